@@ -1,0 +1,74 @@
+# Build conventions shared by every folder.
+#
+#   zd_library(<name> [DEPS <targets...>] [PKG <pkg-config modules...>])
+#     One static library from the .cpp files directly in the calling folder.
+#     Include paths: the repository root and frameworks/, so code includes
+#     "foundation/Value.h" or "canvas/GraphicView.h".
+#
+#   zd_test(<name> [DEPS <targets...>])
+#     One GoogleTest binary from the .cpp files directly in the calling folder,
+#     registered with CTest (each test case separately) and labelled <name>.
+#
+#   zd_plugin(<name> [DEPS <targets...>] [PKG <modules...>])
+#     A shared module (dlopen'ed plug-in) from the .cpp files of the folder.
+
+set(ZD_INCLUDE_ROOTS ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/frameworks)
+
+function(_zd_pkg target visibility)
+  foreach(mod IN LISTS ARGN)
+    string(MAKE_C_IDENTIFIER "ZDPKG_${mod}" var)
+    if(NOT TARGET PkgConfig::${var})
+      pkg_check_modules(${var} REQUIRED IMPORTED_TARGET GLOBAL ${mod})
+    endif()
+    target_link_libraries(${target} ${visibility} PkgConfig::${var})
+  endforeach()
+endfunction()
+
+function(zd_library name)
+  cmake_parse_arguments(A "" "" "DEPS;PKG;SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${srcs} ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${ZD_INCLUDE_ROOTS})
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+  _zd_pkg(${name} PUBLIC ${A_PKG})
+endfunction()
+
+function(zd_plugin name)
+  cmake_parse_arguments(A "" "" "DEPS;PKG;SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} MODULE ${srcs} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${ZD_INCLUDE_ROOTS})
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  _zd_pkg(${name} PRIVATE ${A_PKG})
+  set_target_properties(${name} PROPERTIES PREFIX "")
+endfunction()
+
+function(zd_test name)
+  cmake_parse_arguments(A "" "" "DEPS;PKG;SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(bin test_${name})
+  add_executable(${bin} ${srcs} ${A_SOURCES})
+  target_include_directories(${bin} PRIVATE ${ZD_INCLUDE_ROOTS} ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${bin} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  _zd_pkg(${bin} PRIVATE ${A_PKG})
+  target_compile_definitions(${bin} PRIVATE
+    ZD_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZD_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${bin}
+    DISCOVERY_MODE PRE_TEST
+    TEST_PREFIX "${name}."
+    PROPERTIES LABELS ${name})
+endfunction()
+
+# Benchmarks are built on request only (target "benchmarks"), never by ./test.
+function(zd_benchmark name)
+  cmake_parse_arguments(A "" "" "DEPS;PKG;SOURCES" ${ARGN})
+  add_executable(${name} EXCLUDE_FROM_ALL ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${ZD_INCLUDE_ROOTS})
+  find_package(benchmark REQUIRED)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
+  _zd_pkg(${name} PRIVATE ${A_PKG})
+  if(NOT TARGET benchmarks)
+    add_custom_target(benchmarks)
+  endif()
+  add_dependencies(benchmarks ${name})
+endfunction()

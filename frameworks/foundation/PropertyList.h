@@ -1,0 +1,64 @@
+#pragma once
+// Reading and writing property lists in their three encodings:
+//   XML   ("<?xml ...?><plist version="1.0">...")
+//   binary ("bplist00")
+//   old-style text ("{ key = value; }", "( a, b )", "<0fbe>", quoted strings)
+// and the geometry string forms "{x, y}", "{w, h}" and "{{x, y}, {w, h}}".
+//
+// Malformed input answers an Error (PlatformErrorDomain,
+// PropertyListReadCorruptError) that says where and what; it never crashes
+// and never answers a partial value.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "foundation/Result.h"
+#include "foundation/Value.h"
+
+namespace fnd {
+
+enum class PropertyListFormat { XML, Binary, OpenStep };
+
+// Reads any of the three encodings, detected from the content.
+Result<Value> readPropertyList(std::string_view bytes, PropertyListFormat* detected = nullptr);
+Result<Value> readPropertyListFile(const std::string& path, PropertyListFormat* detected = nullptr);
+
+Result<Value> readXMLPropertyList(std::string_view bytes);
+Result<Value> readBinaryPropertyList(std::string_view bytes);
+Result<Value> readOpenStepPropertyList(std::string_view bytes);
+
+// Writing. A null value cannot be written to XML or binary property lists
+// (they have no "none"): it answers PropertyListWriteInvalidError, naming the key path.
+Result<std::string> writeXMLPropertyList(const Value& v);
+Result<std::string> writeBinaryPropertyList(const Value& v);
+// Old-style text cannot hold booleans, numbers or dates as types: they are
+// written as strings (the way the platform writes them). Data is written as <hex>.
+Result<std::string> writeOpenStepPropertyList(const Value& v);
+Result<std::string> writePropertyList(const Value& v, PropertyListFormat format);
+
+// Writes atomically: a temporary file beside path, then rename. A failure
+// leaves any previous file intact.
+Status writePropertyListFile(const Value& v, const std::string& path, PropertyListFormat format = PropertyListFormat::XML);
+
+// Geometry strings. The parse is lenient about white space and answers false
+// for anything that is not the form.
+struct PointValue { double x = 0, y = 0; };
+struct SizeValue { double width = 0, height = 0; };
+struct RectValue { PointValue origin; SizeValue size; };
+
+std::string stringFromPoint(PointValue p);
+std::string stringFromSize(SizeValue s);
+std::string stringFromRect(RectValue r);
+bool pointFromString(std::string_view s, PointValue& out);
+bool sizeFromString(std::string_view s, SizeValue& out);
+bool rectFromString(std::string_view s, RectValue& out);
+// Formats a real the way the geometry strings and text property lists do:
+// shortest form that reads back exactly ("1", "0.5", "1e+20").
+std::string formatReal(double d);
+
+// XML date strings ("2026-12-21T19:34:58Z"), used by XML property lists.
+std::string xmlDateString(Date d);
+bool dateFromXMLString(std::string_view s, Date& out);
+
+}  // namespace fnd

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the benchmarks need.
+# Only missing packages are installed, so a second run costs a dpkg query.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config ccache
+  qt6-base-dev qt6-declarative-dev libgl-dev
+  libcairo2-dev libpango1.0-dev libfontconfig-dev libglib2.0-dev
+  libxml2-dev libxml2-utils zlib1g-dev libzip-dev
+  lib2geom-dev libgraphviz-dev
+  libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev
+  libqpdf-dev libpoppler-glib-dev poppler-utils
+  libenchant-2-dev hunspell-en-us
+  libgtest-dev libgmock-dev libbenchmark-dev libplist-utils
+  fonts-urw-base35 fonts-liberation fonts-dejavu
+  xvfb xauth x11-utils imagemagick
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "Installing: ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
