@@ -1,6 +1,6 @@
 # Build conventions shared by every folder.
 #
-#   zd_library(<name> [DEPS <targets...>] [PKG <pkg-config modules...>])
+#   zd_library(<name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>] [PKG <pkg-config modules...>])
 #     One static library from the .cpp files directly in the calling folder.
 #     Include paths: the repository root and frameworks/, so code includes
 #     "foundation/Value.h" or "canvas/GraphicView.h".
@@ -25,11 +25,20 @@ function(_zd_pkg target visibility)
 endfunction()
 
 function(zd_library name)
-  cmake_parse_arguments(A "" "" "DEPS;PKG;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "" "" "DEPS;PKG;SOURCES;PRIVATE_DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT srcs AND NOT A_SOURCES)
+    # A folder whose code is headers only so far.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${ZD_INCLUDE_ROOTS})
+    target_link_libraries(${name} INTERFACE ${A_DEPS})
+    _zd_pkg(${name} INTERFACE ${A_PKG})
+    return()
+  endif()
   add_library(${name} STATIC ${srcs} ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${ZD_INCLUDE_ROOTS})
   target_link_libraries(${name} PUBLIC ${A_DEPS})
+  target_link_libraries(${name} PRIVATE ${A_PRIVATE_DEPS})
   _zd_pkg(${name} PUBLIC ${A_PKG})
 endfunction()
 
@@ -46,6 +55,9 @@ endfunction()
 function(zd_test name)
   cmake_parse_arguments(A "" "" "DEPS;PKG;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT srcs AND NOT A_SOURCES)
+    return()
+  endif()
   set(bin test_${name})
   add_executable(${bin} ${srcs} ${A_SOURCES})
   target_include_directories(${bin} PRIVATE ${ZD_INCLUDE_ROOTS} ${CMAKE_SOURCE_DIR}/tests)
