@@ -1,0 +1,105 @@
+#pragma once
+// draw::TextLayout: lines of an AttributedString laid out in a width, with
+// pango.
+//
+// Layout coordinates are points with the origin at the top-left of the text
+// block and y growing DOWN, line by line (the first line's top is y = 0).
+// The layout is made once, unhinted and at a fixed resolution, so its line
+// breaks and positions are the same at every drawing scale: on screen at any
+// zoom, in a bitmap at 4x, in PDF.
+//
+// Indexes are UTF-16 code units of the attributed string.
+
+#include <cstddef>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "draw/AttributedString.h"
+#include "draw/Geometry.h"
+
+typedef struct _cairo cairo_t;
+
+namespace draw {
+
+class Context;
+
+// One laid-out line.
+struct LineFragment {
+    Range range;         // characters of the line, its terminator included
+    Rect rect;           // full line box: x from the text's leading edge, y down from the top
+    Rect usedRect;       // the part the line's characters cover (logical extents)
+    double baseline = 0; // y of the baseline, down from the top of the text block
+    double ascent = 0;   // above the baseline
+    double descent = 0;  // below the baseline (positive)
+};
+
+class TextLayout {
+public:
+    // Width for "do not wrap".
+    static constexpr double UnboundedWidth = std::numeric_limits<double>::infinity();
+
+    TextLayout();
+    explicit TextLayout(AttributedString text, double width = UnboundedWidth);
+    TextLayout(const TextLayout& other);
+    TextLayout& operator=(const TextLayout& other);
+    TextLayout(TextLayout&&) noexcept;
+    TextLayout& operator=(TextLayout&&) noexcept;
+    ~TextLayout();
+
+    const AttributedString& attributedString() const;
+    void setAttributedString(AttributedString text);
+
+    // The width lines wrap at (points). Zero, negative or UnboundedWidth: no
+    // wrapping; each paragraph is one line and alignment is relative to the
+    // widest line.
+    double width() const;
+    void setWidth(double width);
+    bool wraps() const;
+
+    // Lines.
+    std::size_t lineCount() const;
+    const std::vector<LineFragment>& lines() const;
+    // The line holding the character (the last line for the end of the text).
+    std::size_t lineIndexForCharacter(std::size_t index) const;
+
+    // The rectangle the glyphs and lines occupy, in layout coordinates; x may
+    // be > 0 for centred or right-aligned text. Empty text keeps the height of
+    // one line of its font.
+    Rect usedRect() const;
+    // The size the text needs: usedRect's width and the total height.
+    Size usedSize() const;
+    // The size needed to lay out the text in the width (UnboundedWidth: one
+    // line per paragraph).
+    static Size sizeToFit(const AttributedString& text, double width = UnboundedWidth);
+
+    // The character index nearest the point (layout coordinates): the caret
+    // position a click there gives, from 0 to length(). When fraction is
+    // given, it receives how far across the character the point lies (0..1).
+    std::size_t characterIndexForPoint(Point point, double* fraction = nullptr) const;
+    // The caret before the character at index (index = length(): after the
+    // last one), as a zero-width rectangle the height of the line.
+    Rect caretRect(std::size_t index) const;
+    Point caretPosition(std::size_t index) const;  // top of caretRect
+    // Rectangles covering the characters of the range, one or more per line.
+    std::vector<Rect> selectionRects(Range range) const;
+    // Union of selectionRects.
+    Rect boundingRectForRange(Range range) const;
+    // The caret positions after and before index, stepping over whole
+    // composed characters (clamped to 0 and length()).
+    std::size_t nextCaretIndex(std::size_t index) const;
+    std::size_t previousCaretIndex(std::size_t index) const;
+
+    // Draws the text with its top-left at origin in the context's current
+    // user space. In an unflipped (y-up) space lines go toward smaller y, in a
+    // flipped (y-down) one toward larger y; glyphs are upright either way.
+    void draw(Context& context, Point origin) const;
+    // The same on a bare cairo context; the drawing context uses this.
+    void draw(cairo_t* cr, Point origin) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace draw
