@@ -91,6 +91,7 @@ public:
     RunLoopModes(std::initializer_list<std::string_view> modes);
     // True when a turn in mode runs what is scheduled in this set.
     bool contains(std::string_view mode) const;
+    void add(std::string_view mode);
     const std::vector<std::string>& modes() const { return modes_; }
 
 private:

@@ -10,7 +10,9 @@
 // Grouping by event (on by default): the first registration (or
 // beginUndoGrouping) while no group is open opens a top-level group
 // automatically; the run loop closes it at the end of the turn
-// (endAutomaticGroupIfOpen). Explicit groups nest inside it, so right after
+// (endAutomaticGroupIfOpen) when the turn runs in one of the undo manager's
+// run-loop modes (DefaultRunLoopMode unless set), so a tracking loop, whose
+// turns run in EventTrackingRunLoopMode, keeps one group for the whole drag. Explicit groups nest inside it, so right after
 // the automatic group opened the grouping level is 1. Without grouping by
 // event a registration outside any group is refused (and logged).
 //
@@ -41,6 +43,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fnd {
 
@@ -80,6 +83,9 @@ public:
     // The run loop calls this at the end of each turn; the desktop layer may
     // call it at the end of an event it dispatches outside a turn.
     void endAutomaticGroupIfOpen();
+    // Modes whose turn ends close the automatic group.
+    const std::vector<std::string>& runLoopModes() const;
+    void setRunLoopModes(std::vector<std::string> modes);
 
     // ---- registration
     // Registers action in the open group (opening the automatic group when

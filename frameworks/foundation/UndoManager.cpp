@@ -1,0 +1,321 @@
+#include "foundation/UndoManager.h"
+
+#include <algorithm>
+#include <deque>
+
+#include "foundation/Log.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
+
+namespace fnd {
+
+namespace {
+
+struct Group;
+
+// One step of a group: an action, or a nested group that closed inside it.
+struct Step {
+    const void* target = nullptr;
+    UndoManager::Action action;
+    std::unique_ptr<Group> group;
+};
+
+struct Group {
+    std::vector<Step> steps;
+    std::string actionName;
+    bool automatic = false;  // opened by the first registration of an event
+    bool internal = false;   // opened by undo/redo to collect the inverse actions
+
+    bool empty() const { return steps.empty(); }
+
+    // Runs the steps, last registered first.
+    void perform() {
+        for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+            if (it->group)
+                it->group->perform();
+            else if (it->action)
+                it->action();
+        }
+    }
+
+    // Drops the target's actions and the nested groups left empty.
+    void removeTarget(const void* target) {
+        steps.erase(std::remove_if(steps.begin(), steps.end(),
+                                   [&](Step& s) {
+                                       if (s.group) {
+                                           s.group->removeTarget(target);
+                                           return s.group->empty();
+                                       }
+                                       return s.target == target;
+                                   }),
+                    steps.end());
+    }
+};
+
+using Stack = std::deque<std::unique_ptr<Group>>;
+
+}  // namespace
+
+struct UndoManager::Impl {
+    UndoManager* self;
+    RunLoop* runLoop;
+    NotificationCenter* center;
+    ObserverToken turnObserver;
+    std::vector<std::string> modes{std::string(DefaultRunLoopMode)};
+
+    Stack undoStack, redoStack;
+    std::vector<std::unique_ptr<Group>> open;  // open[0] is the top-level group
+    bool groupsByEvent = true;
+    bool undoing = false;
+    bool redoing = false;
+    int disableCount = 0;
+    int levels = 0;
+
+    void post(const char* name) { center->post(name, self); }
+
+    void trim(Stack& s) {
+        if (levels <= 0) return;
+        while (s.size() > static_cast<std::size_t>(levels)) s.pop_front();
+    }
+
+    bool openGroupHasContent() const {
+        for (const auto& g : open)
+            if (!g->empty()) return true;
+        return false;
+    }
+
+    void beginGroup(bool automatic) {
+        auto g = std::make_unique<Group>();
+        g->automatic = automatic;
+        if (!open.empty() || !automatic) post(UndoManagerCheckpointNotification);
+        open.push_back(std::move(g));
+        post(UndoManagerDidOpenUndoGroupNotification);
+    }
+
+    void endGroup() {
+        post(UndoManagerCheckpointNotification);
+        post(UndoManagerWillCloseUndoGroupNotification);
+        if (open.empty()) return;  // an observer closed it meanwhile
+        auto g = std::move(open.back());
+        open.pop_back();
+        if (!g->empty()) {
+            if (!open.empty()) {
+                Step s;
+                s.group = std::move(g);
+                open.back()->steps.push_back(std::move(s));
+            } else {
+                undoStack.push_back(std::move(g));
+                trim(undoStack);
+            }
+        }
+        post(UndoManagerDidCloseUndoGroupNotification);
+    }
+
+    // Undoes (or redoes) the last group of from, collecting the inverse actions
+    // as one group on the other stack.
+    void replay(bool isUndo) {
+        Stack& from = isUndo ? undoStack : redoStack;
+        Stack& to = isUndo ? redoStack : undoStack;
+        if (from.empty()) return;
+        post(UndoManagerCheckpointNotification);
+        post(isUndo ? UndoManagerWillUndoChangeNotification : UndoManagerWillRedoChangeNotification);
+        auto g = std::move(from.back());
+        from.pop_back();
+
+        auto collect = std::make_unique<Group>();
+        collect->internal = true;
+        collect->actionName = g->actionName;
+        open.push_back(std::move(collect));
+        (isUndo ? undoing : redoing) = true;
+        g->perform();
+        (isUndo ? undoing : redoing) = false;
+
+        // Groups the actions opened and left open are closed into the collecting group.
+        while (open.size() > 1 && !open.back()->internal) endGroup();
+        auto inverse = std::move(open.back());
+        open.pop_back();
+        inverse->internal = false;
+        if (!inverse->empty()) {
+            to.push_back(std::move(inverse));
+            trim(to);
+        }
+        post(isUndo ? UndoManagerDidUndoChangeNotification : UndoManagerDidRedoChangeNotification);
+    }
+};
+
+UndoManager::UndoManager(RunLoop* runLoop, NotificationCenter* center) : d_(std::make_unique<Impl>()) {
+    d_->self = this;
+    d_->runLoop = runLoop ? runLoop : &RunLoop::main();
+    d_->center = center ? center : &NotificationCenter::defaultCenter();
+    d_->turnObserver = d_->runLoop->addTurnObserver(
+        TurnPhase::TurnEnd,
+        [this](std::string_view mode) {
+            for (const auto& m : d_->modes)
+                if (RunLoopModes(std::string_view(m)).contains(mode)) {
+                    endAutomaticGroupIfOpen();
+                    return;
+                }
+        },
+        // Before the display pass observers of the desktop layer.
+        -100);
+}
+
+UndoManager::~UndoManager() = default;
+
+bool UndoManager::groupsByEvent() const { return d_->groupsByEvent; }
+void UndoManager::setGroupsByEvent(bool on) { d_->groupsByEvent = on; }
+int UndoManager::groupingLevel() const { return static_cast<int>(d_->open.size()); }
+
+const std::vector<std::string>& UndoManager::runLoopModes() const { return d_->modes; }
+void UndoManager::setRunLoopModes(std::vector<std::string> modes) { d_->modes = std::move(modes); }
+
+void UndoManager::beginUndoGrouping() {
+    if (d_->open.empty() && d_->groupsByEvent && !d_->undoing && !d_->redoing) d_->beginGroup(true);
+    d_->beginGroup(false);
+}
+
+void UndoManager::endUndoGrouping() {
+    if (d_->open.empty()) {
+        logf("UndoManager: endUndoGrouping without a matching beginUndoGrouping; ignored");
+        return;
+    }
+    if (d_->open.back()->internal) {
+        logf("UndoManager: endUndoGrouping inside an undo or redo closes no group of its own; ignored");
+        return;
+    }
+    d_->endGroup();
+}
+
+void UndoManager::endAutomaticGroupIfOpen() {
+    if (d_->open.size() == 1 && d_->open[0]->automatic) d_->endGroup();
+}
+
+void UndoManager::registerUndo(const void* target, Action action) {
+    if (d_->disableCount > 0) return;
+    if (d_->open.empty()) {
+        if (!d_->groupsByEvent) {
+            logf("UndoManager: an undo action was registered outside any undo group; ignored");
+            return;
+        }
+        d_->beginGroup(true);
+        if (d_->open.empty()) return;
+    }
+    if (!d_->undoing && !d_->redoing) d_->redoStack.clear();
+    Step s;
+    s.target = target;
+    s.action = std::move(action);
+    d_->open.back()->steps.push_back(std::move(s));
+}
+
+void UndoManager::disableUndoRegistration() { ++d_->disableCount; }
+
+void UndoManager::enableUndoRegistration() {
+    if (d_->disableCount == 0) {
+        logf("UndoManager: enableUndoRegistration without a matching disableUndoRegistration; ignored");
+        return;
+    }
+    --d_->disableCount;
+}
+
+bool UndoManager::isUndoRegistrationEnabled() const { return d_->disableCount == 0; }
+
+void UndoManager::setActionName(std::string_view name) {
+    if (!d_->open.empty()) {
+        if (d_->openGroupHasContent()) d_->open[0]->actionName = std::string(name);
+        return;
+    }
+    if (!d_->undoStack.empty()) d_->undoStack.back()->actionName = std::string(name);
+}
+
+std::string UndoManager::undoActionName() const {
+    if (!d_->open.empty() && !d_->undoing && !d_->redoing && d_->openGroupHasContent()) return d_->open[0]->actionName;
+    return d_->undoStack.empty() ? std::string() : d_->undoStack.back()->actionName;
+}
+
+std::string UndoManager::redoActionName() const {
+    return d_->redoStack.empty() ? std::string() : d_->redoStack.back()->actionName;
+}
+
+std::string UndoManager::undoMenuTitleForUndoActionName(std::string_view name) {
+    return name.empty() ? std::string("Undo") : "Undo " + std::string(name);
+}
+
+std::string UndoManager::redoMenuTitleForUndoActionName(std::string_view name) {
+    return name.empty() ? std::string("Redo") : "Redo " + std::string(name);
+}
+
+std::string UndoManager::undoMenuItemTitle() const { return undoMenuTitleForUndoActionName(undoActionName()); }
+std::string UndoManager::redoMenuItemTitle() const { return redoMenuTitleForUndoActionName(redoActionName()); }
+
+bool UndoManager::canUndo() const {
+    if (!d_->undoStack.empty()) return true;
+    return !d_->undoing && !d_->redoing && d_->openGroupHasContent();
+}
+
+bool UndoManager::canRedo() const { return !d_->redoStack.empty(); }
+
+void UndoManager::undo() {
+    if (d_->undoing || d_->redoing) {
+        logf("UndoManager: undo while undoing or redoing; ignored");
+        return;
+    }
+    if (groupingLevel() == 1) d_->endGroup();
+    undoNestedGroup();
+}
+
+void UndoManager::undoNestedGroup() {
+    if (d_->undoing || d_->redoing) {
+        logf("UndoManager: undo while undoing or redoing; ignored");
+        return;
+    }
+    if (!d_->open.empty()) {
+        logf("UndoManager: undo with %d undo groups still open; ignored", groupingLevel());
+        return;
+    }
+    d_->replay(true);
+}
+
+void UndoManager::redo() {
+    if (d_->undoing || d_->redoing) {
+        logf("UndoManager: redo while undoing or redoing; ignored");
+        return;
+    }
+    endAutomaticGroupIfOpen();
+    if (!d_->open.empty()) {
+        logf("UndoManager: redo with %d undo groups still open; ignored", groupingLevel());
+        return;
+    }
+    d_->replay(false);
+}
+
+bool UndoManager::isUndoing() const { return d_->undoing; }
+bool UndoManager::isRedoing() const { return d_->redoing; }
+
+void UndoManager::removeAllActions() {
+    d_->undoStack.clear();
+    d_->redoStack.clear();
+    // Open groups stay open (their callers close them) but lose their actions.
+    for (auto& g : d_->open) g->steps.clear();
+    d_->disableCount = 0;
+}
+
+void UndoManager::removeAllActionsWithTarget(const void* target) {
+    for (Stack* s : {&d_->undoStack, &d_->redoStack}) {
+        for (auto& g : *s) g->removeTarget(target);
+        s->erase(std::remove_if(s->begin(), s->end(), [](const auto& g) { return g->empty(); }), s->end());
+    }
+    for (auto& g : d_->open) g->removeTarget(target);
+}
+
+int UndoManager::levelsOfUndo() const { return d_->levels; }
+
+void UndoManager::setLevelsOfUndo(int levels) {
+    d_->levels = std::max(0, levels);
+    d_->trim(d_->undoStack);
+    d_->trim(d_->redoStack);
+}
+
+std::size_t UndoManager::undoStackDepth() const { return d_->undoStack.size(); }
+std::size_t UndoManager::redoStackDepth() const { return d_->redoStack.size(); }
+
+}  // namespace fnd

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "foundation/OperationQueue.h"
+#include "foundation/RunLoop.h"
+
+using namespace fnd;
+
+namespace {
+
+// A gate the test opens to let a blocked operation go on.
+struct Gate {
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false, reached = false;
+    void pass() {
+        std::unique_lock l(m);
+        reached = true;
+        cv.notify_all();
+        cv.wait(l, [&] { return open; });
+    }
+    void waitReached() {
+        std::unique_lock l(m);
+        cv.wait(l, [&] { return reached; });
+    }
+    void release() {
+        std::lock_guard l(m);
+        open = true;
+        cv.notify_all();
+    }
+};
+
+}  // namespace
+
+TEST(OperationQueue, RunsInOrderOffMainAndCompletesOnMain) {
+    RunLoop loop(std::make_shared<ManualClock>());
+    OperationQueue queue("export", &loop);
+    const auto mainId = std::this_thread::get_id();
+    std::vector<int> ran;  // written by the worker only
+    std::vector<int> completed;
+    bool workOnMain = false, completionOffMain = false;
+    for (int i = 0; i < 5; ++i) {
+        queue.addOperation(
+            [&, i](const Operation&) {
+                if (std::this_thread::get_id() == mainId) workOnMain = true;
+                ran.push_back(i);
+            },
+            [&, i](bool cancelled) {
+                if (std::this_thread::get_id() != mainId) completionOffMain = true;
+                EXPECT_FALSE(cancelled);
+                completed.push_back(i);
+            });
+    }
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(queue.operationCount(), 0u);
+    EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_TRUE(completed.empty());  // completions wait for the main loop
+    EXPECT_TRUE(loop.runUntil([&] { return completed.size() == 5; }));
+    EXPECT_EQ(completed, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_FALSE(workOnMain);
+    EXPECT_FALSE(completionOffMain);
+}
+
+TEST(OperationQueue, CancellationSkipsPendingAndFlagsTheRunningOperation) {
+    RunLoop loop(std::make_shared<ManualClock>());
+    OperationQueue queue("export", &loop);
+    Gate gate;
+    std::atomic<bool> sawCancel{false}, pendingRan{false};
+    std::vector<std::pair<int, bool>> completions;
+
+    auto running = queue.addOperation(
+        [&](const Operation& op) {
+            gate.pass();
+            sawCancel = op.isCancelled();
+        },
+        [&](bool c) { completions.push_back({1, c}); });
+    auto pending = queue.addOperation([&](const Operation&) { pendingRan = true; },
+                                      [&](bool c) { completions.push_back({2, c}); });
+    gate.waitReached();
+    EXPECT_TRUE(running->isExecuting());
+    queue.cancelAllOperations();
+    gate.release();
+    queue.waitUntilAllOperationsAreFinished();
+
+    EXPECT_TRUE(sawCancel);
+    EXPECT_FALSE(pendingRan);
+    EXPECT_TRUE(pending->isFinished());
+    EXPECT_TRUE(loop.runUntil([&] { return completions.size() == 2; }));
+    EXPECT_EQ(completions, (std::vector<std::pair<int, bool>>{{1, true}, {2, true}}));
+
+    // The queue goes on working after a cancellation.
+    bool later = false;
+    queue.addOperation([](const Operation&) {}, [&](bool c) { later = !c; });
+    EXPECT_TRUE(loop.runUntil([&] { return later; }));
+}
+
+TEST(OperationQueue, CancellingOneOperationLeavesTheOthers) {
+    RunLoop loop(std::make_shared<ManualClock>());
+    OperationQueue queue("q", &loop);
+    Gate gate;
+    std::vector<int> ran;
+    queue.addOperation([&](const Operation&) { gate.pass(); });
+    auto second = queue.addOperation([&](const Operation&) { ran.push_back(2); });
+    queue.addOperation([&](const Operation&) { ran.push_back(3); });
+    gate.waitReached();
+    second->cancel();
+    gate.release();
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(ran, std::vector<int>{3});
+}
+
+TEST(OperationQueue, DestructionWaitsForTheRunningOperationAndDeliversCompletions) {
+    RunLoop loop(std::make_shared<ManualClock>());
+    Gate gate;
+    std::atomic<bool> finishedWork{false};
+    int completions = 0;
+    std::thread opener;
+    {
+        OperationQueue queue("q", &loop);
+        queue.addOperation(
+            [&](const Operation&) {
+                gate.pass();
+                finishedWork = true;
+            },
+            [&](bool) { ++completions; });
+        queue.addOperation([](const Operation&) {}, [&](bool) { ++completions; });
+        gate.waitReached();
+        opener = std::thread([&] { gate.release(); });
+    }  // joins the worker: the running operation has finished
+    opener.join();
+    EXPECT_TRUE(finishedWork);
+    EXPECT_TRUE(loop.runUntil([&] { return completions == 2; }));
+}
