@@ -1,0 +1,55 @@
+#pragma once
+// Pieces shared by the property-list codecs (not part of the public API).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "foundation/Error.h"
+#include "foundation/Value.h"
+
+namespace fnd::plist {
+
+// Containers may nest this deep in any encoding; deeper input is refused so
+// that neither the readers nor a Value's destructor can exhaust the stack.
+inline constexpr int kMaxDepth = 512;
+
+// PropertyListReadCorruptError. where is "line 12" or "offset 0x1f" (may be
+// empty); what says what is wrong.
+Error corrupt(std::string_view format, std::string_view where, std::string_view what);
+Error corruptAtLine(std::string_view format, long line, std::string_view what);
+Error corruptAtOffset(std::string_view format, std::uint64_t offset, std::string_view what);
+Error invalidForWriting(std::string_view format, std::string_view keyPath, std::string_view what);
+
+// Appends a key path component: "" + "a" = "a", "a" + "b" = "a.b", "a" + [3] = "a[3]".
+std::string joinKeyPath(std::string_view path, std::string_view key);
+std::string joinKeyPath(std::string_view path, std::size_t index);
+
+// 1 + the number of newlines before offset.
+long lineAt(std::string_view text, std::size_t offset);
+
+// Base64 with the standard alphabet. decode skips white space and answers
+// false on any other non-alphabet byte or on bad padding.
+void appendBase64(std::string& out, const std::uint8_t* data, std::size_t n);
+bool decodeBase64(std::string_view in, Bytes& out);
+
+// UTF-8 <-> code points.
+void appendUTF8(std::string& out, char32_t c);
+// Decodes one code point at s[i], advancing i; answers U+FFFD (and advances
+// one byte) for an invalid sequence and sets *valid to false.
+char32_t nextUTF8(std::string_view s, std::size_t& i, bool* valid = nullptr);
+bool isValidUTF8(std::string_view s);
+
+// Integers as written in XML and text: optional sign, decimal or 0x hex,
+// white space around. Answers false for anything else or out of range.
+bool parseInteger(std::string_view s, std::int64_t& out);
+// Reals: decimal or exponent forms, "nan", "inf", "+infinity", "-infinity".
+bool parseReal(std::string_view s, double& out);
+void appendInteger(std::string& out, std::int64_t v);
+void appendReal(std::string& out, double d);
+
+// Trims ASCII white space.
+std::string_view trim(std::string_view s);
+
+}  // namespace fnd::plist
