@@ -1,0 +1,397 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "foundation/PropertyList.h"
+
+using namespace fnd;
+
+namespace {
+
+Value richValue() {
+    Bytes bytes;
+    for (int i = 0; i < 300; ++i) bytes.push_back(static_cast<std::uint8_t>(i * 7));
+    return dict({
+        {"string", "plain"},
+        {"escapes", "a & b < c > d \"q\" 'a' \\ \t tab\nline"},
+        {"unicode", "Grüße 日本語 😀 \U0001D11E"},
+        {"ключ 🔑", "unicode key"},
+        {"empty string", ""},
+        {"ints", array({0, 1, -1, 127, 128, 255, 256, 65535, 65536, 4294967295LL, 4294967296LL,
+                        std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()})},
+        {"reals", array({0.0, 0.1, -2.5, 1.0 / 3.0, 1e-300, 5e-324, DBL_MAX, -DBL_MAX, 1e20, 123456789.125})},
+        {"bools", array({true, false})},
+        {"date", Date{789654321}},
+        {"old date", Date{-3155760000.0}},
+        {"data", Value(bytes)},
+        {"empty data", Value(Bytes{})},
+        {"empty array", Value(Array{})},
+        {"empty dict", Value(Dictionary{})},
+        {"nested", dict({{"a", array({dict({{"b", array({array({}), dict({})})}}), "x"})}})},
+    });
+}
+
+struct Codec {
+    const char* name;
+    PropertyListFormat format;
+    Result<Value> (*read)(std::string_view);
+};
+
+class RoundTrip : public ::testing::TestWithParam<Codec> {};
+
+TEST_P(RoundTrip, EveryValueTypeSurvives) {
+    const Codec& c = GetParam();
+    Value v = richValue();
+    auto bytes = writePropertyList(v, c.format);
+    ASSERT_TRUE(bytes.ok()) << bytes.error().message();
+    auto back = c.read(*bytes);
+    ASSERT_TRUE(back.ok()) << back.error().message();
+    EXPECT_EQ(*back, v) << back->debugDescription();
+    // Detection by content picks the same codec.
+    PropertyListFormat detected{};
+    auto again = readPropertyList(*bytes, &detected);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(detected, c.format);
+    EXPECT_EQ(*again, v);
+}
+
+TEST_P(RoundTrip, ScalarsAtTopLevelAndSpecialReals) {
+    const Codec& c = GetParam();
+    for (const Value& v : {Value("top"), Value(42), Value(-7.25), Value(true), Value(Date{0}),
+                           Value(std::numeric_limits<double>::infinity()),
+                           Value(-std::numeric_limits<double>::infinity()), Value(std::nan(""))}) {
+        auto bytes = writePropertyList(v, c.format);
+        ASSERT_TRUE(bytes.ok()) << bytes.error().message();
+        auto back = c.read(*bytes);
+        ASSERT_TRUE(back.ok()) << v.debugDescription() << ": " << back.error().message();
+        EXPECT_EQ(*back, v) << back->debugDescription();
+    }
+}
+
+TEST_P(RoundTrip, NullIsRefusedWithItsKeyPath) {
+    const Codec& c = GetParam();
+    Value v = dict({{"outer", array({1, dict({{"inner", Value()}})})}});
+    auto bytes = writePropertyList(v, c.format);
+    ASSERT_FALSE(bytes.ok());
+    EXPECT_TRUE(bytes.error().is(PlatformErrorDomain, PropertyListWriteInvalidError));
+    EXPECT_NE(bytes.error().localizedDescription.find("outer[1].inner"), std::string::npos)
+        << bytes.error().localizedDescription;
+}
+
+TEST_P(RoundTrip, InvalidUTF8IsRefusedOnWrite) {
+    auto bytes = writePropertyList(dict({{"k", "bad \xC3\x28 byte"}}), GetParam().format);
+    ASSERT_FALSE(bytes.ok());
+    EXPECT_TRUE(bytes.error().is(PlatformErrorDomain, PropertyListWriteInvalidError));
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, RoundTrip,
+                         ::testing::Values(Codec{"XML", PropertyListFormat::XML, readXMLPropertyList},
+                                           Codec{"Binary", PropertyListFormat::Binary, readBinaryPropertyList}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PropertyListBinary, DatesKeepFractionsAndSharedStringsAreStoredOnce) {
+    Value v = array({Date{0.25}, "repeated", "repeated", "repeated", dict({{"repeated", 1}})});
+    auto bytes = writeBinaryPropertyList(v);
+    ASSERT_TRUE(bytes.ok());
+    auto back = readBinaryPropertyList(*bytes);
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(*back, v);
+    std::string_view b = *bytes;
+    std::size_t first = b.find("repeated");
+    ASSERT_NE(first, std::string_view::npos);
+    EXPECT_EQ(b.find("repeated", first + 1), std::string_view::npos);
+}
+
+TEST(PropertyListXML, WritesTheUsualForm) {
+    Value v = dict({{"b", array({1, "x & <y>"})}, {"a", true}, {"c", Value(Bytes{1, 2, 3})}, {"d", Value(Dictionary{})}});
+    auto xml = writeXMLPropertyList(v);
+    ASSERT_TRUE(xml.ok());
+    EXPECT_EQ(*xml,
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+              "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+              "<plist version=\"1.0\">\n"
+              "<dict>\n"
+              "\t<key>a</key>\n"
+              "\t<true/>\n"
+              "\t<key>b</key>\n"
+              "\t<array>\n"
+              "\t\t<integer>1</integer>\n"
+              "\t\t<string>x &amp; &lt;y&gt;</string>\n"
+              "\t</array>\n"
+              "\t<key>c</key>\n"
+              "\t<data>\n"
+              "\tAQID\n"
+              "\t</data>\n"
+              "\t<key>d</key>\n"
+              "\t<dict/>\n"
+              "</dict>\n"
+              "</plist>\n");
+}
+
+TEST(PropertyListXML, WrapsLongDataAndKeepsCarriageReturns) {
+    Bytes big(1000, 0xAB);
+    Value v = dict({{"blob", Value(big)}, {"text", "one\r\ntwo\r"}});
+    auto xml = writeXMLPropertyList(v);
+    ASSERT_TRUE(xml.ok());
+    std::size_t longest = 0, start = 0;
+    for (std::size_t i = 0; i <= xml->size(); ++i)
+        if (i == xml->size() || (*xml)[i] == '\n') {
+            longest = std::max(longest, i - start);
+            start = i + 1;
+        }
+    EXPECT_LE(longest, 130u);
+    auto back = readXMLPropertyList(*xml);
+    ASSERT_TRUE(back.ok()) << back.error().message();
+    EXPECT_EQ(*back, v);
+}
+
+TEST(PropertyListXML, ReadsEntitiesCDATACommentsAndSpacedBase64) {
+    const char* xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE plist [ <!ENTITY co \"Zorv &amp; Co\"> <!ENTITY nested \"[&co;]\"> ]>\n"
+        "<plist version=\"1.0\"><dict>\n"
+        "  <key>name</key><string>&nested; &#x1F600;&lt;</string>\n"
+        "  <key>cdata</key><string><![CDATA[<raw> & ]]>tail<!-- note --></string>\n"
+        "  <key>data</key><data>\n    AQID\n    BAU=\n  </data>\n"
+        "  <key>empty</key><string/>\n"
+        "  <key>spaces</key><string>  </string>\n"
+        "  <key>int</key><integer> -12 </integer>\n"
+        "  <key>hex</key><integer>0x1F</integer>\n"
+        "  <key>real</key><real>2.5e3</real>\n"
+        "  <key>nan</key><real>nan</real>\n"
+        "  <key>inf</key><real>-infinity</real>\n"
+        "  <key>date</key><date>2001-01-01T00:01:00Z</date>\n"
+        "  <key>f</key><false></false>\n"
+        "</dict></plist>";
+    auto v = readXMLPropertyList(xml);
+    ASSERT_TRUE(v.ok()) << v.error().message();
+    EXPECT_EQ((*v)["name"].stringValue(), "[Zorv & Co] \U0001F600<");
+    EXPECT_EQ((*v)["cdata"].stringValue(), "<raw> & tail");
+    EXPECT_EQ((*v)["data"].dataValue(), (Bytes{1, 2, 3, 4, 5}));
+    EXPECT_TRUE((*v)["empty"].isString());
+    EXPECT_EQ((*v)["spaces"].stringValue(), "  ");
+    EXPECT_EQ((*v)["int"], Value(-12));
+    EXPECT_EQ((*v)["hex"], Value(31));
+    EXPECT_EQ((*v)["real"], Value(2500.0));
+    EXPECT_TRUE(std::isnan((*v)["nan"].realValue()));
+    EXPECT_EQ((*v)["inf"].realValue(), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ((*v)["date"], Value(Date{60}));
+    EXPECT_EQ((*v)["f"], Value(false));
+}
+
+TEST(PropertyListXML, ExternalEntitiesAreNeverRead) {
+    char path[] = "/tmp/plist-secretXXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "secret", 6), 6);
+    close(fd);
+    std::string xml = std::string("<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY x SYSTEM \"file://") + path +
+                      "\">]><plist><string>&x;</string></plist>";
+    auto v = readXMLPropertyList(xml);
+    unlink(path);
+    ASSERT_FALSE(v.ok());
+    EXPECT_EQ(v.error().localizedDescription.find("secret"), std::string::npos);
+}
+
+TEST(PropertyListXML, LaterDuplicateKeyWins) {
+    auto v = readXMLPropertyList("<plist><dict><key>a</key><integer>1</integer><key>a</key><integer>2</integer>"
+                                 "</dict></plist>");
+    ASSERT_TRUE(v.ok());
+    EXPECT_EQ(*v, dict({{"a", 2}}));
+}
+
+TEST(PropertyListXML, UnknownVersionHasItsOwnCode) {
+    auto v = readXMLPropertyList("<plist version=\"7.0\"><true/></plist>");
+    ASSERT_FALSE(v.ok());
+    EXPECT_EQ(v.error().code, PropertyListReadUnknownVersionError);
+    EXPECT_TRUE(readXMLPropertyList("<true/>").ok());  // the <plist> wrapper is optional
+}
+
+TEST(PropertyListXML, ErrorsNameTheLine) {
+    auto v = readXMLPropertyList("<plist>\n<dict>\n<key>a</key>\n<integer>zz</integer>\n</dict>\n</plist>");
+    ASSERT_FALSE(v.ok());
+    EXPECT_TRUE(v.error().is(PlatformErrorDomain, PropertyListReadCorruptError));
+    EXPECT_NE(v.error().localizedDescription.find("line 4"), std::string::npos) << v.error().localizedDescription;
+    EXPECT_NE(v.error().localizedDescription.find("zz"), std::string::npos);
+}
+
+TEST(PropertyListText, ReadsTheOldStyleSyntax) {
+    const char* text =
+        "// a comment\n"
+        "{\n"
+        "  word = some_Word.1:$/-;\n"
+        "  \"quoted key\" = \"tab\\there \\\"q\\\" back\\\\slash\\nnl \\U00e9\\u20AC \\UD83D\\UDE00 \\101\";\n"
+        "  /* block\n comment */ list = ( a, \"b c\", (), {}, ( nested ), );\n"
+        "  blob = <0001 02ff\n AB>;\n"
+        "  empty = \"\";\n"
+        "  single = 'it\\'s';\n"
+        "  dict = { inner = value; last = x };\n"
+        "}\n";
+    auto v = readOpenStepPropertyList(text);
+    ASSERT_TRUE(v.ok()) << v.error().message();
+    EXPECT_EQ((*v)["word"].stringValue(), "some_Word.1:$/-");
+    EXPECT_EQ((*v)["quoted key"].stringValue(), "tab\there \"q\" back\\slash\nnl é€ 😀 A");
+    EXPECT_EQ((*v)["list"], array({"a", "b c", Value(Array{}), Value(Dictionary{}), array({"nested"})}));
+    EXPECT_EQ((*v)["blob"].dataValue(), (Bytes{0x00, 0x01, 0x02, 0xff, 0xab}));
+    EXPECT_EQ((*v)["empty"], Value(""));
+    EXPECT_EQ((*v)["single"], Value("it's"));
+    EXPECT_EQ((*v)["dict"], dict({{"inner", "value"}, {"last", "x"}}));
+}
+
+TEST(PropertyListText, ReadsStringTables) {
+    const char* strings =
+        "/* Menu titles */\n"
+        "\"Undo %@\" = \"Undo %@\";\n"
+        "Copy = \"Copy\";\n"
+        "\"Alone\";\n"
+        "\"Line\\nBreak\" = \"Two\\nLines\";\n";
+    auto v = readOpenStepPropertyList(strings);
+    ASSERT_TRUE(v.ok()) << v.error().message();
+    EXPECT_EQ(*v, dict({{"Undo %@", "Undo %@"}, {"Copy", "Copy"}, {"Alone", "Alone"}, {"Line\nBreak", "Two\nLines"}}));
+    auto empty = readOpenStepPropertyList("  /* nothing */ \n");
+    ASSERT_TRUE(empty.ok());
+    EXPECT_EQ(*empty, Value(Dictionary{}));
+}
+
+TEST(PropertyListText, StringTablesInUTF16WithByteOrderMark) {
+    std::u16string text = u"\uFEFF\"Grüße\" = \"😀\";\n";
+    std::string bytes;
+    for (char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    PropertyListFormat f{};
+    auto v = readPropertyList(bytes, &f);
+    ASSERT_TRUE(v.ok()) << v.error().message();
+    EXPECT_EQ(f, PropertyListFormat::OpenStep);
+    EXPECT_EQ(*v, dict({{"Grüße", "😀"}}));
+}
+
+TEST(PropertyListText, RoundTripsStringsDataAndContainers) {
+    Value v = dict({{"plain", "word"},
+                    {"needs quotes", "a b \"c\" \\ \n\t\r \x01 é 😀"},
+                    {"", "empty key"},
+                    {"list", array({"", "x", array({}), dict({})})},
+                    {"data", Value(Bytes{0, 1, 2, 3, 4, 250})},
+                    {"nested", dict({{"deeper", dict({{"deepest", array({"1", "2"})}})}})}});
+    auto text = writeOpenStepPropertyList(v);
+    ASSERT_TRUE(text.ok());
+    auto back = readOpenStepPropertyList(*text);
+    ASSERT_TRUE(back.ok()) << back.error().message() << "\n" << *text;
+    EXPECT_EQ(*back, v) << *text;
+}
+
+TEST(PropertyListText, WritesScalarsAsStrings) {
+    Value v = array({42, -1.5, true, false, Date{0}});
+    auto text = writeOpenStepPropertyList(v);
+    ASSERT_TRUE(text.ok());
+    auto back = readOpenStepPropertyList(*text);
+    ASSERT_TRUE(back.ok()) << *text;
+    EXPECT_EQ(*back, array({"42", "-1.5", "1", "0", "2001-01-01 00:00:00 +0000"}));
+}
+
+TEST(PropertyListDetection, ByContent) {
+    struct Case {
+        const char* bytes;
+        PropertyListFormat format;
+        Value expected;
+    };
+    const Case cases[] = {
+        {"<?xml version=\"1.0\"?><plist version=\"1.0\"><string>x</string></plist>", PropertyListFormat::XML, "x"},
+        {"\xEF\xBB\xBF\n  <plist><integer>3</integer></plist>", PropertyListFormat::XML, 3},
+        {"<dict><key>k</key><true/></dict>", PropertyListFormat::XML, dict({{"k", true}})},
+        {"<0fbe>", PropertyListFormat::OpenStep, Value(Bytes{0x0f, 0xbe})},
+        {"< de ad >", PropertyListFormat::OpenStep, Value(Bytes{0xde, 0xad})},
+        {"{ a = b; }", PropertyListFormat::OpenStep, dict({{"a", "b"}})},
+        {"( 1, 2 )", PropertyListFormat::OpenStep, array({"1", "2"})},
+        {"\"k\" = \"v\";", PropertyListFormat::OpenStep, dict({{"k", "v"}})},
+        {"bare", PropertyListFormat::OpenStep, "bare"},
+    };
+    for (const Case& c : cases) {
+        PropertyListFormat f{};
+        auto v = readPropertyList(c.bytes, &f);
+        ASSERT_TRUE(v.ok()) << c.bytes << ": " << v.error().message();
+        EXPECT_EQ(f, c.format) << c.bytes;
+        EXPECT_EQ(*v, c.expected) << c.bytes;
+    }
+    auto bin = writeBinaryPropertyList(array({1}));
+    ASSERT_TRUE(bin.ok());
+    PropertyListFormat f{};
+    ASSERT_TRUE(readPropertyList(*bin, &f).ok());
+    EXPECT_EQ(f, PropertyListFormat::Binary);
+    EXPECT_FALSE(readPropertyList("").ok());
+    EXPECT_FALSE(readPropertyList(" \n\t").ok());
+}
+
+class PropertyListFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/plist-fileXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::size_t entries() const {
+        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir), {}));
+    }
+    std::string dir;
+};
+
+TEST_F(PropertyListFile, WritesAtomicallyAndReadsBackInEveryFormat) {
+    std::string path = dir + "/settings.plist";
+    Value v = dict({{"name", "value"}, {"n", 3}});
+    for (auto format : {PropertyListFormat::XML, PropertyListFormat::Binary, PropertyListFormat::OpenStep}) {
+        ASSERT_TRUE(writePropertyListFile(v, path, format).ok());
+        PropertyListFormat detected{};
+        auto back = readPropertyListFile(path, &detected);
+        ASSERT_TRUE(back.ok()) << back.error().message();
+        EXPECT_EQ(detected, format);
+        if (format != PropertyListFormat::OpenStep) {
+            EXPECT_EQ(*back, v);
+        }
+        EXPECT_EQ(entries(), 1u);  // no temporary file left beside it
+    }
+}
+
+TEST_F(PropertyListFile, FailureLeavesTheOldFile) {
+    std::string path = dir + "/keep.plist";
+    ASSERT_TRUE(writePropertyListFile(dict({{"old", 1}}), path).ok());
+    chmod(path.c_str(), 0640);
+    EXPECT_FALSE(writePropertyListFile(dict({{"bad", Value()}}), path).ok());
+    auto back = readPropertyListFile(path);
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(*back, dict({{"old", 1}}));
+    EXPECT_EQ(entries(), 1u);
+    // A replacement keeps the file's permissions.
+    ASSERT_TRUE(writePropertyListFile(dict({{"new", 1}}), path).ok());
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    auto missingFolder = writePropertyListFile(dict({}), dir + "/no/such/folder.plist");
+    ASSERT_FALSE(missingFolder.ok());
+    EXPECT_EQ(missingFolder.error().domain, PlatformErrorDomain);
+    EXPECT_TRUE(missingFolder.error().underlying);
+}
+
+TEST_F(PropertyListFile, ReadErrorsUsePlatformCodes) {
+    auto missing = readPropertyListFile(dir + "/absent.plist");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_TRUE(missing.error().is(PlatformErrorDomain, FileReadNoSuchFileError));
+    std::ofstream(dir + "/bad.plist") << "<plist><dict>";
+    auto bad = readPropertyListFile(dir + "/bad.plist");
+    ASSERT_FALSE(bad.ok());
+    EXPECT_TRUE(bad.error().is(PlatformErrorDomain, PropertyListReadCorruptError));
+}
+
+}  // namespace
