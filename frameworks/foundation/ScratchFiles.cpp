@@ -38,7 +38,8 @@ void removeScratchFolder() {
 Result<std::string> scratchFolder() {
     Scratch& s = scratch();
     std::lock_guard lock(s.mutex);
-    if (!s.folder.empty()) return s.folder;
+    // A forked child makes a folder of its own, which its exit removes.
+    if (!s.folder.empty() && s.owner == ::getpid()) return s.folder;
     std::string base;
     if (const char* t = std::getenv("TMPDIR"); t && *t) base = t;
     else base = "/tmp";
