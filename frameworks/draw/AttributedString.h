@@ -208,7 +208,7 @@ public:
     void enumerateRuns(Range range, const std::function<void(const TextAttributes&, Range)>& fn) const;
 
     // The range of the whole paragraphs (each up to and including its line
-    // terminator: \n, \r, \r\n, U+2028, U+2029) that the range touches.
+    // terminator: \n, \r, \r\n or U+2029) that the range touches.
     Range paragraphRange(Range range) const;
     // The range of the user-perceived character (a surrogate pair, a letter
     // with its combining marks, an emoji sequence) holding the index.

@@ -132,9 +132,11 @@ private:
     std::string resolvedFamily_;
     double size_ = 12.0;
     int weight_ = FontWeightRegular;
+    int width_ = 100;  // fontconfig width: 100 normal, 75 condensed
     bool italic_ = false;
 
     friend struct FontAccess;
+    friend struct FontMaker;
 };
 
 }  // namespace draw

@@ -1,0 +1,635 @@
+#include "draw/Font.h"
+
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <tuple>
+
+#include "draw/FontPrivate.h"
+#include "draw/Utf16.h"
+
+namespace draw {
+namespace {
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && lower(a) == lower(b);
+}
+
+int clampWeight(int weight) {
+    int w = static_cast<int>(std::lround(weight / 100.0)) * 100;
+    return std::clamp(w, 100, 900);
+}
+
+// --- Common names and their metric-compatible substitutes -------------------
+
+// A family of the common desktop fonts that documents name, with how its
+// PostScript names are formed ("Arial-BoldItalicMT", "Times-Roman",
+// "Helvetica-Oblique") and the installed families that stand in for it.
+struct KnownFamily {
+    const char* name;
+    const char* psPrefix;     // before "-" in the PostScript names of the faces
+    const char* regularPS;    // PostScript name of the regular face
+    const char* italicWord;   // "Italic" or "Oblique"
+    const char* psSuffix;     // appended to non-regular names ("MT")
+    std::vector<int> weights; // weights the family has
+    std::vector<const char*> substitutes;
+    bool fixedPitch;
+};
+
+const std::vector<KnownFamily>& knownFamilies() {
+    static const std::vector<KnownFamily> families = {
+        {"Helvetica", "Helvetica", "Helvetica", "Oblique", "", {300, 400, 700},
+         {"Nimbus Sans", "Liberation Sans", "DejaVu Sans"}, false},
+        {"Helvetica Neue", "HelveticaNeue", "HelveticaNeue", "Italic", "", {100, 200, 300, 400, 500, 700},
+         {"Nimbus Sans", "Liberation Sans", "DejaVu Sans"}, false},
+        {"Arial", "Arial", "ArialMT", "Italic", "MT", {400, 700},
+         {"Liberation Sans", "Nimbus Sans", "DejaVu Sans"}, false},
+        {"Times", "Times", "Times-Roman", "Italic", "", {400, 700},
+         {"Nimbus Roman", "Liberation Serif", "DejaVu Serif"}, false},
+        {"Times New Roman", "TimesNewRomanPS", "TimesNewRomanPSMT", "Italic", "MT", {400, 700},
+         {"Liberation Serif", "Nimbus Roman", "DejaVu Serif"}, false},
+        {"Courier", "Courier", "Courier", "Oblique", "", {400, 700},
+         {"Nimbus Mono PS", "Liberation Mono", "DejaVu Sans Mono"}, true},
+        {"Courier New", "CourierNewPS", "CourierNewPSMT", "Italic", "MT", {400, 700},
+         {"Liberation Mono", "Nimbus Mono PS", "DejaVu Sans Mono"}, true},
+        {"Lucida Grande", "LucidaGrande", "LucidaGrande", "Italic", "", {400, 700},
+         {"DejaVu Sans", "Liberation Sans"}, false},
+        {"Geneva", "Geneva", "Geneva", "Italic", "", {400},
+         {"DejaVu Sans", "Liberation Sans"}, false},
+        {"Verdana", "Verdana", "Verdana", "Italic", "", {400, 700},
+         {"DejaVu Sans", "Liberation Sans"}, false},
+        {"Menlo", "Menlo", "Menlo-Regular", "Italic", "", {400, 700},
+         {"DejaVu Sans Mono", "Liberation Mono"}, true},
+        {"Monaco", "Monaco", "Monaco", "Italic", "", {400},
+         {"DejaVu Sans Mono", "Liberation Mono"}, true},
+        {"Symbol", "Symbol", "Symbol", "Italic", "", {400},
+         {"Standard Symbols PS"}, false},
+        {"Palatino", "Palatino", "Palatino-Roman", "Italic", "", {400, 700},
+         {"P052", "DejaVu Serif"}, false},
+        {"New Century Schoolbook", "NewCenturySchlbk", "NewCenturySchlbk-Roman", "Italic", "", {400, 700},
+         {"C059", "DejaVu Serif"}, false},
+        {"Zapf Dingbats", "ZapfDingbats", "ZapfDingbats", "Italic", "", {400},
+         {"D050000L"}, false},
+    };
+    return families;
+}
+
+const KnownFamily* knownFamilyNamed(std::string_view family) {
+    for (const auto& k : knownFamilies())
+        if (equalsIgnoringCase(k.name, family)) return &k;
+    return nullptr;
+}
+
+struct WeightWord {
+    int weight;
+    const char* ps;    // as in PostScript names
+    const char* face;  // as in face names
+};
+const WeightWord kWeightWords[] = {
+    {100, "Thin", "Thin"},       {200, "UltraLight", "UltraLight"}, {300, "Light", "Light"},
+    {500, "Medium", "Medium"},   {600, "Semibold", "Semibold"},     {700, "Bold", "Bold"},
+    {800, "Heavy", "Heavy"},     {900, "Black", "Black"},
+};
+
+const WeightWord* weightWordFor(int weight) {
+    for (const auto& w : kWeightWords)
+        if (w.weight == weight) return &w;
+    return nullptr;
+}
+
+// The weight a PostScript or face name's style part stands for, and whether
+// it is italic. Unknown words count as regular.
+void parseStyleWords(std::string style, int& weight, bool& italic) {
+    std::string l = lower(style);
+    italic = false;
+    for (const char* word : {"italic", "oblique"}) {
+        auto pos = l.find(word);
+        if (pos != std::string::npos) {
+            italic = true;
+            l.erase(pos, std::string_view(word).size());
+        }
+    }
+    l.erase(std::remove(l.begin(), l.end(), ' '), l.end());
+    static const std::pair<const char*, int> words[] = {
+        {"thin", 100},     {"hairline", 100}, {"ultralight", 200}, {"extralight", 200},
+        {"light", 300},    {"medium", 500},   {"semibold", 600},   {"demibold", 600},
+        {"demi", 600},     {"extrabold", 800}, {"ultrabold", 800}, {"heavy", 800},
+        {"black", 900},    {"bold", 700},
+    };
+    weight = FontWeightRegular;
+    for (const auto& [word, w] : words) {
+        if (l.find(word) != std::string::npos) {
+            weight = w;
+            break;
+        }
+    }
+}
+
+std::string faceNameFor(int weight, bool italic, std::string_view italicWord) {
+    const WeightWord* w = weightWordFor(weight);
+    std::string face = w ? w->face : "";
+    if (italic) face += (face.empty() ? "" : " ") + std::string(italicWord);
+    return face.empty() ? "Regular" : face;
+}
+
+std::string knownPostScriptName(const KnownFamily& k, int weight, bool italic) {
+    if (weight == FontWeightRegular && !italic) return k.regularPS;
+    const WeightWord* w = weightWordFor(weight);
+    std::string style = w ? w->ps : "";
+    if (italic) style += k.italicWord;
+    return std::string(k.psPrefix) + "-" + style + k.psSuffix;
+}
+
+int nearestWeight(const std::vector<int>& weights, int weight) {
+    int best = weights.front();
+    for (int w : weights)
+        if (std::abs(w - weight) < std::abs(best - weight) ||
+            (std::abs(w - weight) == std::abs(best - weight) && w > best && weight > FontWeightRegular))
+            best = w;
+    return best;
+}
+
+// --- Installed faces, from fontconfig --------------------------------------
+
+struct InstalledFace {
+    std::vector<std::string> families;  // first is the primary name
+    std::string style;
+    std::string postScriptName;
+    int weight = FontWeightRegular;
+    int width = 100;
+    bool italic = false;
+    bool fixedPitch = false;
+};
+
+std::string fcString(FcPattern* p, const char* object, int index = 0) {
+    FcChar8* s = nullptr;
+    if (FcPatternGetString(p, object, index, &s) == FcResultMatch && s)
+        return reinterpret_cast<const char*>(s);
+    return {};
+}
+
+InstalledFace faceFromPattern(FcPattern* p) {
+    InstalledFace f;
+    for (int i = 0;; ++i) {
+        std::string fam = fcString(p, FC_FAMILY, i);
+        if (fam.empty()) break;
+        f.families.push_back(fam);
+    }
+    f.style = fcString(p, FC_STYLE);
+    f.postScriptName = fcString(p, FC_POSTSCRIPT_NAME);
+    int v = 0;
+    if (FcPatternGetInteger(p, FC_WEIGHT, 0, &v) == FcResultMatch)
+        f.weight = clampWeight(FcWeightToOpenType(v));
+    if (FcPatternGetInteger(p, FC_WIDTH, 0, &v) == FcResultMatch) f.width = v;
+    if (FcPatternGetInteger(p, FC_SLANT, 0, &v) == FcResultMatch) f.italic = v != FC_SLANT_ROMAN;
+    if (FcPatternGetInteger(p, FC_SPACING, 0, &v) == FcResultMatch) f.fixedPitch = v >= FC_MONO;
+    return f;
+}
+
+const std::vector<InstalledFace>& installedFaces() {
+    static const std::vector<InstalledFace> faces = [] {
+        std::vector<InstalledFace> out;
+        FcInit();
+        FcPattern* pattern = FcPatternCreate();
+        FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_WIDTH,
+                                           FC_SLANT, FC_SPACING, nullptr);
+        FcFontSet* set = FcFontList(nullptr, pattern, os);
+        if (set) {
+            for (int i = 0; i < set->nfont; ++i) {
+                InstalledFace f = faceFromPattern(set->fonts[i]);
+                if (!f.families.empty()) out.push_back(std::move(f));
+            }
+            FcFontSetDestroy(set);
+        }
+        FcObjectSetDestroy(os);
+        FcPatternDestroy(pattern);
+        // A stable order: by primary family, then weight, upright first.
+        std::sort(out.begin(), out.end(), [](const InstalledFace& a, const InstalledFace& b) {
+            return std::tie(a.families[0], a.width, a.weight, a.italic, a.postScriptName) <
+                   std::tie(b.families[0], b.width, b.weight, b.italic, b.postScriptName);
+        });
+        return out;
+    }();
+    return faces;
+}
+
+bool faceHasFamily(const InstalledFace& f, std::string_view family) {
+    for (const auto& fam : f.families)
+        if (equalsIgnoringCase(fam, family)) return true;
+    return false;
+}
+
+// The installed spelling of a family name, or empty.
+std::string installedFamilyName(std::string_view family) {
+    for (const auto& f : installedFaces())
+        for (const auto& fam : f.families)
+            if (equalsIgnoringCase(fam, family)) return fam;
+    return {};
+}
+
+std::vector<const InstalledFace*> facesOfFamily(std::string_view family) {
+    std::vector<const InstalledFace*> out;
+    for (const auto& f : installedFaces())
+        if (faceHasFamily(f, family)) out.push_back(&f);
+    return out;
+}
+
+const InstalledFace* faceWithPostScriptName(std::string_view name) {
+    for (const auto& f : installedFaces())
+        if (f.postScriptName == name) return &f;
+    for (const auto& f : installedFaces())
+        if (equalsIgnoringCase(f.postScriptName, name)) return &f;
+    return nullptr;
+}
+
+// The face of the list closest to the weight and slant: normal width first,
+// then slant, then weight.
+const InstalledFace* bestFace(const std::vector<const InstalledFace*>& faces, int weight, bool italic) {
+    const InstalledFace* best = nullptr;
+    auto score = [&](const InstalledFace* f) {
+        return std::abs(f->width - 100) * 10000 + (f->italic != italic ? 5000 : 0) + std::abs(f->weight - weight) +
+               (f->weight < weight && weight > FontWeightRegular ? 1 : 0);
+    };
+    for (const InstalledFace* f : faces)
+        if (!best || score(f) < score(best)) best = f;
+    return best;
+}
+
+std::string fontconfigMatchFamily(std::string_view family) {
+    FcInit();
+    FcPattern* p = FcPatternCreate();
+    std::string fam(family);
+    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(fam.c_str()));
+    FcConfigSubstitute(nullptr, p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    FcResult result;
+    FcPattern* match = FcFontMatch(nullptr, p, &result);
+    std::string out;
+    if (match) {
+        out = fcString(match, FC_FAMILY);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(p);
+    return out.empty() ? "DejaVu Sans" : out;
+}
+
+std::string resolveFamily(std::string_view family) {
+    static std::mutex mutex;
+    static std::map<std::string, std::string> cache;
+    std::string key = lower(family);
+    {
+        std::lock_guard lock(mutex);
+        auto it = cache.find(key);
+        if (it != cache.end()) return it->second;
+    }
+    std::string resolved = installedFamilyName(family);
+    if (resolved.empty()) {
+        if (const KnownFamily* k = knownFamilyNamed(family)) {
+            for (const char* sub : k->substitutes) {
+                resolved = installedFamilyName(sub);
+                if (!resolved.empty()) break;
+            }
+        }
+    }
+    if (resolved.empty()) resolved = fontconfigMatchFamily(family);
+    std::lock_guard lock(mutex);
+    cache.emplace(key, resolved);
+    return resolved;
+}
+
+}  // namespace
+
+// --- Construction ----------------------------------------------------------
+
+struct FontMaker {
+    static Font fromInstalled(const InstalledFace& f, double size) {
+        Font font;
+        font.family_ = f.families.front();
+        font.face_ = f.style.empty() ? faceNameFor(f.weight, f.italic, "Italic") : f.style;
+        font.postScriptName_ = f.postScriptName.empty() ? font.family_ : f.postScriptName;
+        font.resolvedFamily_ = font.family_;
+        font.size_ = size;
+        font.weight_ = f.weight;
+        font.width_ = f.width;
+        font.italic_ = f.italic;
+        return font;
+    }
+    static Font fromKnown(const KnownFamily& k, double size, int weight, bool italic) {
+        Font font;
+        int w = nearestWeight(k.weights, clampWeight(weight));
+        font.family_ = k.name;
+        font.face_ = faceNameFor(w, italic, k.italicWord);
+        font.postScriptName_ = knownPostScriptName(k, w, italic);
+        font.resolvedFamily_ = resolveFamily(k.name);
+        font.size_ = size;
+        font.weight_ = w;
+        font.italic_ = italic;
+        return font;
+    }
+    static Font fromUnknown(std::string_view family, double size, int weight, bool italic) {
+        Font font;
+        int w = clampWeight(weight);
+        font.family_ = std::string(family);
+        font.face_ = faceNameFor(w, italic, "Italic");
+        std::string ps;
+        for (char c : family)
+            if (c != ' ') ps += c;
+        if (w != FontWeightRegular || italic) {
+            const WeightWord* word = weightWordFor(w);
+            ps += "-" + std::string(word ? word->ps : "") + (italic ? "Italic" : "");
+        }
+        font.postScriptName_ = ps;
+        font.resolvedFamily_ = resolveFamily(family);
+        font.size_ = size;
+        font.weight_ = w;
+        font.italic_ = italic;
+        return font;
+    }
+    static void setPostScriptName(Font& font, std::string name) { font.postScriptName_ = std::move(name); }
+};
+
+Font::Font()
+    : family_("Helvetica"), face_("Regular"), postScriptName_("Helvetica"),
+      resolvedFamily_(resolveFamily("Helvetica")) {}
+
+Font Font::withFamily(std::string_view family, double pointSize, int weight, bool italic) {
+    if (family.empty()) family = "Helvetica";
+    auto faces = facesOfFamily(family);
+    if (!faces.empty()) {
+        Font f = FontMaker::fromInstalled(*bestFace(faces, clampWeight(weight), italic), pointSize);
+        return f;
+    }
+    if (const KnownFamily* k = knownFamilyNamed(family))
+        return FontMaker::fromKnown(*k, pointSize, weight, italic);
+    return FontMaker::fromUnknown(family, pointSize, weight, italic);
+}
+
+std::optional<Font> Font::withName(std::string_view name, double pointSize) {
+    if (name.empty()) return std::nullopt;
+    if (const InstalledFace* f = faceWithPostScriptName(name)) return FontMaker::fromInstalled(*f, pointSize);
+    // A PostScript name of one of the common families.
+    for (const auto& k : knownFamilies()) {
+        if (equalsIgnoringCase(name, k.regularPS) ||
+            (!std::string_view(k.psSuffix).empty() && equalsIgnoringCase(name, std::string(k.psPrefix) + k.psSuffix)))
+            return FontMaker::fromKnown(k, pointSize, FontWeightRegular, false);
+        std::string prefix = std::string(k.psPrefix) + "-";
+        if (name.size() > prefix.size() && equalsIgnoringCase(name.substr(0, prefix.size()), prefix)) {
+            std::string style(name.substr(prefix.size()));
+            std::string suffix = k.psSuffix;
+            if (!suffix.empty() && style.size() > suffix.size() &&
+                equalsIgnoringCase(std::string_view(style).substr(style.size() - suffix.size()), suffix))
+                style.erase(style.size() - suffix.size());
+            int weight;
+            bool italic;
+            parseStyleWords(style, weight, italic);
+            return FontMaker::fromKnown(k, pointSize, weight, italic);
+        }
+    }
+    // A family name.
+    if (!installedFamilyName(name).empty() || knownFamilyNamed(name)) return withFamily(name, pointSize);
+    return std::nullopt;
+}
+
+Font Font::withNameOrFallback(std::string_view name, double pointSize) {
+    if (auto f = withName(name, pointSize)) return *f;
+    if (name.empty()) return withFamily("Helvetica", pointSize);
+    std::string_view family = name;
+    int weight = FontWeightRegular;
+    bool italic = false;
+    auto dash = name.find('-');
+    if (dash != std::string_view::npos && dash > 0) {
+        family = name.substr(0, dash);
+        parseStyleWords(std::string(name.substr(dash + 1)), weight, italic);
+    }
+    Font f = FontMaker::fromUnknown(family, pointSize, weight, italic);
+    FontMaker::setPostScriptName(f, std::string(name));
+    return f;
+}
+
+Font Font::systemFont(double pointSize) { return withFamily("DejaVu Sans", pointSize); }
+Font Font::boldSystemFont(double pointSize) { return withFamily("DejaVu Sans", pointSize, FontWeightBold); }
+Font Font::userFont(double pointSize) { return withFamily("Helvetica", pointSize); }
+Font Font::userFixedPitchFont(double pointSize) { return withFamily("Courier", pointSize); }
+
+std::vector<std::string> Font::availableFamilies() {
+    std::vector<std::string> out;
+    for (const auto& f : installedFaces()) out.push_back(f.families.front());
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+std::vector<FontMember> Font::availableMembersOfFamily(std::string_view family) {
+    std::vector<FontMember> out;
+    auto faces = facesOfFamily(family);
+    if (!faces.empty()) {
+        for (const InstalledFace* f : faces) {
+            Font font = FontMaker::fromInstalled(*f, 12);
+            out.push_back({font.postScriptName(), font.faceName(), f->weight, f->italic});
+        }
+        // facesOfFamily keeps fontconfig's sorted order (width, weight, slant).
+        return out;
+    }
+    if (const KnownFamily* k = knownFamilyNamed(family)) {
+        for (int w : k->weights)
+            for (bool italic : {false, true}) {
+                if (std::string_view(k->name) == "Symbol" || std::string_view(k->name) == "Zapf Dingbats") {
+                    if (italic) continue;
+                }
+                out.push_back({knownPostScriptName(*k, w, italic), faceNameFor(w, italic, k->italicWord), w, italic});
+            }
+    }
+    return out;
+}
+
+std::string Font::resolvedFamilyFor(std::string_view family) { return resolveFamily(family); }
+
+int Font::managerWeight() const {
+    static const int table[] = {2, 3, 4, 5, 6, 8, 9, 10, 11};
+    return table[std::clamp(weight_ / 100 - 1, 0, 8)];
+}
+
+bool Font::isFixedPitch() const {
+    if (const KnownFamily* k = knownFamilyNamed(family_)) return k->fixedPitch;
+    for (const InstalledFace* f : facesOfFamily(resolvedFamily_))
+        if (f->fixedPitch) return true;
+    return false;
+}
+
+Font Font::withSize(double pointSize) const {
+    Font f = *this;
+    f.size_ = pointSize;
+    return f;
+}
+
+Font Font::withWeight(int weight) const {
+    weight = clampWeight(weight);
+    if (weight == weight_) return *this;
+    return withFamily(family_, size_, weight, italic_);
+}
+
+Font Font::withBold(bool bold) const {
+    if (bold == isBold()) return *this;
+    return withFamily(family_, size_, bold ? FontWeightBold : FontWeightRegular, italic_);
+}
+
+Font Font::withItalic(bool italic) const {
+    if (italic == italic_) return *this;
+    return withFamily(family_, size_, weight_, italic);
+}
+
+Font Font::withFamilyName(std::string_view family) const { return withFamily(family, size_, weight_, italic_); }
+
+Font Font::withFace(std::string_view postScriptName) const {
+    if (auto f = withName(postScriptName, size_)) return *f;
+    return *this;
+}
+
+bool Font::operator==(const Font& o) const {
+    return family_ == o.family_ && face_ == o.face_ && postScriptName_ == o.postScriptName_ && size_ == o.size_ &&
+           weight_ == o.weight_ && width_ == o.width_ && italic_ == o.italic_;
+}
+
+std::string Font::description() const {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, " %gpt", size_);
+    return postScriptName_ + buf;
+}
+
+// --- Pango ------------------------------------------------------------------
+
+void configureUnhintedContext(PangoContext* context) {
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    pango_cairo_context_set_resolution(context, 72.0);
+    pango_context_set_round_glyph_positions(context, FALSE);
+}
+
+PangoContext* measuringPangoContext() {
+    struct Holder {
+        PangoFontMap* map = nullptr;
+        PangoContext* context = nullptr;
+        Holder() {
+            map = pango_cairo_font_map_new();
+            context = pango_font_map_create_context(map);
+            configureUnhintedContext(context);
+        }
+        ~Holder() {
+            g_object_unref(context);
+            g_object_unref(map);
+        }
+    };
+    thread_local Holder holder;
+    return holder.context;
+}
+
+PangoFontDescription* FontAccess::newDescription(const Font& font) {
+    PangoFontDescription* d = pango_font_description_new();
+    pango_font_description_set_family(d, font.resolvedFamily_.c_str());
+    pango_font_description_set_weight(d, static_cast<PangoWeight>(font.weight_));
+    pango_font_description_set_style(d, font.italic_ ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    PangoStretch stretch = PANGO_STRETCH_NORMAL;
+    if (font.width_ <= 50) stretch = PANGO_STRETCH_ULTRA_CONDENSED;
+    else if (font.width_ <= 63) stretch = PANGO_STRETCH_EXTRA_CONDENSED;
+    else if (font.width_ <= 75) stretch = PANGO_STRETCH_CONDENSED;
+    else if (font.width_ <= 87) stretch = PANGO_STRETCH_SEMI_CONDENSED;
+    else if (font.width_ >= 200) stretch = PANGO_STRETCH_ULTRA_EXPANDED;
+    else if (font.width_ >= 150) stretch = PANGO_STRETCH_EXTRA_EXPANDED;
+    else if (font.width_ >= 125) stretch = PANGO_STRETCH_EXPANDED;
+    else if (font.width_ >= 113) stretch = PANGO_STRETCH_SEMI_EXPANDED;
+    pango_font_description_set_stretch(d, stretch);
+    // At 72 dpi one device unit is one point.
+    pango_font_description_set_absolute_size(d, std::max(font.size_, 0.0) * PANGO_SCALE);
+    return d;
+}
+
+namespace {
+
+// Metrics of a face at 1 point, measured once per face and thread.
+struct UnitMetrics {
+    double ascender, descender, leading, capHeight, xHeight, underlinePosition, underlineThickness;
+};
+
+constexpr double kReferenceSize = 100.0;
+
+double inkTop(PangoContext* ctx, PangoFontDescription* desc, const char* text) {
+    PangoLayout* layout = pango_layout_new(ctx);
+    pango_layout_set_font_description(layout, desc);
+    pango_layout_set_text(layout, text, -1);
+    PangoRectangle ink;
+    pango_layout_get_extents(layout, &ink, nullptr);
+    double baseline = pango_layout_get_baseline(layout);
+    g_object_unref(layout);
+    return (baseline - ink.y) / PANGO_SCALE;
+}
+
+const UnitMetrics& unitMetrics(const Font& font) {
+    thread_local std::map<std::string, UnitMetrics> cache;
+    Font ref = font.withSize(kReferenceSize);
+    PangoFontDescription* desc = FontAccess::newDescription(ref);
+    char* key = pango_font_description_to_string(desc);
+    std::string k = key;
+    g_free(key);
+    auto it = cache.find(k);
+    if (it == cache.end()) {
+        PangoContext* ctx = measuringPangoContext();
+        PangoFontMetrics* m = pango_context_get_metrics(ctx, desc, nullptr);
+        UnitMetrics u{};
+        double ascent = double(pango_font_metrics_get_ascent(m)) / PANGO_SCALE;
+        double descent = double(pango_font_metrics_get_descent(m)) / PANGO_SCALE;
+        double height = double(pango_font_metrics_get_height(m)) / PANGO_SCALE;
+        u.ascender = ascent / kReferenceSize;
+        u.descender = -descent / kReferenceSize;
+        u.leading = std::max(0.0, height - ascent - descent) / kReferenceSize;
+        u.underlinePosition = double(pango_font_metrics_get_underline_position(m)) / PANGO_SCALE / kReferenceSize;
+        u.underlineThickness = double(pango_font_metrics_get_underline_thickness(m)) / PANGO_SCALE / kReferenceSize;
+        pango_font_metrics_unref(m);
+        u.capHeight = inkTop(ctx, desc, "H") / kReferenceSize;
+        u.xHeight = inkTop(ctx, desc, "x") / kReferenceSize;
+        it = cache.emplace(k, u).first;
+    }
+    pango_font_description_free(desc);
+    return it->second;
+}
+
+}  // namespace
+
+double Font::ascender() const { return unitMetrics(*this).ascender * size_; }
+double Font::descender() const { return unitMetrics(*this).descender * size_; }
+double Font::leading() const { return unitMetrics(*this).leading * size_; }
+double Font::lineHeight() const { return ascender() - descender() + leading(); }
+double Font::capHeight() const { return unitMetrics(*this).capHeight * size_; }
+double Font::xHeight() const { return unitMetrics(*this).xHeight * size_; }
+double Font::underlinePosition() const { return unitMetrics(*this).underlinePosition * size_; }
+double Font::underlineThickness() const { return unitMetrics(*this).underlineThickness * size_; }
+
+double Font::widthOfString(std::string_view utf8) const {
+    if (utf8.empty()) return 0;
+    PangoLayout* layout = pango_layout_new(measuringPangoContext());
+    PangoFontDescription* desc = FontAccess::newDescription(*this);
+    pango_layout_set_font_description(layout, desc);
+    std::string valid = utf16::toUtf8(utf16::fromUtf8(utf8));
+    pango_layout_set_text(layout, valid.data(), static_cast<int>(valid.size()));
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    pango_font_description_free(desc);
+    g_object_unref(layout);
+    return double(logical.width) / PANGO_SCALE;
+}
+
+}  // namespace draw

@@ -1,0 +1,24 @@
+#pragma once
+// Internal to the drawing layer: the pango side of draw::Font.
+
+#include <pango/pango.h>
+
+#include "draw/Font.h"
+
+namespace draw {
+
+struct FontAccess {
+    // A new description of the installed face that draws the font (the caller
+    // frees it with pango_font_description_free).
+    static PangoFontDescription* newDescription(const Font& font);
+};
+
+// The calling thread's pango context for measuring: 72 dpi (one pixel is
+// one point), hinting and metric rounding off, so that measurements do not
+// depend on the scale text is later drawn at.
+PangoContext* measuringPangoContext();
+
+// Applies those settings to a context.
+void configureUnhintedContext(PangoContext* context);
+
+}  // namespace draw

@@ -1,0 +1,611 @@
+#include "draw/TextLayout.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "draw/Context.h"
+#include "draw/FontPrivate.h"
+#include "draw/Utf16.h"
+
+namespace draw {
+namespace {
+
+constexpr double kScale = PANGO_SCALE;
+
+double toPoints(int pangoUnits) { return pangoUnits / kScale; }
+
+bool isTerminator(char16_t c) { return c == u'\n' || c == u'\r' || c == 0x2029; }
+
+guint16 channel(double v) { return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535.0)); }
+
+void insertAttr(PangoAttrList* list, PangoAttribute* attr, std::size_t start, std::size_t end) {
+    attr->start_index = static_cast<guint>(start);
+    attr->end_index = static_cast<guint>(end);
+    pango_attr_list_insert(list, attr);
+}
+
+void insertColor(PangoAttrList* list, const Color& color, std::size_t start, std::size_t end,
+                 PangoAttribute* (*make)(guint16, guint16, guint16), PangoAttribute* (*makeAlpha)(guint16)) {
+    double r = 0, g = 0, b = 0, a = 1;
+    if (!color.isPattern()) color.getRGBA(r, g, b, a);
+    insertAttr(list, make(channel(r), channel(g), channel(b)), start, end);
+    // Pango reads alpha 0 as "unset"; the smallest value is invisible in practice.
+    if (a < 1 && makeAlpha) insertAttr(list, makeAlpha(std::max<guint16>(1, channel(a))), start, end);
+}
+
+PangoAlignment pangoAlignment(TextAlignment a) {
+    switch (a) {
+        case TextAlignment::Right: return PANGO_ALIGN_RIGHT;
+        case TextAlignment::Center: return PANGO_ALIGN_CENTER;
+        default: return PANGO_ALIGN_LEFT;  // left, natural and justified (leading edge)
+    }
+}
+
+PangoTabAlign pangoTabAlign(TabStopType t) {
+    switch (t) {
+        case TabStopType::Right: return PANGO_TAB_RIGHT;
+        case TabStopType::Center: return PANGO_TAB_CENTER;
+        case TabStopType::Decimal: return PANGO_TAB_DECIMAL;
+        default: return PANGO_TAB_LEFT;
+    }
+}
+
+}  // namespace
+
+struct TextLayout::Impl {
+    struct Paragraph {
+        std::size_t start = 0;   // UTF-16 index of the first character
+        std::size_t length = 0;  // without the terminator
+        std::size_t terminatorLength = 0;
+        utf16::ByteMap map{std::u16string_view{}};
+        PangoLayout* layout = nullptr;
+        ParagraphStyle style;
+        double leftInset = 0;  // where the pango layout's left edge is
+    };
+    struct LineInfo {
+        std::size_t paragraph = 0;
+        PangoLayoutLine* line = nullptr;  // owned by the paragraph's layout
+        double drawX = 0;      // x of the pango line's origin, layout coordinates
+        int layoutOffset = 0;  // the line's x within its pango layout (pango units)
+        int lineOffset = 0;    // the line's own logical x (pango units)
+        double indent = 0;     // leading inset of this line (head or first-line indent)
+        double trailingInset = 0;
+        double logicalWidth = 0;
+        TextAlignment alignment = TextAlignment::Natural;
+        bool hasStroke = false;
+    };
+
+    AttributedString text;
+    double width = UnboundedWidth;
+
+    bool valid = false;
+    std::vector<Paragraph> paragraphs;
+    std::vector<LineInfo> info;
+    std::vector<LineFragment> lines;
+    Rect used;
+    Size usedSize;
+    bool hasShadow = false;
+
+    Impl() = default;
+    Impl(AttributedString t, double w) : text(std::move(t)), width(w) {}
+    ~Impl() { clear(); }
+
+    bool bounded() const { return std::isfinite(width) && width > 0; }
+
+    void clear() {
+        for (auto& p : paragraphs)
+            if (p.layout) g_object_unref(p.layout);
+        paragraphs.clear();
+        info.clear();
+        lines.clear();
+        valid = false;
+    }
+
+    void ensure() {
+        if (!valid) build();
+    }
+
+    void splitParagraphs() {
+        const std::u16string& s = text.utf16();
+        const std::size_t n = s.size();
+        std::size_t pos = 0;
+        for (;;) {
+            std::size_t t = pos;
+            while (t < n && !isTerminator(s[t])) ++t;
+            Paragraph p;
+            p.start = pos;
+            p.length = t - pos;
+            if (t < n) p.terminatorLength = (s[t] == u'\r' && t + 1 < n && s[t + 1] == u'\n') ? 2 : 1;
+            p.map = utf16::ByteMap(std::u16string_view(s).substr(pos, p.length));
+            paragraphs.push_back(std::move(p));
+            if (t >= n) break;
+            pos = t + paragraphs.back().terminatorLength;
+            if (pos >= n) {  // text ending in a terminator has an empty last line
+                Paragraph last;
+                last.start = n;
+                paragraphs.push_back(std::move(last));
+                break;
+            }
+        }
+    }
+
+    PangoAttrList* attributesFor(const Paragraph& p) {
+        PangoAttrList* list = pango_attr_list_new();
+        text.enumerateRuns({p.start, p.length}, [&](const TextAttributes& a, Range r) {
+            std::size_t b0 = p.map.byteOffset(r.location - p.start);
+            std::size_t b1 = p.map.byteOffset(r.end() - p.start);
+            Font font = a.fontOrDefault();
+            PangoFontDescription* desc = FontAccess::newDescription(font);
+            insertAttr(list, pango_attr_font_desc_new(desc), b0, b1);
+            pango_font_description_free(desc);
+            Color fg = a.foregroundColorOrDefault();
+            if (a.strokeWidth && *a.strokeWidth > 0) fg = fg.withAlpha(0);  // outline only
+            insertColor(list, fg, b0, b1, pango_attr_foreground_new, pango_attr_foreground_alpha_new);
+            if (a.backgroundColor)
+                insertColor(list, *a.backgroundColor, b0, b1, pango_attr_background_new,
+                            pango_attr_background_alpha_new);
+            if (a.underlineStyle && *a.underlineStyle != UnderlineStyle::None) {
+                PangoUnderline u = *a.underlineStyle == UnderlineStyle::Double ? PANGO_UNDERLINE_DOUBLE
+                                                                               : PANGO_UNDERLINE_SINGLE;
+                insertAttr(list, pango_attr_underline_new(u), b0, b1);
+                if (a.underlineColor) insertColor(list, *a.underlineColor, b0, b1, pango_attr_underline_color_new, nullptr);
+            }
+            if (a.strikethroughStyle && *a.strikethroughStyle != UnderlineStyle::None) {
+                insertAttr(list, pango_attr_strikethrough_new(TRUE), b0, b1);
+                if (a.strikethroughColor)
+                    insertColor(list, *a.strikethroughColor, b0, b1, pango_attr_strikethrough_color_new, nullptr);
+            }
+            double rise = a.baselineOffset.value_or(0);
+            if (a.superscript && *a.superscript != 0) rise += *a.superscript * font.pointSize() / 3.0;
+            if (rise != 0) insertAttr(list, pango_attr_rise_new(static_cast<int>(std::lround(rise * kScale))), b0, b1);
+            if (a.kerning) {
+                if (*a.kerning == 0)
+                    insertAttr(list, pango_attr_font_features_new("kern 0"), b0, b1);
+                else
+                    insertAttr(list, pango_attr_letter_spacing_new(static_cast<int>(std::lround(*a.kerning * kScale))),
+                               b0, b1);
+            }
+            if (a.shadow) hasShadow = true;
+        });
+        return list;
+    }
+
+    // The attributes that govern a paragraph: those of its first character,
+    // or for an empty paragraph of its terminator or the character before.
+    const TextAttributes& paragraphAttributes(const Paragraph& p) const {
+        static const TextAttributes none;
+        if (p.length + p.terminatorLength > 0) return text.attributesAtIndex(p.start);
+        if (p.start > 0) return text.attributesAtIndex(p.start - 1);
+        return none;
+    }
+
+    void build() {
+        clear();
+        hasShadow = false;
+        splitParagraphs();
+        PangoContext* ctx = measuringPangoContext();
+        const bool wrap = bounded();
+        double y = 0;
+        double maxNeeded = 0;
+
+        for (std::size_t pi = 0; pi < paragraphs.size(); ++pi) {
+            Paragraph& p = paragraphs[pi];
+            const TextAttributes& pa = paragraphAttributes(p);
+            p.style = pa.paragraphStyleOrDefault();
+            const ParagraphStyle& st = p.style;
+            p.leftInset = st.headIndent;
+            double trailingInset = st.tailIndent <= 0 ? -st.tailIndent : 0;
+
+            PangoLayout* layout = pango_layout_new(ctx);
+            p.layout = layout;
+            PangoFontDescription* desc = FontAccess::newDescription(pa.fontOrDefault());
+            pango_layout_set_font_description(layout, desc);
+            pango_font_description_free(desc);
+            pango_layout_set_text(layout, p.map.utf8().data(), static_cast<int>(p.map.utf8().size()));
+            PangoAttrList* attrs = attributesFor(p);
+            pango_layout_set_attributes(layout, attrs);
+            pango_attr_list_unref(attrs);
+            pango_layout_set_auto_dir(layout, TRUE);
+            pango_layout_set_indent(layout, static_cast<int>(std::lround((st.firstLineHeadIndent - st.headIndent) * kScale)));
+
+            bool lineWraps = wrap && st.lineBreakMode != LineBreakMode::Clipping;
+            if (lineWraps) {
+                double right = st.tailIndent > 0 ? st.tailIndent : width - trailingInset;
+                double avail = std::max(1.0 / kScale, right - st.headIndent);
+                pango_layout_set_width(layout, static_cast<int>(std::ceil(avail * kScale - 1e-6)));
+                pango_layout_set_alignment(layout, pangoAlignment(st.alignment));
+                pango_layout_set_justify(layout, st.alignment == TextAlignment::Justified);
+                switch (st.lineBreakMode) {
+                    case LineBreakMode::CharWrapping: pango_layout_set_wrap(layout, PANGO_WRAP_CHAR); break;
+                    case LineBreakMode::TruncatingHead: pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_START); break;
+                    case LineBreakMode::TruncatingTail: pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END); break;
+                    case LineBreakMode::TruncatingMiddle: pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_MIDDLE); break;
+                    default: pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR); break;
+                }
+            } else {
+                pango_layout_set_width(layout, -1);
+                pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+            }
+
+            if (!st.tabStops.empty()) {
+                std::vector<const TabStop*> stops;
+                for (const TabStop& t : st.tabStops)
+                    if (t.location - st.headIndent > 0) stops.push_back(&t);
+                std::sort(stops.begin(), stops.end(), [](auto* a, auto* b) { return a->location < b->location; });
+                if (!stops.empty()) {
+                    PangoTabArray* tabs = pango_tab_array_new(static_cast<int>(stops.size()), FALSE);
+                    for (std::size_t i = 0; i < stops.size(); ++i)
+                        pango_tab_array_set_tab(tabs, static_cast<int>(i), pangoTabAlign(stops[i]->type),
+                                                static_cast<int>(std::lround((stops[i]->location - st.headIndent) * kScale)));
+                    pango_layout_set_tabs(layout, tabs);
+                    pango_tab_array_free(tabs);
+                }
+            }
+
+            if (pi > 0) y += st.paragraphSpacingBefore;
+
+            PangoLayoutIter* iter = pango_layout_get_iter(layout);
+            int lineNo = 0;
+            do {
+                PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+                PangoRectangle logical, lineLogical;
+                pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+                pango_layout_line_get_extents(line, nullptr, &lineLogical);
+                double baseline = toPoints(pango_layout_iter_get_baseline(iter));
+                double top = toPoints(logical.y);
+                double natural = toPoints(logical.height);
+                double ascent = baseline - top;
+                double descent = natural - ascent;
+                double h = natural;
+                if (st.lineHeightMultiple > 0) h *= st.lineHeightMultiple;
+                if (st.minimumLineHeight > 0) h = std::max(h, st.minimumLineHeight);
+                if (st.maximumLineHeight > 0) h = std::min(h, st.maximumLineHeight);
+                double extra = h - natural;  // goes above the glyphs
+
+                LineInfo li;
+                li.paragraph = pi;
+                li.line = line;
+                li.layoutOffset = logical.x;
+                li.lineOffset = lineLogical.x;
+                li.drawX = p.leftInset + toPoints(logical.x - lineLogical.x);
+                li.indent = lineNo == 0 ? st.firstLineHeadIndent : st.headIndent;
+                li.trailingInset = trailingInset;
+                li.logicalWidth = toPoints(logical.width);
+                li.alignment = st.alignment;
+
+                LineFragment frag;
+                std::size_t startByte = static_cast<std::size_t>(line->start_index);
+                std::size_t startIdx = p.start + p.map.utf16Index(startByte);
+                frag.range = {startIdx, 0};
+                frag.baseline = y + extra + ascent;
+                frag.ascent = ascent + extra;
+                frag.descent = descent;
+                frag.rect = Rect(0, y, 0, h);
+                frag.usedRect = Rect(p.leftInset + toPoints(logical.x), y, li.logicalWidth, h);
+                double needed = li.logicalWidth + std::max(0.0, li.indent) + trailingInset;
+                maxNeeded = std::max(maxNeeded, needed);
+
+                info.push_back(li);
+                lines.push_back(frag);
+                y += h;
+                y += st.lineSpacing;
+                ++lineNo;
+            } while (pango_layout_iter_next_line(iter));
+            pango_layout_iter_free(iter);
+
+            y += st.paragraphSpacing;
+        }
+        // The last line carries no spacing after it.
+        if (!paragraphs.empty()) y -= paragraphs.back().style.lineSpacing + paragraphs.back().style.paragraphSpacing;
+
+        // Line ranges: from each line's start to the next line's, the last
+        // line of a paragraph taking the terminator.
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const Paragraph& p = paragraphs[info[i].paragraph];
+            std::size_t end = (i + 1 < lines.size() && info[i + 1].paragraph == info[i].paragraph)
+                                  ? lines[i + 1].range.location
+                                  : p.start + p.length + p.terminatorLength;
+            lines[i].range.length = end - lines[i].range.location;
+        }
+
+        // Without a width, align within the widest line.
+        double containerWidth = wrap ? width : maxNeeded;
+        if (!wrap) {
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                LineInfo& li = info[i];
+                double avail = containerWidth - std::max(0.0, li.indent) - li.trailingInset;
+                double shift = 0;
+                if (li.alignment == TextAlignment::Center) shift = (avail - li.logicalWidth) / 2;
+                else if (li.alignment == TextAlignment::Right) shift = avail - li.logicalWidth;
+                li.drawX += shift;
+                lines[i].usedRect.origin.x += shift;
+            }
+        }
+        double minX = 0, maxX = 0;
+        bool any = false;
+        for (auto& l : lines) {
+            l.rect.size.width = containerWidth;
+            if (l.usedRect.width() <= 0) continue;
+            minX = any ? std::min(minX, l.usedRect.minX()) : l.usedRect.minX();
+            maxX = any ? std::max(maxX, l.usedRect.maxX()) : l.usedRect.maxX();
+            any = true;
+        }
+        if (!any && !lines.empty()) minX = maxX = lines.front().usedRect.x();
+        used = Rect(minX, 0, maxX - minX, y);
+        usedSize = Size(maxNeeded, y);
+
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            text.enumerateRuns(lines[i].range, [&](const TextAttributes& a, Range) {
+                if (a.strokeWidth && *a.strokeWidth != 0) info[i].hasStroke = true;
+            });
+        }
+        valid = true;
+    }
+
+    // The paragraph holding the index (a terminator belongs to its paragraph).
+    std::size_t paragraphFor(std::size_t index) const {
+        for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+            const Paragraph& p = paragraphs[i];
+            if (index < p.start + p.length + p.terminatorLength) return i;
+        }
+        return paragraphs.size() - 1;
+    }
+
+    // Global line index and byte offset in its paragraph for a caret index.
+    std::size_t lineFor(std::size_t index, std::size_t* byteOut = nullptr) const {
+        index = std::min(index, text.length());
+        std::size_t pi = paragraphFor(index);
+        const Paragraph& p = paragraphs[pi];
+        std::size_t local = std::min(index - std::min(index, p.start), p.length);
+        std::size_t byte = p.map.byteOffset(local);
+        if (byteOut) *byteOut = byte;
+        int lineNo = 0, x = 0;
+        pango_layout_index_to_line_x(p.layout, static_cast<int>(byte), FALSE, &lineNo, &x);
+        for (std::size_t i = 0; i < info.size(); ++i)
+            if (info[i].paragraph == pi) return i + static_cast<std::size_t>(std::max(lineNo, 0));
+        return 0;
+    }
+
+    double caretX(std::size_t lineIdx, std::size_t byte) const {
+        int x = 0;
+        pango_layout_line_index_to_x(info[lineIdx].line, static_cast<int>(byte), FALSE, &x);
+        return info[lineIdx].drawX + toPoints(x);
+    }
+
+};
+
+// --- Construction and properties ------------------------------------------------
+
+TextLayout::TextLayout() : impl_(std::make_unique<Impl>()) {}
+TextLayout::TextLayout(AttributedString text, double width) : impl_(std::make_unique<Impl>(std::move(text), width)) {}
+TextLayout::TextLayout(const TextLayout& other) : impl_(std::make_unique<Impl>(other.impl_->text, other.impl_->width)) {}
+TextLayout& TextLayout::operator=(const TextLayout& other) {
+    if (this != &other) impl_ = std::make_unique<Impl>(other.impl_->text, other.impl_->width);
+    return *this;
+}
+TextLayout::TextLayout(TextLayout&&) noexcept = default;
+TextLayout& TextLayout::operator=(TextLayout&&) noexcept = default;
+TextLayout::~TextLayout() = default;
+
+const AttributedString& TextLayout::attributedString() const { return impl_->text; }
+void TextLayout::setAttributedString(AttributedString text) {
+    impl_->text = std::move(text);
+    impl_->clear();
+}
+double TextLayout::width() const { return impl_->width; }
+void TextLayout::setWidth(double width) {
+    if (width == impl_->width) return;
+    impl_->width = width;
+    impl_->clear();
+}
+bool TextLayout::wraps() const { return impl_->bounded(); }
+
+std::size_t TextLayout::lineCount() const {
+    impl_->ensure();
+    return impl_->lines.size();
+}
+const std::vector<LineFragment>& TextLayout::lines() const {
+    impl_->ensure();
+    return impl_->lines;
+}
+std::size_t TextLayout::lineIndexForCharacter(std::size_t index) const {
+    impl_->ensure();
+    return impl_->lineFor(index);
+}
+Rect TextLayout::usedRect() const {
+    impl_->ensure();
+    return impl_->used;
+}
+Size TextLayout::usedSize() const {
+    impl_->ensure();
+    return impl_->usedSize;
+}
+Size TextLayout::sizeToFit(const AttributedString& text, double width) { return TextLayout(text, width).usedSize(); }
+
+// --- Hit testing and carets -------------------------------------------------------
+
+std::size_t TextLayout::characterIndexForPoint(Point point, double* fraction) const {
+    impl_->ensure();
+    Impl& im = *impl_;
+    if (fraction) *fraction = 0;
+    if (im.lines.empty()) return 0;
+    std::size_t li = 0;
+    while (li + 1 < im.lines.size() && point.y >= im.lines[li + 1].rect.minY()) ++li;
+    const Impl::LineInfo& info = im.info[li];
+    const Impl::Paragraph& p = im.paragraphs[info.paragraph];
+    int byte = 0, trailing = 0;
+    int x = static_cast<int>(std::lround((point.x - info.drawX) * kScale));
+    pango_layout_line_x_to_index(info.line, x, &byte, &trailing);
+    const char* text = p.map.utf8().data();
+    const char* at = text + byte;
+    const char* next = at;
+    if (static_cast<std::size_t>(byte) < p.map.utf8().size()) next = g_utf8_next_char(at);
+    if (fraction && next > at) {
+        std::size_t i0 = p.map.utf16Index(static_cast<std::size_t>(byte));
+        std::size_t i1 = p.map.utf16Index(static_cast<std::size_t>(next - text));
+        double x0 = im.caretX(li, p.map.byteOffset(i0)), x1 = im.caretX(li, p.map.byteOffset(i1));
+        if (x1 != x0) *fraction = std::clamp((point.x - x0) / (x1 - x0), 0.0, 1.0);
+    }
+    // trailing counts grapheme positions after the character at byte.
+    const char* pos = at;
+    for (int k = 0; k < trailing && static_cast<std::size_t>(pos - text) < p.map.utf8().size(); ++k)
+        pos = g_utf8_next_char(pos);
+    std::size_t local = p.map.utf16Index(static_cast<std::size_t>(pos - text));
+    std::size_t index = p.start + local;
+    // A click past the end of a wrapped line is before the next line's first
+    // character, which is the end of this line.
+    const LineFragment& frag = im.lines[li];
+    std::size_t lineEnd = frag.range.end();
+    bool lastOfParagraph = li + 1 >= im.lines.size() || im.info[li + 1].paragraph != info.paragraph;
+    if (lastOfParagraph) lineEnd = p.start + p.length;
+    return std::clamp(index, frag.range.location, std::max(frag.range.location, lineEnd));
+}
+
+Rect TextLayout::caretRect(std::size_t index) const {
+    impl_->ensure();
+    Impl& im = *impl_;
+    if (im.lines.empty()) return {};
+    std::size_t byte = 0;
+    std::size_t li = im.lineFor(index, &byte);
+    const LineFragment& f = im.lines[li];
+    return Rect(im.caretX(li, byte), f.rect.minY(), 0, f.rect.height());
+}
+
+Point TextLayout::caretPosition(std::size_t index) const { return caretRect(index).origin; }
+
+std::vector<Rect> TextLayout::selectionRects(Range range) const {
+    impl_->ensure();
+    Impl& im = *impl_;
+    std::vector<Rect> out;
+    std::size_t n = im.text.length();
+    std::size_t start = std::min(range.location, n), end = std::min(range.end(), n);
+    if (end <= start) return out;
+    for (std::size_t li = 0; li < im.lines.size(); ++li) {
+        const LineFragment& f = im.lines[li];
+        std::size_t s = std::max(start, f.range.location), e = std::min(end, f.range.end());
+        if (e <= s) continue;
+        const Impl::LineInfo& info = im.info[li];
+        const Impl::Paragraph& p = im.paragraphs[info.paragraph];
+        std::size_t paraEnd = p.start + p.length;
+        std::size_t bs = p.map.byteOffset(std::min(s, paraEnd) - p.start);
+        std::size_t be = p.map.byteOffset(std::min(e, paraEnd) - p.start);
+        if (be > bs) {
+            int* ranges = nullptr;
+            int count = 0;
+            pango_layout_line_get_x_ranges(info.line, static_cast<int>(bs), static_cast<int>(be), &ranges, &count);
+            for (int k = 0; k < count; ++k) {
+                // Ranges are relative to the pango layout; make them relative to the line.
+                double x0 = info.drawX + toPoints(ranges[2 * k] - info.layoutOffset + info.lineOffset);
+                double x1 = info.drawX + toPoints(ranges[2 * k + 1] - info.layoutOffset + info.lineOffset);
+                if (x1 > x0) out.push_back(Rect(x0, f.rect.minY(), x1 - x0, f.rect.height()));
+            }
+            g_free(ranges);
+        }
+        // A selected line terminator reaches to the end of the line box.
+        if (e > paraEnd) {
+            double x0 = info.drawX + toPoints(info.lineOffset) + info.logicalWidth;
+            double x1 = std::max(x0, f.rect.maxX());
+            out.push_back(Rect(x0, f.rect.minY(), std::max(x1 - x0, 1.0), f.rect.height()));
+        }
+    }
+    return out;
+}
+
+Rect TextLayout::boundingRectForRange(Range range) const {
+    auto rects = selectionRects(range);
+    if (rects.empty()) return {};
+    Rect r = rects.front();
+    for (const Rect& x : rects) r = unionRect(r, x);
+    return r;
+}
+
+std::size_t TextLayout::nextCaretIndex(std::size_t index) const {
+    const AttributedString& t = impl_->text;
+    if (index >= t.length()) return t.length();
+    Range c = t.composedCharacterRange(index);
+    return std::max(c.end(), index + 1);
+}
+
+std::size_t TextLayout::previousCaretIndex(std::size_t index) const {
+    const AttributedString& t = impl_->text;
+    if (index == 0) return 0;
+    index = std::min(index, t.length());
+    return t.composedCharacterRange(index - 1).location;
+}
+
+// --- Drawing ------------------------------------------------------------------------
+
+void TextLayout::draw(Context& context, Point origin) const { context.drawTextLayout(*this, origin); }
+
+void TextLayout::draw(cairo_t* cr, Point origin) const {
+    impl_->ensure();
+    Impl& im = *impl_;
+    if (!cr || im.lines.empty()) return;
+    cairo_save(cr);
+    cairo_translate(cr, origin.x, origin.y);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const bool yUp = m.xx * m.yy - m.xy * m.yx < 0;  // device space is y-down
+    if (yUp) cairo_scale(cr, 1, -1);
+
+    // Shadows of the runs that have one, hard-edged, under the text.
+    if (im.hasShadow) {
+        for (std::size_t li = 0; li < im.lines.size(); ++li) {
+            const auto& info = im.info[li];
+            const auto& p = im.paragraphs[info.paragraph];
+            double x = info.drawX;
+            for (GSList* r = info.line->runs; r; r = r->next) {
+                auto* run = static_cast<PangoGlyphItem*>(r->data);
+                double advance = toPoints(pango_glyph_string_get_width(run->glyphs));
+                std::size_t idx = p.start + p.map.utf16Index(static_cast<std::size_t>(run->item->offset));
+                const TextAttributes& a = im.text.attributesAtIndex(idx);
+                if (a.shadow) {
+                    double r0 = 0, g0 = 0, b0 = 0, a0 = 1;
+                    if (!a.shadow->color.isPattern()) a.shadow->color.getRGBA(r0, g0, b0, a0);
+                    cairo_set_source_rgba(cr, r0, g0, b0, a0);
+                    // Shadow offsets are y-up; layout space is y-down.
+                    double dy = yUp ? -a.shadow->offset.height : a.shadow->offset.height;
+                    cairo_move_to(cr, x + a.shadow->offset.width, im.lines[li].baseline - toPoints(run->y_offset) + dy);
+                    pango_cairo_show_glyph_string(cr, run->item->analysis.font, run->glyphs);
+                }
+                x += advance;
+            }
+        }
+    }
+
+    for (std::size_t li = 0; li < im.lines.size(); ++li) {
+        cairo_move_to(cr, im.info[li].drawX, im.lines[li].baseline);
+        pango_cairo_show_layout_line(cr, im.info[li].line);
+    }
+
+    // Outlined runs: stroke the glyph outlines.
+    for (std::size_t li = 0; li < im.lines.size(); ++li) {
+        const auto& info = im.info[li];
+        if (!info.hasStroke) continue;
+        const auto& p = im.paragraphs[info.paragraph];
+        double x = info.drawX;
+        for (GSList* r = info.line->runs; r; r = r->next) {
+            auto* run = static_cast<PangoGlyphItem*>(r->data);
+            double advance = toPoints(pango_glyph_string_get_width(run->glyphs));
+            std::size_t idx = p.start + p.map.utf16Index(static_cast<std::size_t>(run->item->offset));
+            const TextAttributes& a = im.text.attributesAtIndex(idx);
+            if (a.strokeWidth && *a.strokeWidth != 0) {
+                Color c = a.strokeColor ? *a.strokeColor : a.foregroundColorOrDefault();
+                double r0 = 0, g0 = 0, b0 = 0, a0 = 1;
+                if (!c.isPattern()) c.getRGBA(r0, g0, b0, a0);
+                cairo_new_path(cr);
+                cairo_move_to(cr, x, im.lines[li].baseline - toPoints(run->y_offset));
+                pango_cairo_glyph_string_path(cr, run->item->analysis.font, run->glyphs);
+                cairo_set_source_rgba(cr, r0, g0, b0, a0);
+                cairo_set_line_width(cr, std::fabs(*a.strokeWidth) / 100.0 * a.fontOrDefault().pointSize());
+                cairo_stroke(cr);
+            }
+            x += advance;
+        }
+    }
+    cairo_restore(cr);
+}
+
+}  // namespace draw

@@ -1,0 +1,238 @@
+#include "draw/TextLayout.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace draw;
+
+namespace {
+
+const char* kParagraph =
+    "The quick brown fox jumps over the lazy dog while the cat watches from the warm windowsill, "
+    "unimpressed by all the commotion in the garden below.";
+
+TextAttributes fontAttributes(double size, const char* family = "Helvetica") {
+    TextAttributes a;
+    a.font = Font::withFamily(family, size);
+    return a;
+}
+
+AttributedString text(const char* s, double size = 12) { return AttributedString(s, fontAttributes(size)); }
+
+std::vector<std::size_t> lineStarts(const TextLayout& layout) {
+    std::vector<std::size_t> out;
+    for (const auto& l : layout.lines()) out.push_back(l.range.location);
+    return out;
+}
+
+AttributedString scaled(const AttributedString& s, double factor) {
+    AttributedString out = s;
+    for (const auto& run : s.runs()) {
+        TextAttributes a = run.attributes;
+        a.font = a.fontOrDefault().withSize(a.fontOrDefault().pointSize() * factor);
+        out.setAttributes(a, run.range);
+    }
+    return out;
+}
+
+struct Bitmap {
+    cairo_surface_t* surface;
+    cairo_t* cr;
+    Bitmap(int w, int h) {
+        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+    }
+    ~Bitmap() {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    bool dark(int x, int y) {
+        cairo_surface_flush(surface);
+        unsigned char* data = cairo_image_surface_get_data(surface);
+        int stride = cairo_image_surface_get_stride(surface);
+        uint32_t px = *reinterpret_cast<uint32_t*>(data + y * stride + x * 4);
+        return ((px >> 8) & 0xFF) < 128;  // green channel
+    }
+    // Dark pixels inside and outside a device rectangle.
+    std::pair<int, int> count(const Rect& r) {
+        int in = 0, out = 0;
+        for (int y = 0; y < cairo_image_surface_get_height(surface); ++y)
+            for (int x = 0; x < cairo_image_surface_get_width(surface); ++x)
+                if (dark(x, y)) (r.minX() - 1 <= x && x <= r.maxX() + 1 && r.minY() - 1 <= y && y <= r.maxY() + 1 ? in : out)++;
+        return {in, out};
+    }
+};
+
+}  // namespace
+
+TEST(TextLayout, SizeToFitWrapsAtTheWidth) {
+    AttributedString s = text(kParagraph);
+    TextLayout unbounded(s);
+    EXPECT_FALSE(unbounded.wraps());
+    EXPECT_EQ(unbounded.lineCount(), 1u);
+    double fullWidth = unbounded.usedSize().width;
+    EXPECT_NEAR(fullWidth, Font::withFamily("Helvetica", 12).widthOfString(kParagraph), 1.0);
+
+    std::size_t previousLines = 1;
+    for (double width : {400.0, 200.0, 100.0}) {
+        TextLayout layout(s, width);
+        Size size = layout.usedSize();
+        EXPECT_LE(size.width, width + 1e-6) << width;
+        EXPECT_GT(size.width, width * 0.6) << width;
+        for (const auto& line : layout.lines()) EXPECT_LE(line.usedRect.maxX(), width + 1e-6);
+        EXPECT_GT(layout.lineCount(), previousLines) << width;
+        previousLines = layout.lineCount();
+        EXPECT_NEAR(size.height, layout.lines().back().rect.maxY(), 1e-9);
+        EXPECT_EQ(TextLayout::sizeToFit(s, width), size);
+        // Laid out again in exactly the size it needs, the lines stay the same.
+        TextLayout refit(s, size.width);
+        EXPECT_EQ(lineStarts(refit), lineStarts(layout)) << width;
+    }
+    // Lines cover the text without gaps.
+    TextLayout layout(s, 150);
+    std::size_t next = 0;
+    for (const auto& line : layout.lines()) {
+        EXPECT_EQ(line.range.location, next);
+        next = line.range.end();
+        EXPECT_GT(line.baseline, line.rect.minY());
+        EXPECT_LT(line.baseline, line.rect.maxY());
+    }
+    EXPECT_EQ(next, s.length());
+}
+
+TEST(TextLayout, SameLineBreaksAtEveryScale) {
+    AttributedString s = text(kParagraph);
+    s.addAttributes(fontAttributes(17, "Times"), {20, 15});
+    for (double width : {90.0, 137.0, 211.0}) {
+        TextLayout base(s, width);
+        for (double factor : {2.0, 4.0, 0.5}) {
+            TextLayout big(scaled(s, factor), width * factor);
+            EXPECT_EQ(lineStarts(big), lineStarts(base)) << "width " << width << " x" << factor;
+            EXPECT_NEAR(big.usedSize().height, base.usedSize().height * factor, 0.01 * factor);
+        }
+    }
+    // Drawing at 4x does not touch the layout.
+    TextLayout layout(s, 137);
+    auto before = lineStarts(layout);
+    Bitmap bmp(600, 600);
+    cairo_scale(bmp.cr, 4, 4);
+    layout.draw(bmp.cr, Point(0, 0));
+    EXPECT_EQ(lineStarts(layout), before);
+}
+
+TEST(TextLayout, IndexToPointAndBackRoundTripsForEveryCaretIndex) {
+    // Wrapped lines, an explicit line break, an emoji (two units), a
+    // combining accent and an empty paragraph.
+    AttributedString s = text("Caf\x65\xCC\x81 with \xF0\x9F\x98\x80 emoji and several words to wrap\n\nlast line");
+    TextLayout layout(s, 90);
+    ASSERT_GT(layout.lineCount(), 3u);
+    std::size_t checked = 0;
+    for (std::size_t i = 0; i <= s.length(); ++i) {
+        if (i < s.length() && s.composedCharacterRange(i).location != i) continue;  // inside a character
+        Rect caret = layout.caretRect(i);
+        EXPECT_GT(caret.height(), 0) << i;
+        Point p(caret.x() + 0.01, caret.midY());
+        EXPECT_EQ(layout.characterIndexForPoint(p), i) << "index " << i;
+        ++checked;
+    }
+    EXPECT_GT(checked, 50u);
+    // Indexes advance left to right within a line and move down across lines.
+    EXPECT_LT(layout.caretRect(1).x(), layout.caretRect(2).x());
+    EXPECT_LT(layout.caretRect(0).midY(), layout.caretRect(s.length()).midY());
+    // Points far outside clamp to the ends.
+    EXPECT_EQ(layout.characterIndexForPoint(Point(-50, -50)), 0u);
+    EXPECT_EQ(layout.characterIndexForPoint(Point(1000, 1000)), s.length());
+    // Caret stepping skips whole composed characters.
+    std::size_t emoji = s.utf16().find(u"\U0001F600");
+    EXPECT_EQ(layout.nextCaretIndex(emoji), emoji + 2);
+    EXPECT_EQ(layout.previousCaretIndex(emoji + 2), emoji);
+    EXPECT_EQ(layout.nextCaretIndex(3), 5u);  // e + combining acute
+}
+
+TEST(TextLayout, SelectionRectsCoverTheRangeLineByLine) {
+    AttributedString s = text(kParagraph);
+    TextLayout layout(s, 120);
+    ASSERT_GE(layout.lineCount(), 3u);
+    const auto& lines = layout.lines();
+    Range r{lines[0].range.location + 4, lines[1].range.end() - lines[0].range.location - 6};
+    auto rects = layout.selectionRects(r);
+    ASSERT_GE(rects.size(), 2u);
+    Rect box = layout.boundingRectForRange(r);
+    EXPECT_NEAR(box.minY(), lines[0].rect.minY(), 1e-6);
+    EXPECT_NEAR(box.maxY(), lines[1].rect.maxY(), 1e-6);
+    EXPECT_NEAR(rects.front().minX(), layout.caretRect(r.location).x(), 0.01);
+    EXPECT_TRUE(layout.selectionRects({5, 0}).empty());
+}
+
+TEST(TextLayout, AlignmentAndParagraphSpacing) {
+    auto styled = [](TextAlignment align, double head = 0, double spacing = 0) {
+        AttributedString s = text("short\nthe much longer second line");
+        ParagraphStyle st;
+        st.alignment = align;
+        st.headIndent = head;
+        st.firstLineHeadIndent = head;
+        st.paragraphSpacing = spacing;
+        s.setParagraphStyle(st, {0, s.length()});
+        return s;
+    };
+    TextLayout center(styled(TextAlignment::Center), 300);
+    EXPECT_NEAR(center.lines()[0].usedRect.midX(), 150, 0.5);
+    TextLayout right(styled(TextAlignment::Right), 300);
+    EXPECT_NEAR(right.lines()[0].usedRect.maxX(), 300, 0.5);
+    // Without a width, alignment is within the widest line.
+    TextLayout centerUnbounded(styled(TextAlignment::Center));
+    EXPECT_NEAR(centerUnbounded.lines()[0].usedRect.midX(), centerUnbounded.lines()[1].usedRect.midX(), 0.5);
+    TextLayout indented(styled(TextAlignment::Left, 20), 300);
+    EXPECT_NEAR(indented.usedRect().minX(), 20, 0.01);
+    TextLayout plain(styled(TextAlignment::Left));
+    EXPECT_NEAR(TextLayout(styled(TextAlignment::Left, 20)).usedSize().width, plain.usedSize().width + 20, 0.01);
+    TextLayout spaced(styled(TextAlignment::Left, 0, 10), 300);
+    EXPECT_NEAR(spaced.usedSize().height, TextLayout(styled(TextAlignment::Left), 300).usedSize().height + 10, 0.01);
+    EXPECT_NEAR(spaced.lines()[1].rect.minY(), plain.lines()[1].rect.minY() + 10, 0.01);
+}
+
+TEST(TextLayout, EmptyTextAndTrailingNewlineKeepALine) {
+    TextLayout empty((AttributedString()));
+    ASSERT_EQ(empty.lineCount(), 1u);
+    EXPECT_GT(empty.usedSize().height, 10);
+    EXPECT_EQ(empty.caretRect(0).height(), empty.lines()[0].rect.height());
+    TextLayout trailing(text("abc\n"));
+    ASSERT_EQ(trailing.lineCount(), 2u);
+    EXPECT_EQ(trailing.lines()[0].range, (Range{0, 4}));
+    EXPECT_EQ(trailing.lines()[1].range, (Range{4, 0}));
+    EXPECT_EQ(trailing.lineIndexForCharacter(4), 1u);
+}
+
+TEST(TextLayout, DrawsDarkPixelsInsideItsUsedRectUprightInBothOrientations) {
+    AttributedString s = text("Hello drawing layer, here is some wrapped text", 14);
+    TextLayout layout(s, 120);
+    Rect used = layout.usedRect();
+    const int W = 160, H = 120;
+
+    Bitmap flipped(W, H);  // cairo's own space: y down
+    layout.draw(flipped.cr, Point(10, 10));
+    auto [in, out] = flipped.count(offsetRect(used, 10, 10));
+    EXPECT_GT(in, 100);
+    EXPECT_EQ(out, 0);
+
+    Bitmap unflipped(W, H);  // y up, origin at the bottom-left
+    cairo_translate(unflipped.cr, 0, H);
+    cairo_scale(unflipped.cr, 1, -1);
+    layout.draw(unflipped.cr, Point(10, H - 10));
+    int differing = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) differing += flipped.dark(x, y) != unflipped.dark(x, y);
+    EXPECT_EQ(differing, 0);
+
+    Bitmap big(W * 4, H * 4);
+    cairo_scale(big.cr, 4, 4);
+    layout.draw(big.cr, Point(10, 10));
+    Rect bigUsed(used.x() * 4 + 40, used.y() * 4 + 40, used.width() * 4, used.height() * 4);
+    auto [in4, out4] = big.count(bigUsed);
+    EXPECT_GT(in4, in * 8);
+    EXPECT_EQ(out4, 0);
+}
