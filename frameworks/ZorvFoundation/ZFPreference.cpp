@@ -90,6 +90,7 @@ ZFPreferenceWrapper& ZFPreferenceWrapper::sharedPreferenceWrapper() {
 }
 
 std::shared_ptr<ZFPreference> ZFPreferenceWrapper::preferenceForKey(std::string_view key) {
+    std::lock_guard lock(mutex_);
     for (const auto& p : preferences_)
         if (p->key() == key) return p;
     auto p = std::make_shared<ZFPreference>(*this, std::string(key));
@@ -110,6 +111,7 @@ std::shared_ptr<ZFPreference> ZFPreferenceWrapper::preferenceForKey(std::string_
 
 std::set<std::string> ZFPreferenceWrapper::registeredKeys() const {
     std::set<std::string> keys;
+    std::lock_guard lock(mutex_);
     for (const auto& p : preferences_) keys.insert(p->key());
     return keys;
 }

@@ -7,11 +7,14 @@
 // Both stand on fnd::UserDefaults: the shared wrapper uses the standard
 // defaults; tests make a wrapper over defaults of their own.
 //
-// Main thread only.
+// Values may be read from any thread (the preference objects are made once
+// and kept by the wrapper; making them is thread-safe). Changing values and
+// observing are for the main thread.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -128,5 +131,6 @@ public:
 
 private:
     fnd::UserDefaults* defaults_;
+    mutable std::mutex mutex_;  // guards preferences_
     std::vector<std::shared_ptr<ZFPreference>> preferences_;
 };

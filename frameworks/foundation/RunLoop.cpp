@@ -4,10 +4,11 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include "foundation/Log.h"
 #include <deque>
 #include <mutex>
 #include <thread>
+
+#include "foundation/Log.h"
 
 namespace fnd {
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -37,6 +38,8 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 struct UserDefaults::Impl : std::enable_shared_from_this<UserDefaults::Impl> {
     UserDefaults* self = nullptr;
     std::string path;
+    // Guards the two domains: readers on other threads copy values out under it.
+    mutable std::mutex mutex;
     Dictionary registration;
     Dictionary application;
     bool dirty = false;
@@ -49,7 +52,11 @@ struct UserDefaults::Impl : std::enable_shared_from_this<UserDefaults::Impl> {
     std::vector<std::shared_ptr<KeyObserver>> observers;
     std::uint64_t nextObserverId = 1;
 
-    const Value& effective(std::string_view key) const {
+    Value effective(std::string_view key) const {
+        std::lock_guard lock(mutex);
+        return effectiveLocked(key);
+    }
+    const Value& effectiveLocked(std::string_view key) const {
         if (auto it = application.find(key); it != application.end()) return it->second;
         if (auto it = registration.find(key); it != registration.end()) return it->second;
         return Value::null();
@@ -94,6 +101,7 @@ struct UserDefaults::Impl : std::enable_shared_from_this<UserDefaults::Impl> {
             logf("UserDefaults: %s does not hold a dictionary; its settings are not used", path.c_str());
             return;
         }
+        std::lock_guard lock(mutex);
         application = r->dictionaryValue();
     }
 
@@ -111,7 +119,12 @@ struct UserDefaults::Impl : std::enable_shared_from_this<UserDefaults::Impl> {
             if (!ec) logf("UserDefaults: moved the unreadable %s aside to %s.unreadable", path.c_str(), path.c_str());
             unreadableFile = false;
         }
-        Status s = writePropertyListFile(Value(application), path, PropertyListFormat::XML);
+        Dictionary snapshot;
+        {
+            std::lock_guard lock(mutex);
+            snapshot = application;
+        }
+        Status s = writePropertyListFile(Value(std::move(snapshot)), path, PropertyListFormat::XML);
         if (s.ok())
             dirty = false;
         else
@@ -169,27 +182,40 @@ void UserDefaults::registerDefaults(const Value& dictionary) {
 
 void UserDefaults::registerDefaults(const Dictionary& dictionary) {
     std::vector<std::string> changedKeys;
-    for (const auto& [key, value] : dictionary) {
-        Value before = d_->effective(key);
-        d_->registration[key] = value;
-        if (!d_->application.count(key) && before != value) changedKeys.push_back(key);
+    {
+        std::lock_guard lock(d_->mutex);
+        for (const auto& [key, value] : dictionary) {
+            Value before = d_->effectiveLocked(key);
+            d_->registration[key] = value;
+            if (!d_->application.count(key) && before != value) changedKeys.push_back(key);
+        }
     }
     for (const auto& k : changedKeys) d_->notify(k);
 }
 
-const Value& UserDefaults::registeredDefault(std::string_view key) const {
+Value UserDefaults::registeredDefault(std::string_view key) const {
+    std::lock_guard lock(d_->mutex);
     auto it = d_->registration.find(key);
     return it == d_->registration.end() ? Value::null() : it->second;
 }
 
-const Dictionary& UserDefaults::registrationDomain() const { return d_->registration; }
-const Dictionary& UserDefaults::applicationDomain() const { return d_->application; }
-bool UserDefaults::hasApplicationValue(std::string_view key) const { return d_->application.find(key) != d_->application.end(); }
+Dictionary UserDefaults::registrationDomain() const {
+    std::lock_guard lock(d_->mutex);
+    return d_->registration;
+}
+Dictionary UserDefaults::applicationDomain() const {
+    std::lock_guard lock(d_->mutex);
+    return d_->application;
+}
+bool UserDefaults::hasApplicationValue(std::string_view key) const {
+    std::lock_guard lock(d_->mutex);
+    return d_->application.find(key) != d_->application.end();
+}
 
-const Value& UserDefaults::objectForKey(std::string_view key) const { return d_->effective(key); }
+Value UserDefaults::objectForKey(std::string_view key) const { return d_->effective(key); }
 
 bool UserDefaults::boolForKey(std::string_view key) const {
-    const Value& v = objectForKey(key);
+    const Value v = objectForKey(key);
     if (v.isNumber()) return v.boolValue();
     if (v.isString()) {
         const std::string& s = v.stringValue();
@@ -200,21 +226,21 @@ bool UserDefaults::boolForKey(std::string_view key) const {
 }
 
 std::int64_t UserDefaults::integerForKey(std::string_view key) const {
-    const Value& v = objectForKey(key);
+    const Value v = objectForKey(key);
     if (v.isNumber()) return v.integerValue();
     if (v.isString()) return static_cast<std::int64_t>(std::strtod(v.stringValue().c_str(), nullptr));
     return 0;
 }
 
 double UserDefaults::doubleForKey(std::string_view key) const {
-    const Value& v = objectForKey(key);
+    const Value v = objectForKey(key);
     if (v.isNumber()) return v.realValue();
     if (v.isString()) return std::strtod(v.stringValue().c_str(), nullptr);
     return 0;
 }
 
 std::string UserDefaults::stringForKey(std::string_view key) const {
-    const Value& v = objectForKey(key);
+    const Value v = objectForKey(key);
     if (v.isString()) return v.stringValue();
     if (v.isBoolean()) return v.boolValue() ? "1" : "0";
     if (v.isInteger()) return std::to_string(v.integerValue());
@@ -231,20 +257,28 @@ void UserDefaults::setObject(std::string_view key, const Value& value) {
         return;
     }
     std::string k(key);
-    auto it = d_->application.find(k);
-    if (it != d_->application.end() && it->second == value) return;
-    Value before = d_->effective(k);
-    d_->application[k] = value;
+    Value before;
+    {
+        std::lock_guard lock(d_->mutex);
+        auto it = d_->application.find(k);
+        if (it != d_->application.end() && it->second == value) return;
+        before = d_->effectiveLocked(k);
+        d_->application[k] = value;
+    }
     d_->changed();
     if (before != value) d_->notify(k);
 }
 
 void UserDefaults::removeObjectForKey(std::string_view key) {
-    auto it = d_->application.find(key);
-    if (it == d_->application.end()) return;
     std::string k(key);
-    Value before = it->second;
-    d_->application.erase(it);
+    Value before;
+    {
+        std::lock_guard lock(d_->mutex);
+        auto it = d_->application.find(key);
+        if (it == d_->application.end()) return;
+        before = it->second;
+        d_->application.erase(it);
+    }
     d_->changed();
     if (before != d_->effective(k)) d_->notify(k);
 }

@@ -17,7 +17,9 @@
 // setting, removing, or registering a different default for a key with no
 // value of its own. Setting a key to its current value calls nobody.
 //
-// Main thread only.
+// Reading is thread-safe (an export on the operation queue reads settings);
+// writing, registering and observing are for the main thread. Observers run
+// on the thread that made the change.
 
 #include <cstdint>
 #include <functional>
@@ -56,14 +58,14 @@ public:
     // Adds (replacing per key) registered defaults; dictionary values only.
     void registerDefaults(const Value& dictionary);
     void registerDefaults(const Dictionary& dictionary);
-    const Value& registeredDefault(std::string_view key) const;
-    const Dictionary& registrationDomain() const;
-    const Dictionary& applicationDomain() const;
+    Value registeredDefault(std::string_view key) const;
+    Dictionary registrationDomain() const;
+    Dictionary applicationDomain() const;
     // True when the application domain has a value of its own for key.
     bool hasApplicationValue(std::string_view key) const;
 
     // ---- reading (application domain, then registration domain)
-    const Value& objectForKey(std::string_view key) const;  // null when neither has it
+    Value objectForKey(std::string_view key) const;  // null when neither has it
     // Numbers convert; strings "YES"/"true"/"1" read as true and numeric
     // strings as numbers, as the platform's defaults do.
     bool boolForKey(std::string_view key) const;
