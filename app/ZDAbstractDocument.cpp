@@ -4,6 +4,7 @@
 
 #include "DravelShapes/ZDImportFilter.h"
 #include "ZorvBase/ZBAssertions.h"
+#include "ZorvBase/ZBLoadAction.h"
 #include "ZorvFoundation/ZFBundleRegistry.h"
 #include "ZorvFoundation/ZFBundledClass.h"
 #include "ZorvFoundation/ZFFileTypes.h"
@@ -35,6 +36,10 @@ std::shared_ptr<ZFBundledClass> lookup(const std::string& key) {
 }
 
 }  // namespace
+
+// The import plug-ins' filters reach the table through the bundle registry,
+// which the process walks at start-up after running the load actions.
+ZB_LOAD_ACTION("registerImportFilters") { ZDAbstractDocument::registerWithBundleRegistry(); }
 
 void ZDAbstractDocument::registerItemName(const std::string& itemName, const std::shared_ptr<fnd::Bundle>& bundle,
                                           const fnd::Value& description) {

@@ -31,6 +31,7 @@ public:
                                                                const std::string& path = {});
 
     // Registers registerItemName with the bundle registry for ImportFilterItemKind.
+    // A load action does this at start-up.
     static void registerWithBundleRegistry();
 
     // Empties the filter table (tests).

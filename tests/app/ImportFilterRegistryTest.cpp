@@ -242,3 +242,23 @@ TEST(ImportFilterBase, EntryOperationsFailByDefault) {
 }
 
 }  // namespace
+
+#include "ZorvBase/ZBLoadAction.h"
+
+namespace {
+
+TEST(ImportFilterStartUp, LoadActionsHookTheTableToTheBundleRegistry) {
+    // Start-up as the process runs it: load actions, then the walk of the plug-in folders.
+    ZFBundleRegistry::resetForTesting();
+    ZDAbstractDocument::resetImportFiltersForTesting();
+    ZBRunLoadActions();
+    ZFBundleRegistry::setPluginFolders({fs::path(ZD_TEST_PLUGIN_BUNDLE).parent_path().string()});
+    ZFBundleRegistry::registerAllBundles();
+    auto filter = ZDAbstractDocument::importFilterForType(fnd::TypeGraphvizDot);
+    ASSERT_TRUE(filter);
+    EXPECT_EQ(filter->fileType(), fnd::TypeGraphvizDot);
+    ZFBundleRegistry::resetForTesting();
+    ZDAbstractDocument::resetImportFiltersForTesting();
+}
+
+}  // namespace
