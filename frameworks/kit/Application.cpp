@@ -1,0 +1,544 @@
+#include "kit/Application.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+
+#include "foundation/NotificationCenter.h"
+#include "kit/Menu.h"
+#include "kit/QtBridge.h"
+#include "kit/View.h"
+#include "kit/Window.h"
+#include "kit/WindowImpl.h"
+
+namespace kit {
+
+struct Application::Impl {
+    ApplicationDelegate* delegate = nullptr;
+    std::string identifier = "com.zorvworks.zorvdravel";
+    std::deque<Event> queue;
+    std::optional<Event> current;
+    std::vector<Window*> windows;
+    std::vector<Window*> order;  // visible, front to back
+    Window* key = nullptr;
+    Window* main = nullptr;
+    std::shared_ptr<Menu> mainMenu;
+    Menu* windowsMenu = nullptr;
+    std::shared_ptr<fnd::Timer> periodic;
+    draw::Point mouse;
+    unsigned modifiers = 0, buttons = 0;
+    std::function<bool()> idle;
+    int dispatchDepth = 0;
+    bool dispatching = false;
+    int waitDepth = 0;
+    bool running = false, terminated = false, active = false, launched = false;
+    struct Modal {
+        Window* window;
+        bool stopped = false;
+        ModalResponse code = ModalResponseStop;
+    };
+    std::vector<Modal> modals;
+    unsigned presentation = 0;
+    int beeps = 0;
+    bool driverScheduled = false;
+    std::function<void(Window&, const std::function<void(Responder*)>&)> chainExtension;
+};
+
+static Application* sharedApp = nullptr;
+
+Application& Application::shared() {
+    if (!sharedApp) {
+        qtbridge::ensureQtApplication();
+        sharedApp = new Application;  // lives for the process
+    }
+    return *sharedApp;
+}
+bool Application::exists() { return sharedApp != nullptr; }
+
+Application::Application() : d_(std::make_unique<Impl>()) {
+    auto& loop = fnd::RunLoop::main();
+    // Every turn ends with a display pass over the windows.
+    loop.setDisplayHandler([this] {
+        for (Window* w : d_->windows)
+            if (w->isVisible() || w->viewsNeedDisplay()) w->displayIfNeeded();
+    });
+    // Qt drives the run loop: a wake-up asks Qt's loop for a turn.
+    loop.setWakeupHandler([this] {
+        if (d_->driverScheduled) return;
+        d_->driverScheduled = true;
+        qtbridge::callSoon([this] {
+            d_->driverScheduled = false;
+            auto& l = fnd::RunLoop::main();
+            if (d_->waitDepth > 0 || d_->dispatching) return;  // a nested loop drives it
+            if (l.hasReadyWork(fnd::DefaultRunLoopMode)) l.processPending(fnd::DefaultRunLoopMode);
+            if (l.clock()->advancesByItself())
+                if (auto next = l.nextFireDate(fnd::DefaultRunLoopMode))
+                    qtbridge::scheduleTimer(0, std::max(0.0, *next - l.now()), [] {
+                        auto& ll = fnd::RunLoop::main();
+                        if (Application::shared().d_->waitDepth == 0 && !Application::shared().d_->dispatching)
+                            ll.processPending(fnd::DefaultRunLoopMode);
+                    });
+        });
+    });
+}
+
+Application::~Application() = default;
+
+ApplicationDelegate* Application::delegate() const { return d_->delegate; }
+void Application::setDelegate(ApplicationDelegate* d) { d_->delegate = d; }
+const std::string& Application::identifier() const { return d_->identifier; }
+void Application::setIdentifier(std::string id) { d_->identifier = std::move(id); }
+
+// ---- life cycle ---------------------------------------------------------------------
+
+void ApplicationDelegate::applicationOpenFiles(Application&, const std::vector<std::string>&) {}
+
+void Application::finishLaunching(const std::vector<std::string>& arguments) {
+    if (d_->launched) return;
+    d_->launched = true;
+    auto& nc = fnd::NotificationCenter::defaultCenter();
+    nc.post(ApplicationWillFinishLaunchingNotification, this);
+    if (d_->delegate) d_->delegate->applicationWillFinishLaunching(*this);
+    d_->running = true;
+    activate();
+    if (d_->delegate) d_->delegate->applicationDidFinishRestoringWindows(*this);
+    nc.post(ApplicationDidFinishLaunchingNotification, this);
+    if (d_->delegate) d_->delegate->applicationDidFinishLaunching(*this);
+    if (!arguments.empty()) handleArguments(arguments);
+    else if (d_->delegate && d_->delegate->applicationShouldOpenUntitledFile(*this))
+        d_->delegate->applicationOpenUntitledFile(*this);
+}
+
+bool Application::isRunning() const { return d_->running; }
+
+int Application::run(const std::vector<std::string>& arguments) {
+    finishLaunching(arguments);
+    if (d_->terminated) return 0;
+    return qtbridge::execQt();
+}
+
+void Application::terminate(Object*) {
+    TerminateReply reply = d_->delegate ? d_->delegate->applicationShouldTerminate(*this) : TerminateReply::Now;
+    if (reply == TerminateReply::Now) replyToApplicationShouldTerminate(true);
+}
+
+void Application::replyToApplicationShouldTerminate(bool shouldTerminate) {
+    if (!shouldTerminate || d_->terminated) return;
+    fnd::NotificationCenter::defaultCenter().post(ApplicationWillTerminateNotification, this);
+    if (d_->delegate) d_->delegate->applicationWillTerminate(*this);
+    d_->terminated = true;
+    d_->running = false;
+    stopPeriodicEvents();
+    qtbridge::quitQt();
+}
+
+bool Application::hasTerminated() const { return d_->terminated; }
+
+void Application::handleArguments(const std::vector<std::string>& arguments) {
+    std::vector<std::string> files, urls;
+    for (const auto& a : arguments) {
+        if (a.empty()) continue;
+        if (a.rfind("zorvdravel:", 0) == 0) urls.push_back(a);
+        else if (a.rfind("file://", 0) == 0) files.push_back(a.substr(7));
+        else if (a[0] != '-') files.push_back(a);
+    }
+    if (!d_->delegate) return;
+    if (!files.empty()) d_->delegate->applicationOpenFiles(*this, files);
+    if (!urls.empty()) d_->delegate->applicationOpenURLs(*this, urls);
+    if (files.empty() && urls.empty()) reopen();
+}
+
+void Application::reopen() {
+    bool visible = !orderedWindows().empty();
+    if (d_->delegate && d_->delegate->applicationShouldHandleReopen(*this, visible) && !visible &&
+        d_->delegate->applicationShouldOpenUntitledFile(*this))
+        d_->delegate->applicationOpenUntitledFile(*this);
+}
+
+// ---- activation ---------------------------------------------------------------------
+
+bool Application::isActive() const { return d_->active; }
+void Application::activate() {
+    if (d_->active) return;
+    d_->active = true;
+    fnd::NotificationCenter::defaultCenter().post(ApplicationDidBecomeActiveNotification, this);
+    if (d_->delegate) d_->delegate->applicationDidBecomeActive(*this);
+}
+void Application::deactivate() {
+    if (!d_->active) return;
+    d_->active = false;
+    fnd::NotificationCenter::defaultCenter().post(ApplicationDidResignActiveNotification, this);
+    if (d_->delegate) d_->delegate->applicationDidResignActive(*this);
+}
+
+// ---- windows ------------------------------------------------------------------------
+
+const std::vector<Window*>& Application::windows() const { return d_->windows; }
+std::vector<Window*> Application::orderedWindows() const { return d_->order; }
+Window* Application::keyWindow() const { return d_->key; }
+Window* Application::mainWindow() const { return d_->main; }
+Window* Application::windowWithNumber(int n) const {
+    for (Window* w : d_->windows)
+        if (w->windowNumber() == n) return w;
+    return nullptr;
+}
+
+void Application::addWindow(Window* w) { d_->windows.push_back(w); }
+
+void Application::removeWindow(Window* w) {
+    auto& v = d_->windows;
+    v.erase(std::remove(v.begin(), v.end(), w), v.end());
+    d_->order.erase(std::remove(d_->order.begin(), d_->order.end(), w), d_->order.end());
+    if (d_->key == w) d_->key = nullptr;
+    if (d_->main == w) d_->main = nullptr;
+    for (auto& m : d_->modals)
+        if (m.window == w) {
+            m.stopped = true;
+            m.code = ModalResponseAbort;
+        }
+    for (auto& e : d_->queue)
+        if (e.window == w) e.window = nullptr;
+    if (d_->current && d_->current->window == w) d_->current->window = nullptr;
+}
+
+void Application::windowOrderChanged(Window* w, bool front) {
+    auto& o = d_->order;
+    o.erase(std::remove(o.begin(), o.end(), w), o.end());
+    if (w->isVisible()) {
+        if (front) {
+            // In front of the windows of its level and below higher levels.
+            auto it = std::find_if(o.begin(), o.end(), [&](Window* x) { return x->level() <= w->level(); });
+            o.insert(it, w);
+        } else {
+            auto it = std::find_if(o.begin(), o.end(), [&](Window* x) { return x->level() < w->level(); });
+            o.insert(it, w);
+        }
+        return;
+    }
+    // Hidden: key and main pass to the frontmost window that can take them.
+    if (d_->key == w) {
+        d_->key = nullptr;
+        w->resignKeyWindow();
+        for (Window* x : o)
+            if (x->canBecomeKeyWindow()) {
+                setKeyWindow(x);
+                break;
+            }
+    }
+    if (d_->main == w) {
+        d_->main = nullptr;
+        w->resignMainWindow();
+        for (Window* x : o)
+            if (x->canBecomeMainWindow()) {
+                setMainWindow(x);
+                break;
+            }
+    }
+    if (o.empty() && d_->delegate && d_->running &&
+        d_->delegate->applicationShouldTerminateAfterLastWindowClosed(*this))
+        qtbridge::callSoon([this] { terminate(nullptr); });
+}
+
+void Application::setKeyWindow(Window* w) {
+    if (d_->key == w) return;
+    Window* old = d_->key;
+    d_->key = w;
+    if (old) old->resignKeyWindow();
+    if (w) w->becomeKeyWindow();
+}
+
+void Application::setMainWindow(Window* w) {
+    if (d_->main == w) return;
+    Window* old = d_->main;
+    d_->main = w;
+    if (old) old->resignMainWindow();
+    if (w) w->becomeMainWindow();
+}
+
+// ---- menus --------------------------------------------------------------------------
+
+Menu* Application::mainMenu() const { return d_->mainMenu.get(); }
+void Application::setMainMenu(std::shared_ptr<Menu> menu) {
+    d_->mainMenu = std::move(menu);
+    for (Window* w : d_->windows)
+        if (void* widget = w->nativeWindow()) qtbridge::setWidgetMenuBar(widget, d_->mainMenu.get());
+}
+Menu* Application::windowsMenu() const { return d_->windowsMenu; }
+void Application::setWindowsMenu(Menu* m) { d_->windowsMenu = m; }
+
+// ---- the event queue ----------------------------------------------------------------------
+
+void Application::postEvent(const Event& event, bool atStart) {
+    Event e = event;
+    if (e.window && !e.windowNumber) e.windowNumber = e.window->windowNumber();
+    if (e.isMouseEvent() && e.window) d_->mouse = e.window->convertPointToScreen(e.locationInWindow);
+    if (atStart) d_->queue.push_front(e);
+    else d_->queue.push_back(e);
+    if (d_->waitDepth == 0 && !d_->dispatching) qtbridge::callSoon([this] { dispatchQueued(); });
+}
+
+std::size_t Application::queuedEventCount() const { return d_->queue.size(); }
+const Event* Application::currentEvent() const { return d_->current ? &*d_->current : nullptr; }
+
+void Application::setIdleHandler(std::function<bool()> handler) { d_->idle = std::move(handler); }
+
+std::optional<Event> Application::nextEventMatchingMask(EventMask mask, std::optional<double> untilDate,
+                                                        std::string_view mode, bool dequeue) {
+    auto& loop = fnd::RunLoop::main();
+    ++d_->waitDepth;
+    struct Guard {
+        int& depth;
+        ~Guard() { --depth; }
+    } guard{d_->waitDepth};
+    const std::string modeName(mode);
+    for (int spins = 0;; ++spins) {
+        qtbridge::processQtEvents();
+        for (auto it = d_->queue.begin(); it != d_->queue.end(); ++it) {
+            if (!it->matches(mask)) continue;
+            Event e = *it;
+            if (dequeue) {
+                d_->queue.erase(it);
+                d_->current = e;
+            }
+            return e;
+        }
+        const double now = loop.now();
+        if (untilDate && now >= *untilDate) return std::nullopt;
+        if (d_->terminated) return std::nullopt;
+        if (loop.hasReadyWork(modeName)) {
+            loop.processPending(modeName);
+            continue;
+        }
+        if (!loop.clock()->advancesByItself()) {
+            if (d_->idle && d_->idle()) continue;
+            std::optional<double> next = loop.nextFireDate(modeName);
+            std::optional<double> target = untilDate;
+            if (next && (!target || *next < *target)) target = next;
+            if (!target) {
+                std::fprintf(stderr,
+                             "kit: nextEventMatchingMask waits for an event that nothing will post "
+                             "(no deadline, no timer in mode %s); answering none\n",
+                             modeName.c_str());
+                return std::nullopt;
+            }
+            if (auto* manual = dynamic_cast<fnd::ManualClock*>(loop.clock().get())) manual->setNow(*target);
+            else return std::nullopt;
+            continue;
+        }
+        double wait = 0.05;
+        if (auto next = loop.nextFireDate(modeName)) wait = std::min(wait, std::max(0.0, *next - now));
+        if (untilDate) wait = std::min(wait, std::max(0.0, *untilDate - now));
+        qtbridge::waitForQtEvents(wait);
+        loop.processPending(modeName);
+    }
+}
+
+void Application::discardEventsMatchingMask(EventMask mask, const Event* beforeEvent) {
+    auto& q = d_->queue;
+    q.erase(std::remove_if(q.begin(), q.end(),
+                           [&](const Event& e) {
+                               return e.matches(mask) && (!beforeEvent || e.timestamp < beforeEvent->timestamp);
+                           }),
+            q.end());
+}
+
+void Application::sendEvent(const Event& e) {
+    Window* w = e.window;
+    if (e.type == EventType::KeyDown && (e.modifierFlags & EventModifierFlags::Command)) {
+        Window* target = w ? w : d_->key;
+        if (target && target->performKeyEquivalent(e)) return;
+        if (d_->mainMenu && d_->mainMenu->performKeyEquivalent(e)) return;
+    }
+    if (e.isKeyEvent() || e.type == EventType::FlagsChanged) {
+        if (!w) w = d_->key;
+    }
+    if (e.type == EventType::FlagsChanged) d_->modifiers = e.modifierFlags;
+    if (!d_->modals.empty()) {
+        Window* modal = d_->modals.back().window;
+        if (w && w != modal && w->sheetParent() != modal) {
+            if (e.type == EventType::LeftMouseDown || e.type == EventType::KeyDown) beep();
+            return;
+        }
+    }
+    if (w) w->sendEvent(e);
+}
+
+void Application::dispatchQueued() {
+    if (d_->dispatching || d_->waitDepth > 0) return;  // a nested loop takes the events itself
+    d_->dispatching = true;
+    auto& loop = fnd::RunLoop::main();
+    while (!d_->queue.empty() && !d_->terminated) {
+        Event e = d_->queue.front();
+        d_->queue.pop_front();
+        // Each outermost event is dispatched in a turn of its own, so the
+        // undo managers close their automatic group right after it.
+        bool done = false;
+        loop.performOnNextTurn(
+            [this, e, &done] {
+                done = true;
+                d_->current = e;
+                ++d_->dispatchDepth;
+                sendEvent(e);
+                --d_->dispatchDepth;
+            },
+            fnd::DefaultRunLoopMode);
+        while (!done) loop.processPending(fnd::DefaultRunLoopMode);
+    }
+    d_->dispatching = false;
+}
+
+void Application::processEvents() {
+    auto& loop = fnd::RunLoop::main();
+    for (int guard = 0; guard < 100000; ++guard) {
+        qtbridge::processQtEvents();
+        bool any = false;
+        if (!d_->queue.empty() && !d_->dispatching && d_->waitDepth == 0) {
+            dispatchQueued();
+            any = true;
+        }
+        if (loop.hasReadyWork(fnd::DefaultRunLoopMode)) {
+            loop.processPending(fnd::DefaultRunLoopMode);
+            any = true;
+        }
+        if (!any) break;
+    }
+    for (Window* w : d_->windows)
+        if (w->isVisible()) w->displayIfNeeded();
+}
+
+void Application::runFor(double seconds) {
+    auto& loop = fnd::RunLoop::main();
+    const double end = loop.now() + seconds;
+    auto* manual = dynamic_cast<fnd::ManualClock*>(loop.clock().get());
+    processEvents();
+    if (!manual) return;
+    while (auto next = loop.nextFireDate(fnd::DefaultRunLoopMode)) {
+        if (*next > end) break;
+        if (*next > loop.now()) manual->setNow(*next);
+        processEvents();
+    }
+    if (loop.now() < end) manual->setNow(end);
+    processEvents();
+}
+
+void Application::startPeriodicEvents(double delay, double period) {
+    stopPeriodicEvents();
+    auto& loop = fnd::RunLoop::main();
+    auto timer = fnd::Timer::create(period > 0 ? period : delay, period > 0, [this](fnd::Timer&) {
+        for (auto& e : d_->queue)
+            if (e.type == EventType::Periodic) return;  // one at a time
+        Event e = Event::other(EventType::Periodic);
+        e.window = d_->key;
+        d_->queue.push_back(e);
+    });
+    timer->setFireDate(loop.now() + delay);
+    loop.addTimer(timer, fnd::CommonModes);
+    d_->periodic = timer;
+}
+
+void Application::stopPeriodicEvents() {
+    if (d_->periodic) d_->periodic->invalidate();
+    d_->periodic.reset();
+    discardEventsMatchingMask(EventMasks::Periodic);
+}
+
+draw::Point Application::mouseLocation() const { return d_->mouse; }
+void Application::setMouseLocation(draw::Point p) { d_->mouse = p; }
+unsigned Application::currentModifierFlags() const { return d_->modifiers; }
+unsigned Application::pressedMouseButtons() const { return d_->buttons; }
+
+// ---- actions ------------------------------------------------------------------------------
+
+std::vector<Responder*> Application::responderChainForAction() const {
+    std::vector<Responder*> chain;
+    auto add = [&](Responder* r) {
+        if (r && std::find(chain.begin(), chain.end(), r) == chain.end()) chain.push_back(r);
+    };
+    auto windowChain = [&](Window* w) {
+        if (!w) return;
+        for (Responder* r = w->firstResponder(); r; r = r->nextResponder()) {
+            add(r);
+            if (r == w) break;
+        }
+        add(w);
+        add(dynamic_cast<Responder*>(w->delegate()));
+        if (d_->chainExtension) d_->chainExtension(*w, add);
+    };
+    windowChain(d_->key);
+    if (d_->main != d_->key) windowChain(d_->main);
+    add(const_cast<Application*>(this));
+    add(dynamic_cast<Responder*>(d_->delegate));
+    return chain;
+}
+
+void Application::setResponderChainExtension(
+    std::function<void(Window&, const std::function<void(Responder*)>&)> extension) {
+    d_->chainExtension = std::move(extension);
+}
+
+Responder* Application::targetForAction(Selector sel) const {
+    if (!sel) return nullptr;
+    for (Responder* r : responderChainForAction())
+        if (r->respondsTo(sel)) return r;
+    return nullptr;
+}
+
+Responder* Application::targetForAction(Selector sel, Responder* target, Object*) const {
+    if (target) return target->respondsTo(sel) ? target : nullptr;
+    return targetForAction(sel);
+}
+
+bool Application::sendAction(Selector sel, Responder* target, Object* sender) {
+    Responder* r = targetForAction(sel, target, sender);
+    if (!r) return false;
+    return r->perform(sel, sender);
+}
+
+// ---- modal sessions -----------------------------------------------------------------------------
+
+ModalResponse Application::runModalForWindow(Window* window) {
+    if (!window) return ModalResponseAbort;
+    d_->modals.push_back({window});
+    const std::size_t level = d_->modals.size();
+    window->makeKeyAndOrderFront(nullptr);
+    for (;;) {
+        if (d_->modals.size() < level) break;
+        if (d_->modals[level - 1].stopped) break;
+        auto e = nextEventMatchingMask(EventMasks::Any, std::nullopt, fnd::ModalPanelRunLoopMode, true);
+        if (!e) {
+            if (d_->modals.size() >= level && !d_->modals[level - 1].stopped) {
+                std::fprintf(stderr, "kit: a modal session for window \"%s\" was never answered; aborting it\n",
+                             window->title().c_str());
+                d_->modals[level - 1].stopped = true;
+                d_->modals[level - 1].code = ModalResponseAbort;
+            }
+            break;
+        }
+        sendEvent(*e);
+    }
+    ModalResponse code = d_->modals.size() >= level ? d_->modals[level - 1].code : ModalResponseAbort;
+    if (d_->modals.size() >= level) d_->modals.resize(level - 1);
+    return code;
+}
+
+void Application::stopModal() { stopModalWithCode(ModalResponseStop); }
+void Application::stopModalWithCode(ModalResponse code) {
+    if (d_->modals.empty()) return;
+    d_->modals.back().stopped = true;
+    d_->modals.back().code = code;
+}
+void Application::abortModal() { stopModalWithCode(ModalResponseAbort); }
+Window* Application::modalWindow() const { return d_->modals.empty() ? nullptr : d_->modals.back().window; }
+
+// ---- presentation ------------------------------------------------------------------------------
+
+unsigned Application::presentationOptions() const { return d_->presentation; }
+void Application::setPresentationOptions(unsigned options) { d_->presentation = options; }
+void Application::beep() {
+    ++d_->beeps;
+    qtbridge::beep();
+}
+int Application::beepCount() const { return d_->beeps; }
+
+}  // namespace kit

@@ -1,0 +1,462 @@
+// The Qt side of kit: the application object, window widgets painting the
+// cairo backing store, input translated into kit events, menus.
+
+#include "kit/QtBridge.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <cairo.h>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "foundation/RunLoop.h"
+#include "kit/Application.h"
+#include "kit/Event.h"
+#include "kit/Menu.h"
+#include "kit/View.h"
+#include "kit/Window.h"
+#include "kit/WindowImpl.h"
+
+namespace kit {
+cairo_surface_t* windowBackingSurface(Window& w);
+}
+
+namespace kit::qtbridge {
+
+namespace {
+
+int qtArgc = 1;
+char qtArg0[] = "zorvdravel";
+char* qtArgv[] = {qtArg0, nullptr};
+
+unsigned modifierFlags(Qt::KeyboardModifiers m) {
+    unsigned f = 0;
+    if (m & Qt::ShiftModifier) f |= EventModifierFlags::Shift;
+    if (m & Qt::ControlModifier) f |= EventModifierFlags::Command;  // Ctrl is Command
+    if (m & Qt::AltModifier) f |= EventModifierFlags::Option;       // Alt is Option
+    if (m & Qt::MetaModifier) f |= EventModifierFlags::Control;     // Super is Control
+    if (m & Qt::KeypadModifier) f |= EventModifierFlags::NumericPad;
+    return f;
+}
+
+char32_t functionKey(int key) {
+    switch (key) {
+    case Qt::Key_Up: return FunctionKey::UpArrow;
+    case Qt::Key_Down: return FunctionKey::DownArrow;
+    case Qt::Key_Left: return FunctionKey::LeftArrow;
+    case Qt::Key_Right: return FunctionKey::RightArrow;
+    case Qt::Key_Delete: return FunctionKey::Delete;
+    case Qt::Key_Home: return FunctionKey::Home;
+    case Qt::Key_End: return FunctionKey::End;
+    case Qt::Key_PageUp: return FunctionKey::PageUp;
+    case Qt::Key_PageDown: return FunctionKey::PageDown;
+    case Qt::Key_Insert: return FunctionKey::Insert;
+    case Qt::Key_Help: return FunctionKey::Help;
+    default:
+        if (key >= Qt::Key_F1 && key <= Qt::Key_F35) return FunctionKey::F1 + char32_t(key - Qt::Key_F1);
+        return 0;
+    }
+}
+
+Qt::CursorShape cursorShape(Cursor c) {
+    switch (c.kind()) {
+    case Cursor::Kind::IBeam: return Qt::IBeamCursor;
+    case Cursor::Kind::Crosshair: return Qt::CrossCursor;
+    case Cursor::Kind::OpenHand: return Qt::OpenHandCursor;
+    case Cursor::Kind::ClosedHand: return Qt::ClosedHandCursor;
+    case Cursor::Kind::PointingHand: return Qt::PointingHandCursor;
+    case Cursor::Kind::ResizeLeft: case Cursor::Kind::ResizeRight: case Cursor::Kind::ResizeLeftRight:
+        return Qt::SizeHorCursor;
+    case Cursor::Kind::ResizeUp: case Cursor::Kind::ResizeDown: case Cursor::Kind::ResizeUpDown:
+        return Qt::SizeVerCursor;
+    case Cursor::Kind::OperationNotAllowed: return Qt::ForbiddenCursor;
+    case Cursor::Kind::DragCopy: return Qt::DragCopyCursor;
+    case Cursor::Kind::DragLink: return Qt::DragLinkCursor;
+    case Cursor::Kind::Wait: return Qt::WaitCursor;
+    default: return Qt::ArrowCursor;
+    }
+}
+
+// The content area: paints the window's cairo backing store and turns Qt
+// input into kit events.
+class ContentWidget : public QWidget {
+public:
+    ContentWidget(Window* w, QWidget* parent) : QWidget(parent), window_(w) {
+        setMouseTracking(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    Window* window_;
+    int clickCount_ = 0;
+    qint64 lastClick_ = 0;
+    QPoint lastClickPos_;
+    Qt::MouseButtons buttons_;
+
+protected:
+    void paintEvent(QPaintEvent* ev) override {
+        cairo_surface_t* s = windowBackingSurface(*window_);
+        if (!s) return;
+        QImage img(cairo_image_surface_get_data(s), cairo_image_surface_get_width(s), cairo_image_surface_get_height(s),
+                   cairo_image_surface_get_stride(s), QImage::Format_ARGB32_Premultiplied);
+        QPainter p(this);
+        p.drawImage(ev->rect(), img, ev->rect());
+    }
+
+    draw::Point toWindow(QPointF p) const { return {p.x(), height() - p.y()}; }
+
+    void postMouse(EventType t, QMouseEvent* e, int clicks) {
+        Event ev = Event::mouse(t, toWindow(e->position()), window_, modifierFlags(e->modifiers()), clicks);
+        if (e->button() == Qt::MiddleButton || (e->buttons() & Qt::MiddleButton)) ev.buttonNumber = 2;
+        if (e->button() == Qt::BackButton) ev.buttonNumber = 3;
+        if (e->button() == Qt::ForwardButton) ev.buttonNumber = 4;
+        Application::shared().postEvent(ev);
+    }
+
+    void mousePressEvent(QMouseEvent* e) override {
+        qint64 now = QDateTime::currentMSecsSinceEpoch();
+        int interval = QApplication::doubleClickInterval();
+        if (now - lastClick_ <= interval && (e->pos() - lastClickPos_).manhattanLength() <= 4) ++clickCount_;
+        else clickCount_ = 1;
+        lastClick_ = now;
+        lastClickPos_ = e->pos();
+        EventType t = e->button() == Qt::LeftButton ? EventType::LeftMouseDown
+                      : e->button() == Qt::RightButton ? EventType::RightMouseDown
+                                                       : EventType::OtherMouseDown;
+        postMouse(t, e, clickCount_);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        EventType t = e->button() == Qt::LeftButton ? EventType::LeftMouseUp
+                      : e->button() == Qt::RightButton ? EventType::RightMouseUp
+                                                       : EventType::OtherMouseUp;
+        postMouse(t, e, clickCount_);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { mousePressEvent(e); }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        EventType t = (e->buttons() & Qt::LeftButton)    ? EventType::LeftMouseDragged
+                      : (e->buttons() & Qt::RightButton) ? EventType::RightMouseDragged
+                      : e->buttons()                     ? EventType::OtherMouseDragged
+                                                         : EventType::MouseMoved;
+        postMouse(t, e, t == EventType::MouseMoved ? 0 : clickCount_);
+    }
+    void wheelEvent(QWheelEvent* e) override {
+        Event ev = Event::mouse(EventType::ScrollWheel, toWindow(e->position()), window_, modifierFlags(e->modifiers()), 0);
+        QPoint px = e->pixelDelta();
+        QPoint deg = e->angleDelta();
+        ev.deltaX = deg.x() / 120.0;
+        ev.deltaY = deg.y() / 120.0;
+        ev.hasPreciseScrollingDeltas = !px.isNull();
+        ev.scrollingDeltaX = px.isNull() ? ev.deltaX : px.x();
+        ev.scrollingDeltaY = px.isNull() ? ev.deltaY : px.y();
+        switch (e->phase()) {
+        case Qt::ScrollBegin: ev.phase = EventPhase::Began; break;
+        case Qt::ScrollUpdate: ev.phase = EventPhase::Changed; break;
+        case Qt::ScrollEnd: ev.phase = EventPhase::Ended; break;
+        case Qt::ScrollMomentum: ev.momentumPhase = EventPhase::Changed; break;
+        default: break;
+        }
+        Application::shared().postEvent(ev);
+    }
+    void keyEvent(QKeyEvent* e, EventType t) {
+        if (e->key() == Qt::Key_Shift || e->key() == Qt::Key_Control || e->key() == Qt::Key_Alt ||
+            e->key() == Qt::Key_Meta || e->key() == Qt::Key_CapsLock || e->key() == Qt::Key_Super_L ||
+            e->key() == Qt::Key_Super_R) {
+            Event ev = Event::other(EventType::FlagsChanged, 0, 0, 0, window_);
+            ev.modifierFlags = modifierFlags(QApplication::queryKeyboardModifiers());
+            ev.keyCode = static_cast<unsigned short>(e->nativeScanCode());
+            Application::shared().postEvent(ev);
+            return;
+        }
+        unsigned flags = modifierFlags(e->modifiers());
+        std::string chars, ignoring;
+        if (char32_t fk = functionKey(e->key())) {
+            chars = ignoring = utf8FromCodePoint(fk);
+            flags |= EventModifierFlags::Function;
+        } else {
+            switch (e->key()) {
+            case Qt::Key_Return: case Qt::Key_Enter: chars = ignoring = "\r"; break;
+            case Qt::Key_Tab: chars = ignoring = "\t"; break;
+            case Qt::Key_Backtab: chars = ignoring = std::string(1, char(25)); break;
+            case Qt::Key_Escape: chars = ignoring = std::string(1, char(27)); break;
+            case Qt::Key_Backspace: chars = ignoring = std::string(1, char(127)); break;
+            default: {
+                chars = e->text().toStdString();
+                QString base = QKeySequence(e->key()).toString();
+                ignoring = (base.size() == 1) ? base.toLower().toStdString() : chars;
+                if (flags & EventModifierFlags::Shift && base.size() == 1) ignoring = base.toUpper().toStdString();
+                if (flags & EventModifierFlags::Command) chars = ignoring;  // Ctrl gives control codes in text()
+            }
+            }
+        }
+        Event ev = Event::key(t, chars, ignoring, flags, static_cast<unsigned short>(e->nativeScanCode()),
+                              e->isAutoRepeat(), window_);
+        Application::shared().postEvent(ev);
+    }
+    void keyPressEvent(QKeyEvent* e) override { keyEvent(e, EventType::KeyDown); }
+    void keyReleaseEvent(QKeyEvent* e) override { keyEvent(e, EventType::KeyUp); }
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::ToolTip) {
+            auto* he = static_cast<QHelpEvent*>(e);
+            draw::Point p = toWindow(QPointF(he->pos()));
+            if (View* content = window_->contentView())
+                if (View* v = content->hitTest(p)) {
+                    std::string tip = v->toolTipAtPoint(v->convertPointFromView(p, nullptr));
+                    if (!tip.empty()) QToolTip::showText(he->globalPos(), QString::fromStdString(tip), this);
+                    else QToolTip::hideText();
+                }
+            return true;
+        }
+        if (e->type() == QEvent::Resize) {
+            QSize s = static_cast<QResizeEvent*>(e)->size();
+            window_->impl().qtResized(s.width(), s.height());
+        }
+        return QWidget::event(e);
+    }
+
+public:
+    // Dragging on the title bar etc. is the window manager's; focus tells key state.
+    void focusInEvent(QFocusEvent*) override { window_->impl().qtActivated(true); }
+};
+
+class TopWidget : public QMainWindow {
+public:
+    explicit TopWidget(Window* w) : window_(w) {
+        content_ = new ContentWidget(w, this);
+        setCentralWidget(content_);
+    }
+    Window* window_;
+    ContentWidget* content_;
+    bool closingFromKit_ = false;
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        if (closingFromKit_) return;
+        e->ignore();
+        window_->impl().qtCloseRequested();
+    }
+    void moveEvent(QMoveEvent*) override { window_->impl().qtMoved(x(), y()); }
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::ActivationChange && isActiveWindow()) window_->impl().qtActivated(true);
+        QMainWindow::changeEvent(e);
+    }
+};
+
+TopWidget* top(void* w) { return static_cast<TopWidget*>(w); }
+
+std::map<int, QPointer<QTimer>>& timers() {
+    static std::map<int, QPointer<QTimer>> t;
+    return t;
+}
+
+void fillQMenu(QMenu* qm, Menu& menu);
+
+QAction* makeAction(QMenu* parent, Menu& menu, std::size_t index) {
+    MenuItem* item = menu.itemAt(index);
+    if (item->isSeparatorItem()) return parent->addSeparator();
+    QString title = QString::fromStdString(item->title());
+    title.replace("&", "&&");
+    if (item->indentationLevel() > 0) title = QString(item->indentationLevel() * 2, ' ') + title;
+    QAction* a = parent->addAction(title);
+    a->setVisible(!item->isHidden());
+    a->setEnabled(item->isEnabled());
+    if (item->state() != ControlState::Off) {
+        a->setCheckable(true);
+        a->setChecked(true);
+    }
+    if (!item->keyEquivalent().empty()) {
+        QString seq;
+        unsigned m = item->keyEquivalentModifierMask();
+        if (m & EventModifierFlags::Command) seq += "Ctrl+";
+        if (m & EventModifierFlags::Option) seq += "Alt+";
+        if (m & EventModifierFlags::Control) seq += "Meta+";
+        std::string k = item->keyEquivalent();
+        if ((m & EventModifierFlags::Shift) || (k.size() == 1 && k[0] >= 'A' && k[0] <= 'Z')) seq += "Shift+";
+        seq += QString::fromStdString(k).toUpper();
+        // Shown only: key equivalents are dispatched through kit's own event queue.
+        a->setShortcut(QKeySequence(seq));
+        a->setShortcutContext(Qt::WidgetShortcut);
+    }
+    if (Menu* sub = item->submenu()) {
+        auto* qsub = new QMenu(title, parent);
+        fillQMenu(qsub, *sub);
+        a->setMenu(qsub);
+    } else {
+        Menu* mp = &menu;
+        QObject::connect(a, &QAction::triggered, [mp, index] {
+            auto self = mp->shared_from_this();
+            fnd::RunLoop::main().performOnNextTurn([self, index] { self->performActionForItemAt(index); });
+        });
+    }
+    return a;
+}
+
+void fillQMenu(QMenu* qm, Menu& menu) {
+    qm->clear();
+    for (std::size_t i = 0; i < menu.numberOfItems(); ++i) makeAction(qm, menu, i);
+    Menu* mp = &menu;
+    QObject::connect(qm, &QMenu::aboutToShow, qm, [qm, mp] {
+        if (mp->delegate()) mp->delegate()->menuWillOpen(*mp);
+        mp->update();
+        // Rebuild with the validated state.
+        qm->clear();
+        for (std::size_t i = 0; i < mp->numberOfItems(); ++i) makeAction(qm, *mp, i);
+    });
+}
+
+}  // namespace
+
+void ensureQtApplication() {
+    if (QCoreApplication::instance()) return;
+    if (isHeadless() && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    new QApplication(qtArgc, qtArgv);  // lives for the process
+}
+
+bool isHeadless() {
+    if (std::getenv("ZD_RUNNING_TESTS")) return true;
+    const char* p = std::getenv("QT_QPA_PLATFORM");
+    if (p && std::strcmp(p, "offscreen") == 0) return true;
+    return QGuiApplication::platformName() == "offscreen";
+}
+
+draw::Rect primaryScreenGeometry() {
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+        QRect g = s->geometry();
+        return {double(g.x()), double(g.y()), double(g.width()), double(g.height())};
+    }
+    return {0, 0, 1920, 1080};
+}
+
+void processQtEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void waitForQtEvents(double seconds) {
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, int(seconds * 1000) + 1);
+}
+
+void callSoon(std::function<void()> fn) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+}
+
+void scheduleTimer(int slot, double seconds, std::function<void()> fn) {
+    auto& t = timers()[slot];
+    if (!t) {
+        t = new QTimer(QCoreApplication::instance());
+        t->setSingleShot(true);
+    }
+    QObject::disconnect(t, nullptr, nullptr, nullptr);
+    QObject::connect(t, &QTimer::timeout, std::move(fn));
+    t->start(int(seconds * 1000));
+}
+
+int execQt() { return QApplication::exec(); }
+void quitQt() { QCoreApplication::quit(); }
+void beep() {
+    if (!isHeadless()) QApplication::beep();
+}
+
+void* createWindowWidget(Window* window) {
+    auto* w = new TopWidget(window);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    return w;
+}
+void destroyWindowWidget(void* widget) {
+    top(widget)->closingFromKit_ = true;
+    delete top(widget);
+}
+void setWidgetVisible(void* widget, bool visible) { top(widget)->setVisible(visible); }
+void setWidgetGeometry(void* widget, int x, int y, int width, int height) {
+    TopWidget* t = top(widget);
+    // The kit frame is the content area: size the central widget, let the menu bar add its height.
+    int extra = t->menuBar() && t->menuBar()->isVisible() ? t->menuBar()->sizeHint().height() : 0;
+    t->setGeometry(x, y - extra, width, height + extra);
+}
+void setWidgetTitle(void* widget, const std::string& title, bool edited) {
+    top(widget)->setWindowTitle(QString::fromStdString(title) + "[*]");
+    top(widget)->setWindowModified(edited);
+}
+void setWidgetMinimumSize(void* widget, int width, int height) { top(widget)->content_->setMinimumSize(width, height); }
+void updateWidget(void* widget, int x, int y, int width, int height) { top(widget)->content_->update(x, y, width, height); }
+void raiseWidget(void* widget) { top(widget)->raise(); }
+void setWidgetFullScreen(void* widget, bool on) {
+    if (on) top(widget)->showFullScreen();
+    else top(widget)->showNormal();
+}
+void setWidgetCursor(void* widget, Cursor cursor) { top(widget)->content_->setCursor(cursorShape(cursor)); }
+void activateWidget(void* widget) {
+    if (!isHeadless()) top(widget)->activateWindow();
+}
+
+void setWidgetMenuBar(void* widget, Menu* menu) {
+    QMenuBar* bar = top(widget)->menuBar();
+    bar->clear();
+    if (!menu) return;
+    for (std::size_t i = 0; i < menu->numberOfItems(); ++i) {
+        MenuItem* item = menu->itemAt(i);
+        if (Menu* sub = item->submenu()) {
+            QMenu* qm = bar->addMenu(QString::fromStdString(sub->title().empty() ? item->title() : sub->title()));
+            fillQMenu(qm, *sub);
+        }
+    }
+}
+
+void placeNativeWidget(void* window, void* control, int x, int y, int width, int height, bool visible) {
+    auto* w = static_cast<QWidget*>(control);
+    if (w->parentWidget() != top(window)->content_) w->setParent(top(window)->content_);
+    w->setGeometry(x, y, width, height);
+    w->setVisible(visible);
+}
+
+long popUpMenu(Menu& menu, Window* window, draw::Point p) {
+    if (isHeadless()) return -1;  // tests choose through the pop-up handler
+    QMenu qm;
+    std::vector<QAction*> actions;
+    for (std::size_t i = 0; i < menu.numberOfItems(); ++i) {
+        MenuItem* item = menu.itemAt(i);
+        if (item->isSeparatorItem()) {
+            actions.push_back(qm.addSeparator());
+            continue;
+        }
+        QAction* a = qm.addAction(QString::fromStdString(item->title()));
+        a->setEnabled(item->isEnabled());
+        a->setVisible(!item->isHidden());
+        if (item->state() != ControlState::Off) {
+            a->setCheckable(true);
+            a->setChecked(true);
+        }
+        if (Menu* sub = item->submenu()) {
+            auto* qsub = new QMenu(&qm);
+            fillQMenu(qsub, *sub);
+            a->setMenu(qsub);
+        }
+        actions.push_back(a);
+    }
+    QPoint global = QCursor::pos();
+    if (window && window->nativeWindow()) {
+        auto* c = top(window->nativeWindow())->content_;
+        global = c->mapToGlobal(QPoint(int(p.x), int(c->height() - p.y)));
+    }
+    QAction* chosen = qm.exec(global);
+    for (std::size_t i = 0; i < actions.size(); ++i)
+        if (actions[i] == chosen) return long(i);
+    return -1;
+}
+
+}  // namespace kit::qtbridge

@@ -1,0 +1,57 @@
+#pragma once
+// Internal: the Qt side of kit behind a Qt-free interface (only kit's .cpp
+// files include this; the functions are implemented in QtBridge.cpp).
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "draw/Geometry.h"
+#include "kit/Cursor.h"
+
+namespace kit {
+class Menu;
+class Window;
+}
+
+namespace kit::qtbridge {
+
+// Makes Qt's application object when there is none.
+void ensureQtApplication();
+// True under the offscreen platform or when ZD_RUNNING_TESTS is set: no
+// dialog, pop-up or system clipboard is used.
+bool isHeadless();
+// The primary screen's geometry in Qt pixels (top-left origin).
+draw::Rect primaryScreenGeometry();
+
+// Runs Qt's pending events without waiting.
+void processQtEvents();
+// Waits for Qt events for at most seconds (real time).
+void waitForQtEvents(double seconds);
+// Asks Qt's loop to call fn soon (queued).
+void callSoon(std::function<void()> fn);
+// Schedules fn after seconds of real time, replacing the previous schedule of the same slot.
+void scheduleTimer(int slot, double seconds, std::function<void()> fn);
+int execQt();
+void quitQt();
+void beep();
+
+// Windows.
+void* createWindowWidget(Window* window);
+void destroyWindowWidget(void* widget);
+void setWidgetVisible(void* widget, bool visible);
+void setWidgetGeometry(void* widget, int x, int y, int width, int height);
+void setWidgetTitle(void* widget, const std::string& title, bool edited);
+void setWidgetMinimumSize(void* widget, int width, int height);
+void updateWidget(void* widget, int x, int y, int width, int height);
+void raiseWidget(void* widget);
+void setWidgetFullScreen(void* widget, bool on);
+void setWidgetCursor(void* widget, Cursor cursor);
+void setWidgetMenuBar(void* widget, Menu* menu);
+void activateWidget(void* widget);
+// Places a control's native widget inside a window's content widget.
+void placeNativeWidget(void* window, void* control, int x, int y, int width, int height, bool visible);
+
+long popUpMenu(Menu& menu, Window* window, draw::Point locationInWindow);
+
+}  // namespace kit::qtbridge

@@ -1,0 +1,114 @@
+#include "kit/Responder.h"
+
+#include "kit/Application.h"
+#include "kit/Event.h"
+#include "kit/Menu.h"
+
+namespace kit {
+
+const ActionTable::Handler* ActionTable::find(Selector sel) const {
+    for (const ActionTable* t = this; t; t = t->parent_) {
+        auto it = t->entries_.find(sel);
+        if (it != t->entries_.end()) return &it->second;
+    }
+    return nullptr;
+}
+
+const ActionTable& Responder::actionTable() const {
+    static const ActionTable empty;
+    return empty;
+}
+
+bool Responder::respondsTo(Selector sel) const { return sel && actionTable().find(sel) != nullptr; }
+
+bool Responder::perform(Selector sel, Object* sender) {
+    if (!sel) return false;
+    const auto* h = actionTable().find(sel);
+    if (!h) return false;
+    (*h)(*this, sender);
+    return true;
+}
+
+bool Responder::tryToPerform(Selector sel, Object* sender) {
+    for (Responder* r = this; r; r = r->nextResponder())
+        if (r->respondsTo(sel)) return r->perform(sel, sender);
+    return false;
+}
+
+bool Responder::validateMenuItem(MenuItem& item) {
+    return validateUserInterfaceItem(static_cast<const UserInterfaceItem&>(item));
+}
+bool Responder::validateUserInterfaceItem(const UserInterfaceItem&) { return true; }
+
+#define KIT_FORWARD(name)                                \
+    void Responder::name(const Event& e) {               \
+        if (Responder* n = nextResponder()) n->name(e);  \
+        else noResponderFor(Selector(#name ":"));        \
+    }
+KIT_FORWARD(mouseDown)
+KIT_FORWARD(mouseDragged)
+KIT_FORWARD(mouseUp)
+KIT_FORWARD(rightMouseDown)
+KIT_FORWARD(rightMouseDragged)
+KIT_FORWARD(rightMouseUp)
+KIT_FORWARD(otherMouseDown)
+KIT_FORWARD(otherMouseDragged)
+KIT_FORWARD(otherMouseUp)
+KIT_FORWARD(mouseMoved)
+KIT_FORWARD(mouseEntered)
+KIT_FORWARD(mouseExited)
+KIT_FORWARD(keyUp)
+KIT_FORWARD(flagsChanged)
+KIT_FORWARD(scrollWheel)
+KIT_FORWARD(magnify)
+KIT_FORWARD(rotate)
+KIT_FORWARD(swipe)
+KIT_FORWARD(beginGesture)
+KIT_FORWARD(endGesture)
+KIT_FORWARD(cursorUpdate)
+#undef KIT_FORWARD
+
+void Responder::keyDown(const Event& e) {
+    if (Responder* n = nextResponder()) n->keyDown(e);
+    else noResponderFor(Selector("keyDown:"));
+}
+
+bool Responder::performKeyEquivalent(const Event&) { return false; }
+
+void Responder::noResponderFor(Selector eventSelector) {
+    if (eventSelector == Selector("keyDown:")) Application::shared().beep();
+}
+
+void Responder::interpretKeyEvents(const Event& e) {
+    const char32_t c = e.firstCharacterIgnoringModifiers();
+    const bool shift = e.has(EventModifierFlags::Shift);
+    Selector sel;
+    switch (c) {
+    case FunctionKey::UpArrow: sel = shift ? "moveUpAndModifySelection:" : "moveUp:"; break;
+    case FunctionKey::DownArrow: sel = shift ? "moveDownAndModifySelection:" : "moveDown:"; break;
+    case FunctionKey::LeftArrow: sel = shift ? "moveLeftAndModifySelection:" : "moveLeft:"; break;
+    case FunctionKey::RightArrow: sel = shift ? "moveRightAndModifySelection:" : "moveRight:"; break;
+    case FunctionKey::Delete: sel = "deleteForward:"; break;
+    case FunctionKey::PageUp: sel = "scrollPageUp:"; break;
+    case FunctionKey::PageDown: sel = "scrollPageDown:"; break;
+    case FunctionKey::Home: sel = "scrollToBeginningOfDocument:"; break;
+    case FunctionKey::End: sel = "scrollToEndOfDocument:"; break;
+    case 13: case 3: sel = "insertNewline:"; break;
+    case 9: sel = shift ? "insertBacktab:" : "insertTab:"; break;
+    case 25: sel = "insertBacktab:"; break;
+    case 27: sel = "cancelOperation:"; break;
+    case 127: case 8: sel = "deleteBackward:"; break;
+    default: break;
+    }
+    if (sel) doCommandBySelector(sel);
+    else if (!e.characters.empty() && c >= 0x20 && (c < 0xF700 || c > 0xF8FF)) insertText(e.characters);
+    else Application::shared().beep();
+}
+
+void Responder::doCommandBySelector(Selector sel) {
+    if (!tryToPerform(sel, nullptr)) Application::shared().beep();
+}
+
+void Responder::insertText(const std::string&) { Application::shared().beep(); }
+
+}  // namespace kit

@@ -1,0 +1,131 @@
+#include "kit/ScrollView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/NotificationCenter.h"
+#include "kit/Event.h"
+
+namespace kit {
+
+using draw::Point;
+using draw::Rect;
+using draw::Size;
+
+View* ClipView::documentView() const { return subviews().empty() ? nullptr : subviews().front().get(); }
+
+void ClipView::setDocumentView(std::unique_ptr<View> view) {
+    while (!subviews().empty()) subviews().front()->removeFromSuperview();
+    if (view) addSubview(std::move(view));
+    scrollToPoint(constrainBoundsOrigin(bounds().origin));
+}
+
+bool ClipView::isFlipped() const {
+    View* doc = documentView();
+    return doc && doc->isFlipped();
+}
+
+Point ClipView::constrainBoundsOrigin(Point p) const {
+    View* doc = documentView();
+    if (!doc) return p;
+    Rect f = doc->frame();
+    Size s = bounds().size;
+    double maxX = std::max(f.minX(), f.maxX() - s.width), maxY = std::max(f.minY(), f.maxY() - s.height);
+    return Point(std::clamp(p.x, f.minX(), maxX), std::clamp(p.y, f.minY(), maxY));
+}
+
+void ClipView::scrollToPoint(Point o) {
+    if (o == bounds().origin) return;
+    setBoundsOrigin(o);
+}
+
+void ClipView::setBounds(const Rect& b) {
+    if (b == bounds()) return;
+    View::setBounds(b);
+    fnd::NotificationCenter::defaultCenter().post(ViewBoundsDidChangeNotification, this);
+}
+
+Rect ClipView::documentVisibleRect() const {
+    View* doc = documentView();
+    if (!doc) return bounds();
+    return doc->convertRectFromView(bounds(), this);
+}
+
+ScrollView::ScrollView(const Rect& frame) : View(frame) {
+    clip_ = addSubview(std::make_unique<ClipView>(Rect(0, 0, frame.size.width, frame.size.height)));
+}
+
+void ScrollView::setDocumentView(std::unique_ptr<View> view) { clip_->setDocumentView(std::move(view)); }
+
+Size ScrollView::contentSize() const { return bounds().size; }
+
+void ScrollView::tile() {
+    double m = magnification();
+    Rect f(0, 0, bounds().size.width, bounds().size.height);
+    clip_->setFrame(f);
+    clip_->setBounds(Rect(clip_->bounds().origin, Size(f.size.width / m, f.size.height / m)));
+    clip_->scrollToPoint(clip_->constrainBoundsOrigin(clip_->bounds().origin));
+}
+
+void ScrollView::setFrame(const Rect& frame) {
+    View::setFrame(frame);
+    if (clip_) tile();
+}
+
+double ScrollView::magnification() const {
+    double bw = clip_->bounds().size.width;
+    return bw > 0 ? clip_->frame().size.width / bw : 1;
+}
+
+void ScrollView::setMagnification(double m) {
+    Rect b = clip_->bounds();
+    setMagnification(m, clip_->documentView() ? clip_->documentView()->convertPointFromView(b.center(), clip_) : b.center());
+}
+
+void ScrollView::setMagnification(double m, Point center) {
+    m = std::clamp(m, minMag_, maxMag_);
+    View* doc = clip_->documentView();
+    Point inClip = doc ? clip_->convertPointFromView(center, doc) : center;
+    Rect b = clip_->bounds();
+    // Keep the center point at the same fraction of the visible area.
+    double fx = b.size.width > 0 ? (inClip.x - b.origin.x) / b.size.width : 0.5;
+    double fy = b.size.height > 0 ? (inClip.y - b.origin.y) / b.size.height : 0.5;
+    Size ns(clip_->frame().size.width / m, clip_->frame().size.height / m);
+    Point no(inClip.x - fx * ns.width, inClip.y - fy * ns.height);
+    clip_->setBounds(Rect(no, ns));
+    clip_->scrollToPoint(clip_->constrainBoundsOrigin(clip_->bounds().origin));
+}
+
+void ScrollView::scrollWheel(const Event& e) {
+    auto& nc = fnd::NotificationCenter::defaultCenter();
+    const bool began = e.phase & EventPhase::Began, ended = e.phase & (EventPhase::Ended | EventPhase::Cancelled);
+    if (!liveScrolling_ && (began || e.phase == EventPhase::None)) {
+        liveScrolling_ = true;
+        nc.post(ScrollViewWillStartLiveScrollNotification, this);
+    }
+    double dx = e.hasPreciseScrollingDeltas ? e.scrollingDeltaX : e.deltaX * lineScroll_;
+    double dy = e.hasPreciseScrollingDeltas ? e.scrollingDeltaY : e.deltaY * lineScroll_;
+    double m = magnification();
+    Point o = clip_->bounds().origin;
+    // Positive deltaY scrolls towards the top of the document.
+    o.x -= dx / m;
+    o.y += (clip_->isFlipped() ? -dy : dy) / m;
+    clip_->scrollToPoint(clip_->constrainBoundsOrigin(o));
+    nc.post(ScrollViewDidLiveScrollNotification, this);
+    if (ended || (e.phase == EventPhase::None && e.momentumPhase == EventPhase::None)) {
+        liveScrolling_ = false;
+        nc.post(ScrollViewDidEndLiveScrollNotification, this);
+    }
+}
+
+void ScrollView::magnify(const Event& e) {
+    if (!allowsMag_) {
+        View::magnify(e);
+        return;
+    }
+    View* doc = documentView();
+    Point p = doc ? doc->convertPointFromView(e.locationInWindow, nullptr) : e.locationInWindow;
+    setMagnification(magnification() * (1 + e.magnification), p);
+}
+
+}  // namespace kit

@@ -1,0 +1,79 @@
+#pragma once
+// kit::ScrollView and kit::ClipView: a scrolled, magnifiable window onto a
+// document view.
+//
+// The clip view is the scroll view's content view; its bounds origin is the
+// scroll position and its bounds size (frame size / magnification) the zoom.
+// The document view is virtual: it may be far larger than any widget; only
+// the part inside the clip view is ever drawn.
+
+#include <memory>
+
+#include "kit/View.h"
+
+namespace kit {
+
+// Notifications posted on the default centre with the scroll view as object.
+inline constexpr const char* ScrollViewWillStartLiveScrollNotification = "ScrollViewWillStartLiveScrollNotification";
+inline constexpr const char* ScrollViewDidLiveScrollNotification = "ScrollViewDidLiveScrollNotification";
+inline constexpr const char* ScrollViewDidEndLiveScrollNotification = "ScrollViewDidEndLiveScrollNotification";
+inline constexpr const char* ScrollViewWillStartLiveMagnifyNotification = "ScrollViewWillStartLiveMagnifyNotification";
+inline constexpr const char* ScrollViewDidEndLiveMagnifyNotification = "ScrollViewDidEndLiveMagnifyNotification";
+// Posted with the clip view as object whenever its bounds change.
+inline constexpr const char* ViewBoundsDidChangeNotification = "ViewBoundsDidChangeNotification";
+
+class ClipView : public View {
+public:
+    using View::View;
+    View* documentView() const;
+    void setDocumentView(std::unique_ptr<View> view);
+    // The bounds origin kept inside the document view's frame.
+    draw::Point constrainBoundsOrigin(draw::Point proposed) const;
+    void scrollToPoint(draw::Point newOrigin);
+    bool isFlipped() const override;
+    void setBounds(const draw::Rect& bounds) override;
+    draw::Rect documentVisibleRect() const;
+};
+
+class ScrollView : public View {
+public:
+    explicit ScrollView(const draw::Rect& frame);
+
+    ClipView* contentView() const { return clip_; }
+    View* documentView() const { return clip_->documentView(); }
+    void setDocumentView(std::unique_ptr<View> view);
+    draw::Size contentSize() const;
+    draw::Rect documentVisibleRect() const { return clip_->documentVisibleRect(); }
+
+    bool hasHorizontalScroller() const { return hasH_; }
+    void setHasHorizontalScroller(bool on) { hasH_ = on; }
+    bool hasVerticalScroller() const { return hasV_; }
+    void setHasVerticalScroller(bool on) { hasV_ = on; }
+
+    // Magnification: document points to clip view points.
+    double magnification() const;
+    void setMagnification(double m);
+    // Keeps centerPoint (document view coordinates) at the same place on screen.
+    void setMagnification(double m, draw::Point centerPoint);
+    double minMagnification() const { return minMag_; }
+    void setMinMagnification(double m) { minMag_ = m; }
+    double maxMagnification() const { return maxMag_; }
+    void setMaxMagnification(double m) { maxMag_ = m; }
+    bool allowsMagnification() const { return allowsMag_; }
+    void setAllowsMagnification(bool on) { allowsMag_ = on; }
+    double lineScroll() const { return lineScroll_; }
+    void setLineScroll(double l) { lineScroll_ = l; }
+
+    void tile();
+    void setFrame(const draw::Rect& frame) override;
+    void scrollWheel(const struct Event& e) override;
+    void magnify(const struct Event& e) override;
+
+private:
+    ClipView* clip_ = nullptr;
+    bool hasH_ = false, hasV_ = false, allowsMag_ = false;
+    double minMag_ = 0.25, maxMag_ = 4, lineScroll_ = 10;
+    bool liveScrolling_ = false;
+};
+
+}  // namespace kit

@@ -1,0 +1,377 @@
+#include "kit/View.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kit/DragAndDrop.h"
+#include "kit/Event.h"
+#include "kit/Layer.h"
+#include "kit/Menu.h"
+#include "kit/ScrollView.h"
+#include "kit/Window.h"
+#include "kit/WindowImpl.h"
+
+namespace kit {
+
+using draw::AffineTransform;
+using draw::Point;
+using draw::Rect;
+using draw::Size;
+
+View::View() = default;
+
+View::View(const Rect& frame) : frame_(frame), bounds_(0, 0, frame.size.width, frame.size.height) {}
+
+View::~View() {
+    setWindowRecursive(nullptr);
+}
+
+View* View::addSubview(std::unique_ptr<View> view) {
+    if (!view) return nullptr;
+    View* v = view.get();
+    if (v->superview_) {
+        auto owned = v->removeFromSuperview();
+        view.release();
+        view = std::move(owned);
+    }
+    v->viewWillMoveToWindow(window_);
+    v->superview_ = this;
+    subviews_.push_back(std::move(view));
+    v->setWindowRecursive(window_);
+    v->viewDidMoveToSuperview();
+    didAddSubview(v);
+    v->setNeedsDisplay(true);
+    return v;
+}
+
+std::unique_ptr<View> View::removeFromSuperview() {
+    View* sup = superview_;
+    if (!sup) return nullptr;
+    setNeedsDisplay(true);  // the area it leaves must be repainted
+    sup->willRemoveSubview(this);
+    auto it = std::find_if(sup->subviews_.begin(), sup->subviews_.end(),
+                           [this](const std::unique_ptr<View>& p) { return p.get() == this; });
+    std::unique_ptr<View> owned = std::move(*it);
+    sup->subviews_.erase(it);
+    viewWillMoveToWindow(nullptr);
+    superview_ = nullptr;
+    setWindowRecursive(nullptr);
+    viewDidMoveToSuperview();
+    return owned;
+}
+
+void View::setWindowRecursive(Window* w) {
+    if (window_ == w) {
+        for (auto& s : subviews_) s->setWindowRecursive(w);
+        return;
+    }
+    Window* old = window_;
+    if (old) old->impl().forgetView(this);
+    window_ = w;
+    for (auto& s : subviews_) s->setWindowRecursive(w);
+    viewDidMoveToWindow();
+    if (w && !dirty_.empty()) {
+        auto pending = dirty_;
+        dirty_.clear();
+        for (auto& r : pending) setNeedsDisplayInRect(r);
+    }
+    if (w && nativeWidget()) w->impl().placeNativeWidgets();
+}
+
+bool View::isDescendantOf(const View* other) const {
+    for (const View* v = this; v; v = v->superview_)
+        if (v == other) return true;
+    return false;
+}
+
+ScrollView* View::enclosingScrollView() const {
+    for (View* v = superview_; v; v = v->superview_)
+        if (auto* s = dynamic_cast<ScrollView*>(v)) return s;
+    return nullptr;
+}
+
+void View::frameChanged(const Rect& old) {
+    if (old.size != frame_.size && autoresizesSubviews_) resizeSubviewsWithOldSize(old.size);
+    if (window_) {
+        window_->impl().placeNativeWidgets();
+        window_->impl().invalidateTracking();
+    }
+}
+
+void View::setFrame(const Rect& frame) {
+    if (frame == frame_) return;
+    if (superview_) superview_->setNeedsDisplayInRect(superview_->convertRectFromView(frame_, superview_));
+    Rect old = frame_;
+    frame_ = frame;
+    if (!boundsScaled_) bounds_.size = frame.size;
+    setNeedsDisplay(true);
+    frameChanged(old);
+}
+
+void View::setFrameOrigin(Point p) { setFrame(Rect(p, frame_.size)); }
+void View::setFrameSize(Size s) { setFrame(Rect(frame_.origin, s)); }
+
+void View::setBounds(const Rect& bounds) {
+    if (bounds == bounds_) return;
+    bounds_ = bounds;
+    boundsScaled_ = bounds.size != frame_.size;
+    setNeedsDisplay(true);
+    if (window_) {
+        window_->impl().placeNativeWidgets();
+        window_->impl().invalidateTracking();
+    }
+}
+void View::setBoundsOrigin(Point p) { setBounds(Rect(p, bounds_.size)); }
+void View::setBoundsSize(Size s) { setBounds(Rect(bounds_.origin, s)); }
+
+void View::resizeSubviewsWithOldSize(Size oldSize) {
+    const double dw = frame_.size.width - oldSize.width, dh = frame_.size.height - oldSize.height;
+    for (auto& s : subviews_) {
+        unsigned m = s->autoresizingMask_;
+        if (!m) continue;
+        Rect f = s->frame_;
+        if (m & WidthSizable) f.size.width += dw;
+        if (m & HeightSizable) {
+            f.size.height += dh;
+        }
+        s->setFrame(f);
+    }
+}
+
+void View::setHidden(bool hidden) {
+    if (hidden_ == hidden) return;
+    if (hidden && superview_) superview_->setNeedsDisplayInRect(frame_);
+    hidden_ = hidden;
+    if (!hidden) setNeedsDisplay(true);
+    if (window_) {
+        window_->impl().placeNativeWidgets();
+        if (hidden && window_->firstResponder() && dynamic_cast<View*>(window_->firstResponder()) &&
+            static_cast<View*>(window_->firstResponder())->isDescendantOf(this))
+            window_->makeFirstResponder(nullptr);
+    }
+}
+
+bool View::isHiddenOrHasHiddenAncestor() const {
+    for (const View* v = this; v; v = v->superview_)
+        if (v->hidden_) return true;
+    return false;
+}
+
+// ---- coordinates ------------------------------------------------------------
+
+AffineTransform View::transformToSuperview() const {
+    // view -> frame-local (y up, origin at the frame's bottom left)
+    const double sx = bounds_.size.width != 0 ? frame_.size.width / bounds_.size.width : 1;
+    const double sy = bounds_.size.height != 0 ? frame_.size.height / bounds_.size.height : 1;
+    AffineTransform t(sx, 0, 0, sy, -bounds_.origin.x * sx, -bounds_.origin.y * sy);
+    if (isFlipped()) t = AffineTransform(sx, 0, 0, -sy, -bounds_.origin.x * sx, frame_.size.height + bounds_.origin.y * sy);
+    // frame-local -> superview
+    const bool superFlipped = superview_ && superview_->isFlipped();
+    AffineTransform place = superFlipped
+                                ? AffineTransform(1, 0, 0, -1, frame_.origin.x, frame_.origin.y + frame_.size.height)
+                                : AffineTransform(1, 0, 0, 1, frame_.origin.x, frame_.origin.y);
+    return draw::concat(t, place);
+}
+
+AffineTransform View::transformToWindow() const {
+    AffineTransform t = transformToSuperview();
+    for (const View* v = superview_; v; v = v->superview_) t = draw::concat(t, v->transformToSuperview());
+    return t;
+}
+
+static AffineTransform fromTo(const View* from, const View* to) {
+    AffineTransform a = from ? from->transformToWindow() : AffineTransform();
+    AffineTransform b = to ? to->transformToWindow() : AffineTransform();
+    auto inv = b.inverted();
+    return draw::concat(a, inv ? *inv : AffineTransform());
+}
+
+Point View::convertPointFromView(Point p, const View* view) const { return fromTo(view, this).transformPoint(p); }
+Point View::convertPointToView(Point p, const View* view) const { return fromTo(this, view).transformPoint(p); }
+Rect View::convertRectFromView(const Rect& r, const View* view) const { return fromTo(view, this).transformRect(r); }
+Rect View::convertRectToView(const Rect& r, const View* view) const { return fromTo(this, view).transformRect(r); }
+Size View::convertSizeFromView(Size s, const View* view) const {
+    Size r = fromTo(view, this).transformSize(s);
+    return {std::fabs(r.width), std::fabs(r.height)};
+}
+Size View::convertSizeToView(Size s, const View* view) const {
+    Size r = fromTo(this, view).transformSize(s);
+    return {std::fabs(r.width), std::fabs(r.height)};
+}
+
+Rect View::visibleRect() const {
+    if (isHiddenOrHasHiddenAncestor()) return {};
+    // Intersect the bounds of every ancestor (each in window space), then map back.
+    Rect vis = transformToWindow().transformRect(bounds_);
+    for (const View* v = superview_; v; v = v->superview_)
+        vis = draw::intersectionRect(vis, v->transformToWindow().transformRect(v->bounds_));
+    if (vis.isEmpty()) return {};
+    auto inv = transformToWindow().inverted();
+    if (!inv) return {};
+    return draw::intersectionRect(inv->transformRect(vis), bounds_);
+}
+
+bool View::scrollRectToVisible(const Rect& r) {
+    bool moved = false;
+    for (View* v = superview_; v; v = v->superview_) {
+        if (auto* clip = dynamic_cast<ClipView*>(v)) {
+            Rect inClip = clip->convertRectFromView(r, this);
+            Rect b = clip->bounds();
+            Point o = b.origin;
+            if (inClip.maxX() > b.maxX()) o.x += inClip.maxX() - b.maxX();
+            if (inClip.minX() < o.x) o.x = inClip.minX();
+            if (inClip.maxY() > o.y + b.size.height) o.y += inClip.maxY() - (o.y + b.size.height);
+            if (inClip.minY() < o.y) o.y = inClip.minY();
+            if (o != b.origin) {
+                clip->scrollToPoint(clip->constrainBoundsOrigin(o));
+                moved = true;
+            }
+            break;
+        }
+    }
+    return moved;
+}
+
+void View::scrollPoint(Point p) {
+    for (View* v = superview_; v; v = v->superview_)
+        if (auto* clip = dynamic_cast<ClipView*>(v)) {
+            clip->scrollToPoint(clip->constrainBoundsOrigin(clip->convertPointFromView(p, this)));
+            return;
+        }
+}
+
+View* View::hitTest(Point pointInSuperview) {
+    if (hidden_) return nullptr;
+    auto inv = transformToSuperview().inverted();
+    if (!inv) return nullptr;
+    Point p = inv->transformPoint(pointInSuperview);
+    if (!mouseInRect(p, bounds_)) return nullptr;
+    for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it)
+        if (View* hit = (*it)->hitTest(p)) return hit;
+    return this;
+}
+
+bool View::mouseInRect(Point p, const Rect& r) const { return draw::mouseInRect(p, r, isFlipped()); }
+
+// ---- drawing ------------------------------------------------------------------
+
+void View::drawRect(const Rect&, draw::Context&) {}
+
+void View::setNeedsDisplay(bool flag) {
+    if (!flag) {
+        dirty_.clear();
+        return;
+    }
+    setNeedsDisplayInRect(bounds_);
+}
+
+void View::setNeedsDisplayInRect(const Rect& r) {
+    Rect rr = draw::intersectionRect(r, bounds_);
+    if (rr.isEmpty()) return;
+    // Coalesce: a rectangle inside one we have adds nothing; one that holds
+    // others replaces them. More than a few become their union.
+    for (auto& d : dirty_)
+        if (draw::containsRect(d, rr)) return;
+    dirty_.erase(std::remove_if(dirty_.begin(), dirty_.end(), [&](const Rect& d) { return draw::containsRect(rr, d); }),
+                 dirty_.end());
+    dirty_.push_back(rr);
+    if (dirty_.size() > 8) {
+        Rect u = dirty_[0];
+        for (auto& d : dirty_) u = draw::unionRect(u, d);
+        dirty_.assign(1, u);
+    }
+    if (window_) window_->impl().viewBecameDirty(this);
+}
+
+void View::displayIfNeeded() {
+    if (window_) window_->displayIfNeeded();
+}
+
+// ---- responder ----------------------------------------------------------------
+
+Responder* View::nextResponder() const {
+    if (Responder* r = Responder::nextResponder()) return r;
+    if (superview_) return superview_;
+    return window_;
+}
+
+Menu* View::menuForEvent(const Event&) { return menu_.get(); }
+
+void View::rightMouseDown(const Event& e) {
+    if (Menu* m = menuForEvent(e)) {
+        Menu::popUpContextMenu(*m, e, this);
+        return;
+    }
+    Responder::rightMouseDown(e);
+}
+
+// ---- tracking, cursors, tool tips -------------------------------------------------
+
+long View::addTrackingArea(TrackingArea area) {
+    area.number = nextTrackingNumber_++;
+    if (!area.owner) area.owner = this;
+    trackingAreas_.push_back(area);
+    if (window_) window_->impl().invalidateTracking();
+    return area.number;
+}
+
+void View::removeTrackingArea(long number) {
+    trackingAreas_.erase(std::remove_if(trackingAreas_.begin(), trackingAreas_.end(),
+                                        [&](const TrackingArea& a) { return a.number == number; }),
+                         trackingAreas_.end());
+    if (window_) window_->impl().invalidateTracking();
+}
+
+void View::addCursorRect(const Rect& r, Cursor cursor) { cursorRects_.emplace_back(r, cursor); }
+void View::discardCursorRects() { cursorRects_.clear(); }
+
+long View::addToolTipRect(const Rect& r, std::string tip) {
+    long n = nextToolTip_++;
+    toolTipRects_.push_back({n, {r, std::move(tip)}});
+    return n;
+}
+void View::removeAllToolTips() {
+    toolTipRects_.clear();
+    toolTip_.clear();
+}
+std::string View::toolTipAtPoint(Point p) const {
+    for (auto it = toolTipRects_.rbegin(); it != toolTipRects_.rend(); ++it)
+        if (mouseInRect(p, it->second.first)) return it->second.second;
+    return toolTip_;
+}
+
+// ---- layers --------------------------------------------------------------------
+
+void View::setWantsLayer(bool on) {
+    if (on && !layer_) {
+        layer_ = std::make_shared<Layer>();
+        layer_->setBounds(bounds_);
+        layer_->attachToView(this);
+    } else if (!on && layer_) {
+        layer_->attachToView(nullptr);
+        layer_.reset();
+        setNeedsDisplay(true);
+    }
+}
+
+void View::setLayer(std::shared_ptr<Layer> layer) {
+    if (layer_) layer_->attachToView(nullptr);
+    layer_ = std::move(layer);
+    if (layer_) layer_->attachToView(this);
+    setNeedsDisplay(true);
+}
+
+// ---- drag destination ---------------------------------------------------------------
+
+void View::registerForDraggedTypes(std::vector<std::string> types) { draggedTypes_ = std::move(types); }
+void View::unregisterDraggedTypes() { draggedTypes_.clear(); }
+DragOperation View::draggingEntered(DraggingInfo&) { return DragOperationNone; }
+DragOperation View::draggingUpdated(DraggingInfo& info) { return draggingEntered(info); }
+void View::draggingExited(DraggingInfo*) {}
+bool View::prepareForDragOperation(DraggingInfo&) { return true; }
+bool View::performDragOperation(DraggingInfo&) { return false; }
+void View::concludeDragOperation(DraggingInfo*) {}
+
+void View::nativeWidgetPlaced(int, int, int, int) {}
+
+}  // namespace kit

@@ -1,0 +1,240 @@
+#pragma once
+// kit::View: a rectangle of a window that draws itself and handles events.
+//
+// Geometry. frame() is the view's rectangle in its superview's coordinates;
+// bounds() is the same area in the view's own coordinates. A bounds size
+// different from the frame size scales the drawing (zoom); a bounds origin
+// moves it (scrolling). Views are unflipped (y grows upwards) unless
+// isFlipped() answers true. A null view in the convert functions means the
+// window's base coordinates.
+//
+// Views are not Qt widgets: the window paints them with cairo, only the
+// dirty part that is visible, so a document view may be far larger than any
+// widget (100,000 points at zoom 64). Controls that need a real Qt widget are
+// views too: they override nativeWidget() and the window places that widget
+// at the view's frame (see NativeHost below).
+//
+// Ownership: a view owns its subviews (std::unique_ptr); superview() and
+// window() are non-owning back pointers.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "draw/Geometry.h"
+#include "kit/Cursor.h"
+#include "kit/Responder.h"
+
+namespace draw {
+class Context;
+}
+
+namespace kit {
+
+class Layer;
+class Menu;
+class ScrollView;
+class ClipView;
+class Window;
+class View;
+class DraggingInfo;
+using DragOperation = unsigned;
+
+// Options of a tracking area (a bit set).
+namespace TrackingAreaOptions {
+inline constexpr unsigned MouseEnteredAndExited = 0x01;
+inline constexpr unsigned MouseMoved = 0x02;
+inline constexpr unsigned CursorUpdate = 0x04;
+inline constexpr unsigned ActiveWhenFirstResponder = 0x10;
+inline constexpr unsigned ActiveInKeyWindow = 0x20;
+inline constexpr unsigned ActiveInActiveApp = 0x40;
+inline constexpr unsigned ActiveAlways = 0x80;
+inline constexpr unsigned AssumeInside = 0x100;
+inline constexpr unsigned InVisibleRect = 0x200;
+inline constexpr unsigned EnabledDuringMouseDrag = 0x400;
+}  // namespace TrackingAreaOptions
+
+struct TrackingArea {
+    draw::Rect rect;          // in the view's coordinates (ignored with InVisibleRect)
+    unsigned options = 0;
+    Responder* owner = nullptr;  // non-owning; the view itself when null
+    const void* userData = nullptr;
+    long number = 0;          // assigned by addTrackingArea
+};
+
+class View : public Responder {
+public:
+    View();
+    explicit View(const draw::Rect& frame);
+    ~View() override;
+
+    // ---- hierarchy
+    View* superview() const { return superview_; }
+    Window* window() const { return window_; }
+    const std::vector<std::unique_ptr<View>>& subviews() const { return subviews_; }
+    // Adds view on top of the other subviews; returns it (still owned by this).
+    View* addSubview(std::unique_ptr<View> view);
+    template <class T>
+    T* addSubview(std::unique_ptr<T> view) { return static_cast<T*>(addSubview(std::unique_ptr<View>(std::move(view)))); }
+    // Takes the view out of its superview and hands ownership to the caller.
+    std::unique_ptr<View> removeFromSuperview();
+    bool isDescendantOf(const View* other) const;
+    // The enclosing scroll view, or null.
+    ScrollView* enclosingScrollView() const;
+
+    // ---- geometry
+    const draw::Rect& frame() const { return frame_; }
+    virtual void setFrame(const draw::Rect& frame);
+    void setFrameOrigin(draw::Point p);
+    void setFrameSize(draw::Size s);
+    const draw::Rect& bounds() const { return bounds_; }
+    virtual void setBounds(const draw::Rect& bounds);
+    void setBoundsOrigin(draw::Point p);
+    void setBoundsSize(draw::Size s);
+    virtual bool isFlipped() const { return false; }
+    bool isHidden() const { return hidden_; }
+    void setHidden(bool hidden);
+    bool isHiddenOrHasHiddenAncestor() const;
+    // Frame size changes resize subviews when this is on (off by default).
+    bool autoresizesSubviews() const { return autoresizesSubviews_; }
+    void setAutoresizesSubviews(bool on) { autoresizesSubviews_ = on; }
+    // Width/height follow the superview (for the simple fill layouts kit needs).
+    unsigned autoresizingMask() const { return autoresizingMask_; }
+    void setAutoresizingMask(unsigned m) { autoresizingMask_ = m; }
+    static constexpr unsigned WidthSizable = 2, HeightSizable = 16;
+    virtual void resizeSubviewsWithOldSize(draw::Size oldSize);
+
+    draw::Point convertPointFromView(draw::Point p, const View* view) const;
+    draw::Point convertPointToView(draw::Point p, const View* view) const;
+    draw::Rect convertRectFromView(const draw::Rect& r, const View* view) const;
+    draw::Rect convertRectToView(const draw::Rect& r, const View* view) const;
+    draw::Size convertSizeFromView(draw::Size s, const View* view) const;
+    draw::Size convertSizeToView(draw::Size s, const View* view) const;
+
+    // The part of bounds not clipped by the superviews (empty when not in a window).
+    draw::Rect visibleRect() const;
+    // Scrolls the enclosing clip views so that r (view coordinates) shows; true when it moved.
+    bool scrollRectToVisible(const draw::Rect& r);
+    void scrollPoint(draw::Point p);
+
+    // The deepest visible descendant (or this) containing p, which is given in
+    // the superview's coordinates; null when p lies outside.
+    virtual View* hitTest(draw::Point pointInSuperview);
+    bool mouseInRect(draw::Point p, const draw::Rect& r) const;
+
+    // ---- drawing
+    // Draws the part dirty (view coordinates) into context; the window has
+    // set up the transform and clipped to the dirty visible area.
+    virtual void drawRect(const draw::Rect& dirty, draw::Context& context);
+    void setNeedsDisplay(bool flag = true);
+    void setNeedsDisplayInRect(const draw::Rect& r);
+    bool needsDisplay() const { return !dirty_.empty(); }
+    // Dirty rectangles in view coordinates, coalesced.
+    const std::vector<draw::Rect>& dirtyRects() const { return dirty_; }
+    // Paints now what is dirty (of the whole window).
+    void displayIfNeeded();
+    virtual bool isOpaque() const { return false; }
+    // Called before the view's first drawing in a pass (layout point).
+    virtual void viewWillDraw() {}
+
+    // ---- window and hierarchy changes
+    virtual void viewWillMoveToWindow(Window*) {}
+    virtual void viewDidMoveToWindow() {}
+    virtual void viewDidMoveToSuperview() {}
+
+    // ---- responder
+    bool acceptsFirstResponder() const override { return false; }
+    // True when a click that activates the window should also reach the view.
+    virtual bool acceptsFirstMouse(const struct Event*) const { return false; }
+    // Views pass unhandled events to their superview (then the window).
+    Responder* nextResponder() const override;
+    virtual Menu* menuForEvent(const struct Event& e);
+    Menu* menu() const { return menu_.get(); }
+    void setMenu(std::shared_ptr<Menu> m) { menu_ = std::move(m); }
+    void rightMouseDown(const struct Event& e) override;
+
+    // ---- tracking areas, cursors, tool tips
+    long addTrackingArea(TrackingArea area);
+    void removeTrackingArea(long number);
+    const std::vector<TrackingArea>& trackingAreas() const { return trackingAreas_; }
+    virtual void updateTrackingAreas() {}
+
+    // Cursor rectangles: resetCursorRects is asked whenever the window
+    // invalidates them; it calls addCursorRect.
+    virtual void resetCursorRects() {}
+    void addCursorRect(const draw::Rect& r, Cursor cursor);
+    void discardCursorRects();
+    const std::vector<std::pair<draw::Rect, Cursor>>& cursorRects() const { return cursorRects_; }
+
+    const std::string& toolTip() const { return toolTip_; }
+    void setToolTip(std::string tip) { toolTip_ = std::move(tip); }
+    long addToolTipRect(const draw::Rect& r, std::string tip);
+    void removeAllToolTips();
+    // The tool tip at p (view coordinates): the rect's, else the view's.
+    std::string toolTipAtPoint(draw::Point p) const;
+
+    // ---- layers: an overlay tree composited above the view's drawing
+    bool wantsLayer() const { return static_cast<bool>(layer_); }
+    void setWantsLayer(bool on);
+    Layer* layer() const { return layer_.get(); }
+    void setLayer(std::shared_ptr<Layer> layer);
+
+    // ---- drag and drop destination
+    void registerForDraggedTypes(std::vector<std::string> types);
+    void unregisterDraggedTypes();
+    const std::vector<std::string>& registeredDraggedTypes() const { return draggedTypes_; }
+    virtual DragOperation draggingEntered(DraggingInfo& info);
+    virtual DragOperation draggingUpdated(DraggingInfo& info);
+    virtual void draggingExited(DraggingInfo* info);
+    virtual bool prepareForDragOperation(DraggingInfo& info);
+    virtual bool performDragOperation(DraggingInfo& info);
+    virtual void concludeDragOperation(DraggingInfo* info);
+
+    // ---- native widgets (controls backed by a Qt widget)
+    // A view backed by a Qt widget answers it (a QWidget*); the window
+    // parents it to its content widget and keeps it at the view's frame.
+    virtual void* nativeWidget() const { return nullptr; }
+    // Called when the window (re)places the native widget; the rectangle is
+    // in Qt's top-left widget coordinates of the window's content widget.
+    virtual void nativeWidgetPlaced(int x, int y, int width, int height);
+
+    // ---- internal (Window, ScrollView)
+    void setWindowRecursive(Window* w);
+    void clearDirty() { dirty_.clear(); }
+    // Affine map from this view's coordinates to the superview's.
+    draw::AffineTransform transformToSuperview() const;
+    // Map to window base coordinates (y up); to the topmost view's superview
+    // space when not in a window.
+    draw::AffineTransform transformToWindow() const;
+
+protected:
+    virtual void didAddSubview(View*) {}
+    virtual void willRemoveSubview(View*) {}
+    void frameChanged(const draw::Rect& old);
+
+private:
+    friend class Window;
+    View* superview_ = nullptr;
+    Window* window_ = nullptr;
+    std::vector<std::unique_ptr<View>> subviews_;
+    draw::Rect frame_{};
+    draw::Rect bounds_{};
+    bool boundsScaled_ = false;
+    bool hidden_ = false;
+    bool autoresizesSubviews_ = true;
+    unsigned autoresizingMask_ = 0;
+    std::vector<draw::Rect> dirty_;
+    std::vector<TrackingArea> trackingAreas_;
+    long nextTrackingNumber_ = 1;
+    std::vector<std::pair<draw::Rect, Cursor>> cursorRects_;
+    std::string toolTip_;
+    std::vector<std::pair<long, std::pair<draw::Rect, std::string>>> toolTipRects_;
+    long nextToolTip_ = 1;
+    std::shared_ptr<Layer> layer_;
+    std::shared_ptr<Menu> menu_;
+    std::vector<std::string> draggedTypes_;
+};
+
+}  // namespace kit

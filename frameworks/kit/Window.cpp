@@ -1,0 +1,798 @@
+#include "kit/Window.h"
+
+#include <algorithm>
+#include <cairo.h>
+#include <cmath>
+
+#include "draw/Context.h"
+#include "draw/Image.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
+#include "kit/Layer.h"
+#include "kit/QtBridge.h"
+#include "kit/View.h"
+#include "kit/WindowImpl.h"
+
+namespace kit {
+
+using draw::Point;
+using draw::Rect;
+using draw::Size;
+
+namespace {
+int nextWindowNumber = 1;
+std::function<std::unique_ptr<Responder>(Window&)>& fieldEditorFactory() {
+    static std::function<std::unique_ptr<Responder>(Window&)> f;
+    return f;
+}
+std::function<fnd::UndoManager*(Window&)>& undoManagerHook() {
+    static std::function<fnd::UndoManager*(Window&)> h;
+    return h;
+}
+void post(const char* name, const Window* w) { fnd::NotificationCenter::defaultCenter().post(name, w); }
+}  // namespace
+
+// ---- Impl ---------------------------------------------------------------------------
+
+void Window::Impl::forgetView(View* v) {
+    dirtyViews.erase(v);
+    if (mouseDownView == v) mouseDownView = nullptr;
+    if (firstResponder == v) firstResponder = self;
+    if (initialFirstResponder == v) initialFirstResponder = nullptr;
+    insideAreas.erase(std::remove_if(insideAreas.begin(), insideAreas.end(), [&](auto& a) { return a.first == v; }),
+                      insideAreas.end());
+    for (auto& s : v->subviews()) forgetView(s.get());
+}
+
+void Window::Impl::viewBecameDirty(View* v) { dirtyViews.insert(v); }
+void Window::Impl::layerNeedsDisplay() { layersAnimating = true; }
+
+double Window::Impl::screenHeight() const { return qtbridge::primaryScreenGeometry().size.height; }
+
+void Window::Impl::syncWidgetGeometry() {
+    if (!widget) return;
+    const double H = screenHeight();
+    qtbridge::setWidgetGeometry(widget, int(std::lround(frame.origin.x)),
+                                int(std::lround(H - frame.maxY())), int(std::lround(frame.size.width)),
+                                int(std::lround(frame.size.height)));
+}
+
+void Window::Impl::qtResized(int width, int height) {
+    if (int(std::lround(frame.size.width)) == width && int(std::lround(frame.size.height)) == height) return;
+    // Keep the top edge where it was (Qt keeps the top-left corner).
+    double top = frame.maxY();
+    frame.size = Size(width, height);
+    frame.origin.y = top - height;
+    if (content) content->setFrame(Rect(0, 0, width, height));
+    dirty.assign(1, Rect(0, 0, width, height));
+    if (delegate) delegate->windowDidResize(*self);
+    post(WindowDidResizeNotification, self);
+}
+
+void Window::Impl::qtMoved(int x, int y) {
+    double newX = x, newY = screenHeight() - y - frame.size.height;
+    if (newX == frame.origin.x && newY == frame.origin.y) return;
+    frame.origin = Point(newX, newY);
+    if (delegate) delegate->windowDidMove(*self);
+    post(WindowDidMoveNotification, self);
+}
+
+void Window::Impl::qtCloseRequested() { self->performClose(nullptr); }
+
+void Window::Impl::qtActivated(bool active) {
+    if (active && !key) self->makeKeyWindow();
+}
+
+void Window::Impl::ensureSurface() {
+    int w = std::max(1, int(std::ceil(frame.size.width))), h = std::max(1, int(std::ceil(frame.size.height)));
+    if (surface && w == surfaceWidth && h == surfaceHeight) return;
+    if (surface) cairo_surface_destroy(surface);
+    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    surfaceWidth = w;
+    surfaceHeight = h;
+    dirty.assign(1, Rect(0, 0, w, h));
+}
+
+static void placeNative(Window::Impl& d, View* v, bool parentHidden) {
+    bool hidden = parentHidden || v->isHidden();
+    if (void* nw = v->nativeWidget()) {
+        Rect r = v->transformToWindow().transformRect(v->bounds());
+        int x = int(std::lround(r.origin.x)), y = int(std::lround(d.frame.size.height - r.maxY()));
+        int w = int(std::lround(r.size.width)), h = int(std::lround(r.size.height));
+        if (d.widget) qtbridge::placeNativeWidget(d.widget, nw, x, y, w, h, !hidden);
+        v->nativeWidgetPlaced(x, y, w, h);
+    }
+    for (auto& s : v->subviews()) placeNative(d, s.get(), hidden);
+}
+
+void Window::Impl::placeNativeWidgets() {
+    if (content) placeNative(*this, content.get(), false);
+}
+
+namespace {
+void collectAreas(View* v, std::vector<std::tuple<View*, TrackingArea, Rect>>& out) {
+    if (v->isHidden()) return;
+    for (auto& a : v->trackingAreas()) {
+        Rect r = (a.options & TrackingAreaOptions::InVisibleRect) ? v->visibleRect() : a.rect;
+        Rect vis = v->visibleRect();
+        r = draw::intersectionRect(r, vis);
+        out.emplace_back(v, a, v->transformToWindow().transformRect(r));
+    }
+    for (auto& s : v->subviews()) collectAreas(s.get(), out);
+}
+}  // namespace
+
+void Window::Impl::updateTracking(const Event& e) {
+    if (!content) return;
+    std::vector<std::tuple<View*, TrackingArea, Rect>> areas;
+    collectAreas(content.get(), areas);
+    const Point p = e.locationInWindow;
+    std::vector<std::pair<View*, long>> nowInside;
+    std::vector<std::pair<Responder*, Event>> sends;
+    for (auto& [v, a, r] : areas) {
+        bool in = draw::mouseInRect(p, r, false);
+        bool was = std::find(insideAreas.begin(), insideAreas.end(), std::make_pair(v, a.number)) != insideAreas.end();
+        if (in) nowInside.emplace_back(v, a.number);
+        Event te = e;
+        te.trackingUserData = a.userData;
+        te.trackingNumber = a.number;
+        if (a.options & TrackingAreaOptions::MouseEnteredAndExited) {
+            if (in && !was) { te.type = EventType::MouseEntered; sends.emplace_back(a.owner, te); }
+            if (!in && was) { te.type = EventType::MouseExited; sends.emplace_back(a.owner, te); }
+        }
+        if (in && (a.options & TrackingAreaOptions::MouseMoved) && e.type == EventType::MouseMoved) {
+            te.type = EventType::MouseMoved;
+            sends.emplace_back(a.owner, te);
+        }
+    }
+    insideAreas = nowInside;
+    trackingDirty = false;
+    for (auto& [owner, te] : sends) {
+        if (te.type == EventType::MouseEntered) owner->mouseEntered(te);
+        else if (te.type == EventType::MouseExited) owner->mouseExited(te);
+        else owner->mouseMoved(te);
+    }
+}
+
+namespace {
+void resetRects(View* v) {
+    v->discardCursorRects();
+    v->resetCursorRects();
+    for (auto& s : v->subviews()) resetRects(s.get());
+}
+bool cursorAt(View* v, Point p, Cursor& out) {
+    if (v->isHidden()) return false;
+    for (auto it = v->subviews().rbegin(); it != v->subviews().rend(); ++it)
+        if (cursorAt(it->get(), p, out)) return true;
+    auto inv = v->transformToWindow().inverted();
+    if (!inv) return false;
+    Point local = inv->transformPoint(p);
+    Rect vis = v->visibleRect();
+    for (auto it = v->cursorRects().rbegin(); it != v->cursorRects().rend(); ++it)
+        if (v->mouseInRect(local, draw::intersectionRect(it->first, vis))) {
+            out = it->second;
+            return true;
+        }
+    return false;
+}
+}  // namespace
+
+void Window::Impl::updateCursor(Point p) {
+    if (!content) return;
+    if (!cursorRectsValid) {
+        resetRects(content.get());
+        cursorRectsValid = true;
+    }
+    if (!Cursor::stack().empty()) return;  // a pushed cursor wins during a gesture
+    Cursor c = Cursor::arrow();
+    cursorAt(content.get(), p, c);
+    if (!(c == Cursor::current())) c.set();
+}
+
+// ---- Window --------------------------------------------------------------------------
+
+Window::Window(const Rect& contentRect, unsigned styleMask) : d_(std::make_unique<Impl>()) {
+    d_->self = this;
+    d_->number = nextWindowNumber++;
+    d_->style = styleMask;
+    d_->frame = contentRect;
+    d_->firstResponder = this;
+    setContentView(std::make_unique<View>(Rect(0, 0, contentRect.size.width, contentRect.size.height)));
+    Application::shared().addWindow(this);
+}
+
+Window::~Window() {
+    if (d_->sheetParent) {
+        d_->sheetParent->d_->sheet = nullptr;
+        d_->sheetParent = nullptr;
+    }
+    if (d_->sheet) d_->sheet->d_->sheetParent = nullptr;
+    if (d_->content) d_->content->setWindowRecursive(nullptr);
+    d_->content.reset();
+    Application::shared().removeWindow(this);
+    if (d_->widget) qtbridge::destroyWindowWidget(d_->widget);
+    if (d_->surface) cairo_surface_destroy(d_->surface);
+}
+
+int Window::windowNumber() const { return d_->number; }
+unsigned Window::styleMask() const { return d_->style; }
+
+Rect Window::frame() const { return d_->frame; }
+void Window::setFrame(const Rect& frame, bool display) {
+    Rect f = frame;
+    f.size.width = std::max(f.size.width, d_->minSize.width);
+    f.size.height = std::max(f.size.height, d_->minSize.height);
+    bool moved = f.origin != d_->frame.origin, resized = f.size != d_->frame.size;
+    d_->frame = f;
+    if (resized && d_->content) d_->content->setFrame(Rect(0, 0, f.size.width, f.size.height));
+    d_->syncWidgetGeometry();
+    if (resized) {
+        d_->dirty.assign(1, Rect(0, 0, f.size.width, f.size.height));
+        if (d_->delegate) d_->delegate->windowDidResize(*this);
+        post(WindowDidResizeNotification, this);
+    }
+    if (moved) {
+        if (d_->delegate) d_->delegate->windowDidMove(*this);
+        post(WindowDidMoveNotification, this);
+    }
+    if (display && resized) displayIfNeeded();
+}
+void Window::setFrameOrigin(Point p) { setFrame(Rect(p, d_->frame.size), false); }
+Rect Window::contentRect() const { return d_->frame; }
+void Window::setContentSize(Size s) { setFrame(Rect(d_->frame.origin.x, d_->frame.maxY() - s.height, s.width, s.height)); }
+Rect Window::frameRectForContentRect(const Rect& r) const { return r; }
+Rect Window::contentRectForFrameRect(const Rect& r) const { return r; }
+Size Window::minSize() const { return d_->minSize; }
+void Window::setMinSize(Size s) {
+    d_->minSize = s;
+    if (d_->widget) qtbridge::setWidgetMinimumSize(d_->widget, int(s.width), int(s.height));
+}
+Size Window::contentMinSize() const { return d_->minSize; }
+void Window::setContentMinSize(Size s) { setMinSize(s); }
+
+void Window::center() {
+    Rect screen = qtbridge::primaryScreenGeometry();
+    setFrameOrigin(Point(std::round((screen.size.width - d_->frame.size.width) / 2),
+                         std::round((screen.size.height - d_->frame.size.height) * 2 / 3)));
+}
+
+Point Window::convertPointToScreen(Point p) const { return p + d_->frame.origin; }
+Point Window::convertPointFromScreen(Point p) const { return p - d_->frame.origin; }
+Rect Window::convertRectToScreen(const Rect& r) const { return Rect(r.origin + d_->frame.origin, r.size); }
+Rect Window::convertRectFromScreen(const Rect& r) const { return Rect(r.origin - d_->frame.origin, r.size); }
+Point Window::mouseLocationOutsideOfEventStream() const {
+    return convertPointFromScreen(Application::shared().mouseLocation());
+}
+double Window::backingScaleFactor() const { return 1.0; }
+
+const std::string& Window::title() const { return d_->title; }
+void Window::setTitle(std::string title) {
+    d_->title = std::move(title);
+    if (d_->widget) qtbridge::setWidgetTitle(d_->widget, d_->title, d_->edited);
+}
+const std::string& Window::representedFilename() const { return d_->representedFilename; }
+void Window::setRepresentedFilename(std::string path) { d_->representedFilename = std::move(path); }
+void Window::setTitleWithRepresentedFilename(const std::string& path) {
+    setRepresentedFilename(path);
+    auto slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    setTitle(name);
+}
+bool Window::isDocumentEdited() const { return d_->edited; }
+void Window::setDocumentEdited(bool edited) {
+    d_->edited = edited;
+    if (d_->widget) qtbridge::setWidgetTitle(d_->widget, d_->title, edited);
+}
+
+View* Window::contentView() const { return d_->content.get(); }
+void Window::setContentView(std::unique_ptr<View> view) {
+    if (d_->content) d_->content->setWindowRecursive(nullptr);
+    d_->content = std::move(view);
+    if (!d_->content) return;
+    d_->content->setFrame(Rect(0, 0, d_->frame.size.width, d_->frame.size.height));
+    d_->content->setWindowRecursive(this);
+    d_->content->setNeedsDisplay(true);
+    d_->invalidateTracking();
+}
+
+bool Window::isVisible() const { return d_->visible; }
+bool Window::isKeyWindow() const { return d_->key; }
+bool Window::isMainWindow() const { return d_->main; }
+bool Window::canBecomeKeyWindow() const { return (d_->style & WindowStyle::Titled) || isSheet(); }
+bool Window::canBecomeMainWindow() const { return (d_->style & WindowStyle::Titled) && !isSheet() && d_->visible; }
+
+void Window::makeKeyWindow() {
+    if (!canBecomeKeyWindow()) return;
+    Application::shared().setKeyWindow(this);
+}
+void Window::makeMainWindow() {
+    if (!canBecomeMainWindow()) return;
+    Application::shared().setMainWindow(this);
+}
+
+void Window::becomeKeyWindow() {
+    d_->key = true;
+    if (d_->firstResponder == this && d_->initialFirstResponder) makeFirstResponder(d_->initialFirstResponder);
+    if (d_->delegate) d_->delegate->windowDidBecomeKey(*this);
+    post(WindowDidBecomeKeyNotification, this);
+    if (d_->widget) qtbridge::activateWidget(d_->widget);
+}
+void Window::resignKeyWindow() {
+    d_->key = false;
+    if (d_->delegate) d_->delegate->windowDidResignKey(*this);
+    post(WindowDidResignKeyNotification, this);
+}
+void Window::becomeMainWindow() {
+    d_->main = true;
+    if (d_->delegate) d_->delegate->windowDidBecomeMain(*this);
+    post(WindowDidBecomeMainNotification, this);
+}
+void Window::resignMainWindow() {
+    d_->main = false;
+    if (d_->delegate) d_->delegate->windowDidResignMain(*this);
+    post(WindowDidResignMainNotification, this);
+}
+
+void Window::orderFront(Object*) {
+    if (!d_->widget) {
+        d_->widget = qtbridge::createWindowWidget(this);
+        qtbridge::setWidgetTitle(d_->widget, d_->title, d_->edited);
+        qtbridge::setWidgetMinimumSize(d_->widget, int(d_->minSize.width), int(d_->minSize.height));
+        if (Menu* m = Application::shared().mainMenu()) qtbridge::setWidgetMenuBar(d_->widget, m);
+        d_->placeNativeWidgets();
+    }
+    d_->syncWidgetGeometry();
+    d_->visible = true;
+    d_->miniaturized = false;
+    qtbridge::setWidgetVisible(d_->widget, true);
+    qtbridge::raiseWidget(d_->widget);
+    Application::shared().windowOrderChanged(this, true);
+    if (d_->content) d_->content->setNeedsDisplay(true);
+}
+void Window::orderBack(Object*) {
+    orderFront(nullptr);
+    Application::shared().windowOrderChanged(this, false);
+}
+void Window::orderOut(Object*) {
+    if (!d_->visible) return;
+    d_->visible = false;
+    if (d_->widget) qtbridge::setWidgetVisible(d_->widget, false);
+    Application::shared().windowOrderChanged(this, false);
+}
+void Window::makeKeyAndOrderFront(Object* sender) {
+    orderFront(sender);
+    makeKeyWindow();
+    makeMainWindow();
+}
+int Window::level() const { return d_->level; }
+void Window::setLevel(int level) {
+    d_->level = level;
+    if (d_->visible) Application::shared().windowOrderChanged(this, true);
+}
+bool Window::isMiniaturized() const { return d_->miniaturized; }
+void Window::miniaturize(Object*) {
+    d_->miniaturized = true;
+    orderOut(nullptr);
+}
+void Window::deminiaturize(Object*) { makeKeyAndOrderFront(nullptr); }
+
+void Window::performClose(Object*) {
+    if (d_->sheet) {
+        Application::shared().beep();
+        return;
+    }
+    if (d_->delegate && !d_->delegate->windowShouldClose(*this)) return;
+    close();
+}
+
+void Window::close() {
+    if (d_->closing) return;
+    d_->closing = true;
+    if (d_->delegate) d_->delegate->windowWillClose(*this);
+    post(WindowWillCloseNotification, this);
+    orderOut(nullptr);
+    d_->closing = false;
+}
+
+Responder* Window::firstResponder() const { return d_->firstResponder; }
+
+bool Window::makeFirstResponder(Responder* responder) {
+    if (!responder) responder = this;
+    if (responder == d_->firstResponder) return true;
+    if (responder != this && !responder->acceptsFirstResponder()) return false;
+    Responder* old = d_->firstResponder;
+    if (old && old != this && !old->resignFirstResponder()) return false;
+    d_->firstResponder = this;
+    if (responder != this && !responder->becomeFirstResponder()) return false;
+    d_->firstResponder = responder;
+    return true;
+}
+
+Responder* Window::initialFirstResponder() const { return d_->initialFirstResponder; }
+void Window::setInitialFirstResponder(Responder* r) { d_->initialFirstResponder = r; }
+
+Responder* Window::fieldEditor(bool createIfNeeded, Object*) {
+    if (!d_->fieldEditor && createIfNeeded && fieldEditorFactory()) d_->fieldEditor = fieldEditorFactory()(*this);
+    return d_->fieldEditor.get();
+}
+void Window::setFieldEditorFactory(std::function<std::unique_ptr<Responder>(Window&)> factory) {
+    fieldEditorFactory() = std::move(factory);
+}
+void Window::endEditingFor(Object*) {
+    if (d_->fieldEditor && d_->firstResponder == d_->fieldEditor.get()) makeFirstResponder(nullptr);
+}
+
+WindowDelegate* Window::delegate() const { return d_->delegate; }
+void Window::setDelegate(WindowDelegate* d) { d_->delegate = d; }
+WindowController* Window::windowController() const { return d_->controller; }
+void Window::setWindowController(WindowController* wc) { d_->controller = wc; }
+
+fnd::UndoManager* Window::undoManager() {
+    if (d_->delegate)
+        if (auto* u = d_->delegate->windowWillReturnUndoManager(*this)) return u;
+    if (undoManagerHook())
+        if (auto* u = undoManagerHook()(*this)) return u;
+    if (!d_->ownUndoManager) d_->ownUndoManager = std::make_unique<fnd::UndoManager>();
+    return d_->ownUndoManager.get();
+}
+
+// ---- events -------------------------------------------------------------------------
+
+View* Window::mouseDownView() const { return d_->mouseDownView; }
+bool Window::acceptsMouseMovedEvents() const { return d_->acceptsMouseMoved; }
+void Window::setAcceptsMouseMovedEvents(bool on) { d_->acceptsMouseMoved = on; }
+
+static bool viewKeyEquivalent(View* v, const Event& e) {
+    if (v->isHidden()) return false;
+    for (auto& s : v->subviews())
+        if (viewKeyEquivalent(s.get(), e)) return true;
+    return v->performKeyEquivalent(e);
+}
+
+bool Window::performKeyEquivalent(const Event& e) {
+    return d_->content && viewKeyEquivalent(d_->content.get(), e);
+}
+
+void Window::keyDown(const Event& e) {
+    // Escape closes a sheet through cancelOperation:, otherwise unhandled keys beep.
+    if (e.firstCharacterIgnoringModifiers() == 27 && tryToPerform("cancelOperation:", this)) return;
+    Responder::keyDown(e);
+}
+
+void Window::invalidateCursorRectsForView(View*) { d_->cursorRectsValid = false; }
+void Window::resetCursorRects() { d_->cursorRectsValid = false; }
+
+void Window::sendEvent(const Event& e) {
+    View* content = d_->content.get();
+    if (!content) return;
+    auto hit = [&]() -> View* {
+        View* v = content->hitTest(e.locationInWindow);
+        return v;
+    };
+    switch (e.type) {
+    case EventType::LeftMouseDown:
+    case EventType::RightMouseDown:
+    case EventType::OtherMouseDown: {
+        if (d_->sheet) {  // a window with a sheet takes no clicks
+            Application::shared().beep();
+            return;
+        }
+        View* v = hit();
+        if (!v) return;
+        bool wasKey = d_->key;
+        if (!wasKey && e.type == EventType::LeftMouseDown) {
+            makeKeyAndOrderFront(nullptr);
+            if (!v->acceptsFirstMouse(&e)) return;
+        }
+        if (e.type == EventType::LeftMouseDown && v->acceptsFirstResponder()) makeFirstResponder(v);
+        d_->mouseDownView = v;
+        if (e.type == EventType::LeftMouseDown) v->mouseDown(e);
+        else if (e.type == EventType::RightMouseDown) v->rightMouseDown(e);
+        else v->otherMouseDown(e);
+        return;
+    }
+    case EventType::LeftMouseDragged:
+    case EventType::RightMouseDragged:
+    case EventType::OtherMouseDragged:
+    case EventType::LeftMouseUp:
+    case EventType::RightMouseUp:
+    case EventType::OtherMouseUp: {
+        View* v = d_->mouseDownView ? d_->mouseDownView : hit();
+        if (!v) return;
+        switch (e.type) {
+        case EventType::LeftMouseDragged: v->mouseDragged(e); break;
+        case EventType::RightMouseDragged: v->rightMouseDragged(e); break;
+        case EventType::OtherMouseDragged: v->otherMouseDragged(e); break;
+        case EventType::LeftMouseUp: v->mouseUp(e); break;
+        case EventType::RightMouseUp: v->rightMouseUp(e); break;
+        default: v->otherMouseUp(e); break;
+        }
+        if (e.type == EventType::LeftMouseUp || e.type == EventType::RightMouseUp || e.type == EventType::OtherMouseUp)
+            d_->mouseDownView = nullptr;
+        d_->updateTracking(e);
+        return;
+    }
+    case EventType::MouseMoved:
+        d_->updateTracking(e);
+        d_->updateCursor(e.locationInWindow);
+        if (d_->acceptsMouseMoved && d_->firstResponder) d_->firstResponder->mouseMoved(e);
+        return;
+    case EventType::MouseEntered:
+    case EventType::MouseExited:
+        d_->updateTracking(e);
+        return;
+    case EventType::KeyDown:
+        if (d_->firstResponder) d_->firstResponder->keyDown(e);
+        return;
+    case EventType::KeyUp:
+        if (d_->firstResponder) d_->firstResponder->keyUp(e);
+        return;
+    case EventType::FlagsChanged:
+        if (d_->firstResponder) d_->firstResponder->flagsChanged(e);
+        return;
+    case EventType::ScrollWheel:
+        if (View* v = hit()) v->scrollWheel(e);
+        return;
+    case EventType::Magnify:
+        if (View* v = hit()) v->magnify(e);
+        return;
+    case EventType::Rotate:
+        if (View* v = hit()) v->rotate(e);
+        return;
+    case EventType::Swipe:
+        if (View* v = hit()) v->swipe(e);
+        return;
+    case EventType::BeginGesture:
+        if (View* v = hit()) v->beginGesture(e);
+        return;
+    case EventType::EndGesture:
+        if (View* v = hit()) v->endGesture(e);
+        return;
+    case EventType::CursorUpdate:
+        d_->updateCursor(e.locationInWindow);
+        return;
+    default:
+        return;
+    }
+}
+
+// ---- sheets ---------------------------------------------------------------------------
+
+void Window::beginSheet(Window* sheet, std::function<void(ModalResponse)> completion) {
+    if (!sheet || sheet == this) return;
+    if (d_->sheet) {  // one sheet at a time: the next waits until this one ends
+        Window* current = d_->sheet;
+        auto prev = std::move(d_->sheetCompletion);
+        d_->sheetCompletion = [this, sheet, completion, prev](ModalResponse r) mutable {
+            if (prev) prev(r);
+            beginSheet(sheet, std::move(completion));
+        };
+        (void)current;
+        return;
+    }
+    post(WindowWillBeginSheetNotification, this);
+    d_->sheet = sheet;
+    d_->sheetCompletion = std::move(completion);
+    sheet->d_->sheetParent = this;
+    Rect r = sheet->frame();
+    Rect place(d_->frame.origin.x + (d_->frame.size.width - r.size.width) / 2, d_->frame.maxY() - r.size.height,
+               r.size.width, r.size.height);
+    if (d_->delegate) {
+        Rect pos = d_->delegate->windowWillPositionSheet(*this, *sheet, Rect(0, d_->frame.size.height, d_->frame.size.width, 0));
+        place.origin.y = d_->frame.origin.y + pos.origin.y - r.size.height;
+    }
+    sheet->setFrame(place, false);
+    sheet->makeKeyAndOrderFront(nullptr);
+}
+
+void Window::endSheet(Window* sheet, ModalResponse response) {
+    if (!sheet || d_->sheet != sheet) return;
+    d_->sheet = nullptr;
+    sheet->d_->sheetParent = nullptr;
+    sheet->orderOut(nullptr);
+    auto completion = std::move(d_->sheetCompletion);
+    d_->sheetCompletion = nullptr;
+    if (d_->visible) makeKeyWindow();
+    post(WindowDidEndSheetNotification, this);
+    if (completion) completion(response);
+}
+
+Window* Window::attachedSheet() const { return d_->sheet; }
+Window* Window::sheetParent() const { return d_->sheetParent; }
+bool Window::isSheet() const { return d_->sheetParent != nullptr; }
+
+// ---- full screen --------------------------------------------------------------------
+
+void Window::toggleFullScreen(Object*) {
+    const bool entering = !d_->fullScreen;
+    if (entering) {
+        if (d_->delegate) d_->delegate->windowWillEnterFullScreen(*this);
+        post(WindowWillEnterFullScreenNotification, this);
+        d_->frameBeforeFullScreen = d_->frame;
+        d_->fullScreen = true;
+        d_->style |= WindowStyle::FullScreen;
+        Rect screen = qtbridge::primaryScreenGeometry();
+        setFrame(Rect(0, 0, screen.size.width, screen.size.height));
+        if (d_->widget) qtbridge::setWidgetFullScreen(d_->widget, true);
+        if (d_->delegate) d_->delegate->windowDidEnterFullScreen(*this);
+        post(WindowDidEnterFullScreenNotification, this);
+    } else {
+        if (d_->delegate) d_->delegate->windowWillExitFullScreen(*this);
+        post(WindowWillExitFullScreenNotification, this);
+        d_->fullScreen = false;
+        d_->style &= ~WindowStyle::FullScreen;
+        if (d_->widget) qtbridge::setWidgetFullScreen(d_->widget, false);
+        setFrame(d_->frameBeforeFullScreen);
+        if (d_->delegate) d_->delegate->windowDidExitFullScreen(*this);
+        post(WindowDidExitFullScreenNotification, this);
+    }
+}
+bool Window::isFullScreen() const { return d_->fullScreen; }
+
+// ---- display --------------------------------------------------------------------------
+
+void Window::setViewsNeedDisplay(bool flag) {
+    if (flag) d_->dirty.assign(1, Rect(0, 0, d_->frame.size.width, d_->frame.size.height));
+    else d_->dirty.clear();
+}
+bool Window::viewsNeedDisplay() const { return !d_->dirty.empty() || !d_->dirtyViews.empty() || d_->layersAnimating; }
+void Window::viewNeedsDisplay(const Rect& r) { d_->dirty.push_back(r); }
+
+namespace {
+
+struct PaintState {
+    cairo_t* cr;
+    double height;  // content height: window y up -> device y down
+    double now;
+};
+
+// Draws v (and its subviews) where it meets clip (window coordinates).
+void paintView(View* v, const Rect& clip, PaintState& ps) {
+    if (v->isHidden()) return;
+    draw::AffineTransform toWindow = v->transformToWindow();
+    Rect inWindow = toWindow.transformRect(v->bounds());
+    Rect area = draw::intersectionRect(inWindow, clip);
+    if (area.isEmpty()) return;
+    auto inv = toWindow.inverted();
+    if (!inv) return;
+    cairo_t* cr = ps.cr;
+    if (!v->nativeWidget()) {
+        cairo_save(cr);
+        // Clip in device space first: the clip stays small even for a huge view.
+        cairo_identity_matrix(cr);
+        cairo_rectangle(cr, area.origin.x, ps.height - area.maxY(), area.size.width, area.size.height);
+        cairo_clip(cr);
+        // device <- window <- view
+        cairo_matrix_t m;
+        draw::AffineTransform dev = draw::concat(toWindow, draw::AffineTransform(1, 0, 0, -1, 0, ps.height));
+        cairo_matrix_init(&m, dev.a, dev.b, dev.c, dev.d, dev.tx, dev.ty);
+        cairo_set_matrix(cr, &m);
+        Rect dirtyInView = draw::intersectionRect(inv->transformRect(area), v->bounds());
+        v->viewWillDraw();
+        {
+            draw::Context ctx(cr);
+            v->drawRect(dirtyInView, ctx);
+        }
+        cairo_restore(cr);
+    }
+    for (auto& s : v->subviews()) paintView(s.get(), area, ps);
+    if (Layer* layer = v->layer()) {
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_rectangle(cr, area.origin.x, ps.height - area.maxY(), area.size.width, area.size.height);
+        cairo_clip(cr);
+        draw::AffineTransform dev = draw::concat(toWindow, draw::AffineTransform(1, 0, 0, -1, 0, ps.height));
+        cairo_matrix_t m;
+        cairo_matrix_init(&m, dev.a, dev.b, dev.c, dev.d, dev.tx, dev.ty);
+        cairo_set_matrix(cr, &m);
+        layer->render(cr, ps.now);
+        cairo_restore(cr);
+    }
+}
+
+void clearDirty(View* v) {
+    v->clearDirty();
+    for (auto& s : v->subviews()) clearDirty(s.get());
+}
+
+bool anyLayerAnimating(View* v, double now) {
+    bool any = false;
+    if (Layer* l = v->layer()) any = l->advanceAnimations(now) || any;
+    for (auto& s : v->subviews()) any = anyLayerAnimating(s.get(), now) || any;
+    return any;
+}
+
+void collectLayerAreas(View* v, std::vector<Rect>& out) {
+    if (v->layer()) out.push_back(v->transformToWindow().transformRect(v->visibleRect()));
+    for (auto& s : v->subviews()) collectLayerAreas(s.get(), out);
+}
+
+}  // namespace
+
+void Window::renderContent(cairo_t* cr, const Rect* dirtyInWindow) {
+    Rect all(0, 0, d_->frame.size.width, d_->frame.size.height);
+    Rect clip = dirtyInWindow ? draw::intersectionRect(*dirtyInWindow, all) : all;
+    if (clip.isEmpty() || !d_->content) return;
+    PaintState ps{cr, d_->frame.size.height, fnd::RunLoop::main().now()};
+    cairo_save(cr);
+    cairo_rectangle(cr, clip.origin.x, ps.height - clip.maxY(), clip.size.width, clip.size.height);
+    cairo_clip(cr);
+    cairo_set_source_rgb(cr, 0.93, 0.93, 0.93);  // the window background
+    cairo_paint(cr);
+    cairo_restore(cr);
+    paintView(d_->content.get(), clip, ps);
+}
+
+void Window::displayIfNeeded() {
+    fnd::RunLoop::main().runBeforeDisplayBlocks();
+    if (!d_->content) return;
+    const double now = fnd::RunLoop::main().now();
+    if (d_->layersAnimating) {
+        d_->layersAnimating = anyLayerAnimating(d_->content.get(), now);
+        collectLayerAreas(d_->content.get(), d_->dirty);
+    }
+    for (View* v : d_->dirtyViews)
+        for (const Rect& r : v->dirtyRects()) d_->dirty.push_back(v->transformToWindow().transformRect(r));
+    d_->dirtyViews.clear();
+    if (d_->dirty.empty()) return;
+    d_->ensureSurface();
+    std::vector<Rect> rects;
+    rects.swap(d_->dirty);
+    clearDirty(d_->content.get());
+    // Merge into one rectangle when the pieces are many.
+    if (rects.size() > 4) {
+        Rect u;
+        for (auto& r : rects) u = draw::unionRect(u, r);
+        rects.assign(1, u);
+    }
+    cairo_t* cr = cairo_create(d_->surface);
+    for (const Rect& r : rects) {
+        Rect area = draw::integralRect(draw::intersectionRect(r, Rect(0, 0, d_->surfaceWidth, d_->surfaceHeight)));
+        if (area.isEmpty()) continue;
+        renderContent(cr, &area);
+        if (d_->widget)
+            qtbridge::updateWidget(d_->widget, int(area.origin.x), int(d_->surfaceHeight - area.maxY()),
+                                   int(area.size.width), int(area.size.height));
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(d_->surface);
+    if (d_->layersAnimating) {
+        // Keep the animations moving: another display pass on the next turn.
+        fnd::RunLoop::main().performOnNextTurn([this] { d_->layersAnimating = true; }, fnd::CommonModes);
+    }
+}
+
+void Window::display() {
+    setViewsNeedDisplay(true);
+    displayIfNeeded();
+}
+
+std::shared_ptr<const draw::Image> Window::snapshot() {
+    displayIfNeeded();
+    d_->ensureSurface();
+    if (!d_->dirty.empty()) displayIfNeeded();
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, d_->surfaceWidth, d_->surfaceHeight);
+    cairo_t* cr = cairo_create(copy);
+    renderContent(cr, nullptr);
+    cairo_destroy(cr);
+    auto img = draw::Image::fromCairoSurface(copy);
+    cairo_surface_destroy(copy);
+    if (!img) return nullptr;
+    return *img;
+}
+
+void* Window::nativeWindow() const { return d_->widget; }
+
+void Window::setUndoManagerProvider(std::function<fnd::UndoManager*(Window&)> provider) {
+    undoManagerHook() = std::move(provider);
+}
+
+// Internal: the Qt widget paints from the backing surface.
+cairo_surface_t* windowBackingSurface(Window& w) {
+    w.displayIfNeeded();
+    w.impl().ensureSurface();
+    if (!w.impl().dirty.empty()) w.displayIfNeeded();
+    return w.impl().surface;
+}
+
+}  // namespace kit

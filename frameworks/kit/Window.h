@@ -1,0 +1,253 @@
+#pragma once
+// kit::Window: a top-level window over a Qt widget whose content is painted
+// by cairo from the window's view tree.
+//
+// Coordinates: frame() and contentRect are in screen coordinates with the
+// origin at the bottom left of the primary screen, y up. They are converted
+// to Qt's top-left coordinates once, at the widget boundary. The window's base
+// coordinate system is the content area: (0, 0) at its bottom left.
+//
+// Painting: the window keeps a cairo image surface of its content size. A
+// display pass runs the run loop's before-display blocks, then draws each view
+// with dirty rectangles (only the dirty part that is visible, clipped), then
+// composites the layer trees, and hands the changed area to Qt to blit.
+//
+// Ownership: a window owns its content view. The window controller, delegate
+// and sheet parent are non-owning pointers. Windows are owned by whoever made
+// them (a window controller, an alert); the application lists them only.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "draw/Geometry.h"
+#include "kit/Application.h"
+#include "kit/Responder.h"
+
+typedef struct _cairo cairo_t;
+
+namespace draw {
+class Context;
+class Image;
+}
+
+namespace fnd {
+class UndoManager;
+}
+
+namespace kit {
+
+class View;
+class Window;
+class WindowController;
+class Alert;
+
+// Notifications posted on the default centre with the window as object.
+inline constexpr const char* WindowDidBecomeKeyNotification = "WindowDidBecomeKeyNotification";
+inline constexpr const char* WindowDidResignKeyNotification = "WindowDidResignKeyNotification";
+inline constexpr const char* WindowDidBecomeMainNotification = "WindowDidBecomeMainNotification";
+inline constexpr const char* WindowDidResignMainNotification = "WindowDidResignMainNotification";
+inline constexpr const char* WindowWillCloseNotification = "WindowWillCloseNotification";
+inline constexpr const char* WindowDidResizeNotification = "WindowDidResizeNotification";
+inline constexpr const char* WindowDidMoveNotification = "WindowDidMoveNotification";
+inline constexpr const char* WindowWillEnterFullScreenNotification = "WindowWillEnterFullScreenNotification";
+inline constexpr const char* WindowDidEnterFullScreenNotification = "WindowDidEnterFullScreenNotification";
+inline constexpr const char* WindowWillExitFullScreenNotification = "WindowWillExitFullScreenNotification";
+inline constexpr const char* WindowDidExitFullScreenNotification = "WindowDidExitFullScreenNotification";
+inline constexpr const char* WindowWillBeginSheetNotification = "WindowWillBeginSheetNotification";
+inline constexpr const char* WindowDidEndSheetNotification = "WindowDidEndSheetNotification";
+inline constexpr const char* WindowDidUpdateNotification = "WindowDidUpdateNotification";
+
+class WindowDelegate {
+public:
+    virtual ~WindowDelegate() = default;
+    virtual bool windowShouldClose(Window&) { return true; }
+    virtual void windowWillClose(Window&) {}
+    virtual void windowDidResize(Window&) {}
+    virtual void windowDidMove(Window&) {}
+    virtual void windowDidBecomeKey(Window&) {}
+    virtual void windowDidResignKey(Window&) {}
+    virtual void windowDidBecomeMain(Window&) {}
+    virtual void windowDidResignMain(Window&) {}
+    // The frame zoom uses; the default answers newFrame.
+    virtual draw::Rect windowWillUseStandardFrame(Window&, const draw::Rect& newFrame) { return newFrame; }
+    // The undo manager of the window's responders (null: the document's, else the window's own).
+    virtual fnd::UndoManager* windowWillReturnUndoManager(Window&) { return nullptr; }
+    virtual void windowWillEnterFullScreen(Window&) {}
+    virtual void windowDidEnterFullScreen(Window&) {}
+    virtual void windowWillExitFullScreen(Window&) {}
+    virtual void windowDidExitFullScreen(Window&) {}
+    // Where a sheet attaches (window base coordinates); the default answers rect.
+    virtual draw::Rect windowWillPositionSheet(Window&, Window& /*sheet*/, const draw::Rect& rect) { return rect; }
+};
+
+// Style bits.
+namespace WindowStyle {
+inline constexpr unsigned Borderless = 0;
+inline constexpr unsigned Titled = 1 << 0;
+inline constexpr unsigned Closable = 1 << 1;
+inline constexpr unsigned Miniaturizable = 1 << 2;
+inline constexpr unsigned Resizable = 1 << 3;
+inline constexpr unsigned UtilityWindow = 1 << 4;
+inline constexpr unsigned DocModal = 1 << 6;
+inline constexpr unsigned FullScreen = 1 << 14;
+inline constexpr unsigned Standard = Titled | Closable | Miniaturizable | Resizable;
+}  // namespace WindowStyle
+
+// Window levels: higher levels stay in front.
+namespace WindowLevel {
+inline constexpr int Normal = 0;
+inline constexpr int Floating = 3;
+inline constexpr int ModalPanel = 8;
+inline constexpr int PopUpMenu = 101;
+}  // namespace WindowLevel
+
+class Window : public Responder {
+public:
+    // contentRect in screen coordinates (bottom-left origin).
+    explicit Window(const draw::Rect& contentRect, unsigned styleMask = WindowStyle::Standard);
+    ~Window() override;
+
+    int windowNumber() const;
+    unsigned styleMask() const;
+
+    // ---- geometry (screen coordinates, bottom-left origin)
+    draw::Rect frame() const;
+    void setFrame(const draw::Rect& frame, bool display = true);
+    void setFrameOrigin(draw::Point p);
+    draw::Rect contentRect() const;  // the content area in screen coordinates
+    void setContentSize(draw::Size s);
+    draw::Rect frameRectForContentRect(const draw::Rect& r) const;
+    draw::Rect contentRectForFrameRect(const draw::Rect& r) const;
+    draw::Size minSize() const;
+    void setMinSize(draw::Size s);
+    draw::Size contentMinSize() const;
+    void setContentMinSize(draw::Size s);
+    void center();
+    draw::Point convertPointToScreen(draw::Point windowPoint) const;
+    draw::Point convertPointFromScreen(draw::Point screenPoint) const;
+    draw::Rect convertRectToScreen(const draw::Rect& r) const;
+    draw::Rect convertRectFromScreen(const draw::Rect& r) const;
+    // The pointer in window base coordinates.
+    draw::Point mouseLocationOutsideOfEventStream() const;
+    double backingScaleFactor() const;
+
+    // ---- title
+    const std::string& title() const;
+    void setTitle(std::string title);
+    const std::string& representedFilename() const;
+    void setRepresentedFilename(std::string path);
+    // Title from the file's name and its folder ("name — folder").
+    void setTitleWithRepresentedFilename(const std::string& path);
+    bool isDocumentEdited() const;
+    void setDocumentEdited(bool edited);
+
+    // ---- content
+    View* contentView() const;
+    // Takes ownership; the view fills the content area.
+    void setContentView(std::unique_ptr<View> view);
+
+    // ---- key, main, ordering
+    bool isVisible() const;
+    bool isKeyWindow() const;
+    bool isMainWindow() const;
+    virtual bool canBecomeKeyWindow() const;
+    virtual bool canBecomeMainWindow() const;
+    void makeKeyWindow();
+    void makeMainWindow();
+    void makeKeyAndOrderFront(Object* sender = nullptr);
+    void orderFront(Object* sender = nullptr);
+    void orderBack(Object* sender = nullptr);
+    void orderOut(Object* sender = nullptr);
+    int level() const;
+    void setLevel(int level);
+    bool isMiniaturized() const;
+    void miniaturize(Object* sender = nullptr);
+    void deminiaturize(Object* sender = nullptr);
+    // Application-level state sent by Application.
+    void becomeKeyWindow();
+    void resignKeyWindow();
+    void becomeMainWindow();
+    void resignMainWindow();
+
+    // ---- closing
+    // Asks the delegate (windowShouldClose) and the window controller, then closes.
+    void performClose(Object* sender = nullptr);
+    // Closes without asking: will-close notification, ordered out.
+    void close();
+    bool isReleasedWhenClosed() const { return false; }
+
+    // ---- responders
+    Responder* firstResponder() const;
+    // Asks the current first responder to resign and the new one to accept
+    // and become; null makes the window itself first responder. False when
+    // either refused (the old one then stays).
+    bool makeFirstResponder(Responder* responder);
+    Responder* initialFirstResponder() const;
+    void setInitialFirstResponder(Responder* r);
+    // The text view that edits text fields of this window (made by the
+    // controls layer on demand through the factory).
+    Responder* fieldEditor(bool createIfNeeded, Object* forObject);
+    static void setFieldEditorFactory(std::function<std::unique_ptr<Responder>(Window&)> factory);
+    void endEditingFor(Object* object);
+
+    WindowDelegate* delegate() const;
+    void setDelegate(WindowDelegate* d);  // non-owning
+    WindowController* windowController() const;
+    void setWindowController(WindowController* wc);  // non-owning back pointer
+    // The window's undo manager: the delegate's answer, else the document's
+    // (through the window controller), else one of its own.
+    fnd::UndoManager* undoManager();
+    // How the document layer answers a window's undo manager (the document's);
+    // consulted after the delegate.
+    static void setUndoManagerProvider(std::function<fnd::UndoManager*(Window&)> provider);
+
+    // ---- events
+    virtual void sendEvent(const Event& e);
+    // The view that got the last mouse down (receives the drags and the up).
+    View* mouseDownView() const;
+    bool acceptsMouseMovedEvents() const;
+    void setAcceptsMouseMovedEvents(bool on);
+    bool performKeyEquivalent(const Event& e) override;
+    void keyDown(const Event& e) override;
+    void invalidateCursorRectsForView(View* v);
+    void resetCursorRects();
+
+    // ---- sheets
+    // Attaches sheet and calls completion(response) when endSheet is sent.
+    void beginSheet(Window* sheet, std::function<void(ModalResponse)> completion);
+    void endSheet(Window* sheet, ModalResponse response = ModalResponseStop);
+    Window* attachedSheet() const;
+    Window* sheetParent() const;
+    bool isSheet() const;
+
+    // ---- full screen
+    void toggleFullScreen(Object* sender = nullptr);
+    bool isFullScreen() const;
+
+    // ---- display
+    // Marks the whole content dirty.
+    void setViewsNeedDisplay(bool flag);
+    bool viewsNeedDisplay() const;
+    // Runs the before-display blocks, draws the dirty views and the layers.
+    void displayIfNeeded();
+    void display();
+    // Called by views when they get dirty (window base coordinates).
+    void viewNeedsDisplay(const draw::Rect& windowRect);
+    // Renders the whole content into a new image (for tests and screenshots).
+    std::shared_ptr<const draw::Image> snapshot();
+    // Renders the window's content into the given cairo context (device = content pixels, top-left origin).
+    void renderContent(cairo_t* cr, const draw::Rect* dirtyInWindow = nullptr);
+
+    // ---- the Qt side (a QWidget* of the window); null before first shown.
+    void* nativeWindow() const;
+
+    struct Impl;
+    Impl& impl() const { return *d_; }
+
+private:
+    std::unique_ptr<Impl> d_;
+};
+
+}  // namespace kit

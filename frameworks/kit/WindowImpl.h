@@ -1,0 +1,77 @@
+#pragma once
+// Internal: the state of a kit::Window, shared by kit's .cpp files.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "draw/Geometry.h"
+#include "foundation/UndoManager.h"
+#include "kit/View.h"
+#include "kit/Window.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace kit {
+
+struct Window::Impl {
+    Window* self = nullptr;
+    int number = 0;
+    unsigned style = 0;
+    draw::Rect frame;             // screen, bottom-left; the content rect (decorations are the window manager's)
+    draw::Size minSize{1, 1};
+    std::string title;
+    std::string representedFilename;
+    bool edited = false;
+    std::unique_ptr<View> content;
+    bool visible = false, key = false, main = false, miniaturized = false, fullScreen = false;
+    draw::Rect frameBeforeFullScreen;
+    int level = 0;
+    Responder* firstResponder = nullptr;
+    Responder* initialFirstResponder = nullptr;
+    std::unique_ptr<Responder> fieldEditor;
+    WindowDelegate* delegate = nullptr;
+    WindowController* controller = nullptr;
+    std::unique_ptr<fnd::UndoManager> ownUndoManager;
+    View* mouseDownView = nullptr;
+    bool acceptsMouseMoved = false;
+    Window* sheet = nullptr;
+    Window* sheetParent = nullptr;
+    std::function<void(ModalResponse)> sheetCompletion;
+    bool closing = false;
+
+    // Painting.
+    cairo_surface_t* surface = nullptr;
+    int surfaceWidth = 0, surfaceHeight = 0;
+    std::vector<draw::Rect> dirty;  // window base coordinates
+    std::set<View*> dirtyViews;
+    bool layersAnimating = false;
+
+    // Tracking areas the pointer is inside: (view, area number).
+    std::vector<std::pair<View*, long>> insideAreas;
+    bool trackingDirty = true;
+    bool cursorRectsValid = false;
+
+    void* widget = nullptr;  // the QWidget, made when first shown
+
+    void forgetView(View* v);
+    void viewBecameDirty(View* v);
+    void layerNeedsDisplay();
+    void placeNativeWidgets();
+    void invalidateTracking() { trackingDirty = true; cursorRectsValid = false; }
+    void updateTracking(const Event& e);
+    void updateCursor(draw::Point windowPoint);
+    void ensureSurface();
+    // Qt's notifications of the window system (geometry in Qt pixels, top-left).
+    void qtResized(int width, int height);
+    void qtMoved(int x, int y);
+    void qtCloseRequested();
+    void qtActivated(bool active);
+    void syncWidgetGeometry();
+    double screenHeight() const;
+};
+
+}  // namespace kit
