@@ -28,6 +28,7 @@ struct JPEGErrorManager {
 void onErrorExit(j_common_ptr cinfo) {
     auto* err = reinterpret_cast<JPEGErrorManager*>(cinfo->err);
     (*cinfo->err->format_message)(cinfo, err->message);
+    if (cinfo->err->msg_code == JERR_IMAGE_TOO_BIG) err->tooLarge = true;
     std::longjmp(err->jump, 1);
 }
 
@@ -92,7 +93,10 @@ bool readProtected(jpeg_decompress_struct* cinfo, JPEGErrorManager* err, JPEGRea
 #endif
     }
     jpeg_start_decompress(cinfo);
-    if (cinfo->output_components != 4) std::longjmp(err->jump, 1);
+    if (cinfo->output_components != 4) {
+        std::strcpy(err->message, "unexpected colour layout");
+        std::longjmp(err->jump, 1);
+    }
 
     ctx->pixels.resize(std::size_t(ctx->width) * ctx->height * 4);
     while (cinfo->output_scanline < cinfo->output_height) {
@@ -136,7 +140,11 @@ fnd::Result<DecodedBitmap> decodeJPEG(const std::uint8_t* data, std::size_t size
     bool ok = readProtected(&cinfo, &err, &ctx);
     jpeg_destroy_decompress(&cinfo);
 
-    if (err.tooLarge) return checkDimensions(ctx.width, ctx.height, "JPEG");
+    if (err.tooLarge) {
+        const long long w = cinfo.image_width, h = cinfo.image_height;
+        if (!dimensionsOK(w, h)) return checkDimensions(w, h, "JPEG");
+        return imageReadError("The JPEG image is too large to open.");
+    }
     if (!ok) {
         if (err.truncated) return imageReadError("The JPEG data is truncated.");
         return imageReadError(std::string("The JPEG data is damaged (") + err.message + ").");

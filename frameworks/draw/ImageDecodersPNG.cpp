@@ -94,6 +94,14 @@ bool readProtected(png_structp png, png_infop info, PNGReadContext* ctx) {
 
 fnd::Result<DecodedBitmap> decodePNG(const std::uint8_t* data, std::size_t size) {
     if (size < 8 || png_sig_cmp(data, 0, 8) != 0) return imageReadError("The data is not a PNG image.");
+    // Refuse oversized images before libpng, which reports them only as a bad header.
+    if (size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0) {
+        auto be32 = [](const std::uint8_t* p) {
+            return (long long)((std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3]);
+        };
+        const long long w = be32(data + 16), h = be32(data + 20);
+        if (w > 0 && h > 0 && !dimensionsOK(w, h)) return checkDimensions(w, h, "PNG");
+    }
     PNGReadContext ctx;
     ctx.data = data;
     ctx.size = size;
