@@ -112,8 +112,9 @@ public:
                                        double dpiX = 72.0, double dpiY = 72.0, bool hasAlpha = true);
     // A bitmap copy of a view's pixels.
     static fnd::Result<Ptr> fromBitmap(const BitmapView& pixels);
-    // A bitmap that takes over a reference to a cairo image surface of format
-    // ARGB32 or RGB24 (the surface must not be drawn into afterwards).
+    // A bitmap over a cairo image surface of format ARGB32 (shared: the image
+    // takes a reference of its own, the caller still releases its own, and
+    // nobody may draw into the surface afterwards) or RGB24 (copied, opaque).
     static fnd::Result<Ptr> fromCairoSurface(cairo_surface_t* imageSurface, double dpiX = 72.0,
                                              double dpiY = 72.0);
 
