@@ -53,8 +53,8 @@ public:
     };
     // A radial fill of `rect`: location 0 is the point at relativeCenter
     // (fractions of half the width and height from the centre: (0, 0) is the
-    // middle, (1, 1) the max corner) and location 1 the circle around the
-    // rectangle's centre through its farthest corner from that point.
+    // middle, (1, 1) the max corner; clamped to -1..1), and location 1 the
+    // circle around the rectangle's centre through its corners.
     static RadialCircles radialCircles(const Rect& rect, Point relativeCenter);
 
     // New cairo patterns (the caller destroys them) with this gradient's
