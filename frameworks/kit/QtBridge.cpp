@@ -12,6 +12,7 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -43,6 +44,7 @@ namespace kit::qtbridge {
 
 namespace {
 
+bool settingGeometry = false;  // resizes made by kit itself are not reported back
 int qtArgc = 1;
 char qtArg0[] = "zorvdravel";
 char* qtArgv[] = {qtArg0, nullptr};
@@ -223,7 +225,7 @@ protected:
                 }
             return true;
         }
-        if (e->type() == QEvent::Resize) {
+        if (e->type() == QEvent::Resize && !settingGeometry) {
             QSize s = static_cast<QResizeEvent*>(e)->size();
             window_->impl().qtResized(s.width(), s.height());
         }
@@ -251,7 +253,11 @@ protected:
         e->ignore();
         window_->impl().qtCloseRequested();
     }
-    void moveEvent(QMoveEvent*) override { window_->impl().qtMoved(x(), y()); }
+    void moveEvent(QMoveEvent*) override {
+        if (settingGeometry) return;
+        QPoint g = content_->mapToGlobal(QPoint(0, 0));
+        window_->impl().qtMoved(g.x(), g.y());
+    }
     void changeEvent(QEvent* e) override {
         if (e->type() == QEvent::ActivationChange && isActiveWindow()) window_->impl().qtActivated(true);
         QMainWindow::changeEvent(e);
@@ -384,9 +390,16 @@ void destroyWindowWidget(void* widget) {
 void setWidgetVisible(void* widget, bool visible) { top(widget)->setVisible(visible); }
 void setWidgetGeometry(void* widget, int x, int y, int width, int height) {
     TopWidget* t = top(widget);
-    // The kit frame is the content area: size the central widget, let the menu bar add its height.
-    int extra = t->menuBar() && t->menuBar()->isVisible() ? t->menuBar()->sizeHint().height() : 0;
-    t->setGeometry(x, y - extra, width, height + extra);
+    // The kit frame is the content area: the menu bar adds its height above it.
+    settingGeometry = true;
+    t->setGeometry(x, y, width, height);
+    if (t->layout()) t->layout()->activate();
+    int dw = t->width() - t->content_->width(), dh = t->height() - t->content_->height();
+    if (dw || dh) {
+        t->setGeometry(x, y - dh, width + dw, height + dh);
+        if (t->layout()) t->layout()->activate();
+    }
+    settingGeometry = false;
 }
 void setWidgetTitle(void* widget, const std::string& title, bool edited) {
     top(widget)->setWindowTitle(QString::fromStdString(title) + "[*]");
@@ -394,7 +407,9 @@ void setWidgetTitle(void* widget, const std::string& title, bool edited) {
 }
 void setWidgetMinimumSize(void* widget, int width, int height) { top(widget)->content_->setMinimumSize(width, height); }
 void updateWidget(void* widget, int x, int y, int width, int height) { top(widget)->content_->update(x, y, width, height); }
-void raiseWidget(void* widget) { top(widget)->raise(); }
+void raiseWidget(void* widget) {
+    if (!isHeadless()) top(widget)->raise();
+}
 void setWidgetFullScreen(void* widget, bool on) {
     if (on) top(widget)->showFullScreen();
     else top(widget)->showNormal();

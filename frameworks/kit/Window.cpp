@@ -345,6 +345,7 @@ void Window::orderFront(Object*) {
     d_->visible = true;
     d_->miniaturized = false;
     qtbridge::setWidgetVisible(d_->widget, true);
+    d_->syncWidgetGeometry();
     qtbridge::raiseWidget(d_->widget);
     Application::shared().windowOrderChanged(this, true);
     if (d_->content) d_->content->setNeedsDisplay(true);
