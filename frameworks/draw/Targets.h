@@ -158,6 +158,14 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// The name under which a named destination is stored in the PDF: the name
+// itself, with parentheses, backslashes, percent signs and control bytes
+// percent-encoded (cairo would write them unescaped into the file). Code
+// that reads the PDF back looks destinations up by this. Link URLs are
+// likewise stored with those characters, spaces and non-ASCII bytes
+// percent-encoded.
+std::string pdfDestinationKey(const std::string& name);
+
 // ---- PostScript and EPS -------------------------------------------------------
 
 class PostScriptTarget {
@@ -171,8 +179,8 @@ public:
     PostScriptTarget& operator=(const PostScriptTarget&) = delete;
 
     bool isEPS() const;
-    // As PDFTarget::beginPage. An EPS takes one page; a second begin answers
-    // the same page's context.
+    // As PDFTarget::beginPage. An EPS has one page: endPage() leaves it open
+    // until finish(), and a second beginPage() answers the same context.
     Context& beginPage(Size pageSize);
     Context* currentContext();
     void endPage();
