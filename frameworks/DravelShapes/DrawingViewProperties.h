@@ -1,0 +1,41 @@
+#pragma once
+// ZDDrawingViewProperties: what a drawing view tells the graphics it asks to
+// draw: the zoom (device pixels per canvas point), whether it draws to the
+// screen or for print/export, the selection to highlight, and flags.
+
+#include <functional>
+
+#include "draw/Color.h"
+
+class Graphic;
+class ZDSelection;
+
+struct ZDDrawingViewProperties {
+    // Device pixels per canvas point (zoom times backing scale).
+    double pixelsPerPoint = 1.0;
+    // The backing scale of the screen (2 on a double-density display).
+    double backingScale = 1.0;
+    bool isScreen = true;
+    bool isPrinting = false;
+    // Draw selection highlights and handles of selected graphics.
+    bool drawSelection = false;
+    // The selection being shown (non-owning; may be null). When null and
+    // drawSelection is set, isSelected decides.
+    const ZDSelection* selection = nullptr;
+    std::function<bool(const Graphic&)> isSelected;
+    // A graphic to highlight (drop target, hovered link); non-owning.
+    const Graphic* highlightGraphic = nullptr;
+    draw::Color highlightColor = draw::Color::calibratedRGB(0.2, 0.45, 0.95, 0.8);
+    draw::Color selectionColor = draw::Color::calibratedRGB(0.1, 0.4, 0.95, 1.0);
+    // Snap hairlines and rectangle edges to device pixels.
+    bool defuzz = true;
+    // Show notes and link badges, draw shadows.
+    bool drawShadows = true;
+    bool showsMagnets = false;
+    // Presentation (browse) mode: no editing decorations.
+    bool presentationMode = false;
+    // Size of a resize handle in screen pixels.
+    double knobSize = 7.0;
+
+    bool graphicIsSelected(const Graphic& g) const { return isSelected ? isSelected(g) : false; }
+};

@@ -1,0 +1,348 @@
+#pragma once
+// Graphic: the base of every object on a canvas.
+//
+// Class tree:
+//   Graphic
+//     ZDMagneticGraphic        graphics that can carry magnets
+//       SolidGraphic           fill, shadow, image fill, text (TextArea)
+//         ShapedGraphic        an outline from a Shape
+//           ConnectedGraphic   a shape stretched between a tail and a head
+//     LineGraphic              points, line style, arrow ends (not solid)
+//     Group                    member graphics
+//       Subgraph, TableGroup
+//
+// Geometry is in canvas points with y growing DOWN. geometricBounds() is the
+// unrotated box of the graphic; rotation() turns it about its centre
+// (positive degrees turn clockwise on the screen, as seen in y-down
+// coordinates) after the flips; transform() maps the unrotated box to where
+// it is drawn. frame() is the bounding box of the transformed box,
+// trueFrame() that of the transformed outline, drawingBounds() adds the
+// stroke, arrow ends, shadow and text that overflows.
+//
+// Structure: a graphic belongs to at most one owner (a layer or a group)
+// through a non-owning back pointer to a GraphicOwner; the owner holds the
+// graphic by shared_ptr. Make graphics with std::make_shared (undo closures
+// keep them alive through shared_from_this).
+//
+// Changes: every mutator takes an fnd::UndoManager* (null records nothing)
+// and brackets its change with willChange()/didChange(code); the owner turns
+// these into invalidation and change notifications.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "DravelShapes/StyleElements.h"
+#include "draw/AttributedString.h"
+#include "draw/BezierPath.h"
+#include "draw/Geometry.h"
+#include "foundation/Value.h"
+
+class Graphic;
+class Group;
+class ImageFill;
+class Link;
+class PropertyListExportContext;
+class PropertyListImportContext;
+class TextArea;
+class ZDLayer;
+class ZDModel;
+struct ZDDrawingViewProperties;
+
+namespace draw {
+class Context;
+}
+namespace fnd {
+class UndoManager;
+}
+
+// What a graphic's owner (a layer, a group) offers it. The containers of the
+// model implement it; groups forward to their own owner.
+class GraphicOwner {
+public:
+    virtual ~GraphicOwner();
+    // The layer and canvas the owner belongs to (non-owning; may be null).
+    virtual ZDLayer* ownerLayer() const = 0;
+    virtual ZDModel* ownerModel() const = 0;
+    // The group, when the owner is one.
+    virtual Group* ownerGroup() { return nullptr; }
+    // The document's undo manager (null off a document).
+    virtual fnd::UndoManager* ownerUndoManager() const { return nullptr; }
+    // Change notices of a member: before and after; the owner posts the
+    // invalidation (old and new drawing bounds) or accumulates it.
+    virtual void graphicWillChange(Graphic& graphic) { (void)graphic; }
+    virtual void graphicDidChange(Graphic& graphic, int changeCode, const draw::Rect& oldDrawingBounds) {
+        (void)graphic; (void)changeCode; (void)oldDrawingBounds;
+    }
+    // Removes the member (the owner registers the undo that re-inserts it at
+    // the same index); false when it is not a member.
+    virtual bool removeGraphic(Graphic& graphic, fnd::UndoManager* undoManager) = 0;
+    // A fresh unique identifier within the document (0: let the graphic use
+    // the process-wide counter).
+    virtual long nextUniqueID() { return 0; }
+};
+
+class Graphic : public std::enable_shared_from_this<Graphic> {
+public:
+    Graphic();
+    virtual ~Graphic();
+    Graphic(const Graphic&) = delete;
+    Graphic& operator=(const Graphic&) = delete;
+
+    // The class name written under "Class" ("Graphic" is not instantiable
+    // from a list; subclasses answer their names).
+    virtual const char* className() const { return "Graphic"; }
+    // Kind tests instead of dynamic_cast at call sites that need speed.
+    virtual bool isSolidGraphic() const { return false; }
+    virtual bool isShapedGraphic() const { return false; }
+    virtual bool isLineGraphic() const { return false; }
+    virtual bool isGroup() const { return false; }
+    virtual bool isMagneticGraphic() const { return false; }
+
+    // ---- geometry -----------------------------------------------------------
+    const draw::Rect& geometricBounds() const { return bounds_; }
+    draw::Rect bounds() const { return bounds_; }
+    virtual draw::Rect frame() const;
+    virtual draw::Rect trueFrame() const;
+    virtual draw::Rect drawingBounds() const;
+    // drawingBounds plus the selection highlight and handles.
+    virtual draw::Rect invalidationBounds() const;
+    draw::Point center() const { return bounds_.center(); }
+    double rotation() const { return rotation_; }
+    bool flippedHorizontally() const { return flippedH_; }
+    bool flippedVertically() const { return flippedV_; }
+    // Unrotated canvas space -> drawn canvas space (flips, then rotation,
+    // about the centre).
+    draw::AffineTransform transform() const;
+    draw::AffineTransform inverseTransform() const;
+    virtual draw::Size minimumSize() const { return {1, 1}; }
+
+    // ---- structure ------------------------------------------------------------
+    GraphicOwner* owner() const { return owner_; }
+    // Called by layers and groups when they take or give up the graphic.
+    void setOwner(GraphicOwner* owner) { owner_ = owner; }
+    ZDLayer* layer() const;
+    ZDModel* model() const;
+    Group* group() const;
+    // The outermost group holding the graphic, or the graphic itself.
+    Graphic* greatestAncestor();
+    // The document's undo manager through the owner (null off a document).
+    fnd::UndoManager* undoManager() const;
+    // Moves the graphic onto another layer of its canvas (undoable); defined
+    // by the layer code.
+    void setLayer(ZDLayer* layer, fnd::UndoManager* undoManager);
+
+    long uniqueID() const { return uniqueID_; }
+    // The identifier, made when the graphic has none yet.
+    long getUID();
+    void setUniqueID(long uid) { uniqueID_ = uid; }
+    // Forgets the identifier (copies get fresh ones).
+    void wipeUniqueID() { uniqueID_ = 0; }
+    // The free bits the program keeps with a graphic (stored).
+    unsigned flags() const { return flags_; }
+    void setFlags(unsigned f) { flags_ = f; }
+
+    // ---- predicates -------------------------------------------------------------
+    bool isLocked() const { return locked_; }
+    virtual bool isMovable() const { return !locked_; }
+    virtual bool canRotate() const { return true; }
+    virtual bool isLineLabel() const { return false; }
+    bool isCanvasBackgroundGraphic() const { return isCanvasBackground_; }
+    void setIsCanvasBackgroundGraphic(bool on) { isCanvasBackground_ = on; }
+    virtual bool isConsideredALine() const { return false; }
+    bool maintainAspectRatio() const { return maintainAspect_; }
+    bool allowConnections() const { return allowConnections_; }
+
+    // ---- content ---------------------------------------------------------------
+    // Notes: attributed (plain text is held as an attributed string with the
+    // default attributes).
+    const std::optional<draw::AttributedString>& notes() const { return notes_; }
+    std::string notesString() const;
+    const fnd::Value& userData() const { return userData_; }
+    const std::string& graphicName() const { return name_; }
+    const std::shared_ptr<const Link>& link() const { return link_; }
+    // Text for lists and tool tips: the graphic's text, else its name, else
+    // its notes, else empty.
+    virtual std::string displayText() const;
+    // The text area (solid graphics); null otherwise.
+    virtual TextArea* textArea() const { return nullptr; }
+
+    // ---- styles -----------------------------------------------------------------
+    virtual std::shared_ptr<const FillStyleElement> fillStyle() const { return nullptr; }
+    virtual std::shared_ptr<const StrokeStyleElement> strokeStyle() const { return stroke_; }
+    virtual std::shared_ptr<const ShadowStyleElement> shadowStyle() const { return nullptr; }
+    virtual std::shared_ptr<const ImageFill> imageFill() const { return nullptr; }
+    virtual void setFillStyle(std::shared_ptr<const FillStyleElement> fill, fnd::UndoManager* undoManager);
+    virtual void setStrokeStyle(std::shared_ptr<const StrokeStyleElement> stroke, fnd::UndoManager* undoManager);
+    virtual void setShadowStyle(std::shared_ptr<const ShadowStyleElement> shadow, fnd::UndoManager* undoManager);
+    void setFillStyleDraws(bool draws, fnd::UndoManager* undoManager);
+    void setStrokeStyleDraws(bool draws, fnd::UndoManager* undoManager);
+    void setShadowStyleDraws(bool draws, fnd::UndoManager* undoManager);
+    // Style dictionaries: what the graphic contributes, which elements it
+    // takes, and applying a dictionary (each element it takes, undoable).
+    virtual void addStylesToDictionary(StyleDictionary& dictionary) const;
+    virtual bool canApplyStyle(std::string_view elementName) const;
+    virtual void applyStyle(const StyleDictionary& dictionary, fnd::UndoManager* undoManager);
+    // Same class and geometry-independent look; with filterStyles only the
+    // styles are compared (not the text, notes, name or link).
+    virtual bool isSimilarToGraphic(const Graphic& other, bool filterStyles) const;
+    // Appends the graphic's elements (groups: their members').
+    virtual void addFillStyles(std::vector<std::shared_ptr<const FillStyleElement>>& out) const;
+    virtual void addStrokeStyles(std::vector<std::shared_ptr<const StrokeStyleElement>>& out) const;
+    virtual void addEditableText(std::vector<TextArea*>& out) const;
+
+    // ---- change notices ------------------------------------------------------------
+    // Bracket a direct change. Nested brackets notify once, at the outermost.
+    void willChange();
+    void didChange(int changeCode);
+    // Forget cached paths (after a change of geometry or shape).
+    virtual void resetPath();
+    // Counts the changes that alter the drawing (for caches).
+    unsigned long drawingChangeCount() const { return drawingChangeCount_; }
+    // While disallowed, willChange/didChange reach no owner (building,
+    // reading). Calls nest.
+    void disallowNotifications() { ++notificationsDisallowed_; }
+    void allowNotifications() { if (notificationsDisallowed_ > 0) --notificationsDisallowed_; }
+    bool notificationsAllowed() const { return notificationsDisallowed_ == 0; }
+
+    // ---- undoable mutators -----------------------------------------------------------
+    virtual void setBounds(const draw::Rect& bounds, fnd::UndoManager* undoManager);
+    virtual void moveBy(double dx, double dy, fnd::UndoManager* undoManager);
+    virtual void setRotation(double degrees, fnd::UndoManager* undoManager);
+    void flipHorizontallyWithUndoManager(fnd::UndoManager* undoManager);
+    void flipVerticallyWithUndoManager(fnd::UndoManager* undoManager);
+    void setFlippedHorizontally(bool on, fnd::UndoManager* undoManager);
+    void setFlippedVertically(bool on, fnd::UndoManager* undoManager);
+    // New bounds of `size` around `center`.
+    void setCenter(draw::Point center, draw::Size size, fnd::UndoManager* undoManager);
+    // Asks the owner to remove the graphic; undo puts it back at its index.
+    void deleteGraphicWithUndoManager(fnd::UndoManager* undoManager);
+    void setNotes(std::optional<draw::AttributedString> notes, fnd::UndoManager* undoManager);
+    void setNotesString(std::string_view text, fnd::UndoManager* undoManager);
+    void setUserData(fnd::Value userData, fnd::UndoManager* undoManager);
+    void setGraphicName(std::string name, fnd::UndoManager* undoManager);
+    void setLink(std::shared_ptr<const Link> link, fnd::UndoManager* undoManager);
+    void setIsLocked(bool locked, fnd::UndoManager* undoManager);
+    void setMaintainAspectRatio(bool on, fnd::UndoManager* undoManager);
+    void setAllowConnections(bool on, fnd::UndoManager* undoManager);
+    // Multiplies the stroke width (and arrow sizes follow) / the text size.
+    virtual void scaleStroke(double factor, fnd::UndoManager* undoManager);
+    virtual void scaleText(double factor, fnd::UndoManager* undoManager);
+
+    // ---- paths ------------------------------------------------------------------------
+    // The outline in canvas coordinates (transformed). Type 1: the fill
+    // path; type 2: the stroke path (same geometry, the stroke's width, caps,
+    // joins and dashes set). With a drawing context and defuzz, straight
+    // horizontal and vertical edges are snapped so a stroke of lineWidth
+    // covers whole device pixels at backingScale. cornerRadius rounds the
+    // corners of rectangular outlines.
+    virtual draw::BezierPath pathOfType(int type, double lineWidth, const draw::Context* pixelAlignedWithDrawingContext,
+                                        double backingScale, double cornerRadius, bool defuzz) const;
+    // The filled outline in canvas coordinates (no stroke attributes).
+    virtual draw::BezierPath solidPath() const;
+    // The outline in the unrotated space (the box of geometricBounds).
+    virtual draw::BezierPath untransformedPath() const;
+
+    // ---- drawing ------------------------------------------------------------------------
+    // Draws the shadow (when the style draws), then the graphic, then (when
+    // the view asks) its selection highlight.
+    virtual void drawWithViewSettings(draw::Context& context, const ZDDrawingViewProperties& properties) const;
+    virtual void drawWithViewSettingsAndNoShadow(draw::Context& context, const ZDDrawingViewProperties& properties) const;
+    // Only the shadow.
+    virtual void drawShadow(draw::Context& context, const ZDDrawingViewProperties& properties) const;
+    // The selection highlight path (canvas coordinates).
+    virtual draw::BezierPath selectionHighlightPath() const;
+    // The resize knob positions (canvas coordinates) numbered 1 to 8:
+    // 1 top-left, 2 left, 3 bottom-left, 4 bottom, 5 bottom-right, 6 right,
+    // 7 top-right, 8 top. Entry 0 is unused.
+    virtual std::vector<draw::Point> resizeKnobPoints() const;
+    // Draws the selection highlight and the handles.
+    virtual void drawSelection(draw::Context& context, const ZDDrawingViewProperties& properties) const;
+    virtual void drawHandles(draw::Context& context, const ZDDrawingViewProperties& properties) const;
+
+    // ---- hit testing ----------------------------------------------------------------------
+    // Whether p (canvas point) hits the graphic within padding: the filled
+    // area (when it draws a fill or text, or clickThrough is off for shapes
+    // without fill ... see the .cpp), else the stroke.
+    virtual bool isHitByPoint(draw::Point p, double padding, bool clickThrough) const;
+    // The graphic hit: this one (groups: the member) or null.
+    virtual Graphic* hitGraphic(draw::Point p, double padding, bool clickThrough);
+    virtual TextArea* textAreaAtPoint(draw::Point p) const;
+
+    // ---- hooks for connections, magnets and knobs (filled in by subclasses) ---------------
+    // Called after a load and after a change that may move connected lines.
+    virtual void resetConnectionsWithUndoManager(fnd::UndoManager* undoManager) { (void)undoManager; }
+    // Knob under a point: -1 for none; the numbering of resizeKnobPoints.
+    virtual int knobUnderPoint(draw::Point p, double knobScale) const;
+    virtual draw::Point pointForKnob(int knob) const;
+    // Groups: the members, flattened (a graphic alone: itself).
+    virtual void addFlattenedGraphics(std::vector<Graphic*>& out);
+
+    // ---- archiving ----------------------------------------------------------------------------
+    virtual fnd::Value propertyListRepresentation(PropertyListExportContext* context) const;
+    // A graphic of the class named under "Class", loaded from the list; none
+    // (and an error in the context) for an unknown class or a list that is
+    // not a dictionary. With preserveUniqueID the written identifier is
+    // kept, else a fresh one is taken when the graphic is first asked.
+    static std::shared_ptr<Graphic> graphicWithPropertyListRepresentation(const fnd::Value& plist,
+                                                                          PropertyListImportContext* context,
+                                                                          bool preserveUniqueID);
+    // Reads this graphic's own keys (subclasses read theirs after the base).
+    virtual void loadPropertyListRepresentation(const fnd::Value& plist, PropertyListImportContext* context,
+                                                bool preserveUniqueID);
+    // Fix-ups after every graphic of a read exists.
+    virtual void restoreFromArchiveWithContext(PropertyListImportContext* context);
+    // Binds an archived document jump to the document's canvases.
+    void restoreArchivedJump(const std::vector<ZDModel*>& models);
+    void restoreArchivedLayerActionLink(PropertyListImportContext* context);
+    // A copy through the property list (fresh identifier, no owner).
+    std::shared_ptr<Graphic> copy() const;
+
+    using Factory = std::function<std::shared_ptr<Graphic>()>;
+    // Registers a class for graphicWithPropertyListRepresentation.
+    static void registerGraphicClass(const std::string& className, Factory factory);
+    static bool isGraphicClassRegistered(std::string_view className);
+
+protected:
+    // Helpers for subclasses' undoable setters: registers `undo` on the undo
+    // manager (when not null) with this graphic as target.
+    void registerUndo(fnd::UndoManager* undoManager, std::function<void(Graphic&)> undo);
+    std::shared_ptr<Graphic> selfReference();
+    // Sets the bounds with no undo and no notices (subclasses adjust their parts).
+    virtual void setBoundsRaw(const draw::Rect& bounds);
+    // How far the drawing reaches beyond trueFrame (stroke, ends).
+    virtual double strokeOutset() const;
+    virtual void drawGraphic(draw::Context& context, const ZDDrawingViewProperties& properties) const;
+
+    draw::Rect bounds_{0, 0, 0, 0};
+    double rotation_ = 0;
+    bool flippedH_ = false;
+    bool flippedV_ = false;
+    std::shared_ptr<const StrokeStyleElement> stroke_;
+
+private:
+    GraphicOwner* owner_ = nullptr;
+    long uniqueID_ = 0;
+    unsigned flags_ = 0;
+    bool locked_ = false;
+    bool isCanvasBackground_ = false;
+    bool maintainAspect_ = false;
+    bool allowConnections_ = true;
+    std::optional<draw::AttributedString> notes_;
+    fnd::Value userData_;
+    std::string name_;
+    std::shared_ptr<const Link> link_;
+    unsigned long drawingChangeCount_ = 0;
+    int notificationsDisallowed_ = 0;
+    int changeDepth_ = 0;
+    draw::Rect oldDrawingBounds_;
+};
+
+// Rectangles in property lists: the "{{x, y}, {w, h}}" string form.
+fnd::Value rectPropertyList(const draw::Rect& r);
+draw::Rect rectFromPropertyList(const fnd::Value& v, const draw::Rect& fallback = {});
+fnd::Value pointPropertyList(draw::Point p);
+draw::Point pointFromPropertyList(const fnd::Value& v, draw::Point fallback = {});

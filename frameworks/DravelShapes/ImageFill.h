@@ -1,0 +1,61 @@
+#pragma once
+// ImageFill: an image drawn inside a solid graphic's outline (over its fill,
+// under its text). Sizing: 0 stretch to the bounds, 1 natural size times
+// computedScale, 2 tiled from the bounds' top-left, 3 fitted (whole image,
+// aspect kept, centred). imageOffset moves the image (points); opacity 0..1.
+// An image fill is an immutable value; graphics replace it to change it.
+
+#include <memory>
+
+#include "draw/Geometry.h"
+#include "foundation/Value.h"
+
+class ImageReference;
+class PropertyListExportContext;
+class PropertyListImportContext;
+
+namespace draw {
+class Context;
+class BezierPath;
+}
+
+class ImageFill {
+public:
+    enum : int { Stretch = 0, Natural = 1, Tile = 2, Fit = 3 };
+
+    ImageFill() = default;
+    explicit ImageFill(std::shared_ptr<ImageReference> reference, int sizing = Stretch);
+
+    const std::shared_ptr<ImageReference>& imageReference() const { return reference_; }
+    int imageSizing() const { return sizing_; }
+    double computedScale() const { return scale_; }
+    draw::Point imageOffset() const { return offset_; }
+    double imageOpacity() const { return opacity_; }
+    bool isEmpty() const { return !reference_; }
+
+    std::shared_ptr<const ImageFill> fillWithImageReference(std::shared_ptr<ImageReference> ref) const;
+    std::shared_ptr<const ImageFill> fillWithImageSizing(int sizing) const;
+    std::shared_ptr<const ImageFill> fillWithComputedScale(double scale) const;
+    std::shared_ptr<const ImageFill> fillWithImageOffset(draw::Point offset) const;
+    std::shared_ptr<const ImageFill> fillWithImageOpacity(double opacity) const;
+
+    // Where the (first) image rectangle lies for bounds (canvas points, y down).
+    draw::Rect imageRectInBounds(const draw::Rect& bounds) const;
+    // Draws the image clipped to `clip`, positioned within `bounds` (both in
+    // the context's current user space, which is y down).
+    void draw(draw::Context& context, const draw::Rect& bounds, const draw::BezierPath& clip) const;
+    // Whether the image is opaque at a canvas point (false outside the image).
+    bool isOpaqueAtPoint(const draw::Rect& bounds, draw::Point p) const;
+
+    // The reference is written by identifier (registered with the context).
+    fnd::Value propertyListRepresentation(PropertyListExportContext* context) const;
+    static std::shared_ptr<const ImageFill> fromPropertyList(const fnd::Value& plist, PropertyListImportContext* context);
+    bool isEqualToImageFill(const ImageFill& other) const;
+
+private:
+    std::shared_ptr<ImageReference> reference_;
+    int sizing_ = Stretch;
+    double scale_ = 1.0;
+    draw::Point offset_;
+    double opacity_ = 1.0;
+};

@@ -1,0 +1,61 @@
+#pragma once
+// ImageReference: an image a document holds once and graphics share: the
+// original encoded bytes and their file extension (kept so saving writes
+// exactly what was imported), the decoded image, and an identifier that is
+// unique within the document (the portfolio assigns it). Image fills refer
+// to a reference; property lists refer to it by identifier.
+
+#include <memory>
+#include <string>
+
+#include "draw/Geometry.h"
+#include "draw/Image.h"
+#include "foundation/Result.h"
+#include "foundation/Value.h"
+
+class ImageReference : public std::enable_shared_from_this<ImageReference> {
+public:
+    ImageReference();
+    ~ImageReference();
+
+    // A reference for the encoded bytes (decoded here); an error for bytes
+    // no decoder reads.
+    static fnd::Result<std::shared_ptr<ImageReference>> referenceWithData(fnd::Bytes data, std::string extension);
+    // A reference for an image made in memory (PNG bytes are made for saving).
+    static std::shared_ptr<ImageReference> referenceWithImage(draw::Image::Ptr image);
+
+    // Replaces what the reference holds. A null image is decoded from the data.
+    fnd::Status setOriginalData(fnd::Bytes data, std::string extension, draw::Image::Ptr image = nullptr);
+    const std::shared_ptr<const fnd::Bytes>& originalData() const { return data_; }
+    const std::string& extension() const { return extension_; }
+    const draw::Image::Ptr& image() const { return image_; }
+    // Size in points (zero without an image).
+    draw::Size size() const;
+
+    // The document-wide identifier (0 until the document assigns one).
+    long identifier() const { return identifier_; }
+    void setIdentifier(long identifier) { identifier_ = identifier; }
+    // The file name the image has inside a package ("image<id>.<ext>").
+    std::string packageFileName() const;
+    // A linked image: the path of the file it was read from, when it is not embedded.
+    const std::string& linkedPath() const { return linkedPath_; }
+    void setLinkedPath(std::string path) { linkedPath_ = std::move(path); }
+
+    // Whether both hold the same bytes.
+    bool isEqualToReference(const ImageReference& other) const;
+
+    // {"ImageID", "Extension", "Data" (unless withoutData), "LinkedPath"}.
+    fnd::Value propertyListRepresentation(bool withData = true) const;
+    // Reads it back; without "Data" the caller supplies the bytes (a package
+    // file) with setOriginalData. A reference whose data cannot be decoded
+    // keeps its bytes and answers a null image (drawn as a placeholder).
+    static std::shared_ptr<ImageReference> fromPropertyList(const fnd::Value& plist, int propertyListVersion = 1);
+    fnd::Status loadPropertyListRepresentation(const fnd::Value& plist, int propertyListVersion = 1);
+
+private:
+    std::shared_ptr<const fnd::Bytes> data_;
+    std::string extension_;
+    draw::Image::Ptr image_;
+    long identifier_ = 0;
+    std::string linkedPath_;
+};

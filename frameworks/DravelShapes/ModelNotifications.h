@@ -1,0 +1,85 @@
+#pragma once
+// Names of the model's notifications, their user-information keys, and the
+// other string constants the model shares with the rest of the program
+// (pasteboard types, style element names, property-list keys of the
+// envelopes around graphics, canvases and layers).
+//
+// Notifications go through fnd::NotificationCenter; their object is the
+// identity (pointer) of the posting model object, as documented per name.
+
+
+// ---- notifications ----------------------------------------------------------
+
+// Object: the portfolio. User info: "GraphDocument: Previous Models" and
+// "GraphDocument: Previous Master Models" (arrays of canvas identities as
+// integers) when the set of canvases changed.
+inline constexpr const char* DocumentDidChangeNotification = "DocumentDidChangeNotification";
+inline constexpr const char* PreviousModelsKey = "GraphDocument: Previous Models";
+inline constexpr const char* PreviousMasterModelsKey = "GraphDocument: Previous Master Models";
+
+// Object: the portfolio. Posted once per change (or once per batch while the
+// portfolio accumulates graphic changes).
+inline constexpr const char* GraphicsDidChangeNotification = "GraphicsDidChangeNotification";
+// Object: a canvas.
+inline constexpr const char* ModelDidChangeNotification = "ModelDidChangeNotification";
+// Object: a canvas or the portfolio; layers or canvases were added, removed or reordered.
+inline constexpr const char* StructuralChangeNotification = "StructuralChangeNotification";
+// Object: a canvas. User info "graphic" (one) or "graphics" (several).
+inline constexpr const char* ModelRemovedGraphicsNotification = "ModelRemovedGraphicsNotification";
+// Object: a canvas.
+inline constexpr const char* LayerDidChangeInModelNotification = "LayerDidChangeInModelNotification";
+inline constexpr const char* ModelDidAddLayerCloneNotification = "ModelDidAddLayerCloneNotification";
+// Object: a canvas. User info "graphic" or "graphics" and "drawingBounds"
+// (array of rectangle strings: the old and the new drawing bounds, in canvas points).
+inline constexpr const char* GraphicsInvalidationNotification = "GraphicsInvalidationNotification";
+// Object: the selection.
+inline constexpr const char* GraphicSelectionWillChangeNotification = "ZDGraphicSelectionWillChange";
+inline constexpr const char* GraphicSelectionDidChangeNotification = "ZDGraphicSelectionDidChange";
+// Object: the text area's graphic.
+inline constexpr const char* TextAreaTextDidChangeNotification = "TextAreaTextDidChangeNotification";
+// Object: the tool whose prototype graphic changed.
+inline constexpr const char* ToolGraphicDidChangeNotification = "ToolGraphicDidChangeNotification";
+
+// User-information keys of the graphics notifications.
+inline constexpr const char* GraphicKey = "graphic";
+inline constexpr const char* GraphicsKey = "graphics";
+inline constexpr const char* DrawingBoundsKey = "drawingBounds";
+
+// ---- pasteboard types -------------------------------------------------------
+
+inline constexpr const char* GraphicsPasteboardType = "com.zorvworks.zorvdravel.graphics";
+inline constexpr const char* PreUTIGraphicType = "ZorvDravel Graphics Pasteboard Type";
+inline constexpr const char* ModelPasteboardType = "com.zorvworks.zorvdravel.canvases";
+inline constexpr const char* LayerPasteboardType = "com.zorvworks.zorvdravel.layers";
+inline constexpr const char* GraphicStyleType = "com.zorvworks.zorvdravel.style";
+
+// ---- style element names (keys of style dictionaries) -------------------------
+
+inline constexpr const char* FillElementName = "Fill";
+inline constexpr const char* StrokeElementName = "Stroke";
+inline constexpr const char* ShadowElementName = "Shadow";
+inline constexpr const char* FontElementName = "Font";
+inline constexpr const char* TextPositionElementName = "TextPosition";
+
+// ---- keys of the property-list envelopes --------------------------------------
+
+inline constexpr const char* LayerIndexKey = "LayerIndex";
+inline constexpr const char* LayersKey = "Layers";
+inline constexpr const char* CombinedLayersKey = "CombinedLayers";
+inline constexpr const char* ImageListKey = "ImageList";
+inline constexpr const char* ImageReferenceIDKey = "ImageID";
+inline constexpr const char* SheetTitleKey = "SheetTitle";
+
+// ---- default font info keys ---------------------------------------------------
+
+inline constexpr const char* DravelFontNameKey = "DravelFontName";
+inline constexpr const char* DravelFontSizeKey = "DravelFontSize";
+inline constexpr const char* DravelFontColorKey = "DravelFontColor";
+
+// ---- change codes of Graphic::didChange ---------------------------------------
+
+inline constexpr int GraphicChangeGeometry = 1;
+inline constexpr int GraphicChangeStyle = 2;
+inline constexpr int GraphicChangeText = 4;
+inline constexpr int GraphicChangeContent = 8;  // notes, user data, name, link, flags
+inline constexpr int GraphicChangeConnections = 16;

@@ -1,0 +1,92 @@
+#pragma once
+// The native file format's containers (FORMAT.md, "Documents" and "Packages").
+//
+// A drawing, stencil, template or diagram style is one property list (the
+// portfolio's) plus the bytes of its images. It is stored in one of three
+// forms:
+//   single file         an XML property list, gzip-compressed when asked;
+//                       image bytes travel inside the property list
+//   package             a folder holding "data.plist" and the image files
+//   zipped single file  a zip archive with the package's contents
+// Reading detects the form from the content (gzip or zip magic, XML or binary
+// property list, folder), never from the name.
+//
+// Writes are atomic: the new contents are written completely beside the
+// target and then swapped in with one rename, so a failed save leaves the
+// previous file or folder as it was.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "foundation/Result.h"
+#include "foundation/Value.h"
+
+// Values of `preferredFileType`.
+enum NativeFileType : int {
+    NativeFileTypeSingleFile = 0,
+    NativeFileTypePackage = 2,
+    NativeFileTypeZippedSingleFile = 4,
+};
+
+// Top-level keys of the document property list written here.
+inline constexpr const char* FormatVersionKey = "FormatVersion";
+inline constexpr const char* CreatorKey = "Creator";
+inline constexpr const char* LastModifierKey = "LastModifier";
+inline constexpr const char* CreationDateKey = "CreationDate";
+inline constexpr const char* ModificationDateKey = "ModificationDate";
+inline constexpr const char* ReadOnlyKey = "ReadOnly";
+inline constexpr const char* WindowInfoKey = "WindowInfo";
+inline constexpr const char* ExportSettingsKey = "ExportSettings";
+// Inside each entry of the image list: the image bytes (single file), or the
+// name of the image's file in the package or archive.
+inline constexpr const char* ImageDataKey = "Data";
+inline constexpr const char* ImageFileNameKey = "FileName";
+inline constexpr const char* ImageExtensionKey = "Extension";
+
+// The property list's file inside a package or archive.
+inline constexpr const char* PackagePropertyListName = "data.plist";
+
+// The version this code writes, and the newest major version it reads.
+inline constexpr int NativeFormatMajorVersion = 1;
+inline constexpr int NativeFormatMinorVersion = 0;
+
+struct NativeWriteOptions {
+    int preferredFileType = NativeFileTypeSingleFile;
+    // gzip the single file (or the property list of a package).
+    bool saveCompressed = false;
+};
+
+struct NativeReadInfo {
+    int fileType = NativeFileTypeSingleFile;
+    bool compressed = false;
+    int majorVersion = 0;
+    int minorVersion = 0;
+};
+
+// Writes the document property list (with its image list entries holding their
+// bytes under ImageDataKey) at path in the form asked for. FormatVersionKey is
+// set by the writer. On failure nothing at path has changed.
+fnd::Status writeNativeDocument(const fnd::Value& plist, const std::string& path, const NativeWriteOptions& options);
+
+// Reads a document in any form. The answer's image list entries hold their
+// bytes under ImageDataKey whatever the form was. Damaged, truncated or
+// too-new files answer an error that names the file and the problem.
+fnd::Result<fnd::Value> readNativeDocument(const std::string& path, NativeReadInfo* info = nullptr);
+// The same for bytes in memory (a single file or a zip archive); name is used in messages.
+fnd::Result<fnd::Value> readNativeDocumentData(std::string_view bytes, std::string_view name, NativeReadInfo* info = nullptr);
+
+// The error for a document whose contents are damaged: "The file “name”
+// could not be opened because <reason>."
+fnd::Error nativeDocumentReadError(std::string_view path, std::string_view reason);
+
+// gzip helpers (also used for compressed package property lists).
+fnd::Result<std::string> gzipCompress(std::string_view bytes);
+fnd::Result<std::string> gzipDecompress(std::string_view bytes);
+bool hasGzipMagic(std::string_view bytes);
+bool hasZipMagic(std::string_view bytes);
+
+// Test hook: called at named steps of a save ("temporary-written" after the
+// new contents are complete, just before they replace the old ones). A failed
+// status aborts the save there. Pass an empty function to remove it.
+void setNativeWriteFaultInjector(std::function<fnd::Status(std::string_view step)> injector);

@@ -1,0 +1,141 @@
+#pragma once
+// The contexts that carry the references between objects while graphics,
+// layers and canvases are written to or read from property lists: layers and
+// image references by identifier, graphics by unique identifier (connections
+// and jumps), and the fix-ups that run once every object of a read exists.
+//
+// The graphics fill in what they refer to; the containers (canvases, layers,
+// the portfolio) register their layers and images and run the fix-ups.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "foundation/Value.h"
+
+class Graphic;
+class ImageReference;
+class ZDLayer;
+class ZDModel;
+
+class PropertyListExportContext {
+public:
+    PropertyListExportContext();
+    // A context for writing graphics of `model`: with layers and masters
+    // included the containers may add them to the envelope in finishModelExport.
+    PropertyListExportContext(ZDModel* model, bool includeLayers, bool includeMasters);
+    virtual ~PropertyListExportContext();
+
+    ZDModel* model() const { return model_; }
+    bool includeLayers() const { return includeLayers_; }
+    bool includeMasters() const { return includeMasters_; }
+
+    // Layers: the identifier a layer is written under (its combined index),
+    // registered by the canvas; none for a layer not registered.
+    void setIdentifierForLayer(const ZDLayer* layer, long identifier);
+    std::optional<long> identifierForLayer(const ZDLayer* layer) const;
+
+    // Images: graphics register the references they use and write the
+    // answered identifier. The identifier is the reference's own when it has
+    // one, else a fresh one (the reference keeps it).
+    long identifierForImageReference(const std::shared_ptr<ImageReference>& reference);
+    // Every reference registered, ordered by identifier.
+    std::vector<std::shared_ptr<ImageReference>> imageReferences() const;
+    // Images are written inside the list (single file and pasteboard) or
+    // beside it (package): the writer of a package clears this.
+    bool embedImageData() const { return embedImageData_; }
+    void setEmbedImageData(bool on) { embedImageData_ = on; }
+
+    // Canvases by index within the document (for jumps); set by the portfolio.
+    void setModelIndexFunction(std::function<long(const ZDModel*)> f) { modelIndex_ = std::move(f); }
+    long indexOfModel(const ZDModel* model) const;
+
+    // The document's folder, so file links are also written relative to it.
+    const std::string& documentFolder() const { return documentFolder_; }
+    void setDocumentFolder(std::string folder) { documentFolder_ = std::move(folder); }
+
+    // Lets the containers add their own entries (layers, master canvases) to
+    // a finished envelope. The base runs the function set with setFinishFunction.
+    virtual void finishModelExport(fnd::Value& envelope);
+    void setFinishFunction(std::function<void(PropertyListExportContext&, fnd::Value&)> f) { finish_ = std::move(f); }
+
+private:
+    ZDModel* model_ = nullptr;
+    bool includeLayers_ = false;
+    bool includeMasters_ = false;
+    bool embedImageData_ = true;
+    std::map<const ZDLayer*, long> layerIDs_;
+    std::map<long, std::shared_ptr<ImageReference>> images_;
+    std::map<const ImageReference*, long> imageIDs_;
+    long nextImageID_ = 1;
+    std::function<long(const ZDModel*)> modelIndex_;
+    std::string documentFolder_;
+    std::function<void(PropertyListExportContext&, fnd::Value&)> finish_;
+};
+
+class PropertyListImportContext {
+public:
+    // The current version of the graphics property lists (written under
+    // "Version" by the envelopes).
+    static constexpr int CurrentPropertyListVersion = 1;
+
+    PropertyListImportContext();
+    // A context for reading the envelope `plist` (its "Version" is taken).
+    explicit PropertyListImportContext(const fnd::Value& plist);
+    virtual ~PropertyListImportContext();
+
+    int propertyListVersion() const { return version_; }
+    void setPropertyListVersion(int v) { version_ = v; }
+
+    // Images by identifier, registered by the reader of the envelope.
+    void setImageReference(std::shared_ptr<ImageReference> reference, long identifier);
+    std::shared_ptr<ImageReference> imageReferenceForIdentifier(long identifier) const;
+
+    // Layers by identifier (combined index), registered by the canvas reader.
+    void setLayerForIdentifier(ZDLayer* layer, long identifier);
+    ZDLayer* layerForIdentifier(long identifier) const;
+
+    // Graphics by the unique identifier they were written with; every graphic
+    // read registers itself (groups their members too).
+    void registerGraphic(Graphic* graphic, long archivedUniqueID);
+    Graphic* graphicForArchivedUniqueID(long archivedUniqueID) const;
+    const std::map<long, Graphic*>& archivedGraphics() const { return graphics_; }
+
+    // The canvas being read into and the canvases of the document (for jumps).
+    ZDModel* model() const { return model_; }
+    void setModel(ZDModel* m) { model_ = m; }
+    const std::vector<ZDModel*>& models() const { return models_; }
+    void setModels(std::vector<ZDModel*> models) { models_ = std::move(models); }
+    const std::string& documentFolder() const { return documentFolder_; }
+    void setDocumentFolder(std::string folder) { documentFolder_ = std::move(folder); }
+
+    // Fix-ups: closures that run in finishModelImport, in order of
+    // registration (connections, labels, jumps that need other objects).
+    void addFixup(std::function<void(PropertyListImportContext&)> fixup);
+    virtual void beginModelImport(const fnd::Value& plist, ZDModel* model);
+    virtual void finishModelImport();
+    // Labels written with offsets from the old reversed convention are
+    // turned around here (lines do that in their own fix-up; nothing to do
+    // for graphics of this version).
+    void fixReversedLabelOffsets();
+
+    // Problems met while reading (the read goes on): one line each.
+    void addError(std::string message);
+    const std::vector<std::string>& errors() const { return errors_; }
+    std::string errorsDescription() const;
+
+private:
+    int version_ = CurrentPropertyListVersion;
+    std::map<long, std::shared_ptr<ImageReference>> images_;
+    std::map<long, ZDLayer*> layers_;
+    std::map<long, Graphic*> graphics_;
+    ZDModel* model_ = nullptr;
+    std::vector<ZDModel*> models_;
+    std::string documentFolder_;
+    std::vector<std::function<void(PropertyListImportContext&)>> fixups_;
+    std::vector<std::string> errors_;
+};

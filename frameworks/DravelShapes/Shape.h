@@ -1,0 +1,122 @@
+#pragma once
+// Shapes: the outline of a shaped graphic as a path in the unit square
+// (0,0)-(1,1), y down, stretched to the graphic's bounds. Shapes are
+// immutable values shared as std::shared_ptr<const Shape>; the standard
+// library of named shapes is built in, further named shapes come from shape
+// files (LoadableShape, FORMAT.md "Shape files").
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "draw/BezierPath.h"
+#include "draw/Geometry.h"
+#include "foundation/Result.h"
+#include "foundation/Value.h"
+
+class Shape {
+public:
+    virtual ~Shape();
+
+    // The shape of a name ("Rectangle", "Circle", ...); none for an unknown name.
+    static std::shared_ptr<const Shape> shapeWithShapeName(std::string_view name);
+    // Every name shapeWithShapeName knows, built-in first, in a stable order.
+    static std::vector<std::string> allShapeNames();
+    static std::shared_ptr<const Shape> rectangle();
+    // Adds a named shape to the library (loaded shapes); replaces one of the same name.
+    static void registerShape(std::shared_ptr<const Shape> shape);
+
+    virtual const std::string& shapeName() const = 0;
+    // The outline in the unit square (y down).
+    virtual draw::BezierPath unitPath() const = 0;
+    // Where the shape sorts among the shapes of the inspector.
+    virtual double inspectorPosition() const { return 50; }
+    // The rectangle of the unit square that holds the text.
+    virtual draw::Rect unitTextRect() const { return {0, 0, 1, 1}; }
+    // Whether a rectangle fully describes the shape (lets a corner radius round it).
+    virtual bool isRectangle() const { return false; }
+    // Parameters of adjustable shapes (empty for the rest), and a copy with others.
+    virtual fnd::Value shapeData() const { return {}; }
+    virtual std::shared_ptr<const Shape> shapeWithShapeData(const fnd::Value&) const;
+
+    // The outline for a box of `size` at the origin.
+    draw::BezierPath fillPathForSize(draw::Size size) const;
+    draw::BezierPath strokePathForSize(draw::Size size) const;
+    // The outline stretched into `rect`.
+    draw::BezierPath pathInRect(const draw::Rect& rect) const;
+
+    virtual fnd::Value propertyListRepresentation() const;
+    // A shape from its property list: a named shape by "Name", a Bézier shape
+    // by its "Path"; none when neither.
+    static std::shared_ptr<const Shape> shapeFromPropertyList(const fnd::Value& plist);
+    virtual bool isEqualToShape(const Shape& other) const;
+};
+
+// A shape of the built-in library: a name and a function making its path.
+class StandardShape : public Shape {
+public:
+    StandardShape(std::string name, draw::BezierPath unitPath, double inspectorPosition,
+                  draw::Rect textRect = {0, 0, 1, 1}, bool isRect = false);
+    const std::string& shapeName() const override { return name_; }
+    draw::BezierPath unitPath() const override { return path_; }
+    double inspectorPosition() const override { return position_; }
+    draw::Rect unitTextRect() const override { return textRect_; }
+    bool isRectangle() const override { return isRect_; }
+
+private:
+    std::string name_;
+    draw::BezierPath path_;
+    double position_;
+    draw::Rect textRect_;
+    bool isRect_;
+};
+
+// A shape with a path of its own, given in unit coordinates, and a name of
+// its own (user-defined, or from a shape file).
+class CustomShape : public Shape {
+public:
+    CustomShape(std::string name, draw::BezierPath unitPath);
+    const std::string& shapeName() const override { return name_; }
+    draw::BezierPath unitPath() const override { return path_; }
+    fnd::Value propertyListRepresentation() const override;
+
+protected:
+    std::string name_;
+    draw::BezierPath path_;
+};
+
+// The free-form shape the pen tool and "convert to Bézier" make; its name is
+// "Bezier" and its path is stored with the graphic.
+class BezierShape final : public CustomShape {
+public:
+    explicit BezierShape(draw::BezierPath unitPath);
+    // The path of `canvasPath` (canvas points) mapped into the unit square of
+    // `bounds`.
+    static std::shared_ptr<const BezierShape> shapeWithPath(const draw::BezierPath& canvasPath, const draw::Rect& bounds);
+    double inspectorPosition() const override { return 100; }
+};
+
+// A shape read from a shape file.
+class LoadableShape final : public CustomShape {
+public:
+    LoadableShape(std::string name, draw::BezierPath unitPath, double inspectorPosition, std::string sourceFile);
+    double inspectorPosition() const override { return position_; }
+    const std::string& sourceFile() const { return source_; }
+
+    // Reads a shape file (a property list, extension "dravelshapes") and
+    // registers its shapes and line ends; answers the shapes' names, or an
+    // error naming the file and the fault.
+    static fnd::Result<std::vector<std::string>> loadShapeFile(const std::string& path);
+    static fnd::Result<std::vector<std::string>> loadShapesFromPropertyList(const fnd::Value& plist, const std::string& sourceName);
+
+private:
+    double position_;
+    std::string source_;
+};
+
+// Path elements in property lists: an array of arrays, each an element code
+// ("M" move, "L" line, "C" curve, "Z" close) followed by the coordinates.
+fnd::Value pathPropertyList(const draw::BezierPath& path);
+// False (and an empty path) for malformed input.
+bool pathFromPropertyList(const fnd::Value& plist, draw::BezierPath& out);

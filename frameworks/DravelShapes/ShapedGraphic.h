@@ -1,0 +1,39 @@
+#pragma once
+// ShapedGraphic: a solid graphic whose outline is a Shape stretched over its
+// bounds.
+
+#include "DravelShapes/Shape.h"
+#include "DravelShapes/SolidGraphic.h"
+
+class ShapedGraphic : public SolidGraphic {
+public:
+    ShapedGraphic();
+    // A shape of the name over the bounds (Rectangle for an unknown name).
+    static std::shared_ptr<ShapedGraphic> graphicWithShapeName(std::string_view shapeName, const draw::Rect& bounds);
+
+    const char* className() const override { return "ShapedGraphic"; }
+    bool isShapedGraphic() const override { return true; }
+
+    const std::shared_ptr<const Shape>& shape() const { return shape_; }
+    // Replaces the shape and the bounds in one undoable change.
+    void setShape(std::shared_ptr<const Shape> shape, const draw::Rect& bounds, fnd::UndoManager* undoManager);
+    void setShape(std::shared_ptr<const Shape> shape, fnd::UndoManager* undoManager) { setShape(std::move(shape), bounds_, undoManager); }
+    // Replaces the shape with a Bézier shape of the same outline.
+    void convertToBezierShapeWithUndoManager(fnd::UndoManager* undoManager);
+    // For a Bézier shape: its path in canvas coordinates (unrotated) and
+    // setting it (bounds become the path's bounds).
+    void setBezierPath(const draw::BezierPath& unrotatedCanvasPath, fnd::UndoManager* undoManager);
+
+    draw::BezierPath untransformedPath() const override;
+    draw::Rect textRect() const override;
+    bool isSimilarToGraphic(const Graphic& other, bool filterStyles) const override;
+    void resetPath() override;
+
+    fnd::Value propertyListRepresentation(PropertyListExportContext* context) const override;
+    void loadPropertyListRepresentation(const fnd::Value& plist, PropertyListImportContext* context,
+                                        bool preserveUniqueID) override;
+
+protected:
+    std::shared_ptr<const Shape> shape_;
+    mutable std::optional<draw::BezierPath> pathCache_;
+};

@@ -1,0 +1,282 @@
+#pragma once
+// Style elements: immutable values describing how a graphic is filled,
+// stroked, shadowed and how its text is set and placed. Graphics hold them as
+// std::shared_ptr<const ...>; every styleWith...() answers a new element that
+// differs from the receiver in that one property. Each element writes and
+// reads its own property list (FORMAT.md, "Styles").
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "draw/BezierPath.h"
+#include "draw/Color.h"
+#include "draw/Font.h"
+#include "draw/Gradient.h"
+#include "draw/Geometry.h"
+#include "foundation/Value.h"
+
+class LineEnd;
+
+// Colours in property lists: {"r","g","b","a"} (calibrated RGB) or {"w","a"}
+// (grey); unreadable values give the fallback.
+fnd::Value colorPropertyList(const draw::Color& color);
+draw::Color colorFromPropertyList(const fnd::Value& value, const draw::Color& fallback = draw::Color::blackColor());
+
+class StyleElement {
+public:
+    virtual ~StyleElement();
+    // The key of the element in style dictionaries (FillElementName, ...).
+    virtual const char* elementName() const = 0;
+    virtual fnd::Value propertyListRepresentation() const = 0;
+    virtual bool isEqualToStyle(const StyleElement& other) const = 0;
+    bool draws() const { return draws_; }
+
+protected:
+    bool draws_ = true;
+};
+
+// A style dictionary: element name -> element.
+using StyleDictionary = std::map<std::string, std::shared_ptr<const StyleElement>, std::less<>>;
+// Puts the element into the dictionary under its name (a null element does nothing).
+void addStyle(const std::shared_ptr<const StyleElement>& style, StyleDictionary& dictionary);
+fnd::Value styleDictionaryPropertyList(const StyleDictionary& dictionary);
+StyleDictionary styleDictionaryFromPropertyList(const fnd::Value& plist);
+
+// ---- fill -------------------------------------------------------------------
+
+// Fill types: 1 solid, 2 linear gradient, 3 radial gradient, 4 stipple,
+// 5 squiggle, 6 plastic, 7 marker. Gradients run from color() to
+// gradientColor(), through middleColor() at middleFraction() when
+// tripleBlend() is set. Types 4 to 7 draw as a solid fill of color() over
+// gradientColor() here (their textures belong to the drawing of later work).
+class FillStyleElement final : public StyleElement {
+public:
+    enum : int { Solid = 1, LinearGradient = 2, RadialGradient = 3, Stipple = 4, Squiggle = 5, Plastic = 6, Marker = 7 };
+
+    FillStyleElement();
+    static std::shared_ptr<const FillStyleElement> fillWithColor(const draw::Color& color);
+    static std::shared_ptr<const FillStyleElement> defaultFill();  // white, solid, drawn
+
+    const char* elementName() const override;
+    int fillType() const { return fillType_; }
+    const draw::Color& color() const { return color_; }
+    const draw::Color& gradientColor() const { return gradientColor_; }
+    const draw::Color& middleColor() const { return middleColor_; }
+    bool tripleBlend() const { return tripleBlend_; }
+    double middleFraction() const { return middleFraction_; }
+    double gradientAngle() const { return gradientAngle_; }  // degrees
+    // Radial centre relative to the bounds: (0,0) the middle, (1,1) the max corner.
+    draw::Point gradientCenter() const { return gradientCenter_; }
+    double plasticCurve() const { return plasticCurve_; }
+
+    std::shared_ptr<const FillStyleElement> styleWithDraws(bool draws) const;
+    std::shared_ptr<const FillStyleElement> styleWithFillType(int type) const;
+    std::shared_ptr<const FillStyleElement> styleWithColor(const draw::Color& c) const;
+    std::shared_ptr<const FillStyleElement> styleWithGradientColor(const draw::Color& c) const;
+    std::shared_ptr<const FillStyleElement> styleWithMiddleColor(const draw::Color& c) const;
+    std::shared_ptr<const FillStyleElement> styleWithTripleBlend(bool on) const;
+    std::shared_ptr<const FillStyleElement> styleWithMiddleFraction(double f) const;
+    std::shared_ptr<const FillStyleElement> styleWithGradientAngle(double degrees) const;
+    std::shared_ptr<const FillStyleElement> styleWithGradientCenter(draw::Point center) const;
+    std::shared_ptr<const FillStyleElement> styleWithPlasticCurve(double curve) const;
+
+    // The gradient of a gradient fill (two or three stops).
+    draw::Gradient gradient() const;
+    bool isOpaque() const;  // draws an opaque solid colour
+
+    fnd::Value propertyListRepresentation() const override;
+    static std::shared_ptr<const FillStyleElement> fromPropertyList(const fnd::Value& plist);
+    bool isEqualToStyle(const StyleElement& other) const override;
+
+private:
+    int fillType_ = Solid;
+    draw::Color color_ = draw::Color::whiteColor();
+    draw::Color gradientColor_ = draw::Color::blackColor();
+    draw::Color middleColor_ = draw::Color::grayColor();
+    bool tripleBlend_ = false;
+    double middleFraction_ = 0.5;
+    double gradientAngle_ = 90;
+    draw::Point gradientCenter_{0, 0};
+    double plasticCurve_ = 0.5;
+};
+
+// ---- stroke -----------------------------------------------------------------
+
+// The outline of a shape or the line of a line graphic. linePattern 0 is
+// solid; other codes are dash patterns scaled by the width (dashPattern()).
+// Line types (lines): 0 straight, 1 curved, 2 orthogonal.
+class StrokeStyleElement final : public StyleElement {
+public:
+    enum : int { StraightLine = 0, CurvedLine = 1, OrthogonalLine = 2 };
+
+    StrokeStyleElement();
+    static std::shared_ptr<const StrokeStyleElement> defaultStroke();  // black, 1 pt, drawn
+
+    const char* elementName() const override;
+    const draw::Color& color() const { return color_; }
+    double lineWidth() const { return lineWidth_; }
+    int linePattern() const { return linePattern_; }
+    double cornerRadius() const { return cornerRadius_; }
+    draw::LineCapStyle lineCap() const { return lineCap_; }
+    draw::LineJoinStyle lineJoin() const { return lineJoin_; }
+    const std::shared_ptr<const LineEnd>& headArrow() const { return headArrow_; }
+    const std::shared_ptr<const LineEnd>& tailArrow() const { return tailArrow_; }
+    double headScale() const { return headScale_; }
+    double tailScale() const { return tailScale_; }
+    int lineType() const { return lineType_; }
+    int hopType() const { return hopType_; }
+
+    std::shared_ptr<const StrokeStyleElement> styleWithDraws(bool draws) const;
+    std::shared_ptr<const StrokeStyleElement> styleWithColor(const draw::Color& c) const;
+    std::shared_ptr<const StrokeStyleElement> styleWithLineWidth(double w) const;
+    std::shared_ptr<const StrokeStyleElement> styleWithLinePattern(int pattern) const;
+    std::shared_ptr<const StrokeStyleElement> styleWithCornerRadius(double r) const;
+    std::shared_ptr<const StrokeStyleElement> styleWithLineCap(draw::LineCapStyle cap) const;
+    std::shared_ptr<const StrokeStyleElement> styleWithLineJoin(draw::LineJoinStyle join) const;
+    std::shared_ptr<const StrokeStyleElement> styleWithHeadArrow(std::shared_ptr<const LineEnd> end) const;
+    std::shared_ptr<const StrokeStyleElement> styleWithTailArrow(std::shared_ptr<const LineEnd> end) const;
+    std::shared_ptr<const StrokeStyleElement> styleWithHeadScale(double s) const;
+    std::shared_ptr<const StrokeStyleElement> styleWithTailScale(double s) const;
+    std::shared_ptr<const StrokeStyleElement> styleWithLineType(int type) const;
+    std::shared_ptr<const StrokeStyleElement> styleWithHopType(int type) const;
+
+    // Dash lengths for linePattern at lineWidth; empty for solid.
+    std::vector<double> dashPattern() const;
+    static std::vector<double> dashPatternForCode(int pattern, double lineWidth);
+    static int numberOfLinePatterns();
+    // Sets width, caps, joins and dashes on a path.
+    void applyToPath(draw::BezierPath& path) const;
+
+    fnd::Value propertyListRepresentation() const override;
+    static std::shared_ptr<const StrokeStyleElement> fromPropertyList(const fnd::Value& plist);
+    bool isEqualToStyle(const StyleElement& other) const override;
+
+private:
+    draw::Color color_ = draw::Color::blackColor();
+    double lineWidth_ = 1.0;
+    int linePattern_ = 0;
+    double cornerRadius_ = 0;
+    draw::LineCapStyle lineCap_ = draw::LineCapStyle::Butt;
+    draw::LineJoinStyle lineJoin_ = draw::LineJoinStyle::Miter;
+    std::shared_ptr<const LineEnd> headArrow_;
+    std::shared_ptr<const LineEnd> tailArrow_;
+    double headScale_ = 1.0;
+    double tailScale_ = 1.0;
+    int lineType_ = StraightLine;
+    int hopType_ = 0;
+};
+
+// ---- shadow -----------------------------------------------------------------
+
+// shadowType: the level the shadow is drawn at (0 none, 1 beneath every
+// graphic of the layer, 2 beneath the graphic's group, 3 with the graphic
+// itself). shadowVector is in canvas points (y down).
+class ShadowStyleElement final : public StyleElement {
+public:
+    ShadowStyleElement();
+    static std::shared_ptr<const ShadowStyleElement> defaultShadow();  // (0, 2), fuzziness 3, black 1/3, drawn, type 1
+
+    const char* elementName() const override;
+    int shadowType() const { return shadowType_; }
+    const draw::Color& color() const { return color_; }
+    draw::Point shadowVector() const { return shadowVector_; }
+    double fuzziness() const { return fuzziness_; }
+
+    std::shared_ptr<const ShadowStyleElement> styleWithDraws(bool draws) const;
+    std::shared_ptr<const ShadowStyleElement> styleWithShadowType(int type) const;
+    std::shared_ptr<const ShadowStyleElement> styleWithColor(const draw::Color& c) const;
+    std::shared_ptr<const ShadowStyleElement> styleWithShadowVector(draw::Point v) const;
+    std::shared_ptr<const ShadowStyleElement> styleWithFuzziness(double f) const;
+
+    // How far the shadow reaches beyond the graphic's drawing on each side.
+    draw::Rect shadowBoundsForRect(const draw::Rect& r) const;
+
+    fnd::Value propertyListRepresentation() const override;
+    static std::shared_ptr<const ShadowStyleElement> fromPropertyList(const fnd::Value& plist);
+    bool isEqualToStyle(const StyleElement& other) const override;
+
+private:
+    int shadowType_ = 1;
+    draw::Color color_ = draw::Color::blackColor().withAlpha(1.0 / 3.0);
+    draw::Point shadowVector_{0, 2};
+    double fuzziness_ = 3;
+};
+
+// ---- font and text colour -------------------------------------------------------
+
+class FontStyleElement final : public StyleElement {
+public:
+    FontStyleElement();
+    FontStyleElement(draw::Font font, draw::Color color);
+    static std::shared_ptr<const FontStyleElement> defaultFontStyle();  // from defaultFontInfo()
+
+    const char* elementName() const override;
+    const draw::Font& font() const { return font_; }
+    const draw::Color& textColor() const { return color_; }
+    std::shared_ptr<const FontStyleElement> styleWithFont(const draw::Font& f) const;
+    std::shared_ptr<const FontStyleElement> styleWithTextColor(const draw::Color& c) const;
+
+    fnd::Value propertyListRepresentation() const override;
+    static std::shared_ptr<const FontStyleElement> fromPropertyList(const fnd::Value& plist);
+    bool isEqualToStyle(const StyleElement& other) const override;
+
+private:
+    draw::Font font_;
+    draw::Color color_ = draw::Color::blackColor();
+};
+
+// The font new text gets: a dictionary with DravelFontName (PostScript name),
+// DravelFontSize (points) and DravelFontColor (colour property list).
+fnd::Value defaultFontInfo();
+// Replaces the process-wide default (the application sets it from its preferences).
+void setDefaultFontInfo(const fnd::Value& info);
+draw::Font fontFromFontInfo(const fnd::Value& info);
+draw::Color colorFromFontInfo(const fnd::Value& info);
+
+// ---- text placement -----------------------------------------------------------
+
+// Where a solid graphic's text sits: textPlacement 0 top, 1 middle, 2 bottom;
+// padding (points, each side) inside the text rectangle; textScale
+// multiplies the text's size when drawn; autoWrap wraps lines at the text
+// rectangle's width. textFlow: 0 clipped to the shape, 1 overflowing it,
+// 2 the shape grows to fit the text, 3 text along the outline.
+class TextPositionStyle final : public StyleElement {
+public:
+    enum : int { PlacementTop = 0, PlacementMiddle = 1, PlacementBottom = 2 };
+    enum : int { FlowClip = 0, FlowOverflow = 1, FlowResizeToFit = 2, FlowOnCurve = 3 };
+
+    TextPositionStyle();
+    static std::shared_ptr<const TextPositionStyle> defaultTextPosition();
+
+    const char* elementName() const override;
+    int textPlacement() const { return placement_; }
+    double padding() const { return padding_; }
+    double textScale() const { return scale_; }
+    bool autoWrap() const { return autoWrap_; }
+    int textFlow() const { return flow_; }
+    double textRotation() const { return rotation_; }  // degrees, relative to the graphic
+
+    std::shared_ptr<const TextPositionStyle> styleWithTextPlacement(int p) const;
+    std::shared_ptr<const TextPositionStyle> styleWithPadding(double p) const;
+    std::shared_ptr<const TextPositionStyle> styleWithTextScale(double s) const;
+    std::shared_ptr<const TextPositionStyle> styleWithAutoWrap(bool on) const;
+    std::shared_ptr<const TextPositionStyle> styleWithTextFlow(int flow) const;
+    std::shared_ptr<const TextPositionStyle> styleWithTextRotation(double degrees) const;
+
+    fnd::Value propertyListRepresentation() const override;
+    static std::shared_ptr<const TextPositionStyle> fromPropertyList(const fnd::Value& plist);
+    bool isEqualToStyle(const StyleElement& other) const override;
+
+private:
+    int placement_ = PlacementMiddle;
+    double padding_ = 5;
+    double scale_ = 1;
+    bool autoWrap_ = true;
+    int flow_ = FlowClip;
+    double rotation_ = 0;
+};
+
+// Reads any element from its property list (by its "Element" key).
+std::shared_ptr<const StyleElement> styleElementFromPropertyList(const fnd::Value& plist);
+bool stylesEqual(const std::shared_ptr<const StyleElement>& a, const std::shared_ptr<const StyleElement>& b);
