@@ -136,7 +136,7 @@ struct Context::Impl {
     };
     struct Layer {
         std::size_t stackDepth = 0;  // saved states when the layer began (its own save included)
-        cairo_pattern_t* pending = nullptr;
+        std::optional<DeviceBox> bounds;  // device box of the bounds given at begin
     };
 
     cairo_t* cr = nullptr;
@@ -480,7 +480,8 @@ AffineTransform Context::getTransform() const {
 }
 
 void Context::setTransform(const AffineTransform& transform) {
-    if (!impl_->cr) return;
+    // A singular matrix would put cairo into an error state for good.
+    if (!impl_->cr || !std::isfinite(transform.determinant()) || transform.determinant() == 0) return;
     cairo_matrix_t t = toCairo(transform), m;
     cairo_matrix_multiply(&m, &t, &impl_->base);
     cairo_set_matrix(impl_->cr, &m);
@@ -791,10 +792,15 @@ void Context::beginTransparencyLayer(std::optional<Rect> bounds) {
     Impl::Layer layer;
     layer.stackDepth = impl_->stack.size();
     if (bounds) {
+        // The bounds limit what is drawn into the layer, not its composite
+        // (its shadow may fall outside them): their clip is undone before
+        // the layer is drawn.
+        cairo_save(cr);
         const Rect b = bounds->standardized();
         cairo_new_path(cr);
         cairo_rectangle(cr, b.x(), b.y(), std::max(0.0, b.width()), std::max(0.0, b.height()));
         cairo_clip(cr);
+        layer.bounds = userBoxToDevice(cr, b.minX(), b.minY(), b.maxX(), b.maxY());
     }
     impl_->layers.push_back(layer);
     // Inside the layer drawing starts plain; the layer's composite gets the
@@ -813,12 +819,12 @@ void Context::endTransparencyLayer() {
     // Close states saved inside the layer and left open.
     while (impl_->stack.size() > layer.stackDepth) restoreGState();
     cairo_pattern_t* pattern = cairo_pop_group(cr);
+    if (layer.bounds) cairo_restore(cr);
     impl_->layers.pop_back();
     // Back to the state of the begin (its alpha, shadow and operator).
     impl_->st = impl_->stack.back();
     cairo_set_operator(cr, cairoOperator(impl_->st.op));
     if (pattern && cairo_pattern_status(pattern) == CAIRO_STATUS_SUCCESS) {
-        // The group's extents, for the shadow mask.
         Impl::Operation op;
         op.appliesAlpha = true;
         op.draw = [&](cairo_t* c, double alpha) {
@@ -828,6 +834,10 @@ void Context::endTransparencyLayer() {
             else
                 cairo_paint(c);
         };
+        if (layer.bounds) {
+            const DeviceBox b = *layer.bounds;
+            op.extents = [b](cairo_t*) { return b; };
+        }
         impl_->perform(op);
     }
     if (pattern) cairo_pattern_destroy(pattern);

@@ -14,6 +14,7 @@
 #include "draw/Gradient.h"
 #include "draw/Image.h"
 #include "draw/Targets.h"
+#include "draw/TextLayout.h"
 
 namespace draw {
 namespace {
@@ -153,6 +154,13 @@ TEST(Context, TransformIsRelativeToTheDefaultSpaceAndConvertsToDevice) {
     EXPECT_TRUE(nearlyEqual(c.convertPointToDevice({0, 0}), Point(2, 98)));
     c.concat(AffineTransform::rotationDegrees(90));
     EXPECT_TRUE(nearlyEqual(c.getTransform().transformPoint({1, 0}), Point(1, 2), 1e-9));
+    // Singular transforms are refused; the context keeps drawing.
+    const AffineTransform before = c.getTransform();
+    c.setTransform(AffineTransform(0, 0, 0, 0, 5, 5));
+    c.concat(AffineTransform::scaling(0, 1));
+    c.scale(0, 0);
+    EXPECT_TRUE(nearlyEqual(c.getTransform(), before));
+    EXPECT_FALSE(c.hasError());
 }
 
 TEST(Context, ShadowFallsAtItsOffsetBelowTheShape) {
@@ -289,6 +297,18 @@ TEST(Context, TransparencyLayerCastsOneShadowAndRestoresState) {
     EXPECT_EQ(c.gStateDepth(), 0);
     EXPECT_TRUE(near(t->colorAtPoint({15, 15}), kRed));
     EXPECT_TRUE(near(t->colorAtPoint({35, 15}), kBlack));
+
+    // Bounds limit the layer (and its shadow) to them.
+    auto b = makeBitmap();
+    Context& cb = b->context();
+    cb.setShadow({Size(20, 0), 0, Color::blackColor()});
+    cb.beginTransparencyLayer(Rect(0, 0, 15, 100));
+    cb.fillRect({5, 5, 20, 20}, Red);
+    cb.endTransparencyLayer();
+    EXPECT_TRUE(near(b->colorAtPoint({10, 15}), kRed));
+    EXPECT_EQ(b->colorAtPoint({20, 15}).r, 0);  // cut off at x 15 and shadowed
+    EXPECT_TRUE(near(b->colorAtPoint({30, 15}), kBlack));
+    EXPECT_EQ(b->colorAtPoint({40, 15}).a, 0);
 }
 
 TEST(Context, CopyReplacesWhereOverBlends) {
@@ -433,6 +453,39 @@ TEST(Context, WrappedCairoContextKeepsItsMatrixAsDefaultSpace) {
     EXPECT_EQ(px[12 * stride + 12], 0xff00ff00u);
     EXPECT_EQ(px[2 * stride + 2], 0u);
     cairo_surface_destroy(s);
+}
+
+// Counts pixels of a region (default-space points) whose colour passes a test.
+template <class F>
+int countPixels(const BitmapTarget& t, const Rect& r, F test) {
+    int n = 0;
+    for (double y = r.minY() + 0.5; y < r.maxY(); y += 1)
+        for (double x = r.minX() + 0.5; x < r.maxX(); x += 1) n += test(t.colorAtPoint({x, y}));
+    return n;
+}
+
+TEST(Context, TextLayoutsTakeTheShadowAndTheAlpha) {
+    TextAttributes a;
+    a.font = Font::withFamily("Helvetica", 24);
+    a.foregroundColor = Color::blackColor();
+    TextLayout layout(AttributedString("Hello", a));
+    const Rect textBand(0, 60, 200, 40), shadowBand(0, 20, 200, 40);
+
+    auto t = makeBitmap(200, 100);
+    Context& c = t->context();
+    c.setShadow({Size(0, -40), 0, Red});
+    layout.draw(c, {10, 95});  // top-left at y 95: the glyphs lie in 60..95
+    auto dark = [](Rgba8 p) { return p.a > 200 && p.r < 60; };
+    auto red = [](Rgba8 p) { return p.a > 200 && p.r > 200 && p.g < 60; };
+    EXPECT_GT(countPixels(*t, textBand, dark), 50);
+    EXPECT_EQ(countPixels(*t, textBand, red), 0);
+    EXPECT_GT(countPixels(*t, shadowBand, red), 50);
+
+    auto half = makeBitmap(200, 100);
+    half->context().setAlpha(0.5);
+    half->context().drawTextLayout(layout, {10, 95});
+    EXPECT_GT(countPixels(*half, textBand, [](Rgba8 p) { return p.a > 100; }), 50);
+    EXPECT_EQ(countPixels(*half, textBand, [](Rgba8 p) { return p.a > 140; }), 0);
 }
 
 }  // namespace

@@ -244,6 +244,30 @@ TEST(PDFTarget, OutlineEntriesNestAndLeadToTheirPages) {
     EXPECT_EQ(pages, (std::vector<int>{1, 2}));
 }
 
+TEST(PDFTarget, ShadowsAreDrawnAtTheirOffsetInVectorOutput) {
+    auto t = std::move(PDFTarget::create(OutputDestination::memory())).value();
+    Context& c = t->beginPage({100, 100});
+    c.setShadow({Size(20, -20), 2, Color::blackColor()});
+    c.fillRect({20, 50, 30, 30}, Red);  // shadow at 40..70 x 30..60
+    ASSERT_TRUE(t->finish().ok());
+
+    PdfDoc pdf(t->data());
+    ASSERT_NE(pdf.doc, nullptr);
+    PopplerPage* page = poppler_document_get_page(pdf.doc, 0);
+    auto bitmap = std::move(BitmapTarget::create({100, 100}, BitmapOptions{1, 0, true, Color::whiteColor()})).value();
+    poppler_page_render(page, bitmap->context().cairo());
+    g_object_unref(page);
+    // The bitmap is flipped (top-left origin) like the PDF page rendering.
+    const Rgba8 shape = bitmap->colorAtPoint({35, 100 - 65});
+    const Rgba8 shadow = bitmap->colorAtPoint({60, 100 - 40});
+    const Rgba8 clear = bitmap->colorAtPoint({10, 100 - 10});
+    EXPECT_GT(shape.r, 200);
+    EXPECT_LT(shape.g, 60);
+    EXPECT_LT(shadow.r, 60);
+    EXPECT_LT(shadow.g, 60);
+    EXPECT_GT(clear.g, 240);
+}
+
 TEST(PDFTarget, WritesToAFileAndReportsAnUnwritablePath) {
     const auto dir = std::filesystem::temp_directory_path() / ("zd-targets-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
