@@ -1,0 +1,203 @@
+#include "kit/Alert.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWidget>
+
+#include "foundation/Error.h"
+#include "kit/DialogSupport.h"
+#include "kit/QtBridge.h"
+#include "kit/TestHooks.h"
+#include "kit/View.h"
+#include "kit/Window.h"
+
+namespace kit {
+
+struct Alert::Impl {
+    std::string message, informative;
+    std::vector<std::string> buttons;
+    AlertStyle style = AlertStyle::Warning;
+    bool showsSuppression = false;
+    std::string suppressionTitle = "Do not show this message again";
+    bool suppressed = false;
+    std::unique_ptr<View> accessory;
+    std::unique_ptr<Window> sheetWindow;  // headless stand-in while shown as a sheet
+};
+
+Alert::Alert() : d_(std::make_shared<Impl>()) {}
+Alert::Alert(std::shared_ptr<Impl> d) : d_(std::move(d)) {}
+Alert::~Alert() = default;
+
+std::unique_ptr<Alert> Alert::alertWithError(const fnd::Error& error) {
+    auto a = std::make_unique<Alert>();
+    a->setMessageText(error.localizedDescription.empty() ? error.message() : error.localizedDescription);
+    a->setInformativeText(!error.recoverySuggestion.empty() ? error.recoverySuggestion : error.failureReason);
+    a->addButtonWithTitle("OK");
+    a->setAlertStyle(AlertStyle::Critical);
+    return a;
+}
+
+const std::string& Alert::messageText() const { return d_->message; }
+void Alert::setMessageText(std::string t) { d_->message = std::move(t); }
+const std::string& Alert::informativeText() const { return d_->informative; }
+void Alert::setInformativeText(std::string t) { d_->informative = std::move(t); }
+
+ModalResponse Alert::addButtonWithTitle(std::string title) {
+    d_->buttons.push_back(std::move(title));
+    return AlertFirstButtonReturn + ModalResponse(d_->buttons.size()) - 1;
+}
+const std::vector<std::string>& Alert::buttonTitles() const { return d_->buttons; }
+std::string Alert::titleForResponse(ModalResponse r) const {
+    const long i = r - AlertFirstButtonReturn;
+    return i >= 0 && i < long(d_->buttons.size()) ? d_->buttons[std::size_t(i)] : std::string();
+}
+ModalResponse Alert::responseForTitle(const std::string& title) const {
+    for (std::size_t i = 0; i < d_->buttons.size(); ++i)
+        if (d_->buttons[i] == title) return AlertFirstButtonReturn + ModalResponse(i);
+    return ModalResponseCancel;
+}
+
+AlertStyle Alert::alertStyle() const { return d_->style; }
+void Alert::setAlertStyle(AlertStyle s) { d_->style = s; }
+bool Alert::showsSuppressionButton() const { return d_->showsSuppression; }
+void Alert::setShowsSuppressionButton(bool on) { d_->showsSuppression = on; }
+const std::string& Alert::suppressionButtonTitle() const { return d_->suppressionTitle; }
+void Alert::setSuppressionButtonTitle(std::string t) { d_->suppressionTitle = std::move(t); }
+bool Alert::suppressionButtonState() const { return d_->suppressed; }
+void Alert::setSuppressionButtonState(bool on) { d_->suppressed = on; }
+View* Alert::accessoryView() const { return d_->accessory.get(); }
+void Alert::setAccessoryView(std::unique_ptr<View> v) { d_->accessory = std::move(v); }
+Window* Alert::window() const { return d_->sheetWindow.get(); }
+
+namespace {
+
+// An alert without buttons gets "OK", as on the platform.
+void ensureButton(Alert::Impl& d) {
+    if (d.buttons.empty()) d.buttons.push_back("OK");
+}
+
+// The answer of an alert nobody can see: its Cancel button, the only button
+// of a one-button alert, else Cancel.
+ModalResponse unansweredResponse(const Alert& a) {
+    dialogs::reportUnanswered("alert", a.messageText());
+    ModalResponse cancel = a.responseForTitle("Cancel");
+    if (cancel != ModalResponseCancel) return cancel;
+    if (a.buttonTitles().size() == 1) return AlertFirstButtonReturn;
+    return ModalResponseCancel;
+}
+
+QMessageBox* makeMessageBox(Alert::Impl& d, QWidget* parent, std::vector<QAbstractButton*>& buttons) {
+    auto* box = new QMessageBox(parent);
+    box->setText(QString::fromStdString(d.message));
+    box->setInformativeText(QString::fromStdString(d.informative));
+    switch (d.style) {
+        case AlertStyle::Informational: box->setIcon(QMessageBox::Information); break;
+        case AlertStyle::Critical: box->setIcon(QMessageBox::Critical); break;
+        default: box->setIcon(QMessageBox::Warning); break;
+    }
+    for (std::size_t i = 0; i < d.buttons.size(); ++i) {
+        const auto& t = d.buttons[i];
+        QMessageBox::ButtonRole role = i == 0 ? QMessageBox::AcceptRole
+                                       : t == "Cancel" ? QMessageBox::RejectRole
+                                       : t == "Don't Save" ? QMessageBox::DestructiveRole
+                                                           : QMessageBox::ActionRole;
+        QPushButton* b = box->addButton(QString::fromStdString(t), role);
+        if (i == 0) box->setDefaultButton(b);
+        if (t == "Cancel") box->setEscapeButton(b);
+        buttons.push_back(b);
+    }
+    if (d.showsSuppression) {
+        auto* check = new QCheckBox(QString::fromStdString(d.suppressionTitle));
+        check->setChecked(d.suppressed);
+        box->setCheckBox(check);
+    }
+    return box;
+}
+
+ModalResponse responseOf(QMessageBox* box, const std::vector<QAbstractButton*>& buttons, Alert::Impl& d) {
+    if (box->checkBox()) d.suppressed = box->checkBox()->isChecked();
+    QAbstractButton* clicked = box->clickedButton();
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        if (buttons[i] == clicked) return AlertFirstButtonReturn + ModalResponse(i);
+    // Closed without a button: the Cancel button's answer, else the first's.
+    for (std::size_t i = 0; i < d.buttons.size(); ++i)
+        if (d.buttons[i] == "Cancel") return AlertFirstButtonReturn + ModalResponse(i);
+    return AlertFirstButtonReturn;
+}
+
+}  // namespace
+
+ModalResponse Alert::runModal() {
+    ensureButton(*d_);
+    if (auto& hook = dialogs::alertResponder()) return hook(*this);
+    if (dialogs::mustNotShowDialogs()) return unansweredResponse(*this);
+    std::vector<QAbstractButton*> buttons;
+    QWidget* parent = nullptr;
+    if (Window* key = Application::shared().keyWindow()) parent = static_cast<QWidget*>(key->nativeWindow());
+    QMessageBox* box = makeMessageBox(*d_, parent, buttons);
+    box->exec();
+    ModalResponse r = responseOf(box, buttons, *d_);
+    delete box;
+    return r;
+}
+
+void Alert::beginSheetModalForWindow(Window* window, std::function<void(ModalResponse)> completion) {
+    ensureButton(*d_);
+    auto d = d_;
+    if (!window) {
+        // No window to attach to: modal, but still answered in a later turn.
+        dialogs::later([d, completion] {
+            Alert handle(d);
+            ModalResponse r = handle.runModal();
+            if (completion) completion(r);
+        });
+        return;
+    }
+    if (dialogs::alertResponder() || dialogs::mustNotShowDialogs()) {
+        // A stand-in window is the sheet, so the parent takes no clicks
+        // meanwhile and reports the sheet as attached.
+        d->sheetWindow = std::make_unique<Window>(draw::Rect(0, 0, 420, 160), WindowStyle::Titled | WindowStyle::DocModal);
+        d->sheetWindow->setTitle(d->message);
+        Window* sheet = d->sheetWindow.get();
+        window->beginSheet(sheet, [d, completion](ModalResponse r) {
+            if (completion) completion(r);
+        });
+        // Answer once the sheet is attached (the parent may be showing another one first).
+        auto answer = std::make_shared<std::function<void()>>();
+        *answer = [d, window, sheet, answer] {
+            if (!dialogs::windowIsAlive(window)) {
+                d->sheetWindow.reset();
+                *answer = nullptr;
+                return;
+            }
+            if (window->attachedSheet() != sheet) {
+                dialogs::later(*answer);
+                return;
+            }
+            Alert handle(d);
+            ModalResponse r = dialogs::alertResponder() ? dialogs::alertResponder()(handle) : unansweredResponse(handle);
+            auto keep = std::move(d->sheetWindow);
+            window->endSheet(sheet, r);
+            keep.reset();
+            *answer = nullptr;  // breaks the self-reference
+        };
+        dialogs::later(*answer);
+        return;
+    }
+    std::vector<QAbstractButton*> buttons;
+    auto* parent = static_cast<QWidget*>(window->nativeWindow());
+    QMessageBox* box = makeMessageBox(*d_, parent, buttons);
+    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    QObject::connect(box, &QMessageBox::finished, box, [box, buttons, d, completion](int) {
+        ModalResponse r = responseOf(box, buttons, *d);
+        box->deleteLater();
+        if (completion) completion(r);
+    });
+    box->open();
+}
+
+void testing::setAlertSuppressionState(const Alert& alert, bool checked) { alert.impl().suppressed = checked; }
+
+}  // namespace kit

@@ -1,0 +1,91 @@
+#pragma once
+// kit::Alert: a message with up to three (or more) buttons, run modally or as
+// a sheet on a window.
+//
+// Buttons answer in the order they were added: the first
+// AlertFirstButtonReturn (1000), the second 1001, the third 1002 and so on.
+// A button titled "Cancel" is the one Escape presses; a button titled
+// "Don't Save" is given Command-D by the platform convention.
+//
+// On screen the alert is a Qt message box (window-modal for a sheet). Tests
+// answer it through kit::testing::setAlertResponder. A sheet answers in a later
+// turn of the main run loop, never inside beginSheetModalForWindow.
+//
+// The alert's state is shared with a sheet in progress, so an Alert may be
+// destroyed right after beginSheetModalForWindow returns.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/Application.h"
+
+namespace fnd {
+struct Error;
+}
+
+namespace kit {
+
+class View;
+class Window;
+
+enum class AlertStyle { Warning = 0, Informational = 1, Critical = 2 };
+
+class Alert {
+public:
+    Alert();
+    ~Alert();
+    Alert(const Alert&) = delete;
+    Alert& operator=(const Alert&) = delete;
+
+    // An alert showing an error: its description as message, its recovery
+    // suggestion (else failure reason) as informative text, one "OK" button.
+    static std::unique_ptr<Alert> alertWithError(const fnd::Error& error);
+
+    const std::string& messageText() const;
+    void setMessageText(std::string text);
+    const std::string& informativeText() const;
+    void setInformativeText(std::string text);
+
+    // Adds a button; answers the response it will give (1000, 1001, ...).
+    ModalResponse addButtonWithTitle(std::string title);
+    const std::vector<std::string>& buttonTitles() const;
+    // The title of the button that gives response, "" when none.
+    std::string titleForResponse(ModalResponse response) const;
+    // The response of the button with this title, or ModalResponseCancel.
+    ModalResponse responseForTitle(const std::string& title) const;
+
+    AlertStyle alertStyle() const;
+    void setAlertStyle(AlertStyle style);
+
+    bool showsSuppressionButton() const;
+    void setShowsSuppressionButton(bool on);
+    const std::string& suppressionButtonTitle() const;
+    void setSuppressionButtonTitle(std::string title);
+    // Whether the suppression check box was checked when the alert was answered.
+    bool suppressionButtonState() const;
+    void setSuppressionButtonState(bool checked);
+
+    // A view shown under the informative text (owned by the alert).
+    View* accessoryView() const;
+    void setAccessoryView(std::unique_ptr<View> view);
+
+    // Shows the alert and waits for a button; answers its response.
+    ModalResponse runModal();
+    // Shows the alert as a sheet on window (modally when window is null) and
+    // calls completion with the response once a button is pressed.
+    void beginSheetModalForWindow(Window* window, std::function<void(ModalResponse)> completion);
+    // The window standing for the alert while it is shown as a sheet in a
+    // headless run (null otherwise).
+    Window* window() const;
+
+    struct Impl;
+    Impl& impl() const { return *d_; }
+
+private:
+    explicit Alert(std::shared_ptr<Impl> d);
+    std::shared_ptr<Impl> d_;
+};
+
+}  // namespace kit

@@ -1,0 +1,40 @@
+#pragma once
+// Hooks that let headless tests answer kit's dialogs and observe its calls to
+// the desktop. A hook that is set is used instead of the real dialog (also
+// outside tests). Under tests (ZD_RUNNING_TESTS set, or Qt's offscreen
+// platform) a dialog that no hook answers is reported on stderr and answered
+// as cancelled, so a forgotten hook fails a test instead of hanging it.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "draw/Geometry.h"
+#include "kit/DragAndDrop.h"
+
+namespace kit {
+class Alert;
+class OpenPanel;
+class SavePanel;
+class Pasteboard;
+class Window;
+}  // namespace kit
+
+namespace kit::testing {
+
+// Answers every alert (run modally or as a sheet) with a response
+// (AlertFirstButtonReturn ...). Null removes the hook.
+void setAlertResponder(std::function<long(const Alert&)> responder);
+// Checks or clears an alert's suppression check box from a responder.
+void setAlertSuppressionState(const Alert& alert, bool checked);
+// Answers open panels: the chosen paths, or none for Cancel.
+void setOpenPanelResponder(std::function<std::optional<std::vector<std::string>>(const OpenPanel&)> responder);
+// Answers save panels: the chosen path, or none for Cancel.
+void setSavePanelResponder(std::function<std::optional<std::string>(const SavePanel&)> responder);
+
+// Number of dialogs that were answered as cancelled because no hook was set
+// under tests (a test can assert that none was).
+int unansweredDialogCount();
+
+}  // namespace kit::testing
