@@ -281,12 +281,15 @@ public:
     int transparencyLayerDepth() const;
 
     // ---- links and destinations (PDF targets; ignored elsewhere) ----------
-    // A clickable area (current user space) opening a URL.
+    // A clickable area (current user space; its bounding box on the page)
+    // opening a URL. The URL is written with parentheses, backslashes,
+    // spaces, control and non-ASCII bytes percent-encoded.
     void addLinkToURL(const Rect& rect, const std::string& url);
     // A clickable area jumping to a named destination of the document
     // (defined before or after, on any page).
     void addLinkToDestination(const Rect& rect, const std::string& name);
-    // A named destination at a point of the current page (current user space).
+    // A named destination at a point of the current page (current user
+    // space). Names are stored as pdfDestinationKey (Targets.h) gives them.
     void addDestination(const std::string& name, Point point);
 
     struct Impl;

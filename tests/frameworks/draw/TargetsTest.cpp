@@ -224,11 +224,14 @@ TEST(PDFTarget, OutlineEntriesNestAndLeadToTheirPages) {
     ASSERT_NE(it, nullptr);
     std::vector<std::string> titles;
     std::vector<int> pages;
+    std::vector<double> tops;
     do {
         PopplerAction* a = poppler_index_iter_get_action(it);
         titles.push_back(a->any.title ? a->any.title : "");
-        if (a->type == POPPLER_ACTION_GOTO_DEST && a->goto_dest.dest)
+        if (a->type == POPPLER_ACTION_GOTO_DEST && a->goto_dest.dest) {
             pages.push_back(a->goto_dest.dest->page_num);
+            tops.push_back(a->goto_dest.dest->top);
+        }
         if (titles.size() == 1) {
             PopplerIndexIter* child = poppler_index_iter_get_child(it);
             ASSERT_NE(child, nullptr);
@@ -242,6 +245,10 @@ TEST(PDFTarget, OutlineEntriesNestAndLeadToTheirPages) {
     poppler_index_iter_free(it);
     EXPECT_EQ(titles, (std::vector<std::string>{"Canvas 1", "Canvas 2"}));
     EXPECT_EQ(pages, (std::vector<int>{1, 2}));
+    // The entries lead to the tops of their pages (PDF space, y up).
+    ASSERT_EQ(tops.size(), 2u);
+    EXPECT_NEAR(tops[0], 100, 0.01);
+    EXPECT_NEAR(tops[1], 300, 0.01);
 }
 
 TEST(PDFTarget, ShadowsAreDrawnAtTheirOffsetInVectorOutput) {
