@@ -429,13 +429,25 @@ bool writeAll(int fd, const char* p, std::size_t n) {
 Result<Value> readPropertyListFile(const std::string& path, PropertyListFormat* detected) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return readError(errno, path);
-    std::string bytes;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        int err = errno;
+        ::close(fd);
+        return readError(err, path);
+    }
+    if (S_ISDIR(st.st_mode)) {
         ::close(fd);
         return readError(EISDIR, path);
     }
-    if (st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+    auto finish = [&](Result<Value> result) -> Result<Value> {
+        if (result.ok()) return result;
+        Error e = result.error();
+        e.userInfo["FilePath"] = Value(path);
+        return e;
+    };
+    // Read, not mapped: a file that shrinks while it is read must give an error, not a bus error.
+    std::string bytes;
+    if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
     char buf[1 << 16];
     for (;;) {
         ssize_t r = ::read(fd, buf, sizeof buf);
@@ -449,13 +461,7 @@ Result<Value> readPropertyListFile(const std::string& path, PropertyListFormat* 
         bytes.append(buf, static_cast<std::size_t>(r));
     }
     ::close(fd);
-    auto result = readPropertyList(bytes, detected);
-    if (!result.ok()) {
-        Error e = result.error();
-        e.userInfo["FilePath"] = Value(path);
-        return e;
-    }
-    return result;
+    return finish(readPropertyList(bytes, detected));
 }
 
 Result<std::string> writePropertyList(const Value& v, PropertyListFormat format) {

@@ -20,12 +20,16 @@ namespace fnd {
 
 enum class PropertyListFormat { XML, Binary, OpenStep };
 
-// Reads any of the three encodings, detected from the content.
+// Reads any of the three encodings, detected from the content ("bplist" starts
+// binary; "<" starts XML unless hex digits up to ">" follow; anything else is
+// old-style text, also in UTF-16 with a byte order mark). Empty input is an error.
 Result<Value> readPropertyList(std::string_view bytes, PropertyListFormat* detected = nullptr);
 Result<Value> readPropertyListFile(const std::string& path, PropertyListFormat* detected = nullptr);
 
 Result<Value> readXMLPropertyList(std::string_view bytes);
 Result<Value> readBinaryPropertyList(std::string_view bytes);
+// Also reads string tables (key = value; pairs without outer braces, and
+// "key"; for key = key). Input with no value at all reads as an empty table.
 Result<Value> readOpenStepPropertyList(std::string_view bytes);
 
 // Writing. A null value cannot be written to XML or binary property lists
@@ -58,6 +62,8 @@ bool rectFromString(std::string_view s, RectValue& out);
 std::string formatReal(double d);
 
 // XML date strings ("2026-12-21T19:34:58Z"), used by XML property lists.
+// They hold whole seconds (written rounded down); the reader also accepts a
+// fraction and a "+hh:mm" offset.
 std::string xmlDateString(Date d);
 bool dateFromXMLString(std::string_view s, Date& out);
 

@@ -37,7 +37,7 @@ public:
     Result<Value> run();
 
 private:
-    enum : std::uint8_t { Unvisited, InProgress, Done };
+    enum : std::uint8_t { Unvisited, InProgress, Seen, Done };
 
     bool fail(std::uint64_t offset, std::string what) {
         if (!failed_) {
@@ -51,6 +51,8 @@ private:
     bool count(std::uint64_t off, unsigned nibble, std::uint64_t& n, std::uint64_t& start);
     bool ref(std::uint64_t at, std::uint64_t& out);
     bool object(std::uint64_t ref, int depth, Value& out);
+    // A dictionary key straight into a string: keys are read far more often than any other object.
+    bool key(std::uint64_t ref, std::string& out);
     bool decode(std::uint64_t ref, std::uint64_t off, int depth, Value& out);
 
     const unsigned char* data_;
@@ -93,20 +95,52 @@ bool BinaryReader::ref(std::uint64_t at, std::uint64_t& out) {
 }
 
 bool BinaryReader::object(std::uint64_t r, int depth, Value& out) {
-    if (state_[r] == Done) {
+    const std::uint8_t st = state_[r];
+    if (st == Done) {
         out = cache_[r];
         return true;
     }
     std::uint64_t off;
     if (!objectOffset(r, off)) return false;
-    if (state_[r] == InProgress) return fail(off, "object " + std::to_string(r) + " contains itself");
+    if (st == InProgress) return fail(off, "object " + std::to_string(r) + " contains itself");
     if (depth > plist::kMaxDepth) return fail(off, "containers nest too deeply");
     state_[r] = InProgress;
     if (!decode(r, off, depth, out)) return false;
-    state_[r] = Done;
-    // Containers and strings are worth sharing; numbers are cheaper to decode again.
-    if (out.isArray() || out.isDictionary() || out.isString() || out.isData()) cache_[r] = out;
-    else state_[r] = Unvisited;
+    // An object met the second time is kept, and later references share it:
+    // a file whose objects refer many times to the same ones cannot make the
+    // reader decode an exponential number of objects, and objects referred to
+    // once (most of them) cost no copy.
+    if (st == Seen) {
+        cache_[r] = out;
+        state_[r] = Done;
+    } else {
+        state_[r] = Seen;
+    }
+    return true;
+}
+
+bool BinaryReader::key(std::uint64_t r, std::string& out) {
+    std::uint64_t off;
+    if (!objectOffset(r, off)) return false;
+    const unsigned char marker = data_[off];
+    if ((marker >> 4) == 0x5) {
+        std::uint64_t n, start;
+        if (!count(off, marker & 0x0F, n, start)) return false;
+        if (n <= tableOffset_ && start <= tableOffset_ - n) {
+            const char* p = reinterpret_cast<const char*>(data_ + start);
+            bool ascii = true;
+            for (std::uint64_t i = 0; i < n && ascii; ++i) ascii = static_cast<unsigned char>(p[i]) < 0x80;
+            if (ascii) {
+                out.assign(p, n);
+                return true;
+            }
+        }
+    }
+    // Anything else (UTF-16, Latin-1, errors, non-strings) takes the general path.
+    Value k;
+    if (!object(r, 1, k)) return false;
+    if (!k.isString()) return fail(off, "a dictionary key is not a string");
+    out = k.stringValue();
     return true;
 }
 
@@ -243,15 +277,10 @@ bool BinaryReader::decode(std::uint64_t r, std::uint64_t off, int depth, Value& 
         for (std::uint64_t i = 0; i < n; ++i) {
             std::uint64_t kr, vr;
             if (!ref(start + i * refSize_, kr) || !ref(start + (n + i) * refSize_, vr)) return false;
-            Value k, v;
-            if (!object(kr, depth + 1, k)) return false;
-            if (!k.isString()) {
-                std::uint64_t koff = 0;
-                objectOffset(kr, koff);
-                return fail(koff, "a dictionary key is not a string");
-            }
-            if (!object(vr, depth + 1, v)) return false;
-            d.insert_or_assign(d.end(), k.stringValue(), std::move(v));
+            std::string k;
+            Value v;
+            if (!key(kr, k) || !object(vr, depth + 1, v)) return false;
+            d.insert_or_assign(d.end(), std::move(k), std::move(v));
         }
         out = Value(std::move(d));
         return true;

@@ -1,13 +1,15 @@
-// XML property lists. Reading streams through libxml2's text reader and builds
-// the Value directly (no document tree); writing appends to one string.
+// XML property lists. Reading streams through libxml2's SAX2 parser and
+// builds the Value as the elements arrive, so no document tree is ever made;
+// writing appends to one string.
 //
-// Entities: the parser never loads external entities or a DTD (no network,
+// Entities: the parser never loads a DTD or an external entity (no network,
 // no local files); internal entities declared in the document are expanded
-// here, with a depth and size limit.
+// by libxml2 under its usual amplification limits.
 
+#include <libxml/SAX2.h>
 #include <libxml/entities.h>
-#include <libxml/tree.h>
-#include <libxml/xmlreader.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 
 #include <cstring>
 #include <mutex>
@@ -21,8 +23,6 @@ namespace fnd {
 namespace {
 
 constexpr const char* kFormat = "XML";
-constexpr std::size_t kMaxEntityExpansion = 1 << 20;
-constexpr int kMaxEntityDepth = 8;
 
 enum class Tag { Plist, Dict, Array, Key, String, Integer, Real, True, False, Date, Data, Unknown };
 
@@ -45,9 +45,9 @@ Tag classify(const char* n) {
     return Tag::Unknown;
 }
 
-bool allSpace(std::string_view s) {
-    for (char c : s)
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+bool allSpace(const char* s, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (s[i] != ' ' && s[i] != '\t' && s[i] != '\n' && s[i] != '\r') return false;
     return true;
 }
 
@@ -58,19 +58,7 @@ void ensureParserInitialised() {
 
 class XMLReader {
 public:
-    explicit XMLReader(std::string_view bytes) {
-        ensureParserInitialised();
-        reader_ = xmlReaderForMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
-                                     XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES);
-        if (reader_) xmlTextReaderSetStructuredErrorHandler(reader_, &XMLReader::onError, this);
-    }
-    ~XMLReader() {
-        if (reader_) xmlFreeTextReader(reader_);
-    }
-    XMLReader(const XMLReader&) = delete;
-    XMLReader& operator=(const XMLReader&) = delete;
-
-    Result<Value> run(std::size_t size);
+    Result<Value> run(std::string_view bytes);
 
 private:
     struct Frame {
@@ -81,8 +69,33 @@ private:
         Dictionary dict;
     };
 
-    static void onError(void* self, xmlErrorPtr err) {
-        auto* me = static_cast<XMLReader*>(self);
+    static XMLReader* self(void* ctx) {
+        return static_cast<XMLReader*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+    }
+    static void onStart(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*, int, const xmlChar**,
+                        int nbAttributes, int, const xmlChar** attributes) {
+        self(ctx)->start(reinterpret_cast<const char*>(localname), prefix != nullptr, nbAttributes, attributes);
+    }
+    static void onEnd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) { self(ctx)->end(); }
+    static void onCharacters(void* ctx, const xmlChar* ch, int len) {
+        self(ctx)->characters(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len));
+    }
+    // Called after the content of an internal entity has been delivered, and
+    // for entities that are not read at all.
+    static void onReference(void* ctx, const xmlChar* name) {
+        if (onGetEntity(ctx, name)) return;
+        self(ctx)->fail(std::string("the entity &") + reinterpret_cast<const char*>(name) +
+                        "; is undefined or external, and is not read");
+    }
+    // Only entities declared inside the document: an external one is never resolved.
+    static xmlEntityPtr onGetEntity(void* ctx, const xmlChar* name) {
+        xmlEntityPtr e = xmlSAX2GetEntity(ctx, name);
+        if (e && e->etype != XML_INTERNAL_GENERAL_ENTITY && e->etype != XML_INTERNAL_PREDEFINED_ENTITY) return nullptr;
+        return e;
+    }
+    static xmlParserInputPtr onResolveEntity(void*, const xmlChar*, const xmlChar*) { return nullptr; }
+    static void onError(void* ctx, xmlErrorPtr err) {
+        auto* me = self(ctx);
         if (!err || err->level < XML_ERR_ERROR || me->parseErrorSet_) return;
         me->parseErrorSet_ = true;
         me->parseErrorLine_ = err->line;
@@ -91,40 +104,21 @@ private:
         me->parseError_ = "malformed XML: " + msg;
     }
 
-    // The line of the node being read; the parser itself may already be further on.
-    long line() const {
-        if (!reader_) return 0;
-        if (xmlNodePtr node = xmlTextReaderCurrentNode(reader_)) {
-            long l = xmlGetLineNo(node);
-            if (l > 0) return l;
-        }
-        return xmlTextReaderGetParserLineNumber(reader_);
-    }
+    long line() const { return ctxt_ ? xmlSAX2GetLineNumber(ctxt_) : 0; }
     void fail(std::string what) {
-        if (!failed_) {
-            failed_ = true;
-            error_ = plist::corruptAtLine(kFormat, line(), what);
-        }
-    }
-    // A failure of xmlTextReaderRead: libxml2's own message when it gave one.
-    void failRead() {
-        if (parseErrorSet_) {
-            failed_ = true;
-            error_ = plist::corruptAtLine(kFormat, parseErrorLine_, parseError_);
-        } else {
-            fail("the document is truncated or malformed");
-        }
+        if (failed_) return;
+        failed_ = true;
+        error_ = plist::corruptAtLine(kFormat, line(), what);
+        xmlStopParser(ctxt_);
     }
 
-    bool expandEntity(xmlDocPtr doc, const xmlChar* name, std::string& out, int depth);
-    bool expandEntityText(xmlDocPtr doc, const xmlChar* content, std::string& out, int depth);
-    bool appendEntityReference(std::string& out);
-    // Reads the content of the current (non-empty) leaf element up to its end tag.
-    bool readText(const char* element, std::string& out);
+    void start(const char* name, bool prefixed, int nbAttributes, const xmlChar** attributes);
+    void end();
+    void characters(const char* s, std::size_t n);
     void deliver(Value v);
-    bool leaf(Tag tag, const char* name, bool empty);
+    void finishLeaf();
 
-    xmlTextReaderPtr reader_ = nullptr;
+    xmlParserCtxtPtr ctxt_ = nullptr;
     bool parseErrorSet_ = false;
     int parseErrorLine_ = 0;
     std::string parseError_;
@@ -132,130 +126,21 @@ private:
     Error error_;
 
     std::vector<Frame> stack_;
+    std::size_t depth_ = 0;  // frames in use; stack_ keeps its frames for reuse
     Value root_;
     bool haveRoot_ = false;
+    bool seenPlist_ = false, plistOpen_ = false;
+    Tag leaf_ = Tag::Unknown;  // the leaf element being read, if any
     std::string text_;
-    std::size_t expanded_ = 0;
 };
 
-bool XMLReader::expandEntityText(xmlDocPtr doc, const xmlChar* content, std::string& out, int depth) {
-    const char* p = reinterpret_cast<const char*>(content);
-    while (*p) {
-        if (*p == '<') {
-            fail("an entity holds markup, which property lists don't allow");
-            return false;
-        }
-        if (*p != '&') {
-            const char* q = p;
-            while (*q && *q != '&' && *q != '<') ++q;
-            out.append(p, q);
-            expanded_ += static_cast<std::size_t>(q - p);
-            p = q;
-        } else {
-            const char* semi = std::strchr(p, ';');
-            if (!semi) {
-                fail("an entity reference inside an entity is not terminated");
-                return false;
-            }
-            std::string ref(p + 1, semi);
-            p = semi + 1;
-            if (!ref.empty() && ref[0] == '#') {
-                std::int64_t code = 0;
-                bool ok = ref.size() > 1;
-                std::string_view digits(ref);
-                digits.remove_prefix(1);
-                if (ok && (digits[0] == 'x' || digits[0] == 'X'))
-                    ok = plist::parseInteger("0x" + std::string(digits.substr(1)), code);
-                else if (ok)
-                    ok = plist::parseInteger(digits, code);
-                if (!ok || code <= 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-                    fail("bad character reference &" + ref + ";");
-                    return false;
-                }
-                plist::appendUTF8(out, static_cast<char32_t>(code));
-            } else if (!expandEntity(doc, reinterpret_cast<const xmlChar*>(ref.c_str()), out, depth + 1)) {
-                return false;
-            }
-        }
-        if (expanded_ > kMaxEntityExpansion) {
-            fail("entities expand to more text than allowed");
-            return false;
-        }
-    }
-    return true;
-}
-
-bool XMLReader::expandEntity(xmlDocPtr doc, const xmlChar* name, std::string& out, int depth) {
-    if (depth > kMaxEntityDepth) {
-        fail("entities nest too deeply");
-        return false;
-    }
-    xmlEntityPtr ent = xmlGetDocEntity(doc, name);
-    std::string n = reinterpret_cast<const char*>(name);
-    if (!ent) {
-        fail("undefined entity &" + n + ";");
-        return false;
-    }
-    if (ent->etype == XML_INTERNAL_PREDEFINED_ENTITY) {
-        out += reinterpret_cast<const char*>(ent->content);
-        return true;
-    }
-    if (ent->etype != XML_INTERNAL_GENERAL_ENTITY || !ent->content) {
-        fail("the external entity &" + n + "; is not read");
-        return false;
-    }
-    return expandEntityText(doc, ent->content, out, depth);
-}
-
-bool XMLReader::appendEntityReference(std::string& out) {
-    xmlNodePtr node = xmlTextReaderCurrentNode(reader_);
-    if (!node || !node->name) {
-        fail("unreadable entity reference");
-        return false;
-    }
-    return expandEntity(node->doc, node->name, out, 0);
-}
-
-bool XMLReader::readText(const char* element, std::string& out) {
-    out.clear();
-    for (;;) {
-        int ret = xmlTextReaderRead(reader_);
-        if (ret != 1) {
-            if (ret == 0) fail(std::string("the document ends inside <") + element + ">");
-            else failRead();
-            return false;
-        }
-        switch (xmlTextReaderNodeType(reader_)) {
-        case XML_READER_TYPE_TEXT:
-        case XML_READER_TYPE_CDATA:
-        case XML_READER_TYPE_WHITESPACE:
-        case XML_READER_TYPE_SIGNIFICANT_WHITESPACE: {
-            const xmlChar* v = xmlTextReaderConstValue(reader_);
-            if (v) out += reinterpret_cast<const char*>(v);
-            break;
-        }
-        case XML_READER_TYPE_ENTITY_REFERENCE:
-            if (!appendEntityReference(out)) return false;
-            break;
-        case XML_READER_TYPE_END_ELEMENT: return true;
-        case XML_READER_TYPE_ELEMENT: {
-            const xmlChar* n = xmlTextReaderConstName(reader_);
-            fail(std::string("unexpected element <") + (n ? reinterpret_cast<const char*>(n) : "?") + "> inside <" +
-                 element + ">");
-            return false;
-        }
-        default: break;  // comments, processing instructions
-        }
-    }
-}
-
 void XMLReader::deliver(Value v) {
-    if (stack_.empty()) {
+    if (depth_ == 0) {
         root_ = std::move(v);
         haveRoot_ = true;
         return;
     }
-    Frame& f = stack_.back();
+    Frame& f = stack_[depth_ - 1];
     if (f.isDict) {
         f.dict.insert_or_assign(f.dict.end(), std::move(f.key), std::move(v));
         f.key.clear();
@@ -265,166 +150,160 @@ void XMLReader::deliver(Value v) {
     }
 }
 
-bool XMLReader::leaf(Tag tag, const char* name, bool empty) {
-    if (empty) {
-        text_.clear();
-    } else if (!readText(name, text_)) {
-        return false;
-    }
-    switch (tag) {
-    case Tag::String: deliver(Value(std::string(text_))); return true;
-    case Tag::True:
-    case Tag::False:
-        if (!allSpace(text_)) {
-            fail(std::string("<") + name + "> holds text");
-            return false;
+void XMLReader::start(const char* name, bool prefixed, int nbAttributes, const xmlChar** attributes) {
+    if (failed_) return;
+    if (leaf_ != Tag::Unknown) return fail(std::string("unexpected element <") + name + "> inside a value");
+    Tag tag = prefixed ? Tag::Unknown : classify(name);
+    if (tag == Tag::Plist) {
+        if (seenPlist_ || haveRoot_ || depth_ > 0) return fail("unexpected <plist>");
+        seenPlist_ = plistOpen_ = true;
+        // Attributes come as (localname, prefix, URI, value, end) quintuples.
+        for (int i = 0; i < nbAttributes; ++i) {
+            const xmlChar** a = attributes + 5 * i;
+            if (std::strcmp(reinterpret_cast<const char*>(a[0]), "version") != 0) continue;
+            std::string v(reinterpret_cast<const char*>(a[3]), reinterpret_cast<const char*>(a[4]));
+            if (v.rfind("1.", 0) != 0 && v != "0.9") {
+                fail("unknown version “" + v + "”");
+                error_.code = PropertyListReadUnknownVersionError;
+            }
         }
-        deliver(Value(tag == Tag::True));
-        return true;
-    case Tag::Integer: {
-        std::int64_t i;
-        if (!plist::parseInteger(text_, i)) {
-            fail("bad <integer> “" + std::string(plist::trim(text_)) + "”");
-            return false;
-        }
-        deliver(Value(static_cast<long long>(i)));
-        return true;
+        return;
     }
-    case Tag::Real: {
-        double d;
-        if (!plist::parseReal(text_, d)) {
-            fail("bad <real> “" + std::string(plist::trim(text_)) + "”");
-            return false;
-        }
-        deliver(Value(d));
-        return true;
+    if (tag == Tag::Unknown) return fail(std::string("unknown element <") + name + ">");
+    if (haveRoot_) return fail(std::string("<") + name + "> follows the top-level value");
+    Frame* top = depth_ ? &stack_[depth_ - 1] : nullptr;
+    if (tag == Tag::Key) {
+        if (!top || !top->isDict || top->haveKey)
+            return fail(top && top->isDict ? "two <key>s in a row" : "<key> outside a dictionary");
+        leaf_ = Tag::Key;
+        top->key.clear();
+        return;
     }
-    case Tag::Date: {
-        Date d;
-        if (!dateFromXMLString(text_, d)) {
-            fail("bad <date> “" + std::string(plist::trim(text_)) + "”");
-            return false;
-        }
-        deliver(Value(d));
-        return true;
+    if (top && top->isDict && !top->haveKey) return fail(std::string("<") + name + "> in a dictionary without a <key>");
+    if (tag == Tag::Dict || tag == Tag::Array) {
+        if (depth_ >= static_cast<std::size_t>(plist::kMaxDepth)) return fail("containers nest too deeply");
+        if (depth_ == stack_.size()) stack_.emplace_back();
+        Frame& f = stack_[depth_++];
+        f.isDict = tag == Tag::Dict;
+        f.haveKey = false;
+        return;
     }
-    case Tag::Data: {
-        Bytes b;
-        if (!plist::decodeBase64(text_, b)) {
-            fail("bad base64 in <data>");
-            return false;
-        }
-        deliver(Value(std::move(b)));
-        return true;
-    }
-    default: return false;
+    leaf_ = tag;
+    text_.clear();
+}
+
+void XMLReader::characters(const char* s, std::size_t n) {
+    if (failed_) return;
+    if (leaf_ == Tag::Key) {
+        stack_[depth_ - 1].key.append(s, n);
+    } else if (leaf_ != Tag::Unknown) {
+        text_.append(s, n);
+    } else if (!allSpace(s, n)) {
+        fail("text outside of a value");
     }
 }
 
-Result<Value> XMLReader::run(std::size_t size) {
-    if (size > static_cast<std::size_t>(INT32_MAX)) return plist::corrupt(kFormat, {}, "the document is too large");
-    if (!reader_) return plist::corrupt(kFormat, {}, "the XML reader could not be created");
-    bool seenPlist = false, plistOpen = false;
-    int ret;
-    while (!failed_ && (ret = xmlTextReaderRead(reader_)) == 1) {
-        int type = xmlTextReaderNodeType(reader_);
-        if (type == XML_READER_TYPE_ELEMENT) {
-            const char* name = reinterpret_cast<const char*>(xmlTextReaderConstName(reader_));
-            if (!name) name = "";
-            Tag tag = classify(name);
-            bool empty = xmlTextReaderIsEmptyElement(reader_) == 1;
-            if (tag == Tag::Plist) {
-                if (seenPlist || haveRoot_ || !stack_.empty()) {
-                    fail("unexpected <plist>");
-                    break;
-                }
-                seenPlist = true;
-                if (xmlChar* version = xmlTextReaderGetAttribute(reader_, BAD_CAST "version")) {
-                    std::string v = reinterpret_cast<const char*>(version);
-                    xmlFree(version);
-                    if (v.rfind("1.", 0) != 0 && v != "0.9") {
-                        Error e = plist::corruptAtLine(kFormat, line(), "unknown version “" + v + "”");
-                        e.code = PropertyListReadUnknownVersionError;
-                        return e;
-                    }
-                }
-                plistOpen = !empty;
-                continue;
-            }
-            if (tag == Tag::Unknown) {
-                fail(std::string("unknown element <") + name + ">");
-                break;
-            }
-            if (haveRoot_) {
-                fail(std::string("<") + name + "> follows the top-level value");
-                break;
-            }
-            Frame* top = stack_.empty() ? nullptr : &stack_.back();
-            if (tag == Tag::Key) {
-                if (!top || !top->isDict || top->haveKey) {
-                    fail(top && top->isDict ? "two <key>s in a row" : "<key> outside a dictionary");
-                    break;
-                }
-                if (!empty && !readText("key", top->key)) break;
-                if (empty) top->key.clear();
-                top->haveKey = true;
-                continue;
-            }
-            if (top && top->isDict && !top->haveKey) {
-                fail(std::string("<") + name + "> in a dictionary without a <key>");
-                break;
-            }
-            if (tag == Tag::Dict || tag == Tag::Array) {
-                if (empty) {
-                    deliver(tag == Tag::Dict ? Value(Dictionary{}) : Value(Array{}));
-                } else {
-                    if (stack_.size() >= static_cast<std::size_t>(plist::kMaxDepth)) {
-                        fail("containers nest too deeply");
-                        break;
-                    }
-                    stack_.emplace_back();
-                    stack_.back().isDict = tag == Tag::Dict;
-                }
-                continue;
-            }
-            if (!leaf(tag, name, empty)) break;
-        } else if (type == XML_READER_TYPE_END_ELEMENT) {
-            if (stack_.empty()) {
-                // </plist>
-                plistOpen = false;
-                continue;
-            }
-            Frame& f = stack_.back();
-            if (f.isDict && f.haveKey) {
-                fail("<key>" + f.key + "</key> has no value");
-                break;
-            }
-            Value v = f.isDict ? Value(std::move(f.dict)) : Value(std::move(f.array));
-            stack_.pop_back();
-            deliver(std::move(v));
-        } else if (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_CDATA) {
-            const xmlChar* v = xmlTextReaderConstValue(reader_);
-            if (v && !allSpace(reinterpret_cast<const char*>(v))) {
-                fail("text outside of a value");
-                break;
-            }
-        } else if (type == XML_READER_TYPE_ENTITY_REFERENCE) {
-            std::string s;
-            if (!appendEntityReference(s)) break;
-            if (!allSpace(s)) {
-                fail("text outside of a value");
-                break;
-            }
-        }
+void XMLReader::finishLeaf() {
+    Tag tag = leaf_;
+    leaf_ = Tag::Unknown;
+    switch (tag) {
+    case Tag::Key: stack_[depth_ - 1].haveKey = true; return;
+    case Tag::String: deliver(Value(std::string(text_))); return;
+    case Tag::True:
+    case Tag::False:
+        if (!allSpace(text_.data(), text_.size()))
+            return fail(std::string(tag == Tag::True ? "<true>" : "<false>") + " holds text");
+        deliver(Value(tag == Tag::True));
+        return;
+    case Tag::Integer: {
+        std::int64_t i;
+        if (!plist::parseInteger(text_, i)) return fail("bad <integer> “" + std::string(plist::trim(text_)) + "”");
+        deliver(Value(static_cast<long long>(i)));
+        return;
     }
+    case Tag::Real: {
+        double d;
+        if (!plist::parseReal(text_, d)) return fail("bad <real> “" + std::string(plist::trim(text_)) + "”");
+        deliver(Value(d));
+        return;
+    }
+    case Tag::Date: {
+        Date d;
+        if (!dateFromXMLString(text_, d)) return fail("bad <date> “" + std::string(plist::trim(text_)) + "”");
+        deliver(Value(d));
+        return;
+    }
+    case Tag::Data: {
+        Bytes b;
+        if (!plist::decodeBase64(text_, b)) return fail("bad base64 in <data>");
+        deliver(Value(std::move(b)));
+        return;
+    }
+    default: return;
+    }
+}
+
+void XMLReader::end() {
+    if (failed_) return;
+    if (leaf_ != Tag::Unknown) return finishLeaf();
+    if (depth_ == 0) {
+        plistOpen_ = false;  // </plist>
+        return;
+    }
+    Frame& f = stack_[depth_ - 1];
+    if (f.isDict && f.haveKey) return fail("<key>" + f.key + "</key> has no value");
+    Value v = f.isDict ? Value(std::move(f.dict)) : Value(std::move(f.array));
+    f.dict.clear();
+    f.array.clear();
+    --depth_;
+    deliver(std::move(v));
+}
+
+Result<Value> XMLReader::run(std::string_view bytes) {
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return plist::corrupt(kFormat, {}, "the document is too large");
+    ensureParserInitialised();
+    xmlSAXHandler sax;
+    std::memset(&sax, 0, sizeof sax);
+    xmlSAXVersion(&sax, 2);  // keeps the DTD handlers that record entity declarations
+    sax.startElementNs = &XMLReader::onStart;
+    sax.endElementNs = &XMLReader::onEnd;
+    sax.characters = &XMLReader::onCharacters;
+    sax.ignorableWhitespace = &XMLReader::onCharacters;
+    sax.cdataBlock = &XMLReader::onCharacters;
+    sax.reference = &XMLReader::onReference;
+    sax.getEntity = &XMLReader::onGetEntity;
+    sax.resolveEntity = &XMLReader::onResolveEntity;
+    sax.externalSubset = nullptr;
+    sax.comment = nullptr;
+    sax.processingInstruction = nullptr;
+    sax.warning = nullptr;
+    sax.error = nullptr;
+    sax.fatalError = nullptr;
+    sax.serror = &XMLReader::onError;
+
+    ctxt_ = xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size()));
+    if (!ctxt_) {
+        if (bytes.empty()) return plist::corrupt(kFormat, {}, "the document is empty");
+        return plist::corrupt(kFormat, {}, "the XML parser could not be created");
+    }
+    std::memcpy(ctxt_->sax, &sax, sizeof sax);
+    ctxt_->_private = this;
+    ctxt_->userData = ctxt_;
+    xmlCtxtUseOptions(ctxt_, XML_PARSE_NONET | XML_PARSE_NOWARNING);
+    xmlParseDocument(ctxt_);
+    bool wellFormed = ctxt_->wellFormed != 0;
+    if (ctxt_->myDoc) xmlFreeDoc(ctxt_->myDoc);
+    ctxt_->myDoc = nullptr;
+    xmlFreeParserCtxt(ctxt_);
+    ctxt_ = nullptr;
+
     if (failed_) return error_;
-    if (ret != 0) {
-        failRead();
-        return error_;
+    if (parseErrorSet_ || !wellFormed) {
+        if (parseErrorSet_) return plist::corruptAtLine(kFormat, parseErrorLine_, parseError_);
+        return plist::corrupt(kFormat, {}, "the document is malformed");
     }
-    if (parseErrorSet_) return plist::corruptAtLine(kFormat, parseErrorLine_, parseError_);
-    if (!stack_.empty() || plistOpen) return plist::corruptAtLine(kFormat, line(), "the document is truncated");
-    if (!haveRoot_) return plist::corruptAtLine(kFormat, line(), "the document holds no value");
+    if (depth_ > 0 || plistOpen_ || leaf_ != Tag::Unknown) return plist::corrupt(kFormat, {}, "the document is truncated");
+    if (!haveRoot_) return plist::corrupt(kFormat, {}, "the document holds no value");
     return std::move(root_);
 }
 
@@ -594,8 +473,8 @@ bool XMLWriter::write(const Value& v, int depth) {
 }  // namespace
 
 Result<Value> readXMLPropertyList(std::string_view bytes) {
-    XMLReader reader(bytes);
-    return reader.run(bytes.size());
+    XMLReader reader;
+    return reader.run(bytes);
 }
 
 Result<std::string> writeXMLPropertyList(const Value& v) {
