@@ -1,0 +1,276 @@
+#include "app/DravelAppDelegate.h"
+
+#include <langinfo.h>
+
+#include <algorithm>
+#include <clocale>
+#include <filesystem>
+
+#include "ZorvBase/ZBAssertions.h"
+#include "ZorvBase/ZBTesting.h"
+#include "ZorvFoundation/ZFPreference.h"
+#include "app/ZDApplicationSupport.h"
+#include "app/ZDResourceInstaller.h"
+#include "foundation/Bundle.h"
+#include "foundation/Log.h"
+#include "foundation/UserDefaults.h"
+#include "kit/Menu.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+DravelAppDelegate* gShared = nullptr;
+std::function<bool(const std::string&)> gShapeLoader;
+std::function<std::vector<ZDTextTagItem>()> gTagProvider;
+
+}  // namespace
+
+DravelAppDelegate::DravelAppDelegate()
+    : defaults_(&fnd::UserDefaults::standardUserDefaults()),
+      prefs_(&ZFPreferenceWrapper::sharedPreferenceWrapper()),
+      bundle_(fnd::Bundle::mainBundle()) {
+    installer_ = std::make_unique<ZDResourceInstaller>(bundle_, *prefs_, ZDResourceInstaller::standardFolders());
+    commonInit();
+}
+
+DravelAppDelegate::DravelAppDelegate(fnd::UserDefaults& defaults, std::shared_ptr<fnd::Bundle> bundle,
+                                     const std::string& templatesFolder, const std::string& stencilsFolder,
+                                     const std::string& previousVersionsRoot)
+    : defaults_(&defaults),
+      ownPrefs_(std::make_unique<ZFPreferenceWrapper>(defaults)),
+      prefs_(ownPrefs_.get()),
+      bundle_(std::move(bundle)) {
+    installer_ = std::make_unique<ZDResourceInstaller>(
+        bundle_, *prefs_, ZDResourceInstaller::Folders{templatesFolder, stencilsFolder, previousVersionsRoot});
+    commonInit();
+}
+
+void DravelAppDelegate::commonInit() {
+    if (!gShared) gShared = this;
+    registerUnitsDefault(*defaults_, systemMeasurementUnits());
+}
+
+DravelAppDelegate::~DravelAppDelegate() {
+    if (gShared == this) gShared = nullptr;
+}
+
+DravelAppDelegate* DravelAppDelegate::sharedController() { return gShared; }
+
+// ---- units ----------------------------------------------------------------------------
+
+void DravelAppDelegate::registerUnitsDefault(fnd::UserDefaults& defaults, const std::string& units) {
+    if (units == "Inches" || units == "Centimeters") {
+        fnd::Dictionary d;
+        d[UnitsKey] = fnd::Value(units);
+        defaults.registerDefaults(d);
+    }
+}
+
+std::string DravelAppDelegate::systemMeasurementUnits() {
+    // The locale's measurement system: 1 metric, 2 the US customary units.
+    const char* previous = std::setlocale(LC_MEASUREMENT, nullptr);
+    std::string saved = previous ? previous : "C";
+    if (!std::setlocale(LC_MEASUREMENT, "")) return {};
+    const char* m = nl_langinfo(_NL_MEASUREMENT_MEASUREMENT);
+    int system = m ? static_cast<unsigned char>(m[0]) : 0;
+    std::setlocale(LC_MEASUREMENT, saved.c_str());
+    if (system == 1) return "Centimeters";
+    if (system == 2) return "Inches";
+    return {};
+}
+
+// ---- launch ---------------------------------------------------------------------------
+
+void DravelAppDelegate::applicationWillFinishLaunching(kit::Application&) {
+    isFinishingLaunch_ = true;
+    if (!insertTagSubmenu_) insertTagSubmenu_ = std::make_shared<kit::Menu>("Insert");
+    setupInsertMenu(*insertTagSubmenu_, gTagProvider ? gTagProvider() : std::vector<ZDTextTagItem>{});
+    loadAllShapes();
+}
+
+void DravelAppDelegate::applicationDidFinishLaunching(kit::Application&) {
+    isFinishingLaunch_ = false;
+    // Installation and migration failures are logged and never stop the launch.
+    installer_->restoreAllSampleDocumentsValidatingInstalledVersion(true);
+    installer_->migrateResourcesFromPreviousVersions();
+}
+
+void DravelAppDelegate::applicationDidFinishRestoringWindows(kit::Application&) {
+    if (launchOpensDocuments_) return;
+    openUntitledDocumentIfNoDocumentOpen();
+    checkMessageOfTheDay();
+}
+
+bool DravelAppDelegate::applicationShouldHandleReopen(kit::Application&, bool hasVisibleWindows) {
+    if (!hasVisibleWindows) openUntitledDocumentIfNoDocumentOpen();
+    return true;
+}
+
+void DravelAppDelegate::applicationDidBecomeActive(kit::Application&) {}
+void DravelAppDelegate::applicationDidResignActive(kit::Application&) {}
+
+void DravelAppDelegate::applicationWillTerminate(kit::Application&) {
+    clearGraphicsPasteboards();
+    closeDocumentWindows();
+}
+
+void DravelAppDelegate::applicationOpenURLs(kit::Application&, const std::vector<std::string>& urls) {
+    for (const auto& url : urls) {
+        fnd::Error error;
+        if (!openURL(url, {}, &error) && !error.isUserCancelled())
+            fnd::logf("%s: %s", url.c_str(), error.message().c_str());
+    }
+}
+
+void DravelAppDelegate::openUntitledDocumentIfNoDocumentOpen() {
+    if (processHostsUnitTests()) return;
+    if (!defaults_->boolForKey(OpenUntitledKey)) return;
+    if (hasModalWindow()) return;
+    if (presentationOptions() & PresentationOptionFullScreen) return;
+    if (hasTopmostDocument()) return;
+    if (!defaults_->boolForKey(UseDocumentTemplateKey)) {
+        newResourceBrowser();
+        return;
+    }
+    std::string url = defaultTemplateWithFallbackIfMissing(true);
+    if (url.empty()) {
+        NOTREACHED();
+        return;
+    }
+    newDocumentFromTemplate(url);
+}
+
+bool DravelAppDelegate::willDisplayStencils() const {
+    return defaults_->boolForKey("IsPaletteVisible") && defaults_->boolForKey("DravelRememberPalettes");
+}
+
+std::string DravelAppDelegate::applicationSupportDirectoryName() const {
+    return defaults_->stringForKey("ApplicationSupportDirectoryName");
+}
+
+// ---- what the rules ask of the rest of the application ------------------------------
+
+bool DravelAppDelegate::processHostsUnitTests() const { return isRunningUnitTests(); }
+
+bool DravelAppDelegate::hasModalWindow() const {
+    return kit::Application::exists() && kit::Application::shared().modalWindow() != nullptr;
+}
+
+unsigned DravelAppDelegate::presentationOptions() const {
+    return kit::Application::exists() ? kit::Application::shared().presentationOptions() : 0;
+}
+
+bool DravelAppDelegate::hasTopmostDocument() const { return false; }
+void DravelAppDelegate::newDocumentFromTemplate(const std::string&) {}
+void DravelAppDelegate::newResourceBrowser() { ZB_PORTING_NOTICE("the resource browser window is not available"); }
+
+// ---- folders and templates ------------------------------------------------------------
+
+std::string DravelAppDelegate::templatesURL() const { return installer_->folders().templates; }
+std::string DravelAppDelegate::stencilsURL() const { return installer_->folders().stencils; }
+
+std::string DravelAppDelegate::defaultTemplateURL() const { return defaults_->stringForKey(DefaultTemplateURLKey); }
+
+void DravelAppDelegate::setDefaultTemplateURL(const std::string& path) {
+    defaults_->setString(DefaultTemplateURLKey, path);
+}
+
+std::string DravelAppDelegate::defaultTemplateWithFallbackIfMissing(bool fallback) const {
+    std::string url = defaultTemplateURL();
+    std::error_code ec;
+    if (!url.empty() && fs::exists(url, ec)) return url;
+    if (!fallback) return url;
+    return fallbackTemplateURL();
+}
+
+std::string DravelAppDelegate::templateWithTitle(const std::string& title) const {
+    std::error_code ec;
+    const std::string wanted = title + "." + ZDResourceInstaller::TemplateExtension;
+    std::vector<fs::path> found;
+    for (auto it = fs::recursive_directory_iterator(templatesURL(), ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (it->path().filename() == wanted) found.push_back(it->path());
+        if (it->path().extension() == std::string(".") + ZDResourceInstaller::TemplateExtension)
+            it.disable_recursion_pending();
+    }
+    if (found.empty()) return {};
+    std::sort(found.begin(), found.end());
+    return found.front().string();
+}
+
+std::string DravelAppDelegate::fallbackTemplateURL() const {
+    const std::string title =
+        bundle_ ? bundle_->localizedString("Blank", "Blank", ZDResourceInstaller::TemplateNamesTable) : "Blank";
+    std::string user = templateWithTitle(title);
+    if (!user.empty()) {
+        const_cast<DravelAppDelegate*>(this)->setDefaultTemplateURL(user);
+        return user;
+    }
+    return bundle_ ? bundle_->pathForResource("Blank", ZDResourceInstaller::TemplateExtension, "Templates/UX and UI")
+                   : std::string();
+}
+
+long DravelAppDelegate::stencilDisplayPreference() {
+    fnd::Value old = defaults_->objectForKey("PreferFloatingStencils");
+    if (!old.isNull()) {
+        long mode = defaults_->boolForKey("PreferFloatingStencils") ? 1 : 0;
+        defaults_->removeObjectForKey("PreferFloatingStencils");
+        (void)defaults_->synchronize();
+        defaults_->setInteger(StencilBrowserDisplayPreference, mode);
+    }
+    return static_cast<long>(defaults_->integerForKey(StencilBrowserDisplayPreference));
+}
+
+// ---- shape files and the Insert menu --------------------------------------------------
+
+void DravelAppDelegate::setShapeFileLoader(std::function<bool(const std::string&)> loader) {
+    gShapeLoader = std::move(loader);
+}
+
+void DravelAppDelegate::setTextTagProvider(std::function<std::vector<ZDTextTagItem>()> provider) {
+    gTagProvider = std::move(provider);
+}
+
+void DravelAppDelegate::loadShapesInFile(const std::string& path) {
+    bool ok = gShapeLoader && gShapeLoader(path);
+    if (!ok) {
+        std::string format = bundle_ ? bundle_->localizedString("Invalid shape file - %@") : "Invalid shape file - %@";
+        auto at = format.find("%@");
+        if (at != std::string::npos) format.replace(at, 2, path);
+        fnd::logLine(format);
+    }
+}
+
+void DravelAppDelegate::loadAllShapes() {
+    if (bundle_) {
+        std::error_code ec;
+        std::vector<fs::path> files;
+        for (auto it = fs::directory_iterator(bundle_->resourcePath(), ec); !ec && it != fs::directory_iterator();
+             it.increment(ec))
+            if (it->path().extension() == ".dravelshapes") files.push_back(it->path());
+        std::sort(files.begin(), files.end());
+        for (const auto& f : files) loadShapesInFile(f.string());
+    }
+    for (const auto& entry : defaults_->arrayForKey("ShapeSearchPaths")) {
+        if (!entry.isString()) continue;
+        const fs::path folder = zd::expandTilde(entry.stringValue());
+        std::error_code ec;
+        std::vector<fs::path> files;
+        for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+            if (it->path().extension() == ".dravelshapes") files.push_back(it->path());
+        std::sort(files.begin(), files.end());
+        for (const auto& f : files) loadShapesInFile(f.string());
+    }
+}
+
+void DravelAppDelegate::setupInsertMenu(kit::Menu& menu, const std::vector<ZDTextTagItem>& tags) {
+    double lastOrder = 0;
+    for (const auto& tag : tags) {
+        if (tag.tagOrder == 0) continue;
+        if (tag.tagOrder - lastOrder > 100) menu.addSeparator();
+        kit::MenuItem* item = menu.addItem(tag.name, kit::Selector("insertTextTag:"), "");
+        item->setRepresentedObject(tag.name);
+        lastOrder = tag.tagOrder;
+    }
+}

@@ -1,0 +1,180 @@
+#pragma once
+// DravelAppDelegate: the one application controller. It is the platform
+// application's delegate: it registers the measurement-units default, runs
+// the launch in its fixed order (shape files, Insert menu, installation and
+// migration of the shipped resources), applies the untitled-document rule
+// after launch and on reopen, clears the graphics pasteboards at quit, and
+// answers the application's URL scheme.
+//
+// What it asks of the rest of the application (the document controller, the
+// resource browser, windows) goes through the protected virtual members, so
+// the rules are testable without windows; the program's controller answers
+// them from the document layer.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/Error.h"
+#include "foundation/Value.h"
+#include "kit/Application.h"
+#include "kit/Responder.h"
+
+namespace fnd {
+class Bundle;
+class UserDefaults;
+}
+namespace kit {
+class Menu;
+}
+class ZDResourceInstaller;
+class ZFPreferenceWrapper;
+
+inline constexpr const char* OpenUntitledKey = "DravelOpenUntitled";
+inline constexpr const char* UnitsKey = "DravelRulerUnits";
+inline constexpr const char* StencilBrowserDisplayPreference = "StencilBrowserDisplayPreference";
+// The resource browser's settings: whether New starts from the default
+// template (else the resource browser opens) and the default template's path.
+inline constexpr const char* UseDocumentTemplateKey = "ZUIResourceBrowserUseDocumentTemplate";
+inline constexpr const char* DefaultTemplateURLKey = "ZUIResourceBrowserDefaultTemplateURL";
+
+// The platform's presentation option bit of full screen.
+inline constexpr unsigned PresentationOptionFullScreen = 1024;
+
+// A text tag of the Insert menu: its title and its order (tags more than 100
+// apart in order are set apart by a separator; order 0 is never listed).
+struct ZDTextTagItem {
+    std::string name;
+    double tagOrder = 0;
+};
+
+class DravelAppDelegate : public kit::ApplicationDelegate, public kit::Responder {
+public:
+    // The controller over the standard user defaults and folders.
+    DravelAppDelegate();
+    // A controller over defaults and a bundle of its own (tests); the
+    // installer's folders come from folders.
+    DravelAppDelegate(fnd::UserDefaults& defaults, std::shared_ptr<fnd::Bundle> bundle,
+                      const std::string& templatesFolder, const std::string& stencilsFolder,
+                      const std::string& previousVersionsRoot);
+    ~DravelAppDelegate() override;
+
+    // The first controller made in the process (the shared instance).
+    static DravelAppDelegate* sharedController();
+
+    // Registers the units default when the system's setting is exactly
+    // "Inches" or "Centimeters"; anything else registers nothing.
+    static void registerUnitsDefault(fnd::UserDefaults& defaults, const std::string& systemMeasurementUnits);
+    // The desktop's measurement setting: "Centimeters" for metric locales,
+    // "Inches" for the US system, "" when unknown.
+    static std::string systemMeasurementUnits();
+
+    // ---- life cycle (kit::ApplicationDelegate)
+    void applicationWillFinishLaunching(kit::Application&) override;
+    void applicationDidFinishLaunching(kit::Application&) override;
+    void applicationDidFinishRestoringWindows(kit::Application&) override;
+    bool applicationShouldOpenUntitledFile(kit::Application&) override { return false; }
+    bool applicationShouldHandleReopen(kit::Application&, bool hasVisibleWindows) override;
+    void applicationDidBecomeActive(kit::Application&) override;
+    void applicationDidResignActive(kit::Application&) override;
+    void applicationWillTerminate(kit::Application&) override;
+    void applicationOpenURLs(kit::Application&, const std::vector<std::string>& urls) override;
+
+    // The launch was started to open documents (files on the command line):
+    // then no untitled document is opened after the windows are restored.
+    void setLaunchOpensDocuments(bool opens) { launchOpensDocuments_ = opens; }
+
+    bool isFinishingLaunch() const { return isFinishingLaunch_; }
+    void setIsFinishingLaunch(bool on) { isFinishingLaunch_ = on; }
+
+    // The untitled-document rule; see the .cpp for its order.
+    void openUntitledDocumentIfNoDocumentOpen();
+
+    bool willDisplayStencils() const;
+    std::string applicationSupportDirectoryName() const;
+    fnd::UserDefaults& defaults() const { return *defaults_; }
+    ZFPreferenceWrapper& preferences() const { return *prefs_; }
+    const std::shared_ptr<fnd::Bundle>& bundle() const { return bundle_; }
+
+    // ---- shipped resources
+    ZDResourceInstaller& installer() const { return *installer_; }
+    std::string templatesURL() const;
+    std::string stencilsURL() const;
+
+    // ---- templates
+    // The resource browser's default template; with fallback, the fallback
+    // template when the default's file is missing. Empty when none.
+    std::string defaultTemplate() const { return defaultTemplateWithFallbackIfMissing(false); }
+    std::string defaultTemplateWithFallbackIfMissing(bool fallback) const;
+    // The user's "Blank" template (which then becomes the default template),
+    // else the bundle's "Templates/UX and UI/Blank.dvtemplate".
+    std::string fallbackTemplateURL() const;
+    std::string defaultTemplateURL() const;
+    void setDefaultTemplateURL(const std::string& path);
+    // The template of the user's templates whose localized title is title.
+    std::string templateWithTitle(const std::string& title) const;
+
+    // The stencil display mode after converting the old "PreferFloatingStencils".
+    long stencilDisplayPreference();
+
+    // ---- shape files and the Insert menu
+    // Loads the shape files of the bundle, then those of the search paths.
+    void loadAllShapes();
+    void loadShapesInFile(const std::string& path);
+    // Fills menu with one insertTextTag: item per tag (represented object: the tag name).
+    static void setupInsertMenu(kit::Menu& menu, const std::vector<ZDTextTagItem>& tags);
+    kit::Menu* insertTagSubmenu() const { return insertTagSubmenu_.get(); }
+    void setInsertTagSubmenu(std::shared_ptr<kit::Menu> menu) { insertTagSubmenu_ = std::move(menu); }
+    // The model framework's shape-file reader and text tags (installed at start-up).
+    static void setShapeFileLoader(std::function<bool(const std::string& path)> loader);
+    static void setTextTagProvider(std::function<std::vector<ZDTextTagItem>()> provider);
+
+    // ---- URL scheme
+    static bool openURL(const std::string& url, const std::string& senderBundleIdentifier, fnd::Error* error);
+    static bool isZorvDravelURLScheme(const std::string& scheme);
+    static bool handleUnsupportedURL(const std::string& url, fnd::Error* error);
+    static bool handleUnsupportedURL(const std::string& url, const std::string& reason, fnd::Error* error);
+    // The run path of the automation framework's URLs.
+    static constexpr const char* ScriptRunPath = "/zorvjs-run";
+    static constexpr const char* BundleIdentifier = "com.zorvworks.zorvdravel";
+
+    // Runs an approved script (the automation subsystem installs it).
+    using ScriptRunner = std::function<void(const std::string& script, const std::string& senderBundleIdentifier)>;
+    static void setRemoteScriptRunner(ScriptRunner runner);
+
+    bool handleChangePreferenceURL(const std::string& url, fnd::Error* error);
+    bool handleRunScriptURL(const std::string& url, const std::string& senderBundleIdentifier);
+
+protected:
+    // ---- what the rules ask of the rest of the application
+    virtual bool processHostsUnitTests() const;
+    virtual bool hasModalWindow() const;
+    virtual unsigned presentationOptions() const;
+    virtual bool hasTopmostDocument() const;
+    virtual void newDocumentFromTemplate(const std::string& templatePath);
+    virtual void newResourceBrowser();
+    virtual void checkMessageOfTheDay() {}
+    // Graphics on the general and drag pasteboards are cleared at quit.
+    virtual void clearGraphicsPasteboards() {}
+    // Tells the document windows that they close (at quit).
+    virtual void closeDocumentWindows() {}
+    virtual void sendFeedback();
+    virtual void showHelpPage(const std::string& page);
+    // Asks the user to approve an action that arrived from outside, with an
+    // alert whose buttons are confirmTitle and "Cancel".
+    virtual bool askApproval(const std::string& message, const std::string& informative,
+                             const std::string& confirmTitle);
+
+private:
+    void commonInit();
+
+    fnd::UserDefaults* defaults_;
+    std::unique_ptr<ZFPreferenceWrapper> ownPrefs_;
+    ZFPreferenceWrapper* prefs_;
+    std::shared_ptr<fnd::Bundle> bundle_;
+    std::unique_ptr<ZDResourceInstaller> installer_;
+    std::shared_ptr<kit::Menu> insertTagSubmenu_;
+    bool isFinishingLaunch_ = false;
+    bool launchOpensDocuments_ = false;
+};

@@ -1,0 +1,182 @@
+// The application's URL scheme: "zorvdravel:" (and the bundle identifier's
+// forms) with the paths /contact-zorv, /help, /change-preference, the script
+// run path and /zorvjs-callback.
+//
+// A URL of the scheme can come from any web page, so the two paths that act
+// on the user's behalf ask first: a script is shown with its source and runs
+// only when the user approves; a preference change shows the key and the new
+// value and is made only when the user agrees.
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "ZorvBase/ZBAssertions.h"
+#include "ZorvBase/ZBTesting.h"
+#include "ZorvFoundation/ZFPreference.h"
+#include "app/DravelAppDelegate.h"
+#include "app/ZDURL.h"
+#include "foundation/Bundle.h"
+#include "foundation/Log.h"
+#include "foundation/UserDefaults.h"
+#include "kit/Alert.h"
+
+namespace {
+
+DravelAppDelegate::ScriptRunner gScriptRunner;
+
+constexpr const char* URLErrorDomain = "NSURLErrorDomain";
+constexpr long URLErrorUnsupportedURL = -1002;
+// The maker's feedback address, a setting of the build.
+constexpr const char* FeedbackAddress = "feedback@zorvworks.com";
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+std::string fill(std::string format, const std::string& a, const std::string& b = {}) {
+    auto at = format.find("%@");
+    if (at != std::string::npos) {
+        format.replace(at, 2, a);
+        at = format.find("%@", at + a.size());
+        if (at != std::string::npos) format.replace(at, 2, b);
+    }
+    return format;
+}
+
+std::string localized(const char* key) {
+    auto bundle = fnd::Bundle::mainBundle();
+    return bundle ? bundle->localizedString(key, key) : key;
+}
+
+// Asks with an alert whose first button confirms; Cancel is the default answer.
+bool askWithAlert(const std::string& message, const std::string& informative, const std::string& confirmTitle) {
+    kit::Alert alert;
+    alert.setAlertStyle(kit::AlertStyle::Warning);
+    alert.setMessageText(message);
+    alert.setInformativeText(informative);
+    kit::ModalResponse confirm = alert.addButtonWithTitle(confirmTitle);
+    alert.addButtonWithTitle(localized("Cancel"));
+    return alert.runModal() == confirm;
+}
+
+}  // namespace
+
+void DravelAppDelegate::setRemoteScriptRunner(ScriptRunner runner) { gScriptRunner = std::move(runner); }
+
+bool DravelAppDelegate::isZorvDravelURLScheme(const std::string& scheme) {
+    if (scheme.empty()) return false;
+    const std::string s = lower(scheme), id = lower(BundleIdentifier);
+    if (s == "zorvdravel" || s == "com.zorvworks.zorvdravel" || s == id) return true;
+    return s.rfind(id + "+", 0) == 0;
+}
+
+bool DravelAppDelegate::handleUnsupportedURL(const std::string& url, fnd::Error* error) {
+    zd::URL u = zd::URL::parse(url);
+    return handleUnsupportedURL(url, fill(localized("ZorvDravel does not handle \"%@\" URLs"), u.scheme), error);
+}
+
+bool DravelAppDelegate::handleUnsupportedURL(const std::string&, const std::string& reason, fnd::Error* error) {
+    if (error) {
+        *error = fnd::Error(URLErrorDomain, URLErrorUnsupportedURL, "Invalid URL");
+        error->recoverySuggestion = reason;
+    }
+    return false;
+}
+
+bool DravelAppDelegate::openURL(const std::string& url, const std::string& sender, fnd::Error* error) {
+    zd::URL u = zd::URL::parse(url);
+    if (!u.valid || !isZorvDravelURLScheme(u.scheme)) return handleUnsupportedURL(url, error);
+    DravelAppDelegate* controller = sharedController();
+    if (u.path == "/contact-zorv") {
+        if (controller) controller->sendFeedback();
+        return true;
+    }
+    if (u.path == "/help") {
+        if (controller) controller->showHelpPage(u.query);
+        return true;
+    }
+    if (u.path == "/change-preference") {
+        if (!controller) return handleUnsupportedURL(url, error);
+        return controller->handleChangePreferenceURL(url, error);
+    }
+    if (u.path == ScriptRunPath) {
+        if (controller) controller->handleRunScriptURL(url, sender);
+        return true;
+    }
+    if (u.path == "/zorvjs-callback") {
+        // Callbacks answer scripts that this application sent out; it sends none.
+        return true;
+    }
+    return handleUnsupportedURL(url, error);
+}
+
+bool DravelAppDelegate::askApproval(const std::string& message, const std::string& informative,
+                                    const std::string& confirmTitle) {
+    return askWithAlert(message, informative, confirmTitle);
+}
+
+bool DravelAppDelegate::handleChangePreferenceURL(const std::string& url, fnd::Error* error) {
+    zd::URL u = zd::URL::parse(url);
+    auto params = zd::queryParameters(u.query);
+    auto key = params.find("key");
+    auto value = params.find("value");
+    if (key == params.end() || key->second.empty() || value == params.end())
+        return handleUnsupportedURL(url, localized("The URL does not name a setting and its new value."), error);
+
+    const std::string message = fill(localized("Change the setting \"%@\"?"), key->second);
+    const std::string informative =
+        fill(localized("A link asks ZorvDravel to set \"%@\" to \"%@\". Change it only if you trust where the link came from."),
+             key->second, value->second);
+    if (!askApproval(message, informative, localized("Change"))) {
+        if (error) *error = fnd::Error::userCancelled();
+        return false;
+    }
+    // The new value takes the type of the setting's current value.
+    const fnd::Value current = defaults_->objectForKey(key->second);
+    const std::string& text = value->second;
+    fnd::Value newValue(text);
+    if (current.isBoolean()) {
+        std::string t = lower(text);
+        newValue = fnd::Value(t == "yes" || t == "true" || t == "1");
+    } else if (current.isInteger() || current.isReal()) {
+        char* end = nullptr;
+        double d = std::strtod(text.c_str(), &end);
+        if (end == text.c_str() || *end) {
+            return handleUnsupportedURL(url, fill(localized("\"%@\" is not a number."), text), error);
+        }
+        newValue = current.isInteger() ? fnd::Value(static_cast<long long>(d)) : fnd::Value(d);
+    }
+    prefs_->setObject(key->second, newValue);
+    return true;
+}
+
+bool DravelAppDelegate::handleRunScriptURL(const std::string& url, const std::string& sender) {
+    zd::URL u = zd::URL::parse(url);
+    auto params = zd::queryParameters(u.query);
+    auto it = params.find("script");
+    const std::string script = it != params.end() ? it->second : zd::percentDecode(u.query);
+    const std::string source = sender.empty() ? localized("an unknown application or web page") : sender;
+    const std::string message = localized("Run a script from outside ZorvDravel?");
+    const std::string informative =
+        fill(localized("This script came from %@. Run it only if you trust its source.\n\n%@"), source, script);
+    if (!askApproval(message, informative, localized("Run Script"))) return false;
+    if (!gScriptRunner) {
+        fnd::logLine("JavaScript automation is not available; the script was not run.");
+        return false;
+    }
+    gScriptRunner(script, sender);
+    return true;
+}
+
+void DravelAppDelegate::sendFeedback() {
+    if (processHostsUnitTests()) return;
+    std::string command = std::string("xdg-open 'mailto:") + FeedbackAddress + "' >/dev/null 2>&1 &";
+    if (std::system(command.c_str()) != 0) fnd::logLine("Unable to start the mail program.");
+}
+
+void DravelAppDelegate::showHelpPage(const std::string& page) {
+    (void)page;
+    ZB_PORTING_NOTICE("the help book is not shipped");
+}

@@ -1,0 +1,65 @@
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+#include "app/ZDDocumentOpening.h"
+#include "foundation/FileTypes.h"
+
+namespace fs = std::filesystem;
+using apptest::writeFile;
+
+namespace {
+
+TEST(DocumentOpening, RoutesByType) {
+    apptest::TempHome home;
+    const fs::path r = home.root();
+    writeFile(r / "keys.dravel-shortcuts", "{}");
+    writeFile(r / "Plain/readme.txt", "x");
+    writeFile(r / "Code/App.xcodeproj/project.pbxproj", "x");
+    writeFile(r / "Code/Lib.xcodeproj/project.pbxproj", "x");
+    writeFile(r / "Code/src/main.c", "x");
+    writeFile(r / "drawing.dravel", "<?xml version=\"1.0\"?><plist><dict/></plist>");
+
+    EXPECT_EQ(zd::decideOpenRoute((r / "keys.dravel-shortcuts").string()).route, zd::OpenRoute::ShortcutSet);
+    EXPECT_EQ(zd::decideOpenRoute((r / "Plain").string()).route, zd::OpenRoute::Platform);
+    EXPECT_EQ(zd::decideOpenRoute((r / "drawing.dravel").string()).route, zd::OpenRoute::Platform);
+    EXPECT_EQ(zd::decideOpenRoute((r / "Code/App.xcodeproj").string()).route, zd::OpenRoute::XcodeProjectFile);
+    EXPECT_EQ(zd::decideOpenRoute((r / "missing.dravel").string()).route, zd::OpenRoute::Platform);
+
+    auto folder = zd::decideOpenRoute((r / "Code").string());
+    EXPECT_EQ(folder.route, zd::OpenRoute::FolderWithXcodeProjects);
+    EXPECT_EQ(folder.xcodeProjects, (std::vector<std::string>{(r / "Code/App.xcodeproj").string(),
+                                                              (r / "Code/Lib.xcodeproj").string()}));
+    auto texts = zd::xcodeFolderAlertTexts();
+    EXPECT_EQ(texts.buttons, (std::vector<std::string>{"Import Folder Hierarchy", "Import Xcode Project", "Cancel"}));
+    EXPECT_EQ(texts.message, "This folder contains an Xcode project.");
+}
+
+TEST(DocumentOpening, NetworkPathsUseTheirAutomountCounterpartOnlyWhenItIsTheSameFile) {
+    apptest::TempHome home;
+    // The test cannot create /Network; the rule is checked on the standardised path alone.
+    EXPECT_EQ(zd::pathResolvingNetworkAutomount("/Network/Servers/x/../y.dravel", home.root().string()),
+              "/Network/Servers/y.dravel");
+    EXPECT_EQ(zd::pathResolvingNetworkAutomount("/tmp//a/./b.dravel"), "/tmp/a/b.dravel");
+}
+
+TEST(DocumentOpening, DrawingsAreReadNativelyAndOtherTypesWithoutAFilterToo) {
+    EXPECT_EQ(zd::chooseDocumentMaker(fnd::TypeDravel, "/x/a.dravel").maker, zd::DocumentMaker::Native);
+    EXPECT_EQ(zd::chooseDocumentMaker(fnd::TypeDravelPackage, "/x/a.dravel").maker, zd::DocumentMaker::Native);
+    EXPECT_EQ(zd::chooseDocumentMaker(fnd::TypeStencil, "/x/a.dvstencil").maker, zd::DocumentMaker::Native);
+}
+
+TEST(DocumentOpening, RewordedErrorNamesTheFileAndKeepsDomainCodeAndInformation) {
+    fnd::Error platform(fnd::PlatformErrorDomain, fnd::FileReadCorruptFileError, "corrupt");
+    platform.userInfo["Path"] = fnd::Value("/x/Broken.dravel");
+    auto e = zd::rewordedOpenError(platform, "/x/Broken.dravel");
+    EXPECT_EQ(e.domain, fnd::PlatformErrorDomain);
+    EXPECT_EQ(e.code, fnd::FileReadCorruptFileError);
+    EXPECT_EQ(e.userInfo, platform.userInfo);
+    EXPECT_EQ(e.localizedDescription,
+              "The document \"Broken.dravel\" could not be opened. If this document was created by a newer version of "
+              "ZorvDravel, it may use a format that this version of ZorvDravel does not understand.");
+}
+
+}  // namespace

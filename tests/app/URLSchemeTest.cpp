@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+#include "app/DravelAppDelegate.h"
+#include "foundation/UserDefaults.h"
+#include "kit/Alert.h"
+#include "kit/TestHooks.h"
+
+namespace {
+
+class URLSchemeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fnd::Dictionary d;
+        d["GuidesSnap"] = fnd::Value(false);
+        d["GridSpacing"] = fnd::Value(8);
+        d["ExportScale"] = fnd::Value(1.5);
+        defaults.registerDefaults(d);
+        delegate = std::make_unique<DravelAppDelegate>(defaults, nullptr, (home.root() / "t").string(),
+                                                       (home.root() / "s").string(), "");
+        ASSERT_EQ(DravelAppDelegate::sharedController(), delegate.get());
+        kit::testing::setAlertResponder([this](const kit::Alert& alert) {
+            alerts.push_back({alert.messageText(), alert.informativeText(), alert.buttonTitles()});
+            return answer;
+        });
+    }
+    void TearDown() override {
+        kit::testing::setAlertResponder(nullptr);
+        DravelAppDelegate::setRemoteScriptRunner(nullptr);
+    }
+
+    struct Shown {
+        std::string message, informative;
+        std::vector<std::string> buttons;
+    };
+    apptest::TempHome home;
+    fnd::UserDefaults defaults{""};
+    std::unique_ptr<DravelAppDelegate> delegate;
+    std::vector<Shown> alerts;
+    long answer = kit::AlertFirstButtonReturn;
+};
+
+TEST_F(URLSchemeTest, SchemeNames) {
+    const struct {
+        const char* scheme;
+        bool ours;
+    } cases[] = {{"zorvdravel", true},
+                 {"ZorvDravel", true},
+                 {"com.zorvworks.zorvdravel", true},
+                 {"COM.ZORVWORKS.ZORVDRAVEL", true},
+                 {"com.zorvworks.zorvdravel+beta", true},
+                 {"com.zorvworks.zorvdravel+", true},
+                 {"com.zorvworks.zorvdravelx", false},
+                 {"com.zorvworks.zorvdravel-beta", false},
+                 {"zorvdravel+beta", false},
+                 {"http", false},
+                 {"", false}};
+    for (const auto& c : cases) EXPECT_EQ(DravelAppDelegate::isZorvDravelURLScheme(c.scheme), c.ours) << c.scheme;
+}
+
+TEST_F(URLSchemeTest, PathTable) {
+    const struct {
+        const char* url;
+        bool handled;
+    } cases[] = {
+        {"zorvdravel:/help?Shortcuts", true},
+        {"ZORVDRAVEL:/help?Shortcuts", true},
+        {"zorvdravel:/Help?Shortcuts", false},
+        {"zorvdravel:/contact-zorv", true},
+        {"zorvdravel:/zorvjs-callback?id=3", true},
+        {"zorvdravel:/zorvjs-run/more?script=1", false},
+        {"zorvdravel:/unknown", false},
+        {"zorvdravel:", false},
+    };
+    for (const auto& c : cases) {
+        fnd::Error error;
+        EXPECT_EQ(DravelAppDelegate::openURL(c.url, "", &error), c.handled) << c.url;
+        if (!c.handled) {
+            EXPECT_EQ(error.code, -1002) << c.url;
+        }
+    }
+    EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(URLSchemeTest, UnsupportedSchemeNamesTheSchemeAndWritesNoErrorWhenNoneIsAsked) {
+    fnd::Error error;
+    EXPECT_FALSE(DravelAppDelegate::openURL("https://example.com/help", "", &error));
+    EXPECT_EQ(error.domain, "NSURLErrorDomain");
+    EXPECT_EQ(error.code, -1002);
+    EXPECT_EQ(error.localizedDescription, "Invalid URL");
+    EXPECT_EQ(error.recoverySuggestion, "ZorvDravel does not handle \"https\" URLs");
+    EXPECT_FALSE(DravelAppDelegate::openURL("https://example.com/help", "", nullptr));
+}
+
+TEST_F(URLSchemeTest, ChangingAPreferenceAsksWithKeyAndValueAndKeepsTheType) {
+    fnd::Error error;
+    ASSERT_TRUE(DravelAppDelegate::openURL("zorvdravel:/change-preference?key=GuidesSnap&value=YES", "", &error));
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].message.find("GuidesSnap"), std::string::npos);
+    EXPECT_NE(alerts[0].informative.find("\"YES\""), std::string::npos);
+    EXPECT_EQ(alerts[0].buttons, (std::vector<std::string>{"Change", "Cancel"}));
+    EXPECT_EQ(defaults.objectForKey("GuidesSnap"), fnd::Value(true));
+
+    EXPECT_TRUE(DravelAppDelegate::openURL("zorvdravel:/change-preference?key=GridSpacing&value=12", "", &error));
+    EXPECT_EQ(defaults.objectForKey("GridSpacing"), fnd::Value(12));
+    EXPECT_TRUE(DravelAppDelegate::openURL("zorvdravel:/change-preference?key=ExportScale&value=2.25", "", &error));
+    EXPECT_EQ(defaults.objectForKey("ExportScale"), fnd::Value(2.25));
+    EXPECT_TRUE(DravelAppDelegate::openURL("zorvdravel:/change-preference?key=Name&value=a%20b", "", &error));
+    EXPECT_EQ(defaults.objectForKey("Name"), fnd::Value("a b"));
+
+    // A number setting refuses text.
+    EXPECT_FALSE(DravelAppDelegate::openURL("zorvdravel:/change-preference?key=GridSpacing&value=big", "", &error));
+    EXPECT_EQ(defaults.objectForKey("GridSpacing"), fnd::Value(12));
+}
+
+TEST_F(URLSchemeTest, DeclinedPreferenceChangeChangesNothing) {
+    answer = kit::AlertSecondButtonReturn;
+    fnd::Error error;
+    EXPECT_FALSE(DravelAppDelegate::openURL("zorvdravel:/change-preference?key=GridSpacing&value=99", "", &error));
+    EXPECT_TRUE(error.isUserCancelled());
+    EXPECT_EQ(defaults.objectForKey("GridSpacing"), fnd::Value(8));
+    EXPECT_FALSE(defaults.hasApplicationValue("GridSpacing"));
+    // Without a key nothing is asked.
+    alerts.clear();
+    EXPECT_FALSE(DravelAppDelegate::openURL("zorvdravel:/change-preference?value=1", "", &error));
+    EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(URLSchemeTest, ScriptsRunOnlyAfterTheUserSawThemAndTheirSource) {
+    std::vector<std::string> ran;
+    DravelAppDelegate::setRemoteScriptRunner([&](const std::string& s, const std::string&) { ran.push_back(s); });
+    const std::string url = std::string("zorvdravel:") + DravelAppDelegate::ScriptRunPath +
+                            "?script=document.title%20%3D%20%22x%22";
+
+    answer = kit::AlertSecondButtonReturn;
+    // The answer is YES whether or not the script runs later.
+    EXPECT_TRUE(DravelAppDelegate::openURL(url, "org.example.browser", nullptr));
+    EXPECT_TRUE(ran.empty());
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].informative.find("document.title = \"x\""), std::string::npos);
+    EXPECT_NE(alerts[0].informative.find("org.example.browser"), std::string::npos);
+    EXPECT_EQ(alerts[0].buttons.front(), "Run Script");
+
+    answer = kit::AlertFirstButtonReturn;
+    EXPECT_TRUE(DravelAppDelegate::openURL(url, "", nullptr));
+    EXPECT_EQ(ran, (std::vector<std::string>{"document.title = \"x\""}));
+    EXPECT_NE(alerts[1].informative.find("an unknown application or web page"), std::string::npos);
+}
+
+}  // namespace
