@@ -43,6 +43,7 @@ struct Application::Impl {
     int beeps = 0;
     bool driverScheduled = false;
     std::function<void(Window&, const std::function<void(Responder*)>&)> chainExtension;
+    std::function<void(const std::function<void(Responder*)>&)> chainTail;
 };
 
 static Application* sharedApp = nullptr;
@@ -469,7 +470,12 @@ std::vector<Responder*> Application::responderChainForAction() const {
     if (d_->main != d_->key) windowChain(d_->main);
     add(const_cast<Application*>(this));
     add(dynamic_cast<Responder*>(d_->delegate));
+    if (d_->chainTail) d_->chainTail(add);
     return chain;
+}
+
+void Application::setResponderChainTail(std::function<void(const std::function<void(Responder*)>&)> tail) {
+    d_->chainTail = std::move(tail);
 }
 
 void Application::setResponderChainExtension(

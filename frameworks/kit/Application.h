@@ -187,6 +187,8 @@ public:
     // controller and its document (add is called with each, in order).
     void setResponderChainExtension(
         std::function<void(Window&, const std::function<void(Responder*)>&)> extension);
+    // Responders after the application's delegate (the document controller).
+    void setResponderChainTail(std::function<void(const std::function<void(Responder*)>&)> tail);
     // The chain a nil-targeted action walks, in order (for tests and validation).
     std::vector<Responder*> responderChainForAction() const;
 

@@ -1,0 +1,569 @@
+#include "kit/Document.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "foundation/FileTypes.h"
+#include "foundation/Log.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
+#include "foundation/UndoManager.h"
+#include "kit/Alert.h"
+#include "kit/DialogSupport.h"
+#include "kit/DocumentController.h"
+#include "kit/SavePanel.h"
+#include "kit/Window.h"
+#include "kit/WindowController.h"
+
+namespace fs = std::filesystem;
+
+namespace kit {
+
+namespace {
+int untitledCounter = 0;
+constexpr const char* kAutosaveSelector = "autosaveDocumentAfterDelay";
+
+std::string fileName(const std::string& path) {
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    auto slash = p.find_last_of('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+std::optional<fnd::Date> modificationDateOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return fnd::Date::fromUnixTime(double(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9);
+}
+
+std::string replaceName(std::string format, const std::string& name) {
+    auto at = format.find("%@");
+    if (at != std::string::npos) format.replace(at, 2, name);
+    return format;
+}
+
+std::string autosaveFolder() {
+    std::string base;
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) base = x;
+    else if (const char* h = std::getenv("HOME"); h && *h) base = std::string(h) + "/.local/share";
+    else base = "/tmp";
+    return base + "/The Zorv Group/ZorvDravel/Autosave Information";
+}
+}  // namespace
+
+struct Document::Impl {
+    std::string fileURL, fileType, autosavedURL;
+    std::optional<fnd::Date> modified;
+    long changeCount = 0;
+    long autosavedAt = 0;
+    int untitledNumber = 0;
+    std::unique_ptr<fnd::UndoManager> undo;
+    std::vector<std::unique_ptr<WindowController>> controllers;
+    SaveOperation inProgress = SaveOperation::Save;
+    std::size_t depthBeforeClose = 0;
+    bool closing = false;
+};
+
+Document::Document() : d_(std::make_unique<Impl>()) {
+    installDocumentHooks();
+    d_->undo = std::make_unique<fnd::UndoManager>();
+    auto& nc = fnd::NotificationCenter::defaultCenter();
+    fnd::UndoManager* um = d_->undo.get();
+    nc.addObserver(this, fnd::UndoManagerWillCloseUndoGroupNotification, um, [this, um](const fnd::Notification&) {
+        if (um->groupingLevel() == 1) d_->depthBeforeClose = um->undoStackDepth();
+    });
+    nc.addObserver(this, fnd::UndoManagerDidCloseUndoGroupNotification, um, [this, um](const fnd::Notification&) {
+        if (um->groupingLevel() != 0) return;
+        const std::size_t depth = um->undoStackDepth();
+        const bool atLimit = um->levelsOfUndo() > 0 && d_->depthBeforeClose == std::size_t(um->levelsOfUndo());
+        if (depth > d_->depthBeforeClose || atLimit) updateChangeCount(ChangeDone);
+    });
+    nc.addObserver(this, fnd::UndoManagerDidUndoChangeNotification, um,
+                   [this](const fnd::Notification&) { updateChangeCount(ChangeUndone); });
+    nc.addObserver(this, fnd::UndoManagerDidRedoChangeNotification, um,
+                   [this](const fnd::Notification&) { updateChangeCount(ChangeRedone); });
+}
+
+Document::~Document() {
+    fnd::NotificationCenter::defaultCenter().removeObserver(this);
+    fnd::RunLoop::main().cancelPreviousPerformRequests(this);
+    for (auto& wc : d_->controllers) wc->setDocument(nullptr);
+}
+
+// ---- identity ------------------------------------------------------------------------
+
+const std::string& Document::fileURL() const { return d_->fileURL; }
+void Document::setFileURL(std::string path) {
+    d_->fileURL = std::move(path);
+    synchronizeWindowTitlesWithDocumentName();
+}
+const std::string& Document::fileType() const { return d_->fileType; }
+void Document::setFileType(std::string type) { d_->fileType = std::move(type); }
+
+std::string Document::displayName() const {
+    if (!d_->fileURL.empty()) {
+        std::string name = fileName(d_->fileURL);
+        std::string ext = fnd::pathExtension(name);
+        if (!ext.empty() && name.size() > ext.size() + 1) name.resize(name.size() - ext.size() - 1);
+        return name;
+    }
+    if (d_->untitledNumber == 0) d_->untitledNumber = ++untitledCounter;
+    return d_->untitledNumber == 1 ? std::string("Untitled") : "Untitled " + std::to_string(d_->untitledNumber);
+}
+
+std::optional<fnd::Date> Document::fileModificationDate() const { return d_->modified; }
+void Document::setFileModificationDate(std::optional<fnd::Date> date) { d_->modified = date; }
+const std::string& Document::autosavedContentsFileURL() const { return d_->autosavedURL; }
+
+// ---- changes ------------------------------------------------------------------------
+
+bool Document::isDocumentEdited() const { return d_->changeCount != 0; }
+long Document::changeCount() const { return d_->changeCount; }
+bool Document::hasUnautosavedChanges() const { return d_->changeCount != d_->autosavedAt; }
+fnd::UndoManager* Document::undoManager() const { return d_->undo.get(); }
+
+void Document::updateChangeCount(unsigned change) {
+    const bool wasEdited = isDocumentEdited();
+    const unsigned kind = change & ~unsigned(ChangeDiscardable);
+    bool changed = false;
+    switch (kind) {
+        case ChangeDone: ++d_->changeCount; changed = true; break;
+        case ChangeRedone: ++d_->changeCount; changed = true; break;
+        case ChangeUndone: --d_->changeCount; changed = true; break;
+        case ChangeCleared:
+        case ChangeReadOtherContents:
+            d_->changeCount = 0;
+            d_->autosavedAt = 0;
+            break;
+        case ChangeAutosaved: d_->autosavedAt = d_->changeCount; break;
+        default: break;
+    }
+    if (changed && !(change & ChangeDiscardable)) scheduleAutosaving();
+    if (wasEdited != isDocumentEdited())
+        for (auto& wc : d_->controllers)
+            if (wc->isWindowLoaded()) wc->window()->setDocumentEdited(isDocumentEdited());
+}
+
+// ---- window controllers -----------------------------------------------------------------
+
+const std::vector<std::unique_ptr<WindowController>>& Document::windowControllers() const { return d_->controllers; }
+void Document::makeWindowControllers() {}
+
+void Document::addWindowController(std::unique_ptr<WindowController> wc) {
+    if (!wc) return;
+    WindowController* raw = wc.get();
+    d_->controllers.push_back(std::move(wc));
+    raw->setDocument(this);
+}
+
+void Document::removeWindowController(WindowController* wc) {
+    auto& v = d_->controllers;
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        if (it->get() != wc) continue;
+        std::shared_ptr<WindowController> gone(std::move(*it));
+        v.erase(it);
+        gone->setDocument(nullptr);
+        gone->close();
+        // Destroyed in a later turn: this may run inside the window's own close.
+        dialogs::later([gone] {});
+        return;
+    }
+}
+
+void Document::showWindows() {
+    for (std::size_t i = 0; i < d_->controllers.size(); ++i) d_->controllers[i]->showWindow(this);
+}
+
+Window* Document::windowForSheet() const {
+    for (auto& wc : d_->controllers)
+        if (wc->isWindowLoaded()) return wc->window();
+    return nullptr;
+}
+
+void Document::synchronizeWindowTitlesWithDocumentName() {
+    for (auto& wc : d_->controllers) wc->synchronizeWindowTitleWithDocumentName();
+}
+
+// ---- reading and writing ------------------------------------------------------------------
+
+fnd::Status Document::readFromURL(const std::string& path, const std::string& type) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec))
+        return fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadUnknownError,
+                          "The document “" + fileName(path) + "” could not be opened.", "It is a folder.");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fnd::Error::posix(errno ? errno : ENOENT, path);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return fnd::Error::posix(EIO, path);
+    return readFromData(ss.str(), type);
+}
+
+fnd::Status Document::readFromData(const std::string&, const std::string& type) {
+    return fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadUnknownError, "The document could not be opened.",
+                      "Documents of type " + type + " cannot be read.");
+}
+
+fnd::Result<std::string> Document::dataOfType(const std::string& type) {
+    return fnd::Error(fnd::PlatformErrorDomain, fnd::FileWriteUnknownError, "The document could not be saved.",
+                      "Documents of type " + type + " cannot be written.");
+}
+
+fnd::Status Document::writeToURL(const std::string& path, const std::string& type, SaveOperation, const std::string&) {
+    auto data = dataOfType(type);
+    if (!data) return data.error();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return fnd::Error::posix(errno ? errno : EACCES, path);
+    out.write(data->data(), std::streamsize(data->size()));
+    out.close();
+    if (!out) return fnd::Error::posix(errno ? errno : EIO, path);
+    return {};
+}
+
+fnd::Status Document::writeSafelyToURL(const std::string& path, const std::string& type, SaveOperation op) {
+    std::string target = path;
+    while (target.size() > 1 && target.back() == '/') target.pop_back();
+    const std::string name = fileName(target);
+    std::string folder = fs::path(target).parent_path().string();
+    if (folder.empty()) folder = ".";
+    auto saveError = [&](fnd::Error underlying) {
+        fnd::Error e(fnd::PlatformErrorDomain, fnd::FileWriteUnknownError,
+                     "The document “" + fileName(target) + "” could not be saved.", underlying.localizedDescription);
+        if (underlying.domain == fnd::PlatformErrorDomain || underlying.domain == fnd::PosixErrorDomain)
+            e.code = underlying.domain == fnd::PlatformErrorDomain ? underlying.code : long(fnd::FileWriteUnknownError);
+        e.withUnderlying(std::move(underlying));
+        return e;
+    };
+
+    // The new contents go into a private folder beside the target (same file system).
+    std::string tmpl = folder + "/." + name + ".saving-XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data())) return saveError(fnd::Error::posix(errno, folder));
+    const std::string scratch(buf.data());
+    const std::string fresh = scratch + "/" + name;
+    auto cleanup = [&] {
+        std::error_code ec;
+        fs::remove_all(scratch, ec);
+    };
+
+    std::error_code ec;
+    const auto oldStatus = fs::symlink_status(target, ec);
+    const bool oldExists = fs::exists(oldStatus);
+    const bool oldIsDir = oldExists && fs::is_directory(oldStatus);
+    fnd::Status written = writeToURL(fresh, type, op, oldExists ? target : std::string());
+    if (!written) {
+        cleanup();
+        return saveError(written.error());
+    }
+    const auto newStatus = fs::symlink_status(fresh, ec);
+    if (!fs::exists(newStatus)) {
+        cleanup();
+        return saveError(fnd::Error(fnd::PlatformErrorDomain, fnd::FileWriteUnknownError, "Nothing was written."));
+    }
+    const bool newIsDir = fs::is_directory(newStatus);
+
+    if (!oldExists || (!oldIsDir && !newIsDir)) {
+        // A file over a file (or nothing): one atomic rename, keeping the old file's permissions.
+        if (oldExists && fs::is_regular_file(oldStatus)) {
+            struct stat st {};
+            if (::stat(target.c_str(), &st) == 0) ::chmod(fresh.c_str(), st.st_mode & 07777);
+        }
+        if (::rename(fresh.c_str(), target.c_str()) != 0) {
+            int err = errno;
+            cleanup();
+            return saveError(fnd::Error::posix(err, target));
+        }
+        cleanup();
+        return {};
+    }
+    // A folder on either side: the old one aside, the new one in, then the old one removed.
+    const std::string aside = scratch + "/" + name + ".previous";
+    if (::rename(target.c_str(), aside.c_str()) != 0) {
+        int err = errno;
+        cleanup();
+        return saveError(fnd::Error::posix(err, target));
+    }
+    if (::rename(fresh.c_str(), target.c_str()) != 0) {
+        int err = errno;
+        if (::rename(aside.c_str(), target.c_str()) != 0)
+            fnd::logf("Could not put back \"%s\" after a failed save; it is at \"%s\"", target.c_str(), aside.c_str());
+        else cleanup();
+        return saveError(fnd::Error::posix(err, target));
+    }
+    cleanup();
+    return {};
+}
+
+std::string Document::fileNameExtensionForType(const std::string& type, SaveOperation) const {
+    return fnd::preferredExtensionForType(type);
+}
+
+std::vector<std::string> Document::writableTypesForSaveOperation(SaveOperation) const {
+    if (!d_->fileType.empty()) return {d_->fileType};
+    std::string def = DocumentController::shared().defaultType();
+    if (!def.empty()) return {def};
+    return {};
+}
+
+// ---- saving ---------------------------------------------------------------------------------
+
+SaveOperation Document::saveOperationInProgress() const { return d_->inProgress; }
+
+void Document::saveToURL(const std::string& path, const std::string& type, SaveOperation op,
+                         std::function<void(std::optional<fnd::Error>)> completion) {
+    const SaveOperation before = d_->inProgress;
+    d_->inProgress = op;
+    fnd::Status st = writeSafelyToURL(path, type, op);
+    d_->inProgress = before;
+    if (!st) {
+        if (completion) completion(st.error());
+        return;
+    }
+    finishSave(path, type, op);
+    if (completion) completion(std::nullopt);
+}
+
+void Document::finishSave(const std::string& path, const std::string& type, SaveOperation op) {
+    switch (op) {
+        case SaveOperation::Save:
+        case SaveOperation::SaveAs: {
+            d_->fileType = type;
+            d_->modified = modificationDateOf(path);
+            if (!d_->autosavedURL.empty()) {
+                std::error_code ec;
+                fs::remove_all(d_->autosavedURL, ec);
+                d_->autosavedURL.clear();
+            }
+            updateChangeCount(ChangeCleared);
+            setFileURL(path);
+            DocumentController::shared().noteNewRecentDocumentURL(path);
+            break;
+        }
+        case SaveOperation::SaveTo: break;
+        case SaveOperation::AutosaveInPlace:
+            d_->modified = modificationDateOf(path);
+            updateChangeCount(ChangeAutosaved);
+            break;
+        case SaveOperation::AutosaveElsewhere:
+            d_->autosavedURL = path;
+            updateChangeCount(ChangeAutosaved);
+            break;
+    }
+}
+
+void Document::saveDocumentWithCompletion(std::function<void(bool)> completion) {
+    if (d_->fileURL.empty()) {
+        runModalSavePanelForSaveOperation(SaveOperation::Save, std::move(completion));
+        return;
+    }
+    std::string type = d_->fileType.empty() ? DocumentController::shared().defaultType() : d_->fileType;
+    saveToURL(d_->fileURL, type, SaveOperation::Save, [this, completion](std::optional<fnd::Error> err) {
+        if (err) {
+            presentErrorModalForWindow(*err, windowForSheet(), [completion] {
+                if (completion) completion(false);
+            });
+            return;
+        }
+        if (completion) completion(true);
+    });
+}
+
+bool Document::prepareSavePanel(SavePanel&) { return true; }
+
+void Document::runModalSavePanelForSaveOperation(SaveOperation op, std::function<void(bool)> completion) {
+    auto panel = SavePanel::savePanel();
+    auto types = writableTypesForSaveOperation(op);
+    const std::string type = types.empty() ? d_->fileType : types.front();
+    std::vector<std::string> exts;
+    for (auto& t : types)
+        if (auto e = fileNameExtensionForType(t, op); !e.empty()) exts.push_back(e);
+    panel->setAllowedFileTypes(exts);
+    panel->setNameFieldStringValue(displayName());
+    if (!d_->fileURL.empty()) panel->setDirectory(fs::path(d_->fileURL).parent_path().string());
+    panel->setCanCreateDirectories(true);
+    d_->inProgress = op;
+    if (!prepareSavePanel(*panel)) {
+        d_->inProgress = SaveOperation::Save;
+        if (completion) completion(false);
+        return;
+    }
+    std::shared_ptr<Document> keep = weak_from_this().lock();
+    panel->beginSheetModalForWindow(windowForSheet(), [this, keep, panel, type, op, completion](ModalResponse r) {
+        if (r != ModalResponseOK || panel->URL().empty()) {
+            d_->inProgress = SaveOperation::Save;
+            if (completion) completion(false);
+            return;
+        }
+        saveToURL(panel->URL(), type, op, [this, keep, completion](std::optional<fnd::Error> err) {
+            d_->inProgress = SaveOperation::Save;
+            if (err) {
+                presentErrorModalForWindow(*err, windowForSheet(), [completion] {
+                    if (completion) completion(false);
+                });
+                return;
+            }
+            if (completion) completion(true);
+        });
+    });
+}
+
+// ---- autosave --------------------------------------------------------------------------------
+
+void Document::autosaveWithImplicitCancellability(bool, std::function<void(std::optional<fnd::Error>)> completion) {
+    if (!hasUnautosavedChanges()) {
+        if (completion) completion(std::nullopt);
+        return;
+    }
+    std::string type = d_->fileType.empty() ? DocumentController::shared().defaultType() : d_->fileType;
+    if (autosavesInPlace() && !d_->fileURL.empty()) {
+        saveToURL(d_->fileURL, type, SaveOperation::AutosaveInPlace, std::move(completion));
+        return;
+    }
+    std::string path = d_->autosavedURL;
+    if (path.empty()) {
+        std::error_code ec;
+        const std::string folder = autosaveFolder();
+        fs::create_directories(folder, ec);
+        std::string ext = fileNameExtensionForType(type, SaveOperation::AutosaveElsewhere);
+        const std::string base = folder + "/" + displayName() + " (Autosaved)";
+        for (int i = 1;; ++i) {
+            path = base + (i > 1 ? " " + std::to_string(i) : std::string()) + (ext.empty() ? "" : "." + ext);
+            if (!fs::exists(fs::symlink_status(path, ec))) break;
+        }
+    }
+    saveToURL(path, type, SaveOperation::AutosaveElsewhere, std::move(completion));
+}
+
+void Document::scheduleAutosaving() {
+    const double delay = DocumentController::shared().autosavingDelay();
+    if (delay <= 0) return;
+    auto& loop = fnd::RunLoop::main();
+    if (loop.hasPendingPerform(this, kAutosaveSelector, nullptr)) return;
+    loop.perform(this, kAutosaveSelector, nullptr, delay, [this] {
+        autosaveWithImplicitCancellability(true, [](std::optional<fnd::Error> err) {
+            if (err) fnd::logf("Autosave failed: %s", err->message().c_str());
+        });
+    });
+}
+
+// ---- revert ----------------------------------------------------------------------------------
+
+fnd::Status Document::revertToContentsOfURL(const std::string& path, const std::string& type) {
+    fnd::Status st = readFromURL(path, type);
+    if (!st) return st;
+    d_->undo->removeAllActions();
+    d_->fileType = type;
+    d_->modified = modificationDateOf(path);
+    updateChangeCount(ChangeCleared);
+    setFileURL(path);
+    return {};
+}
+
+// ---- closing -----------------------------------------------------------------------------------
+
+void Document::canCloseDocument(std::function<void(bool)> completion) {
+    if (!isDocumentEdited()) {
+        if (completion) completion(true);
+        return;
+    }
+    if (autosavesInPlace() && !d_->fileURL.empty()) {
+        autosaveWithImplicitCancellability(false, [completion](std::optional<fnd::Error> err) {
+            if (completion) completion(!err);
+        });
+        return;
+    }
+    Alert alert;
+    alert.setMessageText(replaceName("Do you want to save the changes made to the document “%@”?", displayName()));
+    alert.setInformativeText("Your changes will be lost if you don't save them.");
+    alert.addButtonWithTitle("Save");
+    alert.addButtonWithTitle("Cancel");
+    alert.addButtonWithTitle("Don't Save");
+    std::shared_ptr<Document> keep = weak_from_this().lock();
+    alert.beginSheetModalForWindow(windowForSheet(), [this, keep, completion](ModalResponse r) {
+        if (r == AlertFirstButtonReturn) {
+            saveDocumentWithCompletion([completion](bool didSave) {
+                if (completion) completion(didSave);
+            });
+        } else if (completion) {
+            completion(r == AlertThirdButtonReturn);
+        }
+    });
+}
+
+void Document::close() {
+    if (d_->closing) return;
+    d_->closing = true;
+    std::shared_ptr<Document> keep = weak_from_this().lock();
+    fnd::RunLoop::main().cancelPreviousPerformRequests(this);
+    while (!d_->controllers.empty()) removeWindowController(d_->controllers.back().get());
+    DocumentController::shared().removeDocument(this);
+    d_->closing = false;
+}
+
+// ---- errors --------------------------------------------------------------------------------------
+
+void Document::presentError(const fnd::Error& error) {
+    if (error.isUserCancelled()) return;
+    Alert::alertWithError(willPresentError(error))->runModal();
+}
+
+void Document::presentErrorModalForWindow(const fnd::Error& error, Window* window, std::function<void()> completion) {
+    if (error.isUserCancelled()) {
+        if (completion) completion();
+        return;
+    }
+    auto alert = Alert::alertWithError(willPresentError(error));
+    alert->beginSheetModalForWindow(window, [completion](ModalResponse) {
+        if (completion) completion();
+    });
+}
+
+// ---- actions --------------------------------------------------------------------------------------
+
+void Document::saveDocument(Object*) { saveDocumentWithCompletion({}); }
+void Document::saveDocumentAs(Object*) { runModalSavePanelForSaveOperation(SaveOperation::SaveAs, {}); }
+void Document::saveDocumentTo(Object*) { runModalSavePanelForSaveOperation(SaveOperation::SaveTo, {}); }
+
+void Document::revertDocumentToSaved(Object*) {
+    if (d_->fileURL.empty()) {
+        Application::shared().beep();
+        return;
+    }
+    Alert alert;
+    alert.setMessageText(replaceName("Do you want to revert to the most recently saved version of the document “%@”?",
+                                     displayName()));
+    alert.setInformativeText("Your current changes will be lost.");
+    alert.addButtonWithTitle("Revert");
+    alert.addButtonWithTitle("Cancel");
+    std::shared_ptr<Document> keep = weak_from_this().lock();
+    alert.beginSheetModalForWindow(windowForSheet(), [this, keep](ModalResponse r) {
+        if (r != AlertFirstButtonReturn) return;
+        fnd::Status st = revertToContentsOfURL(d_->fileURL, d_->fileType);
+        if (!st) presentErrorModalForWindow(st.error(), windowForSheet());
+    });
+}
+
+const ActionTable& Document::actionTable() const {
+    static const ActionTable table = ActionTable::of<Document>(
+        Responder::actionTable(), {{"saveDocument:", &Document::saveDocument},
+                                   {"saveDocumentAs:", &Document::saveDocumentAs},
+                                   {"saveDocumentTo:", &Document::saveDocumentTo},
+                                   {"revertDocumentToSaved:", &Document::revertDocumentToSaved}});
+    return table;
+}
+
+bool Document::validateUserInterfaceItem(const UserInterfaceItem& item) {
+    static const Selector revert("revertDocumentToSaved:");
+    if (item.action() == revert) return !d_->fileURL.empty() && isDocumentEdited();
+    return Responder::validateUserInterfaceItem(item);
+}
+
+}  // namespace kit

@@ -1,0 +1,170 @@
+#pragma once
+// kit::Document: one open document: its file, type, change count and undo
+// manager, its window controllers, and the save, autosave, revert and close
+// flows.
+//
+// Subclasses read and write through readFromURL / writeToURL (or the data
+// forms readFromData / dataOfType). Saving always goes through
+// writeSafelyToURL: the new contents are written beside the target and moved
+// over it only when complete, so a failed save leaves the previous file (or
+// package folder) as it was.
+//
+// Change count: updateChangeCount(ChangeDone) adds one, ChangeUndone takes
+// one off, ChangeRedone adds one, ChangeCleared (after a save or revert)
+// resets to zero; the document is edited while the count is not zero (so
+// undoing past a save edits it again). ChangeAutosaved only records that the
+// autosaved copy is current. The document's undo manager drives this by
+// itself: each closed top-level undo group is a change done, each undo or redo
+// a change undone or redone.
+//
+// Ownership: documents are held as std::shared_ptr (by the document
+// controller); a document owns its window controllers, which own their windows.
+// A window controller's document() is a non-owning back pointer.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/Error.h"
+#include "foundation/Result.h"
+#include "foundation/Value.h"
+#include "kit/Responder.h"
+
+namespace fnd {
+class UndoManager;
+}
+
+namespace kit {
+
+class SavePanel;
+class Window;
+class WindowController;
+
+enum class SaveOperation : int { Save = 0, SaveAs = 1, SaveTo = 2, AutosaveElsewhere = 3, AutosaveInPlace = 4 };
+
+enum DocumentChangeType : unsigned {
+    ChangeDone = 0,
+    ChangeUndone = 1,
+    ChangeCleared = 2,
+    ChangeReadOtherContents = 3,
+    ChangeAutosaved = 4,
+    ChangeRedone = 5,
+    ChangeDiscardable = 256,  // combined with Done/Undone/Redone: the change need not be autosaved
+};
+
+class Document : public Responder, public std::enable_shared_from_this<Document> {
+public:
+    Document();
+    ~Document() override;
+
+    // ---- identity
+    const std::string& fileURL() const;  // an absolute path; empty while untitled
+    void setFileURL(std::string path);
+    const std::string& fileType() const;  // a type identifier
+    void setFileType(std::string type);
+    // The file name without its extension; "Untitled", "Untitled 2" ... for
+    // untitled documents (numbered when first asked).
+    std::string displayName() const;
+    std::optional<fnd::Date> fileModificationDate() const;
+    void setFileModificationDate(std::optional<fnd::Date> date);
+    // Where the last autosave elsewhere went (empty when none).
+    const std::string& autosavedContentsFileURL() const;
+
+    // ---- changes
+    bool isDocumentEdited() const;
+    long changeCount() const;
+    void updateChangeCount(unsigned change);
+    bool hasUnautosavedChanges() const;
+    fnd::UndoManager* undoManager() const;
+
+    // ---- window controllers
+    const std::vector<std::unique_ptr<WindowController>>& windowControllers() const;
+    // Makes the document's window controllers (none here); the document
+    // controller calls it before showWindows when displaying.
+    virtual void makeWindowControllers();
+    void addWindowController(std::unique_ptr<WindowController> controller);
+    // Takes the controller off the document (its window is closed); it is
+    // destroyed in a later turn, so this may be called from its window's callbacks.
+    void removeWindowController(WindowController* controller);
+    void showWindows();
+    // The window on which the document's sheets are shown: the first
+    // controller's window, or null.
+    virtual Window* windowForSheet() const;
+    void synchronizeWindowTitlesWithDocumentName();
+
+    // ---- reading and writing (override one form of each)
+    // The default reads the file and calls readFromData.
+    virtual fnd::Status readFromURL(const std::string& path, const std::string& type);
+    virtual fnd::Status readFromData(const std::string& data, const std::string& type);
+    // The default writes dataOfType to path.
+    virtual fnd::Status writeToURL(const std::string& path, const std::string& type, SaveOperation operation,
+                                   const std::string& originalContentsPath);
+    virtual fnd::Result<std::string> dataOfType(const std::string& type);
+    // Writes to a temporary place in the target's folder, then moves the
+    // result over path (a package folder: the old one aside, the new one in,
+    // the old one removed). Any failure leaves what was at path untouched.
+    virtual fnd::Status writeSafelyToURL(const std::string& path, const std::string& type, SaveOperation operation);
+    virtual std::string fileNameExtensionForType(const std::string& type, SaveOperation operation) const;
+    // Types offered by the save panel (the document's type by default).
+    virtual std::vector<std::string> writableTypesForSaveOperation(SaveOperation operation) const;
+
+    // ---- saving
+    // Writes and, when it worked, updates the document for the operation
+    // (Save and Save As: file, type, change count cleared; autosaves: the
+    // autosave state). completion gets the error, or none.
+    void saveToURL(const std::string& path, const std::string& type, SaveOperation operation,
+                   std::function<void(std::optional<fnd::Error>)> completion);
+    // Save: to the file, or through the save panel when untitled.
+    void saveDocumentWithCompletion(std::function<void(bool didSave)> completion);
+    // The save panel (a sheet on the document's window) and the save.
+    void runModalSavePanelForSaveOperation(SaveOperation operation, std::function<void(bool didSave)> completion);
+    // Set-up of the panel before it is shown; false cancels the save.
+    virtual bool prepareSavePanel(SavePanel& panel);
+    virtual bool shouldRunSavePanelWithAccessoryView() const { return true; }
+    // The save operation whose panel or write is in progress (Save when none).
+    SaveOperation saveOperationInProgress() const;
+
+    // ---- autosave
+    virtual bool autosavesInPlace() const { return false; }
+    // Saves unautosaved changes: in place when autosavesInPlace and the
+    // document has a file, else into the autosave folder.
+    void autosaveWithImplicitCancellability(bool implicitlyCancellable,
+                                            std::function<void(std::optional<fnd::Error>)> completion);
+    // Schedules an autosave after the document controller's autosaving delay.
+    void scheduleAutosaving();
+
+    // ---- revert
+    virtual fnd::Status revertToContentsOfURL(const std::string& path, const std::string& type);
+
+    // ---- closing
+    // Asks, when edited, "save changes?" (Save / Cancel / Don't Save);
+    // completion(true) when the document may close.
+    virtual void canCloseDocument(std::function<void(bool shouldClose)> completion);
+    // Closes the windows and leaves the document controller.
+    virtual void close();
+
+    // ---- errors
+    virtual fnd::Error willPresentError(const fnd::Error& error) { return error; }
+    // An alert with the error (run modally); user-cancelled errors show nothing.
+    void presentError(const fnd::Error& error);
+    void presentErrorModalForWindow(const fnd::Error& error, Window* window, std::function<void()> completion = {});
+
+    // ---- actions
+    void saveDocument(Object* sender);
+    void saveDocumentAs(Object* sender);
+    void saveDocumentTo(Object* sender);
+    void revertDocumentToSaved(Object* sender);
+    const ActionTable& actionTable() const override;
+    bool validateUserInterfaceItem(const UserInterfaceItem& item) override;
+
+    struct Impl;
+    Impl& impl() const { return *d_; }
+
+private:
+    void finishSave(const std::string& path, const std::string& type, SaveOperation op);
+    std::unique_ptr<Impl> d_;
+};
+
+}  // namespace kit

@@ -1,0 +1,329 @@
+#include "kit/DocumentController.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "foundation/FileTypes.h"
+#include "foundation/UserDefaults.h"
+#include "kit/Alert.h"
+#include "kit/Application.h"
+#include "kit/DialogSupport.h"
+#include "kit/Document.h"
+#include "kit/OpenPanel.h"
+#include "kit/Window.h"
+#include "kit/WindowController.h"
+
+namespace fs = std::filesystem;
+
+namespace kit {
+
+namespace {
+constexpr const char* kRecentDocumentsKey = "RecentDocuments";
+
+std::unique_ptr<DocumentController>& sharedSlot() {
+    static std::unique_ptr<DocumentController> s;
+    return s;
+}
+
+// An absolute, lexically normal path without a trailing slash (file: URLs accepted).
+std::string normalized(const std::string& pathOrURL) {
+    std::string p = pathOrURL;
+    if (p.rfind("file://", 0) == 0) p = p.substr(7);
+    if (p.empty()) return p;
+    fs::path fp(p);
+    std::error_code ec;
+    if (fp.is_relative()) fp = fs::absolute(fp, ec);
+    std::string s = fp.lexically_normal().string();
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+}
+
+std::string baseName(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+}  // namespace
+
+struct DocumentController::Impl {
+    std::vector<std::shared_ptr<Document>> documents;
+    std::vector<std::string> types;
+    std::map<std::string, DocumentFactory> factories;
+    std::string defaultType;
+    fnd::UserDefaults* defaults = nullptr;
+    double autosaveDelay = 0;
+};
+
+DocumentController::DocumentController() : d_(std::make_unique<Impl>()) { installDocumentHooks(); }
+DocumentController::~DocumentController() = default;
+
+DocumentController& DocumentController::shared() {
+    auto& s = sharedSlot();
+    if (!s) s = std::make_unique<DocumentController>();
+    return *s;
+}
+void DocumentController::setShared(std::unique_ptr<DocumentController> controller) { sharedSlot() = std::move(controller); }
+
+// ---- documents ------------------------------------------------------------------------------
+
+const std::vector<std::shared_ptr<Document>>& DocumentController::documents() const { return d_->documents; }
+
+void DocumentController::addDocument(std::shared_ptr<Document> document) {
+    if (!document) return;
+    auto& v = d_->documents;
+    if (std::find(v.begin(), v.end(), document) == v.end()) v.push_back(std::move(document));
+}
+
+void DocumentController::removeDocument(Document* document) {
+    auto& v = d_->documents;
+    auto it = std::find_if(v.begin(), v.end(), [&](const auto& p) { return p.get() == document; });
+    if (it == v.end()) return;
+    // Released in a later turn: the document may be in the middle of closing itself.
+    std::shared_ptr<Document> gone = std::move(*it);
+    v.erase(it);
+    dialogs::later([gone] {});
+}
+
+Document* DocumentController::documentForWindow(const Window* window) const {
+    if (!window) return nullptr;
+    WindowController* wc = window->windowController();
+    return wc ? wc->document() : nullptr;
+}
+
+Document* DocumentController::currentDocument() const {
+    auto& app = Application::shared();
+    if (Document* d = documentForWindow(app.mainWindow())) return d;
+    return nullptr;
+}
+
+Document* DocumentController::documentForURL(const std::string& path) const {
+    const std::string want = normalized(path);
+    if (want.empty()) return nullptr;
+    for (auto& d : d_->documents)
+        if (!d->fileURL().empty() && normalized(d->fileURL()) == want) return d.get();
+    return nullptr;
+}
+
+bool DocumentController::hasEditedDocuments() const {
+    return std::any_of(d_->documents.begin(), d_->documents.end(), [](auto& d) { return d->isDocumentEdited(); });
+}
+
+// ---- types -----------------------------------------------------------------------------------
+
+void DocumentController::registerDocumentClass(const std::string& type, DocumentFactory factory) {
+    if (std::find(d_->types.begin(), d_->types.end(), type) == d_->types.end()) d_->types.push_back(type);
+    d_->factories[type] = std::move(factory);
+}
+const std::vector<std::string>& DocumentController::documentTypes() const { return d_->types; }
+std::string DocumentController::defaultType() const {
+    if (!d_->defaultType.empty()) return d_->defaultType;
+    return d_->types.empty() ? std::string() : d_->types.front();
+}
+void DocumentController::setDefaultType(std::string type) { d_->defaultType = std::move(type); }
+
+DocumentController::DocumentFactory DocumentController::documentClassForType(const std::string& type) const {
+    if (auto it = d_->factories.find(type); it != d_->factories.end()) return it->second;
+    for (const auto& t : d_->types)
+        if (fnd::typeConformsTo(type, t)) return d_->factories.at(t);
+    return {};
+}
+
+fnd::Result<std::string> DocumentController::typeForContentsOfURL(const std::string& path) {
+    return fnd::typeForFile(path, true);
+}
+
+// ---- opening and making -------------------------------------------------------------------------
+
+void DocumentController::openDocumentWithContentsOfURL(const std::string& pathOrURL, bool display,
+                                                       OpenCompletion completion) {
+    auto finish = [completion](std::shared_ptr<Document> doc, bool already, std::optional<fnd::Error> err) {
+        dialogs::later([completion, doc, already, err] {
+            if (completion) completion(doc, already, err);
+        });
+    };
+    const std::string path = normalized(pathOrURL);
+    if (Document* open = documentForURL(path)) {
+        if (display) open->showWindows();
+        finish(open->shared_from_this(), true, std::nullopt);
+        return;
+    }
+    auto type = typeForContentsOfURL(path);
+    if (!type) {
+        finish(nullptr, false, type.error());
+        return;
+    }
+    auto made = makeDocumentWithContentsOfURL(path, *type);
+    if (!made) {
+        finish(nullptr, false, made.error());
+        return;
+    }
+    std::shared_ptr<Document> doc = *made;
+    addDocument(doc);
+    noteNewRecentDocumentURL(path);
+    if (display) {
+        doc->makeWindowControllers();
+        doc->showWindows();
+    }
+    finish(doc, false, std::nullopt);
+}
+
+fnd::Result<std::shared_ptr<Document>> DocumentController::makeDocumentWithContentsOfURL(const std::string& path,
+                                                                                        const std::string& type) {
+    DocumentFactory factory = documentClassForType(type);
+    if (!factory)
+        return fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadUnknownError,
+                          "The document “" + baseName(path) + "” could not be opened.",
+                          "Files of this type cannot be opened.");
+    std::shared_ptr<Document> doc = factory();
+    if (!doc)
+        return fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadUnknownError,
+                          "The document “" + baseName(path) + "” could not be opened.");
+    doc->setFileType(type);
+    doc->setFileURL(path);
+    fnd::Status st = doc->readFromURL(path, type);
+    if (!st) return st.error();
+    std::error_code ec;
+    auto t = fs::last_write_time(path, ec);
+    if (!ec) {
+        auto sys = std::chrono::file_clock::to_sys(t);
+        doc->setFileModificationDate(fnd::Date::fromUnixTime(
+            std::chrono::duration<double>(sys.time_since_epoch()).count()));
+    }
+    doc->updateChangeCount(ChangeCleared);
+    return doc;
+}
+
+fnd::Result<std::shared_ptr<Document>> DocumentController::makeUntitledDocumentOfType(const std::string& type) {
+    DocumentFactory factory = documentClassForType(type);
+    std::shared_ptr<Document> doc = factory ? factory() : nullptr;
+    if (!doc)
+        return fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadUnknownError, "A new document could not be made.",
+                          "No document class handles the type " + type + ".");
+    doc->setFileType(type);
+    return doc;
+}
+
+fnd::Result<std::shared_ptr<Document>> DocumentController::openUntitledDocumentAndDisplay(bool display) {
+    auto made = makeUntitledDocumentOfType(defaultType());
+    if (!made) return made;
+    std::shared_ptr<Document> doc = *made;
+    addDocument(doc);
+    if (display) {
+        doc->makeWindowControllers();
+        doc->showWindows();
+    }
+    return doc;
+}
+
+long DocumentController::runModalOpenPanel(OpenPanel& panel, const std::vector<std::string>& types) {
+    panel.setAllowedFileTypes(types);
+    return panel.runModal();
+}
+
+std::vector<std::string> DocumentController::URLsFromRunningOpenPanel() {
+    auto panel = OpenPanel::openPanel();
+    panel->setAllowsMultipleSelection(true);
+    if (runModalOpenPanel(*panel, d_->types) != ModalResponseOK) return {};
+    return panel->URLs();
+}
+
+// ---- recent documents ----------------------------------------------------------------------------
+
+void DocumentController::setUserDefaults(fnd::UserDefaults* defaults) { d_->defaults = defaults; }
+
+std::vector<std::string> DocumentController::recentDocumentURLs() const {
+    fnd::UserDefaults& ud = d_->defaults ? *d_->defaults : fnd::UserDefaults::standardUserDefaults();
+    std::vector<std::string> out;
+    for (const auto& v : ud.arrayForKey(kRecentDocumentsKey))
+        if (v.isString() && !v.stringValue().empty()) out.push_back(v.stringValue());
+    return out;
+}
+
+void DocumentController::noteNewRecentDocumentURL(const std::string& pathOrURL) {
+    const std::string path = normalized(pathOrURL);
+    if (path.empty()) return;
+    std::vector<std::string> list = recentDocumentURLs();
+    list.erase(std::remove(list.begin(), list.end(), path), list.end());
+    list.insert(list.begin(), path);
+    if (list.size() > std::size_t(maximumRecentDocumentCount())) list.resize(std::size_t(maximumRecentDocumentCount()));
+    fnd::Array arr;
+    for (auto& p : list) arr.emplace_back(p);
+    fnd::UserDefaults& ud = d_->defaults ? *d_->defaults : fnd::UserDefaults::standardUserDefaults();
+    ud.setObject(kRecentDocumentsKey, fnd::Value(std::move(arr)));
+}
+
+void DocumentController::clearRecentDocuments(Object*) {
+    fnd::UserDefaults& ud = d_->defaults ? *d_->defaults : fnd::UserDefaults::standardUserDefaults();
+    ud.removeObjectForKey(kRecentDocumentsKey);
+}
+
+// ---- closing ----------------------------------------------------------------------------------------
+
+namespace {
+void closeNext(std::shared_ptr<std::vector<std::shared_ptr<Document>>> docs, std::size_t i,
+               std::function<void(bool)> completion) {
+    if (i >= docs->size()) {
+        if (completion) completion(true);
+        return;
+    }
+    std::shared_ptr<Document> doc = (*docs)[i];
+    doc->canCloseDocument([docs, i, doc, completion](bool ok) {
+        if (!ok) {
+            if (completion) completion(false);
+            return;
+        }
+        doc->close();
+        closeNext(docs, i + 1, completion);
+    });
+}
+}  // namespace
+
+void DocumentController::closeAllDocuments(std::function<void(bool)> completion) {
+    auto docs = std::make_shared<std::vector<std::shared_ptr<Document>>>(d_->documents);
+    closeNext(docs, 0, std::move(completion));
+}
+
+void DocumentController::reviewUnsavedDocuments(std::function<void(bool)> completion) {
+    if (!hasEditedDocuments()) {
+        if (completion) completion(true);
+        return;
+    }
+    closeAllDocuments(std::move(completion));
+}
+
+double DocumentController::autosavingDelay() const { return d_->autosaveDelay; }
+void DocumentController::setAutosavingDelay(double s) { d_->autosaveDelay = s; }
+
+void DocumentController::presentError(const fnd::Error& error) {
+    if (error.isUserCancelled()) return;
+    Alert::alertWithError(error)->runModal();
+}
+
+// ---- actions ------------------------------------------------------------------------------------------
+
+void DocumentController::newDocument(Object*) {
+    auto r = openUntitledDocumentAndDisplay(true);
+    if (!r) presentError(r.error());
+}
+
+void DocumentController::openDocument(Object*) {
+    for (const auto& url : URLsFromRunningOpenPanel())
+        openDocumentWithContentsOfURL(url, true, [this](std::shared_ptr<Document>, bool, std::optional<fnd::Error> err) {
+            if (err) presentError(*err);
+        });
+}
+
+const ActionTable& DocumentController::actionTable() const {
+    static const ActionTable table = ActionTable::of<DocumentController>(
+        Responder::actionTable(), {{"newDocument:", &DocumentController::newDocument},
+                                   {"openDocument:", &DocumentController::openDocument},
+                                   {"clearRecentDocuments:", &DocumentController::clearRecentDocuments}});
+    return table;
+}
+
+bool DocumentController::validateUserInterfaceItem(const UserInterfaceItem& item) {
+    static const Selector clear("clearRecentDocuments:");
+    if (item.action() == clear) return !recentDocumentURLs().empty();
+    return Responder::validateUserInterfaceItem(item);
+}
+
+}  // namespace kit

@@ -1,0 +1,114 @@
+#pragma once
+// kit::DocumentController: the shared list of open documents, the document
+// classes by type, opening (with the open panel), untitled documents, recent
+// documents and the review of unsaved documents when quitting.
+//
+// Opening completes asynchronously: openDocumentWithContentsOfURL calls its
+// completion in a later turn of the main run loop, with the document (null on
+// failure), whether it was already open, and the error.
+//
+// Recent documents are kept in the user defaults under "RecentDocuments"
+// (paths, most recent first, at most 10).
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/Error.h"
+#include "foundation/Result.h"
+#include "kit/Responder.h"
+
+namespace fnd {
+class UserDefaults;
+}
+
+namespace kit {
+
+class Document;
+class OpenPanel;
+class Window;
+
+class DocumentController : public Responder {
+public:
+    using DocumentFactory = std::function<std::shared_ptr<Document>()>;
+    using OpenCompletion =
+        std::function<void(std::shared_ptr<Document> document, bool documentWasAlreadyOpen, std::optional<fnd::Error> error)>;
+
+    DocumentController();
+    ~DocumentController() override;
+
+    // The shared controller (a plain DocumentController unless one was set).
+    static DocumentController& shared();
+    // Makes controller the shared one (the application's subclass, at launch).
+    static void setShared(std::unique_ptr<DocumentController> controller);
+
+    // ---- documents
+    const std::vector<std::shared_ptr<Document>>& documents() const;
+    virtual void addDocument(std::shared_ptr<Document> document);
+    virtual void removeDocument(Document* document);
+    // The document of the main window (the front document), or null.
+    Document* currentDocument() const;
+    Document* documentForURL(const std::string& path) const;
+    Document* documentForWindow(const Window* window) const;
+    bool hasEditedDocuments() const;
+
+    // ---- types
+    void registerDocumentClass(const std::string& type, DocumentFactory factory);
+    const std::vector<std::string>& documentTypes() const;
+    // The first registered type unless set.
+    std::string defaultType() const;
+    void setDefaultType(std::string type);
+    // The factory for type, or for the first registered type it conforms to.
+    virtual DocumentFactory documentClassForType(const std::string& type) const;
+    virtual fnd::Result<std::string> typeForContentsOfURL(const std::string& path);
+
+    // ---- opening and making
+    virtual void openDocumentWithContentsOfURL(const std::string& path, bool display, OpenCompletion completion);
+    virtual fnd::Result<std::shared_ptr<Document>> makeDocumentWithContentsOfURL(const std::string& path,
+                                                                                 const std::string& type);
+    // A new untitled document, not yet added.
+    virtual fnd::Result<std::shared_ptr<Document>> makeUntitledDocumentOfType(const std::string& type);
+    // An untitled document of the default type, added and (when display) shown.
+    virtual fnd::Result<std::shared_ptr<Document>> openUntitledDocumentAndDisplay(bool display);
+    // Runs the open panel for the readable types; the chosen paths (empty: cancelled).
+    virtual std::vector<std::string> URLsFromRunningOpenPanel();
+    virtual long runModalOpenPanel(OpenPanel& panel, const std::vector<std::string>& types);
+
+    // ---- recent documents
+    std::vector<std::string> recentDocumentURLs() const;
+    void noteNewRecentDocumentURL(const std::string& path);
+    int maximumRecentDocumentCount() const { return 10; }
+    // The defaults holding the list (the standard defaults unless set; tests set their own).
+    void setUserDefaults(fnd::UserDefaults* defaults);
+
+    // ---- closing
+    // Asks each document in turn to close; completion(true) when all closed.
+    void closeAllDocuments(std::function<void(bool allClosed)> completion);
+    // Before quitting: true at once when nothing is edited, else closes all
+    // documents, asking about each edited one; false when one was kept.
+    void reviewUnsavedDocuments(std::function<void(bool shouldTerminate)> completion);
+
+    // ---- autosave
+    // Seconds after a change before an autosave (0: no timed autosave).
+    double autosavingDelay() const;
+    void setAutosavingDelay(double seconds);
+
+    // ---- errors
+    virtual void presentError(const fnd::Error& error);
+
+    // ---- actions
+    void newDocument(Object* sender);
+    void openDocument(Object* sender);
+    void clearRecentDocuments(Object* sender);
+    const ActionTable& actionTable() const override;
+    bool validateUserInterfaceItem(const UserInterfaceItem& item) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+}  // namespace kit
