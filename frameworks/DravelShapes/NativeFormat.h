@@ -55,6 +55,9 @@ struct NativeWriteOptions {
     int preferredFileType = NativeFileTypeSingleFile;
     // gzip the single file (or the property list of a package).
     bool saveCompressed = false;
+    // Linked images (entries with a "LinkedPath" and no bytes) are read from
+    // their files and stored in the document; the link is dropped.
+    bool copyLinkedImages = false;
 };
 
 struct NativeReadInfo {

@@ -1,0 +1,579 @@
+// Containers of the native format: single file (optionally gzip), package
+// folder and zip archive, with atomic replacement of the previous contents.
+
+#include "DravelShapes/NativeFormat.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include "foundation/PropertyList.h"
+
+namespace {
+
+std::function<fnd::Status(std::string_view)>& faultInjector() {
+    static std::function<fnd::Status(std::string_view)> f;
+    return f;
+}
+
+fnd::Status checkFault(std::string_view step) {
+    if (faultInjector()) return faultInjector()(step);
+    return {};
+}
+
+// Largest image or property list taken out of an archive or decompressed; a
+// larger size means a damaged or hostile file, not a drawing.
+constexpr std::size_t kMaxMemberSize = std::size_t(1) << 31;
+
+std::string lastPathComponent(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string parentFolder(const std::string& path) {
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    auto slash = p.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return p.substr(0, slash);
+}
+
+fnd::Error saveError(const std::string& path, int err) {
+    fnd::Error e = fnd::Error::posix(err, path);
+    fnd::Error outer(fnd::PlatformErrorDomain,
+                     err == EACCES || err == EPERM || err == EROFS ? fnd::FileWriteNoPermissionError
+                     : err == ENOSPC                                ? fnd::FileWriteOutOfSpaceError
+                                                                    : fnd::FileWriteUnknownError,
+                     "The document “" + lastPathComponent(path) + "” could not be saved.",
+                     std::strerror(err));
+    outer.withUnderlying(e);
+    return outer;
+}
+
+fnd::Status writeAll(int fd, std::string_view bytes) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fnd::Error::posix(errno);
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+// Writes bytes into a new file at path (which must not exist) and flushes it to disk.
+fnd::Status writeNewFile(const std::string& path, std::string_view bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return saveError(path, errno);
+    fnd::Status st = writeAll(fd, bytes);
+    if (st && ::fsync(fd) != 0) st = saveError(path, errno);
+    if (::close(fd) != 0 && st) st = saveError(path, errno);
+    if (!st) ::unlink(path.c_str());
+    return st;
+}
+
+void syncFolder(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+void removeTree(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+}
+
+// A unique name beside target for the new contents ("." + name + ".saving-XXXXXX").
+std::string siblingTemplate(const std::string& target) {
+    return parentFolder(target) + "/." + lastPathComponent(target) + ".saving-XXXXXX";
+}
+
+// Puts temp in place of target. When target exists, the two are exchanged in
+// one step and the old contents (now at temp) are removed.
+fnd::Status swapIntoPlace(const std::string& temp, const std::string& target) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0) {
+        if (errno != ENOENT) return saveError(target, errno);
+        if (::rename(temp.c_str(), target.c_str()) != 0) return saveError(target, errno);
+        syncFolder(parentFolder(target));
+        return {};
+    }
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        syncFolder(parentFolder(target));
+        removeTree(temp);
+        return {};
+    }
+    int err = errno;
+    if (err != EINVAL && err != ENOSYS && err != ENOTSUP) return saveError(target, err);
+    // No exchange on this file system. A file replaces a file atomically with
+    // rename(2); otherwise move the old contents aside first and put them back
+    // when the new ones cannot be moved in.
+    struct stat ts {};
+    ::lstat(temp.c_str(), &ts);
+    if (!S_ISDIR(st.st_mode) && !S_ISDIR(ts.st_mode)) {
+        if (::rename(temp.c_str(), target.c_str()) != 0) return saveError(target, errno);
+        syncFolder(parentFolder(target));
+        return {};
+    }
+    std::string aside = temp + ".old";
+    if (::rename(target.c_str(), aside.c_str()) != 0) return saveError(target, errno);
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        err = errno;
+        ::rename(aside.c_str(), target.c_str());
+        return saveError(target, err);
+    }
+    syncFolder(parentFolder(target));
+    removeTree(aside);
+    return {};
+}
+
+std::string sanitizedExtension(const std::string& ext) {
+    std::string out;
+    for (char c : ext)
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) out += c;
+    if (out.empty() || out.size() > 10) out = "bin";
+    return out;
+}
+
+// A file name read from a document may only name a file directly inside the
+// package: no folders, no parent references, no hidden names.
+bool isPlainMemberName(const std::string& name) {
+    if (name.empty() || name.size() > 255 || name[0] == '.') return false;
+    for (char c : name)
+        if (c == '/' || c == '\\' || c == '\0') return false;
+    return name != PackagePropertyListName;
+}
+
+// Moves image bytes out of the property list: each image list entry gets a
+// file name, and files[name] its bytes.
+fnd::Value externalizeImages(const fnd::Value& plist, std::vector<std::pair<std::string, std::string>>& files) {
+    fnd::Value out = plist;
+    const fnd::Value& list = plist["ImageList"];
+    if (!list.isArray()) return out;
+    fnd::Array entries;
+    std::size_t index = 0;
+    for (const fnd::Value& entry : list.arrayValue()) {
+        ++index;
+        fnd::Value e = entry;
+        const fnd::Value& data = entry[ImageDataKey];
+        if (data.isData()) {
+            std::string name = "image" + std::to_string(index) + "." +
+                               sanitizedExtension(entry[ImageExtensionKey].stringValue());
+            const fnd::Bytes& b = data.dataValue();
+            files.emplace_back(name, std::string(reinterpret_cast<const char*>(b.data()), b.size()));
+            e.remove(ImageDataKey);
+            e.set(ImageFileNameKey, name);
+        }
+        entries.push_back(std::move(e));
+    }
+    out.set("ImageList", fnd::Value(std::move(entries)));
+    return out;
+}
+
+// The reverse: reads every entry's file through load and puts its bytes back.
+fnd::Result<fnd::Value> internalizeImages(const fnd::Value& plist, std::string_view path,
+                                          const std::function<fnd::Result<std::string>(const std::string&)>& load) {
+    const fnd::Value& list = plist["ImageList"];
+    if (list.isNull()) return plist;
+    if (!list.isArray()) return nativeDocumentReadError(path, "its image list is damaged");
+    fnd::Value out = plist;
+    fnd::Array entries;
+    for (const fnd::Value& entry : list.arrayValue()) {
+        if (!entry.isDictionary()) return nativeDocumentReadError(path, "its image list is damaged");
+        fnd::Value e = entry;
+        if (const fnd::Value* fileName = entry.find(ImageFileNameKey)) {
+            std::string name = fileName->stringValue();
+            if (!isPlainMemberName(name))
+                return nativeDocumentReadError(path, "its image list names an invalid image file");
+            auto bytes = load(name);
+            if (!bytes) return nativeDocumentReadError(path, "the image file “" + name + "” is missing or damaged");
+            e.remove(ImageFileNameKey);
+            e.set(ImageDataKey, fnd::Value::data(bytes->data(), bytes->size()));
+        }
+        entries.push_back(std::move(e));
+    }
+    out.set("ImageList", fnd::Value(std::move(entries)));
+    return out;
+}
+
+fnd::Result<std::string> readWholeFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fnd::Error::posix(errno, path);
+    std::string bytes;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            return fnd::Error::posix(err, path);
+        }
+        if (n == 0) break;
+        bytes.append(buf, static_cast<std::size_t>(n));
+        if (bytes.size() > kMaxMemberSize) {
+            ::close(fd);
+            return fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadTooLargeError, "The file is too large.");
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
+fnd::Error openError(const std::string& path, const fnd::Error& underlying) {
+    int code = underlying.domain == fnd::PosixErrorDomain && underlying.code == ENOENT ? fnd::FileReadNoSuchFileError
+               : underlying.domain == fnd::PosixErrorDomain && underlying.code == EACCES ? fnd::FileReadNoPermissionError
+                                                                                         : fnd::FileReadUnknownError;
+    fnd::Error e(fnd::PlatformErrorDomain, code,
+                 "The file “" + lastPathComponent(path) + "” could not be opened.", underlying.localizedDescription);
+    e.withUnderlying(underlying);
+    return e;
+}
+
+bool looksLikePropertyList(std::string_view bytes) {
+    if (bytes.substr(0, 8) == "bplist00") return true;
+    std::size_t i = 0;
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
+    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\n' || bytes[i] == '\r')) ++i;
+    return bytes.substr(i, 5) == "<?xml" || bytes.substr(i, 6) == "<plist" || bytes.substr(i, 9) == "<!DOCTYPE";
+}
+
+// Parses the property list and checks that it is a document this code reads.
+fnd::Result<fnd::Value> parseDocumentPropertyList(std::string_view bytes, std::string_view name, NativeReadInfo* info) {
+    if (!looksLikePropertyList(bytes)) return nativeDocumentReadError(name, "it is not a ZorvDravel document");
+    auto parsed = fnd::readPropertyList(bytes);
+    if (!parsed) {
+        fnd::Error e = nativeDocumentReadError(name, "its contents are damaged or incomplete");
+        e.withUnderlying(parsed.error());
+        return e;
+    }
+    if (!parsed->isDictionary()) return nativeDocumentReadError(name, "it does not hold a document");
+    int major = NativeFormatMajorVersion, minor = 0;
+    if (const fnd::Value* v = parsed->find(FormatVersionKey)) {
+        std::string s = v->isString() ? v->stringValue() : std::string();
+        char* end = nullptr;
+        long m = s.empty() ? -1 : std::strtol(s.c_str(), &end, 10);
+        if (m < 0 || end == s.c_str()) return nativeDocumentReadError(name, "its format version is damaged");
+        major = static_cast<int>(m);
+        if (*end == '.') minor = static_cast<int>(std::strtol(end + 1, nullptr, 10));
+    }
+    if (major > NativeFormatMajorVersion)
+        return nativeDocumentReadError(name, "it was saved in a newer format (version " +
+                                                 (*parsed)[FormatVersionKey].stringValue() +
+                                                 ") than this version of ZorvDravel can read");
+    if (info) {
+        info->majorVersion = major;
+        info->minorVersion = minor;
+    }
+    return parsed;
+}
+
+fnd::Result<std::string> maybeDecompress(std::string_view bytes, std::string_view name, bool* compressed) {
+    if (!hasGzipMagic(bytes)) {
+        if (compressed) *compressed = false;
+        return std::string(bytes);
+    }
+    if (compressed) *compressed = true;
+    auto out = gzipDecompress(bytes);
+    if (!out) return nativeDocumentReadError(name, "its compressed data is damaged or incomplete");
+    return out;
+}
+
+struct ZipArchive {
+    zip_t* z = nullptr;
+    ~ZipArchive() {
+        if (z) zip_discard(z);
+    }
+};
+
+fnd::Result<std::string> readZipMember(zip_t* z, const std::string& member) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat(z, member.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        return fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadNoSuchFileError, "missing member");
+    if (st.size > kMaxMemberSize) return fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadTooLargeError, "too large");
+    zip_file_t* f = zip_fopen(z, member.c_str(), 0);
+    if (!f) return fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadCorruptFileError, "unreadable member");
+    std::string out(static_cast<std::size_t>(st.size), '\0');
+    zip_int64_t got = out.empty() ? 0 : zip_fread(f, out.data(), out.size());
+    // Reading one byte more tells a member that is longer than its header says.
+    char extra;
+    zip_int64_t more = zip_fread(f, &extra, 1);
+    zip_fclose(f);
+    if (got != static_cast<zip_int64_t>(out.size()) || more != 0)
+        return fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadCorruptFileError, "damaged member");
+    return out;
+}
+
+fnd::Result<fnd::Value> readZipDocument(std::string_view bytes, std::string_view name, NativeReadInfo* info) {
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err);
+    if (!src) {
+        zip_error_fini(&err);
+        return nativeDocumentReadError(name, "its archive is damaged");
+    }
+    ZipArchive archive;
+    archive.z = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    zip_error_fini(&err);
+    if (!archive.z) {
+        zip_source_free(src);
+        return nativeDocumentReadError(name, "its archive is damaged or incomplete");
+    }
+    auto plistBytes = readZipMember(archive.z, PackagePropertyListName);
+    if (!plistBytes) return nativeDocumentReadError(name, "its archive holds no readable document data");
+    bool compressed = false;
+    auto raw = maybeDecompress(*plistBytes, name, &compressed);
+    if (!raw) return raw.error();
+    auto plist = parseDocumentPropertyList(*raw, name, info);
+    if (!plist) return plist;
+    if (info) {
+        info->fileType = NativeFileTypeZippedSingleFile;
+        info->compressed = compressed;
+    }
+    return internalizeImages(*plist, name, [&](const std::string& member) { return readZipMember(archive.z, member); });
+}
+
+fnd::Status writeZip(const std::string& path, const std::string& plistBytes,
+                     const std::vector<std::pair<std::string, std::string>>& files) {
+    int errorCode = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &errorCode);
+    if (!z) return saveError(path, EIO);
+    auto add = [&](const std::string& name, const std::string& bytes) {
+        zip_source_t* s = zip_source_buffer(z, bytes.data(), bytes.size(), 0);
+        if (!s) return false;
+        zip_int64_t idx = zip_file_add(z, name.c_str(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (idx < 0) {
+            zip_source_free(s);
+            return false;
+        }
+        // Images are already compressed formats as a rule: store them as they are.
+        if (name != PackagePropertyListName) zip_set_file_compression(z, static_cast<zip_uint64_t>(idx), ZIP_CM_STORE, 0);
+        return true;
+    };
+    bool ok = add(PackagePropertyListName, plistBytes);
+    for (const auto& [name, bytes] : files) ok = ok && add(name, bytes);
+    if (!ok) {
+        zip_discard(z);
+        return saveError(path, EIO);
+    }
+    if (zip_close(z) != 0) {
+        int sys = zip_error_code_system(zip_get_error(z));
+        zip_discard(z);
+        return saveError(path, sys ? sys : EIO);
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+    return {};
+}
+
+}  // namespace
+
+void setNativeWriteFaultInjector(std::function<fnd::Status(std::string_view step)> injector) {
+    faultInjector() = std::move(injector);
+}
+
+bool hasGzipMagic(std::string_view bytes) {
+    return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1f && static_cast<unsigned char>(bytes[1]) == 0x8b;
+}
+
+bool hasZipMagic(std::string_view bytes) {
+    return bytes.size() >= 4 && bytes.substr(0, 4) == std::string_view("PK\x03\x04", 4);
+}
+
+fnd::Error nativeDocumentReadError(std::string_view path, std::string_view reason) {
+    std::string name = lastPathComponent(path);
+    fnd::Error e(fnd::PlatformErrorDomain, fnd::FileReadCorruptFileError,
+                 "The file “" + name + "” could not be opened because " + std::string(reason) + ".",
+                 std::string(reason));
+    return e;
+}
+
+fnd::Result<std::string> gzipCompress(std::string_view bytes) {
+    z_stream zs{};
+    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return fnd::Error(fnd::PlatformErrorDomain, fnd::FileWriteUnknownError, "Compression could not start.");
+    std::string out;
+    out.resize(deflateBound(&zs, static_cast<uLong>(bytes.size())) + 32);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    zs.avail_in = static_cast<uInt>(bytes.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    int rc = deflate(&zs, Z_FINISH);
+    std::size_t written = zs.total_out;
+    deflateEnd(&zs);
+    if (rc != Z_STREAM_END) return fnd::Error(fnd::PlatformErrorDomain, fnd::FileWriteUnknownError, "Compression failed.");
+    out.resize(written);
+    return out;
+}
+
+fnd::Result<std::string> gzipDecompress(std::string_view bytes) {
+    z_stream zs{};
+    if (inflateInit2(&zs, 15 + 16) != Z_OK)
+        return fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadCorruptFileError, "Decompression could not start.");
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    zs.avail_in = static_cast<uInt>(bytes.size());
+    std::string out;
+    char buf[65536];
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        zs.next_out = reinterpret_cast<Bytef*>(buf);
+        zs.avail_out = sizeof buf;
+        rc = inflate(&zs, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END) break;
+        out.append(buf, sizeof buf - zs.avail_out);
+        if (out.size() > kMaxMemberSize) {
+            rc = Z_MEM_ERROR;
+            break;
+        }
+        if (rc == Z_OK && zs.avail_in == 0 && zs.avail_out != 0) {
+            rc = Z_BUF_ERROR;  // input ended before the stream did: truncated
+            break;
+        }
+    }
+    inflateEnd(&zs);
+    if (rc != Z_STREAM_END)
+        return fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadCorruptFileError, "The compressed data is damaged or incomplete.");
+    return out;
+}
+
+// Reads the files of linked images into their entries.
+static fnd::Value copyLinkedImages(const fnd::Value& plist) {
+    const fnd::Value& list = plist["ImageList"];
+    if (!list.isArray()) return plist;
+    fnd::Value out = plist;
+    fnd::Array entries;
+    for (const fnd::Value& entry : list.arrayValue()) {
+        fnd::Value e = entry;
+        const std::string& linked = entry["LinkedPath"].stringValue();
+        if (!linked.empty() && !entry[ImageDataKey].isData()) {
+            if (auto bytes = readWholeFile(linked)) {
+                e.set(ImageDataKey, fnd::Value::data(bytes->data(), bytes->size()));
+                e.remove("LinkedPath");
+            }
+        }
+        entries.push_back(std::move(e));
+    }
+    out.set("ImageList", fnd::Value(std::move(entries)));
+    return out;
+}
+
+fnd::Status writeNativeDocument(const fnd::Value& plistIn, const std::string& path, const NativeWriteOptions& options) {
+    fnd::Value plist = options.copyLinkedImages ? copyLinkedImages(plistIn) : plistIn;
+    plist.set(FormatVersionKey, std::to_string(NativeFormatMajorVersion) + "." + std::to_string(NativeFormatMinorVersion));
+
+    if (options.preferredFileType == NativeFileTypePackage || options.preferredFileType == NativeFileTypeZippedSingleFile) {
+        std::vector<std::pair<std::string, std::string>> files;
+        fnd::Value outer = externalizeImages(plist, files);
+        auto xml = fnd::writeXMLPropertyList(outer);
+        if (!xml) return xml.error();
+        std::string plistBytes = std::move(*xml);
+        if (options.saveCompressed && options.preferredFileType == NativeFileTypePackage) {
+            auto gz = gzipCompress(plistBytes);
+            if (!gz) return gz.error();
+            plistBytes = std::move(*gz);
+        }
+        std::string temp = siblingTemplate(path);
+        if (options.preferredFileType == NativeFileTypePackage) {
+            if (!::mkdtemp(temp.data())) return saveError(path, errno);
+            fnd::Status st = writeNewFile(temp + "/" + PackagePropertyListName, plistBytes);
+            for (std::size_t i = 0; st && i < files.size(); ++i) st = writeNewFile(temp + "/" + files[i].first, files[i].second);
+            if (st) syncFolder(temp);
+            if (st) st = checkFault("temporary-written");
+            if (st) st = swapIntoPlace(temp, path);
+            if (!st) removeTree(temp);
+            return st;
+        }
+        int fd = ::mkstemp(temp.data());
+        if (fd < 0) return saveError(path, errno);
+        ::close(fd);
+        ::chmod(temp.c_str(), 0644);
+        fnd::Status st = writeZip(temp, plistBytes, files);
+        if (st) st = checkFault("temporary-written");
+        if (st) st = swapIntoPlace(temp, path);
+        if (!st) ::unlink(temp.c_str());
+        return st;
+    }
+
+    auto xml = fnd::writeXMLPropertyList(plist);
+    if (!xml) return xml.error();
+    std::string bytes = std::move(*xml);
+    if (options.saveCompressed) {
+        auto gz = gzipCompress(bytes);
+        if (!gz) return gz.error();
+        bytes = std::move(*gz);
+    }
+    std::string temp = siblingTemplate(path);
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) return saveError(path, errno);
+    ::fchmod(fd, 0644);
+    fnd::Status st = writeAll(fd, bytes);
+    if (!st) st = saveError(path, static_cast<int>(st.error().code));
+    if (st && ::fsync(fd) != 0) st = saveError(path, errno);
+    if (::close(fd) != 0 && st) st = saveError(path, errno);
+    if (st) st = checkFault("temporary-written");
+    if (st) st = swapIntoPlace(temp, path);
+    if (!st) ::unlink(temp.c_str());
+    return st;
+}
+
+fnd::Result<fnd::Value> readNativeDocumentData(std::string_view bytes, std::string_view name, NativeReadInfo* info) {
+    if (bytes.empty()) return nativeDocumentReadError(name, "it is empty");
+    if (hasZipMagic(bytes)) return readZipDocument(bytes, name, info);
+    bool compressed = false;
+    auto raw = maybeDecompress(bytes, name, &compressed);
+    if (!raw) return raw.error();
+    if (compressed && hasZipMagic(*raw)) return nativeDocumentReadError(name, "it is not a ZorvDravel document");
+    auto plist = parseDocumentPropertyList(*raw, name, info);
+    if (!plist) return plist;
+    if (info) {
+        info->fileType = NativeFileTypeSingleFile;
+        info->compressed = compressed;
+    }
+    // A single file carries its images inline; a file name here has nowhere to point.
+    return internalizeImages(*plist, name, [](const std::string&) -> fnd::Result<std::string> {
+        return fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadNoSuchFileError, "no package");
+    });
+}
+
+fnd::Result<fnd::Value> readNativeDocument(const std::string& path, NativeReadInfo* info) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return openError(path, fnd::Error::posix(errno, path));
+    if (S_ISDIR(st.st_mode)) {
+        std::string folder = path;
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        auto bytes = readWholeFile(folder + "/" + PackagePropertyListName);
+        if (!bytes) return nativeDocumentReadError(path, "its package holds no document data");
+        bool compressed = false;
+        auto raw = maybeDecompress(*bytes, path, &compressed);
+        if (!raw) return raw.error();
+        auto plist = parseDocumentPropertyList(*raw, path, info);
+        if (!plist) return plist;
+        if (info) {
+            info->fileType = NativeFileTypePackage;
+            info->compressed = compressed;
+        }
+        return internalizeImages(*plist, path, [&](const std::string& member) { return readWholeFile(folder + "/" + member); });
+    }
+    auto bytes = readWholeFile(path);
+    if (!bytes) return openError(path, bytes.error());
+    return readNativeDocumentData(*bytes, path, info);
+}

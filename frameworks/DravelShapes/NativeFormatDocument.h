@@ -1,0 +1,44 @@
+#pragma once
+// A portfolio as a native file: the document property list (the portfolio's
+// own list plus the document's entries: creator, last modifier, dates,
+// window information) and the one-call save and open of a portfolio used by
+// the document class, the document reader and the tools.
+
+#include <memory>
+#include <string>
+
+#include "DravelShapes/NativeFormat.h"
+#include "foundation/Result.h"
+#include "foundation/Value.h"
+
+class ZDPortfolio;
+
+// The document's own entries around the portfolio.
+struct NativeDocumentInfo {
+    std::string creator;       // the program that made the file first
+    std::string lastModifier;  // the program that saved it last
+    fnd::Date creationDate;
+    fnd::Date modificationDate;
+    // What the window controller keeps (opaque here); null when none.
+    fnd::Value windowInfo;
+
+    // The entries as the document property list holds them.
+    void addToPropertyList(fnd::Value& plist) const;
+    static NativeDocumentInfo fromPropertyList(const fnd::Value& plist);
+};
+
+// The name this program writes as creator and last modifier.
+std::string nativeDocumentProgramName();
+
+// The portfolio's property list with the document entries added.
+fnd::Value nativeDocumentPropertyList(const ZDPortfolio& portfolio, const NativeDocumentInfo& info);
+
+// Saves the portfolio at path. info's dates are completed (creation date set
+// when missing, modification date now) and its modifier set.
+fnd::Status writePortfolio(const ZDPortfolio& portfolio, const std::string& path, const NativeWriteOptions& options,
+                           NativeDocumentInfo* info = nullptr);
+
+// Reads a native file into portfolio (which it replaces). The document
+// entries, the whole property list and the form found are answered when asked.
+fnd::Status readPortfolio(ZDPortfolio& portfolio, const std::string& path, NativeDocumentInfo* info = nullptr,
+                          NativeReadInfo* readInfo = nullptr, fnd::Value* documentPropertyList = nullptr);

@@ -1,0 +1,899 @@
+#include "DravelShapes/ZDModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "DravelShapes/DuplicationContext.h"
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/PropertyListContext.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/PropertyList.h"
+#include "foundation/UndoManager.h"
+
+namespace {
+
+// Gathers the notices of a change of many graphics into one batch (unless
+// the portfolio is gathering already).
+class ChangeBatch {
+public:
+    explicit ChangeBatch(ZDPortfolio* p) : p_(p && !p->isAccumulatingGraphicChanges() ? p : nullptr) {
+        if (p_) p_->setIsAccumulatingGraphicChanges(true);
+    }
+    ~ChangeBatch() {
+        if (p_) p_->setIsAccumulatingGraphicChanges(false);
+    }
+
+private:
+    ZDPortfolio* p_;
+};
+
+fnd::Value rectStrings(const std::vector<draw::Rect>& rects) {
+    fnd::Array out;
+    out.reserve(rects.size());
+    for (const auto& r : rects) out.emplace_back(fnd::stringFromRect(draw::toValue(r)));
+    return fnd::Value(std::move(out));
+}
+
+}  // namespace
+
+// ---- GridInfo, LayoutInfo ------------------------------------------------------------------
+
+bool GridInfo::operator==(const GridInfo& o) const {
+    return showsGrid == o.showsGrid && gridSpacing == o.gridSpacing && majorGridSpacing == o.majorGridSpacing &&
+           snapsToGrid == o.snapsToGrid && gridAbove == o.gridAbove &&
+           colorPropertyList(gridColor) == colorPropertyList(o.gridColor) &&
+           colorPropertyList(majorGridColor) == colorPropertyList(o.majorGridColor);
+}
+
+fnd::Value GridInfo::propertyListRepresentation() const {
+    fnd::Value d = fnd::Value(fnd::Dictionary{});
+    d.set("ShowsGrid", showsGrid);
+    d.set("GridSpacing", gridSpacing);
+    d.set("MajorGridSpacing", majorGridSpacing);
+    d.set("SnapsToGrid", snapsToGrid);
+    d.set("GridAbove", gridAbove);
+    d.set("GridColor", colorPropertyList(gridColor));
+    d.set("MajorGridColor", colorPropertyList(majorGridColor));
+    return d;
+}
+
+GridInfo GridInfo::fromPropertyList(const fnd::Value& p) {
+    GridInfo g;
+    g.showsGrid = p["ShowsGrid"].boolValue(g.showsGrid);
+    double spacing = p["GridSpacing"].realValue(g.gridSpacing);
+    if (spacing > 0 && std::isfinite(spacing)) g.gridSpacing = spacing;
+    g.majorGridSpacing = std::max(0, p["MajorGridSpacing"].intValue(g.majorGridSpacing));
+    g.snapsToGrid = p["SnapsToGrid"].boolValue(g.snapsToGrid);
+    g.gridAbove = p["GridAbove"].boolValue(g.gridAbove);
+    if (p.contains("GridColor")) g.gridColor = colorFromPropertyList(p["GridColor"], g.gridColor);
+    if (p.contains("MajorGridColor")) g.majorGridColor = colorFromPropertyList(p["MajorGridColor"], g.majorGridColor);
+    return g;
+}
+
+fnd::Value LayoutInfo::propertyListRepresentation() const {
+    fnd::Value d = fnd::Value(fnd::Dictionary{});
+    d.set("Engine", engine);
+    d.set("Flags", static_cast<long long>(flags));
+    if (!options.isNull()) d.set("Options", options);
+    return d;
+}
+
+LayoutInfo LayoutInfo::fromPropertyList(const fnd::Value& p) {
+    LayoutInfo l;
+    if (p["Engine"].isString()) l.engine = p["Engine"].stringValue();
+    l.flags = static_cast<unsigned>(p["Flags"].integerValue(0));
+    l.options = p["Options"];
+    return l;
+}
+
+// ---- life ------------------------------------------------------------------------------------
+
+ZDModel::ZDModel() = default;
+
+ZDModel::~ZDModel() {
+    for (auto& layer : combined_)
+        if (layer->model() == this) layer->setModel(nullptr);
+}
+
+std::shared_ptr<ZDModel> ZDModel::makeModel() {
+    auto m = std::make_shared<ZDModel>();
+    m->attachLayer(std::make_shared<ZDLayer>("Layer 1"), 0);
+    return m;
+}
+
+fnd::UndoManager* ZDModel::undoManager() const { return portfolio_ ? portfolio_->undoManager() : nullptr; }
+
+bool ZDModel::notificationsAllowed() const { return !portfolio_ || portfolio_->notificationsAllowed(); }
+
+bool ZDModel::isMasterModel() const {
+    if (!portfolio_) return false;
+    for (const auto& m : portfolio_->masterModels())
+        if (m.get() == this) return true;
+    return false;
+}
+
+std::vector<ZDModel*> ZDModel::dependentModels() const {
+    std::vector<ZDModel*> out;
+    if (!portfolio_) return out;
+    auto scan = [&](const std::vector<std::shared_ptr<ZDModel>>& list) {
+        for (const auto& m : list)
+            for (const auto& layer : m->combinedLayers())
+                if (layer->isLayerClone() && layer->graphicsModel() == this) {
+                    out.push_back(m.get());
+                    break;
+                }
+    };
+    scan(portfolio_->models());
+    scan(portfolio_->masterModels());
+    return out;
+}
+
+// ---- notices -------------------------------------------------------------------------------------
+
+void ZDModel::postModelChange() {
+    if (!notificationsAllowed()) return;
+    fnd::NotificationCenter::defaultCenter().post(ModelDidChangeNotification, this);
+}
+
+void ZDModel::postStructuralChange() {
+    invalidateGraphicsCache();
+    if (!notificationsAllowed()) return;
+    fnd::NotificationCenter::defaultCenter().post(StructuralChangeNotification, this);
+    fnd::NotificationCenter::defaultCenter().post(ModelDidChangeNotification, this);
+}
+
+void ZDModel::postLayerChange(ZDLayer* layer) {
+    if (!notificationsAllowed()) return;
+    fnd::NotificationCenter::defaultCenter().post(LayerDidChangeInModelNotification, this,
+                                                  fnd::dict({{"layer", fnd::Value(identityValue(layer))}}));
+    // A shared layer's master shows in other canvases too.
+    for (ZDModel* dependent : dependentModels())
+        fnd::NotificationCenter::defaultCenter().post(LayerDidChangeInModelNotification, dependent,
+                                                      fnd::dict({{"layer", fnd::Value(identityValue(layer))}}));
+}
+
+namespace {
+void postInvalidation(ZDModel* model, const std::vector<Graphic*>& graphics, const std::vector<draw::Rect>& rects) {
+    fnd::Value info = fnd::Value(fnd::Dictionary{});
+    if (graphics.size() == 1) {
+        info.set(GraphicKey, identityValue(graphics[0]));
+    } else {
+        fnd::Array ids;
+        for (Graphic* g : graphics) ids.emplace_back(identityValue(g));
+        info.set(GraphicsKey, fnd::Value(std::move(ids)));
+    }
+    info.set(DrawingBoundsKey, rectStrings(rects));
+    fnd::NotificationCenter::defaultCenter().post(GraphicsInvalidationNotification, model, std::move(info));
+}
+}  // namespace
+
+static void invalidate(ZDModel* model, const std::vector<Graphic*>& graphics, const std::vector<draw::Rect>& rects) {
+    ZDPortfolio* p = model->portfolio();
+    std::vector<ZDModel*> targets{model};
+    if (p) {
+        for (ZDModel* d : model->dependentModels()) targets.push_back(d);
+    }
+    if (p && p->isAccumulatingGraphicChanges()) {
+        for (ZDModel* t : targets) p->noteGraphicsInvalidation(t, graphics, rects);
+        return;
+    }
+    for (ZDModel* t : targets) postInvalidation(t, graphics, rects);
+    if (p) p->postGraphicsDidChange();
+}
+
+void ZDModel::noteGraphicChanged(Graphic& graphic, const draw::Rect& oldDrawingBounds) {
+    if (!notificationsAllowed()) return;
+    invalidate(this, {&graphic}, {oldDrawingBounds, graphic.drawingBounds()});
+}
+
+void ZDModel::noteGraphicsAdded(const std::vector<Graphic*>& graphics) {
+    invalidateGraphicsCache();
+    if (!notificationsAllowed() || graphics.empty()) return;
+    std::vector<draw::Rect> rects;
+    for (Graphic* g : graphics) rects.push_back(g->drawingBounds());
+    invalidate(this, graphics, rects);
+}
+
+void ZDModel::noteGraphicsRemoved(const std::vector<Graphic*>& graphics, const std::vector<draw::Rect>& bounds) {
+    invalidateGraphicsCache();
+    if (!notificationsAllowed() || graphics.empty()) return;
+    fnd::Value info = fnd::Value(fnd::Dictionary{});
+    if (graphics.size() == 1) {
+        info.set(GraphicKey, identityValue(graphics[0]));
+    } else {
+        fnd::Array ids;
+        for (Graphic* g : graphics) ids.emplace_back(identityValue(g));
+        info.set(GraphicsKey, fnd::Value(std::move(ids)));
+    }
+    fnd::NotificationCenter::defaultCenter().post(ModelRemovedGraphicsNotification, this, std::move(info));
+    invalidate(this, graphics, bounds);
+}
+
+// ---- simple properties -------------------------------------------------------------------------
+
+template <class T>
+void ZDModel::setValue(T ZDModel::*member, T value, fnd::UndoManager* um, void (ZDModel::*post)()) {
+    if (this->*member == value) return;
+    T old = this->*member;
+    this->*member = std::move(value);
+    if (um)
+        um->registerUndo(this, [self = shared_from_this(), member, old, um, post] { self->setValue(member, old, um, post); });
+    (this->*post)();
+}
+
+void ZDModel::setSheetTitle(const std::string& title, fnd::UndoManager* um) {
+    setValue(&ZDModel::sheetTitle_, title, um, &ZDModel::postModelChange);
+    // The title is the name of the shared layer a master shows as.
+    for (ZDModel* d : dependentModels()) d->postModelChange();
+}
+
+void ZDModel::setBackgroundColor(std::optional<draw::Color> color, fnd::UndoManager* um) {
+    auto same = [](const std::optional<draw::Color>& a, const std::optional<draw::Color>& b) {
+        return a.has_value() == b.has_value() && (!a || colorPropertyList(*a) == colorPropertyList(*b));
+    };
+    if (same(color, backgroundColor_)) return;
+    auto old = backgroundColor_;
+    backgroundColor_ = std::move(color);
+    if (um) um->registerUndo(this, [self = shared_from_this(), old, um] { self->setBackgroundColor(old, um); });
+    postModelChange();
+}
+
+void ZDModel::setCanvasBackgroundGraphic(std::shared_ptr<Graphic> graphic, fnd::UndoManager* um) {
+    if (graphic == background_) return;
+    auto old = background_;
+    background_ = std::move(graphic);
+    if (background_) background_->setIsCanvasBackgroundGraphic(true);
+    if (um) um->registerUndo(this, [self = shared_from_this(), old, um] { self->setCanvasBackgroundGraphic(old, um); });
+    postModelChange();
+}
+
+void ZDModel::setPageSize(draw::Size size, fnd::UndoManager* um) {
+    if (!(size.width > 0) || !(size.height > 0)) return;
+    setValue(&ZDModel::pageSize_, size, um, &ZDModel::postModelChange);
+}
+
+void ZDModel::setHorizontalPages(int across, int down, fnd::UndoManager* um) {
+    across = std::clamp(across, 1, 10000);
+    down = std::clamp(down, 1, 10000);
+    if (across == hPages_ && down == vPages_) return;
+    int oldA = hPages_, oldD = vPages_;
+    hPages_ = across;
+    vPages_ = down;
+    if (um) um->registerUndo(this, [self = shared_from_this(), oldA, oldD, um] { self->setHorizontalPages(oldA, oldD, um); });
+    postModelChange();
+}
+
+void ZDModel::setCanvasSizeIsMeasuredInPages(bool on, fnd::UndoManager* um) {
+    setValue(&ZDModel::inPages_, on, um, &ZDModel::postModelChange);
+}
+
+void ZDModel::setCanvasSize(draw::Size size, fnd::UndoManager* um) {
+    if (!(size.width > 0) || !(size.height > 0)) return;
+    setValue(&ZDModel::canvasSize_, size, um, &ZDModel::postModelChange);
+}
+
+void ZDModel::setAutosizingBehavior(int bits, fnd::UndoManager* um) {
+    setValue(&ZDModel::autosizing_, bits & 15, um, &ZDModel::postModelChange);
+}
+
+void ZDModel::setCanvasSizingMode(int mode, fnd::UndoManager* um) {
+    setValue(&ZDModel::sizingMode_, mode == 1 || mode == 2 ? mode : 0, um, &ZDModel::postModelChange);
+}
+
+void ZDModel::setAutosizingMargin(int margin, fnd::UndoManager* um) {
+    setValue(&ZDModel::autosizingMargin_, std::max(0, margin), um, &ZDModel::postModelChange);
+}
+
+void ZDModel::setPrintCanvasOnOnePage(bool on, fnd::UndoManager* um) {
+    setValue(&ZDModel::printOnOnePage_, on, um, &ZDModel::postModelChange);
+}
+
+void ZDModel::setPageOrientation(int o, fnd::UndoManager* um) { setValue(&ZDModel::orientation_, o, um, &ZDModel::postModelChange); }
+
+void ZDModel::setGridInfo(const GridInfo& grid, fnd::UndoManager* um) {
+    setValue(&ZDModel::grid_, grid, um, &ZDModel::postModelChange);
+}
+
+void ZDModel::setRulerOrigin(draw::Point origin, fnd::UndoManager* um) {
+    setValue(&ZDModel::rulerOrigin_, origin, um, &ZDModel::postModelChange);
+}
+
+void ZDModel::setLayoutInfo(const LayoutInfo& info, fnd::UndoManager* um) {
+    setValue(&ZDModel::layout_, info, um, &ZDModel::postModelChange);
+}
+
+void ZDModel::setOutlineStyleURL(const std::string& url, fnd::UndoManager* um) {
+    setValue(&ZDModel::outlineStyleURL_, url, um, &ZDModel::postModelChange);
+}
+
+void ZDModel::setUserData(fnd::Value data, fnd::UndoManager* um) {
+    setValue(&ZDModel::userData_, std::move(data), um, &ZDModel::postModelChange);
+}
+
+// ---- geometry ------------------------------------------------------------------------------------
+
+draw::Rect ZDModel::finiteCanvasRect() const {
+    draw::Size size = inPages_ ? draw::Size(pageSize_.width * hPages_, pageSize_.height * vPages_) : canvasSize_;
+    return {canvasOrigin_, size};
+}
+
+draw::Rect ZDModel::drawingRectWithPageSize(draw::Size ps, bool paginate) const {
+    draw::Rect r = finiteCanvasRect();
+    const auto& list = graphics();
+    if (!list.empty()) r = draw::unionRect(r, integralDrawingBoundsForGraphics(list));
+    if (paginate && ps.width > 0 && ps.height > 0) {
+        draw::Point o = canvasOrigin_;
+        double minX = o.x + std::floor((r.minX() - o.x) / ps.width) * ps.width;
+        double minY = o.y + std::floor((r.minY() - o.y) / ps.height) * ps.height;
+        double maxX = o.x + std::ceil((r.maxX() - o.x) / ps.width) * ps.width;
+        double maxY = o.y + std::ceil((r.maxY() - o.y) / ps.height) * ps.height;
+        r = {minX, minY, maxX - minX, maxY - minY};
+    }
+    return r;
+}
+
+bool ZDModel::updateGeometryForViewRect(const draw::Rect& viewRect) {
+    if (autosizing_ == 0) return false;
+    draw::Rect content;
+    bool any = false;
+    for (const auto& g : graphics()) {
+        content = any ? draw::unionRect(content, g->drawingBounds()) : g->drawingBounds();
+        any = true;
+    }
+    if (sizingMode_ == 2 && !viewRect.isEmpty()) {
+        content = any ? draw::unionRect(content, viewRect) : viewRect;
+        any = true;
+    }
+    if (!any) return false;
+    content = draw::insetRect(content, -autosizingMargin_, -autosizingMargin_);
+    draw::Rect r = finiteCanvasRect();
+    double minX = r.minX(), minY = r.minY(), maxX = r.maxX(), maxY = r.maxY();
+    double stepX = inPages_ ? pageSize_.width : 1, stepY = inPages_ ? pageSize_.height : 1;
+    auto grow = [](double need, double step) { return std::ceil(need / step) * step; };
+    if ((autosizing_ & ZDAutosizeRight) && content.maxX() > maxX) maxX += grow(content.maxX() - maxX, stepX);
+    if ((autosizing_ & ZDAutosizeDown) && content.maxY() > maxY) maxY += grow(content.maxY() - maxY, stepY);
+    if ((autosizing_ & ZDAutosizeLeft) && content.minX() < minX) minX -= grow(minX - content.minX(), stepX);
+    if ((autosizing_ & ZDAutosizeUp) && content.minY() < minY) minY -= grow(minY - content.minY(), stepY);
+    draw::Rect next{minX, minY, maxX - minX, maxY - minY};
+    if (draw::nearlyEqual(next, r)) return false;
+    canvasOrigin_ = next.origin;
+    if (inPages_) {
+        hPages_ = std::max(1, static_cast<int>(std::lround(next.width() / pageSize_.width)));
+        vPages_ = std::max(1, static_cast<int>(std::lround(next.height() / pageSize_.height)));
+    } else {
+        canvasSize_ = next.size;
+    }
+    postModelChange();
+    return true;
+}
+
+draw::Point ZDModel::gridPoint(draw::Point p) const {
+    if (!grid_.snapsToGrid || !(grid_.gridSpacing > 0)) return p;
+    double s = grid_.gridSpacing;
+    return {std::round(p.x / s) * s, std::round(p.y / s) * s};
+}
+
+// ---- layers ----------------------------------------------------------------------------------------
+
+std::vector<std::shared_ptr<ZDLayer>> ZDModel::layers() const {
+    std::vector<std::shared_ptr<ZDLayer>> out;
+    for (const auto& l : combined_)
+        if (!l->isLayerClone()) out.push_back(l);
+    return out;
+}
+
+std::vector<std::shared_ptr<ZDLayer>> ZDModel::artboardLayers() const {
+    std::vector<std::shared_ptr<ZDLayer>> out;
+    for (const auto& l : combined_)
+        if (l->isArtboardLayer()) out.push_back(l);
+    return out;
+}
+
+std::vector<std::shared_ptr<ZDLayerClone>> ZDModel::sharedLayers() const {
+    std::vector<std::shared_ptr<ZDLayerClone>> out;
+    for (const auto& l : combined_)
+        if (l->isLayerClone()) out.push_back(std::static_pointer_cast<ZDLayerClone>(l));
+    return out;
+}
+
+long ZDModel::indexOfLayer(const ZDLayer* layer) const {
+    for (std::size_t i = 0; i < combined_.size(); ++i)
+        if (combined_[i].get() == layer) return static_cast<long>(i);
+    return -1;
+}
+
+ZDLayer* ZDModel::activeLayer() const {
+    if (activeLayer_ && indexOfLayer(activeLayer_) >= 0) return activeLayer_;
+    return ownLayerForGraphics();
+}
+
+void ZDModel::setActiveLayer(ZDLayer* layer) {
+    if (layer && indexOfLayer(layer) < 0) return;
+    activeLayer_ = layer;
+}
+
+ZDLayer* ZDModel::ownLayerForGraphics() const {
+    for (const auto& l : combined_)
+        if (!l->isLayerClone()) return l.get();
+    return nullptr;
+}
+
+void ZDModel::attachLayer(const std::shared_ptr<ZDLayer>& layer, std::size_t index) {
+    index = std::min(index, combined_.size());
+    combined_.insert(combined_.begin() + static_cast<long>(index), layer);
+    layer->setModel(this);
+    invalidateGraphicsCache();
+}
+
+std::shared_ptr<ZDLayer> ZDModel::detachLayerAt(std::size_t index) {
+    std::shared_ptr<ZDLayer> layer = combined_[index];
+    combined_.erase(combined_.begin() + static_cast<long>(index));
+    layer->setModel(nullptr);
+    if (activeLayer_ == layer.get()) activeLayer_ = nullptr;
+    invalidateGraphicsCache();
+    return layer;
+}
+
+std::string ZDModel::uniqueName(const std::string& base, const ZDLayer* forLayer) const {
+    auto taken = [&](const std::string& name) {
+        for (const auto& l : combined_)
+            if (l.get() != forLayer && l->name() == name) return true;
+        return false;
+    };
+    if (!taken(base)) return base;
+    // "Layer 3" continues from 3; "Layer" from 2.
+    std::string stem = base;
+    int n = 2;
+    auto space = base.rfind(' ');
+    if (space != std::string::npos && space + 1 < base.size() &&
+        std::all_of(base.begin() + static_cast<long>(space) + 1, base.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+        base.size() - space < 9) {
+        stem = base.substr(0, space);
+        n = std::stoi(base.substr(space + 1)) + 1;
+    }
+    for (;; ++n) {
+        std::string candidate = stem + " " + std::to_string(n);
+        if (!taken(candidate)) return candidate;
+    }
+}
+
+std::shared_ptr<ZDLayer> ZDModel::addLayerAtCombinedIndex(std::size_t index, fnd::UndoManager* um) {
+    auto layer = std::make_shared<ZDLayer>(uniqueName("Layer " + std::to_string(layers().size() + 1), nullptr));
+    insertLayer(layer, index, um);
+    return layer;
+}
+
+void ZDModel::insertLayer(const std::shared_ptr<ZDLayer>& layer, std::size_t index, fnd::UndoManager* um) {
+    if (!layer) return;
+    // Re-inserting a layer of this canvas moves it.
+    if (long at = indexOfLayer(layer.get()); at >= 0) {
+        moveLayer(layer.get(), index, um);
+        return;
+    }
+    attachLayer(layer, index);
+    if (um) um->registerUndo(this, [self = shared_from_this(), l = layer.get(), um] { self->removeLayer(l, um); });
+    postStructuralChange();
+    if (layer->isLayerClone() && notificationsAllowed())
+        fnd::NotificationCenter::defaultCenter().post(ModelDidAddLayerCloneNotification, this,
+                                                      fnd::dict({{"layer", fnd::Value(identityValue(layer.get()))}}));
+}
+
+void ZDModel::removeLayer(ZDLayer* layer, fnd::UndoManager* um) {
+    long index = indexOfLayer(layer);
+    if (index < 0) return;
+    std::vector<Graphic*> gone;
+    std::vector<draw::Rect> bounds;
+    if (!layer->isLayerClone())
+        for (const auto& g : layer->graphics()) {
+            gone.push_back(g.get());
+            bounds.push_back(g->drawingBounds());
+        }
+    std::shared_ptr<ZDLayer> keep = detachLayerAt(static_cast<std::size_t>(index));
+    if (um)
+        um->registerUndo(this, [self = shared_from_this(), keep, index, um] {
+            self->insertLayer(keep, static_cast<std::size_t>(index), um);
+        });
+    postStructuralChange();
+    noteGraphicsRemoved(gone, bounds);
+}
+
+std::shared_ptr<ZDLayer> ZDModel::duplicateLayer(ZDLayer* layer, fnd::UndoManager* um) {
+    long index = indexOfLayer(layer);
+    if (index < 0) return nullptr;
+    if (layer->isLayerClone()) {
+        auto clone = addMasterModel(static_cast<ZDLayerClone*>(layer)->masterModel(), static_cast<std::size_t>(index), um);
+        if (clone) clone->loadPropertyListRepresentation(layer->propertyListRepresentation());
+        return clone;
+    }
+    auto copy = std::make_shared<ZDLayer>(uniqueName(layer->name(), nullptr));
+    copy->loadPropertyListRepresentation(layer->propertyListRepresentation());
+    copy->name_ = uniqueName(layer->name(), nullptr);
+    DuplicationContext context(this);
+    auto graphics = context.copyGraphics(layer->graphics());
+    for (const auto& g : graphics) copy->takeGraphic(g, copy->graphics_.size());
+    context.finish(graphics);
+    insertLayer(copy, static_cast<std::size_t>(index), um);
+    noteGraphicsAdded([&] {
+        std::vector<Graphic*> v;
+        for (const auto& g : graphics) v.push_back(g.get());
+        return v;
+    }());
+    return copy;
+}
+
+void ZDModel::moveLayer(ZDLayer* layer, std::size_t to, fnd::UndoManager* um) {
+    long from = indexOfLayer(layer);
+    if (from < 0) return;
+    to = std::min(to, combined_.size() - 1);
+    if (static_cast<std::size_t>(from) == to) return;
+    std::shared_ptr<ZDLayer> keep = combined_[static_cast<std::size_t>(from)];
+    combined_.erase(combined_.begin() + from);
+    combined_.insert(combined_.begin() + static_cast<long>(to), keep);
+    invalidateGraphicsCache();
+    if (um)
+        um->registerUndo(this, [self = shared_from_this(), l = keep.get(), from, um] {
+            self->moveLayer(l, static_cast<std::size_t>(from), um);
+        });
+    postStructuralChange();
+}
+
+bool ZDModel::mergeLayerDown(ZDLayer* layer, fnd::UndoManager* um) {
+    long index = indexOfLayer(layer);
+    if (index < 0 || layer->isLayerClone()) return false;
+    ZDLayer* below = nullptr;
+    for (std::size_t i = static_cast<std::size_t>(index) + 1; i < combined_.size() && !below; ++i)
+        if (!combined_[i]->isLayerClone()) below = combined_[i].get();
+    if (!below) return false;
+    ChangeBatch batch(portfolio_);
+    auto list = layer->graphics();
+    for (std::size_t i = list.size(); i-- > 0;) {
+        layer->removeGraphic(*list[i], um);
+        below->insertGraphic(list[i], 0, um);
+    }
+    removeLayer(layer, um);
+    return true;
+}
+
+std::shared_ptr<ZDLayerClone> ZDModel::convertLayerToShared(ZDLayer* layer, fnd::UndoManager* um) {
+    long index = indexOfLayer(layer);
+    if (index < 0 || layer->isLayerClone() || !portfolio_) return nullptr;
+    ChangeBatch batch(portfolio_);
+    auto keepLayer = combined_[static_cast<std::size_t>(index)];
+    auto master = portfolio_->addMasterModelWithUndoManager(um);
+    master->setSheetTitle(portfolio_->uniqueSheetTitle(layer->name(), master.get()), nullptr);
+    ZDLayer* target = master->ownLayerForGraphics();
+    auto list = layer->graphics();
+    for (std::size_t i = list.size(); i-- > 0;) {
+        layer->removeGraphic(*list[i], um);
+        target->insertGraphic(list[i], 0, um);
+    }
+    bool visible = layer->isVisible(), printable = layer->isPrintable(), locked = layer->isLocked();
+    removeLayer(layer, um);
+    auto clone = addMasterModel(master, static_cast<std::size_t>(index), um);
+    clone->visible_ = visible;
+    clone->printable_ = printable;
+    clone->locked_ = locked;
+    return clone;
+}
+
+void ZDModel::convertLayerToArtboard(ZDLayer* layer, bool artboard, fnd::UndoManager* um) {
+    if (layer && indexOfLayer(layer) >= 0) layer->setIsArtboardLayer(artboard, um);
+}
+
+std::shared_ptr<ZDLayerClone> ZDModel::addMasterModel(const std::shared_ptr<ZDModel>& master, std::size_t index,
+                                                      fnd::UndoManager* um) {
+    if (!master || master.get() == this) return nullptr;
+    auto clone = std::make_shared<ZDLayerClone>(master);
+    insertLayer(clone, index, um);
+    return clone;
+}
+
+// ---- graphics -------------------------------------------------------------------------------------------
+
+const std::vector<std::shared_ptr<Graphic>>& ZDModel::graphics() const {
+    if (!graphicsCacheValid_) {
+        graphicsCache_.clear();
+        for (const auto& l : combined_)
+            if (!l->isLayerClone()) graphicsCache_.insert(graphicsCache_.end(), l->graphics_.begin(), l->graphics_.end());
+        graphicsCacheValid_ = true;
+    }
+    return graphicsCache_;
+}
+
+std::vector<Graphic*> ZDModel::allGraphics() const {
+    std::vector<Graphic*> out;
+    for (const auto& g : graphics()) {
+        out.push_back(g.get());
+        if (g->isGroup()) {
+            std::vector<Graphic*> members;
+            g->addFlattenedGraphics(members);
+            for (Graphic* m : members)
+                if (m != g.get()) out.push_back(m);
+        }
+    }
+    return out;
+}
+
+std::vector<std::shared_ptr<Graphic>> ZDModel::visibleGraphics(bool includeMasters) const {
+    std::vector<std::shared_ptr<Graphic>> out;
+    for (const auto& l : combined_) {
+        if (!l->isVisible() || (l->isLayerClone() && !includeMasters)) continue;
+        const auto& list = l->graphics();
+        out.insert(out.end(), list.begin(), list.end());
+    }
+    return out;
+}
+
+void ZDModel::addGraphicsInRect(const draw::Rect& rect, int options, std::set<Graphic*>& set) const {
+    bool enclosed = (options & ZDRectOptionEnclosed) != 0;
+    for (const auto& l : combined_) {
+        if (!l->isVisible() || l->isLocked()) continue;
+        for (const auto& g : l->graphics()) {
+            draw::Rect f = g->frame();
+            bool take = enclosed ? draw::containsRect(rect, f) : draw::intersectsRect(rect, f);
+            if (take) set.insert(g.get());
+        }
+    }
+}
+
+draw::Rect ZDModel::boundsForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) const {
+    draw::Rect r;
+    bool any = false;
+    for (const auto& g : graphics) {
+        if (!g) continue;
+        r = any ? draw::unionRect(r, g->frame()) : g->frame();
+        any = true;
+    }
+    return r;
+}
+
+draw::Rect ZDModel::integralDrawingBoundsForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    draw::Rect r;
+    bool any = false;
+    for (const auto& g : graphics) {
+        if (!g) continue;
+        r = any ? draw::unionRect(r, g->drawingBounds()) : g->drawingBounds();
+        any = true;
+    }
+    return any ? draw::integralRect(r) : r;
+}
+
+void ZDModel::addGraphic(const std::shared_ptr<Graphic>& graphic, std::size_t toLayerIndex, fnd::UndoManager* um) {
+    auto own = layers();
+    if (own.empty()) {
+        addLayerAtCombinedIndex(combined_.size(), um);
+        own = layers();
+    }
+    own[std::min(toLayerIndex, own.size() - 1)]->insertGraphic(graphic, 0, um);
+}
+
+void ZDModel::addGraphic(const std::shared_ptr<Graphic>& graphic, fnd::UndoManager* um) {
+    ZDLayer* layer = activeLayer();
+    if (!layer || layer->isLayerClone()) layer = ownLayerForGraphics();
+    if (!layer) layer = addLayerAtCombinedIndex(combined_.size(), um).get();
+    layer->insertGraphic(graphic, 0, um);
+}
+
+void ZDModel::removeGraphics(const std::vector<Graphic*>& graphics, fnd::UndoManager* um) {
+    ChangeBatch batch(portfolio_);
+    for (Graphic* g : graphics)
+        if (g && g->owner()) g->owner()->removeGraphic(*g, um);
+}
+
+void ZDModel::moveGraphic(Graphic& graphic, std::size_t toIndex, ZDLayer* layer, fnd::UndoManager* um) {
+    if (!layer || layer->model() != this || graphic.owner() != layer) return;
+    std::size_t start = layer->graphicIndex();
+    std::size_t local = toIndex > start ? toIndex - start : 0;
+    layer->moveGraphic(graphic, local, um);
+}
+
+void ZDModel::moveGraphicsToLayer(const std::vector<Graphic*>& graphics, ZDLayer* layer, fnd::UndoManager* um) {
+    if (!layer || layer->model() != this || layer->isLayerClone()) return;
+    ChangeBatch batch(portfolio_);
+    for (std::size_t i = graphics.size(); i-- > 0;) {
+        Graphic* g = graphics[i];
+        if (!g || g->owner() == layer) continue;
+        std::shared_ptr<Graphic> keep = g->shared_from_this();
+        if (g->owner()) g->owner()->removeGraphic(*g, um);
+        layer->insertGraphic(keep, 0, um);
+    }
+}
+
+// ---- archiving ---------------------------------------------------------------------------------------------
+
+fnd::Value ZDModel::propertyListRepresentation(PropertyListExportContext* context) const {
+    fnd::Value d = fnd::Value(fnd::Dictionary{});
+    d.set(SheetTitleKey, sheetTitle_);
+    if (uniqueID_) d.set(UniqueIDKey, uniqueID_);
+    fnd::Array layerList, titles;
+    for (std::size_t i = 0; i < combined_.size(); ++i) {
+        if (context) context->setIdentifierForLayer(combined_[i].get(), static_cast<long>(i));
+        layerList.push_back(combined_[i]->propertyListRepresentation());
+        titles.emplace_back(combined_[i]->name());
+    }
+    d.set(LayersKey, fnd::Value(std::move(layerList)));
+    d.set(CombinedLayersKey, fnd::Value(std::move(titles)));
+    fnd::Array list;
+    list.reserve(graphics().size());
+    for (std::size_t i = 0; i < combined_.size(); ++i) {
+        if (combined_[i]->isLayerClone()) continue;
+        for (const auto& g : combined_[i]->graphics()) {
+            fnd::Value entry = g->propertyListRepresentation(context);
+            entry.set(LayerIndexKey, static_cast<long long>(i));
+            list.push_back(std::move(entry));
+        }
+    }
+    d.set(GraphicsListKey, fnd::Value(std::move(list)));
+    if (activeLayer_) d.set("ActiveLayer", indexOfLayer(activeLayer_));
+    if (background_) d.set("CanvasBackgroundGraphic", background_->propertyListRepresentation(context));
+    if (backgroundColor_) d.set("BackgroundColor", colorPropertyList(*backgroundColor_));
+    d.set("PageSize", fnd::stringFromSize(draw::toValue(pageSize_)));
+    d.set("HorizontalPages", hPages_);
+    d.set("VerticalPages", vPages_);
+    d.set("CanvasSizeIsMeasuredInPages", inPages_);
+    d.set("CanvasSize", fnd::stringFromSize(draw::toValue(canvasSize_)));
+    d.set("CanvasOrigin", pointPropertyList(canvasOrigin_));
+    d.set("AutosizingBehavior", autosizing_);
+    d.set("CanvasSizingMode", sizingMode_);
+    d.set("AutosizingMargin", autosizingMargin_);
+    d.set("PrintCanvasOnOnePage", printOnOnePage_);
+    d.set("PageOrientation", orientation_);
+    d.set("GridInfo", grid_.propertyListRepresentation());
+    d.set("RulerOrigin", pointPropertyList(rulerOrigin_));
+    d.set("LayoutInfo", layout_.propertyListRepresentation());
+    if (!outlineStyleURL_.empty()) d.set("OutlineStyleURL", outlineStyleURL_);
+    if (!userData_.isNull()) d.set("UserData", userData_);
+    return d;
+}
+
+fnd::Status ZDModel::loadPropertyListRepresentation(const fnd::Value& p, PropertyListImportContext* context, bool merging) {
+    auto damaged = [&](const std::string& what) {
+        return fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadCorruptFileError, what, what);
+    };
+    if (!p.isDictionary()) return damaged("a canvas entry is not a canvas");
+    std::string title = p[SheetTitleKey].stringValue();
+    std::string label = title.empty() ? std::string("untitled canvas") : "canvas “" + title + "”";
+    const fnd::Value& layerList = p[LayersKey];
+    const fnd::Value& graphicList = p[GraphicsListKey];
+    if (!layerList.isNull() && !layerList.isArray()) return damaged("the layer list of the " + label + " is damaged");
+    if (!graphicList.isNull() && !graphicList.isArray()) return damaged("the graphics list of the " + label + " is damaged");
+
+    if (!merging) {
+        while (!combined_.empty()) detachLayerAt(combined_.size() - 1);
+        sheetTitle_ = title;
+        uniqueID_ = static_cast<long>(p[UniqueIDKey].integerValue(0));
+        if (portfolio_ && uniqueID_) portfolio_->noteUniqueID(uniqueID_);
+        if (p["BackgroundColor"].isDictionary()) backgroundColor_ = colorFromPropertyList(p["BackgroundColor"]);
+        fnd::SizeValue sv;
+        if (fnd::sizeFromString(p["PageSize"].stringValue(), sv) && sv.width > 0 && sv.height > 0) pageSize_ = draw::sizeFromValue(sv);
+        hPages_ = std::clamp(p["HorizontalPages"].intValue(hPages_), 1, 10000);
+        vPages_ = std::clamp(p["VerticalPages"].intValue(vPages_), 1, 10000);
+        inPages_ = p["CanvasSizeIsMeasuredInPages"].boolValue(inPages_);
+        if (fnd::sizeFromString(p["CanvasSize"].stringValue(), sv) && sv.width > 0 && sv.height > 0) canvasSize_ = draw::sizeFromValue(sv);
+        canvasOrigin_ = pointFromPropertyList(p["CanvasOrigin"], canvasOrigin_);
+        autosizing_ = p["AutosizingBehavior"].intValue(0) & 15;
+        sizingMode_ = std::clamp(p["CanvasSizingMode"].intValue(0), 0, 2);
+        autosizingMargin_ = std::max(0, p["AutosizingMargin"].intValue(0));
+        printOnOnePage_ = p["PrintCanvasOnOnePage"].boolValue(false);
+        orientation_ = p["PageOrientation"].intValue(0);
+        if (p["GridInfo"].isDictionary()) grid_ = GridInfo::fromPropertyList(p["GridInfo"]);
+        rulerOrigin_ = pointFromPropertyList(p["RulerOrigin"], rulerOrigin_);
+        if (p["LayoutInfo"].isDictionary()) layout_ = LayoutInfo::fromPropertyList(p["LayoutInfo"]);
+        outlineStyleURL_ = p["OutlineStyleURL"].stringValue();
+        userData_ = p["UserData"];
+    }
+
+    // Layers, in combined order; their identifiers are their places in the list.
+    std::size_t firstNew = combined_.size();
+    long identifier = 0;
+    for (const fnd::Value& entry : layerList.arrayValue()) {
+        long id = identifier++;
+        if (!entry.isDictionary()) {
+            if (context) context->addError("a layer of the " + label + " is damaged");
+            continue;
+        }
+        std::shared_ptr<ZDLayer> layer;
+        if (const fnd::Value* masterID = entry.find(ZDLayer::MasterSheetKey)) {
+            auto master = portfolio_ ? portfolio_->masterModelWithUniqueID(static_cast<long>(masterID->integerValue(0))) : nullptr;
+            if (!master || master.get() == this) {
+                if (context) context->addError("a shared layer of the " + label + " has no master canvas");
+                continue;
+            }
+            layer = std::make_shared<ZDLayerClone>(master);
+        } else {
+            layer = std::make_shared<ZDLayer>();
+        }
+        layer->loadPropertyListRepresentation(entry);
+        if (merging && !layer->isLayerClone()) layer->name_ = uniqueName(layer->name_, nullptr);
+        attachLayer(layer, combined_.size());
+        if (context) context->setLayerForIdentifier(layer.get(), id);
+    }
+    if (layers().empty()) attachLayer(std::make_shared<ZDLayer>(uniqueName("Layer 1", nullptr)), combined_.size());
+    ZDLayer* fallback = nullptr;
+    for (std::size_t i = firstNew; i < combined_.size() && !fallback; ++i)
+        if (!combined_[i]->isLayerClone()) fallback = combined_[i].get();
+    if (!fallback) fallback = ownLayerForGraphics();
+    if (!merging && p["ActiveLayer"].isNumber()) {
+        long a = static_cast<long>(p["ActiveLayer"].integerValue());
+        if (a >= 0 && static_cast<std::size_t>(a) < combined_.size()) activeLayer_ = combined_[static_cast<std::size_t>(a)].get();
+    }
+
+    if (context) {
+        context->setModel(this);
+        context->beginModelImport(p, this);
+    }
+    std::vector<std::shared_ptr<Graphic>> read;
+    read.reserve(graphicList.size());
+    for (const fnd::Value& entry : graphicList.arrayValue()) {
+        auto g = Graphic::graphicWithPropertyListRepresentation(entry, context, true);
+        if (!g) continue;  // the context notes why
+        ZDLayer* layer = nullptr;
+        if (context) layer = context->layerForIdentifier(static_cast<long>(entry[LayerIndexKey].integerValue(0)));
+        if (!layer || layer->isLayerClone() || layer->model() != this) layer = fallback;
+        layer->takeGraphic(g, layer->graphics_.size());
+        read.push_back(std::move(g));
+    }
+    if (!merging && p["CanvasBackgroundGraphic"].isDictionary()) {
+        background_ = Graphic::graphicWithPropertyListRepresentation(p["CanvasBackgroundGraphic"], context, true);
+        if (background_) background_->setIsCanvasBackgroundGraphic(true);
+    }
+    for (const auto& g : read) g->restoreFromArchiveWithContext(context);
+    if (background_ && !merging) background_->restoreFromArchiveWithContext(context);
+    if (context) context->finishModelImport();
+    invalidateGraphicsCache();
+    if (merging) postStructuralChange();
+    return {};
+}
+
+std::shared_ptr<ZDModel> ZDModel::duplicate(DuplicationContext* given) const {
+    DuplicationContext local(const_cast<ZDModel*>(this));
+    DuplicationContext& context = given ? *given : local;
+    auto copy = std::make_shared<ZDModel>();
+    copy->sheetTitle_ = sheetTitle_;
+    copy->backgroundColor_ = backgroundColor_;
+    copy->pageSize_ = pageSize_;
+    copy->hPages_ = hPages_;
+    copy->vPages_ = vPages_;
+    copy->inPages_ = inPages_;
+    copy->canvasSize_ = canvasSize_;
+    copy->canvasOrigin_ = canvasOrigin_;
+    copy->autosizing_ = autosizing_;
+    copy->sizingMode_ = sizingMode_;
+    copy->autosizingMargin_ = autosizingMargin_;
+    copy->printOnOnePage_ = printOnOnePage_;
+    copy->orientation_ = orientation_;
+    copy->grid_ = grid_;
+    copy->rulerOrigin_ = rulerOrigin_;
+    copy->layout_ = layout_;
+    copy->outlineStyleURL_ = outlineStyleURL_;
+    copy->userData_ = userData_;
+    std::vector<std::shared_ptr<Graphic>> all;
+    for (const auto& layer : combined_) {
+        std::shared_ptr<ZDLayer> l;
+        if (layer->isLayerClone()) {
+            l = std::make_shared<ZDLayerClone>(static_cast<ZDLayerClone*>(layer.get())->masterModel());
+            l->loadPropertyListRepresentation(layer->propertyListRepresentation());
+        } else {
+            l = std::make_shared<ZDLayer>();
+            l->loadPropertyListRepresentation(layer->propertyListRepresentation());
+            auto graphics = context.copyGraphics(layer->graphics());
+            for (const auto& g : graphics) l->takeGraphic(g, l->graphics_.size());
+            all.insert(all.end(), graphics.begin(), graphics.end());
+        }
+        copy->attachLayer(l, copy->combined_.size());
+        if (layer.get() == activeLayer_) copy->activeLayer_ = l.get();
+    }
+    if (background_) {
+        auto bg = context.copyGraphics({background_});
+        if (!bg.empty()) {
+            copy->background_ = bg[0];
+            copy->background_->setIsCanvasBackgroundGraphic(true);
+            all.push_back(bg[0]);
+        }
+    }
+    context.finish(all);
+    return copy;
+}

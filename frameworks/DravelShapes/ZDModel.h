@@ -1,0 +1,265 @@
+#pragma once
+// ZDModel: one canvas of a document.
+//
+// A canvas has its own layers and may show shared layers (ZDLayerClone, each
+// the appearance of a master canvas of the portfolio); `combinedLayers` is
+// both in order, index 0 first (frontmost). `graphics` is the list of the
+// graphics of its own layers, front first, each layer owning a contiguous
+// range of it. Master canvases are ZDModels too (in the portfolio's
+// masterModels); `dependentModels` of a master are the canvases showing it.
+//
+// Every change takes an undo manager (null records nothing) and posts its
+// notification on the default notification centre with the canvas as object
+// (ModelDidChangeNotification, StructuralChangeNotification,
+// LayerDidChangeInModelNotification, ModelDidAddLayerCloneNotification,
+// ModelRemovedGraphicsNotification, GraphicsInvalidationNotification); the
+// portfolio's notification switch and change accumulation apply.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "DravelShapes/ZDLayer.h"
+#include "draw/Color.h"
+#include "draw/Geometry.h"
+#include "foundation/Result.h"
+#include "foundation/Value.h"
+
+class Graphic;
+class ZDPortfolio;
+class DuplicationContext;
+class PropertyListExportContext;
+class PropertyListImportContext;
+
+namespace fnd {
+class UndoManager;
+}
+
+// Grid settings of a canvas (a value).
+struct GridInfo {
+    bool showsGrid = false;
+    double gridSpacing = 18;       // canvas points between minor lines
+    int majorGridSpacing = 4;      // minor steps between major lines (0: none)
+    bool snapsToGrid = false;
+    bool gridAbove = false;        // draw the grid above the graphics
+    draw::Color gridColor = draw::Color::calibratedRGB(0.5, 0.5, 1.0, 0.25);
+    draw::Color majorGridColor = draw::Color::calibratedRGB(0.5, 0.5, 1.0, 0.5);
+
+    bool operator==(const GridInfo& o) const;
+    fnd::Value propertyListRepresentation() const;
+    static GridInfo fromPropertyList(const fnd::Value& plist);
+};
+
+// Automatic layout settings of a canvas (a value): the engine's name and flags.
+struct LayoutInfo {
+    std::string engine = "dot";
+    unsigned flags = 0;
+    // Further options of the engine, as the layout code keeps them.
+    fnd::Value options;
+
+    bool operator==(const LayoutInfo& o) const { return engine == o.engine && flags == o.flags && options == o.options; }
+    fnd::Value propertyListRepresentation() const;
+    static LayoutInfo fromPropertyList(const fnd::Value& plist);
+};
+
+// Options of addGraphicsInRect: 1 the graphics met by the rectangle,
+// 33 (1 + 32) only the graphics it encloses.
+enum : int { ZDRectOptionIntersecting = 1, ZDRectOptionEnclosed = 32 };
+
+// Autosizing bits: the canvas grows in these directions.
+enum : int { ZDAutosizeUp = 1, ZDAutosizeRight = 2, ZDAutosizeDown = 4, ZDAutosizeLeft = 8 };
+
+class ZDModel : public std::enable_shared_from_this<ZDModel> {
+public:
+    ZDModel();
+    ~ZDModel();
+    ZDModel(const ZDModel&) = delete;
+    ZDModel& operator=(const ZDModel&) = delete;
+
+    // A canvas with one empty layer named "Layer 1".
+    static std::shared_ptr<ZDModel> makeModel();
+
+    ZDPortfolio* portfolio() const { return portfolio_; }
+    void setPortfolio(ZDPortfolio* portfolio) { portfolio_ = portfolio; }
+    // The document's undo manager (through the portfolio).
+    fnd::UndoManager* undoManager() const;
+
+    const std::string& sheetTitle() const { return sheetTitle_; }
+    void setSheetTitle(const std::string& title, fnd::UndoManager* undoManager);
+    // Identifier of the canvas within its document (masters are referred to by it).
+    long uniqueID() const { return uniqueID_; }
+    void setUniqueID(long uid) { uniqueID_ = uid; }
+    bool isMasterModel() const;
+    // The canvases showing this master canvas.
+    std::vector<ZDModel*> dependentModels() const;
+
+    // ---- layers ----------------------------------------------------------------------
+    std::vector<std::shared_ptr<ZDLayer>> layers() const;
+    const std::vector<std::shared_ptr<ZDLayer>>& combinedLayers() const { return combined_; }
+    std::vector<std::shared_ptr<ZDLayer>> artboardLayers() const;
+    std::vector<std::shared_ptr<ZDLayerClone>> sharedLayers() const;
+    long indexOfLayer(const ZDLayer* layer) const;  // combined index, -1 when absent
+    ZDLayer* activeLayer() const;
+    void setActiveLayer(ZDLayer* layer);
+
+    // Undoable layer operations (StructuralChangeNotification).
+    std::shared_ptr<ZDLayer> addLayerAtCombinedIndex(std::size_t index, fnd::UndoManager* undoManager);
+    void insertLayer(const std::shared_ptr<ZDLayer>& layer, std::size_t combinedIndex, fnd::UndoManager* undoManager);
+    void removeLayer(ZDLayer* layer, fnd::UndoManager* undoManager);
+    // A copy of the layer and its graphics in front of it; a shared layer
+    // shows the same master once more.
+    std::shared_ptr<ZDLayer> duplicateLayer(ZDLayer* layer, fnd::UndoManager* undoManager);
+    void moveLayer(ZDLayer* layer, std::size_t toCombinedIndex, fnd::UndoManager* undoManager);
+    // Puts the graphics of an own layer in front of those of the own layer
+    // behind it and removes the layer. False when there is none behind.
+    bool mergeLayerDown(ZDLayer* layer, fnd::UndoManager* undoManager);
+    // Turns an own layer into a shared one: a new master canvas (titled with
+    // the layer's name) takes the layer's graphics and the layer is replaced
+    // by its clone.
+    std::shared_ptr<ZDLayerClone> convertLayerToShared(ZDLayer* layer, fnd::UndoManager* undoManager);
+    void convertLayerToArtboard(ZDLayer* layer, bool artboard, fnd::UndoManager* undoManager);
+    // Shows a master canvas of the portfolio as a shared layer at the combined index.
+    std::shared_ptr<ZDLayerClone> addMasterModel(const std::shared_ptr<ZDModel>& master, std::size_t combinedIndex,
+                                                 fnd::UndoManager* undoManager);
+    // base, or base followed by a number, so no other layer has the name
+    // (forLayer itself is not counted).
+    std::string uniqueName(const std::string& base, const ZDLayer* forLayer) const;
+
+    // ---- graphics ----------------------------------------------------------------------
+    // The graphics of the own layers, front first.
+    const std::vector<std::shared_ptr<Graphic>>& graphics() const;
+    // With the members of groups (each group followed by its members, depth first).
+    std::vector<Graphic*> allGraphics() const;
+    // Graphics of visible layers, front first; with includeMasters those of
+    // visible shared layers too (in combined order).
+    std::vector<std::shared_ptr<Graphic>> visibleGraphics(bool includeMasters) const;
+    // Adds the graphics of visible layers met (1) or enclosed (33) by rect.
+    void addGraphicsInRect(const draw::Rect& rect, int options, std::set<Graphic*>& set) const;
+    draw::Rect boundsForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) const;
+    static draw::Rect integralDrawingBoundsForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
+
+    void addGraphic(const std::shared_ptr<Graphic>& graphic, std::size_t toLayerIndex, fnd::UndoManager* undoManager);
+    // On the active layer (the first own layer when there is none), at its front.
+    void addGraphic(const std::shared_ptr<Graphic>& graphic, fnd::UndoManager* undoManager);
+    void removeGraphics(const std::vector<Graphic*>& graphics, fnd::UndoManager* undoManager);
+    // Moves a graphic to an index of the canvas's list within its layer's range.
+    void moveGraphic(Graphic& graphic, std::size_t toIndex, ZDLayer* layer, fnd::UndoManager* undoManager);
+    // Moves graphics (front first order kept) to the front of another own layer.
+    void moveGraphicsToLayer(const std::vector<Graphic*>& graphics, ZDLayer* layer, fnd::UndoManager* undoManager);
+
+    // ---- canvas background and size ---------------------------------------------------------
+    const std::shared_ptr<Graphic>& canvasBackgroundGraphic() const { return background_; }
+    void setCanvasBackgroundGraphic(std::shared_ptr<Graphic> graphic, fnd::UndoManager* undoManager);
+    const std::optional<draw::Color>& backgroundColor() const { return backgroundColor_; }
+    void setBackgroundColor(std::optional<draw::Color> color, fnd::UndoManager* undoManager);
+
+    draw::Size pageSize() const { return pageSize_; }
+    void setPageSize(draw::Size size, fnd::UndoManager* undoManager);
+    int horizontalPages() const { return hPages_; }
+    int verticalPages() const { return vPages_; }
+    void setHorizontalPages(int across, int down, fnd::UndoManager* undoManager);
+    bool canvasSizeIsMeasuredInPages() const { return inPages_; }
+    void setCanvasSizeIsMeasuredInPages(bool on, fnd::UndoManager* undoManager);
+    // Size in points (used when not measured in pages).
+    void setCanvasSize(draw::Size size, fnd::UndoManager* undoManager);
+    draw::Rect finiteCanvasRect() const;
+    int autosizingBehavior() const { return autosizing_; }
+    void setAutosizingBehavior(int bits, fnd::UndoManager* undoManager);
+    // 0 fixed size, 1 grows with the graphics, 2 unbounded.
+    int canvasSizingMode() const { return sizingMode_; }
+    void setCanvasSizingMode(int mode, fnd::UndoManager* undoManager);
+    int autosizingMargin() const { return autosizingMargin_; }
+    void setAutosizingMargin(int margin, fnd::UndoManager* undoManager);
+    bool printCanvasOnOnePage() const { return printOnOnePage_; }
+    void setPrintCanvasOnOnePage(bool on, fnd::UndoManager* undoManager);
+    int pageOrientation() const { return orientation_; }
+    void setPageOrientation(int orientation, fnd::UndoManager* undoManager);
+    // The area to draw or print: the finite canvas together with the drawing
+    // bounds of all graphics; with paginate rounded out to whole pages of pageSize.
+    draw::Rect drawingRectWithPageSize(draw::Size pageSize, bool paginate) const;
+    // Grows the canvas (in the directions of the autosizing bits, by whole
+    // pages when measured in pages) to hold the graphics and viewRect.
+    // Not undoable: the size follows the content. Answers whether it changed.
+    bool updateGeometryForViewRect(const draw::Rect& viewRect);
+
+    // ---- grid, ruler, layout ------------------------------------------------------------------
+    const GridInfo& gridInfo() const { return grid_; }
+    void setGridInfo(const GridInfo& grid, fnd::UndoManager* undoManager);
+    // The point on the grid nearest p when the canvas snaps to the grid, else p.
+    draw::Point gridPoint(draw::Point p) const;
+    draw::Point rulerOrigin() const { return rulerOrigin_; }
+    void setRulerOrigin(draw::Point origin, fnd::UndoManager* undoManager);
+    const LayoutInfo& layoutInfo() const { return layout_; }
+    void setLayoutInfo(const LayoutInfo& info, fnd::UndoManager* undoManager);
+    const std::string& outlineStyleURL() const { return outlineStyleURL_; }
+    void setOutlineStyleURL(const std::string& url, fnd::UndoManager* undoManager);
+    const fnd::Value& userData() const { return userData_; }
+    void setUserData(fnd::Value data, fnd::UndoManager* undoManager);
+
+    // ---- archiving --------------------------------------------------------------------------------
+    // The canvas dictionary (FORMAT.md, "Documents"). Images met are
+    // registered with the context.
+    fnd::Value propertyListRepresentation(PropertyListExportContext* context) const;
+    // Loads a canvas dictionary into this (empty) canvas: layers, shared
+    // layers (resolved through the portfolio's masters by identifier), graphics
+    // and their fix-ups. With merging the read layers and graphics are added
+    // to what the canvas has. A damaged entry is skipped and noted in the
+    // context's errors; a dictionary that is no canvas answers an error.
+    fnd::Status loadPropertyListRepresentation(const fnd::Value& plist, PropertyListImportContext* context, bool merging);
+    // A copy of the canvas (own layers, graphics, settings; shared layers show
+    // the same masters), not yet in a portfolio.
+    std::shared_ptr<ZDModel> duplicate(DuplicationContext* context = nullptr) const;
+
+    // Keys of the canvas dictionary.
+    static constexpr const char* UniqueIDKey = "UniqueID";
+    static constexpr const char* GraphicsListKey = "GraphicsList";
+
+    // ---- notices (used by the layers and the portfolio) -----------------------------------------
+    void postModelChange();
+    void postStructuralChange();
+    void postLayerChange(ZDLayer* layer);
+    void noteGraphicChanged(Graphic& graphic, const draw::Rect& oldDrawingBounds);
+    void noteGraphicsAdded(const std::vector<Graphic*>& graphics);
+    void noteGraphicsRemoved(const std::vector<Graphic*>& graphics, const std::vector<draw::Rect>& bounds);
+    void invalidateGraphicsCache() { graphicsCacheValid_ = false; }
+    bool notificationsAllowed() const;
+
+private:
+    friend class ZDLayer;
+    friend class ZDPortfolio;
+    template <class T>
+    void setValue(T ZDModel::*member, T value, fnd::UndoManager* undoManager, void (ZDModel::*post)());
+    void attachLayer(const std::shared_ptr<ZDLayer>& layer, std::size_t index);
+    std::shared_ptr<ZDLayer> detachLayerAt(std::size_t index);
+    ZDLayer* ownLayerForGraphics() const;
+
+    ZDPortfolio* portfolio_ = nullptr;
+    std::string sheetTitle_;
+    long uniqueID_ = 0;
+    std::vector<std::shared_ptr<ZDLayer>> combined_;
+    ZDLayer* activeLayer_ = nullptr;
+    mutable std::vector<std::shared_ptr<Graphic>> graphicsCache_;
+    mutable bool graphicsCacheValid_ = false;
+
+    std::shared_ptr<Graphic> background_;
+    std::optional<draw::Color> backgroundColor_;
+    draw::Size pageSize_{612, 792};
+    int hPages_ = 1;
+    int vPages_ = 1;
+    bool inPages_ = true;
+    draw::Size canvasSize_{612, 792};
+    draw::Point canvasOrigin_{0, 0};
+    int autosizing_ = 0;
+    int sizingMode_ = 0;
+    int autosizingMargin_ = 0;
+    bool printOnOnePage_ = false;
+    int orientation_ = 0;
+    GridInfo grid_;
+    draw::Point rulerOrigin_{0, 0};
+    LayoutInfo layout_;
+    std::string outlineStyleURL_;
+    fnd::Value userData_;
+};

@@ -1,0 +1,411 @@
+#include "DravelShapes/ZDPortfolio.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "DravelShapes/DuplicationContext.h"
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ImageReference.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/NativeFormat.h"
+#include "DravelShapes/PropertyListContext.h"
+#include "DravelShapes/ZDModel.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/PropertyList.h"
+#include "foundation/UndoManager.h"
+
+long long identityValue(const void* object) { return static_cast<long long>(reinterpret_cast<std::intptr_t>(object)); }
+
+namespace {
+fnd::Value identities(const std::vector<std::shared_ptr<ZDModel>>& list) {
+    fnd::Array out;
+    for (const auto& m : list) out.emplace_back(identityValue(m.get()));
+    return fnd::Value(std::move(out));
+}
+}  // namespace
+
+ZDPortfolio::ZDPortfolio() : exportSettings_(ZDExportSettings::defaultExportSettings()) {}
+
+ZDPortfolio::~ZDPortfolio() {
+    for (auto& m : models_) m->setPortfolio(nullptr);
+    for (auto& m : masters_) m->setPortfolio(nullptr);
+}
+
+long ZDPortfolio::indexOfModel(const ZDModel* model) const {
+    for (std::size_t i = 0; i < models_.size(); ++i)
+        if (models_[i].get() == model) return static_cast<long>(i);
+    return -1;
+}
+
+void ZDPortfolio::attachModel(const std::shared_ptr<ZDModel>& model) {
+    model->setPortfolio(this);
+    if (model->uniqueID() == 0)
+        model->setUniqueID(nextUniqueID());
+    else
+        noteUniqueID(model->uniqueID());
+}
+
+// ---- notifications ------------------------------------------------------------------------
+
+void ZDPortfolio::postDocumentDidChange(const std::vector<std::shared_ptr<ZDModel>>& previousModels,
+                                        const std::vector<std::shared_ptr<ZDModel>>& previousMasters) {
+    if (!notificationsAllowed()) return;
+    fnd::Value info = fnd::Value(fnd::Dictionary{});
+    info.set(PreviousModelsKey, identities(previousModels));
+    info.set(PreviousMasterModelsKey, identities(previousMasters));
+    fnd::NotificationCenter::defaultCenter().post(DocumentDidChangeNotification, this, std::move(info));
+    fnd::NotificationCenter::defaultCenter().post(StructuralChangeNotification, this);
+}
+
+void ZDPortfolio::postGraphicsDidChange() {
+    if (!notificationsAllowed()) return;
+    if (accumulating_) {
+        pendingChange_ = true;
+        return;
+    }
+    fnd::NotificationCenter::defaultCenter().post(GraphicsDidChangeNotification, this);
+}
+
+void ZDPortfolio::noteGraphicsInvalidation(ZDModel* model, const std::vector<Graphic*>& graphics,
+                                           const std::vector<draw::Rect>& rects) {
+    auto it = std::find_if(pending_.begin(), pending_.end(), [&](const auto& p) { return p.first == model; });
+    if (it == pending_.end()) {
+        pending_.push_back({model, {}});
+        it = pending_.end() - 1;
+    }
+    it->second.graphics.insert(it->second.graphics.end(), graphics.begin(), graphics.end());
+    it->second.rects.insert(it->second.rects.end(), rects.begin(), rects.end());
+    pendingChange_ = true;
+}
+
+void ZDPortfolio::setIsAccumulatingGraphicChanges(bool on) {
+    if (on == accumulating_) return;
+    accumulating_ = on;
+    if (on) return;
+    auto pending = std::move(pending_);
+    pending_.clear();
+    bool changed = pendingChange_;
+    pendingChange_ = false;
+    if (!notificationsAllowed()) return;
+    for (auto& [model, batch] : pending) {
+        // A graphic met several times is named once.
+        std::vector<Graphic*> unique;
+        for (Graphic* g : batch.graphics)
+            if (std::find(unique.begin(), unique.end(), g) == unique.end()) unique.push_back(g);
+        fnd::Value info = fnd::Value(fnd::Dictionary{});
+        if (unique.size() == 1) {
+            info.set(GraphicKey, identityValue(unique[0]));
+        } else {
+            fnd::Array ids;
+            for (Graphic* g : unique) ids.emplace_back(identityValue(g));
+            info.set(GraphicsKey, fnd::Value(std::move(ids)));
+        }
+        // The batch's damage as one rectangle: what the views redraw.
+        draw::Rect all;
+        bool any = false;
+        for (const auto& r : batch.rects) {
+            if (r.isEmpty() && r.size.width == 0 && r.size.height == 0 && r.origin.x == 0 && r.origin.y == 0) continue;
+            all = any ? draw::unionRect(all, r) : r;
+            any = true;
+        }
+        fnd::Array rects;
+        if (any) rects.emplace_back(fnd::stringFromRect(draw::toValue(all)));
+        info.set(DrawingBoundsKey, fnd::Value(std::move(rects)));
+        fnd::NotificationCenter::defaultCenter().post(GraphicsInvalidationNotification, model, std::move(info));
+    }
+    if (changed) fnd::NotificationCenter::defaultCenter().post(GraphicsDidChangeNotification, this);
+}
+
+// ---- canvases ----------------------------------------------------------------------------------
+
+std::string ZDPortfolio::uniqueSheetTitle(const std::string& base, const ZDModel* except) const {
+    auto taken = [&](const std::string& t) {
+        for (const auto& m : models_)
+            if (m.get() != except && m->sheetTitle() == t) return true;
+        for (const auto& m : masters_)
+            if (m.get() != except && m->sheetTitle() == t) return true;
+        return false;
+    };
+    if (!taken(base)) return base;
+    for (int n = 2;; ++n) {
+        std::string t = base + " " + std::to_string(n);
+        if (!taken(t)) return t;
+    }
+}
+
+void ZDPortfolio::checkSheetTitleForInsertedModel(ZDModel* model) {
+    if (!model) return;
+    std::string base = model->sheetTitle().empty() ? std::string("Canvas") : model->sheetTitle();
+    std::string title = uniqueSheetTitle(base, model);
+    if (title != model->sheetTitle()) model->setSheetTitle(title, nullptr);
+}
+
+std::shared_ptr<ZDModel> ZDPortfolio::addModelAtIndex(std::size_t index, fnd::UndoManager* um) {
+    auto model = ZDModel::makeModel();
+    model->sheetTitle_ = uniqueSheetTitle("Canvas " + std::to_string(models_.size() + 1));
+    insertModel(model, index, um);
+    return model;
+}
+
+std::shared_ptr<ZDModel> ZDPortfolio::addModelWithUndoManager(fnd::UndoManager* um) { return addModelAtIndex(models_.size(), um); }
+
+void ZDPortfolio::restoreModels(std::vector<std::shared_ptr<ZDModel>> models, std::vector<std::shared_ptr<ZDModel>> masters,
+                                fnd::UndoManager* um) {
+    auto previousModels = models_;
+    auto previousMasters = masters_;
+    for (const auto& m : models) attachModel(m);
+    for (const auto& m : masters) attachModel(m);
+    models_ = std::move(models);
+    masters_ = std::move(masters);
+    for (const auto& m : previousModels)
+        if (std::find(models_.begin(), models_.end(), m) == models_.end()) m->setPortfolio(nullptr);
+    for (const auto& m : previousMasters)
+        if (std::find(masters_.begin(), masters_.end(), m) == masters_.end()) m->setPortfolio(nullptr);
+    if (activeModel_ && indexOfModel(activeModel_) < 0) activeModel_ = models_.empty() ? nullptr : models_[0].get();
+    if (um) um->registerUndo(this, [this, previousModels, previousMasters, um] { restoreModels(previousModels, previousMasters, um); });
+    postDocumentDidChange(previousModels, previousMasters);
+}
+
+void ZDPortfolio::insertModel(const std::shared_ptr<ZDModel>& model, std::size_t index, fnd::UndoManager* um) {
+    if (!model || indexOfModel(model.get()) >= 0) return;
+    auto next = models_;
+    next.insert(next.begin() + static_cast<long>(std::min(index, next.size())), model);
+    restoreModels(std::move(next), masters_, um);
+}
+
+std::shared_ptr<ZDModel> ZDPortfolio::duplicateModel(ZDModel* model, std::size_t index, fnd::UndoManager* um) {
+    if (!model) return nullptr;
+    auto copy = model->duplicate();
+    copy->sheetTitle_ = uniqueSheetTitle(model->sheetTitle());
+    insertModel(copy, index, um);
+    // Graphics of the copy get identifiers of this document.
+    for (const auto& layer : copy->layers())
+        for (const auto& g : layer->graphics())
+            if (g->uniqueID() == 0) g->setUniqueID(nextUniqueID());
+    return copy;
+}
+
+void ZDPortfolio::deleteModels(const std::vector<ZDModel*>& models, const std::vector<ZDModel*>& masterModels,
+                               fnd::UndoManager* um) {
+    auto contains = [](const std::vector<ZDModel*>& list, const ZDModel* m) {
+        return std::find(list.begin(), list.end(), m) != list.end();
+    };
+    std::vector<std::shared_ptr<ZDModel>> nextModels, nextMasters;
+    for (const auto& m : models_)
+        if (!contains(models, m.get())) nextModels.push_back(m);
+    for (const auto& m : masters_)
+        if (!contains(masterModels, m.get())) nextMasters.push_back(m);
+    if (nextModels.size() == models_.size() && nextMasters.size() == masters_.size()) return;
+    if (um) um->beginUndoGrouping();
+    // A deleted master leaves the canvases that showed it.
+    for (ZDModel* master : masterModels) {
+        for (const auto& m : nextModels) {
+            auto clones = m->sharedLayers();
+            for (const auto& c : clones)
+                if (c->masterModel().get() == master) m->removeLayer(c.get(), um);
+        }
+    }
+    restoreModels(std::move(nextModels), std::move(nextMasters), um);
+    if (um) um->endUndoGrouping();
+}
+
+void ZDPortfolio::moveModel(ZDModel* model, std::size_t toIndex, fnd::UndoManager* um) {
+    long from = indexOfModel(model);
+    if (from < 0) return;
+    auto next = models_;
+    auto keep = next[static_cast<std::size_t>(from)];
+    next.erase(next.begin() + from);
+    next.insert(next.begin() + static_cast<long>(std::min(toIndex, next.size())), keep);
+    if (next == models_) return;
+    restoreModels(std::move(next), masters_, um);
+}
+
+std::shared_ptr<ZDModel> ZDPortfolio::addMasterModelWithUndoManager(fnd::UndoManager* um) {
+    auto master = ZDModel::makeModel();
+    master->sheetTitle_ = uniqueSheetTitle("Shared Layer");
+    insertMasterModel(master, masters_.size(), um);
+    return master;
+}
+
+void ZDPortfolio::insertMasterModel(const std::shared_ptr<ZDModel>& master, std::size_t index, fnd::UndoManager* um) {
+    if (!master || std::find(masters_.begin(), masters_.end(), master) != masters_.end()) return;
+    auto next = masters_;
+    next.insert(next.begin() + static_cast<long>(std::min(index, next.size())), master);
+    restoreModels(models_, std::move(next), um);
+}
+
+std::shared_ptr<ZDModel> ZDPortfolio::masterModelWithUniqueID(long uid) const {
+    for (const auto& m : masters_)
+        if (m->uniqueID() == uid) return m;
+    return nullptr;
+}
+
+// ---- switches, metadata, images ------------------------------------------------------------------
+
+void ZDPortfolio::setFlag(Flag f, bool on, fnd::UndoManager* um) {
+    if (flag(f) == on) return;
+    flags_ = on ? (flags_ | f) : (flags_ & ~static_cast<unsigned>(f));
+    if (um) um->registerUndo(this, [this, f, on, um] { setFlag(f, !on, um); });
+    if (notificationsAllowed()) fnd::NotificationCenter::defaultCenter().post(DocumentDidChangeNotification, this);
+}
+
+void ZDPortfolio::setUserData(fnd::Value data, fnd::UndoManager* um) {
+    if (data == userData_) return;
+    fnd::Value old = userData_;
+    userData_ = std::move(data);
+    if (um) um->registerUndo(this, [this, old, um] { setUserData(old, um); });
+    if (notificationsAllowed()) fnd::NotificationCenter::defaultCenter().post(DocumentDidChangeNotification, this);
+}
+
+std::shared_ptr<ImageReference> ZDPortfolio::addImageReference(const std::shared_ptr<ImageReference>& reference) {
+    if (!reference) return nullptr;
+    for (const auto& [id, held] : images_)
+        if (held == reference || held->isEqualToReference(*reference)) return held;
+    long id = reference->identifier();
+    if (id <= 0 || images_.count(id)) id = lastImageID_ + 1;
+    lastImageID_ = std::max(lastImageID_, id);
+    reference->setIdentifier(id);
+    images_[id] = reference;
+    return reference;
+}
+
+std::shared_ptr<ImageReference> ZDPortfolio::imageReferenceForIdentifier(long identifier) const {
+    auto it = images_.find(identifier);
+    return it == images_.end() ? nullptr : it->second;
+}
+
+std::vector<std::shared_ptr<ImageReference>> ZDPortfolio::imageReferences() const {
+    std::vector<std::shared_ptr<ImageReference>> out;
+    for (const auto& [id, ref] : images_) out.push_back(ref);
+    return out;
+}
+
+void ZDPortfolio::setExportSettings(std::shared_ptr<ZDExportSettings> settings) {
+    exportSettings_ = settings ? std::move(settings) : ZDExportSettings::defaultExportSettings();
+}
+
+// ---- archiving ---------------------------------------------------------------------------------------
+
+fnd::Value ZDPortfolio::propertyListRepresentation() const {
+    fnd::Value d = fnd::Value(fnd::Dictionary{});
+    d.set(VersionKey, PropertyListImportContext::CurrentPropertyListVersion);
+    auto modelIndex = [this](const ZDModel* m) { return indexOfModel(m); };
+    // Images of the table first, so their identifiers stay as they are.
+    PropertyListExportContext context;
+    context.setModelIndexFunction(modelIndex);
+    for (const auto& [id, ref] : images_) context.identifierForImageReference(ref);
+    fnd::Array masters;
+    for (const auto& m : masters_) masters.push_back(m->propertyListRepresentation(&context));
+    fnd::Array sheets;
+    for (const auto& m : models_) sheets.push_back(m->propertyListRepresentation(&context));
+    d.set(MasterModelsKey, fnd::Value(std::move(masters)));
+    d.set(ModelsKey, fnd::Value(std::move(sheets)));
+    fnd::Array images;
+    for (const auto& ref : context.imageReferences()) images.push_back(ref->propertyListRepresentation(true));
+    if (!images.empty()) d.set(ImageListKey, fnd::Value(std::move(images)));
+    fnd::Value display = fnd::Value(fnd::Dictionary{});
+    display.set("MagnetsVisible", magnetsVisible());
+    display.set("LinksVisible", linksVisible());
+    display.set("NotesVisible", notesVisible());
+    display.set("OriginVisible", originVisible());
+    display.set("MovementHandleVisible", movementHandleVisible());
+    display.set("ShowGuides", showGuides());
+    display.set("GuidesLocked", guidesLocked());
+    display.set("SmartGuidesEnabled", smartGuidesEnabled());
+    display.set("PageBreaksVisible", pageBreaksVisible());
+    d.set(DisplaySettingsKey, display);
+    if (!userData_.isNull()) d.set(UserDataKey, userData_);
+    if (readOnly_) d.set(ReadOnlyKey, true);
+    d.set(ExportSettingsKey, exportSettings_->propertyListRepresentation());
+    if (activeModel_ && indexOfModel(activeModel_) >= 0) d.set("ActiveSheet", indexOfModel(activeModel_));
+    return d;
+}
+
+fnd::Status ZDPortfolio::loadPropertyListRepresentation(const fnd::Value& p, const std::string& name) {
+    if (!p.isDictionary()) return nativeDocumentReadError(name, "it does not hold a document");
+    const fnd::Value& sheets = p[ModelsKey];
+    const fnd::Value& masterList = p[MasterModelsKey];
+    const fnd::Value& imageList = p[ImageListKey];
+    if (!sheets.isArray()) return nativeDocumentReadError(name, "its canvas list is damaged");
+    if (!masterList.isNull() && !masterList.isArray()) return nativeDocumentReadError(name, "its shared layer list is damaged");
+    if (!imageList.isNull() && !imageList.isArray()) return nativeDocumentReadError(name, "its image list is damaged");
+
+    disallowNotifications();
+    struct Allow {
+        ZDPortfolio* p;
+        ~Allow() { p->allowNotifications(); }
+    } allow{this};
+
+    for (auto& m : models_) m->setPortfolio(nullptr);
+    for (auto& m : masters_) m->setPortfolio(nullptr);
+    models_.clear();
+    masters_.clear();
+    images_.clear();
+    lastImageID_ = 0;
+    activeModel_ = nullptr;
+
+    PropertyListImportContext context(p);
+    for (const fnd::Value& entry : imageList.arrayValue()) {
+        if (!entry.isDictionary()) return nativeDocumentReadError(name, "its image list is damaged");
+        auto ref = ImageReference::fromPropertyList(entry, context.propertyListVersion());
+        if (!ref) return nativeDocumentReadError(name, "an image in it is damaged");
+        long id = static_cast<long>(entry[ImageReferenceIDKey].integerValue(0));
+        if (id > 0) ref->setIdentifier(id);
+        ref = addImageReference(ref);
+        context.setImageReference(ref, ref->identifier());
+    }
+
+    // Master canvases first: the canvases' shared layers refer to them.
+    for (const fnd::Value& entry : masterList.arrayValue()) {
+        auto m = std::make_shared<ZDModel>();
+        m->setPortfolio(this);
+        masters_.push_back(m);
+        if (!entry.isDictionary()) return nativeDocumentReadError(name, "its shared layer list is damaged");
+        m->setUniqueID(static_cast<long>(entry[ZDModel::UniqueIDKey].integerValue(0)));
+        noteUniqueID(m->uniqueID());
+    }
+    std::vector<ZDModel*> all;
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        auto m = std::make_shared<ZDModel>();
+        m->setPortfolio(this);
+        models_.push_back(m);
+    }
+    for (const auto& m : models_) all.push_back(m.get());
+    context.setModels(all);
+    for (std::size_t i = 0; i < masters_.size(); ++i) {
+        auto st = masters_[i]->loadPropertyListRepresentation(masterList[i], &context, false);
+        if (!st) return nativeDocumentReadError(name, st.error().failureReason);
+        attachModel(masters_[i]);
+    }
+    for (std::size_t i = 0; i < models_.size(); ++i) {
+        auto st = models_[i]->loadPropertyListRepresentation(sheets[i], &context, false);
+        if (!st) return nativeDocumentReadError(name, st.error().failureReason);
+        attachModel(models_[i]);
+    }
+    // Jumps and layer actions refer to canvases and layers of the whole document.
+    for (const auto& m : models_)
+        for (Graphic* g : m->allGraphics()) {
+            g->restoreArchivedJump(all);
+            g->restoreArchivedLayerActionLink(&context);
+        }
+
+    const fnd::Value& display = p[DisplaySettingsKey];
+    auto setFlagRaw = [&](Flag f, const char* key) {
+        if (display[key].isNumber()) flags_ = display[key].boolValue() ? (flags_ | f) : (flags_ & ~static_cast<unsigned>(f));
+    };
+    setFlagRaw(MagnetsVisible, "MagnetsVisible");
+    setFlagRaw(LinksVisible, "LinksVisible");
+    setFlagRaw(NotesVisible, "NotesVisible");
+    setFlagRaw(OriginVisible, "OriginVisible");
+    setFlagRaw(MovementHandle, "MovementHandleVisible");
+    setFlagRaw(ShowGuides, "ShowGuides");
+    setFlagRaw(GuidesLocked, "GuidesLocked");
+    setFlagRaw(SmartGuides, "SmartGuidesEnabled");
+    setFlagRaw(PageBreaks, "PageBreaksVisible");
+    userData_ = p[UserDataKey];
+    readOnly_ = p[ReadOnlyKey].boolValue(false);
+    exportSettings_ = ZDExportSettings::fromPropertyList(p[ExportSettingsKey]);
+    long active = static_cast<long>(p["ActiveSheet"].integerValue(0));
+    if (!models_.empty()) activeModel_ = models_[static_cast<std::size_t>(std::clamp<long>(active, 0, static_cast<long>(models_.size()) - 1))].get();
+    return {};
+}

@@ -1,0 +1,178 @@
+#pragma once
+// ZDPortfolio: the contents of one document: its canvases in order, its
+// master canvases (the shared layers), the images its graphics share, the
+// document's display switches, metadata and export settings.
+//
+// Notifications: DocumentDidChangeNotification (canvases added, removed or
+// reordered, with the previous lists under "GraphDocument: Previous Models"
+// and "GraphDocument: Previous Master Models", arrays of canvas identities as
+// integers), GraphicsDidChangeNotification (once per change, or once per
+// batch while accumulating). disallowNotifications/allowNotifications (nested)
+// silence the model's notifications while a document is built or read.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DravelShapes/ZDExportSettings.h"
+#include "draw/Geometry.h"
+#include "foundation/Result.h"
+#include "foundation/Value.h"
+
+class Graphic;
+class ImageReference;
+class ZDModel;
+class PropertyListExportContext;
+class PropertyListImportContext;
+
+namespace fnd {
+class UndoManager;
+}
+
+// The integer a notification carries for an object's identity.
+long long identityValue(const void* object);
+
+class ZDPortfolio {
+public:
+    ZDPortfolio();
+    ~ZDPortfolio();
+    ZDPortfolio(const ZDPortfolio&) = delete;
+    ZDPortfolio& operator=(const ZDPortfolio&) = delete;
+
+    // The document's undo manager (non-owning; set by the document).
+    fnd::UndoManager* undoManager() const { return undoManager_; }
+    void setUndoManager(fnd::UndoManager* undoManager) { undoManager_ = undoManager; }
+
+    // ---- canvases ------------------------------------------------------------------
+    const std::vector<std::shared_ptr<ZDModel>>& models() const { return models_; }
+    const std::vector<std::shared_ptr<ZDModel>>& masterModels() const { return masters_; }
+    long indexOfModel(const ZDModel* model) const;
+    ZDModel* activeModel() const { return activeModel_; }
+    void setActiveModel(ZDModel* model) { activeModel_ = model; }
+
+    // A new canvas (one layer, a unique title) at index; one undoable change.
+    std::shared_ptr<ZDModel> addModelAtIndex(std::size_t index, fnd::UndoManager* undoManager);
+    std::shared_ptr<ZDModel> addModelWithUndoManager(fnd::UndoManager* undoManager);
+    void insertModel(const std::shared_ptr<ZDModel>& model, std::size_t index, fnd::UndoManager* undoManager);
+    // A copy of the canvas at index.
+    std::shared_ptr<ZDModel> duplicateModel(ZDModel* model, std::size_t index, fnd::UndoManager* undoManager);
+    // Removes canvases and master canvases (a removed master disappears from
+    // the canvases showing it); one undoable change.
+    void deleteModels(const std::vector<ZDModel*>& models, const std::vector<ZDModel*>& masterModels,
+                      fnd::UndoManager* undoManager);
+    void moveModel(ZDModel* model, std::size_t toIndex, fnd::UndoManager* undoManager);
+    // A new, empty master canvas.
+    std::shared_ptr<ZDModel> addMasterModelWithUndoManager(fnd::UndoManager* undoManager);
+    void insertMasterModel(const std::shared_ptr<ZDModel>& master, std::size_t index, fnd::UndoManager* undoManager);
+    std::shared_ptr<ZDModel> masterModelWithUniqueID(long uid) const;
+    // Renames a canvas whose title another canvas already has.
+    void checkSheetTitleForInsertedModel(ZDModel* model);
+    std::string uniqueSheetTitle(const std::string& base, const ZDModel* except = nullptr) const;
+    // A document-wide identifier for a canvas or a graphic.
+    long nextUniqueID() { return ++lastUniqueID_; }
+    void noteUniqueID(long uid) {
+        if (uid > lastUniqueID_) lastUniqueID_ = uid;
+    }
+
+    // ---- display switches (undoable; post DocumentDidChangeNotification) ------------
+    bool magnetsVisible() const { return flag(MagnetsVisible); }
+    void setMagnetsVisible(bool on, fnd::UndoManager* undoManager) { setFlag(MagnetsVisible, on, undoManager); }
+    bool linksVisible() const { return flag(LinksVisible); }
+    void setLinksVisible(bool on, fnd::UndoManager* undoManager) { setFlag(LinksVisible, on, undoManager); }
+    bool notesVisible() const { return flag(NotesVisible); }
+    void setNotesVisible(bool on, fnd::UndoManager* undoManager) { setFlag(NotesVisible, on, undoManager); }
+    bool originVisible() const { return flag(OriginVisible); }
+    void setOriginVisible(bool on, fnd::UndoManager* undoManager) { setFlag(OriginVisible, on, undoManager); }
+    bool movementHandleVisible() const { return flag(MovementHandle); }
+    void setMovementHandleVisible(bool on, fnd::UndoManager* undoManager) { setFlag(MovementHandle, on, undoManager); }
+    bool showGuides() const { return flag(ShowGuides); }
+    void setShowGuides(bool on, fnd::UndoManager* undoManager) { setFlag(ShowGuides, on, undoManager); }
+    bool lockGuides() const { return flag(GuidesLocked); }
+    bool guidesLocked() const { return flag(GuidesLocked); }
+    void setGuidesLocked(bool on, fnd::UndoManager* undoManager) { setFlag(GuidesLocked, on, undoManager); }
+    bool smartGuidesEnabled() const { return flag(SmartGuides); }
+    void setSmartGuidesEnabled(bool on, fnd::UndoManager* undoManager) { setFlag(SmartGuides, on, undoManager); }
+    bool pageBreaksVisible() const { return flag(PageBreaks); }
+    bool showPageBreaks() const { return flag(PageBreaks); }
+    void setPageBreaksVisible(bool on, fnd::UndoManager* undoManager) { setFlag(PageBreaks, on, undoManager); }
+
+    // ---- metadata, images, settings --------------------------------------------------
+    const fnd::Value& userData() const { return userData_; }
+    void setUserData(fnd::Value data, fnd::UndoManager* undoManager);
+    // The images graphics share, by identifier. Adding a reference whose bytes
+    // equal one held answers the one held; a new one gets an identifier.
+    std::shared_ptr<ImageReference> addImageReference(const std::shared_ptr<ImageReference>& reference);
+    std::shared_ptr<ImageReference> imageReferenceForIdentifier(long identifier) const;
+    std::vector<std::shared_ptr<ImageReference>> imageReferences() const;
+    bool readOnly() const { return readOnly_; }
+    void setReadOnly(bool on) { readOnly_ = on; }
+    // Never null.
+    const std::shared_ptr<ZDExportSettings>& exportSettings() const { return exportSettings_; }
+    void setExportSettings(std::shared_ptr<ZDExportSettings> settings);
+
+    // ---- notifications -----------------------------------------------------------------
+    void disallowNotifications() { ++notificationsDisallowed_; }
+    void allowNotifications() {
+        if (notificationsDisallowed_ > 0) --notificationsDisallowed_;
+    }
+    bool notificationsAllowed() const { return notificationsDisallowed_ == 0; }
+    // While on, graphic invalidations and change notifications are gathered;
+    // switching it off posts them once (one invalidation per canvas, one
+    // GraphicsDidChangeNotification).
+    void setIsAccumulatingGraphicChanges(bool on);
+    bool isAccumulatingGraphicChanges() const { return accumulating_; }
+    // Called by the canvases.
+    void noteGraphicsInvalidation(ZDModel* model, const std::vector<Graphic*>& graphics, const std::vector<draw::Rect>& rects);
+    void postGraphicsDidChange();
+    void postDocumentDidChange(const std::vector<std::shared_ptr<ZDModel>>& previousModels,
+                               const std::vector<std::shared_ptr<ZDModel>>& previousMasters);
+
+    // ---- archiving ------------------------------------------------------------------------
+    // The document's property list: canvases, masters, images (with their
+    // bytes), switches, user data, export settings (FORMAT.md, "Documents").
+    fnd::Value propertyListRepresentation() const;
+    // Replaces the contents with a document property list. Damaged parts give
+    // an error naming what is damaged (name: the file's name for messages).
+    fnd::Status loadPropertyListRepresentation(const fnd::Value& plist, const std::string& name = "Untitled");
+
+    // Keys of the document property list.
+    static constexpr const char* ModelsKey = "Sheets";
+    static constexpr const char* MasterModelsKey = "MasterSheets";
+    static constexpr const char* UserDataKey = "UserData";
+    static constexpr const char* DisplaySettingsKey = "DisplaySettings";
+    static constexpr const char* VersionKey = "Version";
+
+private:
+    enum Flag : unsigned {
+        MagnetsVisible = 1u << 0, LinksVisible = 1u << 1, NotesVisible = 1u << 2, OriginVisible = 1u << 3,
+        MovementHandle = 1u << 4, ShowGuides = 1u << 5, GuidesLocked = 1u << 6, SmartGuides = 1u << 7,
+        PageBreaks = 1u << 8,
+    };
+    bool flag(Flag f) const { return (flags_ & f) != 0; }
+    void setFlag(Flag f, bool on, fnd::UndoManager* undoManager);
+    void attachModel(const std::shared_ptr<ZDModel>& model);
+    void restoreModels(std::vector<std::shared_ptr<ZDModel>> models, std::vector<std::shared_ptr<ZDModel>> masters,
+                       fnd::UndoManager* undoManager);
+
+    fnd::UndoManager* undoManager_ = nullptr;
+    std::vector<std::shared_ptr<ZDModel>> models_;
+    std::vector<std::shared_ptr<ZDModel>> masters_;
+    ZDModel* activeModel_ = nullptr;
+    unsigned flags_ = ShowGuides | SmartGuides;
+    fnd::Value userData_;
+    std::map<long, std::shared_ptr<ImageReference>> images_;
+    long lastImageID_ = 0;
+    long lastUniqueID_ = 0;
+    bool readOnly_ = false;
+    std::shared_ptr<ZDExportSettings> exportSettings_;
+    int notificationsDisallowed_ = 0;
+    bool accumulating_ = false;
+    struct Pending {
+        std::vector<Graphic*> graphics;
+        std::vector<draw::Rect> rects;
+    };
+    std::vector<std::pair<ZDModel*, Pending>> pending_;
+    bool pendingChange_ = false;
+};

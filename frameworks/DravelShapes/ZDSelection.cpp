@@ -1,0 +1,141 @@
+#include "DravelShapes/ZDSelection.h"
+
+#include <algorithm>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "foundation/NotificationCenter.h"
+
+ZDSelection::ZDSelection(ZDModel* model) : model_(model) {}
+ZDSelection::~ZDSelection() = default;
+
+bool ZDSelection::graphicIsSelected(const Graphic* graphic) const { return graphic && members_.count(graphic) != 0; }
+
+// The will-change notice goes out right before the first real change of a
+// bracket, so a bracket that changes nothing announces nothing.
+void ZDSelection::willMutate() {
+    if (!willPosted_) {
+        willPosted_ = true;
+        fnd::NotificationCenter::defaultCenter().post(GraphicSelectionWillChangeNotification, this);
+    }
+}
+
+void ZDSelection::didMutate(bool changed) {
+    if (changed) changedInBracket_ = true;
+}
+
+void ZDSelection::beginSelectionChange() { ++changeDepth_; }
+
+void ZDSelection::endSelectionChange() {
+    if (changeDepth_ == 0) return;
+    if (--changeDepth_ > 0) return;
+    bool changed = changedInBracket_;
+    changedInBracket_ = false;
+    willPosted_ = false;
+    if (changed) fnd::NotificationCenter::defaultCenter().post(GraphicSelectionDidChangeNotification, this);
+}
+
+void ZDSelection::postSelectionChange() {
+    beginSelectionChange();
+    willMutate();
+    didMutate(true);
+    endSelectionChange();
+}
+
+void ZDSelection::selectGraphic(const std::shared_ptr<Graphic>& graphic) {
+    if (!graphic || graphicIsSelected(graphic.get())) return;
+    beginSelectionChange();
+    willMutate();
+    graphics_.push_back(graphic);
+    members_.insert(graphic.get());
+    knobs_.clear();
+    didMutate(true);
+    endSelectionChange();
+}
+
+void ZDSelection::selectGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    beginSelectionChange();
+    for (const auto& g : graphics) selectGraphic(g);
+    endSelectionChange();
+}
+
+void ZDSelection::deselectGraphic(const Graphic* graphic) {
+    if (!graphicIsSelected(graphic)) return;
+    beginSelectionChange();
+    willMutate();
+    graphics_.erase(std::find_if(graphics_.begin(), graphics_.end(), [&](const auto& g) { return g.get() == graphic; }));
+    members_.erase(graphic);
+    knobs_.clear();
+    didMutate(true);
+    endSelectionChange();
+}
+
+void ZDSelection::deselectGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    beginSelectionChange();
+    for (const auto& g : graphics) deselectGraphic(g.get());
+    endSelectionChange();
+}
+
+void ZDSelection::clearSelection() {
+    if (graphics_.empty() && knobs_.empty()) return;
+    beginSelectionChange();
+    willMutate();
+    graphics_.clear();
+    members_.clear();
+    knobs_.clear();
+    hasPressedKnob_ = false;
+    didMutate(true);
+    endSelectionChange();
+}
+
+void ZDSelection::clearAndSelectGraphic(const std::shared_ptr<Graphic>& graphic) {
+    if (graphic && graphics_.size() == 1 && graphics_[0] == graphic) return;
+    beginSelectionChange();
+    clearSelection();
+    selectGraphic(graphic);
+    endSelectionChange();
+}
+
+void ZDSelection::clearAndSelectGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    if (graphics == graphics_) return;
+    beginSelectionChange();
+    clearSelection();
+    selectGraphics(graphics);
+    endSelectionChange();
+}
+
+void ZDSelection::setSelectedKnob(const ZDKnobRef& knob, bool extend) {
+    std::vector<ZDKnobRef> next = knobs_;
+    auto it = std::find(next.begin(), next.end(), knob);
+    if (!extend)
+        next.assign(1, knob);
+    else if (it != next.end())
+        next.erase(it);
+    else
+        next.push_back(knob);
+    if (next == knobs_) return;
+    beginSelectionChange();
+    willMutate();
+    knobs_ = std::move(next);
+    didMutate(true);
+    endSelectionChange();
+}
+
+bool ZDSelection::isKnobSelected(const ZDKnobRef& knob) const {
+    return std::find(knobs_.begin(), knobs_.end(), knob) != knobs_.end();
+}
+
+void ZDSelection::clearKnobSelection() {
+    hasPressedKnob_ = false;
+    if (knobs_.empty()) return;
+    beginSelectionChange();
+    willMutate();
+    knobs_.clear();
+    didMutate(true);
+    endSelectionChange();
+}
+
+void ZDSelection::setPressedKnob(const ZDKnobRef* knob) {
+    hasPressedKnob_ = knob != nullptr;
+    if (knob) pressedKnob_ = *knob;
+}
