@@ -1,0 +1,688 @@
+#include "DravelShapes/Graphic.h"
+
+#include <atomic>
+#include <cmath>
+#include <map>
+#include <mutex>
+
+#include "DravelShapes/ConnectedGraphic.h"
+#include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/ImageFill.h"
+#include "DravelShapes/ImageReference.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/Link.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/PropertyListContext.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/Subgraph.h"
+#include "DravelShapes/TableGroup.h"
+#include "DravelShapes/TextArea.h"
+#include "draw/Context.h"
+#include "foundation/PropertyList.h"
+#include "foundation/UndoManager.h"
+
+GraphicOwner::~GraphicOwner() = default;
+
+namespace {
+std::atomic<long> processUniqueID{1};
+}
+
+Graphic::Graphic() : stroke_(StrokeStyleElement::defaultStroke()) {}
+Graphic::~Graphic() = default;
+
+// ---- geometry ------------------------------------------------------------------
+
+draw::AffineTransform Graphic::transform() const {
+    draw::Point c = center();
+    draw::AffineTransform t = draw::AffineTransform::translation(c.x, c.y);
+    if (rotation_ != 0) t.rotateDegrees(rotation_);
+    if (flippedH_ || flippedV_) t.scale(flippedH_ ? -1 : 1, flippedV_ ? -1 : 1);
+    t.translate(-c.x, -c.y);
+    return t;
+}
+
+draw::AffineTransform Graphic::inverseTransform() const {
+    auto inv = transform().inverted();
+    return inv ? *inv : draw::AffineTransform();
+}
+
+draw::Rect Graphic::frame() const {
+    if (rotation_ == 0) return bounds_;
+    return transform().transformRect(bounds_);
+}
+
+draw::Rect Graphic::trueFrame() const {
+    if (rotation_ == 0) return bounds_;
+    draw::BezierPath p = untransformedPath();
+    if (p.isEmpty()) return frame();
+    return p.transformed(transform()).bounds();
+}
+
+double Graphic::strokeOutset() const {
+    auto s = strokeStyle();
+    if (!s || !s->draws()) return 0;
+    double w = s->lineWidth();
+    // Mitred corners reach further than half the width.
+    return s->lineJoin() == draw::LineJoinStyle::Miter ? w * 1.5 : w * 0.5;
+}
+
+draw::Rect Graphic::drawingBounds() const {
+    draw::Rect r = trueFrame();
+    double o = strokeOutset() + 1;
+    r = draw::insetRect(r, -o, -o);
+    if (auto sh = shadowStyle(); sh && sh->draws()) r = draw::unionRect(r, sh->shadowBoundsForRect(r));
+    return r;
+}
+
+draw::Rect Graphic::invalidationBounds() const {
+    // Handles are drawn centred on the frame's edges.
+    return draw::insetRect(draw::unionRect(drawingBounds(), frame()), -6, -6);
+}
+
+// ---- structure --------------------------------------------------------------------
+
+ZDLayer* Graphic::layer() const { return owner_ ? owner_->ownerLayer() : nullptr; }
+ZDModel* Graphic::model() const { return owner_ ? owner_->ownerModel() : nullptr; }
+Group* Graphic::group() const { return owner_ ? owner_->ownerGroup() : nullptr; }
+fnd::UndoManager* Graphic::undoManager() const { return owner_ ? owner_->ownerUndoManager() : nullptr; }
+
+Graphic* Graphic::greatestAncestor() {
+    Graphic* g = this;
+    while (Group* parent = g->group()) g = parent;
+    return g;
+}
+
+long Graphic::getUID() {
+    if (uniqueID_ == 0) {
+        long id = owner_ ? owner_->nextUniqueID() : 0;
+        uniqueID_ = id > 0 ? id : processUniqueID.fetch_add(1);
+    }
+    return uniqueID_;
+}
+
+std::string Graphic::notesString() const { return notes_ ? notes_->string() : std::string(); }
+
+std::string Graphic::displayText() const {
+    if (TextArea* t = textArea(); t && !t->isEmpty()) return t->string();
+    if (!name_.empty()) return name_;
+    return notesString();
+}
+
+// ---- change notices -----------------------------------------------------------------
+
+void Graphic::willChange() {
+    if (changeDepth_++ > 0) return;
+    oldDrawingBounds_ = invalidationBounds();
+    if (owner_ && notificationsAllowed()) owner_->graphicWillChange(*this);
+}
+
+void Graphic::didChange(int changeCode) {
+    if (changeDepth_ == 0) {
+        // An unbracketed notice: treat as a change of an unknown extent.
+        oldDrawingBounds_ = invalidationBounds();
+    } else if (--changeDepth_ > 0) {
+        return;
+    }
+    if (changeCode & (GraphicChangeGeometry | GraphicChangeStyle | GraphicChangeText)) resetPath();
+    ++drawingChangeCount_;
+    if (owner_ && notificationsAllowed()) owner_->graphicDidChange(*this, changeCode, oldDrawingBounds_);
+}
+
+void Graphic::resetPath() {
+    if (TextArea* t = textArea()) t->invalidateLayout();
+}
+
+// ---- undo helpers ---------------------------------------------------------------------
+
+std::shared_ptr<Graphic> Graphic::selfReference() {
+    if (auto s = weak_from_this().lock()) return s;
+    // A graphic not held by a shared_ptr (on the stack in a test): a
+    // non-owning reference; the caller keeps it alive.
+    return std::shared_ptr<Graphic>(std::shared_ptr<Graphic>(), this);
+}
+
+void Graphic::registerUndo(fnd::UndoManager* undoManager, std::function<void(Graphic&)> undo) {
+    if (!undoManager) return;
+    auto self = selfReference();
+    undoManager->registerUndo(this, [self, undo = std::move(undo)] { undo(*self); });
+}
+
+// ---- mutators -----------------------------------------------------------------------------
+
+void Graphic::setBoundsRaw(const draw::Rect& bounds) { bounds_ = bounds.standardized(); }
+
+void Graphic::setBounds(const draw::Rect& bounds, fnd::UndoManager* undoManager) {
+    draw::Rect nb = bounds.standardized();
+    if (!std::isfinite(nb.x()) || !std::isfinite(nb.y()) || !std::isfinite(nb.width()) || !std::isfinite(nb.height()))
+        return;
+    if (nb == bounds_) return;
+    draw::Rect old = bounds_;
+    registerUndo(undoManager, [old, undoManager](Graphic& g) { g.setBounds(old, undoManager); });
+    willChange();
+    setBoundsRaw(nb);
+    didChange(GraphicChangeGeometry);
+}
+
+void Graphic::moveBy(double dx, double dy, fnd::UndoManager* undoManager) {
+    if ((dx == 0 && dy == 0) || !std::isfinite(dx) || !std::isfinite(dy)) return;
+    setBounds(draw::offsetRect(bounds_, dx, dy), undoManager);
+}
+
+void Graphic::setRotation(double degrees, fnd::UndoManager* undoManager) {
+    if (!std::isfinite(degrees) || !canRotate()) return;
+    degrees = std::fmod(degrees, 360.0);
+    if (degrees < 0) degrees += 360.0;
+    if (degrees == rotation_) return;
+    double old = rotation_;
+    registerUndo(undoManager, [old, undoManager](Graphic& g) { g.setRotation(old, undoManager); });
+    willChange();
+    rotation_ = degrees;
+    didChange(GraphicChangeGeometry);
+}
+
+void Graphic::setFlippedHorizontally(bool on, fnd::UndoManager* undoManager) {
+    if (on == flippedH_) return;
+    registerUndo(undoManager, [on, undoManager](Graphic& g) { g.setFlippedHorizontally(!on, undoManager); });
+    willChange();
+    flippedH_ = on;
+    didChange(GraphicChangeGeometry);
+}
+
+void Graphic::setFlippedVertically(bool on, fnd::UndoManager* undoManager) {
+    if (on == flippedV_) return;
+    registerUndo(undoManager, [on, undoManager](Graphic& g) { g.setFlippedVertically(!on, undoManager); });
+    willChange();
+    flippedV_ = on;
+    didChange(GraphicChangeGeometry);
+}
+
+void Graphic::flipHorizontallyWithUndoManager(fnd::UndoManager* undoManager) {
+    // Flipping a rotated graphic mirrors its rotation too, so it mirrors on the screen.
+    willChange();
+    if (rotation_ != 0) setRotation(360 - rotation_, undoManager);
+    setFlippedHorizontally(!flippedH_, undoManager);
+    didChange(GraphicChangeGeometry);
+}
+
+void Graphic::flipVerticallyWithUndoManager(fnd::UndoManager* undoManager) {
+    willChange();
+    if (rotation_ != 0) setRotation(360 - rotation_, undoManager);
+    setFlippedVertically(!flippedV_, undoManager);
+    didChange(GraphicChangeGeometry);
+}
+
+void Graphic::setCenter(draw::Point c, draw::Size size, fnd::UndoManager* undoManager) {
+    setBounds({c.x - size.width / 2, c.y - size.height / 2, size.width, size.height}, undoManager);
+}
+
+void Graphic::deleteGraphicWithUndoManager(fnd::UndoManager* undoManager) {
+    if (owner_) owner_->removeGraphic(*this, undoManager);
+}
+
+void Graphic::setNotes(std::optional<draw::AttributedString> notes, fnd::UndoManager* undoManager) {
+    if (notes && notes->empty()) notes.reset();
+    if (notes == notes_) return;
+    auto old = notes_;
+    registerUndo(undoManager, [old, undoManager](Graphic& g) { g.setNotes(old, undoManager); });
+    willChange();
+    notes_ = std::move(notes);
+    didChange(GraphicChangeContent);
+}
+
+void Graphic::setNotesString(std::string_view text, fnd::UndoManager* undoManager) {
+    if (text.empty()) setNotes(std::nullopt, undoManager);
+    else setNotes(draw::AttributedString::fromPlainText(text), undoManager);
+}
+
+void Graphic::setUserData(fnd::Value userData, fnd::UndoManager* undoManager) {
+    if (!userData.isNull() && !userData.isDictionary()) return;
+    if (userData.isDictionary() && userData.empty()) userData = fnd::Value();
+    if (userData == userData_) return;
+    fnd::Value old = userData_;
+    registerUndo(undoManager, [old, undoManager](Graphic& g) { g.setUserData(old, undoManager); });
+    willChange();
+    userData_ = std::move(userData);
+    didChange(GraphicChangeContent);
+}
+
+void Graphic::setGraphicName(std::string name, fnd::UndoManager* undoManager) {
+    if (name == name_) return;
+    std::string old = name_;
+    registerUndo(undoManager, [old, undoManager](Graphic& g) { g.setGraphicName(old, undoManager); });
+    willChange();
+    name_ = std::move(name);
+    didChange(GraphicChangeContent);
+}
+
+void Graphic::setLink(std::shared_ptr<const Link> link, fnd::UndoManager* undoManager) {
+    if (link == link_) return;
+    auto old = link_;
+    registerUndo(undoManager, [old, undoManager](Graphic& g) { g.setLink(old, undoManager); });
+    willChange();
+    link_ = std::move(link);
+    didChange(GraphicChangeContent);
+}
+
+#define BOOL_SETTER(Name, Field, Code)                                                          \
+    void Graphic::Name(bool on, fnd::UndoManager* undoManager) {                                 \
+        if (on == Field) return;                                                                 \
+        registerUndo(undoManager, [on, undoManager](Graphic& g) { g.Name(!on, undoManager); }); \
+        willChange();                                                                            \
+        Field = on;                                                                              \
+        didChange(Code);                                                                         \
+    }
+
+BOOL_SETTER(setIsLocked, locked_, GraphicChangeContent)
+BOOL_SETTER(setMaintainAspectRatio, maintainAspect_, GraphicChangeContent)
+BOOL_SETTER(setAllowConnections, allowConnections_, GraphicChangeConnections)
+
+// ---- styles ---------------------------------------------------------------------------
+
+void Graphic::setFillStyle(std::shared_ptr<const FillStyleElement>, fnd::UndoManager*) {}
+void Graphic::setShadowStyle(std::shared_ptr<const ShadowStyleElement>, fnd::UndoManager*) {}
+
+void Graphic::setStrokeStyle(std::shared_ptr<const StrokeStyleElement> stroke, fnd::UndoManager* undoManager) {
+    if (stroke == stroke_ || (stroke && stroke_ && stroke->isEqualToStyle(*stroke_))) return;
+    auto old = stroke_;
+    registerUndo(undoManager, [old, undoManager](Graphic& g) { g.setStrokeStyle(old, undoManager); });
+    willChange();
+    stroke_ = std::move(stroke);
+    didChange(GraphicChangeStyle);
+}
+
+void Graphic::setFillStyleDraws(bool draws, fnd::UndoManager* undoManager) {
+    auto f = fillStyle();
+    setFillStyle(f ? f->styleWithDraws(draws) : FillStyleElement::defaultFill()->styleWithDraws(draws), undoManager);
+}
+
+void Graphic::setStrokeStyleDraws(bool draws, fnd::UndoManager* undoManager) {
+    auto s = strokeStyle();
+    setStrokeStyle(s ? s->styleWithDraws(draws) : StrokeStyleElement::defaultStroke()->styleWithDraws(draws), undoManager);
+}
+
+void Graphic::setShadowStyleDraws(bool draws, fnd::UndoManager* undoManager) {
+    auto s = shadowStyle();
+    setShadowStyle(s ? s->styleWithDraws(draws) : ShadowStyleElement::defaultShadow()->styleWithDraws(draws), undoManager);
+}
+
+void Graphic::addStylesToDictionary(StyleDictionary& dictionary) const {
+    addStyle(strokeStyle(), dictionary);
+}
+
+bool Graphic::canApplyStyle(std::string_view elementName) const { return elementName == StrokeElementName; }
+
+void Graphic::applyStyle(const StyleDictionary& dictionary, fnd::UndoManager* undoManager) {
+    willChange();
+    if (auto it = dictionary.find(StrokeElementName); it != dictionary.end() && canApplyStyle(StrokeElementName)) {
+        auto s = std::dynamic_pointer_cast<const StrokeStyleElement>(it->second);
+        if (s) {
+            // A shape's style does not take a line's arrows and line type.
+            auto mine = strokeStyle();
+            if (mine && !isConsideredALine()) {
+                s = s->styleWithHeadArrow(mine->headArrow())->styleWithTailArrow(mine->tailArrow())->styleWithLineType(mine->lineType());
+            }
+            setStrokeStyle(s, undoManager);
+        }
+    }
+    didChange(GraphicChangeStyle);
+}
+
+bool Graphic::isSimilarToGraphic(const Graphic& other, bool filterStyles) const {
+    if (std::string_view(className()) != other.className()) return false;
+    if (!stylesEqual(strokeStyle(), other.strokeStyle())) return false;
+    if (!stylesEqual(fillStyle(), other.fillStyle())) return false;
+    if (!stylesEqual(shadowStyle(), other.shadowStyle())) return false;
+    if (filterStyles) return true;
+    return name_ == other.name_ && notesString() == other.notesString() && displayText() == other.displayText();
+}
+
+void Graphic::addFillStyles(std::vector<std::shared_ptr<const FillStyleElement>>& out) const {
+    if (auto f = fillStyle()) out.push_back(f);
+}
+void Graphic::addStrokeStyles(std::vector<std::shared_ptr<const StrokeStyleElement>>& out) const {
+    if (auto s = strokeStyle()) out.push_back(s);
+}
+void Graphic::addEditableText(std::vector<TextArea*>& out) const {
+    if (TextArea* t = textArea()) out.push_back(t);
+}
+
+void Graphic::scaleStroke(double factor, fnd::UndoManager* undoManager) {
+    if (!std::isfinite(factor) || factor <= 0 || factor == 1) return;
+    if (auto s = strokeStyle()) setStrokeStyle(s->styleWithLineWidth(s->lineWidth() * factor), undoManager);
+}
+
+void Graphic::scaleText(double factor, fnd::UndoManager* undoManager) {
+    if (TextArea* t = textArea()) t->scaleText(factor, undoManager);
+}
+
+// ---- paths ------------------------------------------------------------------------------
+
+draw::BezierPath Graphic::untransformedPath() const { return draw::BezierPath::rect(bounds_); }
+
+static bool isAxisAligned(double rotation) { return std::fmod(rotation, 90.0) == 0; }
+
+draw::BezierPath Graphic::pathOfType(int type, double lineWidth, const draw::Context* context, double backingScale,
+                                     double cornerRadius, bool defuzz) const {
+    draw::BezierPath p;
+    if (cornerRadius > 0 && untransformedPath().elementCount() == 5 && !isConsideredALine()) {
+        // A rectangular outline with rounded corners.
+        p = draw::BezierPath::roundedRect(bounds_, cornerRadius, cornerRadius);
+    } else {
+        p = untransformedPath();
+    }
+    if (rotation_ != 0 || flippedH_ || flippedV_) p.transform(transform());
+    if (defuzz && context && isAxisAligned(rotation_)) {
+        // Snap straight axis-aligned segments so the stroke covers whole device pixels.
+        double scale = backingScale > 0 ? backingScale : 1;
+        draw::AffineTransform toDevice = context->userToDeviceTransform();
+        auto inv = toDevice.inverted();
+        double deviceWidth = std::fmax(1.0, std::round(lineWidth * context->userToDeviceScale()));
+        bool odd = static_cast<long>(deviceWidth) % 2 == 1;
+        if (inv && lineWidth > 0) {
+            draw::BezierPath snapped;
+            for (const auto& e : p.elements()) {
+                draw::PathElement ne = e;
+                if (e.type != draw::PathElementType::CurveTo && e.type != draw::PathElementType::ClosePath) {
+                    draw::Point d = toDevice.transformPoint(e.points[0]);
+                    auto snap = [&](double v) { return odd ? std::floor(v) + 0.5 : std::round(v); };
+                    (void)scale;
+                    ne.points[0] = inv->transformPoint({snap(d.x), snap(d.y)});
+                }
+                switch (ne.type) {
+                case draw::PathElementType::MoveTo: snapped.moveTo(ne.points[0]); break;
+                case draw::PathElementType::LineTo: snapped.lineTo(ne.points[0]); break;
+                case draw::PathElementType::CurveTo: snapped.curveTo(ne.points[2], ne.points[0], ne.points[1]); break;
+                case draw::PathElementType::ClosePath: snapped.closePath(); break;
+                }
+            }
+            p = snapped;
+        }
+    }
+    if (type == 2) {
+        auto s = strokeStyle();
+        if (s) s->applyToPath(p);
+        p.setLineWidth(lineWidth);
+    }
+    return p;
+}
+
+draw::BezierPath Graphic::solidPath() const {
+    draw::BezierPath p = untransformedPath();
+    if (rotation_ != 0 || flippedH_ || flippedV_) p.transform(transform());
+    return p;
+}
+
+// ---- drawing ------------------------------------------------------------------------------
+
+void Graphic::drawWithViewSettings(draw::Context& context, const ZDDrawingViewProperties& properties) const {
+    if (properties.drawShadows) drawShadow(context, properties);
+    drawWithViewSettingsAndNoShadow(context, properties);
+}
+
+void Graphic::drawWithViewSettingsAndNoShadow(draw::Context& context, const ZDDrawingViewProperties& properties) const {
+    context.saveGState();
+    drawGraphic(context, properties);
+    context.restoreGState();
+    if (properties.drawSelection && properties.graphicIsSelected(*this)) drawSelection(context, properties);
+    if (properties.highlightGraphic == this) {
+        draw::BezierPath h = selectionHighlightPath();
+        h.setLineWidth(3 / std::fmax(properties.pixelsPerPoint, 0.01));
+        context.stroke(h, properties.highlightColor);
+    }
+}
+
+void Graphic::drawShadow(draw::Context&, const ZDDrawingViewProperties&) const {}
+
+void Graphic::drawGraphic(draw::Context& context, const ZDDrawingViewProperties& properties) const {
+    auto s = strokeStyle();
+    if (!s || !s->draws() || s->lineWidth() <= 0) return;
+    draw::BezierPath p = pathOfType(2, s->lineWidth(), &context, properties.backingScale, s->cornerRadius(), properties.defuzz);
+    context.stroke(p, s->color());
+}
+
+draw::BezierPath Graphic::selectionHighlightPath() const {
+    draw::BezierPath p = draw::BezierPath::rect(bounds_);
+    if (rotation_ != 0 || flippedH_ || flippedV_) p.transform(transform());
+    return p;
+}
+
+std::vector<draw::Point> Graphic::resizeKnobPoints() const {
+    const draw::Rect& b = bounds_;
+    double x0 = b.minX(), x1 = b.midX(), x2 = b.maxX(), y0 = b.minY(), y1 = b.midY(), y2 = b.maxY();
+    std::vector<draw::Point> pts = {{x1, y1}, {x0, y0}, {x0, y1}, {x0, y2}, {x1, y2},
+                                    {x2, y2}, {x2, y1}, {x2, y0}, {x1, y0}};
+    if (rotation_ != 0 || flippedH_ || flippedV_) {
+        draw::AffineTransform t = transform();
+        for (auto& p : pts) p = t.transformPoint(p);
+    }
+    return pts;
+}
+
+void Graphic::drawSelection(draw::Context& context, const ZDDrawingViewProperties& properties) const {
+    double ppp = std::fmax(properties.pixelsPerPoint, 0.01);
+    draw::BezierPath h = selectionHighlightPath();
+    h.setLineWidth(1 / ppp);
+    context.stroke(h, properties.selectionColor);
+    if (!properties.presentationMode) drawHandles(context, properties);
+}
+
+void Graphic::drawHandles(draw::Context& context, const ZDDrawingViewProperties& properties) const {
+    double ppp = std::fmax(properties.pixelsPerPoint, 0.01);
+    double size = properties.knobSize / ppp;
+    auto pts = resizeKnobPoints();
+    for (std::size_t i = 1; i < pts.size(); ++i) {
+        draw::Rect r{pts[i].x - size / 2, pts[i].y - size / 2, size, size};
+        context.fillRect(r, locked_ ? draw::Color::grayColor() : properties.selectionColor);
+        draw::BezierPath edge = draw::BezierPath::rect(draw::insetRect(r, 0.5 / ppp, 0.5 / ppp));
+        edge.setLineWidth(1 / ppp);
+        context.stroke(edge, draw::Color::whiteColor());
+    }
+}
+
+// ---- hit testing ----------------------------------------------------------------------------
+
+bool Graphic::isHitByPoint(draw::Point p, double padding, bool) const {
+    if (!draw::pointInRect(p, draw::insetRect(frame(), -padding - strokeOutset(), -padding - strokeOutset()))) return false;
+    draw::Point local = inverseTransform().transformPoint(p);
+    draw::BezierPath path = untransformedPath();
+    if (auto s = strokeStyle(); s && s->draws()) path.setLineWidth(s->lineWidth());
+    else path.setLineWidth(0);
+    return path.isStrokeHitByPoint(local, padding);
+}
+
+Graphic* Graphic::hitGraphic(draw::Point p, double padding, bool clickThrough) {
+    return isHitByPoint(p, padding, clickThrough) ? this : nullptr;
+}
+
+TextArea* Graphic::textAreaAtPoint(draw::Point) const { return nullptr; }
+
+int Graphic::knobUnderPoint(draw::Point p, double knobScale) const {
+    double half = 4.0 * (knobScale > 0 ? knobScale : 1);
+    auto pts = resizeKnobPoints();
+    for (std::size_t i = 1; i < pts.size(); ++i)
+        if (std::fabs(p.x - pts[i].x) <= half && std::fabs(p.y - pts[i].y) <= half) return static_cast<int>(i);
+    return -1;
+}
+
+draw::Point Graphic::pointForKnob(int knob) const {
+    auto pts = resizeKnobPoints();
+    if (knob < 1 || knob >= static_cast<int>(pts.size())) return center();
+    return pts[static_cast<std::size_t>(knob)];
+}
+
+void Graphic::addFlattenedGraphics(std::vector<Graphic*>& out) { out.push_back(this); }
+
+// ---- archiving ---------------------------------------------------------------------------------
+
+fnd::Value rectPropertyList(const draw::Rect& r) { return fnd::Value(fnd::stringFromRect(draw::toValue(r))); }
+
+draw::Rect rectFromPropertyList(const fnd::Value& v, const draw::Rect& fallback) {
+    fnd::RectValue rv;
+    if (!v.isString() || !fnd::rectFromString(v.stringValue(), rv)) return fallback;
+    draw::Rect r = draw::rectFromValue(rv);
+    if (!std::isfinite(r.x()) || !std::isfinite(r.y()) || !std::isfinite(r.width()) || !std::isfinite(r.height()))
+        return fallback;
+    return r;
+}
+
+fnd::Value pointPropertyList(draw::Point p) { return fnd::Value(fnd::stringFromPoint(draw::toValue(p))); }
+
+draw::Point pointFromPropertyList(const fnd::Value& v, draw::Point fallback) {
+    fnd::PointValue pv;
+    if (!v.isString() || !fnd::pointFromString(v.stringValue(), pv)) return fallback;
+    if (!std::isfinite(pv.x) || !std::isfinite(pv.y)) return fallback;
+    return draw::pointFromValue(pv);
+}
+
+fnd::Value Graphic::propertyListRepresentation(PropertyListExportContext* context) const {
+    fnd::Value v{fnd::Dictionary{}};
+    v.set("Class", className());
+    if (uniqueID_ != 0) v.set("ID", uniqueID_);
+    v.set("Bounds", rectPropertyList(bounds_));
+    if (rotation_ != 0) v.set("Rotation", rotation_);
+    if (flippedH_) v.set("FlippedHorizontally", true);
+    if (flippedV_) v.set("FlippedVertically", true);
+    if (locked_) v.set("Locked", true);
+    if (isCanvasBackground_) v.set("CanvasBackground", true);
+    if (maintainAspect_) v.set("MaintainAspectRatio", true);
+    if (!allowConnections_) v.set("AllowConnections", false);
+    if (flags_ != 0) v.set("Flags", static_cast<long long>(flags_));
+    if (notes_) v.set("Notes", TextArea::attributedStringPropertyList(*notes_));
+    if (userData_.isDictionary()) v.set("UserData", userData_);
+    if (!name_.empty()) v.set("Name", name_);
+    if (link_) v.set("Link", link_->propertyListRepresentation(context));
+    StyleDictionary styles;
+    addStyle(strokeStyle(), styles);
+    if (!isGroup()) v.set("Style", styleDictionaryPropertyList(styles));
+    return v;
+}
+
+void Graphic::loadPropertyListRepresentation(const fnd::Value& plist, PropertyListImportContext* context,
+                                             bool preserveUniqueID) {
+    long archivedID = plist["ID"].integerValue(0);
+    if (context && archivedID != 0) context->registerGraphic(this, archivedID);
+    uniqueID_ = preserveUniqueID ? archivedID : 0;
+    bounds_ = rectFromPropertyList(plist["Bounds"], {0, 0, 0, 0}).standardized();
+    double rot = plist["Rotation"].realValue(0);
+    rotation_ = std::isfinite(rot) ? std::fmod(rot, 360.0) : 0;
+    if (rotation_ < 0) rotation_ += 360;
+    flippedH_ = plist["FlippedHorizontally"].boolValue(false);
+    flippedV_ = plist["FlippedVertically"].boolValue(false);
+    locked_ = plist["Locked"].boolValue(false);
+    isCanvasBackground_ = plist["CanvasBackground"].boolValue(false);
+    maintainAspect_ = plist["MaintainAspectRatio"].boolValue(false);
+    allowConnections_ = plist["AllowConnections"].boolValue(true);
+    flags_ = static_cast<unsigned>(plist["Flags"].integerValue(0));
+    if (plist.contains("Notes")) {
+        const fnd::Value& n = plist["Notes"];
+        draw::AttributedString notes =
+            n.isString() ? draw::AttributedString::fromPlainText(n.stringValue()) : TextArea::attributedStringFromPropertyList(n);
+        if (!notes.empty()) notes_ = notes;
+    }
+    if (plist["UserData"].isDictionary()) userData_ = plist["UserData"];
+    name_ = plist["Name"].stringValue();
+    if (plist.contains("Link")) link_ = Link::fromPropertyList(plist["Link"]);
+    const fnd::Value& style = plist["Style"];
+    if (style.contains(StrokeElementName)) {
+        auto s = StrokeStyleElement::fromPropertyList(style[StrokeElementName]);
+        stroke_ = s;
+    } else if (style.isDictionary()) {
+        stroke_ = nullptr;
+    }
+}
+
+void Graphic::restoreFromArchiveWithContext(PropertyListImportContext* context) {
+    if (context && link_ && link_->documentJump() && link_->documentJump()->graphicUniqueID() != 0) {
+        // Bind a jump to a graphic of the same read.
+        auto& jump = *link_->documentJump();
+        if (Graphic* g = context->graphicForArchivedUniqueID(jump.graphicUniqueID())) jump.restore({}, g);
+    }
+    if (context) {
+        restoreArchivedLayerActionLink(context);
+        if (!context->models().empty()) restoreArchivedJump(context->models());
+    }
+    resetPath();
+}
+
+void Graphic::restoreArchivedJump(const std::vector<ZDModel*>& models) {
+    if (!link_ || !link_->documentJump()) return;
+    auto& jump = *link_->documentJump();
+    jump.restore(models, jump.graphic());
+}
+
+void Graphic::restoreArchivedLayerActionLink(PropertyListImportContext*) {}
+
+std::shared_ptr<Graphic> Graphic::copy() const {
+    PropertyListExportContext out;
+    fnd::Value plist = propertyListRepresentation(&out);
+    PropertyListImportContext in;
+    for (const auto& ref : out.imageReferences()) in.setImageReference(ref, ref ? ref->identifier() : 0);
+    auto g = graphicWithPropertyListRepresentation(plist, &in, false);
+    if (g) {
+        in.finishModelImport();
+        g->restoreFromArchiveWithContext(&in);
+    }
+    return g;
+}
+
+namespace {
+struct Registry {
+    std::mutex mutex;
+    std::map<std::string, Graphic::Factory, std::less<>> factories;
+};
+
+Registry& registry() {
+    static Registry* r = [] {
+        auto* reg = new Registry;
+        reg->factories["SolidGraphic"] = [] { return std::make_shared<SolidGraphic>(); };
+        reg->factories["ShapedGraphic"] = [] { return std::make_shared<ShapedGraphic>(); };
+        reg->factories["ConnectedGraphic"] = [] { return std::make_shared<ConnectedGraphic>(); };
+        reg->factories["LineGraphic"] = [] { return std::make_shared<LineGraphic>(); };
+        reg->factories["Group"] = [] { return std::make_shared<Group>(); };
+        reg->factories["Subgraph"] = [] { return std::make_shared<Subgraph>(); };
+        reg->factories["TableGroup"] = [] { return std::make_shared<TableGroup>(); };
+        return reg;
+    }();
+    return *r;
+}
+}  // namespace
+
+void Graphic::registerGraphicClass(const std::string& className, Factory factory) {
+    auto& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.factories[className] = std::move(factory);
+}
+
+bool Graphic::isGraphicClassRegistered(std::string_view className) {
+    auto& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return r.factories.find(className) != r.factories.end();
+}
+
+std::shared_ptr<Graphic> Graphic::graphicWithPropertyListRepresentation(const fnd::Value& plist,
+                                                                        PropertyListImportContext* context,
+                                                                        bool preserveUniqueID) {
+    if (!plist.isDictionary()) {
+        if (context) context->addError("A graphic entry is not a dictionary.");
+        return nullptr;
+    }
+    const std::string& cls = plist["Class"].stringValue();
+    Factory factory;
+    {
+        auto& r = registry();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        auto it = r.factories.find(cls);
+        if (it != r.factories.end()) factory = it->second;
+    }
+    if (!factory) {
+        if (context) context->addError("Unknown graphic class “" + cls + "”.");
+        return nullptr;
+    }
+    std::shared_ptr<Graphic> g = factory();
+    if (!g) return nullptr;
+    g->disallowNotifications();
+    g->loadPropertyListRepresentation(plist, context, preserveUniqueID);
+    g->allowNotifications();
+    return g;
+}

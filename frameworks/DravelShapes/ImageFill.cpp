@@ -1,0 +1,139 @@
+#include "DravelShapes/ImageFill.h"
+
+#include <cmath>
+
+#include "DravelShapes/ImageReference.h"
+#include "DravelShapes/PropertyListContext.h"
+#include "draw/BezierPath.h"
+#include "draw/Context.h"
+
+ImageFill::ImageFill(std::shared_ptr<ImageReference> reference, int sizing) : reference_(std::move(reference)), sizing_(sizing) {}
+
+template <class F>
+static std::shared_ptr<const ImageFill> changed(const ImageFill& f, F fn) {
+    auto c = std::make_shared<ImageFill>(f);
+    fn(*c);
+    return c;
+}
+
+std::shared_ptr<const ImageFill> ImageFill::fillWithImageReference(std::shared_ptr<ImageReference> ref) const {
+    return changed(*this, [&](ImageFill& c) { c.reference_ = ref; });
+}
+std::shared_ptr<const ImageFill> ImageFill::fillWithImageSizing(int sizing) const {
+    return changed(*this, [&](ImageFill& c) { c.sizing_ = sizing >= Stretch && sizing <= Fit ? sizing : Stretch; });
+}
+std::shared_ptr<const ImageFill> ImageFill::fillWithComputedScale(double scale) const {
+    return changed(*this, [&](ImageFill& c) { c.scale_ = std::isfinite(scale) && scale > 0 ? scale : 1; });
+}
+std::shared_ptr<const ImageFill> ImageFill::fillWithImageOffset(draw::Point offset) const {
+    return changed(*this, [&](ImageFill& c) {
+        c.offset_ = std::isfinite(offset.x) && std::isfinite(offset.y) ? offset : draw::Point{};
+    });
+}
+std::shared_ptr<const ImageFill> ImageFill::fillWithImageOpacity(double opacity) const {
+    return changed(*this, [&](ImageFill& c) { c.opacity_ = std::isfinite(opacity) ? std::fmin(1, std::fmax(0, opacity)) : 1; });
+}
+
+draw::Rect ImageFill::imageRectInBounds(const draw::Rect& b) const {
+    draw::Size s = reference_ ? reference_->size() : draw::Size{};
+    if (s.width <= 0 || s.height <= 0) return b;
+    switch (sizing_) {
+    case Natural:
+    case Tile: {
+        double w = s.width * scale_, h = s.height * scale_;
+        if (sizing_ == Tile) return {b.x() + offset_.x, b.y() + offset_.y, w, h};
+        return {b.midX() - w / 2 + offset_.x, b.midY() - h / 2 + offset_.y, w, h};
+    }
+    case Fit: {
+        double f = std::fmin(b.width() / s.width, b.height() / s.height);
+        double w = s.width * f, h = s.height * f;
+        return {b.midX() - w / 2 + offset_.x, b.midY() - h / 2 + offset_.y, w, h};
+    }
+    default:
+        return draw::offsetRect(b, offset_.x, offset_.y);
+    }
+}
+
+void ImageFill::draw(draw::Context& cx, const draw::Rect& bounds, const draw::BezierPath& clip) const {
+    if (!reference_) return;
+    const draw::Image::Ptr& image = reference_->image();
+    cx.saveGState();
+    cx.clip(clip);
+    if (!image) {
+        // A missing or unreadable image: a grey cross so it can be seen and replaced.
+        draw::BezierPath x;
+        x.moveTo(bounds.origin);
+        x.lineTo({bounds.maxX(), bounds.maxY()});
+        x.moveTo({bounds.maxX(), bounds.minY()});
+        x.lineTo({bounds.minX(), bounds.maxY()});
+        x.setLineWidth(1);
+        cx.stroke(x, draw::Color::grayColor());
+        cx.restoreGState();
+        return;
+    }
+    draw::ImageDrawing opts;
+    opts.fraction = opacity_;
+    draw::Rect r = imageRectInBounds(bounds);
+    if (sizing_ == Tile && r.width() > 0.5 && r.height() > 0.5) {
+        double x0 = r.x() - std::ceil((r.x() - bounds.minX()) / r.width()) * r.width();
+        double y0 = r.y() - std::ceil((r.y() - bounds.minY()) / r.height()) * r.height();
+        long count = 0;
+        for (double y = y0; y < bounds.maxY() && count < 100000; y += r.height())
+            for (double x = x0; x < bounds.maxX() && count < 100000; x += r.width(), ++count)
+                cx.drawImage(*image, {x, y, r.width(), r.height()}, opts);
+    } else {
+        cx.drawImage(*image, r, opts);
+    }
+    cx.restoreGState();
+}
+
+bool ImageFill::isOpaqueAtPoint(const draw::Rect& bounds, draw::Point p) const {
+    if (!reference_ || !reference_->image()) return false;
+    const auto& image = reference_->image();
+    draw::Rect r = imageRectInBounds(bounds);
+    if (r.width() <= 0 || r.height() <= 0) return false;
+    double fx = (p.x - r.x()) / r.width(), fy = (p.y - r.y()) / r.height();
+    if (sizing_ == Tile) {
+        fx -= std::floor(fx);
+        fy -= std::floor(fy);
+    } else if (fx < 0 || fx >= 1 || fy < 0 || fy >= 1) {
+        return false;
+    }
+    if (image->isVector()) return true;
+    int px = static_cast<int>(fx * image->pixelWidth()), py = static_cast<int>(fy * image->pixelHeight());
+    return image->colorAt(px, py).a > 25;
+}
+
+fnd::Value ImageFill::propertyListRepresentation(PropertyListExportContext* context) const {
+    fnd::Value v = fnd::dict({{"Sizing", sizing_}, {"Scale", scale_}, {"Opacity", opacity_},
+                              {"Offset", fnd::array({offset_.x, offset_.y})}});
+    if (reference_) {
+        long id = context ? context->identifierForImageReference(reference_) : reference_->identifier();
+        v.set("ImageID", id);
+    }
+    return v;
+}
+
+std::shared_ptr<const ImageFill> ImageFill::fromPropertyList(const fnd::Value& plist, PropertyListImportContext* context) {
+    if (!plist.isDictionary()) return nullptr;
+    auto f = std::make_shared<ImageFill>();
+    if (context && plist.contains("ImageID")) {
+        f->reference_ = context->imageReferenceForIdentifier(plist["ImageID"].integerValue());
+        if (!f->reference_) context->addError("An image fill refers to a missing image " + std::to_string(plist["ImageID"].integerValue()) + ".");
+    }
+    int sizing = plist["Sizing"].intValue(Stretch);
+    f->sizing_ = sizing >= Stretch && sizing <= Fit ? sizing : Stretch;
+    double s = plist["Scale"].realValue(1), o = plist["Opacity"].realValue(1);
+    f->scale_ = std::isfinite(s) && s > 0 ? s : 1;
+    f->opacity_ = std::isfinite(o) ? std::fmin(1, std::fmax(0, o)) : 1;
+    const fnd::Value& off = plist["Offset"];
+    double ox = off[std::size_t(0)].realValue(0), oy = off[std::size_t(1)].realValue(0);
+    f->offset_ = {std::isfinite(ox) ? ox : 0, std::isfinite(oy) ? oy : 0};
+    if (!f->reference_) return nullptr;
+    return f;
+}
+
+bool ImageFill::isEqualToImageFill(const ImageFill& o) const {
+    bool sameRef = reference_ == o.reference_ || (reference_ && o.reference_ && reference_->isEqualToReference(*o.reference_));
+    return sameRef && sizing_ == o.sizing_ && scale_ == o.scale_ && offset_ == o.offset_ && opacity_ == o.opacity_;
+}

@@ -1,0 +1,105 @@
+#include "DravelShapes/PropertyListContext.h"
+
+#include "DravelShapes/ImageReference.h"
+
+PropertyListExportContext::PropertyListExportContext() = default;
+PropertyListExportContext::PropertyListExportContext(ZDModel* model, bool includeLayers, bool includeMasters)
+    : model_(model), includeLayers_(includeLayers), includeMasters_(includeMasters) {}
+PropertyListExportContext::~PropertyListExportContext() = default;
+
+void PropertyListExportContext::setIdentifierForLayer(const ZDLayer* layer, long identifier) { layerIDs_[layer] = identifier; }
+
+std::optional<long> PropertyListExportContext::identifierForLayer(const ZDLayer* layer) const {
+    auto it = layerIDs_.find(layer);
+    if (!layer || it == layerIDs_.end()) return std::nullopt;
+    return it->second;
+}
+
+long PropertyListExportContext::identifierForImageReference(const std::shared_ptr<ImageReference>& reference) {
+    if (!reference) return 0;
+    if (auto it = imageIDs_.find(reference.get()); it != imageIDs_.end()) return it->second;
+    long id = reference->identifier();
+    if (id <= 0 || images_.count(id)) {
+        // No identifier yet, or one that another reference of this write holds.
+        while (images_.count(nextImageID_)) ++nextImageID_;
+        id = nextImageID_++;
+        if (reference->identifier() <= 0) reference->setIdentifier(id);
+    }
+    images_[id] = reference;
+    imageIDs_[reference.get()] = id;
+    return id;
+}
+
+std::vector<std::shared_ptr<ImageReference>> PropertyListExportContext::imageReferences() const {
+    std::vector<std::shared_ptr<ImageReference>> out;
+    for (const auto& [id, ref] : images_) out.push_back(ref);
+    return out;
+}
+
+long PropertyListExportContext::indexOfModel(const ZDModel* model) const { return modelIndex_ ? modelIndex_(model) : -1; }
+
+void PropertyListExportContext::finishModelExport(fnd::Value& envelope) {
+    if (finish_) finish_(*this, envelope);
+}
+
+PropertyListImportContext::PropertyListImportContext() = default;
+PropertyListImportContext::PropertyListImportContext(const fnd::Value& plist) {
+    version_ = static_cast<int>(plist["Version"].integerValue(CurrentPropertyListVersion));
+}
+PropertyListImportContext::~PropertyListImportContext() = default;
+
+void PropertyListImportContext::setImageReference(std::shared_ptr<ImageReference> reference, long identifier) {
+    images_[identifier] = std::move(reference);
+}
+
+std::shared_ptr<ImageReference> PropertyListImportContext::imageReferenceForIdentifier(long identifier) const {
+    auto it = images_.find(identifier);
+    return it == images_.end() ? nullptr : it->second;
+}
+
+void PropertyListImportContext::setLayerForIdentifier(ZDLayer* layer, long identifier) { layers_[identifier] = layer; }
+
+ZDLayer* PropertyListImportContext::layerForIdentifier(long identifier) const {
+    auto it = layers_.find(identifier);
+    return it == layers_.end() ? nullptr : it->second;
+}
+
+void PropertyListImportContext::registerGraphic(Graphic* graphic, long archivedUniqueID) {
+    if (archivedUniqueID != 0) graphics_[archivedUniqueID] = graphic;
+}
+
+Graphic* PropertyListImportContext::graphicForArchivedUniqueID(long archivedUniqueID) const {
+    auto it = graphics_.find(archivedUniqueID);
+    return it == graphics_.end() ? nullptr : it->second;
+}
+
+void PropertyListImportContext::addFixup(std::function<void(PropertyListImportContext&)> fixup) {
+    if (fixup) fixups_.push_back(std::move(fixup));
+}
+
+void PropertyListImportContext::beginModelImport(const fnd::Value& plist, ZDModel* model) {
+    if (plist.contains("Version")) version_ = static_cast<int>(plist["Version"].integerValue(CurrentPropertyListVersion));
+    model_ = model;
+}
+
+void PropertyListImportContext::finishModelImport() {
+    // A fix-up may add further fix-ups; run until none are left.
+    for (std::size_t i = 0; i < fixups_.size(); ++i) {
+        auto f = fixups_[i];
+        f(*this);
+    }
+    fixups_.clear();
+}
+
+void PropertyListImportContext::fixReversedLabelOffsets() {}
+
+void PropertyListImportContext::addError(std::string message) { errors_.push_back(std::move(message)); }
+
+std::string PropertyListImportContext::errorsDescription() const {
+    std::string out;
+    for (const auto& e : errors_) {
+        if (!out.empty()) out += "; ";
+        out += e;
+    }
+    return out;
+}

@@ -1,0 +1,361 @@
+#include "DravelShapes/SolidGraphic.h"
+
+#include <cmath>
+
+#include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/ImageReference.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/PropertyListContext.h"
+#include "DravelShapes/TextArea.h"
+#include "draw/Context.h"
+#include "draw/Gradient.h"
+#include "foundation/UndoManager.h"
+
+SolidGraphic::SolidGraphic()
+    : fill_(FillStyleElement::defaultFill()),
+      font_(FontStyleElement::defaultFontStyle()),
+      textPosition_(TextPositionStyle::defaultTextPosition()),
+      text_(std::make_unique<TextArea>(this)) {}
+
+SolidGraphic::~SolidGraphic() = default;
+
+template <class T>
+static bool sameStyle(const std::shared_ptr<const T>& a, const std::shared_ptr<const T>& b) {
+    return stylesEqual(a, b);
+}
+
+void SolidGraphic::setFillStyle(std::shared_ptr<const FillStyleElement> fill, fnd::UndoManager* undoManager) {
+    if (sameStyle(fill, fill_)) return;
+    auto old = fill_;
+    registerUndo(undoManager, [old, undoManager](Graphic& g) { g.setFillStyle(old, undoManager); });
+    willChange();
+    fill_ = std::move(fill);
+    didChange(GraphicChangeStyle);
+}
+
+void SolidGraphic::setShadowStyle(std::shared_ptr<const ShadowStyleElement> shadow, fnd::UndoManager* undoManager) {
+    if (sameStyle(shadow, shadow_)) return;
+    auto old = shadow_;
+    registerUndo(undoManager, [old, undoManager](Graphic& g) { g.setShadowStyle(old, undoManager); });
+    willChange();
+    shadow_ = std::move(shadow);
+    didChange(GraphicChangeStyle);
+}
+
+void SolidGraphic::setFontStyle(std::shared_ptr<const FontStyleElement> font, fnd::UndoManager* undoManager) {
+    if (sameStyle(font, font_)) return;
+    auto old = font_;
+    registerUndo(undoManager, [old, undoManager](Graphic& g) { static_cast<SolidGraphic&>(g).setFontStyle(old, undoManager); });
+    willChange();
+    font_ = std::move(font);
+    didChange(GraphicChangeText);
+}
+
+void SolidGraphic::setTextPositionStyle(std::shared_ptr<const TextPositionStyle> style, fnd::UndoManager* undoManager) {
+    if (!style) style = TextPositionStyle::defaultTextPosition();
+    if (sameStyle(style, textPosition_)) return;
+    auto old = textPosition_;
+    registerUndo(undoManager, [old, undoManager](Graphic& g) {
+        static_cast<SolidGraphic&>(g).setTextPositionStyle(old, undoManager);
+    });
+    willChange();
+    textPosition_ = std::move(style);
+    if (text_) text_->invalidateLayout();
+    didChange(GraphicChangeText);
+    if (sizesToFitText()) sizeToFitText(undoManager);
+}
+
+void SolidGraphic::setImageFill(std::shared_ptr<const ImageFill> fill, fnd::UndoManager* undoManager) {
+    if (fill && fill->isEmpty()) fill = nullptr;
+    if (fill == imageFill_ || (fill && imageFill_ && fill->isEqualToImageFill(*imageFill_))) return;
+    auto old = imageFill_;
+    registerUndo(undoManager, [old, undoManager](Graphic& g) { static_cast<SolidGraphic&>(g).setImageFill(old, undoManager); });
+    willChange();
+    imageFill_ = std::move(fill);
+    didChange(GraphicChangeStyle);
+}
+
+void SolidGraphic::setImageReference(std::shared_ptr<ImageReference> reference, fnd::UndoManager* undoManager) {
+    if (!reference) { setImageFill(nullptr, undoManager); return; }
+    if (imageFill_) setImageFill(imageFill_->fillWithImageReference(std::move(reference)), undoManager);
+    else setImageFill(std::make_shared<const ImageFill>(std::move(reference)), undoManager);
+}
+
+void SolidGraphic::setImageSizing(int sizing, fnd::UndoManager* undoManager) {
+    if (imageFill_) setImageFill(imageFill_->fillWithImageSizing(sizing), undoManager);
+}
+void SolidGraphic::setImageOpacity(double opacity, fnd::UndoManager* undoManager) {
+    if (imageFill_) setImageFill(imageFill_->fillWithImageOpacity(opacity), undoManager);
+}
+void SolidGraphic::setImageOffset(draw::Point offset, fnd::UndoManager* undoManager) {
+    if (imageFill_) setImageFill(imageFill_->fillWithImageOffset(offset), undoManager);
+}
+void SolidGraphic::setComputedScale(double scale, fnd::UndoManager* undoManager) {
+    if (imageFill_) setImageFill(imageFill_->fillWithComputedScale(scale), undoManager);
+}
+
+void SolidGraphic::setTextPlacement(int p, fnd::UndoManager* um) { setTextPositionStyle(textPosition_->styleWithTextPlacement(p), um); }
+void SolidGraphic::setAutoWrap(bool on, fnd::UndoManager* um) { setTextPositionStyle(textPosition_->styleWithAutoWrap(on), um); }
+void SolidGraphic::setPaddingAroundTextInPixels(double p, fnd::UndoManager* um) { setTextPositionStyle(textPosition_->styleWithPadding(p), um); }
+void SolidGraphic::setTextScaleFactor(double s, fnd::UndoManager* um) { setTextPositionStyle(textPosition_->styleWithTextScale(s), um); }
+void SolidGraphic::setTextFlow(int f, fnd::UndoManager* um) { setTextPositionStyle(textPosition_->styleWithTextFlow(f), um); }
+void SolidGraphic::setTextRotation(double d, fnd::UndoManager* um) { setTextPositionStyle(textPosition_->styleWithTextRotation(d), um); }
+
+bool SolidGraphic::sizesToFitText() const { return textPosition_ && textPosition_->textFlow() == TextPositionStyle::FlowResizeToFit; }
+
+void SolidGraphic::sizeToFitText(fnd::UndoManager* undoManager) {
+    if (!text_) return;
+    draw::Size s = text_->sizeToFit();
+    double pad = textPosition_->padding();
+    double scale = textPosition_->textScale();
+    draw::Rect tr = textRect();
+    // The text rectangle may be a part of the bounds (shapes): grow the bounds in proportion.
+    double fx = bounds_.width() > 0 && tr.width() > 0 ? bounds_.width() / tr.width() : 1;
+    double fy = bounds_.height() > 0 && tr.height() > 0 ? bounds_.height() / tr.height() : 1;
+    double w = (s.width * scale + 2 * pad) * fx, h = (s.height * scale + 2 * pad) * fy;
+    draw::Size minSize = minimumSize();
+    w = std::fmax(w, minSize.width);
+    h = std::fmax(h, minSize.height);
+    if (textPosition_->autoWrap()) w = std::fmax(w, bounds_.width());
+    setBounds({bounds_.x(), bounds_.y(), w, h}, undoManager);
+}
+
+void SolidGraphic::setTextContents(std::string_view utf8, fnd::UndoManager* undoManager) {
+    text_->setTextContents(utf8, undoManager);
+}
+
+draw::Rect SolidGraphic::textRect() const { return bounds_; }
+
+std::string SolidGraphic::displayText() const { return Graphic::displayText(); }
+
+void SolidGraphic::setBoundsRaw(const draw::Rect& bounds) {
+    Graphic::setBoundsRaw(bounds);
+    if (text_) text_->invalidateLayout();
+}
+
+// ---- styles -----------------------------------------------------------------------
+
+void SolidGraphic::addStylesToDictionary(StyleDictionary& d) const {
+    Graphic::addStylesToDictionary(d);
+    addStyle(fill_, d);
+    addStyle(shadow_, d);
+    addStyle(font_, d);
+    addStyle(textPosition_, d);
+}
+
+bool SolidGraphic::canApplyStyle(std::string_view name) const {
+    return name == FillElementName || name == StrokeElementName || name == ShadowElementName || name == FontElementName ||
+           name == TextPositionElementName;
+}
+
+void SolidGraphic::applyStyle(const StyleDictionary& d, fnd::UndoManager* undoManager) {
+    willChange();
+    Graphic::applyStyle(d, undoManager);
+    if (auto it = d.find(FillElementName); it != d.end())
+        if (auto f = std::dynamic_pointer_cast<const FillStyleElement>(it->second)) setFillStyle(f, undoManager);
+    if (auto it = d.find(ShadowElementName); it != d.end())
+        if (auto s = std::dynamic_pointer_cast<const ShadowStyleElement>(it->second)) setShadowStyle(s, undoManager);
+    if (auto it = d.find(FontElementName); it != d.end())
+        if (auto f = std::dynamic_pointer_cast<const FontStyleElement>(it->second)) {
+            setFontStyle(f, undoManager);
+            if (text_ && !text_->isEmpty()) {
+                text_->setFont(f->font(), undoManager);
+                text_->setTextColor(f->textColor(), undoManager);
+            }
+        }
+    if (auto it = d.find(TextPositionElementName); it != d.end())
+        if (auto t = std::dynamic_pointer_cast<const TextPositionStyle>(it->second)) setTextPositionStyle(t, undoManager);
+    didChange(GraphicChangeStyle);
+}
+
+bool SolidGraphic::isSimilarToGraphic(const Graphic& other, bool filterStyles) const {
+    if (!Graphic::isSimilarToGraphic(other, filterStyles)) return false;
+    auto* o = dynamic_cast<const SolidGraphic*>(&other);
+    if (!o) return false;
+    if (!sameStyle(font_, o->font_) || !sameStyle(textPosition_, o->textPosition_)) return false;
+    bool imgA = imageFill_ != nullptr, imgB = o->imageFill_ != nullptr;
+    if (imgA != imgB) return false;
+    if (!filterStyles && imgA && !imageFill_->isEqualToImageFill(*o->imageFill_)) return false;
+    return filterStyles || text_->contents() == o->text_->contents();
+}
+
+void SolidGraphic::addFillStyles(std::vector<std::shared_ptr<const FillStyleElement>>& out) const {
+    if (fill_) out.push_back(fill_);
+}
+
+void SolidGraphic::addEditableText(std::vector<TextArea*>& out) const {
+    if (text_) out.push_back(text_.get());
+}
+
+void SolidGraphic::scaleText(double factor, fnd::UndoManager* undoManager) {
+    if (!std::isfinite(factor) || factor <= 0 || factor == 1) return;
+    willChange();
+    if (font_) setFontStyle(font_->styleWithFont(font_->font().withSize(font_->font().pointSize() * factor)), undoManager);
+    if (text_) text_->scaleText(factor, undoManager);
+    didChange(GraphicChangeText);
+}
+
+// ---- bounds ------------------------------------------------------------------------
+
+draw::Rect SolidGraphic::drawingBoundsExtras(const draw::Rect& base) const {
+    draw::Rect r = base;
+    if (text_ && !text_->isEmpty() && textPosition_->textFlow() == TextPositionStyle::FlowOverflow) {
+        draw::Rect t = text_->usedTextRect();
+        if (!t.isEmpty()) r = draw::unionRect(r, transform().transformRect(t));
+    }
+    if (shadow_ && shadow_->draws()) r = draw::unionRect(r, shadow_->shadowBoundsForRect(r));
+    return r;
+}
+
+draw::Rect SolidGraphic::drawingBounds() const {
+    draw::Rect r = trueFrame();
+    double o = strokeOutset() + 1;
+    return drawingBoundsExtras(draw::insetRect(r, -o, -o));
+}
+
+// ---- hit testing ----------------------------------------------------------------------
+
+bool SolidGraphic::isHitByPoint(draw::Point p, double padding, bool clickThrough) const {
+    double reach = padding + strokeOutset();
+    if (!draw::pointInRect(p, draw::insetRect(frame(), -reach - 1, -reach - 1))) {
+        // Overflowing text may lie outside the frame.
+        if (!(text_ && textPosition_->textFlow() == TextPositionStyle::FlowOverflow && textAreaAtPoint(p))) return false;
+    }
+    draw::Point local = inverseTransform().transformPoint(p);
+    draw::BezierPath path = untransformedPath();
+    bool fills = (fill_ && fill_->draws() && fill_->color().alpha() > 0) || (imageFill_ && !imageFill_->isEmpty());
+    // A shape without a visible fill is hit through its interior only when
+    // clicking through is off (the click selects it rather than what lies below).
+    if ((fills || !clickThrough) && path.containsPoint(local)) {
+        if (fills && imageFill_ && !(fill_ && fill_->draws() && fill_->color().alpha() > 0) && clickThrough)
+            return imageFill_->isOpaqueAtPoint(bounds_, local);
+        return true;
+    }
+    auto s = strokeStyle();
+    path.setLineWidth(s && s->draws() ? s->lineWidth() : 0);
+    if (path.isStrokeHitByPoint(local, padding)) return true;
+    return textAreaAtPoint(p) != nullptr;
+}
+
+TextArea* SolidGraphic::textAreaAtPoint(draw::Point p) const {
+    if (!text_ || text_->isEmpty()) return nullptr;
+    draw::Point local = inverseTransform().transformPoint(p);
+    return text_->textHitAtPoint(local) ? text_.get() : nullptr;
+}
+
+// ---- drawing ----------------------------------------------------------------------------
+
+static void fillPath(draw::Context& cx, const draw::BezierPath& path, const FillStyleElement& fill, const draw::Rect& box) {
+    switch (fill.fillType()) {
+    case FillStyleElement::LinearGradient: {
+        // The angle is measured as on the screen: 90 runs from bottom to top.
+        auto [a, b] = draw::Gradient::linearEndpoints(box, -fill.gradientAngle());
+        cx.fillWithLinearGradient(path, fill.gradient(), a, b);
+        break;
+    }
+    case FillStyleElement::RadialGradient: {
+        auto c = draw::Gradient::radialCircles(box, fill.gradientCenter());
+        cx.fillWithRadialGradient(path, fill.gradient(), c.startCenter, c.startRadius, c.endCenter, c.endRadius);
+        break;
+    }
+    case FillStyleElement::Stipple:
+    case FillStyleElement::Squiggle:
+    case FillStyleElement::Marker:
+    case FillStyleElement::Plastic:
+        cx.fill(path, fill.gradientColor());
+        cx.fill(path, fill.color().withAlpha(fill.color().alpha() * 0.6));
+        break;
+    default:
+        cx.fill(path, fill.color());
+        break;
+    }
+}
+
+void SolidGraphic::drawGraphic(draw::Context& cx, const ZDDrawingViewProperties& properties) const {
+    auto s = strokeStyle();
+    double radius = s ? s->cornerRadius() : 0;
+    draw::BezierPath fillP = pathOfType(1, s ? s->lineWidth() : 0, &cx, properties.backingScale, radius, properties.defuzz);
+    if (fill_ && fill_->draws()) {
+        // Gradients are laid out over the unrotated box, then turned with the graphic.
+        cx.saveGState();
+        cx.concat(transform());
+        draw::BezierPath local = fillP.transformed(inverseTransform());
+        fillPath(cx, local, *fill_, bounds_);
+        cx.restoreGState();
+    }
+    if (imageFill_ && !imageFill_->isEmpty()) {
+        cx.saveGState();
+        cx.concat(transform());
+        imageFill_->draw(cx, bounds_, fillP.transformed(inverseTransform()));
+        cx.restoreGState();
+    }
+    if (text_ && !text_->isEmpty()) {
+        cx.saveGState();
+        cx.concat(transform());
+        if (textPosition_->textFlow() == TextPositionStyle::FlowClip) cx.clip(fillP.transformed(inverseTransform()));
+        text_->draw(cx, properties);
+        cx.restoreGState();
+    }
+    if (s && s->draws() && s->lineWidth() > 0) {
+        draw::BezierPath strokeP = pathOfType(2, s->lineWidth(), &cx, properties.backingScale, radius, properties.defuzz);
+        cx.stroke(strokeP, s->color());
+    }
+}
+
+void SolidGraphic::drawShadow(draw::Context& cx, const ZDDrawingViewProperties& properties) const {
+    if (!shadow_ || !shadow_->draws() || shadow_->shadowType() == 0) return;
+    // The shadow is the graphic's silhouette, offset and blurred, drawn once
+    // beneath it; the offset is given in canvas points (y down) and turned into
+    // the context's default space, which may be y up.
+    draw::AffineTransform ctm = cx.getTransform();
+    draw::Size off = ctm.transformSize({shadow_->shadowVector().x, shadow_->shadowVector().y});
+    double zoom = std::sqrt(std::fabs(ctm.determinant()));
+    draw::Shadow sh;
+    sh.offset = off;
+    sh.blurRadius = shadow_->fuzziness() * zoom;
+    sh.color = shadow_->color();
+    cx.saveGState();
+    cx.setShadow(sh);
+    cx.beginTransparencyLayer();
+    ZDDrawingViewProperties plain = properties;
+    plain.drawSelection = false;
+    plain.highlightGraphic = nullptr;
+    drawGraphic(cx, plain);
+    cx.endTransparencyLayer();
+    cx.restoreGState();
+    (void)properties;
+}
+
+// ---- archiving ------------------------------------------------------------------------------
+
+fnd::Value SolidGraphic::propertyListRepresentation(PropertyListExportContext* context) const {
+    fnd::Value v = ZDMagneticGraphic::propertyListRepresentation(context);
+    StyleDictionary d;
+    addStyle(strokeStyle(), d);
+    addStyle(fill_, d);
+    addStyle(shadow_, d);
+    addStyle(font_, d);
+    addStyle(textPosition_, d);
+    v.set("Style", styleDictionaryPropertyList(d));
+    if (imageFill_) v.set("ImageFill", imageFill_->propertyListRepresentation(context));
+    if (text_ && !text_->isEmpty()) v.set("Text", text_->propertyListRepresentation());
+    return v;
+}
+
+void SolidGraphic::loadPropertyListRepresentation(const fnd::Value& plist, PropertyListImportContext* context,
+                                                  bool preserveUniqueID) {
+    ZDMagneticGraphic::loadPropertyListRepresentation(plist, context, preserveUniqueID);
+    const fnd::Value& style = plist["Style"];
+    fill_ = style.contains(FillElementName) ? FillStyleElement::fromPropertyList(style[FillElementName])
+                                            : (style.isDictionary() ? nullptr : FillStyleElement::defaultFill());
+    shadow_ = style.contains(ShadowElementName) ? ShadowStyleElement::fromPropertyList(style[ShadowElementName]) : nullptr;
+    font_ = style.contains(FontElementName) ? FontStyleElement::fromPropertyList(style[FontElementName])
+                                            : FontStyleElement::defaultFontStyle();
+    textPosition_ = style.contains(TextPositionElementName)
+                        ? TextPositionStyle::fromPropertyList(style[TextPositionElementName])
+                        : TextPositionStyle::defaultTextPosition();
+    if (!textPosition_) textPosition_ = TextPositionStyle::defaultTextPosition();
+    imageFill_ = plist.contains("ImageFill") ? ImageFill::fromPropertyList(plist["ImageFill"], context) : nullptr;
+    if (plist.contains("Text")) text_->loadPropertyListRepresentation(plist["Text"]);
+    text_->invalidateLayout();
+}

@@ -1,0 +1,471 @@
+#include "DravelShapes/StyleElements.h"
+
+#include <cmath>
+#include <mutex>
+
+#include "DravelShapes/LineEnd.h"
+#include "DravelShapes/ModelNotifications.h"
+
+// ---- colours ------------------------------------------------------------------
+
+fnd::Value colorPropertyList(const draw::Color& color) {
+    if (color.isGray()) return fnd::dict({{"w", color.white()}, {"a", color.alpha()}});
+    auto rgb = color.usingRGB();
+    if (!rgb) return fnd::dict({{"w", 0.0}, {"a", 1.0}});
+    return fnd::dict({{"r", rgb->red()}, {"g", rgb->green()}, {"b", rgb->blue()}, {"a", rgb->alpha()}});
+}
+
+static double clamp01(double v) { return std::isfinite(v) ? std::fmin(1.0, std::fmax(0.0, v)) : 0.0; }
+
+draw::Color colorFromPropertyList(const fnd::Value& value, const draw::Color& fallback) {
+    if (!value.isDictionary()) return fallback;
+    double a = clamp01(value["a"].realValue(1.0));
+    if (value.contains("r") || value.contains("g") || value.contains("b"))
+        return draw::Color::calibratedRGB(clamp01(value["r"].realValue()), clamp01(value["g"].realValue()),
+                                          clamp01(value["b"].realValue()), a);
+    if (value.contains("w")) return draw::Color::calibratedGray(clamp01(value["w"].realValue()), a);
+    return fallback;
+}
+
+static fnd::Value pointValue(draw::Point p) { return fnd::array({p.x, p.y}); }
+static draw::Point pointFrom(const fnd::Value& v, draw::Point def) {
+    if (!v.isArray() || v.size() != 2) return def;
+    double x = v[0].realValue(def.x), y = v[1].realValue(def.y);
+    if (!std::isfinite(x) || !std::isfinite(y)) return def;
+    return {x, y};
+}
+static double finiteOr(double v, double def) { return std::isfinite(v) ? v : def; }
+
+// ---- base and dictionaries --------------------------------------------------------
+
+StyleElement::~StyleElement() = default;
+
+void addStyle(const std::shared_ptr<const StyleElement>& style, StyleDictionary& dictionary) {
+    if (style) dictionary[style->elementName()] = style;
+}
+
+fnd::Value styleDictionaryPropertyList(const StyleDictionary& dictionary) {
+    fnd::Value out{fnd::Dictionary{}};
+    for (const auto& [name, style] : dictionary)
+        if (style) out.set(name, style->propertyListRepresentation());
+    return out;
+}
+
+StyleDictionary styleDictionaryFromPropertyList(const fnd::Value& plist) {
+    StyleDictionary out;
+    for (const auto& [name, v] : plist.dictionaryValue()) {
+        auto style = styleElementFromPropertyList(v);
+        if (style && name == style->elementName()) out[name] = style;
+    }
+    return out;
+}
+
+std::shared_ptr<const StyleElement> styleElementFromPropertyList(const fnd::Value& plist) {
+    const std::string& e = plist["Element"].stringValue();
+    if (e == FillElementName) return FillStyleElement::fromPropertyList(plist);
+    if (e == StrokeElementName) return StrokeStyleElement::fromPropertyList(plist);
+    if (e == ShadowElementName) return ShadowStyleElement::fromPropertyList(plist);
+    if (e == FontElementName) return FontStyleElement::fromPropertyList(plist);
+    if (e == TextPositionElementName) return TextPositionStyle::fromPropertyList(plist);
+    return nullptr;
+}
+
+bool stylesEqual(const std::shared_ptr<const StyleElement>& a, const std::shared_ptr<const StyleElement>& b) {
+    if (!a || !b) return !a && !b;
+    return a->isEqualToStyle(*b);
+}
+
+template <class T, class F>
+static std::shared_ptr<const T> changed(const T& self, F f) {
+    auto copy = std::make_shared<T>(self);
+    f(*copy);
+    return copy;
+}
+
+// ---- fill ------------------------------------------------------------------------
+
+FillStyleElement::FillStyleElement() = default;
+
+std::shared_ptr<const FillStyleElement> FillStyleElement::fillWithColor(const draw::Color& color) {
+    auto f = std::make_shared<FillStyleElement>();
+    f->color_ = color;
+    return f;
+}
+
+std::shared_ptr<const FillStyleElement> FillStyleElement::defaultFill() {
+    static auto fill = fillWithColor(draw::Color::whiteColor());
+    return fill;
+}
+
+const char* FillStyleElement::elementName() const { return FillElementName; }
+
+#define WITH(Type, Name, Arg, Field) \
+    std::shared_ptr<const Type> Type::Name(Arg v) const { return changed(*this, [&](Type& c) { c.Field = v; }); }
+
+WITH(FillStyleElement, styleWithDraws, bool, draws_)
+WITH(FillStyleElement, styleWithFillType, int, fillType_)
+WITH(FillStyleElement, styleWithColor, const draw::Color&, color_)
+WITH(FillStyleElement, styleWithGradientColor, const draw::Color&, gradientColor_)
+WITH(FillStyleElement, styleWithMiddleColor, const draw::Color&, middleColor_)
+WITH(FillStyleElement, styleWithTripleBlend, bool, tripleBlend_)
+WITH(FillStyleElement, styleWithMiddleFraction, double, middleFraction_)
+WITH(FillStyleElement, styleWithGradientAngle, double, gradientAngle_)
+WITH(FillStyleElement, styleWithGradientCenter, draw::Point, gradientCenter_)
+WITH(FillStyleElement, styleWithPlasticCurve, double, plasticCurve_)
+
+draw::Gradient FillStyleElement::gradient() const {
+    if (tripleBlend_)
+        return draw::Gradient({{0, color_}, {clamp01(middleFraction_), middleColor_}, {1, gradientColor_}});
+    return draw::Gradient(color_, gradientColor_);
+}
+
+bool FillStyleElement::isOpaque() const {
+    if (!draws_) return false;
+    if (fillType_ == LinearGradient || fillType_ == RadialGradient)
+        return color_.alpha() >= 1 && gradientColor_.alpha() >= 1 && (!tripleBlend_ || middleColor_.alpha() >= 1);
+    return color_.alpha() >= 1;
+}
+
+fnd::Value FillStyleElement::propertyListRepresentation() const {
+    fnd::Value v = fnd::dict({{"Element", FillElementName},
+                              {"Draws", draws_},
+                              {"FillType", fillType_},
+                              {"Color", colorPropertyList(color_)},
+                              {"GradientColor", colorPropertyList(gradientColor_)},
+                              {"GradientAngle", gradientAngle_},
+                              {"GradientCenter", pointValue(gradientCenter_)}});
+    if (tripleBlend_) {
+        v.set("TripleBlend", true);
+        v.set("MiddleColor", colorPropertyList(middleColor_));
+        v.set("MiddleFraction", middleFraction_);
+    }
+    if (fillType_ == Plastic) v.set("PlasticCurve", plasticCurve_);
+    return v;
+}
+
+std::shared_ptr<const FillStyleElement> FillStyleElement::fromPropertyList(const fnd::Value& p) {
+    if (!p.isDictionary()) return nullptr;
+    auto f = std::make_shared<FillStyleElement>();
+    f->draws_ = p["Draws"].boolValue(true);
+    f->fillType_ = p["FillType"].intValue(Solid);
+    f->color_ = colorFromPropertyList(p["Color"], draw::Color::whiteColor());
+    f->gradientColor_ = colorFromPropertyList(p["GradientColor"], draw::Color::blackColor());
+    f->gradientAngle_ = finiteOr(p["GradientAngle"].realValue(90), 90);
+    f->gradientCenter_ = pointFrom(p["GradientCenter"], {0, 0});
+    f->tripleBlend_ = p["TripleBlend"].boolValue(false);
+    f->middleColor_ = colorFromPropertyList(p["MiddleColor"], draw::Color::grayColor());
+    f->middleFraction_ = clamp01(p["MiddleFraction"].realValue(0.5));
+    f->plasticCurve_ = finiteOr(p["PlasticCurve"].realValue(0.5), 0.5);
+    return f;
+}
+
+bool FillStyleElement::isEqualToStyle(const StyleElement& other) const {
+    auto* o = dynamic_cast<const FillStyleElement*>(&other);
+    return o && propertyListRepresentation() == o->propertyListRepresentation();
+}
+
+// ---- stroke ------------------------------------------------------------------------
+
+StrokeStyleElement::StrokeStyleElement() = default;
+
+std::shared_ptr<const StrokeStyleElement> StrokeStyleElement::defaultStroke() {
+    static auto s = std::make_shared<const StrokeStyleElement>();
+    return s;
+}
+
+const char* StrokeStyleElement::elementName() const { return StrokeElementName; }
+
+WITH(StrokeStyleElement, styleWithDraws, bool, draws_)
+WITH(StrokeStyleElement, styleWithColor, const draw::Color&, color_)
+WITH(StrokeStyleElement, styleWithLinePattern, int, linePattern_)
+WITH(StrokeStyleElement, styleWithLineCap, draw::LineCapStyle, lineCap_)
+WITH(StrokeStyleElement, styleWithLineJoin, draw::LineJoinStyle, lineJoin_)
+WITH(StrokeStyleElement, styleWithHeadArrow, std::shared_ptr<const LineEnd>, headArrow_)
+WITH(StrokeStyleElement, styleWithTailArrow, std::shared_ptr<const LineEnd>, tailArrow_)
+WITH(StrokeStyleElement, styleWithLineType, int, lineType_)
+WITH(StrokeStyleElement, styleWithHopType, int, hopType_)
+
+std::shared_ptr<const StrokeStyleElement> StrokeStyleElement::styleWithLineWidth(double w) const {
+    return changed(*this, [&](StrokeStyleElement& c) { c.lineWidth_ = std::isfinite(w) && w >= 0 ? w : 0; });
+}
+std::shared_ptr<const StrokeStyleElement> StrokeStyleElement::styleWithCornerRadius(double r) const {
+    return changed(*this, [&](StrokeStyleElement& c) { c.cornerRadius_ = std::isfinite(r) && r >= 0 ? r : 0; });
+}
+std::shared_ptr<const StrokeStyleElement> StrokeStyleElement::styleWithHeadScale(double s) const {
+    return changed(*this, [&](StrokeStyleElement& c) { c.headScale_ = std::isfinite(s) && s > 0 ? s : 1; });
+}
+std::shared_ptr<const StrokeStyleElement> StrokeStyleElement::styleWithTailScale(double s) const {
+    return changed(*this, [&](StrokeStyleElement& c) { c.tailScale_ = std::isfinite(s) && s > 0 ? s : 1; });
+}
+
+// Dash patterns in multiples of the line width (at least one point per unit).
+static const std::vector<std::vector<double>>& dashTable() {
+    static const std::vector<std::vector<double>> table = {
+        {},                      // 0 solid
+        {1, 1},                  // 1 dotted
+        {2, 2},                  // 2
+        {3, 3},                  // 3
+        {4, 4},                  // 4 dashed
+        {6, 3},                  // 5
+        {8, 4},                  // 6 long dash
+        {12, 6},                 // 7
+        {4, 2, 1, 2},            // 8 dash-dot
+        {8, 3, 1, 3},            // 9
+        {8, 3, 1, 3, 1, 3},      // 10 dash-dot-dot
+        {1, 3},                  // 11 sparse dots
+        {2, 6},                  // 12
+        {6, 2},                  // 13
+        {12, 3, 3, 3},           // 14
+        {16, 4},                 // 15
+        {1, 6},                  // 16
+        {3, 1},                  // 17
+        {10, 2, 2, 2, 2, 2},     // 18
+        {5, 5, 1, 5},            // 19
+        {20, 5},                 // 20
+        {2, 1},                  // 21
+        {7, 2, 2, 2},            // 22
+        {24, 6, 6, 6},           // 23
+        {1, 2},                  // 24
+    };
+    return table;
+}
+
+int StrokeStyleElement::numberOfLinePatterns() { return static_cast<int>(dashTable().size()); }
+
+std::vector<double> StrokeStyleElement::dashPatternForCode(int pattern, double lineWidth) {
+    const auto& t = dashTable();
+    if (pattern <= 0 || pattern >= static_cast<int>(t.size())) return {};
+    double unit = std::fmax(1.0, lineWidth);
+    std::vector<double> out;
+    for (double d : t[static_cast<std::size_t>(pattern)]) out.push_back(d * unit);
+    return out;
+}
+
+std::vector<double> StrokeStyleElement::dashPattern() const { return dashPatternForCode(linePattern_, lineWidth_); }
+
+void StrokeStyleElement::applyToPath(draw::BezierPath& path) const {
+    path.setLineWidth(lineWidth_);
+    path.setLineCapStyle(lineCap_);
+    path.setLineJoinStyle(lineJoin_);
+    path.setLineDash(dashPattern(), 0);
+}
+
+fnd::Value StrokeStyleElement::propertyListRepresentation() const {
+    fnd::Value v = fnd::dict({{"Element", StrokeElementName},
+                              {"Draws", draws_},
+                              {"Color", colorPropertyList(color_)},
+                              {"Width", lineWidth_},
+                              {"Pattern", linePattern_},
+                              {"CornerRadius", cornerRadius_},
+                              {"Cap", static_cast<int>(lineCap_)},
+                              {"Join", static_cast<int>(lineJoin_)},
+                              {"LineType", lineType_}});
+    if (headArrow_) v.set("HeadArrow", headArrow_->lineEndName());
+    if (tailArrow_) v.set("TailArrow", tailArrow_->lineEndName());
+    if (headScale_ != 1) v.set("HeadScale", headScale_);
+    if (tailScale_ != 1) v.set("TailScale", tailScale_);
+    if (hopType_ != 0) v.set("HopType", hopType_);
+    return v;
+}
+
+std::shared_ptr<const StrokeStyleElement> StrokeStyleElement::fromPropertyList(const fnd::Value& p) {
+    if (!p.isDictionary()) return nullptr;
+    auto s = std::make_shared<StrokeStyleElement>();
+    s->draws_ = p["Draws"].boolValue(true);
+    s->color_ = colorFromPropertyList(p["Color"], draw::Color::blackColor());
+    double w = p["Width"].realValue(1);
+    s->lineWidth_ = std::isfinite(w) && w >= 0 ? w : 1;
+    s->linePattern_ = p["Pattern"].intValue(0);
+    double r = p["CornerRadius"].realValue(0);
+    s->cornerRadius_ = std::isfinite(r) && r >= 0 ? r : 0;
+    int cap = p["Cap"].intValue(0), join = p["Join"].intValue(0);
+    s->lineCap_ = cap >= 0 && cap <= 2 ? static_cast<draw::LineCapStyle>(cap) : draw::LineCapStyle::Butt;
+    s->lineJoin_ = join >= 0 && join <= 2 ? static_cast<draw::LineJoinStyle>(join) : draw::LineJoinStyle::Miter;
+    s->lineType_ = p["LineType"].intValue(0);
+    s->headArrow_ = LineEnd::lineEndWithName(p["HeadArrow"].stringValue());
+    s->tailArrow_ = LineEnd::lineEndWithName(p["TailArrow"].stringValue());
+    double hs = p["HeadScale"].realValue(1), ts = p["TailScale"].realValue(1);
+    s->headScale_ = std::isfinite(hs) && hs > 0 ? hs : 1;
+    s->tailScale_ = std::isfinite(ts) && ts > 0 ? ts : 1;
+    s->hopType_ = p["HopType"].intValue(0);
+    return s;
+}
+
+bool StrokeStyleElement::isEqualToStyle(const StyleElement& other) const {
+    auto* o = dynamic_cast<const StrokeStyleElement*>(&other);
+    return o && propertyListRepresentation() == o->propertyListRepresentation();
+}
+
+// ---- shadow -------------------------------------------------------------------------
+
+ShadowStyleElement::ShadowStyleElement() = default;
+
+std::shared_ptr<const ShadowStyleElement> ShadowStyleElement::defaultShadow() {
+    static auto s = std::make_shared<const ShadowStyleElement>();
+    return s;
+}
+
+const char* ShadowStyleElement::elementName() const { return ShadowElementName; }
+
+WITH(ShadowStyleElement, styleWithDraws, bool, draws_)
+WITH(ShadowStyleElement, styleWithShadowType, int, shadowType_)
+WITH(ShadowStyleElement, styleWithColor, const draw::Color&, color_)
+WITH(ShadowStyleElement, styleWithShadowVector, draw::Point, shadowVector_)
+
+std::shared_ptr<const ShadowStyleElement> ShadowStyleElement::styleWithFuzziness(double f) const {
+    return changed(*this, [&](ShadowStyleElement& c) { c.fuzziness_ = std::isfinite(f) && f >= 0 ? f : 0; });
+}
+
+draw::Rect ShadowStyleElement::shadowBoundsForRect(const draw::Rect& r) const {
+    if (!draws_ || r.isEmpty()) return {};
+    draw::Rect s = draw::offsetRect(r, shadowVector_.x, shadowVector_.y);
+    return draw::insetRect(s, -fuzziness_ - 1, -fuzziness_ - 1);
+}
+
+fnd::Value ShadowStyleElement::propertyListRepresentation() const {
+    return fnd::dict({{"Element", ShadowElementName},
+                      {"Draws", draws_},
+                      {"ShadowType", shadowType_},
+                      {"Color", colorPropertyList(color_)},
+                      {"Vector", pointValue(shadowVector_)},
+                      {"Fuzziness", fuzziness_}});
+}
+
+std::shared_ptr<const ShadowStyleElement> ShadowStyleElement::fromPropertyList(const fnd::Value& p) {
+    if (!p.isDictionary()) return nullptr;
+    auto s = std::make_shared<ShadowStyleElement>();
+    s->draws_ = p["Draws"].boolValue(true);
+    s->shadowType_ = p["ShadowType"].intValue(1);
+    s->color_ = colorFromPropertyList(p["Color"], draw::Color::blackColor().withAlpha(1.0 / 3.0));
+    s->shadowVector_ = pointFrom(p["Vector"], {0, 2});
+    double f = p["Fuzziness"].realValue(3);
+    s->fuzziness_ = std::isfinite(f) && f >= 0 ? f : 0;
+    return s;
+}
+
+bool ShadowStyleElement::isEqualToStyle(const StyleElement& other) const {
+    auto* o = dynamic_cast<const ShadowStyleElement*>(&other);
+    return o && propertyListRepresentation() == o->propertyListRepresentation();
+}
+
+// ---- font -----------------------------------------------------------------------------
+
+namespace {
+std::mutex& fontInfoMutex() {
+    static std::mutex m;
+    return m;
+}
+fnd::Value& fontInfoStorage() {
+    static fnd::Value info = fnd::dict({{DravelFontNameKey, "Helvetica"},
+                                        {DravelFontSizeKey, 12.0},
+                                        {DravelFontColorKey, colorPropertyList(draw::Color::blackColor())}});
+    return info;
+}
+}  // namespace
+
+fnd::Value defaultFontInfo() {
+    std::lock_guard<std::mutex> lock(fontInfoMutex());
+    return fontInfoStorage();
+}
+
+void setDefaultFontInfo(const fnd::Value& info) {
+    if (!info.isDictionary()) return;
+    std::lock_guard<std::mutex> lock(fontInfoMutex());
+    fontInfoStorage() = info;
+}
+
+draw::Font fontFromFontInfo(const fnd::Value& info) {
+    double size = info[DravelFontSizeKey].realValue(12);
+    if (!std::isfinite(size) || size <= 0) size = 12;
+    std::string name = info[DravelFontNameKey].stringValue("Helvetica");
+    if (name.empty()) name = "Helvetica";
+    return draw::Font::withNameOrFallback(name, size);
+}
+
+draw::Color colorFromFontInfo(const fnd::Value& info) {
+    return colorFromPropertyList(info[DravelFontColorKey], draw::Color::blackColor());
+}
+
+FontStyleElement::FontStyleElement() : font_(fontFromFontInfo(defaultFontInfo())), color_(colorFromFontInfo(defaultFontInfo())) {}
+FontStyleElement::FontStyleElement(draw::Font font, draw::Color color) : font_(std::move(font)), color_(color) {}
+
+std::shared_ptr<const FontStyleElement> FontStyleElement::defaultFontStyle() {
+    return std::make_shared<const FontStyleElement>();
+}
+
+const char* FontStyleElement::elementName() const { return FontElementName; }
+WITH(FontStyleElement, styleWithFont, const draw::Font&, font_)
+WITH(FontStyleElement, styleWithTextColor, const draw::Color&, color_)
+
+fnd::Value FontStyleElement::propertyListRepresentation() const {
+    return fnd::dict({{"Element", FontElementName},
+                      {"Draws", draws_},
+                      {DravelFontNameKey, font_.postScriptName().empty() ? font_.familyName() : font_.postScriptName()},
+                      {DravelFontSizeKey, font_.pointSize()},
+                      {DravelFontColorKey, colorPropertyList(color_)}});
+}
+
+std::shared_ptr<const FontStyleElement> FontStyleElement::fromPropertyList(const fnd::Value& p) {
+    if (!p.isDictionary()) return nullptr;
+    auto f = std::make_shared<FontStyleElement>(fontFromFontInfo(p), colorFromFontInfo(p));
+    f->draws_ = p["Draws"].boolValue(true);
+    return f;
+}
+
+bool FontStyleElement::isEqualToStyle(const StyleElement& other) const {
+    auto* o = dynamic_cast<const FontStyleElement*>(&other);
+    return o && font_ == o->font_ && color_.isSimilarTo(o->color_, 1e-9) && draws_ == o->draws_;
+}
+
+// ---- text position -----------------------------------------------------------------------
+
+TextPositionStyle::TextPositionStyle() = default;
+
+std::shared_ptr<const TextPositionStyle> TextPositionStyle::defaultTextPosition() {
+    static auto s = std::make_shared<const TextPositionStyle>();
+    return s;
+}
+
+const char* TextPositionStyle::elementName() const { return TextPositionElementName; }
+
+std::shared_ptr<const TextPositionStyle> TextPositionStyle::styleWithTextPlacement(int p) const {
+    return changed(*this, [&](TextPositionStyle& c) { c.placement_ = p >= 0 && p <= 2 ? p : PlacementMiddle; });
+}
+std::shared_ptr<const TextPositionStyle> TextPositionStyle::styleWithPadding(double p) const {
+    return changed(*this, [&](TextPositionStyle& c) { c.padding_ = std::isfinite(p) && p >= 0 ? p : 0; });
+}
+std::shared_ptr<const TextPositionStyle> TextPositionStyle::styleWithTextScale(double s) const {
+    return changed(*this, [&](TextPositionStyle& c) { c.scale_ = std::isfinite(s) && s > 0 ? s : 1; });
+}
+WITH(TextPositionStyle, styleWithAutoWrap, bool, autoWrap_)
+WITH(TextPositionStyle, styleWithTextFlow, int, flow_)
+std::shared_ptr<const TextPositionStyle> TextPositionStyle::styleWithTextRotation(double d) const {
+    return changed(*this, [&](TextPositionStyle& c) { c.rotation_ = std::isfinite(d) ? d : 0; });
+}
+
+fnd::Value TextPositionStyle::propertyListRepresentation() const {
+    return fnd::dict({{"Element", TextPositionElementName},
+                      {"Placement", placement_},
+                      {"Padding", padding_},
+                      {"Scale", scale_},
+                      {"Wrap", autoWrap_},
+                      {"Flow", flow_},
+                      {"Rotation", rotation_}});
+}
+
+std::shared_ptr<const TextPositionStyle> TextPositionStyle::fromPropertyList(const fnd::Value& p) {
+    if (!p.isDictionary()) return nullptr;
+    TextPositionStyle base;
+    auto s = base.styleWithTextPlacement(p["Placement"].intValue(PlacementMiddle))
+                 ->styleWithPadding(p["Padding"].realValue(5))
+                 ->styleWithTextScale(p["Scale"].realValue(1))
+                 ->styleWithAutoWrap(p["Wrap"].boolValue(true))
+                 ->styleWithTextFlow(p["Flow"].intValue(FlowClip))
+                 ->styleWithTextRotation(p["Rotation"].realValue(0));
+    return s;
+}
+
+bool TextPositionStyle::isEqualToStyle(const StyleElement& other) const {
+    auto* o = dynamic_cast<const TextPositionStyle*>(&other);
+    return o && propertyListRepresentation() == o->propertyListRepresentation();
+}

@@ -1,0 +1,278 @@
+#include "DravelShapes/TextArea.h"
+
+#include <cmath>
+
+#include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/SolidGraphic.h"
+#include "draw/Context.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/UndoManager.h"
+
+TextArea::TextArea(SolidGraphic* graphic) : graphic_(graphic) {}
+TextArea::~TextArea() = default;
+
+bool TextArea::isEmpty() const { return contents_.empty(); }
+
+void TextArea::setContentsNoUndo(const draw::AttributedString& text) {
+    contents_ = text;
+    invalidateLayout();
+}
+
+void TextArea::setContents(const draw::AttributedString& text, fnd::UndoManager* undoManager) {
+    if (text == contents_) return;
+    draw::AttributedString old = contents_;
+    SolidGraphic* g = graphic_;
+    if (undoManager && g) {
+        // The graphic keeps the area alive; the undo holds the graphic.
+        auto self = g->weak_from_this().lock();
+        undoManager->registerUndo(g, [self, g, old, undoManager] {
+            if (TextArea* t = g->textArea()) t->setContents(old, undoManager);
+            (void)self;
+        });
+    }
+    if (g) g->willChange();
+    setContentsNoUndo(text);
+    if (g) {
+        g->didChange(GraphicChangeText);
+        if (g->notificationsAllowed() && g->owner())
+            fnd::NotificationCenter::defaultCenter().post(TextAreaTextDidChangeNotification, g);
+        if (g->sizesToFitText()) g->sizeToFitText(undoManager);
+    }
+}
+
+draw::TextAttributes TextArea::typingAttributes() const {
+    if (!contents_.empty()) return contents_.attributesAtIndex(0);
+    draw::TextAttributes a = draw::AttributedString::defaultAttributes();
+    if (graphic_ && graphic_->fontStyle()) {
+        a.font = graphic_->fontStyle()->font();
+        a.foregroundColor = graphic_->fontStyle()->textColor();
+    }
+    draw::ParagraphStyle ps;
+    ps.alignment = draw::TextAlignment::Center;
+    a.paragraphStyle = ps;
+    return a;
+}
+
+void TextArea::setTextContents(std::string_view utf8, fnd::UndoManager* undoManager) {
+    setContents(draw::AttributedString(utf8, typingAttributes()), undoManager);
+}
+
+void TextArea::setFont(const draw::Font& font, fnd::UndoManager* undoManager) {
+    draw::AttributedString s = contents_;
+    s.setFont(font, {0, s.length()});
+    setContents(s, undoManager);
+}
+
+void TextArea::setTextColor(const draw::Color& color, fnd::UndoManager* undoManager) {
+    draw::AttributedString s = contents_;
+    s.setForegroundColor(color, {0, s.length()});
+    setContents(s, undoManager);
+}
+
+void TextArea::setHorizontalAlignment(draw::TextAlignment alignment, fnd::UndoManager* undoManager) {
+    draw::AttributedString s = contents_;
+    std::vector<std::pair<draw::Range, draw::ParagraphStyle>> styles;
+    s.enumerateRuns({0, s.length()}, [&](const draw::TextAttributes& a, draw::Range r) {
+        draw::ParagraphStyle ps = a.paragraphStyleOrDefault();
+        ps.alignment = alignment;
+        styles.push_back({r, ps});
+    });
+    for (auto& [r, ps] : styles) s.setParagraphStyle(ps, r);
+    setContents(s, undoManager);
+}
+
+void TextArea::scaleText(double factor, fnd::UndoManager* undoManager) {
+    if (!std::isfinite(factor) || factor <= 0 || factor == 1 || contents_.empty()) return;
+    draw::AttributedString s = contents_;
+    std::vector<std::pair<draw::Range, draw::Font>> fonts;
+    s.enumerateRuns({0, s.length()}, [&](const draw::TextAttributes& a, draw::Range r) {
+        draw::Font f = a.fontOrDefault();
+        fonts.push_back({r, f.withSize(f.pointSize() * factor)});
+    });
+    for (auto& [r, f] : fonts) s.setFont(f, r);
+    setContents(s, undoManager);
+}
+
+// ---- layout ----------------------------------------------------------------------------
+
+static double textScaleOf(const SolidGraphic* g) {
+    return g && g->textPositionStyle() ? g->textPositionStyle()->textScale() : 1.0;
+}
+
+draw::Rect TextArea::textContainerRect() const {
+    if (!graphic_) return {};
+    draw::Rect r = graphic_->textRect();
+    double pad = graphic_->textPositionStyle() ? graphic_->textPositionStyle()->padding() : 0;
+    r = draw::insetRect(r, pad, pad);
+    if (r.width() < 0) r.size.width = 0;
+    if (r.height() < 0) r.size.height = 0;
+    return r;
+}
+
+const draw::TextLayout& TextArea::layout() const {
+    draw::Rect c = textContainerRect();
+    bool wraps = !graphic_ || !graphic_->textPositionStyle() || graphic_->textPositionStyle()->autoWrap();
+    double scale = textScaleOf(graphic_);
+    double width = wraps && c.width() > 0 ? c.width() / scale : draw::TextLayout::UnboundedWidth;
+    if (!layout_ || layoutWidth_ != width) {
+        layout_ = std::make_unique<draw::TextLayout>(contents_, width);
+        layoutWidth_ = width;
+    }
+    return *layout_;
+}
+
+void TextArea::invalidateLayout() {
+    layout_.reset();
+    layoutWidth_ = -1;
+}
+
+draw::Size TextArea::sizeToFit() const {
+    draw::Rect c = textContainerRect();
+    bool wraps = !graphic_ || !graphic_->textPositionStyle() || graphic_->textPositionStyle()->autoWrap();
+    double scale = textScaleOf(graphic_);
+    double width = wraps && c.width() > 0 ? c.width() / scale : draw::TextLayout::UnboundedWidth;
+    return draw::TextLayout::sizeToFit(contents_, width);
+}
+
+// The top-left of the laid-out text block and the scale it is drawn at.
+static draw::Point textOrigin(const TextArea& t, const SolidGraphic* g, double& scale) {
+    draw::Rect c = t.textContainerRect();
+    scale = textScaleOf(g);
+    draw::Size used = t.layout().usedSize();
+    double h = used.height * scale;
+    int placement = g && g->textPositionStyle() ? g->textPositionStyle()->textPlacement() : TextPositionStyle::PlacementMiddle;
+    double y = c.y();
+    if (placement == TextPositionStyle::PlacementMiddle) y = c.y() + (c.height() - h) / 2;
+    else if (placement == TextPositionStyle::PlacementBottom) y = c.maxY() - h;
+    double x = c.x();
+    // Unwrapped text is centred on the container by its own alignment box.
+    if (!t.layout().wraps()) x = c.x() + (c.width() - used.width * scale) / 2;
+    return {x, y};
+}
+
+draw::Rect TextArea::usedTextRect() const {
+    if (contents_.empty()) return {};
+    double scale = 1;
+    draw::Point o = textOrigin(*this, graphic_, scale);
+    draw::Rect u = layout().usedRect();
+    return {o.x + u.x() * scale, o.y + u.y() * scale, u.width() * scale, u.height() * scale};
+}
+
+bool TextArea::textHitAtPoint(draw::Point p) const {
+    if (contents_.empty()) return false;
+    return draw::pointInRect(p, draw::insetRect(usedTextRect(), -2, -2));
+}
+
+void TextArea::draw(draw::Context& context, const ZDDrawingViewProperties&) const {
+    if (contents_.empty()) return;
+    double scale = 1;
+    draw::Point o = textOrigin(*this, graphic_, scale);
+    context.saveGState();
+    context.translate(o.x, o.y);
+    if (scale != 1) context.scale(scale, scale);
+    if (graphic_ && graphic_->textPositionStyle() && graphic_->textPositionStyle()->textRotation() != 0) {
+        draw::Size s = layout().usedSize();
+        context.translate(s.width / 2, s.height / 2);
+        context.rotateDegrees(graphic_->textPositionStyle()->textRotation());
+        context.translate(-s.width / 2, -s.height / 2);
+    }
+    context.drawTextLayout(layout(), {0, 0});
+    context.restoreGState();
+}
+
+// ---- property lists ------------------------------------------------------------------------
+
+#include "DravelShapes/StyleElements.h"
+
+static fnd::Value paragraphPlist(const draw::ParagraphStyle& p) {
+    fnd::Value v = fnd::dict({{"Alignment", static_cast<int>(p.alignment)}, {"LineBreak", static_cast<int>(p.lineBreakMode)}});
+    auto put = [&](const char* k, double d) { if (d != 0) v.set(k, d); };
+    put("LineSpacing", p.lineSpacing);
+    put("LineHeightMultiple", p.lineHeightMultiple);
+    put("MinimumLineHeight", p.minimumLineHeight);
+    put("MaximumLineHeight", p.maximumLineHeight);
+    put("ParagraphSpacing", p.paragraphSpacing);
+    put("ParagraphSpacingBefore", p.paragraphSpacingBefore);
+    put("HeadIndent", p.headIndent);
+    put("TailIndent", p.tailIndent);
+    put("FirstLineHeadIndent", p.firstLineHeadIndent);
+    return v;
+}
+
+static draw::ParagraphStyle paragraphFrom(const fnd::Value& v) {
+    draw::ParagraphStyle p;
+    int al = v["Alignment"].intValue(4), lb = v["LineBreak"].intValue(0);
+    p.alignment = al >= 0 && al <= 4 ? static_cast<draw::TextAlignment>(al) : draw::TextAlignment::Natural;
+    p.lineBreakMode = lb >= 0 && lb <= 5 ? static_cast<draw::LineBreakMode>(lb) : draw::LineBreakMode::WordWrapping;
+    auto get = [&](const char* k) { double d = v[k].realValue(0); return std::isfinite(d) ? d : 0.0; };
+    p.lineSpacing = get("LineSpacing");
+    p.lineHeightMultiple = get("LineHeightMultiple");
+    p.minimumLineHeight = get("MinimumLineHeight");
+    p.maximumLineHeight = get("MaximumLineHeight");
+    p.paragraphSpacing = get("ParagraphSpacing");
+    p.paragraphSpacingBefore = get("ParagraphSpacingBefore");
+    p.headIndent = get("HeadIndent");
+    p.tailIndent = get("TailIndent");
+    p.firstLineHeadIndent = get("FirstLineHeadIndent");
+    return p;
+}
+
+fnd::Value TextArea::attributedStringPropertyList(const draw::AttributedString& text) {
+    fnd::Array runs;
+    for (const auto& run : text.runs()) {
+        const auto& a = run.attributes;
+        fnd::Value r = fnd::dict({{"Location", static_cast<long long>(run.range.location)},
+                                  {"Length", static_cast<long long>(run.range.length)}});
+        if (a.font) {
+            r.set("Font", a.font->postScriptName().empty() ? a.font->familyName() : a.font->postScriptName());
+            r.set("Size", a.font->pointSize());
+        }
+        if (a.foregroundColor) r.set("Color", colorPropertyList(*a.foregroundColor));
+        if (a.backgroundColor) r.set("BackgroundColor", colorPropertyList(*a.backgroundColor));
+        if (a.underlineStyle) r.set("Underline", static_cast<int>(*a.underlineStyle));
+        if (a.strikethroughStyle) r.set("Strikethrough", static_cast<int>(*a.strikethroughStyle));
+        if (a.superscript) r.set("Superscript", *a.superscript);
+        if (a.baselineOffset) r.set("BaselineOffset", *a.baselineOffset);
+        if (a.kerning) r.set("Kerning", *a.kerning);
+        if (a.link) r.set("Link", *a.link);
+        if (a.textTag) r.set("TextTag", *a.textTag);
+        if (a.paragraphStyle) r.set("Paragraph", paragraphPlist(*a.paragraphStyle));
+        runs.push_back(std::move(r));
+    }
+    return fnd::dict({{"String", text.string()}, {"Runs", fnd::Value(std::move(runs))}});
+}
+
+draw::AttributedString TextArea::attributedStringFromPropertyList(const fnd::Value& plist) {
+    if (plist.isString()) return draw::AttributedString::fromPlainText(plist.stringValue());
+    draw::AttributedString s(plist["String"].stringValue());
+    std::size_t len = s.length();
+    for (const auto& r : plist["Runs"].arrayValue()) {
+        long long loc = r["Location"].integerValue(-1), n = r["Length"].integerValue(-1);
+        if (loc < 0 || n <= 0 || static_cast<std::size_t>(loc) >= len) continue;
+        draw::TextAttributes a;
+        if (r.contains("Font")) {
+            double size = r["Size"].realValue(12);
+            if (!std::isfinite(size) || size <= 0) size = 12;
+            a.font = draw::Font::withNameOrFallback(r["Font"].stringValue("Helvetica"), size);
+        }
+        if (r.contains("Color")) a.foregroundColor = colorFromPropertyList(r["Color"]);
+        if (r.contains("BackgroundColor")) a.backgroundColor = colorFromPropertyList(r["BackgroundColor"]);
+        if (r.contains("Underline")) a.underlineStyle = static_cast<draw::UnderlineStyle>(r["Underline"].intValue());
+        if (r.contains("Strikethrough")) a.strikethroughStyle = static_cast<draw::UnderlineStyle>(r["Strikethrough"].intValue());
+        if (r.contains("Superscript")) a.superscript = r["Superscript"].intValue();
+        if (r.contains("BaselineOffset")) a.baselineOffset = r["BaselineOffset"].realValue();
+        if (r.contains("Kerning")) a.kerning = r["Kerning"].realValue();
+        if (r.contains("Link")) a.link = r["Link"].stringValue();
+        if (r.contains("TextTag")) a.textTag = r["TextTag"].stringValue();
+        if (r.contains("Paragraph")) a.paragraphStyle = paragraphFrom(r["Paragraph"]);
+        s.setAttributes(a, {static_cast<std::size_t>(loc), static_cast<std::size_t>(n)});
+    }
+    return s;
+}
+
+fnd::Value TextArea::propertyListRepresentation() const { return attributedStringPropertyList(contents_); }
+
+void TextArea::loadPropertyListRepresentation(const fnd::Value& plist) {
+    setContentsNoUndo(attributedStringFromPropertyList(plist));
+}
