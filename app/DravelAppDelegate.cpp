@@ -13,6 +13,7 @@
 #include "app/ZDResourceInstaller.h"
 #include "foundation/Bundle.h"
 #include "foundation/Log.h"
+#include "foundation/PropertyList.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Menu.h"
 
@@ -30,6 +31,7 @@ DravelAppDelegate::DravelAppDelegate()
     : defaults_(&fnd::UserDefaults::standardUserDefaults()),
       prefs_(&ZFPreferenceWrapper::sharedPreferenceWrapper()),
       bundle_(fnd::Bundle::mainBundle()) {
+    registerBundleDefaults();
     installer_ = std::make_unique<ZDResourceInstaller>(bundle_, *prefs_, ZDResourceInstaller::standardFolders());
     commonInit();
 }
@@ -44,6 +46,15 @@ DravelAppDelegate::DravelAppDelegate(fnd::UserDefaults& defaults, std::shared_pt
     installer_ = std::make_unique<ZDResourceInstaller>(
         bundle_, *prefs_, ZDResourceInstaller::Folders{templatesFolder, stencilsFolder, previousVersionsRoot});
     commonInit();
+}
+
+void DravelAppDelegate::registerBundleDefaults() {
+    if (!bundle_) return;
+    const std::string path = bundle_->pathForResource("Defaults", "plist");
+    if (path.empty()) return;
+    auto list = fnd::readPropertyListFile(path);
+    if (list.ok() && list->isDictionary()) defaults_->registerDefaults(*list);
+    else if (!list.ok()) fnd::logf("Unable to read the registered defaults: %s", list.error().message().c_str());
 }
 
 void DravelAppDelegate::commonInit() {
@@ -147,6 +158,16 @@ bool DravelAppDelegate::willDisplayStencils() const {
 
 std::string DravelAppDelegate::applicationSupportDirectoryName() const {
     return defaults_->stringForKey("ApplicationSupportDirectoryName");
+}
+
+// ---- actions -------------------------------------------------------------------------
+
+void DravelAppDelegate::terminate(kit::Object* sender) { kit::Application::shared().terminate(sender); }
+
+const kit::ActionTable& DravelAppDelegate::actionTable() const {
+    static const kit::ActionTable table =
+        kit::ActionTable::of<DravelAppDelegate>(kit::Responder::actionTable(), {{"terminate:", &DravelAppDelegate::terminate}});
+    return table;
 }
 
 // ---- what the rules ask of the rest of the application ------------------------------

@@ -81,6 +81,10 @@ public:
     void applicationWillTerminate(kit::Application&) override;
     void applicationOpenURLs(kit::Application&, const std::vector<std::string>& urls) override;
 
+    // ---- actions
+    void terminate(kit::Object* sender);
+    const kit::ActionTable& actionTable() const override;
+
     // The launch was started to open documents (files on the command line):
     // then no untitled document is opened after the windows are restored.
     void setLaunchOpensDocuments(bool opens) { launchOpensDocuments_ = opens; }
@@ -124,7 +128,7 @@ public:
     void loadShapesInFile(const std::string& path);
     // Fills menu with one insertTextTag: item per tag (represented object: the tag name).
     static void setupInsertMenu(kit::Menu& menu, const std::vector<ZDTextTagItem>& tags);
-    kit::Menu* insertTagSubmenu() const { return insertTagSubmenu_.get(); }
+    const std::shared_ptr<kit::Menu>& insertTagSubmenu() const { return insertTagSubmenu_; }
     void setInsertTagSubmenu(std::shared_ptr<kit::Menu> menu) { insertTagSubmenu_ = std::move(menu); }
     // The model framework's shape-file reader and text tags (installed at start-up).
     static void setShapeFileLoader(std::function<bool(const std::string& path)> loader);
@@ -165,6 +169,9 @@ protected:
     // alert whose buttons are confirmTitle and "Cancel".
     virtual bool askApproval(const std::string& message, const std::string& informative,
                              const std::string& confirmTitle);
+
+    // Registers the bundle's "Defaults.plist" (the registration list).
+    void registerBundleDefaults();
 
 private:
     void commonInit();

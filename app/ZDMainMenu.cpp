@@ -1,0 +1,83 @@
+#include "app/ZDMainMenu.h"
+
+#include "app/DravelAppDelegate.h"
+#include "foundation/Bundle.h"
+#include "kit/Application.h"
+#include "kit/Event.h"
+#include "kit/Menu.h"
+
+namespace {
+
+std::string L(const char* key) {
+    auto bundle = fnd::Bundle::mainBundle();
+    return bundle ? bundle->localizedString(key, key, "MainMenu") : key;
+}
+
+kit::MenuItem* add(kit::Menu& menu, const char* title, const char* action, const char* key = "",
+                   unsigned extra = 0) {
+    kit::MenuItem* item = menu.addItem(L(title), kit::Selector(action), key);
+    if (extra) item->setKeyEquivalentModifierMask(kit::EventModifierFlags::Command | extra);
+    return item;
+}
+
+std::shared_ptr<kit::Menu> submenu(kit::Menu& bar, const char* title) {
+    auto menu = std::make_shared<kit::Menu>(L(title));
+    bar.addItem(L(title), {})->setSubmenu(menu);
+    return menu;
+}
+
+}  // namespace
+
+std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
+    using kit::EventModifierFlags::Shift;
+    using kit::EventModifierFlags::Option;
+    auto bar = std::make_shared<kit::Menu>("Main Menu");
+
+    auto app = submenu(*bar, "ZorvDravel");
+    add(*app, "About ZorvDravel", "orderFrontStandardAboutPanel:");
+    app->addSeparator();
+    add(*app, "Preferences\u2026", "showPreferencesPanel:", ",");
+    app->addSeparator();
+    add(*app, "Quit ZorvDravel", "terminate:", "q");
+
+    auto file = submenu(*bar, "File");
+    add(*file, "New", "newDocument:", "n");
+    add(*file, "New from Template\u2026", "newResourceBrowser:", "n", Shift);
+    add(*file, "Open\u2026", "openDocument:", "o");
+    file->addSeparator();
+    add(*file, "Close", "performClose:", "w");
+    add(*file, "Save", "saveDocument:", "s");
+    add(*file, "Save As\u2026", "saveDocumentAs:", "s", Shift);
+    add(*file, "Save a Copy\u2026", "saveDocumentTo:", "s", Shift | Option);
+    add(*file, "Revert to Saved", "revertDocumentToSaved:");
+    file->addSeparator();
+    add(*file, "Print\u2026", "printDocument:", "p");
+
+    auto edit = submenu(*bar, "Edit");
+    add(*edit, "Undo", "undo:", "z");
+    add(*edit, "Redo", "redo:", "z", Shift);
+    edit->addSeparator();
+    add(*edit, "Cut", "cut:", "x");
+    add(*edit, "Copy", "copy:", "c");
+    add(*edit, "Paste", "paste:", "v");
+    add(*edit, "Delete", "delete:");
+    add(*edit, "Select All", "selectAll:", "a");
+    edit->addSeparator();
+    add(*edit, "Copy Style", "copyStyle:", "c", Option);
+    add(*edit, "Paste Style", "pasteStyle:", "v", Option);
+    add(*edit, "Copy Font", "copyFont:");
+    add(*edit, "Paste Font", "pasteFont:");
+    add(*edit, "Copy Magnets", "copyMagnets:");
+    add(*edit, "Paste Magnets", "pasteMagnets:");
+
+    if (!controller.insertTagSubmenu()) controller.setInsertTagSubmenu(std::make_shared<kit::Menu>(L("Insert")));
+    bar->addItem(L("Insert"), {})->setSubmenu(controller.insertTagSubmenu());
+
+    auto window = submenu(*bar, "Window");
+    add(*window, "Minimize", "performMiniaturize:", "m");
+    window->addSeparator();
+
+    auto help = submenu(*bar, "Help");
+    add(*help, "ZorvDravel Help", "showHelp:", "?");
+    return bar;
+}
