@@ -1,0 +1,197 @@
+#include "app/ZDShippedResources.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "DravelShapes/LineEnd.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/NativeFormat.h"
+#include "DravelShapes/NativeFormatDocument.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "draw/Color.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Letter-sized canvases, as a new drawing's first canvas.
+constexpr draw::Size PageSize{612, 792};
+
+struct Resource {
+    const char* path;
+    std::function<void(ZDPortfolio&)> build;
+};
+
+ZDModel& firstCanvas(ZDPortfolio& p, const char* title) {
+    auto model = p.addModelWithUndoManager(nullptr);
+    model->setSheetTitle(title, nullptr);
+    model->setPageSize(PageSize, nullptr);
+    return *model;
+}
+
+std::shared_ptr<ShapedGraphic> shape(ZDModel& canvas, const char* shapeName, draw::Rect bounds, const char* text = "",
+                                     std::optional<draw::Color> fill = {}) {
+    auto g = ShapedGraphic::graphicWithShapeName(shapeName, bounds);
+    if (*text) g->setTextContents(text, nullptr);
+    if (fill) g->setFillStyle(FillStyleElement::fillWithColor(*fill), nullptr);
+    canvas.addGraphic(g, nullptr);
+    return g;
+}
+
+std::shared_ptr<LineGraphic> line(ZDModel& canvas, std::vector<draw::Point> points, const char* head = "FilledArrow",
+                                  const char* tail = nullptr) {
+    auto l = LineGraphic::lineWithPoints(std::move(points));
+    if (head) l->setHeadArrow(LineEnd::lineEndWithName(head), nullptr);
+    if (tail) l->setTailArrow(LineEnd::lineEndWithName(tail), nullptr);
+    canvas.addGraphic(l, nullptr);
+    return l;
+}
+
+void gridSnaps(ZDModel& canvas, double spacing) {
+    GridInfo grid = canvas.gridInfo();
+    grid.snapsToGrid = true;
+    grid.showsGrid = true;
+    grid.gridSpacing = spacing;
+    canvas.setGridInfo(grid, nullptr);
+}
+
+void blank(ZDPortfolio& p) { firstCanvas(p, "Canvas 1"); }
+
+void diagram(ZDPortfolio& p) {
+    ZDModel& c = firstCanvas(p, "Diagram");
+    LayoutInfo layout;
+    layout.engine = "dot";
+    layout.flags = 1;  // automatic layout on
+    c.setLayoutInfo(layout, nullptr);
+    shape(c, "RoundedRectangle", {252, 72, 108, 54}, "Idea");
+    shape(c, "RoundedRectangle", {144, 198, 108, 54}, "Plan");
+    shape(c, "RoundedRectangle", {360, 198, 108, 54}, "Build");
+    line(c, {{306, 126}, {198, 198}});
+    line(c, {{306, 126}, {414, 198}});
+}
+
+void flowchart(ZDPortfolio& p) {
+    ZDModel& c = firstCanvas(p, "Flowchart");
+    gridSnaps(c, 18);
+    const auto start = draw::Color::calibratedRGB(0.80, 0.92, 0.80, 1);
+    const auto decision = draw::Color::calibratedRGB(1.00, 0.93, 0.75, 1);
+    shape(c, "RoundedRectangle", {252, 54, 108, 54}, "Start", start);
+    shape(c, "Rectangle", {252, 162, 108, 54}, "Process");
+    shape(c, "Diamond", {243, 270, 126, 90}, "Decision?", decision);
+    shape(c, "RoundedRectangle", {252, 414, 108, 54}, "End", start);
+    line(c, {{306, 108}, {306, 162}});
+    line(c, {{306, 216}, {306, 270}});
+    line(c, {{306, 360}, {306, 414}});
+}
+
+// A stencil canvas: the graphics in rows of four with their names as text.
+void stencil(ZDPortfolio& p, const char* title, const std::vector<std::pair<const char*, const char*>>& shapes) {
+    ZDModel& c = firstCanvas(p, title);
+    int i = 0;
+    for (const auto& [shapeName, label] : shapes) {
+        const double x = 36 + (i % 4) * 126, y = 36 + (i / 4) * 108;
+        auto g = shape(c, shapeName, {x, y, 90, 72}, label);
+        g->setGraphicName(label, nullptr);
+        ++i;
+    }
+}
+
+void basicShapes(ZDPortfolio& p) {
+    stencil(p, "Basic Shapes", {{"Rectangle", "Rectangle"},
+                                {"RoundedRectangle", "Rounded Rectangle"},
+                                {"Circle", "Circle"},
+                                {"Diamond", "Diamond"},
+                                {"VerticalTriangle", "Triangle"},
+                                {"Pentagon", "Pentagon"},
+                                {"Hexagon", "Hexagon"},
+                                {"Octagon", "Octagon"},
+                                {"Star", "Star"},
+                                {"Cross", "Cross"},
+                                {"Cloud", "Cloud"},
+                                {"Heart", "Heart"},
+                                {"HorizontalArrow", "Arrow"},
+                                {"SpeechBubble", "Speech Bubble"}});
+}
+
+void flowchartSymbols(ZDPortfolio& p) {
+    stencil(p, "Flowchart", {{"RoundedRectangle", "Terminator"},
+                             {"Rectangle", "Process"},
+                             {"Diamond", "Decision"},
+                             {"Parallelogram", "Data"},
+                             {"Document", "Document"},
+                             {"Cylinder", "Database"},
+                             {"Circle", "Connector"},
+                             {"House", "Off-page Connector"},
+                             {"Hexagon", "Preparation"},
+                             {"Trapazoid", "Manual Operation"}});
+}
+
+void connectors(ZDPortfolio& p) {
+    ZDModel& c = firstCanvas(p, "Connectors");
+    const struct {
+        const char* head;
+        const char* tail;
+        const char* name;
+    } ends[] = {{nullptr, nullptr, "Line"},
+                {"FilledArrow", nullptr, "Arrow"},
+                {"FilledArrow", "FilledArrow", "Double Arrow"},
+                {"Arrow", nullptr, "Open Arrow"},
+                {"FilledDiamond", nullptr, "Composition"},
+                {"Diamond", nullptr, "Aggregation"},
+                {"FilledBall", nullptr, "Ball"},
+                {"StickArrow", nullptr, "Stick Arrow"}};
+    int i = 0;
+    for (const auto& e : ends) {
+        const double y = 36 + i * 54;
+        auto l = line(c, {{36, y}, {180, y}}, e.head, e.tail);
+        l->setGraphicName(e.name, nullptr);
+        ++i;
+    }
+}
+
+const std::vector<Resource>& resources() {
+    static const std::vector<Resource> list = {
+        {"Templates/UX and UI/Blank.dvtemplate", blank},
+        {"Templates/Diagrams/Diagram.dvtemplate", diagram},
+        {"Templates/Diagrams/Flowchart.dvtemplate", flowchart},
+        {"InternalStencils/Basic Shapes.dvstencil", basicShapes},
+        {"InternalStencils/Flowchart.dvstencil", flowchartSymbols},
+        {"InternalStencils/Connectors.dvstencil", connectors},
+        // Starter files of New Stencil, New Template and New Diagram Style.
+        {"StencilTemplate.dvstencil", blank},
+        {"NewTemplate.dvtemplate", blank},
+        {"DiagramStyleTemplate.dvtemplate", diagram},
+    };
+    return list;
+}
+
+}  // namespace
+
+std::vector<std::string> ZDShippedResourcePaths() {
+    std::vector<std::string> out;
+    for (const auto& r : resources()) out.push_back(r.path);
+    return out;
+}
+
+fnd::Status ZDWriteShippedResources(const std::string& root) {
+    for (const auto& r : resources()) {
+        ZDPortfolio portfolio;
+        portfolio.disallowNotifications();
+        r.build(portfolio);
+        NativeDocumentInfo info;
+        info.creator = info.lastModifier = "ZorvDravel";
+        info.creationDate = info.modificationDate = fnd::Date::fromUnixTime(1767225600);  // 2026-01-01
+        const fs::path path = fs::path(root) / r.path;
+        std::error_code ec;
+        fs::create_directories(path.parent_path(), ec);
+        if (ec) return fnd::Error::posix(ec.value(), path.parent_path().string());
+        auto status = writeNativeDocument(nativeDocumentPropertyList(portfolio, info), path.string(),
+                                          NativeWriteOptions{NativeFileTypeSingleFile, false});
+        if (!status) return status;
+    }
+    return {};
+}

@@ -1,0 +1,42 @@
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+#include "DravelShapes/DocumentReader.h"
+#include "app/ZDShippedResources.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(ShippedResources, RegeneratingChangesNothing) {
+    apptest::TempHome home;
+    const fs::path out = home.root() / "resources";
+    ASSERT_TRUE(ZDWriteShippedResources(out.string()));
+    const fs::path shipped = fs::path(ZD_SOURCE_DIR) / "resources";
+    for (const auto& p : ZDShippedResourcePaths()) {
+        ASSERT_TRUE(fs::exists(shipped / p)) << p << " is not in resources/: run generate_resources";
+        EXPECT_EQ(apptest::readFile(out / p), apptest::readFile(shipped / p))
+            << p << " differs from what the model writes now: run generate_resources and commit the result";
+    }
+}
+
+TEST(ShippedResources, EveryFileReadsBackWithItsGraphics) {
+    const fs::path shipped = fs::path(ZD_SOURCE_DIR) / "resources";
+    const struct {
+        const char* path;
+        std::size_t graphics;
+    } cases[] = {{"Templates/UX and UI/Blank.dvtemplate", 0}, {"Templates/Diagrams/Diagram.dvtemplate", 5},
+                 {"Templates/Diagrams/Flowchart.dvtemplate", 7}, {"InternalStencils/Basic Shapes.dvstencil", 14},
+                 {"InternalStencils/Flowchart.dvstencil", 10},   {"InternalStencils/Connectors.dvstencil", 8}};
+    for (const auto& c : cases) {
+        auto reader = DocumentReader::readDocumentAtPath((shipped / c.path).string());
+        ASSERT_TRUE(reader.ok()) << c.path << ": " << reader.error().message();
+        auto canvases = (*reader)->canvases();
+        ASSERT_EQ(canvases.size(), 1u) << c.path;
+        EXPECT_EQ(canvases[0].graphicCount, c.graphics) << c.path;
+    }
+}
+
+}  // namespace
