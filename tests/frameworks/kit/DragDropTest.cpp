@@ -1,0 +1,149 @@
+#include "KitTestEnvironment.h"
+#include "kit/DraggingSession.h"
+#include "kit/Event.h"
+#include "kit/Pasteboard.h"
+#include "kit/View.h"
+#include "kit/Window.h"
+
+using namespace kit;
+using draw::Point;
+using draw::Rect;
+
+namespace {
+
+class DropView : public View {
+public:
+    using View::View;
+    std::vector<std::string> calls;
+    DragOperation answer = DragOperationCopy;
+    bool refusePerform = false;
+    std::string dropped;
+    Point lastLocation;
+    long sequence = 0;
+    View* source = nullptr;
+    DragOperation mask = 0;
+    DragOperation draggingEntered(DraggingInfo& info) override {
+        calls.push_back("entered");
+        mask = info.draggingSourceOperationMask();
+        return answer;
+    }
+    DragOperation draggingUpdated(DraggingInfo& info) override {
+        calls.push_back("updated");
+        lastLocation = info.draggingLocation();
+        return answer;
+    }
+    void draggingExited(DraggingInfo*) override { calls.push_back("exited"); }
+    bool prepareForDragOperation(DraggingInfo&) override {
+        calls.push_back("prepare");
+        return true;
+    }
+    bool performDragOperation(DraggingInfo& info) override {
+        calls.push_back("perform");
+        if (refusePerform) return false;
+        dropped = info.draggingPasteboard()->stringForType().value_or("");
+        lastLocation = info.draggingLocation();
+        sequence = info.draggingSequenceNumber();
+        source = info.draggingSource();
+        return true;
+    }
+    void concludeDragOperation(DraggingInfo*) override { calls.push_back("conclude"); }
+};
+
+class Source : public DraggingSource {
+public:
+    DragOperation allowed = DragOperationCopy | DragOperationMove;
+    std::optional<DragOperation> ended;
+    DragOperation sourceOperationMaskForDraggingContext(DraggingSession&, DraggingContext) override { return allowed; }
+    void draggingSessionEnded(DraggingSession&, Point, DragOperation op) override { ended = op; }
+};
+
+class DragDrop : public kittest::KitTest {
+protected:
+    void SetUp() override {
+        KitTest::SetUp();
+        window = std::make_unique<Window>(Rect(100, 100, 400, 300));
+        // A registered target holding an unregistered child: drops on the child reach the parent.
+        target = window->contentView()->addSubview(std::make_unique<DropView>(Rect(200, 0, 200, 300)));
+        target->registerForDraggedTypes({PasteboardTypeString});
+        child = target->addSubview(std::make_unique<View>(Rect(10, 10, 50, 50)));
+        other = window->contentView()->addSubview(std::make_unique<DropView>(Rect(0, 0, 200, 300)));
+        other->registerForDraggedTypes({"com.example.other"});
+        window->makeKeyAndOrderFront();
+    }
+    std::unique_ptr<Window> window;
+    DropView* target = nullptr;
+    DropView* other = nullptr;
+    View* child = nullptr;
+};
+
+}  // namespace
+
+TEST_F(DragDrop, SimulatedDropReachesTheRegisteredViewThroughEveryStep) {
+    Pasteboard& pb = Pasteboard::withUniqueName();
+    pb.declareTypes({PasteboardTypeString}, nullptr);
+    pb.setString("hello");
+    DragOperation op = kit::testing::simulateDrop(*window, Point(220, 20), pb, DragOperationCopy | DragOperationMove);
+    EXPECT_EQ(op, DragOperationCopy);
+    EXPECT_EQ(target->calls, (std::vector<std::string>{"entered", "prepare", "perform", "conclude"}));
+    EXPECT_EQ(target->dropped, "hello");
+    EXPECT_EQ(target->lastLocation, Point(220, 20));
+    EXPECT_EQ(target->mask, DragOperationCopy | DragOperationMove);
+    EXPECT_EQ(target->source, nullptr);  // not from a drag of this program
+    EXPECT_TRUE(other->calls.empty());   // it did not register the string type
+
+    // Over the view that wants another type: nothing takes the drop.
+    EXPECT_EQ(kit::testing::simulateDrop(*window, Point(50, 50), pb, DragOperationEvery), DragOperationNone);
+    EXPECT_TRUE(other->calls.empty());
+}
+
+TEST_F(DragDrop, RefusalsAndOperationsOutsideTheMaskDropNothing) {
+    Pasteboard& pb = Pasteboard::withUniqueName();
+    pb.declareTypes({PasteboardTypeString}, nullptr);
+    pb.setString("x");
+    target->answer = DragOperationMove;  // not offered by the source
+    EXPECT_EQ(kit::testing::simulateDrop(*window, Point(300, 100), pb, DragOperationCopy), DragOperationNone);
+    EXPECT_EQ(target->calls, (std::vector<std::string>{"entered", "exited"}));
+
+    target->calls.clear();
+    target->answer = DragOperationCopy;
+    target->refusePerform = true;
+    EXPECT_EQ(kit::testing::simulateDrop(*window, Point(300, 100), pb, DragOperationCopy), DragOperationNone);
+    EXPECT_EQ(target->calls, (std::vector<std::string>{"entered", "prepare", "perform", "exited"}));
+
+    target->calls.clear();
+    EXPECT_EQ(kit::testing::simulateDragOver(*window, Point(300, 100), pb, DragOperationCopy), DragOperationCopy);
+    EXPECT_EQ(target->calls, (std::vector<std::string>{"entered", "updated", "exited"}));
+}
+
+TEST_F(DragDrop, SessionFromAViewIsTheDropsSourceAndEndsWithTheOperation) {
+    Source source;
+    source.allowed = DragOperationMove;
+    target->answer = DragOperationCopy | DragOperationMove;
+    DraggingItem item;
+    item.pasteboardData = {{PasteboardTypeString, "dragged text"}, {"com.example.other", "o"}};
+    item.draggingFrame = Rect(0, 0, 20, 20);
+    Event down = Event::mouse(EventType::LeftMouseDragged, Point(30, 30), window.get());
+    std::optional<DragOperation> handler;
+    auto session = beginDraggingSession(*other, {item}, down, &source);
+    session->setEndedHandler([&](DragOperation op) { handler = op; });
+    ASSERT_EQ(currentDraggingSession(), session.get());
+    Pasteboard& drag = session->draggingPasteboard();
+    EXPECT_EQ(drag.name(), PasteboardNameDrag);
+    EXPECT_EQ(*drag.stringForType(), "dragged text");
+
+    DragOperation op = kit::testing::simulateDrop(*window, Point(250, 250), drag, DragOperationEvery);
+    EXPECT_EQ(op, DragOperationMove);  // the source allows only moving
+    EXPECT_EQ(target->source, other);
+    EXPECT_EQ(target->sequence, session->draggingSequenceNumber());
+    EXPECT_EQ(source.ended, std::optional<DragOperation>(DragOperationMove));
+    EXPECT_EQ(handler, std::optional<DragOperation>(DragOperationMove));
+    EXPECT_EQ(currentDraggingSession(), nullptr);
+
+    // A cancelled session ends with no operation, once.
+    Source s2;
+    auto cancelled = beginDraggingSession(*other, {item}, down, &s2);
+    cancelDraggingSession();
+    cancelDraggingSession();
+    EXPECT_EQ(s2.ended, std::optional<DragOperation>(DragOperationNone));
+    EXPECT_TRUE(cancelled->hasEnded());
+}
