@@ -1,0 +1,42 @@
+#pragma once
+// kit::Workspace: the desktop's services: opening URLs and files with their
+// handlers, revealing files in the file manager, the trash, and composing
+// mail (xdg-email). Programs are started with argument lists, never through
+// a shell. kit::testing::setWorkspaceRecorder captures the calls instead.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/Result.h"
+
+namespace kit {
+
+class Workspace {
+public:
+    static Workspace& shared();
+
+    bool openURL(const std::string& url);
+    bool openFile(const std::string& path);
+    // Shows the files selected in the file manager (their folder when that is not possible).
+    void activateFileViewerSelectingURLs(const std::vector<std::string>& paths);
+    // Moves each path to the user's trash ($XDG_DATA_HOME/Trash); answers
+    // where each went (in order). Stops at the first failure, which it answers.
+    fnd::Result<std::vector<std::string>> recycleURLs(const std::vector<std::string>& paths);
+    // A new message in the user's mail program.
+    bool composeMail(const std::vector<std::string>& to, const std::string& subject, const std::string& body,
+                     const std::vector<std::string>& attachments);
+
+    // The program and arguments composeMail starts.
+    static std::vector<std::string> mailCommand(const std::vector<std::string>& to, const std::string& subject,
+                                                const std::string& body, const std::vector<std::string>& attachments);
+};
+
+namespace testing {
+// Receives (operation, arguments) instead of the desktop: "openURL", "openFile",
+// "reveal", "composeMail" (the program and its arguments). Trash moves still
+// happen (they are files under $XDG_DATA_HOME). Null restores the desktop.
+void setWorkspaceRecorder(std::function<void(const std::string& operation, const std::vector<std::string>& arguments)> recorder);
+}  // namespace testing
+
+}  // namespace kit
