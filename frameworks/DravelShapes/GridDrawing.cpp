@@ -10,19 +10,32 @@ void DrawGridWithSettingsInRect(draw::Context& cx, const ZDGridSettings& s, cons
     // Lines closer than three device pixels would only make a grey wash: skip minor lines then.
     bool minor = s.gridSpacing * ppp >= 3;
     double hair = 1 / ppp;
+    // Lines sit on device pixel centres so a hairline covers one whole pixel.
+    draw::AffineTransform toDevice = cx.userToDeviceTransform();
+    auto fromDevice = toDevice.inverted();
+    auto snapX = [&](double x) {
+        if (!fromDevice) return x;
+        draw::Point d = toDevice.transformPoint({x, 0});
+        return fromDevice->transformPoint({std::floor(d.x) + 0.5, d.y}).x;
+    };
+    auto snapY = [&](double y) {
+        if (!fromDevice) return y;
+        draw::Point d = toDevice.transformPoint({0, y});
+        return fromDevice->transformPoint({d.x, std::floor(d.y) + 0.5}).y;
+    };
     draw::BezierPath minorPath, majorPath;
     long first = static_cast<long>(std::floor((rect.minX() - s.origin.x) / s.gridSpacing));
     long last = static_cast<long>(std::ceil((rect.maxX() - s.origin.x) / s.gridSpacing));
     auto isMajor = [&](long i) { return s.drawMajorGrid && s.majorEvery > 0 && i % s.majorEvery == 0; };
     for (long i = first; i <= last && i - first < 100000; ++i) {
-        double x = s.origin.x + i * s.gridSpacing;
+        double x = snapX(s.origin.x + i * s.gridSpacing);
         if (isMajor(i)) { majorPath.moveTo({x, rect.minY()}); majorPath.lineTo({x, rect.maxY()}); }
         else if (minor) { minorPath.moveTo({x, rect.minY()}); minorPath.lineTo({x, rect.maxY()}); }
     }
     first = static_cast<long>(std::floor((rect.minY() - s.origin.y) / s.gridSpacing));
     last = static_cast<long>(std::ceil((rect.maxY() - s.origin.y) / s.gridSpacing));
     for (long i = first; i <= last && i - first < 100000; ++i) {
-        double y = s.origin.y + i * s.gridSpacing;
+        double y = snapY(s.origin.y + i * s.gridSpacing);
         if (isMajor(i)) { majorPath.moveTo({rect.minX(), y}); majorPath.lineTo({rect.maxX(), y}); }
         else if (minor) { minorPath.moveTo({rect.minX(), y}); minorPath.lineTo({rect.maxX(), y}); }
     }

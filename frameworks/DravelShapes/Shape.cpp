@@ -66,6 +66,14 @@ BezierPath cylinder() {
     return p;
 }
 
+// Scales a path so its curves just fill the unit square.
+BezierPath normalized(const BezierPath& p) {
+    draw::Rect b = p.bounds();
+    draw::AffineTransform t = draw::AffineTransform::scaling(1 / b.width(), 1 / b.height());
+    t.translate(-b.x(), -b.y());
+    return p.transformed(t);
+}
+
 BezierPath documentShape() {
     BezierPath p;
     p.moveTo({0, 0});
@@ -74,7 +82,7 @@ BezierPath documentShape() {
     p.curveTo({0.5, 0.88}, {0.8, 0.8}, {0.7, 0.8});
     p.curveTo({0, 0.9}, {0.3, 0.96}, {0.15, 1.04});
     p.closePath();
-    return p;
+    return normalized(p);
 }
 
 BezierPath cloud() {

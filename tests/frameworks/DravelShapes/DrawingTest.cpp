@@ -1,0 +1,138 @@
+#include "ModelTestSupport.h"
+
+#include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/GridDrawing.h"
+#include "draw/Targets.h"
+
+namespace {
+
+std::unique_ptr<draw::BitmapTarget> canvas(double scale) {
+    draw::BitmapOptions o;
+    o.scale = scale;
+    o.flipped = true;  // canvas coordinates: y down
+    o.background = draw::Color::whiteColor();
+    auto t = draw::BitmapTarget::create({120, 100}, o);
+    EXPECT_TRUE(t.ok());
+    return std::move(*t);
+}
+
+bool isRed(draw::Rgba8 c) { return c.r > 200 && c.g < 60 && c.b < 60; }
+bool isBlue(draw::Rgba8 c) { return c.b > 200 && c.r < 60 && c.g < 60; }
+bool isWhite(draw::Rgba8 c) { return c.r > 245 && c.g > 245 && c.b > 245; }
+bool isDark(draw::Rgba8 c) { return c.r < 100 && c.g < 100 && c.b < 100; }
+
+}  // namespace
+
+class DrawingAtScale : public ::testing::TestWithParam<double> {};
+
+TEST_P(DrawingAtScale, FillStrokeShadowAndText) {
+    double scale = GetParam();
+    auto t = canvas(scale);
+    ZDDrawingViewProperties props;
+    props.pixelsPerPoint = scale;
+    props.isScreen = false;
+
+    auto box = ShapedGraphic::graphicWithShapeName("Rectangle", {10, 10, 40, 30});
+    box->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(1, 0, 0)), nullptr);
+    box->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(4)->styleWithColor(draw::Color::calibratedRGB(0, 0, 1)), nullptr);
+    box->setShadowStyle(ShadowStyleElement::defaultShadow()
+                            ->styleWithShadowVector({0, 12})
+                            ->styleWithFuzziness(0)
+                            ->styleWithColor(draw::Color::blackColor()),
+                        nullptr);
+    box->drawWithViewSettings(t->context(), props);
+
+    EXPECT_TRUE(isRed(t->colorAtPoint({30, 25}))) << "fill inside";
+    EXPECT_TRUE(isBlue(t->colorAtPoint({10, 25}))) << "stroke on the left edge";
+    EXPECT_TRUE(isBlue(t->colorAtPoint({30, 40.5}))) << "stroke on the bottom edge";
+    EXPECT_TRUE(isDark(t->colorAtPoint({30, 47}))) << "shadow below, offset downwards";
+    EXPECT_TRUE(isWhite(t->colorAtPoint({30, 6}))) << "no shadow above";
+    EXPECT_TRUE(isWhite(t->colorAtPoint({100, 80})));
+
+    auto label = ShapedGraphic::graphicWithShapeName("Rectangle", {60, 50, 55, 40});
+    label->setFillStyleDraws(false, nullptr);
+    label->setStrokeStyleDraws(false, nullptr);
+    label->setFontStyle(std::make_shared<FontStyleElement>(draw::Font::withFamily("Helvetica", 20), draw::Color::blackColor()), nullptr);
+    label->setTextContents("MM", nullptr);
+    label->drawWithViewSettings(t->context(), props);
+    int dark = 0;
+    for (double y = 50; y < 90; y += 0.5)
+        for (double x = 60; x < 115; x += 0.5) dark += isDark(t->colorAtPoint({x, y}));
+    EXPECT_GT(dark, 100) << "text drawn in the middle of the shape";
+    int darkOutside = 0;
+    for (double x = 60; x < 115; x += 0.5) darkOutside += isDark(t->colorAtPoint({x, 52}));
+    EXPECT_EQ(darkOutside, 0) << "middle placement leaves the top free";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, DrawingAtScale, ::testing::Values(1.0, 3.0));
+
+TEST(Drawing, RotatedShapeAndGradientAndArrowhead) {
+    auto t = canvas(2);
+    ZDDrawingViewProperties props;
+    props.pixelsPerPoint = 2;
+    auto bar = ShapedGraphic::graphicWithShapeName("Rectangle", {10, 45, 100, 10});
+    bar->setStrokeStyleDraws(false, nullptr);
+    bar->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(1, 0, 0)), nullptr);
+    bar->setRotation(90, nullptr);
+    bar->drawWithViewSettings(t->context(), props);
+    EXPECT_TRUE(isRed(t->colorAtPoint({60, 10})));
+    EXPECT_TRUE(isWhite(t->colorAtPoint({15, 50})));
+
+    auto t2 = canvas(1);
+    auto grad = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 100, 20});
+    grad->setStrokeStyleDraws(false, nullptr);
+    grad->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(1, 0, 0))
+                           ->styleWithFillType(FillStyleElement::LinearGradient)
+                           ->styleWithGradientColor(draw::Color::calibratedRGB(0, 0, 1))
+                           ->styleWithGradientAngle(0),
+                       nullptr);
+    grad->drawWithViewSettings(t2->context(), props);
+    auto left = t2->colorAtPoint({2, 10}), right = t2->colorAtPoint({98, 10});
+    EXPECT_GT(left.r, 200);
+    EXPECT_GT(right.b, 200);
+
+    auto line = LineGraphic::lineWithPoints({{10, 80}, {100, 80}});
+    line->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(2), nullptr);
+    line->setHeadArrow(LineEnd::lineEndWithName("FilledArrow"), nullptr);
+    line->drawWithViewSettings(t2->context(), props);
+    EXPECT_TRUE(isDark(t2->colorAtPoint({50, 80})));
+    EXPECT_TRUE(isDark(t2->colorAtPoint({96, 81.5}))) << "arrowhead wider than the line";
+    EXPECT_TRUE(isWhite(t2->colorAtPoint({50, 83.5})));
+}
+
+TEST(Drawing, SelectionHandlesOnlyForSelectedGraphics) {
+    auto t = canvas(1);
+    ZDDrawingViewProperties props;
+    props.drawSelection = true;
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {20, 20, 60, 40});
+    g->setFillStyleDraws(false, nullptr);
+    g->setStrokeStyleDraws(false, nullptr);
+    props.isSelected = [](const Graphic&) { return false; };
+    g->drawWithViewSettings(t->context(), props);
+    EXPECT_TRUE(isWhite(t->colorAtPoint({20, 20})));
+    props.isSelected = [&](const Graphic& x) { return &x == g.get(); };
+    g->drawWithViewSettings(t->context(), props);
+    EXPECT_FALSE(isWhite(t->colorAtPoint({20, 20}))) << "top-left knob";
+    EXPECT_FALSE(isWhite(t->colorAtPoint({80, 40}))) << "right knob";
+}
+
+TEST(Drawing, GridAndPageBreaks) {
+    auto t = canvas(1);
+    ZDGridSettings s;
+    s.gridSpacing = 10;
+    s.majorEvery = 0;
+    s.gridColor = draw::Color::blackColor();
+    DrawGridWithSettingsInRect(t->context(), s, {0, 0, 120, 100});
+    // Hairlines are snapped to whole device pixels, so they are fully dark.
+    int darkColumns = 0;
+    for (double x = 18; x < 22; x += 1) darkColumns += isDark(t->colorAtPoint({x + 0.5, 5.5}));
+    EXPECT_EQ(darkColumns, 1);
+    EXPECT_TRUE(isWhite(t->colorAtPoint({25.5, 25.5})));
+
+    draw::BezierPath breaks = pageBreakPathForCanvas({0, 0, 300, 200}, {100, 100});
+    // Two vertical and one horizontal break, no outer edges.
+    int moves = 0;
+    for (const auto& e : breaks.elements()) moves += e.type == draw::PathElementType::MoveTo;
+    EXPECT_EQ(moves, 3);
+    EXPECT_TRUE(pageBreakPathForCanvas({0, 0, 100, 100}, {0, 100}).isEmpty());
+}
