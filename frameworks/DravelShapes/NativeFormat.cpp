@@ -326,7 +326,7 @@ fnd::Result<fnd::Value> readZipDocument(std::string_view bytes, std::string_view
     zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err);
     if (!src) {
         zip_error_fini(&err);
-        return nativeDocumentReadError(name, "its archive is damaged");
+        return nativeDocumentReadError(name, "its archive is damaged or incomplete");
     }
     ZipArchive archive;
     archive.z = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &err);

@@ -1,5 +1,7 @@
 #include "DravelShapes/NativeFormatDocument.h"
 
+#include <cmath>
+
 #include "DravelShapes/ZDPortfolio.h"
 
 void NativeDocumentInfo::addToPropertyList(fnd::Value& plist) const {
@@ -33,7 +35,8 @@ fnd::Status writePortfolio(const ZDPortfolio& portfolio, const std::string& path
     NativeDocumentInfo local;
     NativeDocumentInfo& i = info ? *info : local;
     NativeDocumentInfo next = i;
-    fnd::Date now = fnd::Date::now();
+    // Property lists keep dates to the second.
+    fnd::Date now{std::floor(fnd::Date::now().secondsSinceReferenceDate)};
     if (next.creator.empty()) next.creator = nativeDocumentProgramName();
     if (next.creationDate.secondsSinceReferenceDate == 0) next.creationDate = now;
     next.modificationDate = now;

@@ -84,10 +84,16 @@ void ZDLayer::takeGraphic(const std::shared_ptr<Graphic>& graphic, std::size_t i
     index = std::min(index, graphics_.size());
     graphics_.insert(graphics_.begin() + static_cast<long>(index), graphic);
     graphic->setOwner(this);
-    if (graphic->uniqueID() == 0) {
-        if (long uid = nextUniqueID()) graphic->setUniqueID(uid);
-    } else if (ZDModel* m = graphicsModel(); m && m->portfolio()) {
-        m->portfolio()->noteUniqueID(graphic->uniqueID());
+    // The graphic and its members get identifiers of the document.
+    if (ZDModel* m = graphicsModel(); m && m->portfolio()) {
+        std::vector<Graphic*> flat{graphic.get()};
+        if (graphic->isGroup()) graphic->addFlattenedGraphics(flat);
+        for (Graphic* f : flat) {
+            if (f->uniqueID() == 0)
+                f->setUniqueID(m->portfolio()->nextUniqueID());
+            else
+                m->portfolio()->noteUniqueID(f->uniqueID());
+        }
     }
     if (ZDModel* m = graphicsModel()) m->invalidateGraphicsCache();
 }

@@ -426,6 +426,28 @@ void ZDModel::attachLayer(const std::shared_ptr<ZDLayer>& layer, std::size_t ind
     combined_.insert(combined_.begin() + static_cast<long>(index), layer);
     layer->setModel(this);
     invalidateGraphicsCache();
+    if (portfolio_ && !layer->isLayerClone())
+        for (const auto& g : layer->graphics_) {
+            std::vector<Graphic*> flat{g.get()};
+            g->addFlattenedGraphics(flat);
+            for (Graphic* f : flat) {
+                if (f->uniqueID() == 0)
+                    f->setUniqueID(portfolio_->nextUniqueID());
+                else
+                    portfolio_->noteUniqueID(f->uniqueID());
+            }
+        }
+}
+
+void ZDModel::assignUniqueIDs() {
+    if (!portfolio_) return;
+    for (Graphic* g : allGraphics()) {
+        if (g->uniqueID() == 0)
+            g->setUniqueID(portfolio_->nextUniqueID());
+        else
+            portfolio_->noteUniqueID(g->uniqueID());
+    }
+    if (background_ && background_->uniqueID() == 0) background_->setUniqueID(portfolio_->nextUniqueID());
 }
 
 std::shared_ptr<ZDLayer> ZDModel::detachLayerAt(std::size_t index) {

@@ -225,6 +225,8 @@ public:
     void noteGraphicsAdded(const std::vector<Graphic*>& graphics);
     void noteGraphicsRemoved(const std::vector<Graphic*>& graphics, const std::vector<draw::Rect>& bounds);
     void invalidateGraphicsCache() { graphicsCacheValid_ = false; }
+    // Gives every graphic without a document-wide identifier one of the portfolio's.
+    void assignUniqueIDs();
     bool notificationsAllowed() const;
 
 private:

@@ -38,11 +38,13 @@ long ZDPortfolio::indexOfModel(const ZDModel* model) const {
 }
 
 void ZDPortfolio::attachModel(const std::shared_ptr<ZDModel>& model) {
+    bool wasOurs = model->portfolio() == this;
     model->setPortfolio(this);
     if (model->uniqueID() == 0)
         model->setUniqueID(nextUniqueID());
     else
         noteUniqueID(model->uniqueID());
+    if (!wasOurs) model->assignUniqueIDs();
 }
 
 // ---- notifications ------------------------------------------------------------------------
@@ -178,10 +180,6 @@ std::shared_ptr<ZDModel> ZDPortfolio::duplicateModel(ZDModel* model, std::size_t
     auto copy = model->duplicate();
     copy->sheetTitle_ = uniqueSheetTitle(model->sheetTitle());
     insertModel(copy, index, um);
-    // Graphics of the copy get identifiers of this document.
-    for (const auto& layer : copy->layers())
-        for (const auto& g : layer->graphics())
-            if (g->uniqueID() == 0) g->setUniqueID(nextUniqueID());
     return copy;
 }
 
@@ -406,6 +404,6 @@ fnd::Status ZDPortfolio::loadPropertyListRepresentation(const fnd::Value& p, con
     readOnly_ = p[ReadOnlyKey].boolValue(false);
     exportSettings_ = ZDExportSettings::fromPropertyList(p[ExportSettingsKey]);
     long active = static_cast<long>(p["ActiveSheet"].integerValue(0));
-    if (!models_.empty()) activeModel_ = models_[static_cast<std::size_t>(std::clamp<long>(active, 0, static_cast<long>(models_.size()) - 1))].get();
+    if (!models_.empty() && p.contains("ActiveSheet")) activeModel_ = models_[static_cast<std::size_t>(std::clamp<long>(active, 0, static_cast<long>(models_.size()) - 1))].get();
     return {};
 }
