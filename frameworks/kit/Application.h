@@ -118,6 +118,10 @@ public:
     void handleArguments(const std::vector<std::string>& arguments);
     // The reopen request (activation of a running instance with nothing to open).
     void reopen();
+    // True when this process is the session's instance (it then receives later
+    // launches' files and URLs through handleArguments); false when another
+    // instance took the arguments, and this process should exit.
+    bool becomeSingleInstance(const std::vector<std::string>& arguments);
 
 
     // ---- activation

@@ -1,0 +1,177 @@
+#include "kit/SingleInstance.h"
+
+#include <QByteArray>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "kit/Application.h"
+#include "kit/QtBridge.h"
+
+namespace fs = std::filesystem;
+
+namespace kit {
+
+namespace {
+constexpr std::uint32_t kMaxArgumentBytes = 64 * 1024;
+constexpr std::size_t kMaxArguments = 4096;
+
+QByteArray encode(const std::vector<std::string>& args) {
+    QByteArray out;
+    auto put = [&](std::uint32_t n) {
+        out.append(char(n >> 24)).append(char(n >> 16)).append(char(n >> 8)).append(char(n));
+    };
+    for (auto& a : args) {
+        if (a.empty() || a.size() > kMaxArgumentBytes) continue;
+        put(std::uint32_t(a.size()));
+        out.append(a.data(), qsizetype(a.size()));
+    }
+    put(0);
+    return out;
+}
+
+bool acceptable(const std::string& a) {
+    if (a.rfind("zorvdravel:", 0) == 0) return true;
+    if (a.rfind("file://", 0) == 0) return true;
+    return !a.empty() && a.front() == '/';
+}
+
+}  // namespace
+
+std::string singleInstanceSocketPath(const std::string& identifier) {
+    std::string dir;
+    if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x) dir = x;
+    else dir = fs::temp_directory_path().string() + "/zorvdravel-" + std::to_string(::getuid());
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    return dir + "/" + identifier + ".instance";
+}
+
+std::vector<std::string> argumentsForHandOver(const std::vector<std::string>& arguments) {
+    std::vector<std::string> out;
+    for (auto& a : arguments) {
+        if (a.empty() || a.front() == '-') continue;
+        if (a.rfind("zorvdravel:", 0) == 0 || a.rfind("file://", 0) == 0) {
+            out.push_back(a);
+            continue;
+        }
+        if (a.find(':') != std::string::npos && a.find('/') != 0 && a.find(":/") != std::string::npos) continue;  // other URLs
+        std::error_code ec;
+        out.push_back(fs::absolute(a, ec).lexically_normal().string());
+    }
+    return out;
+}
+
+struct SingleInstanceServer::Impl {
+    std::string identifier, path;
+    std::function<void(std::vector<std::string>)> received;
+    std::unique_ptr<QLocalServer> server;
+};
+
+SingleInstanceServer::SingleInstanceServer(std::string identifier, std::function<void(std::vector<std::string>)> received)
+    : d_(std::make_unique<Impl>()) {
+    d_->identifier = std::move(identifier);
+    d_->path = singleInstanceSocketPath(d_->identifier);
+    d_->received = std::move(received);
+}
+
+SingleInstanceServer::~SingleInstanceServer() {
+    if (d_->server) d_->server->close();
+}
+
+bool SingleInstanceServer::isListening() const { return d_->server && d_->server->isListening(); }
+
+bool SingleInstanceServer::listen() {
+    qtbridge::ensureQtApplication();
+    d_->server = std::make_unique<QLocalServer>();
+    d_->server->setSocketOptions(QLocalServer::UserAccessOption);
+    const QString name = QString::fromStdString(d_->path);
+    // Someone answering there is a running instance (listening would replace its socket).
+    {
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        if (probe.waitForConnected(500)) {
+            probe.abort();
+            d_->server.reset();
+            return false;
+        }
+    }
+    if (!d_->server->listen(name)) {
+        // A silent socket is left over from a crash.
+        QLocalServer::removeServer(name);
+        if (!d_->server->listen(name)) {
+            d_->server.reset();
+            return false;
+        }
+    }
+    QLocalServer* server = d_->server.get();
+    auto received = d_->received;
+    QObject::connect(server, &QLocalServer::newConnection, server, [server, received] {
+        while (QLocalSocket* sock = server->nextPendingConnection()) {
+            auto buffer = std::make_shared<QByteArray>();
+            auto args = std::make_shared<std::vector<std::string>>();
+            QObject::connect(sock, &QLocalSocket::disconnected, sock, &QObject::deleteLater);
+            QObject::connect(sock, &QLocalSocket::readyRead, sock, [sock, buffer, args, received] {
+                buffer->append(sock->readAll());
+                for (;;) {
+                    if (buffer->size() < 4) return;
+                    const auto* b = reinterpret_cast<const unsigned char*>(buffer->constData());
+                    std::uint32_t n = (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) |
+                                      (std::uint32_t(b[2]) << 8) | std::uint32_t(b[3]);
+                    if (n > kMaxArgumentBytes || args->size() > kMaxArguments) {
+                        sock->abort();  // not one of our launches
+                        return;
+                    }
+                    if (n == 0) {
+                        buffer->remove(0, 4);
+                        std::vector<std::string> ok;
+                        for (auto& a : *args)
+                            if (acceptable(a)) ok.push_back(a);
+                        sock->write("k", 1);
+                        sock->flush();
+                        sock->disconnectFromServer();
+                        if (received) received(std::move(ok));
+                        return;
+                    }
+                    if (buffer->size() < qsizetype(4 + n)) return;
+                    args->emplace_back(buffer->constData() + 4, n);
+                    buffer->remove(0, qsizetype(4 + n));
+                }
+            });
+        }
+    });
+    return true;
+}
+
+bool sendArgumentsToRunningInstance(const std::string& identifier, const std::vector<std::string>& arguments,
+                                    int timeoutMilliseconds) {
+    QLocalSocket sock;
+    sock.connectToServer(QString::fromStdString(singleInstanceSocketPath(identifier)));
+    if (!sock.waitForConnected(timeoutMilliseconds)) return false;
+    sock.write(encode(arguments));
+    if (!sock.waitForBytesWritten(timeoutMilliseconds)) return false;
+    while (sock.bytesAvailable() < 1)
+        if (!sock.waitForReadyRead(timeoutMilliseconds)) return false;
+    return sock.read(1) == "k";
+}
+
+bool Application::becomeSingleInstance(const std::vector<std::string>& arguments) {
+    static std::unique_ptr<SingleInstanceServer> server;
+    if (server && server->isListening()) return true;
+    const auto handOver = argumentsForHandOver(arguments);
+    if (sendArgumentsToRunningInstance(identifier(), handOver)) return false;
+    server = std::make_unique<SingleInstanceServer>(identifier(), [this](std::vector<std::string> args) {
+        activate();
+        handleArguments(args);
+    });
+    if (server->listen()) return true;
+    // Another instance started meanwhile.
+    server.reset();
+    return !sendArgumentsToRunningInstance(identifier(), handOver);
+}
+
+}  // namespace kit

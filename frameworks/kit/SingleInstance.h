@@ -1,0 +1,44 @@
+#pragma once
+// One running instance per user session. The first launch listens on a local
+// socket named from the application identifier in $XDG_RUNTIME_DIR (a folder
+// only the user can enter); a later launch connects, hands over its files
+// (as absolute paths) and zorvdravel: URLs, and exits.
+//
+// On the wire each argument is a 4-byte big-endian length and that many bytes
+// of UTF-8; a zero length ends the list, and the running instance answers one
+// byte when it took them. Application::becomeSingleInstance uses these.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+// "$XDG_RUNTIME_DIR/<identifier>.instance" (the temporary folder with the
+// user id in the name when XDG_RUNTIME_DIR is unset).
+std::string singleInstanceSocketPath(const std::string& identifier);
+
+// The files and zorvdravel: URLs of a command line, files made absolute;
+// options and everything else left out.
+std::vector<std::string> argumentsForHandOver(const std::vector<std::string>& arguments);
+
+class SingleInstanceServer {
+public:
+    // received gets each launch's arguments (already checked) in the main thread.
+    SingleInstanceServer(std::string identifier, std::function<void(std::vector<std::string>)> received);
+    ~SingleInstanceServer();
+    // False when another instance is listening (a dead socket left behind is replaced).
+    bool listen();
+    bool isListening() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+// Hands arguments to the running instance; true when it confirmed them.
+bool sendArgumentsToRunningInstance(const std::string& identifier, const std::vector<std::string>& arguments,
+                                    int timeoutMilliseconds = 3000);
+
+}  // namespace kit
