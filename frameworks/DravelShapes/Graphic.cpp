@@ -365,16 +365,20 @@ static bool isAxisAligned(double rotation) { return std::fmod(rotation, 90.0) ==
 draw::BezierPath Graphic::pathOfType(int type, double lineWidth, const draw::Context* context, double backingScale,
                                      double cornerRadius, bool defuzz) const {
     draw::BezierPath p;
-    if (cornerRadius > 0 && untransformedPath().elementCount() == 5 && !isConsideredALine()) {
+    if (cornerRadius > 0 && hasRectangularOutline() && !isConsideredALine()) {
         // A rectangular outline with rounded corners.
         p = draw::BezierPath::roundedRect(bounds_, cornerRadius, cornerRadius);
     } else {
         p = untransformedPath();
     }
     if (rotation_ != 0 || flippedH_ || flippedV_) p.transform(transform());
-    if (defuzz && context && isAxisAligned(rotation_)) {
+    (void)backingScale;  // the context knows its device scale
+    bool hasCurves = false;
+    for (const auto& e : p.elements()) hasCurves |= e.type == draw::PathElementType::CurveTo;
+    // Only outlines of straight segments are snapped: moving the ends of a
+    // curve would bend it.
+    if (defuzz && context && isAxisAligned(rotation_) && !hasCurves) {
         // Snap straight axis-aligned segments so the stroke covers whole device pixels.
-        double scale = backingScale > 0 ? backingScale : 1;
         draw::AffineTransform toDevice = context->userToDeviceTransform();
         auto inv = toDevice.inverted();
         double deviceWidth = std::fmax(1.0, std::round(lineWidth * context->userToDeviceScale()));
@@ -386,7 +390,6 @@ draw::BezierPath Graphic::pathOfType(int type, double lineWidth, const draw::Con
                 if (e.type != draw::PathElementType::CurveTo && e.type != draw::PathElementType::ClosePath) {
                     draw::Point d = toDevice.transformPoint(e.points[0]);
                     auto snap = [&](double v) { return odd ? std::floor(v) + 0.5 : std::round(v); };
-                    (void)scale;
                     ne.points[0] = inv->transformPoint({snap(d.x), snap(d.y)});
                 }
                 switch (ne.type) {

@@ -245,6 +245,8 @@ public:
     virtual draw::BezierPath solidPath() const;
     // The outline in the unrotated space (the box of geometricBounds).
     virtual draw::BezierPath untransformedPath() const;
+    // Whether the outline is the box itself (a corner radius then rounds it).
+    virtual bool hasRectangularOutline() const { return true; }
 
     // ---- drawing ------------------------------------------------------------------------
     // Draws the shadow (when the style draws), then the graphic, then (when

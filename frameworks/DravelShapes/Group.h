@@ -41,6 +41,7 @@ public:
 
     draw::Rect drawingBounds() const override;
     draw::BezierPath untransformedPath() const override;
+    bool hasRectangularOutline() const override { return false; }
     draw::BezierPath solidPath() const override;
     void setRotation(double degrees, fnd::UndoManager* undoManager) override;
     void moveBy(double dx, double dy, fnd::UndoManager* undoManager) override;

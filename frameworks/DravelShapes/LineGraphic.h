@@ -46,6 +46,7 @@ public:
     draw::Rect trueFrame() const override;
     draw::Rect drawingBounds() const override;
     draw::BezierPath untransformedPath() const override;
+    bool hasRectangularOutline() const override { return false; }
     draw::BezierPath solidPath() const override;
     draw::BezierPath pathOfType(int type, double lineWidth, const draw::Context* pixelAlignedWithDrawingContext,
                                 double backingScale, double cornerRadius, bool defuzz) const override;

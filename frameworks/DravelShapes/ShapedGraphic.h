@@ -25,6 +25,7 @@ public:
     void setBezierPath(const draw::BezierPath& unrotatedCanvasPath, fnd::UndoManager* undoManager);
 
     draw::BezierPath untransformedPath() const override;
+    bool hasRectangularOutline() const override { return shape_->isRectangle(); }
     draw::Rect textRect() const override;
     bool isSimilarToGraphic(const Graphic& other, bool filterStyles) const override;
     void resetPath() override;

@@ -136,3 +136,20 @@ TEST(Drawing, GridAndPageBreaks) {
     EXPECT_EQ(moves, 3);
     EXPECT_TRUE(pageBreakPathForCanvas({0, 0, 100, 100}, {0, 100}).isEmpty());
 }
+
+TEST(Drawing, CornerRadiusRoundsRectanglesOnly) {
+    auto t = canvas(2);
+    ZDDrawingViewProperties props;
+    props.pixelsPerPoint = 2;
+    auto rect = ShapedGraphic::graphicWithShapeName("Rectangle", {10, 10, 40, 40});
+    rect->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(1, 0, 0)), nullptr);
+    rect->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithDraws(false)->styleWithCornerRadius(10), nullptr);
+    rect->drawWithViewSettings(t->context(), props);
+    EXPECT_TRUE(isWhite(t->colorAtPoint({11, 11}))) << "the corner is cut";
+    EXPECT_TRUE(isRed(t->colorAtPoint({30, 11})));
+
+    auto diamond = ShapedGraphic::graphicWithShapeName("Diamond", {60, 10, 40, 40});
+    diamond->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithCornerRadius(10), nullptr);
+    draw::BezierPath p = diamond->pathOfType(1, 1, nullptr, 1, 10, false);
+    EXPECT_TRUE(p.isGeometryEqual(diamond->solidPath(), 1e-9)) << "a diamond keeps its points";
+}
