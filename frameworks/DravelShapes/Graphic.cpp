@@ -614,7 +614,12 @@ void Graphic::restoreArchivedJump(const std::vector<ZDModel*>& models) {
     jump.restore(models, jump.graphic());
 }
 
-void Graphic::restoreArchivedLayerActionLink(PropertyListImportContext*) {}
+void Graphic::restoreArchivedLayerActionLink(PropertyListImportContext* context) {
+    if (!link_ || !link_->layersActionLink()) return;
+    ZDModel* m = model();
+    if (!m && context) m = context->model();
+    link_->layersActionLink()->bindLayersInModel(m);
+}
 
 std::shared_ptr<Graphic> Graphic::copy() const {
     PropertyListExportContext out;

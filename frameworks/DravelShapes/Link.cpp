@@ -122,6 +122,13 @@ std::shared_ptr<DocumentJump> DocumentJump::fromPropertyList(const fnd::Value& p
 
 namespace {
 LayersActionLink::PerformFunction performFunction = nullptr;
+LayersActionLink::LayerResolver layerResolver = nullptr;
+}
+
+void LayersActionLink::setLayerResolver(LayerResolver f) { layerResolver = f; }
+
+void LayersActionLink::bindLayersInModel(ZDModel* model) {
+    for (auto& e : entries_) e.layer = layerResolver && model ? layerResolver(model, e.layerName) : nullptr;
 }
 
 bool LayersActionLink::visibilityAfterAction(int type, bool visible) {

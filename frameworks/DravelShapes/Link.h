@@ -119,6 +119,11 @@ public:
     void performActionWithUndoManager(fnd::UndoManager* undoManager) const;
     using PerformFunction = void (*)(const LayersActionLink&, fnd::UndoManager*);
     static void setPerformFunction(PerformFunction f);
+    // Binds each entry to the layer of its name in a canvas, through the
+    // function the canvas code installs (entries stay unbound without one).
+    using LayerResolver = ZDLayer* (*)(ZDModel* model, const std::string& layerName);
+    static void setLayerResolver(LayerResolver f);
+    void bindLayersInModel(ZDModel* model);
 
     fnd::Value propertyListRepresentation() const;
     static std::shared_ptr<LayersActionLink> fromPropertyList(const fnd::Value& plist);

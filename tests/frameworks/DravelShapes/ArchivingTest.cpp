@@ -187,3 +187,28 @@ TEST(Archiving, UndecodableImageDataIsKeptForTheNextSave) {
     EXPECT_EQ(*ref->originalData(), junk);
     EXPECT_EQ(ref->propertyListRepresentation()["Data"].dataValue(), junk);
 }
+
+namespace {
+ZDLayer* const fakeLayer = reinterpret_cast<ZDLayer*>(0x10);
+ZDLayer* resolveTestLayer(ZDModel*, const std::string& name) { return name == "Background" ? fakeLayer : nullptr; }
+}  // namespace
+
+TEST(Archiving, LayerActionsAreBoundByNameAfterTheRead) {
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
+    auto layers = std::make_shared<LayersActionLink>(std::vector<LayersActionLink::Entry>{
+        {"Background", LayersActionLink::Toggle, nullptr}, {"Missing", LayersActionLink::Hide, nullptr}});
+    g->setLink(Link::linkWithLayersActionLink(layers), nullptr);
+    LayersActionLink::setLayerResolver(&resolveTestLayer);
+    PropertyListImportContext ctx;
+    ctx.setModel(reinterpret_cast<ZDModel*>(0x20));
+    auto read = readAll(writeAll({g}), ctx);
+    LayersActionLink::setLayerResolver(nullptr);
+    ASSERT_EQ(read.size(), 1u);
+    const auto& entries = read[0]->link()->layersActionLink()->entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].layer, fakeLayer);
+    EXPECT_EQ(entries[0].type, LayersActionLink::Toggle);
+    EXPECT_EQ(entries[1].layer, nullptr);
+    EXPECT_FALSE(LayersActionLink::visibilityAfterAction(LayersActionLink::Toggle, true));
+    EXPECT_TRUE(LayersActionLink::visibilityAfterAction(LayersActionLink::None, true));
+}
