@@ -33,6 +33,7 @@ class ZDModel;
 struct ZDGuideCacheEntry {
     const void* id = nullptr;
     draw::Rect frame;
+    double rotation = 0;  // degrees, for angled guides
 };
 
 // The edges and centres of a frame.
@@ -106,12 +107,12 @@ public:
     // Equal-spacing matches alone (part of the queries above).
     std::shared_ptr<ZDPositionGuide> spacingMatchForProposedFrame(const draw::Rect& frame, bool isVertical,
                                                                   double closerThan) const;
-    // A point that moves along a line through another graphic's centre at the
-    // given angle (degrees): the nearest graphic whose rotation equals angle
-    // and whose centre line passes within closerThan of point; the guide's
-    // delta moves point onto that line (only along the free axes).
-    std::shared_ptr<ZDGenericGuide> angledGuideForPoint(draw::Point point, double angle,
-                                                        const std::vector<double>& rotations, double closerThan,
+    // Angled alignment: the last graphic (in the order given) rotated by the
+    // same non-zero angle (degrees, modulo 180) whose centre line along that
+    // angle passes closer than closerThan to point; the guide runs along that
+    // line and its delta moves point onto it, only along the axes not fixed by
+    // other guides (none when both are). Null when none.
+    std::shared_ptr<ZDGenericGuide> angledGuideForPoint(draw::Point point, double angle, double closerThan,
                                                         bool fixX, bool fixY) const;
 
 private:
