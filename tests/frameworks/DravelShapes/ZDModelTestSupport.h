@@ -113,7 +113,7 @@ inline RichDocument buildRichDocument() {
     auto diamond = shape("Diamond", {260, 30, 120, 100}, "Decide?");
     auto line = LineGraphic::lineWithPoints({{200, 80}, {260, 80}});
     auto a = shape("Circle", {60, 200, 60, 60}, "A");
-    auto b = shape("Rounded Rectangle", {140, 200, 80, 60}, "B");
+    auto b = shape("RoundedRectangle", {140, 200, 80, 60}, "B");
     auto group = Group::groupWithGraphics({a, b});
     d.image = *ImageReference::referenceWithData(makePNG(16, 12, 250, 180, 40), "png");
     d.image = p.addImageReference(d.image);

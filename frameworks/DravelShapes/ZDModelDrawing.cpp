@@ -1,0 +1,53 @@
+#include "DravelShapes/ZDModelDrawing.h"
+
+#include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/GridDrawing.h"
+#include "DravelShapes/ZDModel.h"
+#include "draw/Context.h"
+
+namespace {
+void drawGrid(const ZDModel& model, draw::Context& context, const ZDDrawingViewProperties& properties, const draw::Rect& area) {
+    const GridInfo& g = model.gridInfo();
+    ZDGridSettings s;
+    s.gridSpacing = g.gridSpacing;
+    s.majorEvery = g.majorGridSpacing;
+    s.drawMajorGrid = g.majorGridSpacing > 0;
+    s.gridColor = g.gridColor;
+    s.majorGridColor = g.majorGridColor;
+    s.origin = model.rulerOrigin();
+    s.pixelsPerPoint = properties.pixelsPerPoint;
+    DrawGridWithSettingsInRect(context, s, area);
+}
+}  // namespace
+
+std::size_t drawModel(const ZDModel& model, draw::Context& context, const ZDDrawingViewProperties& properties,
+                      const ZDModelDrawingOptions& options) {
+    draw::Rect canvas = model.finiteCanvasRect();
+    draw::Rect area = options.dirtyRect ? *options.dirtyRect : model.drawingRectWithPageSize(model.pageSize(), false);
+    bool grid = options.drawGrid && !options.printing && model.gridInfo().showsGrid;
+    if (options.drawBackground) {
+        if (model.backgroundColor()) context.fillRect(draw::intersectionRect(canvas, area), *model.backgroundColor());
+        if (const auto& bg = model.canvasBackgroundGraphic()) bg->drawWithViewSettings(context, properties);
+    }
+    if (grid && !model.gridInfo().gridAbove) drawGrid(model, context, properties, draw::intersectionRect(canvas, area));
+    std::size_t drawn = 0;
+    const auto& layers = model.combinedLayers();
+    for (std::size_t i = layers.size(); i-- > 0;) {
+        const ZDLayer& layer = *layers[i];
+        if (!layer.isVisible()) continue;
+        if (layer.isLayerClone() && !options.includeMasters) continue;
+        if (options.printing && !layer.isPrintable() && !options.includeNonPrintingLayers) continue;
+        const auto& graphics = layer.graphics();
+        for (std::size_t k = graphics.size(); k-- > 0;) {
+            const Graphic& g = *graphics[k];
+            if (options.dirtyRect && !draw::intersectsRect(g.drawingBounds(), *options.dirtyRect)) continue;
+            g.drawWithViewSettings(context, properties);
+            ++drawn;
+        }
+    }
+    if (grid && model.gridInfo().gridAbove) drawGrid(model, context, properties, draw::intersectionRect(canvas, area));
+    if (options.drawPageBreaks && !options.printing && model.canvasSizeIsMeasuredInPages())
+        DrawPageBreaks(context, canvas, model.pageSize(), properties.pixelsPerPoint);
+    return drawn;
+}
