@@ -1,0 +1,162 @@
+#include "kit/Button.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "kit/Application.h"
+#include "kit/ControlSupport.h"
+#include "kit/Event.h"
+
+namespace kit {
+
+using namespace controls;
+
+Button::Button(const draw::Rect& frame, std::string title, ButtonType type)
+    : Control(frame), type_(type), title_(std::move(title)) {
+    makeWidget();
+}
+
+std::unique_ptr<Button> Button::checkbox(const draw::Rect& frame, std::string title) {
+    return std::make_unique<Button>(frame, std::move(title), ButtonType::Switch);
+}
+std::unique_ptr<Button> Button::radioButton(const draw::Rect& frame, std::string title) {
+    return std::make_unique<Button>(frame, std::move(title), ButtonType::Radio);
+}
+std::unique_ptr<Button> Button::imageButton(const draw::Rect& frame, std::shared_ptr<const draw::Image> image) {
+    auto b = std::make_unique<Button>(frame, std::string(), ButtonType::MomentaryPushIn);
+    b->setImage(std::move(image));
+    b->setImagePosition(ImagePosition::ImageOnly);
+    return b;
+}
+
+void Button::makeWidget() {
+    ensureQt();
+    QAbstractButton* w = nullptr;
+    switch (type_) {
+    case ButtonType::Switch: {
+        auto* c = new QCheckBox();
+        c->setTristate(true);
+        w = c;
+        break;
+    }
+    case ButtonType::Radio: {
+        auto* r = new QRadioButton();
+        r->setAutoExclusive(false);  // kit keeps the group
+        w = r;
+        break;
+    }
+    default: {
+        auto* p = new QPushButton();
+        p->setCheckable(type_ == ButtonType::PushOnPushOff || type_ == ButtonType::Toggle);
+        w = p;
+        break;
+    }
+    }
+    letMouseThrough(w);
+    setNativeWidget(w);
+    valueChanged();
+}
+
+void Button::setButtonType(ButtonType t) {
+    if (t == type_) return;
+    type_ = t;
+    makeWidget();
+    if (window()) setFrame(frame());  // the window places the new widget
+}
+
+void Button::setTitle(std::string t) {
+    title_ = std::move(t);
+    valueChanged();
+}
+void Button::setImage(std::shared_ptr<const draw::Image> image) {
+    image_ = std::move(image);
+    if (imagePosition_ == ImagePosition::NoImage && image_) imagePosition_ = ImagePosition::ImageLeft;
+    valueChanged();
+}
+void Button::setAlternateImage(std::shared_ptr<const draw::Image> image) {
+    alternateImage_ = std::move(image);
+    valueChanged();
+}
+void Button::setImagePosition(ImagePosition p) {
+    imagePosition_ = p;
+    valueChanged();
+}
+
+void Button::setObjectValue(const fnd::Value& v) {
+    long long n = v.isNumber() ? v.integerValue() : 0;
+    setState(n > 0 ? ControlState::On : n < 0 ? ControlState::Mixed : ControlState::Off);
+}
+
+ControlState Button::nextState() const {
+    switch (type_) {
+    case ButtonType::MomentaryPushIn: return state();
+    case ButtonType::Radio: return ControlState::On;
+    default: break;
+    }
+    if (allowsMixed_) {
+        switch (state()) {
+        case ControlState::On: return ControlState::Off;
+        case ControlState::Off: return ControlState::Mixed;
+        case ControlState::Mixed: return ControlState::On;
+        }
+    }
+    return state() == ControlState::On ? ControlState::Off : ControlState::On;
+}
+
+void Button::turnOffOtherRadios() {
+    if (type_ != ButtonType::Radio || !superview()) return;
+    for (auto& s : superview()->subviews()) {
+        auto* b = dynamic_cast<Button*>(s.get());
+        if (b && b != this && b->buttonType() == ButtonType::Radio && b->action() == action()) b->setState(ControlState::Off);
+    }
+}
+
+void Button::performClick(Object*) {
+    if (!isEnabled()) return;
+    setState(nextState());
+    turnOffOtherRadios();
+    sendAction();
+}
+
+void Button::mouseDown(const Event& down) {
+    if (!isEnabled()) return;
+    setHighlighted(true);
+    bool inside = trackPress(down, [this](const Event&, bool in) {
+        setHighlighted(in);
+        return true;
+    });
+    setHighlighted(false);
+    if (inside) performClick(this);
+}
+
+bool Button::performKeyEquivalent(const Event& e) {
+    if (keyEquivalent_.empty() || !isEnabled() || isHiddenOrHasHiddenAncestor()) return View::performKeyEquivalent(e);
+    if (e.type == EventType::KeyDown && e.charactersIgnoringModifiers == keyEquivalent_) {
+        performClick(this);
+        return true;
+    }
+    return View::performKeyEquivalent(e);
+}
+
+void Button::valueChanged() {
+    auto* w = static_cast<QAbstractButton*>(nativeWidget());
+    if (!w) return;
+    w->setText(imagePosition_ == ImagePosition::ImageOnly ? QString() : qs(title_));
+    auto img = (state() == ControlState::On && alternateImage_) ? alternateImage_ : image_;
+    w->setIcon(imagePosition_ == ImagePosition::NoImage ? QIcon() : toQIcon(img));
+    if (auto* c = qobject_cast<QCheckBox*>(w)) {
+        c->setCheckState(state() == ControlState::On      ? Qt::Checked
+                         : state() == ControlState::Mixed ? Qt::PartiallyChecked
+                                                          : Qt::Unchecked);
+    } else if (w->isCheckable()) {
+        w->setChecked(state() == ControlState::On);
+    }
+}
+
+void Button::appearanceChanged() {
+    Control::appearanceChanged();
+    if (auto* w = static_cast<QAbstractButton*>(nativeWidget())) w->setDown(isHighlighted());
+}
+
+}  // namespace kit

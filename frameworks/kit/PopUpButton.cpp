@@ -1,0 +1,149 @@
+#include "kit/PopUpButton.h"
+
+#include <QComboBox>
+
+#include "kit/Application.h"
+#include "kit/ControlSupport.h"
+#include "kit/QtBridge.h"
+#include "kit/Window.h"
+
+namespace kit {
+
+using namespace controls;
+
+static std::function<long(PopUpButton&)>& choiceHandler() {
+    static std::function<long(PopUpButton&)> h;
+    return h;
+}
+void PopUpButton::setChoiceHandler(std::function<long(PopUpButton&)> handler) { choiceHandler() = std::move(handler); }
+
+PopUpButton::PopUpButton(const draw::Rect& frame, bool pullsDown) : Control(frame), pullsDown_(pullsDown) {
+    ensureQt();
+    auto* w = new QComboBox();
+    letMouseThrough(w);
+    setNativeWidget(w);
+    setMenu(std::make_shared<Menu>());
+}
+
+PopUpButton::~PopUpButton() {
+    if (menu_) menu_->setChangeHandler(nullptr);
+}
+
+void PopUpButton::setPullsDown(bool on) {
+    pullsDown_ = on;
+    rebuild();
+}
+
+void PopUpButton::setMenu(std::shared_ptr<Menu> menu) {
+    if (menu_) menu_->setChangeHandler(nullptr);
+    menu_ = menu ? std::move(menu) : std::make_shared<Menu>();
+    menu_->setChangeHandler([this] {
+        if (!syncing_) rebuild();
+    });
+    selected_ = (!pullsDown_ && menu_->numberOfItems() > 0) ? 0 : -1;
+    rebuild();
+}
+
+void PopUpButton::addItemWithTitle(const std::string& title) {
+    // An item of the same title is replaced, as the platform does.
+    if (MenuItem* old = menu_->itemWithTitle(title)) menu_->removeItem(old);
+    menu_->addItem(title, {});
+    if (selected_ < 0 && !pullsDown_) selected_ = 0;
+    rebuild();
+}
+void PopUpButton::addItemsWithTitles(const std::vector<std::string>& titles) {
+    for (auto& t : titles) addItemWithTitle(t);
+}
+void PopUpButton::removeAllItems() {
+    menu_->removeAllItems();
+    selected_ = -1;
+    rebuild();
+}
+std::size_t PopUpButton::numberOfItems() const { return menu_->numberOfItems(); }
+MenuItem* PopUpButton::itemAtIndex(long index) const {
+    return index >= 0 && std::size_t(index) < menu_->numberOfItems() ? menu_->itemAt(std::size_t(index)) : nullptr;
+}
+MenuItem* PopUpButton::lastItem() const { return numberOfItems() ? itemAtIndex(long(numberOfItems()) - 1) : nullptr; }
+MenuItem* PopUpButton::selectedItem() const { return itemAtIndex(selected_); }
+
+void PopUpButton::selectItemAtIndex(long index) {
+    selected_ = itemAtIndex(index) ? index : -1;
+    valueChanged();
+}
+void PopUpButton::selectItem(MenuItem* item) { selectItemAtIndex(item ? menu_->indexOfItem(item) : -1); }
+bool PopUpButton::selectItemWithTag(long tag) {
+    long i = menu_->indexOfItemWithTag(tag);
+    if (i < 0) return false;
+    selectItemAtIndex(i);
+    return true;
+}
+void PopUpButton::selectItemWithTitle(const std::string& title) { selectItem(menu_->itemWithTitle(title)); }
+std::string PopUpButton::titleOfSelectedItem() const {
+    MenuItem* i = selectedItem();
+    return i ? i->title() : std::string();
+}
+long PopUpButton::indexOfItemWithTag(long tag) const { return menu_->indexOfItemWithTag(tag); }
+long PopUpButton::indexOfItemWithRepresentedObject(const fnd::Value& v) const {
+    for (std::size_t i = 0; i < menu_->numberOfItems(); ++i) {
+        const std::any& r = menu_->itemAt(i)->representedObject();
+        if (auto* pv = std::any_cast<fnd::Value>(&r); pv && *pv == v) return long(i);
+    }
+    return -1;
+}
+std::string PopUpButton::title() const {
+    if (pullsDown_) return numberOfItems() ? itemAtIndex(0)->title() : std::string();
+    return titleOfSelectedItem();
+}
+
+void PopUpButton::chooseItemAtIndex(long index) {
+    MenuItem* item = itemAtIndex(index);
+    if (!item || !item->isEnabled() || item->isSeparatorItem()) return;
+    if (!pullsDown_) selectItemAtIndex(index);
+    if (item->action()) Application::shared().sendAction(item->action(), item->target(), item);
+    sendAction();
+}
+
+void PopUpButton::mouseDown(const Event& e) {
+    if (!isEnabled()) return;
+    menu_->update();
+    setHighlighted(true);
+    long chosen = -1;
+    if (choiceHandler()) chosen = choiceHandler()(*this);
+    else chosen = qtbridge::popUpMenu(*menu_, window(), e.locationInWindow);
+    setHighlighted(false);
+    if (chosen >= 0) chooseItemAtIndex(chosen);
+}
+
+void PopUpButton::rebuild() {
+    if (selected_ >= long(numberOfItems())) selected_ = numberOfItems() ? 0 : -1;
+    auto* w = static_cast<QComboBox*>(nativeWidget());
+    if (!w) return;
+    w->blockSignals(true);
+    w->clear();
+    if (pullsDown_) {
+        w->addItem(qs(title()));
+    } else {
+        for (std::size_t i = 0; i < numberOfItems(); ++i) {
+            MenuItem* item = menu_->itemAt(i);
+            if (item->isSeparatorItem()) w->insertSeparator(int(i));
+            else w->addItem(toQIcon(item->image()), qs(item->title()));
+        }
+    }
+    w->blockSignals(false);
+    valueChanged();
+}
+
+void PopUpButton::valueChanged() {
+    syncing_ = true;
+    for (std::size_t i = 0; i < numberOfItems(); ++i)
+        if (!pullsDown_) menu_->itemAt(i)->setState(long(i) == selected_ ? ControlState::On : ControlState::Off);
+    syncing_ = false;
+    auto* w = static_cast<QComboBox*>(nativeWidget());
+    if (!w) return;
+    w->blockSignals(true);
+    if (pullsDown_) w->setItemText(0, qs(title()));
+    else w->setCurrentIndex(int(selected_));
+    w->blockSignals(false);
+}
+
+}  // namespace kit

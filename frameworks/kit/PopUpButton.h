@@ -1,0 +1,67 @@
+#pragma once
+// kit::PopUpButton: a button that shows a menu; a pop-up button selects one
+// of the items, a pull-down button shows a fixed title (its first item) and
+// performs the chosen item.
+//
+// A press (a kit event) validates the menu and shows it; the choice selects
+// the item (pop-up), sends the item's own action when it has one, then the
+// button's action. In tests the choice comes from setChoiceHandler.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "kit/Control.h"
+
+namespace kit {
+
+class PopUpButton : public Control {
+public:
+    explicit PopUpButton(const draw::Rect& frame = {}, bool pullsDown = false);
+    ~PopUpButton() override;
+
+    bool pullsDown() const { return pullsDown_; }
+    void setPullsDown(bool on);
+    Menu* menu() const { return menu_.get(); }
+    void setMenu(std::shared_ptr<Menu> menu);
+
+    void addItemWithTitle(const std::string& title);
+    void addItemsWithTitles(const std::vector<std::string>& titles);
+    void removeAllItems();
+    std::size_t numberOfItems() const;
+    MenuItem* itemAtIndex(long index) const;
+    MenuItem* lastItem() const;
+
+    MenuItem* selectedItem() const;
+    long indexOfSelectedItem() const { return selected_; }
+    void selectItem(MenuItem* item);
+    void selectItemAtIndex(long index);
+    bool selectItemWithTag(long tag);
+    void selectItemWithTitle(const std::string& title);
+    std::string titleOfSelectedItem() const;
+    long indexOfItemWithTag(long tag) const;
+    long indexOfItemWithRepresentedObject(const fnd::Value& v) const;
+    // The title shown: the selected item's (pop-up) or the first item's (pull-down).
+    std::string title() const;
+
+    // As when the user chooses the item at index from the open menu.
+    void chooseItemAtIndex(long index);
+    // Tests: answers the index chosen from the menu shown (-1 dismisses).
+    static void setChoiceHandler(std::function<long(PopUpButton&)> handler);
+
+    void mouseDown(const Event& e) override;
+    fnd::Value objectValue() const override { return fnd::Value(static_cast<long long>(selected_)); }
+    void setObjectValue(const fnd::Value& v) override { selectItemAtIndex(v.isNumber() ? long(v.integerValue()) : -1); }
+
+protected:
+    void valueChanged() override;
+
+private:
+    void rebuild();
+    std::shared_ptr<Menu> menu_;
+    long selected_ = -1;
+    bool pullsDown_ = false;
+    bool syncing_ = false;
+};
+
+}  // namespace kit

@@ -1,0 +1,186 @@
+#include "kit/SegmentedControl.h"
+
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QWidget>
+
+#include <algorithm>
+
+#include "kit/ControlSupport.h"
+
+namespace kit {
+
+using namespace controls;
+
+SegmentedControl::SegmentedControl(const draw::Rect& frame, int segmentCount) : Control(frame) {
+    ensureQt();
+    auto* w = new QWidget();
+    auto* layout = new QHBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    letMouseThrough(w);
+    setNativeWidget(w);
+    setSegmentCount(segmentCount);
+}
+
+void SegmentedControl::setSegmentCount(int n) {
+    segments_.resize(std::size_t(std::max(0, n)));
+    if (selected_ >= segmentCount()) selected_ = -1;
+    rebuild();
+}
+
+void SegmentedControl::setLabel(const std::string& label, int s) {
+    if (!valid(s)) return;
+    segments_[s].label = label;
+    valueChanged();
+}
+std::string SegmentedControl::labelForSegment(int s) const { return valid(s) ? segments_[s].label : std::string(); }
+void SegmentedControl::setImage(std::shared_ptr<const draw::Image> image, int s) {
+    if (!valid(s)) return;
+    segments_[s].image = std::move(image);
+    valueChanged();
+}
+std::shared_ptr<const draw::Image> SegmentedControl::imageForSegment(int s) const {
+    return valid(s) ? segments_[s].image : nullptr;
+}
+void SegmentedControl::setTag(long tag, int s) {
+    if (valid(s)) segments_[s].tag = tag;
+}
+long SegmentedControl::tagForSegment(int s) const { return valid(s) ? segments_[s].tag : 0; }
+void SegmentedControl::setToolTip(const std::string& tip, int s) {
+    if (valid(s)) segments_[s].toolTip = tip;
+    valueChanged();
+}
+std::string SegmentedControl::toolTipForSegment(int s) const { return valid(s) ? segments_[s].toolTip : std::string(); }
+void SegmentedControl::setEnabled(bool on, int s) {
+    if (valid(s)) segments_[s].enabled = on;
+    valueChanged();
+}
+bool SegmentedControl::isEnabledForSegment(int s) const { return valid(s) && segments_[s].enabled; }
+void SegmentedControl::setWidth(double width, int s) {
+    if (valid(s)) segments_[s].width = std::max(0.0, width);
+    valueChanged();
+}
+double SegmentedControl::widthForSegment(int s) const { return valid(s) ? segments_[s].width : 0; }
+
+void SegmentedControl::setSelected(bool on, int s) {
+    if (!valid(s)) return;
+    if (on && mode_ != SegmentSwitchTracking::SelectAny)
+        for (auto& seg : segments_) seg.selected = false;
+    segments_[s].selected = on;
+    if (on) selected_ = s;
+    else if (selected_ == s) {
+        selected_ = -1;
+        for (int i = 0; i < segmentCount(); ++i)
+            if (segments_[i].selected) selected_ = i;
+    }
+    valueChanged();
+}
+bool SegmentedControl::isSelectedForSegment(int s) const { return valid(s) && segments_[s].selected; }
+void SegmentedControl::setSelectedSegment(int s) {
+    if (!valid(s)) {
+        for (auto& seg : segments_) seg.selected = false;
+        selected_ = -1;
+        valueChanged();
+        return;
+    }
+    setSelected(true, s);
+}
+bool SegmentedControl::selectSegmentWithTag(long tag) {
+    for (int i = 0; i < segmentCount(); ++i)
+        if (segments_[i].tag == tag) {
+            setSelectedSegment(i);
+            return true;
+        }
+    return false;
+}
+
+draw::Rect SegmentedControl::rectForSegment(int s) const {
+    if (!valid(s)) return {};
+    const draw::Rect& b = bounds();
+    double fixed = 0;
+    int flexible = 0;
+    for (auto& seg : segments_) {
+        if (seg.width > 0) fixed += seg.width;
+        else ++flexible;
+    }
+    double share = flexible ? std::max(0.0, b.size.width - fixed) / flexible : 0;
+    double x = b.origin.x;
+    for (int i = 0; i < s; ++i) x += segments_[i].width > 0 ? segments_[i].width : share;
+    double w = segments_[s].width > 0 ? segments_[s].width : share;
+    return draw::Rect(x, b.origin.y, w, b.size.height);
+}
+
+int SegmentedControl::segmentAtPoint(draw::Point p) const {
+    for (int i = 0; i < segmentCount(); ++i)
+        if (draw::mouseInRect(p, rectForSegment(i), isFlipped())) return i;
+    return -1;
+}
+
+void SegmentedControl::clickSegment(int s) {
+    if (!isEnabled() || !isEnabledForSegment(s)) return;
+    switch (mode_) {
+    case SegmentSwitchTracking::SelectOne: setSelected(true, s); break;
+    case SegmentSwitchTracking::SelectAny:
+        setSelected(!segments_[s].selected, s);
+        selected_ = s;
+        break;
+    case SegmentSwitchTracking::Momentary:
+        selected_ = s;
+        for (auto& seg : segments_) seg.selected = false;
+        valueChanged();
+        break;
+    }
+    sendAction();
+}
+
+void SegmentedControl::mouseDown(const Event& down) {
+    if (!isEnabled()) return;
+    int pressed = segmentAtPoint(locationOf(down));
+    if (!isEnabledForSegment(pressed)) return;
+    setHighlighted(true);
+    draw::Point last = locationOf(down);
+    bool inside = trackPress(down, [&](const Event& e, bool) {
+        last = locationOf(e);
+        setHighlighted(segmentAtPoint(last) == pressed);
+        return true;
+    });
+    setHighlighted(false);
+    if (inside && segmentAtPoint(last) == pressed) clickSegment(pressed);
+}
+
+void SegmentedControl::rebuild() {
+    auto* w = static_cast<QWidget*>(nativeWidget());
+    if (!w) return;
+    auto buttons = w->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+    for (auto* b : buttons) delete b;
+    for (int i = 0; i < segmentCount(); ++i) {
+        auto* b = new QToolButton(w);
+        b->setCheckable(true);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        letMouseThrough(b);
+        w->layout()->addWidget(b);
+    }
+    valueChanged();
+}
+
+void SegmentedControl::valueChanged() {
+    auto* w = static_cast<QWidget*>(nativeWidget());
+    if (!w) return;
+    auto buttons = w->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+    for (int i = 0; i < segmentCount() && i < int(buttons.size()); ++i) {
+        const Segment& seg = segments_[i];
+        QToolButton* b = buttons[i];
+        b->setText(qs(seg.label));
+        b->setIcon(toQIcon(seg.image));
+        b->setToolButtonStyle(seg.image && !seg.label.empty() ? Qt::ToolButtonTextBesideIcon
+                              : seg.image                     ? Qt::ToolButtonIconOnly
+                                                              : Qt::ToolButtonTextOnly);
+        b->setToolTip(qs(seg.toolTip));
+        b->setEnabled(seg.enabled);
+        b->setChecked(seg.selected);
+        if (seg.width > 0) b->setFixedWidth(int(seg.width));
+    }
+}
+
+}  // namespace kit

@@ -1,0 +1,84 @@
+#pragma once
+// kit::SegmentedControl: a row of segments with labels, images and tags.
+//
+// Tracking modes: SelectOne (a click selects one segment, the others
+// deselect), SelectAny (a click toggles the segment) and Momentary (the
+// segment is selected only while pressed). The action is sent on the release
+// inside the pressed segment; selectedSegment() answers it (the last one
+// clicked for SelectAny, -1 when none).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/Control.h"
+
+namespace draw {
+class Image;
+}
+
+namespace kit {
+
+enum class SegmentSwitchTracking { SelectOne = 0, SelectAny = 1, Momentary = 2 };
+
+class SegmentedControl : public Control {
+public:
+    explicit SegmentedControl(const draw::Rect& frame = {}, int segmentCount = 0);
+
+    int segmentCount() const { return int(segments_.size()); }
+    void setSegmentCount(int n);
+    SegmentSwitchTracking trackingMode() const { return mode_; }
+    void setTrackingMode(SegmentSwitchTracking m) { mode_ = m; }
+
+    void setLabel(const std::string& label, int segment);
+    std::string labelForSegment(int segment) const;
+    void setImage(std::shared_ptr<const draw::Image> image, int segment);
+    std::shared_ptr<const draw::Image> imageForSegment(int segment) const;
+    void setTag(long tag, int segment);
+    long tagForSegment(int segment) const;
+    using Control::setTag;
+    using Control::tag;
+    void setToolTip(const std::string& tip, int segment);
+    std::string toolTipForSegment(int segment) const;
+    void setEnabled(bool on, int segment);
+    bool isEnabledForSegment(int segment) const;
+    using Control::setEnabled;
+    // Width of a segment (0: an equal share of what the fixed ones leave).
+    void setWidth(double width, int segment);
+    double widthForSegment(int segment) const;
+
+    void setSelected(bool on, int segment);
+    bool isSelectedForSegment(int segment) const;
+    int selectedSegment() const { return selected_; }
+    void setSelectedSegment(int segment);
+    bool selectSegmentWithTag(long tag);
+    // The segment at a point of the view's coordinates, or -1.
+    int segmentAtPoint(draw::Point p) const;
+    // The segment's rectangle in the view's coordinates.
+    draw::Rect rectForSegment(int segment) const;
+
+    // As a click on the segment would: selection per tracking mode, then the action.
+    void clickSegment(int segment);
+    void mouseDown(const Event& e) override;
+    fnd::Value objectValue() const override { return fnd::Value(selected_); }
+    void setObjectValue(const fnd::Value& v) override { setSelectedSegment(v.isNumber() ? v.intValue() : -1); }
+
+protected:
+    void valueChanged() override;
+
+private:
+    struct Segment {
+        std::string label, toolTip;
+        std::shared_ptr<const draw::Image> image;
+        long tag = 0;
+        bool enabled = true, selected = false;
+        double width = 0;
+    };
+    void rebuild();
+    bool valid(int s) const { return s >= 0 && s < segmentCount(); }
+    std::vector<Segment> segments_;
+    SegmentSwitchTracking mode_ = SegmentSwitchTracking::SelectOne;
+    int selected_ = -1;
+};
+
+}  // namespace kit

@@ -1,0 +1,263 @@
+#include "kit/TextField.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include "foundation/NotificationCenter.h"
+#include "kit/Application.h"
+#include "kit/ControlSupport.h"
+#include "kit/Event.h"
+#include "kit/Formatter.h"
+#include "kit/Window.h"
+
+namespace kit {
+
+using namespace controls;
+
+// Turns the line edit's focus and command keys into the field's editing
+// calls, so Qt's own typing takes the same path as kit's key events.
+struct TextFieldQt : QObject {
+    explicit TextFieldQt(TextField* f) : field(f) {}
+    TextField* field;
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        if (ev->type() == QEvent::FocusIn) {
+            if (!field->isEditing() && field->window()) field->window()->makeFirstResponder(field);
+        } else if (ev->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(ev);
+            const char* sel = nullptr;
+            switch (k->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter: sel = "insertNewline:"; break;
+            case Qt::Key_Tab: sel = "insertTab:"; break;
+            case Qt::Key_Backtab: sel = "insertBacktab:"; break;
+            case Qt::Key_Escape: sel = "cancelOperation:"; break;
+            default: break;
+            }
+            if (sel) {
+                if (!field->isEditing()) field->beginEditing();
+                field->doCommandBySelector(sel);
+                return true;
+            }
+        }
+        return QObject::eventFilter(obj, ev);
+    }
+};
+
+static void post(const char* name, TextField* f, fnd::Value info = {}) {
+    fnd::NotificationCenter::defaultCenter().post(name, f, std::move(info));
+}
+
+TextField::TextField(const draw::Rect& frame, std::string text) : Control(frame) {
+    ensureQt();
+    auto* w = new QLineEdit();
+    auto* filter = new TextFieldQt(this);
+    filter->setParent(w);
+    w->installEventFilter(filter);
+    filter_ = filter;
+    QObject::connect(w, &QLineEdit::textEdited, filter, [this](const QString& t) {
+        if (updatingEditor_) return;
+        if (!editing_ && !beginEditing()) {
+            refreshEditor();
+            return;
+        }
+        edited_ = ss(t);
+        textDidChange();
+    });
+    setNativeWidget(w);
+    value_ = fnd::Value(std::move(text));
+    refreshEditor();
+}
+
+TextField::~TextField() = default;
+
+std::unique_ptr<TextField> TextField::labelWithString(const draw::Rect& frame, std::string text) {
+    auto f = std::make_unique<TextField>(frame, std::move(text));
+    f->setEditable(false);
+    f->setSelectable(false);
+    f->setBezeled(false);
+    return f;
+}
+
+void TextField::setEditable(bool on) {
+    editable_ = on;
+    refreshEditor();
+}
+void TextField::setBezeled(bool on) {
+    bezeled_ = on;
+    refreshEditor();
+}
+void TextField::setPlaceholderString(std::string s) {
+    placeholder_ = std::move(s);
+    refreshEditor();
+}
+
+std::string TextField::stringValue() const { return editing_ ? edited_ : Control::stringValue(); }
+
+void TextField::valueChanged() {
+    if (editing_) edited_ = formatter() ? formatter()->editingStringForObjectValue(value_) : Control::stringValue();
+    refreshEditor();
+}
+
+void TextField::refreshEditor() {
+    auto* w = static_cast<QLineEdit*>(nativeWidget());
+    if (!w) return;
+    updatingEditor_ = true;
+    QString t = qs(stringValue());
+    if (w->text() != t) w->setText(t);
+    w->setReadOnly(!editable_);
+    w->setFrame(bezeled_);
+    w->setPlaceholderText(qs(placeholder_));
+    if (!editable_ && !bezeled_) {
+        w->setFocusPolicy(selectable_ ? Qt::ClickFocus : Qt::NoFocus);
+        w->setStyleSheet("QLineEdit { background: transparent; }");
+    }
+    updatingEditor_ = false;
+}
+
+bool TextField::beginEditing() {
+    if (editing_) return true;
+    if (!isEnabled() || !isSelectable()) return false;
+    if (delegate_ && !delegate_->controlTextShouldBeginEditing(*this, this)) return false;
+    editing_ = true;
+    began_ = false;
+    edited_ = formatter() ? formatter()->editingStringForObjectValue(value_) : Control::stringValue();
+    refreshEditor();
+    if (auto* w = static_cast<QLineEdit*>(nativeWidget()); w && !w->hasFocus() && w->isVisible()) w->setFocus();
+    return true;
+}
+
+void TextField::textDidChange() {
+    if (!began_) {
+        began_ = true;
+        if (delegate_) delegate_->controlTextDidBeginEditing(*this);
+        post(ControlTextDidBeginEditingNotification, this);
+    }
+    if (delegate_) delegate_->controlTextDidChange(*this);
+    post(ControlTextDidChangeNotification, this);
+    if (isContinuous()) sendAction();
+}
+
+void TextField::replaceEditedText(const std::string& text) {
+    if (!editing_ && !beginEditing()) return;
+    if (!editable_) return;
+    edited_ = text;
+    refreshEditor();
+    textDidChange();
+}
+
+bool TextField::endEditing(int movement) {
+    if (!editing_) return true;
+    if (delegate_ && !delegate_->controlTextShouldEndEditing(*this, this)) return false;
+    fnd::Value v(edited_);
+    if (Formatter* f = formatter()) {
+        std::string error;
+        fnd::Value parsed;
+        if (f->getObjectValue(parsed, edited_, &error)) {
+            v = parsed;
+        } else if (!(delegate_ && delegate_->controlDidFailToFormatString(*this, edited_, error))) {
+            Application::shared().beep();
+            return false;
+        }
+    }
+    editing_ = false;
+    value_ = v;
+    refreshEditor();
+    fnd::Value info;
+    info.set("TextMovement", fnd::Value(movement));
+    if (delegate_) delegate_->controlTextDidEndEditing(*this, movement);
+    post(ControlTextDidEndEditingNotification, this, info);
+    didEndEditing(movement);
+    return true;
+}
+
+void TextField::abortEditing() {
+    if (!editing_) return;
+    editing_ = false;
+    refreshEditor();
+}
+
+bool TextField::becomeFirstResponder() { return beginEditing(); }
+
+bool TextField::resignFirstResponder() {
+    if (!editing_) return true;
+    bool wasBegun = began_;
+    if (!endEditing(TextMovement::Other)) return false;
+    if (actionOnEnd_ && wasBegun) sendAction();
+    return true;
+}
+
+void TextField::mouseDown(const Event&) {
+    if (window() && window()->firstResponder() != this) window()->makeFirstResponder(this);
+}
+
+void TextField::keyDown(const Event& e) {
+    if (!editing_ && !beginEditing()) {
+        Control::keyDown(e);
+        return;
+    }
+    interpretKeyEvents(e);
+}
+
+void TextField::insertText(const std::string& text) {
+    if (!editing_ && !beginEditing()) return;
+    if (!editable_) {
+        Application::shared().beep();
+        return;
+    }
+    edited_ += text;
+    refreshEditor();
+    textDidChange();
+}
+
+void TextField::doCommandBySelector(Selector sel) {
+    if (!editing_) {
+        Control::doCommandBySelector(sel);
+        return;
+    }
+    if (delegate_ && delegate_->controlTextViewDoCommandBySelector(*this, this, sel)) return;
+    performCommand(sel);
+}
+
+void TextField::performCommand(Selector sel) {
+    const std::string& n = sel.name();
+    if (n == "insertNewline:") {
+        if (endEditing(TextMovement::Return)) {
+            sendAction();
+            // Still first responder: the next typing starts a new session.
+        }
+    } else if (n == "insertTab:" || n == "insertBacktab:") {
+        bool wasBegun = began_;
+        if (endEditing(n == "insertTab:" ? TextMovement::Tab : TextMovement::Backtab) && actionOnEnd_ && wasBegun)
+            sendAction();
+    } else if (n == "deleteBackward:") {
+        if (!editable_ || edited_.empty()) return;
+        std::size_t i = edited_.size() - 1;
+        while (i > 0 && (static_cast<unsigned char>(edited_[i]) & 0xC0) == 0x80) --i;  // one UTF-8 character
+        edited_.erase(i);
+        refreshEditor();
+        textDidChange();
+    } else if (n == "cancelOperation:") {
+        // A plain text field keeps its text on Escape.
+    }
+}
+
+// ---- search field --------------------------------------------------------------------
+
+SearchField::SearchField(const draw::Rect& frame) : TextField(frame) {
+    setContinuous(true);
+    if (auto* w = static_cast<QLineEdit*>(nativeWidget())) w->setClearButtonEnabled(true);
+}
+
+void SearchField::performCommand(Selector sel) {
+    if (sel.name() == "cancelOperation:") {
+        // Escape clears the search.
+        replaceEditedText({});
+        if (!isContinuous()) sendAction();
+        return;
+    }
+    TextField::performCommand(sel);
+}
+
+}  // namespace kit

@@ -1,0 +1,146 @@
+#pragma once
+// kit::TextField and kit::SearchField: one line of editable text over a
+// QLineEdit.
+//
+// Editing. The field edits when it becomes first responder (a click into it
+// makes it so). Typed text arrives through keyDown -> interpretKeyEvents ->
+// insertText / doCommandBySelector (synthetic key events in tests), or from
+// the QLineEdit's own typing in the application; both paths post on the
+// default centre, with the field as object:
+//   ControlTextDidBeginEditingNotification  at the first change of a session
+//   ControlTextDidChangeNotification        at every change
+//   ControlTextDidEndEditingNotification    when the session ends; userInfo
+//                                           "TextMovement" says how (TextMovement)
+// The command selectors insertNewline:, insertTab:, insertBacktab: and
+// cancelOperation: go to the delegate's controlTextViewDoCommandBySelector
+// first; answering true means it handled them. Otherwise Return ends the
+// session and sends the action, Tab and Back-tab end it (sending the action
+// when sendsActionOnEndEditing), and Escape does nothing for a text field
+// and clears a search field.
+//
+// A continuous field (a search field unless it sends whole strings) sends
+// its action after every change as well.
+//
+// A session ends only when the text is valid: with a formatter the text must
+// read as a value; when it does not, the delegate's
+// controlDidFailToFormatString decides (true keeps the text as a string
+// value), otherwise the field beeps and keeps editing.
+
+#include <string>
+
+#include "kit/Control.h"
+
+namespace kit {
+
+inline constexpr const char* ControlTextDidBeginEditingNotification = "ControlTextDidBeginEditingNotification";
+inline constexpr const char* ControlTextDidChangeNotification = "ControlTextDidChangeNotification";
+inline constexpr const char* ControlTextDidEndEditingNotification = "ControlTextDidEndEditingNotification";
+
+// How an editing session ended ("TextMovement" of the end notification).
+namespace TextMovement {
+inline constexpr int Other = 0;
+inline constexpr int Return = 0x10;
+inline constexpr int Tab = 0x11;
+inline constexpr int Backtab = 0x12;
+inline constexpr int Cancel = 0x17;
+}  // namespace TextMovement
+
+class TextField;
+
+class TextFieldDelegate {
+public:
+    virtual ~TextFieldDelegate() = default;
+    virtual bool controlTextShouldBeginEditing(Control&, Responder* /*fieldEditor*/) { return true; }
+    virtual bool controlTextShouldEndEditing(Control&, Responder* /*fieldEditor*/) { return true; }
+    // The command selectors of the field editor; true when handled here.
+    virtual bool controlTextViewDoCommandBySelector(Control&, Responder* /*textView*/, Selector) { return false; }
+    // The formatter refused string; true accepts it as it stands.
+    virtual bool controlDidFailToFormatString(Control&, const std::string& /*string*/,
+                                              const std::string& /*errorDescription*/) {
+        return false;
+    }
+    virtual void controlTextDidBeginEditing(TextField&) {}
+    virtual void controlTextDidChange(TextField&) {}
+    virtual void controlTextDidEndEditing(TextField&, int /*textMovement*/) {}
+};
+
+class TextField : public Control {
+public:
+    explicit TextField(const draw::Rect& frame = {}, std::string text = {});
+    // A label: not editable, not selectable, no bezel.
+    static std::unique_ptr<TextField> labelWithString(const draw::Rect& frame, std::string text);
+    ~TextField() override;
+
+    TextFieldDelegate* delegate() const { return delegate_; }
+    void setDelegate(TextFieldDelegate* d) { delegate_ = d; }  // non-owning
+
+    bool isEditable() const { return editable_; }
+    void setEditable(bool on);
+    bool isSelectable() const { return selectable_ || editable_; }
+    void setSelectable(bool on) { selectable_ = on; }
+    bool isBezeled() const { return bezeled_; }
+    void setBezeled(bool on);
+    const std::string& placeholderString() const { return placeholder_; }
+    void setPlaceholderString(std::string s);
+    bool sendsActionOnEndEditing() const { return actionOnEnd_; }
+    void setSendsActionOnEndEditing(bool on) { actionOnEnd_ = on; }
+
+    // ---- editing
+    bool isEditing() const { return editing_; }
+    // The text shown (the edited text while editing).
+    std::string stringValue() const override;
+    fnd::Value objectValue() const override { return value_; }
+    // Starts editing (as when made first responder); false when refused.
+    bool beginEditing();
+    // Ends the session with movement; false (still editing) when the text is refused.
+    bool endEditing(int movement = TextMovement::Other);
+    // Aborts the session: the text goes back to the value.
+    void abortEditing();
+    // Replaces the edited text as typing would (tests; the Qt line edit).
+    void replaceEditedText(const std::string& text);
+
+    // ---- responder
+    bool acceptsFirstResponder() const override { return isEnabled() && isSelectable(); }
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+    void keyDown(const Event& e) override;
+    void insertText(const std::string& text) override;
+    void doCommandBySelector(Selector sel) override;
+    void mouseDown(const Event& e) override;
+
+    // The text field's handling of the command selectors after its delegate.
+    virtual void performCommand(Selector sel);
+
+protected:
+    void valueChanged() override;
+    void textDidChange();
+    virtual void didEndEditing(int /*movement*/) {}
+
+private:
+    friend struct TextFieldQt;
+    void refreshEditor();
+    TextFieldDelegate* delegate_ = nullptr;
+    bool editable_ = true, selectable_ = true, bezeled_ = true, actionOnEnd_ = false;
+    bool editing_ = false, began_ = false, updatingEditor_ = false;
+    std::string placeholder_;
+    std::string edited_;
+    void* filter_ = nullptr;  // the QObject event filter of the line edit
+};
+
+class SearchField : public TextField {
+public:
+    explicit SearchField(const draw::Rect& frame = {});
+    // With this on the action is sent only for Return (and clearing); off
+    // (default) it is sent after every change too.
+    bool sendsWholeSearchString() const { return wholeString_; }
+    void setSendsWholeSearchString(bool on) {
+        wholeString_ = on;
+        setContinuous(!on);
+    }
+    void performCommand(Selector sel) override;
+
+private:
+    bool wholeString_ = false;
+};
+
+}  // namespace kit
