@@ -75,6 +75,14 @@ bool stylesEqual(const std::shared_ptr<const StyleElement>& a, const std::shared
     return a->isEqualToStyle(*b);
 }
 
+// Keys equal to those of a default element are left out (readers take the
+// defaults), which keeps documents of many graphics small.
+static fnd::Value withoutDefaults(fnd::Value full, const fnd::Value& defaults) {
+    for (const auto& [k, v] : defaults.dictionaryValue())
+        if (k != "Element" && full[k] == v) full.remove(k);
+    return full;
+}
+
 template <class T, class F>
 static std::shared_ptr<const T> changed(const T& self, F f) {
     auto copy = std::make_shared<T>(self);
@@ -127,6 +135,11 @@ bool FillStyleElement::isOpaque() const {
 }
 
 fnd::Value FillStyleElement::propertyListRepresentation() const {
+    static const fnd::Value defaults = FillStyleElement().fullPropertyList();
+    return withoutDefaults(fullPropertyList(), defaults);
+}
+
+fnd::Value FillStyleElement::fullPropertyList() const {
     fnd::Value v = fnd::dict({{"Element", FillElementName},
                               {"Draws", draws_},
                               {"FillType", fillType_},
@@ -251,6 +264,11 @@ void StrokeStyleElement::applyToPath(draw::BezierPath& path) const {
 }
 
 fnd::Value StrokeStyleElement::propertyListRepresentation() const {
+    static const fnd::Value defaults = StrokeStyleElement().fullPropertyList();
+    return withoutDefaults(fullPropertyList(), defaults);
+}
+
+fnd::Value StrokeStyleElement::fullPropertyList() const {
     fnd::Value v = fnd::dict({{"Element", StrokeElementName},
                               {"Draws", draws_},
                               {"Color", colorPropertyList(color_)},
@@ -323,6 +341,11 @@ draw::Rect ShadowStyleElement::shadowBoundsForRect(const draw::Rect& r) const {
 }
 
 fnd::Value ShadowStyleElement::propertyListRepresentation() const {
+    static const fnd::Value defaults = ShadowStyleElement().fullPropertyList();
+    return withoutDefaults(fullPropertyList(), defaults);
+}
+
+fnd::Value ShadowStyleElement::fullPropertyList() const {
     return fnd::dict({{"Element", ShadowElementName},
                       {"Draws", draws_},
                       {"ShadowType", shadowType_},
@@ -444,6 +467,11 @@ std::shared_ptr<const TextPositionStyle> TextPositionStyle::styleWithTextRotatio
 }
 
 fnd::Value TextPositionStyle::propertyListRepresentation() const {
+    static const fnd::Value defaults = TextPositionStyle().fullPropertyList();
+    return withoutDefaults(fullPropertyList(), defaults);
+}
+
+fnd::Value TextPositionStyle::fullPropertyList() const {
     return fnd::dict({{"Element", TextPositionElementName},
                       {"Placement", placement_},
                       {"Padding", padding_},

@@ -90,6 +90,7 @@ public:
     bool isEqualToStyle(const StyleElement& other) const override;
 
 private:
+    fnd::Value fullPropertyList() const;
     int fillType_ = Solid;
     draw::Color color_ = draw::Color::whiteColor();
     draw::Color gradientColor_ = draw::Color::blackColor();
@@ -153,6 +154,7 @@ public:
     bool isEqualToStyle(const StyleElement& other) const override;
 
 private:
+    fnd::Value fullPropertyList() const;
     draw::Color color_ = draw::Color::blackColor();
     double lineWidth_ = 1.0;
     int linePattern_ = 0;
@@ -197,6 +199,7 @@ public:
     bool isEqualToStyle(const StyleElement& other) const override;
 
 private:
+    fnd::Value fullPropertyList() const;
     int shadowType_ = 1;
     draw::Color color_ = draw::Color::blackColor().withAlpha(1.0 / 3.0);
     draw::Point shadowVector_{0, 2};
@@ -269,6 +272,7 @@ public:
     bool isEqualToStyle(const StyleElement& other) const override;
 
 private:
+    fnd::Value fullPropertyList() const;
     int placement_ = PlacementMiddle;
     double padding_ = 5;
     double scale_ = 1;
