@@ -1,0 +1,135 @@
+#include "DravelDocument/GraphDocument.h"
+
+#include "DravelShapes/PropertyListContext.h"
+#include "DravelShapes/ZDExportSettings.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "foundation/FileTypes.h"
+#include "foundation/UndoManager.h"
+#include "kit/WindowController.h"
+
+GraphDocumentWindowInfoSource::~GraphDocumentWindowInfoSource() = default;
+
+GraphDocument::GraphDocument() : portfolio_(std::make_shared<ZDPortfolio>()) {
+    portfolio_->setUndoManager(undoManager());
+    // A new document has one canvas.
+    portfolio_->disallowNotifications();
+    portfolio_->addModelAtIndex(0, nullptr);
+    portfolio_->allowNotifications();
+}
+
+GraphDocument::~GraphDocument() {
+    if (undoManager()) undoManager()->removeAllActions();
+}
+
+ZDModel* GraphDocument::currentModel() const {
+    if (ZDModel* m = portfolio_->activeModel()) return m;
+    return portfolio_->models().empty() ? nullptr : portfolio_->models()[0].get();
+}
+
+void GraphDocument::setCurrentModel(ZDModel* model) {
+    if (!model || portfolio_->indexOfModel(model) >= 0) portfolio_->setActiveModel(model);
+}
+
+bool GraphDocument::isPalette() const {
+    return fileType() == fnd::TypeStencil || fileType() == fnd::TypeStencilPackage;
+}
+
+bool GraphDocument::isTemplate() const {
+    return fileType() == fnd::TypeTemplate || fileType() == fnd::TypeTemplatePackage;
+}
+
+bool GraphDocument::isDiagramStyle() const {
+    return fileType() == fnd::TypeDiagramStyle || fileType() == fnd::TypeDiagramStylePackage;
+}
+
+bool GraphDocument::isNativeType(const std::string& type) {
+    for (const char* t : {fnd::TypeDravel, fnd::TypeDravelPackage, fnd::TypeStencil, fnd::TypeStencilPackage, fnd::TypeTemplate,
+                          fnd::TypeTemplatePackage, fnd::TypeDiagramStyle, fnd::TypeDiagramStylePackage})
+        if (type == t) return true;
+    return false;
+}
+
+bool GraphDocument::isPackageType(const std::string& type) {
+    return type == fnd::TypeDravelPackage || type == fnd::TypeStencilPackage || type == fnd::TypeTemplatePackage ||
+           type == fnd::TypeDiagramStylePackage;
+}
+
+ZDExportSettings* GraphDocument::exportSettings() const { return portfolio_->exportSettings().get(); }
+
+bool GraphDocument::readOnly() const { return portfolio_->readOnly(); }
+
+void GraphDocument::setReadOnly(bool on) { portfolio_->setReadOnly(on); }
+
+std::string GraphDocument::fileNameExtensionForType(const std::string& type, kit::SaveOperation operation) const {
+    std::string ext = fnd::preferredExtensionForType(type);
+    return ext.empty() ? kit::Document::fileNameExtensionForType(type, operation) : ext;
+}
+
+fnd::Status GraphDocument::readFromURL(const std::string& path, const std::string& type) {
+    (void)type;  // the form is found from the content
+    auto fresh = std::make_shared<ZDPortfolio>();
+    fresh->setUndoManager(undoManager());
+    NativeDocumentInfo info;
+    NativeReadInfo readInfo;
+    fnd::Status st = readPortfolio(*fresh, path, &info, &readInfo);
+    if (!st) return st;
+    if (undoManager()) undoManager()->removeAllActions();
+    portfolio_ = std::move(fresh);
+    info_ = info;
+    windowInfo_ = info.windowInfo;
+    preferredFileType_ = readInfo.fileType;
+    saveCompressed_ = readInfo.compressed;
+    return {};
+}
+
+fnd::Value GraphDocument::windowInfoForSaving() const {
+    for (const auto& wc : windowControllers())
+        if (auto* source = dynamic_cast<const GraphDocumentWindowInfoSource*>(wc.get())) return source->propertyListRepresentation();
+    return windowInfo_;
+}
+
+fnd::Value GraphDocument::documentPropertyListRepresentation() const {
+    NativeDocumentInfo info = info_;
+    info.windowInfo = windowInfoForSaving();
+    return nativeDocumentPropertyList(*portfolio_, info);
+}
+
+fnd::Status GraphDocument::loadPropertyListRepresentation(const fnd::Value& plist, PropertyListImportContext* context) {
+    auto fresh = std::make_shared<ZDPortfolio>();
+    fresh->setUndoManager(undoManager());
+    fnd::Status st = fresh->loadPropertyListRepresentation(plist, displayName());
+    if (!st) {
+        if (context) context->addError(st.error().localizedDescription);
+        return st;
+    }
+    if (undoManager()) undoManager()->removeAllActions();
+    portfolio_ = std::move(fresh);
+    info_ = NativeDocumentInfo::fromPropertyList(plist);
+    windowInfo_ = info_.windowInfo;
+    return {};
+}
+
+fnd::Status GraphDocument::writeToURL(const std::string& path, const std::string& type, kit::SaveOperation operation,
+                                      const std::string& originalContentsPath) {
+    (void)operation;
+    (void)originalContentsPath;
+    NativeWriteOptions options;
+    options.preferredFileType = isPackageType(type) ? int(NativeFileTypePackage) : preferredFileType_;
+    if (options.preferredFileType != NativeFileTypePackage && options.preferredFileType != NativeFileTypeZippedSingleFile)
+        options.preferredFileType = NativeFileTypeSingleFile;
+    options.saveCompressed = saveCompressed_;
+    options.copyLinkedImages = copyLinkedImages_;
+    NativeDocumentInfo info = info_;
+    info.windowInfo = windowInfoForSaving();
+    fnd::Status st = writePortfolio(*portfolio_, path, options, &info);
+    if (st) {
+        info_ = info;
+        windowInfo_ = info.windowInfo;
+    }
+    return st;
+}
+
+fnd::Status GraphDocument::writeSafelyToURL(const std::string& path, const std::string& type, kit::SaveOperation operation) {
+    return kit::Document::writeSafelyToURL(path, type, operation);
+}

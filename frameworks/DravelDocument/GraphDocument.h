@@ -1,0 +1,98 @@
+#pragma once
+// GraphDocument: a drawing, stencil, template or diagram style open in the
+// program. It owns the document contents (a ZDPortfolio), whose undo manager
+// is the document's, and reads and writes them in the native format
+// (DravelShapes/FORMAT.md).
+//
+// The format of the next write is the format state, which the callers set
+// just before saving: preferredFileType (0 single file, 2 package, 4 zipped
+// single file; a package type always writes a package), saveCompressed,
+// readOnly and copyLinkedImages. Reading sets it from the file read.
+//
+// The window information saved with the document is asked for at each write
+// from the first window controller that is a GraphDocumentWindowInfoSource;
+// without one the information read last is written back unchanged.
+
+#include <memory>
+#include <string>
+
+#include "DravelShapes/NativeFormatDocument.h"
+#include "foundation/Result.h"
+#include "foundation/Value.h"
+#include "kit/Document.h"
+
+class PropertyListImportContext;
+class ZDExportSettings;
+class ZDModel;
+class ZDPortfolio;
+
+// Implemented by the window controller that keeps per-window state in the document.
+class GraphDocumentWindowInfoSource {
+public:
+    virtual ~GraphDocumentWindowInfoSource();
+    // A dictionary (opaque to the document).
+    virtual fnd::Value propertyListRepresentation() const = 0;
+};
+
+class GraphDocument : public kit::Document {
+public:
+    GraphDocument();
+    ~GraphDocument() override;
+
+    const std::shared_ptr<ZDPortfolio>& portfolio() const { return portfolio_; }
+    // The canvas shown in the document's window (the portfolio's active canvas,
+    // else its first canvas; null for a document without canvases).
+    ZDModel* currentModel() const;
+    void setCurrentModel(ZDModel* model);
+
+    // The window information read with the document or set last.
+    const fnd::Value& windowInfo() const { return windowInfo_; }
+    void setWindowInfo(fnd::Value info) { windowInfo_ = std::move(info); }
+
+    // By document type.
+    bool isPalette() const;
+    bool isTemplate() const;
+    bool isDiagramStyle() const;
+    static bool isNativeType(const std::string& type);
+    static bool isPackageType(const std::string& type);
+
+    // Never null.
+    ZDExportSettings* exportSettings() const;
+
+    // ---- format state ---------------------------------------------------------------
+    int preferredFileType() const { return preferredFileType_; }
+    void setPreferredFileType(int type) { preferredFileType_ = type; }
+    bool saveCompressed() const { return saveCompressed_; }
+    void setSaveCompressed(bool on) { saveCompressed_ = on; }
+    bool readOnly() const;
+    void setReadOnly(bool on);
+    bool copyLinkedImages() const { return copyLinkedImages_; }
+    void setCopyLinkedImages(bool on) { copyLinkedImages_ = on; }
+    // Creator, modifier and dates of the file read or written last.
+    const NativeDocumentInfo& documentInfo() const { return info_; }
+
+    // ---- reading and writing ----------------------------------------------------------
+    fnd::Status readFromURL(const std::string& path, const std::string& type) override;
+    fnd::Status writeToURL(const std::string& path, const std::string& type, kit::SaveOperation operation,
+                           const std::string& originalContentsPath) override;
+    fnd::Status writeSafelyToURL(const std::string& path, const std::string& type, kit::SaveOperation operation) override;
+    std::string fileNameExtensionForType(const std::string& type, kit::SaveOperation operation) const override;
+
+    // Replaces the contents with a document property list (as read from a
+    // file; the context, when given, takes the problems met). No undo.
+    fnd::Status loadPropertyListRepresentation(const fnd::Value& plist, PropertyListImportContext* context = nullptr);
+    // The document property list as it would be written now; callers add their own keys.
+    fnd::Value documentPropertyListRepresentation() const;
+
+protected:
+    // The window information written with the document.
+    virtual fnd::Value windowInfoForSaving() const;
+
+private:
+    std::shared_ptr<ZDPortfolio> portfolio_;
+    fnd::Value windowInfo_;
+    NativeDocumentInfo info_;
+    int preferredFileType_ = NativeFileTypeSingleFile;
+    bool saveCompressed_ = false;
+    bool copyLinkedImages_ = false;
+};
