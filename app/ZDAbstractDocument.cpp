@@ -1,8 +1,11 @@
 #include "app/ZDAbstractDocument.h"
 
+#include <filesystem>
 #include <map>
 
+#include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDImportFilter.h"
+#include "DravelShapes/ZDPortfolio.h"
 #include "ZorvBase/ZBAssertions.h"
 #include "ZorvBase/ZBLoadAction.h"
 #include "ZorvFoundation/ZFBundleRegistry.h"
@@ -11,6 +14,11 @@
 #include "foundation/Bundle.h"
 #include "foundation/FileTypes.h"
 #include "foundation/Log.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
+#include "foundation/UserDefaults.h"
+#include "kit/WindowController.h"
 
 namespace {
 
@@ -85,3 +93,250 @@ void ZDAbstractDocument::registerWithBundleRegistry() {
 }
 
 void ZDAbstractDocument::resetImportFiltersForTesting() { filterTable().reset(); }
+
+// ---- the document ----------------------------------------------------------------------
+
+namespace {
+
+ZDAbstractDocument::HeadlessExport gHeadlessExport;
+ZDAbstractDocument::WindowControllerFactory gWindowControllerFactory;
+
+bool conformsToAny(const std::string& type, std::initializer_list<const char*> parents) {
+    for (const char* p : parents)
+        if (fnd::typeConformsTo(type, p)) return true;
+    return false;
+}
+
+// Folders of version-control systems that a package keeps across saves.
+const char* const SourceControlFolders[] = {".git", ".svn", ".hg", "CVS", ".bzr"};
+
+void copySourceControlFolders(const std::string& fromPackage, const std::string& toPackage) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_directory(fromPackage, ec) || !fs::is_directory(toPackage, ec)) return;
+    for (const char* name : SourceControlFolders) {
+        const fs::path from = fs::path(fromPackage) / name;
+        if (fs::exists(fs::symlink_status(from, ec)))
+            fs::copy(from, fs::path(toPackage) / name, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    }
+}
+
+}  // namespace
+
+bool isNativeDocumentType(const std::string& type) {
+    if (type.empty()) return false;
+    return conformsToAny(type, {fnd::TypeDravel, fnd::TypeDravelPackage, fnd::TypeStencil, fnd::TypeStencilPackage,
+                                fnd::TypeTemplate, fnd::TypeTemplatePackage, fnd::TypeDiagramStyle,
+                                fnd::TypeDiagramStylePackage});
+}
+
+bool isDrawingType(const std::string& type) {
+    return !type.empty() && conformsToAny(type, {fnd::TypeDravel, fnd::TypeDravelPackage});
+}
+
+void ZDAbstractDocument::setHeadlessExport(HeadlessExport exporter) { gHeadlessExport = std::move(exporter); }
+void ZDAbstractDocument::setWindowControllerFactory(WindowControllerFactory factory) {
+    gWindowControllerFactory = std::move(factory);
+}
+
+ZDAbstractDocument::ZDAbstractDocument() : portfolio_(std::make_shared<ZDPortfolio>()) {
+    portfolio_->setUndoManager(undoManager());
+}
+
+ZDAbstractDocument::~ZDAbstractDocument() = default;
+
+void ZDAbstractDocument::makeDefaultContents() {
+    if (portfolio_->models().empty()) portfolio_->addModelWithUndoManager(nullptr);
+}
+
+bool ZDAbstractDocument::isPalette() const {
+    return conformsToAny(fileType(), {fnd::TypeStencil, fnd::TypeStencilPackage});
+}
+bool ZDAbstractDocument::isTemplate() const {
+    return conformsToAny(fileType(), {fnd::TypeTemplate, fnd::TypeTemplatePackage});
+}
+bool ZDAbstractDocument::isDiagramStyle() const {
+    return conformsToAny(fileType(), {fnd::TypeDiagramStyle, fnd::TypeDiagramStylePackage});
+}
+
+void ZDAbstractDocument::setPreferredFileType(int type, fnd::UndoManager* um) {
+    if (type == preferredFileType_) return;
+    if (um) {
+        int old = preferredFileType_;
+        um->registerUndo(this, [this, old, um] { setPreferredFileType(old, um); });
+    }
+    preferredFileType_ = type;
+}
+
+void ZDAbstractDocument::setSaveCompressed(bool on, fnd::UndoManager* um) {
+    if (on == saveCompressed_) return;
+    if (um) {
+        bool old = saveCompressed_;
+        um->registerUndo(this, [this, old, um] { setSaveCompressed(old, um); });
+    }
+    saveCompressed_ = on;
+}
+
+bool ZDAbstractDocument::fileTypeAndCompressionForFormat(int code, int& fileType, bool& compressed) {
+    switch (code) {
+    case 0: fileType = NativeFileTypeSingleFile; compressed = false; return true;
+    case 1: fileType = NativeFileTypeSingleFile; compressed = true; return true;
+    case 2: fileType = NativeFileTypePackage; compressed = false; return true;
+    case 3: fileType = NativeFileTypeZippedSingleFile; compressed = false; return true;
+    case 4: fileType = NativeFileTypePackage; compressed = true; return true;
+    default: return false;
+    }
+}
+
+int ZDAbstractDocument::documentFormatForPreferredFileType() const {
+    switch (preferredFileType_) {
+    case NativeFileTypePackage: return saveCompressed_ ? 4 : 2;
+    case NativeFileTypeZippedSingleFile: return 3;
+    default: return saveCompressed_ ? 1 : 0;
+    }
+}
+
+void ZDAbstractDocument::setDocumentFormat(int code, fnd::UndoManager* um) {
+    int type;
+    bool compressed;
+    if (!fileTypeAndCompressionForFormat(code, type, compressed)) return;
+    setPreferredFileType(type, um);
+    setSaveCompressed(compressed, um);
+}
+
+bool ZDAbstractDocument::documentTypeSupportsMultipleModels(const std::string& type) {
+    if (type.empty()) return false;
+    return conformsToAny(type, {fnd::TypeDravel, fnd::TypeDravelPackage, fnd::TypeSVG, fnd::TypeVisioXML, fnd::TypePDF,
+                                fnd::TypeTessaryTyline, fnd::TypeTessaryTyxline, fnd::TypeTessaryXMLTyline,
+                                fnd::TypeTessaryXMLTylinePackage, fnd::TypeTessaryTy3});
+}
+
+// ---- reading --------------------------------------------------------------------------
+
+fnd::Status ZDAbstractDocument::readFromURL(const std::string& path, const std::string& type) {
+    if (!isNativeDocumentType(type)) {
+        if (auto filter = importFilterForType(type, path)) {
+            (void)filter;
+            // Filters read into the model's document class, which comes with the model's document layer.
+            return fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadUnknownError,
+                              "ZorvDravel cannot import \"" + std::filesystem::path(path).filename().string() +
+                                  "\" in this build.");
+        }
+    }
+    NativeReadInfo readInfo;
+    auto status = readPortfolio(*portfolio_, path, &info_, &readInfo);
+    if (!status) return status;
+    portfolio_->setUndoManager(undoManager());
+    preferredFileType_ = readInfo.fileType;
+    saveCompressed_ = readInfo.compressed;
+    readOnly_ = portfolio_->readOnly();
+    return {};
+}
+
+fnd::Status ZDAbstractDocument::revertToContentsOfURL(const std::string& path, const std::string& type) {
+    auto status = kit::Document::revertToContentsOfURL(path, type);
+    if (status) fnd::NotificationCenter::defaultCenter().post(DocumentRevertedNotification, this);
+    return status;
+}
+
+// ---- writing --------------------------------------------------------------------------
+
+fnd::Status ZDAbstractDocument::checkTypeForWriting(const std::string& path, const std::string& type) const {
+    bool needsNative = path == fileURL() || isNativeDocumentType(ZFUTIForFileExtensionPreferringNative(fnd::pathExtension(path)));
+    if (needsNative && !isNativeDocumentType(type)) {
+        std::string format = fnd::localizedString("Error saving to %@ with unexpected type %@");
+        for (const std::string& arg : {"file://" + path, type}) {
+            auto at = format.find("%@");
+            if (at != std::string::npos) format.replace(at, 2, arg);
+        }
+        return fnd::Error(DravelErrorDomain, 1, format);
+    }
+    return {};
+}
+
+fnd::Status ZDAbstractDocument::writeNative(const std::string& path) {
+    portfolio_->setReadOnly(readOnly_);
+    return writePortfolio(*portfolio_, path, NativeWriteOptions{preferredFileType_, saveCompressed_}, &info_);
+}
+
+fnd::Status ZDAbstractDocument::writeSafelyToURL(const std::string& path, const std::string& type,
+                                                 kit::SaveOperation operation) {
+    if (operation == kit::SaveOperation::SaveTo) {
+        if (gHeadlessExport) return gHeadlessExport(*this, path, type);
+        // Without the export subsystem only the native format can be exported.
+        if (!isNativeDocumentType(type))
+            return fnd::Error(DravelErrorDomain, 1,
+                              "The document could not be exported as \"" + type + "\": this build exports only ZorvDravel documents.");
+        auto checked = checkTypeForWriting(path, type);
+        if (!checked) return checked;
+        return kit::Document::writeSafelyToURL(path, type, operation);
+    }
+    std::string writeType = type;
+    const auto& settings = portfolio_->exportSettings();
+    if ((settings->exportAreaType() == 4 || settings->useArtboardsForSaveOperation(static_cast<int>(saveOperation_))) &&
+        type == "com.zorvworks.zorvdravel.HTMLExport")
+        writeType = fnd::UserDefaults::standardUserDefaults().stringForKey("LastExportType");
+    auto checked = checkTypeForWriting(path, writeType);
+    fnd::Status result = checked ? kit::Document::writeSafelyToURL(path, writeType, operation) : checked;
+    settings->setIgnoreDocumentSettings(false);
+    settings->setForceMainThread(false);
+    return result;
+}
+
+fnd::Status ZDAbstractDocument::writeToURL(const std::string& path, const std::string& type,
+                                           kit::SaveOperation operation, const std::string& originalContentsPath) {
+    auto checked = checkTypeForWriting(path, type);
+    if (!checked) return checked;
+    if (!isNativeDocumentType(type))
+        return fnd::Error(DravelErrorDomain, 1, "ZorvDravel cannot write documents of type \"" + type + "\".");
+
+    // Export options apply to a save-to of a drawing and only for that write.
+    const auto& settings = portfolio_->exportSettings();
+    const bool exportOptions = operation == kit::SaveOperation::SaveTo && isDrawingType(type);
+    const int savedType = preferredFileType_;
+    const bool savedCompressed = saveCompressed_, savedReadOnly = readOnly_;
+    int exportType;
+    bool exportCompressed;
+    bool setFormat = false;
+    if (exportOptions) {
+        readOnly_ = settings->exportDravelReadOnly();
+        if (fileTypeAndCompressionForFormat(settings->dravelDocumentFormat(), exportType, exportCompressed)) {
+            preferredFileType_ = exportType;
+            saveCompressed_ = exportCompressed;
+            setFormat = true;
+        }
+    }
+    auto written = writeNative(path);
+    if (exportOptions) {
+        readOnly_ = savedReadOnly;
+        if (setFormat) {
+            preferredFileType_ = savedType;
+            saveCompressed_ = savedCompressed;
+        }
+        portfolio_->setReadOnly(readOnly_);
+    }
+    // A package keeps the version-control folders of the package it replaces.
+    if (written && operation == kit::SaveOperation::Save && !useFlatFile() && isDrawingType(type) &&
+        !originalContentsPath.empty())
+        copySourceControlFolders(originalContentsPath, path);
+    return written;
+}
+
+std::string ZDAbstractDocument::fileNameExtensionForType(const std::string& type, kit::SaveOperation operation) const {
+    if (type == fnd::TypeJPEG) return "jpg";
+    return kit::Document::fileNameExtensionForType(type, operation);
+}
+
+std::vector<std::string> ZDAbstractDocument::writableTypesForSaveOperation(kit::SaveOperation) const {
+    if (fileType().empty() || !isNativeDocumentType(fileType())) return {fnd::TypeDravel};
+    return {fileType()};
+}
+
+// ---- windows --------------------------------------------------------------------------
+
+void ZDAbstractDocument::makeWindowControllers() {
+    if (!windowControllers().empty() || !gWindowControllerFactory) return;
+    if (auto controller = gWindowControllerFactory(*this)) addWindowController(std::move(controller));
+}
+
+kit::Window* ZDAbstractDocument::windowForSheet() const { return kit::Document::windowForSheet(); }

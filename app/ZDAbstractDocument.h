@@ -1,20 +1,109 @@
 #pragma once
-// ZDAbstractDocument: the application's document class. For now it holds the
-// class side of importing: the table from file type to import filter that the
-// bundle registry fills at start-up, and the choice of a filter for a file.
+// ZDAbstractDocument: the application's document base class, over the
+// desktop layer's document. It holds the document's contents (the
+// portfolio), reads native files and (through the import-filter table) foreign
+// ones, writes the native format in each of its forms, and makes the
+// document window.
+//
+// The class side keeps the table from file type to import filter that the
+// bundle registry fills at start-up, and chooses a filter for a file.
+//
+// Document formats (tags of the format commands): 0 single file, 1 single
+// file compressed, 2 package, 3 zipped single file, 4 package compressed.
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "DravelShapes/NativeFormatDocument.h"
 #include "foundation/Value.h"
+#include "kit/Document.h"
 
 namespace fnd {
 class Bundle;
 }
 class ZDImportFilter;
+class ZDPortfolio;
 
-class ZDAbstractDocument {
+// Errors of the document layer.
+inline constexpr const char* DravelErrorDomain = "DravelErrorDomain";
+// Posted with the document as object after a successful revert.
+inline constexpr const char* DocumentRevertedNotification = "DocumentReverted";
+
+// True for the eight native types (drawing, stencil, template, diagram style;
+// single file or package) and the types conforming to them.
+bool isNativeDocumentType(const std::string& type);
+bool isDrawingType(const std::string& type);
+
+class ZDAbstractDocument : public kit::Document {
 public:
+    ~ZDAbstractDocument() override;
+
+    // ---- contents
+    const std::shared_ptr<ZDPortfolio>& portfolio() const { return portfolio_; }
+    const NativeDocumentInfo& documentInfo() const { return info_; }
+    // The window information the window controller stores (written with the document).
+    const fnd::Value& windowInfo() const { return info_.windowInfo; }
+    void setWindowInfo(fnd::Value info) { info_.windowInfo = std::move(info); }
+
+    bool isPalette() const;
+    bool isTemplate() const;
+    bool isDiagramStyle() const;
+    bool isResourceDocument() const { return isPalette() || isTemplate() || isDiagramStyle(); }
+    bool shouldEditPalette() const { return shouldEditPalette_; }
+    void setShouldEditPalette(bool on) { shouldEditPalette_ = on; }
+
+    // ---- file format
+    int preferredFileType() const { return preferredFileType_; }
+    void setPreferredFileType(int type, fnd::UndoManager* undoManager);
+    bool saveCompressed() const { return saveCompressed_; }
+    void setSaveCompressed(bool on, fnd::UndoManager* undoManager);
+    bool useFlatFile() const { return preferredFileType_ != NativeFileTypePackage; }
+    bool readOnly() const { return readOnly_; }
+    void setReadOnly(bool on) { readOnly_ = on; }
+    // The format code of the preferred file type and compression; 0..4.
+    int documentFormatForPreferredFileType() const;
+    // Sets both from a format code (other codes change nothing).
+    void setDocumentFormat(int code, fnd::UndoManager* undoManager);
+    static bool fileTypeAndCompressionForFormat(int code, int& fileType, bool& compressed);
+
+    // The save kind in progress (0 when none).
+    kit::SaveOperation saveOperation() const { return saveOperation_; }
+    void setSaveOperation(kit::SaveOperation op) { saveOperation_ = op; }
+
+    // Whether one file of the type holds every canvas.
+    static bool documentTypeSupportsMultipleModels(const std::string& type);
+
+    // ---- kit::Document
+    fnd::Status readFromURL(const std::string& path, const std::string& type) override;
+    fnd::Status writeSafelyToURL(const std::string& path, const std::string& type,
+                                 kit::SaveOperation operation) override;
+    fnd::Status writeToURL(const std::string& path, const std::string& type, kit::SaveOperation operation,
+                           const std::string& originalContentsPath) override;
+    fnd::Status revertToContentsOfURL(const std::string& path, const std::string& type) override;
+    bool autosavesInPlace() const override { return true; }
+    bool shouldRunSavePanelWithAccessoryView() const override { return false; }
+    std::string fileNameExtensionForType(const std::string& type, kit::SaveOperation operation) const override;
+    std::vector<std::string> writableTypesForSaveOperation(kit::SaveOperation operation) const override;
+    void makeWindowControllers() override;
+    kit::Window* windowForSheet() const override;
+
+    // The check that a native destination receives a native type.
+    fnd::Status checkTypeForWriting(const std::string& path, const std::string& type) const;
+    // Writes the native format at path with the document's options (no type check).
+    fnd::Status writeNative(const std::string& path);
+
+    // The headless export a save-to hands over to (installed by the export
+    // subsystem; the document's own native writer when none is).
+    using HeadlessExport = std::function<fnd::Status(ZDAbstractDocument& document, const std::string& path,
+                                                     const std::string& type)>;
+    static void setHeadlessExport(HeadlessExport exporter);
+
+    // Makes the document window controller (installed by the window subsystem).
+    using WindowControllerFactory = std::function<std::unique_ptr<kit::WindowController>(ZDAbstractDocument&)>;
+    static void setWindowControllerFactory(WindowControllerFactory factory);
+
     // The item kind under which import plug-ins list their filters.
     static constexpr const char* ImportFilterItemKind = "ZDAbstractDocument";
 
@@ -36,4 +125,22 @@ public:
 
     // Empties the filter table (tests).
     static void resetImportFiltersForTesting();
+
+    // Gives a document without canvases its first, empty canvas.
+    void makeDefaultContentsIfEmpty() { makeDefaultContents(); }
+
+protected:
+    // The class is abstract: only its subclasses are made.
+    ZDAbstractDocument();
+    // Builds contents for an untitled document: one empty canvas.
+    void makeDefaultContents();
+
+private:
+    std::shared_ptr<ZDPortfolio> portfolio_;
+    NativeDocumentInfo info_;
+    int preferredFileType_ = NativeFileTypeSingleFile;
+    bool saveCompressed_ = false;
+    bool readOnly_ = false;
+    bool shouldEditPalette_ = false;
+    kit::SaveOperation saveOperation_ = kit::SaveOperation::Save;
 };

@@ -1,5 +1,59 @@
 #include "app/ZDApplicationController.h"
 
+#include "DravelShapes/ModelNotifications.h"
 #include "app/DravelAppDelegate.h"
+#include "app/ZDAbstractDocument.h"
+#include "app/ZDBasicWindowController.h"
+#include "app/ZDDocumentController.h"
+#include "foundation/Log.h"
+#include "kit/Document.h"
+#include "kit/Pasteboard.h"
+#include "kit/WindowController.h"
 
-std::unique_ptr<DravelAppDelegate> ZDMakeApplicationController() { return std::make_unique<DravelAppDelegate>(); }
+namespace {
+
+// The program's controller: the rules of DravelAppDelegate answered by the
+// document controller, the pasteboards and the windows.
+class ApplicationController : public DravelAppDelegate {
+public:
+    ApplicationController() {
+        kit::DocumentController::setShared(std::make_unique<ZDDocumentController>());
+        ZDDocumentController::setDefaultTemplateProvider(
+            [this] { return defaultTemplateWithFallbackIfMissing(true); });
+        ZDAbstractDocument::setWindowControllerFactory([](ZDAbstractDocument& document) {
+            return std::unique_ptr<kit::WindowController>(std::make_unique<ZDBasicWindowController>(document));
+        });
+    }
+    ~ApplicationController() override { ZDDocumentController::setDefaultTemplateProvider(nullptr); }
+
+    void applicationOpenFiles(kit::Application&, const std::vector<std::string>& paths) override {
+        for (const auto& path : paths)
+            documents().openDocumentWithContentsOfURL(
+                path, true, [](std::shared_ptr<kit::Document>, bool, std::optional<fnd::Error> error) {
+                    if (error && !error->isUserCancelled()) kit::DocumentController::shared().presentError(*error);
+                });
+    }
+
+    kit::TerminateReply applicationShouldTerminate(kit::Application& app) override {
+        if (!documents().hasEditedDocuments()) return kit::TerminateReply::Now;
+        documents().reviewUnsavedDocuments(
+            [&app](bool shouldTerminate) { app.replyToApplicationShouldTerminate(shouldTerminate); });
+        return kit::TerminateReply::Later;
+    }
+
+protected:
+    bool hasTopmostDocument() const override { return documents().topmostDocument() != nullptr; }
+    void newDocumentFromTemplate(const std::string& path) override { documents().newDocumentFromTemplate(path); }
+
+    void clearGraphicsPasteboards() override {
+        for (kit::Pasteboard* board : {&kit::Pasteboard::withName(kit::PasteboardNameDrag), &kit::Pasteboard::general()})
+            if (!board->availableTypeFromArray({GraphicsPasteboardType}).empty()) board->clearContents();
+    }
+
+private:
+    static ZDDocumentController& documents() { return *ZDDocumentController::sharedController(); }
+};
+
+}  // namespace
+
+std::unique_ptr<DravelAppDelegate> ZDMakeApplicationController() { return std::make_unique<ApplicationController>(); }

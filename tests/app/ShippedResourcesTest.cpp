@@ -17,8 +17,12 @@ TEST(ShippedResources, RegeneratingChangesNothing) {
     const fs::path shipped = fs::path(ZD_SOURCE_DIR) / "resources";
     for (const auto& p : ZDShippedResourcePaths()) {
         ASSERT_TRUE(fs::exists(shipped / p)) << p << " is not in resources/: run generate_resources";
-        EXPECT_EQ(apptest::readFile(out / p), apptest::readFile(shipped / p))
-            << p << " differs from what the model writes now: run generate_resources and commit the result";
+        const std::string now = apptest::readFile(out / p), kept = apptest::readFile(shipped / p);
+        if (now == kept) continue;
+        std::size_t at = 0;
+        while (at < now.size() && at < kept.size() && now[at] == kept[at]) ++at;
+        ADD_FAILURE() << p << " differs from what the model writes now (from byte " << at
+                      << "): run generate_resources <repository>/resources and commit the result";
     }
 }
 

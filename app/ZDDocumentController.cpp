@@ -1,0 +1,296 @@
+#include "app/ZDDocumentController.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/ZDDocumentOpening.h"
+#include "app/ZDDravelDocument.h"
+#include "foundation/FileTypes.h"
+#include "foundation/Log.h"
+#include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
+#include "kit/Alert.h"
+#include "kit/Application.h"
+#include "kit/DialogSupport.h"
+#include "kit/Document.h"
+#include "kit/Menu.h"
+#include "kit/Window.h"
+#include "kit/WindowController.h"
+#include "kit/Workspace.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::function<std::string()> gDefaultTemplate;
+std::function<void(const std::vector<std::string>&)> gShortcutImporter;
+
+const char* const NativeTypes[] = {fnd::TypeDravel,        fnd::TypeDravelPackage,   fnd::TypeStencil,
+                                   fnd::TypeStencilPackage, fnd::TypeTemplate,       fnd::TypeTemplatePackage,
+                                   fnd::TypeDiagramStyle,   fnd::TypeDiagramStylePackage};
+
+// Calls the completion in a later turn of the main run loop, never inside the
+// call that started the open.
+void answerLater(const kit::DocumentController::OpenCompletion& completion, fnd::Error error) {
+    if (!completion) return;
+    kit::dialogs::later([completion, error] { completion(nullptr, false, error); });
+}
+
+std::string fill(std::string format, const std::string& value) {
+    if (auto at = format.find("%@"); at != std::string::npos) format.replace(at, 2, value);
+    return format;
+}
+
+}  // namespace
+
+ZDDocumentController::ZDDocumentController() {
+    for (const char* type : NativeTypes)
+        registerDocumentClass(type, [type] {
+            auto doc = std::make_shared<ZDDravelDocument>();
+            doc->setFileType(type);
+            return std::static_pointer_cast<kit::Document>(doc);
+        });
+    setDefaultType(fnd::TypeDravel);
+}
+
+ZDDocumentController::~ZDDocumentController() = default;
+
+ZDDocumentController* ZDDocumentController::sharedController() {
+    return dynamic_cast<ZDDocumentController*>(&kit::DocumentController::shared());
+}
+
+void ZDDocumentController::setDefaultTemplateProvider(std::function<std::string()> provider) {
+    gDefaultTemplate = std::move(provider);
+}
+void ZDDocumentController::setShortcutImporter(std::function<void(const std::vector<std::string>&)> importer) {
+    gShortcutImporter = std::move(importer);
+}
+
+bool ZDDocumentController::isOpening(const std::string& path) const {
+    return std::find(openingURLs_.begin(), openingURLs_.end(), path) != openingURLs_.end();
+}
+
+// ---- opening --------------------------------------------------------------------------
+
+void ZDDocumentController::openDocumentWithContentsOfURL(const std::string& pathOrURL, bool display,
+                                                         OpenCompletion completion) {
+    if (pathOrURL.find("://") != std::string::npos && pathOrURL.rfind("file://", 0) != 0) {
+        kit::DocumentController::openDocumentWithContentsOfURL(pathOrURL, display, std::move(completion));
+        return;
+    }
+    std::string path = pathOrURL.rfind("file://", 0) == 0 ? pathOrURL.substr(7) : pathOrURL;
+    path = zd::pathResolvingNetworkAutomount(path);
+
+    if (isOpening(path)) {
+        answerLater(completion, fnd::Error::userCancelled());
+        return;
+    }
+
+    zd::OpenDecision decision = zd::decideOpenRoute(path);
+    switch (decision.route) {
+    case zd::OpenRoute::Volume:
+        answerLater(completion, fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadUnknownError,
+                                           fill(fnd::localizedString("\"%@\" is a volume and cannot be opened."),
+                                                fs::path(path).filename().string())));
+        return;
+    case zd::OpenRoute::ShortcutSet:
+        if (gShortcutImporter) gShortcutImporter({path});
+        answerLater(completion, fnd::Error::userCancelled());
+        return;
+    case zd::OpenRoute::FolderWithXcodeProjects: {
+        auto texts = zd::xcodeFolderAlertTexts();
+        kit::Alert alert;
+        alert.setAlertStyle(kit::AlertStyle::Informational);
+        alert.setMessageText(texts.message);
+        alert.setInformativeText(texts.informative);
+        for (const auto& b : texts.buttons) alert.addButtonWithTitle(b);
+        kit::ModalResponse response = alert.runModal();
+        if (response == kit::AlertSecondButtonReturn) {
+            for (const auto& project : decision.xcodeProjects)
+                kit::DocumentController::openDocumentWithContentsOfURL(project, display, completion);
+        } else if (response == kit::AlertFirstButtonReturn) {
+            kit::DocumentController::openDocumentWithContentsOfURL(path, display, completion);
+        } else {
+            answerLater(completion, fnd::Error::userCancelled());
+        }
+        return;
+    }
+    case zd::OpenRoute::XcodeProjectFile: {
+        kit::Alert alert;
+        alert.setAlertStyle(kit::AlertStyle::Warning);
+        alert.setMessageText(zd::xcodeProjectFileAlertMessage());
+        alert.addButtonWithTitle(fnd::localizedString("OK"));
+        (void)alert.runModal();
+        answerLater(completion, fnd::Error::userCancelled());
+        return;
+    }
+    case zd::OpenRoute::Platform:
+        break;
+    }
+    openOnPlatformRoad(path, display, std::move(completion));
+}
+
+void ZDDocumentController::openOnPlatformRoad(const std::string& path, bool display, OpenCompletion completion) {
+    const bool previousDoNotAdd = doNotAddToRecent_;
+    if (!display) doNotAddToRecent_ = true;
+    openingURLs_.push_back(path);
+    kit::DocumentController::openDocumentWithContentsOfURL(
+        path, display,
+        [this, path, display, previousDoNotAdd, completion](std::shared_ptr<kit::Document> doc, bool already,
+                                                            std::optional<fnd::Error> error) {
+            if (doc) {
+                auto* zdoc = dynamic_cast<ZDAbstractDocument*>(doc.get());
+                if (display && zdoc && zdoc->isResourceDocument()) zdoc->setShouldEditPalette(true);
+            }
+            openingURLs_.erase(std::remove(openingURLs_.begin(), openingURLs_.end(), path), openingURLs_.end());
+            doNotAddToRecent_ = previousDoNotAdd;
+            if (!completion) return;
+            if (doc) {
+                completion(doc, already, error);
+            } else {
+                fnd::Error platform = error.value_or(fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadUnknownError));
+                completion(nullptr, already, zd::rewordedOpenError(platform, zd::standardizedPath(path)));
+            }
+        });
+}
+
+fnd::Result<std::shared_ptr<kit::Document>> ZDDocumentController::makeDocumentWithContentsOfURL(
+    const std::string& path, const std::string& type) {
+    return kit::DocumentController::makeDocumentWithContentsOfURL(path, type);
+}
+
+fnd::Result<std::string> ZDDocumentController::typeForContentsOfURL(const std::string& path) {
+    if (path.empty()) return fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadInvalidFileNameError);
+    return kit::DocumentController::typeForContentsOfURL(path);
+}
+
+// ---- untitled documents ------------------------------------------------------------------
+
+fnd::Result<std::shared_ptr<kit::Document>> ZDDocumentController::makeUntitledDocumentOfType(const std::string& given) {
+    const std::string type = given == "ZorvDravel Format" ? std::string(fnd::TypeDravel) : given;
+    auto doc = std::make_shared<ZDDravelDocument>();
+    doc->setFileType(type);
+    if (isDrawingType(type)) {
+        const std::string templatePath = gDefaultTemplate ? gDefaultTemplate() : std::string();
+        if (!templatePath.empty()) {
+            auto read = doc->readFromURL(templatePath, fnd::TypeDravel);
+            doc->setFileType(type);
+            if (!read && read.error().code == fnd::FileReadNoSuchFileError) return read.error();
+        }
+    }
+    doc->makeDefaultContentsIfEmpty();
+    // New documents are zipped single files.
+    doc->setPreferredFileType(NativeFileTypeZippedSingleFile, nullptr);
+    doc->setSaveCompressed(false, nullptr);
+    return std::static_pointer_cast<kit::Document>(doc);
+}
+
+void ZDDocumentController::newDocumentFromTemplate(const std::string& templatePath) {
+    if (templatePath.empty()) {
+        newDocument(nullptr);
+        return;
+    }
+    auto doc = std::make_shared<ZDDravelDocument>();
+    doc->setFileType(fnd::TypeDravel);
+    auto read = doc->readFromURL(templatePath, fnd::TypeDravel);
+    if (!read) {
+        if (read.error().code == fnd::FileReadNoSuchFileError || read.error().code == fnd::FileNoSuchFileError) {
+            fnd::logf("Unable to load template from %s", templatePath.c_str());
+            newDocument(nullptr);
+        } else {
+            presentError(read.error());
+        }
+        return;
+    }
+    doc->setPreferredFileType(NativeFileTypeZippedSingleFile, nullptr);
+    doc->setSaveCompressed(false, nullptr);
+    const auto templateType = fnd::typeForFile(templatePath, true);
+    addDocument(doc);
+    if (templateType.ok() && (fnd::typeConformsTo(*templateType, fnd::TypeStencil) ||
+                              fnd::typeConformsTo(*templateType, fnd::TypeStencilPackage))) {
+        doc->setShouldEditPalette(true);
+        doc->setReadOnly(false);
+    }
+    doc->makeWindowControllers();
+    doc->showWindows();
+}
+
+// ---- the front document ---------------------------------------------------------------------
+
+ZDAbstractDocument* ZDDocumentController::topmostDocument() const {
+    if (!kit::Application::exists()) return nullptr;
+    const auto order = kit::Application::shared().orderedWindows();
+    long best = 100000;
+    ZDAbstractDocument* found = nullptr;
+    for (const auto& d : documents()) {
+        auto* doc = dynamic_cast<ZDAbstractDocument*>(d.get());
+        if (!doc || doc->windowControllers().empty()) continue;
+        auto& controller = *doc->windowControllers().front();
+        if (!controller.isWindowLoaded()) continue;
+        kit::Window* w = controller.window();
+        auto it = std::find(order.begin(), order.end(), w);
+        if (it == order.end()) continue;
+        long position = it - order.begin();
+        if (position < best) {
+            best = position;
+            found = doc;
+        }
+    }
+    return found;
+}
+
+// ---- commands ---------------------------------------------------------------------------
+
+void ZDDocumentController::changeDocumentFormat(kit::Object* sender) {
+    ZDAbstractDocument* doc = topmostDocument();
+    auto* item = dynamic_cast<kit::MenuItem*>(sender);
+    if (!doc || !item) return;
+    doc->setDocumentFormat(static_cast<int>(item->tag()), doc->undoManager());
+}
+
+void ZDDocumentController::moveTopDocumentToTrash(kit::Object*) {
+    ZDAbstractDocument* doc = topmostDocument();
+    if (!doc || doc->fileURL().empty()) return;
+    auto alert = std::make_shared<kit::Alert>();
+    alert->setMessageText(fill(fnd::localizedString("Close \"%@\" and move it to the trash?"), doc->displayName()));
+    alert->addButtonWithTitle(fnd::localizedString("Move to Trash"));
+    alert->addButtonWithTitle(fnd::localizedString("Cancel"));
+    std::weak_ptr<kit::Document> weak = doc->shared_from_this();
+    alert->beginSheetModalForWindow(doc->windowForSheet(), [this, weak, alert](kit::ModalResponse response) {
+        auto held = weak.lock();
+        if (!held || response != kit::AlertFirstButtonReturn) return;
+        auto moved = kit::Workspace::shared().recycleURLs({held->fileURL()});
+        if (moved) held->close();
+        else presentError(moved.error());
+    });
+}
+
+const kit::ActionTable& ZDDocumentController::actionTable() const {
+    static const kit::ActionTable table = kit::ActionTable::of<ZDDocumentController>(
+        kit::DocumentController::actionTable(),
+        {{"changeDocumentFormat:", &ZDDocumentController::changeDocumentFormat},
+         {"moveTopDocumentToTrash:", &ZDDocumentController::moveTopDocumentToTrash}});
+    return table;
+}
+
+bool ZDDocumentController::validateUserInterfaceItem(const kit::UserInterfaceItem& item) {
+    static const kit::Selector trash("moveTopDocumentToTrash:"), format("changeDocumentFormat:");
+    if (item.action() == trash) {
+        ZDAbstractDocument* doc = topmostDocument();
+        return doc && !doc->fileURL().empty();
+    }
+    if (item.action() == format) {
+        ZDAbstractDocument* doc = topmostDocument();
+        if (!doc) return false;
+        const long tag = item.tag();
+        const long current = doc->documentFormatForPreferredFileType();
+        // Menu items: the check mark, and the legacy formats shown only while current.
+        if (auto* menuItem = const_cast<kit::MenuItem*>(dynamic_cast<const kit::MenuItem*>(&item))) {
+            menuItem->setState(tag == current ? kit::ControlState::On : kit::ControlState::Off);
+            if (tag >= 0 && tag <= 2) menuItem->setHidden(tag != current);
+        }
+        if (tag >= 0 && tag <= 2) return tag == current;
+        return tag == 3 || tag == 4;
+    }
+    return kit::DocumentController::validateUserInterfaceItem(item);
+}

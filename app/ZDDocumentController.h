@@ -1,0 +1,58 @@
+#pragma once
+// ZDDocumentController: the application's document controller. It opens
+// files with the application's own rules before the desktop layer's road
+// (volumes, keyboard-shortcut sets, folders holding Xcode projects, Xcode
+// project files, URLs already being opened), rewords open failures, makes
+// untitled documents from the default template and runs the document
+// commands (format change, move to Trash).
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/DocumentController.h"
+
+class ZDAbstractDocument;
+
+class ZDDocumentController : public kit::DocumentController {
+public:
+    ZDDocumentController();
+    ~ZDDocumentController() override;
+
+    // The shared controller when it is a ZDDocumentController.
+    static ZDDocumentController* sharedController();
+
+    void openDocumentWithContentsOfURL(const std::string& path, bool display, OpenCompletion completion) override;
+    fnd::Result<std::shared_ptr<kit::Document>> makeDocumentWithContentsOfURL(const std::string& path,
+                                                                             const std::string& type) override;
+    fnd::Result<std::string> typeForContentsOfURL(const std::string& path) override;
+    fnd::Result<std::shared_ptr<kit::Document>> makeUntitledDocumentOfType(const std::string& type) override;
+
+    // A new drawing from the template (the platform's New without one); shown.
+    void newDocumentFromTemplate(const std::string& templatePath);
+
+    // The document whose first window is frontmost, or null.
+    ZDAbstractDocument* topmostDocument() const;
+
+    // The default template the untitled documents start from (the application
+    // controller answers it with its fallback).
+    static void setDefaultTemplateProvider(std::function<std::string()> provider);
+    // Imports keyboard-shortcut set files (the preferences subsystem installs it).
+    static void setShortcutImporter(std::function<void(const std::vector<std::string>& paths)> importer);
+
+    bool isOpening(const std::string& path) const;
+    bool doNotAddToRecent() const { return doNotAddToRecent_; }
+
+    // ---- commands
+    void changeDocumentFormat(kit::Object* sender);
+    void moveTopDocumentToTrash(kit::Object* sender);
+    const kit::ActionTable& actionTable() const override;
+    bool validateUserInterfaceItem(const kit::UserInterfaceItem& item) override;
+
+private:
+    void openOnPlatformRoad(const std::string& path, bool display, OpenCompletion completion);
+
+    std::vector<std::string> openingURLs_;
+    bool doNotAddToRecent_ = false;
+};

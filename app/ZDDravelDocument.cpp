@@ -1,0 +1,33 @@
+#include "app/ZDDravelDocument.h"
+
+#include "foundation/Strings.h"
+
+ZDDravelDocument::ZDDravelDocument() = default;
+ZDDravelDocument::~ZDDravelDocument() = default;
+
+std::shared_ptr<ZDDravelDocument> ZDDravelDocument::makeEmptyDocument(const std::string& type) {
+    auto doc = std::make_shared<ZDDravelDocument>();
+    doc->setFileType(type);
+    doc->makeDefaultContents();
+    return doc;
+}
+
+void ZDDravelDocument::possiblyCreateLoadWarning(const std::vector<fnd::Error>& warnings) {
+    if (warnings.empty()) return;
+    loadWarnings_.insert(loadWarnings_.end(), warnings.begin(), warnings.end());
+}
+
+std::string ZDDravelDocument::loadWarningTitle() const {
+    std::string format = fnd::localizedString("There was a problem while loading \"%@\".");
+    if (auto at = format.find("%@"); at != std::string::npos) format.replace(at, 2, displayName());
+    return format;
+}
+
+std::string ZDDravelDocument::loadWarningText() const {
+    std::string text;
+    for (std::size_t i = 0; i < loadWarnings_.size(); ++i) {
+        if (i) text += "\n";
+        text += loadWarnings_[i].localizedDescription;
+    }
+    return text;
+}

@@ -1,0 +1,384 @@
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+#include "DravelShapes/NativeFormat.h"
+#include "DravelShapes/NativeFormatDocument.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDExportSettings.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "app/ZDDocumentController.h"
+#include "app/ZDDravelDocument.h"
+#include "foundation/FileTypes.h"
+#include "foundation/Log.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/UndoManager.h"
+#include "kit/Alert.h"
+#include "kit/Application.h"
+#include "kit/TestHooks.h"
+
+namespace fs = std::filesystem;
+using apptest::readFile;
+using apptest::writeFile;
+
+namespace {
+
+// A portfolio of one canvas holding `graphics` rectangles.
+void fillPortfolio(ZDPortfolio& p, int graphics) {
+    auto canvas = p.models().empty() ? p.addModelWithUndoManager(nullptr) : p.models().front();
+    for (int i = 0; i < graphics; ++i)
+        canvas->addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {10.0 + 20 * i, 10, 15, 15}), nullptr);
+}
+
+void writeSample(const fs::path& path, int code, int graphics = 1) {
+    ZDPortfolio p;
+    fillPortfolio(p, graphics);
+    int type;
+    bool compressed;
+    ASSERT_TRUE(ZDAbstractDocument::fileTypeAndCompressionForFormat(code, type, compressed));
+    ASSERT_TRUE(writePortfolio(p, path.string(), NativeWriteOptions{type, compressed}));
+}
+
+std::size_t graphicCount(const ZDAbstractDocument& doc) {
+    const auto& models = doc.portfolio()->models();
+    return models.empty() ? 0 : models.front()->graphics().size();
+}
+
+int formatOnDisk(const fs::path& path) {
+    ZDPortfolio p;
+    NativeReadInfo info;
+    if (!readPortfolio(p, path.string(), nullptr, &info)) return -1;
+    if (info.fileType == NativeFileTypePackage) return info.compressed ? 4 : 2;
+    if (info.fileType == NativeFileTypeZippedSingleFile) return 3;
+    return info.compressed ? 1 : 0;
+}
+
+class DocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override { kit::Application::shared(); }
+    void TearDown() override {
+        setNativeWriteFaultInjector({});
+        kit::testing::setAlertResponder(nullptr);
+        ZDDocumentController::setShortcutImporter(nullptr);
+        ZDDocumentController::setDefaultTemplateProvider(nullptr);
+    }
+
+    struct Opened {
+        int calls = 0;
+        std::shared_ptr<kit::Document> document;
+        std::optional<fnd::Error> error;
+    };
+    Opened open(const fs::path& path, bool display = false) {
+        auto result = std::make_shared<Opened>();
+        controller.openDocumentWithContentsOfURL(path.string(), display,
+                                                 [result](std::shared_ptr<kit::Document> d, bool, std::optional<fnd::Error> e) {
+                                                     ++result->calls;
+                                                     result->document = d;
+                                                     result->error = e;
+                                                 });
+        EXPECT_EQ(result->calls, 0) << "the completion must come later, not inside the call";
+        kit::Application::shared().processEvents();
+        return *result;
+    }
+    std::optional<fnd::Error> save(ZDAbstractDocument& doc, const fs::path& path, kit::SaveOperation op,
+                                   const std::string& type = fnd::TypeDravel) {
+        std::optional<fnd::Error> out;
+        bool called = false;
+        doc.saveToURL(path.string(), type, op, [&](std::optional<fnd::Error> e) {
+            called = true;
+            out = e;
+        });
+        kit::Application::shared().processEvents();
+        EXPECT_TRUE(called);
+        return out;
+    }
+
+    apptest::TempHome home;
+    ZDDocumentController controller;
+};
+
+TEST_F(DocumentTest, OpensNativeFilesInEveryForm) {
+    for (int code = 0; code <= 4; ++code) {
+        const fs::path path = home.root() / fnd::stringWithFormat("form%d.dravel", code);
+        writeSample(path, code, 2);
+        Opened opened = open(path);
+        ASSERT_TRUE(opened.document) << code << ": " << (opened.error ? opened.error->message() : "");
+        auto* doc = dynamic_cast<ZDDravelDocument*>(opened.document.get());
+        ASSERT_TRUE(doc) << code;
+        EXPECT_EQ(graphicCount(*doc), 2u) << code;
+        EXPECT_EQ(doc->documentFormatForPreferredFileType(), code) << code;
+        EXPECT_EQ(doc->fileURL(), path.string());
+    }
+}
+
+TEST_F(DocumentTest, SaveSaveAsSaveToAndAutosaveInEachFormat) {
+    for (int code = 0; code <= 4; ++code) {
+        SCOPED_TRACE(code);
+        auto doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
+        fillPortfolio(*doc->portfolio(), 1);
+        doc->setDocumentFormat(code, nullptr);
+        const fs::path dir = home.root() / fnd::stringWithFormat("f%d", code);
+        fs::create_directories(dir);
+
+        EXPECT_FALSE(save(*doc, dir / "a.dravel", kit::SaveOperation::SaveAs));
+        EXPECT_EQ(doc->fileURL(), (dir / "a.dravel").string());
+        EXPECT_EQ(formatOnDisk(dir / "a.dravel"), code);
+
+        fillPortfolio(*doc->portfolio(), 1);
+        EXPECT_FALSE(save(*doc, dir / "a.dravel", kit::SaveOperation::Save));
+        ZDPortfolio back;
+        ASSERT_TRUE(readPortfolio(back, (dir / "a.dravel").string()));
+        EXPECT_EQ(back.models().front()->graphics().size(), 2u);
+
+        // Save-to writes a copy and the document keeps its file.
+        EXPECT_FALSE(save(*doc, dir / "copy.dravel", kit::SaveOperation::SaveTo));
+        EXPECT_EQ(doc->fileURL(), (dir / "a.dravel").string());
+        EXPECT_TRUE(fs::exists(dir / "copy.dravel"));
+
+        fillPortfolio(*doc->portfolio(), 1);
+        EXPECT_FALSE(save(*doc, dir / "a.dravel", kit::SaveOperation::AutosaveInPlace));
+        ZDPortfolio autosaved;
+        ASSERT_TRUE(readPortfolio(autosaved, (dir / "a.dravel").string()));
+        EXPECT_EQ(autosaved.models().front()->graphics().size(), 3u);
+        EXPECT_EQ(formatOnDisk(dir / "a.dravel"), code);
+    }
+}
+
+TEST_F(DocumentTest, FailedSaveLeavesThePreviousFileIntact) {
+    for (int code : {0, 2, 3, 4}) {
+        SCOPED_TRACE(code);
+        const fs::path path = home.root() / fnd::stringWithFormat("keep%d.dravel", code);
+        writeSample(path, code, 1);
+        Opened opened = open(path);
+        auto* doc = dynamic_cast<ZDAbstractDocument*>(opened.document.get());
+        ASSERT_TRUE(doc);
+        fillPortfolio(*doc->portfolio(), 3);
+        setNativeWriteFaultInjector([](std::string_view step) -> fnd::Status {
+            if (step == "temporary-written") return fnd::Error(fnd::PosixErrorDomain, ENOSPC, "disk full");
+            return {};
+        });
+        auto error = save(*doc, path, kit::SaveOperation::Save);
+        setNativeWriteFaultInjector({});
+        EXPECT_TRUE(error.has_value());
+        ZDPortfolio back;
+        ASSERT_TRUE(readPortfolio(back, path.string()));
+        EXPECT_EQ(back.models().front()->graphics().size(), 1u);
+        // No scratch files are left beside it.
+        for (const auto& e : fs::directory_iterator(home.root()))
+            EXPECT_EQ(e.path().filename().string().find(".saving-"), std::string::npos) << e.path();
+    }
+}
+
+TEST_F(DocumentTest, PackageReplacesASingleFileOnlyOnceItIsComplete) {
+    const fs::path path = home.root() / "switch.dravel";
+    writeSample(path, 0, 1);
+    Opened opened = open(path);
+    auto* doc = dynamic_cast<ZDAbstractDocument*>(opened.document.get());
+    ASSERT_TRUE(doc);
+    doc->setDocumentFormat(4, nullptr);
+    fillPortfolio(*doc->portfolio(), 1);
+    setNativeWriteFaultInjector([](std::string_view step) -> fnd::Status {
+        if (step == "temporary-written") return fnd::Error(fnd::PosixErrorDomain, EIO, "failed");
+        return {};
+    });
+    EXPECT_TRUE(save(*doc, path, kit::SaveOperation::Save).has_value());
+    setNativeWriteFaultInjector({});
+    EXPECT_TRUE(fs::is_regular_file(path));
+    EXPECT_EQ(formatOnDisk(path), 0);
+
+    EXPECT_FALSE(save(*doc, path, kit::SaveOperation::Save));
+    EXPECT_TRUE(fs::is_directory(path));
+    EXPECT_EQ(formatOnDisk(path), 4);
+}
+
+TEST_F(DocumentTest, PackageKeepsItsVersionControlFolders) {
+    const fs::path path = home.root() / "tracked.dravel";
+    writeSample(path, 2, 1);
+    writeFile(path / ".git/HEAD", "ref: refs/heads/main\n");
+    Opened opened = open(path);
+    auto* doc = dynamic_cast<ZDAbstractDocument*>(opened.document.get());
+    ASSERT_TRUE(doc);
+    fillPortfolio(*doc->portfolio(), 1);
+    EXPECT_FALSE(save(*doc, path, kit::SaveOperation::Save));
+    EXPECT_EQ(readFile(path / ".git/HEAD"), "ref: refs/heads/main\n");
+}
+
+TEST_F(DocumentTest, NativeDestinationRefusesAForeignType) {
+    auto doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
+    const fs::path path = home.root() / "image.dravel";
+    auto error = save(*doc, path, kit::SaveOperation::SaveAs, fnd::TypePNG);
+    ASSERT_TRUE(error.has_value());
+    fnd::Error e = *error;
+    while (e.domain != DravelErrorDomain && e.underlying) e = *e.underlying;
+    EXPECT_EQ(e.domain, DravelErrorDomain);
+    EXPECT_EQ(e.code, 1);
+    EXPECT_NE(e.localizedDescription.find("image.dravel"), std::string::npos);
+    EXPECT_NE(e.localizedDescription.find(fnd::TypePNG), std::string::npos);
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(DocumentTest, ExportThatCannotBeMadeReportsItsFailure) {
+    auto doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
+    auto error = save(*doc, home.root() / "out.svg", kit::SaveOperation::SaveTo, fnd::TypeSVG);
+    EXPECT_TRUE(error.has_value());
+    EXPECT_FALSE(fs::exists(home.root() / "out.svg"));
+}
+
+TEST_F(DocumentTest, NativeExportUsesTheExportFormatAndLeavesTheDocumentsOwn) {
+    auto doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
+    doc->setDocumentFormat(1, nullptr);
+    doc->portfolio()->exportSettings()->setDravelDocumentFormat(3);
+    doc->portfolio()->exportSettings()->setExportDravelReadOnly(true);
+    EXPECT_FALSE(save(*doc, home.root() / "zipped.dravel", kit::SaveOperation::SaveTo));
+    EXPECT_EQ(formatOnDisk(home.root() / "zipped.dravel"), 3);
+    EXPECT_EQ(doc->documentFormatForPreferredFileType(), 1);
+    EXPECT_FALSE(doc->readOnly());
+    ZDPortfolio back;
+    ASSERT_TRUE(readPortfolio(back, (home.root() / "zipped.dravel").string()));
+    EXPECT_TRUE(back.readOnly());
+}
+
+TEST_F(DocumentTest, RevertReadsTheFileAgainAndTellsTheWindows) {
+    const fs::path path = home.root() / "revert.dravel";
+    writeSample(path, 0, 1);
+    Opened opened = open(path);
+    auto* doc = dynamic_cast<ZDAbstractDocument*>(opened.document.get());
+    ASSERT_TRUE(doc);
+    fillPortfolio(*doc->portfolio(), 2);
+    int reverted = 0;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+        DocumentRevertedNotification, doc, [&](const fnd::Notification&) { ++reverted; });
+    ASSERT_TRUE(doc->revertToContentsOfURL(path.string(), fnd::TypeDravel));
+    EXPECT_EQ(graphicCount(*doc), 1u);
+    EXPECT_EQ(reverted, 1);
+    // A failed revert posts nothing.
+    EXPECT_FALSE(doc->revertToContentsOfURL((home.root() / "gone.dravel").string(), fnd::TypeDravel));
+    EXPECT_EQ(reverted, 1);
+}
+
+TEST_F(DocumentTest, FailingFileGetsTheRewordedError) {
+    const fs::path path = home.root() / "Broken.dravel";
+    writeFile(path, "<?xml version=\"1.0\"?><plist><dict><key>Sheets</key><string>");
+    Opened opened = open(path);
+    EXPECT_EQ(opened.calls, 1);
+    EXPECT_FALSE(opened.document);
+    ASSERT_TRUE(opened.error.has_value());
+    EXPECT_EQ(opened.error->localizedDescription,
+              "The document \"Broken.dravel\" could not be opened. If this document was created by a newer version "
+              "of ZorvDravel, it may use a format that this version of ZorvDravel does not understand.");
+    EXPECT_TRUE(controller.documents().empty());
+}
+
+TEST_F(DocumentTest, SecondRequestWhileOpeningIsCancelled) {
+    const fs::path path = home.root() / "twice.dravel";
+    writeSample(path, 0);
+    int calls = 0;
+    std::vector<bool> cancelled;
+    auto completion = [&](std::shared_ptr<kit::Document>, bool, std::optional<fnd::Error> e) {
+        ++calls;
+        cancelled.push_back(e && e->isUserCancelled());
+    };
+    controller.openDocumentWithContentsOfURL(path.string(), false, completion);
+    EXPECT_TRUE(controller.isOpening(path.string()));
+    controller.openDocumentWithContentsOfURL(path.string(), false, completion);
+    kit::Application::shared().processEvents();
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(std::count(cancelled.begin(), cancelled.end(), true), 1);
+    EXPECT_EQ(controller.documents().size(), 1u);
+    EXPECT_FALSE(controller.isOpening(path.string()));
+}
+
+TEST_F(DocumentTest, FoldersWithXcodeProjectsAskHowToImport) {
+    const fs::path folder = home.root() / "Code";
+    writeFile(folder / "A.xcodeproj/project.pbxproj", "x");
+    writeFile(folder / "B.xcodeproj/project.pbxproj", "x");
+    std::vector<std::string> buttons;
+    long answer = kit::AlertThirdButtonReturn;
+    kit::testing::setAlertResponder([&](const kit::Alert& a) {
+        buttons = a.buttonTitles();
+        return answer;
+    });
+    Opened cancelled = open(folder);
+    EXPECT_EQ(buttons, (std::vector<std::string>{"Import Folder Hierarchy", "Import Xcode Project", "Cancel"}));
+    ASSERT_TRUE(cancelled.error);
+    EXPECT_TRUE(cancelled.error->isUserCancelled());
+
+    // Each project goes its own way, with the completion called for each.
+    answer = kit::AlertSecondButtonReturn;
+    Opened projects = open(folder);
+    EXPECT_EQ(projects.calls, 2);
+}
+
+TEST_F(DocumentTest, KeyboardShortcutSetIsImportedAndOpensNoDocument) {
+    const fs::path path = home.root() / "Mine.dravel-shortcuts";
+    writeFile(path, "{}");
+    std::vector<std::string> imported;
+    ZDDocumentController::setShortcutImporter([&](const std::vector<std::string>& p) { imported = p; });
+    Opened opened = open(path);
+    EXPECT_EQ(imported, (std::vector<std::string>{path.string()}));
+    EXPECT_FALSE(opened.document);
+    EXPECT_TRUE(controller.documents().empty());
+}
+
+TEST_F(DocumentTest, UntitledDocumentsStartFromTheDefaultTemplate) {
+    const fs::path templ = home.root() / "Three.dvtemplate";
+    writeSample(templ, 0, 3);
+    ZDDocumentController::setDefaultTemplateProvider([&] { return templ.string(); });
+    auto made = controller.makeUntitledDocumentOfType("ZorvDravel Format");
+    ASSERT_TRUE(made.ok());
+    auto* doc = dynamic_cast<ZDAbstractDocument*>(made->get());
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(graphicCount(*doc), 3u);
+    EXPECT_EQ(doc->fileType(), fnd::TypeDravel);
+    EXPECT_TRUE(doc->fileURL().empty());
+    EXPECT_EQ(doc->preferredFileType(), NativeFileTypeZippedSingleFile);
+    EXPECT_EQ(doc->documentFormatForPreferredFileType(), 3);
+    EXPECT_TRUE(controller.documents().empty());
+
+    // A template file that went missing answers the missing-file error.
+    fs::remove(templ);
+    auto missing = controller.makeUntitledDocumentOfType(fnd::TypeDravel);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().code, fnd::FileReadNoSuchFileError);
+
+    // Resource types start empty, with one canvas.
+    auto stencil = controller.makeUntitledDocumentOfType(fnd::TypeStencil);
+    ASSERT_TRUE(stencil.ok());
+    auto* s = dynamic_cast<ZDAbstractDocument*>(stencil->get());
+    EXPECT_TRUE(s->isPalette());
+    EXPECT_EQ(s->portfolio()->models().size(), 1u);
+}
+
+TEST(DocumentFormats, CodesAndUndo) {
+    auto doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
+    fnd::UndoManager um;
+    for (int code = 0; code <= 4; ++code) {
+        doc->setDocumentFormat(code, nullptr);
+        EXPECT_EQ(doc->documentFormatForPreferredFileType(), code);
+    }
+    doc->setDocumentFormat(1, nullptr);
+    doc->setDocumentFormat(7, nullptr);
+    EXPECT_EQ(doc->documentFormatForPreferredFileType(), 1);
+    um.beginUndoGrouping();
+    doc->setDocumentFormat(4, &um);
+    um.endUndoGrouping();
+    EXPECT_EQ(doc->documentFormatForPreferredFileType(), 4);
+    um.undo();
+    EXPECT_EQ(doc->documentFormatForPreferredFileType(), 1);
+}
+
+TEST(DocumentTypes, NativeAndMultiCanvasTypes) {
+    EXPECT_TRUE(isNativeDocumentType(fnd::TypeTemplatePackage));
+    EXPECT_FALSE(isNativeDocumentType(fnd::TypePNG));
+    EXPECT_FALSE(isNativeDocumentType(""));
+    EXPECT_TRUE(ZDAbstractDocument::documentTypeSupportsMultipleModels(fnd::TypePDF));
+    EXPECT_TRUE(ZDAbstractDocument::documentTypeSupportsMultipleModels(fnd::TypeDravelPackage));
+    EXPECT_FALSE(ZDAbstractDocument::documentTypeSupportsMultipleModels(fnd::TypePNG));
+    EXPECT_FALSE(ZDAbstractDocument::documentTypeSupportsMultipleModels(""));
+    auto doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
+    EXPECT_EQ(doc->fileNameExtensionForType(fnd::TypeJPEG, kit::SaveOperation::SaveTo), "jpg");
+}
+
+}  // namespace
