@@ -1,0 +1,316 @@
+#include "canvas/GraphicView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDSelection.h"
+#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/DravelWindowController.h"
+#include "draw/Color.h"
+#include "draw/Context.h"
+#include "foundation/NotificationCenter.h"
+#include "kit/Event.h"
+#include "kit/Menu.h"
+#include "kit/Window.h"
+
+const float ZDMinZoom = 0.05f;
+const double ZDMaxZoom = 64.0;
+
+GraphicView::GraphicView(const draw::Rect& frame) : kit::View(frame) { setBounds({{0, 0}, frame.size}); }
+
+GraphicView::~GraphicView() = default;
+
+draw::Rect GraphicView::defaultGraphicViewFrame() { return {0, 0, 100, 100}; }
+
+const kit::ActionTable& GraphicView::actionTable() const {
+    static const kit::ActionTable table = kit::ActionTable::of<GraphicView>(
+        kit::View::actionTable(), {{"selectAll:", &GraphicView::selectAll},
+                                   {"delete:", &GraphicView::deleteSelection},
+                                   {"zoomIn:", &GraphicView::zoomIn},
+                                   {"zoomOut:", &GraphicView::zoomOut},
+                                   {"zoomTo100Percent:", &GraphicView::zoomTo100Percent},
+                                   {"previousZoom:", &GraphicView::previousZoom},
+                                   {"toggleFitInWindow:", &GraphicView::toggleFitInWindow}});
+    return table;
+}
+
+bool GraphicView::validateUserInterfaceItem(const kit::UserInterfaceItem& item) {
+    const kit::Selector a = item.action();
+    ZDSelection* sel = selection();
+    if (a == kit::Selector("delete:")) return sel && !sel->isEmpty() && !(viewModel_ && viewModel_->isReadOnly());
+    if (a == kit::Selector("selectAll:")) return graphModel() && !graphModel()->graphics().empty();
+    if (a == kit::Selector("zoomIn:")) return zoom_ < ZDMaxZoom;
+    if (a == kit::Selector("zoomOut:")) return zoom_ > ZDMinZoom;
+    return true;
+}
+
+void GraphicView::setViewModel(DravelViewModel* viewModel) {
+    if (viewModel == viewModel_) return;
+    viewModel_ = viewModel;
+    observeViewModel();
+    checkCanvasSize();
+    setNeedsDisplay(true);
+}
+
+void GraphicView::setGraphModel(ZDModel* model) {
+    model_ = model;
+    checkCanvasSize();
+    setNeedsDisplay(true);
+}
+
+void GraphicView::observeViewModel() {
+    observers_.clear();
+    if (!viewModel_) return;
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    observers_.push_back(center.addObserver(CurrentModelDidChangeNotification, viewModel_,
+                                            [this](const fnd::Notification&) {
+                                                checkCanvasSize();
+                                                setNeedsDisplay(true);
+                                            }));
+    observers_.push_back(center.addObserver(GraphicSelectionDidChangeNotification, nullptr,
+                                            [this](const fnd::Notification& n) {
+                                                if (n.object == selection()) setNeedsDisplay(true);
+                                            }));
+    for (const char* name : {ModelDidChangeNotification, GraphicsInvalidationNotification,
+                             StructuralChangeNotification, LayerDidChangeInModelNotification}) {
+        observers_.push_back(center.addObserver(name, nullptr, [this](const fnd::Notification& n) {
+            if (n.object == graphModel()) setNeedsDisplay(true);
+        }));
+    }
+}
+
+ZDModel* GraphicView::graphModel() const { return viewModel_ ? viewModel_->currentModel().get() : model_; }
+
+ZDSelection* GraphicView::selection() const { return viewModel_ ? viewModel_->currentSelection().get() : nullptr; }
+
+DravelWindowController* GraphicView::dravelWindowController() const {
+    return window() ? dynamic_cast<DravelWindowController*>(window()->windowController()) : nullptr;
+}
+
+ZDLayer* GraphicView::activeLayer() const { return graphModel() ? graphModel()->activeLayer() : nullptr; }
+
+void GraphicView::setActiveLayer(ZDLayer* layer) {
+    ZDModel* m = graphModel();
+    if (!m || layer == m->activeLayer()) return;
+    if (m->indexOfLayer(layer) < 0) setNeedsDisplay(true);
+    m->setActiveLayer(layer);
+}
+
+std::vector<TextArea*> GraphicView::selectedEditableGraphics() const {
+    std::vector<TextArea*> out;
+    if (ZDSelection* s = selection())
+        for (auto& g : s->selectedGraphics())
+            if (auto* t = g->textArea()) out.push_back(t);
+    return out;
+}
+
+// ---- zoom and size
+
+void GraphicView::setZoom(double factor) {
+    if (!(factor > 0)) return;
+    factor = std::clamp(factor, static_cast<double>(ZDMinZoom), ZDMaxZoom);
+    draw::Rect visible = visibleRect();
+    zoom_ = factor;
+    if (viewModel_) viewModel_->setZoomLevel(factor);
+    relayout(doNotScroll_ || visible.isEmpty() ? nullptr : &visible);
+}
+
+double GraphicView::zoomLevelToFit() const {
+    kit::ScrollView* sv = enclosingScrollView();
+    if (!sv || drawingBounds_.size.width <= 0 || drawingBounds_.size.height <= 0) return 1.0;
+    draw::Size content = sv->contentSize();
+    return std::min(content.width / drawingBounds_.size.width, content.height / drawingBounds_.size.height);
+}
+
+double GraphicView::zoomLevelToFitOnCanvasGraphics() const {
+    ZDModel* m = graphModel();
+    kit::View* clip = superview();
+    if (!m || !clip) return 1.0;
+    draw::Rect r = m->finiteCanvasRect();
+    if (r.size.width <= 0 || r.size.height <= 0) return 1.0;
+    return std::min(clip->frame().size.width / r.size.width, clip->frame().size.height / r.size.height);
+}
+
+void GraphicView::checkCanvasSize() {
+    if (ZDModel* m = graphModel()) drawingBounds_ = m->drawingRectWithPageSize(m->pageSize(), m->canvasSizeIsMeasuredInPages());
+    relayout(nullptr);
+}
+
+void GraphicView::relayout(const draw::Rect* keepVisible) {
+    // At least as large as the clip view, so a small canvas sits on the
+    // view's own surround instead of leaving the clip view unpainted.
+    draw::Size size{std::ceil(drawingBounds_.size.width * zoom_), std::ceil(drawingBounds_.size.height * zoom_)};
+    draw::Point origin = drawingBounds_.origin;
+    if (kit::View* clip = superview()) {
+        draw::Size c = clip->frame().size;
+        // Centre the page in the room left over.
+        if (c.width > size.width) origin.x -= (c.width - size.width) / 2 / zoom_;
+        if (c.height > size.height) origin.y -= (c.height - size.height) / 2 / zoom_;
+        size.width = std::max(size.width, c.width);
+        size.height = std::max(size.height, c.height);
+    }
+    size.width = std::max(size.width, 1.0);
+    size.height = std::max(size.height, 1.0);
+    setFrameSize(size);
+    setBounds({origin, {size.width / zoom_, size.height / zoom_}});
+    if (keepVisible) scrollRectToVisible(*keepVisible);
+    setNeedsDisplay(true);
+}
+
+void GraphicView::updateForResize() {
+    if (viewModel_ && viewModel_->fitInWindow()) setZoom(zoomLevelToFit());
+    checkCanvasSize();
+}
+
+void GraphicView::snapRectToVisible(const draw::Rect& r) {
+    if (auto* clip = dynamic_cast<kit::ClipView*>(superview())) clip->scrollToPoint(convertRectToView(r, clip).origin);
+}
+
+void GraphicView::setRulersVisible(bool on) { rulersVisible_ = on; }
+
+void GraphicView::setNeedsDisplay(bool flag) {
+    if (flag && defersDisplay_) {
+        deferredDisplay_ = true;
+        return;
+    }
+    kit::View::setNeedsDisplay(flag);
+}
+
+void GraphicView::setDefersDisplay(bool on) {
+    defersDisplay_ = on;
+    if (!on && deferredDisplay_) {
+        deferredDisplay_ = false;
+        kit::View::setNeedsDisplay(true);
+    }
+}
+
+// ---- drawing
+
+void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
+    context.fillRect(dirty, draw::Color::calibratedRGB(0.82, 0.82, 0.84, 1));
+    ZDModel* m = graphModel();
+    if (!m) return;
+    draw::Rect page = m->drawingRectWithPageSize(m->pageSize(), m->canvasSizeIsMeasuredInPages());
+    context.fillRect(page, m->backgroundColor().value_or(draw::Color::whiteColor()));
+
+    ZDSelection* sel = selection();
+    ZDDrawingViewProperties props;
+    props.backingScale = window() ? window()->backingScaleFactor() : 1.0;
+    props.pixelsPerPoint = zoom_ * props.backingScale;
+    props.presentationMode = presentationMode_;
+    props.drawSelection = !presentationMode_ && sel;
+    props.selection = sel;
+    props.isSelected = [sel](const Graphic& g) { return sel && sel->graphicIsSelected(&g); };
+
+    if (auto& bg = m->canvasBackgroundGraphic()) bg->drawWithViewSettings(context, props);
+    // The lists are front first: draw from the back.
+    auto graphics = m->visibleGraphics(true);
+    for (auto it = graphics.rbegin(); it != graphics.rend(); ++it)
+        if (draw::intersectsRect((*it)->drawingBounds(), dirty)) (*it)->drawWithViewSettings(context, props);
+    if (props.drawSelection)
+        for (auto& g : sel->selectedGraphics()) {
+            g->drawSelection(context, props);
+            g->drawHandles(context, props);
+        }
+}
+
+void GraphicView::mouseDown(const kit::Event& e) {
+    if (window()) window()->makeFirstResponder(this);
+    ZDModel* m = graphModel();
+    ZDSelection* sel = selection();
+    if (!m || !sel) return;
+    draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
+    for (auto& g : m->visibleGraphics(false))
+        if (g->isHitByPoint(p, 3 / zoom_, false)) {
+            sel->clearAndSelectGraphic(g);
+            return;
+        }
+    sel->clearSelection();
+}
+
+// ---- actions
+
+void GraphicView::selectAll(kit::Object*) {
+    if (ZDModel* m = graphModel(); m && selection()) selection()->selectGraphics(m->visibleGraphics(false));
+}
+
+void GraphicView::deleteSelection(kit::Object*) {
+    ZDModel* m = graphModel();
+    ZDSelection* sel = selection();
+    if (!m || !sel || sel->isEmpty() || (viewModel_ && viewModel_->isReadOnly())) return;
+    std::vector<Graphic*> doomed;
+    for (auto& g : sel->selectedGraphics()) doomed.push_back(g.get());
+    sel->clearSelection();
+    m->removeGraphics(doomed, m->undoManager());
+}
+
+void GraphicView::zoomIn(kit::Object*) {
+    for (double step : zoomSteps_)
+        if (step > zoom_ + 1e-9) {
+            setZoom(step);
+            return;
+        }
+    setZoom(zoom_ * 2);
+}
+
+void GraphicView::zoomOut(kit::Object*) {
+    for (auto it = zoomSteps_.rbegin(); it != zoomSteps_.rend(); ++it)
+        if (*it < zoom_ - 1e-9) {
+            setZoom(*it);
+            return;
+        }
+    setZoom(zoom_ / 2);
+}
+
+void GraphicView::zoomTo100Percent(kit::Object*) {
+    if (viewModel_) viewModel_->setFitInWindow(false);
+    setZoom(1.0);
+}
+
+void GraphicView::previousZoom(kit::Object*) {
+    if (viewModel_) setZoom(viewModel_->lastZoomLevel());
+}
+
+void GraphicView::toggleFitInWindow(kit::Object*) {
+    if (!viewModel_) return;
+    viewModel_->setFitInWindow(!viewModel_->fitInWindow());
+    if (viewModel_->fitInWindow()) setZoom(zoomLevelToFit());
+}
+
+// ---- ZoomScrollView
+
+ZoomScrollView::ZoomScrollView(const draw::Rect& frame) : kit::ScrollView(frame) {
+    setHasHorizontalScroller(true);
+    setHasVerticalScroller(true);
+    setAutoresizingMask(WidthSizable | HeightSizable);
+}
+
+GraphicView* ZoomScrollView::graphicView() const { return dynamic_cast<GraphicView*>(documentView()); }
+
+double ZoomScrollView::currentZoom() const { return graphicView() ? graphicView()->zoom() : 1.0; }
+
+void ZoomScrollView::setZoom(double zoom) {
+    GraphicView* gv = graphicView();
+    if (!gv || !(zoom > 0)) return;
+    gv->setZoom(zoom);
+    if (gv->viewModel() && gv->viewModel()->fitInWindow() && zoom != gv->zoomLevelToFit()) gv->updateForResize();
+}
+
+void ZoomScrollView::zoomToFitInWindow() {
+    if (GraphicView* gv = graphicView()) gv->setZoom(gv->zoomLevelToFit());
+}
+
+void ZoomScrollView::scrollWheel(const kit::Event& e) {
+    if (disableScrolling_) return;
+    kit::ScrollView::scrollWheel(e);
+}
+
+void ZoomScrollView::setFrame(const draw::Rect& frame) {
+    kit::ScrollView::setFrame(frame);
+    if (GraphicView* gv = graphicView()) gv->checkCanvasSize();
+}

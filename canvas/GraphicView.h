@@ -1,0 +1,150 @@
+#pragma once
+// GraphicView: the canvas view of a document window. It shows one canvas:
+// the canvas's drawing area as a page on a grey surround, and its visible
+// graphics, each drawing itself through draw::Context, at the view model's
+// zoom inside a ZoomScrollView. Its coordinates are flipped (y grows
+// downward) and its bounds are the canvas's drawing area, so the frame's
+// size over the bounds' size is the zoom (1.0 is 100 %), clamped to
+// ZDMinZoom .. ZDMaxZoom.
+//
+// The canvas shown is the view model's current canvas; a view without a
+// view model shows the canvas given to setGraphModel.
+//
+// ZoomScrollView: the scroll view that hosts the canvas view.
+
+#include <memory>
+#include <vector>
+
+#include "draw/Geometry.h"
+#include "foundation/ObserverToken.h"
+#include "kit/ScrollView.h"
+#include "kit/View.h"
+
+class DravelViewModel;
+class DravelWindowController;
+class Graphic;
+class TextArea;
+class ZDLayer;
+class ZDModel;
+class ZDSelection;
+
+extern const float ZDMinZoom;   // 0.05
+extern const double ZDMaxZoom;  // 64.0
+
+class GraphicView : public kit::View {
+public:
+    explicit GraphicView(const draw::Rect& frame = defaultGraphicViewFrame());
+    ~GraphicView() override;
+
+    // The frame of a new canvas view: origin (0, 0), size 100 x 100.
+    static draw::Rect defaultGraphicViewFrame();
+
+    bool isFlipped() const override { return true; }
+    bool acceptsFirstResponder() const override { return true; }
+    bool isOpaque() const override { return true; }
+    void drawRect(const draw::Rect& dirty, draw::Context& context) override;
+    void mouseDown(const kit::Event& e) override;
+    const kit::ActionTable& actionTable() const override;
+    bool validateUserInterfaceItem(const kit::UserInterfaceItem& item) override;
+
+    // ---- model
+    DravelViewModel* viewModel() const { return viewModel_; }
+    // Draws for the view model's current canvas and follows its canvas changes (non-owning).
+    void setViewModel(DravelViewModel* viewModel);
+    // The canvas the view shows (non-owning; the document owns it).
+    ZDModel* graphModel() const;
+    // The canvas to show while there is no view model.
+    void setGraphModel(ZDModel* model);
+    // The view model's selection of the current canvas.
+    ZDSelection* selection() const;
+    DravelWindowController* dravelWindowController() const;
+    ZDLayer* activeLayer() const;
+    void setActiveLayer(ZDLayer* layer);
+
+    // ---- zoom and size
+    double zoom() const { return zoom_; }
+    // Clamps to ZDMinZoom .. ZDMaxZoom, stores it in the view model and re-lays the view out.
+    void setZoom(double factor);
+    double zoomLevelToFit() const;
+    double zoomLevelToFitOnCanvasGraphics() const;
+    // The canvas rectangle the view draws (canvas coordinates).
+    draw::Rect drawingBounds() const { return drawingBounds_; }
+    draw::Rect canvasDrawingRectWithoutInfiniteCanvasPadding() const { return drawingBounds_; }
+    // Recomputes the drawn area from the canvas and re-lays the view out.
+    void checkCanvasSize();
+    void updateForResize();
+    void snapRectToVisible(const draw::Rect& r);
+    bool doNotScrollToCurrentVisibleRect() const { return doNotScroll_; }
+    void setDoNotScrollToCurrentVisibleRect(bool on) { doNotScroll_ = on; }
+    void setForceRulerViewUpdate(bool on) { forceRulerUpdate_ = on; }
+    bool rulersVisible() const { return rulersVisible_; }
+    void setRulersVisible(bool on);
+
+    // Marks the whole view for redisplay unless display is deferred (while a
+    // script command runs); the deferred redisplay then covers it.
+    void setNeedsDisplay(bool flag = true);
+    bool defersDisplay() const { return defersDisplay_; }
+    void setDefersDisplay(bool on);
+
+    // ---- presentation, editing, rulers
+    bool presentationMode() const { return presentationMode_; }
+    void setPresentationMode(bool on) { presentationMode_ = on; }
+    // Owned.
+    void setRulerAccessoryView(std::unique_ptr<kit::View> view) { rulerAccessoryView_ = std::move(view); }
+    kit::View* rulerAccessoryView() const { return rulerAccessoryView_.get(); }
+    // The text being edited (no text editing here yet: none).
+    Graphic* editingGraphic() const { return nullptr; }
+    kit::View* editorView() const { return nullptr; }
+    void endEditing() {}
+    std::vector<TextArea*> selectedEditableGraphics() const;
+
+    // ---- actions answered here
+    void selectAll(kit::Object* sender);
+    void deleteSelection(kit::Object* sender);
+    void zoomIn(kit::Object* sender);
+    void zoomOut(kit::Object* sender);
+    void zoomTo100Percent(kit::Object* sender);
+    void previousZoom(kit::Object* sender);
+    void toggleFitInWindow(kit::Object* sender);
+
+    // The steps of zoomIn / zoomOut (the canvas area's zoom values).
+    void setZoomSteps(std::vector<double> steps) { zoomSteps_ = std::move(steps); }
+    const std::vector<double>& zoomSteps() const { return zoomSteps_; }
+
+private:
+    void observeViewModel();
+    void relayout(const draw::Rect* keepVisible);
+
+    DravelViewModel* viewModel_ = nullptr;
+    ZDModel* model_ = nullptr;
+    double zoom_ = 1.0;
+    draw::Rect drawingBounds_{0, 0, 612, 792};
+    bool doNotScroll_ = false;
+    bool forceRulerUpdate_ = false;
+    bool rulersVisible_ = false;
+    bool presentationMode_ = false;
+    bool defersDisplay_ = false;
+    bool deferredDisplay_ = false;
+    std::unique_ptr<kit::View> rulerAccessoryView_;
+    std::vector<double> zoomSteps_;
+    std::vector<fnd::ObserverToken> observers_;
+};
+
+class ZoomScrollView : public kit::ScrollView {
+public:
+    explicit ZoomScrollView(const draw::Rect& frame);
+
+    GraphicView* graphicView() const;
+    double currentZoom() const;
+    // A positive factor, clamped, set on the canvas view; with fit-in-window
+    // on and a factor other than the fitting one, the view re-fits.
+    void setZoom(double zoom);
+    void zoomToFitInWindow();
+    bool disableScrolling() const { return disableScrolling_; }
+    void setDisableScrolling(bool on) { disableScrolling_ = on; }
+    void scrollWheel(const kit::Event& e) override;
+    void setFrame(const draw::Rect& frame) override;
+
+private:
+    bool disableScrolling_ = false;
+};

@@ -1,0 +1,205 @@
+#include "control.subproj/DravelViewModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
+#include "gadgets.subproj/ZDModeController.h"
+#include "gadgets.subproj/ZDTool.h"
+#include "inspectors.subproj/ZDInspectorRegistry.h"
+
+bool DravelViewModelSettings::isForModel(const ZDModel* model) const {
+    auto m = model_.lock();
+    return m && m.get() == model;
+}
+
+DravelViewModel::DravelViewModel() = default;
+
+DravelViewModel::DravelViewModel(std::shared_ptr<ZDModeController> modeController)
+    : modeController_(std::move(modeController)) {}
+
+DravelViewModel::~DravelViewModel() = default;
+
+std::shared_ptr<ZDModel> DravelViewModel::sharedModel(ZDModel* model) const {
+    if (!model) return nullptr;
+    if (currentModel_.get() == model) return currentModel_;
+    // Canvases are owned by their portfolio; a canvas made apart from one
+    // still hands out its own shared pointer.
+    try {
+        return model->shared_from_this();
+    } catch (const std::bad_weak_ptr&) {
+        return nullptr;
+    }
+}
+
+// ---- current canvas and selection
+
+void DravelViewModel::setCurrentModel(const std::shared_ptr<ZDModel>& model) {
+    if (model == currentModel_) return;
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    if (!disableNotifications_) center.post(CurrentModelWillChangeNotification, this);
+    removedGraphicsObserver_.reset();
+    if (model) {
+        removedGraphicsObserver_ = center.addObserver(
+            ModelRemovedGraphicsNotification, model.get(),
+            [this](const fnd::Notification& n) { modelRemovedGraphic(n); });
+    }
+    currentModel_ = model;
+
+    std::shared_ptr<ZDSelection> selection;
+    for (auto& s : modelSelections())
+        if (model && s->model() == model.get()) {
+            selection = s;
+            break;
+        }
+    if (!selection) {
+        selection = std::make_shared<ZDSelection>(model.get());
+        modelSelections().push_back(selection);
+    }
+    setCurrentSelection(selection);
+
+    if (model) {
+        // Text on shared layers may depend on the canvas it is shown on.
+        for (auto& clone : model->sharedLayers()) {
+            clone->enumerateGraphicsUsingBlock([](Graphic& g, bool&) {
+                if (auto* solid = dynamic_cast<SolidGraphic*>(&g))
+                    if (auto* text = solid->textArea()) text->invalidateLayout();
+            });
+        }
+    }
+    if (!disableNotifications_) center.post(CurrentModelDidChangeNotification, this);
+}
+
+void DravelViewModel::setCurrentSelection(const std::shared_ptr<ZDSelection>& selection) {
+    if (selection == currentSelection_) return;
+    currentSelection_ = selection;
+    if (!disableNotifications_)
+        fnd::NotificationCenter::defaultCenter().post(SelectionDidChangeNotification, currentModel_.get());
+}
+
+std::vector<std::shared_ptr<ZDSelection>>& DravelViewModel::modelSelections() {
+    if (!hasSelections_) {
+        selections_.clear();
+        hasSelections_ = true;
+    }
+    return selections_;
+}
+
+void DravelViewModel::setModelSelections(std::vector<std::shared_ptr<ZDSelection>> selections) {
+    selections_ = std::move(selections);
+    hasSelections_ = true;
+}
+
+std::shared_ptr<ZDSelection> DravelViewModel::selectionForModel(ZDModel* model) {
+    for (auto& s : modelSelections())
+        if (s->model() == model) return s;
+    auto selection = std::make_shared<ZDSelection>(model);
+    modelSelections().push_back(selection);
+    if (model && model == currentModel_.get()) setCurrentSelection(selection);
+    return selection;
+}
+
+void DravelViewModel::deselectAllGraphics() {
+    if (currentSelection_) currentSelection_->clearSelection();
+    selections_.clear();
+    hasSelections_ = false;
+}
+
+std::vector<std::shared_ptr<Graphic>> DravelViewModel::inspectableGraphics() const {
+    if (currentSelection_ && !currentSelection_->isEmpty()) return currentSelection_->selectedGraphics();
+    if (auto* tool = currentTool(); tool && tool->isInspecting()) return tool->inspectableGraphics();
+    return {};
+}
+
+void DravelViewModel::modelRemovedGraphic(const fnd::Notification& notification) {
+    std::unordered_set<const void*> removed;
+    const fnd::Value& one = notification.info(GraphicKey);
+    if (!one.isNull()) {
+        removed.insert(reinterpret_cast<const void*>(static_cast<std::intptr_t>(one.integerValue())));
+    } else {
+        const fnd::Value& many = notification.info(GraphicsKey);
+        for (std::size_t i = 0; i < many.size(); ++i)
+            removed.insert(reinterpret_cast<const void*>(static_cast<std::intptr_t>(many[i].integerValue())));
+    }
+    if (removed.empty() || !hasSelections_) return;
+    std::erase_if(selections_, [&](const std::shared_ptr<ZDSelection>& s) {
+        if (s->model() == currentModel_.get()) return false;
+        for (auto& g : s->selectedGraphics())
+            if (removed.count(g.get())) return true;
+        return false;
+    });
+}
+
+// ---- tools and inspectors
+
+ZDTool* DravelViewModel::currentTool() const { return modeController_ ? modeController_->currentTool() : nullptr; }
+
+ZDInspectorRegistry* DravelViewModel::inspectorRegistry() const { return ZDInspectorRegistry::inspectorRegistryForMainWindow(); }
+
+void DravelViewModel::setReadOnly(bool on) {
+    if (on == readOnly_) return;
+    readOnly_ = on;
+    if (modeController_) modeController_->setReadOnly(on);
+}
+
+// ---- per-canvas settings
+
+DravelViewModelSettings& DravelViewModel::settingsForModel(ZDModel* model) {
+    for (auto& s : settings_)
+        if (s->isForModel(model)) return *s;
+    settings_.push_back(std::make_unique<DravelViewModelSettings>(sharedModel(model)));
+    return *settings_.back();
+}
+
+draw::Rect DravelViewModel::scrollRect() { return settingsForModel(currentModel_.get()).scrollRect(); }
+void DravelViewModel::setScrollRect(const draw::Rect& r) { setScrollRect(r, currentModel_.get()); }
+void DravelViewModel::setScrollRect(const draw::Rect& r, ZDModel* model) { settingsForModel(model).setScrollRect(r); }
+
+double DravelViewModel::zoomLevel() { return zoomLevelForModel(currentModel_.get()); }
+double DravelViewModel::zoomLevelForModel(ZDModel* model) { return settingsForModel(model).zoomLevel(); }
+void DravelViewModel::setZoomLevel(double level) { setZoomLevel(level, currentModel_.get()); }
+
+void DravelViewModel::setZoomLevel(double level, ZDModel* model) {
+    auto& s = settingsForModel(model);
+    double old = s.zoomLevel();
+    if (level == old) return;  // NaN never equals itself, so it always counts as a change
+    s.setZoomLevel(level);
+    if (old > 0) s.setLastZoomLevel(old);
+    if (model && model == currentModel_.get())
+        fnd::NotificationCenter::defaultCenter().post(ZoomLevelDidChangeNotification, this);
+}
+
+bool DravelViewModel::fitInWindow() { return fitInWindowForModel(currentModel_.get()); }
+bool DravelViewModel::fitInWindowForModel(ZDModel* model) { return settingsForModel(model).zoomFitInWindow(); }
+void DravelViewModel::setFitInWindow(bool on) { setFitInWindow(on, currentModel_.get()); }
+void DravelViewModel::setFitInWindow(bool on, ZDModel* model) {
+    auto& s = settingsForModel(model);
+    if (s.zoomFitInWindow() != on) s.setZoomFitInWindow(on);
+}
+
+double DravelViewModel::customZoomLevel() { return customZoomLevelForModel(currentModel_.get()); }
+double DravelViewModel::customZoomLevelForModel(ZDModel* model) { return settingsForModel(model).customZoomLevel(); }
+void DravelViewModel::setCustomZoomLevel(double level) { setCustomZoomLevel(level, currentModel_.get()); }
+void DravelViewModel::setCustomZoomLevel(double level, ZDModel* model) { settingsForModel(model).setCustomZoomLevel(level); }
+
+double DravelViewModel::lastZoomLevel() { return settingsForModel(currentModel_.get()).lastZoomLevel(); }
+void DravelViewModel::setLastZoomLevel(double level) { setLastZoomLevel(level, currentModel_.get()); }
+void DravelViewModel::setLastZoomLevel(double level, ZDModel* model) { settingsForModel(model).setLastZoomLevel(level); }
+
+draw::Rect DravelViewModel::visibleRect() const {
+    std::lock_guard lock(visibleRectMutex_);
+    return visibleRect_;
+}
+
+void DravelViewModel::setVisibleRect(const draw::Rect& r) {
+    std::lock_guard lock(visibleRectMutex_);
+    visibleRect_ = r;
+}

@@ -1,0 +1,495 @@
+#include "control.subproj/DravelWindowController.h"
+
+#include <algorithm>
+
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
+#include "ZorvFoundation/ZFScheduler.h"
+#include "canvas/GraphicView.h"
+#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/DravelWindowControllerImpl.h"
+#include "control.subproj/GraphicViewController.h"
+#include "control.subproj/ZDPaneController.h"
+#include "control.subproj/ZDStringFormat.h"
+#include "control.subproj/ZDWindowDocument.h"
+#include "draw/AttributedString.h"
+#include "draw/Context.h"
+#include "draw/Font.h"
+#include "draw/TextLayout.h"
+#include "foundation/RunLoop.h"
+#include "foundation/UndoManager.h"
+#include "foundation/UserDefaults.h"
+#include "gadgets.subproj/ZDModeController.h"
+#include "inspectors.subproj/ZDInspectorViewController.h"
+#include "kit/Document.h"
+#include "kit/Storyboard.h"
+#include "kit/Window.h"
+#include "sidebar/ZDCanvasController.h"
+
+// ---- toolbar strip and content view
+
+ZDToolbarView::ZDToolbarView(const draw::Rect& frame, std::vector<std::string> labels)
+    : kit::View(frame), labels_(std::move(labels)) {}
+
+void ZDToolbarView::drawRect(const draw::Rect& dirty, draw::Context& context) {
+    context.fillRect(dirty, draw::Color::calibratedGray(0.9, 1));
+    context.fillRect({0, 0, bounds().size.width, 1}, draw::Color::calibratedGray(0.7, 1));
+    draw::TextAttributes attrs = draw::AttributedString::defaultAttributes();
+    attrs.font = draw::Font::systemFont(11);
+    attrs.foregroundColor = draw::Color::calibratedGray(0.2, 1);
+    double x = 12;
+    for (auto& label : labels_) {
+        if (label.empty()) {  // flexible space
+            x += 24;
+            continue;
+        }
+        draw::TextLayout layout(draw::AttributedString(label, attrs));
+        draw::Size s = layout.usedSize();
+        context.fillRect({x - 6, 7, s.width + 12, 24}, draw::Color::calibratedGray(0.97, 1));
+        // Unflipped view: text origin is its top-left corner in a flipped
+        // sense, so place it from the top of the strip.
+        context.drawTextLayout(layout, {x, bounds().size.height - 12 - s.height / 2});
+        x += s.width + 22;
+    }
+}
+
+ZDDocumentContentView::ZDDocumentContentView(const draw::Rect& frame) : kit::View(frame) {
+    setAutoresizingMask(WidthSizable | HeightSizable);
+}
+
+void ZDDocumentContentView::layoutChildren() {
+    const draw::Rect b = bounds();
+    double th = toolbar && !toolbar->isHidden() ? ZDToolbarView::Height : 0;
+    if (toolbar) toolbar->setFrame({0, b.size.height - ZDToolbarView::Height, b.size.width, ZDToolbarView::Height});
+    if (split) split->setFrame({0, 0, b.size.width, std::max(0.0, b.size.height - th)});
+}
+
+void ZDDocumentContentView::setFrame(const draw::Rect& frame) {
+    kit::View::setFrame(frame);
+    layoutChildren();
+}
+
+// ---- class set-up
+
+namespace {
+bool scriptCommandRunning = false;
+}
+
+void DravelWindowController::setScriptCommandRunning(bool running) { scriptCommandRunning = running; }
+bool DravelWindowController::isScriptCommandRunning() { return scriptCommandRunning; }
+
+void DravelWindowController::registerStoryboardController() {
+    kit::Storyboard::registerController(StoryboardName, StoryboardIdentifier,
+                                        [] { return std::make_unique<DravelWindowController>(); });
+}
+
+DravelWindowController::DravelWindowController() : d_(std::make_unique<Impl>()) {}
+
+DravelWindowController::~DravelWindowController() {
+    *d_->alive = false;
+    cancelUpdateInspectorSidebar();
+    if (modeController_) modeController_->setController(nullptr);
+    fnd::NotificationCenter::defaultCenter().removeObserver(this);
+    fnd::RunLoop::main().cancelPreviousPerformRequests(this);
+}
+
+// ---- window
+
+std::unique_ptr<kit::Window> DravelWindowController::makeWindow() {
+    draw::Rect frame = defaultWindowFrame();
+    auto window = std::make_unique<kit::Window>(frame, kit::WindowStyle::Standard);
+    draw::Rect content{0, 0, window->contentRect().size.width, window->contentRect().size.height};
+    auto root = std::make_unique<ZDDocumentContentView>(content);
+    auto toolbar = std::make_unique<ZDToolbarView>(draw::Rect{0, 0, content.size.width, ZDToolbarView::Height},
+                                                   toolbarDefaultItemIdentifiers());
+    auto split = std::make_unique<ZDSplitView>(content);
+    ZDSplitView* sv = split.get();
+    sv->addSplitViewItem(std::make_unique<ZDCanvasController>(), DefaultSidebarWidth, MinimumSidebarWidth);
+    auto area = std::make_unique<GraphicViewController>();
+    area->setWindowController(this);
+    sv->addSplitViewItem(std::move(area), 0);
+    sv->addSplitViewItem(std::make_unique<ZDInspectorViewController>(), InspectorSidebarWidth - 56);
+    root->toolbar = root->addSubview(std::move(toolbar));
+    root->split = root->addSubview(std::move(split));
+    root->layoutChildren();
+    d_->splitView = sv;
+    d_->toolbarView = root->toolbar;
+    window->setContentView(std::move(root));
+    return window;
+}
+
+void DravelWindowController::windowDidLoad() {
+    kit::Window* w = window();
+    w->setMinSize({MinimumWindowWidth, MinimumWindowHeight});
+    if (auto* cc = canvasController())
+        cc->setUseSmallIcons(fnd::UserDefaults::standardUserDefaults().boolForKey("ZDAlwaysUseSmallIcons"));
+    if (auto* gvc = graphicViewController()) gvc->reloadZoomValues(initialInfo_["ZoomValues"]);
+    modeController_ = std::make_shared<ZDModeController>(this);
+    ZDAbstractWindowController::windowDidLoad();
+    w->setAcceptsMouseMovedEvents(true);
+    setupWindowAfterDocumentIsLoaded();
+    w->setDelegate(this);
+}
+
+kit::Window* DravelWindowController::windowIfAvailable() {
+    if (isClosing_ && !isWindowLoaded()) return nullptr;
+    return window();
+}
+
+// ---- panes
+
+ZDSplitView* DravelWindowController::splitView() const { return isWindowLoaded() ? d_->splitView : nullptr; }
+
+namespace {
+template <class T>
+T* paneOfClass(ZDSplitView* sv) {
+    if (!sv) return nullptr;
+    for (auto& item : sv->splitViewItems())
+        if (auto* t = dynamic_cast<T*>(item.viewController.get())) return t;
+    return nullptr;
+}
+}  // namespace
+
+ZDCanvasController* DravelWindowController::canvasController() const { return paneOfClass<ZDCanvasController>(splitView()); }
+GraphicViewController* DravelWindowController::graphicViewController() const {
+    return paneOfClass<GraphicViewController>(splitView());
+}
+ZDInspectorViewController* DravelWindowController::inspectorViewController() const {
+    return paneOfClass<ZDInspectorViewController>(splitView());
+}
+
+GraphicView* DravelWindowController::graphicView() const {
+    auto* gvc = graphicViewController();
+    return gvc ? gvc->graphicView() : nullptr;
+}
+
+ZDModel* DravelWindowController::currentModel() const { return viewModel_ ? viewModel_->currentModel().get() : nullptr; }
+
+ZDWindowDocument* DravelWindowController::dravelDocument() const { return windowDocumentFor(document()); }
+
+ZDPortfolio* DravelWindowController::portfolio() const {
+    auto* d = dravelDocument();
+    return d ? d->windowPortfolio() : nullptr;
+}
+
+std::vector<std::shared_ptr<ZDModel>> DravelWindowController::currentModelArray() const {
+    auto* p = portfolio();
+    return p ? p->models() : std::vector<std::shared_ptr<ZDModel>>{};
+}
+
+fnd::UndoManager* DravelWindowController::undoManager() const { return document() ? document()->undoManager() : nullptr; }
+
+fnd::UndoManager* DravelWindowController::windowWillReturnUndoManager(kit::Window&) { return undoManager(); }
+
+ZDSelection* DravelWindowController::currentSelection() const {
+    return viewModel_ ? viewModel_->currentSelection().get() : nullptr;
+}
+
+std::shared_ptr<ZDModel> DravelWindowController::sharedModel(ZDModel* model) const {
+    if (!model) return nullptr;
+    if (auto* p = portfolio()) {
+        for (auto& m : p->models())
+            if (m.get() == model) return m;
+        for (auto& m : p->masterModels())
+            if (m.get() == model) return m;
+    }
+    return nullptr;
+}
+
+void DravelWindowController::resetLastKeyView() {
+    if (!isWindowLoaded() || !lastKeyView_) return;
+    window()->makeFirstResponder(lastKeyView_);
+}
+
+std::string DravelWindowController::debugDescription() const {
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
+    return ZDFormat("<%@:%p fileURL: %@>",
+                    {"DravelWindowController", address, document() ? document()->fileURL() : std::string("(null)")});
+}
+
+// ---- attaching and detaching the document
+
+void DravelWindowController::setDocument(kit::Document* document) {
+    if (document) {
+        if (!isWindowLoaded()) loadWindow();
+        stopObservingDocument();
+        if (document->undoManager()) document->undoManager()->removeAllActions();
+        setViewModel(nullptr);
+        ZDAbstractWindowController::setDocument(document);
+        startObservingDocument(document);
+        auto* wd = windowDocumentFor(document);
+        setInitialPropertyListRepresentation(wd ? wd->windowInfo() : fnd::Value());
+        setViewModel(viewModelForDocument(document));
+        setupWindowAfterDocumentIsLoaded();
+        document->synchronizeWindowTitlesWithDocumentName();
+        return;
+    }
+    kit::Document* old = this->document();
+    stopObservingDocument();
+    if (isWindowLoaded() && window()->firstResponder() != window()) window()->makeFirstResponder(nullptr);
+    setViewModel(nullptr);
+    ZDAbstractWindowController::setDocument(nullptr);
+    cancelUpdateInspectorSidebar();
+    performUpdateInspectorSidebar();
+    if (modeController_) modeController_->invalidate();
+    if (auto* ivc = inspectorViewController()) {
+        if (auto* t = ivc->loadedTabbedInspector()) t->invalidate();
+    }
+    if (auto* gvc = graphicViewController()) gvc->invalidate();
+    if (auto* ivc = inspectorViewController()) ivc->invalidate();
+    d_->viewModelObservers.clear();
+    d_->modelObservers.clear();
+    d_->setupObservers.clear();
+    fnd::NotificationCenter::defaultCenter().removeObserver(this);
+    if (old) {
+        std::weak_ptr<kit::Document> weak = old->weak_from_this();
+        fnd::RunLoop::main().performOnNextTurn([weak] {
+            if (auto doc = weak.lock()) doc->synchronizeWindowTitlesWithDocumentName();
+        });
+    }
+}
+
+std::unique_ptr<DravelViewModel> DravelWindowController::viewModelForDocument(kit::Document* document) {
+    auto vm = std::make_unique<DravelViewModel>(modeController_);
+    if (auto* wd = windowDocumentFor(document)) {
+        vm->setPortfolio(wd->windowPortfolio());
+        vm->setCurrentModel(wd->windowCurrentModel());
+        vm->setReadOnly(wd->windowReadOnly());
+    }
+    vm->setRulersVisible(initialInfo_["ShowRuler"].boolValue(false));
+    return vm;
+}
+
+void DravelWindowController::setViewModel(std::unique_ptr<DravelViewModel> viewModel) {
+    if (viewModel && viewModel.get() == viewModel_.get()) return;
+    if (!viewModel && !viewModel_) return;
+    stopObservingViewModel();
+    std::unique_ptr<DravelViewModel> old = std::move(viewModel_);
+    viewModel_ = std::move(viewModel);
+    DravelViewModel* vm = viewModel_.get();
+    if (auto* cc = canvasController()) cc->setViewModel(vm);
+    if (auto* gvc = graphicViewController()) gvc->setViewModel(vm);
+    if (modeController_) modeController_->setViewModel(vm);
+    if (auto* ivc = inspectorViewController()) ivc->setViewModel(vm);
+    if (vm) {
+        startObservingViewModel(vm);
+        setCurrentModel(vm->currentModel().get());
+    }
+}
+
+void DravelWindowController::startObservingViewModel(DravelViewModel* vm) {
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    d_->viewModelObservers.push_back(center.addObserver(CurrentModelDidChangeNotification, vm,
+                                                        [this](const fnd::Notification&) {
+                                                            setCurrentModel(currentModel());
+                                                        }));
+    d_->viewModelObservers.push_back(center.addObserver(
+        GraphicSelectionDidChangeNotification, nullptr, [this](const fnd::Notification& n) { selectionChanged(n); }));
+    d_->viewModelObservers.push_back(center.addObserver(
+        SelectionDidChangeNotification, nullptr, [this](const fnd::Notification& n) { selectionReplaced(n); }));
+}
+
+void DravelWindowController::stopObservingViewModel() { d_->viewModelObservers.clear(); }
+
+void DravelWindowController::startObservingDocument(kit::Document* document) {
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    if (auto* p = portfolio())
+        d_->documentObservers.push_back(center.addObserver(
+            DocumentDidChangeNotification, p, [this](const fnd::Notification& n) { documentChanged(n); }));
+    d_->documentObservers.push_back(center.addObserver(
+        DocumentRevertedNotification, document, [this](const fnd::Notification& n) { documentReverted(n); }));
+}
+
+void DravelWindowController::stopObservingDocument() { d_->documentObservers.clear(); }
+
+// ---- set-up
+
+void DravelWindowController::setupWindowAfterDocumentIsLoaded() {
+    if (!document() || !graphicView()) return;
+    if (initialInfo_.empty()) {
+        auto* wd = dravelDocument();
+        setInitialPropertyListRepresentation(wd ? wd->windowInfo() : fnd::Value());
+    }
+    if (auto* wd = dravelDocument()) viewModel_->setReadOnly(wd->windowReadOnly());
+    extraWidth_ = initialInfo_.contains("ShowInfo") ? 0 : InspectorSidebarWidth;
+    if (auto* gvc = graphicViewController()) gvc->reloadZoomValues(initialInfo_["ZoomValues"]);
+    fnd::Value visibleRegion = initialInfo_["VisibleRegion"];
+    if (auto* wd = dravelDocument()) {
+        auto m = wd->windowCurrentModel();
+        displayModel(m.get());
+    }
+    setLastKeyView(graphicView());
+    resetLastKeyView();
+    applyStoredSidebarState();
+    placeWindowFromStoredInfo();
+    currentWindowFrame_ = window()->frame();
+
+    std::weak_ptr<bool> alive = d_->alive;
+    fnd::RunLoop::main().performBeforeNextDisplay([this, alive, visibleRegion] {
+        if (!alive.lock() || !document()) return;
+        applyStoredInspectorState();
+        if (auto* gvc = graphicViewController()) {
+            gvc->updateForResize();
+            gvc->scrollCanvasToVisible();
+        }
+        if (visibleRegion.isString())
+            if (auto* gv = graphicView()) gv->scrollRectToVisible(ZDRectFromString(visibleRegion.stringValue()));
+    });
+
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    d_->setupObservers.clear();
+    if (auto* p = portfolio())
+        d_->setupObservers.push_back(center.addObserver(GraphicsDidChangeNotification, p,
+                                                        [this](const fnd::Notification&) { updateInspectorSidebar(); }));
+    d_->setupObservers.push_back(center.addObserver(ToolPreferencesDidChangeNotification, nullptr,
+                                                    [this](const fnd::Notification&) { updateInspectorSidebar(); }));
+    d_->setupObservers.push_back(center.addObserver(
+        "UpdateSidebarConfigurationNotification", nullptr, [this](const fnd::Notification& n) {
+            if (auto* ivc = inspectorViewController())
+                if (auto* t = ivc->loadedTabbedInspector()) t->loadConfiguration(n.userInfo, false);
+        }));
+}
+
+void DravelWindowController::windowDidReload() {
+    setCurrentModel(nullptr);
+    if (auto* gvc = graphicViewController()) gvc->reloadZoomValues(initialInfo_["ZoomValues"]);
+    if (auto* wd = dravelDocument()) displayModel(wd->windowCurrentModel().get());
+    setLastKeyView(graphicView());
+    resetLastKeyView();
+    if (auto* gvc = graphicViewController()) gvc->updateForResize();
+    if (isWindowLoaded()) window()->setAcceptsMouseMovedEvents(true);
+    if (auto* cc = canvasController()) cc->canvasOutlineView()->reloadData();
+}
+
+void DravelWindowController::documentReverted(const fnd::Notification&) { windowDidReload(); }
+
+// ---- title
+
+std::string DravelWindowController::windowTitleForDocumentDisplayName(const std::string& displayName) const {
+    std::string title = ZDAbstractWindowController::windowTitleForDocumentDisplayName(displayName);
+    if (kit::Document* doc = document()) {
+        std::size_t mine = 0, position = 0;
+        for (auto& wc : doc->windowControllers())
+            if (dynamic_cast<DravelWindowController*>(wc.get())) {
+                ++mine;
+                if (wc.get() == this) position = mine;
+            }
+        if (mine > 1) title = ZDFormat("%@ (%lu)", {title, std::to_string(position)});
+    }
+    ZDWindowDocument* wd = dravelDocument();
+    if (wd && wd->windowIsPalette()) title = ZDLocalized("Stencil: ") + title;
+    else if (wd && wd->windowIsDiagramStyle()) title = ZDLocalized("Diagram Style: ") + title;
+    else if (wd && wd->windowIsTemplate()) title = ZDLocalized("Template: ") + title;
+    else if (wd && wd->windowPortfolio() && wd->windowPortfolio()->models().size() >= 2) {
+        ZDModel* m = currentModel();
+        title += ": ";
+        if (m) title += m->sheetTitle();
+    }
+    if (wd && wd->windowReadOnly()) title += ZDFormat(" [%@]", {ZDLocalized("READ ONLY")});
+    return title;
+}
+
+// ---- closing
+
+bool DravelWindowController::windowShouldClose(kit::Window& w) {
+    windowIsClosing();
+    return ZDAbstractWindowController::windowShouldClose(w);
+}
+
+void DravelWindowController::windowIsClosing() {
+    if (graphicView() && graphicView()->presentationMode() && wasShowingToolbar_) toggleToolbarShown(nullptr);
+    if (auto* cc = canvasController()) cc->invalidate();
+}
+
+void DravelWindowController::closeWindow() {
+    if (isWindowLoaded() && window()->firstResponder() != window()) window()->makeFirstResponder(nullptr);
+    isClosing_ = true;
+    close();
+}
+
+// ---- current canvas
+
+void DravelWindowController::setCurrentModel(ZDModel*) {
+    d_->modelObservers.clear();
+    ZDModel* m = currentModel();
+    if (!m) return;
+    if (auto* p = portfolio()) p->setActiveModel(m);
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    d_->modelObservers.push_back(center.addObserver(ModelDidChangeNotification, m,
+                                                    [this](const fnd::Notification&) { updateInspectorSidebar(); }));
+    d_->modelObservers.push_back(center.addObserver(StructuralChangeNotification, m,
+                                                    [this](const fnd::Notification&) { updateInspectorSidebar(); }));
+    d_->modelObservers.push_back(center.addObserver(
+        ModelRemovedGraphicsNotification, m, [this](const fnd::Notification& n) { modelRemovedGraphic(n); }));
+    if (document()) synchronizeWindowTitleWithDocumentName();
+}
+
+void DravelWindowController::displayModel(ZDModel* model) {
+    if (!model || !viewModel_ || model == currentModel()) return;
+    if (auto shared = sharedModel(model)) viewModel_->setCurrentModel(shared);
+}
+
+void DravelWindowController::modelRemovedGraphic(const fnd::Notification& n) {
+    ZDSelection* sel = currentSelection();
+    if (!sel) return;
+    std::vector<long long> ids;
+    if (n.info(GraphicKey).isInteger()) ids.push_back(n.info(GraphicKey).integerValue());
+    for (auto& v : n.info(GraphicsKey).arrayValue()) ids.push_back(v.integerValue());
+    std::vector<std::shared_ptr<Graphic>> drop;
+    for (auto& g : sel->selectedGraphics())
+        if (std::find(ids.begin(), ids.end(), identityValue(g.get())) != ids.end()) drop.push_back(g);
+    if (!drop.empty()) sel->deselectGraphics(drop);
+}
+
+void DravelWindowController::selectionChanged(const fnd::Notification& n) {
+    if (n.object && n.object == currentSelection()) updateInspectorSidebar();
+}
+
+void DravelWindowController::selectionReplaced(const fnd::Notification& n) {
+    if (n.object && n.object == currentModel()) updateInspectorSidebar();
+}
+
+namespace {
+
+// The canvas to show of the list now, given the list before the change.
+ZDModel* pick(const std::vector<std::shared_ptr<ZDModel>>& now, const fnd::Value& before, ZDModel* current) {
+    auto holds = [&](long long id) -> ZDModel* {
+        for (auto& m : now)
+            if (identityValue(m.get()) == id) return m.get();
+        return nullptr;
+    };
+    for (auto& m : now)
+        if (m.get() == current) return current;
+    if (!before.isArray() || now.empty()) return nullptr;
+    const auto& list = before.arrayValue();
+    long long cid = identityValue(current);
+    auto it = std::find_if(list.begin(), list.end(), [&](const fnd::Value& v) { return v.integerValue() == cid; });
+    if (it == list.end()) return nullptr;
+    if (now.size() == 1) return now.front().get();
+    for (auto back = it; back != list.begin();) {
+        --back;
+        if (ZDModel* m = holds(back->integerValue())) return m;
+    }
+    for (auto fwd = it + 1; fwd != list.end(); ++fwd)
+        if (ZDModel* m = holds(fwd->integerValue())) return m;
+    return now.front().get();
+}
+
+}  // namespace
+
+void DravelWindowController::documentChanged(const fnd::Notification& n) {
+    ZDPortfolio* p = portfolio();
+    if (!p || p->models().empty()) return;
+    ZDModel* current = currentModel();
+    ZDModel* candidate = pick(p->masterModels(), n.info(PreviousMasterModelsKey), current);
+    // A master canvas is never shown as the window's canvas.
+    if (candidate && candidate != current) candidate = nullptr;
+    if (!candidate) candidate = pick(p->models(), n.info(PreviousModelsKey), current);
+    if (!candidate) candidate = p->models().front().get();
+    if (candidate != current) displayModel(candidate);
+    if (document()) synchronizeWindowTitleWithDocumentName();
+    updateInspectorSidebar();
+}

@@ -1,0 +1,290 @@
+#pragma once
+// DravelWindowController: the controller of one document window. The window's
+// content is a split view of three panes: the canvas sidebar (ZDCanvasController),
+// the canvas area (GraphicViewController, which holds the canvas view) and the
+// inspector sidebar (ZDInspectorViewController). The controller owns the
+// window's view model and mode controller, restores the window from the
+// window information stored in the document, carries the window's canvas and
+// layer commands and their validation, forwards the canvas commands to the
+// canvas view, coalesces inspector updates, runs presentation mode, and is
+// the target of the find panel.
+//
+// Set-up order: the storyboard factory makes the controller; the window loads
+// (windowDidLoad makes the mode controller); the document attaches itself
+// (setDocument makes the view model and sets the window up). Nothing may
+// expect the view model before the document is attached.
+//
+// The panes are found by class each time (canvasController,
+// graphicViewController, inspectorViewController); none is kept in a field.
+
+#include <any>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "control.subproj/ZDAbstractWindowController.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Value.h"
+#include "ZorvAppKit/ZAFindControllerTarget.h"
+
+class DravelViewModel;
+class Graphic;
+class GraphicView;
+class GraphicViewController;
+class ZDCanvasController;
+class ZDInspectorViewController;
+class ZDLayer;
+class ZDModeController;
+class ZDModel;
+class ZDPortfolio;
+class ZDSelection;
+class ZDSplitView;
+class ZDWindowDocument;
+class ZFScheduledEvent;
+
+namespace kit {
+class MenuItem;
+}
+
+// Key of the inspector tab list in the stored window information.
+inline constexpr const char* WindowInfo_InspectorTab = "InspectorTab";
+// Posted for each mouse movement in a document window (object: the event).
+inline constexpr const char* ZDMouseMovedNotfication = "ZDMouseMovedNotification";
+// Posted by a document after a successful revert (object: the document).
+inline constexpr const char* DocumentRevertedNotification = "DocumentReverted";
+
+class DravelWindowController : public ZDAbstractWindowController, public ZAFindControllerTarget {
+public:
+    // The storyboard and identifier the document's window comes from.
+    static constexpr const char* StoryboardName = "ZDDocument";
+    static constexpr const char* StoryboardIdentifier = "Dravel Window Controller";
+    // Registers the window controller's factory under StoryboardName /
+    // StoryboardIdentifier (idempotent; a load action does it at start-up).
+    static void registerStoryboardController();
+
+    // Constants of the window frames (points).
+    static constexpr double MinimumWindowWidth = 865;
+    static constexpr double MinimumWindowHeight = 300;
+    static constexpr double DefaultSidebarWidth = 200;
+    static constexpr double MinimumSidebarWidth = 172;
+    static constexpr double InspectorSidebarWidth = 296;
+    // Delay of the inspector update while a script command runs (seconds).
+    static constexpr double ScriptInspectorUpdateDelay = 0.2;
+
+    DravelWindowController();
+    ~DravelWindowController() override;
+
+    // ---- life cycle
+    void setDocument(kit::Document* document) override;
+    std::unique_ptr<DravelViewModel> viewModelForDocument(kit::Document* document);
+    void setViewModel(std::unique_ptr<DravelViewModel> viewModel);
+    void setupWindowAfterDocumentIsLoaded();
+    void windowDidReload();
+    std::string windowTitleForDocumentDisplayName(const std::string& displayName) const override;
+    bool windowShouldClose(kit::Window& window) override;
+    void windowIsClosing();
+    void closeWindow();
+    bool isClosing() const { return isClosing_; }
+    // None while closing and the window was never loaded.
+    kit::Window* windowIfAvailable();
+
+    // ---- accessors other parts use
+    ZDCanvasController* canvasController() const;
+    GraphicViewController* graphicViewController() const;
+    ZDInspectorViewController* inspectorViewController() const;
+    ZDSplitView* splitView() const;
+    GraphicView* graphicView() const;
+    GraphicView* dravelView() const override { return graphicView(); }
+    DravelViewModel* viewModel() const { return viewModel_.get(); }
+    ZDModeController* modeController() const { return modeController_.get(); }
+    ZDModel* currentModel() const;
+    ZDPortfolio* portfolio() const;
+    std::vector<std::shared_ptr<ZDModel>> currentModelArray() const;
+    ZDWindowDocument* dravelDocument() const;
+    fnd::UndoManager* undoManager() const override;
+    kit::View* lastKeyView() const { return lastKeyView_; }
+    void setLastKeyView(kit::View* view) { lastKeyView_ = view; }
+    void resetLastKeyView();
+    const fnd::Value& initialPropertyListRepresentation() const { return initialInfo_; }
+    std::string debugDescription() const;
+
+    // ---- window information (stored in the document)
+    // None while the window is not loaded.
+    fnd::Value propertyListRepresentation();
+    void setInitialPropertyListRepresentation(const fnd::Value& info);
+    draw::Rect currentWindowFrame() const { return currentWindowFrame_; }
+
+    // ---- frames and window events
+    draw::Rect defaultWindowFrame() const;
+    draw::Rect cascadedFrameAvoidingInspectors(const draw::Rect& frame) const;
+    void windowDidResize(kit::Window& window) override;
+    void windowDidMove(kit::Window& window) override;
+    draw::Rect windowWillUseStandardFrame(kit::Window& window, const draw::Rect& newFrame) override;
+    fnd::UndoManager* windowWillReturnUndoManager(kit::Window& window) override;
+    void mouseMoved(const kit::Event& event) override;
+    bool shouldCascadeWindows() const { return false; }
+    // Where windows may be placed (screen visible frames); the whole
+    // screen space when the desktop does not tell (Wayland).
+    static void setScreenFramesForTesting(std::vector<draw::Rect> frames);
+
+    // ---- current canvas
+    void setCurrentModel(ZDModel* model);
+    // Makes model current when it is not none and differs from the current one.
+    void displayModel(ZDModel* model);
+
+    // ---- canvas commands
+    void newCanvas(kit::Object* sender);
+    void newWorksheet(kit::Object* sender);
+    void duplicateWorksheet(kit::Object* sender);
+    void duplicateCanvas(ZDModel* canvas);
+    void deleteWorksheet(kit::Object* sender);
+    void removeCanvasesAction(kit::Object* sender);
+    void removeCanvases(const std::vector<ZDModel*>& canvases);
+    void previousWorksheet(kit::Object* sender);
+    void nextWorksheet(kit::Object* sender);
+    void moveToCanvas(kit::Object* sender);
+    std::shared_ptr<ZDModel> makeWorksheet(bool master, ZDModel* near);
+    std::shared_ptr<ZDModel> duplicateWorksheet(ZDModel* source, bool atEnd);
+    bool hasWorksheetsBeforeCurrentOne() const;
+    bool hasWorksheetsAfterCurrentOne() const;
+
+    // ---- layer commands
+    void newLayer(kit::Object* sender);
+    void newSharedLayer(kit::Object* sender);
+    void duplicateLayer(kit::Object* sender);
+    void mergeLayerDown(kit::Object* sender);
+    void deleteLayer(kit::Object* sender);
+    void removeLayersAction(kit::Object* sender);
+    void removeLayers(std::vector<ZDLayer*> layers);
+    void forceRemoveLayer(ZDLayer* layer);
+    void selectLayer(kit::Object* sender);
+    void selectAllInLayer(kit::Object* sender);
+    void moveToLayerAction(kit::Object* sender);
+    void setLayerVisible(kit::Object* sender);
+    void setLayerPrintable(kit::Object* sender);
+    void setLayerUnlocked(kit::Object* sender);
+    ZDLayer* createNewLayerIn(ZDModel* canvas, ZDLayer* near);
+
+    // ---- command targets
+    ZDModel* modelForAction(kit::Object* sender) const;
+    ZDLayer* layerForAction(kit::Object* sender) const;
+    std::vector<ZDLayer*> targetLayers() const;
+    std::vector<ZDModel*> selectedModels() const;
+
+    // ---- validation
+    bool validateMenuItem(kit::MenuItem& item) override;
+    bool validateUserInterfaceItem(const kit::UserInterfaceItem& item) override;
+    // The toolbar's rule set (no sheet or presentation test).
+    bool validateToolbarItem(const kit::UserInterfaceItem& item);
+    static const std::vector<kit::Selector>& readOnlyActions();
+
+    // ---- forwarded canvas actions
+    static const std::vector<kit::Selector>& forwardedActions();
+    // Performs action on the canvas view, else its scroll view; else drops it.
+    void graphicViewAction(kit::Selector action, kit::Object* sender);
+    const kit::ActionTable& actionTable() const override;
+    bool respondsTo(kit::Selector sel) const override;
+
+    // ---- inspector updates
+    void updateInspectorSidebar();
+    void cancelUpdateInspectorSidebar();
+    void performUpdateInspectorSidebar();
+    bool enqueuedInspectorUpdate() const { return enqueuedInspectorUpdate_; }
+    int inspectorUpdateCount() const { return inspectorUpdates_; }
+    // While a script command runs, updates wait ScriptInspectorUpdateDelay
+    // seconds on the main scheduler (the scripting layer sets this).
+    static void setScriptCommandRunning(bool running);
+    static bool isScriptCommandRunning();
+
+    // ---- view toggles, sidebars, status bar
+    void toggleRulers(kit::Object* sender);
+    void setRulersShouldBeVisible(bool on);
+    void toggleStatusBar(kit::Object* sender);
+    bool isShowingStatusBar() const;
+    bool isShowingOutlineSidebar() const;
+    void setIsShowingOutlineSidebar(bool on);
+    void toggleOutlineSidebar(kit::Object* sender);
+    bool isShowingInspectorSidebar() const;
+    void setIsShowingInspectorSidebar(bool on);
+    void toggleInspectorVisibility(kit::Object* sender);
+    void toggleMagnetsVisible(kit::Object* sender);
+    void zoomChanged(GraphicViewController* source);
+
+    // ---- presentation mode
+    void showPresentation(kit::Object* sender);
+    void prepareForPresentationMode();
+    void didStartPresentation();
+    void willExitPresentation();
+    void didExitPresentation();
+    bool isPresenting() const;
+    bool wasShowingStatusBar() const { return wasShowingStatusBar_; }
+    bool wasShowingSidebar() const { return wasShowingSidebar_; }
+    bool wasShowingInspectorSidebar() const { return wasShowingInspectorSidebar_; }
+    bool wasShowingToolbar() const { return wasShowingToolbar_; }
+    bool wasShowingRulers() const { return wasShowingRulers_; }
+    bool wasInFullScreen() const { return wasInFullScreen_; }
+    void nextArtboard();
+    void previousArtboard();
+
+    // ---- toolbar
+    static constexpr const char* ToolbarIdentifier = "ZorvDravel5alpha1 Toolbar";
+    static constexpr const char* ToolbarConfigurationName = "ZorvDravelKelm";
+    std::vector<std::string> toolbarDefaultItemIdentifiers() const;
+    std::vector<std::string> toolbarAllowedItemIdentifiers() const;
+    bool isToolbarShown() const;
+    void setToolbarShown(bool on);
+    void toggleToolbarShown(kit::Object* sender);
+
+    // ---- find and replace (the find panel's target)
+    bool findPattern(ZAFindPattern& pattern, bool backwards, bool wrap) override;
+    bool replaceAllPattern(ZAFindPattern& pattern, std::string_view replacement) override;
+    DravelWindowController* zorvFindControllerTarget() { return this; }
+    bool searchName() const { return searchName_; }
+    bool searchNotes() const { return searchNotes_; }
+    bool searchData() const { return searchData_; }
+    bool searchText() const { return searchText_; }
+    void setSearchFlag(long tag, bool on);
+    void changeSearchParameters(kit::Object* sender);
+
+protected:
+    std::unique_ptr<kit::Window> makeWindow() override;
+    void windowDidLoad() override;
+
+private:
+    struct Impl;
+    void startObservingDocument(kit::Document* document);
+    void stopObservingDocument();
+    void startObservingViewModel(DravelViewModel* vm);
+    void stopObservingViewModel();
+    void selectionChanged(const fnd::Notification& n);
+    void selectionReplaced(const fnd::Notification& n);
+    void documentChanged(const fnd::Notification& n);
+    void documentReverted(const fnd::Notification& n);
+    void modelRemovedGraphic(const fnd::Notification& n);
+    void applyStoredSidebarState();
+    void placeWindowFromStoredInfo();
+    void applyStoredInspectorState();
+    void setActionName(ZDModel* canvas, std::string_view english);
+    void selectCanvasRow(ZDModel* model);
+    ZDSelection* currentSelection() const;
+    std::shared_ptr<ZDModel> sharedModel(ZDModel* model) const;
+    void addMasterModelTo(ZDModel* canvas, const std::shared_ptr<ZDModel>& master, std::size_t index);
+    bool validateWindowAction(kit::MenuItem* item, kit::Selector action, const kit::UserInterfaceItem& ui);
+
+    std::unique_ptr<Impl> d_;
+    std::shared_ptr<ZDModeController> modeController_;
+    std::unique_ptr<DravelViewModel> viewModel_;
+    fnd::Value initialInfo_ = fnd::Value(fnd::Dictionary{});
+    draw::Rect currentWindowFrame_{};
+    kit::View* lastKeyView_ = nullptr;
+    bool isClosing_ = false;
+    bool searchName_ = true, searchNotes_ = true, searchData_ = true, searchText_ = true;
+    bool enqueuedInspectorUpdate_ = false;
+    int inspectorUpdates_ = 0;
+    std::shared_ptr<ZFScheduledEvent> coalescedInspectorUpdateEvent_;
+    double extraWidth_ = 0;
+    bool wasShowingStatusBar_ = false, wasShowingSidebar_ = false, wasShowingInspectorSidebar_ = false,
+         wasShowingToolbar_ = false, wasShowingRulers_ = false, wasInFullScreen_ = false;
+    bool toolbarShown_ = true;
+};

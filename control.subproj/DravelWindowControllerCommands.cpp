@@ -1,0 +1,480 @@
+// Canvas and layer commands of the document window, and their targets.
+#include <algorithm>
+#include <any>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphicView.h"
+#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/DravelWindowControllerImpl.h"
+#include "control.subproj/GraphicViewController.h"
+#include "control.subproj/ZDStringFormat.h"
+#include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
+#include "kit/Alert.h"
+#include "kit/Application.h"
+#include "kit/Event.h"
+#include "kit/Menu.h"
+#include "sidebar/ZDCanvasController.h"
+
+namespace {
+
+unsigned currentModifiers() {
+    const kit::Event* e = kit::Application::shared().currentEvent();
+    return e ? e->modifierFlags : 0;
+}
+bool shiftHeld() { return (currentModifiers() & kit::EventModifierFlags::Shift) != 0; }
+bool optionHeld() { return (currentModifiers() & kit::EventModifierFlags::Option) != 0; }
+
+const std::any* representedObject(kit::Object* sender) {
+    auto* item = dynamic_cast<kit::MenuItem*>(sender);
+    return item && item->representedObject().has_value() ? &item->representedObject() : nullptr;
+}
+
+template <class T>
+const T* representedAs(kit::Object* sender) {
+    const std::any* any = representedObject(sender);
+    return any ? std::any_cast<T>(any) : nullptr;
+}
+
+long indexIn(const std::vector<std::shared_ptr<ZDModel>>& list, const ZDModel* m) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == m) return static_cast<long>(i);
+    return -1;
+}
+
+void beep() { kit::Application::shared().beep(); }
+
+}  // namespace
+
+void DravelWindowController::setActionName(ZDModel* canvas, std::string_view english) {
+    fnd::UndoManager* um = canvas && canvas->undoManager() ? canvas->undoManager() : undoManager();
+    if (um) um->setActionName(fnd::localizedString(english, "UndoStrings", nullptr, english));
+}
+
+void DravelWindowController::selectCanvasRow(ZDModel* model) {
+    if (auto* cc = canvasController()) cc->canvasOutlineView()->selectItems({model}, {});
+}
+
+// ---- command targets
+
+ZDModel* DravelWindowController::modelForAction(kit::Object* sender) const {
+    if (auto* m = representedAs<ZDModel*>(sender)) return *m;
+    if (auto* l = representedAs<ZDLayer*>(sender)) return (*l)->model();
+    return currentModel();
+}
+
+ZDLayer* DravelWindowController::layerForAction(kit::Object* sender) const {
+    if (auto* l = representedAs<ZDLayer*>(sender)) return *l;
+    if (auto* cc = canvasController()) {
+        auto selected = cc->canvasOutlineView()->selectedLayers();
+        if (!selected.empty()) return selected.front();
+    }
+    ZDModel* m = currentModel();
+    return m ? m->activeLayer() : nullptr;
+}
+
+std::vector<ZDLayer*> DravelWindowController::targetLayers() const {
+    if (auto* cc = canvasController()) {
+        auto selected = cc->canvasOutlineView()->selectedLayers();
+        if (!selected.empty()) return selected;
+    }
+    ZDModel* m = currentModel();
+    if (m && m->activeLayer()) return {m->activeLayer()};
+    return {};
+}
+
+std::vector<ZDModel*> DravelWindowController::selectedModels() const {
+    auto* cc = canvasController();
+    return cc ? cc->selectedCanvases() : std::vector<ZDModel*>{};
+}
+
+// ---- making and duplicating canvases
+
+void DravelWindowController::addMasterModelTo(ZDModel* canvas, const std::shared_ptr<ZDModel>& master,
+                                              std::size_t index) {
+    canvas->addMasterModel(master, std::min(index, canvas->combinedLayers().size()), undoManager());
+}
+
+std::shared_ptr<ZDModel> DravelWindowController::makeWorksheet(bool master, ZDModel* near) {
+    ZDPortfolio* p = portfolio();
+    if (!p) return nullptr;
+    fnd::UndoManager* um = undoManager();
+    ZDModel* current = currentModel();
+    if (master) {
+        auto made = p->addMasterModelWithUndoManager(um);
+        if (made && current) {
+            made->setPageSize(current->pageSize(), nullptr);
+            made->setGridInfo(current->gridInfo(), nullptr);
+        }
+        setActionName(made.get(), "Add Master Canvas");
+        return made;
+    }
+    const auto& list = p->models();
+    long at = near ? indexIn(list, near) : -1;
+    std::size_t index = at >= 0 ? static_cast<std::size_t>(at + 1) : list.size();
+    auto made = p->addModelAtIndex(index, um);
+    if (!made) return nullptr;
+    if (current) {
+        p->disallowNotifications();
+        made->setPageSize(current->pageSize(), nullptr);
+        made->setHorizontalPages(current->horizontalPages(), current->verticalPages(), nullptr);
+        made->setCanvasSizeIsMeasuredInPages(current->canvasSizeIsMeasuredInPages(), nullptr);
+        made->setGridInfo(current->gridInfo(), nullptr);
+        for (auto& clone : made->sharedLayers()) made->removeLayer(clone.get(), um);
+        p->allowNotifications();
+        const auto& combined = current->combinedLayers();
+        for (std::size_t i = 0; i < combined.size(); ++i)
+            if (auto* clone = dynamic_cast<ZDLayerClone*>(combined[i].get()))
+                addMasterModelTo(made.get(), clone->masterModel(), i);
+    }
+    auto own = made->layers();
+    if (!own.empty()) own.front()->setName(made->uniqueName(own.front()->name(), own.front().get()), nullptr);
+    setActionName(made.get(), "Add Canvas");
+    return made;
+}
+
+std::shared_ptr<ZDModel> DravelWindowController::duplicateWorksheet(ZDModel* source, bool atEnd) {
+    ZDPortfolio* p = portfolio();
+    if (!p || !source) return nullptr;
+    const auto& list = p->models();
+    long at = indexIn(list, source);
+    std::size_t index = atEnd || at < 0 ? list.size() : static_cast<std::size_t>(at + 1);
+    auto copy = p->duplicateModel(source, index, undoManager());
+    if (!copy) return nullptr;
+    setActionName(copy.get(), "Duplicate Canvas");
+    displayModel(copy.get());
+    return copy;
+}
+
+void DravelWindowController::newCanvas(kit::Object*) {
+    auto* cc = canvasController();
+    bool atEnd = shiftHeld();
+    if (optionHeld() && currentModel()) {
+        if (cc) cc->willAddModel();
+        auto copy = duplicateWorksheet(currentModel(), atEnd);
+        if (cc && copy) cc->didAddModel(copy.get());
+        return;
+    }
+    if (cc) cc->willAddModel();
+    auto made = makeWorksheet(false, atEnd ? nullptr : currentModel());
+    displayModel(made.get());
+    if (cc && made) cc->didAddModel(made.get());
+}
+
+void DravelWindowController::newWorksheet(kit::Object* sender) {
+    auto* cc = canvasController();
+    if (cc) cc->willAddModel();
+    auto made = makeWorksheet(false, shiftHeld() ? nullptr : modelForAction(sender));
+    displayModel(made.get());
+    if (cc && made) cc->didAddModel(made.get());
+}
+
+void DravelWindowController::duplicateWorksheet(kit::Object* sender) {
+    auto* cc = canvasController();
+    if (cc) cc->willAddModel();
+    ZDModel* source = modelForAction(sender);
+    auto copy = duplicateWorksheet(source, shiftHeld());
+    if (cc && copy) cc->didAddModel(copy.get(), source);
+}
+
+void DravelWindowController::duplicateCanvas(ZDModel* canvas) { duplicateWorksheet(canvas, false); }
+
+void DravelWindowController::deleteWorksheet(kit::Object*) {
+    ZDPortfolio* p = portfolio();
+    ZDModel* current = currentModel();
+    if (!p || !current || p->models().size() < 2) return;
+    long at = indexIn(p->models(), current);
+    if (at < 0) return;  // a canvas not in the document is not deleted from it
+    auto neighbour = at == 0 ? p->models()[1] : p->models()[static_cast<std::size_t>(at - 1)];
+    auto keep = p->models()[static_cast<std::size_t>(at)];
+    displayModel(neighbour.get());
+    p->deleteModels({keep.get()}, {}, undoManager());
+    setActionName(neighbour.get(), "Delete Canvas");
+}
+
+void DravelWindowController::removeCanvasesAction(kit::Object* sender) {
+    if (auto* list = representedAs<std::vector<ZDModel*>>(sender)) removeCanvases(*list);
+}
+
+void DravelWindowController::removeCanvases(const std::vector<ZDModel*>& items) {
+    ZDPortfolio* p = portfolio();
+    if (!p || items.empty()) return;
+    std::vector<ZDModel*> canvases, masters;
+    for (ZDModel* m : items) {
+        if (indexIn(p->masterModels(), m) >= 0) masters.push_back(m);
+        else canvases.push_back(m);
+    }
+    if (canvases.size() >= p->models().size()) {
+        beep();
+        return;
+    }
+    // Show a canvas that stays before the others go.
+    if (std::find(canvases.begin(), canvases.end(), currentModel()) != canvases.end())
+        for (auto& m : p->models())
+            if (std::find(canvases.begin(), canvases.end(), m.get()) == canvases.end()) {
+                displayModel(m.get());
+                break;
+            }
+    p->deleteModels(canvases, masters, undoManager());
+    if (!canvases.empty()) setActionName(nullptr, "Delete Canvas");
+    if (!masters.empty()) setActionName(nullptr, "Delete Master Canvas");
+}
+
+bool DravelWindowController::hasWorksheetsBeforeCurrentOne() const {
+    long at = indexIn(currentModelArray(), currentModel());
+    return at > 0;
+}
+
+bool DravelWindowController::hasWorksheetsAfterCurrentOne() const {
+    auto list = currentModelArray();
+    long at = indexIn(list, currentModel());
+    return at >= 0 && static_cast<std::size_t>(at + 1) < list.size();
+}
+
+void DravelWindowController::previousWorksheet(kit::Object*) {
+    auto list = currentModelArray();
+    long at = indexIn(list, currentModel());
+    if (at <= 0) return;
+    ZDModel* m = list[static_cast<std::size_t>(at - 1)].get();
+    displayModel(m);
+    selectCanvasRow(m);
+}
+
+void DravelWindowController::nextWorksheet(kit::Object*) {
+    auto list = currentModelArray();
+    long at = indexIn(list, currentModel());
+    if (at < 0 || static_cast<std::size_t>(at + 1) >= list.size()) return;
+    ZDModel* m = list[static_cast<std::size_t>(at + 1)].get();
+    displayModel(m);
+    selectCanvasRow(m);
+}
+
+void DravelWindowController::moveToCanvas(kit::Object* sender) {
+    if (auto* m = representedAs<ZDModel*>(sender)) {
+        displayModel(*m);
+        selectCanvasRow(*m);
+    }
+}
+
+// ---- layers
+
+ZDLayer* DravelWindowController::createNewLayerIn(ZDModel* canvas, ZDLayer* near) {
+    if (!canvas && near) canvas = near->model();
+    if (!canvas) return nullptr;
+    // The new layer goes in front of the near one (the near layer follows it).
+    long at = near ? canvas->indexOfLayer(near) : -1;
+    std::size_t combinedIndex = at >= 0 ? static_cast<std::size_t>(at) : canvas->combinedLayers().size();
+    auto layer = canvas->addLayerAtCombinedIndex(combinedIndex, undoManager());
+    return layer.get();
+}
+
+void DravelWindowController::newLayer(kit::Object* sender) {
+    auto* cc = canvasController();
+    if (cc) cc->willAddLayer();
+    ZDLayer* near = layerForAction(sender);
+    ZDModel* canvas = modelForAction(sender);
+    ZDLayer* layer = createNewLayerIn(canvas, near);
+    if (!layer) return;
+    displayModel(layer->model());
+    if (GraphicView* gv = graphicView()) gv->setActiveLayer(layer);
+    else layer->model()->setActiveLayer(layer);
+    if (cc) cc->didAddLayer(layer);
+    setActionName(layer->model(), "New Layer");
+}
+
+void DravelWindowController::newSharedLayer(kit::Object* sender) {
+    ZDModel* current = currentModel();
+    auto master = makeWorksheet(true, nullptr);
+    if (!master) return;
+    auto* cc = canvasController();
+    if (cc) cc->willAddLayer();
+    ZDLayer* onCurrent = nullptr;
+    if (auto* l = representedAs<ZDLayer*>(sender); l && current) {
+        long at = current->indexOfLayer(*l);
+        std::size_t index = at >= 0 ? static_cast<std::size_t>(at) : current->combinedLayers().size();
+        onCurrent = current->addMasterModel(master, index, undoManager()).get();
+    } else {
+        std::vector<ZDModel*> canvases;
+        if (auto* list = representedAs<std::vector<ZDModel*>>(sender)) canvases = *list;
+        else canvases = selectedModels();
+        for (ZDModel* m : canvases) {
+            if (m->isMasterModel()) continue;
+            auto clone = m->addMasterModel(master, m->combinedLayers().size(), undoManager());
+            if (m == current) onCurrent = clone.get();
+        }
+    }
+    if (onCurrent) {
+        if (GraphicView* gv = graphicView()) gv->setActiveLayer(onCurrent);
+        if (cc) cc->didAddLayer(onCurrent);
+    }
+    setActionName(master.get(), "Add Shared Layer");
+}
+
+void DravelWindowController::duplicateLayer(kit::Object* sender) {
+    ZDLayer* source = layerForAction(sender);
+    ZDModel* canvas = source ? source->model() : nullptr;
+    if (!canvas) return;
+    auto copy = canvas->duplicateLayer(source, undoManager());
+    if (!copy) return;
+    copy->setName(source->name(), undoManager());
+    if (auto* cc = canvasController()) cc->didAddLayer(copy.get());
+    setActionName(canvas, "Duplicate Layer");
+}
+
+void DravelWindowController::mergeLayerDown(kit::Object* sender) {
+    ZDLayer* layer = layerForAction(sender);
+    if (!layer || !layer->model()) return;
+    ZDModel* canvas = layer->model();
+    if (canvas->mergeLayerDown(layer, undoManager())) setActionName(canvas, "Merge Layer");
+}
+
+void DravelWindowController::deleteLayer(kit::Object*) {
+    ZDModel* current = currentModel();
+    auto targets = targetLayers();
+    // The command counts every target layer, shared ones included, against
+    // the canvas's own layers; validation counts the same way.
+    if (!current || targets.empty() || targets.size() >= current->layers().size()) {
+        beep();
+        return;
+    }
+    ZDSelection* sel = currentSelection();
+    if (sel) sel->beginSelectionChange();
+    for (ZDLayer* l : targets) {
+        if (sel) sel->deselectGraphics(l->graphics());
+        current->removeLayer(l, undoManager());
+    }
+    if (sel) sel->endSelectionChange();
+    if (auto* cc = canvasController()) cc->canvasOutlineView()->reloadData();
+    setActionName(current, "Delete Layer");
+}
+
+void DravelWindowController::removeLayersAction(kit::Object* sender) {
+    if (auto* list = representedAs<std::vector<ZDLayer*>>(sender)) removeLayers(*list);
+}
+
+void DravelWindowController::removeLayers(std::vector<ZDLayer*> layers) {
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        ZDLayer* layer = layers[i];
+        auto* clone = dynamic_cast<ZDLayerClone*>(layer);
+        bool lastCopy = clone && clone->masterModel() && clone->masterModel()->dependentModels().size() == 1;
+        if (lastCopy && currentModelArray().size() >= 2 && isWindowLoaded()) {
+            std::vector<ZDLayer*> rest(layers.begin() + static_cast<long>(i) + 1, layers.end());
+            auto alert = std::make_shared<kit::Alert>();
+            alert->setMessageText(ZDFormat(ZDLocalized("This is the only copy of \"%@\"."),
+                                           {clone->masterModel()->sheetTitle()}));
+            alert->setInformativeText(
+                ZDLocalized("Deleting this shared layer will remove it from the document completely."));
+            alert->addButtonWithTitle(ZDLocalized("Delete"));
+            alert->addButtonWithTitle(ZDLocalized("Cancel"));
+            std::weak_ptr<bool> alive = d_->alive;
+            alert->beginSheetModalForWindow(window(), [this, alive, alert, layer, rest](kit::ModalResponse r) {
+                if (!alive.lock()) return;
+                if (r == kit::AlertFirstButtonReturn) forceRemoveLayer(layer);
+                removeLayers(rest);
+            });
+            return;
+        }
+        forceRemoveLayer(layer);
+    }
+}
+
+void DravelWindowController::forceRemoveLayer(ZDLayer* layer) {
+    if (!layer || !layer->model()) return;
+    ZDModel* canvas = layer->model();
+    if (!layer->isLayerClone() && canvas->layers().size() < 2) {
+        beep();
+        return;
+    }
+    ZDSelection* sel = currentSelection();
+    if (sel) {
+        sel->beginSelectionChange();
+        sel->deselectGraphics(layer->graphics());
+    }
+    canvas->removeLayer(layer, undoManager());
+    setActionName(canvas, "Delete Layer");
+    if (sel) sel->endSelectionChange();
+    if (auto* cc = canvasController()) cc->canvasOutlineView()->reloadData();
+}
+
+void DravelWindowController::selectLayer(kit::Object* sender) {
+    if (auto* l = representedAs<ZDLayer*>(sender)) {
+        if (GraphicView* gv = graphicView()) gv->setActiveLayer(*l);
+    }
+}
+
+void DravelWindowController::selectAllInLayer(kit::Object*) {
+    ZDModel* m = currentModel();
+    ZDSelection* sel = currentSelection();
+    if (!m || !sel || !m->activeLayer()) return;
+    sel->clearAndSelectGraphics(m->activeLayer()->graphics());
+    setLastKeyView(graphicView());
+    resetLastKeyView();
+}
+
+void DravelWindowController::moveToLayerAction(kit::Object* sender) {
+    ZDLayer* target = layerForAction(sender);
+    ZDSelection* sel = currentSelection();
+    if (!target || !sel) return;
+    auto* clone = dynamic_cast<ZDLayerClone*>(target);
+    ZDModel* targetCanvas = clone ? clone->masterModel().get() : target->model();
+    if (!targetCanvas) return;
+    ZDLayer* destination = target;
+    if (clone) {
+        auto own = targetCanvas->layers();
+        if (own.empty()) return;
+        destination = own.front().get();
+    }
+    std::vector<Graphic*> moves;
+    for (auto& g : sel->selectedGraphics()) {
+        if (g->isLocked()) continue;
+        bool onTarget = false;
+        for (auto& tg : destination->graphics()) onTarget = onTarget || tg.get() == g.get();
+        if (onTarget) continue;
+        if (g->model() == targetCanvas) moves.push_back(g.get());
+    }
+    if (moves.empty()) return;
+    ZDPortfolio* p = targetCanvas->portfolio();
+    if (p) p->setIsAccumulatingGraphicChanges(true);
+    targetCanvas->moveGraphicsToLayer(moves, destination, undoManager());
+    if (p) p->setIsAccumulatingGraphicChanges(false);
+    setActionName(targetCanvas, "Move to Layer");
+}
+
+namespace {
+
+// The new flag value from the sending item's state: on turns the flag off.
+bool flagFromState(kit::Object* sender) {
+    auto* item = dynamic_cast<kit::MenuItem*>(sender);
+    return !(item && item->state() == kit::ControlState::On);
+}
+
+}  // namespace
+
+void DravelWindowController::setLayerVisible(kit::Object* sender) {
+    auto* list = representedAs<std::vector<ZDLayer*>>(sender);
+    if (!list || list->empty()) return;
+    bool on = flagFromState(sender);
+    for (ZDLayer* l : *list) l->setIsVisible(on, undoManager());
+    setActionName(nullptr, "Layer Change");
+}
+
+void DravelWindowController::setLayerPrintable(kit::Object* sender) {
+    auto* list = representedAs<std::vector<ZDLayer*>>(sender);
+    if (!list || list->empty()) return;
+    bool on = flagFromState(sender);
+    for (ZDLayer* l : *list) l->setIsPrintable(on, undoManager());
+    setActionName(nullptr, "Layer Change");
+}
+
+void DravelWindowController::setLayerUnlocked(kit::Object* sender) {
+    auto* list = representedAs<std::vector<ZDLayer*>>(sender);
+    if (!list || list->empty()) return;
+    bool lock = !flagFromState(sender);
+    for (ZDLayer* l : *list) l->setIsLocked(lock, undoManager());
+    setActionName(nullptr, "Layer Change");
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Private state of DravelWindowController shared by its source files.
+
+#include <memory>
+#include <vector>
+
+#include "control.subproj/DravelWindowController.h"
+#include "foundation/ObserverToken.h"
+
+struct DravelWindowController::Impl {
+    // Cleared when the controller goes, so delayed blocks that outlive it do nothing.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    std::vector<fnd::ObserverToken> documentObservers;
+    std::vector<fnd::ObserverToken> viewModelObservers;
+    std::vector<fnd::ObserverToken> modelObservers;
+    std::vector<fnd::ObserverToken> setupObservers;
+    ZDSplitView* splitView = nullptr;
+    kit::View* toolbarView = nullptr;
+    // Layers whose last-copy question is being asked (sheet open).
+    bool removingLayers = false;
+};
+
+// The window's toolbar strip: the configured items by label.
+class ZDToolbarView : public kit::View {
+public:
+    ZDToolbarView(const draw::Rect& frame, std::vector<std::string> labels);
+    void drawRect(const draw::Rect& dirty, draw::Context& context) override;
+    const std::vector<std::string>& labels() const { return labels_; }
+    static constexpr double Height = 38;
+
+private:
+    std::vector<std::string> labels_;
+};
+
+// The window's content: the toolbar strip above the split view.
+class ZDDocumentContentView : public kit::View {
+public:
+    explicit ZDDocumentContentView(const draw::Rect& frame);
+    void layoutChildren();
+    void setFrame(const draw::Rect& frame) override;
+    void resizeSubviewsWithOldSize(draw::Size) override { layoutChildren(); }
+    kit::View* toolbar = nullptr;
+    kit::View* split = nullptr;
+};
+
+// Rectangles in the stored window information: "{{x, y}, {width, height}}";
+// unparsable text reads as the zero rectangle.
+draw::Rect ZDRectFromString(std::string_view text);
+std::string ZDStringFromRect(const draw::Rect& r);

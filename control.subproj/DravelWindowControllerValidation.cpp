@@ -1,0 +1,331 @@
+// Menu and toolbar validation of the document window, its action table, and
+// the canvas actions it forwards to the canvas view.
+#include <algorithm>
+#include <any>
+
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphicView.h"
+#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/DravelWindowControllerImpl.h"
+#include "control.subproj/GraphicViewController.h"
+#include "control.subproj/ZDStringFormat.h"
+#include "kit/Menu.h"
+#include "kit/Window.h"
+#include "sidebar/ZDCanvasController.h"
+
+const std::vector<kit::Selector>& DravelWindowController::forwardedActions() {
+    static const std::vector<kit::Selector> list = [] {
+        std::vector<kit::Selector> out;
+        for (const char* name : {
+                 // pasteboard
+                 "cut:", "copy:", "paste:", "delete:", "duplicate:", "copyAsPDF:", "copyAsTIFF:", "copyAsEPS:",
+                 "copyAsSVG:", "copyAsAppleScript:", "copyAsJavaScript:",
+                 // selecting
+                 "selectAll:", "selectSimilar:", "selectRelated:", "selectAncestors:", "selectDescendents:",
+                 "selectRelatedGraphicsToTarget:", "selectAncestorGraphicsToTarget:",
+                 "selectDescendentGraphicsToTarget:", "selectGraphicAbove:", "selectGraphicBelow:",
+                 "selectGraphicLeft:", "selectGraphicRight:", "selectRow:", "selectColumn:",
+                 // new graphics beside the selection
+                 "newGraphicAbove:", "newGraphicBelow:", "newGraphicLeft:", "newGraphicRight:",
+                 "newConnectedGraphicAbove:", "newConnectedGraphicBelow:", "newConnectedGraphicLeft:",
+                 "newConnectedGraphicRight:",
+                 // grouping, locking and order
+                 "group:", "ungroup:", "smartGroup:", "smartUngroup:", "groupAsSubgraph:", "collapseSubgraph:",
+                 "expandSubgraph:", "lock:", "unlock:", "smartLock:", "smartUnlock:", "bringToFront:",
+                 "bringForward:", "sendBackward:", "sendToBack:",
+                 // tables
+                 "makeTable:", "insertTableRow:", "insertTableColumn:",
+                 // aligning, distributing and sizing
+                 "alignLeftEdges:", "alignRightEdges:", "alignTopEdges:", "alignBottomEdges:",
+                 "alignHorizontalCenters:", "alignVerticalCenters:", "distributeRow:", "distributeColumn:",
+                 "makeSameWidth:", "makeSameHeight:", "makeSameSize:", "makeNaturalSize:", "sizeToFitImage:",
+                 "gridSelectedGraphicsAction:", "sizeToGridSelectedGraphicsAction:",
+                 // text alignment
+                 "alignLeft:", "alignCenter:", "alignRight:", "alignJustified:", "alignTop:", "alignMiddle:",
+                 "alignBottom:", "alignMiddleCenter:", "toggleHyphenation:",
+                 // shapes, lines and images
+                 "unionShapes:", "intersectShapes:", "subtractShapes:", "uncombineShapes:",
+                 "toggleShapePointsEditable:", "removePointsAction:", "convertTextToPaths:", "convertLineToShape:",
+                 "editCropping:", "editLinkBack:", "placeImage:",
+                 // styles and automatic layout
+                 "synchronizeStyle:", "reapplyStyle:", "autoLayout:", "autoLayoutSelection:",
+                 // guides, grid and page breaks
+                 "showGuides:", "lockGuides:", "clearGuides:", "toggleSmartGuides:", "toggleDistanceGuides:",
+                 "toggleSmartAndDistanceGuides:", "toggleSnapsToGrid:", "snapsToGridMenuAction:",
+                 "showsGridMenuAction:", "togglePageBreaks:",
+                 // zoom and scrolling
+                 "zoomIn:", "zoomOut:", "zoomTo100Percent:", "previousZoom:", "toggleFitInWindow:",
+                 "zoomToSelection:", "scrollSelectionToVisible:"})
+            out.emplace_back(name);
+        return out;
+    }();
+    return list;
+}
+
+const std::vector<kit::Selector>& DravelWindowController::readOnlyActions() {
+    static const std::vector<kit::Selector> list = {
+        "removeLayers:",      "newLayer:",        "newArtboardLayer:",  "newCanvas:",         "duplicateLayer:",
+        "newSharedLayer:",    "mergeLayerDown:",  "removeLayersAction:", "deleteLayer:",      "selectAllInLayer:",
+        "newWorksheet:",      "duplicateWorksheet:", "deleteWorksheet:", "removeCanvasesAction:",
+        "pickDiagramStyle:", "checkSpelling:"};
+    return list;
+}
+
+void DravelWindowController::graphicViewAction(kit::Selector action, kit::Object* sender) {
+    GraphicView* gv = graphicView();
+    if (!gv) return;
+    if (gv->respondsTo(action)) {
+        gv->perform(action, sender);
+        return;
+    }
+    if (kit::ScrollView* sv = gv->enclosingScrollView(); sv && sv->respondsTo(action)) sv->perform(action, sender);
+}
+
+const kit::ActionTable& DravelWindowController::actionTable() const {
+    static const kit::ActionTable table = [this] {
+        (void)this;
+        using C = DravelWindowController;
+        kit::ActionTable t = kit::ActionTable::of<C>(
+            ZDAbstractWindowController::actionTable(),
+            {{"newCanvas:", &C::newCanvas},
+             {"newWorksheet:", &C::newWorksheet},
+             {"duplicateWorksheet:", static_cast<void (C::*)(kit::Object*)>(&C::duplicateWorksheet)},
+             {"deleteWorksheet:", &C::deleteWorksheet},
+             {"removeCanvasesAction:", &C::removeCanvasesAction},
+             {"previousWorksheet:", &C::previousWorksheet},
+             {"nextWorksheet:", &C::nextWorksheet},
+             {"moveToCanvas:", &C::moveToCanvas},
+             {"newLayer:", &C::newLayer},
+             {"newSharedLayer:", &C::newSharedLayer},
+             {"duplicateLayer:", &C::duplicateLayer},
+             {"mergeLayerDown:", &C::mergeLayerDown},
+             {"deleteLayer:", &C::deleteLayer},
+             {"removeLayersAction:", &C::removeLayersAction},
+             {"selectLayer:", &C::selectLayer},
+             {"selectAllInLayer:", &C::selectAllInLayer},
+             {"moveToLayerAction:", &C::moveToLayerAction},
+             {"setLayerVisible:", &C::setLayerVisible},
+             {"setLayerPrintable:", &C::setLayerPrintable},
+             {"setLayerUnlocked:", &C::setLayerUnlocked},
+             {"toggleRulers:", &C::toggleRulers},
+             {"toggleStatusBar:", &C::toggleStatusBar},
+             {"toggleOutlineSidebar:", &C::toggleOutlineSidebar},
+             {"toggleInspectorVisibility:", &C::toggleInspectorVisibility},
+             {"toggleMagnetsVisible:", &C::toggleMagnetsVisible},
+             {"showPresentation:", &C::showPresentation},
+             {"changeSearchParameters:", &C::changeSearchParameters},
+             {"toggleToolbarShown:", &C::toggleToolbarShown}});
+        for (const kit::Selector& sel : forwardedActions()) {
+            t.add(sel, [sel](kit::Responder& r, kit::Object* sender) {
+                static_cast<C&>(r).graphicViewAction(sel, sender);
+            });
+        }
+        return t;
+    }();
+    return table;
+}
+
+bool DravelWindowController::respondsTo(kit::Selector sel) const { return actionTable().find(sel) != nullptr; }
+
+
+namespace {
+
+bool contains(const std::vector<kit::Selector>& list, kit::Selector s) {
+    return std::find(list.begin(), list.end(), s) != list.end();
+}
+
+const std::any* represented(kit::MenuItem* item) {
+    return item && item->representedObject().has_value() ? &item->representedObject() : nullptr;
+}
+
+}  // namespace
+
+bool DravelWindowController::validateMenuItem(kit::MenuItem& item) {
+    const kit::Selector action = item.action();
+    if (isWindowLoaded() && window()->attachedSheet()) return false;
+    if (action == kit::Selector("changeSearchParameters:")) {
+        bool state;
+        switch (item.tag()) {
+            case 1: state = searchName_; break;
+            case 2: state = searchNotes_; break;
+            case 3: state = searchData_; break;
+            case 4: state = searchText_; break;
+            default: return true;
+        }
+        item.setState(state ? kit::ControlState::On : kit::ControlState::Off);
+        return true;
+    }
+    if (viewModel_ && viewModel_->isReadOnly() && contains(readOnlyActions(), action)) return false;
+    if (action == kit::Selector("showGuessPanel:") || action == kit::Selector("checkSpelling:")) return true;
+    if (GraphicView* gv = graphicView()) {
+        if (gv->respondsTo(action)) return gv->validateMenuItem(item);
+        if (kit::ScrollView* sv = gv->enclosingScrollView(); sv && sv->respondsTo(action))
+            return sv->validateMenuItem(item);
+        if (auto* gvc = graphicViewController(); gvc && gvc->respondsTo(action)) return gvc->validateMenuItem(item);
+    }
+    if (isPresenting()) {
+        for (const char* allowed : {"previousWorksheet:", "nextWorksheet:", "moveToCanvas:", "showPresentation:"})
+            if (action == kit::Selector(allowed)) return validateWindowAction(&item, action, item);
+        return false;
+    }
+    return validateWindowAction(&item, action, item);
+}
+
+bool DravelWindowController::validateUserInterfaceItem(const kit::UserInterfaceItem& item) {
+    if (auto* menuItem = dynamic_cast<kit::MenuItem*>(const_cast<kit::UserInterfaceItem*>(&item)))
+        return validateMenuItem(*menuItem);
+    return validateToolbarItem(item);
+}
+
+bool DravelWindowController::validateToolbarItem(const kit::UserInterfaceItem& item) {
+    const kit::Selector action = item.action();
+    if (viewModel_ && viewModel_->isReadOnly() && contains(readOnlyActions(), action)) return false;
+    for (const char* always : {"toggleInspectorVisibility:", "toggleRulers:", "toggleExtras:", "showPresentation:",
+                               "toggleFrontColorPanel:", "toggleFontPanel:", "newCanvas:", "toggleOutlineSidebar:",
+                               "pickDiagramStyle:", "newLayer:", "newArtboardLayer:", "showStencils:"})
+        if (action == kit::Selector(always)) return true;
+    if (action == kit::Selector("inspectCurrentTool:")) return false;
+    if (GraphicView* gv = graphicView(); gv && gv->respondsTo(action)) return gv->validateUserInterfaceItem(item);
+    return false;
+}
+
+bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Selector action,
+                                                  const kit::UserInterfaceItem&) {
+    auto is = [&](const char* name) { return action == kit::Selector(name); };
+    ZDModel* current = currentModel();
+    ZDPortfolio* p = portfolio();
+    auto setState = [&](bool on) {
+        if (item) item->setState(on ? kit::ControlState::On : kit::ControlState::Off);
+    };
+
+    if (is("newSharedLayer:") || is("newArtboardLayer:") || is("newWorksheet:") || is("duplicateWorksheet:") ||
+        is("pickDiagramStyle:") || is("newCanvas:") || is("showOutline:") || is("showList:") ||
+        is("showSelection:") || is("showGuideList:") || is("showStencils:") || is("toggleExtras:") ||
+        is("toggleFontPanel:") || is("toggleFrontColorPanel:") || is("export:") || is("newEditorWindow:"))
+        return true;
+    if (is("newLayer:") || is("duplicateLayer:")) {
+        ZDLayer* layer = layerForAction(item);
+        ZDModel* canvas = modelForAction(item);
+        return layer && canvas && !canvas->isMasterModel() && !(p && p->readOnly());
+    }
+    if (is("deleteWorksheet:")) return currentModelArray().size() >= 2;
+    if (is("selectLayerAction:")) {
+        ZDLayer* l = layerForAction(item);
+        return l && l->isVisible() && !l->isLocked() && l->graphicCount() > 0;
+    }
+    if (is("moveToLayerAction:")) {
+        ZDLayer* l = layerForAction(item);
+        ZDSelection* sel = currentSelection();
+        if (!l || l->isLocked() || !l->model() || l->model()->isMasterModel() || (p && p->readOnly()) || !sel)
+            return false;
+        for (auto& g : sel->selectedGraphics()) {
+            if (g->isLocked()) continue;
+            bool onTarget = false;
+            for (auto& tg : l->graphics()) onTarget = onTarget || tg.get() == g.get();
+            if (!onTarget) return true;
+        }
+        return false;
+    }
+    if (is("toggleRulers:")) {
+        setState(viewModel_ && viewModel_->rulersVisible());
+        if (item) item->setIndentationLevel(2);
+        return true;
+    }
+    if (is("toggleMagnetsVisible:")) {
+        setState(p && p->magnetsVisible());
+        if (item) item->setIndentationLevel(2);
+        return true;
+    }
+    if (is("nextWorksheet:")) return hasWorksheetsAfterCurrentOne();
+    if (is("previousWorksheet:")) return hasWorksheetsBeforeCurrentOne();
+    if (is("moveToCanvas:")) {
+        const std::any* any = represented(item);
+        auto* m = any ? std::any_cast<ZDModel*>(any) : nullptr;
+        setState(m && *m == current);
+        return true;
+    }
+    if (is("mergeLayerDown:")) {
+        ZDLayer* l = layerForAction(item);
+        if (!l || l->isLayerClone() || !l->model()) return false;
+        const auto& combined = l->model()->combinedLayers();
+        long at = l->model()->indexOfLayer(l);
+        return at >= 0 && static_cast<std::size_t>(at + 1) < combined.size() &&
+               !combined[static_cast<std::size_t>(at + 1)]->isLayerClone();
+    }
+    if (is("deleteLayer:")) {
+        // Counted as the command counts: every target layer, shared ones included.
+        auto targets = targetLayers();
+        return current && !targets.empty() && targets.size() < current->layers().size();
+    }
+    if (is("selectAllInLayer:")) {
+        ZDLayer* l = current ? current->activeLayer() : nullptr;
+        return l && !l->isLocked() && l->graphicCount() > 0;
+    }
+    if (is("removeCanvasesAction:")) {
+        const std::any* any = represented(item);
+        auto* list = any ? std::any_cast<std::vector<ZDModel*>>(any) : nullptr;
+        return list && !list->empty() && list->size() < currentModelArray().size();
+    }
+    if (is("removeLayersAction:")) {
+        const std::any* any = represented(item);
+        auto* list = any ? std::any_cast<std::vector<ZDLayer*>>(any) : nullptr;
+        if (!list) return false;
+        for (ZDLayer* l : *list) {
+            ZDModel* m = l->model();
+            if (!m || (m->portfolio() && m->portfolio()->readOnly())) continue;
+            if (l->isLayerClone() || m->layers().size() > 1) return true;
+        }
+        return false;
+    }
+    if (is("showPresentation:")) {
+        if (item) item->setTitle(ZDLocalized(isPresenting() ? "End Presentation" : "Start Presentation"));
+        return true;
+    }
+    if (is("setLayerVisible:") || is("setLayerPrintable:") || is("setLayerUnlocked:")) {
+        std::vector<ZDLayer*> layers;
+        if (auto* cc = canvasController()) layers = cc->canvasOutlineView()->selectedLayers();
+        if (layers.empty() && current && current->activeLayer()) layers = {current->activeLayer()};
+        if (layers.empty() && current && !current->combinedLayers().empty())
+            layers = {current->combinedLayers().front().get()};
+        auto flag = [&](ZDLayer* l) {
+            if (is("setLayerVisible:")) return l->isVisible();
+            if (is("setLayerPrintable:")) return l->isPrintable();
+            return !l->isLocked();
+        };
+        kit::ControlState state = kit::ControlState::Off;
+        if (!layers.empty()) {
+            state = flag(layers.front()) ? kit::ControlState::On : kit::ControlState::Off;
+            for (ZDLayer* l : layers)
+                if (flag(l) != flag(layers.front())) state = kit::ControlState::Mixed;
+        }
+        if (item) {
+            item->setRepresentedObject(layers);
+            item->setState(state);
+        }
+        return true;
+    }
+    if (is("selectLayer:")) {
+        const std::any* any = represented(item);
+        auto* l = any ? std::any_cast<ZDLayer*>(any) : nullptr;
+        setState(l && current && *l == current->activeLayer());
+        return true;
+    }
+    if (is("toggleOutlineSidebar:")) {
+        if (item) item->setTitle(ZDLocalized(isShowingOutlineSidebar() ? "Hide Sidebar" : "Show Sidebar"));
+        return true;
+    }
+    if (is("toggleInspectorVisibility:")) {
+        if (item) item->setTitle(ZDLocalized(isShowingInspectorSidebar() ? "Hide Inspectors" : "Show Inspectors"));
+        return true;
+    }
+    if (is("toggleStatusBar:")) {
+        if (item) item->setTitle(ZDLocalized(isShowingStatusBar() ? "Hide Status Bar" : "Show Status Bar"));
+        return true;
+    }
+    if (is("toggleToolbarShown:")) return true;
+    return false;
+}

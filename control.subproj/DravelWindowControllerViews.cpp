@@ -1,0 +1,410 @@
+// Inspector updates, view toggles, sidebars, presentation mode, toolbar and
+// find of the document window.
+#include <algorithm>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/Shape.h"
+#include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
+#include "ZorvAppKit/ZAFindPattern.h"
+#include "ZorvFoundation/ZFScheduler.h"
+#include "canvas/GraphicView.h"
+#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/DravelWindowControllerImpl.h"
+#include "control.subproj/GraphicViewController.h"
+#include "control.subproj/ZDStringFormat.h"
+#include "draw/AttributedString.h"
+#include "foundation/RunLoop.h"
+#include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
+#include "inspectors.subproj/ZDInspectorViewController.h"
+#include "kit/Menu.h"
+#include "kit/Window.h"
+#include "sidebar/ZDCanvasController.h"
+
+// ---- coalesced inspector updates
+
+void DravelWindowController::updateInspectorSidebar() {
+    if (!document()) return;
+    cancelUpdateInspectorSidebar();
+    std::weak_ptr<bool> alive = d_->alive;
+    if (isScriptCommandRunning()) {
+        coalescedInspectorUpdateEvent_ = ZFScheduler::mainScheduler().scheduleAfterDelay(
+            ScriptInspectorUpdateDelay, [this, alive] {
+                if (alive.lock()) performUpdateInspectorSidebar();
+            });
+        return;
+    }
+    if (enqueuedInspectorUpdate_) return;
+    enqueuedInspectorUpdate_ = true;
+    fnd::RunLoop::main().performBeforeNextDisplay([this, alive] {
+        if (!alive.lock()) return;
+        performUpdateInspectorSidebar();
+        enqueuedInspectorUpdate_ = false;
+    });
+}
+
+void DravelWindowController::cancelUpdateInspectorSidebar() {
+    if (coalescedInspectorUpdateEvent_) {
+        ZFScheduler::mainScheduler().abortEvent(coalescedInspectorUpdateEvent_);
+        coalescedInspectorUpdateEvent_.reset();
+    }
+}
+
+void DravelWindowController::performUpdateInspectorSidebar() {
+    coalescedInspectorUpdateEvent_.reset();
+    ++inspectorUpdates_;
+    if (!document() || !viewModel_) return;
+    auto* ivc = inspectorViewController();
+    if (!ivc || !isShowingInspectorSidebar()) return;
+    if (auto* tabbed = ivc->loadedTabbedInspector()) {
+        if (tabbed->isShowingStencilBrowser()) tabbed->openStencilBrowser();
+        else tabbed->inspectSet(viewModel_->inspectableGraphics());
+        if (ivc->isViewLoaded()) ivc->view()->setNeedsDisplay(true);
+    }
+}
+
+// ---- rulers, status bar, sidebars
+
+void DravelWindowController::toggleRulers(kit::Object*) {
+    if (viewModel_) setRulersShouldBeVisible(!viewModel_->rulersVisible());
+}
+
+void DravelWindowController::setRulersShouldBeVisible(bool on) {
+    if (!viewModel_ || viewModel_->rulersVisible() == on) return;
+    bool old = viewModel_->rulersVisible();
+    viewModel_->setRulersVisible(on);
+    if (auto* gvc = graphicViewController()) gvc->setRulersShouldBeVisible(on);
+    if (fnd::UndoManager* um = undoManager()) {
+        std::weak_ptr<bool> alive = d_->alive;
+        um->registerUndo(this, [this, alive, old] {
+            if (alive.lock()) setRulersShouldBeVisible(old);
+        });
+    }
+}
+
+void DravelWindowController::toggleStatusBar(kit::Object*) {
+    if (auto* cc = canvasController()) cc->toggleStatusBar();
+    if (auto* gvc = graphicViewController()) gvc->toggleStatusBar();
+    if (auto* ivc = inspectorViewController()) ivc->toggleStatusBar();
+}
+
+bool DravelWindowController::isShowingStatusBar() const {
+    auto* gvc = graphicViewController();
+    return gvc && gvc->isShowingStatusBar();
+}
+
+bool DravelWindowController::isShowingOutlineSidebar() const {
+    auto* sv = splitView();
+    return sv && !sv->splitViewItems().empty() && !sv->splitViewItems()[0].collapsed;
+}
+
+void DravelWindowController::setIsShowingOutlineSidebar(bool on) {
+    if (auto* sv = splitView()) sv->setItemCollapsed(0, !on);
+    if (auto* gvc = graphicViewController()) gvc->updateForResize();
+}
+
+void DravelWindowController::toggleOutlineSidebar(kit::Object*) { setIsShowingOutlineSidebar(!isShowingOutlineSidebar()); }
+
+bool DravelWindowController::isShowingInspectorSidebar() const {
+    auto* sv = splitView();
+    return sv && sv->splitViewItems().size() > 2 && !sv->splitViewItems()[2].collapsed;
+}
+
+void DravelWindowController::setIsShowingInspectorSidebar(bool on) {
+    if (auto* sv = splitView()) sv->setItemCollapsed(2, !on);
+    if (viewModel_ && viewModel_->isShowingInspectorSidebar() != on) {
+        viewModel_->setIsShowingInspectorSidebar(on);
+        fnd::NotificationCenter::defaultCenter().post(InspectorIsShowingDidChangeNotification, viewModel_.get());
+    }
+    if (auto* gvc = graphicViewController()) gvc->updateForResize();
+    if (on) updateInspectorSidebar();
+}
+
+void DravelWindowController::toggleInspectorVisibility(kit::Object*) {
+    setIsShowingInspectorSidebar(!isShowingInspectorSidebar());
+}
+
+void DravelWindowController::toggleMagnetsVisible(kit::Object*) {
+    if (ZDPortfolio* p = portfolio()) {
+        p->setMagnetsVisible(!p->magnetsVisible(), undoManager());
+        if (GraphicView* gv = graphicView()) gv->setNeedsDisplay(true);
+    }
+}
+
+void DravelWindowController::zoomChanged(GraphicViewController*) {
+    auto selected = selectedModels();
+    if (selected.size() < 2 || !viewModel_) return;
+    double z = viewModel_->zoomLevel();
+    for (ZDModel* m : selected) viewModel_->setZoomLevel(z, m);
+}
+
+// ---- presentation mode
+
+bool DravelWindowController::isPresenting() const { return graphicView() && graphicView()->presentationMode(); }
+
+void DravelWindowController::showPresentation(kit::Object*) {
+    GraphicView* gv = graphicView();
+    if (!gv || !isWindowLoaded()) return;
+    kit::Window* w = window();
+    if (!gv->presentationMode()) {
+        gv->setPresentationMode(true);
+        wasInFullScreen_ = w->isFullScreen();
+        prepareForPresentationMode();
+        if (!w->isFullScreen()) w->toggleFullScreen(this);
+        didStartPresentation();
+    } else {
+        willExitPresentation();
+        if (!wasInFullScreen_ && w->isFullScreen()) w->toggleFullScreen(this);
+        didExitPresentation();
+    }
+}
+
+void DravelWindowController::prepareForPresentationMode() {
+    wasShowingStatusBar_ = isShowingStatusBar();
+    wasShowingSidebar_ = isShowingOutlineSidebar();
+    wasShowingInspectorSidebar_ = isShowingInspectorSidebar();
+    wasShowingToolbar_ = isToolbarShown();
+    wasShowingRulers_ = viewModel_ && viewModel_->rulersVisible();
+    if (auto* cc = canvasController()) cc->setPresentationMode(true);
+    setIsShowingOutlineSidebar(false);
+    setIsShowingInspectorSidebar(false);
+    if (wasShowingToolbar_) setToolbarShown(false);
+    if (auto* gvc = graphicViewController()) gvc->setPresentationMode(true);
+    if (viewModel_) viewModel_->setRulersVisible(false);
+}
+
+void DravelWindowController::didStartPresentation() {
+    auto* gvc = graphicViewController();
+    if (!gvc) return;
+    gvc->setDisableZoomToolTip(true);
+    gvc->showPresentationModeToolTip();
+    gvc->zoomCanvasToFitOnCanvasGraphics();
+    setLastKeyView(graphicView());
+    resetLastKeyView();
+    gvc->setDisableZoomToolTip(false);
+}
+
+void DravelWindowController::willExitPresentation() {
+    if (GraphicView* gv = graphicView()) gv->setPresentationMode(false);
+}
+
+void DravelWindowController::didExitPresentation() {
+    auto* gvc = graphicViewController();
+    if (gvc && wasShowingStatusBar_) gvc->showStatusBar();
+    if (gvc) gvc->setPresentationMode(false);
+    if (viewModel_) viewModel_->setRulersVisible(wasShowingRulers_);
+    if (auto* cc = canvasController()) cc->setPresentationMode(false);
+    setIsShowingOutlineSidebar(wasShowingSidebar_);
+    setIsShowingInspectorSidebar(wasShowingInspectorSidebar_);
+    if (wasShowingToolbar_) setToolbarShown(true);
+    setLastKeyView(graphicView());
+    resetLastKeyView();
+}
+
+namespace {
+
+std::vector<std::shared_ptr<Graphic>> visibleArtboards(ZDModel* m) {
+    std::vector<std::shared_ptr<Graphic>> out;
+    if (!m) return out;
+    for (auto& l : m->artboardLayers())
+        if (l->isVisible())
+            for (auto& g : l->graphics()) out.push_back(g);
+    return out;
+}
+
+long indexOfGraphic(const std::vector<std::shared_ptr<Graphic>>& list, const Graphic* g) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == g) return static_cast<long>(i);
+    return -1;
+}
+
+}  // namespace
+
+void DravelWindowController::nextArtboard() {
+    ZDSelection* sel = currentSelection();
+    auto* gvc = graphicViewController();
+    if (!sel || !gvc || !viewModel_) return;
+    auto boards = visibleArtboards(currentModel());
+    const Graphic* last = sel->selectedGraphics().empty() ? nullptr : sel->selectedGraphics().back().get();
+    long i = indexOfGraphic(boards, last);
+    if ((i >= 0 && static_cast<std::size_t>(i + 1) < boards.size()) || (i < 0 && !boards.empty())) {
+        gvc->setDisableZoomToolTip(true);
+        sel->clearAndSelectGraphic(boards[static_cast<std::size_t>(i + 1)]);
+        gvc->setDisableZoomToolTip(false);
+        return;
+    }
+    auto list = currentModelArray();
+    auto it = std::find_if(list.begin(), list.end(), [&](auto& m) { return m.get() == currentModel(); });
+    if (it == list.end()) return;
+    for (++it; it != list.end(); ++it) {
+        auto found = visibleArtboards(it->get());
+        if (found.empty()) continue;
+        gvc->setIgnoreModelAndSelectionChangeNotifications(true);
+        gvc->setDisableZoomToolTip(true);
+        sel->clearSelection();
+        viewModel_->setCurrentModel(*it);
+        viewModel_->currentSelection()->clearAndSelectGraphic(found.front());
+        gvc->setIgnoreModelAndSelectionChangeNotifications(false);
+        gvc->focusOnSelectedGraphics();
+        gvc->setDisableZoomToolTip(false);
+        return;
+    }
+}
+
+void DravelWindowController::previousArtboard() {
+    ZDSelection* sel = currentSelection();
+    auto* gvc = graphicViewController();
+    if (!sel || !gvc || !viewModel_) return;
+    auto boards = visibleArtboards(currentModel());
+    const Graphic* last = sel->selectedGraphics().empty() ? nullptr : sel->selectedGraphics().back().get();
+    long i = indexOfGraphic(boards, last);
+    if (i > 0) {
+        gvc->setDisableZoomToolTip(true);
+        sel->clearAndSelectGraphic(boards[static_cast<std::size_t>(i - 1)]);
+        gvc->setDisableZoomToolTip(false);
+        return;
+    }
+    auto list = currentModelArray();
+    auto it = std::find_if(list.begin(), list.end(), [&](auto& m) { return m.get() == currentModel(); });
+    if (it == list.end()) return;
+    while (it != list.begin()) {
+        --it;
+        auto found = visibleArtboards(it->get());
+        if (found.empty()) continue;
+        gvc->setIgnoreModelAndSelectionChangeNotifications(true);
+        gvc->setDisableZoomToolTip(true);
+        sel->clearSelection();
+        viewModel_->setCurrentModel(*it);
+        viewModel_->currentSelection()->clearAndSelectGraphic(found.back());
+        gvc->setIgnoreModelAndSelectionChangeNotifications(false);
+        gvc->focusOnSelectedGraphics();
+        gvc->setDisableZoomToolTip(false);
+        return;
+    }
+}
+
+// ---- toolbar
+
+std::vector<std::string> DravelWindowController::toolbarDefaultItemIdentifiers() const {
+    return {"Sidebar", "Canvas", "Layer", "", "Tools", "", "Stencils", "Presentation", "Inspectors"};
+}
+
+std::vector<std::string> DravelWindowController::toolbarAllowedItemIdentifiers() const {
+    auto ids = toolbarDefaultItemIdentifiers();
+    ids.erase(std::remove(ids.begin(), ids.end(), std::string()), ids.end());
+    for (const char* extra : {"Rulers", "Extras", "Fonts", "Colors", "Combine", "Tool"}) ids.emplace_back(extra);
+    return ids;
+}
+
+bool DravelWindowController::isToolbarShown() const { return toolbarShown_; }
+
+void DravelWindowController::setToolbarShown(bool on) {
+    toolbarShown_ = on;
+    if (d_->toolbarView && isWindowLoaded()) {
+        d_->toolbarView->setHidden(!on);
+        if (auto* root = dynamic_cast<ZDDocumentContentView*>(d_->toolbarView->superview())) root->layoutChildren();
+    }
+}
+
+void DravelWindowController::toggleToolbarShown(kit::Object*) { setToolbarShown(!toolbarShown_); }
+
+// ---- find and replace
+
+void DravelWindowController::setSearchFlag(long tag, bool on) {
+    switch (tag) {
+        case 1: searchName_ = on; break;
+        case 2: searchNotes_ = on; break;
+        case 3: searchData_ = on; break;
+        case 4: searchText_ = on; break;
+        default: break;
+    }
+}
+
+void DravelWindowController::changeSearchParameters(kit::Object* sender) {
+    if (auto* item = dynamic_cast<kit::MenuItem*>(sender)) {
+        bool now = item->tag() == 1 ? searchName_ : item->tag() == 2 ? searchNotes_ : item->tag() == 3 ? searchData_ : searchText_;
+        setSearchFlag(item->tag(), !now);
+    }
+}
+
+namespace {
+
+// The graphics a find walks: the current canvas first, then the canvases after
+// it, then those before it, each front to back through the members of groups.
+std::vector<Graphic*> findWalk(const std::vector<std::shared_ptr<ZDModel>>& models, ZDModel* current) {
+    std::vector<Graphic*> out;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < models.size(); ++i)
+        if (models[i].get() == current) start = i;
+    for (std::size_t k = 0; k < models.size(); ++k) {
+        auto all = models[(start + k) % models.size()]->allGraphics();
+        out.insert(out.end(), all.begin(), all.end());
+    }
+    return out;
+}
+
+std::string graphicText(Graphic* g) {
+    TextArea* t = g->textArea();
+    return t ? t->contents().string() : std::string();
+}
+
+}  // namespace
+
+bool DravelWindowController::findPattern(ZAFindPattern& pattern, bool backwards, bool wrap) {
+    if (!viewModel_ || !pattern.isValid()) return false;
+    auto walk = findWalk(currentModelArray(), currentModel());
+    if (walk.empty()) return false;
+    if (backwards) std::reverse(walk.begin(), walk.end());
+    ZDSelection* sel = currentSelection();
+    const Graphic* selected = sel && !sel->selectedGraphics().empty() ? sel->selectedGraphics().back().get() : nullptr;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < walk.size(); ++i)
+        if (walk[i] == selected) start = i + 1;
+    std::size_t count = wrap ? walk.size() : walk.size() - std::min(start, walk.size());
+    for (std::size_t k = 0; k < count; ++k) {
+        Graphic* g = walk[(start + k) % walk.size()];
+        bool hit = (searchText_ && pattern.findInString(graphicText(g))) ||
+                   (searchName_ && pattern.findInString(g->graphicName())) ||
+                   (searchNotes_ && pattern.findInString(g->notesString()));
+        if (!hit) continue;
+        ZDModel* owner = g->model();
+        if (!owner) continue;
+        displayModel(owner);
+        // A member of a group is shown by selecting the top-level graphic
+        // that holds it: in allGraphics each group precedes its members.
+        std::shared_ptr<Graphic> top;
+        std::size_t nextTop = 0;
+        const auto& tops = owner->graphics();
+        for (Graphic* each : owner->allGraphics()) {
+            if (nextTop < tops.size() && tops[nextTop].get() == each) top = tops[nextTop++];
+            if (each == g) break;
+        }
+        if (top) viewModel_->selectionForModel(owner)->clearAndSelectGraphic(top);
+        return true;
+    }
+    return false;
+}
+
+bool DravelWindowController::replaceAllPattern(ZAFindPattern& pattern, std::string_view replacement) {
+    if (!pattern.isValid() || !searchText_) return false;
+    fnd::UndoManager* um = undoManager();
+    bool any = false;
+    for (Graphic* g : findWalk(currentModelArray(), currentModel())) {
+        TextArea* t = g->textArea();
+        if (!t) continue;
+        std::string text = t->contents().string();
+        std::size_t n = 0;
+        std::string replaced = pattern.replaceAllInString(text, replacement, &n);
+        if (n == 0) continue;
+        t->setTextContents(replaced, um);
+        any = true;
+    }
+    if (any && um) um->setActionName(fnd::localizedString("Replace All", "UndoStrings", nullptr, "Replace All"));
+    return any;
+}

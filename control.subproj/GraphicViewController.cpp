@@ -1,0 +1,559 @@
+#include "control.subproj/GraphicViewController.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphicView.h"
+#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/ZDStringFormat.h"
+#include "draw/AttributedString.h"
+#include "draw/Context.h"
+#include "draw/Font.h"
+#include "draw/TextLayout.h"
+#include "foundation/RunLoop.h"
+#include "gadgets.subproj/ZDTool.h"
+#include "kit/Window.h"
+#include "sidebar/ZDCanvasController.h"
+
+// ---- status bar
+
+StatusBarView::StatusBarView(const draw::Rect& frame) : kit::View(frame) { setAutoresizingMask(WidthSizable); }
+
+draw::Rect StatusBarView::separatorFrame() const {
+    const draw::Rect b = bounds();
+    return {b.origin.x, b.origin.y + b.size.height - 1, b.size.width, 1};
+}
+
+void StatusBarView::setLeftText(std::string text) {
+    if (text == left_) return;
+    left_ = std::move(text);
+    setNeedsDisplay(true);
+}
+
+void StatusBarView::setRightText(std::string text) {
+    if (text == right_) return;
+    right_ = std::move(text);
+    setNeedsDisplay(true);
+}
+
+void StatusBarView::drawRect(const draw::Rect& dirty, draw::Context& context) {
+    context.fillRect(dirty, draw::Color::calibratedGray(0.95, 0.92));
+    context.fillRect(separatorFrame(), draw::Color::calibratedGray(0.75, 1));
+    draw::TextAttributes attrs = draw::AttributedString::defaultAttributes();
+    attrs.font = draw::Font::systemFont(11);
+    attrs.foregroundColor = draw::Color::calibratedGray(0.3, 1);
+    if (!left_.empty()) {
+        draw::TextLayout l(draw::AttributedString(left_, attrs));
+        context.drawTextLayout(l, {10, bounds().size.height / 2 + l.usedSize().height / 2 - 1});
+    }
+    if (!right_.empty()) {
+        draw::TextLayout r(draw::AttributedString(right_, attrs));
+        context.drawTextLayout(r, {bounds().size.width - r.usedSize().width - 10, bounds().size.height / 2 + r.usedSize().height / 2 - 1});
+    }
+}
+
+// ---- the canvas area's view: scroll view above the status bar
+
+namespace {
+
+class CanvasAreaView : public kit::View {
+public:
+    explicit CanvasAreaView(const draw::Rect& frame) : kit::View(frame) { setAutoresizingMask(WidthSizable | HeightSizable); }
+    void setFrame(const draw::Rect& frame) override {
+        kit::View::setFrame(frame);
+        layout();
+    }
+    void layout() {
+        const draw::Rect b = bounds();
+        double bar = statusBar && !statusBar->isHidden() ? StatusBarView::Height : 0;
+        if (statusBar) statusBar->setFrame({0, 0, b.size.width, StatusBarView::Height});
+        if (scroll) scroll->setFrame({0, bar, b.size.width, std::max(0.0, b.size.height - bar)});
+    }
+    kit::View* scroll = nullptr;
+    kit::View* statusBar = nullptr;
+};
+
+}  // namespace
+
+GraphicViewController::GraphicViewController() = default;
+
+GraphicViewController::~GraphicViewController() { stopObservingViewModel(); }
+
+std::unique_ptr<kit::View> GraphicViewController::loadView() {
+    auto area = std::make_unique<CanvasAreaView>(draw::Rect{0, 0, 600, 500});
+    auto scroll = std::make_unique<ZoomScrollView>(draw::Rect{0, StatusBarView::Height, 600, 500 - StatusBarView::Height});
+    auto bar = std::make_unique<StatusBarView>(draw::Rect{0, 0, 600, StatusBarView::Height});
+    scrollView_ = area->addSubview(std::move(scroll));
+    statusBar_ = area->addSubview(std::move(bar));
+    area->scroll = scrollView_;
+    area->statusBar = statusBar_;
+    area->layout();
+    return area;
+}
+
+const kit::ActionTable& GraphicViewController::actionTable() const {
+    static const kit::ActionTable table = kit::ActionTable::of<GraphicViewController>(
+        ZDPaneController::actionTable(), {{"zoomUp:", &GraphicViewController::zoomUp},
+                                          {"zoomDown:", &GraphicViewController::zoomDown},
+                                          {"zoomComboBoxTextChange:", &GraphicViewController::zoomComboBoxTextChange},
+                                          {"fitInWindowButtonAction:", &GraphicViewController::fitInWindowButtonAction}});
+    return table;
+}
+
+// ---- set-up and observation
+
+void GraphicViewController::setViewModel(DravelViewModel* vm) {
+    if (vm == viewModel()) return;
+    stopObservingViewModel();
+    ZDPaneController::setViewModel(vm);
+    startObservingViewModel(vm);
+    setupNewGraphicViewForModel(vm);
+    updateStyleMatrix();
+    updateZoomComboBox(true);
+}
+
+void GraphicViewController::setupNewGraphicViewForModel(DravelViewModel* vm) {
+    view();
+    auto gv = std::make_unique<GraphicView>();
+    GraphicView* raw = gv.get();
+    scrollView_->setDocumentView(std::move(gv));
+    graphicView_ = raw;
+    raw->setViewModel(vm);
+    raw->setZoomSteps(zoomValues());
+    raw->setRulersVisible(vm && vm->rulersVisible());
+    if (vm) raw->setZoom(vm->zoomLevel());
+    updateZoomSettings();
+    scrollView_->tile();
+    updateForResize();
+    updateSelectionButtonText();
+}
+
+void GraphicViewController::startObservingViewModel(DravelViewModel* vm) {
+    if (!vm) return;
+    auto& c = fnd::NotificationCenter::defaultCenter();
+    observers_.push_back(c.addObserver(ZoomLevelDidChangeNotification, vm, [this](const fnd::Notification& n) { zoomChanged(n); }));
+    observers_.push_back(c.addObserver(CurrentModelDidChangeNotification, vm,
+                                       [this](const fnd::Notification& n) { currentModelChanged(n); }));
+    observers_.push_back(c.addObserver(CurrentModelWillChangeNotification, vm,
+                                       [this](const fnd::Notification& n) { currentModelWillChange(n); }));
+    observers_.push_back(c.addObserver(GraphicSelectionDidChangeNotification, nullptr,
+                                       [this](const fnd::Notification& n) { selectionChanged(n); }));
+    observers_.push_back(c.addObserver(InspectorIsShowingDidChangeNotification, vm,
+                                       [this](const fnd::Notification&) { adjustStyleWidgetsForFloating(); }));
+}
+
+void GraphicViewController::stopObservingViewModel() { observers_.clear(); }
+
+void GraphicViewController::currentModelWillChange(const fnd::Notification& n) {
+    if (n.object != viewModel() || !graphicView_) return;
+    viewModel()->setScrollRect(graphicView_->visibleRect());
+}
+
+void GraphicViewController::currentModelChanged(const fnd::Notification& n) {
+    DravelViewModel* vm = viewModel();
+    if (n.object != vm || !graphicView_) return;
+    if (presentationMode_) {
+        if (ignoreChanges_) return;
+        hidePresentationModeToolTip();
+        disableZoomTip_ = true;
+        if (vm->fitInWindow()) vm->setFitInWindow(false);
+        zoomCanvasToFitOnCanvasGraphics();
+        disableZoomTip_ = false;
+        return;
+    }
+    updateZoomSettings();
+    updateZoomComboBox(true);
+    graphicView_->setZoomSteps(zoomValues());
+    graphicView_->setZoom(vm->zoomLevel());
+    updateForResize();
+    draw::Rect stored = vm->scrollRect();
+    if (stored.origin.x == 0 && stored.origin.y == 0 && stored.size.width == 0 && stored.size.height == 0)
+        scrollCanvasToVisible();
+    else
+        graphicView_->snapRectToVisible(stored);
+    graphicView_->setForceRulerViewUpdate(true);
+    updateSelectionButtonText();
+}
+
+void GraphicViewController::selectionChanged(const fnd::Notification& n) {
+    DravelViewModel* vm = viewModel();
+    if (!vm || n.object != vm->currentSelection().get()) return;
+    if (presentationMode_) {
+        if (!ignoreChanges_) focusOnSelectedGraphics();
+        return;
+    }
+    updateSelectionButtonText();
+    updateStyleMatrix();
+}
+
+void GraphicViewController::scrollCanvasToVisible() {
+    GraphicView* gv = graphicView_;
+    if (!gv) return;
+    draw::Rect v = gv->visibleRect();
+    draw::Rect d = gv->canvasDrawingRectWithoutInfiniteCanvasPadding();
+    ZDModel* m = gv->graphModel();
+    int flags = m ? m->autosizingBehavior() : 0;
+    draw::Rect target{d.origin, v.size};
+    if (!(d.size.width > v.size.width && d.size.height > v.size.height)) {
+        if (d.size.width > v.size.width) target.origin.x = d.origin.x;
+        else if (flags & 2) target.origin.x = d.origin.x;
+        else if (flags & 8) target.origin.x = d.origin.x + d.size.width - v.size.width;
+        else target.origin.x = d.origin.x + (d.size.width - v.size.width) / 2;
+        if (d.size.height > v.size.height) target.origin.y = d.origin.y;
+        else if (flags & 4) target.origin.y = d.origin.y;
+        else if (flags & 1) target.origin.y = d.origin.y + d.size.height - v.size.height;
+        else target.origin.y = d.origin.y + (d.size.height - v.size.height) / 2;
+    }
+    gv->snapRectToVisible(target);
+}
+
+void GraphicViewController::updateForResize() {
+    if (graphicView_) graphicView_->updateForResize();
+    adjustStyleWidgetsForFloating();
+}
+
+void GraphicViewController::invalidate() {
+    invalid_ = true;
+    adjustStyleWidgetsForFloating();
+    if (graphicView_) graphicView_->endEditing();
+}
+
+// ---- selection summary
+
+void GraphicViewController::updateSelectionButtonText() {
+    DravelViewModel* vm = viewModel();
+    std::string text;
+    if (ZDTool* tool = vm ? vm->currentTool() : nullptr; tool && tool->isInspecting())
+        text = ZDFormat(ZDLocalized("%@ tool"), {tool->localizedLabel()});
+    else
+        text = selectionButtonTextForGraphics();
+    if (text != selectionButtonTitle_) selectionButtonTitle_ = text;
+    selectionButtonHidden_ = text.empty();
+    updateStatusBarText();
+}
+
+std::string GraphicViewController::selectionButtonTextForGraphics() const {
+    DravelViewModel* vm = viewModel();
+    ZDModel* m = vm ? vm->currentModel().get() : nullptr;
+    if (!m) return {};
+    long total = 0;
+    for (auto& l : m->combinedLayers())
+        if (l->isVisible()) total += static_cast<long>(l->graphicCount());
+    long selected = static_cast<long>(const_cast<DravelViewModel*>(vm)->selectionForModel(m)->count());
+    std::string noun = ZDLocalized(total == 1 ? "object" : "objects");
+    if (selected > 0)
+        return ZDFormat(ZDLocalized("%ld of %ld %@ selected"), {std::to_string(selected), std::to_string(total), noun});
+    return ZDLocalized("Canvas selected");
+}
+
+std::string GraphicViewController::selectionButtonTextForCanvasesAndLayers(const std::vector<ZDModel*>& canvases,
+                                                                          const std::vector<ZDLayer*>& layers) {
+    if (!canvases.empty()) return ZDLocalized(canvases.size() == 1 ? "canvas" : "canvases");
+    if (!layers.empty()) return ZDLocalized(layers.size() == 1 ? "layer" : "layers");
+    return {};
+}
+
+void GraphicViewController::updateStatusBarText() {
+    if (!statusBar_) return;
+    statusBar_->setLeftText(selectionButtonHidden_ ? std::string() : selectionButtonTitle_);
+    DravelViewModel* vm = viewModel();
+    if (!vm || !vm->currentModel()) {
+        statusBar_->setRightText({});
+        return;
+    }
+    statusBar_->setRightText(std::to_string(static_cast<long>(std::floor(vm->zoomLevel() * 100 + 1e-9))) + "%");
+}
+
+// ---- rulers, inspectables, read-only
+
+void GraphicViewController::setRulersShouldBeVisible(bool on) {
+    if (!graphicView_) return;
+    graphicView_->setRulersVisible(on);
+    if (viewModel() && viewModel()->fitInWindow()) scrollView_->zoomToFitInWindow();
+}
+
+bool GraphicViewController::rulersVisible() const { return graphicView_ && graphicView_->rulersVisible(); }
+
+std::vector<std::shared_ptr<Graphic>> GraphicViewController::inspectableGraphics() const {
+    return viewModel() ? viewModel()->inspectableGraphics() : std::vector<std::shared_ptr<Graphic>>{};
+}
+
+void GraphicViewController::setUpForReadOnly(bool) {
+    DravelViewModel* vm = viewModel();
+    if (!vm || !graphicView_) return;
+    graphicView_->checkCanvasSize();
+    if (vm->fitInWindow()) {
+        scrollView_->setHasHorizontalScroller(false);
+        scrollView_->setHasVerticalScroller(false);
+    } else {
+        scrollView_->setHasHorizontalScroller(true);
+        scrollView_->setHasVerticalScroller(true);
+        scrollView_->setZoom(vm->zoomLevel());
+    }
+}
+
+// ---- zoom
+
+const std::vector<double>& GraphicViewController::defaultZoomValues() {
+    static const std::vector<double> values = {0.05, 0.1,  0.25, 0.3333, 0.5,  0.75, 1.0,  1.5, 2.0,
+                                               4.0,  8.0,  12.0, 16.0,   24.0, 32.0, 48.0, 64.0};
+    return values;
+}
+
+std::vector<double> GraphicViewController::zoomValues() const {
+    std::vector<double> values = defaultZoomValues();
+    if (DravelViewModel* vm = viewModel(); vm && vm->currentModel()) {
+        double custom = vm->customZoomLevel();
+        if (std::find(values.begin(), values.end(), custom) == values.end()) values.push_back(custom);
+    }
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+void GraphicViewController::updateZoomComboBox(bool showCurrentZoom) {
+    comboItems_ = zoomValues();
+    if (showCurrentZoom && viewModel()) comboValue_ = viewModel()->zoomLevel();
+    if (graphicView_) graphicView_->setZoomSteps(comboItems_);
+}
+
+void GraphicViewController::updateZoomSettings() {
+    DravelViewModel* vm = viewModel();
+    bool fit = vm && vm->currentModel() && vm->fitInWindow();
+    if (scrollView_) {
+        scrollView_->setHasHorizontalScroller(!fit);
+        scrollView_->setHasVerticalScroller(!fit);
+    }
+    fitButtonOn_ = fit;
+}
+
+void GraphicViewController::zoomChanged(const fnd::Notification&) {
+    updateZoomComboBox(true);
+    updateZoomSettings();
+    updateStatusBarText();
+    if (presentationMode_ && !disableZoomTip_) showZoomToolTip();
+}
+
+std::vector<ZDModel*> GraphicViewController::targetCanvases() const {
+    std::vector<ZDModel*> out;
+    if (windowController_)
+        if (auto* cc = windowController_->canvasController()) out = cc->canvasOutlineView()->selectedCanvases();
+    if (out.empty() && graphicView_ && graphicView_->graphModel()) out.push_back(graphicView_->graphModel());
+    return out;
+}
+
+void GraphicViewController::zoomComboBoxTextChange(kit::Object*) {
+    DravelViewModel* vm = viewModel();
+    if (!vm) return;
+    double z = comboValue_;
+    for (ZDModel* m : targetCanvases()) {
+        vm->setFitInWindow(false, m);
+        vm->setZoomLevel(z, m);
+    }
+    if (graphicView_) graphicView_->setZoom(vm->zoomLevel());
+    updateZoomComboBox(false);
+    if (graphicView_ && graphicView_->window()) graphicView_->window()->makeFirstResponder(graphicView_);
+    if (windowController_) windowController_->zoomChanged(this);
+}
+
+void GraphicViewController::zoomUp(kit::Object*) {
+    DravelViewModel* vm = viewModel();
+    if (!vm) return;
+    vm->setFitInWindow(false);
+    auto values = zoomValues();
+    for (ZDModel* m : targetCanvases()) {
+        double z = vm->zoomLevelForModel(m);
+        auto it = std::upper_bound(values.begin(), values.end(), z);
+        if (it != values.end()) vm->setZoomLevel(*it, m);
+    }
+    if (graphicView_) graphicView_->setZoom(vm->zoomLevel());
+}
+
+void GraphicViewController::zoomDown(kit::Object*) {
+    DravelViewModel* vm = viewModel();
+    if (!vm) return;
+    vm->setFitInWindow(false);
+    auto values = zoomValues();
+    for (ZDModel* m : targetCanvases()) {
+        double z = vm->zoomLevelForModel(m);
+        auto it = std::lower_bound(values.begin(), values.end(), z);
+        if (it != values.begin()) vm->setZoomLevel(*(it - 1), m);
+    }
+    if (graphicView_) graphicView_->setZoom(vm->zoomLevel());
+}
+
+void GraphicViewController::fitInWindowButtonAction(kit::Object*) {
+    DravelViewModel* vm = viewModel();
+    if (!vm) return;
+    for (ZDModel* m : targetCanvases()) vm->setFitInWindow(fitButtonOn_, m);
+    updateZoomSettings();
+    if (graphicView_) graphicView_->updateForResize();
+}
+
+fnd::Value GraphicViewController::zoomPropertyList() const {
+    fnd::Array list;
+    DravelViewModel* vm = viewModel();
+    if (!vm || !vm->portfolio()) return fnd::Value(std::move(list));
+    for (auto& m : vm->portfolio()->models()) {
+        double z = vm->fitInWindowForModel(m.get()) ? 0.0 : vm->zoomLevelForModel(m.get());
+        list.push_back(fnd::array({fnd::Value(m->sheetTitle()), fnd::Value(z), fnd::Value(vm->customZoomLevelForModel(m.get()))}));
+    }
+    return fnd::Value(std::move(list));
+}
+
+void GraphicViewController::reloadZoomValues(const fnd::Value& list) {
+    if (!list.isArray()) return;
+    DravelViewModel* vm = viewModel();
+    if (vm && vm->portfolio()) {
+        for (auto& entry : list.arrayValue()) {
+            if (!entry.isArray() || entry.size() < 3 || !entry[0].isString()) continue;
+            for (auto& m : vm->portfolio()->models()) {
+                if (m->sheetTitle() != entry[0].stringValue()) continue;
+                double z = entry[1].realValue(1.0);
+                vm->setFitInWindow(z == 0, m.get());
+                vm->setZoomLevel(z, m.get());
+                vm->setCustomZoomLevel(entry[2].realValue(1.0), m.get());
+                break;
+            }
+        }
+    }
+    updateZoomSettings();
+    updateZoomComboBox(false);
+    if (graphicView_ && vm) graphicView_->setZoom(std::max(vm->zoomLevel(), static_cast<double>(ZDMinZoom)));
+}
+
+double GraphicViewController::zoomValue() const { return viewModel() ? viewModel()->zoomLevel() : 1.0; }
+
+std::string GraphicViewController::setZoomValue(const fnd::Value& value) {
+    double z = value.isNull() ? 1.0 : value.realValue(1.0);
+    std::string error;
+    if (!value.isNull() && (z <= 0 || (z > 1e9 && z > ZDMaxZoom))) {
+        char buf[128];
+        std::snprintf(buf, sizeof buf, "%g ... %g", static_cast<double>(ZDMinZoom), ZDMaxZoom);
+        error = ZDFormat(ZDLocalized("Zoom value is out of range (%@)"), {buf});
+    }
+    if (viewModel()) viewModel()->setZoomLevel(z);
+    return error;
+}
+
+void GraphicViewController::zoomCanvasToFit() {
+    if (!graphicView_) return;
+    graphicView_->setZoom(graphicView_->zoomLevelToFit());
+    updateForResize();
+    scrollCanvasToVisible();
+}
+
+// ---- presentation mode
+
+void GraphicViewController::setPresentationMode(bool on) {
+    presentationMode_ = on;
+    if (on) enterPresentationMode();
+    else exitPresentationMode();
+}
+
+void GraphicViewController::enterPresentationMode() {
+    DravelViewModel* vm = viewModel();
+    if (vm) vm->deselectAllGraphics();
+    hideStatusBar();
+    wasShowingRulers_ = rulersVisible();
+    if (vm && vm->fitInWindow()) vm->setFitInWindow(false);
+    setRulersShouldBeVisible(false);
+    scrollerStyle_ = scrollerStyleNow_;
+    scrollerStyleNow_ = 1;
+}
+
+void GraphicViewController::exitPresentationMode() {
+    if (wasShowingRulers_) setRulersShouldBeVisible(true);
+    scrollerStyleNow_ = scrollerStyle_;
+    if (scrollView_) scrollView_->setDisableScrolling(false);
+}
+
+void GraphicViewController::focusOnSelectedGraphics() {
+    DravelViewModel* vm = viewModel();
+    if (!vm || !vm->currentSelection() || vm->currentSelection()->isEmpty()) {
+        zoomCanvasToFitOnCanvasGraphics();
+        return;
+    }
+    focusOnGraphics(vm->currentSelection()->selectedGraphics());
+}
+
+void GraphicViewController::focusOnGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    if (graphics.empty() || !graphicView_) return;
+    GraphicView* gv = graphicView_;
+    gv->setDoNotScrollToCurrentVisibleRect(true);
+    disableZoomTip_ = true;
+    draw::Rect b = ZDModel::integralDrawingBoundsForGraphics(graphics);
+    draw::Rect w = gv->convertRectToView(gv->visibleRect(), nullptr);
+    if (viewModel() && viewModel()->fitInWindow()) viewModel()->setFitInWindow(false);
+    double zx = b.size.width > 0 ? w.size.width / b.size.width : std::numeric_limits<double>::infinity();
+    double zy = b.size.height > 0 ? w.size.height / b.size.height : std::numeric_limits<double>::infinity();
+    double z = std::min(zx, zy);
+    gv->setZoom(std::isinf(z) ? ZDMaxZoom : z);
+    draw::Rect v = gv->visibleRect();
+    if (v.size.width > b.size.width) b.origin.x -= (v.size.width - b.size.width) / 2;
+    if (v.size.height > b.size.height) b.origin.y -= (v.size.height - b.size.height) / 2;
+    gv->snapRectToVisible({b.origin, v.size});
+    disableZoomTip_ = false;
+    gv->setDoNotScrollToCurrentVisibleRect(false);
+    if (scrollView_) scrollView_->setDisableScrolling(true);
+}
+
+void GraphicViewController::zoomCanvasToFitOnCanvasGraphics() {
+    GraphicView* gv = graphicView_;
+    if (!gv) return;
+    gv->setDoNotScrollToCurrentVisibleRect(true);
+    gv->setZoom(gv->zoomLevelToFitOnCanvasGraphics());
+    updateForResize();
+    ZDModel* m = gv->graphModel();
+    draw::Rect r = m ? m->finiteCanvasRect() : draw::Rect{};
+    if (kit::View* clip = gv->superview()) {
+        draw::Rect rc = gv->convertRectToView(r, clip);
+        draw::Rect c = clip->bounds();
+        if (c.size.width > rc.size.width) rc.origin.x -= (c.size.width - rc.size.width) / 2;
+        if (c.size.height > rc.size.height) rc.origin.y -= (c.size.height - rc.size.height) / 2;
+        if (auto* cv = dynamic_cast<kit::ClipView*>(clip)) cv->scrollToPoint(rc.origin);
+    }
+    gv->setDoNotScrollToCurrentVisibleRect(false);
+    if (scrollView_) scrollView_->setDisableScrolling(false);
+}
+
+void GraphicViewController::showPresentationModeToolTip() {
+    tipText_ = ZDLocalized("\u2191 \u2193 Canvases, \u2190 \u2192 Artboards");
+    fnd::RunLoop::main().perform(this, "hidePresentationModeToolTip", {}, 3.0, [this] { hidePresentationModeToolTip(); });
+}
+
+void GraphicViewController::showZoomToolTip() {
+    long percent = viewModel() ? static_cast<long>(std::floor(viewModel()->zoomLevel() * 100)) : 100;
+    tipText_ = ZDFormat("%ld%%", {std::to_string(percent)});
+    fnd::RunLoop::main().perform(this, "hidePresentationModeToolTip", {}, 3.0, [this] { hidePresentationModeToolTip(); });
+}
+
+void GraphicViewController::hidePresentationModeToolTip() { tipText_.clear(); }
+
+// ---- status bar
+
+bool GraphicViewController::isShowingStatusBar() const { return statusBar_ && !statusBar_->isHidden(); }
+
+void GraphicViewController::hideStatusBar() {
+    if (!statusBar_) return;
+    statusBar_->setHidden(true);
+    if (auto* area = dynamic_cast<CanvasAreaView*>(statusBar_->superview())) area->layout();
+}
+
+void GraphicViewController::showStatusBar() {
+    if (!statusBar_) return;
+    statusBar_->setHidden(false);
+    if (auto* area = dynamic_cast<CanvasAreaView*>(statusBar_->superview())) area->layout();
+}
+
+void GraphicViewController::toggleStatusBar() {
+    if (isShowingStatusBar()) hideStatusBar();
+    else showStatusBar();
+}

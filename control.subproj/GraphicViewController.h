@@ -1,0 +1,164 @@
+#pragma once
+// GraphicViewController: the canvas area, the middle pane of the document
+// window. It hosts the canvas view in a zooming scroll view, keeps the zoom
+// controls (the zoom list, the fit-in-window switch), the selection summary
+// and the status bar in step with the view model, and frames the canvas in
+// presentation mode.
+//
+// StatusBarView: the translucent strip along the bottom of a pane, with a
+// one-point separator line along its top edge.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "control.subproj/ZDPaneController.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Value.h"
+
+class DravelWindowController;
+class GraphicView;
+class Graphic;
+class ZoomScrollView;
+class ZDModel;
+class ZDLayer;
+
+class StatusBarView : public kit::View {
+public:
+    explicit StatusBarView(const draw::Rect& frame);
+    void drawRect(const draw::Rect& dirty, draw::Context& context) override;
+    // The separator's rectangle in the bar's coordinates (the top line).
+    draw::Rect separatorFrame() const;
+    void setLeftText(std::string text);
+    void setRightText(std::string text);
+    const std::string& leftText() const { return left_; }
+    const std::string& rightText() const { return right_; }
+    static constexpr double Height = 22;
+
+private:
+    std::string left_, right_;
+};
+
+class GraphicViewController : public ZDPaneController {
+public:
+    GraphicViewController();
+    ~GraphicViewController() override;
+
+    // The window controller of the pane (non-owning; set by the window).
+    void setWindowController(DravelWindowController* controller) { windowController_ = controller; }
+    DravelWindowController* windowController() const { return windowController_; }
+
+    // ---- set-up and observation
+    void setViewModel(DravelViewModel* viewModel) override;
+    void setupNewGraphicViewForModel(DravelViewModel* viewModel);
+    GraphicView* graphicView() const { return graphicView_; }
+    ZoomScrollView* graphicViewContainer() const { return scrollView_; }
+    void currentModelWillChange(const fnd::Notification& n);
+    void currentModelChanged(const fnd::Notification& n);
+    void selectionChanged(const fnd::Notification& n);
+    void scrollCanvasToVisible();
+    void updateForResize();
+    void invalidate() override;
+    bool isInvalid() const { return invalid_; }
+
+    // ---- selection summary
+    void updateSelectionButtonText();
+    std::string selectionButtonTextForGraphics() const;
+    // "canvas"/"canvases" or "layer"/"layers"; empty for an empty list.
+    static std::string selectionButtonTextForCanvasesAndLayers(const std::vector<ZDModel*>& canvases,
+                                                              const std::vector<ZDLayer*>& layers);
+    const std::string& selectionButtonTitle() const { return selectionButtonTitle_; }
+    bool isSelectionButtonHidden() const { return selectionButtonHidden_; }
+
+    // ---- rulers, inspectables, read-only
+    void setRulersShouldBeVisible(bool on);
+    bool rulersVisible() const;
+    std::vector<std::shared_ptr<Graphic>> inspectableGraphics() const;
+    void setUpForReadOnly(bool readOnly);
+    void updateStyleMatrix() {}
+    void adjustStyleWidgetsForFloating() {}
+
+    // ---- zoom
+    static const std::vector<double>& defaultZoomValues();
+    std::vector<double> zoomValues() const;
+    void updateZoomComboBox(bool showCurrentZoom);
+    void updateZoomSettings();
+    void zoomChanged(const fnd::Notification& n);
+    // The combo box: its items, how many it shows, and the value it shows.
+    const std::vector<double>& zoomComboBoxItems() const { return comboItems_; }
+    std::size_t zoomComboBoxVisibleItems() const { return comboItems_.size(); }
+    double zoomComboBoxValue() const { return comboValue_; }
+    void setZoomComboBoxValue(double v) { comboValue_ = v; }
+    // The combo box's action (reads zoomComboBoxValue).
+    void zoomComboBoxTextChange(kit::Object* sender);
+    void zoomUp(kit::Object* sender);
+    void zoomDown(kit::Object* sender);
+    bool fitInWindowButtonState() const { return fitButtonOn_; }
+    void setFitInWindowButtonState(bool on) { fitButtonOn_ = on; }
+    void fitInWindowButtonAction(kit::Object* sender);
+    fnd::Value zoomPropertyList() const;
+    void reloadZoomValues(const fnd::Value& list);
+    double zoomValue() const;
+    // Out-of-range values are stored too; the answer is then the error
+    // message for the running script command (empty when in range).
+    std::string setZoomValue(const fnd::Value& value);
+    void zoomCanvasToFit();
+
+    // ---- presentation mode
+    bool presentationMode() const { return presentationMode_; }
+    void setPresentationMode(bool on);
+    void enterPresentationMode();
+    void exitPresentationMode();
+    void focusOnSelectedGraphics();
+    void focusOnGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
+    void zoomCanvasToFitOnCanvasGraphics();
+    void showPresentationModeToolTip();
+    void showZoomToolTip();
+    void hidePresentationModeToolTip();
+    // The tip shown now (empty when none).
+    const std::string& mouseTipText() const { return tipText_; }
+    bool ignoreModelAndSelectionChangeNotifications() const { return ignoreChanges_; }
+    void setIgnoreModelAndSelectionChangeNotifications(bool on) { ignoreChanges_ = on; }
+    bool disableZoomToolTip() const { return disableZoomTip_; }
+    void setDisableZoomToolTip(bool on) { disableZoomTip_ = on; }
+    bool wasShowingRulers() const { return wasShowingRulers_; }
+    // The scroller style: 0 legacy, 1 overlay.
+    long scrollerStyle() const { return scrollerStyleNow_; }
+
+    // ---- status bar
+    StatusBarView* statusBar() const { return statusBar_; }
+    bool isShowingStatusBar() const;
+    void hideStatusBar();
+    void showStatusBar();
+    void toggleStatusBar();
+
+    const kit::ActionTable& actionTable() const override;
+
+protected:
+    std::unique_ptr<kit::View> loadView() override;
+
+private:
+    void startObservingViewModel(DravelViewModel* vm);
+    void stopObservingViewModel();
+    std::vector<ZDModel*> targetCanvases() const;
+    void updateStatusBarText();
+
+    DravelWindowController* windowController_ = nullptr;
+    GraphicView* graphicView_ = nullptr;
+    ZoomScrollView* scrollView_ = nullptr;
+    StatusBarView* statusBar_ = nullptr;
+    std::vector<fnd::ObserverToken> observers_;
+    std::string selectionButtonTitle_;
+    bool selectionButtonHidden_ = true;
+    std::vector<double> comboItems_;
+    double comboValue_ = 1.0;
+    bool fitButtonOn_ = false;
+    bool presentationMode_ = false;
+    bool ignoreChanges_ = false;
+    bool disableZoomTip_ = false;
+    bool wasShowingRulers_ = false;
+    long scrollerStyle_ = 0;
+    long scrollerStyleNow_ = 0;
+    std::string tipText_;
+    bool invalid_ = false;
+};

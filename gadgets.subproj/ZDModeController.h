@@ -1,0 +1,61 @@
+#pragma once
+// ZDModeController: the tool state of one document window: its tools, the
+// current one, and the read-only flag that limits them. One per window,
+// owned by the window controller.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kit {
+struct Event;
+}
+class DravelWindowController;
+class DravelViewModel;
+class ZDTool;
+
+class ZDModeController {
+public:
+    // Keeps controller as its window controller (non-owning).
+    explicit ZDModeController(DravelWindowController* controller);
+    ~ZDModeController();
+
+    DravelWindowController* controller() const { return controller_; }
+    void setController(DravelWindowController* controller) { controller_ = controller; }
+    // Non-owning.
+    void setViewModel(DravelViewModel* viewModel) { viewModel_ = viewModel; }
+    DravelViewModel* viewModel() const { return viewModel_; }
+
+    bool isReadOnly() const { return readOnly_; }
+    void setReadOnly(bool on);
+
+    ZDTool* currentTool() const { return current_; }
+    const std::vector<std::unique_ptr<ZDTool>>& tools() const { return tools_; }
+    // The tools usable now: all of them, or only the browse tool when read-only.
+    std::vector<ZDTool*> activeTools() const;
+    // The tool with the label, or null.
+    ZDTool* toolWithLabel(const std::string& label) const;
+    // Makes the selection tool (else the browse tool) current.
+    void switchToSelectionMode();
+    // Makes the browse tool (else the selection tool) current unless it is already.
+    void switchToActionMode();
+    bool isInvalid() const { return invalid_; }
+    void invalidate();
+    void mouseMoved(const kit::Event& event);
+    void setCurrentCursor();
+
+private:
+    void activeToolsChanged();
+
+    DravelWindowController* controller_;
+    DravelViewModel* viewModel_ = nullptr;
+    std::vector<std::unique_ptr<ZDTool>> tools_;
+    ZDTool* current_ = nullptr;
+    bool readOnly_ = false;
+    bool invalid_ = false;
+};
+
+// Posted with the mode controller as object when the current tool changes.
+inline constexpr const char* ZDModeControllerCurrentToolDidChangeNotification = "ZDModeControllerCurrentToolDidChange";
+// Posted when tool preferences change (any sender).
+inline constexpr const char* ToolPreferencesDidChangeNotification = "ToolPreferencesDidChangeNotification";
