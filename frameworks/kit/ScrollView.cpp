@@ -5,6 +5,7 @@
 
 #include "foundation/NotificationCenter.h"
 #include "kit/Event.h"
+#include "kit/RulerView.h"
 
 namespace kit {
 
@@ -42,6 +43,7 @@ void ClipView::scrollToPoint(Point o) {
 void ClipView::setBounds(const Rect& b) {
     if (b == bounds()) return;
     View::setBounds(b);
+    if (auto* scroll = dynamic_cast<ScrollView*>(superview())) scroll->reflectScrolledClipView(this);
     fnd::NotificationCenter::defaultCenter().post(ViewBoundsDidChangeNotification, this);
 }
 
@@ -61,10 +63,68 @@ Size ScrollView::contentSize() const { return bounds().size; }
 
 void ScrollView::tile() {
     double m = magnification();
-    Rect f(0, 0, bounds().size.width, bounds().size.height);
+    const double W = bounds().size.width, H = bounds().size.height;
+    const bool showH = hRuler_ && hasHRuler_ && rulersVisible_, showV = vRuler_ && hasVRuler_ && rulersVisible_;
+    const double ht = showH ? std::min(H, hRuler_->requiredThickness()) : 0;
+    const double vt = showV ? std::min(W, vRuler_->requiredThickness()) : 0;
+    if (hRuler_) {
+        hRuler_->setHidden(!showH);
+        if (showH) hRuler_->setFrame(Rect(vt, H - ht, W - vt, ht));
+    }
+    if (vRuler_) {
+        vRuler_->setHidden(!showV);
+        if (showV) vRuler_->setFrame(Rect(0, 0, vt, H - ht));
+    }
+    Rect f(vt, 0, W - vt, H - ht);
     clip_->setFrame(f);
     clip_->setBounds(Rect(clip_->bounds().origin, Size(f.size.width / m, f.size.height / m)));
     clip_->scrollToPoint(clip_->constrainBoundsOrigin(clip_->bounds().origin));
+}
+
+void ScrollView::setHasHorizontalRuler(bool on) {
+    hasHRuler_ = on;
+    if (on && !hRuler_) setHorizontalRulerView(std::make_unique<RulerView>(this, RulerOrientation::Horizontal));
+    else tile();
+}
+
+void ScrollView::setHasVerticalRuler(bool on) {
+    hasVRuler_ = on;
+    if (on && !vRuler_) setVerticalRulerView(std::make_unique<RulerView>(this, RulerOrientation::Vertical));
+    else tile();
+}
+
+void ScrollView::setHorizontalRulerView(std::unique_ptr<RulerView> ruler) {
+    if (hRuler_) hRuler_->removeFromSuperview();  // destroyed here
+    hRuler_ = nullptr;
+    if (ruler) {
+        ruler->setScrollView(this);
+        ruler->setOrientation(RulerOrientation::Horizontal);
+        hRuler_ = addSubview(std::move(ruler));
+    }
+    tile();
+}
+
+void ScrollView::setVerticalRulerView(std::unique_ptr<RulerView> ruler) {
+    if (vRuler_) vRuler_->removeFromSuperview();
+    vRuler_ = nullptr;
+    if (ruler) {
+        ruler->setScrollView(this);
+        ruler->setOrientation(RulerOrientation::Vertical);
+        vRuler_ = addSubview(std::move(ruler));
+    }
+    tile();
+}
+
+void ScrollView::setRulersVisible(bool on) {
+    if (on == rulersVisible_) return;
+    rulersVisible_ = on;
+    tile();
+}
+
+void ScrollView::reflectScrolledClipView(ClipView* clip) {
+    if (clip != clip_) return;
+    for (RulerView* r : {hRuler_, vRuler_})
+        if (r && !r->isHidden()) r->invalidateHashMarks();
 }
 
 void ScrollView::setFrame(const Rect& frame) {

@@ -13,6 +13,8 @@
 
 namespace kit {
 
+class RulerView;
+
 // Notifications posted on the default centre with the scroll view as object.
 inline constexpr const char* ScrollViewWillStartLiveScrollNotification = "ScrollViewWillStartLiveScrollNotification";
 inline constexpr const char* ScrollViewDidLiveScrollNotification = "ScrollViewDidLiveScrollNotification";
@@ -64,6 +66,25 @@ public:
     double lineScroll() const { return lineScroll_; }
     void setLineScroll(double l) { lineScroll_ = l; }
 
+    // ---- rulers
+    // Rulers sit beside the clip view: the horizontal one above it, the
+    // vertical one to its left, each as thick as its requiredThickness. A
+    // ruler shows when the scroll view has it and rulers are visible; asking
+    // for one makes a RulerView when none is set.
+    bool hasHorizontalRuler() const { return hasHRuler_; }
+    void setHasHorizontalRuler(bool on);
+    bool hasVerticalRuler() const { return hasVRuler_; }
+    void setHasVerticalRuler(bool on);
+    RulerView* horizontalRulerView() const { return hRuler_; }
+    void setHorizontalRulerView(std::unique_ptr<RulerView> ruler);
+    RulerView* verticalRulerView() const { return vRuler_; }
+    void setVerticalRulerView(std::unique_ptr<RulerView> ruler);
+    bool rulersVisible() const { return rulersVisible_; }
+    void setRulersVisible(bool on);
+    // The clip view scrolled or zoomed: the rulers redraw to follow it.
+    void reflectScrolledClipView(ClipView* clip);
+
+    // Lays out the clip view and the rulers in the bounds.
     void tile();
     void setFrame(const draw::Rect& frame) override;
     void scrollWheel(const struct Event& e) override;
@@ -74,6 +95,9 @@ private:
     bool hasH_ = false, hasV_ = false, allowsMag_ = false;
     double minMag_ = 0.25, maxMag_ = 4, lineScroll_ = 10;
     bool liveScrolling_ = false;
+    bool hasHRuler_ = false, hasVRuler_ = false, rulersVisible_ = false;
+    RulerView* hRuler_ = nullptr;  // owned as subviews
+    RulerView* vRuler_ = nullptr;
 };
 
 }  // namespace kit

@@ -1,0 +1,144 @@
+#pragma once
+// kit::RulerView: a ruler beside a scroll view's clip view, measuring the
+// client view (the document view unless set) in named units.
+//
+// Geometry. The ruler's own coordinates are plain points of its frame (never
+// scrolled or scaled). A location along a horizontal ruler is an x, along a
+// vertical ruler a y, in those coordinates; the ruler maps client-view
+// coordinates to them through the view hierarchy, so its marks follow the
+// scroll view's scrolling and magnification. The ruler redraws when the clip
+// view scrolls or zooms (ScrollView::reflectScrolledClipView).
+//
+// Across its thickness a ruler holds, from the edge beside the content
+// outwards: the rule (ruleThickness: hash marks and labels), the area
+// reserved for markers, then the area reserved for the accessory view.
+//
+// Units. A unit has a name ("Inches"), an abbreviation ("in"), its size in
+// points, and two cycles of factors: stepUpCycle says how label spacing grows
+// (in units) when labels would crowd, stepDownCycle how one labelled interval
+// is subdivided into smaller marks while they stay far enough apart.
+// "Points", "Inches", "Centimeters" and "Picas" are built in; registerUnit
+// adds more (or replaces one of the same name).
+
+#include <string>
+#include <vector>
+
+#include "kit/View.h"
+
+namespace kit {
+
+class ScrollView;
+
+enum class RulerOrientation { Horizontal = 0, Vertical = 1 };
+
+struct RulerUnit {
+    std::string name;
+    std::string abbreviation;
+    double unitToPoints = 1;
+    std::vector<double> stepUpCycle;    // factors > 1
+    std::vector<double> stepDownCycle;  // factors < 1
+};
+
+// One hash mark: location in the ruler's coordinates along its axis; level 0
+// marks carry a label (the value in units from the origin).
+struct RulerHashMark {
+    double location = 0;
+    int level = 0;
+    std::string label;
+};
+
+class RulerView : public View {
+public:
+    RulerView(ScrollView* scrollView, RulerOrientation orientation);
+    ~RulerView() override;
+
+    // ---- units
+    static void registerUnit(const std::string& name, const std::string& abbreviation, double unitToPoints,
+                             std::vector<double> stepUpCycle, std::vector<double> stepDownCycle);
+    // The registered unit of that name, or null.
+    static const RulerUnit* unitNamed(const std::string& name);
+    const std::string& measurementUnits() const { return units_; }
+    // Switches to a registered unit; false (and no change) for an unknown name.
+    bool setMeasurementUnits(const std::string& name);
+
+    // ---- configuration
+    ScrollView* scrollView() const { return scrollView_; }
+    void setScrollView(ScrollView* s);  // non-owning
+    RulerOrientation orientation() const { return orientation_; }
+    void setOrientation(RulerOrientation o);
+    double ruleThickness() const { return ruleThickness_; }
+    void setRuleThickness(double t);
+    double reservedThicknessForMarkers() const { return markerThickness_; }
+    void setReservedThicknessForMarkers(double t);
+    double reservedThicknessForAccessoryView() const { return accessoryThickness_; }
+    void setReservedThicknessForAccessoryView(double t);
+    // The thickness the scroll view gives the ruler: rule, markers and accessory.
+    double requiredThickness() const;
+    // The baseline of the rule: where marks start (ruler coordinates along the thickness).
+    double baselineLocation() const;
+
+    // Where zero lies, in the client view's coordinates along the axis.
+    double originOffset() const { return originOffset_; }
+    void setOriginOffset(double offset);
+
+    // The view the ruler measures (non-owning); the scroll view's document view when null.
+    View* clientView() const;
+    void setClientView(View* client) { client_ = client; invalidateHashMarks(); }
+
+    View* accessoryView() const { return accessory_; }
+    // The ruler keeps the view as a subview in its accessory area (null removes it).
+    void setAccessoryView(std::unique_ptr<View> view);
+
+    // ---- ruler lines
+    // Erases a temporary line at oldLocation and draws one at newLocation (ruler
+    // coordinates along the axis); -1 for either means none.
+    void moveRulerlineFromLocation(double oldLocation, double newLocation);
+    const std::vector<double>& rulerlineLocations() const { return rulerlines_; }
+
+    // ---- hash marks
+    // Recomputes the marks (after the units, magnification or client changed) and redraws.
+    void invalidateHashMarks();
+    // The distance between labels and between the finest marks, in units, at
+    // the current scale.
+    double labelSpacingInUnits() const;
+    double markSpacingInUnits() const;
+    // Client-view points per ruler point along the axis is 1/scale: scale is
+    // ruler points per client point (the magnification through the hierarchy).
+    double clientScale() const;
+    // The marks lying in the given span of ruler locations, by location, labelled ones with their text.
+    std::vector<RulerHashMark> hashMarksInRange(double from, double to) const;
+    // Converts between client-view coordinates along the axis and ruler locations.
+    double locationForClientCoordinate(double c) const;
+    double clientCoordinateForLocation(double location) const;
+
+    // ---- drawing
+    void drawRect(const draw::Rect& dirty, draw::Context& context) override;
+    virtual void drawHashMarksAndLabelsInRect(const draw::Rect& rect, draw::Context& context);
+    bool isOpaque() const override { return true; }
+    void setFrame(const draw::Rect& frame) override;
+
+    // Smallest distances, in ruler points, between labels and between marks.
+    static constexpr double MinimumLabelDistance = 40;
+    static constexpr double MinimumMarkDistance = 5;
+
+private:
+    struct Spacing {
+        double labelUnits = 1;
+        std::vector<double> levelUnits;  // [0] = labelUnits, then finer
+    };
+    Spacing spacing() const;
+    draw::Rect lineRect(double location) const;
+    void layoutAccessory();
+    std::string labelFor(double units, double labelStep) const;
+
+    ScrollView* scrollView_ = nullptr;
+    RulerOrientation orientation_;
+    std::string units_ = "Inches";
+    double ruleThickness_ = 16, markerThickness_ = 15, accessoryThickness_ = 0;
+    double originOffset_ = 0;
+    View* client_ = nullptr;
+    View* accessory_ = nullptr;
+    std::vector<double> rulerlines_;
+};
+
+}  // namespace kit
