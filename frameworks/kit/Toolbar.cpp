@@ -1,0 +1,370 @@
+#include "kit/Toolbar.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLayout>
+#include <QMainWindow>
+#include <QPointer>
+#include <QToolBar>
+#include <QWidget>
+
+#include <algorithm>
+#include <map>
+
+#include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
+#include "kit/Application.h"
+#include "kit/ControlSupport.h"
+#include "kit/View.h"
+#include "kit/Window.h"
+#include "kit/WindowImpl.h"
+
+namespace kit {
+
+using namespace controls;
+
+// ---- items ------------------------------------------------------------------------------
+
+ToolbarItem::ToolbarItem(std::string identifier) : identifier_(std::move(identifier)) {}
+ToolbarItem::~ToolbarItem() = default;
+
+bool ToolbarItem::isStandardItem() const {
+    return identifier_ == ToolbarFlexibleSpaceItemIdentifier || identifier_ == ToolbarSpaceItemIdentifier ||
+           identifier_ == ToolbarSeparatorItemIdentifier;
+}
+
+void ToolbarItem::changed() {
+    if (toolbar_) toolbar_->itemChanged(this);
+}
+void ToolbarItem::setLabel(std::string s) {
+    label_ = std::move(s);
+    changed();
+}
+void ToolbarItem::setToolTip(std::string s) {
+    toolTip_ = std::move(s);
+    changed();
+}
+void ToolbarItem::setImage(std::shared_ptr<const draw::Image> image) {
+    image_ = std::move(image);
+    changed();
+}
+void ToolbarItem::setEnabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    changed();
+}
+void ToolbarItem::setView(std::unique_ptr<View> view) {
+    view_ = std::move(view);
+    changed();
+}
+
+void ToolbarItem::validate() {
+    if (!autovalidates_ || isStandardItem()) return;
+    if (!action_) return;  // a custom view without an action keeps its flag
+    Application& app = Application::shared();
+    Responder* t = app.targetForAction(action_, target_, this);
+    bool on = false;
+    if (t) {
+        if (auto* v = dynamic_cast<ToolbarItemValidation*>(t)) on = v->validateToolbarItem(*this);
+        else on = t->validateUserInterfaceItem(*this);
+    }
+    setEnabled(on);
+}
+
+bool ToolbarItem::performAction() {
+    validate();
+    if (!enabled_ || !action_) return false;
+    // A selectable item becomes the selected one when clicked.
+    if (toolbar_ && toolbar_->delegate()) {
+        auto sel = toolbar_->delegate()->toolbarSelectableItemIdentifiers(*toolbar_);
+        if (std::find(sel.begin(), sel.end(), identifier_) != sel.end()) toolbar_->setSelectedItemIdentifier(identifier_);
+    }
+    return Application::shared().sendAction(action_, target_, this);
+}
+
+// ---- the window registry and the window update ------------------------------------------
+
+namespace {
+
+std::map<const Window*, std::shared_ptr<Toolbar>>& registry() {
+    static std::map<const Window*, std::shared_ptr<Toolbar>> r;
+    return r;
+}
+
+bool windowAlive(const Window* w) {
+    if (!Application::exists()) return false;
+    const auto& ws = Application::shared().windows();
+    return std::find(ws.begin(), ws.end(), w) != ws.end();
+}
+
+// After each turn of the main run loop, the toolbars of visible windows are
+// brought to the Qt side and validated (the window update).
+void ensureUpdateObserver() {
+    static fnd::ObserverToken token = fnd::RunLoop::main().addTurnObserver(
+        fnd::TurnPhase::TurnEnd,
+        [](std::string_view mode) {
+            if (mode != fnd::DefaultRunLoopMode) return;
+            auto copy = registry();
+            for (auto& [w, tb] : copy) {
+                if (!windowAlive(w)) {
+                    registry().erase(w);
+                    continue;
+                }
+                if (!w->isVisible()) continue;
+                tb->bridge();
+                if (tb->autovalidates()) tb->validateVisibleItems();
+            }
+        },
+        100);
+    (void)token;
+}
+
+}  // namespace
+
+void setWindowToolbar(Window& window, std::shared_ptr<Toolbar> toolbar) {
+    auto& r = registry();
+    if (auto it = r.find(&window); it != r.end()) {
+        it->second->attachToWindow(nullptr);
+        r.erase(it);
+    }
+    if (!toolbar) return;
+    ensureUpdateObserver();
+    r[&window] = toolbar;
+    toolbar->attachToWindow(&window);
+}
+
+Toolbar* windowToolbar(const Window& window) {
+    auto& r = registry();
+    auto it = r.find(&window);
+    return it == r.end() ? nullptr : it->second.get();
+}
+
+// ---- the toolbar -------------------------------------------------------------------------
+
+struct Toolbar::QtSide {
+    QPointer<QToolBar> bar;
+    bool dirty = true;
+};
+
+Toolbar::Toolbar(std::string identifier) : identifier_(std::move(identifier)), qt_(std::make_unique<QtSide>()) {}
+
+Toolbar::~Toolbar() {
+    for (auto& i : items_) i->toolbar_ = nullptr;
+    if (qt_->bar) delete qt_->bar.data();
+}
+
+std::shared_ptr<ToolbarItem> Toolbar::makeItem(const std::string& identifier, bool willBeInserted) {
+    std::shared_ptr<ToolbarItem> item;
+    if (identifier == ToolbarFlexibleSpaceItemIdentifier || identifier == ToolbarSpaceItemIdentifier ||
+        identifier == ToolbarSeparatorItemIdentifier) {
+        item = std::make_shared<ToolbarItem>(identifier);
+    } else if (delegate_) {
+        item = delegate_->toolbarItemForItemIdentifier(*this, identifier, willBeInserted);
+    }
+    return item;
+}
+
+void Toolbar::setDelegate(ToolbarDelegate* d) {
+    delegate_ = d;
+    for (auto& i : items_) i->toolbar_ = nullptr;
+    items_.clear();
+    if (delegate_)
+        for (auto& id : delegate_->toolbarDefaultItemIdentifiers(*this)) insertItemWithItemIdentifier(id, items_.size());
+    qt_->dirty = true;
+    bridge();
+}
+
+void Toolbar::insertItemWithItemIdentifier(const std::string& identifier, std::size_t index) {
+    auto item = makeItem(identifier, true);
+    if (!item) return;  // the delegate knows no such item
+    index = std::min(index, items_.size());
+    item->toolbar_ = this;
+    if (delegate_) delegate_->toolbarWillAddItem(*this, *item);
+    fnd::Value info;
+    info.set("item", fnd::Value(item->itemIdentifier()));
+    fnd::NotificationCenter::defaultCenter().post(ToolbarWillAddItemNotification, this, info);
+    items_.insert(items_.begin() + long(index), item);
+    qt_->dirty = true;
+}
+
+void Toolbar::removeItemAtIndex(std::size_t index) {
+    if (index >= items_.size()) return;
+    auto item = items_[index];
+    items_.erase(items_.begin() + long(index));
+    item->toolbar_ = nullptr;
+    if (delegate_) delegate_->toolbarDidRemoveItem(*this, *item);
+    fnd::Value info;
+    info.set("item", fnd::Value(item->itemIdentifier()));
+    fnd::NotificationCenter::defaultCenter().post(ToolbarDidRemoveItemNotification, this, info);
+    qt_->dirty = true;
+}
+
+ToolbarItem* Toolbar::itemWithIdentifier(const std::string& identifier) const {
+    for (auto& i : items_)
+        if (i->itemIdentifier() == identifier) return i.get();
+    return nullptr;
+}
+
+std::vector<ToolbarItem*> Toolbar::visibleItems() const {
+    std::vector<ToolbarItem*> out;
+    if (!visible_) return out;
+    // Without room for all (the window's width), the items of lowest
+    // visibility priority (the later ones first among equals) go to the overflow.
+    auto widthOf = [this](const ToolbarItem* i) -> double {
+        const std::string& id = i->itemIdentifier();
+        if (id == ToolbarFlexibleSpaceItemIdentifier) return 0;
+        if (id == ToolbarSpaceItemIdentifier) return 8;
+        if (id == ToolbarSeparatorItemIdentifier) return 4;
+        if (i->view()) return std::max(i->minSize().width, i->view()->frame().size.width);
+        double icon = 32, label = 7.0 * double(i->label().size()) + 8;
+        switch (displayMode_) {
+        case ToolbarDisplayMode::IconOnly: return std::max(icon, i->minSize().width);
+        case ToolbarDisplayMode::LabelOnly: return std::max(label, i->minSize().width);
+        default: return std::max({icon, label, i->minSize().width});
+        }
+    };
+    std::vector<ToolbarItem*> all;
+    for (auto& i : items_) all.push_back(i.get());
+    if (window_) {
+        double room = window_->frame().size.width - 16;
+        double total = 0;
+        for (auto* i : all) total += widthOf(i) + 8;
+        std::vector<ToolbarItem*> order = all;
+        std::stable_sort(order.begin(), order.end(),
+                         [](auto* a, auto* b) { return a->visibilityPriority() < b->visibilityPriority(); });
+        std::vector<ToolbarItem*> dropped;
+        // Among the lowest priority, the rightmost go first.
+        for (std::size_t k = 0; k < order.size() && total > room; ++k) {
+            int prio = order[k]->visibilityPriority();
+            std::vector<ToolbarItem*> same;
+            for (auto* i : order)
+                if (i->visibilityPriority() == prio) same.push_back(i);
+            for (auto it = same.rbegin(); it != same.rend() && total > room; ++it) {
+                if (std::find(dropped.begin(), dropped.end(), *it) != dropped.end()) continue;
+                dropped.push_back(*it);
+                total -= widthOf(*it) + 8;
+            }
+            k += same.size() - 1;
+        }
+        for (auto* i : all)
+            if (std::find(dropped.begin(), dropped.end(), i) == dropped.end()) out.push_back(i);
+        return out;
+    }
+    return all;
+}
+
+void Toolbar::setDisplayMode(ToolbarDisplayMode m) {
+    displayMode_ = m;
+    qt_->dirty = true;
+    bridge();
+}
+void Toolbar::setSizeMode(ToolbarSizeMode m) {
+    sizeMode_ = m;
+    qt_->dirty = true;
+    bridge();
+}
+void Toolbar::setVisible(bool on) {
+    visible_ = on;
+    if (qt_->bar) qt_->bar->setVisible(on);
+}
+void Toolbar::setSelectedItemIdentifier(std::string id) {
+    selected_ = std::move(id);
+    qt_->dirty = true;
+}
+
+void Toolbar::validateVisibleItems() {
+    for (ToolbarItem* i : visibleItems()) i->validate();
+}
+
+void Toolbar::attachToWindow(Window* w) {
+    if (window_ == w) return;
+    if (qt_->bar) delete qt_->bar.data();
+    window_ = w;
+    qt_->dirty = true;
+    bridge();
+}
+
+void Toolbar::itemChanged(ToolbarItem*) {
+    qt_->dirty = true;
+    // Enabled flags change on every validation: bring only those over at once.
+    if (qt_->bar) {
+        auto actions = qt_->bar->actions();
+        for (int k = 0; k < actions.size() && std::size_t(k) < items_.size(); ++k)
+            actions[k]->setEnabled(items_[std::size_t(k)]->isEnabled());
+    }
+}
+
+void Toolbar::bridge() {
+    if (!window_ || !window_->nativeWindow()) return;
+    auto* mw = qobject_cast<QMainWindow*>(static_cast<QWidget*>(window_->nativeWindow()));
+    if (!mw) return;
+    if (!qt_->bar && !qt_->dirty) qt_->dirty = true;
+    if (!qt_->dirty) return;
+    // The tool bar takes its height from the Qt window, not from the content area.
+    draw::Rect keep = window_->frame();
+    if (!qt_->bar) {
+        qt_->bar = new QToolBar(qs(identifier_));
+        qt_->bar->setMovable(false);
+        qt_->bar->setFloatable(false);
+        mw->addToolBar(qt_->bar);
+    }
+    rebuildBridge();
+    QCoreApplication::sendPostedEvents();
+    if (mw->layout()) mw->layout()->activate();
+    if (window_->frame() != keep) window_->setFrame(keep);
+    else window_->impl().syncWidgetGeometry();
+}
+
+void Toolbar::rebuildBridge() {
+    QToolBar* bar = qt_->bar;
+    qt_->dirty = false;
+    if (!bar) return;
+    // Custom views' widgets go back to no parent before the bar is cleared,
+    // so clearing does not delete them.
+    for (auto& i : items_)
+        if (i->view())
+            if (auto* w = static_cast<QWidget*>(i->view()->nativeWidget())) w->setParent(nullptr);
+    bar->clear();
+    bar->setVisible(visible_);
+    bar->setToolButtonStyle(displayMode_ == ToolbarDisplayMode::IconOnly    ? Qt::ToolButtonIconOnly
+                            : displayMode_ == ToolbarDisplayMode::LabelOnly ? Qt::ToolButtonTextOnly
+                                                                            : Qt::ToolButtonTextUnderIcon);
+    int icon = sizeMode_ == ToolbarSizeMode::Small ? 24 : 32;
+    bar->setIconSize(QSize(icon, icon));
+    for (auto& item : items_) {
+        const std::string& id = item->itemIdentifier();
+        if (id == ToolbarSeparatorItemIdentifier) {
+            bar->addSeparator();
+        } else if (id == ToolbarFlexibleSpaceItemIdentifier || id == ToolbarSpaceItemIdentifier) {
+            auto* spacer = new QWidget();
+            if (id == ToolbarFlexibleSpaceItemIdentifier) spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+            else spacer->setFixedWidth(8);
+            bar->addWidget(spacer);
+        } else if (item->view() && item->view()->nativeWidget()) {
+            auto* w = static_cast<QWidget*>(item->view()->nativeWidget());
+            draw::Size s = item->view()->frame().size;
+            w->setMinimumSize(int(std::max(item->minSize().width, s.width)), int(std::max(item->minSize().height, s.height)));
+            if (item->maxSize().width > 0) w->setMaximumSize(int(item->maxSize().width), int(item->maxSize().height));
+            QAction* a = bar->addWidget(w);
+            a->setVisible(true);
+            w->setVisible(true);
+        } else {
+            QAction* a = bar->addAction(toQIcon(item->image()), qs(item->label()));
+            a->setToolTip(qs(item->toolTip().empty() ? item->label() : item->toolTip()));
+            a->setEnabled(item->isEnabled());
+            bool selectable = false;
+            if (delegate_) {
+                auto sel = delegate_->toolbarSelectableItemIdentifiers(*this);
+                selectable = std::find(sel.begin(), sel.end(), id) != sel.end();
+            }
+            a->setCheckable(selectable);
+            a->setChecked(selectable && selected_ == id);
+            std::weak_ptr<ToolbarItem> weak = item;
+            QObject::connect(a, &QAction::triggered, bar, [weak] {
+                if (auto i = weak.lock()) i->performAction();
+            });
+        }
+    }
+}
+
+}  // namespace kit
