@@ -156,7 +156,7 @@ struct Delegate : ToolbarDelegate {
         if (id == "Unknown") return nullptr;
         auto item = std::make_shared<ToolbarItem>(id);
         item->setLabel(id);
-        item->setAction(id == "New" ? "newDocument:" : "delete:");
+        item->setAction(id == "New" ? "addStencilFolder:" : "delete:");
         return item;
     }
 };
@@ -195,7 +195,7 @@ TEST_F(Layout, ToolbarItemsFromDelegateAndValidationAlongTheChain) {
     ToolbarItem* del = tb->itemWithIdentifier("Delete");
     ToolbarItem* make = tb->itemWithIdentifier("New");
     EXPECT_FALSE(del->isEnabled());   // the editor says no
-    EXPECT_FALSE(make->isEnabled());  // nobody answers newDocument:
+    EXPECT_FALSE(make->isEnabled());  // nobody answers addStencilFolder:
     EXPECT_FALSE(del->performAction());
     // The window update after a turn validates again.
     editor->canDelete = true;
