@@ -142,6 +142,19 @@ fnd::Status swapIntoPlace(const std::string& temp, const std::string& target) {
     return {};
 }
 
+// The permissions of the new file: those of the one it replaces, else the usual ones.
+mode_t modeFor(const std::string& target, bool folder) {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        mode_t m = st.st_mode & 0777;
+        // A file replacing a folder (or the reverse) keeps read and write bits only.
+        if (folder && !S_ISDIR(st.st_mode)) m |= (m & 0444) >> 2;
+        if (!folder && S_ISDIR(st.st_mode)) m &= 0666;
+        return m | (folder ? 0700 : 0600);
+    }
+    return folder ? 0755 : 0644;
+}
+
 std::string sanitizedExtension(const std::string& ext) {
     std::string out;
     for (char c : ext)
@@ -494,6 +507,7 @@ fnd::Status writeNativeDocument(const fnd::Value& plistIn, const std::string& pa
         std::string temp = siblingTemplate(path);
         if (options.preferredFileType == NativeFileTypePackage) {
             if (!::mkdtemp(temp.data())) return saveError(path, errno);
+            ::chmod(temp.c_str(), modeFor(path, true));
             fnd::Status st = writeNewFile(temp + "/" + PackagePropertyListName, plistBytes);
             for (std::size_t i = 0; st && i < files.size(); ++i) st = writeNewFile(temp + "/" + files[i].first, files[i].second);
             if (st) syncFolder(temp);
@@ -505,7 +519,7 @@ fnd::Status writeNativeDocument(const fnd::Value& plistIn, const std::string& pa
         int fd = ::mkstemp(temp.data());
         if (fd < 0) return saveError(path, errno);
         ::close(fd);
-        ::chmod(temp.c_str(), 0644);
+        ::chmod(temp.c_str(), modeFor(path, false));
         fnd::Status st = writeZip(temp, plistBytes, files);
         if (st) st = checkFault("temporary-written");
         if (st) st = swapIntoPlace(temp, path);
@@ -524,7 +538,7 @@ fnd::Status writeNativeDocument(const fnd::Value& plistIn, const std::string& pa
     std::string temp = siblingTemplate(path);
     int fd = ::mkstemp(temp.data());
     if (fd < 0) return saveError(path, errno);
-    ::fchmod(fd, 0644);
+    ::fchmod(fd, modeFor(path, false));
     fnd::Status st = writeAll(fd, bytes);
     if (!st) st = saveError(path, static_cast<int>(st.error().code));
     if (st && ::fsync(fd) != 0) st = saveError(path, errno);

@@ -712,6 +712,16 @@ void ZDModel::moveGraphic(Graphic& graphic, std::size_t toIndex, ZDLayer* layer,
     layer->moveGraphic(graphic, local, um);
 }
 
+void ZDModel::performMultiGraphicManipulationOnBaseGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics,
+                                                             const std::function<void(Graphic&)>& block,
+                                                             fnd::UndoManager* um) {
+    ChangeBatch batch(portfolio_);
+    if (um) um->beginUndoGrouping();
+    for (const auto& g : graphics)
+        if (g) block(*g);
+    if (um) um->endUndoGrouping();
+}
+
 void ZDModel::moveGraphicsToLayer(const std::vector<Graphic*>& graphics, ZDLayer* layer, fnd::UndoManager* um) {
     if (!layer || layer->model() != this || layer->isLayerClone()) return;
     ChangeBatch batch(portfolio_);
@@ -865,6 +875,14 @@ fnd::Status ZDModel::loadPropertyListRepresentation(const fnd::Value& p, Propert
     for (const auto& g : read) g->restoreFromArchiveWithContext(context);
     if (background_ && !merging) background_->restoreFromArchiveWithContext(context);
     if (context) context->finishModelImport();
+    if (merging && portfolio_) {
+        // Merged graphics come from elsewhere: their identifiers are not this document's.
+        for (const auto& g : read) {
+            std::vector<Graphic*> flat{g.get()};
+            if (g->isGroup()) g->addFlattenedGraphics(flat);
+            for (Graphic* f : flat) f->setUniqueID(portfolio_->nextUniqueID());
+        }
+    }
     invalidateGraphicsCache();
     if (merging) postStructuralChange();
     return {};

@@ -147,6 +147,11 @@ public:
     void removeGraphics(const std::vector<Graphic*>& graphics, fnd::UndoManager* undoManager);
     // Moves a graphic to an index of the canvas's list within its layer's range.
     void moveGraphic(Graphic& graphic, std::size_t toIndex, ZDLayer* layer, fnd::UndoManager* undoManager);
+    // Runs block on each graphic as one undoable manipulation whose notices
+    // are reported once.
+    void performMultiGraphicManipulationOnBaseGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics,
+                                                       const std::function<void(Graphic& graphic)>& block,
+                                                       fnd::UndoManager* undoManager);
     // Moves graphics (front first order kept) to the front of another own layer.
     void moveGraphicsToLayer(const std::vector<Graphic*>& graphics, ZDLayer* layer, fnd::UndoManager* undoManager);
 

@@ -300,3 +300,20 @@ TEST(DocumentReader, ReadsWithoutAWindow) {
     auto bad = DocumentReader::readDocumentAtPath(folder + "/missing.dravel");
     EXPECT_FALSE(bad);
 }
+
+TEST(NativeFormat, SavesKeepThePermissionsOfTheFileTheyReplace) {
+    RichDocument d = buildRichDocument();
+    std::string folder = freshFolder("modes");
+    auto mode = [](const std::string& p) { return fs::status(p).permissions() & fs::perms::all; };
+    std::string flat = folder + "/flat.dravel", package = folder + "/package.dravel";
+    ASSERT_TRUE(writePortfolio(*d.portfolio, flat, {}));
+    EXPECT_EQ(mode(flat), fs::perms(0644));
+    ASSERT_TRUE(writePortfolio(*d.portfolio, package, {NativeFileTypePackage, false}));
+    EXPECT_EQ(mode(package), fs::perms(0755));
+    fs::permissions(flat, fs::perms(0600));
+    ASSERT_TRUE(writePortfolio(*d.portfolio, flat, {NativeFileTypeZippedSingleFile, false}));
+    EXPECT_EQ(mode(flat), fs::perms(0600));
+    fs::permissions(package, fs::perms(0750));
+    ASSERT_TRUE(writePortfolio(*d.portfolio, package, {NativeFileTypePackage, true}));
+    EXPECT_EQ(mode(package), fs::perms(0750));
+}

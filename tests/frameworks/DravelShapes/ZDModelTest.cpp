@@ -7,6 +7,7 @@
 #include <set>
 
 #include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/PropertyListContext.h"
 #include "DravelShapes/ZDModel.h"
 #include "ZDModelTestSupport.h"
 #include "foundation/NotificationCenter.h"
@@ -334,4 +335,50 @@ TEST(ZDModel, DuplicateLayerCopiesGraphicsWithFreshIdentity) {
     EXPECT_NE(copy->graphics()[0], original->graphics()[0]);
     EXPECT_EQ(copy->graphics()[0]->textArea()->string(), "Start");
     EXPECT_EQ(copy->graphics()[0]->model(), d.first);
+}
+
+TEST(ZDModel, MergingLoadAddsLayersGraphicsAndFreshIdentifiers) {
+    RichDocument d = buildRichDocument();
+    PropertyListExportContext out;
+    fnd::Value plist = d.first->propertyListRepresentation(&out);
+    std::size_t layersBefore = d.second->combinedLayers().size();
+    std::size_t graphicsBefore = d.second->graphics().size();
+    PropertyListImportContext in(plist);
+    for (const auto& ref : out.imageReferences()) in.setImageReference(ref, ref->identifier());
+    ASSERT_TRUE(d.second->loadPropertyListRepresentation(plist, &in, true));
+    EXPECT_EQ(d.second->sheetTitle(), "Details");  // merging keeps the canvas's own settings
+    EXPECT_EQ(d.second->combinedLayers().size(), layersBefore + 3);
+    EXPECT_EQ(d.second->graphics().size(), graphicsBefore + d.first->graphics().size());
+    std::set<std::string> names;
+    for (const auto& l : d.second->layers()) names.insert(l->name());
+    EXPECT_EQ(names.size(), d.second->layers().size());
+    std::set<long> ids;
+    std::size_t total = 0;
+    for (const auto& m : d.portfolio->models())
+        for (Graphic* g : m->allGraphics()) {
+            ids.insert(g->uniqueID());
+            ++total;
+        }
+    EXPECT_EQ(ids.size(), total);
+    // The shared layer came along as another appearance of the same master.
+    EXPECT_EQ(d.second->sharedLayers().size(), 2u);
+    // A dictionary that is no canvas is refused.
+    EXPECT_FALSE(d.second->loadPropertyListRepresentation(fnd::Value("nope"), &in, true));
+}
+
+TEST(ZDModel, MultiGraphicManipulationIsOneStepReportedOnce) {
+    RichDocument d = buildRichDocument();
+    fnd::UndoManager um;
+    um.setGroupsByEvent(false);
+    auto graphics = d.first->graphics();
+    std::vector<draw::Rect> before;
+    for (const auto& g : graphics) before.push_back(g->frame());
+    Counter c({GraphicsDidChangeNotification});
+    undoStep(um, [&] {
+        d.first->performMultiGraphicManipulationOnBaseGraphics(graphics, [&](Graphic& g) { g.moveBy(10, 20, &um); }, &um);
+    });
+    EXPECT_EQ(c[GraphicsDidChangeNotification], 1);
+    EXPECT_EQ(um.undoStackDepth(), 1u);
+    um.undo();
+    for (std::size_t i = 0; i < graphics.size(); ++i) EXPECT_EQ(graphics[i]->frame(), before[i]);
 }
