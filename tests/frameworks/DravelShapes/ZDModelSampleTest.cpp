@@ -1,6 +1,7 @@
 // The sample document resources/samples/AllGraphics.dravel: one canvas with
 // every kind of graphic and every standard shape. Run with
-// ZD_WRITE_SAMPLES=1 to (re)write it and its picture AllGraphics.png; the
+// ZD_WRITE_SAMPLES=1 and --gtest_filter=ZDModelSample.* (so no shape that
+// another test registers gets in) to (re)write it and its picture AllGraphics.png; the
 // tests read the shipped sample, check its contents and draw it.
 
 #include <gtest/gtest.h>
