@@ -1,11 +1,20 @@
 #include "kit/DraggingSession.h"
 
+#include <QCoreApplication>
 #include <QDrag>
+#include <QDropEvent>
+#include <QImage>
 #include <QMimeData>
+#include <QPixmap>
 #include <QWidget>
+#include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 
+#include "draw/Image.h"
+#include "kit/DragQt.h"
 #include "kit/Event.h"
 #include "kit/Pasteboard.h"
 #include "kit/PasteboardQt.h"
@@ -159,6 +168,13 @@ std::shared_ptr<DraggingSession> beginDraggingSession(View& view, std::vector<Dr
     auto* widget = static_cast<QWidget*>(view.window()->nativeWindow());
     auto* drag = new QDrag(widget);
     drag->setMimeData(static_cast<QMimeData*>(pasteboardqt::makeMimeData(pb)));
+    draw::Point hotspot;
+    if (auto picture = dragqt::dragImage(view, s->items_, event.locationInWindow, &hotspot)) {
+        draw::BitmapView px = picture->bitmap();
+        QImage img(px.data, px.width, px.height, px.stride, QImage::Format_ARGB32_Premultiplied);
+        drag->setPixmap(QPixmap::fromImage(img.copy()));
+        drag->setHotSpot(QPoint(int(std::lround(hotspot.x)), int(std::lround(hotspot.y))));
+    }
     Qt::DropAction done = drag->exec(qtActions(inside ? inside : DragOperationCopy));
     if (!s->hasEnded()) s->end(Application::shared().mouseLocation(), fromQt(done));
     return s;
@@ -206,5 +222,207 @@ DragOperation simulateDragOver(Window& window, draw::Point point, Pasteboard& pa
 }
 
 }  // namespace testing
+
+// ---- drops from Qt ------------------------------------------------------------------
+
+namespace dragqt {
+
+namespace {
+
+// One Qt drag over each window at a time.
+std::map<Window*, DropTracker>& trackers() {
+    static std::map<Window*, DropTracker> t;
+    return t;
+}
+
+DragOperation maskFromQt(Qt::DropActions a) {
+    DragOperation m = DragOperationNone;
+    if (a & Qt::CopyAction) m |= DragOperationCopy | DragOperationGeneric;
+    if (a & Qt::MoveAction) m |= DragOperationMove | DragOperationPrivate;
+    if (a & Qt::LinkAction) m |= DragOperationLink;
+    return m;
+}
+
+Qt::DropAction actionFor(DragOperation op, Qt::DropActions possible) {
+    op = single(op);
+    Qt::DropAction a = op == DragOperationMove || op == DragOperationPrivate ? Qt::MoveAction
+                       : op == DragOperationLink                          ? Qt::LinkAction
+                       : op == DragOperationNone                          ? Qt::IgnoreAction
+                                                                          : Qt::CopyAction;
+    if (a != Qt::IgnoreAction && !(possible & a)) {
+        // The destination allowed several: take one the source offers.
+        for (Qt::DropAction alt : {Qt::CopyAction, Qt::MoveAction, Qt::LinkAction})
+            if ((possible & alt) && (maskFromQt(alt) & op)) return alt;
+        return Qt::IgnoreAction;
+    }
+    return a;
+}
+
+// A drop from this program's own drag carries the session's pasteboard; one
+// from elsewhere fills the drag pasteboard with what the drag holds.
+DropTracker& trackerFor(Window& window, QDropEvent* e) {
+    auto& map = trackers();
+    auto it = map.find(&window);
+    if (it != map.end()) return it->second;
+    Pasteboard& pb = Pasteboard::withName(PasteboardNameDrag);
+    auto s = current();
+    const bool internal = s && e->source();
+    if (!internal) pasteboardqt::loadMimeData(pb, e->mimeData());
+    DropTracker t;
+    t.window = &window;
+    t.info.pasteboard = &pb;
+    t.info.mask = maskFromQt(e->possibleActions());
+    if (internal) {
+        t.info.source = s->sourceView();
+        t.info.sequence = s->draggingSequenceNumber();
+        if (s->source())
+            t.info.mask &= s->source()->sourceOperationMaskForDraggingContext(*s, DraggingContext::WithinApplication);
+    } else {
+        t.info.sequence = ++sequenceCounter;
+    }
+    return map.emplace(&window, t).first->second;
+}
+
+}  // namespace
+
+bool handleEvent(Window& window, void* qevent, int height) {
+    auto* ev = static_cast<QEvent*>(qevent);
+    switch (ev->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* e = static_cast<QDragMoveEvent*>(ev);
+        if (ev->type() == QEvent::DragEnter) trackers().erase(&window);  // a new drag
+        DropTracker& t = trackerFor(window, e);
+        const QPointF p = e->position();
+        DragOperation op = t.move(draw::Point(p.x(), height - p.y()));
+        Qt::DropAction a = actionFor(op, e->possibleActions());
+        if (a == Qt::IgnoreAction) {
+            // Entering is always accepted, so that later moves still arrive.
+            if (ev->type() == QEvent::DragEnter) e->acceptProposedAction();
+            e->setDropAction(Qt::IgnoreAction);
+            if (ev->type() == QEvent::DragMove) e->ignore();
+        } else {
+            e->setDropAction(a);
+            e->accept();
+        }
+        return true;
+    }
+    case QEvent::DragLeave: {
+        auto it = trackers().find(&window);
+        if (it != trackers().end()) {
+            it->second.exit();
+            trackers().erase(it);
+        }
+        ev->accept();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* e = static_cast<QDropEvent*>(ev);
+        DropTracker& t = trackerFor(window, e);
+        const QPointF p = e->position();
+        const draw::Point at(p.x(), height - p.y());
+        if (t.target == nullptr || t.info.location != at) t.move(at);
+        DragOperation op = single(t.drop());
+        trackers().erase(&window);
+        Qt::DropAction a = actionFor(op, e->possibleActions());
+        if (auto s = current(); s && e->source()) s->end(window.convertPointToScreen(at), op);
+        if (a == Qt::IgnoreAction) {
+            e->setDropAction(Qt::IgnoreAction);
+            e->ignore();
+        } else {
+            e->setDropAction(a);
+            e->accept();
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+std::shared_ptr<const draw::Image> dragImage(View& view, const std::vector<DraggingItem>& items,
+                                             draw::Point locationInWindow, draw::Point* hotspot) {
+    draw::Rect all;
+    bool any = false;
+    for (const auto& item : items) {
+        if (!item.image) continue;
+        draw::Rect r = view.convertRectToView(item.draggingFrame, nullptr);
+        all = any ? draw::unionRect(all, r) : r;
+        any = true;
+    }
+    if (!any) return nullptr;
+    all = draw::integralRect(all);
+    if (all.isEmpty()) return nullptr;
+    // A very large drag (many items far apart) is shown smaller.
+    const double limit = 1024, s = std::min(1.0, limit / std::max(all.size.width, all.size.height));
+    const int W = std::max(1, int(std::lround(all.size.width * s))), H = std::max(1, int(std::lround(all.size.height * s)));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+    cairo_t* cr = cairo_create(surface);
+    for (const auto& item : items) {
+        if (!item.image) continue;
+        draw::Rect r = view.convertRectToView(item.draggingFrame, nullptr);
+        if (r.isEmpty() || item.image->size().width <= 0 || item.image->size().height <= 0) continue;
+        auto bitmap = item.image->rasterize(std::max(r.size.width * s / item.image->size().width, 1e-3));
+        if (!bitmap) continue;
+        const draw::Image& b = **bitmap;
+        cairo_save(cr);
+        cairo_translate(cr, (r.minX() - all.minX()) * s, (all.maxY() - r.maxY()) * s);
+        cairo_scale(cr, r.size.width * s / b.pixelWidth(), r.size.height * s / b.pixelHeight());
+        cairo_set_source_surface(cr, b.cairoSurface(), 0, 0);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
+    cairo_destroy(cr);
+    if (hotspot)
+        *hotspot = draw::Point((locationInWindow.x - all.minX()) * s, (all.maxY() - locationInWindow.y) * s);
+    auto img = draw::Image::fromCairoSurface(surface);
+    cairo_surface_destroy(surface);
+    if (!img) return nullptr;
+    return *img;
+}
+
+namespace testing {
+
+DragOperation sendDragEvent(Window& window, DragEventKind kind, draw::Point p,
+                            const std::vector<std::pair<std::string, std::string>>& data, DragOperation mask) {
+    if (!window.nativeWindow()) return DragOperationNone;
+    auto* widget = static_cast<QWidget*>(qtbridge::contentWidget(window.nativeWindow()));
+    QMimeData mime;
+    for (const auto& [type, bytes] : data)
+        mime.setData(QString::fromStdString(type), QByteArray(bytes.data(), qsizetype(bytes.size())));
+    Qt::DropActions actions;
+    if (mask & (DragOperationCopy | DragOperationGeneric)) actions |= Qt::CopyAction;
+    if (mask & DragOperationMove) actions |= Qt::MoveAction;
+    if (mask & DragOperationLink) actions |= Qt::LinkAction;
+    const QPointF at(p.x, widget->height() - p.y);
+    auto answer = [](QDropEvent& e) { return e.isAccepted() ? fromQt(e.dropAction()) : DragOperationNone; };
+    switch (kind) {
+    case DragEventKind::Enter: {
+        QDragEnterEvent e(at.toPoint(), actions, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &e);
+        return answer(e);
+    }
+    case DragEventKind::Move: {
+        QDragMoveEvent e(at.toPoint(), actions, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &e);
+        return answer(e);
+    }
+    case DragEventKind::Leave: {
+        QDragLeaveEvent e;
+        QCoreApplication::sendEvent(widget, &e);
+        return DragOperationNone;
+    }
+    case DragEventKind::Drop: {
+        QDropEvent e(at, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &e);
+        return answer(e);
+    }
+    }
+    return DragOperationNone;
+}
+
+}  // namespace testing
+
+}  // namespace dragqt
 
 }  // namespace kit

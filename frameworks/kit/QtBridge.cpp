@@ -30,6 +30,7 @@
 
 #include "foundation/RunLoop.h"
 #include "kit/Application.h"
+#include "kit/DragQt.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
 #include "kit/View.h"
@@ -105,6 +106,7 @@ public:
         setMouseTracking(true);
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_OpaquePaintEvent);
+        setAcceptDrops(true);  // drops go to the views that registered their types
     }
     Window* window_;
     int clickCount_ = 0;
@@ -214,6 +216,9 @@ protected:
     void keyPressEvent(QKeyEvent* e) override { keyEvent(e, EventType::KeyDown); }
     void keyReleaseEvent(QKeyEvent* e) override { keyEvent(e, EventType::KeyUp); }
     bool event(QEvent* e) override {
+        if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove || e->type() == QEvent::DragLeave ||
+            e->type() == QEvent::Drop)
+            return dragqt::handleEvent(*window_, e, height());
         if (e->type() == QEvent::ToolTip) {
             auto* he = static_cast<QHelpEvent*>(e);
             draw::Point p = toWindow(QPointF(he->pos()));
@@ -431,6 +436,8 @@ void setWidgetMenuBar(void* widget, Menu* menu) {
         }
     }
 }
+
+void* contentWidget(void* widget) { return widget ? top(widget)->content_ : nullptr; }
 
 void placeNativeWidget(void* window, void* control, int x, int y, int width, int height, bool visible) {
     auto* w = static_cast<QWidget*>(control);

@@ -49,6 +49,8 @@ void setWidgetFullScreen(void* widget, bool on);
 void setWidgetCursor(void* widget, Cursor cursor);
 void setWidgetMenuBar(void* widget, Menu* menu);
 void activateWidget(void* widget);
+// The content widget (a QWidget*) of a window widget: it paints the views and takes input.
+void* contentWidget(void* windowWidget);
 // Places a control's native widget inside a window's content widget.
 void placeNativeWidget(void* window, void* control, int x, int y, int width, int height, bool visible);
 
