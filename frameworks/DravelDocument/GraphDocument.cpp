@@ -22,6 +22,13 @@ GraphDocument::~GraphDocument() {
     if (undoManager()) undoManager()->removeAllActions();
 }
 
+void GraphDocument::setPortfolio(std::shared_ptr<ZDPortfolio> portfolio) {
+    if (!portfolio || portfolio == portfolio_) return;
+    if (undoManager()) undoManager()->removeAllActions();
+    portfolio->setUndoManager(undoManager());
+    portfolio_ = std::move(portfolio);
+}
+
 ZDModel* GraphDocument::currentModel() const {
     if (ZDModel* m = portfolio_->activeModel()) return m;
     return portfolio_->models().empty() ? nullptr : portfolio_->models()[0].get();

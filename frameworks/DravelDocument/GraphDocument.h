@@ -40,6 +40,9 @@ public:
     ~GraphDocument() override;
 
     const std::shared_ptr<ZDPortfolio>& portfolio() const { return portfolio_; }
+    // Replaces the contents (import filters build a portfolio of their own);
+    // the new portfolio takes the document's undo manager. Null is ignored.
+    void setPortfolio(std::shared_ptr<ZDPortfolio> portfolio);
     // The canvas shown in the document's window (the portfolio's active canvas,
     // else its first canvas; null for a document without canvases).
     ZDModel* currentModel() const;

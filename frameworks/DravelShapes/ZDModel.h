@@ -224,6 +224,7 @@ public:
 
     // ---- notices (used by the layers and the portfolio) -----------------------------------------
     void postModelChange();
+    void postModelChangeNotification() { postModelChange(); }
     void postStructuralChange();
     void postLayerChange(ZDLayer* layer);
     void noteGraphicChanged(Graphic& graphic, const draw::Rect& oldDrawingBounds);

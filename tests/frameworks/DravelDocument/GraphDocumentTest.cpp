@@ -75,6 +75,18 @@ TEST(GraphDocument, NewDocumentHasOneCanvasAndTheDocumentsUndoManager) {
     EXPECT_EQ(doc.currentModel()->combinedLayers().size(), 1u);
 }
 
+TEST(GraphDocument, TakesAPortfolioBuiltElsewhere) {
+    GraphDocument doc;
+    auto built = std::make_shared<ZDPortfolio>();
+    built->addModelAtIndex(0, nullptr)->setSheetTitle("Imported", nullptr);
+    doc.setPortfolio(built);
+    EXPECT_EQ(doc.portfolio(), built);
+    EXPECT_EQ(built->undoManager(), doc.undoManager());
+    EXPECT_EQ(doc.currentModel()->sheetTitle(), "Imported");
+    doc.setPortfolio(nullptr);
+    EXPECT_EQ(doc.portfolio(), built);
+}
+
 TEST(GraphDocument, KindsFollowTheDocumentType) {
     struct Row {
         const char* type;
