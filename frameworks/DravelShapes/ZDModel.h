@@ -14,6 +14,9 @@
 // LayerDidChangeInModelNotification, ModelDidAddLayerCloneNotification,
 // ModelRemovedGraphicsNotification, GraphicsInvalidationNotification); the
 // portfolio's notification switch and change accumulation apply.
+//
+// Canvases and layers are made with std::make_shared: the undo steps they
+// register keep them alive through shared_from_this.
 
 #include <functional>
 #include <memory>

@@ -134,7 +134,8 @@ public:
     // bytes), switches, user data, export settings (FORMAT.md, "Documents").
     fnd::Value propertyListRepresentation() const;
     // Replaces the contents with a document property list. Damaged parts give
-    // an error naming what is damaged (name: the file's name for messages).
+    // an error naming what is damaged (name: the file's name for messages);
+    // the contents are then incomplete, so callers read into a fresh portfolio.
     fnd::Status loadPropertyListRepresentation(const fnd::Value& plist, const std::string& name = "Untitled");
 
     // Keys of the document property list.
