@@ -164,11 +164,6 @@ std::string DravelAppDelegate::applicationSupportDirectoryName() const {
 
 void DravelAppDelegate::terminate(kit::Object* sender) { kit::Application::shared().terminate(sender); }
 
-const kit::ActionTable& DravelAppDelegate::actionTable() const {
-    static const kit::ActionTable table =
-        kit::ActionTable::of<DravelAppDelegate>(kit::Responder::actionTable(), {{"terminate:", &DravelAppDelegate::terminate}});
-    return table;
-}
 
 // ---- what the rules ask of the rest of the application ------------------------------
 

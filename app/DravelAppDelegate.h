@@ -27,7 +27,9 @@ class UserDefaults;
 }
 namespace kit {
 class Menu;
+class MenuItem;
 }
+class Graphic;
 class ZDResourceInstaller;
 class ZFPreferenceWrapper;
 
@@ -84,6 +86,43 @@ public:
     // ---- actions
     void terminate(kit::Object* sender);
     const kit::ActionTable& actionTable() const override;
+    bool validateMenuItem(kit::MenuItem& item) override;
+
+    // The graphics the application-level text, style, font and magnet
+    // commands act on: the main window's inspectable graphics (the document
+    // window subsystem installs the provider; none without a window).
+    using Graphics = std::vector<std::shared_ptr<Graphic>>;
+    static void setInspectableGraphicsProvider(std::function<Graphics()> provider);
+    static Graphics inspectableGraphics();
+
+    void copyMagnets(kit::Object* sender);
+    void pasteMagnets(kit::Object* sender);
+    void deleteMagnets(kit::Object* sender);
+    void copyGraphicStyle(kit::Object* sender);
+    void copyGraphicStyleWithGraphic(const std::shared_ptr<Graphic>& graphic);
+    void pasteGraphicStyle(kit::Object* sender);
+    void copyFont(kit::Object* sender);
+    void pasteFont(kit::Object* sender);
+    // Text formatting of the inspectable graphics.
+    void underline(kit::Object* sender);
+    void bold(kit::Object* sender);
+    void italicize(kit::Object* sender);
+    void outline(kit::Object* sender);
+    void strikeThrough(kit::Object* sender);
+    void increaseFontSize(kit::Object* sender);
+    void decreaseFontSize(kit::Object* sender);
+    void loosenKerning(kit::Object* sender);
+    void tightenKerning(kit::Object* sender);
+    void turnOffKerning(kit::Object* sender);
+    void useStandardKerning(kit::Object* sender);
+    void lowercase(kit::Object* sender);
+    void allCaps(kit::Object* sender);
+    void smallCaps(kit::Object* sender);
+    void titleCase(kit::Object* sender);
+    void startCase(kit::Object* sender);
+    void newEditorWindow(kit::Object*) {}
+    // The pasteboard type of copied magnets.
+    static constexpr const char* GraphicMagnetType = "com.zorvworks.zorvdravel.magnets";
 
     // The launch was started to open documents (files on the command line):
     // then no untitled document is opened after the windows are restored.

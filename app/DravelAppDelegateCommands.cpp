@@ -1,0 +1,293 @@
+// The application-level commands on the main window's inspectable graphics
+// (magnets, styles, fonts, text formatting) and the validation of the
+// application's menu items.
+
+#include <algorithm>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDMagneticGraphic.h"
+#include "app/DravelAppDelegate.h"
+#include "app/ZDDocumentController.h"
+#include "app/ZDAbstractDocument.h"
+#include "foundation/Bundle.h"
+#include "foundation/FileTypes.h"
+#include "foundation/Log.h"
+#include "foundation/PropertyList.h"
+#include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
+#include "foundation/UserDefaults.h"
+#include "helpers.subproj/FontHelper.h"
+#include "kit/Menu.h"
+#include "kit/Pasteboard.h"
+#include "ZorvFoundation/ZFFileTypes.h"
+
+namespace {
+
+std::function<DravelAppDelegate::Graphics()> gInspectable;
+
+std::string undoName(const char* key) { return fnd::localizedString(key, "UndoStrings"); }
+
+bool pasteboardOffers(const char* type) {
+    return kit::Pasteboard::general().availableTypeFromArray({type}) == type;
+}
+
+// The style pasteboard: the style dictionary as a binary property list.
+void writeStylePlist(const fnd::Value& style, kit::Pasteboard& board) {
+    auto data = fnd::writeBinaryPropertyList(style);
+    if (!data) {
+        fnd::logf("Error serializing style data %s", data.error().message().c_str());
+        return;
+    }
+    board.declareTypes({GraphicStyleType}, nullptr);
+    board.setData(*data, GraphicStyleType);
+}
+
+std::optional<fnd::Value> readStylePlist(kit::Pasteboard& board) {
+    auto data = board.dataForType(GraphicStyleType);
+    if (!data) return std::nullopt;
+    auto plist = fnd::readPropertyList(*data);
+    if (!plist) {
+        fnd::logf("Data is not a property list: %s", plist.error().message().c_str());
+        return std::nullopt;
+    }
+    return *plist;
+}
+
+FontHelper& fontHelper() {
+    static FontHelper helper;
+    return helper;
+}
+
+fnd::UndoManager* firstUndoManager(const DravelAppDelegate::Graphics& graphics) {
+    return graphics.empty() || !graphics.front() ? nullptr : graphics.front()->undoManager();
+}
+
+bool isOn(kit::Object* sender) {
+    auto* item = dynamic_cast<kit::MenuItem*>(sender);
+    return item && item->state() == kit::ControlState::On;
+}
+
+}  // namespace
+
+void DravelAppDelegate::setInspectableGraphicsProvider(std::function<Graphics()> provider) {
+    gInspectable = std::move(provider);
+}
+
+DravelAppDelegate::Graphics DravelAppDelegate::inspectableGraphics() { return gInspectable ? gInspectable() : Graphics{}; }
+
+// ---- magnets --------------------------------------------------------------------------
+
+void DravelAppDelegate::copyMagnets(kit::Object*) {
+    for (const auto& g : inspectableGraphics()) {
+        auto* magnetic = dynamic_cast<ZDMagneticGraphic*>(g.get());
+        if (!magnetic) continue;
+        fnd::Array points;
+        for (const auto& p : magnetic->magnetPositions()) points.push_back(fnd::Value(fnd::stringFromPoint({p.x, p.y})));
+        fnd::Value dict;
+        dict.set("magnets", fnd::Value(std::move(points)));
+        auto text = fnd::writeOpenStepPropertyList(dict);
+        if (!text) return;
+        auto& board = kit::Pasteboard::general();
+        board.declareTypes({GraphicMagnetType}, nullptr);
+        board.setData(*text, GraphicMagnetType);
+        return;
+    }
+}
+
+void DravelAppDelegate::pasteMagnets(kit::Object*) {
+    if (!pasteboardOffers(GraphicMagnetType)) return;
+    auto data = kit::Pasteboard::general().dataForType(GraphicMagnetType);
+    if (!data) return;
+    auto plist = fnd::readPropertyList(*data);
+    // Anything but a dictionary with an array of point strings pastes nothing.
+    if (!plist || !(*plist)["magnets"].isArray()) return;
+    std::vector<draw::Point> magnets;
+    for (const auto& v : (*plist)["magnets"].arrayValue()) {
+        fnd::PointValue p;
+        if (!v.isString() || !fnd::pointFromString(v.stringValue(), p)) return;
+        magnets.push_back({p.x, p.y});
+    }
+    const Graphics graphics = inspectableGraphics();
+    fnd::UndoManager* um = firstUndoManager(graphics);
+    bool changed = false;
+    for (const auto& g : graphics)
+        if (auto* magnetic = dynamic_cast<ZDMagneticGraphic*>(g.get())) {
+            magnetic->setMagnetPositions(magnets, um);
+            changed = true;
+        }
+    if (changed && um) um->setActionName(undoName("Paste Magnets"));
+}
+
+void DravelAppDelegate::deleteMagnets(kit::Object*) {
+    const Graphics graphics = inspectableGraphics();
+    fnd::UndoManager* um = firstUndoManager(graphics);
+    bool changed = false;
+    for (const auto& g : graphics)
+        if (auto* magnetic = dynamic_cast<ZDMagneticGraphic*>(g.get())) {
+            magnetic->setMagnetPositions({}, um);
+            changed = true;
+        }
+    if (changed && um) um->setActionName(undoName("Delete Magnets"));
+}
+
+// ---- styles ---------------------------------------------------------------------------
+
+void DravelAppDelegate::copyGraphicStyleWithGraphic(const std::shared_ptr<Graphic>& graphic) {
+    if (!graphic) return;
+    StyleDictionary style;
+    graphic->addStylesToDictionary(style);
+    writeStylePlist(styleDictionaryPropertyList(style), kit::Pasteboard::general());
+}
+
+void DravelAppDelegate::copyGraphicStyle(kit::Object*) {
+    const Graphics graphics = inspectableGraphics();
+    if (!graphics.empty()) copyGraphicStyleWithGraphic(graphics.front());
+}
+
+void DravelAppDelegate::pasteGraphicStyle(kit::Object*) {
+    if (!pasteboardOffers(GraphicStyleType)) return;
+    auto plist = readStylePlist(kit::Pasteboard::general());
+    if (!plist) return;
+    const StyleDictionary style = styleDictionaryFromPropertyList(*plist);
+    const Graphics graphics = inspectableGraphics();
+    bool changed = false;
+    for (const auto& g : graphics) {
+        if (!g || g->isLocked()) continue;
+        const bool accepts = std::any_of(style.begin(), style.end(),
+                                         [&](const auto& entry) { return g->canApplyStyle(entry.first); });
+        if (!accepts) continue;
+        g->applyStyle(style, g->undoManager());
+        changed = true;
+    }
+    fnd::UndoManager* um = firstUndoManager(graphics);
+    if (changed && um) um->setActionName(undoName("Paste Style"));
+}
+
+// ---- fonts and text formatting -----------------------------------------------------------
+
+void DravelAppDelegate::copyFont(kit::Object*) { fontHelper().copyFontFromGraphics(inspectableGraphics()); }
+
+void DravelAppDelegate::pasteFont(kit::Object*) {
+    const Graphics graphics = inspectableGraphics();
+    if (!graphics.empty()) fontHelper().pasteFontToGraphics(graphics, firstUndoManager(graphics));
+}
+
+#define ZD_TEXT_COMMAND(name, call)                                 \
+    void DravelAppDelegate::name(kit::Object* sender) {             \
+        (void)sender;                                               \
+        const Graphics graphics = inspectableGraphics();            \
+        if (graphics.empty()) return;                               \
+        fnd::UndoManager* um = firstUndoManager(graphics);          \
+        call;                                                       \
+    }
+
+ZD_TEXT_COMMAND(underline, fontHelper().underline(isOn(sender), graphics, um))
+ZD_TEXT_COMMAND(strikeThrough, fontHelper().strikeThrough(isOn(sender), graphics, um))
+ZD_TEXT_COMMAND(bold, fontHelper().bold(graphics, um))
+ZD_TEXT_COMMAND(italicize, fontHelper().italicize(graphics, um))
+ZD_TEXT_COMMAND(outline, fontHelper().outline(graphics, um))
+ZD_TEXT_COMMAND(increaseFontSize, fontHelper().increaseFontSize(graphics, um))
+ZD_TEXT_COMMAND(decreaseFontSize, fontHelper().decreaseFontSize(graphics, um))
+ZD_TEXT_COMMAND(loosenKerning, fontHelper().loosenKerning(graphics, um))
+ZD_TEXT_COMMAND(tightenKerning, fontHelper().tightenKerning(graphics, um))
+ZD_TEXT_COMMAND(turnOffKerning, fontHelper().turnOffKerning(graphics, um))
+ZD_TEXT_COMMAND(useStandardKerning, fontHelper().useStandardKerning(graphics, um))
+ZD_TEXT_COMMAND(lowercase, fontHelper().setCapsType(0, graphics, um))
+ZD_TEXT_COMMAND(allCaps, fontHelper().setCapsType(1, graphics, um))
+ZD_TEXT_COMMAND(smallCaps, fontHelper().setCapsType(2, graphics, um))
+ZD_TEXT_COMMAND(titleCase, fontHelper().setCapsType(3, graphics, um))
+ZD_TEXT_COMMAND(startCase, fontHelper().setCapsType(4, graphics, um))
+
+#undef ZD_TEXT_COMMAND
+
+// ---- action table and validation --------------------------------------------------------
+
+const kit::ActionTable& DravelAppDelegate::actionTable() const {
+    using D = DravelAppDelegate;
+    static const kit::ActionTable table = kit::ActionTable::of<D>(
+        kit::Responder::actionTable(),
+        {{"terminate:", &D::terminate},           {"copyMagnets:", &D::copyMagnets},
+         {"pasteMagnets:", &D::pasteMagnets},     {"deleteMagnets:", &D::deleteMagnets},
+         {"copyGraphicStyle:", &D::copyGraphicStyle}, {"pasteGraphicStyle:", &D::pasteGraphicStyle},
+         {"copyFont:", &D::copyFont},             {"pasteFont:", &D::pasteFont},
+         {"underline:", &D::underline},           {"bold:", &D::bold},
+         {"italicize:", &D::italicize},           {"outline:", &D::outline},
+         {"strikeThrough:", &D::strikeThrough},   {"increaseFontSize:", &D::increaseFontSize},
+         {"decreaseFontSize:", &D::decreaseFontSize}, {"loosenKerning:", &D::loosenKerning},
+         {"tightenKerning:", &D::tightenKerning}, {"turnOffKerning:", &D::turnOffKerning},
+         {"useStandardKerning:", &D::useStandardKerning}, {"lowercase:", &D::lowercase},
+         {"allCaps:", &D::allCaps},               {"smallCaps:", &D::smallCaps},
+         {"titleCase:", &D::titleCase},           {"startCase:", &D::startCase},
+         {"newEditorWindow:", &D::newEditorWindow}});
+    return table;
+}
+
+bool DravelAppDelegate::validateMenuItem(kit::MenuItem& item) {
+    const std::string action = item.action().name();
+    auto state = [&](bool on) { item.setState(on ? kit::ControlState::On : kit::ControlState::Off); };
+    auto title = [&](const char* key) {
+        item.setTitle(bundle_ ? bundle_->localizedString(key, key) : std::string(key));
+    };
+
+    if (action == "toggleContinuousSpellChecking:") {
+        state(defaults_->boolForKey("ContinuallyCheckSpelling"));
+        return true;
+    }
+    if (action == "toggleGrammarChecking:") {
+        state(defaults_->boolForKey("CheckGrammarWithSpelling"));
+        return true;
+    }
+    if (action == "newEditorWindow:") {
+        title("New Window on Document");
+        return false;
+    }
+    if (action == "showAboutPanel:") {
+        title("About ZorvDravel");
+        return true;
+    }
+    if (action == "changeStencilDisplayPreference:") {
+        state(item.tag() == stencilDisplayPreference());
+        return true;
+    }
+    if (action == "submitToKessavale:") {
+        auto* controller = ZDDocumentController::sharedController();
+        ZDAbstractDocument* doc = controller ? controller->topmostDocument() : nullptr;
+        if (!doc || doc->fileURL().empty()) return false;
+        const std::string type = ZFUTIForFileURLPreferringNative(doc->fileURL());
+        return fnd::typeConformsTo(type, fnd::TypeStencil) || fnd::typeConformsTo(type, fnd::TypeStencilPackage);
+    }
+
+    // Text attributes: enabled with something to act on; checked when the text has it.
+    static const char* const stateful[] = {"underline:", "bold:", "italicize:", "outline:", "strikeThrough:"};
+    if (std::find_if(std::begin(stateful), std::end(stateful), [&](const char* n) { return action == n; }) !=
+        std::end(stateful)) {
+        const Graphics graphics = inspectableGraphics();
+        if (graphics.empty()) return false;  // a disabled item keeps its state
+        const FontHelper& helper = fontHelper();
+        bool on = false;
+        if (action == "underline:") on = helper.isTextUnderlinedForGraphics(graphics);
+        else if (action == "bold:") on = helper.isTextBoldedForGraphics(graphics);
+        else if (action == "italicize:") on = helper.isTextItalicsForGraphics(graphics);
+        else if (action == "outline:") on = helper.isTextOutlinedForGraphics(graphics);
+        else on = helper.isTextStrikeThroughForGraphics(graphics);
+        state(on);
+        return true;
+    }
+    static const char* const needsOne[] = {"lowercase:", "allCaps:",  "smallCaps:", "titleCase:", "startCase:",
+                                           "modifyFont:", "addFontTrait:", "copyFont:", "pasteFont:"};
+    for (const char* name : needsOne)
+        if (action == name) return !inspectableGraphics().empty();
+
+    auto anyMagnetic = [] {
+        const Graphics graphics = inspectableGraphics();
+        return std::any_of(graphics.begin(), graphics.end(),
+                           [](const auto& g) { return dynamic_cast<ZDMagneticGraphic*>(g.get()) != nullptr; });
+    };
+    if (action == "copyMagnets:" || action == "deleteMagnets:") return anyMagnetic();
+    if (action == "pasteMagnets:") return pasteboardOffers(GraphicMagnetType) && anyMagnetic();
+    if (action == "copyGraphicStyle:") return inspectableGraphics().size() == 1;
+    if (action == "pasteGraphicStyle:") return pasteboardOffers(GraphicStyleType) && !inspectableGraphics().empty();
+    return kit::Responder::validateMenuItem(item);
+}

@@ -1,0 +1,235 @@
+#include "helpers.subproj/FontHelper.h"
+
+#include <cctype>
+#include <functional>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/TextArea.h"
+#include "ZorvBase/ZBAssertions.h"
+#include "draw/AttributedString.h"
+#include "draw/RTF.h"
+#include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
+#include "kit/Pasteboard.h"
+
+namespace {
+
+std::vector<TextArea*> editableTexts(const FontHelper::Graphics& graphics) {
+    std::vector<TextArea*> texts;
+    for (const auto& g : graphics)
+        if (g) g->addEditableText(texts);
+    return texts;
+}
+
+bool sameText(const draw::AttributedString& a, const draw::AttributedString& b) {
+    if (a.utf16() != b.utf16() || a.runs().size() != b.runs().size()) return false;
+    for (std::size_t i = 0; i < a.runs().size(); ++i)
+        if (!(a.runs()[i].range == b.runs()[i].range) || !(a.runs()[i].attributes == b.runs()[i].attributes))
+            return false;
+    return true;
+}
+
+void nameAction(fnd::UndoManager* um, const char* name) {
+    if (um) um->setActionName(fnd::localizedString(name, "UndoStrings"));
+}
+
+// Rewrites the attributes of every run of every text.
+void eachRun(const FontHelper::Graphics& graphics, fnd::UndoManager* um, const char* actionName,
+             const std::function<void(draw::TextAttributes&)>& change) {
+    for (TextArea* text : editableTexts(graphics)) {
+        draw::AttributedString contents = text->editableContents();
+        if (contents.empty()) continue;
+        draw::AttributedString changed = contents;
+        for (const auto& run : contents.runs()) {
+            draw::TextAttributes a = run.attributes;
+            change(a);
+            changed.setAttributes(a, run.range);
+        }
+        if (!sameText(changed, contents)) text->setContents(changed, um);
+    }
+    nameAction(um, actionName);
+}
+
+// The attributes examined for a query: those of the first character.
+bool anyText(const FontHelper::Graphics& graphics, const std::function<bool(const draw::TextAttributes&)>& test) {
+    for (TextArea* text : editableTexts(graphics)) {
+        if (text->contents().empty()) continue;
+        if (test(text->contents().attributesAtIndex(0))) return true;
+    }
+    return false;
+}
+
+std::u16string recase(const std::u16string& s, int type) {
+    std::u16string out = s;
+    bool wordStart = true;
+    for (auto& c : out) {
+        const bool letter = c < 128 && std::isalpha(static_cast<unsigned char>(c));
+        if (c < 128) {
+            switch (type) {
+            case 0: c = static_cast<char16_t>(std::tolower(static_cast<unsigned char>(c))); break;
+            case 1: c = static_cast<char16_t>(std::toupper(static_cast<unsigned char>(c))); break;
+            case 3:  // capitalize every word, lower the rest
+                c = static_cast<char16_t>(wordStart ? std::toupper(static_cast<unsigned char>(c))
+                                                    : std::tolower(static_cast<unsigned char>(c)));
+                break;
+            case 4:  // capitalize every word's first letter, keep the rest
+                if (wordStart) c = static_cast<char16_t>(std::toupper(static_cast<unsigned char>(c)));
+                break;
+            default: break;
+            }
+        }
+        wordStart = !letter && !(c < 128 && std::isdigit(static_cast<unsigned char>(c))) && c != u'\'';
+    }
+    return out;
+}
+
+}  // namespace
+
+void FontHelper::copyFontFromGraphics(const Graphics& graphics) {
+    for (TextArea* text : editableTexts(graphics)) {
+        const draw::AttributedString& contents = text->contents();
+        if (contents.empty()) continue;
+        const auto& font = contents.attributesAtIndex(0).font;
+        if (!font) return;
+        draw::TextAttributes a;
+        a.font = *font;
+        auto& board = kit::Pasteboard::withName(kit::PasteboardNameFont);
+        board.clearContents();
+        board.declareTypes({kit::PasteboardTypeRTF}, nullptr);
+        board.setData(draw::writeRTF(draw::AttributedString("T", a)), kit::PasteboardTypeRTF);
+        return;
+    }
+}
+
+void FontHelper::pasteFontToGraphics(const Graphics& graphics, fnd::UndoManager* um) {
+    auto& board = kit::Pasteboard::withName(kit::PasteboardNameFont);
+    auto data = board.dataForType(kit::PasteboardTypeRTF);
+    if (!data) return;
+    auto text = draw::readRTF(*data);
+    if (!text.ok() || text->empty() || !text->attributesAtIndex(0).font) {
+        NOTREACHED();
+        return;
+    }
+    const draw::Font font = *text->attributesAtIndex(0).font;
+    for (TextArea* t : editableTexts(graphics)) t->setFont(font, um);
+    nameAction(um, "Paste Font");
+}
+
+void FontHelper::underline(bool on, const Graphics& graphics, fnd::UndoManager* um) {
+    eachRun(graphics, um, "Set Underline", [on](draw::TextAttributes& a) {
+        if (on) a.underlineStyle.reset();
+        else a.underlineStyle = draw::UnderlineStyle::Single;
+    });
+}
+
+void FontHelper::strikeThrough(bool on, const Graphics& graphics, fnd::UndoManager* um) {
+    eachRun(graphics, um, "Set StrikeThrough", [on](draw::TextAttributes& a) {
+        if (on) a.strikethroughStyle.reset();
+        else a.strikethroughStyle = draw::UnderlineStyle::Single;
+    });
+}
+
+void FontHelper::bold(const Graphics& graphics, fnd::UndoManager* um) {
+    const bool set = !isTextBoldedForGraphics(graphics);
+    eachRun(graphics, um, "Set Bold", [set](draw::TextAttributes& a) { a.font = a.fontOrDefault().withBold(set); });
+}
+
+void FontHelper::italicize(const Graphics& graphics, fnd::UndoManager* um) {
+    const bool set = !isTextItalicsForGraphics(graphics);
+    eachRun(graphics, um, "Set Italicize", [set](draw::TextAttributes& a) { a.font = a.fontOrDefault().withItalic(set); });
+}
+
+void FontHelper::outline(const Graphics& graphics, fnd::UndoManager* um) {
+    const bool set = !isTextOutlinedForGraphics(graphics);
+    eachRun(graphics, um, "Set Outline", [set](draw::TextAttributes& a) {
+        if (set) a.strokeWidth = 3.0;
+        else a.strokeWidth.reset();
+    });
+}
+
+void FontHelper::increaseFontSize(const Graphics& graphics, fnd::UndoManager* um) {
+    eachRun(graphics, um, "Increase Font Size", [](draw::TextAttributes& a) {
+        const draw::Font f = a.fontOrDefault();
+        a.font = f.withSize(f.pointSize() + 1);
+    });
+}
+
+void FontHelper::decreaseFontSize(const Graphics& graphics, fnd::UndoManager* um) {
+    eachRun(graphics, um, "Decrease Font Size", [](draw::TextAttributes& a) {
+        const draw::Font f = a.fontOrDefault();
+        if (f.pointSize() > 1) a.font = f.withSize(f.pointSize() - 1);
+    });
+}
+
+void FontHelper::loosenKerning(const Graphics& graphics, fnd::UndoManager* um) {
+    eachRun(graphics, um, "Loosen Kerning", [](draw::TextAttributes& a) { a.kerning = a.kerning.value_or(0) + 1; });
+}
+
+void FontHelper::tightenKerning(const Graphics& graphics, fnd::UndoManager* um) {
+    eachRun(graphics, um, "Tighten Kerning", [](draw::TextAttributes& a) { a.kerning = a.kerning.value_or(0) - 1; });
+}
+
+void FontHelper::turnOffKerning(const Graphics& graphics, fnd::UndoManager* um) {
+    eachRun(graphics, um, "Turn Off Kerning", [](draw::TextAttributes& a) { a.kerning = 0.0; });
+}
+
+void FontHelper::useStandardKerning(const Graphics& graphics, fnd::UndoManager* um) {
+    eachRun(graphics, um, "Use Standard Kerning", [](draw::TextAttributes& a) { a.kerning.reset(); });
+}
+
+void FontHelper::setCapsType(int type, const Graphics& graphics, fnd::UndoManager* um) {
+    static const char* const names[] = {"Make Lower Case", "Make Upper Case", "Set Small Caps", "Capitalize",
+                                        "Set Start Case"};
+    if (type < 0 || type > 4) {
+        NOTREACHED();
+        return;
+    }
+    for (TextArea* text : editableTexts(graphics)) {
+        draw::AttributedString contents = text->editableContents();
+        if (contents.empty()) continue;
+        draw::AttributedString changed = contents;
+        if (type == 2) {
+            // Small capitals: capitals at four fifths of the size for the lower-case letters.
+            for (const auto& run : contents.runs()) {
+                for (std::size_t i = run.range.location; i < run.range.location + run.range.length; ++i) {
+                    char16_t c = contents.characterAtIndex(i);
+                    if (c < 128 && std::islower(static_cast<unsigned char>(c))) {
+                        draw::TextAttributes a = run.attributes;
+                        const draw::Font f = a.fontOrDefault();
+                        a.font = f.withSize(f.pointSize() * 0.8);
+                        draw::AttributedString upper(
+                            std::u16string(1, static_cast<char16_t>(std::toupper(static_cast<unsigned char>(c)))), a);
+                        changed.replaceCharacters({i, 1}, upper);
+                    }
+                }
+            }
+        } else {
+            for (const auto& run : contents.runs()) {
+                const std::u16string piece = contents.substring(run.range).utf16();
+                changed.replaceCharacters(run.range, draw::AttributedString(recase(piece, type), run.attributes));
+            }
+        }
+        if (!sameText(changed, contents)) text->setContents(changed, um);
+    }
+    nameAction(um, names[type]);
+}
+
+bool FontHelper::isTextUnderlinedForGraphics(const Graphics& graphics) const {
+    return anyText(graphics, [](const draw::TextAttributes& a) {
+        return a.underlineStyle && *a.underlineStyle != draw::UnderlineStyle::None;
+    });
+}
+bool FontHelper::isTextStrikeThroughForGraphics(const Graphics& graphics) const {
+    return anyText(graphics, [](const draw::TextAttributes& a) {
+        return a.strikethroughStyle && *a.strikethroughStyle != draw::UnderlineStyle::None;
+    });
+}
+bool FontHelper::isTextOutlinedForGraphics(const Graphics& graphics) const {
+    return anyText(graphics, [](const draw::TextAttributes& a) { return a.strokeWidth && *a.strokeWidth != 0; });
+}
+bool FontHelper::isTextBoldedForGraphics(const Graphics& graphics) const {
+    return anyText(graphics, [](const draw::TextAttributes& a) { return a.font && a.font->isBold(); });
+}
+bool FontHelper::isTextItalicsForGraphics(const Graphics& graphics) const {
+    return anyText(graphics, [](const draw::TextAttributes& a) { return a.font && a.font->isItalic(); });
+}
