@@ -1,0 +1,15 @@
+#pragma once
+// kit::Screen: the primary screen's frame and its visible frame (without
+// panels and docks) in screen coordinates: origin at the bottom left, y up.
+
+#include "draw/Geometry.h"
+
+namespace kit {
+
+class Screen {
+public:
+    static draw::Rect mainScreenFrame();
+    static draw::Rect mainScreenVisibleFrame();
+};
+
+}  // namespace kit
