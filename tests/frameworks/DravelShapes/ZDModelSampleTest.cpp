@@ -176,8 +176,10 @@ TEST(ZDModelSample, ShippedSampleHoldsEveryKindOfGraphic) {
 }
 
 TEST(ZDModelSample, DrawsAt1xAnd3x) {
-    auto p = buildSample();
-    const ZDModel& m = *p->models()[0];
+    // What a thumbnailer does: read the file with no window and draw it.
+    auto reader = DocumentReader::readDocumentAtPath(kSamplePath);
+    ASSERT_TRUE(reader) << reader.error().message();
+    const ZDModel& m = *(*reader)->portfolio()->models()[0];
     for (double scale : {1.0, 3.0}) {
         SCOPED_TRACE(scale);
         auto target = render(m, scale);
