@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGestureEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLayout>
@@ -24,6 +25,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 #include <cairo.h>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -107,12 +109,18 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAcceptDrops(true);  // drops go to the views that registered their types
+        grabGesture(Qt::PinchGesture);  // touch-screen pinches become magnify and rotate events
     }
     Window* window_;
     int clickCount_ = 0;
     qint64 lastClick_ = 0;
     QPoint lastClickPos_;
     Qt::MouseButtons buttons_;
+    // The touchpad gesture in progress (between Qt's begin and end): its kit
+    // type once known, so its events carry Began, Changed and Ended phases.
+    bool inGesture_ = false;
+    bool magnifying_ = false, rotating_ = false;  // a pinch may do both at once
+    bool momentum_ = false;  // the wheel's last event was a momentum one
 
 protected:
     void paintEvent(QPaintEvent* ev) override {
@@ -169,14 +177,90 @@ protected:
         ev.hasPreciseScrollingDeltas = !px.isNull();
         ev.scrollingDeltaX = px.isNull() ? ev.deltaX : px.x();
         ev.scrollingDeltaY = px.isNull() ? ev.deltaY : px.y();
+        // Qt marks the gliding after the fingers lift as momentum events and
+        // ends them with a ScrollEnd: those are the momentum phases.
         switch (e->phase()) {
-        case Qt::ScrollBegin: ev.phase = EventPhase::Began; break;
+        case Qt::ScrollBegin: ev.phase = EventPhase::Began; momentum_ = false; break;
         case Qt::ScrollUpdate: ev.phase = EventPhase::Changed; break;
-        case Qt::ScrollEnd: ev.phase = EventPhase::Ended; break;
-        case Qt::ScrollMomentum: ev.momentumPhase = EventPhase::Changed; break;
+        case Qt::ScrollEnd:
+            if (momentum_) ev.momentumPhase = EventPhase::Ended;
+            else ev.phase = EventPhase::Ended;
+            momentum_ = false;
+            break;
+        case Qt::ScrollMomentum:
+            ev.momentumPhase = momentum_ ? EventPhase::Changed : EventPhase::Began;
+            momentum_ = true;
+            break;
         default: break;
         }
         Application::shared().postEvent(ev);
+    }
+    void postGesture(EventType t, QPointF pos, Qt::KeyboardModifiers mods, unsigned phase, double value) {
+        Event ev = Event::mouse(t, toWindow(pos), window_, modifierFlags(mods), 0);
+        ev.phase = phase;
+        if (t == EventType::Magnify) ev.magnification = value;
+        if (t == EventType::Rotate) ev.rotation = value;
+        Application::shared().postEvent(ev);
+    }
+    // Touchpad gestures: zoom is the change in scale, rotation Qt's clockwise
+    // degrees (counter-clockwise positive here), a swipe its direction.
+    void nativeGesture(QNativeGestureEvent* e) {
+        const QPointF pos = e->position();
+        switch (e->gestureType()) {
+        case Qt::BeginNativeGesture:
+            inGesture_ = true;
+            magnifying_ = rotating_ = false;
+            postGesture(EventType::BeginGesture, pos, e->modifiers(), EventPhase::Began, 0);
+            break;
+        case Qt::EndNativeGesture:
+            if (magnifying_) postGesture(EventType::Magnify, pos, e->modifiers(), EventPhase::Ended, 0);
+            if (rotating_) postGesture(EventType::Rotate, pos, e->modifiers(), EventPhase::Ended, 0);
+            postGesture(EventType::EndGesture, pos, e->modifiers(), EventPhase::Ended, 0);
+            inGesture_ = magnifying_ = rotating_ = false;
+            break;
+        case Qt::ZoomNativeGesture:
+        case Qt::RotateNativeGesture: {
+            const bool zoom = e->gestureType() == Qt::ZoomNativeGesture;
+            bool& started = zoom ? magnifying_ : rotating_;
+            unsigned phase = !inGesture_ ? EventPhase::None : started ? EventPhase::Changed : EventPhase::Began;
+            if (inGesture_) started = true;
+            postGesture(zoom ? EventType::Magnify : EventType::Rotate, pos, e->modifiers(), phase,
+                        zoom ? e->value() : -e->value());
+            break;
+        }
+        case Qt::SwipeNativeGesture: {
+            Event ev = Event::mouse(EventType::Swipe, toWindow(pos), window_, modifierFlags(e->modifiers()), 0);
+            // Qt gives the direction as an angle (0, 90, 180, 270); the deltas
+            // are -1 or 1 on one axis: 0 degrees is deltaX -1, 90 deltaY 1,
+            // 180 deltaX 1, 270 deltaY -1.
+            const double a = std::fmod(std::fmod(e->value(), 360.0) + 360.0, 360.0);
+            const int quadrant = int(std::lround(a / 90.0)) % 4;
+            static const int dx[] = {-1, 0, 1, 0}, dy[] = {0, 1, 0, -1};
+            ev.deltaX = dx[quadrant];
+            ev.deltaY = dy[quadrant];
+            Application::shared().postEvent(ev);
+            break;
+        }
+        default:
+            break;  // panning arrives as wheel events; smart zoom has no event here
+        }
+    }
+    // Touch-screen pinches: scale and rotation relative to the last update.
+    void pinchGesture(QGestureEvent* e) {
+        auto* pinch = static_cast<QPinchGesture*>(e->gesture(Qt::PinchGesture));
+        if (!pinch) return;
+        e->accept(pinch);
+        const QPointF pos = mapFromGlobal(pinch->centerPoint());
+        unsigned phase = pinch->state() == Qt::GestureStarted    ? EventPhase::Began
+                         : pinch->state() == Qt::GestureFinished ? EventPhase::Ended
+                         : pinch->state() == Qt::GestureCanceled ? EventPhase::Cancelled
+                                                                 : EventPhase::Changed;
+        const auto changed = pinch->changeFlags();
+        if ((changed & QPinchGesture::ScaleFactorChanged) || phase != EventPhase::Changed)
+            postGesture(EventType::Magnify, pos, QApplication::keyboardModifiers(), phase, pinch->scaleFactor() - 1);
+        if (changed & QPinchGesture::RotationAngleChanged)
+            postGesture(EventType::Rotate, pos, QApplication::keyboardModifiers(), phase,
+                        -(pinch->rotationAngle() - pinch->lastRotationAngle()));
     }
     void keyEvent(QKeyEvent* e, EventType t) {
         if (e->key() == Qt::Key_Shift || e->key() == Qt::Key_Control || e->key() == Qt::Key_Alt ||
@@ -219,6 +303,14 @@ protected:
         if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove || e->type() == QEvent::DragLeave ||
             e->type() == QEvent::Drop)
             return dragqt::handleEvent(*window_, e, height());
+        if (e->type() == QEvent::NativeGesture) {
+            nativeGesture(static_cast<QNativeGestureEvent*>(e));
+            return true;
+        }
+        if (e->type() == QEvent::Gesture) {
+            pinchGesture(static_cast<QGestureEvent*>(e));
+            return true;
+        }
         if (e->type() == QEvent::ToolTip) {
             auto* he = static_cast<QHelpEvent*>(e);
             draw::Point p = toWindow(QPointF(he->pos()));
