@@ -25,10 +25,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A fresh folder, removed when the test program ends.
 std::string folderFor(const std::string& name) {
+    struct Cleaner {
+        std::vector<fs::path> dirs;
+        ~Cleaner() {
+            std::error_code ec;
+            for (const auto& d : dirs) fs::remove_all(d, ec);
+        }
+    };
+    static Cleaner cleaner;
     fs::path dir = fs::temp_directory_path() / ("zd-graphdocument-" + name + "-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
+    cleaner.dirs.push_back(dir);
     return dir.string();
 }
 

@@ -152,13 +152,23 @@ inline RichDocument buildRichDocument() {
     return d;
 }
 
-// A fresh, empty folder under the test's temporary directory.
+// A fresh, empty folder under the test's temporary directory, removed when
+// the test program ends.
 inline std::string freshFolder(const std::string& name) {
+    struct Cleaner {
+        std::vector<std::filesystem::path> dirs;
+        ~Cleaner() {
+            std::error_code ec;
+            for (const auto& d : dirs) std::filesystem::remove_all(d, ec);
+        }
+    };
+    static Cleaner cleaner;
     const char* tmp = std::getenv("TMPDIR");
     std::filesystem::path base = std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / "zd-model-tests";
     std::filesystem::path dir = base / (name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    cleaner.dirs.push_back(dir);
     return dir.string();
 }
 
