@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "foundation/NotificationCenter.h"
+#include "kit/DocumentController.h"
 #include "kit/Menu.h"
 #include "kit/QtBridge.h"
 #include "kit/View.h"
@@ -93,7 +94,46 @@ void Application::setIdentifier(std::string id) { d_->identifier = std::move(id)
 
 // ---- life cycle ---------------------------------------------------------------------
 
-void ApplicationDelegate::applicationOpenFiles(Application&, const std::vector<std::string>&) {}
+namespace {
+
+// Files go to the shared document controller, which reports failures.
+void openFilesWithDocumentController(const std::vector<std::string>& paths) {
+    auto& dc = DocumentController::shared();
+    for (const auto& path : paths)
+        dc.openDocumentWithContentsOfURL(path, true, [](std::shared_ptr<Document>, bool, std::optional<fnd::Error> error) {
+            if (error) DocumentController::shared().presentError(*error);
+        });
+}
+
+// The untitled document of a launch or reopen with nothing to open: the
+// delegate may refuse it or make it itself; otherwise the document controller
+// opens one of its default type. A program without document types (or one
+// whose documents are already open) gets none.
+void openUntitledFile(Application& app, ApplicationDelegate* delegate) {
+    if (delegate && !delegate->applicationShouldOpenUntitledFile(app)) return;
+    if (delegate && delegate->applicationOpenUntitledFile(app)) return;
+    auto& dc = DocumentController::shared();
+    if (dc.documentTypes().empty() || !dc.documents().empty()) return;
+    auto made = dc.openUntitledDocumentAndDisplay(true);
+    if (!made) dc.presentError(made.error());
+}
+
+// Command-line arguments: zorvdravel: URLs, file URLs and paths; options are ignored.
+void splitArguments(const std::vector<std::string>& arguments, std::vector<std::string>& files,
+                    std::vector<std::string>& urls) {
+    for (const auto& a : arguments) {
+        if (a.empty()) continue;
+        if (a.rfind("zorvdravel:", 0) == 0) urls.push_back(a);
+        else if (a.rfind("file://", 0) == 0) files.push_back(a.substr(7));
+        else if (a[0] != '-') files.push_back(a);
+    }
+}
+
+}  // namespace
+
+void ApplicationDelegate::applicationOpenFiles(Application&, const std::vector<std::string>& paths) {
+    openFilesWithDocumentController(paths);
+}
 
 void Application::finishLaunching(const std::vector<std::string>& arguments) {
     if (d_->launched) return;
@@ -106,9 +146,10 @@ void Application::finishLaunching(const std::vector<std::string>& arguments) {
     if (d_->delegate) d_->delegate->applicationDidFinishRestoringWindows(*this);
     nc.post(ApplicationDidFinishLaunchingNotification, this);
     if (d_->delegate) d_->delegate->applicationDidFinishLaunching(*this);
-    if (!arguments.empty()) handleArguments(arguments);
-    else if (d_->delegate && d_->delegate->applicationShouldOpenUntitledFile(*this))
-        d_->delegate->applicationOpenUntitledFile(*this);
+    std::vector<std::string> files, urls;
+    splitArguments(arguments, files, urls);
+    if (files.empty() && urls.empty()) openUntitledFile(*this, d_->delegate);
+    else handleArguments(arguments);
 }
 
 bool Application::isRunning() const { return d_->running; }
@@ -138,23 +179,19 @@ bool Application::hasTerminated() const { return d_->terminated; }
 
 void Application::handleArguments(const std::vector<std::string>& arguments) {
     std::vector<std::string> files, urls;
-    for (const auto& a : arguments) {
-        if (a.empty()) continue;
-        if (a.rfind("zorvdravel:", 0) == 0) urls.push_back(a);
-        else if (a.rfind("file://", 0) == 0) files.push_back(a.substr(7));
-        else if (a[0] != '-') files.push_back(a);
+    splitArguments(arguments, files, urls);
+    if (!files.empty()) {
+        if (d_->delegate) d_->delegate->applicationOpenFiles(*this, files);
+        else openFilesWithDocumentController(files);
     }
-    if (!d_->delegate) return;
-    if (!files.empty()) d_->delegate->applicationOpenFiles(*this, files);
-    if (!urls.empty()) d_->delegate->applicationOpenURLs(*this, urls);
+    if (!urls.empty() && d_->delegate) d_->delegate->applicationOpenURLs(*this, urls);
     if (files.empty() && urls.empty()) reopen();
 }
 
 void Application::reopen() {
     bool visible = !orderedWindows().empty();
-    if (d_->delegate && d_->delegate->applicationShouldHandleReopen(*this, visible) && !visible &&
-        d_->delegate->applicationShouldOpenUntitledFile(*this))
-        d_->delegate->applicationOpenUntitledFile(*this);
+    if (d_->delegate && !d_->delegate->applicationShouldHandleReopen(*this, visible)) return;
+    if (!visible) openUntitledFile(*this, d_->delegate);
 }
 
 // ---- activation ---------------------------------------------------------------------

@@ -60,6 +60,9 @@ public:
     virtual void applicationWillFinishLaunching(Application&) {}
     virtual void applicationDidFinishLaunching(Application&) {}
     virtual void applicationDidFinishRestoringWindows(Application&) {}
+    // Asked at launch and on reopen when there is nothing to open. The
+    // document controller then opens an untitled document of its default
+    // type, unless the program has no document types or a document is open.
     virtual bool applicationShouldOpenUntitledFile(Application&) { return true; }
     // Opens the untitled document itself; false lets the document controller do it.
     virtual bool applicationOpenUntitledFile(Application&) { return false; }
@@ -72,7 +75,9 @@ public:
     virtual bool applicationShouldTerminateAfterLastWindowClosed(Application&) { return false; }
     virtual void applicationWillTerminate(Application&) {}
     virtual void applicationOpenURLs(Application&, const std::vector<std::string>& /*urls*/) {}
-    // Files to open; the default hands each to the document controller.
+    // Files to open; the default hands each to the document controller
+    // (openDocumentWithContentsOfURL, displayed; failures presented). Without
+    // a delegate files go to the controller the same way.
     virtual void applicationOpenFiles(Application&, const std::vector<std::string>& paths);
 };
 
