@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "DravelShapes/ConnectedGraphic.h"
+#include "DravelShapes/Connection.h"
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ImageFill.h"
@@ -162,6 +163,7 @@ void Graphic::setBounds(const draw::Rect& bounds, fnd::UndoManager* undoManager)
     willChange();
     setBoundsRaw(nb);
     didChange(GraphicChangeGeometry);
+    resetConnectionsWithUndoManager(undoManager);
 }
 
 void Graphic::moveBy(double dx, double dy, fnd::UndoManager* undoManager) {
@@ -179,6 +181,7 @@ void Graphic::setRotation(double degrees, fnd::UndoManager* undoManager) {
     willChange();
     rotation_ = degrees;
     didChange(GraphicChangeGeometry);
+    resetConnectionsWithUndoManager(undoManager);
 }
 
 void Graphic::setFlippedHorizontally(bool on, fnd::UndoManager* undoManager) {
@@ -187,6 +190,7 @@ void Graphic::setFlippedHorizontally(bool on, fnd::UndoManager* undoManager) {
     willChange();
     flippedH_ = on;
     didChange(GraphicChangeGeometry);
+    resetConnectionsWithUndoManager(undoManager);
 }
 
 void Graphic::setFlippedVertically(bool on, fnd::UndoManager* undoManager) {
@@ -195,6 +199,7 @@ void Graphic::setFlippedVertically(bool on, fnd::UndoManager* undoManager) {
     willChange();
     flippedV_ = on;
     didChange(GraphicChangeGeometry);
+    resetConnectionsWithUndoManager(undoManager);
 }
 
 void Graphic::flipHorizontallyWithUndoManager(fnd::UndoManager* undoManager) {
@@ -217,6 +222,8 @@ void Graphic::setCenter(draw::Point c, draw::Size size, fnd::UndoManager* undoMa
 }
 
 void Graphic::deleteGraphicWithUndoManager(fnd::UndoManager* undoManager) {
+    if (!owner_) return;
+    prepareForRemovalWithUndoManager(undoManager);
     if (owner_) owner_->removeGraphic(*this, undoManager);
 }
 
@@ -541,6 +548,8 @@ draw::Point pointFromPropertyList(const fnd::Value& v, draw::Point fallback) {
 fnd::Value Graphic::propertyListRepresentation(PropertyListExportContext* context) const {
     fnd::Value v{fnd::Dictionary{}};
     v.set("Class", className());
+    // Graphics that others connect to always carry an identifier.
+    if (uniqueID_ == 0 && !connections_.empty()) const_cast<Graphic*>(this)->getUID();
     if (uniqueID_ != 0) v.set("ID", uniqueID_);
     v.set("Bounds", rectPropertyList(bounds_));
     if (rotation_ != 0) v.set("Rotation", rotation_);
@@ -550,6 +559,8 @@ fnd::Value Graphic::propertyListRepresentation(PropertyListExportContext* contex
     if (isCanvasBackground_) v.set("CanvasBackground", true);
     if (maintainAspect_) v.set("MaintainAspectRatio", true);
     if (!allowConnections_) v.set("AllowConnections", false);
+    if (!allowConnectionsToBeMade_) v.set("AllowConnectionsToBeMade", false);
+    if (labelConnection_) v.set("LabelConnection", connectionPropertyList(*labelConnection_, true));
     if (flags_ != 0) v.set("Flags", static_cast<long long>(flags_));
     if (notes_) v.set("Notes", TextArea::attributedStringPropertyList(*notes_));
     if (userData_.isDictionary()) v.set("UserData", userData_);
@@ -576,6 +587,13 @@ void Graphic::loadPropertyListRepresentation(const fnd::Value& plist, PropertyLi
     isCanvasBackground_ = plist["CanvasBackground"].boolValue(false);
     maintainAspect_ = plist["MaintainAspectRatio"].boolValue(false);
     allowConnections_ = plist["AllowConnections"].boolValue(true);
+    allowConnectionsToBeMade_ = plist["AllowConnectionsToBeMade"].boolValue(true);
+    if (plist.contains("LabelConnection"))
+        readConnectionLater(plist["LabelConnection"], context, *this, [](Graphic& g, std::shared_ptr<Connection> c) {
+            g.disallowNotifications();
+            g.setLabelConnection(std::move(c), nullptr);
+            g.allowNotifications();
+        });
     flags_ = static_cast<unsigned>(plist["Flags"].integerValue(0));
     if (plist.contains("Notes")) {
         const fnd::Value& n = plist["Notes"];

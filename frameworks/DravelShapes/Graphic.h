@@ -36,11 +36,13 @@
 #include <vector>
 
 #include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDKnob.h"
 #include "draw/AttributedString.h"
 #include "draw/BezierPath.h"
 #include "draw/Geometry.h"
 #include "foundation/Value.h"
 
+class Connection;
 class Graphic;
 class Group;
 class ImageFill;
@@ -149,7 +151,8 @@ public:
     bool isLocked() const { return locked_; }
     virtual bool isMovable() const { return !locked_; }
     virtual bool canRotate() const { return true; }
-    virtual bool isLineLabel() const { return false; }
+    // A graphic riding on a line (it has a label connection).
+    bool isLineLabel() const { return labelConnection_ != nullptr; }
     bool isCanvasBackgroundGraphic() const { return isCanvasBackground_; }
     void setIsCanvasBackgroundGraphic(bool on) { isCanvasBackground_ = on; }
     virtual bool isConsideredALine() const { return false; }
@@ -274,12 +277,85 @@ public:
     virtual Graphic* hitGraphic(draw::Point p, double padding, bool clickThrough);
     virtual TextArea* textAreaAtPoint(draw::Point p) const;
 
-    // ---- hooks for connections, magnets and knobs (filled in by subclasses) ---------------
-    // Called after a load and after a change that may move connected lines.
-    virtual void resetConnectionsWithUndoManager(fnd::UndoManager* undoManager) { (void)undoManager; }
+    // ---- connections ---------------------------------------------------------------------
+    // The connections whose target is this graphic (owned by their dependents:
+    // line ends, labels, connected shapes), live ones only.
+    std::vector<std::shared_ptr<Connection>> connections() const;
+    // The graphics whose connections target this one (each once).
+    std::vector<Graphic*> connectedGraphics() const;
+    // Called by a dependent as it attaches or detaches a connection.
+    void addConnection(const std::shared_ptr<Connection>& connection);
+    void removeConnection(const Connection* connection);
+    // Whether the graphic's own ends may attach to others (lines); others
+    // attach to it when allowConnections is on.
+    bool allowConnectionsToBeMade() const { return allowConnectionsToBeMade_; }
+    void setAllowConnectionsToBeMade(bool on, fnd::UndoManager* undoManager);
+    // A connection to this graphic at a point; targetInfo is a magnet number
+    // or -1. The caller attaches it (setHead, setTail, setLabelConnection).
+    virtual std::shared_ptr<Connection> createConnectionAtPoint(draw::Point point, int targetInfo);
+    // Where a connection meets the graphic for an end whose other side is at
+    // `point`: the connection's magnet, else the outline where the line from
+    // the centre toward the point leaves it.
+    virtual draw::Point connectionPointForOutsidePoint(draw::Point point, const Connection* connection) const;
+    // Whether a connection can be made at the point (within padding of the
+    // graphic, or on a magnet within the knob size); sets targetInfo (a
+    // magnet number or -1).
+    virtual bool canConnectAtPoint(draw::Point point, int& targetInfo, double knobScale, double padding) const;
+    // The frontmost of `graphics` (front first) that accepts a connection at
+    // the point (a group's member unless the group connects only to itself);
+    // graphics that disallow connections count only with override.
+    static Graphic* connectionUnderPoint(draw::Point point, const std::vector<std::shared_ptr<Graphic>>& graphics,
+                                         int* targetInfo, double knobScale, bool overrideAllowConnections);
+    // Tells the dependents of the connections to this graphic (and of its
+    // members) that it changed, so that lines and labels follow it; their
+    // changes go to the same undo manager, in the same undo group.
+    virtual void resetConnectionsWithUndoManager(fnd::UndoManager* undoManager);
+    // A target of one of this graphic's connections changed.
+    virtual void connectionTargetDidChange(Connection& connection, fnd::UndoManager* undoManager);
+    // Detaches this graphic's own connections that target `target`.
+    virtual void detachConnectionsToGraphic(Graphic& target, fnd::UndoManager* undoManager);
+    // Before the graphic leaves its canvas: the graphics attached to it (and
+    // to its members) let go of it, undoably.
+    virtual void prepareForRemovalWithUndoManager(fnd::UndoManager* undoManager);
+
+    // Labels: the connection placing this graphic on a line (null when none).
+    const std::shared_ptr<Connection>& labelConnection() const { return labelConnection_; }
+    Graphic* labelConnectionLine() const;
+    // Attaches (or, with null, detaches) the graphic as a label and places
+    // it on its line.
+    void setLabelConnection(std::shared_ptr<Connection> connection, fnd::UndoManager* undoManager);
+    // Puts the label at the point and angle its connection names.
+    void placeOnLabelConnection(fnd::UndoManager* undoManager);
+
+    // ---- knobs -----------------------------------------------------------------------------
     // Knob under a point: -1 for none; the numbering of resizeKnobPoints.
     virtual int knobUnderPoint(draw::Point p, double knobScale) const;
+    // The knob that a press at p would drag: the graphic's own handles
+    // first, then (when it is selected, or selected is true) its resize knobs.
+    virtual std::optional<ZDKnob> knobUnderPoint(draw::Point p, double knobScale, bool selected) const;
     virtual draw::Point pointForKnob(int knob) const;
+    draw::Point pointForKnob(const ZDKnob& knob) const { return pointForKnob(knob.knobNumber); }
+    // The handles of the graphic itself (not the resize knobs), as knobs and
+    // their canvas points.
+    virtual std::vector<std::pair<ZDKnob, draw::Point>> handleKnobs() const { return {}; }
+    // The resize knob on the other side after a flip (horizontal: 1<->7,
+    // 2<->6, 3<->5; vertical: 1<->3, 7<->5, 8<->4).
+    static int flipKnob(int knob, bool horizontal);
+    // Bracket a knob drag: the geometry when it began is kept, and the end
+    // records one undo step restoring it (endTrackingKnob uses the
+    // graphic's own undo manager).
+    virtual void beginTrackingKnob(const ZDKnob& knob);
+    virtual void endTrackingKnob();
+    virtual void endTrackingKnobWithUndoManager(fnd::UndoManager* undoManager);
+    bool isTrackingKnob() const { return trackingKnob_.has_value(); }
+    // Remembers the geometry before a manipulation of several graphics.
+    virtual void saveGeometricBoundsStateForImpendingManipulation();
+    // One step of a resize by a knob (no undo for the bounds; the flips are
+    // recorded with undoManager). The knob of the state follows flips.
+    virtual void updateGraphicByTrackingKnob(ZDKnobTrackingState& state, draw::Point point, fnd::UndoManager* undoManager);
+    // Drags one of the graphic's own handles (not a resize knob) by a delta.
+    virtual void moveKnob(const ZDKnob& knob, draw::Point by, fnd::UndoManager* undoManager);
+
     // Groups: the members, flattened (a graphic alone: itself).
     virtual void addFlattenedGraphics(std::vector<Graphic*>& out);
 
@@ -313,6 +389,16 @@ protected:
     // manager (when not null) with this graphic as target.
     void registerUndo(fnd::UndoManager* undoManager, std::function<void(Graphic&)> undo);
     std::shared_ptr<Graphic> selfReference();
+    // The geometry a knob drag or a manipulation started from (restored by
+    // its undo step).
+    struct SavedGeometry {
+        draw::Rect bounds;
+        double rotation = 0;
+        bool flippedH = false, flippedV = false;
+        fnd::Value extra;  // subclasses' own parts (line points, shape data)
+    };
+    virtual SavedGeometry saveGeometry() const;
+    virtual void restoreGeometry(const SavedGeometry& saved, fnd::UndoManager* undoManager);
     // Sets the bounds with no undo and no notices (subclasses adjust their parts).
     virtual void setBoundsRaw(const draw::Rect& bounds);
     // How far the drawing reaches beyond trueFrame (stroke, ends).
@@ -324,8 +410,14 @@ protected:
     bool flippedH_ = false;
     bool flippedV_ = false;
     std::shared_ptr<const StrokeStyleElement> stroke_;
+    std::shared_ptr<Connection> labelConnection_;
+    std::optional<SavedGeometry> trackingKnob_;
+    std::optional<SavedGeometry> savedGeometry_;
 
 private:
+    std::vector<std::weak_ptr<Connection>> connections_;
+    bool resettingConnections_ = false;
+    bool allowConnectionsToBeMade_ = true;
     GraphicOwner* owner_ = nullptr;
     long uniqueID_ = 0;
     unsigned flags_ = 0;

@@ -6,6 +6,7 @@
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/PropertyListContext.h"
+#include "DravelShapes/ZDLayer.h"
 #include "draw/Context.h"
 #include "foundation/UndoManager.h"
 
@@ -28,7 +29,8 @@ void Group::adoptGraphics(std::vector<std::shared_ptr<Graphic>> graphics) {
     graphics_.clear();
     for (auto& g : graphics) {
         if (!g || g.get() == this) continue;
-        g->setOwner(this);
+        // A virtual group leaves its members with their owners.
+        if (!virtual_) g->setOwner(this);
         graphics_.push_back(std::move(g));
     }
     recomputeBounds();
@@ -57,6 +59,7 @@ void Group::recomputeBounds() {
 
 void Group::setGraphics(std::vector<std::shared_ptr<Graphic>> graphics, fnd::UndoManager* undoManager) {
     if (graphics == graphics_) return;
+    undoManager = recorded(undoManager);
     auto old = graphics_;
     registerUndo(undoManager, [old, undoManager](Graphic& g) { static_cast<Group&>(g).setGraphics(old, undoManager); });
     willChange();
@@ -107,8 +110,13 @@ void Group::setBoundsRaw(const draw::Rect& nb) {
     if (!graphics_.empty()) recomputeBounds();
 }
 
+void Group::setBounds(const draw::Rect& bounds, fnd::UndoManager* undoManager) {
+    Graphic::setBounds(bounds, recorded(undoManager));
+}
+
 void Group::moveBy(double dx, double dy, fnd::UndoManager* undoManager) {
     if ((dx == 0 && dy == 0) || !std::isfinite(dx) || !std::isfinite(dy)) return;
+    undoManager = recorded(undoManager);
     willChange();
     ++memberChangeDepth_;
     for (auto& g : graphics_) g->moveBy(dx, dy, undoManager);
@@ -120,6 +128,7 @@ void Group::moveBy(double dx, double dy, fnd::UndoManager* undoManager) {
 void Group::setRotation(double degrees, fnd::UndoManager* undoManager) {
     // A group has no rotation of its own: it turns its members about its centre.
     if (!std::isfinite(degrees) || degrees == 0) return;
+    undoManager = recorded(undoManager);
     draw::Point c = center();
     draw::AffineTransform t = draw::AffineTransform::translation(c.x, c.y);
     t.rotateDegrees(degrees);
@@ -225,7 +234,13 @@ void Group::addFlattenedGraphics(std::vector<Graphic*>& out) {
 }
 
 void Group::resetConnectionsWithUndoManager(fnd::UndoManager* um) {
-    for (auto& g : graphics_) g->resetConnectionsWithUndoManager(um);
+    Graphic::resetConnectionsWithUndoManager(recorded(um));
+    for (auto& g : graphics_) g->resetConnectionsWithUndoManager(recorded(um));
+}
+
+void Group::detachConnectionsToGraphic(Graphic& target, fnd::UndoManager* um) {
+    Graphic::detachConnectionsToGraphic(target, um);
+    for (auto& g : graphics_) g->detachConnectionsToGraphic(target, um);
 }
 
 // ---- drawing -----------------------------------------------------------------------------
@@ -247,12 +262,14 @@ fnd::Value Group::propertyListRepresentation(PropertyListExportContext* context)
     fnd::Array members;
     for (auto& g : graphics_) members.push_back(g->propertyListRepresentation(context));
     v.set("Graphics", fnd::Value(std::move(members)));
+    if (onlyConnectToTheGroup_) v.set("OnlyConnectToTheGroup", true);
     return v;
 }
 
 void Group::loadPropertyListRepresentation(const fnd::Value& plist, PropertyListImportContext* context, bool preserveUniqueID) {
     Graphic::loadPropertyListRepresentation(plist, context, preserveUniqueID);
     stroke_ = nullptr;
+    onlyConnectToTheGroup_ = plist["OnlyConnectToTheGroup"].boolValue(false);
     std::vector<std::shared_ptr<Graphic>> members;
     for (const auto& m : plist["Graphics"].arrayValue())
         if (auto g = Graphic::graphicWithPropertyListRepresentation(m, context, preserveUniqueID)) members.push_back(g);
@@ -263,4 +280,92 @@ void Group::restoreFromArchiveWithContext(PropertyListImportContext* context) {
     Graphic::restoreFromArchiveWithContext(context);
     for (auto& g : graphics_) g->restoreFromArchiveWithContext(context);
     recomputeBounds();
+}
+
+// ---- grouping ------------------------------------------------------------------------------
+
+std::shared_ptr<Group> Group::groupGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics,
+                                            fnd::UndoManager* undoManager) {
+    if (graphics.size() < 2) return nullptr;
+    ZDLayer* layer = graphics.front() ? graphics.front()->layer() : nullptr;
+    GraphicOwner* owner = graphics.front() ? graphics.front()->owner() : nullptr;
+    for (const auto& g : graphics)
+        if (!g || g->owner() != owner) return nullptr;
+    // Members in the owner's front-to-back order.
+    std::vector<std::shared_ptr<Graphic>> ordered = graphics;
+    long front = -1;
+    if (layer && owner == static_cast<GraphicOwner*>(layer)) {
+        std::sort(ordered.begin(), ordered.end(),
+                  [&](const auto& a, const auto& b) { return layer->indexOfGraphic(a.get()) < layer->indexOfGraphic(b.get()); });
+        front = layer->indexOfGraphic(ordered.front().get());
+    }
+    for (const auto& g : ordered)
+        if (owner) owner->removeGraphic(*g, undoManager);
+    auto group = std::make_shared<Group>();
+    group->adoptGraphics(ordered);
+    if (front >= 0) layer->insertGraphic(group, static_cast<std::size_t>(front), undoManager);
+    else if (owner && owner->ownerGroup()) {
+        Group* parent = owner->ownerGroup();
+        auto list = parent->graphics();
+        list.insert(list.begin(), group);
+        parent->setGraphics(std::move(list), undoManager);
+    }
+    return group;
+}
+
+std::vector<std::shared_ptr<Graphic>> Group::ungroupWithUndoManager(fnd::UndoManager* undoManager) {
+    std::vector<std::shared_ptr<Graphic>> members = graphics_;
+    GraphicOwner* o = owner();
+    if (!o || members.empty()) return {};
+    auto self = std::static_pointer_cast<Group>(selfReference());
+    if (ZDLayer* l = layer(); l && o == static_cast<GraphicOwner*>(l)) {
+        long index = l->indexOfGraphic(this);
+        l->removeGraphic(*this, undoManager);
+        // The members leave the group (undo gives them back to it).
+        setGraphics({}, undoManager);
+        for (std::size_t i = members.size(); i-- > 0;)
+            l->insertGraphic(members[i], static_cast<std::size_t>(std::max(0L, index)), undoManager);
+    } else if (Group* parent = o->ownerGroup()) {
+        auto list = parent->graphics();
+        auto it = std::find_if(list.begin(), list.end(), [&](const auto& g) { return g.get() == this; });
+        std::size_t at = static_cast<std::size_t>(it - list.begin());
+        if (it != list.end()) list.erase(it);
+        setGraphics({}, undoManager);
+        list.insert(list.begin() + static_cast<long>(std::min(at, list.size())), members.begin(), members.end());
+        parent->setGraphics(std::move(list), undoManager);
+    } else {
+        return {};
+    }
+    return members;
+}
+
+void Group::setOnlyConnectToTheGroup(bool on, fnd::UndoManager* undoManager) {
+    if (on == onlyConnectToTheGroup_) return;
+    registerUndo(recorded(undoManager), [on, undoManager](Graphic& g) {
+        static_cast<Group&>(g).setOnlyConnectToTheGroup(!on, undoManager);
+    });
+    willChange();
+    onlyConnectToTheGroup_ = on;
+    didChange(GraphicChangeConnections);
+}
+
+Graphic* Group::firstLevelHitGraphic(draw::Point p, double padding) {
+    for (auto& g : graphics_)
+        if (g->isHitByPoint(p, padding, false)) return g.get();
+    return nullptr;
+}
+
+Graphic* Group::deepestHitGraphic(draw::Point p, double padding) {
+    Graphic* hit = firstLevelHitGraphic(p, padding);
+    while (hit && hit->isGroup()) {
+        Graphic* inner = static_cast<Group*>(hit)->firstLevelHitGraphic(p, padding);
+        if (!inner) break;
+        hit = inner;
+    }
+    return hit;
+}
+
+void Group::saveGeometricBoundsStateForImpendingManipulation() {
+    Graphic::saveGeometricBoundsStateForImpendingManipulation();
+    for (auto& g : graphics_) g->saveGeometricBoundsStateForImpendingManipulation();
 }

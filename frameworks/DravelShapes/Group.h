@@ -1,9 +1,13 @@
 #pragma once
 // Group: graphics held together. A group owns its members (front first, as
 // layers keep theirs) and is their GraphicOwner; its bounds are the union of
-// the members' frames. Resizing, moving, rotating and flipping a group do so
-// to its members. Grouping and ungrouping commands, virtual groups, and
-// member hit-test variants come with the group code built over this shell.
+// the members' frames. Resizing, moving and rotating a group do so to its
+// members (a resize scales them about the group's box).
+//
+// A virtual group stands for a multiple selection while it is manipulated:
+// it does not take the members from their owners and never records undo
+// (the members record their own changes when the manipulation ends); its
+// canvas is the one set with setVirtualModel.
 
 #include <memory>
 #include <vector>
@@ -15,6 +19,24 @@ public:
     Group();
     ~Group() override;
     static std::shared_ptr<Group> groupWithGraphics(std::vector<std::shared_ptr<Graphic>> graphics);
+    // Groups graphics of one layer in place: the group takes the place of the
+    // frontmost of them (undoable with the layer's undo manager when given).
+    // Null when fewer than two graphics, or they are not all on one layer.
+    static std::shared_ptr<Group> groupGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics,
+                                                fnd::UndoManager* undoManager = nullptr);
+    // Puts the members back in the group's place in its owner; answers them.
+    std::vector<std::shared_ptr<Graphic>> ungroupWithUndoManager(fnd::UndoManager* undoManager);
+
+    bool isVirtual() const { return virtual_; }
+    void setIsVirtual(bool on) { virtual_ = on; }
+    ZDModel* virtualModel() const { return virtualModel_; }
+    void setVirtualModel(ZDModel* model) { virtualModel_ = model; }
+    // Lines that connect to a member connect to the group instead.
+    bool onlyConnectToTheGroup() const { return onlyConnectToTheGroup_; }
+    void setOnlyConnectToTheGroup(bool on, fnd::UndoManager* undoManager);
+    // The member hit at a point: the direct member, or the innermost graphic.
+    Graphic* firstLevelHitGraphic(draw::Point p, double padding = 0);
+    Graphic* deepestHitGraphic(draw::Point p, double padding = 0);
 
     const char* className() const override { return "Group"; }
     bool isGroup() const override { return true; }
@@ -43,8 +65,10 @@ public:
     draw::BezierPath untransformedPath() const override;
     bool hasRectangularOutline() const override { return false; }
     draw::BezierPath solidPath() const override;
+    void setBounds(const draw::Rect& bounds, fnd::UndoManager* undoManager) override;
     void setRotation(double degrees, fnd::UndoManager* undoManager) override;
     void moveBy(double dx, double dy, fnd::UndoManager* undoManager) override;
+    void saveGeometricBoundsStateForImpendingManipulation() override;
     void scaleStroke(double factor, fnd::UndoManager* undoManager) override;
     void scaleText(double factor, fnd::UndoManager* undoManager) override;
     void setFillStyle(std::shared_ptr<const FillStyleElement> fill, fnd::UndoManager* undoManager) override;
@@ -64,6 +88,7 @@ public:
     TextArea* textAreaAtPoint(draw::Point p) const override;
     void addFlattenedGraphics(std::vector<Graphic*>& out) override;
     void resetConnectionsWithUndoManager(fnd::UndoManager* undoManager) override;
+    void detachConnectionsToGraphic(Graphic& target, fnd::UndoManager* undoManager) override;
 
     void drawWithViewSettingsAndNoShadow(draw::Context& context, const ZDDrawingViewProperties& properties) const override;
     void drawShadow(draw::Context& context, const ZDDrawingViewProperties& properties) const override;
@@ -78,6 +103,11 @@ protected:
     void setBoundsRaw(const draw::Rect& bounds) override;
     void adoptGraphics(std::vector<std::shared_ptr<Graphic>> graphics);
     std::vector<std::shared_ptr<Graphic>> graphics_;
+    // Null when virtual: a virtual group records nothing.
+    fnd::UndoManager* recorded(fnd::UndoManager* undoManager) const { return virtual_ ? nullptr : undoManager; }
     bool drawMerged_ = false;
     int memberChangeDepth_ = 0;
+    bool virtual_ = false;
+    ZDModel* virtualModel_ = nullptr;
+    bool onlyConnectToTheGroup_ = false;
 };

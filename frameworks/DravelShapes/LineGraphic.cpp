@@ -1,14 +1,25 @@
 #include "DravelShapes/LineGraphic.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "DravelShapes/Connection.h"
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/LineEnd.h"
 #include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/PropertyListContext.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDLayer.h"
 #include "draw/Context.h"
 #include "foundation/UndoManager.h"
 
 LineGraphic::LineGraphic() = default;
+
+LineGraphic::~LineGraphic() {
+    for (auto* end : {&head_, &tail_})
+        if (*end)
+            if (Graphic* t = (*end)->targetGraphic()) t->removeConnection(end->get());
+}
 
 std::shared_ptr<LineGraphic> LineGraphic::lineWithPoints(std::vector<draw::Point> points) {
     auto l = std::make_shared<LineGraphic>();
@@ -20,29 +31,61 @@ std::shared_ptr<LineGraphic> LineGraphic::lineWithPoints(std::vector<draw::Point
 draw::Point LineGraphic::tailPoint() const { return points_.empty() ? draw::Point{} : points_.front(); }
 draw::Point LineGraphic::headPoint() const { return points_.empty() ? draw::Point{} : points_.back(); }
 
+int LineGraphic::lineType() const {
+    auto s = strokeStyle();
+    return s ? s->lineType() : StrokeStyleElement::StraightLine;
+}
+
 void LineGraphic::updateBoundsFromPoints() {
-    if (points_.empty()) {
+    std::vector<draw::Point> pts = lineType() == StrokeStyleElement::OrthogonalLine ? routedPoints() : points_;
+    if (pts.empty()) {
         bounds_ = {};
         return;
     }
-    double x0 = points_[0].x, x1 = x0, y0 = points_[0].y, y1 = y0;
-    for (auto p : points_) {
+    double x0 = pts[0].x, x1 = x0, y0 = pts[0].y, y1 = y0;
+    for (auto p : pts) {
         x0 = std::fmin(x0, p.x); x1 = std::fmax(x1, p.x);
         y0 = std::fmin(y0, p.y); y1 = std::fmax(y1, p.y);
     }
     bounds_ = {x0, y0, x1 - x0, y1 - y0};
+    if (pts.size() >= 2 && (lineType() == StrokeStyleElement::CurvedLine || lineType() == StrokeStyleElement::BezierLine))
+        bounds_ = bezierPath().bounds().standardized();
+}
+
+// ---- points -------------------------------------------------------------------------------
+
+std::vector<draw::Point> LineGraphic::pointsWithConnectedEnds(std::vector<draw::Point> pts) const {
+    if (pts.size() < 2) return pts;
+    Graphic* t = tail_ ? tail_->targetGraphic() : nullptr;
+    Graphic* h = head_ ? head_->targetGraphic() : nullptr;
+    std::size_t n = pts.size();
+    // The point each end aims at: its neighbour, or the other target's centre
+    // when the line has no interior points and both ends are attached.
+    draw::Point tailAim = n > 2 ? pts[1] : (h ? h->center() : pts[n - 1]);
+    draw::Point headAim = n > 2 ? pts[n - 2] : (t ? t->center() : pts[0]);
+    if (t) pts[0] = t->connectionPointForOutsidePoint(tailAim, tail_.get());
+    if (h) pts[n - 1] = h->connectionPointForOutsidePoint(headAim, head_.get());
+    return pts;
+}
+
+void LineGraphic::assignPoints(std::vector<draw::Point> points, fnd::UndoManager* undoManager) {
+    if (points == points_) return;
+    auto old = points_;
+    registerUndo(undoManager, [old, undoManager](Graphic& g) { static_cast<LineGraphic&>(g).assignPoints(old, undoManager); });
+    willChange();
+    points_ = std::move(points);
+    // Control points follow the count of segments.
+    std::size_t want = points_.size() >= 2 ? 2 * (points_.size() - 1) : 0;
+    if (!controlPoints_.empty() && controlPoints_.size() != want) controlPoints_.resize(want, draw::Point{});
+    updateBoundsFromPoints();
+    didChange(GraphicChangeGeometry);
+    resetConnectionsWithUndoManager(undoManager);
 }
 
 void LineGraphic::setPoints(std::vector<draw::Point> points, fnd::UndoManager* undoManager) {
     for (auto p : points)
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
-    if (points == points_) return;
-    auto old = points_;
-    registerUndo(undoManager, [old, undoManager](Graphic& g) { static_cast<LineGraphic&>(g).setPoints(old, undoManager); });
-    willChange();
-    points_ = std::move(points);
-    updateBoundsFromPoints();
-    didChange(GraphicChangeGeometry);
+    assignPoints(pointsWithConnectedEnds(std::move(points)), undoManager);
 }
 
 void LineGraphic::setPoint(draw::Point p, std::size_t index, fnd::UndoManager* undoManager) {
@@ -52,48 +95,517 @@ void LineGraphic::setPoint(draw::Point p, std::size_t index, fnd::UndoManager* u
     setPoints(std::move(pts), undoManager);
 }
 
+void LineGraphic::setTailPoint(draw::Point tail, draw::Point head, fnd::UndoManager* undoManager) {
+    auto pts = points_;
+    if (pts.size() < 2) pts.resize(2);
+    pts.front() = tail;
+    pts.back() = head;
+    setPoints(std::move(pts), undoManager);
+}
+
+void LineGraphic::insertPoint(draw::Point p, std::size_t index, fnd::UndoManager* undoManager) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+    index = std::min(index, points_.size());
+    auto pts = points_;
+    pts.insert(pts.begin() + static_cast<long>(index), p);
+    if (!controlPoints_.empty()) {
+        // The new point splits a segment: its handles start at the point.
+        auto cps = controlPoints_;
+        std::size_t at = index == 0 ? 0 : std::min(cps.size(), 2 * index - 1);
+        cps.insert(cps.begin() + static_cast<long>(at), 2, draw::Point{});
+        setRelativeControlPoints(std::move(cps), undoManager);
+    }
+    setPoints(std::move(pts), undoManager);
+}
+
+void LineGraphic::removePointAtIndex(std::size_t index, fnd::UndoManager* undoManager) {
+    if (index >= points_.size() || points_.size() <= 2) return;
+    auto pts = points_;
+    pts.erase(pts.begin() + static_cast<long>(index));
+    if (!controlPoints_.empty()) {
+        auto cps = controlPoints_;
+        std::size_t at = index == 0 ? 0 : std::min(cps.size() - 2, 2 * index - 1);
+        cps.erase(cps.begin() + static_cast<long>(at), cps.begin() + static_cast<long>(at + 2));
+        setRelativeControlPoints(std::move(cps), undoManager);
+    }
+    setPoints(std::move(pts), undoManager);
+}
+
+void LineGraphic::movePointAtIndex(std::size_t index, draw::Point from, draw::Point to, fnd::UndoManager* undoManager) {
+    if (index >= points_.size()) return;
+    setPoint(points_[index] + (to - from), index, undoManager);
+}
+
+int LineGraphic::insertKnobAtPoint(draw::Point p, fnd::UndoManager* undoManager) {
+    if (isLocked() || points_.size() < 2 || lineType() == StrokeStyleElement::OrthogonalLine) return -1;
+    // The segment between two points that p lies on.
+    draw::BezierPath path;
+    path.moveTo(points_[0]);
+    if (lineType() == StrokeStyleElement::StraightLine) {
+        for (std::size_t i = 1; i < points_.size(); ++i) path.lineTo(points_[i]);
+    } else {
+        path = bezierPath();
+    }
+    auto s = strokeStyle();
+    path.setLineWidth(std::fmax(s ? s->lineWidth() : 1, 3));
+    auto hit = path.segmentHitByPoint(p, 2);
+    if (hit.segment == 0) return -1;
+    // Curved lines have one path segment per pair of points too.
+    std::size_t index = std::min<std::size_t>(hit.segment, points_.size() - 1);
+    auto near = path.nearestPosition(p);
+    draw::Point at = near ? near->point : p;
+    if (draw::distance(at, points_[index - 1]) < 0.5 || draw::distance(at, points_[index]) < 0.5) return -1;
+    insertPoint(at, index, undoManager);
+    return static_cast<int>(index);
+}
+
+void LineGraphic::removeExtraPoints(fnd::UndoManager* undoManager, double tolerance) {
+    if (points_.size() <= 2) return;
+    std::vector<draw::Point> pts{points_.front()};
+    for (std::size_t i = 1; i + 1 < points_.size(); ++i) {
+        draw::Point a = pts.back(), b = points_[i], c = points_[i + 1];
+        if (draw::distance(a, b) <= tolerance) continue;
+        draw::BezierPath seg = draw::BezierPath::line(a, c);
+        if (seg.distanceToPoint(b) <= tolerance) continue;
+        pts.push_back(b);
+    }
+    pts.push_back(points_.back());
+    if (pts.size() == points_.size()) return;
+    if (!controlPoints_.empty()) setRelativeControlPoints({}, undoManager);
+    setPoints(std::move(pts), undoManager);
+}
+
+draw::Point LineGraphic::constrainPoint(draw::Point point, draw::Point relativeTo) {
+    draw::Point d = point - relativeTo;
+    double len = std::hypot(d.x, d.y);
+    if (len == 0) return point;
+    double angle = std::atan2(d.y, d.x);
+    double step = M_PI / 4;
+    double snapped = std::round(angle / step) * step;
+    // Keep the distance along the snapped direction (the projection).
+    double proj = d.x * std::cos(snapped) + d.y * std::sin(snapped);
+    draw::Point r{relativeTo.x + proj * std::cos(snapped), relativeTo.y + proj * std::sin(snapped)};
+    if (std::fabs(r.x - relativeTo.x) < 1e-9) r.x = relativeTo.x;
+    if (std::fabs(r.y - relativeTo.y) < 1e-9) r.y = relativeTo.y;
+    return r;
+}
+
+draw::Rect LineGraphic::boundsExcludingPoint(std::size_t index) const {
+    draw::Rect r;
+    bool first = true;
+    for (std::size_t i = 0; i < points_.size(); ++i) {
+        if (i == index) continue;
+        draw::Rect pr{points_[i].x, points_[i].y, 0, 0};
+        r = first ? pr : draw::Rect::fromPoints({std::fmin(r.minX(), pr.x()), std::fmin(r.minY(), pr.y())},
+                                                {std::fmax(r.maxX(), pr.x()), std::fmax(r.maxY(), pr.y())});
+        first = false;
+    }
+    return r;
+}
+
+// ---- control points --------------------------------------------------------------------
+
+void LineGraphic::setRelativeControlPoints(std::vector<draw::Point> cps, fnd::UndoManager* undoManager) {
+    if (cps == controlPoints_) return;
+    auto old = controlPoints_;
+    registerUndo(undoManager, [old, undoManager](Graphic& g) {
+        static_cast<LineGraphic&>(g).setRelativeControlPoints(old, undoManager);
+    });
+    willChange();
+    controlPoints_ = std::move(cps);
+    updateBoundsFromPoints();
+    didChange(GraphicChangeGeometry);
+    resetConnectionsWithUndoManager(undoManager);
+}
+
+draw::Point LineGraphic::controlPointAtIndex(std::size_t index, draw::Point centerPoint) const {
+    return centerPoint + (index < controlPoints_.size() ? controlPoints_[index] : draw::Point{});
+}
+
+void LineGraphic::setControlPoint(draw::Point absolute, draw::Point centerPoint, std::size_t index,
+                                  fnd::UndoManager* undoManager) {
+    std::size_t want = points_.size() >= 2 ? 2 * (points_.size() - 1) : 0;
+    if (index >= want) return;
+    auto cps = controlPoints_;
+    cps.resize(want, draw::Point{});
+    cps[index] = absolute - centerPoint;
+    setRelativeControlPoints(std::move(cps), undoManager);
+}
+
+// ---- style ---------------------------------------------------------------------------------
+
+namespace {
+std::shared_ptr<const StrokeStyleElement> baseStroke(const std::shared_ptr<const StrokeStyleElement>& s) {
+    return s ? s : StrokeStyleElement::defaultStroke();
+}
+}  // namespace
+
 void LineGraphic::setHeadArrow(std::shared_ptr<const LineEnd> e, fnd::UndoManager* um) {
-    setStrokeStyle((stroke_ ? stroke_ : StrokeStyleElement::defaultStroke())->styleWithHeadArrow(std::move(e)), um);
+    setStrokeStyle(baseStroke(stroke_)->styleWithHeadArrow(std::move(e)), um);
 }
 void LineGraphic::setTailArrow(std::shared_ptr<const LineEnd> e, fnd::UndoManager* um) {
-    setStrokeStyle((stroke_ ? stroke_ : StrokeStyleElement::defaultStroke())->styleWithTailArrow(std::move(e)), um);
+    setStrokeStyle(baseStroke(stroke_)->styleWithTailArrow(std::move(e)), um);
 }
-void LineGraphic::setHeadScale(double s, fnd::UndoManager* um) {
-    setStrokeStyle((stroke_ ? stroke_ : StrokeStyleElement::defaultStroke())->styleWithHeadScale(s), um);
-}
-void LineGraphic::setTailScale(double s, fnd::UndoManager* um) {
-    setStrokeStyle((stroke_ ? stroke_ : StrokeStyleElement::defaultStroke())->styleWithTailScale(s), um);
-}
+void LineGraphic::setHeadScale(double s, fnd::UndoManager* um) { setStrokeStyle(baseStroke(stroke_)->styleWithHeadScale(s), um); }
+void LineGraphic::setTailScale(double s, fnd::UndoManager* um) { setStrokeStyle(baseStroke(stroke_)->styleWithTailScale(s), um); }
+void LineGraphic::setHopType(int t, fnd::UndoManager* um) { setStrokeStyle(baseStroke(stroke_)->styleWithHopType(t), um); }
+
 void LineGraphic::setLineType(int t, fnd::UndoManager* um) {
-    setStrokeStyle((stroke_ ? stroke_ : StrokeStyleElement::defaultStroke())->styleWithLineType(t), um);
+    if (t == lineType()) return;
+    willChange();
+    setStrokeStyle(baseStroke(stroke_)->styleWithLineType(t), um);
+    if (t == StrokeStyleElement::BezierLine && controlPoints_.empty() && points_.size() >= 2) {
+        // Handles a third of the way toward the neighbours: the line keeps its shape.
+        std::vector<draw::Point> cps;
+        for (std::size_t i = 0; i + 1 < points_.size(); ++i) {
+            draw::Point d = (points_[i + 1] - points_[i]) / 3.0;
+            cps.push_back(d);
+            cps.push_back(-d);
+        }
+        setRelativeControlPoints(std::move(cps), um);
+    }
+    updateBoundsFromPoints();
+    didChange(GraphicChangeGeometry);
+    resetConnectionsWithUndoManager(um);
 }
+
+void LineGraphic::setOrthogonalBarPosition(double position, fnd::UndoManager* undoManager) {
+    if (!std::isfinite(position)) return;
+    if (position >= 0) position = std::fmin(position, 1.0);
+    else position = -1;
+    if (position == barPosition_) return;
+    double old = barPosition_;
+    registerUndo(undoManager, [old, undoManager](Graphic& g) {
+        static_cast<LineGraphic&>(g).setOrthogonalBarPosition(old, undoManager);
+    });
+    willChange();
+    barPosition_ = position;
+    updateBoundsFromPoints();
+    didChange(GraphicChangeGeometry);
+    resetConnectionsWithUndoManager(undoManager);
+}
+
+std::vector<draw::Point> LineGraphic::routedPoints() const {
+    if (lineType() != StrokeStyleElement::OrthogonalLine || points_.size() < 2) return points_;
+    std::vector<draw::Point> out{points_[0]};
+    for (std::size_t i = 0; i + 1 < points_.size(); ++i) {
+        draw::Point a = points_[i], b = points_[i + 1];
+        double dx = b.x - a.x, dy = b.y - a.y;
+        if (std::fabs(dx) > 1e-9 && std::fabs(dy) > 1e-9) {
+            double f = (i == 0 && barPosition_ >= 0) ? barPosition_ : 0.5;
+            if (std::fabs(dx) >= std::fabs(dy)) {
+                // Across, a vertical bar, across.
+                double bx = a.x + dx * f;
+                out.push_back({bx, a.y});
+                out.push_back({bx, b.y});
+            } else {
+                double by = a.y + dy * f;
+                out.push_back({a.x, by});
+                out.push_back({b.x, by});
+            }
+        }
+        out.push_back(b);
+    }
+    return out;
+}
+
+// ---- paths -------------------------------------------------------------------------------
 
 draw::BezierPath LineGraphic::bezierPath() const {
     draw::BezierPath p;
     if (points_.size() < 2) return p;
-    p.moveTo(points_[0]);
-    for (std::size_t i = 1; i < points_.size(); ++i) p.lineTo(points_[i]);
+    int type = lineType();
+    const auto& pts = points_;
+    std::size_t n = pts.size();
+    if (type == StrokeStyleElement::CurvedLine && n > 2) {
+        // A smooth curve through the points (Catmull-Rom with end tangents
+        // along the first and last segments).
+        p.moveTo(pts[0]);
+        for (std::size_t i = 0; i + 1 < n; ++i) {
+            draw::Point p0 = i == 0 ? pts[0] : pts[i - 1];
+            draw::Point p1 = pts[i], p2 = pts[i + 1];
+            draw::Point p3 = i + 2 < n ? pts[i + 2] : pts[n - 1];
+            p.curveTo(p2, p1 + (p2 - p0) / 6.0, p2 - (p3 - p1) / 6.0);
+        }
+        return p;
+    }
+    if (type == StrokeStyleElement::BezierLine && controlPoints_.size() >= 2 * (n - 1)) {
+        p.moveTo(pts[0]);
+        for (std::size_t i = 0; i + 1 < n; ++i)
+            p.curveTo(pts[i + 1], pts[i] + controlPoints_[2 * i], pts[i + 1] + controlPoints_[2 * i + 1]);
+        return p;
+    }
+    auto route = routedPoints();
+    p.moveTo(route[0]);
+    for (std::size_t i = 1; i < route.size(); ++i) p.lineTo(route[i]);
     return p;
 }
 
 draw::BezierPath LineGraphic::bezierPathInsetForArrows() const {
-    if (points_.size() < 2) return {};
-    auto pts = points_;
+    draw::BezierPath full = bezierPath();
+    if (full.elementCount() < 2) return full;
     auto s = strokeStyle();
-    double w = s ? s->lineWidth() : 1;
+    if (!s || (!s->headArrow() && !s->tailArrow())) return full;
+    double w = s->lineWidth();
+    // Cut the straight routes back at their ends; curves keep their ends.
+    if (lineType() == StrokeStyleElement::CurvedLine || lineType() == StrokeStyleElement::BezierLine) return full;
+    auto pts = routedPoints();
     auto cut = [&](draw::Point& end, draw::Point toward, double amount) {
         double len = draw::distance(end, toward);
         if (len <= 0 || amount <= 0) return;
         double t = std::fmin(amount, len * 0.9) / len;
         end = end + (toward - end) * t;
     };
-    if (s && s->headArrow()) cut(pts.back(), pts[pts.size() - 2], s->headArrow()->lineInsetForWidth(w, s->headScale()));
-    if (s && s->tailArrow()) cut(pts.front(), pts[1], s->tailArrow()->lineInsetForWidth(w, s->tailScale()));
+    if (s->headArrow()) cut(pts.back(), pts[pts.size() - 2], s->headArrow()->lineInsetForWidth(w, s->headScale()));
+    if (s->tailArrow()) cut(pts.front(), pts[1], s->tailArrow()->lineInsetForWidth(w, s->tailScale()));
     draw::BezierPath p;
     p.moveTo(pts[0]);
     for (std::size_t i = 1; i < pts.size(); ++i) p.lineTo(pts[i]);
     return p;
 }
+
+namespace {
+std::optional<double> segmentCrossing(draw::Point a, draw::Point b, draw::Point c, draw::Point d) {
+    draw::Point r = b - a, s = d - c;
+    double den = r.x * s.y - r.y * s.x;
+    if (std::fabs(den) < 1e-12) return std::nullopt;
+    draw::Point q = c - a;
+    double t = (q.x * s.y - q.y * s.x) / den;
+    double u = (q.x * r.y - q.y * r.x) / den;
+    if (t <= 0 || t >= 1 || u <= 0 || u >= 1) return std::nullopt;
+    return t;
+}
+}  // namespace
+
+draw::BezierPath LineGraphic::bezierPathWithHopsOverLines(const std::vector<const LineGraphic*>& lines) const {
+    auto s = strokeStyle();
+    int hop = s ? s->hopType() : 0;
+    if (hop == 0 || lineType() == StrokeStyleElement::CurvedLine || lineType() == StrokeStyleElement::BezierLine)
+        return bezierPath();
+    auto route = routedPoints();
+    if (route.size() < 2) return {};
+    double radius = std::fmax(3.0, 2.0 * (s ? s->lineWidth() : 1));
+    draw::BezierPath p;
+    p.moveTo(route[0]);
+    for (std::size_t i = 0; i + 1 < route.size(); ++i) {
+        draw::Point a = route[i], b = route[i + 1];
+        double len = draw::distance(a, b);
+        std::vector<double> ts;
+        for (const LineGraphic* other : lines) {
+            if (!other || other == this) continue;
+            auto o = other->routedPoints();
+            for (std::size_t j = 0; j + 1 < o.size(); ++j)
+                if (auto t = segmentCrossing(a, b, o[j], o[j + 1])) ts.push_back(*t);
+        }
+        std::sort(ts.begin(), ts.end());
+        draw::Point dir = len > 0 ? (b - a) / len : draw::Point{};
+        draw::Point normal{dir.y, -dir.x};  // the hop bulges to the left on the screen
+        double lastEnd = 0;
+        for (double t : ts) {
+            double at = t * len;
+            if (at - radius < lastEnd || at + radius > len) continue;
+            draw::Point start = a + dir * (at - radius), end = a + dir * (at + radius);
+            p.lineTo(start);
+            if (hop == 2) {
+                p.lineTo(start + normal * radius);
+                p.lineTo(end + normal * radius);
+                p.lineTo(end);
+            } else if (hop == 3) {
+                p.moveTo(end);
+            } else {
+                // A half circle from two quarter curves.
+                const double k = 0.5523;
+                draw::Point top = a + dir * at + normal * radius;
+                p.curveTo(top, start + normal * (radius * k), top - dir * (radius * k));
+                p.curveTo(end, top + dir * (radius * k), end + normal * (radius * k));
+            }
+            lastEnd = at + radius;
+        }
+        p.lineTo(b);
+    }
+    return p;
+}
+
+// ---- positions ----------------------------------------------------------------------------
+
+double LineGraphic::getPositionForPoint(draw::Point p) const {
+    auto near = bezierPath().nearestPosition(p);
+    return near ? near->position : 0;
+}
+
+draw::Point LineGraphic::getPointForPosition(double position, double offset) const {
+    draw::BezierPath path = bezierPath();
+    if (path.isEmpty()) return tailPoint();
+    position = std::clamp(std::isfinite(position) ? position : 0.5, 0.0, 1.0);
+    draw::Point p = path.pointAtPosition(position);
+    if (offset != 0) {
+        draw::Point t = path.tangentAtPosition(position);
+        p += draw::Point{-t.y, t.x} * offset;
+    }
+    return p;
+}
+
+double LineGraphic::angleAtPosition(double position) const {
+    draw::Point t = bezierPath().tangentAtPosition(std::clamp(position, 0.0, 1.0));
+    if (t.x == 0 && t.y == 0) return 0;
+    double a = draw::radiansToDegrees(std::atan2(t.y, t.x));
+    return a < 0 ? a + 360 : a;
+}
+
+int LineGraphic::segmentHitByPoint(draw::Point p, double* position, double padding) const {
+    draw::BezierPath path = bezierPath();
+    auto s = strokeStyle();
+    path.setLineWidth(std::fmax(s ? s->lineWidth() : 1, 1));
+    auto hit = path.segmentHitByPoint(p, padding);
+    if (hit.segment == 0) return 0;
+    if (position) *position = getPositionForPoint(p);
+    return static_cast<int>(hit.segment);
+}
+
+// ---- ends ----------------------------------------------------------------------------------
+
+Graphic* LineGraphic::headGraphic() const { return head_ ? head_->targetGraphic() : nullptr; }
+Graphic* LineGraphic::tailGraphic() const { return tail_ ? tail_->targetGraphic() : nullptr; }
+
+void LineGraphic::attachEnd(bool isHead, std::shared_ptr<Connection> connection, fnd::UndoManager* undoManager) {
+    std::shared_ptr<Connection>& end = isHead ? head_ : tail_;
+    if (connection == end) return;
+    if (connection && connection->targetGraphic() == this) return;
+    auto old = end;
+    registerUndo(undoManager, [old, isHead, undoManager](Graphic& g) {
+        static_cast<LineGraphic&>(g).attachEnd(isHead, old, undoManager);
+    });
+    willChange();
+    if (old) {
+        if (Graphic* t = old->targetGraphic()) t->removeConnection(old.get());
+        old->setDependent(nullptr);
+    }
+    end = std::move(connection);
+    if (end) {
+        end->setDependent(this);
+        if (Graphic* t = end->targetGraphic()) t->addConnection(end);
+    }
+    didChange(GraphicChangeConnections);
+    if (end) setPoints(points_, undoManager);
+}
+
+void LineGraphic::setHead(std::shared_ptr<Connection> c, fnd::UndoManager* um) { attachEnd(true, std::move(c), um); }
+void LineGraphic::setTail(std::shared_ptr<Connection> c, fnd::UndoManager* um) { attachEnd(false, std::move(c), um); }
+
+void LineGraphic::setHead(Graphic* graphic, fnd::UndoManager* um) {
+    if (!graphic) return setHead(std::shared_ptr<Connection>(), um);
+    int info = -1;
+    graphic->canConnectAtPoint(headPoint(), info, 1, 2);
+    setHead(graphic->createConnectionAtPoint(headPoint(), info), um);
+}
+
+void LineGraphic::setTail(Graphic* graphic, fnd::UndoManager* um) {
+    if (!graphic) return setTail(std::shared_ptr<Connection>(), um);
+    int info = -1;
+    graphic->canConnectAtPoint(tailPoint(), info, 1, 2);
+    setTail(graphic->createConnectionAtPoint(tailPoint(), info), um);
+}
+
+void LineGraphic::setAllowShapesToBecomeLabels(bool on, fnd::UndoManager* undoManager) {
+    if (on == allowLabels_) return;
+    registerUndo(undoManager, [on, undoManager](Graphic& g) {
+        static_cast<LineGraphic&>(g).setAllowShapesToBecomeLabels(!on, undoManager);
+    });
+    willChange();
+    allowLabels_ = on;
+    didChange(GraphicChangeConnections);
+}
+
+std::shared_ptr<ShapedGraphic> LineGraphic::createLabel(fnd::UndoManager* undoManager) {
+    auto label = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 40, 20});
+    label->setFillStyleDraws(false, nullptr);
+    label->setStrokeStyleDraws(false, nullptr);
+    auto self = weak_from_this().lock();
+    if (!self) return label;
+    auto c = std::make_shared<Connection>(self, -1);
+    c->setPosition(0.5);
+    if (ZDLayer* l = layer()) l->addGraphic(label, undoManager);
+    label->setLabelConnection(c, undoManager);
+    return label;
+}
+
+void LineGraphic::connectionTargetDidChange(Connection& connection, fnd::UndoManager* undoManager) {
+    if (&connection == head_.get() || &connection == tail_.get()) {
+        setPoints(points_, undoManager);
+        return;
+    }
+    Graphic::connectionTargetDidChange(connection, undoManager);
+}
+
+void LineGraphic::detachConnectionsToGraphic(Graphic& target, fnd::UndoManager* undoManager) {
+    if (head_ && head_->targetGraphic() == &target) setHead(std::shared_ptr<Connection>(), undoManager);
+    if (tail_ && tail_->targetGraphic() == &target) setTail(std::shared_ptr<Connection>(), undoManager);
+    Graphic::detachConnectionsToGraphic(target, undoManager);
+}
+
+std::shared_ptr<Connection> LineGraphic::createConnectionAtPoint(draw::Point point, int targetInfo) {
+    auto c = Graphic::createConnectionAtPoint(point, targetInfo);
+    if (c) c->setPosition(getPositionForPoint(point));
+    return c;
+}
+
+draw::Point LineGraphic::connectionPointForOutsidePoint(draw::Point point, const Connection* connection) const {
+    // Ends attached to a line meet it at the connection's position.
+    if (connection) return getPointForPosition(connection->position(), 0);
+    auto near = bezierPath().nearestPosition(point);
+    return near ? near->point : center();
+}
+
+bool LineGraphic::canConnectAtPoint(draw::Point point, int& targetInfo, double, double padding) const {
+    if (!allowConnections()) return false;
+    if (!isHitByPoint(point, padding, false)) return false;
+    targetInfo = -1;
+    return true;
+}
+
+// ---- knobs -----------------------------------------------------------------------------------
+
+std::vector<std::pair<ZDKnob, draw::Point>> LineGraphic::handleKnobs() const {
+    std::vector<std::pair<ZDKnob, draw::Point>> out;
+    for (std::size_t i = 0; i < points_.size(); ++i)
+        out.push_back({ZDKnob::knobWithNumber(static_cast<int>(i + 1), ZDKnob::PointKnob), points_[i]});
+    return out;
+}
+
+void LineGraphic::moveKnob(const ZDKnob& knob, draw::Point by, fnd::UndoManager* undoManager) {
+    if (knob.knobNumber < 1 || static_cast<std::size_t>(knob.knobNumber) > points_.size()) return;
+    std::size_t i = static_cast<std::size_t>(knob.knobNumber - 1);
+    if (knob.knobType == ZDKnob::FirstControlKnob || knob.knobType == ZDKnob::SecondControlKnob) {
+        // Handles of point i: incoming 2i-1, outgoing 2i.
+        long ci = knob.knobType == ZDKnob::FirstControlKnob ? 2 * static_cast<long>(i) - 1 : 2 * static_cast<long>(i);
+        if (ci < 0 || static_cast<std::size_t>(ci) >= controlPoints_.size()) return;
+        draw::Point abs = controlPointAtIndex(static_cast<std::size_t>(ci), points_[i]) + by;
+        setControlPoint(abs, points_[i], static_cast<std::size_t>(ci), undoManager);
+        return;
+    }
+    setPoint(points_[i] + by, i, undoManager);
+}
+
+Graphic::SavedGeometry LineGraphic::saveGeometry() const {
+    SavedGeometry g = Graphic::saveGeometry();
+    fnd::Array pts, cps;
+    for (auto p : points_) pts.push_back(pointPropertyList(p));
+    for (auto p : controlPoints_) cps.push_back(pointPropertyList(p));
+    g.extra = fnd::Value(fnd::Dictionary{});
+    g.extra.set("Points", fnd::Value(std::move(pts)));
+    g.extra.set("ControlPoints", fnd::Value(std::move(cps)));
+    return g;
+}
+
+void LineGraphic::restoreGeometry(const SavedGeometry& saved, fnd::UndoManager* undoManager) {
+    std::vector<draw::Point> pts, cps;
+    for (const auto& v : saved.extra["Points"].arrayValue()) pts.push_back(pointFromPropertyList(v));
+    for (const auto& v : saved.extra["ControlPoints"].arrayValue()) cps.push_back(pointFromPropertyList(v));
+    setRelativeControlPoints(std::move(cps), undoManager);
+    assignPoints(std::move(pts), undoManager);
+}
+
+// ---- geometry --------------------------------------------------------------------------------
 
 draw::Rect LineGraphic::frame() const { return bounds_; }
 draw::Rect LineGraphic::trueFrame() const { return bounds_; }
@@ -101,11 +613,13 @@ draw::Rect LineGraphic::trueFrame() const { return bounds_; }
 draw::Rect LineGraphic::drawingBounds() const {
     auto s = strokeStyle();
     double w = s ? s->lineWidth() : 1;
-    draw::Rect r = draw::insetRect(bounds_, -(w / 2 + 1), -(w / 2 + 1));
+    double hop = s && s->hopType() ? std::fmax(3.0, 2.0 * w) : 0;
+    draw::Rect r = draw::insetRect(bounds_, -(w / 2 + 1 + hop), -(w / 2 + 1 + hop));
     if (s && points_.size() >= 2) {
+        auto route = routedPoints();
         if (s->headArrow())
-            r = draw::unionRect(r, s->headArrow()->boundsAtPoint(points_.back(), points_[points_.size() - 2], w, s->headScale()));
-        if (s->tailArrow()) r = draw::unionRect(r, s->tailArrow()->boundsAtPoint(points_.front(), points_[1], w, s->tailScale()));
+            r = draw::unionRect(r, s->headArrow()->boundsAtPoint(route.back(), route[route.size() - 2], w, s->headScale()));
+        if (s->tailArrow()) r = draw::unionRect(r, s->tailArrow()->boundsAtPoint(route.front(), route[1], w, s->tailScale()));
     }
     return r;
 }
@@ -138,6 +652,7 @@ void LineGraphic::setBoundsRaw(const draw::Rect& nb) {
         double fy = ob.height() > 0 ? (p.y - ob.y()) / ob.height() : 0.5;
         p = {nb.x() + fx * nb.width(), nb.y() + fy * nb.height()};
     }
+    points_ = pointsWithConnectedEnds(points_);
     updateBoundsFromPoints();
 }
 
@@ -154,15 +669,17 @@ void LineGraphic::scaleStroke(double factor, fnd::UndoManager* undoManager) { Gr
 
 bool LineGraphic::isHitByPoint(draw::Point p, double padding, bool) const {
     if (points_.size() < 2) return false;
+    if (!draw::pointInRect(p, draw::insetRect(drawingBounds(), -padding - 2, -padding - 2))) return false;
     draw::BezierPath path = bezierPath();
     auto s = strokeStyle();
     double w = s ? s->lineWidth() : 1;
     // Thin lines are still easy to hit: at least 3 points wide.
     path.setLineWidth(std::fmax(w, 3));
     if (path.isStrokeHitByPoint(p, padding)) return true;
-    if (s && s->headArrow() && s->headArrow()->pathAtPoint(points_.back(), points_[points_.size() - 2], w, s->headScale()).containsPoint(p))
+    auto route = routedPoints();
+    if (s && s->headArrow() && s->headArrow()->pathAtPoint(route.back(), route[route.size() - 2], w, s->headScale()).containsPoint(p))
         return true;
-    if (s && s->tailArrow() && s->tailArrow()->pathAtPoint(points_.front(), points_[1], w, s->tailScale()).containsPoint(p))
+    if (s && s->tailArrow() && s->tailArrow()->pathAtPoint(route.front(), route[1], w, s->tailScale()).containsPoint(p))
         return true;
     return false;
 }
@@ -177,8 +694,23 @@ void LineGraphic::drawGraphic(draw::Context& cx, const ZDDrawingViewProperties&)
     auto s = strokeStyle();
     if (!s || !s->draws() || points_.size() < 2) return;
     double w = s->lineWidth();
-    draw::BezierPath p = pathOfType(2, w, &cx, 1, 0, false);
+    draw::BezierPath p;
+    if (s->hopType() != 0 && layer()) {
+        // Hop over the lines beneath this one on its layer.
+        std::vector<const LineGraphic*> below;
+        bool behind = false;
+        for (const auto& g : layer()->graphics()) {
+            if (g.get() == this) { behind = true; continue; }
+            if (behind && g->isLineGraphic()) below.push_back(static_cast<const LineGraphic*>(g.get()));
+        }
+        p = bezierPathWithHopsOverLines(below);
+        s->applyToPath(p);
+        p.setLineWidth(w);
+    } else {
+        p = pathOfType(2, w, &cx, 1, 0, false);
+    }
     if (w > 0) cx.stroke(p, s->color());
+    auto route = routedPoints();
     auto drawEnd = [&](const std::shared_ptr<const LineEnd>& end, draw::Point tip, draw::Point from, double scale) {
         if (!end) return;
         draw::BezierPath e = end->pathAtPoint(tip, from, w, scale);
@@ -193,15 +725,26 @@ void LineGraphic::drawGraphic(draw::Context& cx, const ZDDrawingViewProperties&)
             cx.stroke(e, s->color());
         }
     };
-    drawEnd(s->headArrow(), points_.back(), points_[points_.size() - 2], s->headScale());
-    drawEnd(s->tailArrow(), points_.front(), points_[1], s->tailScale());
+    drawEnd(s->headArrow(), route.back(), route[route.size() - 2], s->headScale());
+    drawEnd(s->tailArrow(), route.front(), route[1], s->tailScale());
 }
+
+// ---- archiving -----------------------------------------------------------------------------
 
 fnd::Value LineGraphic::propertyListRepresentation(PropertyListExportContext* context) const {
     fnd::Value v = Graphic::propertyListRepresentation(context);
     fnd::Array a;
     for (auto p : points_) a.push_back(pointPropertyList(p));
     v.set("Points", fnd::Value(std::move(a)));
+    if (!controlPoints_.empty()) {
+        fnd::Array c;
+        for (auto p : controlPoints_) c.push_back(pointPropertyList(p));
+        v.set("ControlPoints", fnd::Value(std::move(c)));
+    }
+    if (head_ && head_->targetGraphic()) v.set("Head", connectionPropertyList(*head_, false));
+    if (tail_ && tail_->targetGraphic()) v.set("Tail", connectionPropertyList(*tail_, false));
+    if (barPosition_ >= 0) v.set("OrthogonalBarPosition", barPosition_);
+    if (!allowLabels_) v.set("AllowLabels", false);
     v.remove("Bounds");
     return v;
 }
@@ -210,10 +753,27 @@ void LineGraphic::loadPropertyListRepresentation(const fnd::Value& plist, Proper
                                                  bool preserveUniqueID) {
     Graphic::loadPropertyListRepresentation(plist, context, preserveUniqueID);
     points_.clear();
-    for (const auto& p : plist["Points"].arrayValue()) {
-        fnd::Value v = p;
-        if (v.isString()) points_.push_back(pointFromPropertyList(v));
-    }
+    for (const auto& p : plist["Points"].arrayValue())
+        if (p.isString()) points_.push_back(pointFromPropertyList(p));
+    controlPoints_.clear();
+    for (const auto& p : plist["ControlPoints"].arrayValue())
+        if (p.isString()) controlPoints_.push_back(pointFromPropertyList(p));
+    if (points_.size() < 2 || controlPoints_.size() != 2 * (points_.size() - 1)) controlPoints_.clear();
+    double bar = plist["OrthogonalBarPosition"].realValue(-1);
+    barPosition_ = std::isfinite(bar) && bar >= 0 ? std::fmin(bar, 1.0) : -1;
+    allowLabels_ = plist["AllowLabels"].boolValue(true);
     rotation_ = 0;
     updateBoundsFromPoints();
+    auto attach = [](bool isHead) {
+        return [isHead](Graphic& g, std::shared_ptr<Connection> c) {
+            auto& line = static_cast<LineGraphic&>(g);
+            // Attach without moving the points: they were written in place.
+            auto& end = isHead ? line.head_ : line.tail_;
+            end = std::move(c);
+            end->setDependent(&line);
+            if (Graphic* t = end->targetGraphic()) t->addConnection(end);
+        };
+    };
+    if (plist.contains("Head")) readConnectionLater(plist["Head"], context, *this, attach(true));
+    if (plist.contains("Tail")) readConnectionLater(plist["Tail"], context, *this, attach(false));
 }

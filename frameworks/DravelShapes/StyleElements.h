@@ -106,10 +106,12 @@ private:
 
 // The outline of a shape or the line of a line graphic. linePattern 0 is
 // solid; other codes are dash patterns scaled by the width (dashPattern()).
-// Line types (lines): 0 straight, 1 curved, 2 orthogonal.
+// Line types (lines): 0 straight, 1 curved, 2 orthogonal, 3 Bézier.
+// Hop types: 0 none, else lines hop over the lines beneath them where they
+// cross (1 round, 2 square, 3 a gap).
 class StrokeStyleElement final : public StyleElement {
 public:
-    enum : int { StraightLine = 0, CurvedLine = 1, OrthogonalLine = 2 };
+    enum : int { StraightLine = 0, CurvedLine = 1, OrthogonalLine = 2, BezierLine = 3 };
 
     StrokeStyleElement();
     static std::shared_ptr<const StrokeStyleElement> defaultStroke();  // black, 1 pt, drawn

@@ -1,0 +1,61 @@
+#pragma once
+// Connection: one end of a line (or a label, or a connected shape) attached
+// to a target graphic. The dependent owns the connection; the target lists
+// it (weakly) among its connections so that it can tell the dependent when
+// it moves. Target information is a magnet number, or -1 for the outline
+// nearest the other end.
+//
+// A label connection (a shape riding on a line) also has a position along
+// the line (0 tail .. 1 head), an offset across it (points, to the left of
+// the direction of travel is negative) and a rotation type (0 upright,
+// 1 along the line, 2 along the line but never upside down).
+
+#include <functional>
+#include <memory>
+
+#include "foundation/Value.h"
+
+class Graphic;
+
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(std::shared_ptr<Graphic> target, int targetInfo) : target_(std::move(target)), targetInfo_(targetInfo) {}
+
+    // Null when the target is gone.
+    std::shared_ptr<Graphic> target() const { return target_.lock(); }
+    Graphic* targetGraphic() const { return target_.lock().get(); }
+    int targetInfo() const { return targetInfo_; }
+    void setTargetInfo(int info) { targetInfo_ = info; }
+    // The graphic that owns the connection (non-owning; set when attached).
+    Graphic* dependent() const { return dependent_; }
+    void setDependent(Graphic* g) { dependent_ = g; }
+
+    // Label connections.
+    double position() const { return position_; }
+    void setPosition(double p) { position_ = p; }
+    double offset() const { return offset_; }
+    void setOffset(double o) { offset_ = o; }
+    int rotationType() const { return rotationType_; }
+    void setRotationType(int t) { rotationType_ = t; }
+
+    // Same target, target information and label placement.
+    bool isSimilarToConnection(const Connection& other) const;
+    std::shared_ptr<Connection> copy() const;
+
+private:
+    std::weak_ptr<Graphic> target_;
+    int targetInfo_ = -1;
+    Graphic* dependent_ = nullptr;
+    double position_ = 0.5;
+    double offset_ = 0;
+    int rotationType_ = 0;
+};
+
+class PropertyListImportContext;
+// Connections in property lists: {"ID": target's unique identifier, "Info":
+// target information (absent for -1), label placement when `label`}.
+fnd::Value connectionPropertyList(const Connection& connection, bool label);
+// Reads a connection and attaches it once every graphic of the read exists
+// (a fix-up of the context); nothing for a target that was not read.
+void readConnectionLater(const fnd::Value& plist, PropertyListImportContext* context, Graphic& dependent,
+                         std::function<void(Graphic&, std::shared_ptr<Connection>)> attach);

@@ -1,0 +1,293 @@
+// Connections of graphics: the lists of connections that target a graphic,
+// finding and making connections, following a target that changes, labels.
+
+#include <algorithm>
+#include <cmath>
+
+#include "DravelShapes/Connection.h"
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/PropertyListContext.h"
+#include "DravelShapes/ZDMagneticGraphic.h"
+#include "foundation/UndoManager.h"
+
+bool Connection::isSimilarToConnection(const Connection& other) const {
+    return targetGraphic() == other.targetGraphic() && targetInfo_ == other.targetInfo_ && position_ == other.position_ &&
+           offset_ == other.offset_ && rotationType_ == other.rotationType_;
+}
+
+std::shared_ptr<Connection> Connection::copy() const {
+    auto c = std::make_shared<Connection>(target(), targetInfo_);
+    c->position_ = position_;
+    c->offset_ = offset_;
+    c->rotationType_ = rotationType_;
+    return c;
+}
+
+fnd::Value connectionPropertyList(const Connection& c, bool label) {
+    fnd::Value v{fnd::Dictionary{}};
+    if (Graphic* t = c.targetGraphic()) v.set("ID", t->getUID());
+    if (c.targetInfo() != -1) v.set("Info", c.targetInfo());
+    if (label) {
+        v.set("Position", c.position());
+        if (c.offset() != 0) v.set("Offset", c.offset());
+        if (c.rotationType() != 0) v.set("RotationType", c.rotationType());
+    }
+    return v;
+}
+
+void readConnectionLater(const fnd::Value& plist, PropertyListImportContext* context, Graphic& dependent,
+                         std::function<void(Graphic&, std::shared_ptr<Connection>)> attach) {
+    if (!context || !plist.isDictionary()) return;
+    long id = plist["ID"].integerValue(0);
+    if (id == 0) return;
+    int info = static_cast<int>(plist["Info"].integerValue(-1));
+    double position = plist["Position"].realValue(0.5);
+    double offset = plist["Offset"].realValue(0);
+    int rotationType = static_cast<int>(plist["RotationType"].integerValue(0));
+    if (!std::isfinite(position)) position = 0.5;
+    if (!std::isfinite(offset)) offset = 0;
+    std::weak_ptr<Graphic> weak = dependent.weak_from_this();
+    context->addFixup([weak, id, info, position, offset, rotationType, attach](PropertyListImportContext& cx) {
+        auto self = weak.lock();
+        Graphic* target = cx.graphicForArchivedUniqueID(id);
+        if (!self || !target || target == self.get()) return;
+        auto t = target->weak_from_this().lock();
+        if (!t) return;
+        auto c = std::make_shared<Connection>(t, info);
+        c->setPosition(std::clamp(position, 0.0, 1.0));
+        c->setOffset(offset);
+        c->setRotationType(rotationType);
+        attach(*self, c);
+    });
+}
+
+// ---- lists ---------------------------------------------------------------------------
+
+std::vector<std::shared_ptr<Connection>> Graphic::connections() const {
+    std::vector<std::shared_ptr<Connection>> out;
+    for (const auto& w : connections_)
+        if (auto c = w.lock()) out.push_back(std::move(c));
+    return out;
+}
+
+std::vector<Graphic*> Graphic::connectedGraphics() const {
+    std::vector<Graphic*> out;
+    for (const auto& c : connections())
+        if (Graphic* d = c->dependent(); d && std::find(out.begin(), out.end(), d) == out.end()) out.push_back(d);
+    return out;
+}
+
+void Graphic::addConnection(const std::shared_ptr<Connection>& connection) {
+    if (!connection) return;
+    std::erase_if(connections_, [&](const std::weak_ptr<Connection>& w) {
+        auto c = w.lock();
+        return !c || c == connection;
+    });
+    connections_.push_back(connection);
+}
+
+void Graphic::removeConnection(const Connection* connection) {
+    std::erase_if(connections_, [&](const std::weak_ptr<Connection>& w) {
+        auto c = w.lock();
+        return !c || c.get() == connection;
+    });
+}
+
+void Graphic::setAllowConnectionsToBeMade(bool on, fnd::UndoManager* undoManager) {
+    if (on == allowConnectionsToBeMade_) return;
+    registerUndo(undoManager, [on, undoManager](Graphic& g) { g.setAllowConnectionsToBeMade(!on, undoManager); });
+    willChange();
+    allowConnectionsToBeMade_ = on;
+    didChange(GraphicChangeConnections);
+}
+
+// ---- making connections ------------------------------------------------------------------
+
+std::shared_ptr<Connection> Graphic::createConnectionAtPoint(draw::Point, int targetInfo) {
+    auto self = weak_from_this().lock();
+    if (!self) return nullptr;
+    return std::make_shared<Connection>(self, targetInfo);
+}
+
+namespace {
+// Parameter t along a->b where it crosses the segment c-d, when it does.
+std::optional<double> crossing(draw::Point a, draw::Point b, draw::Point c, draw::Point d) {
+    draw::Point r = b - a, s = d - c;
+    double den = r.x * s.y - r.y * s.x;
+    if (std::fabs(den) < 1e-12) return std::nullopt;
+    draw::Point q = c - a;
+    double t = (q.x * s.y - q.y * s.x) / den;
+    double u = (q.x * r.y - q.y * r.x) / den;
+    if (t < 0 || t > 1 || u < 0 || u > 1) return std::nullopt;
+    return t;
+}
+}  // namespace
+
+draw::Point Graphic::connectionPointForOutsidePoint(draw::Point point, const Connection*) const {
+    draw::Point c = center();
+    draw::Point dir = point - c;
+    double len = std::hypot(dir.x, dir.y);
+    if (len < 1e-9) return c;
+    draw::Rect f = frame();
+    double reach = std::hypot(f.width(), f.height()) + len + 1;
+    draw::Point far = c + dir * (reach / len);
+    draw::BezierPath outline = solidPath();
+    if (outline.isEmpty()) return c;
+    bool curved = false;
+    for (const auto& e : outline.elements()) curved |= e.type == draw::PathElementType::CurveTo;
+    if (curved) outline = outline.flattened(0.1);
+    // The outermost crossing of the ray from the centre through the point.
+    double best = -1;
+    draw::Point start, prev;
+    bool open = false;
+    auto edge = [&](draw::Point a, draw::Point b) {
+        if (auto t = crossing(c, far, a, b); t && *t > best) best = *t;
+    };
+    for (const auto& e : outline.elements()) {
+        switch (e.type) {
+        case draw::PathElementType::MoveTo:
+            if (open) edge(prev, start);
+            start = prev = e.points[0];
+            open = true;
+            break;
+        case draw::PathElementType::LineTo:
+        case draw::PathElementType::CurveTo:
+            edge(prev, e.endPoint());
+            prev = e.endPoint();
+            break;
+        case draw::PathElementType::ClosePath:
+            edge(prev, start);
+            prev = start;
+            open = false;
+            break;
+        }
+    }
+    if (open) edge(prev, start);
+    if (best < 0) return c;
+    return c + (far - c) * best;
+}
+
+bool Graphic::canConnectAtPoint(draw::Point point, int& targetInfo, double knobScale, double padding) const {
+    if (!allowConnections()) return false;
+    if (isMagneticGraphic()) {
+        auto locations = static_cast<const ZDMagneticGraphic*>(this)->magnetLocations();
+        double reach = 5.0 * (knobScale > 0 ? knobScale : 1);
+        for (std::size_t i = 0; i < locations.size(); ++i) {
+            if (draw::distance(locations[i], point) <= reach) {
+                targetInfo = static_cast<int>(i);
+                return true;
+            }
+        }
+    }
+    if (isHitByPoint(point, padding, false) || draw::pointInRect(point, draw::insetRect(trueFrame(), -padding, -padding))) {
+        targetInfo = -1;
+        return true;
+    }
+    return false;
+}
+
+Graphic* Graphic::connectionUnderPoint(draw::Point point, const std::vector<std::shared_ptr<Graphic>>& graphics,
+                                       int* targetInfo, double knobScale, bool overrideAllowConnections) {
+    for (const auto& g : graphics) {
+        if (!g) continue;
+        Graphic* candidate = g.get();
+        if (g->isGroup()) {
+            auto* group = static_cast<Group*>(g.get());
+            if (!group->onlyConnectToTheGroup()) {
+                int info = -1;
+                if (Graphic* member = connectionUnderPoint(point, group->graphics(), &info, knobScale, overrideAllowConnections)) {
+                    if (targetInfo) *targetInfo = info;
+                    return member;
+                }
+                continue;
+            }
+        }
+        int info = -1;
+        bool allowed = candidate->allowConnections();
+        if (!allowed && !overrideAllowConnections) continue;
+        if (!allowed) {
+            // Ask as if connections were allowed.
+            if (!candidate->isHitByPoint(point, 2, false)) continue;
+        } else if (!candidate->canConnectAtPoint(point, info, knobScale, 2)) {
+            continue;
+        }
+        if (targetInfo) *targetInfo = info;
+        return candidate;
+    }
+    return nullptr;
+}
+
+// ---- following --------------------------------------------------------------------------
+
+void Graphic::resetConnectionsWithUndoManager(fnd::UndoManager* undoManager) {
+    if (resettingConnections_ || connections_.empty()) return;
+    resettingConnections_ = true;
+    for (const auto& c : connections()) {
+        Graphic* d = c->dependent();
+        // A dependent that left the canvas (kept by the undo stack) stays put.
+        if (d && d != this && d->owner()) d->connectionTargetDidChange(*c, undoManager);
+    }
+    resettingConnections_ = false;
+}
+
+void Graphic::connectionTargetDidChange(Connection& connection, fnd::UndoManager* undoManager) {
+    if (&connection == labelConnection_.get()) placeOnLabelConnection(undoManager);
+}
+
+void Graphic::detachConnectionsToGraphic(Graphic& target, fnd::UndoManager* undoManager) {
+    if (labelConnection_ && labelConnection_->targetGraphic() == &target) setLabelConnection(nullptr, undoManager);
+}
+
+void Graphic::prepareForRemovalWithUndoManager(fnd::UndoManager* undoManager) {
+    std::vector<Graphic*> flat;
+    addFlattenedGraphics(flat);
+    if (std::find(flat.begin(), flat.end(), this) == flat.end()) flat.push_back(this);
+    for (Graphic* g : flat) {
+        for (Graphic* d : g->connectedGraphics()) {
+            // Graphics removed together keep their connections.
+            if (std::find(flat.begin(), flat.end(), d) != flat.end()) continue;
+            d->detachConnectionsToGraphic(*g, undoManager);
+        }
+    }
+}
+
+// ---- labels -----------------------------------------------------------------------------
+
+Graphic* Graphic::labelConnectionLine() const { return labelConnection_ ? labelConnection_->targetGraphic() : nullptr; }
+
+void Graphic::setLabelConnection(std::shared_ptr<Connection> connection, fnd::UndoManager* undoManager) {
+    if (connection == labelConnection_) return;
+    if (connection && connection->targetGraphic() == this) return;
+    auto old = labelConnection_;
+    registerUndo(undoManager, [old, undoManager](Graphic& g) { g.setLabelConnection(old, undoManager); });
+    willChange();
+    if (old) {
+        if (Graphic* t = old->targetGraphic()) t->removeConnection(old.get());
+        old->setDependent(nullptr);
+    }
+    labelConnection_ = std::move(connection);
+    if (labelConnection_) {
+        labelConnection_->setDependent(this);
+        if (Graphic* t = labelConnection_->targetGraphic()) t->addConnection(labelConnection_);
+    }
+    didChange(GraphicChangeConnections);
+    if (labelConnection_) placeOnLabelConnection(undoManager);
+}
+
+void Graphic::placeOnLabelConnection(fnd::UndoManager* undoManager) {
+    if (!labelConnection_) return;
+    Graphic* t = labelConnection_->targetGraphic();
+    if (!t || !t->isLineGraphic()) return;
+    auto* line = static_cast<LineGraphic*>(t);
+    double position = labelConnection_->position();
+    draw::Point p = line->getPointForPosition(position, labelConnection_->offset());
+    setCenter(p, bounds_.size, undoManager);
+    if (canRotate() && labelConnection_->rotationType() != 0) {
+        double angle = line->angleAtPosition(position);
+        if (labelConnection_->rotationType() == 2 && (angle > 90 && angle <= 270)) angle -= 180;
+        setRotation(angle, undoManager);
+    }
+}

@@ -1,0 +1,267 @@
+// Lines, connections, magnets and labels: connected lines follow their
+// shapes in the same undo step, positions along lines, point editing.
+
+#include <cmath>
+
+#include "DravelShapes/Connection.h"
+#include "DravelShapes/PropertyListContext.h"
+#include "DravelShapes/ZDMagneticGraphic.h"
+#include "ModelTestSupport.h"
+
+namespace {
+
+struct ConnectedScene : UndoFixture {
+    TestOwner owner;
+    std::shared_ptr<ShapedGraphic> a = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 100, 100});
+    std::shared_ptr<ShapedGraphic> b = ShapedGraphic::graphicWithShapeName("Rectangle", {300, 0, 100, 100});
+    std::shared_ptr<LineGraphic> line = LineGraphic::lineWithPoints({{50, 50}, {350, 50}});
+    void SetUp() override {
+        owner.add(a);
+        owner.add(b);
+        owner.add(line);
+        line->setTail(a.get(), nullptr);
+        line->setHead(b.get(), nullptr);
+    }
+};
+
+void expectNear(draw::Point p, draw::Point q, double tol = 1e-6) {
+    EXPECT_NEAR(p.x, q.x, tol);
+    EXPECT_NEAR(p.y, q.y, tol);
+}
+
+TEST_F(ConnectedScene, AttachedEndsSitOnTheOutlinesFacingEachOther) {
+    EXPECT_EQ(line->tailGraphic(), a.get());
+    EXPECT_EQ(line->headGraphic(), b.get());
+    expectNear(line->tailPoint(), {100, 50});
+    expectNear(line->headPoint(), {300, 50});
+    EXPECT_EQ(a->connectedGraphics(), std::vector<Graphic*>{line.get()});
+}
+
+TEST_F(ConnectedScene, LineFollowsAMovedShapeAndOneUndoPutsBothBack) {
+    um.beginUndoGrouping();
+    b->moveBy(0, 200, &um);
+    um.endUndoGrouping();
+    endEvent();
+    // The head faces the tail's shape from the new place.
+    Graphic* head = line->headGraphic();
+    ASSERT_EQ(head, b.get());
+    EXPECT_TRUE(b->isHitByPoint(line->headPoint(), 0.5, false));
+    EXPECT_GT(line->headPoint().y, 199);
+    EXPECT_EQ(um.undoStackDepth(), 1u);
+    um.undo();
+    expectNear(b->geometricBounds().origin, {300, 0});
+    expectNear(line->headPoint(), {300, 50});
+    expectNear(line->tailPoint(), {100, 50});
+    um.redo();
+    EXPECT_GT(line->headPoint().y, 199);
+}
+
+TEST_F(ConnectedScene, LineFollowsARotatedShape) {
+    // A tall shape rotated a quarter turn presents its long side.
+    b->setBounds({325, -50, 50, 200}, nullptr);
+    line->setPoints(line->points(), nullptr);
+    expectNear(line->headPoint(), {325, 50});
+    b->setRotation(90, &um);
+    endEvent();
+    expectNear(line->headPoint(), {250, 50});
+    um.undo();
+    expectNear(line->headPoint(), {325, 50});
+    EXPECT_EQ(b->rotation(), 0);
+}
+
+TEST_F(ConnectedScene, DeletingAShapeDetachesTheLineInTheSameUndoStep) {
+    draw::Point headBefore = line->headPoint();
+    b->deleteGraphicWithUndoManager(&um);
+    endEvent();
+    EXPECT_EQ(line->headGraphic(), nullptr);
+    EXPECT_TRUE(b->connections().empty());
+    expectNear(line->headPoint(), headBefore);
+    EXPECT_EQ(owner.graphics.size(), 2u);
+    EXPECT_EQ(um.undoStackDepth(), 1u);
+    um.undo();
+    EXPECT_EQ(owner.graphics.size(), 3u);
+    EXPECT_EQ(line->headGraphic(), b.get());
+    // Attached again: it follows the shape once more.
+    b->moveBy(0, 10, nullptr);
+    EXPECT_NEAR(line->headPoint().x, 300, 1e-6);
+    EXPECT_GT(line->headPoint().y, 50);
+}
+
+TEST_F(ConnectedScene, ResizingByAKnobMovesTheLineAndEndTrackingIsOneUndoStep) {
+    ZDKnob knob = ZDKnob::knobWithNumber(2, ZDKnob::ResizeKnob);
+    b->beginTrackingKnob(knob);
+    ZDKnobTrackingState state;
+    state.setKnob(2);
+    state.setOriginalSize(b->geometricBounds().size);
+    b->updateGraphicByTrackingKnob(state, {250, 60}, &um);
+    b->endTrackingKnobWithUndoManager(&um);
+    endEvent();
+    expectNear(line->headPoint(), {250, 50});
+    EXPECT_EQ(um.undoStackDepth(), 1u);
+    um.undo();
+    expectNear(b->geometricBounds().origin, {300, 0});
+    expectNear(line->headPoint(), {300, 50});
+}
+
+TEST_F(ConnectedScene, ConnectionToAMagnetAndToAnOutsidePoint) {
+    b->setMagnets(ZDMagneticGraphic::cardinalMagnetsForTag(1), nullptr);
+    int info = -2;
+    Graphic* target = Graphic::connectionUnderPoint({350, 99}, owner.graphics, &info, 1, false);
+    EXPECT_EQ(target, b.get());
+    EXPECT_EQ(info, 2);  // the bottom middle
+    line->setHead(b->createConnectionAtPoint({350, 99}, info), &um);
+    expectNear(line->headPoint(), {350, 100});
+    // With no magnet named, the line meets the outline toward the other end.
+    line->setHead(a.get(), &um);
+    auto pt = a->connectionPointForOutsidePoint({50, -200}, nullptr);
+    expectNear(pt, {50, 0});
+    // Disallowed connections are skipped unless overridden.
+    b->setAllowConnections(false, nullptr);
+    EXPECT_EQ(Graphic::connectionUnderPoint({350, 50}, {b}, &info, 1, false), nullptr);
+    EXPECT_EQ(Graphic::connectionUnderPoint({350, 50}, {b}, &info, 1, true), b.get());
+}
+
+TEST(Magnets, CardinalSetsTagsAddRemoveAndConstrainedCreation) {
+    auto s = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 100, 50});
+    s->setNewMagnets(ZDMagneticGraphic::cardinalMagnetsForTag(1), false, false, nullptr);
+    EXPECT_EQ(s->magnetTag(), 1);
+    EXPECT_EQ(s->magnetLocations()[1], (draw::Point{100, 25}));
+    s->setNewMagnets(ZDMagneticGraphic::cardinalMagnetsForTag(2), true, false, nullptr);
+    EXPECT_EQ(s->magnets().size(), 8u);
+    s->setNewMagnets(ZDMagneticGraphic::cardinalMagnetsForTag(1), false, true, nullptr);
+    EXPECT_EQ(s->magnets(), ZDMagneticGraphic::cardinalMagnetsForTag(2));
+    EXPECT_EQ(s->magnetsWithTag(12).size(), 4u);
+    EXPECT_EQ(s->magnetsWithTag(12)[0], (draw::Point{0, -1}));
+    // Near the outline the new magnet lands on it; inside it stays inside.
+    fnd::RunLoop loop{std::make_shared<fnd::ManualClock>()};
+    fnd::NotificationCenter center;
+    fnd::UndoManager um{&loop, &center};
+    int i = s->createMagnetAtViewLocation({30, 3}, &um);
+    expectNear(s->magnetLocations()[static_cast<std::size_t>(i)], {30, 0});
+    int j = s->createMagnetAtViewLocation({50, 25}, &um);
+    expectNear(s->magnetLocations()[static_cast<std::size_t>(j)], {50, 25});
+    loop.processPending(fnd::DefaultRunLoopMode);
+    um.undo();
+    EXPECT_EQ(s->magnets().size(), 4u);
+}
+
+TEST_F(ConnectedScene, LabelsStayOnTheLineAsItChanges) {
+    auto label = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 20, 10});
+    owner.add(label);
+    auto c = line->createConnectionAtPoint({150, 50}, -1);
+    c->setPosition(0.25);
+    c->setOffset(8);
+    label->setLabelConnection(c, &um);
+    endEvent();
+    EXPECT_TRUE(label->isLineLabel());
+    EXPECT_EQ(label->labelConnectionLine(), line.get());
+    expectNear(label->center(), {150, 58});
+    // The line bends: the label rides along at the same position.
+    b->moveBy(0, 200, &um);
+    draw::Point on = line->getPointForPosition(0.25, 8);
+    expectNear(label->center(), on, 1e-6);
+    EXPECT_NEAR(line->getPositionForPoint(line->getPointForPosition(0.25, 0)), 0.25, 1e-3);
+    // Rotation type 1 turns the label along the line.
+    c->setRotationType(1);
+    label->placeOnLabelConnection(&um);
+    EXPECT_NEAR(label->rotation(), line->angleAtPosition(0.25), 1e-9);
+    endEvent();
+    um.undo();
+    expectNear(label->center(), {150, 58});
+    EXPECT_EQ(label->rotation(), 0);
+    auto made = line->createLabel(nullptr);
+    EXPECT_TRUE(made->isLineLabel());
+    expectNear(made->center(), line->getPointForPosition(0.5, 0));
+}
+
+TEST(LinePoints, InsertRemoveMoveAndRefusals) {
+    auto line = LineGraphic::lineWithPoints({{0, 0}, {100, 0}});
+    EXPECT_EQ(line->insertKnobAtPoint({50, 1}, nullptr), 1);
+    EXPECT_EQ(line->pointCount(), 3u);
+    EXPECT_EQ(line->insertKnobAtPoint({50, 40}, nullptr), -1);  // off the line
+    line->moveKnob(ZDKnob::knobWithNumber(2, ZDKnob::PointKnob), {0, 30}, nullptr);
+    expectNear(line->pointAtIndex(1), {50, 30});
+    line->setLineType(StrokeStyleElement::OrthogonalLine, nullptr);
+    EXPECT_EQ(line->insertKnobAtPoint({25, 0}, nullptr), -1);
+    line->setLineType(StrokeStyleElement::StraightLine, nullptr);
+    line->setIsLocked(true, nullptr);
+    EXPECT_EQ(line->insertKnobAtPoint({25, 15}, nullptr), -1);
+    line->setIsLocked(false, nullptr);
+    line->setPoint({50, 0}, 1, nullptr);
+    line->insertPoint({75, 0}, 2, nullptr);
+    line->removeExtraPoints(nullptr);
+    EXPECT_EQ(line->points(), (std::vector<draw::Point>{{0, 0}, {100, 0}}));
+    line->removePointAtIndex(0, nullptr);  // a line keeps two points
+    EXPECT_EQ(line->pointCount(), 2u);
+}
+
+TEST(LinePoints, ConstrainPointSnapsToEighthTurns) {
+    struct Case { draw::Point in, expect; } cases[] = {
+        {{100, 3}, {100, 0}}, {{3, -100}, {0, -100}}, {{50, 52}, {51, 51}}, {{-80, 79}, {-79.5, 79.5}}};
+    for (auto& c : cases) expectNear(LineGraphic::constrainPoint(c.in, {0, 0}), c.expect);
+}
+
+TEST(LineTypes, OrthogonalBarCurvedAndBezierPaths) {
+    auto line = LineGraphic::lineWithPoints({{0, 0}, {100, 40}});
+    line->setLineType(StrokeStyleElement::OrthogonalLine, nullptr);
+    EXPECT_EQ(line->routedPoints(), (std::vector<draw::Point>{{0, 0}, {50, 0}, {50, 40}, {100, 40}}));
+    line->setOrthogonalBarPosition(0.25, nullptr);
+    EXPECT_EQ(line->routedPoints()[1], (draw::Point{25, 0}));
+    // Curved lines pass through their points.
+    auto curve = LineGraphic::lineWithPoints({{0, 0}, {50, 50}, {100, 0}});
+    curve->setLineType(StrokeStyleElement::CurvedLine, nullptr);
+    EXPECT_TRUE(curve->isHitByPoint({50, 50}, 0.5, false));
+    EXPECT_FALSE(curve->isHitByPoint({50, 20}, 0.5, false));
+    // Bézier lines start with handles that keep the shape, then bend.
+    auto bez = LineGraphic::lineWithPoints({{0, 0}, {90, 0}});
+    bez->setLineType(StrokeStyleElement::BezierLine, nullptr);
+    ASSERT_EQ(bez->relativeControlPoints().size(), 2u);
+    EXPECT_TRUE(bez->isHitByPoint({45, 0}, 0.5, false));
+    bez->setControlPoint({30, 60}, bez->pointAtIndex(0), 0, nullptr);
+    bez->setControlPoint({60, 60}, bez->pointAtIndex(1), 1, nullptr);
+    EXPECT_NEAR(bez->getPointForPosition(0.5, 0).y, 45, 0.5);
+}
+
+TEST(LinePositions, SegmentHitIsOneBasedAndHopsBendOverCrossings) {
+    auto line = LineGraphic::lineWithPoints({{0, 0}, {100, 0}, {100, 100}});
+    double pos = -1;
+    EXPECT_EQ(line->segmentHitByPoint({50, 1}, &pos, 2), 1);
+    EXPECT_NEAR(pos, 0.25, 1e-3);
+    EXPECT_EQ(line->segmentHitByPoint({101, 50}, &pos, 2), 2);
+    EXPECT_EQ(line->segmentHitByPoint({50, 50}, &pos, 2), 0);
+    auto other = LineGraphic::lineWithPoints({{50, -50}, {50, 50}});
+    line->setHopType(1, nullptr);
+    draw::BezierPath hopped = line->bezierPathWithHopsOverLines({other.get()});
+    EXPECT_GT(hopped.elementCount(), line->bezierPath().elementCount());
+    EXPECT_LT(hopped.bounds().minY(), -2.5);
+}
+
+TEST_F(ConnectedScene, ConnectionsSurviveAPropertyListRoundTrip) {
+    auto label = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 20, 10});
+    owner.add(label);
+    auto c = line->createConnectionAtPoint({200, 50}, -1);
+    c->setOffset(4);
+    label->setLabelConnection(c, nullptr);
+    b->setMagnets(ZDMagneticGraphic::cardinalMagnetsForTag(1), nullptr);
+    line->setHead(b->createConnectionAtPoint({300, 50}, 3), nullptr);
+    PropertyListExportContext out;
+    std::vector<fnd::Value> lists;
+    for (auto& g : owner.graphics) lists.push_back(g->propertyListRepresentation(&out));
+    PropertyListImportContext in;
+    TestOwner copyOwner;
+    for (auto& v : lists) copyOwner.add(Graphic::graphicWithPropertyListRepresentation(v, &in, true));
+    in.finishModelImport();
+    auto* a2 = copyOwner.graphics[0].get();
+    auto* b2 = copyOwner.graphics[1].get();
+    auto* l2 = static_cast<LineGraphic*>(copyOwner.graphics[2].get());
+    auto* label2 = copyOwner.graphics[3].get();
+    EXPECT_EQ(l2->tailGraphic(), a2);
+    EXPECT_EQ(l2->headGraphic(), b2);
+    EXPECT_EQ(l2->head()->targetInfo(), 3);
+    EXPECT_EQ(label2->labelConnectionLine(), l2);
+    EXPECT_DOUBLE_EQ(label2->labelConnection()->offset(), 4);
+    b2->moveBy(0, 30, nullptr);
+    expectNear(l2->headPoint(), {300, 80});
+}
+
+}  // namespace
