@@ -344,6 +344,9 @@ void SplitView::resizeSubviewsWithOldSize(draw::Size oldSize) {
         return;
     }
     std::vector<double> t = thicknesses();
+    // Panes outside their limits (limits changed) come back within them first.
+    for (std::size_t i = 0; i < t.size(); ++i)
+        if (!isSubviewCollapsed(paneAt(i))) t[i] = std::clamp(t[i], minOf(i), maxOf(i));
     double avail = length() - dividerThickness() * double(paneCount() - 1);
     distribute(t, avail - std::accumulate(t.begin(), t.end(), 0.0));
     apply(t);
