@@ -23,6 +23,10 @@
 namespace fnd {
 class Bundle;
 }
+namespace kit {
+class MenuItem;
+class SavePanel;
+}
 class ZDImportFilter;
 class ZDPortfolio;
 
@@ -88,6 +92,24 @@ public:
     std::vector<std::string> writableTypesForSaveOperation(kit::SaveOperation operation) const override;
     void makeWindowControllers() override;
     kit::Window* windowForSheet() const override;
+
+    // ---- save flows
+    // Save As and Save To record their kind while their panel is up.
+    void saveDocumentAs(kit::Object* sender);
+    void saveDocumentTo(kit::Object* sender);
+    bool prepareSavePanel(kit::SavePanel& panel) override;
+    const kit::ActionTable& actionTable() const override;
+    bool validateUserInterfaceItem(const kit::UserInterfaceItem& item) override;
+    bool validateMenuItem(kit::MenuItem& item) override;
+    // The folder a stencil, template or diagram style is saved in (made when
+    // missing); empty for drawings, and on failure with error set.
+    std::string saveDirectory(fnd::Error* error) const;
+
+    // Runs completion at once when a canvas concerned (every canvas) has a
+    // layer that prints; otherwise warns that the result will be empty and
+    // runs it when the user goes on, storing the "Include non-printing
+    // layers." choice in the export settings.
+    void checkForNoPrintingLayers(bool forExport, std::function<void()> completion);
 
     // The check that a native destination receives a native type.
     fnd::Status checkTypeForWriting(const std::string& path, const std::string& type) const;

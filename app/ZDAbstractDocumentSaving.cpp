@@ -1,0 +1,125 @@
+// The save flows of the application's documents: the kind of save in
+// progress, the folder the save panel starts in, the check for printable
+// layers before an export, and the validation of the document's commands.
+
+#include <filesystem>
+
+#include "DravelShapes/ZDExportSettings.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "app/ZDAbstractDocument.h"
+#include "app/ZDApplicationSupport.h"
+#include "foundation/Log.h"
+#include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
+#include "kit/Alert.h"
+#include "kit/DialogSupport.h"
+#include "kit/Menu.h"
+#include "kit/SavePanel.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool hasPrintableLayer(const ZDModel& model) {
+    for (const auto& layer : model.combinedLayers())
+        if (layer && layer->isPrintable()) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string ZDAbstractDocument::saveDirectory(fnd::Error* error) const {
+    std::string folder;
+    if (isPalette()) folder = zd::userStencilsFolder();
+    else if (isDiagramStyle() || isTemplate()) folder = zd::userTemplatesFolder();
+    else return {};
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+        if (error) *error = fnd::Error::posix(ec.value(), folder);
+        return {};
+    }
+    return folder;
+}
+
+bool ZDAbstractDocument::prepareSavePanel(kit::SavePanel& panel) {
+    if (saveOperation_ == kit::SaveOperation::SaveTo) return true;
+    fnd::Error error;
+    const std::string folder = saveDirectory(&error);
+    std::error_code ec;
+    if (!folder.empty() && fs::is_directory(folder, ec)) panel.setDirectory(folder);
+    else if (!error.domain.empty()) fnd::logf("Error determining save directory: %s", error.message().c_str());
+    return true;
+}
+
+void ZDAbstractDocument::saveDocumentAs(kit::Object*) {
+    saveOperation_ = kit::SaveOperation::SaveAs;
+    runModalSavePanelForSaveOperation(kit::SaveOperation::SaveAs,
+                                      [this](bool) { saveOperation_ = kit::SaveOperation::Save; });
+}
+
+void ZDAbstractDocument::saveDocumentTo(kit::Object*) {
+    std::weak_ptr<kit::Document> weak = shared_from_this();
+    checkForNoPrintingLayers(true, [weak] {
+        kit::dialogs::later([weak] {
+            auto doc = std::dynamic_pointer_cast<ZDAbstractDocument>(weak.lock());
+            if (!doc) return;
+            doc->saveOperation_ = kit::SaveOperation::SaveTo;
+            doc->runModalSavePanelForSaveOperation(kit::SaveOperation::SaveTo, [doc](bool) {
+                doc->saveOperation_ = kit::SaveOperation::Save;
+            });
+        });
+    });
+}
+
+void ZDAbstractDocument::checkForNoPrintingLayers(bool forExport, std::function<void()> completion) {
+    for (const auto& model : portfolio_->models())
+        if (model && hasPrintableLayer(*model)) {
+            completion();
+            return;
+        }
+    auto alert = std::make_shared<kit::Alert>();
+    alert->setAlertStyle(kit::AlertStyle::Warning);
+    alert->setMessageText(fnd::localizedString("All layers are set to not print."));
+    alert->setInformativeText(fnd::localizedString(forExport ? "The exported document will be empty."
+                                                             : "The printed document will be empty."));
+    alert->addButtonWithTitle(fnd::localizedString(forExport ? "Export" : "Print"));
+    alert->addButtonWithTitle(fnd::localizedString("Cancel"));
+    alert->setShowsSuppressionButton(true);
+    alert->setSuppressionButtonTitle(fnd::localizedString("Include non-printing layers."));
+    auto settings = portfolio_->exportSettings();
+    alert->setSuppressionButtonState(settings->exportNonPrintingLayers());
+    alert->beginSheetModalForWindow(windowForSheet(), [alert, settings, completion](kit::ModalResponse response) {
+        if (response != kit::AlertFirstButtonReturn) return;
+        settings->setExportNonPrintingLayers(alert->suppressionButtonState());
+        completion();
+    });
+}
+
+const kit::ActionTable& ZDAbstractDocument::actionTable() const {
+    static const kit::ActionTable table = kit::ActionTable::of<ZDAbstractDocument>(
+        kit::Document::actionTable(), {{"saveDocumentAs:", &ZDAbstractDocument::saveDocumentAs},
+                                       {"saveDocumentTo:", &ZDAbstractDocument::saveDocumentTo}});
+    return table;
+}
+
+bool ZDAbstractDocument::validateUserInterfaceItem(const kit::UserInterfaceItem& item) {
+    static const kit::Selector save("saveDocument:");
+    if (item.action() == save && readOnly_) return false;
+    return kit::Document::validateUserInterfaceItem(item);
+}
+
+bool ZDAbstractDocument::validateMenuItem(kit::MenuItem& item) {
+    const std::string action = item.action().name();
+    if (action == "documentUndo:" || action == "documentRedo:") {
+        fnd::UndoManager* um = undoManager();
+        const bool isUndo = action == "documentUndo:";
+        std::string title = um ? (isUndo ? um->undoMenuItemTitle() : um->redoMenuItemTitle()) : std::string();
+        if (!title.empty() && title[0] == '&') title.erase(0, 1);
+        if (!title.empty()) item.setTitle(title);
+        return um && (isUndo ? um->canUndo() : um->canRedo());
+    }
+    return kit::Document::validateMenuItem(item);
+}
