@@ -1,9 +1,10 @@
 #pragma once
 // Internal to the drawing layer: the pango side of draw::Font.
 
-#include <pango/pango.h>
-
 #include "draw/Font.h"
+
+typedef struct _PangoContext PangoContext;
+typedef struct _PangoFontDescription PangoFontDescription;
 
 namespace draw {
 
