@@ -67,6 +67,16 @@ Error invalidForWriting(std::string_view format, std::string_view keyPath, std::
     return e;
 }
 
+bool WriteTrail::fail(std::string_view what) {
+    if (failed_) return false;
+    failed_ = true;
+    std::string path;
+    for (std::size_t i = 0; i < keys_.size(); ++i)
+        path = keys_[i] ? joinKeyPath(path, *keys_[i]) : joinKeyPath(path, indices_[i]);
+    error_ = invalidForWriting(format_, path, what);
+    return false;
+}
+
 std::string joinKeyPath(std::string_view path, std::string_view key) {
     std::string s(path);
     if (!s.empty()) s += '.';

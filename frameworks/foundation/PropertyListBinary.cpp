@@ -332,7 +332,7 @@ unsigned bytesFor(std::uint64_t v) {
 class BinaryWriter {
 public:
     bool run(const Value& root, std::string& out);
-    Error error;
+    const Error& error() const { return trail_.error(); }
 
 private:
     struct Entry {
@@ -343,7 +343,7 @@ private:
 
     bool add(const Value& v, int depth, std::uint64_t& id);
     std::uint64_t addString(const std::string& s, const Value* v);
-    bool fail(std::string what);
+    bool fail(std::string_view what) { return trail_.fail(what); }
     void putBE(std::uint64_t v, unsigned n) {
         for (unsigned i = n; i-- > 0;) out_->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
     }
@@ -365,21 +365,9 @@ private:
     std::unordered_map<std::int64_t, std::uint64_t> integers_;
     std::unordered_map<std::uint64_t, std::uint64_t> reals_, dates_;
     std::uint64_t bools_[2] = {~0ull, ~0ull};
-    std::vector<const std::string*> keys_;
-    std::vector<std::size_t> indices_;
+    plist::WriteTrail trail_{kFormat};
     std::string* out_ = nullptr;
-    bool failed_ = false;
 };
-
-bool BinaryWriter::fail(std::string what) {
-    if (failed_) return false;
-    failed_ = true;
-    std::string path;
-    for (std::size_t i = 0; i < keys_.size(); ++i)
-        path = keys_[i] ? plist::joinKeyPath(path, *keys_[i]) : plist::joinKeyPath(path, indices_[i]);
-    error = plist::invalidForWriting(kFormat, path, what);
-    return false;
-}
 
 std::uint64_t BinaryWriter::addString(const std::string& s, const Value* v) {
     auto [it, inserted] = strings_.try_emplace(std::string_view(s), entries_.size());
@@ -420,16 +408,14 @@ bool BinaryWriter::add(const Value& v, int depth, std::uint64_t& id) {
         std::size_t first = refs_.size();
         entries_.push_back({&v, nullptr, first});
         refs_.resize(first + a.size());
-        keys_.push_back(nullptr);
-        indices_.push_back(0);
+        trail_.enter();
         for (std::size_t i = 0; i < a.size(); ++i) {
-            indices_.back() = i;
+            trail_.atIndex(i);
             std::uint64_t child;
             if (!add(a[i], depth + 1, child)) return false;
             refs_[first + i] = child;
         }
-        keys_.pop_back();
-        indices_.pop_back();
+        trail_.leave();
         return true;
     }
     case ValueType::Dictionary: {
@@ -440,17 +426,15 @@ bool BinaryWriter::add(const Value& v, int depth, std::uint64_t& id) {
         refs_.resize(first + 2 * d.size());
         std::size_t i = 0;
         for (const auto& [k, e] : d) refs_[first + i++] = addString(k, nullptr);
-        keys_.push_back(nullptr);
-        indices_.push_back(0);
+        trail_.enter();
         i = 0;
         for (const auto& [k, e] : d) {
-            keys_.back() = &k;
+            trail_.atKey(k);
             std::uint64_t child;
             if (!add(e, depth + 1, child)) return false;
             refs_[first + d.size() + i++] = child;
         }
-        keys_.pop_back();
-        indices_.pop_back();
+        trail_.leave();
         return true;
     }
     }
@@ -565,7 +549,7 @@ Result<Value> readBinaryPropertyList(std::string_view bytes) {
 Result<std::string> writeBinaryPropertyList(const Value& v) {
     BinaryWriter w;
     std::string out;
-    if (!w.run(v, out)) return w.error;
+    if (!w.run(v, out)) return w.error();
     return out;
 }
 

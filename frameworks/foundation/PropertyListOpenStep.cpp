@@ -287,27 +287,15 @@ Result<Value> TextReader::run() {
 class TextWriter {
 public:
     std::string out;
-    Error error;
     bool write(const Value& v, int depth);
+    const Error& error() const { return trail_.error(); }
 
 private:
     void indent(int depth) { out.append(static_cast<std::size_t>(depth), '\t'); }
     void string(std::string_view s);
-    bool fail(std::string what);
-    std::vector<const std::string*> keys_;
-    std::vector<std::size_t> indices_;
-    bool failed_ = false;
+    bool fail(std::string_view what) { return trail_.fail(what); }
+    plist::WriteTrail trail_{kFormat};
 };
-
-bool TextWriter::fail(std::string what) {
-    if (failed_) return false;
-    failed_ = true;
-    std::string path;
-    for (std::size_t i = 0; i < keys_.size(); ++i)
-        path = keys_[i] ? plist::joinKeyPath(path, *keys_[i]) : plist::joinKeyPath(path, indices_[i]);
-    error = plist::invalidForWriting(kFormat, path, what);
-    return false;
-}
 
 void TextWriter::string(std::string_view s) {
     bool bare = !s.empty();
@@ -380,16 +368,14 @@ bool TextWriter::write(const Value& v, int depth) {
             return true;
         }
         out += "(\n";
-        keys_.push_back(nullptr);
-        indices_.push_back(0);
+        trail_.enter();
         for (std::size_t i = 0; i < a.size(); ++i) {
-            indices_.back() = i;
+            trail_.atIndex(i);
             indent(depth + 1);
             if (!write(a[i], depth + 1)) return false;
             out += i + 1 < a.size() ? ",\n" : "\n";
         }
-        keys_.pop_back();
-        indices_.pop_back();
+        trail_.leave();
         indent(depth);
         out += ')';
         return true;
@@ -401,10 +387,9 @@ bool TextWriter::write(const Value& v, int depth) {
             return true;
         }
         out += "{\n";
-        keys_.push_back(nullptr);
-        indices_.push_back(0);
+        trail_.enter();
         for (const auto& [k, e] : d) {
-            keys_.back() = &k;
+            trail_.atKey(k);
             indent(depth + 1);
             if (!plist::isValidUTF8(k)) return fail("a key is not valid UTF-8");
             string(k);
@@ -412,8 +397,7 @@ bool TextWriter::write(const Value& v, int depth) {
             if (!write(e, depth + 1)) return false;
             out += ";\n";
         }
-        keys_.pop_back();
-        indices_.pop_back();
+        trail_.leave();
         indent(depth);
         out += '}';
         return true;
@@ -431,7 +415,7 @@ Result<Value> readOpenStepPropertyList(std::string_view bytes) {
 
 Result<std::string> writeOpenStepPropertyList(const Value& v) {
     TextWriter w;
-    if (!w.write(v, 0)) return w.error;
+    if (!w.write(v, 0)) return w.error();
     w.out += '\n';
     return std::move(w.out);
 }

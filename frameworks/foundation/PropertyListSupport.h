@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/Error.h"
 #include "foundation/Value.h"
@@ -21,6 +22,38 @@ Error corrupt(std::string_view format, std::string_view where, std::string_view 
 Error corruptAtLine(std::string_view format, long line, std::string_view what);
 Error corruptAtOffset(std::string_view format, std::uint64_t offset, std::string_view what);
 Error invalidForWriting(std::string_view format, std::string_view keyPath, std::string_view what);
+
+// Where a writer has got to inside the value it writes, so that the error it
+// reports names the key path of the value that could not be written. Only
+// the first failure is kept.
+class WriteTrail {
+public:
+    explicit WriteTrail(std::string_view format) : format_(format) {}
+
+    // Around the elements of a container, with atIndex or atKey before each.
+    void enter() {
+        keys_.push_back(nullptr);
+        indices_.push_back(0);
+    }
+    void atIndex(std::size_t index) { indices_.back() = index; }
+    void atKey(const std::string& key) { keys_.back() = &key; }  // key outlives the element
+    void leave() {
+        keys_.pop_back();
+        indices_.pop_back();
+    }
+
+    // Records an invalid-for-writing error at the current key path unless one
+    // is recorded already; answers false for the writer to return.
+    bool fail(std::string_view what);
+    const Error& error() const { return error_; }
+
+private:
+    std::string_view format_;
+    std::vector<const std::string*> keys_;  // null for an array's element
+    std::vector<std::size_t> indices_;
+    bool failed_ = false;
+    Error error_;
+};
 
 // Appends a key path component: "" + "a" = "a", "a" + "b" = "a.b", "a" + [3] = "a[3]".
 std::string joinKeyPath(std::string_view path, std::string_view key);

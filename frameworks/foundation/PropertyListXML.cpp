@@ -313,28 +313,17 @@ Result<Value> XMLReader::run(std::string_view bytes) {
 class XMLWriter {
 public:
     std::string out;
-    bool failed = false;
-    Error error;
 
     bool write(const Value& v, int depth);
+    const Error& error() const { return trail_.error(); }
 
 private:
-    std::vector<std::size_t> indices_;
-    std::vector<const std::string*> keys_;
+    plist::WriteTrail trail_{kFormat};
 
     void indent(int depth) { out.append(static_cast<std::size_t>(depth), '\t'); }
     bool escaped(std::string_view s);
-    void failAt(std::string what);
+    bool fail(std::string_view what) { return trail_.fail(what); }
 };
-
-void XMLWriter::failAt(std::string what) {
-    if (failed) return;
-    failed = true;
-    std::string path;
-    for (std::size_t i = 0; i < keys_.size(); ++i)
-        path = keys_[i] ? plist::joinKeyPath(path, *keys_[i]) : plist::joinKeyPath(path, indices_[i]);
-    error = plist::invalidForWriting(kFormat, path, what);
-}
 
 bool XMLWriter::escaped(std::string_view s) {
     const char* p = s.data();
@@ -351,8 +340,7 @@ bool XMLWriter::escaped(std::string_view s) {
             bool ok = true;
             plist::nextUTF8(s, i, &ok);
             if (!ok) {
-                failAt("a string is not valid UTF-8");
-                return false;
+                return fail("a string is not valid UTF-8");
             }
             p = s.data() + i;
             continue;
@@ -366,8 +354,7 @@ bool XMLWriter::escaped(std::string_view s) {
         case '\t':
         case '\n': out += static_cast<char>(c); break;
         default:
-            failAt("a string holds a control character that XML cannot represent");
-            return false;
+            return fail("a string holds a control character that XML cannot represent");
         }
         run = ++p;
     }
@@ -376,13 +363,10 @@ bool XMLWriter::escaped(std::string_view s) {
 }
 
 bool XMLWriter::write(const Value& v, int depth) {
-    if (depth > plist::kMaxDepth) {
-        failAt("containers nest too deeply");
-        return false;
-    }
+    if (depth > plist::kMaxDepth) return fail("containers nest too deeply");
     indent(depth);
     switch (v.type()) {
-    case ValueType::Null: failAt("null has no property list form"); return false;
+    case ValueType::Null: return fail("null has no property list form");
     case ValueType::Boolean: out += v.boolValue() ? "<true/>\n" : "<false/>\n"; return true;
     case ValueType::Integer:
         out += "<integer>";
@@ -431,14 +415,12 @@ bool XMLWriter::write(const Value& v, int depth) {
             return true;
         }
         out += "<array>\n";
-        keys_.push_back(nullptr);
-        indices_.push_back(0);
+        trail_.enter();
         for (std::size_t i = 0; i < a.size(); ++i) {
-            indices_.back() = i;
+            trail_.atIndex(i);
             if (!write(a[i], depth + 1)) return false;
         }
-        keys_.pop_back();
-        indices_.pop_back();
+        trail_.leave();
         indent(depth);
         out += "</array>\n";
         return true;
@@ -450,18 +432,16 @@ bool XMLWriter::write(const Value& v, int depth) {
             return true;
         }
         out += "<dict>\n";
-        keys_.push_back(nullptr);
-        indices_.push_back(0);
+        trail_.enter();
         for (const auto& [k, e] : d) {
-            keys_.back() = &k;
+            trail_.atKey(k);
             indent(depth + 1);
             out += "<key>";
             if (!escaped(k)) return false;
             out += "</key>\n";
             if (!write(e, depth + 1)) return false;
         }
-        keys_.pop_back();
-        indices_.pop_back();
+        trail_.leave();
         indent(depth);
         out += "</dict>\n";
         return true;
@@ -484,7 +464,7 @@ Result<std::string> writeXMLPropertyList(const Value& v) {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
         "<plist version=\"1.0\">\n";
-    if (!w.write(v, 0)) return w.error;
+    if (!w.write(v, 0)) return w.error();
     w.out += "</plist>\n";
     return std::move(w.out);
 }

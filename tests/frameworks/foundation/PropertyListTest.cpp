@@ -300,6 +300,19 @@ TEST(PropertyListText, WritesScalarsAsStrings) {
     EXPECT_EQ(*back, array({"42", "-1.5", "1", "0", "2001-01-01 00:00:00 +0000"}));
 }
 
+TEST(PropertyListText, RefusesNullAndBadKeysWithTheirKeyPath) {
+    // The first failure is the one reported, at the path of the value that failed.
+    auto null = writeOpenStepPropertyList(dict({{"outer", array({1, dict({{"inner", Value()}, {"z", Value()}})})}}));
+    ASSERT_FALSE(null.ok());
+    EXPECT_TRUE(null.error().is(PlatformErrorDomain, PropertyListWriteInvalidError));
+    EXPECT_NE(null.error().localizedDescription.find("outer[1].inner"), std::string::npos)
+        << null.error().localizedDescription;
+
+    auto key = writeOpenStepPropertyList(dict({{"list", array({dict({{"bad \xC3\x28", "v"}})})}}));
+    ASSERT_FALSE(key.ok());
+    EXPECT_NE(key.error().localizedDescription.find("UTF-8"), std::string::npos) << key.error().localizedDescription;
+}
+
 TEST(PropertyListDetection, ByContent) {
     struct Case {
         const char* bytes;
