@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-DravelAppDelegate* gShared = nullptr;
 std::function<bool(const std::string&)> gShapeLoader;
 std::function<std::vector<ZDTextTagItem>()> gTagProvider;
 
@@ -58,15 +57,16 @@ void DravelAppDelegate::registerBundleDefaults() {
 }
 
 void DravelAppDelegate::commonInit() {
-    if (!gShared) gShared = this;
     registerUnitsDefault(*defaults_, systemMeasurementUnits());
 }
 
-DravelAppDelegate::~DravelAppDelegate() {
-    if (gShared == this) gShared = nullptr;
+DravelAppDelegate::~DravelAppDelegate() = default;
+
+DravelAppDelegate* DravelAppDelegate::sharedController() {
+    return dynamic_cast<DravelAppDelegate*>(ZUIController::sharedController());
 }
 
-DravelAppDelegate* DravelAppDelegate::sharedController() { return gShared; }
+unsigned DravelAppDelegate::exceptionHandlingMask() const { return ZUIController::exceptionHandlingMask() | 256; }
 
 // ---- units ----------------------------------------------------------------------------
 
@@ -93,14 +93,16 @@ std::string DravelAppDelegate::systemMeasurementUnits() {
 
 // ---- launch ---------------------------------------------------------------------------
 
-void DravelAppDelegate::applicationWillFinishLaunching(kit::Application&) {
+void DravelAppDelegate::applicationWillFinishLaunching(kit::Application& app) {
     isFinishingLaunch_ = true;
     if (!insertTagSubmenu_) insertTagSubmenu_ = std::make_shared<kit::Menu>("Insert");
     setupInsertMenu(*insertTagSubmenu_, gTagProvider ? gTagProvider() : std::vector<ZDTextTagItem>{});
     loadAllShapes();
+    ZUIController::applicationWillFinishLaunching(app);
 }
 
-void DravelAppDelegate::applicationDidFinishLaunching(kit::Application&) {
+void DravelAppDelegate::applicationDidFinishLaunching(kit::Application& app) {
+    ZUIController::applicationDidFinishLaunching(app);
     isFinishingLaunch_ = false;
     // Installation and migration failures are logged and never stop the launch.
     installer_->restoreAllSampleDocumentsValidatingInstalledVersion(true);
@@ -121,9 +123,10 @@ bool DravelAppDelegate::applicationShouldHandleReopen(kit::Application&, bool ha
 void DravelAppDelegate::applicationDidBecomeActive(kit::Application&) {}
 void DravelAppDelegate::applicationDidResignActive(kit::Application&) {}
 
-void DravelAppDelegate::applicationWillTerminate(kit::Application&) {
+void DravelAppDelegate::applicationWillTerminate(kit::Application& app) {
     clearGraphicsPasteboards();
     closeDocumentWindows();
+    ZUIController::applicationWillTerminate(app);
 }
 
 void DravelAppDelegate::applicationOpenURLs(kit::Application&, const std::vector<std::string>& urls) {

@@ -18,6 +18,7 @@
 
 #include "foundation/Error.h"
 #include "foundation/Value.h"
+#include "ZorvUI/ZUIController.h"
 #include "kit/Application.h"
 #include "kit/Responder.h"
 
@@ -51,7 +52,7 @@ struct ZDTextTagItem {
     double tagOrder = 0;
 };
 
-class DravelAppDelegate : public kit::ApplicationDelegate, public kit::Responder {
+class DravelAppDelegate : public ZUIController {
 public:
     // The controller over the standard user defaults and folders.
     DravelAppDelegate();
@@ -64,6 +65,8 @@ public:
 
     // The first controller made in the process (the shared instance).
     static DravelAppDelegate* sharedController();
+    // The base's mask with the logging of other exceptions (256) added.
+    unsigned exceptionHandlingMask() const override;
 
     // Registers the units default when the system's setting is exactly
     // "Inches" or "Centimeters"; anything else registers nothing.
@@ -197,7 +200,6 @@ protected:
     virtual bool hasTopmostDocument() const;
     virtual void newDocumentFromTemplate(const std::string& templatePath);
     virtual void newResourceBrowser();
-    virtual void checkMessageOfTheDay() {}
     // Graphics on the general and drag pasteboards are cleared at quit.
     virtual void clearGraphicsPasteboards() {}
     // Tells the document windows that they close (at quit).

@@ -38,7 +38,10 @@ protected:
     bool hasTopmostDocument() const override { return topmost; }
     void newDocumentFromTemplate(const std::string& t) override { newDocuments.push_back(t); }
     void newResourceBrowser() override { ++resourceBrowsers; }
-    void checkMessageOfTheDay() override { ++messageOfTheDayChecks; }
+    bool checkMessageOfTheDay() override {
+        ++messageOfTheDayChecks;
+        return false;
+    }
     void clearGraphicsPasteboards() override { ++pasteboardClears; }
     void closeDocumentWindows() override { ++windowsClosed; }
 };
@@ -97,7 +100,8 @@ TEST_F(AppDelegateTest, LaunchInstallsResourcesAndOpensAnUntitledDocumentFromThe
     EXPECT_EQ(readFile(stencils() / "Basic.dvstencil"), "basic");
     EXPECT_EQ(readFile(templates() / "UX and UI/Blank.dvtemplate"), "blank");
     ASSERT_EQ(delegate->newDocuments.size(), 1u);
-    EXPECT_EQ(delegate->messageOfTheDayChecks, 1);
+    // The restore asks for the message of the day besides the base's own launch step.
+    EXPECT_EQ(delegate->messageOfTheDayChecks, 2);
     EXPECT_FALSE(delegate->applicationShouldOpenUntitledFile(app));
 }
 
@@ -109,7 +113,8 @@ TEST_F(AppDelegateTest, LaunchToOpenDocumentsOpensNoUntitledDocumentAndSkipsTheM
     delegate->applicationDidFinishLaunching(app);
     EXPECT_TRUE(delegate->newDocuments.empty());
     EXPECT_EQ(delegate->resourceBrowsers, 0);
-    EXPECT_EQ(delegate->messageOfTheDayChecks, 0);
+    // Only the base's launch step asks; the restore does not.
+    EXPECT_EQ(delegate->messageOfTheDayChecks, 1);
 }
 
 TEST_F(AppDelegateTest, UntitledDocumentRule) {
@@ -166,6 +171,13 @@ TEST_F(AppDelegateTest, ReopenAppliesTheRuleOnlyWithoutVisibleWindows) {
     EXPECT_TRUE(delegate->newDocuments.empty());
     EXPECT_TRUE(delegate->applicationShouldHandleReopen(app, false));
     EXPECT_EQ(delegate->newDocuments.size(), 1u);
+}
+
+TEST_F(AppDelegateTest, OneSharedControllerAndTheExceptionMask) {
+    EXPECT_EQ(DravelAppDelegate::sharedController(), delegate.get());
+    DravelAppDelegate second(defaults, bundle, templates().string(), stencils().string(), "");
+    EXPECT_EQ(DravelAppDelegate::sharedController(), delegate.get());
+    EXPECT_EQ(delegate->exceptionHandlingMask(), ZUIController().exceptionHandlingMask() | 256);
 }
 
 TEST_F(AppDelegateTest, QuitClearsGraphicsPasteboardsAndClosesWindows) {
