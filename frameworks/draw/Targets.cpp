@@ -99,6 +99,38 @@ struct Sink {
     }
 };
 
+// What the PDF, PostScript and SVG targets share: a cairo stream surface
+// writing into a sink, the context of the open page, and the outcome of
+// finishing, which later calls answer again.
+struct StreamedDocument {
+    Sink sink;
+    cairo_surface_t* surface = nullptr;
+    std::unique_ptr<Context> context;
+    bool finished = false;
+    fnd::Status finishStatus;
+
+    StreamedDocument() = default;
+    StreamedDocument(const StreamedDocument&) = delete;
+    StreamedDocument& operator=(const StreamedDocument&) = delete;
+    ~StreamedDocument() {
+        context.reset();
+        if (surface) {
+            if (!finished) cairo_surface_finish(surface);
+            cairo_surface_destroy(surface);
+        }
+    }
+
+    // The surface writes its last bytes into the sink.
+    void finishSurface() {
+        cairo_surface_finish(surface);
+        finished = true;
+    }
+    fnd::Status closeSink() {
+        finishStatus = sink.close(cairo_surface_status(surface));
+        return finishStatus;
+    }
+};
+
 std::string isoDate(std::chrono::system_clock::time_point t) {
     const std::time_t tt = std::chrono::system_clock::to_time_t(t);
     std::tm tm{};
@@ -234,7 +266,7 @@ fnd::Result<Image::Ptr> BitmapTarget::makeImage() const {
 
 // ---- PDF ------------------------------------------------------------------------------
 
-struct PDFTarget::Impl {
+struct PDFTarget::Impl : StreamedDocument {
     struct OutlineEntry {
         int parent = 0;
         std::string title;
@@ -244,22 +276,9 @@ struct PDFTarget::Impl {
         bool open = true;
     };
 
-    Sink sink;
-    cairo_surface_t* surface = nullptr;
-    std::unique_ptr<Context> context;
     bool flipped = false;
-    bool finished = false;
-    fnd::Status finishStatus;
     std::vector<Size> pageSizes;
     std::vector<OutlineEntry> outline;
-
-    ~Impl() {
-        context.reset();
-        if (surface) {
-            if (!finished) cairo_surface_finish(surface);
-            cairo_surface_destroy(surface);
-        }
-    }
 };
 
 PDFTarget::PDFTarget(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -361,34 +380,19 @@ fnd::Status PDFTarget::finish() {
                                                         e.title.c_str(), link.c_str(),
                                                         static_cast<cairo_pdf_outline_flags_t>(flags));
     }
-    cairo_surface_finish(impl_->surface);
-    impl_->finished = true;
-    impl_->finishStatus = impl_->sink.close(cairo_surface_status(impl_->surface));
-    return impl_->finishStatus;
+    impl_->finishSurface();
+    return impl_->closeSink();
 }
 
 const fnd::Bytes& PDFTarget::data() const { return impl_->sink.bytes; }
 
 // ---- PostScript and EPS ------------------------------------------------------------------
 
-struct PostScriptTarget::Impl {
-    Sink sink;
-    cairo_surface_t* surface = nullptr;
-    std::unique_ptr<Context> context;
+struct PostScriptTarget::Impl : StreamedDocument {
     bool eps = false;
     bool flipped = false;
-    bool finished = false;
-    fnd::Status finishStatus;
     int pages = 0;
     Size epsSize;
-
-    ~Impl() {
-        context.reset();
-        if (surface) {
-            if (!finished) cairo_surface_finish(surface);
-            cairo_surface_destroy(surface);
-        }
-    }
 };
 
 PostScriptTarget::PostScriptTarget(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -446,32 +450,17 @@ fnd::Status PostScriptTarget::finish() {
         impl_->context.reset();
         cairo_surface_show_page(impl_->surface);
     }
-    cairo_surface_finish(impl_->surface);
-    impl_->finished = true;
+    impl_->finishSurface();
     if (impl_->eps && impl_->pages > 0) setBoundingBoxToPage(impl_->sink.bytes, impl_->epsSize);
-    impl_->finishStatus = impl_->sink.close(cairo_surface_status(impl_->surface));
-    return impl_->finishStatus;
+    return impl_->closeSink();
 }
 
 const fnd::Bytes& PostScriptTarget::data() const { return impl_->sink.bytes; }
 
 // ---- SVG ----------------------------------------------------------------------------------
 
-struct SVGTarget::Impl {
-    Sink sink;
-    cairo_surface_t* surface = nullptr;
-    std::unique_ptr<Context> context;
+struct SVGTarget::Impl : StreamedDocument {
     Size size;
-    bool finished = false;
-    fnd::Status finishStatus;
-
-    ~Impl() {
-        context.reset();
-        if (surface) {
-            if (!finished) cairo_surface_finish(surface);
-            cairo_surface_destroy(surface);
-        }
-    }
 };
 
 SVGTarget::SVGTarget(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -505,10 +494,8 @@ Size SVGTarget::size() const { return impl_->size; }
 fnd::Status SVGTarget::finish() {
     if (impl_->finished) return impl_->finishStatus;
     impl_->context.reset();
-    cairo_surface_finish(impl_->surface);
-    impl_->finished = true;
-    impl_->finishStatus = impl_->sink.close(cairo_surface_status(impl_->surface));
-    return impl_->finishStatus;
+    impl_->finishSurface();
+    return impl_->closeSink();
 }
 
 const fnd::Bytes& SVGTarget::data() const { return impl_->sink.bytes; }
