@@ -348,8 +348,10 @@ public:
     virtual void endTrackingKnob();
     virtual void endTrackingKnobWithUndoManager(fnd::UndoManager* undoManager);
     bool isTrackingKnob() const { return trackingKnob_.has_value(); }
-    // Remembers the geometry before a manipulation of several graphics.
+    // Remembers the geometry before a manipulation of several graphics, and
+    // records one undo step back to it (when it changed) at the end.
     virtual void saveGeometricBoundsStateForImpendingManipulation();
+    void finishGeometricManipulationWithUndoManager(fnd::UndoManager* undoManager);
     // One step of a resize by a knob (no undo for the bounds; the flips are
     // recorded with undoManager). The knob of the state follows flips.
     virtual void updateGraphicByTrackingKnob(ZDKnobTrackingState& state, draw::Point point, fnd::UndoManager* undoManager);

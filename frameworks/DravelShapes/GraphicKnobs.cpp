@@ -77,6 +77,15 @@ void Graphic::endTrackingKnobWithUndoManager(fnd::UndoManager* undoManager) {
 
 void Graphic::saveGeometricBoundsStateForImpendingManipulation() { savedGeometry_ = saveGeometry(); }
 
+void Graphic::finishGeometricManipulationWithUndoManager(fnd::UndoManager* undoManager) {
+    if (!savedGeometry_) return;
+    SavedGeometry before = *savedGeometry_;
+    savedGeometry_.reset();
+    SavedGeometry after = saveGeometry();
+    if (!undoManager || (after.bounds == before.bounds && after.extra == before.extra)) return;
+    registerUndo(undoManager, [before, undoManager](Graphic& g) { g.restoreGeometry(before, undoManager); });
+}
+
 // ---- the resize step ---------------------------------------------------------------------
 
 namespace {

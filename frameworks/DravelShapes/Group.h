@@ -48,7 +48,7 @@ public:
     // The bounds of a list of graphics (union of their frames).
     static draw::Rect computeBoundsWithGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
     // Recomputes the group's bounds from the members (after a member changed).
-    void recomputeBounds();
+    virtual void recomputeBounds();
     bool drawMerged() const { return drawMerged_; }
 
     // GraphicOwner

@@ -1,9 +1,102 @@
 #include "DravelShapes/Subgraph.h"
 #include "DravelShapes/TableGroup.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/PropertyListContext.h"
+#include "foundation/UndoManager.h"
+
+// ---- Subgraph ---------------------------------------------------------------------------
+
+void Subgraph::setMargin(double m, fnd::UndoManager* undoManager) {
+    if (!std::isfinite(m) || m < 0 || m == margin_) return;
+    double old = margin_;
+    registerUndo(undoManager, [old, undoManager](Graphic& g) { static_cast<Subgraph&>(g).setMargin(old, undoManager); });
+    margin_ = m;
+    if (!collapsed_) fitBackgroundWithUndoManager(undoManager);
+}
+
+void Subgraph::setBackgroundGraphic(std::shared_ptr<Graphic> background, fnd::UndoManager* undoManager) {
+    if (!background) return;
+    auto list = graphics_;
+    std::erase(list, background);
+    list.push_back(std::move(background));
+    setGraphics(std::move(list), undoManager);
+    if (!collapsed_) fitBackgroundWithUndoManager(undoManager);
+}
+
+void Subgraph::fitBackgroundWithUndoManager(fnd::UndoManager* undoManager) {
+    if (graphics_.size() < 2) return;
+    std::vector<std::shared_ptr<Graphic>> others(graphics_.begin(), graphics_.end() - 1);
+    draw::Rect r = draw::insetRect(computeBoundsWithGraphics(others), -margin_, -margin_);
+    backgroundGraphic()->setBounds(r, undoManager);
+}
+
+void Subgraph::setCollapsed(bool on, fnd::UndoManager* undoManager) {
+    if (on == collapsed_) return;
+    registerUndo(undoManager, [on, undoManager](Graphic& g) { static_cast<Subgraph&>(g).setCollapsed(!on, undoManager); });
+    willChange();
+    collapsed_ = on;
+    didChange(GraphicChangeGeometry | GraphicChangeContent);
+}
+
+void Subgraph::collapseWithUndoManager(fnd::UndoManager* undoManager) {
+    Graphic* bg = backgroundGraphic();
+    if (collapsed_ || !bg) return;
+    willChange();
+    draw::Point c = bg->center();
+    setCollapsed(true, undoManager);
+    bg->setCenter(c, collapsedSize_, undoManager);
+    recomputeBounds();
+    didChange(GraphicChangeGeometry);
+    resetConnectionsWithUndoManager(undoManager);
+}
+
+void Subgraph::expandWithUndoManager(fnd::UndoManager* undoManager) {
+    if (!collapsed_ || !backgroundGraphic()) return;
+    willChange();
+    setCollapsed(false, undoManager);
+    if (graphics_.size() >= 2) {
+        // The members come back where the collapsed background now stands.
+        std::vector<std::shared_ptr<Graphic>> others(graphics_.begin(), graphics_.end() - 1);
+        draw::Rect inner = computeBoundsWithGraphics(others);
+        draw::Point c = backgroundGraphic()->center();
+        double dx = c.x - inner.midX(), dy = c.y - inner.midY();
+        for (auto& g : others) g->moveBy(dx, dy, undoManager);
+        fitBackgroundWithUndoManager(undoManager);
+    }
+    recomputeBounds();
+    didChange(GraphicChangeGeometry);
+    resetConnectionsWithUndoManager(undoManager);
+}
+
+void Subgraph::recomputeBounds() {
+    if (collapsed_ && backgroundGraphic()) {
+        bounds_ = backgroundGraphic()->frame();
+        rotation_ = 0;
+        return;
+    }
+    Group::recomputeBounds();
+}
+
+bool Subgraph::isHitByPoint(draw::Point p, double padding, bool clickThrough) const {
+    if (collapsed_) return backgroundGraphic() && backgroundGraphic()->isHitByPoint(p, padding, clickThrough);
+    return Group::isHitByPoint(p, padding, clickThrough);
+}
+
+Graphic* Subgraph::hitGraphic(draw::Point p, double padding, bool clickThrough) {
+    if (collapsed_) return isHitByPoint(p, padding, clickThrough) ? backgroundGraphic() : nullptr;
+    return Group::hitGraphic(p, padding, clickThrough);
+}
+
+void Subgraph::drawWithViewSettingsAndNoShadow(draw::Context& cx, const ZDDrawingViewProperties& properties) const {
+    if (!collapsed_) return Group::drawWithViewSettingsAndNoShadow(cx, properties);
+    if (Graphic* bg = backgroundGraphic()) bg->drawWithViewSettings(cx, properties);
+    if (properties.drawSelection && properties.graphicIsSelected(*this)) drawSelection(cx, properties);
+}
 
 fnd::Value Subgraph::propertyListRepresentation(PropertyListExportContext* context) const {
     fnd::Value v = Group::propertyListRepresentation(context);
@@ -20,10 +113,182 @@ void Subgraph::loadPropertyListRepresentation(const fnd::Value& plist, PropertyL
     margin_ = std::isfinite(m) && m >= 0 ? m : 10;
 }
 
+// ---- TableGroup -------------------------------------------------------------------------
+
+std::shared_ptr<TableGroup> TableGroup::tableWithGraphics(std::vector<std::shared_ptr<Graphic>> graphics,
+                                                          const draw::Rect& bounds, int rows,
+                                                          const std::vector<double>& rowHeights, int columns,
+                                                          const std::vector<double>& columnWidths) {
+    if (rows <= 0 || columns <= 0 || graphics.size() != static_cast<std::size_t>(rows * columns)) return nullptr;
+    for (const auto& g : graphics)
+        if (!g) return nullptr;
+    double y = bounds.y();
+    for (int r = 0; r < rows; ++r) {
+        double h = static_cast<std::size_t>(r) < rowHeights.size() ? rowHeights[static_cast<std::size_t>(r)] : bounds.height() / rows;
+        double x = bounds.x();
+        for (int c = 0; c < columns; ++c) {
+            double w = static_cast<std::size_t>(c) < columnWidths.size() ? columnWidths[static_cast<std::size_t>(c)]
+                                                                          : bounds.width() / columns;
+            graphics[static_cast<std::size_t>(r * columns + c)]->setBounds({x, y, w, h}, nullptr);
+            x += w;
+        }
+        y += h;
+    }
+    auto t = std::make_shared<TableGroup>();
+    t->adoptGraphics(std::move(graphics));
+    t->rows_ = rows;
+    t->columns_ = columns;
+    return t;
+}
+
 Graphic* TableGroup::graphicAtRow(int row, int column) const {
     if (row < 0 || column < 0 || row >= rows_ || column >= columns_) return nullptr;
     std::size_t i = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(column);
     return i < graphics_.size() ? graphics_[i].get() : nullptr;
+}
+
+bool TableGroup::rowAndColumnOfGraphic(const Graphic* graphic, int& row, int& column) const {
+    for (std::size_t i = 0; i < graphics_.size() && columns_ > 0; ++i) {
+        if (graphics_[i].get() != graphic) continue;
+        row = static_cast<int>(i) / columns_;
+        column = static_cast<int>(i) % columns_;
+        return row < rows_;
+    }
+    return false;
+}
+
+std::vector<double> TableGroup::columnWidths() const {
+    std::vector<double> out(static_cast<std::size_t>(std::max(columns_, 0)), 0.0);
+    for (int r = 0; r < rows_; ++r)
+        for (int c = 0; c < columns_; ++c)
+            if (Graphic* g = graphicAtRow(r, c)) out[static_cast<std::size_t>(c)] = std::fmax(out[static_cast<std::size_t>(c)], g->frame().width());
+    return out;
+}
+
+std::vector<double> TableGroup::rowHeights() const {
+    std::vector<double> out(static_cast<std::size_t>(std::max(rows_, 0)), 0.0);
+    for (int r = 0; r < rows_; ++r)
+        for (int c = 0; c < columns_; ++c)
+            if (Graphic* g = graphicAtRow(r, c)) out[static_cast<std::size_t>(r)] = std::fmax(out[static_cast<std::size_t>(r)], g->frame().height());
+    return out;
+}
+
+draw::Rect TableGroup::tableBoundsOfGraphic(const Graphic* graphic) const {
+    int row = 0, column = 0;
+    if (!rowAndColumnOfGraphic(graphic, row, column)) return {};
+    auto widths = columnWidths();
+    auto heights = rowHeights();
+    double x = bounds_.x(), y = bounds_.y();
+    for (int c = 0; c < column; ++c) x += widths[static_cast<std::size_t>(c)];
+    for (int r = 0; r < row; ++r) y += heights[static_cast<std::size_t>(r)];
+    return {x, y, widths[static_cast<std::size_t>(column)], heights[static_cast<std::size_t>(row)]};
+}
+
+void TableGroup::setCells(std::vector<std::shared_ptr<Graphic>> cells, int rows, int columns, fnd::UndoManager* undoManager) {
+    int oldRows = rows_, oldColumns = columns_;
+    auto oldCells = graphics_;
+    registerUndo(recorded(undoManager), [oldCells, oldRows, oldColumns, undoManager](Graphic& g) {
+        static_cast<TableGroup&>(g).setCells(oldCells, oldRows, oldColumns, undoManager);
+    });
+    willChange();
+    ++memberChangeDepth_;
+    adoptGraphics(std::move(cells));
+    rows_ = rows;
+    columns_ = columns;
+    --memberChangeDepth_;
+    didChange(GraphicChangeGeometry | GraphicChangeContent);
+}
+
+void TableGroup::_fixupAllCells(fnd::UndoManager* undoManager) {
+    if (rows_ <= 0 || columns_ <= 0) return;
+    auto widths = columnWidths();
+    auto heights = rowHeights();
+    double y0 = bounds_.y(), x0 = bounds_.x();
+    willChange();
+    ++memberChangeDepth_;
+    double y = y0;
+    for (int r = 0; r < rows_; ++r) {
+        double x = x0;
+        for (int c = 0; c < columns_; ++c) {
+            if (Graphic* g = graphicAtRow(r, c))
+                g->setBounds({x, y, widths[static_cast<std::size_t>(c)], heights[static_cast<std::size_t>(r)]}, recorded(undoManager));
+            x += widths[static_cast<std::size_t>(c)];
+        }
+        y += heights[static_cast<std::size_t>(r)];
+    }
+    --memberChangeDepth_;
+    recomputeBounds();
+    didChange(GraphicChangeGeometry);
+}
+
+void TableGroup::duplicateRow(int row, fnd::UndoManager* undoManager) {
+    if (row < 0 || row >= rows_) return;
+    auto cells = graphics_;
+    std::vector<std::shared_ptr<Graphic>> copies;
+    for (int c = 0; c < columns_; ++c) copies.push_back(graphicAtRow(row, c)->copy());
+    cells.insert(cells.begin() + static_cast<long>((row + 1) * columns_), copies.begin(), copies.end());
+    setCells(std::move(cells), rows_ + 1, columns_, undoManager);
+    _fixupAllCells(undoManager);
+}
+
+void TableGroup::duplicateColumn(int column, fnd::UndoManager* undoManager) {
+    if (column < 0 || column >= columns_) return;
+    std::vector<std::shared_ptr<Graphic>> cells;
+    for (int r = 0; r < rows_; ++r)
+        for (int c = 0; c < columns_; ++c) {
+            cells.push_back(graphics_[static_cast<std::size_t>(r * columns_ + c)]);
+            if (c == column) cells.push_back(graphicAtRow(r, c)->copy());
+        }
+    setCells(std::move(cells), rows_, columns_ + 1, undoManager);
+    _fixupAllCells(undoManager);
+}
+
+void TableGroup::removeRow(int row, fnd::UndoManager* undoManager) {
+    if (row < 0 || row >= rows_ || rows_ <= 1) return;
+    auto cells = graphics_;
+    cells.erase(cells.begin() + static_cast<long>(row * columns_), cells.begin() + static_cast<long>((row + 1) * columns_));
+    setCells(std::move(cells), rows_ - 1, columns_, undoManager);
+    _fixupAllCells(undoManager);
+}
+
+void TableGroup::removeColumn(int column, fnd::UndoManager* undoManager) {
+    if (column < 0 || column >= columns_ || columns_ <= 1) return;
+    std::vector<std::shared_ptr<Graphic>> cells;
+    for (int r = 0; r < rows_; ++r)
+        for (int c = 0; c < columns_; ++c)
+            if (c != column) cells.push_back(graphics_[static_cast<std::size_t>(r * columns_ + c)]);
+    setCells(std::move(cells), rows_, columns_ - 1, undoManager);
+    _fixupAllCells(undoManager);
+}
+
+bool TableGroup::_extendAxis(int axis, double extent, fnd::UndoManager* undoManager) {
+    if (rows_ <= 0 || columns_ <= 0 || !std::isfinite(extent)) return false;
+    bool changed = false;
+    for (int guard = 0; guard < 10000; ++guard) {
+        auto sizes = axis == 1 ? columnWidths() : rowHeights();
+        double far = axis == 1 ? bounds_.maxX() : bounds_.maxY();
+        double last = sizes.back();
+        if (last <= 0) break;
+        if (extent >= far + last / 2) {
+            axis == 1 ? duplicateColumn(columns_ - 1, undoManager) : duplicateRow(rows_ - 1, undoManager);
+        } else if (extent < far - last / 2 && sizes.size() > 1) {
+            axis == 1 ? removeColumn(columns_ - 1, undoManager) : removeRow(rows_ - 1, undoManager);
+        } else {
+            break;
+        }
+        changed = true;
+    }
+    return changed;
+}
+
+void TableGroup::updateGraphicByTrackingKnob(ZDKnobTrackingState& state, draw::Point point, fnd::UndoManager* undoManager) {
+    int k = state.knob();
+    if ((k == 6 || k == 4) && rotation_ == 0) {
+        _extendAxis(k == 6 ? 1 : 0, k == 6 ? point.x : point.y, undoManager);
+        resetConnectionsWithUndoManager(undoManager);
+        return;
+    }
+    Group::updateGraphicByTrackingKnob(state, point, undoManager);
 }
 
 fnd::Value TableGroup::propertyListRepresentation(PropertyListExportContext* context) const {

@@ -1,0 +1,229 @@
+// Knob resizes (aspect ratio, centring, flips) as one undo step, groups,
+// virtual groups, subgraphs, tables and batched moves.
+
+#include "DravelShapes/ZDModelManipulation.h"
+#include "ModelTestSupport.h"
+
+namespace {
+
+struct KnobScene : UndoFixture {
+    TestOwner owner;
+    std::shared_ptr<ShapedGraphic> s = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 100, 100, 50});
+    void SetUp() override { owner.add(s); }
+    // One drag of a knob to a point, bracketed as the tracking loop does.
+    int drag(int knob, draw::Point to, bool aspect, bool centre) {
+        s->beginTrackingKnob(ZDKnob::knobWithNumber(knob, ZDKnob::ResizeKnob));
+        ZDKnobTrackingState state;
+        state.setKnob(knob);
+        state.setOriginalSize(s->geometricBounds().size);
+        state.setCenterPoint(s->center());
+        state.setMaintainAspectRatio(aspect);
+        state.setShouldCenter(centre);
+        s->updateGraphicByTrackingKnob(state, to, &um);
+        s->endTrackingKnobWithUndoManager(&um);
+        endEvent();
+        return state.knob();
+    }
+};
+
+TEST_F(KnobScene, ResizeCasesAndEachIsOneUndoStep) {
+    struct Case {
+        const char* name;
+        int knob;
+        draw::Point to;
+        bool aspect, centre;
+        draw::Rect expect;
+        int knobAfter;
+        bool flippedH, flippedV;
+    } cases[] = {
+        {"corner", 5, {250, 200}, false, false, {100, 100, 150, 100}, 5, false, false},
+        {"edge keeps height", 6, {300, 500}, false, false, {100, 100, 200, 50}, 6, false, false},
+        {"aspect from a corner", 5, {400, 200}, true, false, {100, 100, 200, 100}, 5, false, false},
+        {"aspect from an edge", 6, {300, 0}, true, false, {100, 100, 200, 100}, 6, false, false},
+        {"centred", 6, {220, 0}, false, true, {80, 100, 140, 50}, 6, false, false},
+        {"past the left edge flips", 6, {60, 0}, false, false, {60, 100, 40, 50}, 2, true, false},
+        {"past the top edge flips", 4, {0, 80}, false, false, {100, 80, 100, 20}, 8, false, true},
+        {"minimum size", 6, {100, 0}, false, false, {100, 100, 1, 50}, 6, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t depth = um.undoStackDepth();
+        int k = drag(c.knob, c.to, c.aspect, c.centre);
+        EXPECT_TRUE(draw::nearlyEqual(s->geometricBounds(), c.expect, 1e-9))
+            << s->geometricBounds().x() << "," << s->geometricBounds().y() << " " << s->geometricBounds().width() << "x"
+            << s->geometricBounds().height();
+        EXPECT_EQ(k, c.knobAfter);
+        EXPECT_EQ(s->flippedHorizontally(), c.flippedH);
+        EXPECT_EQ(s->flippedVertically(), c.flippedV);
+        EXPECT_EQ(um.undoStackDepth(), depth + 1);
+        um.undo();
+        EXPECT_EQ(s->geometricBounds(), (draw::Rect{100, 100, 100, 50}));
+        EXPECT_FALSE(s->flippedHorizontally());
+        EXPECT_FALSE(s->flippedVertically());
+    }
+}
+
+TEST_F(KnobScene, ARotatedGraphicKeepsItsFixedEdgeOnScreen) {
+    s->setRotation(90, nullptr);
+    // Rotated a quarter turn, knob 6 (the right edge) points down on screen.
+    draw::Point fixedBefore = s->transform().transformPoint({100, 125});
+    drag(6, {150, 300}, false, false);
+    // The pointer 175 below the centre is 175 right of it in the shape's axes.
+    EXPECT_NEAR(s->geometricBounds().width(), 225, 1e-9);
+    draw::Point fixedAfter = s->transform().transformPoint({s->geometricBounds().minX(), s->geometricBounds().midY()});
+    EXPECT_NEAR(fixedAfter.x, fixedBefore.x, 1e-9);
+    EXPECT_NEAR(fixedAfter.y, fixedBefore.y, 1e-9);
+}
+
+TEST(Knobs, FlipKnobAndKnobUnderPoint) {
+    EXPECT_EQ(Graphic::flipKnob(1, true), 7);
+    EXPECT_EQ(Graphic::flipKnob(2, true), 6);
+    EXPECT_EQ(Graphic::flipKnob(4, true), 4);
+    EXPECT_EQ(Graphic::flipKnob(1, false), 3);
+    EXPECT_EQ(Graphic::flipKnob(8, false), 4);
+    EXPECT_EQ(Graphic::flipKnob(6, false), 6);
+    auto s = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 100, 50});
+    EXPECT_EQ(s->knobUnderPoint({101, 26}, 1, true), ZDKnob::knobWithNumber(6, ZDKnob::ResizeKnob));
+    EXPECT_FALSE(s->knobUnderPoint({101, 26}, 1, false).has_value());
+    EXPECT_FALSE(s->knobUnderPoint({50, 25}, 1, true).has_value());
+    auto line = LineGraphic::lineWithPoints({{0, 0}, {100, 0}});
+    EXPECT_EQ(line->knobUnderPoint({99, 1}, 1, false), ZDKnob::knobWithNumber(2, ZDKnob::PointKnob));
+}
+
+TEST_F(KnobScene, VirtualGroupResizesMembersAndRecordsNoUndo) {
+    auto t = ShapedGraphic::graphicWithShapeName("Rectangle", {300, 100, 100, 50});
+    owner.add(t);
+    auto group = std::make_shared<Group>();
+    group->setIsVirtual(true);
+    group->setGraphics({s, t}, &um);
+    EXPECT_EQ(s->owner(), &owner);  // members stay where they are
+    group->setBounds({100, 100, 600, 100}, &um);
+    group->moveBy(10, 0, &um);
+    group->setOnlyConnectToTheGroup(true, &um);
+    EXPECT_FALSE(um.canUndo());
+    EXPECT_EQ(s->geometricBounds(), (draw::Rect{110, 100, 200, 100}));
+    EXPECT_EQ(t->geometricBounds(), (draw::Rect{510, 100, 200, 100}));
+}
+
+TEST_F(KnobScene, GroupAndUngroupInAnOwnerGroup) {
+    auto t = ShapedGraphic::graphicWithShapeName("Rectangle", {300, 100, 100, 50});
+    auto outer = Group::groupWithGraphics({t});
+    owner.add(outer);
+    auto u = ShapedGraphic::graphicWithShapeName("Circle", {300, 300, 10, 10});
+    outer->setGraphics({t, u}, nullptr);
+    auto inner = Group::groupGraphics({t, u}, &um);
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(outer->graphics().size(), 1u);
+    EXPECT_EQ(inner->group(), outer.get());
+    EXPECT_EQ(outer->deepestHitGraphic({305, 305}), u.get());
+    EXPECT_EQ(outer->firstLevelHitGraphic({305, 305}), inner.get());
+    auto members = inner->ungroupWithUndoManager(&um);
+    EXPECT_EQ(members.size(), 2u);
+    EXPECT_EQ(outer->graphics().size(), 2u);
+    EXPECT_EQ(t->group(), outer.get());
+    endEvent();
+    um.undo();
+    EXPECT_EQ(outer->graphics().size(), 2u);
+    EXPECT_EQ(t->group(), outer.get());
+    EXPECT_EQ(outer->graphics()[0].get(), t.get());
+}
+
+TEST_F(KnobScene, SubgraphCollapsesAndExpandsWithUndo) {
+    auto bg = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
+    auto m1 = ShapedGraphic::graphicWithShapeName("Circle", {100, 100, 40, 40});
+    auto m2 = ShapedGraphic::graphicWithShapeName("Circle", {200, 100, 40, 40});
+    auto sub = std::make_shared<Subgraph>();
+    owner.add(sub);
+    sub->setGraphics({m1, m2}, nullptr);
+    sub->setBackgroundGraphic(bg, nullptr);
+    EXPECT_EQ(bg->geometricBounds(), (draw::Rect{90, 90, 160, 60}));
+    sub->collapseWithUndoManager(&um);
+    endEvent();
+    EXPECT_TRUE(sub->isCollapsed());
+    EXPECT_EQ(bg->geometricBounds(), (draw::Rect{134, 102, 72, 36}));
+    EXPECT_EQ(sub->geometricBounds(), bg->geometricBounds());
+    EXPECT_EQ(sub->hitGraphic({120, 120}, 0, false), nullptr);  // hidden member
+    sub->moveBy(100, 0, &um);
+    endEvent();
+    sub->expandWithUndoManager(&um);
+    endEvent();
+    EXPECT_FALSE(sub->isCollapsed());
+    EXPECT_EQ(m1->geometricBounds(), (draw::Rect{200, 100, 40, 40}));
+    EXPECT_EQ(bg->geometricBounds(), (draw::Rect{190, 90, 160, 60}));
+    um.undo();
+    EXPECT_TRUE(sub->isCollapsed());
+    um.undo();
+    um.undo();
+    EXPECT_FALSE(sub->isCollapsed());
+    EXPECT_EQ(bg->geometricBounds(), (draw::Rect{90, 90, 160, 60}));
+    EXPECT_EQ(m2->geometricBounds(), (draw::Rect{200, 100, 40, 40}));
+}
+
+TEST_F(KnobScene, TableGrowsByARowAndAColumnAndShrinksBack) {
+    std::vector<std::shared_ptr<Graphic>> cells;
+    for (int i = 0; i < 4; ++i) cells.push_back(ShapedGraphic::graphicWithShapeName("Rectangle", {}));
+    auto table = TableGroup::tableWithGraphics(cells, {0, 0, 100, 40}, 2, {20, 20}, 2, {60, 40});
+    ASSERT_TRUE(table);
+    EXPECT_FALSE(TableGroup::tableWithGraphics(cells, {0, 0, 10, 10}, 3, {}, 2, {}));
+    owner.add(table);
+    EXPECT_EQ(table->tableBoundsOfGraphic(table->graphicAtRow(1, 1)), (draw::Rect{60, 20, 40, 20}));
+    auto dragKnob = [&](int knob, draw::Point to) {
+        table->beginTrackingKnob(ZDKnob::knobWithNumber(knob, ZDKnob::ResizeKnob));
+        ZDKnobTrackingState state;
+        state.setKnob(knob);
+        table->updateGraphicByTrackingKnob(state, to, &um);
+        table->endTrackingKnobWithUndoManager(&um);
+        endEvent();
+    };
+    dragKnob(4, {50, 62});  // a row further down
+    EXPECT_EQ(table->rows(), 3);
+    dragKnob(6, {125, 30});  // half a column further right
+    EXPECT_EQ(table->columns(), 3);
+    EXPECT_EQ(table->geometricBounds(), (draw::Rect{0, 0, 140, 60}));
+    EXPECT_EQ(table->tableBoundsOfGraphic(table->graphicAtRow(2, 2)), (draw::Rect{100, 40, 40, 20}));
+    dragKnob(6, {90, 30});
+    dragKnob(4, {50, 35});
+    EXPECT_EQ(table->rows(), 2);
+    EXPECT_EQ(table->columns(), 2);
+    EXPECT_EQ(table->geometricBounds(), (draw::Rect{0, 0, 100, 40}));
+    // Each drag is one undo step.
+    um.undo();
+    um.undo();
+    EXPECT_EQ(table->rows(), 3);
+    EXPECT_EQ(table->columns(), 3);
+    um.undo();
+    EXPECT_EQ(table->columns(), 2);
+    table->duplicateColumn(0, nullptr);
+    EXPECT_EQ(table->columnWidths(), (std::vector<double>{60, 60, 40}));
+    table->removeRow(0, nullptr);
+    table->removeRow(0, nullptr);
+    table->removeRow(0, nullptr);  // the last row stays
+    EXPECT_EQ(table->rows(), 1);
+}
+
+TEST_F(KnobScene, EfficientMoveRecordsOneUndoStepWithTheLinesThatFollowed) {
+    auto t = ShapedGraphic::graphicWithShapeName("Rectangle", {400, 100, 100, 50});
+    owner.add(t);
+    auto line = LineGraphic::lineWithPoints({{150, 125}, {450, 125}});
+    owner.add(line);
+    line->setTail(s.get(), nullptr);
+    line->setHead(t.get(), nullptr);
+    auto before = line->points();
+    auto move = prepareToEfficientlyMoveBaseGraphics({s});
+    for (int i = 0; i < 10; ++i) s->moveBy(0, 10, nullptr);
+    finishEfficientMoveOfModifiableGraphics(*move, &um);
+    endEvent();
+    EXPECT_NE(line->points(), before);
+    EXPECT_EQ(um.undoStackDepth(), 1u);
+    um.undo();
+    EXPECT_EQ(s->geometricBounds(), (draw::Rect{100, 100, 100, 50}));
+    EXPECT_EQ(line->points(), before);
+    performMultiGraphicManipulationOnBaseGraphics({s.get(), t.get()}, [](Graphic& g, fnd::UndoManager* u) { g.moveBy(5, 0, u); }, &um);
+    endEvent();
+    EXPECT_EQ(t->geometricBounds().x(), 405);
+    um.undo();
+    EXPECT_EQ(t->geometricBounds().x(), 400);
+    EXPECT_EQ(s->geometricBounds().x(), 100);
+}
+
+}  // namespace
