@@ -1,14 +1,37 @@
 #include "DravelShapes/ZDImportFilter.h"
 
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ZDImportStatus.h"
+#include "DravelShapes/ZDModel.h"
+
 namespace {
 
-fnd::Error cannotImport(const std::string& path) {
+ZDImportFilter::DocumentFactory& documentFactory() {
+    static ZDImportFilter::DocumentFactory factory;
+    return factory;
+}
+
+ZDImportFilter::PanelPresenter& panelPresenter() {
+    static ZDImportFilter::PanelPresenter presenter;
+    return presenter;
+}
+
+std::string lastPathComponent(const std::string& path) {
     std::string name = path;
     if (auto slash = name.find_last_of('/'); slash != std::string::npos) name = name.substr(slash + 1);
-    return fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadUnknownError,
-                      "The file “" + name + "” couldn't be imported.",
-                      "This import filter cannot read files of this kind.");
+    return name;
 }
+
+fnd::Error importError(const std::string& path, std::string reason) {
+    return fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadUnknownError,
+                      "The file “" + lastPathComponent(path) + "” couldn't be imported.", std::move(reason));
+}
+
+// Ends the shared status however the import ends.
+struct StatusScope {
+    explicit StatusScope(const std::string& path) { ZDImportStatus::sharedStatus().beginOpeningFilename(path); }
+    ~StatusScope() { ZDImportStatus::sharedStatus().done(); }
+};
 
 }  // namespace
 
@@ -17,8 +40,72 @@ ZDImportFilter::~ZDImportFilter() = default;
 
 void ZDImportFilter::setFileType(std::string type) { fileType_ = std::move(type); }
 
-fnd::Status ZDImportFilter::readFromLocation(const std::string& path, GraphDocument*) { return cannotImport(path); }
+void ZDImportFilter::setDocumentFactory(DocumentFactory factory) { documentFactory() = std::move(factory); }
+void ZDImportFilter::setPanelPresenter(PanelPresenter presenter) { panelPresenter() = std::move(presenter); }
+
+fnd::Status ZDImportFilter::readFromLocation(const std::string& path, GraphDocument* document) {
+    fileToBeOpened_ = path;
+    document_ = document;
+    StatusScope status(path);
+    try {
+        return runSteps();
+    } catch (const std::exception& e) {
+        return errorFromException(e);
+    } catch (...) {
+        return importError(path, "The import filter failed unexpectedly.");
+    }
+}
+
+fnd::Status ZDImportFilter::runSteps() {
+    if (fnd::Status setup = setupForURL(fileToBeOpened_, settings_); !setup) return setup;
+    if (!settingsAreComplete()) {
+        if (!loadNib()) return importError(fileToBeOpened_, "The import needs settings that could not be asked for.");
+        haveOfferedPanel_ = true;
+        updateUI();
+        const PanelPresenter& present = panelPresenter();
+        if (!present)
+            return importError(fileToBeOpened_, "The import needs settings that could not be asked for.");
+        if (!present(*this)) return fnd::Error::userCancelled();
+    }
+    return readFromFileWithError();
+}
 
 fnd::Result<std::shared_ptr<GraphDocument>> ZDImportFilter::makeDocumentFromLocation(const std::string& path) {
-    return cannotImport(path);
+    const DocumentFactory& factory = documentFactory();
+    std::shared_ptr<GraphDocument> document = factory ? factory() : nullptr;
+    if (!document) return importError(path, "No document could be made for the imported file.");
+    if (fnd::Status read = readFromLocation(path, document.get()); !read) return read.error();
+    return document;
+}
+
+fnd::Status ZDImportFilter::setupForURL(const std::string&, const fnd::Value&) { return {}; }
+bool ZDImportFilter::settingsAreComplete() { return true; }
+bool ZDImportFilter::loadNib() { return false; }
+void ZDImportFilter::updateUI() {}
+
+fnd::Status ZDImportFilter::readFromFileWithError() {
+    return importError(fileToBeOpened_, "This import filter cannot read files of this kind.");
+}
+
+void ZDImportFilter::addLine(std::shared_ptr<Graphic> line) {
+    if (line) lines_.push_back(std::move(line));
+}
+
+void ZDImportFilter::addOther(std::shared_ptr<Graphic> graphic) {
+    if (graphic) others_.push_back(std::move(graphic));
+}
+
+void ZDImportFilter::addLinesAndOthersToModel() {
+    if (!model_) return;
+    // addGraphic puts each graphic at the front: the first collected ends up at the back.
+    for (const auto& g : others_) model_->addGraphic(g, nullptr);
+    for (const auto& g : lines_) model_->addGraphic(g, nullptr);
+    others_.clear();
+    lines_.clear();
+}
+
+fnd::Error ZDImportFilter::errorFromException(const std::exception& exception) const {
+    std::string what = exception.what();
+    return importError(fileToBeOpened_, what.empty() ? std::string("The import filter failed unexpectedly.")
+                                                     : "The import stopped: " + what);
 }

@@ -3,13 +3,30 @@
 // import plug-in, is registered by the file types its plug-in's description
 // lists, and is made fresh for each import. The application sends
 // setFileType() first, then one of the two entry operations.
+//
+// Both entries run the same steps, reporting to the shared ZDImportStatus
+// from beginOpeningFilename to done:
+//   1. setupForURL: check or pre-read the file; an error stops the import;
+//   2. settingsAreComplete: when it answers false the filter's panel is
+//      loaded (loadNib), filled (updateUI) and shown through the panel
+//      presenter the application installed; closing it without going on
+//      cancels the import;
+//   3. readFromFileWithError: the import itself.
+// An exception thrown by a step becomes an error (errorFromException); none
+// leaves the filter.
 
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/Result.h"
+#include "foundation/Value.h"
 
 class GraphDocument;
+class Graphic;
+class ZDModel;
 
 class ZDImportFilter {
 public:
@@ -22,12 +39,70 @@ public:
     virtual void setFileType(std::string type);
     const std::string& fileType() const { return fileType_; }
 
-    // Reads the file into an existing document. The base class reads nothing
-    // and fails.
+    // Reads the file into an existing document (not owned; may be null for a
+    // filter that only fills `model`). The base class's reading step reads
+    // nothing and fails.
     virtual fnd::Status readFromLocation(const std::string& path, GraphDocument* document);
-    // Makes a complete new document from the file. The base class fails.
+    // Makes a complete new document from the file: a document from the
+    // document factory, filled by readFromLocation. Fails without a factory.
     virtual fnd::Result<std::shared_ptr<GraphDocument>> makeDocumentFromLocation(const std::string& path);
 
+    // Makes the empty documents of makeDocumentFromLocation (installed by the
+    // document layer or the application).
+    using DocumentFactory = std::function<std::shared_ptr<GraphDocument>()>;
+    static void setDocumentFactory(DocumentFactory factory);
+    // Shows the filter's modal panel; answers whether the user chose to go on.
+    using PanelPresenter = std::function<bool(ZDImportFilter& filter)>;
+    static void setPanelPresenter(PanelPresenter presenter);
+
+    // ---- state of the import, for the steps --------------------------------------------------
+    // The file and type being imported (set when an entry operation starts).
+    const std::string& fileToBeOpened() const { return fileToBeOpened_; }
+    const std::string& typeToBeOpened() const { return fileType_; }
+    GraphDocument* document() const { return document_; }
+    // The canvas being filled.
+    const std::shared_ptr<ZDModel>& model() const { return model_; }
+    void setModel(std::shared_ptr<ZDModel> model) { model_ = std::move(model); }
+    // The import's options (a dictionary; from a script or the panel).
+    const fnd::Value& settings() const { return settings_; }
+    void setSettings(fnd::Value settings) { settings_ = std::move(settings); }
+    // What the import targets (a filter without panel chooses 1).
+    int targetChoice() const { return targetChoice_; }
+    void setTargetChoice(int choice) { targetChoice_ = choice; }
+    bool haveOfferedPanel() const { return haveOfferedPanel_; }
+
+    // ---- collecting graphics -------------------------------------------------------------------
+    void addLine(std::shared_ptr<Graphic> line);
+    void addOther(std::shared_ptr<Graphic> graphic);
+    const std::vector<std::shared_ptr<Graphic>>& allLines() const { return lines_; }
+    const std::vector<std::shared_ptr<Graphic>>& allOthers() const { return others_; }
+    // Adds the collected graphics to `model` (not undoable), in drawing order:
+    // the first collected at the back, the lines in front of the others. The
+    // lists are emptied. Nothing happens without a model.
+    void addLinesAndOthersToModel();
+
+    // An error describing an exception met while importing fileToBeOpened.
+    fnd::Error errorFromException(const std::exception& exception) const;
+
+protected:
+    // ---- the steps (subclasses call the base class first) ------------------------------------
+    virtual fnd::Status setupForURL(const std::string& path, const fnd::Value& settings);
+    // The base class answers true: the import runs without a panel.
+    virtual bool settingsAreComplete();
+    // Loads the filter's panel; the base class has none and answers false.
+    virtual bool loadNib();
+    virtual void updateUI();
+    virtual fnd::Status readFromFileWithError();
+
 private:
+    fnd::Status runSteps();
+
     std::string fileType_;
+    std::string fileToBeOpened_;
+    GraphDocument* document_ = nullptr;
+    std::shared_ptr<ZDModel> model_;
+    fnd::Value settings_;
+    int targetChoice_ = 0;
+    bool haveOfferedPanel_ = false;
+    std::vector<std::shared_ptr<Graphic>> lines_, others_;
 };
