@@ -19,6 +19,7 @@
 
 #include <any>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,7 @@ class ZDSelection;
 class ZDSplitView;
 class ZDWindowDocument;
 class ZFScheduledEvent;
+class TextArea;
 
 namespace kit {
 class MenuItem;
@@ -148,6 +150,9 @@ public:
     std::shared_ptr<ZDModel> duplicateWorksheet(ZDModel* source, bool atEnd);
     bool hasWorksheetsBeforeCurrentOne() const;
     bool hasWorksheetsAfterCurrentOne() const;
+    // The modifier keys the commands read (Shift: at the end, Option:
+    // duplicate) come from the current event; tests give them here.
+    static void setModifierFlagsForTesting(std::optional<unsigned> flags);
 
     // ---- layer commands
     void newLayer(kit::Object* sender);
@@ -287,4 +292,8 @@ private:
     bool wasShowingStatusBar_ = false, wasShowingSidebar_ = false, wasShowingInspectorSidebar_ = false,
          wasShowingToolbar_ = false, wasShowingRulers_ = false, wasInFullScreen_ = false;
     bool toolbarShown_ = true;
+    // The text the last find revealed and its match (byte offsets): the
+    // current text of the next find.
+    TextArea* foundText_ = nullptr;
+    std::size_t foundLocation_ = 0, foundLength_ = 0;
 };

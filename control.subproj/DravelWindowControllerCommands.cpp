@@ -1,6 +1,7 @@
 // Canvas and layer commands of the document window, and their targets.
 #include <algorithm>
 #include <any>
+#include <optional>
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDLayer.h"
@@ -23,7 +24,13 @@
 
 namespace {
 
+std::optional<unsigned>& modifierOverride() {
+    static std::optional<unsigned> flags;
+    return flags;
+}
+
 unsigned currentModifiers() {
+    if (modifierOverride()) return *modifierOverride();
     const kit::Event* e = kit::Application::shared().currentEvent();
     return e ? e->modifierFlags : 0;
 }
@@ -50,6 +57,8 @@ long indexIn(const std::vector<std::shared_ptr<ZDModel>>& list, const ZDModel* m
 void beep() { kit::Application::shared().beep(); }
 
 }  // namespace
+
+void DravelWindowController::setModifierFlagsForTesting(std::optional<unsigned> flags) { modifierOverride() = flags; }
 
 void DravelWindowController::setActionName(ZDModel* canvas, std::string_view english) {
     fnd::UndoManager* um = canvas && canvas->undoManager() ? canvas->undoManager() : undoManager();

@@ -18,6 +18,7 @@
 #include "control.subproj/DravelWindowControllerImpl.h"
 #include "control.subproj/GraphicViewController.h"
 #include "control.subproj/ZDStringFormat.h"
+#include "control.subproj/ZDWindowDocument.h"
 #include "draw/AttributedString.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
@@ -58,8 +59,8 @@ void DravelWindowController::cancelUpdateInspectorSidebar() {
 
 void DravelWindowController::performUpdateInspectorSidebar() {
     coalescedInspectorUpdateEvent_.reset();
-    ++inspectorUpdates_;
     if (!document() || !viewModel_) return;
+    ++inspectorUpdates_;
     auto* ivc = inspectorViewController();
     if (!ivc || !isShowingInspectorSidebar()) return;
     if (auto* tabbed = ivc->loadedTabbedInspector()) {
@@ -335,76 +336,132 @@ void DravelWindowController::changeSearchParameters(kit::Object* sender) {
 
 namespace {
 
-// The graphics a find walks: the current canvas first, then the canvases after
-// it, then those before it, each front to back through the members of groups.
-std::vector<Graphic*> findWalk(const std::vector<std::shared_ptr<ZDModel>>& models, ZDModel* current) {
-    std::vector<Graphic*> out;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < models.size(); ++i)
-        if (models[i].get() == current) start = i;
-    for (std::size_t k = 0; k < models.size(); ++k) {
-        auto all = models[(start + k) % models.size()]->allGraphics();
-        out.insert(out.end(), all.begin(), all.end());
-    }
+// The texts of the document in walk order: each canvas in document order,
+// its graphics as allGraphics lists them (groups before their members).
+std::vector<TextArea*> textList(const std::vector<std::shared_ptr<ZDModel>>& models, bool onlyEditable) {
+    std::vector<TextArea*> out;
+    for (auto& m : models)
+        for (Graphic* g : m->allGraphics()) {
+            TextArea* t = g->textArea();
+            if (!t) continue;
+            if (onlyEditable && (g->isLocked() || (g->layer() && g->layer()->isLocked()))) continue;
+            out.push_back(t);
+        }
     return out;
 }
 
-std::string graphicText(Graphic* g) {
-    TextArea* t = g->textArea();
-    return t ? t->contents().string() : std::string();
+std::string textOf(TextArea* t) { return t->contents().string(); }
+
+Graphic* graphicOfText(ZDModel* m, TextArea* t) {
+    for (Graphic* g : m->allGraphics())
+        if (g->textArea() == t) return g;
+    return nullptr;
 }
 
 }  // namespace
 
-bool DravelWindowController::findPattern(ZAFindPattern& pattern, bool backwards, bool wrap) {
+bool DravelWindowController::findPattern(ZAFindPattern& pattern, bool backwards, bool) {
     if (!viewModel_ || !pattern.isValid()) return false;
-    auto walk = findWalk(currentModelArray(), currentModel());
-    if (walk.empty()) return false;
-    if (backwards) std::reverse(walk.begin(), walk.end());
-    ZDSelection* sel = currentSelection();
-    const Graphic* selected = sel && !sel->selectedGraphics().empty() ? sel->selectedGraphics().back().get() : nullptr;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < walk.size(); ++i)
-        if (walk[i] == selected) start = i + 1;
-    std::size_t count = wrap ? walk.size() : walk.size() - std::min(start, walk.size());
-    for (std::size_t k = 0; k < count; ++k) {
-        Graphic* g = walk[(start + k) % walk.size()];
-        bool hit = (searchText_ && pattern.findInString(graphicText(g))) ||
-                   (searchName_ && pattern.findInString(g->graphicName())) ||
-                   (searchNotes_ && pattern.findInString(g->notesString()));
-        if (!hit) continue;
-        ZDModel* owner = g->model();
-        if (!owner) continue;
-        displayModel(owner);
-        // A member of a group is shown by selecting the top-level graphic
-        // that holds it: in allGraphics each group precedes its members.
-        std::shared_ptr<Graphic> top;
-        std::size_t nextTop = 0;
-        const auto& tops = owner->graphics();
-        for (Graphic* each : owner->allGraphics()) {
-            if (nextTop < tops.size() && tops[nextTop].get() == each) top = tops[nextTop++];
-            if (each == g) break;
+    auto models = currentModelArray();
+    std::vector<TextArea*> texts = textList(models, false);
+    const std::size_t n = texts.size();
+    if (n == 0) return false;
+
+    // The start: the text last revealed (the current text), else the first
+    // text on the current canvas.
+    std::size_t s = 0;
+    TextArea* current = nullptr;
+    if (foundText_) {
+        auto it = std::find(texts.begin(), texts.end(), foundText_);
+        if (it == texts.end()) {
+            foundText_ = nullptr;  // the text went away since it was revealed
+        } else {
+            s = static_cast<std::size_t>(it - texts.begin());
+            current = foundText_;
         }
-        if (top) viewModel_->selectionForModel(owner)->clearAndSelectGraphic(top);
-        return true;
+    }
+    if (!current) {
+        for (std::size_t i = 0; i < n; ++i) {
+            bool onCurrent = false;
+            for (Graphic* g : currentModel() ? currentModel()->allGraphics() : std::vector<Graphic*>{})
+                onCurrent = onCurrent || g->textArea() == texts[i];
+            if (onCurrent) {
+                s = i;
+                break;
+            }
+        }
+    }
+    auto reveal = [&](TextArea* t, ZAFindPattern::Match m) {
+        for (auto& model : models)
+            if (Graphic* g = graphicOfText(model.get(), t)) {
+                displayModel(model.get());
+                // The graphic that holds the text becomes the selection.
+                std::shared_ptr<Graphic> top;
+                std::size_t nextTop = 0;
+                const auto& tops = model->graphics();
+                for (Graphic* each : model->allGraphics()) {
+                    if (nextTop < tops.size() && tops[nextTop].get() == each) top = tops[nextTop++];
+                    if (each == g) break;
+                }
+                if (top) viewModel_->selectionForModel(model.get())->clearAndSelectGraphic(top);
+                break;
+            }
+        foundText_ = t;
+        foundLocation_ = m.location;
+        foundLength_ = m.length;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        std::size_t index = backwards ? (s + n - i) % n : (s + i) % n;
+        TextArea* t = texts[index];
+        std::string str = textOf(t);
+        std::optional<ZAFindPattern::Match> m;
+        if (i == 0 && current) {
+            std::size_t selEnd = std::min(foundLocation_ + foundLength_, str.size());
+            std::size_t selStart = std::min(foundLocation_, str.size());
+            m = backwards ? pattern.findInRange(str, 0, selStart, true)
+                          : pattern.findInRange(str, selEnd, str.size() - selEnd);
+        } else {
+            m = pattern.findInString(str, backwards ? str.size() : 0, backwards);
+        }
+        if (m) {
+            reveal(t, *m);
+            return true;
+        }
+    }
+    if (current) {
+        std::string str = textOf(current);
+        std::size_t selEnd = std::min(foundLocation_ + foundLength_, str.size());
+        std::size_t selStart = std::min(foundLocation_, str.size());
+        auto m = backwards ? pattern.findInRange(str, selStart, str.size() - selStart, true)
+                           : pattern.findInRange(str, 0, selEnd);
+        if (m) {
+            foundLocation_ = m->location;
+            foundLength_ = m->length;
+            return true;
+        }
     }
     return false;
 }
 
 bool DravelWindowController::replaceAllPattern(ZAFindPattern& pattern, std::string_view replacement) {
-    if (!pattern.isValid() || !searchText_) return false;
+    ZDWindowDocument* wd = dravelDocument();
+    if ((wd && wd->windowReadOnly()) || !pattern.isValid()) return false;
     fnd::UndoManager* um = undoManager();
     bool any = false;
-    for (Graphic* g : findWalk(currentModelArray(), currentModel())) {
-        TextArea* t = g->textArea();
-        if (!t) continue;
-        std::string text = t->contents().string();
-        std::size_t n = 0;
-        std::string replaced = pattern.replaceAllInString(text, replacement, &n);
-        if (n == 0) continue;
+    // One undo step for all of it.
+    if (um) um->beginUndoGrouping();
+    for (TextArea* t : textList(currentModelArray(), true)) {
+        std::string text = textOf(t);
+        if (text.empty()) continue;
+        std::size_t count = 0;
+        std::string replaced = pattern.replaceAllInString(text, replacement, &count);
+        if (count == 0) continue;
         t->setTextContents(replaced, um);
         any = true;
     }
-    if (any && um) um->setActionName(fnd::localizedString("Replace All", "UndoStrings", nullptr, "Replace All"));
+    if (um) {
+        um->setActionName(fnd::localizedString("Replace All", "UndoStrings", nullptr, "Replace All"));
+        um->endUndoGrouping();
+    }
     return any;
 }

@@ -1,5 +1,6 @@
 #include "ZorvAppKit/ZAFindPattern.h"
 
+#include <algorithm>
 #include <cctype>
 #include <regex>
 
@@ -77,6 +78,15 @@ std::optional<ZAFindPattern::Match> ZAFindPattern::findInString(std::string_view
         if (accept(m)) return backwards ? last : std::optional<Match>(m);
     }
     return backwards ? last : std::nullopt;
+}
+
+std::optional<ZAFindPattern::Match> ZAFindPattern::findInRange(std::string_view text, std::size_t location,
+                                                               std::size_t length, bool backwards) const {
+    if (location > text.size()) return std::nullopt;
+    length = std::min(length, text.size() - location);
+    auto m = findInString(text.substr(location, length), backwards ? length : 0, backwards);
+    if (m) m->location += location;
+    return m;
 }
 
 std::string ZAFindPattern::replaceAllInString(std::string_view text, std::string_view replacement,

@@ -31,6 +31,9 @@ public:
     // The first match starting at or after from (forwards), or the last one
     // ending at or before from (backwards).
     std::optional<Match> findInString(std::string_view text, std::size_t from = 0, bool backwards = false) const;
+    // The first (or, backwards, the last) match lying inside [location, location + length).
+    std::optional<Match> findInRange(std::string_view text, std::size_t location, std::size_t length,
+                                     bool backwards = false) const;
     // Every match replaced; count gets the number of replacements.
     std::string replaceAllInString(std::string_view text, std::string_view replacement, std::size_t* count = nullptr) const;
 

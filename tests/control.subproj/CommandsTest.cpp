@@ -1,0 +1,211 @@
+#include "ControlTestSupport.h"
+#include "canvas/GraphicView.h"
+#include "kit/Event.h"
+#include "kit/Menu.h"
+#include "kit/Window.h"
+#include "sidebar/ZDCanvasController.h"
+
+using namespace controltest;
+
+namespace {
+
+class CommandsTest : public ControlTest {
+protected:
+    // Runs fn while the application's current event carries the modifier flags.
+    void withModifiers(unsigned flags, const std::function<void()>& fn) {
+        DravelWindowController::setModifierFlagsForTesting(flags);
+        fn();
+        DravelWindowController::setModifierFlagsForTesting(std::nullopt);
+    }
+    std::string undoName() const { return doc->undoManager()->undoActionName(); }
+    std::vector<std::string> titles() const {
+        std::vector<std::string> out;
+        for (auto& m : doc->portfolio.models()) out.push_back(m->sheetTitle());
+        return out;
+    }
+};
+
+TEST_F(CommandsTest, NewCanvasGoesAfterTheCurrentOneOrAtTheEndWithShift) {
+    DravelWindowController* wc = open(3);
+    wc->newCanvas(nullptr);
+    doc->undoManager()->endAutomaticGroupIfOpen();  // the end of the event closes its undo group
+    ASSERT_EQ(doc->portfolio.models().size(), 4u);
+    EXPECT_EQ(wc->currentModel(), doc->canvas(1));  // right after canvas 1, and current
+    EXPECT_EQ(undoName(), "Add Canvas");
+    EXPECT_EQ(wc->canvasController()->addModelCalls(), 1);
+
+    withModifiers(kit::EventModifierFlags::Shift, [&] { wc->newCanvas(nullptr); });
+    doc->undoManager()->endAutomaticGroupIfOpen();
+    EXPECT_EQ(wc->currentModel(), doc->canvas(4));
+
+    doc->undoManager()->undo();
+    EXPECT_EQ(doc->portfolio.models().size(), 4u);
+}
+
+TEST_F(CommandsTest, OptionDuplicatesTheCurrentCanvasAndShiftPutsTheCopyLast) {
+    DravelWindowController* wc = open(3);
+    addBox(doc->canvas(0), 10, 10);
+    withModifiers(kit::EventModifierFlags::Option | kit::EventModifierFlags::Shift, [&] { wc->newCanvas(nullptr); });
+    ASSERT_EQ(doc->portfolio.models().size(), 4u);
+    ZDModel* copy = doc->canvas(3);
+    EXPECT_EQ(copy->graphics().size(), 1u);
+    EXPECT_EQ(wc->currentModel(), copy);
+    EXPECT_EQ(undoName(), "Duplicate Canvas");
+}
+
+TEST_F(CommandsTest, NewWorksheetFromALayerItemGoesAfterThatLayersCanvas) {
+    DravelWindowController* wc = open(3);
+    kit::MenuItem item("New Canvas", "newWorksheet:");
+    item.setRepresentedObject(doc->canvas(1)->activeLayer() ? doc->canvas(1)->activeLayer()
+                                                            : doc->canvas(1)->layers().front().get());
+    ZDModel* b = doc->canvas(1);
+    wc->newWorksheet(&item);
+    ASSERT_EQ(doc->portfolio.models().size(), 4u);
+    EXPECT_EQ(doc->canvas(1), b);
+    EXPECT_EQ(wc->currentModel(), doc->canvas(2));
+}
+
+TEST_F(CommandsTest, NewCanvasShowsTheSameSharedLayersAtTheSamePlaces) {
+    DravelWindowController* wc = open(1);
+    ZDModel* a = doc->canvas(0);
+    auto m1 = doc->portfolio.addMasterModelWithUndoManager(nullptr);
+    auto m2 = doc->portfolio.addMasterModelWithUndoManager(nullptr);
+    a->addMasterModel(m1, 0, nullptr);
+    a->addMasterModel(m2, 2, nullptr);
+    ASSERT_EQ(a->combinedLayers().size(), 3u);
+    wc->newCanvas(nullptr);
+    ZDModel* made = doc->canvas(1);
+    ASSERT_EQ(made->combinedLayers().size(), 3u);
+    auto* c0 = dynamic_cast<ZDLayerClone*>(made->combinedLayers()[0].get());
+    auto* c2 = dynamic_cast<ZDLayerClone*>(made->combinedLayers()[2].get());
+    ASSERT_TRUE(c0 && c2);
+    EXPECT_EQ(c0->masterModel(), m1);
+    EXPECT_EQ(c2->masterModel(), m2);
+}
+
+TEST_F(CommandsTest, DeletingTheFirstCanvasShowsTheSecondAndUndoBringsItBack) {
+    DravelWindowController* wc = open(3);
+    ZDModel* second = doc->canvas(1);
+    wc->deleteWorksheet(nullptr);
+    EXPECT_EQ(doc->portfolio.models().size(), 2u);
+    EXPECT_EQ(wc->currentModel(), second);
+    EXPECT_EQ(undoName(), "Delete Canvas");
+    doc->undoManager()->undo();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Canvas 1", "Canvas 2", "Canvas 3"}));
+
+    // A single canvas is never deleted.
+    open(1);
+    doc->canvas(0);
+    DravelWindowController* one = doc->windowControllers().empty()
+                                      ? nullptr
+                                      : dynamic_cast<DravelWindowController*>(doc->windowControllers().front().get());
+    ASSERT_NE(one, nullptr);
+    one->deleteWorksheet(nullptr);
+    EXPECT_EQ(doc->portfolio.models().size(), 1u);
+}
+
+TEST_F(CommandsTest, RemovingEveryCanvasBeepsAndMastersAreNamedApart) {
+    DravelWindowController* wc = open(2);
+    int beeps = app->beepCount();
+    wc->removeCanvases({doc->canvas(0), doc->canvas(1)});
+    EXPECT_EQ(app->beepCount(), beeps + 1);
+    EXPECT_EQ(doc->portfolio.models().size(), 2u);
+
+    auto master = doc->portfolio.addMasterModelWithUndoManager(nullptr);
+    wc->removeCanvases({master.get()});
+    EXPECT_TRUE(doc->portfolio.masterModels().empty());
+    EXPECT_EQ(undoName(), "Delete Master Canvas");
+}
+
+TEST_F(CommandsTest, CanvasPagingStopsAtTheEnds) {
+    DravelWindowController* wc = open(3);
+    EXPECT_FALSE(wc->hasWorksheetsBeforeCurrentOne());
+    wc->previousWorksheet(nullptr);
+    EXPECT_EQ(wc->currentModel(), doc->canvas(0));
+    wc->nextWorksheet(nullptr);
+    wc->nextWorksheet(nullptr);
+    EXPECT_EQ(wc->currentModel(), doc->canvas(2));
+    EXPECT_FALSE(wc->hasWorksheetsAfterCurrentOne());
+    wc->nextWorksheet(nullptr);
+    EXPECT_EQ(wc->currentModel(), doc->canvas(2));
+    EXPECT_EQ(wc->canvasController()->canvasOutlineView()->selectedCanvases(), std::vector<ZDModel*>{doc->canvas(2)});
+}
+
+TEST_F(CommandsTest, LayerCommandsChangeTheCanvasUnderTheirUndoNames) {
+    DravelWindowController* wc = open(1);
+    ZDModel* a = doc->canvas(0);
+    ZDLayer* first = a->layers().front().get();
+    kit::MenuItem item("New Layer", "newLayer:");
+    item.setRepresentedObject(first);
+    wc->newLayer(&item);
+    ASSERT_EQ(a->layers().size(), 2u);
+    EXPECT_EQ(a->activeLayer(), a->layers().front().get());  // in front of the layer it came from
+    EXPECT_EQ(undoName(), "New Layer");
+    EXPECT_EQ(wc->canvasController()->addLayerCalls(), 1);
+
+    addBox(a, 0, 0);  // on the active (new) layer
+    wc->mergeLayerDown(nullptr);
+    EXPECT_EQ(a->layers().size(), 1u);
+    EXPECT_EQ(undoName(), "Merge Layer");
+    EXPECT_EQ(a->graphics().size(), 1u);
+
+    wc->newSharedLayer(nullptr);
+    EXPECT_EQ(a->sharedLayers().size(), 1u);
+    EXPECT_EQ(doc->portfolio.masterModels().size(), 1u);
+    EXPECT_EQ(undoName(), "Add Shared Layer");
+
+    ZDLayer* own = a->layers().front().get();
+    kit::MenuItem hide("Visible", "setLayerVisible:");
+    hide.setRepresentedObject(std::vector<ZDLayer*>{own});
+    hide.setState(kit::ControlState::On);
+    wc->setLayerVisible(&hide);
+    EXPECT_FALSE(own->isVisible());
+    EXPECT_EQ(undoName(), "Layer Change");
+    kit::MenuItem lock("Unlocked", "setLayerUnlocked:");
+    lock.setRepresentedObject(std::vector<ZDLayer*>{own});
+    lock.setState(kit::ControlState::On);
+    wc->setLayerUnlocked(&lock);
+    EXPECT_TRUE(own->isLocked());
+    kit::MenuItem mixed("Visible", "setLayerVisible:");
+    mixed.setRepresentedObject(std::vector<ZDLayer*>{own});
+    mixed.setState(kit::ControlState::Mixed);
+    wc->setLayerVisible(&mixed);
+    EXPECT_TRUE(own->isVisible());
+}
+
+TEST_F(CommandsTest, DeletingTheOnlyOwnLayerBeepsAndChangesNothing) {
+    DravelWindowController* wc = open(1);
+    ZDModel* a = doc->canvas(0);
+    int beeps = app->beepCount();
+    wc->deleteLayer(nullptr);
+    EXPECT_EQ(app->beepCount(), beeps + 1);
+    EXPECT_EQ(a->layers().size(), 1u);
+
+    a->addLayerAtCombinedIndex(0, nullptr);
+    wc->canvasController()->canvasOutlineView()->selectItems({}, {a->layers().back().get()});
+    wc->deleteLayer(nullptr);
+    EXPECT_EQ(a->layers().size(), 1u);
+    EXPECT_EQ(undoName(), "Delete Layer");
+}
+
+TEST_F(CommandsTest, LastCopyOfASharedLayerAsksFirstAndTheRestFollows) {
+    DravelWindowController* wc = open(2);
+    ZDModel* a = doc->canvas(0);
+    auto master = doc->portfolio.addMasterModelWithUndoManager(nullptr);
+    ZDLayer* shared = a->addMasterModel(master, 0, nullptr).get();
+    ZDLayer* other = a->addLayerAtCombinedIndex(2, nullptr).get();
+    ASSERT_EQ(a->layers().size(), 2u);
+
+    wc->removeLayers({shared, other});
+    ASSERT_NE(wc->window()->attachedSheet(), nullptr);
+    EXPECT_EQ(a->layers().size(), 2u);  // nothing removed before the answer
+    // While the sheet is up every menu item is disabled.
+    kit::MenuItem next("Next", "nextWorksheet:");
+    EXPECT_FALSE(wc->validateMenuItem(next));
+    // "Cancel" keeps the shared layer; the next layer still goes.
+    wc->window()->endSheet(wc->window()->attachedSheet(), kit::AlertFirstButtonReturn + 1);
+    EXPECT_EQ(a->sharedLayers().size(), 1u);
+    EXPECT_EQ(a->layers().size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+#pragma once
+// Fixtures of the document-window tests: a document with canvases answering
+// what the window reads of it, a manual run-loop clock, and a window
+// controller made from the storyboard factory and attached to the document.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
+#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/ZDWindowDocument.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
+#include "foundation/UndoManager.h"
+#include "kit/Application.h"
+#include "kit/Document.h"
+#include "kit/Storyboard.h"
+
+namespace controltest {
+
+class TestDocument : public kit::Document, public ZDWindowDocument {
+public:
+    explicit TestDocument(int canvases = 1) {
+        portfolio.setUndoManager(undoManager());
+        for (int i = 0; i < canvases; ++i) {
+            auto m = portfolio.addModelAtIndex(static_cast<std::size_t>(i), nullptr);
+            m->setSheetTitle("Canvas " + std::to_string(i + 1), nullptr);
+        }
+        undoManager()->removeAllActions();
+    }
+    ZDPortfolio* windowPortfolio() const override { return const_cast<ZDPortfolio*>(&portfolio); }
+    std::shared_ptr<ZDModel> windowCurrentModel() const override {
+        return portfolio.models().empty() ? nullptr : portfolio.models().front();
+    }
+    fnd::Value windowInfo() const override { return info; }
+    void setWindowInfo(const fnd::Value& v) override { info = v; }
+    bool windowReadOnly() const override { return readOnly; }
+    bool windowIsPalette() const override { return palette; }
+    bool windowIsTemplate() const override { return isTemplate; }
+
+    ZDModel* canvas(std::size_t i) const { return portfolio.models().at(i).get(); }
+
+    ZDPortfolio portfolio;
+    fnd::Value info;
+    bool readOnly = false;
+    bool palette = false;
+    bool isTemplate = false;
+};
+
+inline std::shared_ptr<Graphic> addBox(ZDModel* canvas, double x, double y, const std::string& text = {}) {
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {x, y, 50, 40});
+    if (!text.empty() && g->textArea()) g->textArea()->setTextContents(text, nullptr);
+    canvas->addGraphic(g, nullptr);
+    return g;
+}
+
+class ControlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clock = std::make_shared<fnd::ManualClock>(1000.0);
+        fnd::RunLoop::main().setClock(clock);
+        app = &kit::Application::shared();
+        DravelWindowController::registerStoryboardController();
+        DravelWindowController::setScreenFramesForTesting({});
+        DravelWindowController::setScriptCommandRunning(false);
+    }
+    void TearDown() override {
+        if (doc) doc->close();
+        doc.reset();
+        fnd::RunLoop::main().removeAllPending();
+    }
+    // A document of n canvases with its window controller attached.
+    DravelWindowController* open(int canvases = 1, fnd::Value info = {}, bool readOnly = false) {
+        doc = std::make_shared<TestDocument>(canvases);
+        doc->info = std::move(info);
+        doc->readOnly = readOnly;
+        return attach();
+    }
+    DravelWindowController* attach() {
+        auto wc = kit::Storyboard::instantiate<DravelWindowController>(DravelWindowController::StoryboardName,
+                                                                       DravelWindowController::StoryboardIdentifier);
+        EXPECT_NE(wc, nullptr);
+        DravelWindowController* raw = wc.get();
+        doc->addWindowController(std::move(wc));
+        return raw;
+    }
+    // Runs what waits for the next display (and what that queues in turn).
+    void display() {
+        for (int i = 0; i < 4 && fnd::RunLoop::main().hasBeforeDisplayBlocks(); ++i)
+            fnd::RunLoop::main().runBeforeDisplayBlocks();
+    }
+
+    std::shared_ptr<fnd::ManualClock> clock;
+    kit::Application* app = nullptr;
+    std::shared_ptr<TestDocument> doc;
+};
+
+// Counts the notifications of one name (optionally from one sender).
+class NotificationCounter {
+public:
+    NotificationCounter(const char* name, const void* object = nullptr) {
+        token_ = fnd::NotificationCenter::defaultCenter().addObserver(name, object, [this](const fnd::Notification& n) {
+            ++count;
+            objects.push_back(n.object);
+        });
+    }
+    int count = 0;
+    std::vector<const void*> objects;
+
+private:
+    fnd::ObserverToken token_;
+};
+
+}  // namespace controltest

@@ -1,0 +1,98 @@
+#include <set>
+
+#include "ControlTestSupport.h"
+#include "ZorvAppKit/ZAFindPattern.h"
+#include "draw/AttributedString.h"
+
+using namespace controltest;
+
+namespace {
+
+using FindTest = ControlTest;
+
+std::string textOf(const std::shared_ptr<Graphic>& g) { return g->textArea()->contents().string(); }
+
+TEST(FindPatternTest, MatchesLiterallyByWordOrByExpression) {
+    ZAFindPattern plain("cat");
+    EXPECT_EQ(plain.findInString("Concatenate the Cat")->location, 3u);
+    EXPECT_EQ(plain.findInString("Concatenate the Cat", 4)->location, 16u);
+    EXPECT_EQ(plain.findInString("Concatenate the Cat", 19, true)->location, 16u);
+    ZAFindPattern word("cat", true, ZAFindPattern::Kind::WholeWord);
+    EXPECT_EQ(word.findInString("Concatenate the Cat")->location, 16u);
+    ZAFindPattern exact("Cat", false);
+    EXPECT_EQ(exact.findInString("cat Cat")->location, 4u);
+    ZAFindPattern re("[0-9]+", false, ZAFindPattern::Kind::RegularExpression);
+    std::size_t n = 0;
+    EXPECT_EQ(re.replaceAllInString("a1b22c333", "#", &n), "a#b#c#");
+    EXPECT_EQ(n, 3u);
+    ZAFindPattern broken("(", false, ZAFindPattern::Kind::RegularExpression);
+    EXPECT_FALSE(broken.isValid());
+    EXPECT_FALSE(broken.findInString("((("));
+    ZAFindPattern empty("");
+    EXPECT_FALSE(empty.findInString("anything"));
+    EXPECT_EQ(empty.replaceAllInString("anything", "x"), "anything");
+}
+
+TEST_F(FindTest, FindWalksTheTextsInDocumentOrderAndGoesRoundOnce) {
+    DravelWindowController* wc = open(2);
+    auto g1 = addBox(doc->canvas(0), 0, 0, "apple and apple");
+    auto g2 = addBox(doc->canvas(0), 100, 0, "no fruit");
+    auto g3 = addBox(doc->canvas(1), 0, 0, "apple tart");
+    ZAFindPattern pattern("apple");
+    auto selected = [&] { return wc->viewModel()->currentSelection()->selectedGraphics().front().get(); };
+
+    // Forward: both matches of g1, then g3 (switching canvases), then round to g1.
+    std::vector<const Graphic*> found;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(wc->findPattern(pattern, false, false));  // the wrap flag is not consulted
+        found.push_back(selected());
+    }
+    EXPECT_EQ(found, (std::vector<const Graphic*>{g1.get(), g1.get(), g3.get(), g1.get()}));
+    EXPECT_EQ(wc->currentModel(), doc->canvas(0));
+
+    // Backward from the first match of g1: round to the previous text, g3.
+    EXPECT_TRUE(wc->findPattern(pattern, true, false));
+    EXPECT_EQ(selected(), g3.get());
+    EXPECT_EQ(wc->currentModel(), doc->canvas(1));
+
+    // The only match of the document is found again.
+    ZAFindPattern tart("tart");
+    EXPECT_TRUE(wc->findPattern(tart, false, false));
+    EXPECT_TRUE(wc->findPattern(tart, false, false));
+    EXPECT_EQ(selected(), g3.get());
+
+    ZAFindPattern none("pear");
+    EXPECT_FALSE(wc->findPattern(none, false, true));
+    (void)g2;
+}
+
+TEST_F(FindTest, ADocumentWithoutTextFindsNothing) {
+    DravelWindowController* wc = open(1);
+    ZAFindPattern pattern("x");
+    EXPECT_FALSE(wc->findPattern(pattern, false, true));
+}
+
+TEST_F(FindTest, ReplaceAllChangesEveryTextInOneUndoStep) {
+    DravelWindowController* wc = open(2);
+    auto g1 = addBox(doc->canvas(0), 0, 0, "red, red and blue");
+    auto g2 = addBox(doc->canvas(1), 0, 0, "Red");
+    auto g3 = addBox(doc->canvas(1), 60, 0, "green");
+    ZAFindPattern pattern("red");
+    EXPECT_TRUE(wc->replaceAllPattern(pattern, "pink"));
+    EXPECT_EQ(textOf(g1), "pink, pink and blue");
+    EXPECT_EQ(textOf(g2), "pink");
+    EXPECT_EQ(textOf(g3), "green");
+    EXPECT_EQ(doc->undoManager()->undoActionName(), "Replace All");
+    doc->undoManager()->undo();
+    EXPECT_EQ(textOf(g1), "red, red and blue");
+    EXPECT_EQ(textOf(g2), "Red");
+    ZAFindPattern nothing("violet");
+    EXPECT_FALSE(wc->replaceAllPattern(nothing, "x"));
+
+    // A replacement holding the pattern replaces each match once and ends.
+    ZAFindPattern blue("blue");
+    EXPECT_TRUE(wc->replaceAllPattern(blue, "blue blue"));
+    EXPECT_EQ(textOf(g1), "red, red and blue blue");
+}
+
+}  // namespace

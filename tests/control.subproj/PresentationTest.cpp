@@ -1,0 +1,116 @@
+#include "ControlTestSupport.h"
+#include "canvas/GraphicView.h"
+#include "control.subproj/GraphicViewController.h"
+#include "kit/Window.h"
+#include "sidebar/ZDCanvasController.h"
+
+using namespace controltest;
+
+namespace {
+
+using PresentationTest = ControlTest;
+
+struct Chrome {
+    bool sidebar, inspector, statusBar, toolbar, rulers, fullScreen;
+    bool operator==(const Chrome&) const = default;
+};
+
+Chrome chromeOf(DravelWindowController* wc) {
+    return {wc->isShowingOutlineSidebar(), wc->isShowingInspectorSidebar(), wc->isShowingStatusBar(),
+            wc->isToolbarShown(), wc->viewModel()->rulersVisible(), wc->window()->isFullScreen()};
+}
+
+TEST_F(PresentationTest, PresentingHidesTheChromeAndEndingRestoresItExactly) {
+    DravelWindowController* wc = open(2);
+    display();
+    // Two starting states: everything shown, and a mixed one.
+    for (int variant = 0; variant < 2; ++variant) {
+        SCOPED_TRACE(variant);
+        if (variant == 1) {
+            wc->setIsShowingOutlineSidebar(false);
+            wc->setRulersShouldBeVisible(true);
+            wc->toggleStatusBar(nullptr);
+        }
+        Chrome before = chromeOf(wc);
+        wc->showPresentation(nullptr);
+        ASSERT_TRUE(wc->isPresenting());
+        EXPECT_FALSE(wc->isShowingOutlineSidebar());
+        EXPECT_FALSE(wc->isShowingInspectorSidebar());
+        EXPECT_FALSE(wc->isShowingStatusBar());
+        EXPECT_FALSE(wc->isToolbarShown());
+        EXPECT_FALSE(wc->graphicViewController()->rulersVisible());
+        EXPECT_EQ(wc->graphicViewController()->scrollerStyle(), 1);
+
+        // Writing the window information meanwhile stores the chrome as it was.
+        fnd::Value info = wc->propertyListRepresentation();
+        EXPECT_EQ(info["Sidebar"].boolValue(), before.sidebar);
+        EXPECT_EQ(info["ShowInfo"].boolValue(), before.inspector);
+        EXPECT_EQ(info["ShowRuler"].boolValue(false), before.rulers);
+
+        wc->showPresentation(nullptr);
+        EXPECT_FALSE(wc->isPresenting());
+        EXPECT_EQ(chromeOf(wc), before);
+        EXPECT_EQ(wc->graphicViewController()->scrollerStyle(), 0);
+    }
+}
+
+TEST_F(PresentationTest, FitInWindowIsTurnedOffAndStaysOff) {
+    DravelWindowController* wc = open(1);
+    wc->viewModel()->setFitInWindow(true);
+    wc->showPresentation(nullptr);
+    EXPECT_FALSE(wc->viewModel()->fitInWindow());
+    wc->showPresentation(nullptr);
+    EXPECT_FALSE(wc->viewModel()->fitInWindow());
+}
+
+TEST_F(PresentationTest, SelectionIsFramedAndArtboardsAreSteppedThrough) {
+    DravelWindowController* wc = open(3);
+    ZDModel* a = doc->canvas(0);
+    ZDModel* c = doc->canvas(2);
+    ZDLayer* boardsA = a->addLayerAtCombinedIndex(0, nullptr).get();
+    a->convertLayerToArtboard(boardsA, true, nullptr);
+    auto b1 = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 200, 100});
+    auto b2 = ShapedGraphic::graphicWithShapeName("Rectangle", {300, 0, 200, 100});
+    a->addGraphic(b1, 0, nullptr);
+    a->addGraphic(b2, 0, nullptr);
+    ZDLayer* boardsC = c->addLayerAtCombinedIndex(0, nullptr).get();
+    c->convertLayerToArtboard(boardsC, true, nullptr);
+    auto x = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 100, 100});
+    c->addGraphic(x, 0, nullptr);
+
+    wc->showPresentation(nullptr);
+    auto* sel = wc->viewModel()->currentSelection().get();
+    wc->nextArtboard();
+    ASSERT_EQ(sel->count(), 1u);
+    const Graphic* firstBoard = sel->selectedGraphics().front().get();
+    EXPECT_TRUE(firstBoard == b1.get() || firstBoard == b2.get());
+    EXPECT_TRUE(wc->graphicViewController()->graphicViewContainer()->disableScrolling());  // framed on the selection
+    wc->nextArtboard();
+    wc->nextArtboard();  // past the last board of canvas 1: canvas 2 has none, canvas 3 has x
+    EXPECT_EQ(wc->currentModel(), c);
+    ASSERT_EQ(wc->viewModel()->currentSelection()->count(), 1u);
+    EXPECT_EQ(wc->viewModel()->currentSelection()->selectedGraphics().front(), x);
+    wc->previousArtboard();  // back to the last board of canvas 1
+    EXPECT_EQ(wc->currentModel(), a);
+    wc->showPresentation(nullptr);
+}
+
+TEST_F(PresentationTest, ZoomTipShowsThePercentageForThreeSeconds) {
+    DravelWindowController* wc = open(1);
+    wc->showPresentation(nullptr);
+    GraphicViewController* area = wc->graphicViewController();
+    clock->advance(3.5);
+    app->processEvents();
+    EXPECT_TRUE(area->mouseTipText().empty());
+    wc->viewModel()->setZoomLevel(0.3333);
+    EXPECT_EQ(area->mouseTipText(), "33%");
+    clock->advance(3.1);
+    app->processEvents();
+    EXPECT_TRUE(area->mouseTipText().empty());
+    area->setDisableZoomToolTip(true);
+    wc->viewModel()->setZoomLevel(2);
+    EXPECT_TRUE(area->mouseTipText().empty());
+    wc->showPresentation(nullptr);
+}
+
+}  // namespace

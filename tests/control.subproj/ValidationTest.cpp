@@ -1,0 +1,161 @@
+#include "ControlTestSupport.h"
+#include "canvas/GraphicView.h"
+#include "kit/Alert.h"
+#include "kit/Menu.h"
+#include "kit/Window.h"
+#include "sidebar/ZDCanvasController.h"
+
+using namespace controltest;
+
+namespace {
+
+class ValidationTest : public ControlTest {
+protected:
+    bool enabled(DravelWindowController* wc, const char* action, std::any represented = {}, long tag = 0) {
+        kit::MenuItem item("item", action);
+        item.setTag(tag);
+        if (represented.has_value()) item.setRepresentedObject(std::move(represented));
+        return wc->validateMenuItem(item);
+    }
+    struct ToolbarItem : kit::UserInterfaceItem {
+        explicit ToolbarItem(kit::Selector s) : sel(s) {}
+        kit::Selector action() const override { return sel; }
+        long tag() const override { return 0; }
+        kit::Selector sel;
+    };
+};
+
+TEST_F(ValidationTest, WindowRulesForCanvasesAndLayers) {
+    DravelWindowController* wc = open(1);
+    EXPECT_TRUE(enabled(wc, "newLayer:"));
+    EXPECT_TRUE(enabled(wc, "newWorksheet:"));
+    EXPECT_FALSE(enabled(wc, "deleteWorksheet:"));  // one canvas
+    EXPECT_FALSE(enabled(wc, "nextWorksheet:"));
+    EXPECT_FALSE(enabled(wc, "mergeLayerDown:"));  // nothing below
+    EXPECT_FALSE(enabled(wc, "deleteLayer:"));     // the only own layer
+    EXPECT_FALSE(enabled(wc, "selectAllInLayer:"));
+    EXPECT_FALSE(enabled(wc, "noSuchAction:"));
+
+    doc->portfolio.addModelAtIndex(1, nullptr);
+    ZDModel* a = doc->canvas(0);
+    a->addLayerAtCombinedIndex(1, nullptr);
+    addBox(a, 0, 0);
+    EXPECT_TRUE(enabled(wc, "deleteWorksheet:"));
+    EXPECT_TRUE(enabled(wc, "nextWorksheet:"));
+    EXPECT_TRUE(enabled(wc, "deleteLayer:"));
+    EXPECT_TRUE(enabled(wc, "selectAllInLayer:"));
+    EXPECT_FALSE(enabled(wc, "removeCanvasesAction:", std::vector<ZDModel*>{doc->canvas(0), doc->canvas(1)}));
+    EXPECT_TRUE(enabled(wc, "removeCanvasesAction:", std::vector<ZDModel*>{doc->canvas(1)}));
+}
+
+TEST_F(ValidationTest, DeleteLayerIsEnabledExactlyWhenTheCommandActs) {
+    DravelWindowController* wc = open(1);
+    ZDModel* a = doc->canvas(0);
+    auto master = doc->portfolio.addMasterModelWithUndoManager(nullptr);
+    ZDLayer* shared = a->addMasterModel(master, 0, nullptr).get();
+    ZDLayer* own = a->layers().front().get();
+    a->addLayerAtCombinedIndex(2, nullptr);  // two own layers now
+    auto* outline = wc->canvasController()->canvasOutlineView();
+
+    // Table: the selected layers, and whether the command would remove them.
+    struct Case {
+        std::vector<ZDLayer*> selected;
+        bool acts;
+    };
+    const Case cases[] = {{{own}, true}, {{shared}, true}, {{shared, own}, false}};
+    for (const auto& c : cases) {
+        outline->selectItems({}, c.selected);
+        bool menu = enabled(wc, "deleteLayer:");
+        EXPECT_EQ(menu, c.acts);
+        std::size_t before = a->combinedLayers().size();
+        int beeps = app->beepCount();
+        wc->deleteLayer(nullptr);
+        EXPECT_EQ(a->combinedLayers().size() < before, menu) << "enabled must mean the command acts";
+        if (!menu) {
+            EXPECT_EQ(app->beepCount(), beeps + 1);
+        }
+        doc->undoManager()->undo();
+        if (a->combinedLayers().size() != before) doc->undoManager()->redo();
+    }
+}
+
+TEST_F(ValidationTest, ReadOnlyDocumentDisablesTheChangingCommandsInMenuAndToolbar) {
+    DravelWindowController* wc = open(2, {}, true);
+    for (const char* action : {"newLayer:", "newCanvas:", "deleteWorksheet:", "checkSpelling:", "newWorksheet:"})
+        EXPECT_FALSE(enabled(wc, action)) << action;
+    EXPECT_FALSE(wc->validateToolbarItem(ToolbarItem("newLayer:")));
+    EXPECT_FALSE(wc->validateToolbarItem(ToolbarItem("newCanvas:")));
+    EXPECT_TRUE(wc->validateToolbarItem(ToolbarItem("toggleRulers:")));
+    EXPECT_TRUE(enabled(wc, "nextWorksheet:"));
+    EXPECT_TRUE(wc->viewModel()->isReadOnly());
+}
+
+TEST_F(ValidationTest, AnOpenSheetDisablesEveryMenuItemButNotTheToolbar) {
+    DravelWindowController* wc = open(2);
+    kit::Alert alert;
+    alert.setMessageText("Busy");
+    alert.beginSheetModalForWindow(wc->window(), [](kit::ModalResponse) {});
+    ASSERT_NE(wc->window()->attachedSheet(), nullptr);
+    EXPECT_FALSE(enabled(wc, "nextWorksheet:"));
+    EXPECT_FALSE(enabled(wc, "changeSearchParameters:", {}, 1));
+    EXPECT_TRUE(wc->validateToolbarItem(ToolbarItem("newCanvas:")));
+    wc->window()->endSheet(wc->window()->attachedSheet());
+    EXPECT_TRUE(enabled(wc, "nextWorksheet:"));
+}
+
+TEST_F(ValidationTest, ItemsGetTheirStatesTitlesAndLayers) {
+    DravelWindowController* wc = open(1);
+    ZDModel* a = doc->canvas(0);
+    ZDLayer* first = a->layers().front().get();
+    ZDLayer* second = a->addLayerAtCombinedIndex(1, nullptr).get();
+    second->setIsVisible(false, nullptr);
+
+    // Nothing selected in the sidebar: the active layer is the item's list.
+    kit::MenuItem visible("Visible", "setLayerVisible:");
+    EXPECT_TRUE(wc->validateMenuItem(visible));
+    auto* list = std::any_cast<std::vector<ZDLayer*>>(&visible.representedObject());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(*list, std::vector<ZDLayer*>{a->activeLayer()});
+
+    wc->canvasController()->canvasOutlineView()->selectItems({}, {first, second});
+    EXPECT_TRUE(wc->validateMenuItem(visible));
+    EXPECT_EQ(visible.state(), kit::ControlState::Mixed);
+
+    kit::MenuItem search("Names", "changeSearchParameters:");
+    search.setTag(2);
+    wc->setSearchFlag(2, false);
+    EXPECT_TRUE(wc->validateMenuItem(search));
+    EXPECT_EQ(search.state(), kit::ControlState::Off);
+
+    kit::MenuItem present("Presentation", "showPresentation:");
+    EXPECT_TRUE(wc->validateMenuItem(present));
+    EXPECT_EQ(present.title(), "Start Presentation");
+    kit::MenuItem rulers("Rulers", "toggleRulers:");
+    wc->setRulersShouldBeVisible(true);
+    EXPECT_TRUE(wc->validateMenuItem(rulers));
+    EXPECT_EQ(rulers.state(), kit::ControlState::On);
+}
+
+TEST_F(ValidationTest, CanvasViewActionsAreValidatedByTheCanvasView) {
+    DravelWindowController* wc = open(1);
+    EXPECT_FALSE(enabled(wc, "delete:"));  // nothing selected
+    auto g = addBox(doc->canvas(0), 0, 0);
+    wc->viewModel()->currentSelection()->selectGraphic(g);
+    EXPECT_TRUE(enabled(wc, "delete:"));
+    EXPECT_TRUE(enabled(wc, "selectAll:"));
+}
+
+TEST_F(ValidationTest, PresentationModeLeavesOnlyCanvasPagingEnabled) {
+    DravelWindowController* wc = open(2);
+    wc->showPresentation(nullptr);
+    ASSERT_TRUE(wc->isPresenting());
+    EXPECT_TRUE(enabled(wc, "nextWorksheet:"));
+    EXPECT_FALSE(enabled(wc, "newLayer:"));
+    kit::MenuItem present("Presentation", "showPresentation:");
+    EXPECT_TRUE(wc->validateMenuItem(present));
+    EXPECT_EQ(present.title(), "End Presentation");
+    wc->showPresentation(nullptr);
+    EXPECT_FALSE(wc->isPresenting());
+}
+
+}  // namespace

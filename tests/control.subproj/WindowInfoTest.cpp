@@ -1,0 +1,183 @@
+#include "ControlTestSupport.h"
+#include "canvas/GraphicView.h"
+#include "control.subproj/DravelWindowControllerImpl.h"
+#include "control.subproj/GraphicViewController.h"
+#include "control.subproj/ZDPaneController.h"
+#include "foundation/UserDefaults.h"
+#include "inspectors.subproj/ZDInspectorViewController.h"
+#include "kit/Window.h"
+#include "sidebar/ZDCanvasController.h"
+
+using namespace controltest;
+
+namespace {
+
+using WindowInfoTest = ControlTest;
+
+fnd::Value frameInfo(const draw::Rect& r) {
+    fnd::Value info{fnd::Dictionary{}};
+    info.set("Frame", ZDStringFromRect(r));
+    return info;
+}
+
+double sidebarWidth(DravelWindowController* wc) { return wc->splitView()->splitViewItems()[0].thickness; }
+
+TEST_F(WindowInfoTest, EmptyInformationGivesTheDefaults) {
+    DravelWindowController* wc = open(1);
+    display();
+    EXPECT_TRUE(wc->isShowingOutlineSidebar());
+    EXPECT_EQ(sidebarWidth(wc), 200);
+    EXPECT_EQ(wc->canvasController()->viewType(), 0);
+    EXPECT_TRUE(wc->isShowingInspectorSidebar());
+    EXPECT_FALSE(wc->viewModel()->rulersVisible());
+    EXPECT_EQ(wc->window()->frame(), wc->defaultWindowFrame());
+}
+
+TEST_F(WindowInfoTest, StoredFrameWithoutSidebarKeysGrowsBySidebarAndInspector) {
+    DravelWindowController* wc = open(1, frameInfo({100, 100, 600, 500}));
+    draw::Rect f = wc->window()->frame();
+    EXPECT_EQ(f.size.width, 600 + 296 + 172);
+    EXPECT_EQ(f.origin.x, 100);
+    EXPECT_EQ(f.size.height, 500);
+}
+
+TEST_F(WindowInfoTest, StoredFrameWithSidebarKeysIsUsedAsStored) {
+    fnd::Value info = frameInfo({100, 100, 900, 500});
+    info.set("ShowInfo", true);
+    info.set("Sidebar", false);
+    DravelWindowController* wc = open(1, info);
+    EXPECT_EQ(wc->window()->frame().size.width, 900);
+    EXPECT_FALSE(wc->isShowingOutlineSidebar());
+}
+
+struct SidebarCase {
+    const char* name;
+    fnd::Value info;
+    bool shown;
+    double width;
+    int viewType;
+};
+
+TEST_F(WindowInfoTest, SidebarStateTable) {
+    auto with = [](std::initializer_list<std::pair<const std::string, fnd::Value>> items) {
+        fnd::Value v{fnd::Dictionary(items)};
+        v.set("ShowInfo", true);
+        return v;
+    };
+    fnd::UserDefaults::standardUserDefaults().removeObjectForKey("StencilBrowserDisplayPreference");
+    const SidebarCase cases[] = {
+        {"narrow width", with({{"SidebarWidth", 150}}), true, 200, 0},
+        {"minimum width", with({{"SidebarWidth", 172}}), true, 172, 0},
+        {"drawer open without tab", with({{"DrawerOpen", true}, {"Sidebar", true}}), false, 200, 0},
+        {"drawer closed", with({{"DrawerOpen", false}, {"DrawerTab", "x"}, {"Sidebar", true}}), false, 200, 0},
+        {"drawer open with tab", with({{"DrawerOpen", true}, {"DrawerTab", ""}}), true, 200, 0},
+        {"right sidebar", with({{"RightSidebar", true}, {"Sidebar", false}}), true, 200, 0},
+        {"stencil tab without the preference", with({{"Sidebar_Tab", 4}}), true, 200, 0},
+        {"outline tab", with({{"Sidebar_Tab", 2}}), true, 200, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DravelWindowController* wc = open(1, c.info);
+        EXPECT_EQ(wc->isShowingOutlineSidebar(), c.shown);
+        EXPECT_EQ(sidebarWidth(wc), c.width);
+        EXPECT_EQ(wc->canvasController()->viewType(), c.viewType);
+        doc->close();
+        doc.reset();
+    }
+    fnd::UserDefaults::standardUserDefaults().setInteger("StencilBrowserDisplayPreference", 3);
+    DravelWindowController* wc = open(1, with({{"Sidebar_Tab", 4}}));
+    EXPECT_EQ(wc->canvasController()->viewType(), 4);
+    fnd::UserDefaults::standardUserDefaults().removeObjectForKey("StencilBrowserDisplayPreference");
+}
+
+TEST_F(WindowInfoTest, FrameWhoseTopLeftIsOnNoScreenMovesToTheDefaultOrigin) {
+    DravelWindowController::setScreenFramesForTesting({{0, 0, 1440, 900}});
+    fnd::Value info = frameInfo({3000, 3000, 900, 500});
+    info.set("ShowInfo", true);
+    info.set("Sidebar", true);
+    DravelWindowController* wc = open(1, info);
+    draw::Rect f = wc->window()->frame();
+    EXPECT_EQ(f.size.width, 900);
+    EXPECT_EQ(f.size.height, 500);
+    EXPECT_EQ(f.origin, wc->defaultWindowFrame().origin);
+
+    // On screen: used as stored.
+    doc->close();
+    fnd::Value onScreen = frameInfo({40, 100, 900, 500});
+    onScreen.set("ShowInfo", true);
+    onScreen.set("Sidebar", true);
+    wc = open(1, onScreen);
+    EXPECT_EQ(wc->window()->frame(), (draw::Rect{40, 100, 900, 500}));
+    DravelWindowController::setScreenFramesForTesting({});
+}
+
+TEST_F(WindowInfoTest, CascadeFrameIsAppliedOnceAndForgotten) {
+    fnd::Value info = frameInfo({40, 100, 800, 500});
+    info.set("ShowInfo", true);
+    info.set("Sidebar", true);
+    info.set("CascadeFrame", true);
+    DravelWindowController* wc = open(1, info);
+    EXPECT_FALSE(wc->initialPropertyListRepresentation().contains("CascadeFrame"));
+    EXPECT_TRUE(wc->initialPropertyListRepresentation().contains("Frame"));
+}
+
+TEST_F(WindowInfoTest, RoundTripRestoresFrameZoomSidebarAndInspectorTabs) {
+    DravelWindowController* wc = open(2);
+    display();
+    wc->window()->setFrame({60, 80, 1200, 700});
+    wc->windowDidMove(*wc->window());
+    wc->viewModel()->setZoomLevel(2.0, doc->canvas(0));
+    wc->viewModel()->setFitInWindow(true, doc->canvas(1));
+    wc->viewModel()->setCustomZoomLevel(0.4, doc->canvas(1));
+    wc->splitView()->setItemThickness(0, 230);
+    wc->canvasController()->setViewType(2);
+    wc->inspectorViewController()->setSelectedTabIdentifiers({"Canvas"});
+    wc->setRulersShouldBeVisible(true);
+
+    fnd::Value info = wc->propertyListRepresentation();
+    EXPECT_EQ(info["Frame"].stringValue(), "{{60, 80}, {1200, 700}}");
+    EXPECT_EQ(info["SidebarWidth"].integerValue(), 230);
+    EXPECT_EQ(info["Sidebar_Tab"].integerValue(), 2);
+    EXPECT_TRUE(info["ShowRuler"].boolValue());
+    EXPECT_TRUE(info.contains("VisibleRegion"));
+    ASSERT_EQ(info["ZoomValues"].size(), 2u);
+    EXPECT_EQ(info["ZoomValues"][0][0].stringValue(), "Canvas 1");
+    EXPECT_DOUBLE_EQ(info["ZoomValues"][0][1].realValue(), 2.0);
+    EXPECT_DOUBLE_EQ(info["ZoomValues"][1][1].realValue(), 0.0);  // fitted
+    EXPECT_DOUBLE_EQ(info["ZoomValues"][1][2].realValue(), 0.4);
+
+    doc->info = info;
+    doc->removeWindowController(wc);
+    DravelWindowController* again = attach();
+    display();
+    EXPECT_EQ(again->window()->frame(), (draw::Rect{60, 80, 1200, 700}));
+    EXPECT_EQ(sidebarWidth(again), 230);
+    EXPECT_EQ(again->canvasController()->viewType(), 2);
+    EXPECT_TRUE(again->viewModel()->rulersVisible());
+    EXPECT_DOUBLE_EQ(again->viewModel()->zoomLevelForModel(doc->canvas(0)), 2.0);
+    EXPECT_TRUE(again->viewModel()->fitInWindowForModel(doc->canvas(1)));
+    EXPECT_DOUBLE_EQ(again->viewModel()->customZoomLevelForModel(doc->canvas(1)), 0.4);
+    EXPECT_EQ(again->inspectorViewController()->selectedTabIdentifiers(), std::vector<std::string>{"Canvas"});
+}
+
+TEST_F(WindowInfoTest, StencilsStoreNoVisibleRegion) {
+    doc = std::make_shared<TestDocument>(1);
+    doc->palette = true;
+    DravelWindowController* wc = attach();
+    EXPECT_FALSE(wc->propertyListRepresentation().contains("VisibleRegion"));
+}
+
+TEST_F(WindowInfoTest, WritingBeforeTheWindowLoadsGivesNone) {
+    DravelWindowController unloaded;
+    EXPECT_TRUE(unloaded.propertyListRepresentation().isNull());
+    unloaded.closeWindow();
+    EXPECT_EQ(unloaded.windowIfAvailable(), nullptr);
+    EXPECT_FALSE(unloaded.isWindowLoaded());
+}
+
+TEST_F(WindowInfoTest, UnparsableFrameReadsAsZeroRectangle) {
+    EXPECT_EQ(ZDRectFromString("not a rectangle"), (draw::Rect{}));
+    EXPECT_EQ(ZDRectFromString("{{1, 2}, {3, 4}}"), (draw::Rect{1, 2, 3, 4}));
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#include "ControlTestSupport.h"
+#include "canvas/GraphicView.h"
+#include "control.subproj/GraphicViewController.h"
+#include "control.subproj/ZDPaneController.h"
+#include "inspectors.subproj/ZDInspectorViewController.h"
+#include "kit/Window.h"
+#include "sidebar/ZDCanvasController.h"
+
+using namespace controltest;
+
+namespace {
+
+using WindowSetupTest = ControlTest;
+
+TEST_F(WindowSetupTest, StoryboardMakesTheWindowWithThreePanesInOrder) {
+    DravelWindowController* wc = open(2);
+    ASSERT_TRUE(wc->isWindowLoaded());
+    ZDSplitView* split = wc->splitView();
+    ASSERT_NE(split, nullptr);
+    ASSERT_EQ(split->splitViewItems().size(), 3u);
+    EXPECT_EQ(wc->canvasController(), split->splitViewItems()[0].viewController.get());
+    EXPECT_EQ(wc->graphicViewController(), split->splitViewItems()[1].viewController.get());
+    EXPECT_EQ(wc->inspectorViewController(), split->splitViewItems()[2].viewController.get());
+    ASSERT_NE(wc->graphicView(), nullptr);
+    EXPECT_NE(wc->graphicView()->enclosingScrollView(), nullptr);
+    EXPECT_EQ(wc->window()->windowController(), wc);
+    EXPECT_EQ(wc->window()->minSize().width, 865);
+
+    // The view model came with the document and reaches every pane.
+    ASSERT_NE(wc->viewModel(), nullptr);
+    EXPECT_EQ(wc->currentModel(), doc->canvas(0));
+    EXPECT_EQ(wc->canvasController()->viewModel(), wc->viewModel());
+    EXPECT_EQ(wc->graphicViewController()->viewModel(), wc->viewModel());
+    EXPECT_EQ(wc->graphicView()->viewModel(), wc->viewModel());
+    EXPECT_EQ(wc->undoManager(), doc->undoManager());
+    EXPECT_FALSE(wc->shouldCascadeWindows());
+}
+
+TEST_F(WindowSetupTest, UnknownStoryboardIdentifierMakesNothing) {
+    EXPECT_EQ(kit::Storyboard::instantiateController("ZDDocument", "No Such Controller"), nullptr);
+    EXPECT_TRUE(kit::Storyboard::hasController("ZDDocument", "Dravel Window Controller"));
+}
+
+TEST_F(WindowSetupTest, TitlesNameCanvasKindCopyAndReadOnly) {
+    DravelWindowController* wc = open(1);
+    EXPECT_EQ(wc->windowTitleForDocumentDisplayName("Plan"), "Plan");  // one canvas: the bare name
+
+    doc->portfolio.addModelAtIndex(1, nullptr);
+    doc->portfolio.addModelAtIndex(2, nullptr);
+    EXPECT_EQ(wc->windowTitleForDocumentDisplayName("Plan"), "Plan: Canvas 1");
+    doc->canvas(0)->setSheetTitle("", nullptr);
+    EXPECT_EQ(wc->windowTitleForDocumentDisplayName("Plan"), "Plan: ");
+
+    DravelWindowController* second = attach();
+    EXPECT_EQ(second->windowTitleForDocumentDisplayName("Plan"), "Plan (2): ");
+
+    doc->palette = true;
+    EXPECT_EQ(wc->windowTitleForDocumentDisplayName("Shapes"), "Stencil: Shapes (1)");
+    doc->palette = false;
+    doc->isTemplate = true;
+    doc->readOnly = true;
+    EXPECT_EQ(wc->windowTitleForDocumentDisplayName("Form"), "Template: Form (1) [READ ONLY]");
+}
+
+TEST_F(WindowSetupTest, DetachingLeavesNoObserverBehind) {
+    DravelWindowController* wc = open(2);
+    display();
+    int updates = wc->inspectorUpdateCount();
+    ZDModel* canvas = doc->canvas(0);
+    wc->setDocument(nullptr);
+    EXPECT_EQ(wc->viewModel(), nullptr);
+    int after = wc->inspectorUpdateCount();
+    EXPECT_GE(after, updates);
+    // Changes of the old document reach nothing now.
+    addBox(canvas, 0, 0);
+    fnd::NotificationCenter::defaultCenter().post(DocumentRevertedNotification, doc.get());
+    display();
+    EXPECT_EQ(wc->inspectorUpdateCount(), after);
+}
+
+TEST_F(WindowSetupTest, ViewModelFollowsTheCanvasShownAndTheTitleNamesIt) {
+    DravelWindowController* wc = open(2);
+    wc->displayModel(doc->canvas(1));
+    EXPECT_EQ(wc->currentModel(), doc->canvas(1));
+    EXPECT_EQ(doc->portfolio.activeModel(), doc->canvas(1));
+    EXPECT_EQ(wc->window()->title(), wc->windowTitleForDocumentDisplayName(doc->displayName()));
+    EXPECT_NE(wc->window()->title().find("Canvas 2"), std::string::npos);
+
+    // A canvas of another document is never shown.
+    TestDocument other(1);
+    wc->displayModel(other.canvas(0));
+    EXPECT_EQ(wc->currentModel(), doc->canvas(1));
+}
+
+TEST_F(WindowSetupTest, RemovedGraphicsLeaveTheCurrentSelection) {
+    DravelWindowController* wc = open(1);
+    auto g = addBox(doc->canvas(0), 10, 10);
+    auto h = addBox(doc->canvas(0), 100, 10);
+    wc->viewModel()->currentSelection()->selectGraphics({g, h});
+    doc->canvas(0)->removeGraphics({g.get()}, doc->undoManager());
+    ASSERT_EQ(wc->viewModel()->currentSelection()->count(), 1u);
+    EXPECT_EQ(wc->viewModel()->currentSelection()->selectedGraphics().front(), h);
+}
+
+TEST_F(WindowSetupTest, DeletingTheCurrentCanvasShowsAnotherOne) {
+    DravelWindowController* wc = open(3);
+    wc->displayModel(doc->canvas(1));
+    ZDModel* first = doc->canvas(0);
+    doc->portfolio.deleteModels({doc->canvas(1)}, {}, doc->undoManager());
+    // The canvas before the deleted one becomes current.
+    EXPECT_EQ(wc->currentModel(), first);
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+#include "ControlTestSupport.h"
+#include "canvas/GraphicView.h"
+#include "control.subproj/GraphicViewController.h"
+#include "sidebar/ZDCanvasController.h"
+
+using namespace controltest;
+
+namespace {
+
+using ZoomTest = ControlTest;
+
+TEST_F(ZoomTest, ZoomValuesAreTheDefaultsPlusAnUnlistedCustomLevel) {
+    DravelWindowController* wc = open(1);
+    GraphicViewController* area = wc->graphicViewController();
+    ASSERT_EQ(GraphicViewController::defaultZoomValues().size(), 17u);
+    EXPECT_FLOAT_EQ(GraphicViewController::defaultZoomValues().front(), ZDMinZoom);
+    EXPECT_DOUBLE_EQ(GraphicViewController::defaultZoomValues().back(), ZDMaxZoom);
+    EXPECT_EQ(area->zoomValues().size(), 17u);
+    wc->viewModel()->setCustomZoomLevel(0.3333);
+    EXPECT_EQ(area->zoomValues().size(), 17u);
+    wc->viewModel()->setCustomZoomLevel(0.4);
+    auto values = area->zoomValues();
+    ASSERT_EQ(values.size(), 18u);
+    EXPECT_DOUBLE_EQ(values[3], 0.3333);
+    EXPECT_DOUBLE_EQ(values[4], 0.4);
+    EXPECT_DOUBLE_EQ(values[5], 0.5);
+}
+
+TEST_F(ZoomTest, StepsMoveOneValueAndStopAtTheEnds) {
+    DravelWindowController* wc = open(1);
+    GraphicViewController* area = wc->graphicViewController();
+    DravelViewModel* vm = wc->viewModel();
+    struct Case {
+        double from;
+        bool up;
+        double to;
+    };
+    const Case cases[] = {{0.8, true, 1.0}, {0.8, false, 0.75}, {64, true, 64}, {0.05, false, 0.05}, {1.0, true, 1.5}};
+    for (const auto& c : cases) {
+        vm->setZoomLevel(c.from);
+        if (c.up) area->zoomUp(nullptr);
+        else area->zoomDown(nullptr);
+        EXPECT_NEAR(vm->zoomLevel(), c.to, 1e-6) << c.from << (c.up ? " up" : " down");
+        EXPECT_NEAR(wc->graphicView()->zoom(), c.to, 1e-6);
+    }
+}
+
+TEST_F(ZoomTest, StepsMoveEverySelectedCanvasFromItsOwnZoom) {
+    DravelWindowController* wc = open(2);
+    DravelViewModel* vm = wc->viewModel();
+    vm->setZoomLevel(1.0, doc->canvas(0));
+    vm->setZoomLevel(4.0, doc->canvas(1));
+    wc->canvasController()->canvasOutlineView()->selectItems({doc->canvas(0), doc->canvas(1)}, {});
+    wc->graphicViewController()->zoomUp(nullptr);
+    EXPECT_DOUBLE_EQ(vm->zoomLevelForModel(doc->canvas(0)), 1.5);
+    EXPECT_DOUBLE_EQ(vm->zoomLevelForModel(doc->canvas(1)), 8.0);
+}
+
+TEST_F(ZoomTest, TypedZoomIsClampedByTheCanvasViewAndTheComboShowsIt) {
+    DravelWindowController* wc = open(1);
+    GraphicViewController* area = wc->graphicViewController();
+    area->setZoomComboBoxValue(100);
+    area->zoomComboBoxTextChange(nullptr);
+    EXPECT_DOUBLE_EQ(wc->graphicView()->zoom(), 64);
+    EXPECT_DOUBLE_EQ(wc->viewModel()->zoomLevel(), 64);
+    EXPECT_DOUBLE_EQ(area->zoomComboBoxValue(), 64);
+    EXPECT_EQ(area->zoomComboBoxVisibleItems(), 17u);
+}
+
+TEST_F(ZoomTest, FitInWindowZoomsToTheRoomAndTurnsTheScrollersOff) {
+    DravelWindowController* wc = open(1);
+    GraphicViewController* area = wc->graphicViewController();
+    area->setFitInWindowButtonState(true);
+    area->fitInWindowButtonAction(nullptr);
+    EXPECT_TRUE(wc->viewModel()->fitInWindow());
+    EXPECT_FALSE(area->graphicViewContainer()->hasVerticalScroller());
+    EXPECT_NEAR(wc->graphicView()->zoom(), wc->graphicView()->zoomLevelToFit(), 1e-9);
+    EXPECT_TRUE(area->fitInWindowButtonState());
+    double fitted = wc->graphicView()->zoom();
+    area->setFitInWindowButtonState(false);
+    area->fitInWindowButtonAction(nullptr);
+    EXPECT_FALSE(wc->viewModel()->fitInWindow());
+    EXPECT_DOUBLE_EQ(wc->graphicView()->zoom(), fitted);  // turning it off keeps the zoom
+}
+
+TEST_F(ZoomTest, ScriptingZoomValueReportsOutOfRangeButStoresIt) {
+    DravelWindowController* wc = open(1);
+    GraphicViewController* area = wc->graphicViewController();
+    EXPECT_TRUE(area->setZoomValue(100.0).empty());
+    EXPECT_DOUBLE_EQ(area->zoomValue(), 100);
+    EXPECT_EQ(area->setZoomValue(0.0), "Zoom value is out of range (0.05 ... 64)");
+    EXPECT_DOUBLE_EQ(area->zoomValue(), 0);
+    EXPECT_TRUE(area->setZoomValue(fnd::Value()).empty());
+    EXPECT_DOUBLE_EQ(area->zoomValue(), 1.0);
+}
+
+TEST_F(ZoomTest, StoredZoomListAppliesToTheFirstCanvasOfEachTitle) {
+    DravelWindowController* wc = open(2);
+    doc->canvas(1)->setSheetTitle("Canvas 1", nullptr);  // two canvases of one title
+    fnd::Value list = fnd::array({fnd::array({"Canvas 1", 2.0, 1.0}), fnd::array({"Canvas 1", 0.0, 0.4}),
+                                  fnd::array({"Elsewhere", 3.0, 1.0})});
+    wc->graphicViewController()->reloadZoomValues(list);
+    DravelViewModel* vm = wc->viewModel();
+    EXPECT_TRUE(vm->fitInWindowForModel(doc->canvas(0)));  // the later entry wins
+    EXPECT_DOUBLE_EQ(vm->customZoomLevelForModel(doc->canvas(0)), 0.4);
+    EXPECT_DOUBLE_EQ(vm->zoomLevelForModel(doc->canvas(1)), 1.0);  // the second keeps the defaults
+    EXPECT_FALSE(vm->fitInWindowForModel(doc->canvas(1)));
+}
+
+TEST_F(ZoomTest, SelectionSummaryCountsVisibleLayers) {
+    DravelWindowController* wc = open(1);
+    GraphicViewController* area = wc->graphicViewController();
+    ZDModel* a = doc->canvas(0);
+    auto g = addBox(a, 0, 0);
+    area->updateSelectionButtonText();
+    EXPECT_EQ(area->selectionButtonTitle(), "Canvas selected");
+    wc->viewModel()->currentSelection()->selectGraphic(g);
+    EXPECT_EQ(area->selectionButtonTitle(), "1 of 1 object selected");
+    addBox(a, 50, 0);
+    ZDLayer* hidden = a->addLayerAtCombinedIndex(1, nullptr).get();
+    a->addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 5, 5}), 1, nullptr);
+    hidden->setIsVisible(false, nullptr);
+    area->updateSelectionButtonText();
+    EXPECT_EQ(area->selectionButtonTitle(), "1 of 2 objects selected");
+    EXPECT_FALSE(area->isSelectionButtonHidden());
+    EXPECT_EQ(GraphicViewController::selectionButtonTextForCanvasesAndLayers({a, a}, {}), "canvases");
+    EXPECT_EQ(GraphicViewController::selectionButtonTextForCanvasesAndLayers({}, {hidden}), "layer");
+}
+
+TEST_F(ZoomTest, StatusBarTogglesAndKeepsItsSeparatorOnTop) {
+    DravelWindowController* wc = open(1);
+    GraphicViewController* area = wc->graphicViewController();
+    ASSERT_NE(area->statusBar(), nullptr);
+    EXPECT_TRUE(area->isShowingStatusBar());
+    wc->toggleStatusBar(nullptr);
+    EXPECT_FALSE(wc->isShowingStatusBar());
+    wc->toggleStatusBar(nullptr);
+    EXPECT_TRUE(wc->isShowingStatusBar());
+    StatusBarView bar({0, 0, 640, 22});
+    bar.setFrame({0, 0, 333, 22});
+    EXPECT_EQ(bar.separatorFrame(), (draw::Rect{0, 21, 333, 1}));
+}
+
+}  // namespace
