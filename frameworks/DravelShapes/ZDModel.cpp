@@ -8,10 +8,12 @@
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/PropertyListContext.h"
 #include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDGuideList.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/PropertyList.h"
 #include "foundation/UndoManager.h"
+#include "DravelScale/ZDScale.h"
 
 namespace {
 
@@ -91,9 +93,13 @@ LayoutInfo LayoutInfo::fromPropertyList(const fnd::Value& p) {
 
 // ---- life ------------------------------------------------------------------------------------
 
-ZDModel::ZDModel() = default;
+ZDModel::ZDModel() : guides_(std::make_shared<ZDGuideList>()), displayScale_(std::make_shared<ZDScale>()) {
+    guides_->setChangeHandler([this] { postModelChange(); });
+}
 
 ZDModel::~ZDModel() {
+    // The list may outlive the canvas (its undo steps or a caller hold it).
+    guides_->setChangeHandler(nullptr);
     for (auto& layer : combined_)
         if (layer->model() == this) layer->setModel(nullptr);
 }
@@ -311,6 +317,49 @@ void ZDModel::setOutlineStyleURL(const std::string& url, fnd::UndoManager* um) {
 
 void ZDModel::setUserData(fnd::Value data, fnd::UndoManager* um) {
     setValue(&ZDModel::userData_, std::move(data), um, &ZDModel::postModelChange);
+}
+
+// ---- guides ----------------------------------------------------------------------------------------
+
+const std::vector<std::shared_ptr<ZDManualGuide>>& ZDModel::horizontalGuides() const { return guides_->horizontalGuides(); }
+const std::vector<std::shared_ptr<ZDManualGuide>>& ZDModel::verticalGuides() const { return guides_->verticalGuides(); }
+
+void ZDModel::addHorizontalGuide(std::shared_ptr<ZDManualGuide> guide, fnd::UndoManager* um) {
+    guides_->addHorizontalGuide(std::move(guide), um);
+}
+
+void ZDModel::addVerticalGuide(std::shared_ptr<ZDManualGuide> guide, fnd::UndoManager* um) {
+    guides_->addVerticalGuide(std::move(guide), um);
+}
+
+void ZDModel::removeHorizontalGuide(const std::shared_ptr<ZDManualGuide>& guide, fnd::UndoManager* um) {
+    guides_->removeHorizontalGuide(guide, um);
+}
+
+void ZDModel::removeVerticalGuide(const std::shared_ptr<ZDManualGuide>& guide, fnd::UndoManager* um) {
+    guides_->removeVerticalGuide(guide, um);
+}
+
+std::shared_ptr<ZDPositionGuide> ZDModel::verticalGuideNearPosition(double x, const std::optional<draw::Rect>& frame,
+                                                                    double closerThan, bool left, bool middle,
+                                                                    bool right) const {
+    return guides_->verticalGuideNearPosition(x, frame, closerThan, finiteCanvasRect(), left, middle, right);
+}
+
+std::shared_ptr<ZDPositionGuide> ZDModel::horizontalGuideNearPosition(double y, const std::optional<draw::Rect>& frame,
+                                                                      double closerThan, bool top, bool middle,
+                                                                      bool bottom) const {
+    return guides_->horizontalGuideNearPosition(y, frame, closerThan, finiteCanvasRect(), top, middle, bottom);
+}
+
+std::shared_ptr<ZDPositionGuide> ZDModel::verticalGuideNearPosition(double x, const std::optional<draw::Rect>& frame,
+                                                                    double closerThan, bool includeAlignments) const {
+    return verticalGuideNearPosition(x, frame, closerThan, includeAlignments, includeAlignments, includeAlignments);
+}
+
+std::shared_ptr<ZDPositionGuide> ZDModel::horizontalGuideNearPosition(double y, const std::optional<draw::Rect>& frame,
+                                                                      double closerThan, bool includeAlignments) const {
+    return horizontalGuideNearPosition(y, frame, closerThan, includeAlignments, includeAlignments, includeAlignments);
 }
 
 // ---- geometry ------------------------------------------------------------------------------------
@@ -778,6 +827,9 @@ fnd::Value ZDModel::propertyListRepresentation(PropertyListExportContext* contex
     d.set("LayoutInfo", layout_.propertyListRepresentation());
     if (!outlineStyleURL_.empty()) d.set("OutlineStyleURL", outlineStyleURL_);
     if (!userData_.isNull()) d.set("UserData", userData_);
+    if (!guides_->horizontalGuides().empty() || !guides_->verticalGuides().empty())
+        d.set("Guides", guides_->propertyListRepresentation());
+    d.set("DisplayScale", displayScale_->propertyListRepresentation());
     return d;
 }
 
@@ -816,6 +868,8 @@ fnd::Status ZDModel::loadPropertyListRepresentation(const fnd::Value& p, Propert
         if (p["LayoutInfo"].isDictionary()) layout_ = LayoutInfo::fromPropertyList(p["LayoutInfo"]);
         outlineStyleURL_ = p["OutlineStyleURL"].stringValue();
         userData_ = p["UserData"];
+        guides_->setFromPropertyList(p["Guides"]);
+        if (p["DisplayScale"].isDictionary()) displayScale_->setFromPropertyList(p["DisplayScale"], nullptr);
     }
 
     // Layers, in combined order; their identifiers are their places in the list.
@@ -910,6 +964,9 @@ std::shared_ptr<ZDModel> ZDModel::duplicate(DuplicationContext* given) const {
     copy->layout_ = layout_;
     copy->outlineStyleURL_ = outlineStyleURL_;
     copy->userData_ = userData_;
+    for (const auto& g : guides_->horizontalGuides()) copy->guides_->addHorizontalGuide(g->copy(), nullptr);
+    for (const auto& g : guides_->verticalGuides()) copy->guides_->addVerticalGuide(g->copy(), nullptr);
+    *copy->displayScale_ = *displayScale_;
     std::vector<std::shared_ptr<Graphic>> all;
     for (const auto& layer : combined_) {
         std::shared_ptr<ZDLayer> l;

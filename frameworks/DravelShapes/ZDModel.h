@@ -32,7 +32,11 @@
 #include "foundation/Value.h"
 
 class Graphic;
+class ZDGuideList;
+class ZDManualGuide;
+class ZDPositionGuide;
 class ZDPortfolio;
+class ZDScale;
 class DuplicationContext;
 class PropertyListExportContext;
 class PropertyListImportContext;
@@ -207,6 +211,33 @@ public:
     const fnd::Value& userData() const { return userData_; }
     void setUserData(fnd::Value data, fnd::UndoManager* undoManager);
 
+    // ---- guides and scale ---------------------------------------------------------------------
+    // The canvas's manual guides; every change of the list posts ModelDidChangeNotification.
+    const std::shared_ptr<ZDGuideList>& guideList() const { return guides_; }
+    const std::vector<std::shared_ptr<ZDManualGuide>>& horizontalGuides() const;
+    const std::vector<std::shared_ptr<ZDManualGuide>>& verticalGuides() const;
+    void addHorizontalGuide(std::shared_ptr<ZDManualGuide> guide, fnd::UndoManager* undoManager);
+    void addVerticalGuide(std::shared_ptr<ZDManualGuide> guide, fnd::UndoManager* undoManager);
+    void removeHorizontalGuide(const std::shared_ptr<ZDManualGuide>& guide, fnd::UndoManager* undoManager);
+    void removeVerticalGuide(const std::shared_ptr<ZDManualGuide>& guide, fnd::UndoManager* undoManager);
+    // The manual guide nearest the position within closerThan (null when none),
+    // its delta the offset that lands on it. The canvas's edges and middle
+    // (of finiteCanvasRect) count as guides where the flags say so.
+    std::shared_ptr<ZDPositionGuide> verticalGuideNearPosition(double x, const std::optional<draw::Rect>& proposedFrame,
+                                                               double closerThan, bool canvasLeft, bool canvasMiddle,
+                                                               bool canvasRight) const;
+    std::shared_ptr<ZDPositionGuide> horizontalGuideNearPosition(double y, const std::optional<draw::Rect>& proposedFrame,
+                                                                 double closerThan, bool canvasTop, bool canvasMiddle,
+                                                                 bool canvasBottom) const;
+    // With includeAlignments all three canvas alignments count.
+    std::shared_ptr<ZDPositionGuide> verticalGuideNearPosition(double x, const std::optional<draw::Rect>& proposedFrame,
+                                                               double closerThan, bool includeAlignments) const;
+    std::shared_ptr<ZDPositionGuide> horizontalGuideNearPosition(double y, const std::optional<draw::Rect>& proposedFrame,
+                                                                 double closerThan, bool includeAlignments) const;
+    // The drawing scale and units of the canvas (never null); its own changes
+    // take their undo manager and post UnitChangeNotification.
+    const std::shared_ptr<ZDScale>& displayScale() const { return displayScale_; }
+
     // ---- archiving --------------------------------------------------------------------------------
     // The canvas dictionary (FORMAT.md, "Documents"). Images met are
     // registered with the context.
@@ -273,4 +304,6 @@ private:
     LayoutInfo layout_;
     std::string outlineStyleURL_;
     fnd::Value userData_;
+    std::shared_ptr<ZDGuideList> guides_;
+    std::shared_ptr<ZDScale> displayScale_;
 };
