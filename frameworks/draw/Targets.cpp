@@ -120,6 +120,20 @@ struct StreamedDocument {
         }
     }
 
+    // A context for a page of the given height in the page space of the
+    // targets (see setUpPageSpace), replacing any open one.
+    Context& openPage(double pageHeight, bool flipped, bool supportsLinks) {
+        cairo_t* cr = cairo_create(surface);
+        setUpPageSpace(cr, pageHeight, 1.0, flipped);
+        ContextInfo info;
+        info.drawingToScreen = false;
+        info.supportsLinks = supportsLinks;
+        info.vectorDevice = true;
+        context = std::make_unique<Context>(cr, info);
+        cairo_destroy(cr);
+        return *context;
+    }
+
     // The surface writes its last bytes into the sink.
     void finishSurface() {
         cairo_surface_finish(surface);
@@ -311,16 +325,8 @@ Context& PDFTarget::beginPage(Size pageSize) {
     if (impl_->context) endPage();
     const Size size = sanitizedPageSize(pageSize);
     cairo_pdf_surface_set_size(impl_->surface, size.width, size.height);
-    cairo_t* cr = cairo_create(impl_->surface);
-    setUpPageSpace(cr, size.height, 1.0, impl_->flipped);
-    ContextInfo info;
-    info.drawingToScreen = false;
-    info.supportsLinks = true;
-    info.vectorDevice = true;
-    impl_->context = std::make_unique<Context>(cr, info);
-    cairo_destroy(cr);
     impl_->pageSizes.push_back(size);
-    return *impl_->context;
+    return impl_->openPage(size.height, impl_->flipped, true);
 }
 
 Context* PDFTarget::currentContext() { return impl_->context.get(); }
@@ -422,13 +428,7 @@ Context& PostScriptTarget::beginPage(Size pageSize) {
     if (impl_->context) endPage();
     const Size size = sanitizedPageSize(pageSize);
     cairo_ps_surface_set_size(impl_->surface, size.width, size.height);
-    cairo_t* cr = cairo_create(impl_->surface);
-    setUpPageSpace(cr, size.height, 1.0, impl_->flipped);
-    ContextInfo info;
-    info.drawingToScreen = false;
-    info.vectorDevice = true;
-    impl_->context = std::make_unique<Context>(cr, info);
-    cairo_destroy(cr);
+    impl_->openPage(size.height, impl_->flipped, false);
     if (impl_->eps) impl_->epsSize = size;
     ++impl_->pages;
     return *impl_->context;
@@ -478,13 +478,7 @@ fnd::Result<std::unique_ptr<SVGTarget>> SVGTarget::create(const OutputDestinatio
     if (cairo_surface_status(impl->surface) != CAIRO_STATUS_SUCCESS)
         return drawingError("The SVG document could not be started.");
     cairo_svg_surface_set_document_unit(impl->surface, CAIRO_SVG_UNIT_PT);
-    cairo_t* cr = cairo_create(impl->surface);
-    setUpPageSpace(cr, impl->size.height, 1.0, flipped);
-    ContextInfo info;
-    info.drawingToScreen = false;
-    info.vectorDevice = true;
-    impl->context = std::make_unique<Context>(cr, info);
-    cairo_destroy(cr);
+    impl->openPage(impl->size.height, flipped, false);
     return std::unique_ptr<SVGTarget>(new SVGTarget(std::move(impl)));
 }
 
