@@ -35,7 +35,7 @@ ZDToolbarView::ZDToolbarView(const draw::Rect& frame, std::vector<std::string> l
 
 void ZDToolbarView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     context.fillRect(dirty, draw::Color::calibratedGray(0.9, 1));
-    context.fillRect({0, 0, bounds().size.width, 1}, draw::Color::calibratedGray(0.7, 1));
+    context.fillRect({0, bounds().size.height - 1, bounds().size.width, 1}, draw::Color::calibratedGray(0.7, 1));
     draw::TextAttributes attrs = draw::AttributedString::defaultAttributes();
     attrs.font = draw::Font::systemFont(11);
     attrs.foregroundColor = draw::Color::calibratedGray(0.2, 1);
@@ -48,9 +48,7 @@ void ZDToolbarView::drawRect(const draw::Rect& dirty, draw::Context& context) {
         draw::TextLayout layout(draw::AttributedString(label, attrs));
         draw::Size s = layout.usedSize();
         context.fillRect({x - 6, 7, s.width + 12, 24}, draw::Color::calibratedGray(0.97, 1));
-        // Unflipped view: text origin is its top-left corner in a flipped
-        // sense, so place it from the top of the strip.
-        context.drawTextLayout(layout, {x, bounds().size.height - 12 - s.height / 2});
+        context.drawTextLayout(layout, {x, 7 + (24 - s.height) / 2});
         x += s.width + 22;
     }
 }

@@ -24,6 +24,7 @@ struct DravelWindowController::Impl {
 class ZDToolbarView : public kit::View {
 public:
     ZDToolbarView(const draw::Rect& frame, std::vector<std::string> labels);
+    bool isFlipped() const override { return true; }
     void drawRect(const draw::Rect& dirty, draw::Context& context) override;
     const std::vector<std::string>& labels() const { return labels_; }
     static constexpr double Height = 38;

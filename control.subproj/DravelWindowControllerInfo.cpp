@@ -158,14 +158,13 @@ draw::Rect DravelWindowController::defaultWindowFrame() const {
     auto* self = const_cast<DravelWindowController*>(this);
     draw::Rect r = self->isWindowLoaded() ? self->windowWillUseStandardFrame(*self->window(), {v.origin, {400, 400}})
                                           : draw::Rect{v.origin, {1024, 700}};
-    draw::Rect out;
-    if (hasScreen) {
-        double h = std::min(v.size.height, r.size.height);
-        out = {std::floor(v.origin.x + v.size.width / 2 - r.size.width / 2), std::ceil(v.origin.y + v.size.height - h),
-               std::floor(r.size.width), std::floor(h)};
-    } else {
-        out = {r.origin, {std::floor(r.size.width), std::floor(r.size.height)}};
-    }
+    // Where the desktop does not tell its screens, the 1024 by 768 area
+    // stands for the screen, so a new window never starts taller than that.
+    (void)hasScreen;
+    double h = std::min(v.size.height, r.size.height);
+    double w = std::min(r.size.width, v.size.width);
+    draw::Rect out{std::floor(v.origin.x + v.size.width / 2 - w / 2), std::ceil(v.origin.y + v.size.height - h),
+                   std::floor(w), std::floor(h)};
     return cascadedFrameAvoidingInspectors(out);
 }
 

@@ -50,14 +50,20 @@ void StatusBarView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     draw::TextAttributes attrs = draw::AttributedString::defaultAttributes();
     attrs.font = draw::Font::systemFont(11);
     attrs.foregroundColor = draw::Color::calibratedGray(0.3, 1);
+    // Text is laid out top down: draw it in a flipped space.
+    const double h = bounds().size.height;
+    context.saveGState();
+    context.translate(0, h);
+    context.scale(1, -1);
     if (!left_.empty()) {
         draw::TextLayout l(draw::AttributedString(left_, attrs));
-        context.drawTextLayout(l, {10, bounds().size.height / 2 + l.usedSize().height / 2 - 1});
+        context.drawTextLayout(l, {10, (h - l.usedSize().height) / 2 + 1});
     }
     if (!right_.empty()) {
         draw::TextLayout r(draw::AttributedString(right_, attrs));
-        context.drawTextLayout(r, {bounds().size.width - r.usedSize().width - 10, bounds().size.height / 2 + r.usedSize().height / 2 - 1});
+        context.drawTextLayout(r, {bounds().size.width - r.usedSize().width - 10, (h - r.usedSize().height) / 2 + 1});
     }
+    context.restoreGState();
 }
 
 // ---- the canvas area's view: scroll view above the status bar
