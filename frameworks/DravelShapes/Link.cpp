@@ -4,6 +4,7 @@
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/PropertyListContext.h"
+#include "DravelShapes/ZDModel.h"
 
 // ---- file references --------------------------------------------------------------
 
@@ -39,15 +40,15 @@ ZDFileReference ZDFileReference::fromPropertyList(const fnd::Value& p) {
 std::shared_ptr<DocumentJump> DocumentJump::jumpWithModel(ZDModel* model) {
     auto j = std::make_shared<DocumentJump>();
     j->type_ = ModelJump;
-    j->model_ = model;
+    j->setModel(model);
     return j;
 }
 
 std::shared_ptr<DocumentJump> DocumentJump::jumpWithSelectedGraphic(Graphic* graphic, ZDModel* model) {
     auto j = std::make_shared<DocumentJump>();
     j->type_ = graphic ? GraphicJump : ModelJump;
-    j->graphic_ = graphic;
-    j->model_ = model;
+    j->setGraphic(graphic);
+    j->setModel(model);
     if (graphic) j->graphicUID_ = graphic->getUID();
     return j;
 }
@@ -56,7 +57,7 @@ std::shared_ptr<DocumentJump> DocumentJump::jumpWithViewPoint(draw::Point point,
     auto j = std::make_shared<DocumentJump>();
     j->type_ = PointJump;
     j->center_ = point;
-    j->model_ = model;
+    j->setModel(model);
     return j;
 }
 
@@ -64,7 +65,7 @@ std::shared_ptr<DocumentJump> DocumentJump::jumpWithZoomRect(const draw::Rect& r
     auto j = std::make_shared<DocumentJump>();
     j->type_ = ZoomRectJump;
     j->zoom_ = rect;
-    j->model_ = model;
+    j->setModel(model);
     return j;
 }
 
@@ -80,21 +81,33 @@ std::shared_ptr<DocumentJump> DocumentJump::nextModelJump() {
     return j;
 }
 
+ZDModel* DocumentJump::model() const { return model_.lock().get(); }
+Graphic* DocumentJump::graphic() const { return graphic_.lock().get(); }
+
+void DocumentJump::setModel(ZDModel* model) {
+    model_ = model ? model->weak_from_this() : std::weak_ptr<ZDModel>();
+}
+
+void DocumentJump::setGraphic(Graphic* graphic) {
+    graphic_ = graphic ? graphic->weak_from_this() : std::weak_ptr<Graphic>();
+}
+
 bool DocumentJump::isValid() const {
     switch (type_) {
     case PreviousModelJump:
     case NextModelJump: return true;
-    case GraphicJump: return model_ && graphic_;
+    case GraphicJump: return !model_.expired() && !graphic_.expired();
     case PointJump:
     case ZoomRectJump:
-    case ModelJump: return model_ != nullptr;
+    case ModelJump: return !model_.expired();
     default: return false;
     }
 }
 
 void DocumentJump::restore(const std::vector<ZDModel*>& models, Graphic* graphic) {
-    if (modelIndex_ >= 0 && static_cast<std::size_t>(modelIndex_) < models.size()) model_ = models[static_cast<std::size_t>(modelIndex_)];
-    if (graphic) graphic_ = graphic;
+    if (modelIndex_ >= 0 && static_cast<std::size_t>(modelIndex_) < models.size())
+        setModel(models[static_cast<std::size_t>(modelIndex_)]);
+    if (graphic) setGraphic(graphic);
 }
 
 fnd::Value DocumentJump::propertyListRepresentation(long modelIndex, long graphicUniqueID) const {

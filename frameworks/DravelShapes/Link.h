@@ -48,8 +48,10 @@ private:
 // A jump to a place in the document. Types: 1 a graphic, 2 a point of a
 // canvas (centre point), 3 a rectangle of a canvas (zoom rectangle), 4 the
 // previous canvas, 5 the next canvas, 6 a canvas. Canvases and graphics are
-// held as non-owning references and written by index and unique identifier;
-// restoreArchivedJump binds them after a load.
+// held weakly (they must be owned by a shared_ptr to be held at all) and
+// written by index and unique identifier; restoreArchivedJump binds them
+// after a load. A jump whose canvas or graphic was deleted answers null for
+// it and is no longer valid.
 class DocumentJump {
 public:
     enum : int { GraphicJump = 1, PointJump = 2, ZoomRectJump = 3, PreviousModelJump = 4, NextModelJump = 5, ModelJump = 6 };
@@ -63,8 +65,9 @@ public:
     static std::shared_ptr<DocumentJump> nextModelJump();
 
     int type() const { return type_; }
-    ZDModel* model() const { return model_; }
-    Graphic* graphic() const { return graphic_; }
+    // Non-owning; null once the object is gone.
+    ZDModel* model() const;
+    Graphic* graphic() const;
     draw::Point centerPoint() const { return center_; }
     draw::Rect zoomRect() const { return zoom_; }
     // Archived references, until restored.
@@ -86,8 +89,11 @@ public:
 
 private:
     int type_ = ModelJump;
-    ZDModel* model_ = nullptr;
-    Graphic* graphic_ = nullptr;
+    void setModel(ZDModel* model);
+    void setGraphic(Graphic* graphic);
+
+    std::weak_ptr<ZDModel> model_;
+    std::weak_ptr<Graphic> graphic_;
     draw::Point center_;
     draw::Rect zoom_;
     long modelIndex_ = -1;
