@@ -3,7 +3,9 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 using namespace draw;
 
@@ -235,4 +237,65 @@ TEST(TextLayout, DrawsDarkPixelsInsideItsUsedRectUprightInBothOrientations) {
     auto [in4, out4] = big.count(bigUsed);
     EXPECT_GT(in4, in * 8);
     EXPECT_EQ(out4, 0);
+}
+
+namespace {
+
+// Pixels of one colour (within a tolerance) and their bounding box in device pixels.
+struct ColourCount {
+    int n = 0;
+    int minX = 1 << 30, maxX = -1;
+};
+
+ColourCount countColour(cairo_surface_t* surface, int r, int g, int b) {
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    ColourCount c;
+    for (int y = 0; y < cairo_image_surface_get_height(surface); ++y)
+        for (int x = 0; x < cairo_image_surface_get_width(surface); ++x) {
+            const uint32_t px = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+            const int pr = (px >> 16) & 0xFF, pg = (px >> 8) & 0xFF, pb = px & 0xFF;
+            if (std::abs(pr - r) < 40 && std::abs(pg - g) < 40 && std::abs(pb - b) < 40) {
+                ++c.n;
+                c.minX = std::min(c.minX, x);
+                c.maxX = std::max(c.maxX, x);
+            }
+        }
+    return c;
+}
+
+}  // namespace
+
+TEST(TextLayout, ShadowsAndOutlinesAreDrawnForTheirRunsOnly) {
+    AttributedString s = text("MMMM WWWW", 24);
+    TextAttributes shadowed;
+    shadowed.shadow = TextShadow{Size(30, 0), 0, Color::deviceRGB(1, 0, 0)};
+    s.addAttributes(shadowed, Range(0, 4));
+    TextAttributes outlined;
+    outlined.strokeWidth = 6;
+    outlined.strokeColor = Color::deviceRGB(0, 0, 1);
+    s.addAttributes(outlined, Range(5, 4));
+    TextLayout layout(s);
+    const double secondRunX = layout.caretPosition(5).x;
+    const double firstRunEnd = layout.caretPosition(4).x;
+
+    Bitmap b(400, 80);
+    layout.draw(b.cr, Point(10, 10));
+    const ColourCount red = countColour(b.surface, 255, 0, 0);
+    const ColourCount blue = countColour(b.surface, 0, 0, 255);
+    // The shadow lies 30 points to the right of the first run's glyphs.
+    EXPECT_GT(red.n, 50);
+    EXPECT_GE(red.minX, 10 + 30 - 2);
+    EXPECT_LE(red.maxX, 10 + firstRunEnd + 30 + 2);
+    // The outline is stroked around the second run's glyphs only.
+    EXPECT_GT(blue.n, 50);
+    EXPECT_GE(blue.minX, 10 + secondRunX - 4);
+
+    // Without the attributes neither colour is drawn.
+    TextLayout plain(text("MMMM WWWW", 24));
+    Bitmap p(400, 80);
+    plain.draw(p.cr, Point(10, 10));
+    EXPECT_EQ(countColour(p.surface, 255, 0, 0).n, 0);
+    EXPECT_EQ(countColour(p.surface, 0, 0, 255).n, 0);
 }
