@@ -94,6 +94,21 @@ struct TextLayout::Impl {
 
     bool bounded() const { return std::isfinite(width) && width > 0; }
 
+    // Calls fn(run, x, attributes) for each glyph run of line li from left to
+    // right; x is the run's origin in layout coordinates.
+    template <class Fn>
+    void forEachRun(std::size_t li, Fn&& fn) const {
+        const LineInfo& line = info[li];
+        const Paragraph& p = paragraphs[line.paragraph];
+        double x = line.drawX;
+        for (GSList* r = line.line->runs; r; r = r->next) {
+            auto* run = static_cast<PangoGlyphItem*>(r->data);
+            const std::size_t idx = p.start + p.map.utf16Index(static_cast<std::size_t>(run->item->offset));
+            fn(run, x, text.attributesAtIndex(idx));
+            x += toPoints(pango_glyph_string_get_width(run->glyphs));
+        }
+    }
+
     void clear() {
         for (auto& p : paragraphs)
             if (p.layout) g_object_unref(p.layout);
@@ -553,25 +568,16 @@ void TextLayout::draw(cairo_t* cr, Point origin) const {
     // Shadows of the runs that have one, hard-edged, under the text.
     if (im.hasShadow) {
         for (std::size_t li = 0; li < im.lines.size(); ++li) {
-            const auto& info = im.info[li];
-            const auto& p = im.paragraphs[info.paragraph];
-            double x = info.drawX;
-            for (GSList* r = info.line->runs; r; r = r->next) {
-                auto* run = static_cast<PangoGlyphItem*>(r->data);
-                double advance = toPoints(pango_glyph_string_get_width(run->glyphs));
-                std::size_t idx = p.start + p.map.utf16Index(static_cast<std::size_t>(run->item->offset));
-                const TextAttributes& a = im.text.attributesAtIndex(idx);
-                if (a.shadow) {
-                    double r0 = 0, g0 = 0, b0 = 0, a0 = 1;
-                    if (!a.shadow->color.isPattern()) a.shadow->color.getRGBA(r0, g0, b0, a0);
-                    cairo_set_source_rgba(cr, r0, g0, b0, a0);
-                    // Shadow offsets are y-up; layout space is y-down.
-                    double dy = yUp ? -a.shadow->offset.height : a.shadow->offset.height;
-                    cairo_move_to(cr, x + a.shadow->offset.width, im.lines[li].baseline - toPoints(run->y_offset) + dy);
-                    pango_cairo_show_glyph_string(cr, run->item->analysis.font, run->glyphs);
-                }
-                x += advance;
-            }
+            im.forEachRun(li, [&](PangoGlyphItem* run, double x, const TextAttributes& a) {
+                if (!a.shadow) return;
+                double r0 = 0, g0 = 0, b0 = 0, a0 = 1;
+                if (!a.shadow->color.isPattern()) a.shadow->color.getRGBA(r0, g0, b0, a0);
+                cairo_set_source_rgba(cr, r0, g0, b0, a0);
+                // Shadow offsets are y-up; layout space is y-down.
+                double dy = yUp ? -a.shadow->offset.height : a.shadow->offset.height;
+                cairo_move_to(cr, x + a.shadow->offset.width, im.lines[li].baseline - toPoints(run->y_offset) + dy);
+                pango_cairo_show_glyph_string(cr, run->item->analysis.font, run->glyphs);
+            });
         }
     }
 
@@ -582,28 +588,19 @@ void TextLayout::draw(cairo_t* cr, Point origin) const {
 
     // Outlined runs: stroke the glyph outlines.
     for (std::size_t li = 0; li < im.lines.size(); ++li) {
-        const auto& info = im.info[li];
-        if (!info.hasStroke) continue;
-        const auto& p = im.paragraphs[info.paragraph];
-        double x = info.drawX;
-        for (GSList* r = info.line->runs; r; r = r->next) {
-            auto* run = static_cast<PangoGlyphItem*>(r->data);
-            double advance = toPoints(pango_glyph_string_get_width(run->glyphs));
-            std::size_t idx = p.start + p.map.utf16Index(static_cast<std::size_t>(run->item->offset));
-            const TextAttributes& a = im.text.attributesAtIndex(idx);
-            if (a.strokeWidth && *a.strokeWidth != 0) {
-                Color c = a.strokeColor ? *a.strokeColor : a.foregroundColorOrDefault();
-                double r0 = 0, g0 = 0, b0 = 0, a0 = 1;
-                if (!c.isPattern()) c.getRGBA(r0, g0, b0, a0);
-                cairo_new_path(cr);
-                cairo_move_to(cr, x, im.lines[li].baseline - toPoints(run->y_offset));
-                pango_cairo_glyph_string_path(cr, run->item->analysis.font, run->glyphs);
-                cairo_set_source_rgba(cr, r0, g0, b0, a0);
-                cairo_set_line_width(cr, std::fabs(*a.strokeWidth) / 100.0 * a.fontOrDefault().pointSize());
-                cairo_stroke(cr);
-            }
-            x += advance;
-        }
+        if (!im.info[li].hasStroke) continue;
+        im.forEachRun(li, [&](PangoGlyphItem* run, double x, const TextAttributes& a) {
+            if (!a.strokeWidth || *a.strokeWidth == 0) return;
+            Color c = a.strokeColor ? *a.strokeColor : a.foregroundColorOrDefault();
+            double r0 = 0, g0 = 0, b0 = 0, a0 = 1;
+            if (!c.isPattern()) c.getRGBA(r0, g0, b0, a0);
+            cairo_new_path(cr);
+            cairo_move_to(cr, x, im.lines[li].baseline - toPoints(run->y_offset));
+            pango_cairo_glyph_string_path(cr, run->item->analysis.font, run->glyphs);
+            cairo_set_source_rgba(cr, r0, g0, b0, a0);
+            cairo_set_line_width(cr, std::fabs(*a.strokeWidth) / 100.0 * a.fontOrDefault().pointSize());
+            cairo_stroke(cr);
+        });
     }
     cairo_restore(cr);
 }
