@@ -251,6 +251,9 @@ public:
     bool searchText() const { return searchText_; }
     void setSearchFlag(long tag, bool on);
     void changeSearchParameters(kit::Object* sender);
+    // Find Next Misspelling over the editable texts, always forward.
+    void checkSpelling(kit::Object* sender);
+    void showGuessPanel(kit::Object* sender);
 
 protected:
     std::unique_ptr<kit::Window> makeWindow() override;

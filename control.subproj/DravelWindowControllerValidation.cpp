@@ -118,6 +118,8 @@ const kit::ActionTable& DravelWindowController::actionTable() const {
              {"toggleMagnetsVisible:", &C::toggleMagnetsVisible},
              {"showPresentation:", &C::showPresentation},
              {"changeSearchParameters:", &C::changeSearchParameters},
+             {"checkSpelling:", &C::checkSpelling},
+             {"showGuessPanel:", &C::showGuessPanel},
              {"toggleToolbarShown:", &C::toggleToolbarShown}});
         for (const kit::Selector& sel : forwardedActions()) {
             t.add(sel, [sel](kit::Responder& r, kit::Object* sender) {

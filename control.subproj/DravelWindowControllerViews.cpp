@@ -25,6 +25,7 @@
 #include "foundation/UndoManager.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
 #include "kit/Menu.h"
+#include "kit/SpellChecker.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
 
@@ -464,4 +465,75 @@ bool DravelWindowController::replaceAllPattern(ZAFindPattern& pattern, std::stri
         um->endUndoGrouping();
     }
     return any;
+}
+
+// ---- spelling
+
+void DravelWindowController::showGuessPanel(kit::Object*) { kit::SpellChecker::shared().orderFrontSpellingPanel(); }
+
+void DravelWindowController::checkSpelling(kit::Object*) {
+    ZDWindowDocument* wd = dravelDocument();
+    if (!viewModel_ || (wd && wd->windowReadOnly())) return;
+    kit::SpellChecker& checker = kit::SpellChecker::shared();
+    auto models = currentModelArray();
+    std::vector<TextArea*> texts = textList(models, true);
+    const std::size_t n = texts.size();
+    std::size_t s = 0, startOffset = 0;
+    TextArea* current = nullptr;
+    if (foundText_) {
+        auto it = std::find(texts.begin(), texts.end(), foundText_);
+        if (it != texts.end()) {
+            s = static_cast<std::size_t>(it - texts.begin());
+            current = foundText_;
+            startOffset = foundLocation_ + foundLength_;
+        }
+    }
+    if (!current && currentModel()) {
+        auto onCanvas = currentModel()->allGraphics();
+        for (std::size_t i = 0; i < n; ++i)
+            if (std::any_of(onCanvas.begin(), onCanvas.end(), [&](Graphic* g) { return g->textArea() == texts[i]; })) {
+                s = i;
+                break;
+            }
+    }
+    auto reveal = [&](TextArea* t, kit::SpellChecker::Range r) {
+        for (auto& model : models) {
+            Graphic* holder = graphicOfText(model.get(), t);
+            if (!holder) continue;
+            displayModel(model.get());
+            std::shared_ptr<Graphic> top;
+            std::size_t nextTop = 0;
+            const auto& tops = model->graphics();
+            for (Graphic* each : model->allGraphics()) {
+                if (nextTop < tops.size() && tops[nextTop].get() == each) top = tops[nextTop++];
+                if (each == holder) break;
+            }
+            if (top) viewModel_->selectionForModel(model.get())->clearAndSelectGraphic(top);
+            break;
+        }
+        foundText_ = t;
+        foundLocation_ = r.location;
+        foundLength_ = r.length;
+        checker.updateSpellingPanelWithMisspelledWord(textOf(t).substr(r.location, r.length));
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        TextArea* t = texts[(s + i) % n];
+        std::string str = textOf(t);
+        auto r = checker.checkSpellingOfString(str, i == 0 && current ? startOffset : 0, false);
+        if (r.length > 0) {
+            reveal(t, r);
+            return;
+        }
+    }
+    if (current) {
+        std::string str = textOf(current);
+        auto r = checker.checkSpellingOfString(str, 0, false);
+        if (r.length > 0) {
+            foundLocation_ = r.location;
+            foundLength_ = r.length;
+            checker.updateSpellingPanelWithMisspelledWord(str.substr(r.location, r.length));
+            return;
+        }
+    }
+    checker.updateSpellingPanelWithMisspelledWord("");
 }

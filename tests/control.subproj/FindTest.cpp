@@ -3,6 +3,7 @@
 #include "ControlTestSupport.h"
 #include "ZorvAppKit/ZAFindPattern.h"
 #include "draw/AttributedString.h"
+#include "kit/SpellChecker.h"
 
 using namespace controltest;
 
@@ -93,6 +94,54 @@ TEST_F(FindTest, ReplaceAllChangesEveryTextInOneUndoStep) {
     ZAFindPattern blue("blue");
     EXPECT_TRUE(wc->replaceAllPattern(blue, "blue blue"));
     EXPECT_EQ(textOf(g1), "red, red and blue blue");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FindTest, FindNextMisspellingWalksTheTextsAndClearsThePanelWhenAllIsRight) {
+    kit::SpellChecker& checker = kit::SpellChecker::shared();
+    if (!checker.isAvailable()) GTEST_SKIP() << "no English dictionary installed";
+    DravelWindowController* wc = open(2);
+    auto g1 = addBox(doc->canvas(0), 0, 0, "A wrod here");
+    auto g2 = addBox(doc->canvas(1), 0, 0, "fine text and a tpyo");
+    wc->checkSpelling(nullptr);
+    EXPECT_EQ(checker.spellingPanelWord(), "wrod");
+    EXPECT_EQ(wc->viewModel()->currentSelection()->selectedGraphics().front(), g1);
+    wc->checkSpelling(nullptr);
+    EXPECT_EQ(checker.spellingPanelWord(), "tpyo");
+    EXPECT_EQ(wc->currentModel(), doc->canvas(1));
+    EXPECT_EQ(wc->viewModel()->currentSelection()->selectedGraphics().front(), g2);
+    // Round to the first text again.
+    wc->checkSpelling(nullptr);
+    EXPECT_EQ(checker.spellingPanelWord(), "wrod");
+
+    g1->textArea()->setTextContents("A word here", nullptr);
+    g2->textArea()->setTextContents("fine text", nullptr);
+    wc->checkSpelling(nullptr);
+    EXPECT_EQ(checker.spellingPanelWord(), "");
+}
+
+TEST_F(FindTest, SpellingIsNotCheckedInAReadOnlyDocument) {
+    kit::SpellChecker& checker = kit::SpellChecker::shared();
+    checker.updateSpellingPanelWithMisspelledWord("before");
+    DravelWindowController* wc = open(1, {}, true);
+    addBox(doc->canvas(0), 0, 0, "wrod");
+    wc->checkSpelling(nullptr);
+    EXPECT_EQ(checker.spellingPanelWord(), "before");
+}
+
+TEST(SpellCheckerTest, WordsWithDigitsAndInnerApostrophesAreHandled) {
+    kit::SpellChecker& checker = kit::SpellChecker::shared();
+    if (!checker.isAvailable()) GTEST_SKIP() << "no English dictionary installed";
+    EXPECT_EQ(checker.checkSpellingOfString("don't stop R2D2 now").length, 0u);
+    auto r = checker.checkSpellingOfString("good wrod good wrod", 5);
+    EXPECT_EQ(r.location, 5u);
+    r = checker.checkSpellingOfString("wrod good", 1, true);  // inside the word: wraps round to it
+    EXPECT_EQ(r.location, 0u);
+    EXPECT_EQ(r.length, 4u);
+    EXPECT_FALSE(checker.guessesForWord("wrod").empty());
 }
 
 }  // namespace
