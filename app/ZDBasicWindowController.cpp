@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "DravelShapes/DrawingViewProperties.h"
-#include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDModelDrawing.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "app/ZDAbstractDocument.h"
 #include "draw/Color.h"
@@ -30,9 +30,12 @@ public:
         const draw::Rect page = model_->finiteCanvasRect();
         context.saveGState();
         context.translate(Margin - page.origin.x, Margin - page.origin.y);
-        context.fillRect(page, model_->backgroundColor().value_or(draw::Color::calibratedRGB(1, 1, 1, 1)));
-        ZDDrawingViewProperties properties;
-        for (const auto& graphic : model_->visibleGraphics(true)) graphic->drawWithViewSettings(context, properties);
+        context.fillRect(page, draw::Color::calibratedRGB(1, 1, 1, 1));
+        // Only what the dirty area shows is drawn (and its text laid out).
+        ZDModelDrawingOptions options;
+        options.dirtyRect = draw::Rect(dirty.origin.x - Margin + page.origin.x, dirty.origin.y - Margin + page.origin.y,
+                                       dirty.size.width, dirty.size.height);
+        drawModel(*model_, context, ZDDrawingViewProperties{}, options);
         context.restoreGState();
     }
 
