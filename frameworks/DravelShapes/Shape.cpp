@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "DravelShapes/LineEnd.h"
+#include "DravelShapes/ZDAdjustableShapes.h"
 #include "foundation/PropertyList.h"
 
 namespace {
@@ -179,6 +180,9 @@ Library& library() {
         add("Heart", heart(), {0.2, 0.15, 0.6, 0.45});
         add("SpeechBubble", withTail(BezierPath::roundedRect({0, 0, 1, 0.75}, 0.12, 0.12)), {0.03, 0.03, 0.94, 0.69});
         add("ParallelLines", parallelLines(), {0, 0, 1, 1});
+        l->add(std::make_shared<ZDAdjustableStarShape>());
+        l->add(std::make_shared<ZDAdjustableWedgeShape>());
+        l->add(std::make_shared<ZDAdjustableArrowShape>());
         return l;
     }();
     return *lib;
@@ -242,7 +246,10 @@ std::shared_ptr<const Shape> Shape::shapeFromPropertyList(const fnd::Value& plis
         // shape file is not installed.
         return std::make_shared<CustomShape>(name, path);
     }
-    return shapeWithShapeName(name);
+    auto shape = shapeWithShapeName(name);
+    // Parametric shapes carry their values.
+    if (shape && plist.contains("Data")) return shape->shapeWithShapeData(plist["Data"]);
+    return shape;
 }
 
 bool Shape::isEqualToShape(const Shape& other) const {
@@ -257,15 +264,6 @@ CustomShape::CustomShape(std::string name, draw::BezierPath unitPath) : name_(st
 
 fnd::Value CustomShape::propertyListRepresentation() const {
     return fnd::dict({{"Name", name_}, {"Path", pathPropertyList(path_)}});
-}
-
-BezierShape::BezierShape(draw::BezierPath unitPath) : CustomShape("Bezier", std::move(unitPath)) {}
-
-std::shared_ptr<const BezierShape> BezierShape::shapeWithPath(const draw::BezierPath& canvasPath, const draw::Rect& bounds) {
-    double w = bounds.width() > 0 ? bounds.width() : 1, h = bounds.height() > 0 ? bounds.height() : 1;
-    draw::AffineTransform t = draw::AffineTransform::scaling(1 / w, 1 / h);
-    t.translate(-bounds.x(), -bounds.y());
-    return std::make_shared<BezierShape>(canvasPath.transformed(t));
 }
 
 LoadableShape::LoadableShape(std::string name, draw::BezierPath unitPath, double inspectorPosition, std::string sourceFile)

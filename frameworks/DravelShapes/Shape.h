@@ -15,6 +15,8 @@
 #include "foundation/Result.h"
 #include "foundation/Value.h"
 
+class Graphic;
+
 class Shape {
 public:
     virtual ~Shape();
@@ -86,15 +88,66 @@ protected:
     draw::BezierPath path_;
 };
 
+// The points of one subpath of a Bézier shape, in runs of three per
+// on-curve point: the point, the control point after it, and the control
+// point before the next on-curve point; the last two control points belong
+// to the segment that closes the subpath back to its first point (unused
+// when the subpath is open).
+using ZDSubpathPoints = std::vector<draw::Point>;
+
 // The free-form shape the pen tool and "convert to Bézier" make; its name is
-// "Bezier" and its path is stored with the graphic.
+// "Bezier" and its path is stored with the graphic. Its elements (every
+// on-curve and control point, counted through the subpaths in order) are
+// the knobs of its graphic: element e is knob e + 11, of type 1 for an
+// on-curve point; a point's outgoing control point is knob type 2 and its
+// incoming one type 3, both numbered as the point.
 class BezierShape final : public CustomShape {
 public:
     explicit BezierShape(draw::BezierPath unitPath);
+    BezierShape(std::vector<ZDSubpathPoints> unitSubpaths, std::vector<bool> closed);
     // The path of `canvasPath` (canvas points) mapped into the unit square of
     // `bounds`.
     static std::shared_ptr<const BezierShape> shapeWithPath(const draw::BezierPath& canvasPath, const draw::Rect& bounds);
     double inspectorPosition() const override { return 100; }
+
+    const std::vector<ZDSubpathPoints>& unitPointSubpaths() const { return subpaths_; }
+    const std::vector<bool>& closedSubpaths() const { return closed_; }
+    std::size_t elementCount() const;
+    draw::Point unitPointAtIndex(std::size_t element) const;
+    // The elements in canvas coordinates (through the graphic's bounds and transform).
+    std::vector<ZDSubpathPoints> pointSubpathsByApplyingGraphicTransform(const Graphic& graphic) const;
+    draw::Point pointAtIndex(std::size_t element, const Graphic& graphic) const;
+    // 0 for an on-curve point, 1 the control point after one, 2 the one before
+    // the next; -1 for an index beyond the elements.
+    int elementKind(std::size_t element) const;
+    // Element indexes of an on-curve point's outgoing and incoming control
+    // points, of the other control point of the same on-curve point, and of
+    // the on-curve point a control point belongs to (-1 when none).
+    long firstControlPointIndex(std::size_t point) const;
+    long secondControlPointIndex(std::size_t point) const;
+    long alternateControlPoint(std::size_t controlPoint) const;
+    long centerKnobPoint(std::size_t controlPoint) const;
+
+    // A copy with the elements of the knobs (numbers e + 11) moved by a
+    // canvas delta; a moved on-curve point takes its control points along.
+    // resultingBounds receives the graphic's new bounds, placed so that the
+    // unmoved points stay where they are on the screen.
+    std::shared_ptr<const BezierShape> bezierShapeByMovingKnobs(const std::vector<int>& knobs, draw::Point by,
+                                                                const Graphic& forGraphic,
+                                                                draw::Rect* resultingBounds) const;
+    // A copy with a new on-curve point where the canvas point lies on the
+    // outline (within padding), splitting that segment without changing
+    // its course; its knob number goes to newKnob. Null when off the outline.
+    std::shared_ptr<const BezierShape> bezierShapeByInsertingKnobAtPoint(draw::Point point, double padding,
+                                                                         const Graphic& forGraphic,
+                                                                         draw::Rect* resultingBounds, int* newKnob) const;
+
+private:
+    static draw::BezierPath pathFromSubpaths(const std::vector<ZDSubpathPoints>& subpaths, const std::vector<bool>& closed);
+    // Subpath and position within it of an element.
+    bool locate(std::size_t element, std::size_t& subpath, std::size_t& position) const;
+    std::vector<ZDSubpathPoints> subpaths_;
+    std::vector<bool> closed_;
 };
 
 // A shape read from a shape file.

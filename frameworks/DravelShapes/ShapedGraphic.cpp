@@ -1,6 +1,9 @@
 #include "DravelShapes/ShapedGraphic.h"
 
+#include <cmath>
+
 #include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ZDAdjustableShapes.h"
 #include "foundation/UndoManager.h"
 
 ShapedGraphic::ShapedGraphic() : shape_(Shape::rectangle()) {}
@@ -26,6 +29,7 @@ void ShapedGraphic::setShape(std::shared_ptr<const Shape> shape, const draw::Rec
     shape_ = std::move(shape);
     setBoundsRaw(nb);
     didChange(GraphicChangeGeometry);
+    resetConnectionsWithUndoManager(undoManager);
 }
 
 void ShapedGraphic::convertToBezierShapeWithUndoManager(fnd::UndoManager* undoManager) {
@@ -73,4 +77,92 @@ void ShapedGraphic::loadPropertyListRepresentation(const fnd::Value& plist, Prop
     auto s = Shape::shapeFromPropertyList(plist["Shape"]);
     shape_ = s ? s : Shape::rectangle();
     pathCache_.reset();
+}
+
+// ---- handles -----------------------------------------------------------------------------
+
+namespace {
+draw::Point unitToCanvas(draw::Point u, const Graphic& g) {
+    const draw::Rect& b = g.geometricBounds();
+    return g.transform().transformPoint({b.x() + u.x * b.width(), b.y() + u.y * b.height()});
+}
+}  // namespace
+
+std::vector<std::pair<ZDKnob, draw::Point>> ShapedGraphic::handleKnobs() const {
+    std::vector<std::pair<ZDKnob, draw::Point>> out;
+    if (auto bez = std::dynamic_pointer_cast<const BezierShape>(shape_)) {
+        std::size_t n = bez->elementCount();
+        for (std::size_t e = 0; e < n; ++e) {
+            if (bez->elementKind(e) != 0) continue;
+            int number = static_cast<int>(e) + 11;
+            out.push_back({ZDKnob::knobWithNumber(number, ZDKnob::PointKnob), bez->pointAtIndex(e, *this)});
+        }
+        // Control points after the points, so that a point over its own
+        // handle is found first.
+        for (std::size_t e = 0; e < n; ++e) {
+            if (bez->elementKind(e) != 0) continue;
+            int number = static_cast<int>(e) + 11;
+            long c1 = bez->firstControlPointIndex(e), c2 = bez->secondControlPointIndex(e);
+            if (c1 >= 0) out.push_back({ZDKnob::knobWithNumber(number, ZDKnob::FirstControlKnob), bez->pointAtIndex(static_cast<std::size_t>(c1), *this)});
+            if (c2 >= 0) out.push_back({ZDKnob::knobWithNumber(number, ZDKnob::SecondControlKnob), bez->pointAtIndex(static_cast<std::size_t>(c2), *this)});
+        }
+    } else if (auto adj = std::dynamic_pointer_cast<const ZDAdjustableShape>(shape_)) {
+        auto pts = adj->unitKnobPoints();
+        for (std::size_t i = 0; i < pts.size(); ++i)
+            out.push_back({ZDKnob::knobWithNumber(static_cast<int>(i) + 11, ZDKnob::AdjustKnob), unitToCanvas(pts[i], *this)});
+    }
+    return out;
+}
+
+draw::Point ShapedGraphic::pointForKnob(int knob) const {
+    if (knob < 11) return SolidGraphic::pointForKnob(knob);
+    for (const auto& [k, p] : handleKnobs())
+        if (k.knobNumber == knob && (k.knobType == ZDKnob::PointKnob || k.knobType == ZDKnob::AdjustKnob)) return p;
+    return center();
+}
+
+void ShapedGraphic::moveBezierKnobs(const std::vector<int>& knobs, draw::Point by, fnd::UndoManager* undoManager) {
+    auto bez = std::dynamic_pointer_cast<const BezierShape>(shape_);
+    if (!bez || knobs.empty() || !std::isfinite(by.x) || !std::isfinite(by.y)) return;
+    draw::Rect nb;
+    auto moved = bez->bezierShapeByMovingKnobs(knobs, by, *this, &nb);
+    if (moved) setShape(moved, nb, undoManager);
+}
+
+void ShapedGraphic::moveKnob(const ZDKnob& knob, draw::Point by, fnd::UndoManager* undoManager) {
+    if (knob.knobType == ZDKnob::AdjustKnob) {
+        moveAdjustableKnob(knob.knobNumber, pointForKnob(knob.knobNumber) + by, undoManager);
+        return;
+    }
+    auto bez = std::dynamic_pointer_cast<const BezierShape>(shape_);
+    if (!bez || knob.knobNumber < 11) return;
+    std::size_t e = static_cast<std::size_t>(knob.knobNumber - 11);
+    long element = static_cast<long>(e);
+    if (knob.knobType == ZDKnob::FirstControlKnob) element = bez->firstControlPointIndex(e);
+    else if (knob.knobType == ZDKnob::SecondControlKnob) element = bez->secondControlPointIndex(e);
+    if (element < 0) return;
+    moveBezierKnobs({static_cast<int>(element) + 11}, by, undoManager);
+}
+
+int ShapedGraphic::insertKnobAtPoint(draw::Point p, fnd::UndoManager* undoManager) {
+    auto bez = std::dynamic_pointer_cast<const BezierShape>(shape_);
+    if (!bez || isLocked()) return -1;
+    draw::Rect nb;
+    int knob = -1;
+    auto inserted = bez->bezierShapeByInsertingKnobAtPoint(p, 4, *this, &nb, &knob);
+    if (!inserted) return -1;
+    setShape(inserted, nb, undoManager);
+    return knob;
+}
+
+bool ShapedGraphic::moveAdjustableKnob(int knob, draw::Point toPoint, fnd::UndoManager* undoManager) {
+    auto adj = std::dynamic_pointer_cast<const ZDAdjustableShape>(shape_);
+    if (!adj || !std::isfinite(toPoint.x) || !std::isfinite(toPoint.y)) return false;
+    const draw::Rect& b = bounds_;
+    draw::Point local = inverseTransform().transformPoint(toPoint);
+    draw::Point u{b.width() > 0 ? (local.x - b.x()) / b.width() : 0.5, b.height() > 0 ? (local.y - b.y()) / b.height() : 0.5};
+    auto next = adj->shapeByMovingAdjustableKnob(knob, u);
+    if (!next || next->isEqualToShape(*shape_)) return false;
+    setShape(next, bounds_, undoManager);
+    return true;
 }

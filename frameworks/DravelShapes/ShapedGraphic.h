@@ -24,6 +24,23 @@ public:
     // setting it (bounds become the path's bounds).
     void setBezierPath(const draw::BezierPath& unrotatedCanvasPath, fnd::UndoManager* undoManager);
 
+    // ---- handles of the shape ------------------------------------------------------------
+    // Bézier shapes: every element (type 1 points, type 2 and 3 control
+    // points, numbered e + 11); adjustable shapes: their adjust knobs (type 4).
+    std::vector<std::pair<ZDKnob, draw::Point>> handleKnobs() const override;
+    draw::Point pointForKnob(int knob) const override;
+    using Graphic::pointForKnob;
+    // Moves a handle by a canvas delta (undoable, one step).
+    void moveKnob(const ZDKnob& knob, draw::Point by, fnd::UndoManager* undoManager) override;
+    // Moves several Bézier knobs (numbers) together.
+    void moveBezierKnobs(const std::vector<int>& knobs, draw::Point by, fnd::UndoManager* undoManager);
+    // Bézier shapes: a new point where p lies on the outline; its knob number,
+    // or -1 when refused (not a Bézier shape, locked, off the outline).
+    int insertKnobAtPoint(draw::Point p, fnd::UndoManager* undoManager);
+    // Adjustable shapes: moves an adjust handle to a canvas point; answers
+    // whether the shape changed.
+    bool moveAdjustableKnob(int knob, draw::Point toPoint, fnd::UndoManager* undoManager);
+
     draw::BezierPath untransformedPath() const override;
     bool hasRectangularOutline() const override { return shape_->isRectangle(); }
     draw::Rect textRect() const override;

@@ -1,0 +1,137 @@
+// Bézier shape knob editing and the adjust handles of parametric shapes.
+
+#include <cmath>
+
+#include "DravelShapes/PropertyListContext.h"
+#include "DravelShapes/ZDAdjustableShapes.h"
+#include "ModelTestSupport.h"
+
+namespace {
+
+std::shared_ptr<ShapedGraphic> bezierSquare(draw::Rect r) {
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", r);
+    g->convertToBezierShapeWithUndoManager(nullptr);
+    return g;
+}
+
+const BezierShape& bezierOf(const ShapedGraphic& g) { return static_cast<const BezierShape&>(*g.shape()); }
+
+TEST(BezierShapeElements, RunsOfThreeAndTheirControlPointHelpers) {
+    auto g = bezierSquare({0, 0, 100, 100});
+    const auto& s = bezierOf(*g);
+    ASSERT_EQ(s.unitPointSubpaths().size(), 1u);
+    ASSERT_EQ(s.elementCount(), 12u);  // four points, each with two control points
+    EXPECT_EQ(s.elementKind(0), 0);
+    EXPECT_EQ(s.elementKind(1), 1);
+    EXPECT_EQ(s.elementKind(2), 2);
+    EXPECT_EQ(s.firstControlPointIndex(3), 4);
+    EXPECT_EQ(s.secondControlPointIndex(3), 2);
+    EXPECT_EQ(s.secondControlPointIndex(0), 11);  // wraps to the closing segment
+    EXPECT_EQ(s.centerKnobPoint(11), 0);
+    EXPECT_EQ(s.centerKnobPoint(4), 3);
+    EXPECT_EQ(s.alternateControlPoint(4), 2);
+    EXPECT_EQ(s.alternateControlPoint(11), 1);
+    EXPECT_EQ(s.firstControlPointIndex(1), -1);
+    // A square converted keeps straight edges (and its pixel snapping).
+    draw::BezierPath outline = s.unitPath();
+    for (const auto& e : outline.elements()) EXPECT_NE(e.type, draw::PathElementType::CurveTo);
+}
+
+struct BezierEditing : UndoFixture {
+    TestOwner owner;
+    std::shared_ptr<ShapedGraphic> g = bezierSquare({0, 0, 100, 100});
+    void SetUp() override { owner.add(g); }
+};
+
+TEST_F(BezierEditing, MovingAPointKnobTakesItsHandlesAndIsOneUndoStep) {
+    // The bottom-right corner: find its knob by its position.
+    auto k = g->knobUnderPoint({100, 100}, 1, true);
+    ASSERT_TRUE(k.has_value());
+    EXPECT_EQ(k->knobType, ZDKnob::PointKnob);
+    g->moveKnob(*k, {50, 20}, &um);
+    endEvent();
+    EXPECT_TRUE(draw::nearlyEqual(g->geometricBounds(), draw::Rect{0, 0, 150, 120}, 1e-9));
+    EXPECT_TRUE(draw::nearlyEqual(g->pointForKnob(*k), draw::Point{150, 120}, 1e-9));
+    // The neighbouring corners stay on the screen.
+    EXPECT_TRUE(g->isHitByPoint({100, 0}, 0.5, true));
+    EXPECT_TRUE(g->isHitByPoint({0, 100}, 0.5, true));
+    EXPECT_EQ(um.undoStackDepth(), 1u);
+    um.undo();
+    EXPECT_EQ(g->geometricBounds(), (draw::Rect{0, 0, 100, 100}));
+}
+
+TEST_F(BezierEditing, ARotatedShapeKeepsItsUnmovedPointsInPlace) {
+    g->setRotation(30, nullptr);
+    const auto& s = bezierOf(*g);
+    std::vector<draw::Point> before;
+    for (std::size_t e = 0; e < s.elementCount(); e += 3) before.push_back(s.pointAtIndex(e, *g));
+    g->moveBezierKnobs({11}, {-40, -10}, nullptr);
+    const auto& t = bezierOf(*g);
+    for (std::size_t e = 3, i = 1; e < t.elementCount(); e += 3, ++i)
+        EXPECT_TRUE(draw::nearlyEqual(t.pointAtIndex(e, *g), before[i], 1e-6)) << "point " << i;
+    EXPECT_TRUE(draw::nearlyEqual(t.pointAtIndex(0, *g), before[0] + draw::Point{-40, -10}, 1e-6));
+}
+
+TEST_F(BezierEditing, MovingAControlKnobBendsTheEdge) {
+    g->moveKnob(ZDKnob::knobWithNumber(11, ZDKnob::FirstControlKnob), {0, -60}, &um);
+    const auto& s = bezierOf(*g);
+    EXPECT_LT(g->geometricBounds().minY(), -1);  // the top edge now bulges upward
+    EXPECT_TRUE(draw::nearlyEqual(s.pointAtIndex(0, *g), draw::Point{0, 0}, 1e-6));
+}
+
+TEST_F(BezierEditing, InsertingAKnobSplitsTheEdgeWithoutChangingTheOutline) {
+    int knob = g->insertKnobAtPoint({50, 0.5}, &um);
+    ASSERT_EQ(knob, 14);  // after the first point and its two control points
+    EXPECT_EQ(bezierOf(*g).elementCount(), 15u);
+    EXPECT_TRUE(draw::nearlyEqual(g->pointForKnob(knob), draw::Point{50, 0}, 1e-6));
+    EXPECT_EQ(g->geometricBounds(), (draw::Rect{0, 0, 100, 100}));
+    EXPECT_EQ(g->insertKnobAtPoint({50, 50}, &um), -1);  // inside, not on the outline
+    g->moveKnob(ZDKnob::knobWithNumber(knob, ZDKnob::PointKnob), {0, -30}, &um);
+    EXPECT_TRUE(g->isHitByPoint({50, -30}, 0.5, true));
+    endEvent();
+    um.undo();
+    EXPECT_EQ(bezierOf(*g).elementCount(), 12u);
+    auto plain = ShapedGraphic::graphicWithShapeName("Circle", {0, 0, 10, 10});
+    EXPECT_EQ(plain->insertKnobAtPoint({5, 0}, nullptr), -1);
+}
+
+TEST(AdjustableShapes, HandlesChangeTheirValuesAndSurviveArchiving) {
+    fnd::RunLoop loop{std::make_shared<fnd::ManualClock>()};
+    fnd::NotificationCenter center;
+    fnd::UndoManager um{&loop, &center};
+    auto star = ShapedGraphic::graphicWithShapeName("AdjustableStar", {0, 0, 100, 100});
+    auto knobs = star->handleKnobs();
+    ASSERT_EQ(knobs.size(), 2u);
+    // The inner corner dragged halfway out: inner radius 0.8.
+    draw::Point inner = knobs[1].second;
+    draw::Point dir = inner - draw::Point{50, 50};
+    double len = std::hypot(dir.x, dir.y);
+    EXPECT_TRUE(star->moveAdjustableKnob(12, draw::Point{50, 50} + dir * (40 / len), &um));
+    EXPECT_NEAR(static_cast<const ZDAdjustableStarShape&>(*star->shape()).innerRadius(), 0.8, 1e-9);
+    // The tip handle a sixth of a turn from the top: six points.
+    EXPECT_TRUE(star->moveAdjustableKnob(11, {50 + 50 * std::sin(M_PI / 3), 50 - 50 * std::cos(M_PI / 3)}, &um));
+    EXPECT_EQ(static_cast<const ZDAdjustableStarShape&>(*star->shape()).starPoints(), 6);
+    EXPECT_FALSE(star->moveAdjustableKnob(11, {50 + 50 * std::sin(M_PI / 3), 50 - 50 * std::cos(M_PI / 3)}, &um));
+    auto copy = star->copy();
+    auto* copied = dynamic_cast<ShapedGraphic*>(copy.get());
+    ASSERT_TRUE(copied);
+    EXPECT_TRUE(copied->shape()->isEqualToShape(*star->shape()));
+    loop.processPending(fnd::DefaultRunLoopMode);
+    um.undo();
+    EXPECT_EQ(static_cast<const ZDAdjustableStarShape&>(*star->shape()).starPoints(), 5);
+
+    auto wedge = ShapedGraphic::graphicWithShapeName("AdjustableWedge", {0, 0, 100, 100});
+    EXPECT_TRUE(wedge->moveAdjustableKnob(11, {50, 100}, nullptr));  // straight down: 90 degrees
+    EXPECT_NEAR(static_cast<const ZDAdjustableWedgeShape&>(*wedge->shape()).startAngle(), 90, 1e-9);
+    ZDAdjustableWedgeShape w(-90, 400);
+    EXPECT_EQ(w.startAngle(), 270);
+    EXPECT_EQ(w.endAngle(), 400);
+
+    auto arrow = ShapedGraphic::graphicWithShapeName("AdjustableArrow", {0, 0, 200, 100});
+    arrow->moveKnob(ZDKnob::knobWithNumber(11, ZDKnob::AdjustKnob), {-30, 10}, nullptr);
+    const auto& a = static_cast<const ZDAdjustableArrowShape&>(*arrow->shape());
+    EXPECT_NEAR(a.arrowWidth(), 0.5, 1e-9);
+    EXPECT_NEAR(a.shaftHeightRatio(), 0.3, 1e-9);
+}
+
+}  // namespace
