@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QGestureEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointingDevice>
 #include <QWheelEvent>
 #include <QWidget>
@@ -16,6 +18,15 @@ QWidget* widgetOf(Window& w) {
     return w.nativeWindow() ? static_cast<QWidget*>(qtbridge::contentWidget(w.nativeWindow())) : nullptr;
 }
 QPointF local(QWidget* widget, draw::Point p) { return QPointF(p.x, widget->height() - p.y); }
+Qt::KeyboardModifiers qtModifiers(unsigned m) {
+    Qt::KeyboardModifiers q;
+    if (m & QtModifier::Shift) q |= Qt::ShiftModifier;
+    if (m & QtModifier::Ctrl) q |= Qt::ControlModifier;
+    if (m & QtModifier::Alt) q |= Qt::AltModifier;
+    if (m & QtModifier::Meta) q |= Qt::MetaModifier;
+    if (m & QtModifier::Keypad) q |= Qt::KeypadModifier;
+    return q;
+}
 }  // namespace
 
 void sendNativeGesture(Window& window, NativeGesture type, draw::Point p, double value) {
@@ -68,6 +79,61 @@ void sendPinch(Window& window, draw::Point p, double scaleFactor, double lastRot
     pinch.setChangeFlags(flags);
     pinch.setTotalChangeFlags(flags);
     QGestureEvent e(QList<QGesture*>{&pinch});
+    QCoreApplication::sendEvent(widget, &e);
+}
+
+void sendKey(Window& window, QtKey key, bool press, unsigned modifiers, const std::string& text, char letter,
+             bool autoRepeat) {
+    QWidget* widget = widgetOf(window);
+    if (!widget) return;
+    int k = 0;
+    switch (key) {
+    case QtKey::Character:
+        k = letter >= 'a' && letter <= 'z' ? Qt::Key_A + (letter - 'a') : letter ? int(letter) : 0;
+        break;
+    case QtKey::Return: k = Qt::Key_Return; break;
+    case QtKey::Enter: k = Qt::Key_Enter; break;
+    case QtKey::Tab: k = Qt::Key_Tab; break;
+    case QtKey::Backtab: k = Qt::Key_Backtab; break;
+    case QtKey::Escape: k = Qt::Key_Escape; break;
+    case QtKey::Backspace: k = Qt::Key_Backspace; break;
+    case QtKey::Delete: k = Qt::Key_Delete; break;
+    case QtKey::Left: k = Qt::Key_Left; break;
+    case QtKey::Right: k = Qt::Key_Right; break;
+    case QtKey::Up: k = Qt::Key_Up; break;
+    case QtKey::Down: k = Qt::Key_Down; break;
+    case QtKey::Home: k = Qt::Key_Home; break;
+    case QtKey::End: k = Qt::Key_End; break;
+    case QtKey::PageUp: k = Qt::Key_PageUp; break;
+    case QtKey::PageDown: k = Qt::Key_PageDown; break;
+    case QtKey::F1: k = Qt::Key_F1; break;
+    case QtKey::F12: k = Qt::Key_F12; break;
+    case QtKey::Shift: k = Qt::Key_Shift; break;
+    case QtKey::Control: k = Qt::Key_Control; break;
+    case QtKey::Alt: k = Qt::Key_Alt; break;
+    case QtKey::Meta: k = Qt::Key_Meta; break;
+    }
+    QKeyEvent e(press ? QEvent::KeyPress : QEvent::KeyRelease, k, qtModifiers(modifiers), 38, 0, 0,
+                QString::fromStdString(text), autoRepeat);
+    QCoreApplication::sendEvent(widget, &e);
+}
+
+void sendMouse(Window& window, QtMouse kind, QtButton button, draw::Point p, unsigned modifiers) {
+    QWidget* widget = widgetOf(window);
+    if (!widget) return;
+    const Qt::MouseButton b = button == QtButton::Left    ? Qt::LeftButton
+                              : button == QtButton::Right ? Qt::RightButton
+                              : button == QtButton::Middle ? Qt::MiddleButton
+                                                           : Qt::NoButton;
+    QEvent::Type t = kind == QtMouse::Press         ? QEvent::MouseButtonPress
+                     : kind == QtMouse::Release     ? QEvent::MouseButtonRelease
+                     : kind == QtMouse::DoubleClick ? QEvent::MouseButtonDblClick
+                                                    : QEvent::MouseMove;
+    const QPointF at = local(widget, p);
+    // A move carries the held button in buttons(); a release holds none.
+    const Qt::MouseButton changed = kind == QtMouse::Move ? Qt::NoButton : b;
+    const Qt::MouseButtons held = kind == QtMouse::Release ? Qt::NoButton : Qt::MouseButtons(b);
+    QMouseEvent e(t, at, widget->mapToGlobal(at), changed, held, qtModifiers(modifiers));
     QCoreApplication::sendEvent(widget, &e);
 }
 

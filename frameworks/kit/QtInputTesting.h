@@ -4,6 +4,8 @@
 // The window must have been shown (it then has its widget). The translated
 // events land in the application's queue.
 
+#include <string>
+
 #include "draw/Geometry.h"
 
 namespace kit {
@@ -25,5 +27,26 @@ void sendWheel(Window& window, draw::Point locationInWindow, draw::Point pixelDe
 // the last update and the rotation angle before and now (Qt's degrees).
 void sendPinch(Window& window, draw::Point locationInWindow, double scaleFactor, double lastRotation,
                double rotation);
+
+// Keyboard modifiers as Qt has them (a bit set).
+namespace QtModifier {
+inline constexpr unsigned Shift = 1, Ctrl = 2, Alt = 4, Meta = 8, Keypad = 16;
+}
+
+enum class QtKey {
+    Character,  // a key that types text (the text given)
+    Return, Enter, Tab, Backtab, Escape, Backspace, Delete,
+    Left, Right, Up, Down, Home, End, PageUp, PageDown, F1, F12,
+    Shift, Control, Alt, Meta,
+};
+// A key press (or release) as Qt would deliver it; for Character, text is
+// what the key types and letter the key's letter ('a' for the A key).
+void sendKey(Window& window, QtKey key, bool press, unsigned qtModifiers, const std::string& text = {},
+             char letter = 0, bool autoRepeat = false);
+
+enum class QtMouse { Press, Release, Move, DoubleClick };
+enum class QtButton { None, Left, Right, Middle };
+// A mouse event; buttons held is the button for presses and moves while dragging.
+void sendMouse(Window& window, QtMouse kind, QtButton button, draw::Point locationInWindow, unsigned qtModifiers);
 
 }  // namespace kit::qtinput::testing

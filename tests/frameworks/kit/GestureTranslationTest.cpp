@@ -1,5 +1,5 @@
-// Qt's touchpad gestures, touch-screen pinches and wheel events translated
-// into kit events in the application's queue.
+// Qt's input translated into kit events in the application's queue: touchpad
+// gestures, touch-screen pinches, wheel events, keys and mouse buttons.
 
 #include "KitTestEnvironment.h"
 #include "kit/Event.h"
@@ -15,7 +15,11 @@ using draw::Rect;
 namespace {
 
 constexpr EventMask kInput = EventMasks::Magnify | EventMasks::Rotate | EventMasks::Swipe | EventMasks::BeginGesture |
-                             EventMasks::EndGesture | EventMasks::ScrollWheel;
+                             EventMasks::EndGesture | EventMasks::ScrollWheel | EventMasks::KeyDown |
+                             EventMasks::KeyUp | EventMasks::FlagsChanged | EventMasks::LeftMouseDown |
+                             EventMasks::LeftMouseUp | EventMasks::LeftMouseDragged | EventMasks::RightMouseDown |
+                             EventMasks::RightMouseUp | EventMasks::OtherMouseDown | EventMasks::OtherMouseUp |
+                             EventMasks::MouseMoved;
 
 class Gestures : public kittest::KitTest {
 protected:
@@ -147,6 +151,101 @@ TEST_F(Gestures, TranslatedMagnifyReachesTheScrollViewUnderThePointer) {
     app->processEvents();
     EXPECT_DOUBLE_EQ(scroll->magnification(), 1.5);
     EXPECT_EQ(app->queuedEventCount(), 0u);
+}
+
+TEST_F(Gestures, KeysMapModifiersAndSpecialKeysToTheirCharacters) {
+    struct Case {
+        const char* what;
+        QtKey key;
+        unsigned qtModifiers;
+        std::string text;
+        char letter;
+        std::string characters, ignoring;
+        unsigned flags;
+    } cases[] = {
+        {"a", QtKey::Character, 0, "a", 'a', "a", "a", 0},
+        {"shift a", QtKey::Character, QtModifier::Shift, "A", 'a', "A", "A", EventModifierFlags::Shift},
+        // Ctrl is Command: the characters are the key's, not a control code.
+        {"ctrl a", QtKey::Character, QtModifier::Ctrl, "\x01", 'a', "a", "a", EventModifierFlags::Command},
+        {"alt a", QtKey::Character, QtModifier::Alt, "\xc3\xa5", 'a', "\xc3\xa5", "a", EventModifierFlags::Option},
+        {"super a", QtKey::Character, QtModifier::Meta, "a", 'a', "a", "a", EventModifierFlags::Control},
+        {"return", QtKey::Return, 0, "\r", 0, "\r", "\r", 0},
+        {"tab", QtKey::Tab, 0, "\t", 0, "\t", "\t", 0},
+        {"backtab", QtKey::Backtab, QtModifier::Shift, "", 0, "\x19", "\x19", EventModifierFlags::Shift},
+        {"escape", QtKey::Escape, 0, "\x1b", 0, "\x1b", "\x1b", 0},
+        {"backspace", QtKey::Backspace, 0, "\b", 0, "\x7f", "\x7f", 0},
+        {"forward delete", QtKey::Delete, 0, "", 0, utf8FromCodePoint(FunctionKey::Delete),
+         utf8FromCodePoint(FunctionKey::Delete), EventModifierFlags::Function},
+        {"left arrow", QtKey::Left, 0, "", 0, utf8FromCodePoint(FunctionKey::LeftArrow),
+         utf8FromCodePoint(FunctionKey::LeftArrow), EventModifierFlags::Function},
+        {"cmd page down", QtKey::PageDown, QtModifier::Ctrl, "", 0, utf8FromCodePoint(FunctionKey::PageDown),
+         utf8FromCodePoint(FunctionKey::PageDown), EventModifierFlags::Function | EventModifierFlags::Command},
+        {"F12", QtKey::F12, 0, "", 0, utf8FromCodePoint(FunctionKey::F1 + 11), utf8FromCodePoint(FunctionKey::F1 + 11),
+         EventModifierFlags::Function},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sendKey(*window, c.key, true, c.qtModifiers, c.text, c.letter);
+        sendKey(*window, c.key, false, c.qtModifiers, c.text, c.letter);
+        auto ev = drain();
+        ASSERT_EQ(ev.size(), 2u);
+        EXPECT_EQ(ev[0].type, EventType::KeyDown);
+        EXPECT_EQ(ev[1].type, EventType::KeyUp);
+        EXPECT_EQ(ev[0].characters, c.characters);
+        EXPECT_EQ(ev[0].charactersIgnoringModifiers, c.ignoring);
+        EXPECT_EQ(ev[0].modifiers(), c.flags);
+        EXPECT_EQ(ev[0].keyCode, 38);  // the native scan code
+        EXPECT_EQ(ev[0].window, window.get());
+    }
+    sendKey(*window, QtKey::Character, true, 0, "x", 'x', true);
+    auto ev = drain();
+    ASSERT_EQ(ev.size(), 1u);
+    EXPECT_TRUE(ev[0].isARepeat);
+    // Modifier keys alone are flags-changed events.
+    sendKey(*window, QtKey::Shift, true, QtModifier::Shift);
+    sendKey(*window, QtKey::Control, true, QtModifier::Ctrl);
+    ev = drain();
+    ASSERT_EQ(ev.size(), 2u);
+    EXPECT_EQ(ev[0].type, EventType::FlagsChanged);
+    EXPECT_EQ(ev[1].type, EventType::FlagsChanged);
+}
+
+TEST_F(Gestures, MouseButtonsBecomeDownDragUpAtBaseCoordinates) {
+    sendMouse(*window, QtMouse::Move, QtButton::None, Point(5, 290), 0);
+    sendMouse(*window, QtMouse::Press, QtButton::Left, Point(30, 40), QtModifier::Ctrl | QtModifier::Shift);
+    sendMouse(*window, QtMouse::Move, QtButton::Left, Point(35, 45), 0);
+    sendMouse(*window, QtMouse::Release, QtButton::Left, Point(36, 46), 0);
+    sendMouse(*window, QtMouse::Press, QtButton::Right, Point(50, 60), 0);
+    sendMouse(*window, QtMouse::Release, QtButton::Right, Point(50, 60), 0);
+    sendMouse(*window, QtMouse::Press, QtButton::Middle, Point(70, 80), QtModifier::Alt);
+    sendMouse(*window, QtMouse::Release, QtButton::Middle, Point(70, 80), 0);
+    auto ev = drain();
+    struct Expect {
+        EventType type;
+        Point at;
+        unsigned flags;
+        int button;
+    } expect[] = {
+        {EventType::MouseMoved, Point(5, 290), 0, 0},
+        {EventType::LeftMouseDown, Point(30, 40), EventModifierFlags::Command | EventModifierFlags::Shift, 0},
+        {EventType::LeftMouseDragged, Point(35, 45), 0, 0},
+        {EventType::LeftMouseUp, Point(36, 46), 0, 0},
+        {EventType::RightMouseDown, Point(50, 60), 0, 1},
+        {EventType::RightMouseUp, Point(50, 60), 0, 1},
+        {EventType::OtherMouseDown, Point(70, 80), EventModifierFlags::Option, 2},
+        {EventType::OtherMouseUp, Point(70, 80), 0, 2},
+    };
+    ASSERT_EQ(ev.size(), std::size(expect));
+    for (std::size_t i = 0; i < ev.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ev[i].type, expect[i].type);
+        EXPECT_EQ(ev[i].locationInWindow, expect[i].at);
+        EXPECT_EQ(ev[i].modifiers(), expect[i].flags);
+        EXPECT_EQ(ev[i].buttonNumber, expect[i].button);
+    }
+    EXPECT_EQ(ev[1].clickCount, 1);
+    // The pointer's screen location follows the input.
+    EXPECT_EQ(app->mouseLocation(), window->convertPointToScreen(Point(70, 80)));
 }
 
 }  // namespace
