@@ -26,6 +26,7 @@
 
 #include "control.subproj/ZDAbstractWindowController.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/Result.h"
 #include "foundation/Value.h"
 #include "ZorvAppKit/ZAFindControllerTarget.h"
 
@@ -46,6 +47,7 @@ class ZFScheduledEvent;
 class TextArea;
 
 namespace kit {
+class Alert;
 class MenuItem;
 }
 
@@ -251,6 +253,22 @@ public:
     bool searchText() const { return searchText_; }
     void setSearchFlag(long tag, bool on);
     void changeSearchParameters(kit::Object* sender);
+
+    // ---- feedback
+    // Shows the feedback sheet (nothing while it is shown).
+    void sendFeedback(kit::Object* sender);
+    enum FeedbackResult { FeedbackAbort = -1001, FeedbackStop = -1000, FeedbackContinue = -1002 };
+    // Ends the feedback flow: nothing, a plain mail, or a mail with a copy.
+    void finishFeedback(int result, bool obscure);
+    const std::shared_ptr<kit::Alert>& feedbackSheet() const { return feedbackSheet_; }
+    const std::string& lastFeedbackCopy() const { return lastFeedbackCopy_; }
+    // Seconds the attached copy is kept for the mail program to read it.
+    static constexpr double FeedbackCopyLifetime = 300;
+    static void setFeedbackAddress(std::string address, std::string subject);
+    // Obscures the text of the document file at path in place (the
+    // application installs it; without one an obscured copy is never attached).
+    using ObscureCopyHandler = std::function<fnd::Status(const std::string& path)>;
+    static void setObscureCopyHandler(ObscureCopyHandler handler);
     // Find Next Misspelling over the editable texts, always forward.
     void checkSpelling(kit::Object* sender);
     void showGuessPanel(kit::Object* sender);
@@ -297,6 +315,8 @@ private:
     bool toolbarShown_ = true;
     // The text the last find revealed and its match (byte offsets): the
     // current text of the next find.
+    std::shared_ptr<kit::Alert> feedbackSheet_;
+    std::string lastFeedbackCopy_;
     TextArea* foundText_ = nullptr;
     std::size_t foundLocation_ = 0, foundLength_ = 0;
 };

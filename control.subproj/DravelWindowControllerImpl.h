@@ -6,6 +6,7 @@
 
 #include "control.subproj/DravelWindowController.h"
 #include "foundation/ObserverToken.h"
+#include "kit/View.h"
 
 struct DravelWindowController::Impl {
     // Cleared when the controller goes, so delayed blocks that outlive it do nothing.

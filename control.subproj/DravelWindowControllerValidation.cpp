@@ -120,6 +120,7 @@ const kit::ActionTable& DravelWindowController::actionTable() const {
              {"changeSearchParameters:", &C::changeSearchParameters},
              {"checkSpelling:", &C::checkSpelling},
              {"showGuessPanel:", &C::showGuessPanel},
+             {"sendFeedback:", &C::sendFeedback},
              {"toggleToolbarShown:", &C::toggleToolbarShown}});
         for (const kit::Selector& sel : forwardedActions()) {
             t.add(sel, [sel](kit::Responder& r, kit::Object* sender) {
@@ -328,6 +329,6 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
         if (item) item->setTitle(ZDLocalized(isShowingStatusBar() ? "Hide Status Bar" : "Show Status Bar"));
         return true;
     }
-    if (is("toggleToolbarShown:")) return true;
+    if (is("toggleToolbarShown:") || is("sendFeedback:")) return true;
     return false;
 }

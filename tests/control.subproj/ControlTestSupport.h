@@ -46,6 +46,7 @@ public:
     bool windowReadOnly() const override { return readOnly; }
     bool windowIsPalette() const override { return palette; }
     bool windowIsTemplate() const override { return isTemplate; }
+    fnd::Result<std::string> dataOfType(const std::string&) override { return std::string("document contents"); }
 
     ZDModel* canvas(std::size_t i) const { return portfolio.models().at(i).get(); }
 

@@ -1,0 +1,129 @@
+// The feedback sheet of the document window: a plain feedback mail, or one
+// with a copy of the document attached, its text obscured on request.
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/DravelWindowControllerImpl.h"
+#include "control.subproj/ZDStringFormat.h"
+#include "foundation/Log.h"
+#include "foundation/RunLoop.h"
+#include "foundation/ScratchFiles.h"
+#include "kit/Alert.h"
+#include "kit/Document.h"
+#include "kit/Window.h"
+#include "kit/Workspace.h"
+
+namespace {
+
+std::string& feedbackAddress() {
+    static std::string a;
+    return a;
+}
+std::string& feedbackSubject() {
+    static std::string s = "ZorvDravel Feedback";
+    return s;
+}
+DravelWindowController::ObscureCopyHandler& obscureHandler() {
+    static DravelWindowController::ObscureCopyHandler h;
+    return h;
+}
+
+// The date as the pattern "ymd HMS" formats it: year, minute, day, a blank,
+// hour, month, tenths of a second (each without padding).
+std::string feedbackDate() {
+    using namespace std::chrono;
+    auto now = system_clock::now();
+    std::time_t t = system_clock::to_time_t(now);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    long tenths = static_cast<long>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000 / 100);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%d%d%d %d%d%ld", tm.tm_year + 1900, tm.tm_min, tm.tm_mday, tm.tm_hour,
+                  tm.tm_mon + 1, tenths);
+    return buf;
+}
+
+}  // namespace
+
+void DravelWindowController::setFeedbackAddress(std::string address, std::string subject) {
+    feedbackAddress() = std::move(address);
+    feedbackSubject() = std::move(subject);
+}
+
+void DravelWindowController::setObscureCopyHandler(ObscureCopyHandler handler) { obscureHandler() = std::move(handler); }
+
+void DravelWindowController::sendFeedback(kit::Object*) {
+    if (feedbackSheet_ || !isWindowLoaded()) return;
+    auto alert = std::make_shared<kit::Alert>();
+    alert->setMessageText(ZDLocalized("Send Feedback"));
+    alert->setInformativeText(
+        ZDLocalized("Your message goes to the makers of ZorvDravel. You can attach a copy of this document."));
+    alert->addButtonWithTitle(ZDLocalized("Attach Document"));  // continue
+    alert->addButtonWithTitle(ZDLocalized("Send Feedback"));    // stop
+    alert->addButtonWithTitle(ZDLocalized("Cancel"));           // abort
+    alert->setShowsSuppressionButton(true);
+    alert->setSuppressionButtonTitle(ZDLocalized("Obscure the text of the attached copy"));
+    alert->setSuppressionButtonState(true);
+    feedbackSheet_ = alert;
+    std::weak_ptr<bool> alive = d_->alive;
+    alert->beginSheetModalForWindow(window(), [this, alive, alert](kit::ModalResponse response) {
+        if (!alive.lock()) return;
+        int result = response == kit::AlertFirstButtonReturn       ? FeedbackContinue
+                     : response == kit::AlertFirstButtonReturn + 1 ? FeedbackStop
+                                                                    : FeedbackAbort;
+        finishFeedback(result, alert->suppressionButtonState());
+    });
+}
+
+void DravelWindowController::finishFeedback(int result, bool obscure) {
+    feedbackSheet_.reset();
+    if (result == FeedbackAbort) return;
+    std::vector<std::string> to;
+    if (!feedbackAddress().empty()) to.push_back(feedbackAddress());
+    if (result == FeedbackStop) {
+        kit::Workspace::shared().composeMail(to, feedbackSubject(), "", {});
+        return;
+    }
+    std::optional<fnd::Error> attachError;
+    std::string path;
+    if (auto name = fnd::scratchFileName("Feedback " + feedbackDate(), "dravel"); !name) {
+        attachError = name.error();
+    } else {
+        path = *name;
+        kit::Document* doc = document();
+        fnd::Status written = doc ? doc->writeToURL(path, "com.zorvworks.zorvdravel.dravel", kit::SaveOperation::SaveTo,
+                                                    doc->fileURL())
+                                  : fnd::Status(fnd::Error("DravelErrorDomain", 1, "There is no document to attach."));
+        if (!written) attachError = written.error();
+        // The copy is never attached with its text showing when obscuring was asked for.
+        if (!attachError && obscure) {
+            fnd::Status obscured = obscureHandler()
+                                       ? obscureHandler()(path)
+                                       : fnd::Status(fnd::Error("DravelErrorDomain", 1,
+                                                                "The text of the copy could not be obscured."));
+            if (!obscured) attachError = obscured.error();
+        }
+    }
+    bool composed;
+    if (attachError) {
+        composed = kit::Workspace::shared().composeMail(
+            to, feedbackSubject(),
+            ZDFormat("Unable to attach a copy of the document: %@\n", {attachError->localizedDescription}), {});
+    } else {
+        composed = kit::Workspace::shared().composeMail(to, feedbackSubject(), "", {path});
+    }
+    if (!composed && document())
+        document()->presentError(fnd::Error("DravelErrorDomain", 1, ZDLocalized("The mail program could not be started.")));
+    if (!path.empty()) {
+        // The mail program reads the attachment when it opens the message;
+        // the copy is removed a while later (and with the scratch folder at exit).
+        lastFeedbackCopy_ = path;
+        fnd::RunLoop::main().perform(nullptr, "removeFeedbackCopy", {}, FeedbackCopyLifetime, [path] {
+            std::error_code ec;
+            std::filesystem::remove(path, ec);
+        });
+    }
+}

@@ -1,0 +1,100 @@
+#include <filesystem>
+#include <fstream>
+
+#include "ControlTestSupport.h"
+#include "kit/Alert.h"
+#include "kit/Window.h"
+#include "kit/Workspace.h"
+
+using namespace controltest;
+
+namespace {
+
+class FeedbackTest : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        kit::testing::setWorkspaceRecorder([this](const std::string& op, const std::vector<std::string>& args) {
+            if (op == "composeMail") mails.push_back(args);
+        });
+        DravelWindowController::setFeedbackAddress("feedback@example.com", "Feedback");
+    }
+    void TearDown() override {
+        kit::testing::setWorkspaceRecorder(nullptr);
+        DravelWindowController::setObscureCopyHandler(nullptr);
+        ControlTest::TearDown();
+    }
+    void answer(DravelWindowController* wc, long button, bool obscure) {
+        ASSERT_NE(wc->feedbackSheet(), nullptr);
+        wc->feedbackSheet()->setSuppressionButtonState(obscure);
+        wc->window()->endSheet(wc->window()->attachedSheet(), kit::AlertFirstButtonReturn + button);
+    }
+    static bool mentions(const std::vector<std::string>& args, const std::string& text) {
+        for (auto& a : args)
+            if (a.find(text) != std::string::npos) return true;
+        return false;
+    }
+    std::vector<std::vector<std::string>> mails;
+};
+
+TEST_F(FeedbackTest, CancelSendsNothingAndASecondRequestWhileShownDoesNothing) {
+    DravelWindowController* wc = open(1);
+    wc->sendFeedback(nullptr);
+    auto* sheet = wc->window()->attachedSheet();
+    ASSERT_NE(sheet, nullptr);
+    wc->sendFeedback(nullptr);
+    EXPECT_EQ(wc->window()->attachedSheet(), sheet);
+    answer(wc, 2, false);
+    EXPECT_TRUE(mails.empty());
+    EXPECT_EQ(wc->feedbackSheet(), nullptr);
+}
+
+TEST_F(FeedbackTest, PlainFeedbackComposesAMailWithoutAttachment) {
+    DravelWindowController* wc = open(1);
+    wc->sendFeedback(nullptr);
+    answer(wc, 1, true);
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_TRUE(mentions(mails[0], "feedback@example.com"));
+    EXPECT_FALSE(mentions(mails[0], "--attach"));
+}
+
+TEST_F(FeedbackTest, AttachedCopyIsObscuredFirstAndRemovedAfterwards) {
+    DravelWindowController* wc = open(1);
+    std::string obscuredPath;
+    DravelWindowController::setObscureCopyHandler([&](const std::string& path) -> fnd::Status {
+        obscuredPath = path;
+        std::ofstream(path) << "xxxxxxxx";
+        return {};
+    });
+    wc->sendFeedback(nullptr);
+    answer(wc, 0, true);
+    ASSERT_EQ(mails.size(), 1u);
+    const std::string copy = wc->lastFeedbackCopy();
+    EXPECT_EQ(obscuredPath, copy);
+    EXPECT_TRUE(mentions(mails[0], copy));
+    EXPECT_NE(std::filesystem::path(copy).filename().string().find("Feedback "), std::string::npos);
+    EXPECT_EQ(std::filesystem::path(copy).extension(), ".dravel");
+    ASSERT_TRUE(std::filesystem::exists(copy));
+    clock->advance(DravelWindowController::FeedbackCopyLifetime + 1);
+    app->processEvents();
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_EQ(doc->fileURL(), "");  // the document itself is untouched
+    EXPECT_FALSE(doc->isDocumentEdited());
+}
+
+TEST_F(FeedbackTest, ACopyThatCannotBeObscuredIsNeverAttached) {
+    DravelWindowController* wc = open(1);
+    wc->sendFeedback(nullptr);
+    answer(wc, 0, true);  // no obscuring handler installed
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_TRUE(mentions(mails[0], "Unable to attach a copy of the document: "));
+    EXPECT_FALSE(mentions(mails[0], ".dravel"));
+
+    // Without obscuring the copy goes as it is.
+    wc->sendFeedback(nullptr);
+    answer(wc, 0, false);
+    ASSERT_EQ(mails.size(), 2u);
+    EXPECT_TRUE(mentions(mails[1], wc->lastFeedbackCopy()));
+}
+
+}  // namespace
