@@ -107,6 +107,7 @@ void DravelAppDelegate::applicationDidFinishLaunching(kit::Application& app) {
     // Installation and migration failures are logged and never stop the launch.
     installer_->restoreAllSampleDocumentsValidatingInstalledVersion(true);
     installer_->migrateResourcesFromPreviousVersions();
+    observeColorPreferences();
 }
 
 void DravelAppDelegate::applicationDidFinishRestoringWindows(kit::Application&) {

@@ -16,7 +16,11 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+
+#include "draw/Color.h"
 #include "foundation/Error.h"
+#include "foundation/ObserverToken.h"
 #include "foundation/Value.h"
 #include "ZorvUI/ZUIController.h"
 #include "kit/Application.h"
@@ -27,6 +31,7 @@ class Bundle;
 class UserDefaults;
 }
 namespace kit {
+class Document;
 class Menu;
 class MenuItem;
 }
@@ -124,6 +129,26 @@ public:
     void titleCase(kit::Object* sender);
     void startCase(kit::Object* sender);
     void newEditorWindow(kit::Object*) {}
+    // ---- shared colours, panels and reference documents
+    // The preference colours the canvas drawing asks for, cached until the
+    // preference changes.
+    draw::Color guidesColor();
+    draw::Color smartGuidesColor();
+    draw::Color bezierControlHandlesColor();
+    void clearGuidesColorCache() { guideColorCache_.reset(); }
+    void clearSmartGuidesColorCache() { smartGuidesColorCache_.reset(); }
+    void clearBezierControlHandlesColorCache() { bezierControlHandlesColorCache_.reset(); }
+    void toggleGrammarChecking(kit::Object* sender);
+    void toggleContinuousSpellChecking(kit::Object* sender);
+    void sendFeedbackAction(kit::Object*) { sendFeedback(); }
+    void showKeyboardShortcuts(kit::Object* sender);
+    // Copies the bundle's reference document of that name into the
+    // Application Support folder (once) and opens it read-only.
+    void openResourceDocumentWithName(const std::string& name);
+    // The folder reference documents are copied to.
+    std::string referenceDocumentFolder() const;
+    void setReferenceDocumentFolder(std::string folder) { referenceFolder_ = std::move(folder); }
+
     // The pasteboard type of copied magnets.
     static constexpr const char* GraphicMagnetType = "com.zorvworks.zorvdravel.magnets";
 
@@ -214,8 +239,14 @@ protected:
     // Registers the bundle's "Defaults.plist" (the registration list).
     void registerBundleDefaults();
 
+    // Opens a file through the document controller (display on); the answer
+    // comes to completion. The program's controller answers it.
+    virtual void openDocumentForReference(const std::string& path,
+                                          std::function<void(kit::Document*, std::optional<fnd::Error>)> completion);
+
 private:
     void commonInit();
+    void observeColorPreferences();
 
     fnd::UserDefaults* defaults_;
     std::unique_ptr<ZFPreferenceWrapper> ownPrefs_;
@@ -223,6 +254,9 @@ private:
     std::shared_ptr<fnd::Bundle> bundle_;
     std::unique_ptr<ZDResourceInstaller> installer_;
     std::shared_ptr<kit::Menu> insertTagSubmenu_;
+    std::optional<draw::Color> guideColorCache_, smartGuidesColorCache_, bezierControlHandlesColorCache_;
+    std::vector<fnd::ObserverToken> preferenceTokens_;
+    std::string referenceFolder_;
     bool isFinishingLaunch_ = false;
     bool launchOpensDocuments_ = false;
 };

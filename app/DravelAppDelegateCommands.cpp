@@ -220,7 +220,9 @@ const kit::ActionTable& DravelAppDelegate::actionTable() const {
          {"useStandardKerning:", &D::useStandardKerning}, {"lowercase:", &D::lowercase},
          {"allCaps:", &D::allCaps},               {"smallCaps:", &D::smallCaps},
          {"titleCase:", &D::titleCase},           {"startCase:", &D::startCase},
-         {"newEditorWindow:", &D::newEditorWindow}});
+         {"newEditorWindow:", &D::newEditorWindow}, {"toggleGrammarChecking:", &D::toggleGrammarChecking},
+         {"toggleContinuousSpellChecking:", &D::toggleContinuousSpellChecking},
+         {"sendFeedback:", &D::sendFeedbackAction}, {"showKeyboardShortcuts:", &D::showKeyboardShortcuts}});
     return table;
 }
 

@@ -20,6 +20,7 @@
 #include "foundation/Log.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Alert.h"
+#include "kit/Workspace.h"
 
 namespace {
 
@@ -171,9 +172,8 @@ bool DravelAppDelegate::handleRunScriptURL(const std::string& url, const std::st
 }
 
 void DravelAppDelegate::sendFeedback() {
-    if (processHostsUnitTests()) return;
-    std::string command = std::string("xdg-open 'mailto:") + FeedbackAddress + "' >/dev/null 2>&1 &";
-    if (std::system(command.c_str()) != 0) fnd::logLine("Unable to start the mail program.");
+    if (!kit::Workspace::shared().composeMail({FeedbackAddress}, localized("ZorvDravel Feedback"), "", {}))
+        fnd::logLine("Unable to start the mail program.");
 }
 
 void DravelAppDelegate::showHelpPage(const std::string& page) {

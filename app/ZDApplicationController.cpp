@@ -42,6 +42,13 @@ public:
     }
 
 protected:
+    void openDocumentForReference(const std::string& path,
+                                  std::function<void(kit::Document*, std::optional<fnd::Error>)> completion) override {
+        documents().openDocumentWithContentsOfURL(
+            path, true, [completion](std::shared_ptr<kit::Document> document, bool, std::optional<fnd::Error> error) {
+                completion(document.get(), error);
+            });
+    }
     bool hasTopmostDocument() const override { return documents().topmostDocument() != nullptr; }
     void newDocumentFromTemplate(const std::string& path) override { documents().newDocumentFromTemplate(path); }
 

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+#include "DravelShapes/StyleElements.h"
+#include "app/DravelAppDelegate.h"
+#include "foundation/Bundle.h"
+#include "foundation/UserDefaults.h"
+#include "kit/Application.h"
+#include "kit/Workspace.h"
+
+namespace {
+
+class OpeningDelegate : public DravelAppDelegate {
+public:
+    using DravelAppDelegate::DravelAppDelegate;
+    std::vector<std::string> opened;
+
+protected:
+    void openDocumentForReference(const std::string& path,
+                                  std::function<void(kit::Document*, std::optional<fnd::Error>)> completion) override {
+        opened.push_back(path);
+        completion(nullptr, fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadUnknownError, "test"));
+    }
+};
+
+class PanelsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        apptest::writeFile(home.root() / "Bundle/Keyboard Shortcuts.dravel", "shipped");
+        bundle = fnd::Bundle::bundleWithPath((home.root() / "Bundle").string());
+        delegate = std::make_unique<OpeningDelegate>(defaults, bundle, (home.root() / "t").string(),
+                                                     (home.root() / "s").string(), "");
+        delegate->setReferenceDocumentFolder((home.root() / "Support").string());
+    }
+    apptest::TempHome home;
+    fnd::UserDefaults defaults{""};
+    std::shared_ptr<fnd::Bundle> bundle;
+    std::unique_ptr<OpeningDelegate> delegate;
+};
+
+TEST_F(PanelsTest, PreferenceColoursAreCachedUntilTheyChange) {
+    const auto blue = draw::Color::calibratedRGB(0, 0, 1, 1), green = draw::Color::calibratedRGB(0, 1, 0, 1);
+    defaults.setObject("GuidesColor", colorPropertyList(blue));
+    delegate->applicationDidFinishLaunching(kit::Application::shared());
+    EXPECT_EQ(delegate->guidesColor(), blue);
+    defaults.setObject("GuidesColor", colorPropertyList(green));
+    EXPECT_EQ(delegate->guidesColor(), green);
+    // Without a change the cached colour is answered.
+    EXPECT_EQ(delegate->smartGuidesColor(), delegate->smartGuidesColor());
+}
+
+TEST_F(PanelsTest, SpellingTogglesInvertTheirDefaults) {
+    delegate->toggleContinuousSpellChecking(nullptr);
+    EXPECT_TRUE(defaults.boolForKey("ContinuallyCheckSpelling"));
+    delegate->toggleContinuousSpellChecking(nullptr);
+    EXPECT_FALSE(defaults.boolForKey("ContinuallyCheckSpelling"));
+    delegate->toggleGrammarChecking(nullptr);
+    EXPECT_TRUE(defaults.boolForKey("CheckGrammarWithSpelling"));
+}
+
+TEST_F(PanelsTest, FeedbackURLComposesAMail) {
+    std::vector<std::string> calls;
+    kit::testing::setWorkspaceRecorder([&](const std::string& op, const std::vector<std::string>&) { calls.push_back(op); });
+    EXPECT_TRUE(DravelAppDelegate::openURL("zorvdravel:/contact-zorv", "", nullptr));
+    kit::testing::setWorkspaceRecorder(nullptr);
+    EXPECT_EQ(calls, (std::vector<std::string>{"composeMail"}));
+}
+
+TEST_F(PanelsTest, ReferenceDocumentIsCopiedOnceAndOpened) {
+    const auto target = home.root() / "Support/Keyboard Shortcuts.dravel";
+    delegate->showKeyboardShortcuts(nullptr);
+    EXPECT_EQ(apptest::readFile(target), "shipped");
+    apptest::writeFile(target, "kept");
+    delegate->showKeyboardShortcuts(nullptr);
+    EXPECT_EQ(apptest::readFile(target), "kept");
+    EXPECT_EQ(delegate->opened, (std::vector<std::string>{target.string(), target.string()}));
+}
+
+}  // namespace
