@@ -158,8 +158,13 @@ void ScrollView::setMagnification(double m, Point center) {
 
 void ScrollView::scrollWheel(const Event& e) {
     auto& nc = fnd::NotificationCenter::defaultCenter();
-    const bool began = e.phase & EventPhase::Began, ended = e.phase & (EventPhase::Ended | EventPhase::Cancelled);
-    if (!liveScrolling_ && (began || e.phase == EventPhase::None)) {
+    if (e.phase == EventPhase::MayBegin) return;  // fingers down, nothing moved yet
+    // A live scroll lasts from the fingers' first event to their end, and
+    // again through the momentum that may follow, until it ends; an event
+    // without phases is a live scroll of its own (a mouse wheel notch).
+    const unsigned finish = EventPhase::Ended | EventPhase::Cancelled;
+    const bool ended = (e.phase & finish) || (e.momentumPhase & finish);
+    if (!liveScrolling_) {
         liveScrolling_ = true;
         nc.post(ScrollViewWillStartLiveScrollNotification, this);
     }

@@ -1,0 +1,211 @@
+// Scroll views driven by wheel and magnify events through the queue, with
+// their live-scroll notifications; context menus on a secondary click.
+
+#include "KitTestEnvironment.h"
+#include "foundation/NotificationCenter.h"
+#include "kit/Event.h"
+#include "kit/Menu.h"
+#include "kit/ScrollView.h"
+#include "kit/Window.h"
+
+using namespace kit;
+using draw::Point;
+using draw::Rect;
+
+namespace {
+
+class Doc : public View {
+public:
+    using View::View;
+    bool flipped = false;
+    bool isFlipped() const override { return flipped; }
+};
+
+class Scrolling : public kittest::KitTest {
+protected:
+    void SetUp() override {
+        KitTest::SetUp();
+        window = std::make_unique<Window>(Rect(100, 100, 400, 300));
+        scroll = window->contentView()->addSubview(std::make_unique<ScrollView>(Rect(0, 0, 400, 300)));
+        auto d = std::make_unique<Doc>(Rect(0, 0, 4000, 3000));
+        doc = d.get();
+        scroll->setDocumentView(std::move(d));
+        scroll->contentView()->scrollToPoint(Point(1000, 1000));
+        window->makeKeyAndOrderFront();
+        for (const char* n : {ScrollViewWillStartLiveScrollNotification, ScrollViewDidLiveScrollNotification,
+                              ScrollViewDidEndLiveScrollNotification})
+            fnd::NotificationCenter::defaultCenter().addObserver(this, n, scroll, [this](const fnd::Notification& note) {
+                notes.push_back(note.name.substr(10));  // without "ScrollView"
+            });
+    }
+    void TearDown() override {
+        fnd::NotificationCenter::defaultCenter().removeObserver(this);
+        window.reset();
+        KitTest::TearDown();
+    }
+    void wheel(double dy, bool precise, unsigned phase = EventPhase::None, unsigned momentum = EventPhase::None,
+               double dx = 0) {
+        Event e = Event::mouse(EventType::ScrollWheel, Point(200, 150), window.get(), 0, 0);
+        e.hasPreciseScrollingDeltas = precise;
+        e.deltaX = precise ? dx / 10 : dx;
+        e.deltaY = precise ? dy / 10 : dy;
+        e.scrollingDeltaX = dx;
+        e.scrollingDeltaY = dy;
+        e.phase = phase;
+        e.momentumPhase = momentum;
+        app->postEvent(e);
+        app->processEvents();
+    }
+    Point origin() const { return scroll->contentView()->bounds().origin; }
+    std::unique_ptr<Window> window;
+    ScrollView* scroll = nullptr;
+    Doc* doc = nullptr;
+    std::vector<std::string> notes;
+};
+
+TEST_F(Scrolling, WheelEventsScrollByLinesOrPointsWithinTheDocument) {
+    // A mouse wheel notch scrolls a line (10 points); up moves towards the top.
+    wheel(1, false);
+    EXPECT_EQ(origin(), Point(1000, 1010));
+    wheel(-3, false);
+    EXPECT_EQ(origin(), Point(1000, 980));
+    EXPECT_EQ(notes, (std::vector<std::string>{"WillStartLiveScrollNotification", "DidLiveScrollNotification",
+                                               "DidEndLiveScrollNotification", "WillStartLiveScrollNotification",
+                                               "DidLiveScrollNotification", "DidEndLiveScrollNotification"}));
+    // Precise deltas are points, divided by the magnification; a swipe to the left scrolls right.
+    notes.clear();
+    scroll->setMagnification(2, Point(1100, 1075));
+    Point before = origin();
+    wheel(20, true, EventPhase::Began, EventPhase::None, -8);
+    wheel(10, true, EventPhase::Changed);
+    wheel(0, true, EventPhase::Ended);
+    EXPECT_EQ(origin(), Point(before.x + 4, before.y + 15));
+    // One live scroll for the whole gesture, momentum included.
+    wheel(6, true, EventPhase::None, EventPhase::Began);
+    wheel(0, true, EventPhase::None, EventPhase::Ended);
+    EXPECT_EQ(notes, (std::vector<std::string>{"WillStartLiveScrollNotification", "DidLiveScrollNotification",
+                                               "DidLiveScrollNotification", "DidLiveScrollNotification",
+                                               "DidEndLiveScrollNotification", "WillStartLiveScrollNotification",
+                                               "DidLiveScrollNotification", "DidLiveScrollNotification",
+                                               "DidEndLiveScrollNotification"}))
+        << "got " << notes.size();
+    // Never past the document's edges.
+    scroll->setMagnification(1);
+    for (int i = 0; i < 500; ++i) wheel(100, false);
+    EXPECT_EQ(origin().y, 3000 - 300);
+    for (int i = 0; i < 500; ++i) wheel(0, false, EventPhase::None, EventPhase::None, 100);
+    EXPECT_EQ(origin().x, 0);
+}
+
+TEST_F(Scrolling, FlippedDocumentsScrollTheSameWayOnScreen) {
+    doc->flipped = true;
+    scroll->contentView()->scrollToPoint(Point(1000, 1000));
+    // Flipped: y grows downwards, so scrolling up (towards the top) lowers the origin.
+    wheel(2, false);
+    EXPECT_EQ(origin(), Point(1000, 980));
+}
+
+TEST_F(Scrolling, MagnifyKeepsThePointUnderThePointerWithinLimits) {
+    scroll->setAllowsMagnification(true);
+    scroll->setMinMagnification(0.5);
+    scroll->setMaxMagnification(4);
+    // Off the centre, so that keeping the point is not the same as keeping the centre.
+    const Point under = doc->convertPointFromView(Point(100, 60), nullptr);
+    Event e = Event::mouse(EventType::Magnify, Point(100, 60), window.get(), 0, 0);
+    e.magnification = 1;  // twice the size
+    app->postEvent(e);
+    app->processEvents();
+    EXPECT_DOUBLE_EQ(scroll->magnification(), 2);
+    Point now = doc->convertPointFromView(Point(100, 60), nullptr);
+    EXPECT_NEAR(now.x, under.x, 1e-9);
+    EXPECT_NEAR(now.y, under.y, 1e-9);
+    for (int i = 0; i < 5; ++i) {
+        app->postEvent(e);
+        app->processEvents();
+    }
+    EXPECT_DOUBLE_EQ(scroll->magnification(), 4);
+    e.magnification = -0.9;
+    for (int i = 0; i < 5; ++i) {
+        app->postEvent(e);
+        app->processEvents();
+    }
+    EXPECT_DOUBLE_EQ(scroll->magnification(), 0.5);
+    // A scroll view that does not magnify leaves the gesture alone.
+    scroll->setAllowsMagnification(false);
+    e.magnification = 1;
+    app->postEvent(e);
+    app->processEvents();
+    EXPECT_DOUBLE_EQ(scroll->magnification(), 0.5);
+}
+
+TEST_F(Scrolling, ScrollRectToVisibleMovesAsLittleAsNeeded) {
+    EXPECT_FALSE(doc->scrollRectToVisible(Rect(1100, 1100, 50, 50)));  // already shown
+    EXPECT_TRUE(doc->scrollRectToVisible(Rect(1450, 1100, 50, 50)));
+    EXPECT_EQ(origin(), Point(1100, 1000));  // its right edge at the clip's right edge
+    EXPECT_TRUE(doc->scrollRectToVisible(Rect(900, 800, 10, 10)));
+    EXPECT_EQ(origin(), Point(900, 800));
+    EXPECT_TRUE(doc->scrollRectToVisible(Rect(3990, 2990, 50, 50)));  // partly outside the document
+    EXPECT_EQ(origin(), Point(3600, 2700));
+}
+
+class Responding : public View {
+public:
+    using View::View;
+    int deletes = 0;
+    bool allowDelete = true;
+    void deleteItem(Object*) { ++deletes; }
+    const ActionTable& actionTable() const override {
+        static const ActionTable t = ActionTable::of<Responding>(View::actionTable(), {{"delete:", &Responding::deleteItem}});
+        return t;
+    }
+    bool validateUserInterfaceItem(const UserInterfaceItem& item) override {
+        if (item.action() == Selector("delete:")) return allowDelete;
+        return View::validateUserInterfaceItem(item);
+    }
+    bool acceptsFirstResponder() const override { return true; }
+};
+
+struct Watcher : MenuDelegate {
+    std::vector<std::string> calls;
+    void menuNeedsUpdate(Menu&) override { calls.push_back("needsUpdate"); }
+    void menuWillOpen(Menu&) override { calls.push_back("willOpen"); }
+    void menuDidClose(Menu&) override { calls.push_back("didClose"); }
+};
+
+TEST_F(Scrolling, SecondaryClickOpensTheViewsMenuValidatedAlongTheChain) {
+    auto* v = window->contentView()->addSubview(std::make_unique<Responding>(Rect(10, 10, 100, 100)));
+    auto menu = std::make_shared<Menu>("Context");
+    menu->addItem("Unknown", "noSuchAction:");
+    menu->addItem("Delete", "delete:");
+    Watcher watcher;
+    menu->setDelegate(&watcher);
+    v->setMenu(menu);
+    ASSERT_TRUE(window->makeFirstResponder(v));
+    std::vector<bool> enabledWhenShown;
+    Menu::setPopUpHandler([&](Menu& m) {
+        enabledWhenShown = {m.itemAt(0)->isEnabled(), m.itemAt(1)->isEnabled()};
+        return 1L;
+    });
+    auto rightClick = [&] {
+        app->postEvent(Event::mouse(EventType::RightMouseDown, Point(50, 50), window.get()));
+        app->postEvent(Event::mouse(EventType::RightMouseUp, Point(50, 50), window.get()));
+        app->processEvents();
+    };
+    rightClick();
+    EXPECT_EQ(watcher.calls, (std::vector<std::string>{"willOpen", "needsUpdate", "didClose"}));
+    EXPECT_EQ(enabledWhenShown, (std::vector<bool>{false, true}));
+    EXPECT_EQ(v->deletes, 1);
+    // Chosen while disabled (validation answers no): nothing is performed.
+    v->allowDelete = false;
+    rightClick();
+    EXPECT_EQ(enabledWhenShown, (std::vector<bool>{false, false}));
+    EXPECT_EQ(v->deletes, 1);
+    // Outside the view there is no menu.
+    watcher.calls.clear();
+    app->postEvent(Event::mouse(EventType::RightMouseDown, Point(300, 250), window.get()));
+    app->processEvents();
+    EXPECT_TRUE(watcher.calls.empty());
+    Menu::setPopUpHandler(nullptr);
+}
+
+}  // namespace
