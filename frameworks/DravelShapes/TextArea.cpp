@@ -1,5 +1,6 @@
 #include "DravelShapes/TextArea.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "DravelShapes/DrawingViewProperties.h"
@@ -110,11 +111,88 @@ draw::Rect TextArea::textContainerRect() const {
     return r;
 }
 
-const draw::TextLayout& TextArea::layout() const {
+namespace {
+
+bool isSpace(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029 || c == 0x3000 ||
+           (c >= 0x2000 && c <= 0x200B);
+}
+
+// Scripts written without spaces break between any two characters: each
+// character is a word of its own.
+bool breaksAnywhere(char16_t c) {
+    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+}  // namespace
+
+double TextArea::longestWordWidth() const {
+    if (longestWord_ >= 0) return longestWord_;
+    longestWord_ = 0;
+    const std::u16string& text = contents_.utf16();
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && isSpace(text[i])) ++i;
+        std::size_t start = i;
+        if (i < text.size() && breaksAnywhere(text[i])) {
+            ++i;
+        } else {
+            while (i < text.size() && !isSpace(text[i]) && !breaksAnywhere(text[i])) ++i;
+        }
+        if (i > start) {
+            draw::TextLayout word(contents_.substring({start, i - start}));
+            longestWord_ = std::max(longestWord_, word.usedSize().width);
+        }
+    }
+    return longestWord_;
+}
+
+double TextArea::wrapWidth() const {
     draw::Rect c = textContainerRect();
     bool wraps = !graphic_ || !graphic_->textPositionStyle() || graphic_->textPositionStyle()->autoWrap();
+    if (!wraps || c.width() <= 0) return draw::TextLayout::UnboundedWidth;
     double scale = textScaleOf(graphic_);
-    double width = wraps && c.width() > 0 ? c.width() / scale : draw::TextLayout::UnboundedWidth;
+    double width = c.width() / scale;
+    if (!graphic_ || contents_.empty()) return width;
+    double word = longestWordWidth();
+    if (word <= width) return width;
+    double room = roomAcross(c) / scale;
+    if (room <= width) return width;
+    // Whole points, so that rounding in the layout never breaks the word again.
+    return std::min(std::ceil(word), room);
+}
+
+double TextArea::roomAcross(const draw::Rect& c) const {
+    if (room_ >= 0 && roomChangeCount_ == graphic_->drawingChangeCount() && roomContainer_ == c) return room_;
+    const TextPositionStyle* style = graphic_->textPositionStyle().get();
+    double pad = style ? style->padding() : 0;
+    draw::Rect b = graphic_->bounds();
+    double center = c.x() + c.width() / 2;
+    double left = b.x(), right = b.maxX();
+    if (!style || style->textFlow() == TextPositionStyle::FlowClip) {
+        // Drawn clipped to the shape: the shape's extent along the text's middle line.
+        draw::BezierPath path = graphic_->untransformedPath();
+        double y = std::clamp(c.y() + c.height() / 2, b.y(), b.maxY());
+        if (path.isEmpty() || !path.containsPoint({center, y})) {
+            left = right = center;
+        } else {
+            const double step = 0.5;
+            double l = center, r = center;
+            while (l - step >= b.x() && path.containsPoint({l - step, y})) l -= step;
+            while (r + step <= b.maxX() && path.containsPoint({r + step, y})) r += step;
+            left = l;
+            right = r;
+        }
+    }
+    room_ = std::max(0.0, 2 * (std::min(center - left, right - center) - pad));
+    roomChangeCount_ = graphic_->drawingChangeCount();
+    roomContainer_ = c;
+    return room_;
+}
+
+const draw::TextLayout& TextArea::layout() const {
+    double width = wrapWidth();
     if (!layout_ || layoutWidth_ != width) {
         layout_ = std::make_unique<draw::TextLayout>(contents_, width);
         layoutWidth_ = width;
@@ -125,15 +203,11 @@ const draw::TextLayout& TextArea::layout() const {
 void TextArea::invalidateLayout() {
     layout_.reset();
     layoutWidth_ = -1;
+    longestWord_ = -1;
+    room_ = -1;
 }
 
-draw::Size TextArea::sizeToFit() const {
-    draw::Rect c = textContainerRect();
-    bool wraps = !graphic_ || !graphic_->textPositionStyle() || graphic_->textPositionStyle()->autoWrap();
-    double scale = textScaleOf(graphic_);
-    double width = wraps && c.width() > 0 ? c.width() / scale : draw::TextLayout::UnboundedWidth;
-    return draw::TextLayout::sizeToFit(contents_, width);
-}
+draw::Size TextArea::sizeToFit() const { return draw::TextLayout::sizeToFit(contents_, wrapWidth()); }
 
 // The top-left of the laid-out text block and the scale it is drawn at.
 static draw::Point textOrigin(const TextArea& t, const SolidGraphic* g, double& scale) {
@@ -146,8 +220,10 @@ static draw::Point textOrigin(const TextArea& t, const SolidGraphic* g, double& 
     if (placement == TextPositionStyle::PlacementMiddle) y = c.y() + (c.height() - h) / 2;
     else if (placement == TextPositionStyle::PlacementBottom) y = c.maxY() - h;
     double x = c.x();
-    // Unwrapped text is centred on the container by its own alignment box.
+    // Unwrapped text is centred on the container by its own alignment box;
+    // wrapped text widened for a long word by the width it was laid out at.
     if (!t.layout().wraps()) x = c.x() + (c.width() - used.width * scale) / 2;
+    else if (t.layout().width() * scale > c.width()) x = c.x() + (c.width() - t.layout().width() * scale) / 2;
     return {x, y};
 }
 

@@ -58,6 +58,14 @@ public:
     // The rectangle the text is laid out in (the shape's text rectangle less
     // padding), canvas points.
     draw::Rect textContainerRect() const;
+    // The width wrapped text is laid out at, in layout units (before text
+    // scale): the container's width, widened to the longest word when that
+    // word still fits across the graphic less padding (across its shape at
+    // the text's middle when the text is clipped to the shape, else across
+    // its bounds), so that a word is only broken when it cannot fit the
+    // graphic at all. The text stays centred on the container.
+    // UnboundedWidth when not wrapping.
+    double wrapWidth() const;
     // The rectangle the laid-out text occupies.
     draw::Rect usedTextRect() const;
     // The size the text needs at the container's width (or unbounded when
@@ -82,8 +90,17 @@ public:
 
 private:
     void setContentsNoUndo(const draw::AttributedString& text);
+    // The natural width of the widest word, in layout units.
+    double longestWordWidth() const;
+    // How wide text centred on the container may be, canvas points.
+    double roomAcross(const draw::Rect& container) const;
     SolidGraphic* graphic_;
     draw::AttributedString contents_;
     mutable std::unique_ptr<draw::TextLayout> layout_;
     mutable double layoutWidth_ = -1;
+    mutable double longestWord_ = -1;
+    // roomAcross for the graphic state and container it was found for.
+    mutable double room_ = -1;
+    mutable unsigned long roomChangeCount_ = 0;
+    mutable draw::Rect roomContainer_;
 };

@@ -1,0 +1,102 @@
+// Wrapping of shape text: a word that fits across the shape is never broken,
+// even when the shape's text rectangle is narrower than the word.
+
+#include <gtest/gtest.h>
+
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/TextArea.h"
+#include "draw/TextLayout.h"
+
+namespace {
+
+// The words of each line as laid out.
+std::vector<std::string> lineTexts(const TextArea& t) {
+    std::vector<std::string> out;
+    const std::u16string& all = t.contents().utf16();
+    for (const auto& line : t.layout().lines()) {
+        std::u16string s = all.substr(line.range.location, line.range.length);
+        while (!s.empty() && (s.back() == u' ' || s.back() == u'\n')) s.pop_back();
+        out.push_back(draw::AttributedString(s).string());
+    }
+    return out;
+}
+
+struct WrapCase {
+    const char* shape;
+    draw::Rect bounds;
+    const char* text;
+    std::vector<std::string> lines;
+};
+
+TEST(TextAreaWrap, WordsThatFitTheShapeStayWhole) {
+    const WrapCase cases[] = {
+        // Narrow text rectangles (a diamond's is half its width) with one word.
+        {"Diamond", {0, 0, 95, 95}, "Diamond", {"Diamond"}},
+        {"Cross", {10, 20, 95, 95}, "Cross", {"Cross"}},
+        {"VerticalTriangle", {0, 0, 95, 95}, "Vertical", {"Vertical"}},
+        // Several words still wrap between words.
+        {"Diamond", {0, 0, 95, 95}, "Diamond Decision", {"Diamond", "Decision"}},
+        {"Rectangle", {0, 0, 60, 80}, "one two three", {"one two", "three"}},
+    };
+    for (const WrapCase& c : cases) {
+        SCOPED_TRACE(std::string(c.shape) + " " + c.text);
+        auto g = ShapedGraphic::graphicWithShapeName(c.shape, c.bounds);
+        ASSERT_TRUE(g);
+        g->setTextContents(c.text, nullptr);
+        EXPECT_EQ(lineTexts(*g->textArea()), c.lines);
+        // The text is centred on the text rectangle and stays inside the shape's bounds.
+        draw::Rect used = g->textArea()->usedTextRect();
+        draw::Rect container = g->textArea()->textContainerRect();
+        EXPECT_NEAR(used.x() + used.width() / 2, container.x() + container.width() / 2, 1.0);
+        EXPECT_GE(used.x(), c.bounds.x());
+        EXPECT_LE(used.maxX(), c.bounds.maxX());
+    }
+}
+
+TEST(TextAreaWrap, ClippedTextWidensOnlyAsFarAsTheShapeReaches) {
+    // The word fits the triangle's bounds but not the triangle at the text's height.
+    auto g = ShapedGraphic::graphicWithShapeName("VerticalTriangle", {0, 0, 95, 95});
+    g->setTextContents("VerticalTriangle", nullptr);
+    ASSERT_EQ(g->textPositionStyle()->textFlow(), TextPositionStyle::FlowClip);
+    EXPECT_GT(g->textArea()->layout().lineCount(), 1u);
+    draw::Rect c = g->textArea()->textContainerRect();
+    double y = c.y() + c.height() / 2;
+    draw::Rect used = g->textArea()->usedTextRect();
+    EXPECT_TRUE(g->untransformedPath().containsPoint({used.x() + 1, y}));
+    EXPECT_TRUE(g->untransformedPath().containsPoint({used.maxX() - 1, y}));
+
+    // Text that overflows the shape may use the bounds' width.
+    g->setTextPositionStyle(g->textPositionStyle()->styleWithTextFlow(TextPositionStyle::FlowOverflow), nullptr);
+    g->textArea()->invalidateLayout();
+    EXPECT_EQ(lineTexts(*g->textArea()), std::vector<std::string>{"VerticalTriangle"});
+}
+
+TEST(TextAreaWrap, AWordWiderThanTheShapeIsStillBroken) {
+    auto g = ShapedGraphic::graphicWithShapeName("Diamond", {0, 0, 40, 40});
+    g->setTextContents("Incomprehensibilities", nullptr);
+    EXPECT_GT(g->textArea()->layout().lineCount(), 1u);
+    draw::Rect used = g->textArea()->usedTextRect();
+    EXPECT_LE(used.width(), 40 - 2 * g->textPositionStyle()->padding() + 0.5);
+}
+
+TEST(TextAreaWrap, WideningFollowsTheTextScaleAndTheSizeToFit) {
+    auto g = ShapedGraphic::graphicWithShapeName("Diamond", {0, 0, 95, 95});
+    g->setTextContents("Diamond", nullptr);
+    double natural = draw::TextLayout(g->textArea()->contents()).usedSize().width;
+    EXPECT_GE(g->textArea()->wrapWidth(), natural);
+    EXPECT_LT(g->textArea()->sizeToFit().height, 2 * g->textArea()->layout().lines()[0].rect.height());
+
+    // At twice the size the word no longer fits the shape's width and breaks.
+    g->setTextPositionStyle(g->textPositionStyle()->styleWithTextScale(2), nullptr);
+    g->textArea()->invalidateLayout();
+    EXPECT_LE(g->textArea()->wrapWidth() * 2, 95 - 2 * g->textPositionStyle()->padding() + 1e-9);
+    EXPECT_GT(g->textArea()->layout().lineCount(), 1u);
+
+    // Without wrapping nothing changes.
+    g->setTextPositionStyle(g->textPositionStyle()->styleWithTextScale(1)->styleWithAutoWrap(false), nullptr);
+    g->textArea()->invalidateLayout();
+    EXPECT_EQ(g->textArea()->wrapWidth(), draw::TextLayout::UnboundedWidth);
+}
+
+}  // namespace
