@@ -79,5 +79,7 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
 
     auto help = submenu(*bar, "Help");
     add(*help, "ZorvDravel Help", "showHelp:", "?");
+    add(*help, "Keyboard Shortcuts", "showKeyboardShortcuts:");
+    add(*help, "Send Feedback\u2026", "sendFeedback:");
     return bar;
 }

@@ -153,6 +153,26 @@ void connectors(ZDPortfolio& p) {
     }
 }
 
+// The reference card of the main menu's shortcuts (Ctrl stands for the Command key).
+void keyboardShortcuts(ZDPortfolio& p) {
+    ZDModel& c = firstCanvas(p, "Keyboard Shortcuts");
+    const std::pair<const char*, const char*> rows[] = {
+        {"New document", "Ctrl+N"},       {"New from template", "Shift+Ctrl+N"}, {"Open", "Ctrl+O"},
+        {"Close", "Ctrl+W"},              {"Save", "Ctrl+S"},                    {"Save As", "Shift+Ctrl+S"},
+        {"Save a Copy", "Alt+Shift+Ctrl+S"}, {"Print", "Ctrl+P"},               {"Undo", "Ctrl+Z"},
+        {"Redo", "Shift+Ctrl+Z"},         {"Cut", "Ctrl+X"},                     {"Copy", "Ctrl+C"},
+        {"Paste", "Ctrl+V"},              {"Select All", "Ctrl+A"},              {"Copy Style", "Alt+Ctrl+C"},
+        {"Paste Style", "Alt+Ctrl+V"},    {"Minimize", "Ctrl+M"},                {"Help", "Ctrl+?"},
+        {"Quit", "Ctrl+Q"}};
+    shape(c, "Rectangle", {36, 36, 540, 36}, "Keyboard Shortcuts", draw::Color::calibratedRGB(0.85, 0.9, 1.0, 1));
+    double y = 84;
+    for (const auto& [command, keys] : rows) {
+        shape(c, "Rectangle", {36, y, 360, 28}, command);
+        shape(c, "Rectangle", {396, y, 180, 28}, keys);
+        y += 28;
+    }
+}
+
 const std::vector<Resource>& resources() {
     static const std::vector<Resource> list = {
         {"Templates/UX and UI/Blank.dvtemplate", blank},
@@ -165,6 +185,8 @@ const std::vector<Resource>& resources() {
         {"StencilTemplate.dvstencil", blank},
         {"NewTemplate.dvtemplate", blank},
         {"DiagramStyleTemplate.dvtemplate", diagram},
+        // Reference documents the Help menu opens.
+        {"Keyboard Shortcuts.dravel", keyboardShortcuts},
     };
     return list;
 }
