@@ -283,10 +283,23 @@ DropTracker& trackerFor(Window& window, QDropEvent* e) {
     return map.emplace(&window, t).first->second;
 }
 
+// Whether v (not dereferenced) is still a view of the tree under root: a
+// view may go away while a drag is over it.
+bool inTree(View* root, const View* v) {
+    if (!root) return false;
+    if (root == v) return true;
+    for (auto& s : root->subviews())
+        if (inTree(s.get(), v)) return true;
+    return false;
+}
+
 }  // namespace
 
 bool handleEvent(Window& window, void* qevent, int height) {
     auto* ev = static_cast<QEvent*>(qevent);
+    if (auto it = trackers().find(&window); it != trackers().end() && it->second.target &&
+                                            !inTree(window.contentView(), it->second.target))
+        it->second.target = nullptr;
     switch (ev->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {

@@ -57,7 +57,10 @@ ScrollView::ScrollView(const Rect& frame) : View(frame) {
     clip_ = addSubview(std::make_unique<ClipView>(Rect(0, 0, frame.size.width, frame.size.height)));
 }
 
-void ScrollView::setDocumentView(std::unique_ptr<View> view) { clip_->setDocumentView(std::move(view)); }
+void ScrollView::setDocumentView(std::unique_ptr<View> view) {
+    clip_->setDocumentView(std::move(view));
+    reflectScrolledClipView(clip_);  // the rulers measure the new document
+}
 
 Size ScrollView::contentSize() const { return bounds().size; }
 

@@ -132,6 +132,17 @@ TEST_F(QtDrop, OperationsFollowTheSourceMaskAndRefusals) {
     EXPECT_EQ(target->calls, (Calls{"entered", "prepare", "perform", "exited"}));
 }
 
+TEST_F(QtDrop, AViewRemovedDuringTheDragIsNotToldAnyMore) {
+    auto* doomed = window->contentView()->addSubview(std::make_unique<Target>(Rect(0, 250, 100, 50)));
+    doomed->registerForDraggedTypes({PasteboardTypeString});
+    EXPECT_EQ(send(DragEventKind::Enter, Point(50, 270)), DragOperationCopy);
+    doomed->removeFromSuperview();  // destroyed
+    // The drag goes on to the other target and leaves without touching the removed view.
+    EXPECT_EQ(send(DragEventKind::Move, Point(300, 270)), DragOperationCopy);
+    send(DragEventKind::Leave, Point());
+    EXPECT_EQ(target->calls, (Calls{"entered", "exited"}));
+}
+
 std::shared_ptr<const draw::Image> solid(int w, int h, double r, double g, double b) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(s);
