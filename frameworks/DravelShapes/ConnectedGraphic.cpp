@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "DravelShapes/Connection.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "foundation/UndoManager.h"
 
@@ -32,6 +33,58 @@ void ConnectedGraphic::setTailPoint(draw::Point tail, draw::Point head, fnd::Und
     head_ = head;
     placeBetweenEnds();
     didChange(GraphicChangeGeometry);
+    resetConnectionsWithUndoManager(undoManager);
+}
+
+Graphic* ConnectedGraphic::tailGraphic() const { return tailConnection_ ? tailConnection_->targetGraphic() : nullptr; }
+Graphic* ConnectedGraphic::headGraphic() const { return headConnection_ ? headConnection_->targetGraphic() : nullptr; }
+
+void ConnectedGraphic::attachEnd(bool isHead, std::shared_ptr<Connection> connection, fnd::UndoManager* undoManager) {
+    std::shared_ptr<Connection>& end = isHead ? headConnection_ : tailConnection_;
+    if (connection == end || (connection && connection->targetGraphic() == this)) return;
+    auto old = end;
+    registerUndo(undoManager, [old, isHead, undoManager](Graphic& g) {
+        static_cast<ConnectedGraphic&>(g).attachEnd(isHead, old, undoManager);
+    });
+    willChange();
+    if (old) {
+        if (Graphic* t = old->targetGraphic()) t->removeConnection(old.get());
+        old->setDependent(nullptr);
+    }
+    end = std::move(connection);
+    if (end) {
+        end->setDependent(this);
+        if (Graphic* t = end->targetGraphic()) t->addConnection(end);
+    }
+    didChange(GraphicChangeConnections);
+    updateConnectedEnds(undoManager);
+}
+
+void ConnectedGraphic::setTail(std::shared_ptr<Connection> c, fnd::UndoManager* um) { attachEnd(false, std::move(c), um); }
+void ConnectedGraphic::setHead(std::shared_ptr<Connection> c, fnd::UndoManager* um) { attachEnd(true, std::move(c), um); }
+
+void ConnectedGraphic::updateConnectedEnds(fnd::UndoManager* undoManager) {
+    Graphic* t = tailGraphic();
+    Graphic* h = headGraphic();
+    if (!t && !h) return;
+    draw::Point tail = tail_, head = head_;
+    if (t) tail = t->connectionPointForOutsidePoint(h ? h->center() : head_, tailConnection_.get());
+    if (h) head = h->connectionPointForOutsidePoint(t ? t->center() : tail_, headConnection_.get());
+    setTailPoint(tail, head, undoManager);
+}
+
+void ConnectedGraphic::connectionTargetDidChange(Connection& connection, fnd::UndoManager* undoManager) {
+    if (&connection == tailConnection_.get() || &connection == headConnection_.get()) {
+        updateConnectedEnds(undoManager);
+        return;
+    }
+    ShapedGraphic::connectionTargetDidChange(connection, undoManager);
+}
+
+void ConnectedGraphic::detachConnectionsToGraphic(Graphic& target, fnd::UndoManager* undoManager) {
+    if (tailGraphic() == &target) setTail(nullptr, undoManager);
+    if (headGraphic() == &target) setHead(nullptr, undoManager);
+    ShapedGraphic::detachConnectionsToGraphic(target, undoManager);
 }
 
 void ConnectedGraphic::setThickness(double thickness, fnd::UndoManager* undoManager) {
@@ -52,6 +105,8 @@ fnd::Value ConnectedGraphic::propertyListRepresentation(PropertyListExportContex
     fnd::Value v = ShapedGraphic::propertyListRepresentation(context);
     v.set("TailPoint", pointPropertyList(tail_));
     v.set("HeadPoint", pointPropertyList(head_));
+    if (tailGraphic()) v.set("Tail", connectionPropertyList(*tailConnection_, false));
+    if (headGraphic()) v.set("Head", connectionPropertyList(*headConnection_, false));
     return v;
 }
 
@@ -61,4 +116,22 @@ void ConnectedGraphic::loadPropertyListRepresentation(const fnd::Value& plist, P
     draw::AffineTransform t = transform();
     tail_ = pointFromPropertyList(plist["TailPoint"], t.transformPoint({bounds_.minX(), bounds_.midY()}));
     head_ = pointFromPropertyList(plist["HeadPoint"], t.transformPoint({bounds_.maxX(), bounds_.midY()}));
+    auto attach = [](bool isHead) {
+        return [isHead](Graphic& g, std::shared_ptr<Connection> c) {
+            auto& shape = static_cast<ConnectedGraphic&>(g);
+            // Bound in place: the ends were written where they were.
+            auto& end = isHead ? shape.headConnection_ : shape.tailConnection_;
+            end = std::move(c);
+            end->setDependent(&shape);
+            if (Graphic* target = end->targetGraphic()) target->addConnection(end);
+        };
+    };
+    if (plist.contains("Tail")) readConnectionLater(plist["Tail"], context, *this, attach(false));
+    if (plist.contains("Head")) readConnectionLater(plist["Head"], context, *this, attach(true));
+}
+
+ConnectedGraphic::~ConnectedGraphic() {
+    for (auto* end : {&headConnection_, &tailConnection_})
+        if (*end)
+            if (Graphic* t = (*end)->targetGraphic()) t->removeConnection(end->get());
 }

@@ -121,6 +121,26 @@ TEST_F(ConnectedScene, ConnectionToAMagnetAndToAnOutsidePoint) {
     EXPECT_EQ(Graphic::connectionUnderPoint({350, 50}, {b}, &info, 1, true), b.get());
 }
 
+TEST_F(ConnectedScene, AConnectedShapeStretchesBetweenTheShapesItConnects) {
+    auto arrow = std::make_shared<ConnectedGraphic>();
+    owner.add(arrow);
+    arrow->setTailPoint({0, 0}, {10, 0}, nullptr);
+    arrow->setTail(a->createConnectionAtPoint({50, 50}, -1), nullptr);
+    arrow->setHead(b->createConnectionAtPoint({350, 50}, -1), nullptr);
+    expectNear(arrow->tailPoint(), {100, 50});
+    expectNear(arrow->headPoint(), {300, 50});
+    b->moveBy(0, 300, &um);
+    endEvent();
+    EXPECT_NEAR(arrow->rotation(), 45, 1e-6);  // centre to centre: (50, 50) to (350, 350)
+    EXPECT_TRUE(b->isHitByPoint(arrow->headPoint(), 0.5, false));
+    um.undo();
+    expectNear(arrow->headPoint(), {300, 50});
+    EXPECT_NEAR(arrow->rotation(), 0, 1e-9);
+    a->deleteGraphicWithUndoManager(&um);
+    EXPECT_EQ(arrow->tailGraphic(), nullptr);
+    EXPECT_EQ(line->tailGraphic(), nullptr);
+}
+
 TEST(Magnets, CardinalSetsTagsAddRemoveAndConstrainedCreation) {
     auto s = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 100, 50});
     s->setNewMagnets(ZDMagneticGraphic::cardinalMagnetsForTag(1), false, false, nullptr);
