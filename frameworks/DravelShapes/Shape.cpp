@@ -135,6 +135,9 @@ struct Library {
     std::mutex mutex;
     std::vector<std::string> order;
     std::map<std::string, std::shared_ptr<const Shape>, std::less<>> shapes;
+    // The library as built at start-up.
+    std::vector<std::string> builtInOrder;
+    std::map<std::string, std::shared_ptr<const Shape>, std::less<>> builtInShapes;
 
     void add(std::shared_ptr<const Shape> s) {
         const std::string& n = s->shapeName();
@@ -183,6 +186,8 @@ Library& library() {
         l->add(std::make_shared<ZDAdjustableStarShape>());
         l->add(std::make_shared<ZDAdjustableWedgeShape>());
         l->add(std::make_shared<ZDAdjustableArrowShape>());
+        l->builtInOrder = l->order;
+        l->builtInShapes = l->shapes;
         return l;
     }();
     return *lib;
@@ -217,6 +222,32 @@ void Shape::registerShape(std::shared_ptr<const Shape> shape) {
     auto& lib = library();
     std::lock_guard<std::mutex> lock(lib.mutex);
     lib.add(std::move(shape));
+}
+
+void Shape::resetShapeLibraryToBuiltInShapes() {
+    auto& lib = library();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    lib.order = lib.builtInOrder;
+    lib.shapes = lib.builtInShapes;
+}
+
+struct Shape::LibraryScope::Saved {
+    std::vector<std::string> order;
+    std::map<std::string, std::shared_ptr<const Shape>, std::less<>> shapes;
+};
+
+Shape::LibraryScope::LibraryScope() : saved_(std::make_unique<Saved>()) {
+    auto& lib = library();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    saved_->order = lib.order;
+    saved_->shapes = lib.shapes;
+}
+
+Shape::LibraryScope::~LibraryScope() {
+    auto& lib = library();
+    std::lock_guard<std::mutex> lock(lib.mutex);
+    lib.order = std::move(saved_->order);
+    lib.shapes = std::move(saved_->shapes);
 }
 
 std::shared_ptr<const Shape> Shape::shapeWithShapeData(const fnd::Value&) const {

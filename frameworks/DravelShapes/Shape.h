@@ -28,6 +28,23 @@ public:
     static std::shared_ptr<const Shape> rectangle();
     // Adds a named shape to the library (loaded shapes); replaces one of the same name.
     static void registerShape(std::shared_ptr<const Shape> shape);
+    // Leaves only the built-in shapes in the library (as at start-up).
+    static void resetShapeLibraryToBuiltInShapes();
+
+    // Keeps the library as it is when made and puts it back when destroyed:
+    // shapes registered in between (by a test, or a shape file read for a
+    // preview) are forgotten and replaced ones come back.
+    class LibraryScope {
+    public:
+        LibraryScope();
+        ~LibraryScope();
+        LibraryScope(const LibraryScope&) = delete;
+        LibraryScope& operator=(const LibraryScope&) = delete;
+
+    private:
+        struct Saved;
+        std::unique_ptr<Saved> saved_;
+    };
 
     virtual const std::string& shapeName() const = 0;
     // The outline in the unit square (y down).

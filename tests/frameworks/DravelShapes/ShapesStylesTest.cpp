@@ -32,6 +32,7 @@ TEST(Shapes, BezierConversionKeepsTheOutline) {
 }
 
 TEST(Shapes, ShapeFilesLoadOrFailWithoutRegisteringAnything) {
+    Shape::LibraryScope keepLibrary;  // the test shapes leave with the test
     fnd::Value good = fnd::dict({{"FormatVersion", 1},
                                  {"Shapes", fnd::array({fnd::dict({{"Name", "TestWedge"},
                                                                    {"Path", fnd::array({fnd::array({"M", 0, 0}), fnd::array({"L", 1, 0.5}),

@@ -1,7 +1,6 @@
 // The sample document resources/samples/AllGraphics.dravel: one canvas with
 // every kind of graphic and every standard shape. Run with
-// ZD_WRITE_SAMPLES=1 and --gtest_filter=ZDModelSample.* (so no shape that
-// another test registers gets in) to (re)write it and its picture AllGraphics.png; the
+// ZD_WRITE_SAMPLES=1 to (re)write it and its picture AllGraphics.png; the
 // tests read the shipped sample, check its contents and draw it.
 
 #include <gtest/gtest.h>
@@ -136,6 +135,9 @@ std::unique_ptr<draw::BitmapTarget> render(const ZDModel& m, double scale) {
 TEST(ZDModelSample, WritesTheSampleWhenAsked) {
     const char* write = std::getenv("ZD_WRITE_SAMPLES");
     if (!write || !*write) GTEST_SKIP() << "set ZD_WRITE_SAMPLES=1 to rewrite the sample document";
+    // Only the built-in shapes, whatever other tests registered.
+    Shape::LibraryScope keepLibrary;
+    Shape::resetShapeLibraryToBuiltInShapes();
     auto p = buildSample();
     std::filesystem::create_directories(std::filesystem::path(kSamplePath).parent_path());
     NativeDocumentInfo info;
