@@ -296,9 +296,9 @@ void RulerView::drawRect(const Rect& dirty, draw::Context& ctx) {
 void RulerView::drawHashMarksAndLabelsInRect(const Rect& rect, draw::Context& ctx) {
     const bool h = orientation_ == RulerOrientation::Horizontal;
     const Rect b = bounds();
-    // A label may start left of (or below) the dirty area and reach into it.
-    const double from = h ? rect.minX() - MinimumLabelDistance : rect.minY() - MinimumLabelDistance;
-    const double to = h ? rect.maxX() : rect.maxY() + MinimumLabelDistance;
+    // A label starts just past its mark and may reach into the dirty area from before it.
+    const double from = (h ? rect.minX() : rect.minY()) - MinimumLabelDistance;
+    const double to = h ? rect.maxX() : rect.maxY();
     static const double lengths[] = {1.0, 0.5, 0.375, 0.25, 0.2, 0.15};
     draw::TextAttributes attrs;
     attrs.font = draw::Font::systemFont(9);
@@ -312,8 +312,16 @@ void RulerView::drawHashMarksAndLabelsInRect(const Rect& rect, draw::Context& ct
         else ctx.strokeLine(Point(b.maxX(), at), Point(b.maxX() - len, at));
         if (!m.label.empty()) {
             draw::TextLayout text(draw::AttributedString(m.label, attrs));
-            if (h) text.draw(ctx, Point(at + 2, b.minY() + ruleThickness_));
-            else text.draw(ctx, Point(b.maxX() - ruleThickness_ + 1, at - 1));
+            if (h) {
+                text.draw(ctx, Point(at + 2, b.minY() + ruleThickness_));
+            } else {
+                // Along the ruler, reading upwards, just past the mark.
+                ctx.saveGState();
+                ctx.translate(b.maxX() - ruleThickness_, at + 2);
+                ctx.rotateDegrees(90);
+                text.draw(ctx, Point(0, 0));
+                ctx.restoreGState();
+            }
         }
     }
 }

@@ -1,6 +1,6 @@
-// Opens a window with a menu bar and a scroll view onto a 100,000 x 100,000
-// point canvas at zoom 64, then quits after a few seconds (or at once with
-// --quit-after 0).
+// Opens the test window: a menu bar, a toolbar, a split view with a sidebar
+// and a scroll view with rulers onto a 100,000 x 100,000 point canvas at zoom
+// 64; then quits after a few seconds (or at once with --quit-after 0).
 
 #include <cairo.h>
 
@@ -8,11 +8,16 @@
 #include <cstring>
 #include <string>
 
+#include "draw/Color.h"
 #include "draw/Context.h"
 #include "foundation/RunLoop.h"
 #include "kit/Application.h"
 #include "kit/Menu.h"
+#include "kit/RulerView.h"
 #include "kit/ScrollView.h"
+#include "kit/SplitView.h"
+#include "kit/Toolbar.h"
+#include "kit/ViewController.h"
 #include "kit/Window.h"
 
 using namespace kit;
@@ -54,6 +59,25 @@ public:
     }
 };
 
+struct Sidebar : View {
+    using View::View;
+    void drawRect(const Rect& dirty, draw::Context& ctx) override {
+        ctx.fillRect(dirty, draw::Color::deviceRGB(0.9, 0.92, 0.95));
+    }
+};
+
+struct Items : ToolbarDelegate {
+    std::vector<std::string> toolbarDefaultItemIdentifiers(Toolbar&) override {
+        return {"Zoom In", ToolbarFlexibleSpaceItemIdentifier, "Sidebar"};
+    }
+    std::shared_ptr<ToolbarItem> toolbarItemForItemIdentifier(Toolbar&, const std::string& id, bool) override {
+        auto item = std::make_shared<ToolbarItem>(id);
+        item->setLabel(id);
+        item->setAction(id == "Sidebar" ? "toggleSidebar:" : "zoomIn:");
+        return item;
+    }
+};
+
 struct Quitter : Responder {
     const ActionTable& actionTable() const override {
         static const ActionTable t = ActionTable::of<Quitter>(Responder::actionTable(), {{"terminate:", &Quitter::quit}});
@@ -80,17 +104,39 @@ int main(int argc, char** argv) {
     bar->addItem("View", {})->setSubmenu(view);
     app.setMainMenu(bar);
 
-    Window window(Rect(80, 200, 800, 560));
+    Window window(Rect(80, 120, 800, 560));
     window.setTitle("Canvas at zoom 64");
-    auto scroll = std::make_unique<ScrollView>(Rect(0, 0, 800, 560));
-    scroll->setAutoresizingMask(View::WidthSizable | View::HeightSizable);
-    ScrollView* sv = window.contentView()->addSubview(std::move(scroll));
+    auto split = std::make_shared<SplitViewController>();
+    split->splitView()->setFrame(Rect(0, 0, 800, 560));
+    auto side = SplitViewItem::splitViewItemWithViewController(
+        std::make_shared<ViewController>(std::make_unique<Sidebar>(Rect(0, 0, 180, 560))));
+    auto scroll = std::make_unique<ScrollView>(Rect(0, 0, 619, 560));
+    ScrollView* sv = scroll.get();
+    split->addSplitViewItem(side);
+    split->addSplitViewItem(SplitViewItem::splitViewItemWithViewController(std::make_shared<ViewController>(std::move(scroll))));
+    side->setCanCollapse(true);
+    side->setMinimumThickness(120);
     sv->setDocumentView(std::make_unique<Canvas>(Rect(0, 0, 100000, 100000)));
+    sv->setHasHorizontalRuler(true);
+    sv->setHasVerticalRuler(true);
+    sv->setRulersVisible(true);
+    sv->horizontalRulerView()->setMeasurementUnits("Points");
+    sv->verticalRulerView()->setMeasurementUnits("Points");
     sv->setMaxMagnification(64);
     sv->setMagnification(64);
     sv->contentView()->scrollToPoint(Point(50000 - 200.0 / 64, 50000 - 150.0 / 64));
+    auto* sp = window.contentView()->addSubview(split->takeView());
+    sp->setFrame(window.contentView()->bounds());
+    sp->setAutoresizingMask(View::WidthSizable | View::HeightSizable);
+    Items items;
+    auto toolbar = std::make_shared<Toolbar>("DemoToolbar");
+    toolbar->setDelegate(&items);
     window.makeKeyAndOrderFront();
+    setWindowToolbar(window, toolbar);
 
     fnd::RunLoop::main().scheduleTimer(quitAfter, false, [&](fnd::Timer&) { app.terminate(nullptr); });
-    return app.run();
+    int status = app.run();
+    setWindowToolbar(window, nullptr);
+    split->setView(window.contentView()->subviews().back()->removeFromSuperview());
+    return status;
 }
