@@ -18,6 +18,7 @@
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
+#include "kit/DocumentController.h"
 #include "kit/WindowController.h"
 
 namespace {
@@ -139,42 +140,30 @@ void ZDAbstractDocument::setWindowControllerFactory(WindowControllerFactory fact
     gWindowControllerFactory = std::move(factory);
 }
 
-ZDAbstractDocument::ZDAbstractDocument() : portfolio_(std::make_shared<ZDPortfolio>()) {
-    portfolio_->setUndoManager(undoManager());
-}
+ZDAbstractDocument::ZDAbstractDocument() = default;
 
 ZDAbstractDocument::~ZDAbstractDocument() = default;
 
 void ZDAbstractDocument::makeDefaultContents() {
-    if (portfolio_->models().empty()) portfolio_->addModelWithUndoManager(nullptr);
-}
-
-bool ZDAbstractDocument::isPalette() const {
-    return conformsToAny(fileType(), {fnd::TypeStencil, fnd::TypeStencilPackage});
-}
-bool ZDAbstractDocument::isTemplate() const {
-    return conformsToAny(fileType(), {fnd::TypeTemplate, fnd::TypeTemplatePackage});
-}
-bool ZDAbstractDocument::isDiagramStyle() const {
-    return conformsToAny(fileType(), {fnd::TypeDiagramStyle, fnd::TypeDiagramStylePackage});
+    if (portfolio()->models().empty()) portfolio()->addModelWithUndoManager(nullptr);
 }
 
 void ZDAbstractDocument::setPreferredFileType(int type, fnd::UndoManager* um) {
-    if (type == preferredFileType_) return;
+    if (type == preferredFileType()) return;
     if (um) {
-        int old = preferredFileType_;
+        int old = preferredFileType();
         um->registerUndo(this, [this, old, um] { setPreferredFileType(old, um); });
     }
-    preferredFileType_ = type;
+    GraphDocument::setPreferredFileType(type);
 }
 
 void ZDAbstractDocument::setSaveCompressed(bool on, fnd::UndoManager* um) {
-    if (on == saveCompressed_) return;
+    if (on == saveCompressed()) return;
     if (um) {
-        bool old = saveCompressed_;
+        bool old = saveCompressed();
         um->registerUndo(this, [this, old, um] { setSaveCompressed(old, um); });
     }
-    saveCompressed_ = on;
+    GraphDocument::setSaveCompressed(on);
 }
 
 bool ZDAbstractDocument::fileTypeAndCompressionForFormat(int code, int& fileType, bool& compressed) {
@@ -189,10 +178,10 @@ bool ZDAbstractDocument::fileTypeAndCompressionForFormat(int code, int& fileType
 }
 
 int ZDAbstractDocument::documentFormatForPreferredFileType() const {
-    switch (preferredFileType_) {
-    case NativeFileTypePackage: return saveCompressed_ ? 4 : 2;
+    switch (preferredFileType()) {
+    case NativeFileTypePackage: return saveCompressed() ? 4 : 2;
     case NativeFileTypeZippedSingleFile: return 3;
-    default: return saveCompressed_ ? 1 : 0;
+    default: return saveCompressed() ? 1 : 0;
     }
 }
 
@@ -216,21 +205,12 @@ bool ZDAbstractDocument::documentTypeSupportsMultipleModels(const std::string& t
 fnd::Status ZDAbstractDocument::readFromURL(const std::string& path, const std::string& type) {
     if (!isNativeDocumentType(type)) {
         if (auto filter = importFilterForType(type, path)) {
-            (void)filter;
-            // Filters read into the model's document class, which comes with the model's document layer.
-            return fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadUnknownError,
-                              "ZorvDravel cannot import \"" + std::filesystem::path(path).filename().string() +
-                                  "\" in this build.");
+            auto status = filter->readFromLocation(path, this);
+            if (status) kit::DocumentController::shared().noteNewRecentDocumentURL(path);
+            return status;
         }
     }
-    NativeReadInfo readInfo;
-    auto status = readPortfolio(*portfolio_, path, &info_, &readInfo);
-    if (!status) return status;
-    portfolio_->setUndoManager(undoManager());
-    preferredFileType_ = readInfo.fileType;
-    saveCompressed_ = readInfo.compressed;
-    readOnly_ = portfolio_->readOnly();
-    return {};
+    return GraphDocument::readFromURL(path, type);
 }
 
 fnd::Status ZDAbstractDocument::revertToContentsOfURL(const std::string& path, const std::string& type) {
@@ -254,11 +234,6 @@ fnd::Status ZDAbstractDocument::checkTypeForWriting(const std::string& path, con
     return {};
 }
 
-fnd::Status ZDAbstractDocument::writeNative(const std::string& path) {
-    portfolio_->setReadOnly(readOnly_);
-    return writePortfolio(*portfolio_, path, NativeWriteOptions{preferredFileType_, saveCompressed_}, &info_);
-}
-
 fnd::Status ZDAbstractDocument::writeSafelyToURL(const std::string& path, const std::string& type,
                                                  kit::SaveOperation operation) {
     if (operation == kit::SaveOperation::SaveTo) {
@@ -272,7 +247,7 @@ fnd::Status ZDAbstractDocument::writeSafelyToURL(const std::string& path, const 
         return kit::Document::writeSafelyToURL(path, type, operation);
     }
     std::string writeType = type;
-    const auto& settings = portfolio_->exportSettings();
+    ZDExportSettings* settings = exportSettings();
     if ((settings->exportAreaType() == 4 || settings->useArtboardsForSaveOperation(static_cast<int>(saveOperation_))) &&
         type == "com.zorvworks.zorvdravel.HTMLExport")
         writeType = fnd::UserDefaults::standardUserDefaults().stringForKey("LastExportType");
@@ -291,29 +266,30 @@ fnd::Status ZDAbstractDocument::writeToURL(const std::string& path, const std::s
         return fnd::Error(DravelErrorDomain, 1, "ZorvDravel cannot write documents of type \"" + type + "\".");
 
     // Export options apply to a save-to of a drawing and only for that write.
-    const auto& settings = portfolio_->exportSettings();
+    ZDExportSettings* settings = exportSettings();
     const bool exportOptions = operation == kit::SaveOperation::SaveTo && isDrawingType(type);
-    const int savedType = preferredFileType_;
-    const bool savedCompressed = saveCompressed_, savedReadOnly = readOnly_;
+    const int savedType = preferredFileType();
+    const bool savedCompressed = saveCompressed(), savedReadOnly = readOnly();
     int exportType;
     bool exportCompressed;
     bool setFormat = false;
     if (exportOptions) {
-        readOnly_ = settings->exportDravelReadOnly();
+        setReadOnly(settings->exportDravelReadOnly());
+        setCopyLinkedImages(settings->exportDravelCopyLinkedImages());
         if (fileTypeAndCompressionForFormat(settings->dravelDocumentFormat(), exportType, exportCompressed)) {
-            preferredFileType_ = exportType;
-            saveCompressed_ = exportCompressed;
+            GraphDocument::setPreferredFileType(exportType);
+            GraphDocument::setSaveCompressed(exportCompressed);
             setFormat = true;
         }
     }
-    auto written = writeNative(path);
+    auto written = GraphDocument::writeToURL(path, type, operation, originalContentsPath);
     if (exportOptions) {
-        readOnly_ = savedReadOnly;
+        setReadOnly(savedReadOnly);
+        setCopyLinkedImages(false);
         if (setFormat) {
-            preferredFileType_ = savedType;
-            saveCompressed_ = savedCompressed;
+            GraphDocument::setPreferredFileType(savedType);
+            GraphDocument::setSaveCompressed(savedCompressed);
         }
-        portfolio_->setReadOnly(readOnly_);
     }
     // A package keeps the version-control folders of the package it replaces.
     if (written && operation == kit::SaveOperation::Save && !useFlatFile() && isDrawingType(type) &&

@@ -1,9 +1,10 @@
 #pragma once
 // ZDAbstractDocument: the application's document base class, over the
-// desktop layer's document. It holds the document's contents (the
-// portfolio), reads native files and (through the import-filter table) foreign
-// ones, writes the native format in each of its forms, and makes the
-// document window.
+// model's document (GraphDocument, which holds the portfolio and reads and
+// writes the native format). It reads foreign files through the import-filter
+// table, checks the types written, applies the export options of native
+// exports, keeps version-control folders in packages, and makes the document
+// window.
 //
 // The class side keeps the table from file type to import filter that the
 // bundle registry fills at start-up, and chooses a filter for a file.
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "DravelDocument/GraphDocument.h"
 #include "DravelShapes/NativeFormatDocument.h"
 #include "foundation/Value.h"
 #include "kit/Document.h"
@@ -40,32 +42,20 @@ inline constexpr const char* DocumentRevertedNotification = "DocumentReverted";
 bool isNativeDocumentType(const std::string& type);
 bool isDrawingType(const std::string& type);
 
-class ZDAbstractDocument : public kit::Document {
+class ZDAbstractDocument : public GraphDocument {
 public:
     ~ZDAbstractDocument() override;
 
-    // ---- contents
-    const std::shared_ptr<ZDPortfolio>& portfolio() const { return portfolio_; }
-    const NativeDocumentInfo& documentInfo() const { return info_; }
-    // The window information the window controller stores (written with the document).
-    const fnd::Value& windowInfo() const { return info_.windowInfo; }
-    void setWindowInfo(fnd::Value info) { info_.windowInfo = std::move(info); }
-
-    bool isPalette() const;
-    bool isTemplate() const;
-    bool isDiagramStyle() const;
     bool isResourceDocument() const { return isPalette() || isTemplate() || isDiagramStyle(); }
     bool shouldEditPalette() const { return shouldEditPalette_; }
     void setShouldEditPalette(bool on) { shouldEditPalette_ = on; }
 
-    // ---- file format
-    int preferredFileType() const { return preferredFileType_; }
+    // ---- file format (undoable forms of the base's setters)
+    using GraphDocument::setPreferredFileType;
+    using GraphDocument::setSaveCompressed;
     void setPreferredFileType(int type, fnd::UndoManager* undoManager);
-    bool saveCompressed() const { return saveCompressed_; }
     void setSaveCompressed(bool on, fnd::UndoManager* undoManager);
-    bool useFlatFile() const { return preferredFileType_ != NativeFileTypePackage; }
-    bool readOnly() const { return readOnly_; }
-    void setReadOnly(bool on) { readOnly_ = on; }
+    bool useFlatFile() const { return preferredFileType() != NativeFileTypePackage; }
     // The format code of the preferred file type and compression; 0..4.
     int documentFormatForPreferredFileType() const;
     // Sets both from a format code (other codes change nothing).
@@ -113,8 +103,6 @@ public:
 
     // The check that a native destination receives a native type.
     fnd::Status checkTypeForWriting(const std::string& path, const std::string& type) const;
-    // Writes the native format at path with the document's options (no type check).
-    fnd::Status writeNative(const std::string& path);
 
     // The headless export a save-to hands over to (installed by the export
     // subsystem; the document's own native writer when none is).
@@ -158,11 +146,6 @@ protected:
     void makeDefaultContents();
 
 private:
-    std::shared_ptr<ZDPortfolio> portfolio_;
-    NativeDocumentInfo info_;
-    int preferredFileType_ = NativeFileTypeSingleFile;
-    bool saveCompressed_ = false;
-    bool readOnly_ = false;
     bool shouldEditPalette_ = false;
     kit::SaveOperation saveOperation_ = kit::SaveOperation::Save;
 };

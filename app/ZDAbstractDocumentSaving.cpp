@@ -75,7 +75,7 @@ void ZDAbstractDocument::saveDocumentTo(kit::Object*) {
 }
 
 void ZDAbstractDocument::checkForNoPrintingLayers(bool forExport, std::function<void()> completion) {
-    for (const auto& model : portfolio_->models())
+    for (const auto& model : portfolio()->models())
         if (model && hasPrintableLayer(*model)) {
             completion();
             return;
@@ -89,7 +89,7 @@ void ZDAbstractDocument::checkForNoPrintingLayers(bool forExport, std::function<
     alert->addButtonWithTitle(fnd::localizedString("Cancel"));
     alert->setShowsSuppressionButton(true);
     alert->setSuppressionButtonTitle(fnd::localizedString("Include non-printing layers."));
-    auto settings = portfolio_->exportSettings();
+    std::shared_ptr<ZDExportSettings> settings = portfolio()->exportSettings();
     alert->setSuppressionButtonState(settings->exportNonPrintingLayers());
     alert->beginSheetModalForWindow(windowForSheet(), [alert, settings, completion](kit::ModalResponse response) {
         if (response != kit::AlertFirstButtonReturn) return;
@@ -107,7 +107,7 @@ const kit::ActionTable& ZDAbstractDocument::actionTable() const {
 
 bool ZDAbstractDocument::validateUserInterfaceItem(const kit::UserInterfaceItem& item) {
     static const kit::Selector save("saveDocument:");
-    if (item.action() == save && readOnly_) return false;
+    if (item.action() == save && readOnly()) return false;
     return kit::Document::validateUserInterfaceItem(item);
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "DravelShapes/ZDImportFilter.h"
+#include "ZorvBase/ZBLoadAction.h"
 #include "app/ZDDocumentOpening.h"
 #include "app/ZDDravelDocument.h"
 #include "foundation/FileTypes.h"
@@ -42,6 +44,11 @@ std::string fill(std::string format, const std::string& value) {
 }
 
 }  // namespace
+
+// Import filters make their documents as the application's documents.
+ZB_LOAD_ACTION("importDocumentFactory") {
+    ZDImportFilter::setDocumentFactory([] { return std::static_pointer_cast<GraphDocument>(std::make_shared<ZDDravelDocument>()); });
+}
 
 ZDDocumentController::ZDDocumentController() {
     for (const char* type : NativeTypes)
@@ -156,6 +163,16 @@ void ZDDocumentController::openOnPlatformRoad(const std::string& path, bool disp
 
 fnd::Result<std::shared_ptr<kit::Document>> ZDDocumentController::makeDocumentWithContentsOfURL(
     const std::string& path, const std::string& type) {
+    zd::DocumentMakerChoice choice = zd::chooseDocumentMaker(type, path);
+    if (choice.maker == zd::DocumentMaker::ImportFilter) {
+        auto made = choice.filter->makeDocumentFromLocation(path);
+        if (!made) return made.error();
+        noteNewRecentDocumentURL(path);
+        // An imported drawing is a new, untitled drawing: saving it never
+        // writes over the file it came from.
+        (*made)->setFileType(fnd::TypeDravel);
+        return std::static_pointer_cast<kit::Document>(*made);
+    }
     return kit::DocumentController::makeDocumentWithContentsOfURL(path, type);
 }
 
