@@ -480,13 +480,50 @@ void Graphic::drawSelection(draw::Context& context, const ZDDrawingViewPropertie
 void Graphic::drawHandles(draw::Context& context, const ZDDrawingViewProperties& properties) const {
     double ppp = std::fmax(properties.pixelsPerPoint, 0.01);
     double size = properties.knobSize / ppp;
-    auto pts = resizeKnobPoints();
-    for (std::size_t i = 1; i < pts.size(); ++i) {
-        draw::Rect r{pts[i].x - size / 2, pts[i].y - size / 2, size, size};
-        context.fillRect(r, locked_ ? draw::Color::grayColor() : properties.selectionColor);
+    draw::Color color = locked_ ? draw::Color::grayColor() : properties.selectionColor;
+    auto square = [&](draw::Point p) {
+        draw::Rect r{p.x - size / 2, p.y - size / 2, size, size};
+        context.fillRect(r, color);
         draw::BezierPath edge = draw::BezierPath::rect(draw::insetRect(r, 0.5 / ppp, 0.5 / ppp));
         edge.setLineWidth(1 / ppp);
         context.stroke(edge, draw::Color::whiteColor());
+    };
+    auto handles = handleKnobs();
+    // A line's resize knobs are its points, drawn as its handles.
+    if (!isLineGraphic()) {
+        auto pts = resizeKnobPoints();
+        for (std::size_t i = 1; i < pts.size(); ++i) square(pts[i]);
+    }
+    if (locked_) return;
+    for (const auto& [knob, p] : handles) {
+        switch (knob.knobType) {
+        case ZDKnob::FirstControlKnob:
+        case ZDKnob::SecondControlKnob: {
+            // A dot on a thin line to the point it belongs to.
+            for (const auto& [k2, q] : handles) {
+                if (k2.knobNumber == knob.knobNumber && k2.knobType == ZDKnob::PointKnob) {
+                    draw::BezierPath arm = draw::BezierPath::line(q, p);
+                    arm.setLineWidth(1 / ppp);
+                    context.stroke(arm, color);
+                    break;
+                }
+            }
+            draw::BezierPath dot = draw::BezierPath::oval({p.x - size * 0.35, p.y - size * 0.35, size * 0.7, size * 0.7});
+            context.fill(dot, color);
+            break;
+        }
+        case ZDKnob::AdjustKnob: {
+            draw::BezierPath diamond = draw::BezierPath::polygon(
+                {{p.x, p.y - size * 0.6}, {p.x + size * 0.6, p.y}, {p.x, p.y + size * 0.6}, {p.x - size * 0.6, p.y}}, true);
+            context.fill(diamond, draw::Color::calibratedRGB(1, 0.8, 0, 1));
+            diamond.setLineWidth(1 / ppp);
+            context.stroke(diamond, color);
+            break;
+        }
+        default:
+            square(p);
+            break;
+        }
     }
 }
 

@@ -52,6 +52,7 @@ class PropertyListImportContext;
 class TextArea;
 class ZDLayer;
 class ZDModel;
+class ZDSelection;
 struct ZDDrawingViewProperties;
 
 namespace draw {
@@ -264,7 +265,9 @@ public:
     // 1 top-left, 2 left, 3 bottom-left, 4 bottom, 5 bottom-right, 6 right,
     // 7 top-right, 8 top. Entry 0 is unused.
     virtual std::vector<draw::Point> resizeKnobPoints() const;
-    // Draws the selection highlight and the handles.
+    // Draws the selection highlight and the handles: the resize knobs
+    // (squares), then the graphic's own handles: points as squares, control
+    // points as dots joined to their point, adjust handles as diamonds.
     virtual void drawSelection(draw::Context& context, const ZDDrawingViewProperties& properties) const;
     virtual void drawHandles(draw::Context& context, const ZDDrawingViewProperties& properties) const;
 
@@ -333,6 +336,8 @@ public:
     // The knob that a press at p would drag: the graphic's own handles
     // first, then (when it is selected, or selected is true) its resize knobs.
     virtual std::optional<ZDKnob> knobUnderPoint(draw::Point p, double knobScale, bool selected) const;
+    // The same, selected meaning selected in `selection` (null: not selected).
+    std::optional<ZDKnob> knobUnderPoint(draw::Point p, double knobScale, const ZDSelection* selection) const;
     virtual draw::Point pointForKnob(int knob) const;
     draw::Point pointForKnob(const ZDKnob& knob) const { return pointForKnob(knob.knobNumber); }
     // The handles of the graphic itself (not the resize knobs), as knobs and

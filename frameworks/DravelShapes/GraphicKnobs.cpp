@@ -6,6 +6,7 @@
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ZDGuideCache.h"
+#include "DravelShapes/ZDSelection.h"
 #include "foundation/UndoManager.h"
 
 int Graphic::flipKnob(int knob, bool horizontal) {
@@ -41,6 +42,10 @@ std::optional<ZDKnob> Graphic::knobUnderPoint(draw::Point p, double knobScale, b
     int k = knobUnderPoint(p, knobScale);
     if (k < 0) return std::nullopt;
     return ZDKnob::knobWithNumber(k, isLocked() ? ZDKnob::FixedResizeKnob : ZDKnob::ResizeKnob);
+}
+
+std::optional<ZDKnob> Graphic::knobUnderPoint(draw::Point p, double knobScale, const ZDSelection* selection) const {
+    return knobUnderPoint(p, knobScale, selection != nullptr && selection->graphicIsSelected(this));
 }
 
 void Graphic::moveKnob(const ZDKnob&, draw::Point, fnd::UndoManager*) {}

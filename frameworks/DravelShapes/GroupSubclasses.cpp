@@ -199,11 +199,13 @@ void TableGroup::setCells(std::vector<std::shared_ptr<Graphic>> cells, int rows,
     didChange(GraphicChangeGeometry | GraphicChangeContent);
 }
 
-void TableGroup::_fixupAllCells(fnd::UndoManager* undoManager) {
+void TableGroup::_fixupAllCells(fnd::UndoManager* undoManager) { layOutCellsFrom(bounds_.origin, undoManager); }
+
+void TableGroup::layOutCellsFrom(draw::Point origin, fnd::UndoManager* undoManager) {
     if (rows_ <= 0 || columns_ <= 0) return;
     auto widths = columnWidths();
     auto heights = rowHeights();
-    double y0 = bounds_.y(), x0 = bounds_.x();
+    double y0 = origin.y, x0 = origin.x;
     willChange();
     ++memberChangeDepth_;
     double y = y0;
@@ -259,6 +261,33 @@ void TableGroup::removeColumn(int column, fnd::UndoManager* undoManager) {
             if (c != column) cells.push_back(graphics_[static_cast<std::size_t>(r * columns_ + c)]);
     setCells(std::move(cells), rows_, columns_ - 1, undoManager);
     _fixupAllCells(undoManager);
+}
+
+void TableGroup::graphicDidChange(Graphic& member, int changeCode, const draw::Rect& oldDrawingBounds) {
+    int row = 0, column = 0;
+    if (memberChangeDepth_ != 0 || !(changeCode & GraphicChangeGeometry) || !rowAndColumnOfGraphic(&member, row, column)) {
+        Group::graphicDidChange(member, changeCode, oldDrawingBounds);
+        return;
+    }
+    // The table keeps its origin; the others of the cell's column and row
+    // take its size. The layout follows from the sizes, so undoing the
+    // cell's change brings the others back too.
+    draw::Point origin = bounds_.origin;
+    draw::Rect cell = member.frame();
+    ++memberChangeDepth_;
+    for (int r = 0; r < rows_; ++r)
+        if (Graphic* g = graphicAtRow(r, column); g && g != &member && g->frame().width() != cell.width()) {
+            draw::Rect b = g->geometricBounds();
+            g->setBounds({b.x(), b.y(), cell.width(), b.height()}, nullptr);
+        }
+    for (int c = 0; c < columns_; ++c)
+        if (Graphic* g = graphicAtRow(row, c); g && g != &member && g->frame().height() != cell.height()) {
+            draw::Rect b = g->geometricBounds();
+            g->setBounds({b.x(), b.y(), b.width(), cell.height()}, nullptr);
+        }
+    --memberChangeDepth_;
+    Group::graphicDidChange(member, changeCode, oldDrawingBounds);
+    layOutCellsFrom(origin, nullptr);
 }
 
 bool TableGroup::_extendAxis(int axis, double extent, fnd::UndoManager* undoManager) {

@@ -42,6 +42,10 @@ public:
     // whether the grid changed.
     bool _extendAxis(int axis, double extent, fnd::UndoManager* undoManager);
 
+    // A cell that changes size gives its width to its column and its height
+    // to its row, and the cells are laid out again.
+    void graphicDidChange(Graphic& member, int changeCode, const draw::Rect& oldDrawingBounds) override;
+
     // The right (6) and bottom (4) knobs add and remove columns and rows;
     // the other knobs resize the table as a group.
     void updateGraphicByTrackingKnob(ZDKnobTrackingState& state, draw::Point point, fnd::UndoManager* undoManager) override;
@@ -52,6 +56,7 @@ public:
 
 protected:
     void setCells(std::vector<std::shared_ptr<Graphic>> cells, int rows, int columns, fnd::UndoManager* undoManager);
+    void layOutCellsFrom(draw::Point origin, fnd::UndoManager* undoManager);
     int rows_ = 0;
     int columns_ = 0;
 };

@@ -201,6 +201,23 @@ TEST_F(KnobScene, TableGrowsByARowAndAColumnAndShrinksBack) {
     EXPECT_EQ(table->rows(), 1);
 }
 
+TEST_F(KnobScene, ACellThatChangesSizeResizesItsRowAndColumn) {
+    std::vector<std::shared_ptr<Graphic>> cells;
+    for (int i = 0; i < 4; ++i) cells.push_back(ShapedGraphic::graphicWithShapeName("Rectangle", {}));
+    auto table = TableGroup::tableWithGraphics(cells, {0, 0, 80, 40}, 2, {}, 2, {});
+    owner.add(table);
+    Graphic* cell = table->graphicAtRow(0, 0);
+    cell->setBounds({0, 0, 60, 30}, &um);
+    endEvent();
+    EXPECT_EQ(table->columnWidths(), (std::vector<double>{60, 40}));
+    EXPECT_EQ(table->rowHeights(), (std::vector<double>{30, 20}));
+    EXPECT_EQ(table->graphicAtRow(1, 1)->geometricBounds(), (draw::Rect{60, 30, 40, 20}));
+    EXPECT_EQ(table->geometricBounds(), (draw::Rect{0, 0, 100, 50}));
+    um.undo();
+    EXPECT_EQ(table->columnWidths(), (std::vector<double>{40, 40}));
+    EXPECT_EQ(table->graphicAtRow(1, 1)->geometricBounds(), (draw::Rect{40, 20, 40, 20}));
+}
+
 TEST_F(KnobScene, EfficientMoveRecordsOneUndoStepWithTheLinesThatFollowed) {
     auto t = ShapedGraphic::graphicWithShapeName("Rectangle", {400, 100, 100, 50});
     owner.add(t);

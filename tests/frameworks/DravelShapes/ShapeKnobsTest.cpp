@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/PropertyListContext.h"
+#include "draw/Targets.h"
 #include "DravelShapes/ZDAdjustableShapes.h"
 #include "ModelTestSupport.h"
 
@@ -132,6 +134,39 @@ TEST(AdjustableShapes, HandlesChangeTheirValuesAndSurviveArchiving) {
     const auto& a = static_cast<const ZDAdjustableArrowShape&>(*arrow->shape());
     EXPECT_NEAR(a.arrowWidth(), 0.5, 1e-9);
     EXPECT_NEAR(a.shaftHeightRatio(), 0.3, 1e-9);
+}
+
+TEST(HandleDrawing, ControlPointsAndAdjustHandlesAreDrawnOnlyWhenSelected) {
+    draw::BitmapOptions o;
+    o.flipped = true;
+    o.background = draw::Color::whiteColor();
+    auto t = draw::BitmapTarget::create({200, 120}, o);
+    ASSERT_TRUE(t.ok());
+    auto& target = **t;
+    ZDDrawingViewProperties props;
+    props.drawSelection = true;
+    auto g = bezierSquare({20, 20, 60, 60});
+    g->setFillStyleDraws(false, nullptr);
+    g->setStrokeStyleDraws(false, nullptr);
+    // Bend the top edge: its handle leaves the outline.
+    g->moveKnob(ZDKnob::knobWithNumber(11, ZDKnob::FirstControlKnob), {10, -10}, nullptr);
+    draw::Point handle = bezierOf(*g).pointAtIndex(1, *g);
+    auto star = ShapedGraphic::graphicWithShapeName("AdjustableStar", {110, 20, 60, 60});
+    star->setFillStyleDraws(false, nullptr);
+    star->setStrokeStyleDraws(false, nullptr);
+    draw::Point adjust = star->handleKnobs()[1].second;
+    auto white = [](draw::Rgba8 c) { return c.r > 245 && c.g > 245 && c.b > 245; };
+    props.isSelected = [](const Graphic&) { return false; };
+    g->drawWithViewSettings(target.context(), props);
+    star->drawWithViewSettings(target.context(), props);
+    EXPECT_TRUE(white(target.colorAtPoint(handle)));
+    EXPECT_TRUE(white(target.colorAtPoint(adjust)));
+    props.isSelected = [](const Graphic&) { return true; };
+    g->drawWithViewSettings(target.context(), props);
+    star->drawWithViewSettings(target.context(), props);
+    EXPECT_FALSE(white(target.colorAtPoint(handle))) << "control point";
+    auto a = target.colorAtPoint(adjust);
+    EXPECT_TRUE(a.r > 200 && a.g > 150 && a.b < 80) << "adjust handle";
 }
 
 }  // namespace
