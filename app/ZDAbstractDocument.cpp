@@ -19,6 +19,7 @@
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 #include "kit/DocumentController.h"
+#include "kit/Storyboard.h"
 #include "kit/WindowController.h"
 
 namespace {
@@ -215,7 +216,7 @@ fnd::Status ZDAbstractDocument::readFromURL(const std::string& path, const std::
 
 fnd::Status ZDAbstractDocument::revertToContentsOfURL(const std::string& path, const std::string& type) {
     auto status = kit::Document::revertToContentsOfURL(path, type);
-    if (status) fnd::NotificationCenter::defaultCenter().post(DocumentRevertedNotification, this);
+    if (status) fnd::NotificationCenter::defaultCenter().post(RevertedNotification, this);
     return status;
 }
 
@@ -311,8 +312,13 @@ std::vector<std::string> ZDAbstractDocument::writableTypesForSaveOperation(kit::
 // ---- windows --------------------------------------------------------------------------
 
 void ZDAbstractDocument::makeWindowControllers() {
-    if (!windowControllers().empty() || !gWindowControllerFactory) return;
-    if (auto controller = gWindowControllerFactory(*this)) addWindowController(std::move(controller));
+    if (!windowControllers().empty()) return;
+    // The document window comes from the "ZDDocument" storyboard; the factory
+    // stands in for programs built without it.
+    std::unique_ptr<kit::WindowController> controller =
+        kit::Storyboard::instantiate<kit::WindowController>("ZDDocument", "Dravel Window Controller");
+    if (!controller && gWindowControllerFactory) controller = gWindowControllerFactory(*this);
+    if (controller) addWindowController(std::move(controller));
 }
 
 kit::Window* ZDAbstractDocument::windowForSheet() const { return kit::Document::windowForSheet(); }

@@ -34,8 +34,6 @@ class ZDPortfolio;
 
 // Errors of the document layer.
 inline constexpr const char* DravelErrorDomain = "DravelErrorDomain";
-// Posted with the document as object after a successful revert.
-inline constexpr const char* DocumentRevertedNotification = "DocumentReverted";
 
 // True for the eight native types (drawing, stencil, template, diagram style;
 // single file or package) and the types conforming to them.
@@ -45,6 +43,9 @@ bool isDrawingType(const std::string& type);
 class ZDAbstractDocument : public GraphDocument {
 public:
     ~ZDAbstractDocument() override;
+
+    // Posted with the document as object after a successful revert; its windows reload.
+    static constexpr const char* RevertedNotification = "DocumentReverted";
 
     bool isResourceDocument() const { return isPalette() || isTemplate() || isDiagramStyle(); }
     bool shouldEditPalette() const { return shouldEditPalette_; }

@@ -3,7 +3,9 @@
 #include "DravelShapes/ModelNotifications.h"
 #include "app/DravelAppDelegate.h"
 #include "app/ZDAbstractDocument.h"
-#include "app/ZDBasicWindowController.h"
+#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/ZDWindowDocumentAdapter.h"
 #include "app/ZDDocumentController.h"
 #include "foundation/Log.h"
 #include "kit/Document.h"
@@ -20,11 +22,28 @@ public:
         kit::DocumentController::setShared(std::make_unique<ZDDocumentController>());
         ZDDocumentController::setDefaultTemplateProvider(
             [this] { return defaultTemplateWithFallbackIfMissing(true); });
-        ZDAbstractDocument::setWindowControllerFactory([](ZDAbstractDocument& document) {
-            return std::unique_ptr<kit::WindowController>(std::make_unique<ZDBasicWindowController>(document));
+        // The document window and what it asks of the documents.
+        DravelWindowController::registerStoryboardController();
+        installWindowDocumentAdapter<ZDAbstractDocument>();
+        DravelAppDelegate::setInspectableGraphicsProvider([] {
+            DravelWindowController* controller = mainWindowController();
+            return controller && controller->viewModel() ? controller->viewModel()->inspectableGraphics() : Graphics{};
         });
     }
-    ~ApplicationController() override { ZDDocumentController::setDefaultTemplateProvider(nullptr); }
+
+    // The document window of the main window's document, else of the front document.
+    static DravelWindowController* mainWindowController() {
+        kit::Document* doc = kit::DocumentController::shared().currentDocument();
+        if (!doc) doc = documents().topmostDocument();
+        if (!doc) return nullptr;
+        for (const auto& wc : doc->windowControllers())
+            if (auto* dwc = dynamic_cast<DravelWindowController*>(wc.get())) return dwc;
+        return nullptr;
+    }
+    ~ApplicationController() override {
+        ZDDocumentController::setDefaultTemplateProvider(nullptr);
+        DravelAppDelegate::setInspectableGraphicsProvider(nullptr);
+    }
 
     void applicationOpenFiles(kit::Application&, const std::vector<std::string>& paths) override {
         for (const auto& path : paths)

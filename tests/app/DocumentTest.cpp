@@ -249,7 +249,7 @@ TEST_F(DocumentTest, RevertReadsTheFileAgainAndTellsTheWindows) {
     fillPortfolio(*doc->portfolio(), 2);
     int reverted = 0;
     auto token = fnd::NotificationCenter::defaultCenter().addObserver(
-        DocumentRevertedNotification, doc, [&](const fnd::Notification&) { ++reverted; });
+        ZDAbstractDocument::RevertedNotification, doc, [&](const fnd::Notification&) { ++reverted; });
     ASSERT_TRUE(doc->revertToContentsOfURL(path.string(), fnd::TypeDravel));
     EXPECT_EQ(graphicCount(*doc), 1u);
     EXPECT_EQ(reverted, 1);
