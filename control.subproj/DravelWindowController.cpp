@@ -28,30 +28,7 @@
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
 
-// ---- toolbar strip and content view
-
-ZDToolbarView::ZDToolbarView(const draw::Rect& frame, std::vector<std::string> labels)
-    : kit::View(frame), labels_(std::move(labels)) {}
-
-void ZDToolbarView::drawRect(const draw::Rect& dirty, draw::Context& context) {
-    context.fillRect(dirty, draw::Color::calibratedGray(0.9, 1));
-    context.fillRect({0, bounds().size.height - 1, bounds().size.width, 1}, draw::Color::calibratedGray(0.7, 1));
-    draw::TextAttributes attrs = draw::AttributedString::defaultAttributes();
-    attrs.font = draw::Font::systemFont(11);
-    attrs.foregroundColor = draw::Color::calibratedGray(0.2, 1);
-    double x = 12;
-    for (auto& label : labels_) {
-        if (label.empty()) {  // flexible space
-            x += 24;
-            continue;
-        }
-        draw::TextLayout layout(draw::AttributedString(label, attrs));
-        draw::Size s = layout.usedSize();
-        context.fillRect({x - 6, 7, s.width + 12, 24}, draw::Color::calibratedGray(0.97, 1));
-        context.drawTextLayout(layout, {x, 7 + (24 - s.height) / 2});
-        x += s.width + 22;
-    }
-}
+// ---- content view
 
 ZDDocumentContentView::ZDDocumentContentView(const draw::Rect& frame) : kit::View(frame) {
     setAutoresizingMask(WidthSizable | HeightSizable);
@@ -59,9 +36,7 @@ ZDDocumentContentView::ZDDocumentContentView(const draw::Rect& frame) : kit::Vie
 
 void ZDDocumentContentView::layoutChildren() {
     const draw::Rect b = bounds();
-    double th = toolbar && !toolbar->isHidden() ? ZDToolbarView::Height : 0;
-    if (toolbar) toolbar->setFrame({0, b.size.height - ZDToolbarView::Height, b.size.width, ZDToolbarView::Height});
-    if (split) split->setFrame({0, 0, b.size.width, std::max(0.0, b.size.height - th)});
+    if (split) split->setFrame({0, 0, b.size.width, b.size.height});
 }
 
 void ZDDocumentContentView::setFrame(const draw::Rect& frame) {
@@ -79,6 +54,8 @@ void DravelWindowController::setScriptCommandRunning(bool running) { scriptComma
 bool DravelWindowController::isScriptCommandRunning() { return scriptCommandRunning; }
 
 void DravelWindowController::registerStoryboardController() {
+    if (ZAToolbarWindowController::toolbarConfigurationNamed(ToolbarConfigurationName).isNull())
+        ZAToolbarWindowController::registerToolbarConfiguration(ToolbarConfigurationName, defaultToolbarConfiguration());
     kit::Storyboard::registerController(StoryboardName, StoryboardIdentifier,
                                         [] { return std::make_unique<DravelWindowController>(); });
 }
@@ -100,8 +77,6 @@ std::unique_ptr<kit::Window> DravelWindowController::makeWindow() {
     auto window = std::make_unique<kit::Window>(frame, kit::WindowStyle::Standard);
     draw::Rect content{0, 0, window->contentRect().size.width, window->contentRect().size.height};
     auto root = std::make_unique<ZDDocumentContentView>(content);
-    auto toolbar = std::make_unique<ZDToolbarView>(draw::Rect{0, 0, content.size.width, ZDToolbarView::Height},
-                                                   toolbarDefaultItemIdentifiers());
     auto split = std::make_unique<ZDSplitView>(content);
     ZDSplitView* sv = split.get();
     sv->addSplitViewItem(std::make_unique<ZDCanvasController>(), DefaultSidebarWidth, MinimumSidebarWidth);
@@ -109,11 +84,9 @@ std::unique_ptr<kit::Window> DravelWindowController::makeWindow() {
     area->setWindowController(this);
     sv->addSplitViewItem(std::move(area), 0);
     sv->addSplitViewItem(std::make_unique<ZDInspectorViewController>(), InspectorSidebarWidth - 56);
-    root->toolbar = root->addSubview(std::move(toolbar));
     root->split = root->addSubview(std::move(split));
     root->layoutChildren();
     d_->splitView = sv;
-    d_->toolbarView = root->toolbar;
     window->setContentView(std::move(root));
     return window;
 }

@@ -237,8 +237,13 @@ public:
     // ---- toolbar
     static constexpr const char* ToolbarIdentifier = "ZorvDravel5alpha1 Toolbar";
     static constexpr const char* ToolbarConfigurationName = "ZorvDravelKelm";
-    std::vector<std::string> toolbarDefaultItemIdentifiers() const;
-    std::vector<std::string> toolbarAllowedItemIdentifiers() const;
+    std::string toolbarConfigurationName() const override { return ToolbarConfigurationName; }
+    std::string toolbarIdentifier() const override { return ToolbarIdentifier; }
+    // The configuration's item, the command items disabled until validated.
+    std::shared_ptr<kit::ToolbarItem> toolbarItemForItemIdentifier(kit::Toolbar& toolbar, const std::string& identifier,
+                                                                   bool willBeInserted) override;
+    // The built-in configuration "ZorvDravelKelm" (used unless one is registered or shipped).
+    static fnd::Value defaultToolbarConfiguration();
     bool isToolbarShown() const;
     void setToolbarShown(bool on);
     void toggleToolbarShown(kit::Object* sender);
@@ -312,7 +317,6 @@ private:
     double extraWidth_ = 0;
     bool wasShowingStatusBar_ = false, wasShowingSidebar_ = false, wasShowingInspectorSidebar_ = false,
          wasShowingToolbar_ = false, wasShowingRulers_ = false, wasInFullScreen_ = false;
-    bool toolbarShown_ = true;
     // The text the last find revealed and its match (byte offsets): the
     // current text of the next find.
     std::shared_ptr<kit::Alert> feedbackSheet_;

@@ -16,32 +16,17 @@ struct DravelWindowController::Impl {
     std::vector<fnd::ObserverToken> modelObservers;
     std::vector<fnd::ObserverToken> setupObservers;
     ZDSplitView* splitView = nullptr;
-    kit::View* toolbarView = nullptr;
     // Layers whose last-copy question is being asked (sheet open).
     bool removingLayers = false;
 };
 
-// The window's toolbar strip: the configured items by label.
-class ZDToolbarView : public kit::View {
-public:
-    ZDToolbarView(const draw::Rect& frame, std::vector<std::string> labels);
-    bool isFlipped() const override { return true; }
-    void drawRect(const draw::Rect& dirty, draw::Context& context) override;
-    const std::vector<std::string>& labels() const { return labels_; }
-    static constexpr double Height = 38;
-
-private:
-    std::vector<std::string> labels_;
-};
-
-// The window's content: the toolbar strip above the split view.
+// The window's content: the split view, filling it.
 class ZDDocumentContentView : public kit::View {
 public:
     explicit ZDDocumentContentView(const draw::Rect& frame);
     void layoutChildren();
     void setFrame(const draw::Rect& frame) override;
     void resizeSubviewsWithOldSize(draw::Size) override { layoutChildren(); }
-    kit::View* toolbar = nullptr;
     kit::View* split = nullptr;
 };
 

@@ -207,7 +207,8 @@ draw::Rect DravelWindowController::windowWillUseStandardFrame(kit::Window& w, co
         s.width += 16;
         s.height += 32;
     }
-    if (isToolbarShown()) s.height += ZDToolbarView::Height;
+    // The height the toolbar takes above the content.
+    if (isToolbarShown()) s.height += w.frame().size.height - w.frameRectForContentRect(w.contentRect()).size.height;
     if (auto* ivc = inspectorViewController(); ivc && isShowingInspectorSidebar() && ivc->view()->frame().size.width > 1.0)
         s.width += ivc->view()->frame().size.width + ZDSplitView::DividerThickness;
     if (auto* cc = canvasController(); cc && isShowingOutlineSidebar())

@@ -25,6 +25,7 @@
 #include "foundation/UndoManager.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
 #include "kit/Menu.h"
+#include "kit/Toolbar.h"
 #include "kit/SpellChecker.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
@@ -293,28 +294,62 @@ void DravelWindowController::previousArtboard() {
 
 // ---- toolbar
 
-std::vector<std::string> DravelWindowController::toolbarDefaultItemIdentifiers() const {
-    return {"Sidebar", "Canvas", "Layer", "", "Tools", "", "Stencils", "Presentation", "Inspectors"};
+fnd::Value DravelWindowController::defaultToolbarConfiguration() {
+    struct ItemSpec {
+        const char* identifier;
+        const char* label;
+        const char* action;
+    };
+    static const ItemSpec specs[] = {
+        {"Sidebar", "Sidebar", "toggleOutlineSidebar:"},   {"NewCanvas", "New Canvas", "newCanvas:"},
+        {"NewLayer", "New Layer", "newLayer:"},           {"Tool", "Tool", "inspectCurrentTool:"},
+        {"Rulers", "Rulers", "toggleRulers:"},            {"Group", "Group", "group:"},
+        {"Ungroup", "Ungroup", "ungroup:"},               {"BringToFront", "Front", "bringToFront:"},
+        {"SendToBack", "Back", "sendToBack:"},            {"Lock", "Lock", "lock:"},
+        {"Unlock", "Unlock", "unlock:"},                  {"ShowStencils", "Stencils", "showStencils:"},
+        {"Presentation", "Present", "showPresentation:"}, {"Inspectors", "Inspectors", "toggleInspectorVisibility:"},
+    };
+    fnd::Value items{fnd::Dictionary{}};
+    fnd::Array allowed;
+    for (const auto& spec : specs) {
+        fnd::Value item{fnd::Dictionary{}};
+        item.set("label", ZDLocalized(spec.label));
+        item.set("action", spec.action);
+        items.set(spec.identifier, item);
+        allowed.emplace_back(spec.identifier);
+    }
+    fnd::Value config{fnd::Dictionary{}};
+    config.set("items", items);
+    config.set("allowedItemIdentifiers", fnd::Value(allowed));
+    config.set("defaultItemIdentifiers",
+               fnd::array({"Sidebar", "NewCanvas", "NewLayer", "Rulers", "Group", "Ungroup", "BringToFront",
+                           "SendToBack", "ShowStencils", "Presentation", "Inspectors"}));
+    config.set("displayMode", "labelOnly");
+    return config;
 }
 
-std::vector<std::string> DravelWindowController::toolbarAllowedItemIdentifiers() const {
-    auto ids = toolbarDefaultItemIdentifiers();
-    ids.erase(std::remove(ids.begin(), ids.end(), std::string()), ids.end());
-    for (const char* extra : {"Rulers", "Extras", "Fonts", "Colors", "Combine", "Tool"}) ids.emplace_back(extra);
-    return ids;
+std::shared_ptr<kit::ToolbarItem> DravelWindowController::toolbarItemForItemIdentifier(kit::Toolbar& toolbar,
+                                                                                       const std::string& identifier,
+                                                                                       bool willBeInserted) {
+    auto item = ZDAbstractWindowController::toolbarItemForItemIdentifier(toolbar, identifier, willBeInserted);
+    if (!item) return item;
+    for (const char* disabled :
+         {"BringToFront", "SendToBack", "Lock", "Unlock", "Group", "Ungroup", "LayoutGraph", "LayoutSelection"})
+        if (identifier == disabled) item->setEnabled(false);
+    return item;
 }
 
-bool DravelWindowController::isToolbarShown() const { return toolbarShown_; }
+bool DravelWindowController::isToolbarShown() const {
+    auto* self = const_cast<DravelWindowController*>(this);
+    kit::Toolbar* tb = self->isWindowLoaded() ? kit::windowToolbar(*self->window()) : nullptr;
+    return tb ? tb->isVisible() : false;
+}
 
 void DravelWindowController::setToolbarShown(bool on) {
-    toolbarShown_ = on;
-    if (d_->toolbarView && isWindowLoaded()) {
-        d_->toolbarView->setHidden(!on);
-        if (auto* root = dynamic_cast<ZDDocumentContentView*>(d_->toolbarView->superview())) root->layoutChildren();
-    }
+    if (kit::Toolbar* tb = isWindowLoaded() ? kit::windowToolbar(*window()) : nullptr) tb->setVisible(on);
 }
 
-void DravelWindowController::toggleToolbarShown(kit::Object*) { setToolbarShown(!toolbarShown_); }
+void DravelWindowController::toggleToolbarShown(kit::Object*) { setToolbarShown(!isToolbarShown()); }
 
 // ---- find and replace
 

@@ -1,18 +1,19 @@
 #pragma once
-// ZDAbstractWindowController: the base of the document window controller.
+// ZDAbstractWindowController: the base of the document window controller, a
+// toolbar window controller (the window's toolbar comes from a configuration).
 // It names the window's canvas view (none here), the hooks run around undo
 // and redo, and the base against which relative links are resolved.
 
 #include <string>
 
-#include "kit/WindowController.h"
+#include "ZorvAppKit/ZAToolbarWindowController.h"
 
 namespace fnd {
 class UndoManager;
 }
 class GraphicView;
 
-class ZDAbstractWindowController : public kit::WindowController {
+class ZDAbstractWindowController : public ZAToolbarWindowController {
 public:
     ZDAbstractWindowController() = default;
     ~ZDAbstractWindowController() override = default;

@@ -112,3 +112,25 @@ TEST_F(WindowSetupTest, DeletingTheCurrentCanvasShowsAnotherOne) {
 }
 
 }  // namespace
+
+#include "kit/Toolbar.h"
+
+namespace {
+
+TEST_F(WindowSetupTest, ToolbarComesFromItsConfigurationWithCommandItemsDisabled) {
+    DravelWindowController* wc = open(1);
+    kit::Toolbar* toolbar = kit::windowToolbar(*wc->window());
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_EQ(toolbar->identifier(), "ZorvDravel5alpha1 Toolbar");
+    EXPECT_EQ(wc->toolbarConfigurationName(), "ZorvDravelKelm");
+    ASSERT_NE(toolbar->itemWithIdentifier("NewCanvas"), nullptr);
+    EXPECT_EQ(toolbar->itemWithIdentifier("NewCanvas")->action(), kit::Selector("newCanvas:"));
+    ASSERT_NE(toolbar->itemWithIdentifier("Group"), nullptr);
+    EXPECT_TRUE(wc->isToolbarShown());
+    wc->toggleToolbarShown(nullptr);
+    EXPECT_FALSE(wc->isToolbarShown());
+    wc->toggleToolbarShown(nullptr);
+    EXPECT_TRUE(wc->isToolbarShown());
+}
+
+}  // namespace
