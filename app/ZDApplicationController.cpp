@@ -7,6 +7,7 @@
 #include "control.subproj/DravelWindowController.h"
 #include "control.subproj/ZDWindowDocumentAdapter.h"
 #include "app/ZDDocumentController.h"
+#include "app/ZDObscureText.h"
 #include "foundation/Log.h"
 #include "kit/Document.h"
 #include "kit/Pasteboard.h"
@@ -25,6 +26,8 @@ public:
         // The document window and what it asks of the documents.
         DravelWindowController::registerStoryboardController();
         installWindowDocumentAdapter<ZDAbstractDocument>();
+        // Feedback copies of documents are obscured in place on request.
+        DravelWindowController::setObscureCopyHandler(&ZDObscureDocumentAtPath);
         DravelAppDelegate::setInspectableGraphicsProvider([] {
             DravelWindowController* controller = mainWindowController();
             return controller && controller->viewModel() ? controller->viewModel()->inspectableGraphics() : Graphics{};

@@ -2,6 +2,17 @@
 
 #include <glib.h>
 
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/Link.h"
+#include "DravelShapes/NativeFormat.h"
+#include "DravelShapes/NativeFormatDocument.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "draw/AttributedString.h"
+
 namespace {
 
 bool keeps(gunichar c) {
@@ -88,4 +99,84 @@ fnd::Value ZDObscureUserData(const fnd::Value& userData) {
         out.set(ZDObscureString(key), std::move(v));
     }
     return out;
+}
+
+// ---- the model objects ---------------------------------------------------------------------
+
+
+namespace {
+
+// The text with its characters obscured run by run, each run keeping its attributes.
+draw::AttributedString obscureAttributed(const draw::AttributedString& text, bool keepTags) {
+    draw::AttributedString out;
+    const std::string whole = text.string();
+    const std::string obscured = keepTags ? ZDObscureStringKeepingTextTags(whole) : ZDObscureString(whole);
+    // Obscuring maps each character to one character, so the runs keep their
+    // lengths in characters; rebuild them over the new UTF-16 text.
+    draw::AttributedString plain(obscured);
+    std::size_t at = 0;
+    for (const auto& run : text.runs()) {
+        draw::Range r{at, run.range.length};
+        if (r.location + r.length > plain.length()) r.length = plain.length() > at ? plain.length() - at : 0;
+        out.append(draw::AttributedString(plain.substring(r).utf16(), run.attributes));
+        at += run.range.length;
+    }
+    if (out.length() != plain.length()) return draw::AttributedString(obscured, text.empty() ? draw::TextAttributes{} : text.attributesAtIndex(0));
+    return out;
+}
+
+}  // namespace
+
+void ZDObscureGraphicText(Graphic& graphic) {
+    graphic.setUserData(ZDObscureUserData(graphic.userData()), nullptr);
+    if (!graphic.graphicName().empty())
+        graphic.setGraphicName(ZDObscureStringKeepingTextTags(graphic.graphicName()), nullptr);
+    if (const auto& link = graphic.link()) {
+        if (link->linkType() == 4) {
+            ZDFileReference ref(ZDObscureString(link->fileReference().path()));
+            graphic.setLink(Link::linkWithFileReference(ref), nullptr);
+        } else if (link->linkType() == 0) {
+            graphic.setLink(Link::linkWithURLString(ZDObscureString(link->url())), nullptr);
+        }
+    }
+    if (graphic.notes()) graphic.setNotes(obscureAttributed(*graphic.notes(), false), nullptr);
+    if (graphic.isSolidGraphic())
+        if (TextArea* text = graphic.textArea(); text && !text->isEmpty())
+            text->setContents(obscureAttributed(text->editableContents(), true), nullptr);
+    if (graphic.isGroup())
+        for (const auto& member : static_cast<Group&>(graphic).graphics())
+            if (member) ZDObscureGraphicText(*member);
+}
+
+void ZDObscureModelText(ZDModel& model) {
+    model.setUserData(ZDObscureUserData(model.userData()), nullptr);
+    model.setSheetTitle(ZDObscureString(model.sheetTitle()), nullptr);
+    for (const auto& layer : model.layers())
+        if (layer) layer->setName(ZDObscureString(layer->name()), nullptr);
+}
+
+void ZDObscureDocumentText(ZDPortfolio& portfolio, NativeDocumentInfo* info) {
+    portfolio.setUserData(ZDObscureUserData(portfolio.userData()), nullptr);
+    if (info) {
+        info->creator = ZDObscureString(info->creator);
+        info->lastModifier = ZDObscureString(info->lastModifier);
+    }
+    std::vector<std::shared_ptr<ZDModel>> all = portfolio.models();
+    all.insert(all.end(), portfolio.masterModels().begin(), portfolio.masterModels().end());
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        if (!*it) continue;
+        ZDObscureModelText(**it);
+        for (const auto& g : (*it)->graphics())
+            if (g) ZDObscureGraphicText(*g);
+    }
+}
+
+fnd::Status ZDObscureDocumentAtPath(const std::string& path) {
+    ZDPortfolio portfolio;
+    NativeDocumentInfo info;
+    NativeReadInfo form;
+    auto read = readPortfolio(portfolio, path, &info, &form);
+    if (!read) return read;
+    ZDObscureDocumentText(portfolio, &info);
+    return writePortfolio(portfolio, path, NativeWriteOptions{form.fileType, form.compressed}, &info);
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "foundation/Result.h"
 #include "foundation/Value.h"
 
 // The string with every character that is neither white space nor
@@ -23,3 +24,20 @@ std::optional<std::string> ZDObscureStringKeepingTextTags(const std::optional<st
 // element by element; other values are kept. A non-dictionary gives an
 // empty dictionary. Two keys that become equal keep the later one.
 fnd::Value ZDObscureUserData(const fnd::Value& userData);
+
+class Graphic;
+class ZDModel;
+class ZDPortfolio;
+struct NativeDocumentInfo;
+
+// Obscures, without undo, the user's texts of the model objects: user data,
+// canvas titles, layer names, graphic names (tags kept), URL and file links,
+// notes, and shape text (tags kept, formatting kept run by run). A canvas's
+// own obscuring leaves its graphics alone; a group obscures its members.
+void ZDObscureGraphicText(Graphic& graphic);
+void ZDObscureModelText(ZDModel& model);
+// The whole document: the portfolio, the creator and last modifier, then the
+// canvases and master canvases from the last to the first with their graphics.
+void ZDObscureDocumentText(ZDPortfolio& portfolio, NativeDocumentInfo* info);
+// Obscures the native document file at path in place, keeping its form.
+fnd::Status ZDObscureDocumentAtPath(const std::string& path);

@@ -57,3 +57,82 @@ TEST(ObscureText, UserDataKeysValuesAndArrays) {
 }
 
 }  // namespace
+
+// ---- documents ---------------------------------------------------------------------------
+
+#include <filesystem>
+
+#include "AppTestSupport.h"
+#include "DravelShapes/Link.h"
+#include "DravelShapes/NativeFormat.h"
+#include "DravelShapes/NativeFormatDocument.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+
+namespace {
+
+struct Sample {
+    ZDPortfolio portfolio;
+    std::shared_ptr<ZDModel> canvas;
+    std::shared_ptr<ShapedGraphic> shape;
+    Sample() {
+        canvas = portfolio.addModelWithUndoManager(nullptr);
+        canvas->setSheetTitle("Secret Plan", nullptr);
+        canvas->layers().front()->setName("Layer One", nullptr);
+        shape = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 100, 50});
+        shape->setTextContents("Page <%Page%> of plans", nullptr);
+        shape->setGraphicName("Box <%Canvas%>", nullptr);
+        shape->setNotesString("Call Bob\nat 5", nullptr);
+        shape->setLink(Link::linkWithURLString("https://example.com/a"), nullptr);
+        canvas->addGraphic(shape, nullptr);
+        fnd::Value data;
+        data.set("Client", fnd::Value("Acme"));
+        portfolio.setUserData(data, nullptr);
+    }
+};
+
+TEST(ObscureDocument, EveryUserTextIsObscuredAndTagsStay) {
+    Sample s;
+    NativeDocumentInfo info;
+    info.creator = "Ann";
+    ZDObscureDocumentText(s.portfolio, &info);
+    EXPECT_EQ(info.creator, "xxx");
+    EXPECT_EQ(s.canvas->sheetTitle(), "xxxxxx xxxx");
+    EXPECT_EQ(s.canvas->layers().front()->name(), "xxxxx xxx");
+    EXPECT_EQ(s.shape->textArea()->string(), "xxxx <%Page%> xx xxxxx");
+    EXPECT_EQ(s.shape->graphicName(), "xxx <%Canvas%>");
+    EXPECT_EQ(s.shape->notes()->string(), "xxxx xxx\nxx x");
+    EXPECT_EQ(s.shape->link()->url(), "xxxxx://xxxxxxx.xxx/x");
+    EXPECT_EQ(s.portfolio.userData()["xxxxxx"], fnd::Value("xxxx"));
+}
+
+TEST(ObscureDocument, ACanvasAloneLeavesItsGraphicsAndOtherLinksStay) {
+    Sample s;
+    ZDObscureModelText(*s.canvas);
+    EXPECT_EQ(s.canvas->sheetTitle(), "xxxxxx xxxx");
+    EXPECT_EQ(s.shape->graphicName(), "Box <%Canvas%>");
+    s.shape->setLink(Link::linkWithScriptSource("alert('x')"), nullptr);
+    auto before = s.shape->link();
+    ZDObscureGraphicText(*s.shape);
+    EXPECT_EQ(s.shape->link(), before);
+}
+
+TEST(ObscureDocument, FileIsObscuredInPlaceInItsForm) {
+    apptest::TempHome home;
+    Sample s;
+    const std::string path = (home.root() / "Feedback.dravel").string();
+    ASSERT_TRUE(writePortfolio(s.portfolio, path, NativeWriteOptions{NativeFileTypeZippedSingleFile, false}));
+    ASSERT_TRUE(ZDObscureDocumentAtPath(path));
+    ZDPortfolio back;
+    NativeReadInfo form;
+    ASSERT_TRUE(readPortfolio(back, path, nullptr, &form));
+    EXPECT_EQ(form.fileType, NativeFileTypeZippedSingleFile);
+    EXPECT_EQ(back.models().front()->sheetTitle(), "xxxxxx xxxx");
+    EXPECT_EQ(back.models().front()->graphics().front()->textArea()->string(), "xxxx <%Page%> xx xxxxx");
+    EXPECT_FALSE(ZDObscureDocumentAtPath((home.root() / "missing.dravel").string()));
+}
+
+}  // namespace
