@@ -1,14 +1,29 @@
 #include "DravelDocument/GraphDocument.h"
 
+#include <cmath>
+#include <utility>
+
+#include "DravelShapes/NativeFormat.h"
 #include "DravelShapes/PropertyListContext.h"
+#include "DravelShapes/ZDImportFilter.h"
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "foundation/FileTypes.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/UndoManager.h"
 #include "kit/WindowController.h"
 
 GraphDocumentWindowInfoSource::~GraphDocumentWindowInfoSource() = default;
+
+namespace {
+
+const bool importDocumentFactoryInstalled = [] {
+    ZDImportFilter::setDocumentFactory([] { return std::make_shared<GraphDocument>(); });
+    return true;
+}();
+
+}  // namespace
 
 GraphDocument::GraphDocument() : portfolio_(std::make_shared<ZDPortfolio>()) {
     portfolio_->setUndoManager(undoManager());
@@ -24,9 +39,15 @@ GraphDocument::~GraphDocument() {
 
 void GraphDocument::setPortfolio(std::shared_ptr<ZDPortfolio> portfolio) {
     if (!portfolio || portfolio == portfolio_) return;
-    if (undoManager()) undoManager()->removeAllActions();
     portfolio->setUndoManager(undoManager());
-    portfolio_ = std::move(portfolio);
+    adoptPortfolio(std::move(portfolio));
+}
+
+void GraphDocument::adoptPortfolio(std::shared_ptr<ZDPortfolio> portfolio) {
+    if (undoManager()) undoManager()->removeAllActions();
+    // The old contents live until the observers have heard of the new ones.
+    std::shared_ptr<ZDPortfolio> old = std::exchange(portfolio_, std::move(portfolio));
+    fnd::NotificationCenter::defaultCenter().post(GraphDocumentPortfolioDidChangeNotification, this);
 }
 
 ZDModel* GraphDocument::currentModel() const {
@@ -75,16 +96,13 @@ std::string GraphDocument::fileNameExtensionForType(const std::string& type, kit
 
 fnd::Status GraphDocument::readFromURL(const std::string& path, const std::string& type) {
     (void)type;  // the form is found from the content
-    auto fresh = std::make_shared<ZDPortfolio>();
-    fresh->setUndoManager(undoManager());
-    NativeDocumentInfo info;
     NativeReadInfo readInfo;
-    fnd::Status st = readPortfolio(*fresh, path, &info, &readInfo);
+    auto plist = readNativeDocument(path, &readInfo);
+    if (!plist) return plist.error();
+    readingPath_ = path;
+    fnd::Status st = loadPropertyListRepresentation(*plist, nullptr);
+    readingPath_.clear();
     if (!st) return st;
-    if (undoManager()) undoManager()->removeAllActions();
-    portfolio_ = std::move(fresh);
-    info_ = info;
-    windowInfo_ = info.windowInfo;
     preferredFileType_ = readInfo.fileType;
     saveCompressed_ = readInfo.compressed;
     return {};
@@ -105,15 +123,14 @@ fnd::Value GraphDocument::documentPropertyListRepresentation() const {
 fnd::Status GraphDocument::loadPropertyListRepresentation(const fnd::Value& plist, PropertyListImportContext* context) {
     auto fresh = std::make_shared<ZDPortfolio>();
     fresh->setUndoManager(undoManager());
-    fnd::Status st = fresh->loadPropertyListRepresentation(plist, displayName());
+    fnd::Status st = fresh->loadPropertyListRepresentation(plist, readingPath_.empty() ? displayName() : readingPath_);
     if (!st) {
         if (context) context->addError(st.error().localizedDescription);
         return st;
     }
-    if (undoManager()) undoManager()->removeAllActions();
-    portfolio_ = std::move(fresh);
     info_ = NativeDocumentInfo::fromPropertyList(plist);
     windowInfo_ = info_.windowInfo;
+    adoptPortfolio(std::move(fresh));
     return {};
 }
 
@@ -127,9 +144,17 @@ fnd::Status GraphDocument::writeToURL(const std::string& path, const std::string
         options.preferredFileType = NativeFileTypeSingleFile;
     options.saveCompressed = saveCompressed_;
     options.copyLinkedImages = copyLinkedImages_;
+    // The document's entries of this write: dates, creator and modifier.
     NativeDocumentInfo info = info_;
     info.windowInfo = windowInfoForSaving();
-    fnd::Status st = writePortfolio(*portfolio_, path, options, &info);
+    fnd::Date now{std::floor(fnd::Date::now().secondsSinceReferenceDate)};  // property lists keep whole seconds
+    if (info.creator.empty()) info.creator = nativeDocumentProgramName();
+    if (info.creationDate.secondsSinceReferenceDate == 0) info.creationDate = now;
+    info.modificationDate = now;
+    info.lastModifier = nativeDocumentProgramName();
+    fnd::Value plist = documentPropertyListRepresentation();
+    info.addToPropertyList(plist);
+    fnd::Status st = writeNativeDocument(plist, path, options);
     if (st) {
         info_ = info;
         windowInfo_ = info.windowInfo;

@@ -12,6 +12,21 @@
 // The window information saved with the document is asked for at each write
 // from the first window controller that is a GraphDocumentWindowInfoSource;
 // without one the information read last is written back unchanged.
+//
+// Reading (readFromURL, loadPropertyListRepresentation) builds a new
+// portfolio and, only when that succeeded, swaps it in for the old one; so
+// does setPortfolio. Whoever holds the old portfolio or its canvases (views,
+// observers of its notifications) must let go of them then: every swap posts
+// GraphDocumentPortfolioDidChangeNotification with the document as object.
+// The undo actions of the old contents are removed at the swap.
+//
+// Subclasses store keys of their own in the file by adding them to
+// documentPropertyListRepresentation, which every write goes through, and
+// read them back in loadPropertyListRepresentation, which every read goes
+// through (call the base class to load the rest).
+//
+// Import filters (ZDImportFilter::makeDocumentFromLocation) make their new
+// documents as GraphDocuments unless the application installs another factory.
 
 #include <memory>
 #include <string>
@@ -22,6 +37,9 @@
 #include "kit/Document.h"
 
 class PropertyListImportContext;
+
+// Posted after the document's portfolio was replaced (object: the document).
+inline constexpr const char* GraphDocumentPortfolioDidChangeNotification = "GraphDocumentPortfolioDidChange";
 class ZDExportSettings;
 class ZDModel;
 class ZDPortfolio;
@@ -82,17 +100,24 @@ public:
     std::string fileNameExtensionForType(const std::string& type, kit::SaveOperation operation) const override;
 
     // Replaces the contents with a document property list (as read from a
-    // file; the context, when given, takes the problems met). No undo.
-    fnd::Status loadPropertyListRepresentation(const fnd::Value& plist, PropertyListImportContext* context = nullptr);
-    // The document property list as it would be written now; callers add their own keys.
-    fnd::Value documentPropertyListRepresentation() const;
+    // file; the context, when given, takes the problems met). No undo. A
+    // failure leaves the contents as they were.
+    virtual fnd::Status loadPropertyListRepresentation(const fnd::Value& plist,
+                                                       PropertyListImportContext* context = nullptr);
+    // The document property list as it would be written now (a value of the
+    // caller's: callers and subclasses add their own keys to it).
+    virtual fnd::Value documentPropertyListRepresentation() const;
 
 protected:
     // The window information written with the document.
     virtual fnd::Value windowInfoForSaving() const;
 
 private:
+    void adoptPortfolio(std::shared_ptr<ZDPortfolio> portfolio);
+
     std::shared_ptr<ZDPortfolio> portfolio_;
+    // The file being read, for the messages of a failed load.
+    std::string readingPath_;
     fnd::Value windowInfo_;
     NativeDocumentInfo info_;
     int preferredFileType_ = NativeFileTypeSingleFile;
