@@ -216,8 +216,10 @@ public:
     virtual void setBounds(const draw::Rect& bounds, fnd::UndoManager* undoManager);
     virtual void moveBy(double dx, double dy, fnd::UndoManager* undoManager);
     virtual void setRotation(double degrees, fnd::UndoManager* undoManager);
-    void flipHorizontallyWithUndoManager(fnd::UndoManager* undoManager);
-    void flipVerticallyWithUndoManager(fnd::UndoManager* undoManager);
+    // Mirror the graphic on the screen about its centre (lines mirror their
+    // points, groups their members).
+    virtual void flipHorizontallyWithUndoManager(fnd::UndoManager* undoManager);
+    virtual void flipVerticallyWithUndoManager(fnd::UndoManager* undoManager);
     void setFlippedHorizontally(bool on, fnd::UndoManager* undoManager);
     void setFlippedVertically(bool on, fnd::UndoManager* undoManager);
     // New bounds of `size` around `center`.

@@ -365,6 +365,40 @@ Graphic* Group::deepestHitGraphic(draw::Point p, double padding) {
     return hit;
 }
 
+void Group::flipHorizontallyWithUndoManager(fnd::UndoManager* undoManager) {
+    undoManager = recorded(undoManager);
+    double cx = bounds_.midX();
+    willChange();
+    ++memberChangeDepth_;
+    for (auto& g : graphics_) {
+        draw::Point c = g->center();
+        g->setCenter({2 * cx - c.x, c.y}, g->geometricBounds().size, undoManager);
+        g->flipHorizontallyWithUndoManager(undoManager);
+    }
+    --memberChangeDepth_;
+    recomputeBounds();
+    didChange(GraphicChangeGeometry);
+}
+
+void Group::flipVerticallyWithUndoManager(fnd::UndoManager* undoManager) {
+    undoManager = recorded(undoManager);
+    double cy = bounds_.midY();
+    willChange();
+    ++memberChangeDepth_;
+    for (auto& g : graphics_) {
+        draw::Point c = g->center();
+        g->setCenter({c.x, 2 * cy - c.y}, g->geometricBounds().size, undoManager);
+        g->flipVerticallyWithUndoManager(undoManager);
+    }
+    --memberChangeDepth_;
+    recomputeBounds();
+    didChange(GraphicChangeGeometry);
+}
+
+void Group::endTrackingKnobWithUndoManager(fnd::UndoManager* undoManager) {
+    Graphic::endTrackingKnobWithUndoManager(recorded(undoManager));
+}
+
 void Group::saveGeometricBoundsStateForImpendingManipulation() {
     Graphic::saveGeometricBoundsStateForImpendingManipulation();
     for (auto& g : graphics_) g->saveGeometricBoundsStateForImpendingManipulation();

@@ -69,6 +69,13 @@ public:
     void setRotation(double degrees, fnd::UndoManager* undoManager) override;
     void moveBy(double dx, double dy, fnd::UndoManager* undoManager) override;
     void saveGeometricBoundsStateForImpendingManipulation() override;
+    // Mirrors the members about the group's centre.
+    void flipHorizontallyWithUndoManager(fnd::UndoManager* undoManager) override;
+    void flipVerticallyWithUndoManager(fnd::UndoManager* undoManager) override;
+    // A virtual group records nothing at the end of a knob drag: its members
+    // record their own changes (saveGeometricBoundsStateForImpendingManipulation
+    // before, finishGeometricManipulationWithUndoManager after).
+    void endTrackingKnobWithUndoManager(fnd::UndoManager* undoManager) override;
     void scaleStroke(double factor, fnd::UndoManager* undoManager) override;
     void scaleText(double factor, fnd::UndoManager* undoManager) override;
     void setFillStyle(std::shared_ptr<const FillStyleElement> fill, fnd::UndoManager* undoManager) override;

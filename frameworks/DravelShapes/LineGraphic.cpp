@@ -9,6 +9,8 @@
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/PropertyListContext.h"
 #include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/Subgraph.h"
+#include "DravelShapes/ZDMagneticGraphic.h"
 #include "DravelShapes/ZDLayer.h"
 #include "draw/Context.h"
 #include "foundation/UndoManager.h"
@@ -54,17 +56,47 @@ void LineGraphic::updateBoundsFromPoints() {
 
 // ---- points -------------------------------------------------------------------------------
 
+namespace {
+// The graphic an end is drawn to: a member hidden in a collapsed subgraph
+// hands its ends to the subgraph's background.
+Graphic* visibleTarget(Graphic* target) {
+    Graphic* result = target;
+    for (Group* g = target ? target->group() : nullptr; g; g = g->group()) {
+        auto* sub = dynamic_cast<Subgraph*>(g);
+        if (sub && sub->isCollapsed() && sub->backgroundGraphic() && sub->backgroundGraphic() != result)
+            result = sub->backgroundGraphic();
+    }
+    return result;
+}
+}  // namespace
+
 std::vector<draw::Point> LineGraphic::pointsWithConnectedEnds(std::vector<draw::Point> pts) const {
     if (pts.size() < 2) return pts;
-    Graphic* t = tail_ ? tail_->targetGraphic() : nullptr;
-    Graphic* h = head_ ? head_->targetGraphic() : nullptr;
+    Graphic* t = tail_ ? visibleTarget(tail_->targetGraphic()) : nullptr;
+    Graphic* h = head_ ? visibleTarget(head_->targetGraphic()) : nullptr;
     std::size_t n = pts.size();
+    bool orthogonal = lineType() == StrokeStyleElement::OrthogonalLine;
+    // Where an end meets its target, aiming at `aim`. Orthogonal lines
+    // leave a shape with no magnet for them from the middle of the side
+    // that faces the aim, so that their first bar is square to it.
+    auto endPoint = [&](Graphic* target, const std::shared_ptr<Connection>& c, draw::Point aim) {
+        const Connection* conn = target == c->targetGraphic() ? c.get() : nullptr;
+        bool magnet = conn && conn->targetInfo() >= 0;
+        if (!magnet && target->isMagneticGraphic() && !static_cast<ZDMagneticGraphic*>(target)->magnets().empty()) magnet = true;
+        if (orthogonal && !magnet && !target->isLineGraphic()) {
+            draw::Rect f = target->frame();
+            draw::Point d = aim - f.center();
+            if (std::fabs(d.x) >= std::fabs(d.y)) return draw::Point{d.x >= 0 ? f.maxX() : f.minX(), f.midY()};
+            return draw::Point{f.midX(), d.y >= 0 ? f.maxY() : f.minY()};
+        }
+        return target->connectionPointForOutsidePoint(aim, conn);
+    };
     // The point each end aims at: its neighbour, or the other target's centre
     // when the line has no interior points and both ends are attached.
     draw::Point tailAim = n > 2 ? pts[1] : (h ? h->center() : pts[n - 1]);
     draw::Point headAim = n > 2 ? pts[n - 2] : (t ? t->center() : pts[0]);
-    if (t) pts[0] = t->connectionPointForOutsidePoint(tailAim, tail_.get());
-    if (h) pts[n - 1] = h->connectionPointForOutsidePoint(headAim, head_.get());
+    if (t) pts[0] = endPoint(t, tail_, tailAim);
+    if (h) pts[n - 1] = endPoint(h, head_, headAim);
     return pts;
 }
 
@@ -664,6 +696,37 @@ void LineGraphic::moveBy(double dx, double dy, fnd::UndoManager* undoManager) {
 }
 
 void LineGraphic::setRotation(double, fnd::UndoManager*) {}
+
+void LineGraphic::flipHorizontallyWithUndoManager(fnd::UndoManager* undoManager) {
+    double cx = bounds_.midX();
+    auto pts = points_;
+    for (auto& p : pts) p.x = 2 * cx - p.x;
+    auto cps = controlPoints_;
+    for (auto& c : cps) c.x = -c.x;
+    willChange();
+    if (!cps.empty()) setRelativeControlPoints(std::move(cps), undoManager);
+    if (barPosition_ >= 0) setOrthogonalBarPosition(1 - barPosition_, undoManager);
+    setPoints(std::move(pts), undoManager);
+    didChange(GraphicChangeGeometry);
+}
+
+void LineGraphic::flipVerticallyWithUndoManager(fnd::UndoManager* undoManager) {
+    double cy = bounds_.midY();
+    auto pts = points_;
+    for (auto& p : pts) p.y = 2 * cy - p.y;
+    auto cps = controlPoints_;
+    for (auto& c : cps) c.y = -c.y;
+    willChange();
+    if (!cps.empty()) setRelativeControlPoints(std::move(cps), undoManager);
+    setPoints(std::move(pts), undoManager);
+    didChange(GraphicChangeGeometry);
+}
+
+void LineGraphic::updateGraphicByTrackingKnob(ZDKnobTrackingState& state, draw::Point point, fnd::UndoManager*) {
+    int k = state.knob();
+    if (k < 1 || static_cast<std::size_t>(k) > points_.size() || !std::isfinite(point.x) || !std::isfinite(point.y)) return;
+    setPoint(point, static_cast<std::size_t>(k - 1), nullptr);
+}
 
 void LineGraphic::scaleStroke(double factor, fnd::UndoManager* undoManager) { Graphic::scaleStroke(factor, undoManager); }
 

@@ -150,6 +150,10 @@ public:
 
     void moveBy(double dx, double dy, fnd::UndoManager* undoManager) override;
     void setRotation(double degrees, fnd::UndoManager* undoManager) override;
+    void flipHorizontallyWithUndoManager(fnd::UndoManager* undoManager) override;
+    void flipVerticallyWithUndoManager(fnd::UndoManager* undoManager) override;
+    // Dragging a point knob moves that point (the drag's end records the undo).
+    void updateGraphicByTrackingKnob(ZDKnobTrackingState& state, draw::Point point, fnd::UndoManager* undoManager) override;
     void scaleStroke(double factor, fnd::UndoManager* undoManager) override;
     bool isHitByPoint(draw::Point p, double padding, bool clickThrough) const override;
     bool isSimilarToGraphic(const Graphic& other, bool filterStyles) const override;

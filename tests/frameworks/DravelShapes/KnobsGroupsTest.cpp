@@ -75,6 +75,31 @@ TEST_F(KnobScene, ARotatedGraphicKeepsItsFixedEdgeOnScreen) {
     EXPECT_NEAR(fixedAfter.y, fixedBefore.y, 1e-9);
 }
 
+TEST_F(KnobScene, DraggingAGroupPastItsEdgeMirrorsItsMembersInOneUndoStep) {
+    auto line = LineGraphic::lineWithPoints({{100, 200}, {200, 250}});
+    owner.graphics.clear();
+    auto group = Group::groupWithGraphics({s, line});
+    owner.add(group);
+    group->beginTrackingKnob(ZDKnob::knobWithNumber(6, ZDKnob::ResizeKnob));
+    ZDKnobTrackingState state;
+    state.setKnob(6);
+    state.setOriginalSize(group->geometricBounds().size);
+    // The right edge dragged 100 past the left one: mirrored, same width.
+    group->updateGraphicByTrackingKnob(state, {0, 0}, &um);
+    group->endTrackingKnobWithUndoManager(&um);
+    endEvent();
+    EXPECT_EQ(state.knob(), 2);
+    EXPECT_TRUE(draw::nearlyEqual(group->geometricBounds(), draw::Rect{0, 100, 100, 150}, 1e-9));
+    // The shape was on the left of the group: now it is on the right.
+    EXPECT_TRUE(draw::nearlyEqual(s->geometricBounds(), draw::Rect{0, 100, 100, 50}, 1e-9));
+    EXPECT_TRUE(draw::nearlyEqual(line->tailPoint(), draw::Point{100, 200}, 1e-9));
+    EXPECT_TRUE(draw::nearlyEqual(line->headPoint(), draw::Point{0, 250}, 1e-9));
+    EXPECT_EQ(um.undoStackDepth(), 1u);
+    um.undo();
+    EXPECT_EQ(group->geometricBounds(), (draw::Rect{100, 100, 100, 150}));
+    EXPECT_TRUE(draw::nearlyEqual(line->headPoint(), draw::Point{200, 250}, 1e-9));
+}
+
 TEST(Knobs, FlipKnobAndKnobUnderPoint) {
     EXPECT_EQ(Graphic::flipKnob(1, true), 7);
     EXPECT_EQ(Graphic::flipKnob(2, true), 6);

@@ -141,6 +141,34 @@ TEST_F(ConnectedScene, AConnectedShapeStretchesBetweenTheShapesItConnects) {
     EXPECT_EQ(line->tailGraphic(), nullptr);
 }
 
+TEST_F(ConnectedScene, OrthogonalLinesLeaveFromTheFacingSide) {
+    line->setLineType(StrokeStyleElement::OrthogonalLine, nullptr);
+    b->moveBy(0, 40, nullptr);
+    expectNear(line->tailPoint(), {100, 50});
+    expectNear(line->headPoint(), {300, 90});
+    EXPECT_EQ(line->routedPoints(), (std::vector<draw::Point>{{100, 50}, {200, 50}, {200, 90}, {300, 90}}));
+    b->moveBy(-300, 300, nullptr);  // now below a
+    expectNear(line->tailPoint(), {50, 100});
+    expectNear(line->headPoint(), {50, 340});
+}
+
+TEST_F(ConnectedScene, EndsOnAMemberOfACollapsedSubgraphGoToItsBackground) {
+    auto bg = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
+    owner.removeGraphic(*b, nullptr);
+    auto sub = std::make_shared<Subgraph>();
+    owner.add(sub);
+    sub->setGraphics({b}, nullptr);
+    sub->setBackgroundGraphic(bg, nullptr);
+    line->setPoints(line->points(), nullptr);
+    expectNear(line->headPoint(), {300, 50});
+    sub->collapseWithUndoManager(&um);
+    endEvent();
+    // The collapsed background (72 x 36 about the old centre (350, 50)).
+    expectNear(line->headPoint(), {314, 50});
+    um.undo();
+    expectNear(line->headPoint(), {300, 50});
+}
+
 TEST(Magnets, CardinalSetsTagsAddRemoveAndConstrainedCreation) {
     auto s = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 100, 50});
     s->setNewMagnets(ZDMagneticGraphic::cardinalMagnetsForTag(1), false, false, nullptr);
