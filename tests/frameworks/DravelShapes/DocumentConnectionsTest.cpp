@@ -1,0 +1,120 @@
+// Connections inside whole documents: written and read back with the
+// portfolio, duplicated with their shapes, and canvas geometry snapshots.
+
+#include <gtest/gtest.h>
+
+#include "DravelShapes/Connection.h"
+#include "DravelShapes/DuplicationContext.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModelManipulation.h"
+#include "ZDModelTestSupport.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
+
+namespace {
+
+struct Doc {
+    std::unique_ptr<ZDPortfolio> portfolio = std::make_unique<ZDPortfolio>();
+    ZDModel* model = nullptr;
+    std::shared_ptr<ShapedGraphic> a = zdtest::shape("Rectangle", {0, 0, 100, 100}, "A");
+    std::shared_ptr<ShapedGraphic> b = zdtest::shape("Circle", {300, 0, 100, 100}, "B");
+    std::shared_ptr<LineGraphic> line = LineGraphic::lineWithPoints({{50, 50}, {350, 50}});
+    std::shared_ptr<ShapedGraphic> label = zdtest::shape("Rectangle", {0, 0, 30, 12}, "yes");
+    Doc() {
+        model = portfolio->addModelAtIndex(0, nullptr).get();
+        model->layers()[0]->addGraphics({label, line, a, b}, nullptr);
+        line->setTail(a.get(), nullptr);
+        line->setHead(b.get(), nullptr);
+        auto c = line->createConnectionAtPoint({200, 50}, -1);
+        label->setLabelConnection(c, nullptr);
+    }
+};
+
+LineGraphic* onlyLine(ZDModel& m) {
+    for (Graphic* g : m.allGraphics())
+        if (g->isLineGraphic()) return static_cast<LineGraphic*>(g);
+    return nullptr;
+}
+
+TEST(DocumentConnections, SurviveASaveAndAReadAndStillFollow) {
+    Doc d;
+    auto plist = d.portfolio->propertyListRepresentation();
+    ZDPortfolio back;
+    ASSERT_TRUE(back.loadPropertyListRepresentation(plist));
+    ZDModel& m = *back.models()[0];
+    LineGraphic* line = onlyLine(m);
+    ASSERT_TRUE(line);
+    ASSERT_TRUE(line->tailGraphic());
+    ASSERT_TRUE(line->headGraphic());
+    EXPECT_EQ(line->tailGraphic()->displayText(), "A");
+    EXPECT_EQ(line->headGraphic()->displayText(), "B");
+    EXPECT_EQ(line->points(), d.line->points());
+    Graphic* label = nullptr;
+    for (Graphic* g : m.allGraphics())
+        if (g->isLineLabel()) label = g;
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->labelConnectionLine(), line);
+    line->headGraphic()->moveBy(0, 100, nullptr);
+    EXPECT_GT(line->headPoint().y, 50);
+    EXPECT_TRUE(draw::nearlyEqual(label->center(), line->getPointForPosition(0.5, 0), 1e-6));
+}
+
+TEST(DocumentConnections, CopiesOfALineWithoutItsShapesComeUnattached) {
+    Doc d;
+    auto copy = d.line->copy();
+    auto* line = static_cast<LineGraphic*>(copy.get());
+    EXPECT_EQ(line->tailGraphic(), nullptr);
+    EXPECT_EQ(line->headGraphic(), nullptr);
+    EXPECT_EQ(line->points(), d.line->points());
+}
+
+TEST(DocumentConnections, DuplicatesOfShapesAndTheirLineConnectToEachOther) {
+    Doc d;
+    DuplicationContext dup(d.model);
+    auto copies = dup.duplicateGraphics({d.a, d.b, d.line});
+    ASSERT_EQ(copies.size(), 3u);
+    auto* line = static_cast<LineGraphic*>(copies[2].get());
+    EXPECT_EQ(line->tailGraphic(), copies[0].get());
+    EXPECT_EQ(line->headGraphic(), copies[1].get());
+}
+
+TEST(DocumentConnections, DeletingAShapeOfTheCanvasDetachesInOneUndoStep) {
+    Doc d;
+    fnd::RunLoop loop{std::make_shared<fnd::ManualClock>()};
+    fnd::NotificationCenter center;
+    fnd::UndoManager um{&loop, &center};
+    d.b->deleteGraphicWithUndoManager(&um);
+    loop.processPending(fnd::DefaultRunLoopMode);
+    EXPECT_EQ(d.line->headGraphic(), nullptr);
+    EXPECT_EQ(d.model->allGraphics().size(), 3u);
+    um.undo();
+    EXPECT_EQ(d.model->allGraphics().size(), 4u);
+    EXPECT_EQ(d.line->headGraphic(), d.b.get());
+}
+
+TEST(DocumentConnections, SnapshotsPutTheGeometryBackUndoably) {
+    Doc d;
+    fnd::RunLoop loop{std::make_shared<fnd::ManualClock>()};
+    fnd::NotificationCenter center;
+    fnd::UndoManager um{&loop, &center};
+    fnd::Value before = snapshotForUndoIncludeLayoutInfo(*d.model, true);
+    auto points = d.line->points();
+    // A layout moves everything without undo...
+    d.a->moveBy(0, 200, nullptr);
+    d.b->setBounds({500, 500, 50, 50}, nullptr);
+    fnd::Value after = snapshotForUndoIncludeLayoutInfo(*d.model, true);
+    // ...and its snapshot pair makes it one undoable step.
+    applySnapshotPropertyList(*d.model, before, nullptr);
+    EXPECT_EQ(d.a->geometricBounds(), (draw::Rect{0, 0, 100, 100}));
+    EXPECT_EQ(d.line->points(), points);
+    applySnapshotPropertyList(*d.model, after, &um);
+    loop.processPending(fnd::DefaultRunLoopMode);
+    EXPECT_EQ(d.b->geometricBounds(), (draw::Rect{500, 500, 50, 50}));
+    um.undo();
+    EXPECT_EQ(d.b->geometricBounds(), (draw::Rect{300, 0, 100, 100}));
+    EXPECT_EQ(d.line->points(), points);
+    um.redo();
+    EXPECT_EQ(d.a->geometricBounds(), (draw::Rect{0, 200, 100, 100}));
+}
+
+}  // namespace
