@@ -1,6 +1,7 @@
 #include "DravelShapes/ZDImportFilter.h"
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ZDImportStatus.h"
 #include "DravelShapes/ZDModel.h"
 
@@ -102,6 +103,11 @@ void ZDImportFilter::addLinesAndOthersToModel() {
     for (const auto& g : lines_) model_->addGraphic(g, nullptr);
     others_.clear();
     lines_.clear();
+}
+
+void ZDImportFilter::connectLine(LineGraphic& line, Graphic* tailGraphic, Graphic* headGraphic) {
+    if (tailGraphic) line.setTail(tailGraphic, nullptr);
+    if (headGraphic) line.setHead(headGraphic, nullptr);
 }
 
 fnd::Error ZDImportFilter::errorFromException(const std::exception& exception) const {

@@ -26,6 +26,7 @@
 
 class GraphDocument;
 class Graphic;
+class LineGraphic;
 class ZDModel;
 
 class ZDImportFilter {
@@ -80,6 +81,9 @@ public:
     // the first collected at the back, the lines in front of the others. The
     // lists are emptied. Nothing happens without a model.
     void addLinesAndOthersToModel();
+    // Attaches the line's tail to the first graphic and its head to the
+    // second (not undoable); a null graphic leaves that end free.
+    void connectLine(LineGraphic& line, Graphic* tailGraphic, Graphic* headGraphic);
 
     // An error describing an exception met while importing fileToBeOpened.
     fnd::Error errorFromException(const std::exception& exception) const;

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDImportFilter.h"
 #include "DravelShapes/ZDImportStatus.h"
@@ -195,6 +196,29 @@ TEST(ImportFilterCollecting, GraphicsGoInDrawingOrderWithLinesInFront) {
     EXPECT_EQ(g[2], made[2]);
     EXPECT_EQ(g[3], made[0]);
     EXPECT_TRUE(filter.allLines().empty());
+}
+
+TEST(ImportFilterCollecting, ConnectLineAttachesTailThenHead) {
+    ZDImportFilter filter;
+    auto model = ZDModel::makeModel();
+    filter.setModel(model);
+    auto a = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 100, 100});
+    auto b = ShapedGraphic::graphicWithShapeName("Rectangle", {300, 0, 100, 100});
+    auto line = LineGraphic::lineWithPoints({{50, 50}, {350, 50}});
+    auto loose = LineGraphic::lineWithPoints({{0, 200}, {100, 200}});
+    filter.addOther(a);
+    filter.addOther(b);
+    filter.addLine(line);
+    filter.addLine(loose);
+    filter.addLinesAndOthersToModel();
+    filter.connectLine(*line, a.get(), b.get());
+    filter.connectLine(*loose, nullptr, b.get());
+    EXPECT_EQ(line->tailGraphic(), a.get());
+    EXPECT_EQ(line->headGraphic(), b.get());
+    EXPECT_NEAR(line->tailPoint().x, 100, 1e-6) << "the tail sits on the first graphic's outline";
+    EXPECT_NEAR(line->headPoint().x, 300, 1e-6);
+    EXPECT_EQ(loose->tailGraphic(), nullptr);
+    EXPECT_EQ(loose->headGraphic(), b.get());
 }
 
 TEST(ImportFilterEntry, MakingADocumentNeedsAFactory) {
