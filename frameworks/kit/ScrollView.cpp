@@ -6,6 +6,7 @@
 #include "foundation/NotificationCenter.h"
 #include "kit/Event.h"
 #include "kit/RulerView.h"
+#include "kit/Scroller.h"
 
 namespace kit {
 
@@ -79,6 +80,12 @@ void ScrollView::tile() {
         if (showV) vRuler_->setFrame(Rect(0, 0, vt, H - ht));
     }
     Rect f(vt, 0, W - vt, H - ht);
+    // Overlay scrollers lie over the clip view's bottom and right edges.
+    const double T = Scroller::Thickness;
+    if (hScroller_) hScroller_->setFrame(Rect(f.minX(), f.minY(), std::max(0.0, f.size.width - (vScroller_ ? T : 0)), T));
+    if (vScroller_)
+        vScroller_->setFrame(Rect(f.maxX() - T, f.minY() + (hScroller_ ? T : 0), T,
+                                  std::max(0.0, f.size.height - (hScroller_ ? T : 0))));
     clip_->setFrame(f);
     clip_->setBounds(Rect(clip_->bounds().origin, Size(f.size.width / m, f.size.height / m)));
     clip_->scrollToPoint(clip_->constrainBoundsOrigin(clip_->bounds().origin));
@@ -124,8 +131,101 @@ void ScrollView::setRulersVisible(bool on) {
     tile();
 }
 
+void ScrollView::setHasHorizontalScroller(bool on) {
+    hasH_ = on;
+    if (on && !hScroller_) {
+        hScroller_ = addSubview(std::make_unique<Scroller>(this, ScrollerOrientation::Horizontal));
+    } else if (!on && hScroller_) {
+        hScroller_->removeFromSuperview();
+        hScroller_ = nullptr;
+    }
+    tile();
+    updateScrollers();
+}
+
+void ScrollView::setHasVerticalScroller(bool on) {
+    hasV_ = on;
+    if (on && !vScroller_) {
+        vScroller_ = addSubview(std::make_unique<Scroller>(this, ScrollerOrientation::Vertical));
+    } else if (!on && vScroller_) {
+        vScroller_->removeFromSuperview();
+        vScroller_ = nullptr;
+    }
+    tile();
+    updateScrollers();
+}
+
+void ScrollView::flashScrollers() {
+    for (Scroller* s : {hScroller_, vScroller_})
+        if (s) s->flash();
+}
+
+void ScrollView::updateScrollers() {
+    View* doc = documentView();
+    if (!doc) {
+        for (Scroller* s : {hScroller_, vScroller_})
+            if (s) s->setKnobProportion(1);
+        return;
+    }
+    const Rect f = doc->frame(), b = clip_->bounds();
+    if (hScroller_) {
+        const double range = f.size.width - b.size.width;
+        hScroller_->setKnobProportion(f.size.width > 0 ? b.size.width / f.size.width : 1);
+        hScroller_->setDoubleValue(range > 0 ? (b.origin.x - f.minX()) / range : 0);
+    }
+    if (vScroller_) {
+        const double range = f.size.height - b.size.height;
+        // The knob's value counts from the top: the bounds' origin in a flipped clip view.
+        const double fromTop = clip_->isFlipped() ? b.origin.y - f.minY() : f.maxY() - b.maxY();
+        vScroller_->setKnobProportion(f.size.height > 0 ? b.size.height / f.size.height : 1);
+        vScroller_->setDoubleValue(range > 0 ? fromTop / range : 0);
+    }
+}
+
+void ScrollView::scrollToScrollerValue(ScrollerOrientation orientation, double value) {
+    View* doc = documentView();
+    if (!doc) return;
+    value = std::clamp(value, 0.0, 1.0);
+    const Rect f = doc->frame(), b = clip_->bounds();
+    Point o = b.origin;
+    if (orientation == ScrollerOrientation::Horizontal) {
+        o.x = f.minX() + value * std::max(0.0, f.size.width - b.size.width);
+    } else {
+        const double fromTop = value * std::max(0.0, f.size.height - b.size.height);
+        o.y = clip_->isFlipped() ? f.minY() + fromTop : f.maxY() - b.size.height - fromTop;
+    }
+    clip_->scrollToPoint(clip_->constrainBoundsOrigin(o));
+    if (liveScrolling_) fnd::NotificationCenter::defaultCenter().post(ScrollViewDidLiveScrollNotification, this);
+}
+
+void ScrollView::scrollPageFromScroller(ScrollerOrientation orientation, int direction) {
+    const Rect b = clip_->bounds();
+    Point o = b.origin;
+    if (orientation == ScrollerOrientation::Horizontal) {
+        o.x += direction * std::max(1.0, b.size.width - pageScroll_);
+    } else {
+        // Towards the top is towards larger y unless the clip view is flipped.
+        const double step = direction * std::max(1.0, b.size.height - pageScroll_);
+        o.y += clip_->isFlipped() ? step : -step;
+    }
+    clip_->scrollToPoint(clip_->constrainBoundsOrigin(o));
+}
+
+void ScrollView::beginScrollerTracking() {
+    if (liveScrolling_) return;
+    liveScrolling_ = true;
+    fnd::NotificationCenter::defaultCenter().post(ScrollViewWillStartLiveScrollNotification, this);
+}
+
+void ScrollView::endScrollerTracking() {
+    if (!liveScrolling_) return;
+    liveScrolling_ = false;
+    fnd::NotificationCenter::defaultCenter().post(ScrollViewDidEndLiveScrollNotification, this);
+}
+
 void ScrollView::reflectScrolledClipView(ClipView* clip) {
     if (clip != clip_) return;
+    updateScrollers();
     for (RulerView* r : {hRuler_, vRuler_})
         if (r && !r->isHidden()) r->invalidateHashMarks();
 }
@@ -171,6 +271,7 @@ void ScrollView::scrollWheel(const Event& e) {
         liveScrolling_ = true;
         nc.post(ScrollViewWillStartLiveScrollNotification, this);
     }
+    flashScrollers();
     double dx = e.hasPreciseScrollingDeltas ? e.scrollingDeltaX : e.deltaX * lineScroll_;
     double dy = e.hasPreciseScrollingDeltas ? e.scrollingDeltaY : e.deltaY * lineScroll_;
     double m = magnification();

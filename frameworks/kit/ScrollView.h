@@ -14,6 +14,8 @@
 namespace kit {
 
 class RulerView;
+class Scroller;
+enum class ScrollerOrientation;
 
 // Notifications posted on the default centre with the scroll view as object.
 inline constexpr const char* ScrollViewWillStartLiveScrollNotification = "ScrollViewWillStartLiveScrollNotification";
@@ -47,10 +49,26 @@ public:
     draw::Size contentSize() const;
     draw::Rect documentVisibleRect() const { return clip_->documentVisibleRect(); }
 
+    // Overlay scrollers (see Scroller.h): over the clip view's bottom and
+    // right edges, shown while the user scrolls.
     bool hasHorizontalScroller() const { return hasH_; }
-    void setHasHorizontalScroller(bool on) { hasH_ = on; }
+    void setHasHorizontalScroller(bool on);
     bool hasVerticalScroller() const { return hasV_; }
-    void setHasVerticalScroller(bool on) { hasV_ = on; }
+    void setHasVerticalScroller(bool on);
+    Scroller* horizontalScroller() const { return hScroller_; }
+    Scroller* verticalScroller() const { return vScroller_; }
+    // Shows the scrollers for a moment.
+    void flashScrollers();
+    // What remains visible of a page scrolled by the scrollers (points).
+    double pageScroll() const { return pageScroll_; }
+    void setPageScroll(double p) { pageScroll_ = p; }
+    // Called by the scrollers: scroll to a knob position (0..1), by a page
+    // (direction -1 towards the left or top, 1 the other way), and the live
+    // scroll of a knob drag.
+    void scrollToScrollerValue(ScrollerOrientation orientation, double value);
+    void scrollPageFromScroller(ScrollerOrientation orientation, int direction);
+    void beginScrollerTracking();
+    void endScrollerTracking();
 
     // Magnification: document points to clip view points.
     double magnification() const;
@@ -98,6 +116,10 @@ private:
     bool hasHRuler_ = false, hasVRuler_ = false, rulersVisible_ = false;
     RulerView* hRuler_ = nullptr;  // owned as subviews
     RulerView* vRuler_ = nullptr;
+    Scroller* hScroller_ = nullptr;  // owned as subviews
+    Scroller* vScroller_ = nullptr;
+    double pageScroll_ = 10;
+    void updateScrollers();
 };
 
 }  // namespace kit

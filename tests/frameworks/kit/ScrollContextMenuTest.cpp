@@ -2,10 +2,12 @@
 // their live-scroll notifications; context menus on a secondary click.
 
 #include "KitTestEnvironment.h"
+#include "draw/Image.h"
 #include "foundation/NotificationCenter.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
 #include "kit/ScrollView.h"
+#include "kit/Scroller.h"
 #include "kit/Window.h"
 
 using namespace kit;
@@ -146,6 +148,98 @@ TEST_F(Scrolling, ScrollRectToVisibleMovesAsLittleAsNeeded) {
     EXPECT_EQ(origin(), Point(900, 800));
     EXPECT_TRUE(doc->scrollRectToVisible(Rect(3990, 2990, 50, 50)));  // partly outside the document
     EXPECT_EQ(origin(), Point(3600, 2700));
+}
+
+TEST_F(Scrolling, OverlayScrollersShowWhileScrollingAndFollowTheClipView) {
+    scroll->setHasVerticalScroller(true);
+    scroll->setHasHorizontalScroller(true);
+    Scroller* v = scroll->verticalScroller();
+    Scroller* h = scroll->horizontalScroller();
+    ASSERT_TRUE(v && h);
+    // Over the clip view's edges, taking no room from it.
+    EXPECT_EQ(scroll->contentView()->frame(), Rect(0, 0, 400, 300));
+    EXPECT_EQ(v->frame(), Rect(400 - Scroller::Thickness, Scroller::Thickness, Scroller::Thickness, 300 - Scroller::Thickness));
+    EXPECT_EQ(h->frame(), Rect(0, 0, 400 - Scroller::Thickness, Scroller::Thickness));
+    EXPECT_FALSE(v->isShown());
+    EXPECT_DOUBLE_EQ(v->knobProportion(), 0.1);
+    EXPECT_DOUBLE_EQ(h->knobProportion(), 0.1);
+    EXPECT_DOUBLE_EQ(h->doubleValue(), 1000.0 / 3600);
+    EXPECT_DOUBLE_EQ(v->doubleValue(), 1700.0 / 2700);  // from the top of an unflipped document
+
+    wheel(1, false);
+    EXPECT_TRUE(v->isShown());
+    EXPECT_TRUE(h->isShown());
+    EXPECT_DOUBLE_EQ(v->doubleValue(), 1690.0 / 2700);
+    {  // the knob is drawn over the content; the rest of the track is not
+        auto img = window->snapshot();
+        const Rect k = v->rectForKnob();
+        const Point in = v->convertPointToView(Point(k.midX(), k.midY()), nullptr);
+        const Point off = v->convertPointToView(Point(k.midX(), k.maxY() + 20), nullptr);
+        const auto pin = img->bitmap().colorAt(int(in.x), int(300 - in.y));
+        const auto poff = img->bitmap().colorAt(int(off.x), int(300 - off.y));
+        EXPECT_LT(pin.r, poff.r - 60);
+    }
+    app->runFor(Scroller::HideDelay + 0.1);
+    EXPECT_FALSE(v->isShown());
+    EXPECT_FALSE(h->isShown());
+    // Hidden, the edge belongs to the document again.
+    scroll->contentView()->scrollToPoint(Point(1000, 1000));
+    EXPECT_EQ(window->contentView()->hitTest(Point(395, 150)), doc);
+    // Nothing to scroll: no knob, never shown.
+    scroll->setMinMagnification(0.05);
+    scroll->setMagnification(0.1);
+    EXPECT_GE(v->knobProportion(), 1);
+    wheel(1, false);
+    EXPECT_FALSE(v->isShown());
+    EXPECT_TRUE(v->rectForKnob().isEmpty());
+}
+
+TEST_F(Scrolling, DraggingTheKnobScrollsAndAClickBesideItPages) {
+    scroll->setHasVerticalScroller(true);
+    Scroller* v = scroll->verticalScroller();
+    wheel(0, false);  // shows the scrollers
+    notes.clear();
+    ASSERT_TRUE(v->isShown());
+    const Rect knob = v->rectForKnob();
+    const double travel = v->bounds().size.height - knob.size.height;
+    const Point grab = v->convertPointToView(Point(knob.midX(), knob.midY()), nullptr);
+    ASSERT_EQ(window->contentView()->hitTest(grab), v);
+    const double before = origin().y;
+    app->postEvent(Event::mouse(EventType::LeftMouseDown, grab, window.get()));
+    app->postEvent(Event::mouse(EventType::LeftMouseDragged, Point(grab.x, grab.y - 10), window.get()));
+    app->postEvent(Event::mouse(EventType::LeftMouseDragged, Point(grab.x + 30, grab.y - 26), window.get()));
+    app->postEvent(Event::mouse(EventType::LeftMouseUp, Point(grab.x + 30, grab.y - 26), window.get()));
+    app->processEvents();
+    // Down the screen is towards the bottom of the document: smaller y.
+    EXPECT_NEAR(origin().y, before - 26 / travel * 2700, 1e-6);
+    EXPECT_EQ(origin().x, 1000);
+    EXPECT_EQ(notes, (std::vector<std::string>{"WillStartLiveScrollNotification", "DidLiveScrollNotification",
+                                               "DidLiveScrollNotification", "DidLiveScrollNotification",
+                                               "DidEndLiveScrollNotification"}));
+    EXPECT_TRUE(v->isShown());  // still, for a moment after the drag
+
+    // A click below the knob scrolls a page down (the visible height less pageScroll).
+    const Rect k = v->rectForKnob();
+    const double y0 = origin().y;
+    const Point below = v->convertPointToView(Point(k.midX(), k.minY() - 5), nullptr);
+    app->postEvent(Event::mouse(EventType::LeftMouseDown, below, window.get()));
+    app->postEvent(Event::mouse(EventType::LeftMouseUp, below, window.get()));
+    app->processEvents();
+    EXPECT_DOUBLE_EQ(origin().y, y0 - (300 - scroll->pageScroll()));
+    const Point above = v->convertPointToView(Point(k.midX(), v->bounds().maxY() - 2), nullptr);
+    app->postEvent(Event::mouse(EventType::LeftMouseDown, above, window.get()));
+    app->postEvent(Event::mouse(EventType::LeftMouseUp, above, window.get()));
+    app->processEvents();
+    EXPECT_DOUBLE_EQ(origin().y, y0);
+}
+
+TEST_F(Scrolling, AFlippedDocumentsScrollerCountsFromItsOrigin) {
+    doc->flipped = true;
+    scroll->setHasVerticalScroller(true);
+    scroll->contentView()->scrollToPoint(Point(0, 270));
+    EXPECT_DOUBLE_EQ(scroll->verticalScroller()->doubleValue(), 0.1);
+    scroll->scrollToScrollerValue(ScrollerOrientation::Vertical, 0.5);
+    EXPECT_EQ(origin().y, 1350);
 }
 
 class Responding : public View {
