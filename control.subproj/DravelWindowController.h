@@ -42,6 +42,7 @@ class ZDModel;
 class ZDPortfolio;
 class ZDSelection;
 class ZDSplitView;
+class ZDInspectionSet;
 class ZDWindowDocument;
 class ZFScheduledEvent;
 class TextArea;
@@ -193,6 +194,10 @@ public:
     const kit::ActionTable& actionTable() const override;
     bool respondsTo(kit::Selector sel) const override;
 
+    // ---- inspected objects
+    // Adds the window's inspected objects to set, in the inspectors' order.
+    void addInspectedObjects(ZDInspectionSet& set);
+
     // ---- inspector updates
     void updateInspectorSidebar();
     void cancelUpdateInspectorSidebar();
@@ -216,6 +221,19 @@ public:
     void setIsShowingInspectorSidebar(bool on);
     void toggleInspectorVisibility(kit::Object* sender);
     void toggleMagnetsVisible(kit::Object* sender);
+    void toggleLinksVisible(kit::Object* sender);
+    void toggleNotesVisible(kit::Object* sender);
+    void toggleOriginVisible(kit::Object* sender);
+    void toggleMovementHandleVisible(kit::Object* sender);
+    // Hides magnets, links, guides, notes, origin and movement handles when
+    // any of the first four shows, else shows them all.
+    void toggleExtras(kit::Object* sender);
+    void scrollPageUp(kit::Object* sender);
+    void scrollPageDown(kit::Object* sender);
+    void scrollToBeginningOfDocument(kit::Object* sender);
+    void scrollToEndOfDocument(kit::Object* sender);
+    // Another window on the document, starting from this window's information.
+    void newEditorWindow(kit::Object* sender);
     void zoomChanged(GraphicViewController* source);
 
     // ---- presentation mode

@@ -13,6 +13,7 @@
 #include "control.subproj/DravelWindowControllerImpl.h"
 #include "control.subproj/GraphicViewController.h"
 #include "control.subproj/ZDStringFormat.h"
+#include "kit/Document.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
@@ -116,6 +117,16 @@ const kit::ActionTable& DravelWindowController::actionTable() const {
              {"toggleOutlineSidebar:", &C::toggleOutlineSidebar},
              {"toggleInspectorVisibility:", &C::toggleInspectorVisibility},
              {"toggleMagnetsVisible:", &C::toggleMagnetsVisible},
+             {"toggleLinksVisible:", &C::toggleLinksVisible},
+             {"toggleNotesVisible:", &C::toggleNotesVisible},
+             {"toggleOriginVisible:", &C::toggleOriginVisible},
+             {"toggleMovementHandleVisible:", &C::toggleMovementHandleVisible},
+             {"toggleExtras:", &C::toggleExtras},
+             {"scrollPageUp:", &C::scrollPageUp},
+             {"scrollPageDown:", &C::scrollPageDown},
+             {"scrollToBeginningOfDocument:", &C::scrollToBeginningOfDocument},
+             {"scrollToEndOfDocument:", &C::scrollToEndOfDocument},
+             {"newEditorWindow:", &C::newEditorWindow},
              {"showPresentation:", &C::showPresentation},
              {"changeSearchParameters:", &C::changeSearchParameters},
              {"checkSpelling:", &C::checkSpelling},
@@ -208,7 +219,7 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
     if (is("newSharedLayer:") || is("newArtboardLayer:") || is("newWorksheet:") || is("duplicateWorksheet:") ||
         is("pickDiagramStyle:") || is("newCanvas:") || is("showOutline:") || is("showList:") ||
         is("showSelection:") || is("showGuideList:") || is("showStencils:") || is("toggleExtras:") ||
-        is("toggleFontPanel:") || is("toggleFrontColorPanel:") || is("export:") || is("newEditorWindow:"))
+        is("toggleFontPanel:") || is("toggleFrontColorPanel:") || is("export:"))
         return true;
     if (is("newLayer:") || is("duplicateLayer:")) {
         ZDLayer* layer = layerForAction(item);
@@ -238,11 +249,24 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
         if (item) item->setIndentationLevel(2);
         return true;
     }
-    if (is("toggleMagnetsVisible:")) {
-        setState(p && p->magnetsVisible());
+    for (auto [name, flag] : std::initializer_list<std::pair<const char*, bool (ZDPortfolio::*)() const>>{
+             {"toggleMagnetsVisible:", &ZDPortfolio::magnetsVisible},
+             {"toggleLinksVisible:", &ZDPortfolio::linksVisible},
+             {"toggleNotesVisible:", &ZDPortfolio::notesVisible},
+             {"toggleOriginVisible:", &ZDPortfolio::originVisible},
+             {"toggleMovementHandleVisible:", &ZDPortfolio::movementHandleVisible}}) {
+        if (!is(name)) continue;
+        setState(p && (p->*flag)());
         if (item) item->setIndentationLevel(2);
         return true;
     }
+    if (is("newEditorWindow:")) {
+        if (item) item->setTitle(ZDFormat(ZDLocalized("New Window on \"%@\""), {document() ? document()->displayName() : ""}));
+        return true;
+    }
+    if (is("scrollPageUp:") || is("scrollPageDown:") || is("scrollToBeginningOfDocument:") ||
+        is("scrollToEndOfDocument:"))
+        return true;
     if (is("nextWorksheet:")) return hasWorksheetsAfterCurrentOne();
     if (is("previousWorksheet:")) return hasWorksheetsBeforeCurrentOne();
     if (is("moveToCanvas:")) {

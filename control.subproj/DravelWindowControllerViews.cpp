@@ -24,7 +24,12 @@
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
+#include "control.subproj/ZDInspectionSet.h"
+#include "gadgets.subproj/ZDModeController.h"
+#include "gadgets.subproj/ZDTool.h"
+#include "kit/Document.h"
 #include "kit/Menu.h"
+#include "kit/Storyboard.h"
 #include "kit/Toolbar.h"
 #include "kit/SpellChecker.h"
 #include "kit/Window.h"
@@ -65,11 +70,49 @@ void DravelWindowController::performUpdateInspectorSidebar() {
     ++inspectorUpdates_;
     auto* ivc = inspectorViewController();
     if (!ivc || !isShowingInspectorSidebar()) return;
+    ZDInspectionSet set;
+    addInspectedObjects(set);
     if (auto* tabbed = ivc->loadedTabbedInspector()) {
         if (tabbed->isShowingStencilBrowser()) tabbed->openStencilBrowser();
-        else tabbed->inspectSet(viewModel_->inspectableGraphics());
+        else tabbed->inspectSet(set.graphics());
         if (ivc->isViewLoaded()) ivc->view()->setNeedsDisplay(true);
     }
+}
+
+// ---- inspected objects
+
+void DravelWindowController::addInspectedObjects(ZDInspectionSet& set) {
+    auto* cc = canvasController();
+    ZDModel* current = currentModel();
+    if (!document() || !cc || !current || !viewModel_ || cc->stencilBrowserHasFocus()) return;
+    ZDCanvasOutlineView* outline = cc->canvasOutlineView();
+    bool outlineFocused = outline->hasFocus();
+    if (outlineFocused && !cc->hasOnlyCanvasSelected()) {
+        set.addResponder(cc);
+        set.addCanvas(current);
+    }
+    ZDTool* tool = modeController_ ? modeController_->currentTool() : nullptr;
+    bool inspecting = tool && tool->isInspecting();
+    if (inspecting) set.addGraphics(tool->inspectableGraphics());
+    if (current->portfolio() && current->portfolio()->readOnly()) {
+        set.addDocument(document());
+        return;
+    }
+    if (!inspecting) {
+        if (GraphicView* gv = graphicView(); gv && gv->editorView()) set.addResponder(gv->editorView());
+        if (ZDSelection* sel = currentSelection())
+            for (auto& k : sel->selectedKnobs()) set.addKnob(k);
+        if (outlineFocused)
+            for (ZDModel* m : outline->selectedCanvases()) set.addGraphics(viewModel_->selectionForModel(m)->selectedGraphics());
+        if (GraphicView* gv = graphicView()) set.addResponder(gv);
+        set.addCanvas(current);
+        if (ZDSelection* sel = currentSelection()) set.addGraphics(sel->selectedGraphics());
+    }
+    for (ZDModel* m : outline->selectedCanvases()) {
+        set.addCanvas(m);
+        if (auto& bg = m->canvasBackgroundGraphic()) set.addGraphic(bg);
+    }
+    set.addDocument(document());
 }
 
 // ---- rulers, status bar, sidebars
@@ -138,6 +181,64 @@ void DravelWindowController::toggleMagnetsVisible(kit::Object*) {
         p->setMagnetsVisible(!p->magnetsVisible(), undoManager());
         if (GraphicView* gv = graphicView()) gv->setNeedsDisplay(true);
     }
+}
+
+void DravelWindowController::toggleLinksVisible(kit::Object*) {
+    if (ZDPortfolio* p = portfolio()) p->setLinksVisible(!p->linksVisible(), undoManager());
+}
+void DravelWindowController::toggleNotesVisible(kit::Object*) {
+    if (ZDPortfolio* p = portfolio()) p->setNotesVisible(!p->notesVisible(), undoManager());
+}
+void DravelWindowController::toggleOriginVisible(kit::Object*) {
+    if (ZDPortfolio* p = portfolio()) p->setOriginVisible(!p->originVisible(), undoManager());
+}
+void DravelWindowController::toggleMovementHandleVisible(kit::Object*) {
+    if (ZDPortfolio* p = portfolio()) p->setMovementHandleVisible(!p->movementHandleVisible(), undoManager());
+}
+
+void DravelWindowController::toggleExtras(kit::Object*) {
+    ZDPortfolio* p = portfolio();
+    if (!p) return;
+    bool shown = p->magnetsVisible() || p->linksVisible() || p->showGuides() || p->notesVisible();
+    bool on = !shown;
+    fnd::UndoManager* um = p->undoManager();
+    p->setNotesVisible(on, um);
+    p->setShowGuides(on, nullptr);
+    p->setMagnetsVisible(on, um);
+    p->setLinksVisible(on, um);
+    p->setOriginVisible(on, um);
+    p->setMovementHandleVisible(on, um);
+    if (GraphicView* gv = graphicView()) gv->setNeedsDisplay(true);
+}
+
+void DravelWindowController::scrollPageUp(kit::Object* sender) { previousWorksheet(sender); }
+void DravelWindowController::scrollPageDown(kit::Object* sender) { nextWorksheet(sender); }
+
+void DravelWindowController::scrollToBeginningOfDocument(kit::Object*) {
+    auto list = currentModelArray();
+    if (!list.empty()) displayModel(list.front().get());
+}
+
+void DravelWindowController::scrollToEndOfDocument(kit::Object*) {
+    auto list = currentModelArray();
+    if (!list.empty()) displayModel(list.back().get());
+}
+
+void DravelWindowController::newEditorWindow(kit::Object*) {
+    kit::Document* doc = document();
+    if (!doc || !isWindowLoaded()) return;
+    auto made = kit::Storyboard::instantiate<DravelWindowController>(StoryboardName, StoryboardIdentifier);
+    if (!made) return;
+    DravelWindowController* other = made.get();
+    fnd::Value info = propertyListRepresentation();
+    doc->addWindowController(std::move(made));
+    // The new window starts from this window's information, cascaded from it.
+    other->setInitialPropertyListRepresentation(info);
+    other->setupWindowAfterDocumentIsLoaded();
+    draw::Rect f = window()->frame();
+    draw::Rect g = other->window()->frame();
+    other->window()->setFrameOrigin({f.origin.x + 22, f.origin.y + f.size.height - 22 - g.size.height});
+    other->showWindow(this);
 }
 
 void DravelWindowController::zoomChanged(GraphicViewController*) {

@@ -1,0 +1,105 @@
+#include "ControlTestSupport.h"
+#include "canvas/GraphicView.h"
+#include "control.subproj/ZDInspectionSet.h"
+#include "kit/Menu.h"
+#include "kit/Window.h"
+#include "sidebar/ZDCanvasController.h"
+
+using namespace controltest;
+
+namespace {
+
+using ViewTogglesTest = ControlTest;
+
+TEST_F(ViewTogglesTest, ExtrasShowAllWhenOnlyOriginAndHandlesShowAndHideAllWhenNotesShow) {
+    DravelWindowController* wc = open(1);
+    ZDPortfolio& p = doc->portfolio;
+    auto set = [&](bool magnets, bool links, bool guides, bool notes, bool origin, bool handles) {
+        p.setMagnetsVisible(magnets, nullptr);
+        p.setLinksVisible(links, nullptr);
+        p.setShowGuides(guides, nullptr);
+        p.setNotesVisible(notes, nullptr);
+        p.setOriginVisible(origin, nullptr);
+        p.setMovementHandleVisible(handles, nullptr);
+    };
+    auto all = [&](bool on) {
+        return p.magnetsVisible() == on && p.linksVisible() == on && p.showGuides() == on && p.notesVisible() == on &&
+               p.originVisible() == on && p.movementHandleVisible() == on;
+    };
+    set(false, false, false, false, true, true);
+    wc->toggleExtras(nullptr);
+    EXPECT_TRUE(all(true));
+    set(false, false, false, true, false, false);
+    wc->toggleExtras(nullptr);
+    EXPECT_TRUE(all(false));
+}
+
+TEST_F(ViewTogglesTest, DisplayFlagsBelongToTheDocumentAndShowInEveryWindow) {
+    DravelWindowController* first = open(1);
+    DravelWindowController* second = attach();
+    bool before = doc->portfolio.magnetsVisible();
+    first->toggleMagnetsVisible(nullptr);
+    kit::MenuItem item("Magnets", "toggleMagnetsVisible:");
+    EXPECT_TRUE(second->validateMenuItem(item));
+    EXPECT_EQ(item.state(), before ? kit::ControlState::Off : kit::ControlState::On);
+}
+
+TEST_F(ViewTogglesTest, PagingCommandsSwitchCanvases) {
+    DravelWindowController* wc = open(3);
+    wc->scrollToEndOfDocument(nullptr);
+    EXPECT_EQ(wc->currentModel(), doc->canvas(2));
+    wc->scrollPageUp(nullptr);
+    EXPECT_EQ(wc->currentModel(), doc->canvas(1));
+    wc->scrollPageDown(nullptr);
+    EXPECT_EQ(wc->currentModel(), doc->canvas(2));
+    wc->scrollToBeginningOfDocument(nullptr);
+    EXPECT_EQ(wc->currentModel(), doc->canvas(0));
+}
+
+TEST_F(ViewTogglesTest, NewEditorWindowStartsFromThisWindowsInformationCascaded) {
+    DravelWindowController* wc = open(2);
+    display();
+    wc->window()->setFrame({100, 100, 1000, 600});
+    wc->windowDidMove(*wc->window());
+    wc->viewModel()->setZoomLevel(2.0, doc->canvas(1));
+    wc->newEditorWindow(nullptr);
+    ASSERT_EQ(doc->windowControllers().size(), 2u);
+    auto* other = dynamic_cast<DravelWindowController*>(doc->windowControllers()[1].get());
+    ASSERT_NE(other, nullptr);
+    EXPECT_DOUBLE_EQ(other->viewModel()->zoomLevelForModel(doc->canvas(1)), 2.0);
+    draw::Rect f = other->window()->frame();
+    EXPECT_EQ(f.origin.x, 122);
+    EXPECT_EQ(f.origin.y + f.size.height, 678);  // top edge 22 points lower
+    EXPECT_EQ(f.size.width, 1000);
+}
+
+TEST_F(ViewTogglesTest, InspectedObjectsComeInTheirOrder) {
+    DravelWindowController* wc = open(1);
+    auto g = addBox(doc->canvas(0), 0, 0);
+    auto h = addBox(doc->canvas(0), 60, 0);
+    wc->viewModel()->currentSelection()->selectGraphics({g, h});
+    ZDInspectionSet set;
+    wc->addInspectedObjects(set);
+    std::vector<const void*> expected = {wc->graphicView(), doc->canvas(0), g.get(), h.get(),
+                                         static_cast<kit::Document*>(doc.get())};
+    EXPECT_EQ(set.identities(), expected);
+
+    // A read-only document gives the document alone.
+    doc->portfolio.setReadOnly(true);
+    ZDInspectionSet readOnly;
+    wc->addInspectedObjects(readOnly);
+    EXPECT_EQ(readOnly.identities(), (std::vector<const void*>{static_cast<kit::Document*>(doc.get())}));
+    doc->portfolio.setReadOnly(false);
+
+    // Canvases selected in the sidebar follow, each with its background graphic.
+    doc->portfolio.addModelAtIndex(1, nullptr);
+    wc->canvasController()->canvasOutlineView()->selectItems({doc->canvas(1)}, {});
+    ZDInspectionSet withSidebar;
+    wc->addInspectedObjects(withSidebar);
+    auto ids = withSidebar.identities();
+    ASSERT_GE(ids.size(), 2u);
+    EXPECT_EQ(ids[ids.size() - 2], doc->canvas(1));
+    EXPECT_EQ(ids.back(), static_cast<kit::Document*>(doc.get()));
+}
+
+}  // namespace
