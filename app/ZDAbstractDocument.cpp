@@ -1,4 +1,5 @@
 #include "app/ZDAbstractDocument.h"
+#include "app/ZDResourceSaveSheet.h"
 
 #include <filesystem>
 #include <map>
@@ -143,7 +144,7 @@ void ZDAbstractDocument::setWindowControllerFactory(WindowControllerFactory fact
 
 ZDAbstractDocument::ZDAbstractDocument() = default;
 
-ZDAbstractDocument::~ZDAbstractDocument() = default;
+ZDAbstractDocument::~ZDAbstractDocument() = default;  // the sheet is complete here
 
 void ZDAbstractDocument::makeDefaultContents() {
     if (portfolio()->models().empty()) portfolio()->addModelWithUndoManager(nullptr);

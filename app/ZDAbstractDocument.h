@@ -30,6 +30,7 @@ class MenuItem;
 class SavePanel;
 }
 class ZDImportFilter;
+class ZDResourceSaveSheet;
 class ZDPortfolio;
 
 // Errors of the document layer.
@@ -83,6 +84,16 @@ public:
     std::vector<std::string> writableTypesForSaveOperation(kit::SaveOperation operation) const override;
     void makeWindowControllers() override;
     kit::Window* windowForSheet() const override;
+
+    // ---- resources in their folders
+    // An untitled stencil, template or diagram style (by exact type).
+    bool isUntitledResource() const;
+    // Shows the resource-folder sheet (the move variant for a resource
+    // outside the known folders); continuation(cancelled) runs once.
+    void saveToContainer(bool opening, std::function<void(bool cancelled)> continuation);
+    ZDResourceSaveSheet* resourceSaveSheet() const { return resourceSheet_.get(); }
+    void saveDocument(kit::Object* sender);
+    void canCloseDocument(std::function<void(bool shouldClose)> completion) override;
 
     // ---- save flows
     // Save As and Save To record their kind while their panel is up.
@@ -147,6 +158,7 @@ protected:
     void makeDefaultContents();
 
 private:
+    std::unique_ptr<ZDResourceSaveSheet> resourceSheet_;
     bool shouldEditPalette_ = false;
     kit::SaveOperation saveOperation_ = kit::SaveOperation::Save;
 };

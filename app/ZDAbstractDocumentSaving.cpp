@@ -10,6 +10,8 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "app/ZDAbstractDocument.h"
 #include "app/ZDApplicationSupport.h"
+#include "app/ZDResourceSaveSheet.h"
+#include "foundation/FileTypes.h"
 #include "foundation/Log.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
@@ -98,9 +100,62 @@ void ZDAbstractDocument::checkForNoPrintingLayers(bool forExport, std::function<
     });
 }
 
+bool ZDAbstractDocument::isUntitledResource() const {
+    if (!fileURL().empty()) return false;
+    for (const char* t : {fnd::TypeStencil, fnd::TypeStencilPackage, fnd::TypeTemplate, fnd::TypeTemplatePackage,
+                          fnd::TypeDiagramStyle, fnd::TypeDiagramStylePackage})
+        if (fileType() == t) return true;
+    return false;
+}
+
+void ZDAbstractDocument::saveToContainer(bool opening, std::function<void(bool cancelled)> continuation) {
+    std::weak_ptr<kit::Document> weak = shared_from_this();
+    resourceSheet_ = std::make_unique<ZDResourceSaveSheet>(
+        *this, opening, [weak, continuation](bool cancelled) {
+            if (continuation) continuation(cancelled);
+            // The sheet goes once its choice is carried out (not inside its own call).
+            kit::dialogs::later([weak] {
+                if (auto doc = std::dynamic_pointer_cast<ZDAbstractDocument>(weak.lock())) doc->resourceSheet_.reset();
+            });
+        });
+    resourceSheet_->show();
+}
+
+void ZDAbstractDocument::saveDocument(kit::Object* sender) {
+    if (isUntitledResource()) saveToContainer(false, {});
+    else kit::Document::saveDocument(sender);
+}
+
+void ZDAbstractDocument::canCloseDocument(std::function<void(bool shouldClose)> completion) {
+    if (!isUntitledResource() || !isDocumentEdited()) {
+        kit::Document::canCloseDocument(std::move(completion));
+        return;
+    }
+    auto alert = std::make_shared<kit::Alert>();
+    std::string message = fnd::localizedString("Do you want to save the changes made to the document \u201c%@\u201d?");
+    if (auto at = message.find("%@"); at != std::string::npos) message.replace(at, 2, displayName());
+    alert->setMessageText(message);
+    alert->setInformativeText(fnd::localizedString("Your changes will be lost if you don't save them."));
+    alert->addButtonWithTitle(fnd::localizedString("Save"));
+    alert->addButtonWithTitle(fnd::localizedString("Cancel"));
+    alert->addButtonWithTitle(fnd::localizedString("Don't Save"));
+    std::weak_ptr<kit::Document> weak = shared_from_this();
+    alert->beginSheetModalForWindow(windowForSheet(), [weak, alert, completion](kit::ModalResponse r) {
+        auto doc = std::dynamic_pointer_cast<ZDAbstractDocument>(weak.lock());
+        if (!doc) return;
+        if (r == kit::AlertFirstButtonReturn)
+            doc->saveToContainer(false, [completion](bool cancelled) {
+                if (completion) completion(!cancelled);
+            });
+        else if (completion)
+            completion(r == kit::AlertThirdButtonReturn);
+    });
+}
+
 const kit::ActionTable& ZDAbstractDocument::actionTable() const {
     static const kit::ActionTable table = kit::ActionTable::of<ZDAbstractDocument>(
-        kit::Document::actionTable(), {{"saveDocumentAs:", &ZDAbstractDocument::saveDocumentAs},
+        kit::Document::actionTable(), {{"saveDocument:", &ZDAbstractDocument::saveDocument},
+                                       {"saveDocumentAs:", &ZDAbstractDocument::saveDocumentAs},
                                        {"saveDocumentTo:", &ZDAbstractDocument::saveDocumentTo}});
     return table;
 }

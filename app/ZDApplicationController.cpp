@@ -1,6 +1,7 @@
 #include "app/ZDApplicationController.h"
 
 #include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/Shape.h"
 #include "app/DravelAppDelegate.h"
 #include "app/ZDAbstractDocument.h"
 #include "control.subproj/DravelViewModel.h"
@@ -26,6 +27,8 @@ public:
         // The document window and what it asks of the documents.
         DravelWindowController::registerStoryboardController();
         installWindowDocumentAdapter<ZDAbstractDocument>();
+        // Shape files are read by the model's loadable shapes.
+        DravelAppDelegate::setShapeFileLoader([](const std::string& path) { return LoadableShape::loadShapeFile(path).ok(); });
         // Feedback copies of documents are obscured in place on request.
         DravelWindowController::setObscureCopyHandler(&ZDObscureDocumentAtPath);
         DravelAppDelegate::setInspectableGraphicsProvider([] {

@@ -7,6 +7,7 @@
 #include "ZorvBase/ZBLoadAction.h"
 #include "app/ZDDocumentOpening.h"
 #include "app/ZDDravelDocument.h"
+#include "app/ZDResourceSaveSheet.h"
 #include "foundation/FileTypes.h"
 #include "foundation/Log.h"
 #include "foundation/Strings.h"
@@ -147,7 +148,12 @@ void ZDDocumentController::openOnPlatformRoad(const std::string& path, bool disp
                                                             std::optional<fnd::Error> error) {
             if (doc) {
                 auto* zdoc = dynamic_cast<ZDAbstractDocument*>(doc.get());
-                if (display && zdoc && zdoc->isResourceDocument()) zdoc->setShouldEditPalette(true);
+                if (display && zdoc && zdoc->isResourceDocument()) {
+                    zdoc->setShouldEditPalette(true);
+                    // A resource from outside the known folders is offered a move into them.
+                    if (zdoc->fileURL().empty() || !ZDResourceSaveSheet::isResourceInKnownResourceLocation(zdoc->fileURL()))
+                        zdoc->saveToContainer(true, {});
+                }
             }
             openingURLs_.erase(std::remove(openingURLs_.begin(), openingURLs_.end(), path), openingURLs_.end());
             doNotAddToRecent_ = previousDoNotAdd;

@@ -1,0 +1,179 @@
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+#include "DravelShapes/NativeFormatDocument.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "app/ZDApplicationSupport.h"
+#include "app/ZDDocumentController.h"
+#include "app/ZDDravelDocument.h"
+#include "app/ZDResourceSaveSheet.h"
+#include "foundation/FileTypes.h"
+#include "foundation/UndoManager.h"
+#include "kit/Alert.h"
+#include "kit/Application.h"
+#include "kit/Button.h"
+#include "kit/Menu.h"
+#include "kit/PopUpButton.h"
+#include "kit/TestHooks.h"
+#include "kit/TextField.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ResourceSaveSheetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kit::Application::shared();
+        kit::testing::setAlertResponder([this](const kit::Alert& a) {
+            alerts.push_back(a.messageText());
+            return alertAnswer;
+        });
+    }
+    void TearDown() override { kit::testing::setAlertResponder(nullptr); }
+    void settle() { kit::Application::shared().processEvents(); }
+    void edit(ZDAbstractDocument& doc) {
+        doc.portfolio()->models().front()->addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 9, 9}),
+                                                      doc.undoManager());
+        doc.undoManager()->endAutomaticGroupIfOpen();
+    }
+
+    apptest::TempHome home;
+    std::vector<std::string> alerts;
+    long alertAnswer = kit::AlertFirstButtonReturn;
+};
+
+TEST_F(ResourceSaveSheetTest, UntitledStencilIsSavedIntoTheStencilsFolder) {
+    auto doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeStencil);
+    doc->tryToPerform("saveDocument:", nullptr);
+    ZDResourceSaveSheet* sheet = doc->resourceSaveSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->isMoveVariant());
+    EXPECT_EQ(sheet->titleField()->stringValue(), "Save as: ");
+    EXPECT_EQ(sheet->saveButton()->title(), "Save");
+    EXPECT_EQ(sheet->abortButton()->title(), "Don't Save");
+    EXPECT_TRUE(sheet->paneLabel()->isHidden());
+    EXPECT_FALSE(sheet->abortButton()->isHidden());
+    // Only the Stencils folder: one item, nothing to choose.
+    EXPECT_EQ(sheet->folderPopUp()->numberOfItems(), 1u);
+    EXPECT_FALSE(sheet->folderPopUp()->isEnabled());
+
+    sheet->nameField()->setStringValue("Arrows");
+    sheet->predeterminedSaveLocationSave(nullptr);
+    settle();
+    const fs::path saved = fs::path(zd::userStencilsFolder()) / "Arrows.dvstencil";
+    EXPECT_TRUE(fs::exists(saved));
+    EXPECT_EQ(doc->fileURL(), saved.string());
+    EXPECT_FALSE(doc->resourceSaveSheet());
+}
+
+TEST_F(ResourceSaveSheetTest, SubfoldersAreOfferedAndAnExistingFileIsReplacedOnlyWhenAsked) {
+    fs::create_directories(fs::path(zd::userTemplatesFolder()) / "Mine");
+    apptest::writeFile(fs::path(zd::userTemplatesFolder()) / "Mine/Plan.dvtemplate", "old");
+    auto doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeTemplate);
+    doc->saveToContainer(false, {});
+    ZDResourceSaveSheet* sheet = doc->resourceSaveSheet();
+    ASSERT_EQ(sheet->folderPopUp()->numberOfItems(), 2u);
+    EXPECT_TRUE(sheet->folderPopUp()->isEnabled());
+    EXPECT_EQ(sheet->folderPopUp()->itemAtIndex(1)->indentationLevel(), 1);
+    sheet->folderPopUp()->selectItemAtIndex(1);
+    sheet->nameField()->setStringValue("Plan");
+
+    alertAnswer = kit::AlertSecondButtonReturn;  // Cancel: back to the sheet
+    sheet->predeterminedSaveLocationSave(nullptr);
+    settle();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], "\"Plan\" already exists. Do you want to replace it?");
+    EXPECT_EQ(apptest::readFile(fs::path(zd::userTemplatesFolder()) / "Mine/Plan.dvtemplate"), "old");
+    ASSERT_EQ(doc->resourceSaveSheet(), sheet);
+
+    alertAnswer = kit::AlertFirstButtonReturn;  // Replace
+    sheet->predeterminedSaveLocationSave(nullptr);
+    settle();
+    EXPECT_NE(apptest::readFile(fs::path(zd::userTemplatesFolder()) / "Mine/Plan.dvtemplate"), "old");
+    EXPECT_EQ(doc->fileURL(), (fs::path(zd::userTemplatesFolder()) / "Mine/Plan.dvtemplate").string());
+}
+
+TEST_F(ResourceSaveSheetTest, ResourceFromElsewhereIsOfferedAMove) {
+    const fs::path downloaded = home.root() / "home/Downloads/Found.dvtemplate";
+    fs::create_directories(downloaded.parent_path());
+    ZDPortfolio p;
+    p.addModelWithUndoManager(nullptr);
+    ASSERT_TRUE(writePortfolio(p, downloaded.string(), {NativeFileTypeSingleFile, false}));
+
+    ZDDocumentController controller;
+    std::shared_ptr<kit::Document> opened;
+    controller.openDocumentWithContentsOfURL(downloaded.string(), true,
+                                             [&](std::shared_ptr<kit::Document> d, bool, std::optional<fnd::Error>) { opened = d; });
+    settle();
+    auto* doc = dynamic_cast<ZDAbstractDocument*>(opened.get());
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(doc->shouldEditPalette());
+    ZDResourceSaveSheet* sheet = doc->resourceSaveSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isMoveVariant());
+    EXPECT_EQ(sheet->titleField()->stringValue(), "Move as: ");
+    EXPECT_EQ(sheet->saveButton()->title(), "Move and Edit");
+    EXPECT_EQ(sheet->cancelButton()->title(), "Edit in Place");
+    EXPECT_FALSE(sheet->paneLabel()->isHidden());
+    EXPECT_TRUE(sheet->abortButton()->isHidden());  // opening
+
+    sheet->predeterminedSaveLocationSave(nullptr);
+    settle();
+    const fs::path moved = fs::path(zd::userTemplatesFolder()) / "Found.dvtemplate";
+    EXPECT_TRUE(fs::exists(moved));
+    EXPECT_FALSE(fs::exists(downloaded));
+    EXPECT_EQ(doc->fileURL(), moved.string());
+}
+
+TEST_F(ResourceSaveSheetTest, EditInPlaceKeepsTheFileWhereItIs) {
+    const fs::path downloaded = home.root() / "home/Downloads/Kept.dvstencil";
+    fs::create_directories(downloaded.parent_path());
+    ZDPortfolio p;
+    p.addModelWithUndoManager(nullptr);
+    ASSERT_TRUE(writePortfolio(p, downloaded.string(), {NativeFileTypeSingleFile, false}));
+    auto doc = std::make_shared<ZDDravelDocument>();
+    doc->setFileType(fnd::TypeStencil);
+    ASSERT_TRUE(doc->readFromURL(downloaded.string(), fnd::TypeStencil));
+    doc->setFileURL(downloaded.string());
+    bool cancelled = false;
+    doc->saveToContainer(true, [&](bool c) { cancelled = c; });
+    doc->resourceSaveSheet()->cancelPredeterminedSaveLocationSave(nullptr);
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(fs::exists(downloaded));
+    EXPECT_EQ(doc->fileURL(), downloaded.string());
+}
+
+TEST_F(ResourceSaveSheetTest, ClosingAnUntitledTemplateGoesThroughTheSheet) {
+    auto doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeTemplate);
+    edit(*doc);
+    ASSERT_TRUE(doc->isDocumentEdited());
+    std::optional<bool> mayClose;
+
+    alertAnswer = kit::AlertSecondButtonReturn;  // Cancel in the question
+    doc->canCloseDocument([&](bool ok) { mayClose = ok; });
+    settle();
+    EXPECT_EQ(mayClose, false);
+
+    alertAnswer = kit::AlertFirstButtonReturn;  // Save, then cancel the sheet: stays open
+    mayClose.reset();
+    doc->canCloseDocument([&](bool ok) { mayClose = ok; });
+    settle();
+    ASSERT_TRUE(doc->resourceSaveSheet());
+    doc->resourceSaveSheet()->cancelPredeterminedSaveLocationSave(nullptr);
+    EXPECT_EQ(mayClose, false);
+    settle();
+
+    mayClose.reset();  // Save, then Don't Save in the sheet: closes
+    doc->canCloseDocument([&](bool ok) { mayClose = ok; });
+    settle();
+    ASSERT_TRUE(doc->resourceSaveSheet());
+    doc->resourceSaveSheet()->abortPredeterminedSaveLocationSave(nullptr);
+    EXPECT_EQ(mayClose, true);
+}
+
+}  // namespace
