@@ -169,9 +169,30 @@ std::shared_ptr<ZDModel> DravelWindowController::sharedModel(ZDModel* model) con
     return nullptr;
 }
 
+namespace {
+bool viewIsIn(const kit::View* root, const kit::View* v) {
+    if (!root) return false;
+    if (root == v) return true;
+    for (auto& sub : root->subviews())
+        if (viewIsIn(sub.get(), v)) return true;
+    return false;
+}
+}  // namespace
+
 void DravelWindowController::resetLastKeyView() {
-    if (!isWindowLoaded() || !lastKeyView_) return;
-    window()->makeFirstResponder(lastKeyView_);
+    if (!isWindowLoaded()) return;
+    // A view that left the window (or was freed with its pane) is not used.
+    if (lastKeyView_ && !viewIsIn(window()->contentView(), lastKeyView_)) lastKeyView_ = nullptr;
+    if (!lastKeyView_) lastKeyView_ = graphicView();
+    if (!lastKeyView_) return;
+    if (auto* outline = dynamic_cast<ZDCanvasOutlineView*>(lastKeyView_)) {
+        window()->makeFirstResponder(outline);
+        return;
+    }
+    if (auto* gv = dynamic_cast<GraphicView*>(lastKeyView_)) {
+        window()->makeFirstResponder(gv->editingGraphic() && gv->editorView() ? static_cast<kit::Responder*>(gv->editorView())
+                                                                               : static_cast<kit::Responder*>(gv));
+    }
 }
 
 std::string DravelWindowController::debugDescription() const {

@@ -49,6 +49,7 @@ class TextArea;
 
 namespace kit {
 class Alert;
+class Menu;
 class MenuItem;
 }
 
@@ -179,6 +180,15 @@ public:
     ZDLayer* layerForAction(kit::Object* sender) const;
     std::vector<ZDLayer*> targetLayers() const;
     std::vector<ZDModel*> selectedModels() const;
+    // Shows the first selected canvas that has a selection, unless the current one has.
+    void switchModelsIfNeeded();
+    // The menu lists that validation rebuilds each time the menu opens.
+    void setupCanvasListInMenu(kit::Menu& menu);
+    void setupLayerListInMenu(kit::Menu& menu);
+    // Selects, on the canvases a command applies to, the graphics whose
+    // text, notes, user data or name (as the search flags say) contain query.
+    void startSearch(const std::string& query);
+    const std::string& searchString() const { return searchString_; }
 
     // ---- validation
     bool validateMenuItem(kit::MenuItem& item) override;
@@ -338,6 +348,7 @@ private:
     // The text the last find revealed and its match (byte offsets): the
     // current text of the next find.
     std::shared_ptr<kit::Alert> feedbackSheet_;
+    std::string searchString_;
     std::string lastFeedbackCopy_;
     TextArea* foundText_ = nullptr;
     std::size_t foundLocation_ = 0, foundLength_ = 0;

@@ -7,7 +7,9 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDSelection.h"
+#include "ZorvAppKit/ZAFindPattern.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
@@ -99,7 +101,70 @@ std::vector<ZDLayer*> DravelWindowController::targetLayers() const {
 
 std::vector<ZDModel*> DravelWindowController::selectedModels() const {
     auto* cc = canvasController();
-    return cc ? cc->selectedCanvases() : std::vector<ZDModel*>{};
+    if (cc && isShowingOutlineSidebar()) return cc->selectedCanvases();
+    if (ZDModel* m = currentModel()) return {m};
+    return {};
+}
+
+void DravelWindowController::switchModelsIfNeeded() {
+    if (!viewModel_ || !currentModel()) return;
+    if (!viewModel_->selectionForModel(currentModel())->isEmpty()) return;
+    for (ZDModel* m : selectedModels())
+        if (!viewModel_->selectionForModel(m)->isEmpty()) {
+            displayModel(m);
+            return;
+        }
+}
+
+void DravelWindowController::setupCanvasListInMenu(kit::Menu& menu) {
+    for (std::size_t i = menu.numberOfItems(); i-- > 0;)
+        if (menu.items()[i]->action() == kit::Selector("moveToCanvas:")) menu.removeItemAt(i);
+    if (menu.numberOfItems() > 0 && !menu.items().back()->isSeparatorItem()) menu.addSeparator();
+    for (auto& m : currentModelArray()) {
+        kit::MenuItem* item = menu.addItem(m->sheetTitle(), "moveToCanvas:", "");
+        item->setRepresentedObject(m.get());
+        item->setState(m.get() == currentModel() ? kit::ControlState::On : kit::ControlState::Off);
+    }
+}
+
+void DravelWindowController::setupLayerListInMenu(kit::Menu& menu) {
+    ZDModel* current = currentModel();
+    if (!current || current->combinedLayers().size() < 2) return;
+    const std::string activeTitle = ZDLocalized("Active Layer");
+    for (std::size_t i = menu.numberOfItems(); i-- > 0;) {
+        auto& item = menu.items()[i];
+        if (item->action() == kit::Selector("selectLayer:") || item->title() == activeTitle) menu.removeItemAt(i);
+    }
+    if (menu.numberOfItems() > 0 && !menu.items().back()->isSeparatorItem()) menu.addSeparator();
+    menu.addItem(activeTitle, {}, "")->setEnabled(false);
+    for (auto& l : current->combinedLayers()) {
+        kit::MenuItem* item = menu.addItem(l->name(), "selectLayer:", "");
+        item->setRepresentedObject(l.get());
+        item->setState(l.get() == current->activeLayer() ? kit::ControlState::On : kit::ControlState::Off);
+        item->setIndentationLevel(2);
+    }
+}
+
+void DravelWindowController::startSearch(const std::string& query) {
+    searchString_ = query;
+    if (!viewModel_) return;
+    ZAFindPattern pattern(query, true);
+    for (ZDModel* m : selectedModels()) {
+        auto sel = viewModel_->selectionForModel(m);
+        sel->beginSelectionChange();
+        sel->clearSelection();
+        if (!query.empty()) {
+            for (auto& g : m->graphics()) {
+                bool hit = (searchText_ && g->textArea() && pattern.findInString(g->textArea()->contents().string())) ||
+                           (searchNotes_ && pattern.findInString(g->notesString())) ||
+                           (searchData_ && !g->userData().isNull() && pattern.findInString(g->userData().debugDescription())) ||
+                           (searchName_ && pattern.findInString(g->graphicName()));
+                if (hit) sel->selectGraphic(g);
+            }
+        }
+        sel->endSelectionChange();
+    }
+    switchModelsIfNeeded();
 }
 
 // ---- making and duplicating canvases

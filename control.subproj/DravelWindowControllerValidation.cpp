@@ -221,6 +221,8 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
         is("showSelection:") || is("showGuideList:") || is("showStencils:") || is("toggleExtras:") ||
         is("toggleFontPanel:") || is("toggleFrontColorPanel:") || is("export:"))
         return true;
+    if (is("newLayer:") && item && item->menu()) setupLayerListInMenu(*item->menu());
+    if (is("previousWorksheet:") && item && item->menu()) setupCanvasListInMenu(*item->menu());
     if (is("newLayer:") || is("duplicateLayer:")) {
         ZDLayer* layer = layerForAction(item);
         ZDModel* canvas = modelForAction(item);

@@ -466,9 +466,11 @@ void DravelWindowController::setSearchFlag(long tag, bool on) {
 
 void DravelWindowController::changeSearchParameters(kit::Object* sender) {
     if (auto* item = dynamic_cast<kit::MenuItem*>(sender)) {
-        bool now = item->tag() == 1 ? searchName_ : item->tag() == 2 ? searchNotes_ : item->tag() == 3 ? searchData_ : searchText_;
-        setSearchFlag(item->tag(), !now);
+        long tag = item->tag();
+        bool now = tag == 1 ? searchName_ : tag == 2 ? searchNotes_ : tag == 3 ? searchData_ : searchText_;
+        setSearchFlag(tag, !now);
     }
+    startSearch(searchString_);
 }
 
 namespace {
