@@ -148,19 +148,30 @@ double TextArea::longestWordWidth() const {
     return longestWord_;
 }
 
-double TextArea::wrapWidth() const {
-    draw::Rect c = textContainerRect();
+double TextArea::baseWrapWidth(const draw::Rect& c) const {
     bool wraps = !graphic_ || !graphic_->textPositionStyle() || graphic_->textPositionStyle()->autoWrap();
     if (!wraps || c.width() <= 0) return draw::TextLayout::UnboundedWidth;
-    double scale = textScaleOf(graphic_);
-    double width = c.width() / scale;
-    if (!graphic_ || contents_.empty()) return width;
-    double word = longestWordWidth();
-    if (word <= width) return width;
-    double room = roomAcross(c) / scale;
-    if (room <= width) return width;
-    // Whole points, so that rounding in the layout never breaks the word again.
-    return std::min(std::ceil(word), room);
+    return c.width() / textScaleOf(graphic_);
+}
+
+// Whether a line of the layout ends inside a word.
+bool TextArea::breaksInsideWord(const draw::TextLayout& layout) const {
+    const std::u16string& text = contents_.utf16();
+    const auto& lines = layout.lines();
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        std::size_t end = lines[i].range.location + lines[i].range.length;
+        if (end == 0 || end >= text.size()) continue;
+        char16_t before = text[end - 1], after = text[end];
+        if (isSpace(before) || isSpace(after) || before == u'-' || breaksAnywhere(before) || breaksAnywhere(after))
+            continue;
+        return true;
+    }
+    return false;
+}
+
+double TextArea::wrapWidth() const {
+    const draw::TextLayout& l = layout();
+    return l.wraps() ? l.width() : draw::TextLayout::UnboundedWidth;
 }
 
 double TextArea::roomAcross(const draw::Rect& c) const {
@@ -192,10 +203,23 @@ double TextArea::roomAcross(const draw::Rect& c) const {
 }
 
 const draw::TextLayout& TextArea::layout() const {
-    double width = wrapWidth();
-    if (!layout_ || layoutWidth_ != width) {
-        layout_ = std::make_unique<draw::TextLayout>(contents_, width);
-        layoutWidth_ = width;
+    draw::Rect c = textContainerRect();
+    double base = baseWrapWidth(c);
+    bool current = layout_ && layoutWidth_ == base;
+    // A layout that broke a word depends on the room the graphic has too.
+    if (current && layoutBrokeWord_)
+        current = roomChangeCount_ == graphic_->drawingChangeCount() && roomContainer_ == c;
+    if (current) return *layout_;
+    layout_ = std::make_unique<draw::TextLayout>(contents_, base);
+    layoutWidth_ = base;
+    layoutBrokeWord_ = false;
+    if (graphic_ && std::isfinite(base) && breaksInsideWord(*layout_)) {
+        layoutBrokeWord_ = true;
+        double room = roomAcross(c) / textScaleOf(graphic_);
+        double word = longestWordWidth();
+        // Whole points, so that rounding in the layout never breaks the word again.
+        double widened = std::min(std::ceil(word), room);
+        if (widened > base) layout_ = std::make_unique<draw::TextLayout>(contents_, widened);
     }
     return *layout_;
 }
@@ -207,7 +231,7 @@ void TextArea::invalidateLayout() {
     room_ = -1;
 }
 
-draw::Size TextArea::sizeToFit() const { return draw::TextLayout::sizeToFit(contents_, wrapWidth()); }
+draw::Size TextArea::sizeToFit() const { return layout().usedSize(); }
 
 // The top-left of the laid-out text block and the scale it is drawn at.
 static draw::Point textOrigin(const TextArea& t, const SolidGraphic* g, double& scale) {

@@ -92,12 +92,16 @@ private:
     void setContentsNoUndo(const draw::AttributedString& text);
     // The natural width of the widest word, in layout units.
     double longestWordWidth() const;
+    // The container's width in layout units (UnboundedWidth when not wrapping).
+    double baseWrapWidth(const draw::Rect& container) const;
+    bool breaksInsideWord(const draw::TextLayout& layout) const;
     // How wide text centred on the container may be, canvas points.
     double roomAcross(const draw::Rect& container) const;
     SolidGraphic* graphic_;
     draw::AttributedString contents_;
     mutable std::unique_ptr<draw::TextLayout> layout_;
-    mutable double layoutWidth_ = -1;
+    mutable double layoutWidth_ = -1;  // the base width the layout was made for
+    mutable bool layoutBrokeWord_ = false;
     mutable double longestWord_ = -1;
     // roomAcross for the graphic state and container it was found for.
     mutable double room_ = -1;
