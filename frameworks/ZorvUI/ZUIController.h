@@ -18,15 +18,17 @@
 //   applicationWillTerminate   the subclass does its work, then calls the base
 //                              last: the base writes the user defaults.
 //
-// Message of the day: a text under the user default "ZUIMessageOfTheDay"
-// (registered from the application's defaults, or set) is shown once in an
-// informational alert; the text shown last is remembered under
-// "ZUILastMessageOfTheDay", so the same message is not shown again.
+// The message of the day, the feedback mail and the shared controller of
+// the application kit come from ZAController, which this class extends:
+// ZAController::sharedController() answers the same object.
 
 #include <string>
+#include <vector>
 
+#include "ZorvAppKit/ZAController.h"
+#include "foundation/Result.h"
+#include "foundation/Value.h"
 #include "kit/Application.h"
-#include "kit/Responder.h"
 
 // What exceptions (assertion failures and uncaught errors) the controller logs
 // and/or shows (bit set).
@@ -37,8 +39,19 @@ inline constexpr unsigned LogAssertionFailures = 1 << 2;
 inline constexpr unsigned HandleAssertionFailures = 1 << 3;
 }  // namespace ZUIExceptionHandling
 
-class ZUIController : public kit::Responder, public kit::ApplicationDelegate {
+inline constexpr const char* ZUIErrorDomain = "ZUIErrorDomain";
+enum ZUIErrorCode : long { ZUIChangePreferenceURLError = 1 };
+
+class ZUIController : public ZAController {
 public:
+    // One change asked for by a preference URL; a null value restores the
+    // key's registered default.
+    struct PreferenceChange {
+        std::string key;
+        fnd::Value value;
+        bool operator==(const PreferenceChange&) const = default;
+    };
+
     ZUIController();
     ~ZUIController() override;
     static ZUIController* sharedController();
@@ -56,6 +69,17 @@ public:
     void applicationDidFinishLaunching(kit::Application& app) override;
     void applicationWillTerminate(kit::Application& app) override;
 
-    // Shows the message of the day when there is a new one; answers whether it did.
-    virtual bool checkMessageOfTheDay();
+    // Preference URLs ("zorvdravel:///change-preference?Key=value&Other=value").
+    // The query's pairs (percent-decoded) name user defaults that have a
+    // registered default; each value is read as that default's type (YES/NO,
+    // true/false or 1/0 for booleans, whole numbers, decimal numbers, text);
+    // an empty value restores the registered default. Keys without a
+    // registered default, values of the wrong type, and defaults that are
+    // lists or dictionaries are refused with an error naming them.
+    static fnd::Result<std::vector<PreferenceChange>> preferenceChangesForURL(const std::string& url);
+    // Reads the changes, asks the user to confirm them (an alert listing
+    // them), and writes them. False with an error when the URL is refused,
+    // or the user-cancelled error when the user declines; nothing is written
+    // then.
+    virtual bool handleChangePreferenceURL(const std::string& url, fnd::Error* error);
 };
