@@ -107,7 +107,14 @@ void RulerView::setReservedThicknessForAccessoryView(double t) {
 double RulerView::requiredThickness() const { return ruleThickness_ + markerThickness_ + accessoryThickness_; }
 
 double RulerView::baselineLocation() const {
-    return orientation_ == RulerOrientation::Horizontal ? 0 : bounds().size.width;
+    // Where the rule band begins, after the accessory and marker areas.
+    return accessoryThickness_ + markerThickness_;
+}
+
+bool RulerView::isFlipped() const {
+    if (orientation_ == RulerOrientation::Horizontal) return true;
+    View* client = clientView();
+    return client && client->isFlipped();
 }
 
 void RulerView::setOriginOffset(double offset) {
@@ -129,9 +136,10 @@ void RulerView::setAccessoryView(std::unique_ptr<View> view) {
 void RulerView::layoutAccessory() {
     if (!accessory_) return;
     const Rect b = bounds();
-    // The accessory area is the outer part of the thickness.
+    // The accessory area is the outer part of the thickness (the top of a
+    // horizontal ruler, which is flipped).
     if (orientation_ == RulerOrientation::Horizontal)
-        accessory_->setFrame(Rect(0, ruleThickness_ + markerThickness_, b.size.width, accessoryThickness_));
+        accessory_->setFrame(Rect(0, 0, b.size.width, accessoryThickness_));
     else
         accessory_->setFrame(Rect(0, 0, accessoryThickness_, b.size.height));
 }
@@ -281,7 +289,7 @@ void RulerView::drawRect(const Rect& dirty, draw::Context& ctx) {
     ctx.setLineWidth(1);
     ctx.setStrokeColor(draw::Color::deviceRGB(0.6, 0.6, 0.6));
     if (orientation_ == RulerOrientation::Horizontal)
-        ctx.strokeLine(Point(b.minX(), b.minY() + 0.5), Point(b.maxX(), b.minY() + 0.5));
+        ctx.strokeLine(Point(b.minX(), b.maxY() - 0.5), Point(b.maxX(), b.maxY() - 0.5));
     else
         ctx.strokeLine(Point(b.maxX() - 0.5, b.minY()), Point(b.maxX() - 0.5, b.maxY()));
     ctx.setStrokeColor(draw::Color::blackColor());
@@ -298,7 +306,8 @@ void RulerView::drawHashMarksAndLabelsInRect(const Rect& rect, draw::Context& ct
     const Rect b = bounds();
     // A label starts just past its mark and may reach into the dirty area from before it.
     const double from = (h ? rect.minX() : rect.minY()) - MinimumLabelDistance;
-    const double to = h ? rect.maxX() : rect.maxY();
+    const double to = h ? rect.maxX() : rect.maxY() + MinimumLabelDistance;
+    const bool flipped = isFlipped();
     static const double lengths[] = {1.0, 0.5, 0.375, 0.25, 0.2, 0.15};
     draw::TextAttributes attrs;
     attrs.font = draw::Font::systemFont(9);
@@ -308,17 +317,19 @@ void RulerView::drawHashMarksAndLabelsInRect(const Rect& rect, draw::Context& ct
     for (const RulerHashMark& m : hashMarksInRange(from, to)) {
         const double len = ruleThickness_ * lengths[std::min(m.level, 5)];
         const double at = std::floor(m.location) + 0.5;
-        if (h) ctx.strokeLine(Point(at, b.minY()), Point(at, b.minY() + len));
+        // Marks rise from the edge beside the content: the bottom of a
+        // horizontal ruler (its maximum y), the right of a vertical one.
+        if (h) ctx.strokeLine(Point(at, b.maxY()), Point(at, b.maxY() - len));
         else ctx.strokeLine(Point(b.maxX(), at), Point(b.maxX() - len, at));
         if (!m.label.empty()) {
             draw::TextLayout text(draw::AttributedString(m.label, attrs));
             if (h) {
-                text.draw(ctx, Point(at + 2, b.minY() + ruleThickness_));
+                text.draw(ctx, Point(at + 2, b.maxY() - ruleThickness_));
             } else {
-                // Along the ruler, reading upwards, just past the mark.
+                // Along the ruler, reading upwards on screen, just past the mark.
                 ctx.saveGState();
-                ctx.translate(b.maxX() - ruleThickness_, at + 2);
-                ctx.rotateDegrees(90);
+                ctx.translate(b.maxX() - ruleThickness_, flipped ? at - 2 : at + 2);
+                ctx.rotateDegrees(flipped ? -90 : 90);
                 text.draw(ctx, Point(0, 0));
                 ctx.restoreGState();
             }

@@ -3,15 +3,19 @@
 // client view (the document view unless set) in named units.
 //
 // Geometry. The ruler's own coordinates are plain points of its frame (never
-// scrolled or scaled). A location along a horizontal ruler is an x, along a
-// vertical ruler a y, in those coordinates; the ruler maps client-view
+// scrolled or scaled). A horizontal ruler is flipped (y grows downwards, away
+// from its top edge); a vertical ruler is flipped when its client view is. A
+// location along a horizontal ruler is an x, along a vertical ruler a y, in
+// those coordinates; the ruler maps client-view
 // coordinates to them through the view hierarchy, so its marks follow the
 // scroll view's scrolling and magnification. The ruler redraws when the clip
 // view scrolls or zooms (ScrollView::reflectScrolledClipView).
 //
-// Across its thickness a ruler holds, from the edge beside the content
-// outwards: the rule (ruleThickness: hash marks and labels), the area
-// reserved for markers, then the area reserved for the accessory view.
+// Across its thickness a ruler holds, from its outer edge inwards: the area
+// reserved for the accessory view, the area reserved for markers, then the
+// rule (ruleThickness: hash marks and labels) beside the content. In a
+// horizontal ruler that is from y = 0 down to its maximum y; in a vertical
+// one from x = 0 to its maximum x.
 //
 // Units. A unit has a name ("Inches"), an abbreviation ("in"), its size in
 // points, and two cycles of factors: stepUpCycle says how label spacing grows
@@ -74,8 +78,10 @@ public:
     void setReservedThicknessForAccessoryView(double t);
     // The thickness the scroll view gives the ruler: rule, markers and accessory.
     double requiredThickness() const;
-    // The baseline of the rule: where marks start (ruler coordinates along the thickness).
+    // Where the rule band begins across the thickness (ruler coordinates):
+    // the accessory and marker thicknesses.
     double baselineLocation() const;
+    bool isFlipped() const override;
 
     // Where zero lies, in the client view's coordinates along the axis.
     double originOffset() const { return originOffset_; }

@@ -154,14 +154,15 @@ TEST_F(Rulers, RulersFollowScrollingAndMagnification) {
 }
 
 TEST_F(Rulers, VerticalRulerOfAFlippedDocumentCountsDownwards) {
+    EXPECT_TRUE(h->isFlipped());  // horizontal rulers always are
+    EXPECT_FALSE(v->isFlipped());
     doc->flipped = true;
     scroll->tile();
+    EXPECT_TRUE(v->isFlipped());
     ASSERT_TRUE(v->setMeasurementUnits("Inches"));
-    const double top = v->bounds().size.height;
-    auto l = labels(v, top - 150, top);
-    ASSERT_EQ(l.size(), 3u);
-    EXPECT_EQ(l[2], (std::pair<double, std::string>{top, "0"}));
-    EXPECT_EQ(l[1], (std::pair<double, std::string>{top - 72, "1"}));
+    // The document's top is the ruler's y = 0; values grow downwards with it.
+    EXPECT_EQ(labels(v, 0, 150), (Labels{{0, "0"}, {72, "1"}, {144, "2"}}));
+    EXPECT_EQ(v->convertPointToView(Point(0, 72), nullptr).y, 300 - 31 - 72);
 }
 
 TEST_F(Rulers, RulersTileBesideTheClipView) {
@@ -176,7 +177,8 @@ TEST_F(Rulers, RulersTileBesideTheClipView) {
     h->setAccessoryView(std::unique_ptr<View>(acc));
     EXPECT_EQ(h->frame(), Rect(t, 300 - t - 20, 400 - t, t + 20));
     EXPECT_EQ(scroll->contentView()->frame(), Rect(t, 0, 400 - t, 300 - t - 20));
-    EXPECT_EQ(acc->frame(), Rect(0, t, 400 - t, 20));  // the outer part of the ruler
+    EXPECT_EQ(acc->frame(), Rect(0, 0, 400 - t, 20));  // the outer part: the top of the flipped ruler
+    EXPECT_EQ(h->baselineLocation(), 20 + 15);
     h->setAccessoryView(nullptr);
     h->setReservedThicknessForAccessoryView(0);
 
@@ -233,13 +235,16 @@ TEST_F(Rulers, HashMarksAreDrawnWhereTheyAre) {
         Point w = h->convertPointToView(Point(rx, ry), nullptr);
         return img->bitmap().colorAt(int(w.x), int(300 - w.y - 1));
     };
+    // Marks rise from the ruler's bottom edge, beside the content (the ruler is flipped).
+    const double nearContent = h->bounds().maxY() - 3;
     // The inch mark at 72 is drawn; between marks the ruler is light.
-    EXPECT_LT(pixel(72, 3).r, 150);
-    EXPECT_GT(pixel(76, 3).r, 200);
+    EXPECT_LT(pixel(72, nearContent).r, 150);
+    EXPECT_GT(pixel(76, nearContent).r, 200);
+    EXPECT_GT(pixel(72, 5).r, 200);  // the marker area above the rule is empty
     // At 4x the inch mark moves to 288 and a quarter-inch mark appears at 72.
     scroll->setMagnification(4, Point(0, 0));
-    EXPECT_LT(pixel(288 - scroll->contentView()->bounds().origin.x * 4, 3).r, 150);
-    EXPECT_LT(pixel(72 - scroll->contentView()->bounds().origin.x * 4, 3).r, 150);
+    EXPECT_LT(pixel(288 - scroll->contentView()->bounds().origin.x * 4, nearContent).r, 150);
+    EXPECT_LT(pixel(72 - scroll->contentView()->bounds().origin.x * 4, nearContent).r, 150);
 }
 
 }  // namespace
