@@ -8,6 +8,7 @@
 #include "app/ZDDocumentOpening.h"
 #include "app/ZDDravelDocument.h"
 #include "app/ZDResourceSaveSheet.h"
+#include "foundation/Bundle.h"
 #include "foundation/FileTypes.h"
 #include "foundation/Log.h"
 #include "foundation/Strings.h"
@@ -238,6 +239,60 @@ void ZDDocumentController::newDocumentFromTemplate(const std::string& templatePa
     doc->showWindows();
 }
 
+// ---- new resource documents -----------------------------------------------------------------
+
+namespace {
+
+void showNew(ZDDocumentController& controller, const std::shared_ptr<ZDAbstractDocument>& doc) {
+    controller.addDocument(doc);
+    doc->setPreferredFileType(NativeFileTypeZippedSingleFile, nullptr);
+    doc->makeWindowControllers();
+    doc->showWindows();
+}
+
+std::string starterFile(const char* name, const char* extension) {
+    auto bundle = fnd::Bundle::mainBundle();
+    return bundle ? bundle->pathForResource(name, extension) : std::string();
+}
+
+}  // namespace
+
+void ZDDocumentController::copyAndEditPalette(const std::string& stencilPath) {
+    auto doc = std::make_shared<ZDDravelDocument>();
+    doc->setFileType(fnd::TypeStencil);
+    if (!stencilPath.empty()) {
+        auto type = fnd::typeForFile(stencilPath, true);
+        auto read = type.ok() ? doc->readFromURL(stencilPath, *type) : fnd::Status(type.error());
+        if (!read) {
+            presentError(read.error());
+            return;
+        }
+        doc->setFileType(fnd::TypeStencil);
+        doc->setShouldEditPalette(true);
+        doc->setReadOnly(false);
+        doc->setFileURL("");
+    }
+    showNew(*this, doc);
+}
+
+void ZDDocumentController::newPalette(kit::Object*) { copyAndEditPalette(starterFile("StencilTemplate", "dvstencil")); }
+
+static void newTemplateOfType(ZDDocumentController& controller, const char* type, const char* starter) {
+    auto doc = std::make_shared<ZDDravelDocument>();
+    doc->setFileType(type);
+    const std::string path = starterFile(starter, "dvtemplate");
+    // A missing starter file leaves an empty document of the type.
+    if (!path.empty()) (void)doc->readFromURL(path, fnd::TypeTemplate);
+    doc->setFileType(type);
+    doc->setShouldEditPalette(true);
+    showNew(controller, doc);
+}
+
+void ZDDocumentController::newTemplate(kit::Object*) { newTemplateOfType(*this, fnd::TypeTemplate, "NewTemplate"); }
+void ZDDocumentController::newDiagramStyle(kit::Object*) {
+    newTemplateOfType(*this, fnd::TypeDiagramStyle, "DiagramStyleTemplate");
+}
+
 // ---- the front document ---------------------------------------------------------------------
 
 ZDAbstractDocument* ZDDocumentController::topmostDocument() const {
@@ -292,6 +347,9 @@ const kit::ActionTable& ZDDocumentController::actionTable() const {
     static const kit::ActionTable table = kit::ActionTable::of<ZDDocumentController>(
         kit::DocumentController::actionTable(),
         {{"changeDocumentFormat:", &ZDDocumentController::changeDocumentFormat},
+         {"newPalette:", &ZDDocumentController::newPalette},
+         {"newTemplate:", &ZDDocumentController::newTemplate},
+         {"newDiagramStyle:", &ZDDocumentController::newDiagramStyle},
          {"moveTopDocumentToTrash:", &ZDDocumentController::moveTopDocumentToTrash}});
     return table;
 }

@@ -32,6 +32,15 @@ public:
     // A new drawing from the template (the platform's New without one); shown.
     void newDocumentFromTemplate(const std::string& templatePath);
 
+    // A new stencil, template or diagram style from the starter files of the
+    // main bundle ("StencilTemplate.dvstencil", "NewTemplate.dvtemplate",
+    // "DiagramStyleTemplate.dvtemplate"), open for editing.
+    void newPalette(kit::Object* sender = nullptr);
+    void newTemplate(kit::Object* sender = nullptr);
+    void newDiagramStyle(kit::Object* sender = nullptr);
+    // An editable untitled copy of the stencil file (the file is not touched).
+    void copyAndEditPalette(const std::string& stencilPath);
+
     // The document whose first window is frontmost, or null.
     ZDAbstractDocument* topmostDocument() const;
 

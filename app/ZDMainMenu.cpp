@@ -43,6 +43,9 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     auto file = submenu(*bar, "File");
     add(*file, "New", "newDocument:", "n");
     add(*file, "New from Template\u2026", "newResourceBrowser:", "n", Shift);
+    add(*file, "New Stencil", "newPalette:");
+    add(*file, "New Template", "newTemplate:");
+    add(*file, "New Diagram Style", "newDiagramStyle:");
     add(*file, "Open\u2026", "openDocument:", "o");
     file->addSeparator();
     add(*file, "Close", "performClose:", "w");

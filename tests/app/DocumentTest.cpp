@@ -17,7 +17,10 @@
 #include "foundation/UndoManager.h"
 #include "kit/Alert.h"
 #include "kit/Application.h"
+#include "kit/Menu.h"
 #include "kit/TestHooks.h"
+#include "kit/Window.h"
+#include "kit/WindowController.h"
 
 namespace fs = std::filesystem;
 using apptest::readFile;
@@ -379,6 +382,90 @@ TEST(DocumentTypes, NativeAndMultiCanvasTypes) {
     EXPECT_FALSE(ZDAbstractDocument::documentTypeSupportsMultipleModels(""));
     auto doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
     EXPECT_EQ(doc->fileNameExtensionForType(fnd::TypeJPEG, kit::SaveOperation::SaveTo), "jpg");
+}
+
+}  // namespace
+
+namespace {
+
+class NewResourceTest : public ::testing::Test {
+protected:
+    void SetUp() override { kit::Application::shared(); }
+    apptest::TempHome home;
+    ZDDocumentController controller;
+};
+
+TEST_F(NewResourceTest, NewStencilTemplateAndDiagramStyleOpenForEditing) {
+    controller.newPalette();
+    controller.newTemplate();
+    controller.newDiagramStyle();
+    ASSERT_EQ(controller.documents().size(), 3u);
+    const char* types[] = {fnd::TypeStencil, fnd::TypeTemplate, fnd::TypeDiagramStyle};
+    for (int i = 0; i < 3; ++i) {
+        auto* doc = dynamic_cast<ZDAbstractDocument*>(controller.documents()[i].get());
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(doc->fileType(), types[i]);
+        EXPECT_TRUE(doc->fileURL().empty());
+        EXPECT_TRUE(doc->shouldEditPalette());
+        EXPECT_EQ(doc->preferredFileType(), NativeFileTypeZippedSingleFile);
+        EXPECT_FALSE(doc->portfolio()->models().empty());
+    }
+    // The diagram style starts from its starter file, which has a layout.
+    auto* style = dynamic_cast<ZDAbstractDocument*>(controller.documents()[2].get());
+    EXPECT_FALSE(style->portfolio()->models().front()->graphics().empty());
+}
+
+TEST_F(NewResourceTest, EditingACopyOfAReadOnlyStencilLeavesTheFileAlone) {
+    const fs::path path = home.root() / "Locked.dvstencil";
+    writeSample(path, 0, 2);
+    const std::string before = readFile(path);
+    fs::permissions(path, fs::perms::owner_read);
+    controller.copyAndEditPalette(path.string());
+    ASSERT_EQ(controller.documents().size(), 1u);
+    auto* doc = dynamic_cast<ZDAbstractDocument*>(controller.documents()[0].get());
+    EXPECT_TRUE(doc->fileURL().empty());
+    EXPECT_FALSE(doc->readOnly());
+    EXPECT_TRUE(doc->isPalette());
+    EXPECT_EQ(graphicCount(*doc), 2u);
+    EXPECT_EQ(readFile(path), before);
+    fs::permissions(path, fs::perms::owner_all);
+}
+
+TEST_F(NewResourceTest, FormatMenuShowsTheLegacyFormatsOnlyWhileCurrent) {
+    ZDAbstractDocument::setWindowControllerFactory([](ZDAbstractDocument&) {
+        return std::make_unique<kit::WindowController>();
+    });
+    controller.newTemplate();
+    ZDAbstractDocument::setWindowControllerFactory(nullptr);
+    auto* doc = dynamic_cast<ZDAbstractDocument*>(controller.documents()[0].get());
+    ASSERT_TRUE(doc && !doc->windowControllers().empty());
+    ASSERT_EQ(controller.topmostDocument(), doc);
+    doc->setDocumentFormat(1, nullptr);
+
+    std::vector<std::unique_ptr<kit::MenuItem>> items;
+    for (long tag = 0; tag <= 4; ++tag) {
+        items.push_back(std::make_unique<kit::MenuItem>("Format", kit::Selector("changeDocumentFormat:")));
+        items.back()->setTag(tag);
+    }
+    std::vector<bool> enabled, hidden, checked;
+    for (auto& item : items) {
+        enabled.push_back(controller.validateMenuItem(*item));
+        hidden.push_back(item->isHidden());
+        checked.push_back(item->state() == kit::ControlState::On);
+    }
+    EXPECT_EQ(enabled, (std::vector<bool>{false, true, false, true, true}));
+    EXPECT_EQ(hidden, (std::vector<bool>{true, false, true, false, false}));
+    EXPECT_EQ(checked, (std::vector<bool>{false, true, false, false, false}));
+
+    // Choosing format 3 is undoable; an untitled document can change format but not go to the Trash.
+    kit::MenuItem trash("Trash", kit::Selector("moveTopDocumentToTrash:"));
+    EXPECT_FALSE(controller.validateMenuItem(trash));
+    doc->undoManager()->removeAllActions();
+    controller.changeDocumentFormat(items[3].get());
+    doc->undoManager()->endAutomaticGroupIfOpen();
+    EXPECT_EQ(doc->documentFormatForPreferredFileType(), 3);
+    doc->undoManager()->undo();
+    EXPECT_EQ(doc->documentFormatForPreferredFileType(), 1);
 }
 
 }  // namespace
