@@ -80,9 +80,7 @@ void ZAPreferenceController::registerItemName(const std::string& className, cons
 }
 
 void ZAPreferenceController::registerBundleItemKind() {
-    static bool done = false;
-    if (done) return;
-    done = true;
+    // Registering the kind again only replaces the same callback.
     ZFBundleRegistry::registerItemKind(BundleItemKind, &ZAPreferenceController::registerItemName);
 }
 

@@ -55,7 +55,7 @@ public:
     // A plug-in's pane from its bundle description (the bundle registry's callback).
     static void registerItemName(const std::string& className, const std::shared_ptr<fnd::Bundle>& bundle,
                                  const fnd::Value& description);
-    // Lets the bundle registry deliver plug-ins' panes (idempotent).
+    // Lets the bundle registry deliver plug-ins' panes (again: no change).
     static void registerBundleItemKind();
     static std::vector<ZAPreferenceClientRecord> registeredClientRecords();
     static void removeAllRegisteredClientRecords();  // tests

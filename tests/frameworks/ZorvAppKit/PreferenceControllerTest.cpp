@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +14,11 @@
 #include "ZorvAppKit/ZAPreferenceClient.h"
 #include "ZorvAppKit/ZAPreferenceController.h"
 #include "ZorvAppKit/ZAPreferenceDefaults.h"
+#include "ZorvFoundation/ZFBundleRegistry.h"
+#include "ZorvFoundation/ZFBundledClass.h"
+#include "foundation/Bundle.h"
 #include "foundation/ClassRegistry.h"
+#include "foundation/PropertyList.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Application.h"
@@ -242,4 +248,46 @@ TEST_F(Preferences, ColoursInTheDefaults) {
     EXPECT_FALSE(store.colorForKey("TestPaneColor").has_value());
     store.setColor(std::nullopt, "TestPaneColor");
     EXPECT_FALSE(defaults().hasApplicationValue("TestPaneColor"));
+}
+
+TEST_F(Preferences, APlugInsPaneComesFromItsBundleDescriptionAndLoadsWhenShown) {
+    std::string folder = (std::filesystem::temp_directory_path() / "za-prefs-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string bundlePath = folder + "/Panes.zdplugin";
+    std::filesystem::create_directories(bundlePath);
+    fnd::Value info(fnd::Dictionary{
+        {"BundleIdentifier", "com.example.panes"},
+        {"BundleItems",
+         fnd::Value(fnd::Dictionary{
+             {"ZAPreferenceClient",
+              fnd::Value(fnd::Dictionary{
+                  {"TestSmallPane", fnd::Value(fnd::Dictionary{
+                                        {"identifier", "com.example.panes.Basic"},
+                                        {"title", "Plug-in"},
+                                        {"defaultsDictionary", fnd::Value(fnd::Dictionary{{"TestPaneFlag", true}})}})}})}})}});
+    ASSERT_TRUE(fnd::writePropertyListFile(info, bundlePath + "/Info.plist"));
+
+    ZFBundleRegistry::resetForTesting();
+    ZAPreferenceController::removeAllRegisteredClientRecords();
+    ZAPreferenceController::registerBundleItemKind();
+    ZFBundleRegistry::registerBundle(fnd::Bundle::bundleWithPath(bundlePath));
+    auto records = ZAPreferenceController::registeredClientRecords();
+    ASSERT_EQ(records.size(), 1u);
+    const auto& r = records[0];
+    EXPECT_EQ(r.identifier, "com.example.panes.Basic");
+    ASSERT_NE(r.bundledClass, nullptr);
+    EXPECT_FALSE(r.bundledClass->isLoaded());  // nothing loaded at registration
+    EXPECT_TRUE(defaults().boolForKey("TestPaneFlag"));  // its defaults are registered
+
+    ZAPreferenceController controller(records, ".test");
+    controller.showPreferencesPanel(nullptr);
+    ASSERT_NE(controller.currentClient(), nullptr);
+    EXPECT_EQ(controller.currentClient()->identifier(), "com.example.panes.Basic");
+    EXPECT_NE(dynamic_cast<SmallPane*>(controller.currentClient()), nullptr);
+    EXPECT_TRUE(r.bundledClass->isLoaded());
+    EXPECT_EQ(controller.window()->title(), "Plug-in");
+
+    ZAPreferenceController::removeAllRegisteredClientRecords();
+    ZFBundleRegistry::resetForTesting();
+    std::filesystem::remove_all(folder);
 }
