@@ -11,12 +11,28 @@
 
 // ---- Subgraph ---------------------------------------------------------------------------
 
-void Subgraph::setMargin(double m, fnd::UndoManager* undoManager) {
-    if (!std::isfinite(m) || m < 0 || m == margin_) return;
-    double old = margin_;
-    registerUndo(undoManager, [old, undoManager](Graphic& g) { static_cast<Subgraph&>(g).setMargin(old, undoManager); });
-    margin_ = m;
-    if (!collapsed_) fitBackgroundWithUndoManager(undoManager);
+draw::Rect Subgraph::innerBounds() const {
+    std::vector<std::shared_ptr<Graphic>> others(graphics_.begin(), graphics_.end() - (backgroundGraphic() ? 1 : 0));
+    return computeBoundsWithGraphics(others);
+}
+
+void Subgraph::setHasBackground(bool on, fnd::UndoManager* undoManager) {
+    if (on == hasBackground_) return;
+    registerUndo(undoManager, [on, undoManager](Graphic& g) { static_cast<Subgraph&>(g).setHasBackground(!on, undoManager); });
+    hasBackground_ = on;
+}
+
+void Subgraph::setMargins(Margins m, fnd::UndoManager* undoManager) {
+    for (double v : {m.left, m.top, m.right, m.bottom})
+        if (!std::isfinite(v) || v < 0) return;
+    if (m == margins_) return;
+    Margins old = margins_;
+    registerUndo(undoManager, [old, undoManager](Graphic& g) { static_cast<Subgraph&>(g).setMargins(old, undoManager); });
+    willChange();
+    margins_ = m;
+    recomputeBounds();
+    didChange(GraphicChangeGeometry);
+    resetConnectionsWithUndoManager(undoManager);
 }
 
 void Subgraph::setBackgroundGraphic(std::shared_ptr<Graphic> background, fnd::UndoManager* undoManager) {
@@ -24,15 +40,105 @@ void Subgraph::setBackgroundGraphic(std::shared_ptr<Graphic> background, fnd::Un
     auto list = graphics_;
     std::erase(list, background);
     list.push_back(std::move(background));
+    willChange();
+    setHasBackground(true, undoManager);
     setGraphics(std::move(list), undoManager);
-    if (!collapsed_) fitBackgroundWithUndoManager(undoManager);
+    if (framesMembers()) fitBackgroundWithUndoManager(undoManager);
+    didChange(GraphicChangeGeometry);
 }
 
 void Subgraph::fitBackgroundWithUndoManager(fnd::UndoManager* undoManager) {
-    if (graphics_.size() < 2) return;
-    std::vector<std::shared_ptr<Graphic>> others(graphics_.begin(), graphics_.end() - 1);
-    draw::Rect r = draw::insetRect(computeBoundsWithGraphics(others), -margin_, -margin_);
-    backgroundGraphic()->setBounds(r, undoManager);
+    if (!framesMembers()) return;
+    draw::Rect inner = innerBounds();
+    draw::Rect r{inner.x() - margins_.left, inner.y() - margins_.top, inner.width() + margins_.left + margins_.right,
+                 inner.height() + margins_.top + margins_.bottom};
+    if (Graphic* bg = backgroundGraphic()) {
+        ++memberChangeDepth_;
+        bg->setBounds(r, undoManager);
+        --memberChangeDepth_;
+    }
+    bounds_ = r;
+    rotation_ = 0;
+}
+
+void Subgraph::recomputeBounds() {
+    if (collapsed_ && backgroundGraphic()) {
+        bounds_ = backgroundGraphic()->frame();
+        rotation_ = 0;
+        return;
+    }
+    if (framesMembers()) {
+        // The background follows the members (derived, so it records nothing).
+        fitBackgroundWithUndoManager(nullptr);
+        return;
+    }
+    Group::recomputeBounds();
+}
+
+void Subgraph::setBoundsRaw(const draw::Rect& nb) {
+    if (!framesMembers()) return Group::setBoundsRaw(nb);
+    // Moving keeps the margins: the members go along.
+    draw::Rect ob = bounds_;
+    if (nb.width() == ob.width() && nb.height() == ob.height()) {
+        ++memberChangeDepth_;
+        for (auto& g : graphics_)
+            if (g.get() != backgroundGraphic()) g->moveBy(nb.x() - ob.x(), nb.y() - ob.y(), nullptr);
+        --memberChangeDepth_;
+        recomputeBounds();
+        return;
+    }
+    // Otherwise the margins take the difference around the members.
+    draw::Rect inner = innerBounds();
+    margins_ = {std::fmax(0, inner.minX() - nb.minX()), std::fmax(0, inner.minY() - nb.minY()),
+                std::fmax(0, nb.maxX() - inner.maxX()), std::fmax(0, nb.maxY() - inner.maxY())};
+    recomputeBounds();
+}
+
+Graphic::SavedGeometry Subgraph::saveGeometry() const {
+    SavedGeometry g = Group::saveGeometry();
+    g.extra = fnd::Value(fnd::array({margins_.left, margins_.top, margins_.right, margins_.bottom}));
+    return g;
+}
+
+void Subgraph::restoreGeometry(const SavedGeometry& saved, fnd::UndoManager* undoManager) {
+    const fnd::Value& m = saved.extra;
+    if (framesMembers() && m.isArray() && m.size() == 4) {
+        setMargins({m[0].realValue(10), m[1].realValue(10), m[2].realValue(10), m[3].realValue(10)}, undoManager);
+        if (!(bounds_ == saved.bounds)) Graphic::restoreGeometry(saved, undoManager);
+        return;
+    }
+    Group::restoreGeometry(saved, undoManager);
+}
+
+void Subgraph::updateGraphicByTrackingKnob(ZDKnobTrackingState& state, draw::Point point, fnd::UndoManager* undoManager) {
+    if (!framesMembers()) return Group::updateGraphicByTrackingKnob(state, point, undoManager);
+    const draw::Rect& G = bounds_;
+    Margins m = margins_;
+    double left = G.x() + m.left, top = G.y() + m.top;
+    double right = left + G.width() - (m.left + m.right), bottom = top + G.height() - (m.top + m.bottom);
+    // The pointer in the subgraph's own axes.
+    draw::Point c = center();
+    double th = draw::degreesToRadians(rotation_);
+    draw::Point d = point - c;
+    draw::Point p{c.x + std::cos(th) * d.x + std::sin(th) * d.y, c.y - std::sin(th) * d.x + std::cos(th) * d.y};
+    int k = state.knob();
+    bool centring = state.shouldCenter();
+    if (k == 1 || k == 2 || k == 3) {
+        m.left = p.x < left ? left - p.x : 0;
+        if (centring) m.right = m.left;
+    } else if (k == 5 || k == 6 || k == 7) {
+        m.right = p.x > right ? p.x - right : 0;
+        if (centring) m.left = m.right;
+    }
+    if (k == 1 || k == 7 || k == 8) {
+        m.top = p.y < top ? top - p.y : 0;
+        if (centring) m.bottom = m.top;
+    } else if (k == 3 || k == 4 || k == 5) {
+        m.bottom = p.y > bottom ? p.y - bottom : 0;
+        if (centring) m.top = m.bottom;
+    }
+    // No undo of its own: the end of the drag records it.
+    setMargins(m, nullptr);
 }
 
 void Subgraph::setCollapsed(bool on, fnd::UndoManager* undoManager) {
@@ -49,7 +155,9 @@ void Subgraph::collapseWithUndoManager(fnd::UndoManager* undoManager) {
     willChange();
     draw::Point c = bg->center();
     setCollapsed(true, undoManager);
+    ++memberChangeDepth_;
     bg->setCenter(c, collapsedSize_, undoManager);
+    --memberChangeDepth_;
     recomputeBounds();
     didChange(GraphicChangeGeometry);
     resetConnectionsWithUndoManager(undoManager);
@@ -58,28 +166,21 @@ void Subgraph::collapseWithUndoManager(fnd::UndoManager* undoManager) {
 void Subgraph::expandWithUndoManager(fnd::UndoManager* undoManager) {
     if (!collapsed_ || !backgroundGraphic()) return;
     willChange();
+    draw::Point c = backgroundGraphic()->center();
     setCollapsed(false, undoManager);
     if (graphics_.size() >= 2) {
         // The members come back where the collapsed background now stands.
-        std::vector<std::shared_ptr<Graphic>> others(graphics_.begin(), graphics_.end() - 1);
-        draw::Rect inner = computeBoundsWithGraphics(others);
-        draw::Point c = backgroundGraphic()->center();
+        draw::Rect inner = innerBounds();
         double dx = c.x - inner.midX(), dy = c.y - inner.midY();
-        for (auto& g : others) g->moveBy(dx, dy, undoManager);
+        ++memberChangeDepth_;
+        for (auto& g : graphics_)
+            if (g.get() != backgroundGraphic()) g->moveBy(dx, dy, undoManager);
+        --memberChangeDepth_;
         fitBackgroundWithUndoManager(undoManager);
     }
     recomputeBounds();
     didChange(GraphicChangeGeometry);
     resetConnectionsWithUndoManager(undoManager);
-}
-
-void Subgraph::recomputeBounds() {
-    if (collapsed_ && backgroundGraphic()) {
-        bounds_ = backgroundGraphic()->frame();
-        rotation_ = 0;
-        return;
-    }
-    Group::recomputeBounds();
 }
 
 bool Subgraph::isHitByPoint(draw::Point p, double padding, bool clickThrough) const {
@@ -101,16 +202,25 @@ void Subgraph::drawWithViewSettingsAndNoShadow(draw::Context& cx, const ZDDrawin
 fnd::Value Subgraph::propertyListRepresentation(PropertyListExportContext* context) const {
     fnd::Value v = Group::propertyListRepresentation(context);
     if (collapsed_) v.set("Collapsed", true);
-    v.set("Margin", margin_);
+    if (hasBackground_) v.set("HasBackground", true);
+    v.set("Margins", fnd::array({margins_.left, margins_.top, margins_.right, margins_.bottom}));
     return v;
 }
 
 void Subgraph::loadPropertyListRepresentation(const fnd::Value& plist, PropertyListImportContext* context,
                                               bool preserveUniqueID) {
     Group::loadPropertyListRepresentation(plist, context, preserveUniqueID);
-    collapsed_ = plist["Collapsed"].boolValue(false);
-    double m = plist["Margin"].realValue(10);
-    margin_ = std::isfinite(m) && m >= 0 ? m : 10;
+    hasBackground_ = plist["HasBackground"].boolValue(false) && !graphics_.empty();
+    collapsed_ = plist["Collapsed"].boolValue(false) && hasBackground_;
+    auto valid = [](double m) { return std::isfinite(m) && m >= 0 ? m : 10.0; };
+    const fnd::Value& ms = plist["Margins"];
+    if (ms.isArray() && ms.size() == 4) {
+        margins_ = {valid(ms[0].realValue(10)), valid(ms[1].realValue(10)), valid(ms[2].realValue(10)), valid(ms[3].realValue(10))};
+    } else {
+        double m = valid(plist["Margin"].realValue(10));
+        margins_ = {m, m, m, m};
+    }
+    recomputeBounds();
 }
 
 // ---- TableGroup -------------------------------------------------------------------------

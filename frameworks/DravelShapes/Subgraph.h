@@ -1,9 +1,16 @@
 #pragma once
 // Subgraph: a group drawn over a background graphic (its backmost member)
-// that can be collapsed to the background alone and expanded back. When
-// expanded, the background encloses the other members with the margin on
-// every side; when collapsed, the other members are hidden (not drawn, not
-// hit) and the background takes its collapsed size about its centre.
+// that can be collapsed to the background alone and expanded back.
+//
+// Expanded, with two members or more, the subgraph's bounds are the
+// members' bounds (the background's aside) grown by its four margins, and
+// the background fills them; resizing it by a knob changes the margins only (never below 0),
+// never the members. Collapsed, the other members are hidden (not drawn,
+// not hit, their lines go to the background), the background takes its
+// collapsed size about its centre, and the subgraph resizes like any
+// graphic.
+
+#include <cmath>
 
 #include "DravelShapes/Group.h"
 
@@ -12,21 +19,32 @@ public:
     const char* className() const override { return "Subgraph"; }
     bool isCollapsed() const { return collapsed_; }
     void setCollapsedFlag(bool on) { collapsed_ = on; }
-    double margin() const { return margin_; }
-    void setMargin(double m) { margin_ = m; }
-    void setMargin(double m, fnd::UndoManager* undoManager);
-    // The backmost member (null for an empty subgraph).
-    Graphic* backgroundGraphic() const { return graphics_.empty() ? nullptr : graphics_.back().get(); }
+    // The margins around the members: left, top, right, bottom.
+    struct Margins {
+        double left = 10, top = 10, right = 10, bottom = 10;
+        bool operator==(const Margins&) const = default;
+    };
+    const Margins& margins() const { return margins_; }
+    // The left margin (the one margin of subgraphs with equal margins).
+    double margin() const { return margins_.left; }
+    // Sets all four (no undo, no notices: building).
+    void setMargin(double m) { if (std::isfinite(m) && m >= 0) margins_ = {m, m, m, m}; }
+    void setMargin(double m, fnd::UndoManager* undoManager) { setMargins({m, m, m, m}, undoManager); }
+    void setMargins(Margins margins, fnd::UndoManager* undoManager);
+    // The background: the backmost member once one was made the background
+    // (null when the subgraph has none).
+    Graphic* backgroundGraphic() const { return hasBackground_ && !graphics_.empty() ? graphics_.back().get() : nullptr; }
     void setBackgroundGraphic(std::shared_ptr<Graphic> background, fnd::UndoManager* undoManager);
     draw::Size collapsedSize() const { return collapsedSize_; }
     // Undoable; collapsing an empty or collapsed subgraph does nothing.
     void collapseWithUndoManager(fnd::UndoManager* undoManager);
     void expandWithUndoManager(fnd::UndoManager* undoManager);
-    // Fits the background around the other members.
+    // Fits the background around the other members and the margins.
     void fitBackgroundWithUndoManager(fnd::UndoManager* undoManager);
 
-    // Collapsed: the background's frame alone.
     void recomputeBounds() override;
+    // Expanded with members: the knob moves the margins (see above).
+    void updateGraphicByTrackingKnob(ZDKnobTrackingState& state, draw::Point point, fnd::UndoManager* undoManager) override;
     bool isHitByPoint(draw::Point p, double padding, bool clickThrough) const override;
     Graphic* hitGraphic(draw::Point p, double padding, bool clickThrough) override;
     void drawWithViewSettingsAndNoShadow(draw::Context& context, const ZDDrawingViewProperties& properties) const override;
@@ -37,7 +55,16 @@ public:
 
 protected:
     void setCollapsed(bool on, fnd::UndoManager* undoManager);
+    void setBoundsRaw(const draw::Rect& bounds) override;
+    SavedGeometry saveGeometry() const override;
+    void restoreGeometry(const SavedGeometry& saved, fnd::UndoManager* undoManager) override;
+    // Whether the bounds are the members' grown by the margins.
+    bool framesMembers() const { return !collapsed_ && graphics_.size() >= 2; }
+    // The bounds of the members other than the background.
+    draw::Rect innerBounds() const;
+    void setHasBackground(bool on, fnd::UndoManager* undoManager);
+    bool hasBackground_ = false;
     bool collapsed_ = false;
-    double margin_ = 10;
+    Margins margins_;
     draw::Size collapsedSize_{72, 36};
 };

@@ -184,6 +184,49 @@ TEST_F(KnobScene, SubgraphCollapsesAndExpandsWithUndo) {
     EXPECT_EQ(m2->geometricBounds(), (draw::Rect{200, 100, 40, 40}));
 }
 
+TEST_F(KnobScene, ResizingASubgraphChangesItsMarginsOnly) {
+    auto bg = ShapedGraphic::graphicWithShapeName("Rectangle", {});
+    auto m1 = ShapedGraphic::graphicWithShapeName("Circle", {100, 100, 40, 40});
+    auto m2 = ShapedGraphic::graphicWithShapeName("Circle", {200, 100, 40, 40});
+    auto sub = std::make_shared<Subgraph>();
+    owner.add(sub);
+    sub->setGraphics({m1, m2}, nullptr);
+    sub->setBackgroundGraphic(bg, nullptr);
+    auto drag = [&](int knob, draw::Point to, bool centre) {
+        sub->beginTrackingKnob(ZDKnob::knobWithNumber(knob, ZDKnob::ResizeKnob));
+        ZDKnobTrackingState state;
+        state.setKnob(knob);
+        state.setShouldCenter(centre);
+        sub->updateGraphicByTrackingKnob(state, to, &um);
+        sub->endTrackingKnobWithUndoManager(&um);
+        endEvent();
+    };
+    drag(2, {70, 0}, false);  // 30 left of the members
+    EXPECT_EQ(sub->margins(), (Subgraph::Margins{30, 10, 10, 10}));
+    EXPECT_EQ(bg->geometricBounds(), (draw::Rect{70, 90, 180, 60}));
+    drag(6, {150, 0}, false);  // into the members: the margin stops at 0
+    EXPECT_EQ(sub->margins().right, 0);
+    drag(4, {0, 160}, true);  // centred: top and bottom alike
+    EXPECT_EQ(sub->margins().top, 20);
+    EXPECT_EQ(sub->margins().bottom, 20);
+    EXPECT_EQ(m1->geometricBounds(), (draw::Rect{100, 100, 40, 40}));  // members never move
+    auto copy = sub->copy();
+    auto* s2 = static_cast<Subgraph*>(copy.get());
+    EXPECT_EQ(s2->margins(), sub->margins());
+    EXPECT_EQ(s2->geometricBounds(), sub->geometricBounds());
+    EXPECT_TRUE(s2->backgroundGraphic());
+    um.undo();
+    um.undo();
+    um.undo();
+    EXPECT_EQ(sub->margins(), (Subgraph::Margins{10, 10, 10, 10}));
+    EXPECT_EQ(bg->geometricBounds(), (draw::Rect{90, 90, 160, 60}));
+    // Collapsed, it resizes like any graphic.
+    sub->collapseWithUndoManager(nullptr);
+    drag(6, {300, 0}, false);
+    EXPECT_EQ(sub->geometricBounds().maxX(), 300);
+    EXPECT_EQ(bg->geometricBounds().maxX(), 300);
+}
+
 TEST_F(KnobScene, TableGrowsByARowAndAColumnAndShrinksBack) {
     std::vector<std::shared_ptr<Graphic>> cells;
     for (int i = 0; i < 4; ++i) cells.push_back(ShapedGraphic::graphicWithShapeName("Rectangle", {}));
