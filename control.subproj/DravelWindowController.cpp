@@ -48,6 +48,31 @@ void ZDDocumentContentView::setFrame(const draw::Rect& frame) {
 
 namespace {
 bool scriptCommandRunning = false;
+double lastScriptCommandDate = -1e300;
+}  // namespace
+
+void DravelWindowController::noteScriptCommand() { lastScriptCommandDate = fnd::RunLoop::main().now(); }
+double DravelWindowController::timeSinceLastScriptCommand() { return fnd::RunLoop::main().now() - lastScriptCommandDate; }
+
+void DravelWindowController::setViewsNeedDisplay(bool flag) {
+    if (!isWindowLoaded()) return;
+    if (!flag) {
+        window()->setViewsNeedDisplay(false);
+        return;
+    }
+    if (deferredDisplayTimer_) return;
+    double remaining = ScriptInspectorUpdateDelay - timeSinceLastScriptCommand();
+    if (remaining > 0) {
+        std::weak_ptr<bool> alive = d_->alive;
+        deferredDisplayTimer_ = fnd::RunLoop::main().scheduleTimer(remaining + 0.001, false, [this, alive](fnd::Timer&) {
+            if (!alive.lock()) return;
+            deferredDisplayTimer_.reset();
+            setViewsNeedDisplay(true);  // a script command meanwhile defers again
+        });
+        return;
+    }
+    ++displayRequests_;
+    window()->setViewsNeedDisplay(true);
 }
 
 void DravelWindowController::setScriptCommandRunning(bool running) { scriptCommandRunning = running; }
@@ -64,6 +89,7 @@ DravelWindowController::DravelWindowController() : d_(std::make_unique<Impl>()) 
 
 DravelWindowController::~DravelWindowController() {
     *d_->alive = false;
+    if (deferredDisplayTimer_) deferredDisplayTimer_->invalidate();
     cancelUpdateInspectorSidebar();
     if (modeController_) modeController_->setController(nullptr);
     fnd::NotificationCenter::defaultCenter().removeObserver(this);

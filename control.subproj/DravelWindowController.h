@@ -45,6 +45,9 @@ class ZDSplitView;
 class ZDInspectionSet;
 class ZDWindowDocument;
 class ZFScheduledEvent;
+namespace fnd {
+class Timer;
+}
 class TextArea;
 
 namespace kit {
@@ -218,6 +221,16 @@ public:
     // seconds on the main scheduler (the scripting layer sets this).
     static void setScriptCommandRunning(bool running);
     static bool isScriptCommandRunning();
+    // The scripting layer notes each script command (run-loop clock); the
+    // window defers its redisplay until 0.2 s after the last one.
+    static void noteScriptCommand();
+    static double timeSinceLastScriptCommand();
+    // Marks the window's views for display, or, within 0.2 s of a script
+    // command, once that quiet time is over.
+    void setViewsNeedDisplay(bool flag);
+    bool hasDeferredDisplay() const { return static_cast<bool>(deferredDisplayTimer_); }
+    // How many redisplay requests reached the window.
+    int displayRequestCount() const { return displayRequests_; }
 
     // ---- view toggles, sidebars, status bar
     void toggleRulers(kit::Object* sender);
@@ -342,6 +355,8 @@ private:
     bool enqueuedInspectorUpdate_ = false;
     int inspectorUpdates_ = 0;
     std::shared_ptr<ZFScheduledEvent> coalescedInspectorUpdateEvent_;
+    std::shared_ptr<fnd::Timer> deferredDisplayTimer_;
+    int displayRequests_ = 0;
     double extraWidth_ = 0;
     bool wasShowingStatusBar_ = false, wasShowingSidebar_ = false, wasShowingInspectorSidebar_ = false,
          wasShowingToolbar_ = false, wasShowingRulers_ = false, wasInFullScreen_ = false;

@@ -103,3 +103,66 @@ TEST_F(ViewTogglesTest, InspectedObjectsComeInTheirOrder) {
 }
 
 }  // namespace
+
+#include "control.subproj/ZDScrollMyParentView.h"
+#include "kit/Event.h"
+
+namespace {
+
+TEST_F(ViewTogglesTest, RedisplayWaitsForAQuietFifthOfASecondAfterScriptCommands) {
+    DravelWindowController* wc = open(1);
+    int base = wc->displayRequestCount();
+    DravelWindowController::noteScriptCommand();
+    wc->setViewsNeedDisplay(true);
+    wc->setViewsNeedDisplay(true);  // absorbed by the pending one
+    EXPECT_TRUE(wc->hasDeferredDisplay());
+    EXPECT_EQ(wc->displayRequestCount(), base);
+    clock->advance(0.1);
+    DravelWindowController::noteScriptCommand();  // another command: the quiet time starts again
+    clock->advance(0.11);
+    app->processEvents();
+    EXPECT_EQ(wc->displayRequestCount(), base);
+    EXPECT_TRUE(wc->hasDeferredDisplay());
+    clock->advance(0.2);
+    app->processEvents();
+    EXPECT_FALSE(wc->hasDeferredDisplay());
+    EXPECT_EQ(wc->displayRequestCount(), base + 1);
+    // Long after the last command it goes through at once.
+    wc->setViewsNeedDisplay(true);
+    EXPECT_EQ(wc->displayRequestCount(), base + 2);
+}
+
+class CountingScrollView : public kit::ScrollView {
+public:
+    using kit::ScrollView::ScrollView;
+    void scrollWheel(const kit::Event&) override { ++received; }
+    int received = 0;
+};
+
+TEST(ScrollMyParentViewTest, HandsVerticalScrollingOnAtItsEnds) {
+    CountingScrollView outer({0, 0, 200, 200});
+    auto innerOwned = std::make_unique<ZDScrollMyParentView>(draw::Rect{0, 0, 100, 100});
+    auto* inner = outer.addSubview(std::move(innerOwned));
+    inner->setDocumentView(std::make_unique<kit::View>(draw::Rect{0, 0, 100, 400}));
+    kit::Event up = kit::Event::other(kit::EventType::ScrollWheel);
+    up.deltaY = 3;
+    kit::Event down = up;
+    down.deltaY = -3;
+    kit::Event sideways = up;
+    sideways.deltaY = 0;
+    sideways.deltaX = 3;
+
+    inner->scrollWheel(up);  // already at the top
+    EXPECT_EQ(outer.received, 1);
+    inner->scrollWheel(sideways);  // dropped
+    EXPECT_EQ(outer.received, 1);
+    inner->contentView()->scrollToPoint({0, 300});  // at the bottom
+    inner->scrollWheel(down);
+    EXPECT_EQ(outer.received, 2);
+    inner->contentView()->scrollToPoint({0, 100});  // in the middle: scrolls itself
+    inner->scrollWheel(up);
+    inner->scrollWheel(down);
+    EXPECT_EQ(outer.received, 2);
+}
+
+}  // namespace
