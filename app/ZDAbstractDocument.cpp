@@ -1,5 +1,6 @@
 #include "app/ZDAbstractDocument.h"
 #include "app/ZDResourceSaveSheet.h"
+#include "export/ExportHelper.h"
 
 #include <filesystem>
 #include <map>
@@ -240,13 +241,13 @@ fnd::Status ZDAbstractDocument::writeSafelyToURL(const std::string& path, const 
                                                  kit::SaveOperation operation) {
     if (operation == kit::SaveOperation::SaveTo) {
         if (gHeadlessExport) return gHeadlessExport(*this, path, type);
-        // Without the export subsystem only the native format can be exported.
-        if (!isNativeDocumentType(type))
-            return fnd::Error(DravelErrorDomain, 1,
-                              "The document could not be exported as \"" + type + "\": this build exports only ZorvDravel documents.");
-        auto checked = checkTypeForWriting(path, type);
-        if (!checked) return checked;
-        return kit::Document::writeSafelyToURL(path, type, operation);
+        if (isNativeDocumentType(type)) {
+            auto checked = checkTypeForWriting(path, type);
+            if (!checked) return checked;
+            return kit::Document::writeSafelyToURL(path, type, operation);
+        }
+        ExportHelper helper(*this);
+        return helper.headlessExportToURL(path, type);
     }
     std::string writeType = type;
     ZDExportSettings* settings = exportSettings();

@@ -224,9 +224,42 @@ TEST_F(DocumentTest, NativeDestinationRefusesAForeignType) {
 
 TEST_F(DocumentTest, ExportThatCannotBeMadeReportsItsFailure) {
     auto doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
-    auto error = save(*doc, home.root() / "out.svg", kit::SaveOperation::SaveTo, fnd::TypeSVG);
-    EXPECT_TRUE(error.has_value());
-    EXPECT_FALSE(fs::exists(home.root() / "out.svg"));
+    auto error = save(*doc, home.root() / "out.ai", kit::SaveOperation::SaveTo, fnd::TypeIllustrator);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_FALSE(fs::exists(home.root() / "out.ai"));
+}
+
+TEST_F(DocumentTest, ExportsToPDFEPSSVGAndBitmaps) {
+    auto doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
+    fillPortfolio(*doc->portfolio(), 2);
+    doc->portfolio()->addModelWithUndoManager(nullptr);
+    const struct {
+        const char* name;
+        const char* type;
+        const char* magic;
+    } cases[] = {{"a.pdf", fnd::TypePDF, "%PDF"},   {"a.eps", fnd::TypeEPS, "%!PS"},  {"a.svg", fnd::TypeSVG, "<?xml"},
+                 {"a.png", fnd::TypePNG, "\x89PNG"}, {"a.jpg", fnd::TypeJPEG, "\xff\xd8"}, {"a.tiff", fnd::TypeTIFF, "II"}};
+    for (const auto& c : cases) {
+        const fs::path path = home.root() / c.name;
+        auto error = save(*doc, path, kit::SaveOperation::SaveTo, c.type);
+        ASSERT_FALSE(error) << c.name << ": " << error->message();
+        EXPECT_EQ(readFile(path).rfind(c.magic, 0), 0u) << c.name;
+    }
+    EXPECT_TRUE(doc->fileURL().empty());
+    // The entire document in a PDF: one page per canvas.
+    auto count = [](const std::string& s, const std::string& what) {
+        std::size_t n = 0;
+        for (auto at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+        return n;
+    };
+    auto pages = [&](const fs::path& p) {
+        const std::string pdf = readFile(p);
+        return count(pdf, "/Type /Page") - count(pdf, "/Type /Pages");
+    };
+    EXPECT_EQ(pages(home.root() / "a.pdf"), 1u);
+    doc->portfolio()->exportSettings()->setExportAreaType(4);
+    ASSERT_FALSE(save(*doc, home.root() / "all.pdf", kit::SaveOperation::SaveTo, fnd::TypePDF));
+    EXPECT_EQ(pages(home.root() / "all.pdf"), 2u);
 }
 
 TEST_F(DocumentTest, NativeExportUsesTheExportFormatAndLeavesTheDocumentsOwn) {

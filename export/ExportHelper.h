@@ -1,0 +1,30 @@
+#pragma once
+// ExportHelper: exports a document without the export sheet, with the
+// document's export settings: the native format (through the document's own
+// writer, with the native export options), PDF (one page per canvas for the
+// entire document, else the current canvas), EPS, SVG and the bitmap
+// formats (the current canvas). Every failure is reported.
+
+#include <memory>
+#include <string>
+
+#include "foundation/Result.h"
+
+class GraphDocument;
+class ZDExportSettings;
+
+class ExportHelper {
+public:
+    explicit ExportHelper(GraphDocument& document);
+    ~ExportHelper();
+
+    // Replaces the settings exported with (the document's by default).
+    void setExportSettings(std::shared_ptr<ZDExportSettings> settings);
+
+    // Writes the export of type to path; the error names what went wrong.
+    fnd::Status headlessExportToURL(const std::string& path, const std::string& type);
+
+private:
+    GraphDocument* document_;
+    std::shared_ptr<ZDExportSettings> settings_;
+};
