@@ -9,7 +9,10 @@
 #include "draw/Color.h"
 #include "draw/Context.h"
 #include "draw/Font.h"
+#include "draw/Image.h"
 #include "draw/TextLayout.h"
+#include "kit/Application.h"
+#include "kit/Event.h"
 #include "kit/ScrollView.h"
 
 namespace kit {
@@ -258,6 +261,102 @@ std::vector<RulerHashMark> RulerView::hashMarksInRange(double from, double to) c
     return marks;
 }
 
+// ---- markers ---------------------------------------------------------------------------
+
+RulerMarker::RulerMarker(RulerView* ruler, double location, std::shared_ptr<const draw::Image> image, Point imageOrigin)
+    : ruler_(ruler), location_(location), image_(std::move(image)), imageOrigin_(imageOrigin) {}
+
+void RulerMarker::setMarkerLocation(double location) {
+    if (location == location_) return;
+    if (ruler_) ruler_->setNeedsDisplayInRect(imageRectInRuler());
+    location_ = location;
+    if (ruler_) ruler_->setNeedsDisplayInRect(imageRectInRuler());
+}
+
+Rect RulerMarker::imageRectInRuler() const {
+    if (!ruler_) return {};
+    const draw::Size size = image_ ? image_->size() : draw::Size(8, 8);
+    const double at = ruler_->locationForClientCoordinate(location_);
+    const double base = ruler_->baselineLocation();
+    if (ruler_->orientation() == RulerOrientation::Horizontal)  // flipped: above the baseline is smaller y
+        return Rect(at - imageOrigin_.x, base - size.height + imageOrigin_.y, size.width, size.height);
+    const double y = ruler_->isFlipped() ? at - (size.height - imageOrigin_.y) : at - imageOrigin_.y;
+    return Rect(base - size.width + imageOrigin_.x, y, size.width, size.height);
+}
+
+bool RulerMarker::trackMouse(const Event& down, bool adding) {
+    RulerView* ruler = ruler_;
+    if (!ruler) return false;
+    RulerClient* client = ruler->rulerClient();
+    if (!movable_ && !adding) return false;
+    if (client && !adding && !client->rulerViewShouldMoveMarker(*ruler, *this)) return false;
+    const bool h = ruler->orientation() == RulerOrientation::Horizontal;
+    auto along = [&](const Event& e) {
+        Point p = ruler->convertPointFromView(e.locationInWindow, nullptr);
+        return std::pair<double, bool>(ruler->clientCoordinateForLocation(h ? p.x : p.y),
+                                       ruler->mouseInRect(p, ruler->bounds()));
+    };
+    const double start = location_, grab = along(down).first;
+    bool inside = true;
+    while (auto e = Application::shared().nextEventMatchingMask(EventMasks::LeftMouseDragged | EventMasks::LeftMouseUp,
+                                                                std::nullopt)) {
+        auto [c, in] = along(*e);
+        inside = in;
+        double wanted = start + (c - grab);
+        if (client) wanted = client->rulerViewWillMoveMarker(*ruler, *this, wanted);
+        setMarkerLocation(wanted);
+        if (e->type == EventType::LeftMouseUp) break;
+    }
+    if (!inside && (adding || removable_ || (client && client->rulerViewShouldRemoveMarker(*ruler, *this)))) {
+        auto keep = weak_from_this().lock();  // stays alive through the callbacks
+        ruler->removeMarker(this);
+        if (client && !adding) client->rulerViewDidRemoveMarker(*ruler, *this);
+        return !adding;
+    }
+    if (adding) ruler->addMarker(weak_from_this().lock());
+    if (client) client->rulerViewDidMoveMarker(*ruler, *this);
+    return location_ != start || adding;
+}
+
+RulerClient* RulerView::rulerClient() const { return dynamic_cast<RulerClient*>(clientView()); }
+
+void RulerView::setMarkers(std::vector<std::shared_ptr<RulerMarker>> markers) {
+    if (markers.empty() && markers_.empty()) return;
+    for (auto& m : markers_) m->ruler_ = nullptr;
+    markers_ = std::move(markers);
+    for (auto& m : markers_) m->ruler_ = this;
+    setNeedsDisplay(true);
+}
+
+void RulerView::addMarker(std::shared_ptr<RulerMarker> marker) {
+    if (!marker || std::find(markers_.begin(), markers_.end(), marker) != markers_.end()) return;
+    marker->ruler_ = this;
+    markers_.push_back(marker);
+    setNeedsDisplayInRect(marker->imageRectInRuler());
+}
+
+void RulerView::removeMarker(RulerMarker* marker) {
+    auto it = std::find_if(markers_.begin(), markers_.end(), [&](auto& m) { return m.get() == marker; });
+    if (it == markers_.end()) return;
+    setNeedsDisplayInRect(marker->imageRectInRuler());
+    marker->ruler_ = nullptr;
+    markers_.erase(it);
+}
+
+void RulerView::mouseDown(const Event& e) {
+    const Point p = convertPointFromView(e.locationInWindow, nullptr);
+    auto markers = markers_;  // tracking may change the list
+    for (auto it = markers.rbegin(); it != markers.rend(); ++it)
+        if (mouseInRect(p, (*it)->imageRectInRuler())) {
+            (*it)->trackMouse(e, false);
+            return;
+        }
+    if (RulerClient* client = rulerClient()) {
+        if (client->rulerViewUsurpMouseDown(*this, e)) return;
+        client->rulerViewHandleMouseDown(*this, e);
+    }
+}
+
 // ---- ruler lines -----------------------------------------------------------------------
 
 Rect RulerView::lineRect(double location) const {
@@ -292,6 +391,12 @@ void RulerView::drawRect(const Rect& dirty, draw::Context& ctx) {
         ctx.strokeLine(Point(b.minX(), b.maxY() - 0.5), Point(b.maxX(), b.maxY() - 0.5));
     else
         ctx.strokeLine(Point(b.maxX() - 0.5, b.minY()), Point(b.maxX() - 0.5, b.maxY()));
+    for (auto& m : markers_) {
+        const Rect r = m->imageRectInRuler();
+        if (!draw::intersectsRect(r, dirty)) continue;
+        if (m->image()) ctx.drawImage(*m->image(), r);
+        else ctx.fillRect(r, draw::Color::deviceGray(0.3));
+    }
     ctx.setStrokeColor(draw::Color::blackColor());
     for (double l : rulerlines_) {
         if (orientation_ == RulerOrientation::Horizontal)

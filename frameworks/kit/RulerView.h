@@ -24,14 +24,71 @@
 // "Points", "Inches", "Centimeters" and "Picas" are built in; registerUnit
 // adds more (or replaces one of the same name).
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "kit/View.h"
 
+namespace draw {
+class Image;
+}
+
 namespace kit {
 
 class ScrollView;
+class RulerView;
+class RulerMarker;
+
+// What a ruler asks its client view: a client view that implements this
+// interface gets the ruler's clicks and decides about its markers.
+class RulerClient {
+public:
+    virtual ~RulerClient() = default;
+    // A click in the ruler outside any marker; true when the client took it.
+    virtual bool rulerViewUsurpMouseDown(RulerView&, const struct Event&) { return false; }
+    // The click when nobody usurped it.
+    virtual void rulerViewHandleMouseDown(RulerView&, const struct Event&) {}
+    virtual bool rulerViewShouldMoveMarker(RulerView&, RulerMarker&) { return true; }
+    // The location a dragged marker goes to (client coordinates along the axis).
+    virtual double rulerViewWillMoveMarker(RulerView&, RulerMarker&, double location) { return location; }
+    virtual void rulerViewDidMoveMarker(RulerView&, RulerMarker&) {}
+    // Dragged off the ruler: whether the marker goes away.
+    virtual bool rulerViewShouldRemoveMarker(RulerView&, RulerMarker&) { return false; }
+    virtual void rulerViewDidRemoveMarker(RulerView&, RulerMarker&) {}
+};
+
+// A marker on a ruler: an image at a location in the client view's
+// coordinates along the axis, drawn in the marker area with imageOrigin (a
+// point of the image, from its bottom left) on the rule's baseline. Markers
+// are shared (std::make_shared); the ruler holds the ones it shows.
+class RulerMarker : public std::enable_shared_from_this<RulerMarker> {
+public:
+    RulerMarker(RulerView* ruler, double location, std::shared_ptr<const draw::Image> image, draw::Point imageOrigin);
+    RulerView* ruler() const { return ruler_; }
+    double markerLocation() const { return location_; }
+    void setMarkerLocation(double location);
+    const std::shared_ptr<const draw::Image>& image() const { return image_; }
+    draw::Point imageOrigin() const { return imageOrigin_; }
+    bool isMovable() const { return movable_; }
+    void setMovable(bool on) { movable_ = on; }
+    bool isRemovable() const { return removable_; }
+    void setRemovable(bool on) { removable_ = on; }
+    // Where the image lies in the ruler's coordinates.
+    draw::Rect imageRectInRuler() const;
+    // Follows the pointer from a mouse down until the button goes up (events
+    // from the application's queue), asking the ruler's client; true when the
+    // marker moved or was removed.
+    bool trackMouse(const struct Event& mouseDown, bool adding);
+
+private:
+    friend class RulerView;
+    RulerView* ruler_;
+    double location_;
+    std::shared_ptr<const draw::Image> image_;
+    draw::Point imageOrigin_;
+    bool movable_ = true, removable_ = false;
+};
 
 enum class RulerOrientation { Horizontal = 0, Vertical = 1 };
 
@@ -91,6 +148,18 @@ public:
     View* clientView() const;
     void setClientView(View* client) { client_ = client; invalidateHashMarks(); }
 
+    // The client as a RulerClient, when it is one.
+    RulerClient* rulerClient() const;
+
+    // ---- markers
+    const std::vector<std::shared_ptr<RulerMarker>>& markers() const { return markers_; }
+    void setMarkers(std::vector<std::shared_ptr<RulerMarker>> markers);
+    void addMarker(std::shared_ptr<RulerMarker> marker);
+    void removeMarker(RulerMarker* marker);
+    // A click on a marker tracks it; otherwise the client may usurp the click
+    // or handle it.
+    void mouseDown(const struct Event& e) override;
+
     View* accessoryView() const { return accessory_; }
     // The ruler keeps the view as a subview in its accessory area (null removes it).
     void setAccessoryView(std::unique_ptr<View> view);
@@ -145,6 +214,7 @@ private:
     View* client_ = nullptr;
     View* accessory_ = nullptr;
     std::vector<double> rulerlines_;
+    std::vector<std::shared_ptr<RulerMarker>> markers_;
 };
 
 }  // namespace kit

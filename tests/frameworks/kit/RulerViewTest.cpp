@@ -1,7 +1,10 @@
 #include <cmath>
 
 #include "KitTestEnvironment.h"
+#include <cairo.h>
+
 #include "draw/Image.h"
+#include "kit/Event.h"
 #include "kit/RulerView.h"
 #include "kit/ScrollView.h"
 #include "kit/Window.h"
@@ -245,6 +248,88 @@ TEST_F(Rulers, HashMarksAreDrawnWhereTheyAre) {
     scroll->setMagnification(4, Point(0, 0));
     EXPECT_LT(pixel(288 - scroll->contentView()->bounds().origin.x * 4, nearContent).r, 150);
     EXPECT_LT(pixel(72 - scroll->contentView()->bounds().origin.x * 4, nearContent).r, 150);
+}
+
+class Client : public View, public RulerClient {
+public:
+    using View::View;
+    bool usurp = true;
+    std::vector<std::string> calls;
+    bool rulerViewUsurpMouseDown(RulerView& r, const Event&) override {
+        calls.push_back(std::string("usurp ") + (r.orientation() == RulerOrientation::Horizontal ? "h" : "v"));
+        return usurp;
+    }
+    void rulerViewHandleMouseDown(RulerView&, const Event&) override { calls.push_back("handle"); }
+    double rulerViewWillMoveMarker(RulerView&, RulerMarker&, double location) override {
+        calls.push_back("willMove");
+        return std::round(location / 10) * 10;  // snaps to tens
+    }
+    void rulerViewDidMoveMarker(RulerView&, RulerMarker&) override { calls.push_back("didMove"); }
+    bool rulerViewShouldRemoveMarker(RulerView&, RulerMarker&) override { return true; }
+    void rulerViewDidRemoveMarker(RulerView&, RulerMarker&) override { calls.push_back("didRemove"); }
+};
+
+std::shared_ptr<const draw::Image> square(double gray) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, gray, gray, gray);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    auto img = draw::Image::fromCairoSurface(s);
+    cairo_surface_destroy(s);
+    return img ? *img : nullptr;
+}
+
+TEST_F(Rulers, ClicksGoToTheClientUnlessAMarkerTakesThem) {
+    auto* client = doc->addSubview(std::make_unique<Client>(Rect(0, 0, 5000, 5000)));
+    h->setClientView(client);
+    v->setClientView(client);
+    window->makeKeyAndOrderFront();
+    auto click = [&](RulerView* r, Point inRuler) {
+        Point w = r->convertPointToView(inRuler, nullptr);
+        app->postEvent(Event::mouse(EventType::LeftMouseDown, w, window.get()));
+        app->postEvent(Event::mouse(EventType::LeftMouseUp, w, window.get()));
+        app->processEvents();
+    };
+    click(h, Point(100, 25));
+    click(v, Point(20, 100));
+    client->usurp = false;
+    click(h, Point(100, 25));
+    EXPECT_EQ(client->calls, (std::vector<std::string>{"usurp h", "usurp v", "usurp h", "handle"}));
+
+    // A marker sits in the marker area with its origin point on the baseline.
+    client->calls.clear();
+    auto marker = std::make_shared<RulerMarker>(h, 72, square(0), Point(4, 0));
+    h->addMarker(marker);
+    EXPECT_EQ(marker->imageRectInRuler(), Rect(68, h->baselineLocation() - 8, 8, 8));
+    auto img = window->snapshot();
+    Point at = h->convertPointToView(Point(72, h->baselineLocation() - 4), nullptr);
+    EXPECT_LT(img->bitmap().colorAt(int(at.x), int(300 - at.y)).r, 40);
+
+    // Dragging it moves it (the client snaps the location) without a click reaching the client.
+    const Point grab = h->convertPointToView(Point(72, h->baselineLocation() - 4), nullptr);
+    app->postEvent(Event::mouse(EventType::LeftMouseDown, grab, window.get()));
+    app->postEvent(Event::mouse(EventType::LeftMouseDragged, Point(grab.x + 9, grab.y), window.get()));
+    app->postEvent(Event::mouse(EventType::LeftMouseDragged, Point(grab.x + 23, grab.y), window.get()));
+    app->postEvent(Event::mouse(EventType::LeftMouseUp, Point(grab.x + 23, grab.y), window.get()));
+    app->processEvents();
+    EXPECT_EQ(marker->markerLocation(), 100);  // 72 + 23, to the nearest ten
+    EXPECT_EQ(client->calls, (std::vector<std::string>{"willMove", "willMove", "willMove", "didMove"}));
+
+    // Dragged off the ruler, a marker the client lets go is removed.
+    client->calls.clear();
+    const Point grab2 = h->convertPointToView(Point(100, h->baselineLocation() - 4), nullptr);
+    app->postEvent(Event::mouse(EventType::LeftMouseDown, grab2, window.get()));
+    app->postEvent(Event::mouse(EventType::LeftMouseDragged, Point(grab2.x, 150), window.get()));
+    app->postEvent(Event::mouse(EventType::LeftMouseUp, Point(grab2.x, 150), window.get()));
+    app->processEvents();
+    EXPECT_TRUE(h->markers().empty());
+    EXPECT_EQ(marker->ruler(), nullptr);
+    EXPECT_EQ(client->calls.back(), "didRemove");
+
+    h->addMarker(marker);
+    h->setMarkers({});
+    EXPECT_TRUE(h->markers().empty());
 }
 
 }  // namespace
