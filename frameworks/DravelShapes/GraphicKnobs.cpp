@@ -87,8 +87,18 @@ void Graphic::finishGeometricManipulationWithUndoManager(fnd::UndoManager* undoM
     SavedGeometry before = *savedGeometry_;
     savedGeometry_.reset();
     SavedGeometry after = saveGeometry();
-    if (!undoManager || (after.bounds == before.bounds && after.extra == before.extra)) return;
-    registerUndo(undoManager, [before, undoManager](Graphic& g) { g.restoreGeometry(before, undoManager); });
+    if (!undoManager || (after.bounds == before.bounds && after.extra == before.extra && after.rotation == before.rotation &&
+                         after.flippedH == before.flippedH && after.flippedV == before.flippedV))
+        return;
+    // A manipulation may also have turned or flipped the graphic: all of it goes back.
+    registerUndo(undoManager, [before, undoManager](Graphic& g) {
+        g.restoreGeometry(before, undoManager);
+        if (!g.isGroup()) {
+            g.setRotation(before.rotation, undoManager);
+            g.setFlippedHorizontally(before.flippedH, undoManager);
+            g.setFlippedVertically(before.flippedV, undoManager);
+        }
+    });
 }
 
 // ---- the resize step ---------------------------------------------------------------------

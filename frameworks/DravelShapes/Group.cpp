@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/PropertyListContext.h"
 #include "DravelShapes/ZDLayer.h"
@@ -397,6 +398,48 @@ void Group::flipVerticallyWithUndoManager(fnd::UndoManager* undoManager) {
 
 void Group::endTrackingKnobWithUndoManager(fnd::UndoManager* undoManager) {
     Graphic::endTrackingKnobWithUndoManager(recorded(undoManager));
+}
+
+void Group::startManipulationByGroupWithUndoManager(fnd::UndoManager*) {
+    std::vector<Graphic*> flat;
+    addFlattenedGraphics(flat);
+    for (Graphic* g : flat) g->saveGeometricBoundsStateForImpendingManipulation();
+}
+
+void Group::stopManipulationByGroupWithUndoManager(fnd::UndoManager* undoManager) {
+    std::vector<Graphic*> flat;
+    addFlattenedGraphics(flat);
+    for (Graphic* g : flat) g->finishGeometricManipulationWithUndoManager(recorded(undoManager));
+    forceRecomputeBounds();
+}
+
+bool Group::_containsExternalConnection() const {
+    std::vector<Graphic*> flat;
+    const_cast<Group*>(this)->addFlattenedGraphics(flat);
+    auto inside = [&](const Graphic* g) { return g == this || std::find(flat.begin(), flat.end(), g) != flat.end(); };
+    for (Graphic* g : flat) {
+        for (Graphic* d : g->connectedGraphics())
+            if (!inside(d)) return true;
+        if (Graphic* line = g->labelConnectionLine(); line && !inside(line)) return true;
+        if (g->isLineGraphic()) {
+            auto* l = static_cast<LineGraphic*>(g);
+            if ((l->headGraphic() && !inside(l->headGraphic())) || (l->tailGraphic() && !inside(l->tailGraphic()))) return true;
+        }
+    }
+    return false;
+}
+
+bool Group::_containsGraphicsFromTableGroup(Group** table) const {
+    if (!virtual_ || graphics_.empty()) return false;
+    Group* g = graphics_.back()->group();
+    if (table) *table = g;
+    return g && std::string_view(g->className()) == "TableGroup";
+}
+
+void Group::forceRecomputeBounds() {
+    willChange();
+    recomputeBounds();
+    didChange(GraphicChangeGeometry);
 }
 
 void Group::saveGeometricBoundsStateForImpendingManipulation() {

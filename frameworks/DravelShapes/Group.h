@@ -34,6 +34,16 @@ public:
     // Lines that connect to a member connect to the group instead.
     bool onlyConnectToTheGroup() const { return onlyConnectToTheGroup_; }
     void setOnlyConnectToTheGroup(bool on, fnd::UndoManager* undoManager);
+    // Bracket a change of the group's geometry (a knob drag, a rotation) so
+    // that the members' changes are recorded as one step when it stops.
+    void startManipulationByGroupWithUndoManager(fnd::UndoManager* undoManager);
+    void stopManipulationByGroupWithUndoManager(fnd::UndoManager* undoManager);
+    // Whether a member is connected to a graphic outside the group.
+    bool _containsExternalConnection() const;
+    // A virtual group of cells of a table: the table (and true).
+    bool _containsGraphicsFromTableGroup(Group** table) const;
+    // Recomputes the bounds from the members, with the change notices.
+    void forceRecomputeBounds();
     // The member hit at a point: the direct member, or the innermost graphic.
     Graphic* firstLevelHitGraphic(draw::Point p, double padding = 0);
     Graphic* deepestHitGraphic(draw::Point p, double padding = 0);

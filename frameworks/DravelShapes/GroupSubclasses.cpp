@@ -373,9 +373,28 @@ void TableGroup::removeColumn(int column, fnd::UndoManager* undoManager) {
     _fixupAllCells(undoManager);
 }
 
+void TableGroup::spreadCellSize(const Graphic& member, fnd::UndoManager* undoManager) {
+    int row = 0, column = 0;
+    if (!rowAndColumnOfGraphic(&member, row, column)) return;
+    draw::Rect cell = member.frame();
+    ++memberChangeDepth_;
+    for (int r = 0; r < rows_; ++r)
+        if (Graphic* g = graphicAtRow(r, column); g && g != &member && g->frame().width() != cell.width()) {
+            draw::Rect b = g->geometricBounds();
+            g->setBounds({b.x(), b.y(), cell.width(), b.height()}, undoManager);
+        }
+    for (int c = 0; c < columns_; ++c)
+        if (Graphic* g = graphicAtRow(row, c); g && g != &member && g->frame().height() != cell.height()) {
+            draw::Rect b = g->geometricBounds();
+            g->setBounds({b.x(), b.y(), b.width(), cell.height()}, undoManager);
+        }
+    --memberChangeDepth_;
+}
+
 void TableGroup::graphicDidChange(Graphic& member, int changeCode, const draw::Rect& oldDrawingBounds) {
     int row = 0, column = 0;
-    if (memberChangeDepth_ != 0 || !(changeCode & GraphicChangeGeometry) || !rowAndColumnOfGraphic(&member, row, column)) {
+    if (manipulating_ || memberChangeDepth_ != 0 || !(changeCode & GraphicChangeGeometry) ||
+        !rowAndColumnOfGraphic(&member, row, column)) {
         Group::graphicDidChange(member, changeCode, oldDrawingBounds);
         return;
     }
@@ -383,21 +402,33 @@ void TableGroup::graphicDidChange(Graphic& member, int changeCode, const draw::R
     // take its size. The layout follows from the sizes, so undoing the
     // cell's change brings the others back too.
     draw::Point origin = bounds_.origin;
-    draw::Rect cell = member.frame();
-    ++memberChangeDepth_;
-    for (int r = 0; r < rows_; ++r)
-        if (Graphic* g = graphicAtRow(r, column); g && g != &member && g->frame().width() != cell.width()) {
-            draw::Rect b = g->geometricBounds();
-            g->setBounds({b.x(), b.y(), cell.width(), b.height()}, nullptr);
-        }
-    for (int c = 0; c < columns_; ++c)
-        if (Graphic* g = graphicAtRow(row, c); g && g != &member && g->frame().height() != cell.height()) {
-            draw::Rect b = g->geometricBounds();
-            g->setBounds({b.x(), b.y(), b.width(), cell.height()}, nullptr);
-        }
-    --memberChangeDepth_;
+    spreadCellSize(member, nullptr);
     Group::graphicDidChange(member, changeCode, oldDrawingBounds);
     layOutCellsFrom(origin, nullptr);
+}
+
+void TableGroup::startManipulationOfContainedGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics, bool) {
+    manipulated_.clear();
+    for (const auto& g : graphics) {
+        int r = 0, c = 0;
+        if (g && rowAndColumnOfGraphic(g.get(), r, c)) manipulated_.push_back(g);
+    }
+    for (const auto& g : graphics_) g->saveGeometricBoundsStateForImpendingManipulation();
+    manipulationOrigin_ = bounds_.origin;
+    manipulating_ = true;
+}
+
+void TableGroup::endManipulationOfContainedGraphics() {
+    if (!manipulating_) return;
+    manipulating_ = false;
+    fnd::UndoManager* um = undoManager();
+    for (const auto& g : manipulated_) spreadCellSize(*g, nullptr);
+    layOutCellsFrom(manipulationOrigin_, nullptr);
+    // One step back to the cells as they were.
+    if (um) um->beginUndoGrouping();
+    for (const auto& g : graphics_) g->finishGeometricManipulationWithUndoManager(um);
+    if (um) um->endUndoGrouping();
+    manipulated_.clear();
 }
 
 bool TableGroup::_extendAxis(int axis, double extent, fnd::UndoManager* undoManager) {

@@ -20,6 +20,14 @@ public:
                                                          const std::vector<double>& columnWidths);
     int rows() const { return rows_; }
     int columns() const { return columns_; }
+    int numberOfRows() const { return rows_; }
+    int numberOfColumns() const { return columns_; }
+    // Bracket a change of some cells made from outside (a virtual group of
+    // cells resized or rotated): the cells' sizes pass to their rows and
+    // columns and the grid is laid out again once, at the end, recorded as
+    // one step with the table's undo manager.
+    void startManipulationOfContainedGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics, bool rotating);
+    void endManipulationOfContainedGraphics();
     // Members are kept row by row (row 0 first); graphics() must hold rows * columns.
     void setGrid(int rows, int columns) { rows_ = rows; columns_ = columns; }
     Graphic* graphicAtRow(int row, int column) const;
@@ -57,6 +65,11 @@ public:
 protected:
     void setCells(std::vector<std::shared_ptr<Graphic>> cells, int rows, int columns, fnd::UndoManager* undoManager);
     void layOutCellsFrom(draw::Point origin, fnd::UndoManager* undoManager);
+    // Gives the cell's size to the others of its row and column.
+    void spreadCellSize(const Graphic& cell, fnd::UndoManager* undoManager);
+    std::vector<std::shared_ptr<Graphic>> manipulated_;
+    bool manipulating_ = false;
+    draw::Point manipulationOrigin_;
     int rows_ = 0;
     int columns_ = 0;
 };

@@ -286,6 +286,54 @@ TEST_F(KnobScene, ACellThatChangesSizeResizesItsRowAndColumn) {
     EXPECT_EQ(table->graphicAtRow(1, 1)->geometricBounds(), (draw::Rect{40, 20, 40, 20}));
 }
 
+TEST_F(KnobScene, AVirtualGroupOfCellsIsBracketedOnTheTable) {
+    std::vector<std::shared_ptr<Graphic>> cells;
+    for (int i = 0; i < 4; ++i) cells.push_back(ShapedGraphic::graphicWithShapeName("Rectangle", {}));
+    auto table = TableGroup::tableWithGraphics(cells, {0, 0, 80, 40}, 2, {}, 2, {});
+    owner.add(table);
+    auto virtualGroup = std::make_shared<Group>();
+    virtualGroup->setIsVirtual(true);
+    virtualGroup->setGraphics({cells[0], cells[1]}, nullptr);  // the first row
+    Group* found = nullptr;
+    ASSERT_TRUE(virtualGroup->_containsGraphicsFromTableGroup(&found));
+    EXPECT_EQ(found, table.get());
+    table->startManipulationOfContainedGraphics(virtualGroup->graphics(), false);
+    virtualGroup->setBounds({0, 0, 160, 30}, &um);  // the row twice as wide, taller
+    table->endManipulationOfContainedGraphics();
+    endEvent();
+    EXPECT_EQ(table->columnWidths(), (std::vector<double>{80, 80}));
+    EXPECT_EQ(table->rowHeights(), (std::vector<double>{30, 20}));
+    EXPECT_EQ(table->graphicAtRow(1, 1)->geometricBounds(), (draw::Rect{80, 30, 80, 20}));
+    EXPECT_EQ(um.undoStackDepth(), 0u);  // the table has no undo manager of its own here
+    auto plainGroup = Group::groupWithGraphics({ShapedGraphic::graphicWithShapeName("Circle", {0, 0, 10, 10})});
+    EXPECT_FALSE(plainGroup->_containsGraphicsFromTableGroup(&found));
+}
+
+TEST_F(KnobScene, GroupBracketRecordsTheMembersAndSeesExternalConnections) {
+    auto t = ShapedGraphic::graphicWithShapeName("Rectangle", {400, 100, 100, 50});
+    auto u = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 300, 50, 50});
+    owner.graphics.clear();
+    auto group = Group::groupWithGraphics({s, t});
+    owner.add(group);
+    owner.add(u);
+    EXPECT_FALSE(group->_containsExternalConnection());
+    auto inner = LineGraphic::lineWithPoints({{0, 0}, {1, 1}});
+    owner.add(inner);
+    inner->setTail(s.get(), nullptr);
+    inner->setHead(u.get(), nullptr);
+    EXPECT_TRUE(group->_containsExternalConnection());
+    group->startManipulationByGroupWithUndoManager(&um);
+    group->setRotation(90, nullptr);
+    group->stopManipulationByGroupWithUndoManager(&um);
+    endEvent();
+    EXPECT_EQ(s->rotation(), 90);
+    EXPECT_EQ(um.undoStackDepth(), 1u);
+    um.undo();
+    EXPECT_EQ(s->rotation(), 0);
+    EXPECT_EQ(s->geometricBounds(), (draw::Rect{100, 100, 100, 50}));
+    EXPECT_EQ(group->geometricBounds(), (draw::Rect{100, 100, 400, 50}));
+}
+
 TEST_F(KnobScene, EfficientMoveRecordsOneUndoStepWithTheLinesThatFollowed) {
     auto t = ShapedGraphic::graphicWithShapeName("Rectangle", {400, 100, 100, 50});
     owner.add(t);
