@@ -49,6 +49,7 @@ namespace fnd {
 class Timer;
 }
 class TextArea;
+class DocumentJump;
 
 namespace kit {
 class Alert;
@@ -272,6 +273,9 @@ public:
     bool wasShowingToolbar() const { return wasShowingToolbar_; }
     bool wasShowingRulers() const { return wasShowingRulers_; }
     bool wasInFullScreen() const { return wasInFullScreen_; }
+    // Follows a link's jump: to a graphic, a point, a rectangle, the previous
+    // or next canvas, or a canvas.
+    void performJump(const DocumentJump& jump);
     void nextArtboard();
     void previousArtboard();
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/Link.h"
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/TextArea.h"
@@ -28,6 +30,7 @@
 #include "gadgets.subproj/ZDModeController.h"
 #include "gadgets.subproj/ZDTool.h"
 #include "kit/Document.h"
+#include "kit/Application.h"
 #include "kit/Menu.h"
 #include "kit/Storyboard.h"
 #include "kit/Toolbar.h"
@@ -279,6 +282,7 @@ void DravelWindowController::prepareForPresentationMode() {
     setIsShowingOutlineSidebar(false);
     setIsShowingInspectorSidebar(false);
     if (wasShowingToolbar_) setToolbarShown(false);
+    if (modeController_) modeController_->switchToActionMode();
     if (auto* gvc = graphicViewController()) gvc->setPresentationMode(true);
     if (viewModel_) viewModel_->setRulersVisible(false);
 }
@@ -307,8 +311,55 @@ void DravelWindowController::didExitPresentation() {
     setIsShowingOutlineSidebar(wasShowingSidebar_);
     setIsShowingInspectorSidebar(wasShowingInspectorSidebar_);
     if (wasShowingToolbar_) setToolbarShown(true);
+    if (modeController_) modeController_->switchToSelectionMode();
     setLastKeyView(graphicView());
     resetLastKeyView();
+}
+
+void DravelWindowController::performJump(const DocumentJump& jump) {
+    GraphicView* gv = graphicView();
+    if (!gv || !viewModel_ || !jump.isValid()) return;
+    const draw::Rect v = gv->visibleRect();
+    switch (jump.type()) {
+        case 1: {
+            displayModel(jump.model());
+            Graphic* g = jump.graphic();
+            ZDModel* m = jump.model();
+            if (!g || !m) return;
+            while (g->group()) g = g->group();
+            for (auto& top : m->graphics())
+                if (top.get() == g) {
+                    viewModel_->currentSelection()->clearSelection();
+                    viewModel_->currentSelection()->selectGraphic(top);
+                    graphicView()->scrollRectToVisible(top->frame());
+                }
+            return;
+        }
+        case 2: {
+            displayModel(jump.model());
+            draw::Point c = jump.centerPoint();
+            graphicView()->scrollRectToVisible(
+                {c.x - v.size.width / 2 - 1, c.y - v.size.height / 2 - 1, v.size.width + 2, v.size.height + 2});
+            return;
+        }
+        case 3: {
+            displayModel(jump.model());
+            draw::Rect r = jump.zoomRect();
+            if (r.size.width <= 0 || r.size.height <= 0 || v.size.width <= 0 || v.size.height <= 0) return;
+            double f = r.size.width * v.size.height > r.size.height * v.size.width ? v.size.width / r.size.width
+                                                                                  : v.size.height / r.size.height;
+            if (auto* sv = dynamic_cast<ZoomScrollView*>(graphicView()->enclosingScrollView())) sv->setZoom(sv->currentZoom() * f);
+            graphicView()->scrollRectToVisible(r);
+            return;
+        }
+        case 4: previousWorksheet(nullptr); return;
+        case 5: nextWorksheet(nullptr); return;
+        case 6:
+            if (jump.model()) displayModel(jump.model());
+            else kit::Application::shared().beep();
+            return;
+        default: return;
+    }
 }
 
 namespace {

@@ -114,3 +114,35 @@ TEST_F(PresentationTest, ZoomTipShowsThePercentageForThreeSeconds) {
 }
 
 }  // namespace
+
+#include "DravelShapes/Group.h"
+#include "DravelShapes/Link.h"
+#include "gadgets.subproj/ZDModeController.h"
+#include "gadgets.subproj/ZDTool.h"
+
+namespace {
+
+TEST_F(PresentationTest, JumpsShowTheirCanvasAndSelectTheOutermostGroup) {
+    DravelWindowController* wc = open(3);
+    ZDModel* b = doc->canvas(1);
+    auto inner = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
+    auto other = ShapedGraphic::graphicWithShapeName("Rectangle", {20, 0, 10, 10});
+    auto group = Group::groupWithGraphics({inner, other});
+    b->addGraphic(group, nullptr);
+    wc->performJump(*DocumentJump::jumpWithSelectedGraphic(inner.get(), b));
+    EXPECT_EQ(wc->currentModel(), b);
+    EXPECT_EQ(wc->viewModel()->currentSelection()->selectedGraphics(), std::vector<std::shared_ptr<Graphic>>{group});
+
+    wc->performJump(*DocumentJump::jumpWithModel(doc->canvas(2)));
+    EXPECT_EQ(wc->currentModel(), doc->canvas(2));
+}
+
+TEST_F(PresentationTest, PresentingSwitchesToTheBrowseTool) {
+    DravelWindowController* wc = open(1);
+    wc->showPresentation(nullptr);
+    EXPECT_EQ(wc->modeController()->currentTool()->localizedLabel(), "Browse");
+    wc->showPresentation(nullptr);
+    EXPECT_EQ(wc->modeController()->currentTool()->localizedLabel(), "Selection");
+}
+
+}  // namespace
