@@ -317,6 +317,35 @@ void LineGraphic::setOrthogonalBarPosition(double position, fnd::UndoManager* un
     resetConnectionsWithUndoManager(undoManager);
 }
 
+void LineGraphic::setAutomaticBarPosition(bool on, fnd::UndoManager* undoManager) {
+    if (on) setOrthogonalBarPosition(-1, undoManager);
+    else if (barPosition_ < 0) setOrthogonalBarPosition(0.5, undoManager);
+}
+
+draw::Point LineGraphic::orthogonalBarPoint() const {
+    if (points_.size() < 2) return center();
+    draw::Point a = points_[0], b = points_[1];
+    double f = barPosition_ >= 0 ? barPosition_ : 0.5;
+    if (std::fabs(b.x - a.x) >= std::fabs(b.y - a.y)) return {a.x + (b.x - a.x) * f, (a.y + b.y) / 2};
+    return {(a.x + b.x) / 2, a.y + (b.y - a.y) * f};
+}
+
+void LineGraphic::setOrthogonalBarPoint(draw::Point point, fnd::UndoManager* undoManager) {
+    if (points_.size() < 2 || !std::isfinite(point.x) || !std::isfinite(point.y)) return;
+    draw::Point a = points_[0], b = points_[1];
+    double dx = b.x - a.x, dy = b.y - a.y;
+    double f = std::fabs(dx) >= std::fabs(dy) ? (dx != 0 ? (point.x - a.x) / dx : 0.5) : (dy != 0 ? (point.y - a.y) / dy : 0.5);
+    setOrthogonalBarPosition(std::clamp(f, 0.0, 1.0), undoManager);
+}
+
+bool LineGraphic::areCompatibleHead(const Connection* head, const Connection* tail, std::size_t pointCount) const {
+    if (!head || !tail) return true;
+    Graphic* h = head->targetGraphic();
+    Graphic* t = tail->targetGraphic();
+    if (!h || !t || h != t) return true;
+    return pointCount > 2;
+}
+
 std::vector<draw::Point> LineGraphic::routedPoints() const {
     if (lineType() != StrokeStyleElement::OrthogonalLine || points_.size() < 2) return points_;
     std::vector<draw::Point> out{points_[0]};

@@ -83,6 +83,13 @@ public:
     // as a fraction of the way (0..1); negative for automatic (the middle).
     double orthogonalBarPosition() const { return barPosition_; }
     void setOrthogonalBarPosition(double position, fnd::UndoManager* undoManager);
+    bool isAutomaticBarPosition() const { return barPosition_ < 0; }
+    // On: back to the middle; off: the bar stays where it is now.
+    void setAutomaticBarPosition(bool on, fnd::UndoManager* undoManager);
+    // The middle of the bar between the first two points, and moving the bar
+    // through a point (its position along the bar's span follows, 0..1).
+    draw::Point orthogonalBarPoint() const;
+    void setOrthogonalBarPoint(draw::Point point, fnd::UndoManager* undoManager);
     // The corner points the line passes through (orthogonal lines: with the
     // elbows; other types: the points).
     std::vector<draw::Point> routedPoints() const;
@@ -120,6 +127,9 @@ public:
     // Attaches an end to a graphic at a point (a magnet there, or the outline).
     void setHead(Graphic* graphic, fnd::UndoManager* undoManager);
     void setTail(Graphic* graphic, fnd::UndoManager* undoManager);
+    // Whether ends attached this way make a proper line: not both to the
+    // same graphic unless the line has bends to go round with.
+    bool areCompatibleHead(const Connection* head, const Connection* tail, std::size_t pointCount) const;
     // Whether shapes dropped on the line become its labels.
     bool allowShapesToBecomeLabels() const { return allowLabels_; }
     void setAllowShapesToBecomeLabels(bool on, fnd::UndoManager* undoManager);

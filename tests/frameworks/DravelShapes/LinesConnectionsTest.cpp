@@ -270,6 +270,31 @@ TEST(LineTypes, OrthogonalBarCurvedAndBezierPaths) {
     EXPECT_NEAR(bez->getPointForPosition(0.5, 0).y, 45, 0.5);
 }
 
+TEST(LineTypes, OrthogonalBarPointAndAutomaticPlacement) {
+    fnd::RunLoop loop{std::make_shared<fnd::ManualClock>()};
+    fnd::NotificationCenter center;
+    fnd::UndoManager um{&loop, &center};
+    auto line = LineGraphic::lineWithPoints({{0, 0}, {100, 40}});
+    line->setLineType(StrokeStyleElement::OrthogonalLine, nullptr);
+    EXPECT_TRUE(line->isAutomaticBarPosition());
+    EXPECT_EQ(line->orthogonalBarPoint(), (draw::Point{50, 20}));
+    line->setOrthogonalBarPoint({80, 999}, &um);
+    EXPECT_NEAR(line->orthogonalBarPosition(), 0.8, 1e-12);
+    EXPECT_EQ(line->routedPoints()[1], (draw::Point{80, 0}));
+    line->setOrthogonalBarPoint({500, 0}, &um);  // limited to the span
+    EXPECT_EQ(line->orthogonalBarPosition(), 1.0);
+    line->setAutomaticBarPosition(true, &um);
+    EXPECT_TRUE(line->isAutomaticBarPosition());
+    loop.processPending(fnd::DefaultRunLoopMode);
+    um.undo();
+    EXPECT_TRUE(line->isAutomaticBarPosition());
+    auto s = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
+    auto c1 = s->createConnectionAtPoint({}, -1), c2 = s->createConnectionAtPoint({}, -1);
+    EXPECT_FALSE(line->areCompatibleHead(c1.get(), c2.get(), 2));
+    EXPECT_TRUE(line->areCompatibleHead(c1.get(), c2.get(), 4));
+    EXPECT_TRUE(line->areCompatibleHead(c1.get(), nullptr, 2));
+}
+
 TEST(LinePositions, SegmentHitIsOneBasedAndHopsBendOverCrossings) {
     auto line = LineGraphic::lineWithPoints({{0, 0}, {100, 0}, {100, 100}});
     double pos = -1;
