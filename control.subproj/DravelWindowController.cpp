@@ -22,6 +22,7 @@
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 #include "gadgets.subproj/ZDModeController.h"
+#include "inspectors.subproj/ZDInspectorRegistry.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
 #include "kit/Document.h"
 #include "kit/Storyboard.h"
@@ -362,6 +363,8 @@ void DravelWindowController::setupWindowAfterDocumentIsLoaded() {
     if (auto* p = portfolio())
         d_->setupObservers.push_back(center.addObserver(GraphicsDidChangeNotification, p,
                                                         [this](const fnd::Notification&) { updateInspectorSidebar(); }));
+    d_->setupObservers.push_back(center.addObserver(kit::WindowDidUpdateNotification, window(),
+                                                    [this](const fnd::Notification&) { processWindowDidUpdate(); }));
     d_->setupObservers.push_back(center.addObserver(ToolPreferencesDidChangeNotification, nullptr,
                                                     [this](const fnd::Notification&) { updateInspectorSidebar(); }));
     d_->setupObservers.push_back(center.addObserver(
@@ -445,12 +448,46 @@ void DravelWindowController::setCurrentModel(ZDModel*) {
     if (document()) synchronizeWindowTitleWithDocumentName();
 }
 
+void DravelWindowController::setPage(ZDModel* canvas) {
+    for (auto& m : currentModelArray())
+        if (m.get() == canvas) displayModel(canvas);
+}
+
+std::vector<std::shared_ptr<Graphic>> DravelWindowController::selection() const {
+    ZDSelection* sel = currentSelection();
+    return sel ? sel->orderedSelectedGraphics() : std::vector<std::shared_ptr<Graphic>>{};
+}
+
+void DravelWindowController::setSelection(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    ZDSelection* sel = currentSelection();
+    ZDModel* m = currentModel();
+    if (!sel || !m) return;
+    sel->beginSelectionChange();
+    sel->clearSelection();
+    for (auto& g : graphics)
+        for (auto& own : m->graphics())
+            if (own == g) sel->selectGraphic(g);
+    sel->endSelectionChange();
+}
+
+void DravelWindowController::processWindowDidUpdate() {
+    if (!shouldCheckCanvas_) return;
+    shouldCheckCanvas_ = false;
+    if (GraphicView* gv = graphicView()) gv->updateForResize();
+}
+
+void DravelWindowController::windowDidBecomeKey(kit::Window&) {
+    ZDInspectorRegistry::inspectorRegistryForMainWindow()->updateInspectorMainMenuForWindowController(this);
+}
+
 void DravelWindowController::displayModel(ZDModel* model) {
     if (!model || !viewModel_ || model == currentModel()) return;
     if (auto shared = sharedModel(model)) viewModel_->setCurrentModel(shared);
 }
 
 void DravelWindowController::modelRemovedGraphic(const fnd::Notification& n) {
+    shouldCheckCanvasSize();
+    if (GraphicView* gv = graphicView()) gv->endEditing();
     ZDSelection* sel = currentSelection();
     if (!sel) return;
     std::vector<long long> ids;

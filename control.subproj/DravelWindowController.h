@@ -138,6 +138,20 @@ public:
     // screen space when the desktop does not tell (Wayland).
     static void setScreenFramesForTesting(std::vector<draw::Rect> frames);
 
+    // ---- scripting properties of the window
+    ZDModel* page() const { return currentModel(); }
+    // Shows the canvas when it is one of the document's; otherwise nothing.
+    void setPage(ZDModel* canvas);
+    std::vector<std::shared_ptr<Graphic>> selection() const;
+    // Replaces the selection with the listed graphics that lie on the current canvas.
+    void setSelection(const std::vector<std::shared_ptr<Graphic>>& graphics);
+
+    // ---- window updates
+    // The canvas size is checked again at the next window update.
+    void shouldCheckCanvasSize() { shouldCheckCanvas_ = true; }
+    void processWindowDidUpdate();
+    void windowDidBecomeKey(kit::Window& window) override;
+
     // ---- current canvas
     void setCurrentModel(ZDModel* model);
     // Makes model current when it is not none and differs from the current one.
@@ -361,6 +375,7 @@ private:
     std::shared_ptr<ZFScheduledEvent> coalescedInspectorUpdateEvent_;
     std::shared_ptr<fnd::Timer> deferredDisplayTimer_;
     int displayRequests_ = 0;
+    bool shouldCheckCanvas_ = false;
     double extraWidth_ = 0;
     bool wasShowingStatusBar_ = false, wasShowingSidebar_ = false, wasShowingInspectorSidebar_ = false,
          wasShowingToolbar_ = false, wasShowingRulers_ = false, wasInFullScreen_ = false;

@@ -134,3 +134,22 @@ TEST_F(WindowSetupTest, ToolbarComesFromItsConfigurationWithCommandItemsDisabled
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowSetupTest, ScriptingPageAndSelection) {
+    DravelWindowController* wc = open(2);
+    TestDocument other(1);
+    wc->setPage(other.canvas(0));
+    EXPECT_EQ(wc->page(), doc->canvas(0));
+    wc->setPage(doc->canvas(1));
+    EXPECT_EQ(wc->page(), doc->canvas(1));
+
+    auto a = addBox(doc->canvas(1), 0, 0);
+    auto b = addBox(doc->canvas(1), 50, 0);
+    auto elsewhere = addBox(doc->canvas(0), 0, 0);
+    wc->setSelection({b, elsewhere, a});
+    EXPECT_EQ(wc->selection(), (std::vector<std::shared_ptr<Graphic>>{b, a}));  // selection order, this canvas only
+}
+
+}  // namespace
