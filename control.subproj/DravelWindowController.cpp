@@ -86,6 +86,11 @@ void DravelWindowController::registerStoryboardController() {
                                         [] { return std::make_unique<DravelWindowController>(); });
 }
 
+std::unique_ptr<kit::WindowController> DravelWindowController::makeFromStoryboard() {
+    if (!kit::Storyboard::hasController(StoryboardName, StoryboardIdentifier)) registerStoryboardController();
+    return kit::Storyboard::instantiate<kit::WindowController>(StoryboardName, StoryboardIdentifier);
+}
+
 DravelWindowController::DravelWindowController() : d_(std::make_unique<Impl>()) {}
 
 DravelWindowController::~DravelWindowController() {

@@ -72,6 +72,9 @@ public:
     // Registers the window controller's factory under StoryboardName /
     // StoryboardIdentifier (idempotent; a load action does it at start-up).
     static void registerStoryboardController();
+    // A new document window controller from the storyboard (registering it
+    // first when needed); the document attaches itself with addWindowController.
+    static std::unique_ptr<kit::WindowController> makeFromStoryboard();
 
     // Constants of the window frames (points).
     static constexpr double MinimumWindowWidth = 865;

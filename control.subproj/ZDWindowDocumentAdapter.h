@@ -7,6 +7,8 @@
 //
 //   installWindowDocumentAdapter<ZDAbstractDocument>();
 //
+// and makes each document's window with DravelWindowController::makeFromStoryboard().
+//
 // The current canvas is the portfolio's active canvas, else its first.
 
 #include <map>

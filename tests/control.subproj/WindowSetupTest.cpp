@@ -153,3 +153,45 @@ TEST_F(WindowSetupTest, ScriptingPageAndSelection) {
 }
 
 }  // namespace
+
+#include "control.subproj/ZDWindowDocumentAdapter.h"
+
+namespace {
+
+// A document class that offers the usual accessors but knows nothing of windows.
+class PlainDocument : public kit::Document {
+public:
+    PlainDocument() : portfolio_(std::make_shared<ZDPortfolio>()) {
+        portfolio_->addModelAtIndex(0, nullptr);
+        portfolio_->addModelAtIndex(1, nullptr);
+        portfolio_->setActiveModel(portfolio_->models()[1].get());
+    }
+    const std::shared_ptr<ZDPortfolio>& portfolio() const { return portfolio_; }
+    const fnd::Value& windowInfo() const { return info_; }
+    void setWindowInfo(fnd::Value v) { info_ = std::move(v); }
+    bool readOnly() const { return true; }
+    bool isPalette() const { return false; }
+    bool isTemplate() const { return false; }
+    bool isDiagramStyle() const { return false; }
+
+private:
+    std::shared_ptr<ZDPortfolio> portfolio_;
+    fnd::Value info_;
+};
+
+TEST_F(WindowSetupTest, AnAdaptedDocumentClassGetsItsWindow) {
+    installWindowDocumentAdapter<PlainDocument>();
+    auto plain = std::make_shared<PlainDocument>();
+    auto wc = DravelWindowController::makeFromStoryboard();
+    auto* raw = dynamic_cast<DravelWindowController*>(wc.get());
+    ASSERT_NE(raw, nullptr);
+    plain->addWindowController(std::move(wc));
+    EXPECT_EQ(raw->currentModel(), plain->portfolio()->models()[1].get());  // the active canvas
+    EXPECT_TRUE(raw->viewModel()->isReadOnly());
+    EXPECT_NE(raw->windowTitleForDocumentDisplayName("Plan").find("[READ ONLY]"), std::string::npos);
+    plain->close();
+    app->processEvents();
+    setWindowDocumentResolver(nullptr);
+}
+
+}  // namespace
