@@ -16,6 +16,9 @@
 #include "foundation/Value.h"
 
 class Graphic;
+namespace fnd {
+class UndoManager;
+}
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
@@ -37,6 +40,12 @@ public:
     void setOffset(double o) { offset_ = o; }
     int rotationType() const { return rotationType_; }
     void setRotationType(int t) { rotationType_ = t; }
+
+    // The same, undoable (the caller places the label again:
+    // Graphic::computeLabelLocation or placeOnLabelConnection).
+    void setPosition(double p, fnd::UndoManager* undoManager);
+    void setOffset(double o, fnd::UndoManager* undoManager);
+    void setRotationType(int t, fnd::UndoManager* undoManager);
 
     // Same target, target information and label placement.
     bool isSimilarToConnection(const Connection& other) const;

@@ -331,6 +331,14 @@ public:
     void setLabelConnection(std::shared_ptr<Connection> connection, fnd::UndoManager* undoManager);
     // Puts the label at the point and angle its connection names.
     void placeOnLabelConnection(fnd::UndoManager* undoManager);
+    // The same with no undo (during a drag).
+    void computeLabelLocation() { placeOnLabelConnection(nullptr); }
+    // Appends the labels riding on this graphic (lines) or on its members.
+    virtual void addLabelGraphics(std::vector<Graphic*>& out) const;
+    // The lines attached to this graphic: by their tail (outgoing) or by
+    // their head; and both, each once.
+    void addConnectedLinesToSet(std::vector<Graphic*>& set, bool outgoing) const;
+    std::vector<Graphic*> connectedLinelikeGraphics() const;
 
     // ---- knobs -----------------------------------------------------------------------------
     // Knob under a point: -1 for none; the numbering of resizeKnobPoints.

@@ -18,6 +18,32 @@ bool Connection::isSimilarToConnection(const Connection& other) const {
            offset_ == other.offset_ && rotationType_ == other.rotationType_;
 }
 
+void Connection::setPosition(double p, fnd::UndoManager* undoManager) {
+    if (!std::isfinite(p)) return;
+    p = std::clamp(p, 0.0, 1.0);
+    if (p == position_) return;
+    double old = position_;
+    if (undoManager)
+        undoManager->registerUndo(this, [self = shared_from_this(), old, undoManager] { self->setPosition(old, undoManager); });
+    position_ = p;
+}
+
+void Connection::setOffset(double o, fnd::UndoManager* undoManager) {
+    if (!std::isfinite(o) || o == offset_) return;
+    double old = offset_;
+    if (undoManager)
+        undoManager->registerUndo(this, [self = shared_from_this(), old, undoManager] { self->setOffset(old, undoManager); });
+    offset_ = o;
+}
+
+void Connection::setRotationType(int t, fnd::UndoManager* undoManager) {
+    if (t == rotationType_) return;
+    int old = rotationType_;
+    if (undoManager)
+        undoManager->registerUndo(this, [self = shared_from_this(), old, undoManager] { self->setRotationType(old, undoManager); });
+    rotationType_ = t;
+}
+
 std::shared_ptr<Connection> Connection::copy() const {
     auto c = std::make_shared<Connection>(target(), targetInfo_);
     c->position_ = position_;
@@ -255,6 +281,32 @@ void Graphic::prepareForRemovalWithUndoManager(fnd::UndoManager* undoManager) {
 }
 
 // ---- labels -----------------------------------------------------------------------------
+
+void Graphic::addLabelGraphics(std::vector<Graphic*>& out) const {
+    for (const auto& c : connections())
+        if (Graphic* d = c->dependent(); d && d->labelConnection_ == c && std::find(out.begin(), out.end(), d) == out.end())
+            out.push_back(d);
+    if (isGroup())
+        for (const auto& m : static_cast<const Group*>(this)->graphics()) m->addLabelGraphics(out);
+}
+
+void Graphic::addConnectedLinesToSet(std::vector<Graphic*>& set, bool outgoing) const {
+    for (const auto& c : connections()) {
+        Graphic* d = c->dependent();
+        if (!d || std::find(set.begin(), set.end(), d) != set.end()) continue;
+        if (d->isLineGraphic()) {
+            auto* line = static_cast<LineGraphic*>(d);
+            if ((outgoing ? line->tail() : line->head()) == c) set.push_back(d);
+        }
+    }
+}
+
+std::vector<Graphic*> Graphic::connectedLinelikeGraphics() const {
+    std::vector<Graphic*> out;
+    addConnectedLinesToSet(out, true);
+    addConnectedLinesToSet(out, false);
+    return out;
+}
 
 Graphic* Graphic::labelConnectionLine() const { return labelConnection_ ? labelConnection_->targetGraphic() : nullptr; }
 

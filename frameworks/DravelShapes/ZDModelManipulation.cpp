@@ -40,27 +40,32 @@ std::vector<std::shared_ptr<Graphic>> withDependents(const std::vector<std::shar
 }
 }  // namespace
 
-UndoableModelManipulationController::UndoableModelManipulationController(std::vector<std::shared_ptr<Graphic>> graphics)
-    : graphics_(withDependents(graphics)) {
-    for (auto& g : graphics_) g->saveGeometricBoundsStateForImpendingManipulation();
+void UndoableModelManipulationController::beginChangeType(int, const std::vector<std::shared_ptr<Graphic>>& on) {
+    for (const auto& g : on)
+        if (g) g->saveGeometricBoundsStateForImpendingManipulation();
 }
 
-void UndoableModelManipulationController::finishWithUndoManager(fnd::UndoManager* undoManager) {
-    if (finished_) return;
-    finished_ = true;
-    if (undoManager) undoManager->beginUndoGrouping();
-    for (auto& g : graphics_) g->finishGeometricManipulationWithUndoManager(undoManager);
-    if (undoManager) undoManager->endUndoGrouping();
+void UndoableModelManipulationController::endChangeWithAppropriateUndoManager(const std::vector<std::shared_ptr<Graphic>>& on) {
+    std::vector<fnd::UndoManager*> opened;
+    for (const auto& g : on) {
+        if (!g) continue;
+        fnd::UndoManager* um = g->undoManager();
+        if (um && std::find(opened.begin(), opened.end(), um) == opened.end()) {
+            um->beginUndoGrouping();
+            opened.push_back(um);
+        }
+        g->finishGeometricManipulationWithUndoManager(um);
+    }
+    for (fnd::UndoManager* um : opened) um->endUndoGrouping();
 }
 
-std::unique_ptr<UndoableModelManipulationController> prepareToEfficientlyMoveBaseGraphics(
-    const std::vector<std::shared_ptr<Graphic>>& graphics) {
-    return std::make_unique<UndoableModelManipulationController>(graphics);
+std::vector<std::shared_ptr<Graphic>> prepareToEfficientlyMoveBaseGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    return withDependents(graphics);
 }
 
-void finishEfficientMoveOfModifiableGraphics(UndoableModelManipulationController& controller,
-                                             fnd::UndoManager* undoManager) {
-    controller.finishWithUndoManager(undoManager);
+void finishEfficientMoveOfModifiableGraphics(const std::vector<std::shared_ptr<Graphic>>& prepared, fnd::UndoManager* undoManager) {
+    for (const auto& g : prepared)
+        if (g) g->resetConnectionsWithUndoManager(undoManager);
 }
 
 // ---- snapshots -----------------------------------------------------------------------------

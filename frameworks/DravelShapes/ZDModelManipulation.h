@@ -23,26 +23,24 @@ void performMultiGraphicManipulationOnBaseGraphics(const std::vector<Graphic*>& 
                                                    const std::function<void(Graphic&, fnd::UndoManager*)>& block,
                                                    fnd::UndoManager* undoManager);
 
-// Remembers the geometry of graphics (and of the lines attached to them)
-// before a manipulation made without undo, and records one undo step for
-// all of them when it finishes.
+// Records one undoable change of many graphics made without undo: begin
+// remembers their geometry, end records, for each graphic that changed, the
+// step back to it with the graphic's own undo manager (one undo group per
+// undo manager).
 class UndoableModelManipulationController {
 public:
-    explicit UndoableModelManipulationController(std::vector<std::shared_ptr<Graphic>> graphics);
-    const std::vector<std::shared_ptr<Graphic>>& graphics() const { return graphics_; }
-    // Records the undo of every changed graphic in one group; later calls do nothing.
-    void finishWithUndoManager(fnd::UndoManager* undoManager);
-
-private:
-    std::vector<std::shared_ptr<Graphic>> graphics_;
-    bool finished_ = false;
+    // Change types: 0 geometry (the only one so far).
+    static void beginChangeType(int type, const std::vector<std::shared_ptr<Graphic>>& on);
+    static void endChangeWithAppropriateUndoManager(const std::vector<std::shared_ptr<Graphic>>& on);
 };
 
-// Starts an efficient move of the graphics: move them with no undo manager
-// while dragging, then finish.
-std::unique_ptr<UndoableModelManipulationController> prepareToEfficientlyMoveBaseGraphics(
-    const std::vector<std::shared_ptr<Graphic>>& graphics);
-void finishEfficientMoveOfModifiableGraphics(UndoableModelManipulationController& controller,
+// The graphics an efficient move changes: the base graphics and every
+// graphic attached to them (lines, labels), each once. Move the base
+// graphics with no undo manager, bracketed by the controller above, then
+// finish: the attached graphics are placed once more (recorded with the
+// undo manager when one is given).
+std::vector<std::shared_ptr<Graphic>> prepareToEfficientlyMoveBaseGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
+void finishEfficientMoveOfModifiableGraphics(const std::vector<std::shared_ptr<Graphic>>& prepared,
                                              fnd::UndoManager* undoManager);
 
 // The geometry of every graphic of the canvas by unique identifier (bounds,

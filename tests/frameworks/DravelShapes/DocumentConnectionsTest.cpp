@@ -92,6 +92,35 @@ TEST(DocumentConnections, DeletingAShapeOfTheCanvasDetachesInOneUndoStep) {
     EXPECT_EQ(d.line->headGraphic(), d.b.get());
 }
 
+TEST(DocumentConnections, AnEfficientMoveIsOneUndoStepOfTheDocument) {
+    Doc d;
+    fnd::RunLoop loop{std::make_shared<fnd::ManualClock>()};
+    fnd::NotificationCenter center;
+    fnd::UndoManager um{&loop, &center};
+    d.portfolio->setUndoManager(&um);
+    auto points = d.line->points();
+    draw::Point labelAt = d.label->center();
+    auto prepared = prepareToEfficientlyMoveBaseGraphics({d.b});
+    EXPECT_EQ(prepared.size(), 3u);  // the shape, its line and the line's label
+    UndoableModelManipulationController::beginChangeType(0, prepared);
+    d.portfolio->setIsAccumulatingGraphicChanges(true);
+    for (int i = 0; i < 20; ++i) d.b->moveBy(5, 5, nullptr);
+    d.portfolio->setIsAccumulatingGraphicChanges(false);
+    finishEfficientMoveOfModifiableGraphics(prepared, nullptr);
+    UndoableModelManipulationController::endChangeWithAppropriateUndoManager(prepared);
+    loop.processPending(fnd::DefaultRunLoopMode);
+    EXPECT_EQ(d.b->geometricBounds(), (draw::Rect{400, 100, 100, 100}));
+    EXPECT_NE(d.label->center(), labelAt);
+    EXPECT_EQ(um.undoStackDepth(), 1u);
+    um.undo();
+    EXPECT_EQ(d.b->geometricBounds(), (draw::Rect{300, 0, 100, 100}));
+    EXPECT_EQ(d.line->points(), points);
+    EXPECT_TRUE(draw::nearlyEqual(d.label->center(), labelAt, 1e-9));
+    um.redo();
+    EXPECT_EQ(d.b->geometricBounds(), (draw::Rect{400, 100, 100, 100}));
+    d.portfolio->setUndoManager(nullptr);
+}
+
 TEST(DocumentConnections, SnapshotsPutTheGeometryBackUndoably) {
     Doc d;
     fnd::RunLoop loop{std::make_shared<fnd::ManualClock>()};

@@ -342,9 +342,15 @@ TEST_F(KnobScene, EfficientMoveRecordsOneUndoStepWithTheLinesThatFollowed) {
     line->setTail(s.get(), nullptr);
     line->setHead(t.get(), nullptr);
     auto before = line->points();
-    auto move = prepareToEfficientlyMoveBaseGraphics({s});
+    auto prepared = prepareToEfficientlyMoveBaseGraphics({s});
+    EXPECT_EQ(prepared.size(), 2u);  // the shape and its line
+    UndoableModelManipulationController::beginChangeType(0, prepared);
     for (int i = 0; i < 10; ++i) s->moveBy(0, 10, nullptr);
-    finishEfficientMoveOfModifiableGraphics(*move, &um);
+    finishEfficientMoveOfModifiableGraphics(prepared, nullptr);
+    // The owner of this scene has no undo manager: record with the fixture's.
+    um.beginUndoGrouping();
+    for (auto& g : prepared) g->finishGeometricManipulationWithUndoManager(&um);
+    um.endUndoGrouping();
     endEvent();
     EXPECT_NE(line->points(), before);
     EXPECT_EQ(um.undoStackDepth(), 1u);

@@ -217,6 +217,22 @@ TEST_F(ConnectedScene, LabelsStayOnTheLineAsItChanges) {
     um.undo();
     expectNear(label->center(), {150, 58});
     EXPECT_EQ(label->rotation(), 0);
+    // Undoable placement along the line.
+    std::vector<Graphic*> labels;
+    line->addLabelGraphics(labels);
+    EXPECT_EQ(labels, std::vector<Graphic*>{label.get()});
+    c->setPosition(0.75, &um);
+    label->computeLabelLocation();
+    expectNear(label->center(), line->getPointForPosition(0.75, 8));
+    endEvent();
+    um.undo();
+    EXPECT_DOUBLE_EQ(c->position(), 0.25);
+    std::vector<Graphic*> outgoing, incoming;
+    a->addConnectedLinesToSet(outgoing, true);
+    a->addConnectedLinesToSet(incoming, false);
+    EXPECT_EQ(outgoing, std::vector<Graphic*>{line.get()});
+    EXPECT_TRUE(incoming.empty());
+    EXPECT_EQ(b->connectedLinelikeGraphics(), std::vector<Graphic*>{line.get()});
     auto made = line->createLabel(nullptr);
     EXPECT_TRUE(made->isLineLabel());
     expectNear(made->center(), line->getPointForPosition(0.5, 0));
