@@ -261,6 +261,14 @@ public:
     bool isShowingInspectorSidebar() const;
     void setIsShowingInspectorSidebar(bool on);
     void toggleInspectorVisibility(kit::Object* sender);
+    // Show the canvas sidebar with view type 0 Layers, 1 Guides, 2 Outline, 3 Selection.
+    void showList(kit::Object* sender);
+    void showGuideList(kit::Object* sender);
+    void showOutline(kit::Object* sender);
+    void showSelection(kit::Object* sender);
+    // Shows the inspector tab the item names (its represented object), or
+    // the tab at the item's tag.
+    void switchToZDInspector(kit::Object* sender);
     void toggleMagnetsVisible(kit::Object* sender);
     void toggleLinksVisible(kit::Object* sender);
     void toggleNotesVisible(kit::Object* sender);

@@ -13,6 +13,7 @@
 #include "control.subproj/DravelWindowControllerImpl.h"
 #include "control.subproj/GraphicViewController.h"
 #include "control.subproj/ZDStringFormat.h"
+#include "inspectors.subproj/ZDInspectorViewController.h"
 #include "kit/Document.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"
@@ -116,6 +117,11 @@ const kit::ActionTable& DravelWindowController::actionTable() const {
              {"toggleStatusBar:", &C::toggleStatusBar},
              {"toggleOutlineSidebar:", &C::toggleOutlineSidebar},
              {"toggleInspectorVisibility:", &C::toggleInspectorVisibility},
+             {"showList:", &C::showList},
+             {"showGuideList:", &C::showGuideList},
+             {"showOutline:", &C::showOutline},
+             {"showSelection:", &C::showSelection},
+             {"switchToZDInspector:", &C::switchToZDInspector},
              {"toggleMagnetsVisible:", &C::toggleMagnetsVisible},
              {"toggleLinksVisible:", &C::toggleLinksVisible},
              {"toggleNotesVisible:", &C::toggleNotesVisible},
@@ -334,6 +340,22 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
         if (item) {
             item->setRepresentedObject(layers);
             item->setState(state);
+        }
+        return true;
+    }
+    if (is("switchToZDInspector:")) {
+        auto* ivc = inspectorViewController();
+        ZDTabbedInspector* tabbed = ivc ? ivc->loadedTabbedInspector() : nullptr;
+        const std::any* any = represented(item);
+        const std::string* id = any ? std::any_cast<std::string>(any) : nullptr;
+        if (tabbed && id) {
+            const auto& tabs = tabbed->tabIdentifiers();
+            if (std::find(tabs.begin(), tabs.end(), *id) != tabs.end()) {
+                const auto& sel = tabbed->selectedTabIdentifiers();
+                const auto& pin = tabbed->pinnedTabIdentifiers();
+                setState(std::find(sel.begin(), sel.end(), *id) != sel.end() ||
+                         std::find(pin.begin(), pin.end(), *id) != pin.end());
+            }
         }
         return true;
     }

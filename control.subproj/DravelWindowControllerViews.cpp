@@ -155,7 +155,8 @@ bool DravelWindowController::isShowingOutlineSidebar() const {
 
 void DravelWindowController::setIsShowingOutlineSidebar(bool on) {
     if (auto* sv = splitView()) sv->setItemCollapsed(0, !on);
-    if (auto* gvc = graphicViewController()) gvc->updateForResize();
+    if (!isPresenting())
+        if (auto* gvc = graphicViewController()) gvc->updateForResize();
 }
 
 void DravelWindowController::toggleOutlineSidebar(kit::Object*) { setIsShowingOutlineSidebar(!isShowingOutlineSidebar()); }
@@ -166,13 +167,53 @@ bool DravelWindowController::isShowingInspectorSidebar() const {
 }
 
 void DravelWindowController::setIsShowingInspectorSidebar(bool on) {
-    if (auto* sv = splitView()) sv->setItemCollapsed(2, !on);
+    bool shownNow = isShowingInspectorSidebar();
+    // The flag already says so while the pane is collapsed: nothing to do.
+    if (viewModel_ && viewModel_->isShowingInspectorSidebar() == on && !shownNow) return;
     if (viewModel_ && viewModel_->isShowingInspectorSidebar() != on) {
         viewModel_->setIsShowingInspectorSidebar(on);
         fnd::NotificationCenter::defaultCenter().post(InspectorIsShowingDidChangeNotification, viewModel_.get());
     }
-    if (auto* gvc = graphicViewController()) gvc->updateForResize();
-    if (on) updateInspectorSidebar();
+    if (auto* sv = splitView()) sv->setItemCollapsed(2, !on);
+    if (!isPresenting())
+        if (auto* gvc = graphicViewController()) gvc->updateForResize();
+    updateInspectorSidebar();
+}
+
+void DravelWindowController::showList(kit::Object*) {
+    setIsShowingOutlineSidebar(true);
+    if (auto* cc = canvasController()) cc->setViewType(0);
+}
+void DravelWindowController::showGuideList(kit::Object*) {
+    setIsShowingOutlineSidebar(true);
+    if (auto* cc = canvasController()) cc->setViewType(1);
+}
+void DravelWindowController::showOutline(kit::Object*) {
+    setIsShowingOutlineSidebar(true);
+    if (auto* cc = canvasController()) cc->setViewType(2);
+}
+void DravelWindowController::showSelection(kit::Object*) {
+    setIsShowingOutlineSidebar(true);
+    if (auto* cc = canvasController()) cc->setViewType(3);
+}
+
+void DravelWindowController::switchToZDInspector(kit::Object* sender) {
+    auto* item = dynamic_cast<kit::MenuItem*>(sender);
+    auto* ivc = inspectorViewController();
+    ZDTabbedInspector* tabbed = ivc ? ivc->loadedTabbedInspector() : nullptr;
+    if (!item || !tabbed) return;
+    if (item->representedObject().has_value()) {
+        const std::string* id = std::any_cast<std::string>(&item->representedObject());
+        if (!id) return;
+        const auto& tabs = tabbed->tabIdentifiers();
+        if (std::find(tabs.begin(), tabs.end(), *id) == tabs.end()) return;  // no floating inspectors here
+        setIsShowingInspectorSidebar(true);
+        tabbed->setSelectedTabIdentifiers({*id}, {});
+    } else {
+        setIsShowingInspectorSidebar(true);
+        tabbed->selectTabAtIndex(static_cast<std::size_t>(std::max(0L, item->tag())));
+    }
+    if (ivc->isViewLoaded()) ivc->view()->setNeedsDisplay(true);
 }
 
 void DravelWindowController::toggleInspectorVisibility(kit::Object*) {

@@ -166,3 +166,40 @@ TEST(ScrollMyParentViewTest, HandsVerticalScrollingOnAtItsEnds) {
 }
 
 }  // namespace
+
+#include "inspectors.subproj/ZDInspectorViewController.h"
+
+namespace {
+
+TEST_F(ViewTogglesTest, SidebarViewsAndInspectorTabs) {
+    DravelWindowController* wc = open(1);
+    display();
+    wc->setIsShowingOutlineSidebar(false);
+    wc->showOutline(nullptr);
+    EXPECT_TRUE(wc->isShowingOutlineSidebar());
+    EXPECT_EQ(wc->canvasController()->viewType(), 2);
+    wc->showGuideList(nullptr);
+    EXPECT_EQ(wc->canvasController()->viewType(), 1);
+
+    wc->setIsShowingInspectorSidebar(false);
+    EXPECT_FALSE(wc->isShowingInspectorSidebar());
+    kit::MenuItem canvasTab("Canvas", "switchToZDInspector:");
+    canvasTab.setRepresentedObject(std::string("Canvas"));
+    wc->switchToZDInspector(&canvasTab);
+    EXPECT_TRUE(wc->isShowingInspectorSidebar());
+    EXPECT_EQ(wc->inspectorViewController()->selectedTabIdentifiers(), std::vector<std::string>{"Canvas"});
+    EXPECT_TRUE(wc->validateMenuItem(canvasTab));
+    EXPECT_EQ(canvasTab.state(), kit::ControlState::On);
+    kit::MenuItem byIndex("First", "switchToZDInspector:");
+    byIndex.setTag(0);
+    wc->switchToZDInspector(&byIndex);
+    EXPECT_EQ(wc->inspectorViewController()->selectedTabIdentifiers(), std::vector<std::string>{"Style"});
+    EXPECT_TRUE(wc->validateMenuItem(canvasTab));
+    EXPECT_EQ(canvasTab.state(), kit::ControlState::Off);
+    kit::MenuItem unknown("Other", "switchToZDInspector:");
+    unknown.setRepresentedObject(std::string("NoSuchTab"));
+    wc->switchToZDInspector(&unknown);
+    EXPECT_EQ(wc->inspectorViewController()->selectedTabIdentifiers(), std::vector<std::string>{"Style"});
+}
+
+}  // namespace
