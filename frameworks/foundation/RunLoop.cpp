@@ -63,6 +63,17 @@ namespace {
 void mergeModes(RunLoopModes& into, const RunLoopModes& more) {
     for (const auto& m : more.modes()) into.add(m);
 }
+
+// Takes the elements matching pred out of v and returns them. The caller
+// destroys them only after v is consistent again: the destructor of a
+// captured object may call back into the loop and change v.
+template <class V, class Pred>
+V extractIf(V& v, Pred pred) {
+    V removed, kept;
+    for (auto& e : v) (pred(e) ? removed : kept).push_back(std::move(e));
+    v.swap(kept);
+    return removed;
+}
 }  // namespace
 
 // ---- timers ---------------------------------------------------------------
@@ -276,25 +287,15 @@ void RunLoop::perform(const void* target, std::string_view selector, const Perfo
 
 void RunLoop::cancelPreviousPerformRequests(const void* target, std::string_view selector,
                                             const PerformArgument& argument) {
-    auto& v = d_->performs;
-    v.erase(std::remove_if(v.begin(), v.end(),
-                           [&](const std::shared_ptr<PerformEntry>& e) {
-                               bool match = e->target == target && e->selector == selector && e->argument == argument;
-                               if (match) e->cancelled = true;
-                               return match;
-                           }),
-            v.end());
+    auto removed = extractIf(d_->performs, [&](const std::shared_ptr<PerformEntry>& e) {
+        return e->target == target && e->selector == selector && e->argument == argument;
+    });
+    for (auto& e : removed) e->cancelled = true;
 }
 
 void RunLoop::cancelPreviousPerformRequests(const void* target) {
-    auto& v = d_->performs;
-    v.erase(std::remove_if(v.begin(), v.end(),
-                           [&](const std::shared_ptr<PerformEntry>& e) {
-                               bool match = e->target == target;
-                               if (match) e->cancelled = true;
-                               return match;
-                           }),
-            v.end());
+    auto removed = extractIf(d_->performs, [&](const std::shared_ptr<PerformEntry>& e) { return e->target == target; });
+    for (auto& e : removed) e->cancelled = true;
 }
 
 bool RunLoop::hasPendingPerform(const void* target, std::string_view selector, const PerformArgument& argument) const {
@@ -336,10 +337,8 @@ ObserverToken RunLoop::addTurnObserver(TurnPhase phase, std::function<void(std::
     return ObserverToken([weak, id] {
         auto reg = weak.lock();
         if (!reg) return;
-        auto& v = reg->entries;
-        for (auto& x : v)
-            if (x->id == id) x->removed = true;
-        v.erase(std::remove_if(v.begin(), v.end(), [id](const auto& x) { return x->id == id; }), v.end());
+        auto removed = extractIf(reg->entries, [id](const auto& x) { return x->id == id; });
+        for (auto& x : removed) x->removed = true;
     });
 }
 
@@ -521,18 +520,33 @@ void RunLoop::stop() {
 }
 
 void RunLoop::removeAllPending() {
-    auto timers = std::move(d_->timers);
-    d_->timers.clear();
-    for (auto& t : timers) {
-        t.timer->loop_ = nullptr;
-        t.timer->valid_ = false;
+    // The discarded work is destroyed only after every list is consistent
+    // again, and outside the lock: the destructor of something a call or a
+    // timer captured may cancel, perform, schedule or post in turn. What such
+    // destructors add is discarded by the next pass.
+    for (int pass = 0; pass < 16; ++pass) {
+        std::vector<TimerEntry> timers;
+        std::vector<std::shared_ptr<PerformEntry>> performs;
+        std::vector<NextTurnEntry> nextTurn;
+        std::vector<std::function<void()>> beforeDisplay;
+        std::deque<std::function<void()>> posted;
+        timers.swap(d_->timers);
+        performs.swap(d_->performs);
+        nextTurn.swap(d_->nextTurn);
+        beforeDisplay.swap(d_->beforeDisplay);
+        {
+            std::lock_guard lock(d_->mutex);
+            posted.swap(d_->posted);
+        }
+        if (timers.empty() && performs.empty() && nextTurn.empty() && beforeDisplay.empty() && posted.empty())
+            return;
+        for (auto& t : timers) {
+            t.timer->loop_ = nullptr;
+            t.timer->valid_ = false;
+        }
+        for (auto& p : performs) p->cancelled = true;
     }
-    for (auto& p : d_->performs) p->cancelled = true;
-    d_->performs.clear();
-    d_->nextTurn.clear();
-    d_->beforeDisplay.clear();
-    std::lock_guard lock(d_->mutex);
-    d_->posted.clear();
+    logf("RunLoop: work keeps being queued while pending work is discarded");
 }
 
 }  // namespace fnd
