@@ -3,6 +3,7 @@
 #include <any>
 #include <optional>
 
+#include "DravelShapes/DuplicationContext.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
@@ -503,18 +504,35 @@ void DravelWindowController::moveToLayerAction(kit::Object* sender) {
         if (own.empty()) return;
         destination = own.front().get();
     }
+    // Graphics already on the target canvas move; the others are copied
+    // there and deleted where they were.
     std::vector<Graphic*> moves;
+    std::vector<std::shared_ptr<Graphic>> copies;
     for (auto& g : sel->selectedGraphics()) {
         if (g->isLocked()) continue;
         bool onTarget = false;
         for (auto& tg : destination->graphics()) onTarget = onTarget || tg.get() == g.get();
         if (onTarget) continue;
         if (g->model() == targetCanvas) moves.push_back(g.get());
+        else copies.push_back(g);
     }
-    if (moves.empty()) return;
+    if (moves.empty() && copies.empty()) return;
+    fnd::UndoManager* um = undoManager();
     ZDPortfolio* p = targetCanvas->portfolio();
     if (p) p->setIsAccumulatingGraphicChanges(true);
-    targetCanvas->moveGraphicsToLayer(moves, destination, undoManager());
+    if (!moves.empty()) targetCanvas->moveGraphicsToLayer(moves, destination, um);
+    if (!copies.empty()) {
+        DuplicationContext context(copies.front()->model());
+        long layerIndex = targetCanvas->indexOfLayer(destination);
+        for (auto& copy : context.duplicateGraphics(copies))
+            targetCanvas->addGraphic(copy, static_cast<std::size_t>(std::max(0L, layerIndex)), um);
+        sel->beginSelectionChange();
+        for (auto& g : copies) {
+            sel->deselectGraphic(g.get());
+            if (ZDModel* from = g->model()) from->removeGraphics({g.get()}, um);
+        }
+        sel->endSelectionChange();
+    }
     if (p) p->setIsAccumulatingGraphicChanges(false);
     setActionName(targetCanvas, "Move to Layer");
 }

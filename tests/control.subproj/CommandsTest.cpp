@@ -209,3 +209,37 @@ TEST_F(CommandsTest, LastCopyOfASharedLayerAsksFirstAndTheRestFollows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CommandsTest, MoveToLayerMovesOnTheCanvasAndCopiesIntoASharedLayersMaster) {
+    DravelWindowController* wc = open(1);
+    ZDModel* a = doc->canvas(0);
+    ZDLayer* bottom = a->layers().front().get();
+    ZDLayer* top = a->addLayerAtCombinedIndex(0, nullptr).get();
+    a->setActiveLayer(bottom);
+    auto g = addBox(a, 0, 0);
+    auto locked = addBox(a, 60, 0);
+    locked->setIsLocked(true, nullptr);
+    wc->viewModel()->currentSelection()->selectGraphics({g, locked});
+    kit::MenuItem toTop("Top", "moveToLayerAction:");
+    toTop.setRepresentedObject(top);
+    EXPECT_TRUE(wc->validateMenuItem(toTop));
+    wc->moveToLayerAction(&toTop);
+    EXPECT_EQ(g->layer(), top);
+    EXPECT_EQ(locked->layer(), bottom);  // locked graphics stay
+    EXPECT_EQ(undoName(), "Move to Layer");
+
+    // To a shared layer: the graphic is copied into the master canvas and removed here.
+    auto master = doc->portfolio.addMasterModelWithUndoManager(nullptr);
+    ZDLayer* shared = a->addMasterModel(master, 0, nullptr).get();
+    wc->viewModel()->currentSelection()->clearAndSelectGraphic(g);
+    kit::MenuItem toShared("Shared", "moveToLayerAction:");
+    toShared.setRepresentedObject(shared);
+    wc->moveToLayerAction(&toShared);
+    EXPECT_EQ(master->graphics().size(), 1u);
+    EXPECT_EQ(std::count(a->graphics().begin(), a->graphics().end(), g), 0);
+    EXPECT_TRUE(wc->viewModel()->currentSelection()->isEmpty());
+}
+
+}  // namespace
