@@ -121,6 +121,39 @@ TEST(DocumentConnections, AnEfficientMoveIsOneUndoStepOfTheDocument) {
     d.portfolio->setUndoManager(nullptr);
 }
 
+TEST(DocumentConnections, GroupingOnALayerKeepsConnectionsAndUndoes) {
+    Doc d;
+    fnd::RunLoop loop{std::make_shared<fnd::ManualClock>()};
+    fnd::NotificationCenter center;
+    fnd::UndoManager um{&loop, &center};
+    ZDLayer* layer = d.model->layers()[0].get();
+    auto group = Group::groupGraphics({d.b, d.a}, &um);
+    ASSERT_TRUE(group);
+    loop.processPending(fnd::DefaultRunLoopMode);
+    EXPECT_EQ(layer->graphicCount(), 3u);  // label, line, group
+    EXPECT_EQ(layer->indexOfGraphic(group.get()), 2);  // where the frontmost of them was
+    EXPECT_EQ(group->graphics()[0].get(), d.a.get());  // front to back as on the layer
+    EXPECT_EQ(d.line->headGraphic(), d.b.get());
+    group->moveBy(0, 50, &um);
+    EXPECT_NEAR(d.line->tailPoint().y, 100, 1e-9);
+    loop.processPending(fnd::DefaultRunLoopMode);
+    auto members = group->ungroupWithUndoManager(&um);
+    loop.processPending(fnd::DefaultRunLoopMode);
+    EXPECT_EQ(members.size(), 2u);
+    EXPECT_EQ(layer->graphicCount(), 4u);
+    EXPECT_EQ(d.a->layer(), layer);
+    um.undo();  // ungroup
+    EXPECT_EQ(layer->graphicCount(), 3u);
+    EXPECT_EQ(d.a->group(), group.get());
+    um.undo();  // move
+    um.undo();  // group
+    EXPECT_EQ(layer->graphicCount(), 4u);
+    EXPECT_EQ(d.a->layer(), layer);
+    EXPECT_EQ(d.a->geometricBounds(), (draw::Rect{0, 0, 100, 100}));
+    EXPECT_NEAR(d.line->tailPoint().y, 50, 1e-9);
+    EXPECT_FALSE(Group::groupGraphics({d.a}, &um));
+}
+
 TEST(DocumentConnections, SnapshotsPutTheGeometryBackUndoably) {
     Doc d;
     fnd::RunLoop loop{std::make_shared<fnd::ManualClock>()};
