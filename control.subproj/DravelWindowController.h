@@ -182,6 +182,13 @@ public:
     // ---- layer commands
     void newLayer(kit::Object* sender);
     void newSharedLayer(kit::Object* sender);
+    void newArtboardLayer(kit::Object* sender);
+    void dupeLayer(ZDLayer* layer);
+    void deleteAllClones(kit::Object* sender);
+    void selectLayerAction(kit::Object* sender);
+    void removeGraphicsAction(kit::Object* sender);
+    void convertLayer(kit::Object* sender);
+    void convertLayerToArtboards(kit::Object* sender);
     void duplicateLayer(kit::Object* sender);
     void mergeLayerDown(kit::Object* sender);
     void deleteLayer(kit::Object* sender);

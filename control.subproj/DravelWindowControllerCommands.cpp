@@ -570,3 +570,82 @@ void DravelWindowController::setLayerUnlocked(kit::Object* sender) {
     for (ZDLayer* l : *list) l->setIsLocked(lock, undoManager());
     setActionName(nullptr, "Layer Change");
 }
+
+void DravelWindowController::newArtboardLayer(kit::Object* sender) {
+    auto* cc = canvasController();
+    if (cc) cc->willAddLayer();
+    ZDLayer* near = layerForAction(sender);
+    ZDModel* canvas = modelForAction(sender);
+    if (!canvas) return;
+    std::string name = ZDFormat(fnd::localizedString("Artboard Layer %d", "UndoStrings", nullptr, "Artboard Layer %d"),
+                                {std::to_string(canvas->artboardLayers().size() + 1)});
+    ZDLayer* layer = createNewLayerIn(canvas, near);
+    if (!layer) return;
+    // Placing, flagging and naming the new layer are part of its creation:
+    // undoing the creation removes the layer.
+    long at = canvas->indexOfLayer(layer);
+    std::size_t to = std::min(static_cast<std::size_t>(at + 2), canvas->combinedLayers().size() - 1);
+    if (at >= 0) canvas->moveLayer(layer, to, nullptr);
+    canvas->convertLayerToArtboard(layer, true, nullptr);
+    layer->setName(name, nullptr);
+    displayModel(canvas);
+    if (GraphicView* gv = graphicView()) gv->setActiveLayer(layer);
+    if (cc) cc->didAddLayer(layer);
+    setActionName(canvas, "New Artboard Layer");
+}
+
+void DravelWindowController::dupeLayer(ZDLayer* layer) {
+    if (!layer || !layer->model()) return;
+    ZDModel* canvas = layer->model();
+    auto copy = canvas->duplicateLayer(layer, undoManager());
+    if (!copy) return;
+    copy->setName(layer->name(), undoManager());
+    setActionName(canvas, "Duplicate Layer");
+}
+
+void DravelWindowController::deleteAllClones(kit::Object* sender) {
+    auto* clone = dynamic_cast<ZDLayerClone*>(layerForAction(sender));
+    ZDPortfolio* p = portfolio();
+    if (!clone || !p || !clone->masterModel()) return;
+    ZDModel* master = clone->masterModel().get();
+    p->deleteModels({}, {master}, undoManager());
+    if (auto* cc = canvasController()) cc->canvasOutlineView()->reloadData();
+    setActionName(nullptr, "Delete Layer");
+}
+
+void DravelWindowController::selectLayerAction(kit::Object* sender) {
+    ZDLayer* layer = layerForAction(sender);
+    if (!layer || !layer->model() || !viewModel_) return;
+    displayModel(layer->model());
+    if (ZDSelection* sel = currentSelection()) sel->clearAndSelectGraphics(layer->graphics());
+    setLastKeyView(graphicView());
+    resetLastKeyView();
+}
+
+void DravelWindowController::removeGraphicsAction(kit::Object* sender) {
+    auto* list = representedAs<std::vector<std::shared_ptr<Graphic>>>(sender);
+    if (!list) return;
+    for (auto& g : *list)
+        if (ZDModel* m = g->model()) {
+            if (ZDSelection* sel = currentSelection()) sel->deselectGraphic(g.get());
+            m->removeGraphics({g.get()}, undoManager());
+        }
+    setActionName(nullptr, "Delete Graphic");
+}
+
+void DravelWindowController::convertLayer(kit::Object* sender) {
+    auto* list = representedAs<std::vector<ZDLayer*>>(sender);
+    if (!list || list->empty()) return;
+    // Own layers become shared ones; a shared layer stays as it is (the
+    // model converts in one direction).
+    for (ZDLayer* l : *list)
+        if (l->model() && !l->isLayerClone()) l->model()->convertLayerToShared(l, undoManager());
+    if (auto* cc = canvasController()) cc->canvasOutlineView()->reloadData();
+}
+
+void DravelWindowController::convertLayerToArtboards(kit::Object* sender) {
+    auto* list = representedAs<std::vector<ZDLayer*>>(sender);
+    if (!list || list->empty()) return;
+    for (ZDLayer* l : *list)
+        if (l->model()) l->model()->convertLayerToArtboard(l, true, undoManager());
+}

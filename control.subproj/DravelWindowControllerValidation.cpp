@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <any>
 
+#include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -103,6 +104,12 @@ const kit::ActionTable& DravelWindowController::actionTable() const {
              {"moveToCanvas:", &C::moveToCanvas},
              {"newLayer:", &C::newLayer},
              {"newSharedLayer:", &C::newSharedLayer},
+             {"newArtboardLayer:", &C::newArtboardLayer},
+             {"deleteAllClones:", &C::deleteAllClones},
+             {"selectLayerAction:", &C::selectLayerAction},
+             {"removeGraphicsAction:", &C::removeGraphicsAction},
+             {"convertLayer:", &C::convertLayer},
+             {"convertLayerToArtboards:", &C::convertLayerToArtboards},
              {"duplicateLayer:", &C::duplicateLayer},
              {"mergeLayerDown:", &C::mergeLayerDown},
              {"deleteLayer:", &C::deleteLayer},
@@ -320,7 +327,20 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
         if (item) item->setTitle(ZDLocalized(isPresenting() ? "End Presentation" : "Start Presentation"));
         return true;
     }
-    if (is("setLayerVisible:") || is("setLayerPrintable:") || is("setLayerUnlocked:")) {
+    if (is("deleteAllClones:")) {
+        auto* clone = dynamic_cast<ZDLayerClone*>(layerForAction(item));
+        if (item)
+            item->setTitle(clone && clone->masterModel()
+                               ? ZDFormat(ZDLocalized("Delete %@ from All Canvases"), {clone->masterModel()->sheetTitle()})
+                               : ZDLocalized("Delete from All Canvases"));
+        return clone != nullptr;
+    }
+    if (is("removeGraphicsAction:")) {
+        const std::any* any = represented(item);
+        return any && std::any_cast<std::vector<std::shared_ptr<Graphic>>>(any);
+    }
+    if (is("setLayerVisible:") || is("setLayerPrintable:") || is("setLayerUnlocked:") || is("convertLayer:") ||
+        is("convertLayerToArtboards:")) {
         std::vector<ZDLayer*> layers;
         if (auto* cc = canvasController()) layers = cc->canvasOutlineView()->selectedLayers();
         if (layers.empty() && current && current->activeLayer()) layers = {current->activeLayer()};
@@ -329,6 +349,8 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
         auto flag = [&](ZDLayer* l) {
             if (is("setLayerVisible:")) return l->isVisible();
             if (is("setLayerPrintable:")) return l->isPrintable();
+            if (is("convertLayer:")) return l->isLayerClone();
+            if (is("convertLayerToArtboards:")) return l->isArtboardLayer();
             return !l->isLocked();
         };
         kit::ControlState state = kit::ControlState::Off;
@@ -341,7 +363,8 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
             item->setRepresentedObject(layers);
             item->setState(state);
         }
-        return true;
+        bool converting = is("convertLayer:") || is("convertLayerToArtboards:");
+        return !(converting && state == kit::ControlState::Mixed);
     }
     if (is("switchToZDInspector:")) {
         auto* ivc = inspectorViewController();

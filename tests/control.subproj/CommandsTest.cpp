@@ -243,3 +243,51 @@ TEST_F(CommandsTest, MoveToLayerMovesOnTheCanvasAndCopiesIntoASharedLayersMaster
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CommandsTest, ArtboardLayersAreNumberedAndSharedLayersDeletedFromEveryCanvas) {
+    DravelWindowController* wc = open(2);
+    ZDModel* a = doc->canvas(0);
+    for (int i = 0; i < 2; ++i) a->convertLayerToArtboard(a->addLayerAtCombinedIndex(0, nullptr).get(), true, nullptr);
+    wc->newArtboardLayer(nullptr);
+    ASSERT_EQ(a->artboardLayers().size(), 3u);
+    EXPECT_EQ(a->activeLayer()->name(), "Artboard Layer 3");
+    EXPECT_TRUE(a->activeLayer()->isArtboardLayer());
+    EXPECT_EQ(undoName(), "New Artboard Layer");
+
+    auto master = doc->portfolio.addMasterModelWithUndoManager(nullptr);
+    master->setSheetTitle("Header", nullptr);
+    ZDLayer* onA = a->addMasterModel(master, 0, nullptr).get();
+    doc->canvas(1)->addMasterModel(master, 0, nullptr);
+    kit::MenuItem item("Delete", "deleteAllClones:");
+    item.setRepresentedObject(onA);
+    EXPECT_TRUE(wc->validateMenuItem(item));
+    EXPECT_EQ(item.title(), "Delete Header from All Canvases");
+    wc->deleteAllClones(&item);
+    EXPECT_TRUE(a->sharedLayers().empty());
+    EXPECT_TRUE(doc->canvas(1)->sharedLayers().empty());
+
+    kit::MenuItem own("Delete", "deleteAllClones:");
+    own.setRepresentedObject(a->layers().back().get());
+    EXPECT_FALSE(wc->validateMenuItem(own));
+    EXPECT_EQ(own.title(), "Delete from All Canvases");
+}
+
+TEST_F(CommandsTest, ConvertItemsAreDisabledInTheMixedState) {
+    DravelWindowController* wc = open(1);
+    ZDModel* a = doc->canvas(0);
+    ZDLayer* own = a->layers().front().get();
+    ZDLayer* boards = a->addLayerAtCombinedIndex(0, nullptr).get();
+    a->convertLayerToArtboard(boards, true, nullptr);
+    wc->canvasController()->canvasOutlineView()->selectItems({}, {own, boards});
+    kit::MenuItem item("Artboards", "convertLayerToArtboards:");
+    EXPECT_FALSE(wc->validateMenuItem(item));
+    EXPECT_EQ(item.state(), kit::ControlState::Mixed);
+    wc->canvasController()->canvasOutlineView()->selectItems({}, {own});
+    EXPECT_TRUE(wc->validateMenuItem(item));
+    wc->convertLayerToArtboards(&item);
+    EXPECT_TRUE(own->isArtboardLayer());
+}
+
+}  // namespace
