@@ -41,7 +41,7 @@ std::optional<ZDKnob> Graphic::knobUnderPoint(draw::Point p, double knobScale, b
     if (!selected) return std::nullopt;
     int k = knobUnderPoint(p, knobScale);
     if (k < 0) return std::nullopt;
-    return ZDKnob::knobWithNumber(k, isLocked() ? ZDKnob::FixedResizeKnob : ZDKnob::ResizeKnob);
+    return ZDKnob::knobWithNumber(k, ZDKnob::ResizeKnob);
 }
 
 std::optional<ZDKnob> Graphic::knobUnderPoint(draw::Point p, double knobScale, const ZDSelection* selection) const {

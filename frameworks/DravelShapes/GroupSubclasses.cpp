@@ -232,13 +232,17 @@ std::shared_ptr<TableGroup> TableGroup::tableWithGraphics(std::vector<std::share
     if (rows <= 0 || columns <= 0 || graphics.size() != static_cast<std::size_t>(rows * columns)) return nullptr;
     for (const auto& g : graphics)
         if (!g) return nullptr;
+    // A size missing, negative or not finite takes an equal share of the bounds.
+    auto sizeAt = [](const std::vector<double>& sizes, int i, double share) {
+        double v = static_cast<std::size_t>(i) < sizes.size() ? sizes[static_cast<std::size_t>(i)] : share;
+        return std::isfinite(v) && v >= 0 ? v : share;
+    };
     double y = bounds.y();
     for (int r = 0; r < rows; ++r) {
-        double h = static_cast<std::size_t>(r) < rowHeights.size() ? rowHeights[static_cast<std::size_t>(r)] : bounds.height() / rows;
+        double h = sizeAt(rowHeights, r, bounds.height() / rows);
         double x = bounds.x();
         for (int c = 0; c < columns; ++c) {
-            double w = static_cast<std::size_t>(c) < columnWidths.size() ? columnWidths[static_cast<std::size_t>(c)]
-                                                                          : bounds.width() / columns;
+            double w = sizeAt(columnWidths, c, bounds.width() / columns);
             graphics[static_cast<std::size_t>(r * columns + c)]->setBounds({x, y, w, h}, nullptr);
             x += w;
         }
@@ -434,12 +438,13 @@ void TableGroup::endManipulationOfContainedGraphics() {
 bool TableGroup::_extendAxis(int axis, double extent, fnd::UndoManager* undoManager) {
     if (rows_ <= 0 || columns_ <= 0 || !std::isfinite(extent)) return false;
     bool changed = false;
-    for (int guard = 0; guard < 10000; ++guard) {
+    for (;;) {
         auto sizes = axis == 1 ? columnWidths() : rowHeights();
         double far = axis == 1 ? bounds_.maxX() : bounds_.maxY();
         double last = sizes.back();
         if (last <= 0) break;
-        if (extent >= far + last / 2) {
+        // A pointer far off grows the table only up to the largest table.
+        if (extent >= far + last / 2 && static_cast<int>(sizes.size()) < MaximumRowsOrColumns) {
             axis == 1 ? duplicateColumn(columns_ - 1, undoManager) : duplicateRow(rows_ - 1, undoManager);
         } else if (extent < far - last / 2 && sizes.size() > 1) {
             axis == 1 ? removeColumn(columns_ - 1, undoManager) : removeRow(rows_ - 1, undoManager);

@@ -10,6 +10,8 @@
 
 class TableGroup : public Group {
 public:
+    // The most rows (and columns) the edge knobs grow a table to.
+    static constexpr int MaximumRowsOrColumns = 500;
     const char* className() const override { return "TableGroup"; }
     // A table of rows x columns of the graphics (row by row) in cells of the
     // given widths and heights starting at the origin of bounds. Null when
@@ -47,7 +49,7 @@ public:
     void _fixupAllCells(fnd::UndoManager* undoManager);
     // Grows or shrinks along an axis (1 columns, 0 rows) by whole cells so
     // that the far edge comes nearest to `extent` (a coordinate); answers
-    // whether the grid changed.
+    // whether the grid changed. Grows to MaximumRowsOrColumns at most.
     bool _extendAxis(int axis, double extent, fnd::UndoManager* undoManager);
 
     // A cell that changes size gives its width to its column and its height

@@ -267,6 +267,15 @@ TEST_F(KnobScene, TableGrowsByARowAndAColumnAndShrinksBack) {
     table->removeRow(0, nullptr);
     table->removeRow(0, nullptr);  // the last row stays
     EXPECT_EQ(table->rows(), 1);
+    // A pointer far away grows the table no further than the largest table.
+    table->_extendAxis(0, 1e12, nullptr);
+    EXPECT_EQ(table->rows(), TableGroup::MaximumRowsOrColumns);
+    // Sizes that make no sense take an equal share.
+    std::vector<std::shared_ptr<Graphic>> two{ShapedGraphic::graphicWithShapeName("Rectangle", {}),
+                                              ShapedGraphic::graphicWithShapeName("Rectangle", {})};
+    auto odd = TableGroup::tableWithGraphics(two, {0, 0, 100, 10}, 1, {}, 2, {-5, std::nan("")});
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(odd->columnWidths(), (std::vector<double>{50, 50}));
 }
 
 TEST_F(KnobScene, ACellThatChangesSizeResizesItsRowAndColumn) {
