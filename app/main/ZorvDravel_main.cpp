@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> arguments(argv + 1, argv + argc);
     kit::Application& app = kit::Application::shared();
+    // One instance per session: a later launch hands its files and URLs over and ends.
+    if (!app.becomeSingleInstance(arguments)) return 0;
     auto controller = ZDMakeApplicationController();
     app.setDelegate(controller.get());
     app.setMainMenu(ZDMakeMainMenu(*controller));
