@@ -260,6 +260,8 @@ public:
     // ---- view toggles, sidebars, status bar
     void toggleRulers(kit::Object* sender);
     void setRulersShouldBeVisible(bool on);
+    // Gives the selected magnetic graphics the magnet set of the item's tag.
+    void magnetPosition(kit::Object* sender);
     void toggleStatusBar(kit::Object* sender);
     bool isShowingStatusBar() const;
     bool isShowingOutlineSidebar() const;

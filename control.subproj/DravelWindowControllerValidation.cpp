@@ -4,6 +4,7 @@
 #include <any>
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/ZDMagneticGraphic.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -106,6 +107,7 @@ const kit::ActionTable& DravelWindowController::actionTable() const {
              {"newSharedLayer:", &C::newSharedLayer},
              {"newArtboardLayer:", &C::newArtboardLayer},
              {"deleteAllClones:", &C::deleteAllClones},
+             {"magnetPosition:", &C::magnetPosition},
              {"selectLayerAction:", &C::selectLayerAction},
              {"removeGraphicsAction:", &C::removeGraphicsAction},
              {"convertLayer:", &C::convertLayer},
@@ -334,6 +336,15 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
                                ? ZDFormat(ZDLocalized("Delete %@ from All Canvases"), {clone->masterModel()->sheetTitle()})
                                : ZDLocalized("Delete from All Canvases"));
         return clone != nullptr;
+    }
+    if (is("magnetPosition:")) {
+        ZDSelection* sel = currentSelection();
+        bool on = false;
+        if (sel)
+            for (auto& g : sel->selectedGraphics())
+                if (auto* m = dynamic_cast<ZDMagneticGraphic*>(g.get()); m && item && m->magnetTag() == item->tag()) on = true;
+        setState(on);
+        return item && item->tag() != -1 && sel && !sel->isEmpty();
     }
     if (is("removeGraphicsAction:")) {
         const std::any* any = represented(item);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/ZDMagneticGraphic.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/Link.h"
 #include "DravelShapes/Shape.h"
@@ -135,6 +136,17 @@ void DravelWindowController::setRulersShouldBeVisible(bool on) {
             if (alive.lock()) setRulersShouldBeVisible(old);
         });
     }
+}
+
+void DravelWindowController::magnetPosition(kit::Object* sender) {
+    auto* item = dynamic_cast<kit::MenuItem*>(sender);
+    ZDSelection* sel = currentSelection();
+    if (!item || !sel) return;
+    int tag = static_cast<int>(item->tag());
+    for (auto& g : sel->selectedGraphics())
+        if (auto* m = dynamic_cast<ZDMagneticGraphic*>(g.get()))
+            m->setNewMagnets(tag < 8 ? ZDMagneticGraphic::cardinalMagnetsForTag(tag) : m->magnetsWithTag(tag), false,
+                             false, undoManager());
 }
 
 void DravelWindowController::toggleStatusBar(kit::Object*) {

@@ -1,5 +1,6 @@
 #include "ControlTestSupport.h"
 #include "canvas/GraphicView.h"
+#include "DravelShapes/ZDMagneticGraphic.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"
@@ -288,6 +289,32 @@ TEST_F(CommandsTest, ConvertItemsAreDisabledInTheMixedState) {
     EXPECT_TRUE(wc->validateMenuItem(item));
     wc->convertLayerToArtboards(&item);
     EXPECT_TRUE(own->isArtboardLayer());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CommandsTest, MagnetPositionsFollowTheItemsTag) {
+    DravelWindowController* wc = open(1);
+    auto g = addBox(doc->canvas(0), 0, 0);
+    kit::MenuItem none("None", "magnetPosition:");
+    none.setTag(-1);
+    EXPECT_FALSE(wc->validateMenuItem(none));
+    wc->viewModel()->currentSelection()->selectGraphic(g);
+    kit::MenuItem corners("Corners", "magnetPosition:");
+    corners.setTag(2);
+    EXPECT_TRUE(wc->validateMenuItem(corners));
+    wc->magnetPosition(&corners);
+    auto* m = dynamic_cast<ZDMagneticGraphic*>(g.get());
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->magnets(), ZDMagneticGraphic::cardinalMagnetsForTag(2));
+    EXPECT_TRUE(wc->validateMenuItem(corners));
+    EXPECT_EQ(corners.state(), kit::ControlState::On);
+    kit::MenuItem nine("Nine", "magnetPosition:");
+    nine.setTag(9);
+    wc->magnetPosition(&nine);
+    EXPECT_EQ(m->magnets().size(), 1u);  // tag 9: one magnet spread round the box
 }
 
 }  // namespace
