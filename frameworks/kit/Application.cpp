@@ -1,6 +1,7 @@
 #include "kit/Application.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -42,7 +43,7 @@ struct Application::Impl {
     std::vector<Modal> modals;
     unsigned presentation = 0;
     int beeps = 0;
-    bool driverScheduled = false;
+    std::atomic<bool> driverScheduled{false};  // set from any thread that wakes the loop
     std::function<void(Window&, const std::function<void(Responder*)>&)> chainExtension;
     std::function<void(const std::function<void(Responder*)>&)> chainTail;
 };
@@ -67,8 +68,7 @@ Application::Application() : d_(std::make_unique<Impl>()) {
     });
     // Qt drives the run loop: a wake-up asks Qt's loop for a turn.
     loop.setWakeupHandler([this] {
-        if (d_->driverScheduled) return;
-        d_->driverScheduled = true;
+        if (d_->driverScheduled.exchange(true)) return;
         qtbridge::callSoon([this] {
             d_->driverScheduled = false;
             auto& l = fnd::RunLoop::main();

@@ -25,6 +25,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 #include <cairo.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -449,9 +450,11 @@ draw::Rect primaryScreenGeometry() {
 void processQtEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 void waitForQtEvents(double seconds) {
-    QEventLoop loop;
-    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, int(seconds * 1000) + 1);
+    // processEvents with a time limit never waits; the timer bounds a real wait.
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.start(std::max(0, int(seconds * 1000)));
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 void callSoon(std::function<void()> fn) {
