@@ -330,6 +330,8 @@ public:
     // ---- find and replace (the find panel's target)
     bool findPattern(ZAFindPattern& pattern, bool backwards, bool wrap) override;
     bool replaceAllPattern(ZAFindPattern& pattern, std::string_view replacement) override;
+    // Replace All over the editable texts of the selected graphics on visible, unlocked layers.
+    bool replaceAllPatternInCurrentSelection(ZAFindPattern& pattern, std::string_view replacement);
     DravelWindowController* zorvFindControllerTarget() { return this; }
     bool searchName() const { return searchName_; }
     bool searchNotes() const { return searchNotes_; }

@@ -686,14 +686,14 @@ bool DravelWindowController::findPattern(ZAFindPattern& pattern, bool backwards,
     return false;
 }
 
-bool DravelWindowController::replaceAllPattern(ZAFindPattern& pattern, std::string_view replacement) {
-    ZDWindowDocument* wd = dravelDocument();
-    if ((wd && wd->windowReadOnly()) || !pattern.isValid()) return false;
-    fnd::UndoManager* um = undoManager();
+namespace {
+
+// Replaces every match in each text, as one undo step named "Replace All".
+bool replaceAllInTexts(const std::vector<TextArea*>& texts, ZAFindPattern& pattern, std::string_view replacement,
+                       fnd::UndoManager* um) {
     bool any = false;
-    // One undo step for all of it.
     if (um) um->beginUndoGrouping();
-    for (TextArea* t : textList(currentModelArray(), true)) {
+    for (TextArea* t : texts) {
         std::string text = textOf(t);
         if (text.empty()) continue;
         std::size_t count = 0;
@@ -707,6 +707,27 @@ bool DravelWindowController::replaceAllPattern(ZAFindPattern& pattern, std::stri
         um->endUndoGrouping();
     }
     return any;
+}
+
+}  // namespace
+
+bool DravelWindowController::replaceAllPattern(ZAFindPattern& pattern, std::string_view replacement) {
+    ZDWindowDocument* wd = dravelDocument();
+    if ((wd && wd->windowReadOnly()) || !pattern.isValid()) return false;
+    return replaceAllInTexts(textList(currentModelArray(), true), pattern, replacement, undoManager());
+}
+
+bool DravelWindowController::replaceAllPatternInCurrentSelection(ZAFindPattern& pattern, std::string_view replacement) {
+    ZDWindowDocument* wd = dravelDocument();
+    ZDSelection* sel = currentSelection();
+    if ((wd && wd->windowReadOnly()) || !pattern.isValid() || !sel) return false;
+    std::vector<TextArea*> texts;
+    for (auto& g : sel->selectedGraphics()) {
+        ZDLayer* layer = g->layer();
+        if (layer && (!layer->isVisible() || layer->isLocked())) continue;
+        if (TextArea* t = g->textArea()) texts.push_back(t);
+    }
+    return replaceAllInTexts(texts, pattern, replacement, undoManager());
 }
 
 // ---- spelling

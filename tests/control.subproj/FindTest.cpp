@@ -145,3 +145,32 @@ TEST(SpellCheckerTest, WordsWithDigitsAndInnerApostrophesAreHandled) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FindTest, ReplaceAllInTheSelectionLeavesHiddenAndLockedLayersAlone) {
+    DravelWindowController* wc = open(1);
+    ZDModel* a = doc->canvas(0);
+    auto shown = addBox(a, 0, 0, "cat");
+    ZDLayer* hidden = a->addLayerAtCombinedIndex(0, nullptr).get();
+    a->setActiveLayer(hidden);
+    auto onHidden = addBox(a, 60, 0, "cat");
+    auto unselected = addBox(a, 120, 0, "cat");
+    wc->viewModel()->currentSelection()->selectGraphics({shown, onHidden});
+    hidden->setIsVisible(false, nullptr);
+    ZAFindPattern pattern("cat");
+    EXPECT_TRUE(wc->replaceAllPatternInCurrentSelection(pattern, "dog"));
+    EXPECT_EQ(textOf(shown), "dog");
+    EXPECT_EQ(textOf(onHidden), "cat");
+    EXPECT_EQ(textOf(unselected), "cat");
+}
+
+TEST_F(FindTest, ReplaceAllChangesNothingInAReadOnlyDocument) {
+    DravelWindowController* wc = open(1, {}, true);
+    auto g = addBox(doc->canvas(0), 0, 0, "cat");
+    ZAFindPattern pattern("cat");
+    EXPECT_FALSE(wc->replaceAllPattern(pattern, "dog"));
+    EXPECT_EQ(textOf(g), "cat");
+}
+
+}  // namespace
