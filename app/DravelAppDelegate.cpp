@@ -11,6 +11,7 @@
 #include "ZorvFoundation/ZFPreference.h"
 #include "app/ZDApplicationSupport.h"
 #include "app/ZDResourceInstaller.h"
+#include "app/ZDToolTips.h"
 #include "foundation/Bundle.h"
 #include "foundation/Log.h"
 #include "foundation/PropertyList.h"
@@ -56,7 +57,11 @@ void DravelAppDelegate::registerBundleDefaults() {
     else if (!list.ok()) fnd::logf("Unable to read the registered defaults: %s", list.error().message().c_str());
 }
 
+void DravelAppDelegate::enableToolTips() { toolTips_->enableToolTips(); }
+void DravelAppDelegate::disableToolTips() { toolTips_->disableToolTips(); }
+
 void DravelAppDelegate::commonInit() {
+    toolTips_ = std::make_unique<ZDToolTips>();
     registerUnitsDefault(*defaults_, systemMeasurementUnits());
 }
 
@@ -121,8 +126,8 @@ bool DravelAppDelegate::applicationShouldHandleReopen(kit::Application&, bool ha
     return true;
 }
 
-void DravelAppDelegate::applicationDidBecomeActive(kit::Application&) {}
-void DravelAppDelegate::applicationDidResignActive(kit::Application&) {}
+void DravelAppDelegate::applicationDidBecomeActive(kit::Application&) { enableToolTips(); }
+void DravelAppDelegate::applicationDidResignActive(kit::Application&) { disableToolTips(); }
 
 void DravelAppDelegate::applicationWillTerminate(kit::Application& app) {
     clearGraphicsPasteboards();

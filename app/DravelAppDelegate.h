@@ -37,6 +37,7 @@ class MenuItem;
 }
 class Graphic;
 class ZDResourceInstaller;
+class ZDToolTips;
 class ZFPreferenceWrapper;
 
 inline constexpr const char* OpenUntitledKey = "DravelOpenUntitled";
@@ -129,6 +130,11 @@ public:
     void titleCase(kit::Object* sender);
     void startCase(kit::Object* sender);
     void newEditorWindow(kit::Object*) {}
+    // ---- the notes pop-up (on while the application is active)
+    ZDToolTips& toolTips() { return *toolTips_; }
+    void enableToolTips();
+    void disableToolTips();
+
     // ---- shared colours, panels and reference documents
     // The preference colours the canvas drawing asks for, cached until the
     // preference changes.
@@ -253,6 +259,7 @@ private:
     ZFPreferenceWrapper* prefs_;
     std::shared_ptr<fnd::Bundle> bundle_;
     std::unique_ptr<ZDResourceInstaller> installer_;
+    std::unique_ptr<ZDToolTips> toolTips_;
     std::shared_ptr<kit::Menu> insertTagSubmenu_;
     std::optional<draw::Color> guideColorCache_, smartGuidesColorCache_, bezierControlHandlesColorCache_;
     std::vector<fnd::ObserverToken> preferenceTokens_;
