@@ -77,6 +77,12 @@ protected:
     bool hasTopmostDocument() const override { return documents().topmostDocument() != nullptr; }
     void newDocumentFromTemplate(const std::string& path) override { documents().newDocumentFromTemplate(path); }
 
+    void closeDocumentWindows() override {
+        for (const auto& doc : documents().documents())
+            for (const auto& wc : doc->windowControllers())
+                if (auto* dwc = dynamic_cast<DravelWindowController*>(wc.get())) dwc->windowIsClosing();
+    }
+
     void clearGraphicsPasteboards() override {
         for (kit::Pasteboard* board : {&kit::Pasteboard::withName(kit::PasteboardNameDrag), &kit::Pasteboard::general()})
             if (!board->availableTypeFromArray({GraphicsPasteboardType}).empty()) board->clearContents();

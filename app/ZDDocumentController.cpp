@@ -18,6 +18,7 @@
 #include "kit/DialogSupport.h"
 #include "kit/Document.h"
 #include "kit/Menu.h"
+#include "kit/OpenPanel.h"
 #include "kit/Window.h"
 #include "kit/WindowController.h"
 #include "kit/Workspace.h"
@@ -186,6 +187,12 @@ fnd::Result<std::shared_ptr<kit::Document>> ZDDocumentController::makeDocumentWi
 fnd::Result<std::string> ZDDocumentController::typeForContentsOfURL(const std::string& path) {
     if (path.empty()) return fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadInvalidFileNameError);
     return kit::DocumentController::typeForContentsOfURL(path);
+}
+
+long ZDDocumentController::runModalOpenPanel(kit::OpenPanel& panel, const std::vector<std::string>& types) {
+    std::vector<std::string> allowed = types;
+    for (const auto& e : zd::additionalOpenPanelExtensions()) allowed.push_back(e);
+    return kit::DocumentController::runModalOpenPanel(panel, allowed);
 }
 
 // ---- untitled documents ------------------------------------------------------------------

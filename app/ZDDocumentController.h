@@ -28,6 +28,8 @@ public:
                                                                              const std::string& type) override;
     fnd::Result<std::string> typeForContentsOfURL(const std::string& path) override;
     fnd::Result<std::shared_ptr<kit::Document>> makeUntitledDocumentOfType(const std::string& type) override;
+    // The Open panel also offers the extensions the import filters read.
+    long runModalOpenPanel(kit::OpenPanel& panel, const std::vector<std::string>& types) override;
 
     // A new drawing from the template (the platform's New without one); shown.
     void newDocumentFromTemplate(const std::string& templatePath);

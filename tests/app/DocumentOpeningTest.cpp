@@ -63,3 +63,27 @@ TEST(DocumentOpening, RewordedErrorNamesTheFileAndKeepsDomainCodeAndInformation)
 }
 
 }  // namespace
+
+#include "app/ZDDocumentController.h"
+#include "kit/Application.h"
+#include "kit/OpenPanel.h"
+#include "kit/TestHooks.h"
+
+namespace {
+
+TEST(DocumentOpening, OpenPanelOffersTheImportExtensions) {
+    apptest::TempHome home;
+    kit::Application::shared();
+    ZDDocumentController controller;
+    std::vector<std::string> extensions;
+    kit::testing::setOpenPanelResponder([&](const kit::OpenPanel& panel) -> std::optional<std::vector<std::string>> {
+        extensions = panel.allowedExtensions();
+        return std::nullopt;
+    });
+    EXPECT_TRUE(controller.URLsFromRunningOpenPanel().empty());
+    kit::testing::setOpenPanelResponder(nullptr);
+    for (const char* e : {"dravel", "dvstencil", "dot", "vsdx", "tyline"})
+        EXPECT_NE(std::find(extensions.begin(), extensions.end(), e), extensions.end()) << e;
+}
+
+}  // namespace
