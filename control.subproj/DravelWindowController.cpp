@@ -6,6 +6,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
+#include "ZorvAppKit/ZAFlippedView.h"
 #include "ZorvFoundation/ZFScheduler.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelViewModel.h"
@@ -249,6 +250,8 @@ void DravelWindowController::setDocument(kit::Document* document) {
         setViewModel(viewModelForDocument(document));
         setupWindowAfterDocumentIsLoaded();
         document->synchronizeWindowTitlesWithDocumentName();
+        // The rulers' accessory view, where the ruler inspector goes (300 by 30 points).
+        if (GraphicView* gv = graphicView()) gv->setRulerAccessoryView(std::make_unique<ZAFlippedView>(draw::Rect{0, 0, 300, 30}));
         return;
     }
     kit::Document* old = this->document();

@@ -195,3 +195,14 @@ TEST_F(WindowSetupTest, AnAdaptedDocumentClassGetsItsWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowSetupTest, TheCanvasViewGetsTheRulersAccessoryView) {
+    DravelWindowController* wc = open(1);
+    ASSERT_NE(wc->graphicView()->rulerAccessoryView(), nullptr);
+    EXPECT_TRUE(wc->graphicView()->rulerAccessoryView()->isFlipped());
+    EXPECT_EQ(wc->graphicView()->rulerAccessoryView()->frame().size, (draw::Size{300, 30}));
+}
+
+}  // namespace
