@@ -13,8 +13,10 @@ constexpr double kCharWidth = 7, kHeight = 18, kPadding = 8;
 }  // namespace
 
 ZAMouseTipWindow& ZAMouseTipWindow::sharedMouseTipWindow() {
-    static ZAMouseTipWindow w;
-    return w;
+    // Lives for the process: its window must not be torn down by the exit
+    // handlers, after the desktop library's own state is gone.
+    static auto* w = new ZAMouseTipWindow;
+    return *w;
 }
 
 ZAMouseTipWindow::ZAMouseTipWindow() {

@@ -18,9 +18,11 @@ std::vector<ZAPreferenceClientRecord>& registry() {
     return r;
 }
 
+// Lives for the process: its window must not be torn down by the exit
+// handlers, after the desktop library's own state is gone.
 std::unique_ptr<ZAPreferenceController>& sharedSlot() {
-    static std::unique_ptr<ZAPreferenceController> s;
-    return s;
+    static auto* s = new std::unique_ptr<ZAPreferenceController>;
+    return *s;
 }
 
 ZAPreferenceController::Maker& maker() {

@@ -20,9 +20,11 @@ namespace kit {
 namespace {
 constexpr const char* kRecentDocumentsKey = "RecentDocuments";
 
+// Lives for the process: the documents' windows must not be torn down by the
+// exit handlers, after Qt's own state is gone.
 std::unique_ptr<DocumentController>& sharedSlot() {
-    static std::unique_ptr<DocumentController> s;
-    return s;
+    static auto* s = new std::unique_ptr<DocumentController>;
+    return *s;
 }
 
 // An absolute, lexically normal path without a trailing slash (file: URLs accepted).

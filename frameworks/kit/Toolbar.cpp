@@ -86,9 +86,11 @@ bool ToolbarItem::performAction() {
 
 namespace {
 
+// Lives for the process: the toolbars' Qt bars must not be deleted by the
+// exit handlers, after Qt's own state is gone.
 std::map<const Window*, std::shared_ptr<Toolbar>>& registry() {
-    static std::map<const Window*, std::shared_ptr<Toolbar>> r;
-    return r;
+    static auto* r = new std::map<const Window*, std::shared_ptr<Toolbar>>;
+    return *r;
 }
 
 bool windowAlive(const Window* w) {
