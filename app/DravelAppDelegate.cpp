@@ -12,6 +12,7 @@
 #include "app/ZDApplicationSupport.h"
 #include "app/ZDResourceInstaller.h"
 #include "app/ZDToolTips.h"
+#include "inspectors.subproj/ZDInspectorRegistry.h"
 #include "foundation/Bundle.h"
 #include "foundation/Log.h"
 #include "foundation/PropertyList.h"
@@ -163,6 +164,10 @@ void DravelAppDelegate::openUntitledDocumentIfNoDocumentOpen() {
 
 bool DravelAppDelegate::willDisplayStencils() const {
     return defaults_->boolForKey("IsPaletteVisible") && defaults_->boolForKey("DravelRememberPalettes");
+}
+
+ZDInspectorRegistry* DravelAppDelegate::inspectorRegistryForWindow(const kit::Window*) const {
+    return ZDInspectorRegistry::inspectorRegistryForMainWindow();
 }
 
 std::string DravelAppDelegate::applicationSupportDirectoryName() const {

@@ -31,6 +31,7 @@ class Bundle;
 class UserDefaults;
 }
 namespace kit {
+class Window;
 class Document;
 class Menu;
 class MenuItem;
@@ -38,6 +39,7 @@ class MenuItem;
 class Graphic;
 class ZDResourceInstaller;
 class ZDToolTips;
+class ZDInspectorRegistry;
 class ZFPreferenceWrapper;
 
 inline constexpr const char* OpenUntitledKey = "DravelOpenUntitled";
@@ -169,6 +171,8 @@ public:
     void openUntitledDocumentIfNoDocumentOpen();
 
     bool willDisplayStencils() const;
+    // The one inspector registry, whatever the window.
+    ZDInspectorRegistry* inspectorRegistryForWindow(const kit::Window* window) const;
     std::string applicationSupportDirectoryName() const;
     fnd::UserDefaults& defaults() const { return *defaults_; }
     ZFPreferenceWrapper& preferences() const { return *prefs_; }

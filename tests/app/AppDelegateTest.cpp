@@ -10,6 +10,7 @@
 #include "foundation/UserDefaults.h"
 #include "kit/Application.h"
 #include "kit/Menu.h"
+#include "kit/Window.h"
 
 namespace fs = std::filesystem;
 using apptest::readFile;
@@ -178,6 +179,13 @@ TEST_F(AppDelegateTest, OneSharedControllerAndTheExceptionMask) {
     DravelAppDelegate second(defaults, bundle, templates().string(), stencils().string(), "");
     EXPECT_EQ(DravelAppDelegate::sharedController(), delegate.get());
     EXPECT_EQ(delegate->exceptionHandlingMask(), ZUIController().exceptionHandlingMask() | 256);
+}
+
+TEST_F(AppDelegateTest, OneInspectorRegistryForEveryWindow) {
+    kit::Window a({0, 0, 100, 100}), b({10, 10, 100, 100});
+    EXPECT_NE(delegate->inspectorRegistryForWindow(&a), nullptr);
+    EXPECT_EQ(delegate->inspectorRegistryForWindow(&a), delegate->inspectorRegistryForWindow(&b));
+    EXPECT_EQ(delegate->inspectorRegistryForWindow(nullptr), delegate->inspectorRegistryForWindow(&a));
 }
 
 TEST_F(AppDelegateTest, QuitClearsGraphicsPasteboardsAndClosesWindows) {
