@@ -158,6 +158,13 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    // The lines followed: every attached end still lies on its shape's outline.
+    std::size_t onOutline = 0;
+    for (auto& l : s.lines) {
+        onOutline += l->tailGraphic() && l->tailGraphic()->isHitByPoint(l->tailPoint(), 0.5, false) ? 1 : 0;
+        onOutline += l->headGraphic() && l->headGraphic()->isHitByPoint(l->headPoint(), 0.5, false) ? 1 : 0;
+    }
+    std::printf("after %d steps: %zu of %zu attached ends on their shapes' outlines\n", s.step, onOutline, attached);
     auto on = reporter.medians.find("BM_MoveStepSmartGuides");
     auto off = reporter.medians.find("BM_MoveStepNoGuides");
     if (on != reporter.medians.end() && off != reporter.medians.end() && off->second > 0)

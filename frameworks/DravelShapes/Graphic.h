@@ -415,6 +415,14 @@ protected:
         fnd::Value extra;  // subclasses' own parts (line points, shape data)
     };
     virtual SavedGeometry saveGeometry() const;
+    // What the outline depends on besides the size of the box (a shape);
+    // null when it cannot be cached (it depends on more).
+    virtual const void* outlineKey() const { return nullptr; }
+    // The unrotated outline with the box's origin at (0, 0), flattened:
+    // what connection points are found on (cached by size and outline key).
+    const draw::BezierPath& outlineForConnections() const;
+    // Called when the outline's key object is replaced.
+    void invalidateConnectionOutline() { connectionOutlineKey_ = nullptr; connectionOutlineSize_ = {-1, -1}; }
     virtual void restoreGeometry(const SavedGeometry& saved, fnd::UndoManager* undoManager);
     // Sets the bounds with no undo and no notices (subclasses adjust their parts).
     virtual void setBoundsRaw(const draw::Rect& bounds);
@@ -430,6 +438,9 @@ protected:
     std::shared_ptr<Connection> labelConnection_;
     std::optional<SavedGeometry> trackingKnob_;
     std::optional<SavedGeometry> savedGeometry_;
+    mutable draw::BezierPath connectionOutline_;
+    mutable draw::Size connectionOutlineSize_{-1, -1};
+    mutable const void* connectionOutlineKey_ = nullptr;
 
 private:
     std::vector<std::weak_ptr<Connection>> connections_;

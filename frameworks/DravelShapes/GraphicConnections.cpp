@@ -152,19 +152,32 @@ std::optional<double> crossing(draw::Point a, draw::Point b, draw::Point c, draw
 }
 }  // namespace
 
-draw::Point Graphic::connectionPointForOutsidePoint(draw::Point point, const Connection*) const {
-    draw::Point c = center();
-    draw::Point dir = point - c;
-    double len = std::hypot(dir.x, dir.y);
-    if (len < 1e-9) return c;
-    draw::Rect f = frame();
-    double reach = std::hypot(f.width(), f.height()) + len + 1;
-    draw::Point far = c + dir * (reach / len);
-    draw::BezierPath outline = solidPath();
-    if (outline.isEmpty()) return c;
+const draw::BezierPath& Graphic::outlineForConnections() const {
+    const void* key = outlineKey();
+    if (key && key == connectionOutlineKey_ && bounds_.size == connectionOutlineSize_) return connectionOutline_;
+    draw::BezierPath p = untransformedPath();
+    p.transform(draw::AffineTransform::translation(-bounds_.x(), -bounds_.y()));
     bool curved = false;
-    for (const auto& e : outline.elements()) curved |= e.type == draw::PathElementType::CurveTo;
-    if (curved) outline = outline.flattened(0.1);
+    for (const auto& e : p.elements()) curved |= e.type == draw::PathElementType::CurveTo;
+    connectionOutline_ = curved ? p.flattened(0.1) : p;
+    connectionOutlineKey_ = key;
+    connectionOutlineSize_ = key ? bounds_.size : draw::Size{-1, -1};
+    return connectionOutline_;
+}
+
+draw::Point Graphic::connectionPointForOutsidePoint(draw::Point point, const Connection*) const {
+    // Worked out in the graphic's own axes, with the box's origin at (0, 0),
+    // where the flattened outline can be kept from one move to the next.
+    draw::Point origin = bounds_.origin;
+    draw::Point c = bounds_.center() - origin;
+    draw::Point local = inverseTransform().transformPoint(point) - origin;
+    draw::Point dir = local - c;
+    double len = std::hypot(dir.x, dir.y);
+    if (len < 1e-9) return center();
+    const draw::BezierPath& outline = outlineForConnections();
+    if (outline.isEmpty()) return center();
+    double reach = std::hypot(bounds_.width(), bounds_.height()) + len + 1;
+    draw::Point far = c + dir * (reach / len);
     // The outermost crossing of the ray from the centre through the point.
     double best = -1;
     draw::Point start, prev;
@@ -192,8 +205,8 @@ draw::Point Graphic::connectionPointForOutsidePoint(draw::Point point, const Con
         }
     }
     if (open) edge(prev, start);
-    if (best < 0) return c;
-    return c + (far - c) * best;
+    if (best < 0) return center();
+    return transform().transformPoint(c + (far - c) * best + origin);
 }
 
 bool Graphic::canConnectAtPoint(draw::Point point, int& targetInfo, double knobScale, double padding) const {

@@ -27,6 +27,7 @@ void ShapedGraphic::setShape(std::shared_ptr<const Shape> shape, const draw::Rec
     });
     willChange();
     shape_ = std::move(shape);
+    invalidateConnectionOutline();
     setBoundsRaw(nb);
     didChange(GraphicChangeGeometry);
     resetConnectionsWithUndoManager(undoManager);
@@ -49,7 +50,12 @@ void ShapedGraphic::resetPath() {
 }
 
 draw::BezierPath ShapedGraphic::untransformedPath() const {
-    if (!pathCache_) pathCache_ = shape_->pathInRect(bounds_);
+    // Keyed by the bounds too: inside nested change brackets the path is
+    // asked for before the outermost change resets it.
+    if (!pathCache_ || !(pathCacheBounds_ == bounds_)) {
+        pathCache_ = shape_->pathInRect(bounds_);
+        pathCacheBounds_ = bounds_;
+    }
     return *pathCache_;
 }
 
@@ -77,6 +83,7 @@ void ShapedGraphic::loadPropertyListRepresentation(const fnd::Value& plist, Prop
     auto s = Shape::shapeFromPropertyList(plist["Shape"]);
     shape_ = s ? s : Shape::rectangle();
     pathCache_.reset();
+    invalidateConnectionOutline();
 }
 
 // ---- handles -----------------------------------------------------------------------------

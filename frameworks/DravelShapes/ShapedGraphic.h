@@ -52,6 +52,8 @@ public:
                                         bool preserveUniqueID) override;
 
 protected:
+    const void* outlineKey() const override { return shape_.get(); }
     std::shared_ptr<const Shape> shape_;
     mutable std::optional<draw::BezierPath> pathCache_;
+    mutable draw::Rect pathCacheBounds_;
 };
