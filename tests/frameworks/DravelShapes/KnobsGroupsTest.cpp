@@ -1,6 +1,7 @@
 // Knob resizes (aspect ratio, centring, flips) as one undo step, groups,
 // virtual groups, subgraphs, tables and batched moves.
 
+#include "DravelShapes/ZDGuideCache.h"
 #include "DravelShapes/ZDModelManipulation.h"
 #include "ModelTestSupport.h"
 
@@ -61,6 +62,28 @@ TEST_F(KnobScene, ResizeCasesAndEachIsOneUndoStep) {
         EXPECT_FALSE(s->flippedHorizontally());
         EXPECT_FALSE(s->flippedVertically());
     }
+}
+
+TEST_F(KnobScene, SmartGuidesSnapTheMovingEdgeAndTheSize) {
+    // Another graphic whose right edge is at 305 and whose width is 130.
+    int other = 0;
+    std::vector<ZDGuideCacheEntry> entries{{&other, {175, 300, 130, 40}, 0}};
+    ZDGuideCache cache(entries, true);
+    auto resize = [&](draw::Point to, ZDGuideCache* c) {
+        s->setBounds({100, 100, 100, 50}, nullptr);
+        ZDKnobTrackingState state;
+        state.setKnob(6);
+        state.setOriginalSize({100, 50});
+        state.setGuideCache(c);
+        s->updateGraphicByTrackingKnob(state, to, nullptr);
+        return s->geometricBounds();
+    };
+    EXPECT_EQ(resize({303, 0}, &cache).maxX(), 305);  // the edge meets the other's edge
+    EXPECT_EQ(resize({228, 0}, &cache).width(), 130);  // the same width as the other
+    EXPECT_EQ(resize({260, 0}, &cache).maxX(), 260);  // nothing near
+    EXPECT_EQ(resize({303, 0}, nullptr).maxX(), 303);  // no guides
+    cache.setReverseModifier(true);  // Command turns them off for this drag
+    EXPECT_EQ(resize({303, 0}, &cache).maxX(), 303);
 }
 
 TEST_F(KnobScene, ARotatedGraphicKeepsItsFixedEdgeOnScreen) {
