@@ -117,6 +117,25 @@ Qt::DropActions qtActions(DragOperation mask) {
     return a;
 }
 
+// A drop's state over window: the session's source, sequence and mask for a
+// drag of this program (session), a new sequence for one from elsewhere.
+DropTracker makeTracker(Window& window, Pasteboard& pasteboard, DragOperation mask, DraggingSession* session) {
+    DropTracker t;
+    t.window = &window;
+    t.info.pasteboard = &pasteboard;
+    t.info.mask = mask;
+    if (session) {
+        t.info.source = session->sourceView();
+        t.info.sequence = session->draggingSequenceNumber();
+        if (session->source())
+            t.info.mask &= session->source()->sourceOperationMaskForDraggingContext(*session,
+                                                                                    DraggingContext::WithinApplication);
+    } else {
+        t.info.sequence = ++sequenceCounter;
+    }
+    return t;
+}
+
 DragOperation fromQt(Qt::DropAction a) {
     switch (a) {
         case Qt::CopyAction: return DragOperationCopy;
@@ -189,19 +208,7 @@ namespace testing {
 
 namespace {
 DropTracker trackerFor(Window& window, Pasteboard& pasteboard, DragOperation mask) {
-    DropTracker t;
-    t.window = &window;
-    t.info.pasteboard = &pasteboard;
-    t.info.mask = mask;
-    if (auto s = current()) {
-        t.info.source = s->sourceView();
-        t.info.sequence = s->draggingSequenceNumber();
-        if (s->source())
-            t.info.mask &= s->source()->sourceOperationMaskForDraggingContext(*s, DraggingContext::WithinApplication);
-    } else {
-        t.info.sequence = ++sequenceCounter;
-    }
-    return t;
+    return makeTracker(window, pasteboard, mask, current().get());
 }
 }  // namespace
 
@@ -268,18 +275,7 @@ DropTracker& trackerFor(Window& window, QDropEvent* e) {
     auto s = current();
     const bool internal = s && e->source();
     if (!internal) pasteboardqt::loadMimeData(pb, e->mimeData());
-    DropTracker t;
-    t.window = &window;
-    t.info.pasteboard = &pb;
-    t.info.mask = maskFromQt(e->possibleActions());
-    if (internal) {
-        t.info.source = s->sourceView();
-        t.info.sequence = s->draggingSequenceNumber();
-        if (s->source())
-            t.info.mask &= s->source()->sourceOperationMaskForDraggingContext(*s, DraggingContext::WithinApplication);
-    } else {
-        t.info.sequence = ++sequenceCounter;
-    }
+    DropTracker t = makeTracker(window, pb, maskFromQt(e->possibleActions()), internal ? s.get() : nullptr);
     return map.emplace(&window, t).first->second;
 }
 

@@ -42,12 +42,19 @@ std::string utf8FromCodePoint(char32_t c) {
 
 static double stamp(double t) { return t >= 0 ? t : fnd::RunLoop::main().now(); }
 
-Event Event::mouse(EventType type, draw::Point location, Window* window, unsigned flags, int clickCount, double timestamp) {
+// An event of type in window (with its number) at timestamp (now when negative).
+static Event eventOf(EventType type, Window* window, double timestamp) {
     Event e;
     e.type = type;
-    e.locationInWindow = location;
     e.window = window;
     e.windowNumber = window ? window->windowNumber() : 0;
+    e.timestamp = stamp(timestamp);
+    return e;
+}
+
+Event Event::mouse(EventType type, draw::Point location, Window* window, unsigned flags, int clickCount, double timestamp) {
+    Event e = eventOf(type, window, timestamp);
+    e.locationInWindow = location;
     e.modifierFlags = flags;
     e.clickCount = clickCount;
     e.buttonNumber = (type == EventType::RightMouseDown || type == EventType::RightMouseUp ||
@@ -55,34 +62,25 @@ Event Event::mouse(EventType type, draw::Point location, Window* window, unsigne
                      : (type == EventType::OtherMouseDown || type == EventType::OtherMouseUp ||
                         type == EventType::OtherMouseDragged) ? 2 : 0;
     e.pressure = (type == EventType::LeftMouseDown || type == EventType::LeftMouseDragged) ? 1.0 : 0.0;
-    e.timestamp = stamp(timestamp);
     return e;
 }
 
 Event Event::key(EventType type, std::string characters, std::string ignoring, unsigned flags, unsigned short keyCode,
                  bool isARepeat, Window* window, double timestamp) {
-    Event e;
-    e.type = type;
+    Event e = eventOf(type, window, timestamp);
     e.characters = std::move(characters);
     e.charactersIgnoringModifiers = std::move(ignoring);
     e.modifierFlags = flags;
     e.keyCode = keyCode;
     e.isARepeat = isARepeat;
-    e.window = window;
-    e.windowNumber = window ? window->windowNumber() : 0;
-    e.timestamp = stamp(timestamp);
     return e;
 }
 
 Event Event::other(EventType type, short subtype, long data1, long data2, Window* window, double timestamp) {
-    Event e;
-    e.type = type;
+    Event e = eventOf(type, window, timestamp);
     e.subtype = subtype;
     e.data1 = data1;
     e.data2 = data2;
-    e.window = window;
-    e.windowNumber = window ? window->windowNumber() : 0;
-    e.timestamp = stamp(timestamp);
     return e;
 }
 
