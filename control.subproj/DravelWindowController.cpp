@@ -15,6 +15,7 @@
 #include "control.subproj/ZDPaneController.h"
 #include "control.subproj/ZDStringFormat.h"
 #include "control.subproj/ZDWindowDocument.h"
+#include "control.subproj/ZDWindowDocumentAdapter.h"
 #include "draw/AttributedString.h"
 #include "draw/Context.h"
 #include "draw/Font.h"
@@ -81,6 +82,13 @@ void DravelWindowController::setScriptCommandRunning(bool running) { scriptComma
 bool DravelWindowController::isScriptCommandRunning() { return scriptCommandRunning; }
 
 void DravelWindowController::registerStoryboardController() {
+    // The model framework's documents (and the application's, built on them)
+    // answer the window through the adapter, unless a resolver is installed.
+    static bool adapterInstalled = false;
+    if (!adapterInstalled) {
+        installWindowDocumentAdapter<GraphDocument>();
+        adapterInstalled = true;
+    }
     if (ZAToolbarWindowController::toolbarConfigurationNamed(ToolbarConfigurationName).isNull())
         ZAToolbarWindowController::registerToolbarConfiguration(ToolbarConfigurationName, defaultToolbarConfiguration());
     kit::Storyboard::registerController(StoryboardName, StoryboardIdentifier,
@@ -328,6 +336,20 @@ void DravelWindowController::startObservingDocument(kit::Document* document) {
             DocumentDidChangeNotification, p, [this](const fnd::Notification& n) { documentChanged(n); }));
     d_->documentObservers.push_back(center.addObserver(
         DocumentRevertedNotification, document, [this](const fnd::Notification& n) { documentReverted(n); }));
+    d_->documentObservers.push_back(center.addObserver(GraphDocumentPortfolioDidChangeNotification, document,
+                                                       [this](const fnd::Notification&) { portfolioReplaced(); }));
+}
+
+void DravelWindowController::portfolioReplaced() {
+    // The view model holds the old contents: the window starts again on the new ones.
+    kit::Document* doc = document();
+    if (!doc) return;
+    stopObservingDocument();
+    startObservingDocument(doc);
+    setViewModel(nullptr);
+    setViewModel(viewModelForDocument(doc));
+    setupWindowAfterDocumentIsLoaded();
+    synchronizeWindowTitleWithDocumentName();
 }
 
 void DravelWindowController::stopObservingDocument() { d_->documentObservers.clear(); }

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "DravelDocument/GraphDocument.h"
 #include "control.subproj/ZDAbstractWindowController.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Result.h"
@@ -64,7 +65,9 @@ inline constexpr const char* ZDMouseMovedNotfication = "ZDMouseMovedNotification
 // Posted by a document after a successful revert (object: the document).
 inline constexpr const char* DocumentRevertedNotification = "DocumentReverted";
 
-class DravelWindowController : public ZDAbstractWindowController, public ZAFindControllerTarget {
+class DravelWindowController : public ZDAbstractWindowController,
+                               public ZAFindControllerTarget,
+                               public GraphDocumentWindowInfoSource {
 public:
     // The storyboard and identifier the document's window comes from.
     static constexpr const char* StoryboardName = "ZDDocument";
@@ -123,8 +126,9 @@ public:
     std::string debugDescription() const;
 
     // ---- window information (stored in the document)
-    // None while the window is not loaded.
-    fnd::Value propertyListRepresentation();
+    // None while the window is not loaded. The document writes it as its
+    // window information.
+    fnd::Value propertyListRepresentation() const override;
     void setInitialPropertyListRepresentation(const fnd::Value& info);
     draw::Rect currentWindowFrame() const { return currentWindowFrame_; }
 
@@ -373,6 +377,7 @@ private:
     void selectionReplaced(const fnd::Notification& n);
     void documentChanged(const fnd::Notification& n);
     void documentReverted(const fnd::Notification& n);
+    void portfolioReplaced();
     void modelRemovedGraphic(const fnd::Notification& n);
     void applyStoredSidebarState();
     void placeWindowFromStoredInfo();

@@ -64,7 +64,7 @@ void DravelWindowController::setInitialPropertyListRepresentation(const fnd::Val
     initialInfo_ = info.isDictionary() ? info : fnd::Value(fnd::Dictionary{});
 }
 
-fnd::Value DravelWindowController::propertyListRepresentation() {
+fnd::Value DravelWindowController::propertyListRepresentation() const {
     if (!isWindowLoaded()) return {};
     fnd::Value info{fnd::Dictionary{}};
     auto* gvc = graphicViewController();
