@@ -328,6 +328,11 @@ public:
     // The built-in configuration "ZorvDravelKelm" (used unless one is registered or shipped).
     static fnd::Value defaultToolbarConfiguration();
     bool isToolbarShown() const;
+    // The shape-combination menu of the toolbar: its title item, Unite,
+    // Intersect, Subtract, a separator and Uncombine (made on first use).
+    kit::Menu& combineShapesMenu();
+    // Pops the combination menu up over the sending view.
+    void combineShapesToolbarAction(kit::Object* sender);
     void setToolbarShown(bool on);
     void toggleToolbarShown(kit::Object* sender);
 
@@ -410,6 +415,7 @@ private:
     // current text of the next find.
     std::shared_ptr<kit::Alert> feedbackSheet_;
     std::string searchString_;
+    std::shared_ptr<kit::Menu> combineMenu_;
     std::string lastFeedbackCopy_;
     TextArea* foundText_ = nullptr;
     std::size_t foundLocation_ = 0, foundLength_ = 0;

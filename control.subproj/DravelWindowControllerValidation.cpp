@@ -108,6 +108,7 @@ const kit::ActionTable& DravelWindowController::actionTable() const {
              {"newArtboardLayer:", &C::newArtboardLayer},
              {"deleteAllClones:", &C::deleteAllClones},
              {"magnetPosition:", &C::magnetPosition},
+             {"combineShapesToolbarAction:", &C::combineShapesToolbarAction},
              {"selectLayerAction:", &C::selectLayerAction},
              {"removeGraphicsAction:", &C::removeGraphicsAction},
              {"convertLayer:", &C::convertLayer},
@@ -218,6 +219,18 @@ bool DravelWindowController::validateToolbarItem(const kit::UserInterfaceItem& i
                                "pickDiagramStyle:", "newLayer:", "newArtboardLayer:", "showStencils:"})
         if (action == kit::Selector(always)) return true;
     if (action == kit::Selector("inspectCurrentTool:")) return false;
+    if (action == kit::Selector("combineShapesToolbarAction:")) {
+        // Two shapes to combine (or one made of combined shapes), none inside a group.
+        ZDSelection* sel = currentSelection();
+        int shaped = 0;
+        if (sel)
+            for (auto& g : sel->selectedGraphics()) {
+                if (g->isLocked() || (g->layer() && g->layer()->isLocked())) continue;
+                if (g->group()) return false;
+                if (g->isShapedGraphic()) ++shaped;
+            }
+        return shaped >= 2;
+    }
     if (GraphicView* gv = graphicView(); gv && gv->respondsTo(action)) return gv->validateUserInterfaceItem(item);
     return false;
 }

@@ -32,6 +32,7 @@
 #include "gadgets.subproj/ZDTool.h"
 #include "kit/Document.h"
 #include "kit/Application.h"
+#include "kit/Event.h"
 #include "kit/Menu.h"
 #include "kit/Storyboard.h"
 #include "kit/Toolbar.h"
@@ -542,6 +543,29 @@ std::shared_ptr<kit::ToolbarItem> DravelWindowController::toolbarItemForItemIden
          {"BringToFront", "SendToBack", "Lock", "Unlock", "Group", "Ungroup", "LayoutGraph", "LayoutSelection"})
         if (identifier == disabled) item->setEnabled(false);
     return item;
+}
+
+kit::Menu& DravelWindowController::combineShapesMenu() {
+    if (!combineMenu_) combineMenu_ = std::make_shared<kit::Menu>("");
+    kit::Menu& menu = *combineMenu_;
+    // Exactly one first item (the pull-down's title), then the commands.
+    if (menu.numberOfItems() == 0) menu.addItem("", {}, "");
+    while (menu.numberOfItems() > 1) menu.removeItemAt(1);
+    menu.addItem(ZDLocalized("Unite Shapes"), "unionShapes:", "");
+    menu.addItem(ZDLocalized("Intersect Shapes"), "intersectShapes:", "");
+    menu.addItem(ZDLocalized("Subtract Shapes"), "subtractShapes:", "");
+    if (!menu.items().back()->isSeparatorItem()) menu.addSeparator();
+    menu.addItem(ZDLocalized("Uncombine Shapes"), "uncombineShapes:", "");
+    return menu;
+}
+
+void DravelWindowController::combineShapesToolbarAction(kit::Object* sender) {
+    kit::Menu& menu = combineShapesMenu();
+    auto* view = dynamic_cast<kit::View*>(sender);
+    if (!view || !view->window()) return;
+    kit::Event e = kit::Event::mouse(kit::EventType::LeftMouseDown, view->convertPointToView({0, 0}, nullptr),
+                                     view->window());
+    kit::Menu::popUpContextMenu(menu, e, view);
 }
 
 bool DravelWindowController::isToolbarShown() const {

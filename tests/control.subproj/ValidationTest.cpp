@@ -159,3 +159,34 @@ TEST_F(ValidationTest, PresentationModeLeavesOnlyCanvasPagingEnabled) {
 }
 
 }  // namespace
+
+#include "DravelShapes/Group.h"
+
+namespace {
+
+TEST_F(ValidationTest, CombineMenuKeepsItsShapeAndTheToolbarItemWantsTwoFreeShapes) {
+    DravelWindowController* wc = open(1);
+    for (int pass = 0; pass < 2; ++pass) {
+        kit::Menu& menu = wc->combineShapesMenu();
+        ASSERT_EQ(menu.numberOfItems(), 6u);
+        EXPECT_EQ(menu.items()[1]->action(), kit::Selector("unionShapes:"));
+        EXPECT_TRUE(menu.items()[4]->isSeparatorItem());
+        EXPECT_EQ(menu.items()[5]->action(), kit::Selector("uncombineShapes:"));
+    }
+    ToolbarItem combine("combineShapesToolbarAction:");
+    ZDModel* a = doc->canvas(0);
+    auto s1 = addBox(a, 0, 0);
+    auto s2 = addBox(a, 60, 0);
+    wc->viewModel()->currentSelection()->selectGraphic(s1);
+    EXPECT_FALSE(wc->validateToolbarItem(combine));
+    wc->viewModel()->currentSelection()->selectGraphic(s2);
+    EXPECT_TRUE(wc->validateToolbarItem(combine));
+    // A selected member of a group disables it at once.
+    auto m1 = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 100, 10, 10});
+    auto m2 = ShapedGraphic::graphicWithShapeName("Rectangle", {20, 100, 10, 10});
+    a->addGraphic(Group::groupWithGraphics({m1, m2}), nullptr);
+    wc->viewModel()->currentSelection()->selectGraphic(m1);
+    EXPECT_FALSE(wc->validateToolbarItem(combine));
+}
+
+}  // namespace
