@@ -25,6 +25,15 @@
 
 GraphicOwner::~GraphicOwner() = default;
 
+bool GraphicOwner::removeGraphic(Graphic& graphic, fnd::UndoManager* undoManager) {
+    if (graphic.owner() != this) return false;
+    if (undoManager) undoManager->beginUndoGrouping();
+    graphic.prepareForRemovalWithUndoManager(undoManager);
+    bool removed = takeOutGraphic(graphic, undoManager);
+    if (undoManager) undoManager->endUndoGrouping();
+    return removed;
+}
+
 namespace {
 std::atomic<long> processUniqueID{1};
 }
@@ -222,8 +231,6 @@ void Graphic::setCenter(draw::Point c, draw::Size size, fnd::UndoManager* undoMa
 }
 
 void Graphic::deleteGraphicWithUndoManager(fnd::UndoManager* undoManager) {
-    if (!owner_) return;
-    prepareForRemovalWithUndoManager(undoManager);
     if (owner_) owner_->removeGraphic(*this, undoManager);
 }
 

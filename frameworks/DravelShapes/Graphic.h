@@ -80,9 +80,14 @@ public:
     virtual void graphicDidChange(Graphic& graphic, int changeCode, const draw::Rect& oldDrawingBounds) {
         (void)graphic; (void)changeCode; (void)oldDrawingBounds;
     }
-    // Removes the member (the owner registers the undo that re-inserts it at
-    // the same index); false when it is not a member.
-    virtual bool removeGraphic(Graphic& graphic, fnd::UndoManager* undoManager) = 0;
+    // Removes the member from the canvas: the lines and labels attached to it
+    // from outside let go of it first, in the same undo group, then it is
+    // taken out; false when it is not a member.
+    bool removeGraphic(Graphic& graphic, fnd::UndoManager* undoManager);
+    // Takes the member out leaving its connections alone (for moves between
+    // containers; the owner registers the undo that re-inserts it at the same
+    // index); false when it is not a member.
+    virtual bool takeOutGraphic(Graphic& graphic, fnd::UndoManager* undoManager) = 0;
     // A fresh unique identifier within the document (0: let the graphic use
     // the process-wide counter).
     virtual long nextUniqueID() { return 0; }
@@ -322,6 +327,9 @@ public:
     // Before the graphic leaves its canvas: the graphics attached to it (and
     // to its members) let go of it, undoably.
     virtual void prepareForRemovalWithUndoManager(fnd::UndoManager* undoManager);
+    // The same for graphics leaving together: connections among them (and
+    // their members) stay, the others' attachments to them are detached.
+    static void prepareGraphicsForRemoval(const std::vector<Graphic*>& graphics, fnd::UndoManager* undoManager);
 
     // Labels: the connection placing this graphic on a line (null when none).
     const std::shared_ptr<Connection>& labelConnection() const { return labelConnection_; }

@@ -281,16 +281,25 @@ void Graphic::detachConnectionsToGraphic(Graphic& target, fnd::UndoManager* undo
 }
 
 void Graphic::prepareForRemovalWithUndoManager(fnd::UndoManager* undoManager) {
+    prepareGraphicsForRemoval({this}, undoManager);
+}
+
+void Graphic::prepareGraphicsForRemoval(const std::vector<Graphic*>& graphics, fnd::UndoManager* undoManager) {
     std::vector<Graphic*> flat;
-    addFlattenedGraphics(flat);
-    if (std::find(flat.begin(), flat.end(), this) == flat.end()) flat.push_back(this);
-    for (Graphic* g : flat) {
+    for (Graphic* g : graphics) {
+        if (!g) continue;
+        g->addFlattenedGraphics(flat);
+        if (std::find(flat.begin(), flat.end(), g) == flat.end()) flat.push_back(g);
+    }
+    // The dependents first: detaching changes the lists being walked.
+    std::vector<std::pair<Graphic*, Graphic*>> detach;
+    for (Graphic* g : flat)
         for (Graphic* d : g->connectedGraphics()) {
             // Graphics removed together keep their connections.
             if (std::find(flat.begin(), flat.end(), d) != flat.end()) continue;
-            d->detachConnectionsToGraphic(*g, undoManager);
+            if (std::find(detach.begin(), detach.end(), std::make_pair(d, g)) == detach.end()) detach.emplace_back(d, g);
         }
-    }
+    for (auto& [d, g] : detach) d->detachConnectionsToGraphic(*g, undoManager);
 }
 
 // ---- labels -----------------------------------------------------------------------------

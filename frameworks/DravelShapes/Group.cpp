@@ -80,7 +80,7 @@ void Group::graphicDidChange(Graphic&, int code, const draw::Rect&) {
     didChange(code);
 }
 
-bool Group::removeGraphic(Graphic& member, fnd::UndoManager* undoManager) {
+bool Group::takeOutGraphic(Graphic& member, fnd::UndoManager* undoManager) {
     auto it = std::find_if(graphics_.begin(), graphics_.end(), [&](const auto& g) { return g.get() == &member; });
     if (it == graphics_.end()) return false;
     auto list = graphics_;
@@ -301,7 +301,7 @@ std::shared_ptr<Group> Group::groupGraphics(const std::vector<std::shared_ptr<Gr
         front = layer->indexOfGraphic(ordered.front().get());
     }
     for (const auto& g : ordered)
-        if (owner) owner->removeGraphic(*g, undoManager);
+        if (owner) owner->takeOutGraphic(*g, undoManager);
     auto group = std::make_shared<Group>();
     group->adoptGraphics(ordered);
     if (front >= 0) layer->insertGraphic(group, static_cast<std::size_t>(front), undoManager);
@@ -321,7 +321,7 @@ std::vector<std::shared_ptr<Graphic>> Group::ungroupWithUndoManager(fnd::UndoMan
     auto self = std::static_pointer_cast<Group>(selfReference());
     if (ZDLayer* l = layer(); l && o == static_cast<GraphicOwner*>(l)) {
         long index = l->indexOfGraphic(this);
-        l->removeGraphic(*this, undoManager);
+        l->takeOutGraphic(*this, undoManager);
         // The members leave the group (undo gives them back to it).
         setGraphics({}, undoManager);
         for (std::size_t i = members.size(); i-- > 0;)

@@ -68,7 +68,7 @@ public:
     fnd::UndoManager* ownerUndoManager() const override { return undoManager(); }
     void graphicWillChange(Graphic& member) override;
     void graphicDidChange(Graphic& member, int changeCode, const draw::Rect& oldDrawingBounds) override;
-    bool removeGraphic(Graphic& member, fnd::UndoManager* undoManager) override;
+    bool takeOutGraphic(Graphic& member, fnd::UndoManager* undoManager) override;
     long nextUniqueID() override;
 
     draw::Rect drawingBounds() const override;

@@ -80,7 +80,7 @@ long ZDLayer::indexOfGraphic(const Graphic* graphic) const {
 }
 
 void ZDLayer::takeGraphic(const std::shared_ptr<Graphic>& graphic, std::size_t index) {
-    if (graphic->owner() && graphic->owner() != this) graphic->owner()->removeGraphic(*graphic, nullptr);
+    if (graphic->owner() && graphic->owner() != this) graphic->owner()->takeOutGraphic(*graphic, nullptr);
     index = std::min(index, graphics_.size());
     graphics_.insert(graphics_.begin() + static_cast<long>(index), graphic);
     graphic->setOwner(this);
@@ -111,7 +111,7 @@ void ZDLayer::insertGraphic(const std::shared_ptr<Graphic>& graphic, std::size_t
     if (graphic->owner() == this) return;
     takeGraphic(graphic, index);
     if (um) {
-        um->registerUndo(this, [self = shared_from_this(), graphic, um] { self->removeGraphic(*graphic, um); });
+        um->registerUndo(this, [self = shared_from_this(), graphic, um] { self->takeOutGraphic(*graphic, um); });
     }
     if (model_) model_->noteGraphicsAdded({graphic.get()});
 }
@@ -123,7 +123,7 @@ void ZDLayer::addGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics,
     for (std::size_t i = graphics.size(); i-- > 0;) insertGraphic(graphics[i], 0, um);
 }
 
-bool ZDLayer::removeGraphic(Graphic& graphic, fnd::UndoManager* um) {
+bool ZDLayer::takeOutGraphic(Graphic& graphic, fnd::UndoManager* um) {
     long index = indexOfGraphic(&graphic);
     if (index < 0 || isLayerClone()) return false;
     draw::Rect bounds = graphic.drawingBounds();
@@ -137,8 +137,14 @@ bool ZDLayer::removeGraphic(Graphic& graphic, fnd::UndoManager* um) {
 }
 
 void ZDLayer::removeGraphics(const std::vector<Graphic*>& graphics, fnd::UndoManager* um) {
+    std::vector<Graphic*> members;
     for (Graphic* g : graphics)
-        if (g) removeGraphic(*g, um);
+        if (g && g->owner() == this && std::find(members.begin(), members.end(), g) == members.end()) members.push_back(g);
+    if (members.empty() || isLayerClone()) return;
+    if (um) um->beginUndoGrouping();
+    Graphic::prepareGraphicsForRemoval(members, um);
+    for (Graphic* g : members) takeOutGraphic(*g, um);
+    if (um) um->endUndoGrouping();
 }
 
 void ZDLayer::moveGraphic(Graphic& graphic, std::size_t toIndex, fnd::UndoManager* um) {
@@ -202,7 +208,7 @@ void Graphic::setLayer(ZDLayer* layer, fnd::UndoManager* um) {
     if (!layer || this->layer() == layer || layer->isLayerClone()) return;
     if (owner() && owner()->ownerGroup()) return;
     std::shared_ptr<Graphic> self = shared_from_this();
-    if (owner()) owner()->removeGraphic(*this, um);
+    if (owner()) owner()->takeOutGraphic(*this, um);
     layer->insertGraphic(self, 0, um);
 }
 

@@ -73,8 +73,10 @@ public:
     // At the front.
     void addGraphic(const std::shared_ptr<Graphic>& graphic, fnd::UndoManager* undoManager);
     void addGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics, fnd::UndoManager* undoManager);
-    // Undo puts it back at its index.
-    bool removeGraphic(Graphic& graphic, fnd::UndoManager* undoManager) override;
+    // Undo puts it back at its index. removeGraphic (and removeGraphics,
+    // for graphics leaving together) detach the lines attached from outside;
+    // takeOutGraphic leaves connections alone (moves).
+    bool takeOutGraphic(Graphic& graphic, fnd::UndoManager* undoManager) override;
     void removeGraphics(const std::vector<Graphic*>& graphics, fnd::UndoManager* undoManager);
     // Moves a graphic of this layer to another index (undoable).
     void moveGraphic(Graphic& graphic, std::size_t toIndex, fnd::UndoManager* undoManager);

@@ -562,11 +562,15 @@ void ZDModel::removeLayer(ZDLayer* layer, fnd::UndoManager* um) {
             gone.push_back(g.get());
             bounds.push_back(g->drawingBounds());
         }
+    if (um) um->beginUndoGrouping();
+    // Lines of other layers attached to the leaving graphics let go of them.
+    Graphic::prepareGraphicsForRemoval(gone, um);
     std::shared_ptr<ZDLayer> keep = detachLayerAt(static_cast<std::size_t>(index));
     if (um)
         um->registerUndo(this, [self = shared_from_this(), keep, index, um] {
             self->insertLayer(keep, static_cast<std::size_t>(index), um);
         });
+    if (um) um->endUndoGrouping();
     postStructuralChange();
     noteGraphicsRemoved(gone, bounds);
 }
@@ -621,7 +625,7 @@ bool ZDModel::mergeLayerDown(ZDLayer* layer, fnd::UndoManager* um) {
     ChangeBatch batch(portfolio_);
     auto list = layer->graphics();
     for (std::size_t i = list.size(); i-- > 0;) {
-        layer->removeGraphic(*list[i], um);
+        layer->takeOutGraphic(*list[i], um);
         below->insertGraphic(list[i], 0, um);
     }
     removeLayer(layer, um);
@@ -638,7 +642,7 @@ std::shared_ptr<ZDLayerClone> ZDModel::convertLayerToShared(ZDLayer* layer, fnd:
     ZDLayer* target = master->ownLayerForGraphics();
     auto list = layer->graphics();
     for (std::size_t i = list.size(); i-- > 0;) {
-        layer->removeGraphic(*list[i], um);
+        layer->takeOutGraphic(*list[i], um);
         target->insertGraphic(list[i], 0, um);
     }
     bool visible = layer->isVisible(), printable = layer->isPrintable(), locked = layer->isLocked();
@@ -749,9 +753,18 @@ void ZDModel::addGraphic(const std::shared_ptr<Graphic>& graphic, fnd::UndoManag
 }
 
 void ZDModel::removeGraphics(const std::vector<Graphic*>& graphics, fnd::UndoManager* um) {
-    ChangeBatch batch(portfolio_);
+    std::vector<Graphic*> members;
     for (Graphic* g : graphics)
-        if (g && g->owner()) g->owner()->removeGraphic(*g, um);
+        if (g && g->owner() && std::find(members.begin(), members.end(), g) == members.end())
+            members.push_back(g);
+    if (members.empty()) return;
+    ChangeBatch batch(portfolio_);
+    // The lines attached from outside let go first, in the same undo group.
+    if (um) um->beginUndoGrouping();
+    Graphic::prepareGraphicsForRemoval(members, um);
+    for (Graphic* g : members)
+        if (g->owner()) g->owner()->takeOutGraphic(*g, um);
+    if (um) um->endUndoGrouping();
 }
 
 void ZDModel::moveGraphic(Graphic& graphic, std::size_t toIndex, ZDLayer* layer, fnd::UndoManager* um) {
@@ -778,7 +791,7 @@ void ZDModel::moveGraphicsToLayer(const std::vector<Graphic*>& graphics, ZDLayer
         Graphic* g = graphics[i];
         if (!g || g->owner() == layer) continue;
         std::shared_ptr<Graphic> keep = g->shared_from_this();
-        if (g->owner()) g->owner()->removeGraphic(*g, um);
+        if (g->owner()) g->owner()->takeOutGraphic(*g, um);
         layer->insertGraphic(keep, 0, um);
     }
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/DuplicationContext.h"
 #include "DravelShapes/ZDLayer.h"
@@ -29,6 +31,12 @@ struct Doc {
         label->setLabelConnection(c, nullptr);
     }
 };
+
+bool onCanvas(ZDModel& m, const Graphic* g) {
+    for (Graphic* each : m.allGraphics())
+        if (each == g) return true;
+    return false;
+}
 
 LineGraphic* onlyLine(ZDModel& m) {
     for (Graphic* g : m.allGraphics())
@@ -177,6 +185,80 @@ TEST(DocumentConnections, SnapshotsPutTheGeometryBackUndoably) {
     EXPECT_EQ(d.line->points(), points);
     um.redo();
     EXPECT_EQ(d.a->geometricBounds(), (draw::Rect{0, 200, 100, 100}));
+}
+
+// Every way of taking a shape off the canvas detaches the line ends on it in
+// the same undo step; one undo gives them back, and the saved document keeps
+// the line with the point it was left at.
+TEST(DocumentConnections, RemovingAShapeByAnyPathDetachesItsLinesUndoably) {
+    struct Path {
+        const char* name;
+        std::function<void(Doc&, fnd::UndoManager*)> remove;
+    };
+    const Path paths[] = {
+        {"model removeGraphics", [](Doc& d, fnd::UndoManager* um) { d.model->removeGraphics({d.a.get()}, um); }},
+        {"layer removeGraphic", [](Doc& d, fnd::UndoManager* um) { d.model->layers()[0]->removeGraphic(*d.a, um); }},
+        {"layer removeGraphics", [](Doc& d, fnd::UndoManager* um) { d.model->layers()[0]->removeGraphics({d.a.get()}, um); }},
+        {"removing its layer", [](Doc& d, fnd::UndoManager* um) {
+             auto layer = d.model->addLayerAtCombinedIndex(1, nullptr);
+             d.model->moveGraphicsToLayer({d.a.get()}, layer.get(), nullptr);
+             ASSERT_EQ(d.line->tailGraphic(), d.a.get());  // a move keeps the connection
+             d.model->removeLayer(layer.get(), um);
+         }},
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        Doc d;
+        fnd::RunLoop loop{std::make_shared<fnd::ManualClock>()};
+        fnd::NotificationCenter center;
+        fnd::UndoManager um{&loop, &center};
+        draw::Point tail = d.line->tailPoint();
+        path.remove(d, &um);
+        loop.processPending(fnd::DefaultRunLoopMode);
+        EXPECT_FALSE(onCanvas(*d.model, d.a.get()));
+        EXPECT_EQ(d.line->tailGraphic(), nullptr);
+        EXPECT_TRUE(d.a->connectedGraphics().empty());
+        EXPECT_TRUE(draw::nearlyEqual(d.line->tailPoint(), tail, 1e-9));
+        EXPECT_EQ(d.line->headGraphic(), d.b.get());
+
+        // Saved and read back: the line is there, loose at the same point.
+        ZDPortfolio back;
+        ASSERT_TRUE(back.loadPropertyListRepresentation(d.portfolio->propertyListRepresentation()));
+        LineGraphic* line = onlyLine(*back.models()[0]);
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->tailGraphic(), nullptr);
+        ASSERT_TRUE(line->headGraphic());
+        EXPECT_EQ(line->headGraphic()->displayText(), "B");
+        EXPECT_TRUE(draw::nearlyEqual(line->tailPoint(), tail, 1e-6));
+
+        // One undo: the shape is back and the line follows it again.
+        um.undo();
+        EXPECT_TRUE(onCanvas(*d.model, d.a.get()));
+        EXPECT_EQ(d.line->tailGraphic(), d.a.get());
+        d.a->moveBy(0, 100, nullptr);
+        EXPECT_GT(d.line->tailPoint().y, 100);
+        d.a->moveBy(0, -100, nullptr);
+        um.redo();
+        EXPECT_EQ(d.line->tailGraphic(), nullptr);
+        EXPECT_FALSE(onCanvas(*d.model, d.a.get()));
+    }
+}
+
+// Graphics removed together keep the connections among them; graphics left
+// behind that were attached to them let go (the removed line keeps its own
+// end on the shape that stays, for undo).
+TEST(DocumentConnections, ShapesRemovedWithTheirLineKeepTheirConnections) {
+    Doc d;
+    fnd::RunLoop loop{std::make_shared<fnd::ManualClock>()};
+    fnd::NotificationCenter center;
+    fnd::UndoManager um{&loop, &center};
+    d.model->removeGraphics({d.a.get(), d.line.get()}, &um);
+    EXPECT_EQ(d.line->tailGraphic(), d.a.get());
+    EXPECT_EQ(d.label->labelConnectionLine(), nullptr);  // the label stays on the canvas
+    EXPECT_TRUE(onCanvas(*d.model, d.label.get()));
+    um.undo();
+    EXPECT_EQ(d.line->headGraphic(), d.b.get());
+    EXPECT_EQ(d.label->labelConnectionLine(), d.line.get());
 }
 
 }  // namespace

@@ -154,7 +154,7 @@ TEST_F(ConnectedScene, OrthogonalLinesLeaveFromTheFacingSide) {
 
 TEST_F(ConnectedScene, EndsOnAMemberOfACollapsedSubgraphGoToItsBackground) {
     auto bg = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
-    owner.removeGraphic(*b, nullptr);
+    owner.takeOutGraphic(*b, nullptr);
     auto sub = std::make_shared<Subgraph>();
     owner.add(sub);
     sub->setGraphics({b}, nullptr);

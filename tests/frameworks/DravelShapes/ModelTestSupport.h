@@ -46,7 +46,7 @@ struct TestOwner : GraphicOwner {
         ++didChanges;
         oldBounds.push_back(old);
     }
-    bool removeGraphic(Graphic& g, fnd::UndoManager* um) override {
+    bool takeOutGraphic(Graphic& g, fnd::UndoManager* um) override {
         auto it = std::find_if(graphics.begin(), graphics.end(), [&](auto& p) { return p.get() == &g; });
         if (it == graphics.end()) return false;
         std::size_t index = static_cast<std::size_t>(it - graphics.begin());
