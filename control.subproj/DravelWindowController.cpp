@@ -28,6 +28,7 @@
 #include "inspectors.subproj/ZDInspectorViewController.h"
 #include "kit/Document.h"
 #include "kit/Storyboard.h"
+#include "kit/Toolbar.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
 
@@ -441,6 +442,15 @@ std::string DravelWindowController::windowTitleForDocumentDisplayName(const std:
     }
     if (wd && wd->windowReadOnly()) title += ZDFormat(" [%@]", {ZDLocalized("READ ONLY")});
     return title;
+}
+
+void DravelWindowController::showWindow(kit::Object* sender) {
+    ZDAbstractWindowController::showWindow(sender);
+    // The tool bar reaches the desktop's window once that window exists.
+    if (kit::Toolbar* tb = kit::windowToolbar(*window())) {
+        tb->validateVisibleItems();
+        tb->setDisplayMode(tb->displayMode());
+    }
 }
 
 // ---- closing

@@ -99,6 +99,7 @@ public:
     void windowDidReload();
     std::string windowTitleForDocumentDisplayName(const std::string& displayName) const override;
     bool windowShouldClose(kit::Window& window) override;
+    void showWindow(kit::Object* sender) override;
     void windowIsClosing();
     void closeWindow();
     bool isClosing() const { return isClosing_; }
