@@ -1,5 +1,6 @@
 #include "DravelShapes/SolidGraphic.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "DravelShapes/DrawingViewProperties.h"
@@ -245,6 +246,112 @@ TextArea* SolidGraphic::textAreaAtPoint(draw::Point p) const {
 
 // ---- drawing ----------------------------------------------------------------------------
 
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+
+double clampTo(double v, double lo, double hi) { return std::isfinite(v) ? std::min(hi, std::max(lo, v)) : lo; }
+
+// The unit vector of a screen angle (0 to the right, 90 up) in y-down coordinates.
+draw::Point screenDirection(double degrees) {
+    double a = (std::isfinite(degrees) ? degrees : 0) * Pi / 180;
+    return {std::cos(a), -std::sin(a)};
+}
+
+// Parallel strokes at `degrees` covering the box, `spacing` apart, each wavy
+// by `amplitude` over `wavelength` (0: straight).
+draw::BezierPath parallelStrokes(const draw::Rect& box, double degrees, double spacing, double amplitude, double wavelength) {
+    draw::BezierPath path;
+    draw::Point d = screenDirection(degrees), n{-d.y, d.x};
+    draw::Point c{box.midX(), box.midY()};
+    double reach = std::hypot(box.width(), box.height()) / 2 + amplitude + 1;
+    // Very fine textures over huge boxes would cost far more than they show.
+    spacing = std::max(spacing, 2 * reach / 2000);
+    double step = amplitude > 0 ? std::max(wavelength / 12, 2 * reach / 4000) : 2 * reach;
+    for (double o = -reach; o <= reach; o += spacing) {
+        bool first = true;
+        for (double t = -reach;; t += step) {
+            double along = std::min(t, reach);
+            double wave = amplitude > 0 ? amplitude * std::sin(2 * Pi * along / wavelength) : 0;
+            draw::Point p{c.x + n.x * (o + wave) + d.x * along, c.y + n.y * (o + wave) + d.y * along};
+            if (first) path.moveTo(p);
+            else path.lineTo(p);
+            first = false;
+            if (along >= reach) break;
+        }
+    }
+    return path;
+}
+
+void strokeTexture(draw::Context& cx, draw::BezierPath strokes, double width, const draw::Color& color, draw::LineCapStyle cap) {
+    strokes.setLineWidth(width);
+    strokes.setLineCapStyle(cap);
+    strokes.setLineJoinStyle(draw::LineJoinStyle::Round);
+    cx.stroke(strokes, color);
+}
+
+// Stipple, squiggle, plastic and marker fills, clipped to the path.
+void fillTexture(draw::Context& cx, const draw::BezierPath& path, const FillStyleElement& fill, const draw::Rect& box) {
+    cx.saveGState();
+    cx.clip(path);
+    switch (fill.fillType()) {
+    case FillStyleElement::Stipple: {
+        cx.fill(path, fill.gradientColor());
+        // Denser stipples sit closer; wider ones have bigger dots.
+        double pitch = 12 - 9 * clampTo(fill.stippleDensity(), 0, 1);
+        pitch = std::max(pitch, std::sqrt(box.width() * box.height() / 250000));
+        double radius = pitch / 2 * (0.15 + 0.75 * clampTo(fill.stippleWidth(), 0, 1));
+        draw::BezierPath dots;
+        for (double y = box.minY() + pitch / 2; y < box.maxY() + radius; y += pitch) {
+            // Every other row is shifted by half a step.
+            double shift = std::fmod(std::round((y - box.minY()) / pitch), 2.0) * pitch / 2;
+            for (double x = box.minX() + pitch / 2 - shift; x < box.maxX() + radius; x += pitch)
+                dots.appendOval({x - radius, y - radius, 2 * radius, 2 * radius});
+        }
+        cx.fill(dots, fill.color());
+        break;
+    }
+    case FillStyleElement::Squiggle: {
+        cx.fill(path, fill.gradientColor());
+        double width = clampTo(fill.squiggleWidth(), 0.1, 1000);
+        double gap = width * (1 + 4 * clampTo(fill.squiggleSpacing(), 0, 10));
+        double spacing = width + gap;
+        strokeTexture(cx, parallelStrokes(box, fill.gradientAngle(), spacing, spacing * 0.3, spacing * 2.5), width,
+                      fill.color(), draw::LineCapStyle::Round);
+        break;
+    }
+    case FillStyleElement::Marker: {
+        cx.fill(path, fill.gradientColor());
+        // An overlap of 1 leaves gaps as wide as the strokes; more overlaps them.
+        double width = clampTo(fill.markerWidth(), 0.1, 1000);
+        double spacing = 2 * width / clampTo(fill.markerOverlap(), 0.1, 10);
+        strokeTexture(cx, parallelStrokes(box, fill.gradientAngle(), spacing, 0, 0), width, fill.color(),
+                      draw::LineCapStyle::Butt);
+        if (fill.crossHatchSize() > 0) {
+            double cross = width * clampTo(fill.crossHatchSize(), 0.01, 1);
+            strokeTexture(cx, parallelStrokes(box, fill.gradientAngle() + 90, spacing, 0, 0), cross, fill.color(),
+                          draw::LineCapStyle::Butt);
+        }
+        break;
+    }
+    case FillStyleElement::Plastic: {
+        cx.fill(path, fill.color());
+        // The highlight sits towards its angle and spreads wider as the curve grows.
+        draw::Point d = screenDirection(fill.plasticHighlightAngle());
+        draw::Point h{box.midX() + d.x * box.width() * 0.3, box.midY() + d.y * box.height() * 0.3};
+        double radius = std::hypot(box.width(), box.height()) * (0.25 + 0.6 * clampTo(fill.plasticCurve(), 0, 1));
+        draw::Gradient light({{0, fill.gradientColor()}, {1, fill.gradientColor().withAlpha(0)}});
+        cx.drawRadialGradient(light, h, 0, h, std::max(radius, 1.0), false);
+        break;
+    }
+    default:
+        break;
+    }
+    cx.restoreGState();
+}
+
+}  // namespace
+
 static void fillPath(draw::Context& cx, const draw::BezierPath& path, const FillStyleElement& fill, const draw::Rect& box) {
     switch (fill.fillType()) {
     case FillStyleElement::LinearGradient: {
@@ -262,8 +369,7 @@ static void fillPath(draw::Context& cx, const draw::BezierPath& path, const Fill
     case FillStyleElement::Squiggle:
     case FillStyleElement::Marker:
     case FillStyleElement::Plastic:
-        cx.fill(path, fill.gradientColor());
-        cx.fill(path, fill.color().withAlpha(fill.color().alpha() * 0.6));
+        fillTexture(cx, path, fill, box);
         break;
     default:
         cx.fill(path, fill.color());

@@ -120,6 +120,14 @@ WITH(FillStyleElement, styleWithMiddleFraction, double, middleFraction_)
 WITH(FillStyleElement, styleWithGradientAngle, double, gradientAngle_)
 WITH(FillStyleElement, styleWithGradientCenter, draw::Point, gradientCenter_)
 WITH(FillStyleElement, styleWithPlasticCurve, double, plasticCurve_)
+WITH(FillStyleElement, styleWithPlasticHighlightAngle, double, plasticHighlightAngle_)
+WITH(FillStyleElement, styleWithStippleDensity, double, stippleDensity_)
+WITH(FillStyleElement, styleWithStippleWidth, double, stippleWidth_)
+WITH(FillStyleElement, styleWithSquiggleWidth, double, squiggleWidth_)
+WITH(FillStyleElement, styleWithSquiggleSpacing, double, squiggleSpacing_)
+WITH(FillStyleElement, styleWithMarkerWidth, double, markerWidth_)
+WITH(FillStyleElement, styleWithMarkerOverlap, double, markerOverlap_)
+WITH(FillStyleElement, styleWithCrossHatchSize, double, crossHatchSize_)
 
 draw::Gradient FillStyleElement::gradient() const {
     if (tripleBlend_)
@@ -153,6 +161,14 @@ fnd::Value FillStyleElement::fullPropertyList() const {
         v.set("MiddleFraction", middleFraction_);
     }
     if (fillType_ == Plastic) v.set("PlasticCurve", plasticCurve_);
+    v.set("PlasticHighlightAngle", plasticHighlightAngle_);
+    v.set("StippleDensity", stippleDensity_);
+    v.set("StippleWidth", stippleWidth_);
+    v.set("SquiggleWidth", squiggleWidth_);
+    v.set("SquiggleSpacing", squiggleSpacing_);
+    v.set("MarkerWidth", markerWidth_);
+    v.set("MarkerOverlap", markerOverlap_);
+    v.set("CrossHatchSize", crossHatchSize_);
     return v;
 }
 
@@ -169,6 +185,14 @@ std::shared_ptr<const FillStyleElement> FillStyleElement::fromPropertyList(const
     f->middleColor_ = colorFromPropertyList(p["MiddleColor"], draw::Color::grayColor());
     f->middleFraction_ = clamp01(p["MiddleFraction"].realValue(0.5));
     f->plasticCurve_ = finiteOr(p["PlasticCurve"].realValue(0.5), 0.5);
+    f->plasticHighlightAngle_ = finiteOr(p["PlasticHighlightAngle"].realValue(135), 135);
+    f->stippleDensity_ = finiteOr(p["StippleDensity"].realValue(0.5), 0.5);
+    f->stippleWidth_ = finiteOr(p["StippleWidth"].realValue(0.5), 0.5);
+    f->squiggleWidth_ = finiteOr(p["SquiggleWidth"].realValue(1), 1);
+    f->squiggleSpacing_ = finiteOr(p["SquiggleSpacing"].realValue(0.5), 0.5);
+    f->markerWidth_ = finiteOr(p["MarkerWidth"].realValue(4), 4);
+    f->markerOverlap_ = finiteOr(p["MarkerOverlap"].realValue(1), 1);
+    f->crossHatchSize_ = finiteOr(p["CrossHatchSize"].realValue(0), 0);
     return f;
 }
 

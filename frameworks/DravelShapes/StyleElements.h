@@ -48,8 +48,15 @@ StyleDictionary styleDictionaryFromPropertyList(const fnd::Value& plist);
 // Fill types: 1 solid, 2 linear gradient, 3 radial gradient, 4 stipple,
 // 5 squiggle, 6 plastic, 7 marker. Gradients run from color() to
 // gradientColor(), through middleColor() at middleFraction() when
-// tripleBlend() is set. Types 4 to 7 draw as a solid fill of color() over
-// gradientColor() here (their textures belong to the drawing of later work).
+// tripleBlend() is set. Types 4 to 7 are textures of color() over the
+// background gradientColor(): stipple a grid of dots (stippleDensity() and
+// stippleWidth(), 0..1), squiggle wavy strokes (squiggleWidth() in points,
+// squiggleSpacing() 0..1 and more), marker straight strokes (markerWidth() in
+// points, markerOverlap() around 1, crossHatchSize() > 0 adds crossing
+// strokes of that fraction of the width); squiggles and markers run at
+// gradientAngle(). Plastic is color() lit by a radial highlight of
+// gradientColor() towards plasticHighlightAngle() (degrees, as gradientAngle),
+// spreading wider as plasticCurve() (0..1) grows.
 class FillStyleElement final : public StyleElement {
 public:
     enum : int { Solid = 1, LinearGradient = 2, RadialGradient = 3, Stipple = 4, Squiggle = 5, Plastic = 6, Marker = 7 };
@@ -69,6 +76,14 @@ public:
     // Radial centre relative to the bounds: (0,0) the middle, (1,1) the max corner.
     draw::Point gradientCenter() const { return gradientCenter_; }
     double plasticCurve() const { return plasticCurve_; }
+    double plasticHighlightAngle() const { return plasticHighlightAngle_; }
+    double stippleDensity() const { return stippleDensity_; }
+    double stippleWidth() const { return stippleWidth_; }
+    double squiggleWidth() const { return squiggleWidth_; }
+    double squiggleSpacing() const { return squiggleSpacing_; }
+    double markerWidth() const { return markerWidth_; }
+    double markerOverlap() const { return markerOverlap_; }
+    double crossHatchSize() const { return crossHatchSize_; }
 
     std::shared_ptr<const FillStyleElement> styleWithDraws(bool draws) const;
     std::shared_ptr<const FillStyleElement> styleWithFillType(int type) const;
@@ -80,6 +95,14 @@ public:
     std::shared_ptr<const FillStyleElement> styleWithGradientAngle(double degrees) const;
     std::shared_ptr<const FillStyleElement> styleWithGradientCenter(draw::Point center) const;
     std::shared_ptr<const FillStyleElement> styleWithPlasticCurve(double curve) const;
+    std::shared_ptr<const FillStyleElement> styleWithPlasticHighlightAngle(double degrees) const;
+    std::shared_ptr<const FillStyleElement> styleWithStippleDensity(double density) const;
+    std::shared_ptr<const FillStyleElement> styleWithStippleWidth(double width) const;
+    std::shared_ptr<const FillStyleElement> styleWithSquiggleWidth(double width) const;
+    std::shared_ptr<const FillStyleElement> styleWithSquiggleSpacing(double spacing) const;
+    std::shared_ptr<const FillStyleElement> styleWithMarkerWidth(double width) const;
+    std::shared_ptr<const FillStyleElement> styleWithMarkerOverlap(double overlap) const;
+    std::shared_ptr<const FillStyleElement> styleWithCrossHatchSize(double size) const;
 
     // The gradient of a gradient fill (two or three stops).
     draw::Gradient gradient() const;
@@ -100,6 +123,14 @@ private:
     double gradientAngle_ = 90;
     draw::Point gradientCenter_{0, 0};
     double plasticCurve_ = 0.5;
+    double plasticHighlightAngle_ = 135;
+    double stippleDensity_ = 0.5;
+    double stippleWidth_ = 0.5;
+    double squiggleWidth_ = 1;
+    double squiggleSpacing_ = 0.5;
+    double markerWidth_ = 4;
+    double markerOverlap_ = 1;
+    double crossHatchSize_ = 0;
 };
 
 // ---- stroke -----------------------------------------------------------------
