@@ -1,6 +1,7 @@
 #pragma once
 // Internal: the Qt side of kit behind a Qt-free interface (only kit's .cpp
-// files include this; the functions are implemented in QtBridge.cpp).
+// files and kit's tests include this; the functions are implemented in
+// QtBridge.cpp).
 
 #include <functional>
 #include <string>
