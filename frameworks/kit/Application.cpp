@@ -63,8 +63,7 @@ Application::Application() : d_(std::make_unique<Impl>()) {
     auto& loop = fnd::RunLoop::main();
     // Every turn ends with a display pass over the windows.
     loop.setDisplayHandler([this] {
-        for (Window* w : d_->windows)
-            if (w->isVisible() || w->viewsNeedDisplay()) w->displayIfNeeded();
+        displayWindows(false);
     });
     // Qt drives the run loop: a wake-up asks Qt's loop for a turn.
     loop.setWakeupHandler([this] {
@@ -441,8 +440,17 @@ void Application::processEvents() {
         }
         if (!any) break;
     }
-    for (Window* w : d_->windows)
-        if (w->isVisible()) w->displayIfNeeded();
+    displayWindows(true);
+}
+
+void Application::displayWindows(bool visibleOnly) {
+    // A window's drawing may open or close windows: walk a copy and skip the
+    // ones gone meanwhile.
+    const std::vector<Window*> windows = d_->windows;
+    for (Window* w : windows) {
+        if (std::find(d_->windows.begin(), d_->windows.end(), w) == d_->windows.end()) continue;
+        if (w->isVisible() || (!visibleOnly && w->viewsNeedDisplay())) w->displayIfNeeded();
+    }
 }
 
 void Application::runFor(double seconds) {

@@ -229,6 +229,7 @@ private:
     Application();
     ~Application() override;
     void dispatchQueued();
+    void displayWindows(bool visibleOnly);
     std::unique_ptr<Impl> d_;
 };
 
