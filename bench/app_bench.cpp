@@ -17,18 +17,14 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <map>
+#include <memory>
+#include <optional>
 #include <string>
-#include <unistd.h>
-#include <vector>
 
-#include "DravelShapes/Group.h"
-#include "DravelShapes/LineGraphic.h"
+#include "BenchDocuments.h"
+#include "BenchSupport.h"
 #include "DravelShapes/NativeFormatDocument.h"
-#include "DravelShapes/ShapedGraphic.h"
-#include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "app/ZDBasicWindowController.h"
@@ -41,58 +37,18 @@
 
 namespace {
 
-const char* kShapes[] = {"Rectangle", "Circle", "RoundedRectangle", "Diamond", "Hexagon", "Cloud"};
-
-std::unique_ptr<ZDPortfolio> makeDocument() {
-    auto p = std::make_unique<ZDPortfolio>();
-    p->disallowNotifications();
-    auto m = p->addModelAtIndex(0, nullptr);
-    m->setCanvasSizeIsMeasuredInPages(false, nullptr);
-    m->setCanvasSize({1920, 1080}, nullptr);
-    std::vector<std::shared_ptr<Graphic>> list;
-    int n = 0;
-    auto cell = [&](int i) { return draw::Point(static_cast<double>((i % 100) * 19), static_cast<double>((i / 100) % 54) * 20); };
-    for (int i = 0; i < 6750; ++i, ++n) {
-        draw::Point o = cell(n);
-        auto g = ShapedGraphic::graphicWithShapeName(kShapes[i % 6], {o.x, o.y, 17, 17});
-        g->setTextContents("Item " + std::to_string(i), nullptr);
-        list.push_back(g);
-    }
-    for (int i = 0; i < 2000; ++i, ++n) {
-        draw::Point o = cell(n);
-        list.push_back(LineGraphic::lineWithPoints({o, {o.x + 15, o.y + 12}, {o.x + 18, o.y}}));
-    }
-    for (int i = 0; i < 250; ++i, ++n) {
-        draw::Point o = cell(n);
-        std::vector<std::shared_ptr<Graphic>> members;
-        for (int k = 0; k < 4; ++k) members.push_back(ShapedGraphic::graphicWithShapeName("Rectangle", {o.x + k * 4, o.y + k * 4, 8, 8}));
-        list.push_back(Group::groupWithGraphics(members));
-    }
-    m->layers()[0]->addGraphics(list, nullptr);
-    p->allowNotifications();
-    return p;
-}
-
 ZDDocumentController& makeSharedController() {
     kit::DocumentController::setShared(std::make_unique<ZDDocumentController>());
     return *ZDDocumentController::sharedController();
 }
 
-struct Fixture {
-    std::unique_ptr<ZDPortfolio> document = makeDocument();
-    std::string folder, path;
+struct Fixture : bench::SavedBenchDocument {
     ZDDocumentController& controller;
-    Fixture() : controller(makeSharedController()) {
-        folder = (std::filesystem::temp_directory_path() / ("zd-app-bench-" + std::to_string(::getpid()))).string();
-        std::filesystem::create_directories(folder);
-        path = folder + "/Bench.dravel";
-        auto st = writePortfolio(*document, path, {NativeFileTypeSingleFile, false});
-        if (!st) std::fprintf(stderr, "save failed: %s\n", st.error().message().c_str());
+    Fixture() : SavedBenchDocument("zd-app-bench"), controller(makeSharedController()) {
         ZDAbstractDocument::setWindowControllerFactory([](ZDAbstractDocument& d) {
             return std::unique_ptr<kit::WindowController>(std::make_unique<ZDBasicWindowController>(d));
         });
     }
-    ~Fixture() { std::filesystem::remove_all(folder); }
 };
 
 Fixture& fixture() {
@@ -168,38 +124,23 @@ BENCHMARK(BM_AppOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTim
 BENCHMARK(BM_ModelWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AppSave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> medians;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            if (r.aggregate_name == "median") medians[r.run_name.str()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::setenv("ZD_RUNNING_TESTS", "1", 0);
-    std::vector<char*> args(argv, argv + argc);
-    bool hasRepetitions = false;
-    for (int i = 1; i < argc; ++i) hasRepetitions = hasRepetitions || std::strstr(argv[i], "repetitions");
-    static char reps[] = "--benchmark_repetitions=7";
-    if (!hasRepetitions) args.push_back(reps);
-    int n = static_cast<int>(args.size());
-    benchmark::Initialize(&n, args.data());
-    kit::Application::shared();
-    std::printf("document: %zu bytes\n", static_cast<std::size_t>(std::filesystem::file_size(fixture().path)));
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    auto medians = bench::runBenchmarks(
+        argc, argv, 7,
+        [] {
+            kit::Application::shared();
+            std::printf("document: %zu bytes\n", static_cast<std::size_t>(std::filesystem::file_size(fixture().path)));
+        },
+        bench::MedianNames::Full);
     std::printf("\n");
-    for (const auto& [name, ms] : reporter.medians) std::printf("median %-24s %8.2f ms\n", name.c_str(), ms);
-    auto open = reporter.medians.find("BM_AppOpen/0/real_time");
-    auto read = reporter.medians.find("BM_ModelRead/real_time");
-    if (open != reporter.medians.end() && read != reporter.medians.end() && read->second > 0)
+    for (const auto& [name, ms] : medians) std::printf("median %-24s %8.2f ms\n", name.c_str(), ms);
+    auto open = medians.find("BM_AppOpen/0/real_time");
+    auto read = medians.find("BM_ModelRead/real_time");
+    if (open != medians.end() && read != medians.end() && read->second > 0)
         std::printf("application open / model read: %.3f (target: within 1.3)\n", open->second / read->second);
     return 0;
 }

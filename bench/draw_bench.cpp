@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "draw/BezierPath.h"
 #include "draw/Color.h"
 #include "draw/Context.h"
@@ -301,35 +302,15 @@ void BM_BareCairo(benchmark::State& state) {
 BENCHMARK(BM_DrawContext)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareCairo)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Prints every run and remembers the medians for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> medians;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.aggregate_name == "median") medians[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     // Nine repetitions unless the command line says otherwise, so there are
     // medians to compare.
-    std::vector<char*> args(argv, argv + argc);
-    bool hasRepetitions = false;
-    for (int i = 1; i < argc; ++i) hasRepetitions = hasRepetitions || std::strstr(argv[i], "repetitions");
-    static char reps[] = "--benchmark_repetitions=9";
-    if (!hasRepetitions) args.push_back(reps);
-    int n = static_cast<int>(args.size());
-    benchmark::Initialize(&n, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    auto layer = reporter.medians.find("BM_DrawContext");
-    auto bare = reporter.medians.find("BM_BareCairo");
-    if (layer != reporter.medians.end() && bare != reporter.medians.end() && bare->second > 0) {
+    auto medians = bench::runBenchmarks(argc, argv, 9);
+    auto layer = medians.find("BM_DrawContext");
+    auto bare = medians.find("BM_BareCairo");
+    if (layer != medians.end() && bare != medians.end() && bare->second > 0) {
         std::printf("\nmedian draw::Context %.2f ms, bare cairo+pango %.2f ms, ratio %.3f\n", layer->second,
                     bare->second, layer->second / bare->second);
     }

@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "draw/BezierPath.h"
 #include "draw/Color.h"
 #include "draw/Context.h"
@@ -318,17 +319,6 @@ double pictureDifference() {
     return double(differing) / (double(px.width) * px.height);
 }
 
-// Prints every run and remembers the medians for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> medians;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.aggregate_name == "median") medians[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -337,19 +327,10 @@ int main(int argc, char** argv) {
     std::printf("pictures differ in %.4f %% of pixels\n", 100 * pictureDifference());
 
     // Nine repetitions unless the command line says otherwise, so there are medians to compare.
-    std::vector<char*> args(argv, argv + argc);
-    bool hasRepetitions = false;
-    for (int i = 1; i < argc; ++i) hasRepetitions = hasRepetitions || std::strstr(argv[i], "repetitions");
-    static char reps[] = "--benchmark_repetitions=9";
-    if (!hasRepetitions) args.push_back(reps);
-    int n = static_cast<int>(args.size());
-    benchmark::Initialize(&n, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    auto kitMedian = reporter.medians.find("BM_KitDragRedraw");
-    auto bareMedian = reporter.medians.find("BM_BareQtWidget");
-    if (kitMedian != reporter.medians.end() && bareMedian != reporter.medians.end() && bareMedian->second > 0)
+    auto medians = bench::runBenchmarks(argc, argv, 9);
+    auto kitMedian = medians.find("BM_KitDragRedraw");
+    auto bareMedian = medians.find("BM_BareQtWidget");
+    if (kitMedian != medians.end() && bareMedian != medians.end() && bareMedian->second > 0)
         std::printf("\nmedian kit drag-to-redraw %.2f ms, bare Qt widget %.2f ms, ratio %.3f\n", kitMedian->second,
                     bareMedian->second, kitMedian->second / bareMedian->second);
     std::fflush(stdout);

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
@@ -130,34 +131,17 @@ void BM_MoveStepNoGuides(benchmark::State& state) {
 BENCHMARK(BM_MoveStepSmartGuides)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
 BENCHMARK(BM_MoveStepNoGuides)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> medians;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            if (r.aggregate_name == "median") medians[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    bool hasRepetitions = false;
-    for (int i = 1; i < argc; ++i) hasRepetitions = hasRepetitions || std::strstr(argv[i], "repetitions");
-    static char reps[] = "--benchmark_repetitions=7";
-    if (!hasRepetitions) args.push_back(reps);
-    int n = static_cast<int>(args.size());
-    benchmark::Initialize(&n, args.data());
-    Scene& s = scene();
     std::size_t attached = 0;
-    for (auto& l : s.lines) attached += (l->tailGraphic() ? 1 : 0) + (l->headGraphic() ? 1 : 0);
-    std::printf("canvas: %zu graphics, %zu selected, %zu lines with %zu attached ends, guide cache of %zu\n",
-                s.model->allGraphics().size(), s.selection.size(), s.lines.size(), attached, s.cache->count());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    auto medians = bench::runBenchmarks(argc, argv, 7, [&attached] {
+        Scene& s = scene();
+        for (auto& l : s.lines) attached += (l->tailGraphic() ? 1 : 0) + (l->headGraphic() ? 1 : 0);
+        std::printf("canvas: %zu graphics, %zu selected, %zu lines with %zu attached ends, guide cache of %zu\n",
+                    s.model->allGraphics().size(), s.selection.size(), s.lines.size(), attached, s.cache->count());
+    });
+    Scene& s = scene();
     // The lines followed: every attached end still lies on its shape's outline.
     std::size_t onOutline = 0;
     for (auto& l : s.lines) {
@@ -165,9 +149,9 @@ int main(int argc, char** argv) {
         onOutline += l->headGraphic() && l->headGraphic()->isHitByPoint(l->headPoint(), 0.5, false) ? 1 : 0;
     }
     std::printf("after %d steps: %zu of %zu attached ends on their shapes' outlines\n", s.step, onOutline, attached);
-    auto on = reporter.medians.find("BM_MoveStepSmartGuides");
-    auto off = reporter.medians.find("BM_MoveStepNoGuides");
-    if (on != reporter.medians.end() && off != reporter.medians.end() && off->second > 0)
+    auto on = medians.find("BM_MoveStepSmartGuides");
+    auto off = medians.find("BM_MoveStepNoGuides");
+    if (on != medians.end() && off != medians.end() && off->second > 0)
         std::printf("\nmedian step: smart guides %.3f ms, without %.3f ms, ratio %.2f (targets: ratio at most 2, step under 16.7 ms)\n",
                     on->second, off->second, on->second / off->second);
     return 0;

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "foundation/PropertyList.h"
 
 extern char** environ;
@@ -190,17 +191,6 @@ bool libplistRead(benchmark::State& state) {
 }
 
 // Console output as usual, and the medians kept for the summary.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> medians;  // name -> milliseconds
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.aggregate_name == "median" && !r.error_occurred)
-                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -278,11 +268,7 @@ int main(int argc, char** argv) {
         });
     });
 
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    auto& m = reporter.medians;
+    auto m = bench::runInitializedBenchmarks();
     auto ratio = [&](const char* a, const char* b) {
         if (m.count(a) && m.count(b) && m[b] > 0)
             std::printf("  %-28s / %-30s = %.2f\n", a, b, m[a] / m[b]);

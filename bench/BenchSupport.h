@@ -1,0 +1,74 @@
+// What every benchmark program shares: a console reporter that remembers the
+// median of each benchmark, so the program can print its ratios at the end,
+// and the main() steps around it (a default number of repetitions unless the
+// command line gives one, so there are medians to compare).
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bench {
+
+// Which name a median is remembered under: the benchmark's function name
+// ("BM_Open") or its full run name with arguments ("BM_Open/0/real_time").
+enum class MedianNames { Function, Full };
+
+// Prints every run and remembers the medians (in the benchmark's time unit).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    explicit RatioReporter(MedianNames names = MedianNames::Function) : names_(names) {}
+
+    std::map<std::string, double> medians;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.aggregate_name == "median" && !r.error_occurred)
+                medians[names_ == MedianNames::Full ? r.run_name.str() : r.run_name.function_name] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+private:
+    MedianNames names_;
+};
+
+// Initializes Google Benchmark with the command line, adding
+// --benchmark_repetitions=<defaultRepetitions> unless an argument already
+// names the repetitions.
+inline void initializeBenchmarks(int argc, char** argv, int defaultRepetitions) {
+    std::vector<char*> args(argv, argv + argc);
+    bool hasRepetitions = false;
+    for (int i = 1; i < argc; ++i) hasRepetitions = hasRepetitions || std::strstr(argv[i], "repetitions");
+    static std::string reps;
+    reps = "--benchmark_repetitions=" + std::to_string(defaultRepetitions);
+    if (!hasRepetitions) args.push_back(reps.data());
+    int n = static_cast<int>(args.size());
+    benchmark::Initialize(&n, args.data());
+}
+
+// Runs the benchmarks selected on the (already parsed) command line with a
+// RatioReporter, shuts the library down and returns the medians.
+inline std::map<std::string, double> runInitializedBenchmarks(MedianNames names = MedianNames::Function) {
+    RatioReporter reporter(names);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return std::move(reporter.medians);
+}
+
+// The whole of a benchmark's run: initializes with the default repetitions,
+// calls beforeRun (to build and describe the scene once the flags are
+// parsed), runs and returns the medians.
+inline std::map<std::string, double> runBenchmarks(int argc, char** argv, int defaultRepetitions,
+                                                   const std::function<void()>& beforeRun = {},
+                                                   MedianNames names = MedianNames::Function) {
+    initializeBenchmarks(argc, argv, defaultRepetitions);
+    if (beforeRun) beforeRun();
+    return runInitializedBenchmarks(names);
+}
+
+}  // namespace bench
