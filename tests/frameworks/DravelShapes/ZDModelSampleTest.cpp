@@ -66,10 +66,11 @@ std::unique_ptr<ZDPortfolio> buildSample() {
 
     // A line with arrowheads and a connected arrow shape.
     auto line = LineGraphic::lineWithPoints({{380, top + 10}, {470, top + 70}, {560, top + 10}});
+    // The arrows belong to the stroke style, so they are set after it.
+    line->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(2)->styleWithColor(draw::Color::calibratedRGB(0.8, 0.1, 0.1)), nullptr);
     auto ends = LineEnd::allLineEnds();
     if (ends.size() > 1) line->setHeadArrow(ends[1], nullptr);
     if (ends.size() > 2) line->setTailArrow(ends[2], nullptr);
-    line->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(2)->styleWithColor(draw::Color::calibratedRGB(0.8, 0.1, 0.1)), nullptr);
     list.push_back(line);
     auto connected = std::make_shared<ConnectedGraphic>();
     connected->setShape(Shape::shapeWithShapeName("HorizontalArrow"), {0, 0, 100, 24}, nullptr);
