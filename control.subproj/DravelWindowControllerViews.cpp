@@ -501,12 +501,12 @@ void DravelWindowController::previousArtboard() {
 // ---- toolbar
 
 fnd::Value DravelWindowController::defaultToolbarConfiguration() {
-    struct ItemSpec {
+    struct ToolbarItemEntry {
         const char* identifier;
         const char* label;
         const char* action;
     };
-    static const ItemSpec specs[] = {
+    static const ToolbarItemEntry entries[] = {
         {"Sidebar", "Sidebar", "toggleOutlineSidebar:"},   {"NewCanvas", "New Canvas", "newCanvas:"},
         {"NewLayer", "New Layer", "newLayer:"},           {"Tool", "Tool", "inspectCurrentTool:"},
         {"Rulers", "Rulers", "toggleRulers:"},            {"Group", "Group", "group:"},
@@ -517,12 +517,12 @@ fnd::Value DravelWindowController::defaultToolbarConfiguration() {
     };
     fnd::Value items{fnd::Dictionary{}};
     fnd::Array allowed;
-    for (const auto& spec : specs) {
+    for (const auto& entry : entries) {
         fnd::Value item{fnd::Dictionary{}};
-        item.set("label", ZDLocalized(spec.label));
-        item.set("action", spec.action);
-        items.set(spec.identifier, item);
-        allowed.emplace_back(spec.identifier);
+        item.set("label", ZDLocalized(entry.label));
+        item.set("action", entry.action);
+        items.set(entry.identifier, item);
+        allowed.emplace_back(entry.identifier);
     }
     fnd::Value config{fnd::Dictionary{}};
     config.set("items", items);
