@@ -85,11 +85,9 @@ bool DravelWindowController::isScriptCommandRunning() { return scriptCommandRunn
 void DravelWindowController::registerStoryboardController() {
     // The model framework's documents (and the application's, built on them)
     // answer the window through the adapter, unless a resolver is installed.
-    static bool adapterInstalled = false;
-    if (!adapterInstalled) {
-        installWindowDocumentAdapter<GraphDocument>();
-        adapterInstalled = true;
-    }
+    // Asked each time rather than remembered: a resolver removed since the
+    // last registration is put back, so those documents keep their windows.
+    if (!windowDocumentResolver()) installWindowDocumentAdapter<GraphDocument>();
     if (ZAToolbarWindowController::toolbarConfigurationNamed(ToolbarConfigurationName).isNull())
         ZAToolbarWindowController::registerToolbarConfiguration(ToolbarConfigurationName, defaultToolbarConfiguration());
     kit::Storyboard::registerController(StoryboardName, StoryboardIdentifier,

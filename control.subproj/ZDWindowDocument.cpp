@@ -7,6 +7,7 @@ ZDWindowDocumentResolver resolver = nullptr;
 }
 
 void setWindowDocumentResolver(ZDWindowDocumentResolver r) { resolver = r; }
+ZDWindowDocumentResolver windowDocumentResolver() { return resolver; }
 
 ZDWindowDocument* windowDocumentFor(kit::Document* document) {
     if (!document) return nullptr;

@@ -37,3 +37,5 @@ ZDWindowDocument* windowDocumentFor(kit::Document* document);
 // answered (the model framework's document class registers this at start-up).
 using ZDWindowDocumentResolver = ZDWindowDocument* (*)(kit::Document* document);
 void setWindowDocumentResolver(ZDWindowDocumentResolver resolver);
+// The installed resolver (null when none).
+ZDWindowDocumentResolver windowDocumentResolver();

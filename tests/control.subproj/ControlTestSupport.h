@@ -77,10 +77,6 @@ protected:
     void TearDown() override {
         if (doc) doc->close();
         doc.reset();
-        // Window controllers taken off a document go in a later turn: let
-        // that turn run, so they are not destroyed while the pending work
-        // is being discarded.
-        app->processEvents();
         fnd::RunLoop::main().removeAllPending();
     }
     // A document of n canvases with its window controller attached.

@@ -45,6 +45,8 @@ TEST_F(GraphDocumentWindowTest, TheModelsDocumentGetsItsWindowAndStoresTheWindow
 
 TEST_F(GraphDocumentWindowTest, ReplacedContentsStartTheWindowAgain) {
     DravelWindowController* wc = openGraph(2);
+    ASSERT_NE(wc, nullptr);
+    ASSERT_NE(wc->viewModel(), nullptr);
     auto fresh = std::make_shared<ZDPortfolio>();
     fresh->addModelAtIndex(0, nullptr);
     fresh->addModelAtIndex(1, nullptr);
@@ -52,10 +54,21 @@ TEST_F(GraphDocumentWindowTest, ReplacedContentsStartTheWindowAgain) {
     graph->setPortfolio(fresh);
     EXPECT_EQ(wc->viewModel()->portfolio(), fresh.get());
     EXPECT_EQ(wc->currentModelArray().size(), 3u);
+    ASSERT_NE(wc->currentModel(), nullptr);
     EXPECT_EQ(wc->currentModel()->portfolio(), fresh.get());
     wc->canvasController()->canvasOutlineView()->reloadData();  // rows come from the new contents
     wc->nextWorksheet(nullptr);
     EXPECT_EQ(wc->currentModel(), fresh->models()[1].get());
+}
+
+// A window document resolver taken away is put back the next time the
+// window is registered, so the model's documents still get their contents.
+TEST_F(GraphDocumentWindowTest, TheWindowRegisteredAgainAfterTheResolverWasRemovedStillShowsTheDocument) {
+    setWindowDocumentResolver(nullptr);
+    DravelWindowController::registerStoryboardController();
+    DravelWindowController* wc = openGraph(1);
+    ASSERT_NE(wc, nullptr);
+    EXPECT_EQ(wc->portfolio(), graph->portfolio().get());
 }
 
 }  // namespace

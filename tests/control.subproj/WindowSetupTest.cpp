@@ -179,7 +179,18 @@ private:
     fnd::Value info_;
 };
 
+// Puts back the resolver that was installed before, whatever the test does.
+class ResolverRestorer {
+public:
+    ResolverRestorer() : previous_(windowDocumentResolver()) {}
+    ~ResolverRestorer() { setWindowDocumentResolver(previous_); }
+
+private:
+    ZDWindowDocumentResolver previous_;
+};
+
 TEST_F(WindowSetupTest, AnAdaptedDocumentClassGetsItsWindow) {
+    ResolverRestorer restorer;
     installWindowDocumentAdapter<PlainDocument>();
     auto plain = std::make_shared<PlainDocument>();
     auto wc = DravelWindowController::makeFromStoryboard();
@@ -191,7 +202,6 @@ TEST_F(WindowSetupTest, AnAdaptedDocumentClassGetsItsWindow) {
     EXPECT_NE(raw->windowTitleForDocumentDisplayName("Plan").find("[READ ONLY]"), std::string::npos);
     plain->close();
     app->processEvents();
-    setWindowDocumentResolver(nullptr);
 }
 
 }  // namespace
