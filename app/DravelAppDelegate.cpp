@@ -11,6 +11,7 @@
 #include "ZorvFoundation/ZFPreference.h"
 #include "app/ZDApplicationSupport.h"
 #include "app/ZDResourceInstaller.h"
+#include "app/ZDCanvasToolTipSource.h"
 #include "app/ZDToolTips.h"
 #include "inspectors.subproj/ZDInspectorRegistry.h"
 #include "foundation/Bundle.h"
@@ -63,6 +64,9 @@ void DravelAppDelegate::disableToolTips() { toolTips_->disableToolTips(); }
 
 void DravelAppDelegate::commonInit() {
     toolTips_ = std::make_unique<ZDToolTips>();
+    // The pop-up answers for the front document's canvas view.
+    auto source = std::make_shared<ZDCanvasToolTipSource>();
+    toolTips_->setSourceProvider([source] { return source->attachToFrontCanvas(); });
     registerUnitsDefault(*defaults_, systemMeasurementUnits());
 }
 

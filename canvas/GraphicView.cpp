@@ -5,6 +5,7 @@
 
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
@@ -187,6 +188,61 @@ void GraphicView::setDefersDisplay(bool on) {
         deferredDisplay_ = false;
         kit::View::setNeedsDisplay(true);
     }
+}
+
+// ---- hit testing
+
+double GraphicView::hitPadding() const {
+    const double pixelsPerPoint = zoom_ * (window() ? window()->backingScaleFactor() : 1.0);
+    return 5 / std::max(pixelsPerPoint, 1.0);
+}
+
+std::shared_ptr<Graphic> GraphicView::graphicUnderPoint(draw::Point point, unsigned options) const {
+    ZDModel* m = graphModel();
+    if (!m) return nullptr;
+    const double padding = hitPadding();
+    // Unfilled shapes are hit in their inside too.
+    const bool clickThrough = false;
+    const bool showsMaster = m->isMasterModel();
+    std::shared_ptr<Graphic> found;
+    std::shared_ptr<Graphic> fallback;
+    for (const auto& layer : m->combinedLayers()) {
+        if (!layer->isVisible()) continue;
+        if (layer->isLocked() && !(options & HitLockedLayers)) continue;
+        // A shared layer shows the graphics of a master canvas.
+        ZDModel* owner = layer->graphicsModel();
+        if (!showsMaster && owner && owner != m && owner->isMasterModel() && !(options & HitMasterCanvasLayers))
+            continue;
+        layer->enumerateGraphicsUsingBlock([&](Graphic& g, bool& stop) {
+            if ((options & HitTextAreasFirst) && g.textAreaAtPoint(point)) {
+                found = g.shared_from_this();
+                stop = true;
+                return;
+            }
+            if (!g.isHitByPoint(point, padding, clickThrough)) return;
+            Graphic* h = &g;
+            if ((options & HitDeepestInGroups) && g.isGroup())
+                if (Graphic* deepest = static_cast<Group&>(g).deepestHitGraphic(point, padding)) h = deepest;
+            if ((options & HitLinesOnly) && !h->isLineGraphic()) return;
+            if ((options & HitArtboardLayersOnly) && !layer->isArtboardLayer()) return;
+            if (h->isLocked() && !(options & HitLockedGraphics)) return;
+            if (h->isLineGraphic() || h->isHitByPoint(point, 0, clickThrough)) {
+                if (!h->isLineGraphic() && fallback && h->isLocked()) return;
+                found = h->shared_from_this();
+                stop = true;
+                return;
+            }
+            const draw::Rect inWindow = convertRectToView(h->frame(), nullptr);
+            if (2 * padding > inWindow.size.width && 2 * padding > inWindow.size.height) {
+                found = h->shared_from_this();
+                stop = true;
+                return;
+            }
+            fallback = h->shared_from_this();
+        });
+        if (found) return found;
+    }
+    return fallback;
 }
 
 // ---- drawing

@@ -61,6 +61,27 @@ public:
     ZDLayer* activeLayer() const;
     void setActiveLayer(ZDLayer* layer);
 
+    // ---- hit testing
+    // Option bits of graphicUnderPoint.
+    enum HitOptions : unsigned {
+        HitMasterCanvasLayers = 1,  // also layers shown from a master canvas
+        HitLockedLayers = 2,        // also locked layers
+        HitLockedGraphics = 4,      // accept locked graphics
+        HitLinesOnly = 8,           // accept only lines
+        HitDeepestInGroups = 16,    // a hit group answers its deepest hit member
+        HitArtboardLayersOnly = 32, // accept only graphics on artboard layers
+        HitTextAreasFirst = 64,     // a graphic with a text area under the point is taken at once
+    };
+    // The tolerance of a hit in canvas units: five screen units, never more
+    // than five canvas units when zoomed out.
+    double hitPadding() const;
+    // The topmost graphic hit at a point (view coordinates) on the visible
+    // layers of the shown canvas, front to back, or null. An exact hit or a
+    // line ends the search; a graphic hit only within the padding is kept as
+    // a fallback unless it is tiny, and the last such fallback is answered
+    // when nothing is hit exactly.
+    std::shared_ptr<Graphic> graphicUnderPoint(draw::Point point, unsigned options) const;
+
     // ---- zoom and size
     double zoom() const { return zoom_; }
     // Clamps to ZDMinZoom .. ZDMaxZoom, stores it in the view model and re-lays the view out.
