@@ -21,15 +21,18 @@
 #include "DravelShapes/NativeFormatDocument.h"
 #include "foundation/Value.h"
 #include "kit/Document.h"
+#include "kit/PrintInfo.h"
 
 namespace fnd {
 class Bundle;
 }
 namespace kit {
 class MenuItem;
+class PrintOperation;
 class SavePanel;
 }
 class ZDImportFilter;
+class ZDModel;
 class ZDResourceSaveSheet;
 class ZDPortfolio;
 
@@ -107,11 +110,33 @@ public:
     // missing); empty for drawings, and on failure with error set.
     std::string saveDirectory(fnd::Error* error) const;
 
-    // Runs completion at once when a canvas concerned (every canvas) has a
-    // layer that prints; otherwise warns that the result will be empty and
-    // runs it when the user goes on, storing the "Include non-printing
-    // layers." choice in the export settings.
+    // Runs completion at once when a canvas concerned (the canvases chosen
+    // for printing when printing some, else every canvas) has a layer that
+    // prints; otherwise warns that the result will be empty and runs it when
+    // the user goes on, storing the "Include non-printing layers." choice in
+    // the export settings.
     void checkForNoPrintingLayers(bool forExport, std::function<void()> completion);
+
+    // ---- printing
+    // Print all canvases, or those selected in the canvas sidebar of the
+    // active window; both check for printable layers first and print one
+    // turn of the event loop later.
+    void printDocument(kit::Object* sender);
+    void printCanvases(kit::Object* sender);
+    // Shows the print panel and prints (errors other than a cancel are shown).
+    void delayedPrintDocument(kit::Object* sender);
+    // The canvases of the next print; empty means all.
+    const std::vector<ZDModel*>& printingCanvases() const { return printingCanvases_; }
+    void setPrintingCanvases(std::vector<ZDModel*> canvases) { printingCanvases_ = std::move(canvases); }
+    // The print operation for the document's canvases (consumes
+    // printingCanvases) with a copy of the print info carrying settings.
+    std::unique_ptr<kit::PrintOperation> printOperationWithSettings(const fnd::Value& settings, fnd::Error* error);
+    const kit::PrintInfo& printInfo() const { return printInfo_; }
+    kit::PrintInfo& printInfo() { return printInfo_; }
+    // The canvases selected in the canvas sidebar of the active window.
+    std::vector<ZDModel*> sidebarSelectedCanvases() const;
+    // The outcome of the last print (for the caller that waits on it).
+    const fnd::Status& lastPrintStatus() const { return lastPrintStatus_; }
 
     // The check that a native destination receives a native type.
     fnd::Status checkTypeForWriting(const std::string& path, const std::string& type) const;
@@ -161,4 +186,7 @@ private:
     std::unique_ptr<ZDResourceSaveSheet> resourceSheet_;
     bool shouldEditPalette_ = false;
     kit::SaveOperation saveOperation_ = kit::SaveOperation::Save;
+    std::vector<ZDModel*> printingCanvases_;
+    kit::PrintInfo printInfo_;
+    fnd::Status lastPrintStatus_;
 };

@@ -77,7 +77,11 @@ void ZDAbstractDocument::saveDocumentTo(kit::Object*) {
 }
 
 void ZDAbstractDocument::checkForNoPrintingLayers(bool forExport, std::function<void()> completion) {
-    for (const auto& model : portfolio()->models())
+    std::vector<const ZDModel*> concerned;
+    if (!forExport && !printingCanvases_.empty()) concerned.assign(printingCanvases_.begin(), printingCanvases_.end());
+    else
+        for (const auto& model : portfolio()->models()) concerned.push_back(model.get());
+    for (const ZDModel* model : concerned)
         if (model && hasPrintableLayer(*model)) {
             completion();
             return;
@@ -156,7 +160,10 @@ const kit::ActionTable& ZDAbstractDocument::actionTable() const {
     static const kit::ActionTable table = kit::ActionTable::of<ZDAbstractDocument>(
         kit::Document::actionTable(), {{"saveDocument:", &ZDAbstractDocument::saveDocument},
                                        {"saveDocumentAs:", &ZDAbstractDocument::saveDocumentAs},
-                                       {"saveDocumentTo:", &ZDAbstractDocument::saveDocumentTo}});
+                                       {"saveDocumentTo:", &ZDAbstractDocument::saveDocumentTo},
+                                       {"printDocument:", &ZDAbstractDocument::printDocument},
+                                       {"printCanvases:", &ZDAbstractDocument::printCanvases},
+                                       {"_delayedPrintDocument:", &ZDAbstractDocument::delayedPrintDocument}});
     return table;
 }
 
@@ -168,6 +175,11 @@ bool ZDAbstractDocument::validateUserInterfaceItem(const kit::UserInterfaceItem&
 
 bool ZDAbstractDocument::validateMenuItem(kit::MenuItem& item) {
     const std::string action = item.action().name();
+    if (action == "printCanvases:") {
+        item.setTitle(fnd::localizedString(sidebarSelectedCanvases().size() >= 2 ? "Print Canvases"
+                                                                                 : "Print this Canvas\u2026"));
+        return true;
+    }
     if (action == "documentUndo:" || action == "documentRedo:") {
         fnd::UndoManager* um = undoManager();
         const bool isUndo = action == "documentUndo:";

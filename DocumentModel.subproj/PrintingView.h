@@ -1,0 +1,49 @@
+#pragma once
+// PrintingView: the pages of a portfolio's canvases for printing. Each
+// canvas's finite canvas rectangle is laid out on pages of the print info's
+// paper size: a canvas measured in pages gives one printed page per canvas
+// page; any other canvas (and one set to print on one page) goes on one page,
+// scaled down only when it is larger than the paper.
+
+#include <memory>
+#include <vector>
+
+#include "draw/Geometry.h"
+#include "kit/PrintOperation.h"
+
+class ZDModel;
+class ZDPortfolio;
+
+class PrintingView : public kit::PrintPagesProvider {
+public:
+    explicit PrintingView(std::shared_ptr<ZDPortfolio> portfolio);
+
+    // The canvases to print, in this order; empty prints every canvas.
+    void setSelectedCanvases(std::vector<std::shared_ptr<ZDModel>> canvases) { selected_ = std::move(canvases); }
+    const std::vector<std::shared_ptr<ZDModel>>& selectedCanvases() const { return selected_; }
+
+    bool isPrinting() const { return isPrinting_; }
+    void setIsPrinting(bool on) { isPrinting_ = on; }
+    // Layers not set to print are drawn too.
+    bool ignorePrintableSetting() const { return ignorePrintable_; }
+    void setIgnorePrintableSetting(bool on) { ignorePrintable_ = on; }
+
+    // One printed page: the part of a canvas it shows and the scale from
+    // canvas points to page points.
+    struct Page {
+        std::shared_ptr<ZDModel> canvas;
+        draw::Rect source;
+        double scale = 1.0;
+    };
+    std::vector<Page> pages(const kit::PrintInfo& info) const;
+
+    int numberOfPages(const kit::PrintInfo& info) override;
+    draw::Size pageSize(int index, const kit::PrintInfo& info) override;
+    void drawPage(int index, draw::Context& context, const kit::PrintInfo& info) override;
+
+private:
+    std::shared_ptr<ZDPortfolio> portfolio_;
+    std::vector<std::shared_ptr<ZDModel>> selected_;
+    bool isPrinting_ = false;
+    bool ignorePrintable_ = false;
+};

@@ -1,0 +1,96 @@
+// Printing of the application's documents: all canvases or the canvases
+// selected in the window's canvas sidebar, after the check that something
+// will print.
+
+#include <algorithm>
+
+#include "DocumentModel.subproj/PrintingView.h"
+#include "DravelShapes/ZDExportSettings.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "app/ZDAbstractDocument.h"
+#include "control.subproj/DravelWindowController.h"
+#include "kit/Application.h"
+#include "kit/DialogSupport.h"
+#include "kit/PrintOperation.h"
+#include "kit/Window.h"
+#include "sidebar/ZDCanvasController.h"
+
+namespace {
+
+// The document's window controller that is main, else its first document window.
+DravelWindowController* activeWindowController(const ZDAbstractDocument& document) {
+    DravelWindowController* first = nullptr;
+    kit::Window* main = kit::Application::shared().mainWindow();
+    for (const auto& controller : document.windowControllers()) {
+        auto* wc = dynamic_cast<DravelWindowController*>(controller.get());
+        if (!wc) continue;
+        if (!first) first = wc;
+        if (main && wc->isWindowLoaded() && wc->window() == main) return wc;
+    }
+    return first;
+}
+
+}  // namespace
+
+std::vector<ZDModel*> ZDAbstractDocument::sidebarSelectedCanvases() const {
+    DravelWindowController* wc = activeWindowController(*this);
+    if (!wc) return {};
+    ZDCanvasController* canvases = wc->canvasController();
+    if (!canvases || !canvases->canvasOutlineView()) return {};
+    return canvases->canvasOutlineView()->selectedCanvases();
+}
+
+void ZDAbstractDocument::printDocument(kit::Object* sender) {
+    printingCanvases_.clear();
+    std::weak_ptr<kit::Document> weak = shared_from_this();
+    checkForNoPrintingLayers(false, [weak, sender] {
+        kit::dialogs::later([weak, sender] {
+            if (auto doc = std::dynamic_pointer_cast<ZDAbstractDocument>(weak.lock())) doc->delayedPrintDocument(sender);
+        });
+    });
+}
+
+void ZDAbstractDocument::printCanvases(kit::Object* sender) {
+    printingCanvases_ = sidebarSelectedCanvases();
+    std::weak_ptr<kit::Document> weak = shared_from_this();
+    checkForNoPrintingLayers(false, [weak, sender] {
+        kit::dialogs::later([weak, sender] {
+            if (auto doc = std::dynamic_pointer_cast<ZDAbstractDocument>(weak.lock())) doc->delayedPrintDocument(sender);
+        });
+    });
+}
+
+void ZDAbstractDocument::delayedPrintDocument(kit::Object*) {
+    fnd::Error error;
+    std::unique_ptr<kit::PrintOperation> operation = printOperationWithSettings(fnd::Value(fnd::Dictionary{}), &error);
+    lastPrintStatus_ = operation->run();
+    if (!lastPrintStatus_ && !lastPrintStatus_.error().isUserCancelled()) presentError(lastPrintStatus_.error());
+}
+
+std::unique_ptr<kit::PrintOperation> ZDAbstractDocument::printOperationWithSettings(const fnd::Value& settings,
+                                                                                    fnd::Error*) {
+    auto view = std::make_shared<PrintingView>(portfolio());
+    if (!printingCanvases_.empty()) {
+        std::vector<std::shared_ptr<ZDModel>> chosen;
+        for (ZDModel* canvas : printingCanvases_) {
+            const auto& models = portfolio()->models();
+            auto it = std::find_if(models.begin(), models.end(), [canvas](const auto& m) { return m.get() == canvas; });
+            if (it != models.end()) chosen.push_back(*it);
+        }
+        view->setSelectedCanvases(std::move(chosen));
+        printingCanvases_.clear();
+    }
+    view->setIsPrinting(true);
+    const ZDModel* current = currentModel();
+    bool currentPrints = false;
+    if (current)
+        for (const auto& layer : current->combinedLayers())
+            if (layer && layer->isPrintable()) currentPrints = true;
+    if (!currentPrints) view->setIgnorePrintableSetting(portfolio()->exportSettings()->exportNonPrintingLayers());
+
+    kit::PrintInfo info = printInfo_;
+    for (const auto& [key, value] : settings.dictionaryValue()) info.dictionary().set(key, value);
+    return std::make_unique<kit::PrintOperation>(view, std::move(info));
+}

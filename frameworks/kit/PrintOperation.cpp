@@ -1,0 +1,232 @@
+#include "kit/PrintOperation.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QProcess>
+#include <QSpinBox>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "draw/Context.h"
+#include "draw/Targets.h"
+#include "foundation/Strings.h"
+#include "kit/DialogSupport.h"
+#include "kit/QtBridge.h"
+
+extern char** environ;
+
+namespace kit {
+
+namespace {
+
+std::function<std::optional<PrintPanelChoice>(const PrintOperation&)>& panelResponder() {
+    static std::function<std::optional<PrintPanelChoice>(const PrintOperation&)> f;
+    return f;
+}
+
+std::function<fnd::Status(const std::vector<std::string>&, const fnd::Bytes&)>& submitter() {
+    static std::function<fnd::Status(const std::vector<std::string>&, const fnd::Bytes&)> f;
+    return f;
+}
+
+constexpr const char* PrintErrorDomain = "PrintErrorDomain";
+
+fnd::Error printError(long code, const std::string& description, const std::string& reason = {}) {
+    return fnd::Error(PrintErrorDomain, code, description, reason);
+}
+
+// The names of the CUPS destinations, for the panel's choices.
+QStringList printerNames() {
+    QProcess p;
+    p.start("lpstat", {"-e"});
+    if (!p.waitForFinished(3000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return {};
+    }
+    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+std::optional<PrintPanelChoice> runPrintPanel(const PrintOperation& op) {
+    if (panelResponder()) return panelResponder()(op);
+    if (dialogs::mustNotShowDialogs()) {
+        dialogs::reportUnanswered("print panel", "Print");
+        return std::nullopt;
+    }
+    qtbridge::ensureQtApplication();
+    QDialog dialog;
+    dialog.setWindowTitle(QString::fromStdString(fnd::localizedString("Print")));
+    auto* form = new QFormLayout(&dialog);
+    auto* printers = new QComboBox(&dialog);
+    printers->setEditable(true);
+    printers->addItem(QString());
+    printers->addItems(printerNames());
+    const QString current = QString::fromStdString(op.printInfo().printer());
+    printers->setCurrentText(current);
+    auto* copies = new QSpinBox(&dialog);
+    copies->setRange(1, 999);
+    copies->setValue(op.printInfo().copies());
+    form->addRow(QString::fromStdString(fnd::localizedString("Printer:")), printers);
+    form->addRow(QString::fromStdString(fnd::localizedString("Copies:")), copies);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return PrintPanelChoice{printers->currentText().trimmed().toStdString(), copies->value()};
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs the submission's program without a shell and waits for it.
+fnd::Status spawnAndWait(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    // The program's error output is kept to explain a failure.
+    char errPath[] = "/tmp/zd-print-err-XXXXXX";
+    const int errFd = mkstemp(errPath);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (errFd >= 0) posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (errFd >= 0) close(errFd);
+
+    auto cleanup = [&] {
+        if (errFd >= 0) std::remove(errPath);
+    };
+    if (rc != 0) {
+        cleanup();
+        if (rc == ENOENT)
+            return printError(1, fnd::localizedString("The document could not be printed."),
+                              fnd::localizedString("The print command \u201clp\u201d was not found."));
+        return printError(2, fnd::localizedString("The document could not be printed."), std::strerror(rc));
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    std::string errText = errFd >= 0 ? readFile(errPath) : std::string();
+    cleanup();
+    while (!errText.empty() && (errText.back() == '\n' || errText.back() == '\r')) errText.pop_back();
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+    std::string reason = errText;
+    if (reason.empty())
+        reason = WIFEXITED(status) ? "lp exited with status " + std::to_string(WEXITSTATUS(status))
+                                   : std::string("lp was stopped by a signal");
+    return printError(3, fnd::localizedString("The document could not be printed."), reason);
+}
+
+}  // namespace
+
+PrintOperation::PrintOperation(std::shared_ptr<PrintPagesProvider> provider, PrintInfo info)
+    : provider_(std::move(provider)), info_(std::move(info)) {}
+
+namespace {
+
+fnd::Status drawPages(PrintPagesProvider& provider, const PrintInfo& info, draw::PDFTarget& target) {
+    const int count = provider.numberOfPages(info);
+    for (int i = 0; i < count; ++i) {
+        draw::Context& context = target.beginPage(provider.pageSize(i, info));
+        context.saveGState();
+        provider.drawPage(i, context, info);
+        context.restoreGState();
+        target.endPage();
+    }
+    return target.finish();
+}
+
+}  // namespace
+
+fnd::Result<fnd::Bytes> PrintOperation::pdfData() const {
+    auto target = draw::PDFTarget::create(draw::OutputDestination::memory(), {}, true);
+    if (!target) return target.error();
+    if (fnd::Status s = drawPages(*provider_, info_, **target); !s) return s.error();
+    return (*target)->data();
+}
+
+fnd::Status PrintOperation::writePDF(const std::string& path) const {
+    auto target = draw::PDFTarget::create(draw::OutputDestination::file(path), {}, true);
+    if (!target) return target.error();
+    return drawPages(*provider_, info_, **target);
+}
+
+std::vector<std::string> PrintOperation::submitArguments(const std::string& file) const {
+    std::vector<std::string> args{"lp"};
+    const std::string printer = info_.printer();
+    if (!printer.empty()) {
+        args.push_back("-d");
+        args.push_back(printer);
+    }
+    args.push_back("-n");
+    args.push_back(std::to_string(info_.copies()));
+    args.push_back(file);
+    return args;
+}
+
+fnd::Status PrintOperation::run() {
+    if (showsPrintPanel_) {
+        std::optional<PrintPanelChoice> choice = runPrintPanel(*this);
+        if (!choice) return fnd::Error::userCancelled();
+        info_.dictionary().set(PrintInfo::PrinterKey, fnd::Value(choice->printer));
+        info_.dictionary().set(PrintInfo::CopiesKey, fnd::Value(std::max(1, choice->copies)));
+    }
+
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    if (ec) folder = "/tmp";
+    std::string pattern = (folder / "zd-print-XXXXXX.pdf").string();
+    const int fd = mkstemps(pattern.data(), 4);
+    if (fd < 0) return fnd::Error::posix(errno, pattern);
+    close(fd);
+    const std::string file = pattern;
+
+    fnd::Status status = writePDF(file);
+    if (status) {
+        const std::vector<std::string> args = submitArguments(file);
+        if (submitter()) {
+            const std::string contents = readFile(file);
+            status = submitter()(args, fnd::Bytes(contents.begin(), contents.end()));
+        } else {
+            status = spawnAndWait(args);
+        }
+    }
+    std::filesystem::remove(file, ec);
+    return status;
+}
+
+}  // namespace kit
+
+namespace kit::testing {
+
+void setPrintPanelResponder(std::function<std::optional<PrintPanelChoice>(const PrintOperation&)> responder) {
+    panelResponder() = std::move(responder);
+}
+
+void setPrintSubmitter(
+    std::function<fnd::Status(const std::vector<std::string>& arguments, const fnd::Bytes& pdf)> submitter) {
+    kit::submitter() = std::move(submitter);
+}
+
+}  // namespace kit::testing

@@ -1,0 +1,82 @@
+#pragma once
+// kit::PrintOperation: prints the pages of a pages provider. It asks the user
+// for the printer and the number of copies (the print panel), draws every page
+// into a PDF in a scratch file and submits that file to CUPS with
+// `lp -d <printer> -n <copies> <file>`, then removes the scratch file.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "draw/Geometry.h"
+#include "foundation/Result.h"
+#include "foundation/Value.h"
+#include "kit/PrintInfo.h"
+
+namespace draw {
+class Context;
+}
+
+namespace kit {
+
+// What a print operation prints. Pages are numbered from 0.
+class PrintPagesProvider {
+public:
+    virtual ~PrintPagesProvider() = default;
+    virtual int numberOfPages(const PrintInfo& info) = 0;
+    // The size of page index in points.
+    virtual draw::Size pageSize(int index, const PrintInfo& info) = 0;
+    // Draws page index; the context's origin is the page's top left, y down.
+    virtual void drawPage(int index, draw::Context& context, const PrintInfo& info) = 0;
+};
+
+// The print panel's answer.
+struct PrintPanelChoice {
+    std::string printer;  // empty: the default printer
+    int copies = 1;
+};
+
+class PrintOperation {
+public:
+    PrintOperation(std::shared_ptr<PrintPagesProvider> provider, PrintInfo info);
+
+    PrintPagesProvider& provider() const { return *provider_; }
+    const PrintInfo& printInfo() const { return info_; }
+    PrintInfo& printInfo() { return info_; }
+
+    bool showsPrintPanel() const { return showsPrintPanel_; }
+    void setShowsPrintPanel(bool on) { showsPrintPanel_ = on; }
+
+    // Draws every page into a PDF document in memory.
+    fnd::Result<fnd::Bytes> pdfData() const;
+    // Draws every page into a PDF file at path.
+    fnd::Status writePDF(const std::string& path) const;
+
+    // The arguments of the submission of file (the program first).
+    std::vector<std::string> submitArguments(const std::string& file) const;
+
+    // Shows the print panel (when it shows one), writes the PDF and submits
+    // it. A cancelled panel answers a user-cancelled error; a missing `lp`
+    // or one that fails answers an error saying so.
+    fnd::Status run();
+
+private:
+    std::shared_ptr<PrintPagesProvider> provider_;
+    PrintInfo info_;
+    bool showsPrintPanel_ = true;
+};
+
+}  // namespace kit
+
+namespace kit::testing {
+
+// Answers every print panel: the choice, or none for Cancel. Null removes it.
+void setPrintPanelResponder(std::function<std::optional<PrintPanelChoice>(const PrintOperation&)> responder);
+// Takes the submission instead of running `lp`: gets the argument list and
+// the PDF's contents, and answers the submission's outcome. Null removes it.
+void setPrintSubmitter(
+    std::function<fnd::Status(const std::vector<std::string>& arguments, const fnd::Bytes& pdf)> submitter);
+
+}  // namespace kit::testing
