@@ -55,6 +55,8 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     add(*file, "Revert to Saved", "revertDocumentToSaved:");
     file->addSeparator();
     add(*file, "Print\u2026", "printDocument:", "p");
+    // Retitled by validation: "Print this Canvas…" or "Print Canvases".
+    add(*file, "Print this Canvas\u2026", "printCanvases:", "p", Option);
 
     auto edit = submenu(*bar, "Edit");
     add(*edit, "Undo", "undo:", "z");
