@@ -374,6 +374,8 @@ protected:
     void windowDidLoad() override;
 
 private:
+    void revealFoundText(const std::vector<std::shared_ptr<ZDModel>>& models, TextArea* t, std::size_t location,
+                         std::size_t length);
     struct Impl;
     void startObservingDocument(kit::Document* document);
     void stopObservingDocument();

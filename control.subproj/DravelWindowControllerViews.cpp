@@ -627,6 +627,29 @@ Graphic* graphicOfText(ZDModel* m, TextArea* t) {
 
 }  // namespace
 
+// Shows the canvas that holds the text, selects the top-level graphic that
+// contains it, and remembers the match as the current text of the next search.
+void DravelWindowController::revealFoundText(const std::vector<std::shared_ptr<ZDModel>>& models, TextArea* t,
+                                             std::size_t location, std::size_t length) {
+    for (const auto& model : models) {
+        Graphic* holder = graphicOfText(model.get(), t);
+        if (!holder) continue;
+        displayModel(model.get());
+        std::shared_ptr<Graphic> top;
+        std::size_t nextTop = 0;
+        const auto& tops = model->graphics();
+        for (Graphic* each : model->allGraphics()) {
+            if (nextTop < tops.size() && tops[nextTop].get() == each) top = tops[nextTop++];
+            if (each == holder) break;
+        }
+        if (top) viewModel_->selectionForModel(model.get())->clearAndSelectGraphic(top);
+        break;
+    }
+    foundText_ = t;
+    foundLocation_ = location;
+    foundLength_ = length;
+}
+
 bool DravelWindowController::findPattern(ZAFindPattern& pattern, bool backwards, bool) {
     if (!viewModel_ || !pattern.isValid()) return false;
     auto models = currentModelArray();
@@ -658,25 +681,7 @@ bool DravelWindowController::findPattern(ZAFindPattern& pattern, bool backwards,
             }
         }
     }
-    auto reveal = [&](TextArea* t, ZAFindPattern::Match m) {
-        for (auto& model : models)
-            if (Graphic* g = graphicOfText(model.get(), t)) {
-                displayModel(model.get());
-                // The graphic that holds the text becomes the selection.
-                std::shared_ptr<Graphic> top;
-                std::size_t nextTop = 0;
-                const auto& tops = model->graphics();
-                for (Graphic* each : model->allGraphics()) {
-                    if (nextTop < tops.size() && tops[nextTop].get() == each) top = tops[nextTop++];
-                    if (each == g) break;
-                }
-                if (top) viewModel_->selectionForModel(model.get())->clearAndSelectGraphic(top);
-                break;
-            }
-        foundText_ = t;
-        foundLocation_ = m.location;
-        foundLength_ = m.length;
-    };
+    auto reveal = [&](TextArea* t, ZAFindPattern::Match m) { revealFoundText(models, t, m.location, m.length); };
     for (std::size_t i = 0; i < n; ++i) {
         std::size_t index = backwards ? (s + n - i) % n : (s + i) % n;
         TextArea* t = texts[index];
@@ -784,23 +789,7 @@ void DravelWindowController::checkSpelling(kit::Object*) {
             }
     }
     auto reveal = [&](TextArea* t, kit::SpellChecker::Range r) {
-        for (auto& model : models) {
-            Graphic* holder = graphicOfText(model.get(), t);
-            if (!holder) continue;
-            displayModel(model.get());
-            std::shared_ptr<Graphic> top;
-            std::size_t nextTop = 0;
-            const auto& tops = model->graphics();
-            for (Graphic* each : model->allGraphics()) {
-                if (nextTop < tops.size() && tops[nextTop].get() == each) top = tops[nextTop++];
-                if (each == holder) break;
-            }
-            if (top) viewModel_->selectionForModel(model.get())->clearAndSelectGraphic(top);
-            break;
-        }
-        foundText_ = t;
-        foundLocation_ = r.location;
-        foundLength_ = r.length;
+        revealFoundText(models, t, r.location, r.length);
         checker.updateSpellingPanelWithMisspelledWord(textOf(t).substr(r.location, r.length));
     };
     for (std::size_t i = 0; i < n; ++i) {
