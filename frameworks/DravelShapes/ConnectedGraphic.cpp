@@ -46,17 +46,7 @@ void ConnectedGraphic::attachEnd(bool isHead, std::shared_ptr<Connection> connec
     registerUndo(undoManager, [old, isHead, undoManager](Graphic& g) {
         static_cast<ConnectedGraphic&>(g).attachEnd(isHead, old, undoManager);
     });
-    willChange();
-    if (old) {
-        if (Graphic* t = old->targetGraphic()) t->removeConnection(old.get());
-        old->setDependent(nullptr);
-    }
-    end = std::move(connection);
-    if (end) {
-        end->setDependent(this);
-        if (Graphic* t = end->targetGraphic()) t->addConnection(end);
-    }
-    didChange(GraphicChangeConnections);
+    replaceConnectionInSlot(end, std::move(connection));
     updateConnectedEnds(undoManager);
 }
 

@@ -410,6 +410,10 @@ public:
     static bool isGraphicClassRegistered(std::string_view className);
 
 protected:
+    // Puts connection into one of this graphic's connection slots inside a
+    // change bracket: the old connection lets go of its target and of this
+    // graphic, the new one is registered with both. Undo is the caller's.
+    void replaceConnectionInSlot(std::shared_ptr<Connection>& slot, std::shared_ptr<Connection> connection);
     // Helpers for subclasses' undoable setters: registers `undo` on the undo
     // manager (when not null) with this graphic as target.
     void registerUndo(fnd::UndoManager* undoManager, std::function<void(Graphic&)> undo);

@@ -332,22 +332,26 @@ std::vector<Graphic*> Graphic::connectedLinelikeGraphics() const {
 
 Graphic* Graphic::labelConnectionLine() const { return labelConnection_ ? labelConnection_->targetGraphic() : nullptr; }
 
+void Graphic::replaceConnectionInSlot(std::shared_ptr<Connection>& slot, std::shared_ptr<Connection> connection) {
+    willChange();
+    if (auto old = slot) {
+        if (Graphic* t = old->targetGraphic()) t->removeConnection(old.get());
+        old->setDependent(nullptr);
+    }
+    slot = std::move(connection);
+    if (slot) {
+        slot->setDependent(this);
+        if (Graphic* t = slot->targetGraphic()) t->addConnection(slot);
+    }
+    didChange(GraphicChangeConnections);
+}
+
 void Graphic::setLabelConnection(std::shared_ptr<Connection> connection, fnd::UndoManager* undoManager) {
     if (connection == labelConnection_) return;
     if (connection && connection->targetGraphic() == this) return;
     auto old = labelConnection_;
     registerUndo(undoManager, [old, undoManager](Graphic& g) { g.setLabelConnection(old, undoManager); });
-    willChange();
-    if (old) {
-        if (Graphic* t = old->targetGraphic()) t->removeConnection(old.get());
-        old->setDependent(nullptr);
-    }
-    labelConnection_ = std::move(connection);
-    if (labelConnection_) {
-        labelConnection_->setDependent(this);
-        if (Graphic* t = labelConnection_->targetGraphic()) t->addConnection(labelConnection_);
-    }
-    didChange(GraphicChangeConnections);
+    replaceConnectionInSlot(labelConnection_, std::move(connection));
     if (labelConnection_) placeOnLabelConnection(undoManager);
 }
 

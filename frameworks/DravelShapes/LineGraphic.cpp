@@ -536,17 +536,7 @@ void LineGraphic::attachEnd(bool isHead, std::shared_ptr<Connection> connection,
     registerUndo(undoManager, [old, isHead, undoManager](Graphic& g) {
         static_cast<LineGraphic&>(g).attachEnd(isHead, old, undoManager);
     });
-    willChange();
-    if (old) {
-        if (Graphic* t = old->targetGraphic()) t->removeConnection(old.get());
-        old->setDependent(nullptr);
-    }
-    end = std::move(connection);
-    if (end) {
-        end->setDependent(this);
-        if (Graphic* t = end->targetGraphic()) t->addConnection(end);
-    }
-    didChange(GraphicChangeConnections);
+    replaceConnectionInSlot(end, std::move(connection));
     if (end) setPoints(points_, undoManager);
 }
 
