@@ -1,7 +1,13 @@
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "draw/AttributedString.h"
+#include "draw/Context.h"
+#include "draw/Font.h"
+#include "draw/TextLayout.h"
+#include "foundation/RunLoop.h"
 #include "kit/Application.h"
 #include "kit/Screen.h"
 #include "kit/TextField.h"
@@ -10,6 +16,40 @@
 namespace {
 constexpr double kOffset = 16;  // from the pointer
 constexpr double kCharWidth = 7, kHeight = 18, kPadding = 8;
+constexpr double kLargeFontSize = 24, kLargePadding = 14;
+
+draw::TextAttributes largeAttributes() {
+    draw::TextAttributes a = draw::AttributedString::defaultAttributes();
+    a.font = draw::Font::systemFont(kLargeFontSize);
+    a.foregroundColor = draw::Color::whiteColor();
+    return a;
+}
+
+// The large title of style 1: white text on a dark plate.
+class TipTitleView : public kit::View {
+public:
+    explicit TipTitleView(const draw::Rect& frame) : kit::View(frame) {
+        setAutoresizingMask(WidthSizable | HeightSizable);
+    }
+    bool isFlipped() const override { return true; }
+    void setTitle(std::string t) {
+        title = std::move(t);
+        setNeedsDisplay(true);
+    }
+    draw::Size fittingSize() const {
+        draw::TextLayout l(draw::AttributedString(title, largeAttributes()));
+        draw::Size s = l.usedSize();
+        return {std::ceil(s.width) + 2 * kLargePadding, std::ceil(s.height) + kLargePadding};
+    }
+    void drawRect(const draw::Rect& dirty, draw::Context& context) override {
+        context.fillRect(dirty, draw::Color::calibratedGray(0.1, 0.85));
+        draw::TextLayout l(draw::AttributedString(title, largeAttributes()));
+        draw::Size s = l.usedSize();
+        context.drawTextLayout(l, {(bounds().size.width - s.width) / 2, (bounds().size.height - s.height) / 2});
+    }
+    std::string title;
+};
+
 }  // namespace
 
 ZAMouseTipWindow& ZAMouseTipWindow::sharedMouseTipWindow() {
@@ -61,3 +101,59 @@ void ZAMouseTipWindow::updateText(const std::string& text) {
 void ZAMouseTipWindow::hide() { window_->orderOut(); }
 bool ZAMouseTipWindow::isVisible() const { return window_->isVisible(); }
 draw::Rect ZAMouseTipWindow::frame() const { return window_->frame(); }
+
+void ZAMouseTipWindow::setStyle(int style) {
+    if (style == style_) return;
+    style_ = style;
+    if (style_ == 1 && !titleView_) {
+        auto v = std::make_unique<TipTitleView>(window_->contentView()->bounds());
+        titleView_ = window_->contentView()->addSubview(std::move(v));
+    }
+    if (titleView_) titleView_->setHidden(style_ != 1);
+    label_->setHidden(style_ == 1);
+}
+
+void ZAMouseTipWindow::showMouseTipWithTitle(const std::string& title, const draw::Rect& active, double maxWidth,
+                                             draw::RectEdge edge, double delay) {
+    text_ = title;
+    unsigned long generation = ++showGeneration_;
+    draw::Size size;
+    if (style_ == 1 && titleView_) {
+        auto* tv = static_cast<TipTitleView*>(titleView_);
+        tv->setTitle(title);
+        size = tv->fittingSize();
+    } else {
+        label_->setStringValue(title);
+        size = {std::max(24.0, kCharWidth * double(title.size()) + 2 * kPadding), kHeight};
+    }
+    if (maxWidth > 0) size.width = std::min(size.width, maxWidth);
+    draw::Rect f{0, 0, size.width, size.height};
+    // Centred along the edge, inside the active rectangle.
+    switch (edge) {
+        case draw::RectEdge::MinX:
+        case draw::RectEdge::MaxX:
+            f.origin.y = active.midY() - size.height / 2;
+            f.origin.x = edge == draw::RectEdge::MinX ? active.minX() : active.maxX() - size.width;
+            break;
+        case draw::RectEdge::MinY:
+        case draw::RectEdge::MaxY:
+            f.origin.x = active.midX() - size.width / 2;
+            f.origin.y = edge == draw::RectEdge::MinY ? active.minY() : active.maxY() - size.height;
+            break;
+    }
+    f.origin.x = std::round(f.origin.x);
+    f.origin.y = std::round(f.origin.y);
+    auto show = [this, f, generation] {
+        if (generation != showGeneration_) return;  // a later tip or a hide came first
+        window_->setFrame(f);
+        window_->orderFront();
+    };
+    if (delay > 0) fnd::RunLoop::main().perform(this, "showMouseTip", {}, delay, show);
+    else show();
+}
+
+void ZAMouseTipWindow::hideMouseTipForOwner(const void* owner) {
+    if (owner != owner_) return;
+    ++showGeneration_;
+    hide();
+}

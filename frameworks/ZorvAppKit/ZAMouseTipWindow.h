@@ -13,6 +13,7 @@
 namespace kit {
 class Window;
 class TextField;
+class View;
 }  // namespace kit
 
 class ZAMouseTipWindow {
@@ -29,10 +30,26 @@ public:
     // The window's frame in screen coordinates while shown.
     draw::Rect frame() const;
 
+    int style() const { return style_; }
+    void setStyle(int style);
+    // Shows title centred along edge of activeRect (screen coordinates),
+    // inside the rectangle; maxWidth 0 is no limit. A positive delay waits
+    // on the run loop's clock before showing.
+    void showMouseTipWithTitle(const std::string& title, const draw::Rect& activeRect, double maxWidth,
+                               draw::RectEdge edge, double delay);
+    const void* owner() const { return owner_; }
+    void setOwner(const void* owner) { owner_ = owner; }
+    // Hides the tip when owner shows it; another owner's tip stays.
+    void hideMouseTipForOwner(const void* owner);
+
 private:
     ZAMouseTipWindow();
     void place(draw::Point screenPoint);
     std::unique_ptr<kit::Window> window_;
     kit::TextField* label_ = nullptr;
+    kit::View* titleView_ = nullptr;
     std::string text_;
+    int style_ = -1;
+    const void* owner_ = nullptr;
+    unsigned long showGeneration_ = 0;
 };

@@ -15,6 +15,7 @@ public:
         Arrow, IBeam, Crosshair, OpenHand, ClosedHand, PointingHand,
         ResizeLeft, ResizeRight, ResizeLeftRight, ResizeUp, ResizeDown, ResizeUpDown,
         OperationNotAllowed, DragCopy, DragLink, ContextualMenu, DisappearingItem, Wait,
+        Hidden,  // no pointer at all (presentations hide it until the mouse moves)
     };
 
     constexpr Cursor() = default;
@@ -31,6 +32,7 @@ public:
     static Cursor resizeLeftRight() { return Cursor(Kind::ResizeLeftRight); }
     static Cursor resizeUpDown() { return Cursor(Kind::ResizeUpDown); }
     static Cursor operationNotAllowed() { return Cursor(Kind::OperationNotAllowed); }
+    static Cursor hidden() { return Cursor(Kind::Hidden); }
 
     // Makes this the current cursor (until the pointer moves to another cursor rect).
     void set() const;

@@ -97,6 +97,7 @@ Qt::CursorShape cursorShape(Cursor c) {
     case Cursor::Kind::DragCopy: return Qt::DragCopyCursor;
     case Cursor::Kind::DragLink: return Qt::DragLinkCursor;
     case Cursor::Kind::Wait: return Qt::WaitCursor;
+    case Cursor::Kind::Hidden: return Qt::BlankCursor;
     default: return Qt::ArrowCursor;
     }
 }

@@ -22,4 +22,9 @@ draw::Rect Screen::mainScreenVisibleFrame() {
     return draw::Rect(avail.x() - all.x(), h - (avail.y() - all.y()) - avail.height(), avail.width(), avail.height());
 }
 
+bool Screen::canPositionWindows() {
+    qtbridge::ensureQtApplication();
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 }  // namespace kit

@@ -10,6 +10,9 @@ class Screen {
 public:
     static draw::Rect mainScreenFrame();
     static draw::Rect mainScreenVisibleFrame();
+    // False where the desktop places every window itself and ignores the
+    // position a program asks for (Wayland): only window sizes can be set.
+    static bool canPositionWindows();
 };
 
 }  // namespace kit
