@@ -30,6 +30,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DravelShapes/NativeFormatDocument.h"
 #include "foundation/Result.h"
@@ -37,6 +38,9 @@
 #include "kit/Document.h"
 
 class PropertyListImportContext;
+namespace kit {
+class LiveLink;
+}
 
 // Posted after the document's portfolio was replaced (object: the document).
 inline constexpr const char* GraphDocumentPortfolioDidChangeNotification = "GraphDocumentPortfolioDidChange";
@@ -80,6 +84,11 @@ public:
     // Never null.
     ZDExportSettings* exportSettings() const;
 
+    // The live links opened to edit the document's embedded images in the
+    // applications that made them (entries are compared by identity).
+    std::vector<std::shared_ptr<kit::LiveLink>>& activeLinkBacks() { return activeLinkBacks_; }
+    const std::vector<std::shared_ptr<kit::LiveLink>>& activeLinkBacks() const { return activeLinkBacks_; }
+
     // ---- format state ---------------------------------------------------------------
     int preferredFileType() const { return preferredFileType_; }
     void setPreferredFileType(int type) { preferredFileType_ = type; }
@@ -116,6 +125,7 @@ private:
     void adoptPortfolio(std::shared_ptr<ZDPortfolio> portfolio);
 
     std::shared_ptr<ZDPortfolio> portfolio_;
+    std::vector<std::shared_ptr<kit::LiveLink>> activeLinkBacks_;
     // The file being read, for the messages of a failed load.
     std::string readingPath_;
     fnd::Value windowInfo_;

@@ -1,6 +1,7 @@
 #include "DravelShapes/ImageReference.h"
 
 #include "draw/ImageEncoders.h"
+#include "foundation/NotificationCenter.h"
 
 ImageReference::ImageReference() = default;
 ImageReference::~ImageReference() = default;
@@ -11,18 +12,41 @@ fnd::Result<std::shared_ptr<ImageReference>> ImageReference::referenceWithData(f
     return ref;
 }
 
-std::shared_ptr<ImageReference> ImageReference::referenceWithImage(draw::Image::Ptr image) {
-    auto ref = std::make_shared<ImageReference>();
-    if (!image) return ref;
+namespace {
+
+fnd::Bytes pngBytesOfImage(const draw::Image& image) {
     fnd::Bytes png;
-    if (auto raster = image->rasterize(1.0); raster && *raster) {
+    if (auto raster = image.rasterize(1.0); raster && *raster) {
         auto encoded = draw::encodePNG((*raster)->bitmap());
         if (encoded) png = std::move(*encoded);
     }
-    ref->data_ = std::make_shared<const fnd::Bytes>(std::move(png));
+    return png;
+}
+
+}  // namespace
+
+std::shared_ptr<ImageReference> ImageReference::referenceWithImage(draw::Image::Ptr image) {
+    auto ref = std::make_shared<ImageReference>();
+    if (!image) return ref;
+    ref->data_ = std::make_shared<const fnd::Bytes>(pngBytesOfImage(*image));
     ref->extension_ = "png";
     ref->image_ = std::move(image);
     return ref;
+}
+
+void ImageReference::setOriginalData(std::shared_ptr<const fnd::Bytes> data, std::string extension,
+                                     draw::Image::Ptr image) {
+    if ((!data || data->empty()) && image) {
+        data = std::make_shared<const fnd::Bytes>(pngBytesOfImage(*image));
+        extension = "png";
+    }
+    data_ = std::move(data);
+    extension_ = std::move(extension);
+    image_ = std::move(image);
+}
+
+void ImageReference::didChange() {
+    fnd::NotificationCenter::defaultCenter().post(ImageReferenceDidChangeNotification, this);
 }
 
 fnd::Status ImageReference::setOriginalData(fnd::Bytes data, std::string extension, draw::Image::Ptr image) {
@@ -59,6 +83,7 @@ fnd::Value ImageReference::propertyListRepresentation(bool withData) const {
     fnd::Value v = fnd::dict({{"ImageID", identifier_}, {"Extension", extension_}});
     if (withData && data_) v.set("Data", fnd::Value(*data_));
     if (!linkedPath_.empty()) v.set("LinkedPath", linkedPath_);
+    if (linkBackProperties_.isDictionary()) v.set("LinkBack", linkBackProperties_);
     return v;
 }
 
@@ -66,6 +91,7 @@ fnd::Status ImageReference::loadPropertyListRepresentation(const fnd::Value& pli
     identifier_ = plist["ImageID"].integerValue(0);
     extension_ = plist["Extension"].stringValue();
     linkedPath_ = plist["LinkedPath"].stringValue();
+    linkBackProperties_ = plist["LinkBack"].isDictionary() ? plist["LinkBack"] : fnd::Value();
     if (plist["Data"].isData()) {
         fnd::Bytes bytes = plist["Data"].dataValue();
         auto st = setOriginalData(bytes, extension_);

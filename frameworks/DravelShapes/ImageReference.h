@@ -4,14 +4,22 @@
 // exactly what was imported), the decoded image, and an identifier that is
 // unique within the document (the portfolio assigns it). Image fills refer
 // to a reference; property lists refer to it by identifier.
+//
+// An image embedded from another application also carries its live-link
+// data (a dictionary whose "bundleId" names the application that made it),
+// through which it can be sent back there for editing.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "draw/Geometry.h"
 #include "draw/Image.h"
 #include "foundation/Result.h"
 #include "foundation/Value.h"
+
+// Posted by ImageReference::didChange (object: the reference).
+inline constexpr const char* ImageReferenceDidChangeNotification = "ImageReferenceDidChange";
 
 class ImageReference : public std::enable_shared_from_this<ImageReference> {
 public:
@@ -26,11 +34,29 @@ public:
 
     // Replaces what the reference holds. A null image is decoded from the data.
     fnd::Status setOriginalData(fnd::Bytes data, std::string extension, draw::Image::Ptr image = nullptr);
+    // Replaces what the reference holds exactly as given (nothing decoded),
+    // so a replacement can be undone to the very bytes it replaced. An image
+    // given without bytes gets PNG bytes made from it, so saving keeps it.
+    void setOriginalData(std::shared_ptr<const fnd::Bytes> data, std::string extension, draw::Image::Ptr image);
     const std::shared_ptr<const fnd::Bytes>& originalData() const { return data_; }
     const std::string& extension() const { return extension_; }
     const draw::Image::Ptr& image() const { return image_; }
     // Size in points (zero without an image).
     draw::Size size() const;
+    // The image's own size in points, and the size recorded for it (the
+    // original size until set).
+    draw::Size originalSize() const { return size(); }
+    draw::Size storedSize() const { return storedSize_ ? *storedSize_ : originalSize(); }
+    void setStoredSize(draw::Size size) { storedSize_ = size; }
+
+    // The live-link data of an image embedded from another application
+    // (null for other images); saved with the image.
+    const fnd::Value& linkBackProperties() const { return linkBackProperties_; }
+    void setLinkBackProperties(fnd::Value properties) { linkBackProperties_ = std::move(properties); }
+
+    // Tells whoever shows the image that it changed (posts
+    // ImageReferenceDidChangeNotification with the reference as object).
+    void didChange();
 
     // The document-wide identifier (0 until the document assigns one).
     long identifier() const { return identifier_; }
@@ -44,7 +70,8 @@ public:
     // Whether both hold the same bytes.
     bool isEqualToReference(const ImageReference& other) const;
 
-    // {"ImageID", "Extension", "Data" (unless withoutData), "LinkedPath"}.
+    // {"ImageID", "Extension", "Data" (unless withoutData), "LinkedPath",
+    // "LinkBack" (when there is live-link data)}.
     fnd::Value propertyListRepresentation(bool withData = true) const;
     // Reads it back; without "Data" the caller supplies the bytes (a package
     // file) with setOriginalData. A reference whose data cannot be decoded
@@ -58,4 +85,6 @@ private:
     draw::Image::Ptr image_;
     long identifier_ = 0;
     std::string linkedPath_;
+    fnd::Value linkBackProperties_;
+    std::optional<draw::Size> storedSize_;
 };

@@ -65,8 +65,9 @@ public:
     const std::string& fileType() const;  // a type identifier
     void setFileType(std::string type);
     // The file name without its extension; "Untitled", "Untitled 2" ... for
-    // untitled documents (numbered when first asked).
-    std::string displayName() const;
+    // untitled documents (numbered when first asked). Subclasses may name
+    // themselves otherwise.
+    virtual std::string displayName() const;
     std::optional<fnd::Date> fileModificationDate() const;
     void setFileModificationDate(std::optional<fnd::Date> date);
     // Where the last autosave elsewhere went (empty when none).
