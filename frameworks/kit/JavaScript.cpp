@@ -1,0 +1,467 @@
+#include "kit/JavaScript.h"
+
+#include <QJSEngine>
+#include <QJSValueIterator>
+#include <QObject>
+#include <QStringList>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "kit/QtBridge.h"
+
+namespace kit {
+
+// ---- values -----------------------------------------------------------------------------
+
+JSValue::JSValue(std::shared_ptr<JSObject> o) {
+    if (o) v_ = std::move(o);
+    else v_ = Null{};
+}
+
+bool JSValue::toBoolean() const {
+    switch (type()) {
+        case Type::Undefined:
+        case Type::Null: return false;
+        case Type::Boolean: return std::get<bool>(v_);
+        case Type::Number: {
+            double n = std::get<double>(v_);
+            return n != 0 && !std::isnan(n);
+        }
+        case Type::String: return !std::get<std::string>(v_).empty();
+        default: return true;
+    }
+}
+
+double JSValue::toNumber() const {
+    switch (type()) {
+        case Type::Boolean: return std::get<bool>(v_) ? 1 : 0;
+        case Type::Number: return std::get<double>(v_);
+        case Type::Null: return 0;
+        case Type::String: {
+            const std::string& s = std::get<std::string>(v_);
+            if (s.find_first_not_of(" \t\n\r") == std::string::npos) return 0;
+            char* end = nullptr;
+            double d = std::strtod(s.c_str(), &end);
+            while (end && (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r')) ++end;
+            return end && !*end ? d : NAN;
+        }
+        default: return NAN;
+    }
+}
+
+std::string JSValue::toString() const {
+    switch (type()) {
+        case Type::Undefined: return "undefined";
+        case Type::Null: return "null";
+        case Type::Boolean: return std::get<bool>(v_) ? "true" : "false";
+        case Type::Number: {
+            double n = std::get<double>(v_);
+            if (std::isnan(n)) return "NaN";
+            if (std::isinf(n)) return n > 0 ? "Infinity" : "-Infinity";
+            if (n == std::floor(n) && std::fabs(n) < 1e15) return std::to_string(static_cast<long long>(n));
+            char buf[32];
+            // The shortest text that reads back as the same number.
+            for (int p = 1; p <= 17; ++p) {
+                std::snprintf(buf, sizeof buf, "%.*g", p, n);
+                if (std::strtod(buf, nullptr) == n) break;
+            }
+            return buf;
+        }
+        case Type::String: return std::get<std::string>(v_);
+        case Type::Array: {
+            std::string out;
+            const Array& a = std::get<Array>(v_);
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                if (i) out += ",";
+                if (!a[i].isUndefined() && !a[i].isNull()) out += a[i].toString();
+            }
+            return out;
+        }
+        case Type::Dictionary: return "[object Object]";
+        case Type::Object: return "[object " + std::get<std::shared_ptr<JSObject>>(v_)->className() + "]";
+    }
+    return {};
+}
+
+const JSValue::Array& JSValue::array() const {
+    static const Array none;
+    return isArray() ? std::get<Array>(v_) : none;
+}
+
+const JSValue::Dictionary& JSValue::dictionary() const {
+    static const Dictionary none;
+    return isDictionary() ? std::get<Dictionary>(v_) : none;
+}
+
+std::shared_ptr<JSObject> JSValue::object() const {
+    return isObject() ? std::get<std::shared_ptr<JSObject>>(v_) : nullptr;
+}
+
+bool JSValue::operator==(const JSValue& other) const { return v_ == other.v_; }
+
+JSObject::~JSObject() = default;
+
+void JSObject::setProperty(const std::string& name, const JSValue&, std::string& error) {
+    error = "The property \"" + name + "\" of " + className() + " is read-only.";
+}
+
+JSValue JSObject::call(const std::string& method, const JSValue::Array&, std::string& error) {
+    error = className() + " has no function \"" + method + "\".";
+    return {};
+}
+
+std::string JSError::description() const {
+    return line > 0 ? message + " (line " + std::to_string(line) + ")" : message;
+}
+
+// ---- engine -----------------------------------------------------------------------------
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+std::string ss(const QString& s) { return s.toUtf8().toStdString(); }
+
+// How deep nested arrays and dictionaries are converted (cycles end there).
+constexpr int MaxConversionDepth = 32;
+
+// Made once per engine. `wrap` makes the script's face of a program object:
+// accessors and functions that call back through the bridge; `handleOf`
+// answers the handle of such an object (kept where scripts cannot forge it);
+// `invoke` calls a function and reports an exception of any kind, which
+// QJSValue::call cannot tell from a result.
+const char* const SupportScript = R"JS(
+(function (bridge) {
+    var handles = new WeakMap();
+    return {
+        wrap: function (handle, className, properties, methods) {
+            var o = {};
+            properties.forEach(function (p) {
+                Object.defineProperty(o, p, {
+                    enumerable: true,
+                    get: function () { return bridge.get(handle, p); },
+                    set: function (v) { bridge.set(handle, p, v); }
+                });
+            });
+            methods.forEach(function (m) {
+                Object.defineProperty(o, m, {
+                    value: function () { return bridge.call(handle, m, Array.prototype.slice.call(arguments)); }
+                });
+            });
+            Object.defineProperty(o, "toString", { value: function () { return "[object " + className + "]"; } });
+            handles.set(o, handle);
+            return Object.seal(o);
+        },
+        handleOf: function (o) {
+            var h = handles.get(o);
+            return h === undefined ? -1 : h;
+        },
+        invoke: function (f, args) {
+            try {
+                return { value: f.apply(undefined, args) };
+            } catch (e) {
+                return { thrown: true, error: e };
+            }
+        }
+    };
+})
+)JS";
+
+}  // namespace
+
+class JSBridge;
+
+struct JSEngine::Impl {
+    std::unique_ptr<JSBridge> bridge;  // outlives the engine
+    std::unique_ptr<QJSEngine> engine;
+    QJSValue wrapFunction, handleOfFunction, invokeFunction;
+    struct Entry {
+        std::shared_ptr<JSObject> object;
+        QJSValue face;
+    };
+    std::vector<Entry> objects;  // by handle
+    std::unordered_map<const JSObject*, int> handles;
+    double timeLimit = DefaultTimeLimit;
+    int depth = 0;
+
+    QJSValue toScript(const JSValue& v, int level = 0);
+    JSValue fromScript(const QJSValue& v, int level = 0);
+    QJSValue faceOf(const std::shared_ptr<JSObject>& object);
+    JSObject* objectForHandle(int handle) const {
+        return handle >= 0 && static_cast<std::size_t>(handle) < objects.size() ? objects[handle].object.get() : nullptr;
+    }
+    void raise(const std::string& message) { engine->throwError(qs(message)); }
+
+    template <class Run>
+    JSResult run(Run&& body);
+    static JSError errorFrom(const QJSValue& thrown, const QStringList& trace);
+};
+
+// The object scripts call program objects through (never visible to them).
+class JSBridge : public QObject {
+    Q_OBJECT
+public:
+    explicit JSBridge(JSEngine::Impl* impl) : impl_(impl) {}
+
+    Q_INVOKABLE QJSValue get(int handle, const QString& name) {
+        JSObject* o = impl_->objectForHandle(handle);
+        if (!o) return QJSValue();
+        std::string error;
+        JSValue v = o->property(ss(name), error);
+        if (!error.empty()) {
+            impl_->raise(error);
+            return QJSValue();
+        }
+        return impl_->toScript(v);
+    }
+    Q_INVOKABLE void set(int handle, const QString& name, const QJSValue& value) {
+        JSObject* o = impl_->objectForHandle(handle);
+        if (!o) return;
+        std::string error;
+        o->setProperty(ss(name), impl_->fromScript(value), error);
+        if (!error.empty()) impl_->raise(error);
+    }
+    Q_INVOKABLE QJSValue call(int handle, const QString& name, const QJSValue& arguments) {
+        JSObject* o = impl_->objectForHandle(handle);
+        if (!o) return QJSValue();
+        JSValue args = impl_->fromScript(arguments);
+        std::string error;
+        JSValue v = o->call(ss(name), args.array(), error);
+        if (!error.empty()) {
+            impl_->raise(error);
+            return QJSValue();
+        }
+        return impl_->toScript(v);
+    }
+
+private:
+    JSEngine::Impl* impl_;
+};
+
+QJSValue JSEngine::Impl::faceOf(const std::shared_ptr<JSObject>& object) {
+    auto found = handles.find(object.get());
+    if (found != handles.end()) return objects[found->second].face;
+    const int handle = static_cast<int>(objects.size());
+    QJSValue properties = engine->newArray(), methods = engine->newArray();
+    quint32 i = 0;
+    for (const auto& p : object->propertyNames()) properties.setProperty(i++, qs(p));
+    i = 0;
+    for (const auto& m : object->methodNames()) methods.setProperty(i++, qs(m));
+    QJSValue face = wrapFunction.call({QJSValue(handle), QJSValue(qs(object->className())), properties, methods});
+    objects.push_back({object, face});
+    handles[object.get()] = handle;
+    return face;
+}
+
+QJSValue JSEngine::Impl::toScript(const JSValue& v, int level) {
+    switch (v.type()) {
+        case JSValue::Type::Undefined: return QJSValue(QJSValue::UndefinedValue);
+        case JSValue::Type::Null: return QJSValue(QJSValue::NullValue);
+        case JSValue::Type::Boolean: return QJSValue(v.toBoolean());
+        case JSValue::Type::Number: return QJSValue(v.toNumber());
+        case JSValue::Type::String: return QJSValue(qs(v.toString()));
+        case JSValue::Type::Array: {
+            QJSValue a = engine->newArray(static_cast<uint>(v.array().size()));
+            quint32 i = 0;
+            for (const auto& e : v.array())
+                a.setProperty(i++, level < MaxConversionDepth ? toScript(e, level + 1) : QJSValue());
+            return a;
+        }
+        case JSValue::Type::Dictionary: {
+            QJSValue o = engine->newObject();
+            for (const auto& [k, e] : v.dictionary())
+                o.setProperty(qs(k), level < MaxConversionDepth ? toScript(e, level + 1) : QJSValue());
+            return o;
+        }
+        case JSValue::Type::Object: return faceOf(v.object());
+    }
+    return QJSValue();
+}
+
+JSValue JSEngine::Impl::fromScript(const QJSValue& v, int level) {
+    if (v.isUndefined()) return {};
+    if (v.isNull()) return JSValue::null();
+    if (v.isBool()) return JSValue(v.toBool());
+    if (v.isNumber()) return JSValue(v.toNumber());
+    if (v.isString()) return JSValue(ss(v.toString()));
+    if (v.isCallable() || level >= MaxConversionDepth) return {};
+    if (v.isError() || v.isDate() || v.isRegExp()) return JSValue(ss(v.toString()));
+    if (v.isArray()) {
+        JSValue::Array a;
+        const int n = v.property("length").toInt();
+        for (int i = 0; i < n; ++i) a.push_back(fromScript(v.property(static_cast<quint32>(i)), level + 1));
+        return JSValue(std::move(a));
+    }
+    if (v.isObject()) {
+        int handle = handleOfFunction.call({v}).toInt();
+        if (objectForHandle(handle)) return JSValue(objects[handle].object);
+        JSValue::Dictionary d;
+        QJSValueIterator it(v);
+        while (it.hasNext()) {
+            it.next();
+            d[ss(it.name())] = fromScript(it.value(), level + 1);
+        }
+        return JSValue(std::move(d));
+    }
+    return {};
+}
+
+JSError JSEngine::Impl::errorFrom(const QJSValue& thrown, const QStringList& trace) {
+    JSError e;
+    e.message = ss(thrown.toString());
+    if (thrown.isError()) e.line = thrown.property("lineNumber").toInt();
+    if (e.line <= 0 && !trace.isEmpty()) {
+        // "function:line:column:file"
+        const QStringList parts = trace.front().split(':');
+        if (parts.size() > 1) e.line = parts[1].toInt();
+    }
+    if (e.line < 0) e.line = 0;
+    return e;
+}
+
+namespace {
+
+// Interrupts the engine when a run outlasts the limit (real time: the run
+// holds the main thread, so the run loop's clock cannot fire meanwhile).
+class Watchdog {
+public:
+    Watchdog(QJSEngine* engine, double seconds) {
+        if (seconds <= 0) return;
+        thread_ = std::thread([this, engine, seconds] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            const auto limit = std::chrono::duration<double>(seconds);
+            if (!cv_.wait_for(lock, limit, [this] { return done_; })) {
+                fired_ = true;
+                engine->setInterrupted(true);
+            }
+        });
+    }
+    ~Watchdog() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+    bool fired() const { return fired_; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    std::atomic<bool> fired_{false};
+    std::thread thread_;
+};
+
+std::string limitText(double seconds) {
+    JSValue n(seconds);
+    return n.toString();
+}
+
+}  // namespace
+
+template <class Run>
+JSResult JSEngine::Impl::run(Run&& body) {
+    const bool outermost = depth == 0;
+    if (outermost) engine->setInterrupted(false);
+    ++depth;
+    JSResult result;
+    bool timedOut = false;
+    {
+        std::optional<Watchdog> watchdog;
+        if (outermost) watchdog.emplace(engine.get(), timeLimit);
+        result = body();
+        if (watchdog) timedOut = watchdog->fired();
+    }
+    --depth;
+    if (engine->isInterrupted()) {
+        JSError e;
+        e.interrupted = true;
+        e.message = timedOut ? "The script was stopped because it ran longer than " + limitText(timeLimit) + " seconds."
+                             : "The script was stopped.";
+        result.value = {};
+        result.error = e;
+        if (outermost) engine->setInterrupted(false);
+    }
+    return result;
+}
+
+JSEngine::JSEngine() : d_(std::make_unique<Impl>()) {
+    qtbridge::ensureQtApplication();
+    d_->bridge = std::make_unique<JSBridge>(d_.get());
+    d_->engine = std::make_unique<QJSEngine>();
+    QJSEngine::setObjectOwnership(d_->bridge.get(), QJSEngine::CppOwnership);
+    QJSValue factory = d_->engine->evaluate(QString::fromUtf8(SupportScript), "support");
+    QJSValue support = factory.call({d_->engine->newQObject(d_->bridge.get())});
+    d_->wrapFunction = support.property("wrap");
+    d_->handleOfFunction = support.property("handleOf");
+    d_->invokeFunction = support.property("invoke");
+}
+
+JSEngine::~JSEngine() {
+    d_->objects.clear();
+    d_->engine.reset();
+}
+
+void JSEngine::setGlobal(const std::string& name, const JSValue& value) {
+    d_->engine->globalObject().setProperty(qs(name), d_->toScript(value));
+}
+
+JSValue JSEngine::global(const std::string& name) {
+    return d_->fromScript(d_->engine->globalObject().property(qs(name)));
+}
+
+JSResult JSEngine::evaluate(const std::string& source, const std::string& fileName) {
+    return d_->run([&] {
+        JSResult r;
+        QStringList trace;
+        QJSValue v = d_->engine->evaluate(qs(source), qs(fileName), 1, &trace);
+        if (d_->engine->isInterrupted()) return r;
+        if (!trace.isEmpty() || v.isError()) r.error = Impl::errorFrom(v, trace);
+        else r.value = d_->fromScript(v);
+        return r;
+    });
+}
+
+JSResult JSEngine::evaluateFunctionBody(const std::string& source, const std::vector<std::string>& names,
+                                        const JSValue::Array& arguments, const std::string& fileName) {
+    return d_->run([&] {
+        JSResult r;
+        std::string parameters;
+        for (const auto& n : names) parameters += (parameters.empty() ? "" : ", ") + n;
+        // The body starts on the wrapper's second line, numbered 1.
+        const std::string wrapped = "(function (" + parameters + ") {\n" + source + "\n})";
+        QStringList trace;
+        QJSValue f = d_->engine->evaluate(qs(wrapped), qs(fileName), 0, &trace);
+        if (d_->engine->isInterrupted()) return r;
+        if (!trace.isEmpty() || f.isError() || !f.isCallable()) {
+            r.error = Impl::errorFrom(f, trace);
+            return r;
+        }
+        QJSValue args = d_->engine->newArray(static_cast<uint>(arguments.size()));
+        quint32 i = 0;
+        for (const auto& a : arguments) args.setProperty(i++, d_->toScript(a));
+        QJSValue outcome = d_->invokeFunction.call({f, args});
+        if (d_->engine->isInterrupted()) return r;
+        if (outcome.property("thrown").toBool()) r.error = Impl::errorFrom(outcome.property("error"), {});
+        else r.value = d_->fromScript(outcome.property("value"));
+        return r;
+    });
+}
+
+void JSEngine::setTimeLimit(double seconds) { d_->timeLimit = seconds; }
+double JSEngine::timeLimit() const { return d_->timeLimit; }
+void JSEngine::interrupt() { d_->engine->setInterrupted(true); }
+bool JSEngine::isEvaluating() const { return d_->depth > 0; }
+
+}  // namespace kit
+
+#include "JavaScript.moc"

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "kit/JavaScript.h"
+
+namespace {
+
+using kit::JSValue;
+
+// A program object with one writable property, one read-only property and
+// functions that echo, fail, return another object and interrupt the engine.
+class Counter : public kit::JSObject {
+public:
+    explicit Counter(kit::JSEngine* engine = nullptr) : engine_(engine) {}
+    std::string className() const override { return "Counter"; }
+    std::vector<std::string> propertyNames() const override { return {"count", "name"}; }
+    std::vector<std::string> methodNames() const override { return {"add", "fail", "child", "stop"}; }
+    JSValue property(const std::string& name, std::string&) override {
+        if (name == "count") return JSValue(count);
+        return JSValue("counter");
+    }
+    void setProperty(const std::string& name, const JSValue& value, std::string& error) override {
+        if (name != "count") return kit::JSObject::setProperty(name, value, error);
+        if (!value.isNumber()) {
+            error = "count must be a number";
+            return;
+        }
+        count = value.toNumber();
+    }
+    JSValue call(const std::string& method, const JSValue::Array& args, std::string& error) override {
+        if (method == "add") {
+            for (const auto& a : args) count += a.toNumber();
+            return JSValue(count);
+        }
+        if (method == "fail") {
+            error = "the counter failed";
+            return {};
+        }
+        if (method == "child") {
+            if (!child) child = std::make_shared<Counter>();
+            return JSValue(child);
+        }
+        if (method == "stop" && engine_) engine_->interrupt();
+        return {};
+    }
+    double count = 0;
+    std::shared_ptr<Counter> child;
+
+private:
+    kit::JSEngine* engine_;
+};
+
+TEST(JavaScriptTest, ValuesCrossBothWays) {
+    kit::JSEngine engine;
+    engine.setGlobal("input", JSValue(JSValue::Dictionary{{"n", JSValue(2)}, {"list", JSValue(JSValue::Array{"a", true})}}));
+    auto r = engine.evaluate("[input.n * 21, input.list[0] + input.list.length, input.list[1], null, undefined, {k: 'v'}]");
+    ASSERT_TRUE(r.ok()) << r.error->description();
+    ASSERT_TRUE(r.value.isArray());
+    const auto& a = r.value.array();
+    ASSERT_EQ(a.size(), 6u);
+    EXPECT_EQ(a[0], JSValue(42));
+    EXPECT_EQ(a[1], JSValue("a2"));
+    EXPECT_EQ(a[2], JSValue(true));
+    EXPECT_TRUE(a[3].isNull());
+    EXPECT_TRUE(a[4].isUndefined());
+    EXPECT_EQ(a[5].dictionary().at("k"), JSValue("v"));
+    EXPECT_EQ(JSValue(0.1).toString(), "0.1");
+    EXPECT_EQ(JSValue(-3).toString(), "-3");
+}
+
+TEST(JavaScriptTest, ProgramObjectsHaveTheirPropertiesAndFunctions) {
+    kit::JSEngine engine;
+    auto counter = std::make_shared<Counter>();
+    engine.setGlobal("counter", JSValue(counter));
+    auto r = engine.evaluate("counter.count = 5; counter.add(1, 2); String(counter) + ' ' + counter.name + ' ' + counter.count");
+    ASSERT_TRUE(r.ok()) << r.error->description();
+    EXPECT_EQ(r.value, JSValue("[object Counter] counter 8"));
+    EXPECT_EQ(counter->count, 8);
+    // The same program object is the same script object, and comes back as itself.
+    r = engine.evaluate("counter.child() === counter.child() ? counter.child() : null");
+    ASSERT_TRUE(r.ok()) << r.error->description();
+    EXPECT_EQ(r.value.object(), counter->child);
+    // Objects are sealed: a misspelt property is not silently added.
+    r = engine.evaluate("'use strict'; counter.cuont = 1;");
+    EXPECT_FALSE(r.ok());
+}
+
+TEST(JavaScriptTest, FailuresReachTheScriptAsErrors) {
+    kit::JSEngine engine;
+    auto counter = std::make_shared<Counter>();
+    engine.setGlobal("counter", JSValue(counter));
+    const struct {
+        const char* source;
+        const char* message;
+    } cases[] = {
+        {"counter.name = 'x'", "The property \"name\" of Counter is read-only."},
+        {"counter.count = 'many'", "count must be a number"},
+        {"counter.fail()", "the counter failed"},
+    };
+    for (const auto& c : cases) {
+        auto r = engine.evaluate(c.source);
+        ASSERT_FALSE(r.ok()) << c.source;
+        EXPECT_NE(r.error->message.find(c.message), std::string::npos) << r.error->message;
+        EXPECT_FALSE(r.error->interrupted);
+    }
+    // A script may catch them.
+    auto r = engine.evaluate("try { counter.fail(); 'no' } catch (e) { 'caught: ' + e.message }");
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.value, JSValue("caught: the counter failed"));
+    EXPECT_EQ(counter->count, 0);
+}
+
+TEST(JavaScriptTest, SyntaxErrorsAndUncaughtExceptionsAreReportedWithTheirLine) {
+    kit::JSEngine engine;
+    const struct {
+        const char* source;
+        const char* message;
+        int line;
+    } cases[] = {
+        {"var x = ;", "SyntaxError", 1},
+        {"1;\n\nthrow new TypeError('bad value')", "TypeError: bad value", 3},
+        {"\nthrow 'plain text'", "plain text", 2},
+        {"\n\nnoSuchThing.go()", "ReferenceError", 3},
+    };
+    for (const auto& c : cases) {
+        auto r = engine.evaluate(c.source);
+        ASSERT_FALSE(r.ok()) << c.source;
+        EXPECT_NE(r.error->message.find(c.message), std::string::npos) << r.error->message;
+        EXPECT_EQ(r.error->line, c.line) << c.source;
+    }
+    // A function body reports lines of the body, and a plain throw is caught too.
+    auto r = engine.evaluateFunctionBody("var y = x * 2;\nthrow 'too big: ' + y;", {"x"}, {JSValue(4)});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error->message, "too big: 8");
+    r = engine.evaluateFunctionBody("\n\nreturn x.missing.deeper;", {"x"}, {JSValue(1)});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error->line, 3);
+    r = engine.evaluateFunctionBody("return a + b;", {"a", "b"}, {JSValue(1), JSValue(2)});
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.value, JSValue(3));
+    // The engine is usable after each failure.
+    EXPECT_EQ(engine.evaluate("6 * 7").value, JSValue(42));
+}
+
+TEST(JavaScriptTest, ScriptsReachNothingOfTheSystem) {
+    kit::JSEngine engine;
+    auto r = engine.evaluate(
+        "[typeof console, typeof print, typeof require, typeof Qt, typeof XMLHttpRequest, typeof import_, "
+        "typeof gc, typeof qsTr].join(',')");
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.value, JSValue("undefined,undefined,undefined,undefined,undefined,undefined,undefined,undefined"));
+    // Scripts are not modules: they cannot import files.
+    r = engine.evaluate("import('file:///etc/hostname').then(function (m) { leaked = m; })");
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error->message.find("SyntaxError"), std::string::npos) << r.error->message;
+}
+
+TEST(JavaScriptTest, ARunawayScriptIsInterruptedAndTheEngineRecovers) {
+    kit::JSEngine engine;
+    engine.setTimeLimit(0.05);
+    // Catching the interruption does not keep the loop alive.
+    auto r = engine.evaluate("var n = 0; while (true) { try { while (true) {} } catch (e) { n++; } }");
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error->interrupted);
+    EXPECT_NE(r.error->message.find("ran longer than 0.05 seconds"), std::string::npos) << r.error->message;
+    r = engine.evaluateFunctionBody("for (;;) {}", {}, {});
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error->interrupted);
+    engine.setTimeLimit(kit::JSEngine::DefaultTimeLimit);
+    EXPECT_EQ(engine.evaluate("1 + 1").value, JSValue(2));
+}
+
+TEST(JavaScriptTest, AnInterruptRequestStopsTheRunningScript) {
+    kit::JSEngine engine;
+    engine.setTimeLimit(0);  // no watchdog: only the request stops it
+    engine.setGlobal("counter", JSValue(std::make_shared<Counter>(&engine)));
+    auto r = engine.evaluate("counter.stop(); while (true) {}");
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error->interrupted);
+    EXPECT_EQ(r.error->message, "The script was stopped.");
+    EXPECT_FALSE(engine.isEvaluating());
+    EXPECT_TRUE(engine.evaluate("'again'").ok());
+}
+
+}  // namespace
