@@ -10,6 +10,9 @@
 
 #include "draw/Geometry.h"
 
+namespace draw {
+class AttributedString;
+}
 namespace kit {
 class Window;
 class TextField;
@@ -42,12 +45,23 @@ public:
     // Hides the tip when owner shows it; another owner's tip stays.
     void hideMouseTipForOwner(const void* owner);
 
+    // Shows attributed text (several lines, wrapped within maxWidth; 0 is
+    // no limit) outside activeRect on its edge (below it for MinY), kept on
+    // the screen. A positive delay waits on the run loop's clock.
+    // (ZAMouseTipWindowAttributed.cpp)
+    void showMouseTipWithAttributedTitle(const draw::AttributedString& title, const draw::Rect& activeRect,
+                                         double maxWidth, draw::RectEdge edge, double delay);
+    // The text of the last attributed tip and the number of lines it was laid out on.
+    const draw::AttributedString& attributedTitle() const;
+    std::size_t attributedTitleLineCount() const;
+
 private:
     ZAMouseTipWindow();
     void place(draw::Point screenPoint);
     std::unique_ptr<kit::Window> window_;
     kit::TextField* label_ = nullptr;
     kit::View* titleView_ = nullptr;
+    kit::View* attributedView_ = nullptr;  // the attributed tip, over the others while it shows
     std::string text_;
     int style_ = -1;
     const void* owner_ = nullptr;
