@@ -32,6 +32,7 @@
 #include <map>
 
 #include "foundation/RunLoop.h"
+#include "kit/AccessibilityBridge.h"
 #include "kit/Application.h"
 #include "kit/DragQt.h"
 #include "kit/Event.h"
@@ -431,6 +432,9 @@ void ensureQtApplication() {
     if (QCoreApplication::instance()) return;
     if (isHeadless() && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     new QApplication(qtArgc, qtArgv);  // lives for the process
+    // After Qt's own factories (the last installed is asked first), before
+    // any widget is asked for its accessible interface.
+    accessibility::installQtBridge();
 }
 
 bool isHeadless() {
@@ -534,6 +538,11 @@ void setWidgetMenuBar(void* widget, Menu* menu) {
 }
 
 void* contentWidget(void* widget) { return widget ? top(widget)->content_ : nullptr; }
+
+Window* windowOfContentWidget(const void* object) {
+    auto* c = dynamic_cast<const ContentWidget*>(static_cast<const QObject*>(object));
+    return c ? c->window_ : nullptr;
+}
 
 void placeNativeWidget(void* window, void* control, int x, int y, int width, int height, bool visible) {
     auto* w = static_cast<QWidget*>(control);

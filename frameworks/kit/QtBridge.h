@@ -52,6 +52,8 @@ void setWidgetMenuBar(void* widget, Menu* menu);
 void activateWidget(void* widget);
 // The content widget (a QWidget*) of a window widget: it paints the views and takes input.
 void* contentWidget(void* windowWidget);
+// The window whose content widget object is (a QObject*), else null.
+Window* windowOfContentWidget(const void* object);
 // Places a control's native widget inside a window's content widget.
 void placeNativeWidget(void* window, void* control, int x, int y, int width, int height, bool visible);
 

@@ -1,0 +1,59 @@
+#pragma once
+// For tests: the desktop's view of a window's accessibility, read through
+// Qt's accessibility interfaces (as an assistive technology would see it),
+// without Qt in the test. The window must have been shown (it then has its
+// widget). Objects are named by Qt's accessibility ids; 0 is none.
+// Rectangles and points are Qt's: global pixels, origin at the top left.
+
+#include <string>
+#include <vector>
+
+#include "draw/Geometry.h"
+
+namespace kit {
+class Window;
+}
+
+namespace kit::accessibility::testing {
+
+using ObjectId = unsigned;
+
+// The object of the window's content (the widget that shows its views).
+ObjectId windowContent(Window& window);
+
+bool isValid(ObjectId object);
+int childCount(ObjectId object);
+ObjectId child(ObjectId object, int index);
+ObjectId parent(ObjectId object);
+int indexOfChild(ObjectId object, ObjectId child);
+ObjectId childAt(ObjectId object, draw::Point globalPoint);
+ObjectId focusChild(ObjectId object);
+
+// Qt's role name: "StaticText", "Grouping", "Client", ...
+std::string role(ObjectId object);
+std::string name(ObjectId object);
+std::string value(ObjectId object);
+std::string description(ObjectId object);
+draw::Rect rect(ObjectId object);
+bool isFocused(ObjectId object);
+bool isFocusable(ObjectId object);
+
+std::vector<std::string> actionNames(ObjectId object);
+// Performs an action by name ("Press").
+void doAction(ObjectId object, const std::string& action);
+
+// The text interface: -1 when the object has none.
+int characterCount(ObjectId object);
+std::string text(ObjectId object, int start, int end);
+
+// Events kit hands to the desktop, recorded while on (whether or not an
+// assistive technology listens): Qt's event name ("Focus", "ObjectReorder",
+// "ObjectDestroyed") and the object.
+struct Event {
+    std::string type;
+    ObjectId object = 0;
+};
+void recordEvents(bool on);
+std::vector<Event> takeRecordedEvents();
+
+}  // namespace kit::accessibility::testing
