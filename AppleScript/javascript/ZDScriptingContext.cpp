@@ -1,0 +1,54 @@
+#include "AppleScript/javascript/ZDScriptingContext.h"
+
+#include "AppleScript/javascript/ZDScriptObjects.h"
+#include "DravelShapes/ZDPortfolio.h"
+
+namespace {
+ZDScriptingContext::RunObserver gRunObserver;
+}
+
+void ZDScriptingContext::setRunObserver(RunObserver observer) { gRunObserver = std::move(observer); }
+
+std::shared_ptr<ZDScriptingContext> ZDScriptingContext::makeContextWithPortfolio(
+    const std::shared_ptr<ZDPortfolio>& portfolio) {
+    return std::shared_ptr<ZDScriptingContext>(new ZDScriptingContext(portfolio));
+}
+
+ZDScriptingContext::ZDScriptingContext(const std::shared_ptr<ZDPortfolio>& portfolio)
+    : objects_(std::make_unique<ZDScriptObjects>(portfolio)),
+      engine_(std::make_unique<kit::JSEngine>()),
+      hasDocument_(portfolio != nullptr) {
+    if (hasDocument_) engine_->setGlobal("document", objects_->document());
+    engine_->setGlobal("app", objects_->application());
+}
+
+ZDScriptingContext::~ZDScriptingContext() { engine_.reset(); }
+
+std::shared_ptr<ZDPortfolio> ZDScriptingContext::portfolio() const { return objects_->portfolio(); }
+
+template <class Run>
+kit::JSResult ZDScriptingContext::run(Run&& body) {
+    const bool outermost = !engine_->isEvaluating();
+    if (outermost && gRunObserver) gRunObserver(true);
+    kit::JSResult result = body();
+    if (outermost && gRunObserver) gRunObserver(false);
+    return result;
+}
+
+kit::JSResult ZDScriptingContext::evaluate(const std::string& source, const std::string& name) {
+    return run([&] { return engine_->evaluate(source, name); });
+}
+
+kit::JSResult ZDScriptingContext::evaluateFunctionBody(const std::string& source, const std::vector<std::string>& names,
+                                                       const kit::JSValue::Array& arguments, const std::string& name) {
+    return run([&] { return engine_->evaluateFunctionBody(source, names, arguments, name); });
+}
+
+kit::JSValue ZDScriptingContext::selection(std::vector<std::shared_ptr<Graphic>> graphics,
+                                           std::function<std::shared_ptr<ZDModel>()> canvas) {
+    return objects_->selection(std::move(graphics), std::move(canvas));
+}
+
+kit::JSValue ZDScriptingContext::scriptObjectForGraphic(const std::shared_ptr<Graphic>& graphic) {
+    return objects_->graphic(graphic);
+}

@@ -1,0 +1,57 @@
+#pragma once
+// ZDScriptingContext: one JavaScript context of the automation module. A
+// context made for a portfolio has that portfolio as its global `document`;
+// one made with none (the documentation context) has no document. Every
+// context has the global `app`. Scripts reach nothing else (see
+// ZDScriptObjects.h for what those objects offer).
+//
+// While a script runs, the window defers its redraws and inspector updates
+// as it does for script commands: the run observer hears of the start and
+// the end of every run.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/JavaScript.h"
+
+class Graphic;
+class ZDModel;
+class ZDPortfolio;
+class ZDScriptObjects;
+
+class ZDScriptingContext {
+public:
+    static std::shared_ptr<ZDScriptingContext> makeContextWithPortfolio(const std::shared_ptr<ZDPortfolio>& portfolio);
+    ~ZDScriptingContext();
+
+    // None for the documentation context, or once the portfolio is gone.
+    std::shared_ptr<ZDPortfolio> portfolio() const;
+    bool hasDocument() const { return hasDocument_; }
+
+    kit::JSResult evaluate(const std::string& source, const std::string& name = "script");
+    // Runs source as a function body with the parameters and arguments given.
+    kit::JSResult evaluateFunctionBody(const std::string& source, const std::vector<std::string>& names,
+                                       const kit::JSValue::Array& arguments, const std::string& name = "script");
+
+    // The selection a plug-in action receives.
+    kit::JSValue selection(std::vector<std::shared_ptr<Graphic>> graphics,
+                           std::function<std::shared_ptr<ZDModel>()> canvas);
+    kit::JSValue scriptObjectForGraphic(const std::shared_ptr<Graphic>& graphic);
+
+    kit::JSEngine& engine() { return *engine_; }
+
+    // Called with true before and false after each outermost run.
+    using RunObserver = std::function<void(bool running)>;
+    static void setRunObserver(RunObserver observer);
+
+private:
+    explicit ZDScriptingContext(const std::shared_ptr<ZDPortfolio>& portfolio);
+    template <class Run>
+    kit::JSResult run(Run&& body);
+
+    std::unique_ptr<ZDScriptObjects> objects_;  // outlives the engine
+    std::unique_ptr<kit::JSEngine> engine_;
+    bool hasDocument_ = false;
+};
