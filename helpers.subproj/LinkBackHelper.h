@@ -1,0 +1,41 @@
+#pragma once
+// LinkBackHelper: this application's side of live links as a server. When
+// another application asks to edit a drawing it embedded, the helper opens
+// an untitled drawing holding the link's drawing (not listed by the document
+// controller: it belongs to the link), shows it and brings the application to
+// the front. When the client closes such a link, the document hears of it.
+//
+// The documents it makes answer LiveLinkServerDocument.
+
+#include <memory>
+#include <vector>
+
+#include "foundation/Error.h"
+#include "kit/LiveLink.h"
+
+// What a document that edits a drawing for a live link offers the helper.
+class LiveLinkServerDocument {
+public:
+    virtual ~LiveLinkServerDocument();
+    // The link for which the document edits another application's drawing.
+    virtual const std::shared_ptr<kit::LiveLink>& linkBack() const = 0;
+    virtual void setLinkBack(std::shared_ptr<kit::LiveLink> link) = 0;
+    // The client application closed the link.
+    virtual void remoteConnectionDidClose(kit::LiveLink& link) = 0;
+    // Problems met while loading, shown once the window is up.
+    virtual void possiblyCreateLoadWarning(const std::vector<fnd::Error>& warnings) = 0;
+};
+
+class LinkBackHelper : public kit::LiveLinkDelegate {
+public:
+    // The type of the documents made for links.
+    static constexpr const char* LinkedDocumentType = "com.zorvworks.zorvdravel.dravel";
+
+    static const std::shared_ptr<LinkBackHelper>& sharedHelper();
+    // Registers the shared helper with the live-link service as the server
+    // of this application's identifier (PasteboardHelper's identity).
+    static void registerServer();
+
+    bool liveLinkClientDidRequestEdit(kit::LiveLink& link) override;
+    void liveLinkDidClose(kit::LiveLink& link) override;
+};

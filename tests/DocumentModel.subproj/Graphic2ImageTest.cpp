@@ -1,0 +1,102 @@
+// Rendering graphics to images and image data, and the image types a
+// pasteboard leaves to be rendered when asked for.
+
+#include <gtest/gtest.h>
+
+#include "DocumentModel.subproj/ZDGraphic2Image.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDExportSettings.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "draw/Image.h"
+#include "helpers.subproj/PasteboardHelper.h"
+#include "kit/Pasteboard.h"
+
+namespace {
+
+std::shared_ptr<ZDModel> canvasWithTwoShapes() {
+    auto canvas = ZDModel::makeModel();
+    auto a = ShapedGraphic::graphicWithShapeName("Rectangle", {10, 10, 40, 20});
+    auto b = ShapedGraphic::graphicWithShapeName("Rectangle", {60, 10, 40, 20});
+    a->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(1, 0, 0)), nullptr);
+    b->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0, 0, 1)), nullptr);
+    canvas->addGraphic(a, nullptr);
+    canvas->addGraphic(b, nullptr);
+    return canvas;
+}
+
+std::string prefix(const fnd::Bytes& bytes, std::size_t n) {
+    return std::string(bytes.begin(), bytes.begin() + static_cast<long>(std::min(n, bytes.size())));
+}
+
+}  // namespace
+
+TEST(Graphic2Image, EachExportTypeGivesItsKindOfData) {
+    auto canvas = canvasWithTwoShapes();
+    ZDGraphic2Image renderer(canvas->graphics(), canvas.get());
+    struct Case {
+        int type;
+        std::string magic;
+    } cases[] = {
+        {ExportTypePNG, "\x89PNG"}, {ExportTypeJPEG, "\xFF\xD8"}, {ExportTypeGIF, "GIF8"},
+        {ExportTypeBMP, "BM"},      {ExportTypeTIFF, "II*"},      {ExportTypePDF, "%PDF"},
+        {ExportTypeEPS, "%!PS"},    {ExportTypeSVG, "<?xml"},
+    };
+    for (const Case& c : cases) {
+        auto data = renderer.dataRepresentationOfType(c.type);
+        ASSERT_TRUE(data) << c.type;
+        EXPECT_EQ(prefix(*data, c.magic.size()), c.magic) << c.type;
+    }
+    EXPECT_FALSE(renderer.dataRepresentationOfType(ExportTypeVisioXML));
+    // Nothing to draw: no data.
+    EXPECT_FALSE(renderer.dataRepresentationOfType(ExportTypePNG, {}, {0, 0, 0, 0}, nullptr));
+}
+
+TEST(Graphic2Image, TheImageCoversTheGraphicsAtTheScale) {
+    auto canvas = canvasWithTwoShapes();
+    ZDGraphic2Image renderer(canvas->graphics(), canvas.get());
+    renderer.setBounds({0, 0, 120, 40});
+    renderer.setScale(2);
+    auto image = renderer.image();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), (draw::Size{120, 40}));
+    auto raster = image->rasterize(2.0);
+    ASSERT_TRUE(raster && *raster);
+    // Red on the left, blue on the right (pixels counted from the top left).
+    auto left = (*raster)->bitmap().colorAt(60, 40);
+    auto right = (*raster)->bitmap().colorAt(160, 40);
+    EXPECT_GT(left.r, 200);
+    EXPECT_LT(left.b, 60);
+    EXPECT_GT(right.b, 200);
+    EXPECT_LT(right.r, 60);
+
+    // Layers that do not print are left out unless asked for.
+    canvas->layers().front()->setIsPrintable(false, nullptr);
+    auto hidden = ZDGraphic2Image(canvas->graphics(), canvas.get()).dataRepresentationOfType(ExportTypePNG);
+    ZDGraphic2Image all(canvas->graphics(), canvas.get());
+    all.setIgnorePrintableSetting(true);
+    auto shown = all.dataRepresentationOfType(ExportTypePNG);
+    ASSERT_TRUE(hidden && shown);
+    EXPECT_NE(*hidden, *shown);
+}
+
+TEST(Graphic2Image, APasteboardsImageTypesAreRenderedFromItsGraphicsWhenAsked) {
+    auto canvas = canvasWithTwoShapes();
+    kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
+    pb.declareTypes({GraphicsPasteboardType}, nullptr);
+    PasteboardHelper::pasteboardHelper()->loadGraphics(canvas->graphics(), std::nullopt, 1.0, pb);
+    pb.addTypes({kit::PasteboardTypePDF, kit::PasteboardTypePNG, kit::PasteboardTypeTIFF},
+                ZDGraphic2Image::pasteboardOwner());
+    auto png = pb.dataForType(kit::PasteboardTypePNG);
+    auto pdf = pb.dataForType(kit::PasteboardTypePDF);
+    auto tiff = pb.dataForType(kit::PasteboardTypeTIFF);
+    ASSERT_TRUE(png && pdf && tiff);
+    auto image = draw::Image::fromData(fnd::Bytes(png->begin(), png->end()));
+    ASSERT_TRUE(image);
+    EXPECT_GE((*image)->size().width, 90);
+    EXPECT_EQ(pdf->substr(0, 4), "%PDF");
+    EXPECT_EQ(tiff->substr(0, 3), std::string("II*", 3));
+    pb.releaseGlobally();
+}
