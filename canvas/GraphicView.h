@@ -11,15 +11,22 @@
 // view model shows the canvas given to setGraphModel.
 //
 // ZoomScrollView: the scroll view that hosts the canvas view.
+//
+// Accessibility: the view presents one element per top-level graphic of its
+// canvas (AccessibleGraphic), hit-tests them and reports the only selected
+// one as focused; it tells the desktop when they or the selection change.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "draw/Geometry.h"
 #include "foundation/ObserverToken.h"
+#include "kit/Accessibility.h"
 #include "kit/ScrollView.h"
 #include "kit/View.h"
 
+class AccessibleGraphic;
 class DravelViewModel;
 class DravelWindowController;
 class Graphic;
@@ -31,7 +38,7 @@ class ZDSelection;
 extern const float ZDMinZoom;   // 0.05
 extern const double ZDMaxZoom;  // 64.0
 
-class GraphicView : public kit::View {
+class GraphicView : public kit::View, public kit::AccessibleView {
 public:
     explicit GraphicView(const draw::Rect& frame = defaultGraphicViewFrame());
     ~GraphicView() override;
@@ -132,7 +139,21 @@ public:
     void setZoomSteps(std::vector<double> steps) { zoomSteps_ = std::move(steps); }
     const std::vector<double>& zoomSteps() const { return zoomSteps_; }
 
+    // ---- accessibility
+    // One new element per top-level graphic of the shown canvas, front first.
+    std::vector<AccessibleGraphic> accessibilityChildren() const;
+    std::vector<AccessibleGraphic> accessibleGraphicsForGraphics(
+        const std::vector<std::shared_ptr<Graphic>>& graphics) const;
+    // The element of the graphic under a screen point; none for the view itself.
+    std::optional<AccessibleGraphic> accessibilityHitTest(draw::Point screenPoint) const;
+    // The element of the only selected graphic; none otherwise.
+    std::optional<AccessibleGraphic> accessibilityFocusedUIElement() const;
+    std::vector<kit::AccessibilityElementRef> accessibilityChildElements() const override;
+    kit::AccessibilityElementRef accessibilityHitTestElement(draw::Point screenPoint) const override;
+    kit::AccessibilityElementRef accessibilityFocusedElement() const override;
+
 private:
+    void observeForAccessibility() const;
     void observeViewModel();
     void relayout(const draw::Rect* keepVisible);
 
@@ -149,6 +170,9 @@ private:
     std::unique_ptr<kit::View> rulerAccessoryView_;
     std::vector<double> zoomSteps_;
     std::vector<fnd::ObserverToken> observers_;
+    // Made when the desktop first asks for the elements.
+    mutable std::vector<fnd::ObserverToken> accessibilityObservers_;
+    mutable std::vector<const Graphic*> accessibilityGraphics_;  // the top-level graphics last reported
 };
 
 class ZoomScrollView : public kit::ScrollView {

@@ -4,30 +4,53 @@
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
+#include "DravelShapes/Shape.h"
+#include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
+#include "ZorvFoundation/ZFStringJoining.h"
 #include "canvas/GraphicView.h"
+#include "foundation/Strings.h"
 #include "kit/Window.h"
 
 AccessibleGraphic::AccessibleGraphic(GraphicView* graphicView, std::shared_ptr<Graphic> graphic)
     : view_(graphicView), graphic_(std::move(graphic)) {}
 
+std::string AccessibleGraphic::shortHumanReadableDescription(const Graphic& graphic) {
+    // Kinds from the most specific class down; a shape is named by its shape.
+    const std::string_view cls = graphic.className();
+    if (cls == "TableGroup") return fnd::localizedString("Table");
+    if (cls == "Subgraph") return fnd::localizedString("Subgraph");
+    if (graphic.isGroup()) return fnd::localizedString("Group");
+    if (graphic.isLineGraphic()) return fnd::localizedString("Line");
+    if (auto* shaped = dynamic_cast<const ShapedGraphic*>(&graphic))
+        if (shaped->shape() && !shaped->shape()->shapeName().empty()) return shaped->shape()->shapeName();
+    return fnd::localizedString("Shape");
+}
+
 std::string AccessibleGraphic::accessibilityTitle() const {
-    if (!graphic_) return {};
-    if (!graphic_->graphicName().empty()) return graphic_->graphicName();
-    std::string text = graphic_->displayText();
-    return text.empty() ? std::string(graphic_->className()) : text;
+    return graphic_ ? shortHumanReadableDescription(*graphic_) : std::string();
+}
+
+namespace {
+std::vector<TextArea*> textAreasOf(const Graphic* g) {
+    std::vector<TextArea*> texts;
+    if (g) g->addEditableText(texts);
+    return texts;
+}
+}  // namespace
+
+std::string AccessibleGraphic::accessibilityValue() const {
+    std::vector<std::string> strings;
+    for (TextArea* t : textAreasOf(graphic_.get())) strings.push_back(t->editableContents().string());
+    return componentsJoinedByComma(strings);
 }
 
 draw::AttributedString AccessibleGraphic::styledText() const {
-    TextArea* t = graphic_ ? graphic_->textArea() : nullptr;
-    return t ? t->contents() : draw::AttributedString();
-}
-
-std::string AccessibleGraphic::accessibilityValue() const {
-    // One text area per graphic here, so no joining is needed.
-    return styledText().string();
+    draw::AttributedString text;
+    for (TextArea* t : textAreasOf(graphic_.get())) text.append(t->editableContents());
+    return text;
 }
 
 std::size_t AccessibleGraphic::accessibilityVisibleCharacterLength() const { return styledText().length(); }
@@ -35,8 +58,16 @@ std::size_t AccessibleGraphic::accessibilityVisibleCharacterLength() const { ret
 std::optional<draw::AttributedString> AccessibleGraphic::accessibilityAttributedStringForRange(std::size_t location,
                                                                                              std::size_t length) const {
     draw::AttributedString text = styledText();
-    if (location + length > text.length()) return std::nullopt;
+    // Checked without overflow: the range must end within the text.
+    if (location > text.length() || length > text.length() - location) return std::nullopt;
     return text.substring({location, length});
+}
+
+std::optional<std::string> AccessibleGraphic::accessibilityStringForRange(std::size_t location,
+                                                                          std::size_t length) const {
+    auto text = accessibilityAttributedStringForRange(location, length);
+    if (!text) return std::nullopt;
+    return text->string();
 }
 
 std::vector<AccessibleGraphic> AccessibleGraphic::accessibilityChildren() const {
@@ -48,19 +79,9 @@ std::vector<AccessibleGraphic> AccessibleGraphic::accessibilityChildren() const 
 
 std::optional<AccessibleGraphic> AccessibleGraphic::accessibilityParent() const {
     Group* group = graphic_ ? graphic_->group() : nullptr;
-    if (!group) return std::nullopt;
-    // The group's shared pointer: found among the canvas's graphics and their members.
-    std::shared_ptr<Graphic> found;
-    std::function<void(const std::vector<std::shared_ptr<Graphic>>&)> look = [&](const auto& list) {
-        for (auto& g : list) {
-            if (found) return;
-            if (g.get() == group) found = g;
-            else if (auto* sub = dynamic_cast<Group*>(g.get())) look(sub->graphics());
-        }
-    };
-    if (ZDModel* m = graphic_->model()) look(m->graphics());
-    if (!found) return std::nullopt;
-    return AccessibleGraphic(view_, found);
+    std::shared_ptr<Graphic> owner = group ? group->weak_from_this().lock() : nullptr;
+    if (!owner) return std::nullopt;
+    return AccessibleGraphic(view_, std::move(owner));
 }
 
 draw::Rect AccessibleGraphic::accessibilityFrame() const {
@@ -84,23 +105,22 @@ bool AccessibleGraphic::accessibilityPerformPick() {
 
 std::size_t AccessibleGraphic::hash() const { return std::hash<const void*>()(graphic_.get()); }
 
-std::vector<AccessibleGraphic> AccessibleGraphic::childrenOfView(GraphicView* view) {
-    std::vector<AccessibleGraphic> out;
-    if (ZDModel* m = view ? view->graphModel() : nullptr)
-        for (auto& g : m->graphics()) out.emplace_back(view, g);
+std::vector<kit::AccessibilityElementRef> AccessibleGraphic::accessibilityChildElements() const {
+    std::vector<kit::AccessibilityElementRef> out;
+    for (auto& child : accessibilityChildren()) out.push_back(std::make_shared<AccessibleGraphic>(std::move(child)));
     return out;
 }
 
-std::optional<AccessibleGraphic> AccessibleGraphic::hitTest(GraphicView* view, draw::Point screenPoint) {
-    if (!view || !view->window() || !view->graphModel()) return std::nullopt;
-    draw::Point p = view->convertPointFromView(view->window()->convertPointFromScreen(screenPoint), nullptr);
-    for (auto& g : view->graphModel()->graphics())
-        if (g->isHitByPoint(p, 0, false)) return AccessibleGraphic(view, g);
-    return std::nullopt;
+kit::AccessibilityElementRef AccessibleGraphic::accessibilityParentElement() const {
+    auto parent = accessibilityParent();
+    return parent ? std::make_shared<AccessibleGraphic>(std::move(*parent)) : nullptr;
 }
 
-std::optional<AccessibleGraphic> AccessibleGraphic::focusedElement(GraphicView* view) {
-    ZDSelection* sel = view ? view->selection() : nullptr;
-    if (!sel || sel->count() != 1) return std::nullopt;
-    return AccessibleGraphic(view, sel->selectedGraphics().front());
+bool AccessibleGraphic::isAccessibilityValid() const {
+    return view_ && graphic_ && graphic_->model() && graphic_->model() == view_->graphModel();
+}
+
+bool AccessibleGraphic::isAccessibilityEqual(const kit::AccessibilityElement& other) const {
+    auto* o = dynamic_cast<const AccessibleGraphic*>(&other);
+    return o && *this == *o;
 }

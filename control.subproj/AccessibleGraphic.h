@@ -1,10 +1,14 @@
 #pragma once
 // AccessibleGraphic: the accessibility element that stands for one graphic
-// in one canvas view: its role, title, text, frame on the screen, children
-// (the members of a group) and parent, focus (selected) and pick (select it).
-// Elements are made on demand; two for the same graphic in the same view are
-// equal. They keep their canvas view by a non-owning pointer (the view makes
-// them and outlives the question) and their graphic by a shared one.
+// in one canvas view: a static text whose title is the graphic's short
+// description and whose value is the text of its text areas; its frame on
+// the screen, its children (the members of a group) and parent (the group,
+// else the canvas view), focus (selected) and pick (select only it).
+//
+// Elements are made on demand and not kept; two for the same graphic in the
+// same view are equal and hash alike. They keep their canvas view by a
+// non-owning pointer (the view makes them, and kit drops the ones it keeps
+// when the view goes away) and their graphic by a shared one.
 
 #include <cstddef>
 #include <memory>
@@ -14,13 +18,12 @@
 
 #include "draw/AttributedString.h"
 #include "draw/Geometry.h"
+#include "kit/Accessibility.h"
 
 class Graphic;
 class GraphicView;
 
-inline constexpr const char* AccessibilityStaticTextRole = "AXStaticText";
-
-class AccessibleGraphic {
+class AccessibleGraphic : public kit::AccessibilityElement {
 public:
     AccessibleGraphic(GraphicView* graphicView, std::shared_ptr<Graphic> graphic);
 
@@ -28,30 +31,39 @@ public:
     const std::shared_ptr<Graphic>& graphic() const { return graphic_; }
 
     bool isAccessibilityElement() const { return true; }
-    std::string accessibilityRole() const { return AccessibilityStaticTextRole; }
-    std::string accessibilityTitle() const;
-    std::string accessibilityValue() const;
-    // None when the range ends past the styled text.
+    kit::AccessibilityRole accessibilityRole() const override { return kit::AccessibilityRole::StaticText; }
+    std::string accessibilityTitle() const override;
+    std::string accessibilityValue() const override;
+    // Part of the styled text; none when the range ends past its end.
     std::optional<draw::AttributedString> accessibilityAttributedStringForRange(std::size_t location,
                                                                                std::size_t length) const;
-    // From 0, the length of the styled text (UTF-16 units).
+    // From 0, the length of the whole styled text (UTF-16 units).
     std::size_t accessibilityVisibleCharacterLength() const;
+    // The members of a group, in order; none for other graphics.
     std::vector<AccessibleGraphic> accessibilityChildren() const;
     // The element of the enclosing group; none when the parent is the canvas view.
     std::optional<AccessibleGraphic> accessibilityParent() const;
     // Screen coordinates; zero when the view is in no window.
-    draw::Rect accessibilityFrame() const;
-    bool isAccessibilityFocused() const;
+    draw::Rect accessibilityFrame() const override;
+    bool isAccessibilityFocused() const override;
     bool accessibilityPerformPick();
 
     bool operator==(const AccessibleGraphic& o) const { return view_ == o.view_ && graphic_ == o.graphic_; }
     std::size_t hash() const;
 
-    // The elements of a canvas view: one per top-level graphic of its canvas,
-    // front first; the one under a screen point; the only selected one.
-    static std::vector<AccessibleGraphic> childrenOfView(GraphicView* view);
-    static std::optional<AccessibleGraphic> hitTest(GraphicView* view, draw::Point screenPoint);
-    static std::optional<AccessibleGraphic> focusedElement(GraphicView* view);
+    // The same answers for the desktop.
+    std::size_t accessibilityCharacterCount() const override { return accessibilityVisibleCharacterLength(); }
+    std::optional<std::string> accessibilityStringForRange(std::size_t location, std::size_t length) const override;
+    std::vector<kit::AccessibilityElementRef> accessibilityChildElements() const override;
+    kit::AccessibilityElementRef accessibilityParentElement() const override;
+    bool accessibilitySupportsPress() const override { return true; }
+    bool accessibilityPerformPress() override { return accessibilityPerformPick(); }
+    bool isAccessibilityValid() const override;
+    bool isAccessibilityEqual(const kit::AccessibilityElement& other) const override;
+    std::size_t accessibilityHash() const override { return hash(); }
+
+    // The graphic's short readable description: the name of its kind.
+    static std::string shortHumanReadableDescription(const Graphic& graphic);
 
 private:
     draw::AttributedString styledText() const;
