@@ -24,6 +24,7 @@
 #include "foundation/Value.h"
 #include "ZorvUI/ZUIController.h"
 #include "kit/Application.h"
+#include "kit/FontManager.h"
 #include "kit/Responder.h"
 
 namespace fnd {
@@ -60,7 +61,7 @@ struct ZDTextTagItem {
     double tagOrder = 0;
 };
 
-class DravelAppDelegate : public ZUIController {
+class DravelAppDelegate : public ZUIController, public kit::FontPanelModeValidation {
 public:
     // The controller over the standard user defaults and folders.
     DravelAppDelegate();
@@ -132,6 +133,16 @@ public:
     void titleCase(kit::Object* sender);
     void startCase(kit::Object* sender);
     void newEditorWindow(kit::Object*) {}
+    // The font panel's changes to the inspectable graphics ("Set Font"), and
+    // the text colour from a colour well or panel ("Set Text Color").
+    void changeFont(kit::Object* sender);
+    void changeAttributes(kit::Object* sender);
+    void changeFontColor(kit::Object* sender);
+    void showFontPanelAction(kit::Object* sender);
+    // Face, size, collection, underline, strike-through, text colour and
+    // shadow; no document colour.
+    static constexpr unsigned FontPanelModes = 0x1707;
+    unsigned validModesForFontPanel(kit::FontPanel&) override { return FontPanelModes; }
     // ---- the notes pop-up (on while the application is active)
     ZDToolTips& toolTips() { return *toolTips_; }
     void enableToolTips();

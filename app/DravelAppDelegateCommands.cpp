@@ -19,6 +19,7 @@
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 #include "helpers.subproj/FontHelper.h"
+#include "kit/FontManager.h"
 #include "kit/Menu.h"
 #include "kit/Pasteboard.h"
 #include "ZorvFoundation/ZFFileTypes.h"
@@ -222,6 +223,8 @@ const kit::ActionTable& DravelAppDelegate::actionTable() const {
          {"titleCase:", &D::titleCase},           {"startCase:", &D::startCase},
          {"newEditorWindow:", &D::newEditorWindow}, {"toggleGrammarChecking:", &D::toggleGrammarChecking},
          {"toggleContinuousSpellChecking:", &D::toggleContinuousSpellChecking},
+         {"changeFont:", &D::changeFont}, {"changeAttributes:", &D::changeAttributes},
+         {"changeFontColor:", &D::changeFontColor}, {"showFontPanelAction:", &D::showFontPanelAction},
          {"sendFeedback:", &D::sendFeedbackAction}, {"showKeyboardShortcuts:", &D::showKeyboardShortcuts}});
     return table;
 }
@@ -239,6 +242,10 @@ bool DravelAppDelegate::validateMenuItem(kit::MenuItem& item) {
     }
     if (action == "toggleGrammarChecking:") {
         state(defaults_->boolForKey("CheckGrammarWithSpelling"));
+        return true;
+    }
+    if (action == "showFontPanelAction:") {
+        state(kit::FontManager::shared().isFontPanelVisible());
         return true;
     }
     if (action == "newEditorWindow:") {

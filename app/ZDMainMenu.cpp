@@ -78,6 +78,20 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     if (!controller.insertTagSubmenu()) controller.setInsertTagSubmenu(std::make_shared<kit::Menu>(L("Insert")));
     bar->addItem(L("Insert"), {})->setSubmenu(controller.insertTagSubmenu());
 
+    auto format = submenu(*bar, "Format");
+    auto font = std::make_shared<kit::Menu>(L("Font"));
+    format->addItem(L("Font"), {})->setSubmenu(font);
+    add(*font, "Show Fonts", "showFontPanelAction:", "t");
+    font->addSeparator();
+    add(*font, "Bold", "bold:");
+    add(*font, "Italic", "italicize:");
+    add(*font, "Underline", "underline:");
+    add(*font, "Outline", "outline:");
+    add(*font, "Strikethrough", "strikeThrough:");
+    font->addSeparator();
+    add(*font, "Bigger", "increaseFontSize:");
+    add(*font, "Smaller", "decreaseFontSize:");
+
     auto window = submenu(*bar, "Window");
     add(*window, "Minimize", "performMiniaturize:", "m");
     window->addSeparator();

@@ -1,4 +1,5 @@
 #include "canvas/GraphicView.h"
+#include "canvas/GraphTextView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +7,8 @@
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
+#include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/TextArea.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
@@ -104,9 +107,13 @@ void GraphicView::setActiveLayer(ZDLayer* layer) {
 
 std::vector<TextArea*> GraphicView::selectedEditableGraphics() const {
     std::vector<TextArea*> out;
+    // The editable texts of the selected graphics on visible, unlocked layers.
     if (ZDSelection* s = selection())
-        for (auto& g : s->selectedGraphics())
-            if (auto* t = g->textArea()) out.push_back(t);
+        for (auto& g : s->selectedGraphics()) {
+            ZDLayer* layer = g->layer();
+            if (layer && (!layer->isVisible() || layer->isLocked())) continue;
+            g->addEditableText(out);
+        }
     return out;
 }
 
@@ -369,4 +376,28 @@ void ZoomScrollView::scrollWheel(const kit::Event& e) {
 void ZoomScrollView::setFrame(const draw::Rect& frame) {
     kit::ScrollView::setFrame(frame);
     if (GraphicView* gv = graphicView()) gv->checkCanvasSize();
+}
+
+// ---- text editing
+
+Graphic* GraphicView::editingGraphic() const { return editor_ && editor_->delegate() ? editor_->delegate()->graphic() : nullptr; }
+
+GraphTextView* GraphicView::startEditingText(TextArea* text) {
+    endEditing();
+    Graphic* graphic = text ? text->graphic() : nullptr;
+    if (!graphic) return nullptr;
+    auto editor = std::make_unique<GraphTextView>(this, text, graphic->bounds());
+    editor_ = addSubview(std::move(editor));
+    if (kit::Window* w = window()) w->makeFirstResponder(editor_);
+    return editor_;
+}
+
+void GraphicView::endEditing() {
+    if (!editor_) return;
+    GraphTextView* editor = editor_;
+    editor_ = nullptr;
+    kit::Window* w = window();
+    if (w && w->firstResponder() == editor) w->makeFirstResponder(this);
+    editor->removeFromSuperview();  // the returned view goes away here
+    setNeedsDisplay(true);
 }

@@ -25,6 +25,7 @@
 #include "kit/Accessibility.h"
 #include "kit/ScrollView.h"
 #include "kit/View.h"
+#include "canvas/GraphTextView.h"
 
 class AccessibleGraphic;
 class DravelViewModel;
@@ -120,10 +121,16 @@ public:
     // Owned.
     void setRulerAccessoryView(std::unique_ptr<kit::View> view) { rulerAccessoryView_ = std::move(view); }
     kit::View* rulerAccessoryView() const { return rulerAccessoryView_.get(); }
-    // The text being edited (no text editing here yet: none).
-    Graphic* editingGraphic() const { return nullptr; }
-    kit::View* editorView() const { return nullptr; }
-    void endEditing() {}
+    // The graphic whose text is being edited, or none.
+    Graphic* editingGraphic() const;
+    // The open text editor (its delegate is the edited text area), or none.
+    GraphTextView* editorView() const { return editor_; }
+    // Opens the text area for editing in this view: ends any other editing,
+    // places an editor over the graphic and makes it the window's first
+    // responder. None when the text has no graphic.
+    GraphTextView* startEditingText(TextArea* text);
+    // Ends text editing; nothing when nothing is being edited.
+    void endEditing();
     std::vector<TextArea*> selectedEditableGraphics() const;
 
     // ---- actions answered here
@@ -157,6 +164,7 @@ private:
     void observeViewModel();
     void relayout(const draw::Rect* keepVisible);
 
+    GraphTextView* editor_ = nullptr;  // a subview while text is edited
     DravelViewModel* viewModel_ = nullptr;
     ZDModel* model_ = nullptr;
     double zoom_ = 1.0;

@@ -265,6 +265,13 @@ public:
     // ---- view toggles, sidebars, status bar
     void toggleRulers(kit::Object* sender);
     void setRulersShouldBeVisible(bool on);
+    // Orders the shared font panel out when it shows, else front.
+    void toggleFontPanel(kit::Object* sender);
+    // Brings the font panel in step with the selection (after each inspector
+    // update): the first font of the selected unlocked solid graphics'
+    // text, marked multiple when another font follows, and their colour,
+    // shadow, underline and strike-through; nothing while text is edited.
+    void updateFontPanel();
     // Gives the selected magnetic graphics the magnet set of the item's tag.
     void magnetPosition(kit::Object* sender);
     void toggleStatusBar(kit::Object* sender);
@@ -342,6 +349,23 @@ public:
     bool replaceAllPattern(ZAFindPattern& pattern, std::string_view replacement) override;
     // Replace All over the editable texts of the selected graphics on visible, unlocked layers.
     bool replaceAllPatternInCurrentSelection(ZAFindPattern& pattern, std::string_view replacement);
+    // Replace All over the given texts: the open editor replaces in its own
+    // text, every other text with a match gets its new contents; one undo
+    // step named "Replace All" (also when nothing matched). False when
+    // nothing was replaced.
+    bool replaceAllPatternInGraphics(ZAFindPattern& pattern, std::string_view replacement,
+                                     const std::vector<TextArea*>& texts);
+    // Replaces the open editor's selection (the current match); undo name "Replace".
+    bool replaceSelection(ZAFindPattern& pattern, std::string_view replacement) override;
+    void replaceSelectionWithString(std::string_view replacement);
+    // The open editor's selected text; none in a read-only document or without an editor.
+    std::optional<std::string> selectedString() const;
+    // False when the edited graphic or its layer is locked, or the document is read-only.
+    bool isSelectedTextEditable() const;
+    // The texts of the document in walk order (each canvas in order, its
+    // graphics as allGraphics lists them); editable: not locked, nor on a locked layer.
+    std::vector<TextArea*> allText() const;
+    std::vector<TextArea*> allEditableText() const;
     DravelWindowController* zorvFindControllerTarget() { return this; }
     bool searchName() const { return searchName_; }
     bool searchNotes() const { return searchNotes_; }
@@ -374,8 +398,9 @@ protected:
     void windowDidLoad() override;
 
 private:
-    void revealFoundText(const std::vector<std::shared_ptr<ZDModel>>& models, TextArea* t, std::size_t location,
-                         std::size_t length);
+    // Shows the canvas of the text, opens it for editing and selects the range.
+    void revealText(TextArea* t, std::size_t location, std::size_t length, bool findIndicator);
+    bool isWindowReadOnly() const;
     struct Impl;
     void startObservingDocument(kit::Document* document);
     void stopObservingDocument();
@@ -414,12 +439,8 @@ private:
     double extraWidth_ = 0;
     bool wasShowingStatusBar_ = false, wasShowingSidebar_ = false, wasShowingInspectorSidebar_ = false,
          wasShowingToolbar_ = false, wasShowingRulers_ = false, wasInFullScreen_ = false;
-    // The text the last find revealed and its match (byte offsets): the
-    // current text of the next find.
     std::shared_ptr<kit::Alert> feedbackSheet_;
     std::string searchString_;
     std::shared_ptr<kit::Menu> combineMenu_;
     std::string lastFeedbackCopy_;
-    TextArea* foundText_ = nullptr;
-    std::size_t foundLocation_ = 0, foundLength_ = 0;
 };

@@ -146,6 +146,7 @@ const kit::ActionTable& DravelWindowController::actionTable() const {
              {"showPresentation:", &C::showPresentation},
              {"changeSearchParameters:", &C::changeSearchParameters},
              {"checkSpelling:", &C::checkSpelling},
+             {"toggleFontPanel:", &C::toggleFontPanel},
              {"showGuessPanel:", &C::showGuessPanel},
              {"sendFeedback:", &C::sendFeedback},
              {"toggleToolbarShown:", &C::toggleToolbarShown}});

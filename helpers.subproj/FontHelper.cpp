@@ -4,12 +4,19 @@
 #include <functional>
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextArea.h"
 #include "ZorvBase/ZBAssertions.h"
 #include "draw/AttributedString.h"
 #include "draw/RTF.h"
+#include "foundation/Log.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
+#include "kit/FontManager.h"
 #include "kit/Pasteboard.h"
 
 namespace {
@@ -83,7 +90,97 @@ std::u16string recase(const std::u16string& s, int type) {
     return out;
 }
 
+// Rewrites the attributes of every run of one text; false when nothing changed.
+bool changeRuns(TextArea* text, fnd::UndoManager* um, const std::function<void(draw::TextAttributes&)>& change) {
+    draw::AttributedString contents = text->editableContents();
+    if (contents.empty()) return false;
+    draw::AttributedString changed = contents;
+    for (const auto& run : contents.runs()) {
+        draw::TextAttributes a = run.attributes;
+        change(a);
+        changed.setAttributes(a, run.range);
+    }
+    if (sameText(changed, contents)) return false;
+    text->setContents(changed, um);
+    return true;
+}
+
 }  // namespace
+
+void setSelectedFont(kit::FontManager& manager, const std::optional<draw::Font>& font, bool isMultiple,
+                     bool fromInspector) {
+    const bool changed = manager.selectedFont() != font || manager.isMultiple() != isMultiple;
+    try {
+        manager.setSelectedFont(font, isMultiple);
+    } catch (const std::exception& e) {
+        fnd::logf("Error setting the font for the font panel %s", e.what());
+    }
+    if (changed && !fromInspector) fnd::NotificationCenter::defaultCenter().post(ZDFontDidChangeNotification, &manager);
+}
+
+std::optional<draw::Font> FontHelper::defaultFontOfGraphic(const Graphic& graphic) {
+    auto* solid = dynamic_cast<const SolidGraphic*>(&graphic);
+    if (solid && solid->fontStyle()) return solid->fontStyle()->font();
+    const fnd::Value info = defaultFontInfo();
+    const fnd::Value& name = info[DravelFontNameKey];
+    const fnd::Value& size = info[DravelFontSizeKey];
+    if (!name.isString() || name.stringValue().empty() || !size.isNumber()) return std::nullopt;
+    const double points = size.realValue(12);
+    if (!(points > 0)) return std::nullopt;
+    return draw::Font::withName(name.stringValue(), points);
+}
+
+void FontHelper::changeFont(const kit::FontManager& manager, const Graphics& graphics, fnd::UndoManager* um) {
+    std::function<void(const Graphics&)> apply = [&](const Graphics& list) {
+        for (const auto& g : list) {
+            if (!g) continue;
+            if (auto* group = dynamic_cast<Group*>(g.get())) {
+                apply(group->graphics());
+                continue;
+            }
+            auto* solid = dynamic_cast<SolidGraphic*>(g.get());
+            if (!solid || !solid->textArea()) continue;
+            std::optional<draw::Font> base = defaultFontOfGraphic(*solid);
+            if (!base) base = manager.selectedFont();
+            if (!base) continue;
+            const draw::Font converted = manager.convertFont(*base);
+            auto style = solid->fontStyle() ? solid->fontStyle() : FontStyleElement::defaultFontStyle();
+            if (style->font() != converted) solid->setFontStyle(style->styleWithFont(converted), um);
+            // Runs without a font of their own draw in the default font: they get the converted one.
+            changeRuns(solid->textArea(), um, [&](draw::TextAttributes& a) {
+                a.font = a.font ? manager.convertFont(*a.font) : converted;
+            });
+        }
+    };
+    apply(graphics);
+    nameAction(um, "Set Font");
+}
+
+void FontHelper::changeAttributes(const kit::FontAttributeConverter& converter, const Graphics& graphics,
+                                  fnd::UndoManager* um) {
+    for (TextArea* text : editableTexts(graphics))
+        changeRuns(text, um, [&](draw::TextAttributes& a) { a = converter.convertAttributes(a); });
+    nameAction(um, "Set Font");
+}
+
+void FontHelper::changeColor(const draw::Color& color, const Graphics& graphics, fnd::UndoManager* um) {
+    std::function<void(const Graphics&)> apply = [&](const Graphics& list) {
+        for (const auto& g : list) {
+            if (!g) continue;
+            if (auto* group = dynamic_cast<Group*>(g.get())) {
+                apply(group->graphics());
+                continue;
+            }
+            auto* solid = dynamic_cast<SolidGraphic*>(g.get());
+            if (!solid || !solid->textArea()) continue;
+            auto style = solid->fontStyle() ? solid->fontStyle() : FontStyleElement::defaultFontStyle();
+            if (!(style->textColor() == color)) solid->setFontStyle(style->styleWithTextColor(color), um);
+            changeRuns(solid->textArea(), um, [&](draw::TextAttributes& a) { a.foregroundColor = color; });
+        }
+    };
+    apply(graphics);
+    nameAction(um, "Set Text Color");
+}
 
 void FontHelper::copyFontFromGraphics(const Graphics& graphics) {
     for (TextArea* text : editableTexts(graphics)) {

@@ -6,12 +6,31 @@
 // between programs on the font pasteboard as RTF of a one-character text.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Graphic;
+namespace draw {
+class Color;
+class Font;
+}
 namespace fnd {
 class UndoManager;
 }
+namespace kit {
+class FontAttributeConverter;
+class FontManager;
+}
+
+// Posted (object: the font manager) when the font panel's font changes from
+// outside the inspectors.
+inline constexpr const char* ZDFontDidChangeNotification = "ZDFontDidChangeNotification";
+
+// Gives the font manager the font the panel shows (none: nothing selected).
+// When the font or the multiple mark changed and the call does not come from
+// an inspector, ZDFontDidChangeNotification is posted.
+void setSelectedFont(kit::FontManager& manager, const std::optional<draw::Font>& font, bool isMultiple,
+                     bool fromInspector);
 
 class FontHelper {
 public:
@@ -35,6 +54,22 @@ public:
     void tightenKerning(const Graphics& graphics, fnd::UndoManager* undoManager);
     void turnOffKerning(const Graphics& graphics, fnd::UndoManager* undoManager);
     void useStandardKerning(const Graphics& graphics, fnd::UndoManager* undoManager);
+    // The font panel's font change: groups through their members; each
+    // other graphic's font style gets the font the manager converts from the
+    // graphic's default font (the manager's selected font when that names no
+    // font), and each run of its text the font converted from the run's own,
+    // so a change of size keeps the faces and families inside the text.
+    void changeFont(const kit::FontManager& manager, const Graphics& graphics, fnd::UndoManager* undoManager);
+    // The font panel's effects (underline, strike-through, colours, shadow)
+    // converted on every run of every text.
+    void changeAttributes(const kit::FontAttributeConverter& converter, const Graphics& graphics,
+                          fnd::UndoManager* undoManager);
+    // The text colour of every text and of the graphics' font styles.
+    void changeColor(const draw::Color& color, const Graphics& graphics, fnd::UndoManager* undoManager);
+    // The font named by a graphic's default font information (its font
+    // style's, else the application's), none when it names no font.
+    static std::optional<draw::Font> defaultFontOfGraphic(const Graphic& graphic);
+
     // 0 lower case, 1 upper case, 2 small capitals, 3 capitalized, 4 start case.
     void setCapsType(int type, const Graphics& graphics, fnd::UndoManager* undoManager);
 

@@ -1,0 +1,41 @@
+// The font panel's commands on the main window's inspectable graphics, and
+// showing the panel.
+
+#include "DravelShapes/Graphic.h"
+#include "app/DravelAppDelegate.h"
+#include "helpers.subproj/FontHelper.h"
+#include "kit/ColorWell.h"
+#include "kit/FontManager.h"
+
+namespace {
+
+fnd::UndoManager* undoManagerOfFirst(const DravelAppDelegate::Graphics& graphics) {
+    return graphics.empty() || !graphics.front() ? nullptr : graphics.front()->undoManager();
+}
+
+}  // namespace
+
+void DravelAppDelegate::changeFont(kit::Object* sender) {
+    auto* manager = dynamic_cast<kit::FontManager*>(sender);
+    const Graphics graphics = inspectableGraphics();
+    if (!manager || graphics.empty()) return;
+    FontHelper().changeFont(*manager, graphics, undoManagerOfFirst(graphics));
+}
+
+void DravelAppDelegate::changeAttributes(kit::Object* sender) {
+    auto* converter = dynamic_cast<kit::FontAttributeConverter*>(sender);
+    const Graphics graphics = inspectableGraphics();
+    if (!converter || graphics.empty()) return;
+    FontHelper().changeAttributes(*converter, graphics, undoManagerOfFirst(graphics));
+}
+
+void DravelAppDelegate::changeFontColor(kit::Object* sender) {
+    auto* well = dynamic_cast<kit::ColorWell*>(sender);
+    const Graphics graphics = inspectableGraphics();
+    if (!well || graphics.empty()) return;
+    FontHelper().changeColor(well->color(), graphics, undoManagerOfFirst(graphics));
+}
+
+void DravelAppDelegate::showFontPanelAction(kit::Object* sender) {
+    kit::FontManager::shared().orderFrontFontPanel(sender);
+}

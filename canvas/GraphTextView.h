@@ -1,0 +1,67 @@
+#pragma once
+// GraphTextView: the text editor of the canvas view, open over the text area
+// of the graphic whose text is being edited (its delegate). It keeps the
+// selection in the text, replaces it, replaces every match of a find
+// pattern, reveals the selection, and passes Find Next Misspelling to the
+// document window, which searches every text of the document.
+//
+// Offsets and ranges are UTF-8 byte offsets into the plain text, as the find
+// patterns and the spell checker count them.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "draw/AttributedString.h"
+#include "kit/View.h"
+
+class GraphicView;
+class TextArea;
+class ZAFindPattern;
+namespace fnd {
+class UndoManager;
+}
+
+class GraphTextView : public kit::View {
+public:
+    // text: the edited text area (non-owning; its graphic owns it).
+    GraphTextView(GraphicView* canvasView, TextArea* text, const draw::Rect& frame);
+    ~GraphTextView() override;
+
+    TextArea* delegate() const { return text_; }
+    GraphicView* canvasView() const { return canvasView_; }
+    bool isFlipped() const override { return true; }
+    bool acceptsFirstResponder() const override { return true; }
+
+    // The edited text as plain UTF-8.
+    std::string string() const;
+    draw::Range selectedRange() const { return selection_; }
+    // Clamped to the text and to whole characters.
+    void setSelectedRange(draw::Range range);
+    std::string selectedString() const;
+    // Replaces the selection with s (keeping the attributes of its first
+    // character) and puts the insertion point after it; undoable.
+    void replaceSelectionWithString(std::string_view s, fnd::UndoManager* undoManager);
+    // Replaces every match of the pattern in the text; false when nothing matched.
+    bool replaceAllOfPattern(const ZAFindPattern& pattern, std::string_view replacement,
+                             fnd::UndoManager* undoManager);
+
+    // Asks the canvas view to scroll the edited graphic into view.
+    void scrollSelectionToVisible(kit::Object* sender);
+    // The find indicator last shown over a range (none before any find).
+    void showFindIndicatorForRange(draw::Range range) { findIndicator_ = range; }
+    const std::optional<draw::Range>& findIndicatorRange() const { return findIndicator_; }
+
+    // Find Next Misspelling runs in the window's controller over all texts.
+    void checkSpelling(kit::Object* sender);
+    const kit::ActionTable& actionTable() const override;
+
+    // UTF-16 units of the first `bytes` bytes of utf8 (the attributed text's index).
+    static std::size_t utf16Offset(std::string_view utf8, std::size_t bytes);
+
+private:
+    GraphicView* canvasView_;
+    TextArea* text_;
+    draw::Range selection_;
+    std::optional<draw::Range> findIndicator_;
+};

@@ -1,0 +1,268 @@
+// Find, replace and spelling across the texts of the document: the window is
+// the find panel's target. A walk starts at the text open in the canvas
+// view's editor (else at the first text on the current canvas), visits every
+// text once and reveals a match by opening its text for editing.
+
+#include <algorithm>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDSelection.h"
+#include "ZorvAppKit/ZAFindPattern.h"
+#include "ZorvBase/ZBAssertions.h"
+#include "canvas/GraphTextView.h"
+#include "canvas/GraphicView.h"
+#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/ZDWindowDocument.h"
+#include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
+#include "kit/SpellChecker.h"
+#include "kit/Window.h"
+
+namespace {
+
+std::vector<TextArea*> textList(const std::vector<std::shared_ptr<ZDModel>>& models, bool onlyEditable) {
+    std::vector<TextArea*> out;
+    for (auto& m : models)
+        for (Graphic* g : m->allGraphics()) {
+            TextArea* t = g->textArea();
+            if (!t) continue;
+            if (onlyEditable && (g->isLocked() || (g->layer() && g->layer()->isLocked()))) continue;
+            out.push_back(t);
+        }
+    return out;
+}
+
+std::string textOf(TextArea* t) { return t->contents().string(); }
+
+void nameUndo(fnd::UndoManager* um, const char* name) {
+    if (um) um->setActionName(fnd::localizedString(name, "UndoStrings", nullptr, name));
+}
+
+// The start of a walk: the index of the editor's text (none when the list
+// does not hold it), else the first text on the current canvas, else 0.
+struct WalkStart {
+    bool ok = true;
+    std::size_t index = 0;
+    GraphTextView* editor = nullptr;
+};
+
+WalkStart walkStart(const std::vector<TextArea*>& texts, GraphTextView* editor, ZDModel* current) {
+    WalkStart start;
+    if (editor) {
+        auto it = std::find(texts.begin(), texts.end(), editor->delegate());
+        if (it == texts.end()) {
+            NOTREACHED();
+            start.ok = false;
+            return start;
+        }
+        start.index = static_cast<std::size_t>(it - texts.begin());
+        start.editor = editor;
+        return start;
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        Graphic* g = texts[i]->graphic();
+        if (g && current && g->model() == current) {
+            start.index = i;
+            break;
+        }
+    }
+    return start;
+}
+
+}  // namespace
+
+std::vector<TextArea*> DravelWindowController::allText() const { return textList(currentModelArray(), false); }
+std::vector<TextArea*> DravelWindowController::allEditableText() const { return textList(currentModelArray(), true); }
+
+bool DravelWindowController::isWindowReadOnly() const {
+    ZDWindowDocument* wd = dravelDocument();
+    return wd && wd->windowReadOnly();
+}
+
+// Shows the canvas that holds the text (the first canvas showing it for a
+// master canvas, unless the current canvas shows it), selects the top-level
+// graphic holding the text, opens the text for editing and selects the range.
+void DravelWindowController::revealText(TextArea* t, std::size_t location, std::size_t length, bool findIndicator) {
+    Graphic* holder = t->graphic();
+    ZDModel* m = holder ? holder->model() : nullptr;
+    if (m && m != currentModel()) {
+        if (m->isMasterModel()) {
+            auto dependents = m->dependentModels();
+            if (!dependents.empty() && std::find(dependents.begin(), dependents.end(), currentModel()) == dependents.end())
+                displayModel(dependents.front());
+        } else {
+            displayModel(m);
+        }
+    }
+    GraphicView* gv = graphicView();
+    if (gv) gv->endEditing();
+    if (m && viewModel_) {
+        std::shared_ptr<Graphic> top;
+        std::size_t nextTop = 0;
+        const auto& tops = m->graphics();
+        for (Graphic* each : m->allGraphics()) {
+            if (nextTop < tops.size() && tops[nextTop].get() == each) top = tops[nextTop++];
+            if (each == holder) break;
+        }
+        if (top && m == currentModel()) viewModel_->selectionForModel(m)->clearAndSelectGraphic(top);
+    }
+    GraphTextView* editor = gv ? gv->startEditingText(t) : nullptr;
+    if (!editor) return;
+    editor->setSelectedRange({location, length});
+    editor->scrollSelectionToVisible(this);
+    if (findIndicator) editor->showFindIndicatorForRange({location, length});
+}
+
+bool DravelWindowController::findPattern(ZAFindPattern& pattern, bool backwards, bool) {
+    if (!viewModel_ || !pattern.isValid()) return false;
+    const std::vector<TextArea*> texts = allText();
+    const std::size_t n = texts.size();
+    if (n == 0) return false;
+    GraphicView* gv = graphicView();
+    const WalkStart start = walkStart(texts, gv ? gv->editorView() : nullptr, currentModel());
+    if (!start.ok) return false;
+    GraphTextView* editor = start.editor;
+
+    // With an editor: the part after (forward) or before (backward) its selection first.
+    std::size_t selStart = 0, selEnd = 0;
+    if (editor) {
+        const std::string str = textOf(editor->delegate());
+        selStart = std::min(editor->selectedRange().location, str.size());
+        selEnd = std::min(selStart + editor->selectedRange().length, str.size());
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t index = backwards ? (start.index + n - i) % n : (start.index + i) % n;
+        TextArea* t = texts[index];
+        const std::string str = textOf(t);
+        std::optional<ZAFindPattern::Match> m;
+        if (i == 0 && editor) {
+            m = backwards ? pattern.findInRange(str, 0, selStart, true)
+                          : pattern.findInRange(str, selEnd, str.size() - selEnd);
+        } else {
+            m = pattern.findInString(str, backwards ? str.size() : 0, backwards);
+        }
+        if (m) {
+            revealText(t, m->location, m->length, true);
+            return true;
+        }
+    }
+    // Round again into the editor's own text: the part not searched yet.
+    if (editor) {
+        const std::string str = textOf(editor->delegate());
+        auto m = backwards ? pattern.findInRange(str, selStart, str.size() - selStart, true)
+                           : pattern.findInRange(str, 0, selEnd);
+        if (m) {
+            editor->setSelectedRange({m->location, m->length});
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::string> DravelWindowController::selectedString() const {
+    GraphicView* gv = graphicView();
+    if (isWindowReadOnly() || !gv || !gv->editorView()) return std::nullopt;
+    return gv->editorView()->selectedString();
+}
+
+void DravelWindowController::replaceSelectionWithString(std::string_view replacement) {
+    GraphicView* gv = graphicView();
+    if (isWindowReadOnly() || !gv || !gv->editorView()) return;
+    gv->editorView()->replaceSelectionWithString(replacement, undoManager());
+    nameUndo(undoManager(), "Replace");
+}
+
+bool DravelWindowController::replaceSelection(ZAFindPattern&, std::string_view replacement) {
+    GraphicView* gv = graphicView();
+    if (isWindowReadOnly() || !gv || !gv->editorView()) return false;
+    replaceSelectionWithString(replacement);
+    return true;
+}
+
+bool DravelWindowController::replaceAllPatternInGraphics(ZAFindPattern& pattern, std::string_view replacement,
+                                                         const std::vector<TextArea*>& texts) {
+    if (isWindowReadOnly() || !pattern.isValid()) return false;
+    fnd::UndoManager* um = undoManager();
+    GraphicView* gv = graphicView();
+    GraphTextView* editor = gv ? gv->editorView() : nullptr;
+    bool any = false;
+    if (um) um->beginUndoGrouping();
+    for (TextArea* t : texts) {
+        if (editor && t == editor->delegate()) {
+            any = editor->replaceAllOfPattern(pattern, replacement, um) || any;
+            continue;
+        }
+        const std::string text = textOf(t);
+        if (text.empty()) continue;
+        std::size_t count = 0;
+        const std::string replaced = pattern.replaceAllInString(text, replacement, &count);
+        if (count == 0) continue;
+        t->setTextContents(replaced, um);
+        any = true;
+    }
+    if (um) {
+        nameUndo(um, "Replace All");
+        um->endUndoGrouping();
+    }
+    return any;
+}
+
+bool DravelWindowController::replaceAllPattern(ZAFindPattern& pattern, std::string_view replacement) {
+    return replaceAllPatternInGraphics(pattern, replacement, allEditableText());
+}
+
+bool DravelWindowController::replaceAllPatternInCurrentSelection(ZAFindPattern& pattern, std::string_view replacement) {
+    GraphicView* gv = graphicView();
+    if (!gv) return false;
+    return replaceAllPatternInGraphics(pattern, replacement, gv->selectedEditableGraphics());
+}
+
+bool DravelWindowController::isSelectedTextEditable() const {
+    if (isWindowReadOnly()) return false;
+    GraphicView* gv = graphicView();
+    Graphic* g = gv ? gv->editingGraphic() : nullptr;
+    if (!g) return true;
+    return !g->isLocked() && !(g->layer() && g->layer()->isLocked());
+}
+
+// ---- spelling
+
+void DravelWindowController::showGuessPanel(kit::Object*) { kit::SpellChecker::shared().orderFrontSpellingPanel(); }
+
+void DravelWindowController::checkSpelling(kit::Object*) {
+    if (!viewModel_ || isWindowReadOnly()) return;
+    kit::SpellChecker& checker = kit::SpellChecker::shared();
+    const std::vector<TextArea*> texts = allEditableText();
+    const std::size_t n = texts.size();
+    GraphicView* gv = graphicView();
+    const WalkStart start = walkStart(texts, gv ? gv->editorView() : nullptr, currentModel());
+    if (!start.ok) return;
+    GraphTextView* editor = start.editor;
+    const std::size_t startOffset =
+        editor ? editor->selectedRange().location + editor->selectedRange().length : 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        TextArea* t = texts[(start.index + i) % n];
+        const std::string str = textOf(t);
+        auto r = checker.checkSpellingOfString(str, i == 0 && editor ? startOffset : 0, false);
+        if (r.length > 0) {
+            revealText(t, r.location, r.length, false);
+            checker.updateSpellingPanelWithMisspelledWord(str.substr(r.location, r.length));
+            return;
+        }
+    }
+    if (editor) {
+        const std::string str = textOf(editor->delegate());
+        auto r = checker.checkSpellingOfString(str, 0, false);
+        if (r.length > 0) {
+            editor->setSelectedRange({r.location, r.length});
+            checker.updateSpellingPanelWithMisspelledWord(str.substr(r.location, r.length));
+            return;
+        }
+    }
+    checker.updateSpellingPanelWithMisspelledWord("");
+}

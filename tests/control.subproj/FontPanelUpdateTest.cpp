@@ -1,0 +1,158 @@
+// The document window and the shared font panel: what the panel shows for
+// the selection, and showing and hiding it.
+
+#include "ControlTestSupport.h"
+#include "DravelShapes/StyleElements.h"
+#include "helpers.subproj/FontHelper.h"
+#include "kit/Button.h"
+#include "kit/FontManager.h"
+#include "kit/FontPanel.h"
+#include "kit/Menu.h"
+
+using namespace controltest;
+
+namespace {
+
+class FontPanelUpdateTest : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        kit::FontManager::shared().resetForTesting();
+    }
+    void TearDown() override {
+        kit::FontManager::shared().resetForTesting();
+        ControlTest::TearDown();
+    }
+    kit::FontManager& fm() { return kit::FontManager::shared(); }
+    void select(DravelWindowController* wc, const std::vector<std::shared_ptr<Graphic>>& graphics) {
+        wc->viewModel()->currentSelection()->clearAndSelectGraphics(graphics);
+    }
+    static std::shared_ptr<Graphic> withFont(std::shared_ptr<Graphic> g, const draw::Font& f) {
+        g->textArea()->setFont(f, nullptr);
+        return g;
+    }
+    const draw::Font serif = draw::Font::withFamily("Liberation Serif", 14);
+    const draw::Font mono = draw::Font::withFamily("Liberation Mono", 10);
+};
+
+TEST_F(FontPanelUpdateTest, ThePanelShowsTheFirstFontAndMarksWhatDiffers) {
+    DravelWindowController* wc = open(1);
+    ZDModel* canvas = doc->canvas(0);
+    fm().fontPanel(true);
+
+    // Two shapes with different fonts: the first shape's font, multiple.
+    auto a = withFont(addBox(canvas, 0, 0, "first"), serif);
+    auto b = withFont(addBox(canvas, 100, 0, "second"), mono);
+    select(wc, {a, b});
+    wc->updateFontPanel();
+    EXPECT_EQ(fm().selectedFont(), serif);
+    EXPECT_TRUE(fm().isMultiple());
+    EXPECT_FALSE(fm().attributesAreMultiple());
+
+    // The same font and a different underline: the font is not multiple, the attributes are.
+    b->textArea()->setFont(serif, nullptr);
+    draw::AttributedString underlined = a->textArea()->contents();
+    underlined.addAttributes([] {
+        draw::TextAttributes u;
+        u.underlineStyle = draw::UnderlineStyle::Single;
+        return u;
+    }(), {0, underlined.length()});
+    a->textArea()->setContents(underlined, nullptr);
+    wc->updateFontPanel();
+    EXPECT_EQ(fm().selectedFont(), serif);
+    EXPECT_FALSE(fm().isMultiple());
+    EXPECT_TRUE(fm().attributesAreMultiple());
+    EXPECT_EQ(fm().selectedAttributes().underlineStyle, draw::UnderlineStyle::Single);  // the first value stays
+    EXPECT_EQ(fm().fontPanel(false)->underlineButton().state(), kit::ControlState::On);
+
+    // Within one text: a second run in another font marks the font multiple.
+    draw::AttributedString mixed("ab", [&] {
+        draw::TextAttributes t;
+        t.font = serif;
+        return t;
+    }());
+    mixed.setFont(mono, {1, 1});
+    a->textArea()->setContents(mixed, nullptr);
+    select(wc, {a});
+    wc->updateFontPanel();
+    EXPECT_EQ(fm().selectedFont(), serif);
+    EXPECT_TRUE(fm().isMultiple());
+}
+
+TEST_F(FontPanelUpdateTest, LockedShapesAndShapesWithoutTextAndAnEmptySelection) {
+    DravelWindowController* wc = open(1);
+    ZDModel* canvas = doc->canvas(0);
+    fm().fontPanel(true);
+
+    // A locked and an unlocked shape: only the unlocked shape's text is read.
+    auto locked = withFont(addBox(canvas, 0, 0, "locked"), mono);
+    locked->setIsLocked(true, nullptr);
+    auto open = withFont(addBox(canvas, 100, 0, "open"), serif);
+    select(wc, {locked, open});
+    wc->updateFontPanel();
+    EXPECT_EQ(fm().selectedFont(), serif);
+    EXPECT_FALSE(fm().isMultiple());
+
+    // Shapes without text: the first shape's default font, not multiple.
+    auto plain1 = addBox(canvas, 0, 100);
+    auto plain2 = addBox(canvas, 100, 100);
+    auto* solid = dynamic_cast<SolidGraphic*>(plain1.get());
+    ASSERT_NE(solid, nullptr);
+    solid->setFontStyle(std::make_shared<const FontStyleElement>(mono, draw::Color::blackColor()), nullptr);
+    select(wc, {plain1, plain2});
+    wc->updateFontPanel();
+    EXPECT_EQ(fm().selectedFont(), mono);
+    EXPECT_FALSE(fm().isMultiple());
+
+    // Only locked graphics, or nothing selected: no font and no attributes.
+    select(wc, {locked});
+    wc->updateFontPanel();
+    EXPECT_FALSE(fm().selectedFont());
+    EXPECT_FALSE(fm().isMultiple());
+    EXPECT_TRUE(fm().selectedAttributes().empty());
+    select(wc, {});
+    fm().setSelectedFont(serif, true);
+    wc->updateFontPanel();
+    EXPECT_FALSE(fm().selectedFont());
+}
+
+TEST_F(FontPanelUpdateTest, NothingIsTouchedBeforeThePanelIsMade) {
+    DravelWindowController* wc = open(1);
+    auto a = withFont(addBox(doc->canvas(0), 0, 0, "text"), serif);
+    select(wc, {a});
+    fm().setSelectedFont(mono, true);
+    wc->updateFontPanel();
+    EXPECT_EQ(fm().fontPanel(false), nullptr);
+    EXPECT_EQ(fm().selectedFont(), mono);
+    EXPECT_TRUE(fm().isMultiple());
+}
+
+TEST_F(FontPanelUpdateTest, ToggleFontPanelShowsAndHidesItAndIsAlwaysEnabled) {
+    DravelWindowController* wc = open(1);
+    kit::MenuItem item("Show Fonts", kit::Selector("toggleFontPanel:"), "");
+    EXPECT_TRUE(wc->respondsTo(kit::Selector("toggleFontPanel:")));
+    EXPECT_TRUE(wc->validateMenuItem(item));
+    wc->toggleFontPanel(nullptr);
+    ASSERT_NE(fm().fontPanel(false), nullptr);
+    EXPECT_TRUE(fm().isFontPanelVisible());
+    wc->toggleFontPanel(nullptr);
+    EXPECT_FALSE(fm().isFontPanelVisible());
+    wc->toggleFontPanel(nullptr);
+    EXPECT_TRUE(fm().isFontPanelVisible());
+}
+
+TEST_F(FontPanelUpdateTest, SelectedFontPostsOnlyForChangesFromOutsideTheInspectors) {
+    NotificationCounter posted(ZDFontDidChangeNotification);
+    setSelectedFont(fm(), serif, false, true);
+    EXPECT_EQ(posted.count, 0);
+    setSelectedFont(fm(), serif, false, false);  // nothing changed
+    EXPECT_EQ(posted.count, 0);
+    setSelectedFont(fm(), serif, true, false);
+    EXPECT_EQ(posted.count, 1);
+    EXPECT_EQ(posted.objects.back(), &fm());
+    setSelectedFont(fm(), std::nullopt, true, false);
+    EXPECT_EQ(posted.count, 2);
+    EXPECT_FALSE(fm().selectedFont());
+}
+
+}  // namespace
