@@ -2,20 +2,65 @@
 // ZDDravelDocument: the application's document: every drawing, stencil,
 // template and diagram style open in a window is one. Besides its base it
 // collects the problems met while loading, to be shown once its window is up.
+//
+// Live links (ZDDravelDocumentLiveLinks.cpp): as a client the document sends
+// an embedded image back to the application that made it for editing and
+// takes the edit when it returns, undoably; as a server (a document the
+// live-link helper opened for another application's drawing) saving sends
+// the drawing back instead of writing a file.
 
 #include <string>
 #include <vector>
 
 #include "app/ZDAbstractDocument.h"
 #include "foundation/Error.h"
+#include "DravelShapes/ImageReference.h"
+#include "helpers.subproj/LinkBackHelper.h"
 
-class ZDDravelDocument : public ZDAbstractDocument {
+class ZDDravelDocument : public ZDAbstractDocument, public kit::LiveLinkDelegate, public LiveLinkServerDocument {
 public:
     ZDDravelDocument();
     ~ZDDravelDocument() override;
 
     // An untitled document with one empty canvas.
     static std::shared_ptr<ZDDravelDocument> makeEmptyDocument(const std::string& type);
+
+    // ---- live links: client
+    // The open link editing the reference in another application, or null.
+    std::shared_ptr<kit::LiveLink> activeLinkBackForImageReference(const ImageReference* reference) const;
+    // Asks the application that made the image to edit it (this application
+    // for images made by any version of it); true when it was asked.
+    bool editLinkBackForImageReference(const std::shared_ptr<ImageReference>& reference);
+    void liveLinkDidClose(kit::LiveLink& link) override;
+    void liveLinkDidReceiveEdit(kit::LiveLink& link) override;
+    // Bracket a replacement of the reference's contents: the first registers
+    // its undo, the second redraws what shows it and, on undo or redo, ends
+    // the reference's edit session.
+    void referenceWillChange(const std::shared_ptr<ImageReference>& reference);
+    void referenceDidChange(const std::shared_ptr<ImageReference>& reference);
+
+    // ---- live links: server
+    const std::shared_ptr<kit::LiveLink>& linkBack() const override { return linkBack_; }
+    void setLinkBack(std::shared_ptr<kit::LiveLink> link) override;
+    void remoteConnectionDidClose(kit::LiveLink& link) override;
+    // Sends the drawing of the first canvas back to the client; the document
+    // is unchanged afterwards, with no undo history.
+    void sendLinkEdit();
+    // A linked document is named after the link.
+    std::string displayName() const override;
+    // Ends the document's links, then closes.
+    void close() override;
+    // A linked document with changes sends them and may close at once.
+    void canCloseDocument(std::function<void(bool shouldClose)> completion) override;
+    // A linked document sends its drawing instead of saving.
+    void saveDocument(kit::Object* sender);
+    void saveDocumentAs(kit::Object* sender);
+    const kit::ActionTable& actionTable() const override;
+
+private:
+    std::shared_ptr<kit::LiveLink> linkBack_;
+
+public:
 
     // Problems reported while loading, in report order.
     const std::vector<fnd::Error>& loadWarnings() const { return loadWarnings_; }
