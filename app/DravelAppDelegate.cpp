@@ -106,7 +106,7 @@ std::string DravelAppDelegate::systemMeasurementUnits() {
 void DravelAppDelegate::applicationWillFinishLaunching(kit::Application& app) {
     isFinishingLaunch_ = true;
     if (!insertTagSubmenu_) insertTagSubmenu_ = std::make_shared<kit::Menu>("Insert");
-    setupInsertMenu(*insertTagSubmenu_, gTagProvider ? gTagProvider() : std::vector<ZDTextTagItem>{});
+    setupInsertMenu(*insertTagSubmenu_, gTagProvider ? gTagProvider() : TextTagDefinition::allTextTags());
     loadAllShapes();
     ZUIController::applicationWillFinishLaunching(app);
 }
@@ -196,18 +196,18 @@ unsigned DravelAppDelegate::presentationOptions() const {
 }
 
 bool DravelAppDelegate::hasTopmostDocument() const { return false; }
-void DravelAppDelegate::newDocumentFromTemplate(const std::string&) {}
-void DravelAppDelegate::newResourceBrowser() { ZB_PORTING_NOTICE("the resource browser window is not available"); }
 
 // ---- folders and templates ------------------------------------------------------------
 
 std::string DravelAppDelegate::templatesURL() const { return installer_->folders().templates; }
 std::string DravelAppDelegate::stencilsURL() const { return installer_->folders().stencils; }
 
-std::string DravelAppDelegate::defaultTemplateURL() const { return defaults_->stringForKey(DefaultTemplateURLKey); }
+std::string DravelAppDelegate::defaultTemplateURL() const {
+    return ZUIResourceBrowserController::defaultTemplateURL(*defaults_);
+}
 
 void DravelAppDelegate::setDefaultTemplateURL(const std::string& path) {
-    defaults_->setString(DefaultTemplateURLKey, path);
+    ZUIResourceBrowserController::setDefaultTemplateURL(*defaults_, path);
 }
 
 std::string DravelAppDelegate::defaultTemplateWithFallbackIfMissing(bool fallback) const {
@@ -219,18 +219,7 @@ std::string DravelAppDelegate::defaultTemplateWithFallbackIfMissing(bool fallbac
 }
 
 std::string DravelAppDelegate::templateWithTitle(const std::string& title) const {
-    std::error_code ec;
-    const std::string wanted = title + "." + ZDResourceInstaller::TemplateExtension;
-    std::vector<fs::path> found;
-    for (auto it = fs::recursive_directory_iterator(templatesURL(), ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        if (it->path().filename() == wanted) found.push_back(it->path());
-        if (it->path().extension() == std::string(".") + ZDResourceInstaller::TemplateExtension)
-            it.disable_recursion_pending();
-    }
-    if (found.empty()) return {};
-    std::sort(found.begin(), found.end());
-    return found.front().string();
+    return const_cast<DravelAppDelegate*>(this)->resourceManager().templateWithTitle(title);
 }
 
 std::string DravelAppDelegate::fallbackTemplateURL() const {
@@ -304,7 +293,7 @@ void DravelAppDelegate::setupInsertMenu(kit::Menu& menu, const std::vector<ZDTex
         if (tag.tagOrder == 0) continue;
         if (tag.tagOrder - lastOrder > 100) menu.addSeparator();
         kit::MenuItem* item = menu.addItem(tag.name, kit::Selector("insertTextTag:"), "");
-        item->setRepresentedObject(tag.name);
+        item->setRepresentedObject(tag);
         lastOrder = tag.tagOrder;
     }
 }

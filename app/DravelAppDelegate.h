@@ -18,11 +18,13 @@
 
 #include <optional>
 
+#include "DravelShapes/TextTagCatalog.h"
 #include "draw/Color.h"
 #include "foundation/Error.h"
 #include "foundation/ObserverToken.h"
 #include "foundation/Value.h"
 #include "ZorvUI/ZUIController.h"
+#include "ZorvUI/ZUIResourceBrowser.h"
 #include "kit/Application.h"
 #include "kit/FontManager.h"
 #include "kit/Responder.h"
@@ -48,20 +50,17 @@ inline constexpr const char* UnitsKey = "DravelRulerUnits";
 inline constexpr const char* StencilBrowserDisplayPreference = "StencilBrowserDisplayPreference";
 // The resource browser's settings: whether New starts from the default
 // template (else the resource browser opens) and the default template's path.
-inline constexpr const char* UseDocumentTemplateKey = "ZUIResourceBrowserUseDocumentTemplate";
-inline constexpr const char* DefaultTemplateURLKey = "ZUIResourceBrowserDefaultTemplateURL";
+inline constexpr const char* UseDocumentTemplateKey = ZUIResourceBrowserUseDocumentTemplateKey;
+inline constexpr const char* DefaultTemplateURLKey = ZUIResourceBrowserDefaultTemplateURLKey;
 
 // The platform's presentation option bit of full screen.
 inline constexpr unsigned PresentationOptionFullScreen = 1024;
 
 // A text tag of the Insert menu: its title and its order (tags more than 100
 // apart in order are set apart by a separator; order 0 is never listed).
-struct ZDTextTagItem {
-    std::string name;
-    double tagOrder = 0;
-};
+using ZDTextTagItem = TextTagDefinition;
 
-class DravelAppDelegate : public ZUIController, public kit::FontPanelModeValidation {
+class DravelAppDelegate : public ZUIController, public ZUIResourceBrowserDelegate, public kit::FontPanelModeValidation {
 public:
     // The controller over the standard user defaults and folders.
     DravelAppDelegate();
@@ -210,15 +209,62 @@ public:
     // The stencil display mode after converting the old "PreferFloatingStencils".
     long stencilDisplayPreference();
 
+    // ---- resources, the resource browser and help (DravelAppDelegateResources.cpp)
+    ZUIResourceManager& resourceManager();
+    // The shared resource browser window (made on first use).
+    ZUIResourceBrowserController& resourceBrowser();
+    // The chooser of the default template (made on first use; the document
+    // controller shows it when no template can be read).
+    ZUIResourceBrowserController& templateChooser();
+    void newResourceBrowserAction(kit::Object*) { newResourceBrowser(); }
+    void newDravelDocument(kit::Object* sender);
+    void changeStencilDisplayPreference(kit::Object* sender);
+    void getMoreStencils(kit::Object* sender);
+    void showHelp(kit::Object* sender);
+    void showAboutPanel(kit::Object* sender);
+    void openWelcomeDocument(kit::Object* sender);
+    // The help page's file in the bundle ("Help/<page>"), empty when missing.
+    std::string helpPagePath(const std::string& page) const;
+    static std::vector<std::string> supportedUTIs();
+    static std::vector<std::string> nativeStencilUTIs();
+    static std::vector<std::string> nativeTemplateUTIs();
+    static std::vector<std::string> stencilUTIs();
+    static std::vector<std::string> templateUTIs();
+    static constexpr const char* defaultDocumentUTI() { return "com.zorvworks.zorvdravel.dravel"; }
+
+    // ZUIResourceBrowserDelegate
+    std::vector<std::string> UTIsForResourceType(int type) const override;
+    std::vector<std::string> nativeUTIsForResourceType(int type) const override;
+    std::string URLForResourceType(int type) const override;
+    std::string applicationTemplatesName() const override { return "Templates"; }
+    std::string applicationStencilsName() const override { return "InternalStencils"; }
+    bool utiConformsToTemplateUTI(const std::string& uti) const override;
+    std::string localizedNameForResource(const std::string& name, int type) const override;
+    std::string localizedNameForResource(const std::string& name) const;
+    bool allowMultiselection() const override { return true; }
+    bool wantsDocumentsInRecentsInsteadOfOther() const override { return true; }
+    bool supportsClearStyle() const override { return false; }
+    std::vector<std::string> recentDocumentURLs() const override;
+    void newTemplate() override;
+    void newPalette() override;
+    void inspectForResource(ZUIResourceBrowserItem& item, const std::string& url) override;
+    void openResource(const std::string& url, int type, const std::function<void()>& defaultAction) override;
+    std::vector<ZUIResourceGroup> filterTemplateStyleResources(const std::vector<ZUIResourceGroup>& groups) override;
+    draw::Image::Ptr previewImageForResource(const std::string& url, draw::Size size) override;
+    void resourceFoldersChanged() override;
+    bool supportsUploadingResourceAtURL(const std::string& url) const;
+
     // ---- shape files and the Insert menu
     // Loads the shape files of the bundle, then those of the search paths.
     void loadAllShapes();
     void loadShapesInFile(const std::string& path);
-    // Fills menu with one insertTextTag: item per tag (represented object: the tag name).
+    // Fills menu with one insertTextTag: item per tag (represented object:
+    // the tag, a TextTagDefinition).
     static void setupInsertMenu(kit::Menu& menu, const std::vector<ZDTextTagItem>& tags);
     const std::shared_ptr<kit::Menu>& insertTagSubmenu() const { return insertTagSubmenu_; }
     void setInsertTagSubmenu(std::shared_ptr<kit::Menu> menu) { insertTagSubmenu_ = std::move(menu); }
-    // The model framework's shape-file reader and text tags (installed at start-up).
+    // The model framework's shape-file reader and text tags (installed at
+    // start-up; without a provider the model's own list is used).
     static void setShapeFileLoader(std::function<bool(const std::string& path)> loader);
     static void setTextTagProvider(std::function<std::vector<ZDTextTagItem>()> provider);
 
@@ -244,8 +290,16 @@ protected:
     virtual bool hasModalWindow() const;
     virtual unsigned presentationOptions() const;
     virtual bool hasTopmostDocument() const;
-    virtual void newDocumentFromTemplate(const std::string& templatePath);
     virtual void newResourceBrowser();
+    // Opens one stencil in a floating stencil window (the stencil subsystem).
+    virtual void showIndividualStencil(const std::string& url, draw::Point point);
+    // Whether the application is the active one (else New asks for attention).
+    virtual bool isApplicationActive() const;
+
+public:
+    void newDocumentFromTemplate(const std::string& templatePath) override;
+
+protected:
     // Graphics on the general and drag pasteboards are cleared at quit.
     virtual void clearGraphicsPasteboards() {}
     // Tells the document windows that they close (at quit).
@@ -276,6 +330,8 @@ private:
     std::unique_ptr<ZDResourceInstaller> installer_;
     std::unique_ptr<ZDToolTips> toolTips_;
     std::shared_ptr<kit::Menu> insertTagSubmenu_;
+    std::unique_ptr<ZUIResourceManager> resourceManager_;
+    std::unique_ptr<ZUIResourceBrowserController> resourceBrowser_, templateChooser_;
     std::optional<draw::Color> guideColorCache_, smartGuidesColorCache_, bezierControlHandlesColorCache_;
     std::vector<fnd::ObserverToken> preferenceTokens_;
     std::string referenceFolder_;

@@ -225,7 +225,11 @@ const kit::ActionTable& DravelAppDelegate::actionTable() const {
          {"toggleContinuousSpellChecking:", &D::toggleContinuousSpellChecking},
          {"changeFont:", &D::changeFont}, {"changeAttributes:", &D::changeAttributes},
          {"changeFontColor:", &D::changeFontColor}, {"showFontPanelAction:", &D::showFontPanelAction},
-         {"sendFeedback:", &D::sendFeedbackAction}, {"showKeyboardShortcuts:", &D::showKeyboardShortcuts}});
+         {"sendFeedback:", &D::sendFeedbackAction}, {"showKeyboardShortcuts:", &D::showKeyboardShortcuts},
+         {"newResourceBrowser:", &D::newResourceBrowserAction}, {"newDravelDocument:", &D::newDravelDocument},
+         {"changeStencilDisplayPreference:", &D::changeStencilDisplayPreference},
+         {"getMoreStencils:", &D::getMoreStencils}, {"showHelp:", &D::showHelp},
+         {"showAboutPanel:", &D::showAboutPanel}, {"openWelcomeDocument:", &D::openWelcomeDocument}});
     return table;
 }
 

@@ -176,7 +176,3 @@ void DravelAppDelegate::sendFeedback() {
         fnd::logLine("Unable to start the mail program.");
 }
 
-void DravelAppDelegate::showHelpPage(const std::string& page) {
-    (void)page;
-    ZB_PORTING_NOTICE("the help book is not shipped");
-}

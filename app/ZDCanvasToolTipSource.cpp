@@ -67,16 +67,17 @@ const Graphic* ZDCanvasToolTipSource::editedGraphicAncestor() {
     return editing ? editing->greatestAncestor() : nullptr;
 }
 
-void ZDCanvasToolTipSource::showTip(const std::string& text, draw::Point screenPoint) {
-    ZAMouseTipWindow::sharedMouseTipWindow().showTextAtPoint(text, screenPoint);
-    showing_ = true;
-    shownText_ = text;
+void ZDCanvasToolTipSource::showTip(const draw::AttributedString& text, draw::Point screenPoint) {
+    ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
+    tip.setOwner(this);
+    tip.showMouseTipWithAttributedTitle(
+        text, draw::Rect(screenPoint.x, screenPoint.y - ActiveSize, ActiveSize, ActiveSize), MaxWidth,
+        draw::RectEdge::MinY, 0);
 }
 
 void ZDCanvasToolTipSource::hideTip() {
-    if (!showing_) return;
-    showing_ = false;
     ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
-    // Someone else's tip has replaced ours since: leave it.
-    if (tip.isVisible() && tip.text() == shownText_) tip.hide();
+    // A plain tip shown since (a drag's size or position) is someone else's.
+    if (tip.text() != tip.attributedTitle().string()) return;
+    tip.hideMouseTipForOwner(this);
 }

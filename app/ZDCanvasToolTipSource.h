@@ -3,8 +3,8 @@
 // document's canvas view. The view is looked up again on every poll (the
 // last window controller of the current document, when it shows a canvas),
 // so no view is kept between polls. The pop-up is shown in the shared
-// mouse-tip window; hideTip leaves a tip of someone else (a drag's size or
-// position tip) alone.
+// mouse-tip window with the source as its owner: hideTip leaves a tip of
+// someone else (a drag's size or position tip) alone.
 
 #include "app/ZDToolTips.h"
 
@@ -25,7 +25,10 @@ public:
     draw::Point pointerOnScreen() override;
     std::shared_ptr<Graphic> graphicUnderPoint(draw::Point viewPoint) override;
     const Graphic* editedGraphicAncestor() override;
-    void showTip(const std::string& text, draw::Point screenPoint) override;
+    void showTip(const draw::AttributedString& text, draw::Point screenPoint) override;
+    // The pop-up's place: a 10 by 10 rectangle hanging below the pointer;
+    // the text wraps at 500 points.
+    static constexpr double ActiveSize = 10, MaxWidth = 500;
     void hideTip() override;
 
     // Option bits of the canvas view's hit test for the pop-up: master
@@ -34,6 +37,4 @@ public:
 
 private:
     GraphicView* view_ = nullptr;
-    bool showing_ = false;
-    std::string shownText_;
 };

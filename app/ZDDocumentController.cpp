@@ -5,6 +5,7 @@
 
 #include "DravelShapes/ZDImportFilter.h"
 #include "ZorvBase/ZBLoadAction.h"
+#include "app/DravelAppDelegate.h"
 #include "app/ZDDocumentOpening.h"
 #include "app/ZDDravelDocument.h"
 #include "app/ZDResourceSaveSheet.h"
@@ -206,7 +207,13 @@ fnd::Result<std::shared_ptr<kit::Document>> ZDDocumentController::makeUntitledDo
         if (!templatePath.empty()) {
             auto read = doc->readFromURL(templatePath, fnd::TypeDravel);
             doc->setFileType(type);
-            if (!read && read.error().code == fnd::FileReadNoSuchFileError) return read.error();
+            // Neither the default nor the fallback template is there: the user chooses one.
+            if (!read && read.error().code == fnd::FileReadNoSuchFileError) {
+                DravelAppDelegate* app = DravelAppDelegate::sharedController();
+                if (app && (templatePath == app->fallbackTemplateURL() || templatePath == app->defaultTemplateURL()))
+                    showTemplatePicker();
+                return read.error();
+            }
         }
     }
     doc->makeDefaultContentsIfEmpty();
@@ -235,8 +242,10 @@ void ZDDocumentController::newDocumentFromTemplate(const std::string& templatePa
     }
     doc->setPreferredFileType(NativeFileTypeZippedSingleFile, nullptr);
     doc->setSaveCompressed(false, nullptr);
+    useTemplateAsOutlineStyle(*doc, templatePath, false);
     const auto templateType = fnd::typeForFile(templatePath, true);
     addDocument(doc);
+    cascadeFromTemplateFrame(*doc);
     if (templateType.ok() && (fnd::typeConformsTo(*templateType, fnd::TypeStencil) ||
                               fnd::typeConformsTo(*templateType, fnd::TypeStencilPackage))) {
         doc->setShouldEditPalette(true);
@@ -244,6 +253,7 @@ void ZDDocumentController::newDocumentFromTemplate(const std::string& templatePa
     }
     doc->makeWindowControllers();
     doc->showWindows();
+    useTemplateAsOutlineStyle(*doc, templatePath, true);
 }
 
 // ---- new resource documents -----------------------------------------------------------------
@@ -326,13 +336,6 @@ ZDAbstractDocument* ZDDocumentController::topmostDocument() const {
 
 // ---- commands ---------------------------------------------------------------------------
 
-void ZDDocumentController::changeDocumentFormat(kit::Object* sender) {
-    ZDAbstractDocument* doc = topmostDocument();
-    auto* item = dynamic_cast<kit::MenuItem*>(sender);
-    if (!doc || !item) return;
-    doc->setDocumentFormat(static_cast<int>(item->tag()), doc->undoManager());
-}
-
 void ZDDocumentController::moveTopDocumentToTrash(kit::Object*) {
     ZDAbstractDocument* doc = topmostDocument();
     if (!doc || doc->fileURL().empty()) return;
@@ -357,7 +360,8 @@ const kit::ActionTable& ZDDocumentController::actionTable() const {
          {"newPalette:", &ZDDocumentController::newPalette},
          {"newTemplate:", &ZDDocumentController::newTemplate},
          {"newDiagramStyle:", &ZDDocumentController::newDiagramStyle},
-         {"moveTopDocumentToTrash:", &ZDDocumentController::moveTopDocumentToTrash}});
+         {"moveTopDocumentToTrash:", &ZDDocumentController::moveTopDocumentToTrash},
+         {"upgradeDocumentFormat:", &ZDDocumentController::upgradeDocumentFormat}});
     return table;
 }
 
@@ -367,6 +371,7 @@ bool ZDDocumentController::validateUserInterfaceItem(const kit::UserInterfaceIte
         ZDAbstractDocument* doc = topmostDocument();
         return doc && !doc->fileURL().empty();
     }
+    if (item.action() == kit::Selector("upgradeDocumentFormat:")) return validateUpgradeItem(item);
     if (item.action() == format) {
         ZDAbstractDocument* doc = topmostDocument();
         if (!doc) return false;

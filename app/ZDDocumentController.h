@@ -14,6 +14,8 @@
 #include "kit/DocumentController.h"
 
 class ZDAbstractDocument;
+class ZUIResourceBrowserController;
+class DravelWindowController;
 
 class ZDDocumentController : public kit::DocumentController {
 public:
@@ -45,6 +47,15 @@ public:
 
     // The document whose first window is frontmost, or null.
     ZDAbstractDocument* topmostDocument() const;
+    // The document window of the current document, else of the topmost one.
+    static DravelWindowController* mainWindowController();
+
+    // The chooser of the default template, shown when neither the default
+    // nor the fallback template can be read (non-owning; the application
+    // controller's unless set).
+    ZUIResourceBrowserController* templatePicker() const { return templatePicker_; }
+    void setTemplatePicker(ZUIResourceBrowserController* picker) { templatePicker_ = picker; }
+    void showTemplatePicker();
 
     // The default template the untitled documents start from (the application
     // controller answers it with its fallback).
@@ -58,12 +69,22 @@ public:
     // ---- commands
     void changeDocumentFormat(kit::Object* sender);
     void moveTopDocumentToTrash(kit::Object* sender);
+    // Asks, then upgrades a document of an old format (0 or 1) to format 3.
+    void upgradeDocumentFormat(kit::Object* sender);
+    // Copies the file (or package) into the Trash; the file stays.
+    static fnd::Status copyFileToTrash(const std::string& path);
     const kit::ActionTable& actionTable() const override;
     bool validateUserInterfaceItem(const kit::UserInterfaceItem& item) override;
 
 private:
+    bool validateUpgradeItem(const kit::UserInterfaceItem& item);
+    // Canvases take the template as outline style (only those naming a style, when asked).
+    static void useTemplateAsOutlineStyle(ZDAbstractDocument& doc, const std::string& templatePath, bool onlyNamedStyles);
+    // A window frame stored in the template is cascaded from.
+    static void cascadeFromTemplateFrame(ZDAbstractDocument& doc);
     void openOnPlatformRoad(const std::string& path, bool display, OpenCompletion completion);
 
     std::vector<std::string> openingURLs_;
     bool doNotAddToRecent_ = false;
+    ZUIResourceBrowserController* templatePicker_ = nullptr;
 };

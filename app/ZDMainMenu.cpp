@@ -34,7 +34,7 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     auto bar = std::make_shared<kit::Menu>("Main Menu");
 
     auto app = submenu(*bar, "ZorvDravel");
-    add(*app, "About ZorvDravel", "orderFrontStandardAboutPanel:");
+    add(*app, "About ZorvDravel", "showAboutPanel:");
     app->addSeparator();
     add(*app, "Preferences\u2026", "showPreferencesPanel:", ",");
     app->addSeparator();
@@ -98,6 +98,7 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
 
     auto help = submenu(*bar, "Help");
     add(*help, "ZorvDravel Help", "showHelp:", "?");
+    add(*help, "Welcome to ZorvDravel", "openWelcomeDocument:");
     add(*help, "Keyboard Shortcuts", "showKeyboardShortcuts:");
     add(*help, "Send Feedback\u2026", "sendFeedback:");
     return bar;

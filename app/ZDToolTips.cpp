@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "DravelShapes/Graphic.h"
+#include "ZorvAppKit/ZAAttributedTable.h"
 #include "draw/AttributedString.h"
+#include "draw/Color.h"
 #include "foundation/RunLoop.h"
 
 namespace {
@@ -13,23 +15,6 @@ std::string trimmed(const std::string& s) {
     auto b = s.find_first_not_of(space);
     if (b == std::string::npos) return {};
     return s.substr(b, s.find_last_not_of(space) - b + 1);
-}
-
-// Two columns: keys right-aligned to the longest key, then the values.
-std::string userDataTable(const fnd::Value& data) {
-    std::size_t width = 0;
-    for (const auto& [key, value] : data.dictionaryValue()) width = std::max(width, key.size());
-    std::string out;
-    for (const auto& [key, value] : data.dictionaryValue()) {
-        if (!out.empty()) out += "\n";
-        std::string text = value.isString() ? value.stringValue() : value.debugDescription();
-        if (value.isArray()) {
-            text.clear();
-            for (const auto& e : value.arrayValue()) text += (text.empty() ? "" : ", ") + (e.isString() ? e.stringValue() : e.debugDescription());
-        }
-        out += std::string(width - key.size(), ' ') + key + "  " + text;
-    }
-    return out;
 }
 
 }  // namespace
@@ -55,20 +40,35 @@ void ZDToolTips::disableToolTips() {
     state_ = Disabled;
 }
 
-std::string ZDToolTips::noteText(const Graphic& graphic) {
-    std::string text = graphic.notes() ? graphic.notes()->string() : std::string();
+draw::AttributedString ZDToolTips::noteAttributedText(const Graphic& graphic) {
+    draw::AttributedString text = graphic.notes() ? *graphic.notes() : draw::AttributedString();
     const fnd::Value& data = graphic.userData();
     if (data.isDictionary() && !data.empty()) {
-        if (trimmed(text).empty()) {
-            text = userDataTable(data);
+        draw::TextAttributes keys;
+        draw::ParagraphStyle right;
+        right.alignment = draw::TextAlignment::Right;
+        keys.paragraphStyle = right;
+        const draw::AttributedString table = ZATableFromDict(data, keys, {}, 0);
+        if (trimmed(text.string()).empty()) {
+            text = table;
         } else {
-            while (text.size() < 2 || text.compare(text.size() - 2, 2, "\n\n") != 0) text += "\n";
-            text += userDataTable(data);
+            auto endsWithTwoBreaks = [&] {
+                const std::string& plain = text.string();
+                return plain.size() >= 2 && plain.compare(plain.size() - 2, 2, "\n\n") == 0;
+            };
+            while (!endsWithTwoBreaks()) text.append(draw::AttributedString("\n", text.attributesAtIndex(text.length() - 1)));
+            text.append(table);
         }
     }
-    if (trimmed(text).empty()) return {};
-    auto last = text.find_last_not_of("\r\n");
-    return text.substr(0, last + 1);
+    if (trimmed(text.string()).empty()) return {};
+    // Up to and including the last character that is not a line break.
+    std::size_t end = text.length();
+    while (end > 0 && (text.characterAtIndex(end - 1) == u'\n' || text.characterAtIndex(end - 1) == u'\r' ||
+                       text.characterAtIndex(end - 1) == u'\u2029'))
+        --end;
+    text = text.substring({0, end});
+    text.setForegroundColor(draw::Color::calibratedGray(0, 0.85), {0, text.length()});
+    return text;
 }
 
 void ZDToolTips::checkToolTips() {
@@ -83,7 +83,7 @@ bool ZDToolTips::showNotes(Source& source, const std::shared_ptr<Graphic>& graph
     // No pop-up over the group whose text is being edited.
     if (const Graphic* edited = source.editedGraphicAncestor(); edited && edited == graphic->greatestAncestor())
         return false;
-    const std::string text = noteText(*graphic);
+    const draw::AttributedString text = noteAttributedText(*graphic);
     if (text.empty()) return false;
     source.showTip(text, screenPoint);
     lastGraphic_ = graphic;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "draw/AttributedString.h"
 #include "draw/Geometry.h"
 
 class Graphic;
@@ -36,7 +37,7 @@ public:
         virtual std::shared_ptr<Graphic> graphicUnderPoint(draw::Point viewPoint) = 0;
         // The outermost group of the graphic being edited, or null.
         virtual const Graphic* editedGraphicAncestor() = 0;
-        virtual void showTip(const std::string& text, draw::Point screenPoint) = 0;
+        virtual void showTip(const draw::AttributedString& text, draw::Point screenPoint) = 0;
         virtual void hideTip() = 0;
     };
 
@@ -55,8 +56,11 @@ public:
     void checkToolTips();
 
     // The pop-up's text for a graphic: its notes, then a blank line and a
-    // table of its user data; empty when there is nothing to show.
-    static std::string noteText(const Graphic& graphic);
+    // two-column table of its user data (keys right-aligned), without
+    // trailing line breaks, in the label colour; empty when there is
+    // nothing to show. noteText is its plain text.
+    static draw::AttributedString noteAttributedText(const Graphic& graphic);
+    static std::string noteText(const Graphic& graphic) { return noteAttributedText(graphic).string(); }
 
 private:
     bool check(Source& source);

@@ -12,12 +12,14 @@
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPreferenceKeys.h"
 #include "DravelShapes/ZDSelection.h"
 #include "control.subproj/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
 #include "draw/Color.h"
 #include "draw/Context.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"
@@ -208,8 +210,8 @@ std::shared_ptr<Graphic> GraphicView::graphicUnderPoint(draw::Point point, unsig
     ZDModel* m = graphModel();
     if (!m) return nullptr;
     const double padding = hitPadding();
-    // Unfilled shapes are hit in their inside too.
-    const bool clickThrough = false;
+    // Unfilled shapes are hit in their inside too unless the user lets clicks pass through them.
+    const bool clickThrough = fnd::UserDefaults::standardUserDefaults().boolForKey(ZDClickThroughUnfilledPreferenceKey);
     const bool showsMaster = m->isMasterModel();
     std::shared_ptr<Graphic> found;
     std::shared_ptr<Graphic> fallback;

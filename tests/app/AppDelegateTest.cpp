@@ -261,7 +261,9 @@ TEST(InsertMenu, SeparatorsBetweenGroupsMoreThan100Apart) {
     const auto& item = *menu.items().front();
     EXPECT_EQ(item.action(), kit::Selector("insertTextTag:"));
     EXPECT_EQ(item.keyEquivalent(), "");
-    EXPECT_EQ(std::any_cast<std::string>(item.representedObject()), "Page Number");
+    const auto* tag = std::any_cast<TextTagDefinition>(&item.representedObject());
+    ASSERT_NE(tag, nullptr);
+    EXPECT_EQ(tag->name, "Page Number");
 }
 
 TEST_F(AppDelegateTest, ShapeFilesFromTheBundleThenTheSearchPathsInOrder) {

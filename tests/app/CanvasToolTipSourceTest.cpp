@@ -62,14 +62,14 @@ TEST(CanvasToolTipSource, NoPointerOutsideAWindowAndNoSourceWithoutADocument) {
 TEST(CanvasToolTipSource, HidesOnlyItsOwnTip) {
     ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
     ZDCanvasToolTipSource source;
-    source.showTip("Notes", {200, 200});
+    source.showTip(draw::AttributedString("Notes"), {200, 200});
     EXPECT_TRUE(tip.isVisible());
     EXPECT_EQ(tip.text(), "Notes");
     source.hideTip();
     EXPECT_FALSE(tip.isVisible());
 
     // A drag's tip replaced the notes: it stays.
-    source.showTip("Notes", {200, 200});
+    source.showTip(draw::AttributedString("Notes"), {200, 200});
     tip.showTextAtPoint("x: 10 pt", {200, 200});
     source.hideTip();
     EXPECT_TRUE(tip.isVisible());

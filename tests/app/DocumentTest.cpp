@@ -495,6 +495,8 @@ TEST_F(NewResourceTest, FormatMenuShowsTheLegacyFormatsOnlyWhileCurrent) {
     EXPECT_FALSE(controller.validateMenuItem(trash));
     doc->undoManager()->removeAllActions();
     controller.changeDocumentFormat(items[3].get());
+    EXPECT_EQ(doc->documentFormatForPreferredFileType(), 1) << "the change comes in a later turn";
+    kit::Application::shared().processEvents();
     doc->undoManager()->endAutomaticGroupIfOpen();
     EXPECT_EQ(doc->documentFormatForPreferredFileType(), 3);
     doc->undoManager()->undo();

@@ -15,7 +15,7 @@ struct FakeCanvas : ZDToolTips::Source {
     draw::Point pointerOnScreen() override { return {500, 400}; }
     std::shared_ptr<Graphic> graphicUnderPoint(draw::Point) override { return under; }
     const Graphic* editedGraphicAncestor() override { return edited; }
-    void showTip(const std::string& text, draw::Point) override { shown.push_back(text); }
+    void showTip(const draw::AttributedString& text, draw::Point) override { shown.push_back(text.string()); }
     void hideTip() override { ++hidden; }
 };
 
@@ -72,7 +72,7 @@ TEST(ToolTips, NoteTextWithUserDataAndTheEditedGroup) {
     data.set("Cost", fnd::Value("12"));
     data.set("Department", fnd::Value("Sales"));
     g->setUserData(data, nullptr);
-    EXPECT_EQ(ZDToolTips::noteText(*g), "Owner\n\n      Cost  12\nDepartment  Sales");
+    EXPECT_EQ(ZDToolTips::noteText(*g), "Owner\n\n\tCost\t12\n\tDepartment\tSales");
     EXPECT_EQ(ZDToolTips::noteText(*withNotes("  \n")), "");
 
     FakeCanvas canvas;

@@ -1,0 +1,136 @@
+// The document controller's commands on the front document (format change
+// and upgrade), the window controller that application-level actions go
+// to, the template chooser it falls back on, and what a new document takes
+// over from its template.
+
+#include <filesystem>
+
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "ZorvUI/ZUIResourceBrowser.h"
+#include "app/DravelAppDelegate.h"
+#include "app/ZDAbstractDocument.h"
+#include "app/ZDDocumentController.h"
+#include "control.subproj/DravelWindowController.h"
+#include "foundation/FileTypes.h"
+#include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
+#include "kit/Alert.h"
+#include "kit/DialogSupport.h"
+#include "kit/Menu.h"
+#include "kit/Window.h"
+#include "kit/WindowController.h"
+#include "kit/Workspace.h"
+
+namespace fs = std::filesystem;
+
+// ---- the window controller of application-level actions ----------------------------------
+
+DravelWindowController* ZDDocumentController::mainWindowController() {
+    ZDDocumentController* controller = sharedController();
+    if (!controller) return nullptr;
+    kit::Document* doc = controller->currentDocument();
+    if (!doc) doc = controller->topmostDocument();
+    if (!doc) return nullptr;
+    for (const auto& wc : doc->windowControllers())
+        if (auto* dwc = dynamic_cast<DravelWindowController*>(wc.get())) return dwc;
+    return nullptr;
+}
+
+// ---- format change and upgrade ------------------------------------------------------------
+
+fnd::Status ZDDocumentController::copyFileToTrash(const std::string& path) {
+    // A copy (beside the system's temporary files) goes to the Trash, so the
+    // file in the old format can be got back from there; the file stays.
+    std::error_code ec;
+    const fs::path staging = fs::temp_directory_path(ec) / ("zorvdravel-trash-" + std::to_string(::getpid()));
+    fs::remove_all(staging, ec);
+    fs::create_directories(staging, ec);
+    const fs::path copy = staging / fs::path(path).filename();
+    fs::copy(path, copy, fs::copy_options::recursive, ec);
+    if (ec) {
+        fs::remove_all(staging, ec);
+        return fnd::Error(fnd::PlatformErrorDomain, fnd::FileWriteUnknownError,
+                          fnd::localizedString("The file could not be copied to the Trash.") + " " + ec.message());
+    }
+    auto moved = kit::Workspace::shared().recycleURLs({copy.string()});
+    fs::remove_all(staging, ec);
+    if (!moved) return moved.error();
+    return fnd::Status();
+}
+
+void ZDDocumentController::changeDocumentFormat(kit::Object* sender) {
+    ZDAbstractDocument* doc = topmostDocument();
+    auto* item = dynamic_cast<kit::MenuItem*>(sender);
+    if (!doc || !item) return;
+    const long tag = item->tag();
+    std::weak_ptr<kit::Document> weak = doc->shared_from_this();
+    std::optional<fnd::Error> error;
+    if (!doc->fileURL().empty())
+        if (auto copied = copyFileToTrash(doc->fileURL()); !copied) error = copied.error();
+    // The change itself always happens in a later turn of the main run loop.
+    kit::dialogs::later([this, weak, tag, error] {
+        auto held = weak.lock();
+        auto* target = dynamic_cast<ZDAbstractDocument*>(held.get());
+        if (!target) return;
+        if (error) {
+            presentError(*error);
+            return;
+        }
+        if (tag < 0 || tag > 4) return;
+        target->setDocumentFormat(static_cast<int>(tag), target->undoManager());
+    });
+}
+
+void ZDDocumentController::upgradeDocumentFormat(kit::Object*) {
+    ZDAbstractDocument* doc = topmostDocument();
+    if (!doc) return;
+    // The upgrade asks first: files in the current format cannot be read by
+    // older versions of the program.
+    kit::Alert alert;
+    alert.setMessageText(fnd::localizedString("Upgrade this document to the current file format?"));
+    alert.setInformativeText(fnd::localizedString(
+        "The document is then saved as one zipped file. Versions of ZorvDravel before this one cannot open it."));
+    alert.addButtonWithTitle(fnd::localizedString("Upgrade"));
+    alert.addButtonWithTitle(fnd::localizedString("Cancel"));
+    if (alert.runModal() != kit::AlertFirstButtonReturn) return;
+    doc->setDocumentFormat(3, doc->undoManager());
+    if (fnd::UndoManager* um = doc->undoManager()) um->setActionName(fnd::localizedString("Upgrade Document Format", "UndoStrings"));
+}
+
+bool ZDDocumentController::validateUpgradeItem(const kit::UserInterfaceItem& item) {
+    ZDAbstractDocument* doc = topmostDocument();
+    auto* menuItem = const_cast<kit::MenuItem*>(dynamic_cast<const kit::MenuItem*>(&item));
+    if (!doc) return false;
+    const int current = doc->documentFormatForPreferredFileType();
+    const bool upgradable = current == 0 || current == 1;
+    if (menuItem) menuItem->setHidden(!upgradable);
+    return upgradable;
+}
+
+// ---- the template chooser -----------------------------------------------------------------
+
+void ZDDocumentController::showTemplatePicker() {
+    if (!templatePicker_)
+        if (DravelAppDelegate* app = DravelAppDelegate::sharedController()) templatePicker_ = &app->templateChooser();
+    if (!templatePicker_) return;
+    templatePicker_->showWindow();
+    templatePicker_->window().orderFront();
+    templatePicker_->window().makeKeyWindow();
+}
+
+// ---- what a document takes over from its template -----------------------------------------
+
+void ZDDocumentController::useTemplateAsOutlineStyle(ZDAbstractDocument& doc, const std::string& templatePath,
+                                                     bool onlyNamedStyles) {
+    if (!doc.portfolio()) return;
+    for (const auto& model : doc.portfolio()->models())
+        if (!onlyNamedStyles || !model->outlineStyleName().empty()) model->setOutlineStyleURL(templatePath, nullptr);
+}
+
+void ZDDocumentController::cascadeFromTemplateFrame(ZDAbstractDocument& doc) {
+    fnd::Value info = doc.windowInfo();
+    if (!info.isDictionary() || !info.contains("Frame")) return;
+    info.set("CascadeFrame", fnd::Value(true));
+    doc.setWindowInfo(std::move(info));
+}

@@ -1,0 +1,8 @@
+#pragma once
+// User-default keys that the model framework names for its clients.
+
+// Boolean: clicks pass through the unfilled inside of shapes (only their
+// outline and text take the click). Absent: off.
+inline constexpr const char* ZDClickThroughUnfilledPreferenceKey = "ZDClickThroughUnfilled";
+// Option of preview drawing: the preview is made for a stencil upload.
+inline constexpr const char* GeneratePreviewForStencilUploadKey = "GeneratePreviewForStencilUpload";

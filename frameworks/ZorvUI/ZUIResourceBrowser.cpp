@@ -1,0 +1,450 @@
+#include "ZorvUI/ZUIResourceBrowser.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "ZorvFoundation/ZFFileTypes.h"
+#include "ZorvUI/ZUIResourceGridView.h"
+#include "foundation/Bundle.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
+#include "kit/Application.h"
+#include "kit/Button.h"
+#include "kit/ScrollView.h"
+#include "kit/SegmentedControl.h"
+#include "kit/TextField.h"
+#include "kit/Window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string L(const char* key) {
+    auto bundle = fnd::Bundle::mainBundle();
+    return bundle ? bundle->localizedString(key, key, "ResourceBrowser") : std::string(key);
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& s) {
+    return std::find(list.begin(), list.end(), s) != list.end();
+}
+
+std::string weakly(const fs::path& p) {
+    std::error_code ec;
+    fs::path w = fs::weakly_canonical(p, ec);
+    return (ec ? p : w).lexically_normal().string();
+}
+
+}  // namespace
+
+// ---- the manager --------------------------------------------------------------------------
+
+ZUIResourceManager::ZUIResourceManager(ZUIResourceBrowserDelegate& delegate, std::shared_ptr<fnd::Bundle> bundle)
+    : delegate_(delegate), bundle_(bundle ? std::move(bundle) : fnd::Bundle::mainBundle()) {}
+
+ZUIResourceManager::~ZUIResourceManager() = default;
+
+void ZUIResourceManager::completeSetup() {
+    if (setUp_) return;
+    setUp_ = true;
+    groups_.clear();
+}
+
+void ZUIResourceManager::updateFolders() {
+    setUp_ = true;
+    groups_.clear();
+    delegate_.resourceFoldersChanged();
+    fnd::NotificationCenter::defaultCenter().post(ZUIResourceManagerFoldersDidUpdateNotification, this);
+}
+
+std::vector<std::string> ZUIResourceManager::foldersForResourceType(int type) const {
+    std::vector<std::string> out;
+    const std::string user = delegate_.URLForResourceType(type);
+    if (!user.empty()) out.push_back(user);
+    if (bundle_) {
+        const std::string name = type == ZUIResourceTypeTemplate  ? delegate_.applicationTemplatesName()
+                                 : type == ZUIResourceTypeStencil ? delegate_.applicationStencilsName()
+                                                                  : std::string();
+        if (!name.empty()) out.push_back((fs::path(bundle_->resourcePath()) / name).string());
+    }
+    return out;
+}
+
+int ZUIResourceManager::resourceTypeOfURL(const std::string& path) const {
+    const std::string uti = ZFUTIForFileURLPreferringNative(path);
+    if (uti.empty()) return 0;
+    for (int type : {ZUIResourceTypeTemplate, ZUIResourceTypeStencil})
+        if (contains(delegate_.UTIsForResourceType(type), uti)) return type;
+    return 0;
+}
+
+std::vector<ZUIResourceGroup> ZUIResourceManager::scan(int type) const {
+    const std::vector<std::string> utis = delegate_.UTIsForResourceType(type);
+    const std::string rootName = type == ZUIResourceTypeStencil ? "Stencils" : "Templates";
+    std::vector<ZUIResourceGroup> groups;
+    auto groupNamed = [&](const std::string& name) -> ZUIResourceGroup& {
+        for (auto& g : groups)
+            if (g.name == name) return g;
+        groups.push_back({name, {}});
+        return groups.back();
+    };
+    // Files already listed, by group and file name: the user's copy hides the application's.
+    std::vector<std::pair<std::string, std::string>> seen;
+    auto list = [&](const fs::path& folder, const std::string& group) {
+        std::error_code ec;
+        std::vector<fs::path> entries;
+        for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+            entries.push_back(it->path());
+        std::sort(entries.begin(), entries.end());
+        std::vector<fs::path> subfolders;
+        for (const auto& entry : entries) {
+            if (entry.filename().string().starts_with(".")) continue;
+            if (contains(utis, ZFUTIForFileURLPreferringNative(entry.string()))) {
+                std::pair<std::string, std::string> key{group, entry.filename().string()};
+                if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+                seen.push_back(key);
+                groupNamed(group).urls.push_back(entry.string());
+            } else if (fs::is_directory(entry, ec)) {
+                subfolders.push_back(entry);
+            }
+        }
+        return subfolders;
+    };
+    for (const auto& root : foldersForResourceType(type)) {
+        for (const auto& sub : list(root, rootName)) list(sub, sub.filename().string());
+    }
+    groups.erase(std::remove_if(groups.begin(), groups.end(), [](const auto& g) { return g.urls.empty(); }),
+                 groups.end());
+    return groups;
+}
+
+const std::vector<ZUIResourceGroup>& ZUIResourceManager::groupsForResourceType(int type) {
+    completeSetup();
+    auto it = groups_.find(type);
+    if (it == groups_.end()) it = groups_.emplace(type, scan(type)).first;
+    return it->second;
+}
+
+std::string ZUIResourceManager::templateWithTitle(const std::string& title) {
+    // The user's templates only, read afresh (an installation may just have
+    // added them); the first in path order wins.
+    const std::string folder = delegate_.URLForResourceType(ZUIResourceTypeTemplate);
+    if (folder.empty()) return {};
+    const std::vector<std::string> utis = delegate_.UTIsForResourceType(ZUIResourceTypeTemplate);
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (!contains(utis, ZFUTIForFileURLPreferringNative(it->path().string()))) continue;
+        it.disable_recursion_pending();  // a template package is one resource
+        const std::string stem = it->path().stem().string();
+        if (stem == title || delegate_.localizedNameForResource(stem, ZUIResourceTypeTemplate) == title)
+            found.push_back(it->path());
+    }
+    if (found.empty()) return {};
+    std::sort(found.begin(), found.end());
+    return found.front().string();
+}
+
+bool ZUIResourceManager::isResourceInKnownResourceLocation(const std::string& path) const {
+    const std::string p = weakly(path);
+    for (int type : {ZUIResourceTypeTemplate, ZUIResourceTypeStencil})
+        for (const auto& folder : foldersForResourceType(type)) {
+            std::string f = weakly(folder);
+            if (!f.empty() && f.back() != '/') f += '/';
+            if (p.rfind(f, 0) == 0) return true;
+        }
+    return false;
+}
+
+// ---- the controller -----------------------------------------------------------------------
+
+struct ZUIResourceBrowserController::Views {
+    // The target of the window's controls.
+    struct Actions : kit::Responder {
+        kit::ActionTable table;
+        const kit::ActionTable& actionTable() const override { return table; }
+    } actions;
+    kit::SegmentedControl* types = nullptr;
+    kit::ScrollView* scroll = nullptr;
+    ZUIResourceGridView* grid = nullptr;
+    kit::TextField* infoTitle = nullptr;
+    std::vector<std::pair<kit::TextField*, kit::TextField*>> infoLines;
+    kit::Button* useForNew = nullptr;
+    kit::Button* choose = nullptr;
+};
+
+ZUIResourceBrowserController::ZUIResourceBrowserController(ZUIResourceManager& manager, fnd::UserDefaults& defaults,
+                                                           Mode mode)
+    : manager_(manager), defaults_(defaults), mode_(mode), views_(std::make_unique<Views>()) {}
+
+std::unique_ptr<ZUIResourceBrowserController> ZUIResourceBrowserController::initAsDefaultTemplateChooserUsingDelegate(
+    ZUIResourceManager& manager, fnd::UserDefaults& defaults) {
+    return std::make_unique<ZUIResourceBrowserController>(manager, defaults, Mode::DefaultTemplateChooser);
+}
+
+ZUIResourceBrowserController::~ZUIResourceBrowserController() {
+    if (window_) window_->orderOut();
+}
+
+bool ZUIResourceBrowserController::useDocumentTemplatePreference(const fnd::UserDefaults& defaults) {
+    return defaults.boolForKey(ZUIResourceBrowserUseDocumentTemplateKey);
+}
+void ZUIResourceBrowserController::setUseDocumentTemplatePreference(fnd::UserDefaults& defaults, bool on) {
+    defaults.setBool(ZUIResourceBrowserUseDocumentTemplateKey, on);
+}
+std::string ZUIResourceBrowserController::defaultTemplateURL(const fnd::UserDefaults& defaults) {
+    return defaults.stringForKey(ZUIResourceBrowserDefaultTemplateURLKey);
+}
+void ZUIResourceBrowserController::setDefaultTemplateURL(fnd::UserDefaults& defaults, const std::string& path) {
+    defaults.setString(ZUIResourceBrowserDefaultTemplateURLKey, path);
+}
+
+void ZUIResourceBrowserController::setResourceType(int type) {
+    if (mode_ == Mode::DefaultTemplateChooser) type = ZUIResourceTypeTemplate;
+    type_ = type;
+    reload();
+}
+
+void ZUIResourceBrowserController::reload() {
+    ZUIResourceBrowserDelegate& delegate = manager_.delegate();
+    groups_ = manager_.groupsForResourceType(type_);
+    items_.clear();
+    selection_.clear();
+    std::vector<ZUIResourceGridView::Section> sections;
+    for (const auto& group : groups_) {
+        ZUIResourceGridView::Section section{delegate.localizedNameForResource(group.name, type_), {}};
+        for (const auto& url : group.urls) {
+            ZUIResourceBrowserItem item;
+            item.url = url;
+            item.title = delegate.localizedNameForResource(fs::path(url).stem().string(), type_);
+            item.resourceType = type_;
+            section.items.push_back(items_.size());
+            items_.push_back(std::move(item));
+        }
+        sections.push_back(std::move(section));
+    }
+    if (views_->grid) {
+        std::vector<ZUIResourceGridView::Cell> cells;
+        for (const auto& item : items_) cells.push_back({item.title, nullptr});
+        views_->grid->setContents(std::move(sections), std::move(cells));
+        views_->grid->setImageProvider([this](std::size_t index, draw::Size size) {
+            return index < items_.size() ? manager_.delegate().previewImageForResource(items_[index].url, size) : nullptr;
+        });
+    }
+    if (type_ == ZUIResourceTypeTemplate) {
+        const std::string def = defaultTemplateURL(defaults_);
+        if (def.empty() || !selectItemWithURL(def))
+            if (!items_.empty()) selectItemAt(0);
+    } else if (!items_.empty()) {
+        selectItemAt(0);
+    }
+    updateInformationPane();
+}
+
+void ZUIResourceBrowserController::selectItemAt(std::size_t index, bool extend) {
+    if (index >= items_.size()) return;
+    if (!extend || !manager_.delegate().allowMultiselection()) selection_.clear();
+    if (std::find(selection_.begin(), selection_.end(), index) == selection_.end()) selection_.push_back(index);
+    ZUIResourceBrowserItem& item = items_[index];
+    if (item.extraValues.isNull()) {
+        manager_.delegate().inspectForResource(item, item.url);
+        if (item.extraValues.isNull()) item.extraValues = fnd::Value(fnd::Dictionary{});
+    }
+    if (views_->grid) views_->grid->setSelection(selection_);
+    updateInformationPane();
+}
+
+bool ZUIResourceBrowserController::selectItemWithURL(const std::string& path) {
+    const std::string wanted = weakly(path);
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (weakly(items_[i].url) == wanted) {
+            selectItemAt(i);
+            if (views_->grid) views_->grid->scrollItemToVisible(i);
+            return true;
+        }
+    return false;
+}
+
+void ZUIResourceBrowserController::revealItemWithFileURL(const std::string& path) {
+    const int type = manager_.resourceTypeOfURL(path);
+    if (type && mode_ == Mode::Browser && type != type_) type_ = type;
+    reload();
+    selectItemWithURL(path);
+}
+
+std::vector<std::string> ZUIResourceBrowserController::selectedURLs() const {
+    std::vector<std::string> out;
+    for (std::size_t i : selection_) out.push_back(items_[i].url);
+    return out;
+}
+
+const ZUIResourceBrowserItem* ZUIResourceBrowserController::selectedItem() const {
+    return selection_.empty() ? nullptr : &items_[selection_.front()];
+}
+
+void ZUIResourceBrowserController::chooseSelection() {
+    const std::vector<std::string> urls = selectedURLs();
+    if (urls.empty()) return;
+    ZUIResourceBrowserDelegate& delegate = manager_.delegate();
+    if (mode_ == Mode::DefaultTemplateChooser) setDefaultTemplateURL(defaults_, urls.front());
+    close();
+    for (const auto& url : urls) {
+        if (type_ == ZUIResourceTypeTemplate && mode_ == Mode::DefaultTemplateChooser) {
+            delegate.newDocumentFromTemplate(url);
+            continue;
+        }
+        delegate.openResource(url, type_, [&delegate, url] { delegate.newDocumentFromTemplate(url); });
+    }
+}
+
+void ZUIResourceBrowserController::setUsesSelectionForNewDocuments(bool on) {
+    setUseDocumentTemplatePreference(defaults_, on);
+    if (on && type_ == ZUIResourceTypeTemplate)
+        if (const ZUIResourceBrowserItem* item = selectedItem()) setDefaultTemplateURL(defaults_, item->url);
+    if (views_->useForNew) views_->useForNew->setState(on ? kit::ControlState::On : kit::ControlState::Off);
+}
+
+std::vector<std::pair<std::string, std::string>> ZUIResourceBrowserController::informationLines() const {
+    std::vector<std::pair<std::string, std::string>> out;
+    const ZUIResourceBrowserItem* item = selectedItem();
+    if (!item || !item->extraValues.isDictionary()) return out;
+    const std::pair<const char*, const char*> keys[] = {
+        {ZUIResourceBrowserItemSize, "Size:"},          {ZUIResourceBrowserItemUnits, "Units:"},
+        {ZUIResourceBrowserItemAutolayout, "Autolayout:"}, {ZUIResourceBrowserItemSnapToGrid, "Snap to grid:"},
+        {ZUIResourceBrowserItemNotes, "Notes:"},
+    };
+    for (const auto& [key, label] : keys) {
+        const fnd::Value& v = item->extraValues[key];
+        if (v.isString()) out.emplace_back(L(label), v.stringValue());
+    }
+    return out;
+}
+
+// ---- the window ---------------------------------------------------------------------------
+
+kit::Window& ZUIResourceBrowserController::window() {
+    if (!window_) buildWindow();
+    return *window_;
+}
+
+void ZUIResourceBrowserController::showWindow() {
+    kit::Window& w = window();
+    reload();
+    if (views_->useForNew)
+        views_->useForNew->setState(useDocumentTemplatePreference(defaults_) ? kit::ControlState::On
+                                                                            : kit::ControlState::Off);
+    w.makeKeyAndOrderFront();
+}
+
+void ZUIResourceBrowserController::close() {
+    if (window_) window_->orderOut();
+}
+
+void ZUIResourceBrowserController::buildWindow() {
+    constexpr double W = 760, H = 520, InfoWidth = 220, Bottom = 52, Top = 44;
+    const bool chooser = mode_ == Mode::DefaultTemplateChooser;
+    window_ = std::make_unique<kit::Window>(draw::Rect(0, 0, W, H), kit::WindowStyle::Titled | kit::WindowStyle::Closable);
+    window_->setTitle(chooser ? L("Choose a Template") : L("Resource Browser"));
+    window_->center();
+    kit::View* content = window_->contentView();
+    Views& v = *views_;
+
+    auto on = [this](const char* name, std::function<void(kit::Object*)> fn) {
+        views_->actions.table.add(kit::Selector(name), [fn](kit::Responder&, kit::Object* sender) { fn(sender); });
+        return kit::Selector(name);
+    };
+
+    if (!chooser) {
+        auto types = std::make_unique<kit::SegmentedControl>(draw::Rect((W - 200) / 2, H - Top + 10, 200, 24), 2);
+        types->setLabel(L("Templates"), 0);
+        types->setLabel(L("Stencils"), 1);
+        types->setTag(ZUIResourceTypeTemplate, 0);
+        types->setTag(ZUIResourceTypeStencil, 1);
+        types->setSelectedSegment(0);
+        types->setTarget(&v.actions);
+        types->setAction(on("changeResourceType:", [this](kit::Object*) {
+            setResourceType(int(views_->types->tagForSegment(views_->types->selectedSegment())));
+        }));
+        v.types = content->addSubview(std::move(types));
+    } else {
+        auto prompt = kit::TextField::labelWithString(draw::Rect(16, H - Top + 12, W - 32, 20),
+                                                      L("Choose the template that new documents start from."));
+        content->addSubview(std::move(prompt));
+    }
+
+    auto scroll = std::make_unique<kit::ScrollView>(draw::Rect(0, Bottom, W - InfoWidth, H - Bottom - Top));
+    scroll->setHasVerticalScroller(true);
+    scroll->setAutoresizingMask(kit::View::WidthSizable | kit::View::HeightSizable);
+    auto grid = std::make_unique<ZUIResourceGridView>(draw::Rect(0, 0, W - InfoWidth, H - Bottom - Top));
+    v.grid = grid.get();
+    grid->setSelectionHandler([this](std::size_t index, bool extend) { selectItemAt(index, extend); });
+    grid->setOpenHandler([this](std::size_t index) {
+        selectItemAt(index);
+        chooseSelection();
+    });
+    scroll->setDocumentView(std::move(grid));
+    v.scroll = content->addSubview(std::move(scroll));
+
+    // The information pane.
+    const double ix = W - InfoWidth + 12, iw = InfoWidth - 24;
+    double y = H - Top - 28;
+    auto title = kit::TextField::labelWithString(draw::Rect(ix, y, iw, 20), {});
+    v.infoTitle = content->addSubview(std::move(title));
+    y -= 30;
+    for (int i = 0; i < 5; ++i) {
+        auto key = kit::TextField::labelWithString(draw::Rect(ix, y, 86, 18), {});
+        auto value = kit::TextField::labelWithString(draw::Rect(ix + 90, y - (i == 4 ? 60 : 0), iw - 90, i == 4 ? 78 : 18), {});
+        v.infoLines.emplace_back(content->addSubview(std::move(key)), content->addSubview(std::move(value)));
+        y -= 24;
+    }
+
+    // The buttons.
+    double x = 16;
+    if (!chooser) {
+        auto newStencil = std::make_unique<kit::Button>(draw::Rect(x, 12, 110, 28), L("New Stencil"));
+        newStencil->setTarget(&v.actions);
+        newStencil->setAction(on("newPalette:", [this](kit::Object*) {
+            close();
+            manager_.delegate().newPalette();
+        }));
+        content->addSubview(std::move(newStencil));
+        x += 118;
+        auto newTemplate = std::make_unique<kit::Button>(draw::Rect(x, 12, 120, 28), L("New Template"));
+        newTemplate->setTarget(&v.actions);
+        newTemplate->setAction(on("newTemplate:", [this](kit::Object*) {
+            close();
+            manager_.delegate().newTemplate();
+        }));
+        content->addSubview(std::move(newTemplate));
+        x += 134;
+        auto useForNew = kit::Button::checkbox(draw::Rect(x, 16, 240, 20), L("Use for new documents"));
+        useForNew->setTarget(&v.actions);
+        useForNew->setAction(on("toggleUseForNewDocuments:", [this](kit::Object*) {
+            setUsesSelectionForNewDocuments(views_->useForNew->state() == kit::ControlState::On);
+        }));
+        v.useForNew = content->addSubview(std::move(useForNew));
+    }
+    auto cancel = std::make_unique<kit::Button>(draw::Rect(W - 212, 12, 96, 28), L("Cancel"));
+    cancel->setTarget(&v.actions);
+    cancel->setKeyEquivalent("\x1b");
+    cancel->setAction(on("cancel:", [this](kit::Object*) { close(); }));
+    content->addSubview(std::move(cancel));
+    auto choose = std::make_unique<kit::Button>(draw::Rect(W - 108, 12, 92, 28), chooser ? L("Choose") : L("Open"));
+    choose->setTarget(&v.actions);
+    choose->setKeyEquivalent("\r");
+    choose->setAction(on("choose:", [this](kit::Object*) { chooseSelection(); }));
+    v.choose = content->addSubview(std::move(choose));
+}
+
+void ZUIResourceBrowserController::updateInformationPane() {
+    Views& v = *views_;
+    if (!v.infoTitle) return;
+    const ZUIResourceBrowserItem* item = selectedItem();
+    v.infoTitle->setStringValue(item ? item->title : std::string());
+    const auto lines = informationLines();
+    for (std::size_t i = 0; i < v.infoLines.size(); ++i) {
+        v.infoLines[i].first->setStringValue(i < lines.size() ? lines[i].first : std::string());
+        v.infoLines[i].second->setStringValue(i < lines.size() ? lines[i].second : std::string());
+    }
+    if (v.choose) v.choose->setEnabled(item != nullptr);
+}

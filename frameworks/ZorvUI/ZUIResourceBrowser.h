@@ -1,0 +1,198 @@
+#pragma once
+// The resource browser: the user's and the application's templates and
+// stencils, grouped by folder, with their previews and an information pane.
+// The application answers what counts as a template or a stencil, where
+// the folders are, how resources are named, described, previewed and opened
+// through a ZUIResourceBrowserDelegate; the manager keeps the folders and
+// their groups, the controller shows them in a window.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "draw/Geometry.h"
+#include "draw/Image.h"
+#include "foundation/Value.h"
+
+namespace fnd {
+class Bundle;
+class UserDefaults;
+}  // namespace fnd
+namespace kit {
+class Window;
+}
+
+inline constexpr int ZUIResourceTypeTemplate = 1;
+inline constexpr int ZUIResourceTypeStencil = 2;
+
+// User defaults of the browser: whether New starts from the default
+// template (otherwise the browser opens), and the default template's path.
+inline constexpr const char* ZUIResourceBrowserUseDocumentTemplateKey = "ZUIResourceBrowserUseDocumentTemplate";
+inline constexpr const char* ZUIResourceBrowserDefaultTemplateURLKey = "ZUIResourceBrowserDefaultTemplateURL";
+// Posted (object: the manager) when the manager has read its folders again.
+inline constexpr const char* ZUIResourceManagerFoldersDidUpdateNotification = "ZDResourceManagerFoldersDidUpdate";
+
+// Keys of an item's extra values, shown in the information pane.
+inline constexpr const char* ZUIResourceBrowserItemAutolayout = "ZUIResourceBrowserItemAutolayout";
+inline constexpr const char* ZUIResourceBrowserItemSize = "ZUIResourceBrowserItemSize";
+inline constexpr const char* ZUIResourceBrowserItemUnits = "ZUIResourceBrowserItemUnits";
+inline constexpr const char* ZUIResourceBrowserItemSnapToGrid = "ZUIResourceBrowserItemSnapToGrid";
+inline constexpr const char* ZUIResourceBrowserItemNotes = "ZUIResourceBrowserItemNotes";
+
+// A named group of resources (a folder), in display order.
+struct ZUIResourceGroup {
+    std::string name;
+    std::vector<std::string> urls;
+    bool operator==(const ZUIResourceGroup&) const = default;
+};
+
+// One resource as the browser shows it.
+struct ZUIResourceBrowserItem {
+    std::string url;
+    std::string title;
+    int resourceType = 0;
+    // Set by the delegate's inspectForResource (keys above); null until then.
+    fnd::Value extraValues;
+};
+
+class ZUIResourceBrowserDelegate {
+public:
+    virtual ~ZUIResourceBrowserDelegate() = default;
+    // The types of a resource type, and the application's own among them.
+    virtual std::vector<std::string> UTIsForResourceType(int type) const = 0;
+    virtual std::vector<std::string> nativeUTIsForResourceType(int type) const { return UTIsForResourceType(type); }
+    // The user's folder of a resource type (empty: none).
+    virtual std::string URLForResourceType(int type) const = 0;
+    // Folder names of the application's own resources in its bundle.
+    virtual std::string applicationTemplatesName() const { return "Templates"; }
+    virtual std::string applicationStencilsName() const { return "Stencils"; }
+    virtual bool utiConformsToTemplateUTI(const std::string&) const { return false; }
+    // The name shown for a resource or group of the type.
+    virtual std::string localizedNameForResource(const std::string& name, int /*type*/) const { return name; }
+    virtual bool allowMultiselection() const { return false; }
+    virtual bool wantsDocumentsInRecentsInsteadOfOther() const { return false; }
+    virtual bool supportsClearStyle() const { return false; }
+    virtual std::vector<std::string> recentDocumentURLs() const { return {}; }
+
+    virtual void newDocumentFromTemplate(const std::string& /*url*/) {}
+    virtual void newTemplate() {}
+    virtual void newPalette() {}
+    // Fills the item's extra values for the information pane.
+    virtual void inspectForResource(ZUIResourceBrowserItem& /*item*/, const std::string& /*url*/) {}
+    // Opens a resource; defaultAction is the browser's own (a new document
+    // from a template).
+    virtual void openResource(const std::string& /*url*/, int /*type*/, const std::function<void()>& defaultAction) {
+        defaultAction();
+    }
+    // Keeps the templates usable as diagram styles.
+    virtual std::vector<ZUIResourceGroup> filterTemplateStyleResources(const std::vector<ZUIResourceGroup>& groups) {
+        return groups;
+    }
+    // A picture of the resource fitted into size, or null.
+    virtual draw::Image::Ptr previewImageForResource(const std::string& /*url*/, draw::Size /*size*/) { return nullptr; }
+    // The manager read its folders again.
+    virtual void resourceFoldersChanged() {}
+};
+
+class ZUIResourceManager {
+public:
+    // The delegate is not owned; bundle null: the main bundle.
+    explicit ZUIResourceManager(ZUIResourceBrowserDelegate& delegate, std::shared_ptr<fnd::Bundle> bundle = nullptr);
+    ~ZUIResourceManager();
+
+    ZUIResourceBrowserDelegate& delegate() const { return delegate_; }
+    // Reads the folders the first time.
+    void completeSetup();
+    // Reads the folders again, tells the delegate and posts the notification.
+    void updateFolders();
+
+    // The folders of a type: the user's, then the application's.
+    std::vector<std::string> foldersForResourceType(int type) const;
+    // Groups of a type: resources directly in a folder form a group named
+    // after the type ("Templates", "Stencils"), each subfolder one of its
+    // own. A resource the user's folder holds hides the application's copy
+    // of the same group and file name.
+    const std::vector<ZUIResourceGroup>& groupsForResourceType(int type);
+    // The type of resource a file is (0: none).
+    int resourceTypeOfURL(const std::string& path) const;
+    // The user's template (the first in path order) whose file name or shown name is title.
+    std::string templateWithTitle(const std::string& title);
+    // Whether the path lies in one of the folders.
+    bool isResourceInKnownResourceLocation(const std::string& path) const;
+
+private:
+    std::vector<ZUIResourceGroup> scan(int type) const;
+    ZUIResourceBrowserDelegate& delegate_;
+    std::shared_ptr<fnd::Bundle> bundle_;
+    std::map<int, std::vector<ZUIResourceGroup>> groups_;
+    bool setUp_ = false;
+};
+
+class ZUIResourceGridView;
+
+class ZUIResourceBrowserController {
+public:
+    enum class Mode {
+        Browser,                 // templates and stencils; opens what is chosen
+        DefaultTemplateChooser,  // templates only; the choice becomes the default template
+    };
+
+    ZUIResourceBrowserController(ZUIResourceManager& manager, fnd::UserDefaults& defaults, Mode mode = Mode::Browser);
+    // The chooser of the default template (used when the default template is missing).
+    static std::unique_ptr<ZUIResourceBrowserController> initAsDefaultTemplateChooserUsingDelegate(
+        ZUIResourceManager& manager, fnd::UserDefaults& defaults);
+    ~ZUIResourceBrowserController();
+
+    // The class settings, stored in the user defaults.
+    static bool useDocumentTemplatePreference(const fnd::UserDefaults& defaults);
+    static void setUseDocumentTemplatePreference(fnd::UserDefaults& defaults, bool on);
+    static std::string defaultTemplateURL(const fnd::UserDefaults& defaults);
+    static void setDefaultTemplateURL(fnd::UserDefaults& defaults, const std::string& path);
+
+    Mode mode() const { return mode_; }
+    // The window, made on first use.
+    kit::Window& window();
+    bool isWindowLoaded() const { return window_ != nullptr; }
+    // Reads the folders, selects the default template and shows the window.
+    void showWindow();
+    void close();
+
+    int resourceType() const { return type_; }
+    void setResourceType(int type);
+    const std::vector<ZUIResourceBrowserItem>& items() const { return items_; }
+    const std::vector<ZUIResourceGroup>& groups() const { return groups_; }
+    // Selection by item index; the information pane follows.
+    const std::vector<std::size_t>& selection() const { return selection_; }
+    void selectItemAt(std::size_t index, bool extend = false);
+    bool selectItemWithURL(const std::string& path);
+    // Reveals (selects and scrolls to) a stored resource after reading the folders again.
+    void revealItemWithFileURL(const std::string& path);
+    std::vector<std::string> selectedURLs() const;
+    const ZUIResourceBrowserItem* selectedItem() const;
+    // Choose (the default button, or a double click): templates make new
+    // documents (in the chooser, the first becomes the default template);
+    // other resources are opened by the delegate. Closes the window.
+    void chooseSelection();
+    // The "use for new documents" check box: New then starts from the
+    // selected template without asking.
+    void setUsesSelectionForNewDocuments(bool on);
+    // The information pane's lines ("Size: …"), for the selected item.
+    std::vector<std::pair<std::string, std::string>> informationLines() const;
+
+private:
+    void reload();
+    void buildWindow();
+    void updateInformationPane();
+    ZUIResourceManager& manager_;
+    fnd::UserDefaults& defaults_;
+    Mode mode_;
+    int type_ = ZUIResourceTypeTemplate;
+    std::vector<ZUIResourceGroup> groups_;
+    std::vector<ZUIResourceBrowserItem> items_;
+    std::vector<std::size_t> selection_;
+    std::unique_ptr<kit::Window> window_;
+    struct Views;
+    std::unique_ptr<Views> views_;
+};

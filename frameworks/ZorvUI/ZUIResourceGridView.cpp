@@ -1,0 +1,160 @@
+#include "ZorvUI/ZUIResourceGridView.h"
+
+#include <algorithm>
+
+#include "draw/AttributedString.h"
+#include "draw/BezierPath.h"
+#include "draw/Color.h"
+#include "draw/Context.h"
+#include "draw/Font.h"
+#include "draw/TextLayout.h"
+#include "kit/Event.h"
+#include "kit/ScrollView.h"
+
+namespace {
+
+draw::AttributedString label(const std::string& text, double size, bool bold, draw::TextAlignment alignment,
+                             const draw::Color& color) {
+    draw::TextAttributes a;
+    a.font = bold ? draw::Font::boldSystemFont(size) : draw::Font::systemFont(size);
+    a.foregroundColor = color;
+    draw::ParagraphStyle p;
+    p.alignment = alignment;
+    p.lineBreakMode = draw::LineBreakMode::TruncatingTail;
+    a.paragraphStyle = p;
+    return draw::AttributedString(text, a);
+}
+
+}  // namespace
+
+ZUIResourceGridView::ZUIResourceGridView(const draw::Rect& frame) : kit::View(frame) {}
+
+void ZUIResourceGridView::setContents(std::vector<Section> sections, std::vector<Cell> cells) {
+    sections_ = std::move(sections);
+    cells_ = std::move(cells);
+    asked_.assign(cells_.size(), false);
+    selection_.clear();
+    layout();
+    setNeedsDisplay(true);
+}
+
+void ZUIResourceGridView::setImageProvider(std::function<draw::Image::Ptr(std::size_t, draw::Size)> provider) {
+    provider_ = std::move(provider);
+    asked_.assign(cells_.size(), false);
+    setNeedsDisplay(true);
+}
+
+void ZUIResourceGridView::setSelection(std::vector<std::size_t> selection) {
+    selection_ = std::move(selection);
+    setNeedsDisplay(true);
+}
+
+int ZUIResourceGridView::columns() const {
+    // The width the view is shown at: its scroll view's, when it has one.
+    double width = frame().size.width;
+    if (kit::ScrollView* scroll = enclosingScrollView()) width = scroll->contentSize().width;
+    return std::max(1, int((width - 2 * Margin) / CellWidth));
+}
+
+void ZUIResourceGridView::layout() {
+    rects_.clear();
+    headers_.clear();
+    const int cols = columns();
+    double y = Margin / 2;
+    for (const auto& section : sections_) {
+        headers_.emplace_back(section.title, draw::Rect(Margin, y, frame().size.width - 2 * Margin, HeaderHeight));
+        y += HeaderHeight;
+        int col = 0;
+        for (std::size_t item : section.items) {
+            if (col == cols) {
+                col = 0;
+                y += CellHeight;
+            }
+            rects_[item] = draw::Rect(Margin + col * CellWidth, y, CellWidth, CellHeight);
+            ++col;
+        }
+        if (!section.items.empty()) y += CellHeight;
+    }
+    y += Margin;
+    // Tall enough for every section, and at least as tall as what shows it.
+    double minHeight = 0;
+    if (kit::ScrollView* scroll = enclosingScrollView()) minHeight = scroll->contentSize().height;
+    const double height = std::max(y, minHeight);
+    if (frame().size.height != height && !layingOut_) {
+        layingOut_ = true;
+        setFrameSize({frame().size.width, height});
+        layingOut_ = false;
+    }
+}
+
+void ZUIResourceGridView::setFrame(const draw::Rect& f) {
+    const bool widthChanged = f.size.width != frame().size.width;
+    kit::View::setFrame(f);
+    if (widthChanged && !layingOut_) layout();
+}
+
+draw::Rect ZUIResourceGridView::rectForItem(std::size_t index) const {
+    auto it = rects_.find(index);
+    return it == rects_.end() ? draw::Rect() : it->second;
+}
+
+long ZUIResourceGridView::itemAtPoint(draw::Point p) const {
+    for (const auto& [index, r] : rects_)
+        if (draw::pointInRect(p, draw::insetRect(r, 4, 4))) return long(index);
+    return -1;
+}
+
+void ZUIResourceGridView::scrollItemToVisible(std::size_t index) {
+    const draw::Rect r = rectForItem(index);
+    if (r.size.width > 0) scrollRectToVisible(r);
+}
+
+void ZUIResourceGridView::drawRect(const draw::Rect& dirty, draw::Context& c) {
+    c.fillRect(dirty, draw::Color::whiteColor());
+    const draw::Color text = draw::Color::calibratedGray(0.1);
+    const draw::Color accent = draw::Color::calibratedRGB(0.20, 0.47, 0.95);
+    for (const auto& [title, r] : headers_) {
+        if (!draw::intersectsRect(r, dirty)) continue;
+        draw::TextLayout layout(label(title, 13, true, draw::TextAlignment::Left, text), r.size.width);
+        c.drawTextLayout(layout, {r.origin.x, r.origin.y + 6});
+        c.fillRect(draw::Rect(r.origin.x, r.maxY() - 2, r.size.width, 1), draw::Color::calibratedGray(0.85));
+    }
+    for (const auto& [index, r] : rects_) {
+        if (!draw::intersectsRect(r, dirty)) continue;
+        const bool selected = std::find(selection_.begin(), selection_.end(), index) != selection_.end();
+        const draw::Rect preview(r.origin.x + (CellWidth - PreviewWidth) / 2, r.origin.y + 8, PreviewWidth, PreviewHeight);
+        if (selected)
+            c.fill(draw::BezierPath::roundedRect(draw::insetRect(r, 4, 2), 8, 8), accent.withAlpha(0.16));
+        c.fill(draw::BezierPath::roundedRect(preview, 3, 3), draw::Color::whiteColor());
+        if (provider_ && index < cells_.size() && !asked_[index]) {
+            asked_[index] = true;
+            cells_[index].image = provider_(index, {PreviewWidth - 8, PreviewHeight - 8});
+        }
+        if (index < cells_.size() && cells_[index].image) {
+            const draw::Image& image = *cells_[index].image;
+            const draw::Size s = image.size();
+            const double scale = std::min({(PreviewWidth - 8) / std::max(1.0, s.width),
+                                           (PreviewHeight - 8) / std::max(1.0, s.height), 1.0});
+            const double w = s.width * scale, h = s.height * scale;
+            c.drawImage(image, draw::Rect(preview.midX() - w / 2, preview.midY() - h / 2, w, h));
+        }
+        c.setLineWidth(selected ? 2 : 1);
+        c.stroke(draw::BezierPath::roundedRect(draw::insetRect(preview, 0.5, 0.5), 3, 3),
+                 selected ? accent : draw::Color::calibratedGray(0.75), draw::LineStyleSource::Context);
+        const std::string title = index < cells_.size() ? cells_[index].title : std::string();
+        draw::TextLayout layout(label(title, 12, false, draw::TextAlignment::Center, selected ? accent : text),
+                                CellWidth - 12);
+        c.drawTextLayout(layout, {r.origin.x + 6, preview.maxY() + 8});
+    }
+}
+
+void ZUIResourceGridView::mouseDown(const kit::Event& e) {
+    const long index = itemAtPoint(convertPointFromView(e.locationInWindow, nullptr));
+    if (index < 0) return;
+    const bool extend = e.has(kit::EventModifierFlags::Shift) || e.has(kit::EventModifierFlags::Command);
+    if (e.clickCount >= 2) {
+        if (onOpen_) onOpen_(std::size_t(index));
+        return;
+    }
+    if (onSelect_) onSelect_(std::size_t(index), extend);
+}

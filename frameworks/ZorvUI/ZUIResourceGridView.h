@@ -1,0 +1,63 @@
+#pragma once
+// The resource browser's grid: sections (a title, then their items in rows
+// of cells), each cell a preview picture over its title. A click selects
+// (with Shift or Command it extends the selection), a double click opens.
+// Previews are asked for the first time a cell is drawn and kept.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "draw/Image.h"
+#include "kit/View.h"
+
+class ZUIResourceGridView : public kit::View {
+public:
+    struct Section {
+        std::string title;
+        std::vector<std::size_t> items;  // indexes into the cells
+    };
+    struct Cell {
+        std::string title;
+        draw::Image::Ptr image;
+    };
+    static constexpr double CellWidth = 136, CellHeight = 146, HeaderHeight = 28, Margin = 12;
+    static constexpr double PreviewWidth = 116, PreviewHeight = 92;
+
+    explicit ZUIResourceGridView(const draw::Rect& frame);
+
+    void setContents(std::vector<Section> sections, std::vector<Cell> cells);
+    void setImageProvider(std::function<draw::Image::Ptr(std::size_t, draw::Size)> provider);
+    void setSelection(std::vector<std::size_t> selection);
+    const std::vector<std::size_t>& selection() const { return selection_; }
+    void setSelectionHandler(std::function<void(std::size_t, bool extend)> h) { onSelect_ = std::move(h); }
+    void setOpenHandler(std::function<void(std::size_t)> h) { onOpen_ = std::move(h); }
+    void scrollItemToVisible(std::size_t index);
+
+    // Layout, in the view's (flipped) coordinates.
+    draw::Rect rectForItem(std::size_t index) const;
+    // The item under a point, or -1.
+    long itemAtPoint(draw::Point p) const;
+
+    bool isFlipped() const override { return true; }
+    bool isOpaque() const override { return true; }
+    bool acceptsFirstResponder() const override { return true; }
+    void drawRect(const draw::Rect& dirty, draw::Context& context) override;
+    void mouseDown(const kit::Event& e) override;
+    void setFrame(const draw::Rect& frame) override;
+
+private:
+    void layout();
+    int columns() const;
+    std::vector<Section> sections_;
+    std::vector<Cell> cells_;
+    std::vector<bool> asked_;
+    std::map<std::size_t, draw::Rect> rects_;
+    std::vector<std::pair<std::string, draw::Rect>> headers_;
+    std::vector<std::size_t> selection_;
+    std::function<draw::Image::Ptr(std::size_t, draw::Size)> provider_;
+    std::function<void(std::size_t, bool)> onSelect_;
+    std::function<void(std::size_t)> onOpen_;
+    bool layingOut_ = false;
+};

@@ -1,0 +1,166 @@
+// The document controller's commands on the front document: the format
+// change (a copy of the old file goes to the Trash first), the upgrade of
+// old formats, and the template chooser when no template can be read; what
+// a new document takes over from its template.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "AppTestSupport.h"
+#include "DravelShapes/NativeFormatDocument.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "app/DravelAppDelegate.h"
+#include "app/ZDAbstractDocument.h"
+#include "app/ZDDocumentController.h"
+#include "foundation/Bundle.h"
+#include "foundation/FileTypes.h"
+#include "foundation/UndoManager.h"
+#include "foundation/UserDefaults.h"
+#include "kit/Alert.h"
+#include "kit/Application.h"
+#include "kit/Menu.h"
+#include "kit/TestHooks.h"
+#include "kit/Window.h"
+#include "kit/WindowController.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void writeDrawing(const fs::path& path, int format, fnd::Value windowInfo = {}) {
+    ZDPortfolio p;
+    auto canvas = p.addModelWithUndoManager(nullptr);
+    canvas->addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {10, 10, 40, 40}), nullptr);
+    int type;
+    bool compressed;
+    ASSERT_TRUE(ZDAbstractDocument::fileTypeAndCompressionForFormat(format, type, compressed));
+    NativeDocumentInfo info;
+    info.windowInfo = std::move(windowInfo);
+    fs::create_directories(path.parent_path());
+    ASSERT_TRUE(writePortfolio(p, path.string(), NativeWriteOptions{type, compressed}, &info));
+}
+
+class DocumentCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kit::Application::shared();
+        ZDAbstractDocument::setWindowControllerFactory(
+            [](ZDAbstractDocument&) { return std::make_unique<kit::WindowController>(); });
+    }
+    void TearDown() override {
+        ZDAbstractDocument::setWindowControllerFactory(nullptr);
+        kit::testing::setAlertResponder(nullptr);
+        ZDDocumentController::setDefaultTemplateProvider(nullptr);
+        for (const auto& d : std::vector(controller.documents())) d->close();
+    }
+    // Opens a drawing in a window of its own; it becomes the topmost document.
+    ZDAbstractDocument* openDrawing(const fs::path& path) {
+        controller.newDocumentFromTemplate(path.string());
+        auto* doc = dynamic_cast<ZDAbstractDocument*>(controller.documents().back().get());
+        return doc;
+    }
+    std::unique_ptr<kit::MenuItem> item(const char* action, long tag = 0) {
+        auto i = std::make_unique<kit::MenuItem>("Item", kit::Selector(action));
+        i->setTag(tag);
+        return i;
+    }
+    apptest::TempHome home;
+    ZDDocumentController controller;
+};
+
+TEST_F(DocumentCommandsTest, FormatChangeOfASavedDocumentPutsACopyInTheTrashFirst) {
+    const fs::path path = home.root() / "Plan.dravel";
+    writeDrawing(path, 3);
+    ZDAbstractDocument* doc = openDrawing(path);
+    ASSERT_TRUE(doc);
+    doc->setFileURL(path.string());
+    ASSERT_EQ(controller.topmostDocument(), doc);
+
+    auto toPackage = item("changeDocumentFormat:", 4);
+    controller.changeDocumentFormat(toPackage.get());
+    kit::Application::shared().processEvents();
+    EXPECT_EQ(doc->documentFormatForPreferredFileType(), 4);
+    EXPECT_TRUE(fs::exists(path)) << "the file itself stays";
+    EXPECT_TRUE(fs::exists(home.data() / "Trash/files/Plan.dravel"));
+
+    // A tag that names no format changes nothing.
+    auto unknown = item("changeDocumentFormat:", 9);
+    controller.changeDocumentFormat(unknown.get());
+    kit::Application::shared().processEvents();
+    EXPECT_EQ(doc->documentFormatForPreferredFileType(), 4);
+}
+
+TEST_F(DocumentCommandsTest, UpgradeIsOfferedOnlyForTheOldSingleFileFormats) {
+    auto upgrade = item("upgradeDocumentFormat:");
+    EXPECT_FALSE(controller.validateMenuItem(*upgrade)) << "no document";
+    const fs::path path = home.root() / "Old.dravel";
+    writeDrawing(path, 0);
+    ZDAbstractDocument* doc = openDrawing(path);
+    ASSERT_TRUE(doc);
+    const struct {
+        int format;
+        bool shown;
+    } cases[] = {{0, true}, {1, true}, {2, false}, {3, false}, {4, false}};
+    for (const auto& c : cases) {
+        doc->setDocumentFormat(c.format, nullptr);
+        EXPECT_EQ(controller.validateMenuItem(*upgrade), c.shown) << c.format;
+        EXPECT_EQ(upgrade->isHidden(), !c.shown) << c.format;
+    }
+
+    doc->setDocumentFormat(1, nullptr);
+    kit::testing::setAlertResponder([](const kit::Alert&) { return long(kit::AlertSecondButtonReturn); });
+    controller.upgradeDocumentFormat(nullptr);
+    EXPECT_EQ(doc->documentFormatForPreferredFileType(), 1) << "cancelled";
+    kit::testing::setAlertResponder([](const kit::Alert&) { return long(kit::AlertFirstButtonReturn); });
+    controller.upgradeDocumentFormat(nullptr);
+    EXPECT_EQ(doc->documentFormatForPreferredFileType(), 3);
+    doc->undoManager()->endAutomaticGroupIfOpen();
+    doc->undoManager()->undo();
+    EXPECT_EQ(doc->documentFormatForPreferredFileType(), 1);
+}
+
+TEST_F(DocumentCommandsTest, ADocumentFromATemplateTakesItAsOutlineStyleAndCascadesFromItsFrame) {
+    const fs::path framed = home.root() / "Framed.dvtemplate", plain = home.root() / "Plain.dvtemplate";
+    fnd::Value info;
+    info.set("Frame", fnd::Value("{{100, 100}, {600, 400}}"));
+    writeDrawing(framed, 0, info);
+    writeDrawing(plain, 0);
+    ZDAbstractDocument* a = openDrawing(framed);
+    ZDAbstractDocument* b = openDrawing(plain);
+    ASSERT_TRUE(a && b && a != b);
+    EXPECT_TRUE(a->windowInfo()["CascadeFrame"].boolValue(false));
+    EXPECT_FALSE(b->windowInfo().contains("CascadeFrame"));
+    EXPECT_EQ(a->portfolio()->models().front()->outlineStyleURL(), framed.string());
+    EXPECT_EQ(a->preferredFileType(), NativeFileTypeZippedSingleFile) << "whatever the template's own format";
+}
+
+TEST_F(DocumentCommandsTest, WithNoTemplateOnDiskNewShowsTheChooserAndMakesNoDocument) {
+    const fs::path bundleDir = home.root() / "Bundle";
+    fs::create_directories(bundleDir / "Templates");
+    fnd::UserDefaults defaults{""};
+    auto bundle = fnd::Bundle::bundleWithPath(bundleDir.string());
+    DravelAppDelegate app(defaults, bundle, (home.root() / "t").string(), (home.root() / "s").string(), "");
+    ASSERT_EQ(DravelAppDelegate::sharedController(), &app) << "needs to be the process's first controller";
+    const std::string missing = (home.root() / "Gone.dvtemplate").string();
+    app.setDefaultTemplateURL(missing);
+    ZDDocumentController::setDefaultTemplateProvider([&] { return app.defaultTemplateWithFallbackIfMissing(false); });
+
+    auto made = controller.makeUntitledDocumentOfType(fnd::TypeDravel);
+    ASSERT_FALSE(made.ok());
+    EXPECT_EQ(made.error().code, fnd::FileReadNoSuchFileError);
+    ASSERT_NE(controller.templatePicker(), nullptr);
+    EXPECT_TRUE(controller.templatePicker()->window().isVisible());
+    EXPECT_EQ(controller.templatePicker()->mode(), ZUIResourceBrowserController::Mode::DefaultTemplateChooser);
+    EXPECT_TRUE(controller.documents().empty());
+    // Shown again later: the same chooser.
+    ZUIResourceBrowserController* first = controller.templatePicker();
+    (void)controller.makeUntitledDocumentOfType(fnd::TypeDravel);
+    EXPECT_EQ(controller.templatePicker(), first);
+    first->close();
+    controller.setTemplatePicker(nullptr);
+}
+
+}  // namespace
