@@ -74,14 +74,16 @@ void DravelWindowController::performUpdateInspectorSidebar() {
     if (!document() || !viewModel_) return;
     ++inspectorUpdates_;
     auto* ivc = inspectorViewController();
-    if (!ivc || !isShowingInspectorSidebar()) return;
-    ZDInspectionSet set;
-    addInspectedObjects(set);
-    if (auto* tabbed = ivc->loadedTabbedInspector()) {
-        if (tabbed->isShowingStencilBrowser()) tabbed->openStencilBrowser();
-        else tabbed->inspectSet(set.graphics());
-        if (ivc->isViewLoaded()) ivc->view()->setNeedsDisplay(true);
+    if (ivc && isShowingInspectorSidebar()) {
+        ZDInspectionSet set;
+        addInspectedObjects(set);
+        if (auto* tabbed = ivc->loadedTabbedInspector()) {
+            if (tabbed->isShowingStencilBrowser()) tabbed->openStencilBrowser();
+            else tabbed->inspectSet(set.graphics());
+            if (ivc->isViewLoaded()) ivc->view()->setNeedsDisplay(true);
+        }
     }
+    updateFontPanel();
 }
 
 // ---- inspected objects

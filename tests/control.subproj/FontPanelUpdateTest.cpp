@@ -156,3 +156,20 @@ TEST_F(FontPanelUpdateTest, SelectedFontPostsOnlyForChangesFromOutsideTheInspect
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FontPanelUpdateTest, TheInspectorUpdateBringsThePanelInStepBeforeTheNextDisplay) {
+    DravelWindowController* wc = open(1);
+    auto a = withFont(addBox(doc->canvas(0), 0, 0, "text"), serif);
+    fm().fontPanel(true);
+    display();
+    select(wc, {a});
+    display();
+    EXPECT_EQ(fm().selectedFont(), serif);
+    select(wc, {});
+    display();
+    EXPECT_FALSE(fm().selectedFont());
+}
+
+}  // namespace
