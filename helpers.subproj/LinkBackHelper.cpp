@@ -1,10 +1,13 @@
 #include "helpers.subproj/LinkBackHelper.h"
 
+#include <algorithm>
+
 #include "DravelDocument/GraphDocument.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "ZorvBase/ZBAssertions.h"
 #include "foundation/Log.h"
+#include "foundation/NotificationCenter.h"
 #include "helpers.subproj/PasteboardHelper.h"
 #include "kit/Application.h"
 #include "kit/DocumentController.h"
@@ -32,6 +35,24 @@ const std::shared_ptr<LinkBackHelper>& LinkBackHelper::sharedHelper() {
 void LinkBackHelper::registerServer() {
     kit::LiveLinkService::shared().registerServer(PasteboardHelper::applicationBundleIdentifier(),
                                                   PasteboardHelper::applicationName(), sharedHelper());
+    static bool observing = false;
+    if (observing) return;
+    observing = true;
+    fnd::NotificationCenter::defaultCenter().addObserver(
+        sharedHelper().get(), kit::ApplicationWillTerminateNotification, nullptr,
+        [](const fnd::Notification&) { sharedHelper()->sendPendingEdits(); });
+}
+
+void LinkBackHelper::sendPendingEdits() {
+    std::vector<std::weak_ptr<kit::Document>> documents;
+    documents.swap(documents_);
+    for (const auto& weak : documents) {
+        auto document = weak.lock();
+        auto* linked = dynamic_cast<LiveLinkServerDocument*>(document.get());
+        if (!linked || !linked->linkBack()) continue;
+        documents_.push_back(weak);
+        if (linked->linkBack()->isOpen() && document->isDocumentEdited()) linked->sendLinkEdit();
+    }
 }
 
 bool LinkBackHelper::liveLinkClientDidRequestEdit(kit::LiveLink& link) {
@@ -56,6 +77,9 @@ bool LinkBackHelper::liveLinkClientDidRequestEdit(kit::LiveLink& link) {
     std::shared_ptr<kit::LiveLink> keep = link.shared_from_this();
     link.setRepresentedObject(document);
     linked->setLinkBack(keep);
+    documents_.erase(std::remove_if(documents_.begin(), documents_.end(), [](const auto& w) { return w.expired(); }),
+                     documents_.end());
+    documents_.push_back(document);
 
     // The drawing travels as a graphics property list inside the link data.
     std::vector<fnd::Error> warnings;

@@ -5,13 +5,20 @@
 // controller: it belongs to the link), shows it and brings the application to
 // the front. When the client closes such a link, the document hears of it.
 //
-// The documents it makes answer LiveLinkServerDocument.
+// The documents it makes answer LiveLinkServerDocument. They are not listed
+// by the document controller, so the quit review does not see them: when the
+// application terminates, the helper sends the changes of every one still
+// linked, so nothing edited for another application is lost.
 
 #include <memory>
 #include <vector>
 
 #include "foundation/Error.h"
 #include "kit/LiveLink.h"
+
+namespace kit {
+class Document;
+}
 
 // What a document that edits a drawing for a live link offers the helper.
 class LiveLinkServerDocument {
@@ -24,6 +31,8 @@ public:
     virtual void remoteConnectionDidClose(kit::LiveLink& link) = 0;
     // Problems met while loading, shown once the window is up.
     virtual void possiblyCreateLoadWarning(const std::vector<fnd::Error>& warnings) = 0;
+    // Sends the drawing back to the client.
+    virtual void sendLinkEdit() = 0;
 };
 
 class LinkBackHelper : public kit::LiveLinkDelegate {
@@ -38,4 +47,10 @@ public:
 
     bool liveLinkClientDidRequestEdit(kit::LiveLink& link) override;
     void liveLinkDidClose(kit::LiveLink& link) override;
+
+    // Sends the changes of each linked document it made that has some.
+    void sendPendingEdits();
+
+private:
+    std::vector<std::weak_ptr<kit::Document>> documents_;
 };

@@ -383,6 +383,17 @@ TEST_F(LiveLinkServerTest, ClosingAnEditedDocumentSendsFirstWithoutASavePanel) {
     EXPECT_FALSE(doc->linkBack());
 }
 
+TEST_F(LiveLinkServerTest, QuittingSendsTheChangesOfLinkedDocuments) {
+    auto doc = request(1);
+    ASSERT_TRUE(doc);
+    LinkBackHelper::sharedHelper()->sendPendingEdits();
+    EXPECT_EQ(client->edits, 0);  // nothing changed, nothing sent
+    change(*doc);
+    LinkBackHelper::sharedHelper()->sendPendingEdits();
+    EXPECT_EQ(client->edits, 1);
+    EXPECT_FALSE(doc->isDocumentEdited());
+}
+
 TEST_F(LiveLinkServerTest, WhenTheClientGoesAwayAnUnchangedDocumentClosesSilently) {
     std::weak_ptr<ZDDravelDocument> weak = request(1);
     ASSERT_FALSE(weak.expired());
