@@ -7,6 +7,7 @@
 
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDImportFilter.h"
+#include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "ZorvBase/ZBAssertions.h"
 #include "ZorvBase/ZBLoadAction.h"
@@ -205,6 +206,14 @@ bool ZDAbstractDocument::documentTypeSupportsMultipleModels(const std::string& t
 
 // ---- reading --------------------------------------------------------------------------
 
+namespace {
+std::function<std::string(const std::string&)> gTemplateFinder;
+}
+
+void ZDAbstractDocument::setTemplateFinder(std::function<std::string(const std::string&)> finder) {
+    gTemplateFinder = std::move(finder);
+}
+
 fnd::Status ZDAbstractDocument::readFromURL(const std::string& path, const std::string& type) {
     if (!isNativeDocumentType(type)) {
         if (auto filter = importFilterForType(type, path)) {
@@ -213,12 +222,22 @@ fnd::Status ZDAbstractDocument::readFromURL(const std::string& path, const std::
             return status;
         }
     }
-    return GraphDocument::readFromURL(path, type);
+    auto status = GraphDocument::readFromURL(path, type);
+    // Canvases that name their outline style without its file get the
+    // installed template of that name (whatever the read answered).
+    for (const auto& model : portfolio()->models()) {
+        if (!model || !model->outlineStyleURL().empty() || model->outlineStyleName().empty()) continue;
+        const std::string found = gTemplateFinder ? gTemplateFinder(model->outlineStyleName()) : std::string();
+        if (!found.empty()) model->setOutlineStyleURL(found, nullptr);
+    }
+    return status;
 }
 
 fnd::Status ZDAbstractDocument::revertToContentsOfURL(const std::string& path, const std::string& type) {
+    isReverting_ = true;
     auto status = kit::Document::revertToContentsOfURL(path, type);
     if (status) fnd::NotificationCenter::defaultCenter().post(RevertedNotification, this);
+    isReverting_ = false;
     return status;
 }
 
@@ -321,12 +340,20 @@ std::vector<std::string> ZDAbstractDocument::writableTypesForSaveOperation(kit::
 
 void ZDAbstractDocument::makeWindowControllers() {
     if (!windowControllers().empty()) return;
-    // The document window comes from the "ZDDocument" storyboard; the factory
-    // stands in for programs built without it.
-    std::unique_ptr<kit::WindowController> controller =
-        kit::Storyboard::instantiate<kit::WindowController>("ZDDocument", "Dravel Window Controller");
-    if (!controller && gWindowControllerFactory) controller = gWindowControllerFactory(*this);
-    if (controller) addWindowController(std::move(controller));
+    makeNewWindowController();
 }
 
-kit::Window* ZDAbstractDocument::windowForSheet() const { return kit::Document::windowForSheet(); }
+kit::WindowController* ZDAbstractDocument::makeNewWindowController() {
+    // The document window comes from the "ZDDocument" storyboard; the factory
+    // stands in for programs built without it.
+    // Stencils get the stencil editor's variant of the window when it is there.
+    std::unique_ptr<kit::WindowController> controller;
+    if (isPalette() && kit::Storyboard::hasController("ZDDocument", "Palette Editor Window Controller"))
+        controller = kit::Storyboard::instantiate<kit::WindowController>("ZDDocument", "Palette Editor Window Controller");
+    if (!controller) controller = kit::Storyboard::instantiate<kit::WindowController>("ZDDocument", "Dravel Window Controller");
+    if (!controller && gWindowControllerFactory) controller = gWindowControllerFactory(*this);
+    if (!controller) return nullptr;
+    kit::WindowController* made = controller.get();
+    addWindowController(std::move(controller));
+    return made;
+}

@@ -19,6 +19,7 @@
 
 #include "DravelDocument/GraphDocument.h"
 #include "DravelShapes/NativeFormatDocument.h"
+#include "draw/Image.h"
 #include "foundation/Value.h"
 #include "kit/Document.h"
 #include "kit/PrintInfo.h"
@@ -31,6 +32,8 @@ class MenuItem;
 class PrintOperation;
 class SavePanel;
 }
+class DravelWindowController;
+class Graphic;
 class ZDImportFilter;
 class ZDModel;
 class ZDResourceSaveSheet;
@@ -86,7 +89,24 @@ public:
     std::string fileNameExtensionForType(const std::string& type, kit::SaveOperation operation) const override;
     std::vector<std::string> writableTypesForSaveOperation(kit::SaveOperation operation) const override;
     void makeWindowControllers() override;
+    // The document window from the "ZDDocument" storyboard, added to the
+    // document; null when none could be made.
+    kit::WindowController* makeNewWindowController();
+    // The window of the front document window, else of the first window controller.
     kit::Window* windowForSheet() const override;
+    // The frontmost of the document's document windows, or null.
+    DravelWindowController* frontDravelWindowController() const;
+    // The window controller printing and export act on: the main window's
+    // when it shows this document, else the front document window.
+    DravelWindowController* currentlyActiveController() const;
+    // True while a revert reads the file again.
+    bool isReverting() const { return isReverting_; }
+    void setIsReverting(bool on) { isReverting_ = on; }
+
+    // Finds the installed template of a title (the application controller
+    // installs it); canvases read with only an outline style name get the
+    // template's file as their outline style.
+    static void setTemplateFinder(std::function<std::string(const std::string& title)> finder);
 
     // ---- resources in their folders
     // An untitled stencil, template or diagram style (by exact type).
@@ -95,13 +115,20 @@ public:
     // outside the known folders); continuation(cancelled) runs once.
     void saveToContainer(bool opening, std::function<void(bool cancelled)> continuation);
     ZDResourceSaveSheet* resourceSaveSheet() const { return resourceSheet_.get(); }
+    // Save and Save As first end the text editing in the front document window.
     void saveDocument(kit::Object* sender);
+    void endEditingInFrontWindow();
     void canCloseDocument(std::function<void(bool shouldClose)> completion) override;
 
     // ---- save flows
     // Save As and Save To record their kind while their panel is up.
     void saveDocumentAs(kit::Object* sender);
+    // The application's Save As menu command.
+    void zorvSaveDocumentAs(kit::Object* sender);
     void saveDocumentTo(kit::Object* sender);
+    // The folder used while a template is saved; cleared after every panel save.
+    const std::string& templateFolder() const { return templateFolder_; }
+    void setTemplateFolder(std::string folder) { templateFolder_ = std::move(folder); }
     bool prepareSavePanel(kit::SavePanel& panel) override;
     const kit::ActionTable& actionTable() const override;
     bool validateUserInterfaceItem(const kit::UserInterfaceItem& item) override;
@@ -173,6 +200,27 @@ public:
     // Empties the filter table (tests).
     static void resetImportFiltersForTesting();
 
+    // ---- export data and the document icon
+    // The data of an export type (ExportType codes: 0..4 bitmaps, 8 PDF,
+    // 9 EPS, 11 SVG) for the document's export settings. The entire document
+    // gives a PDF of every canvas; otherwise the canvas of the active window
+    // (or the canvas being saved) and, for the selection area, its selected graphics.
+    fnd::Result<fnd::Bytes> dataOfType(long exportType, double scale);
+    // The canvas and graphics dataOfType renders for an area other than the
+    // entire document: graphics on visible layers that print (or all visible
+    // ones when non-printing layers are included), in canvas order.
+    struct ExportGraphics {
+        ZDModel* canvas = nullptr;
+        std::vector<std::shared_ptr<Graphic>> graphics;
+    };
+    ExportGraphics graphicsForExportData() const;
+    // The canvas whose data is being produced while per-canvas files are made.
+    ZDModel* savingModel() const { return savingModel_; }
+    void setSavingModel(ZDModel* model) { savingModel_ = model; }
+    // The icon of the document's file: renderings of the first canvas centred
+    // in bitmaps of 128, 32 and 16 pixels square, in that order.
+    std::vector<draw::Image::Ptr> documentPreviewIcon() const;
+
     // Gives a document without canvases its first, empty canvas.
     void makeDefaultContentsIfEmpty() { makeDefaultContents(); }
 
@@ -184,7 +232,10 @@ protected:
 
 private:
     std::unique_ptr<ZDResourceSaveSheet> resourceSheet_;
+    std::string templateFolder_;
     bool shouldEditPalette_ = false;
+    bool isReverting_ = false;
+    ZDModel* savingModel_ = nullptr;  // non-owning; set only while per-canvas files are made
     kit::SaveOperation saveOperation_ = kit::SaveOperation::Save;
     std::vector<ZDModel*> printingCanvases_;
     kit::PrintInfo printInfo_;

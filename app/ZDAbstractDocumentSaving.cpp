@@ -11,6 +11,8 @@
 #include "app/ZDAbstractDocument.h"
 #include "app/ZDApplicationSupport.h"
 #include "app/ZDResourceSaveSheet.h"
+#include "canvas/GraphicView.h"
+#include "control.subproj/DravelWindowController.h"
 #include "foundation/FileTypes.h"
 #include "foundation/Log.h"
 #include "foundation/Strings.h"
@@ -56,11 +58,21 @@ bool ZDAbstractDocument::prepareSavePanel(kit::SavePanel& panel) {
     return true;
 }
 
-void ZDAbstractDocument::saveDocumentAs(kit::Object*) {
-    saveOperation_ = kit::SaveOperation::SaveAs;
-    runModalSavePanelForSaveOperation(kit::SaveOperation::SaveAs,
-                                      [this](bool) { saveOperation_ = kit::SaveOperation::Save; });
+void ZDAbstractDocument::endEditingInFrontWindow() {
+    if (DravelWindowController* front = frontDravelWindowController())
+        if (GraphicView* view = front->graphicView()) view->endEditing();
 }
+
+void ZDAbstractDocument::saveDocumentAs(kit::Object*) {
+    endEditingInFrontWindow();
+    saveOperation_ = kit::SaveOperation::SaveAs;
+    runModalSavePanelForSaveOperation(kit::SaveOperation::SaveAs, [this](bool) {
+        saveOperation_ = kit::SaveOperation::Save;
+        templateFolder_.clear();
+    });
+}
+
+void ZDAbstractDocument::zorvSaveDocumentAs(kit::Object* sender) { saveDocumentAs(sender); }
 
 void ZDAbstractDocument::saveDocumentTo(kit::Object*) {
     std::weak_ptr<kit::Document> weak = shared_from_this();
@@ -71,6 +83,7 @@ void ZDAbstractDocument::saveDocumentTo(kit::Object*) {
             doc->saveOperation_ = kit::SaveOperation::SaveTo;
             doc->runModalSavePanelForSaveOperation(kit::SaveOperation::SaveTo, [doc](bool) {
                 doc->saveOperation_ = kit::SaveOperation::Save;
+                doc->templateFolder_.clear();
             });
         });
     });
@@ -126,6 +139,7 @@ void ZDAbstractDocument::saveToContainer(bool opening, std::function<void(bool c
 }
 
 void ZDAbstractDocument::saveDocument(kit::Object* sender) {
+    endEditingInFrontWindow();
     if (isUntitledResource()) saveToContainer(false, {});
     else kit::Document::saveDocument(sender);
 }
@@ -160,6 +174,7 @@ const kit::ActionTable& ZDAbstractDocument::actionTable() const {
     static const kit::ActionTable table = kit::ActionTable::of<ZDAbstractDocument>(
         kit::Document::actionTable(), {{"saveDocument:", &ZDAbstractDocument::saveDocument},
                                        {"saveDocumentAs:", &ZDAbstractDocument::saveDocumentAs},
+                                       {"zorvSaveDocumentAs:", &ZDAbstractDocument::zorvSaveDocumentAs},
                                        {"saveDocumentTo:", &ZDAbstractDocument::saveDocumentTo},
                                        {"printDocument:", &ZDAbstractDocument::printDocument},
                                        {"printCanvases:", &ZDAbstractDocument::printCanvases},

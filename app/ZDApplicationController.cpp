@@ -9,6 +9,7 @@
 #include "control.subproj/ZDWindowDocumentAdapter.h"
 #include "app/ZDDocumentController.h"
 #include "app/ZDObscureText.h"
+#include "app/ZDPaletteEditorWindowController.h"
 #include "foundation/Log.h"
 #include "kit/Document.h"
 #include "kit/Pasteboard.h"
@@ -26,6 +27,9 @@ public:
             [this] { return defaultTemplateWithFallbackIfMissing(true); });
         // The document window and what it asks of the documents.
         DravelWindowController::registerStoryboardController();
+        ZDPaletteEditorWindowController::registerStoryboardController();
+        // Canvases that name their outline style find it among the installed templates.
+        ZDAbstractDocument::setTemplateFinder([this](const std::string& title) { return templateWithTitle(title); });
         installWindowDocumentAdapter<ZDAbstractDocument>();
         // Shape files are read by the model's loadable shapes.
         DravelAppDelegate::setShapeFileLoader([](const std::string& path) { return LoadableShape::loadShapeFile(path).ok(); });
@@ -48,6 +52,7 @@ public:
     }
     ~ApplicationController() override {
         ZDDocumentController::setDefaultTemplateProvider(nullptr);
+        ZDAbstractDocument::setTemplateFinder(nullptr);
         DravelAppDelegate::setInspectableGraphicsProvider(nullptr);
     }
 

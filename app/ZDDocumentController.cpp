@@ -153,6 +153,8 @@ void ZDDocumentController::openOnPlatformRoad(const std::string& path, bool disp
                 auto* zdoc = dynamic_cast<ZDAbstractDocument*>(doc.get());
                 if (display && zdoc && zdoc->isResourceDocument()) {
                     zdoc->setShouldEditPalette(true);
+                    // A stencil's window shows only once it is open for editing.
+                    zdoc->showWindows();
                     // A resource from outside the known folders is offered a move into them.
                     if (zdoc->fileURL().empty() || !ZDResourceSaveSheet::isResourceInKnownResourceLocation(zdoc->fileURL()))
                         zdoc->saveToContainer(true, {});
@@ -193,7 +195,21 @@ fnd::Result<std::string> ZDDocumentController::typeForContentsOfURL(const std::s
 long ZDDocumentController::runModalOpenPanel(kit::OpenPanel& panel, const std::vector<std::string>& types) {
     std::vector<std::string> allowed = types;
     for (const auto& e : zd::additionalOpenPanelExtensions()) allowed.push_back(e);
-    return kit::DocumentController::runModalOpenPanel(panel, allowed);
+    const bool wasRunning = runningOpenPanel_;
+    runningOpenPanel_ = true;
+    const long response = kit::DocumentController::runModalOpenPanel(panel, allowed);
+    runningOpenPanel_ = wasRunning;
+    return response;
+}
+
+void ZDDocumentController::noteNewRecentDocument(kit::Document& document) {
+    if (doNotAddToRecent_) return;
+    kit::DocumentController::noteNewRecentDocument(document);
+}
+
+void ZDDocumentController::openDocument(kit::Object* sender) {
+    if (runningOpenPanel_) return;
+    kit::DocumentController::openDocument(sender);
 }
 
 // ---- untitled documents ------------------------------------------------------------------
@@ -357,6 +373,7 @@ const kit::ActionTable& ZDDocumentController::actionTable() const {
     static const kit::ActionTable table = kit::ActionTable::of<ZDDocumentController>(
         kit::DocumentController::actionTable(),
         {{"changeDocumentFormat:", &ZDDocumentController::changeDocumentFormat},
+         {"openDocument:", &ZDDocumentController::openDocument},
          {"newPalette:", &ZDDocumentController::newPalette},
          {"newTemplate:", &ZDDocumentController::newTemplate},
          {"newDiagramStyle:", &ZDDocumentController::newDiagramStyle},

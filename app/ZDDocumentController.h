@@ -32,6 +32,11 @@ public:
     fnd::Result<std::shared_ptr<kit::Document>> makeUntitledDocumentOfType(const std::string& type) override;
     // The Open panel also offers the extensions the import filters read.
     long runModalOpenPanel(kit::OpenPanel& panel, const std::vector<std::string>& types) override;
+    // Opens without display add nothing to the recent documents.
+    void noteNewRecentDocument(kit::Document& document) override;
+    // The Open command; does nothing while an Open panel is already up.
+    void openDocument(kit::Object* sender);
+    bool isRunningOpenPanel() const { return runningOpenPanel_; }
 
     // A new drawing from the template (the platform's New without one); shown.
     void newDocumentFromTemplate(const std::string& templatePath);
@@ -86,5 +91,6 @@ private:
 
     std::vector<std::string> openingURLs_;
     bool doNotAddToRecent_ = false;
+    bool runningOpenPanel_ = false;
     ZUIResourceBrowserController* templatePicker_ = nullptr;
 };

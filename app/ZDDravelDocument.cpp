@@ -1,8 +1,9 @@
 #include "app/ZDDravelDocument.h"
 
+#include "ZorvAppKit/ZAColorSpaceManager.h"
 #include "foundation/Strings.h"
 
-ZDDravelDocument::ZDDravelDocument() = default;
+ZDDravelDocument::ZDDravelDocument() : colorSpaceManager_(std::make_unique<ZAColorSpaceManager>()) {}
 ZDDravelDocument::~ZDDravelDocument() = default;
 
 std::shared_ptr<ZDDravelDocument> ZDDravelDocument::makeEmptyDocument(const std::string& type) {
@@ -15,6 +16,7 @@ std::shared_ptr<ZDDravelDocument> ZDDravelDocument::makeEmptyDocument(const std:
 void ZDDravelDocument::possiblyCreateLoadWarning(const std::vector<fnd::Error>& warnings) {
     if (warnings.empty()) return;
     loadWarnings_.insert(loadWarnings_.end(), warnings.begin(), warnings.end());
+    createLoadWarning();
 }
 
 std::string ZDDravelDocument::loadWarningTitle() const {

@@ -9,11 +9,14 @@
 // live-link helper opened for another application's drawing) saving sends
 // the drawing back instead of writing a file.
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/ZDAbstractDocument.h"
 #include "foundation/Error.h"
+
+class ZAColorSpaceManager;
 #include "DravelShapes/ImageReference.h"
 #include "helpers.subproj/LinkBackHelper.h"
 
@@ -68,7 +71,29 @@ public:
     // The text of the load-warning sheet: its title and one line per warning.
     std::string loadWarningTitle() const;
     std::string loadWarningText() const;
+    // Prepares the load-warning sheet shown with the window (nothing without warnings).
+    void createLoadWarning();
+    bool hasPendingLoadWarning() const { return loadWarningPending_; }
+
+    // ---- colour profiles, stored under "ColorProfiles" when there are any
+    ZAColorSpaceManager* colorSpaceManager() const { return colorSpaceManager_.get(); }
+    fnd::Value documentPropertyListRepresentation() const override;
+    fnd::Status loadPropertyListRepresentation(const fnd::Value& plist,
+                                               PropertyListImportContext* context = nullptr) override;
+
+    // Shows the windows, then the load-warning sheet when one is pending.
+    void showWindows() override;
+    // True when one of the document windows has been loaded.
+    bool shouldReopenAtNextLaunch() const;
+
+    // ---- undo steps that bring back the canvas a change was made on
+    // Registers an undo that shows the front window's current canvas again.
+    void prepareUndoToDisplayTheActiveDocument();
+    void reallyUndoableSetModel(ZDModel* model);
+    void undoableSetModel(ZDModel* model);
 
 private:
     std::vector<fnd::Error> loadWarnings_;
+    bool loadWarningPending_ = false;
+    std::unique_ptr<ZAColorSpaceManager> colorSpaceManager_;
 };

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/DuplicationContext.h"
+#include "DravelShapes/PropertyListContext.h"
+#include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/NativeFormatDocument.h"
 #include "DravelShapes/StyleElements.h"
@@ -76,4 +79,35 @@ fnd::Result<std::shared_ptr<ZDModel>> ZDModelStyleModelForURL(const std::string&
     portfolio.deleteModels({copy.get()}, {}, nullptr);
     copy->setPortfolio(nullptr);
     return copy;
+}
+
+fnd::Value ZDModelGraphicsDictionaryForIconDrawing(ZDModel& model, draw::Size size) {
+    ZDPortfolio* portfolio = model.portfolio();
+    if (portfolio) portfolio->disallowNotifications();
+    draw::Rect bounds = model.finiteCanvasRect();
+    const double width = std::max(bounds.size.width, 1.0), height = std::max(bounds.size.height, 1.0);
+    const double scale = std::min({size.width / width, size.height / height, 1.0});
+    fnd::Array list;
+    if (bounds.size.width * scale >= 5 && bounds.size.height * scale >= 5) {
+        PropertyListExportContext context(&model, false, false);
+        for (const auto& g : model.graphics()) {
+            const ZDLayer* layer = g ? g->layer() : nullptr;
+            if (!g || (layer && !layer->isVisible())) continue;
+            list.push_back(g->propertyListRepresentation(&context));
+        }
+    }
+    if (portfolio) portfolio->allowNotifications();
+    fnd::Value dictionary;
+    dictionary.set("GraphicsList", fnd::Value(std::move(list)));
+    return dictionary;
+}
+
+std::vector<std::shared_ptr<Graphic>> ZDModelRestoreGraphicsFromDictionary(ZDModel& model, const fnd::Value& dictionary) {
+    DuplicationContext context(&model);
+    std::vector<std::shared_ptr<Graphic>> graphics;
+    for (const fnd::Value& plist : dictionary["GraphicsList"].arrayValue())
+        if (auto g = Graphic::graphicWithPropertyListRepresentation(plist, &context.importContext(), false))
+            graphics.push_back(std::move(g));
+    for (const auto& g : graphics) g->restoreFromArchiveWithContext(&context.importContext());
+    return graphics;
 }

@@ -10,6 +10,7 @@
 #include "draw/Geometry.h"
 #include "draw/Image.h"
 #include "foundation/Result.h"
+#include "foundation/Value.h"
 
 class Graphic;
 class ZDModel;
@@ -23,5 +24,12 @@ fnd::Result<draw::Image::Ptr> ZDModelGenerateImage(const ZDModel& model, draw::S
 // most at scale 1, background drawn.
 fnd::Result<draw::Image::Ptr> ZDModelCanvasSidebarIcon(const ZDModel& model, draw::Size size,
                                                        const std::vector<std::shared_ptr<Graphic>>& graphics);
+// The graphics a canvas icon of size draws, as a dictionary whose
+// "GraphicsList" holds their property lists in drawing order: the graphics on
+// visible layers, none when the canvas would be under 5 points wide or high.
+fnd::Value ZDModelGraphicsDictionaryForIconDrawing(ZDModel& model, draw::Size size);
+// New graphics for the canvas from such a dictionary, in its order, with new
+// unique identifiers.
+std::vector<std::shared_ptr<Graphic>> ZDModelRestoreGraphicsFromDictionary(ZDModel& model, const fnd::Value& dictionary);
 // The first canvas of the document at path, detached from its document.
 fnd::Result<std::shared_ptr<ZDModel>> ZDModelStyleModelForURL(const std::string& path);

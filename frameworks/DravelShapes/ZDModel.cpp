@@ -315,6 +315,10 @@ void ZDModel::setOutlineStyleURL(const std::string& url, fnd::UndoManager* um) {
     setValue(&ZDModel::outlineStyleURL_, url, um, &ZDModel::postModelChange);
 }
 
+void ZDModel::setOutlineStyleName(const std::string& name, fnd::UndoManager* um) {
+    setValue(&ZDModel::outlineStyleName_, name, um, &ZDModel::postModelChange);
+}
+
 void ZDModel::setUserData(fnd::Value data, fnd::UndoManager* um) {
     setValue(&ZDModel::userData_, std::move(data), um, &ZDModel::postModelChange);
 }
@@ -839,6 +843,7 @@ fnd::Value ZDModel::propertyListRepresentation(PropertyListExportContext* contex
     d.set("RulerOrigin", pointPropertyList(rulerOrigin_));
     d.set("LayoutInfo", layout_.propertyListRepresentation());
     if (!outlineStyleURL_.empty()) d.set("OutlineStyleURL", outlineStyleURL_);
+    if (!outlineStyleName_.empty()) d.set("OutlineStyleName", outlineStyleName_);
     if (!userData_.isNull()) d.set("UserData", userData_);
     if (!guides_->horizontalGuides().empty() || !guides_->verticalGuides().empty())
         d.set("Guides", guides_->propertyListRepresentation());
@@ -880,6 +885,7 @@ fnd::Status ZDModel::loadPropertyListRepresentation(const fnd::Value& p, Propert
         rulerOrigin_ = pointFromPropertyList(p["RulerOrigin"], rulerOrigin_);
         if (p["LayoutInfo"].isDictionary()) layout_ = LayoutInfo::fromPropertyList(p["LayoutInfo"]);
         outlineStyleURL_ = p["OutlineStyleURL"].stringValue();
+        outlineStyleName_ = p["OutlineStyleName"].stringValue();
         userData_ = p["UserData"];
         guides_->setFromPropertyList(p["Guides"]);
         if (p["DisplayScale"].isDictionary()) displayScale_->setFromPropertyList(p["DisplayScale"], nullptr);
@@ -976,6 +982,7 @@ std::shared_ptr<ZDModel> ZDModel::duplicate(DuplicationContext* given) const {
     copy->rulerOrigin_ = rulerOrigin_;
     copy->layout_ = layout_;
     copy->outlineStyleURL_ = outlineStyleURL_;
+    copy->outlineStyleName_ = outlineStyleName_;
     copy->userData_ = userData_;
     for (const auto& g : guides_->horizontalGuides()) copy->guides_->addHorizontalGuide(g->copy(), nullptr);
     for (const auto& g : guides_->verticalGuides()) copy->guides_->addVerticalGuide(g->copy(), nullptr);

@@ -208,6 +208,9 @@ public:
     void setLayoutInfo(const LayoutInfo& info, fnd::UndoManager* undoManager);
     const std::string& outlineStyleURL() const { return outlineStyleURL_; }
     void setOutlineStyleURL(const std::string& url, fnd::UndoManager* undoManager);
+    // The title of the outline style's template, kept for files whose template moved.
+    const std::string& outlineStyleName() const { return outlineStyleName_; }
+    void setOutlineStyleName(const std::string& name, fnd::UndoManager* undoManager);
     const fnd::Value& userData() const { return userData_; }
     void setUserData(fnd::Value data, fnd::UndoManager* undoManager);
 
@@ -303,6 +306,7 @@ private:
     draw::Point rulerOrigin_{0, 0};
     LayoutInfo layout_;
     std::string outlineStyleURL_;
+    std::string outlineStyleName_;
     fnd::Value userData_;
     std::shared_ptr<ZDGuideList> guides_;
     std::shared_ptr<ZDScale> displayScale_;

@@ -89,7 +89,7 @@ public:
     // Takes the controller off the document (its window is closed); it is
     // destroyed in a later turn, so this may be called from its window's callbacks.
     void removeWindowController(WindowController* controller);
-    void showWindows();
+    virtual void showWindows();
     // The window on which the document's sheets are shown: the first
     // controller's window, or null.
     virtual Window* windowForSheet() const;

@@ -160,7 +160,7 @@ void DocumentController::openDocumentWithContentsOfURL(const std::string& pathOr
     }
     std::shared_ptr<Document> doc = *made;
     addDocument(doc);
-    noteNewRecentDocumentURL(path);
+    noteNewRecentDocument(*doc);
     if (display) {
         doc->makeWindowControllers();
         doc->showWindows();
@@ -251,6 +251,10 @@ void DocumentController::noteNewRecentDocumentURL(const std::string& pathOrURL) 
     for (auto& p : list) arr.emplace_back(p);
     fnd::UserDefaults& ud = d_->defaults ? *d_->defaults : fnd::UserDefaults::standardUserDefaults();
     ud.setObject(kRecentDocumentsKey, fnd::Value(std::move(arr)));
+}
+
+void DocumentController::noteNewRecentDocument(Document& document) {
+    if (!document.fileURL().empty()) noteNewRecentDocumentURL(document.fileURL());
 }
 
 void DocumentController::clearRecentDocuments(Object*) {

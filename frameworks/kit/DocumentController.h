@@ -80,6 +80,9 @@ public:
     // ---- recent documents
     std::vector<std::string> recentDocumentURLs() const;
     void noteNewRecentDocumentURL(const std::string& path);
+    // Called for a document the open road has just opened; adds its file to
+    // the recent documents (subclasses may decline).
+    virtual void noteNewRecentDocument(Document& document);
     int maximumRecentDocumentCount() const { return 10; }
     // The defaults holding the list (the standard defaults unless set; tests set their own).
     void setUserDefaults(fnd::UserDefaults* defaults);

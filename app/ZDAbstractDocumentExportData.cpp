@@ -1,0 +1,268 @@
+// The data of one export type for the document's export settings, and the
+// icon of the document's file, both drawn from the model's graphics.
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ZDExportSettings.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDModelDrawing.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "ZorvBase/ZBAssertions.h"
+#include "app/ZDAbstractDocument.h"
+#include "control.subproj/DravelWindowController.h"
+#include "draw/Context.h"
+#include "draw/ImageEncoders.h"
+#include "draw/Targets.h"
+#include "foundation/FileTypes.h"
+#include "foundation/Log.h"
+#include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
+
+namespace {
+
+const char* typeIdentifierForExportType(long code) {
+    switch (code) {
+    case ExportTypePNG: return fnd::TypePNG;
+    case ExportTypeJPEG: return fnd::TypeJPEG;
+    case ExportTypeGIF: return fnd::TypeGIF;
+    case ExportTypeBMP: return fnd::TypeBMP;
+    case ExportTypeTIFF: return fnd::TypeTIFF;
+    case ExportTypePDF: return fnd::TypePDF;
+    case ExportTypeEPS: return fnd::TypeEPS;
+    case ExportTypeHTML: return fnd::TypeHTML;
+    case ExportTypeSVG: return fnd::TypeSVG;
+    default: return "";
+    }
+}
+
+draw::ImageFormat bitmapFormatForExportType(long code) {
+    switch (code) {
+    case ExportTypePNG: return draw::ImageFormat::PNG;
+    case ExportTypeJPEG: return draw::ImageFormat::JPEG;
+    case ExportTypeGIF: return draw::ImageFormat::GIF;
+    case ExportTypeBMP: return draw::ImageFormat::BMP;
+    case ExportTypeTIFF: return draw::ImageFormat::TIFF;
+    default: return draw::ImageFormat::Unknown;
+    }
+}
+
+std::string failureText(const std::string& type) {
+    std::string text = fnd::localizedString("Failure when trying to produce data of type %@ - check the console for messages");
+    if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, type);
+    return text;
+}
+
+fnd::Error dataFailure(long code, const std::string& type) {
+    const std::string text = failureText(type);
+    return fnd::Error(DravelErrorDomain, code, text, text);
+}
+
+// Graphics drawn in canvas space (y down) with the area's origin at the top left.
+void drawGraphics(draw::Context& context, const draw::Rect& area, const Graphic* background,
+                  const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    context.saveGState();
+    context.translate(-area.origin.x, -area.origin.y);
+    ZDDrawingViewProperties properties;
+    properties.isScreen = false;
+    if (background) background->drawWithViewSettings(context, properties);
+    for (const auto& g : graphics)
+        if (g) g->drawWithViewSettings(context, properties);
+    context.restoreGState();
+}
+
+fnd::Result<fnd::Bytes> renderData(long code, const draw::Rect& area, const Graphic* background,
+                                   const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    const draw::Size size{std::max(area.size.width, 1.0), std::max(area.size.height, 1.0)};
+    if (code == ExportTypePDF) {
+        auto pdf = draw::PDFTarget::create(draw::OutputDestination::memory(), {}, true);
+        if (!pdf) return pdf.error();
+        drawGraphics((*pdf)->beginPage(size), area, background, graphics);
+        (*pdf)->endPage();
+        if (auto done = (*pdf)->finish(); !done) return done.error();
+        return (*pdf)->data();
+    }
+    if (code == ExportTypeEPS) {
+        auto eps = draw::PostScriptTarget::create(draw::OutputDestination::memory(), true, true);
+        if (!eps) return eps.error();
+        drawGraphics((*eps)->beginPage(size), area, background, graphics);
+        (*eps)->endPage();
+        if (auto done = (*eps)->finish(); !done) return done.error();
+        return (*eps)->data();
+    }
+    if (code == ExportTypeSVG) {
+        auto svg = draw::SVGTarget::create(draw::OutputDestination::memory(), size, true);
+        if (!svg) return svg.error();
+        drawGraphics((*svg)->context(), area, background, graphics);
+        if (auto done = (*svg)->finish(); !done) return done.error();
+        return (*svg)->data();
+    }
+    const draw::ImageFormat format = bitmapFormatForExportType(code);
+    if (format == draw::ImageFormat::Unknown)
+        return fnd::Error(DravelErrorDomain, 1, "No writer for this export type.");
+    draw::BitmapOptions options;
+    options.flipped = true;
+    auto bitmap = draw::BitmapTarget::create(size, options);
+    if (!bitmap) return bitmap.error();
+    drawGraphics((*bitmap)->context(), area, background, graphics);
+    return draw::encodeImage((*bitmap)->pixels(), format);
+}
+
+bool isDrawnForExport(const Graphic& g, bool includeNonPrinting) {
+    const ZDLayer* layer = g.layer();
+    if (!layer) return true;
+    return layer->isVisible() && (layer->isPrintable() || includeNonPrinting);
+}
+
+}  // namespace
+
+ZDAbstractDocument::ExportGraphics ZDAbstractDocument::graphicsForExportData() const {
+    ExportGraphics result;
+    const ZDExportSettings* settings = exportSettings();
+    DravelWindowController* controller = currentlyActiveController();
+    std::vector<std::shared_ptr<Graphic>> candidates;
+    if (settings->exportAreaType() == ZDExportAreaSelection) {
+        result.canvas = controller ? controller->currentModel() : currentModel();
+        if (result.canvas && controller) {
+            // The selection in the canvas's order of graphics.
+            std::unordered_map<const Graphic*, std::size_t> order;
+            const auto all = result.canvas->allGraphics();
+            for (std::size_t i = 0; i < all.size(); ++i) order.emplace(all[i], i);
+            candidates = controller->selection();
+            std::stable_sort(candidates.begin(), candidates.end(), [&](const auto& a, const auto& b) {
+                auto ia = order.find(a.get()), ib = order.find(b.get());
+                const std::size_t na = ia == order.end() ? order.size() : ia->second;
+                const std::size_t nb = ib == order.end() ? order.size() : ib->second;
+                return na < nb;
+            });
+        }
+    } else {
+        result.canvas = savingModel_ ? savingModel_ : controller ? controller->currentModel() : currentModel();
+        if (result.canvas) candidates.assign(result.canvas->graphics().begin(), result.canvas->graphics().end());
+    }
+    for (auto& g : candidates)
+        if (g && isDrawnForExport(*g, settings->exportNonPrintingLayers())) result.graphics.push_back(std::move(g));
+    return result;
+}
+
+fnd::Result<fnd::Bytes> ZDAbstractDocument::dataOfType(long exportType, double scale) {
+    (void)scale;  // the writers draw at the canvas's own size
+    const ZDExportSettings* settings = exportSettings();
+    const std::string type = typeIdentifierForExportType(exportType);
+    const auto& models = portfolio()->models();
+
+    if (settings->exportAreaType() == ZDExportAreaEntireDocument && models.size() != 1) {
+        if (exportType != ExportTypePDF) {
+            NOTREACHED();
+            return fnd::Error(DravelErrorDomain, 1);
+        }
+        auto pdf = draw::PDFTarget::create(draw::OutputDestination::memory(), {}, true);
+        if (!pdf) return dataFailure(2, type);
+        ZDDrawingViewProperties properties;
+        properties.isScreen = false;
+        properties.isPrinting = true;
+        ZDModelDrawingOptions options;
+        options.printing = true;
+        options.includeNonPrintingLayers = settings->exportNonPrintingLayers();
+        for (const auto& model : models) {
+            const draw::Rect area = model->finiteCanvasRect();
+            draw::Context& context = (*pdf)->beginPage(area.size);
+            context.saveGState();
+            context.translate(-area.origin.x, -area.origin.y);
+            drawModel(*model, context, properties, options);
+            context.restoreGState();
+            (*pdf)->endPage();
+        }
+        if (!(*pdf)->finish()) return dataFailure(2, type);
+        return (*pdf)->data();
+    }
+
+    ExportGraphics what = graphicsForExportData();
+    if (exportType == ExportTypeHTML) {
+        // No image-map writer is built in: the failure is reported.
+        fnd::logf("Failure when trying to produce data of type %s: no image map writer", type.c_str());
+        return dataFailure(1, type);
+    }
+    fnd::UndoManager* um = undoManager();
+    if (um) um->disableUndoRegistration();
+    const draw::Rect area = what.canvas ? what.canvas->finiteCanvasRect() : draw::Rect{};
+    const Graphic* background = what.canvas ? what.canvas->canvasBackgroundGraphic().get() : nullptr;
+    fnd::Result<fnd::Bytes> data = fnd::Error(DravelErrorDomain, 1);
+    try {
+        data = renderData(exportType, area, background, what.graphics);
+    } catch (const std::exception& e) {
+        fnd::logf("Failure when trying to produce data of type %s: %s", type.c_str(), e.what());
+        data = fnd::Error(DravelErrorDomain, 1);
+    }
+    if (um) um->enableUndoRegistration();
+    if (!data || data->empty()) return dataFailure(1, type);
+    return data;
+}
+
+// ---- the document icon ---------------------------------------------------------------------
+
+std::vector<draw::Image::Ptr> ZDAbstractDocument::documentPreviewIcon() const {
+    struct Box {
+        int pixels;
+        double side;  // the content box is side x side points
+        draw::Point centre;
+    };
+    static const Box boxes[] = {{128, 79, {64.5, 50.5}}, {32, 20, {16, 13}}, {16, 10, {8, 7}}};
+
+    const auto& models = portfolio()->models();
+    const ZDModel* canvas = models.empty() ? nullptr : models.front().get();
+    std::vector<std::shared_ptr<Graphic>> graphics;
+    if (canvas) graphics.assign(canvas->graphics().begin(), canvas->graphics().end());
+
+    // The graphics' bounds with 50 points around them, kept inside the canvas.
+    draw::Rect source;
+    if (canvas && !graphics.empty()) {
+        draw::Rect b = ZDModel::integralDrawingBoundsForGraphics(graphics);
+        b = {b.origin.x - 50, b.origin.y - 50, b.size.width + 100, b.size.height + 100};
+        const draw::Rect limit = canvas->finiteCanvasRect();
+        const double x0 = std::max(b.origin.x, limit.origin.x), y0 = std::max(b.origin.y, limit.origin.y);
+        const double x1 = std::min(b.origin.x + b.size.width, limit.origin.x + limit.size.width);
+        const double y1 = std::min(b.origin.y + b.size.height, limit.origin.y + limit.size.height);
+        source = {x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
+    }
+    const bool drawable = source.size.width >= 1 && source.size.height >= 1;
+    if (drawable) {
+        // Graphics too small to see at the largest size are left out.
+        const double scale = std::min(79 / source.size.width, 79 / source.size.height);
+        std::erase_if(graphics, [scale](const auto& g) {
+            const draw::Rect& r = g->geometricBounds();
+            return !(r.size.width * scale > 2 || r.size.height * scale > 2);
+        });
+    }
+
+    std::vector<draw::Image::Ptr> icon;
+    for (const Box& box : boxes) {
+        draw::BitmapOptions iconOptions;
+        auto bitmap = draw::BitmapTarget::createWithPixels(box.pixels, box.pixels, iconOptions);
+        if (!bitmap) return {};
+        if (drawable && !graphics.empty()) {
+            const double scale = std::min(box.side / source.size.width, box.side / source.size.height);
+            draw::BitmapOptions options;
+            options.flipped = true;
+            options.scale = scale;
+            auto rendering = draw::BitmapTarget::create(source.size, options);
+            if (rendering) {
+                drawGraphics((*rendering)->context(), source, nullptr, graphics);
+                auto image = (*rendering)->makeImage();
+                if (image) {
+                    const double w = (*rendering)->pixelWidth(), h = (*rendering)->pixelHeight();
+                    const draw::Rect at{std::floor(box.centre.x - w / 2), std::floor(box.centre.y - h / 2), w, h};
+                    (*bitmap)->context().drawImage(**image, at);
+                }
+            }
+        }
+        auto made = (*bitmap)->makeImage();
+        if (!made) return {};
+        icon.push_back(*made);
+    }
+    return icon;
+}

@@ -1,0 +1,105 @@
+// The application document's own state around its contents: the colour
+// profiles it stores, the sheet of problems met while loading, whether it
+// reopens at the next launch, and the undo steps that show the canvas a
+// change was made on.
+
+#include <algorithm>
+
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "ZorvAppKit/ZAColorSpaceManager.h"
+#include "app/ZDDravelDocument.h"
+#include "control.subproj/DravelWindowController.h"
+#include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
+#include "kit/Alert.h"
+#include "kit/WindowController.h"
+
+namespace {
+constexpr const char* ColorProfilesKey = "ColorProfiles";
+}
+
+// ---- colour profiles -------------------------------------------------------------------
+
+fnd::Value ZDDravelDocument::documentPropertyListRepresentation() const {
+    fnd::Value plist = ZDAbstractDocument::documentPropertyListRepresentation();
+    const fnd::Array& profiles = colorSpaceManager_->propertyListRepresentations();
+    if (!profiles.empty()) plist.set(ColorProfilesKey, fnd::Value(profiles));
+    return plist;
+}
+
+fnd::Status ZDDravelDocument::loadPropertyListRepresentation(const fnd::Value& plist, PropertyListImportContext* context) {
+    // Every load starts from a new manager holding what this file stores.
+    auto manager = std::make_unique<ZAColorSpaceManager>();
+    manager->loadPropertyListRepresentations(plist[ColorProfilesKey]);
+    colorSpaceManager_ = std::move(manager);
+    return ZDAbstractDocument::loadPropertyListRepresentation(plist, context);
+}
+
+// ---- load warnings ---------------------------------------------------------------------
+
+void ZDDravelDocument::createLoadWarning() {
+    if (loadWarnings_.empty()) return;
+    // A later report replaces the sheet waiting to be shown; it lists every warning so far.
+    loadWarningPending_ = true;
+}
+
+void ZDDravelDocument::showWindows() {
+    ZDAbstractDocument::showWindows();
+    if (!loadWarningPending_) return;
+    kit::Window* window = windowForSheet();
+    if (!window) return;  // shown with the first window that appears
+    loadWarningPending_ = false;
+    auto alert = std::make_shared<kit::Alert>();
+    alert->setAlertStyle(kit::AlertStyle::Warning);
+    alert->setMessageText(loadWarningTitle());
+    alert->setInformativeText(loadWarningText());
+    alert->addButtonWithTitle(fnd::localizedString("OK"));
+    alert->beginSheetModalForWindow(window, [alert](kit::ModalResponse) {});
+}
+
+bool ZDDravelDocument::shouldReopenAtNextLaunch() const {
+    return std::any_of(windowControllers().begin(), windowControllers().end(), [](const auto& wc) {
+        return dynamic_cast<DravelWindowController*>(wc.get()) && wc->isWindowLoaded();
+    });
+}
+
+// ---- undo steps that show the changed canvas --------------------------------------------
+
+namespace {
+
+// The canvas when it still belongs to the document, else null.
+ZDModel* liveModel(const ZDPortfolio& portfolio, ZDModel* model) {
+    if (!model) return nullptr;
+    for (const auto* list : {&portfolio.models(), &portfolio.masterModels()})
+        for (const auto& m : *list)
+            if (m.get() == model) return model;
+    return nullptr;
+}
+
+}  // namespace
+
+void ZDDravelDocument::prepareUndoToDisplayTheActiveDocument() {
+    DravelWindowController* front = frontDravelWindowController();
+    fnd::UndoManager* um = undoManager();
+    if (!front || !um) return;
+    ZDModel* shown = front->currentModel();
+    um->registerUndo(this, [this, shown] { reallyUndoableSetModel(shown); });
+}
+
+void ZDDravelDocument::reallyUndoableSetModel(ZDModel* model) {
+    DravelWindowController* front = frontDravelWindowController();
+    fnd::UndoManager* um = undoManager();
+    if (!front) return;
+    if (um) um->registerUndo(this, [this, model] { undoableSetModel(model); });
+    if (ZDModel* live = liveModel(*portfolio(), model)) front->displayModel(live);
+}
+
+void ZDDravelDocument::undoableSetModel(ZDModel* model) {
+    DravelWindowController* front = frontDravelWindowController();
+    fnd::UndoManager* um = undoManager();
+    if (!front) return;
+    ZDModel* shown = front->currentModel();
+    if (um) um->registerUndo(this, [this, shown] { undoableSetModel(shown); });
+    if (ZDModel* live = liveModel(*portfolio(), model)) front->displayModel(live);
+}

@@ -1,0 +1,237 @@
+// The document's windows and its own state: the front and active document
+// windows, the stencil editor's window, revert, outline styles found by
+// name, colour profiles, the load-warning sheet, reopening at launch and the
+// undo steps that bring back the changed canvas.
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+#include "DravelShapes/NativeFormat.h"
+#include "DravelShapes/NativeFormatDocument.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "ZorvAppKit/ZAColorSpaceManager.h"
+#include "app/ZDDravelDocument.h"
+#include "app/ZDPaletteEditorWindowController.h"
+#include "control.subproj/DravelWindowController.h"
+#include "foundation/FileTypes.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/UndoManager.h"
+#include "kit/Alert.h"
+#include "kit/Application.h"
+#include "kit/Menu.h"
+#include "kit/Storyboard.h"
+#include "kit/TestHooks.h"
+#include "kit/Window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DocumentWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kit::Application::shared();
+        DravelWindowController::registerStoryboardController();
+    }
+    void TearDown() override {
+        ZDAbstractDocument::setTemplateFinder(nullptr);
+        kit::testing::setAlertResponder(nullptr);
+        for (auto& d : opened) d->close();
+    }
+    std::shared_ptr<ZDDravelDocument> makeDocument(const char* type = fnd::TypeDravel, std::size_t canvases = 1) {
+        auto doc = ZDDravelDocument::makeEmptyDocument(type);
+        while (doc->portfolio()->models().size() < canvases) doc->portfolio()->addModelWithUndoManager(nullptr);
+        opened.push_back(doc);
+        return doc;
+    }
+    DravelWindowController* show(ZDDravelDocument& doc) {
+        doc.makeWindowControllers();
+        doc.showWindows();
+        kit::Application::shared().processEvents();
+        return doc.frontDravelWindowController();
+    }
+
+    apptest::TempHome home;
+    std::vector<std::shared_ptr<ZDDravelDocument>> opened;
+};
+
+TEST_F(DocumentWindowsTest, OneDocumentWindowAndTheActiveControllerFollowsTheMainWindow) {
+    auto first = makeDocument(), second = makeDocument();
+    DravelWindowController* firstWindow = show(*first);
+    ASSERT_TRUE(firstWindow);
+    first->makeWindowControllers();
+    EXPECT_EQ(first->windowControllers().size(), 1u);
+    EXPECT_EQ(first->windowForSheet(), firstWindow->window());
+
+    DravelWindowController* secondWindow = show(*second);
+    ASSERT_TRUE(secondWindow);
+    secondWindow->window()->makeKeyAndOrderFront(nullptr);
+    kit::Application::shared().processEvents();
+    // The main window shows the second document: the first answers its own window.
+    EXPECT_EQ(second->currentlyActiveController(), secondWindow);
+    EXPECT_EQ(first->currentlyActiveController(), firstWindow);
+}
+
+TEST_F(DocumentWindowsTest, StencilWindowShowsOnlyWhileOpenForEditing) {
+    ZDPaletteEditorWindowController::registerStoryboardController();
+    auto stencil = makeDocument(fnd::TypeStencil);
+    stencil->makeWindowControllers();
+    ASSERT_EQ(stencil->windowControllers().size(), 1u);
+    auto* editor = dynamic_cast<ZDPaletteEditorWindowController*>(stencil->windowControllers().front().get());
+    ASSERT_TRUE(editor);
+    stencil->showWindows();
+    kit::Application::shared().processEvents();
+    EXPECT_FALSE(editor->isWindowLoaded() && editor->window()->isVisible());
+
+    stencil->setShouldEditPalette(true);
+    stencil->showWindows();
+    kit::Application::shared().processEvents();
+    ASSERT_TRUE(editor->isWindowLoaded());
+    EXPECT_TRUE(editor->window()->isVisible());
+
+    // No new or duplicated canvases from the menu in a stencil.
+    for (const char* action : {"newWorksheet:", "duplicateWorksheet:"}) {
+        kit::MenuItem item("", kit::Selector(action), "");
+        EXPECT_FALSE(editor->validateMenuItem(item)) << action;
+    }
+    // Drawings keep the ordinary window.
+    auto drawing = makeDocument();
+    drawing->makeWindowControllers();
+    EXPECT_FALSE(dynamic_cast<ZDPaletteEditorWindowController*>(drawing->windowControllers().front().get()));
+}
+
+TEST_F(DocumentWindowsTest, RevertIsMarkedWhileItsNotificationIsPosted) {
+    const fs::path path = home.root() / "revert.dravel";
+    auto doc = makeDocument();
+    ASSERT_TRUE(doc->writeSafelyToURL(path.string(), fnd::TypeDravel, kit::SaveOperation::SaveAs));
+    bool markedDuringNotification = false;
+    int token = 0;
+    fnd::NotificationCenter::defaultCenter().addObserver(&token, ZDAbstractDocument::RevertedNotification, doc.get(),
+                                                         [&](const fnd::Notification&) {
+                                                             markedDuringNotification = doc->isReverting();
+                                                         });
+    ASSERT_TRUE(doc->revertToContentsOfURL(path.string(), fnd::TypeDravel));
+    fnd::NotificationCenter::defaultCenter().removeObserver(&token);
+    EXPECT_TRUE(markedDuringNotification);
+    EXPECT_FALSE(doc->isReverting());
+}
+
+TEST_F(DocumentWindowsTest, CanvasesNamingTheirOutlineStyleGetTheInstalledTemplate) {
+    const fs::path path = home.root() / "outline.dravel";
+    {
+        ZDPortfolio p;
+        auto named = p.addModelWithUndoManager(nullptr);
+        named->setOutlineStyleName("Org Chart", nullptr);
+        auto kept = p.addModelWithUndoManager(nullptr);
+        kept->setOutlineStyleName("Org Chart", nullptr);
+        kept->setOutlineStyleURL("/somewhere/Mine.dvtemplate", nullptr);
+        auto unknown = p.addModelWithUndoManager(nullptr);
+        unknown->setOutlineStyleName("No Such Template", nullptr);
+        p.addModelWithUndoManager(nullptr);  // no outline style at all
+        ASSERT_TRUE(writePortfolio(p, path.string(), {NativeFileTypeSingleFile, false}));
+    }
+    std::vector<std::string> asked;
+    ZDAbstractDocument::setTemplateFinder([&](const std::string& title) {
+        asked.push_back(title);
+        return title == "Org Chart" ? std::string("/templates/Org Chart.dvtemplate") : std::string();
+    });
+    ZDDravelDocument doc;
+    ASSERT_TRUE(doc.readFromURL(path.string(), fnd::TypeDravel));
+    const auto& models = doc.portfolio()->models();
+    ASSERT_EQ(models.size(), 4u);
+    EXPECT_EQ(models[0]->outlineStyleURL(), "/templates/Org Chart.dvtemplate");
+    EXPECT_EQ(models[1]->outlineStyleURL(), "/somewhere/Mine.dvtemplate");
+    EXPECT_EQ(models[2]->outlineStyleURL(), "");
+    EXPECT_EQ(models[3]->outlineStyleURL(), "");
+    EXPECT_EQ(asked, (std::vector<std::string>{"Org Chart", "No Such Template"}));
+    // Setting it is no change of the document.
+    EXPECT_FALSE(doc.undoManager()->canUndo());
+}
+
+TEST_F(DocumentWindowsTest, ColourProfilesAreStoredOnlyWhenThereAreAny) {
+    auto doc = makeDocument();
+    EXPECT_TRUE(doc->documentPropertyListRepresentation()["ColorProfiles"].isNull());
+
+    fnd::Value profile;
+    profile.set("Name", "Coated FOGRA39");
+    doc->colorSpaceManager()->addProfile(profile);
+    const fnd::Value written = doc->documentPropertyListRepresentation();
+    ASSERT_EQ(written["ColorProfiles"].arrayValue().size(), 1u);
+
+    ZDDravelDocument reread;
+    ASSERT_TRUE(reread.loadPropertyListRepresentation(written));
+    ASSERT_EQ(reread.colorSpaceManager()->propertyListRepresentations().size(), 1u);
+    EXPECT_EQ(reread.colorSpaceManager()->propertyListRepresentations()[0]["Name"].stringValue(), "Coated FOGRA39");
+
+    // A file without profiles gives a new, empty manager.
+    const ZAColorSpaceManager* before = reread.colorSpaceManager();
+    ASSERT_TRUE(reread.loadPropertyListRepresentation(ZDDravelDocument().documentPropertyListRepresentation()));
+    EXPECT_NE(reread.colorSpaceManager(), before);
+    EXPECT_TRUE(reread.colorSpaceManager()->propertyListRepresentations().empty());
+}
+
+TEST_F(DocumentWindowsTest, LoadWarningsOfTwoReportsShowInOneSheetWithTheWindow) {
+    std::vector<std::pair<std::string, std::string>> sheets;
+    kit::testing::setAlertResponder([&](const kit::Alert& a) {
+        sheets.emplace_back(a.messageText(), a.informativeText());
+        return kit::AlertFirstButtonReturn;
+    });
+    auto doc = makeDocument();
+    doc->possiblyCreateLoadWarning({});
+    EXPECT_FALSE(doc->hasPendingLoadWarning());
+    doc->possiblyCreateLoadWarning({fnd::Error("Test", 1, "An image is missing.")});
+    doc->possiblyCreateLoadWarning({fnd::Error("Test", 2, "A font was replaced."), fnd::Error("Test", 3, "A link was lost.")});
+    EXPECT_TRUE(sheets.empty());  // nothing before the window is there
+    show(*doc);
+    kit::Application::shared().processEvents();
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0].first, "There was a problem while loading \"" + doc->displayName() + "\".");
+    EXPECT_EQ(sheets[0].second, "An image is missing.\nA font was replaced.\nA link was lost.");
+    doc->showWindows();
+    kit::Application::shared().processEvents();
+    EXPECT_EQ(sheets.size(), 1u);
+}
+
+TEST_F(DocumentWindowsTest, OnlyDocumentsWithALoadedWindowReopenAtLaunch) {
+    auto scripted = makeDocument(), shown = makeDocument();
+    EXPECT_FALSE(scripted->shouldReopenAtNextLaunch());
+    show(*shown);
+    EXPECT_TRUE(shown->shouldReopenAtNextLaunch());
+}
+
+TEST_F(DocumentWindowsTest, UndoAndRedoShowTheCanvasTheChangeWasMadeOn) {
+    auto doc = makeDocument(fnd::TypeDravel, 2);
+    DravelWindowController* window = show(*doc);
+    ASSERT_TRUE(window);
+    ZDModel* first = doc->portfolio()->models()[0].get();
+    ZDModel* second = doc->portfolio()->models()[1].get();
+    window->displayModel(second);
+    ASSERT_EQ(window->currentModel(), second);
+
+    fnd::UndoManager* um = doc->undoManager();
+    um->beginUndoGrouping();
+    second->addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 20, 20}), um);
+    doc->prepareUndoToDisplayTheActiveDocument();
+    um->endUndoGrouping();
+
+    window->displayModel(first);
+    ASSERT_EQ(window->currentModel(), first);
+    um->undo();
+    EXPECT_EQ(window->currentModel(), second);
+    EXPECT_TRUE(second->graphics().empty());
+    window->displayModel(first);
+    um->redo();
+    EXPECT_EQ(window->currentModel(), second);
+    EXPECT_EQ(second->graphics().size(), 1u);
+
+    // Without a document window nothing is registered.
+    auto windowless = makeDocument();
+    windowless->prepareUndoToDisplayTheActiveDocument();
+    EXPECT_FALSE(windowless->undoManager()->canUndo());
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// The data of an export type for the document's settings, and the icon of
+// the document's file.
+
+#include <poppler.h>
+
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDExportSettings.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "app/ZDDravelDocument.h"
+#include "control.subproj/DravelWindowController.h"
+#include "draw/Context.h"
+#include "draw/Targets.h"
+#include "foundation/FileTypes.h"
+#include "kit/Application.h"
+
+namespace {
+
+int pdfPages(const fnd::Bytes& pdf) {
+    GBytes* bytes = g_bytes_new(pdf.data(), pdf.size());
+    PopplerDocument* doc = poppler_document_new_from_bytes(bytes, nullptr, nullptr);
+    g_bytes_unref(bytes);
+    if (!doc) return -1;
+    const int pages = poppler_document_get_n_pages(doc);
+    g_object_unref(doc);
+    return pages;
+}
+
+std::shared_ptr<Graphic> rectangle(ZDModel& canvas, draw::Rect r, std::size_t layer = 0) {
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", r);
+    canvas.addGraphic(g, layer, nullptr);
+    return g;
+}
+
+class ExportDataTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kit::Application::shared();
+        DravelWindowController::registerStoryboardController();
+        doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
+    }
+    void TearDown() override { doc->close(); }
+    ZDModel& canvas(std::size_t i) {
+        while (doc->portfolio()->models().size() <= i) doc->portfolio()->addModelWithUndoManager(nullptr);
+        return *doc->portfolio()->models()[i];
+    }
+    DravelWindowController* window() {
+        doc->makeWindowControllers();
+        auto* wc = dynamic_cast<DravelWindowController*>(doc->windowControllers().front().get());
+        if (wc) wc->window();
+        return wc;
+    }
+
+    apptest::TempHome home;
+    std::shared_ptr<ZDDravelDocument> doc;
+};
+
+TEST_F(ExportDataTest, EntireDocumentIsOnePDFPagePerCanvasAndNothingElse) {
+    for (std::size_t i = 0; i < 3; ++i) rectangle(canvas(i), {10, 10, 50, 50});
+    doc->exportSettings()->setExportAreaType(ZDExportAreaEntireDocument);
+    auto pdf = doc->dataOfType(ExportTypePDF, 1.0);
+    ASSERT_TRUE(pdf) << pdf.error().message();
+    EXPECT_EQ(pdfPages(*pdf), 3);
+
+    auto png = doc->dataOfType(ExportTypePNG, 1.0);
+    ASSERT_FALSE(png);
+    EXPECT_EQ(png.error().domain, DravelErrorDomain);
+    EXPECT_EQ(png.error().code, 1);
+}
+
+TEST_F(ExportDataTest, EntireDocumentOfOneCanvasIsItsCurrentCanvas) {
+    rectangle(canvas(0), {10, 10, 50, 50});
+    doc->exportSettings()->setExportAreaType(ZDExportAreaEntireDocument);
+    auto png = doc->dataOfType(ExportTypePNG, 1.0);
+    ASSERT_TRUE(png) << png.error().message();
+    auto image = draw::Image::fromData(*png);
+    ASSERT_TRUE(image);
+    EXPECT_EQ((*image)->size(), canvas(0).finiteCanvasRect().size);
+    auto pdf = doc->dataOfType(ExportTypePDF, 1.0);
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pdfPages(*pdf), 1);
+}
+
+TEST_F(ExportDataTest, SelectionAreaTakesTheSelectedGraphicsInCanvasOrder) {
+    ZDModel& c = canvas(0);
+    auto a = rectangle(c, {0, 0, 10, 10}), b = rectangle(c, {20, 0, 10, 10}), d = rectangle(c, {40, 0, 10, 10});
+    DravelWindowController* wc = window();
+    ASSERT_TRUE(wc);
+    wc->setSelection({d, a});
+    doc->exportSettings()->setExportAreaType(ZDExportAreaSelection);
+    // The canvas's own order of graphics, whatever the order of selecting.
+    std::vector<std::shared_ptr<Graphic>> canvasOrder(c.graphics().begin(), c.graphics().end()), selectedInOrder;
+    for (const auto& g : canvasOrder)
+        if (g == a || g == d) selectedInOrder.push_back(g);
+    auto chosen = doc->graphicsForExportData();
+    EXPECT_EQ(chosen.canvas, &c);
+    EXPECT_EQ(chosen.graphics, selectedInOrder);
+    wc->setSelection({a, d});
+    EXPECT_EQ(doc->graphicsForExportData().graphics, selectedInOrder);
+
+    doc->exportSettings()->setExportAreaType(ZDExportAreaCurrentCanvas);
+    EXPECT_EQ(doc->graphicsForExportData().graphics, canvasOrder);
+    ASSERT_EQ(canvasOrder.size(), 3u);
+    (void)b;
+    // The canvas being saved wins over the window's.
+    ZDModel& other = canvas(1);
+    auto e = rectangle(other, {0, 0, 5, 5});
+    doc->setSavingModel(&other);
+    EXPECT_EQ(doc->graphicsForExportData().graphics, (std::vector<std::shared_ptr<Graphic>>{e}));
+    doc->setSavingModel(nullptr);
+}
+
+TEST_F(ExportDataTest, HiddenLayersNeverAndNonPrintingLayersOnlyWhenIncluded) {
+    ZDModel& c = canvas(0);
+    auto hiddenLayer = c.addLayerAtCombinedIndex(1, nullptr);
+    auto quietLayer = c.addLayerAtCombinedIndex(2, nullptr);
+    hiddenLayer->setIsVisible(false, nullptr);
+    quietLayer->setIsPrintable(false, nullptr);
+    auto shown = rectangle(c, {0, 0, 10, 10}, 0);
+    rectangle(c, {20, 0, 10, 10}, 1);
+    auto quiet = rectangle(c, {40, 0, 10, 10}, 2);
+    ASSERT_EQ(c.graphics().size(), 3u);
+    doc->exportSettings()->setExportAreaType(ZDExportAreaCurrentCanvas);
+    EXPECT_EQ(doc->graphicsForExportData().graphics, (std::vector<std::shared_ptr<Graphic>>{shown}));
+    doc->exportSettings()->setExportNonPrintingLayers(true);
+    auto all = doc->graphicsForExportData().graphics;
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_TRUE(std::find(all.begin(), all.end(), quiet) != all.end());
+}
+
+// The opacity of a pixel of an image, counted from the top left.
+int alphaAt(const draw::Image& image, int x, int y) {
+    auto target = draw::BitmapTarget::createWithPixels(int(image.size().width), int(image.size().height));
+    if (!target) return -1;
+    (*target)->context().drawImage(image, {0, 0, image.size().width, image.size().height});
+    return (*target)->pixelAt(x, y).a;
+}
+
+TEST_F(ExportDataTest, IconCentresTheRenderingInEachBitmap) {
+    // Bounds 60 x 216 grow to 160 x 316 with the margin: 40 x 79 pixels at the largest size.
+    rectangle(canvas(0), {100, 100, 60, 216});  // filled white, opaque
+    auto icon = doc->documentPreviewIcon();
+    ASSERT_EQ(icon.size(), 3u);
+    EXPECT_EQ(icon[0]->size(), draw::Size(128, 128));
+    EXPECT_EQ(icon[1]->size(), draw::Size(32, 32));
+    EXPECT_EQ(icon[2]->size(), draw::Size(16, 16));
+    // The rendering's left edge is at x 44; the shape begins 12.5 pixels into it.
+    const int row = 128 - 51;  // the box centre's row, counted from the top
+    EXPECT_EQ(alphaAt(*icon[0], 55, row), 0);
+    EXPECT_GT(alphaAt(*icon[0], 58, row), 200);
+    EXPECT_GT(alphaAt(*icon[0], 70, row), 200);
+    EXPECT_EQ(alphaAt(*icon[0], 74, row), 0);
+}
+
+TEST_F(ExportDataTest, IconOfTinyGraphicsIsEmpty) {
+    for (int i = 0; i < 3; ++i) rectangle(canvas(0), {10.0 + 3 * i, 10, 1, 1});
+    rectangle(canvas(0), {500, 700, 1, 1});
+    auto icon = doc->documentPreviewIcon();
+    ASSERT_EQ(icon.size(), 3u);
+    for (int x = 0; x < 128; x += 4)
+        for (int y = 0; y < 128; y += 4) ASSERT_EQ(alphaAt(*icon[0], x, y), 0) << x << "," << y;
+}
+
+}  // namespace
