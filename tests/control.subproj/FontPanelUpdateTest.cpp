@@ -3,6 +3,7 @@
 
 #include "ControlTestSupport.h"
 #include "DravelShapes/StyleElements.h"
+#include "canvas/GraphicView.h"
 #include "helpers.subproj/FontHelper.h"
 #include "kit/Button.h"
 #include "kit/FontManager.h"
@@ -170,6 +171,25 @@ TEST_F(FontPanelUpdateTest, TheInspectorUpdateBringsThePanelInStepBeforeTheNextD
     select(wc, {});
     display();
     EXPECT_FALSE(fm().selectedFont());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FontPanelUpdateTest, WhileTextIsEditedThePanelIsLeftAlone) {
+    DravelWindowController* wc = open(1);
+    auto a = withFont(addBox(doc->canvas(0), 0, 0, "text"), serif);
+    fm().fontPanel(true);
+    fm().setSelectedFont(mono, true);
+    select(wc, {a});
+    ASSERT_NE(wc->graphicView()->startEditingText(a->textArea()), nullptr);
+    wc->updateFontPanel();
+    EXPECT_EQ(fm().selectedFont(), mono);
+    EXPECT_TRUE(fm().isMultiple());
+    wc->graphicView()->endEditing();
+    wc->updateFontPanel();
+    EXPECT_EQ(fm().selectedFont(), serif);
 }
 
 }  // namespace
