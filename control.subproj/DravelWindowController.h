@@ -30,6 +30,8 @@
 #include "foundation/Result.h"
 #include "foundation/Value.h"
 #include "ZorvAppKit/ZAFindControllerTarget.h"
+#include "DravelShapes/LinkWindowController.h"
+#include "kit/JavaScript.h"
 
 class DravelViewModel;
 class Graphic;
@@ -42,6 +44,7 @@ class ZDModeController;
 class ZDModel;
 class ZDPortfolio;
 class ZDSelection;
+class ZDScriptingEnvironment;
 class ZDSplitView;
 class ZDInspectionSet;
 class ZDWindowDocument;
@@ -67,7 +70,8 @@ inline constexpr const char* DocumentRevertedNotification = "DocumentReverted";
 
 class DravelWindowController : public ZDAbstractWindowController,
                                public ZAFindControllerTarget,
-                               public GraphDocumentWindowInfoSource {
+                               public GraphDocumentWindowInfoSource,
+                               public LinkWindowController {
 public:
     // The storyboard and identifier the document's window comes from.
     static constexpr const char* StoryboardName = "ZDDocument";
@@ -324,6 +328,33 @@ public:
     void performJump(const DocumentJump& jump);
     void nextArtboard();
     void previousArtboard();
+
+    // ---- graphic actions and scripts (…Scripts.cpp)
+    // Runs the action of the graphic, if it has one.
+    void performLinkOfGraphic(Graphic* graphic);
+    // The link callbacks: the clicked graphic is the application's while its
+    // action runs; scripts run in the document's environment; their failures
+    // show as a sheet on the window.
+    void setActivatedLinkGraphic(Graphic* graphic) override;
+    void performHideShowLayers(const LayersActionLink& layers) override;
+    void displayError(const fnd::Dictionary& errorInfo) override;
+    std::optional<fnd::Dictionary> runLinkScript(const std::string& source) override;
+    void openLinkURL(const std::string& url) override;
+    void openLinkFile(const std::string& path) override;
+    std::string linkBaseURL() const override;
+    // Runs the plug-in's action on the clicked graphic in the document's environment.
+    void invokeJavascriptAction(const std::string& action, const std::string& plugIn) override;
+    void _invokeJavascriptAction(const std::string& action, const std::string& plugIn,
+                                 ZDScriptingEnvironment& environment);
+    // The document's scripting environment; none without a document or automation.
+    std::shared_ptr<ZDScriptingEnvironment> scriptingEnvironment() const;
+    std::shared_ptr<ZDScriptingEnvironment> toolbarScriptingEnvironment(kit::Toolbar&) const { return scriptingEnvironment(); }
+    // The arguments of a toolbar plug-in action: the window's selection, or
+    // none without an environment or a loaded window.
+    kit::JSValue::Array toolbarArgumentsForPlugInAction(const std::string& plugIn, const std::string& action);
+    void toolbarDidPerformAction(const std::string& action, const std::optional<fnd::Error>& error);
+    // Runs a plug-in action of a toolbar item on the window's selection.
+    void performToolbarPlugInAction(const std::string& plugIn, const std::string& action);
 
     // ---- toolbar
     static constexpr const char* ToolbarIdentifier = "ZorvDravel5alpha1 Toolbar";

@@ -1,0 +1,124 @@
+// The document window's graphic actions and scripts: running a graphic's
+// action (link callbacks), plug-in actions of graphics and of the toolbar,
+// and showing script failures on the window.
+
+#include <cstdio>
+
+#include "AppleScript/javascript/ZDApplication.h"
+#include "AppleScript/javascript/ZDScriptingContext.h"
+#include "AppleScript/javascript/ZDScriptingEnvironment.h"
+#include "DravelDocument/GraphDocument.h"
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/Link.h"
+#include "DravelShapes/ZDModel.h"
+#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/ZDInspectionSet.h"
+#include "foundation/Strings.h"
+#include "kit/Alert.h"
+#include "kit/Document.h"
+#include "kit/Workspace.h"
+
+namespace {
+
+std::string localized(const char* key) { return fnd::localizedString(key, {}, nullptr, key); }
+
+// The canvas of a graphic, read when a script asks for it.
+std::function<std::shared_ptr<ZDModel>()> canvasOf(const std::shared_ptr<Graphic>& graphic) {
+    std::weak_ptr<Graphic> weak = graphic;
+    return [weak]() -> std::shared_ptr<ZDModel> {
+        auto g = weak.lock();
+        ZDModel* m = g ? g->model() : nullptr;
+        return m ? m->shared_from_this() : nullptr;
+    };
+}
+
+}  // namespace
+
+void DravelWindowController::performLinkOfGraphic(Graphic* graphic) {
+    if (!graphic || !graphic->link()) return;
+    // The link stays alive while it runs, even if its script replaces it.
+    std::shared_ptr<const Link> link = graphic->link();
+    ZDPerformLink(*link, graphic, *this);
+}
+
+void DravelWindowController::setActivatedLinkGraphic(Graphic* graphic) {
+    ZDApplication::shared().setClickedGraphic(graphic);
+}
+
+void DravelWindowController::performHideShowLayers(const LayersActionLink& layers) {
+    layers.performActionWithUndoManager(undoManager());
+}
+
+void DravelWindowController::displayError(const fnd::Dictionary& errorInfo) {
+    if (!isWindowLoaded()) return;
+    auto alert = std::make_shared<kit::Alert>();
+    alert->setMessageText(localized("AppleScript Error"));
+    auto message = errorInfo.find(ScriptErrorMessageKey);
+    if (message != errorInfo.end() && message->second.isString()) alert->setInformativeText(message->second.stringValue());
+    alert->beginSheetModalForWindow(window(), [alert](kit::ModalResponse) {});
+}
+
+std::optional<fnd::Dictionary> DravelWindowController::runLinkScript(const std::string& source) {
+    auto environment = scriptingEnvironment();
+    if (!environment) {
+        return fnd::Dictionary{
+            {ScriptErrorMessageKey, fnd::Value(localized("JavaScript automation is not available."))}};
+    }
+    if (auto failure = environment->runScript(source, "action"))
+        return fnd::Dictionary{{ScriptErrorMessageKey, fnd::Value(failure->localizedDescription)}};
+    return std::nullopt;
+}
+
+void DravelWindowController::openLinkURL(const std::string& url) { kit::Workspace::shared().openURL(url); }
+
+void DravelWindowController::openLinkFile(const std::string& path) { kit::Workspace::shared().openFile(path); }
+
+std::string DravelWindowController::linkBaseURL() const { return ZDAbstractWindowController::linkBaseURL(); }
+
+std::shared_ptr<ZDScriptingEnvironment> DravelWindowController::scriptingEnvironment() const {
+    auto* doc = dynamic_cast<GraphDocument*>(const_cast<DravelWindowController*>(this)->document());
+    return doc ? ZDScriptingEnvironment::environmentForPortfolio(doc->portfolio()) : nullptr;
+}
+
+void DravelWindowController::invokeJavascriptAction(const std::string& action, const std::string& plugIn) {
+    if (auto environment = scriptingEnvironment()) _invokeJavascriptAction(action, plugIn, *environment);
+}
+
+void DravelWindowController::_invokeJavascriptAction(const std::string& action, const std::string& plugIn,
+                                                     ZDScriptingEnvironment& environment) {
+    // The action acts on the graphic that was clicked, never on the window's selection.
+    std::shared_ptr<Graphic> clicked = ZDApplication::shared().clickedGraphic();
+    if (!clicked) return;
+    kit::JSValue selection = environment.context()->selection({clicked}, canvasOf(clicked));
+    environment.performAction(plugIn, action, {selection}, [this](std::optional<fnd::Error> error) {
+        if (!error) return;
+        std::printf("Error: %s\n", error->localizedDescription.c_str());
+        std::fflush(stdout);
+        // The user clicked the graphic: the failure shows on the window too.
+        displayError({{ScriptErrorMessageKey, fnd::Value(error->localizedDescription)}});
+    });
+}
+
+kit::JSValue::Array DravelWindowController::toolbarArgumentsForPlugInAction(const std::string&, const std::string&) {
+    auto environment = scriptingEnvironment();
+    if (!isWindowLoaded() || !environment) return {};
+    ZDInspectionSet set;
+    addInspectedObjects(set);
+    ZDModel* current = currentModel();
+    std::weak_ptr<ZDModel> canvas = current ? current->shared_from_this() : nullptr;
+    return {environment->context()->selection(set.graphics(), [canvas] { return canvas.lock(); })};
+}
+
+void DravelWindowController::toolbarDidPerformAction(const std::string&, const std::optional<fnd::Error>& error) {
+    if (!error || !isWindowLoaded()) return;
+    auto alert = kit::Alert::alertWithError(*error);
+    std::shared_ptr<kit::Alert> shown(std::move(alert));
+    shown->beginSheetModalForWindow(window(), [shown](kit::ModalResponse) {});
+}
+
+void DravelWindowController::performToolbarPlugInAction(const std::string& plugIn, const std::string& action) {
+    auto environment = scriptingEnvironment();
+    if (!environment) return;
+    environment->performAction(plugIn, action, toolbarArgumentsForPlugInAction(plugIn, action),
+                               [this, action](std::optional<fnd::Error> error) { toolbarDidPerformAction(action, error); });
+}

@@ -1,0 +1,178 @@
+// Graphic actions run from the document window: scripts with the clicked
+// graphic, plug-in actions of graphics and of the toolbar, and script
+// failures shown on the window.
+
+#include "AppleScript/javascript/ZDApplication.h"
+#include "AppleScript/javascript/ZDJavaScriptPlugIns.h"
+#include "AppleScript/javascript/ZDScriptingContext.h"
+#include "AppleScript/javascript/ZDScriptingEnvironment.h"
+#include "ControlTestSupport.h"
+#include "DravelDocument/GraphDocument.h"
+#include "DravelShapes/Link.h"
+#include "kit/Alert.h"
+#include "kit/TestHooks.h"
+#include "kit/Window.h"
+
+using namespace controltest;
+
+namespace {
+
+class ScriptActionsTest : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        ZDScriptingEnvironment::setScriptingContextCreator(&ZDScriptingContext::makeContextWithPortfolio);
+        kit::testing::setAlertResponder([this](const kit::Alert& a) {
+            alerts.push_back(a.messageText() + " | " + a.informativeText());
+            return kit::AlertFirstButtonReturn;
+        });
+    }
+    void TearDown() override {
+        kit::testing::setAlertResponder(nullptr);
+        ZDApplication::shared().setClickedGraphic(nullptr);
+        ZDScriptingEnvironment::setScriptingContextCreator(nullptr);
+        ZDJavaScriptPlugIns::shared().removeAllPlugIns();
+        if (graph) graph->close();
+        graph.reset();
+        ControlTest::TearDown();
+    }
+    DravelWindowController* openGraph() {
+        graph = std::make_shared<GraphDocument>();
+        if (graph->portfolio()->models().empty()) graph->portfolio()->addModelAtIndex(0, nullptr);
+        auto wc = DravelWindowController::makeFromStoryboard();
+        auto* raw = dynamic_cast<DravelWindowController*>(wc.get());
+        graph->addWindowController(std::move(wc));
+        return raw;
+    }
+    ZDModel* canvas() const { return graph->portfolio()->models().front().get(); }
+    std::shared_ptr<Graphic> boxWithLink(std::shared_ptr<Link> link, const std::string& text = "box") {
+        auto g = addBox(canvas(), 10, 10, text);
+        g->setLink(std::move(link), nullptr);
+        return g;
+    }
+    void turns() {
+        for (int i = 0; i < 3; ++i) fnd::RunLoop::main().processPending(fnd::DefaultRunLoopMode);
+    }
+
+    std::shared_ptr<GraphDocument> graph;
+    std::vector<std::string> alerts;
+};
+
+TEST_F(ScriptActionsTest, AGraphicsScriptRunsWithTheClickedGraphicSetAndClearedAfter) {
+    DravelWindowController* wc = openGraph();
+    ASSERT_NE(wc, nullptr);
+    auto other = addBox(canvas(), 200, 10, "other");
+    auto g = boxWithLink(Link::linkWithScriptSource(
+        "var c = app.clickedGraphic;"
+        "c.text = 'clicked ' + (c.canvas === document.canvases[0]) + ' ' + document.canvases[0].graphics.length;"));
+    wc->performLinkOfGraphic(g.get());
+    EXPECT_EQ(g->textArea()->string(), "clicked true 2");
+    EXPECT_EQ(other->textArea()->string(), "other");
+    EXPECT_EQ(ZDApplication::shared().clickedGraphic(), nullptr);
+    turns();
+    EXPECT_TRUE(alerts.empty());
+    // A graphic without an action does nothing.
+    wc->performLinkOfGraphic(other.get());
+    EXPECT_EQ(ZDApplication::shared().clickedGraphic(), nullptr);
+}
+
+TEST_F(ScriptActionsTest, ScriptFailuresShowOnTheWindowAndTheGraphicIsStillCleared) {
+    DravelWindowController* wc = openGraph();
+    const struct {
+        const char* script;
+        const char* message;
+    } cases[] = {
+        {"app.clickedGraphic.text = ;", "SyntaxError"},
+        {"\nthrow new Error('the action failed')", "the action failed (line 2)"},
+        {"app.clickedGraphic.width = -1", "at least 0"},
+    };
+    for (const auto& c : cases) {
+        alerts.clear();
+        auto g = boxWithLink(Link::linkWithScriptSource(c.script));
+        wc->performLinkOfGraphic(g.get());
+        EXPECT_EQ(ZDApplication::shared().clickedGraphic(), nullptr);
+        turns();
+        ASSERT_EQ(alerts.size(), 1u) << c.script;
+        EXPECT_EQ(alerts[0].rfind("AppleScript Error | ", 0), 0u) << alerts[0];
+        EXPECT_NE(alerts[0].find(c.message), std::string::npos) << alerts[0];
+        EXPECT_EQ(wc->window()->attachedSheet(), nullptr);
+    }
+}
+
+TEST_F(ScriptActionsTest, APlugInActionOfAGraphicActsOnTheClickedGraphicOnly) {
+    DravelWindowController* wc = openGraph();
+    ZDJavaScriptPlugIns::shared().registerPlugIn(
+        "com.example.tools",
+        {{"mark", "selection.graphics.forEach(function (g) { g.text = 'marked on ' + selection.canvas.name; });", ""},
+         {"fail", "selection.graphics[0].nothing.here = 1;", ""}});
+    canvas()->setSheetTitle("Board", nullptr);
+    auto selected = addBox(canvas(), 300, 10, "selected");
+    wc->viewModel()->currentSelection()->selectGraphic(selected);
+    auto g = boxWithLink(Link::linkWithJavascriptPlugin("com.example.tools", "mark"));
+    wc->performLinkOfGraphic(g.get());
+    EXPECT_EQ(g->textArea()->string(), "marked on Board");
+    EXPECT_EQ(selected->textArea()->string(), "selected");  // the window's selection is not used
+    EXPECT_EQ(ZDApplication::shared().clickedGraphic(), nullptr);
+
+    // Without a clicked graphic nothing runs.
+    wc->invokeJavascriptAction("mark", "com.example.tools");
+    EXPECT_EQ(selected->textArea()->string(), "selected");
+
+    // A failing or missing action is reported.
+    testing::internal::CaptureStdout();
+    wc->performLinkOfGraphic(boxWithLink(Link::linkWithJavascriptPlugin("com.example.tools", "fail")).get());
+    wc->performLinkOfGraphic(boxWithLink(Link::linkWithJavascriptPlugin("com.example.gone", "mark")).get());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Error: TypeError"), std::string::npos) << out;
+    EXPECT_NE(out.find("Error: The action \"mark\" of the plug-in \"com.example.gone\" is not installed."),
+              std::string::npos)
+        << out;
+    turns();
+    turns();
+    EXPECT_EQ(alerts.size(), 2u);
+}
+
+TEST_F(ScriptActionsTest, ToolbarPlugInActionsGetTheWindowsSelectionAndShowTheirErrors) {
+    DravelWindowController* wc = openGraph();
+    ZDJavaScriptPlugIns::shared().registerPlugIn(
+        "com.example.tools", {{"count", "selection.canvas.name = 'picked ' + selection.graphics.length;", ""},
+                              {"fail", "throw new Error('toolbar action failed');", ""}});
+    auto a = addBox(canvas(), 10, 10, "a");
+    auto b = addBox(canvas(), 100, 10, "b");
+    addBox(canvas(), 200, 10, "c");
+    wc->viewModel()->currentSelection()->selectGraphic(a);
+    wc->viewModel()->currentSelection()->selectGraphic(b);
+    ASSERT_EQ(wc->toolbarArgumentsForPlugInAction("com.example.tools", "count").size(), 1u);
+    wc->performToolbarPlugInAction("com.example.tools", "count");
+    EXPECT_EQ(canvas()->sheetTitle(), "picked 2");
+    turns();
+    EXPECT_TRUE(alerts.empty());
+    wc->performToolbarPlugInAction("com.example.tools", "fail");
+    turns();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].find("toolbar action failed"), std::string::npos) << alerts[0];
+
+    // Without automation there is no environment and no argument.
+    ZDScriptingEnvironment::setScriptingContextCreator(nullptr);
+    EXPECT_EQ(wc->scriptingEnvironment(), nullptr);
+    EXPECT_TRUE(wc->toolbarArgumentsForPlugInAction("com.example.tools", "count").empty());
+}
+
+TEST_F(ScriptActionsTest, AScriptRunCountsAsAScriptCommandForTheWindow) {
+    DravelWindowController* wc = openGraph();
+    std::vector<bool> running;
+    ZDScriptingContext::setRunObserver([&](bool on) {
+        running.push_back(on);
+        DravelWindowController::setScriptCommandRunning(on);
+        DravelWindowController::noteScriptCommand();
+    });
+    auto g = boxWithLink(Link::linkWithScriptSource("app.clickedGraphic.x = 40;"));
+    wc->performLinkOfGraphic(g.get());
+    ZDScriptingContext::setRunObserver(nullptr);
+    EXPECT_EQ(running, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(DravelWindowController::isScriptCommandRunning());
+    // Right after the script the window's redisplay waits for the quiet time.
+    EXPECT_LT(DravelWindowController::timeSinceLastScriptCommand(), DravelWindowController::ScriptInspectorUpdateDelay);
+}
+
+}  // namespace
