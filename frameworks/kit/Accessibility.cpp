@@ -43,6 +43,11 @@ class ElementInterface;
 struct ViewObjects {
     QAccessible::Id view = 0;
     std::unordered_multimap<std::size_t, QAccessible::Id> elements;  // by the element's hash
+    // The view's top-level elements, asked once per turn of Qt's loop (an
+    // assistive technology lists children one index at a time) or after the
+    // view reported a change.
+    std::vector<AccessibilityElementRef> children;
+    bool childrenKnown = false;
 };
 
 // Never destroyed: views may outlive the static destructors' order.
@@ -96,6 +101,21 @@ void post(QAccessibleInterface* iface, QAccessible::Event type) {
 }
 
 QAccessibleInterface* interfaceForView(AccessibleView* av);
+
+const std::vector<AccessibilityElementRef>& childrenOf(AccessibleView* av) {
+    ViewObjects& objects = registry()[av];
+    if (!objects.childrenKnown) {
+        objects.children = av->accessibilityChildElements();
+        objects.childrenKnown = true;
+        qtbridge::callSoon([av] {
+            auto it = registry().find(av);
+            if (it == registry().end()) return;
+            it->second.children.clear();
+            it->second.childrenKnown = false;
+        });
+    }
+    return objects.children;
+}
 QAccessibleInterface* interfaceForElement(AccessibleView* av, const AccessibilityElementRef& e);
 
 // The interface of the content widget of the view's window.
@@ -228,16 +248,16 @@ public:
         return p ? p->window() : nullptr;
     }
     QAccessibleInterface* parent() const override { return contentInterfaceOf(view()); }
-    int childCount() const override { return isValid() ? int(av_->accessibilityChildElements().size()) : 0; }
+    int childCount() const override { return isValid() ? int(childrenOf(av_).size()) : 0; }
     QAccessibleInterface* child(int index) const override {
         if (!isValid() || index < 0) return nullptr;
-        auto kids = av_->accessibilityChildElements();
+        const auto& kids = childrenOf(av_);
         return index < int(kids.size()) ? interfaceForElement(av_, kids[std::size_t(index)]) : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* iface) const override {
         auto* other = dynamic_cast<const ElementInterface*>(iface);
         if (!isValid() || !other || other->owner() != av_) return -1;
-        auto kids = av_->accessibilityChildElements();
+        const auto& kids = childrenOf(av_);
         for (std::size_t i = 0; i < kids.size(); ++i)
             if (kids[i]->isAccessibilityEqual(*other->element())) return int(i);
         return -1;
@@ -403,6 +423,8 @@ void AccessibleView::accessibilityPostFocusChanged() {
 void AccessibleView::accessibilityPostChildrenChanged() {
     auto it = registry().find(this);
     if (it != registry().end()) {
+        it->second.children.clear();
+        it->second.childrenKnown = false;
         auto& elements = it->second.elements;
         for (auto e = elements.begin(); e != elements.end();) {
             auto* iface = dynamic_cast<ElementInterface*>(QAccessible::accessibleInterface(e->second));

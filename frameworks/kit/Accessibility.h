@@ -80,6 +80,8 @@ public:
     virtual AccessibilityRole accessibilityViewRole() const { return AccessibilityRole::Group; }
     virtual std::string accessibilityViewTitle() const { return {}; }
     // The top-level elements, in the order the desktop should list them.
+    // kit asks once per turn of the event loop, and again after the view
+    // reported a change of its elements.
     virtual std::vector<AccessibilityElementRef> accessibilityChildElements() const = 0;
     // The element under a point; null when it is the view itself.
     virtual AccessibilityElementRef accessibilityHitTestElement(draw::Point screenPoint) const;

@@ -184,9 +184,16 @@ TEST_F(Accessibility, TheWindowListsTheViewAndTheViewItsElements) {
 TEST_F(Accessibility, FreshElementsMapToTheSameObjects) {
     ax::ObjectId alpha = topLevel(0);
     const int made = board->made;
+    board->accessibilityPostChildrenChanged();  // the list is asked again
     EXPECT_EQ(topLevel(0), alpha);
     EXPECT_GT(board->made, made);  // made again, answered by the same object
     EXPECT_EQ(ax::child(ax::child(view, 1), 0), ax::child(ax::child(view, 1), 0));
+
+    // Listing the children one index at a time asks the view for one list.
+    board->accessibilityPostChildrenChanged();
+    const int before = board->made;
+    for (int i = 0; i < ax::childCount(view); ++i) EXPECT_NE(ax::child(view, i), 0u);
+    EXPECT_EQ(board->made - before, 2);
 }
 
 TEST_F(Accessibility, ChildAtAPointFindsTheTopLevelElementThenItsMember) {
