@@ -142,3 +142,22 @@ TEST_F(FindEditorTest, TheEditorPassesFindNextMisspellingToTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FindEditorTest, AnEditedTextMissingFromTheWalkEndsTheCommand) {
+    kit::SpellChecker& checker = kit::SpellChecker::shared();
+    if (!checker.isAvailable()) GTEST_SKIP() << "no English dictionary installed";
+    DravelWindowController* wc = open(1);
+    auto locked = addBox(doc->canvas(0), 0, 0, "wrod");
+    auto other = addBox(doc->canvas(0), 100, 0, "tpyo");
+    locked->setIsLocked(true, nullptr);  // not among the editable texts
+    ASSERT_NE(wc->graphicView()->startEditingText(locked->textArea()), nullptr);
+    checker.updateSpellingPanelWithMisspelledWord("untouched");
+    wc->checkSpelling(nullptr);
+    EXPECT_EQ(checker.spellingPanelWord(), "untouched");
+    EXPECT_EQ(wc->graphicView()->editorView()->delegate(), locked->textArea());
+    (void)other;
+}
+
+}  // namespace
