@@ -40,6 +40,7 @@ class Menu;
 class MenuItem;
 }
 class Graphic;
+class ZDPortfolio;
 class ZDResourceInstaller;
 class ZDToolTips;
 class ZDInspectorRegistry;
@@ -253,6 +254,29 @@ public:
     draw::Image::Ptr previewImageForResource(const std::string& url, draw::Size size) override;
     void resourceFoldersChanged() override;
     bool supportsUploadingResourceAtURL(const std::string& url) const;
+
+    // ---- stencils, resource metadata, canvases (DravelAppDelegateStencils.cpp)
+    // Shows the current document window's stencils in the display mode's form.
+    void showStencils(kit::Object* sender);
+    // Copies a downloaded stencil into the user's stencils folder (under a
+    // free name) and reveals it; answers where it went. Errors are presented.
+    std::string didDownloadStencil(const std::string& downloadedPath);
+    // A copy of the resource's document user data (null after a presented error).
+    fnd::Value spotlightMetadataForResourceAtURL(const std::string& url);
+    // Sets "kMDItemSubject" and "kMDItemDescription" from metadata (removed
+    // when absent): an undoable edit of the open document of that file, else
+    // written into the file.
+    void updateSpotlightMetadata(const fnd::Value& metadata, const std::string& url);
+    // The stencil documents the automation module lists: the document and
+    // its portfolio, or nulls when the file cannot be read.
+    using StencilDocumentCompletion =
+        std::function<void(std::shared_ptr<kit::Document>, std::shared_ptr<ZDPortfolio>)>;
+    static void loadStencilDocument(const std::string& url, const StencilDocumentCompletion& completion);
+    // Marks every document window's canvas for redisplay.
+    void redisplayAllDocumentGraphicViews();
+    // Another window of a document became key: text editing in the
+    // document's other windows ends and their canvases take the focus back.
+    void windowDidBecomeKey(kit::Window& window);
 
     // ---- shape files and the Insert menu
     // Loads the shape files of the bundle, then those of the search paths.

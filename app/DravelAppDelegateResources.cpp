@@ -150,7 +150,7 @@ ZUIResourceBrowserController& DravelAppDelegate::templateChooser() {
     return *templateChooser_;
 }
 
-void DravelAppDelegate::resourceFoldersChanged() {}
+void DravelAppDelegate::resourceFoldersChanged() { resourceManager().updateFolders(); }
 
 std::vector<std::string> DravelAppDelegate::recentDocumentURLs() const {
     return kit::DocumentController::shared().recentDocumentURLs();
@@ -194,14 +194,6 @@ void DravelAppDelegate::openResource(const std::string& url, int type, const std
         return;
     }
     if (defaultAction) defaultAction();
-}
-
-void DravelAppDelegate::showIndividualStencil(const std::string& url, draw::Point) {
-    // Until floating stencil windows exist, a stencil opens as its document.
-    kit::DocumentController::shared().openDocumentWithContentsOfURL(
-            url, true, [](std::shared_ptr<kit::Document>, bool, std::optional<fnd::Error> error) {
-                if (error && !error->isUserCancelled()) kit::DocumentController::shared().presentError(*error);
-            });
 }
 
 // ---- the information pane ----------------------------------------------------------------
@@ -262,13 +254,7 @@ std::vector<ZUIResourceGroup> DravelAppDelegate::filterTemplateStyleResources(co
     return out;
 }
 
-// ---- the stencil display mode ---------------------------------------------------------------
-
-void DravelAppDelegate::changeStencilDisplayPreference(kit::Object* sender) {
-    auto* item = dynamic_cast<kit::MenuItem*>(sender);
-    if (!item) return;
-    defaults_->setInteger(StencilBrowserDisplayPreference, item->tag());
-}
+// ---- more stencils ---------------------------------------------------------------------------
 
 void DravelAppDelegate::getMoreStencils(kit::Object*) {
     std::string page = defaults_->stringForKey("ZDMoreStencilsURL");

@@ -52,7 +52,6 @@ void ZUIResourceManager::completeSetup() {
 void ZUIResourceManager::updateFolders() {
     setUp_ = true;
     groups_.clear();
-    delegate_.resourceFoldersChanged();
     fnd::NotificationCenter::defaultCenter().post(ZUIResourceManagerFoldersDidUpdateNotification, this);
 }
 
@@ -329,6 +328,7 @@ kit::Window& ZUIResourceBrowserController::window() {
 
 void ZUIResourceBrowserController::showWindow() {
     kit::Window& w = window();
+    manager_.updateFolders();  // resources saved or removed since the last time
     reload();
     if (views_->useForNew)
         views_->useForNew->setState(useDocumentTemplatePreference(defaults_) ? kit::ControlState::On

@@ -92,7 +92,8 @@ public:
     }
     // A picture of the resource fitted into size, or null.
     virtual draw::Image::Ptr previewImageForResource(const std::string& /*url*/, draw::Size /*size*/) { return nullptr; }
-    // The manager read its folders again.
+    // The resource folders changed on disk (the application then asks the
+    // manager to read them again).
     virtual void resourceFoldersChanged() {}
 };
 
@@ -105,7 +106,7 @@ public:
     ZUIResourceBrowserDelegate& delegate() const { return delegate_; }
     // Reads the folders the first time.
     void completeSetup();
-    // Reads the folders again, tells the delegate and posts the notification.
+    // Reads the folders again and posts the notification.
     void updateFolders();
 
     // The folders of a type: the user's, then the application's.

@@ -1,0 +1,231 @@
+// The application controller's stencils and resource metadata: the stencil
+// display mode and where stencils show, one floating stencil, storing a
+// downloaded stencil, the metadata (subject and description) of resources,
+// the stencil documents the automation module asks for, and the redisplay
+// of every canvas and the clean-up when another window of a document
+// becomes key.
+
+#include <filesystem>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
+#include "ZorvBase/ZBAssertions.h"
+#include "ZorvFoundation/ZFFileTypes.h"
+#include "app/DravelAppDelegate.h"
+#include "app/ZDAbstractDocument.h"
+#include "app/ZDDocumentController.h"
+#include "app/ZDDravelDocument.h"
+#include "canvas/GraphicView.h"
+#include "control.subproj/DravelWindowController.h"
+#include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
+#include "foundation/UserDefaults.h"
+#include "inspectors.subproj/ZDInspectorRegistry.h"
+#include "kit/Application.h"
+#include "kit/Menu.h"
+#include "kit/Window.h"
+#include "kit/WindowController.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fnd::Error fileError(int code, const std::string& message) {
+    return fnd::Error(fnd::PlatformErrorDomain, code, message);
+}
+
+void present(const fnd::Error& error) { kit::DocumentController::shared().presentError(error); }
+
+// The name itself when free, else "name 2.ext", "name 3.ext" ...; nothing is created.
+fs::path uniquePath(const fs::path& wanted) {
+    std::error_code ec;
+    if (!fs::exists(wanted, ec)) return wanted;
+    const std::string stem = wanted.stem().string(), ext = wanted.extension().string();
+    for (int n = 2;; ++n) {
+        fs::path candidate = wanted.parent_path() / (stem + " " + std::to_string(n) + ext);
+        if (!fs::exists(candidate, ec)) return candidate;
+    }
+}
+
+// The open application document of that file, or null.
+ZDAbstractDocument* openDocumentAt(const std::string& path) {
+    std::error_code ec;
+    for (const auto& d : kit::DocumentController::shared().documents()) {
+        auto* doc = dynamic_cast<ZDAbstractDocument*>(d.get());
+        if (doc && !doc->fileURL().empty() && fs::equivalent(doc->fileURL(), path, ec)) return doc;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<ZDDravelDocument> readDocument(const std::string& path, fnd::Error* error) {
+    const std::string type = ZFUTIForFileURLPreferringNative(path);
+    if (type.empty()) {
+        if (error) *error = fileError(fnd::FileReadUnknownError, fnd::localizedString("The file is not a ZorvDravel document."));
+        return nullptr;
+    }
+    auto doc = std::make_shared<ZDDravelDocument>();
+    doc->setFileType(type);
+    auto read = doc->readFromURL(path, type);
+    if (!read) {
+        if (error) *error = read.error();
+        return nullptr;
+    }
+    doc->setFileURL(path);
+    return doc;
+}
+
+void setSubjectAndDescription(ZDPortfolio& portfolio, const fnd::Value& metadata, fnd::UndoManager* um) {
+    fnd::Value data = portfolio.userData().isDictionary() ? portfolio.userData() : fnd::Value(fnd::Dictionary{});
+    for (const char* key : {"kMDItemSubject", "kMDItemDescription"}) {
+        const fnd::Value& value = metadata[key];
+        if (value.isNull()) data.remove(key);
+        else data.set(key, value);
+    }
+    portfolio.setUserData(std::move(data), um);
+}
+
+}  // namespace
+
+// ---- the stencil display mode ---------------------------------------------------------------
+
+void DravelAppDelegate::changeStencilDisplayPreference(kit::Object* sender) {
+    auto* item = dynamic_cast<kit::MenuItem*>(sender);
+    if (!item) return;
+    const long mode = item->tag();
+    defaults_->setInteger(StencilBrowserDisplayPreference, mode);
+    if (mode == 2 || mode == 3) {
+        if (ZDInspectorRegistry* registry = inspectorRegistryForWindow(nullptr)) registry->closeStencilBrowserWindow();
+    } else if (mode == 0 || mode == 1) {
+        showStencils(sender);
+    }
+}
+
+void DravelAppDelegate::showStencils(kit::Object*) {
+    kit::Document* doc = kit::DocumentController::shared().currentDocument();
+    DravelWindowController* controller =
+        doc && !doc->windowControllers().empty() ? dynamic_cast<DravelWindowController*>(doc->windowControllers().front().get())
+                                                 : nullptr;
+    if (!controller) {
+        NOTREACHED();
+        return;
+    }
+    switch (stencilDisplayPreference()) {
+    case 0: controller->toggleStencilWindows(true); break;
+    case 1: controller->toggleStencilWindows(false); break;
+    case 2: {
+        ZDInspectorRegistry* registry = inspectorRegistryForWindow(nullptr);
+        if (registry && registry->hasEmbeddedInspectors()) controller->showStencilsInInspectorSidebar();
+        else controller->toggleStencilWindows(false);
+        break;
+    }
+    case 3: controller->showStencilsInOutlineSidebar(); break;
+    default: break;
+    }
+}
+
+void DravelAppDelegate::showIndividualStencil(const std::string& url, draw::Point point) {
+    if (ZDInspectorRegistry* registry = inspectorRegistryForWindow(nullptr))
+        registry->addFloatingStencil(url, point, false, true);
+}
+
+// ---- downloaded stencils ----------------------------------------------------------------------
+
+std::string DravelAppDelegate::didDownloadStencil(const std::string& downloadedPath) {
+    std::error_code ec;
+    const fs::path staged = fs::temp_directory_path(ec) / fs::path(downloadedPath).filename();
+    if (fs::exists(staged, ec) && fs::path(downloadedPath) != staged) {
+        fs::remove_all(staged, ec);
+        if (ec) {
+            present(fileError(fnd::FileWriteUnknownError, ec.message()));
+            return {};
+        }
+    }
+    if (fs::path(downloadedPath) != staged) {
+        fs::copy(downloadedPath, staged, fs::copy_options::recursive, ec);
+        if (ec) {
+            present(fileError(fnd::FileWriteUnknownError, ec.message()));
+            return {};
+        }
+    }
+    const fs::path folder = stencilsURL();
+    const fs::path destination = uniquePath(folder / staged.filename());
+    fs::create_directories(folder, ec);
+    ec.clear();
+    fs::copy(staged, destination, fs::copy_options::recursive, ec);
+    if (ec) present(fileError(fnd::FileWriteUnknownError, ec.message()));
+    fs::remove_all(staged, ec);
+    resourceFoldersChanged();
+    if (resourceBrowser_ && resourceBrowser_->isWindowLoaded()) resourceBrowser_->revealItemWithFileURL(destination.string());
+    return destination.string();
+}
+
+// ---- metadata of resources -----------------------------------------------------------------------
+
+fnd::Value DravelAppDelegate::spotlightMetadataForResourceAtURL(const std::string& url) {
+    fnd::Error error;
+    auto doc = readDocument(url, &error);
+    if (!doc) {
+        present(error);
+        return {};
+    }
+    return doc->portfolio()->userData();
+}
+
+void DravelAppDelegate::updateSpotlightMetadata(const fnd::Value& metadata, const std::string& url) {
+    if (ZDAbstractDocument* open = openDocumentAt(url)) {
+        // An undoable edit of the open document, saved with it.
+        setSubjectAndDescription(*open->portfolio(), metadata, open->undoManager());
+        return;
+    }
+    fnd::Error error;
+    auto doc = readDocument(url, &error);
+    if (!doc) {
+        present(error);
+        return;
+    }
+    setSubjectAndDescription(*doc->portfolio(), metadata, doc->undoManager());
+    doc->saveToURL(url, doc->fileType(), kit::SaveOperation::Save, [](std::optional<fnd::Error> e) {
+        if (e) present(*e);
+    });
+}
+
+void DravelAppDelegate::loadStencilDocument(const std::string& url, const StencilDocumentCompletion& completion) {
+    if (!completion) return;
+    if (ZFUTIForFileURLPreferringNative(url).empty()) {
+        completion(nullptr, nullptr);
+        return;
+    }
+    auto doc = readDocument(url, nullptr);
+    if (!doc) {
+        completion(nullptr, nullptr);
+        return;
+    }
+    completion(doc, doc->portfolio());
+}
+
+// ---- canvases of every window -----------------------------------------------------------------
+
+void DravelAppDelegate::redisplayAllDocumentGraphicViews() {
+    for (const auto& d : kit::DocumentController::shared().documents()) {
+        if (!dynamic_cast<ZDAbstractDocument*>(d.get())) continue;
+        for (const auto& wc : d->windowControllers())
+            if (auto* dwc = dynamic_cast<DravelWindowController*>(wc.get()))
+                if (GraphicView* view = dwc->graphicView()) view->setNeedsDisplay(true);
+    }
+}
+
+void DravelAppDelegate::windowDidBecomeKey(kit::Window& window) {
+    auto* key = dynamic_cast<DravelWindowController*>(window.windowController());
+    if (!key || !key->document() || !kit::Application::exists()) return;
+    for (kit::Window* other : kit::Application::shared().windows()) {
+        if (!other || other == &window) continue;
+        auto* controller = dynamic_cast<DravelWindowController*>(other->windowController());
+        if (!controller || controller->document() != key->document()) continue;
+        GraphicView* view = controller->graphicView();
+        if (!view) continue;
+        // Text editing in another window of the same document ends there.
+        if (view->editingGraphic()) view->endEditing();
+        if (other->firstResponder() != view) other->makeFirstResponder(view);
+    }
+}

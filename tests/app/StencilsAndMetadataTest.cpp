@@ -1,0 +1,147 @@
+// The stencil display mode, downloaded stencils, the metadata of resources
+// (on file and in an open document) and the stencil documents handed to the
+// automation module.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "AppTestSupport.h"
+#include "DravelShapes/NativeFormatDocument.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "app/DravelAppDelegate.h"
+#include "app/ZDAbstractDocument.h"
+#include "app/ZDDravelDocument.h"
+#include "foundation/FileTypes.h"
+#include "kit/DocumentController.h"
+#include "foundation/Bundle.h"
+#include "foundation/UndoManager.h"
+#include "foundation/UserDefaults.h"
+#include "inspectors.subproj/ZDInspectorRegistry.h"
+#include "kit/Application.h"
+#include "kit/Menu.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void writeStencil(const fs::path& path, fnd::Value userData = {}) {
+    ZDPortfolio p;
+    auto canvas = p.addModelWithUndoManager(nullptr);
+    canvas->addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 20, 20}), nullptr);
+    if (!userData.isNull()) p.setUserData(userData, nullptr);
+    fs::create_directories(path.parent_path());
+    ASSERT_TRUE(writePortfolio(p, path.string(), {}).ok());
+}
+
+fnd::Value userDataOnDisk(const fs::path& path) {
+    ZDPortfolio p;
+    if (!readPortfolio(p, path.string())) return {};
+    return p.userData();
+}
+
+class StencilsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kit::Application::shared();
+        delegate = std::make_unique<DravelAppDelegate>(defaults, nullptr, (home.root() / "t").string(), stencils().string(), "");
+    }
+    fs::path stencils() const { return home.root() / "Stencils"; }
+    apptest::TempHome home;
+    fnd::UserDefaults defaults{""};
+    std::unique_ptr<DravelAppDelegate> delegate;
+};
+
+TEST_F(StencilsTest, DisplayModesTwoAndThreeCloseTheFloatingStencilBrowser) {
+    ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+    ASSERT_NE(registry, nullptr);
+    registry->openStencilBrowserWindowAtPoint({100, 500});
+    ASSERT_TRUE(registry->isMainStencilWindowOpen());
+    kit::MenuItem item("Stencils in the Sidebar", kit::Selector("changeStencilDisplayPreference:"));
+    item.setTag(3);
+    delegate->changeStencilDisplayPreference(&item);
+    EXPECT_EQ(delegate->stencilDisplayPreference(), 3);
+    EXPECT_FALSE(registry->isMainStencilWindowOpen());
+
+    // Modes 0 and 1 apply at once; without a document window nothing opens.
+    item.setTag(1);
+    delegate->changeStencilDisplayPreference(&item);
+    EXPECT_EQ(delegate->stencilDisplayPreference(), 1);
+    EXPECT_FALSE(registry->isMainStencilWindowOpen());
+    registry->removeAllFloatingWindows();
+}
+
+TEST_F(StencilsTest, ADownloadedStencilIsStoredUnderAFreeName) {
+    const fs::path download = home.root() / "Downloads/Network.dvstencil";
+    writeStencil(download);
+    writeStencil(stencils() / "Network.dvstencil");
+    const std::string stored = delegate->didDownloadStencil(download.string());
+    EXPECT_EQ(stored, (stencils() / "Network 2.dvstencil").string());
+    EXPECT_TRUE(fs::exists(stored));
+    EXPECT_TRUE(fs::exists(stencils() / "Network.dvstencil")) << "the stencil already there stays";
+    // The browser lists it at once.
+    bool listed = false;
+    for (const auto& group : delegate->resourceManager().groupsForResourceType(ZUIResourceTypeStencil))
+        for (const auto& url : group.urls) listed = listed || url == stored;
+    EXPECT_TRUE(listed);
+}
+
+TEST_F(StencilsTest, MetadataIsWrittenIntoTheFileOrIntoTheOpenDocument) {
+    const fs::path path = stencils() / "Shapes.dvstencil";
+    fnd::Value initial;
+    initial.set("kMDItemDescription", fnd::Value("old"));
+    initial.set("Owner", fnd::Value("Ann"));
+    writeStencil(path, initial);
+    EXPECT_EQ(delegate->spotlightMetadataForResourceAtURL(path.string()), initial);
+
+    fnd::Value metadata;
+    metadata.set("kMDItemSubject", fnd::Value("Networks"));
+    delegate->updateSpotlightMetadata(metadata, path.string());
+    kit::Application::shared().processEvents();
+    fnd::Value onDisk = userDataOnDisk(path);
+    EXPECT_EQ(onDisk["kMDItemSubject"].stringValue(), "Networks");
+    EXPECT_TRUE(onDisk["kMDItemDescription"].isNull()) << "absent from the metadata: removed";
+    EXPECT_EQ(onDisk["Owner"].stringValue(), "Ann") << "other entries stay";
+
+    // Open as a document: the document changes (undoably), the file does not.
+    auto doc = std::make_shared<ZDDravelDocument>();
+    doc->setFileType(fnd::TypeStencil);
+    ASSERT_TRUE(doc->readFromURL(path.string(), fnd::TypeStencil).ok());
+    doc->setFileURL(path.string());
+    kit::DocumentController::shared().addDocument(doc);
+    fnd::Value other;
+    other.set("kMDItemSubject", fnd::Value("Racks"));
+    delegate->updateSpotlightMetadata(other, path.string());
+    EXPECT_EQ(doc->portfolio()->userData()["kMDItemSubject"].stringValue(), "Racks");
+    EXPECT_EQ(userDataOnDisk(path)["kMDItemSubject"].stringValue(), "Networks");
+    doc->undoManager()->endAutomaticGroupIfOpen();
+    doc->undoManager()->undo();
+    EXPECT_EQ(doc->portfolio()->userData()["kMDItemSubject"].stringValue(), "Networks");
+    kit::DocumentController::shared().removeDocument(doc.get());
+}
+
+TEST_F(StencilsTest, StencilDocumentsForTheAutomationModule) {
+    const fs::path good = stencils() / "Good.dvstencil", bad = stencils() / "Bad.dvstencil";
+    writeStencil(good);
+    apptest::writeFile(bad, "not a stencil");
+    int calls = 0;
+    DravelAppDelegate::loadStencilDocument(good.string(), [&](std::shared_ptr<kit::Document> d, std::shared_ptr<ZDPortfolio> p) {
+        ++calls;
+        ASSERT_TRUE(d && p);
+        EXPECT_EQ(p->models().size(), 1u);
+    });
+    DravelAppDelegate::loadStencilDocument(bad.string(), [&](std::shared_ptr<kit::Document> d, std::shared_ptr<ZDPortfolio> p) {
+        ++calls;
+        EXPECT_FALSE(d || p);
+    });
+    DravelAppDelegate::loadStencilDocument((home.root() / "notes.txt").string(),
+                                           [&](std::shared_ptr<kit::Document> d, std::shared_ptr<ZDPortfolio> p) {
+                                               ++calls;
+                                               EXPECT_FALSE(d || p);
+                                           });
+    EXPECT_EQ(calls, 3);
+}
+
+}  // namespace
