@@ -391,11 +391,11 @@ void DravelWindowController::setupWindowAfterDocumentIsLoaded() {
     d_->setupObservers.clear();
     if (auto* p = portfolio())
         d_->setupObservers.push_back(center.addObserver(GraphicsDidChangeNotification, p,
-                                                        [this](const fnd::Notification&) { updateInspectorSidebar(); }));
+                                                        [this](const fnd::Notification& n) { graphicsChanged(n); }));
     d_->setupObservers.push_back(center.addObserver(kit::WindowDidUpdateNotification, window(),
                                                     [this](const fnd::Notification&) { processWindowDidUpdate(); }));
     d_->setupObservers.push_back(center.addObserver(ToolPreferencesDidChangeNotification, nullptr,
-                                                    [this](const fnd::Notification&) { updateInspectorSidebar(); }));
+                                                    [this](const fnd::Notification& n) { toolsChanged(n); }));
     d_->setupObservers.push_back(center.addObserver(
         "UpdateSidebarConfigurationNotification", nullptr, [this](const fnd::Notification& n) {
             if (auto* ivc = inspectorViewController())
@@ -538,11 +538,11 @@ void DravelWindowController::modelRemovedGraphic(const fnd::Notification& n) {
 }
 
 void DravelWindowController::selectionChanged(const fnd::Notification& n) {
-    if (n.object && n.object == currentSelection()) updateInspectorSidebar();
+    if (n.object && n.object == currentSelection()) setNeedsReloadInspectorsAndSidebars();
 }
 
 void DravelWindowController::selectionReplaced(const fnd::Notification& n) {
-    if (n.object && n.object == currentModel()) updateInspectorSidebar();
+    if (n.object && n.object == currentModel()) setNeedsReloadInspectorsAndSidebars();
 }
 
 namespace {

@@ -34,6 +34,7 @@
 #include "kit/JavaScript.h"
 
 class DravelViewModel;
+class ExportViewController;
 class Graphic;
 class GraphicView;
 class GraphicViewController;
@@ -57,6 +58,8 @@ class DocumentJump;
 
 namespace kit {
 class Alert;
+class Popover;
+class View;
 class Menu;
 class MenuItem;
 }
@@ -310,6 +313,44 @@ public:
     void newEditorWindow(kit::Object* sender);
     void zoomChanged(GraphicViewController* source);
 
+    // ---- inspector updates, floating inspectors and stencils (…Panels.cpp)
+    // The inspector update, then the style matrices and the Touch Bar.
+    void setNeedsReloadInspectorsAndSidebars();
+    void updateStyleMatrix();
+    // Gives the ruler inspector its objects when its view is in a window.
+    void updateRulerInspectorsForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
+    const std::vector<std::shared_ptr<Graphic>>& rulerInspectorObjects() const;
+    bool canInspect() const { return true; }
+    // Handlers of the model's and the tools' notifications.
+    void graphicsChanged(const fnd::Notification& n);
+    void toolsChanged(const fnd::Notification& n);
+    // Moves divider 1 (collapses the inspector pane) to match the view model's flag.
+    void handleInspectorSidebarShowingChange();
+    // Hides the item's floating inspector group when visible, else shows it.
+    void toggleFloatingInspector(kit::Object* sender);
+    // The view of the visible toolbar item "ShowStencils", or none.
+    kit::View* stencilsToolbarButton() const;
+    // popover true: the stencils popover; false: the floating stencil windows.
+    void toggleStencilWindows(bool popover);
+    void showStencilsWindow(bool popover);
+    void showStencilsInOutlineSidebar();
+    void showStencilsInInspectorSidebar();
+    // The stencils popover while it is shown (the controller keeps it alive until it closed).
+    kit::Popover* currentStencilPopover() const;
+    bool ignoreStencilWindowPopoverMessages() const;
+    void setIgnoreStencilWindowPopoverMessages(bool on);
+    // Sets the canvas view's active layer visible, printable and locked from
+    // the first three segments of the sender (a segmented control of toggles).
+    void layerIconsDidChange(kit::Object* sender);
+    void layerIconsDidChange(const std::vector<bool>& cellStates);
+    // Whether the general pasteboard holds a graphic style.
+    static bool pasteStyleEnabled();
+
+    // ---- export sheet (…Export.cpp)
+    void exportDocument(kit::Object* sender);
+    // The open export sheet's controller, or none.
+    ExportViewController* exportViewController() const;
+
     // ---- presentation mode
     void showPresentation(kit::Object* sender);
     void prepareForPresentationMode();
@@ -474,4 +515,7 @@ private:
     std::string searchString_;
     std::shared_ptr<kit::Menu> combineMenu_;
     std::string lastFeedbackCopy_;
+    struct Panels;
+    Panels& panels() const;
+    mutable std::shared_ptr<Panels> panels_;
 };

@@ -15,6 +15,8 @@
 #include "control.subproj/DravelWindowControllerImpl.h"
 #include "control.subproj/GraphicViewController.h"
 #include "control.subproj/ZDStringFormat.h"
+#include "inspectors.subproj/ZDFloatingInspectorController.h"
+#include "inspectors.subproj/ZDInspectorRegistry.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
 #include "kit/Document.h"
 #include "kit/Menu.h"
@@ -149,7 +151,10 @@ const kit::ActionTable& DravelWindowController::actionTable() const {
              {"toggleFontPanel:", &C::toggleFontPanel},
              {"showGuessPanel:", &C::showGuessPanel},
              {"sendFeedback:", &C::sendFeedback},
-             {"toggleToolbarShown:", &C::toggleToolbarShown}});
+             {"toggleToolbarShown:", &C::toggleToolbarShown},
+             {"toggleFloatingInspector:", &C::toggleFloatingInspector},
+             {"export:", &C::exportDocument},
+             {"layerIconsDidChange:", static_cast<void (C::*)(kit::Object*)>(&C::layerIconsDidChange)}});
         for (const kit::Selector& sel : forwardedActions()) {
             t.add(sel, [sel](kit::Responder& r, kit::Object* sender) {
                 static_cast<C&>(r).graphicViewAction(sel, sender);
@@ -396,15 +401,19 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
         ZDTabbedInspector* tabbed = ivc ? ivc->loadedTabbedInspector() : nullptr;
         const std::any* any = represented(item);
         const std::string* id = any ? std::any_cast<std::string>(any) : nullptr;
-        if (tabbed && id) {
-            const auto& tabs = tabbed->tabIdentifiers();
-            if (std::find(tabs.begin(), tabs.end(), *id) != tabs.end()) {
-                const auto& sel = tabbed->selectedTabIdentifiers();
-                const auto& pin = tabbed->pinnedTabIdentifiers();
-                setState(std::find(sel.begin(), sel.end(), *id) != sel.end() ||
-                         std::find(pin.begin(), pin.end(), *id) != pin.end());
-            }
-        }
+        auto decides = [&](const ZDTabbedInspector* t) {
+            const auto& tabs = t->tabIdentifiers();
+            if (std::find(tabs.begin(), tabs.end(), *id) == tabs.end()) return false;
+            const auto& sel = t->selectedTabIdentifiers();
+            const auto& pin = t->pinnedTabIdentifiers();
+            setState(std::find(sel.begin(), sel.end(), *id) != sel.end() ||
+                     std::find(pin.begin(), pin.end(), *id) != pin.end());
+            return true;
+        };
+        // The sidebar's tabs decide, else the first floating inspector that has the tab.
+        if (id && !(tabbed && decides(tabbed)))
+            for (const auto& c : ZDInspectorRegistry::inspectorRegistryForMainWindow()->controllers())
+                if (decides(c->inspector())) break;
         return true;
     }
     if (is("selectLayer:")) {
@@ -418,7 +427,18 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
         return true;
     }
     if (is("toggleInspectorVisibility:")) {
-        if (item) item->setTitle(ZDLocalized(isShowingInspectorSidebar() ? "Hide Inspectors" : "Show Inspectors"));
+        auto* ivc = inspectorViewController();
+        ZDTabbedInspector* tabbed = ivc ? ivc->loadedTabbedInspector() : nullptr;
+        bool shown = ZDInspectorRegistry::inspectorRegistryForMainWindow()->isAnyFloatingInspectorVisible() ||
+                     (isShowingInspectorSidebar() && tabbed && !tabbed->tabIdentifiers().empty());
+        if (item) item->setTitle(ZDLocalized(shown ? "Hide Inspectors" : "Show Inspectors"));
+        return true;
+    }
+    if (is("toggleFloatingInspector:")) {
+        const std::any* any = represented(item);
+        auto* c = any ? std::any_cast<std::shared_ptr<ZDFloatingInspectorController>>(any) : nullptr;
+        if (item && c && *c)
+            item->setTitle(ZDFormat(ZDLocalized((*c)->isVisible() ? "Hide \"%@\"" : "Show \"%@\""), {(*c)->menuName()}));
         return true;
     }
     if (is("toggleStatusBar:")) {

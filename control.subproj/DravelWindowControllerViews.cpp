@@ -40,52 +40,6 @@
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
 
-// ---- coalesced inspector updates
-
-void DravelWindowController::updateInspectorSidebar() {
-    if (!document()) return;
-    cancelUpdateInspectorSidebar();
-    std::weak_ptr<bool> alive = d_->alive;
-    if (isScriptCommandRunning()) {
-        coalescedInspectorUpdateEvent_ = ZFScheduler::mainScheduler().scheduleAfterDelay(
-            ScriptInspectorUpdateDelay, [this, alive] {
-                if (alive.lock()) performUpdateInspectorSidebar();
-            });
-        return;
-    }
-    if (enqueuedInspectorUpdate_) return;
-    enqueuedInspectorUpdate_ = true;
-    fnd::RunLoop::main().performBeforeNextDisplay([this, alive] {
-        if (!alive.lock()) return;
-        performUpdateInspectorSidebar();
-        enqueuedInspectorUpdate_ = false;
-    });
-}
-
-void DravelWindowController::cancelUpdateInspectorSidebar() {
-    if (coalescedInspectorUpdateEvent_) {
-        ZFScheduler::mainScheduler().abortEvent(coalescedInspectorUpdateEvent_);
-        coalescedInspectorUpdateEvent_.reset();
-    }
-}
-
-void DravelWindowController::performUpdateInspectorSidebar() {
-    coalescedInspectorUpdateEvent_.reset();
-    if (!document() || !viewModel_) return;
-    ++inspectorUpdates_;
-    auto* ivc = inspectorViewController();
-    if (ivc && isShowingInspectorSidebar()) {
-        ZDInspectionSet set;
-        addInspectedObjects(set);
-        if (auto* tabbed = ivc->loadedTabbedInspector()) {
-            if (tabbed->isShowingStencilBrowser()) tabbed->openStencilBrowser();
-            else tabbed->inspectSet(set.graphics());
-            if (ivc->isViewLoaded()) ivc->view()->setNeedsDisplay(true);
-        }
-    }
-    updateFontPanel();
-}
-
 // ---- inspected objects
 
 void DravelWindowController::addInspectedObjects(ZDInspectionSet& set) {
@@ -176,25 +130,6 @@ void DravelWindowController::setIsShowingOutlineSidebar(bool on) {
 
 void DravelWindowController::toggleOutlineSidebar(kit::Object*) { setIsShowingOutlineSidebar(!isShowingOutlineSidebar()); }
 
-bool DravelWindowController::isShowingInspectorSidebar() const {
-    auto* sv = splitView();
-    return sv && sv->splitViewItems().size() > 2 && !sv->splitViewItems()[2].collapsed;
-}
-
-void DravelWindowController::setIsShowingInspectorSidebar(bool on) {
-    bool shownNow = isShowingInspectorSidebar();
-    // The flag already says so while the pane is collapsed: nothing to do.
-    if (viewModel_ && viewModel_->isShowingInspectorSidebar() == on && !shownNow) return;
-    if (viewModel_ && viewModel_->isShowingInspectorSidebar() != on) {
-        viewModel_->setIsShowingInspectorSidebar(on);
-        fnd::NotificationCenter::defaultCenter().post(InspectorIsShowingDidChangeNotification, viewModel_.get());
-    }
-    if (auto* sv = splitView()) sv->setItemCollapsed(2, !on);
-    if (!isPresenting())
-        if (auto* gvc = graphicViewController()) gvc->updateForResize();
-    updateInspectorSidebar();
-}
-
 void DravelWindowController::showList(kit::Object*) {
     setIsShowingOutlineSidebar(true);
     if (auto* cc = canvasController()) cc->setViewType(0);
@@ -210,29 +145,6 @@ void DravelWindowController::showOutline(kit::Object*) {
 void DravelWindowController::showSelection(kit::Object*) {
     setIsShowingOutlineSidebar(true);
     if (auto* cc = canvasController()) cc->setViewType(3);
-}
-
-void DravelWindowController::switchToZDInspector(kit::Object* sender) {
-    auto* item = dynamic_cast<kit::MenuItem*>(sender);
-    auto* ivc = inspectorViewController();
-    ZDTabbedInspector* tabbed = ivc ? ivc->loadedTabbedInspector() : nullptr;
-    if (!item || !tabbed) return;
-    if (item->representedObject().has_value()) {
-        const std::string* id = std::any_cast<std::string>(&item->representedObject());
-        if (!id) return;
-        const auto& tabs = tabbed->tabIdentifiers();
-        if (std::find(tabs.begin(), tabs.end(), *id) == tabs.end()) return;  // no floating inspectors here
-        setIsShowingInspectorSidebar(true);
-        tabbed->setSelectedTabIdentifiers({*id}, {});
-    } else {
-        setIsShowingInspectorSidebar(true);
-        tabbed->selectTabAtIndex(static_cast<std::size_t>(std::max(0L, item->tag())));
-    }
-    if (ivc->isViewLoaded()) ivc->view()->setNeedsDisplay(true);
-}
-
-void DravelWindowController::toggleInspectorVisibility(kit::Object*) {
-    setIsShowingInspectorSidebar(!isShowingInspectorSidebar());
 }
 
 void DravelWindowController::toggleMagnetsVisible(kit::Object*) {
@@ -298,13 +210,6 @@ void DravelWindowController::newEditorWindow(kit::Object*) {
     draw::Rect g = other->window()->frame();
     other->window()->setFrameOrigin({f.origin.x + 22, f.origin.y + f.size.height - 22 - g.size.height});
     other->showWindow(this);
-}
-
-void DravelWindowController::zoomChanged(GraphicViewController*) {
-    auto selected = selectedModels();
-    if (selected.size() < 2 || !viewModel_) return;
-    double z = viewModel_->zoomLevel();
-    for (ZDModel* m : selected) viewModel_->setZoomLevel(z, m);
 }
 
 // ---- presentation mode

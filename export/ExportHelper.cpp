@@ -83,6 +83,10 @@ fnd::Status ExportHelper::headlessExportToURL(const std::string& path, const std
         return document_->writeToURL(path, type, kit::SaveOperation::SaveTo, document_->fileURL());
 
     ZDModel* current = document_->currentModel();
+    // A canvas given by the caller is drawn when it is still the document's.
+    if (model_)
+        for (const auto& m : document_->portfolio()->models())
+            if (m.get() == model_) current = model_;
     if (!current) return failure(type, "the document has no canvas");
     const draw::Rect area = current->finiteCanvasRect();
 

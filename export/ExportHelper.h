@@ -12,6 +12,7 @@
 
 class GraphDocument;
 class ZDExportSettings;
+class ZDModel;
 
 class ExportHelper {
 public:
@@ -20,6 +21,8 @@ public:
 
     // Replaces the settings exported with (the document's by default).
     void setExportSettings(std::shared_ptr<ZDExportSettings> settings);
+    // The canvas a one-canvas export draws (the document's current canvas by default).
+    void setModel(ZDModel* model) { model_ = model; }
 
     // Writes the export of type to path; the error names what went wrong.
     fnd::Status headlessExportToURL(const std::string& path, const std::string& type);
@@ -27,4 +30,5 @@ public:
 private:
     GraphDocument* document_;
     std::shared_ptr<ZDExportSettings> settings_;
+    ZDModel* model_ = nullptr;
 };

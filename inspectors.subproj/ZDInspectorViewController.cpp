@@ -3,13 +3,19 @@
 #include <string>
 
 #include "DravelShapes/Graphic.h"
-#include "draw/AttributedString.h"
-#include "draw/Context.h"
-#include "draw/Font.h"
-#include "draw/TextLayout.h"
+#include "inspectors.subproj/ZDInspectorSummaryView.h"
+#include "stencils/ZDIAllStencils.h"
 
-ZDTabbedInspector::ZDTabbedInspector()
-    : tabs_{"Style", "Properties", "Canvas", "Document"}, selected_{"Style"} {}
+const std::vector<std::string>& ZDTabbedInspector::defaultTabIdentifiers() {
+    static const std::vector<std::string> tabs{"Style", "Properties", "Canvas", "Document"};
+    return tabs;
+}
+
+ZDTabbedInspector::ZDTabbedInspector() : ZDTabbedInspector(defaultTabIdentifiers()) {}
+
+ZDTabbedInspector::ZDTabbedInspector(std::vector<std::string> tabIdentifiers) : tabs_(std::move(tabIdentifiers)) {
+    if (!tabs_.empty()) selected_ = {tabs_.front()};
+}
 
 void ZDTabbedInspector::setSelectedTabIdentifiers(std::vector<std::string> selected, std::vector<std::string> pinned) {
     selected_ = std::move(selected);
@@ -23,42 +29,17 @@ void ZDTabbedInspector::selectTabAtIndex(std::size_t index) {
 
 void ZDTabbedInspector::inspectSet(std::vector<std::shared_ptr<Graphic>> objects) {
     inspected_ = std::move(objects);
+    hasSet_ = true;
+    ++inspectCount_;
+}
+
+void ZDTabbedInspector::inspectNothing() {
+    inspected_.clear();
+    hasSet_ = false;
     ++inspectCount_;
 }
 
 void ZDTabbedInspector::loadConfiguration(const fnd::Value& configuration, bool) { configuration_ = configuration; }
-
-namespace {
-
-// The sidebar's view: the selected tab's name and what it inspects.
-class InspectorSidebarView : public kit::View {
-public:
-    InspectorSidebarView(ZDInspectorViewController* owner) : kit::View({0, 0, 240, 400}), owner_(owner) {}
-    bool isFlipped() const override { return true; }
-    void drawRect(const draw::Rect& dirty, draw::Context& context) override {
-        context.fillRect(dirty, draw::Color::calibratedGray(0.93, 1));
-        auto* tabbed = owner_->loadedTabbedInspector();
-        if (!tabbed) return;
-        std::string title = tabbed->selectedTabIdentifiers().empty() ? std::string("Inspector")
-                                                                     : tabbed->selectedTabIdentifiers().front();
-        std::size_t n = tabbed->inspectedObjects().size();
-        std::string detail = n == 0 ? "No Selection" : n == 1 ? "1 graphic" : std::to_string(n) + " graphics";
-        draw::TextAttributes bold = draw::AttributedString::defaultAttributes();
-        bold.font = draw::Font::boldSystemFont(13);
-        draw::TextLayout head(draw::AttributedString(title, bold), bounds().size.width - 24);
-        context.drawTextLayout(head, {12, 12});
-        draw::TextAttributes plain = draw::AttributedString::defaultAttributes();
-        plain.font = draw::Font::systemFont(11);
-        plain.foregroundColor = draw::Color::calibratedGray(0.35, 1);
-        draw::TextLayout body(draw::AttributedString(detail, plain), bounds().size.width - 24);
-        context.drawTextLayout(body, {12, 36});
-    }
-
-private:
-    ZDInspectorViewController* owner_;
-};
-
-}  // namespace
 
 ZDInspectorViewController::ZDInspectorViewController() : tabbed_(std::make_unique<ZDTabbedInspector>()) {}
 
@@ -71,11 +52,36 @@ std::vector<std::string> ZDInspectorViewController::selectedTabIdentifiers() con
 void ZDInspectorViewController::setSelectedTabIdentifiers(const std::vector<std::string>& identifiers) {
     if (identifiers.empty() || !tabbed_) return;
     tabbed_->setSelectedTabIdentifiers(identifiers, {});
-    if (isViewLoaded()) view()->setNeedsDisplay(true);
+    refresh();
+}
+
+void ZDInspectorViewController::openStencilBrowser() {
+    if (!tabbed_) return;
+    tabbed_->openStencilBrowser();
+    refresh();
+}
+
+void ZDInspectorViewController::refresh() {
+    if (!isViewLoaded()) return;
+    kit::View* root = view();
+    const bool stencils = tabbed_ && tabbed_->isShowingStencilBrowser();
+    if (stencils && !stencilView_) {
+        if (!stencils_) stencils_ = std::make_shared<ZDIAllStencils>();
+        std::unique_ptr<kit::View> v = hiddenStencilView_ ? std::move(hiddenStencilView_) : stencils_->takeView();
+        if (!v) v = std::make_unique<kit::View>();
+        v->setFrame(root->bounds());
+        stencilView_ = root->addSubview(std::move(v));
+    } else if (!stencils && stencilView_) {
+        hiddenStencilView_ = stencilView_->removeFromSuperview();
+        stencilView_ = nullptr;
+    }
+    root->setNeedsDisplay(true);
 }
 
 void ZDInspectorViewController::invalidate() { invalid_ = true; }
 
 std::unique_ptr<kit::View> ZDInspectorViewController::loadView() {
-    return std::make_unique<InspectorSidebarView>(this);
+    auto v = std::make_unique<ZDInspectorSummaryView>(draw::Rect{0, 0, 240, 400}, tabbed_.get());
+    v->setAutoresizesSubviews(true);
+    return v;
 }

@@ -12,6 +12,7 @@
 #include "draw/TextLayout.h"
 #include "kit/Event.h"
 #include "kit/Window.h"
+#include "stencils/ZDIAllStencils.h"
 
 ZDCanvasOutlineView::ZDCanvasOutlineView(ZDCanvasController* owner) : kit::View({0, 0, 200, 400}), owner_(owner) {
     setAutoresizingMask(WidthSizable | HeightSizable);
@@ -132,12 +133,34 @@ void ZDCanvasController::setUseSmallIcons(bool on) {
 
 void ZDCanvasController::setViewType(int type) {
     viewType_ = type;
-    canvasOutlineView()->setNeedsDisplay(true);
+    ZDCanvasOutlineView* outline = canvasOutlineView();
+    // The Stencils view lies over the outline while it shows.
+    if (type == 4 && !stencilView_) {
+        if (!stencils_) stencils_ = std::make_shared<ZDIAllStencils>();
+        std::unique_ptr<kit::View> v = hiddenStencilView_ ? std::move(hiddenStencilView_) : stencils_->takeView();
+        if (!v) v = std::make_unique<kit::View>();
+        v->setFrame(outline->bounds());
+        v->setAutoresizingMask(kit::View::WidthSizable | kit::View::HeightSizable);
+        stencilView_ = outline->addSubview(std::move(v));
+    } else if (type != 4 && stencilView_) {
+        hiddenStencilView_ = stencilView_->removeFromSuperview();
+        stencilView_ = nullptr;
+    }
+    outline->setAutoresizesSubviews(true);
+    outline->setNeedsDisplay(true);
+}
+
+bool ZDCanvasController::stencilBrowserHasFocus() const {
+    if (viewType_ != 4 || !stencils_ || !stencilView_) return false;
+    kit::Window* w = stencilView_->window();
+    if (!w || !w->isKeyWindow()) return false;
+    auto* focused = dynamic_cast<kit::View*>(w->firstResponder());
+    return focused && (focused == stencilView_ || focused->isDescendantOf(stencilView_));
 }
 
 void ZDCanvasController::setPresentationMode(bool on) {
     presentationMode_ = on;
-    if (on) viewType_ = 0;
+    if (on) setViewType(0);
     canvasOutlineView()->reloadData();
 }
 

@@ -10,6 +10,7 @@
 
 class ZDModel;
 class ZDLayer;
+class ZDIAllStencils;
 
 // The sidebar's outline of canvases and layers. Its selection is a list of
 // canvases and layers in selection order.
@@ -70,7 +71,11 @@ public:
     std::vector<ZDModel*> selectedCanvases();
     // True when at least one selected row is not a canvas.
     bool hasOnlyCanvasSelected();
-    bool stencilBrowserHasFocus() const { return false; }
+    // True in the Stencils view while a view of the stencil browser has the
+    // keyboard focus in the key window.
+    bool stencilBrowserHasFocus() const;
+    // The browser the Stencils view shows (made the first time it shows).
+    ZDIAllStencils* stencilBrowser() const { return stencils_.get(); }
 
     // Around adding a canvas or layer: the sidebar selects the new row.
     void willAddModel();
@@ -87,6 +92,9 @@ protected:
 
 private:
     ZDCanvasOutlineView* outline_ = nullptr;
+    std::shared_ptr<ZDIAllStencils> stencils_;
+    kit::View* stencilView_ = nullptr;  // owned by the outline view while shown
+    std::unique_ptr<kit::View> hiddenStencilView_;
     bool smallIcons_ = false;
     int viewType_ = 0;
     bool presentationMode_ = false;

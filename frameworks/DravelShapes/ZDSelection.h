@@ -50,6 +50,8 @@ public:
 
     void beginSelectionChange();
     void endSelectionChange();
+    // Inside a beginSelectionChange/endSelectionChange bracket.
+    bool doingSelectionChange() const { return changeDepth_ > 0; }
     // Announces a change even when the set did not change (after the
     // selected graphics were reordered on their layers, for instance).
     void postSelectionChange();

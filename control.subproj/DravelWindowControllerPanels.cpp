@@ -1,0 +1,373 @@
+// Inspector updates, the inspector sidebar and the floating inspectors, and
+// where the stencils show: a popover at the toolbar's stencils button,
+// floating stencil windows, a tab of the inspector sidebar, or the canvas
+// sidebar.
+#include <algorithm>
+#include <any>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDSelection.h"
+#include "ZorvFoundation/ZFScheduler.h"
+#include "canvas/GraphicView.h"
+#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/DravelWindowControllerImpl.h"
+#include "control.subproj/GraphicViewController.h"
+#include "control.subproj/ZDInspectionSet.h"
+#include "foundation/RunLoop.h"
+#include "inspectors.subproj/ZDFloatingInspectorController.h"
+#include "inspectors.subproj/ZDInspectorRegistry.h"
+#include "inspectors.subproj/ZDInspectorViewController.h"
+#include "kit/Application.h"
+#include "kit/Menu.h"
+#include "kit/Pasteboard.h"
+#include "kit/Popover.h"
+#include "kit/SegmentedControl.h"
+#include "kit/Toolbar.h"
+#include "kit/Window.h"
+#include "sidebar/ZDCanvasController.h"
+#include "stencils/ZDIAllStencils.h"
+
+// State of the window's panels kept out of the shared header.
+struct DravelWindowController::Panels {
+    // The stencils popover and its content, kept while the popover shows.
+    std::shared_ptr<kit::Popover> stencilPopover;
+    bool ignoreStencilPopoverMessages = false;
+    std::vector<fnd::ObserverToken> popoverObservers;
+    std::vector<std::shared_ptr<Graphic>> rulerObjects;
+};
+
+DravelWindowController::Panels& DravelWindowController::panels() const {
+    if (!panels_) {
+        panels_ = std::make_shared<Panels>();
+        // Every popover's will-close and did-show/did-close steer the flag
+        // that keeps a second stencils popover from opening meanwhile.
+        auto& center = fnd::NotificationCenter::defaultCenter();
+        Panels* p = panels_.get();
+        p->popoverObservers.push_back(center.addObserver(kit::PopoverWillCloseNotification, nullptr,
+                                                         [p](const fnd::Notification&) {
+                                                             p->ignoreStencilPopoverMessages = true;
+                                                         }));
+        p->popoverObservers.push_back(center.addObserver(kit::PopoverDidShowNotification, nullptr,
+                                                         [p](const fnd::Notification&) {
+                                                             p->ignoreStencilPopoverMessages = false;
+                                                         }));
+        p->popoverObservers.push_back(center.addObserver(
+            kit::PopoverDidCloseNotification, nullptr, [p](const fnd::Notification& n) {
+                p->ignoreStencilPopoverMessages = false;
+                if (p->stencilPopover && n.object == p->stencilPopover.get()) {
+                    // Released on the next turn: the popover is still sending this.
+                    std::shared_ptr<kit::Popover> closed = std::move(p->stencilPopover);
+                    fnd::RunLoop::main().performOnNextTurn([closed] {});
+                }
+            }));
+    }
+    return *panels_;
+}
+
+// ---- coalesced inspector updates
+
+void DravelWindowController::updateInspectorSidebar() {
+    if (ZDSelection* sel = currentSelection(); sel && sel->doingSelectionChange()) return;
+    if (!document()) return;
+    cancelUpdateInspectorSidebar();
+    std::weak_ptr<bool> alive = d_->alive;
+    if (isScriptCommandRunning()) {
+        coalescedInspectorUpdateEvent_ = ZFScheduler::mainScheduler().scheduleAfterDelay(
+            ScriptInspectorUpdateDelay, [this, alive] {
+                if (alive.lock()) performUpdateInspectorSidebar();
+            });
+        return;
+    }
+    if (enqueuedInspectorUpdate_) return;
+    enqueuedInspectorUpdate_ = true;
+    fnd::RunLoop::main().performBeforeNextDisplay([this, alive] {
+        if (!alive.lock()) return;
+        performUpdateInspectorSidebar();
+        enqueuedInspectorUpdate_ = false;
+    });
+}
+
+void DravelWindowController::cancelUpdateInspectorSidebar() {
+    if (coalescedInspectorUpdateEvent_) {
+        ZFScheduler::mainScheduler().abortEvent(coalescedInspectorUpdateEvent_);
+        coalescedInspectorUpdateEvent_.reset();
+    }
+}
+
+namespace {
+bool rulerInspectorIsInWindow(GraphicView* gv) {
+    return gv && gv->rulerAccessoryView() && gv->rulerAccessoryView()->window();
+}
+}  // namespace
+
+void DravelWindowController::performUpdateInspectorSidebar() {
+    coalescedInspectorUpdateEvent_.reset();
+    ZDInspectionSet set;
+    ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+    const auto& floating = registry->controllers();
+    const bool rulerInWindow = rulerInspectorIsInWindow(graphicView());
+    if (document() && viewModel_ && (isShowingInspectorSidebar() || rulerInWindow || !floating.empty())) {
+        ++inspectorUpdates_;
+        addInspectedObjects(set);
+        auto* ivc = inspectorViewController();
+        if (ZDTabbedInspector* tabbed = ivc ? ivc->loadedTabbedInspector() : nullptr) {
+            if (tabbed->isShowingStencilBrowser()) ivc->openStencilBrowser();
+            else tabbed->inspectSet(set.graphics());
+            ivc->refresh();
+        }
+    }
+    if (document() && rulerInWindow) updateRulerInspectorsForGraphics(set.graphics());
+    // Floating inspectors that are not visible get nothing to inspect and no update.
+    for (const auto& controller : floating) {
+        if (controller->isVisible()) {
+            controller->inspector()->inspectSet(set.graphics());
+            controller->setNeedsUpdate();
+        } else {
+            controller->inspector()->inspectNothing();
+        }
+    }
+    if (viewModel_) updateFontPanel();
+}
+
+void DravelWindowController::setNeedsReloadInspectorsAndSidebars() {
+    updateInspectorSidebar();
+    updateStyleMatrix();
+}
+
+void DravelWindowController::updateStyleMatrix() {
+    if (auto* gvc = graphicViewController()) gvc->updateStyleMatrix();
+    if (auto* ivc = inspectorViewController()) ivc->updateStyleMatrix();
+}
+
+void DravelWindowController::updateRulerInspectorsForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    if (!rulerInspectorIsInWindow(graphicView())) return;
+    panels().rulerObjects = graphics;
+    graphicView()->rulerAccessoryView()->setNeedsDisplay(true);
+}
+
+const std::vector<std::shared_ptr<Graphic>>& DravelWindowController::rulerInspectorObjects() const {
+    return panels().rulerObjects;
+}
+
+// ---- notifications of the model and the tools
+
+void DravelWindowController::graphicsChanged(const fnd::Notification&) {
+    updateInspectorSidebar();
+    // The notice does not say which canvas changed: the current one is
+    // checked in any case (a check of an unchanged canvas changes nothing).
+    shouldCheckCanvasSize();
+}
+
+void DravelWindowController::toolsChanged(const fnd::Notification&) {
+    if (!isWindowLoaded() || !window()->isMainWindow()) return;
+    setNeedsReloadInspectorsAndSidebars();
+    if (kit::Toolbar* tb = kit::windowToolbar(*window())) tb->validateVisibleItems();
+}
+
+// ---- the inspector sidebar
+
+bool DravelWindowController::isShowingInspectorSidebar() const {
+    auto* sv = splitView();
+    return sv && !sv->splitViewItems().empty() && sv->splitViewItems().size() > 2 &&
+           !sv->splitViewItems().back().collapsed;
+}
+
+void DravelWindowController::setIsShowingInspectorSidebar(bool on) {
+    if (!viewModel_) return;
+    const bool shownNow = isShowingInspectorSidebar();
+    // The flag already says so while the pane is collapsed: nothing to do.
+    if (viewModel_->isShowingInspectorSidebar() == on && !shownNow) return;
+    if (viewModel_->isShowingInspectorSidebar() != on) {
+        viewModel_->setIsShowingInspectorSidebar(on);
+        fnd::NotificationCenter::defaultCenter().post(InspectorIsShowingDidChangeNotification, viewModel_.get());
+    }
+    handleInspectorSidebarShowingChange();
+}
+
+void DravelWindowController::handleInspectorSidebarShowingChange() {
+    if (auto* sv = splitView(); sv && sv->splitViewItems().size() > 2)
+        sv->setItemCollapsed(sv->splitViewItems().size() - 1, !(viewModel_ && viewModel_->isShowingInspectorSidebar()));
+    if (!isPresenting())
+        if (auto* gvc = graphicViewController()) gvc->updateForResize();
+    setNeedsReloadInspectorsAndSidebars();
+    if (auto* ivc = inspectorViewController()) ivc->refresh();
+}
+
+void DravelWindowController::toggleInspectorVisibility(kit::Object*) {
+    ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+    if (!registry->hasEmbeddedInspectors()) {
+        setIsShowingInspectorSidebar(false);
+        if (registry->isAnyFloatingInspectorVisible()) registry->hideAllInspectors();
+        else registry->showAllInspectors();
+        updateInspectorSidebar();
+        return;
+    }
+    setIsShowingInspectorSidebar(!(viewModel_ && viewModel_->isShowingInspectorSidebar()));
+    if (viewModel_ && viewModel_->isShowingInspectorSidebar()) registry->showAllInspectors();
+    else registry->hideAllInspectors();
+}
+
+void DravelWindowController::switchToZDInspector(kit::Object* sender) {
+    auto* item = dynamic_cast<kit::MenuItem*>(sender);
+    auto* ivc = inspectorViewController();
+    ZDTabbedInspector* tabbed = ivc ? ivc->loadedTabbedInspector() : nullptr;
+    if (!item) return;
+    if (item->representedObject().has_value()) {
+        const std::string* id = std::any_cast<std::string>(&item->representedObject());
+        if (!id) return;
+        auto has = [&](const ZDTabbedInspector* t) {
+            const auto& tabs = t->tabIdentifiers();
+            return std::find(tabs.begin(), tabs.end(), *id) != tabs.end();
+        };
+        if (tabbed && has(tabbed)) {
+            setIsShowingInspectorSidebar(true);
+            tabbed->setSelectedTabIdentifiers({*id}, {});
+            ivc->refresh();
+            return;
+        }
+        ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+        for (const auto& controller : registry->controllers())
+            if (has(controller->inspector())) {
+                registry->showGroup(*controller);
+                controller->inspector()->setSelectedTabIdentifiers({*id}, {});
+                controller->setNeedsUpdate();
+                updateInspectorSidebar();
+                return;
+            }
+        return;
+    }
+    if (!tabbed) return;
+    setIsShowingInspectorSidebar(true);
+    tabbed->selectTabAtIndex(static_cast<std::size_t>(std::max(0L, item->tag())));
+    ivc->refresh();
+}
+
+void DravelWindowController::toggleFloatingInspector(kit::Object* sender) {
+    auto* item = dynamic_cast<kit::MenuItem*>(sender);
+    if (!item) return;
+    const auto* controller = std::any_cast<std::shared_ptr<ZDFloatingInspectorController>>(&item->representedObject());
+    if (!controller || !*controller) return;
+    ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+    if ((*controller)->isVisible()) registry->hideGroup(**controller);
+    else registry->showGroup(**controller);
+    updateInspectorSidebar();
+}
+
+// ---- stencils
+
+kit::View* DravelWindowController::stencilsToolbarButton() const {
+    auto* self = const_cast<DravelWindowController*>(this);
+    kit::Toolbar* tb = self->isWindowLoaded() ? kit::windowToolbar(*self->window()) : nullptr;
+    if (!tb) return nullptr;
+    for (kit::ToolbarItem* item : tb->visibleItems())
+        if (item->itemIdentifier() == "ShowStencils") return item->view();
+    return nullptr;
+}
+
+kit::Popover* DravelWindowController::currentStencilPopover() const {
+    const auto& p = panels().stencilPopover;
+    return p && p->isShown() ? p.get() : nullptr;
+}
+
+bool DravelWindowController::ignoreStencilWindowPopoverMessages() const {
+    return panels().ignoreStencilPopoverMessages;
+}
+
+void DravelWindowController::setIgnoreStencilWindowPopoverMessages(bool on) {
+    panels().ignoreStencilPopoverMessages = on;
+}
+
+void DravelWindowController::toggleStencilWindows(bool popover) {
+    ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+    kit::Popover* current = currentStencilPopover();
+    if ((popover && !current) || (!popover && !registry->isMainStencilWindowOpen())) {
+        registry->openFloatingStencilWindows();
+        showStencilsWindow(popover);
+        return;
+    }
+    registry->closeMainFloatingStencilWindow();
+    registry->closeFloatingStencilWindows();
+    if (current) current->close();
+}
+
+void DravelWindowController::showStencilsWindow(bool popover) {
+    kit::View* anchor = stencilsToolbarButton();
+    if (!anchor && isWindowLoaded()) anchor = window()->contentView();
+    const draw::Rect anchorRect = anchor ? anchor->bounds() : draw::Rect{};
+    ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+    Panels& p = panels();
+    if (popover) {
+        if (p.ignoreStencilPopoverMessages) return;
+        p.ignoreStencilPopoverMessages = true;
+        registry->closeStencilBrowserWindow();
+        auto browser = std::make_shared<ZDIAllStencils>();
+        auto pop = std::make_shared<kit::Popover>();
+        pop->setBehavior(kit::PopoverBehavior::Transient);
+        pop->setContentViewController(browser);
+        pop->setDelegate(browser.get());
+        browser->setEnclosingPopover(pop.get());
+        p.stencilPopover = pop;
+        if (anchor && anchor->window()) pop->showRelativeToRect(anchorRect, anchor, draw::RectEdge::MaxY);
+        else p.ignoreStencilPopoverMessages = false;  // nowhere to show it
+        return;
+    }
+    draw::Point at{0, 0};
+    if (anchor && anchor->window())
+        at = anchor->window()->convertRectToScreen(anchor->convertRectToView(anchorRect, nullptr)).origin;
+    registry->openStencilBrowserWindowAtPoint(at);
+}
+
+void DravelWindowController::showStencilsInOutlineSidebar() {
+    setIsShowingOutlineSidebar(true);
+    auto* cc = canvasController();
+    if (!cc) return;
+    if (cc->viewType() == 4) ZDInspectorRegistry::inspectorRegistryForMainWindow()->toggleFloatingStencilWindows();
+    cc->setViewType(4);
+}
+
+void DravelWindowController::showStencilsInInspectorSidebar() {
+    setIsShowingInspectorSidebar(true);
+    auto* ivc = inspectorViewController();
+    ZDTabbedInspector* tabbed = ivc ? ivc->loadedTabbedInspector() : nullptr;
+    if (!tabbed) return;
+    if (tabbed->isShowingStencilBrowser()) ZDInspectorRegistry::inspectorRegistryForMainWindow()->toggleFloatingStencilWindows();
+    else ivc->openStencilBrowser();
+}
+
+// ---- layer icons, style pasteboard, zoom of the selected canvases
+
+void DravelWindowController::layerIconsDidChange(kit::Object* sender) {
+    auto* control = dynamic_cast<kit::SegmentedControl*>(sender);
+    if (!control || control->segmentCount() < 3) return;
+    layerIconsDidChange({control->isSelectedForSegment(0), control->isSelectedForSegment(1),
+                         control->isSelectedForSegment(2)});
+}
+
+void DravelWindowController::layerIconsDidChange(const std::vector<bool>& cells) {
+    GraphicView* gv = graphicView();
+    ZDLayer* layer = gv ? gv->activeLayer() : nullptr;
+    if (!layer || cells.size() < 3) return;
+    layer->setIsVisible(cells[0], nullptr);
+    layer->setIsPrintable(cells[1], nullptr);
+    layer->setIsLocked(cells[2], nullptr);
+}
+
+bool DravelWindowController::pasteStyleEnabled() {
+    auto types = kit::Pasteboard::general().types();
+    return std::find(types.begin(), types.end(), GraphicStyleType) != types.end();
+}
+
+void DravelWindowController::zoomChanged(GraphicViewController* source) {
+    auto* cc = canvasController();
+    if (!cc || !source || !source->viewModel()) return;
+    auto selected = cc->canvasOutlineView()->selectedCanvases();
+    if (selected.size() < 2) return;
+    DravelViewModel* vm = source->viewModel();
+    const double zoom = vm->zoomLevel();
+    for (ZDModel* m : selected)
+        if (m != vm->currentModel().get()) vm->setZoomLevel(zoom, m);
+}

@@ -1,0 +1,458 @@
+// The inspector sidebar, the floating inspectors and where the stencils show.
+#include <filesystem>
+#include <fstream>
+
+#include "ControlTestSupport.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "canvas/GraphicView.h"
+#include "gadgets.subproj/ZDModeController.h"
+#include "foundation/UserDefaults.h"
+#include "inspectors.subproj/ZDFloatingInspectorController.h"
+#include "inspectors.subproj/ZDInspectorRegistry.h"
+#include "inspectors.subproj/ZDInspectorViewController.h"
+#include "kit/Menu.h"
+#include "kit/Pasteboard.h"
+#include "kit/Popover.h"
+#include "kit/SegmentedControl.h"
+#include "kit/Toolbar.h"
+#include "kit/Window.h"
+#include "sidebar/ZDCanvasController.h"
+#include "stencils/ZDFloatingStencilWindowController.h"
+#include "stencils/ZDIAllStencils.h"
+#include "stencils/ZDStencilLibrary.h"
+#include "stencils/ZDStencilListView.h"
+
+using namespace controltest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class PanelsTest : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+        registry->removeAllFloatingWindows();
+        registry->setSidebarConfiguration(fnd::Value());
+        fnd::UserDefaults::standardUserDefaults().removeObjectForKey(ZDInspectorRegistry::WorkspaceDefaultsKey);
+        stencils = fs::temp_directory_path() / ("zd-panels-stencils-" + std::to_string(::getpid()));
+        fs::create_directories(stencils);
+        std::ofstream(stencils / "Network.dvstencil") << "stencil";
+        ZDStencilLibrary::setStencilFolders({stencils.string()});
+    }
+    void TearDown() override {
+        registry->removeAllFloatingWindows();
+        registry->setSidebarConfiguration(fnd::Value());
+        ZDStencilLibrary::setStencilFolders({});
+        std::error_code ec;
+        fs::remove_all(stencils, ec);
+        ControlTest::TearDown();
+    }
+    // A floating workspace: no embedded inspectors, two groups.
+    void useFloatingWorkspace() {
+        registry->setSidebarConfiguration(fnd::Value(fnd::Array{}));
+        fnd::Value style{fnd::Dictionary{}};
+        style.set("MenuName", "Style");
+        style.set("Tabs", fnd::array({"Style"}));
+        fnd::Value other{fnd::Dictionary{}};
+        other.set("MenuName", "Canvas and Document");
+        other.set("Tabs", fnd::array({"Canvas", "Document"}));
+        registry->setFloatingInspectorGroups(fnd::Value(fnd::Array{style, other}));
+    }
+    ZDInspectorRegistry* registry = nullptr;
+    fs::path stencils;
+};
+
+TEST_F(PanelsTest, InspectorSidebarRequestsFollowTheFlagAndThePane) {
+    DravelWindowController* wc = open(1);
+    display();
+    ASSERT_TRUE(wc->isShowingInspectorSidebar());
+    auto& items = wc->splitView()->splitViewItems();
+    const double width = items.back().thickness;
+    // Asked twice: still shown, the pane keeps its width.
+    wc->setIsShowingInspectorSidebar(true);
+    wc->setIsShowingInspectorSidebar(true);
+    EXPECT_TRUE(wc->isShowingInspectorSidebar());
+    EXPECT_DOUBLE_EQ(items.back().thickness, width);
+
+    // The flag says showing while the pane is collapsed: showing does nothing,
+    // hiding sets the flag (and keeps the pane collapsed).
+    wc->splitView()->setItemCollapsed(items.size() - 1, true);
+    ASSERT_TRUE(wc->viewModel()->isShowingInspectorSidebar());
+    wc->setIsShowingInspectorSidebar(true);
+    EXPECT_FALSE(wc->isShowingInspectorSidebar());
+    wc->setIsShowingInspectorSidebar(false);
+    EXPECT_FALSE(wc->viewModel()->isShowingInspectorSidebar());
+    EXPECT_FALSE(wc->isShowingInspectorSidebar());
+    wc->setIsShowingInspectorSidebar(true);
+    EXPECT_TRUE(wc->isShowingInspectorSidebar());
+    EXPECT_DOUBLE_EQ(items.back().thickness, width);
+}
+
+TEST_F(PanelsTest, EmbeddedInspectorsToggleTheSidebar) {
+    DravelWindowController* wc = open(1);
+    display();
+    ASSERT_TRUE(registry->hasEmbeddedInspectors());
+    kit::MenuItem item("Inspectors", "toggleInspectorVisibility:");
+    wc->toggleInspectorVisibility(&item);
+    EXPECT_FALSE(wc->isShowingInspectorSidebar());
+    EXPECT_TRUE(wc->validateMenuItem(item));
+    EXPECT_EQ(item.title(), "Show Inspectors");
+    wc->toggleInspectorVisibility(&item);
+    EXPECT_TRUE(wc->isShowingInspectorSidebar());
+    EXPECT_TRUE(wc->validateMenuItem(item));
+    EXPECT_EQ(item.title(), "Hide Inspectors");
+}
+
+TEST_F(PanelsTest, FloatingInspectorsToggleTogetherAndGetTheSelection) {
+    useFloatingWorkspace();
+    DravelWindowController* wc = open(1);
+    display();
+    auto g = addBox(doc->canvas(0), 0, 0);
+    const auto& floating = registry->controllers();
+    ASSERT_EQ(floating.size(), 2u);
+
+    // The inspectors command hides the sidebar and shows every floating inspector.
+    wc->toggleInspectorVisibility(nullptr);
+    EXPECT_FALSE(wc->isShowingInspectorSidebar());
+    EXPECT_TRUE(floating[0]->isVisible());
+    EXPECT_TRUE(floating[1]->isVisible());
+    EXPECT_EQ(floating[0]->window()->level(), kit::WindowLevel::Floating);
+
+    wc->viewModel()->currentSelection()->selectGraphic(g);
+    display();
+    EXPECT_EQ(floating[0]->inspector()->inspectedObjects().size(), 1u);
+    int updates = floating[1]->updateCount();
+
+    // Hiding one group: it is told nothing to inspect and is not updated.
+    kit::MenuItem item("", "toggleFloatingInspector:");
+    item.setRepresentedObject(floating[1]);
+    EXPECT_TRUE(wc->validateMenuItem(item));
+    EXPECT_EQ(item.title(), "Hide \"Canvas and Document\"");
+    wc->toggleFloatingInspector(&item);
+    EXPECT_FALSE(floating[1]->isVisible());
+    EXPECT_TRUE(wc->validateMenuItem(item));
+    EXPECT_EQ(item.title(), "Show \"Canvas and Document\"");
+    wc->viewModel()->currentSelection()->clearSelection();
+    display();
+    EXPECT_FALSE(floating[1]->inspector()->hasInspectionSet());
+    EXPECT_EQ(floating[1]->updateCount(), updates);
+    EXPECT_TRUE(floating[0]->inspector()->hasInspectionSet());
+    EXPECT_TRUE(floating[0]->inspector()->inspectedObjects().empty());
+
+    // One still shows: the command hides them all; then shows them all again.
+    wc->toggleInspectorVisibility(nullptr);
+    EXPECT_FALSE(floating[0]->isVisible());
+    EXPECT_FALSE(floating[1]->isVisible());
+    wc->toggleInspectorVisibility(nullptr);
+    EXPECT_TRUE(floating[0]->isVisible());
+    EXPECT_TRUE(floating[1]->isVisible());
+    EXPECT_FALSE(wc->isShowingInspectorSidebar());
+}
+
+TEST_F(PanelsTest, InspectorTabItemsReachTheFloatingInspectorThatHasTheTab) {
+    useFloatingWorkspace();
+    DravelWindowController* wc = open(1);
+    display();
+    const auto& floating = registry->controllers();
+    ASSERT_EQ(floating.size(), 2u);
+    // "Properties" is only in the sidebar's tabs; "Canvas" also floats, but the sidebar wins.
+    kit::MenuItem document("Document", "switchToZDInspector:");
+    document.setRepresentedObject(std::string("Document"));
+    wc->setIsShowingInspectorSidebar(false);
+    wc->switchToZDInspector(&document);
+    EXPECT_TRUE(wc->isShowingInspectorSidebar());
+    EXPECT_FALSE(floating[1]->isVisible());
+
+    // A tab only a floating group has: that group shows with the tab selected.
+    auto* ivc = wc->inspectorViewController();
+    ivc->loadedTabbedInspector()->setSelectedTabIdentifiers({"Style"}, {});
+    fnd::Value onlyFloating{fnd::Dictionary{}};
+    onlyFloating.set("MenuName", "Extras");
+    onlyFloating.set("Tabs", fnd::array({"Extras", "More"}));
+    registry->setFloatingInspectorGroups(fnd::Value(fnd::Array{onlyFloating}));
+    kit::MenuItem more("More", "switchToZDInspector:");
+    more.setRepresentedObject(std::string("More"));
+    wc->switchToZDInspector(&more);
+    ASSERT_EQ(registry->controllers().size(), 1u);
+    EXPECT_TRUE(registry->controllers()[0]->isVisible());
+    EXPECT_EQ(registry->controllers()[0]->inspector()->selectedTabIdentifiers(), std::vector<std::string>{"More"});
+    EXPECT_EQ(ivc->selectedTabIdentifiers(), std::vector<std::string>{"Style"});
+
+    // A tab nobody has changes nothing.
+    registry->hideAllInspectors();
+    kit::MenuItem none("None", "switchToZDInspector:");
+    none.setRepresentedObject(std::string("NoSuchTab"));
+    wc->switchToZDInspector(&none);
+    EXPECT_FALSE(registry->isAnyFloatingInspectorVisible());
+    EXPECT_EQ(ivc->selectedTabIdentifiers(), std::vector<std::string>{"Style"});
+}
+
+TEST_F(PanelsTest, FloatingInspectorVisibilityIsRestoredFromTheWorkspace) {
+    useFloatingWorkspace();
+    registry->showGroup(*registry->controllers()[1]);
+    fnd::Value saved = fnd::UserDefaults::standardUserDefaults().objectForKey(ZDInspectorRegistry::WorkspaceDefaultsKey);
+    EXPECT_EQ(saved["VisibleInspectors"], fnd::array({"Canvas and Document"}));
+
+    // A new session: the same groups, nothing shown, then the workspace comes back.
+    registry->setFloatingInspectorGroups(fnd::Value());
+    fnd::UserDefaults::standardUserDefaults().setObject(ZDInspectorRegistry::WorkspaceDefaultsKey, saved);
+    useFloatingWorkspace();
+    fnd::UserDefaults::standardUserDefaults().setObject(ZDInspectorRegistry::WorkspaceDefaultsKey, saved);
+    ASSERT_FALSE(registry->isAnyFloatingInspectorVisible());
+    registry->restoreWorkspace();
+    EXPECT_FALSE(registry->controllers()[0]->isVisible());
+    EXPECT_TRUE(registry->controllers()[1]->isVisible());
+}
+
+TEST_F(PanelsTest, StencilsPopoverOpensOnceAndASecondRequestClosesIt) {
+    DravelWindowController* wc = open(1);
+    wc->showWindow(nullptr);
+    display();
+    // The button's view when the toolbar item has one, else the window's content.
+    kit::View* anchor = wc->stencilsToolbarButton() ? wc->stencilsToolbarButton() : wc->window()->contentView();
+    wc->toggleStencilWindows(true);
+    kit::Popover* pop = wc->currentStencilPopover();
+    ASSERT_NE(pop, nullptr);
+    EXPECT_EQ(pop->behavior(), kit::PopoverBehavior::Transient);
+    EXPECT_EQ(pop->positioningView(), anchor);
+    auto* browser = dynamic_cast<ZDIAllStencils*>(pop->contentViewController());
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->enclosingPopover(), pop);
+    ASSERT_EQ(browser->stencils().size(), 1u);
+    EXPECT_EQ(browser->stencils()[0].name, "Network");
+
+    // While a popover is being shown, a second request is ignored.
+    wc->setIgnoreStencilWindowPopoverMessages(true);
+    wc->showStencilsWindow(true);
+    EXPECT_EQ(wc->currentStencilPopover(), pop);
+    wc->setIgnoreStencilWindowPopoverMessages(false);
+
+    // A request while it shows closes it, and the floating stencil windows.
+    registry->addFloatingStencil((stencils / "Network.dvstencil").string(), {100, 700}, false, true);
+    wc->toggleStencilWindows(true);
+    EXPECT_EQ(wc->currentStencilPopover(), nullptr);
+    EXPECT_FALSE(registry->floatingStencilWindows().front()->isVisible());
+    EXPECT_FALSE(wc->ignoreStencilWindowPopoverMessages());
+}
+
+TEST_F(PanelsTest, WithoutAStencilsButtonThePopoverOpensFromTheContentView) {
+    DravelWindowController* wc = open(1);
+    wc->showWindow(nullptr);
+    display();
+    if (kit::Toolbar* tb = kit::windowToolbar(*wc->window())) {
+        auto items = tb->visibleItems();
+        for (std::size_t i = items.size(); i-- > 0;)
+            if (items[i]->itemIdentifier() == "ShowStencils") tb->removeItemAtIndex(i);
+    }
+    EXPECT_EQ(wc->stencilsToolbarButton(), nullptr);
+    wc->showStencilsWindow(true);
+    ASSERT_NE(wc->currentStencilPopover(), nullptr);
+    EXPECT_EQ(wc->currentStencilPopover()->positioningView(), wc->window()->contentView());
+    wc->currentStencilPopover()->close();
+}
+
+TEST_F(PanelsTest, FloatingStencilBrowserOpensBelowTheButtonAndTogglesClosed) {
+    DravelWindowController* wc = open(1);
+    wc->showWindow(nullptr);
+    display();
+    wc->toggleStencilWindows(false);
+    ASSERT_TRUE(registry->isMainStencilWindowOpen());
+    ZDFloatingStencilWindowController* browser = registry->stencilBrowserWindow();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(browser->isBrowser());
+    EXPECT_EQ(browser->window()->level(), kit::WindowLevel::Floating);
+    // Its left edge at the button's origin, its top 10 points below that.
+    kit::View* button = wc->stencilsToolbarButton();
+    kit::View* anchor = button ? button : wc->window()->contentView();
+    draw::Point at = anchor->window()->convertRectToScreen(anchor->convertRectToView(anchor->bounds(), nullptr)).origin;
+    draw::Rect f = browser->window()->frame();
+    EXPECT_DOUBLE_EQ(f.origin.x, at.x);
+    EXPECT_DOUBLE_EQ(f.origin.y + f.size.height, at.y - ZDFloatingStencilWindowController::TopGap);
+    ASSERT_NE(browser->listView(), nullptr);
+    EXPECT_EQ(browser->listView()->stencils().size(), 1u);
+
+    wc->toggleStencilWindows(false);
+    EXPECT_FALSE(registry->isMainStencilWindowOpen());
+}
+
+TEST_F(PanelsTest, StencilsInTheSidebarsToggleTheFloatingWindowsTheSecondTime) {
+    DravelWindowController* wc = open(1);
+    display();
+    registry->addFloatingStencil((stencils / "Network.dvstencil").string(), {50, 600}, true, true);
+    auto& floating = registry->floatingStencilWindows();
+    ASSERT_EQ(floating.size(), 1u);
+    EXPECT_TRUE(floating[0]->isNavigationCollapsed());
+    EXPECT_TRUE(floating[0]->isVisible());
+
+    // Canvas sidebar: the first time it shows the Stencils view, the second toggles the windows.
+    wc->setIsShowingOutlineSidebar(false);
+    wc->showStencilsInOutlineSidebar();
+    EXPECT_TRUE(wc->isShowingOutlineSidebar());
+    EXPECT_EQ(wc->canvasController()->viewType(), 4);
+    EXPECT_TRUE(floating[0]->isVisible());
+    wc->showStencilsInOutlineSidebar();
+    EXPECT_FALSE(floating[0]->isVisible());
+    EXPECT_EQ(wc->canvasController()->viewType(), 4);
+
+    // Inspector sidebar: the first time it opens the browser tab, the second toggles the windows.
+    auto* ivc = wc->inspectorViewController();
+    wc->setIsShowingInspectorSidebar(false);
+    wc->showStencilsInInspectorSidebar();
+    EXPECT_TRUE(wc->isShowingInspectorSidebar());
+    EXPECT_TRUE(ivc->loadedTabbedInspector()->isShowingStencilBrowser());
+    ASSERT_NE(ivc->stencilBrowser(), nullptr);
+    EXPECT_TRUE(ivc->stencilBrowser()->view()->isDescendantOf(ivc->view()));
+    wc->showStencilsInInspectorSidebar();
+    EXPECT_TRUE(floating[0]->isVisible());
+
+    // An update while the browser tab shows keeps it and passes no objects.
+    auto g = addBox(doc->canvas(0), 0, 0);
+    wc->viewModel()->currentSelection()->selectGraphic(g);
+    int opens = ivc->loadedTabbedInspector()->stencilBrowserOpenCount();
+    display();
+    EXPECT_EQ(ivc->loadedTabbedInspector()->stencilBrowserOpenCount(), opens + 1);
+    EXPECT_TRUE(ivc->loadedTabbedInspector()->inspectedObjects().empty());
+    // Choosing a tab puts the inspectors back in place of the browser.
+    ivc->setSelectedTabIdentifiers({"Canvas"});
+    EXPECT_FALSE(ivc->stencilBrowser()->view()->isDescendantOf(ivc->view()));
+}
+
+TEST_F(PanelsTest, AnUpdateAskedInsideASelectionChangeIsDropped) {
+    DravelWindowController* wc = open(1);
+    display();
+    auto g = addBox(doc->canvas(0), 0, 0);
+    display();
+    ZDSelection* sel = wc->viewModel()->currentSelection().get();
+    sel->beginSelectionChange();
+    wc->updateInspectorSidebar();
+    EXPECT_FALSE(wc->enqueuedInspectorUpdate());
+    sel->selectGraphic(g);
+    sel->endSelectionChange();  // the change itself asks once it is over
+    EXPECT_TRUE(wc->enqueuedInspectorUpdate());
+}
+
+TEST_F(PanelsTest, NothingIsGatheredWhenNoInspectorShows) {
+    DravelWindowController* wc = open(1);
+    display();
+    wc->setIsShowingInspectorSidebar(false);
+    display();
+    auto* tabbed = wc->inspectorViewController()->loadedTabbedInspector();
+    std::size_t told = tabbed->inspectCount();
+    int updates = wc->inspectorUpdateCount();
+    auto g = addBox(doc->canvas(0), 0, 0);
+    wc->viewModel()->currentSelection()->selectGraphic(g);
+    display();
+    EXPECT_EQ(tabbed->inspectCount(), told);
+    EXPECT_EQ(wc->inspectorUpdateCount(), updates);
+}
+
+TEST_F(PanelsTest, ToolPreferenceChangesReloadOnlyTheMainWindow) {
+    DravelWindowController* first = open(1);
+    DravelWindowController* second = attach();
+    first->showWindow(nullptr);
+    second->showWindow(nullptr);
+    second->window()->makeKeyAndOrderFront();
+    display();
+    ASSERT_TRUE(second->window()->isMainWindow());
+    int a = first->inspectorViewController()->styleMatrixUpdateCount();
+    int b = second->inspectorViewController()->styleMatrixUpdateCount();
+    fnd::NotificationCenter::defaultCenter().post(ToolPreferencesDidChangeNotification, nullptr);
+    EXPECT_EQ(first->inspectorViewController()->styleMatrixUpdateCount(), a);
+    EXPECT_EQ(second->inspectorViewController()->styleMatrixUpdateCount(), b + 1);
+    EXPECT_TRUE(second->enqueuedInspectorUpdate());
+}
+
+TEST_F(PanelsTest, LayerIconsSetTheActiveLayersFlagsWithoutUndo) {
+    DravelWindowController* wc = open(1);
+    ZDLayer* layer = wc->graphicView()->activeLayer();
+    ASSERT_NE(layer, nullptr);
+    kit::SegmentedControl icons({0, 0, 90, 24}, 3);
+    icons.setTrackingMode(kit::SegmentSwitchTracking::SelectAny);
+    icons.setSelected(false, 0);
+    icons.setSelected(true, 1);
+    icons.setSelected(true, 2);
+    wc->tryToPerform("layerIconsDidChange:", &icons);
+    EXPECT_FALSE(layer->isVisible());
+    EXPECT_TRUE(layer->isPrintable());
+    EXPECT_TRUE(layer->isLocked());
+    EXPECT_FALSE(doc->undoManager()->canUndo());
+}
+
+TEST_F(PanelsTest, PasteStyleIsEnabledByAStyleOnThePasteboard) {
+    kit::Pasteboard& pb = kit::Pasteboard::general();
+    pb.clearContents();
+    EXPECT_FALSE(DravelWindowController::pasteStyleEnabled());
+    pb.declareTypes({GraphicStyleType}, nullptr);
+    pb.setData(std::string("style"), GraphicStyleType);
+    EXPECT_TRUE(DravelWindowController::pasteStyleEnabled());
+    pb.clearContents();
+}
+
+TEST_F(PanelsTest, AZoomTypedForSeveralSelectedCanvasesReachesTheOthers) {
+    DravelWindowController* wc = open(3);
+    display();
+    DravelViewModel* vm = wc->viewModel();
+    // One canvas selected: only the current one changes.
+    wc->canvasController()->canvasOutlineView()->selectItems({doc->canvas(0)}, {});
+    vm->setZoomLevel(2.0);
+    wc->zoomChanged(wc->graphicViewController());
+    EXPECT_DOUBLE_EQ(vm->zoomLevelForModel(doc->canvas(1)), 1.0);
+    wc->canvasController()->canvasOutlineView()->selectItems({doc->canvas(0), doc->canvas(1), doc->canvas(2)}, {});
+    vm->setZoomLevel(3.0);
+    wc->zoomChanged(wc->graphicViewController());
+    EXPECT_DOUBLE_EQ(vm->zoomLevelForModel(doc->canvas(1)), 3.0);
+    EXPECT_DOUBLE_EQ(vm->zoomLevelForModel(doc->canvas(2)), 3.0);
+}
+
+}  // namespace
+
+#include "DravelDocument/GraphDocument.h"
+#include "ZorvAppKit/ZAFlagsChangedQueuedNotification.h"
+#include "export/ExportViewController.h"
+#include "kit/Event.h"
+
+namespace {
+
+TEST_F(PanelsTest, TheExportSheetKeepsItsSizeAndReportsTheModifierKeysWhenItEnds) {
+    auto graph = std::make_shared<GraphDocument>();
+    auto made = DravelWindowController::makeFromStoryboard();
+    auto* wc = dynamic_cast<DravelWindowController*>(made.get());
+    ASSERT_NE(wc, nullptr);
+    graph->addWindowController(std::move(made));
+    wc->window()->setFrame({0, 0, 1400, 900});
+    NotificationCounter flags(ZAFlagsChangedQueuedNotificationName);
+
+    kit::MenuItem item("Export…", "export:");
+    EXPECT_TRUE(wc->validateMenuItem(item));
+    ASSERT_TRUE(wc->tryToPerform("export:", &item));
+    ExportViewController* sheet = wc->exportViewController();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->document(), graph.get());
+    EXPECT_EQ(sheet->model(), wc->currentModel());
+    kit::Window* attached = wc->window()->attachedSheet();
+    ASSERT_NE(attached, nullptr);
+    EXPECT_DOUBLE_EQ(attached->contentRect().size.height, ExportViewController::SheetHeight);
+    EXPECT_DOUBLE_EQ(attached->contentRect().size.width, ExportViewController::ViewWidth);
+    // A second export while the sheet is up opens nothing more.
+    wc->tryToPerform("export:", &item);
+    EXPECT_EQ(wc->exportViewController(), sheet);
+
+    // Option held while the sheet ends.
+    kit::Event option = kit::Event::other(kit::EventType::FlagsChanged, 0, 0, 0, wc->window());
+    option.modifierFlags = kit::EventModifierFlags::Option;
+    app->sendEvent(option);
+    fnd::Value seen;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+        ZAFlagsChangedQueuedNotificationName, nullptr, [&](const fnd::Notification& n) { seen = n.userInfo; });
+    int before = flags.count;
+    sheet->cancel();
+    EXPECT_EQ(wc->window()->attachedSheet(), nullptr);
+    EXPECT_EQ(wc->exportViewController(), nullptr);
+    app->processEvents();
+    EXPECT_GT(flags.count, before);
+    EXPECT_TRUE(seen["ModifierFlags"].integerValue() & kit::EventModifierFlags::Option);
+    graph->close();
+}
+
+}  // namespace

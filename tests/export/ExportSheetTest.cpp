@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "DravelDocument/GraphDocument.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDExportSettings.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "export/ExportViewController.h"
+#include "foundation/FileTypes.h"
+#include "foundation/UserDefaults.h"
+#include "kit/Alert.h"
+#include "kit/Application.h"
+#include "kit/PopUpButton.h"
+#include "kit/SavePanel.h"
+#include "kit/TestHooks.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ExportSheetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kit::Application::shared();
+        folder = fs::temp_directory_path() / ("zd-export-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        document = std::make_shared<GraphDocument>();
+        while (document->portfolio()->models().size() < 2)
+            document->portfolio()->addModelAtIndex(document->portfolio()->models().size(), nullptr);
+        for (auto& m : document->portfolio()->models())
+            m->addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {20, 20, 120, 80}), nullptr);
+        sheet.setDocument(document.get());
+        sheet.setWithModel(document->portfolio()->models()[0].get(), nullptr);
+        kit::testing::setAlertResponder([this](const kit::Alert& a) {
+            alerts.push_back(a.informativeText());
+            return kit::AlertFirstButtonReturn;
+        });
+    }
+    void TearDown() override {
+        kit::testing::setAlertResponder(nullptr);
+        kit::testing::setSavePanelResponder(nullptr);
+        document->close();
+        fs::remove_all(folder);
+    }
+    void answerSavePanel(std::optional<std::string> path) {
+        kit::testing::setSavePanelResponder([this, path](const kit::SavePanel& panel) {
+            proposed = panel.nameFieldStringValue();
+            return path;
+        });
+    }
+    static std::string head(const fs::path& p, std::size_t n) {
+        std::ifstream in(p, std::ios::binary);
+        std::string s(n, '\0');
+        in.read(s.data(), static_cast<std::streamsize>(n));
+        s.resize(static_cast<std::size_t>(in.gcount()));
+        return s;
+    }
+    fs::path folder;
+    std::shared_ptr<GraphDocument> document;
+    ExportViewController sheet;
+    std::vector<std::string> alerts;
+    std::string proposed;
+};
+
+TEST_F(ExportSheetTest, WritesTheChosenFormatToTheChosenFile) {
+    struct Case {
+        const char* type;
+        std::string magic;
+    } cases[] = {
+        {fnd::TypePDF, "%PDF"},
+        {fnd::TypePNG, "\x89PNG"},
+        {fnd::TypeJPEG, "\xFF\xD8\xFF"},
+        {fnd::TypeSVG, "<?xml"},
+        {fnd::TypeEPS, "%!PS"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(sheet.selectFormatWithType(c.type)) << c.type;
+        fs::path out = folder / ("out." + std::string(sheet.selectedFormat().extension));
+        answerSavePanel(out.string());
+        sheet.chooseFileAndExport();
+        EXPECT_TRUE(alerts.empty()) << c.type;
+        ASSERT_TRUE(fs::exists(out)) << c.type;
+        EXPECT_EQ(head(out, c.magic.size()), c.magic) << c.type;
+        EXPECT_EQ(proposed.substr(proposed.rfind('.') + 1), sheet.selectedFormat().extension);
+    }
+    // The choices stay with the document and the defaults.
+    EXPECT_EQ(document->exportSettings()->lastExportType(), ExportTypeEPS);
+    EXPECT_EQ(fnd::UserDefaults::standardUserDefaults().stringForKey(ExportViewController::LastExportTypeKey),
+              fnd::TypeEPS);
+    EXPECT_EQ(fnd::UserDefaults::standardUserDefaults().stringForKey(ExportViewController::LastExportDirectoryKey),
+              folder.string());
+}
+
+TEST_F(ExportSheetTest, EntireDocumentOnlyForFormatsThatHoldSeveralCanvases) {
+    sheet.view();  // the controls
+    sheet.selectFormatWithType(fnd::TypePDF);
+    sheet.areaPopUp()->selectItemAtIndex(1);
+    sheet.areaChanged(sheet.areaPopUp());
+    EXPECT_TRUE(sheet.exportsEntireDocument());
+    fs::path pdf = folder / "all.pdf";
+    ASSERT_TRUE(sheet.exportToPath(pdf.string()));
+    std::ifstream in(pdf, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t pages = 0;
+    for (std::size_t at = bytes.find("/Type /Page"); at != std::string::npos; at = bytes.find("/Type /Page", at + 1))
+        if (bytes.compare(at, 12, "/Type /Pages") != 0) ++pages;
+    EXPECT_EQ(pages, 2u);
+
+    // A bitmap cannot: choosing one goes back to the current canvas.
+    sheet.formatPopUp()->selectItemAtIndex(1);
+    sheet.formatChanged(sheet.formatPopUp());
+    EXPECT_EQ(std::string(sheet.selectedFormat().type), fnd::TypePNG);
+    EXPECT_FALSE(sheet.exportsEntireDocument());
+    sheet.setExportsEntireDocument(true);
+    EXPECT_FALSE(sheet.exportsEntireDocument());
+    EXPECT_EQ(sheet.areaPopUp()->indexOfSelectedItem(), 0);
+}
+
+TEST_F(ExportSheetTest, AFailureIsShownAndNothingIsLeftBehind) {
+    sheet.selectFormatWithType(fnd::TypePNG);
+    fs::path nowhere = folder / "missing" / "out.png";
+    answerSavePanel(nowhere.string());
+    sheet.chooseFileAndExport();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_FALSE(alerts[0].empty());
+    EXPECT_FALSE(sheet.lastError().empty());
+    EXPECT_FALSE(fs::exists(nowhere));
+    EXPECT_TRUE(fs::is_empty(folder));
+
+    // Cancelling the save panel exports nothing and shows nothing.
+    answerSavePanel(std::nullopt);
+    sheet.chooseFileAndExport();
+    EXPECT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
+TEST_F(ExportSheetTest, TheSheetStartsFromTheDocumentsLastExport) {
+    document->exportSettings()->setLastExportType(ExportTypeSVG);
+    ExportViewController again;
+    again.setDocument(document.get());
+    EXPECT_EQ(std::string(again.selectedFormat().type), fnd::TypeSVG);
+    EXPECT_EQ(again.view()->frame().size.height, ExportViewController::SheetHeight);
+    EXPECT_EQ(again.formatPopUp()->indexOfSelectedItem(), static_cast<long>(again.selectedFormatIndex()));
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "foundation/Bundle.h"
+#include "kit/Application.h"
+#include "kit/Event.h"
+#include "kit/Window.h"
+#include "stencils/ZDFloatingStencilWindowController.h"
+#include "stencils/ZDIAllStencils.h"
+#include "stencils/ZDStencilLibrary.h"
+#include "stencils/ZDStencilListView.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class StencilLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kit::Application::shared();
+        root = fs::temp_directory_path() / ("zd-stencils-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        shipped = root / "InternalStencils";
+        user = root / "Stencils";
+        fs::create_directories(shipped);
+        fs::create_directories(user / "Network" / "Racks.dvstencil");  // a package in a group folder
+        touch(shipped / "Basic Shapes.dvstencil");
+        touch(shipped / "flowchart.dvstencil");
+        touch(user / "Basic Shapes.dvstencil");  // the installed copy of a shipped one
+        touch(user / "Arrows.dvstencil");
+        touch(user / "notes.txt");
+        touch(user / "Network" / "Racks.dvstencil" / "data.plist");  // not a stencil of its own
+        ZDStencilLibrary::setStencilFolders({shipped.string(), user.string(), (root / "missing").string()});
+    }
+    void TearDown() override {
+        ZDStencilLibrary::setStencilFolders({});
+        fs::remove_all(root);
+    }
+    static void touch(const fs::path& p) { std::ofstream(p) << "x"; }
+    fs::path root, shipped, user;
+};
+
+std::vector<std::string> names(const std::vector<ZDStencilItem>& items) {
+    std::vector<std::string> out;
+    for (auto& i : items) out.push_back(i.name);
+    return out;
+}
+
+TEST_F(StencilLibraryTest, ListsShippedThenUserStencilsByNameOnceEach) {
+    // With the shipped folder not the bundle's, both count as the user's:
+    // each folder's stencils are listed by name, case folded.
+    auto all = ZDStencilLibrary::installedStencils();
+    EXPECT_EQ(names(all), (std::vector<std::string>{"Basic Shapes", "flowchart", "Arrows", "Basic Shapes", "Racks"}));
+
+    // Against the bundle's shipped folder, the user's copy stands for the shipped stencil.
+    fnd::Bundle::setMainBundlePath(ZD_SOURCE_DIR);
+    ZDStencilLibrary::setStencilFolders({ZDStencilLibrary::internalStencilsFolder(), user.string()});
+    auto installed = ZDStencilLibrary::installedStencils();
+    std::size_t basic = 0;
+    for (auto& i : installed)
+        if (i.name == "Basic Shapes") {
+            ++basic;
+            EXPECT_FALSE(i.isInternal);
+        }
+    EXPECT_EQ(basic, 1u);
+    EXPECT_NE(std::find_if(installed.begin(), installed.end(), [](auto& i) { return i.isInternal; }), installed.end())
+        << "the application's own stencils are listed";
+    fnd::Bundle::setMainBundlePath("");
+}
+
+TEST_F(StencilLibraryTest, UserFolderFollowsXdgDataHome) {
+    const char* old = std::getenv("XDG_DATA_HOME");
+    std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", "/tmp/zd-data", 1);
+    EXPECT_EQ(ZDStencilLibrary::userStencilsFolder(), "/tmp/zd-data/The Zorv Group/ZorvDravel/Stencils");
+    if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(StencilLibraryTest, TheListSelectsTheClickedRowAndNothingBelowTheLast) {
+    ZDIAllStencils browser;
+    ZDStencilListView* list = browser.listView();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->stencils().size(), 5u);
+    const double rowY = ZDStencilListView::HeaderHeight + 1.5 * ZDStencilListView::RowHeight;
+    EXPECT_EQ(list->rowAtPoint({20, rowY}), 1);
+    EXPECT_EQ(list->rowAtPoint({20, 2}), -1);  // the title
+    EXPECT_EQ(list->rowAtPoint({20, ZDStencilListView::HeaderHeight + 9 * ZDStencilListView::RowHeight}), -1);
+    list->setSelectedRow(4);
+    // A reload that leaves fewer rows drops a selection past the end.
+    fs::remove_all(user);
+    browser.reloadStencils();
+    EXPECT_EQ(list->stencils().size(), 2u);
+    EXPECT_EQ(list->selectedRow(), -1);
+}
+
+TEST_F(StencilLibraryTest, AFloatingStencilWindowHangsBelowItsPointAndReopens) {
+    ZDFloatingStencilWindowController one((user / "Arrows.dvstencil").string());
+    one.setTopLeftBelowPoint({300, 700});
+    draw::Rect f = one.window()->frame();
+    EXPECT_DOUBLE_EQ(f.origin.x, 300);
+    EXPECT_DOUBLE_EQ(f.origin.y + f.size.height, 690);
+    ASSERT_NE(one.listView(), nullptr);
+    EXPECT_EQ(one.listView()->title(), "Arrows");
+    one.showWindow();
+    EXPECT_TRUE(one.isVisible());
+    one.close();
+    EXPECT_FALSE(one.isVisible());
+    one.showWindow();
+    EXPECT_TRUE(one.isVisible());
+}
+
+}  // namespace
