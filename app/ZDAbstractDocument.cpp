@@ -284,8 +284,7 @@ fnd::Status ZDAbstractDocument::writeToURL(const std::string& path, const std::s
                                            kit::SaveOperation operation, const std::string& originalContentsPath) {
     auto checked = checkTypeForWriting(path, type);
     if (!checked) return checked;
-    if (!isNativeDocumentType(type))
-        return fnd::Error(DravelErrorDomain, 1, "ZorvDravel cannot write documents of type \"" + type + "\".");
+    if (!isNativeDocumentType(type)) return writeFileWrapperOfType(path, type);
 
     // Export options apply to a save-to of a drawing and only for that write.
     ZDExportSettings* settings = exportSettings();

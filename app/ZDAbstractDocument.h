@@ -217,6 +217,18 @@ public:
     // The canvas whose data is being produced while per-canvas files are made.
     ZDModel* savingModel() const { return savingModel_; }
     void setSavingModel(ZDModel* model) { savingModel_ = model; }
+    // Writes a type that is not native: the export data of the type, or, for
+    // the entire document in a type that holds one canvas, a folder with one
+    // file per canvas named after it (the export area is then left at the
+    // current canvas).
+    fnd::Status writeFileWrapperOfType(const std::string& path, const std::string& type);
+    // The saves the scripting environment asks for: a headless export of the
+    // current canvas to path (the completion gets the error or none), and an
+    // export into the temporary folder named after the document, answering
+    // the file's path.
+    void scriptingSaveTo(const std::string& path, const std::string& type,
+                         std::function<void(std::optional<fnd::Error>)> completion);
+    fnd::Result<std::string> scriptingFileWrapperOfType(const std::string& type);
     // The icon of the document's file: renderings of the first canvas centred
     // in bitmaps of 128, 32 and 16 pixels square, in that order.
     std::vector<draw::Image::Ptr> documentPreviewIcon() const;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "AppTestSupport.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
@@ -164,6 +166,51 @@ TEST_F(ExportDataTest, IconOfTinyGraphicsIsEmpty) {
     ASSERT_EQ(icon.size(), 3u);
     for (int x = 0; x < 128; x += 4)
         for (int y = 0; y < 128; y += 4) ASSERT_EQ(alphaAt(*icon[0], x, y), 0) << x << "," << y;
+}
+
+TEST_F(ExportDataTest, EntireDocumentInAOneCanvasTypeIsAFolderOfCanvasFiles) {
+    canvas(0).setSheetTitle("Alpha", nullptr);
+    canvas(1).setSheetTitle("Beta/Gamma", nullptr);
+    canvas(2).setSheetTitle("", nullptr);
+    for (std::size_t i = 0; i < 3; ++i) rectangle(canvas(i), {10, 10, 30, 30});
+    doc->exportSettings()->setExportAreaType(ZDExportAreaEntireDocument);
+    const std::filesystem::path folder = home.root() / "Canvases";
+    ASSERT_TRUE(doc->writeToURL(folder.string(), fnd::TypePNG, kit::SaveOperation::SaveTo, {}));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Alpha.png", "Beta-Gamma.png", "Canvas 3.png"}));
+    EXPECT_TRUE(draw::Image::fromFile((folder / "Alpha.png").string()));
+    EXPECT_EQ(doc->exportSettings()->exportAreaType(), ZDExportAreaCurrentCanvas);
+    EXPECT_EQ(doc->savingModel(), nullptr);
+
+    // A type that holds every canvas is one file.
+    doc->exportSettings()->setExportAreaType(ZDExportAreaEntireDocument);
+    const std::filesystem::path pdf = home.root() / "All.pdf";
+    ASSERT_TRUE(doc->writeToURL(pdf.string(), fnd::TypePDF, kit::SaveOperation::SaveTo, {}));
+    EXPECT_TRUE(std::filesystem::is_regular_file(pdf));
+}
+
+TEST_F(ExportDataTest, ScriptingSavesExportTheCurrentCanvasAndLeaveTheDocumentsSettings) {
+    rectangle(canvas(0), {10, 10, 30, 30});
+    rectangle(canvas(1), {10, 10, 30, 30});
+    doc->exportSettings()->setExportAreaType(ZDExportAreaEntireDocument);
+    const std::filesystem::path path = home.root() / "script.png";
+    std::optional<fnd::Error> error{fnd::Error("unset", 0)};
+    doc->scriptingSaveTo(path.string(), fnd::TypePNG, [&](std::optional<fnd::Error> e) { error = e; });
+    EXPECT_FALSE(error);
+    EXPECT_TRUE(draw::Image::fromFile(path.string()));
+    EXPECT_EQ(doc->exportSettings()->exportAreaType(), ZDExportAreaEntireDocument);
+
+    auto temporary = doc->scriptingFileWrapperOfType(fnd::TypePDF);
+    ASSERT_TRUE(temporary) << temporary.error().message();
+    EXPECT_EQ(std::filesystem::path(*temporary).filename().string(), doc->displayName() + ".pdf");
+    EXPECT_TRUE(std::filesystem::is_regular_file(*temporary));
+    std::filesystem::remove(*temporary);
+
+    doc->scriptingSaveTo((home.root() / "no/such/folder/x.png").string(), fnd::TypePNG,
+                         [&](std::optional<fnd::Error> e) { error = e; });
+    EXPECT_TRUE(error);
 }
 
 }  // namespace
