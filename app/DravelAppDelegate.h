@@ -278,6 +278,17 @@ public:
     // document's other windows ends and their canvases take the focus back.
     void windowDidBecomeKey(kit::Window& window);
 
+    // ---- preferences window (DravelAppDelegateFeedback.cpp)
+    // Shows the preferences; a window left on the presentation pane comes back on the first pane.
+    void showPreferencesPanelAction(kit::Object* sender);
+    void setPreferenceToolbar();
+    static constexpr const char* PresentationPreferencesIdentifier = "com.zorvworks.ZorvDravel.ZDPresentationPreferences.Basic";
+    // Menu items the scripting subsystem keeps here (stored, nothing more).
+    const std::shared_ptr<kit::MenuItem>& openScriptsFolderMenuItem() const { return openScriptsFolderMenuItem_; }
+    void setOpenScriptsFolderMenuItem(std::shared_ptr<kit::MenuItem> item) { openScriptsFolderMenuItem_ = std::move(item); }
+    const std::shared_ptr<kit::MenuItem>& openScriptsSeparator() const { return openScriptsSeparator_; }
+    void setOpenScriptsSeparator(std::shared_ptr<kit::MenuItem> item) { openScriptsSeparator_ = std::move(item); }
+
     // ---- shape files and the Insert menu
     // Loads the shape files of the bundle, then those of the search paths.
     void loadAllShapes();
@@ -356,6 +367,7 @@ private:
     std::shared_ptr<kit::Menu> insertTagSubmenu_;
     std::unique_ptr<ZUIResourceManager> resourceManager_;
     std::unique_ptr<ZUIResourceBrowserController> resourceBrowser_, templateChooser_;
+    std::shared_ptr<kit::MenuItem> openScriptsFolderMenuItem_, openScriptsSeparator_;
     std::optional<draw::Color> guideColorCache_, smartGuidesColorCache_, bezierControlHandlesColorCache_;
     std::vector<fnd::ObserverToken> preferenceTokens_;
     std::string referenceFolder_;

@@ -18,7 +18,11 @@
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
+#include "control.subproj/DravelWindowController.h"
 #include "helpers.subproj/FontHelper.h"
+#include "inspectors.subproj/ZDInspectorRegistry.h"
+#include "kit/Document.h"
+#include "kit/WindowController.h"
 #include "kit/FontManager.h"
 #include "kit/Menu.h"
 #include "kit/Pasteboard.h"
@@ -229,7 +233,8 @@ const kit::ActionTable& DravelAppDelegate::actionTable() const {
          {"newResourceBrowser:", &D::newResourceBrowserAction}, {"newDravelDocument:", &D::newDravelDocument},
          {"changeStencilDisplayPreference:", &D::changeStencilDisplayPreference},
          {"getMoreStencils:", &D::getMoreStencils}, {"showHelp:", &D::showHelp},
-         {"showAboutPanel:", &D::showAboutPanel}, {"openWelcomeDocument:", &D::openWelcomeDocument}});
+         {"showAboutPanel:", &D::showAboutPanel}, {"openWelcomeDocument:", &D::openWelcomeDocument},
+         {"showPreferencesPanel:", &D::showPreferencesPanelAction}, {"showPreferencesPanelAction:", &D::showPreferencesPanelAction}});
     return table;
 }
 
@@ -251,6 +256,17 @@ bool DravelAppDelegate::validateMenuItem(kit::MenuItem& item) {
     if (action == "showFontPanelAction:") {
         state(kit::FontManager::shared().isFontPanelVisible());
         return true;
+    }
+    if (action == "showInspectorPanelAction:") {
+        ZDInspectorRegistry* registry = inspectorRegistryForWindow(nullptr);
+        title(registry && registry->isAnyFloatingInspectorVisible() ? "Hide Inspectors" : "Show Inspectors");
+        return true;
+    }
+    if (action == "showStencils:") {
+        // The current document's first window must be a document window.
+        kit::Document* doc = kit::DocumentController::shared().currentDocument();
+        return doc && !doc->windowControllers().empty() &&
+               dynamic_cast<DravelWindowController*>(doc->windowControllers().front().get()) != nullptr;
     }
     if (action == "newEditorWindow:") {
         title("New Window on Document");

@@ -29,7 +29,6 @@ DravelAppDelegate::ScriptRunner gScriptRunner;
 constexpr const char* URLErrorDomain = "NSURLErrorDomain";
 constexpr long URLErrorUnsupportedURL = -1002;
 // The maker's feedback address, a setting of the build.
-constexpr const char* FeedbackAddress = "feedback@zorvworks.com";
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -171,8 +170,4 @@ bool DravelAppDelegate::handleRunScriptURL(const std::string& url, const std::st
     return true;
 }
 
-void DravelAppDelegate::sendFeedback() {
-    if (!kit::Workspace::shared().composeMail({FeedbackAddress}, localized("ZorvDravel Feedback"), "", {}))
-        fnd::logLine("Unable to start the mail program.");
-}
 

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "AppTestSupport.h"
 #include "DravelShapes/StyleElements.h"
+#include "ZorvAppKit/ZAInternetConfig.h"
 #include "app/DravelAppDelegate.h"
+#include "foundation/Log.h"
 #include "foundation/Bundle.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Application.h"
@@ -58,12 +62,34 @@ TEST_F(PanelsTest, SpellingTogglesInvertTheirDefaults) {
     EXPECT_TRUE(defaults.boolForKey("CheckGrammarWithSpelling"));
 }
 
-TEST_F(PanelsTest, FeedbackURLComposesAMail) {
-    std::vector<std::string> calls;
-    kit::testing::setWorkspaceRecorder([&](const std::string& op, const std::vector<std::string>&) { calls.push_back(op); });
-    EXPECT_TRUE(DravelAppDelegate::openURL("zorvdravel:/contact-zorv", "", nullptr));
-    kit::testing::setWorkspaceRecorder(nullptr);
-    EXPECT_EQ(calls, (std::vector<std::string>{"composeMail"}));
+TEST_F(PanelsTest, FeedbackGoesThroughTheComposedMailWithoutADocumentWindow) {
+    // With the desktop's mail program known or not, and no document window,
+    // the mail is composed (xdg-email) to the feedback address.
+    for (bool known : {true, false}) {
+        std::vector<std::vector<std::string>> programs;
+        ZAInternetConfig::setProcessRunner([&](const std::vector<std::string>& args) {
+            programs.push_back(args);
+            ZAInternetConfig::ProcessResult r;
+            r.started = known || args.front() != "xdg-mime";
+            r.exitStatus = r.started ? 0 : -1;
+            if (args.front() == "xdg-mime") r.output = "thunderbird.desktop\n";
+            return r;
+        });
+        std::vector<std::string> mails;
+        kit::testing::setWorkspaceRecorder([&](const std::string& op, const std::vector<std::string>& args) {
+            if (op == "composeMail") mails.insert(mails.end(), args.begin(), args.end());
+        });
+        fnd::LogCapture log;
+        EXPECT_TRUE(DravelAppDelegate::openURL("zorvdravel:/contact-zorv", "", nullptr));
+        ZAInternetConfig::setProcessRunner(nullptr);
+        kit::testing::setWorkspaceRecorder(nullptr);
+        ASSERT_FALSE(programs.empty());
+        EXPECT_EQ(programs.front().front(), "xdg-mime") << "the desktop is asked for its mail program";
+        ASSERT_FALSE(mails.empty()) << known;
+        EXPECT_EQ(mails.front(), "xdg-email");
+        EXPECT_NE(std::find(mails.begin(), mails.end(), "feedback@zorvworks.com"), mails.end());
+        if (known) EXPECT_TRUE(log.contains("Sending feedback via the 'thunderbird' app."));
+    }
 }
 
 TEST_F(PanelsTest, ReferenceDocumentIsCopiedOnceAndOpened) {
