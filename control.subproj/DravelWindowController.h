@@ -364,6 +364,7 @@ public:
     bool wasShowingToolbar() const { return wasShowingToolbar_; }
     bool wasShowingRulers() const { return wasShowingRulers_; }
     bool wasInFullScreen() const { return wasInFullScreen_; }
+    bool wasShowingFloatingInspector() const { return wasShowingFloatingInspector_; }
     // Follows a link's jump: to a graphic, a point, a rectangle, the previous
     // or next canvas, or a canvas.
     void performJump(const DocumentJump& jump);
@@ -510,7 +511,8 @@ private:
     bool shouldCheckCanvas_ = false;
     double extraWidth_ = 0;
     bool wasShowingStatusBar_ = false, wasShowingSidebar_ = false, wasShowingInspectorSidebar_ = false,
-         wasShowingToolbar_ = false, wasShowingRulers_ = false, wasInFullScreen_ = false;
+         wasShowingToolbar_ = false, wasShowingRulers_ = false, wasInFullScreen_ = false,
+         wasShowingFloatingInspector_ = false;
     std::shared_ptr<kit::Alert> feedbackSheet_;
     std::string searchString_;
     std::shared_ptr<kit::Menu> combineMenu_;

@@ -26,6 +26,7 @@
 #include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
+#include "inspectors.subproj/ZDInspectorRegistry.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
 #include "control.subproj/ZDInspectionSet.h"
 #include "gadgets.subproj/ZDModeController.h"
@@ -239,6 +240,12 @@ void DravelWindowController::prepareForPresentationMode() {
     wasShowingInspectorSidebar_ = isShowingInspectorSidebar();
     wasShowingToolbar_ = isToolbarShown();
     wasShowingRulers_ = viewModel_ && viewModel_->rulersVisible();
+    // Floating inspector windows hide while presenting and come back after.
+    wasShowingFloatingInspector_ = false;
+    if (auto* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow()) {
+        wasShowingFloatingInspector_ = registry->isAnyFloatingInspectorVisible();
+        registry->hideAllInspectors();
+    }
     if (auto* cc = canvasController()) cc->setPresentationMode(true);
     setIsShowingOutlineSidebar(false);
     setIsShowingInspectorSidebar(false);
@@ -271,6 +278,8 @@ void DravelWindowController::didExitPresentation() {
     if (auto* cc = canvasController()) cc->setPresentationMode(false);
     setIsShowingOutlineSidebar(wasShowingSidebar_);
     setIsShowingInspectorSidebar(wasShowingInspectorSidebar_);
+    if (wasShowingFloatingInspector_)
+        if (auto* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow()) registry->showAllInspectors();
     if (wasShowingToolbar_) setToolbarShown(true);
     if (modeController_) modeController_->switchToSelectionMode();
     setLastKeyView(graphicView());
