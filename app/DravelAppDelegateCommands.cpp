@@ -232,6 +232,7 @@ const kit::ActionTable& DravelAppDelegate::actionTable() const {
          {"sendFeedback:", &D::sendFeedbackAction}, {"showKeyboardShortcuts:", &D::showKeyboardShortcuts},
          {"newResourceBrowser:", &D::newResourceBrowserAction}, {"newDravelDocument:", &D::newDravelDocument},
          {"changeStencilDisplayPreference:", &D::changeStencilDisplayPreference},
+         {"showStencils:", &D::showStencils},
          {"getMoreStencils:", &D::getMoreStencils}, {"showHelp:", &D::showHelp},
          {"showAboutPanel:", &D::showAboutPanel}, {"openWelcomeDocument:", &D::openWelcomeDocument},
          {"showPreferencesPanel:", &D::showPreferencesPanelAction}, {"showPreferencesPanelAction:", &D::showPreferencesPanelAction}});
