@@ -186,6 +186,18 @@ TEST_F(ScriptingContextTest, EnvironmentsArePerPortfolioAndOnlyWithACreator) {
     EXPECT_NE(error->localizedDescription.find("(line 2)"), std::string::npos) << error->localizedDescription;
 }
 
+TEST_F(ScriptingContextTest, ARunawayScriptIsStoppedAndReportedAsInterrupted) {
+    auto env = std::make_shared<ZDScriptingEnvironment>(context);
+    context->engine().setTimeLimit(0.05);
+    auto error = env->runScript("document.canvases[0].name = 'before'; for (;;) {}");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->code, ZDJavaScriptInterruptedError);
+    EXPECT_NE(error->localizedDescription.find("ran longer than"), std::string::npos) << error->localizedDescription;
+    // What it did before it was stopped stays done (and undoable), and the context still works.
+    EXPECT_EQ(portfolio->models()[0]->sheetTitle(), "before");
+    EXPECT_EQ(eval("document.canvases.length"), JSValue(2));
+}
+
 TEST_F(ScriptingContextTest, PlugInActionsRunWithTheirSelection) {
     ZDScriptingEnvironment::setScriptingContextCreator(&ZDScriptingContext::makeContextWithPortfolio);
     auto env = ZDScriptingEnvironment::environmentForPortfolio(portfolio);
