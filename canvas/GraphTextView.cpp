@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "DravelShapes/Graphic.h"
 #include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/TextArea.h"
 #include "ZorvAppKit/ZAFindPattern.h"
@@ -23,7 +24,14 @@ std::size_t characterStart(std::string_view s, std::size_t offset) {
 }  // namespace
 
 GraphTextView::GraphTextView(GraphicView* canvasView, TextArea* text, const draw::Rect& frame)
-    : kit::View(frame), canvasView_(canvasView), text_(text) {}
+    : kit::View(frame), canvasView_(canvasView), text_(text) {
+    if (text && text->graphic()) graphic_ = text->graphic()->weak_from_this();
+}
+
+TextArea* GraphTextView::delegate() const {
+    auto graphic = graphic_.lock();
+    return graphic && graphic->textArea() == text_ ? text_ : nullptr;
+}
 
 GraphTextView::~GraphTextView() = default;
 
@@ -44,7 +52,10 @@ std::size_t GraphTextView::utf16Offset(std::string_view utf8, std::size_t bytes)
     return units;
 }
 
-std::string GraphTextView::string() const { return text_ ? text_->contents().string() : std::string(); }
+std::string GraphTextView::string() const {
+    TextArea* text = delegate();
+    return text ? text->contents().string() : std::string();
+}
 
 void GraphTextView::setSelectedRange(draw::Range range) {
     const std::string s = string();
@@ -60,19 +71,21 @@ std::string GraphTextView::selectedString() const {
 }
 
 void GraphTextView::replaceSelectionWithString(std::string_view replacement, fnd::UndoManager* undoManager) {
-    if (!text_) return;
+    TextArea* text = delegate();
+    if (!text) return;
     const std::string s = string();
     const std::size_t from = utf16Offset(s, selection_.location);
     const std::size_t to = utf16Offset(s, selection_.location + selection_.length);
-    draw::AttributedString contents = text_->editableContents();
+    draw::AttributedString contents = text->editableContents();
     contents.replaceCharacters({from, to - from}, replacement);
-    text_->setContents(contents, undoManager);
+    text->setContents(contents, undoManager);
     selection_ = {selection_.location + replacement.size(), 0};
 }
 
 bool GraphTextView::replaceAllOfPattern(const ZAFindPattern& pattern, std::string_view replacement,
                                         fnd::UndoManager* undoManager) {
-    if (!text_) return false;
+    TextArea* text = delegate();
+    if (!text) return false;
     const std::string s = string();
     if (s.empty()) return false;
     // Matches are replaced from the last to the first, so the earlier offsets stay valid.
@@ -84,20 +97,21 @@ bool GraphTextView::replaceAllOfPattern(const ZAFindPattern& pattern, std::strin
         from = m->location + m->length;
     }
     if (matches.empty()) return false;
-    draw::AttributedString contents = text_->editableContents();
+    draw::AttributedString contents = text->editableContents();
     for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
         const std::size_t from = utf16Offset(s, it->location);
         const std::size_t to = utf16Offset(s, it->location + it->length);
         contents.replaceCharacters({from, to - from}, replacement);
     }
-    text_->setContents(contents, undoManager);
+    text->setContents(contents, undoManager);
     selection_ = {0, 0};
     return true;
 }
 
 void GraphTextView::scrollSelectionToVisible(kit::Object*) {
-    if (!canvasView_ || !text_ || !text_->graphic()) return;
-    canvasView_->scrollRectToVisible(text_->graphic()->bounds());
+    auto graphic = graphic_.lock();
+    if (!canvasView_ || !graphic) return;
+    canvasView_->scrollRectToVisible(graphic->bounds());
 }
 
 void GraphTextView::checkSpelling(kit::Object* sender) {

@@ -8,6 +8,7 @@
 // Offsets and ranges are UTF-8 byte offsets into the plain text, as the find
 // patterns and the spell checker count them.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "draw/AttributedString.h"
 #include "kit/View.h"
 
+class Graphic;
 class GraphicView;
 class TextArea;
 class ZAFindPattern;
@@ -28,7 +30,8 @@ public:
     GraphTextView(GraphicView* canvasView, TextArea* text, const draw::Rect& frame);
     ~GraphTextView() override;
 
-    TextArea* delegate() const { return text_; }
+    // The edited text; none once its graphic is gone or has another text.
+    TextArea* delegate() const;
     GraphicView* canvasView() const { return canvasView_; }
     bool isFlipped() const override { return true; }
     bool acceptsFirstResponder() const override { return true; }
@@ -62,6 +65,7 @@ public:
 private:
     GraphicView* canvasView_;
     TextArea* text_;
+    std::weak_ptr<Graphic> graphic_;  // the text's owner: the text lives as long as it
     draw::Range selection_;
     std::optional<draw::Range> findIndicator_;
 };

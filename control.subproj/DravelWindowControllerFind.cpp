@@ -74,6 +74,16 @@ WalkStart walkStart(const std::vector<TextArea*>& texts, GraphTextView* editor, 
     return start;
 }
 
+// The open editor; an editor whose text went away is closed first.
+GraphTextView* openEditor(GraphicView* gv) {
+    GraphTextView* editor = gv ? gv->editorView() : nullptr;
+    if (editor && !editor->delegate()) {
+        gv->endEditing();
+        editor = nullptr;
+    }
+    return editor;
+}
+
 }  // namespace
 
 std::vector<TextArea*> DravelWindowController::allText() const { return textList(currentModelArray(), false); }
@@ -124,7 +134,7 @@ bool DravelWindowController::findPattern(ZAFindPattern& pattern, bool backwards,
     const std::size_t n = texts.size();
     if (n == 0) return false;
     GraphicView* gv = graphicView();
-    const WalkStart start = walkStart(texts, gv ? gv->editorView() : nullptr, currentModel());
+    const WalkStart start = walkStart(texts, openEditor(gv), currentModel());
     if (!start.ok) return false;
     GraphTextView* editor = start.editor;
 
@@ -240,7 +250,7 @@ void DravelWindowController::checkSpelling(kit::Object*) {
     const std::vector<TextArea*> texts = allEditableText();
     const std::size_t n = texts.size();
     GraphicView* gv = graphicView();
-    const WalkStart start = walkStart(texts, gv ? gv->editorView() : nullptr, currentModel());
+    const WalkStart start = walkStart(texts, openEditor(gv), currentModel());
     if (!start.ok) return;
     GraphTextView* editor = start.editor;
     const std::size_t startOffset =

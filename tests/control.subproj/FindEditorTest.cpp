@@ -161,3 +161,23 @@ TEST_F(FindEditorTest, AnEditedTextMissingFromTheWalkEndsTheCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FindEditorTest, AnEditorWhoseTextWentAwayIsClosedBeforeTheWalk) {
+    DravelWindowController* wc = open(2);
+    auto kept = addBox(doc->canvas(0), 0, 0, "a plum");
+    auto gone = addBox(doc->canvas(1), 0, 0, "a plum too");
+    GraphTextView* editor = wc->graphicView()->startEditingText(gone->textArea());
+    ASSERT_NE(editor, nullptr);
+    doc->canvas(1)->removeGraphics({gone.get()}, nullptr);  // not the shown canvas: no notice reaches the window
+    gone.reset();
+    EXPECT_EQ(editor->delegate(), nullptr);
+    EXPECT_EQ(wc->graphicView()->editingGraphic(), nullptr);
+    ZAFindPattern plum("plum");
+    ASSERT_TRUE(wc->findPattern(plum, false, false));
+    ASSERT_NE(wc->graphicView()->editorView(), nullptr);
+    EXPECT_EQ(wc->graphicView()->editorView()->delegate(), kept->textArea());
+}
+
+}  // namespace
