@@ -105,6 +105,7 @@ DravelWindowController::~DravelWindowController() {
     *d_->alive = false;
     if (deferredDisplayTimer_) deferredDisplayTimer_->invalidate();
     cancelUpdateInspectorSidebar();
+    cancelQueuedLayout();
     if (modeController_) modeController_->setController(nullptr);
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
     fnd::RunLoop::main().cancelPreviousPerformRequests(this);
@@ -478,9 +479,9 @@ void DravelWindowController::setCurrentModel(ZDModel*) {
     if (auto* p = portfolio()) p->setActiveModel(m);
     auto& center = fnd::NotificationCenter::defaultCenter();
     d_->modelObservers.push_back(center.addObserver(ModelDidChangeNotification, m,
-                                                    [this](const fnd::Notification&) { updateInspectorSidebar(); }));
+                                                    [this](const fnd::Notification& n) { modelChanged(n); }));
     d_->modelObservers.push_back(center.addObserver(StructuralChangeNotification, m,
-                                                    [this](const fnd::Notification&) { updateInspectorSidebar(); }));
+                                                    [this](const fnd::Notification& n) { modelStructureChanged(n); }));
     d_->modelObservers.push_back(center.addObserver(
         ModelRemovedGraphicsNotification, m, [this](const fnd::Notification& n) { modelRemovedGraphic(n); }));
     if (document()) synchronizeWindowTitleWithDocumentName();

@@ -64,6 +64,16 @@ class Menu;
 class MenuItem;
 }
 
+// A layout started by the window's automatic layout.
+struct ZDAutomaticLayoutRun {
+    virtual ~ZDAutomaticLayoutRun() = default;
+    virtual void stopLayout() = 0;
+};
+// User-info keys of a canvas change that needs no new layout: the canvas
+// size changed, or only a view setting did (true).
+inline constexpr const char* ModelDidChangeCanvasSizeKey = "ModelDidChangeCanvasSizeNotification";
+inline constexpr const char* ModelViewSettingChangeKey = "ModelViewSettingChangeKey";
+
 // Key of the inspector tab list in the stored window information.
 inline constexpr const char* WindowInfo_InspectorTab = "InspectorTab";
 // Posted for each mouse movement in a document window (object: the event).
@@ -346,6 +356,18 @@ public:
     // Whether the general pasteboard holds a graphic style.
     static bool pasteStyleEnabled();
 
+    // ---- automatic layout (…Layout.cpp)
+    // The layout engine: lays the canvas out and answers the running layout
+    // (held weakly; cancelModalLayout stops it). Installed by the layout code.
+    using AutomaticLayoutStarter = std::function<std::shared_ptr<ZDAutomaticLayoutRun>(ZDModel&)>;
+    static void setAutomaticLayoutStarter(AutomaticLayoutStarter starter);
+    void modelChanged(const fnd::Notification& n);
+    void modelStructureChanged(const fnd::Notification& n);
+    void layoutCurrentModel();
+    void delayedLayoutCurrentModel();
+    bool hasPendingAutomaticLayout() const;
+    void cancelModalLayout(kit::Object* sender);
+
     // ---- export sheet (…Export.cpp)
     void exportDocument(kit::Object* sender);
     // The open export sheet's controller, or none.
@@ -517,6 +539,8 @@ private:
     std::string searchString_;
     std::shared_ptr<kit::Menu> combineMenu_;
     std::string lastFeedbackCopy_;
+    void queueLayoutOfCurrentModel();
+    void cancelQueuedLayout();
     struct Panels;
     Panels& panels() const;
     mutable std::shared_ptr<Panels> panels_;

@@ -154,6 +154,7 @@ const kit::ActionTable& DravelWindowController::actionTable() const {
              {"toggleToolbarShown:", &C::toggleToolbarShown},
              {"toggleFloatingInspector:", &C::toggleFloatingInspector},
              {"export:", &C::exportDocument},
+             {"cancelModalLayout:", &C::cancelModalLayout},
              {"layerIconsDidChange:", static_cast<void (C::*)(kit::Object*)>(&C::layerIconsDidChange)}});
         for (const kit::Selector& sel : forwardedActions()) {
             t.add(sel, [sel](kit::Responder& r, kit::Object* sender) {

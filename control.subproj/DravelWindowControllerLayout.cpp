@@ -1,0 +1,93 @@
+// Automatic layout of the current canvas as it changes: each change queues one
+// request per run-loop turn; each request re-arms a delayed layout
+// ("LMGraphVizLayoutDelay" seconds), which the installed layout engine runs.
+#include "DravelShapes/ZDLayoutFlags.h"
+#include "DravelShapes/ZDModel.h"
+#include "ZorvFoundation/ZFQueueSelectorOnce.h"
+#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/DravelWindowControllerImpl.h"
+#include "foundation/RunLoop.h"
+#include "foundation/UserDefaults.h"
+
+#include <map>
+
+namespace {
+DravelWindowController::AutomaticLayoutStarter& starter() {
+    static DravelWindowController::AutomaticLayoutStarter s;
+    return s;
+}
+
+struct LayoutState {
+    std::shared_ptr<fnd::Timer> delayed;
+    std::weak_ptr<ZDAutomaticLayoutRun> current;
+};
+
+// One state per window controller, dropped with it (see the destructor's
+// cancelQueuedLayout).
+std::map<const DravelWindowController*, LayoutState>& states() {
+    static std::map<const DravelWindowController*, LayoutState> m;
+    return m;
+}
+
+bool automaticLayoutIsOn(const ZDModel* m) { return m && ZDLayoutIsAutomatic(m->layoutInfo()); }
+}  // namespace
+
+void DravelWindowController::setAutomaticLayoutStarter(AutomaticLayoutStarter s) { starter() = std::move(s); }
+
+void DravelWindowController::modelChanged(const fnd::Notification& n) {
+    setNeedsReloadInspectorsAndSidebars();
+    // Size and view-setting changes move nothing to lay out.
+    if (!n.info(ModelDidChangeCanvasSizeKey).isNull() || n.info(ModelViewSettingChangeKey).boolValue(false)) return;
+    if (!automaticLayoutIsOn(currentModel())) return;
+    queueLayoutOfCurrentModel();
+}
+
+void DravelWindowController::modelStructureChanged(const fnd::Notification& n) {
+    updateInspectorSidebar();
+    if (!n.object || n.object != currentModel() || !automaticLayoutIsOn(currentModel())) return;
+    queueLayoutOfCurrentModel();
+}
+
+void DravelWindowController::queueLayoutOfCurrentModel() {
+    std::weak_ptr<bool> alive = d_->alive;
+    queueSelectorOnce(this, "_layoutCurrentModel", [this, alive] {
+        if (alive.lock()) layoutCurrentModel();
+    });
+}
+
+void DravelWindowController::layoutCurrentModel() {
+    LayoutState& state = states()[this];
+    if (state.delayed) state.delayed->invalidate();
+    double delay = fnd::UserDefaults::standardUserDefaults().doubleForKey("LMGraphVizLayoutDelay");
+    std::weak_ptr<bool> alive = d_->alive;
+    state.delayed = fnd::RunLoop::main().scheduleTimer(delay > 0 ? delay : 0, false, [this, alive](fnd::Timer&) {
+        if (alive.lock()) delayedLayoutCurrentModel();
+    });
+}
+
+void DravelWindowController::delayedLayoutCurrentModel() {
+    LayoutState& state = states()[this];
+    state.delayed.reset();
+    ZDModel* m = currentModel();
+    if (!m || !automaticLayoutIsOn(m) || !starter()) return;
+    state.current = starter()(*m);
+}
+
+bool DravelWindowController::hasPendingAutomaticLayout() const {
+    auto it = states().find(this);
+    return it != states().end() && it->second.delayed;
+}
+
+void DravelWindowController::cancelModalLayout(kit::Object*) {
+    auto it = states().find(this);
+    if (it == states().end()) return;
+    if (auto run = it->second.current.lock()) run->stopLayout();
+}
+
+void DravelWindowController::cancelQueuedLayout() {
+    auto it = states().find(this);
+    if (it == states().end()) return;
+    if (it->second.delayed) it->second.delayed->invalidate();
+    states().erase(it);
+    cancelQueuedSelectors(this);
+}
