@@ -407,7 +407,9 @@ JSEngine::JSEngine() : d_(std::make_unique<Impl>()) {
 }
 
 JSEngine::~JSEngine() {
+    // Script values go before their engine.
     d_->objects.clear();
+    d_->wrapFunction = d_->handleOfFunction = d_->invokeFunction = QJSValue();
     d_->engine.reset();
 }
 
