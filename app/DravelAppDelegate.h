@@ -41,6 +41,7 @@ class MenuItem;
 }
 class Graphic;
 class ZDPortfolio;
+class ZDModel;
 class ZDResourceInstaller;
 class ZDToolTips;
 class ZDInspectorRegistry;
@@ -272,6 +273,9 @@ public:
     using StencilDocumentCompletion =
         std::function<void(std::shared_ptr<kit::Document>, std::shared_ptr<ZDPortfolio>)>;
     static void loadStencilDocument(const std::string& url, const StencilDocumentCompletion& completion);
+    // Makes the template the diagram style of the one canvas (undoable with
+    // the canvas's undo manager); nothing without a canvas.
+    void applyTemplate(const std::string& templateURL, ZDModel* canvas);
     // Marks every document window's canvas for redisplay.
     void redisplayAllDocumentGraphicViews();
     // Another window of a document became key: text editing in the

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "ZorvBase/ZBAssertions.h"
@@ -202,6 +203,13 @@ void DravelAppDelegate::loadStencilDocument(const std::string& url, const Stenci
         return;
     }
     completion(doc, doc->portfolio());
+}
+
+// ---- diagram styles ---------------------------------------------------------------------------
+
+void DravelAppDelegate::applyTemplate(const std::string& templateURL, ZDModel* canvas) {
+    if (!canvas) return;
+    canvas->setOutlineStyleURL(templateURL, canvas->undoManager());
 }
 
 // ---- canvases of every window -----------------------------------------------------------------

@@ -145,3 +145,24 @@ TEST_F(StencilsTest, StencilDocumentsForTheAutomationModule) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DiagramStyle, ATemplateBecomesTheStyleOfOneCanvasUndoably) {
+    fnd::UserDefaults defaults{""};
+    DravelAppDelegate controller(defaults, nullptr, "", "", "");
+    ZDPortfolio portfolio;
+    fnd::UndoManager um;
+    portfolio.setUndoManager(&um);
+    auto first = portfolio.addModelWithUndoManager(nullptr);
+    auto second = portfolio.addModelWithUndoManager(nullptr);
+    controller.applyTemplate("/styles/Org Chart.dvtemplate", first.get());
+    EXPECT_EQ(first->outlineStyleURL(), "/styles/Org Chart.dvtemplate");
+    EXPECT_EQ(second->outlineStyleURL(), "");
+    controller.applyTemplate("/styles/Other.dvtemplate", nullptr);  // no canvas: nothing
+    um.endAutomaticGroupIfOpen();
+    um.undo();
+    EXPECT_EQ(first->outlineStyleURL(), "");
+}
+
+}  // namespace
