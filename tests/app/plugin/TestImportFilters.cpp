@@ -38,6 +38,12 @@ public:
     ZDTestBetaFilter() : HistoryFilter("ZDTestBetaFilter") {}
 };
 
+// Reads every file, leaving the document as it was made.
+class ZDTestGammaFilter : public ZDImportFilter {
+public:
+    fnd::Status readFromLocation(const std::string&, GraphDocument*) override { return {}; }
+};
+
 // Registered under a base class that is not an import filter.
 struct NotAFilterBase {
     virtual ~NotAFilterBase() = default;
@@ -50,6 +56,7 @@ extern "C" void zd_register_classes(fnd::ClassRegistry& registry) {
     ++registrationCount;
     registry.add<ZDTestAlphaFilter, ZDImportFilter>("ZDTestAlphaFilter");
     registry.add<ZDTestBetaFilter, ZDImportFilter>("ZDTestBetaFilter");
+    registry.add<ZDTestGammaFilter, ZDImportFilter>("ZDTestGammaFilter");
     registry.add<ZDTestNotAFilter, NotAFilterBase>("ZDTestNotAFilter");
 }
 
