@@ -5,6 +5,7 @@
 
 #include "DravelShapes/DuplicationContext.h"
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -146,6 +147,21 @@ void DravelWindowController::setupLayerListInMenu(kit::Menu& menu) {
     }
 }
 
+namespace {
+// The editable texts of a graphic and, for a group, of its members.
+void addText(const Graphic& g, std::vector<std::string>& out) {
+    if (TextArea* t = g.textArea()) out.push_back(t->editableContents().string());
+    if (const auto* group = dynamic_cast<const Group*>(&g))
+        for (const auto& member : group->graphics()) addText(*member, out);
+}
+
+bool anyTextMatches(const Graphic& g, ZAFindPattern& pattern) {
+    std::vector<std::string> texts;
+    addText(g, texts);
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return pattern.findInString(t).has_value(); });
+}
+}  // namespace
+
 void DravelWindowController::startSearch(const std::string& query) {
     searchString_ = query;
     if (!viewModel_) return;
@@ -156,7 +172,7 @@ void DravelWindowController::startSearch(const std::string& query) {
         sel->clearSelection();
         if (!query.empty()) {
             for (auto& g : m->graphics()) {
-                bool hit = (searchText_ && g->textArea() && pattern.findInString(g->textArea()->contents().string())) ||
+                bool hit = (searchText_ && anyTextMatches(*g, pattern)) ||
                            (searchNotes_ && pattern.findInString(g->notesString())) ||
                            (searchData_ && !g->userData().isNull() && pattern.findInString(g->userData().debugDescription())) ||
                            (searchName_ && pattern.findInString(g->graphicName()));

@@ -456,3 +456,26 @@ TEST_F(PanelsTest, TheExportSheetKeepsItsSizeAndReportsTheModifierKeysWhenItEnds
 }
 
 }  // namespace
+
+#include "DravelShapes/Group.h"
+
+namespace {
+
+TEST_F(PanelsTest, SearchMatchesTheTextOfAGroupsMembers) {
+    DravelWindowController* wc = open(1);
+    ZDModel* m = doc->canvas(0);
+    auto inner = addBox(m, 0, 0, "Inner ROUTER");
+    auto other = addBox(m, 60, 0, "other");
+    auto alone = addBox(m, 200, 0, "nothing");
+    auto group = Group::groupGraphics({inner, other}, nullptr);
+    ASSERT_NE(group, nullptr);
+    wc->startSearch("router");
+    EXPECT_EQ(wc->viewModel()->currentSelection()->selectedGraphics(), std::vector<std::shared_ptr<Graphic>>{group});
+    // Without the text flag the members' texts are not searched.
+    wc->setSearchFlag(4, false);
+    wc->startSearch("router");
+    EXPECT_TRUE(wc->viewModel()->currentSelection()->isEmpty());
+    (void)alone;
+}
+
+}  // namespace
