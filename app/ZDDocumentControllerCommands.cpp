@@ -7,6 +7,7 @@
 
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "ZorvBase/ZBAssertions.h"
 #include "ZorvUI/ZUIResourceBrowser.h"
 #include "app/DravelAppDelegate.h"
 #include "app/ZDAbstractDocument.h"
@@ -133,4 +134,11 @@ void ZDDocumentController::cascadeFromTemplateFrame(ZDAbstractDocument& doc) {
     if (!info.isDictionary() || !info.contains("Frame")) return;
     info.set("CascadeFrame", fnd::Value(true));
     doc.setWindowInfo(std::move(info));
+}
+
+// ---- outline templates ------------------------------------------------------------------------
+
+bool ZDDocumentController::openOutlineTemplate(const std::string&, fnd::Error*) {
+    ZB_PORTING_NOTICE("outline templates of earlier versions are not read");
+    return false;
 }

@@ -122,6 +122,13 @@ TEST_F(DocumentCommandsTest, UpgradeIsOfferedOnlyForTheOldSingleFileFormats) {
     EXPECT_EQ(doc->documentFormatForPreferredFileType(), 1);
 }
 
+TEST_F(DocumentCommandsTest, OutlineTemplatesAreNotReadAndSetNoError) {
+    fnd::Error error(fnd::PlatformErrorDomain, 7, "untouched");
+    EXPECT_FALSE(controller.openOutlineTemplate((home.root() / "Old.otemplate").string(), &error));
+    EXPECT_FALSE(controller.openOutlineTemplate("", nullptr));
+    EXPECT_EQ(error.code, 7);
+}
+
 TEST_F(DocumentCommandsTest, ADocumentFromATemplateTakesItAsOutlineStyleAndCascadesFromItsFrame) {
     const fs::path framed = home.root() / "Framed.dvtemplate", plain = home.root() / "Plain.dvtemplate";
     fnd::Value info;
