@@ -78,6 +78,8 @@ public:
     void upgradeDocumentFormat(kit::Object* sender);
     // Copies the file (or package) into the Trash; the file stays.
     static fnd::Status copyFileToTrash(const std::string& path);
+    // Outline templates of old versions are not read: always false, no error.
+    bool openOutlineTemplate(const std::string& path, fnd::Error* error);
     const kit::ActionTable& actionTable() const override;
     bool validateUserInterfaceItem(const kit::UserInterfaceItem& item) override;
 
