@@ -158,14 +158,45 @@ const std::vector<std::shared_ptr<Graphic>>& DravelWindowController::rulerInspec
 void DravelWindowController::graphicsChanged(const fnd::Notification&) {
     updateInspectorSidebar();
     // The notice does not say which canvas changed: the current one is
-    // checked in any case (a check of an unchanged canvas changes nothing).
-    shouldCheckCanvasSize();
+    // checked in any case (a check of an unchanged canvas changes nothing);
+    // while text is edited the editor follows its graphic itself.
+    GraphicView* gv = graphicView();
+    if (!(gv && gv->editorView())) shouldCheckCanvasSize();
 }
 
 void DravelWindowController::toolsChanged(const fnd::Notification&) {
     if (!isWindowLoaded() || !window()->isMainWindow()) return;
     setNeedsReloadInspectorsAndSidebars();
     if (kit::Toolbar* tb = kit::windowToolbar(*window())) tb->validateVisibleItems();
+}
+
+// ---- the canvas sidebar
+
+namespace {
+// The canvas sidebar's item, found by its controller's class; -1 when none.
+long canvasSidebarItem(ZDSplitView* sv) {
+    if (!sv) return -1;
+    const auto& items = sv->splitViewItems();
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (dynamic_cast<ZDCanvasController*>(items[i].viewController.get())) return static_cast<long>(i);
+    return -1;
+}
+}  // namespace
+
+bool DravelWindowController::isShowingOutlineSidebar() const {
+    ZDSplitView* sv = splitView();
+    long i = canvasSidebarItem(sv);
+    // Without a canvas sidebar it counts as shown.
+    return i < 0 || !sv->splitViewItems()[static_cast<std::size_t>(i)].collapsed;
+}
+
+void DravelWindowController::setIsShowingOutlineSidebar(bool on) {
+    ZDSplitView* sv = splitView();
+    // Collapsing keeps the pane's width, so showing it again restores the
+    // width it had when it was hidden.
+    if (long i = canvasSidebarItem(sv); i >= 0) sv->setItemCollapsed(static_cast<std::size_t>(i), !on);
+    if (!isPresenting())
+        if (auto* gvc = graphicViewController()) gvc->updateForResize();
 }
 
 // ---- the inspector sidebar

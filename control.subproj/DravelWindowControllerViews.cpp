@@ -118,17 +118,6 @@ bool DravelWindowController::isShowingStatusBar() const {
     return gvc && gvc->isShowingStatusBar();
 }
 
-bool DravelWindowController::isShowingOutlineSidebar() const {
-    auto* sv = splitView();
-    return sv && !sv->splitViewItems().empty() && !sv->splitViewItems()[0].collapsed;
-}
-
-void DravelWindowController::setIsShowingOutlineSidebar(bool on) {
-    if (auto* sv = splitView()) sv->setItemCollapsed(0, !on);
-    if (!isPresenting())
-        if (auto* gvc = graphicViewController()) gvc->updateForResize();
-}
-
 void DravelWindowController::toggleOutlineSidebar(kit::Object*) { setIsShowingOutlineSidebar(!isShowingOutlineSidebar()); }
 
 void DravelWindowController::showList(kit::Object*) {

@@ -479,3 +479,21 @@ TEST_F(PanelsTest, SearchMatchesTheTextOfAGroupsMembers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PanelsTest, TheCanvasSidebarComesBackAtTheWidthItHadWhenHidden) {
+    DravelWindowController* wc = open(1);
+    display();
+    auto& items = wc->splitView()->splitViewItems();
+    wc->splitView()->setItemThickness(0, 240);
+    wc->toggleOutlineSidebar(nullptr);
+    EXPECT_FALSE(wc->isShowingOutlineSidebar());
+    EXPECT_TRUE(wc->canvasController()->view()->isHidden());
+    wc->toggleOutlineSidebar(nullptr);
+    EXPECT_TRUE(wc->isShowingOutlineSidebar());
+    EXPECT_DOUBLE_EQ(items[0].thickness, 240);
+    EXPECT_DOUBLE_EQ(wc->canvasController()->view()->frame().size.width, 240);
+}
+
+}  // namespace
