@@ -5,6 +5,7 @@
 #include "ControlTestSupport.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "canvas/GraphicView.h"
+#include "control.subproj/ZDInspectionSet.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "foundation/UserDefaults.h"
 #include "inspectors.subproj/ZDFloatingInspectorController.h"
@@ -494,6 +495,35 @@ TEST_F(PanelsTest, TheCanvasSidebarComesBackAtTheWidthItHadWhenHidden) {
     EXPECT_TRUE(wc->isShowingOutlineSidebar());
     EXPECT_DOUBLE_EQ(items[0].thickness, 240);
     EXPECT_DOUBLE_EQ(wc->canvasController()->view()->frame().size.width, 240);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PanelsTest, WithTheStencilBrowserFocusedNothingIsInspected) {
+    DravelWindowController* wc = open(1);
+    wc->showWindow(nullptr);
+    wc->window()->makeKeyAndOrderFront();
+    display();
+    auto g = addBox(doc->canvas(0), 0, 0);
+    wc->viewModel()->currentSelection()->selectGraphic(g);
+    wc->showStencilsInOutlineSidebar();
+    ZDIAllStencils* browser = wc->canvasController()->stencilBrowser();
+    ASSERT_NE(browser, nullptr);
+    ZDInspectionSet unfocused;
+    wc->addInspectedObjects(unfocused);
+    EXPECT_FALSE(unfocused.entries().empty());
+
+    ASSERT_TRUE(wc->window()->makeFirstResponder(browser->view()));
+    EXPECT_TRUE(wc->canvasController()->stencilBrowserHasFocus());
+    ZDInspectionSet focused;
+    wc->addInspectedObjects(focused);
+    EXPECT_TRUE(focused.entries().empty());  // not even the document
+
+    // Another view type: the browser no longer counts.
+    wc->showList(nullptr);
+    EXPECT_FALSE(wc->canvasController()->stencilBrowserHasFocus());
 }
 
 }  // namespace
