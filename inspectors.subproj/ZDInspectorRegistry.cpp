@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "foundation/NotificationCenter.h"
+#include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
 #include "inspectors.subproj/ZDFloatingInspectorController.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
+#include "kit/Menu.h"
 #include "stencils/ZDFloatingStencilWindowController.h"
 
 ZDInspectorRegistry::ZDInspectorRegistry() = default;
@@ -28,12 +30,32 @@ void ZDInspectorRegistry::setSidebarConfiguration(fnd::Value configuration) {
     sidebarConfiguration_ = std::move(configuration);
     // A workspace without embedded inspectors needs floating ones.
     if (!hasEmbeddedInspectors() && controllers_.empty()) setFloatingInspectorGroups(defaultFloatingInspectorGroups());
+    updateInspectorMainMenuForWindowController(nullptr);
     fnd::NotificationCenter::defaultCenter().post(UpdateSidebarConfigurationNotification, this,
                                                   sidebarConfiguration_);
 }
 
 bool ZDInspectorRegistry::hasEmbeddedInspectors() const {
     return sidebarConfiguration_.isNull() || !sidebarConfiguration_.empty();
+}
+
+void ZDInspectorRegistry::setInspectorMainMenu(const std::shared_ptr<kit::MenuItem>& item) {
+    inspectorMenuItem_ = item;
+    updateInspectorMainMenuForWindowController(nullptr);
+}
+
+void ZDInspectorRegistry::updateInspectorMainMenuForWindowController(kit::WindowController*) {
+    std::shared_ptr<kit::MenuItem> item = inspectorMenuItem_.lock();
+    if (!item) return;
+    if (!item->submenu()) item->setSubmenu(std::make_shared<kit::Menu>(item->title()));
+    kit::Menu& menu = *item->submenu();
+    menu.removeAllItems();
+    if (hasEmbeddedInspectors())
+        for (const auto& tab : ZDTabbedInspector::defaultTabIdentifiers())
+            menu.addItem(fnd::localizedString(tab), "switchToZDInspector:")->setRepresentedObject(tab);
+    if (!controllers_.empty() && menu.numberOfItems() > 0) menu.addSeparator();
+    for (const auto& c : controllers_)
+        menu.addItem(c->menuName(), "toggleFloatingInspector:")->setRepresentedObject(c);
 }
 
 // ---- floating inspectors
@@ -58,6 +80,7 @@ void ZDInspectorRegistry::setFloatingInspectorGroups(const fnd::Value& groups) {
         std::string name = g["MenuName"].isString() ? g["MenuName"].stringValue() : tabs.front();
         controllers_.push_back(std::make_shared<ZDFloatingInspectorController>(std::move(name), std::move(tabs)));
     }
+    updateInspectorMainMenuForWindowController(nullptr);
     visibilityChanged();
 }
 
@@ -151,6 +174,7 @@ void ZDInspectorRegistry::removeAllFloatingWindows() {
     stencilWindows_.clear();
     detached_.clear();
     browserWindow_.reset();
+    updateInspectorMainMenuForWindowController(nullptr);
     visibilityChanged();
 }
 

@@ -19,6 +19,7 @@
 #include "foundation/Value.h"
 
 namespace kit {
+class MenuItem;
 class WindowController;
 }
 class ZDFloatingInspectorController;
@@ -47,8 +48,15 @@ public:
     void setSidebarConfiguration(fnd::Value configuration);
     // Whether the workspace's inspectors live in the document windows' sidebars.
     bool hasEmbeddedInspectors() const;
-    // Rebuilds the application's inspector menu for the window (nothing without one).
-    void updateInspectorMainMenuForWindowController(kit::WindowController*) {}
+    // The Inspectors menu's item (held weakly); its submenu is rebuilt now
+    // and for each window that becomes key.
+    void setInspectorMainMenu(const std::shared_ptr<kit::MenuItem>& item);
+    // Rebuilds the application's inspector menu for the window (nothing
+    // without one): one item per inspector tab of the sidebar
+    // (switchToZDInspector:, the tab identifier as represented object), then
+    // one per floating inspector group (toggleFloatingInspector:, the
+    // controller as represented object).
+    void updateInspectorMainMenuForWindowController(kit::WindowController* windowController);
 
     // ---- floating inspectors
     // The groups of floating inspectors: a list of {"MenuName": name,
@@ -108,6 +116,7 @@ private:
     std::vector<std::shared_ptr<ZDFloatingInspectorController>> controllers_;
     std::vector<std::shared_ptr<ZDFloatingStencilWindowController>> stencilWindows_;
     std::shared_ptr<ZDFloatingStencilWindowController> browserWindow_;
+    std::weak_ptr<kit::MenuItem> inspectorMenuItem_;
     std::vector<std::shared_ptr<ZDFloatingStencilWindowController>> detached_;
     bool restoring_ = false;
 };

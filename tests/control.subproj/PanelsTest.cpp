@@ -527,3 +527,33 @@ TEST_F(PanelsTest, WithTheStencilBrowserFocusedNothingIsInspected) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PanelsTest, TheInspectorsMenuListsTheTabsAndTheFloatingGroups) {
+    auto item = std::make_shared<kit::MenuItem>("Inspectors", kit::Selector(), "");
+    registry->setInspectorMainMenu(item);
+    ASSERT_NE(item->submenu(), nullptr);
+    std::vector<std::string> titles;
+    for (auto& i : item->submenu()->items()) titles.push_back(i->title());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Style", "Properties", "Canvas", "Document"}));
+
+    useFloatingWorkspace();
+    DravelWindowController* wc = open(1);
+    display();
+    wc->windowDidBecomeKey(*wc->window());
+    kit::Menu& menu = *item->submenu();
+    ASSERT_EQ(menu.numberOfItems(), 2u);  // no embedded tabs: the two groups
+    kit::MenuItem& group = *menu.items()[1];
+    EXPECT_EQ(group.title(), "Canvas and Document");
+    // The item reaches the window controller and toggles its group.
+    ASSERT_TRUE(wc->tryToPerform(group.action(), &group));
+    EXPECT_TRUE(registry->controllers()[1]->isVisible());
+    ASSERT_TRUE(wc->tryToPerform(group.action(), &group));
+    EXPECT_FALSE(registry->controllers()[1]->isVisible());
+    // Once the menu item is gone nothing is rebuilt.
+    item.reset();
+    registry->updateInspectorMainMenuForWindowController(wc);
+}
+
+}  // namespace
