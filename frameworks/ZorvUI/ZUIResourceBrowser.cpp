@@ -226,8 +226,17 @@ void ZUIResourceBrowserController::reload() {
         std::vector<ZUIResourceGridView::Cell> cells;
         for (const auto& item : items_) cells.push_back({item.title, nullptr});
         views_->grid->setContents(std::move(sections), std::move(cells));
-        views_->grid->setImageProvider([this](std::size_t index, draw::Size size) {
-            return index < items_.size() ? manager_.delegate().previewImageForResource(items_[index].url, size) : nullptr;
+        views_->grid->setImageProvider([this](std::size_t index, draw::Size size) -> draw::Image::Ptr {
+            if (index >= items_.size()) return nullptr;
+            // Previews are kept while their file is unchanged.
+            const std::string& url = items_[index].url;
+            std::error_code ec;
+            const auto modified = fs::last_write_time(url, ec);
+            auto it = previews_.find(url);
+            if (it != previews_.end() && !ec && it->second.first == modified) return it->second.second;
+            draw::Image::Ptr image = manager_.delegate().previewImageForResource(url, size);
+            if (!ec) previews_[url] = {modified, image};
+            return image;
         });
     }
     if (type_ == ZUIResourceTypeTemplate) {

@@ -6,6 +6,7 @@
 // through a ZUIResourceBrowserDelegate; the manager keeps the folders and
 // their groups, the controller shows them in a window.
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -194,6 +195,7 @@ private:
     std::vector<ZUIResourceBrowserItem> items_;
     std::vector<std::size_t> selection_;
     std::unique_ptr<kit::Window> window_;
+    std::map<std::string, std::pair<std::filesystem::file_time_type, draw::Image::Ptr>> previews_;
     struct Views;
     std::unique_ptr<Views> views_;
 };
