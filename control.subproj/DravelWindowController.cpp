@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "DravelShapes/Group.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -14,6 +15,7 @@
 #include "control.subproj/GraphicViewController.h"
 #include "control.subproj/ZDPaneController.h"
 #include "control.subproj/ZDStringFormat.h"
+#include "control.subproj/ZDWindowChrome.h"
 #include "control.subproj/ZDWindowDocument.h"
 #include "control.subproj/ZDWindowDocumentAdapter.h"
 #include "draw/AttributedString.h"
@@ -106,6 +108,7 @@ DravelWindowController::~DravelWindowController() {
     if (deferredDisplayTimer_) deferredDisplayTimer_->invalidate();
     cancelUpdateInspectorSidebar();
     cancelQueuedLayout();
+    if (toolInspectorPopover_) toolInspectorPopover_->setDelegate(nullptr);
     if (modeController_) modeController_->setController(nullptr);
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
     fnd::RunLoop::main().cancelPreviousPerformRequests(this);
@@ -115,7 +118,7 @@ DravelWindowController::~DravelWindowController() {
 
 std::unique_ptr<kit::Window> DravelWindowController::makeWindow() {
     draw::Rect frame = defaultWindowFrame();
-    auto window = std::make_unique<kit::Window>(frame, kit::WindowStyle::Standard);
+    auto window = std::make_unique<ZDWindow>(frame, kit::WindowStyle::Standard);
     draw::Rect content{0, 0, window->contentRect().size.width, window->contentRect().size.height};
     auto root = std::make_unique<ZDDocumentContentView>(content);
     auto split = std::make_unique<ZDSplitView>(content);
@@ -492,6 +495,16 @@ void DravelWindowController::setPage(ZDModel* canvas) {
         if (m.get() == canvas) displayModel(canvas);
 }
 
+std::vector<std::shared_ptr<Graphic>> DravelWindowController::currentlyActiveSelection() const {
+    ZDSelection* sel = currentSelection();
+    if (sel && !sel->isEmpty()) return sel->orderedSelectedGraphics();
+    std::vector<std::shared_ptr<Graphic>> all;
+    if (ZDModel* m = currentModel())
+        for (Graphic* g : m->allGraphics())
+            all.push_back(g->shared_from_this());
+    return all;
+}
+
 std::vector<std::shared_ptr<Graphic>> DravelWindowController::selection() const {
     ZDSelection* sel = currentSelection();
     return sel ? sel->orderedSelectedGraphics() : std::vector<std::shared_ptr<Graphic>>{};
@@ -532,9 +545,15 @@ void DravelWindowController::modelRemovedGraphic(const fnd::Notification& n) {
     std::vector<long long> ids;
     if (n.info(GraphicKey).isInteger()) ids.push_back(n.info(GraphicKey).integerValue());
     for (auto& v : n.info(GraphicsKey).arrayValue()) ids.push_back(v.integerValue());
+    // A graphic inside a removed group left the canvas with it.
+    auto removed = [&](const Graphic* g) {
+        for (; g; g = static_cast<const Graphic*>(g->group()))
+            if (std::find(ids.begin(), ids.end(), identityValue(g)) != ids.end()) return true;
+        return false;
+    };
     std::vector<std::shared_ptr<Graphic>> drop;
     for (auto& g : sel->selectedGraphics())
-        if (std::find(ids.begin(), ids.end(), identityValue(g.get())) != ids.end()) drop.push_back(g);
+        if (removed(g.get())) drop.push_back(g);
     if (!drop.empty()) sel->deselectGraphics(drop);
 }
 

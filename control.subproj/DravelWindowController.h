@@ -29,6 +29,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/Result.h"
 #include "foundation/Value.h"
+#include "kit/Popover.h"
 #include "ZorvAppKit/ZAFindControllerTarget.h"
 #include "DravelShapes/LinkWindowController.h"
 #include "kit/JavaScript.h"
@@ -84,7 +85,8 @@ inline constexpr const char* DocumentRevertedNotification = "DocumentReverted";
 class DravelWindowController : public ZDAbstractWindowController,
                                public ZAFindControllerTarget,
                                public GraphDocumentWindowInfoSource,
-                               public LinkWindowController {
+                               public LinkWindowController,
+                               public kit::PopoverDelegate {
 public:
     // The storyboard and identifier the document's window comes from.
     static constexpr const char* StoryboardName = "ZDDocument";
@@ -157,10 +159,23 @@ public:
     void windowDidMove(kit::Window& window) override;
     draw::Rect windowWillUseStandardFrame(kit::Window& window, const draw::Rect& newFrame) override;
     fnd::UndoManager* windowWillReturnUndoManager(kit::Window& window) override;
+    // Hides the cursor 3 s after the last movement while presenting, posts
+    // ZDMouseMovedNotfication and gives the event to the mode controller.
     void mouseMoved(const kit::Event& event) override;
+    void windowDidResignKey(kit::Window&) override {}
+    // Focus goes back to the canvas view once the window's state is restored.
+    void windowDidDecodeRestorableState(kit::Window& window);
+    // Hides the cursor until the mouse moves.
+    void hideCursor();
+    bool isCursorHidden() const { return cursorHidden_; }
+    void setCurrentCursor();
+    fnd::Timer* presentationModeTimer() const { return presentationModeTimer_.get(); }
+    // The height the toolbar takes above the window's frame (0 while hidden).
+    double toolbarHeight() const;
     bool shouldCascadeWindows() const { return false; }
-    // Where windows may be placed (screen visible frames); the whole
-    // screen space when the desktop does not tell (Wayland).
+    // Where windows may be placed (screen visible frames) instead of the
+    // desktop's screens; an empty list stands for a desktop that places
+    // windows itself (Wayland): any place is allowed and only sizes count.
     static void setScreenFramesForTesting(std::vector<draw::Rect> frames);
 
     // ---- scripting properties of the window
@@ -168,6 +183,9 @@ public:
     // Shows the canvas when it is one of the document's; otherwise nothing.
     void setPage(ZDModel* canvas);
     std::vector<std::shared_ptr<Graphic>> selection() const;
+    // The selected graphics in selection order; all graphics of the current
+    // canvas when nothing is selected.
+    std::vector<std::shared_ptr<Graphic>> currentlyActiveSelection() const;
     // Replaces the selection with the listed graphics that lie on the current canvas.
     void setSelection(const std::vector<std::shared_ptr<Graphic>>& graphics);
 
@@ -431,6 +449,14 @@ public:
     // The built-in configuration "ZorvDravelKelm" (used unless one is registered or shipped).
     static fnd::Value defaultToolbarConfiguration();
     bool isToolbarShown() const;
+    // The actions whose toolbar items the window controller validates as
+    // their delegate (whatever the item's identifier).
+    static const std::vector<kit::Selector>& toolbarDelegateActions();
+    // Opens the tool inspector popover under the sending button when the
+    // current tool creates graphics and no popover is open.
+    void inspectCurrentTool(kit::Object* sender);
+    void closePopover();
+    kit::Popover* toolInspectorPopover() const { return toolInspectorPopover_.get(); }
     // The shape-combination menu of the toolbar: its title item, Unite,
     // Intersect, Subtract, a separator and Uncombine (made on first use).
     kit::Menu& combineShapesMenu();
@@ -529,6 +555,8 @@ private:
     int inspectorUpdates_ = 0;
     std::shared_ptr<ZFScheduledEvent> coalescedInspectorUpdateEvent_;
     std::shared_ptr<fnd::Timer> deferredDisplayTimer_;
+    std::shared_ptr<fnd::Timer> presentationModeTimer_;
+    bool cursorHidden_ = false;
     int displayRequests_ = 0;
     bool shouldCheckCanvas_ = false;
     double extraWidth_ = 0;
@@ -538,6 +566,9 @@ private:
     std::shared_ptr<kit::Alert> feedbackSheet_;
     std::string searchString_;
     std::shared_ptr<kit::Menu> combineMenu_;
+    class ToolbarItemDelegate;
+    std::shared_ptr<kit::ToolbarItemValidation> toolbarItemDelegate_;
+    std::shared_ptr<kit::Popover> toolInspectorPopover_;
     std::string lastFeedbackCopy_;
     void queueLayoutOfCurrentModel();
     void cancelQueuedLayout();

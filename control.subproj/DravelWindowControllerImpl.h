@@ -34,3 +34,13 @@ public:
 // unparsable text reads as the zero rectangle.
 draw::Rect ZDRectFromString(std::string_view text);
 std::string ZDStringFromRect(const draw::Rect& r);
+
+// The visible frames of the screens windows may be placed on; none when the
+// desktop does not tell them.
+std::vector<draw::Rect> ZDScreenVisibleFrames();
+// False where the desktop places every window itself (Wayland): only the
+// sizes of windows are restored and cascading only avoids exact overlap.
+bool ZDDesktopPositionsWindows();
+// Whether a point (screen coordinates) lies on a screen's visible frame;
+// true wherever no screen is known.
+bool ZDPointOnSomeScreen(draw::Point p);

@@ -1,4 +1,4 @@
-// Window information stored in the document, window frames and window events.
+// Window information stored in the document.
 #include <algorithm>
 #include <cmath>
 
@@ -28,36 +28,6 @@ draw::Rect ZDRectFromString(std::string_view text) {
 
 std::string ZDStringFromRect(const draw::Rect& r) {
     return fnd::stringFromRect({{r.origin.x, r.origin.y}, {r.size.width, r.size.height}});
-}
-
-namespace {
-
-std::vector<draw::Rect>& screenFrames() {
-    static std::vector<draw::Rect> frames;
-    return frames;
-}
-
-// Offset between cascaded windows; the desktop may place windows itself, so
-// cascading only keeps two document windows from covering each other exactly.
-constexpr double CascadeOffset = 22;
-// What the zoom-button frame adds for the window's own chrome (points).
-constexpr double StandardFrameWidthAdjustment = -3.0;
-constexpr double StandardFrameHeightAdjustment = 31.0;
-
-bool pointOnSomeScreen(draw::Point p) {
-    auto& frames = screenFrames();
-    if (frames.empty()) return true;  // the desktop does not tell: any place is allowed
-    for (auto& f : frames)
-        if (p.x >= f.origin.x && p.x < f.origin.x + f.size.width && p.y > f.origin.y &&
-            p.y <= f.origin.y + f.size.height)
-            return true;
-    return false;
-}
-
-}  // namespace
-
-void DravelWindowController::setScreenFramesForTesting(std::vector<draw::Rect> frames) {
-    screenFrames() = std::move(frames);
 }
 
 void DravelWindowController::setInitialPropertyListRepresentation(const fnd::Value& info) {
@@ -133,7 +103,7 @@ void DravelWindowController::placeWindowFromStoredInfo() {
         copy.remove("CascadeFrame");
         initialInfo_ = copy;
     }
-    if (!pointOnSomeScreen({r.origin.x, r.origin.y + r.size.height})) r.origin = defaultWindowFrame().origin;
+    if (!ZDPointOnSomeScreen({r.origin.x, r.origin.y + r.size.height})) r.origin = defaultWindowFrame().origin;
     w->setFrame(r, false);
 }
 
@@ -148,88 +118,4 @@ void DravelWindowController::applyStoredInspectorState() {
             if (v.isString()) tabs.push_back(v.stringValue());
         ivc->setSelectedTabIdentifiers(tabs);
     }
-}
-
-// ---- frames
-
-draw::Rect DravelWindowController::defaultWindowFrame() const {
-    bool hasScreen = !screenFrames().empty();
-    draw::Rect v = hasScreen ? screenFrames().front() : draw::Rect{0, 0, 1024, 768};
-    auto* self = const_cast<DravelWindowController*>(this);
-    draw::Rect r = self->isWindowLoaded() ? self->windowWillUseStandardFrame(*self->window(), {v.origin, {400, 400}})
-                                          : draw::Rect{v.origin, {1024, 700}};
-    // Where the desktop does not tell its screens, the 1024 by 768 area
-    // stands for the screen, so a new window never starts taller than that.
-    (void)hasScreen;
-    double h = std::min(v.size.height, r.size.height);
-    double w = std::min(r.size.width, v.size.width);
-    draw::Rect out{std::floor(v.origin.x + v.size.width / 2 - w / 2), std::ceil(v.origin.y + v.size.height - h),
-                   std::floor(w), std::floor(h)};
-    return cascadedFrameAvoidingInspectors(out);
-}
-
-draw::Rect DravelWindowController::cascadedFrameAvoidingInspectors(const draw::Rect& frame) const {
-    // Moves the frame down and right while another window sits exactly there.
-    draw::Rect r = frame;
-    auto& app = kit::Application::shared();
-    for (int guard = 0; guard < 64; ++guard) {
-        bool covered = false;
-        for (kit::Window* w : app.windows()) {
-            if (!w->isVisible() || (isWindowLoaded() && w == const_cast<DravelWindowController*>(this)->window()))
-                continue;
-            draw::Rect f = w->frame();
-            if (std::abs(f.origin.x - r.origin.x) < 1 &&
-                std::abs(f.origin.y + f.size.height - (r.origin.y + r.size.height)) < 1) {
-                covered = true;
-                break;
-            }
-        }
-        if (!covered) break;
-        r.origin.x += CascadeOffset;
-        r.origin.y -= CascadeOffset;
-    }
-    return r;
-}
-
-draw::Rect DravelWindowController::windowWillUseStandardFrame(kit::Window& w, const draw::Rect& proposed) {
-    GraphicView* gv = graphicView();
-    draw::Size s = gv ? gv->drawingBounds().size : draw::Size{0, 0};
-    ZDModel* m = currentModel();
-    if (m && m->autosizingBehavior() != 0 && !m->canvasSizeIsMeasuredInPages()) {
-        draw::Rect v = screenFrames().empty() ? draw::Rect{0, 0, 1024, 768} : screenFrames().front();
-        s = {v.size.width * 0.8, v.size.height * 0.8};
-        if (isShowingOutlineSidebar() && canvasController()) s.width -= canvasController()->view()->frame().size.width;
-        if (isShowingInspectorSidebar() && inspectorViewController())
-            s.width -= inspectorViewController()->view()->frame().size.width;
-    }
-    if (gv && !(viewModel_ && viewModel_->fitInWindow())) s = gv->convertSizeToView(s, nullptr);
-    if (gv && gv->rulersVisible()) {
-        s.width += 16;
-        s.height += 32;
-    }
-    // The height the toolbar takes above the content.
-    if (isToolbarShown()) s.height += w.frame().size.height - w.frameRectForContentRect(w.contentRect()).size.height;
-    if (auto* ivc = inspectorViewController(); ivc && isShowingInspectorSidebar() && ivc->view()->frame().size.width > 1.0)
-        s.width += ivc->view()->frame().size.width + ZDSplitView::DividerThickness;
-    if (auto* cc = canvasController(); cc && isShowingOutlineSidebar())
-        s.width += cc->view()->frame().size.width + ZDSplitView::DividerThickness;
-    s.width += StandardFrameWidthAdjustment;
-    s.height += StandardFrameHeightAdjustment;
-    // Keep the top edge where it is.
-    draw::Rect f = w.frame();
-    (void)proposed;
-    return {f.origin.x, f.origin.y + f.size.height - s.height, s.width, s.height};
-}
-
-void DravelWindowController::windowDidResize(kit::Window& w) {
-    if (isClosing_ || (graphicView() && graphicView()->presentationMode())) return;
-    if (auto* gvc = graphicViewController()) gvc->updateForResize();
-    currentWindowFrame_ = w.frame();
-}
-
-void DravelWindowController::windowDidMove(kit::Window& w) { currentWindowFrame_ = w.frame(); }
-
-void DravelWindowController::mouseMoved(const kit::Event& event) {
-    fnd::NotificationCenter::defaultCenter().post(ZDMouseMovedNotfication, &event);
-    if (modeController_) modeController_->mouseMoved(event);
 }

@@ -18,8 +18,12 @@
 #include "inspectors.subproj/ZDFloatingInspectorController.h"
 #include "inspectors.subproj/ZDInspectorRegistry.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
+#include "gadgets.subproj/ZDModeController.h"
+#include "gadgets.subproj/ZDTool.h"
+#include "kit/Control.h"
 #include "kit/Document.h"
 #include "kit/Menu.h"
+#include "kit/Toolbar.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
 
@@ -111,6 +115,7 @@ const kit::ActionTable& DravelWindowController::actionTable() const {
              {"deleteAllClones:", &C::deleteAllClones},
              {"magnetPosition:", &C::magnetPosition},
              {"combineShapesToolbarAction:", &C::combineShapesToolbarAction},
+             {"inspectCurrentTool:", &C::inspectCurrentTool},
              {"selectLayerAction:", &C::selectLayerAction},
              {"removeGraphicsAction:", &C::removeGraphicsAction},
              {"convertLayer:", &C::convertLayer},
@@ -225,7 +230,14 @@ bool DravelWindowController::validateToolbarItem(const kit::UserInterfaceItem& i
                                "toggleFrontColorPanel:", "toggleFontPanel:", "newCanvas:", "toggleOutlineSidebar:",
                                "pickDiagramStyle:", "newLayer:", "newArtboardLayer:", "showStencils:"})
         if (action == kit::Selector(always)) return true;
-    if (action == kit::Selector("inspectCurrentTool:")) return false;
+    if (action == kit::Selector("inspectCurrentTool:")) {
+        // Only a tool that creates graphics has an inspector to open.
+        ZDTool* tool = modeController_ ? modeController_->currentTool() : nullptr;
+        bool on = tool && tool->isInspectable();
+        if (auto* ti = dynamic_cast<const kit::ToolbarItem*>(&item))
+            if (auto* control = dynamic_cast<kit::Control*>(ti->view())) control->setEnabled(on);
+        return on;
+    }
     if (action == kit::Selector("combineShapesToolbarAction:")) {
         // Two shapes to combine (or one made of combined shapes), none inside a group.
         ZDSelection* sel = currentSelection();

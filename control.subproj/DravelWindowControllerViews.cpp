@@ -252,6 +252,7 @@ void DravelWindowController::didStartPresentation() {
     gvc->zoomCanvasToFitOnCanvasGraphics();
     setLastKeyView(graphicView());
     resetLastKeyView();
+    hideCursor();
     gvc->setDisableZoomToolTip(false);
 }
 
@@ -260,6 +261,10 @@ void DravelWindowController::willExitPresentation() {
 }
 
 void DravelWindowController::didExitPresentation() {
+    if (presentationModeTimer_) {
+        presentationModeTimer_->invalidate();
+        presentationModeTimer_.reset();
+    }
     auto* gvc = graphicViewController();
     if (gvc && wasShowingStatusBar_) gvc->showStatusBar();
     if (gvc) gvc->setPresentationMode(false);
@@ -402,88 +407,6 @@ void DravelWindowController::previousArtboard() {
         return;
     }
 }
-
-// ---- toolbar
-
-fnd::Value DravelWindowController::defaultToolbarConfiguration() {
-    struct ToolbarItemEntry {
-        const char* identifier;
-        const char* label;
-        const char* action;
-    };
-    static const ToolbarItemEntry entries[] = {
-        {"Sidebar", "Sidebar", "toggleOutlineSidebar:"},   {"NewCanvas", "New Canvas", "newCanvas:"},
-        {"NewLayer", "New Layer", "newLayer:"},           {"Tool", "Tool", "inspectCurrentTool:"},
-        {"Rulers", "Rulers", "toggleRulers:"},            {"Group", "Group", "group:"},
-        {"Ungroup", "Ungroup", "ungroup:"},               {"BringToFront", "Front", "bringToFront:"},
-        {"SendToBack", "Back", "sendToBack:"},            {"Lock", "Lock", "lock:"},
-        {"Unlock", "Unlock", "unlock:"},                  {"ShowStencils", "Stencils", "showStencils:"},
-        {"Presentation", "Present", "showPresentation:"}, {"Inspectors", "Inspectors", "toggleInspectorVisibility:"},
-    };
-    fnd::Value items{fnd::Dictionary{}};
-    fnd::Array allowed;
-    for (const auto& entry : entries) {
-        fnd::Value item{fnd::Dictionary{}};
-        item.set("label", ZDLocalized(entry.label));
-        item.set("action", entry.action);
-        items.set(entry.identifier, item);
-        allowed.emplace_back(entry.identifier);
-    }
-    fnd::Value config{fnd::Dictionary{}};
-    config.set("items", items);
-    config.set("allowedItemIdentifiers", fnd::Value(allowed));
-    config.set("defaultItemIdentifiers",
-               fnd::array({"Sidebar", "NewCanvas", "NewLayer", "Rulers", "Group", "Ungroup", "BringToFront",
-                           "SendToBack", "ShowStencils", "Presentation", "Inspectors"}));
-    config.set("displayMode", "labelOnly");
-    return config;
-}
-
-std::shared_ptr<kit::ToolbarItem> DravelWindowController::toolbarItemForItemIdentifier(kit::Toolbar& toolbar,
-                                                                                       const std::string& identifier,
-                                                                                       bool willBeInserted) {
-    auto item = ZDAbstractWindowController::toolbarItemForItemIdentifier(toolbar, identifier, willBeInserted);
-    if (!item) return item;
-    for (const char* disabled :
-         {"BringToFront", "SendToBack", "Lock", "Unlock", "Group", "Ungroup", "LayoutGraph", "LayoutSelection"})
-        if (identifier == disabled) item->setEnabled(false);
-    return item;
-}
-
-kit::Menu& DravelWindowController::combineShapesMenu() {
-    if (!combineMenu_) combineMenu_ = std::make_shared<kit::Menu>("");
-    kit::Menu& menu = *combineMenu_;
-    // Exactly one first item (the pull-down's title), then the commands.
-    if (menu.numberOfItems() == 0) menu.addItem("", {}, "");
-    while (menu.numberOfItems() > 1) menu.removeItemAt(1);
-    menu.addItem(ZDLocalized("Unite Shapes"), "unionShapes:", "");
-    menu.addItem(ZDLocalized("Intersect Shapes"), "intersectShapes:", "");
-    menu.addItem(ZDLocalized("Subtract Shapes"), "subtractShapes:", "");
-    if (!menu.items().back()->isSeparatorItem()) menu.addSeparator();
-    menu.addItem(ZDLocalized("Uncombine Shapes"), "uncombineShapes:", "");
-    return menu;
-}
-
-void DravelWindowController::combineShapesToolbarAction(kit::Object* sender) {
-    kit::Menu& menu = combineShapesMenu();
-    auto* view = dynamic_cast<kit::View*>(sender);
-    if (!view || !view->window()) return;
-    kit::Event e = kit::Event::mouse(kit::EventType::LeftMouseDown, view->convertPointToView({0, 0}, nullptr),
-                                     view->window());
-    kit::Menu::popUpContextMenu(menu, e, view);
-}
-
-bool DravelWindowController::isToolbarShown() const {
-    auto* self = const_cast<DravelWindowController*>(this);
-    kit::Toolbar* tb = self->isWindowLoaded() ? kit::windowToolbar(*self->window()) : nullptr;
-    return tb ? tb->isVisible() : false;
-}
-
-void DravelWindowController::setToolbarShown(bool on) {
-    if (kit::Toolbar* tb = isWindowLoaded() ? kit::windowToolbar(*window()) : nullptr) tb->setVisible(on);
-}
-
-void DravelWindowController::toggleToolbarShown(kit::Object*) { setToolbarShown(!isToolbarShown()); }
 
 // ---- find and replace
 

@@ -19,7 +19,9 @@
 #include "draw/Font.h"
 #include "draw/TextLayout.h"
 #include "foundation/RunLoop.h"
+#include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "gadgets.subproj/ZDTool.h"
+#include "kit/RulerView.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
 
@@ -91,7 +93,15 @@ public:
 
 GraphicViewController::GraphicViewController() = default;
 
-GraphicViewController::~GraphicViewController() { stopObservingViewModel(); }
+GraphicViewController::~GraphicViewController() {
+    *alive_ = false;
+    stopObservingViewModel();
+    ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
+    if (tip.owner() == this) {
+        tip.hideMouseTipForOwner(this);
+        tip.setOwner(nullptr);
+    }
+}
 
 std::unique_ptr<kit::View> GraphicViewController::loadView() {
     auto area = std::make_unique<CanvasAreaView>(draw::Rect{0, 0, 600, 500});
@@ -130,11 +140,15 @@ void GraphicViewController::setupNewGraphicViewForModel(DravelViewModel* vm) {
     view();
     auto gv = std::make_unique<GraphicView>();
     GraphicView* raw = gv.get();
+    scrollView_->setHasHorizontalRuler(true);
+    scrollView_->setHasVerticalRuler(true);
+    scrollView_->setPageScroll(0);
     scrollView_->setDocumentView(std::move(gv));
     graphicView_ = raw;
     raw->setViewModel(vm);
     raw->setZoomSteps(zoomValues());
     raw->setRulersVisible(vm && vm->rulersVisible());
+    scrollView_->setRulersVisible(vm && vm->rulersVisible());
     if (vm) raw->setZoom(vm->zoomLevel());
     updateZoomSettings();
     scrollView_->tile();
@@ -229,6 +243,10 @@ void GraphicViewController::updateForResize() {
 void GraphicViewController::invalidate() {
     invalid_ = true;
     adjustStyleWidgetsForFloating();
+    if (scrollView_) {
+        scrollView_->setVerticalRulerView(nullptr);
+        scrollView_->setHorizontalRulerView(nullptr);
+    }
     if (graphicView_) graphicView_->endEditing();
 }
 
@@ -283,10 +301,11 @@ void GraphicViewController::updateStatusBarText() {
 void GraphicViewController::setRulersShouldBeVisible(bool on) {
     if (!graphicView_) return;
     graphicView_->setRulersVisible(on);
+    scrollView_->setRulersVisible(on);
     if (viewModel() && viewModel()->fitInWindow()) scrollView_->zoomToFitInWindow();
 }
 
-bool GraphicViewController::rulersVisible() const { return graphicView_ && graphicView_->rulersVisible(); }
+bool GraphicViewController::rulersVisible() const { return scrollView_ && scrollView_->rulersVisible(); }
 
 std::vector<std::shared_ptr<Graphic>> GraphicViewController::inspectableGraphics() const {
     return viewModel() ? viewModel()->inspectableGraphics() : std::vector<std::shared_ptr<Graphic>>{};
@@ -299,11 +318,14 @@ void GraphicViewController::setUpForReadOnly(bool) {
     if (vm->fitInWindow()) {
         scrollView_->setHasHorizontalScroller(false);
         scrollView_->setHasVerticalScroller(false);
+        vm->setFitInWindow(true);
     } else {
         scrollView_->setHasHorizontalScroller(true);
         scrollView_->setHasVerticalScroller(true);
+        vm->setFitInWindow(false);
         scrollView_->setZoom(vm->zoomLevel());
     }
+    fnd::NotificationCenter::defaultCenter().post(ActiveToolPreferencesDidChangeNotification, nullptr);
 }
 
 // ---- zoom
@@ -441,9 +463,14 @@ std::string GraphicViewController::setZoomValue(const fnd::Value& value) {
     double z = value.isNull() ? 1.0 : value.realValue(1.0);
     std::string error;
     if (!value.isNull() && (z <= 0 || (z > 1e9 && z > ZDMaxZoom))) {
-        char buf[128];
-        std::snprintf(buf, sizeof buf, "%g ... %g", static_cast<double>(ZDMinZoom), ZDMaxZoom);
-        error = ZDFormat(ZDLocalized("Zoom value is out of range (%@)"), {buf});
+        // The localized text is filled by hand, never used as a printf format.
+        error = ZDLocalized("Zoom value is out of range (%g ... %g)");
+        for (double bound : {static_cast<double>(ZDMinZoom), ZDMaxZoom}) {
+            char number[32];
+            std::snprintf(number, sizeof number, "%g", bound);
+            std::size_t at = error.find("%g");
+            if (at != std::string::npos) error.replace(at, 2, number);
+        }
     }
     if (viewModel()) viewModel()->setZoomLevel(z);
     return error;
@@ -530,18 +557,57 @@ void GraphicViewController::zoomCanvasToFitOnCanvasGraphics() {
     if (scrollView_) scrollView_->setDisableScrolling(false);
 }
 
+namespace {
+
+// Both presentation tips: the large style, shown at once at an edge of a
+// strip of the canvas view's window, hidden 3 seconds later. Earlier hides
+// stay scheduled, so the hide of an older tip also takes a newer one away.
+constexpr double TipDuration = 3.0;
+constexpr double TipStripHeight = 20;
+
+}  // namespace
+
 void GraphicViewController::showPresentationModeToolTip() {
-    tipText_ = ZDLocalized("\u2191 \u2193 Canvases, \u2190 \u2192 Artboards");
-    fnd::RunLoop::main().perform(this, "hidePresentationModeToolTip", {}, 3.0, [this] { hidePresentationModeToolTip(); });
+    kit::Window* w = graphicView_ ? graphicView_->window() : nullptr;
+    draw::Rect f = w ? w->frame() : draw::Rect{};
+    ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
+    tip.setStyle(1);
+    tip.showMouseTipWithTitle(ZDLocalized("\u2191 \u2193 Canvases, \u2190 \u2192 Artboards"),
+                              {f.origin.x, f.origin.y + f.size.height * 0.5, f.size.width, TipStripHeight}, 0,
+                              draw::RectEdge::MaxY, 0);
+    tip.setOwner(this);
+    std::weak_ptr<bool> alive = alive_;
+    fnd::RunLoop::main().scheduleTimer(TipDuration, false, [this, alive](fnd::Timer&) {
+        if (alive.lock()) hidePresentationModeToolTip();
+    });
 }
 
 void GraphicViewController::showZoomToolTip() {
+    kit::Window* w = graphicView_ ? graphicView_->window() : nullptr;
+    draw::Rect f = w ? w->frame() : draw::Rect{};
     long percent = viewModel() ? static_cast<long>(std::floor(viewModel()->zoomLevel() * 100)) : 100;
-    tipText_ = ZDFormat("%ld%%", {std::to_string(percent)});
-    fnd::RunLoop::main().perform(this, "hidePresentationModeToolTip", {}, 3.0, [this] { hidePresentationModeToolTip(); });
+    ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
+    tip.setStyle(1);
+    tip.showMouseTipWithTitle(ZDFormat("%ld%%", {std::to_string(percent)}),
+                              {f.origin.x, f.origin.y + TipStripHeight, f.size.width, TipStripHeight}, 0,
+                              draw::RectEdge::MinY, 0);
+    tip.setOwner(this);
+    std::weak_ptr<bool> alive = alive_;
+    fnd::RunLoop::main().scheduleTimer(TipDuration, false, [this, alive](fnd::Timer&) {
+        if (alive.lock()) hidePresentationModeToolTip();
+    });
 }
 
-void GraphicViewController::hidePresentationModeToolTip() { tipText_.clear(); }
+void GraphicViewController::hidePresentationModeToolTip() {
+    ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
+    tip.hideMouseTipForOwner(this);
+    tip.setStyle(-1);
+}
+
+std::string GraphicViewController::mouseTipText() const {
+    ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
+    return tip.owner() == this && tip.isVisible() ? tip.text() : std::string();
+}
 
 // ---- status bar
 

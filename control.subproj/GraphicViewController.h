@@ -17,6 +17,9 @@
 #include "foundation/Value.h"
 
 class DravelWindowController;
+
+// Posted (no sender) when the tools' preferences of the active window change.
+inline constexpr const char* ActiveToolPreferencesDidChangeNotification = "ActiveToolPreferencesDidChangeNotification";
 class GraphicView;
 class Graphic;
 class ZoomScrollView;
@@ -115,8 +118,9 @@ public:
     void showPresentationModeToolTip();
     void showZoomToolTip();
     void hidePresentationModeToolTip();
-    // The tip shown now (empty when none).
-    const std::string& mouseTipText() const { return tipText_; }
+    // The text of this controller's tip in the mouse-tip window while it
+    // shows (empty when none).
+    std::string mouseTipText() const;
     bool ignoreModelAndSelectionChangeNotifications() const { return ignoreChanges_; }
     void setIgnoreModelAndSelectionChangeNotifications(bool on) { ignoreChanges_ = on; }
     bool disableZoomToolTip() const { return disableZoomTip_; }
@@ -159,6 +163,7 @@ private:
     bool wasShowingRulers_ = false;
     long scrollerStyle_ = 0;
     long scrollerStyleNow_ = 0;
-    std::string tipText_;
     bool invalid_ = false;
+    // Cleared when the controller goes, so delayed hides that outlive it do nothing.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -24,69 +24,72 @@ std::unique_ptr<kit::View> ZDPaneController::loadView() {
     return std::make_unique<kit::View>(draw::Rect{0, 0, 100, 100});
 }
 
-ZDSplitView::ZDSplitView(const draw::Rect& frame) : kit::View(frame) {
+ZDSplitView::ZDSplitView(const draw::Rect& frame) : kit::SplitView(frame) {
     setAutoresizingMask(WidthSizable | HeightSizable);
+    setVertical(true);
+    setDividerStyle(kit::SplitViewDividerStyle::Thin);
+    setDelegate(this);
 }
 
 ZDSplitViewItem& ZDSplitView::addSplitViewItem(std::unique_ptr<ZDPaneController> controller, double thickness,
                                                double minimumThickness) {
     auto view = controller->takeView();
-    kit::View* added = view ? addSubview(std::move(view)) : controller->view();
+    if (!view) view = std::make_unique<kit::View>(draw::Rect{0, 0, 100, 100});
+    kit::View* added = addPane(std::move(view), std::max(thickness, minimumThickness));
+    setMinimumThickness(added, minimumThickness);
+    setHoldingPriorityForSubviewAtIndex(thickness > 0 ? SidePaneHoldingPriority : FlexiblePaneHoldingPriority,
+                                        paneCount() - 1);
     // The pane's responder chain runs view, controller, then the split view.
     controller->setNextResponder(this);
     items_.push_back({std::move(controller), false, thickness, minimumThickness});
     paneViews_.push_back(added);
-    layoutPanes();
+    fixed_.push_back(thickness > 0);
+    // The fixed panes keep the widths asked for; the flexible one takes the rest.
+    std::vector<double> wanted;
+    for (auto& item : items_) wanted.push_back(item.thickness);
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (fixed_[i]) setItemThickness(i, wanted[i]);
+    syncItems();
     return items_.back();
 }
 
 void ZDSplitView::setItemCollapsed(std::size_t index, bool collapsed) {
-    if (index >= items_.size() || items_[index].collapsed == collapsed) return;
-    items_[index].collapsed = collapsed;
-    layoutPanes();
+    if (index >= items_.size() || isSubviewCollapsed(paneViews_[index]) == collapsed) {
+        if (index < items_.size()) items_[index].collapsed = collapsed;
+        return;
+    }
+    setCollapsed(paneViews_[index], collapsed);
+    syncItems();
 }
 
 void ZDSplitView::setItemThickness(std::size_t index, double thickness) {
-    if (index >= items_.size()) return;
-    items_[index].thickness = std::max(thickness, items_[index].minimumThickness);
-    layoutPanes();
-}
-
-void ZDSplitView::layoutPanes() {
-    const draw::Rect b = bounds();
-    double fixed = 0;
-    std::size_t flexible = items_.size();
-    std::size_t shown = 0;
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-        if (items_[i].collapsed) continue;
-        ++shown;
-        if (items_[i].thickness <= 0 && flexible == items_.size()) flexible = i;
-        else fixed += items_[i].thickness;
+    if (index >= items_.size() || index >= fixed_.size() || !fixed_[index]) return;
+    ZDSplitViewItem& item = items_[index];
+    thickness = std::max(thickness, item.minimumThickness);
+    item.thickness = thickness;
+    if (isSubviewCollapsed(paneViews_[index])) return;  // it comes back at this width
+    const double div = dividerThickness();
+    if (index == 0 && items_.size() > 1) {
+        setPosition(bounds().minX() + thickness, 0);
+    } else if (index + 1 == items_.size() && index > 0) {
+        double end = bounds().maxX();
+        setPosition(end - thickness - div, long(index) - 1);
     }
-    double dividers = shown > 1 ? (shown - 1) * DividerThickness : 0;
-    double rest = std::max(0.0, b.size.width - fixed - dividers);
-    double x = b.origin.x;
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-        kit::View* v = paneViews_[i];
-        if (items_[i].collapsed) {
-            v->setHidden(true);
-            continue;
-        }
-        double w = i == flexible ? rest : items_[i].thickness;
-        v->setHidden(false);
-        v->setFrame({x, b.origin.y, w, b.size.height});
-        x += w + DividerThickness;
+    item.thickness = thickness;
+}
+
+bool ZDSplitView::splitViewCanCollapseSubview(kit::SplitView&, kit::View* subview) {
+    long i = indexOfPane(subview);
+    // Only the side panes collapse; the canvas area always shows.
+    return i >= 0 && (i == 0 || std::size_t(i) + 1 == items_.size()) && items_.size() > 1;
+}
+
+void ZDSplitView::splitViewDidResizeSubviews(kit::SplitView&) { syncItems(); }
+
+void ZDSplitView::syncItems() {
+    for (std::size_t i = 0; i < items_.size() && i < paneViews_.size(); ++i) {
+        items_[i].collapsed = isSubviewCollapsed(paneViews_[i]);
+        if (!items_[i].collapsed && paneCount() == items_.size() && i < fixed_.size() && fixed_[i])
+            items_[i].thickness = thicknessOfPane(i);
     }
-    setNeedsDisplay(true);
-}
-
-void ZDSplitView::setFrame(const draw::Rect& frame) {
-    kit::View::setFrame(frame);
-    layoutPanes();
-}
-
-void ZDSplitView::drawRect(const draw::Rect& dirty, draw::Context& context) {
-    // The dividers show through the gaps between the panes.
-    context.setFillColor(draw::Color::calibratedGray(0.78, 1));
-    context.fillRect(dirty);
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "kit/SplitView.h"
 #include "kit/View.h"
 
 class DravelViewModel;
@@ -43,33 +44,40 @@ private:
 struct ZDSplitViewItem {
     std::unique_ptr<ZDPaneController> viewController;
     bool collapsed = false;
+    // The pane's width in points (its last width while collapsed).
     double thickness = 0;
     double minimumThickness = 0;
 };
 
-// The split view of the document window: the panes side by side, the middle
-// one taking the width the side panes leave. Collapsed panes take no width.
-class ZDSplitView : public kit::View {
+// The split view of the document window: the panes side by side on kit's
+// split view. The side panes hold their widths when the window resizes (the
+// middle pane takes the change), keep their minimum widths when a divider is
+// dragged, collapse when a divider is dragged past half of their minimum,
+// and come back at the width they had.
+class ZDSplitView : public kit::SplitView, private kit::SplitViewDelegate {
 public:
     explicit ZDSplitView(const draw::Rect& frame);
 
     std::vector<ZDSplitViewItem>& splitViewItems() { return items_; }
     const std::vector<ZDSplitViewItem>& splitViewItems() const { return items_; }
-    // Adds the pane and its view as the rightmost.
+    // Adds the pane and its view as the rightmost. A thickness of 0 makes
+    // the pane the one that takes the width the others leave.
     ZDSplitViewItem& addSplitViewItem(std::unique_ptr<ZDPaneController> controller, double thickness,
                                       double minimumThickness = 0);
     void setItemCollapsed(std::size_t index, bool collapsed);
+    // The width of a side pane (first or last), no less than its minimum.
     void setItemThickness(std::size_t index, double thickness);
-    // Lays the pane views out for the current frame: fixed side panes, the
-    // first pane without a thickness of its own (0) takes the rest.
-    void layoutPanes();
     static constexpr double DividerThickness = 1;
-
-    void setFrame(const draw::Rect& frame) override;
-    void drawRect(const draw::Rect& dirty, draw::Context& context) override;
-    void resizeSubviewsWithOldSize(draw::Size) override { layoutPanes(); }
+    // Holding priorities: side panes keep their width, the middle one gives.
+    static constexpr float SidePaneHoldingPriority = 260;
+    static constexpr float FlexiblePaneHoldingPriority = 250;
 
 private:
+    bool splitViewCanCollapseSubview(kit::SplitView&, kit::View* subview) override;
+    void splitViewDidResizeSubviews(kit::SplitView&) override;
+    void syncItems();
+
     std::vector<ZDSplitViewItem> items_;
     std::vector<kit::View*> paneViews_;
+    std::vector<bool> fixed_;  // added with a width of its own
 };

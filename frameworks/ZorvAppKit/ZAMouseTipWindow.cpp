@@ -127,6 +127,19 @@ void ZAMouseTipWindow::showMouseTipWithTitle(const std::string& title, const dra
         size = {std::max(24.0, kCharWidth * double(title.size()) + 2 * kPadding), kHeight};
     }
     if (maxWidth > 0) size.width = std::min(size.width, maxWidth);
+    activeRect_ = active;
+    edge_ = edge;
+    const draw::Rect f = frameForTip(size, active, edge);
+    auto show = [this, f, generation] {
+        if (generation != showGeneration_) return;  // a later tip or a hide came first
+        window_->setFrame(f);
+        window_->orderFront();
+    };
+    if (delay > 0) fnd::RunLoop::main().perform(this, "showMouseTip", {}, delay, show);
+    else show();
+}
+
+draw::Rect ZAMouseTipWindow::frameForTip(draw::Size size, const draw::Rect& active, draw::RectEdge edge) {
     draw::Rect f{0, 0, size.width, size.height};
     // Centred along the edge, inside the active rectangle.
     switch (edge) {
@@ -143,13 +156,7 @@ void ZAMouseTipWindow::showMouseTipWithTitle(const std::string& title, const dra
     }
     f.origin.x = std::round(f.origin.x);
     f.origin.y = std::round(f.origin.y);
-    auto show = [this, f, generation] {
-        if (generation != showGeneration_) return;  // a later tip or a hide came first
-        window_->setFrame(f);
-        window_->orderFront();
-    };
-    if (delay > 0) fnd::RunLoop::main().perform(this, "showMouseTip", {}, delay, show);
-    else show();
+    return f;
 }
 
 void ZAMouseTipWindow::hideMouseTipForOwner(const void* owner) {

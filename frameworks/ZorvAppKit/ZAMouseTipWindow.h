@@ -40,6 +40,11 @@ public:
     // on the run loop's clock before showing.
     void showMouseTipWithTitle(const std::string& title, const draw::Rect& activeRect, double maxWidth,
                                draw::RectEdge edge, double delay);
+    // Where the last titled tip was asked to go.
+    const draw::Rect& activeRect() const { return activeRect_; }
+    draw::RectEdge edge() const { return edge_; }
+    // The frame of a tip of the given size at edge of activeRect.
+    static draw::Rect frameForTip(draw::Size size, const draw::Rect& activeRect, draw::RectEdge edge);
     const void* owner() const { return owner_; }
     void setOwner(const void* owner) { owner_ = owner; }
     // Hides the tip when owner shows it; another owner's tip stays.
@@ -64,6 +69,8 @@ private:
     kit::View* attributedView_ = nullptr;  // the attributed tip, over the others while it shows
     std::string text_;
     int style_ = -1;
+    draw::Rect activeRect_{};
+    draw::RectEdge edge_ = draw::RectEdge::MinY;
     const void* owner_ = nullptr;
     unsigned long showGeneration_ = 0;
 };

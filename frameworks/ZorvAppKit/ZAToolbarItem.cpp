@@ -20,3 +20,11 @@ void ZAToolbarItem::setConfiguration(const fnd::Value& c) {
         }
     }
 }
+
+void ZAToolbarItem::validate() {
+    if (!delegate_ || !autovalidates() || !action()) {
+        kit::ToolbarItem::validate();
+        return;
+    }
+    setEnabled(delegate_->validateToolbarItem(*this));
+}

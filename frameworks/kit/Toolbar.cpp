@@ -296,6 +296,12 @@ void Toolbar::itemChanged(ToolbarItem*) {
     }
 }
 
+double Toolbar::height() const {
+    if (!visible_) return 0;
+    if (qt_->bar && qt_->bar->isVisible()) return double(qt_->bar->height());
+    return sizeMode_ == ToolbarSizeMode::Small ? 26 : 32;
+}
+
 void Toolbar::bridge() {
     if (!window_ || !window_->nativeWindow()) return;
     auto* mw = qobject_cast<QMainWindow*>(static_cast<QWidget*>(window_->nativeWindow()));

@@ -157,6 +157,10 @@ public:
     void setSizeMode(ToolbarSizeMode m);
     bool isVisible() const { return visible_; }
     void setVisible(bool on);
+    // The height the bar takes above its window's content area (a window's
+    // frame is its content area): 0 while hidden; before the bar is first
+    // shown, the height a bar of its size mode usually has.
+    double height() const;
     bool allowsUserCustomization() const { return customizable_; }
     void setAllowsUserCustomization(bool on) { customizable_ = on; }
     bool autosavesConfiguration() const { return autosaves_; }

@@ -183,7 +183,7 @@ public:
     // Asks the current first responder to resign and the new one to accept
     // and become; null makes the window itself first responder. False when
     // either refused (the old one then stays).
-    bool makeFirstResponder(Responder* responder);
+    virtual bool makeFirstResponder(Responder* responder);
     Responder* initialFirstResponder() const;
     void setInitialFirstResponder(Responder* r);
     // The text view that edits text fields of this window (made by the

@@ -1,0 +1,250 @@
+// Window frames of the document window: the frame of a new window, cascading
+// clear of the inspector windows, the zoom-button frame, and the window
+// events that follow the frame, the mouse and the restored state.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "DravelShapes/ZDModel.h"
+#include "ZorvAppKit/ZAWindowCascade.h"
+#include "canvas/GraphicView.h"
+#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/DravelWindowControllerImpl.h"
+#include "control.subproj/GraphicViewController.h"
+#include "control.subproj/ZDPaneController.h"
+#include "control.subproj/ZDWindowFrames.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
+#include "gadgets.subproj/ZDModeController.h"
+#include "inspectors.subproj/ZDInspectorViewController.h"
+#include "kit/Application.h"
+#include "kit/Cursor.h"
+#include "kit/Event.h"
+#include "kit/RulerView.h"
+#include "kit/Screen.h"
+#include "kit/Toolbar.h"
+#include "kit/ScrollView.h"
+#include "kit/Window.h"
+#include "sidebar/ZDCanvasController.h"
+
+using namespace ZDWindowFrames;
+
+namespace {
+
+std::optional<std::vector<draw::Rect>>& screenFramesOverride() {
+    static std::optional<std::vector<draw::Rect>> frames;
+    return frames;
+}
+
+// The window cascade of the document windows (one for the class).
+ZAWindowCascade& documentWindowCascade() {
+    static ZAWindowCascade cascade = [] {
+        ZAWindowCascade c;
+        c.setCascadeStep(CascadeStep);
+        return c;
+    }();
+    return cascade;
+}
+
+// The inspector windows on screen: the visible floating panels.
+std::vector<kit::Window*> visibleInspectorWindows(const kit::Window* except) {
+    std::vector<kit::Window*> out;
+    if (!kit::Application::exists()) return out;
+    for (kit::Window* w : kit::Application::shared().windows())
+        if (w != except && w->isVisible() && w->level() == kit::WindowLevel::Floating) out.push_back(w);
+    return out;
+}
+
+}  // namespace
+
+std::vector<draw::Rect> ZDScreenVisibleFrames() {
+    if (screenFramesOverride()) return *screenFramesOverride();
+    draw::Rect v = kit::Screen::mainScreenVisibleFrame();
+    if (v.size.width <= 0 || v.size.height <= 0) return {};
+    return {v};
+}
+
+bool ZDDesktopPositionsWindows() {
+    // An empty list of screens set for testing stands for such a desktop.
+    if (screenFramesOverride()) return !screenFramesOverride()->empty();
+    return kit::Screen::canPositionWindows();
+}
+
+bool ZDPointOnSomeScreen(draw::Point p) {
+    auto frames = ZDScreenVisibleFrames();
+    // Where the desktop places windows itself, any stored place is allowed:
+    // it is not used anyway, only the size is.
+    if (frames.empty() || !ZDDesktopPositionsWindows()) return true;
+    for (auto& f : frames)
+        if (p.x >= f.origin.x && p.x < f.origin.x + f.size.width && p.y > f.origin.y &&
+            p.y <= f.origin.y + f.size.height)
+            return true;
+    return false;
+}
+
+void DravelWindowController::setScreenFramesForTesting(std::vector<draw::Rect> frames) {
+    screenFramesOverride() = std::move(frames);
+}
+
+// ---- the frame of a new window
+
+double DravelWindowController::toolbarHeight() const {
+    auto* self = const_cast<DravelWindowController*>(this);
+    kit::Toolbar* tb = self->isWindowLoaded() ? kit::windowToolbar(*self->window()) : nullptr;
+    return tb ? tb->height() : 0;
+}
+
+draw::Rect DravelWindowController::defaultWindowFrame() const {
+    auto screens = ZDScreenVisibleFrames();
+    const bool hasScreen = !screens.empty();
+    const draw::Rect v = hasScreen ? screens.front() : draw::Rect{0, 0, NoScreenWidth, NoScreenHeight};
+    auto* self = const_cast<DravelWindowController*>(this);
+    const draw::Rect proposed{v.origin, {ProposedFrameSize, ProposedFrameSize}};
+    // Before the window exists (it is being made), the smallest document window.
+    draw::Rect r = self->isWindowLoaded()
+                       ? self->windowWillUseStandardFrame(*self->window(), proposed)
+                       : draw::Rect{proposed.origin, {std::max(ProposedFrameSize, MinimumWindowWidth),
+                                                      std::max(ProposedFrameSize, MinimumWindowHeight)}};
+    // Centred across the visible area, its top at the top of it. Where no
+    // screen is known the 1024 by 768 area stands for one, so a new window
+    // never starts taller than that.
+    // The toolbar sits above the frame (the content area), so the frame's
+    // top goes that far below the top of the visible area.
+    (void)hasScreen;
+    const double top = v.origin.y + v.size.height - toolbarHeight();
+    double h = std::min(top - v.origin.y, r.size.height);
+    draw::Rect out{std::floor(v.origin.x + v.size.width / 2 - r.size.width / 2), std::ceil(top - h),
+                   std::floor(r.size.width), std::floor(h)};
+    return cascadedFrameAvoidingInspectors(out);
+}
+
+draw::Rect DravelWindowController::cascadedFrameAvoidingInspectors(const draw::Rect& frame) const {
+    auto* self = const_cast<DravelWindowController*>(this);
+    const kit::Window* own = self->isWindowLoaded() ? self->window() : nullptr;
+    auto screens = ZDScreenVisibleFrames();
+    if (screens.empty() || !ZDDesktopPositionsWindows()) {
+        // The desktop places the window: only keep two windows from lying
+        // exactly on each other, moving down and right while one does.
+        draw::Rect r = frame;
+        if (!kit::Application::exists()) return r;
+        for (int guard = 0; guard < 64; ++guard) {
+            bool covered = false;
+            for (kit::Window* w : kit::Application::shared().windows()) {
+                if (w == own || !w->isVisible()) continue;
+                draw::Rect f = w->frame();
+                if (std::abs(f.origin.x - r.origin.x) < 1 && std::abs(f.maxY() - r.maxY()) < 1) {
+                    covered = true;
+                    break;
+                }
+            }
+            if (!covered) break;
+            r.origin.x += ExactOverlapCascadeOffset;
+            r.origin.y -= ExactOverlapCascadeOffset;
+        }
+        return r;
+    }
+    // The inspector windows, the last group's last inspector first.
+    std::vector<kit::Window*> avoid = visibleInspectorWindows(own);
+    std::reverse(avoid.begin(), avoid.end());
+    ZAWindowCascade& cascade = documentWindowCascade();
+    cascade.setScreenFrame(screens.front());
+    return cascade.nextWindowFrameFromStartingFrame(frame, avoid);
+}
+
+// ---- the zoom-button frame
+
+namespace {
+
+// The scroll view's frame for a content size: its scrollers overlay the
+// content and it draws no border, so the frame is the content's size.
+draw::Size scrollFrameSizeForContentSize(draw::Size content) { return content; }
+
+}  // namespace
+
+draw::Rect DravelWindowController::windowWillUseStandardFrame(kit::Window& w, const draw::Rect&) {
+    GraphicView* gv = graphicView();
+    draw::Size s = gv ? gv->drawingBounds().size : draw::Size{0, 0};
+    auto screens = ZDScreenVisibleFrames();
+    ZDModel* m = currentModel();
+    if (m && m->autosizingBehavior() != 0 && !m->canvasSizeIsMeasuredInPages()) {
+        draw::Rect v = screens.empty() ? draw::Rect{0, 0, NoScreenWidth, NoScreenHeight} : screens.front();
+        s = {v.size.width * (1 - 2 * AutosizingScreenInset), v.size.height * (1 - 2 * AutosizingScreenInset)};
+        if (auto* cc = canvasController(); cc && isShowingOutlineSidebar()) s.width -= cc->view()->frame().size.width;
+        if (auto* ivc = inspectorViewController(); ivc && isShowingInspectorSidebar())
+            s.width -= ivc->view()->frame().size.width;
+    }
+    if (gv && !(viewModel_ && viewModel_->fitInWindow())) s = gv->convertSizeToView(s, nullptr);
+    if (kit::ScrollView* sv = gv ? gv->enclosingScrollView() : nullptr; sv && sv->rulersVisible()) {
+        if (kit::RulerView* h = sv->horizontalRulerView(); h && sv->hasHorizontalRuler()) s.height += h->frame().size.height;
+        if (kit::RulerView* v = sv->verticalRulerView(); v && sv->hasVerticalRuler()) s.width += v->frame().size.width;
+    }
+    s = scrollFrameSizeForContentSize(s);
+    // The height the toolbar takes above the content.
+    if (isToolbarShown()) s.height += w.frame().size.height - w.frameRectForContentRect(w.contentRect()).size.height;
+    if (auto* ivc = inspectorViewController(); ivc && ivc->view()->frame().size.width > 1.0)
+        s.width += ivc->view()->frame().size.width + ZDSplitView::DividerThickness;
+    if (auto* cc = canvasController(); cc && isShowingOutlineSidebar())
+        s.width += cc->view()->frame().size.width + ZDSplitView::DividerThickness;
+    s.width += StandardFrameWidthAdjustment;
+    s.height += StandardFrameHeightAdjustment;
+
+    draw::Rect f = w.frameRectForContentRect({{0, 0}, s});
+    if (!screens.empty()) {
+        f.size.width = std::min(f.size.width, screens.front().size.width);
+        f.size.height = std::min(f.size.height, screens.front().size.height - toolbarHeight());
+    }
+    f.size.width = std::max(f.size.width, w.minSize().width);
+    f.size.height = std::max(f.size.height, w.minSize().height);
+    // The top edge stays where it is.
+    const draw::Rect present = w.frame();
+    f.origin = {present.origin.x, present.origin.y + present.size.height - f.size.height};
+    shouldCheckCanvasSize();
+    return draw::integralRect(f);
+}
+
+// ---- window events
+
+void DravelWindowController::windowDidResize(kit::Window& w) {
+    if (isClosing_ || isPresenting()) return;
+    if (auto* gvc = graphicViewController()) gvc->updateForResize();
+    currentWindowFrame_ = w.frame();
+}
+
+void DravelWindowController::windowDidMove(kit::Window& w) { currentWindowFrame_ = w.frame(); }
+
+void DravelWindowController::windowDidDecodeRestorableState(kit::Window&) {
+    setLastKeyView(graphicView());
+    resetLastKeyView();
+}
+
+void DravelWindowController::mouseMoved(const kit::Event& event) {
+    if (cursorHidden_) {
+        // The pointer comes back with the first movement.
+        cursorHidden_ = false;
+        kit::Cursor::arrow().set();
+        setCurrentCursor();
+    }
+    if (isPresenting()) {
+        if (presentationModeTimer_) presentationModeTimer_->invalidate();
+        std::weak_ptr<bool> alive = d_->alive;
+        presentationModeTimer_ =
+            fnd::RunLoop::main().scheduleTimer(PresentationCursorHideDelay, false, [this, alive](fnd::Timer&) {
+                if (!alive.lock()) return;
+                presentationModeTimer_.reset();
+                hideCursor();
+            });
+    }
+    fnd::NotificationCenter::defaultCenter().post(ZDMouseMovedNotfication, &event);
+    if (modeController_) modeController_->mouseMoved(event);
+    ZDAbstractWindowController::mouseMoved(event);
+}
+
+void DravelWindowController::hideCursor() {
+    cursorHidden_ = true;
+    kit::Cursor::hidden().set();
+}
+
+void DravelWindowController::setCurrentCursor() {
+    if (modeController_) modeController_->setCurrentCursor();
+}

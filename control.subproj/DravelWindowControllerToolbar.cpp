@@ -1,0 +1,175 @@
+// The document window's toolbar: its built-in configuration, the items the
+// window makes its own (the tool inspector button, the command items it
+// validates), the tool inspector popover and the shape-combination menu.
+#include <algorithm>
+
+#include "DravelShapes/ZDModel.h"
+#include "ZorvAppKit/ZAToolbarItem.h"
+#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/DravelWindowControllerImpl.h"
+#include "control.subproj/ZDStringFormat.h"
+#include "gadgets.subproj/ZDModeController.h"
+#include "gadgets.subproj/ZDTool.h"
+#include "gadgets.subproj/ZDToolInspectorButton.h"
+#include "kit/Event.h"
+#include "kit/Menu.h"
+#include "kit/Popover.h"
+#include "kit/Toolbar.h"
+#include "kit/Window.h"
+
+namespace {
+
+// The actions whose items the window controller validates itself.
+const std::vector<kit::Selector>& delegatedToolbarActions() {
+    static const std::vector<kit::Selector> actions = [] {
+        std::vector<kit::Selector> v;
+        for (const char* name :
+             {"sendToBack:", "bringToFront:", "smartGroup:", "smartUngroup:", "smartLock:", "smartUnlock:",
+              "toggleSnapsToGrid:", "group:", "ungroup:", "toggleSmartAndDistanceGuides:", "bringForward:",
+              "sendBackward:", "newCanvas:", "newLayer:", "makeTable:", "lock:", "unlock:", "autoLayout:",
+              "autoLayoutSelection:", "newArtboardLayer:"})
+            v.emplace_back(name);
+        return v;
+    }();
+    return actions;
+}
+
+constexpr double ToolButtonSize = 32;
+
+}  // namespace
+
+// Validates the items the window controller is the delegate of, by the
+// toolbar's rule set.
+class DravelWindowController::ToolbarItemDelegate : public kit::ToolbarItemValidation {
+public:
+    explicit ToolbarItemDelegate(DravelWindowController& owner) : owner_(owner) {}
+    bool validateToolbarItem(kit::ToolbarItem& item) override { return owner_.validateToolbarItem(item); }
+
+private:
+    DravelWindowController& owner_;
+};
+
+const std::vector<kit::Selector>& DravelWindowController::toolbarDelegateActions() { return delegatedToolbarActions(); }
+
+fnd::Value DravelWindowController::defaultToolbarConfiguration() {
+    struct ToolbarItemEntry {
+        const char* identifier;
+        const char* label;
+        const char* action;
+    };
+    static const ToolbarItemEntry entries[] = {
+        {"Sidebar", "Sidebar", "toggleOutlineSidebar:"},   {"NewCanvas", "New Canvas", "newCanvas:"},
+        {"NewLayer", "New Layer", "newLayer:"},           {"Tool", "Tool", "inspectCurrentTool:"},
+        {"Rulers", "Rulers", "toggleRulers:"},            {"Group", "Group", "group:"},
+        {"Ungroup", "Ungroup", "ungroup:"},               {"BringToFront", "Front", "bringToFront:"},
+        {"SendToBack", "Back", "sendToBack:"},            {"Lock", "Lock", "lock:"},
+        {"Unlock", "Unlock", "unlock:"},                  {"ShowStencils", "Stencils", "showStencils:"},
+        {"Presentation", "Present", "showPresentation:"}, {"Inspectors", "Inspectors", "toggleInspectorVisibility:"},
+    };
+    fnd::Value items{fnd::Dictionary{}};
+    fnd::Array allowed;
+    for (const auto& entry : entries) {
+        fnd::Value item{fnd::Dictionary{}};
+        item.set("label", ZDLocalized(entry.label));
+        item.set("action", entry.action);
+        items.set(entry.identifier, item);
+        allowed.emplace_back(entry.identifier);
+    }
+    fnd::Value config{fnd::Dictionary{}};
+    config.set("items", items);
+    config.set("allowedItemIdentifiers", fnd::Value(allowed));
+    config.set("defaultItemIdentifiers",
+               fnd::array({"Sidebar", "NewCanvas", "NewLayer", "Rulers", "Group", "Ungroup", "BringToFront",
+                           "SendToBack", "ShowStencils", "Presentation", "Inspectors"}));
+    config.set("displayMode", "labelOnly");
+    return config;
+}
+
+std::shared_ptr<kit::ToolbarItem> DravelWindowController::toolbarItemForItemIdentifier(kit::Toolbar& toolbar,
+                                                                                       const std::string& identifier,
+                                                                                       bool willBeInserted) {
+    auto item = ZDAbstractWindowController::toolbarItemForItemIdentifier(toolbar, identifier, willBeInserted);
+    if (!item) return item;
+    if (!toolbarItemDelegate_) toolbarItemDelegate_ = std::make_shared<ToolbarItemDelegate>(*this);
+    auto* zaItem = dynamic_cast<ZAToolbarItem*>(item.get());
+    if (identifier == "Tool") {
+        auto button = std::make_unique<ZDToolInspectorButton>(draw::Rect{0, 0, ToolButtonSize, ToolButtonSize});
+        button->setTarget(this);
+        button->setAction(kit::Selector("inspectCurrentTool:"));
+        item->setView(std::move(button));
+        item->setMinSize({ToolButtonSize, ToolButtonSize});
+        item->setMaxSize({ToolButtonSize, ToolButtonSize});
+        if (zaItem) zaItem->setDelegate(toolbarItemDelegate_.get());
+    }
+    for (const char* disabled :
+         {"BringToFront", "SendToBack", "Lock", "Unlock", "Group", "Ungroup", "LayoutGraph", "LayoutSelection"})
+        if (identifier == disabled) item->setEnabled(false);
+    if (identifier == "ShowStencils" && zaItem) zaItem->setDelegate(toolbarItemDelegate_.get());
+    const auto& delegated = delegatedToolbarActions();
+    if (zaItem && item->action() && std::find(delegated.begin(), delegated.end(), item->action()) != delegated.end())
+        zaItem->setDelegate(toolbarItemDelegate_.get());
+    return item;
+}
+
+// ---- tool inspector popover
+
+void DravelWindowController::inspectCurrentTool(kit::Object* sender) {
+    if (toolInspectorPopover_ && !toolInspectorPopover_->isShown()) {
+        toolInspectorPopover_->setDelegate(nullptr);
+        toolInspectorPopover_.reset();
+    }
+    ZDTool* tool = modeController_ ? modeController_->currentTool() : nullptr;
+    auto* view = dynamic_cast<kit::View*>(sender);
+    if (!tool || !tool->isInspectable() || toolInspectorPopover_ || !view) return;
+    toolInspectorPopover_ = std::make_shared<kit::Popover>();
+    toolInspectorPopover_->setBehavior(kit::PopoverBehavior::Transient);
+    toolInspectorPopover_->setDelegate(this);
+    toolInspectorPopover_->setAnimates(false);
+    auto inspector = std::make_shared<ZDToolInspectorViewController>();
+    inspector->setPopover(toolInspectorPopover_.get());
+    inspector->setCurrentModel(currentModel());
+    inspector->setTheTool(tool);
+    toolInspectorPopover_->setContentViewController(inspector);
+    toolInspectorPopover_->showRelativeToRect(view->bounds(), view, draw::RectEdge::MinY);
+    inspector->trackMouse();
+}
+
+void DravelWindowController::closePopover() {
+    if (toolInspectorPopover_ && toolInspectorPopover_->isShown()) toolInspectorPopover_->performClose(nullptr);
+}
+
+kit::Menu& DravelWindowController::combineShapesMenu() {
+    if (!combineMenu_) combineMenu_ = std::make_shared<kit::Menu>("");
+    kit::Menu& menu = *combineMenu_;
+    // Exactly one first item (the pull-down's title), then the commands.
+    if (menu.numberOfItems() == 0) menu.addItem("", {}, "");
+    while (menu.numberOfItems() > 1) menu.removeItemAt(1);
+    menu.addItem(ZDLocalized("Unite Shapes"), "unionShapes:", "");
+    menu.addItem(ZDLocalized("Intersect Shapes"), "intersectShapes:", "");
+    menu.addItem(ZDLocalized("Subtract Shapes"), "subtractShapes:", "");
+    if (!menu.items().back()->isSeparatorItem()) menu.addSeparator();
+    menu.addItem(ZDLocalized("Uncombine Shapes"), "uncombineShapes:", "");
+    return menu;
+}
+
+void DravelWindowController::combineShapesToolbarAction(kit::Object* sender) {
+    kit::Menu& menu = combineShapesMenu();
+    auto* view = dynamic_cast<kit::View*>(sender);
+    if (!view || !view->window()) return;
+    kit::Event e = kit::Event::mouse(kit::EventType::LeftMouseDown, view->convertPointToView({0, 0}, nullptr),
+                                     view->window());
+    kit::Menu::popUpContextMenu(menu, e, view);
+}
+
+bool DravelWindowController::isToolbarShown() const {
+    auto* self = const_cast<DravelWindowController*>(this);
+    kit::Toolbar* tb = self->isWindowLoaded() ? kit::windowToolbar(*self->window()) : nullptr;
+    return tb ? tb->isVisible() : false;
+}
+
+void DravelWindowController::setToolbarShown(bool on) {
+    if (kit::Toolbar* tb = isWindowLoaded() ? kit::windowToolbar(*window()) : nullptr) tb->setVisible(on);
+}
+
+void DravelWindowController::toggleToolbarShown(kit::Object*) { setToolbarShown(!isToolbarShown()); }
+

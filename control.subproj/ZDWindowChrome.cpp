@@ -1,0 +1,75 @@
+#include "control.subproj/ZDWindowChrome.h"
+
+#include <cmath>
+
+#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/ZDStringFormat.h"
+#include "draw/Context.h"
+#include "draw/Image.h"
+#include "foundation/Bundle.h"
+#include "kit/TextField.h"
+
+// ---- the window
+
+ZDWindow::ZDWindow(const draw::Rect& contentRect, unsigned styleMask) : kit::Window(contentRect, styleMask) {}
+
+namespace {
+
+// The nearest view that holds both (a view holds itself); none when they
+// lie in different trees.
+const kit::View* ancestorShared(const kit::View* a, const kit::View* b) {
+    for (const kit::View* x = a; x; x = x->superview())
+        for (const kit::View* y = b; y; y = y->superview())
+            if (x == y) return x;
+    return nullptr;
+}
+
+}  // namespace
+
+bool ZDWindow::makeFirstResponder(kit::Responder* responder) {
+    auto* controller = dynamic_cast<DravelWindowController*>(delegate());
+    if (controller) {
+        // Focus that moves outside the remembered key view ends that memory.
+        auto* current = dynamic_cast<kit::View*>(firstResponder());
+        kit::View* last = controller->lastKeyView();
+        if (current && last && ancestorShared(last, current) != last) controller->setLastKeyView(nullptr);
+    }
+    // No text field takes focus while a sheet is up on the window.
+    if (dynamic_cast<kit::TextField*>(responder) && attachedSheet()) return false;
+    return kit::Window::makeFirstResponder(responder);
+}
+
+// ---- the corner between the rulers
+
+ZDZoomCornerView::ZDZoomCornerView(const draw::Rect& frame) : kit::View(frame) {
+    setToolTip(ZDLocalized("Move Canvas Origin"));
+}
+
+draw::Rect ZDZoomCornerView::frameRectangle() const {
+    const draw::Rect b = bounds();
+    return {b.origin.x - 1, b.origin.y, b.size.width + 1, b.size.height};
+}
+
+void ZDZoomCornerView::drawRect(const draw::Rect& dirty, draw::Context& context) {
+    // The rulers' own colours: their background and their hash marks.
+    context.fillRect(dirty, draw::Color::deviceRGB(0.96, 0.96, 0.96));
+    context.setStrokeColor(draw::Color::deviceRGB(0.6, 0.6, 0.6));
+    context.strokeRect(frameRectangle());
+    static const std::shared_ptr<const draw::Image> origin = []() -> std::shared_ptr<const draw::Image> {
+        auto bundle = fnd::Bundle::mainBundle();
+        std::string path = bundle ? bundle->pathForResource("Origin", "png") : std::string();
+        if (path.empty()) return nullptr;
+        auto image = draw::Image::fromFile(path);
+        return image ? image.value() : nullptr;
+    }();
+    if (!origin) return;
+    const draw::Rect b = bounds();
+    const draw::Size s = origin->size();
+    // The same offset, taken from the width, for both axes.
+    const double d = (b.size.width - s.width) / 2;
+    context.drawImage(*origin, {std::floor(b.origin.x + d), std::floor(b.origin.y + d), s.width, s.height});
+}
+
+void ZDZoomCornerView::mouseDown(const kit::Event& event) {
+    if (client_) client_->cornerViewHandleMouseDown(*this, event);
+}

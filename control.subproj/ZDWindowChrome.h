@@ -1,0 +1,45 @@
+#pragma once
+// The document window's own window and view classes.
+//
+// ZDWindow: the document window. It keeps two focus rules: a view that
+// takes focus outside the window controller's remembered key view makes the
+// controller forget that view, and while a sheet is attached no text field
+// of the window takes focus.
+//
+// ZDZoomCornerView: the square between the canvas rulers. Clicking it hands
+// the press to its client (the canvas view moves the canvas origin); its tool
+// tip says so.
+
+#include <memory>
+
+#include "kit/View.h"
+#include "kit/Window.h"
+
+class ZDWindow : public kit::Window {
+public:
+    explicit ZDWindow(const draw::Rect& contentRect, unsigned styleMask = kit::WindowStyle::Standard);
+    bool makeFirstResponder(kit::Responder* responder) override;
+};
+
+class ZDZoomCornerView;
+
+class ZDZoomCornerViewClient {
+public:
+    virtual ~ZDZoomCornerViewClient() = default;
+    virtual void cornerViewHandleMouseDown(ZDZoomCornerView& cornerView, const kit::Event& event) = 0;
+};
+
+class ZDZoomCornerView : public kit::View {
+public:
+    explicit ZDZoomCornerView(const draw::Rect& frame);
+    ZDZoomCornerViewClient* client() const { return client_; }
+    void setClient(ZDZoomCornerViewClient* client) { client_ = client; }  // non-owning
+    void drawRect(const draw::Rect& dirty, draw::Context& context) override;
+    void mouseDown(const kit::Event& event) override;
+    // The rectangle the corner frames: its bounds with the left edge moved
+    // one point outside, so it joins the vertical ruler's edge.
+    draw::Rect frameRectangle() const;
+
+private:
+    ZDZoomCornerViewClient* client_ = nullptr;
+};
