@@ -17,25 +17,8 @@
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
 
-namespace {
-
-// The document's window controller that is main, else its first document window.
-DravelWindowController* activeWindowController(const ZDAbstractDocument& document) {
-    DravelWindowController* first = nullptr;
-    kit::Window* main = kit::Application::shared().mainWindow();
-    for (const auto& controller : document.windowControllers()) {
-        auto* wc = dynamic_cast<DravelWindowController*>(controller.get());
-        if (!wc) continue;
-        if (!first) first = wc;
-        if (main && wc->isWindowLoaded() && wc->window() == main) return wc;
-    }
-    return first;
-}
-
-}  // namespace
-
 std::vector<ZDModel*> ZDAbstractDocument::sidebarSelectedCanvases() const {
-    DravelWindowController* wc = activeWindowController(*this);
+    DravelWindowController* wc = currentlyActiveController();
     if (!wc) return {};
     ZDCanvasController* canvases = wc->canvasController();
     if (!canvases || !canvases->canvasOutlineView()) return {};
