@@ -65,10 +65,20 @@ std::vector<draw::Rect> ZDScreenVisibleFrames() {
     return {v};
 }
 
+std::optional<bool>& positionsWindowsOverride() {
+    static std::optional<bool> on;
+    return on;
+}
+
 bool ZDDesktopPositionsWindows() {
+    if (positionsWindowsOverride()) return *positionsWindowsOverride();
     // An empty list of screens set for testing stands for such a desktop.
     if (screenFramesOverride()) return !screenFramesOverride()->empty();
     return kit::Screen::canPositionWindows();
+}
+
+void DravelWindowController::setDesktopPositionsWindowsForTesting(std::optional<bool> on) {
+    positionsWindowsOverride() = on;
 }
 
 bool ZDPointOnSomeScreen(draw::Point p) {

@@ -33,6 +33,7 @@
 #include "gadgets.subproj/ZDTool.h"
 #include "kit/Document.h"
 #include "kit/Application.h"
+#include "kit/Cursor.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
 #include "kit/Storyboard.h"
@@ -264,6 +265,12 @@ void DravelWindowController::didExitPresentation() {
     if (presentationModeTimer_) {
         presentationModeTimer_->invalidate();
         presentationModeTimer_.reset();
+    }
+    if (isCursorHidden()) {
+        // The pointer does not wait for a movement after the presentation.
+        cursorHidden_ = false;
+        kit::Cursor::arrow().set();
+        setCurrentCursor();
     }
     auto* gvc = graphicViewController();
     if (gvc && wasShowingStatusBar_) gvc->showStatusBar();

@@ -25,7 +25,13 @@ using namespace controltest;
 
 namespace {
 
-using WindowChromeTest = ControlTest;
+class WindowChromeTest : public ControlTest {
+protected:
+    void TearDown() override {
+        DravelWindowController::setDesktopPositionsWindowsForTesting(std::nullopt);
+        ControlTest::TearDown();
+    }
+};
 
 kit::Event mouseMove(kit::Window* w) { return kit::Event::mouse(kit::EventType::MouseMoved, {10, 10}, w); }
 
@@ -181,6 +187,20 @@ TEST_F(WindowChromeTest, WhilePresentingTheCursorHidesThreeSecondsAfterTheLastMo
 
     wc->showPresentation(nullptr);
     EXPECT_EQ(wc->presentationModeTimer(), nullptr);
+    EXPECT_FALSE(wc->isCursorHidden());  // back when the presentation ends
+}
+
+TEST_F(WindowChromeTest, WhereTheDesktopPlacesWindowsOnlyTheStoredSizeCounts) {
+    DravelWindowController::setScreenFramesForTesting({{0, 0, 1440, 900}});
+    DravelWindowController::setDesktopPositionsWindowsForTesting(false);
+    fnd::Value info{fnd::Dictionary{}};
+    info.set("Frame", ZDStringFromRect({3000, 3000, 900, 500}));
+    info.set("ShowInfo", true);
+    info.set("Sidebar", true);
+    DravelWindowController* wc = open(1, info);
+    // Not moved to the default place: the desktop decides where it goes.
+    EXPECT_EQ(wc->window()->frame(), (draw::Rect{3000, 3000, 900, 500}));
+    DravelWindowController::setDesktopPositionsWindowsForTesting(std::nullopt);
 }
 
 TEST_F(WindowChromeTest, RestoredStateGivesTheFocusBackToTheCanvasView) {
