@@ -1,5 +1,7 @@
 #include "gadgets.subproj/ZDModeController.h"
 
+#include <algorithm>
+
 #include "foundation/NotificationCenter.h"
 #include "gadgets.subproj/ZDTool.h"
 
@@ -35,6 +37,19 @@ void ZDModeController::activeToolsChanged() {
     for (auto* t : active)
         if (t == current_) return;
     current_ = active.empty() ? nullptr : active.front();
+    fnd::NotificationCenter::defaultCenter().post(ZDModeControllerCurrentToolDidChangeNotification, this);
+}
+
+ZDTool* ZDModeController::addTool(std::unique_ptr<ZDTool> tool) {
+    if (!tool) return nullptr;
+    tools_.push_back(std::move(tool));
+    return tools_.back().get();
+}
+
+void ZDModeController::setCurrentTool(ZDTool* tool) {
+    auto active = activeTools();
+    if (!tool || tool == current_ || std::find(active.begin(), active.end(), tool) == active.end()) return;
+    current_ = tool;
     fnd::NotificationCenter::defaultCenter().post(ZDModeControllerCurrentToolDidChangeNotification, this);
 }
 

@@ -35,6 +35,10 @@ public:
     std::vector<ZDTool*> activeTools() const;
     // The tool with the label, or null.
     ZDTool* toolWithLabel(const std::string& label) const;
+    // Adds a tool to the palette (owned) and answers it.
+    ZDTool* addTool(std::unique_ptr<ZDTool> tool);
+    // Makes one of the active tools current; any other tool changes nothing.
+    void setCurrentTool(ZDTool* tool);
     // Makes the selection tool (else the browse tool) current.
     void switchToSelectionMode();
     // Makes the browse tool (else the selection tool) current unless it is already.

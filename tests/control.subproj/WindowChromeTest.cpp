@@ -15,6 +15,7 @@
 #include "gadgets.subproj/ZDToolInspectorButton.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
+#include "kit/Popover.h"
 #include "kit/RulerView.h"
 #include "kit/TextField.h"
 #include "kit/Toolbar.h"
@@ -258,6 +259,55 @@ TEST_F(WindowChromeTest, TheToolButtonOpensNothingForTheSelectionTool) {
     wc->inspectCurrentTool(tool->view());
     EXPECT_EQ(wc->toolInspectorPopover(), nullptr);
     wc->closePopover();  // nothing open: nothing happens
+}
+
+// A tool that creates graphics from a prototype (as the shape tools do).
+class PrototypeTool : public ZDTool {
+public:
+    PrototypeTool() : ZDTool("Shape") {}
+    bool isInspectable() const override { return true; }
+};
+
+TEST_F(WindowChromeTest, TheToolButtonOpensTheToolInspectorOnMouseDownOnlyOnce) {
+    DravelWindowController* wc = open(1);
+    kit::Window* w = wc->window();
+    kit::Toolbar* toolbar = kit::windowToolbar(*w);
+    auto tool = wc->toolbarItemForItemIdentifier(*toolbar, "Tool", true);
+    auto* button = dynamic_cast<ZDToolInspectorButton*>(tool->view());
+    ASSERT_NE(button, nullptr);
+    // The button sits in a window so the popover has somewhere to show.
+    kit::View* host = w->contentView();
+    auto owned = std::make_unique<ZDToolInspectorButton>(draw::Rect{10, 10, 32, 32});
+    owned->setTarget(wc);
+    owned->setAction(kit::Selector("inspectCurrentTool:"));
+    ZDToolInspectorButton* placed = host->addSubview(std::move(owned));
+    ZDTool* shape = wc->modeController()->addTool(std::make_unique<PrototypeTool>());
+    wc->modeController()->setCurrentTool(shape);
+    tool->validate();
+    EXPECT_TRUE(tool->isEnabled());
+    EXPECT_TRUE(button->isEnabled());
+
+    // The press itself opens it: no mouse up is needed.
+    placed->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, {20, 20}, w));
+    kit::Popover* popover = wc->toolInspectorPopover();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_TRUE(popover->isShown());
+    EXPECT_EQ(popover->behavior(), kit::PopoverBehavior::Transient);
+    auto* inspector = dynamic_cast<ZDToolInspectorViewController*>(popover->contentViewController());
+    ASSERT_NE(inspector, nullptr);
+    EXPECT_EQ(inspector->theTool(), shape);
+    EXPECT_EQ(inspector->currentModel(), wc->currentModel());
+    // A second press while it is open opens no second one.
+    wc->inspectCurrentTool(placed);
+    EXPECT_EQ(wc->toolInspectorPopover(), popover);
+    wc->closePopover();
+    EXPECT_FALSE(popover->isShown());
+    // Closed, the next press makes a new one.
+    wc->inspectCurrentTool(placed);
+    ASSERT_NE(wc->toolInspectorPopover(), nullptr);
+    EXPECT_TRUE(wc->toolInspectorPopover()->isShown());
+    wc->closePopover();
+    placed->removeFromSuperview();
 }
 
 TEST_F(WindowChromeTest, CombinationMenuOpenedTwiceKeepsOneTitleFourCommandsAndOneSeparator) {
