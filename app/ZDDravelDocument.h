@@ -9,6 +9,7 @@
 // live-link helper opened for another application's drawing) saving sends
 // the drawing back instead of writing a file.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,8 +82,13 @@ public:
     fnd::Status loadPropertyListRepresentation(const fnd::Value& plist,
                                                PropertyListImportContext* context = nullptr) override;
 
-    // Shows the windows, then the load-warning sheet when one is pending.
+    // Shows the windows, then the load-warning sheet when one is pending. An
+    // import marked for layout first gets its shapes spread out on the first
+    // canvas (each 1 point right of and 2 below the one before), then that
+    // canvas laid out, once.
     void showWindows() override;
+    // Lays out a canvas for the import layout (the layout code installs it).
+    static void setImportLayout(std::function<void(ZDModel& canvas)> layout);
     // True when one of the document windows has been loaded.
     bool shouldReopenAtNextLaunch() const;
 

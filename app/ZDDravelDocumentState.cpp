@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "ZorvAppKit/ZAColorSpaceManager.h"
@@ -44,8 +45,36 @@ void ZDDravelDocument::createLoadWarning() {
     loadWarningPending_ = true;
 }
 
+namespace {
+std::function<void(ZDModel&)> gImportLayout;
+}
+
+void ZDDravelDocument::setImportLayout(std::function<void(ZDModel&)> layout) { gImportLayout = std::move(layout); }
+
 void ZDDravelDocument::showWindows() {
+    // An import without positions: its shapes are spread out before the
+    // windows show and laid out after, the first time only.
+    const bool layOut = shouldScrambleAndLayout();
+    ZDPortfolio* contents = portfolio().get();
+    ZDModel* first = layOut && !contents->models().empty() ? contents->models().front().get() : nullptr;
+    if (first) {
+        contents->disallowNotifications();
+        double step = 0;
+        for (const auto& g : first->graphics()) {
+            if (!g || g->isConsideredALine()) continue;
+            draw::Rect bounds = g->geometricBounds();
+            bounds.origin = {step, 2 * step};
+            g->setBounds(bounds, nullptr);
+            ++step;
+        }
+    }
     ZDAbstractDocument::showWindows();
+    if (first) {
+        if (shouldScrambleAndLayout() && gImportLayout) gImportLayout(*first);
+        contents->allowNotifications();
+    }
+    setShouldScrambleAndLayout(false);
+
     if (!loadWarningPending_) return;
     kit::Window* window = windowForSheet();
     if (!window) return;  // shown with the first window that appears

@@ -98,6 +98,11 @@ public:
     void setReadOnly(bool on);
     bool copyLinkedImages() const { return copyLinkedImages_; }
     void setCopyLinkedImages(bool on) { copyLinkedImages_ = on; }
+    // Set by an import whose graphics came without positions: the first
+    // canvas is laid out the first time the document's windows show. Not
+    // stored in the file.
+    bool shouldScrambleAndLayout() const { return shouldScrambleAndLayout_; }
+    void setShouldScrambleAndLayout(bool on) { shouldScrambleAndLayout_ = on; }
     // Creator, modifier and dates of the file read or written last.
     const NativeDocumentInfo& documentInfo() const { return info_; }
 
@@ -133,4 +138,5 @@ private:
     int preferredFileType_ = NativeFileTypeSingleFile;
     bool saveCompressed_ = false;
     bool copyLinkedImages_ = false;
+    bool shouldScrambleAndLayout_ = false;
 };

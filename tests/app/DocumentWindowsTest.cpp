@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/NativeFormat.h"
 #include "DravelShapes/NativeFormatDocument.h"
 #include "DravelShapes/ShapedGraphic.h"
@@ -39,6 +40,7 @@ protected:
     }
     void TearDown() override {
         ZDAbstractDocument::setTemplateFinder(nullptr);
+        ZDDravelDocument::setImportLayout(nullptr);
         kit::testing::setAlertResponder(nullptr);
         for (auto& d : opened) d->close();
     }
@@ -232,6 +234,56 @@ TEST_F(DocumentWindowsTest, UndoAndRedoShowTheCanvasTheChangeWasMadeOn) {
     auto windowless = makeDocument();
     windowless->prepareUndoToDisplayTheActiveDocument();
     EXPECT_FALSE(windowless->undoManager()->canUndo());
+}
+
+TEST_F(DocumentWindowsTest, ImportWithoutPositionsIsSpreadOutAndLaidOutOnce) {
+    auto doc = makeDocument(fnd::TypeDravel, 2);
+    ZDModel& canvas = *doc->portfolio()->models()[0];
+    std::vector<std::shared_ptr<Graphic>> shapes;
+    for (int i = 0; i < 3; ++i) {
+        shapes.push_back(ShapedGraphic::graphicWithShapeName("Rectangle", {200.0 + 50 * i, 300, 30 + 10.0 * i, 20}));
+        canvas.addGraphic(shapes.back(), nullptr);
+    }
+    auto line = LineGraphic::lineWithPoints({{10, 10}, {400, 400}});
+    canvas.addGraphic(line, nullptr);
+    const draw::Rect lineBounds = line->geometricBounds();
+    doc->setShouldScrambleAndLayout(true);
+
+    std::vector<ZDModel*> laidOut;
+    std::vector<draw::Rect> seenByLayout;
+    ZDDravelDocument::setImportLayout([&](ZDModel& c) {
+        laidOut.push_back(&c);
+        for (const auto& g : c.graphics()) seenByLayout.push_back(g->geometricBounds());
+    });
+    show(*doc);
+    ASSERT_EQ(laidOut, std::vector<ZDModel*>{&canvas});
+    EXPECT_FALSE(doc->shouldScrambleAndLayout());
+    // In the canvas's order, each shape one step further, keeping its size; the line stays.
+    double step = 0;
+    std::size_t i = 0;
+    for (const auto& g : canvas.graphics()) {
+        if (g == line) {
+            EXPECT_EQ(g->geometricBounds(), lineBounds);
+        } else {
+            const draw::Rect expected{step, 2 * step, g->geometricBounds().size.width, 20};
+            EXPECT_EQ(g->geometricBounds(), expected);
+            EXPECT_EQ(seenByLayout[i], expected);
+            ++step;
+        }
+        ++i;
+    }
+    EXPECT_EQ(step, 3);
+
+    doc->showWindows();
+    EXPECT_EQ(laidOut.size(), 1u);
+
+    // The mark is not written: the saved drawing opens as it was saved.
+    const fs::path path = home.root() / "imported.dravel";
+    ASSERT_TRUE(doc->writeSafelyToURL(path.string(), fnd::TypeDravel, kit::SaveOperation::SaveAs));
+    ZDDravelDocument reread;
+    doc->setShouldScrambleAndLayout(true);
+    ASSERT_TRUE(reread.readFromURL(path.string(), fnd::TypeDravel));
+    EXPECT_FALSE(reread.shouldScrambleAndLayout());
 }
 
 }  // namespace
