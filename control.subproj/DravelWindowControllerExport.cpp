@@ -13,10 +13,10 @@
 
 namespace {
 // The open sheet's controller of each window (for the window's callers; the
-// sheet's completion owns it).
-std::weak_ptr<ExportViewController>& openSheetOf(const DravelWindowController* wc) {
+// sheet's completion owns it). An entry lives while its sheet is open.
+std::map<const DravelWindowController*, std::weak_ptr<ExportViewController>>& openSheets() {
     static std::map<const DravelWindowController*, std::weak_ptr<ExportViewController>> sheets;
-    return sheets[wc];
+    return sheets;
 }
 }  // namespace
 
@@ -37,14 +37,17 @@ void DravelWindowController::exportDocument(kit::Object*) {
     sheet->setContentSize(size);
     sheet->setContentView(controller->takeView());
     controller->setSheetWindow(sheet.get());
-    openSheetOf(this) = controller;
+    openSheets()[this] = controller;
     std::weak_ptr<bool> alive = d_->alive;
     window()->beginSheet(sheet.get(), [this, alive, controller, sheet](kit::ModalResponse) {
         sheet->orderOut();
         // Observers of modifier keys learn them as they are when the sheet ends.
         ZAFlagsChangedQueuedNotification::flagsChanged(kit::Application::shared().currentModifierFlags());
-        if (alive.lock()) openSheetOf(this).reset();
+        if (alive.lock()) openSheets().erase(this);
     });
 }
 
-ExportViewController* DravelWindowController::exportViewController() const { return openSheetOf(this).lock().get(); }
+ExportViewController* DravelWindowController::exportViewController() const {
+    auto it = openSheets().find(this);
+    return it == openSheets().end() ? nullptr : it->second.lock().get();
+}
