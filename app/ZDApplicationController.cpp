@@ -35,6 +35,8 @@ public:
         DravelAppDelegate::setShapeFileLoader([](const std::string& path) { return LoadableShape::loadShapeFile(path).ok(); });
         // Feedback copies of documents are obscured in place on request.
         DravelWindowController::setObscureCopyHandler(&ZDObscureDocumentAtPath);
+        // The Stencils button's tool tip follows where stencils show.
+        DravelWindowController::setStencilDisplayPreferenceSource([this] { return stencilDisplayPreference(); });
         DravelAppDelegate::setInspectableGraphicsProvider([] {
             DravelWindowController* controller = mainWindowController();
             return controller && controller->viewModel() ? controller->viewModel()->inspectableGraphics() : Graphics{};

@@ -16,7 +16,15 @@
 #include "gadgets.subproj/ZDTool.h"
 #include "inspectors.subproj/ZDInspectorRegistry.h"
 
+std::unique_ptr<DravelViewModelSettings> DravelViewModelSettings::forNoCanvas() {
+    auto s = std::make_unique<DravelViewModelSettings>(nullptr);
+    s->forNoCanvas_ = true;
+    return s;
+}
+
 bool DravelViewModelSettings::isForModel(const ZDModel* model) const {
+    if (!model) return forNoCanvas_;
+    if (forNoCanvas_) return false;
     auto m = model_.lock();
     return m && m.get() == model;
 }
@@ -155,7 +163,8 @@ void DravelViewModel::setReadOnly(bool on) {
 DravelViewModelSettings& DravelViewModel::settingsForModel(ZDModel* model) {
     for (auto& s : settings_)
         if (s->isForModel(model)) return *s;
-    settings_.push_back(std::make_unique<DravelViewModelSettings>(sharedModel(model)));
+    settings_.push_back(model ? std::make_unique<DravelViewModelSettings>(sharedModel(model))
+                              : DravelViewModelSettings::forNoCanvas());
     return *settings_.back();
 }
 

@@ -38,6 +38,9 @@ inline constexpr const char* InspectorIsShowingDidChangeNotification =
 class DravelViewModelSettings {
 public:
     explicit DravelViewModelSettings(const std::shared_ptr<ZDModel>& model) : model_(model) {}
+    // The record of "no canvas" (read while a window shows none): it matches
+    // only a null canvas, so such reads share one record.
+    static std::unique_ptr<DravelViewModelSettings> forNoCanvas();
 
     bool zoomFitInWindow() const { return zoomFitInWindow_; }
     void setZoomFitInWindow(bool on) { zoomFitInWindow_ = on; }
@@ -56,6 +59,7 @@ public:
 
 private:
     bool zoomFitInWindow_ = false;
+    bool forNoCanvas_ = false;
     std::weak_ptr<ZDModel> model_;
     double zoomLevel_ = 1.0;
     double customZoomLevel_ = 1.0;

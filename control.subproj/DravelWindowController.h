@@ -245,6 +245,11 @@ public:
     void setLayerPrintable(kit::Object* sender);
     void setLayerUnlocked(kit::Object* sender);
     ZDLayer* createNewLayerIn(ZDModel* canvas, ZDLayer* near);
+    // A shared layer on a new master canvas, in front of near (else last).
+    ZDLayer* createNewSharedLayerIn(ZDModel* canvas, ZDLayer* near);
+    // A copy of the layer on the current canvas, in front of it (or last),
+    // with copies of its graphics, its flags and its name.
+    ZDLayer* duplicateLayerAtEnd(ZDLayer* source, bool atEnd);
 
     // ---- command targets
     ZDModel* modelForAction(kit::Object* sender) const;
@@ -267,6 +272,11 @@ public:
     // The toolbar's rule set (no sheet or presentation test).
     bool validateToolbarItem(const kit::UserInterfaceItem& item);
     static const std::vector<kit::Selector>& readOnlyActions();
+    // The application's choice of where stencils show (0 to 3), read for the
+    // Stencils button's tool tip; installed at start-up.
+    static void setStencilDisplayPreferenceSource(std::function<long()> source);
+    // The title item of the auto-styling menu: no rule enables it.
+    void autoStylingMenuTitleNoOp(kit::Object* sender);
 
     // ---- forwarded canvas actions
     static const std::vector<kit::Selector>& forwardedActions();

@@ -407,14 +407,49 @@ void DravelWindowController::newSharedLayer(kit::Object* sender) {
 }
 
 void DravelWindowController::duplicateLayer(kit::Object* sender) {
-    ZDLayer* source = layerForAction(sender);
-    ZDModel* canvas = source ? source->model() : nullptr;
-    if (!canvas) return;
-    auto copy = canvas->duplicateLayer(source, undoManager());
-    if (!copy) return;
-    copy->setName(source->name(), undoManager());
-    if (auto* cc = canvasController()) cc->didAddLayer(copy.get());
-    setActionName(canvas, "Duplicate Layer");
+    ZDLayer* copy = duplicateLayerAtEnd(layerForAction(sender), false);
+    if (auto* cc = canvasController(); cc && copy) cc->didAddLayer(copy);
+}
+
+ZDLayer* DravelWindowController::createNewSharedLayerIn(ZDModel* canvas, ZDLayer* near) {
+    if (!canvas && near) canvas = near->model();
+    ZDPortfolio* p = portfolio();
+    if (!canvas || !p) return nullptr;
+    long at = near ? canvas->indexOfLayer(near) : -1;
+    std::size_t index = at >= 0 ? static_cast<std::size_t>(at) : canvas->combinedLayers().size();
+    auto master = p->addMasterModelWithUndoManager(undoManager());
+    if (!master) return nullptr;
+    return canvas->addMasterModel(master, index, undoManager()).get();
+}
+
+ZDLayer* DravelWindowController::duplicateLayerAtEnd(ZDLayer* source, bool atEnd) {
+    ZDModel* current = currentModel();
+    if (!source || !current) return nullptr;
+    fnd::UndoManager* um = undoManager();
+    auto graphics = source->tempArrayOfLayerGraphics();
+    ZDLayer* near = atEnd ? nullptr : source;
+    // A shared layer is copied onto a master canvas of its own, so the copy
+    // and its source can be edited apart.
+    auto* clone = dynamic_cast<ZDLayerClone*>(source);
+    ZDLayer* made = clone ? createNewSharedLayerIn(current, near) : createNewLayerIn(current, near);
+    if (!made) return nullptr;
+    ZDLayer* holder = made;
+    if (auto* madeClone = dynamic_cast<ZDLayerClone*>(made)) {
+        ZDModel* master = madeClone->masterModel().get();
+        auto own = master ? master->layers() : std::vector<std::shared_ptr<ZDLayer>>{};
+        holder = own.empty() ? nullptr : own.front().get();
+    }
+    if (holder && !graphics.empty()) {
+        DuplicationContext context(graphics.front()->model());
+        holder->addGraphics(context.duplicateGraphics(graphics), um);
+    }
+    made->setIsVisible(source->isVisible(), um);
+    made->setIsLocked(source->isLocked(), um);
+    made->setIsPrintable(source->isPrintable(), um);
+    made->setIsArtboardLayer(source->isArtboardLayer(), um);
+    made->setName(source->name(), um);
+    setActionName(current, "Duplicate Layer");
+    return made;
 }
 
 void DravelWindowController::mergeLayerDown(kit::Object* sender) {
@@ -484,7 +519,7 @@ void DravelWindowController::forceRemoveLayer(ZDLayer* layer) {
     ZDSelection* sel = currentSelection();
     if (sel) {
         sel->beginSelectionChange();
-        sel->deselectGraphics(layer->graphics());
+        for (Graphic* g : layer->flattenedGraphics()) sel->deselectGraphic(g);
     }
     canvas->removeLayer(layer, undoManager());
     setActionName(canvas, "Delete Layer");
@@ -514,6 +549,7 @@ void DravelWindowController::moveToLayerAction(kit::Object* sender) {
     auto* clone = dynamic_cast<ZDLayerClone*>(target);
     ZDModel* targetCanvas = clone ? clone->masterModel().get() : target->model();
     if (!targetCanvas) return;
+    // A shared layer's graphics live on the master canvas's own layer.
     ZDLayer* destination = target;
     if (clone) {
         auto own = targetCanvas->layers();
@@ -521,16 +557,28 @@ void DravelWindowController::moveToLayerAction(kit::Object* sender) {
         destination = own.front().get();
     }
     // Graphics already on the target canvas move; the others are copied
-    // there and deleted where they were.
+    // there and deleted where they were. A line takes its labels along.
     std::vector<Graphic*> moves;
     std::vector<std::shared_ptr<Graphic>> copies;
+    auto taken = [&](const Graphic* g) {
+        return std::find(moves.begin(), moves.end(), g) != moves.end() ||
+               std::any_of(copies.begin(), copies.end(), [&](auto& c) { return c.get() == g; });
+    };
+    auto take = [&](Graphic* g) {
+        if (taken(g)) return;
+        if (g->model() == targetCanvas) moves.push_back(g);
+        else copies.push_back(g->shared_from_this());
+    };
     for (auto& g : sel->selectedGraphics()) {
-        if (g->isLocked()) continue;
-        bool onTarget = false;
-        for (auto& tg : destination->graphics()) onTarget = onTarget || tg.get() == g.get();
-        if (onTarget) continue;
-        if (g->model() == targetCanvas) moves.push_back(g.get());
-        else copies.push_back(g);
+        // A group's member stays on its group's layer.
+        if (g->isLocked() || g->group() || destination->indexOfGraphic(g.get()) >= 0) continue;
+        take(g.get());
+        if (g->isLineGraphic()) {
+            std::vector<Graphic*> labels;
+            g->addLabelGraphics(labels);
+            for (Graphic* label : labels)
+                if (!sel->graphicIsSelected(label) && destination->indexOfGraphic(label) < 0) take(label);
+        }
     }
     if (moves.empty() && copies.empty()) return;
     fnd::UndoManager* um = undoManager();
@@ -539,9 +587,7 @@ void DravelWindowController::moveToLayerAction(kit::Object* sender) {
     if (!moves.empty()) targetCanvas->moveGraphicsToLayer(moves, destination, um);
     if (!copies.empty()) {
         DuplicationContext context(copies.front()->model());
-        long layerIndex = targetCanvas->indexOfLayer(destination);
-        for (auto& copy : context.duplicateGraphics(copies))
-            targetCanvas->addGraphic(copy, static_cast<std::size_t>(std::max(0L, layerIndex)), um);
+        destination->addGraphics(context.duplicateGraphics(copies), um);
         sel->beginSelectionChange();
         for (auto& g : copies) {
             sel->deselectGraphic(g.get());
@@ -610,14 +656,7 @@ void DravelWindowController::newArtboardLayer(kit::Object* sender) {
     setActionName(canvas, "New Artboard Layer");
 }
 
-void DravelWindowController::dupeLayer(ZDLayer* layer) {
-    if (!layer || !layer->model()) return;
-    ZDModel* canvas = layer->model();
-    auto copy = canvas->duplicateLayer(layer, undoManager());
-    if (!copy) return;
-    copy->setName(layer->name(), undoManager());
-    setActionName(canvas, "Duplicate Layer");
-}
+void DravelWindowController::dupeLayer(ZDLayer* layer) { duplicateLayerAtEnd(layer, false); }
 
 void DravelWindowController::deleteAllClones(kit::Object* sender) {
     auto* clone = dynamic_cast<ZDLayerClone*>(layerForAction(sender));

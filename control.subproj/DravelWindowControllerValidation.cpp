@@ -2,6 +2,7 @@
 // the canvas actions it forwards to the canvas view.
 #include <algorithm>
 #include <any>
+#include <functional>
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDMagneticGraphic.h"
@@ -116,6 +117,7 @@ const kit::ActionTable& DravelWindowController::actionTable() const {
              {"magnetPosition:", &C::magnetPosition},
              {"combineShapesToolbarAction:", &C::combineShapesToolbarAction},
              {"inspectCurrentTool:", &C::inspectCurrentTool},
+             {"autoStylingMenuTitleNoOp:", &C::autoStylingMenuTitleNoOp},
              {"selectLayerAction:", &C::selectLayerAction},
              {"removeGraphicsAction:", &C::removeGraphicsAction},
              {"convertLayer:", &C::convertLayer},
@@ -176,6 +178,11 @@ bool DravelWindowController::respondsTo(kit::Selector sel) const { return action
 
 namespace {
 
+std::function<long()>& stencilDisplayPreferenceSource() {
+    static std::function<long()> source;
+    return source;
+}
+
 bool contains(const std::vector<kit::Selector>& list, kit::Selector s) {
     return std::find(list.begin(), list.end(), s) != list.end();
 }
@@ -185,6 +192,12 @@ const std::any* represented(kit::MenuItem* item) {
 }
 
 }  // namespace
+
+void DravelWindowController::setStencilDisplayPreferenceSource(std::function<long()> source) {
+    stencilDisplayPreferenceSource() = std::move(source);
+}
+
+void DravelWindowController::autoStylingMenuTitleNoOp(kit::Object*) {}
 
 bool DravelWindowController::validateMenuItem(kit::MenuItem& item) {
     const kit::Selector action = item.action();
@@ -228,8 +241,18 @@ bool DravelWindowController::validateToolbarItem(const kit::UserInterfaceItem& i
     if (viewModel_ && viewModel_->isReadOnly() && contains(readOnlyActions(), action)) return false;
     for (const char* always : {"toggleInspectorVisibility:", "toggleRulers:", "toggleExtras:", "showPresentation:",
                                "toggleFrontColorPanel:", "toggleFontPanel:", "newCanvas:", "toggleOutlineSidebar:",
-                               "pickDiagramStyle:", "newLayer:", "newArtboardLayer:", "showStencils:"})
+                               "pickDiagramStyle:", "newLayer:", "newArtboardLayer:"})
         if (action == kit::Selector(always)) return true;
+    if (action == kit::Selector("showStencils:")) {
+        // The button only shows the stencils where they cannot also be hidden
+        // from it: in a sidebar (modes 2 and 3) with no floating stencil windows.
+        long mode = stencilDisplayPreferenceSource() ? stencilDisplayPreferenceSource()() : 0;
+        bool toggles = (mode != 2 && mode != 3) ||
+                       ZDInspectorRegistry::inspectorRegistryForMainWindow()->hasCachedStencilWindows();
+        if (auto* ti = dynamic_cast<kit::ToolbarItem*>(const_cast<kit::UserInterfaceItem*>(&item)))
+            ti->setToolTip(ZDLocalized(toggles ? "Show/Hide Stencils" : "Show Stencils"));
+        return true;
+    }
     if (action == kit::Selector("inspectCurrentTool:")) {
         // Only a tool that creates graphics has an inspector to open.
         ZDTool* tool = modeController_ ? modeController_->currentTool() : nullptr;
@@ -283,13 +306,17 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
     if (is("moveToLayerAction:")) {
         ZDLayer* l = layerForAction(item);
         ZDSelection* sel = currentSelection();
-        if (!l || l->isLocked() || !l->model() || l->model()->isMasterModel() || (p && p->readOnly()) || !sel)
-            return false;
+        if (!l || l->isLocked() || !l->model() || l->model()->isMasterModel() || !sel) return false;
+        if (ZDPortfolio* lp = l->model()->portfolio(); (lp && lp->readOnly()) || (p && p->readOnly())) return false;
+        // For a shared layer, graphics on the master canvas's layer are already there.
+        ZDLayer* home = l;
+        if (auto* clone = dynamic_cast<ZDLayerClone*>(l)) {
+            auto own = clone->masterModel() ? clone->masterModel()->layers() : std::vector<std::shared_ptr<ZDLayer>>{};
+            home = own.empty() ? nullptr : own.front().get();
+        }
         for (auto& g : sel->selectedGraphics()) {
-            if (g->isLocked()) continue;
-            bool onTarget = false;
-            for (auto& tg : l->graphics()) onTarget = onTarget || tg.get() == g.get();
-            if (!onTarget) return true;
+            if (g->isLocked() || g->group()) continue;
+            if (!home || g->layer() != home) return true;
         }
         return false;
     }

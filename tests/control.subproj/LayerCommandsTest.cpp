@@ -1,0 +1,225 @@
+// The window's layer commands in the cases where the layers are shared,
+// lines carry labels or the document has one canvas; and the validation of
+// moving the selection to a layer.
+#include <algorithm>
+
+#include "ControlTestSupport.h"
+#include "DravelShapes/Connection.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
+#include "inspectors.subproj/ZDInspectorRegistry.h"
+#include "kit/Alert.h"
+#include "kit/Menu.h"
+#include "kit/Toolbar.h"
+#include "kit/Window.h"
+#include "sidebar/ZDCanvasController.h"
+
+using namespace controltest;
+
+namespace {
+
+class LayerCommandsTest : public ControlTest {
+protected:
+    std::string undoName() const { return doc->undoManager()->undoActionName(); }
+    // A shared layer on canvas a showing a new master canvas with one box.
+    ZDLayerClone* sharedLayerWithBox(ZDModel* a, std::size_t at) {
+        auto master = doc->portfolio.addMasterModelWithUndoManager(nullptr);
+        master->setSheetTitle("Header", nullptr);
+        addBox(master.get(), 5, 5, "title");
+        return static_cast<ZDLayerClone*>(a->addMasterModel(master, at, nullptr).get());
+    }
+    static bool contains(const std::vector<std::shared_ptr<Graphic>>& list, const Graphic* g) {
+        return std::any_of(list.begin(), list.end(), [&](auto& x) { return x.get() == g; });
+    }
+};
+
+TEST_F(LayerCommandsTest, DuplicatedSharedLayerGetsAMasterOfItsOwnWithCopiesNameAndFlags) {
+    DravelWindowController* wc = open(1);
+    ZDModel* a = doc->canvas(0);
+    ZDLayerClone* source = sharedLayerWithBox(a, 0);
+    source->setIsLocked(true, nullptr);
+    source->setIsPrintable(false, nullptr);
+    const Graphic* original = source->graphics().front().get();
+
+    kit::MenuItem item("Duplicate", "duplicateLayer:");
+    item.setRepresentedObject(static_cast<ZDLayer*>(source));
+    wc->duplicateLayer(&item);
+    ASSERT_EQ(a->sharedLayers().size(), 2u);
+    EXPECT_EQ(doc->portfolio.masterModels().size(), 2u);
+    auto* copy = dynamic_cast<ZDLayerClone*>(a->combinedLayers()[0].get());  // in front of its source
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy, source);
+    EXPECT_NE(copy->masterModel(), source->masterModel());
+    ASSERT_EQ(copy->graphics().size(), 1u);
+    EXPECT_NE(copy->graphics().front().get(), original);
+    EXPECT_EQ(copy->name(), "Header");
+    EXPECT_TRUE(copy->isLocked());
+    EXPECT_FALSE(copy->isPrintable());
+    EXPECT_TRUE(copy->isVisible());
+    EXPECT_EQ(source->masterModel()->graphics().size(), 1u);  // the source keeps its graphic
+    EXPECT_EQ(undoName(), "Duplicate Layer");
+    doc->undoManager()->endAutomaticGroupIfOpen();  // the end of the event closes its undo group
+
+    // An own layer: a new own layer with copies, the same name and flags.
+    ZDLayer* own = a->layers().front().get();
+    own->setName("Notes", nullptr);
+    own->setIsVisible(false, nullptr);
+    auto box = addBox(a, 0, 0);
+    box->setIsLocked(false, nullptr);
+    own->setIsLocked(false, nullptr);
+    wc->dupeLayer(own);
+    ASSERT_EQ(a->layers().size(), 2u);
+    ZDLayer* ownCopy = a->layers().front().get();
+    EXPECT_EQ(ownCopy->name(), "Notes");
+    EXPECT_FALSE(ownCopy->isVisible());
+    ASSERT_EQ(ownCopy->graphics().size(), 1u);
+    EXPECT_NE(ownCopy->graphics().front(), box);
+
+    // One undo step takes the copy and its graphics away again.
+    doc->undoManager()->undo();
+    EXPECT_EQ(a->layers().size(), 1u);
+    EXPECT_EQ(a->graphics().size(), 1u);
+    EXPECT_EQ(a->sharedLayers().size(), 2u);
+}
+
+TEST_F(LayerCommandsTest, MovingALineToASharedLayerTakesItsUnselectedLabelsInOneUndoStep) {
+    DravelWindowController* wc = open(1);
+    ZDModel* a = doc->canvas(0);
+    auto line = LineGraphic::lineWithPoints({{0, 50}, {200, 50}});
+    a->addGraphic(line, nullptr);
+    auto label = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 20, 10});
+    a->addGraphic(label, nullptr);
+    label->setLabelConnection(line->createConnectionAtPoint({100, 50}, -1), nullptr);
+    ASSERT_TRUE(label->isLineLabel());
+    ZDLayerClone* shared = sharedLayerWithBox(a, 0);
+    ZDModel* master = shared->masterModel().get();
+    doc->undoManager()->removeAllActions();
+
+    wc->viewModel()->currentSelection()->clearAndSelectGraphic(line);
+    kit::MenuItem item("Shared", "moveToLayerAction:");
+    item.setRepresentedObject(static_cast<ZDLayer*>(shared));
+    EXPECT_TRUE(wc->validateMenuItem(item));
+    wc->moveToLayerAction(&item);
+    EXPECT_EQ(master->graphics().size(), 3u);  // its box, the line and the label
+    EXPECT_TRUE(a->graphics().empty());
+    EXPECT_EQ(undoName(), "Move to Layer");
+    // The copied label still rides on the copied line.
+    const Graphic* copiedLine = nullptr;
+    for (auto& g : master->graphics())
+        if (g->isLineGraphic()) copiedLine = g.get();
+    ASSERT_NE(copiedLine, nullptr);
+    int riding = 0;
+    for (auto& g : master->graphics())
+        if (g->isLineLabel() && g->labelConnectionLine() == copiedLine) ++riding;
+    EXPECT_EQ(riding, 1);
+
+    doc->undoManager()->undo();
+    EXPECT_EQ(master->graphics().size(), 1u);
+    EXPECT_TRUE(contains(a->graphics(), line.get()));
+    EXPECT_TRUE(contains(a->graphics(), label.get()));
+}
+
+TEST_F(LayerCommandsTest, MoveToLayerIsOffForGraphicsAlreadyThereOrInsideAGroup) {
+    DravelWindowController* wc = open(1);
+    ZDModel* a = doc->canvas(0);
+    ZDLayerClone* shared = sharedLayerWithBox(a, 0);
+    auto* sel = wc->viewModel()->currentSelection().get();
+    kit::MenuItem toShared("Shared", "moveToLayerAction:");
+    toShared.setRepresentedObject(static_cast<ZDLayer*>(shared));
+
+    // The master's own graphic is already on the shared layer.
+    sel->clearAndSelectGraphic(shared->graphics().front());
+    EXPECT_FALSE(wc->validateMenuItem(toShared));
+
+    // Only a member of a group selected: nothing can move, and nothing does.
+    auto m1 = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 100, 10, 10});
+    auto m2 = ShapedGraphic::graphicWithShapeName("Rectangle", {20, 100, 10, 10});
+    auto group = Group::groupWithGraphics({m1, m2});
+    a->addGraphic(group, nullptr);
+    sel->clearAndSelectGraphic(m1);
+    EXPECT_FALSE(wc->validateMenuItem(toShared));
+    wc->moveToLayerAction(&toShared);
+    EXPECT_EQ(m1->group(), group.get());
+    EXPECT_EQ(shared->masterModel()->graphics().size(), 1u);
+
+    // The group itself can go.
+    sel->clearAndSelectGraphic(group);
+    EXPECT_TRUE(wc->validateMenuItem(toShared));
+}
+
+TEST_F(LayerCommandsTest, LastCopySheetDeleteGoesOnAndOneCanvasNeverAsks) {
+    DravelWindowController* wc = open(2);
+    ZDModel* a = doc->canvas(0);
+    ZDLayerClone* shared = sharedLayerWithBox(a, 0);
+    ZDLayer* other = a->addLayerAtCombinedIndex(2, nullptr).get();
+    wc->removeLayers({shared, other});
+    kit::Window* sheet = wc->window()->attachedSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(a->combinedLayers().size(), 3u);
+    wc->window()->endSheet(sheet, kit::AlertFirstButtonReturn);  // "Delete"
+    EXPECT_TRUE(a->sharedLayers().empty());
+    EXPECT_EQ(a->layers().size(), 1u);
+    EXPECT_EQ(undoName(), "Delete Layer");
+    EXPECT_EQ(wc->window()->attachedSheet(), nullptr);
+
+    // A document of one canvas deletes the same list without asking.
+    DravelWindowController* one = open(1);
+    ZDModel* only = doc->canvas(0);
+    ZDLayerClone* s = sharedLayerWithBox(only, 0);
+    ZDLayer* b = only->addLayerAtCombinedIndex(2, nullptr).get();
+    one->removeLayers({s, b});
+    EXPECT_EQ(one->window()->attachedSheet(), nullptr);
+    EXPECT_TRUE(only->sharedLayers().empty());
+    EXPECT_EQ(only->layers().size(), 1u);
+}
+
+TEST_F(LayerCommandsTest, NewLayerFromAnotherCanvasShowsItAndNewSharedLayerReachesEveryListedCanvas) {
+    DravelWindowController* wc = open(2);
+    ZDModel* c = doc->canvas(1);
+    c->addLayerAtCombinedIndex(0, nullptr);
+    ZDLayer* l = c->layers().back().get();  // the lower of its two layers
+    kit::MenuItem item("New Layer", "newLayer:");
+    item.setRepresentedObject(l);
+    wc->newLayer(&item);
+    EXPECT_EQ(wc->currentModel(), c);
+    ASSERT_EQ(c->layers().size(), 3u);
+    EXPECT_EQ(c->layers()[2].get(), l);  // the new one sits in L's place, L behind it
+    EXPECT_EQ(c->activeLayer(), c->layers()[1].get());
+    EXPECT_EQ(undoName(), "New Layer");
+    doc->undoManager()->undo();
+    EXPECT_EQ(c->layers().size(), 2u);
+
+    ZDModel* a = doc->canvas(0);
+    kit::MenuItem shared("Shared", "newSharedLayer:");
+    shared.setRepresentedObject(std::vector<ZDModel*>{a, c});
+    wc->newSharedLayer(&shared);
+    ASSERT_EQ(a->sharedLayers().size(), 1u);
+    ASSERT_EQ(c->sharedLayers().size(), 1u);
+    EXPECT_EQ(a->sharedLayers().front()->masterModel(), c->sharedLayers().front()->masterModel());
+    EXPECT_EQ(c->activeLayer(), c->sharedLayers().front().get());  // c is current
+    EXPECT_EQ(undoName(), "Add Shared Layer");
+}
+
+TEST_F(LayerCommandsTest, StencilsButtonToolTipFollowsWhereStencilsShow) {
+    DravelWindowController* wc = open(1);
+    kit::ToolbarItem item("ShowStencils");
+    item.setAction(kit::Selector("showStencils:"));
+    struct Case {
+        long mode;
+        const char* tip;
+    };
+    const bool cached = ZDInspectorRegistry::inspectorRegistryForMainWindow()->hasCachedStencilWindows();
+    for (const Case& c : {Case{0, "Show/Hide Stencils"}, Case{1, "Show/Hide Stencils"},
+                          Case{2, cached ? "Show/Hide Stencils" : "Show Stencils"},
+                          Case{3, cached ? "Show/Hide Stencils" : "Show Stencils"}}) {
+        DravelWindowController::setStencilDisplayPreferenceSource([&] { return c.mode; });
+        EXPECT_TRUE(wc->validateToolbarItem(item));
+        EXPECT_EQ(item.toolTip(), c.tip) << c.mode;
+    }
+    DravelWindowController::setStencilDisplayPreferenceSource(nullptr);
+    kit::MenuItem title("Auto Styling", "autoStylingMenuTitleNoOp:");
+    EXPECT_TRUE(wc->respondsTo(kit::Selector("autoStylingMenuTitleNoOp:")));
+    EXPECT_FALSE(wc->validateMenuItem(title));
+}
+
+}  // namespace
