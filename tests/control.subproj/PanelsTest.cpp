@@ -5,6 +5,7 @@
 #include "ControlTestSupport.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "canvas/GraphicView.h"
+#include "control.subproj/GraphicViewController.h"
 #include "control.subproj/ZDInspectionSet.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "foundation/UserDefaults.h"
@@ -554,6 +555,52 @@ TEST_F(PanelsTest, TheInspectorsMenuListsTheTabsAndTheFloatingGroups) {
     // Once the menu item is gone nothing is rebuilt.
     item.reset();
     registry->updateInspectorMainMenuForWindowController(wc);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PanelsTest, StatusBarPartsFollowTheirOwnRules) {
+    DravelWindowController* wc = open(1);
+    display();
+    auto* cc = wc->canvasController();
+    auto* gvc = wc->graphicViewController();
+    auto* ivc = wc->inspectorViewController();
+    ASSERT_TRUE(cc->isShowingStatusBar() && gvc->isShowingStatusBar() && ivc->isShowingStatusBar());
+    kit::MenuItem item("Status Bar", "toggleStatusBar:");
+    wc->tryToPerform("toggleStatusBar:", &item);
+    EXPECT_FALSE(cc->isShowingStatusBar());
+    EXPECT_FALSE(gvc->isShowingStatusBar());
+    EXPECT_FALSE(ivc->isShowingStatusBar());
+    EXPECT_TRUE(wc->validateMenuItem(item));
+    EXPECT_EQ(item.title(), "Show Status Bar");
+    // While the canvas sidebar shows stencils its part stays hidden.
+    cc->setViewType(4);
+    wc->tryToPerform("toggleStatusBar:", &item);
+    EXPECT_FALSE(cc->isShowingStatusBar());
+    EXPECT_TRUE(gvc->isShowingStatusBar());
+    EXPECT_TRUE(ivc->isShowingStatusBar());
+    EXPECT_TRUE(wc->isShowingStatusBar());
+}
+
+TEST_F(PanelsTest, PagingActionsReachTheControllerAndTheEndsChangeNothingTwice) {
+    DravelWindowController* wc = open(3);
+    display();
+    NotificationCounter changes(CurrentModelDidChangeNotification, wc->viewModel());
+    ASSERT_TRUE(wc->tryToPerform("scrollPageDown:", nullptr));
+    EXPECT_EQ(wc->currentModel(), doc->canvas(1));
+    ASSERT_TRUE(wc->tryToPerform("scrollPageUp:", nullptr));
+    EXPECT_EQ(wc->currentModel(), doc->canvas(0));
+    int before = changes.count;
+    wc->tryToPerform("scrollToBeginningOfDocument:", nullptr);  // already there
+    EXPECT_EQ(changes.count, before);
+    wc->tryToPerform("scrollToEndOfDocument:", nullptr);
+    EXPECT_EQ(wc->currentModel(), doc->canvas(2));
+    before = changes.count;
+    wc->tryToPerform("scrollToEndOfDocument:", nullptr);
+    EXPECT_EQ(changes.count, before);
+    EXPECT_EQ(wc->currentModel(), doc->canvas(2));
 }
 
 }  // namespace
