@@ -117,10 +117,14 @@ void DravelWindowController::finishFeedback(int result, bool obscure) {
     }
     if (!composed && document())
         document()->presentError(fnd::Error("DravelErrorDomain", 1, ZDLocalized("The mail program could not be started.")));
-    if (!path.empty()) {
+    if (!path.empty()) lastFeedbackCopy_ = path;
+    if (!path.empty() && attachError) {
+        // A copy that is not attached (its text perhaps still showing) goes at once.
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+    } else if (!path.empty()) {
         // The mail program reads the attachment when it opens the message;
         // the copy is removed a while later (and with the scratch folder at exit).
-        lastFeedbackCopy_ = path;
         fnd::RunLoop::main().perform(nullptr, "removeFeedbackCopy", {}, FeedbackCopyLifetime, [path] {
             std::error_code ec;
             std::filesystem::remove(path, ec);

@@ -89,6 +89,9 @@ TEST_F(FeedbackTest, ACopyThatCannotBeObscuredIsNeverAttached) {
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_TRUE(mentions(mails[0], "Unable to attach a copy of the document: "));
     EXPECT_FALSE(mentions(mails[0], ".dravel"));
+    // The unobscured copy that was not attached is gone already.
+    ASSERT_FALSE(wc->lastFeedbackCopy().empty());
+    EXPECT_FALSE(std::filesystem::exists(wc->lastFeedbackCopy()));
 
     // Without obscuring the copy goes as it is.
     wc->sendFeedback(nullptr);

@@ -118,6 +118,20 @@ TEST_F(ViewModelTest, SettingsNeverKeepACanvasAliveNorMatchOneThatIsGone) {
     EXPECT_EQ(vm.modelSettings().front()->model(), nullptr);
 }
 
+TEST_F(ViewModelTest, ReadsWithNoCurrentCanvasShareOneRecord) {
+    for (int i = 0; i < 3; ++i) {
+        (void)vm.zoomLevel();
+        (void)vm.scrollRect();
+        (void)vm.fitInWindow();
+    }
+    vm.setZoomLevel(2.0);
+    EXPECT_EQ(vm.modelSettings().size(), 1u);
+    EXPECT_DOUBLE_EQ(vm.zoomLevel(), 2.0);
+    vm.setCurrentModel(a);
+    EXPECT_DOUBLE_EQ(vm.zoomLevel(), 1.0);  // a canvas never matches the record of none
+    EXPECT_EQ(vm.modelSettings().size(), 2u);
+}
+
 TEST_F(ViewModelTest, RemovedGraphicsDropOtherCanvasesSelectionsOnly) {
     auto g = addBox(b.get(), 0, 0);
     auto onA = addBox(a.get(), 0, 0);
