@@ -299,7 +299,8 @@ Menu* Application::mainMenu() const { return d_->mainMenu.get(); }
 void Application::setMainMenu(std::shared_ptr<Menu> menu) {
     d_->mainMenu = std::move(menu);
     for (Window* w : d_->windows)
-        if (void* widget = w->nativeWindow()) qtbridge::setWidgetMenuBar(widget, d_->mainMenu.get());
+        if (void* widget = w->nativeWindow(); widget && (w->styleMask() & WindowStyle::Titled))
+            qtbridge::setWidgetMenuBar(widget, d_->mainMenu.get());
 }
 Menu* Application::windowsMenu() const { return d_->windowsMenu; }
 void Application::setWindowsMenu(Menu* m) { d_->windowsMenu = m; }

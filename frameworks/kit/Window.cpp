@@ -10,6 +10,7 @@
 #include "foundation/RunLoop.h"
 #include "kit/Layer.h"
 #include "kit/QtBridge.h"
+#include "kit/Screen.h"
 #include "kit/View.h"
 #include "kit/WindowImpl.h"
 
@@ -338,13 +339,23 @@ void Window::orderFront(Object*) {
         d_->widget = qtbridge::createWindowWidget(this);
         qtbridge::setWidgetTitle(d_->widget, d_->title, d_->edited);
         qtbridge::setWidgetMinimumSize(d_->widget, int(d_->minSize.width), int(d_->minSize.height));
-        if (Menu* m = Application::shared().mainMenu()) qtbridge::setWidgetMenuBar(d_->widget, m);
+        // Only titled windows carry the menu bar (never tips and other borderless windows).
+        if (Menu* m = Application::shared().mainMenu(); m && (d_->style & WindowStyle::Titled))
+            qtbridge::setWidgetMenuBar(d_->widget, m);
         d_->placeNativeWidgets();
     }
     d_->syncWidgetGeometry();
     d_->visible = true;
     d_->miniaturized = false;
+    // Showing may report the place and size the widget had when it was last
+    // shown (those notices come before the new geometry takes effect): where
+    // the desktop lets programs place windows, the frame set here stands.
+    const Rect wanted = d_->frame;
     qtbridge::setWidgetVisible(d_->widget, true);
+    if (Screen::canPositionWindows() && d_->frame != wanted) {
+        d_->frame = wanted;
+        if (d_->content) d_->content->setFrame(Rect(0, 0, wanted.size.width, wanted.size.height));
+    }
     d_->syncWidgetGeometry();
     qtbridge::raiseWidget(d_->widget);
     Application::shared().windowOrderChanged(this, true);
