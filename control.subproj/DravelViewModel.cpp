@@ -64,7 +64,7 @@ void DravelViewModel::setCurrentModel(const std::shared_ptr<ZDModel>& model) {
 
     std::shared_ptr<ZDSelection> selection;
     for (auto& s : modelSelections())
-        if (model && s->model() == model.get()) {
+        if (s->model() == model.get()) {
             selection = s;
             break;
         }
