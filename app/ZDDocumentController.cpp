@@ -301,10 +301,11 @@ void ZDDocumentController::copyAndEditPalette(const std::string& stencilPath) {
             return;
         }
         doc->setFileType(fnd::TypeStencil);
-        doc->setShouldEditPalette(true);
         doc->setReadOnly(false);
         doc->setFileURL("");
     }
+    // Open for editing, so the stencil's window shows.
+    doc->setShouldEditPalette(true);
     showNew(*this, doc);
 }
 
