@@ -200,6 +200,38 @@ TEST_F(LayerCommandsTest, NewLayerFromAnotherCanvasShowsItAndNewSharedLayerReach
     EXPECT_EQ(undoName(), "Add Shared Layer");
 }
 
+TEST_F(LayerCommandsTest, FlagItemsOverAnOwnAndASharedLayerShowTheMixedState) {
+    DravelWindowController* wc = open(1);
+    ZDModel* a = doc->canvas(0);
+    ZDLayer* own = a->layers().front().get();
+    ZDLayerClone* shared = sharedLayerWithBox(a, 0);
+    shared->setIsVisible(false, nullptr);
+    wc->canvasController()->canvasOutlineView()->selectItems({}, {own, shared});
+    struct Case {
+        const char* action;
+        kit::ControlState state;
+        bool enabled;
+    };
+    for (const Case& c : {Case{"setLayerVisible:", kit::ControlState::Mixed, true},
+                          Case{"setLayerPrintable:", kit::ControlState::On, true},
+                          Case{"setLayerUnlocked:", kit::ControlState::On, true},
+                          Case{"convertLayer:", kit::ControlState::Mixed, false},
+                          Case{"convertLayerToArtboards:", kit::ControlState::Off, true}}) {
+        kit::MenuItem item("item", c.action);
+        EXPECT_EQ(wc->validateMenuItem(item), c.enabled) << c.action;
+        EXPECT_EQ(item.state(), c.state) << c.action;
+        auto* list = std::any_cast<std::vector<ZDLayer*>>(&item.representedObject());
+        ASSERT_TRUE(list) << c.action;
+        EXPECT_EQ(*list, (std::vector<ZDLayer*>{own, shared})) << c.action;
+    }
+    // The mixed visible item shows both.
+    kit::MenuItem visible("Visible", "setLayerVisible:");
+    wc->validateMenuItem(visible);
+    wc->setLayerVisible(&visible);
+    EXPECT_TRUE(own->isVisible());
+    EXPECT_TRUE(shared->isVisible());
+}
+
 TEST_F(LayerCommandsTest, StencilsButtonToolTipFollowsWhereStencilsShow) {
     DravelWindowController* wc = open(1);
     kit::ToolbarItem item("ShowStencils");
