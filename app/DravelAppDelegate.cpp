@@ -118,6 +118,7 @@ void DravelAppDelegate::applicationDidFinishLaunching(kit::Application& app) {
     installer_->restoreAllSampleDocumentsValidatingInstalledVersion(true);
     installer_->migrateResourcesFromPreviousVersions();
     observeColorPreferences();
+    observeWindowNotifications();
 }
 
 void DravelAppDelegate::applicationDidFinishRestoringWindows(kit::Application&) {

@@ -281,6 +281,8 @@ public:
     // Another window of a document became key: text editing in the
     // document's other windows ends and their canvases take the focus back.
     void windowDidBecomeKey(kit::Window& window);
+    // Observes the windows becoming key (done at launch).
+    void observeWindowNotifications();
 
     // ---- preferences window (DravelAppDelegateFeedback.cpp)
     // Shows the preferences; a window left on the presentation pane comes back on the first pane.

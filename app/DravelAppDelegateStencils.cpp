@@ -19,6 +19,7 @@
 #include "app/ZDDravelDocument.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelWindowController.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
@@ -221,6 +222,13 @@ void DravelAppDelegate::redisplayAllDocumentGraphicViews() {
             if (auto* dwc = dynamic_cast<DravelWindowController*>(wc.get()))
                 if (GraphicView* view = dwc->graphicView()) view->setNeedsDisplay(true);
     }
+}
+
+void DravelAppDelegate::observeWindowNotifications() {
+    preferenceTokens_.push_back(fnd::NotificationCenter::defaultCenter().addObserver(
+        kit::WindowDidBecomeKeyNotification, nullptr, [this](const fnd::Notification& n) {
+            if (n.object) windowDidBecomeKey(*const_cast<kit::Window*>(static_cast<const kit::Window*>(n.object)));
+        }));
 }
 
 void DravelAppDelegate::windowDidBecomeKey(kit::Window& window) {

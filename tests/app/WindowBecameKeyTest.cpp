@@ -37,7 +37,8 @@ TEST_F(WindowBecameKeyTest, EditingEndsInTheDocumentsOtherWindowsOnly) {
 
     fnd::UserDefaults defaults{""};
     DravelAppDelegate controller(defaults, nullptr, "", "", "");
-    controller.windowDidBecomeKey(*second->window());
+    controller.observeWindowNotifications();
+    second->window()->makeKeyWindow();
     EXPECT_EQ(first->graphicView()->editingGraphic(), nullptr);
     EXPECT_EQ(first->window()->firstResponder(), first->graphicView());
     EXPECT_EQ(other->graphicView()->editingGraphic(), otherBox.get()) << "another document's window is untouched";
