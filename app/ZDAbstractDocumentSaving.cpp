@@ -72,7 +72,8 @@ void ZDAbstractDocument::saveDocumentAs(kit::Object*) {
     });
 }
 
-void ZDAbstractDocument::zorvSaveDocumentAs(kit::Object* sender) { saveDocumentAs(sender); }
+// Sent by name, so a subclass's Save As (a live-linked drawing's) answers it.
+void ZDAbstractDocument::zorvSaveDocumentAs(kit::Object* sender) { tryToPerform(kit::Selector("saveDocumentAs:"), sender); }
 
 void ZDAbstractDocument::saveDocumentTo(kit::Object*) {
     std::weak_ptr<kit::Document> weak = shared_from_this();

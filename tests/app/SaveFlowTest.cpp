@@ -135,4 +135,22 @@ TEST_F(SaveFlowTest, MenuValidationOfTheDocument) {
     EXPECT_FALSE(doc->validateMenuItem(redo));
 }
 
+TEST_F(SaveFlowTest, MenuSaveAsRunsTheDocumentsSaveAsAndClearsTheTemplateFolder) {
+    savePath = home.root() / "menu.dravel";
+    doc->setTemplateFolder((home.root() / "Templates").string());
+    std::optional<kit::SaveOperation> duringPanel;
+    kit::testing::setSavePanelResponder([&](const kit::SavePanel&) -> std::optional<std::string> {
+        ++panels;
+        duringPanel = doc->saveOperation();
+        return savePath->string();
+    });
+    EXPECT_TRUE(doc->tryToPerform("zorvSaveDocumentAs:", nullptr));
+    kit::Application::shared().processEvents();
+    EXPECT_EQ(panels, 1);
+    EXPECT_EQ(duringPanel, kit::SaveOperation::SaveAs);
+    EXPECT_EQ(doc->fileURL(), savePath->string());
+    EXPECT_EQ(doc->saveOperation(), kit::SaveOperation::Save);
+    EXPECT_TRUE(doc->templateFolder().empty());
+}
+
 }  // namespace
