@@ -91,6 +91,19 @@ TEST_F(DocumentCommandsTest, FormatChangeOfASavedDocumentPutsACopyInTheTrashFirs
     controller.changeDocumentFormat(unknown.get());
     kit::Application::shared().processEvents();
     EXPECT_EQ(doc->documentFormatForPreferredFileType(), 4);
+
+    // The copy cannot be made (the file is gone): the error is shown and nothing changes.
+    fs::remove(path);
+    int alerts = 0;
+    kit::testing::setAlertResponder([&](const kit::Alert&) {
+        ++alerts;
+        return long(kit::AlertFirstButtonReturn);
+    });
+    auto toSingleFile = item("changeDocumentFormat:", 3);
+    controller.changeDocumentFormat(toSingleFile.get());
+    kit::Application::shared().processEvents();
+    EXPECT_EQ(alerts, 1);
+    EXPECT_EQ(doc->documentFormatForPreferredFileType(), 4);
 }
 
 TEST_F(DocumentCommandsTest, UpgradeIsOfferedOnlyForTheOldSingleFileFormats) {
