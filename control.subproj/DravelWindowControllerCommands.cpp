@@ -60,6 +60,14 @@ long indexIn(const std::vector<std::shared_ptr<ZDModel>>& list, const ZDModel* m
 
 void beep() { kit::Application::shared().beep(); }
 
+// A new canvas starts with the page set-up and grid of the canvas it was made from (no undo).
+void takeAttributes(ZDModel& made, const ZDModel& from) {
+    made.setPageSize(from.pageSize(), nullptr);
+    made.setHorizontalPages(from.horizontalPages(), from.verticalPages(), nullptr);
+    made.setCanvasSizeIsMeasuredInPages(from.canvasSizeIsMeasuredInPages(), nullptr);
+    made.setGridInfo(from.gridInfo(), nullptr);
+}
+
 }  // namespace
 
 void DravelWindowController::setModifierFlagsForTesting(std::optional<unsigned> flags) { modifierOverride() = flags; }
@@ -198,10 +206,7 @@ std::shared_ptr<ZDModel> DravelWindowController::makeWorksheet(bool master, ZDMo
     ZDModel* current = currentModel();
     if (master) {
         auto made = p->addMasterModelWithUndoManager(um);
-        if (made && current) {
-            made->setPageSize(current->pageSize(), nullptr);
-            made->setGridInfo(current->gridInfo(), nullptr);
-        }
+        if (made && current) takeAttributes(*made, *current);
         setActionName(made.get(), "Add Master Canvas");
         return made;
     }
@@ -212,10 +217,7 @@ std::shared_ptr<ZDModel> DravelWindowController::makeWorksheet(bool master, ZDMo
     if (!made) return nullptr;
     if (current) {
         p->disallowNotifications();
-        made->setPageSize(current->pageSize(), nullptr);
-        made->setHorizontalPages(current->horizontalPages(), current->verticalPages(), nullptr);
-        made->setCanvasSizeIsMeasuredInPages(current->canvasSizeIsMeasuredInPages(), nullptr);
-        made->setGridInfo(current->gridInfo(), nullptr);
+        takeAttributes(*made, *current);
         for (auto& clone : made->sharedLayers()) made->removeLayer(clone.get(), um);
         p->allowNotifications();
         const auto& combined = current->combinedLayers();
