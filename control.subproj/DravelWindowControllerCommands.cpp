@@ -502,8 +502,21 @@ void DravelWindowController::removeLayers(std::vector<ZDLayer*> layers) {
             std::weak_ptr<bool> alive = d_->alive;
             alert->beginSheetModalForWindow(window(), [this, alive, alert, layer, rest](kit::ModalResponse r) {
                 if (!alive.lock()) return;
-                if (r == kit::AlertFirstButtonReturn) forceRemoveLayer(layer);
-                removeLayers(rest);
+                // Layers that left the document while the sheet was up are skipped.
+                auto inDocument = [this](const ZDLayer* l) {
+                    ZDPortfolio* p = portfolio();
+                    if (!p) return false;
+                    for (const auto* list : {&p->models(), &p->masterModels()})
+                        for (const auto& m : *list)
+                            for (const auto& own : m->combinedLayers())
+                                if (own.get() == l) return true;
+                    return false;
+                };
+                if (r == kit::AlertFirstButtonReturn && inDocument(layer)) forceRemoveLayer(layer);
+                std::vector<ZDLayer*> still;
+                for (ZDLayer* l : rest)
+                    if (inDocument(l)) still.push_back(l);
+                removeLayers(still);
             });
             return;
         }

@@ -173,6 +173,22 @@ TEST_F(LayerCommandsTest, LastCopySheetDeleteGoesOnAndOneCanvasNeverAsks) {
     EXPECT_EQ(only->layers().size(), 1u);
 }
 
+TEST_F(LayerCommandsTest, LayersGoneWhileTheSheetIsUpAreSkipped) {
+    DravelWindowController* wc = open(2);
+    ZDModel* a = doc->canvas(0);
+    ZDLayerClone* shared = sharedLayerWithBox(a, 0);
+    ZDLayer* gone = a->addLayerAtCombinedIndex(2, nullptr).get();
+    ZDLayer* kept = a->addLayerAtCombinedIndex(3, nullptr).get();
+    wc->removeLayers({shared, gone});
+    ASSERT_NE(wc->window()->attachedSheet(), nullptr);
+    a->removeLayer(gone, nullptr);  // by other means, with no undo keeping it
+    ASSERT_EQ(a->layers().size(), 2u);
+    wc->window()->endSheet(wc->window()->attachedSheet(), kit::AlertFirstButtonReturn);
+    EXPECT_TRUE(a->sharedLayers().empty());
+    ASSERT_EQ(a->layers().size(), 2u);
+    EXPECT_GE(a->indexOfLayer(kept), 0);
+}
+
 TEST_F(LayerCommandsTest, NewLayerFromAnotherCanvasShowsItAndNewSharedLayerReachesEveryListedCanvas) {
     DravelWindowController* wc = open(2);
     ZDModel* c = doc->canvas(1);
