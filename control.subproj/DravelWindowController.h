@@ -255,6 +255,8 @@ public:
     ZDModel* modelForAction(kit::Object* sender) const;
     ZDLayer* layerForAction(kit::Object* sender) const;
     std::vector<ZDLayer*> targetLayers() const;
+    // The target layers that lie on the current canvas: the ones deleteLayer: removes.
+    std::vector<ZDLayer*> deletableTargetLayers() const;
     std::vector<ZDModel*> selectedModels() const;
     // Shows the first selected canvas that has a selection, unless the current one has.
     void switchModelsIfNeeded();

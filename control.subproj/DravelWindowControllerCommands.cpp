@@ -109,6 +109,15 @@ std::vector<ZDLayer*> DravelWindowController::targetLayers() const {
     return {};
 }
 
+std::vector<ZDLayer*> DravelWindowController::deletableTargetLayers() const {
+    ZDModel* current = currentModel();
+    std::vector<ZDLayer*> out;
+    if (!current) return out;
+    for (ZDLayer* l : targetLayers())
+        if (current->indexOfLayer(l) >= 0) out.push_back(l);
+    return out;
+}
+
 std::vector<ZDModel*> DravelWindowController::selectedModels() const {
     auto* cc = canvasController();
     if (cc && isShowingOutlineSidebar()) return cc->selectedCanvases();
@@ -463,7 +472,7 @@ void DravelWindowController::mergeLayerDown(kit::Object* sender) {
 
 void DravelWindowController::deleteLayer(kit::Object*) {
     ZDModel* current = currentModel();
-    auto targets = targetLayers();
+    auto targets = deletableTargetLayers();
     // The command counts every target layer, shared ones included, against
     // the canvas's own layers; validation counts the same way.
     if (!current || targets.empty() || targets.size() >= current->layers().size()) {

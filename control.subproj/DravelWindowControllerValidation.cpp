@@ -361,7 +361,7 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
     }
     if (is("deleteLayer:")) {
         // Counted as the command counts: every target layer, shared ones included.
-        auto targets = targetLayers();
+        auto targets = deletableTargetLayers();
         return current && !targets.empty() && targets.size() < current->layers().size();
     }
     if (is("selectAllInLayer:")) {

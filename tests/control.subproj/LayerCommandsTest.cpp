@@ -173,6 +173,32 @@ TEST_F(LayerCommandsTest, LastCopySheetDeleteGoesOnAndOneCanvasNeverAsks) {
     EXPECT_EQ(only->layers().size(), 1u);
 }
 
+TEST_F(LayerCommandsTest, DeleteLayerLeavesLayersOfOtherCanvasesOut) {
+    DravelWindowController* wc = open(2);
+    ZDModel* a = doc->canvas(0);
+    ZDModel* b = doc->canvas(1);
+    a->addLayerAtCombinedIndex(0, nullptr);
+    b->addLayerAtCombinedIndex(0, nullptr);
+    ASSERT_EQ(wc->currentModel(), a);
+    auto* outline = wc->canvasController()->canvasOutlineView();
+    kit::MenuItem item("Delete", "deleteLayer:");
+
+    // Only a layer of the other canvas selected: nothing to delete here.
+    outline->selectItems({}, {b->layers().front().get()});
+    EXPECT_FALSE(wc->validateMenuItem(item));
+    int beeps = app->beepCount();
+    wc->deleteLayer(nullptr);
+    EXPECT_EQ(app->beepCount(), beeps + 1);
+    EXPECT_EQ(b->layers().size(), 2u);
+
+    // With one of the current canvas's layers too, that one goes.
+    outline->selectItems({}, {b->layers().front().get(), a->layers().front().get()});
+    EXPECT_TRUE(wc->validateMenuItem(item));
+    wc->deleteLayer(nullptr);
+    EXPECT_EQ(a->layers().size(), 1u);
+    EXPECT_EQ(b->layers().size(), 2u);
+}
+
 TEST_F(LayerCommandsTest, LayersGoneWhileTheSheetIsUpAreSkipped) {
     DravelWindowController* wc = open(2);
     ZDModel* a = doc->canvas(0);
