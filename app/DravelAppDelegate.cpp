@@ -105,6 +105,9 @@ std::string DravelAppDelegate::systemMeasurementUnits() {
 
 void DravelAppDelegate::applicationWillFinishLaunching(kit::Application& app) {
     isFinishingLaunch_ = true;
+    if (inspectorMainMenu_)
+        if (ZDInspectorRegistry* registry = inspectorRegistryForWindow(nullptr))
+            registry->setInspectorMainMenu(inspectorMainMenu_);
     if (!insertTagSubmenu_) insertTagSubmenu_ = std::make_shared<kit::Menu>("Insert");
     setupInsertMenu(*insertTagSubmenu_, gTagProvider ? gTagProvider() : TextTagDefinition::allTextTags());
     loadAllShapes();
@@ -119,6 +122,8 @@ void DravelAppDelegate::applicationDidFinishLaunching(kit::Application& app) {
     installer_->migrateResourcesFromPreviousVersions();
     observeColorPreferences();
     observeWindowNotifications();
+    // The floating inspectors and stencil windows the user left open come back.
+    if (ZDInspectorRegistry* registry = inspectorRegistryForWindow(nullptr)) registry->restoreWorkspace();
 }
 
 void DravelAppDelegate::applicationDidFinishRestoringWindows(kit::Application&) {

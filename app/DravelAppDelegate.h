@@ -304,6 +304,9 @@ public:
     static void setupInsertMenu(kit::Menu& menu, const std::vector<ZDTextTagItem>& tags);
     const std::shared_ptr<kit::Menu>& insertTagSubmenu() const { return insertTagSubmenu_; }
     void setInsertTagSubmenu(std::shared_ptr<kit::Menu> menu) { insertTagSubmenu_ = std::move(menu); }
+    // The Window menu's Inspectors item, handed to the inspector registry at launch.
+    const std::shared_ptr<kit::MenuItem>& inspectorMainMenu() const { return inspectorMainMenu_; }
+    void setInspectorMainMenu(std::shared_ptr<kit::MenuItem> item) { inspectorMainMenu_ = std::move(item); }
     // The model framework's shape-file reader and text tags (installed at
     // start-up; without a provider the model's own list is used).
     static void setShapeFileLoader(std::function<bool(const std::string& path)> loader);
@@ -371,6 +374,7 @@ private:
     std::unique_ptr<ZDResourceInstaller> installer_;
     std::unique_ptr<ZDToolTips> toolTips_;
     std::shared_ptr<kit::Menu> insertTagSubmenu_;
+    std::shared_ptr<kit::MenuItem> inspectorMainMenu_;
     std::unique_ptr<ZUIResourceManager> resourceManager_;
     std::unique_ptr<ZUIResourceBrowserController> resourceBrowser_, templateChooser_;
     std::shared_ptr<kit::MenuItem> openScriptsFolderMenuItem_, openScriptsSeparator_;

@@ -95,6 +95,14 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     auto window = submenu(*bar, "Window");
     add(*window, "Minimize", "performMiniaturize:", "m");
     window->addSeparator();
+    {
+        // The inspector registry fills this submenu with the inspectors of the key window.
+        auto inspectors = std::make_shared<kit::MenuItem>(L("Inspectors"), kit::Selector{});
+        inspectors->setSubmenu(std::make_shared<kit::Menu>(L("Inspectors")));
+        window->addItem(inspectors);
+        controller.setInspectorMainMenu(inspectors);
+    }
+    window->addSeparator();
 
     auto help = submenu(*bar, "Help");
     add(*help, "ZorvDravel Help", "showHelp:", "?");
