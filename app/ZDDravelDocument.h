@@ -16,10 +16,10 @@
 
 #include "app/ZDAbstractDocument.h"
 #include "foundation/Error.h"
-
-class ZAColorSpaceManager;
 #include "DravelShapes/ImageReference.h"
 #include "helpers.subproj/LinkBackHelper.h"
+
+class ZAColorSpaceManager;
 
 class ZDDravelDocument : public ZDAbstractDocument, public kit::LiveLinkDelegate, public LiveLinkServerDocument {
 public:
