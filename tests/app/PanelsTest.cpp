@@ -88,7 +88,9 @@ TEST_F(PanelsTest, FeedbackGoesThroughTheComposedMailWithoutADocumentWindow) {
         ASSERT_FALSE(mails.empty()) << known;
         EXPECT_EQ(mails.front(), "xdg-email");
         EXPECT_NE(std::find(mails.begin(), mails.end(), "feedback@zorvworks.com"), mails.end());
-        if (known) EXPECT_TRUE(log.contains("Sending feedback via the 'thunderbird' app."));
+        if (known) {
+            EXPECT_TRUE(log.contains("Sending feedback via the 'thunderbird' app."));
+        }
     }
 }
 
