@@ -80,6 +80,7 @@ fnd::Value LayoutInfo::propertyListRepresentation() const {
     d.set("Engine", engine);
     d.set("Flags", static_cast<long long>(flags));
     if (!options.isNull()) d.set("Options", options);
+    if (autoStyle) d.set("AutoStyle", true);
     return d;
 }
 
@@ -88,6 +89,7 @@ LayoutInfo LayoutInfo::fromPropertyList(const fnd::Value& p) {
     if (p["Engine"].isString()) l.engine = p["Engine"].stringValue();
     l.flags = static_cast<unsigned>(p["Flags"].integerValue(0));
     l.options = p["Options"];
+    l.autoStyle = p["AutoStyle"].boolValue(false);
     return l;
 }
 
@@ -309,6 +311,13 @@ void ZDModel::setRulerOrigin(draw::Point origin, fnd::UndoManager* um) {
 
 void ZDModel::setLayoutInfo(const LayoutInfo& info, fnd::UndoManager* um) {
     setValue(&ZDModel::layout_, info, um, &ZDModel::postModelChange);
+}
+
+void ZDModel::setAutoStyle(bool on, fnd::UndoManager* um) {
+    if (layout_.autoStyle == on) return;
+    LayoutInfo info = layout_;
+    info.autoStyle = on;
+    setLayoutInfo(info, um);
 }
 
 void ZDModel::setOutlineStyleURL(const std::string& url, fnd::UndoManager* um) {

@@ -66,8 +66,12 @@ struct LayoutInfo {
     unsigned flags = 0;
     // Further options of the engine, as the layout code keeps them.
     fnd::Value options;
+    // The canvas's outline style is applied by itself as the diagram changes.
+    bool autoStyle = false;
 
-    bool operator==(const LayoutInfo& o) const { return engine == o.engine && flags == o.flags && options == o.options; }
+    bool operator==(const LayoutInfo& o) const {
+        return engine == o.engine && flags == o.flags && options == o.options && autoStyle == o.autoStyle;
+    }
     fnd::Value propertyListRepresentation() const;
     static LayoutInfo fromPropertyList(const fnd::Value& plist);
 };
@@ -206,6 +210,8 @@ public:
     void setRulerOrigin(draw::Point origin, fnd::UndoManager* undoManager);
     const LayoutInfo& layoutInfo() const { return layout_; }
     void setLayoutInfo(const LayoutInfo& info, fnd::UndoManager* undoManager);
+    // Turns automatic styling of the layout settings on or off (undoable).
+    void setAutoStyle(bool on, fnd::UndoManager* undoManager);
     const std::string& outlineStyleURL() const { return outlineStyleURL_; }
     void setOutlineStyleURL(const std::string& url, fnd::UndoManager* undoManager);
     // The title of the outline style's template, kept for files whose template moved.

@@ -122,6 +122,7 @@ TEST(ZDModel, LayerOperationsUndoAndRedoExactly) {
              d.first->setLayoutInfo(layout, um);
              d.first->setOutlineStyleURL("file:///styles/outline.diagramstyle", um);
          }},
+        {"automatic styling", [](RichDocument& d, fnd::UndoManager* um) { d.first->setAutoStyle(true, um); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
