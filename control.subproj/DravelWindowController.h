@@ -170,7 +170,7 @@ public:
     bool isCursorHidden() const { return cursorHidden_; }
     void setCurrentCursor();
     fnd::Timer* presentationModeTimer() const { return presentationModeTimer_.get(); }
-    // The height the toolbar takes above the window's frame (0 while hidden).
+    // The height the menu bar and the toolbar take above the window's frame.
     double toolbarHeight() const;
     bool shouldCascadeWindows() const { return false; }
     // Where windows may be placed (screen visible frames) instead of the

@@ -102,7 +102,8 @@ void DravelWindowController::setScreenFramesForTesting(std::vector<draw::Rect> f
 double DravelWindowController::toolbarHeight() const {
     auto* self = const_cast<DravelWindowController*>(this);
     kit::Toolbar* tb = self->isWindowLoaded() ? kit::windowToolbar(*self->window()) : nullptr;
-    return tb ? tb->height() : 0;
+    // The menu bar of titled windows sits above the toolbar.
+    return (tb ? tb->height() : 0) + kit::Application::shared().menuBarHeight();
 }
 
 draw::Rect DravelWindowController::defaultWindowFrame() const {

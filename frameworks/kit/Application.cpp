@@ -302,6 +302,9 @@ void Application::setMainMenu(std::shared_ptr<Menu> menu) {
         if (void* widget = w->nativeWindow(); widget && (w->styleMask() & WindowStyle::Titled))
             qtbridge::setWidgetMenuBar(widget, d_->mainMenu.get());
 }
+double Application::menuBarHeight() const {
+    return d_->mainMenu ? qtbridge::menuBarHeight(d_->mainMenu.get()) : 0;
+}
 Menu* Application::windowsMenu() const { return d_->windowsMenu; }
 void Application::setWindowsMenu(Menu* m) { d_->windowsMenu = m; }
 

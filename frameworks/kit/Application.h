@@ -144,6 +144,9 @@ public:
     // ---- menus
     Menu* mainMenu() const;
     void setMainMenu(std::shared_ptr<Menu> menu);
+    // The height of the menu bar that titled windows carry above their
+    // toolbar and content area (0 without a main menu).
+    double menuBarHeight() const;
     Menu* windowsMenu() const;
     void setWindowsMenu(Menu* menu);
 

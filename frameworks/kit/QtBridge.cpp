@@ -524,6 +524,15 @@ void activateWidget(void* widget) {
     if (!isHeadless()) top(widget)->activateWindow();
 }
 
+double menuBarHeight(Menu* menu) {
+    if (!menu || !qApp) return 0;
+    QMenuBar bar;
+    for (std::size_t i = 0; i < menu->numberOfItems(); ++i)
+        if (Menu* sub = menu->itemAt(i)->submenu())
+            bar.addMenu(QString::fromStdString(sub->title().empty() ? menu->itemAt(i)->title() : sub->title()));
+    return bar.actions().isEmpty() ? 0 : double(bar.sizeHint().height());
+}
+
 void setWidgetMenuBar(void* widget, Menu* menu) {
     QMenuBar* bar = top(widget)->menuBar();
     bar->clear();

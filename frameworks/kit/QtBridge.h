@@ -49,6 +49,8 @@ void raiseWidget(void* widget);
 void setWidgetFullScreen(void* widget, bool on);
 void setWidgetCursor(void* widget, Cursor cursor);
 void setWidgetMenuBar(void* widget, Menu* menu);
+// The height a menu bar holding the menu's submenus takes in a window.
+double menuBarHeight(Menu* menu);
 void activateWidget(void* widget);
 // The content widget (a QWidget*) of a window widget: it paints the views and takes input.
 void* contentWidget(void* windowWidget);
