@@ -10,6 +10,7 @@
 #include "kit/DocumentController.h"
 #include "kit/Menu.h"
 #include "kit/QtBridge.h"
+#include "kit/SystemColors.h"
 #include "kit/View.h"
 #include "kit/Window.h"
 #include "kit/WindowImpl.h"
@@ -60,6 +61,7 @@ Application& Application::shared() {
 bool Application::exists() { return sharedApp != nullptr; }
 
 Application::Application() : d_(std::make_unique<Impl>()) {
+    watchSystemColors();
     auto& loop = fnd::RunLoop::main();
     // Every turn ends with a display pass over the windows.
     loop.setDisplayHandler([this] {

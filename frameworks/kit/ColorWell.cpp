@@ -1,10 +1,8 @@
 #include "kit/ColorWell.h"
 
-#include <QColorDialog>
 #include <QPushButton>
 
-#include <cstdio>
-
+#include "kit/ColorPanel.h"
 #include "kit/ControlSupport.h"
 #include "kit/QtBridge.h"
 
@@ -28,6 +26,10 @@ ColorWell::ColorWell(const draw::Rect& frame, draw::Color color) : Control(frame
     valueChanged();
 }
 
+ColorWell::~ColorWell() {
+    if (ColorPanel::sharedColorPanelExists()) ColorPanel::shared().detachColorWell(this);
+}
+
 void ColorWell::setColor(const draw::Color& c) {
     color_ = c;
     valueChanged();
@@ -46,25 +48,24 @@ void ColorWell::activate(bool) {
     if (!isEnabled() || active_) return;
     active_ = true;
     setHighlighted(true);
-    std::optional<draw::Color> picked;
     if (panelHandler()) {
-        picked = panelHandler()(*this);
-    } else if (qtbridge::isHeadless()) {
-        std::fprintf(stderr, "kit: a colour panel was opened under tests without a handler; left unchanged\n");
-    } else {
-        QColor q = QColorDialog::getColor(toQColor(color_), nullptr, QString(), QColorDialog::ShowAlphaChannel);
-        if (q.isValid()) picked = fromQColor(q);
+        if (std::optional<draw::Color> picked = panelHandler()(*this)) {
+            setColor(*picked);
+            sendAction();
+        }
+        deactivate();
+        return;
     }
-    if (picked) {
-        setColor(*picked);
-        sendAction();
-    }
-    deactivate();
+    // The shared panel sends this well what the user picks until it deactivates.
+    ColorPanel& panel = ColorPanel::shared();
+    panel.attachColorWell(this);
+    panel.orderFrontPanel();
 }
 
 void ColorWell::deactivate() {
     active_ = false;
     setHighlighted(false);
+    if (ColorPanel::sharedColorPanelExists()) ColorPanel::shared().detachColorWell(this);
 }
 
 void ColorWell::mouseDown(const Event& down) {

@@ -1,9 +1,10 @@
 #pragma once
 // kit::ColorWell: a swatch of a colour; a click activates it and lets the
-// user pick another colour in the colour panel (Qt's colour dialog in the
-// application). A picked colour becomes the well's colour and the action is
-// sent. Headless, the panel is answered by setColorPanelHandler (without a
-// handler under tests the well is left as it was).
+// user pick another colour in the shared colour panel: the panel shows the
+// well's colour, and each colour picked there becomes the well's colour and
+// sends the well's action, until the well deactivates (another well
+// activates, the panel closes, or deactivate). A colour panel handler
+// (setColorPanelHandler, for tests) answers at once instead.
 
 #include <functional>
 #include <optional>
@@ -16,14 +17,16 @@ namespace kit {
 class ColorWell : public Control {
 public:
     explicit ColorWell(const draw::Rect& frame = {}, draw::Color color = draw::Color::whiteColor());
+    ~ColorWell() override;
 
     const draw::Color& color() const { return color_; }
     void setColor(const draw::Color& c);
     bool isActive() const { return active_; }
     bool isBordered() const { return bordered_; }
     void setBordered(bool on) { bordered_ = on; }
-    // Activates the well and runs the colour panel; the colour the user
-    // picked is set and sent (the action). Deactivates at the end.
+    // Activates the well and attaches it to the shared colour panel, which
+    // comes to the front. With a handler: the handler's colour is set and
+    // sent, and the well deactivates at once.
     void activate(bool exclusive = true);
     void deactivate();
 

@@ -1,7 +1,5 @@
 #include "kit/FontPanel.h"
 
-#include <QWidget>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include "kit/Application.h"
 #include "kit/Button.h"
 #include "kit/ColorWell.h"
+#include "kit/FloatingPanel.h"
 #include "kit/FontManager.h"
 #include "kit/PopUpButton.h"
 #include "kit/TextField.h"
@@ -267,17 +266,7 @@ void FontPanel::showPreview() {
     preview_->setStringValue(text);
 }
 
-void FontPanel::orderFrontPanel() {
-    orderFront(nullptr);
-    // A floating tool window of the desktop: above the document windows, no taskbar entry.
-    if (auto* w = static_cast<QWidget*>(nativeWindow())) {
-        const Qt::WindowFlags wanted = Qt::Tool | Qt::WindowStaysOnTopHint;
-        if ((w->windowFlags() & wanted) != wanted) {
-            w->setWindowFlags(w->windowFlags() | wanted);
-            w->show();
-        }
-    }
-}
+void FontPanel::orderFrontPanel() { orderFrontFloatingPanel(*this); }
 
 // ---- actions ------------------------------------------------------------------------------------
 

@@ -1,0 +1,19 @@
+#pragma once
+// The desktop's palette: kit posts SystemColorsDidChangeNotification on the
+// default centre, with the application as object, whenever the desktop's
+// colours change (a new theme, light or dark mode, a palette set by the
+// program). Windows that draw with the system colours redraw on it.
+
+namespace kit {
+
+inline constexpr const char* SystemColorsDidChangeNotification = "SystemColorsDidChangeNotification";
+
+// Starts watching the desktop's palette (the application does this when it
+// is made; calling again does nothing).
+void watchSystemColors();
+
+// Tests: changes the application's palette as a new desktop theme would, and
+// puts the previous one back with a second call (each change is announced).
+void changeDesktopPaletteForTesting();
+
+}  // namespace kit
