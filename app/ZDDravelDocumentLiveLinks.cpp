@@ -13,6 +13,7 @@
 #include "ZorvBase/ZBAssertions.h"
 #include "ZorvBase/ZBLoadAction.h"
 #include "app/ZDDravelDocument.h"
+#include "canvas/GraphicView.h"
 #include "foundation/Log.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
@@ -24,6 +25,22 @@
 #include "kit/Pasteboard.h"
 
 ZB_LOAD_ACTION("registerLiveLinkServer") { LinkBackHelper::registerServer(); }
+
+// The canvas view's Edit command reaches the document that holds the canvas:
+// the window's document, else the open document whose contents it is.
+ZB_LOAD_ACTION("installCanvasLinkBackEditor") {
+    GraphicView::setLinkBackEditor(
+        [](kit::Document* windowDocument, ZDModel& canvas, const std::shared_ptr<ImageReference>& reference) {
+            auto holds = [&canvas](kit::Document* d) {
+                auto* doc = dynamic_cast<ZDDravelDocument*>(d);
+                return doc && doc->portfolio() && doc->portfolio().get() == canvas.portfolio() ? doc : nullptr;
+            };
+            ZDDravelDocument* document = holds(windowDocument);
+            for (const auto& d : kit::DocumentController::shared().documents())
+                if (!document) document = holds(d.get());
+            return document && document->editLinkBackForImageReference(reference);
+        });
+}
 
 namespace {
 

@@ -37,7 +37,9 @@ GraphTextView::~GraphTextView() = default;
 
 const kit::ActionTable& GraphTextView::actionTable() const {
     static const kit::ActionTable table = kit::ActionTable::of<GraphTextView>(
-        kit::View::actionTable(), {{"checkSpelling:", &GraphTextView::checkSpelling}});
+        kit::View::actionTable(), {{"checkSpelling:", &GraphTextView::checkSpelling},
+                                   {"scrollSelectionToVisible:", &GraphTextView::scrollSelectionToVisible},
+                                   {"insertTextTag:", &GraphTextView::insertTextTag}});
     return table;
 }
 
@@ -108,10 +110,9 @@ bool GraphTextView::replaceAllOfPattern(const ZAFindPattern& pattern, std::strin
     return true;
 }
 
-void GraphTextView::scrollSelectionToVisible(kit::Object*) {
-    auto graphic = graphic_.lock();
-    if (!canvasView_ || !graphic) return;
-    canvasView_->scrollRectToVisible(graphic->bounds());
+void GraphTextView::scrollSelectionToVisible(kit::Object* sender) {
+    if (canvasView_) canvasView_->scrollSelectionToVisible(sender);
+    if (delegate()) scrollRectToVisible(bounds());
 }
 
 void GraphTextView::checkSpelling(kit::Object* sender) {

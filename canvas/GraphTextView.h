@@ -49,8 +49,14 @@ public:
     bool replaceAllOfPattern(const ZAFindPattern& pattern, std::string_view replacement,
                              fnd::UndoManager* undoManager);
 
-    // Asks the canvas view to scroll the edited graphic into view.
+    // Asks the canvas view to scroll its selection into view, then reveals
+    // the edited text.
     void scrollSelectionToVisible(kit::Object* sender);
+    // Insert menu: writes the sender's text tag (a TextTagDefinition as the
+    // menu item's represented object) over the selection, as one undo step.
+    void insertTextTag(kit::Object* sender);
+    // Text tags are offered when they apply to the edited text's graphic.
+    bool validateUserInterfaceItem(const kit::UserInterfaceItem& item) override;
     // The find indicator last shown over a range (none before any find).
     void showFindIndicatorForRange(draw::Range range) { findIndicator_ = range; }
     const std::optional<draw::Range>& findIndicatorRange() const { return findIndicator_; }

@@ -41,18 +41,29 @@ const kit::ActionTable& GraphicView::actionTable() const {
                                    {"zoomOut:", &GraphicView::zoomOut},
                                    {"zoomTo100Percent:", &GraphicView::zoomTo100Percent},
                                    {"previousZoom:", &GraphicView::previousZoom},
-                                   {"toggleFitInWindow:", &GraphicView::toggleFitInWindow}});
+                                   {"toggleFitInWindow:", &GraphicView::toggleFitInWindow},
+                                   {"scrollSelectionToVisible:", &GraphicView::scrollSelectionToVisible},
+                                   {"insertTextTag:", &GraphicView::insertTextTag},
+                                   {"editLinkBack:", &GraphicView::editLinkBack}});
     return table;
 }
 
 bool GraphicView::validateUserInterfaceItem(const kit::UserInterfaceItem& item) {
     const kit::Selector a = item.action();
+    if (auto answer = validateTextTagItem(item)) return *answer;
+    if (auto answer = validateLinkBackItem(item, nullptr)) return *answer;
     ZDSelection* sel = selection();
+    if (a == kit::Selector("scrollSelectionToVisible:")) return sel && !sel->isEmpty();
     if (a == kit::Selector("delete:")) return sel && !sel->isEmpty() && !(viewModel_ && viewModel_->isReadOnly());
     if (a == kit::Selector("selectAll:")) return graphModel() && !graphModel()->graphics().empty();
     if (a == kit::Selector("zoomIn:")) return zoom_ < ZDMaxZoom;
     if (a == kit::Selector("zoomOut:")) return zoom_ > ZDMinZoom;
     return true;
+}
+
+bool GraphicView::validateMenuItem(kit::MenuItem& item) {
+    if (auto answer = validateLinkBackItem(item, &item)) return *answer;
+    return validateUserInterfaceItem(item);
 }
 
 void GraphicView::setViewModel(DravelViewModel* viewModel) {
@@ -180,8 +191,6 @@ void GraphicView::updateForResize() {
 void GraphicView::snapRectToVisible(const draw::Rect& r) {
     if (auto* clip = dynamic_cast<kit::ClipView*>(superview())) clip->scrollToPoint(convertRectToView(r, clip).origin);
 }
-
-void GraphicView::setRulersVisible(bool on) { rulersVisible_ = on; }
 
 void GraphicView::setNeedsDisplay(bool flag) {
     if (flag && defersDisplay_) {

@@ -16,6 +16,7 @@
 // canvas (AccessibleGraphic), hit-tests them and reports the only selected
 // one as focused; it tells the desktop when they or the selection change.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -29,12 +30,21 @@
 
 class AccessibleGraphic;
 class DravelViewModel;
+class Group;
+class ImageReference;
 class DravelWindowController;
 class Graphic;
 class TextArea;
 class ZDLayer;
 class ZDModel;
 class ZDSelection;
+namespace fnd {
+class UndoManager;
+}
+namespace kit {
+class Document;
+class MenuItem;
+}
 
 extern const float ZDMinZoom;   // 0.05
 extern const double ZDMaxZoom;  // 64.0
@@ -54,6 +64,7 @@ public:
     void mouseDown(const kit::Event& e) override;
     const kit::ActionTable& actionTable() const override;
     bool validateUserInterfaceItem(const kit::UserInterfaceItem& item) override;
+    bool validateMenuItem(kit::MenuItem& item) override;
 
     // ---- model
     DravelViewModel* viewModel() const { return viewModel_; }
@@ -68,6 +79,19 @@ public:
     DravelWindowController* dravelWindowController() const;
     ZDLayer* activeLayer() const;
     void setActiveLayer(ZDLayer* layer);
+    // The shown canvas's undo manager (the document's), else the window's.
+    fnd::UndoManager* undoManager() const;
+    // The layer that receives new graphics: the active layer when it is
+    // visible and unlocked, else the first such layer (made active), else on
+    // a master canvas the active layer shown and unlocked, else a new layer
+    // at the active layer's place. Changes of the model are undoable.
+    ZDLayer* layerToAddGraphics();
+    // Adds the graphics to layerToAddGraphics with the view's undo manager.
+    void addGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
+    void addGraphic(const std::shared_ptr<Graphic>& graphic);
+    // The middle of the visible area in view coordinates (the zero point
+    // outside a scroll view).
+    draw::Point centerOfVisibleRect() const;
 
     // ---- hit testing
     // Option bits of graphicUnderPoint.
@@ -105,9 +129,16 @@ public:
     void snapRectToVisible(const draw::Rect& r);
     bool doNotScrollToCurrentVisibleRect() const { return doNotScroll_; }
     void setDoNotScrollToCurrentVisibleRect(bool on) { doNotScroll_ = on; }
+    bool forceRulerViewUpdate() const { return forceRulerUpdate_; }
     void setForceRulerViewUpdate(bool on) { forceRulerUpdate_ = on; }
     bool rulersVisible() const { return rulersVisible_; }
+    // Shows or hides the scroll view's rulers; the first showing sets them up
+    // (units of the canvas, room for markers and the accessory view).
     void setRulersVisible(bool on);
+    // The stored canvas size; a zero size or the same size is ignored, any
+    // other is rounded up to whole points.
+    draw::Size canvasSize() const { return canvasSize_; }
+    void setCanvasSize(draw::Size size);
 
     // Marks the whole view for redisplay unless display is deferred (while a
     // script command runs); the deferred redisplay then covers it.
@@ -131,7 +162,19 @@ public:
     GraphTextView* startEditingText(TextArea* text);
     // Ends text editing; nothing when nothing is being edited.
     void endEditing();
+    // Redraws the open editor when the edited graphic is a solid graphic.
+    void updateEditorView();
     std::vector<TextArea*> selectedEditableGraphics() const;
+    // Ends editing of the graphic's text when it is edited in view; nothing
+    // for a graphic without text or one edited elsewhere.
+    static void endEditingInView(Graphic& graphic, GraphicView& view);
+
+    // ---- open groups
+    // The innermost group the user opened to work on its members, or none.
+    Group* openGroup() const;
+    // Opens the groups enclosing graphic (its group and theirs); none closes
+    // them all. Redraws when the innermost open group changed.
+    void resetOpenGroups(Graphic* graphic);
 
     // ---- actions answered here
     void selectAll(kit::Object* sender);
@@ -141,6 +184,30 @@ public:
     void zoomTo100Percent(kit::Object* sender);
     void previousZoom(kit::Object* sender);
     void toggleFitInWindow(kit::Object* sender);
+    // Scrolls the selected graphics into view.
+    void scrollSelectionToVisible(kit::Object* sender);
+    // Insert menu: the sender's text tag (a TextTagDefinition as the menu
+    // item's represented object) becomes the text of a new text graphic,
+    // placed above and left of the middle of the visible area and selected.
+    void insertTextTag(kit::Object* sender);
+    // Asks the application that made each selected image with live-link
+    // data to edit it, the last selected first.
+    void editLinkBack(kit::Object* sender);
+
+    // ---- live links
+    // Whether the graphic's image carries live-link data.
+    static bool hasLinkBack(const Graphic& graphic);
+    // How the document of a canvas is asked to edit one of its images in the
+    // application that made it; installed by the application. document: the
+    // window's document (may be null); the answer: whether an edit started.
+    using LinkBackEditor =
+        std::function<bool(kit::Document* document, ZDModel& canvas, const std::shared_ptr<ImageReference>& reference)>;
+    static void setLinkBackEditor(LinkBackEditor editor);
+    // The text graphic an inserted text tag is written into (a copy is
+    // made each time); the tool set installs its text tool's prototype.
+    using TextPrototypeSource = std::function<std::shared_ptr<Graphic>(GraphicView& view)>;
+    static void setTextPrototypeSource(TextPrototypeSource source);
+    std::shared_ptr<Graphic> textToolPrototype();
 
     // The steps of zoomIn / zoomOut (the canvas area's zoom values).
     void setZoomSteps(std::vector<double> steps) { zoomSteps_ = std::move(steps); }
@@ -161,6 +228,11 @@ public:
 
 private:
     void observeForAccessibility() const;
+    // Menu and toolbar rules of the commands in GraphicViewTextTags.cpp and
+    // GraphicViewLinkBack.cpp; null when the action is not theirs.
+    std::optional<bool> validateTextTagItem(const kit::UserInterfaceItem& item) const;
+    std::optional<bool> validateLinkBackItem(const kit::UserInterfaceItem& item, kit::MenuItem* menuItem) const;
+    bool isReadOnly() const;
     void observeViewModel();
     void relayout(const draw::Rect* keepVisible);
 
@@ -169,6 +241,11 @@ private:
     ZDModel* model_ = nullptr;
     double zoom_ = 1.0;
     draw::Rect drawingBounds_{0, 0, 612, 792};
+    draw::Size canvasSize_;
+    // The innermost open group first, then those enclosing it (weak: a group
+    // that goes away closes).
+    std::vector<std::weak_ptr<Graphic>> openGroups_;
+    bool rulersSetUp_ = false;
     bool doNotScroll_ = false;
     bool forceRulerUpdate_ = false;
     bool rulersVisible_ = false;

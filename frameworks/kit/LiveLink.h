@@ -129,6 +129,13 @@ public:
     // A key no other link of this process has.
     virtual std::string uniqueItemKey();
 
+    // Titles of the command that sends linked items back for editing: for
+    // the item with this link data ("Edit in <application>"), for several
+    // items at once, and for no item.
+    static std::string editMenuTitle(const fnd::Value& data);
+    static std::string editMultipleMenuTitle();
+    static std::string editNoneMenuTitle();
+
     // Serving: requests whose "bundleId" is bundleIdentifier go to server.
     virtual void registerServer(const std::string& bundleIdentifier, const std::string& applicationName,
                                 std::weak_ptr<LiveLinkDelegate> server);

@@ -1,0 +1,94 @@
+// The canvas view's rulers, stored canvas size, open groups, editor refresh
+// and scrolling to the selection.
+
+#include <cmath>
+
+#include "DravelScale/ZDScale.h"
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphTextView.h"
+#include "canvas/GraphicView.h"
+#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/DravelWindowController.h"
+#include "kit/RulerView.h"
+#include "kit/ScrollView.h"
+
+bool GraphicView::isReadOnly() const { return viewModel_ && viewModel_->isReadOnly(); }
+
+// ---- rulers
+
+void GraphicView::setRulersVisible(bool on) {
+    rulersVisible_ = on;
+    kit::ScrollView* sv = enclosingScrollView();
+    if (!sv) return;
+    if (on && !rulersSetUp_) {
+        rulersSetUp_ = true;
+        sv->setHasHorizontalRuler(true);
+        sv->setHasVerticalRuler(true);
+        const std::string units = graphModel() ? graphModel()->displayScale()->rulerUnits() : std::string();
+        if (kit::RulerView* h = sv->horizontalRulerView()) {
+            if (!units.empty()) h->setMeasurementUnits(units);
+            h->setReservedThicknessForMarkers(2);
+            h->setReservedThicknessForAccessoryView(30);
+        }
+        if (kit::RulerView* v = sv->verticalRulerView()) {
+            if (!units.empty()) v->setMeasurementUnits(units);
+            v->setRuleThickness(16);
+        }
+    }
+    sv->setRulersVisible(on);
+    if (!rulersSetUp_) return;
+    sv->tile();
+    if (DravelWindowController* wc = dravelWindowController()) wc->updateInspectorSidebar();
+}
+
+// ---- canvas size
+
+void GraphicView::setCanvasSize(draw::Size size) {
+    if (size.width == 0 && size.height == 0) return;
+    const draw::Size rounded{std::ceil(size.width), std::ceil(size.height)};
+    if (rounded.width == canvasSize_.width && rounded.height == canvasSize_.height) return;
+    canvasSize_ = rounded;
+    setNeedsDisplay(true);
+}
+
+// ---- editing
+
+void GraphicView::updateEditorView() {
+    Graphic* g = editingGraphic();
+    if (editor_ && g && g->isSolidGraphic()) editor_->setNeedsDisplay(true);
+}
+
+void GraphicView::endEditingInView(Graphic& graphic, GraphicView& view) {
+    if (!graphic.textArea() || view.editingGraphic() != &graphic) return;
+    view.endEditing();
+}
+
+// ---- open groups
+
+Group* GraphicView::openGroup() const {
+    if (openGroups_.empty()) return nullptr;
+    auto innermost = openGroups_.front().lock();
+    return innermost && innermost->isGroup() ? static_cast<Group*>(innermost.get()) : nullptr;
+}
+
+void GraphicView::resetOpenGroups(Graphic* graphic) {
+    Group* group = graphic ? graphic->group() : nullptr;
+    if (group == openGroup() && (group || openGroups_.empty())) return;
+    openGroups_.clear();
+    for (Group* g = group; g; g = g->group()) openGroups_.push_back(g->weak_from_this());
+    setNeedsDisplay(true);
+}
+
+// ---- scrolling
+
+void GraphicView::scrollSelectionToVisible(kit::Object*) {
+    ZDSelection* sel = selection();
+    ZDModel* m = graphModel();
+    if (!sel || sel->isEmpty() || !m) return;
+    scrollRectToVisible(m->boundsForGraphics(sel->selectedGraphics()));
+}
