@@ -105,6 +105,20 @@ bool changeRuns(TextArea* text, fnd::UndoManager* um, const std::function<void(d
     return true;
 }
 
+// Calls fn for every solid graphic with text among the graphics and the
+// members of their groups (at any depth).
+void eachTextShape(const FontHelper::Graphics& graphics, const std::function<void(SolidGraphic&)>& fn) {
+    for (const auto& g : graphics) {
+        if (!g) continue;
+        if (auto* group = dynamic_cast<Group*>(g.get())) {
+            eachTextShape(group->graphics(), fn);
+            continue;
+        }
+        auto* solid = dynamic_cast<SolidGraphic*>(g.get());
+        if (solid && solid->textArea()) fn(*solid);
+    }
+}
+
 }  // namespace
 
 void setSelectedFont(kit::FontManager& manager, const std::optional<draw::Font>& font, bool isMultiple,
@@ -131,28 +145,18 @@ std::optional<draw::Font> FontHelper::defaultFontOfGraphic(const Graphic& graphi
 }
 
 void FontHelper::changeFont(const kit::FontManager& manager, const Graphics& graphics, fnd::UndoManager* um) {
-    std::function<void(const Graphics&)> apply = [&](const Graphics& list) {
-        for (const auto& g : list) {
-            if (!g) continue;
-            if (auto* group = dynamic_cast<Group*>(g.get())) {
-                apply(group->graphics());
-                continue;
-            }
-            auto* solid = dynamic_cast<SolidGraphic*>(g.get());
-            if (!solid || !solid->textArea()) continue;
-            std::optional<draw::Font> base = defaultFontOfGraphic(*solid);
-            if (!base) base = manager.selectedFont();
-            if (!base) continue;
-            const draw::Font converted = manager.convertFont(*base);
-            auto style = solid->fontStyle() ? solid->fontStyle() : FontStyleElement::defaultFontStyle();
-            if (style->font() != converted) solid->setFontStyle(style->styleWithFont(converted), um);
-            // Runs without a font of their own draw in the default font: they get the converted one.
-            changeRuns(solid->textArea(), um, [&](draw::TextAttributes& a) {
-                a.font = a.font ? manager.convertFont(*a.font) : converted;
-            });
-        }
-    };
-    apply(graphics);
+    eachTextShape(graphics, [&](SolidGraphic& solid) {
+        std::optional<draw::Font> base = defaultFontOfGraphic(solid);
+        if (!base) base = manager.selectedFont();
+        if (!base) return;
+        const draw::Font converted = manager.convertFont(*base);
+        auto style = solid.fontStyle() ? solid.fontStyle() : FontStyleElement::defaultFontStyle();
+        if (style->font() != converted) solid.setFontStyle(style->styleWithFont(converted), um);
+        // Runs without a font of their own draw in the default font: they get the converted one.
+        changeRuns(solid.textArea(), um, [&](draw::TextAttributes& a) {
+            a.font = a.font ? manager.convertFont(*a.font) : converted;
+        });
+    });
     nameAction(um, "Set Font");
 }
 
@@ -164,21 +168,11 @@ void FontHelper::changeAttributes(const kit::FontAttributeConverter& converter, 
 }
 
 void FontHelper::changeColor(const draw::Color& color, const Graphics& graphics, fnd::UndoManager* um) {
-    std::function<void(const Graphics&)> apply = [&](const Graphics& list) {
-        for (const auto& g : list) {
-            if (!g) continue;
-            if (auto* group = dynamic_cast<Group*>(g.get())) {
-                apply(group->graphics());
-                continue;
-            }
-            auto* solid = dynamic_cast<SolidGraphic*>(g.get());
-            if (!solid || !solid->textArea()) continue;
-            auto style = solid->fontStyle() ? solid->fontStyle() : FontStyleElement::defaultFontStyle();
-            if (!(style->textColor() == color)) solid->setFontStyle(style->styleWithTextColor(color), um);
-            changeRuns(solid->textArea(), um, [&](draw::TextAttributes& a) { a.foregroundColor = color; });
-        }
-    };
-    apply(graphics);
+    eachTextShape(graphics, [&](SolidGraphic& solid) {
+        auto style = solid.fontStyle() ? solid.fontStyle() : FontStyleElement::defaultFontStyle();
+        if (!(style->textColor() == color)) solid.setFontStyle(style->styleWithTextColor(color), um);
+        changeRuns(solid.textArea(), um, [&](draw::TextAttributes& a) { a.foregroundColor = color; });
+    });
     nameAction(um, "Set Text Color");
 }
 
