@@ -22,6 +22,9 @@ struct Alert::Impl {
     bool showsSuppression = false;
     std::string suppressionTitle = "Do not show this message again";
     bool suppressed = false;
+    bool showsHelp = false;
+    std::string helpAnchor;
+    AlertDelegate* delegate = nullptr;
     std::unique_ptr<View> accessory;
     std::unique_ptr<Window> sheetWindow;  // headless stand-in while shown as a sheet
 };
@@ -67,6 +70,31 @@ const std::string& Alert::suppressionButtonTitle() const { return d_->suppressio
 void Alert::setSuppressionButtonTitle(std::string t) { d_->suppressionTitle = std::move(t); }
 bool Alert::suppressionButtonState() const { return d_->suppressed; }
 void Alert::setSuppressionButtonState(bool on) { d_->suppressed = on; }
+bool Alert::showsHelp() const { return d_->showsHelp; }
+void Alert::setShowsHelp(bool on) { d_->showsHelp = on; }
+const std::string& Alert::helpAnchor() const { return d_->helpAnchor; }
+void Alert::setHelpAnchor(std::string anchor) { d_->helpAnchor = std::move(anchor); }
+AlertDelegate* Alert::delegate() const { return d_->delegate; }
+void Alert::setDelegate(AlertDelegate* delegate) { d_->delegate = delegate; }
+
+namespace {
+std::function<void(const std::string&)>& helpAnchorHandler() {
+    static std::function<void(const std::string&)> handler;
+    return handler;
+}
+}  // namespace
+
+void Alert::setHelpAnchorHandler(std::function<void(const std::string& anchor)> handler) {
+    helpAnchorHandler() = std::move(handler);
+}
+
+void Alert::showHelp() {
+    AlertDelegate* delegate = d_->delegate;
+    if (!delegate && Application::exists()) delegate = dynamic_cast<AlertDelegate*>(Application::shared().delegate());
+    if (delegate && delegate->alertShowHelp(*this)) return;
+    if (helpAnchorHandler()) helpAnchorHandler()(d_->helpAnchor);
+}
+
 View* Alert::accessoryView() const { return d_->accessory.get(); }
 void Alert::setAccessoryView(std::unique_ptr<View> v) { d_->accessory = std::move(v); }
 Window* Alert::window() const { return d_->sheetWindow.get(); }
@@ -88,7 +116,8 @@ ModalResponse unansweredResponse(const Alert& a) {
     return ModalResponseCancel;
 }
 
-QMessageBox* makeMessageBox(Alert::Impl& d, QWidget* parent, std::vector<QAbstractButton*>& buttons) {
+QMessageBox* makeMessageBox(Alert::Impl& d, QWidget* parent, std::vector<QAbstractButton*>& buttons,
+                            QAbstractButton** help = nullptr) {
     auto* box = new QMessageBox(parent);
     box->setText(QString::fromStdString(d.message));
     box->setInformativeText(QString::fromStdString(d.informative));
@@ -108,6 +137,7 @@ QMessageBox* makeMessageBox(Alert::Impl& d, QWidget* parent, std::vector<QAbstra
         if (t == "Cancel") box->setEscapeButton(b);
         buttons.push_back(b);
     }
+    if (d.showsHelp && help) *help = box->addButton(QMessageBox::Help);
     if (d.showsSuppression) {
         auto* check = new QCheckBox(QString::fromStdString(d.suppressionTitle));
         check->setChecked(d.suppressed);
@@ -136,8 +166,10 @@ ModalResponse Alert::runModal() {
     std::vector<QAbstractButton*> buttons;
     QWidget* parent = nullptr;
     if (Window* key = Application::shared().keyWindow()) parent = static_cast<QWidget*>(key->nativeWindow());
-    QMessageBox* box = makeMessageBox(*d_, parent, buttons);
-    box->exec();
+    QAbstractButton* help = nullptr;
+    QMessageBox* box = makeMessageBox(*d_, parent, buttons, &help);
+    // The help button closes the box as any button does: show the help and the alert again.
+    for (box->exec(); help && box->clickedButton() == help; box->exec()) showHelp();
     ModalResponse r = responseOf(box, buttons, *d_);
     delete box;
     return r;
@@ -188,9 +220,16 @@ void Alert::beginSheetModalForWindow(Window* window, std::function<void(ModalRes
     }
     std::vector<QAbstractButton*> buttons;
     auto* parent = static_cast<QWidget*>(window->nativeWindow());
-    QMessageBox* box = makeMessageBox(*d_, parent, buttons);
+    QAbstractButton* help = nullptr;
+    QMessageBox* box = makeMessageBox(*d_, parent, buttons, &help);
     box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    QObject::connect(box, &QMessageBox::finished, box, [box, buttons, d, completion](int) {
+    QObject::connect(box, &QMessageBox::finished, box, [box, buttons, help, d, completion](int) {
+        if (help && box->clickedButton() == help) {
+            Alert handle(d);
+            handle.showHelp();
+            box->open();
+            return;
+        }
         ModalResponse r = responseOf(box, buttons, *d);
         box->deleteLater();
         if (completion) completion(r);
@@ -199,5 +238,11 @@ void Alert::beginSheetModalForWindow(Window* window, std::function<void(ModalRes
 }
 
 void testing::setAlertSuppressionState(const Alert& alert, bool checked) { alert.impl().suppressed = checked; }
+
+bool testing::pressAlertHelpButton(const Alert& alert) {
+    if (!alert.showsHelp()) return false;
+    const_cast<Alert&>(alert).showHelp();
+    return true;
+}
 
 }  // namespace kit

@@ -29,8 +29,19 @@ namespace kit {
 
 class View;
 class Window;
+class Alert;
 
 enum class AlertStyle { Warning = 0, Informational = 1, Critical = 2 };
+
+// Asked when the user presses an alert's help button. An alert without a
+// delegate asks the application's delegate when that is an AlertDelegate.
+class AlertDelegate {
+public:
+    virtual ~AlertDelegate() = default;
+    // True when the delegate has shown the help; false lets kit open the
+    // alert's help anchor as well.
+    virtual bool alertShowHelp(Alert& /*alert*/) { return false; }
+};
 
 class Alert {
 public:
@@ -66,6 +77,20 @@ public:
     // Whether the suppression check box was checked when the alert was answered.
     bool suppressionButtonState() const;
     void setSuppressionButtonState(bool checked);
+
+    // The help button (it leaves the alert up), and the help page it opens
+    // when the delegate does not answer it.
+    bool showsHelp() const;
+    void setShowsHelp(bool on);
+    const std::string& helpAnchor() const;
+    void setHelpAnchor(std::string anchor);
+    AlertDelegate* delegate() const;
+    void setDelegate(AlertDelegate* delegate);  // not owned
+    // What the help button does: the delegate first; unless it answers true,
+    // the help anchor goes to the application's help handler.
+    void showHelp();
+    // How the application opens a help anchor (installed at start-up).
+    static void setHelpAnchorHandler(std::function<void(const std::string& anchor)> handler);
 
     // A view shown under the informative text (owned by the alert).
     View* accessoryView() const;

@@ -28,6 +28,9 @@ namespace kit::testing {
 void setAlertResponder(std::function<long(const Alert&)> responder);
 // Checks or clears an alert's suppression check box from a responder.
 void setAlertSuppressionState(const Alert& alert, bool checked);
+// Presses an alert's help button from a responder (the alert stays up; the
+// responder still answers it). False when the alert shows no help button.
+bool pressAlertHelpButton(const Alert& alert);
 // Answers open panels: the chosen paths, or none for Cancel.
 void setOpenPanelResponder(std::function<std::optional<std::vector<std::string>>(const OpenPanel&)> responder);
 // Answers save panels: the chosen path, or none for Cancel.
