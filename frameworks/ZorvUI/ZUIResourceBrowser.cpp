@@ -155,6 +155,50 @@ bool ZUIResourceManager::isResourceInKnownResourceLocation(const std::string& pa
     return false;
 }
 
+fnd::UserDefaults& ZUIResourceManager::userDefaults() const {
+    return defaults_ ? *defaults_ : fnd::UserDefaults::standardUserDefaults();
+}
+
+namespace {
+const char* recentsKey(int type) {
+    return type == ZUIResourceTypeTemplate  ? ZUIResourceManagerRecentTemplatesKey
+           : type == ZUIResourceTypeStencil ? ZUIResourceManagerRecentStencilsKey
+                                            : nullptr;
+}
+}  // namespace
+
+std::vector<std::string> ZUIResourceManager::recentResourcesForResourceType(int type) const {
+    std::vector<std::string> out, seen;
+    auto add = [&](const std::string& path) {
+        if (out.size() >= RecentResourcesLimit || path.empty()) return;
+        std::error_code ec;
+        if (!fs::exists(path, ec)) return;  // moved or deleted since
+        const std::string key = weakly(path);
+        if (contains(seen, key)) return;
+        seen.push_back(key);
+        out.push_back(path);
+    };
+    if (const char* key = recentsKey(type))
+        for (const fnd::Value& v : userDefaults().arrayForKey(key))
+            if (v.isString()) add(v.stringValue());
+    if (delegate_.wantsDocumentsInRecentsInsteadOfOther())
+        for (const std::string& path : delegate_.recentDocumentURLs())
+            if (resourceTypeOfURL(path) == type) add(path);
+    return out;
+}
+
+void ZUIResourceManager::noteRecentResource(const std::string& path, int type) {
+    const char* key = recentsKey(type);
+    if (!key || path.empty()) return;
+    const std::string wanted = weakly(path);
+    fnd::Array list{fnd::Value(path)};
+    for (const fnd::Value& v : userDefaults().arrayForKey(key)) {
+        if (list.size() >= RecentResourcesLimit) break;
+        if (v.isString() && weakly(v.stringValue()) != wanted) list.push_back(v);
+    }
+    userDefaults().setObject(key, fnd::Value(std::move(list)));
+}
+
 // ---- the controller -----------------------------------------------------------------------
 
 struct ZUIResourceBrowserController::Views {
@@ -175,6 +219,23 @@ struct ZUIResourceBrowserController::Views {
 ZUIResourceBrowserController::ZUIResourceBrowserController(ZUIResourceManager& manager, fnd::UserDefaults& defaults,
                                                            Mode mode)
     : manager_(manager), defaults_(defaults), mode_(mode), views_(std::make_unique<Views>()) {}
+
+std::unique_ptr<ZUIResourceBrowserController> ZUIResourceBrowserController::initAsTemplateStyleChooserForModels(
+    ZUIResourceManager& manager, fnd::UserDefaults& defaults, std::vector<std::weak_ptr<ZDModel>> models,
+    std::string defaultFolderPreferenceKey, std::string autosaveExpansionKey) {
+    auto chooser = std::make_unique<ZUIResourceBrowserController>(manager, defaults, Mode::TemplateStyleChooser);
+    chooser->models_ = std::move(models);
+    chooser->folderKey_ = std::move(defaultFolderPreferenceKey);
+    chooser->expansionKey_ = std::move(autosaveExpansionKey);
+    return chooser;
+}
+
+std::vector<ZDModel*> ZUIResourceBrowserController::models() const {
+    std::vector<ZDModel*> out;
+    for (const auto& weak : models_)
+        if (auto model = weak.lock()) out.push_back(model.get());
+    return out;
+}
 
 std::unique_ptr<ZUIResourceBrowserController> ZUIResourceBrowserController::initAsDefaultTemplateChooserUsingDelegate(
     ZUIResourceManager& manager, fnd::UserDefaults& defaults) {
@@ -199,14 +260,19 @@ void ZUIResourceBrowserController::setDefaultTemplateURL(fnd::UserDefaults& defa
 }
 
 void ZUIResourceBrowserController::setResourceType(int type) {
-    if (mode_ == Mode::DefaultTemplateChooser) type = ZUIResourceTypeTemplate;
+    if (mode_ != Mode::Browser) type = ZUIResourceTypeTemplate;
     type_ = type;
     reload();
 }
 
 void ZUIResourceBrowserController::reload() {
     ZUIResourceBrowserDelegate& delegate = manager_.delegate();
-    groups_ = manager_.groupsForResourceType(type_);
+    // The recently used come first, then the folders.
+    groups_.clear();
+    if (auto recents = manager_.recentResourcesForResourceType(type_); !recents.empty())
+        groups_.push_back({ZUIResourceManager::RecentsGroupName, std::move(recents)});
+    for (const auto& group : manager_.groupsForResourceType(type_)) groups_.push_back(group);
+    if (mode_ == Mode::TemplateStyleChooser) groups_ = delegate.filterTemplateStyleResources(groups_);
     items_.clear();
     selection_.clear();
     std::vector<ZUIResourceGridView::Section> sections;
@@ -217,6 +283,7 @@ void ZUIResourceBrowserController::reload() {
             item.url = url;
             item.title = delegate.localizedNameForResource(fs::path(url).stem().string(), type_);
             item.resourceType = type_;
+            item.group = group.name;
             section.items.push_back(items_.size());
             items_.push_back(std::move(item));
         }
@@ -239,7 +306,20 @@ void ZUIResourceBrowserController::reload() {
             return image;
         });
     }
-    if (type_ == ZUIResourceTypeTemplate) {
+    if (mode_ == Mode::TemplateStyleChooser) {
+        // The first style of the folder last chosen from.
+        const std::string folder = folderKey_.empty() ? std::string() : defaults_.stringForKey(folderKey_);
+        std::size_t first = 0;
+        for (std::size_t i = 0; i < items_.size(); ++i)
+            if (!folder.empty() && items_[i].group == folder) {
+                first = i;
+                break;
+            }
+        if (!items_.empty()) {
+            selectItemAt(first);
+            if (views_->grid) views_->grid->scrollItemToVisible(first);
+        }
+    } else if (type_ == ZUIResourceTypeTemplate) {
         const std::string def = defaultTemplateURL(defaults_);
         if (def.empty() || !selectItemWithURL(def))
             if (!items_.empty()) selectItemAt(0);
@@ -294,6 +374,15 @@ void ZUIResourceBrowserController::chooseSelection() {
     const std::vector<std::string> urls = selectedURLs();
     if (urls.empty()) return;
     ZUIResourceBrowserDelegate& delegate = manager_.delegate();
+    for (auto it = urls.rbegin(); it != urls.rend(); ++it) manager_.noteRecentResource(*it, type_);
+    if (mode_ == Mode::TemplateStyleChooser) {
+        const ZUIResourceBrowserItem* item = selectedItem();
+        if (!folderKey_.empty() && item->group != ZUIResourceManager::RecentsGroupName)
+            defaults_.setString(folderKey_, item->group);
+        for (ZDModel* model : models()) delegate.applyTemplate(urls.front(), model);
+        close();  // may end the sheet, whose owner then lets this chooser go
+        return;
+    }
     if (mode_ == Mode::DefaultTemplateChooser) setDefaultTemplateURL(defaults_, urls.front());
     close();
     for (const auto& url : urls) {
@@ -345,15 +434,30 @@ void ZUIResourceBrowserController::showWindow() {
     w.makeKeyAndOrderFront();
 }
 
+void ZUIResourceBrowserController::beginSheetModalForWindow(kit::Window& parent, std::function<void()> didEnd) {
+    kit::Window& w = window();
+    manager_.updateFolders();
+    reload();
+    parent.beginSheet(&w, [didEnd = std::move(didEnd)](kit::ModalResponse) {
+        if (didEnd) didEnd();
+    });
+}
+
 void ZUIResourceBrowserController::close() {
-    if (window_) window_->orderOut();
+    if (!window_) return;
+    if (kit::Window* parent = window_->sheetParent()) {
+        parent->endSheet(window_.get());
+        return;
+    }
+    window_->orderOut();
 }
 
 void ZUIResourceBrowserController::buildWindow() {
     constexpr double W = 760, H = 520, InfoWidth = 220, Bottom = 52, Top = 44;
-    const bool chooser = mode_ == Mode::DefaultTemplateChooser;
+    const bool chooser = mode_ != Mode::Browser;
+    const bool styles = mode_ == Mode::TemplateStyleChooser;
     window_ = std::make_unique<kit::Window>(draw::Rect(0, 0, W, H), kit::WindowStyle::Titled | kit::WindowStyle::Closable);
-    window_->setTitle(chooser ? L("Choose a Template") : L("Resource Browser"));
+    window_->setTitle(styles ? L("Choose a Diagram Style") : chooser ? L("Choose a Template") : L("Resource Browser"));
     window_->center();
     kit::View* content = window_->contentView();
     Views& v = *views_;
@@ -377,7 +481,8 @@ void ZUIResourceBrowserController::buildWindow() {
         v.types = content->addSubview(std::move(types));
     } else {
         auto prompt = kit::TextField::labelWithString(draw::Rect(16, H - Top + 12, W - 32, 20),
-                                                      L("Choose the template that new documents start from."));
+                                                      styles ? L("Choose the diagram style for the selected canvases.")
+                                                             : L("Choose the template that new documents start from."));
         content->addSubview(std::move(prompt));
     }
 
@@ -438,7 +543,7 @@ void ZUIResourceBrowserController::buildWindow() {
     cancel->setKeyEquivalent("\x1b");
     cancel->setAction(on("cancel:", [this](kit::Object*) { close(); }));
     content->addSubview(std::move(cancel));
-    auto choose = std::make_unique<kit::Button>(draw::Rect(W - 108, 12, 92, 28), chooser ? L("Choose") : L("Open"));
+    auto choose = std::make_unique<kit::Button>(draw::Rect(W - 108, 12, 92, 28), styles ? L("Apply") : chooser ? L("Choose") : L("Open"));
     choose->setTarget(&v.actions);
     choose->setKeyEquivalent("\r");
     choose->setAction(on("choose:", [this](kit::Object*) { chooseSelection(); }));

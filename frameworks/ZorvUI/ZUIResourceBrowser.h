@@ -24,6 +24,7 @@ class UserDefaults;
 namespace kit {
 class Window;
 }
+class ZDModel;
 
 inline constexpr int ZUIResourceTypeTemplate = 1;
 inline constexpr int ZUIResourceTypeStencil = 2;
@@ -32,6 +33,9 @@ inline constexpr int ZUIResourceTypeStencil = 2;
 // template (otherwise the browser opens), and the default template's path.
 inline constexpr const char* ZUIResourceBrowserUseDocumentTemplateKey = "ZUIResourceBrowserUseDocumentTemplate";
 inline constexpr const char* ZUIResourceBrowserDefaultTemplateURLKey = "ZUIResourceBrowserDefaultTemplateURL";
+// The resources last used, most recent first, one array of paths per type.
+inline constexpr const char* ZUIResourceManagerRecentTemplatesKey = "ZUIResourceManagerRecentTemplates";
+inline constexpr const char* ZUIResourceManagerRecentStencilsKey = "ZUIResourceManagerRecentStencils";
 // Posted (object: the manager) when the manager has read its folders again.
 inline constexpr const char* ZUIResourceManagerFoldersDidUpdateNotification = "ZDResourceManagerFoldersDidUpdate";
 
@@ -54,6 +58,8 @@ struct ZUIResourceBrowserItem {
     std::string url;
     std::string title;
     int resourceType = 0;
+    // The name of the group it is listed in.
+    std::string group;
     // Set by the delegate's inspectForResource (keys above); null until then.
     fnd::Value extraValues;
 };
@@ -87,6 +93,8 @@ public:
     virtual void openResource(const std::string& /*url*/, int /*type*/, const std::function<void()>& defaultAction) {
         defaultAction();
     }
+    // Makes the template the diagram style of the canvas (the style chooser).
+    virtual void applyTemplate(const std::string& /*url*/, ZDModel* /*model*/) {}
     // Keeps the templates usable as diagram styles.
     virtual std::vector<ZUIResourceGroup> filterTemplateStyleResources(const std::vector<ZUIResourceGroup>& groups) {
         return groups;
@@ -124,10 +132,25 @@ public:
     // Whether the path lies in one of the folders.
     bool isResourceInKnownResourceLocation(const std::string& path) const;
 
+    // Where the recently used resources are kept (null: the standard defaults).
+    void setUserDefaults(fnd::UserDefaults* defaults) { defaults_ = defaults; }
+    fnd::UserDefaults& userDefaults() const;
+    // The resources used lately, most recent first: the ones chosen in a
+    // browser, then (when the delegate wants documents there) the delegate's
+    // recent documents of the type; only existing files, at most
+    // RecentResourcesLimit.
+    static constexpr std::size_t RecentResourcesLimit = 10;
+    std::vector<std::string> recentResourcesForResourceType(int type) const;
+    // Puts the resource first among the recently used of its type.
+    void noteRecentResource(const std::string& path, int type);
+    // The name of the Recents group (shown first in a browser).
+    static constexpr const char* RecentsGroupName = "Recents";
+
 private:
     std::vector<ZUIResourceGroup> scan(int type) const;
     ZUIResourceBrowserDelegate& delegate_;
     std::shared_ptr<fnd::Bundle> bundle_;
+    fnd::UserDefaults* defaults_ = nullptr;
     std::map<int, std::vector<ZUIResourceGroup>> groups_;
     bool setUp_ = false;
 };
@@ -139,12 +162,20 @@ public:
     enum class Mode {
         Browser,                 // templates and stencils; opens what is chosen
         DefaultTemplateChooser,  // templates only; the choice becomes the default template
+        TemplateStyleChooser,    // templates usable as diagram styles; the choice is applied to the models
     };
 
     ZUIResourceBrowserController(ZUIResourceManager& manager, fnd::UserDefaults& defaults, Mode mode = Mode::Browser);
     // The chooser of the default template (used when the default template is missing).
     static std::unique_ptr<ZUIResourceBrowserController> initAsDefaultTemplateChooserUsingDelegate(
         ZUIResourceManager& manager, fnd::UserDefaults& defaults);
+    // The chooser of a diagram style for the canvases: the chosen template is
+    // applied to each by the delegate. The folder last chosen from is kept
+    // under defaultFolderPreferenceKey; autosaveExpansionKey names the
+    // chooser's saved group state.
+    static std::unique_ptr<ZUIResourceBrowserController> initAsTemplateStyleChooserForModels(
+        ZUIResourceManager& manager, fnd::UserDefaults& defaults, std::vector<std::weak_ptr<ZDModel>> models,
+        std::string defaultFolderPreferenceKey, std::string autosaveExpansionKey);
     ~ZUIResourceBrowserController();
 
     // The class settings, stored in the user defaults.
@@ -154,11 +185,19 @@ public:
     static void setDefaultTemplateURL(fnd::UserDefaults& defaults, const std::string& path);
 
     Mode mode() const { return mode_; }
+    // The canvases a style chooser applies to (those still alive).
+    std::vector<ZDModel*> models() const;
+    const std::string& defaultFolderPreferenceKey() const { return folderKey_; }
+    const std::string& autosaveExpansionKey() const { return expansionKey_; }
     // The window, made on first use.
     kit::Window& window();
     bool isWindowLoaded() const { return window_ != nullptr; }
     // Reads the folders, selects the default template and shows the window.
     void showWindow();
+    // Reads the folders and shows the window as a sheet of parent; didEnd
+    // runs when the sheet ends (chosen or cancelled).
+    void beginSheetModalForWindow(kit::Window& parent, std::function<void()> didEnd);
+    // Orders the window out; a window shown as a sheet ends its sheet.
     void close();
 
     int resourceType() const { return type_; }
@@ -175,7 +214,9 @@ public:
     const ZUIResourceBrowserItem* selectedItem() const;
     // Choose (the default button, or a double click): templates make new
     // documents (in the chooser, the first becomes the default template);
-    // other resources are opened by the delegate. Closes the window.
+    // a style chooser applies the first to its canvases; other resources
+    // are opened by the delegate. The chosen become the most recent. Closes
+    // the window (ending its sheet when it is one) as the last thing it does.
     void chooseSelection();
     // The "use for new documents" check box: New then starts from the
     // selected template without asking.
@@ -190,6 +231,8 @@ private:
     ZUIResourceManager& manager_;
     fnd::UserDefaults& defaults_;
     Mode mode_;
+    std::vector<std::weak_ptr<ZDModel>> models_;
+    std::string folderKey_, expansionKey_;
     int type_ = ZUIResourceTypeTemplate;
     std::vector<ZUIResourceGroup> groups_;
     std::vector<ZUIResourceBrowserItem> items_;
