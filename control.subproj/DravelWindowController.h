@@ -51,6 +51,8 @@ class ZDSplitView;
 class ZDInspectionSet;
 class ZDWindowDocument;
 class ZFScheduledEvent;
+class ZUIResourceBrowserController;
+class ZUIResourceManager;
 namespace fnd {
 class Timer;
 }
@@ -279,6 +281,19 @@ public:
     static void setStencilDisplayPreferenceSource(std::function<long()> source);
     // The title item of the auto-styling menu: no rule enables it.
     void autoStylingMenuTitleNoOp(kit::Object* sender);
+
+    // ---- diagram styles (DravelWindowControllerStyles.cpp)
+    // Turns automatic styling of the current canvas on or off (undoable).
+    void toggleAutostyling(kit::Object* sender);
+    // Opens the diagram style chooser for the selected canvases as a sheet
+    // (one at a time); the chosen style is applied by the application.
+    void pickDiagramStyle(kit::Object* sender);
+    // The open chooser, null when none.
+    ZUIResourceBrowserController* diagramStyleBrowser() const { return diagramStyleBrowser_.get(); }
+    void setDiagramStyleBrowser(std::shared_ptr<ZUIResourceBrowserController> browser);
+    // The application's resource manager, which the chooser lists and whose
+    // delegate applies the style; installed at start-up.
+    static void setResourceManagerSource(std::function<ZUIResourceManager*()> source);
 
     // ---- forwarded canvas actions
     static const std::vector<kit::Selector>& forwardedActions();
@@ -584,6 +599,7 @@ private:
     class ToolbarItemDelegate;
     std::shared_ptr<kit::ToolbarItemValidation> toolbarItemDelegate_;
     std::shared_ptr<kit::Popover> toolInspectorPopover_;
+    std::shared_ptr<ZUIResourceBrowserController> diagramStyleBrowser_;
     std::string lastFeedbackCopy_;
     void queueLayoutOfCurrentModel();
     void cancelQueuedLayout();

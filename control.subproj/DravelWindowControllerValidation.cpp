@@ -118,6 +118,8 @@ const kit::ActionTable& DravelWindowController::actionTable() const {
              {"combineShapesToolbarAction:", &C::combineShapesToolbarAction},
              {"inspectCurrentTool:", &C::inspectCurrentTool},
              {"autoStylingMenuTitleNoOp:", &C::autoStylingMenuTitleNoOp},
+             {"toggleAutostyling:", &C::toggleAutostyling},
+             {"pickDiagramStyle:", &C::pickDiagramStyle},
              {"selectLayerAction:", &C::selectLayerAction},
              {"removeGraphicsAction:", &C::removeGraphicsAction},
              {"convertLayer:", &C::convertLayer},
@@ -335,6 +337,12 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
         setState(p && (p->*flag)());
         if (item) item->setIndentationLevel(2);
         return true;
+    }
+    if (is("toggleAutostyling:")) {
+        // Checked while the current canvas styles itself; nothing to switch
+        // without a canvas or in a read-only document.
+        setState(current && current->layoutInfo().autoStyle);
+        return current && !(p && p->readOnly());
     }
     if (is("newEditorWindow:")) {
         if (item) item->setTitle(ZDFormat(ZDLocalized("New Window on \"%@\""), {document() ? document()->displayName() : ""}));

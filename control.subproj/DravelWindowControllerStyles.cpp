@@ -1,0 +1,54 @@
+// The window's diagram style commands: automatic styling of the current
+// canvas and the chooser that applies a template as the style of the
+// selected canvases.
+
+#include "DravelShapes/ZDModel.h"
+#include "ZorvUI/ZUIResourceBrowser.h"
+#include "control.subproj/DravelWindowController.h"
+#include "foundation/RunLoop.h"
+#include "kit/Window.h"
+
+namespace {
+
+std::function<ZUIResourceManager*()>& resourceManagerSource() {
+    static std::function<ZUIResourceManager*()> source;
+    return source;
+}
+
+}  // namespace
+
+void DravelWindowController::setResourceManagerSource(std::function<ZUIResourceManager*()> source) {
+    resourceManagerSource() = std::move(source);
+}
+
+void DravelWindowController::setDiagramStyleBrowser(std::shared_ptr<ZUIResourceBrowserController> browser) {
+    diagramStyleBrowser_ = std::move(browser);
+}
+
+void DravelWindowController::toggleAutostyling(kit::Object*) {
+    ZDModel* canvas = currentModel();
+    if (!canvas) return;
+    canvas->setAutoStyle(!canvas->layoutInfo().autoStyle, canvas->undoManager());
+}
+
+void DravelWindowController::pickDiagramStyle(kit::Object*) {
+    if (diagramStyleBrowser_ || !isWindowLoaded()) return;
+    ZUIResourceManager* manager = resourceManagerSource() ? resourceManagerSource()() : nullptr;
+    if (!manager) return;
+    std::vector<std::weak_ptr<ZDModel>> models;
+    for (ZDModel* model : selectedModels())
+        if (model) models.push_back(model->weak_from_this());
+    std::shared_ptr<ZUIResourceBrowserController> chooser =
+        ZUIResourceBrowserController::initAsTemplateStyleChooserForModels(
+            *manager, manager->userDefaults(), std::move(models), "StyleBrowser:LastFolder", "StyleBrowser");
+    setDiagramStyleBrowser(chooser);
+    chooser->beginSheetModalForWindow(*window(), [this] {
+        // The sheet can end from inside the chooser's own button: it is
+        // closed and forgotten now, and let go on the next turn.
+        std::shared_ptr<ZUIResourceBrowserController> ended = std::move(diagramStyleBrowser_);
+        diagramStyleBrowser_.reset();
+        if (!ended) return;
+        ended->close();
+        fnd::RunLoop::main().performOnNextTurn([ended] {});
+    });
+}
