@@ -115,7 +115,9 @@ void DravelAppDelegate::applicationWillFinishLaunching(kit::Application& app) {
 }
 
 void DravelAppDelegate::applicationDidFinishLaunching(kit::Application& app) {
+    observeSystemColors();
     ZUIController::applicationDidFinishLaunching(app);
+    letColorPanelShowAlpha();
     isFinishingLaunch_ = false;
     // Installation and migration failures are logged and never stop the launch.
     installer_->restoreAllSampleDocumentsValidatingInstalledVersion(true);

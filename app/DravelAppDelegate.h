@@ -31,6 +31,7 @@
 
 namespace fnd {
 class Bundle;
+struct Notification;
 class UserDefaults;
 }
 namespace kit {
@@ -140,6 +141,14 @@ public:
     void changeAttributes(kit::Object* sender);
     void changeFontColor(kit::Object* sender);
     void showFontPanelAction(kit::Object* sender);
+    // ---- the shared colour panel (DravelAppDelegateColors.cpp)
+    void showColorPanelAction(kit::Object* sender);
+    static bool isColorPanelVisible();
+    // The colour panel offers opacity from launch on.
+    static void letColorPanelShowAlpha();
+    // The desktop's colours changed: every window draws again (observed at launch).
+    void systemColorsChanged(const fnd::Notification& notification);
+    void observeSystemColors();
     // Face, size, collection, underline, strike-through, text colour and
     // shadow; no document colour.
     static constexpr unsigned FontPanelModes = 0x1707;

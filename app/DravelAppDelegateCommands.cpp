@@ -229,6 +229,7 @@ const kit::ActionTable& DravelAppDelegate::actionTable() const {
          {"toggleContinuousSpellChecking:", &D::toggleContinuousSpellChecking},
          {"changeFont:", &D::changeFont}, {"changeAttributes:", &D::changeAttributes},
          {"changeFontColor:", &D::changeFontColor}, {"showFontPanelAction:", &D::showFontPanelAction},
+         {"showColorPanelAction:", &D::showColorPanelAction},
          {"sendFeedback:", &D::sendFeedbackAction}, {"showKeyboardShortcuts:", &D::showKeyboardShortcuts},
          {"newResourceBrowser:", &D::newResourceBrowserAction}, {"newDravelDocument:", &D::newDravelDocument},
          {"changeStencilDisplayPreference:", &D::changeStencilDisplayPreference},
@@ -256,6 +257,10 @@ bool DravelAppDelegate::validateMenuItem(kit::MenuItem& item) {
     }
     if (action == "showFontPanelAction:") {
         state(kit::FontManager::shared().isFontPanelVisible());
+        return true;
+    }
+    if (action == "showColorPanelAction:") {
+        state(isColorPanelVisible());
         return true;
     }
     if (action == "showInspectorPanelAction:") {

@@ -167,14 +167,23 @@ private:
 };
 
 ColorPanel* gShared = nullptr;
+bool gSharedShowsAlpha = false;
 
 }  // namespace
 
 // ---- the shared panel ------------------------------------------------------------------------
 
 ColorPanel& ColorPanel::shared() {
-    if (!gShared) gShared = new ColorPanel();  // lives for the process, like the font panel
+    if (!gShared) {
+        gShared = new ColorPanel();  // lives for the process, like the font panel
+        gShared->setShowsAlpha(gSharedShowsAlpha);
+    }
     return *gShared;
+}
+
+void ColorPanel::setSharedShowsAlpha(bool on) {
+    gSharedShowsAlpha = on;
+    if (gShared) gShared->setShowsAlpha(on);
 }
 
 bool ColorPanel::sharedColorPanelExists() { return gShared != nullptr; }
@@ -495,6 +504,7 @@ void ColorPanel::resetForTesting() {
     orderOut(nullptr);
     if (well_) well_->deactivate();
     well_ = nullptr;
+    gSharedShowsAlpha = false;
     showsAlpha_ = true;
     setShowsAlpha(false);
     setContinuous(true);

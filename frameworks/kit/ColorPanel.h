@@ -59,6 +59,9 @@ public:
     // ---- options
     bool showsAlpha() const { return showsAlpha_; }
     void setShowsAlpha(bool on);
+    // The opacity setting of the shared panel: applied at once when the
+    // panel exists, else when it is made (the panel is not made for it).
+    static void setSharedShowsAlpha(bool on);
     bool isContinuous() const { return continuous_; }
     void setContinuous(bool on);
     // The slider set on show.
@@ -112,7 +115,8 @@ public:
     const ActionTable& actionTable() const override;
 
     // Tests: hides the panel, detaches the well and restores the first-use
-    // settings (black, no alpha, continuous, RGB, changeColor: along the chain).
+    // settings (black, no alpha, continuous, RGB, changeColor: along the chain);
+    // the shared opacity setting is cleared too.
     void resetForTesting();
 
 private:

@@ -1,0 +1,30 @@
+// The application controller and the shared colour panel: showing it, its
+// opacity controls from launch on, and redisplaying the windows when the
+// desktop's colours change.
+
+#include "app/DravelAppDelegate.h"
+#include "foundation/NotificationCenter.h"
+#include "kit/Application.h"
+#include "kit/ColorPanel.h"
+#include "kit/SystemColors.h"
+#include "kit/Window.h"
+
+void DravelAppDelegate::showColorPanelAction(kit::Object*) { kit::ColorPanel::shared().orderFrontPanel(); }
+
+bool DravelAppDelegate::isColorPanelVisible() { return kit::ColorPanel::isSharedColorPanelVisible(); }
+
+void DravelAppDelegate::letColorPanelShowAlpha() { kit::ColorPanel::setSharedShowsAlpha(true); }
+
+void DravelAppDelegate::observeSystemColors() {
+    preferenceTokens_.push_back(fnd::NotificationCenter::defaultCenter().addObserver(
+        kit::SystemColorsDidChangeNotification, nullptr,
+        [this](const fnd::Notification& n) { systemColorsChanged(n); }));
+}
+
+// Every window draws again with the new colours, the backmost first.
+void DravelAppDelegate::systemColorsChanged(const fnd::Notification&) {
+    if (!kit::Application::exists()) return;
+    const std::vector<kit::Window*> windows = kit::Application::shared().windows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        if (*it) (*it)->setViewsNeedDisplay(true);
+}
