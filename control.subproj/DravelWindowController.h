@@ -332,6 +332,8 @@ public:
     void setRulersShouldBeVisible(bool on);
     // Orders the shared font panel out when it shows, else front.
     void toggleFontPanel(kit::Object* sender);
+    // Orders the shared colour panel out when visible, else front (…Colors.cpp).
+    void toggleFrontColorPanel(kit::Object* sender);
     // Brings the font panel in step with the selection (after each inspector
     // update): the first font of the selected unlocked solid graphics'
     // text, marked multiple when another font follows, and their colour,
@@ -435,6 +437,10 @@ public:
     bool wasShowingRulers() const { return wasShowingRulers_; }
     bool wasInFullScreen() const { return wasInFullScreen_; }
     bool wasShowingFloatingInspector() const { return wasShowingFloatingInspector_; }
+    bool wasShowingColorPicker() const { return wasShowingColorPicker_; }
+    // The shared colour panel hides while presenting and comes back after (…Colors.cpp).
+    void hideColorPanelForPresentation();
+    void restoreColorPanelAfterPresentation();
     // Follows a link's jump: to a graphic, a point, a rectangle, the previous
     // or next canvas, or a canvas.
     void performJump(const DocumentJump& jump);
@@ -592,7 +598,7 @@ private:
     double extraWidth_ = 0;
     bool wasShowingStatusBar_ = false, wasShowingSidebar_ = false, wasShowingInspectorSidebar_ = false,
          wasShowingToolbar_ = false, wasShowingRulers_ = false, wasInFullScreen_ = false,
-         wasShowingFloatingInspector_ = false;
+         wasShowingFloatingInspector_ = false, wasShowingColorPicker_ = false;
     std::shared_ptr<kit::Alert> feedbackSheet_;
     std::string searchString_;
     std::shared_ptr<kit::Menu> combineMenu_;

@@ -158,6 +158,7 @@ const kit::ActionTable& DravelWindowController::actionTable() const {
              {"changeSearchParameters:", &C::changeSearchParameters},
              {"checkSpelling:", &C::checkSpelling},
              {"toggleFontPanel:", &C::toggleFontPanel},
+             {"toggleFrontColorPanel:", &C::toggleFrontColorPanel},
              {"showGuessPanel:", &C::showGuessPanel},
              {"sendFeedback:", &C::sendFeedback},
              {"toggleToolbarShown:", &C::toggleToolbarShown},
