@@ -12,6 +12,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "ZorvBase/ZBAssertions.h"
 #include "ZorvBase/ZBLoadAction.h"
+#include "app/ZDCanvasLinkBack.h"
 #include "app/ZDDravelDocument.h"
 #include "canvas/GraphicView.h"
 #include "foundation/Log.h"
@@ -28,7 +29,7 @@ ZB_LOAD_ACTION("registerLiveLinkServer") { LinkBackHelper::registerServer(); }
 
 // The canvas view's Edit command reaches the document that holds the canvas:
 // the window's document, else the open document whose contents it is.
-ZB_LOAD_ACTION("installCanvasLinkBackEditor") {
+void installCanvasLinkBackEditor() {
     GraphicView::setLinkBackEditor(
         [](kit::Document* windowDocument, ZDModel& canvas, const std::shared_ptr<ImageReference>& reference) {
             auto holds = [&canvas](kit::Document* d) {
@@ -41,6 +42,8 @@ ZB_LOAD_ACTION("installCanvasLinkBackEditor") {
             return document && document->editLinkBackForImageReference(reference);
         });
 }
+
+ZB_LOAD_ACTION("installCanvasLinkBackEditor") { installCanvasLinkBackEditor(); }
 
 namespace {
 
