@@ -25,6 +25,7 @@
 #include "foundation/Value.h"
 #include "ZorvUI/ZUIController.h"
 #include "ZorvUI/ZUIResourceBrowser.h"
+#include "kit/Alert.h"
 #include "kit/Application.h"
 #include "kit/FontManager.h"
 #include "kit/Responder.h"
@@ -63,7 +64,10 @@ inline constexpr unsigned PresentationOptionFullScreen = 1024;
 // apart in order are set apart by a separator; order 0 is never listed).
 using ZDTextTagItem = TextTagDefinition;
 
-class DravelAppDelegate : public ZUIController, public ZUIResourceBrowserDelegate, public kit::FontPanelModeValidation {
+class DravelAppDelegate : public ZUIController,
+                          public ZUIResourceBrowserDelegate,
+                          public kit::FontPanelModeValidation,
+                          public kit::AlertDelegate {
 public:
     // The controller over the standard user defaults and folders.
     DravelAppDelegate();
@@ -236,6 +240,15 @@ public:
     void openWelcomeDocument(kit::Object* sender);
     // The help page's file in the bundle ("Help/<page>"), empty when missing.
     std::string helpPagePath(const std::string& page) const;
+    // The help button of an alert (DravelAppDelegateHelp.cpp): the message of
+    // the day, if there is one; answers false, so the alert's help anchor
+    // opens as well.
+    bool alertShowHelp(kit::Alert& alert) override;
+    // The help page an anchor names ("<anchor>.html" when the help has it),
+    // else the help's index page.
+    std::string helpPageForAnchor(const std::string& anchor) const;
+    // Opens the anchor's page the way the Help menu opens its pages.
+    void showHelpAnchor(const std::string& anchor) { showHelpPage(helpPageForAnchor(anchor)); }
     static std::vector<std::string> supportedUTIs();
     static std::vector<std::string> nativeStencilUTIs();
     static std::vector<std::string> nativeTemplateUTIs();
@@ -284,7 +297,7 @@ public:
     static void loadStencilDocument(const std::string& url, const StencilDocumentCompletion& completion);
     // Makes the template the diagram style of the one canvas (undoable with
     // the canvas's undo manager); nothing without a canvas.
-    void applyTemplate(const std::string& templateURL, ZDModel* canvas);
+    void applyTemplate(const std::string& templateURL, ZDModel* canvas) override;
     // Marks every document window's canvas for redisplay.
     void redisplayAllDocumentGraphicViews();
     // Another window of a document became key: text editing in the

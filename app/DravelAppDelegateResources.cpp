@@ -133,6 +133,7 @@ bool DravelAppDelegate::supportsUploadingResourceAtURL(const std::string& url) c
 ZUIResourceManager& DravelAppDelegate::resourceManager() {
     if (!resourceManager_) {
         resourceManager_ = std::make_unique<ZUIResourceManager>(*this, bundle_);
+        resourceManager_->setUserDefaults(defaults_);
         resourceManager_->completeSetup();
     }
     return *resourceManager_;

@@ -37,6 +37,10 @@ public:
         DravelWindowController::setObscureCopyHandler(&ZDObscureDocumentAtPath);
         // The Stencils button's tool tip follows where stencils show.
         DravelWindowController::setStencilDisplayPreferenceSource([this] { return stencilDisplayPreference(); });
+        // The diagram style chooser lists the application's templates and applies through it.
+        DravelWindowController::setResourceManagerSource([this] { return &resourceManager(); });
+        // An alert's help button opens the page its anchor names.
+        kit::Alert::setHelpAnchorHandler([this](const std::string& anchor) { showHelpAnchor(anchor); });
         DravelAppDelegate::setInspectableGraphicsProvider([] {
             DravelWindowController* controller = mainWindowController();
             return controller && controller->viewModel() ? controller->viewModel()->inspectableGraphics() : Graphics{};
