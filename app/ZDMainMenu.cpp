@@ -82,6 +82,7 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     auto font = std::make_shared<kit::Menu>(L("Font"));
     format->addItem(L("Font"), {})->setSubmenu(font);
     add(*font, "Show Fonts", "showFontPanelAction:", "t");
+    add(*font, "Show Colors", "showColorPanelAction:", "c", Shift);
     font->addSeparator();
     add(*font, "Bold", "bold:");
     add(*font, "Italic", "italicize:");

@@ -6,6 +6,7 @@
 
 #include "AppTestSupport.h"
 #include "app/DravelAppDelegate.h"
+#include "app/ZDMainMenu.h"
 #include "foundation/Bundle.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Application.h"
@@ -53,6 +54,20 @@ TEST_F(AppColorPanelTest, ShowColorsBringsThePanelFrontAndIsCheckedWhileItShows)
     EXPECT_EQ(validatedState(), kit::ControlState::On);
     kit::ColorPanel::shared().orderOut(nullptr);
     EXPECT_EQ(validatedState(), kit::ControlState::Off);
+}
+
+TEST_F(AppColorPanelTest, TheFontMenuOffersShowColors) {
+    auto bar = ZDMakeMainMenu(*delegate);
+    kit::MenuItem* found = nullptr;
+    for (const auto& top : bar->items())
+        if (top->submenu())
+            for (const auto& item : top->submenu()->items())
+                if (item->submenu())
+                    for (const auto& inner : item->submenu()->items())
+                        if (inner->action() == kit::Selector("showColorPanelAction:")) found = inner.get();
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->keyEquivalent(), "c");
+    EXPECT_EQ(found->keyEquivalentModifierMask(), kit::EventModifierFlags::Command | kit::EventModifierFlags::Shift);
 }
 
 TEST_F(AppColorPanelTest, AfterLaunchThePanelOffersOpacityAndTheWindowsFollowTheDesktopsColours) {
