@@ -50,9 +50,8 @@ void GraphicView::setRulersVisible(bool on) {
 
 void GraphicView::setCanvasSize(draw::Size size) {
     if (size.width == 0 && size.height == 0) return;
-    const draw::Size rounded{std::ceil(size.width), std::ceil(size.height)};
-    if (rounded.width == canvasSize_.width && rounded.height == canvasSize_.height) return;
-    canvasSize_ = rounded;
+    if (size.width == canvasSize_.width && size.height == canvasSize_.height) return;
+    canvasSize_ = {std::ceil(size.width), std::ceil(size.height)};
     setNeedsDisplay(true);
 }
 
