@@ -1,4 +1,4 @@
-// Inspector updates, view toggles, sidebars, presentation mode, toolbar and
+// Inspector updates, view toggles, sidebars, link jumps, toolbar and
 // find of the document window.
 #include <algorithm>
 
@@ -203,89 +203,7 @@ void DravelWindowController::newEditorWindow(kit::Object*) {
     other->showWindow(this);
 }
 
-// ---- presentation mode
-
-bool DravelWindowController::isPresenting() const { return graphicView() && graphicView()->presentationMode(); }
-
-void DravelWindowController::showPresentation(kit::Object*) {
-    GraphicView* gv = graphicView();
-    if (!gv || !isWindowLoaded()) return;
-    kit::Window* w = window();
-    if (!gv->presentationMode()) {
-        gv->setPresentationMode(true);
-        wasInFullScreen_ = w->isFullScreen();
-        prepareForPresentationMode();
-        if (!w->isFullScreen()) w->toggleFullScreen(this);
-        didStartPresentation();
-    } else {
-        willExitPresentation();
-        if (!wasInFullScreen_ && w->isFullScreen()) w->toggleFullScreen(this);
-        didExitPresentation();
-    }
-}
-
-void DravelWindowController::prepareForPresentationMode() {
-    wasShowingStatusBar_ = isShowingStatusBar();
-    wasShowingSidebar_ = isShowingOutlineSidebar();
-    wasShowingInspectorSidebar_ = isShowingInspectorSidebar();
-    wasShowingToolbar_ = isToolbarShown();
-    wasShowingRulers_ = viewModel_ && viewModel_->rulersVisible();
-    // Floating inspector windows hide while presenting and come back after.
-    wasShowingFloatingInspector_ = false;
-    if (auto* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow()) {
-        wasShowingFloatingInspector_ = registry->isAnyFloatingInspectorVisible();
-        registry->hideAllInspectors();
-    }
-    if (auto* cc = canvasController()) cc->setPresentationMode(true);
-    setIsShowingOutlineSidebar(false);
-    setIsShowingInspectorSidebar(false);
-    if (wasShowingToolbar_) setToolbarShown(false);
-    if (modeController_) modeController_->switchToActionMode();
-    if (auto* gvc = graphicViewController()) gvc->setPresentationMode(true);
-    if (viewModel_) viewModel_->setRulersVisible(false);
-}
-
-void DravelWindowController::didStartPresentation() {
-    auto* gvc = graphicViewController();
-    if (!gvc) return;
-    gvc->setDisableZoomToolTip(true);
-    gvc->showPresentationModeToolTip();
-    gvc->zoomCanvasToFitOnCanvasGraphics();
-    setLastKeyView(graphicView());
-    resetLastKeyView();
-    hideCursor();
-    gvc->setDisableZoomToolTip(false);
-}
-
-void DravelWindowController::willExitPresentation() {
-    if (GraphicView* gv = graphicView()) gv->setPresentationMode(false);
-}
-
-void DravelWindowController::didExitPresentation() {
-    if (presentationModeTimer_) {
-        presentationModeTimer_->invalidate();
-        presentationModeTimer_.reset();
-    }
-    if (isCursorHidden()) {
-        // The pointer does not wait for a movement after the presentation.
-        cursorHidden_ = false;
-        kit::Cursor::arrow().set();
-        setCurrentCursor();
-    }
-    auto* gvc = graphicViewController();
-    if (gvc && wasShowingStatusBar_) gvc->showStatusBar();
-    if (gvc) gvc->setPresentationMode(false);
-    if (viewModel_) viewModel_->setRulersVisible(wasShowingRulers_);
-    if (auto* cc = canvasController()) cc->setPresentationMode(false);
-    setIsShowingOutlineSidebar(wasShowingSidebar_);
-    setIsShowingInspectorSidebar(wasShowingInspectorSidebar_);
-    if (wasShowingFloatingInspector_)
-        if (auto* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow()) registry->showAllInspectors();
-    if (wasShowingToolbar_) setToolbarShown(true);
-    if (modeController_) modeController_->switchToSelectionMode();
-    setLastKeyView(graphicView());
-    resetLastKeyView();
-}
+// ---- link jumps
 
 void DravelWindowController::performJump(const DocumentJump& jump) {
     GraphicView* gv = graphicView();

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 
+#include "canvas/GraphicView.h"
+#include "control.subproj/DravelWindowController.h"
 #include "foundation/NotificationCenter.h"
+#include "gadgets.subproj/ZDBrowseTool.h"
 #include "gadgets.subproj/ZDTool.h"
+#include "kit/ScrollView.h"
+#include "kit/Window.h"
 
 ZDModeController::ZDModeController(DravelWindowController* controller) : controller_(controller) {
     tools_.push_back(std::make_unique<ZDTool>("Selection"));
-    tools_.push_back(std::make_unique<ZDTool>("Browse"));
+    tools_.push_back(std::make_unique<ZDBrowseTool>());
     current_ = tools_.front().get();
 }
 
@@ -36,8 +41,9 @@ void ZDModeController::activeToolsChanged() {
     auto active = activeTools();
     for (auto* t : active)
         if (t == current_) return;
+    ZDTool* previous = current_;
     current_ = active.empty() ? nullptr : active.front();
-    fnd::NotificationCenter::defaultCenter().post(ZDModeControllerCurrentToolDidChangeNotification, this);
+    selectedToolDidChange(previous);
 }
 
 ZDTool* ZDModeController::addTool(std::unique_ptr<ZDTool> tool) {
@@ -49,21 +55,33 @@ ZDTool* ZDModeController::addTool(std::unique_ptr<ZDTool> tool) {
 void ZDModeController::setCurrentTool(ZDTool* tool) {
     auto active = activeTools();
     if (!tool || tool == current_ || std::find(active.begin(), active.end(), tool) == active.end()) return;
+    ZDTool* previous = current_;
     current_ = tool;
-    fnd::NotificationCenter::defaultCenter().post(ZDModeControllerCurrentToolDidChangeNotification, this);
+    selectedToolDidChange(previous);
 }
 
 void ZDModeController::switchToSelectionMode() {
     ZDTool* t = toolWithLabel("Selection");
     if (!t || readOnly_) t = toolWithLabel("Browse");
+    ZDTool* previous = current_;
     current_ = t;
-    fnd::NotificationCenter::defaultCenter().post(ZDModeControllerCurrentToolDidChangeNotification, this);
+    selectedToolDidChange(previous);
 }
 
 void ZDModeController::switchToActionMode() {
     ZDTool* browse = toolWithLabel("Browse");
     if (current_ && current_ == browse) return;
+    ZDTool* previous = current_;
     current_ = browse ? browse : toolWithLabel("Selection");
+    selectedToolDidChange(previous);
+}
+
+void ZDModeController::selectedToolDidChange(ZDTool* previous) {
+    if (GraphicView* gv = graphicView(); gv && previous != current_) {
+        if (previous) previous->resignActiveToolInView(*gv);
+        if (current_) current_->becomeActiveToolInView(*gv);
+    }
+    setCurrentCursor();
     fnd::NotificationCenter::defaultCenter().post(ZDModeControllerCurrentToolDidChangeNotification, this);
 }
 
@@ -72,6 +90,27 @@ void ZDModeController::invalidate() {
     controller_ = nullptr;
 }
 
-void ZDModeController::mouseMoved(const kit::Event&) {}
+GraphicView* ZDModeController::graphicView() const {
+    if (!controller_ || !controller_->isWindowLoaded()) return nullptr;
+    return controller_->graphicView();
+}
 
-void ZDModeController::setCurrentCursor() {}
+bool ZDModeController::mouseDown(const kit::Event& event, GraphicView& view) {
+    if (!current_) return true;  // no usable tool: the press does nothing
+    if (controller_) controller_->closePopover();
+    return current_->mouseDown(event, view);
+}
+
+void ZDModeController::mouseMoved(const kit::Event& event) {
+    GraphicView* gv = graphicView();
+    if (gv && current_ && current_->acceptsMouseMovedEvents()) current_->mouseMoved(event, *gv);
+}
+
+void ZDModeController::setCurrentCursor() {
+    GraphicView* gv = graphicView();
+    if (!gv || !current_) return;
+    const kit::Cursor cursor = current_->cursorForGraphicView(*gv);
+    if (kit::ScrollView* sv = gv->enclosingScrollView(); sv && !(sv->documentCursor() == cursor))
+        sv->setDocumentCursor(cursor);
+    cursor.set();
+}

@@ -12,6 +12,7 @@ struct Event;
 }
 class DravelWindowController;
 class DravelViewModel;
+class GraphicView;
 class ZDTool;
 
 class ZDModeController {
@@ -45,11 +46,21 @@ public:
     void switchToActionMode();
     bool isInvalid() const { return invalid_; }
     void invalidate();
+    // A press on the window's canvas view: the current tool runs its
+    // gesture. False when the view runs its own selection gesture instead.
+    bool mouseDown(const kit::Event& event, GraphicView& view);
+    // The current tool follows the pointer over the window's canvas view.
     void mouseMoved(const kit::Event& event);
+    // The current tool's cursor over the canvas view becomes the scroll
+    // view's document cursor and the current cursor.
     void setCurrentCursor();
 
 private:
     void activeToolsChanged();
+    // The current tool changed from previous: the tools are told, the cursor
+    // follows and the change is announced.
+    void selectedToolDidChange(ZDTool* previous);
+    GraphicView* graphicView() const;
 
     DravelWindowController* controller_;
     DravelViewModel* viewModel_ = nullptr;

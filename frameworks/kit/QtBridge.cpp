@@ -360,6 +360,7 @@ protected:
     }
     void changeEvent(QEvent* e) override {
         if (e->type() == QEvent::ActivationChange && isActiveWindow()) window_->impl().qtActivated(true);
+        if (e->type() == QEvent::WindowStateChange) window_->impl().qtFullScreenChanged(isFullScreen());
         QMainWindow::changeEvent(e);
     }
 };

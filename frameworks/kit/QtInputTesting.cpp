@@ -137,4 +137,12 @@ void sendMouse(Window& window, QtMouse kind, QtButton button, draw::Point p, uns
     QCoreApplication::sendEvent(widget, &e);
 }
 
+void setFullScreenByDesktop(Window& window, bool fullScreen) {
+    QWidget* widget = widgetOf(window);
+    if (!widget) return;
+    QWidget* top = widget->window();
+    top->setWindowState(fullScreen ? (top->windowState() | Qt::WindowFullScreen)
+                                   : (top->windowState() & ~Qt::WindowFullScreen));
+}
+
 }  // namespace kit::qtinput::testing

@@ -49,4 +49,8 @@ enum class QtButton { None, Left, Right, Middle };
 // A mouse event; buttons held is the button for presses and moves while dragging.
 void sendMouse(Window& window, QtMouse kind, QtButton button, draw::Point locationInWindow, unsigned qtModifiers);
 
+// The desktop (its window manager) puts the window into full screen or
+// restores it, as a window-manager key would; kit is told as it would be.
+void setFullScreenByDesktop(Window& window, bool fullScreen);
+
 }  // namespace kit::qtinput::testing

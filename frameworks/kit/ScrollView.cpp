@@ -7,6 +7,7 @@
 #include "kit/Event.h"
 #include "kit/RulerView.h"
 #include "kit/Scroller.h"
+#include "kit/Window.h"
 
 namespace kit {
 
@@ -86,9 +87,29 @@ void ScrollView::tile() {
     if (vScroller_)
         vScroller_->setFrame(Rect(f.maxX() - T, f.minY() + (hScroller_ ? T : 0), T,
                                   std::max(0.0, f.size.height - (hScroller_ ? T : 0))));
+    if (corner_) {
+        corner_->setHidden(!(showH && showV));
+        if (showH && showV) corner_->setFrame(Rect(0, H - ht, vt, ht));
+    }
     clip_->setFrame(f);
     clip_->setBounds(Rect(clip_->bounds().origin, Size(f.size.width / m, f.size.height / m)));
     clip_->scrollToPoint(clip_->constrainBoundsOrigin(clip_->bounds().origin));
+}
+
+void ScrollView::setCornerView(std::unique_ptr<View> view) {
+    if (corner_) corner_->removeFromSuperview();  // destroyed here
+    corner_ = view ? addSubview(std::move(view)) : nullptr;
+    tile();
+}
+
+void ScrollView::setDocumentCursor(std::optional<Cursor> cursor) {
+    if (cursor == documentCursor_) return;
+    documentCursor_ = cursor;
+    if (Window* w = window()) w->invalidateCursorRectsForView(this);
+}
+
+void ScrollView::resetCursorRects() {
+    if (documentCursor_) addCursorRect(clip_->frame(), *documentCursor_);
 }
 
 void ScrollView::setHasHorizontalRuler(bool on) {

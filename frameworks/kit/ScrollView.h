@@ -8,7 +8,9 @@
 // the part inside the clip view is ever drawn.
 
 #include <memory>
+#include <optional>
 
+#include "kit/Cursor.h"
 #include "kit/View.h"
 
 namespace kit {
@@ -102,8 +104,19 @@ public:
     // The clip view scrolled or zoomed: the rulers redraw to follow it.
     void reflectScrolledClipView(ClipView* clip);
 
-    // Lays out the clip view and the rulers in the bounds.
-    void tile();
+    // The view in the corner where the two rulers meet (owned; null removes
+    // it); it shows while both rulers do.
+    View* cornerView() const { return corner_; }
+    void setCornerView(std::unique_ptr<View> view);
+
+    // The pointer over the visible part of the document; unset, the document
+    // view's own cursor rectangles decide.
+    std::optional<Cursor> documentCursor() const { return documentCursor_; }
+    void setDocumentCursor(std::optional<Cursor> cursor);
+    void resetCursorRects() override;
+
+    // Lays out the clip view, the rulers and the corner view in the bounds.
+    virtual void tile();
     void setFrame(const draw::Rect& frame) override;
     void scrollWheel(const struct Event& e) override;
     void magnify(const struct Event& e) override;
@@ -118,6 +131,8 @@ private:
     RulerView* vRuler_ = nullptr;
     Scroller* hScroller_ = nullptr;  // owned as subviews
     Scroller* vScroller_ = nullptr;
+    View* corner_ = nullptr;  // owned as a subview
+    std::optional<Cursor> documentCursor_;
     double pageScroll_ = 10;
     void updateScrollers();
 };

@@ -468,6 +468,11 @@ bool Window::performKeyEquivalent(const Event& e) {
 void Window::keyDown(const Event& e) {
     // Escape closes a sheet through cancelOperation:, otherwise unhandled keys beep.
     if (e.firstCharacterIgnoringModifiers() == 27 && tryToPerform("cancelOperation:", this)) return;
+    // Otherwise Escape takes a full-screen window out of full screen.
+    if (e.firstCharacterIgnoringModifiers() == 27 && d_->fullScreen && !d_->sheet) {
+        toggleFullScreen(this);
+        return;
+    }
     Responder::keyDown(e);
 }
 
@@ -615,30 +620,46 @@ bool Window::isSheet() const { return d_->sheetParent != nullptr; }
 
 // ---- full screen --------------------------------------------------------------------
 
-void Window::toggleFullScreen(Object*) {
-    const bool entering = !d_->fullScreen;
-    if (entering) {
-        if (d_->delegate) d_->delegate->windowWillEnterFullScreen(*this);
-        post(WindowWillEnterFullScreenNotification, this);
-        d_->frameBeforeFullScreen = d_->frame;
-        d_->fullScreen = true;
-        d_->style |= WindowStyle::FullScreen;
+void Window::toggleFullScreen(Object*) { d_->setFullScreen(!d_->fullScreen, true); }
+
+void Window::Impl::setFullScreen(bool on, bool askDesktop) {
+    if (on == fullScreen) return;
+    // When the desktop made the change its widget already has its new size:
+    // kit's frame follows without asking the widget to move.
+    auto place = [&](const Rect& r) {
+        void* keep = widget;
+        if (!askDesktop) widget = nullptr;
+        self->setFrame(r);
+        widget = keep;
+    };
+    if (on) {
+        if (delegate) delegate->windowWillEnterFullScreen(*self);
+        post(WindowWillEnterFullScreenNotification, self);
+        frameBeforeFullScreen = frame;
+        fullScreen = true;
+        style |= WindowStyle::FullScreen;
         Rect screen = qtbridge::primaryScreenGeometry();
-        setFrame(Rect(0, 0, screen.size.width, screen.size.height));
-        if (d_->widget) qtbridge::setWidgetFullScreen(d_->widget, true);
-        if (d_->delegate) d_->delegate->windowDidEnterFullScreen(*this);
-        post(WindowDidEnterFullScreenNotification, this);
+        place(Rect(0, 0, screen.size.width, screen.size.height));
+        if (widget && askDesktop) qtbridge::setWidgetFullScreen(widget, true);
+        if (delegate) delegate->windowDidEnterFullScreen(*self);
+        post(WindowDidEnterFullScreenNotification, self);
     } else {
-        if (d_->delegate) d_->delegate->windowWillExitFullScreen(*this);
-        post(WindowWillExitFullScreenNotification, this);
-        d_->fullScreen = false;
-        d_->style &= ~WindowStyle::FullScreen;
-        if (d_->widget) qtbridge::setWidgetFullScreen(d_->widget, false);
-        setFrame(d_->frameBeforeFullScreen);
-        if (d_->delegate) d_->delegate->windowDidExitFullScreen(*this);
-        post(WindowDidExitFullScreenNotification, this);
+        if (delegate) delegate->windowWillExitFullScreen(*self);
+        post(WindowWillExitFullScreenNotification, self);
+        fullScreen = false;
+        style &= ~WindowStyle::FullScreen;
+        if (widget && askDesktop) qtbridge::setWidgetFullScreen(widget, false);
+        place(frameBeforeFullScreen);
+        if (delegate) delegate->windowDidExitFullScreen(*self);
+        post(WindowDidExitFullScreenNotification, self);
     }
 }
+
+void Window::Impl::qtFullScreenChanged(bool on) {
+    // Changes kit asked for itself arrive here too, with the state already set.
+    setFullScreen(on, false);
+}
+
 bool Window::isFullScreen() const { return d_->fullScreen; }
 
 // ---- display --------------------------------------------------------------------------

@@ -70,6 +70,12 @@ struct Window::Impl {
     void qtMoved(int x, int y);
     void qtCloseRequested();
     void qtActivated(bool active);
+    // The desktop put the window into full screen or took it out (its window
+    // manager, a key of its own); nothing when kit already is in that state.
+    void qtFullScreenChanged(bool on);
+    // Enters or leaves full screen, telling the delegate and observers before
+    // and after; askDesktop: the widget is asked to follow.
+    void setFullScreen(bool on, bool askDesktop);
     void syncWidgetGeometry();
     double screenHeight() const;
 };

@@ -1,0 +1,129 @@
+// Presentation mode of the document window: the Present command, the steps
+// that hide and bring back the window's chrome, and the full-screen
+// transitions that run them.
+
+#include "control.subproj/DravelWindowControllerPresentation.h"
+
+#include "canvas/GraphicView.h"
+#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/DravelWindowControllerImpl.h"
+#include "control.subproj/GraphicViewController.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
+#include "gadgets.subproj/ZDModeController.h"
+#include "inspectors.subproj/ZDInspectorRegistry.h"
+#include "kit/Cursor.h"
+#include "kit/Window.h"
+#include "sidebar/ZDCanvasController.h"
+
+bool DravelWindowController::isPresenting() const { return graphicView() && graphicView()->presentationMode(); }
+
+void DravelWindowController::showPresentation(kit::Object*) {
+    GraphicView* gv = graphicView();
+    if (!gv || !isWindowLoaded()) return;
+    kit::Window* w = window();
+    if (!gv->presentationMode()) {
+        gv->setPresentationMode(true);
+        if (w->isFullScreen()) {
+            prepareForPresentationMode();
+            didStartPresentation();
+        } else {
+            // The full-screen entry runs the two steps.
+            w->toggleFullScreen(this);
+        }
+    } else if (wasInFullScreen_ || !w->isFullScreen()) {
+        // The window stays in full screen (or has already left it).
+        willExitPresentation();
+        didExitPresentation();
+    } else {
+        // The full-screen exit ends the presentation.
+        w->toggleFullScreen(this);
+    }
+}
+
+void DravelWindowController::prepareForPresentationMode() {
+    wasShowingStatusBar_ = isShowingStatusBar();
+    wasShowingSidebar_ = isShowingOutlineSidebar();
+    wasShowingInspectorSidebar_ = isShowingInspectorSidebar();
+    wasShowingRulers_ = viewModel_ && viewModel_->rulersVisible();
+    // Floating inspector windows hide while presenting and come back after.
+    wasShowingFloatingInspector_ = false;
+    auto* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+    if (registry) wasShowingFloatingInspector_ = registry->isAnyFloatingInspectorVisible();
+    if (auto* cc = canvasController()) cc->setPresentationMode(true);
+    if (auto* gvc = graphicViewController()) gvc->setPresentationMode(true);
+    if (viewModel_) viewModel_->setRulersVisible(false);
+    setIsShowingOutlineSidebar(false);
+    setIsShowingInspectorSidebar(false);
+    if (registry) registry->hideAllInspectors();
+    if (modeController_) modeController_->switchToActionMode();
+    wasShowingToolbar_ = isToolbarShown();
+    if (wasShowingToolbar_) setToolbarShown(false);
+    wasInFullScreen_ = isWindowLoaded() && (window()->styleMask() & kit::WindowStyle::FullScreen);
+}
+
+void DravelWindowController::didStartPresentation() {
+    auto* gvc = graphicViewController();
+    if (!gvc) return;
+    gvc->setDisableZoomToolTip(true);
+    gvc->showPresentationModeToolTip();
+    gvc->zoomCanvasToFitOnCanvasGraphics();
+    setLastKeyView(graphicView());
+    resetLastKeyView();
+    hideCursor();
+    gvc->setDisableZoomToolTip(false);
+}
+
+void DravelWindowController::willExitPresentation() {
+    auto* gvc = graphicViewController();
+    if (gvc && wasShowingStatusBar_) gvc->showStatusBar();
+    // The sidebars are put back as they were, shown or hidden: a stored
+    // window state applied while presenting must not outlast it.
+    setIsShowingOutlineSidebar(wasShowingSidebar_);
+    setIsShowingInspectorSidebar(wasShowingInspectorSidebar_);
+    if (wasShowingFloatingInspector_)
+        if (auto* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow()) registry->showAllInspectors();
+    if (modeController_) modeController_->switchToSelectionMode();
+}
+
+void DravelWindowController::didExitPresentation() {
+    if (wasShowingToolbar_) setToolbarShown(true);
+    if (GraphicView* gv = graphicView()) gv->setPresentationMode(false);
+    if (auto* cc = canvasController()) cc->setPresentationMode(false);
+    if (auto* gvc = graphicViewController()) gvc->setPresentationMode(false);
+    if (viewModel_) viewModel_->setRulersVisible(wasShowingRulers_);
+    if (presentationModeTimer_) {
+        presentationModeTimer_->invalidate();
+        presentationModeTimer_.reset();
+    }
+    if (isCursorHidden()) {
+        // The pointer does not wait for a movement after the presentation.
+        cursorHidden_ = false;
+        kit::Cursor::arrow().set();
+    }
+    if (modeController_) modeController_->switchToSelectionMode();
+    setLastKeyView(graphicView());
+    resetLastKeyView();
+}
+
+void ZDObserveFullScreenForPresentation(DravelWindowController& controller, std::vector<fnd::ObserverToken>& tokens) {
+    if (!controller.isWindowLoaded()) return;
+    kit::Window* w = controller.window();
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    DravelWindowController* c = &controller;
+    // Each transition runs its step only while the canvas view presents.
+    auto when = [c](void (DravelWindowController::*step)()) {
+        return [c, step](const fnd::Notification&) {
+            if (c->isPresenting()) (c->*step)();
+        };
+    };
+    tokens.push_back(center.addObserver(kit::WindowWillEnterFullScreenNotification, w,
+                                        when(&DravelWindowController::prepareForPresentationMode)));
+    tokens.push_back(center.addObserver(kit::WindowDidEnterFullScreenNotification, w,
+                                        when(&DravelWindowController::didStartPresentation)));
+    tokens.push_back(center.addObserver(kit::WindowWillExitFullScreenNotification, w,
+                                        when(&DravelWindowController::willExitPresentation)));
+    tokens.push_back(center.addObserver(kit::WindowDidExitFullScreenNotification, w,
+                                        when(&DravelWindowController::didExitPresentation)));
+}

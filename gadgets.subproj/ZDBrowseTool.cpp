@@ -1,0 +1,108 @@
+#include "gadgets.subproj/ZDBrowseTool.h"
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "canvas/GraphicView.h"
+#include "control.subproj/DravelWindowController.h"
+#include "kit/Application.h"
+#include "kit/Event.h"
+#include "kit/Window.h"
+
+namespace {
+
+// The first graphic of the canvas hit at p (groups before their members),
+// locked layers included; hidden layers are passed over.
+Graphic* hitGraphic(ZDModel& canvas, draw::Point p, double padding) {
+    for (Graphic* g : canvas.allGraphics()) {
+        ZDLayer* layer = g->layer();
+        if (layer && !layer->isVisible()) continue;
+        if (g->isHitByPoint(p, padding, false)) return g;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void ZDBrowseTool::updateForMousePoint(draw::Point windowPoint, GraphicView& view) {
+    const draw::Point p = view.convertPointFromView(windowPoint, nullptr);
+    if (!draw::mouseInRect(p, view.visibleRect(), view.isFlipped())) {
+        if (targetGraphic()) setTargetGraphic(nullptr, 0, view);
+        return;
+    }
+    const bool presenting = view.presentationMode();
+    ZDModel* canvas = view.graphModel();
+    Graphic* g = canvas ? hitGraphic(*canvas, p, view.hitPadding()) : nullptr;
+    if (!presenting) {
+        // The graphic's own action, else the nearest enclosing group's.
+        while (g && !g->link()) g = g->group();
+    }
+    if (g != targetGraphic()) setTargetGraphic(g, presenting ? PresentationHighlightMode : BrowseHighlightMode, view);
+}
+
+void ZDBrowseTool::setTargetGraphic(Graphic* graphic, unsigned highlightMode, GraphicView& view) {
+    target_ = graphic ? graphic->weak_from_this() : std::weak_ptr<Graphic>();
+    highlightMode_ = graphic ? highlightMode : 0;
+    view.setNeedsDisplay(true);
+}
+
+namespace {
+
+// The event's location in the view's window; an event of another window is
+// placed through the screen.
+draw::Point locationInViewWindow(const kit::Event& event, kit::Window& w) {
+    draw::Point where = event.locationInWindow;
+    if (event.window && event.window != &w) where = w.convertPointFromScreen(event.window->convertPointToScreen(where));
+    return where;
+}
+
+}  // namespace
+
+void ZDBrowseTool::mouseMoved(const kit::Event& event, GraphicView& view) {
+    kit::Window* w = view.window();
+    if (!w) return;
+    if (view.presentationMode() && !(PresentationHighlightMode & HighlightOnHoverFlag)) return;
+    updateForMousePoint(locationInViewWindow(event, *w), view);
+}
+
+bool ZDBrowseTool::mouseDown(const kit::Event& event, GraphicView& view) {
+    kit::Window* w = view.window();
+    if (!w) return true;
+    // The target is the graphic under the press, even when no movement came first.
+    updateForMousePoint(event.locationInWindow, view);
+    // Held weakly: the graphic may leave its canvas while the button is down.
+    std::weak_ptr<Graphic> pressed = target_;
+    kit::Application& app = kit::Application::shared();
+    bool released = false;
+    for (;;) {
+        auto e = app.nextEventMatchingMask(kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged,
+                                           std::nullopt, fnd::EventTrackingRunLoopMode, true);
+        if (!e) break;  // the press never ended (the application is quitting)
+        if (e->type == kit::EventType::LeftMouseUp) {
+            released = true;
+            // A release outside the canvas view's visible part clears the target.
+            updateForMousePoint(locationInViewWindow(*e, *w), view);
+            break;
+        }
+        mouseMoved(*e, view);
+    }
+    // Only a release over the graphic that was pressed runs its action:
+    // dragging off it, or onto another graphic, lets the click go.
+    std::shared_ptr<Graphic> target = pressed.lock();
+    const bool perform = released && target && targetGraphic() == target.get();
+    DravelWindowController* controller = view.dravelWindowController();
+    // The highlight follows the pointer again before the action runs: the
+    // action may replace the canvas, or close the window, that holds the view.
+    updateForMousePoint(w->mouseLocationOutsideOfEventStream(), view);
+    if (perform && controller) controller->performLinkOfGraphic(target.get());
+    return true;
+}
+
+void ZDBrowseTool::becomeActiveToolInView(GraphicView& view) {
+    if (kit::Window* w = view.window()) updateForMousePoint(w->mouseLocationOutsideOfEventStream(), view);
+}
+
+void ZDBrowseTool::resignActiveToolInView(GraphicView& view) {
+    if (targetGraphic()) setTargetGraphic(nullptr, 0, view);
+}
