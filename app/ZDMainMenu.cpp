@@ -92,6 +92,9 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     font->addSeparator();
     add(*font, "Bigger", "increaseFontSize:");
     add(*font, "Smaller", "decreaseFontSize:");
+    format->addSeparator();
+    add(*format, "Choose Diagram Style\u2026", "pickDiagramStyle:");
+    add(*format, "Automatic Styling", "toggleAutostyling:");
 
     auto window = submenu(*bar, "Window");
     add(*window, "Minimize", "performMiniaturize:", "m");

@@ -16,6 +16,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "app/DravelAppDelegate.h"
 #include "app/ZDDravelDocument.h"
+#include "app/ZDMainMenu.h"
 #include "control.subproj/DravelWindowController.h"
 #include "foundation/Bundle.h"
 #include "foundation/FileTypes.h"
@@ -24,6 +25,7 @@
 #include "foundation/UserDefaults.h"
 #include "kit/Alert.h"
 #include "kit/Application.h"
+#include "kit/Menu.h"
 #include "kit/TestHooks.h"
 #include "kit/Window.h"
 #include "kit/Workspace.h"
@@ -120,6 +122,23 @@ TEST_F(DiagramStyleChooserTest, PickedStyleBecomesTheCurrentCanvasStyleInOneUndo
     doc->undoManager()->undo();
     EXPECT_TRUE(second->outlineStyleURL().empty());
     EXPECT_FALSE(doc->undoManager()->canUndo());
+
+    // The Format menu's items reach the window and show the canvas's automatic styling.
+    auto bar = ZDMakeMainMenu(*delegate);
+    kit::MenuItem* autoStyling = nullptr;
+    bool pickItem = false;
+    for (const auto& top : bar->items())
+        if (top->submenu() && top->submenu()->title() == "Format")
+            for (const auto& item : top->submenu()->items()) {
+                if (item->action() == kit::Selector("toggleAutostyling:")) autoStyling = item.get();
+                if (item->action() == kit::Selector("pickDiagramStyle:")) pickItem = true;
+            }
+    EXPECT_TRUE(pickItem);
+    ASSERT_NE(autoStyling, nullptr);
+    wc->perform(autoStyling->action(), autoStyling);
+    EXPECT_TRUE(second->layoutInfo().autoStyle);
+    EXPECT_TRUE(wc->validateMenuItem(*autoStyling));
+    EXPECT_EQ(autoStyling->state(), kit::ControlState::On);
 
     // The next chooser lists the style first, among the Recents, and opens on the folder last chosen from.
     wc->pickDiagramStyle(nullptr);
