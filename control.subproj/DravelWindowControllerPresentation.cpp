@@ -56,6 +56,7 @@ void DravelWindowController::prepareForPresentationMode() {
     if (viewModel_) viewModel_->setRulersVisible(false);
     setIsShowingOutlineSidebar(false);
     setIsShowingInspectorSidebar(false);
+    hideColorPanelForPresentation();
     if (registry) registry->hideAllInspectors();
     if (modeController_) modeController_->switchToActionMode();
     wasShowingToolbar_ = isToolbarShown();
@@ -84,6 +85,7 @@ void DravelWindowController::willExitPresentation() {
     setIsShowingInspectorSidebar(wasShowingInspectorSidebar_);
     if (wasShowingFloatingInspector_)
         if (auto* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow()) registry->showAllInspectors();
+    restoreColorPanelAfterPresentation();
     if (modeController_) modeController_->switchToSelectionMode();
 }
 

@@ -68,4 +68,41 @@ TEST_F(ColorPanelWindowTest, TheToggleIsEnabledExceptUnderASheetOrWhilePresentin
     EXPECT_TRUE(enabled(wc));
 }
 
+TEST_F(ColorPanelWindowTest, PresentingHidesTheVisiblePanelAndBringsItBackWhereItWas) {
+    DravelWindowController* wc = open(1);
+    wc->showWindow(nullptr);
+    panel().orderFrontPanel();
+    panel().setFrameOrigin({640, 220});
+    const draw::Rect frame = panel().frame();
+
+    wc->showPresentation(nullptr);
+    ASSERT_TRUE(wc->isPresenting());
+    EXPECT_TRUE(wc->wasShowingColorPicker());
+    EXPECT_FALSE(panel().isVisible());
+
+    wc->showPresentation(nullptr);
+    ASSERT_FALSE(wc->isPresenting());
+    EXPECT_TRUE(panel().isVisible());
+    EXPECT_EQ(panel().frame(), frame);
+}
+
+TEST_F(ColorPanelWindowTest, AHiddenPanelStaysHiddenAfterPresenting) {
+    DravelWindowController* wc = open(1);
+    wc->showWindow(nullptr);
+    panel().orderFrontPanel();
+    panel().orderOut(nullptr);
+
+    wc->showPresentation(nullptr);
+    EXPECT_FALSE(wc->wasShowingColorPicker());
+    wc->showPresentation(nullptr);
+    EXPECT_FALSE(panel().isVisible());
+
+    // The saved state is taken anew at each start.
+    panel().orderFrontPanel();
+    wc->showPresentation(nullptr);
+    EXPECT_TRUE(wc->wasShowingColorPicker());
+    wc->showPresentation(nullptr);
+    EXPECT_TRUE(panel().isVisible());
+}
+
 }  // namespace
