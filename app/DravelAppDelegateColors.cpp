@@ -2,12 +2,29 @@
 // opacity controls from launch on, and redisplaying the windows when the
 // desktop's colours change.
 
+#include <optional>
+
+#include "ZorvAppKit/ZAWindowCascade.h"
 #include "app/DravelAppDelegate.h"
 #include "foundation/NotificationCenter.h"
 #include "kit/Application.h"
 #include "kit/ColorPanel.h"
 #include "kit/SystemColors.h"
 #include "kit/Window.h"
+
+namespace {
+
+// New windows cascade clear of the colour panel while it shows (once the
+// cascade is told to avoid it).
+const bool gColorPanelFrameInstalled = [] {
+    ZAWindowCascade::setColorPanelFrameProvider([]() -> std::optional<draw::Rect> {
+        if (!kit::ColorPanel::isSharedColorPanelVisible()) return std::nullopt;
+        return kit::ColorPanel::shared().frame();
+    });
+    return true;
+}();
+
+}  // namespace
 
 void DravelAppDelegate::showColorPanelAction(kit::Object*) { kit::ColorPanel::shared().orderFrontPanel(); }
 

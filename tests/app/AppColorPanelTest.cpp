@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "ZorvAppKit/ZAWindowCascade.h"
 #include "app/DravelAppDelegate.h"
 #include "app/ZDMainMenu.h"
 #include "foundation/Bundle.h"
@@ -68,6 +69,22 @@ TEST_F(AppColorPanelTest, TheFontMenuOffersShowColors) {
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->keyEquivalent(), "c");
     EXPECT_EQ(found->keyEquivalentModifierMask(), kit::EventModifierFlags::Command | kit::EventModifierFlags::Shift);
+}
+
+TEST_F(AppColorPanelTest, NewWindowsCascadeClearOfTheColourPanelOnlyWhileItShows) {
+    ZAWindowCascade cascade;
+    cascade.setScreenFrame(draw::Rect(0, 0, 1280, 800));
+    cascade.avoidColorPanel();
+    const draw::Rect start(500, 200, 400, 300);
+    EXPECT_EQ(cascade.nextWindowFrameFromStartingFrame(start, std::vector<draw::Rect>{}), start);
+
+    kit::ColorPanel& panel = kit::ColorPanel::shared();
+    panel.orderFrontPanel();
+    panel.setFrameOrigin({600, 250});
+    const draw::Rect moved = cascade.nextWindowFrameFromStartingFrame(start, std::vector<draw::Rect>{});
+    EXPECT_FALSE(draw::intersectsRect(moved, panel.frame()));
+    panel.orderOut(nullptr);
+    EXPECT_EQ(cascade.nextWindowFrameFromStartingFrame(start, std::vector<draw::Rect>{}), start);
 }
 
 TEST_F(AppColorPanelTest, AfterLaunchThePanelOffersOpacityAndTheWindowsFollowTheDesktopsColours) {
