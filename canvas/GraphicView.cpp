@@ -19,6 +19,7 @@
 #include "draw/Color.h"
 #include "draw/Context.h"
 #include "foundation/NotificationCenter.h"
+#include "gadgets.subproj/ZDModeController.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
@@ -295,6 +296,14 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
 
 void GraphicView::mouseDown(const kit::Event& e) {
     if (window()) window()->makeFirstResponder(this);
+    // The window's current tool takes the press; the selection tool leaves
+    // its gesture to the view.
+    if (DravelWindowController* wc = dravelWindowController())
+        if (ZDModeController* mc = wc->modeController(); mc && mc->mouseDown(e, *this)) return;
+    selectAndTrackMouseWithEvent(e);
+}
+
+void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
     ZDModel* m = graphModel();
     ZDSelection* sel = selection();
     if (!m || !sel) return;

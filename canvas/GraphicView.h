@@ -27,6 +27,7 @@
 #include "kit/ScrollView.h"
 #include "kit/View.h"
 #include "canvas/GraphTextView.h"
+#include "control.subproj/ZDWindowChrome.h"
 
 class AccessibleGraphic;
 class DravelViewModel;
@@ -49,7 +50,7 @@ class MenuItem;
 extern const float ZDMinZoom;   // 0.05
 extern const double ZDMaxZoom;  // 64.0
 
-class GraphicView : public kit::View, public kit::AccessibleView {
+class GraphicView : public kit::View, public kit::AccessibleView, public ZDZoomCornerViewClient {
 public:
     explicit GraphicView(const draw::Rect& frame = defaultGraphicViewFrame());
     ~GraphicView() override;
@@ -61,7 +62,21 @@ public:
     bool acceptsFirstResponder() const override { return true; }
     bool isOpaque() const override { return true; }
     void drawRect(const draw::Rect& dirty, draw::Context& context) override;
+    // Hands the press to the window's current tool.
     void mouseDown(const kit::Event& e) override;
+    // The selection tool's gesture: selects the graphic under the press, or nothing.
+    void selectAndTrackMouseWithEvent(const kit::Event& e);
+    // A press on the rulers' corner: drags the canvas's ruler origin to where
+    // the button goes up (a release back in the corner resets a shown origin).
+    void cornerViewHandleMouseDown(ZDZoomCornerView& cornerView, const kit::Event& event) override;
+
+    // ---- drag and drop
+    // The types the canvas takes from drags and pastes, built once: graphics,
+    // styles, colours, file URLs and URLs, the contents of image files, images,
+    // and text.
+    static const std::vector<std::string>& graphicViewPasteboardTypes();
+    // Registers the view for dragged graphicViewPasteboardTypes.
+    void registerForDragTypes();
     const kit::ActionTable& actionTable() const override;
     bool validateUserInterfaceItem(const kit::UserInterfaceItem& item) override;
     bool validateMenuItem(kit::MenuItem& item) override;

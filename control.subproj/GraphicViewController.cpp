@@ -1,4 +1,5 @@
 #include "control.subproj/GraphicViewController.h"
+#include "control.subproj/ZDWindowChrome.h"
 
 #include <algorithm>
 #include <cmath>
@@ -151,8 +152,13 @@ void GraphicViewController::setupNewGraphicViewForModel(DravelViewModel* vm) {
     scrollView_->setRulersVisible(vm && vm->rulersVisible());
     if (vm) raw->setZoom(vm->zoomLevel());
     updateZoomSettings();
+    // The rulers' corner hands its presses to the canvas view shown now.
+    if (!dynamic_cast<ZDZoomCornerView*>(scrollView_->cornerView()))
+        scrollView_->setCornerView(std::make_unique<ZDZoomCornerView>(draw::Rect{0, 0, 16, 16}));
+    static_cast<ZDZoomCornerView*>(scrollView_->cornerView())->setClient(raw);
     scrollView_->tile();
     updateForResize();
+    raw->registerForDragTypes();
     updateSelectionButtonText();
 }
 

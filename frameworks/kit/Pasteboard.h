@@ -44,6 +44,7 @@ inline constexpr const char* PasteboardTypeRTF = "public.rtf";
 inline constexpr const char* PasteboardTypeHTML = "public.html";
 inline constexpr const char* PasteboardTypeFileURL = "public.file-url";
 inline constexpr const char* PasteboardTypeURL = "public.url";
+inline constexpr const char* PasteboardTypeColor = "com.zorvworks.kit.color";
 
 class PasteboardOwner {
 public:
