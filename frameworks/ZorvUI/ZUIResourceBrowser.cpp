@@ -277,7 +277,8 @@ void ZUIResourceBrowserController::reload() {
     selection_.clear();
     std::vector<ZUIResourceGridView::Section> sections;
     for (const auto& group : groups_) {
-        ZUIResourceGridView::Section section{delegate.localizedNameForResource(group.name, type_), {}};
+        ZUIResourceGridView::Section section{delegate.localizedNameForResource(group.name, type_), {},
+                                             !isGroupExpanded(group.name)};
         for (const auto& url : group.urls) {
             ZUIResourceBrowserItem item;
             item.url = url;
@@ -394,6 +395,30 @@ void ZUIResourceBrowserController::chooseSelection() {
     }
 }
 
+bool ZUIResourceBrowserController::isGroupExpanded(const std::string& group) const {
+    if (expansionKey_.empty()) return !contains(collapsedGroups_, group);
+    for (const fnd::Value& v : defaults_.arrayForKey(expansionKey_))
+        if (v.isString() && v.stringValue() == group) return false;
+    return true;
+}
+
+void ZUIResourceBrowserController::setGroupExpanded(const std::string& group, bool expanded) {
+    if (isGroupExpanded(group) == expanded) return;
+    if (expansionKey_.empty()) {
+        if (expanded) collapsedGroups_.erase(std::find(collapsedGroups_.begin(), collapsedGroups_.end(), group));
+        else collapsedGroups_.push_back(group);
+    } else {
+        fnd::Array folded;
+        for (const fnd::Value& v : defaults_.arrayForKey(expansionKey_))
+            if (v.isString() && v.stringValue() != group) folded.push_back(v);
+        if (!expanded) folded.push_back(fnd::Value(group));
+        defaults_.setObject(expansionKey_, fnd::Value(std::move(folded)));
+    }
+    if (views_->grid)
+        for (std::size_t i = 0; i < groups_.size(); ++i)
+            if (groups_[i].name == group) views_->grid->setSectionCollapsed(i, !expanded);
+}
+
 void ZUIResourceBrowserController::setUsesSelectionForNewDocuments(bool on) {
     setUseDocumentTemplatePreference(defaults_, on);
     if (on && type_ == ZUIResourceTypeTemplate)
@@ -492,6 +517,9 @@ void ZUIResourceBrowserController::buildWindow() {
     auto grid = std::make_unique<ZUIResourceGridView>(draw::Rect(0, 0, W - InfoWidth, H - Bottom - Top));
     v.grid = grid.get();
     grid->setSelectionHandler([this](std::size_t index, bool extend) { selectItemAt(index, extend); });
+    grid->setSectionToggleHandler([this](std::size_t section) {
+        if (section < groups_.size()) setGroupExpanded(groups_[section].name, !isGroupExpanded(groups_[section].name));
+    });
     grid->setOpenHandler([this](std::size_t index) {
         selectItemAt(index);
         chooseSelection();

@@ -221,6 +221,10 @@ public:
     // The "use for new documents" check box: New then starts from the
     // selected template without asking.
     void setUsesSelectionForNewDocuments(bool on);
+    // Whether a group shows its resources (all do until folded away). With
+    // an autosave expansion key the folded groups are kept under that key.
+    bool isGroupExpanded(const std::string& group) const;
+    void setGroupExpanded(const std::string& group, bool expanded);
     // The information pane's lines ("Size: …"), for the selected item.
     std::vector<std::pair<std::string, std::string>> informationLines() const;
 
@@ -233,6 +237,7 @@ private:
     Mode mode_;
     std::vector<std::weak_ptr<ZDModel>> models_;
     std::string folderKey_, expansionKey_;
+    std::vector<std::string> collapsedGroups_;  // without an expansion key
     int type_ = ZUIResourceTypeTemplate;
     std::vector<ZUIResourceGroup> groups_;
     std::vector<ZUIResourceBrowserItem> items_;

@@ -38,6 +38,13 @@ void ZUIResourceGridView::setContents(std::vector<Section> sections, std::vector
     setNeedsDisplay(true);
 }
 
+void ZUIResourceGridView::setSectionCollapsed(std::size_t section, bool collapsed) {
+    if (section >= sections_.size() || sections_[section].collapsed == collapsed) return;
+    sections_[section].collapsed = collapsed;
+    layout();
+    setNeedsDisplay(true);
+}
+
 void ZUIResourceGridView::setImageProvider(std::function<draw::Image::Ptr(std::size_t, draw::Size)> provider) {
     provider_ = std::move(provider);
     asked_.assign(cells_.size(), false);
@@ -64,6 +71,7 @@ void ZUIResourceGridView::layout() {
     for (const auto& section : sections_) {
         headers_.emplace_back(section.title, draw::Rect(Margin, y, frame().size.width - 2 * Margin, HeaderHeight));
         y += HeaderHeight;
+        if (section.collapsed) continue;
         int col = 0;
         for (std::size_t item : section.items) {
             if (col == cols) {
@@ -98,6 +106,12 @@ draw::Rect ZUIResourceGridView::rectForItem(std::size_t index) const {
     return it == rects_.end() ? draw::Rect() : it->second;
 }
 
+long ZUIResourceGridView::sectionAtPoint(draw::Point p) const {
+    for (std::size_t i = 0; i < headers_.size(); ++i)
+        if (draw::pointInRect(p, headers_[i].second)) return long(i);
+    return -1;
+}
+
 long ZUIResourceGridView::itemAtPoint(draw::Point p) const {
     for (const auto& [index, r] : rects_)
         if (draw::pointInRect(p, draw::insetRect(r, 4, 4))) return long(index);
@@ -113,10 +127,26 @@ void ZUIResourceGridView::drawRect(const draw::Rect& dirty, draw::Context& c) {
     c.fillRect(dirty, draw::Color::whiteColor());
     const draw::Color text = draw::Color::calibratedGray(0.1);
     const draw::Color accent = draw::Color::calibratedRGB(0.20, 0.47, 0.95);
-    for (const auto& [title, r] : headers_) {
+    for (std::size_t i = 0; i < headers_.size(); ++i) {
+        const auto& [title, r] = headers_[i];
         if (!draw::intersectsRect(r, dirty)) continue;
-        draw::TextLayout layout(label(title, 13, true, draw::TextAlignment::Left, text), r.size.width);
-        c.drawTextLayout(layout, {r.origin.x, r.origin.y + 6});
+        // A disclosure triangle: pointing right while folded, down while open.
+        const bool collapsed = i < sections_.size() && sections_[i].collapsed;
+        draw::BezierPath triangle;
+        const double tx = r.origin.x + 2, ty = r.origin.y + 9;
+        if (collapsed) {
+            triangle.moveTo({tx, ty});
+            triangle.lineTo({tx + 7, ty + 5});
+            triangle.lineTo({tx, ty + 10});
+        } else {
+            triangle.moveTo({tx, ty + 1});
+            triangle.lineTo({tx + 10, ty + 1});
+            triangle.lineTo({tx + 5, ty + 8});
+        }
+        triangle.closePath();
+        c.fill(triangle, draw::Color::calibratedGray(0.45));
+        draw::TextLayout layout(label(title, 13, true, draw::TextAlignment::Left, text), r.size.width - 16);
+        c.drawTextLayout(layout, {r.origin.x + 16, r.origin.y + 6});
         c.fillRect(draw::Rect(r.origin.x, r.maxY() - 2, r.size.width, 1), draw::Color::calibratedGray(0.85));
     }
     for (const auto& [index, r] : rects_) {
@@ -149,7 +179,12 @@ void ZUIResourceGridView::drawRect(const draw::Rect& dirty, draw::Context& c) {
 }
 
 void ZUIResourceGridView::mouseDown(const kit::Event& e) {
-    const long index = itemAtPoint(convertPointFromView(e.locationInWindow, nullptr));
+    const draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
+    if (const long section = sectionAtPoint(p); section >= 0) {
+        if (onToggleSection_) onToggleSection_(std::size_t(section));
+        return;
+    }
+    const long index = itemAtPoint(p);
     if (index < 0) return;
     const bool extend = e.has(kit::EventModifierFlags::Shift) || e.has(kit::EventModifierFlags::Command);
     if (e.clickCount >= 2) {

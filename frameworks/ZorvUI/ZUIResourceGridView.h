@@ -2,6 +2,7 @@
 // The resource browser's grid: sections (a title, then their items in rows
 // of cells), each cell a preview picture over its title. A click selects
 // (with Shift or Command it extends the selection), a double click opens.
+// A click on a section's title folds the section away or opens it again.
 // Previews are asked for the first time a cell is drawn and kept.
 
 #include <functional>
@@ -17,6 +18,7 @@ public:
     struct Section {
         std::string title;
         std::vector<std::size_t> items;  // indexes into the cells
+        bool collapsed = false;          // only the title shows
     };
     struct Cell {
         std::string title;
@@ -33,6 +35,14 @@ public:
     const std::vector<std::size_t>& selection() const { return selection_; }
     void setSelectionHandler(std::function<void(std::size_t, bool extend)> h) { onSelect_ = std::move(h); }
     void setOpenHandler(std::function<void(std::size_t)> h) { onOpen_ = std::move(h); }
+    // Called with a section's index when its title is clicked.
+    void setSectionToggleHandler(std::function<void(std::size_t)> h) { onToggleSection_ = std::move(h); }
+    void setSectionCollapsed(std::size_t section, bool collapsed);
+    bool isSectionCollapsed(std::size_t section) const {
+        return section < sections_.size() && sections_[section].collapsed;
+    }
+    // The section whose title is under a point, or -1.
+    long sectionAtPoint(draw::Point p) const;
     void scrollItemToVisible(std::size_t index);
 
     // Layout, in the view's (flipped) coordinates.
@@ -59,5 +69,6 @@ private:
     std::function<draw::Image::Ptr(std::size_t, draw::Size)> provider_;
     std::function<void(std::size_t, bool)> onSelect_;
     std::function<void(std::size_t)> onOpen_;
+    std::function<void(std::size_t)> onToggleSection_;
     bool layingOut_ = false;
 };

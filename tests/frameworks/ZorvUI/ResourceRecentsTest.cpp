@@ -10,10 +10,12 @@
 
 #include "DravelShapes/ZDModel.h"
 #include "ZorvUI/ZUIResourceBrowser.h"
+#include "ZorvUI/ZUIResourceGridView.h"
 #include "foundation/Bundle.h"
 #include "foundation/FileTypes.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Application.h"
+#include "kit/Event.h"
 #include "kit/Window.h"
 
 namespace fs = std::filesystem;
@@ -157,6 +159,55 @@ TEST_F(ResourceRecents, StyleChooserListsStylesAppliesToItsCanvasesAndEndsItsShe
     EXPECT_EQ(parent.attachedSheet(), nullptr);
     EXPECT_EQ(manager->recentResourcesForResourceType(ZUIResourceTypeTemplate), (std::vector<std::string>{tree}));
     EXPECT_EQ(defaults.stringForKey("StyleBrowser:LastFolder"), "Org");
+}
+
+TEST_F(ResourceRecents, FoldedGroupsAreKeptUnderTheExpansionKey) {
+    touch(delegate.user / "Templates/Org/Org Chart.dvtemplate");
+    touch(delegate.user / "Templates/Flow/Process.dvtemplate");
+    delegate.styleOnly = {"Org Chart", "Process"};
+    auto chooser = ZUIResourceBrowserController::initAsTemplateStyleChooserForModels(*manager, defaults, {},
+                                                                                     "StyleBrowser:LastFolder", "StyleBrowser");
+    chooser->setResourceType(ZUIResourceTypeTemplate);
+    EXPECT_TRUE(chooser->isGroupExpanded("Org"));
+    chooser->setGroupExpanded("Org", false);
+    EXPECT_FALSE(chooser->isGroupExpanded("Org"));
+    EXPECT_TRUE(chooser->isGroupExpanded("Flow"));
+    ASSERT_EQ(defaults.arrayForKey("StyleBrowser").size(), 1u);
+    // A later chooser with the same key starts with the group folded.
+    auto later = ZUIResourceBrowserController::initAsTemplateStyleChooserForModels(*manager, defaults, {}, "", "StyleBrowser");
+    EXPECT_FALSE(later->isGroupExpanded("Org"));
+    later->setGroupExpanded("Org", true);
+    EXPECT_TRUE(defaults.arrayForKey("StyleBrowser").empty());
+    // A browser without a key keeps its folds to itself.
+    ZUIResourceBrowserController browser(*manager, defaults);
+    browser.setGroupExpanded("Flow", false);
+    EXPECT_FALSE(browser.isGroupExpanded("Flow"));
+    EXPECT_TRUE(defaults.arrayForKey("StyleBrowser").empty());
+}
+
+TEST_F(ResourceRecents, ClickingASectionTitleFoldsItsCellsAway) {
+    kit::Window window(draw::Rect(0, 0, 600, 400));
+    auto* grid = window.contentView()->addSubview(std::make_unique<ZUIResourceGridView>(draw::Rect(0, 0, 600, 400)));
+    std::vector<ZUIResourceGridView::Cell> cells(3);
+    grid->setContents({{"First", {0, 1}}, {"Second", {2}}}, cells);
+    const draw::Rect before = grid->rectForItem(2);
+    std::vector<std::size_t> toggled;
+    grid->setSectionToggleHandler([&](std::size_t s) {
+        toggled.push_back(s);
+        grid->setSectionCollapsed(s, !grid->isSectionCollapsed(s));
+    });
+    auto clickTitle = [&] {
+        const draw::Point title = grid->convertPointToView({40, ZUIResourceGridView::Margin / 2 + 10}, nullptr);
+        grid->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, title, &window));
+    };
+    clickTitle();
+    EXPECT_EQ(toggled, (std::vector<std::size_t>{0}));
+    EXPECT_EQ(grid->rectForItem(0).size.width, 0);  // folded: no cell
+    EXPECT_EQ(grid->itemAtPoint({grid->rectForItem(2).midX(), grid->rectForItem(2).midY()}), 2);
+    EXPECT_LT(grid->rectForItem(2).origin.y, before.origin.y);  // the next section moves up
+    clickTitle();
+    EXPECT_EQ(toggled, (std::vector<std::size_t>{0, 0}));
+    EXPECT_EQ(grid->rectForItem(2), before);
 }
 
 }  // namespace
