@@ -624,11 +624,12 @@ void Window::toggleFullScreen(Object*) { d_->setFullScreen(!d_->fullScreen, true
 
 void Window::Impl::setFullScreen(bool on, bool askDesktop) {
     if (on == fullScreen) return;
-    // When the desktop made the change its widget already has its new size:
-    // kit's frame follows without asking the widget to move.
+    // When the desktop put the widget into full screen it already has its
+    // size there: kit's frame follows without asking the widget to move. On
+    // the way out the widget takes kit's frame from before again.
     auto place = [&](const Rect& r) {
         void* keep = widget;
-        if (!askDesktop) widget = nullptr;
+        if (!askDesktop && on) widget = nullptr;
         self->setFrame(r);
         widget = keep;
     };
