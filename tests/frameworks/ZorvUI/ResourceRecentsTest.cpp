@@ -53,6 +53,13 @@ struct Delegate : ZUIResourceBrowserDelegate {
     }
 };
 
+// "T0", "T1", ...
+std::string numbered(int i) {
+    std::string name = "T";
+    name += std::to_string(i);
+    return name;
+}
+
 void touch(const fs::path& p) {
     fs::create_directories(p.parent_path());
     std::ofstream(p) << "x";
@@ -80,7 +87,7 @@ protected:
 };
 
 TEST_F(ResourceRecents, ChosenTemplatesComeFirstMostRecentFirstWithinTheLimit) {
-    for (int i = 0; i < 12; ++i) touch(templ("T" + std::to_string(i)));
+    for (int i = 0; i < 12; ++i) touch(templ(numbered(i)));
     ZUIResourceBrowserController browser(*manager, defaults);
     browser.setResourceType(ZUIResourceTypeTemplate);
     EXPECT_EQ(browser.groups().front().name, "Templates");  // nothing used yet: no Recents group
@@ -102,7 +109,7 @@ TEST_F(ResourceRecents, ChosenTemplatesComeFirstMostRecentFirstWithinTheLimit) {
     EXPECT_EQ(again.recentResourcesForResourceType(ZUIResourceTypeTemplate), (std::vector<std::string>{templ("T3"), templ("T7")}));
     EXPECT_TRUE(again.recentResourcesForResourceType(ZUIResourceTypeStencil).empty());
 
-    for (int i = 0; i < 12; ++i) manager->noteRecentResource(templ("T" + std::to_string(i)), ZUIResourceTypeTemplate);
+    for (int i = 0; i < 12; ++i) manager->noteRecentResource(templ(numbered(i)), ZUIResourceTypeTemplate);
     auto recents = manager->recentResourcesForResourceType(ZUIResourceTypeTemplate);
     ASSERT_EQ(recents.size(), ZUIResourceManager::RecentResourcesLimit);
     EXPECT_EQ(recents.front(), templ("T11"));
