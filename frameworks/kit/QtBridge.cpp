@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 
 #include "foundation/RunLoop.h"
@@ -346,6 +347,41 @@ public:
     Window* window_;
     ContentWidget* content_;
     bool closingFromKit_ = false;
+    bool settingFullScreen_ = false;
+    // Full-screen states the window system has yet to confirm, oldest first:
+    // its confirmations arrive later, as spontaneous state changes, and must
+    // not be taken for the user's own.
+    std::deque<bool> unconfirmedFullScreen_;
+
+    void setFullScreenFromKit(bool on) {
+        expectConfirmation(on);
+        settingFullScreen_ = true;
+        if (on) showFullScreen();
+        else showNormal();
+        settingFullScreen_ = false;
+    }
+    void expectConfirmation(bool on) {
+        unconfirmedFullScreen_.push_back(on);
+        // A window system that confirms nothing must not hold back later changes for long.
+        while (unconfirmedFullScreen_.size() > 16) unconfirmedFullScreen_.pop_front();
+    }
+    void fullScreenStateChanged(bool spontaneous) {
+        const bool on = isFullScreen();
+        if (settingFullScreen_) return;  // kit's own request, already in kit's state
+        if (!spontaneous) {
+            // Set on the widget directly, as the window manager's own keys do.
+            expectConfirmation(on);
+            window_->impl().qtFullScreenChanged(on);
+            return;
+        }
+        auto it = std::find(unconfirmedFullScreen_.begin(), unconfirmedFullScreen_.end(), on);
+        if (it != unconfirmedFullScreen_.end()) {
+            unconfirmedFullScreen_.erase(unconfirmedFullScreen_.begin(), it + 1);
+            return;
+        }
+        unconfirmedFullScreen_.clear();
+        window_->impl().qtFullScreenChanged(on);
+    }
 
 protected:
     void closeEvent(QCloseEvent* e) override {
@@ -360,7 +396,7 @@ protected:
     }
     void changeEvent(QEvent* e) override {
         if (e->type() == QEvent::ActivationChange && isActiveWindow()) window_->impl().qtActivated(true);
-        if (e->type() == QEvent::WindowStateChange) window_->impl().qtFullScreenChanged(isFullScreen());
+        if (e->type() == QEvent::WindowStateChange) fullScreenStateChanged(e->spontaneous());
         QMainWindow::changeEvent(e);
     }
 };
@@ -516,10 +552,7 @@ void updateWidget(void* widget, int x, int y, int width, int height) { top(widge
 void raiseWidget(void* widget) {
     if (!isHeadless()) top(widget)->raise();
 }
-void setWidgetFullScreen(void* widget, bool on) {
-    if (on) top(widget)->showFullScreen();
-    else top(widget)->showNormal();
-}
+void setWidgetFullScreen(void* widget, bool on) { top(widget)->setFullScreenFromKit(on); }
 void setWidgetCursor(void* widget, Cursor cursor) { top(widget)->content_->setCursor(cursorShape(cursor)); }
 void activateWidget(void* widget) {
     if (!isHeadless()) top(widget)->activateWindow();
