@@ -13,6 +13,7 @@
 #include "app/ZDResourceInstaller.h"
 #include "app/ZDCanvasToolTipSource.h"
 #include "app/ZDToolTips.h"
+#include "ZorvAppKit/ZAWindowCascade.h"
 #include "inspectors.subproj/ZDInspectorRegistry.h"
 #include "foundation/Bundle.h"
 #include "foundation/Log.h"
@@ -179,7 +180,17 @@ bool DravelAppDelegate::willDisplayStencils() const {
 }
 
 ZDInspectorRegistry* DravelAppDelegate::inspectorRegistryForWindow(const kit::Window*) const {
-    return ZDInspectorRegistry::inspectorRegistryForMainWindow();
+    // Made once (thread-safe static): the registry's floating windows and the
+    // font and colour panels are kept clear of by new windows.
+    static ZDInspectorRegistry* const registry = [] {
+        ZDInspectorRegistry* r = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+        ZAWindowCascade& cascade = ZAWindowCascade::sharedInstance();
+        cascade.addDataSource(r);
+        cascade.avoidFontPanel();
+        cascade.avoidColorPanel();
+        return r;
+    }();
+    return registry;
 }
 
 std::string DravelAppDelegate::applicationSupportDirectoryName() const {

@@ -2,12 +2,27 @@
 // showing the panel.
 
 #include "DravelShapes/Graphic.h"
+#include "ZorvAppKit/ZAWindowCascade.h"
 #include "app/DravelAppDelegate.h"
 #include "helpers.subproj/FontHelper.h"
 #include "kit/ColorWell.h"
 #include "kit/FontManager.h"
+#include "kit/FontPanel.h"
 
 namespace {
+
+// New windows cascade clear of the font panel while it shows (once the
+// cascade is told to avoid it).
+const bool gFontPanelFrameInstalled = [] {
+    ZAWindowCascade::setFontPanelFrameProvider([]() -> std::optional<draw::Rect> {
+        kit::FontManager& manager = kit::FontManager::shared();
+        if (!manager.isFontPanelVisible()) return std::nullopt;
+        kit::FontPanel* panel = manager.fontPanel(false);
+        if (!panel) return std::nullopt;
+        return panel->frame();
+    });
+    return true;
+}();
 
 fnd::UndoManager* undoManagerOfFirst(const DravelAppDelegate::Graphics& graphics) {
     return graphics.empty() || !graphics.front() ? nullptr : graphics.front()->undoManager();

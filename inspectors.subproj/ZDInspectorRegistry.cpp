@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/NotificationCenter.h"
+#include "kit/Window.h"
 #include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
 #include "inspectors.subproj/ZDFloatingInspectorController.h"
@@ -18,6 +19,17 @@ ZDInspectorRegistry* ZDInspectorRegistry::inspectorRegistryForMainWindow() {
     // desktop layer in the exit handlers.
     static ZDInspectorRegistry* registry = new ZDInspectorRegistry;
     return registry;
+}
+
+std::vector<draw::Rect> ZDInspectorRegistry::windowFramesToAvoidForWindowCascade(ZAWindowCascade&) {
+    std::vector<draw::Rect> frames;
+    for (const auto& c : controllers_)
+        if (c && c->isVisible() && c->window()) frames.push_back(c->window()->frame());
+    for (const auto& w : stencilWindows_)
+        if (w && w->isVisible() && w->window()) frames.push_back(w->window()->frame());
+    if (browserWindow_ && browserWindow_->isVisible() && browserWindow_->window())
+        frames.push_back(browserWindow_->window()->frame());
+    return frames;
 }
 
 void ZDInspectorRegistry::setRulerConfiguration(fnd::Value configuration) {

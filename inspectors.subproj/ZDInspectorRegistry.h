@@ -17,6 +17,7 @@
 
 #include "draw/Geometry.h"
 #include "foundation/Value.h"
+#include "ZorvAppKit/ZAWindowCascade.h"
 
 namespace kit {
 class MenuItem;
@@ -31,13 +32,16 @@ inline constexpr const char* InspectorUpdateRulerConfigurationNotification = "In
 // Posted by the registry when a floating inspector or stencil window shows or hides (object: the registry).
 inline constexpr const char* InspectorVisibilityDidChangeNotification = "InspectorVisibilityDidChangeNotification";
 
-class ZDInspectorRegistry {
+class ZDInspectorRegistry : public ZAWindowCascadeDataSource {
 public:
     ZDInspectorRegistry();
     ~ZDInspectorRegistry();
 
     // The registry of the main window (one per process).
     static ZDInspectorRegistry* inspectorRegistryForMainWindow();
+
+    // New windows cascade clear of the visible floating inspector and stencil windows.
+    std::vector<draw::Rect> windowFramesToAvoidForWindowCascade(ZAWindowCascade&) override;
 
     // The rulers' inspector configuration; null when there is none.
     const fnd::Value& rulerConfiguration() const { return rulerConfiguration_; }
