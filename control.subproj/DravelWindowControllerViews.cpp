@@ -268,6 +268,21 @@ long indexOfGraphic(const std::vector<std::shared_ptr<Graphic>>& list, const Gra
     return -1;
 }
 
+// Moves to another canvas and selects one of its artboards, with the canvas
+// area ignoring the intermediate model and selection changes and showing no
+// zoom tip, then brings the artboard into view.
+void selectArtboardOnCanvas(GraphicViewController& gvc, ZDSelection& current, DravelViewModel& viewModel,
+                            const std::shared_ptr<ZDModel>& canvas, const std::shared_ptr<Graphic>& artboard) {
+    gvc.setIgnoreModelAndSelectionChangeNotifications(true);
+    gvc.setDisableZoomToolTip(true);
+    current.clearSelection();
+    viewModel.setCurrentModel(canvas);
+    viewModel.currentSelection()->clearAndSelectGraphic(artboard);
+    gvc.setIgnoreModelAndSelectionChangeNotifications(false);
+    gvc.focusOnSelectedGraphics();
+    gvc.setDisableZoomToolTip(false);
+}
+
 }  // namespace
 
 void DravelWindowController::nextArtboard() {
@@ -289,14 +304,7 @@ void DravelWindowController::nextArtboard() {
     for (++it; it != list.end(); ++it) {
         auto found = visibleArtboards(it->get());
         if (found.empty()) continue;
-        gvc->setIgnoreModelAndSelectionChangeNotifications(true);
-        gvc->setDisableZoomToolTip(true);
-        sel->clearSelection();
-        viewModel_->setCurrentModel(*it);
-        viewModel_->currentSelection()->clearAndSelectGraphic(found.front());
-        gvc->setIgnoreModelAndSelectionChangeNotifications(false);
-        gvc->focusOnSelectedGraphics();
-        gvc->setDisableZoomToolTip(false);
+        selectArtboardOnCanvas(*gvc, *sel, *viewModel_, *it, found.front());
         return;
     }
 }
@@ -321,14 +329,7 @@ void DravelWindowController::previousArtboard() {
         --it;
         auto found = visibleArtboards(it->get());
         if (found.empty()) continue;
-        gvc->setIgnoreModelAndSelectionChangeNotifications(true);
-        gvc->setDisableZoomToolTip(true);
-        sel->clearSelection();
-        viewModel_->setCurrentModel(*it);
-        viewModel_->currentSelection()->clearAndSelectGraphic(found.back());
-        gvc->setIgnoreModelAndSelectionChangeNotifications(false);
-        gvc->focusOnSelectedGraphics();
-        gvc->setDisableZoomToolTip(false);
+        selectArtboardOnCanvas(*gvc, *sel, *viewModel_, *it, found.back());
         return;
     }
 }
