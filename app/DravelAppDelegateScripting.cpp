@@ -56,7 +56,7 @@ std::shared_ptr<ZDScriptingEnvironment> DravelAppDelegateScripting::defaultScrip
     if (!ZDScriptingEnvironment::enabled()) return nullptr;
     ZDDocumentController* documents = ZDDocumentController::sharedController();
     auto* front = documents ? dynamic_cast<ZDDravelDocument*>(documents->topmostDocument()) : nullptr;
-    return front ? ZDScriptingEnvironment::environmentForPortfolio(front->portfolio()) : nullptr;
+    return front ? front->scriptingEnvironment() : nullptr;
 }
 
 std::shared_ptr<ZDScriptingEnvironment> DravelAppDelegateScripting::temporaryEnvironmentForExternalScript(

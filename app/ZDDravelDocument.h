@@ -20,6 +20,7 @@
 #include "helpers.subproj/LinkBackHelper.h"
 
 class ZAColorSpaceManager;
+class ZDScriptingEnvironment;
 
 class ZDDravelDocument : public ZDAbstractDocument, public kit::LiveLinkDelegate, public LiveLinkServerDocument {
 public:
@@ -91,6 +92,11 @@ public:
     static void setImportLayout(std::function<void(ZDModel& canvas)> layout);
     // True when one of the document windows has been loaded.
     bool shouldReopenAtNextLaunch() const;
+
+    // ---- scripting
+    // The portfolio's JavaScript environment, made on first request; none
+    // while automation is off or without a portfolio.
+    std::shared_ptr<ZDScriptingEnvironment> scriptingEnvironment() const;
 
     // ---- undo steps that bring back the canvas a change was made on
     // Registers an undo that shows the front window's current canvas again.

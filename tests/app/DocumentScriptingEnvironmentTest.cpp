@@ -1,0 +1,51 @@
+// The document's JavaScript environment is its portfolio's: scripts run in it
+// act on that document, and every caller gets the same one.
+
+#include <gtest/gtest.h>
+
+#include "AppleScript/javascript/ZDScriptingContext.h"
+#include "AppleScript/javascript/ZDScriptingEnvironment.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "app/ZDDravelDocument.h"
+#include "foundation/FileTypes.h"
+#include "kit/Application.h"
+
+namespace {
+
+class DocumentScriptingEnvironmentTest : public ::testing::Test {
+protected:
+    void SetUp() override { kit::Application::shared(); }
+    void TearDown() override { ZDScriptingEnvironment::setScriptingContextCreator(nullptr); }
+    static void enableScripting() {
+        ZDScriptingEnvironment::setScriptingContextCreator(&ZDScriptingContext::makeContextWithPortfolio);
+    }
+};
+
+TEST_F(DocumentScriptingEnvironmentTest, NoneWhileAutomationIsOff) {
+    ZDScriptingEnvironment::setScriptingContextCreator(nullptr);
+    auto doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
+    EXPECT_EQ(doc->scriptingEnvironment(), nullptr);
+}
+
+TEST_F(DocumentScriptingEnvironmentTest, EachDocumentHasThePortfoliosOneEnvironmentAndScriptsActOnIt) {
+    enableScripting();
+    auto a = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
+    auto b = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
+    auto envA = a->scriptingEnvironment();
+    ASSERT_NE(envA, nullptr);
+    EXPECT_EQ(a->scriptingEnvironment(), envA);
+    EXPECT_EQ(ZDScriptingEnvironment::environmentForPortfolio(a->portfolio()), envA);
+    auto envB = b->scriptingEnvironment();
+    ASSERT_NE(envB, nullptr);
+    EXPECT_NE(envB, envA);
+
+    // Variables live on in the document's environment, not in the other's.
+    EXPECT_FALSE(envA->runScript("var kept = 3; document.canvases[0].name = 'Scripted'").has_value());
+    EXPECT_EQ(a->portfolio()->models().front()->sheetTitle(), "Scripted");
+    EXPECT_NE(b->portfolio()->models().front()->sheetTitle(), "Scripted");
+    EXPECT_FALSE(a->scriptingEnvironment()->runScript("kept").has_value());
+    EXPECT_TRUE(envB->runScript("kept").has_value());
+}
+
+}  // namespace
