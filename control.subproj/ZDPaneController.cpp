@@ -20,6 +20,12 @@ std::unique_ptr<kit::View> ZDPaneController::takeView() {
     return std::move(ownedView_);
 }
 
+void ZDPaneController::restoreView(std::unique_ptr<kit::View> view) {
+    if (!view) return;
+    view_ = view.get();
+    ownedView_ = std::move(view);
+}
+
 std::unique_ptr<kit::View> ZDPaneController::loadView() {
     return std::make_unique<kit::View>(draw::Rect{0, 0, 100, 100});
 }
@@ -33,24 +39,70 @@ ZDSplitView::ZDSplitView(const draw::Rect& frame) : kit::SplitView(frame) {
 
 ZDSplitViewItem& ZDSplitView::addSplitViewItem(std::unique_ptr<ZDPaneController> controller, double thickness,
                                                double minimumThickness) {
-    auto view = controller->takeView();
+    return addPaneOfItem({std::move(controller), false, thickness, minimumThickness}, minimumThickness);
+}
+
+ZDSplitViewItem& ZDSplitView::addSplitViewItem(ZDSplitViewItem item) {
+    const double minimum = item.minimumThickness;
+    return addPaneOfItem(std::move(item), minimum);
+}
+
+ZDSplitViewItem& ZDSplitView::addPaneOfItem(ZDSplitViewItem item, double minimumThickness) {
+    auto view = item.viewController->takeView();
     if (!view) view = std::make_unique<kit::View>(draw::Rect{0, 0, 100, 100});
+    const double thickness = item.thickness;
+    const bool collapsed = item.collapsed;
     kit::View* added = addPane(std::move(view), std::max(thickness, minimumThickness));
     setMinimumThickness(added, minimumThickness);
     setHoldingPriorityForSubviewAtIndex(thickness > 0 ? SidePaneHoldingPriority : FlexiblePaneHoldingPriority,
                                         paneCount() - 1);
     // The pane's responder chain runs view, controller, then the split view.
-    controller->setNextResponder(this);
-    items_.push_back({std::move(controller), false, thickness, minimumThickness});
+    item.viewController->setNextResponder(this);
+    item.collapsed = false;
+    items_.push_back(std::move(item));
     paneViews_.push_back(added);
     fixed_.push_back(thickness > 0);
     // The fixed panes keep the widths asked for; the flexible one takes the rest.
     std::vector<double> wanted;
-    for (auto& item : items_) wanted.push_back(item.thickness);
-    for (std::size_t i = 0; i < items_.size(); ++i)
-        if (fixed_[i]) setItemThickness(i, wanted[i]);
+    for (auto& each : items_) wanted.push_back(each.thickness);
+    keepSidePaneWidths(wanted);
+    // A pane that comes back collapsed opens again at the width it had.
+    if (collapsed) setItemCollapsed(items_.size() - 1, true);
     syncItems();
     return items_.back();
+}
+
+ZDSplitViewItem* ZDSplitView::splitViewItemForViewController(const ZDPaneController* controller) {
+    for (auto& item : items_)
+        if (controller && item.viewController.get() == controller) return &item;
+    return nullptr;
+}
+
+std::optional<ZDSplitViewItem> ZDSplitView::removeSplitViewItem(const ZDSplitViewItem* item) {
+    std::size_t index = 0;
+    while (index < items_.size() && &items_[index] != item) ++index;
+    if (index >= items_.size() || index >= paneViews_.size()) return std::nullopt;
+    // Taken before kit refits the remaining panes in proportion.
+    std::vector<double> wanted;
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (i != index) wanted.push_back(items_[i].thickness);
+    kit::View* paneView = paneViews_[index];
+    ZDSplitViewItem out = std::move(items_[index]);
+    out.collapsed = isSubviewCollapsed(paneView);
+    items_.erase(items_.begin() + long(index));
+    paneViews_.erase(paneViews_.begin() + long(index));
+    fixed_.erase(fixed_.begin() + long(index));
+    auto view = removePane(paneView);
+    out.viewController->restoreView(std::move(view));
+    out.viewController->setNextResponder(nullptr);
+    keepSidePaneWidths(wanted);
+    syncItems();
+    return out;
+}
+
+void ZDSplitView::keepSidePaneWidths(const std::vector<double>& wanted) {
+    for (std::size_t i = 0; i < items_.size() && i < wanted.size(); ++i)
+        if (fixed_[i]) setItemThickness(i, wanted[i]);
 }
 
 void ZDSplitView::setItemCollapsed(std::size_t index, bool collapsed) {

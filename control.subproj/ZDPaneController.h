@@ -8,6 +8,7 @@
 // it is collapsed, and its width (thickness) in points.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "kit/SplitView.h"
@@ -25,6 +26,9 @@ public:
     kit::View* view();
     bool isViewLoaded() const { return view_ != nullptr; }
     std::unique_ptr<kit::View> takeView();
+    // Takes the view back when its pane leaves the split view (the same view
+    // takeView handed out).
+    void restoreView(std::unique_ptr<kit::View> view);
 
     // Every pane follows the window's view model (non-owning).
     virtual void setViewModel(DravelViewModel* viewModel) { viewModel_ = viewModel; }
@@ -64,6 +68,15 @@ public:
     // the pane the one that takes the width the others leave.
     ZDSplitViewItem& addSplitViewItem(std::unique_ptr<ZDPaneController> controller, double thickness,
                                       double minimumThickness = 0);
+    // Adds a pane taken out earlier as the rightmost, at its width and
+    // collapsed as it was.
+    ZDSplitViewItem& addSplitViewItem(ZDSplitViewItem item);
+    // The pane of the controller; null when it is not in the split view.
+    ZDSplitViewItem* splitViewItemForViewController(const ZDPaneController* controller);
+    // Takes the pane out of the split view: the item keeps its controller
+    // (with the view again), width and collapsed state; the other side panes
+    // keep their widths. Nothing when the item is not one of the split view's.
+    std::optional<ZDSplitViewItem> removeSplitViewItem(const ZDSplitViewItem* item);
     void setItemCollapsed(std::size_t index, bool collapsed);
     // The width of a side pane (first or last), no less than its minimum.
     void setItemThickness(std::size_t index, double thickness);
@@ -76,6 +89,8 @@ private:
     bool splitViewCanCollapseSubview(kit::SplitView&, kit::View* subview) override;
     void splitViewDidResizeSubviews(kit::SplitView&) override;
     void syncItems();
+    ZDSplitViewItem& addPaneOfItem(ZDSplitViewItem item, double minimumThickness);
+    void keepSidePaneWidths(const std::vector<double>& wanted);
 
     std::vector<ZDSplitViewItem> items_;
     std::vector<kit::View*> paneViews_;
