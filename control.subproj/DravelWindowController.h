@@ -216,6 +216,11 @@ public:
     void previousWorksheet(kit::Object* sender);
     void nextWorksheet(kit::Object* sender);
     void moveToCanvas(kit::Object* sender);
+    // Starts editing the canvas's title in its sidebar row; nothing without a row.
+    void editCanvasTitle(ZDModel* canvas);
+    // The same for the action's canvas (a menu item's canvas, else the current one).
+    void editCanvasTitle(kit::Object* sender);
+    bool validateEditCanvasTitle(kit::Object* sender) const;
     std::shared_ptr<ZDModel> makeWorksheet(bool master, ZDModel* near);
     std::shared_ptr<ZDModel> duplicateWorksheet(ZDModel* source, bool atEnd);
     bool hasWorksheetsBeforeCurrentOne() const;

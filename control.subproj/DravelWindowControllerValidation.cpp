@@ -110,6 +110,7 @@ const kit::ActionTable& DravelWindowController::actionTable() const {
              {"previousWorksheet:", &C::previousWorksheet},
              {"nextWorksheet:", &C::nextWorksheet},
              {"moveToCanvas:", &C::moveToCanvas},
+             {"editCanvasTitle:", static_cast<void (C::*)(kit::Object*)>(&C::editCanvasTitle)},
              {"newLayer:", &C::newLayer},
              {"newSharedLayer:", &C::newSharedLayer},
              {"newArtboardLayer:", &C::newArtboardLayer},
@@ -354,6 +355,7 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
         return true;
     if (is("nextWorksheet:")) return hasWorksheetsAfterCurrentOne();
     if (is("previousWorksheet:")) return hasWorksheetsBeforeCurrentOne();
+    if (is("editCanvasTitle:")) return validateEditCanvasTitle(item);
     if (is("moveToCanvas:")) {
         const std::any* any = represented(item);
         auto* m = any ? std::any_cast<ZDModel*>(any) : nullptr;

@@ -2,12 +2,14 @@
 
 #include <cmath>
 
+#include "canvas/GraphicView.h"
 #include "control.subproj/DravelWindowController.h"
 #include "control.subproj/ZDStringFormat.h"
 #include "draw/Context.h"
 #include "draw/Image.h"
 #include "foundation/Bundle.h"
 #include "kit/TextField.h"
+#include "sidebar/ZDCanvasController.h"
 
 // ---- the window
 
@@ -26,6 +28,21 @@ const kit::View* ancestorShared(const kit::View* a, const kit::View* b) {
 
 }  // namespace
 
+ZDCanvasOutlineView* ZDWindow::outlineConcernedByFocus(DravelWindowController* controller) const {
+    kit::Responder* current = firstResponder();
+    if (auto* outline = dynamic_cast<ZDCanvasOutlineView*>(current)) return outline;
+    if (auto* gv = dynamic_cast<GraphicView*>(current)) {
+        auto* owner = gv->window() ? dynamic_cast<DravelWindowController*>(gv->window()->delegate()) : controller;
+        ZDCanvasController* cc = owner ? owner->canvasController() : nullptr;
+        return cc ? cc->canvasOutlineView() : nullptr;
+    }
+    // A text view (or field) being edited inside the outline.
+    auto* view = dynamic_cast<kit::View*>(current);
+    for (kit::View* v = view ? view->superview() : nullptr; v; v = v->superview())
+        if (auto* outline = dynamic_cast<ZDCanvasOutlineView*>(v)) return outline;
+    return nullptr;
+}
+
 bool ZDWindow::makeFirstResponder(kit::Responder* responder) {
     auto* controller = dynamic_cast<DravelWindowController*>(delegate());
     if (controller) {
@@ -34,8 +51,21 @@ bool ZDWindow::makeFirstResponder(kit::Responder* responder) {
         kit::View* last = controller->lastKeyView();
         if (current && last && ancestorShared(last, current) != last) controller->setLastKeyView(nullptr);
     }
-    // No text field takes focus while a sheet is up on the window.
-    if (dynamic_cast<kit::TextField*>(responder) && attachedSheet()) return false;
+    if (dynamic_cast<kit::TextField*>(responder)) {
+        // The sidebar outline concerned by the current focus may keep text
+        // fields from taking it.
+        if (ZDCanvasOutlineView* outline = outlineConcernedByFocus(controller); outline &&
+            !outline->isTextFieldOkayToAcceptFirstResponder())
+            return false;
+        // No text field takes focus while a sheet is up on the window.
+        if (attachedSheet()) return false;
+    }
+    if (auto* outline = dynamic_cast<ZDCanvasOutlineView*>(responder)) {
+        outline->setOkayToAcceptFirstResponder(true);
+        bool made = kit::Window::makeFirstResponder(responder);
+        outline->setOkayToAcceptFirstResponder(false);
+        return made;
+    }
     return kit::Window::makeFirstResponder(responder);
 }
 

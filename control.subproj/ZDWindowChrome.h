@@ -4,7 +4,9 @@
 // ZDWindow: the document window. It keeps two focus rules: a view that
 // takes focus outside the window controller's remembered key view makes the
 // controller forget that view, and while a sheet is attached no text field
-// of the window takes focus.
+// of the window takes focus, nor while the canvas sidebar's outline that the
+// current focus concerns refuses it; the outline itself takes focus only
+// through the window.
 //
 // ZDZoomCornerView: the square between the canvas rulers. Clicking it hands
 // the press to its client (the canvas view moves the canvas origin); its tool
@@ -15,10 +17,16 @@
 #include "kit/View.h"
 #include "kit/Window.h"
 
+class DravelWindowController;
+class ZDCanvasOutlineView;
+
 class ZDWindow : public kit::Window {
 public:
     explicit ZDWindow(const draw::Rect& contentRect, unsigned styleMask = kit::WindowStyle::Standard);
     bool makeFirstResponder(kit::Responder* responder) override;
+
+private:
+    ZDCanvasOutlineView* outlineConcernedByFocus(DravelWindowController* controller) const;
 };
 
 class ZDZoomCornerView;

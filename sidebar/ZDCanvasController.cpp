@@ -56,6 +56,11 @@ void ZDCanvasOutlineView::mouseDown(const kit::Event& e) {
     long index = static_cast<long>((p.y - 4) / RowHeight);
     if (index < 0 || index >= static_cast<long>(all.size())) return;
     const Row& row = all[static_cast<std::size_t>(index)];
+    // A click on a row gives the outline the focus; no text field takes it
+    // meanwhile.
+    textFieldOkay_ = false;
+    forceFirstResponder();
+    textFieldOkay_ = true;
     if (row.layer) selectItems({}, {row.layer});
     else selectItems({row.canvas}, {});
     if (DravelViewModel* vm = owner_->viewModel(); vm && vm->portfolio()) {
@@ -95,6 +100,11 @@ void ZDCanvasOutlineView::reloadData() {
     std::erase_if(layers_, [&](ZDLayer* l) {
         return std::none_of(all.begin(), all.end(), [&](const Row& r) { return r.layer == l; });
     });
+    // The title editor follows its canvas's row, or ends when the row is gone.
+    if (editedCanvas_) {
+        if (long row = rowForItem(editedCanvas_); row >= 0) editColumn(0, row, nullptr, false);
+        else endTitleEditing(false);
+    }
     setNeedsDisplay(true);
 }
 

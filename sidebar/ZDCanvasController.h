@@ -4,6 +4,7 @@
 // with its selection.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "control.subproj/ZDPaneController.h"
@@ -11,12 +12,16 @@
 class ZDModel;
 class ZDLayer;
 class ZDIAllStencils;
+namespace kit {
+class TextField;
+}
 
 // The sidebar's outline of canvases and layers. Its selection is a list of
 // canvases and layers in selection order.
 class ZDCanvasOutlineView : public kit::View {
 public:
     explicit ZDCanvasOutlineView(class ZDCanvasController* owner);
+    ~ZDCanvasOutlineView() override;
     bool isFlipped() const override { return true; }
     void drawRect(const draw::Rect& dirty, draw::Context& context) override;
     void mouseDown(const kit::Event& e) override;
@@ -33,6 +38,31 @@ public:
     long reloadCount() const { return reloads_; }
     bool hasFocus() const;
 
+    // ---- rows and in-place editing of canvas titles
+    long numberOfRows() const { return static_cast<long>(rows().size()); }
+    // The row of a canvas, -1 when it has none.
+    long rowForItem(const ZDModel* canvas) const;
+    // Starts editing the title of the canvas in row (column 0 only) in a text
+    // field over the row, its text selected when select is set. Return or
+    // leaving the field renames the canvas (with undo), Escape cancels.
+    // Nothing happens for a row that is not a canvas, or in a read-only document.
+    void editColumn(long column, long row, const kit::Event* event, bool select);
+    bool isEditingTitle() const { return editedCanvas_ != nullptr; }
+    ZDModel* editedCanvas() const { return editedCanvas_; }
+    kit::TextField* titleEditor() const { return field_; }
+    // Ends the editing, renaming the canvas (commit) or not.
+    void endTitleEditing(bool commit);
+
+    // ---- focus permissions
+    // The outline takes focus only while allowed (forceFirstResponder, or the
+    // window allowing it while making it first responder).
+    bool acceptsFirstResponder() const override { return okayToAcceptFirstResponder_; }
+    void setOkayToAcceptFirstResponder(bool on) { okayToAcceptFirstResponder_ = on; }
+    void forceFirstResponder();
+    // Whether a text field may take the focus from the outline now: not while
+    // the outline handles a click on its rows.
+    bool isTextFieldOkayToAcceptFirstResponder() const { return textFieldOkay_; }
+
     static constexpr double RowHeight = 20;
 
 private:
@@ -41,11 +71,18 @@ private:
         ZDLayer* layer;  // null for a canvas row
     };
     std::vector<Row> rows() const;
+    class TitleEditing;
+    void commitTitle(ZDModel* canvas, const std::string& title);
 
     ZDCanvasController* owner_;
     std::vector<ZDModel*> canvases_;
     std::vector<ZDLayer*> layers_;
     long reloads_ = 0;
+    std::shared_ptr<TitleEditing> editing_;  // the title field's delegate
+    kit::TextField* field_ = nullptr;   // subview, hidden while no title is edited
+    ZDModel* editedCanvas_ = nullptr;   // non-owning; checked against the document
+    bool okayToAcceptFirstResponder_ = false;
+    bool textFieldOkay_ = true;
 };
 
 class ZDCanvasController : public ZDPaneController {
