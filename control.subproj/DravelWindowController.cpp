@@ -173,7 +173,10 @@ GraphicViewController* DravelWindowController::graphicViewController() const {
     return paneOfClass<GraphicViewController>(splitView());
 }
 ZDInspectorViewController* DravelWindowController::inspectorViewController() const {
-    return paneOfClass<ZDInspectorViewController>(splitView());
+    if (auto* ivc = paneOfClass<ZDInspectorViewController>(splitView())) return ivc;
+    // Out of the split view while presenting.
+    auto& held = d_->inspectorSplitViewItem;
+    return held ? dynamic_cast<ZDInspectorViewController*>(held->viewController.get()) : nullptr;
 }
 
 GraphicView* DravelWindowController::graphicView() const {

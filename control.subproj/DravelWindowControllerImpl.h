@@ -2,9 +2,11 @@
 // Private state of DravelWindowController shared by its source files.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "control.subproj/DravelWindowController.h"
+#include "control.subproj/ZDPaneController.h"
 #include "foundation/ObserverToken.h"
 #include "kit/View.h"
 
@@ -16,6 +18,9 @@ struct DravelWindowController::Impl {
     std::vector<fnd::ObserverToken> modelObservers;
     std::vector<fnd::ObserverToken> setupObservers;
     ZDSplitView* splitView = nullptr;
+    // The inspector sidebar's pane while presentation has taken it out of the
+    // split view (owned here until it goes back).
+    std::optional<ZDSplitViewItem> inspectorSplitViewItem;
     // Layers whose last-copy question is being asked (sheet open).
     bool removingLayers = false;
 };

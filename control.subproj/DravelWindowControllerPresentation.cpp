@@ -9,10 +9,12 @@
 #include "control.subproj/DravelWindowController.h"
 #include "control.subproj/DravelWindowControllerImpl.h"
 #include "control.subproj/GraphicViewController.h"
+#include "control.subproj/ZDPaneController.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "inspectors.subproj/ZDInspectorRegistry.h"
+#include "inspectors.subproj/ZDInspectorViewController.h"
 #include "kit/Cursor.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
@@ -58,6 +60,12 @@ void DravelWindowController::prepareForPresentationMode() {
     setIsShowingInspectorSidebar(false);
     hideColorPanelForPresentation();
     if (registry) registry->hideAllInspectors();
+    // The inspector sidebar leaves the split view while presenting, so the
+    // canvas area has the whole window; it comes back as the last pane at the
+    // width and in the collapsed state it had.
+    if (ZDSplitView* sv = splitView(); sv && !d_->inspectorSplitViewItem)
+        if (ZDSplitViewItem* item = sv->splitViewItemForViewController(inspectorViewController()))
+            d_->inspectorSplitViewItem = sv->removeSplitViewItem(item);
     if (modeController_) modeController_->switchToActionMode();
     wasShowingToolbar_ = isToolbarShown();
     if (wasShowingToolbar_) setToolbarShown(false);
@@ -82,6 +90,11 @@ void DravelWindowController::willExitPresentation() {
     // The sidebars are put back as they were, shown or hidden: a stored
     // window state applied while presenting must not outlast it.
     setIsShowingOutlineSidebar(wasShowingSidebar_);
+    if (ZDSplitView* sv = splitView(); sv && d_->inspectorSplitViewItem) {
+        ZDSplitViewItem item = std::move(*d_->inspectorSplitViewItem);
+        d_->inspectorSplitViewItem.reset();
+        sv->addSplitViewItem(std::move(item));
+    }
     setIsShowingInspectorSidebar(wasShowingInspectorSidebar_);
     if (wasShowingFloatingInspector_)
         if (auto* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow()) registry->showAllInspectors();
