@@ -25,7 +25,6 @@
 #include "foundation/RunLoop.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
-#include "control.subproj/DravelWindowControllerPresentation.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "inspectors.subproj/ZDInspectorRegistry.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
@@ -409,7 +408,6 @@ void DravelWindowController::setupWindowAfterDocumentIsLoaded() {
             if (auto* ivc = inspectorViewController())
                 if (auto* t = ivc->loadedTabbedInspector()) t->loadConfiguration(n.userInfo, false);
         }));
-    ZDObserveFullScreenForPresentation(*this, d_->setupObservers);
 }
 
 void DravelWindowController::windowDidReload() {

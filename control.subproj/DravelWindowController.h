@@ -434,6 +434,13 @@ public:
     void didStartPresentation();
     void willExitPresentation();
     void didExitPresentation();
+    // The full-screen transitions run the presentation's steps while the
+    // canvas view presents: preparing before the window grows, starting after;
+    // bringing the chrome back before it shrinks, ending after.
+    void windowWillEnterFullScreen(kit::Window& window) override;
+    void windowDidEnterFullScreen(kit::Window& window) override;
+    void windowWillExitFullScreen(kit::Window& window) override;
+    void windowDidExitFullScreen(kit::Window& window) override;
     bool isPresenting() const;
     bool wasShowingStatusBar() const { return wasShowingStatusBar_; }
     bool wasShowingSidebar() const { return wasShowingSidebar_; }

@@ -1,8 +1,8 @@
 // Presentation mode of the document window: the Present command, the steps
 // that hide and bring back the window's chrome, and the full-screen
-// transitions that run them.
-
-#include "control.subproj/DravelWindowControllerPresentation.h"
+// transitions that run them. Leaving full screen, however it happens (the
+// Present command, Escape, the desktop's window manager), brings the chrome
+// back; kit reports each transition once.
 
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelViewModel.h"
@@ -10,7 +10,6 @@
 #include "control.subproj/DravelWindowControllerImpl.h"
 #include "control.subproj/GraphicViewController.h"
 #include "control.subproj/ZDPaneController.h"
-#include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "inspectors.subproj/ZDInspectorRegistry.h"
@@ -122,23 +121,20 @@ void DravelWindowController::didExitPresentation() {
     resetLastKeyView();
 }
 
-void ZDObserveFullScreenForPresentation(DravelWindowController& controller, std::vector<fnd::ObserverToken>& tokens) {
-    if (!controller.isWindowLoaded()) return;
-    kit::Window* w = controller.window();
-    auto& center = fnd::NotificationCenter::defaultCenter();
-    DravelWindowController* c = &controller;
-    // Each transition runs its step only while the canvas view presents.
-    auto when = [c](void (DravelWindowController::*step)()) {
-        return [c, step](const fnd::Notification&) {
-            if (c->isPresenting()) (c->*step)();
-        };
-    };
-    tokens.push_back(center.addObserver(kit::WindowWillEnterFullScreenNotification, w,
-                                        when(&DravelWindowController::prepareForPresentationMode)));
-    tokens.push_back(center.addObserver(kit::WindowDidEnterFullScreenNotification, w,
-                                        when(&DravelWindowController::didStartPresentation)));
-    tokens.push_back(center.addObserver(kit::WindowWillExitFullScreenNotification, w,
-                                        when(&DravelWindowController::willExitPresentation)));
-    tokens.push_back(center.addObserver(kit::WindowDidExitFullScreenNotification, w,
-                                        when(&DravelWindowController::didExitPresentation)));
+// ---- full-screen transitions: each runs its step only while presenting
+
+void DravelWindowController::windowWillEnterFullScreen(kit::Window&) {
+    if (isPresenting()) prepareForPresentationMode();
+}
+
+void DravelWindowController::windowDidEnterFullScreen(kit::Window&) {
+    if (isPresenting()) didStartPresentation();
+}
+
+void DravelWindowController::windowWillExitFullScreen(kit::Window&) {
+    if (isPresenting()) willExitPresentation();
+}
+
+void DravelWindowController::windowDidExitFullScreen(kit::Window&) {
+    if (isPresenting()) didExitPresentation();
 }
