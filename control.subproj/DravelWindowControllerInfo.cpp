@@ -45,7 +45,13 @@ fnd::Value DravelWindowController::propertyListRepresentation() const {
         if (GraphicView* gv = graphicView()) info.set("VisibleRegion", ZDStringFromRect(gv->visibleRect()));
     auto* cc = canvasController();
     info.set("Sidebar_Tab", static_cast<long long>(cc ? cc->viewType() : 0));
-    info.set("SidebarWidth", static_cast<long long>(cc && cc->isViewLoaded() ? std::trunc(cc->view()->frame().size.width) : 0));
+    // A hidden or collapsed sidebar has no width on screen: its pane keeps the
+    // width it will come back at, which is the one to store.
+    double sidebarWidth = cc && cc->isViewLoaded() ? cc->view()->frame().size.width : 0;
+    if (auto* sv = splitView())
+        if (const ZDSplitViewItem* item = sv->splitViewItemForViewController(cc); item && (item->collapsed || sidebarWidth < 1))
+            sidebarWidth = item->thickness;
+    info.set("SidebarWidth", static_cast<long long>(std::trunc(sidebarWidth)));
     bool presenting = graphicView() && graphicView()->presentationMode();
     bool sidebar = presenting ? wasShowingSidebar_ : isShowingOutlineSidebar();
     bool inspector = presenting ? wasShowingInspectorSidebar_ : isShowingInspectorSidebar();

@@ -138,6 +138,10 @@ TEST_F(WindowInfoTest, RoundTripRestoresFrameZoomSidebarAndInspectorTabs) {
     EXPECT_EQ(info["Frame"].stringValue(), "{{60, 80}, {1200, 700}}");
     EXPECT_EQ(info["SidebarWidth"].integerValue(), 230);
     EXPECT_EQ(info["Sidebar_Tab"].integerValue(), 2);
+    // A hidden sidebar keeps the width it comes back at.
+    wc->setIsShowingOutlineSidebar(false);
+    EXPECT_EQ(wc->propertyListRepresentation()["SidebarWidth"].integerValue(), 230);
+    wc->setIsShowingOutlineSidebar(true);
     EXPECT_TRUE(info["ShowRuler"].boolValue());
     EXPECT_TRUE(info.contains("VisibleRegion"));
     ASSERT_EQ(info["ZoomValues"].size(), 2u);
