@@ -10,6 +10,7 @@
 #include "draw/Context.h"
 #include "draw/Font.h"
 #include "draw/TextLayout.h"
+#include "foundation/UserDefaults.h"
 #include "kit/Event.h"
 #include "kit/Window.h"
 #include "stencils/ZDIAllStencils.h"
@@ -196,6 +197,9 @@ void ZDCanvasController::didAddModel(ZDModel* model) {
     ++addModelCalls_;
     canvasOutlineView()->reloadData();
     canvasOutlineView()->selectItems({model}, {});
+    // The user may have asked for new canvases to be named at once.
+    if (fnd::UserDefaults::standardUserDefaults().boolForKey("RenameCanvasAndLayerUponCreation"))
+        canvasOutlineView()->editColumn(0, canvasOutlineView()->rowForItem(model), nullptr, true);
 }
 
 void ZDCanvasController::didAddModel(ZDModel* model, ZDModel*) { didAddModel(model); }

@@ -3,6 +3,7 @@
 // rename it with one undo step, Escape and empty names keep the old title;
 // the window's focus rules for the outline and its field.
 #include "ControlTestSupport.h"
+#include "foundation/UserDefaults.h"
 #include "canvas/GraphicView.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
@@ -186,6 +187,28 @@ TEST_F(CanvasTitleEditingTest, OutlineTakesFocusOnlyThroughTheWindowAndMayRefuse
     EXPECT_FALSE(o->isEditingTitle());
     w->endSheet(sheet.get());
     other->removeFromSuperview();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CanvasTitleEditingTest, NewCanvasIsPutIntoRenamingOnlyWhenTheUserAsksForIt) {
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    DravelWindowController* wc = open(1);
+    ZDCanvasOutlineView* o = outline(wc);
+    wc->newCanvas(nullptr);
+    EXPECT_FALSE(o->isEditingTitle());
+
+    defaults.setBool("RenameCanvasAndLayerUponCreation", true);
+    wc->newCanvas(nullptr);
+    defaults.removeObjectForKey("RenameCanvasAndLayerUponCreation");
+    ASSERT_TRUE(o->isEditingTitle());
+    EXPECT_EQ(o->editedCanvas(), wc->currentModel());
+    EXPECT_EQ(o->editedCanvas(), doc->canvas(2));
+    type(wc, "Garden");
+    key(wc, "\r");
+    EXPECT_EQ(doc->canvas(2)->sheetTitle(), "Garden");
 }
 
 }  // namespace
