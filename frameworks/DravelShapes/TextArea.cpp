@@ -183,7 +183,8 @@ double TextArea::roomAcross(const draw::Rect& c) const {
     double left = b.x(), right = b.maxX();
     if (!style || style->textFlow() == TextPositionStyle::FlowClip) {
         // Drawn clipped to the shape: the shape's extent along the text's middle line.
-        draw::BezierPath path = graphic_->untransformedPath();
+        // Flattened once: the walk below asks for hundreds of points.
+        draw::BezierPath path = graphic_->untransformedPath().flattened();
         double y = std::clamp(c.y() + c.height() / 2, b.y(), b.maxY());
         if (path.isEmpty() || !path.containsPoint({center, y})) {
             left = right = center;
