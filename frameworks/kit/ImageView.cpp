@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "draw/Image.h"
 #include "kit/ControlSupport.h"
 
 namespace kit {

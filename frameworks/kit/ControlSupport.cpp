@@ -1,0 +1,52 @@
+#include "kit/ControlSupport.h"
+
+#include <QColor>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+#include "draw/Color.h"
+#include "draw/Image.h"
+
+namespace kit::controls {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+std::string ss(const QString& s) { return s.toStdString(); }
+
+QColor toQColor(const draw::Color& c) {
+    double r, g, b, a;
+    c.getRGBA(r, g, b, a);
+    return QColor::fromRgbF(float(r), float(g), float(b), float(a));
+}
+
+draw::Color fromQColor(const QColor& c) {
+    return draw::Color::calibratedRGB(c.redF(), c.greenF(), c.blueF(), c.alphaF());
+}
+
+QImage toQImage(const draw::Image& image) {
+    auto bm = image.bitmap();
+    std::shared_ptr<const draw::Image> raster;
+    if (!bm.isValid()) {
+        auto r = image.rasterize(1.0);
+        if (!r) return {};
+        raster = r.value();
+        bm = raster->bitmap();
+        if (!bm.isValid()) return {};
+    }
+    QImage q(bm.data, bm.width, bm.height, bm.stride, QImage::Format_ARGB32_Premultiplied);
+    return q.copy();
+}
+
+QIcon toQIcon(const std::shared_ptr<const draw::Image>& image) {
+    if (!image) return {};
+    return QIcon(QPixmap::fromImage(toQImage(*image)));
+}
+
+void letMouseThrough(QWidget* w) {
+    w->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    w->setFocusPolicy(Qt::NoFocus);
+}
+
+}  // namespace kit::controls
