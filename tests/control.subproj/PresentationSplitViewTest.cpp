@@ -1,4 +1,5 @@
 #include "ControlTestSupport.h"
+#include "SplitViewPanes.h"
 #include "control.subproj/ZDPaneController.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
 #include "kit/Window.h"
@@ -8,29 +9,6 @@ using namespace controltest;
 namespace {
 
 using PresentationSplitViewTest = ControlTest;
-
-// What the user sees of the split view: each pane's controller, frame and
-// collapsed state, and the widths the side panes come back at.
-struct PaneState {
-    const ZDPaneController* controller;
-    draw::Rect frame;
-    bool collapsed, hidden;
-    double thickness;
-    bool operator==(const PaneState& o) const {
-        return controller == o.controller && frame == o.frame && collapsed == o.collapsed && hidden == o.hidden &&
-               thickness == o.thickness;
-    }
-};
-
-std::vector<PaneState> panesOf(ZDSplitView* sv) {
-    std::vector<PaneState> out;
-    for (std::size_t i = 0; i < sv->splitViewItems().size(); ++i) {
-        const ZDSplitViewItem& item = sv->splitViewItems()[i];
-        kit::View* v = sv->paneAt(i);
-        out.push_back({item.viewController.get(), v->frame(), item.collapsed, v->isHidden(), item.thickness});
-    }
-    return out;
-}
 
 TEST_F(PresentationSplitViewTest, TheInspectorPaneLeavesWhilePresentingAndComesBackExactlyAsItWas) {
     DravelWindowController* wc = open(2);
