@@ -21,12 +21,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QImage>
-#include <QMainWindow>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QWidget>
 #include <cairo.h>
 
 #include <cmath>
@@ -47,6 +41,7 @@
 #include "kit/Event.h"
 #include "kit/ScrollView.h"
 #include "kit/Window.h"
+#include "kit/bench/BareQtBaseline.h"
 
 namespace {
 
@@ -143,7 +138,6 @@ private:
 struct KitSide {
     std::unique_ptr<kit::Window> window;
     SceneView* view = nullptr;
-    QWidget* content = nullptr;
     KitSide() {
         window = std::make_unique<kit::Window>(draw::Rect(0, 0, Width, Height));
         auto* scroll = window->contentView()->addSubview(
@@ -154,14 +148,13 @@ struct KitSide {
         scroll->contentView()->scrollToPoint(draw::Point(OriginX, OriginY));
         window->makeKeyAndOrderFront();
         kit::Application::shared().processEvents();
-        content = static_cast<QMainWindow*>(window->nativeWindow())->centralWidget();
-        content->repaint();
+        kit::benchmarking::repaintWindowContent(*window);
     }
     void frame() {
         auto& app = kit::Application::shared();
         app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, draw::Point(960, 540), window.get()));
         app.processEvents();  // dispatches the event, then the display pass redraws
-        content->repaint();   // Qt paints the widget from the backing store now
+        kit::benchmarking::repaintWindowContent(*window);  // Qt paints the widget from the backing store now
     }
 };
 
@@ -205,69 +198,36 @@ void cairoPath(cairo_t* cr, const ShapeSpec& s) {
     }
 }
 
-class BareWidget : public QWidget {
-public:
-    BareWidget() : image_(Width, Height, QImage::Format_ARGB32_Premultiplied), scene_(makeScene()) {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        resize(Width, Height);
-        redraw();
+// Paints the scene as the scroll view shows it: document coordinates, y up.
+void drawScene(cairo_t* cr, const std::vector<ShapeSpec>& scene) {
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, 1, 0, 0, -1, -OriginX, Height + OriginY);
+    cairo_set_matrix(cr, &m);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_line_width(cr, LineWidth);
+    for (const ShapeSpec& sh : scene) {
+        cairoPath(cr, sh);
+        cairo_set_source_rgb(cr, sh.fill.r, sh.fill.g, sh.fill.b);
+        cairo_fill_preserve(cr);
+        cairo_set_source_rgb(cr, sh.stroke.r, sh.stroke.g, sh.stroke.b);
+        cairo_stroke(cr);
     }
-    const QImage& image() const { return image_; }
-    int moves = 0;
+}
 
-protected:
-    void mouseMoveEvent(QMouseEvent*) override {
-        step_ = -step_;
-        scene_[0].x += step_;
-        ++moves;
-        redraw();
-        update();
-    }
-    void paintEvent(QPaintEvent* e) override {
-        QPainter p(this);
-        p.drawImage(e->rect(), image_, e->rect());
-    }
-
-private:
-    void redraw() {
-        cairo_surface_t* s = cairo_image_surface_create_for_data(image_.bits(), CAIRO_FORMAT_ARGB32, Width, Height,
-                                                                 int(image_.bytesPerLine()));
-        cairo_t* cr = cairo_create(s);
-        // Document coordinates, y up, as the scroll view shows them.
-        cairo_matrix_t m;
-        cairo_matrix_init(&m, 1, 0, 0, -1, -OriginX, Height + OriginY);
-        cairo_set_matrix(cr, &m);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        cairo_set_line_width(cr, LineWidth);
-        for (const ShapeSpec& sh : scene_) {
-            cairoPath(cr, sh);
-            cairo_set_source_rgb(cr, sh.fill.r, sh.fill.g, sh.fill.b);
-            cairo_fill_preserve(cr);
-            cairo_set_source_rgb(cr, sh.stroke.r, sh.stroke.g, sh.stroke.b);
-            cairo_stroke(cr);
-        }
-        cairo_destroy(cr);
-        cairo_surface_destroy(s);
-    }
-    QImage image_;
-    std::vector<ShapeSpec> scene_;
-    double step_ = 1;
-};
-
+// The plain Qt widget: each mouse move moves the first shape and paints the
+// whole scene again into its image.
 struct BareSide {
-    BareWidget widget;
-    BareSide() {
-        widget.show();
-        QCoreApplication::processEvents();
-        widget.repaint();
-    }
-    void frame() {
-        QMouseEvent e(QEvent::MouseMove, QPointF(960, 540), QPointF(960, 540), Qt::NoButton, Qt::LeftButton,
-                      Qt::NoModifier);
-        QCoreApplication::sendEvent(&widget, &e);
-        widget.repaint();
-    }
+    std::vector<ShapeSpec> scene = makeScene();
+    double step = 1;
+    int moves = 0;
+    kit::benchmarking::BareQtWidget widget{Width, Height, [this](cairo_t* cr) { drawScene(cr, scene); },
+                                           [this] {
+                                               step = -step;
+                                               scene[0].x += step;
+                                               ++moves;
+                                           }};
+    void frame() { widget.frame(960, 540); }
 };
 
 // Made on first use, taken down in main before Qt's objects go.
@@ -291,7 +251,7 @@ void BM_KitDragRedraw(benchmark::State& state) {
 void BM_BareQtWidget(benchmark::State& state) {
     BareSide& b = bareSide();
     for (auto _ : state) b.frame();
-    benchmark::DoNotOptimize(b.widget.moves);
+    benchmark::DoNotOptimize(b.moves);
 }
 
 BENCHMARK(BM_KitDragRedraw)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -300,13 +260,13 @@ BENCHMARK(BM_BareQtWidget)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The share of pixels that differ by more than a few levels between the two pictures.
 double pictureDifference() {
     auto snap = kitSide().window->snapshot();
-    const QImage& bare = bareSide().widget.image();
+    const kit::benchmarking::BareQtWidget& bare = bareSide().widget;
     if (!snap) return 1;
     draw::BitmapView px = snap->bitmap();
     if (px.width != bare.width() || px.height != bare.height()) return 1;
     long differing = 0;
     for (int y = 0; y < px.height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(bare.constScanLine(y));
+        const std::uint32_t* row = bare.row(y);
         for (int x = 0; x < px.width; ++x) {
             const std::uint32_t a = px.premultipliedAt(x, y), b = row[x];
             for (int shift = 0; shift < 32; shift += 8)
