@@ -48,7 +48,7 @@ class ZDPortfolio;
 class ZDSelection;
 class ZDScriptingEnvironment;
 class ZDSplitView;
-class ZDInspectionSet;
+class ZDShownObjectSet;
 class ZDWindowDocument;
 class ZFScheduledEvent;
 class ZUIResourceBrowserController;
@@ -309,7 +309,7 @@ public:
 
     // ---- inspected objects
     // Adds the window's inspected objects to set, in the inspectors' order.
-    void addInspectedObjects(ZDInspectionSet& set);
+    void addInspectedObjects(ZDShownObjectSet& set);
 
     // ---- inspector updates
     void updateInspectorSidebar();

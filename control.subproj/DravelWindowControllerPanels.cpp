@@ -16,7 +16,7 @@
 #include "control.subproj/DravelWindowController.h"
 #include "control.subproj/DravelWindowControllerImpl.h"
 #include "control.subproj/GraphicViewController.h"
-#include "control.subproj/ZDInspectionSet.h"
+#include "control.subproj/ZDShownObjectSet.h"
 #include "foundation/RunLoop.h"
 #include "inspectors.subproj/ZDFloatingInspectorController.h"
 #include "inspectors.subproj/ZDInspectorRegistry.h"
@@ -106,7 +106,7 @@ bool rulerInspectorIsInWindow(GraphicView* gv) {
 
 void DravelWindowController::performUpdateInspectorSidebar() {
     coalescedInspectorUpdateEvent_.reset();
-    ZDInspectionSet set;
+    ZDShownObjectSet set;
     ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
     const auto& floating = registry->controllers();
     const bool rulerInWindow = rulerInspectorIsInWindow(graphicView());

@@ -12,7 +12,7 @@
 #include "DravelShapes/Link.h"
 #include "DravelShapes/ZDModel.h"
 #include "control.subproj/DravelWindowController.h"
-#include "control.subproj/ZDInspectionSet.h"
+#include "control.subproj/ZDShownObjectSet.h"
 #include "foundation/Strings.h"
 #include "kit/Alert.h"
 #include "kit/Document.h"
@@ -102,7 +102,7 @@ void DravelWindowController::_invokeJavascriptAction(const std::string& action, 
 kit::JSValue::Array DravelWindowController::toolbarArgumentsForPlugInAction(const std::string&, const std::string&) {
     auto environment = scriptingEnvironment();
     if (!isWindowLoaded() || !environment) return {};
-    ZDInspectionSet set;
+    ZDShownObjectSet set;
     addInspectedObjects(set);
     ZDModel* current = currentModel();
     std::weak_ptr<ZDModel> canvas = current ? current->shared_from_this() : nullptr;

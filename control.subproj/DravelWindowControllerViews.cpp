@@ -28,7 +28,7 @@
 #include "foundation/UndoManager.h"
 #include "inspectors.subproj/ZDInspectorRegistry.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
-#include "control.subproj/ZDInspectionSet.h"
+#include "control.subproj/ZDShownObjectSet.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "gadgets.subproj/ZDTool.h"
 #include "kit/Document.h"
@@ -44,7 +44,7 @@
 
 // ---- inspected objects
 
-void DravelWindowController::addInspectedObjects(ZDInspectionSet& set) {
+void DravelWindowController::addInspectedObjects(ZDShownObjectSet& set) {
     auto* cc = canvasController();
     ZDModel* current = currentModel();
     if (!document() || !cc || !current || !viewModel_ || cc->stencilBrowserHasFocus()) return;

@@ -6,7 +6,7 @@
 #include "DravelShapes/ModelNotifications.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/GraphicViewController.h"
-#include "control.subproj/ZDInspectionSet.h"
+#include "control.subproj/ZDShownObjectSet.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "foundation/UserDefaults.h"
 #include "inspectors.subproj/ZDFloatingInspectorController.h"
@@ -512,13 +512,13 @@ TEST_F(PanelsTest, WithTheStencilBrowserFocusedNothingIsInspected) {
     wc->showStencilsInOutlineSidebar();
     ZDIAllStencils* browser = wc->canvasController()->stencilBrowser();
     ASSERT_NE(browser, nullptr);
-    ZDInspectionSet unfocused;
+    ZDShownObjectSet unfocused;
     wc->addInspectedObjects(unfocused);
     EXPECT_FALSE(unfocused.entries().empty());
 
     ASSERT_TRUE(wc->window()->makeFirstResponder(browser->view()));
     EXPECT_TRUE(wc->canvasController()->stencilBrowserHasFocus());
-    ZDInspectionSet focused;
+    ZDShownObjectSet focused;
     wc->addInspectedObjects(focused);
     EXPECT_TRUE(focused.entries().empty());  // not even the document
 

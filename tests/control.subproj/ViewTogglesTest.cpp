@@ -1,6 +1,6 @@
 #include "ControlTestSupport.h"
 #include "canvas/GraphicView.h"
-#include "control.subproj/ZDInspectionSet.h"
+#include "control.subproj/ZDShownObjectSet.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
@@ -78,7 +78,7 @@ TEST_F(ViewTogglesTest, InspectedObjectsComeInTheirOrder) {
     auto g = addBox(doc->canvas(0), 0, 0);
     auto h = addBox(doc->canvas(0), 60, 0);
     wc->viewModel()->currentSelection()->selectGraphics({g, h});
-    ZDInspectionSet set;
+    ZDShownObjectSet set;
     wc->addInspectedObjects(set);
     std::vector<const void*> expected = {wc->graphicView(), doc->canvas(0), g.get(), h.get(),
                                          static_cast<kit::Document*>(doc.get())};
@@ -86,7 +86,7 @@ TEST_F(ViewTogglesTest, InspectedObjectsComeInTheirOrder) {
 
     // A read-only document gives the document alone.
     doc->portfolio.setReadOnly(true);
-    ZDInspectionSet readOnly;
+    ZDShownObjectSet readOnly;
     wc->addInspectedObjects(readOnly);
     EXPECT_EQ(readOnly.identities(), (std::vector<const void*>{static_cast<kit::Document*>(doc.get())}));
     doc->portfolio.setReadOnly(false);
@@ -94,7 +94,7 @@ TEST_F(ViewTogglesTest, InspectedObjectsComeInTheirOrder) {
     // Canvases selected in the sidebar follow, each with its background graphic.
     doc->portfolio.addModelAtIndex(1, nullptr);
     wc->canvasController()->canvasOutlineView()->selectItems({doc->canvas(1)}, {});
-    ZDInspectionSet withSidebar;
+    ZDShownObjectSet withSidebar;
     wc->addInspectedObjects(withSidebar);
     auto ids = withSidebar.identities();
     ASSERT_GE(ids.size(), 2u);

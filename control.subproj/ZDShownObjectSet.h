@@ -1,5 +1,5 @@
 #pragma once
-// ZDInspectionSet: the objects an inspection shows, in the order they were
+// ZDShownObjectSet: the objects the inspectors show, in the order they were
 // added: graphics, canvases, selected knobs, the text view being edited,
 // views and controllers of the window, the document. Repeats are kept once
 // (the first place wins).
@@ -14,7 +14,7 @@
 class Graphic;
 class ZDModel;
 
-class ZDInspectionSet {
+class ZDShownObjectSet {
 public:
     enum class Kind { Graphic, Canvas, Knob, Responder, Document };
     struct Entry {
