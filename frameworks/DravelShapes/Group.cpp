@@ -302,8 +302,10 @@ std::shared_ptr<Group> Group::groupGraphics(const std::vector<std::shared_ptr<Gr
     }
     for (const auto& g : ordered)
         if (owner) owner->takeOutGraphic(*g, undoManager);
+    // The members join the group with undo, so redoing the grouping gives
+    // the group its members back.
     auto group = std::make_shared<Group>();
-    group->adoptGraphics(ordered);
+    group->setGraphics(ordered, undoManager);
     if (front >= 0) layer->insertGraphic(group, static_cast<std::size_t>(front), undoManager);
     else if (owner && owner->ownerGroup()) {
         Group* parent = owner->ownerGroup();

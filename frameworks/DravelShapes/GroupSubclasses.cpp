@@ -146,6 +146,7 @@ void Subgraph::setCollapsed(bool on, fnd::UndoManager* undoManager) {
     registerUndo(undoManager, [on, undoManager](Graphic& g) { static_cast<Subgraph&>(g).setCollapsed(!on, undoManager); });
     willChange();
     collapsed_ = on;
+    recomputeBounds();
     didChange(GraphicChangeGeometry | GraphicChangeContent);
 }
 
@@ -167,7 +168,7 @@ void Subgraph::expandWithUndoManager(fnd::UndoManager* undoManager) {
     if (!collapsed_ || !backgroundGraphic()) return;
     willChange();
     draw::Point c = backgroundGraphic()->center();
-    setCollapsed(false, undoManager);
+    collapsed_ = false;
     if (graphics_.size() >= 2) {
         // The members come back where the collapsed background now stands.
         draw::Rect inner = innerBounds();
@@ -178,6 +179,10 @@ void Subgraph::expandWithUndoManager(fnd::UndoManager* undoManager) {
         --memberChangeDepth_;
         fitBackgroundWithUndoManager(undoManager);
     }
+    // Recorded last, so undoing collapses first and the members then go back
+    // while the background alone gives the bounds (undone expanded, each move
+    // would fit the background to the members again).
+    registerUndo(undoManager, [undoManager](Graphic& g) { static_cast<Subgraph&>(g).setCollapsed(true, undoManager); });
     recomputeBounds();
     didChange(GraphicChangeGeometry);
     resetConnectionsWithUndoManager(undoManager);
@@ -313,6 +318,32 @@ void TableGroup::setCells(std::vector<std::shared_ptr<Graphic>> cells, int rows,
     didChange(GraphicChangeGeometry | GraphicChangeContent);
 }
 
+void TableGroup::recordStructureForUndo(fnd::UndoManager* undoManager) {
+    undoManager = recorded(undoManager);
+    if (!undoManager) return;
+    std::vector<draw::Rect> frames;
+    frames.reserve(graphics_.size());
+    for (const auto& g : graphics_) frames.push_back(g->geometricBounds());
+    registerUndo(undoManager, [cells = graphics_, frames = std::move(frames), rows = rows_, columns = columns_,
+                               undoManager](Graphic& g) {
+        static_cast<TableGroup&>(g).restoreStructure(cells, frames, rows, columns, undoManager);
+    });
+}
+
+void TableGroup::restoreStructure(std::vector<std::shared_ptr<Graphic>> cells, std::vector<draw::Rect> frames, int rows,
+                                  int columns, fnd::UndoManager* undoManager) {
+    recordStructureForUndo(undoManager);
+    willChange();
+    ++memberChangeDepth_;
+    adoptGraphics(std::move(cells));
+    rows_ = rows;
+    columns_ = columns;
+    for (std::size_t i = 0; i < graphics_.size() && i < frames.size(); ++i) graphics_[i]->setBounds(frames[i], nullptr);
+    --memberChangeDepth_;
+    recomputeBounds();
+    didChange(GraphicChangeGeometry | GraphicChangeContent);
+}
+
 void TableGroup::_fixupAllCells(fnd::UndoManager* undoManager) { layOutCellsFrom(bounds_.origin, undoManager); }
 
 void TableGroup::layOutCellsFrom(draw::Point origin, fnd::UndoManager* undoManager) {
@@ -343,8 +374,9 @@ void TableGroup::duplicateRow(int row, fnd::UndoManager* undoManager) {
     std::vector<std::shared_ptr<Graphic>> copies;
     for (int c = 0; c < columns_; ++c) copies.push_back(graphicAtRow(row, c)->copy());
     cells.insert(cells.begin() + static_cast<long>((row + 1) * columns_), copies.begin(), copies.end());
-    setCells(std::move(cells), rows_ + 1, columns_, undoManager);
-    _fixupAllCells(undoManager);
+    recordStructureForUndo(undoManager);
+    setCells(std::move(cells), rows_ + 1, columns_, nullptr);
+    _fixupAllCells(nullptr);
 }
 
 void TableGroup::duplicateColumn(int column, fnd::UndoManager* undoManager) {
@@ -355,16 +387,18 @@ void TableGroup::duplicateColumn(int column, fnd::UndoManager* undoManager) {
             cells.push_back(graphics_[static_cast<std::size_t>(r * columns_ + c)]);
             if (c == column) cells.push_back(graphicAtRow(r, c)->copy());
         }
-    setCells(std::move(cells), rows_, columns_ + 1, undoManager);
-    _fixupAllCells(undoManager);
+    recordStructureForUndo(undoManager);
+    setCells(std::move(cells), rows_, columns_ + 1, nullptr);
+    _fixupAllCells(nullptr);
 }
 
 void TableGroup::removeRow(int row, fnd::UndoManager* undoManager) {
     if (row < 0 || row >= rows_ || rows_ <= 1) return;
     auto cells = graphics_;
     cells.erase(cells.begin() + static_cast<long>(row * columns_), cells.begin() + static_cast<long>((row + 1) * columns_));
-    setCells(std::move(cells), rows_ - 1, columns_, undoManager);
-    _fixupAllCells(undoManager);
+    recordStructureForUndo(undoManager);
+    setCells(std::move(cells), rows_ - 1, columns_, nullptr);
+    _fixupAllCells(nullptr);
 }
 
 void TableGroup::removeColumn(int column, fnd::UndoManager* undoManager) {
@@ -373,8 +407,9 @@ void TableGroup::removeColumn(int column, fnd::UndoManager* undoManager) {
     for (int r = 0; r < rows_; ++r)
         for (int c = 0; c < columns_; ++c)
             if (c != column) cells.push_back(graphics_[static_cast<std::size_t>(r * columns_ + c)]);
-    setCells(std::move(cells), rows_, columns_ - 1, undoManager);
-    _fixupAllCells(undoManager);
+    recordStructureForUndo(undoManager);
+    setCells(std::move(cells), rows_, columns_ - 1, nullptr);
+    _fixupAllCells(nullptr);
 }
 
 void TableGroup::spreadCellSize(const Graphic& member, fnd::UndoManager* undoManager) {

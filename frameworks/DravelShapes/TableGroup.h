@@ -66,6 +66,12 @@ public:
 
 protected:
     void setCells(std::vector<std::shared_ptr<Graphic>> cells, int rows, int columns, fnd::UndoManager* undoManager);
+    // Row and column changes are undone as one action that puts back the
+    // cells, their frames and the grid together: undoing the cells' moves one
+    // by one would lay the table out again after each of them.
+    void recordStructureForUndo(fnd::UndoManager* undoManager);
+    void restoreStructure(std::vector<std::shared_ptr<Graphic>> cells, std::vector<draw::Rect> frames, int rows,
+                          int columns, fnd::UndoManager* undoManager);
     void layOutCellsFrom(draw::Point origin, fnd::UndoManager* undoManager);
     // Gives the cell's size to the others of its row and column.
     void spreadCellSize(const Graphic& cell, fnd::UndoManager* undoManager);

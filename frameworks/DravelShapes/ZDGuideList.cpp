@@ -14,13 +14,9 @@ ZDGuideList::GuideVector ZDGuideList::allGuides() const {
 void ZDGuideList::registerUndo(fnd::UndoManager* um, std::function<void(ZDGuideList&)> action) {
     if (!um) return;
     std::weak_ptr<ZDGuideList> weak = weak_from_this();
-    if (!weak.expired()) {
-        um->registerUndo(this, [weak, action] {
-            if (auto self = weak.lock()) action(*self);
-        });
-    } else {
-        um->registerUndo(this, [this, action] { action(*this); });
-    }
+    um->registerUndo(this, [weak, action] {
+        if (auto self = weak.lock()) action(*self);
+    });
 }
 
 void ZDGuideList::insert(bool vertical, std::shared_ptr<ZDManualGuide> guide, std::size_t index,

@@ -15,7 +15,16 @@
 #include "foundation/Value.h"
 
 class ZDGuideList : public std::enable_shared_from_this<ZDGuideList> {
+    // Guide lists are made only by create(): every list is owned by a
+    // shared_ptr, so its undo actions can hold it weakly.
+    struct ConstructionKey {
+        explicit ConstructionKey() = default;
+    };
+
 public:
+    explicit ZDGuideList(ConstructionKey) {}
+    static std::shared_ptr<ZDGuideList> create() { return std::make_shared<ZDGuideList>(ConstructionKey{}); }
+
     using GuideVector = std::vector<std::shared_ptr<ZDManualGuide>>;
 
     const GuideVector& horizontalGuides() const { return horizontal_; }

@@ -13,7 +13,11 @@ const std::vector<std::shared_ptr<Graphic>>& emptyGraphics() {
 }
 }  // namespace
 
-ZDLayer::ZDLayer(std::string name) : name_(std::move(name)) {}
+ZDLayer::ZDLayer(ConstructionKey, std::string name) : name_(std::move(name)) {}
+
+std::shared_ptr<ZDLayer> ZDLayer::create(std::string name) {
+    return std::make_shared<ZDLayer>(ConstructionKey{}, std::move(name));
+}
 
 ZDLayer::~ZDLayer() {
     for (auto& g : graphics_)
@@ -214,7 +218,12 @@ void Graphic::setLayer(ZDLayer* layer, fnd::UndoManager* um) {
 
 // ---- ZDLayerClone -------------------------------------------------------------------
 
-ZDLayerClone::ZDLayerClone(std::shared_ptr<ZDModel> masterModel) : ZDLayer(""), master_(std::move(masterModel)) {}
+ZDLayerClone::ZDLayerClone(ConstructionKey key, std::shared_ptr<ZDModel> masterModel)
+    : ZDLayer(key, ""), master_(std::move(masterModel)) {}
+
+std::shared_ptr<ZDLayerClone> ZDLayerClone::create(std::shared_ptr<ZDModel> masterModel) {
+    return std::make_shared<ZDLayerClone>(ConstructionKey{}, std::move(masterModel));
+}
 ZDLayerClone::~ZDLayerClone() = default;
 
 const std::vector<std::shared_ptr<Graphic>>& ZDLayerClone::graphics() const {

@@ -26,8 +26,16 @@ class UndoManager;
 }
 
 class ZDLayer : public GraphicOwner, public std::enable_shared_from_this<ZDLayer> {
+protected:
+    // Layers are made only by create() (and ZDLayerClone::create()): every
+    // layer is owned by a shared_ptr, so its undo actions can keep it alive.
+    struct ConstructionKey {
+        explicit ConstructionKey() = default;
+    };
+
 public:
-    explicit ZDLayer(std::string name = "Layer");
+    ZDLayer(ConstructionKey, std::string name);
+    static std::shared_ptr<ZDLayer> create(std::string name = "Layer");
     ~ZDLayer() override;
     ZDLayer(const ZDLayer&) = delete;
     ZDLayer& operator=(const ZDLayer&) = delete;
@@ -128,7 +136,8 @@ protected:
 
 class ZDLayerClone : public ZDLayer {
 public:
-    explicit ZDLayerClone(std::shared_ptr<ZDModel> masterModel);
+    ZDLayerClone(ConstructionKey, std::shared_ptr<ZDModel> masterModel);
+    static std::shared_ptr<ZDLayerClone> create(std::shared_ptr<ZDModel> masterModel);
     ~ZDLayerClone() override;
 
     bool isLayerClone() const override { return true; }

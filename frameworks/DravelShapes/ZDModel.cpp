@@ -95,7 +95,7 @@ LayoutInfo LayoutInfo::fromPropertyList(const fnd::Value& p) {
 
 // ---- life ------------------------------------------------------------------------------------
 
-ZDModel::ZDModel() : guides_(std::make_shared<ZDGuideList>()), displayScale_(std::make_shared<ZDScale>()) {
+ZDModel::ZDModel(ConstructionKey) : guides_(ZDGuideList::create()), displayScale_(std::make_shared<ZDScale>()) {
     guides_->setChangeHandler([this] { postModelChange(); });
 }
 
@@ -106,9 +106,11 @@ ZDModel::~ZDModel() {
         if (layer->model() == this) layer->setModel(nullptr);
 }
 
+std::shared_ptr<ZDModel> ZDModel::create() { return std::make_shared<ZDModel>(ConstructionKey{}); }
+
 std::shared_ptr<ZDModel> ZDModel::makeModel() {
-    auto m = std::make_shared<ZDModel>();
-    m->attachLayer(std::make_shared<ZDLayer>("Layer 1"), 0);
+    auto m = create();
+    m->attachLayer(ZDLayer::create("Layer 1"), 0);
     return m;
 }
 
@@ -545,7 +547,7 @@ std::string ZDModel::uniqueName(const std::string& base, const ZDLayer* forLayer
 }
 
 std::shared_ptr<ZDLayer> ZDModel::addLayerAtCombinedIndex(std::size_t index, fnd::UndoManager* um) {
-    auto layer = std::make_shared<ZDLayer>(uniqueName("Layer " + std::to_string(layers().size() + 1), nullptr));
+    auto layer = ZDLayer::create(uniqueName("Layer " + std::to_string(layers().size() + 1), nullptr));
     insertLayer(layer, index, um);
     return layer;
 }
@@ -596,7 +598,7 @@ std::shared_ptr<ZDLayer> ZDModel::duplicateLayer(ZDLayer* layer, fnd::UndoManage
         if (clone) clone->loadPropertyListRepresentation(layer->propertyListRepresentation());
         return clone;
     }
-    auto copy = std::make_shared<ZDLayer>(uniqueName(layer->name(), nullptr));
+    auto copy = ZDLayer::create(uniqueName(layer->name(), nullptr));
     copy->loadPropertyListRepresentation(layer->propertyListRepresentation());
     copy->name_ = uniqueName(layer->name(), nullptr);
     DuplicationContext context(this);
@@ -674,7 +676,7 @@ void ZDModel::convertLayerToArtboard(ZDLayer* layer, bool artboard, fnd::UndoMan
 std::shared_ptr<ZDLayerClone> ZDModel::addMasterModel(const std::shared_ptr<ZDModel>& master, std::size_t index,
                                                       fnd::UndoManager* um) {
     if (!master || master.get() == this) return nullptr;
-    auto clone = std::make_shared<ZDLayerClone>(master);
+    auto clone = ZDLayerClone::create(master);
     insertLayer(clone, index, um);
     return clone;
 }
@@ -916,16 +918,16 @@ fnd::Status ZDModel::loadPropertyListRepresentation(const fnd::Value& p, Propert
                 if (context) context->addError("a shared layer of the " + label + " has no master canvas");
                 continue;
             }
-            layer = std::make_shared<ZDLayerClone>(master);
+            layer = ZDLayerClone::create(master);
         } else {
-            layer = std::make_shared<ZDLayer>();
+            layer = ZDLayer::create();
         }
         layer->loadPropertyListRepresentation(entry);
         if (merging && !layer->isLayerClone()) layer->name_ = uniqueName(layer->name_, nullptr);
         attachLayer(layer, combined_.size());
         if (context) context->setLayerForIdentifier(layer.get(), id);
     }
-    if (layers().empty()) attachLayer(std::make_shared<ZDLayer>(uniqueName("Layer 1", nullptr)), combined_.size());
+    if (layers().empty()) attachLayer(ZDLayer::create(uniqueName("Layer 1", nullptr)), combined_.size());
     ZDLayer* fallback = nullptr;
     for (std::size_t i = firstNew; i < combined_.size() && !fallback; ++i)
         if (!combined_[i]->isLayerClone()) fallback = combined_[i].get();
@@ -973,7 +975,7 @@ fnd::Status ZDModel::loadPropertyListRepresentation(const fnd::Value& p, Propert
 std::shared_ptr<ZDModel> ZDModel::duplicate(DuplicationContext* given) const {
     DuplicationContext local(const_cast<ZDModel*>(this));
     DuplicationContext& context = given ? *given : local;
-    auto copy = std::make_shared<ZDModel>();
+    auto copy = create();
     copy->sheetTitle_ = sheetTitle_;
     copy->backgroundColor_ = backgroundColor_;
     copy->pageSize_ = pageSize_;
@@ -1000,10 +1002,10 @@ std::shared_ptr<ZDModel> ZDModel::duplicate(DuplicationContext* given) const {
     for (const auto& layer : combined_) {
         std::shared_ptr<ZDLayer> l;
         if (layer->isLayerClone()) {
-            l = std::make_shared<ZDLayerClone>(static_cast<ZDLayerClone*>(layer.get())->masterModel());
+            l = ZDLayerClone::create(static_cast<ZDLayerClone*>(layer.get())->masterModel());
             l->loadPropertyListRepresentation(layer->propertyListRepresentation());
         } else {
-            l = std::make_shared<ZDLayer>();
+            l = ZDLayer::create();
             l->loadPropertyListRepresentation(layer->propertyListRepresentation());
             auto graphics = context.copyGraphics(layer->graphics());
             for (const auto& g : graphics) l->takeGraphic(g, l->graphics_.size());

@@ -84,9 +84,17 @@ enum : int { ZDRectOptionIntersecting = 1, ZDRectOptionEnclosed = 32 };
 enum : int { ZDAutosizeUp = 1, ZDAutosizeRight = 2, ZDAutosizeDown = 4, ZDAutosizeLeft = 8 };
 
 class ZDModel : public std::enable_shared_from_this<ZDModel> {
+    // Canvases are made only by create() and makeModel(): every canvas is
+    // owned by a shared_ptr, so its undo actions can keep it alive.
+    struct ConstructionKey {
+        explicit ConstructionKey() = default;
+    };
+
 public:
-    ZDModel();
+    explicit ZDModel(ConstructionKey);
     ~ZDModel();
+    // An empty canvas (no layers).
+    static std::shared_ptr<ZDModel> create();
     ZDModel(const ZDModel&) = delete;
     ZDModel& operator=(const ZDModel&) = delete;
 

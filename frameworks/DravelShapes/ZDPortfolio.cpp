@@ -355,7 +355,7 @@ fnd::Status ZDPortfolio::loadPropertyListRepresentation(const fnd::Value& p, con
 
     // Master canvases first: the canvases' shared layers refer to them.
     for (const fnd::Value& entry : masterList.arrayValue()) {
-        auto m = std::make_shared<ZDModel>();
+        auto m = ZDModel::create();
         m->setPortfolio(this);
         masters_.push_back(m);
         if (!entry.isDictionary()) return nativeDocumentReadError(name, "its shared layer list is damaged");
@@ -364,7 +364,7 @@ fnd::Status ZDPortfolio::loadPropertyListRepresentation(const fnd::Value& p, con
     }
     std::vector<ZDModel*> all;
     for (std::size_t i = 0; i < sheets.size(); ++i) {
-        auto m = std::make_shared<ZDModel>();
+        auto m = ZDModel::create();
         m->setPortfolio(this);
         models_.push_back(m);
     }

@@ -17,7 +17,7 @@ struct GuideListFixture : ::testing::Test {
         um.endUndoGrouping();
     }
     fnd::UndoManager um;
-    std::shared_ptr<ZDGuideList> list = std::make_shared<ZDGuideList>();
+    std::shared_ptr<ZDGuideList> list = ZDGuideList::create();
     int changes = 0;
 };
 
@@ -99,20 +99,20 @@ TEST_F(GuideListFixture, UndoAfterTheListIsGoneDoesNothing) {
 }
 
 TEST(ManualGuide, PropertyListsAndCopies) {
-    ZDGuideList list;
+    auto list = ZDGuideList::create();
     auto a = std::make_shared<ZDManualGuide>(12.5, false);
     auto b = std::make_shared<ZDManualGuide>(40, true);
     b->setGuideColor(draw::Color::yellowColor(), nullptr);
-    list.addHorizontalGuide(a, nullptr);
-    list.addVerticalGuide(b, nullptr);
-    ZDGuideList back;
-    back.setFromPropertyList(list.propertyListRepresentation());
-    ASSERT_EQ(back.horizontalGuides().size(), 1u);
-    ASSERT_EQ(back.verticalGuides().size(), 1u);
-    EXPECT_EQ(back.horizontalGuides()[0]->position(), 12.5);
-    EXPECT_TRUE(back.verticalGuides()[0]->isSimilarToGuide(*b));
-    ASSERT_TRUE(back.verticalGuides()[0]->ownColor());
-    EXPECT_TRUE(back.verticalGuides()[0]->ownColor()->isSimilarTo(draw::Color::yellowColor()));
+    list->addHorizontalGuide(a, nullptr);
+    list->addVerticalGuide(b, nullptr);
+    auto back = ZDGuideList::create();
+    back->setFromPropertyList(list->propertyListRepresentation());
+    ASSERT_EQ(back->horizontalGuides().size(), 1u);
+    ASSERT_EQ(back->verticalGuides().size(), 1u);
+    EXPECT_EQ(back->horizontalGuides()[0]->position(), 12.5);
+    EXPECT_TRUE(back->verticalGuides()[0]->isSimilarToGuide(*b));
+    ASSERT_TRUE(back->verticalGuides()[0]->ownColor());
+    EXPECT_TRUE(back->verticalGuides()[0]->ownColor()->isSimilarTo(draw::Color::yellowColor()));
 
     auto copy = b->copy();
     EXPECT_NE(copy, b);
@@ -134,18 +134,18 @@ TEST(PositionGuide, NearestGuideInArray) {
 }
 
 TEST(GuideList, GuideNearPositionWithCanvasEdges) {
-    ZDGuideList list;
-    list.addVerticalGuide(std::make_shared<ZDManualGuide>(100, true), nullptr);
-    auto g = list.verticalGuideNearPosition(102.5, std::nullopt, 4);
+    auto list = ZDGuideList::create();
+    list->addVerticalGuide(std::make_shared<ZDManualGuide>(100, true), nullptr);
+    auto g = list->verticalGuideNearPosition(102.5, std::nullopt, 4);
     ASSERT_TRUE(g);
     EXPECT_EQ(g->delta().x, -2.5);
-    EXPECT_FALSE(list.verticalGuideNearPosition(105, std::nullopt, 4));
+    EXPECT_FALSE(list->verticalGuideNearPosition(105, std::nullopt, 4));
     const draw::Rect canvas{0, 0, 612, 792};
-    EXPECT_FALSE(list.verticalGuideNearPosition(305, std::nullopt, 4, canvas));
-    auto mid = list.verticalGuideNearPosition(305, std::nullopt, 4, canvas, true, true, true);
+    EXPECT_FALSE(list->verticalGuideNearPosition(305, std::nullopt, 4, canvas));
+    auto mid = list->verticalGuideNearPosition(305, std::nullopt, 4, canvas, true, true, true);
     ASSERT_TRUE(mid);
     EXPECT_EQ(mid->position(), 306);
-    auto bottom = list.horizontalGuideNearPosition(790, std::nullopt, 4, canvas, false, false, true);
+    auto bottom = list->horizontalGuideNearPosition(790, std::nullopt, 4, canvas, false, false, true);
     ASSERT_TRUE(bottom);
     EXPECT_EQ(bottom->delta().y, 2);
 }

@@ -111,7 +111,7 @@ TEST(ZDModelGuidesScale, ArchiveAndDuplicateKeepGuidesAndScale) {
     EXPECT_EQ(plist["Guides"]["Vertical"].arrayValue().size(), 2u);
     EXPECT_TRUE(plist["DisplayScale"]["Enabled"].boolValue(false));
 
-    auto back = std::make_shared<ZDModel>();
+    auto back = ZDModel::create();
     PropertyListImportContext in(plist);
     ASSERT_TRUE(back->loadPropertyListRepresentation(plist, &in, false));
     EXPECT_EQ(positions(back->horizontalGuides()), std::vector<double>{72});
@@ -133,7 +133,7 @@ TEST(ZDModelGuidesScale, ArchiveAndDuplicateKeepGuidesAndScale) {
     fnd::Value old = plist;
     old.remove("Guides");
     old.remove("DisplayScale");
-    auto plain = std::make_shared<ZDModel>();
+    auto plain = ZDModel::create();
     ASSERT_TRUE(plain->loadPropertyListRepresentation(old, nullptr, false));
     EXPECT_TRUE(plain->horizontalGuides().empty());
     EXPECT_EQ(*plain->displayScale(), ZDScale());

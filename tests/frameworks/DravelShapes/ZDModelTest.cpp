@@ -236,15 +236,15 @@ TEST(ZDModel, CanvasSizeInPagesAndPoints) {
 }
 
 TEST(ZDModel, GridPointSnapsOnlyWhenSnapping) {
-    ZDModel m;
+    auto m = ZDModel::create();
     GridInfo g;
     g.gridSpacing = 10;
-    m.setGridInfo(g, nullptr);
-    EXPECT_EQ(m.gridPoint({13, 27}), draw::Point(13, 27));
+    m->setGridInfo(g, nullptr);
+    EXPECT_EQ(m->gridPoint({13, 27}), draw::Point(13, 27));
     g.snapsToGrid = true;
-    m.setGridInfo(g, nullptr);
-    EXPECT_EQ(m.gridPoint({13, 27}), draw::Point(10, 30));
-    EXPECT_EQ(m.gridPoint({-14, 5.5}), draw::Point(-10, 10));
+    m->setGridInfo(g, nullptr);
+    EXPECT_EQ(m->gridPoint({13, 27}), draw::Point(10, 30));
+    EXPECT_EQ(m->gridPoint({-14, 5.5}), draw::Point(-10, 10));
 }
 
 TEST(ZDModel, GraphicsInRectMetOrEnclosedOnVisibleUnlockedLayers) {

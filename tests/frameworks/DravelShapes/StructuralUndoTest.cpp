@@ -1,0 +1,135 @@
+// Structural changes (grouping, tables, subgraphs, layer and canvas order)
+// undo and redo to exactly the saved state: do, undo, redo, undo, comparing
+// the portfolio's property list each time.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "DravelShapes/Subgraph.h"
+#include "DravelShapes/TableGroup.h"
+#include "ZDModelTestSupport.h"
+
+using namespace zdtest;
+
+namespace {
+
+ZDLayer* mainLayer(RichDocument& d) { return d.first->layers()[0].get(); }
+
+// The graphics of the first canvas's main layer, front first.
+std::vector<std::shared_ptr<Graphic>> mainGraphics(RichDocument& d) { return mainLayer(d)->graphics(); }
+
+std::shared_ptr<Group> firstGroup(RichDocument& d) {
+    for (const auto& g : mainGraphics(d))
+        if (auto group = std::dynamic_pointer_cast<Group>(g)) return group;
+    return nullptr;
+}
+
+// Adds a 2 x 2 table to the main layer without undo (part of the fixture).
+std::shared_ptr<TableGroup> addTable(RichDocument& d) {
+    std::vector<std::shared_ptr<Graphic>> cells;
+    for (int i = 0; i < 4; ++i) cells.push_back(shape("Rectangle", {0, 0, 50, 20}, "cell"));
+    auto table = TableGroup::tableWithGraphics(cells, {400, 400, 100, 40}, 2, {20, 20}, 2, {50, 50});
+    mainLayer(d)->addGraphic(table, nullptr);
+    return table;
+}
+
+std::shared_ptr<Subgraph> addSubgraph(RichDocument& d) {
+    auto sub = std::make_shared<Subgraph>();
+    mainLayer(d)->addGraphic(sub, nullptr);
+    sub->setGraphics({shape("Circle", {500, 100, 40, 40}), shape("Circle", {600, 100, 40, 40})}, nullptr);
+    sub->setBackgroundGraphic(shape("Rectangle", {0, 0, 10, 10}), nullptr);
+    return sub;
+}
+
+struct StructuralCase {
+    const char* name;
+    std::function<void(RichDocument&)> prepare;  // without undo
+    std::function<void(RichDocument&, fnd::UndoManager*)> change;
+};
+
+}  // namespace
+
+TEST(StructuralUndo, DoUndoRedoUndoComparesTheSavedState) {
+    const std::vector<StructuralCase> cases = {
+        {"group two shapes", nullptr,
+         [](RichDocument& d, fnd::UndoManager* um) {
+             auto g = mainGraphics(d);
+             ASSERT_TRUE(Group::groupGraphics({g[0], g[1]}, um));
+         }},
+        {"group a group and a shape", nullptr,
+         [](RichDocument& d, fnd::UndoManager* um) {
+             auto g = mainGraphics(d);
+             ASSERT_TRUE(Group::groupGraphics({firstGroup(d), g[0]}, um));
+         }},
+        {"ungroup", nullptr,
+         [](RichDocument& d, fnd::UndoManager* um) { EXPECT_EQ(firstGroup(d)->ungroupWithUndoManager(um).size(), 2u); }},
+        {"group inside a group",
+         [](RichDocument& d) { firstGroup(d)->setGraphics({shape("Circle", {0, 0, 5, 5}), shape("Circle", {9, 9, 5, 5}), shape("Circle", {20, 20, 5, 5})}, nullptr); },
+         [](RichDocument& d, fnd::UndoManager* um) {
+             auto members = firstGroup(d)->graphics();
+             ASSERT_TRUE(Group::groupGraphics({members[0], members[1]}, um));
+         }},
+        {"table: duplicate a row", [](RichDocument& d) { addTable(d); },
+         [](RichDocument& d, fnd::UndoManager* um) {
+             auto t = std::dynamic_pointer_cast<TableGroup>(mainGraphics(d).front());
+             t->duplicateRow(0, um);
+             EXPECT_EQ(t->rows(), 3);
+         }},
+        {"table: duplicate a column", [](RichDocument& d) { addTable(d); },
+         [](RichDocument& d, fnd::UndoManager* um) {
+             auto t = std::dynamic_pointer_cast<TableGroup>(mainGraphics(d).front());
+             t->duplicateColumn(1, um);
+             EXPECT_EQ(t->columns(), 3);
+         }},
+        {"table: remove a row", [](RichDocument& d) { addTable(d); },
+         [](RichDocument& d, fnd::UndoManager* um) {
+             auto t = std::dynamic_pointer_cast<TableGroup>(mainGraphics(d).front());
+             t->removeRow(1, um);
+             EXPECT_EQ(t->rows(), 1);
+         }},
+        {"table: remove a column", [](RichDocument& d) { addTable(d); },
+         [](RichDocument& d, fnd::UndoManager* um) {
+             auto t = std::dynamic_pointer_cast<TableGroup>(mainGraphics(d).front());
+             t->removeColumn(0, um);
+             EXPECT_EQ(t->columns(), 1);
+         }},
+        {"subgraph: collapse", [](RichDocument& d) { addSubgraph(d); },
+         [](RichDocument& d, fnd::UndoManager* um) {
+             auto s = std::dynamic_pointer_cast<Subgraph>(mainGraphics(d).front());
+             s->collapseWithUndoManager(um);
+             EXPECT_TRUE(s->isCollapsed());
+         }},
+        {"subgraph: expand",
+         [](RichDocument& d) { addSubgraph(d)->collapseWithUndoManager(nullptr); },
+         [](RichDocument& d, fnd::UndoManager* um) {
+             auto s = std::dynamic_pointer_cast<Subgraph>(mainGraphics(d).front());
+             s->expandWithUndoManager(um);
+             EXPECT_FALSE(s->isCollapsed());
+         }},
+        {"move a layer", nullptr,
+         [](RichDocument& d, fnd::UndoManager* um) { d.first->moveLayer(d.first->layers()[0].get(), 1, um); }},
+        {"move a canvas", nullptr,
+         [](RichDocument& d, fnd::UndoManager* um) { d.portfolio->moveModel(d.second, 0, um); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RichDocument d = buildRichDocument();
+        if (c.prepare) c.prepare(d);
+        fnd::UndoManager um;
+        um.setGroupsByEvent(false);
+        d.portfolio->setUndoManager(&um);
+        fnd::Value before = snapshot(*d.portfolio);
+        undoStep(um, [&] { c.change(d, &um); });
+        fnd::Value after = snapshot(*d.portfolio);
+        ASSERT_NE(before, after);
+        ASSERT_TRUE(um.canUndo());
+        um.undo();
+        EXPECT_PLIST_EQ(snapshot(*d.portfolio), before);
+        ASSERT_TRUE(um.canRedo());
+        um.redo();
+        EXPECT_PLIST_EQ(snapshot(*d.portfolio), after);
+        um.undo();
+        EXPECT_PLIST_EQ(snapshot(*d.portfolio), before);
+    }
+}
