@@ -658,22 +658,27 @@ void Graphic::loadPropertyListRepresentation(const fnd::Value& plist, PropertyLi
 }
 
 void Graphic::restoreFromArchiveWithContext(PropertyListImportContext* context) {
-    if (context && link_ && link_->documentJump() && link_->documentJump()->graphicUniqueID() != 0) {
-        // Bind a jump to a graphic of the same read.
-        auto& jump = *link_->documentJump();
-        if (Graphic* g = context->graphicForArchivedUniqueID(jump.graphicUniqueID())) jump.restore({}, g);
-    }
     if (context) {
         restoreArchivedLayerActionLink(context);
-        if (!context->models().empty()) restoreArchivedJump(context->models());
+        restoreArchivedJump(context->models(), context);
     }
     resetPath();
 }
 
-void Graphic::restoreArchivedJump(const std::vector<ZDModel*>& models) {
+void Graphic::restoreArchivedJump(const std::vector<ZDModel*>& models, const PropertyListImportContext* context) {
     if (!link_ || !link_->documentJump()) return;
     auto& jump = *link_->documentJump();
-    jump.restore(models, jump.graphic());
+    Graphic* target = jump.graphic();
+    if (!target && context && jump.graphicUniqueID() != 0) {
+        // The jump's graphic is on the canvas it names; without one (a
+        // graphic copied on its own), on the canvas being read.
+        long index = jump.modelIndex();
+        if (index >= 0 && static_cast<std::size_t>(index) < models.size())
+            target = context->graphicForArchivedUniqueID(models[static_cast<std::size_t>(index)], jump.graphicUniqueID());
+        else if (index < 0 || models.empty())
+            target = context->graphicForArchivedUniqueID(jump.graphicUniqueID());
+    }
+    jump.restore(models, target);
 }
 
 void Graphic::restoreArchivedLayerActionLink(PropertyListImportContext* context) {

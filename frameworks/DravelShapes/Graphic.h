@@ -399,7 +399,7 @@ public:
     // Fix-ups after every graphic of a read exists.
     virtual void restoreFromArchiveWithContext(PropertyListImportContext* context);
     // Binds an archived document jump to the document's canvases.
-    void restoreArchivedJump(const std::vector<ZDModel*>& models);
+    void restoreArchivedJump(const std::vector<ZDModel*>& models, const PropertyListImportContext* context = nullptr);
     void restoreArchivedLayerActionLink(PropertyListImportContext* context);
     // A copy through the property list (fresh identifier, no owner).
     std::shared_ptr<Graphic> copy() const;

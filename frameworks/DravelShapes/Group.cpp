@@ -8,6 +8,7 @@
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/PropertyListContext.h"
 #include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
 #include "draw/Context.h"
 #include "foundation/UndoManager.h"
 
@@ -34,6 +35,9 @@ void Group::adoptGraphics(std::vector<std::shared_ptr<Graphic>> graphics) {
         if (!virtual_) g->setOwner(this);
         graphics_.push_back(std::move(g));
     }
+    if (!virtual_)
+        if (ZDModel* m = model())
+            for (auto& g : graphics_) m->assignUniqueIDsToGraphic(*g);
     recomputeBounds();
 }
 

@@ -1,5 +1,8 @@
 #include "DravelShapes/PropertyListContext.h"
 
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+
 #include "DravelShapes/ImageReference.h"
 
 PropertyListExportContext::PropertyListExportContext() = default;
@@ -65,12 +68,24 @@ ZDLayer* PropertyListImportContext::layerForIdentifier(long identifier) const {
 }
 
 void PropertyListImportContext::registerGraphic(Graphic* graphic, long archivedUniqueID) {
-    if (archivedUniqueID != 0) graphics_[archivedUniqueID] = graphic;
+    if (archivedUniqueID != 0) graphics_[model_][archivedUniqueID] = graphic;
+}
+
+Graphic* PropertyListImportContext::graphicForArchivedUniqueID(const ZDModel* model, long archivedUniqueID) const {
+    auto m = graphics_.find(model);
+    if (m == graphics_.end()) return nullptr;
+    auto it = m->second.find(archivedUniqueID);
+    return it == m->second.end() ? nullptr : it->second;
 }
 
 Graphic* PropertyListImportContext::graphicForArchivedUniqueID(long archivedUniqueID) const {
-    auto it = graphics_.find(archivedUniqueID);
-    return it == graphics_.end() ? nullptr : it->second;
+    if (Graphic* g = graphicForArchivedUniqueID(model_, archivedUniqueID)) return g;
+    if (!model_) return nullptr;
+    for (const auto& layer : model_->layers())
+        if (layer->isLayerClone())
+            if (Graphic* g = graphicForArchivedUniqueID(static_cast<ZDLayerClone*>(layer.get())->masterModel().get(), archivedUniqueID))
+                return g;
+    return nullptr;
 }
 
 void PropertyListImportContext::addFixup(std::function<void(PropertyListImportContext&)> fixup) {

@@ -100,10 +100,14 @@ public:
     ZDLayer* layerForIdentifier(long identifier) const;
 
     // Graphics by the unique identifier they were written with; every graphic
-    // read registers itself (groups their members too).
+    // read registers itself (groups their members too) under the canvas being
+    // read. Identifiers are looked up in the canvas being read, then in the
+    // master canvases of its shared layers: files may repeat identifiers
+    // across canvases, and a connection never reaches another canvas.
     void registerGraphic(Graphic* graphic, long archivedUniqueID);
     Graphic* graphicForArchivedUniqueID(long archivedUniqueID) const;
-    const std::map<long, Graphic*>& archivedGraphics() const { return graphics_; }
+    // A graphic of a given canvas of this read (jumps to other canvases).
+    Graphic* graphicForArchivedUniqueID(const ZDModel* model, long archivedUniqueID) const;
 
     // The canvas being read into and the canvases of the document (for jumps).
     ZDModel* model() const { return model_; }
@@ -132,7 +136,7 @@ private:
     int version_ = CurrentPropertyListVersion;
     std::map<long, std::shared_ptr<ImageReference>> images_;
     std::map<long, ZDLayer*> layers_;
-    std::map<long, Graphic*> graphics_;
+    std::map<const ZDModel*, std::map<long, Graphic*>> graphics_;
     ZDModel* model_ = nullptr;
     std::vector<ZDModel*> models_;
     std::string documentFolder_;

@@ -89,16 +89,7 @@ void ZDLayer::takeGraphic(const std::shared_ptr<Graphic>& graphic, std::size_t i
     graphics_.insert(graphics_.begin() + static_cast<long>(index), graphic);
     graphic->setOwner(this);
     // The graphic and its members get identifiers of the document.
-    if (ZDModel* m = graphicsModel(); m && m->portfolio()) {
-        std::vector<Graphic*> flat{graphic.get()};
-        if (graphic->isGroup()) graphic->addFlattenedGraphics(flat);
-        for (Graphic* f : flat) {
-            if (f->uniqueID() == 0)
-                f->setUniqueID(m->portfolio()->nextUniqueID());
-            else
-                m->portfolio()->noteUniqueID(f->uniqueID());
-        }
-    }
+    if (ZDModel* m = graphicsModel()) m->assignUniqueIDsToGraphic(*graphic);
     if (ZDModel* m = graphicsModel()) m->invalidateGraphicsCache();
 }
 

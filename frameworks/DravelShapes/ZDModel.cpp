@@ -5,6 +5,7 @@
 
 #include "DravelShapes/DuplicationContext.h"
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/PropertyListContext.h"
 #include "DravelShapes/StyleElements.h"
@@ -491,27 +492,26 @@ void ZDModel::attachLayer(const std::shared_ptr<ZDLayer>& layer, std::size_t ind
     layer->setModel(this);
     invalidateGraphicsCache();
     if (portfolio_ && !layer->isLayerClone())
-        for (const auto& g : layer->graphics_) {
-            std::vector<Graphic*> flat{g.get()};
-            g->addFlattenedGraphics(flat);
-            for (Graphic* f : flat) {
-                if (f->uniqueID() == 0)
-                    f->setUniqueID(portfolio_->nextUniqueID());
-                else
-                    portfolio_->noteUniqueID(f->uniqueID());
-            }
-        }
+        for (const auto& g : layer->graphics_) assignUniqueIDsToGraphic(*g);
+}
+
+void ZDModel::assignUniqueIDsToGraphic(Graphic& graphic) {
+    if (!portfolio_) return;
+    if (graphic.uniqueID() == 0)
+        graphic.setUniqueID(portfolio_->nextUniqueID());
+    else
+        portfolio_->noteUniqueID(graphic.uniqueID());
+    // Nested groups too (a group's flattened list holds only its leaves).
+    if (graphic.isGroup())
+        for (const auto& member : static_cast<Group&>(graphic).graphics()) assignUniqueIDsToGraphic(*member);
 }
 
 void ZDModel::assignUniqueIDs() {
     if (!portfolio_) return;
-    for (Graphic* g : allGraphics()) {
-        if (g->uniqueID() == 0)
-            g->setUniqueID(portfolio_->nextUniqueID());
-        else
-            portfolio_->noteUniqueID(g->uniqueID());
-    }
-    if (background_ && background_->uniqueID() == 0) background_->setUniqueID(portfolio_->nextUniqueID());
+    for (const auto& layer : layers())
+        if (!layer->isLayerClone())
+            for (const auto& g : layer->graphics()) assignUniqueIDsToGraphic(*g);
+    if (background_) assignUniqueIDsToGraphic(*background_);
 }
 
 std::shared_ptr<ZDLayer> ZDModel::detachLayerAt(std::size_t index) {

@@ -284,6 +284,10 @@ public:
     void invalidateGraphicsCache() { graphicsCacheValid_ = false; }
     // Gives every graphic without a document-wide identifier one of the portfolio's.
     void assignUniqueIDs();
+    // A graphic entering the canvas (onto a layer or into a placed group):
+    // it and its members at any depth get identifiers of the document now,
+    // not lazily when written, so writing twice gives the same file.
+    void assignUniqueIDsToGraphic(Graphic& graphic);
     bool notificationsAllowed() const;
 
 private:

@@ -383,7 +383,7 @@ fnd::Status ZDPortfolio::loadPropertyListRepresentation(const fnd::Value& p, con
     // Jumps and layer actions refer to canvases and layers of the whole document.
     for (const auto& m : models_)
         for (Graphic* g : m->allGraphics()) {
-            g->restoreArchivedJump(all);
+            g->restoreArchivedJump(all, &context);
             g->restoreArchivedLayerActionLink(&context);
         }
 
