@@ -1,6 +1,7 @@
 #include "control.subproj/DravelWindowController.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ModelNotifications.h"
@@ -545,13 +546,13 @@ void DravelWindowController::modelRemovedGraphic(const fnd::Notification& n) {
     if (GraphicView* gv = graphicView()) gv->endEditing();
     ZDSelection* sel = currentSelection();
     if (!sel) return;
-    std::vector<long long> ids;
-    if (n.info(GraphicKey).isInteger()) ids.push_back(n.info(GraphicKey).integerValue());
-    for (auto& v : n.info(GraphicsKey).arrayValue()) ids.push_back(v.integerValue());
+    std::unordered_set<long long> ids;
+    if (n.info(GraphicKey).isInteger()) ids.insert(n.info(GraphicKey).integerValue());
+    for (auto& v : n.info(GraphicsKey).arrayValue()) ids.insert(v.integerValue());
     // A graphic inside a removed group left the canvas with it.
     auto removed = [&](const Graphic* g) {
         for (; g; g = static_cast<const Graphic*>(g->group()))
-            if (std::find(ids.begin(), ids.end(), identityValue(g)) != ids.end()) return true;
+            if (ids.count(identityValue(g))) return true;
         return false;
     };
     std::vector<std::shared_ptr<Graphic>> drop;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
+#include <set>
 
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/Graphic.h"
@@ -286,18 +288,23 @@ void Graphic::prepareForRemovalWithUndoManager(fnd::UndoManager* undoManager) {
 
 void Graphic::prepareGraphicsForRemoval(const std::vector<Graphic*>& graphics, fnd::UndoManager* undoManager) {
     std::vector<Graphic*> flat;
+    std::unordered_set<const Graphic*> leaving;
     for (Graphic* g : graphics) {
         if (!g) continue;
-        g->addFlattenedGraphics(flat);
-        if (std::find(flat.begin(), flat.end(), g) == flat.end()) flat.push_back(g);
+        std::vector<Graphic*> own;
+        g->addFlattenedGraphics(own);
+        own.push_back(g);  // a group's flattened list holds only its members
+        for (Graphic* f : own)
+            if (leaving.insert(f).second) flat.push_back(f);
     }
     // The dependents first: detaching changes the lists being walked.
     std::vector<std::pair<Graphic*, Graphic*>> detach;
+    std::set<std::pair<Graphic*, Graphic*>> noted;
     for (Graphic* g : flat)
         for (Graphic* d : g->connectedGraphics()) {
             // Graphics removed together keep their connections.
-            if (std::find(flat.begin(), flat.end(), d) != flat.end()) continue;
-            if (std::find(detach.begin(), detach.end(), std::make_pair(d, g)) == detach.end()) detach.emplace_back(d, g);
+            if (leaving.count(d)) continue;
+            if (noted.emplace(d, g).second) detach.emplace_back(d, g);
         }
     for (auto& [d, g] : detach) d->detachConnectionsToGraphic(*g, undoManager);
 }

@@ -1,6 +1,7 @@
 #include "DravelShapes/ZDLayer.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -114,8 +115,10 @@ void ZDLayer::insertGraphic(const std::shared_ptr<Graphic>& graphic, std::size_t
 void ZDLayer::addGraphic(const std::shared_ptr<Graphic>& graphic, fnd::UndoManager* um) { insertGraphic(graphic, 0, um); }
 
 void ZDLayer::addGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics, fnd::UndoManager* um) {
-    // The first of the list ends frontmost.
-    for (std::size_t i = graphics.size(); i-- > 0;) insertGraphic(graphics[i], 0, um);
+    // The first of the list ends frontmost; one pass however many there are.
+    std::vector<std::size_t> indexes(graphics.size());
+    for (std::size_t i = 0; i < indexes.size(); ++i) indexes[i] = i;
+    insertGraphicsAtIndexes(graphics, indexes, um);
 }
 
 bool ZDLayer::takeOutGraphic(Graphic& graphic, fnd::UndoManager* um) {
@@ -131,14 +134,74 @@ bool ZDLayer::takeOutGraphic(Graphic& graphic, fnd::UndoManager* um) {
     return true;
 }
 
+void ZDLayer::takeOutGraphics(const std::vector<Graphic*>& graphics, fnd::UndoManager* um) {
+    if (isLayerClone() || graphics.empty()) return;
+    std::unordered_set<const Graphic*> wanted(graphics.begin(), graphics.end());
+    std::vector<std::shared_ptr<Graphic>> kept, gone;
+    std::vector<std::size_t> indexes;
+    std::vector<Graphic*> goneList;
+    std::vector<draw::Rect> bounds;
+    kept.reserve(graphics_.size());
+    for (std::size_t i = 0; i < graphics_.size(); ++i) {
+        const auto& g = graphics_[i];
+        if (wanted.count(g.get())) {
+            gone.push_back(g);
+            indexes.push_back(i);
+            goneList.push_back(g.get());
+            bounds.push_back(g->drawingBounds());
+        } else {
+            kept.push_back(g);
+        }
+    }
+    if (gone.empty()) return;
+    graphics_.swap(kept);
+    for (const auto& g : gone)
+        if (g->owner() == this) g->setOwner(nullptr);
+    if (ZDModel* m = graphicsModel()) m->invalidateGraphicsCache();
+    if (um)
+        um->registerUndo(this, [self = shared_from_this(), gone, indexes, um] {
+            self->insertGraphicsAtIndexes(gone, indexes, um);
+        });
+    if (model_) model_->noteGraphicsRemoved(goneList, bounds);
+}
+
+void ZDLayer::insertGraphicsAtIndexes(const std::vector<std::shared_ptr<Graphic>>& graphics,
+                                      const std::vector<std::size_t>& indexes, fnd::UndoManager* um) {
+    if (isLayerClone() || graphics.empty() || graphics.size() != indexes.size()) return;
+    std::vector<std::shared_ptr<Graphic>> merged;
+    merged.reserve(graphics_.size() + graphics.size());
+    std::vector<Graphic*> added;
+    std::unordered_set<const Graphic*> seen;
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < graphics.size(); ++k) {
+        const auto& g = graphics[k];
+        if (!g || g->owner() == this || !seen.insert(g.get()).second) continue;
+        if (g->owner()) g->owner()->takeOutGraphic(*g, nullptr);
+        while (merged.size() < indexes[k] && from < graphics_.size()) merged.push_back(graphics_[from++]);
+        merged.push_back(g);
+        added.push_back(g.get());
+    }
+    while (from < graphics_.size()) merged.push_back(graphics_[from++]);
+    graphics_.swap(merged);
+    ZDModel* m = graphicsModel();
+    for (Graphic* g : added) {
+        g->setOwner(this);
+        if (m) m->assignUniqueIDsToGraphic(*g);
+    }
+    if (m) m->invalidateGraphicsCache();
+    if (um) um->registerUndo(this, [self = shared_from_this(), added, um] { self->takeOutGraphics(added, um); });
+    if (model_) model_->noteGraphicsAdded(added);
+}
+
 void ZDLayer::removeGraphics(const std::vector<Graphic*>& graphics, fnd::UndoManager* um) {
     std::vector<Graphic*> members;
+    std::unordered_set<const Graphic*> seen;
     for (Graphic* g : graphics)
-        if (g && g->owner() == this && std::find(members.begin(), members.end(), g) == members.end()) members.push_back(g);
+        if (g && g->owner() == this && seen.insert(g).second) members.push_back(g);
     if (members.empty() || isLayerClone()) return;
     if (um) um->beginUndoGrouping();
     Graphic::prepareGraphicsForRemoval(members, um);
-    for (Graphic* g : members) takeOutGraphic(*g, um);
+    takeOutGraphics(members, um);
     if (um) um->endUndoGrouping();
 }
 

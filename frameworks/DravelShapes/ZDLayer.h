@@ -85,6 +85,10 @@ public:
     // for graphics leaving together) detach the lines attached from outside;
     // takeOutGraphic leaves connections alone (moves).
     bool takeOutGraphic(Graphic& graphic, fnd::UndoManager* undoManager) override;
+    // Takes several graphics of the layer out in one pass, with one undo
+    // action that puts them all back at their places (the cost follows the
+    // layer's size once, not once per graphic). Others are ignored.
+    void takeOutGraphics(const std::vector<Graphic*>& graphics, fnd::UndoManager* undoManager);
     void removeGraphics(const std::vector<Graphic*>& graphics, fnd::UndoManager* undoManager);
     // Moves a graphic of this layer to another index (undoable).
     void moveGraphic(Graphic& graphic, std::size_t toIndex, fnd::UndoManager* undoManager);
@@ -124,6 +128,9 @@ protected:
     friend class ZDModel;
     void takeGraphic(const std::shared_ptr<Graphic>& graphic, std::size_t index);
     std::shared_ptr<Graphic> dropGraphicAt(std::size_t index);
+    // Puts graphics back at their former indexes (ascending), in one pass.
+    void insertGraphicsAtIndexes(const std::vector<std::shared_ptr<Graphic>>& graphics,
+                                 const std::vector<std::size_t>& indexes, fnd::UndoManager* undoManager);
 
     ZDModel* model_ = nullptr;
     std::string name_;

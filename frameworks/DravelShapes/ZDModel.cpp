@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
+#include <unordered_map>
 
 #include "DravelShapes/DuplicationContext.h"
 #include "DravelShapes/Graphic.h"
@@ -769,16 +771,30 @@ void ZDModel::addGraphic(const std::shared_ptr<Graphic>& graphic, fnd::UndoManag
 
 void ZDModel::removeGraphics(const std::vector<Graphic*>& graphics, fnd::UndoManager* um) {
     std::vector<Graphic*> members;
+    std::unordered_set<const Graphic*> seen;
     for (Graphic* g : graphics)
-        if (g && g->owner() && std::find(members.begin(), members.end(), g) == members.end())
-            members.push_back(g);
+        if (g && g->owner() && seen.insert(g).second) members.push_back(g);
     if (members.empty()) return;
     ChangeBatch batch(portfolio_);
     // The lines attached from outside let go first, in the same undo group.
     if (um) um->beginUndoGrouping();
     Graphic::prepareGraphicsForRemoval(members, um);
-    for (Graphic* g : members)
-        if (g->owner()) g->owner()->takeOutGraphic(*g, um);
+    // Graphics of a layer leave it together; members of groups one by one.
+    std::vector<std::pair<ZDLayer*, std::vector<Graphic*>>> byLayer;
+    std::unordered_map<const ZDLayer*, std::size_t> layerSlot;
+    for (Graphic* g : members) {
+        GraphicOwner* owner = g->owner();
+        if (!owner) continue;
+        ZDLayer* layer = owner->ownerLayer();
+        if (layer && static_cast<GraphicOwner*>(layer) == owner) {
+            auto [it, fresh] = layerSlot.emplace(layer, byLayer.size());
+            if (fresh) byLayer.emplace_back(layer, std::vector<Graphic*>{});
+            byLayer[it->second].second.push_back(g);
+        } else {
+            owner->takeOutGraphic(*g, um);
+        }
+    }
+    for (auto& [layer, list] : byLayer) layer->takeOutGraphics(list, um);
     if (um) um->endUndoGrouping();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_set>
 
 #include "DravelShapes/DuplicationContext.h"
 #include "DravelShapes/Graphic.h"
@@ -92,8 +93,9 @@ void ZDPortfolio::setIsAccumulatingGraphicChanges(bool on) {
     for (auto& [model, batch] : pending) {
         // A graphic met several times is named once.
         std::vector<Graphic*> unique;
+        std::unordered_set<const Graphic*> named;
         for (Graphic* g : batch.graphics)
-            if (std::find(unique.begin(), unique.end(), g) == unique.end()) unique.push_back(g);
+            if (named.insert(g).second) unique.push_back(g);
         fnd::Value info = fnd::Value(fnd::Dictionary{});
         if (unique.size() == 1) {
             info.set(GraphicKey, identityValue(unique[0]));

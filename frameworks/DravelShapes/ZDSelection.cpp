@@ -1,6 +1,7 @@
 #include "DravelShapes/ZDSelection.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ModelNotifications.h"
@@ -71,8 +72,16 @@ void ZDSelection::deselectGraphic(const Graphic* graphic) {
 }
 
 void ZDSelection::deselectGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    std::unordered_set<const Graphic*> leaving;
+    for (const auto& g : graphics)
+        if (graphicIsSelected(g.get())) leaving.insert(g.get());
+    if (leaving.empty()) return;
     beginSelectionChange();
-    for (const auto& g : graphics) deselectGraphic(g.get());
+    willMutate();
+    std::erase_if(graphics_, [&](const auto& g) { return leaving.count(g.get()) != 0; });
+    for (const Graphic* g : leaving) members_.erase(g);
+    knobs_.clear();
+    didMutate(true);
     endSelectionChange();
 }
 

@@ -80,8 +80,9 @@ TEST(ReadBinding, ConnectionsBindWithinTheirCanvasWhenIdentifiersRepeat) {
     ZDPortfolio across;
     readLine = readLineOfSecondCanvas(plist, across);
     ASSERT_TRUE(readLine);
-    if (readLine->head() && readLine->head()->target())
+    if (readLine->head() && readLine->head()->target()) {
         EXPECT_EQ(readLine->head()->target()->model(), across.models()[1].get()) << "bound to a graphic of another canvas";
+    }
 }
 
 TEST(ReadBinding, AJumpToAGraphicOfALaterCanvasSurvivesASaveAndAReopen) {

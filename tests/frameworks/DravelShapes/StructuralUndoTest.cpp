@@ -133,3 +133,38 @@ TEST(StructuralUndo, DoUndoRedoUndoComparesTheSavedState) {
         EXPECT_PLIST_EQ(snapshot(*d.portfolio), before);
     }
 }
+
+TEST(StructuralUndo, DeletingManyGraphicsAtOnceUndoesToTheirPlaces) {
+    RichDocument d = buildRichDocument();
+    ZDLayer* main = mainLayer(d);
+    auto group = firstGroup(d);
+    ASSERT_TRUE(group);
+    auto second = d.first->addLayerAtCombinedIndex(0, nullptr);
+    std::vector<std::shared_ptr<Graphic>> extra;
+    for (int i = 0; i < 40; ++i) extra.push_back(shape("Rectangle", {i * 10.0, 500, 8, 8}));
+    main->addGraphics({extra.begin(), extra.begin() + 20}, nullptr);
+    second->addGraphics({extra.begin() + 20, extra.end()}, nullptr);
+    fnd::UndoManager um;
+    um.setGroupsByEvent(false);
+    d.portfolio->setUndoManager(&um);
+    // Every other graphic of both layers, a group member, and one named twice.
+    std::vector<Graphic*> doomed;
+    for (const auto& layer : {main, second.get()}) {
+        auto list = layer->graphics();
+        for (std::size_t i = 0; i < list.size(); i += 2) doomed.push_back(list[i].get());
+    }
+    doomed.push_back(group->graphics()[0].get());
+    doomed.push_back(doomed.front());
+    fnd::Value before = snapshot(*d.portfolio);
+    std::size_t mainCount = main->graphics().size();
+    undoStep(um, [&] { d.first->removeGraphics(doomed, &um); });
+    fnd::Value after = snapshot(*d.portfolio);
+    EXPECT_EQ(main->graphics().size(), mainCount - (mainCount + 1) / 2);
+    EXPECT_EQ(second->graphics().size(), 10u);
+    um.undo();
+    EXPECT_PLIST_EQ(snapshot(*d.portfolio), before);
+    um.redo();
+    EXPECT_PLIST_EQ(snapshot(*d.portfolio), after);
+    um.undo();
+    EXPECT_PLIST_EQ(snapshot(*d.portfolio), before);
+}
