@@ -28,6 +28,7 @@
 #include "draw/Targets.h"
 #include "draw/TextLayout.h"
 #include "foundation/NotificationCenter.h"
+#include "kit/ImageView.h"
 #include "kit/Layer.h"
 #include "kit/QtBridge.h"
 #include "kit/RulerView.h"
@@ -46,21 +47,26 @@ namespace {
 
 constexpr const char* ChildVariable = "ZD_SCALED_TEST_CHILD";
 
-// In the parent: runs the current test in a child whose Qt scales by factor,
-// expects it to pass and answers false. In the child: answers true.
-bool inScaledProcess(const char* factor) {
+// In the parent: runs the current test in a child with the given environment
+// variables ("NAME=value"), expects it to pass and answers false. In the
+// child: answers true.
+bool inChildProcess(const std::vector<std::string>& variables) {
     if (std::getenv(ChildVariable)) return true;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string s = *e;
-        if (s.rfind("QT_SCALE_FACTOR=", 0) == 0 || s.rfind(ChildVariable, 0) == 0) continue;
-        env.push_back(std::move(s));
+        const std::string name = s.substr(0, s.find('=') + 1);
+        bool replaced = name == std::string(ChildVariable) + "=" || name == "QT_QPA_PLATFORM=";
+        for (auto& v : variables) replaced = replaced || v.rfind(name, 0) == 0;
+        if (!replaced) env.push_back(std::move(s));
     }
-    env.push_back(std::string("QT_SCALE_FACTOR=") + factor);
+    env.insert(env.end(), variables.begin(), variables.end());
     env.push_back(std::string(ChildVariable) + "=1");
-    if (!std::getenv("QT_QPA_PLATFORM")) env.push_back("QT_QPA_PLATFORM=offscreen");
+    bool platform = false;
+    for (auto& v : variables) platform = platform || v.rfind("QT_QPA_PLATFORM=", 0) == 0;
+    if (!platform) env.push_back("QT_QPA_PLATFORM=offscreen");
     std::vector<char*> envp;
     for (auto& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
@@ -83,9 +89,24 @@ bool inScaledProcess(const char* factor) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    std::string described;
+    for (auto& v : variables) described += v + " ";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "the test failed at QT_SCALE_FACTOR=" << factor << " (its output is above)";
+        << "the test failed with " << described << "(its output is above)";
     return false;
+}
+
+// Runs the current test in a child whose Qt scales by factor (see inChildProcess).
+bool inScaledProcess(const char* factor) { return inChildProcess({std::string("QT_SCALE_FACTOR=") + factor}); }
+
+// A one-page PDF (a vector image) of the given size, black from its left edge to blackWidth.
+std::shared_ptr<const draw::Image> vectorImage(double w, double h, double blackWidth) {
+    auto pdf = std::move(draw::PDFTarget::create(draw::OutputDestination::memory())).value();
+    draw::Context& ctx = pdf->beginPage(draw::Size(w, h));
+    ctx.fillRect(Rect(0, 0, blackWidth, h), draw::Color::blackColor());
+    pdf->endPage();
+    EXPECT_TRUE(pdf->finish());
+    return draw::Image::fromData(pdf->data()).value();
 }
 
 int red(const draw::Image& img, int x, int y) { return img.bitmap().colorAt(x, y).r; }
@@ -241,6 +262,25 @@ TEST_F(HighDpi, RulerTickIsOneSharpColumnOnScreenAt2x) {
     EXPECT_FALSE(sharpTick(*old, rw.tickPixel(2)));
 }
 
+TEST_F(HighDpi, ImageViewShowsAVectorImageAtTheScreensPixels) {
+    if (!inScaledProcess("2")) return;
+    Window window(Rect(50, 50, 100, 60));
+    // A page 20 x 10 points, black to 10.25, shown twice its size: the edge at
+    // 20.5 points falls between 1x pixels but on a 2x one.
+    auto* view = window.contentView()->addSubview(std::make_unique<ImageView>(Rect(10, 10, 40, 20)));
+    view->setImageScaling(ImageScaling::ProportionallyUpOrDown);
+    view->setImage(vectorImage(20, 10, 10.25));
+    window.makeKeyAndOrderFront();
+    window.displayIfNeeded();
+    auto shown = qtbridge::grabContentWidget(window.nativeWindow());
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(shown->pixelWidth(), 200);
+    const int y = (60 - 20) * 2;  // the middle row of the image, from the top
+    const int edge = (10 + 20) * 2 + 1;  // the first device column right of the black
+    EXPECT_LT(red(*shown, edge - 1, y), 10);
+    EXPECT_GT(red(*shown, edge, y), 200);
+}
+
 TEST_F(HighDpi, RulerTickAndTextAtOneAndAHalf) {
     if (!inScaledProcess("1.5")) return;
     RulerWindow rw;
@@ -285,15 +325,6 @@ public:
     double scaleSeen = 0;
 };
 
-// A one-page PDF (a vector image) of the given size.
-std::shared_ptr<const draw::Image> vectorImage(double w, double h) {
-    auto pdf = std::move(draw::PDFTarget::create(draw::OutputDestination::memory())).value();
-    draw::Context& ctx = pdf->beginPage(draw::Size(w, h));
-    ctx.fillRect(Rect(0, 0, w / 2, h), draw::Color::blackColor());
-    pdf->endPage();
-    EXPECT_TRUE(pdf->finish());
-    return draw::Image::fromData(pdf->data()).value();
-}
 
 }  // namespace
 
@@ -303,7 +334,7 @@ TEST_F(HighDpi, ChangeOfScaleIsAnnouncedAndRedrawsAtTheNewScale) {
     auto* inner = outer->addSubview(std::make_unique<CountingView>(Rect(10, 10, 50, 50)));
     auto layer = std::make_shared<ImageLayer>();
     layer->setBounds(Rect(0, 0, 20, 10));
-    layer->setImage(vectorImage(20, 10));
+    layer->setImage(vectorImage(20, 10, 10));
     inner->setLayer(layer);
     window.displayIfNeeded();
     ASSERT_DOUBLE_EQ(window.backingScaleFactor(), 1.0);
@@ -362,4 +393,59 @@ TEST_F(HighDpi, SnapshotTakesAScale) {
     EXPECT_TRUE(sharpTick(*rw.window->snapshot(), rw.tickPixel(1)));
     // The window's own backing store stays at its scale.
     EXPECT_EQ(rw.window->impl().surfaceWidth, 400);
+}
+
+// Two offscreen screens side by side, the right one at 2x: a window moved
+// across takes the new ratio, redraws at it and says so.
+TEST_F(HighDpi, MovingToAScreenOfAnotherRatioIsAnnounced) {
+    const std::string config = std::string(::testing::TempDir()) + "zd-two-screens.json";
+    if (!std::getenv(ChildVariable)) {
+        FILE* f = std::fopen(config.c_str(), "w");
+        ASSERT_TRUE(f);
+        std::fputs(R"({"screens": [
+            {"name": "left", "x": 0, "y": 0, "width": 1000, "height": 800, "dpr": 1},
+            {"name": "right", "x": 1000, "y": 0, "width": 1000, "height": 800, "dpr": 2}]})",
+                   f);
+        std::fclose(f);
+    }
+    const bool child = inChildProcess({"QT_QPA_PLATFORM=offscreen:configfile=" + config});
+    if (!child) {
+        std::remove(config.c_str());
+        return;
+    }
+    const auto screens = Screen::screens();
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(screens[0].frame(), Rect(0, 0, 1000, 800));
+    EXPECT_EQ(screens[1].frame(), Rect(1000, 0, 1000, 800));
+    EXPECT_DOUBLE_EQ(screens[0].backingScaleFactor(), 1.0);
+    EXPECT_DOUBLE_EQ(screens[1].backingScaleFactor(), 2.0);
+    EXPECT_EQ(Screen::screenForRect(Rect(1500, 100, 100, 100)).name(), "right");
+    EXPECT_EQ(Screen::screenForRect(Rect(900, 100, 300, 100)).name(), "right");  // most of it
+    EXPECT_EQ(Screen::screenForRect(Rect(5000, 5000, 10, 10)).name(), "left");   // on none: the main one
+
+    Window window(Rect(100, 100, 200, 100));
+    auto* view = window.contentView()->addSubview(std::make_unique<CountingView>(Rect(0, 0, 200, 100)));
+    window.makeKeyAndOrderFront();
+    window.displayIfNeeded();
+    ASSERT_DOUBLE_EQ(window.backingScaleFactor(), 1.0);
+    ASSERT_EQ(window.impl().surfaceWidth, 200);
+
+    std::vector<double> oldScales;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+        WindowDidChangeBackingPropertiesNotification, &window,
+        [&](const fnd::Notification& n) { oldScales.push_back(n.info(WindowOldScaleFactorKey).realValue()); });
+    window.setFrameOrigin(Point(1400, 100));
+    // Qt moves the window to the other screen in its own events (bounded wait).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (window.backingScaleFactor() != 2.0 && std::chrono::steady_clock::now() < deadline)
+        qtbridge::waitForQtEvents(0.05);
+    EXPECT_DOUBLE_EQ(window.backingScaleFactor(), 2.0);
+    EXPECT_EQ(window.screen().name(), "right");
+    EXPECT_EQ(oldScales, std::vector<double>{1.0});
+    EXPECT_EQ(view->changes, 1);
+    window.displayIfNeeded();
+    EXPECT_EQ(window.impl().surfaceWidth, 400);
+    auto shown = qtbridge::grabContentWidget(window.nativeWindow());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->pixelWidth(), 400);
 }
