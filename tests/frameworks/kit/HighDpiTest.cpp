@@ -398,7 +398,9 @@ TEST_F(HighDpi, SnapshotTakesAScale) {
 // Two offscreen screens side by side, the right one at 2x: a window moved
 // across takes the new ratio, redraws at it and says so.
 TEST_F(HighDpi, MovingToAScreenOfAnotherRatioIsAnnounced) {
-    const std::string config = std::string(::testing::TempDir()) + "zd-two-screens.json";
+    // Named for the parent process (the child's parent), so parallel runs keep apart.
+    const int parent = std::getenv(ChildVariable) ? int(getppid()) : int(getpid());
+    const std::string config = ::testing::TempDir() + "zd-two-screens-" + std::to_string(parent) + ".json";
     if (!std::getenv(ChildVariable)) {
         FILE* f = std::fopen(config.c_str(), "w");
         ASSERT_TRUE(f);
