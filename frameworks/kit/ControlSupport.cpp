@@ -25,11 +25,11 @@ draw::Color fromQColor(const QColor& c) {
     return draw::Color::calibratedRGB(c.redF(), c.greenF(), c.blueF(), c.alphaF());
 }
 
-QImage toQImage(const draw::Image& image) {
+QImage toQImage(const draw::Image& image, double scale) {
     auto bm = image.bitmap();
     std::shared_ptr<const draw::Image> raster;
     if (!bm.isValid()) {
-        auto r = image.rasterize(1.0);
+        auto r = image.rasterize(scale > 0 ? scale : 1.0);
         if (!r) return {};
         raster = r.value();
         bm = raster->bitmap();
@@ -41,7 +41,15 @@ QImage toQImage(const draw::Image& image) {
 
 QIcon toQIcon(const std::shared_ptr<const draw::Image>& image) {
     if (!image) return {};
-    return QIcon(QPixmap::fromImage(toQImage(*image)));
+    if (!image->isVector()) return QIcon(QPixmap::fromImage(toQImage(*image)));
+    QIcon icon;
+    for (double scale : {1.0, 1.5, 2.0, 3.0}) {
+        QImage q = toQImage(*image, scale);
+        if (q.isNull()) continue;
+        q.setDevicePixelRatio(scale);
+        icon.addPixmap(QPixmap::fromImage(q));
+    }
+    return icon;
 }
 
 void letMouseThrough(QWidget* w) {

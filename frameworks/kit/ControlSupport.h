@@ -25,8 +25,11 @@ std::string ss(const QString& s);
 QColor toQColor(const draw::Color& c);
 draw::Color fromQColor(const QColor& c);
 
-// The image's pixels as a Qt image (a copy; a PDF page is rasterised at 1x).
-QImage toQImage(const draw::Image& image);
+// The image's pixels as a Qt image (a copy; a PDF page is rasterised at
+// scale pixels per point).
+QImage toQImage(const draw::Image& image, double scale = 1.0);
+// A vector image's icon holds a pixmap per common screen ratio, so Qt shows
+// the one made for the screen.
 QIcon toQIcon(const std::shared_ptr<const draw::Image>& image);
 
 // Makes Qt's application object when needed, then the widget.

@@ -3,9 +3,11 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <cmath>
 
 #include "draw/Image.h"
 #include "kit/ControlSupport.h"
+#include "kit/Window.h"
 
 namespace kit {
 
@@ -61,10 +63,24 @@ void ImageView::refresh() {
         return;
     }
     draw::Rect r = imageRect();
-    QImage q = toQImage(*image_);
-    if (!q.isNull() && r.size.width >= 1 && r.size.height >= 1)
-        q = q.scaled(int(r.size.width), int(r.size.height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // The pixmap has the pixels the image covers on the window's screen: a
+    // vector image is made at that size, a bitmap resampled to it.
+    const double dpr = window() ? window()->backingScaleFactor() : 1.0;
+    const draw::Size size = image_->size();
+    const double fit = size.width > 0 ? r.size.width / size.width : 1.0;
+    QImage q = toQImage(*image_, image_->isVector() && fit > 0 ? dpr * fit : 1.0);
+    const int pw = int(std::lround(r.size.width * dpr)), ph = int(std::lround(r.size.height * dpr));
+    if (!q.isNull() && r.size.width >= 1 && r.size.height >= 1 && (q.width() != pw || q.height() != ph))
+        q = q.scaled(pw, ph, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    q.setDevicePixelRatio(dpr);
     w->setPixmap(QPixmap::fromImage(q));
 }
+
+void ImageView::viewDidMoveToWindow() {
+    Control::viewDidMoveToWindow();
+    refresh();
+}
+
+void ImageView::viewDidChangeBackingProperties() { refresh(); }
 
 }  // namespace kit

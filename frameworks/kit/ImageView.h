@@ -23,6 +23,9 @@ public:
     // The rectangle (view coordinates) the image is drawn in for the current scaling.
     draw::Rect imageRect() const;
     void setFrame(const draw::Rect& frame) override;
+    // The label's pixmap is made at the window's backing scale.
+    void viewDidMoveToWindow() override;
+    void viewDidChangeBackingProperties() override;
 
 private:
     void refresh();

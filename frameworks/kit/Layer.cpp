@@ -26,6 +26,16 @@ void Layer::setNeedsDisplay() {
 }
 
 void Layer::setBounds(const draw::Rect& r) { bounds_ = r; setNeedsDisplay(); }
+
+double Layer::contentsScale() const {
+    if (contentsScale_ > 0) return contentsScale_;
+    View* v = hostView();
+    return v && v->window() ? v->window()->backingScaleFactor() : 1.0;
+}
+void Layer::setContentsScale(double scale) {
+    contentsScale_ = std::isfinite(scale) && scale > 0 ? scale : 0;
+    setNeedsDisplay();
+}
 void Layer::setPosition(draw::Point p) { position_ = p; setNeedsDisplay(); }
 void Layer::setOpacity(double o) { opacity_ = std::clamp(o, 0.0, 1.0); setNeedsDisplay(); }
 void Layer::setHidden(bool h) { hidden_ = h; setNeedsDisplay(); }
@@ -166,9 +176,39 @@ void ShapeLayer::setStrokeColor(std::optional<draw::Color> c) { stroke_ = c; set
 void ShapeLayer::setLineWidth(double w) { lineWidth_ = w; setNeedsDisplay(); }
 void ShapeLayer::setLineDashPattern(std::vector<double> d) { dash_ = std::move(d); setNeedsDisplay(); }
 
-void ImageLayer::setImage(std::shared_ptr<const draw::Image> image) { image_ = std::move(image); setNeedsDisplay(); }
+void ImageLayer::setImage(std::shared_ptr<const draw::Image> image) {
+    image_ = std::move(image);
+    raster_.reset();
+    rasterScale_ = 0;
+    setNeedsDisplay();
+}
+
 void ImageLayer::drawContents(cairo_t* cr) const {
-    if (image_) image_->draw(cr, bounds());
+    if (!image_) return;
+    const draw::Rect b = bounds();
+    const draw::Size size = image_->size();
+    if (!image_->isVector() || size.width <= 0 || size.height <= 0 || b.isEmpty()) {
+        image_->draw(cr, b);
+        return;
+    }
+    // Pixels per image point: the contents scale, the zoom of the view
+    // showing the layer, and the stretch of the image into the bounds.
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const double zoom = std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx));
+    const double scale = contentsScale() * zoom * std::max(b.size.width / size.width, b.size.height / size.height);
+    const double pixels = size.width * scale * size.height * scale;
+    if (!(scale > 0) || !std::isfinite(pixels) || pixels > double(draw::Image::MaxPixelCount) / 8) {
+        image_->draw(cr, b);  // too large to keep: replay the page
+        return;
+    }
+    if (!raster_ || std::fabs(rasterScale_ - scale) > 1e-6 * scale) {
+        auto r = image_->rasterize(scale);
+        raster_ = r ? r.value() : nullptr;
+        rasterScale_ = scale;
+    }
+    if (raster_) raster_->draw(cr, b);
+    else image_->draw(cr, b);
 }
 
 }  // namespace kit

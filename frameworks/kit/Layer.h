@@ -56,6 +56,10 @@ public:
     void setOpacity(double o);
     bool isHidden() const { return hidden_; }
     void setHidden(bool h);
+    // Device pixels per point that the layer's contents are made at: the
+    // backing scale of the window showing it unless set (0 follows the window).
+    double contentsScale() const;
+    void setContentsScale(double scale);
 
     const std::vector<std::shared_ptr<Layer>>& sublayers() const { return sublayers_; }
     void addSublayer(std::shared_ptr<Layer> layer);
@@ -90,6 +94,7 @@ private:
     draw::Point position_;
     double opacity_ = 1;
     bool hidden_ = false;
+    double contentsScale_ = 0;
     std::vector<std::shared_ptr<Layer>> sublayers_;
     Layer* superlayer_ = nullptr;
     View* view_ = nullptr;
@@ -121,16 +126,23 @@ private:
     std::vector<double> dash_;
 };
 
+// A vector image (a PDF page) is drawn from a bitmap of it made at the
+// contents scale times the zoom it is shown at, kept until that changes, so
+// an animated layer does not replay the page on every frame.
 class ImageLayer : public Layer {
 public:
     std::shared_ptr<const draw::Image> image() const { return image_; }
     void setImage(std::shared_ptr<const draw::Image> image);
+    // The bitmap the vector image was last drawn from (null for bitmaps or before drawing).
+    std::shared_ptr<const draw::Image> cachedRaster() const { return raster_; }
 
 protected:
     void drawContents(cairo_t* cr) const override;
 
 private:
     std::shared_ptr<const draw::Image> image_;
+    mutable std::shared_ptr<const draw::Image> raster_;
+    mutable double rasterScale_ = 0;
 };
 
 }  // namespace kit

@@ -48,6 +48,11 @@ cairo_surface_t* windowBackingSurface(Window& w);
 
 namespace kit::qtbridge {
 
+// QtBackingStore.cpp: paints the backing surface pixel for pixel; tells
+// which events may change a widget's device pixel ratio.
+void paintBackingStore(QWidget* widget, const QRegion& region, cairo_surface_t* surface);
+bool isBackingScaleChange(const QEvent* e);
+
 namespace {
 
 bool settingGeometry = false;  // resizes made by kit itself are not reported back
@@ -128,12 +133,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* ev) override {
+        // A ratio change whose notice has not come yet is caught here, before painting.
+        window_->impl().updateBackingScale();
         cairo_surface_t* s = windowBackingSurface(*window_);
         if (!s) return;
-        QImage img(cairo_image_surface_get_data(s), cairo_image_surface_get_width(s), cairo_image_surface_get_height(s),
-                   cairo_image_surface_get_stride(s), QImage::Format_ARGB32_Premultiplied);
-        QPainter p(this);
-        p.drawImage(ev->rect(), img, ev->rect());
+        paintBackingStore(this, ev->region(), s);
     }
 
     draw::Point toWindow(QPointF p) const { return {p.x(), height() - p.y()}; }
@@ -326,6 +330,7 @@ protected:
                 }
             return true;
         }
+        if (isBackingScaleChange(e)) window_->impl().updateBackingScale();
         if (e->type() == QEvent::Resize && !settingGeometry) {
             QSize s = static_cast<QResizeEvent*>(e)->size();
             window_->impl().qtResized(s.width(), s.height());

@@ -4,11 +4,16 @@
 // QtBridge.cpp).
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "draw/Geometry.h"
 #include "kit/Cursor.h"
+
+namespace draw {
+class Image;
+}
 
 namespace kit {
 class Menu;
@@ -60,5 +65,12 @@ Window* windowOfContentWidget(const void* object);
 void placeNativeWidget(void* window, void* control, int x, int y, int width, int height, bool visible);
 
 long popUpMenu(Menu& menu, Window* window, draw::Point locationInWindow);
+
+// The backing store on high-ratio screens (QtBackingStore.cpp).
+// Device pixels per point of the window widget (its devicePixelRatioF).
+double widgetBackingScale(void* windowWidget);
+// What a window shows on screen: its content widget rendered by Qt at the
+// widget's ratio (an image of the widget's size in points), for tests.
+std::shared_ptr<const draw::Image> grabContentWidget(void* windowWidget);
 
 }  // namespace kit::qtbridge

@@ -1,6 +1,7 @@
 #include "kit/RulerView.h"
 
 #include <algorithm>
+#include <cairo.h>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -48,6 +49,47 @@ bool isMultiple(double value, double step) {
     double r = value / step;
     return std::fabs(r - std::round(r)) < 1e-6;
 }
+
+// Hairlines on whole device pixels: a line one device pixel wide through the
+// middle of the pixel column (or row) that holds a coordinate, so a tick stays
+// one crisp column at 1x, 1.5x and 2x instead of smearing over two.
+class PixelGrid {
+public:
+    explicit PixelGrid(draw::Context& ctx) : ctx_(ctx) {
+        if (cairo_t* cr = ctx.cairo()) {
+            double sx = 1, sy = 1;
+            cairo_surface_get_device_scale(cairo_get_group_target(cr), &sx, &sy);
+            if (sx > 0 && std::isfinite(sx)) scale_ = sx;
+        }
+        const double zoom = ctx.userToDeviceScale();
+        if (zoom > 0 && std::isfinite(zoom)) zoom_ = zoom;
+    }
+    // The width of one device pixel in view units.
+    double hairline() const { return 1 / (scale_ * zoom_); }
+    // The middle of the device pixel column holding x (view coordinates): the
+    // pixel from x towards larger x when x lies on a pixel edge.
+    double column(double x) const {
+        Point d = ctx_.convertPointToDevice(Point(x, 0));
+        d.x = centre(d.x, ctx_.convertPointToDevice(Point(x + 1, 0)).x < d.x);
+        return ctx_.convertPointFromDevice(d).x;
+    }
+    // The middle of the device pixel row holding y.
+    double row(double y) const {
+        Point d = ctx_.convertPointToDevice(Point(0, y));
+        d.y = centre(d.y, ctx_.convertPointToDevice(Point(0, y + 1)).y < d.y);
+        return ctx_.convertPointFromDevice(d).y;
+    }
+
+private:
+    // cairo's device space is in points here; the surface's scale makes
+    // pixels. reversed: the view's axis runs against the device's (y up).
+    double centre(double points, bool reversed) const {
+        const double p = points * scale_;
+        return (reversed ? std::ceil(p - 1e-6) - 0.5 : std::floor(p + 1e-6) + 0.5) / scale_;
+    }
+    draw::Context& ctx_;
+    double scale_ = 1, zoom_ = 1;
+};
 
 }  // namespace
 
@@ -384,13 +426,17 @@ void RulerView::drawRect(const Rect& dirty, draw::Context& ctx) {
     const Rect b = bounds();
     ctx.fillRect(draw::intersectionRect(dirty, b), draw::Color::deviceRGB(0.96, 0.96, 0.96));
     drawHashMarksAndLabelsInRect(dirty, ctx);
-    // The edge beside the content.
-    ctx.setLineWidth(1);
+    // The edge beside the content: the last pixel row (or column) inside the ruler.
+    const PixelGrid grid(ctx);
+    ctx.setLineWidth(grid.hairline());
     ctx.setStrokeColor(draw::Color::deviceRGB(0.6, 0.6, 0.6));
-    if (orientation_ == RulerOrientation::Horizontal)
-        ctx.strokeLine(Point(b.minX(), b.maxY() - 0.5), Point(b.maxX(), b.maxY() - 0.5));
-    else
-        ctx.strokeLine(Point(b.maxX() - 0.5, b.minY()), Point(b.maxX() - 0.5, b.maxY()));
+    if (orientation_ == RulerOrientation::Horizontal) {
+        const double y = grid.row(b.maxY() - grid.hairline() / 2);
+        ctx.strokeLine(Point(b.minX(), y), Point(b.maxX(), y));
+    } else {
+        const double x = grid.column(b.maxX() - grid.hairline() / 2);
+        ctx.strokeLine(Point(x, b.minY()), Point(x, b.maxY()));
+    }
     for (auto& m : markers_) {
         const Rect r = m->imageRectInRuler();
         if (!draw::intersectsRect(r, dirty)) continue;
@@ -398,11 +444,12 @@ void RulerView::drawRect(const Rect& dirty, draw::Context& ctx) {
         else ctx.fillRect(r, draw::Color::deviceGray(0.3));
     }
     ctx.setStrokeColor(draw::Color::blackColor());
+    ctx.setLineWidth(grid.hairline());
     for (double l : rulerlines_) {
         if (orientation_ == RulerOrientation::Horizontal)
-            ctx.strokeLine(Point(std::floor(l) + 0.5, b.minY()), Point(std::floor(l) + 0.5, b.maxY()));
+            ctx.strokeLine(Point(grid.column(l), b.minY()), Point(grid.column(l), b.maxY()));
         else
-            ctx.strokeLine(Point(b.minX(), std::floor(l) + 0.5), Point(b.maxX(), std::floor(l) + 0.5));
+            ctx.strokeLine(Point(b.minX(), grid.row(l)), Point(b.maxX(), grid.row(l)));
     }
 }
 
@@ -417,11 +464,12 @@ void RulerView::drawHashMarksAndLabelsInRect(const Rect& rect, draw::Context& ct
     draw::TextAttributes attrs;
     attrs.font = draw::Font::systemFont(9);
     attrs.foregroundColor = draw::Color::deviceRGB(0.25, 0.25, 0.25);
-    ctx.setLineWidth(1);
+    const PixelGrid grid(ctx);
+    ctx.setLineWidth(grid.hairline());
     ctx.setStrokeColor(draw::Color::deviceRGB(0.35, 0.35, 0.35));
     for (const RulerHashMark& m : hashMarksInRange(from, to)) {
         const double len = ruleThickness_ * lengths[std::min(m.level, 5)];
-        const double at = std::floor(m.location) + 0.5;
+        const double at = h ? grid.column(m.location) : grid.row(m.location);
         // Marks rise from the edge beside the content: the bottom of a
         // horizontal ruler (its maximum y), the right of a vertical one.
         if (h) ctx.strokeLine(Point(at, b.maxY()), Point(at, b.maxY() - len));

@@ -7,6 +7,56 @@
 
 namespace kit {
 
+namespace {
+
+// Qt's rectangles are top-left based: flip within the primary screen's height.
+draw::Rect fromQt(const QRect& r, double primaryHeight) {
+    return draw::Rect(r.x(), primaryHeight - r.y() - r.height(), r.width(), r.height());
+}
+
+Screen screenFromQt(QScreen* s) {
+    QScreen* primary = QGuiApplication::primaryScreen();
+    const double h = primary ? primary->geometry().height() : s->geometry().height();
+    return Screen(s->name().toStdString(), fromQt(s->geometry(), h), fromQt(s->availableGeometry(), h),
+                  s->devicePixelRatio());
+}
+
+}  // namespace
+
+std::vector<Screen> Screen::screens() {
+    qtbridge::ensureQtApplication();
+    std::vector<Screen> out;
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary) out.push_back(screenFromQt(primary));
+    for (QScreen* s : QGuiApplication::screens())
+        if (s != primary) out.push_back(screenFromQt(s));
+    return out;
+}
+
+Screen Screen::mainScreen() {
+    qtbridge::ensureQtApplication();
+    if (QScreen* s = QGuiApplication::primaryScreen()) return screenFromQt(s);
+    draw::Rect g = qtbridge::primaryScreenGeometry();
+    draw::Rect f(0, 0, g.size.width, g.size.height);
+    return Screen("", f, f, 1);
+}
+
+Screen Screen::screenForRect(const draw::Rect& r) {
+    const std::vector<Screen> all = screens();
+    if (all.empty()) return mainScreen();
+    const Screen* best = &all.front();
+    double bestArea = 0;
+    for (const Screen& s : all) {
+        const draw::Rect in = draw::intersectionRect(s.frame(), r);
+        const double area = in.isEmpty() ? 0 : in.size.width * in.size.height;
+        if (area > bestArea) {
+            bestArea = area;
+            best = &s;
+        }
+    }
+    return *best;
+}
+
 draw::Rect Screen::mainScreenFrame() {
     draw::Rect g = qtbridge::primaryScreenGeometry();
     return draw::Rect(0, 0, g.size.width, g.size.height);

@@ -143,6 +143,10 @@ public:
     virtual void viewWillMoveToWindow(Window*) {}
     virtual void viewDidMoveToWindow() {}
     virtual void viewDidMoveToSuperview() {}
+    // The window's backing scale changed: views that keep pixels of their own
+    // (cached images, rendered icons) rebuild them at the new scale. The
+    // window redraws everything afterwards.
+    virtual void viewDidChangeBackingProperties() {}
 
     // ---- responder
     bool acceptsFirstResponder() const override { return false; }

@@ -85,13 +85,46 @@ void Window::Impl::qtActivated(bool active) {
 }
 
 void Window::Impl::ensureSurface() {
-    int w = std::max(1, int(std::ceil(frame.size.width))), h = std::max(1, int(std::ceil(frame.size.height)));
-    if (surface && w == surfaceWidth && h == surfaceHeight) return;
+    const double scale = backingScale;
+    // A hair of tolerance: 100 points at 1.1 must not become 111 pixels.
+    int w = std::max(1, int(std::ceil(frame.size.width * scale - 1e-6)));
+    int h = std::max(1, int(std::ceil(frame.size.height * scale - 1e-6)));
+    if (surface && w == surfaceWidth && h == surfaceHeight && scale == surfaceScale) return;
     if (surface) cairo_surface_destroy(surface);
     surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    // Drawing stays in points; cairo puts scale device pixels in each.
+    cairo_surface_set_device_scale(surface, scale, scale);
     surfaceWidth = w;
     surfaceHeight = h;
-    dirty.assign(1, Rect(0, 0, w, h));
+    surfaceScale = scale;
+    dirty.assign(1, Rect(0, 0, frame.size.width, frame.size.height));
+}
+
+namespace {
+// Sane backing scales only: a broken screen report must not make a huge or empty surface.
+double saneScale(double scale) { return std::isfinite(scale) && scale >= 0.25 && scale <= 16 ? scale : 1.0; }
+
+void backingPropertiesChanged(View* v) {
+    v->viewDidChangeBackingProperties();
+    if (Layer* l = v->layer()) l->setNeedsDisplay();
+    // The hook may change the subviews: walk by index.
+    for (std::size_t i = 0; i < v->subviews().size(); ++i) backingPropertiesChanged(v->subviews()[i].get());
+}
+}  // namespace
+
+void Window::Impl::updateBackingScale() {
+    setBackingScale(widget ? qtbridge::widgetBackingScale(widget) : Screen::screenForRect(frame).backingScaleFactor());
+}
+
+void Window::Impl::setBackingScale(double scale) {
+    scale = saneScale(scale);
+    if (scale == backingScale) return;
+    const double old = backingScale;
+    backingScale = scale;
+    dirty.assign(1, Rect(0, 0, frame.size.width, frame.size.height));
+    if (content) backingPropertiesChanged(content.get());
+    fnd::NotificationCenter::defaultCenter().post(WindowDidChangeBackingPropertiesNotification, self,
+                                                  fnd::dict({{WindowOldScaleFactorKey, old}}));
 }
 
 static void placeNative(Window::Impl& d, View* v, bool parentHidden) {
@@ -198,6 +231,7 @@ Window::Window(const Rect& contentRect, unsigned styleMask) : d_(std::make_uniqu
     d_->style = styleMask;
     d_->frame = contentRect;
     d_->firstResponder = this;
+    d_->backingScale = saneScale(Screen::screenForRect(contentRect).backingScaleFactor());
     setContentView(std::make_unique<View>(Rect(0, 0, contentRect.size.width, contentRect.size.height)));
     Application::shared().addWindow(this);
 }
@@ -227,6 +261,7 @@ void Window::setFrame(const Rect& frame, bool display) {
     d_->frame = f;
     if (resized && d_->content) d_->content->setFrame(Rect(0, 0, f.size.width, f.size.height));
     d_->syncWidgetGeometry();
+    if (moved || resized) d_->updateBackingScale();  // it may now be on another screen
     if (resized) {
         d_->dirty.assign(1, Rect(0, 0, f.size.width, f.size.height));
         if (d_->delegate) d_->delegate->windowDidResize(*this);
@@ -264,7 +299,8 @@ Rect Window::convertRectFromScreen(const Rect& r) const { return Rect(r.origin -
 Point Window::mouseLocationOutsideOfEventStream() const {
     return convertPointFromScreen(Application::shared().mouseLocation());
 }
-double Window::backingScaleFactor() const { return 1.0; }
+double Window::backingScaleFactor() const { return d_->backingScale; }
+Screen Window::screen() const { return Screen::screenForRect(d_->frame); }
 
 const std::string& Window::title() const { return d_->title; }
 void Window::setTitle(std::string title) {
@@ -352,6 +388,7 @@ void Window::orderFront(Object*) {
     // the desktop lets programs place windows, the frame set here stands.
     const Rect wanted = d_->frame;
     qtbridge::setWidgetVisible(d_->widget, true);
+    d_->updateBackingScale();  // the screen Qt put the window on
     if (Screen::canPositionWindows() && d_->frame != wanted) {
         d_->frame = wanted;
         if (d_->content) d_->content->setFrame(Rect(0, 0, wanted.size.width, wanted.size.height));
@@ -741,6 +778,17 @@ void collectLayerAreas(View* v, std::vector<Rect>& out) {
     for (auto& s : v->subviews()) collectLayerAreas(s.get(), out);
 }
 
+// r (window coordinates, y up, content height H) rounded out to whole device
+// pixels of a backing store at scale pixels per point (rows counted from the top).
+Rect pixelAlignedRect(const Rect& r, double H, double scale) {
+    if (r.isEmpty()) return {};
+    const double eps = 1e-6;
+    const double x0 = std::floor(r.minX() * scale + eps), x1 = std::ceil(r.maxX() * scale - eps);
+    const double t0 = std::floor((H - r.maxY()) * scale + eps), t1 = std::ceil((H - r.minY()) * scale - eps);
+    if (x1 <= x0 || t1 <= t0) return {};
+    return Rect(x0 / scale, H - t1 / scale, (x1 - x0) / scale, (t1 - t0) / scale);
+}
+
 }  // namespace
 
 void Window::renderContent(cairo_t* cr, const Rect* dirtyInWindow) {
@@ -780,13 +828,17 @@ void Window::displayIfNeeded() {
         rects.assign(1, u);
     }
     cairo_t* cr = cairo_create(d_->surface);
+    const double H = d_->frame.size.height, scale = d_->surfaceScale;
     for (const Rect& r : rects) {
-        Rect area = draw::integralRect(draw::intersectionRect(r, Rect(0, 0, d_->surfaceWidth, d_->surfaceHeight)));
+        Rect area = pixelAlignedRect(draw::intersectionRect(r, Rect(0, 0, d_->frame.size.width, H)), H, scale);
         if (area.isEmpty()) continue;
         renderContent(cr, &area);
-        if (d_->widget)
-            qtbridge::updateWidget(d_->widget, int(area.origin.x), int(d_->surfaceHeight - area.maxY()),
-                                   int(area.size.width), int(area.size.height));
+        if (d_->widget) {
+            // Qt's update rectangle is in whole points: round out.
+            const double x0 = std::floor(area.minX()), x1 = std::ceil(area.maxX());
+            const double y0 = std::floor(H - area.maxY()), y1 = std::ceil(H - area.minY());
+            qtbridge::updateWidget(d_->widget, int(x0), int(y0), int(x1 - x0), int(y1 - y0));
+        }
     }
     cairo_destroy(cr);
     cairo_surface_flush(d_->surface);
@@ -801,15 +853,22 @@ void Window::display() {
     displayIfNeeded();
 }
 
-std::shared_ptr<const draw::Image> Window::snapshot() {
+std::shared_ptr<const draw::Image> Window::snapshot(double scale) {
+    scale = scale > 0 ? saneScale(scale) : d_->backingScale;
     displayIfNeeded();
     d_->ensureSurface();
     if (!d_->dirty.empty()) displayIfNeeded();
-    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, d_->surfaceWidth, d_->surfaceHeight);
+    const int w = std::max(1, int(std::ceil(d_->frame.size.width * scale - 1e-6)));
+    const int h = std::max(1, int(std::ceil(d_->frame.size.height * scale - 1e-6)));
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_surface_set_device_scale(copy, scale, scale);
     cairo_t* cr = cairo_create(copy);
     renderContent(cr, nullptr);
     cairo_destroy(cr);
-    auto img = draw::Image::fromCairoSurface(copy);
+    // The image keeps its pixels; its resolution, not a device scale, says their size.
+    cairo_surface_flush(copy);
+    cairo_surface_set_device_scale(copy, 1, 1);
+    auto img = draw::Image::fromCairoSurface(copy, 72 * scale, 72 * scale);
     cairo_surface_destroy(copy);
     if (!img) return nullptr;
     return *img;

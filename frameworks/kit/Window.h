@@ -42,6 +42,7 @@ class View;
 class Window;
 class WindowController;
 class Alert;
+class Screen;
 
 // Notifications posted on the default centre with the window as object.
 inline constexpr const char* WindowDidBecomeKeyNotification = "WindowDidBecomeKeyNotification";
@@ -58,6 +59,12 @@ inline constexpr const char* WindowDidExitFullScreenNotification = "WindowDidExi
 inline constexpr const char* WindowWillBeginSheetNotification = "WindowWillBeginSheetNotification";
 inline constexpr const char* WindowDidEndSheetNotification = "WindowDidEndSheetNotification";
 inline constexpr const char* WindowDidUpdateNotification = "WindowDidUpdateNotification";
+// The window's backing scale changed (it moved to a screen of another ratio,
+// or its screen's ratio changed); the user info holds the old scale under
+// WindowOldScaleFactorKey. The window has redrawn everything at the new scale.
+inline constexpr const char* WindowDidChangeBackingPropertiesNotification =
+    "WindowDidChangeBackingPropertiesNotification";
+inline constexpr const char* WindowOldScaleFactorKey = "OldScaleFactor";
 
 class WindowDelegate {
 public:
@@ -131,7 +138,11 @@ public:
     draw::Rect convertRectFromScreen(const draw::Rect& r) const;
     // The pointer in window base coordinates.
     draw::Point mouseLocationOutsideOfEventStream() const;
+    // Device pixels per point of the screen the window is on (2 on a 2x
+    // screen, 1.5 at 150%); the backing store is made at this scale.
     double backingScaleFactor() const;
+    // The screen the window is on (most of its frame), the main one when none.
+    Screen screen() const;
 
     // ---- title
     const std::string& title() const;
@@ -235,9 +246,12 @@ public:
     void display();
     // Called by views when they get dirty (window base coordinates).
     void viewNeedsDisplay(const draw::Rect& windowRect);
-    // Renders the whole content into a new image (for tests and screenshots).
-    std::shared_ptr<const draw::Image> snapshot();
-    // Renders the window's content into the given cairo context (device = content pixels, top-left origin).
+    // Renders the whole content into a new image (for tests and screenshots)
+    // at scale pixels per point; 0 means the window's backing scale. The
+    // image's size in points is the content's (its resolution is 72 * scale).
+    std::shared_ptr<const draw::Image> snapshot(double scale = 0);
+    // Renders the window's content into the given cairo context (user space =
+    // content points, top-left origin; the target's device scale gives the pixels).
     void renderContent(cairo_t* cr, const draw::Rect* dirtyInWindow = nullptr);
 
     // ---- the Qt side (a QWidget* of the window); null before first shown.

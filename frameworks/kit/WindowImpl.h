@@ -43,9 +43,12 @@ struct Window::Impl {
     std::function<void(ModalResponse)> sheetCompletion;
     bool closing = false;
 
-    // Painting.
+    // Painting. The surface is made at backingScale device pixels per point
+    // (cairo's device scale), so drawing stays in points.
     cairo_surface_t* surface = nullptr;
-    int surfaceWidth = 0, surfaceHeight = 0;
+    int surfaceWidth = 0, surfaceHeight = 0;  // device pixels
+    double surfaceScale = 0;                  // the scale the surface was made at
+    double backingScale = 1;
     std::vector<draw::Rect> dirty;  // window base coordinates
     std::set<View*> dirtyViews;
     bool layersAnimating = false;
@@ -65,6 +68,12 @@ struct Window::Impl {
     void updateTracking(const Event& e);
     void updateCursor(draw::Point windowPoint);
     void ensureSurface();
+    // Reads the ratio of the window's screen (the widget's once it is shown)
+    // and switches to it when it differs.
+    void updateBackingScale();
+    // Makes scale the backing scale: views rebuild their cached pixels, the
+    // whole content is redrawn, observers are told.
+    void setBackingScale(double scale);
     // Qt's notifications of the window system (geometry in Qt pixels, top-left).
     void qtResized(int width, int height);
     void qtMoved(int x, int y);

@@ -1,0 +1,55 @@
+// The window's backing store on Qt: the cairo surface is made at the widget's
+// device pixel ratio and handed to Qt as an image of that ratio, so Qt copies
+// it pixel for pixel and never scales it.
+
+#include <QEvent>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QRegion>
+#include <QWidget>
+#include <cairo.h>
+
+#include "draw/Image.h"
+#include "kit/QtBridge.h"
+
+namespace kit::qtbridge {
+
+void paintBackingStore(QWidget* widget, const QRegion& region, cairo_surface_t* surface) {
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(surface, &sx, &sy);
+    QImage img(cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
+               cairo_image_surface_get_height(surface), cairo_image_surface_get_stride(surface),
+               QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(sx);
+    QPainter p(widget);
+    // Drawn whole at the origin: at a fractional ratio a source rectangle of
+    // the dirty part would start between pixels and be resampled; the clip
+    // keeps the copy to the region.
+    p.setClipRegion(region);
+    p.drawImage(QPointF(0, 0), img);
+}
+
+bool isBackingScaleChange(const QEvent* e) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    if (e->type() == QEvent::DevicePixelRatioChange) return true;
+#endif
+    return e->type() == QEvent::ScreenChangeInternal;
+}
+
+double widgetBackingScale(void* windowWidget) {
+    auto* content = static_cast<QWidget*>(contentWidget(windowWidget));
+    return content ? content->devicePixelRatioF() : 1.0;
+}
+
+std::shared_ptr<const draw::Image> grabContentWidget(void* windowWidget) {
+    auto* content = static_cast<QWidget*>(contentWidget(windowWidget));
+    if (!content) return nullptr;
+    const QPixmap pm = content->grab();
+    const QImage img = pm.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const double dpi = 72 * pm.devicePixelRatio();
+    auto r = draw::Image::fromBitmap(img.width(), img.height(), int(img.bytesPerLine()), img.constBits(), dpi, dpi);
+    return r ? r.value() : nullptr;
+}
+
+}  // namespace kit::qtbridge
