@@ -498,6 +498,7 @@ void ZDModel::attachLayer(const std::shared_ptr<ZDLayer>& layer, std::size_t ind
 }
 
 void ZDModel::assignUniqueIDsToGraphic(Graphic& graphic) {
+    uniqueIDIndexValid_ = false;
     if (!portfolio_) return;
     if (graphic.uniqueID() == 0)
         graphic.setUniqueID(portfolio_->nextUniqueID());
@@ -695,18 +696,49 @@ const std::vector<std::shared_ptr<Graphic>>& ZDModel::graphics() const {
     return graphicsCache_;
 }
 
+namespace {
+
+// A graphic, then its members (nested groups too), depth first.
+void addWithMembers(Graphic* g, std::vector<Graphic*>& out) {
+    out.push_back(g);
+    if (g->isGroup())
+        for (const auto& m : static_cast<Group*>(g)->graphics()) addWithMembers(m.get(), out);
+}
+
+}  // namespace
+
 std::vector<Graphic*> ZDModel::allGraphics() const {
     std::vector<Graphic*> out;
-    for (const auto& g : graphics()) {
-        out.push_back(g.get());
-        if (g->isGroup()) {
-            std::vector<Graphic*> members;
-            g->addFlattenedGraphics(members);
-            for (Graphic* m : members)
-                if (m != g.get()) out.push_back(m);
-        }
-    }
+    for (const auto& g : graphics()) addWithMembers(g.get(), out);
     return out;
+}
+
+Graphic* ZDModel::getGraphicForUniqueID(long uniqueID) const {
+    if (uniqueID == 0) return nullptr;
+    auto lookUp = [&]() -> Graphic* {
+        auto it = uniqueIDIndex_.find(uniqueID);
+        if (it == uniqueIDIndex_.end()) return nullptr;
+        auto g = it->second.lock();
+        if (!g || g->uniqueID() != uniqueID) return nullptr;
+        if (g.get() != background_.get() && g->model() != this) return nullptr;
+        return g.get();
+    };
+    if (uniqueIDIndexValid_) {
+        if (!uniqueIDIndex_.count(uniqueID)) return nullptr;
+        if (Graphic* g = lookUp()) return g;
+    }
+    // Rebuilt when the lists changed, or when an entry went stale (a member
+    // that left a group, a graphic given another identifier).
+    uniqueIDIndex_.clear();
+    std::vector<Graphic*> all;
+    for (const auto& layer : combined_)
+        if (!layer->isLayerClone())
+            for (const auto& g : layer->graphics()) addWithMembers(g.get(), all);
+    if (background_) addWithMembers(background_.get(), all);
+    for (Graphic* g : all)
+        if (g->uniqueID() != 0) uniqueIDIndex_.emplace(g->uniqueID(), g->weak_from_this());
+    uniqueIDIndexValid_ = true;
+    return lookUp();
 }
 
 std::vector<std::shared_ptr<Graphic>> ZDModel::visibleGraphics(bool includeMasters) const {
@@ -978,9 +1010,9 @@ fnd::Status ZDModel::loadPropertyListRepresentation(const fnd::Value& p, Propert
     if (merging && portfolio_) {
         // Merged graphics come from elsewhere: their identifiers are not this document's.
         for (const auto& g : read) {
-            std::vector<Graphic*> flat{g.get()};
-            if (g->isGroup()) g->addFlattenedGraphics(flat);
-            for (Graphic* f : flat) f->setUniqueID(portfolio_->nextUniqueID());
+            std::vector<Graphic*> all;
+            addWithMembers(g.get(), all);
+            for (Graphic* f : all) f->setUniqueID(portfolio_->nextUniqueID());
         }
     }
     invalidateGraphicsCache();

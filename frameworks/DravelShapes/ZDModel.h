@@ -23,6 +23,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "DravelShapes/ZDLayer.h"
@@ -152,6 +153,9 @@ public:
     const std::vector<std::shared_ptr<Graphic>>& graphics() const;
     // With the members of groups (each group followed by its members, depth first).
     std::vector<Graphic*> allGraphics() const;
+    // The graphic of this canvas (own layers at any depth, or the canvas
+    // background) with a unique identifier; null when there is none.
+    Graphic* getGraphicForUniqueID(long uniqueID) const;
     // Graphics of visible layers, front first; with includeMasters those of
     // visible shared layers too (in combined order).
     std::vector<std::shared_ptr<Graphic>> visibleGraphics(bool includeMasters) const;
@@ -281,7 +285,10 @@ public:
     void noteGraphicChanged(Graphic& graphic, const draw::Rect& oldDrawingBounds);
     void noteGraphicsAdded(const std::vector<Graphic*>& graphics);
     void noteGraphicsRemoved(const std::vector<Graphic*>& graphics, const std::vector<draw::Rect>& bounds);
-    void invalidateGraphicsCache() { graphicsCacheValid_ = false; }
+    void invalidateGraphicsCache() {
+        graphicsCacheValid_ = false;
+        uniqueIDIndexValid_ = false;
+    }
     // Gives every graphic without a document-wide identifier one of the portfolio's.
     void assignUniqueIDs();
     // A graphic entering the canvas (onto a layer or into a placed group):
@@ -306,6 +313,10 @@ private:
     ZDLayer* activeLayer_ = nullptr;
     mutable std::vector<std::shared_ptr<Graphic>> graphicsCache_;
     mutable bool graphicsCacheValid_ = false;
+    // Identifier to graphic, rebuilt after the canvas's lists change; entries
+    // are checked when used, so a graphic that left a group is never answered.
+    mutable std::unordered_map<long, std::weak_ptr<Graphic>> uniqueIDIndex_;
+    mutable bool uniqueIDIndexValid_ = false;
 
     std::shared_ptr<Graphic> background_;
     std::optional<draw::Color> backgroundColor_;

@@ -170,3 +170,33 @@ TEST(ReadBinding, CanvasesLayersAndGuideListsAreOwnedBySharedPointersOnly) {
     EXPECT_EQ(layer->name(), "A");
     EXPECT_TRUE(guides->horizontalGuides().empty());
 }
+
+TEST(ReadBinding, GraphicsAreFoundByIdentifierAtAnyDepthAndNeverAfterLeaving) {
+    RichDocument d = buildRichDocument();
+    ZDLayer* main = d.first->layers()[0].get();
+    auto leaf = shape("Circle", {0, 0, 5, 5});
+    auto inner = Group::groupWithGraphics({leaf, shape("Circle", {9, 9, 5, 5})});
+    auto outer = Group::groupWithGraphics({inner, shape("Rectangle", {20, 20, 5, 5})});
+    main->addGraphic(outer, nullptr);
+    // Nested groups are listed with their members, depth first.
+    auto all = d.first->allGraphics();
+    auto at = [&](const Graphic* g) { return std::find(all.begin(), all.end(), g) - all.begin(); };
+    ASSERT_LT(at(inner.get()), static_cast<long>(all.size()));
+    EXPECT_LT(at(outer.get()), at(inner.get()));
+    EXPECT_LT(at(inner.get()), at(leaf.get()));
+    for (Graphic* g : all) EXPECT_EQ(d.first->getGraphicForUniqueID(g->uniqueID()), g) << g->className();
+    EXPECT_EQ(d.first->getGraphicForUniqueID(0), nullptr);
+    EXPECT_EQ(d.first->getGraphicForUniqueID(999999), nullptr);
+    // Graphics of another canvas are not this canvas's.
+    for (Graphic* g : d.second->allGraphics()) EXPECT_EQ(d.first->getGraphicForUniqueID(g->uniqueID()), nullptr);
+
+    // A member that joins a placed group is found; one that leaves is not.
+    auto late = shape("Rectangle", {40, 40, 5, 5});
+    inner->setGraphics({leaf, late}, nullptr);
+    EXPECT_EQ(d.first->getGraphicForUniqueID(late->uniqueID()), late.get());
+    long leafID = leaf->uniqueID();
+    inner->setGraphics({late}, nullptr);
+    EXPECT_EQ(d.first->getGraphicForUniqueID(leafID), nullptr);
+    d.first->removeGraphics({outer.get()}, nullptr);
+    EXPECT_EQ(d.first->getGraphicForUniqueID(late->uniqueID()), nullptr);
+}
