@@ -496,11 +496,20 @@ draw::Rect primaryScreenGeometry() {
 
 void processQtEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
+namespace {
+// Whole milliseconds, rounded up: a Qt timer never ends before the delay.
+int timerMilliseconds(double seconds) {
+    if (!(seconds > 0)) return 0;
+    return int(std::min(std::ceil(seconds * 1000.0), 24.0 * 3600 * 1000));
+}
+}  // namespace
+
 void waitForQtEvents(double seconds) {
     // processEvents with a time limit never waits; the timer bounds a real wait.
     QTimer limit;
     limit.setSingleShot(true);
-    limit.start(std::max(0, int(seconds * 1000)));
+    limit.setTimerType(Qt::PreciseTimer);
+    limit.start(timerMilliseconds(seconds));
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
@@ -513,10 +522,12 @@ void scheduleTimer(int slot, double seconds, std::function<void()> fn) {
     if (!t) {
         t = new QTimer(QCoreApplication::instance());
         t->setSingleShot(true);
+        // A coarse timer may end up to 5% early, before anything is due.
+        t->setTimerType(Qt::PreciseTimer);
     }
     QObject::disconnect(t, nullptr, nullptr, nullptr);
     QObject::connect(t, &QTimer::timeout, std::move(fn));
-    t->start(int(seconds * 1000));
+    t->start(timerMilliseconds(seconds));
 }
 
 int execQt() { return QApplication::exec(); }

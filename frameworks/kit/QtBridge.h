@@ -36,7 +36,8 @@ void processQtEvents();
 void waitForQtEvents(double seconds);
 // Asks Qt's loop to call fn soon (queued).
 void callSoon(std::function<void()> fn);
-// Schedules fn after seconds of real time, replacing the previous schedule of the same slot.
+// Schedules fn after seconds of real time (a precise timer, rounded up to whole
+// milliseconds, so it never ends early), replacing the previous schedule of the same slot.
 void scheduleTimer(int slot, double seconds, std::function<void()> fn);
 int execQt();
 void quitQt();
