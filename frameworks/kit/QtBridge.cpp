@@ -340,7 +340,7 @@ protected:
 
 public:
     // Dragging on the title bar etc. is the window manager's; focus tells key state.
-    void focusInEvent(QFocusEvent*) override { window_->impl().qtActivated(true); }
+    void focusInEvent(QFocusEvent* e) override;
 };
 
 class TopWidget : public QMainWindow {
@@ -399,14 +399,48 @@ protected:
         QPoint g = content_->mapToGlobal(QPoint(0, 0));
         window_->impl().qtMoved(g.x(), g.y());
     }
+public:
+    // Activation. kit asks the window system once when it makes a window key;
+    // the notice of that activation is the echo of kit's own request and is
+    // not reported back. An activation kit did not ask for (a click, the
+    // window manager) is reported once, and kit records the key window
+    // without asking again: requests and notices never feed each other, so
+    // two windows cannot hand the key state back and forth.
+    void activateFromKit() {
+        if (isActiveWindow()) return;  // already active: no notice will come
+        askedToActivate_ = true;
+        askedAt_.start();
+        activateWindow();
+    }
+    void activationChanged() {
+        const bool active = isActiveWindow();
+        if (active == reportedActive_) return;  // focus moving inside the window
+        reportedActive_ = active;
+        if (!active) return;
+        // The echo arrives within moments; a request unanswered that long was refused.
+        const bool echo = askedToActivate_ && askedAt_.elapsed() < 2000;
+        askedToActivate_ = false;
+        if (!echo) window_->impl().qtActivated(true);
+    }
+
+private:
+    bool askedToActivate_ = false, reportedActive_ = false;
+    QElapsedTimer askedAt_;
+
+protected:
     void changeEvent(QEvent* e) override {
-        if (e->type() == QEvent::ActivationChange && isActiveWindow()) window_->impl().qtActivated(true);
+        if (e->type() == QEvent::ActivationChange) activationChanged();
         if (e->type() == QEvent::WindowStateChange) fullScreenStateChanged(e->spontaneous());
         QMainWindow::changeEvent(e);
     }
 };
 
 TopWidget* top(void* w) { return static_cast<TopWidget*>(w); }
+
+void ContentWidget::focusInEvent(QFocusEvent* e) {
+    if (auto* t = dynamic_cast<TopWidget*>(window())) t->activationChanged();
+    QWidget::focusInEvent(e);
+}
 
 std::map<int, QPointer<QTimer>>& timers() {
     static std::map<int, QPointer<QTimer>> t;
@@ -531,7 +565,10 @@ void scheduleTimer(int slot, double seconds, std::function<void()> fn) {
 }
 
 int execQt() { return QApplication::exec(); }
-void quitQt() { QCoreApplication::quit(); }
+// exit, not quit: Qt's quit first asks every window to close, and a kit
+// window answers a close request by asking kit (which already decided to
+// terminate), so the quit would be cancelled and the program go on.
+void quitQt() { QCoreApplication::exit(0); }
 void beep() {
     if (!isHeadless()) QApplication::beep();
 }
@@ -570,9 +607,7 @@ void raiseWidget(void* widget) {
 }
 void setWidgetFullScreen(void* widget, bool on) { top(widget)->setFullScreenFromKit(on); }
 void setWidgetCursor(void* widget, Cursor cursor) { top(widget)->content_->setCursor(cursorShape(cursor)); }
-void activateWidget(void* widget) {
-    if (!isHeadless()) top(widget)->activateWindow();
-}
+void activateWidget(void* widget) { top(widget)->activateFromKit(); }
 
 double menuBarHeight(Menu* menu) {
     if (!menu || !qApp) return 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cairo.h>
 #include <cmath>
+#include <utility>
 
 #include "draw/Context.h"
 #include "draw/Image.h"
@@ -80,8 +81,15 @@ void Window::Impl::qtMoved(int x, int y) {
 
 void Window::Impl::qtCloseRequested() { self->performClose(nullptr); }
 
+namespace {
+bool keyFromDesktop = false;  // the desktop activated the window: kit only follows
+}
+
 void Window::Impl::qtActivated(bool active) {
-    if (active && !key) self->makeKeyWindow();
+    if (!active || key) return;
+    keyFromDesktop = true;
+    self->makeKeyWindow();
+    keyFromDesktop = false;
 }
 
 void Window::Impl::ensureSurface() {
@@ -348,11 +356,13 @@ void Window::makeMainWindow() {
 }
 
 void Window::becomeKeyWindow() {
+    const bool fromDesktop = std::exchange(keyFromDesktop, false);
     d_->key = true;
     if (d_->firstResponder == this && d_->initialFirstResponder) makeFirstResponder(d_->initialFirstResponder);
     if (d_->delegate) d_->delegate->windowDidBecomeKey(*this);
     post(WindowDidBecomeKeyNotification, this);
-    if (d_->widget) qtbridge::activateWidget(d_->widget);
+    // Asked once; the desktop's notice of it is not taken for a new activation.
+    if (d_->widget && !fromDesktop) qtbridge::activateWidget(d_->widget);
 }
 void Window::resignKeyWindow() {
     d_->key = false;
