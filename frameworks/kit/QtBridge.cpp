@@ -609,6 +609,16 @@ void setWidgetFullScreen(void* widget, bool on) { top(widget)->setFullScreenFrom
 void setWidgetCursor(void* widget, Cursor cursor) { top(widget)->content_->setCursor(cursorShape(cursor)); }
 void activateWidget(void* widget) { top(widget)->activateFromKit(); }
 
+int chromeHeightAbove(void* widget) {
+    TopWidget* t = top(widget);
+    if (t->layout()) t->layout()->activate();
+    // Menu bar and tool bars inside the window, then the window manager's
+    // title bar (known once the window was framed; a usual height before).
+    int inside = std::max(0, t->content_->mapTo(t, QPoint(0, 0)).y());
+    int titleBar = t->isVisible() ? t->geometry().y() - t->frameGeometry().y() : isHeadless() ? 0 : 28;
+    return inside + std::max(0, titleBar);
+}
+
 double menuBarHeight(Menu* menu) {
     if (!menu || !qApp) return 0;
     QMenuBar bar;

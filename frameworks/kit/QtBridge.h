@@ -58,6 +58,9 @@ void setWidgetMenuBar(void* widget, Menu* menu);
 // The height a menu bar holding the menu's submenus takes in a window.
 double menuBarHeight(Menu* menu);
 void activateWidget(void* widget);
+// The height above a window's content area: its menu bar and tool bars and
+// the window manager's title bar, in Qt pixels.
+int chromeHeightAbove(void* widget);
 // The content widget (a QWidget*) of a window widget: it paints the views and takes input.
 void* contentWidget(void* windowWidget);
 // The window whose content widget object is (a QObject*), else null.
