@@ -401,11 +401,13 @@ protected:
     }
 public:
     // Activation. kit asks the window system once when it makes a window key;
-    // the notice of that activation is the echo of kit's own request and is
-    // not reported back. An activation kit did not ask for (a click, the
-    // window manager) is reported once, and kit records the key window
-    // without asking again: requests and notices never feed each other, so
-    // two windows cannot hand the key state back and forth.
+    // the notices of that activation (a window manager may send one for
+    // mapping the window and one for the request, late, after kit asked for
+    // another window) are echoes of kit's own request and are not reported
+    // back. An activation kit did not ask for (a click, the window manager)
+    // is reported, and kit records the key window without asking again:
+    // requests and notices never feed each other, so two windows cannot hand
+    // the key state back and forth.
     void activateFromKit() {
         if (isActiveWindow()) return;  // already active: no notice will come
         askedToActivate_ = true;
@@ -417,11 +419,15 @@ public:
         if (active == reportedActive_) return;  // focus moving inside the window
         reportedActive_ = active;
         if (!active) return;
-        // The echo arrives within moments; a request unanswered that long was refused.
-        const bool echo = askedToActivate_ && askedAt_.elapsed() < 2000;
+        // Echoes come within moments; a request unanswered that long was refused.
+        if (askedToActivate_ && askedAt_.elapsed() < EchoMilliseconds) return;
         askedToActivate_ = false;
-        if (!echo) window_->impl().qtActivated(true);
+        // The desktop moved the focus itself: what kit asked for before is over.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* t = dynamic_cast<TopWidget*>(w)) t->askedToActivate_ = false;
+        window_->impl().qtActivated(true);
     }
+    static constexpr qint64 EchoMilliseconds = 1000;
 
 private:
     bool askedToActivate_ = false, reportedActive_ = false;
@@ -608,6 +614,8 @@ void raiseWidget(void* widget) {
 void setWidgetFullScreen(void* widget, bool on) { top(widget)->setFullScreenFromKit(on); }
 void setWidgetCursor(void* widget, Cursor cursor) { top(widget)->content_->setCursor(cursorShape(cursor)); }
 void activateWidget(void* widget) { top(widget)->activateFromKit(); }
+
+void testing::activateAsTheDesktop(void* widget) { top(widget)->activateWindow(); }
 
 int chromeHeightAbove(void* widget) {
     TopWidget* t = top(widget);

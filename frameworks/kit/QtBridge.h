@@ -58,6 +58,11 @@ void setWidgetMenuBar(void* widget, Menu* menu);
 // The height a menu bar holding the menu's submenus takes in a window.
 double menuBarHeight(Menu* menu);
 void activateWidget(void* widget);
+namespace testing {
+// Activates a window's widget the way the desktop does (a click, the window
+// manager), without kit asking for it.
+void activateAsTheDesktop(void* widget);
+}  // namespace testing
 // The height above a window's content area: its menu bar and tool bars and
 // the window manager's title bar, in Qt pixels.
 int chromeHeightAbove(void* widget);

@@ -47,10 +47,12 @@ protected:
             if (k.at >= t) ++n;
         return n;
     }
+    // The windows that became key, in order (the first twenty).
     std::string history() const {
-        std::string s;
-        for (const auto& k : becameKey) s += "window " + std::to_string(k.window->windowNumber()) + " ";
-        return s;
+        std::string s = std::to_string(becameKey.size()) + " key changes:";
+        for (std::size_t i = 0; i < becameKey.size() && i < 20; ++i)
+            s += " window " + std::to_string(becameKey[i].window->windowNumber());
+        return becameKey.size() > 20 ? s + " ..." : s;
     }
 
     struct KeyChange {
@@ -128,6 +130,38 @@ TEST_F(KeyWindowSettle, TwoWindowsOpenedTogetherSettleOnTheLastOne) {
     EXPECT_EQ(keyChangesSince(settledBy), 0) << "still changing after a second: " << history();
     EXPECT_EQ(changesAtOneSecond, keyChangesSince(opened));
     EXPECT_EQ(app->keyWindow(), &second) << history();
+}
+
+// The desktop activates the other window (the user clicked it): kit follows
+// once and does not ask back.
+TEST_F(KeyWindowSettle, AWindowTheDesktopActivatesBecomesKeyOnce) {
+    auto& loop = fnd::RunLoop::main();
+    Window first(draw::Rect(100, 300, 400, 300), WindowStyle::Standard);
+    Window second(draw::Rect(200, 200, 400, 300), WindowStyle::Standard);
+    bool timedOut = false;
+    double clicked = 0;
+
+    loop.scheduleTimer(0.010, false, [&](fnd::Timer&) {
+        first.makeKeyAndOrderFront(nullptr);
+        second.makeKeyAndOrderFront(nullptr);
+    });
+    // Long after the echoes of kit's own requests.
+    loop.scheduleTimer(1.5, false, [&](fnd::Timer&) {
+        EXPECT_EQ(app->keyWindow(), &second) << history();
+        clicked = loop.now();
+        qtbridge::testing::activateAsTheDesktop(first.nativeWindow());
+    });
+    loop.scheduleTimer(3.0, false, [&](fnd::Timer&) { app->terminate(nullptr); });
+    qtbridge::scheduleTimer(GuardSlot, Bound, [&] {
+        timedOut = true;
+        qtbridge::quitQt();
+    });
+
+    app->run({});
+
+    ASSERT_FALSE(timedOut) << "the program did not end: " << history();
+    EXPECT_EQ(keyChangesSince(clicked), 1) << history();
+    EXPECT_EQ(app->keyWindow(), &first) << history();
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs the key-window tests of the kit test program on a real X server: a
-# private Xvfb without a window manager. Exits 77 (skipped) when no X server
-# can be started.
+# private Xvfb without a window manager, then again under openbox or icewm
+# when one is installed (window managers send activations of their own).
+# Exits 77 (skipped) when no X server can be started.
 # usage: key_window_settles_on_x.sh TEST_PROGRAM
 program=$1
 if ! command -v Xvfb >/dev/null 2>&1; then
@@ -40,9 +41,28 @@ if [ -z "$tests" ]; then
     echo "no KeyWindowSettle tests in $program"
     exit 1
 fi
+run_tests() {
+    for t in $tests; do
+        env -u ZD_RUNNING_TESTS DISPLAY="$display" QT_QPA_PLATFORM=xcb \
+            timeout -k 2 60 "$program" --gtest_filter="$t" || status=1
+    done
+}
 status=0
-for t in $tests; do
-    env -u ZD_RUNNING_TESTS DISPLAY="$display" QT_QPA_PLATFORM=xcb \
-        timeout -k 2 60 "$program" --gtest_filter="$t" || status=1
+echo "== $display without a window manager"
+run_tests
+wm=
+for candidate in openbox icewm; do
+    if command -v "$candidate" >/dev/null 2>&1; then wm=$candidate; break; fi
 done
+if [ -n "$wm" ]; then
+    echo "== $display under $wm"
+    DISPLAY="$display" "$wm" >/dev/null 2>&1 &
+    wmpid=$!
+    sleep 1
+    run_tests
+    kill "$wmpid" 2>/dev/null
+    wait "$wmpid" 2>/dev/null
+else
+    echo "(no openbox or icewm installed: the run under a window manager is left out)"
+fi
 exit $status
