@@ -380,7 +380,9 @@ void DravelWindowController::setupWindowAfterDocumentIsLoaded() {
     setLastKeyView(graphicView());
     resetLastKeyView();
     applyStoredSidebarState();
-    placeWindowFromStoredInfo();
+    // The stored frame places a window being opened; one on screen (set up
+    // again after a revert or new contents) stays where the user put it.
+    if (!window()->isVisible()) placeWindowFromStoredInfo();
     currentWindowFrame_ = window()->frame();
 
     std::weak_ptr<bool> alive = d_->alive;

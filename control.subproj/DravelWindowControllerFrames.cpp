@@ -134,9 +134,9 @@ draw::Rect DravelWindowController::cascadedFrameAvoidingInspectors(const draw::R
     auto* self = const_cast<DravelWindowController*>(this);
     const kit::Window* own = self->isWindowLoaded() ? self->window() : nullptr;
     auto screens = ZDScreenVisibleFrames();
-    if (screens.empty() || !ZDDesktopPositionsWindows()) {
-        // The desktop places the window: only keep two windows from lying
-        // exactly on each other, moving down and right while one does.
+    // Two windows never lie exactly on each other (a second new document
+    // would hide the first): move down and right while one does.
+    auto clearOfExactOverlap = [own](const draw::Rect& frame) {
         draw::Rect r = frame;
         if (!kit::Application::exists()) return r;
         for (int guard = 0; guard < 64; ++guard) {
@@ -154,13 +154,15 @@ draw::Rect DravelWindowController::cascadedFrameAvoidingInspectors(const draw::R
             r.origin.y -= ExactOverlapCascadeOffset;
         }
         return r;
-    }
+    };
+    // Where the desktop places the window, that is all.
+    if (screens.empty() || !ZDDesktopPositionsWindows()) return clearOfExactOverlap(frame);
     // The inspector windows, the last group's last inspector first.
     std::vector<kit::Window*> avoid = visibleInspectorWindows(own);
     std::reverse(avoid.begin(), avoid.end());
     ZAWindowCascade& cascade = documentWindowCascade();
     cascade.setScreenFrame(screens.front());
-    return cascade.nextWindowFrameFromStartingFrame(frame, avoid);
+    return clearOfExactOverlap(cascade.nextWindowFrameFromStartingFrame(frame, avoid));
 }
 
 // ---- the zoom-button frame

@@ -47,6 +47,9 @@ struct Application::Impl {
     std::atomic<bool> driverScheduled{false};  // set from any thread that wakes the loop
     std::function<void(Window&, const std::function<void(Responder*)>&)> chainExtension;
     std::function<void(const std::function<void(Responder*)>&)> chainTail;
+
+    void wakeDriver();
+    void drive();
 };
 
 static Application* sharedApp = nullptr;
@@ -67,23 +70,44 @@ Application::Application() : d_(std::make_unique<Impl>()) {
     loop.setDisplayHandler([this] {
         displayWindows(false);
     });
-    // Qt drives the run loop: a wake-up asks Qt's loop for a turn.
-    loop.setWakeupHandler([this] {
-        if (d_->driverScheduled.exchange(true)) return;
-        qtbridge::callSoon([this] {
-            d_->driverScheduled = false;
-            auto& l = fnd::RunLoop::main();
-            if (d_->waitDepth > 0 || d_->dispatching) return;  // a nested loop drives it
-            if (l.hasReadyWork(fnd::DefaultRunLoopMode)) l.processPending(fnd::DefaultRunLoopMode);
-            if (l.clock()->advancesByItself())
-                if (auto next = l.nextFireDate(fnd::DefaultRunLoopMode))
-                    qtbridge::scheduleTimer(0, std::max(0.0, *next - l.now()), [] {
-                        auto& ll = fnd::RunLoop::main();
-                        if (Application::shared().d_->waitDepth == 0 && !Application::shared().d_->dispatching)
-                            ll.processPending(fnd::DefaultRunLoopMode);
-                    });
-        });
+    // Qt drives the run loop (see Impl::drive): a wake-up asks Qt's loop for a pass.
+    loop.setWakeupHandler([this] { d_->wakeDriver(); });
+}
+
+void Application::Impl::wakeDriver() {
+    if (driverScheduled.exchange(true)) return;  // a pass is already asked for
+    qtbridge::callSoon([this] {
+        driverScheduled = false;
+        drive();
     });
+}
+
+// One pass of the main run loop from Qt's loop, then the wake-up for the
+// next: soon when work is ready, else one precise Qt timer at the earliest
+// fire date (rounded up, so it never comes before anything is due). Every
+// pass arms it again, and so does every wake-up (a timer or delayed perform
+// added or moved), so a timer that fired, a repeating timer's next date or a
+// timer that came early never leaves the loop without a wake-up. A nested
+// loop (a wait for an event, a dispatch, a modal session, a tracking loop)
+// drives the run loop itself; when it returns it wakes the driver.
+void Application::Impl::drive() {
+    auto& l = fnd::RunLoop::main();
+    if (waitDepth > 0 || dispatching) return;
+    if (!queue.empty() && !terminated) {
+        // Events a nested loop left behind.
+        Application::shared().dispatchQueued();
+        if (waitDepth > 0 || dispatching) return;
+    }
+    if (l.hasReadyWork(fnd::DefaultRunLoopMode) || l.hasBeforeDisplayBlocks())
+        l.processPending(fnd::DefaultRunLoopMode);
+    if (waitDepth > 0 || dispatching) return;
+    if (l.hasReadyWork(fnd::DefaultRunLoopMode)) {
+        wakeDriver();  // queued during the pass: the next pass, after Qt's own events
+        return;
+    }
+    if (!l.clock()->advancesByItself()) return;  // a manual clock moves only when a test moves it
+    if (auto next = l.nextFireDate(fnd::DefaultRunLoopMode))
+        qtbridge::scheduleTimer(0, std::max(0.0, *next - l.now()), [this] { drive(); });
 }
 
 Application::~Application() = default;
@@ -331,9 +355,12 @@ std::optional<Event> Application::nextEventMatchingMask(EventMask mask, std::opt
     auto& loop = fnd::RunLoop::main();
     ++d_->waitDepth;
     struct Guard {
-        int& depth;
-        ~Guard() { --depth; }
-    } guard{d_->waitDepth};
+        Impl& d;
+        ~Guard() {
+            // The outermost wait is over: Qt's loop drives the run loop again.
+            if (--d.waitDepth == 0 && !d.dispatching) d.wakeDriver();
+        }
+    } guard{*d_};
     const std::string modeName(mode);
     for (int spins = 0;; ++spins) {
         qtbridge::processQtEvents();
@@ -429,6 +456,7 @@ void Application::dispatchQueued() {
         while (!done) loop.processPending(fnd::DefaultRunLoopMode);
     }
     d_->dispatching = false;
+    if (d_->waitDepth == 0) d_->wakeDriver();
 }
 
 void Application::processEvents() {

@@ -340,7 +340,7 @@ protected:
 
 public:
     // Dragging on the title bar etc. is the window manager's; focus tells key state.
-    void focusInEvent(QFocusEvent*) override { window_->impl().qtActivated(true); }
+    void focusInEvent(QFocusEvent* e) override;
 };
 
 class TopWidget : public QMainWindow {
@@ -399,14 +399,54 @@ protected:
         QPoint g = content_->mapToGlobal(QPoint(0, 0));
         window_->impl().qtMoved(g.x(), g.y());
     }
+public:
+    // Activation. kit asks the window system once when it makes a window key;
+    // the notices of that activation (a window manager may send one for
+    // mapping the window and one for the request, late, after kit asked for
+    // another window) are echoes of kit's own request and are not reported
+    // back. An activation kit did not ask for (a click, the window manager)
+    // is reported, and kit records the key window without asking again:
+    // requests and notices never feed each other, so two windows cannot hand
+    // the key state back and forth.
+    void activateFromKit() {
+        if (isActiveWindow()) return;  // already active: no notice will come
+        askedToActivate_ = true;
+        askedAt_.start();
+        activateWindow();
+    }
+    void activationChanged() {
+        const bool active = isActiveWindow();
+        if (active == reportedActive_) return;  // focus moving inside the window
+        reportedActive_ = active;
+        if (!active) return;
+        // Echoes come within moments; a request unanswered that long was refused.
+        if (askedToActivate_ && askedAt_.elapsed() < EchoMilliseconds) return;
+        askedToActivate_ = false;
+        // The desktop moved the focus itself: what kit asked for before is over.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* t = dynamic_cast<TopWidget*>(w)) t->askedToActivate_ = false;
+        window_->impl().qtActivated(true);
+    }
+    static constexpr qint64 EchoMilliseconds = 1000;
+
+private:
+    bool askedToActivate_ = false, reportedActive_ = false;
+    QElapsedTimer askedAt_;
+
+protected:
     void changeEvent(QEvent* e) override {
-        if (e->type() == QEvent::ActivationChange && isActiveWindow()) window_->impl().qtActivated(true);
+        if (e->type() == QEvent::ActivationChange) activationChanged();
         if (e->type() == QEvent::WindowStateChange) fullScreenStateChanged(e->spontaneous());
         QMainWindow::changeEvent(e);
     }
 };
 
 TopWidget* top(void* w) { return static_cast<TopWidget*>(w); }
+
+void ContentWidget::focusInEvent(QFocusEvent* e) {
+    if (auto* t = dynamic_cast<TopWidget*>(window())) t->activationChanged();
+    QWidget::focusInEvent(e);
+}
 
 std::map<int, QPointer<QTimer>>& timers() {
     static std::map<int, QPointer<QTimer>> t;
@@ -496,11 +536,20 @@ draw::Rect primaryScreenGeometry() {
 
 void processQtEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
+namespace {
+// Whole milliseconds, rounded up: a Qt timer never ends before the delay.
+int timerMilliseconds(double seconds) {
+    if (!(seconds > 0)) return 0;
+    return int(std::min(std::ceil(seconds * 1000.0), 24.0 * 3600 * 1000));
+}
+}  // namespace
+
 void waitForQtEvents(double seconds) {
     // processEvents with a time limit never waits; the timer bounds a real wait.
     QTimer limit;
     limit.setSingleShot(true);
-    limit.start(std::max(0, int(seconds * 1000)));
+    limit.setTimerType(Qt::PreciseTimer);
+    limit.start(timerMilliseconds(seconds));
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
@@ -513,14 +562,19 @@ void scheduleTimer(int slot, double seconds, std::function<void()> fn) {
     if (!t) {
         t = new QTimer(QCoreApplication::instance());
         t->setSingleShot(true);
+        // A coarse timer may end up to 5% early, before anything is due.
+        t->setTimerType(Qt::PreciseTimer);
     }
     QObject::disconnect(t, nullptr, nullptr, nullptr);
     QObject::connect(t, &QTimer::timeout, std::move(fn));
-    t->start(int(seconds * 1000));
+    t->start(timerMilliseconds(seconds));
 }
 
 int execQt() { return QApplication::exec(); }
-void quitQt() { QCoreApplication::quit(); }
+// exit, not quit: Qt's quit first asks every window to close, and a kit
+// window answers a close request by asking kit (which already decided to
+// terminate), so the quit would be cancelled and the program go on.
+void quitQt() { QCoreApplication::exit(0); }
 void beep() {
     if (!isHeadless()) QApplication::beep();
 }
@@ -559,8 +613,18 @@ void raiseWidget(void* widget) {
 }
 void setWidgetFullScreen(void* widget, bool on) { top(widget)->setFullScreenFromKit(on); }
 void setWidgetCursor(void* widget, Cursor cursor) { top(widget)->content_->setCursor(cursorShape(cursor)); }
-void activateWidget(void* widget) {
-    if (!isHeadless()) top(widget)->activateWindow();
+void activateWidget(void* widget) { top(widget)->activateFromKit(); }
+
+void testing::activateAsTheDesktop(void* widget) { top(widget)->activateWindow(); }
+
+int chromeHeightAbove(void* widget) {
+    TopWidget* t = top(widget);
+    if (t->layout()) t->layout()->activate();
+    // Menu bar and tool bars inside the window, then the window manager's
+    // title bar (known once the window was framed; a usual height before).
+    int inside = std::max(0, t->content_->mapTo(t, QPoint(0, 0)).y());
+    int titleBar = t->isVisible() ? t->geometry().y() - t->frameGeometry().y() : isHeadless() ? 0 : 28;
+    return inside + std::max(0, titleBar);
 }
 
 double menuBarHeight(Menu* menu) {

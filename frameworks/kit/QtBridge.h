@@ -36,7 +36,8 @@ void processQtEvents();
 void waitForQtEvents(double seconds);
 // Asks Qt's loop to call fn soon (queued).
 void callSoon(std::function<void()> fn);
-// Schedules fn after seconds of real time, replacing the previous schedule of the same slot.
+// Schedules fn after seconds of real time (a precise timer, rounded up to whole
+// milliseconds, so it never ends early), replacing the previous schedule of the same slot.
 void scheduleTimer(int slot, double seconds, std::function<void()> fn);
 int execQt();
 void quitQt();
@@ -57,6 +58,14 @@ void setWidgetMenuBar(void* widget, Menu* menu);
 // The height a menu bar holding the menu's submenus takes in a window.
 double menuBarHeight(Menu* menu);
 void activateWidget(void* widget);
+namespace testing {
+// Activates a window's widget the way the desktop does (a click, the window
+// manager), without kit asking for it.
+void activateAsTheDesktop(void* widget);
+}  // namespace testing
+// The height above a window's content area: its menu bar and tool bars and
+// the window manager's title bar, in Qt pixels.
+int chromeHeightAbove(void* widget);
 // The content widget (a QWidget*) of a window widget: it paints the views and takes input.
 void* contentWidget(void* windowWidget);
 // The window whose content widget object is (a QObject*), else null.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cairo.h>
 #include <cmath>
+#include <utility>
 
 #include "draw/Context.h"
 #include "draw/Image.h"
@@ -80,8 +81,15 @@ void Window::Impl::qtMoved(int x, int y) {
 
 void Window::Impl::qtCloseRequested() { self->performClose(nullptr); }
 
+namespace {
+bool keyFromDesktop = false;  // the desktop activated the window: kit only follows
+}
+
 void Window::Impl::qtActivated(bool active) {
-    if (active && !key) self->makeKeyWindow();
+    if (!active || key) return;
+    keyFromDesktop = true;
+    self->makeKeyWindow();
+    keyFromDesktop = false;
 }
 
 void Window::Impl::ensureSurface() {
@@ -252,11 +260,24 @@ Window::~Window() {
 int Window::windowNumber() const { return d_->number; }
 unsigned Window::styleMask() const { return d_->style; }
 
+// A titled window is never placed with its title bar above the screen: the
+// frame moves down until the chrome above the content (title bar, menu bar,
+// tool bars) ends below the top of the screen's visible area.
+static Rect keepTitleBarOnScreen(const Window::Impl& d, Rect f) {
+    if (!d.widget || d.fullScreen || d.sheetParent || !(d.style & WindowStyle::Titled) || !Screen::canPositionWindows())
+        return f;
+    const double top = Screen::mainScreenVisibleFrame().maxY();
+    const double chrome = qtbridge::chromeHeightAbove(d.widget);
+    if (f.maxY() + chrome > top) f.origin.y = top - chrome - f.size.height;
+    return f;
+}
+
 Rect Window::frame() const { return d_->frame; }
 void Window::setFrame(const Rect& frame, bool display) {
     Rect f = frame;
     f.size.width = std::max(f.size.width, d_->minSize.width);
     f.size.height = std::max(f.size.height, d_->minSize.height);
+    f = keepTitleBarOnScreen(*d_, f);
     bool moved = f.origin != d_->frame.origin, resized = f.size != d_->frame.size;
     d_->frame = f;
     if (resized && d_->content) d_->content->setFrame(Rect(0, 0, f.size.width, f.size.height));
@@ -348,11 +369,13 @@ void Window::makeMainWindow() {
 }
 
 void Window::becomeKeyWindow() {
+    const bool fromDesktop = std::exchange(keyFromDesktop, false);
     d_->key = true;
     if (d_->firstResponder == this && d_->initialFirstResponder) makeFirstResponder(d_->initialFirstResponder);
     if (d_->delegate) d_->delegate->windowDidBecomeKey(*this);
     post(WindowDidBecomeKeyNotification, this);
-    if (d_->widget) qtbridge::activateWidget(d_->widget);
+    // Asked once; the desktop's notice of it is not taken for a new activation.
+    if (d_->widget && !fromDesktop) qtbridge::activateWidget(d_->widget);
 }
 void Window::resignKeyWindow() {
     d_->key = false;
@@ -379,7 +402,9 @@ void Window::orderFront(Object*) {
         if (Menu* m = Application::shared().mainMenu(); m && (d_->style & WindowStyle::Titled))
             qtbridge::setWidgetMenuBar(d_->widget, m);
         d_->placeNativeWidgets();
+        d_->syncWidgetGeometry();  // lays out the chrome the placement measures
     }
+    if (Rect kept = keepTitleBarOnScreen(*d_, d_->frame); kept != d_->frame) setFrame(kept, false);
     d_->syncWidgetGeometry();
     d_->visible = true;
     d_->miniaturized = false;

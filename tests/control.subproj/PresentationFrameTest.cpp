@@ -1,0 +1,35 @@
+// Ending a presentation puts the document window back on its exact frame,
+// however the window was placed and sized before.
+
+#include "ControlTestSupport.h"
+#include "control.subproj/DravelWindowController.h"
+#include "kit/Window.h"
+
+using namespace controltest;
+
+namespace {
+
+using PresentationFrameTest = ControlTest;
+
+TEST_F(PresentationFrameTest, EndingAPresentationRestoresTheExactFrame) {
+    DravelWindowController* wc = open(1);
+    display();
+    kit::Window* w = wc->window();
+    const draw::Rect frames[] = {{53, 61, 1031, 707}, {211, 17, 977, 655}};
+    for (const draw::Rect& f : frames) {
+        SCOPED_TRACE(f.origin.x);
+        w->setFrame(f);
+        display();
+        const draw::Rect before = w->frame();
+        wc->showPresentation(nullptr);
+        display();
+        ASSERT_TRUE(wc->isPresenting());
+        EXPECT_TRUE(w->isFullScreen());
+        wc->showPresentation(nullptr);
+        display();
+        EXPECT_FALSE(wc->isPresenting());
+        EXPECT_EQ(w->frame(), before);
+    }
+}
+
+}  // namespace

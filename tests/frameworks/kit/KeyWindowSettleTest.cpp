@@ -1,0 +1,167 @@
+// Key state on Qt's real event loop: with two windows on screen the key
+// window settles. Making a window key asks the window system to activate it
+// once, and the window system's notice of that activation (which may come
+// late, after the next request) must not make kit ask again: otherwise two
+// windows hand the key state back and forth without end.
+//
+// Under the offscreen platform this runs with every ctest run; the same test
+// runs on a real X server (Xvfb, no window manager) through
+// key_window_settles_on_x.sh, which skips when no X server can be started.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "KitTestEnvironment.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
+#include "kit/Application.h"
+#include "kit/QtBridge.h"
+#include "kit/Window.h"
+
+using namespace kit;
+
+namespace {
+
+constexpr double Bound = 8.0;  // seconds of real time before the test gives up
+constexpr int GuardSlot = 9;   // the run-loop driver uses slot 0
+
+class KeyWindowSettle : public kittest::KitTest {
+protected:
+    void SetUp() override {
+        KitTest::SetUp();
+        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+        auto& nc = fnd::NotificationCenter::defaultCenter();
+        observers.push_back(nc.addObserver(WindowDidBecomeKeyNotification, nullptr, [this](const fnd::Notification& n) {
+            becameKey.push_back({static_cast<const Window*>(n.object), fnd::RunLoop::main().now()});
+        }));
+    }
+    void TearDown() override {
+        observers.clear();
+        qtbridge::scheduleTimer(GuardSlot, 3600, [] {});
+        KitTest::TearDown();
+    }
+    int keyChangesSince(double t) const {
+        int n = 0;
+        for (const auto& k : becameKey)
+            if (k.at >= t) ++n;
+        return n;
+    }
+    // The windows that became key, in order (the first twenty).
+    std::string history() const {
+        std::string s = std::to_string(becameKey.size()) + " key changes:";
+        for (std::size_t i = 0; i < becameKey.size() && i < 20; ++i)
+            s += " window " + std::to_string(becameKey[i].window->windowNumber());
+        return becameKey.size() > 20 ? s + " ..." : s;
+    }
+
+    struct KeyChange {
+        const Window* window;
+        double at;
+    };
+    std::vector<KeyChange> becameKey;
+    std::vector<fnd::ObserverToken> observers;
+};
+
+TEST_F(KeyWindowSettle, TheSecondWindowBecomesKeyOnceAndStays) {
+    auto& loop = fnd::RunLoop::main();
+    Window first(draw::Rect(100, 300, 400, 300), WindowStyle::Standard);
+    Window second(draw::Rect(200, 200, 400, 300), WindowStyle::Standard);
+    first.setTitle("First");
+    second.setTitle("Second");
+    bool timedOut = false;
+    double openedSecond = 0;
+    int changesWithTheFirstAlone = 0;
+
+    loop.scheduleTimer(0.010, false, [&](fnd::Timer&) { first.makeKeyAndOrderFront(nullptr); });
+    loop.scheduleTimer(0.600, false, [&](fnd::Timer&) {
+        changesWithTheFirstAlone = keyChangesSince(0);
+        openedSecond = loop.now();
+        second.makeKeyAndOrderFront(nullptr);
+    });
+    // Two seconds after the second window opened: the window system's notices
+    // have long arrived; a fight would have swapped key state many times.
+    loop.scheduleTimer(2.600, false, [&](fnd::Timer&) { app->terminate(nullptr); });
+    qtbridge::scheduleTimer(GuardSlot, Bound, [&] {
+        timedOut = true;
+        qtbridge::quitQt();
+    });
+
+    app->run({});
+
+    ASSERT_FALSE(timedOut) << "the program did not end: " << history();
+    EXPECT_LE(changesWithTheFirstAlone, 1) << history();
+    EXPECT_GE(keyChangesSince(openedSecond), 1) << history();
+    EXPECT_LE(keyChangesSince(openedSecond), 2) << history();
+    EXPECT_EQ(app->keyWindow(), &second) << history();
+    EXPECT_TRUE(second.isKeyWindow());
+    EXPECT_FALSE(first.isKeyWindow());
+}
+
+// Both windows open in one turn: the window system's notice that the first
+// was activated arrives after kit already asked for the second.
+TEST_F(KeyWindowSettle, TwoWindowsOpenedTogetherSettleOnTheLastOne) {
+    auto& loop = fnd::RunLoop::main();
+    Window first(draw::Rect(100, 300, 400, 300), WindowStyle::Standard);
+    Window second(draw::Rect(200, 200, 400, 300), WindowStyle::Standard);
+    bool timedOut = false;
+    double opened = 0, settledBy = 0;
+    int changesAtOneSecond = 0;
+
+    loop.scheduleTimer(0.010, false, [&](fnd::Timer&) {
+        opened = loop.now();
+        first.makeKeyAndOrderFront(nullptr);
+        second.makeKeyAndOrderFront(nullptr);
+    });
+    loop.scheduleTimer(1.0, false, [&](fnd::Timer&) {
+        settledBy = loop.now();
+        changesAtOneSecond = keyChangesSince(opened);
+    });
+    loop.scheduleTimer(2.5, false, [&](fnd::Timer&) { app->terminate(nullptr); });
+    qtbridge::scheduleTimer(GuardSlot, Bound, [&] {
+        timedOut = true;
+        qtbridge::quitQt();
+    });
+
+    app->run({});
+
+    ASSERT_FALSE(timedOut) << "the program did not end: " << history();
+    EXPECT_LE(keyChangesSince(opened), 2) << history();
+    EXPECT_EQ(keyChangesSince(settledBy), 0) << "still changing after a second: " << history();
+    EXPECT_EQ(changesAtOneSecond, keyChangesSince(opened));
+    EXPECT_EQ(app->keyWindow(), &second) << history();
+}
+
+// The desktop activates the other window (the user clicked it): kit follows
+// once and does not ask back.
+TEST_F(KeyWindowSettle, AWindowTheDesktopActivatesBecomesKeyOnce) {
+    auto& loop = fnd::RunLoop::main();
+    Window first(draw::Rect(100, 300, 400, 300), WindowStyle::Standard);
+    Window second(draw::Rect(200, 200, 400, 300), WindowStyle::Standard);
+    bool timedOut = false;
+    double clicked = 0;
+
+    loop.scheduleTimer(0.010, false, [&](fnd::Timer&) {
+        first.makeKeyAndOrderFront(nullptr);
+        second.makeKeyAndOrderFront(nullptr);
+    });
+    // Long after the echoes of kit's own requests.
+    loop.scheduleTimer(1.5, false, [&](fnd::Timer&) {
+        EXPECT_EQ(app->keyWindow(), &second) << history();
+        clicked = loop.now();
+        qtbridge::testing::activateAsTheDesktop(first.nativeWindow());
+    });
+    loop.scheduleTimer(3.0, false, [&](fnd::Timer&) { app->terminate(nullptr); });
+    qtbridge::scheduleTimer(GuardSlot, Bound, [&] {
+        timedOut = true;
+        qtbridge::quitQt();
+    });
+
+    app->run({});
+
+    ASSERT_FALSE(timedOut) << "the program did not end: " << history();
+    EXPECT_EQ(keyChangesSince(clicked), 1) << history();
+    EXPECT_EQ(app->keyWindow(), &first) << history();
+}
+
+}  // namespace

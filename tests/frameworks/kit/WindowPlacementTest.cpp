@@ -1,0 +1,109 @@
+// Window placement on the offscreen platform: a titled window's title bar
+// and menu bar stay below the top of the screen's visible area, and leaving
+// full screen puts the window back exactly where it was.
+
+#include <memory>
+
+#include "KitTestEnvironment.h"
+#include "kit/Menu.h"
+#include "kit/QtBridge.h"
+#include "kit/QtInputTesting.h"
+#include "kit/Screen.h"
+#include "kit/Window.h"
+
+using namespace kit;
+using draw::Rect;
+namespace qt = kit::qtinput::testing;
+
+namespace {
+
+class WindowPlacement : public kittest::KitTest {
+protected:
+    void SetUp() override {
+        KitTest::SetUp();
+        // Titled windows carry the menu bar above their content.
+        auto bar = std::make_shared<Menu>("Main");
+        auto file = std::make_shared<Menu>("File");
+        file->addItem("Close", "performClose:", "w");
+        bar->addItem("File", {})->setSubmenu(file);
+        app->setMainMenu(bar);
+        visible = Screen::mainScreenVisibleFrame();
+    }
+    void TearDown() override {
+        app->setMainMenu(nullptr);
+        KitTest::TearDown();
+    }
+    void settle() {
+        qtbridge::processQtEvents();
+        app->processEvents();
+    }
+    Rect visible;
+};
+
+TEST_F(WindowPlacement, ATitledWindowsTitleBarStaysBelowTheTopOfTheScreen) {
+    struct Case {
+        const char* name;
+        double topAboveScreenTop;  // the content's top edge, from the visible area's top
+        bool moves;
+    };
+    const Case cases[] = {
+        {"content top at the screen top", 0, true},
+        {"content top far above the screen", 250, true},
+        {"a little room, less than the chrome", -5, true},
+        {"well below the top", -150, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Rect asked(60, visible.maxY() + c.topAboveScreenTop - 200, 300, 200);
+        Window w(asked, WindowStyle::Standard);
+        w.makeKeyAndOrderFront(nullptr);
+        settle();
+        const double chrome = qtbridge::chromeHeightAbove(w.nativeWindow());
+        ASSERT_GT(chrome, 0) << "the menu bar is above the content";
+        EXPECT_LE(w.frame().maxY() + chrome, visible.maxY() + 0.5);
+        EXPECT_EQ(w.frame().size, asked.size);
+        EXPECT_EQ(w.frame().origin.x, asked.origin.x);
+        if (c.moves) EXPECT_DOUBLE_EQ(w.frame().maxY() + chrome, visible.maxY()) << "moved down only as far as needed";
+        else EXPECT_EQ(w.frame(), asked);
+
+        // Moved up while on screen: the same holds.
+        w.setFrameOrigin({60, visible.maxY() + 100});
+        EXPECT_LE(w.frame().maxY() + chrome, visible.maxY() + 0.5);
+        w.orderOut(nullptr);
+    }
+}
+
+TEST_F(WindowPlacement, LeavingFullScreenRestoresTheExactFrame) {
+    enum Way { Kit, Desktop };
+    struct Case {
+        const char* name;
+        Way in, out;
+        Rect frame;
+    };
+    const Case cases[] = {
+        {"kit in and out", Kit, Kit, Rect(73, 41, 417, 263)},
+        {"desktop in and out", Desktop, Desktop, Rect(121, 87, 333, 211)},
+        {"kit in, desktop out", Kit, Desktop, Rect(10, 15, 500, 300)},
+        {"desktop in, kit out", Desktop, Kit, Rect(211, 5, 257, 199)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w(c.frame, WindowStyle::Standard);
+        w.makeKeyAndOrderFront(nullptr);
+        settle();
+        ASSERT_EQ(w.frame(), c.frame);
+        if (c.in == Kit) w.toggleFullScreen(nullptr);
+        else qt::setFullScreenByDesktop(w, true);
+        settle();
+        ASSERT_TRUE(w.isFullScreen());
+        EXPECT_NE(w.frame(), c.frame);
+        if (c.out == Kit) w.toggleFullScreen(nullptr);
+        else qt::setFullScreenByDesktop(w, false);
+        settle();
+        EXPECT_FALSE(w.isFullScreen());
+        EXPECT_EQ(w.frame(), c.frame);
+        w.orderOut(nullptr);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+#!/bin/sh
+# Runs the key-window tests of the kit test program on a real X server: a
+# private Xvfb without a window manager, then again under openbox or icewm
+# when one is installed (window managers send activations of their own).
+# Exits 77 (skipped) when no X server can be started.
+# usage: key_window_settles_on_x.sh TEST_PROGRAM
+program=$1
+if ! command -v Xvfb >/dev/null 2>&1; then
+    echo "skipped: Xvfb is not installed"
+    exit 77
+fi
+# A display number of our own: the first free one from 90 up.
+display=
+n=90
+while [ "$n" -lt 140 ]; do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
+    n=$((n + 1))
+done
+if [ -z "$display" ]; then
+    echo "skipped: no free X display number"
+    exit 77
+fi
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null' EXIT INT TERM
+# Wait (at most five seconds) for the server to take connections.
+tries=0
+until [ -e "/tmp/.X11-unix/X${display#:}" ]; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 50 ] || ! kill -0 "$xvfb" 2>/dev/null; then
+        echo "skipped: Xvfb $display did not start"
+        exit 77
+    fi
+    sleep 0.1
+done
+# The real platform: not the offscreen one, and not the test mode that
+# keeps windows from being activated. One test per process, as under ctest.
+tests=$(env QT_QPA_PLATFORM=offscreen "$program" --gtest_list_tests --gtest_filter='KeyWindowSettle.*' |
+    awk '/^[^ ]/ { suite = $1 } /^  / { print suite $1 }')
+if [ -z "$tests" ]; then
+    echo "no KeyWindowSettle tests in $program"
+    exit 1
+fi
+run_tests() {
+    for t in $tests; do
+        env -u ZD_RUNNING_TESTS DISPLAY="$display" QT_QPA_PLATFORM=xcb \
+            timeout -k 2 60 "$program" --gtest_filter="$t" || status=1
+    done
+}
+status=0
+echo "== $display without a window manager"
+run_tests
+wm=
+for candidate in openbox icewm; do
+    if command -v "$candidate" >/dev/null 2>&1; then wm=$candidate; break; fi
+done
+if [ -n "$wm" ]; then
+    echo "== $display under $wm"
+    DISPLAY="$display" "$wm" >/dev/null 2>&1 &
+    wmpid=$!
+    sleep 1
+    run_tests
+    kill "$wmpid" 2>/dev/null
+    wait "$wmpid" 2>/dev/null
+else
+    echo "(no openbox or icewm installed: the run under a window manager is left out)"
+fi
+exit $status
