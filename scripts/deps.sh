@@ -14,7 +14,7 @@ PACKAGES=(
   libenchant-2-dev hunspell-en-us
   libgtest-dev libgmock-dev libbenchmark-dev libplist-utils
   fonts-urw-base35 fonts-liberation fonts-dejavu
-  xvfb xauth x11-utils imagemagick xdg-utils
+  xvfb xauth x11-utils imagemagick xdg-utils xdotool openbox
 )
 
 missing=()
