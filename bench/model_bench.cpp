@@ -17,10 +17,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 
 #include "BenchDocuments.h"
 #include "BenchSupport.h"
@@ -54,6 +58,38 @@ void BM_BareXMLParse(benchmark::State& state) {
         auto v = fnd::readXMLPropertyList(readFile(path));
         if (!v) state.SkipWithError("parse failed");
         benchmark::DoNotOptimize(v);
+    }
+}
+
+// libxml2's SAX2 parse of the same bytes with callbacks that do nothing:
+// the parse the foundation's reader is built on, without building a value.
+void saxStart(void*, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int, int, const xmlChar**) {}
+void saxEnd(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
+void saxCharacters(void*, const xmlChar*, int) {}
+
+void BM_SAX2EmptyParse(benchmark::State& state) {
+    const std::string& path = fixture().path;
+    for (auto _ : state) {
+        std::string bytes = readFile(path);
+        xmlSAXHandler sax;
+        std::memset(&sax, 0, sizeof sax);
+        xmlSAXVersion(&sax, 2);
+        sax.startElementNs = saxStart;
+        sax.endElementNs = saxEnd;
+        sax.characters = saxCharacters;
+        sax.ignorableWhitespace = saxCharacters;
+        xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size()));
+        if (!ctxt) {
+            state.SkipWithError("no parser");
+            break;
+        }
+        std::memcpy(ctxt->sax, &sax, sizeof sax);
+        ctxt->userData = ctxt;
+        xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOWARNING);
+        xmlParseDocument(ctxt);
+        if (!ctxt->wellFormed) state.SkipWithError("parse failed");
+        if (ctxt->myDoc) xmlFreeDoc(ctxt->myDoc);
+        xmlFreeParserCtxt(ctxt);
     }
 }
 
@@ -94,6 +130,7 @@ void BM_Draw1920x1080(benchmark::State& state) {
     }
 }
 
+BENCHMARK(BM_SAX2EmptyParse)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareXMLParse)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -105,6 +142,11 @@ int main(int argc, char** argv) {
     auto medians = bench::runBenchmarks(argc, argv, 7, [] {
         std::printf("document: %zu bytes\n", static_cast<std::size_t>(std::filesystem::file_size(fixture().path)));
     });
+    auto sax = medians.find("BM_SAX2EmptyParse");
+    auto read = medians.find("BM_BareXMLParse");
+    if (sax != medians.end() && read != medians.end() && sax->second > 0)
+        std::printf("\nmedian property-list read %.2f ms, libxml2 SAX2 with empty callbacks %.2f ms, ratio %.3f (target: within 2)\n",
+                    read->second, sax->second, read->second / sax->second);
     auto open = medians.find("BM_OpenDocument");
     auto bare = medians.find("BM_BareXMLParse");
     if (open != medians.end() && bare != medians.end() && bare->second > 0)

@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <libxml/parserInternals.h>
 #include <libxml/xmlreader.h>
 #include <sys/resource.h>
 #include <fcntl.h>
@@ -178,6 +179,40 @@ bool libxml2BareRead(benchmark::State& state) {
     return true;
 }
 
+// libxml2's SAX2 parse of the same file with callbacks that do nothing:
+// the parse our reader is built on, without building any value.
+void saxStart(void*, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int, int, const xmlChar**) {}
+void saxEnd(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
+void saxCharacters(void*, const xmlChar*, int) {}
+
+bool libxml2SAXEmptyRead(benchmark::State& state) {
+    std::string bytes = readWholeFile(gXMLPath);
+    xmlSAXHandler sax;
+    std::memset(&sax, 0, sizeof sax);
+    xmlSAXVersion(&sax, 2);
+    sax.startElementNs = saxStart;
+    sax.endElementNs = saxEnd;
+    sax.characters = saxCharacters;
+    sax.ignorableWhitespace = saxCharacters;
+    xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size()));
+    if (!ctxt) {
+        state.SkipWithError("libxml2 could not make a parser");
+        return false;
+    }
+    std::memcpy(ctxt->sax, &sax, sizeof sax);
+    ctxt->userData = ctxt;
+    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOWARNING);
+    xmlParseDocument(ctxt);
+    bool ok = ctxt->wellFormed != 0;
+    if (ctxt->myDoc) xmlFreeDoc(ctxt->myDoc);
+    xmlFreeParserCtxt(ctxt);
+    if (!ok) {
+        state.SkipWithError("libxml2 failed to parse");
+        return false;
+    }
+    return true;
+}
+
 bool libplistRead(benchmark::State& state) {
     std::string bytes = readWholeFile(gBinaryPath);
     plist_t p = nullptr;
@@ -244,6 +279,7 @@ int main(int argc, char** argv) {
     };
     reg("xml_read/ours", [](benchmark::State& s) { timed(s, [](auto& st) { return ourRead(st, gXMLPath); }); });
     reg("xml_read/libxml2_reader_bare", [](benchmark::State& s) { timed(s, libxml2BareRead); });
+    reg("xml_read/libxml2_sax2_empty", [](benchmark::State& s) { timed(s, libxml2SAXEmptyRead); });
     reg("xml_read/xmllint_stream", [](benchmark::State& s) {
         timedProgram(s, [] { return std::vector<std::string>{"xmllint", "--stream", "--noout", gXMLPath}; });
     });
@@ -276,6 +312,7 @@ int main(int argc, char** argv) {
     std::printf("\nMedians of %d runs (CPU ms):\n", kRepetitions);
     for (auto& [name, ms] : m) std::printf("  %-32s %9.1f\n", name.c_str(), ms);
     std::printf("Ratios:\n");
+    ratio("xml_read/ours", "xml_read/libxml2_sax2_empty");
     ratio("xml_read/ours", "xml_read/libxml2_reader_bare");
     ratio("xml_read/ours", "xml_read/xmllint_stream");
     ratio("binary_read/ours", "binary_read/libplist");
