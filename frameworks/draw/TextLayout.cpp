@@ -383,6 +383,27 @@ struct TextLayout::Impl {
         return 0;
     }
 
+    // Word starts and ends of paragraph pi as global UTF-16 indexes.
+    struct WordMarks {
+        std::vector<std::size_t> starts, ends;
+    };
+    WordMarks wordMarks(std::size_t pi) const {
+        WordMarks m;
+        const Paragraph& p = paragraphs[pi];
+        int n = 0;
+        const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(p.layout, &n);
+        const std::string& s = p.map.utf8();
+        std::size_t byte = 0;
+        for (int k = 0; k < n; ++k) {
+            std::size_t idx = p.start + p.map.utf16Index(byte);
+            if (attrs[k].is_word_start) m.starts.push_back(idx);
+            if (attrs[k].is_word_end) m.ends.push_back(idx);
+            if (byte >= s.size()) break;
+            byte = static_cast<std::size_t>(g_utf8_next_char(s.data() + byte) - s.data());
+        }
+        return m;
+    }
+
     double caretX(std::size_t lineIdx, std::size_t byte) const {
         int x = 0;
         pango_layout_line_index_to_x(info[lineIdx].line, static_cast<int>(byte), FALSE, &x);
@@ -548,6 +569,60 @@ std::size_t TextLayout::previousCaretIndex(std::size_t index) const {
     if (index == 0) return 0;
     index = std::min(index, t.length());
     return t.composedCharacterRange(index - 1).location;
+}
+
+std::size_t TextLayout::previousWordStart(std::size_t index) const {
+    impl_->ensure();
+    Impl& im = *impl_;
+    index = std::min(index, im.text.length());
+    for (std::size_t pi = im.paragraphFor(index) + 1; pi-- > 0;) {
+        auto marks = im.wordMarks(pi);
+        for (auto it = marks.starts.rbegin(); it != marks.starts.rend(); ++it)
+            if (*it < index) return *it;
+    }
+    return 0;
+}
+
+std::size_t TextLayout::nextWordEnd(std::size_t index) const {
+    impl_->ensure();
+    Impl& im = *impl_;
+    index = std::min(index, im.text.length());
+    for (std::size_t pi = im.paragraphFor(index); pi < im.paragraphs.size(); ++pi) {
+        auto marks = im.wordMarks(pi);
+        for (std::size_t e : marks.ends)
+            if (e > index) return e;
+    }
+    return im.text.length();
+}
+
+Range TextLayout::wordRange(std::size_t index) const {
+    impl_->ensure();
+    Impl& im = *impl_;
+    index = std::min(index, im.text.length());
+    const std::size_t pi = im.paragraphFor(index);
+    const Impl::Paragraph& p = im.paragraphs[pi];
+    const std::size_t begin = p.start, end = p.start + p.length;
+    if (begin == end) return {begin, 0};
+    index = std::clamp(index, begin, end);
+    if (index == end) index = im.text.composedCharacterRange(end - 1).location;
+    auto marks = im.wordMarks(pi);
+    // The last boundary at or before index decides whether it is in a word.
+    std::size_t lastStart = begin, lastEnd = begin;
+    bool haveStart = false, haveEnd = false;
+    for (std::size_t s : marks.starts)
+        if (s <= index) lastStart = s, haveStart = true;
+    for (std::size_t e : marks.ends)
+        if (e <= index) lastEnd = e, haveEnd = true;
+    if (haveStart && (!haveEnd || lastEnd <= lastStart)) {
+        std::size_t e = end;
+        for (std::size_t x : marks.ends)
+            if (x > index) { e = x; break; }
+        return {lastStart, e - lastStart};
+    }
+    std::size_t from = haveEnd ? lastEnd : begin, to = end;
+    for (std::size_t s : marks.starts)
+        if (s > index) { to = s; break; }
+    return {from, to - from};
 }
 
 // --- Drawing ------------------------------------------------------------------------

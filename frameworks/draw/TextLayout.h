@@ -89,6 +89,15 @@ public:
     // composed characters (clamped to 0 and length()).
     std::size_t nextCaretIndex(std::size_t index) const;
     std::size_t previousCaretIndex(std::size_t index) const;
+    // Word boundaries, from pango's word breaking. The nearest word start
+    // before index (0 when none) and the nearest word end after it (length()
+    // when none); both cross paragraphs.
+    std::size_t previousWordStart(std::size_t index) const;
+    std::size_t nextWordEnd(std::size_t index) const;
+    // The word holding the character at index; between words, the run of
+    // spaces and punctuation there. At the end of a paragraph: the word (or
+    // gap) before it. Never holds a paragraph terminator.
+    Range wordRange(std::size_t index) const;
 
     // Draws the text with its top-left at origin in the context's current
     // user space. In an unflipped (y-up) space lines go toward smaller y, in a
