@@ -1037,7 +1037,7 @@ TextView* Window::editWithFieldEditor(View* client, const Rect& rect, const Attr
     std::unique_ptr<View> owned(static_cast<TextView*>(im.fieldEditor.release()));
     client->addSubview(std::move(owned));
     fe->setFrame(rect);
-    if (!text.empty()) fe->setTypingAttributes(text.attributesAtIndex(0));
+    fe->setTypingAttributes(text.empty() ? AttributedString::defaultAttributes() : text.attributesAtIndex(0));
     fe->setAttributedString(text);
     fe->selectAll(nullptr);
     fe->beginFieldEditing(client, delegate);
