@@ -623,10 +623,18 @@ TEST_F(TextViews, FieldEditorKeepsOneLine) {
     EXPECT_EQ(fe->selectedRange(), (Range{0, 0}));
     key(FunctionKey::DownArrow, kShift);
     EXPECT_EQ(fe->selectedRange(), (Range{0, 14}));
+    // A line longer than the field scrolls so that the caret stays inside.
+    key(FunctionKey::End);
+    type(" and a good deal more text than fits");
+    Rect caret = fe->caretRectInView();
+    EXPECT_GT(caret.x(), 0);
+    EXPECT_LE(caret.maxX(), fe->bounds().width());
+    key(FunctionKey::Home);
+    EXPECT_LT(fe->caretRectInView().x(), 5);
     // Escape gives the text back as it is; the client decides to drop it.
     key(27);
     EXPECT_EQ(ending.reason, TextMovement::Cancel);
-    EXPECT_EQ(ending.text, "two lines here");
+    EXPECT_EQ(ending.text, "two lines here and a good deal more text than fits");
 }
 
 TEST_F(TextViews, FieldEditorSurvivesItsClientGoing) {
