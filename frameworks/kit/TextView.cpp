@@ -355,8 +355,8 @@ std::size_t TextView::lineMove(std::size_t from, int lines) {
 
 void TextView::applyReplace(Range range, const AttributedString& text) {
     text_.replaceCharacters(range, text);
-    if (hasMarkedText() && !(marked_.location == range.location))
-        marked_ = {Range::NotFound, 0};
+    // An edit elsewhere (an undo from outside) leaves no composition behind.
+    if (hasMarkedText() && marked_.location != range.location) marked_ = {Range::NotFound, 0};
     layoutChanged();
 }
 
@@ -932,9 +932,8 @@ bool TextView::readSelectionFrom(Pasteboard& pb, bool plainOnly) {
     if (!text)
         if (auto plain = pb.stringForType(PasteboardTypeString)) text = AttributedString(*plain, typingAttributes_);
     if (!text) return false;
-    Range range = selectedRange();
-    if (hasMarkedText()) unmarkText(), range = selectedRange();
-    return userReplace(range, *text, OtherEdit, "Paste");
+    if (hasMarkedText()) unmarkText();
+    return userReplace(selectedRange(), *text, OtherEdit, "Paste");
 }
 
 void TextView::copy(Object*) {
