@@ -406,7 +406,17 @@ struct TextLayout::Impl {
 
     double caretX(std::size_t lineIdx, std::size_t byte) const {
         int x = 0;
-        pango_layout_line_index_to_x(info[lineIdx].line, static_cast<int>(byte), FALSE, &x);
+        const PangoLayoutLine* line = info[lineIdx].line;
+        const std::string& s = paragraphs[info[lineIdx].paragraph].map.utf8();
+        int b = static_cast<int>(byte);
+        gboolean trailing = FALSE;
+        // The end of a line is the trailing edge of its last character, which
+        // pango places correctly in right-to-left text too.
+        if (b > line->start_index && b >= line->start_index + line->length && static_cast<std::size_t>(b) <= s.size()) {
+            b = static_cast<int>(g_utf8_prev_char(s.data() + b) - s.data());
+            trailing = TRUE;
+        }
+        pango_layout_line_index_to_x(const_cast<PangoLayoutLine*>(line), b, trailing, &x);
         return info[lineIdx].drawX + toPoints(x);
     }
 
@@ -569,6 +579,30 @@ std::size_t TextLayout::previousCaretIndex(std::size_t index) const {
     if (index == 0) return 0;
     index = std::min(index, t.length());
     return t.composedCharacterRange(index - 1).location;
+}
+
+std::size_t TextLayout::visualCaretIndex(std::size_t index, int direction) const {
+    impl_->ensure();
+    Impl& im = *impl_;
+    const std::size_t n = im.text.length();
+    index = std::min(index, n);
+    if (direction == 0) return index;
+    const std::size_t pi = im.paragraphFor(index);
+    const Impl::Paragraph& p = im.paragraphs[pi];
+    const std::size_t local = std::min(index - std::min(index, p.start), p.length);
+    int newByte = 0, trailing = 0;
+    pango_layout_move_cursor_visually(p.layout, TRUE, static_cast<int>(p.map.byteOffset(local)), 0,
+                                      direction > 0 ? 1 : -1, &newByte, &trailing);
+    if (newByte == G_MAXINT) return std::min(n, p.start + p.length + p.terminatorLength);
+    if (newByte < 0) {
+        if (pi == 0) return 0;
+        const Impl::Paragraph& prev = im.paragraphs[pi - 1];
+        return prev.start + prev.length;
+    }
+    const std::string& s = p.map.utf8();
+    const char* pos = s.data() + newByte;
+    for (int k = 0; k < trailing && static_cast<std::size_t>(pos - s.data()) < s.size(); ++k) pos = g_utf8_next_char(pos);
+    return p.start + p.map.utf16Index(static_cast<std::size_t>(pos - s.data()));
 }
 
 std::size_t TextLayout::previousWordStart(std::size_t index) const {

@@ -89,6 +89,11 @@ public:
     // composed characters (clamped to 0 and length()).
     std::size_t nextCaretIndex(std::size_t index) const;
     std::size_t previousCaretIndex(std::size_t index) const;
+    // The caret position one step to the right (direction > 0) or left
+    // (direction < 0) on screen: in right-to-left text that is the logical
+    // previous or next position. Off a paragraph's end it goes on to the next
+    // paragraph's start, off its start to the previous paragraph's end.
+    std::size_t visualCaretIndex(std::size_t index, int direction) const;
     // Word boundaries, from pango's word breaking. The nearest word start
     // before index (0 when none) and the nearest word end after it (length()
     // when none); both cross paragraphs.

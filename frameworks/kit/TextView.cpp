@@ -814,10 +814,10 @@ struct TextViewCommands {
         switch (cmd) {
         case MoveLeft:
             if (!extend && !sel.empty()) return tv.moveTo(sel.location, false);
-            return tv.moveTo(l.previousCaretIndex(head), extend);
+            return tv.moveTo(l.visualCaretIndex(head, -1), extend);
         case MoveRight:
             if (!extend && !sel.empty()) return tv.moveTo(sel.end(), false);
-            return tv.moveTo(l.nextCaretIndex(head), extend);
+            return tv.moveTo(l.visualCaretIndex(head, 1), extend);
         case MoveWordLeft: return tv.moveTo(l.previousWordStart(backward()), extend);
         case MoveWordRight: return tv.moveTo(l.nextWordEnd(forward()), extend);
         case MoveUp:

@@ -334,3 +334,25 @@ TEST(TextLayoutWords, StepsAndRangesAcrossParagraphs) {
     TextLayout wide(text("x \xF0\x9F\x98\x80y z"));
     EXPECT_EQ(wide.nextWordEnd(2), 5u);
 }
+
+// Visual caret steps: in left-to-right text the logical neighbours (whole
+// composed characters, across paragraph breaks); in right-to-left text the
+// screen's left is the logical forward.
+TEST(TextLayoutWords, VisualCaretSteps) {
+    TextLayout ltr(text("ab\ncd"));
+    EXPECT_EQ(ltr.visualCaretIndex(0, 1), 1u);
+    EXPECT_EQ(ltr.visualCaretIndex(2, 1), 3u);   // over the line break
+    EXPECT_EQ(ltr.visualCaretIndex(3, -1), 2u);  // back to the first paragraph's end
+    EXPECT_EQ(ltr.visualCaretIndex(0, -1), 0u);
+    EXPECT_EQ(ltr.visualCaretIndex(5, 1), 5u);
+    TextLayout accent(text("e\xCC\x81x"));  // e with a combining acute: one step
+    EXPECT_EQ(accent.visualCaretIndex(0, 1), 2u);
+    EXPECT_EQ(accent.visualCaretIndex(2, -1), 0u);
+
+    AttributedString hebrew("\xD7\x90\xD7\x91\xD7\x92", fontAttributes(12, "DejaVu Sans"));
+    TextLayout rtl(hebrew);
+    EXPECT_EQ(rtl.visualCaretIndex(1, -1), 2u);
+    EXPECT_EQ(rtl.visualCaretIndex(1, 1), 0u);
+    // The caret of the logical start is at the right.
+    EXPECT_GT(rtl.caretRect(0).x(), rtl.caretRect(3).x());
+}
