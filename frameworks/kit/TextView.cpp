@@ -604,7 +604,9 @@ void TextView::drawRect(const Rect& dirty, draw::Context& ctx) {
                 ctx.fillRect(Rect(r.x() + o.x, r.maxY() + o.y - 2.5, r.width(), 2), ink);
     }
     if (focused && caretOn_ && sel.empty() && editable_ && window()->isKeyWindow()) {
+        // On a whole point, so that the thin caret stays crisp.
         Rect c = caretRectInView();
+        c.origin.x = std::floor(c.x());
         ctx.fillRect(c, typingAttributes_.foregroundColorOrDefault());
     }
     ctx.restoreGState();

@@ -2,11 +2,13 @@
 // clipboard, marked text, mouse selection through the layout, the field
 // editor, and one run on Qt's real event loop.
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "KitTestEnvironment.h"
+#include "draw/Image.h"
 #include "draw/RTF.h"
 #include "draw/TextLayout.h"
 #include "foundation/RunLoop.h"
@@ -523,17 +525,40 @@ TEST_F(TextViews, CaretBlinksOnTheRunLoopClockAndRestartsOnTyping) {
     EXPECT_FALSE(fnd::RunLoop::main().nextFireDate().has_value());
 }
 
-TEST_F(TextViews, DrawsTheSelectionTextAndCaret) {
+TEST_F(TextViews, DrawsTheSelectionCaretAndMarkedText) {
     setText("Wide text");
+    // A pixel of the window at a point of the text view (window content is 500 x 300).
+    auto pixel = [&](Point inView) {
+        auto shot = window->snapshot();
+        Point w = tv->convertPointToView(inView, nullptr);
+        return shot->bitmap().colorAt(int(w.x), int(300 - w.y));
+    };
+    auto offset = [&](const Rect& r) {
+        return Rect(r.x() + tv->textContainerInset().width, r.y() + tv->textContainerInset().height, r.width(), r.height());
+    };
     tv->setSelectedRange({0, 4});
-    auto shot = window->snapshot();
-    ASSERT_TRUE(shot);
-    // The caret's rectangle reports where the input method shows candidates.
+    Rect sel = offset(tv->layout().selectionRects({0, 4}).front());
+    draw::Rgba8 highlight = pixel(Point(sel.x() + 1, sel.y() + 1));
+    EXPECT_EQ(highlight.b, 255);
+    EXPECT_GT(highlight.r, 150);
+    EXPECT_LT(highlight.r, 200);
+    EXPECT_EQ(pixel(Point(sel.maxX() + 20, sel.y() + 1)), (draw::Rgba8{255, 255, 255, 255}));
+
+    // The caret: drawn while the blink shows it, gone in the other half.
     tv->setSelectedRange({9, 0});
-    Rect caret = tv->firstRectForCharacterRange({9, 0});
-    Rect inView = tv->caretRectInView();
-    EXPECT_GT(inView.x(), 30);
-    EXPECT_EQ(caret, tv->convertRectToView(inView, nullptr));
+    Rect caret = tv->caretRectInView();
+    Point onCaret(std::floor(caret.x()) + 0.5, caret.midY());
+    EXPECT_LT(pixel(onCaret).r, 80);
+    app->runFor(TextView::CaretBlinkInterval + 0.01);
+    EXPECT_EQ(pixel(onCaret), (draw::Rgba8{255, 255, 255, 255}));
+
+    // Marked text is underlined.
+    tv->setSelectedRange({4, 0});
+    tv->setMarkedText("mm", {2, 0});
+    Rect marked = offset(tv->layout().selectionRects(tv->markedRange()).front());
+    EXPECT_LT(pixel(Point(marked.midX(), marked.maxY() - 1.5)).r, 80);
+    // The rectangle the input method gets is the caret's, in window coordinates.
+    EXPECT_EQ(tv->firstRectForCharacterRange({6, 0}), tv->convertRectToView(tv->caretRectInView(), nullptr));
 }
 
 // ---- the field editor -------------------------------------------------------------------------------
@@ -701,6 +726,10 @@ TEST(TextViewQt, RealKeysAndAnInputMethodReachTheFirstResponder) {
         EXPECT_TRUE(state.enabled);
         EXPECT_EQ(state.surroundingText, "hika");
         EXPECT_EQ(state.cursorPosition, 4);
+        // The caret in Qt's widget coordinates (top-left origin, content 200 high).
+        Rect caret = tv->firstRectForCharacterRange({4, 0});
+        EXPECT_NEAR(state.cursorRectangle.x(), caret.x(), 1);
+        EXPECT_NEAR(state.cursorRectangle.y(), 200 - caret.maxY(), 1);
         EXPECT_GT(state.cursorRectangle.height(), 5);
         textinput::testing::sendInputMethod(window, "", 0, "\xE3\x81\x8B");
         EXPECT_FALSE(tv->hasMarkedText());
