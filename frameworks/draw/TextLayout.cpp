@@ -383,9 +383,40 @@ struct TextLayout::Impl {
         return 0;
     }
 
+    // Word starts and ends of paragraph pi as global UTF-16 indexes.
+    struct WordMarks {
+        std::vector<std::size_t> starts, ends;
+    };
+    WordMarks wordMarks(std::size_t pi) const {
+        WordMarks m;
+        const Paragraph& p = paragraphs[pi];
+        int n = 0;
+        const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(p.layout, &n);
+        const std::string& s = p.map.utf8();
+        std::size_t byte = 0;
+        for (int k = 0; k < n; ++k) {
+            std::size_t idx = p.start + p.map.utf16Index(byte);
+            if (attrs[k].is_word_start) m.starts.push_back(idx);
+            if (attrs[k].is_word_end) m.ends.push_back(idx);
+            if (byte >= s.size()) break;
+            byte = static_cast<std::size_t>(g_utf8_next_char(s.data() + byte) - s.data());
+        }
+        return m;
+    }
+
     double caretX(std::size_t lineIdx, std::size_t byte) const {
         int x = 0;
-        pango_layout_line_index_to_x(info[lineIdx].line, static_cast<int>(byte), FALSE, &x);
+        const PangoLayoutLine* line = info[lineIdx].line;
+        const std::string& s = paragraphs[info[lineIdx].paragraph].map.utf8();
+        int b = static_cast<int>(byte);
+        gboolean trailing = FALSE;
+        // The end of a line is the trailing edge of its last character, which
+        // pango places correctly in right-to-left text too.
+        if (b > line->start_index && b >= line->start_index + line->length && static_cast<std::size_t>(b) <= s.size()) {
+            b = static_cast<int>(g_utf8_prev_char(s.data() + b) - s.data());
+            trailing = TRUE;
+        }
+        pango_layout_line_index_to_x(const_cast<PangoLayoutLine*>(line), b, trailing, &x);
         return info[lineIdx].drawX + toPoints(x);
     }
 
@@ -548,6 +579,84 @@ std::size_t TextLayout::previousCaretIndex(std::size_t index) const {
     if (index == 0) return 0;
     index = std::min(index, t.length());
     return t.composedCharacterRange(index - 1).location;
+}
+
+std::size_t TextLayout::visualCaretIndex(std::size_t index, int direction) const {
+    impl_->ensure();
+    Impl& im = *impl_;
+    const std::size_t n = im.text.length();
+    index = std::min(index, n);
+    if (direction == 0) return index;
+    const std::size_t pi = im.paragraphFor(index);
+    const Impl::Paragraph& p = im.paragraphs[pi];
+    const std::size_t local = std::min(index - std::min(index, p.start), p.length);
+    int newByte = 0, trailing = 0;
+    pango_layout_move_cursor_visually(p.layout, TRUE, static_cast<int>(p.map.byteOffset(local)), 0,
+                                      direction > 0 ? 1 : -1, &newByte, &trailing);
+    if (newByte == G_MAXINT) return std::min(n, p.start + p.length + p.terminatorLength);
+    if (newByte < 0) {
+        if (pi == 0) return 0;
+        const Impl::Paragraph& prev = im.paragraphs[pi - 1];
+        return prev.start + prev.length;
+    }
+    const std::string& s = p.map.utf8();
+    const char* pos = s.data() + newByte;
+    for (int k = 0; k < trailing && static_cast<std::size_t>(pos - s.data()) < s.size(); ++k) pos = g_utf8_next_char(pos);
+    return p.start + p.map.utf16Index(static_cast<std::size_t>(pos - s.data()));
+}
+
+std::size_t TextLayout::previousWordStart(std::size_t index) const {
+    impl_->ensure();
+    Impl& im = *impl_;
+    index = std::min(index, im.text.length());
+    for (std::size_t pi = im.paragraphFor(index) + 1; pi-- > 0;) {
+        auto marks = im.wordMarks(pi);
+        for (auto it = marks.starts.rbegin(); it != marks.starts.rend(); ++it)
+            if (*it < index) return *it;
+    }
+    return 0;
+}
+
+std::size_t TextLayout::nextWordEnd(std::size_t index) const {
+    impl_->ensure();
+    Impl& im = *impl_;
+    index = std::min(index, im.text.length());
+    for (std::size_t pi = im.paragraphFor(index); pi < im.paragraphs.size(); ++pi) {
+        auto marks = im.wordMarks(pi);
+        for (std::size_t e : marks.ends)
+            if (e > index) return e;
+    }
+    return im.text.length();
+}
+
+Range TextLayout::wordRange(std::size_t index) const {
+    impl_->ensure();
+    Impl& im = *impl_;
+    index = std::min(index, im.text.length());
+    const std::size_t pi = im.paragraphFor(index);
+    const Impl::Paragraph& p = im.paragraphs[pi];
+    const std::size_t begin = p.start, end = p.start + p.length;
+    if (begin == end) return {begin, 0};
+    index = std::clamp(index, begin, end);
+    if (index == end) index = im.text.composedCharacterRange(end - 1).location;
+    auto marks = im.wordMarks(pi);
+    // The last boundary at or before index decides whether it is in a word.
+    std::size_t lastStart = begin, lastEnd = begin;
+    bool haveStart = false, haveEnd = false;
+    for (std::size_t s : marks.starts)
+        if (s <= index) lastStart = s, haveStart = true;
+    for (std::size_t e : marks.ends)
+        if (e <= index) lastEnd = e, haveEnd = true;
+    if (haveStart && (!haveEnd || lastEnd <= lastStart)) {
+        std::size_t e = end;
+        for (std::size_t x : marks.ends)
+            if (x > index) { e = x; break; }
+        return {lastStart, e - lastStart};
+    }
+    std::size_t from = haveEnd ? lastEnd : begin, to = end;
+    for (std::size_t s : marks.starts)
+        if (s > index) { to = s; break; }
+    return {from, to - from};
 }
 
 // --- Drawing ------------------------------------------------------------------------

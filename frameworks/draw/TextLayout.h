@@ -89,6 +89,20 @@ public:
     // composed characters (clamped to 0 and length()).
     std::size_t nextCaretIndex(std::size_t index) const;
     std::size_t previousCaretIndex(std::size_t index) const;
+    // The caret position one step to the right (direction > 0) or left
+    // (direction < 0) on screen: in right-to-left text that is the logical
+    // previous or next position. Off a paragraph's end it goes on to the next
+    // paragraph's start, off its start to the previous paragraph's end.
+    std::size_t visualCaretIndex(std::size_t index, int direction) const;
+    // Word boundaries, from pango's word breaking. The nearest word start
+    // before index (0 when none) and the nearest word end after it (length()
+    // when none); both cross paragraphs.
+    std::size_t previousWordStart(std::size_t index) const;
+    std::size_t nextWordEnd(std::size_t index) const;
+    // The word holding the character at index; between words, the run of
+    // spaces and punctuation there. At the end of a paragraph: the word (or
+    // gap) before it. Never holds a paragraph terminator.
+    Range wordRange(std::size_t index) const;
 
     // Draws the text with its top-left at origin in the context's current
     // user space. In an unflipped (y-up) space lines go toward smaller y, in a

@@ -38,6 +38,7 @@
 #include "kit/DragQt.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
+#include "kit/TextViewQt.h"
 #include "kit/View.h"
 #include "kit/Window.h"
 #include "kit/WindowImpl.h"
@@ -311,6 +312,8 @@ protected:
         if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove || e->type() == QEvent::DragLeave ||
             e->type() == QEvent::Drop)
             return dragqt::handleEvent(*window_, e, height());
+        if (e->type() == QEvent::InputMethod || e->type() == QEvent::InputMethodQuery)
+            if (textinput::handleEvent(*window_, e)) return true;  // to the first responder's text view
         if (e->type() == QEvent::NativeGesture) {
             nativeGesture(static_cast<QNativeGestureEvent*>(e));
             return true;

@@ -12,6 +12,7 @@
 #include "kit/Layer.h"
 #include "kit/QtBridge.h"
 #include "kit/Screen.h"
+#include "kit/TextView.h"
 #include "kit/View.h"
 #include "kit/WindowImpl.h"
 
@@ -23,10 +24,6 @@ using draw::Size;
 
 namespace {
 int nextWindowNumber = 1;
-std::function<std::unique_ptr<Responder>(Window&)>& fieldEditorFactory() {
-    static std::function<std::unique_ptr<Responder>(Window&)> f;
-    return f;
-}
 std::function<fnd::UndoManager*(Window&)>& undoManagerHook() {
     static std::function<fnd::UndoManager*(Window&)> h;
     return h;
@@ -250,6 +247,7 @@ Window::~Window() {
         d_->sheetParent = nullptr;
     }
     if (d_->sheet) d_->sheet->d_->sheetParent = nullptr;
+    if (d_->fieldEditorView) d_->fieldEditorView->setFieldEditorOwner(nullptr);
     if (d_->content) d_->content->setWindowRecursive(nullptr);
     d_->content.reset();
     Application::shared().removeWindow(this);
@@ -485,15 +483,8 @@ bool Window::makeFirstResponder(Responder* responder) {
 Responder* Window::initialFirstResponder() const { return d_->initialFirstResponder; }
 void Window::setInitialFirstResponder(Responder* r) { d_->initialFirstResponder = r; }
 
-Responder* Window::fieldEditor(bool createIfNeeded, Object*) {
-    if (!d_->fieldEditor && createIfNeeded && fieldEditorFactory()) d_->fieldEditor = fieldEditorFactory()(*this);
-    return d_->fieldEditor.get();
-}
-void Window::setFieldEditorFactory(std::function<std::unique_ptr<Responder>(Window&)> factory) {
-    fieldEditorFactory() = std::move(factory);
-}
 void Window::endEditingFor(Object*) {
-    if (d_->fieldEditor && d_->firstResponder == d_->fieldEditor.get()) makeFirstResponder(nullptr);
+    if (d_->fieldEditorView && d_->firstResponder == d_->fieldEditorView) makeFirstResponder(nullptr);
 }
 
 WindowDelegate* Window::delegate() const { return d_->delegate; }

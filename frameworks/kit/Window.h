@@ -28,6 +28,7 @@
 typedef struct _cairo cairo_t;
 
 namespace draw {
+class AttributedString;
 class Context;
 class Image;
 }
@@ -38,6 +39,8 @@ class UndoManager;
 
 namespace kit {
 
+class FieldEditorDelegate;
+class TextView;
 class View;
 class Window;
 class WindowController;
@@ -197,10 +200,18 @@ public:
     virtual bool makeFirstResponder(Responder* responder);
     Responder* initialFirstResponder() const;
     void setInitialFirstResponder(Responder* r);
-    // The text view that edits text fields of this window (made by the
-    // controls layer on demand through the factory).
-    Responder* fieldEditor(bool createIfNeeded, Object* forObject);
-    static void setFieldEditorFactory(std::function<std::unique_ptr<Responder>(Window&)> factory);
+    // The window's field editor: one single-line text view that edits the
+    // window's self-drawn text cells in turn (made on first use).
+    TextView* fieldEditor(bool createIfNeeded, Object* forObject = nullptr);
+    // Edits text in place: puts the field editor into client over rect
+    // (client coordinates) with all the text selected and makes it first
+    // responder. The delegate hears the text and the reason when editing
+    // ends (Return, Tab, Shift-Tab, Escape, or the focus moving away). A
+    // session still open ends first (reason Other). Null when client is not
+    // in this window or the field editor could not take the focus.
+    TextView* editWithFieldEditor(View* client, const draw::Rect& rect, const draw::AttributedString& text,
+                                  FieldEditorDelegate* delegate);
+    // Ends the field editor's session (reason Other) when it is first responder.
     void endEditingFor(Object* object);
 
     WindowDelegate* delegate() const;

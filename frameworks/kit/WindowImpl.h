@@ -32,7 +32,8 @@ struct Window::Impl {
     int level = 0;
     Responder* firstResponder = nullptr;
     Responder* initialFirstResponder = nullptr;
-    std::unique_ptr<Responder> fieldEditor;
+    std::unique_ptr<Responder> fieldEditor;  // the field editor while it edits nothing
+    TextView* fieldEditorView = nullptr;      // the field editor, wherever it is
     WindowDelegate* delegate = nullptr;
     WindowController* controller = nullptr;
     std::unique_ptr<fnd::UndoManager> ownUndoManager;

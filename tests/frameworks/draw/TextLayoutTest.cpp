@@ -299,3 +299,60 @@ TEST(TextLayout, ShadowsAndOutlinesAreDrawnForTheirRunsOnly) {
     EXPECT_EQ(countColour(p.surface, 255, 0, 0).n, 0);
     EXPECT_EQ(countColour(p.surface, 0, 0, 255).n, 0);
 }
+
+// Word steps and word ranges follow pango's word breaking and cross paragraphs.
+TEST(TextLayoutWords, StepsAndRangesAcrossParagraphs) {
+    TextLayout layout(text("one, two\nthree  four"));
+    //                     0123456789012345678901
+    struct Case {
+        std::size_t index, previousStart, nextEnd;
+    };
+    const Case cases[] = {
+        {0, 0, 3},    {2, 0, 3},   {3, 0, 8},    {5, 0, 8},   {6, 5, 8},
+        {8, 5, 14},   {9, 5, 14},  {10, 9, 14},  {14, 9, 20}, {20, 16, 20},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(layout.previousWordStart(c.index), c.previousStart) << "at " << c.index;
+        EXPECT_EQ(layout.nextWordEnd(c.index), c.nextEnd) << "at " << c.index;
+    }
+    EXPECT_EQ(layout.wordRange(1), (Range{0, 3}));
+    EXPECT_EQ(layout.wordRange(3), (Range{3, 2}));   // ", " between the words
+    EXPECT_EQ(layout.wordRange(7), (Range{5, 3}));
+    EXPECT_EQ(layout.wordRange(8), (Range{5, 3}));   // the end of a paragraph: the word before
+    EXPECT_EQ(layout.wordRange(15), (Range{14, 2}));  // the double space
+    EXPECT_EQ(layout.wordRange(16), (Range{16, 4}));
+    EXPECT_EQ(layout.wordRange(99), (Range{16, 4}));  // clamped to the end
+
+    // Empty text and an empty paragraph have no words.
+    TextLayout empty(text(""));
+    EXPECT_EQ(empty.previousWordStart(0), 0u);
+    EXPECT_EQ(empty.nextWordEnd(0), 0u);
+    EXPECT_EQ(empty.wordRange(0), (Range{0, 0}));
+    TextLayout blank(text("a\n\nb"));
+    EXPECT_EQ(blank.wordRange(2), (Range{2, 0}));
+    // Characters outside the Basic Multilingual Plane count two units.
+    TextLayout wide(text("x \xF0\x9F\x98\x80y z"));
+    EXPECT_EQ(wide.nextWordEnd(2), 5u);
+}
+
+// Visual caret steps: in left-to-right text the logical neighbours (whole
+// composed characters, across paragraph breaks); in right-to-left text the
+// screen's left is the logical forward.
+TEST(TextLayoutWords, VisualCaretSteps) {
+    TextLayout ltr(text("ab\ncd"));
+    EXPECT_EQ(ltr.visualCaretIndex(0, 1), 1u);
+    EXPECT_EQ(ltr.visualCaretIndex(2, 1), 3u);   // over the line break
+    EXPECT_EQ(ltr.visualCaretIndex(3, -1), 2u);  // back to the first paragraph's end
+    EXPECT_EQ(ltr.visualCaretIndex(0, -1), 0u);
+    EXPECT_EQ(ltr.visualCaretIndex(5, 1), 5u);
+    TextLayout accent(text("e\xCC\x81x"));  // e with a combining acute: one step
+    EXPECT_EQ(accent.visualCaretIndex(0, 1), 2u);
+    EXPECT_EQ(accent.visualCaretIndex(2, -1), 0u);
+
+    AttributedString hebrew("\xD7\x90\xD7\x91\xD7\x92", fontAttributes(12, "DejaVu Sans"));
+    TextLayout rtl(hebrew);
+    EXPECT_EQ(rtl.visualCaretIndex(1, -1), 2u);
+    EXPECT_EQ(rtl.visualCaretIndex(1, 1), 0u);
+    // The caret of the logical start is at the right.
+    EXPECT_GT(rtl.caretRect(0).x(), rtl.caretRect(3).x());
+}

@@ -169,7 +169,7 @@ struct RulerWindow {
                                          << " " << mid << " " << right;
 }
 
-class TextView : public View {
+class TextSample : public View {
 public:
     using View::View;
     void drawRect(const Rect&, draw::Context& ctx) override {
@@ -198,7 +198,7 @@ Rect inkBox(const draw::Image& img) {
 void expectBackingStoreAtRatio(double ratio, double width, double height, int pixelWidth, int pixelHeight) {
     ASSERT_DOUBLE_EQ(Screen::mainScreen().backingScaleFactor(), ratio) << "Qt did not take QT_SCALE_FACTOR";
     auto window = std::make_unique<Window>(Rect(50, 50, width, height));
-    window->contentView()->addSubview(std::make_unique<TextView>(Rect(0, 0, width, height)));
+    window->contentView()->addSubview(std::make_unique<TextSample>(Rect(0, 0, width, height)));
     EXPECT_DOUBLE_EQ(window->backingScaleFactor(), ratio);  // known before it is shown, from its screen
     window->makeKeyAndOrderFront();
     window->displayIfNeeded();
@@ -296,7 +296,7 @@ TEST_F(HighDpi, RulerTickAndTextAtOneAndAHalf) {
     // Text is laid out in points and rendered at the device's pixels: its ink
     // is 1.5 times as large, and has more solid pixels than the 1x text stretched.
     Window text(Rect(50, 50, 200, 60));
-    text.contentView()->addSubview(std::make_unique<TextView>(Rect(0, 0, 200, 60)));
+    text.contentView()->addSubview(std::make_unique<TextSample>(Rect(0, 0, 200, 60)));
     auto native = text.snapshot(), one = text.snapshot(1.0);
     ASSERT_EQ(native->pixelWidth(), 300);
     const Rect a = inkBox(*native), b = inkBox(*one);

@@ -1,6 +1,8 @@
 // Opens the test window: a menu bar, a toolbar, a split view with a sidebar
 // and a scroll view with rulers onto a 100,000 x 100,000 point canvas at zoom
 // 64; then quits after a few seconds (or at once with --quit-after 0).
+// With --text the sidebar holds a text view of rich text with a selection,
+// and a field editor editing a cell below it.
 
 #include <cairo.h>
 
@@ -16,6 +18,7 @@
 #include "kit/RulerView.h"
 #include "kit/ScrollView.h"
 #include "kit/SplitView.h"
+#include "kit/TextView.h"
 #include "kit/Toolbar.h"
 #include "kit/ViewController.h"
 #include "kit/Window.h"
@@ -66,6 +69,39 @@ struct Sidebar : View {
     }
 };
 
+// A self-drawn text cell edited in place by the window's field editor.
+struct Cell : View {
+    using View::View;
+    void drawRect(const Rect&, draw::Context& ctx) override {
+        ctx.fillRect(bounds(), draw::Color::whiteColor());
+        ctx.setStrokeColor(draw::Color::grayColor());
+        ctx.strokeRect(bounds());
+    }
+};
+
+struct CellEnding : FieldEditorDelegate {
+    void fieldEditorDidEndEditing(TextView&, const draw::AttributedString&, TextMovement) override {}
+};
+
+void addTextViews(View* sidebar, Window& window, CellEnding& ending) {
+    draw::TextAttributes body = draw::AttributedString::defaultAttributes();
+    body.font = draw::Font::withFamily("DejaVu Sans", 12);
+    draw::TextAttributes title = body;
+    title.font = draw::Font::withFamily("DejaVu Sans", 16, draw::FontWeightBold);
+    draw::TextAttributes accent = body;
+    accent.foregroundColor = draw::Color::deviceRGB(0.8, 0.2, 0.1);
+    draw::AttributedString text("Notes\n", title);
+    text.append(draw::AttributedString("A text view lays out rich text with pango, ", body));
+    text.append(draw::AttributedString("wraps it", accent));
+    text.append(draw::AttributedString(" at its width and draws the selection and caret itself.", body));
+    auto* tv = sidebar->addSubview(std::make_unique<TextView>(Rect(8, 300, 164, 200)));
+    tv->setAttributedString(text);
+    tv->setSelectedRange({12, 9});
+    auto* cell = sidebar->addSubview(std::make_unique<Cell>(Rect(8, 250, 164, 24)));
+    window.editWithFieldEditor(cell, Rect(2, 2, 160, 20), draw::AttributedString("Cell being edited", body), &ending);
+    window.fieldEditor(false)->setSelectedRange({17, 0});
+}
+
 struct Items : ToolbarDelegate {
     std::vector<std::string> toolbarDefaultItemIdentifiers(Toolbar&) override {
         return {"Zoom In", ToolbarFlexibleSpaceItemIdentifier, "Sidebar"};
@@ -90,8 +126,11 @@ struct Quitter : Responder {
 
 int main(int argc, char** argv) {
     double quitAfter = 5;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--quit-after") == 0) quitAfter = std::atof(argv[i + 1]);
+    bool withText = false;
+    for (int i = 1; i < argc; ++i) {
+        if (i + 1 < argc && std::strcmp(argv[i], "--quit-after") == 0) quitAfter = std::atof(argv[i + 1]);
+        if (std::strcmp(argv[i], "--text") == 0) withText = true;
+    }
 
     Application& app = Application::shared();
     Quitter quitter;
@@ -108,8 +147,9 @@ int main(int argc, char** argv) {
     window.setTitle("Canvas at zoom 64");
     auto split = std::make_shared<SplitViewController>();
     split->splitView()->setFrame(Rect(0, 0, 800, 560));
-    auto side = SplitViewItem::splitViewItemWithViewController(
-        std::make_shared<ViewController>(std::make_unique<Sidebar>(Rect(0, 0, 180, 560))));
+    auto sidebar = std::make_unique<Sidebar>(Rect(0, 0, 180, 560));
+    View* sidebarView = sidebar.get();
+    auto side = SplitViewItem::splitViewItemWithViewController(std::make_shared<ViewController>(std::move(sidebar)));
     auto scroll = std::make_unique<ScrollView>(Rect(0, 0, 619, 560));
     ScrollView* sv = scroll.get();
     split->addSplitViewItem(side);
@@ -133,6 +173,8 @@ int main(int argc, char** argv) {
     toolbar->setDelegate(&items);
     window.makeKeyAndOrderFront();
     setWindowToolbar(window, toolbar);
+    CellEnding ending;
+    if (withText) addTextViews(sidebarView, window, ending);
 
     fnd::RunLoop::main().scheduleTimer(quitAfter, false, [&](fnd::Timer&) { app.terminate(nullptr); });
     int status = app.run();

@@ -1,0 +1,258 @@
+#pragma once
+// kit::TextView: a multi-line editor of attributed text, drawn by kit.
+//
+// The text is a draw::AttributedString laid out by draw::TextLayout (pango)
+// in the view's width; the view paints the selection, the text, the marked
+// (preedit) text and a blinking caret through draw::Context. The view is
+// flipped: its y grows down, as the layout's does.
+//
+// Editing: typed text takes the typing attributes (those at the caret unless
+// set); Return inserts a paragraph break, Tab a tab. The Linux key bindings
+// move and extend the selection by character, word, line, paragraph, page and
+// document. Consecutive typed characters are one undo step ("Typing") on the
+// responder chain's undo manager; a caret move ends the step, deletes make
+// their own steps, paste and cut are one step each.
+//
+// The clipboard carries rich text (RTF) and plain UTF-8 text; paste takes
+// the rich text when there is any, else the plain text with the typing
+// attributes.
+//
+// Input methods: marked text replaces the selection while a composition is
+// in progress (setMarkedText), is drawn underlined and becomes ordinary text
+// with unmarkText or insertText.
+//
+// A field editor (isFieldEditor) edits one line of a window's text cells in
+// place: see Window::editWithFieldEditor. Return, Tab, Shift-Tab and Escape
+// end editing with that movement; losing the focus ends it with Other.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "draw/AttributedString.h"
+#include "draw/Color.h"
+#include "kit/View.h"
+
+namespace draw {
+class TextLayout;
+}
+
+namespace kit {
+
+class Pasteboard;
+class TextView;
+
+// Why a field editor stopped editing (the platform's raw values).
+enum class TextMovement : int {
+    Other = 0,
+    Return = 0x10,
+    Tab = 0x11,
+    Backtab = 0x12,
+    Cancel = 0x17,
+};
+
+// Notifications posted on the default centre with the text view as object.
+inline constexpr const char* TextDidBeginEditingNotification = "TextDidBeginEditingNotification";
+inline constexpr const char* TextDidChangeNotification = "TextDidChangeNotification";
+inline constexpr const char* TextDidEndEditingNotification = "TextDidEndEditingNotification";
+
+class TextViewDelegate {
+public:
+    virtual ~TextViewDelegate() = default;
+    // Asked before the user's edit replaces range with replacement (UTF-8);
+    // false refuses the edit.
+    virtual bool shouldChangeTextInRange(TextView&, draw::Range /*range*/, const std::string& /*replacement*/) {
+        return true;
+    }
+    virtual void textDidBeginEditing(TextView&) {}
+    virtual void textDidChange(TextView&) {}
+    virtual void textDidEndEditing(TextView&) {}
+    // A key binding's command before the view performs it; true when the
+    // delegate handled it.
+    virtual bool doCommandBySelector(TextView&, Selector) { return false; }
+    virtual void textViewDidChangeSelection(TextView&) {}
+};
+
+// The client of a field editor session: told the text and why editing ended.
+class FieldEditorDelegate {
+public:
+    virtual ~FieldEditorDelegate() = default;
+    virtual void fieldEditorTextDidChange(TextView&) {}
+    // Called once, after the field editor left the client's view.
+    virtual void fieldEditorDidEndEditing(TextView&, const draw::AttributedString& text, TextMovement reason) = 0;
+};
+
+class TextView : public View {
+public:
+    explicit TextView(const draw::Rect& frame = {});
+    ~TextView() override;
+
+    // ---- text
+    const draw::AttributedString& attributedString() const { return text_; }
+    // Replaces all the text (not undoable); the caret goes to the end.
+    void setAttributedString(draw::AttributedString text);
+    std::string string() const { return text_.string(); }
+    void setString(const std::string& utf8);  // with the typing attributes
+    // The layout the view draws (in its width, less the insets).
+    const draw::TextLayout& layout() const;
+
+    // ---- selection (UTF-16 indexes; a zero length is the caret)
+    draw::Range selectedRange() const;
+    void setSelectedRange(draw::Range range);
+    // The fixed end of the selection when it is extended (Shift + keys or click).
+    std::size_t selectionAnchor() const { return anchor_; }
+    // The moving end (where the caret is drawn for an empty selection).
+    std::size_t selectionHead() const { return head_; }
+
+    // ---- attributes of new text
+    const draw::TextAttributes& typingAttributes() const { return typingAttributes_; }
+    void setTypingAttributes(const draw::TextAttributes& attributes);
+
+    // ---- editing (the user's edits: asked of the delegate, undoable)
+    // Replaces the selection (or the marked text) with text in the typing attributes.
+    void insertText(const std::string& text) override;
+    // Replaces range with plain text in the typing attributes; false when
+    // the delegate refused.
+    bool replaceCharactersInRange(draw::Range range, const std::string& utf8);
+    // Replaces range with attributed text.
+    bool replaceCharactersInRange(draw::Range range, const draw::AttributedString& text);
+    bool isEditable() const { return editable_; }
+    void setEditable(bool on) { editable_ = on; }
+    bool isSelectable() const { return selectable_ || editable_; }
+    void setSelectable(bool on) { selectable_ = on; }
+    // Off: pasted and dropped text is plain text in the typing attributes.
+    bool isRichText() const { return richText_; }
+    void setRichText(bool on) { richText_ = on; }
+
+    // ---- input methods
+    // Replaces the marked text (or the selection) with text, marked; the
+    // selection becomes selectedRange relative to the marked text's start.
+    void setMarkedText(const std::string& utf8, draw::Range selectedRange);
+    void unmarkText();
+    bool hasMarkedText() const { return marked_.location != draw::Range::NotFound; }
+    // {NotFound, 0} when there is none.
+    draw::Range markedRange() const { return marked_; }
+    // The caret (or the selection's first line), in window base coordinates:
+    // where an input method puts its candidates.
+    draw::Rect firstRectForCharacterRange(draw::Range range) const;
+
+    // ---- layout queries in view coordinates
+    std::size_t characterIndexForPoint(draw::Point pointInView) const;
+    draw::Rect caretRectInView() const;
+
+    // ---- appearance
+    draw::Size textContainerInset() const { return inset_; }
+    void setTextContainerInset(draw::Size inset);
+    bool drawsBackground() const { return drawsBackground_; }
+    void setDrawsBackground(bool on);
+    const draw::Color& backgroundColor() const { return backgroundColor_; }
+    void setBackgroundColor(const draw::Color& c);
+    // One line that does not wrap; newlines typed or pasted become spaces
+    // and Return ends editing.
+    bool isFieldEditor() const { return fieldEditor_; }
+    void setFieldEditor(bool on);
+    // Whether the frame's height follows the text (on for multi-line views;
+    // the frame never gets lower than its height when this was set).
+    bool isVerticallyResizable() const { return verticallyResizable_; }
+    void setVerticallyResizable(bool on);
+
+    // ---- caret blinking on the run loop's clock
+    static constexpr double CaretBlinkInterval = 0.5;
+    bool isCaretVisible() const { return caretOn_; }
+
+    // ---- delegate
+    TextViewDelegate* delegate() const { return delegate_; }
+    void setDelegate(TextViewDelegate* d) { delegate_ = d; }  // non-owning
+
+    // ---- View and Responder
+    bool isFlipped() const override { return true; }
+    bool acceptsFirstResponder() const override { return isSelectable(); }
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+    bool acceptsFirstMouse(const Event*) const override { return true; }
+    void drawRect(const draw::Rect& dirty, draw::Context& context) override;
+    void setFrame(const draw::Rect& frame) override;
+    void mouseDown(const Event& e) override;
+    void mouseDragged(const Event& e) override;
+    void mouseUp(const Event& e) override;
+    void keyDown(const Event& e) override;
+    void doCommandBySelector(Selector sel) override;
+    void resetCursorRects() override;
+    void viewWillMoveToWindow(Window* w) override;
+    void viewDidMoveToWindow() override;
+    const ActionTable& actionTable() const override;
+    bool validateUserInterfaceItem(const UserInterfaceItem& item) override;
+
+    // ---- actions (menu items and key bindings)
+    void copy(Object* sender);
+    void cut(Object* sender);
+    void paste(Object* sender);
+    void pasteAsPlainText(Object* sender);
+    void selectAll(Object* sender);
+    void deleteSelection(Object* sender);  // "delete:"
+    void undo(Object* sender);
+    void redo(Object* sender);
+
+    // The pasteboard copy and paste use (the general one unless set).
+    void setPasteboard(Pasteboard* pasteboard) { pasteboard_ = pasteboard; }
+
+    // ---- field editor sessions (Window::editWithFieldEditor)
+    void beginFieldEditing(View* client, FieldEditorDelegate* delegate);
+    // Ends the session with the reason: tells the client, then leaves its view.
+    void endFieldEditing(TextMovement reason);
+    bool isEditingField() const { return fieldClient_ != nullptr; }
+    View* fieldEditorClient() const { return fieldClient_; }
+    // Internal: the window whose field editor this is.
+    void setFieldEditorOwner(Window* owner);
+
+    struct State;
+
+private:
+    friend struct TextViewCommands;
+    void textChanged();
+    void selectionChanged(bool keepGoal = false);
+    void moveTo(std::size_t head, bool extend, bool keepGoal = false);
+    void scrollCaretToVisible();
+    void restartBlink();
+    void stopBlink();
+    void breakUndoCoalescing();
+    bool userReplace(draw::Range range, const draw::AttributedString& text, int kind, const char* actionName);
+    void applyReplace(draw::Range range, const draw::AttributedString& text);
+    void deleteRange(draw::Range range, int kind);
+    void writeSelectionTo(Pasteboard& pb);
+    bool readSelectionFrom(Pasteboard& pb, bool plainOnly);
+    draw::Point textOrigin() const;
+    std::size_t lineMove(std::size_t from, int lines);
+    Pasteboard& pasteboard() const;
+    void layoutChanged();
+    void beginEditingIfNeeded();
+
+    draw::AttributedString text_;
+    mutable std::unique_ptr<draw::TextLayout> layout_;
+    mutable bool layoutValid_ = false;
+    std::size_t anchor_ = 0, head_ = 0;
+    std::optional<double> goalX_;
+    draw::TextAttributes typingAttributes_;
+    draw::Range marked_{draw::Range::NotFound, 0};
+    bool editable_ = true, selectable_ = true, richText_ = true;
+    bool drawsBackground_ = true;
+    draw::Color backgroundColor_ = draw::Color::whiteColor();
+    draw::Size inset_{2, 2};
+    bool fieldEditor_ = false;
+    bool verticallyResizable_ = true;
+    double minHeight_ = 0;
+    double scrollX_ = 0;  // field editor: how far the line is scrolled left
+    bool caretOn_ = false;
+    bool editing_ = false;  // between textDidBeginEditing and textDidEndEditing
+    TextViewDelegate* delegate_ = nullptr;
+    Pasteboard* pasteboard_ = nullptr;
+    // Mouse selection: the range the click started with, by what unit.
+    draw::Range clickRange_{};
+    int clickUnit_ = 0;
+    View* fieldClient_ = nullptr;
+    FieldEditorDelegate* fieldDelegate_ = nullptr;
+    bool endingField_ = false;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace kit
