@@ -9,6 +9,7 @@
 #include "draw/Image.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
+#include "kit/DialogSupport.h"
 #include "kit/Layer.h"
 #include "kit/QtBridge.h"
 #include "kit/Screen.h"
@@ -398,8 +399,8 @@ void Window::orderFront(Object*) {
         d_->widget = qtbridge::createWindowWidget(this);
         qtbridge::setWidgetTitle(d_->widget, d_->title, d_->edited);
         qtbridge::setWidgetMinimumSize(d_->widget, int(d_->minSize.width), int(d_->minSize.height));
-        // Only titled windows carry the menu bar (never tips and other borderless windows).
-        if (Menu* m = Application::shared().mainMenu(); m && (d_->style & WindowStyle::Titled))
+        // Only titled windows carry the menu bar (never tips, sheets or dialogs).
+        if (Menu* m = Application::shared().mainMenu(); m && dialogs::carriesMenuBar(*this))
             qtbridge::setWidgetMenuBar(d_->widget, m);
         d_->placeNativeWidgets();
         d_->syncWidgetGeometry();  // lays out the chrome the placement measures
