@@ -9,6 +9,7 @@
 
 #include "foundation/RunLoop.h"
 #include "kit/Application.h"
+#include "kit/Button.h"
 #include "kit/View.h"
 #include "kit/Window.h"
 #include "kit/QtBridge.h"
@@ -108,6 +109,29 @@ std::vector<draw::Rect> hostedControlFrames(void* host) {
 }
 
 void destroyHost(void* host) { delete static_cast<QWidget*>(host); }
+
+namespace {
+
+Button* findButton(View& v, const std::function<bool(Button&)>& matches) {
+    if (v.isHidden()) return nullptr;
+    if (auto* b = dynamic_cast<Button*>(&v); b && b->isEnabled() && matches(*b)) return b;
+    for (const auto& sub : v.subviews())
+        if (Button* found = findButton(*sub, matches)) return found;
+    return nullptr;
+}
+
+}  // namespace
+
+bool pressCancelButton(Window& window) {
+    if (!(window.styleMask() & WindowStyle::DocModal) && !window.sheetParent()) return false;
+    View* content = window.contentView();
+    if (!content) return false;
+    Button* b = findButton(*content, [](Button& b) { return b.keyEquivalent() == "\x1b"; });
+    if (!b) b = findButton(*content, [](Button& b) { return b.title() == "Cancel"; });
+    if (!b) return false;
+    b->performClick(nullptr);
+    return true;
+}
 
 int alertEscapeButtonIndex(const std::vector<std::string>& titles) {
     for (std::size_t i = 0; i < titles.size(); ++i)

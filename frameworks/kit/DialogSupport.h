@@ -69,6 +69,12 @@ struct AlertBoxProbe {
 };
 AlertBoxProbe probeAlertBox(const Alert& alert);
 
+// Escape in a kit window that is a sheet or dialog (document-modal, or
+// attached as a sheet): presses its visible, enabled button whose key
+// equivalent is Escape, else the one titled "Cancel". False when the window
+// is neither or has no such button.
+bool pressCancelButton(Window& window);
+
 // The index of the button Escape presses in an alert with these buttons: its Cancel button; the
 // only button of an alert whose one button is OK or Cancel; else none (-1).
 int alertEscapeButtonIndex(const std::vector<std::string>& buttonTitles);

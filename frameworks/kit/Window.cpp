@@ -531,6 +531,8 @@ bool Window::performKeyEquivalent(const Event& e) {
 void Window::keyDown(const Event& e) {
     // Escape closes a sheet through cancelOperation:, otherwise unhandled keys beep.
     if (e.firstCharacterIgnoringModifiers() == 27 && tryToPerform("cancelOperation:", this)) return;
+    // In a sheet or dialog Escape presses its Cancel button.
+    if (e.firstCharacterIgnoringModifiers() == 27 && dialogs::pressCancelButton(*this)) return;
     // Otherwise Escape takes a full-screen window out of full screen.
     if (e.firstCharacterIgnoringModifiers() == 27 && d_->fullScreen && !d_->sheet) {
         toggleFullScreen(this);

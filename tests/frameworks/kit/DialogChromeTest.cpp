@@ -9,6 +9,7 @@
 #include "kit/Alert.h"
 #include "kit/Button.h"
 #include "kit/DialogSupport.h"
+#include "kit/Event.h"
 #include "kit/Menu.h"
 #include "kit/SavePanel.h"
 #include "kit/TextField.h"
@@ -122,4 +123,51 @@ TEST_F(DialogChrome, AnAccessoryViewsControlsArePlacedAtTheirFramesAndStayTheVie
     EXPECT_NE(label->nativeWidget(), nullptr);
     check->setTitle("Still here");
     EXPECT_EQ(check->title(), "Still here");
+}
+
+namespace {
+
+struct Pressed : Responder {
+    std::vector<std::string> titles;
+    const ActionTable& actionTable() const override {
+        static const ActionTable t = ActionTable::of<Pressed>(Responder::actionTable(), {{"pressed:", &Pressed::pressed}});
+        return t;
+    }
+    void pressed(Object* sender) {
+        if (auto* b = dynamic_cast<Button*>(sender)) titles.push_back(b->title());
+    }
+};
+
+}  // namespace
+
+TEST_F(DialogChrome, EscapeInAKitSheetPressesItsCancelButton) {
+    Window document(Rect(100, 100, 400, 300));
+    document.makeKeyAndOrderFront();
+    Pressed target;
+    auto addButton = [&](Window& w, const char* title, Rect frame) {
+        auto* b = w.contentView()->addSubview(std::make_unique<Button>(frame, title));
+        b->setTarget(&target);
+        b->setAction(Selector("pressed:"));
+        return b;
+    };
+    Window sheet(Rect(0, 0, 300, 100), WindowStyle::Titled);
+    addButton(sheet, "OK", Rect(200, 10, 80, 24));
+    addButton(sheet, "Cancel", Rect(110, 10, 80, 24));
+    auto escape = [&](Window& w) {
+        app->postEvent(Event::key(EventType::KeyDown, "\x1b", "\x1b", 0, 53, false, &w));
+        app->processEvents();
+    };
+    // Not a sheet (yet): Escape presses nothing.
+    escape(sheet);
+    EXPECT_TRUE(target.titles.empty());
+    document.beginSheet(&sheet, {});
+    escape(sheet);
+    EXPECT_EQ(target.titles, (std::vector<std::string>{"Cancel"}));
+
+    // A button whose key equivalent is Escape comes first, whatever its title.
+    auto* keep = addButton(sheet, "Edit in Place", Rect(10, 10, 90, 24));
+    keep->setKeyEquivalent("\x1b");
+    escape(sheet);
+    EXPECT_EQ(target.titles.back(), "Edit in Place");
+    document.endSheet(&sheet, ModalResponseCancel);
 }
