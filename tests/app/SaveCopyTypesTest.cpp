@@ -52,7 +52,9 @@ protected:
             offered.clear();
             for (std::size_t i = 0; i < panel.allowedFileTypes().size(); ++i)
                 offered.push_back(panel.titleOfFileTypeAtIndex(i));
-            if (!type.empty()) EXPECT_TRUE(kit::testing::chooseSavePanelFileType(panel, type)) << type;
+            if (!type.empty()) {
+                EXPECT_TRUE(kit::testing::chooseSavePanelFileType(panel, type)) << type;
+            }
             return answer.string();
         });
         ASSERT_TRUE(doc->tryToPerform("saveDocumentTo:", nullptr));
