@@ -52,7 +52,8 @@ void later(std::function<void()> fn) { performLater(std::move(fn)); }
 
 bool carriesMenuBar(const Window& window) {
     const unsigned style = window.styleMask();
-    return (style & WindowStyle::Titled) && !(style & WindowStyle::DocModal) && !window.sheetParent();
+    return (style & WindowStyle::Titled) && !(style & (WindowStyle::DocModal | WindowStyle::UtilityWindow)) &&
+           !window.sheetParent();
 }
 
 namespace {

@@ -34,8 +34,9 @@ bool windowIsAlive(const Window* window);
 void later(std::function<void()> fn);
 
 // Whether a window of this kind carries the application's menu bar: titled
-// windows, but never sheets or dialogs (document-modal windows, or a window
-// while it is attached as a sheet).
+// windows, but never sheets, dialogs or panels (document-modal windows,
+// floating utility panels, or a window while it is attached as a sheet).
+// Key equivalents still reach the menu in those: kit sends them to it.
 bool carriesMenuBar(const Window& window);
 
 // Places the kit controls of view (the views in its tree backed by Qt

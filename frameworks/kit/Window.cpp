@@ -399,7 +399,7 @@ void Window::orderFront(Object*) {
         d_->widget = qtbridge::createWindowWidget(this);
         qtbridge::setWidgetTitle(d_->widget, d_->title, d_->edited);
         qtbridge::setWidgetMinimumSize(d_->widget, int(d_->minSize.width), int(d_->minSize.height));
-        // Only titled windows carry the menu bar (never tips, sheets or dialogs).
+        // Only titled windows carry the menu bar (never tips, sheets, dialogs or panels).
         if (Menu* m = Application::shared().mainMenu(); m && dialogs::carriesMenuBar(*this))
             qtbridge::setWidgetMenuBar(d_->widget, m);
         d_->placeNativeWidgets();

@@ -63,11 +63,13 @@ TEST_F(DialogChrome, AlertsAreTitledWithTheirMessage) {
     EXPECT_EQ(dialogs::probeAlertBox(alert).title, "The document could not be saved.");
 }
 
-TEST_F(DialogChrome, SheetsAndDocumentModalWindowsCarryNoMenuBar) {
+TEST_F(DialogChrome, SheetsDialogsAndPanelsCarryNoMenuBar) {
     Window document(Rect(100, 100, 400, 300));
     Window dialog(Rect(0, 0, 200, 100), WindowStyle::Titled | WindowStyle::DocModal);
     Window sheet(Rect(0, 0, 200, 100), WindowStyle::Titled);
     Window tip(Rect(0, 0, 50, 20), WindowStyle::Borderless);
+    Window panel(Rect(0, 0, 200, 300), WindowStyle::Titled | WindowStyle::Closable | WindowStyle::UtilityWindow);
+    EXPECT_FALSE(dialogs::carriesMenuBar(panel));
     EXPECT_TRUE(dialogs::carriesMenuBar(document));
     EXPECT_FALSE(dialogs::carriesMenuBar(dialog));
     EXPECT_FALSE(dialogs::carriesMenuBar(tip));
