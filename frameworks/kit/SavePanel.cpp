@@ -256,6 +256,20 @@ std::string initialName(const SavePanel& panel) {
     return name;
 }
 
+}  // namespace
+
+// The shared state of a panel, and a panel over it: the dialog's handlers keep
+// the state, not the caller's panel object (which may be gone meanwhile).
+struct SavePanelAccess {
+    static std::shared_ptr<SavePanel::Impl> impl(const SavePanel& panel) { return panel.d_; }
+    static std::unique_ptr<SavePanel> handle(std::shared_ptr<SavePanel::Impl> d) {
+        if (d->open) return std::unique_ptr<SavePanel>(new OpenPanel(std::move(d)));
+        return std::unique_ptr<SavePanel>(new SavePanel(std::move(d)));
+    }
+};
+
+namespace {
+
 QFileDialog* makeDialog(const SavePanel& panel, const SavePanel::Impl& d, QWidget* parent) {
     auto* dlg = new QFileDialog(parent);
     // Qt's own dialog: it can hold the accessory view, and its type pop-up is the name filters.
@@ -282,8 +296,9 @@ QFileDialog* makeDialog(const SavePanel& panel, const SavePanel::Impl& d, QWidge
         dlg->selectFile(QString::fromStdString(initialName(panel)));
         if (!d.canCreate) dlg->setOption(QFileDialog::ReadOnly, true);
         // Picking a type changes the name's extension and the suffix added to a bare name.
-        auto* p = const_cast<SavePanel*>(&panel);
-        QObject::connect(dlg, &QFileDialog::filterSelected, dlg, [dlg, p](const QString& filter) {
+        std::shared_ptr<SavePanel::Impl> shared = SavePanelAccess::impl(panel);
+        QObject::connect(dlg, &QFileDialog::filterSelected, dlg, [dlg, shared](const QString& filter) {
+            std::unique_ptr<SavePanel> p = SavePanelAccess::handle(shared);
             auto entry = entryOfFilter(*p, filter);
             if (!entry) return;
             SavePanel::Impl& impl = p->impl();

@@ -96,6 +96,7 @@ public:
     Impl& impl() const { return *d_; }
 
 protected:
+    friend struct SavePanelAccess;  // the Qt dialog's handlers, which outlive the caller's panel
     explicit SavePanel(bool open);
     explicit SavePanel(std::shared_ptr<Impl> d) : d_(std::move(d)) {}
     std::shared_ptr<Impl> d_;
