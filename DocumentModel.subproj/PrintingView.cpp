@@ -34,7 +34,7 @@ std::vector<PrintingView::Page> PrintingView::pages(const kit::PrintInfo& info) 
         const int down = std::max(1, canvas->verticalPages());
         if (canvas->canvasSizeIsMeasuredInPages() && !canvas->printCanvasOnOnePage() && tile.width > 0 &&
             tile.height > 0) {
-            const double scale = fitScale(tile, paper);
+            const double scale = fitScale(tile, paper) * info.scale();
             for (int row = 0; row < down; ++row)
                 for (int column = 0; column < across; ++column)
                     result.push_back({canvas,
@@ -42,7 +42,7 @@ std::vector<PrintingView::Page> PrintingView::pages(const kit::PrintInfo& info) 
                                        tile.width, tile.height},
                                       scale});
         } else {
-            result.push_back({canvas, rect, fitScale(rect.size, paper)});
+            result.push_back({canvas, rect, fitScale(rect.size, paper) * info.scale()});
         }
     }
     return result;

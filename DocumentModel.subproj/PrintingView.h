@@ -3,7 +3,8 @@
 // canvas's finite canvas rectangle is laid out on pages of the print info's
 // paper size: a canvas measured in pages gives one printed page per canvas
 // page; any other canvas (and one set to print on one page) goes on one page,
-// scaled down only when it is larger than the paper.
+// scaled down only when it is larger than the paper. The page set-up's scale
+// (the print info's) multiplies every page's scale.
 
 #include <memory>
 #include <vector>

@@ -152,6 +152,9 @@ public:
     void printCanvases(kit::Object* sender);
     // Shows the print panel and prints (errors other than a cancel are shown).
     void delayedPrintDocument(kit::Object* sender);
+    // File > Page Setup: the page set-up panel for the document's print info;
+    // the paper, orientation, margins and scale chosen are its prints'.
+    void runPageLayout(kit::Object* sender);
     // The canvases of the next print; empty means all.
     const std::vector<ZDModel*>& printingCanvases() const { return printingCanvases_; }
     void setPrintingCanvases(std::vector<ZDModel*> canvases) { printingCanvases_ = std::move(canvases); }

@@ -1,6 +1,6 @@
 // Printing of the application's documents: all canvases or the canvases
 // selected in the window's canvas sidebar, after the check that something
-// will print.
+// will print; the page set-up of the document's prints.
 
 #include <algorithm>
 
@@ -12,7 +12,7 @@
 #include "app/ZDAbstractDocument.h"
 #include "control.subproj/DravelWindowController.h"
 #include "kit/Application.h"
-#include "kit/DialogSupport.h"
+#include "kit/PageLayout.h"
 #include "kit/PrintOperation.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
@@ -29,7 +29,7 @@ void ZDAbstractDocument::printDocument(kit::Object* sender) {
     printingCanvases_.clear();
     std::weak_ptr<kit::Document> weak = shared_from_this();
     checkForNoPrintingLayers(false, [weak, sender] {
-        kit::dialogs::later([weak, sender] {
+        kit::performLater([weak, sender] {
             if (auto doc = std::dynamic_pointer_cast<ZDAbstractDocument>(weak.lock())) doc->delayedPrintDocument(sender);
         });
     });
@@ -39,7 +39,7 @@ void ZDAbstractDocument::printCanvases(kit::Object* sender) {
     printingCanvases_ = sidebarSelectedCanvases();
     std::weak_ptr<kit::Document> weak = shared_from_this();
     checkForNoPrintingLayers(false, [weak, sender] {
-        kit::dialogs::later([weak, sender] {
+        kit::performLater([weak, sender] {
             if (auto doc = std::dynamic_pointer_cast<ZDAbstractDocument>(weak.lock())) doc->delayedPrintDocument(sender);
         });
     });
@@ -51,6 +51,8 @@ void ZDAbstractDocument::delayedPrintDocument(kit::Object*) {
     lastPrintStatus_ = operation->run();
     if (!lastPrintStatus_ && !lastPrintStatus_.error().isUserCancelled()) presentError(lastPrintStatus_.error());
 }
+
+void ZDAbstractDocument::runPageLayout(kit::Object*) { kit::PageLayout::runModalWithPrintInfo(printInfo_); }
 
 std::unique_ptr<kit::PrintOperation> ZDAbstractDocument::printOperationWithSettings(const fnd::Value& settings,
                                                                                     fnd::Error*) {

@@ -18,7 +18,7 @@
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "kit/Alert.h"
-#include "kit/DialogSupport.h"
+#include "kit/Application.h"
 #include "kit/Menu.h"
 #include "kit/SavePanel.h"
 
@@ -78,7 +78,7 @@ void ZDAbstractDocument::zorvSaveDocumentAs(kit::Object* sender) { tryToPerform(
 void ZDAbstractDocument::saveDocumentTo(kit::Object*) {
     std::weak_ptr<kit::Document> weak = shared_from_this();
     checkForNoPrintingLayers(true, [weak] {
-        kit::dialogs::later([weak] {
+        kit::performLater([weak] {
             auto doc = std::dynamic_pointer_cast<ZDAbstractDocument>(weak.lock());
             if (!doc) return;
             doc->saveOperation_ = kit::SaveOperation::SaveTo;
@@ -132,7 +132,7 @@ void ZDAbstractDocument::saveToContainer(bool opening, std::function<void(bool c
         *this, opening, [weak, continuation](bool cancelled) {
             if (continuation) continuation(cancelled);
             // The sheet goes once its choice is carried out (not inside its own call).
-            kit::dialogs::later([weak] {
+            kit::performLater([weak] {
                 if (auto doc = std::dynamic_pointer_cast<ZDAbstractDocument>(weak.lock())) doc->resourceSheet_.reset();
             });
         });
@@ -179,6 +179,7 @@ const kit::ActionTable& ZDAbstractDocument::actionTable() const {
                                        {"saveDocumentTo:", &ZDAbstractDocument::saveDocumentTo},
                                        {"printDocument:", &ZDAbstractDocument::printDocument},
                                        {"printCanvases:", &ZDAbstractDocument::printCanvases},
+                                       {"runPageLayout:", &ZDAbstractDocument::runPageLayout},
                                        {"_delayedPrintDocument:", &ZDAbstractDocument::delayedPrintDocument}});
     return table;
 }

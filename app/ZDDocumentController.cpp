@@ -16,7 +16,6 @@
 #include "foundation/UndoManager.h"
 #include "kit/Alert.h"
 #include "kit/Application.h"
-#include "kit/DialogSupport.h"
 #include "kit/Document.h"
 #include "kit/Menu.h"
 #include "kit/OpenPanel.h"
@@ -39,7 +38,7 @@ const char* const NativeTypes[] = {fnd::TypeDravel,        fnd::TypeDravelPackag
 // call that started the open.
 void answerLater(const kit::DocumentController::OpenCompletion& completion, fnd::Error error) {
     if (!completion) return;
-    kit::dialogs::later([completion, error] { completion(nullptr, false, error); });
+    kit::performLater([completion, error] { completion(nullptr, false, error); });
 }
 
 std::string fill(std::string format, const std::string& value) {

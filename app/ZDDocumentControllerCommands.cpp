@@ -17,7 +17,7 @@
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "kit/Alert.h"
-#include "kit/DialogSupport.h"
+#include "kit/Application.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"
 #include "kit/WindowController.h"
@@ -70,7 +70,7 @@ void ZDDocumentController::changeDocumentFormat(kit::Object* sender) {
     if (!doc->fileURL().empty())
         if (auto copied = copyFileToTrash(doc->fileURL()); !copied) error = copied.error();
     // The change itself always happens in a later turn of the main run loop.
-    kit::dialogs::later([this, weak, tag, error] {
+    kit::performLater([this, weak, tag, error] {
         auto held = weak.lock();
         auto* target = dynamic_cast<ZDAbstractDocument*>(held.get());
         if (!target) return;

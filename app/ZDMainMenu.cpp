@@ -54,6 +54,7 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     add(*file, "Save a Copy\u2026", "saveDocumentTo:", "s", Shift | Option);
     add(*file, "Revert to Saved", "revertDocumentToSaved:");
     file->addSeparator();
+    add(*file, "Page Setup\u2026", "runPageLayout:", "p", Shift);
     add(*file, "Print\u2026", "printDocument:", "p");
     // Retitled by validation: "Print this Canvas…" or "Print Canvases".
     add(*file, "Print this Canvas\u2026", "printCanvases:", "p", Option);

@@ -100,6 +100,9 @@ void ZDResourceSaveSheet::build(bool opening) {
     cancel_ = button({210, 16, 110, 28}, move_ ? "Edit in Place" : "Cancel", "cancelPredeterminedSaveLocationSave:");
     abort_ = button({20, 16, 130, 28}, move_ ? "Edit Original" : "Don't Save", "abortPredeterminedSaveLocationSave:");
     abort_->setHidden(opening);
+    // Escape answers as Cancel (or Edit in Place); the sheet is titled for its question.
+    cancel_->setKeyEquivalent("\x1b");
+    window_->setTitle(L(move_ ? "Move Resource" : "Save"));
     fillFolders();
 }
 

@@ -2,6 +2,9 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
@@ -116,9 +119,36 @@ ModalResponse unansweredResponse(const Alert& a) {
     return ModalResponseCancel;
 }
 
+// A message box whose Escape presses only the button kit chose for it (Qt
+// would otherwise take the only button, whatever it says).
+class AlertBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+    bool hasEscape = false;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::Cancel) && !hasEscape) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override {
+        // The title bar's close button is Escape too.
+        if (!hasEscape) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+};
+
 QMessageBox* makeMessageBox(Alert::Impl& d, QWidget* parent, std::vector<QAbstractButton*>& buttons,
                             QAbstractButton** help = nullptr) {
-    auto* box = new QMessageBox(parent);
+    auto* box = new AlertBox(parent);
+    // Titled for what it asks, not with the program's name.
+    box->setWindowTitle(QString::fromStdString(d.message));
     box->setText(QString::fromStdString(d.message));
     box->setInformativeText(QString::fromStdString(d.informative));
     switch (d.style) {
@@ -126,6 +156,7 @@ QMessageBox* makeMessageBox(Alert::Impl& d, QWidget* parent, std::vector<QAbstra
         case AlertStyle::Critical: box->setIcon(QMessageBox::Critical); break;
         default: box->setIcon(QMessageBox::Warning); break;
     }
+    const int escape = dialogs::alertEscapeButtonIndex(d.buttons);
     for (std::size_t i = 0; i < d.buttons.size(); ++i) {
         const auto& t = d.buttons[i];
         QMessageBox::ButtonRole role = i == 0 ? QMessageBox::AcceptRole
@@ -134,9 +165,10 @@ QMessageBox* makeMessageBox(Alert::Impl& d, QWidget* parent, std::vector<QAbstra
                                                            : QMessageBox::ActionRole;
         QPushButton* b = box->addButton(QString::fromStdString(t), role);
         if (i == 0) box->setDefaultButton(b);
-        if (t == "Cancel") box->setEscapeButton(b);
+        if (int(i) == escape) box->setEscapeButton(b);
         buttons.push_back(b);
     }
+    box->hasEscape = escape >= 0;
     if (d.showsHelp && help) *help = box->addButton(QMessageBox::Help);
     if (d.showsSuppression) {
         auto* check = new QCheckBox(QString::fromStdString(d.suppressionTitle));
@@ -235,6 +267,25 @@ void Alert::beginSheetModalForWindow(Window* window, std::function<void(ModalRes
         if (completion) completion(r);
     });
     box->open();
+}
+
+dialogs::AlertBoxProbe dialogs::probeAlertBox(const Alert& alert) {
+    qtbridge::ensureQtApplication();
+    AlertBoxProbe probe;
+    Alert::Impl& d = alert.impl();
+    const bool added = d.buttons.empty();
+    ensureButton(d);
+    std::vector<QAbstractButton*> buttons;
+    std::unique_ptr<QMessageBox> box(makeMessageBox(d, nullptr, buttons));
+    probe.title = box->windowTitle().toStdString();
+    // Shown (off screen under tests), so that Qt settles its buttons.
+    box->show();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(box.get(), &escape);
+    if (box->clickedButton()) probe.escapeResponse = responseOf(box.get(), buttons, d);
+    box->hide();
+    if (added) d.buttons.clear();
+    return probe;
 }
 
 void testing::setAlertSuppressionState(const Alert& alert, bool checked) { alert.impl().suppressed = checked; }

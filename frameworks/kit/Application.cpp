@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "foundation/NotificationCenter.h"
+#include "kit/DialogSupport.h"
 #include "kit/DocumentController.h"
 #include "kit/Menu.h"
 #include "kit/QtBridge.h"
@@ -325,7 +326,7 @@ Menu* Application::mainMenu() const { return d_->mainMenu.get(); }
 void Application::setMainMenu(std::shared_ptr<Menu> menu) {
     d_->mainMenu = std::move(menu);
     for (Window* w : d_->windows)
-        if (void* widget = w->nativeWindow(); widget && (w->styleMask() & WindowStyle::Titled))
+        if (void* widget = w->nativeWindow(); widget && dialogs::carriesMenuBar(*w))
             qtbridge::setWidgetMenuBar(widget, d_->mainMenu.get());
 }
 double Application::menuBarHeight() const {

@@ -47,6 +47,11 @@ inline constexpr ModalResponse AlertFirstButtonReturn = 1000;
 inline constexpr ModalResponse AlertSecondButtonReturn = 1001;
 inline constexpr ModalResponse AlertThirdButtonReturn = 1002;
 
+// Runs fn in a later turn of the main run loop, in any mode (so also while a
+// modal session or a tracking loop runs): how a sheet's completion hands on
+// work that must wait until the sheet is gone.
+void performLater(std::function<void()> fn);
+
 // Notifications posted on the default centre with the application as object.
 inline constexpr const char* ApplicationWillFinishLaunchingNotification = "ApplicationWillFinishLaunchingNotification";
 inline constexpr const char* ApplicationDidFinishLaunchingNotification = "ApplicationDidFinishLaunchingNotification";

@@ -236,6 +236,7 @@ ColorPanel::ColorPanel()
     hex_->setTarget(this);
     hex_->setAction(Selector("hexFieldEntered:"));
 
+    makePages();
     setMode(Mode::RGB);
     layoutParts();
     showColor();
@@ -259,15 +260,26 @@ const ActionTable& ColorPanel::actionTable() const {
                                                          {"componentSliderMoved:", &P::componentSliderMoved},
                                                          {"opacitySliderMoved:", &P::opacitySliderMoved},
                                                          {"hexFieldEntered:", &P::hexFieldEntered},
-                                                         {"wheelMoved:", &P::wheelMoved}});
+                                                         {"wheelMoved:", &P::wheelMoved},
+                                                         {"pageChosen:", &P::pageChosen},
+                                                         {"addSwatchPressed:", &P::addSwatchPressed},
+                                                         {"paletteClicked:", &P::paletteClicked}});
     return table;
 }
 
 // ---- colour and options ----------------------------------------------------------------------
 
 void ColorPanel::setColor(const draw::Color& color) {
-    // Patterns and named colours are shown by their components.
+    if (color.isPattern()) {
+        // A pattern stays one; the sliders keep the last plain colour's values.
+        color_ = color;
+        static_cast<SwatchView*>(swatch_)->setColor(color_);
+        fnd::NotificationCenter::defaultCenter().post(ColorPanelColorDidChangeNotification, this);
+        return;
+    }
+    // Named colours are shown by their components.
     color_ = color.usingRGB().value_or(draw::Color::blackColor());
+    patternForeground_ = color_;
     if (color_.saturation() > 0) hue_ = color_.hue();
     if (color_.brightness() > 0) saturation_ = color_.saturation();
     showColor();
@@ -309,7 +321,8 @@ draw::Color ColorPanel::opaqueUnlessAlphaShown(const draw::Color& c) const {
 // the opacity slider (only while alpha shows), the hex field.
 void ColorPanel::layoutParts() {
     const int rows = 1 + 3 + (showsAlpha_ ? 1 : 0) + 1;
-    const double height = 2 * Margin + WheelSize + RowGap * 2 + rows * RowHeight + (rows - 1) * RowGap;
+    const double height =
+        2 * Margin + WheelSize + RowGap * 2 + rows * RowHeight + (rows - 1) * RowGap + pagesHeight();
     setContentSize({PanelWidth, height});
     if (View* content = contentView()) content->setFrame({0, 0, PanelWidth, height});
 
@@ -338,6 +351,8 @@ void ColorPanel::layoutParts() {
 
     hexLabel_->setFrame({Margin, rowY(20), LabelWidth, 20});
     hex_->setFrame({Margin + LabelWidth, rowY(22), 100, 22});
+    top += RowHeight + RowGap;
+    layoutPages(top, height);
 }
 
 // Brings every control in step with the colour, without their actions.
@@ -365,6 +380,7 @@ void ColorPanel::showColor() {
     std::string hex = color_.hexString();
     if (!hex.empty() && hex[0] == '#') hex.erase(0, 1);
     hex_->setStringValue(hex);
+    refreshPages();
     showing_ = false;
 }
 
@@ -512,6 +528,8 @@ void ColorPanel::resetForTesting() {
     target_ = nullptr;
     hue_ = saturation_ = 0;
     setMode(Mode::RGB);
+    loadUserSwatches();
+    setPage(Page::Swatches);
     setColor(draw::Color::blackColor());
 }
 

@@ -10,6 +10,13 @@
 //                  user picks are opaque otherwise)
 //   hex field      "#rrggbb" (or "rrggbb", "#rgb"); anything else beeps,
 //                  shows the colour in effect again and sends nothing
+//   palette        under them, by its pop-up, one of two pages:
+//                  swatches  named colours, then the user's swatches (the
+//                            Add button keeps the colour in effect; they are
+//                            stored in the user defaults)
+//                  patterns  fill patterns of eight by eight points in the
+//                            last plain colour on white; a click picks the
+//                            pattern colour
 //
 // What the user picks goes to the active colour well when one is attached
 // (the well takes the colour and sends its own action); otherwise the
@@ -24,13 +31,17 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "draw/Color.h"
 #include "kit/Window.h"
 
 namespace kit {
 
+class Button;
 class ColorWell;
+class Control;
 class PopUpButton;
 class Slider;
 class TextField;
@@ -98,6 +109,30 @@ public:
     // around ignored); none otherwise.
     static std::optional<draw::Color> colorFromHexString(const std::string& text);
 
+    // ---- the palette: swatches and patterns
+    enum class Page { Swatches = 0, Patterns = 1 };
+    Page page() const { return page_; }
+    void setPage(Page page);
+    // The swatch page's named colours, in order.
+    static const std::vector<std::pair<std::string, draw::Color>>& namedSwatches();
+    // The user's swatches, oldest first (at most MaxUserSwatches; adding
+    // more drops the oldest). Read from the user defaults when the panel is made.
+    static constexpr std::size_t MaxUserSwatches = 22;
+    static constexpr const char* UserSwatchesDefaultsKey = "ColorPanelUserSwatches";
+    const std::vector<draw::Color>& userSwatches() const { return userSwatches_; }
+    // Adds a swatch (a pattern is not kept) and stores the list.
+    void addUserSwatch(const draw::Color& color);
+    // The user clicked swatch index (named ones first): it is picked.
+    void swatchClicked(std::size_t index);
+    // The pattern page: how many patterns, and the colour of one in the last
+    // plain colour on white (clear beyond the last).
+    static std::size_t numberOfPatterns();
+    draw::Color patternColorAtIndex(std::size_t index) const;
+    // The user clicked pattern index: its pattern colour is picked.
+    void patternClicked(std::size_t index);
+    // The colour the patterns are drawn in: the last plain colour shown.
+    const draw::Color& patternForegroundColor() const { return patternForeground_; }
+
     // ---- the controls (for tests and the screenshot)
     View& colorWheel() const { return *wheel_; }
     PopUpButton& modePopUp() const { return *modePopUp_; }
@@ -112,10 +147,16 @@ public:
     void opacitySliderMoved(Object* sender);
     void hexFieldEntered(Object* sender);
     void wheelMoved(Object* sender);
+    void pageChosen(Object* sender);
+    void addSwatchPressed(Object* sender);
+    void paletteClicked(Object* sender);
     const ActionTable& actionTable() const override;
+    PopUpButton& pagePopUp() const { return *pagePopUp_; }
+    Button& addSwatchButton() const { return *addSwatch_; }
 
     // Tests: hides the panel, detaches the well and restores the first-use
-    // settings (black, no alpha, continuous, RGB, changeColor: along the chain);
+    // settings (black, no alpha, continuous, RGB, changeColor: along the chain,
+    // the swatch page with the user's swatches read again from the defaults);
     // the shared opacity setting is cleared too.
     void resetForTesting();
 
@@ -127,6 +168,12 @@ private:
     bool belongsToPanel(const Responder* responder) const;
     draw::Color colorFromSliders() const;
     draw::Color opaqueUnlessAlphaShown(const draw::Color& color) const;
+    // The palette's parts (ColorPanelPages.cpp).
+    void makePages();
+    void loadUserSwatches();
+    double pagesHeight() const;
+    void layoutPages(double top, double height);
+    void refreshPages();
 
     draw::Color color_;
     // Hue and saturation as the user set them: a grey or black colour has
@@ -151,6 +198,14 @@ private:
     TextField* opacityValue_ = nullptr;
     TextField* hexLabel_ = nullptr;
     TextField* hex_ = nullptr;
+
+    Page page_ = Page::Swatches;
+    std::vector<draw::Color> userSwatches_;
+    draw::Color patternForeground_ = draw::Color::blackColor();
+    PopUpButton* pagePopUp_ = nullptr;
+    Button* addSwatch_ = nullptr;
+    Control* swatchGrid_ = nullptr;
+    Control* patternGrid_ = nullptr;
 };
 
 }  // namespace kit

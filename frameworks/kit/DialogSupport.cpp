@@ -1,10 +1,17 @@
 #include "kit/DialogSupport.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "foundation/RunLoop.h"
 #include "kit/Application.h"
+#include "kit/Button.h"
+#include "kit/View.h"
+#include "kit/Window.h"
 #include "kit/QtBridge.h"
 #include "kit/TestHooks.h"
 
@@ -41,9 +48,108 @@ bool windowIsAlive(const Window* window) {
     return std::find(ws.begin(), ws.end(), window) != ws.end();
 }
 
-void later(std::function<void()> fn) { fnd::RunLoop::main().performOnNextTurn(std::move(fn), fnd::CommonModes); }
+void later(std::function<void()> fn) { performLater(std::move(fn)); }
+
+bool carriesMenuBar(const Window& window) {
+    const unsigned style = window.styleMask();
+    return (style & WindowStyle::Titled) && !(style & (WindowStyle::DocModal | WindowStyle::UtilityWindow)) &&
+           !window.sheetParent();
+}
+
+namespace {
+
+// Holds the native widgets of a view's controls while a dialog shows them.
+class ControlHost : public QWidget {
+public:
+    using QWidget::QWidget;
+    ~ControlHost() override {
+        for (auto& w : hosted_)
+            if (w) {
+                w->hide();
+                w->setParent(nullptr);
+            }
+    }
+    std::vector<QPointer<QWidget>> hosted_;
+};
+
+void placeControls(View& root, View& view, ControlHost& host) {
+    const draw::Rect bounds = root.bounds();
+    for (const auto& sub : view.subviews()) {
+        if (sub->isHidden()) continue;
+        if (void* native = sub->nativeWidget()) {
+            const draw::Rect r = view.convertRectToView(sub->frame(), &root);
+            const double top = root.isFlipped() ? r.minY() - bounds.minY() : bounds.maxY() - r.maxY();
+            auto* w = static_cast<QWidget*>(native);
+            w->setParent(&host);
+            w->setGeometry(int(r.minX() - bounds.minX()), int(top), int(r.size.width), int(r.size.height));
+            w->show();
+            host.hosted_.push_back(w);
+        }
+        placeControls(root, *sub, host);
+    }
+}
+
+}  // namespace
+
+void* hostViewControls(View& view, void* parent) {
+    auto* host = new ControlHost(static_cast<QWidget*>(parent));
+    host->setObjectName(QStringLiteral("accessoryView"));
+    const draw::Size size = view.frame().size;
+    host->setMinimumSize(int(size.width), int(size.height));
+    placeControls(view, view, *host);
+    return host;
+}
+
+std::vector<draw::Rect> hostedControlFrames(void* host) {
+    std::vector<draw::Rect> out;
+    auto* h = dynamic_cast<ControlHost*>(static_cast<QWidget*>(host));
+    if (!h) return out;
+    for (const auto& w : h->hosted_)
+        if (w && w->parentWidget() == h) out.push_back({double(w->x()), double(w->y()), double(w->width()), double(w->height())});
+    return out;
+}
+
+void destroyHost(void* host) { delete static_cast<QWidget*>(host); }
+
+namespace {
+
+Button* findButton(View& v, const std::function<bool(Button&)>& matches) {
+    if (v.isHidden()) return nullptr;
+    if (auto* b = dynamic_cast<Button*>(&v); b && b->isEnabled() && matches(*b)) return b;
+    for (const auto& sub : v.subviews())
+        if (Button* found = findButton(*sub, matches)) return found;
+    return nullptr;
+}
+
+}  // namespace
+
+bool pressCancelButton(Window& window) {
+    if (!(window.styleMask() & WindowStyle::DocModal) && !window.sheetParent()) return false;
+    View* content = window.contentView();
+    if (!content) return false;
+    Button* b = findButton(*content, [](Button& b) { return b.keyEquivalent() == "\x1b"; });
+    if (!b) b = findButton(*content, [](Button& b) { return b.title() == "Cancel"; });
+    if (!b) return false;
+    b->performClick(nullptr);
+    return true;
+}
+
+int alertEscapeButtonIndex(const std::vector<std::string>& titles) {
+    for (std::size_t i = 0; i < titles.size(); ++i)
+        if (titles[i] == "Cancel") return int(i);
+    if (titles.size() == 1 && (titles[0] == "OK" || titles[0] == "Cancel")) return 0;
+    return -1;
+}
 
 }  // namespace kit::dialogs
+
+namespace kit {
+
+void performLater(std::function<void()> fn) {
+    fnd::RunLoop::main().performOnNextTurn(std::move(fn), fnd::CommonModes);
+}
+
+}  // namespace kit
 
 namespace kit::testing {
 

@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "draw/Geometry.h"
+
 namespace kit {
 class Alert;
+class View;
 class OpenPanel;
 class SavePanel;
 class Window;
@@ -29,5 +32,52 @@ void reportUnanswered(const char* kind, const std::string& description);
 bool windowIsAlive(const Window* window);
 // Runs fn in a later turn of the main run loop (any mode).
 void later(std::function<void()> fn);
+
+// Whether a window of this kind carries the application's menu bar: titled
+// windows, but never sheets, dialogs or panels (document-modal windows,
+// floating utility panels, or a window while it is attached as a sheet).
+// Key equivalents still reach the menu in those: kit sends them to it.
+bool carriesMenuBar(const Window& window);
+
+// Places the kit controls of view (the views in its tree backed by Qt
+// widgets, at their frames) in a new QWidget, answered as void*, whose parent
+// is parent (a QWidget*). Views that draw themselves are not shown. The
+// controls leave the widget when it is destroyed, so the view keeps them.
+void* hostViewControls(View& view, void* parent);
+
+// Tests: the frames (Qt's top-left coordinates) of the controls a host
+// widget holds, and its destruction.
+std::vector<draw::Rect> hostedControlFrames(void* host);
+void destroyHost(void* host);
+
+// Tests: a save panel's Qt dialog, made but not shown; optionally the user
+// picks entry index of its type pop-up.
+struct SaveDialogProbe {
+    std::string title;
+    std::vector<std::string> typeEntries;  // the pop-up's entries
+    std::string nameField;                 // the name field's text
+    std::string defaultSuffix;
+    bool nativeDialog = true;
+    bool showsAccessory = false;
+};
+SaveDialogProbe probeSaveDialog(SavePanel& panel, std::optional<std::size_t> pickEntry);
+
+// Tests: an alert's Qt message box, made but not shown: its title and the
+// response Escape gives (none when Escape does nothing).
+struct AlertBoxProbe {
+    std::string title;
+    std::optional<long> escapeResponse;
+};
+AlertBoxProbe probeAlertBox(const Alert& alert);
+
+// Escape in a kit window that is a sheet or dialog (document-modal, or
+// attached as a sheet): presses its visible, enabled button whose key
+// equivalent is Escape, else the one titled "Cancel". False when the window
+// is neither or has no such button.
+bool pressCancelButton(Window& window);
+
+// The index of the button Escape presses in an alert with these buttons: its Cancel button; the
+// only button of an alert whose one button is OK or Cancel; else none (-1).
+int alertEscapeButtonIndex(const std::vector<std::string>& buttonTitles);
 
 }  // namespace kit::dialogs

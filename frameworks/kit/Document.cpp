@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
+#include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "kit/Alert.h"
 #include "kit/DialogSupport.h"
@@ -67,6 +69,7 @@ struct Document::Impl {
     std::unique_ptr<fnd::UndoManager> undo;
     std::vector<std::unique_ptr<WindowController>> controllers;
     SaveOperation inProgress = SaveOperation::Save;
+    std::string lastPanelType;
     std::size_t depthBeforeClose = 0;
     bool closing = false;
 };
@@ -316,6 +319,7 @@ std::vector<std::string> Document::writableTypesForSaveOperation(SaveOperation) 
 // ---- saving ---------------------------------------------------------------------------------
 
 SaveOperation Document::saveOperationInProgress() const { return d_->inProgress; }
+const std::string& Document::fileTypeFromLastRunSavePanel() const { return d_->lastPanelType; }
 
 void Document::saveToURL(const std::string& path, const std::string& type, SaveOperation op,
                          std::function<void(std::optional<fnd::Error>)> completion) {
@@ -378,14 +382,35 @@ void Document::saveDocumentWithCompletion(std::function<void(bool)> completion) 
 
 bool Document::prepareSavePanel(SavePanel&) { return true; }
 
+namespace {
+
+const char* savePanelTitle(SaveOperation op) {
+    switch (op) {
+        case SaveOperation::SaveAs: return "Save As";
+        case SaveOperation::SaveTo: return "Save a Copy";
+        default: return "Save";
+    }
+}
+
+}  // namespace
+
 void Document::runModalSavePanelForSaveOperation(SaveOperation op, std::function<void(bool)> completion) {
     auto panel = SavePanel::savePanel();
-    auto types = writableTypesForSaveOperation(op);
-    const std::string type = types.empty() ? d_->fileType : types.front();
-    std::vector<std::string> exts;
+    const auto types = writableTypesForSaveOperation(op);
+    // One pop-up entry per writable type that has an extension; entryTypes[i] is entry i's type.
+    std::vector<std::string> exts, entryTypes;
     for (auto& t : types)
-        if (auto e = fileNameExtensionForType(t, op); !e.empty()) exts.push_back(e);
+        if (auto e = fileNameExtensionForType(t, op); !e.empty()) {
+            exts.push_back(e);
+            entryTypes.push_back(t);
+        }
     panel->setAllowedFileTypes(exts);
+    for (std::size_t i = 0; i < entryTypes.size(); ++i)
+        if (entryTypes[i] == d_->fileType) {
+            panel->selectFileTypeAtIndex(i);
+            break;
+        }
+    panel->setTitle(fnd::localizedString(savePanelTitle(op)));
     panel->setNameFieldStringValue(displayName());
     if (!d_->fileURL.empty()) panel->setDirectory(fs::path(d_->fileURL).parent_path().string());
     panel->setCanCreateDirectories(true);
@@ -395,13 +420,26 @@ void Document::runModalSavePanelForSaveOperation(SaveOperation op, std::function
         if (completion) completion(false);
         return;
     }
+    const std::string fallback = types.empty() ? d_->fileType : types.front();
     std::shared_ptr<Document> keep = weak_from_this().lock();
-    panel->beginSheetModalForWindow(windowForSheet(), [this, keep, panel, type, op, completion](ModalResponse r) {
+    panel->beginSheetModalForWindow(windowForSheet(), [this, keep, panel, exts, entryTypes, fallback, op,
+                                                       completion](ModalResponse r) {
         if (r != ModalResponseOK || panel->URL().empty()) {
             d_->inProgress = SaveOperation::Save;
             if (completion) completion(false);
             return;
         }
+        // The chosen entry's type (the entries are ours unless prepareSavePanel replaced them).
+        std::string type = fallback;
+        const std::size_t chosen = panel->chosenFileTypeIndex();
+        const auto& allowed = panel->allowedFileTypes();
+        if (allowed == exts && chosen < entryTypes.size()) {
+            type = entryTypes[chosen];
+        } else if (chosen < allowed.size()) {
+            auto it = std::find(exts.begin(), exts.end(), allowed[chosen]);
+            if (it != exts.end()) type = entryTypes[std::size_t(it - exts.begin())];
+        }
+        d_->lastPanelType = type;
         saveToURL(panel->URL(), type, op, [this, keep, completion](std::optional<fnd::Error> err) {
             d_->inProgress = SaveOperation::Save;
             if (err) {

@@ -119,13 +119,18 @@ public:
                    std::function<void(std::optional<fnd::Error>)> completion);
     // Save: to the file, or through the save panel when untitled.
     void saveDocumentWithCompletion(std::function<void(bool didSave)> completion);
-    // The save panel (a sheet on the document's window) and the save.
+    // The save panel (a sheet on the document's window) and the save. The
+    // panel's type pop-up offers writableTypesForSaveOperation, starting at
+    // the document's type; the chosen entry's type is the type written.
     void runModalSavePanelForSaveOperation(SaveOperation operation, std::function<void(bool didSave)> completion);
     // Set-up of the panel before it is shown; false cancels the save.
     virtual bool prepareSavePanel(SavePanel& panel);
     virtual bool shouldRunSavePanelWithAccessoryView() const { return true; }
     // The save operation whose panel or write is in progress (Save when none).
     SaveOperation saveOperationInProgress() const;
+    // The type of the entry the user chose in the last save panel's type
+    // pop-up (one entry per writable type); the save was written in it.
+    const std::string& fileTypeFromLastRunSavePanel() const;
 
     // ---- autosave
     virtual bool autosavesInPlace() const { return false; }

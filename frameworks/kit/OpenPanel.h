@@ -22,6 +22,7 @@ public:
 
 private:
     friend class SavePanel;
+    friend struct SavePanelAccess;
     OpenPanel() : SavePanel(true) {}
     explicit OpenPanel(std::shared_ptr<Impl> d) : SavePanel(std::move(d)) {}
 };

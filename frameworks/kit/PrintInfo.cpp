@@ -1,6 +1,8 @@
 #include "kit/PrintInfo.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 namespace kit {
 
@@ -32,5 +34,56 @@ draw::Rect PrintInfo::imageableRect() const {
 std::string PrintInfo::printer() const { return settings_[PrinterKey].stringValue(); }
 
 int PrintInfo::copies() const { return std::max(1, settings_[CopiesKey].intValue(1)); }
+
+const std::vector<PrintInfo::Paper>& PrintInfo::papers() {
+    static const std::vector<Paper> list = {
+        {"US Letter", {612, 792}}, {"US Legal", {612, 1008}}, {"Tabloid", {792, 1224}},
+        {"A3", {841.89, 1190.55}}, {"A4", {595.28, 841.89}},  {"A5", {419.53, 595.28}},
+        {"B5", {498.9, 708.66}},   {"Executive", {522, 756}},
+    };
+    return list;
+}
+
+std::string PrintInfo::paperName() const {
+    const double w = std::min(paperSize_.width, paperSize_.height), h = std::max(paperSize_.width, paperSize_.height);
+    for (const auto& p : papers())
+        if (std::fabs(p.size.width - w) < 0.5 && std::fabs(p.size.height - h) < 0.5) return p.name;
+    return {};
+}
+
+bool PrintInfo::setPaperName(const std::string& name) {
+    for (const auto& p : papers())
+        if (p.name == name) {
+            setPaperSize(p.size);
+            return true;
+        }
+    return false;
+}
+
+void PrintInfo::setScale(double scale) {
+    if (!std::isfinite(scale)) return;
+    scale_ = std::clamp(scale, 0.01, 100.0);
+}
+
+bool PrintInfo::printsAllPages() const { return !settings_[FirstPageKey].isNumber(); }
+
+int PrintInfo::firstPage() const { return printsAllPages() ? 1 : std::max(1, settings_[FirstPageKey].intValue(1)); }
+
+int PrintInfo::lastPage() const {
+    if (printsAllPages()) return INT_MAX;
+    const fnd::Value& last = settings_[LastPageKey];
+    return last.isNumber() ? std::max(firstPage(), last.intValue(INT_MAX)) : INT_MAX;
+}
+
+void PrintInfo::setPageRange(int first, int last) {
+    first = std::max(1, first);
+    settings_.set(FirstPageKey, fnd::Value(first));
+    settings_.set(LastPageKey, fnd::Value(std::max(first, last)));
+}
+
+void PrintInfo::setPrintsAllPages() {
+    settings_.remove(FirstPageKey);
+    settings_.remove(LastPageKey);
+}
 
 }  // namespace kit

@@ -1,9 +1,11 @@
 #pragma once
 // kit::PrintInfo: how a document is laid out on paper (paper size, margins,
-// orientation) together with the print settings dictionary the print panel
-// and callers fill in (printer, copies, ...).
+// orientation, scale: what the page set-up panel sets) together with the
+// print settings dictionary the print panel and callers fill in (printer,
+// copies, page range, ...).
 
 #include <string>
+#include <vector>
 
 #include "draw/Geometry.h"
 #include "foundation/Value.h"
@@ -17,6 +19,16 @@ public:
     // Keys of the settings dictionary that the print operation reads.
     static constexpr const char* PrinterKey = "printer";  // string; empty: the default printer
     static constexpr const char* CopiesKey = "copies";    // integer, at least 1
+    // The page range, numbered from 1, both ends included; without them every page prints.
+    static constexpr const char* FirstPageKey = "firstPage";  // integer
+    static constexpr const char* LastPageKey = "lastPage";    // integer
+
+    // A paper the page set-up panel offers.
+    struct Paper {
+        std::string name;  // "A4", "US Letter"
+        draw::Size size;   // portrait, in points
+    };
+    static const std::vector<Paper>& papers();
 
     PrintInfo() = default;
 
@@ -27,6 +39,10 @@ public:
     draw::Size portraitPaperSize() const { return paperSize_; }
     // Sizes below one point are raised to one point.
     void setPaperSize(draw::Size size);
+    // The name of the paper of papers() this size is (either way round), or "".
+    std::string paperName() const;
+    // Sets the paper of papers() with this name; false when there is none.
+    bool setPaperName(const std::string& name);
 
     PrintOrientation orientation() const { return orientation_; }
     void setOrientation(PrintOrientation o) { orientation_ = o; }
@@ -40,16 +56,29 @@ public:
     // The part of the paper inside the margins (never smaller than one point).
     draw::Rect imageableRect() const;
 
+    // How much the drawing is enlarged on paper (1 = actual size); kept
+    // between 0.01 and 100.
+    double scale() const { return scale_; }
+    void setScale(double scale);
+
     const fnd::Value& dictionary() const { return settings_; }
     fnd::Value& dictionary() { return settings_; }
 
     std::string printer() const;
     int copies() const;
+    // The page range; all pages when no range is set.
+    bool printsAllPages() const;
+    int firstPage() const;  // 1 when every page prints
+    int lastPage() const;   // a very large number when every page prints
+    // Sets the range (first at least 1, last at least first).
+    void setPageRange(int first, int last);
+    void setPrintsAllPages();
 
 private:
     draw::Size paperSize_{612, 792};  // US Letter
     PrintOrientation orientation_ = PrintOrientation::Portrait;
     double top_ = 18, left_ = 18, bottom_ = 18, right_ = 18;
+    double scale_ = 1;
     fnd::Value settings_ = fnd::Value(fnd::Dictionary{});
 };
 

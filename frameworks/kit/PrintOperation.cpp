@@ -5,13 +5,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QProcess>
+#include <QRadioButton>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -80,12 +85,51 @@ std::optional<PrintPanelChoice> runPrintPanel(const PrintOperation& op) {
     copies->setValue(op.printInfo().copies());
     form->addRow(QString::fromStdString(fnd::localizedString("Printer:")), printers);
     form->addRow(QString::fromStdString(fnd::localizedString("Copies:")), copies);
+
+    // Pages: all, or from-to.
+    const PrintInfo& info = op.printInfo();
+    const int count = std::max(1, op.provider().numberOfPages(info));
+    auto* all = new QRadioButton(QString::fromStdString(fnd::localizedString("All")), &dialog);
+    auto* range = new QRadioButton(QString::fromStdString(fnd::localizedString("From:")), &dialog);
+    auto* from = new QSpinBox(&dialog);
+    auto* to = new QSpinBox(&dialog);
+    from->setRange(1, count);
+    to->setRange(1, count);
+    from->setValue(std::min(count, info.firstPage()));
+    to->setValue(info.printsAllPages() ? count : std::min(count, info.lastPage()));
+    (info.printsAllPages() ? all : range)->setChecked(true);
+    auto* group = new QButtonGroup(&dialog);
+    group->addButton(all);
+    group->addButton(range);
+    auto* pages = new QWidget(&dialog);
+    auto* row = new QHBoxLayout(pages);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(all);
+    row->addWidget(range);
+    row->addWidget(from);
+    row->addWidget(new QLabel(QString::fromStdString(fnd::localizedString("to:")), &dialog));
+    row->addWidget(to);
+    auto enable = [all, from, to] {
+        from->setEnabled(!all->isChecked());
+        to->setEnabled(!all->isChecked());
+    };
+    enable();
+    QObject::connect(all, &QRadioButton::toggled, &dialog, enable);
+    // Typing in a field picks the range.
+    QObject::connect(from, &QSpinBox::valueChanged, &dialog, [to](int v) {
+        if (to->value() < v) to->setValue(v);
+    });
+    QObject::connect(to, &QSpinBox::valueChanged, &dialog, [from](int v) {
+        if (from->value() > v) from->setValue(v);
+    });
+    form->addRow(QString::fromStdString(fnd::localizedString("Pages:")), pages);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     form->addRow(buttons);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return PrintPanelChoice{printers->currentText().trimmed().toStdString(), copies->value()};
+    return PrintPanelChoice{printers->currentText().trimmed().toStdString(), copies->value(), all->isChecked(),
+                            from->value(), to->value()};
 }
 
 std::string readFile(const std::string& path) {
@@ -138,16 +182,28 @@ fnd::Status spawnAndWait(const std::vector<std::string>& args) {
     return printError(3, fnd::localizedString("The document could not be printed."), reason);
 }
 
+std::vector<int> pagesInRange(PrintPagesProvider& provider, const PrintInfo& info);
+
 }  // namespace
 
 PrintOperation::PrintOperation(std::shared_ptr<PrintPagesProvider> provider, PrintInfo info)
     : provider_(std::move(provider)), info_(std::move(info)) {}
 
+std::vector<int> PrintOperation::pagesToPrint() const { return pagesInRange(*provider_, info_); }
+
 namespace {
 
-fnd::Status drawPages(PrintPagesProvider& provider, const PrintInfo& info, draw::PDFTarget& target) {
+std::vector<int> pagesInRange(PrintPagesProvider& provider, const PrintInfo& info) {
     const int count = provider.numberOfPages(info);
-    for (int i = 0; i < count; ++i) {
+    std::vector<int> pages;
+    const int first = info.firstPage() - 1;
+    const int last = std::min(count, info.lastPage()) - 1;
+    for (int i = first; i <= last; ++i) pages.push_back(i);
+    return pages;
+}
+
+fnd::Status drawPages(PrintPagesProvider& provider, const PrintInfo& info, draw::PDFTarget& target) {
+    for (int i : pagesInRange(provider, info)) {
         draw::Context& context = target.beginPage(provider.pageSize(i, info));
         context.saveGState();
         provider.drawPage(i, context, info);
@@ -191,7 +247,13 @@ fnd::Status PrintOperation::run() {
         if (!choice) return fnd::Error::userCancelled();
         info_.dictionary().set(PrintInfo::PrinterKey, fnd::Value(choice->printer));
         info_.dictionary().set(PrintInfo::CopiesKey, fnd::Value(std::max(1, choice->copies)));
+        if (choice->allPages) info_.setPrintsAllPages();
+        else info_.setPageRange(choice->firstPage, choice->lastPage);
     }
+    // An empty PDF is never submitted.
+    if (pagesToPrint().empty())
+        return printError(4, fnd::localizedString("The document could not be printed."),
+                          fnd::localizedString("There are no pages in the chosen range."));
 
     std::error_code ec;
     std::filesystem::path folder = std::filesystem::temp_directory_path(ec);

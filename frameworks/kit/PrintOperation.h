@@ -1,8 +1,9 @@
 #pragma once
 // kit::PrintOperation: prints the pages of a pages provider. It asks the user
-// for the printer and the number of copies (the print panel), draws every page
-// into a PDF in a scratch file and submits that file to CUPS with
-// `lp -d <printer> -n <copies> <file>`, then removes the scratch file.
+// for the printer, the number of copies and the page range (the print panel),
+// draws the pages of the range into a PDF in a scratch file and submits that
+// file to CUPS with `lp -d <printer> -n <copies> <file>`, then removes the
+// scratch file.
 
 #include <functional>
 #include <memory>
@@ -36,6 +37,10 @@ public:
 struct PrintPanelChoice {
     std::string printer;  // empty: the default printer
     int copies = 1;
+    // The pages: all, or firstPage to lastPage (numbered from 1, both included).
+    bool allPages = true;
+    int firstPage = 1;
+    int lastPage = 1;
 };
 
 class PrintOperation {
@@ -49,17 +54,20 @@ public:
     bool showsPrintPanel() const { return showsPrintPanel_; }
     void setShowsPrintPanel(bool on) { showsPrintPanel_ = on; }
 
-    // Draws every page into a PDF document in memory.
+    // The pages the print info's range picks from the provider's (numbered
+    // from 0); empty when the range starts after the last page.
+    std::vector<int> pagesToPrint() const;
+    // Draws the pages of the range into a PDF document in memory.
     fnd::Result<fnd::Bytes> pdfData() const;
-    // Draws every page into a PDF file at path.
+    // Draws the pages of the range into a PDF file at path.
     fnd::Status writePDF(const std::string& path) const;
 
     // The arguments of the submission of file (the program first).
     std::vector<std::string> submitArguments(const std::string& file) const;
 
     // Shows the print panel (when it shows one), writes the PDF and submits
-    // it. A cancelled panel answers a user-cancelled error; a missing `lp`
-    // or one that fails answers an error saying so.
+    // it. A cancelled panel answers a user-cancelled error; a range with no
+    // page, a missing `lp` or one that fails answers an error saying so.
     fnd::Status run();
 
 private:

@@ -1,6 +1,9 @@
 #include "kit/SavePanel.h"
 
+#include <QComboBox>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLineEdit>
 #include <QStringList>
 #include <QWidget>
 
@@ -8,8 +11,11 @@
 #include <cctype>
 
 #include "foundation/FileTypes.h"
+#include "foundation/Strings.h"
 #include "kit/DialogSupport.h"
 #include "kit/OpenPanel.h"
+#include "kit/QtBridge.h"
+#include "kit/TestHooks.h"
 #include "kit/View.h"
 #include "kit/Window.h"
 
@@ -25,6 +31,8 @@ struct SavePanel::Impl {
     std::unique_ptr<View> accessory;
     std::vector<std::string> urls;
     bool chooseFiles = true, chooseDirectories = false, multiple = false;
+    std::size_t selectedType = 0, chosenType = 0;
+    bool typePickedThisRun = false;  // the user picked an entry of the pop-up during the run
 };
 
 SavePanel::SavePanel(bool open) : d_(std::make_shared<Impl>()) { d_->open = open; }
@@ -76,6 +84,82 @@ bool isTypeIdentifier(const std::string& t) { return t.find('.') != std::string:
 
 }  // namespace
 
+std::vector<std::string> SavePanel::extensionsOfFileTypeAtIndex(std::size_t index) const {
+    std::vector<std::string> out;
+    if (index >= d_->types.size()) return out;
+    const std::string& t = d_->types[index];
+    auto add = [&](std::string e) {
+        e = lower(std::move(e));
+        if (!e.empty() && e.front() == '.') e.erase(0, 1);
+        if (!e.empty() && std::find(out.begin(), out.end(), e) == out.end()) out.push_back(e);
+    };
+    if (isTypeIdentifier(t)) {
+        for (auto& e : fnd::extensionsForType(t)) add(e);
+    } else {
+        add(t);
+    }
+    return out;
+}
+
+std::string SavePanel::titleOfFileTypeAtIndex(std::size_t index) const {
+    if (index >= d_->types.size()) return {};
+    const std::string& t = d_->types[index];
+    const auto exts = extensionsOfFileTypeAtIndex(index);
+    std::string identifier = isTypeIdentifier(t) ? t : exts.empty() ? std::string() : fnd::typeForExtension(exts.front());
+    std::string description;
+    fnd::FileType type;
+    if (!identifier.empty() && fnd::fileTypeWithIdentifier(identifier, type)) description = type.description;
+    if (description.empty()) {
+        description = exts.empty() ? t : exts.front();
+        for (char& c : description) c = char(std::toupper(static_cast<unsigned char>(c)));
+        description += " file";
+    }
+    // Qt reads the patterns from the last parentheses.
+    for (char& c : description)
+        if (c == '(' || c == ')') c = ' ';
+    std::string patterns;
+    for (const auto& e : exts) patterns += (patterns.empty() ? "*." : " *.") + e;
+    return patterns.empty() ? description : description + " (" + patterns + ")";
+}
+
+std::optional<std::size_t> SavePanel::indexOfFileType(const std::string& typeOrExtension) const {
+    std::string key = lower(typeOrExtension);
+    if (!key.empty() && key.front() == '.') key.erase(0, 1);
+    for (std::size_t i = 0; i < d_->types.size(); ++i)
+        if (lower(d_->types[i]) == key) return i;
+    if (isTypeIdentifier(key)) {
+        // An entry given by its extension stands for the type of that extension.
+        for (std::size_t i = 0; i < d_->types.size(); ++i) {
+            auto exts = extensionsOfFileTypeAtIndex(i);
+            if (!exts.empty() && !isTypeIdentifier(d_->types[i]) && lower(fnd::typeForExtension(exts.front())) == key)
+                return i;
+        }
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < d_->types.size(); ++i) {
+        auto exts = extensionsOfFileTypeAtIndex(i);
+        if (std::find(exts.begin(), exts.end(), key) != exts.end()) return i;
+    }
+    return std::nullopt;
+}
+
+std::size_t SavePanel::selectedFileTypeIndex() const { return d_->selectedType; }
+std::size_t SavePanel::chosenFileTypeIndex() const { return d_->chosenType; }
+
+void SavePanel::selectFileTypeAtIndex(std::size_t index) {
+    if (index >= d_->types.size()) return;
+    d_->selectedType = index;
+    // A name whose extension stands for one of the entries takes the new entry's.
+    const std::string ext = fnd::pathExtension(d_->name);
+    const auto exts = extensionsOfFileTypeAtIndex(index);
+    if (ext.empty() || exts.empty() || d_->name.size() <= ext.size() + 1) return;
+    if (!indexOfFileType(ext)) return;
+    const auto own = std::find(exts.begin(), exts.end(), lower(ext));
+    if (own != exts.end()) return;
+    d_->name.resize(d_->name.size() - ext.size());
+    d_->name += exts.front();
+}
+
 std::vector<std::string> SavePanel::allowedExtensions() const {
     std::vector<std::string> out;
     auto add = [&](std::string e) {
@@ -95,14 +179,24 @@ std::vector<std::string> SavePanel::allowedExtensions() const {
 
 namespace {
 
-// The chosen save path with an allowed extension.
-std::string withAllowedExtension(const SavePanel& panel, std::string path) {
-    auto exts = panel.allowedExtensions();
-    if (exts.empty() || panel.allowsOtherFileTypes()) return path;
+// The chosen save path with the extension of its entry of the type pop-up;
+// sets the entry the answer stands for.
+std::string withAllowedExtension(const SavePanel& panel, SavePanel::Impl& d, std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
-    std::string ext = lower(fnd::pathExtension(path));
-    if (std::find(exts.begin(), exts.end(), ext) != exts.end()) return path;
-    return path + "." + exts.front();
+    d.chosenType = d.selectedType;
+    if (panel.allowedExtensions().empty()) return path;
+    const std::string ext = lower(fnd::pathExtension(path));
+    const std::optional<std::size_t> owner = ext.empty() ? std::nullopt : panel.indexOfFileType(ext);
+    const auto selected = panel.extensionsOfFileTypeAtIndex(d.selectedType);
+    if (std::find(selected.begin(), selected.end(), ext) != selected.end() && !ext.empty()) return path;
+    if (owner && !d.typePickedThisRun) {
+        d.chosenType = *owner;
+        return path;
+    }
+    if (panel.allowsOtherFileTypes() && !owner) return path;
+    if (selected.empty()) return path;
+    if (owner) path.resize(path.size() - ext.size() - 1);
+    return path + "." + selected.front();
 }
 
 void takeAnswer(SavePanel::Impl& d, const SavePanel& panel, std::vector<std::string> paths) {
@@ -113,7 +207,7 @@ void takeAnswer(SavePanel::Impl& d, const SavePanel& panel, std::vector<std::str
         return;
     }
     if (paths.empty()) return;
-    std::string p = withAllowedExtension(panel, paths.front());
+    std::string p = withAllowedExtension(panel, d, paths.front());
     auto slash = p.find_last_of('/');
     d.name = slash == std::string::npos ? p : p.substr(slash + 1);
     if (slash != std::string::npos) d.directory = p.substr(0, slash);
@@ -135,24 +229,61 @@ std::optional<std::optional<std::vector<std::string>>> hookAnswer(const SavePane
     return std::nullopt;
 }
 
-QString nameFilters(const SavePanel& panel) {
-    auto exts = panel.allowedExtensions();
-    if (exts.empty()) return {};
-    QStringList pats;
-    for (auto& e : exts) pats << QString::fromStdString("*." + e);
-    QString filter = QStringLiteral("(%1)").arg(pats.join(' '));
-    if (panel.allowsOtherFileTypes()) filter += QStringLiteral(";;All files (*)");
-    return filter;
+// One name filter per entry of the type pop-up, then "All files" when other types are allowed.
+QStringList nameFilters(const SavePanel& panel) {
+    QStringList filters;
+    for (std::size_t i = 0; i < panel.allowedFileTypes().size(); ++i)
+        if (!panel.extensionsOfFileTypeAtIndex(i).empty())
+            filters << QString::fromStdString(panel.titleOfFileTypeAtIndex(i));
+    if (!filters.isEmpty() && panel.allowsOtherFileTypes()) filters << QStringLiteral("All files (*)");
+    return filters;
 }
+
+// The entry of the type pop-up a name filter stands for.
+std::optional<std::size_t> entryOfFilter(const SavePanel& panel, const QString& filter) {
+    for (std::size_t i = 0; i < panel.allowedFileTypes().size(); ++i)
+        if (QString::fromStdString(panel.titleOfFileTypeAtIndex(i)) == filter) return i;
+    return std::nullopt;
+}
+
+QLineEdit* nameField(QFileDialog* dlg) { return dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+
+// The name the field starts with: the panel's name with the selected entry's extension.
+std::string initialName(const SavePanel& panel) {
+    std::string name = panel.nameFieldStringValue();
+    const auto exts = panel.extensionsOfFileTypeAtIndex(panel.selectedFileTypeIndex());
+    if (!exts.empty() && !name.empty() && fnd::pathExtension(name).empty()) name += "." + exts.front();
+    return name;
+}
+
+}  // namespace
+
+// The shared state of a panel, and a panel over it: the dialog's handlers keep
+// the state, not the caller's panel object (which may be gone meanwhile).
+struct SavePanelAccess {
+    static std::shared_ptr<SavePanel::Impl> impl(const SavePanel& panel) { return panel.d_; }
+    static std::unique_ptr<SavePanel> handle(std::shared_ptr<SavePanel::Impl> d) {
+        if (d->open) return std::unique_ptr<SavePanel>(new OpenPanel(std::move(d)));
+        return std::unique_ptr<SavePanel>(new SavePanel(std::move(d)));
+    }
+};
+
+namespace {
 
 QFileDialog* makeDialog(const SavePanel& panel, const SavePanel::Impl& d, QWidget* parent) {
     auto* dlg = new QFileDialog(parent);
-    if (!d.title.empty()) dlg->setWindowTitle(QString::fromStdString(d.title));
+    // Qt's own dialog: it can hold the accessory view, and its type pop-up is the name filters.
+    dlg->setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg->setWindowTitle(QString::fromStdString(!d.title.empty() ? d.title
+                                               : fnd::localizedString(d.open ? "Open" : "Save")));
     if (!d.message.empty()) dlg->setLabelText(QFileDialog::LookIn, QString::fromStdString(d.message));
     if (!d.prompt.empty()) dlg->setLabelText(QFileDialog::Accept, QString::fromStdString(d.prompt));
     if (!d.directory.empty()) dlg->setDirectory(QString::fromStdString(d.directory));
-    QString filters = nameFilters(panel);
-    if (!filters.isEmpty()) dlg->setNameFilter(filters);
+    const QStringList filters = nameFilters(panel);
+    if (!filters.isEmpty()) {
+        dlg->setNameFilters(filters);
+        dlg->selectNameFilter(QString::fromStdString(panel.titleOfFileTypeAtIndex(d.selectedType)));
+    }
     if (d.open) {
         dlg->setAcceptMode(QFileDialog::AcceptOpen);
         if (d.chooseDirectories && !d.chooseFiles) dlg->setFileMode(QFileDialog::Directory);
@@ -160,10 +291,42 @@ QFileDialog* makeDialog(const SavePanel& panel, const SavePanel::Impl& d, QWidge
     } else {
         dlg->setAcceptMode(QFileDialog::AcceptSave);
         dlg->setFileMode(QFileDialog::AnyFile);
-        dlg->selectFile(QString::fromStdString(d.name));
+        const auto exts = panel.extensionsOfFileTypeAtIndex(d.selectedType);
+        if (!exts.empty()) dlg->setDefaultSuffix(QString::fromStdString(exts.front()));
+        dlg->selectFile(QString::fromStdString(initialName(panel)));
         if (!d.canCreate) dlg->setOption(QFileDialog::ReadOnly, true);
+        // Picking a type changes the name's extension and the suffix added to a bare name.
+        std::shared_ptr<SavePanel::Impl> shared = SavePanelAccess::impl(panel);
+        QObject::connect(dlg, &QFileDialog::filterSelected, dlg, [dlg, shared](const QString& filter) {
+            std::unique_ptr<SavePanel> p = SavePanelAccess::handle(shared);
+            auto entry = entryOfFilter(*p, filter);
+            if (!entry) return;
+            SavePanel::Impl& impl = p->impl();
+            impl.typePickedThisRun = true;
+            QLineEdit* field = nameField(dlg);
+            if (field) impl.name = field->text().toStdString();
+            p->selectFileTypeAtIndex(*entry);
+            if (field) field->setText(QString::fromStdString(impl.name));
+            const auto exts = p->extensionsOfFileTypeAtIndex(*entry);
+            dlg->setDefaultSuffix(exts.empty() ? QString() : QString::fromStdString(exts.front()));
+        });
+    }
+    if (d.accessory) {
+        if (auto* grid = qobject_cast<QGridLayout*>(dlg->layout())) {
+            auto* host = static_cast<QWidget*>(dialogs::hostViewControls(*d.accessory, dlg));
+            grid->addWidget(host, grid->rowCount(), 0, 1, grid->columnCount());
+        }
     }
     return dlg;
+}
+
+// The entry of the type pop-up shown when the dialog was accepted.
+void takeFilter(SavePanel& panel, QFileDialog* dlg) {
+    auto entry = entryOfFilter(panel, dlg->selectedNameFilter());
+    if (entry && *entry != panel.impl().selectedType) {
+        panel.impl().typePickedThisRun = true;
+        panel.impl().selectedType = *entry;
+    }
 }
 
 std::vector<std::string> selected(QFileDialog* dlg) {
@@ -174,6 +337,7 @@ std::vector<std::string> selected(QFileDialog* dlg) {
 
 ModalResponse answerHeadless(SavePanel& panel) {
     auto& d = panel.impl();
+    d.typePickedThisRun = false;
     auto answer = hookAnswer(panel);
     if (!answer) {
         dialogs::reportUnanswered(d.open ? "open panel" : "save panel", d.title.empty() ? d.message : d.title);
@@ -199,9 +363,11 @@ ModalResponse SavePanel::runModal() {
     if (answeredHeadless(*this)) return answerHeadless(*this);
     QWidget* parent = nullptr;
     if (Window* key = Application::shared().keyWindow()) parent = static_cast<QWidget*>(key->nativeWindow());
+    d_->typePickedThisRun = false;
     QFileDialog* dlg = makeDialog(*this, *d_, parent);
     ModalResponse r = ModalResponseCancel;
     if (dlg->exec() == QDialog::Accepted) {
+        takeFilter(*this, dlg);
         takeAnswer(*d_, *this, selected(dlg));
         if (!d_->urls.empty()) r = ModalResponseOK;
     } else {
@@ -223,12 +389,14 @@ void SavePanel::beginSheetModalForWindow(Window* window, std::function<void(Moda
         return;
     }
     auto* parent = static_cast<QWidget*>(window->nativeWindow());
+    d_->typePickedThisRun = false;
     QFileDialog* dlg = makeDialog(*this, *d_, parent);
     dlg->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     QObject::connect(dlg, &QFileDialog::finished, dlg, [dlg, d, completion](int result) {
         ModalResponse r = ModalResponseCancel;
         std::unique_ptr<SavePanel> handle(d->open ? static_cast<SavePanel*>(new OpenPanel(d)) : new SavePanel(d));
         if (result == QDialog::Accepted) {
+            takeFilter(*handle, dlg);
             takeAnswer(*d, *handle, selected(dlg));
             if (!d->urls.empty()) r = ModalResponseOK;
         } else {
@@ -241,3 +409,42 @@ void SavePanel::beginSheetModalForWindow(Window* window, std::function<void(Moda
 }
 
 }  // namespace kit
+
+namespace kit::testing {
+
+bool chooseSavePanelFileType(const SavePanel& panel, const std::string& typeOrExtension) {
+    auto entry = panel.indexOfFileType(typeOrExtension);
+    if (!entry) return false;
+    panel.impl().typePickedThisRun = true;
+    const_cast<SavePanel&>(panel).selectFileTypeAtIndex(*entry);
+    return true;
+}
+
+}  // namespace kit::testing
+
+namespace kit::dialogs {
+
+SaveDialogProbe probeSaveDialog(SavePanel& panel, std::optional<std::size_t> pickEntry) {
+    qtbridge::ensureQtApplication();
+    SaveDialogProbe probe;
+    panel.impl().typePickedThisRun = false;
+    std::unique_ptr<QFileDialog> dlg(makeDialog(panel, panel.impl(), nullptr));
+    if (pickEntry) {
+        // As the user does: the pop-up's entry is activated.
+        if (auto* combo = dlg->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            combo && int(*pickEntry) < combo->count()) {
+            combo->setCurrentIndex(int(*pickEntry));
+            emit combo->activated(int(*pickEntry));
+            emit combo->textActivated(combo->itemText(int(*pickEntry)));
+        }
+    }
+    probe.title = dlg->windowTitle().toStdString();
+    for (const QString& f : dlg->nameFilters()) probe.typeEntries.push_back(f.toStdString());
+    if (QLineEdit* field = nameField(dlg.get())) probe.nameField = field->text().toStdString();
+    probe.defaultSuffix = dlg->defaultSuffix().toStdString();
+    probe.nativeDialog = !dlg->testOption(QFileDialog::DontUseNativeDialog);
+    probe.showsAccessory = dlg->findChild<QWidget*>(QStringLiteral("accessoryView")) != nullptr;
+    return probe;
+}
+
+}  // namespace kit::dialogs

@@ -3,12 +3,26 @@
 // screen; kit::testing::setSavePanelResponder answers it in tests).
 //
 // Allowed file types are type identifiers ("public.png") or bare extensions
-// ("png"). When some are set, a chosen name whose extension is none of them
-// gets the first type's preferred extension. The panel's state is shared with
-// a sheet in progress; keep the panel to read URL() in the completion.
+// ("png"); each is one entry of the panel's type pop-up, in order. The
+// selected entry decides the extension of the chosen name:
+//   - a name with the selected entry's extension is kept;
+//   - a name with another entry's extension keeps it and chooses that entry,
+//     unless the user picked the entry in the pop-up during this run: then
+//     the picked entry's extension replaces it;
+//   - any other name gets the selected entry's preferred extension.
+// chosenFileTypeIndex() tells the entry of the answer. Selecting an entry
+// changes the extension in the name field, as the pop-up does on screen.
+//
+// An accessory view is shown under the file list: its kit controls (the views
+// backed by Qt widgets) are placed in the dialog, which is Qt's own file
+// dialog rather than the desktop's so that it can hold them.
+//
+// The panel's state is shared with a sheet in progress; keep the panel to
+// read URL() in the completion.
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +56,22 @@ public:
     // The extensions the allowed types stand for (lower case, without dots).
     std::vector<std::string> allowedExtensions() const;
 
+    // ---- the type pop-up: one entry per allowed file type
+    // The extensions of entry index (lower case, without dots; the preferred first).
+    std::vector<std::string> extensionsOfFileTypeAtIndex(std::size_t index) const;
+    // What the entry shows: the type's description and its extensions,
+    // "PDF Document (*.pdf)".
+    std::string titleOfFileTypeAtIndex(std::size_t index) const;
+    // The entry whose type identifier is typeOrExtension or whose extensions
+    // hold it; none when no entry does.
+    std::optional<std::size_t> indexOfFileType(const std::string& typeOrExtension) const;
+    std::size_t selectedFileTypeIndex() const;
+    // Selects entry index (ignored when out of range). A name field whose
+    // extension is one of the entries' takes the new entry's preferred one.
+    void selectFileTypeAtIndex(std::size_t index);
+    // The entry of the last OK answer (see above).
+    std::size_t chosenFileTypeIndex() const;
+
     const std::string& directory() const;  // the folder the panel starts in
     void setDirectory(std::string folder);
     const std::string& nameFieldStringValue() const;
@@ -66,6 +96,7 @@ public:
     Impl& impl() const { return *d_; }
 
 protected:
+    friend struct SavePanelAccess;  // the Qt dialog's handlers, which outlive the caller's panel
     explicit SavePanel(bool open);
     explicit SavePanel(std::shared_ptr<Impl> d) : d_(std::move(d)) {}
     std::shared_ptr<Impl> d_;

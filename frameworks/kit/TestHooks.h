@@ -35,6 +35,9 @@ bool pressAlertHelpButton(const Alert& alert);
 void setOpenPanelResponder(std::function<std::optional<std::vector<std::string>>(const OpenPanel&)> responder);
 // Answers save panels: the chosen path, or none for Cancel.
 void setSavePanelResponder(std::function<std::optional<std::string>(const SavePanel&)> responder);
+// Picks an entry of a save panel's type pop-up from a responder, as the
+// user does: by type identifier or extension. False when no entry matches.
+bool chooseSavePanelFileType(const SavePanel& panel, const std::string& typeOrExtension);
 
 // Number of dialogs that were answered as cancelled because no hook was set
 // under tests (a test can assert that none was).

@@ -9,6 +9,7 @@
 #include "draw/Image.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
+#include "kit/DialogSupport.h"
 #include "kit/Layer.h"
 #include "kit/QtBridge.h"
 #include "kit/Screen.h"
@@ -396,8 +397,8 @@ void Window::orderFront(Object*) {
         d_->widget = qtbridge::createWindowWidget(this);
         qtbridge::setWidgetTitle(d_->widget, d_->title, d_->edited);
         qtbridge::setWidgetMinimumSize(d_->widget, int(d_->minSize.width), int(d_->minSize.height));
-        // Only titled windows carry the menu bar (never tips and other borderless windows).
-        if (Menu* m = Application::shared().mainMenu(); m && (d_->style & WindowStyle::Titled))
+        // Only titled windows carry the menu bar (never tips, sheets, dialogs or panels).
+        if (Menu* m = Application::shared().mainMenu(); m && dialogs::carriesMenuBar(*this))
             qtbridge::setWidgetMenuBar(d_->widget, m);
         d_->placeNativeWidgets();
         d_->syncWidgetGeometry();  // lays out the chrome the placement measures
@@ -521,6 +522,8 @@ bool Window::performKeyEquivalent(const Event& e) {
 void Window::keyDown(const Event& e) {
     // Escape closes a sheet through cancelOperation:, otherwise unhandled keys beep.
     if (e.firstCharacterIgnoringModifiers() == 27 && tryToPerform("cancelOperation:", this)) return;
+    // In a sheet or dialog Escape presses its Cancel button.
+    if (e.firstCharacterIgnoringModifiers() == 27 && dialogs::pressCancelButton(*this)) return;
     // Otherwise Escape takes a full-screen window out of full screen.
     if (e.firstCharacterIgnoringModifiers() == 27 && d_->fullScreen && !d_->sheet) {
         toggleFullScreen(this);

@@ -129,3 +129,20 @@ TEST_F(PrintingViewTest, LayersThatDoNotPrintAreLeftOutUnlessIgnored) {
 }
 
 }  // namespace
+
+TEST_F(PrintingViewTest, ThePageSetupScaleMultipliesEveryPagesScale) {
+    auto paged = canvas(0);
+    paged->setCanvasSizeIsMeasuredInPages(true, nullptr);
+    paged->setPageSize({612, 792}, nullptr);
+    paged->setHorizontalPages(1, 1, nullptr);
+    auto large = canvas(1);
+    large->setCanvasSizeIsMeasuredInPages(false, nullptr);
+    large->setCanvasSize({1224, 792}, nullptr);
+    info.setPaperSize({612, 792});
+    info.setScale(0.5);
+    auto view = std::make_shared<PrintingView>(portfolio);
+    const auto pages = view->pages(info);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_DOUBLE_EQ(pages[0].scale, 0.5);
+    EXPECT_DOUBLE_EQ(pages[1].scale, 0.25);  // fitted to the paper, then halved
+}

@@ -16,12 +16,17 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "app/DravelAppDelegate.h"
 #include "app/ZDDravelDocument.h"
+#include "app/ZDMainMenu.h"
+#include "foundation/Bundle.h"
+#include "foundation/UserDefaults.h"
 #include "control.subproj/DravelWindowController.h"
 #include "foundation/FileTypes.h"
 #include "kit/Alert.h"
 #include "kit/Application.h"
 #include "kit/Menu.h"
+#include "kit/PageLayout.h"
 #include "kit/PrintOperation.h"
 #include "kit/TestHooks.h"
 #include "sidebar/ZDCanvasController.h"
@@ -269,6 +274,67 @@ TEST_F(LpCommandTest, FailingOrMissingLpIsAnError) {
     ASSERT_FALSE(missing.ok());
     EXPECT_FALSE(missing.error().isUserCancelled());
     EXPECT_NE(missing.error().message().find("lp"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PrintingTest, PageSetupChoiceIsTheDocumentsAndTheChosenRangePrints) {
+    // File > Page Setup: A4 landscape at half size, answered by the hook.
+    kit::testing::setPageLayoutResponder([](const kit::PrintInfo& shown) -> std::optional<kit::PageLayoutChoice> {
+        kit::PageLayoutChoice c = kit::PageLayoutChoice::of(shown);
+        c.paperSize = {595.28, 841.89};
+        c.orientation = kit::PrintOrientation::Landscape;
+        c.scale = 0.5;
+        return c;
+    });
+    perform("runPageLayout:");
+    kit::testing::setPageLayoutResponder(nullptr);
+    EXPECT_EQ(doc->printInfo().paperName(), "A4");
+    EXPECT_EQ(doc->printInfo().orientation(), kit::PrintOrientation::Landscape);
+    EXPECT_DOUBLE_EQ(doc->printInfo().scale(), 0.5);
+
+    // The print panel picks pages 2 to 4 of the nine, two copies.
+    kit::testing::setPrintPanelResponder([this](const kit::PrintOperation& op) -> std::optional<kit::PrintPanelChoice> {
+        ++panels;
+        EXPECT_EQ(op.printInfo().paperName(), "A4");  // the print uses the document's page set-up
+        kit::PrintPanelChoice c;
+        c.copies = 2;
+        c.allPages = false;
+        c.firstPage = 2;
+        c.lastPage = 4;
+        return c;
+    });
+    perform("printDocument:");
+    ASSERT_EQ(submissions.size(), 1u);
+    EXPECT_EQ(submissions[0].pages, 3);
+    for (const auto& size : submissions[0].sizes) {
+        EXPECT_NEAR(size.width, 841.89, 0.5);
+        EXPECT_NEAR(size.height, 595.28, 0.5);
+    }
+    // The range was this print's: the document's print info still prints every page.
+    EXPECT_TRUE(doc->printInfo().printsAllPages());
+}
+
+TEST_F(PrintingTest, TheFileMenuOffersPageSetupBeforePrint) {
+    apptest::TempHome menuHome;
+    auto bundle = fnd::Bundle::bundleWithPath((menuHome.root() / "Bundle").string());
+    fnd::UserDefaults defaults("");
+    DravelAppDelegate delegate(defaults, bundle, (menuHome.root() / "t").string(), (menuHome.root() / "s").string(), "");
+    auto bar = ZDMakeMainMenu(delegate);
+    kit::Menu* file = nullptr;
+    for (const auto& top : bar->items())
+        if (top->submenu() && top->submenu()->title() == "File") file = top->submenu();
+    ASSERT_NE(file, nullptr);
+    std::vector<std::string> actions;
+    for (const auto& item : file->items()) actions.push_back(item->action().name());
+    const auto setup = std::find(actions.begin(), actions.end(), "runPageLayout:");
+    ASSERT_NE(setup, actions.end());
+    EXPECT_EQ(*(setup + 1), "printDocument:");
+    const auto& item = file->items()[std::size_t(setup - actions.begin())];
+    EXPECT_EQ(item->title(), "Page Setup\u2026");
+    EXPECT_TRUE(doc->respondsTo(kit::Selector("runPageLayout:")));
 }
 
 }  // namespace

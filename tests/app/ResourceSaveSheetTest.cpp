@@ -11,15 +11,19 @@
 #include "app/ZDDocumentController.h"
 #include "app/ZDDravelDocument.h"
 #include "app/ZDResourceSaveSheet.h"
+#include "control.subproj/DravelWindowController.h"
 #include "foundation/FileTypes.h"
 #include "foundation/UndoManager.h"
 #include "kit/Alert.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
+#include "kit/Event.h"
 #include "kit/Menu.h"
 #include "kit/PopUpButton.h"
 #include "kit/TestHooks.h"
 #include "kit/TextField.h"
+#include "kit/Window.h"
+#include "kit/WindowController.h"
 
 namespace fs = std::filesystem;
 
@@ -174,6 +178,34 @@ TEST_F(ResourceSaveSheetTest, ClosingAnUntitledTemplateGoesThroughTheSheet) {
     ASSERT_TRUE(doc->resourceSaveSheet());
     doc->resourceSaveSheet()->abortPredeterminedSaveLocationSave(nullptr);
     EXPECT_EQ(mayClose, true);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ResourceSaveSheetTest, EscapeCancelsTheSheetWhichIsTitledForItsQuestion) {
+    DravelWindowController::registerStoryboardController();
+    auto doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeStencil);
+    doc->makeWindowControllers();
+    ASSERT_FALSE(doc->windowControllers().empty());
+    kit::Window* parent = doc->windowControllers().front()->window();
+    ASSERT_TRUE(parent);
+    parent->makeKeyAndOrderFront();
+    std::optional<bool> cancelled;
+    doc->saveToContainer(false, [&](bool c) { cancelled = c; });
+    ZDResourceSaveSheet* sheet = doc->resourceSaveSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->window()->title(), "Save");
+    ASSERT_EQ(parent->attachedSheet(), sheet->window());
+    kit::Application::shared().postEvent(
+        kit::Event::key(kit::EventType::KeyDown, "\x1b", "\x1b", 0, 53, false, sheet->window()));
+    settle();
+    ASSERT_TRUE(cancelled);
+    EXPECT_TRUE(*cancelled);
+    EXPECT_TRUE(doc->fileURL().empty());
+    doc->close();
+    settle();
 }
 
 }  // namespace

@@ -1,0 +1,175 @@
+// What dialogs look like on screen: Escape, titles, no menu bar on sheets,
+// the save dialog's type pop-up and accessory view. The Qt dialogs are made
+// (not shown) under the offscreen platform and probed.
+
+#include <optional>
+
+#include "KitTestEnvironment.h"
+#include "foundation/FileTypes.h"
+#include "kit/Alert.h"
+#include "kit/Button.h"
+#include "kit/DialogSupport.h"
+#include "kit/Event.h"
+#include "kit/Menu.h"
+#include "kit/SavePanel.h"
+#include "kit/TextField.h"
+#include "kit/View.h"
+#include "kit/Window.h"
+
+using namespace kit;
+using draw::Rect;
+
+namespace {
+
+class DialogChrome : public kittest::KitTest {};
+
+Alert& withButtons(Alert& a, std::initializer_list<const char*> titles) {
+    for (const char* t : titles) a.addButtonWithTitle(t);
+    return a;
+}
+
+}  // namespace
+
+TEST_F(DialogChrome, EscapePressesCancelOrTheOnlyButtonOfAnOKOrCancelAlert) {
+    struct Case {
+        std::vector<const char*> buttons;
+        std::optional<long> escape;
+    };
+    const Case cases[] = {
+        {{"Save", "Cancel", "Don't Save"}, AlertSecondButtonReturn},
+        {{"Cancel", "Delete"}, AlertFirstButtonReturn},
+        {{"OK"}, AlertFirstButtonReturn},
+        {{"Cancel"}, AlertFirstButtonReturn},
+        {{}, AlertFirstButtonReturn},  // an alert without buttons gets OK
+        {{"Delete"}, std::nullopt},    // one button that is neither: Escape does nothing
+        {{"Replace", "Keep Both"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Alert alert;
+        alert.setMessageText("Do it?");
+        for (const char* t : c.buttons) alert.addButtonWithTitle(t);
+        const auto probe = dialogs::probeAlertBox(alert);
+        EXPECT_EQ(probe.escapeResponse, c.escape) << (c.buttons.empty() ? "(none)" : c.buttons.front());
+        const int index = dialogs::alertEscapeButtonIndex(alert.buttonTitles().empty() ? std::vector<std::string>{"OK"}
+                                                                                        : alert.buttonTitles());
+        EXPECT_EQ(index >= 0, c.escape.has_value());
+    }
+}
+
+TEST_F(DialogChrome, AlertsAreTitledWithTheirMessage) {
+    Alert alert;
+    alert.setMessageText("The document could not be saved.");
+    withButtons(alert, {"OK"});
+    EXPECT_EQ(dialogs::probeAlertBox(alert).title, "The document could not be saved.");
+}
+
+TEST_F(DialogChrome, SheetsDialogsAndPanelsCarryNoMenuBar) {
+    Window document(Rect(100, 100, 400, 300));
+    Window dialog(Rect(0, 0, 200, 100), WindowStyle::Titled | WindowStyle::DocModal);
+    Window sheet(Rect(0, 0, 200, 100), WindowStyle::Titled);
+    Window tip(Rect(0, 0, 50, 20), WindowStyle::Borderless);
+    Window panel(Rect(0, 0, 200, 300), WindowStyle::Titled | WindowStyle::Closable | WindowStyle::UtilityWindow);
+    EXPECT_FALSE(dialogs::carriesMenuBar(panel));
+    EXPECT_TRUE(dialogs::carriesMenuBar(document));
+    EXPECT_FALSE(dialogs::carriesMenuBar(dialog));
+    EXPECT_FALSE(dialogs::carriesMenuBar(tip));
+    EXPECT_TRUE(dialogs::carriesMenuBar(sheet));
+    document.makeKeyAndOrderFront();
+    document.beginSheet(&sheet, {});
+    EXPECT_FALSE(dialogs::carriesMenuBar(sheet));
+    document.endSheet(&sheet, ModalResponseOK);
+    EXPECT_TRUE(dialogs::carriesMenuBar(sheet));
+}
+
+TEST_F(DialogChrome, TheSaveDialogHasOneEntryPerTypeAndPickingOneChangesTheNamesExtension) {
+    auto panel = SavePanel::savePanel();
+    panel->setAllowedFileTypes({"dravel", "pdf", "png"});
+    panel->setNameFieldStringValue("Drawing");
+    auto probe = dialogs::probeSaveDialog(*panel, std::nullopt);
+    EXPECT_FALSE(probe.nativeDialog);
+    EXPECT_EQ(probe.title, "Save");
+    ASSERT_EQ(probe.typeEntries.size(), 3u);
+    EXPECT_EQ(probe.typeEntries[1], "PDF Document (*.pdf)");
+    EXPECT_EQ(probe.nameField, "Drawing.dravel");
+    EXPECT_EQ(probe.defaultSuffix, "dravel");
+    EXPECT_FALSE(probe.showsAccessory);
+
+    probe = dialogs::probeSaveDialog(*panel, std::size_t(1));
+    EXPECT_EQ(probe.nameField, "Drawing.pdf");
+    EXPECT_EQ(probe.defaultSuffix, "pdf");
+    EXPECT_EQ(panel->selectedFileTypeIndex(), 1u);
+
+    panel->setTitle("Export");
+    panel->setAccessoryView(std::make_unique<View>(Rect(0, 0, 300, 40)));
+    probe = dialogs::probeSaveDialog(*panel, std::nullopt);
+    EXPECT_EQ(probe.title, "Export");
+    EXPECT_TRUE(probe.showsAccessory);
+}
+
+TEST_F(DialogChrome, AnAccessoryViewsControlsArePlacedAtTheirFramesAndStayTheViews) {
+    View accessory(Rect(0, 0, 300, 60));  // unflipped: y up
+    auto* box = accessory.addSubview(std::make_unique<View>(Rect(100, 0, 200, 60)));
+    auto* check = box->addSubview(std::make_unique<Button>(Rect(10, 30, 120, 20), "Hide extension"));
+    auto* label = accessory.addSubview(TextField::labelWithString(Rect(10, 10, 80, 20), "Format:"));
+    auto* hidden = accessory.addSubview(std::make_unique<Button>(Rect(0, 0, 10, 10), "x"));
+    hidden->setHidden(true);
+
+    void* host = dialogs::hostViewControls(accessory, nullptr);
+    const auto frames = dialogs::hostedControlFrames(host);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0], Rect(110, 10, 120, 20));  // top = 60 - (30 + 20)
+    EXPECT_EQ(frames[1], Rect(10, 30, 80, 20));
+    dialogs::destroyHost(host);
+    // The controls outlive the dialog.
+    EXPECT_NE(check->nativeWidget(), nullptr);
+    EXPECT_NE(label->nativeWidget(), nullptr);
+    check->setTitle("Still here");
+    EXPECT_EQ(check->title(), "Still here");
+}
+
+namespace {
+
+struct Pressed : Responder {
+    std::vector<std::string> titles;
+    const ActionTable& actionTable() const override {
+        static const ActionTable t = ActionTable::of<Pressed>(Responder::actionTable(), {{"pressed:", &Pressed::pressed}});
+        return t;
+    }
+    void pressed(Object* sender) {
+        if (auto* b = dynamic_cast<Button*>(sender)) titles.push_back(b->title());
+    }
+};
+
+}  // namespace
+
+TEST_F(DialogChrome, EscapeInAKitSheetPressesItsCancelButton) {
+    Window document(Rect(100, 100, 400, 300));
+    document.makeKeyAndOrderFront();
+    Pressed target;
+    auto addButton = [&](Window& w, const char* title, Rect frame) {
+        auto* b = w.contentView()->addSubview(std::make_unique<Button>(frame, title));
+        b->setTarget(&target);
+        b->setAction(Selector("pressed:"));
+        return b;
+    };
+    Window sheet(Rect(0, 0, 300, 100), WindowStyle::Titled);
+    addButton(sheet, "OK", Rect(200, 10, 80, 24));
+    addButton(sheet, "Cancel", Rect(110, 10, 80, 24));
+    auto escape = [&](Window& w) {
+        app->postEvent(Event::key(EventType::KeyDown, "\x1b", "\x1b", 0, 53, false, &w));
+        app->processEvents();
+    };
+    // Not a sheet (yet): Escape presses nothing.
+    escape(sheet);
+    EXPECT_TRUE(target.titles.empty());
+    document.beginSheet(&sheet, {});
+    escape(sheet);
+    EXPECT_EQ(target.titles, (std::vector<std::string>{"Cancel"}));
+
+    // A button whose key equivalent is Escape comes first, whatever its title.
+    auto* keep = addButton(sheet, "Edit in Place", Rect(10, 10, 90, 24));
+    keep->setKeyEquivalent("\x1b");
+    escape(sheet);
+    EXPECT_EQ(target.titles.back(), "Edit in Place");
+    document.endSheet(&sheet, ModalResponseCancel);
+}
