@@ -35,6 +35,7 @@
 #include "foundation/RunLoop.h"
 #include "kit/AccessibilityBridge.h"
 #include "kit/Application.h"
+#include "kit/CursorQt.h"
 #include "kit/DragQt.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
@@ -612,7 +613,12 @@ void raiseWidget(void* widget) {
     if (!isHeadless()) top(widget)->raise();
 }
 void setWidgetFullScreen(void* widget, bool on) { top(widget)->setFullScreenFromKit(on); }
-void setWidgetCursor(void* widget, Cursor cursor) { top(widget)->content_->setCursor(cursorShape(cursor)); }
+void setWidgetCursor(void* widget, Cursor cursor) {
+    QWidget* content = top(widget)->content_;
+    QCursor image;
+    if (cursors::toQCursor(cursor, content->devicePixelRatioF(), image)) content->setCursor(image);
+    else content->setCursor(cursorShape(cursor));
+}
 void activateWidget(void* widget) { top(widget)->activateFromKit(); }
 
 void testing::activateAsTheDesktop(void* widget) { top(widget)->activateWindow(); }

@@ -1,6 +1,7 @@
 #include "kit/Toolbar.h"
 
 #include <QAction>
+#include <QIcon>
 #include <QCoreApplication>
 #include <QLayout>
 #include <QMainWindow>
@@ -15,6 +16,8 @@
 #include "foundation/RunLoop.h"
 #include "kit/Application.h"
 #include "kit/ControlSupport.h"
+#include "kit/ImageQt.h"
+#include "kit/ImageRegistry.h"
 #include "kit/View.h"
 #include "kit/Window.h"
 #include "kit/WindowImpl.h"
@@ -47,6 +50,14 @@ void ToolbarItem::setToolTip(std::string s) {
 void ToolbarItem::setImage(std::shared_ptr<const draw::Image> image) {
     image_ = std::move(image);
     changed();
+}
+void ToolbarItem::setImageName(std::string name) {
+    imageName_ = std::move(name);
+    changed();
+}
+std::shared_ptr<const draw::Image> ToolbarItem::image() const {
+    if (image_ || imageName_.empty()) return image_;
+    return ImageRegistry::shared().render(imageName_, draw::Size(32, 32), 1.0);
 }
 void ToolbarItem::setEnabled(bool on) {
     if (enabled_ == on) return;
@@ -357,7 +368,8 @@ void Toolbar::rebuildBridge() {
             a->setVisible(true);
             w->setVisible(true);
         } else {
-            QAction* a = bar->addAction(toQIcon(item->image()), qs(item->label()));
+            QIcon icon = item->image_ ? toQIcon(item->image_) : images::iconNamed(item->imageName());
+            QAction* a = bar->addAction(icon, qs(item->label()));
             a->setToolTip(qs(item->toolTip().empty() ? item->label() : item->toolTip()));
             a->setEnabled(item->isEnabled());
             bool selectable = false;
