@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QFont>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -682,6 +683,11 @@ long popUpMenu(Menu& menu, Window* window, draw::Point p) {
         QAction* a = qm.addAction(QString::fromStdString(item->title()));
         a->setEnabled(item->isEnabled());
         a->setVisible(!item->isHidden());
+        if (!item->fontFamily().empty()) {
+            QFont f = qm.font();
+            f.setFamily(QString::fromStdString(item->fontFamily()));
+            a->setFont(f);
+        }
         if (item->state() != ControlState::Off) {
             a->setCheckable(true);
             a->setChecked(true);
