@@ -77,16 +77,4 @@ private:
     std::shared_ptr<const ImageSource> image_;
 };
 
-namespace testing {
-// What kit hands to Qt for a cursor at a device scale: the pixmap's size in
-// pixels, its device pixel ratio and the hot spot Qt is given.
-struct QtCursorInfo {
-    bool isBitmap = false;  // a picture cursor (else one of Qt's shapes)
-    int pixelWidth = 0, pixelHeight = 0;
-    double devicePixelRatio = 1;
-    int hotX = 0, hotY = 0;
-};
-QtCursorInfo qtCursorInfo(const Cursor& cursor, double scale);
-}  // namespace testing
-
 }  // namespace kit

@@ -10,6 +10,7 @@
 #include "kit/ControlSupport.h"
 #include "kit/Cursor.h"
 #include "kit/CursorQt.h"
+#include "kit/CursorTesting.h"
 #include "kit/ImageQt.h"
 #include "kit/ImageRegistry.h"
 
@@ -97,8 +98,6 @@ bool toQCursor(const Cursor& cursor, double scale, QCursor& out) {
     return true;
 }
 
-}  // namespace cursors
-
 namespace testing {
 
 QtCursorInfo qtCursorInfo(const Cursor& cursor, double scale) {
@@ -117,5 +116,7 @@ QtCursorInfo qtCursorInfo(const Cursor& cursor, double scale) {
 }
 
 }  // namespace testing
+
+}  // namespace cursors
 
 }  // namespace kit

@@ -10,7 +10,7 @@ FontPopUp::FontPopUp(const draw::Rect& frame) : PopUpButton(frame, false) { relo
 
 void FontPopUp::reloadFamilies() {
     std::string keep = selectedFamily();
-    families_ = draw::Font::availableFontFamilies();
+    families_ = draw::Font::availableFamilies();
     auto menu = std::make_shared<Menu>();
     const bool ownFace = families_.size() <= MaxFamiliesInOwnFace;
     for (const std::string& family : families_) {
@@ -25,9 +25,12 @@ void FontPopUp::reloadFamilies() {
 bool FontPopUp::selectFamily(const std::string& family) {
     MenuItem* item = menu()->itemWithTitle(family);
     if (!item) {
-        // A family known under another name draws with an installed one.
-        std::string resolved = draw::Font::resolvedFamilyFor(family);
-        item = resolved.empty() ? nullptr : menu()->itemWithTitle(resolved);
+        // A common name drawn by an installed substitute shows the substitute;
+        // an unknown family (fontconfig's mere best match) selects nothing.
+        if (!draw::Font::availableMembersOfFamily(family).empty()) {
+            std::string resolved = draw::Font::resolvedFamilyFor(family);
+            item = resolved.empty() ? nullptr : menu()->itemWithTitle(resolved);
+        }
     }
     if (!item) return false;
     selectItem(item);
