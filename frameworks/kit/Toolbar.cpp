@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QLayout>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QPointer>
 #include <QToolBar>
 #include <QWidget>
@@ -307,10 +308,33 @@ void Toolbar::itemChanged(ToolbarItem*) {
     }
 }
 
+namespace {
+
+// What a tool bar of the mode measures before one is shown: Qt's own size
+// of a bar holding one item (an image above a label is far taller than a label).
+double estimatedBarHeight(ToolbarDisplayMode display, ToolbarSizeMode size) {
+    static std::map<std::pair<int, int>, double> measured;
+    auto key = std::make_pair(int(display), int(size));
+    if (auto it = measured.find(key); it != measured.end()) return it->second;
+    ensureQt();
+    QToolBar bar;
+    const int icon = size == ToolbarSizeMode::Small ? 24 : 32;
+    bar.setIconSize(QSize(icon, icon));
+    bar.setToolButtonStyle(display == ToolbarDisplayMode::IconOnly    ? Qt::ToolButtonIconOnly
+                           : display == ToolbarDisplayMode::LabelOnly ? Qt::ToolButtonTextOnly
+                                                                      : Qt::ToolButtonTextUnderIcon);
+    QPixmap pm(icon, icon);
+    pm.fill(Qt::transparent);
+    bar.addAction(QIcon(pm), QStringLiteral("Label"));
+    return measured[key] = double(bar.sizeHint().height());
+}
+
+}  // namespace
+
 double Toolbar::height() const {
     if (!visible_) return 0;
     if (qt_->bar && qt_->bar->isVisible()) return double(qt_->bar->height());
-    return sizeMode_ == ToolbarSizeMode::Small ? 26 : 32;
+    return estimatedBarHeight(displayMode_, sizeMode_);
 }
 
 void Toolbar::bridge() {
