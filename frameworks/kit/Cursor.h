@@ -39,8 +39,9 @@ public:
     // An image cursor of a registry image (kit/ImageRegistry.h).
     static Cursor named(const std::string& imageName, draw::Point hotSpot, draw::Size size = {});
     Kind kind() const { return kind_; }
-    // Two image cursors are equal when they were made together (copies).
-    bool operator==(const Cursor&) const = default;
+    // Image cursors are equal when they show the same picture (the same
+    // registry name, or the same draw::Image) with the same hot spot and size.
+    bool operator==(const Cursor& other) const;
 
     // ---- image cursors
     bool isImageCursor() const { return kind_ == Kind::Image && image_; }

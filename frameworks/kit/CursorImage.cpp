@@ -41,6 +41,13 @@ Cursor Cursor::named(const std::string& imageName, draw::Point hotSpot, draw::Si
     return c;
 }
 
+bool Cursor::operator==(const Cursor& o) const {
+    if (kind_ != o.kind_) return false;
+    if (!image_ || !o.image_) return image_ == o.image_;
+    const ImageSource &a = *image_, &b = *o.image_;
+    return a.name == b.name && a.image == b.image && a.hotSpot == b.hotSpot && a.size == b.size;
+}
+
 draw::Point Cursor::hotSpot() const { return image_ ? image_->hotSpot : draw::Point(); }
 draw::Size Cursor::size() const { return image_ ? image_->size : draw::Size(); }
 const std::string& Cursor::imageName() const {

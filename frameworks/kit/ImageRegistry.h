@@ -11,7 +11,7 @@
 // scale, cached per name, size, scale and tint. Where an image names a
 // freedesktop icon (themeIconName), the desktop's icon theme is asked first;
 // the image's own drawing answers when the theme has no such icon (a bare
-// machine may have no theme at all).
+// machine may have no theme at all). Used from the main thread.
 
 #include <memory>
 #include <optional>

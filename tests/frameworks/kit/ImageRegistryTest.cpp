@@ -211,8 +211,10 @@ TEST_F(ImageRegistryTest, ImageCursorHotSpotScalesWithTheScreen) {
     Cursor fromImage(bitmap, Point(40, -2));
     EXPECT_EQ(fromImage.imageAtScale(2)->pixelWidth(), 32);
     EXPECT_EQ(fromImage.hotSpotAtScale(2), Point(31, 0));
-    // Copies are the same cursor; an unknown image gives the arrow.
+    // The same picture and hot spot is the same cursor; an unknown image gives the arrow.
     EXPECT_EQ(Cursor(c), c);
+    EXPECT_EQ(Cursor::named("TestSquare", Point(3, 5)), c);
+    EXPECT_FALSE(Cursor::named("TestSquare", Point(4, 5)) == c);
     EXPECT_FALSE(c == Cursor::arrow());
     EXPECT_EQ(Cursor::named("NoSuchImage", Point(1, 1)), Cursor::arrow());
     EXPECT_FALSE(kit::cursors::testing::qtCursorInfo(Cursor::arrow(), 2).isBitmap);
