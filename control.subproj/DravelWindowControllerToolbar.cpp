@@ -12,6 +12,7 @@
 #include "gadgets.subproj/ZDTool.h"
 #include "gadgets.subproj/ZDToolInspectorButton.h"
 #include "kit/Event.h"
+#include "kit/ImageRegistry.h"
 #include "kit/Menu.h"
 #include "kit/Popover.h"
 #include "kit/Toolbar.h"
@@ -35,6 +36,34 @@ const std::vector<kit::Selector>& delegatedToolbarActions() {
 }
 
 constexpr double ToolButtonSize = 32;
+
+// Each item's image: the registry's "Toolbar<identifier>" drawing, and the
+// freedesktop icon tried first where one names the same command.
+struct ToolbarImage {
+    const char* identifier;
+    const char* themeIcon;
+};
+constexpr ToolbarImage toolbarImages[] = {
+    {"Sidebar", nullptr},      {"NewCanvas", "document-new"}, {"NewLayer", nullptr},
+    {"Tool", nullptr},         {"Rulers", nullptr},           {"Group", nullptr},
+    {"Ungroup", nullptr},      {"BringToFront", nullptr},     {"SendToBack", nullptr},
+    {"Lock", nullptr},         {"Unlock", nullptr},           {"ShowStencils", nullptr},
+    {"Presentation", "view-fullscreen"}, {"Inspectors", "document-properties"},
+};
+
+std::string toolbarImageName(const std::string& identifier) {
+    static const bool themed = [] {
+        for (const auto& entry : toolbarImages)
+            if (entry.themeIcon)
+                kit::ImageRegistry::shared().setThemeIconName(std::string("Toolbar") + entry.identifier,
+                                                              entry.themeIcon);
+        return true;
+    }();
+    (void)themed;
+    for (const auto& entry : toolbarImages)
+        if (identifier == entry.identifier) return std::string("Toolbar") + entry.identifier;
+    return {};
+}
 
 }  // namespace
 
@@ -81,7 +110,7 @@ fnd::Value DravelWindowController::defaultToolbarConfiguration() {
     config.set("defaultItemIdentifiers",
                fnd::array({"Sidebar", "NewCanvas", "NewLayer", "Rulers", "Group", "Ungroup", "BringToFront",
                            "SendToBack", "ShowStencils", "Presentation", "Inspectors"}));
-    config.set("displayMode", "labelOnly");
+    config.set("displayMode", "iconAndLabel");
     return config;
 }
 
@@ -92,10 +121,13 @@ std::shared_ptr<kit::ToolbarItem> DravelWindowController::toolbarItemForItemIden
     if (!item) return item;
     if (!toolbarItemDelegate_) toolbarItemDelegate_ = std::make_shared<ToolbarItemDelegate>(*this);
     auto* zaItem = dynamic_cast<ZAToolbarItem*>(item.get());
+    if (!item->image()) item->setImageName(toolbarImageName(identifier));
     if (identifier == "Tool") {
         auto button = std::make_unique<ZDToolInspectorButton>(draw::Rect{0, 0, ToolButtonSize, ToolButtonSize});
         button->setTarget(this);
         button->setAction(kit::Selector("inspectCurrentTool:"));
+        button->setImage(kit::ImageRegistry::shared().render(toolbarImageName(identifier), {24, 24}, 1.0));
+        button->setImagePosition(kit::ImagePosition::ImageOnly);
         item->setView(std::move(button));
         item->setMinSize({ToolButtonSize, ToolButtonSize});
         item->setMaxSize({ToolButtonSize, ToolButtonSize});

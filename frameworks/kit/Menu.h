@@ -70,6 +70,9 @@ public:
     void setAlternate(bool a) { alternate_ = a; }
     const std::string& toolTip() const { return toolTip_; }
     void setToolTip(std::string t) { toolTip_ = std::move(t); }
+    // The font family the item's title is shown in (empty: the menu's font).
+    const std::string& fontFamily() const { return fontFamily_; }
+    void setFontFamily(std::string f) { fontFamily_ = std::move(f); }
 
     Menu* submenu() const { return submenu_.get(); }
     void setSubmenu(std::shared_ptr<Menu> m);
@@ -96,7 +99,7 @@ private:
     bool enabled_ = true;
     bool separator_ = false;
     bool alternate_ = false;
-    std::string toolTip_;
+    std::string toolTip_, fontFamily_;
     std::shared_ptr<Menu> submenu_;
     Menu* menu_ = nullptr;
 };

@@ -45,7 +45,7 @@ public:
     std::string title() const;
 
     // As when the user chooses the item at index from the open menu.
-    void chooseItemAtIndex(long index);
+    virtual void chooseItemAtIndex(long index);
     // Tests: answers the index chosen from the menu shown (-1 dismisses).
     static void setChoiceHandler(std::function<long(PopUpButton&)> handler);
 

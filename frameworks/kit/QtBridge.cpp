@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QFont>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -35,6 +36,7 @@
 #include "foundation/RunLoop.h"
 #include "kit/AccessibilityBridge.h"
 #include "kit/Application.h"
+#include "kit/CursorQt.h"
 #include "kit/DragQt.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
@@ -615,7 +617,12 @@ void raiseWidget(void* widget) {
     if (!isHeadless()) top(widget)->raise();
 }
 void setWidgetFullScreen(void* widget, bool on) { top(widget)->setFullScreenFromKit(on); }
-void setWidgetCursor(void* widget, Cursor cursor) { top(widget)->content_->setCursor(cursorShape(cursor)); }
+void setWidgetCursor(void* widget, Cursor cursor) {
+    QWidget* content = top(widget)->content_;
+    QCursor image;
+    if (cursors::toQCursor(cursor, content->devicePixelRatioF(), image)) content->setCursor(image);
+    else content->setCursor(cursorShape(cursor));
+}
 void activateWidget(void* widget) { top(widget)->activateFromKit(); }
 
 void testing::activateAsTheDesktop(void* widget) { top(widget)->activateWindow(); }
@@ -679,6 +686,11 @@ long popUpMenu(Menu& menu, Window* window, draw::Point p) {
         QAction* a = qm.addAction(QString::fromStdString(item->title()));
         a->setEnabled(item->isEnabled());
         a->setVisible(!item->isHidden());
+        if (!item->fontFamily().empty()) {
+            QFont f = qm.font();
+            f.setFamily(QString::fromStdString(item->fontFamily()));
+            a->setFont(f);
+        }
         if (item->state() != ControlState::Off) {
             a->setCheckable(true);
             a->setChecked(true);

@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "kit/ControlSupport.h"
+#include "kit/Menu.h"
+#include "kit/Window.h"
 
 namespace kit {
 
@@ -134,19 +136,51 @@ void SegmentedControl::clickSegment(int s) {
     sendAction();
 }
 
+void SegmentedControl::setMenu(std::shared_ptr<Menu> menu, int s) {
+    if (valid(s)) segments_[s].menu = std::move(menu);
+}
+Menu* SegmentedControl::menuForSegment(int s) const { return valid(s) ? segments_[s].menu.get() : nullptr; }
+
+bool SegmentedControl::showMenuForSegment(int s) {
+    Menu* menu = menuForSegment(s);
+    if (!menu || !window()) return false;
+    // Below the segment's bottom-left corner, in the window's coordinates.
+    draw::Rect r = rectForSegment(s);
+    draw::Point corner(r.minX(), isFlipped() ? r.maxY() : r.minY());
+    Event at = Event::mouse(EventType::LeftMouseDown, convertPointToView(corner, nullptr), window());
+    std::shared_ptr<Menu> keep = segments_[s].menu;  // an action may replace the menu while it runs
+    Menu::popUpContextMenu(*keep, at, this);
+    return true;
+}
+
 void SegmentedControl::mouseDown(const Event& down) {
     if (!isEnabled()) return;
     int pressed = segmentAtPoint(locationOf(down));
     if (!isEnabledForSegment(pressed)) return;
     setHighlighted(true);
+    if (menuForSegment(pressed) && !action()) {
+        showMenuForSegment(pressed);
+        setHighlighted(false);
+        return;
+    }
+    const bool holdForMenu = menuForSegment(pressed) != nullptr;
+    bool menuShown = false;
     draw::Point last = locationOf(down);
-    bool inside = trackPress(down, [&](const Event& e, bool) {
-        last = locationOf(e);
-        setHighlighted(segmentAtPoint(last) == pressed);
-        return true;
-    });
+    bool inside = trackPress(
+        down,
+        [&](const Event& e, bool) {
+            last = locationOf(e);
+            const bool over = segmentAtPoint(last) == pressed;
+            setHighlighted(over);
+            if (e.type == EventType::Periodic && over) {
+                menuShown = showMenuForSegment(pressed);
+                return false;
+            }
+            return true;
+        },
+        holdForMenu, menuDelay_, menuDelay_);
     setHighlighted(false);
-    if (inside && segmentAtPoint(last) == pressed) clickSegment(pressed);
+    if (!menuShown && inside && segmentAtPoint(last) == pressed) clickSegment(pressed);
 }
 
 void SegmentedControl::rebuild() {

@@ -6,6 +6,11 @@
 // segment is selected only while pressed). The action is sent on the release
 // inside the pressed segment; selectedSegment() answers it (the last one
 // clicked for SelectAny, -1 when none).
+//
+// Segment menus: a segment with a menu shows it below the segment when the
+// press is held (menuDelay), or at once when the control has no action; a
+// quick click on such a segment of a control with an action still clicks it.
+// Choosing an item performs the item's action; the segment is not clicked.
 
 #include <memory>
 #include <string>
@@ -57,6 +62,15 @@ public:
     // The segment's rectangle in the view's coordinates.
     draw::Rect rectForSegment(int segment) const;
 
+    // ---- segment menus
+    void setMenu(std::shared_ptr<Menu> menu, int segment);
+    Menu* menuForSegment(int segment) const;
+    // How long a press is held before the segment's menu shows (seconds).
+    double menuDelay() const { return menuDelay_; }
+    void setMenuDelay(double seconds) { menuDelay_ = seconds > 0 ? seconds : 0.01; }
+    // Shows the segment's menu below it, as the press does; false without a menu.
+    bool showMenuForSegment(int segment);
+
     // As a click on the segment would: selection per tracking mode, then the action.
     void clickSegment(int segment);
     void mouseDown(const Event& e) override;
@@ -70,6 +84,7 @@ private:
     struct Segment {
         std::string label, toolTip;
         std::shared_ptr<const draw::Image> image;
+        std::shared_ptr<Menu> menu;
         long tag = 0;
         bool enabled = true, selected = false;
         double width = 0;
@@ -79,6 +94,7 @@ private:
     std::vector<Segment> segments_;
     SegmentSwitchTracking mode_ = SegmentSwitchTracking::SelectOne;
     int selected_ = -1;
+    double menuDelay_ = 0.5;
 };
 
 }  // namespace kit

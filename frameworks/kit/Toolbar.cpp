@@ -1,9 +1,11 @@
 #include "kit/Toolbar.h"
 
 #include <QAction>
+#include <QIcon>
 #include <QCoreApplication>
 #include <QLayout>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QPointer>
 #include <QToolBar>
 #include <QWidget>
@@ -15,6 +17,8 @@
 #include "foundation/RunLoop.h"
 #include "kit/Application.h"
 #include "kit/ControlSupport.h"
+#include "kit/ImageQt.h"
+#include "kit/ImageRegistry.h"
 #include "kit/View.h"
 #include "kit/Window.h"
 #include "kit/WindowImpl.h"
@@ -47,6 +51,14 @@ void ToolbarItem::setToolTip(std::string s) {
 void ToolbarItem::setImage(std::shared_ptr<const draw::Image> image) {
     image_ = std::move(image);
     changed();
+}
+void ToolbarItem::setImageName(std::string name) {
+    imageName_ = std::move(name);
+    changed();
+}
+std::shared_ptr<const draw::Image> ToolbarItem::image() const {
+    if (image_ || imageName_.empty()) return image_;
+    return ImageRegistry::shared().render(imageName_, draw::Size(32, 32), 1.0);
 }
 void ToolbarItem::setEnabled(bool on) {
     if (enabled_ == on) return;
@@ -296,10 +308,33 @@ void Toolbar::itemChanged(ToolbarItem*) {
     }
 }
 
+namespace {
+
+// What a tool bar of the mode measures before one is shown: Qt's own size
+// of a bar holding one item (an image above a label is far taller than a label).
+double estimatedBarHeight(ToolbarDisplayMode display, ToolbarSizeMode size) {
+    static std::map<std::pair<int, int>, double> measured;
+    auto key = std::make_pair(int(display), int(size));
+    if (auto it = measured.find(key); it != measured.end()) return it->second;
+    ensureQt();
+    QToolBar bar;
+    const int icon = size == ToolbarSizeMode::Small ? 24 : 32;
+    bar.setIconSize(QSize(icon, icon));
+    bar.setToolButtonStyle(display == ToolbarDisplayMode::IconOnly    ? Qt::ToolButtonIconOnly
+                           : display == ToolbarDisplayMode::LabelOnly ? Qt::ToolButtonTextOnly
+                                                                      : Qt::ToolButtonTextUnderIcon);
+    QPixmap pm(icon, icon);
+    pm.fill(Qt::transparent);
+    bar.addAction(QIcon(pm), QStringLiteral("Label"));
+    return measured[key] = double(bar.sizeHint().height());
+}
+
+}  // namespace
+
 double Toolbar::height() const {
     if (!visible_) return 0;
     if (qt_->bar && qt_->bar->isVisible()) return double(qt_->bar->height());
-    return sizeMode_ == ToolbarSizeMode::Small ? 26 : 32;
+    return estimatedBarHeight(displayMode_, sizeMode_);
 }
 
 void Toolbar::bridge() {
@@ -357,7 +392,8 @@ void Toolbar::rebuildBridge() {
             a->setVisible(true);
             w->setVisible(true);
         } else {
-            QAction* a = bar->addAction(toQIcon(item->image()), qs(item->label()));
+            QIcon icon = item->image_ ? toQIcon(item->image_) : images::iconNamed(item->imageName());
+            QAction* a = bar->addAction(icon, qs(item->label()));
             a->setToolTip(qs(item->toolTip().empty() ? item->label() : item->toolTip()));
             a->setEnabled(item->isEnabled());
             bool selectable = false;

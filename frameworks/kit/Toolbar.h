@@ -17,7 +17,8 @@
 // window update), unless autovalidation is off.
 //
 // On screen the toolbar is a Qt tool bar on the window's Qt main window
-// (offscreen Qt headless); the content area keeps its size.
+// (offscreen Qt headless); the content area keeps its size. Items show their
+// image above their label (the default and icon-and-label display modes).
 //
 // Windows and toolbars: setWindowToolbar attaches a toolbar to a window;
 // windowToolbar answers it (kit::Window has no toolbar slot of its own).
@@ -68,8 +69,15 @@ public:
     void setPaletteLabel(std::string s) { paletteLabel_ = std::move(s); }
     const std::string& toolTip() const { return toolTip_; }
     void setToolTip(std::string s);
-    std::shared_ptr<const draw::Image> image() const { return image_; }
+    // The item's image: the one set, else the named registry image at the
+    // toolbar's regular size (32 points, 1x).
+    std::shared_ptr<const draw::Image> image() const;
     void setImage(std::shared_ptr<const draw::Image> image);
+    // A registry image (kit/ImageRegistry.h): the tool bar draws it above the
+    // label at the screen's scale, the icon theme's icon first where the
+    // image names one. An image set with setImage wins.
+    const std::string& imageName() const { return imageName_; }
+    void setImageName(std::string name);
     Responder* target() const { return target_; }
     void setTarget(Responder* t) { target_ = t; }  // non-owning; null: the responder chain
     Selector action() const override { return action_; }
@@ -99,7 +107,7 @@ public:
 private:
     friend class Toolbar;
     void changed();
-    std::string identifier_, label_, paletteLabel_, toolTip_;
+    std::string identifier_, label_, paletteLabel_, toolTip_, imageName_;
     std::shared_ptr<const draw::Image> image_;
     Responder* target_ = nullptr;
     Selector action_;
