@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "draw/AttributedString.h"
 #include "draw/Context.h"
@@ -503,6 +504,15 @@ void TableView::setFrame(const draw::Rect& frame) {
 }
 
 void TableView::viewWillDraw() { tile(); }
+
+View* TableView::hitTest(draw::Point pointInSuperview) {
+    View* hit = View::hitTest(pointInSuperview);
+    if (!hit || hit == this) return hit;
+    // A default cell, or a placeholder, passes the click on to the table.
+    for (View* v = hit; v && v != this; v = v->superview())
+        if (dynamic_cast<TableCellView*>(v) || (typeid(*v) == typeid(View) && v->superview() == this)) return this;
+    return hit;
+}
 
 // ---- drawing --------------------------------------------------------------------------
 

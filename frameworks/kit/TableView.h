@@ -249,6 +249,8 @@ public:
     void viewDidMoveToWindow() override;
     void viewDidMoveToSuperview() override;
     void setFrame(const draw::Rect& frame) override;
+    // Clicks on the default cells (and empty places) are the table's.
+    View* hitTest(draw::Point pointInSuperview) override;
     bool acceptsFirstResponder() const override { return true; }
     bool acceptsFirstMouse(const Event*) const override { return true; }
     void mouseDown(const Event& e) override;
