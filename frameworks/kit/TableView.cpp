@@ -219,12 +219,13 @@ void TableView::setHeightOfRow(long row, double h) {
 }
 
 void TableView::updateFrameHeight() {
-    double height = topInset_ + total_;
-    double width = frame().size.width;
-    if (auto* clip = dynamic_cast<ClipView*>(superview())) {
-        height = std::max(height, clip->bounds().size.height);
-        width = clip->bounds().size.width;
-    }
+    // As a scroll view's document the table is as tall as its rows (at
+    // least as tall as the clip view) and as wide as the clip view; anywhere
+    // else its frame is its superview's to set.
+    auto* clip = dynamic_cast<ClipView*>(superview());
+    if (!clip) return;
+    const double height = std::max(topInset_ + total_, clip->bounds().size.height);
+    const double width = clip->bounds().size.width;
     if (frame().size.height != height || frame().size.width != width) View::setFrame({frame().origin, {width, height}});
 }
 
