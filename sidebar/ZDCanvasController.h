@@ -47,7 +47,7 @@ public:
     // over the row, its text selected when select is set. Return or leaving
     // the field renames the canvas (with undo), Escape cancels. Nothing
     // happens for a row that is not a canvas, or in a read-only document.
-    void editColumn(long column, long row, const kit::Event* event, bool select);
+    void editColumn(long column, long row, const kit::Event* event, bool select) override;
     bool isEditingTitle() const { return isEditing(); }
     ZDModel* editedCanvas() const;
     kit::TextField* titleEditor() const { return editingField(); }

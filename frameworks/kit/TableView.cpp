@@ -4,6 +4,8 @@
 #include <cmath>
 #include <typeinfo>
 
+#include <QLineEdit>
+
 #include "draw/AttributedString.h"
 #include "draw/Context.h"
 #include "draw/Font.h"
@@ -692,8 +694,13 @@ void TableView::mouseDown(const Event& e) {
     }
     mayDrag_ = true;
     downPoint_ = p;
-    if (e.clickCount >= 2 && doubleAction_) Application::shared().sendAction(doubleAction_, target_, this);
-    else if (e.clickCount < 2 && action_) Application::shared().sendAction(action_, target_, this);
+    if (e.clickCount >= 2 && doubleAction_) {
+        Application::shared().sendAction(doubleAction_, target_, this);
+    } else if (e.clickCount == 2 && clickedColumn_ >= 0) {
+        // Without a double action, a double click edits the cell (when it may be edited).
+        mayDrag_ = false;
+        editColumn(clickedColumn_, row, &e, true);
+    } else if (e.clickCount < 2 && action_) Application::shared().sendAction(action_, target_, this);
 }
 
 void TableView::mouseDragged(const Event& e) {
@@ -880,6 +887,9 @@ void TableView::editColumn(long column, long row, const Event*, bool select) {
     if (!started) {
         editedRow_ = editedColumn_ = -1;
         field_->setHidden(true);
+    } else if (auto* line = static_cast<QLineEdit*>(field_->nativeWidget()); line && select) {
+        // Typing into the line edit itself replaces the selected text too.
+        line->selectAll();
     }
     setNeedsDisplay(true);
 }

@@ -19,7 +19,8 @@
 // Typing letters selects the next row whose type-select string starts with
 // what was typed within the type-select interval (run-loop clock).
 //
-// Editing: editColumn puts a text field over the cell. Return commits,
+// Editing: editColumn (or a double click, when there is no double action)
+// puts a text field over the cell. Return commits,
 // Escape cancels, leaving the field (focus elsewhere) commits; a commit
 // goes to the delegate's textDidEndEditing (and the data source's
 // setObjectValue).
@@ -213,7 +214,7 @@ public:
     // ---- editing
     // Edits the cell in a text field over it (its text selected when select
     // is set); nothing when the delegate refuses or the row is absent.
-    void editColumn(long column, long row, const Event* event, bool select);
+    virtual void editColumn(long column, long row, const Event* event, bool select);
     long editedRow() const { return editedRow_; }
     long editedColumn() const { return editedColumn_; }
     bool isEditing() const { return editedRow_ >= 0; }

@@ -5,6 +5,7 @@
 #include "control.subproj/ControlTestSupport.h"
 #include "kit/Event.h"
 #include "kit/ScrollView.h"
+#include "kit/TextField.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
 
@@ -72,6 +73,20 @@ TEST_F(CanvasOutlineTest, ClicksAndArrowKeysMakeTheRowsCanvasCurrent) {
 
     key(wc, kit::FunctionKey::DownArrow);
     EXPECT_EQ(o->selectedCanvases(), std::vector<ZDModel*>{doc->canvas(2)});
+    EXPECT_EQ(wc->currentModel(), doc->canvas(2));
+    key(wc, kit::FunctionKey::UpArrow);
+    EXPECT_EQ(wc->currentModel(), doc->canvas(1));
+
+    // A double click on a canvas row renames it in place; not on a layer row.
+    const draw::Point canvasRow = rowCenter(o, 2);
+    wc->window()->sendEvent(kit::Event::mouse(kit::EventType::LeftMouseDown, canvasRow, wc->window(), 0, 2));
+    ASSERT_TRUE(o->isEditingTitle());
+    EXPECT_EQ(o->editedCanvas(), doc->canvas(1));
+    EXPECT_EQ(wc->window()->firstResponder(), o->titleEditor());
+    o->endTitleEditing(false);
+    wc->window()->sendEvent(kit::Event::mouse(kit::EventType::LeftMouseDown, rowCenter(o, 3), wc->window(), 0, 2));
+    EXPECT_FALSE(o->isEditingTitle());
+    click(wc, 4);
     EXPECT_EQ(wc->currentModel(), doc->canvas(2));
 
     // Left collapses the canvas; a reload keeps it collapsed.

@@ -431,6 +431,16 @@ TEST_F(OutlineViewTest, EditingCommitsWithReturnOrLeavingAndCancelsWithEscape) {
     EXPECT_EQ(outline->editedRow(), 3);
     outline->endEditing(false);
 
+    // A double click edits the clicked cell; with a double action it sends that instead.
+    window->display();
+    click(1, 0, 1);
+    window->sendEvent(Event::mouse(EventType::LeftMouseDown, rowCenter(1), window.get(), 0, 2));
+    ASSERT_TRUE(outline->isEditing());
+    EXPECT_EQ(outline->editedRow(), 1);
+    EXPECT_EQ(window->firstResponder(), outline->editingField());
+    outline->endEditing(false);
+    EXPECT_EQ(window->firstResponder(), outline);
+
     // A column that is not editable does not edit.
     TableColumn fixed{"fixed", "Fixed", 50, false};
     outline->addTableColumn(fixed);
