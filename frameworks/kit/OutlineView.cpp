@@ -318,8 +318,6 @@ void OutlineView::moveRight(bool withChildren) {
     }
 }
 
-void OutlineView::keyDown(const Event& e) { TableView::keyDown(e); }
-
 // ---- drops ------------------------------------------------------------------------
 
 void OutlineView::setDropItem(OutlineItem item, long childIndex) {

@@ -111,8 +111,6 @@ public:
     OutlineItem dropItem() const { return dropItem_; }
     long dropChildIndex() const { return dropChildIndex_; }
 
-    void keyDown(const Event& e) override;
-
 protected:
     long rowCountFromSource() override;
     double heightOfRowFromSource(long row) override;

@@ -711,14 +711,13 @@ void TableView::mouseDragged(const Event& e) {
     if (clickedRow_ >= 0 && !isRowSelected(clickedRow_)) changeSelection({clickedRow_});
     IndexSet rows = selection_;
     if (rows.empty()) return;
-    Pasteboard& scratch = Pasteboard::withUniqueName();
+    // The data source writes to a pasteboard of the table's; the session
+    // puts what it wrote on the drag pasteboard.
+    static Pasteboard& scratch = Pasteboard::withUniqueName();
     scratch.clearContents();
     const bool wrote = writeRowsToPasteboard(rows, scratch);
     std::vector<std::string> types = wrote ? scratch.types() : std::vector<std::string>{};
-    if (types.empty()) {
-        scratch.releaseGlobally();
-        return;
-    }
+    if (types.empty()) return;
     // The rows are the dragged items; the first carries the written data.
     std::vector<DraggingItem> items;
     for (long r : rows) {
@@ -728,7 +727,7 @@ void TableView::mouseDragged(const Event& e) {
     }
     for (const std::string& type : types)
         if (auto data = scratch.dataForType(type)) items.front().pasteboardData.emplace_back(type, *data);
-    scratch.releaseGlobally();
+    scratch.clearContents();
     session_ = beginDraggingSession(*this, std::move(items), e, this);
 }
 
@@ -737,13 +736,6 @@ void TableView::mouseUp(const Event& e) {
         clickedRow_ >= 0 && selection_.size() > 1 && isRowSelected(clickedRow_))
         changeSelection({clickedRow_});
     mayDrag_ = false;
-}
-
-void TableView::rightMouseDown(const Event& e) {
-    const draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
-    clickedRow_ = rowAtPoint(p);
-    clickedColumn_ = clickedRow_ >= 0 ? columnAtPoint(p) : -1;
-    View::rightMouseDown(e);
 }
 
 Menu* TableView::menuForEvent(const Event& e) {

@@ -199,7 +199,7 @@ public:
     void setAllowsMultipleSelection(bool on) { multiple_ = on; }
     bool allowsEmptySelection() const { return allowsEmpty_; }
     void setAllowsEmptySelection(bool on) { allowsEmpty_ = on; }
-    // The row of the last click or secondary click (-1 outside the rows).
+    // The row of the last click or context-menu click (-1 outside the rows).
     long clickedRow() const { return clickedRow_; }
     long clickedColumn() const { return clickedColumn_; }
 
@@ -257,7 +257,6 @@ public:
     void mouseDown(const Event& e) override;
     void mouseDragged(const Event& e) override;
     void mouseUp(const Event& e) override;
-    void rightMouseDown(const Event& e) override;
     Menu* menuForEvent(const Event& e) override;
     void keyDown(const Event& e) override;
     void insertText(const std::string& text) override;

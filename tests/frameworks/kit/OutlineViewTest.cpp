@@ -639,6 +639,20 @@ TEST_F(OutlineViewTest, TableViewRowsComeFromItsDataSourceAndDropsRetarget) {
     EXPECT_EQ(cell->stringValue(), "two");
     EXPECT_TRUE(dynamic_cast<TableCellView*>(table->viewAtColumn(-1, 0))->isBold()) << "a group row's header";
 
+    // Rows added at the end: only their heights are asked; rows removed leave the selection.
+    table->selectRowIndexes({2}, false);
+    rows.names.push_back("four");
+    table->noteNumberOfRowsChanged();
+    EXPECT_EQ(table->numberOfRows(), 4);
+    EXPECT_EQ(table->selectedRow(), 2);
+    rows.names.resize(2);
+    table->noteNumberOfRowsChanged();
+    EXPECT_EQ(table->numberOfRows(), 2);
+    EXPECT_EQ(table->selectedRow(), -1);
+    rows.names = {"one", "two", "three"};
+    table->reloadData();
+    window->display();
+
     Pasteboard& pb = Pasteboard::withUniqueName();
     pb.setString("dropped");
     auto at = [&](long r, double f) {
