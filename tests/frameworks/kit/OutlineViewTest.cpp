@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "KitTestEnvironment.h"
+#include "draw/Image.h"
 #include "foundation/RunLoop.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
@@ -558,6 +559,28 @@ TEST_F(OutlineViewTest, DropsAreProposedBetweenOrOntoItemsAndRetargeted) {
     EXPECT_TRUE(tree.accepted);
     EXPECT_EQ(outline->dropItem(), trees);
     EXPECT_EQ(outline->dropChildIndex(), -1);
+
+    // While the drag is over the outline, the retargeted row is framed in
+    // the selection colour; between rows a line shows; nothing after it left.
+    auto pixel = [&](Point inOutline) {
+        auto snap = window->snapshot();
+        draw::BitmapView px = snap->bitmap();
+        const double scale = px.width / 300.0;
+        const Point w = outline->convertPointToView(inOutline, nullptr);
+        return px.colorAt(int(w.x * scale), int((200 - w.y) * scale));
+    };
+    auto isHighlight = [](draw::Rgba8 c) { return c.b > c.r + 80; };
+    const Rect treesRow = outline->rectOfRow(1);
+    Info over(at(3, 0.9), &pb);
+    outline->draggingUpdated(over);
+    EXPECT_TRUE(isHighlight(pixel({treesRow.midX(), treesRow.origin.y + 0.5})));
+    tree.retarget = nullptr;
+    Info between(at(2, 0.1), &pb);  // above oak: Trees, child 0
+    outline->draggingUpdated(between);
+    EXPECT_FALSE(isHighlight(pixel({treesRow.midX(), treesRow.origin.y + 0.5})));
+    EXPECT_TRUE(isHighlight(pixel({treesRow.midX(), treesRow.maxY()})));
+    outline->draggingExited(nullptr);
+    EXPECT_FALSE(isHighlight(pixel({treesRow.midX(), treesRow.maxY()})));
 }
 
 TEST_F(OutlineViewTest, DraggingRowsOutWritesThemToTheDragPasteboard) {
