@@ -29,6 +29,10 @@ public:
     static constexpr double HeaderHeight = 28;
     static constexpr double RowHeight = 22;
 
+protected:
+    // The names sit indented under the title.
+    double indentationOfRow(long) const override { return 22; }
+
 private:
     class Source;
     std::unique_ptr<Source> source_;
