@@ -228,7 +228,7 @@ void TableView::updateFrameHeight() {
     if (!clip) return;
     const double height = std::max(topInset_ + total_, clip->bounds().size.height);
     const double width = clip->bounds().size.width;
-    if (frame().size.height != height || frame().size.width != width) View::setFrame({frame().origin, {width, height}});
+    if (frame().size.height != height || frame().size.width != width) setFrame({frame().origin, {width, height}});
 }
 
 void TableView::setRowHeight(double h) {
@@ -330,8 +330,8 @@ draw::Rect TableView::frameOfCellAtColumn(long column, long row) const {
     double x = 0;
     for (long c = 0; c < column; ++c) x += columns_[static_cast<std::size_t>(c)].width;
     double w = columns_[static_cast<std::size_t>(column)].width;
-    // The last column takes the rest of the width.
-    if (column == static_cast<long>(columns_.size()) - 1) w = std::max(w, r.size.width - x);
+    // The last column fills the rest of the width.
+    if (column == static_cast<long>(columns_.size()) - 1) w = r.size.width - x;
     if (column == 0) {
         const double indent = indentationOfRow(row);
         x += indent;
@@ -506,7 +506,11 @@ void TableView::setFrame(const draw::Rect& frame) {
     else tile();
 }
 
-void TableView::viewWillDraw() { tile(); }
+void TableView::viewWillDraw() {
+    // The clip view may have been resized since (that posts no bounds change).
+    updateFrameHeight();
+    tile();
+}
 
 View* TableView::hitTest(draw::Point pointInSuperview) {
     View* hit = View::hitTest(pointInSuperview);

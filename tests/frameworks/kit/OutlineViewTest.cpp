@@ -629,6 +629,15 @@ TEST_F(OutlineViewTest, TenThousandRowsMakeViewsOnlyForTheVisibleRowsAndReuseThe
     EXPECT_LE(tree.viewsAsked - asked, 2) << "only the rows that came into sight";
     EXPECT_LE(outline->numberOfViewsMade(), 12);
     EXPECT_EQ(outline->rowAtPoint({10, 100000 + 30}), 5001);
+
+    // A narrower scroll view: the outline and its cells follow at the next display.
+    scroll->setFrame(Rect(0, 0, 200, 200));
+    window->displayIfNeeded();
+    EXPECT_EQ(outline->frame().size.width, scroll->contentView()->bounds().size.width);
+    View* narrow = outline->viewAtColumn(0, 5001);
+    ASSERT_NE(narrow, nullptr);
+    EXPECT_EQ(narrow->frame(), outline->frameOfCellAtColumn(0, 5001));
+    EXPECT_LE(narrow->frame().maxX(), 200);
 }
 
 TEST_F(OutlineViewTest, TableViewRowsComeFromItsDataSourceAndDropsRetarget) {
