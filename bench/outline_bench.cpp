@@ -15,13 +15,14 @@
 //                   into a QImage of the same size with QWidget::render.
 //
 // Both run under Qt's offscreen platform (set here unless QT_QPA_PLATFORM is
-// given) with the same row height (the tree view's). The run ends with the
-// two medians and their ratio.
+// given) with the same row height (the tree view's), their repetitions
+// interleaved at random. The run ends with the two medians and their ratio.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -145,7 +146,14 @@ int main(int argc, char** argv) {
                     100 * inkedShare([&](int x, int y) { return bareSide().row(y)[x]; }, Width, Height));
     }
 
-    auto medians = bench::runBenchmarks(argc, argv, 9);
+    // The two sides' repetitions are interleaved (unless the command line
+    // says otherwise), so the load of a shared machine falls on both alike.
+    std::vector<char*> args(argv, argv + argc);
+    static std::string interleave = "--benchmark_enable_random_interleaving=true";
+    bool given = false;
+    for (int i = 1; i < argc; ++i) given = given || std::strstr(argv[i], "interleaving");
+    if (!given) args.push_back(interleave.data());
+    auto medians = bench::runBenchmarks(static_cast<int>(args.size()), args.data(), 9);
     auto kitMedian = medians.find("BM_KitOutlinePage");
     auto bareMedian = medians.find("BM_BareQtTreeView");
     if (kitMedian != medians.end() && bareMedian != medians.end() && bareMedian->second > 0)

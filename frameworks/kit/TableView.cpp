@@ -1,6 +1,7 @@
 #include "kit/TableView.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <typeinfo>
 
@@ -67,12 +68,21 @@ void TableCellView::drawRect(const draw::Rect&, draw::Context& context) {
     // cells that scroll by lay out each new text once.
     if (!cache_ || cache_->text != text || cache_->bold != bold_ || cache_->selected != selected_) {
         if (!cache_) cache_ = std::make_shared<Cache>();
-        draw::TextAttributes a = draw::AttributedString::defaultAttributes();
-        a.font = bold_ ? draw::Font::boldSystemFont(12) : draw::Font::systemFont(12);
-        a.foregroundColor = selected_ ? draw::Color::calibratedGray(1, 1) : draw::Color::calibratedGray(0.1, 1);
-        draw::ParagraphStyle p;
-        p.lineBreakMode = draw::LineBreakMode::TruncatingTail;
-        a.paragraphStyle = p;
+        // The four looks are made once: finding a font by family is not free.
+        static const auto looks = [] {
+            std::array<draw::TextAttributes, 4> out;
+            for (int i = 0; i < 4; ++i) {
+                draw::TextAttributes a = draw::AttributedString::defaultAttributes();
+                a.font = (i & 1) ? draw::Font::boldSystemFont(12) : draw::Font::systemFont(12);
+                a.foregroundColor = (i & 2) ? draw::Color::calibratedGray(1, 1) : draw::Color::calibratedGray(0.1, 1);
+                draw::ParagraphStyle p;
+                p.lineBreakMode = draw::LineBreakMode::TruncatingTail;
+                a.paragraphStyle = p;
+                out[static_cast<std::size_t>(i)] = a;
+            }
+            return out;
+        }();
+        const draw::TextAttributes& a = looks[(bold_ ? 1u : 0u) | (selected_ ? 2u : 0u)];
         cache_->layout = draw::TextLayout(draw::AttributedString(text, a), std::max(1.0, bounds().size.width - 4));
         cache_->text = text;
         cache_->bold = bold_;
