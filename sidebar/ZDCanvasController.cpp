@@ -8,6 +8,7 @@
 #include "control.subproj/DravelViewModel.h"
 #include "draw/Context.h"
 #include "foundation/UserDefaults.h"
+#include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/ScrollView.h"
 #include "kit/Window.h"
@@ -144,6 +145,14 @@ void ZDCanvasOutlineView::keyDown(const kit::Event& e) {
     kit::OutlineView::keyDown(e);
     userSelecting_ = false;
     if (selectedRow() != before && selectedRow() >= 0) makeClickedRowCurrent();
+}
+
+void ZDCanvasOutlineView::doCommandBySelector(kit::Selector sel) {
+    if (sel.name() == "deleteBackward:" || sel.name() == "deleteForward:") {
+        kit::Application::shared().beep();
+        return;
+    }
+    kit::OutlineView::doCommandBySelector(sel);
 }
 
 void ZDCanvasOutlineView::noteSelection() {

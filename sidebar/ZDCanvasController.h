@@ -28,6 +28,9 @@ public:
     ~ZDCanvasOutlineView() override;
     void mouseDown(const kit::Event& e) override;
     void keyDown(const kit::Event& e) override;
+    // The Delete keys delete nothing from the outline yet (the window's
+    // delete: would remove the canvas's selected graphics): a beep.
+    void doCommandBySelector(kit::Selector sel) override;
 
     // The canvas of every selected row, each once, in row order.
     std::vector<ZDModel*> selectedCanvases() const;

@@ -89,6 +89,14 @@ TEST_F(CanvasOutlineTest, ClicksAndArrowKeysMakeTheRowsCanvasCurrent) {
     click(wc, 4);
     EXPECT_EQ(wc->currentModel(), doc->canvas(2));
 
+    // Delete in the outline leaves the canvas's graphics alone.
+    auto box = addBox(doc->canvas(2), 10, 10);
+    wc->viewModel()->currentSelection()->selectGraphic(box);
+    const int beeps = app->beepCount();
+    key(wc, 0x7f);
+    EXPECT_EQ(app->beepCount(), beeps + 1);
+    EXPECT_EQ(doc->canvas(2)->layers().front()->graphics().size(), 1u);
+
     // Left collapses the canvas; a reload keeps it collapsed.
     key(wc, kit::FunctionKey::LeftArrow);
     EXPECT_FALSE(o->isItemExpanded(doc->canvas(2)));
