@@ -244,8 +244,14 @@ TEST_F(OutlineViewTest, ExpansionAndReloadsKeepTheSelectionByItem) {
     auto pine = std::make_unique<Node>();
     pine->name = "pine";
     trees->kids.insert(trees->kids.begin(), std::move(pine));
-    outline->reloadItem(trees);  // without children: the cached ones stay
+    trees->name = "Forest";
+    window->display();
+    outline->reloadItem(trees);  // without children: the cached ones stay, its value is read again
     EXPECT_EQ(outline->numberOfRows(), 8);
+    window->display();
+    auto* treesCell = dynamic_cast<TableCellView*>(outline->viewAtColumn(0, outline->rowForItem(trees)));
+    ASSERT_NE(treesCell, nullptr);
+    EXPECT_EQ(treesCell->stringValue(), "Forest");
     outline->reloadItem(trees, true);
     EXPECT_EQ(outline->numberOfRows(), 9);
     EXPECT_EQ(selectedNames(), std::vector<std::string>{"birch"});
