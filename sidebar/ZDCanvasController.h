@@ -3,11 +3,14 @@
 // of its split view: the outline of the document's canvases and their layers,
 // with its selection.
 
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "control.subproj/ZDPaneController.h"
+#include "kit/OutlineView.h"
 
 class ZDModel;
 class ZDLayer;
@@ -16,15 +19,18 @@ namespace kit {
 class TextField;
 }
 
-// The sidebar's outline of canvases and layers. Its selection is a list of
-// canvases and layers in selection order.
-class ZDCanvasOutlineView : public kit::View {
+// The sidebar's outline of canvases and layers: a kit outline whose root
+// items are the canvases (ZDModel*), each expanded to its layers. Its
+// selection is a list of canvases and layers in selection order.
+class ZDCanvasOutlineView : public kit::OutlineView {
 public:
     explicit ZDCanvasOutlineView(class ZDCanvasController* owner);
     ~ZDCanvasOutlineView() override;
-    bool isFlipped() const override { return true; }
-    void drawRect(const draw::Rect& dirty, draw::Context& context) override;
     void mouseDown(const kit::Event& e) override;
+    void keyDown(const kit::Event& e) override;
+    // The Delete keys delete nothing from the outline yet (the window's
+    // delete: would remove the canvas's selected graphics): a beep.
+    void doCommandBySelector(kit::Selector sel) override;
 
     // The canvas of every selected row, each once, in row order.
     std::vector<ZDModel*> selectedCanvases() const;
@@ -33,25 +39,23 @@ public:
     // Selects canvases and layers (replacing the selection).
     void selectItems(std::vector<ZDModel*> canvases, std::vector<ZDLayer*> layers);
     bool hasSelectedLayerRows() const { return !layers_.empty(); }
-    bool hasSelectedCanvasRows() const { return !canvases_.empty(); }
-    void reloadData();
+    bool hasSelectedCanvasRows() const;
+    void reloadData() override;
     long reloadCount() const { return reloads_; }
     bool hasFocus() const;
 
-    // ---- rows and in-place editing of canvas titles
-    long numberOfRows() const { return static_cast<long>(rows().size()); }
-    // The row of a canvas, -1 when it has none.
-    long rowForItem(const ZDModel* canvas) const;
-    // Starts editing the title of the canvas in row (column 0 only) in a text
-    // field over the row, its text selected when select is set. Return or
-    // leaving the field renames the canvas (with undo), Escape cancels.
-    // Nothing happens for a row that is not a canvas, or in a read-only document.
-    void editColumn(long column, long row, const kit::Event* event, bool select);
-    bool isEditingTitle() const { return editedCanvas_ != nullptr; }
-    ZDModel* editedCanvas() const { return editedCanvas_; }
-    kit::TextField* titleEditor() const { return field_; }
+    // ---- in-place editing of canvas titles
+    // The row of a canvas (rowForItem), -1 when it has none. editColumn
+    // edits the title of the canvas in row (column 0 only) in a text field
+    // over the row, its text selected when select is set. Return or leaving
+    // the field renames the canvas (with undo), Escape cancels. Nothing
+    // happens for a row that is not a canvas, or in a read-only document.
+    void editColumn(long column, long row, const kit::Event* event, bool select) override;
+    bool isEditingTitle() const { return isEditing(); }
+    ZDModel* editedCanvas() const;
+    kit::TextField* titleEditor() const { return editingField(); }
     // Ends the editing, renaming the canvas (commit) or not.
-    void endTitleEditing(bool commit);
+    void endTitleEditing(bool commit) { endEditing(commit); }
 
     // ---- focus permissions
     // The outline takes focus only while allowed (forceFirstResponder, or the
@@ -64,25 +68,38 @@ public:
     bool isTextFieldOkayToAcceptFirstResponder() const { return textFieldOkay_; }
 
     static constexpr double RowHeight = 20;
+    static constexpr double TopInset = 4;
+
+protected:
+    void drawRowBackground(long row, const draw::Rect& rowRect, draw::Context& context) override;
+    void restoreFocusAfterEditing() override;
 
 private:
-    struct Row {
+    // A layer's row: the same layer may show under several canvases (a
+    // shared master layer), so each canvas's row of it is an item of its own.
+    struct LayerRow {
         ZDModel* canvas;
-        ZDLayer* layer;  // null for a canvas row
+        ZDLayer* layer;
     };
-    std::vector<Row> rows() const;
-    class TitleEditing;
+    class Source;
+    friend class Source;
+    const LayerRow* layerRow(const void* item) const;
+    const LayerRow* layerRowFor(ZDModel* canvas, ZDLayer* layer);
+    std::vector<ZDModel*> canvases() const;
     void commitTitle(ZDModel* canvas, const std::string& title);
+    void noteSelection();
+    void makeClickedRowCurrent();
 
     ZDCanvasController* owner_;
-    std::vector<ZDModel*> canvases_;
-    std::vector<ZDLayer*> layers_;
+    std::unique_ptr<Source> source_;
+    std::map<std::pair<ZDModel*, ZDLayer*>, std::unique_ptr<LayerRow>> layerRows_;
+    std::set<const void*> layerItems_;
+    std::set<ZDModel*> seen_;        // canvases expanded once already
+    std::vector<ZDLayer*> layers_;   // the selected layers in selection order
     long reloads_ = 0;
-    std::shared_ptr<TitleEditing> editing_;  // the title field's delegate
-    kit::TextField* field_ = nullptr;   // subview, hidden while no title is edited
-    ZDModel* editedCanvas_ = nullptr;   // non-owning; checked against the document
     bool okayToAcceptFirstResponder_ = false;
     bool textFieldOkay_ = true;
+    bool userSelecting_ = false;
 };
 
 class ZDCanvasController : public ZDPaneController {
@@ -129,6 +146,7 @@ protected:
 
 private:
     ZDCanvasOutlineView* outline_ = nullptr;
+    kit::View* pane_ = nullptr;  // the view holding the outline's scroll view
     std::shared_ptr<ZDIAllStencils> stencils_;
     kit::View* stencilView_ = nullptr;  // owned by the outline view while shown
     std::unique_ptr<kit::View> hiddenStencilView_;
