@@ -1,15 +1,72 @@
 #include "kit/PopUpButton.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QMenu>
+
+#include <memory>
+#include <vector>
 
 #include "kit/Application.h"
 #include "kit/ControlSupport.h"
+#include "kit/NativeWidgetTesting.h"
 #include "kit/QtBridge.h"
 #include "kit/Window.h"
 
 namespace kit {
 
 using namespace controls;
+
+namespace {
+
+// The button's menu as Qt shows it: one action per item, in order.
+struct ButtonMenu {
+    std::unique_ptr<QMenu> menu = std::make_unique<QMenu>();
+    std::vector<QAction*> actions;
+};
+
+ButtonMenu buildMenu(Menu& menu, int minimumWidth) {
+    ButtonMenu m;
+    for (std::size_t i = 0; i < menu.numberOfItems(); ++i) {
+        MenuItem* item = menu.itemAt(i);
+        if (item->isSeparatorItem()) {
+            m.actions.push_back(m.menu->addSeparator());
+            continue;
+        }
+        QAction* a = m.menu->addAction(toQIcon(item->image()), qs(item->title()));
+        a->setEnabled(item->isEnabled());
+        a->setVisible(!item->isHidden());
+        showMenuItemState(a, item->state());
+        if (Menu* sub = item->submenu()) {
+            auto* qsub = new QMenu(m.menu.get());
+            qtbridge::fillNativeMenu(qsub, *sub);
+            a->setMenu(qsub);
+        }
+        m.actions.push_back(a);
+    }
+    m.menu->setMinimumWidth(minimumWidth);
+    return m;
+}
+
+// Where the menu opens, as the platform opens it: a pop-up's selected item
+// lies over the button, a pull-down's menu hangs below the button. Answers
+// the point for QMenu::popup / exec and the action to put there (or null).
+std::pair<QPoint, QAction*> menuPlace(const ButtonMenu& m, const QRect& button, long selected, bool pullsDown) {
+    if (pullsDown || selected < 0 || std::size_t(selected) >= m.actions.size())
+        return {button.bottomLeft() + QPoint(0, 1), nullptr};
+    QAction* at = m.actions[std::size_t(selected)];
+    const int itemHeight = m.menu->actionGeometry(at).height();
+    return {QPoint(button.left(), button.center().y() - itemHeight / 2), at};
+}
+
+// The button's widget on the screen, when its window shows it.
+QWidget* shownButtonWidget(const PopUpButton& b) {
+    auto* w = static_cast<QWidget*>(b.nativeWidget());
+    return w && b.window() && b.window()->nativeWindow() && w->isVisible() ? w : nullptr;
+}
+
+}  // namespace
 
 static std::function<long(PopUpButton&)>& choiceHandler() {
     static std::function<long(PopUpButton&)> h;
@@ -109,9 +166,46 @@ void PopUpButton::mouseDown(const Event& e) {
     setHighlighted(true);
     long chosen = -1;
     if (choiceHandler()) chosen = choiceHandler()(*this);
-    else chosen = qtbridge::popUpMenu(*menu_, window(), e.locationInWindow);
+    else chosen = popUpMenuOverButton(e);
     setHighlighted(false);
     if (chosen >= 0) chooseItemAtIndex(chosen);
+}
+
+long PopUpButton::popUpMenuOverButton(const Event& e) {
+    QWidget* w = shownButtonWidget(*this);
+    if (!w || qtbridge::isHeadless()) return qtbridge::popUpMenu(*menu_, window(), e.locationInWindow);
+    ButtonMenu m = buildMenu(*menu_, w->width());
+    const QRect button(w->mapToGlobal(QPoint(0, 0)), w->size());
+    auto [pos, at] = menuPlace(m, button, pullsDown_ ? -1 : selected_, pullsDown_);
+    QAction* chosen = m.menu->exec(pos, at);
+    for (std::size_t i = 0; i < m.actions.size(); ++i)
+        if (m.actions[i] == chosen) return long(i);
+    return -1;
+}
+
+testing::PopUpMenuPlacement testing::openPopUpButtonMenu(PopUpButton& b) {
+    PopUpMenuPlacement out;
+    QWidget* w = shownButtonWidget(b);
+    if (!w) return out;
+    b.menu()->update();
+    ButtonMenu m = buildMenu(*b.menu(), w->width());
+    const QRect button(w->mapToGlobal(QPoint(0, 0)), w->size());
+    const long selected = b.pullsDown() ? -1 : b.indexOfSelectedItem();
+    auto [pos, at] = menuPlace(m, button, selected, b.pullsDown());
+    m.menu->popup(pos, at);
+    QCoreApplication::processEvents();
+    QWidget* content = static_cast<QWidget*>(qtbridge::contentWidget(b.window()->nativeWindow()));
+    auto toWindow = [&](const QRect& global) {
+        const QPoint tl = content->mapFromGlobal(global.topLeft());
+        return draw::Rect(tl.x(), content->height() - tl.y() - global.height(), global.width(), global.height());
+    };
+    const QRect menuGlobal = m.menu->geometry();
+    out.menu = toWindow(menuGlobal);
+    QAction* item = at ? at : (m.actions.empty() ? nullptr : m.actions.front());
+    if (item) out.selectedItem = toWindow(m.menu->actionGeometry(item).translated(menuGlobal.topLeft()));
+    m.menu->hide();
+    QCoreApplication::processEvents();
+    return out;
 }
 
 void PopUpButton::rebuild() {
