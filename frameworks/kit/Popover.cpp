@@ -1,5 +1,7 @@
 #include "kit/Popover.h"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainterPath>
 #include <QPainterPathStroker>
 #include <QPolygon>
@@ -166,13 +168,27 @@ void post(const char* name, Popover* p) { fnd::NotificationCenter::defaultCenter
 
 }  // namespace
 
-// Where the popover's window's widget is told to close (a click outside a
-// Qt pop-up, Escape handled by Qt): the popover closes when its delegate agrees.
-struct Popover::WindowCloser : WindowDelegate {
+// The user's dismissals of the pop-up reach the popover: a press outside
+// it (Qt hands the pop-up every press while it shows) and Escape when the
+// pop-up itself has the keys; the popover closes when its delegate agrees.
+// Qt's own reasons to close a pop-up (another window being shown) are
+// refused: a transient popover closes at the user's interaction elsewhere,
+// not when the program opens a window.
+struct Popover::WindowCloser : QObject, WindowDelegate {
     explicit WindowCloser(Popover* p) : popover(p) {}
-    bool windowShouldClose(Window&) override {
-        popover->performClose(popover);
-        return false;  // the popover closed its window itself, or keeps it
+    bool windowShouldClose(Window&) override { return false; }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && e->type() == QEvent::MouseButtonPress &&
+            !w->rect().contains(static_cast<QMouseEvent*>(e)->position().toPoint())) {
+            popover->performClose(popover);
+            return true;
+        }
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+            popover->performClose(popover);
+            return true;
+        }
+        return QObject::eventFilter(watched, e);
     }
     Popover* popover;
 };
@@ -338,6 +354,7 @@ void Popover::showRelativeToRect(const draw::Rect& rect, View* ofView, draw::Rec
     if (!closer_) closer_ = std::make_unique<WindowCloser>(this);
     window_->setDelegate(closer_.get());
     makePopUpWidget(*window_, *host, shape, behavior_ == PopoverBehavior::Transient);
+    if (auto* w = static_cast<QWidget*>(window_->nativeWindow())) w->installEventFilter(closer_.get());
     const draw::Rect frame(0, 0, place.frame.size.width, place.frame.size.height);
     window_->setContentView(std::make_unique<PopoverFrameView>(frame, shape));
     if (auto content = controller_->takeView()) {

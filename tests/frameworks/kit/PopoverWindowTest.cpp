@@ -163,3 +163,34 @@ TEST_F(PopoverWindows, ContentWidgetsShowAgainAfterTheFirstWindowIsGone) {
     EXPECT_TRUE(s.inWindow);
     EXPECT_TRUE(s.visible);
 }
+
+namespace {
+// Shows the popover from a button's action, as a toolbar button does.
+struct Opener : Responder {
+    Popover* popover = nullptr;
+    View* anchor = nullptr;
+    void open(Object*) { popover->showRelativeToRect(anchor->bounds(), anchor, RectEdge::MinY); }
+    const ActionTable& actionTable() const override {
+        static const ActionTable t = ActionTable::of<Opener>(Responder::actionTable(), {{"open:", &Opener::open}});
+        return t;
+    }
+};
+}  // namespace
+
+TEST_F(PopoverWindows, TheClickThatOpensThePopoverDoesNotCloseIt) {
+    auto* opener = host->contentView()->addSubview(std::make_unique<Button>(Rect(20, 300, 100, 28), "Open"));
+    Opener target;
+    target.popover = &popover;
+    target.anchor = opener;
+    opener->setTarget(&target);
+    opener->setAction(Selector("open:"));
+    app->postEvent(Event::mouse(EventType::LeftMouseDown, {50, 310}, host.get()));
+    app->postEvent(Event::mouse(EventType::LeftMouseUp, {50, 310}, host.get()));
+    settle();
+    EXPECT_TRUE(popover.isShown());
+    // The next click outside closes it.
+    app->postEvent(Event::mouse(EventType::LeftMouseDown, {400, 50}, host.get()));
+    app->postEvent(Event::mouse(EventType::LeftMouseUp, {400, 50}, host.get()));
+    settle();
+    EXPECT_FALSE(popover.isShown());
+}
