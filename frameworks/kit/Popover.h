@@ -8,7 +8,10 @@
 // shadow, and an arrow from the bubble's edge that points at the positioning
 // rectangle. A transient popover is a Qt pop-up: the desktop places it
 // relative to its parent (also where programs cannot place windows, as on
-// Wayland) and closes it at a click outside it; Escape closes every popover.
+// Wayland) and closes it at a press outside it (Qt hands the pop-up every
+// press while it shows; that press goes no further), and it takes the keys
+// while it shows: Escape closes it. The other behaviours show as tool-tip
+// windows that leave the keys and clicks to the host window.
 //
 // Behaviours: ApplicationDefined closes only when told; Transient closes at
 // a click in any other window (seen by kit's event dispatch: the click is
