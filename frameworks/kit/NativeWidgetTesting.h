@@ -56,9 +56,12 @@ std::vector<draw::Rect> menuItemMarkInk(Menu& menu);
 // Opens the pop-up button's menu where a press on the button opens it, reads
 // where Qt put it, and closes it: the menu's frame and the selected item's
 // (the first item's for a pull-down) in the button's window's base coordinates.
+// Also where the open menu draws its items' titles and where the button
+// draws its title (window x, -1 when not known).
 struct PopUpMenuPlacement {
     draw::Rect menu;
     draw::Rect selectedItem;
+    double itemTitleX = -1, buttonTitleX = -1;
 };
 PopUpMenuPlacement openPopUpButtonMenu(PopUpButton& button);
 

@@ -165,8 +165,12 @@ TEST_F(PanelChrome, PopUpMenuOpensWithTheSelectedItemOverTheButton) {
     auto placed = kt::openPopUpButtonMenu(*popUp);
     ASSERT_FALSE(placed.menu.isEmpty());
     EXPECT_NEAR(placed.selectedItem.midY(), button.midY(), 3);
-    EXPECT_NEAR(placed.menu.minX(), button.minX(), 2);
-    EXPECT_GE(placed.menu.size.width, button.size.width);
+    // The items' titles start where the button's does; the menu covers the button's width.
+    ASSERT_GE(placed.itemTitleX, 0);
+    ASSERT_GE(placed.buttonTitleX, 0);
+    EXPECT_NEAR(placed.itemTitleX, placed.buttonTitleX, 2);
+    EXPECT_LE(placed.menu.minX(), button.minX());
+    EXPECT_GE(placed.menu.maxX(), button.maxX() - 1);
     // The items before the selected one lie above the button.
     EXPECT_GT(placed.menu.maxY(), button.maxY());
 
