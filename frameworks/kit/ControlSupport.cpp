@@ -1,14 +1,21 @@
 #include "kit/ControlSupport.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QColor>
 #include <QIcon>
 #include <QImage>
+#include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
 
+#include <algorithm>
+
 #include "draw/Color.h"
 #include "draw/Image.h"
+#include "kit/Menu.h"
 
 namespace kit::controls {
 
@@ -55,6 +62,39 @@ QIcon toQIcon(const std::shared_ptr<const draw::Image>& image) {
 void letMouseThrough(QWidget* w) {
     w->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     w->setFocusPolicy(Qt::NoFocus);
+}
+
+namespace {
+
+// Qt's actions know checked and unchecked only: the mixed state is a dash
+// drawn where the check mark goes.
+QIcon dashIcon() {
+    const QColor ink = QApplication::palette().color(QPalette::Active, QPalette::Text);
+    QIcon icon;
+    for (int side : {16, 32}) {
+        QPixmap pm(side, side);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        const int w = side / 2, h = std::max(2, side / 8);
+        p.fillRect((side - w) / 2, (side - h) / 2, w, h, ink);
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
+}  // namespace
+
+void showMenuItemState(QAction* action, ControlState state) {
+    action->setCheckable(state == ControlState::On);
+    action->setChecked(state == ControlState::On);
+    if (state == ControlState::Mixed) {
+        action->setIcon(dashIcon());
+        action->setIconVisibleInMenu(true);
+    } else if (action->property("zdDash").toBool()) {
+        action->setIcon(QIcon());
+    }
+    action->setProperty("zdDash", state == ControlState::Mixed);
 }
 
 }  // namespace kit::controls

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+class QAction;
 class QColor;
 class QIcon;
 class QImage;
@@ -15,6 +16,10 @@ class QWidget;
 namespace draw {
 class Color;
 class Image;
+}
+
+namespace kit {
+enum class ControlState;
 }
 
 namespace kit::controls {
@@ -39,5 +44,9 @@ void ensureQt();
 // steppers, segmented controls) let the mouse through to the window's content
 // widget, so the press arrives as a kit event and is tracked from the queue.
 void letMouseThrough(QWidget* w);
+
+// Shows a menu item's state on its Qt action: a check mark when on, a dash
+// when mixed, nothing when off.
+void showMenuItemState(QAction* action, ControlState state);
 
 }  // namespace kit::controls

@@ -53,7 +53,7 @@ void later(std::function<void()> fn) { performLater(std::move(fn)); }
 bool carriesMenuBar(const Window& window) {
     const unsigned style = window.styleMask();
     return (style & WindowStyle::Titled) && !(style & (WindowStyle::DocModal | WindowStyle::UtilityWindow)) &&
-           !window.sheetParent();
+           !window.sheetParent() && window.level() < WindowLevel::Floating;  // nor floating panels
 }
 
 namespace {

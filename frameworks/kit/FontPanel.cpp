@@ -67,7 +67,9 @@ FontPanel::FontPanel(FontManager& manager)
     View* content = contentView();
 
     auto label = [&](const std::string& text) {
-        return content->addSubview(TextField::labelWithString({0, 0, LabelWidth, 20}, text));
+        auto* l = content->addSubview(TextField::labelWithString({0, 0, LabelWidth, 20}, text));
+        l->sizeToFit();
+        return l;
     };
     auto popUp = [&](Selector action) {
         auto* p = content->addSubview(std::make_unique<PopUpButton>(draw::Rect{0, 0, 200, RowHeight}));
@@ -172,6 +174,11 @@ void FontPanel::layoutParts() {
     setContentSize({PanelWidth, height});
     if (View* content = contentView()) content->setFrame({0, 0, PanelWidth, height});
 
+    // The labels' column is as wide as the widest label's text.
+    double labelWidth = LabelWidth;
+    for (TextField* l : {collectionLabel_, familyLabel_, faceLabel_, sizeLabel_, textColorLabel_, documentColorLabel_})
+        labelWidth = std::max(labelWidth, l->frame().size.width + 4);
+
     double top = Margin;  // from the content's top edge
     for (const auto& r : rows) {
         for (View* v : r.views) v->setHidden(!r.shown);
@@ -181,15 +188,15 @@ void FontPanel::layoutParts() {
         for (View* v : r.views) {
             double w = v->frame().size.width;
             double h = v->frame().size.height;
-            if (v == family_ || v == face_ || v == collection_) w = PanelWidth - 2 * Margin - LabelWidth;
-            if (v == sizeList_) w = PanelWidth - 2 * Margin - LabelWidth - 70 - 8;
+            if (v == family_ || v == face_ || v == collection_) w = PanelWidth - 2 * Margin - labelWidth;
+            if (v == sizeList_) w = PanelWidth - 2 * Margin - labelWidth - 70 - 8;
             if (v == preview_) w = PanelWidth - 2 * Margin;
-            if (v == underline_ || v == strike_ || v == shadow_) x = Margin + LabelWidth;
+            if (v == underline_ || v == strike_ || v == shadow_) x = Margin + labelWidth;
             v->setFrame({x, y + (RowHeight - h) / 2, w, h});
             x += w + (v == size_ ? 8 : 0);
             if (v == collectionLabel_ || v == familyLabel_ || v == faceLabel_ || v == sizeLabel_ ||
                 v == textColorLabel_ || v == documentColorLabel_)
-                x = Margin + LabelWidth;
+                x = Margin + labelWidth;
         }
         top += RowHeight + RowGap;
     }

@@ -1,15 +1,135 @@
 #include "kit/PopUpButton.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QImage>
+#include <QMenu>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <vector>
 
 #include "kit/Application.h"
 #include "kit/ControlSupport.h"
+#include "kit/NativeWidgetTesting.h"
 #include "kit/QtBridge.h"
 #include "kit/Window.h"
 
 namespace kit {
 
 using namespace controls;
+
+namespace {
+
+// The button's menu as Qt shows it: one action per item, in order.
+struct ButtonMenu {
+    std::unique_ptr<QMenu> menu = std::make_unique<QMenu>();
+    std::vector<QAction*> actions;
+};
+
+ButtonMenu buildMenu(Menu& menu, int minimumWidth) {
+    ButtonMenu m;
+    for (std::size_t i = 0; i < menu.numberOfItems(); ++i) {
+        MenuItem* item = menu.itemAt(i);
+        if (item->isSeparatorItem()) {
+            m.actions.push_back(m.menu->addSeparator());
+            continue;
+        }
+        QAction* a = m.menu->addAction(toQIcon(item->image()), qs(item->title()));
+        a->setEnabled(item->isEnabled());
+        a->setVisible(!item->isHidden());
+        showMenuItemState(a, item->state());
+        if (Menu* sub = item->submenu()) {
+            auto* qsub = new QMenu(m.menu.get());
+            qtbridge::fillNativeMenu(qsub, *sub);
+            a->setMenu(qsub);
+        }
+        m.actions.push_back(a);
+    }
+    m.menu->setMinimumWidth(minimumWidth);
+    return m;
+}
+
+// The first column of area (widget coordinates) where w paints something
+// that differs clearly from the area's background (its commonest colour),
+// or -1: where a title, as the style draws it, begins.
+int firstInkColumn(QWidget& w, const QRect& area) {
+    if (area.isEmpty()) return -1;
+    QImage image(area.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    w.render(&image, QPoint(), QRegion(area), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    std::map<QRgb, int> count;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ++count[image.pixel(x, y)];
+    const QRgb bg =
+        std::max_element(count.begin(), count.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb c = image.pixel(x, y);
+            if (std::abs(qRed(c) - qRed(bg)) + std::abs(qGreen(c) - qGreen(bg)) + std::abs(qBlue(c) - qBlue(bg)) > 96)
+                return area.left() + x;
+        }
+    return -1;
+}
+
+// Where the button draws its title, from its left edge (-1 when it shows none).
+int buttonTitleInset(QComboBox& combo) {
+    QStyleOptionComboBox opt;
+    opt.initFrom(&combo);
+    opt.editable = combo.isEditable();
+    opt.frame = combo.hasFrame();
+    opt.currentText = combo.currentText();
+    const QRect field = combo.style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, &combo);
+    return combo.currentText().isEmpty() ? -1 : firstInkColumn(combo, field);
+}
+
+// Where the menu draws its items' titles, from its left edge: measured on an
+// item other than the selected one (whose check mark comes first); -1 when
+// there is none.
+int menuTitleInset(const ButtonMenu& m, long selected) {
+    m.menu->ensurePolished();
+    m.menu->resize(m.menu->sizeHint());
+    for (std::size_t i = 0; i < m.actions.size(); ++i) {
+        QAction* a = m.actions[i];
+        if (long(i) == selected || a->isSeparator() || !a->isVisible() || !a->icon().isNull()) continue;
+        // Not the menu's border (styles draw one even without a panel width).
+        const int border =
+            std::max(1, m.menu->style()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, m.menu.get())) + 1;
+        const QRect row = m.menu->actionGeometry(a) & m.menu->rect().adjusted(border, border, -border, -border);
+        return firstInkColumn(*m.menu, row);
+    }
+    return -1;
+}
+
+// Where the menu opens, as the platform opens it: a pop-up's selected item
+// lies over the button with its title where the button's title is (the
+// check mark hangs left of the button); a pull-down's menu hangs below the
+// button. Answers the point for QMenu::popup / exec and the action to put
+// there (or null).
+std::pair<QPoint, QAction*> menuPlace(ButtonMenu& m, QComboBox& combo, const QRect& button, long selected,
+                                      bool pullsDown) {
+    if (pullsDown || selected < 0 || std::size_t(selected) >= m.actions.size())
+        return {button.bottomLeft() + QPoint(0, 1), nullptr};
+    QAction* at = m.actions[std::size_t(selected)];
+    const int itemHeight = m.menu->actionGeometry(at).height();
+    const int menuTitle = menuTitleInset(m, selected), buttonTitle = buttonTitleInset(combo);
+    const int shift = menuTitle >= 0 && buttonTitle >= 0 ? std::max(0, menuTitle - buttonTitle) : 0;
+    m.menu->setMinimumWidth(button.width() + shift);
+    return {QPoint(button.left() - shift, button.center().y() - itemHeight / 2), at};
+}
+
+// The button's widget on the screen, when its window shows it.
+QWidget* shownButtonWidget(const PopUpButton& b) {
+    auto* w = static_cast<QWidget*>(b.nativeWidget());
+    return w && b.window() && b.window()->nativeWindow() && w->isVisible() ? w : nullptr;
+}
+
+}  // namespace
 
 static std::function<long(PopUpButton&)>& choiceHandler() {
     static std::function<long(PopUpButton&)> h;
@@ -109,9 +229,51 @@ void PopUpButton::mouseDown(const Event& e) {
     setHighlighted(true);
     long chosen = -1;
     if (choiceHandler()) chosen = choiceHandler()(*this);
-    else chosen = qtbridge::popUpMenu(*menu_, window(), e.locationInWindow);
+    else chosen = popUpMenuOverButton(e);
     setHighlighted(false);
     if (chosen >= 0) chooseItemAtIndex(chosen);
+}
+
+long PopUpButton::popUpMenuOverButton(const Event& e) {
+    QWidget* w = shownButtonWidget(*this);
+    if (!w || qtbridge::isHeadless()) return qtbridge::popUpMenu(*menu_, window(), e.locationInWindow);
+    ButtonMenu m = buildMenu(*menu_, w->width());
+    const QRect button(w->mapToGlobal(QPoint(0, 0)), w->size());
+    auto [pos, at] = menuPlace(m, *static_cast<QComboBox*>(w), button, pullsDown_ ? -1 : selected_, pullsDown_);
+    QAction* chosen = m.menu->exec(pos, at);
+    for (std::size_t i = 0; i < m.actions.size(); ++i)
+        if (m.actions[i] == chosen) return long(i);
+    return -1;
+}
+
+testing::PopUpMenuPlacement testing::openPopUpButtonMenu(PopUpButton& b) {
+    PopUpMenuPlacement out;
+    QWidget* w = shownButtonWidget(b);
+    if (!w) return out;
+    b.menu()->update();
+    ButtonMenu m = buildMenu(*b.menu(), w->width());
+    const QRect button(w->mapToGlobal(QPoint(0, 0)), w->size());
+    const long selected = b.pullsDown() ? -1 : b.indexOfSelectedItem();
+    auto [pos, at] = menuPlace(m, *static_cast<QComboBox*>(w), button, selected, b.pullsDown());
+    m.menu->popup(pos, at);
+    QCoreApplication::processEvents();
+    QWidget* content = static_cast<QWidget*>(qtbridge::contentWidget(b.window()->nativeWindow()));
+    auto toWindow = [&](const QRect& global) {
+        const QPoint tl = content->mapFromGlobal(global.topLeft());
+        return draw::Rect(tl.x(), content->height() - tl.y() - global.height(), global.width(), global.height());
+    };
+    const QRect menuGlobal = m.menu->geometry();
+    out.menu = toWindow(menuGlobal);
+    QAction* item = at ? at : (m.actions.empty() ? nullptr : m.actions.front());
+    if (item) out.selectedItem = toWindow(m.menu->actionGeometry(item).translated(menuGlobal.topLeft()));
+    // Where the titles are drawn: the menu's (on an item without a check
+    // mark) and the button's, in window base coordinates.
+    const int menuTitle = menuTitleInset(m, selected), buttonTitle = buttonTitleInset(*static_cast<QComboBox*>(w));
+    if (menuTitle >= 0) out.itemTitleX = content->mapFromGlobal(menuGlobal.topLeft()).x() + menuTitle;
+    if (buttonTitle >= 0) out.buttonTitleX = content->mapFromGlobal(button.topLeft()).x() + buttonTitle;
+    m.menu->hide();
+    QCoreApplication::processEvents();
+    return out;
 }
 
 void PopUpButton::rebuild() {

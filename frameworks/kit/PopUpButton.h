@@ -58,6 +58,8 @@ protected:
 
 private:
     void rebuild();
+    // Shows the menu over the button (as the platform does) and answers the chosen index or -1.
+    long popUpMenuOverButton(const Event& e);
     std::shared_ptr<Menu> menu_;
     long selected_ = -1;
     bool pullsDown_ = false;

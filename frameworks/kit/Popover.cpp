@@ -1,23 +1,120 @@
 #include "kit/Popover.h"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QPolygon>
+#include <QRegion>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
+#include <cairo.h>
+#include <cmath>
 #include <set>
 
+#include "draw/Context.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "kit/Application.h"
+#include "kit/Event.h"
 #include "kit/QtBridge.h"
 #include "kit/View.h"
 #include "kit/ViewController.h"
 #include "kit/Window.h"
+#include "kit/WindowImpl.h"
 
 namespace kit {
 
 namespace {
 
-constexpr double kGap = 4;  // between the positioning rectangle and the popover
+constexpr double kGap = 4;           // between the positioning rectangle and the arrow's tip
+constexpr double kArrowLength = 9;   // from the bubble's edge to the tip
+constexpr double kArrowHalf = 10;    // half the arrow's base
+constexpr double kBorder = 1;        // the bubble's border, around the content
+constexpr double kRadius = 6;        // the bubble's corners
+constexpr double kShadow = 3;        // the shadow around the bubble
+constexpr double kScreenMargin = 2;  // kept free at the screen's edges
+
+// The outline of the bubble and its arrow (window base coordinates, y up):
+// the points of the arrow and the bubble's rounded rectangle.
+struct Shape {
+    draw::Rect bubble;
+    draw::Point tip, base1, base2;  // the arrow: tip and the two ends of its base
+};
+
+// The popover window's content view: paints the shadow, the bubble with
+// its border and the arrow; the content view sits inside the bubble.
+class PopoverFrameView : public View {
+public:
+    PopoverFrameView(const draw::Rect& frame, const Shape& shape) : View(frame), shape_(shape) {}
+    bool isOpaque() const override { return true; }
+
+    void drawRect(const draw::Rect&, draw::Context& ctx) override {
+        cairo_t* cr = ctx.cairo();
+        // The shadow: the outline widened in faint steps, a little below the bubble.
+        cairo_save(cr);
+        cairo_translate(cr, 0, -1);
+        for (double w = kShadow; w >= 1; w -= 1) {
+            outline(cr);
+            cairo_set_line_width(cr, 2 * w);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+            cairo_set_source_rgba(cr, 0, 0, 0, 0.07);
+            cairo_stroke(cr);
+        }
+        cairo_restore(cr);
+        outline(cr);
+        cairo_set_source_rgb(cr, 0.97, 0.97, 0.97);
+        cairo_fill_preserve(cr);
+        cairo_set_line_width(cr, kBorder);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
+        cairo_stroke(cr);
+    }
+
+private:
+    // The bubble's rounded rectangle with the arrow let into the edge it sits on.
+    void outline(cairo_t* cr) const {
+        const draw::Rect b = draw::insetRect(shape_.bubble, 0.5, 0.5);
+        const double r = kRadius;
+        const double x0 = b.minX(), x1 = b.maxX(), y0 = b.minY(), y1 = b.maxY();
+        const bool bottom = shape_.tip.y < y0, top = shape_.tip.y > y1;
+        const bool left = shape_.tip.x < x0, right = shape_.tip.x > x1;
+        auto arrow = [&](draw::Point a, draw::Point b2) {
+            cairo_line_to(cr, a.x, a.y);
+            cairo_line_to(cr, shape_.tip.x, shape_.tip.y);
+            cairo_line_to(cr, b2.x, b2.y);
+        };
+        // Counter-clockwise from the bottom left corner (y up).
+        cairo_new_path(cr);
+        cairo_move_to(cr, x0 + r, y0);
+        if (bottom) arrow(shape_.base1, shape_.base2);
+        cairo_arc(cr, x1 - r, y0 + r, r, -M_PI / 2, 0);
+        if (right) arrow(shape_.base1, shape_.base2);
+        cairo_arc(cr, x1 - r, y1 - r, r, 0, M_PI / 2);
+        if (top) arrow(shape_.base2, shape_.base1);
+        cairo_arc(cr, x0 + r, y1 - r, r, M_PI / 2, M_PI);
+        if (left) arrow(shape_.base2, shape_.base1);
+        cairo_arc(cr, x0 + r, y0 + r, r, M_PI, 3 * M_PI / 2);
+        cairo_close_path(cr);
+    }
+    Shape shape_;
+};
+
+// The popover's window: Escape (cancelOperation:) closes the popover.
+class PopoverWindow : public Window {
+public:
+    PopoverWindow(const draw::Rect& frame, Popover* owner) : Window(frame, WindowStyle::Borderless), owner_(owner) {}
+    void cancelOperation(Object*) { owner_->performClose(this); }
+    const ActionTable& actionTable() const override {
+        static const ActionTable t =
+            ActionTable::of<PopoverWindow>(Window::actionTable(), {{"cancelOperation:", &PopoverWindow::cancelOperation}});
+        return t;
+    }
+
+private:
+    Popover* owner_;
+};
 
 std::set<Popover*>& shownPopovers() {
     static std::set<Popover*> s;
@@ -71,6 +168,31 @@ void post(const char* name, Popover* p) { fnd::NotificationCenter::defaultCenter
 
 }  // namespace
 
+// The user's dismissals of the pop-up reach the popover: a press outside
+// it (Qt hands the pop-up every press while it shows) and Escape when the
+// pop-up itself has the keys; the popover closes when its delegate agrees.
+// Qt's own reasons to close a pop-up (another window being shown) are
+// refused: a transient popover closes at the user's interaction elsewhere,
+// not when the program opens a window.
+struct Popover::WindowCloser : QObject, WindowDelegate {
+    explicit WindowCloser(Popover* p) : popover(p) {}
+    bool windowShouldClose(Window&) override { return false; }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && e->type() == QEvent::MouseButtonPress &&
+            !w->rect().contains(static_cast<QMouseEvent*>(e)->position().toPoint())) {
+            popover->performClose(popover);
+            return true;
+        }
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+            popover->performClose(popover);
+            return true;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+    Popover* popover;
+};
+
 Popover::Popover() = default;
 
 Popover::~Popover() {
@@ -93,6 +215,104 @@ draw::Size Popover::contentSize() const {
     return {};
 }
 
+namespace {
+
+// The bubble, the arrow's tip and the window's frame (screen coordinates)
+// for a popover on edge of anchor: the bubble is centred on the anchor and
+// moved along the edge to stay on the screen; the arrow keeps pointing at
+// the anchor as far as the bubble's straight edge allows.
+struct Placement {
+    draw::Rect bubble, frame;
+    draw::Point tip;
+};
+
+Placement placeOnEdge(const draw::Rect& anchor, draw::Size content, draw::RectEdge edge, const draw::Rect& screen) {
+    const double bw = content.width + 2 * kBorder, bh = content.height + 2 * kBorder;
+    const bool vertical = edge == draw::RectEdge::MaxY || edge == draw::RectEdge::MinY;
+    Placement p;
+    switch (edge) {
+    case draw::RectEdge::MaxY: p.tip = {anchor.midX(), anchor.maxY() + kGap}; break;
+    case draw::RectEdge::MinY: p.tip = {anchor.midX(), anchor.minY() - kGap}; break;
+    case draw::RectEdge::MinX: p.tip = {anchor.minX() - kGap, anchor.midY()}; break;
+    case draw::RectEdge::MaxX: p.tip = {anchor.maxX() + kGap, anchor.midY()}; break;
+    }
+    auto fit = [&](double start, double length, double lo, double hi) {
+        const double minStart = lo + kScreenMargin + kShadow, maxStart = hi - kScreenMargin - kShadow - length;
+        return maxStart < minStart ? start : std::clamp(start, minStart, maxStart);
+    };
+    const double reach = kRadius + kArrowHalf;  // the arrow stays clear of the corners
+    if (vertical) {
+        double x = fit(p.tip.x - bw / 2, bw, screen.minX(), screen.maxX());
+        double y = edge == draw::RectEdge::MaxY ? p.tip.y + kArrowLength : p.tip.y - kArrowLength - bh;
+        p.bubble = {x, y, bw, bh};
+        if (bw > 2 * reach) p.tip.x = std::clamp(p.tip.x, x + reach, x + bw - reach);
+        else p.tip.x = x + bw / 2;
+        const double frameY = edge == draw::RectEdge::MaxY ? p.tip.y : y;
+        p.frame = {x - kShadow, frameY - kShadow, bw + 2 * kShadow, bh + kArrowLength + 2 * kShadow};
+    } else {
+        double y = fit(p.tip.y - bh / 2, bh, screen.minY(), screen.maxY());
+        double x = edge == draw::RectEdge::MaxX ? p.tip.x + kArrowLength : p.tip.x - kArrowLength - bw;
+        p.bubble = {x, y, bw, bh};
+        if (bh > 2 * reach) p.tip.y = std::clamp(p.tip.y, y + reach, y + bh - reach);
+        else p.tip.y = y + bh / 2;
+        const double frameX = edge == draw::RectEdge::MaxX ? p.tip.x : x;
+        p.frame = {frameX - kShadow, y - kShadow, bw + kArrowLength + 2 * kShadow, bh + 2 * kShadow};
+    }
+    return p;
+}
+
+// The shape in the window's base coordinates.
+Shape shapeInWindow(const Placement& p, draw::RectEdge edge) {
+    const draw::Point o = p.frame.origin;
+    Shape s;
+    s.bubble = draw::Rect(p.bubble.origin - o, p.bubble.size);
+    s.tip = p.tip - o;
+    const bool vertical = edge == draw::RectEdge::MaxY || edge == draw::RectEdge::MinY;
+    if (vertical) {
+        const double y = edge == draw::RectEdge::MaxY ? s.bubble.minY() : s.bubble.maxY();
+        s.base1 = {s.tip.x - kArrowHalf, y};
+        s.base2 = {s.tip.x + kArrowHalf, y};
+    } else {
+        const double x = edge == draw::RectEdge::MaxX ? s.bubble.minX() : s.bubble.maxX();
+        s.base1 = {x, s.tip.y - kArrowHalf};
+        s.base2 = {x, s.tip.y + kArrowHalf};
+    }
+    return s;
+}
+
+// Gives the popover's widget its pop-up nature before it is first shown: a
+// frameless pop-up (transient) or tool tip window with the host's window as
+// its transient parent, so the desktop places it relative to the host, and
+// shaped to the bubble where the window system shapes windows.
+void makePopUpWidget(Window& popover, Window& host, const Shape& shape, bool transient) {
+    auto& d = popover.impl();
+    if (!d.widget) d.widget = qtbridge::createWindowWidget(&popover);
+    auto* w = static_cast<QWidget*>(d.widget);
+    w->setWindowFlags((transient ? Qt::Popup : Qt::ToolTip) | Qt::FramelessWindowHint);
+    w->setAttribute(Qt::WA_ShowWithoutActivating, !transient);
+    w->winId();  // the native window, to take the transient parent
+    if (auto* hostWidget = static_cast<QWidget*>(host.nativeWindow()))
+        if (QWindow* handle = w->windowHandle()) handle->setTransientParent(hostWidget->windowHandle());
+    // The outline and its shadow, in Qt's coordinates (y down).
+    const double H = popover.frame().size.height;
+    QPainterPath path;
+    auto q = [&](draw::Point p) { return QPointF(p.x, H - p.y); };
+    const draw::Rect& b = shape.bubble;
+    path.addRoundedRect(QRectF(b.minX(), H - b.maxY(), b.size.width, b.size.height), kRadius, kRadius);
+    QPainterPath arrow;
+    arrow.moveTo(q(shape.base1));
+    arrow.lineTo(q(shape.tip));
+    arrow.lineTo(q(shape.base2));
+    arrow.closeSubpath();
+    path = path.united(arrow);
+    QPainterPathStroker stroker;
+    stroker.setWidth(2 * kShadow + 2);
+    path = path.united(stroker.createStroke(path));
+    if (!qtbridge::isHeadless()) w->setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+}  // namespace
+
 void Popover::showRelativeToRect(const draw::Rect& rect, View* ofView, draw::RectEdge edge) {
     if (!ofView || !ofView->window() || !controller_) return;
     if (shown_) close();
@@ -105,18 +325,6 @@ void Popover::showRelativeToRect(const draw::Rect& rect, View* ofView, draw::Rec
         if (edge == draw::RectEdge::MinY) edge = draw::RectEdge::MaxY;
         else if (edge == draw::RectEdge::MaxY) edge = draw::RectEdge::MinY;
     }
-    draw::Size s = contentSize();
-    auto place = [&](draw::RectEdge e) {
-        switch (e) {
-        case draw::RectEdge::MaxY: return draw::Rect(anchor.midX() - s.width / 2, anchor.maxY() + kGap, s.width, s.height);
-        case draw::RectEdge::MinY:
-            return draw::Rect(anchor.midX() - s.width / 2, anchor.minY() - kGap - s.height, s.width, s.height);
-        case draw::RectEdge::MinX:
-            return draw::Rect(anchor.minX() - kGap - s.width, anchor.midY() - s.height / 2, s.width, s.height);
-        case draw::RectEdge::MaxX: break;
-        }
-        return draw::Rect(anchor.maxX() + kGap, anchor.midY() - s.height / 2, s.width, s.height);
-    };
     auto opposite = [](draw::RectEdge e) {
         switch (e) {
         case draw::RectEdge::MinX: return draw::RectEdge::MaxX;
@@ -126,31 +334,42 @@ void Popover::showRelativeToRect(const draw::Rect& rect, View* ofView, draw::Rec
         }
         return draw::RectEdge::MinY;
     };
+    const draw::Size s = contentSize();
     draw::Rect g = qtbridge::primaryScreenGeometry();
     draw::Rect screen(0, 0, g.size.width, g.size.height);
-    draw::Rect frame = place(edge);
-    if (!draw::containsRect(screen, frame) && draw::containsRect(screen, place(opposite(edge)))) {
-        edge = opposite(edge);
-        frame = place(edge);
+    Placement place = placeOnEdge(anchor, s, edge, screen);
+    if (!draw::containsRect(screen, place.frame)) {
+        Placement other = placeOnEdge(anchor, s, opposite(edge), screen);
+        if (draw::containsRect(screen, other.frame)) {
+            edge = opposite(edge);
+            place = other;
+        }
     }
+    const Shape shape = shapeInWindow(place, edge);
 
     if (delegate_) delegate_->popoverWillShow(*this);
     post(PopoverWillShowNotification, this);
-    window_ = std::make_unique<Window>(frame, WindowStyle::Borderless);
+    window_ = std::make_unique<PopoverWindow>(place.frame, this);
     window_->setLevel(WindowLevel::PopUpMenu);
+    if (!closer_) closer_ = std::make_unique<WindowCloser>(this);
+    window_->setDelegate(closer_.get());
+    makePopUpWidget(*window_, *host, shape, behavior_ == PopoverBehavior::Transient);
+    if (auto* w = static_cast<QWidget*>(window_->nativeWindow())) w->installEventFilter(closer_.get());
+    const draw::Rect frame(0, 0, place.frame.size.width, place.frame.size.height);
+    window_->setContentView(std::make_unique<PopoverFrameView>(frame, shape));
     if (auto content = controller_->takeView()) {
         View* v = window_->contentView()->addSubview(std::move(content));
-        v->setFrame(draw::Rect(0, 0, s.width, s.height));
+        v->setFrame(draw::Rect(shape.bubble.minX() + kBorder, shape.bubble.minY() + kBorder, s.width, s.height));
     }
     window_->orderFront();
-    if (auto* w = static_cast<QWidget*>(window_->nativeWindow())) {
-        w->setWindowFlags(w->windowFlags() | Qt::FramelessWindowHint | Qt::Tool);
-        w->show();
-    }
+    // Keys typed while the pop-up shows go to its content (Escape among them).
+    if (auto* content = static_cast<QWidget*>(qtbridge::contentWidget(window_->nativeWindow()))) content->setFocus();
     positioningView_ = ofView;
     positioningWindow_ = host;
     positioningRect_ = r;
     shownEdge_ = edge;
+    bubble_ = place.bubble;
+    arrowTip_ = place.tip;
     shown_ = true;
     shownPopovers().insert(this);
     if (delegate_) delegate_->popoverDidShow(*this);
@@ -172,10 +391,12 @@ void Popover::close() {
     if (window_) {
         View* content = controller_ ? controller_->view() : nullptr;
         if (content && content->superview() == window_->contentView()) controller_->setView(content->removeFromSuperview());
+        window_->setDelegate(nullptr);
         window_->orderOut();
-        // The window goes after this turn: the click that closed it may still be on its way.
+        // The window goes once the events on their way now are delivered:
+        // the click or key that closed it may still have its release queued.
         std::shared_ptr<Window> gone(window_.release());
-        fnd::RunLoop::main().performOnNextTurn([gone] {});
+        qtbridge::callSoon([gone] {});
     }
     positioningView_ = nullptr;
     positioningWindow_ = nullptr;

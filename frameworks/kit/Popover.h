@@ -3,6 +3,16 @@
 // rectangle of a view, on a preferred edge (the opposite edge when the
 // preferred one leaves the screen).
 //
+// On the desktop the popover is a frameless pop-up window whose transient
+// parent is the positioning view's window: a bubble with a border and a
+// shadow, and an arrow from the bubble's edge that points at the positioning
+// rectangle. A transient popover is a Qt pop-up: the desktop places it
+// relative to its parent (also where programs cannot place windows, as on
+// Wayland) and closes it at a press outside it (Qt hands the pop-up every
+// press while it shows; that press goes no further), and it takes the keys
+// while it shows: Escape closes it. The other behaviours show as tool-tip
+// windows that leave the keys and clicks to the host window.
+//
 // Behaviours: ApplicationDefined closes only when told; Transient closes at
 // a click in any other window (seen by kit's event dispatch: the click is
 // still delivered) or when the application resigns active; Semitransient
@@ -78,6 +88,11 @@ public:
     draw::Rect positioningRect() const { return positioningRect_; }
     // The edge used at the last show (after flipping to fit the screen).
     draw::RectEdge shownEdge() const { return shownEdge_; }
+    // Where the parts of the shown popover lie, in screen coordinates: the
+    // bubble (the content and its border, without the shadow) and the tip of
+    // the arrow, on the bubble's side that faces the positioning rectangle.
+    draw::Rect bubbleFrame() const { return bubble_; }
+    draw::Point arrowTip() const { return arrowTip_; }
 
     // ---- internal: kit's event dispatch and activation
     void eventDispatched(const struct Event& e);
@@ -96,6 +111,10 @@ private:
     Window* positioningWindow_ = nullptr;
     draw::Rect positioningRect_;
     draw::RectEdge shownEdge_ = draw::RectEdge::MaxY;
+    draw::Rect bubble_;
+    draw::Point arrowTip_;
+    struct WindowCloser;
+    std::unique_ptr<WindowCloser> closer_;
 };
 
 }  // namespace kit

@@ -36,6 +36,7 @@
 #include "foundation/RunLoop.h"
 #include "kit/AccessibilityBridge.h"
 #include "kit/Application.h"
+#include "kit/ControlSupport.h"
 #include "kit/CursorQt.h"
 #include "kit/DragQt.h"
 #include "kit/Event.h"
@@ -469,10 +470,7 @@ QAction* makeAction(QMenu* parent, Menu& menu, std::size_t index) {
     QAction* a = parent->addAction(title);
     a->setVisible(!item->isHidden());
     a->setEnabled(item->isEnabled());
-    if (item->state() != ControlState::Off) {
-        a->setCheckable(true);
-        a->setChecked(true);
-    }
+    controls::showMenuItemState(a, item->state());
     if (!item->keyEquivalent().empty()) {
         QString seq;
         unsigned m = item->keyEquivalentModifierMask();
@@ -659,6 +657,8 @@ void setWidgetMenuBar(void* widget, Menu* menu) {
     }
 }
 
+void fillNativeMenu(void* qmenu, Menu& menu) { fillQMenu(static_cast<QMenu*>(qmenu), menu); }
+
 void* contentWidget(void* widget) { return widget ? top(widget)->content_ : nullptr; }
 
 Window* windowOfContentWidget(const void* object) {
@@ -666,11 +666,26 @@ Window* windowOfContentWidget(const void* object) {
     return c ? c->window_ : nullptr;
 }
 
-void placeNativeWidget(void* window, void* control, int x, int y, int width, int height, bool visible) {
+void placeNativeWidget(void* window, void* control, int x, int y, int width, int height, bool visible, int clipX,
+                       int clipY, int clipWidth, int clipHeight) {
     auto* w = static_cast<QWidget*>(control);
     if (w->parentWidget() != top(window)->content_) w->setParent(top(window)->content_);
-    w->setGeometry(x, y, width, height);
+    if (w->geometry() != QRect(x, y, width, height)) w->setGeometry(x, y, width, height);
+    // A widget partly scrolled out of its clip view shows only its visible part.
+    const QRect clip(clipX, clipY, clipWidth, clipHeight);
+    if (!visible || clip.contains(QRect(0, 0, width, height))) {
+        if (!w->mask().isEmpty()) w->clearMask();
+    } else if (w->mask() != QRegion(clip)) {
+        w->setMask(QRegion(clip));
+    }
     w->setVisible(visible);
+}
+
+void releaseNativeWidget(void* window, void* control) {
+    auto* w = static_cast<QWidget*>(control);
+    if (!window || w->parentWidget() != top(window)->content_) return;
+    w->hide();
+    w->setParent(nullptr);
 }
 
 long popUpMenu(Menu& menu, Window* window, draw::Point p) {
@@ -691,10 +706,7 @@ long popUpMenu(Menu& menu, Window* window, draw::Point p) {
             f.setFamily(QString::fromStdString(item->fontFamily()));
             a->setFont(f);
         }
-        if (item->state() != ControlState::Off) {
-            a->setCheckable(true);
-            a->setChecked(true);
-        }
+        controls::showMenuItemState(a, item->state());
         if (Menu* sub = item->submenu()) {
             auto* qsub = new QMenu(&qm);
             fillQMenu(qsub, *sub);

@@ -70,10 +70,17 @@ int chromeHeightAbove(void* widget);
 void* contentWidget(void* windowWidget);
 // The window whose content widget object is (a QObject*), else null.
 Window* windowOfContentWidget(const void* object);
-// Places a control's native widget inside a window's content widget.
-void placeNativeWidget(void* window, void* control, int x, int y, int width, int height, bool visible);
+// Places a control's native widget inside a window's content widget; only
+// the clip rectangle (widget coordinates) of it shows, none when not visible.
+void placeNativeWidget(void* window, void* control, int x, int y, int width, int height, bool visible, int clipX,
+                       int clipY, int clipWidth, int clipHeight);
+// A control's native widget leaves the window it was placed in: hidden and
+// without a parent, so it outlives that window's widget.
+void releaseNativeWidget(void* window, void* control);
 
 long popUpMenu(Menu& menu, Window* window, draw::Point locationInWindow);
+// Fills a QMenu* with the menu's items (submenus too), validated each time it opens.
+void fillNativeMenu(void* qmenu, Menu& menu);
 
 // The backing store on high-ratio screens (QtBackingStore.cpp).
 // Device pixels per point of the window widget (its devicePixelRatioF).

@@ -4,6 +4,10 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+#include <algorithm>
 
 #include "foundation/NotificationCenter.h"
 #include "kit/Application.h"
@@ -77,7 +81,34 @@ std::unique_ptr<TextField> TextField::labelWithString(const draw::Rect& frame, s
     f->setEditable(false);
     f->setSelectable(false);
     f->setBezeled(false);
+    const draw::Size fit = f->fittingSize();
+    if (fit.width > frame.size.width) f->setFrameSize({fit.width, std::max(frame.size.height, fit.height)});
     return f;
+}
+
+draw::Size TextField::fittingSize() const {
+    auto* w = static_cast<QLineEdit*>(nativeWidget());
+    if (!w) return frame().size;
+    w->ensurePolished();  // the style sheet's font and margins
+    const QFontMetrics fm(w->font());
+    const QMargins text = w->textMargins(), contents = w->contentsMargins();
+    // QLineEdit insets its text by two pixels a side; the border adds the frame width.
+    constexpr int lineEditMargin = 2;
+    int frameWidth = 0;
+    if (w->hasFrame()) {
+        QStyleOptionFrame opt;
+        opt.initFrom(w);
+        frameWidth = w->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, w);
+    }
+    const int width = fm.horizontalAdvance(qs(stringValue())) + 2 * lineEditMargin + text.left() + text.right() +
+                      contents.left() + contents.right() + 2 * frameWidth + 2;  // the caret's pixel, rounding
+    const int height = fm.height() + 2 + text.top() + text.bottom() + contents.top() + contents.bottom() + 2 * frameWidth;
+    return {double(width), double(height)};
+}
+
+void TextField::sizeToFit() {
+    const draw::Size fit = fittingSize();
+    setFrameSize({fit.width, std::max(fit.height, frame().size.height)});
 }
 
 void TextField::setEditable(bool on) {

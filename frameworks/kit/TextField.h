@@ -67,7 +67,8 @@ public:
 class TextField : public Control {
 public:
     explicit TextField(const draw::Rect& frame = {}, std::string text = {});
-    // A label: not editable, not selectable, no bezel.
+    // A label: not editable, not selectable, no bezel; at least as wide as
+    // its text needs (wider when frame is).
     static std::unique_ptr<TextField> labelWithString(const draw::Rect& frame, std::string text);
     ~TextField() override;
 
@@ -84,6 +85,12 @@ public:
     void setPlaceholderString(std::string s);
     bool sendsActionOnEndEditing() const { return actionOnEnd_; }
     void setSendsActionOnEndEditing(bool on) { actionOnEnd_ = on; }
+
+    // The size the text needs as the widget draws it (its font, margins and
+    // border). sizeToFit takes its width, keeps the frame's origin and grows
+    // the height only when the text needs more.
+    draw::Size fittingSize() const;
+    void sizeToFit();
 
     // ---- editing
     bool isEditing() const { return editing_; }

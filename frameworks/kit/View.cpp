@@ -66,7 +66,10 @@ void View::setWindowRecursive(Window* w) {
         return;
     }
     Window* old = window_;
-    if (old) old->impl().forgetView(this);
+    if (old) {
+        old->impl().forgetView(this);
+        old->impl().releaseNativeWidget(this);  // a view out of its window shows no widget
+    }
     window_ = w;
     for (auto& s : subviews_) s->setWindowRecursive(w);
     viewDidMoveToWindow();

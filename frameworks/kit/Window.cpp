@@ -136,10 +136,26 @@ void Window::Impl::setBackingScale(double scale) {
 static void placeNative(Window::Impl& d, View* v, bool parentHidden) {
     bool hidden = parentHidden || v->isHidden();
     if (void* nw = v->nativeWidget()) {
-        Rect r = v->transformToWindow().transformRect(v->bounds());
+        const draw::AffineTransform toWindow = v->transformToWindow();
+        Rect r = toWindow.transformRect(v->bounds());
         int x = int(std::lround(r.origin.x)), y = int(std::lround(d.frame.size.height - r.maxY()));
         int w = int(std::lround(r.size.width)), h = int(std::lround(r.size.height));
-        if (d.widget) qtbridge::placeNativeWidget(d.widget, nw, x, y, w, h, !hidden);
+        // The widget shows only where the view does: not in a hidden view,
+        // nor where its superviews clip it (a scrolled clip view, a pane
+        // pushed to no width).
+        int cx = 0, cy = 0, cw = 0, ch = 0;
+        if (!hidden) {
+            Rect vis = v->visibleRect();
+            if (!vis.isEmpty()) {
+                Rect inWindow = toWindow.transformRect(vis);
+                cx = int(std::lround(inWindow.origin.x)) - x;
+                cy = int(std::lround(d.frame.size.height - inWindow.maxY())) - y;
+                cw = int(std::lround(inWindow.size.width));
+                ch = int(std::lround(inWindow.size.height));
+            }
+        }
+        const bool shown = !hidden && cw > 0 && ch > 0;
+        if (d.widget) qtbridge::placeNativeWidget(d.widget, nw, x, y, w, h, shown, cx, cy, cw, ch);
         v->nativeWidgetPlaced(x, y, w, h);
     }
     for (auto& s : v->subviews()) placeNative(d, s.get(), hidden);
@@ -147,6 +163,10 @@ static void placeNative(Window::Impl& d, View* v, bool parentHidden) {
 
 void Window::Impl::placeNativeWidgets() {
     if (content) placeNative(*this, content.get(), false);
+}
+
+void Window::Impl::releaseNativeWidget(View* v) {
+    if (void* nw = v->nativeWidget()) qtbridge::releaseNativeWidget(widget, nw);
 }
 
 namespace {
@@ -397,7 +417,7 @@ void Window::orderFront(Object*) {
         d_->widget = qtbridge::createWindowWidget(this);
         qtbridge::setWidgetTitle(d_->widget, d_->title, d_->edited);
         qtbridge::setWidgetMinimumSize(d_->widget, int(d_->minSize.width), int(d_->minSize.height));
-        // Only titled windows carry the menu bar (never tips, sheets, dialogs or panels).
+        // Only document windows carry the menu bar (never tips, sheets, dialogs or panels).
         if (Menu* m = Application::shared().mainMenu(); m && dialogs::carriesMenuBar(*this))
             qtbridge::setWidgetMenuBar(d_->widget, m);
         d_->placeNativeWidgets();

@@ -65,6 +65,8 @@ struct Window::Impl {
     void viewBecameDirty(View* v);
     void layerNeedsDisplay();
     void placeNativeWidgets();
+    // The view leaves the window: its native widget is hidden and unparented.
+    void releaseNativeWidget(View* v);
     void invalidateTracking() { trackingDirty = true; cursorRectsValid = false; }
     void updateTracking(const Event& e);
     void updateCursor(draw::Point windowPoint);

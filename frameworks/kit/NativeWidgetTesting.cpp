@@ -1,0 +1,169 @@
+// The test hooks that read kit's Qt widgets (NativeWidgetTesting.h).
+
+#include "kit/NativeWidgetTesting.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QStyle>
+#include <QStyleOptionMenuItem>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+#include "kit/Application.h"
+#include "kit/Menu.h"
+#include "kit/QtBridge.h"
+#include "kit/View.h"
+#include "kit/Window.h"
+
+namespace kit::testing {
+
+namespace {
+
+QWidget* contentOf(const Window* w) {
+    return w ? static_cast<QWidget*>(qtbridge::contentWidget(w->nativeWindow())) : nullptr;
+}
+
+// The colour most pixels of the area have.
+QRgb backgroundOf(const QImage& image, const QRect& area) {
+    std::map<QRgb, int> count;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) ++count[image.pixel(x, y)];
+    auto most = std::max_element(count.begin(), count.end(), [](auto& a, auto& b) { return a.second < b.second; });
+    return most == count.end() ? 0 : most->first;
+}
+
+// The bounding box of the pixels of the area that differ clearly from its background.
+draw::Rect inkBounds(const QImage& image, const QRect& area) {
+    const QRgb background = backgroundOf(image, area);
+    int minX = area.right() + 1, minY = area.bottom() + 1, maxX = area.left() - 1, maxY = area.top() - 1;
+    auto differs = [&](QRgb c) {
+        return std::abs(qRed(c) - qRed(background)) + std::abs(qGreen(c) - qGreen(background)) +
+                   std::abs(qBlue(c) - qBlue(background)) >
+               96;
+    };
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (differs(image.pixel(x, y))) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+    if (maxX < minX) return {};
+    return draw::Rect(minX, minY, maxX - minX + 1, maxY - minY + 1);
+}
+
+}  // namespace
+
+NativeWidgetState nativeWidgetState(const View& view) {
+    NativeWidgetState s;
+    auto* w = static_cast<QWidget*>(view.nativeWidget());
+    if (!w) return s;
+    s.exists = true;
+    QWidget* content = contentOf(view.window());
+    s.inWindow = content && w->parentWidget() == content;
+    s.visible = w->isVisible();
+    s.visibleToWindow = content && w->isVisibleTo(content);
+    const QRect g = w->geometry();
+    s.geometry = draw::Rect(g.x(), g.y(), g.width(), g.height());
+    const QRect m = w->mask().isEmpty() ? QRect(0, 0, g.width(), g.height()) : w->mask().boundingRect();
+    s.shownPart = draw::Rect(m.x(), m.y(), m.width(), m.height());
+    return s;
+}
+
+draw::Rect nativeWidgetInkBounds(const View& view, double extraWidth) {
+    auto* w = static_cast<QWidget*>(view.nativeWidget());
+    if (!w) return {};
+    const QSize keep = w->size();
+    w->resize(keep.width() + int(extraWidth), keep.height());
+    // On white, as a label is seen on a panel (its own background is clear).
+    QImage image(w->size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    w->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    w->resize(keep);
+    if (image.isNull()) return {};
+    return inkBounds(image, image.rect());
+}
+
+bool windowHasMenuBar(const Window& window) {
+    auto* top = dynamic_cast<QMainWindow*>(static_cast<QWidget*>(window.nativeWindow()));
+    if (!top) return false;
+    auto* bar = qobject_cast<QMenuBar*>(top->menuWidget());
+    return bar && !bar->actions().isEmpty();
+}
+
+Window* nativeTransientParent(const Window& window) {
+    auto* w = static_cast<QWidget*>(window.nativeWindow());
+    QWindow* handle = w ? w->windowHandle() : nullptr;
+    QWindow* parent = handle ? handle->transientParent() : nullptr;
+    if (!parent) return nullptr;
+    for (Window* k : Application::shared().windows())
+        if (auto* kw = static_cast<QWidget*>(k->nativeWindow()); kw && kw->windowHandle() == parent) return k;
+    return nullptr;
+}
+
+bool isNativePopUp(const Window& window) {
+    auto* w = static_cast<QWidget*>(window.nativeWindow());
+    return w && w->windowType() == Qt::Popup;
+}
+
+draw::Rect nativeContentFrame(const Window& window) {
+    QWidget* content = contentOf(&window);
+    if (!content) return {};
+    const QPoint g = content->mapToGlobal(QPoint(0, 0));
+    const double screenHeight = qtbridge::primaryScreenGeometry().size.height;
+    return draw::Rect(g.x(), screenHeight - g.y() - content->height(), content->width(), content->height());
+}
+
+void sendWindowSystemClick(Window& window, draw::Point p) {
+    auto* top = static_cast<QWidget*>(window.nativeWindow());
+    QWidget* content = contentOf(&window);
+    if (!top || !content || !top->windowHandle()) return;
+    QWindow* handle = top->windowHandle();
+    const QPoint global = content->mapToGlobal(QPoint(int(p.x), int(content->height() - p.y)));
+    const QPointF local = handle->mapFromGlobal(global);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        QMouseEvent e(type, local, local, QPointF(global), Qt::LeftButton, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(handle, &e);
+    }
+}
+
+void processNativeEvents() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+std::vector<draw::Rect> menuItemMarkInk(Menu& menu) {
+    std::vector<draw::Rect> out;
+    QMenu qm;
+    qtbridge::fillNativeMenu(&qm, menu);
+    qm.ensurePolished();
+    qm.resize(qm.sizeHint());
+    QImage image = qm.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QList<QAction*> actions = qm.actions();
+    for (std::size_t i = 0; i < menu.numberOfItems(); ++i) {
+        if (int(i) >= actions.size() || actions[int(i)]->isSeparator()) {
+            out.push_back({});
+            continue;
+        }
+        // The mark column: the item's leading part, before its title.
+        QRect item = qm.actionGeometry(actions[int(i)]);
+        const int frame = qm.style()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, &qm) + 1;
+        const int column = std::min(item.width(), item.height());
+        QRect area(std::max(item.left(), frame), item.top(), column, item.height());
+        const QRect inside = image.rect().adjusted(frame, frame, -frame, -frame);  // not the menu's border
+        out.push_back(inkBounds(image, area.intersected(inside)));
+    }
+    return out;
+}
+
+}  // namespace kit::testing

@@ -1,0 +1,68 @@
+#pragma once
+// For tests: the desktop's view of kit's Qt widgets, read from the widgets
+// themselves (their visibility, geometry, parents, what they paint), so a
+// test on the offscreen platform sees what a user would.
+
+#include <vector>
+
+#include "draw/Geometry.h"
+
+namespace kit {
+class Menu;
+class PopUpButton;
+class View;
+class Window;
+}  // namespace kit
+
+namespace kit::testing {
+
+// A control's Qt widget as Qt has it.
+struct NativeWidgetState {
+    bool exists = false;           // the view has a native widget
+    bool inWindow = false;         // the widget is a child of its view's window's content widget
+    bool visible = false;          // QWidget::isVisible(): on the screen now
+    bool visibleToWindow = false;  // QWidget::isVisibleTo(content widget): shown whenever the window is
+    draw::Rect geometry;           // in the content widget (Qt's coordinates: top left, y down)
+    draw::Rect shownPart;          // the part not masked off (widget coordinates); all of it without a mask
+};
+NativeWidgetState nativeWidgetState(const View& view);
+
+// The bounding box (widget coordinates, y down) of what the view's widget
+// paints that differs from its background, with the widget made extraWidth
+// wider for the rendering: ink past the widget's own width shows text that
+// its real width clips. Empty when nothing is painted.
+draw::Rect nativeWidgetInkBounds(const View& view, double extraWidth = 0);
+
+// True when the window's widget carries a menu bar with menus in it.
+bool windowHasMenuBar(const Window& window);
+// The kit window whose widget is the transient parent of window's widget, or null.
+Window* nativeTransientParent(const Window& window);
+// True when the window's widget is a Qt pop-up (it closes at a click outside).
+bool isNativePopUp(const Window& window);
+// The window's content area as Qt places it, in kit's screen coordinates (bottom left, y up).
+draw::Rect nativeContentFrame(const Window& window);
+
+// A press and release of the left button at locationInWindow (base
+// coordinates of window), delivered to the window's native window as the
+// window system delivers clicks: an open Qt pop-up sees it first.
+void sendWindowSystemClick(Window& window, draw::Point locationInWindow);
+// Runs Qt's pending events (those a click or a close posted).
+void processNativeEvents();
+
+// How a menu's items look in Qt's menu: the bounding box of the ink in each
+// item's mark column (menu coordinates, y down; empty for no mark).
+std::vector<draw::Rect> menuItemMarkInk(Menu& menu);
+
+// Opens the pop-up button's menu where a press on the button opens it, reads
+// where Qt put it, and closes it: the menu's frame and the selected item's
+// (the first item's for a pull-down) in the button's window's base coordinates.
+// Also where the open menu draws its items' titles and where the button
+// draws its title (window x, -1 when not known).
+struct PopUpMenuPlacement {
+    draw::Rect menu;
+    draw::Rect selectedItem;
+    double itemTitleX = -1, buttonTitleX = -1;
+};
+PopUpMenuPlacement openPopUpButtonMenu(PopUpButton& button);
+
+}  // namespace kit::testing
