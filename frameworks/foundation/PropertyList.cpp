@@ -21,9 +21,13 @@ namespace fnd {
 namespace plist {
 
 Error corrupt(std::string_view format, std::string_view where, std::string_view what) {
+    // An empty format names no kind: "The property list couldn’t be read".
     std::string d = "The ";
-    d += format;
-    d += " property list couldn’t be read";
+    if (!format.empty()) {
+        d += format;
+        d += ' ';
+    }
+    d += "property list couldn’t be read";
     if (!where.empty()) {
         d += " (";
         d += where;
@@ -262,6 +266,22 @@ bool parseInteger(std::string_view s, std::int64_t& out) {
     return true;
 }
 
+bool parseUnsignedBeyondSigned(std::string_view s, double& out) {
+    s = trim(s);
+    if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+    int base = 10;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        s.remove_prefix(2);
+    }
+    if (s.empty()) return false;
+    std::uint64_t mag = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), mag, base);
+    if (ec != std::errc() || p != s.data() + s.size() || mag <= std::uint64_t(INT64_MAX)) return false;
+    out = static_cast<double>(mag);
+    return true;
+}
+
 bool parseReal(std::string_view s, double& out) {
     s = trim(s);
     bool negative = false;
@@ -370,7 +390,7 @@ Result<Value> readPropertyList(std::string_view bytes, PropertyListFormat* detec
     std::string_view lead = skipLeading(text);
     if (lead.empty()) {
         if (detected) *detected = PropertyListFormat::OpenStep;
-        return plist::corrupt("property list", {}, "there is no content");
+        return plist::corrupt({}, {}, "there is no content");
     }
     if (looksLikeXML(lead)) {
         if (detected) *detected = PropertyListFormat::XML;

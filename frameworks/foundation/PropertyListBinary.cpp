@@ -166,12 +166,20 @@ bool BinaryReader::decode(std::uint64_t r, std::uint64_t off, int depth, Value& 
         if (!need(off + 1, w)) return false;
         const unsigned char* p = data_ + off + 1;
         if (w == 16) {
-            // 128-bit: accepted when the value fits 64 signed bits.
+            // 128-bit: an integer when the value fits 64 signed bits; an
+            // unsigned 64-bit value above that (other writers store those so)
+            // as the nearest real.
             std::uint64_t high = readBE(p, 8), low = readBE(p + 8, 8);
             bool fits = (high == 0 && low <= std::uint64_t(INT64_MAX)) || (high == ~0ull && (low >> 63) == 1);
-            if (!fits) return fail(off, "the integer is too large");
-            out = Value(static_cast<long long>(low));
-            return true;
+            if (fits) {
+                out = Value(static_cast<long long>(low));
+                return true;
+            }
+            if (high == 0) {
+                out = Value(static_cast<double>(low));
+                return true;
+            }
+            return fail(off, "the integer is too large");
         }
         std::uint64_t v = readBE(p, w);
         // 1, 2 and 4 bytes are unsigned; 8 bytes are signed.

@@ -2,6 +2,7 @@
 // round-trip form of reals, and XML date strings.
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -130,8 +131,13 @@ unsigned daysInMonth(std::int64_t y, unsigned m) {
 
 // Whole seconds, as XML property lists store dates; the time is rounded down.
 std::string xmlDateString(Date date) {
+    // The dates the reader takes: years -9999 to 9999. Others are written as
+    // the nearest of those, not as some unrelated date.
+    static const double earliest = static_cast<double>(daysFromCivil(-9999, 1, 1) * 86400);
+    static const double latest = static_cast<double>(daysFromCivil(9999, 12, 31) * 86400 + 86399);
     double t = std::floor(date.unixTime());
-    if (!std::isfinite(t) || std::fabs(t) > 3e14) t = 0;  // beyond any calendar a person reads
+    if (std::isnan(t)) t = 0;
+    t = std::clamp(t, earliest, latest);
     auto secs = static_cast<std::int64_t>(t);
     std::int64_t days = secs >= 0 ? secs / 86400 : -((-secs + 86399) / 86400);
     std::int64_t rem = secs - days * 86400;
@@ -139,7 +145,8 @@ std::string xmlDateString(Date date) {
     unsigned m, d;
     civilFromDays(days, y, m, d);
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02d:%02d:%02dZ", static_cast<long long>(y), m, d,
+    // A year before 0 is a minus sign and four digits ("-0042").
+    std::snprintf(buf, sizeof buf, "%s%04lld-%02u-%02uT%02d:%02d:%02dZ", y < 0 ? "-" : "", static_cast<long long>(y < 0 ? -y : y), m, d,
                   static_cast<int>(rem / 3600), static_cast<int>(rem / 60 % 60), static_cast<int>(rem % 60));
     return buf;
 }

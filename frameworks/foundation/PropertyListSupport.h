@@ -77,6 +77,9 @@ bool isValidUTF8(std::string_view s);
 // Integers as written in XML and text: optional sign, decimal or 0x hex,
 // white space around. Answers false for anything else or out of range.
 bool parseInteger(std::string_view s, std::int64_t& out);
+// An integer above the signed 64-bit range that fits 64 unsigned bits (other
+// programs write them); the value is kept as the nearest real.
+bool parseUnsignedBeyondSigned(std::string_view s, double& out);
 // Reals: decimal or exponent forms, "nan", "inf", "+infinity", "-infinity".
 bool parseReal(std::string_view s, double& out);
 void appendInteger(std::string& out, std::int64_t v);

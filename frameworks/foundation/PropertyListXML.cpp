@@ -15,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+#include "foundation/Log.h"
 #include "foundation/PropertyList.h"
 #include "foundation/PropertyListSupport.h"
 
@@ -217,7 +218,14 @@ void XMLReader::finishLeaf() {
         return;
     case Tag::Integer: {
         std::int64_t i;
-        if (!plist::parseInteger(text_, i)) return fail("bad <integer> “" + std::string(plist::trim(text_)) + "”");
+        if (!plist::parseInteger(text_, i)) {
+            double beyond;
+            if (plist::parseUnsignedBeyondSigned(text_, beyond)) {
+                deliver(Value(beyond));
+                return;
+            }
+            return fail("bad <integer> “" + std::string(plist::trim(text_)) + "”");
+        }
         deliver(Value(static_cast<long long>(i)));
         return;
     }
@@ -316,6 +324,8 @@ public:
 
     bool write(const Value& v, int depth);
     const Error& error() const { return trail_.error(); }
+    // Characters XML 1.0 cannot hold, replaced with U+FFFD.
+    std::size_t replaced = 0;
 
 private:
     plist::WriteTrail trail_{kFormat};
@@ -338,9 +348,17 @@ bool XMLWriter::escaped(std::string_view s) {
         if (c >= 0x80) {
             std::size_t i = static_cast<std::size_t>(p - s.data());
             bool ok = true;
-            plist::nextUTF8(s, i, &ok);
+            char32_t cp = plist::nextUTF8(s, i, &ok);
             if (!ok) {
                 return fail("a string is not valid UTF-8");
+            }
+            // XML 1.0 has no U+FFFE, U+FFFF or lone surrogates: written, the
+            // file could never be read again.
+            if (cp == 0xFFFE || cp == 0xFFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+                out.append(run, p);
+                out += "\xEF\xBF\xBD";
+                ++replaced;
+                run = s.data() + i;
             }
             p = s.data() + i;
             continue;
@@ -354,7 +372,10 @@ bool XMLWriter::escaped(std::string_view s) {
         case '\t':
         case '\n': out += static_cast<char>(c); break;
         default:
-            return fail("a string holds a control character that XML cannot represent");
+            // Other control characters are not XML 1.0 characters either.
+            out += "\xEF\xBF\xBD";
+            ++replaced;
+            break;
         }
         run = ++p;
     }
@@ -465,6 +486,8 @@ Result<std::string> writeXMLPropertyList(const Value& v) {
         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
         "<plist version=\"1.0\">\n";
     if (!w.write(v, 0)) return w.error();
+    if (w.replaced)
+        logf("XML property list: %zu character(s) that XML 1.0 cannot hold were written as U+FFFD", w.replaced);
     w.out += "</plist>\n";
     return std::move(w.out);
 }

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <random>
 
 #include "foundation/PropertyList.h"
 
@@ -408,3 +410,156 @@ TEST_F(PropertyListFile, ReadErrorsUsePlatformCodes) {
 }
 
 }  // namespace
+
+// What XML 1.0 cannot hold is written as U+FFFD, so that every document
+// written reads back; every other character survives both codecs.
+TEST(PropertyListWriting, CharactersXMLCannotHoldAreReplacedAndTheRestRoundTrip) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string xmlReadsBack;  // the binary form keeps the text as it was
+    };
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::vector<Case> cases = {
+        {"U+FFFE", "A\xEF\xBF\xBE" "B", "A" + fffd + "B"},
+        {"U+FFFF", "A\xEF\xBF\xBF" "B", "A" + fffd + "B"},
+        {"control character", std::string("A\x01" "B\x1F", 4), "A" + fffd + "B" + fffd},
+        {"NUL", std::string("A\0B", 3), "A" + fffd + "B"},
+        {"U+FFFD", "A" + fffd, "A" + fffd},
+        {"U+FDD0", "A\xEF\xB7\x90", "A\xEF\xB7\x90"},
+        {"U+10FFFF", "A\xF4\x8F\xBF\xBF", "A\xF4\x8F\xBF\xBF"},
+        {"supplementary (surrogate pair in UTF-16)", "\xF0\x9F\x98\x80\xF0\x9D\x84\x9E", "\xF0\x9F\x98\x80\xF0\x9D\x84\x9E"},
+        {"tab, newline, return", "a\tb\nc\rd", "a\tb\nc\rd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Value v = dict({{"text", c.text}, {c.text, "as a key"}});
+        auto xml = writeXMLPropertyList(v);
+        ASSERT_TRUE(xml.ok()) << xml.error().message();
+        auto back = readXMLPropertyList(*xml);
+        ASSERT_TRUE(back.ok()) << back.error().message();
+        EXPECT_EQ((*back)["text"].stringValue(), c.xmlReadsBack);
+        EXPECT_EQ((*back)[c.xmlReadsBack].stringValue(), "as a key");
+        auto bin = writeBinaryPropertyList(v);
+        ASSERT_TRUE(bin.ok());
+        auto binBack = readBinaryPropertyList(*bin);
+        ASSERT_TRUE(binBack.ok());
+        EXPECT_EQ(*binBack, v);
+    }
+}
+
+// Every value a reader accepts is written back in both forms and reads back
+// equal (XML dates hold whole seconds, so the values here use whole seconds).
+TEST(PropertyListWriting, WhatIsReadIsWrittenAndReadBackEqual) {
+    std::mt19937 random(20261227);
+    auto randomString = [&] {
+        static const char* pieces[] = {"a", "Z", " ", "&", "<", ">", "\t", "\n", "é", "日", "😀", "\xEF\xB7\x90", "\"", "'"};
+        std::string s;
+        int n = static_cast<int>(random() % 8);
+        for (int i = 0; i < n; ++i) s += pieces[random() % (sizeof pieces / sizeof *pieces)];
+        return s;
+    };
+    std::function<Value(int)> randomValue = [&](int depth) -> Value {
+        switch (random() % (depth > 3 ? 6 : 8)) {
+        case 0: return Value(randomString());
+        case 1: return Value(static_cast<long long>(random()) - (1LL << 31));
+        case 2: return Value(static_cast<double>(random() % 100000) / 64.0);
+        case 3: return Value(random() % 2 == 0);
+        case 4: return Value(Date{static_cast<double>(static_cast<long long>(random() % 4000000000LL) - 2000000000LL)});
+        case 5: {
+            Bytes b(random() % 9);
+            for (auto& x : b) x = static_cast<std::uint8_t>(random());
+            return Value(b);
+        }
+        case 6: {
+            Array a;
+            for (int i = static_cast<int>(random() % 4); i > 0; --i) a.push_back(randomValue(depth + 1));
+            return Value(std::move(a));
+        }
+        default: {
+            Value d{Dictionary{}};
+            for (int i = static_cast<int>(random() % 4); i > 0; --i) d.set(randomString(), randomValue(depth + 1));
+            return d;
+        }
+        }
+    };
+    for (int round = 0; round < 200; ++round) {
+        Value v = randomValue(0);
+        for (PropertyListFormat f : {PropertyListFormat::XML, PropertyListFormat::Binary}) {
+            auto bytes = writePropertyList(v, f);
+            ASSERT_TRUE(bytes.ok()) << bytes.error().message();
+            auto back = readPropertyList(*bytes);
+            ASSERT_TRUE(back.ok()) << back.error().message();
+            // Written again from what was read, the value is the same.
+            auto again = writePropertyList(*back, f);
+            ASSERT_TRUE(again.ok());
+            EXPECT_EQ(*again, *bytes);
+            EXPECT_EQ(*back, v) << v.debugDescription();
+        }
+    }
+}
+
+TEST(PropertyListWriting, DatesOutsideTheWritableRangeAreClampedToItsEnds) {
+    struct Case {
+        double unixTime;
+        const char* xml;
+    };
+    const std::vector<Case> cases = {
+        {1e300, "9999-12-31T23:59:59Z"},
+        {std::numeric_limits<double>::infinity(), "9999-12-31T23:59:59Z"},
+        {-1e300, "-9999-01-01T00:00:00Z"},
+        {-std::numeric_limits<double>::infinity(), "-9999-01-01T00:00:00Z"},
+        {253402300800.0, "9999-12-31T23:59:59Z"},  // 10000-01-01
+        {-62135596800.0 - 86400.0 * 365 * 42, nullptr},  // a year before 0 reads back
+        {0, "1970-01-01T00:00:00Z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unixTime);
+        auto xml = writeXMLPropertyList(Value(Date::fromUnixTime(c.unixTime)));
+        ASSERT_TRUE(xml.ok());
+        if (c.xml) {
+            EXPECT_NE(xml->find(c.xml), std::string::npos) << *xml;
+        }
+        auto back = readXMLPropertyList(*xml);
+        ASSERT_TRUE(back.ok()) << back.error().message() << "\n" << *xml;
+        if (!c.xml) {
+            EXPECT_EQ(back->dateValue().unixTime(), c.unixTime);
+        }
+    }
+}
+
+TEST(PropertyListReading, UnsignedIntegersAboveTheSignedRangeReadAsReals) {
+    // XML and binary files of other writers hold them.
+    auto xml = readXMLPropertyList(
+        "<plist version=\"1.0\"><array><integer>18446744073709551615</integer>"
+        "<integer>9223372036854775808</integer><integer>0xFFFFFFFFFFFFFFFF</integer>"
+        "<integer>9223372036854775807</integer></array></plist>");
+    ASSERT_TRUE(xml.ok()) << xml.error().message();
+    EXPECT_EQ(*xml, array({18446744073709551615.0, 9223372036854775808.0, 18446744073709551615.0,
+                           std::numeric_limits<std::int64_t>::max()}));
+    // A binary 128-bit integer object with the high half zero.
+    std::string bin = "bplist00";
+    bin += '\x14';
+    bin += std::string(8, '\0');
+    bin += std::string(8, '\xFF');
+    const std::size_t objectOffset = 8;
+    const std::size_t tableOffset = bin.size();
+    bin += static_cast<char>(objectOffset);
+    std::string trailer(32, '\0');
+    trailer[6] = 1;  // offset size
+    trailer[7] = 1;  // reference size
+    trailer[15] = 1;  // one object
+    trailer[31] = static_cast<char>(tableOffset);
+    bin += trailer;
+    auto back = readBinaryPropertyList(bin);
+    ASSERT_TRUE(back.ok()) << back.error().message();
+    EXPECT_EQ(*back, Value(18446744073709551615.0));
+}
+
+TEST(PropertyListReading, EmptyInputSaysSoOnce) {
+    for (std::string_view empty : {std::string_view(""), std::string_view("  \n\t ")}) {
+        auto r = readPropertyList(empty);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().localizedDescription, "The property list couldn’t be read: there is no content.");
+    }
+}
