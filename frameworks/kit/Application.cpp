@@ -446,8 +446,12 @@ void Application::dispatchQueued() {
         // undo managers close their automatic group right after it.
         bool done = false;
         loop.performOnNextTurn(
-            [this, e, &done] {
+            [this, e, &done]() mutable {
                 done = true;
+                // Work that ran before this turn may have closed the event's
+                // window: such an event goes on as one of no window.
+                if (e.window && std::find(d_->windows.begin(), d_->windows.end(), e.window) == d_->windows.end())
+                    e.window = nullptr;
                 d_->current = e;
                 ++d_->dispatchDepth;
                 sendEvent(e);
