@@ -115,6 +115,12 @@ bool isNativePopUp(const Window& window) {
     return w && w->windowType() == Qt::Popup;
 }
 
+bool isNativeFramelessTip(const Window& window) {
+    auto* w = static_cast<QWidget*>(window.nativeWindow());
+    return w && w->windowType() == Qt::ToolTip && (w->windowFlags() & Qt::FramelessWindowHint) &&
+           w->testAttribute(Qt::WA_ShowWithoutActivating);
+}
+
 draw::Rect nativeContentFrame(const Window& window) {
     QWidget* content = contentOf(&window);
     if (!content) return {};

@@ -39,6 +39,9 @@ bool windowHasMenuBar(const Window& window);
 Window* nativeTransientParent(const Window& window);
 // True when the window's widget is a Qt pop-up (it closes at a click outside).
 bool isNativePopUp(const Window& window);
+// True when the window's widget has no window-manager frame and is shown
+// without taking the focus (tips and other borderless windows).
+bool isNativeFramelessTip(const Window& window);
 // The window's content area as Qt places it, in kit's screen coordinates (bottom left, y up).
 draw::Rect nativeContentFrame(const Window& window);
 

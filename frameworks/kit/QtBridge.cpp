@@ -585,6 +585,12 @@ void beep() {
 void* createWindowWidget(Window* window) {
     auto* w = new TopWidget(window);
     w->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (!(window->styleMask() & WindowStyle::Titled) && !window->isSheet()) {
+        // Borderless windows (tips, pop-ups) get no frame from the window
+        // manager and never take the focus from the window they serve.
+        w->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
+        w->setAttribute(Qt::WA_ShowWithoutActivating);
+    }
     return w;
 }
 void destroyWindowWidget(void* widget) {

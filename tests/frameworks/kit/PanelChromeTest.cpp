@@ -82,6 +82,15 @@ TEST_F(PanelChrome, OnlyDocumentWindowsCarryTheMenuBar) {
     document.endSheet(&sheet);
 }
 
+TEST_F(PanelChrome, BorderlessWindowsHaveNoFrameAndTakeNoFocus) {
+    Window tip(Rect(100, 100, 60, 20), WindowStyle::Borderless);
+    tip.orderFront();
+    EXPECT_TRUE(kt::isNativeFramelessTip(tip));
+    Window document(Rect(100, 100, 400, 300));
+    document.orderFront();
+    EXPECT_FALSE(kt::isNativeFramelessTip(document));
+}
+
 TEST_F(PanelChrome, FontAndColourPanelsCarryNoMenuBar) {
     FontPanel* fonts = FontManager::shared().fontPanel(true);
     fonts->orderFrontPanel();
