@@ -1,0 +1,101 @@
+#pragma once
+// ZDSpatialIndex: where the top-level graphics of one canvas lie, so that
+// drawing a dirty rectangle, hit testing a point and selecting with a
+// rectangle cost what the rectangle meets, not what the canvas holds.
+//
+// A uniform grid of square cells over each graphic's box (its drawing bounds
+// joined with its frame; for a group that covers its members at any depth).
+// A graphic is listed in every cell its box touches; boxes that would touch
+// very many cells, or that are not finite, go in one list that every query
+// meets. The index answers candidates: callers still apply their exact test,
+// so results equal a full scan. Order comes from the canvas's list of
+// graphics: every candidate carries its index in ZDModel::graphics(), and
+// answers are sorted by it (front first).
+//
+// Kept current by the canvas: a graphic's change notice updates its box;
+// any change of the canvas's list (graphics added, removed or reordered,
+// layers added, removed or moved) only marks the order stale, and the next
+// query renumbers the list in one pass, adding the graphics it does not know
+// and dropping those that left. After a read the canvas drops the index
+// whole and it is built again at the next query. Shared layers use the index
+// of their master canvas.
+//
+// setUsesIndex(false) makes every query answer every graphic (the full scan),
+// process-wide: the baseline for tests and benchmarks.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "draw/Geometry.h"
+
+class Graphic;
+class ZDLayer;
+class ZDModel;
+
+class ZDSpatialIndex {
+public:
+    explicit ZDSpatialIndex(const ZDModel& model);
+    ~ZDSpatialIndex();
+    ZDSpatialIndex(const ZDSpatialIndex&) = delete;
+    ZDSpatialIndex& operator=(const ZDSpatialIndex&) = delete;
+
+    // Positions in the canvas's list (ZDModel::graphics()) of the graphics
+    // whose box meets rect (touching edges count), ascending (front first).
+    void positionsMeetingRect(const draw::Rect& rect, std::vector<std::uint32_t>& positions);
+
+    // Change notices of the canvas.
+    void graphicChanged(const Graphic& graphic);
+    void graphicsAdded(const std::vector<Graphic*>& graphics);
+    // Forget everything; built again at the next query.
+    void invalidate();
+
+    // The number of graphics indexed (after bringing the index up to date).
+    std::size_t count();
+    // Cell edge in canvas points.
+    static constexpr double CellSize = 128;
+
+    // The rectangle to ask about for a hit within padding of point: hit tests
+    // reach a little past the drawing bounds (thin lines are hit 1.5 points
+    // either side, padding is added), so the square reaches further.
+    static draw::Rect rectAroundPoint(draw::Point point, double padding);
+
+    static bool usesIndex();
+    static void setUsesIndex(bool on);
+
+    // The graphics shown on one layer that may meet a rectangle, front first.
+    struct LayerCandidates {
+        const ZDLayer* layer = nullptr;
+        std::vector<Graphic*> graphics;
+    };
+    // For every layer of the canvas that `want` accepts (all when empty), in
+    // combined order (front first): its graphics whose box meets rect. Own
+    // layers are answered from the canvas's index, shared layers from their
+    // master canvas's.
+    static std::vector<LayerCandidates> candidatesInRect(const ZDModel& model, const draw::Rect& rect,
+                                                         const std::function<bool(const ZDLayer&)>& want = {});
+
+private:
+    struct Entry;
+    void bringUpToDate();
+    void rebuild();
+    void renumber();
+    void insert(Entry& entry);
+    void remove(Entry& entry);
+    void place(Entry& entry, const Graphic& graphic);
+    Entry* entryFor(const Graphic& graphic);
+
+    const ZDModel& model_;
+    std::mutex mutex_;
+    bool built_ = false;
+    unsigned long generation_ = 0;
+    std::uint32_t syncStamp_ = 0;
+    std::uint32_t queryStamp_ = 0;
+    std::unordered_map<const Graphic*, std::unique_ptr<Entry>> entries_;
+    std::unordered_map<std::uint64_t, std::vector<Entry*>> cells_;
+    std::vector<Entry*> everywhere_;
+    std::vector<Entry*> byPosition_;
+};
