@@ -566,6 +566,8 @@ void ZDModel::insertLayer(const std::shared_ptr<ZDLayer>& layer, std::size_t ind
         return;
     }
     attachLayer(layer, index);
+    // The layer may bring graphics (undoing its removal): the index counts again.
+    if (spatialIndex_) spatialIndex_->invalidateMembership();
     if (um) um->registerUndo(this, [self = shared_from_this(), l = layer.get(), um] { self->removeLayer(l, um); });
     postStructuralChange();
     if (layer->isLayerClone() && notificationsAllowed())

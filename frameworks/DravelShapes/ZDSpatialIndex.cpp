@@ -31,6 +31,7 @@ bool gridded(double v) { return std::isfinite(v) && std::fabs(v) < kGridLimit; }
 
 struct ZDSpatialIndex::Entry {
     std::weak_ptr<Graphic> graphic;  // tells a new graphic at a reused address from the old one
+    Graphic* raw = nullptr;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool everywhere = false;
     std::int64_t cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
@@ -42,7 +43,14 @@ struct ZDSpatialIndex::Entry {
     bool meets(double qx0, double qy0, double qx1, double qy1) const {
         return !(x1 < qx0 || qx1 < x0 || y1 < qy0 || qy1 < y0);
     }
+    bool isOf(const std::weak_ptr<const Graphic>& g) const { return !graphic.owner_before(g) && !g.owner_before(graphic); }
 };
+
+namespace {
+// With stale positions, up to this many candidates are ordered by finding
+// them in their layers' lists; more renumber the whole list.
+constexpr std::size_t kOrderByScanLimit = 32;
+}  // namespace
 
 ZDSpatialIndex::ZDSpatialIndex(const ZDModel& model) : model_(model) {}
 ZDSpatialIndex::~ZDSpatialIndex() = default;
@@ -113,18 +121,40 @@ void ZDSpatialIndex::remove(Entry& e) {
 ZDSpatialIndex::Entry* ZDSpatialIndex::entryFor(const Graphic& g) {
     auto it = entries_.find(&g);
     if (it == entries_.end()) return nullptr;
-    const std::weak_ptr<const Graphic> w = g.weak_from_this();
-    const std::weak_ptr<Graphic>& known = it->second->graphic;
     // Another graphic made where a removed one was: not this entry's.
-    if (known.owner_before(w) || w.owner_before(known)) return nullptr;
-    return it->second.get();
+    return it->second->isOf(g.weak_from_this()) ? it->second.get() : nullptr;
+}
+
+ZDSpatialIndex::Entry& ZDSpatialIndex::add(const std::shared_ptr<Graphic>& g) {
+    auto& slot = entries_[g.get()];
+    if (slot) remove(*slot);  // a removed graphic's address, now another's
+    slot = std::make_unique<Entry>();
+    slot->graphic = g;
+    slot->raw = g.get();
+    place(*slot, *g);
+    insert(*slot);
+    return *slot;
+}
+
+void ZDSpatialIndex::drop(Entry& e) {
+    remove(e);
+    entries_.erase(e.raw);
+}
+
+const ZDLayer* ZDSpatialIndex::ownLayerOf(const Entry& e) const {
+    if (e.graphic.expired()) return nullptr;
+    GraphicOwner* owner = e.raw->owner();
+    ZDLayer* layer = owner ? owner->ownerLayer() : nullptr;
+    if (!layer || static_cast<GraphicOwner*>(layer) != owner || layer->isLayerClone() || layer->model() != &model_)
+        return nullptr;
+    return layer;
 }
 
 void ZDSpatialIndex::graphicChanged(const Graphic& g) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!built_) return;
     Entry* e = entryFor(g);
-    if (!e) return;  // a graphic the next renumbering adds
+    if (!e) return;
     Entry moved = *e;
     place(moved, g);
     if (moved.everywhere == e->everywhere &&
@@ -138,10 +168,27 @@ void ZDSpatialIndex::graphicChanged(const Graphic& g) {
 }
 
 void ZDSpatialIndex::graphicsAdded(const std::vector<Graphic*>& graphics) {
-    // A graphic coming back (undo, a move between layers) may have changed
-    // while it was away and unheard.
-    for (Graphic* g : graphics)
-        if (g) graphicChanged(*g);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!built_) return;
+    for (Graphic* g : graphics) {
+        if (!g) continue;
+        auto self = g->weak_from_this().lock();
+        if (!self) continue;
+        if (Entry* e = entryFor(*g)) {
+            // Back again (undo, a move between layers): it may have changed
+            // while it was away and unheard.
+            remove(*e);
+            place(*e, *g);
+            insert(*e);
+        } else {
+            add(self);
+        }
+    }
+}
+
+void ZDSpatialIndex::invalidateMembership() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    membershipKnown_ = false;
 }
 
 void ZDSpatialIndex::invalidate() {
@@ -158,24 +205,8 @@ void ZDSpatialIndex::rebuild() {
     cells_.clear();
     everywhere_.clear();
     byPosition_.clear();
-    const auto& list = model_.graphics();
-    entries_.reserve(list.size());
-    byPosition_.reserve(list.size());
-    ++syncStamp_;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const auto& g = list[i];
-        auto& slot = entries_[g.get()];
-        if (slot) continue;  // listed twice: keep the first place
-        slot = std::make_unique<Entry>();
-        slot->graphic = g;
-        slot->position = static_cast<std::uint32_t>(i);
-        slot->syncStamp = syncStamp_;
-        place(*slot, *g);
-        insert(*slot);
-        byPosition_.push_back(slot.get());
-    }
     built_ = true;
-    generation_ = model_.structureGeneration();
+    renumber();
 }
 
 void ZDSpatialIndex::renumber() {
@@ -183,23 +214,15 @@ void ZDSpatialIndex::renumber() {
     ++syncStamp_;
     byPosition_.clear();
     byPosition_.reserve(list.size());
+    if (entries_.empty()) entries_.reserve(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
         const auto& g = list[i];
-        auto& slot = entries_[g.get()];
-        if (slot && slot->syncStamp == syncStamp_) continue;  // listed twice
-        if (slot && (slot->graphic.owner_before(g) || g.owner_before(slot->graphic))) {
-            remove(*slot);  // a removed graphic's address, now another's
-            slot.reset();
-        }
-        if (!slot) {
-            slot = std::make_unique<Entry>();
-            slot->graphic = g;
-            place(*slot, *g);
-            insert(*slot);
-        }
-        slot->position = static_cast<std::uint32_t>(i);
-        slot->syncStamp = syncStamp_;
-        byPosition_.push_back(slot.get());
+        auto it = entries_.find(g.get());
+        Entry* e = it != entries_.end() && it->second->isOf(g) ? it->second.get() : &add(g);
+        if (e->syncStamp == syncStamp_) continue;  // listed twice: the first place counts
+        e->position = static_cast<std::uint32_t>(i);
+        e->syncStamp = syncStamp_;
+        byPosition_.push_back(e);
     }
     if (entries_.size() != byPosition_.size()) {
         // The graphics that left the canvas.
@@ -212,49 +235,34 @@ void ZDSpatialIndex::renumber() {
             }
         }
     }
+    membershipKnown_ = true;
     generation_ = model_.structureGeneration();
 }
 
 void ZDSpatialIndex::bringUpToDate() {
     if (!built_)
         rebuild();
-    else if (generation_ != model_.structureGeneration())
+    else if (!membershipKnown_)
         renumber();
 }
 
 std::size_t ZDSpatialIndex::count() {
     std::lock_guard<std::mutex> lock(mutex_);
     bringUpToDate();
+    if (generation_ != model_.structureGeneration()) renumber();
     return byPosition_.size();
 }
 
 // ---- queries ---------------------------------------------------------------------------------
 
-void ZDSpatialIndex::positionsMeetingRect(const draw::Rect& rect, std::vector<std::uint32_t>& out) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    bringUpToDate();
-    out.clear();
-    const double qx0 = rect.minX(), qy0 = rect.minY(), qx1 = rect.maxX(), qy1 = rect.maxY();
-    const bool anyNaN = std::isnan(qx0) || std::isnan(qy0) || std::isnan(qx1) || std::isnan(qy1);
-    if (!usesIndex() || anyNaN) {
-        out.reserve(byPosition_.size());
-        for (Entry* e : byPosition_) out.push_back(e->position);
-        return;
-    }
+void ZDSpatialIndex::collect(double qx0, double qy0, double qx1, double qy1, std::vector<Entry*>& out) {
     auto clampCell = [](double v) { return cellOf(std::clamp(v, -kGridLimit, kGridLimit)); };
     const std::int64_t cx0 = clampCell(qx0), cy0 = clampCell(qy0), cx1 = clampCell(qx1), cy1 = clampCell(qy1);
-    const double cells = static_cast<double>(cx1 - cx0 + 1) * static_cast<double>(cy1 - cy0 + 1);
-    if (cells > 16 && cells * 4 > static_cast<double>(byPosition_.size())) {
-        // A rectangle over much of the canvas: one pass in order is cheaper.
-        for (Entry* e : byPosition_)
-            if (e->meets(qx0, qy0, qx1, qy1)) out.push_back(e->position);
-        return;
-    }
     const std::uint32_t stamp = ++queryStamp_;
     auto take = [&](Entry* e) {
         if (e->queryStamp == stamp) return;
         e->queryStamp = stamp;
-        if (e->meets(qx0, qy0, qx1, qy1)) out.push_back(e->position);
+        if (e->meets(qx0, qy0, qx1, qy1)) out.push_back(e);
     };
     for (std::int64_t x = cx0; x <= cx1; ++x)
         for (std::int64_t y = cy0; y <= cy1; ++y) {
@@ -263,43 +271,133 @@ void ZDSpatialIndex::positionsMeetingRect(const draw::Rect& rect, std::vector<st
             for (Entry* e : it->second) take(e);
         }
     for (Entry* e : everywhere_) take(e);
-    std::sort(out.begin(), out.end());
+}
+
+// Orders candidates met while the positions are stale; false when there are
+// too many and the list was renumbered instead.
+bool ZDSpatialIndex::orderStale(std::vector<Entry*>& found, std::vector<Candidate>& out) {
+    struct Met {
+        Entry* entry;
+        const ZDLayer* layer;
+        std::size_t layerOrder = 0, index = 0;
+    };
+    std::vector<Met> met;
+    std::vector<Entry*> gone;
+    for (Entry* e : found) {
+        if (const ZDLayer* layer = ownLayerOf(*e))
+            met.push_back({e, layer});
+        else
+            gone.push_back(e);
+    }
+    for (Entry* e : gone) drop(*e);
+    if (met.size() > kOrderByScanLimit) {
+        renumber();
+        return false;
+    }
+    std::size_t layerOrder = 0;
+    std::size_t placed = 0;
+    for (const auto& layer : model_.combinedLayers()) {
+        ++layerOrder;
+        std::vector<Met*> here;
+        for (Met& m : met)
+            if (m.layer == layer.get()) here.push_back(&m);
+        if (here.empty()) continue;
+        // Find them in the layer's list, stopping when all are found.
+        const auto& list = layer->graphics();
+        std::size_t left = here.size();
+        for (std::size_t i = 0; i < list.size() && left > 0; ++i)
+            for (Met* m : here)
+                if (list[i].get() == m->entry->raw && m->layerOrder == 0) {
+                    m->layerOrder = layerOrder;
+                    m->index = i;
+                    --left;
+                    ++placed;
+                }
+    }
+    if (placed != met.size()) {
+        renumber();  // not where its owner says: trust only a full pass
+        return false;
+    }
+    std::sort(met.begin(), met.end(), [](const Met& a, const Met& b) {
+        return a.layerOrder != b.layerOrder ? a.layerOrder < b.layerOrder : a.index < b.index;
+    });
+    for (const Met& m : met) out.push_back({m.entry->raw, m.layer});
+    return true;
+}
+
+void ZDSpatialIndex::graphicsMeetingRect(const draw::Rect& rect, std::vector<Candidate>& out) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    bringUpToDate();
+    out.clear();
+    const double qx0 = rect.minX(), qy0 = rect.minY(), qx1 = rect.maxX(), qy1 = rect.maxY();
+    const bool anyNaN = std::isnan(qx0) || std::isnan(qy0) || std::isnan(qx1) || std::isnan(qy1);
+    auto clampCell = [](double v) { return cellOf(std::clamp(v, -kGridLimit, kGridLimit)); };
+    const double cells = anyNaN ? HUGE_VAL
+                                : static_cast<double>(clampCell(qx1) - clampCell(qx0) + 1) *
+                                      static_cast<double>(clampCell(qy1) - clampCell(qy0) + 1);
+    const bool wide = !usesIndex() || anyNaN || (cells > 16 && cells * 4 > static_cast<double>(entries_.size()));
+    std::vector<Entry*> found;
+    if (!wide) {
+        collect(qx0, qy0, qx1, qy1, found);
+        if (generation_ != model_.structureGeneration()) {
+            if (orderStale(found, out)) return;
+            found.clear();
+            collect(qx0, qy0, qx1, qy1, found);  // renumbered: positions hold again
+        }
+        std::sort(found.begin(), found.end(), [](const Entry* a, const Entry* b) { return a->position < b->position; });
+    } else {
+        // Everything, or a rectangle over much of the canvas: one pass in order.
+        if (generation_ != model_.structureGeneration()) renumber();
+        const bool all = !usesIndex() || anyNaN;
+        found.reserve(all ? byPosition_.size() : 0);
+        for (Entry* e : byPosition_)
+            if (all || e->meets(qx0, qy0, qx1, qy1)) found.push_back(e);
+    }
+    // The own layers' ranges of the list give each its layer.
+    std::size_t start = 0, next = 0;
+    const auto& layers = model_.combinedLayers();
+    std::size_t li = 0;
+    const ZDLayer* current = nullptr;
+    out.reserve(found.size());
+    for (Entry* e : found) {
+        while (e->position >= next && li < layers.size()) {
+            const ZDLayer& l = *layers[li++];
+            if (l.isLayerClone()) continue;
+            start = next;
+            next = start + l.graphicCount();
+            current = &l;
+        }
+        out.push_back({e->raw, current});
+    }
 }
 
 std::vector<ZDSpatialIndex::LayerCandidates> ZDSpatialIndex::candidatesInRect(const ZDModel& model, const draw::Rect& rect,
                                                                                 const std::function<bool(const ZDLayer&)>& want) {
     std::vector<LayerCandidates> out;
-    std::vector<std::uint32_t> own, shared;
-    bool ownAsked = false;
-    std::size_t start = 0;
+    std::vector<Candidate> own, shared;
+    bool ownWanted = false;
+    for (const auto& layer : model.combinedLayers())
+        ownWanted = ownWanted || (!layer->isLayerClone() && (!want || want(*layer)));
+    if (ownWanted) model.spatialIndex().graphicsMeetingRect(rect, own);
+    std::size_t k = 0;  // the next of `own`: they come in the layers' order, a run per layer
     for (const auto& layer : model.combinedLayers()) {
         if (layer->isLayerClone()) {
             if (want && !want(*layer)) continue;
             const ZDModel* master = layer->graphicsModel();
             if (!master) continue;
-            master->spatialIndex().positionsMeetingRect(rect, shared);
-            const auto& list = master->graphics();
+            master->spatialIndex().graphicsMeetingRect(rect, shared);
             LayerCandidates c{layer.get(), {}};
             c.graphics.reserve(shared.size());
-            for (std::uint32_t p : shared)
-                if (p < list.size()) c.graphics.push_back(list[p].get());
+            for (const Candidate& m : shared) c.graphics.push_back(m.graphic);
             out.push_back(std::move(c));
             continue;
         }
-        const std::size_t first = start, end = start + layer->graphicCount();
-        start = end;
+        const std::size_t first = k;
+        while (k < own.size() && own[k].layer == layer.get()) ++k;
         if (want && !want(*layer)) continue;
-        if (!ownAsked) {
-            model.spatialIndex().positionsMeetingRect(rect, own);
-            ownAsked = true;
-        }
-        const auto& list = model.graphics();
-        auto lo = std::lower_bound(own.begin(), own.end(), static_cast<std::uint32_t>(first));
-        auto hi = std::lower_bound(lo, own.end(), static_cast<std::uint32_t>(end));
         LayerCandidates c{layer.get(), {}};
-        c.graphics.reserve(static_cast<std::size_t>(hi - lo));
-        for (auto it = lo; it != hi; ++it)
-            if (*it < list.size()) c.graphics.push_back(list[*it].get());
+        c.graphics.reserve(k - first);
+        for (std::size_t i = first; i < k; ++i) c.graphics.push_back(own[i].graphic);
         out.push_back(std::move(c));
     }
     return out;

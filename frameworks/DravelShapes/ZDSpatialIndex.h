@@ -12,13 +12,17 @@
 // graphics: every candidate carries its index in ZDModel::graphics(), and
 // answers are sorted by it (front first).
 //
-// Kept current by the canvas: a graphic's change notice updates its box;
-// any change of the canvas's list (graphics added, removed or reordered,
-// layers added, removed or moved) only marks the order stale, and the next
-// query renumbers the list in one pass, adding the graphics it does not know
-// and dropping those that left. After a read the canvas drops the index
-// whole and it is built again at the next query. Shared layers use the index
-// of their master canvas.
+// Kept current by the canvas: a graphic's change notice updates its box; a
+// graphic put on a layer is added. Graphics that leave are not told: a
+// candidate whose graphic is gone, or no longer on an own layer of the
+// canvas, is dropped when a query meets it. Any change of the list makes the
+// positions stale; a query with few candidates then orders them by finding
+// them in their layers' lists (pointer comparisons, stopping when all are
+// found), and a query with many renumbers the whole list in one pass, which
+// also adds what was not told (a layer put back with its graphics marks the
+// membership unknown) and drops what left. After a read the canvas drops
+// the index whole and it is built again at the next query. Shared layers
+// use the index of their master canvas.
 //
 // setUsesIndex(false) makes every query answer every graphic (the full scan),
 // process-wide: the baseline for tests and benchmarks.
@@ -43,13 +47,21 @@ public:
     ZDSpatialIndex(const ZDSpatialIndex&) = delete;
     ZDSpatialIndex& operator=(const ZDSpatialIndex&) = delete;
 
-    // Positions in the canvas's list (ZDModel::graphics()) of the graphics
-    // whose box meets rect (touching edges count), ascending (front first).
-    void positionsMeetingRect(const draw::Rect& rect, std::vector<std::uint32_t>& positions);
+    // A graphic met by a query and the own layer it lies on.
+    struct Candidate {
+        Graphic* graphic = nullptr;
+        const ZDLayer* layer = nullptr;
+    };
+    // The top-level graphics of the canvas's own layers whose box meets rect
+    // (touching edges count), in the order of ZDModel::graphics() (front first).
+    void graphicsMeetingRect(const draw::Rect& rect, std::vector<Candidate>& out);
 
     // Change notices of the canvas.
     void graphicChanged(const Graphic& graphic);
     void graphicsAdded(const std::vector<Graphic*>& graphics);
+    // Graphics came unannounced (a layer put back with its graphics): the
+    // next query renumbers.
+    void invalidateMembership();
     // Forget everything; built again at the next query.
     void invalidate();
 
@@ -87,10 +99,16 @@ private:
     void remove(Entry& entry);
     void place(Entry& entry, const Graphic& graphic);
     Entry* entryFor(const Graphic& graphic);
+    const ZDLayer* ownLayerOf(const Entry& entry) const;
+    Entry& add(const std::shared_ptr<Graphic>& graphic);
+    void drop(Entry& entry);
+    void collect(double x0, double y0, double x1, double y1, std::vector<Entry*>& out);
+    bool orderStale(std::vector<Entry*>& found, std::vector<Candidate>& out);
 
     const ZDModel& model_;
     std::mutex mutex_;
     bool built_ = false;
+    bool membershipKnown_ = true;
     unsigned long generation_ = 0;
     std::uint32_t syncStamp_ = 0;
     std::uint32_t queryStamp_ = 0;

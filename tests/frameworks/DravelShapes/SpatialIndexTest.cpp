@@ -167,7 +167,7 @@ struct Scene {
     std::string step() {
         std::string what;
         um.beginUndoGrouping();
-        switch (r.below(14)) {
+        switch (r.below(15)) {
         case 0: {
             auto own = ownLayers();
             own[r.below(own.size())]->insertGraphic(randomGraphic(r), r.below(5), &um);
@@ -247,6 +247,13 @@ struct Scene {
             else
                 layer->setIsLocked(!layer->isLocked(), &um);
             what = "layer flags";
+            break;
+        }
+        case 13: {
+            // A layer leaves with its graphics; undoing it brings them back unannounced one by one.
+            auto own = ownLayers();
+            if (own.size() > 1) canvas->removeLayer(own[r.below(own.size())].get(), &um);
+            what = "remove layer";
             break;
         }
         case 12:
@@ -349,7 +356,14 @@ struct Asked {
     int rects = 0, hits = 0;
 };
 
+void comparePoints(Scene& s, const std::string& context, Asked& asked);
+
+// Points first or rectangles first: the first question after a change finds
+// the order stale (a few candidates are ordered in their layers' lists, many
+// renumber the list).
 void compareQueries(Scene& s, const std::string& context, Asked& asked) {
+    const bool pointsFirst = s.r.chance(50);
+    if (pointsFirst) comparePoints(s, context, asked);
     for (int q = 0; q < 40; ++q) {
         draw::Rect rect = s.randomRect();
         for (bool masters : {false, true}) {
@@ -364,6 +378,10 @@ void compareQueries(Scene& s, const std::string& context, Asked& asked) {
             ASSERT_EQ(found, scanInRect(*s.canvas, rect, options)) << context << ", options " << options;
         }
     }
+    if (!pointsFirst) comparePoints(s, context, asked);
+}
+
+void comparePoints(Scene& s, const std::string& context, Asked& asked) {
     for (int q = 0; q < 60; ++q) {
         draw::Point p = s.randomPoint();
         for (double padding : {0.0, 2.5, 6.0})
