@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 
@@ -26,6 +28,18 @@ std::uint64_t cellKey(std::int64_t x, std::int64_t y) {
 }
 
 bool gridded(double v) { return std::isfinite(v) && std::fabs(v) < kGridLimit; }
+
+// Text is hit up to 2 points around the rectangle its lines use, which may
+// reach past the shape (text that does not fit): the box takes it in, for
+// the graphic and every member of a group.
+void addTextRects(const Graphic& g, std::vector<draw::Rect>& out) {
+    if (const TextArea* t = g.textArea(); t && !t->isEmpty()) {
+        const draw::Rect used = t->usedTextRect();
+        if (!used.isEmpty()) out.push_back(g.transform().transformRect(draw::insetRect(used, -2, -2)));
+    }
+    if (g.isGroup())
+        for (const auto& member : static_cast<const Group&>(g).graphics()) addTextRects(*member, out);
+}
 
 }  // namespace
 
@@ -67,7 +81,15 @@ draw::Rect ZDSpatialIndex::rectAroundPoint(draw::Point p, double padding) {
 
 void ZDSpatialIndex::place(Entry& e, const Graphic& g) {
     const draw::Rect d = g.drawingBounds(), f = g.frame();
-    const double v[8] = {d.minX(), d.minY(), d.maxX(), d.maxY(), f.minX(), f.minY(), f.maxX(), f.maxY()};
+    double v[8] = {d.minX(), d.minY(), d.maxX(), d.maxY(), f.minX(), f.minY(), f.maxX(), f.maxY()};
+    std::vector<draw::Rect> texts;
+    addTextRects(g, texts);
+    for (const draw::Rect& t : texts) {
+        v[4] = std::min(v[4], t.minX());
+        v[5] = std::min(v[5], t.minY());
+        v[6] = std::max(v[6], t.maxX());
+        v[7] = std::max(v[7], t.maxY());
+    }
     bool finite = true;
     for (double x : v) finite = finite && gridded(x);
     if (!finite) {

@@ -3,8 +3,10 @@
 // drawing a dirty rectangle, hit testing a point and selecting with a
 // rectangle cost what the rectangle meets, not what the canvas holds.
 //
-// A uniform grid of square cells over each graphic's box (its drawing bounds
-// joined with its frame; for a group that covers its members at any depth).
+// A uniform grid of square cells over each graphic's box: its drawing bounds
+// joined with its frame and with where its text is hit (for a group, that of
+// its members at any depth), so every rectangle and point test of drawing,
+// hit testing and selection lies inside it.
 // A graphic is listed in every cell its box touches; boxes that would touch
 // very many cells, or that are not finite, go in one list that every query
 // meets. The index answers candidates: callers still apply their exact test,

@@ -70,6 +70,7 @@ std::shared_ptr<Graphic> randomShape(Random& r) {
         g->setShadowStyle(ShadowStyleElement::defaultShadow()->styleWithShadowVector({r.uniform(-20, 20), r.uniform(-20, 20)}),
                           nullptr);
     if (r.chance(15)) g->setFillStyleDraws(false, nullptr);
+    if (r.chance(15)) g->setTextContents(r.chance(50) ? "A label" : "A longer label that does not fit in a small shape", nullptr);
     return g;
 }
 
@@ -119,7 +120,9 @@ struct Scene {
         for (int k = 0; k < 4; ++k) groupSome(nullptr);
         nestSome();
         // A huge graphic, one far away, and one of no size.
-        own[0]->addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {-5e5, -5e5, 1e6, 1e6}), nullptr);
+        auto huge = ShapedGraphic::graphicWithShapeName("Rectangle", {-5e5, -5e5, 1e6, 1e6});
+        huge->setFillStyleDraws(false, nullptr);  // an outline far outside, over everything
+        own[0]->addGraphic(huge, nullptr);
         own[1]->addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {3e12, 3e12, 40, 40}), nullptr);
         own[0]->addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {300, 300, 0, 0}), nullptr);
     }
@@ -252,7 +255,7 @@ struct Scene {
         case 13: {
             // A layer leaves with its graphics; undoing it brings them back unannounced one by one.
             auto own = ownLayers();
-            if (own.size() > 1) canvas->removeLayer(own[r.below(own.size())].get(), &um);
+            if (own.size() > 2) canvas->removeLayer(own[r.below(own.size())].get(), &um);
             what = "remove layer";
             break;
         }
@@ -498,6 +501,9 @@ std::vector<std::uint8_t> drawDirty(const ZDModel& m, const draw::Rect& dirty) {
 TEST(SpatialIndex, DrawingADirtyRectGivesTheSamePixelsAsWithoutTheIndex) {
     Scene s(31337);
     for (int i = 0; i < 40; ++i) s.step();
+    // Whatever the steps did to the layers' flags, the layers show now but one.
+    for (const auto& layer : s.canvas->combinedLayers()) layer->setIsVisible(true, nullptr);
+    if (s.canvas->layers().size() > 1) s.canvas->layers().back()->setIsVisible(false, nullptr);
     const draw::Rect dirty[] = {{300, 300, 10, 10}, {0, 0, 400, 250}, {640, 200, 300, 500}, {-50, 900, 1300, 80}};
     int differentFromBlank = 0;
     const auto blank = [] {
