@@ -14,6 +14,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPreferenceKeys.h"
 #include "DravelShapes/ZDSelection.h"
+#include "DravelShapes/ZDSpatialIndex.h"
 #include "control.subproj/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
 #include "draw/Color.h"
@@ -223,43 +224,38 @@ std::shared_ptr<Graphic> GraphicView::graphicUnderPoint(draw::Point point, unsig
     // Unfilled shapes are hit in their inside too unless the user lets clicks pass through them.
     const bool clickThrough = fnd::UserDefaults::standardUserDefaults().boolForKey(ZDClickThroughUnfilledPreferenceKey);
     const bool showsMaster = m->isMasterModel();
-    std::shared_ptr<Graphic> found;
-    std::shared_ptr<Graphic> fallback;
-    for (const auto& layer : m->combinedLayers()) {
-        if (!layer->isVisible()) continue;
-        if (layer->isLocked() && !(options & HitLockedLayers)) continue;
+    auto hitLayer = [&](const ZDLayer& layer) {
+        if (!layer.isVisible()) return false;
+        if (layer.isLocked() && !(options & HitLockedLayers)) return false;
         // A shared layer shows the graphics of a master canvas.
-        ZDModel* owner = layer->graphicsModel();
+        ZDModel* owner = layer.graphicsModel();
         if (!showsMaster && owner && owner != m && owner->isMasterModel() && !(options & HitMasterCanvasLayers))
-            continue;
-        layer->enumerateGraphicsUsingBlock([&](Graphic& g, bool& stop) {
-            if ((options & HitTextAreasFirst) && g.textAreaAtPoint(point)) {
-                found = g.shared_from_this();
-                stop = true;
-                return;
-            }
-            if (!g.isHitByPoint(point, padding, clickThrough)) return;
+            return false;
+        return true;
+    };
+    // Only the graphics the canvas's index finds near the point are tested, front first.
+    auto layers = ZDSpatialIndex::candidatesInRect(*m, ZDSpatialIndex::rectAroundPoint(point, padding), hitLayer);
+    std::shared_ptr<Graphic> fallback;
+    for (const auto& candidates : layers) {
+        const ZDLayer& layer = *candidates.layer;
+        for (Graphic* candidate : candidates.graphics) {
+            Graphic& g = *candidate;
+            if ((options & HitTextAreasFirst) && g.textAreaAtPoint(point)) return g.shared_from_this();
+            if (!g.isHitByPoint(point, padding, clickThrough)) continue;
             Graphic* h = &g;
             if ((options & HitDeepestInGroups) && g.isGroup())
                 if (Graphic* deepest = static_cast<Group&>(g).deepestHitGraphic(point, padding)) h = deepest;
-            if ((options & HitLinesOnly) && !h->isLineGraphic()) return;
-            if ((options & HitArtboardLayersOnly) && !layer->isArtboardLayer()) return;
-            if (h->isLocked() && !(options & HitLockedGraphics)) return;
+            if ((options & HitLinesOnly) && !h->isLineGraphic()) continue;
+            if ((options & HitArtboardLayersOnly) && !layer.isArtboardLayer()) continue;
+            if (h->isLocked() && !(options & HitLockedGraphics)) continue;
             if (h->isLineGraphic() || h->isHitByPoint(point, 0, clickThrough)) {
-                if (!h->isLineGraphic() && fallback && h->isLocked()) return;
-                found = h->shared_from_this();
-                stop = true;
-                return;
+                if (!h->isLineGraphic() && fallback && h->isLocked()) continue;
+                return h->shared_from_this();
             }
             const draw::Rect inWindow = convertRectToView(h->frame(), nullptr);
-            if (2 * padding > inWindow.size.width && 2 * padding > inWindow.size.height) {
-                found = h->shared_from_this();
-                stop = true;
-                return;
-            }
+            if (2 * padding > inWindow.size.width && 2 * padding > inWindow.size.height) return h->shared_from_this();
             fallback = h->shared_from_this();
-        });
-        if (found) return found;
+        }
     }
     return fallback;
 }

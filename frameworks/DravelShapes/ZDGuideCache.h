@@ -51,6 +51,13 @@ public:
     static std::unique_ptr<ZDGuideCache> withApplicableGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics,
                                                                 ZDModel* model, bool smartGuidesEnabled);
 
+    // The graphics guides may come from near a rectangle (the view's visible
+    // rectangle): those of the canvas's visible layers, shared layers
+    // included, whose drawing bounds meet rect, front first. The canvas's
+    // spatial index finds them, so the cost follows what the rectangle meets.
+    static std::vector<std::shared_ptr<Graphic>> graphicsNearRect(const ZDModel& model, const draw::Rect& rect);
+    static std::unique_ptr<ZDGuideCache> withGraphicsNearRect(ZDModel* model, const draw::Rect& rect, bool smartGuidesEnabled);
+
     ZDModel* model() const { return model_; }
     const std::vector<ZDGuideCacheEntry>& unsortedGraphics() const { return graphics_; }
     std::size_t count() const { return graphics_.size(); }

@@ -13,6 +13,7 @@
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDGuideList.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSpatialIndex.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/PropertyList.h"
 #include "foundation/UndoManager.h"
@@ -198,12 +199,14 @@ static void invalidate(ZDModel* model, const std::vector<Graphic*>& graphics, co
 }
 
 void ZDModel::noteGraphicChanged(Graphic& graphic, const draw::Rect& oldDrawingBounds) {
+    if (spatialIndex_) spatialIndex_->graphicChanged(graphic);
     if (!notificationsAllowed()) return;
     invalidate(this, {&graphic}, {oldDrawingBounds, graphic.drawingBounds()});
 }
 
 void ZDModel::noteGraphicsAdded(const std::vector<Graphic*>& graphics) {
     invalidateGraphicsCache();
+    if (spatialIndex_) spatialIndex_->graphicsAdded(graphics);
     if (!notificationsAllowed() || graphics.empty()) return;
     std::vector<draw::Rect> rects;
     for (Graphic* g : graphics) rects.push_back(g->drawingBounds());
@@ -563,6 +566,8 @@ void ZDModel::insertLayer(const std::shared_ptr<ZDLayer>& layer, std::size_t ind
         return;
     }
     attachLayer(layer, index);
+    // The layer may bring graphics (undoing its removal): the index counts again.
+    if (spatialIndex_) spatialIndex_->invalidateMembership();
     if (um) um->registerUndo(this, [self = shared_from_this(), l = layer.get(), um] { self->removeLayer(l, um); });
     postStructuralChange();
     if (layer->isLayerClone() && notificationsAllowed())
@@ -753,14 +758,13 @@ std::vector<std::shared_ptr<Graphic>> ZDModel::visibleGraphics(bool includeMaste
 
 void ZDModel::addGraphicsInRect(const draw::Rect& rect, int options, std::set<Graphic*>& set) const {
     bool enclosed = (options & ZDRectOptionEnclosed) != 0;
-    for (const auto& l : combined_) {
-        if (!l->isVisible() || l->isLocked()) continue;
-        for (const auto& g : l->graphics()) {
+    auto wanted = [](const ZDLayer& l) { return l.isVisible() && !l.isLocked(); };
+    for (const auto& layer : ZDSpatialIndex::candidatesInRect(*this, rect, wanted))
+        for (Graphic* g : layer.graphics) {
             draw::Rect f = g->frame();
             bool take = enclosed ? draw::containsRect(rect, f) : draw::intersectsRect(rect, f);
-            if (take) set.insert(g.get());
+            if (take) set.insert(g);
         }
-    }
 }
 
 draw::Rect ZDModel::boundsForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) const {
@@ -1016,6 +1020,8 @@ fnd::Status ZDModel::loadPropertyListRepresentation(const fnd::Value& p, Propert
         }
     }
     invalidateGraphicsCache();
+    // The read graphics were placed and fixed up unheard.
+    invalidateSpatialIndex();
     if (merging) postStructuralChange();
     return {};
 }

@@ -38,6 +38,7 @@ class ZDManualGuide;
 class ZDPositionGuide;
 class ZDPortfolio;
 class ZDScale;
+class ZDSpatialIndex;
 class DuplicationContext;
 class PropertyListExportContext;
 class PropertyListImportContext;
@@ -161,6 +162,18 @@ public:
     std::vector<std::shared_ptr<Graphic>> visibleGraphics(bool includeMasters) const;
     // Adds the graphics of visible layers met (1) or enclosed (33) by rect.
     void addGraphicsInRect(const draw::Rect& rect, int options, std::set<Graphic*>& set) const;
+    // The frontmost graphic of a visible layer hit at point within padding
+    // (a group answers itself), null when none; locked layers and shared
+    // layers count only when asked for.
+    std::shared_ptr<Graphic> graphicAtPoint(draw::Point point, double padding, bool clickThrough, bool includeLocked,
+                                            bool includeMasters) const;
+    // Graphics of visible layers whose drawing bounds meet rect, front first;
+    // with includeMasters those of visible shared layers too (in combined order).
+    std::vector<std::shared_ptr<Graphic>> visibleGraphicsInRect(const draw::Rect& rect, bool includeMasters) const;
+    // Where the graphics of the own layers lie (ZDSpatialIndex.h).
+    ZDSpatialIndex& spatialIndex() const;
+    // Drops the index whole (after the graphics changed unheard, as in a read).
+    void invalidateSpatialIndex();
     draw::Rect boundsForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) const;
     static draw::Rect integralDrawingBoundsForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
 
@@ -288,7 +301,10 @@ public:
     void invalidateGraphicsCache() {
         graphicsCacheValid_ = false;
         uniqueIDIndexValid_ = false;
+        ++structureGeneration_;
     }
+    // Counts the changes of the list of graphics (for the spatial index).
+    unsigned long structureGeneration() const { return structureGeneration_; }
     // Gives every graphic without a document-wide identifier one of the portfolio's.
     void assignUniqueIDs();
     // A graphic entering the canvas (onto a layer or into a placed group):
@@ -317,6 +333,8 @@ private:
     // are checked when used, so a graphic that left a group is never answered.
     mutable std::unordered_map<long, std::weak_ptr<Graphic>> uniqueIDIndex_;
     mutable bool uniqueIDIndexValid_ = false;
+    unsigned long structureGeneration_ = 0;
+    mutable std::unique_ptr<ZDSpatialIndex> spatialIndex_;
 
     std::shared_ptr<Graphic> background_;
     std::optional<draw::Color> backgroundColor_;

@@ -4,6 +4,7 @@
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/GridDrawing.h"
 #include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDSpatialIndex.h"
 #include "draw/Context.h"
 
 namespace {
@@ -32,18 +33,33 @@ std::size_t drawModel(const ZDModel& model, draw::Context& context, const ZDDraw
     }
     if (grid && !model.gridInfo().gridAbove) drawGrid(model, context, properties, draw::intersectionRect(canvas, area));
     std::size_t drawn = 0;
-    const auto& layers = model.combinedLayers();
-    for (std::size_t i = layers.size(); i-- > 0;) {
-        const ZDLayer& layer = *layers[i];
-        if (!layer.isVisible()) continue;
-        if (layer.isLayerClone() && !options.includeMasters) continue;
-        if (options.printing && !layer.isPrintable() && !options.includeNonPrintingLayers) continue;
-        const auto& graphics = layer.graphics();
-        for (std::size_t k = graphics.size(); k-- > 0;) {
-            const Graphic& g = *graphics[k];
-            if (options.dirtyRect && !draw::intersectsRect(g.drawingBounds(), *options.dirtyRect)) continue;
-            g.drawWithViewSettings(context, properties);
-            ++drawn;
+    auto drawsLayer = [&](const ZDLayer& layer) {
+        if (!layer.isVisible()) return false;
+        if (layer.isLayerClone() && !options.includeMasters) return false;
+        if (options.printing && !layer.isPrintable() && !options.includeNonPrintingLayers) return false;
+        return true;
+    };
+    if (options.dirtyRect) {
+        // Only the graphics the index finds near the dirty rectangle are tested.
+        const draw::Rect& dirty = *options.dirtyRect;
+        auto layers = ZDSpatialIndex::candidatesInRect(model, dirty, drawsLayer);
+        for (auto l = layers.rbegin(); l != layers.rend(); ++l)
+            for (auto it = l->graphics.rbegin(); it != l->graphics.rend(); ++it) {
+                const Graphic& g = **it;
+                if (!draw::intersectsRect(g.drawingBounds(), dirty)) continue;
+                g.drawWithViewSettings(context, properties);
+                ++drawn;
+            }
+    } else {
+        const auto& layers = model.combinedLayers();
+        for (std::size_t i = layers.size(); i-- > 0;) {
+            const ZDLayer& layer = *layers[i];
+            if (!drawsLayer(layer)) continue;
+            const auto& graphics = layer.graphics();
+            for (std::size_t k = graphics.size(); k-- > 0;) {
+                graphics[k]->drawWithViewSettings(context, properties);
+                ++drawn;
+            }
         }
     }
     if (grid && model.gridInfo().gridAbove) drawGrid(model, context, properties, draw::intersectionRect(canvas, area));

@@ -1,0 +1,426 @@
+#include "DravelShapes/ZDSpatialIndex.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+
+namespace {
+
+// Beyond this distance from the origin a box is not gridded (cell numbers
+// stay well inside 32 bits).
+constexpr double kGridLimit = 1e11;
+// A box touching more cells than this is met by every query instead.
+constexpr double kMaxCellsPerGraphic = 4096;
+
+std::atomic<bool> usesIndexFlag{true};
+
+std::int64_t cellOf(double v) { return static_cast<std::int64_t>(std::floor(v / ZDSpatialIndex::CellSize)); }
+
+std::uint64_t cellKey(std::int64_t x, std::int64_t y) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(static_cast<std::int32_t>(x))) << 32) |
+           static_cast<std::uint32_t>(static_cast<std::int32_t>(y));
+}
+
+bool gridded(double v) { return std::isfinite(v) && std::fabs(v) < kGridLimit; }
+
+// Text is hit up to 2 points around the rectangle its lines use, which may
+// reach past the shape (text that does not fit): the box takes it in, for
+// the graphic and every member of a group.
+void addTextRects(const Graphic& g, std::vector<draw::Rect>& out) {
+    if (const TextArea* t = g.textArea(); t && !t->isEmpty()) {
+        const draw::Rect used = t->usedTextRect();
+        if (!used.isEmpty()) out.push_back(g.transform().transformRect(draw::insetRect(used, -2, -2)));
+    }
+    if (g.isGroup())
+        for (const auto& member : static_cast<const Group&>(g).graphics()) addTextRects(*member, out);
+}
+
+}  // namespace
+
+struct ZDSpatialIndex::Entry {
+    std::weak_ptr<Graphic> graphic;  // tells a new graphic at a reused address from the old one
+    Graphic* raw = nullptr;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool everywhere = false;
+    std::int64_t cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+    std::uint32_t position = 0;
+    std::uint32_t syncStamp = 0;
+    std::uint32_t queryStamp = 0;
+
+    // Not disjoint from the closed box (a box with NaN edges meets everything).
+    bool meets(double qx0, double qy0, double qx1, double qy1) const {
+        return !(x1 < qx0 || qx1 < x0 || y1 < qy0 || qy1 < y0);
+    }
+    bool isOf(const std::weak_ptr<const Graphic>& g) const { return !graphic.owner_before(g) && !g.owner_before(graphic); }
+};
+
+namespace {
+// With stale positions, up to this many candidates are ordered by finding
+// them in their layers' lists; more renumber the whole list.
+constexpr std::size_t kOrderByScanLimit = 32;
+}  // namespace
+
+ZDSpatialIndex::ZDSpatialIndex(const ZDModel& model) : model_(model) {}
+ZDSpatialIndex::~ZDSpatialIndex() = default;
+
+bool ZDSpatialIndex::usesIndex() { return usesIndexFlag.load(std::memory_order_relaxed); }
+void ZDSpatialIndex::setUsesIndex(bool on) { usesIndexFlag.store(on, std::memory_order_relaxed); }
+
+draw::Rect ZDSpatialIndex::rectAroundPoint(draw::Point p, double padding) {
+    const double r = std::max(padding, 0.0) + 3;
+    return {p.x - r, p.y - r, 2 * r, 2 * r};
+}
+
+// ---- keeping current ------------------------------------------------------------------------
+
+void ZDSpatialIndex::place(Entry& e, const Graphic& g) {
+    const draw::Rect d = g.drawingBounds(), f = g.frame();
+    double v[8] = {d.minX(), d.minY(), d.maxX(), d.maxY(), f.minX(), f.minY(), f.maxX(), f.maxY()};
+    std::vector<draw::Rect> texts;
+    addTextRects(g, texts);
+    for (const draw::Rect& t : texts) {
+        v[4] = std::min(v[4], t.minX());
+        v[5] = std::min(v[5], t.minY());
+        v[6] = std::max(v[6], t.maxX());
+        v[7] = std::max(v[7], t.maxY());
+    }
+    bool finite = true;
+    for (double x : v) finite = finite && gridded(x);
+    if (!finite) {
+        // Not on the grid: met by every query.
+        e.x0 = e.y0 = -HUGE_VAL;
+        e.x1 = e.y1 = HUGE_VAL;
+        e.everywhere = true;
+        return;
+    }
+    e.x0 = std::min(v[0], v[4]);
+    e.y0 = std::min(v[1], v[5]);
+    e.x1 = std::max(v[2], v[6]);
+    e.y1 = std::max(v[3], v[7]);
+    e.cx0 = cellOf(e.x0);
+    e.cy0 = cellOf(e.y0);
+    e.cx1 = cellOf(e.x1);
+    e.cy1 = cellOf(e.y1);
+    const double cells = static_cast<double>(e.cx1 - e.cx0 + 1) * static_cast<double>(e.cy1 - e.cy0 + 1);
+    e.everywhere = cells > kMaxCellsPerGraphic;
+}
+
+void ZDSpatialIndex::insert(Entry& e) {
+    if (e.everywhere) {
+        everywhere_.push_back(&e);
+        return;
+    }
+    for (std::int64_t x = e.cx0; x <= e.cx1; ++x)
+        for (std::int64_t y = e.cy0; y <= e.cy1; ++y) cells_[cellKey(x, y)].push_back(&e);
+}
+
+void ZDSpatialIndex::remove(Entry& e) {
+    auto drop = [&e](std::vector<Entry*>& list) {
+        auto it = std::find(list.begin(), list.end(), &e);
+        if (it == list.end()) return;
+        *it = list.back();
+        list.pop_back();
+    };
+    if (e.everywhere) {
+        drop(everywhere_);
+        return;
+    }
+    for (std::int64_t x = e.cx0; x <= e.cx1; ++x)
+        for (std::int64_t y = e.cy0; y <= e.cy1; ++y) {
+            auto it = cells_.find(cellKey(x, y));
+            if (it == cells_.end()) continue;
+            drop(it->second);
+            if (it->second.empty()) cells_.erase(it);
+        }
+}
+
+ZDSpatialIndex::Entry* ZDSpatialIndex::entryFor(const Graphic& g) {
+    auto it = entries_.find(&g);
+    if (it == entries_.end()) return nullptr;
+    // Another graphic made where a removed one was: not this entry's.
+    return it->second->isOf(g.weak_from_this()) ? it->second.get() : nullptr;
+}
+
+ZDSpatialIndex::Entry& ZDSpatialIndex::add(const std::shared_ptr<Graphic>& g) {
+    auto& slot = entries_[g.get()];
+    if (slot) remove(*slot);  // a removed graphic's address, now another's
+    slot = std::make_unique<Entry>();
+    slot->graphic = g;
+    slot->raw = g.get();
+    place(*slot, *g);
+    insert(*slot);
+    return *slot;
+}
+
+void ZDSpatialIndex::drop(Entry& e) {
+    remove(e);
+    entries_.erase(e.raw);
+}
+
+const ZDLayer* ZDSpatialIndex::ownLayerOf(const Entry& e) const {
+    if (e.graphic.expired()) return nullptr;
+    GraphicOwner* owner = e.raw->owner();
+    ZDLayer* layer = owner ? owner->ownerLayer() : nullptr;
+    if (!layer || static_cast<GraphicOwner*>(layer) != owner || layer->isLayerClone() || layer->model() != &model_)
+        return nullptr;
+    return layer;
+}
+
+void ZDSpatialIndex::graphicChanged(const Graphic& g) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!built_) return;
+    Entry* e = entryFor(g);
+    if (!e) return;
+    Entry moved = *e;
+    place(moved, g);
+    if (moved.everywhere == e->everywhere &&
+        (e->everywhere || (moved.cx0 == e->cx0 && moved.cy0 == e->cy0 && moved.cx1 == e->cx1 && moved.cy1 == e->cy1))) {
+        *e = moved;  // same cells: only the box changes
+        return;
+    }
+    remove(*e);
+    *e = moved;
+    insert(*e);
+}
+
+void ZDSpatialIndex::graphicsAdded(const std::vector<Graphic*>& graphics) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!built_) return;
+    for (Graphic* g : graphics) {
+        if (!g) continue;
+        auto self = g->weak_from_this().lock();
+        if (!self) continue;
+        if (Entry* e = entryFor(*g)) {
+            // Back again (undo, a move between layers): it may have changed
+            // while it was away and unheard.
+            remove(*e);
+            place(*e, *g);
+            insert(*e);
+        } else {
+            add(self);
+        }
+    }
+}
+
+void ZDSpatialIndex::invalidateMembership() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    membershipKnown_ = false;
+}
+
+void ZDSpatialIndex::invalidate() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    built_ = false;
+    entries_.clear();
+    cells_.clear();
+    everywhere_.clear();
+    byPosition_.clear();
+}
+
+void ZDSpatialIndex::rebuild() {
+    entries_.clear();
+    cells_.clear();
+    everywhere_.clear();
+    byPosition_.clear();
+    built_ = true;
+    renumber();
+}
+
+void ZDSpatialIndex::renumber() {
+    const auto& list = model_.graphics();
+    ++syncStamp_;
+    byPosition_.clear();
+    byPosition_.reserve(list.size());
+    if (entries_.empty()) entries_.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const auto& g = list[i];
+        auto it = entries_.find(g.get());
+        Entry* e = it != entries_.end() && it->second->isOf(g) ? it->second.get() : &add(g);
+        if (e->syncStamp == syncStamp_) continue;  // listed twice: the first place counts
+        e->position = static_cast<std::uint32_t>(i);
+        e->syncStamp = syncStamp_;
+        byPosition_.push_back(e);
+    }
+    if (entries_.size() != byPosition_.size()) {
+        // The graphics that left the canvas.
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            if (it->second->syncStamp != syncStamp_) {
+                remove(*it->second);
+                it = entries_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    membershipKnown_ = true;
+    generation_ = model_.structureGeneration();
+}
+
+void ZDSpatialIndex::bringUpToDate() {
+    if (!built_)
+        rebuild();
+    else if (!membershipKnown_)
+        renumber();
+}
+
+std::size_t ZDSpatialIndex::count() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    bringUpToDate();
+    if (generation_ != model_.structureGeneration()) renumber();
+    return byPosition_.size();
+}
+
+// ---- queries ---------------------------------------------------------------------------------
+
+void ZDSpatialIndex::collect(double qx0, double qy0, double qx1, double qy1, std::vector<Entry*>& out) {
+    auto clampCell = [](double v) { return cellOf(std::clamp(v, -kGridLimit, kGridLimit)); };
+    const std::int64_t cx0 = clampCell(qx0), cy0 = clampCell(qy0), cx1 = clampCell(qx1), cy1 = clampCell(qy1);
+    const std::uint32_t stamp = ++queryStamp_;
+    auto take = [&](Entry* e) {
+        if (e->queryStamp == stamp) return;
+        e->queryStamp = stamp;
+        if (e->meets(qx0, qy0, qx1, qy1)) out.push_back(e);
+    };
+    for (std::int64_t x = cx0; x <= cx1; ++x)
+        for (std::int64_t y = cy0; y <= cy1; ++y) {
+            auto it = cells_.find(cellKey(x, y));
+            if (it == cells_.end()) continue;
+            for (Entry* e : it->second) take(e);
+        }
+    for (Entry* e : everywhere_) take(e);
+}
+
+// Orders candidates met while the positions are stale; false when there are
+// too many and the list was renumbered instead.
+bool ZDSpatialIndex::orderStale(std::vector<Entry*>& found, std::vector<Candidate>& out) {
+    struct Met {
+        Entry* entry;
+        const ZDLayer* layer;
+        std::size_t layerOrder = 0, index = 0;
+    };
+    std::vector<Met> met;
+    std::vector<Entry*> gone;
+    for (Entry* e : found) {
+        if (const ZDLayer* layer = ownLayerOf(*e))
+            met.push_back({e, layer});
+        else
+            gone.push_back(e);
+    }
+    for (Entry* e : gone) drop(*e);
+    if (met.size() > kOrderByScanLimit) {
+        renumber();
+        return false;
+    }
+    std::size_t layerOrder = 0;
+    std::size_t placed = 0;
+    for (const auto& layer : model_.combinedLayers()) {
+        ++layerOrder;
+        std::vector<Met*> here;
+        for (Met& m : met)
+            if (m.layer == layer.get()) here.push_back(&m);
+        if (here.empty()) continue;
+        // Find them in the layer's list, stopping when all are found.
+        const auto& list = layer->graphics();
+        std::size_t left = here.size();
+        for (std::size_t i = 0; i < list.size() && left > 0; ++i)
+            for (Met* m : here)
+                if (list[i].get() == m->entry->raw && m->layerOrder == 0) {
+                    m->layerOrder = layerOrder;
+                    m->index = i;
+                    --left;
+                    ++placed;
+                }
+    }
+    if (placed != met.size()) {
+        renumber();  // not where its owner says: trust only a full pass
+        return false;
+    }
+    std::sort(met.begin(), met.end(), [](const Met& a, const Met& b) {
+        return a.layerOrder != b.layerOrder ? a.layerOrder < b.layerOrder : a.index < b.index;
+    });
+    for (const Met& m : met) out.push_back({m.entry->raw, m.layer});
+    return true;
+}
+
+void ZDSpatialIndex::graphicsMeetingRect(const draw::Rect& rect, std::vector<Candidate>& out) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    bringUpToDate();
+    out.clear();
+    const double qx0 = rect.minX(), qy0 = rect.minY(), qx1 = rect.maxX(), qy1 = rect.maxY();
+    const bool anyNaN = std::isnan(qx0) || std::isnan(qy0) || std::isnan(qx1) || std::isnan(qy1);
+    auto clampCell = [](double v) { return cellOf(std::clamp(v, -kGridLimit, kGridLimit)); };
+    const double cells = anyNaN ? HUGE_VAL
+                                : static_cast<double>(clampCell(qx1) - clampCell(qx0) + 1) *
+                                      static_cast<double>(clampCell(qy1) - clampCell(qy0) + 1);
+    const bool wide = !usesIndex() || anyNaN || (cells > 16 && cells * 4 > static_cast<double>(entries_.size()));
+    std::vector<Entry*> found;
+    if (!wide) {
+        collect(qx0, qy0, qx1, qy1, found);
+        if (generation_ != model_.structureGeneration()) {
+            if (orderStale(found, out)) return;
+            found.clear();
+            collect(qx0, qy0, qx1, qy1, found);  // renumbered: positions hold again
+        }
+        std::sort(found.begin(), found.end(), [](const Entry* a, const Entry* b) { return a->position < b->position; });
+    } else {
+        // Everything, or a rectangle over much of the canvas: one pass in order.
+        if (generation_ != model_.structureGeneration()) renumber();
+        const bool all = !usesIndex() || anyNaN;
+        found.reserve(all ? byPosition_.size() : 0);
+        for (Entry* e : byPosition_)
+            if (all || e->meets(qx0, qy0, qx1, qy1)) found.push_back(e);
+    }
+    // The own layers' ranges of the list give each its layer.
+    std::size_t start = 0, next = 0;
+    const auto& layers = model_.combinedLayers();
+    std::size_t li = 0;
+    const ZDLayer* current = nullptr;
+    out.reserve(found.size());
+    for (Entry* e : found) {
+        while (e->position >= next && li < layers.size()) {
+            const ZDLayer& l = *layers[li++];
+            if (l.isLayerClone()) continue;
+            start = next;
+            next = start + l.graphicCount();
+            current = &l;
+        }
+        out.push_back({e->raw, current});
+    }
+}
+
+std::vector<ZDSpatialIndex::LayerCandidates> ZDSpatialIndex::candidatesInRect(const ZDModel& model, const draw::Rect& rect,
+                                                                                const std::function<bool(const ZDLayer&)>& want) {
+    std::vector<LayerCandidates> out;
+    std::vector<Candidate> own, shared;
+    bool ownWanted = false;
+    for (const auto& layer : model.combinedLayers())
+        ownWanted = ownWanted || (!layer->isLayerClone() && (!want || want(*layer)));
+    if (ownWanted) model.spatialIndex().graphicsMeetingRect(rect, own);
+    std::size_t k = 0;  // the next of `own`: they come in the layers' order, a run per layer
+    for (const auto& layer : model.combinedLayers()) {
+        if (layer->isLayerClone()) {
+            if (want && !want(*layer)) continue;
+            const ZDModel* master = layer->graphicsModel();
+            if (!master) continue;
+            master->spatialIndex().graphicsMeetingRect(rect, shared);
+            LayerCandidates c{layer.get(), {}};
+            c.graphics.reserve(shared.size());
+            for (const Candidate& m : shared) c.graphics.push_back(m.graphic);
+            out.push_back(std::move(c));
+            continue;
+        }
+        const std::size_t first = k;
+        while (k < own.size() && own[k].layer == layer.get()) ++k;
+        if (want && !want(*layer)) continue;
+        LayerCandidates c{layer.get(), {}};
+        c.graphics.reserve(k - first);
+        for (std::size_t i = first; i < k; ++i) c.graphics.push_back(own[i].graphic);
+        out.push_back(std::move(c));
+    }
+    return out;
+}

@@ -1,0 +1,121 @@
+#pragma once
+// ZDSpatialIndex: where the top-level graphics of one canvas lie, so that
+// drawing a dirty rectangle, hit testing a point and selecting with a
+// rectangle cost what the rectangle meets, not what the canvas holds.
+//
+// A uniform grid of square cells over each graphic's box: its drawing bounds
+// joined with its frame and with where its text is hit (for a group, that of
+// its members at any depth), so every rectangle and point test of drawing,
+// hit testing and selection lies inside it.
+// A graphic is listed in every cell its box touches; boxes that would touch
+// very many cells, or that are not finite, go in one list that every query
+// meets. The index answers candidates: callers still apply their exact test,
+// so results equal a full scan. Order comes from the canvas's list of
+// graphics: every candidate carries its index in ZDModel::graphics(), and
+// answers are sorted by it (front first).
+//
+// Kept current by the canvas: a graphic's change notice updates its box; a
+// graphic put on a layer is added. Graphics that leave are not told: a
+// candidate whose graphic is gone, or no longer on an own layer of the
+// canvas, is dropped when a query meets it. Any change of the list makes the
+// positions stale; a query with few candidates then orders them by finding
+// them in their layers' lists (pointer comparisons, stopping when all are
+// found), and a query with many renumbers the whole list in one pass, which
+// also adds what was not told (a layer put back with its graphics marks the
+// membership unknown) and drops what left. After a read the canvas drops
+// the index whole and it is built again at the next query. Shared layers
+// use the index of their master canvas.
+//
+// setUsesIndex(false) makes every query answer every graphic (the full scan),
+// process-wide: the baseline for tests and benchmarks.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "draw/Geometry.h"
+
+class Graphic;
+class ZDLayer;
+class ZDModel;
+
+class ZDSpatialIndex {
+public:
+    explicit ZDSpatialIndex(const ZDModel& model);
+    ~ZDSpatialIndex();
+    ZDSpatialIndex(const ZDSpatialIndex&) = delete;
+    ZDSpatialIndex& operator=(const ZDSpatialIndex&) = delete;
+
+    // A graphic met by a query and the own layer it lies on.
+    struct Candidate {
+        Graphic* graphic = nullptr;
+        const ZDLayer* layer = nullptr;
+    };
+    // The top-level graphics of the canvas's own layers whose box meets rect
+    // (touching edges count), in the order of ZDModel::graphics() (front first).
+    void graphicsMeetingRect(const draw::Rect& rect, std::vector<Candidate>& out);
+
+    // Change notices of the canvas.
+    void graphicChanged(const Graphic& graphic);
+    void graphicsAdded(const std::vector<Graphic*>& graphics);
+    // Graphics came unannounced (a layer put back with its graphics): the
+    // next query renumbers.
+    void invalidateMembership();
+    // Forget everything; built again at the next query.
+    void invalidate();
+
+    // The number of graphics indexed (after bringing the index up to date).
+    std::size_t count();
+    // Cell edge in canvas points.
+    static constexpr double CellSize = 128;
+
+    // The rectangle to ask about for a hit within padding of point: hit tests
+    // reach a little past the drawing bounds (thin lines are hit 1.5 points
+    // either side, padding is added), so the square reaches further.
+    static draw::Rect rectAroundPoint(draw::Point point, double padding);
+
+    static bool usesIndex();
+    static void setUsesIndex(bool on);
+
+    // The graphics shown on one layer that may meet a rectangle, front first.
+    struct LayerCandidates {
+        const ZDLayer* layer = nullptr;
+        std::vector<Graphic*> graphics;
+    };
+    // For every layer of the canvas that `want` accepts (all when empty), in
+    // combined order (front first): its graphics whose box meets rect. Own
+    // layers are answered from the canvas's index, shared layers from their
+    // master canvas's.
+    static std::vector<LayerCandidates> candidatesInRect(const ZDModel& model, const draw::Rect& rect,
+                                                         const std::function<bool(const ZDLayer&)>& want = {});
+
+private:
+    struct Entry;
+    void bringUpToDate();
+    void rebuild();
+    void renumber();
+    void insert(Entry& entry);
+    void remove(Entry& entry);
+    void place(Entry& entry, const Graphic& graphic);
+    Entry* entryFor(const Graphic& graphic);
+    const ZDLayer* ownLayerOf(const Entry& entry) const;
+    Entry& add(const std::shared_ptr<Graphic>& graphic);
+    void drop(Entry& entry);
+    void collect(double x0, double y0, double x1, double y1, std::vector<Entry*>& out);
+    bool orderStale(std::vector<Entry*>& found, std::vector<Candidate>& out);
+
+    const ZDModel& model_;
+    std::mutex mutex_;
+    bool built_ = false;
+    bool membershipKnown_ = true;
+    unsigned long generation_ = 0;
+    std::uint32_t syncStamp_ = 0;
+    std::uint32_t queryStamp_ = 0;
+    std::unordered_map<const Graphic*, std::unique_ptr<Entry>> entries_;
+    std::unordered_map<std::uint64_t, std::vector<Entry*>> cells_;
+    std::vector<Entry*> everywhere_;
+    std::vector<Entry*> byPosition_;
+};

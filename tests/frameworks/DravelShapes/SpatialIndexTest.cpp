@@ -1,0 +1,528 @@
+// The canvas's spatial index answers what a full scan answers: random scenes
+// (fixed seeds) of shapes, rotated shapes, lines, groups and nested groups on
+// own, hidden and locked layers and a shared layer, changed step by step
+// (adds, moves, resizes, rotations, deletes, undo and redo, group and
+// ungroup, members moved inside groups, layer order and flags), are asked
+// about many rectangles and points; every answer (same graphics, same order)
+// equals a scan of the layers' lists, and drawing a dirty rectangle gives the
+// same pixels with the index as without it.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDGuideCache.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDModelDrawing.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSpatialIndex.h"
+#include "draw/Targets.h"
+#include "foundation/UndoManager.h"
+
+namespace {
+
+// A small generator of our own, so the scenes are the same everywhere.
+class Random {
+public:
+    explicit Random(std::uint32_t seed) : s_(seed ? seed : 1) {}
+    std::uint32_t next() {
+        s_ ^= s_ << 13;
+        s_ ^= s_ >> 17;
+        s_ ^= s_ << 5;
+        return s_;
+    }
+    std::size_t below(std::size_t n) { return n ? next() % n : 0; }
+    double uniform(double lo, double hi) { return lo + (hi - lo) * (next() / 4294967296.0); }
+    bool chance(int percent) { return static_cast<int>(next() % 100) < percent; }
+
+private:
+    std::uint32_t s_;
+};
+
+// Restores the process-wide switch however a test ends.
+struct IndexSwitch {
+    explicit IndexSwitch(bool on) : was(ZDSpatialIndex::usesIndex()) { ZDSpatialIndex::setUsesIndex(on); }
+    ~IndexSwitch() { ZDSpatialIndex::setUsesIndex(was); }
+    bool was;
+};
+
+constexpr double kArea = 1200;
+
+std::shared_ptr<Graphic> randomShape(Random& r) {
+    double w = r.chance(10) ? r.uniform(200, 700) : r.uniform(4, 90);
+    double h = r.chance(10) ? r.uniform(200, 700) : r.uniform(4, 90);
+    auto g = ShapedGraphic::graphicWithShapeName(r.chance(50) ? "Rectangle" : "Circle",
+                                                 {r.uniform(-100, kArea), r.uniform(-100, kArea), w, h});
+    if (r.chance(30)) g->setRotation(r.uniform(0, 360), nullptr);
+    if (r.chance(20))
+        g->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(r.uniform(0.5, 12)), nullptr);
+    if (r.chance(15))
+        g->setShadowStyle(ShadowStyleElement::defaultShadow()->styleWithShadowVector({r.uniform(-20, 20), r.uniform(-20, 20)}),
+                          nullptr);
+    if (r.chance(15)) g->setFillStyleDraws(false, nullptr);
+    if (r.chance(15)) g->setTextContents(r.chance(50) ? "A label" : "A longer label that does not fit in a small shape", nullptr);
+    return g;
+}
+
+std::shared_ptr<Graphic> randomLine(Random& r) {
+    std::vector<draw::Point> points;
+    draw::Point p{r.uniform(-50, kArea), r.uniform(-50, kArea)};
+    points.push_back(p);
+    std::size_t n = 1 + r.below(3);
+    for (std::size_t i = 0; i < n; ++i) {
+        // Horizontal and vertical segments give frames of no width or height.
+        if (r.chance(30))
+            p.x += r.uniform(-200, 200);
+        else if (r.chance(30))
+            p.y += r.uniform(-200, 200);
+        else
+            p = {p.x + r.uniform(-200, 200), p.y + r.uniform(-200, 200)};
+        points.push_back(p);
+    }
+    auto line = LineGraphic::lineWithPoints(points);
+    if (r.chance(30)) line->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(r.uniform(0.25, 8)), nullptr);
+    return line;
+}
+
+std::shared_ptr<Graphic> randomGraphic(Random& r) { return r.chance(25) ? randomLine(r) : randomShape(r); }
+
+struct Scene {
+    fnd::UndoManager um;
+    ZDPortfolio portfolio;
+    std::shared_ptr<ZDModel> canvas;
+    std::shared_ptr<ZDModel> master;
+    Random r;
+
+    explicit Scene(std::uint32_t seed) : r(seed) {
+        um.setGroupsByEvent(false);
+        portfolio.setUndoManager(&um);
+        canvas = portfolio.addModelAtIndex(0, nullptr);
+        master = portfolio.addMasterModelWithUndoManager(nullptr);
+        for (int i = 0; i < 25; ++i) master->layers()[0]->addGraphic(randomGraphic(r), nullptr);
+        canvas->addLayerAtCombinedIndex(1, nullptr);  // behind Layer 1
+        canvas->addLayerAtCombinedIndex(2, nullptr);
+        canvas->addMasterModel(master, 1, nullptr);
+        auto own = canvas->layers();
+        own[1]->setIsLocked(true, nullptr);
+        own[2]->setIsVisible(false, nullptr);
+        for (int i = 0; i < 150; ++i) own[r.below(own.size())]->addGraphic(randomGraphic(r), nullptr);
+        // Groups and a nested group on the first layer.
+        for (int k = 0; k < 4; ++k) groupSome(nullptr);
+        nestSome();
+        // A huge graphic, one far away, and one of no size.
+        auto huge = ShapedGraphic::graphicWithShapeName("Rectangle", {-5e5, -5e5, 1e6, 1e6});
+        huge->setFillStyleDraws(false, nullptr);  // an outline far outside, over everything
+        own[0]->addGraphic(huge, nullptr);
+        own[1]->addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {3e12, 3e12, 40, 40}), nullptr);
+        own[0]->addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {300, 300, 0, 0}), nullptr);
+    }
+
+    std::vector<std::shared_ptr<ZDLayer>> ownLayers() const { return canvas->layers(); }
+
+    // A random top-level graphic of an own layer (or of the master).
+    std::shared_ptr<Graphic> anyGraphic() {
+        ZDModel* m = r.chance(15) ? master.get() : canvas.get();
+        const auto& list = m->graphics();
+        return list.empty() ? nullptr : list[r.below(list.size())];
+    }
+
+    std::shared_ptr<Group> anyGroup() {
+        std::vector<std::shared_ptr<Group>> groups;
+        for (const auto& g : canvas->graphics())
+            if (auto group = std::dynamic_pointer_cast<Group>(g)) groups.push_back(group);
+        return groups.empty() ? nullptr : groups[r.below(groups.size())];
+    }
+
+    void groupSome(fnd::UndoManager* undo) {
+        auto layer = ownLayers()[r.below(ownLayers().size())];
+        auto list = layer->graphics();
+        if (list.size() < 3) return;
+        std::set<std::size_t> picked;
+        std::size_t n = 2 + r.below(3);
+        while (picked.size() < n) picked.insert(r.below(list.size()));
+        std::vector<std::shared_ptr<Graphic>> members;
+        for (std::size_t i : picked) members.push_back(list[i]);
+        Group::groupGraphics(members, undo);
+    }
+
+    void nestSome() {
+        auto group = anyGroup();
+        if (!group || !group->layer()) return;
+        auto list = group->layer()->graphics();
+        for (const auto& g : list)
+            if (g != group && !g->isGroup()) {
+                Group::groupGraphics({group, g}, nullptr);
+                return;
+            }
+    }
+
+    // One random change, undoable as one step.
+    std::string step() {
+        std::string what;
+        um.beginUndoGrouping();
+        switch (r.below(15)) {
+        case 0: {
+            auto own = ownLayers();
+            own[r.below(own.size())]->insertGraphic(randomGraphic(r), r.below(5), &um);
+            what = "add";
+            break;
+        }
+        case 1:
+            if (auto g = anyGraphic()) g->moveBy(r.uniform(-300, 300), r.uniform(-300, 300), &um);
+            what = "move";
+            break;
+        case 2:
+            if (auto g = anyGraphic()) {
+                draw::Rect b = g->bounds();
+                g->setBounds({b.x() + r.uniform(-50, 50), b.y(), std::max(1.0, b.width() * r.uniform(0.2, 3)),
+                              std::max(1.0, b.height() * r.uniform(0.2, 3))},
+                             &um);
+            }
+            what = "resize";
+            break;
+        case 3:
+            if (auto g = anyGraphic()) g->setRotation(r.uniform(0, 360), &um);
+            what = "rotate";
+            break;
+        case 4:
+            if (auto g = anyGraphic())
+                if (ZDModel* m = g->model()) m->removeGraphics({g.get()}, &um);
+            what = "delete";
+            break;
+        case 5:
+            groupSome(&um);
+            what = "group";
+            break;
+        case 6:
+            if (auto group = anyGroup()) group->ungroupWithUndoManager(&um);
+            what = "ungroup";
+            break;
+        case 7:
+            // A member deep in a group moves: the group's drawing bounds follow.
+            if (auto group = anyGroup()) {
+                Graphic* member = group.get();
+                while (member->isGroup() && !static_cast<Group*>(member)->graphics().empty()) {
+                    const auto& ms = static_cast<Group*>(member)->graphics();
+                    member = ms[r.below(ms.size())].get();
+                }
+                member->moveBy(r.uniform(-400, 400), r.uniform(-400, 400), &um);
+            }
+            what = "move member";
+            break;
+        case 8: {
+            auto own = ownLayers();
+            auto layer = own[r.below(own.size())];
+            if (layer->graphicCount() > 1) {
+                auto g = layer->graphics()[r.below(layer->graphicCount())];
+                layer->moveGraphic(*g, r.below(layer->graphicCount()), &um);
+            }
+            what = "reorder";
+            break;
+        }
+        case 9: {
+            auto own = ownLayers();
+            auto to = own[r.below(own.size())];
+            if (auto g = anyGraphic(); g && g->model() == canvas.get()) canvas->moveGraphicsToLayer({g.get()}, to.get(), &um);
+            what = "to layer";
+            break;
+        }
+        case 10: {
+            const auto& layers = canvas->combinedLayers();
+            canvas->moveLayer(layers[r.below(layers.size())].get(), r.below(layers.size()), &um);
+            what = "move layer";
+            break;
+        }
+        case 11: {
+            const auto& layers = canvas->combinedLayers();
+            auto layer = layers[r.below(layers.size())];
+            if (r.chance(50))
+                layer->setIsVisible(!layer->isVisible(), &um);
+            else
+                layer->setIsLocked(!layer->isLocked(), &um);
+            what = "layer flags";
+            break;
+        }
+        case 13: {
+            // A layer leaves with its graphics; undoing it brings them back unannounced one by one.
+            auto own = ownLayers();
+            if (own.size() > 2) canvas->removeLayer(own[r.below(own.size())].get(), &um);
+            what = "remove layer";
+            break;
+        }
+        case 12:
+            if (auto g = anyGraphic())
+                g->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(r.uniform(0.5, 30)), &um);
+            what = "stroke";
+            break;
+        default:
+            master->layers()[0]->insertGraphic(randomGraphic(r), 0, &um);
+            what = "add to master";
+            break;
+        }
+        um.endUndoGrouping();
+        if (r.chance(20) && um.canUndo()) {
+            um.undo();
+            what += ", undo";
+            if (r.chance(50) && um.canRedo()) {
+                um.redo();
+                what += ", redo";
+            }
+        }
+        return what;
+    }
+
+    draw::Rect randomRect() {
+        switch (r.below(6)) {
+        case 0:
+            return {r.uniform(-100, kArea), r.uniform(-100, kArea), 10, 10};
+        case 1:
+            return {r.uniform(-100, kArea), r.uniform(-100, kArea), 0, r.uniform(0, 300)};  // no width
+        case 2:
+            return {r.uniform(-100, kArea), r.uniform(-100, kArea), -r.uniform(1, 300), -r.uniform(1, 300)};  // negative size
+        case 3:
+            return {-1e7, -1e7, 2e7, 2e7};  // more than the canvas
+        default:
+            return {r.uniform(-200, kArea), r.uniform(-200, kArea), r.uniform(1, 600), r.uniform(1, 600)};
+        }
+    }
+
+    // Points that hit: on graphics' centres, corners and just outside their edges.
+    draw::Point randomPoint() {
+        if (r.chance(40)) return {r.uniform(-100, kArea), r.uniform(-100, kArea)};
+        auto g = anyGraphic();
+        if (!g) return {0, 0};
+        draw::Rect d = g->drawingBounds();
+        switch (r.below(4)) {
+        case 0:
+            return g->center();
+        case 1:
+            return {d.minX() - r.uniform(0, 4), d.midY()};
+        case 2:
+            return {d.maxX() + r.uniform(0, 4), d.maxY() + r.uniform(0, 4)};
+        default:
+            return {r.uniform(d.minX(), d.maxX()), r.uniform(d.minY(), d.maxY())};
+        }
+    }
+};
+
+// ---- the full scans the answers are compared with ------------------------------------------
+
+std::vector<Graphic*> scanVisibleInRect(const ZDModel& m, const draw::Rect& rect, bool includeMasters) {
+    std::vector<Graphic*> out;
+    for (const auto& l : m.combinedLayers()) {
+        if (!l->isVisible() || (l->isLayerClone() && !includeMasters)) continue;
+        for (const auto& g : l->graphics())
+            if (draw::intersectsRect(g->drawingBounds(), rect)) out.push_back(g.get());
+    }
+    return out;
+}
+
+std::set<Graphic*> scanInRect(const ZDModel& m, const draw::Rect& rect, int options) {
+    std::set<Graphic*> out;
+    for (const auto& l : m.combinedLayers()) {
+        if (!l->isVisible() || l->isLocked()) continue;
+        for (const auto& g : l->graphics()) {
+            draw::Rect f = g->frame();
+            if ((options & ZDRectOptionEnclosed) ? draw::containsRect(rect, f) : draw::intersectsRect(rect, f)) out.insert(g.get());
+        }
+    }
+    return out;
+}
+
+Graphic* scanAtPoint(const ZDModel& m, draw::Point p, double padding, bool clickThrough, bool locked, bool masters) {
+    for (const auto& l : m.combinedLayers()) {
+        if (!l->isVisible() || (l->isLocked() && !locked) || (l->isLayerClone() && !masters)) continue;
+        for (const auto& g : l->graphics())
+            if (g->isHitByPoint(p, padding, clickThrough)) return g.get();
+    }
+    return nullptr;
+}
+
+std::vector<Graphic*> raw(const std::vector<std::shared_ptr<Graphic>>& list) {
+    std::vector<Graphic*> out;
+    for (const auto& g : list) out.push_back(g.get());
+    return out;
+}
+
+// Asks the canvas about many rectangles and points; counts the non-empty answers.
+struct Asked {
+    int rects = 0, hits = 0;
+};
+
+void comparePoints(Scene& s, const std::string& context, Asked& asked);
+
+// Points first or rectangles first: the first question after a change finds
+// the order stale (a few candidates are ordered in their layers' lists, many
+// renumber the list).
+void compareQueries(Scene& s, const std::string& context, Asked& asked) {
+    const bool pointsFirst = s.r.chance(50);
+    if (pointsFirst) comparePoints(s, context, asked);
+    for (int q = 0; q < 40; ++q) {
+        draw::Rect rect = s.randomRect();
+        for (bool masters : {false, true}) {
+            auto expected = scanVisibleInRect(*s.canvas, rect, masters);
+            ASSERT_EQ(raw(s.canvas->visibleGraphicsInRect(rect, masters)), expected) << context << ", masters " << masters;
+            asked.rects += !expected.empty();
+        }
+        ASSERT_EQ(raw(ZDGuideCache::graphicsNearRect(*s.canvas, rect)), scanVisibleInRect(*s.canvas, rect, true)) << context;
+        for (int options : {1, 33}) {
+            std::set<Graphic*> found;
+            s.canvas->addGraphicsInRect(rect, options, found);
+            ASSERT_EQ(found, scanInRect(*s.canvas, rect, options)) << context << ", options " << options;
+        }
+    }
+    if (!pointsFirst) comparePoints(s, context, asked);
+}
+
+void comparePoints(Scene& s, const std::string& context, Asked& asked) {
+    for (int q = 0; q < 60; ++q) {
+        draw::Point p = s.randomPoint();
+        for (double padding : {0.0, 2.5, 6.0})
+            for (int flags = 0; flags < 8; ++flags) {
+                bool clickThrough = flags & 1, locked = flags & 2, masters = flags & 4;
+                Graphic* expected = scanAtPoint(*s.canvas, p, padding, clickThrough, locked, masters);
+                ASSERT_EQ(s.canvas->graphicAtPoint(p, padding, clickThrough, locked, masters).get(), expected)
+                    << context << " at " << p.x << "," << p.y << " padding " << padding << " flags " << flags;
+                asked.hits += expected != nullptr;
+            }
+    }
+}
+
+}  // namespace
+
+class SpatialIndexScenes : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(SpatialIndexScenes, AnswersEqualAFullScanThroughChangesUndoAndRedo) {
+    IndexSwitch on(true);
+    Scene s(GetParam());
+    Asked total;
+    compareQueries(s, "initial scene", total);
+    if (HasFatalFailure()) return;
+    for (int i = 0; i < 120; ++i) {
+        std::string what = s.step();
+        // Ask after most steps, so that changes also pile up unasked.
+        if (i % 3 == 2) continue;
+        compareQueries(s, "step " + std::to_string(i) + " (" + what + ")", total);
+        if (HasFatalFailure()) return;
+    }
+    // Undo everything and compare on the way.
+    for (int i = 0; s.um.canUndo(); ++i) {
+        s.um.undo();
+        if (i % 10 == 0) compareQueries(s, "undoing, step " + std::to_string(i), total);
+        if (HasFatalFailure()) return;
+    }
+    compareQueries(s, "all undone", total);
+    // The comparisons must have been about something.
+    EXPECT_GT(total.rects, 500);
+    EXPECT_GT(total.hits, 500);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SpatialIndexScenes, ::testing::Values(1u, 7u, 2024u, 99991u));
+
+TEST(SpatialIndex, CandidatesAreFewForASmallRectangle) {
+    IndexSwitch on(true);
+    auto m = ZDModel::makeModel();
+    std::vector<std::shared_ptr<Graphic>> list;
+    for (int i = 0; i < 2000; ++i)
+        list.push_back(ShapedGraphic::graphicWithShapeName("Rectangle", {(i % 50) * 40.0, (i / 50) * 40.0, 20, 20}));
+    m->layers()[0]->addGraphics(list, nullptr);
+    auto candidates = ZDSpatialIndex::candidatesInRect(*m, {105, 105, 10, 10});
+    ASSERT_EQ(candidates.size(), 1u);
+    EXPECT_LT(candidates[0].graphics.size(), 40u);
+    EXPECT_EQ(m->spatialIndex().count(), 2000u);
+    {
+        IndexSwitch off(false);
+        EXPECT_EQ(ZDSpatialIndex::candidatesInRect(*m, {105, 105, 10, 10})[0].graphics.size(), 2000u);
+    }
+    // The graphic at (120, 120) is the only one met, and moving it away is heard.
+    auto met = m->visibleGraphicsInRect({125, 125, 10, 10}, false);
+    ASSERT_EQ(met.size(), 1u);
+    met[0]->moveBy(5000, 0, nullptr);
+    EXPECT_TRUE(m->visibleGraphicsInRect({125, 125, 10, 10}, false).empty());
+    EXPECT_EQ(m->visibleGraphicsInRect({5125, 125, 10, 10}, false), met);
+}
+
+TEST(SpatialIndex, FollowsReadsAndGraphicsLeavingForAnotherCanvas) {
+    IndexSwitch on(true);
+    ZDPortfolio portfolio;
+    auto a = portfolio.addModelAtIndex(0, nullptr);
+    auto b = portfolio.addModelAtIndex(1, nullptr);
+    auto box = ShapedGraphic::graphicWithShapeName("Rectangle", {10, 10, 30, 30});
+    a->addGraphic(box, nullptr);
+    EXPECT_EQ(a->graphicAtPoint({20, 20}, 0, false, false, false), box);
+    // Onto the other canvas: the first no longer finds it, the second does.
+    b->layers()[0]->insertGraphic(box, 0, nullptr);
+    EXPECT_EQ(a->graphicAtPoint({20, 20}, 0, false, false, false), nullptr);
+    EXPECT_EQ(b->graphicAtPoint({20, 20}, 0, false, false, false), box);
+    // Merging a read canvas into the first: its graphics are found at once.
+    fnd::Value plist = b->propertyListRepresentation(nullptr);
+    ASSERT_TRUE(a->loadPropertyListRepresentation(plist, nullptr, true).ok());
+    auto found = a->graphicAtPoint({20, 20}, 0, false, false, false);
+    ASSERT_TRUE(found);
+    EXPECT_NE(found, box);
+    EXPECT_EQ(raw(a->visibleGraphicsInRect({0, 0, 100, 100}, false)), std::vector<Graphic*>{found.get()});
+}
+
+namespace {
+
+std::vector<std::uint8_t> drawDirty(const ZDModel& m, const draw::Rect& dirty) {
+    draw::BitmapOptions o;
+    o.flipped = true;
+    o.background = draw::Color::whiteColor();
+    auto target = draw::BitmapTarget::create({kArea, kArea}, o);
+    EXPECT_TRUE(target.ok());
+    if (!target.ok()) return {};
+    auto& t = **target;
+    ZDDrawingViewProperties props;
+    props.pixelsPerPoint = 1;
+    ZDModelDrawingOptions options;
+    options.dirtyRect = dirty;
+    drawModel(m, t.context(), props, options);
+    draw::BitmapView px = t.pixels();
+    std::vector<std::uint8_t> out;
+    for (int y = 0; y < px.height; ++y)
+        out.insert(out.end(), px.data + static_cast<std::size_t>(y) * px.stride,
+                   px.data + static_cast<std::size_t>(y) * px.stride + static_cast<std::size_t>(px.width) * 4);
+    return out;
+}
+
+}  // namespace
+
+TEST(SpatialIndex, DrawingADirtyRectGivesTheSamePixelsAsWithoutTheIndex) {
+    Scene s(31337);
+    for (int i = 0; i < 40; ++i) s.step();
+    // Whatever the steps did to the layers' flags, the layers show now but one.
+    for (const auto& layer : s.canvas->combinedLayers()) layer->setIsVisible(true, nullptr);
+    if (s.canvas->layers().size() > 1) s.canvas->layers().back()->setIsVisible(false, nullptr);
+    const draw::Rect dirty[] = {{300, 300, 10, 10}, {0, 0, 400, 250}, {640, 200, 300, 500}, {-50, 900, 1300, 80}};
+    int differentFromBlank = 0;
+    const auto blank = [] {
+        auto empty = ZDModel::makeModel();
+        return drawDirty(*empty, {0, 0, 1, 1});
+    }();
+    for (const draw::Rect& r : dirty) {
+        std::vector<std::uint8_t> with, without;
+        {
+            IndexSwitch on(true);
+            with = drawDirty(*s.canvas, r);
+        }
+        {
+            IndexSwitch off(false);
+            without = drawDirty(*s.canvas, r);
+        }
+        ASSERT_FALSE(with.empty());
+        EXPECT_TRUE(with == without) << "dirty rect " << r.x() << "," << r.y();
+        differentFromBlank += with != blank;
+    }
+    EXPECT_GE(differentFromBlank, 3);
+}
