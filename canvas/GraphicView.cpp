@@ -279,8 +279,9 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     props.isSelected = [sel](const Graphic& g) { return sel && sel->graphicIsSelected(&g); };
 
     if (auto& bg = m->canvasBackgroundGraphic()) bg->drawWithViewSettings(context, props);
-    // The lists are front first: draw from the back.
-    auto graphics = m->visibleGraphics(true);
+    // Only what the dirty rectangle meets (the canvas's spatial index); the
+    // lists are front first: draw from the back.
+    auto graphics = m->visibleGraphicsInRect(dirty, true);
     for (auto it = graphics.rbegin(); it != graphics.rend(); ++it)
         if (draw::intersectsRect((*it)->drawingBounds(), dirty)) (*it)->drawWithViewSettings(context, props);
     if (props.drawSelection)
@@ -304,11 +305,10 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
     ZDSelection* sel = selection();
     if (!m || !sel) return;
     draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
-    for (auto& g : m->visibleGraphics(false))
-        if (g->isHitByPoint(p, 3 / zoom_, false)) {
-            sel->clearAndSelectGraphic(g);
-            return;
-        }
+    if (auto g = m->graphicAtPoint(p, 3 / zoom_, false, true, false)) {
+        sel->clearAndSelectGraphic(g);
+        return;
+    }
     sel->clearSelection();
 }
 
