@@ -14,9 +14,12 @@
 // The command selectors insertNewline:, insertTab:, insertBacktab: and
 // cancelOperation: go to the delegate's controlTextViewDoCommandBySelector
 // first; answering true means it handled them. Otherwise Return ends the
-// session and sends the action, Tab and Back-tab end it (sending the action
-// when sendsActionOnEndEditing), and Escape does nothing for a text field
-// and clears a search field.
+// session and sends the action (when nobody performs it, Return goes on to
+// the window's default button), Tab and Back-tab end it (sending the action
+// when sendsActionOnEndEditing) and select the next or previous key view,
+// and Escape passes cancelOperation: on along the chain for a text field
+// and clears a search field. Keys a field has no use for (Command keys,
+// F-keys) go on along the chain.
 //
 // A continuous field (a search field unless it sends whole strings) sends
 // its action after every change as well.
@@ -108,6 +111,9 @@ public:
 
     // ---- responder
     bool acceptsFirstResponder() const override { return isEnabled() && isSelectable(); }
+    bool acceptsFirstResponderOnMouseDown() const override { return acceptsFirstResponder(); }
+    // The line edit shows its own focus.
+    draw::Rect focusRingMaskBounds() const override { return {}; }
     bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
     void keyDown(const Event& e) override;
