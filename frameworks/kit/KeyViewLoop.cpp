@@ -10,6 +10,7 @@
 #include "kit/Application.h"
 #include "kit/Menu.h"
 #include "kit/QtBridge.h"
+#include "kit/TextField.h"
 #include "kit/View.h"
 #include "kit/Window.h"
 #include "kit/WindowImpl.h"
@@ -57,6 +58,12 @@ View* automaticNeighbour(const Window& w, const View* from, int step) {
     const long n = long(loop.size()), i = long(it - loop.begin());
     View* v = loop[std::size_t(((i + step) % n + n) % n)];
     return v == from ? nullptr : v;
+}
+
+// Moving into a text field from the keyboard selects its text.
+void focusFromKeyboard(Window& w, View* v) {
+    if (!w.makeFirstResponder(v)) return;
+    if (auto* field = dynamic_cast<TextField*>(v); field && field->isEditable()) field->selectText();
 }
 
 }  // namespace
@@ -155,7 +162,7 @@ void Window::selectKeyViewFollowingView(View* view) {
     // A view outside the links (or a loop of views that all refuse) falls
     // back on the automatic loop.
     if (!next) next = automaticNeighbour(*this, view, 1);
-    if (next) makeFirstResponder(next);
+    if (next) focusFromKeyboard(*this, next);
 }
 
 void Window::selectKeyViewPrecedingView(View* view) {
@@ -163,7 +170,7 @@ void Window::selectKeyViewPrecedingView(View* view) {
     if (usesAutomaticLoop(*this)) previous = automaticNeighbour(*this, view, -1);
     else if (view) previous = view->previousValidKeyView();
     if (!previous) previous = automaticNeighbour(*this, view, -1);
-    if (previous) makeFirstResponder(previous);
+    if (previous) focusFromKeyboard(*this, previous);
 }
 
 void Window::selectNextKeyView(Object*) {
@@ -174,7 +181,7 @@ void Window::selectNextKeyView(Object*) {
     }
     // Nothing focused yet: the initial first responder, else the loop's first view.
     if (auto* initial = dynamic_cast<View*>(initialFirstResponder()); initial && initial->canBecomeKeyView()) {
-        makeFirstResponder(initial);
+        focusFromKeyboard(*this, initial);
         return;
     }
     selectKeyViewFollowingView(nullptr);

@@ -174,7 +174,14 @@ bool TextField::beginEditing() {
     return true;
 }
 
+void TextField::selectText(Object*) {
+    if (!editing_ && !beginEditing()) return;
+    wholeSelected_ = true;
+    if (auto* w = static_cast<QLineEdit*>(nativeWidget())) w->selectAll();
+}
+
 void TextField::textDidChange() {
+    wholeSelected_ = false;
     if (!began_) {
         began_ = true;
         if (delegate_) delegate_->controlTextDidBeginEditing(*this);
@@ -208,6 +215,7 @@ bool TextField::endEditing(int movement) {
         }
     }
     editing_ = false;
+    wholeSelected_ = false;
     value_ = v;
     refreshEditor();
     fnd::Value info;
@@ -221,6 +229,7 @@ bool TextField::endEditing(int movement) {
 void TextField::abortEditing() {
     if (!editing_) return;
     editing_ = false;
+    wholeSelected_ = false;
     refreshEditor();
 }
 
@@ -268,7 +277,8 @@ void TextField::insertText(const std::string& text) {
         Application::shared().beep();
         return;
     }
-    edited_ += text;
+    if (wholeSelected_) edited_ = text;
+    else edited_ += text;
     refreshEditor();
     textDidChange();
 }
@@ -284,6 +294,7 @@ void TextField::doCommandBySelector(Selector sel) {
 
 void TextField::performCommand(Selector sel) {
     const std::string& n = sel.name();
+    if (n.rfind("move", 0) == 0) wholeSelected_ = false;  // the caret moved: typing inserts
     if (n == "insertNewline:") {
         if (endEditing(TextMovement::Return)) {
             // Still first responder: the next typing starts a new session.
@@ -306,7 +317,7 @@ void TextField::performCommand(Selector sel) {
         if (!editable_ || edited_.empty()) return;
         std::size_t i = edited_.size() - 1;
         while (i > 0 && (static_cast<unsigned char>(edited_[i]) & 0xC0) == 0x80) --i;  // one UTF-8 character
-        edited_.erase(i);
+        edited_.erase(wholeSelected_ ? 0 : i);
         refreshEditor();
         textDidChange();
     } else if (n == "cancelOperation:") {

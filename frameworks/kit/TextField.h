@@ -108,6 +108,10 @@ public:
     void abortEditing();
     // Replaces the edited text as typing would (tests; the Qt line edit).
     void replaceEditedText(const std::string& text);
+    // Begins editing with the whole text selected, so that typing replaces
+    // it (as when Tab or Shift-Tab moves into the field).
+    void selectText(Object* sender = nullptr);
+    bool isWholeTextSelected() const { return editing_ && wholeSelected_; }
 
     // ---- responder
     bool acceptsFirstResponder() const override { return isEnabled() && isSelectable(); }
@@ -135,6 +139,7 @@ private:
     TextFieldDelegate* delegate_ = nullptr;
     bool editable_ = true, selectable_ = true, bezeled_ = true, actionOnEnd_ = false;
     bool editing_ = false, began_ = false, updatingEditor_ = false;
+    bool wholeSelected_ = false;  // typing replaces the edited text
     std::string placeholder_;
     std::string edited_;
     void* filter_ = nullptr;  // the QObject event filter of the line edit

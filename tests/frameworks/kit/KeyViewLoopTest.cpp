@@ -207,6 +207,28 @@ TEST_F(Keyboard, KeySequencesMoveTheFocusTypeAndAct) {
     EXPECT_EQ(notes->text, "\n");
 }
 
+TEST_F(Keyboard, TabIntoAFieldSelectsItsTextSoTypingReplacesIt) {
+    email->setStringValue("old");
+    name->setStringValue("kept");
+    ASSERT_TRUE(window->makeFirstResponder(name));
+    type({"Tab"});
+    EXPECT_TRUE(email->isWholeTextSelected());
+    type({"n", "e", "w"});
+    EXPECT_EQ(email->stringValue(), "new");
+    // Back-tab selects too; Backspace then clears the whole text.
+    type({"BackTab"});
+    EXPECT_TRUE(name->isWholeTextSelected());
+    app->postEvent(Event::key(EventType::KeyDown, "\x7f", "\x7f", 0, 22, false, window.get()));
+    app->processEvents();
+    EXPECT_EQ(name->stringValue(), "");
+    // A click into a field does not select: typing goes on at the end.
+    ASSERT_TRUE(window->makeFirstResponder(nullptr));
+    app->postEvent(Event::mouse(EventType::LeftMouseDown, Point(250, 260), window.get()));
+    app->postEvent(Event::mouse(EventType::LeftMouseUp, Point(250, 260), window.get()));
+    type({"s"});
+    EXPECT_EQ(email->stringValue(), "news");
+}
+
 TEST_F(Keyboard, EscapeReachesTheWindowsCancelOperationFromAFieldAndAControl) {
     for (View* from : std::initializer_list<View*>{name, other}) {
         ASSERT_TRUE(window->makeFirstResponder(from));

@@ -153,7 +153,8 @@ TEST_F(KeyboardEventLoop, TabAndShiftTabWalkTheFieldsAndControls) {
     EXPECT_EQ(window->firstResponder(), first);
     key(Key::Tab, true);
     EXPECT_EQ(window->firstResponder(), ok);
-    // Typing after Tab lands in the next field.
+    // Typing after Tab lands in the next field and replaces its text.
+    second->setStringValue("old");
     ASSERT_TRUE(window->makeFirstResponder(first));
     text("x");
     key(Key::Tab);
