@@ -49,6 +49,12 @@ void Control::performClick(Object*) {
     sendAction();
 }
 
+void Control::setFrame(const draw::Rect& frame) {
+    noteFocusRingMaskChanged();
+    View::setFrame(frame);
+    noteFocusRingMaskChanged();
+}
+
 bool Control::takesKeyboardFocus() const {
     return enabled_ && !refusesFirstResponder_ && Application::shared().isFullKeyboardAccessEnabled();
 }

@@ -86,8 +86,9 @@ public:
     bool refusesFirstResponder() const { return refusesFirstResponder_; }
     void setRefusesFirstResponder(bool on) { refusesFirstResponder_ = on; }
     bool acceptsFirstResponderOnMouseDown() const override { return false; }
-    // The focus ring surrounds the control.
+    // The focus ring surrounds the control (and moves with it).
     draw::Rect focusRingMaskBounds() const override { return bounds(); }
+    void setFrame(const draw::Rect& frame) override;
 
     // ---- native widget
     void* nativeWidget() const override;

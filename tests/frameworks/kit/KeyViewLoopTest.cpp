@@ -358,6 +358,10 @@ TEST_F(Keyboard, TheFocusedControlShowsAFocusRing) {
     EXPECT_FALSE(isRing(beside(ok)));
     window->becomeKeyWindow();
     EXPECT_TRUE(isRing(beside(ok)));
+    // The ring moves with its control.
+    ok->setFrameOrigin(Point(300, 60));
+    EXPECT_TRUE(isRing(beside(ok)));
+    EXPECT_FALSE(isRing(beside(other)));
     // The segmented control's ring surrounds the focused segment.
     ASSERT_TRUE(window->makeFirstResponder(segments));
     EXPECT_EQ(segments->focusedSegment(), 0);
