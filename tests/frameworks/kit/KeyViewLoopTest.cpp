@@ -13,6 +13,7 @@
 #include "kit/Event.h"
 #include "kit/Menu.h"
 #include "kit/PopUpButton.h"
+#include "kit/QtBridge.h"
 #include "kit/SegmentedControl.h"
 #include "kit/Slider.h"
 #include "kit/TextField.h"
@@ -394,4 +395,28 @@ TEST_F(Keyboard, DefaultButtonTakesOnlyPlainReturnAndDisabledOrHiddenItDoesNot) 
         app->processEvents();
         EXPECT_EQ(!recorder.actions.empty(), c.clicks) << c.flags << c.enabled << c.hidden;
     }
+}
+
+TEST(KeyEquivalentText, MenusShowFunctionAndEditingKeysByName) {
+    using kit::qtbridge::keyEquivalentText;
+    const unsigned cmd = EventModifierFlags::Command;
+    struct Case {
+        std::string key;
+        unsigned mask;
+        const char* shown;
+    } cases[] = {
+        {"s", cmd, "Ctrl+S"},
+        {"S", cmd, "Ctrl+Shift+S"},
+        {"p", cmd | EventModifierFlags::Option, "Ctrl+Alt+P"},
+        {utf8FromCodePoint(FunctionKey::F1 + 4), 0, "F5"},
+        {utf8FromCodePoint(FunctionKey::F1 + 11), EventModifierFlags::Shift, "Shift+F12"},
+        {utf8FromCodePoint(FunctionKey::Delete), 0, "Del"},
+        {"\x7f", 0, "Backspace"},
+        {"\r", 0, "Return"},
+        {"\x1b", 0, "Esc"},
+        {utf8FromCodePoint(FunctionKey::LeftArrow), cmd, "Ctrl+Left"},
+        {"b", 0, "B"},
+        {",", cmd, "Ctrl+,"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(keyEquivalentText(c.key, c.mask), c.shown) << c.shown;
 }
