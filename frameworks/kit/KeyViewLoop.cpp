@@ -208,7 +208,11 @@ void Window::Impl::keyViewChanged(Responder* old) {
         const Rect mask = v->focusRingMaskBounds();
         if (!mask.isEmpty()) dirty.push_back(outset(v->transformToWindow().transformRect(mask), kRingOutset + 1));
     }
-    if (widget && key) qtbridge::focusKeyView(*self, dynamic_cast<View*>(firstResponder));
+    // Qt's focus follows a change of the first responder, in an inactive
+    // window too (Qt gives it when the window is activated). Becoming key
+    // leaves it alone: a click into a line edit of an inactive window has
+    // put Qt's focus there, and the edit's focus event makes it first responder.
+    if (widget && old != firstResponder) qtbridge::focusKeyView(*self, dynamic_cast<View*>(firstResponder));
 }
 
 void Window::Impl::drawFocusRing(cairo_t* cr, const Rect& clip, double height) {

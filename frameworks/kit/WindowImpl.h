@@ -45,8 +45,9 @@ struct Window::Impl {
     std::function<void(ModalResponse)> sheetCompletion;
     bool closing = false;
     bool autorecalculatesKeyViewLoop = false;
-    // The first responder changed from old (or the key state changed):
-    // repaint the focus ring and move Qt's focus along.
+    // The first responder changed from old (or, old being the first
+    // responder, the key state changed): repaint the focus ring; a change
+    // moves Qt's focus along.
     void keyViewChanged(Responder* old);
     // Draws the focus ring of the first responder (window base coordinates
     // clipped to clip; device = content pixels, top-left origin).
