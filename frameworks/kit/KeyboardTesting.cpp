@@ -76,6 +76,10 @@ bool hasQtFocus(Window& w, View* view) {
     return content->window()->focusWidget() == target;
 }
 
+void giveQtFocus(View& view) {
+    if (auto* w = static_cast<QWidget*>(view.nativeWidget())) w->setFocus(Qt::MouseFocusReason);
+}
+
 std::string lineEditText(TextField& field) {
     auto* e = static_cast<QLineEdit*>(field.nativeWidget());
     return e ? e->text().toStdString() : std::string();

@@ -26,6 +26,8 @@ void typeFunctionKey(Window& window, int n);
 // Whether the view's native widget (else the window's content widget, for a
 // view without one) is the one Qt sends the window's keys to.
 bool hasQtFocus(Window& window, View* view);
+// Qt's focus to the view's native widget, as a click into it gives it.
+void giveQtFocus(View& view);
 // What the field's line edit shows.
 std::string lineEditText(TextField& field);
 // Whether the button's widget is drawn as the default button.

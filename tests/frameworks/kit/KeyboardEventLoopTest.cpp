@@ -199,6 +199,27 @@ TEST_F(KeyboardEventLoop, AnFKeyReachesTheMenuItemFromAFieldAndAButton) {
     EXPECT_EQ(lineEditText(*first), "abc");
 }
 
+TEST_F(KeyboardEventLoop, ActivatingAWindowKeepsTheFocusAClickGaveALineEdit) {
+    Window panel(Rect(600, 100, 300, 120));
+    auto* a = panel.contentView()->addSubview(std::make_unique<TextField>(Rect(10, 80, 200, 22)));
+    auto* b = panel.contentView()->addSubview(std::make_unique<TextField>(Rect(10, 40, 200, 22)));
+    panel.orderFront();
+    ASSERT_TRUE(panel.makeFirstResponder(a));
+    EXPECT_TRUE(hasQtFocus(panel, a));
+    // Shown again, the main window is the active one (in Qt too).
+    window->orderOut();
+    window->makeKeyAndOrderFront();
+    settle();
+    // A click into b while the panel is inactive, then the panel becomes key.
+    giveQtFocus(*b);
+    settle();
+    ASSERT_EQ(panel.firstResponder(), a);  // no focus event yet: the panel is inactive
+    panel.makeKeyWindow();
+    settle();
+    EXPECT_TRUE(panel.isKeyWindow());
+    EXPECT_TRUE(hasQtFocus(panel, b));
+}
+
 TEST_F(KeyboardEventLoop, AnAccessibilityPressClicksTheButton) {
     using namespace kit::accessibility::testing;
     const ObjectId content = windowContent(*window);
