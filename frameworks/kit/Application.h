@@ -192,6 +192,13 @@ public:
     unsigned currentModifierFlags() const;
     unsigned pressedMouseButtons() const;  // bit 0 primary, bit 1 secondary ...
 
+    // ---- keyboard
+    // Full keyboard access (on by default): buttons, check boxes, pop-ups,
+    // sliders and segmented controls take the focus and join the key-view
+    // loop besides the text fields; off, Tab walks the text fields only.
+    bool isFullKeyboardAccessEnabled() const;
+    void setFullKeyboardAccessEnabled(bool on);
+
     // ---- actions
     // Sends sel to target, or along the responder chain when target is null.
     // Answers true when someone performed it.

@@ -54,7 +54,15 @@ void Button::makeWidget() {
     }
     }
     letMouseThrough(w);
+    // Qt's own clicks of the widget (the desktop's accessibility press)
+    // click the button; kit tracks the mouse itself.
+    QObject::connect(w, &QAbstractButton::clicked, w, [this] { performClick(this); });
     setNativeWidget(w);
+    valueChanged();
+}
+
+void Button::setKeyEquivalent(std::string k) {
+    keyEquivalent_ = std::move(k);
     valueChanged();
 }
 
@@ -132,16 +140,26 @@ void Button::mouseDown(const Event& down) {
 
 bool Button::performKeyEquivalent(const Event& e) {
     if (keyEquivalent_.empty() || !isEnabled() || isHiddenOrHasHiddenAncestor()) return View::performKeyEquivalent(e);
-    if (e.type == EventType::KeyDown && e.charactersIgnoringModifiers == keyEquivalent_) {
+    const unsigned mods = EventModifierFlags::Command | EventModifierFlags::Option | EventModifierFlags::Control;
+    if (e.type == EventType::KeyDown && e.charactersIgnoringModifiers == keyEquivalent_ && !(e.modifierFlags & mods)) {
         performClick(this);
         return true;
     }
     return View::performKeyEquivalent(e);
 }
 
+void Button::keyDown(const Event& e) {
+    if (!isSpaceKey(e) || !isEnabled()) {
+        Control::keyDown(e);
+        return;
+    }
+    if (!e.isARepeat) performClick(this);
+}
+
 void Button::valueChanged() {
     auto* w = static_cast<QAbstractButton*>(nativeWidget());
     if (!w) return;
+    if (auto* p = qobject_cast<QPushButton*>(w)) p->setDefault(keyEquivalent_ == "\r");
     w->setText(imagePosition_ == ImagePosition::ImageOnly ? QString() : qs(title_));
     auto img = (state() == ControlState::On && alternateImage_) ? alternateImage_ : image_;
     w->setIcon(imagePosition_ == ImagePosition::NoImage ? QIcon() : toQIcon(img));

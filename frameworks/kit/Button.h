@@ -46,9 +46,12 @@ public:
     void setImagePosition(ImagePosition p);
     bool allowsMixedState() const { return allowsMixed_; }
     void setAllowsMixedState(bool on) { allowsMixed_ = on; }
-    // The key equivalent that clicks the button ("\r" for a default button).
+    // The key equivalent that clicks the button: "\r" makes it the window's
+    // default button (drawn as the default; Return and Enter click it when
+    // the focused view does not take them), "\x1b" answers Escape. It
+    // matches the key without Command, Option or Control.
     const std::string& keyEquivalent() const { return keyEquivalent_; }
-    void setKeyEquivalent(std::string k) { keyEquivalent_ = std::move(k); }
+    void setKeyEquivalent(std::string k);
 
     // The state a click moves to: Off <-> On for toggles and check boxes;
     // with the mixed state allowed On -> Off -> Mixed -> On; radio -> On;
@@ -59,6 +62,9 @@ public:
 
     void mouseDown(const Event& e) override;
     bool performKeyEquivalent(const Event& e) override;
+    // With full keyboard access a button takes the focus; Space clicks it.
+    bool acceptsFirstResponder() const override { return takesKeyboardFocus(); }
+    void keyDown(const Event& e) override;
     fnd::Value objectValue() const override { return fnd::Value(static_cast<long long>(state())); }
     void setObjectValue(const fnd::Value& v) override;
 

@@ -49,6 +49,21 @@ void Control::performClick(Object*) {
     sendAction();
 }
 
+void Control::setFrame(const draw::Rect& frame) {
+    noteFocusRingMaskChanged();
+    View::setFrame(frame);
+    noteFocusRingMaskChanged();
+}
+
+bool Control::takesKeyboardFocus() const {
+    return enabled_ && !refusesFirstResponder_ && Application::shared().isFullKeyboardAccessEnabled();
+}
+
+bool Control::isSpaceKey(const Event& e) {
+    const unsigned mods = EventModifierFlags::Command | EventModifierFlags::Option | EventModifierFlags::Control;
+    return e.type == EventType::KeyDown && e.charactersIgnoringModifiers == " " && !(e.modifierFlags & mods);
+}
+
 void Control::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;

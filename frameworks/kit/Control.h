@@ -79,6 +79,17 @@ public:
     Formatter* formatter() const { return formatter_.get(); }
     void setFormatter(std::shared_ptr<Formatter> f);
 
+    // ---- keyboard focus
+    // Controls that take the focus (buttons, check boxes, pop-ups, sliders,
+    // segmented controls) do so from the keyboard, with full keyboard access
+    // on, unless they refuse it; a click acts without moving the focus.
+    bool refusesFirstResponder() const { return refusesFirstResponder_; }
+    void setRefusesFirstResponder(bool on) { refusesFirstResponder_ = on; }
+    bool acceptsFirstResponderOnMouseDown() const override { return false; }
+    // The focus ring surrounds the control (and moves with it).
+    draw::Rect focusRingMaskBounds() const override { return bounds(); }
+    void setFrame(const draw::Rect& frame) override;
+
     // ---- native widget
     void* nativeWidget() const override;
 
@@ -99,6 +110,11 @@ protected:
                     bool periodic = false, double periodicDelay = 0.5, double periodicInterval = 0.1);
     // Location of e in this view's coordinates.
     draw::Point locationOf(const Event& e) const { return convertPointFromView(e.locationInWindow, nullptr); }
+    // Whether a control that takes the focus from the keyboard takes it now:
+    // enabled, not refusing, full keyboard access on.
+    bool takesKeyboardFocus() const;
+    // Space without modifiers (the key that presses a focused control).
+    static bool isSpaceKey(const Event& e);
 
     fnd::Value value_;
 
@@ -111,6 +127,7 @@ private:
     bool continuous_ = false;
     bool enabled_ = true;
     bool highlighted_ = false;
+    bool refusesFirstResponder_ = false;
     ControlState state_ = ControlState::Off;
     ControlSize size_ = ControlSize::Regular;
     fnd::Value represented_;

@@ -225,6 +225,24 @@ void PopUpButton::chooseItemAtIndex(long index) {
 
 void PopUpButton::mouseDown(const Event& e) {
     if (!isEnabled()) return;
+    showMenu(e);
+}
+
+void PopUpButton::keyDown(const Event& e) {
+    const char32_t c = e.firstCharacterIgnoringModifiers();
+    const bool opens = isSpaceKey(e) || ((c == FunctionKey::UpArrow || c == FunctionKey::DownArrow) &&
+                                         !e.has(EventModifierFlags::Command) && !e.has(EventModifierFlags::Option));
+    if (!opens || !isEnabled()) {
+        Control::keyDown(e);
+        return;
+    }
+    if (e.isARepeat) return;
+    Event at = e;  // the menu opens over the button, as for a press at its corner
+    at.locationInWindow = convertPointToView(draw::Point(bounds().origin.x, bounds().origin.y), nullptr);
+    showMenu(at);
+}
+
+void PopUpButton::showMenu(const Event& e) {
     menu_->update();
     setHighlighted(true);
     long chosen = -1;

@@ -50,6 +50,10 @@ public:
     static void setChoiceHandler(std::function<long(PopUpButton&)> handler);
 
     void mouseDown(const Event& e) override;
+    // With full keyboard access a pop-up takes the focus; Space and the
+    // up and down arrows show its menu.
+    bool acceptsFirstResponder() const override { return takesKeyboardFocus(); }
+    void keyDown(const Event& e) override;
     fnd::Value objectValue() const override { return fnd::Value(static_cast<long long>(selected_)); }
     void setObjectValue(const fnd::Value& v) override { selectItemAtIndex(v.isNumber() ? long(v.integerValue()) : -1); }
 
@@ -60,6 +64,8 @@ private:
     void rebuild();
     // Shows the menu over the button (as the platform does) and answers the chosen index or -1.
     long popUpMenuOverButton(const Event& e);
+    // Validates and shows the menu for the press or key e, then takes the choice.
+    void showMenu(const Event& e);
     std::shared_ptr<Menu> menu_;
     long selected_ = -1;
     bool pullsDown_ = false;

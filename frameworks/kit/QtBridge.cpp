@@ -64,34 +64,7 @@ int qtArgc = 1;
 char qtArg0[] = "zorvdravel";
 char* qtArgv[] = {qtArg0, nullptr};
 
-unsigned modifierFlags(Qt::KeyboardModifiers m) {
-    unsigned f = 0;
-    if (m & Qt::ShiftModifier) f |= EventModifierFlags::Shift;
-    if (m & Qt::ControlModifier) f |= EventModifierFlags::Command;  // Ctrl is Command
-    if (m & Qt::AltModifier) f |= EventModifierFlags::Option;       // Alt is Option
-    if (m & Qt::MetaModifier) f |= EventModifierFlags::Control;     // Super is Control
-    if (m & Qt::KeypadModifier) f |= EventModifierFlags::NumericPad;
-    return f;
-}
-
-char32_t functionKey(int key) {
-    switch (key) {
-    case Qt::Key_Up: return FunctionKey::UpArrow;
-    case Qt::Key_Down: return FunctionKey::DownArrow;
-    case Qt::Key_Left: return FunctionKey::LeftArrow;
-    case Qt::Key_Right: return FunctionKey::RightArrow;
-    case Qt::Key_Delete: return FunctionKey::Delete;
-    case Qt::Key_Home: return FunctionKey::Home;
-    case Qt::Key_End: return FunctionKey::End;
-    case Qt::Key_PageUp: return FunctionKey::PageUp;
-    case Qt::Key_PageDown: return FunctionKey::PageDown;
-    case Qt::Key_Insert: return FunctionKey::Insert;
-    case Qt::Key_Help: return FunctionKey::Help;
-    default:
-        if (key >= Qt::Key_F1 && key <= Qt::Key_F35) return FunctionKey::F1 + char32_t(key - Qt::Key_F1);
-        return 0;
-    }
-}
+unsigned modifierFlags(Qt::KeyboardModifiers m) { return eventModifierFlags(int(m)); }
 
 Qt::CursorShape cursorShape(Cursor c) {
     switch (c.kind()) {
@@ -274,43 +247,11 @@ protected:
             postGesture(EventType::Rotate, pos, QApplication::keyboardModifiers(), phase,
                         -(pinch->rotationAngle() - pinch->lastRotationAngle()));
     }
-    void keyEvent(QKeyEvent* e, EventType t) {
-        if (e->key() == Qt::Key_Shift || e->key() == Qt::Key_Control || e->key() == Qt::Key_Alt ||
-            e->key() == Qt::Key_Meta || e->key() == Qt::Key_CapsLock || e->key() == Qt::Key_Super_L ||
-            e->key() == Qt::Key_Super_R) {
-            Event ev = Event::other(EventType::FlagsChanged, 0, 0, 0, window_);
-            ev.modifierFlags = modifierFlags(QApplication::queryKeyboardModifiers());
-            ev.keyCode = static_cast<unsigned short>(e->nativeScanCode());
-            Application::shared().postEvent(ev);
-            return;
-        }
-        unsigned flags = modifierFlags(e->modifiers());
-        std::string chars, ignoring;
-        if (char32_t fk = functionKey(e->key())) {
-            chars = ignoring = utf8FromCodePoint(fk);
-            flags |= EventModifierFlags::Function;
-        } else {
-            switch (e->key()) {
-            case Qt::Key_Return: case Qt::Key_Enter: chars = ignoring = "\r"; break;
-            case Qt::Key_Tab: chars = ignoring = "\t"; break;
-            case Qt::Key_Backtab: chars = ignoring = std::string(1, char(25)); break;
-            case Qt::Key_Escape: chars = ignoring = std::string(1, char(27)); break;
-            case Qt::Key_Backspace: chars = ignoring = std::string(1, char(127)); break;
-            default: {
-                chars = e->text().toStdString();
-                QString base = QKeySequence(e->key()).toString();
-                ignoring = (base.size() == 1) ? base.toLower().toStdString() : chars;
-                if (flags & EventModifierFlags::Shift && base.size() == 1) ignoring = base.toUpper().toStdString();
-                if (flags & EventModifierFlags::Command) chars = ignoring;  // Ctrl gives control codes in text()
-            }
-            }
-        }
-        Event ev = Event::key(t, chars, ignoring, flags, static_cast<unsigned short>(e->nativeScanCode()),
-                              e->isAutoRepeat(), window_);
-        Application::shared().postEvent(ev);
-    }
-    void keyPressEvent(QKeyEvent* e) override { keyEvent(e, EventType::KeyDown); }
-    void keyReleaseEvent(QKeyEvent* e) override { keyEvent(e, EventType::KeyUp); }
+    void keyEvent(QKeyEvent* e) { Application::shared().postEvent(keyEventFromQt(e, window_)); }
+    void keyPressEvent(QKeyEvent* e) override { keyEvent(e); }
+    void keyReleaseEvent(QKeyEvent* e) override { keyEvent(e); }
+    // Tab and Shift-Tab are kit's: they walk the window's key-view loop.
+    bool focusNextPrevChild(bool) override { return false; }
     bool event(QEvent* e) override {
         if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove || e->type() == QEvent::DragLeave ||
             e->type() == QEvent::Drop)
@@ -472,14 +413,7 @@ QAction* makeAction(QMenu* parent, Menu& menu, std::size_t index) {
     a->setEnabled(item->isEnabled());
     controls::showMenuItemState(a, item->state());
     if (!item->keyEquivalent().empty()) {
-        QString seq;
-        unsigned m = item->keyEquivalentModifierMask();
-        if (m & EventModifierFlags::Command) seq += "Ctrl+";
-        if (m & EventModifierFlags::Option) seq += "Alt+";
-        if (m & EventModifierFlags::Control) seq += "Meta+";
-        std::string k = item->keyEquivalent();
-        if ((m & EventModifierFlags::Shift) || (k.size() == 1 && k[0] >= 'A' && k[0] <= 'Z')) seq += "Shift+";
-        seq += QString::fromStdString(k).toUpper();
+        QString seq = QString::fromStdString(keyEquivalentText(item->keyEquivalent(), item->keyEquivalentModifierMask()));
         // Shown only: key equivalents are dispatched through kit's own event queue.
         a->setShortcut(QKeySequence(seq));
         a->setShortcutContext(Qt::WidgetShortcut);

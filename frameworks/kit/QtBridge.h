@@ -16,7 +16,9 @@ class Image;
 }
 
 namespace kit {
+struct Event;
 class Menu;
+class View;
 class Window;
 }
 
@@ -88,5 +90,18 @@ double widgetBackingScale(void* windowWidget);
 // What a window shows on screen: its content widget rendered by Qt at the
 // widget's ratio (an image of the widget's size in points), for tests.
 std::shared_ptr<const draw::Image> grabContentWidget(void* windowWidget);
+
+// Keys (QtKeyboard.cpp).
+// kit's modifier flags of Qt's keyboard modifiers (an int of Qt::KeyboardModifiers).
+unsigned eventModifierFlags(int qtModifiers);
+// The kit event of a Qt key press or release (a QKeyEvent*) for window:
+// modifier keys become FlagsChanged events.
+Event keyEventFromQt(const void* qtKeyEvent, Window* window);
+// Qt's focus follows the key view: the view's native widget (whose keys then
+// go to kit's queue like the content widget's), else the window's content
+// widget. A text field's line edit keeps its own typing.
+void focusKeyView(Window& window, View* view);
+// How a menu shows a key equivalent ("Ctrl+S", "F5", "Backspace").
+std::string keyEquivalentText(const std::string& key, unsigned modifierMask);
 
 }  // namespace kit::qtbridge

@@ -183,6 +183,42 @@ void SegmentedControl::mouseDown(const Event& down) {
     if (!menuShown && inside && segmentAtPoint(last) == pressed) clickSegment(pressed);
 }
 
+bool SegmentedControl::becomeFirstResponder() {
+    if (!isEnabledForSegment(focused_)) {
+        focused_ = -1;
+        for (int i = 0; i < segmentCount() && focused_ < 0; ++i)
+            if (isEnabledForSegment(i) && (selected_ < 0 || i == selected_)) focused_ = i;
+        for (int i = 0; i < segmentCount() && focused_ < 0; ++i)
+            if (isEnabledForSegment(i)) focused_ = i;
+    }
+    return true;
+}
+
+void SegmentedControl::keyDown(const Event& e) {
+    const char32_t c = e.firstCharacterIgnoringModifiers();
+    const bool plain = !e.has(EventModifierFlags::Command) && !e.has(EventModifierFlags::Option) &&
+                       !e.has(EventModifierFlags::Control);
+    if (plain && isEnabled() && (c == FunctionKey::LeftArrow || c == FunctionKey::RightArrow)) {
+        const int step = c == FunctionKey::RightArrow ? 1 : -1;
+        for (int i = focused_ + step; i >= 0 && i < segmentCount(); i += step)
+            if (isEnabledForSegment(i)) {
+                focused_ = i;
+                noteFocusRingMaskChanged();
+                break;
+            }
+        return;
+    }
+    if (isSpaceKey(e) && isEnabled() && isEnabledForSegment(focused_)) {
+        if (!e.isARepeat) clickSegment(focused_);
+        return;
+    }
+    Control::keyDown(e);
+}
+
+draw::Rect SegmentedControl::focusRingMaskBounds() const {
+    return valid(focused_) ? rectForSegment(focused_) : bounds();
+}
+
 void SegmentedControl::rebuild() {
     auto* w = static_cast<QWidget*>(nativeWidget());
     if (!w) return;

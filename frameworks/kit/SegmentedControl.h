@@ -74,6 +74,14 @@ public:
     // As a click on the segment would: selection per tracking mode, then the action.
     void clickSegment(int segment);
     void mouseDown(const Event& e) override;
+    // With full keyboard access the control takes the focus: the left and
+    // right arrows move it between the enabled segments (the ring surrounds
+    // the focused one) and Space clicks the focused segment.
+    bool acceptsFirstResponder() const override { return takesKeyboardFocus(); }
+    bool becomeFirstResponder() override;
+    void keyDown(const Event& e) override;
+    int focusedSegment() const { return focused_; }
+    draw::Rect focusRingMaskBounds() const override;
     fnd::Value objectValue() const override { return fnd::Value(selected_); }
     void setObjectValue(const fnd::Value& v) override { setSelectedSegment(v.isNumber() ? v.intValue() : -1); }
 
@@ -95,6 +103,7 @@ private:
     SegmentSwitchTracking mode_ = SegmentSwitchTracking::SelectOne;
     int selected_ = -1;
     double menuDelay_ = 0.5;
+    int focused_ = -1;  // the segment Space clicks
 };
 
 }  // namespace kit

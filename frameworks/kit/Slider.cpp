@@ -124,6 +124,15 @@ void Slider::mouseDown(const Event& down) {
     if (!isContinuous()) sendAction();
 }
 
+void Slider::keyDown(const Event& e) {
+    const char32_t c = e.firstCharacterIgnoringModifiers();
+    const bool plain = !e.has(EventModifierFlags::Command) && !e.has(EventModifierFlags::Option) &&
+                       !e.has(EventModifierFlags::Control);
+    if (plain && isEnabled() && (c == FunctionKey::RightArrow || c == FunctionKey::UpArrow)) moveRight(this);
+    else if (plain && isEnabled() && (c == FunctionKey::LeftArrow || c == FunctionKey::DownArrow)) moveLeft(this);
+    else Control::keyDown(e);
+}
+
 void Slider::doCommandBySelector(Selector sel) {
     if (sel == Selector("moveRight:") || sel == Selector("moveUp:")) moveRight(this);
     else if (sel == Selector("moveLeft:") || sel == Selector("moveDown:")) moveLeft(this);

@@ -46,7 +46,9 @@ public:
     double valueForPoint(draw::Point p) const;
 
     void mouseDown(const Event& e) override;
-    bool acceptsFirstResponder() const override { return isEnabled(); }
+    // With full keyboard access a slider takes the focus; the arrow keys move it.
+    bool acceptsFirstResponder() const override { return takesKeyboardFocus(); }
+    void keyDown(const Event& e) override;
     void moveRight(Object*);
     void moveLeft(Object*);
     void doCommandBySelector(Selector sel) override;

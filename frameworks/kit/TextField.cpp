@@ -44,6 +44,13 @@ struct TextFieldQt : QObject {
                 field->doCommandBySelector(sel);
                 return true;
             }
+            // A key that edits starts the session before the line edit
+            // changes its text, so the session starts from the value and
+            // the key's change lands in it (the first key after Return or
+            // Tab is not lost).
+            if (!field->isEditing() && field->isEditable() && !(k->modifiers() & Qt::ControlModifier) &&
+                (!k->text().isEmpty() || k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Delete))
+                field->beginEditing();
         }
         return QObject::eventFilter(obj, ev);
     }
@@ -60,11 +67,19 @@ TextField::TextField(const draw::Rect& frame, std::string text) : Control(frame)
     filter->setParent(w);
     w->installEventFilter(filter);
     filter_ = filter;
-    QObject::connect(w, &QLineEdit::textEdited, filter, [this](const QString& t) {
+    QObject::connect(w, &QLineEdit::textEdited, filter, [this, w](const QString& t) {
         if (updatingEditor_) return;
-        if (!editing_ && !beginEditing()) {
+        if (!editing_) {
+            // Beginning shows the value's text: the change that began the
+            // session is put back over it, caret and all.
+            const int caret = w->cursorPosition();
+            if (!beginEditing()) {
+                refreshEditor();
+                return;
+            }
+            edited_ = ss(t);
             refreshEditor();
-            return;
+            w->setCursorPosition(caret);
         }
         edited_ = ss(t);
         textDidChange();
@@ -159,7 +174,14 @@ bool TextField::beginEditing() {
     return true;
 }
 
+void TextField::selectText(Object*) {
+    if (!editing_ && !beginEditing()) return;
+    wholeSelected_ = true;
+    if (auto* w = static_cast<QLineEdit*>(nativeWidget())) w->selectAll();
+}
+
 void TextField::textDidChange() {
+    wholeSelected_ = false;
     if (!began_) {
         began_ = true;
         if (delegate_) delegate_->controlTextDidBeginEditing(*this);
@@ -193,6 +215,7 @@ bool TextField::endEditing(int movement) {
         }
     }
     editing_ = false;
+    wholeSelected_ = false;
     value_ = v;
     refreshEditor();
     fnd::Value info;
@@ -206,6 +229,7 @@ bool TextField::endEditing(int movement) {
 void TextField::abortEditing() {
     if (!editing_) return;
     editing_ = false;
+    wholeSelected_ = false;
     refreshEditor();
 }
 
@@ -223,8 +247,24 @@ void TextField::mouseDown(const Event&) {
     if (window() && window()->firstResponder() != this) window()->makeFirstResponder(this);
 }
 
+// Keys a one-line field has no use for go on along the chain (to the window,
+// the default button, the main menu): Command keys, function keys other than
+// the caret's, control characters without a command.
+static bool fieldTakesKey(const Event& e) {
+    if (e.has(EventModifierFlags::Command) || e.has(EventModifierFlags::Control)) return false;
+    const char32_t c = e.firstCharacterIgnoringModifiers();
+    switch (c) {
+    case FunctionKey::UpArrow: case FunctionKey::DownArrow: case FunctionKey::LeftArrow: case FunctionKey::RightArrow:
+    case FunctionKey::Home: case FunctionKey::End: case FunctionKey::Delete:
+    case 13: case 3: case 9: case 25: case 27: case 127: case 8:
+        return true;
+    default:
+        return c >= 0x20 && (c < 0xF700 || c > 0xF8FF) && !e.characters.empty();
+    }
+}
+
 void TextField::keyDown(const Event& e) {
-    if (!editing_ && !beginEditing()) {
+    if (!fieldTakesKey(e) || (!editing_ && !beginEditing())) {
         Control::keyDown(e);
         return;
     }
@@ -237,7 +277,8 @@ void TextField::insertText(const std::string& text) {
         Application::shared().beep();
         return;
     }
-    edited_ += text;
+    if (wholeSelected_) edited_ = text;
+    else edited_ += text;
     refreshEditor();
     textDidChange();
 }
@@ -253,24 +294,36 @@ void TextField::doCommandBySelector(Selector sel) {
 
 void TextField::performCommand(Selector sel) {
     const std::string& n = sel.name();
+    if (n.rfind("move", 0) == 0) wholeSelected_ = false;  // the caret moved: typing inserts
     if (n == "insertNewline:") {
         if (endEditing(TextMovement::Return)) {
-            sendAction();
             // Still first responder: the next typing starts a new session.
+            // A field whose action nobody performs leaves Return to the
+            // window's default button.
+            if (!sendAction() && window())
+                window()->performKeyEquivalent(Event::key(EventType::KeyDown, "\r", "\r", 0, 36, false, window()));
         }
     } else if (n == "insertTab:" || n == "insertBacktab:") {
         bool wasBegun = began_;
-        if (endEditing(n == "insertTab:" ? TextMovement::Tab : TextMovement::Backtab) && actionOnEnd_ && wasBegun)
-            sendAction();
+        const bool forward = n == "insertTab:";
+        if (endEditing(forward ? TextMovement::Tab : TextMovement::Backtab)) {
+            if (actionOnEnd_ && wasBegun) sendAction();
+            if (window()) {
+                if (forward) window()->selectKeyViewFollowingView(this);
+                else window()->selectKeyViewPrecedingView(this);
+            }
+        }
     } else if (n == "deleteBackward:") {
         if (!editable_ || edited_.empty()) return;
         std::size_t i = edited_.size() - 1;
         while (i > 0 && (static_cast<unsigned char>(edited_[i]) & 0xC0) == 0x80) --i;  // one UTF-8 character
-        edited_.erase(i);
+        edited_.erase(wholeSelected_ ? 0 : i);
         refreshEditor();
         textDidChange();
     } else if (n == "cancelOperation:") {
-        // A plain text field keeps its text on Escape.
+        // A plain text field keeps its text on Escape and passes it on: a
+        // sheet or the window may cancel.
+        if (Responder* next = nextResponder()) next->tryToPerform(sel, this);
     }
 }
 

@@ -14,9 +14,12 @@
 // The command selectors insertNewline:, insertTab:, insertBacktab: and
 // cancelOperation: go to the delegate's controlTextViewDoCommandBySelector
 // first; answering true means it handled them. Otherwise Return ends the
-// session and sends the action, Tab and Back-tab end it (sending the action
-// when sendsActionOnEndEditing), and Escape does nothing for a text field
-// and clears a search field.
+// session and sends the action (when nobody performs it, Return goes on to
+// the window's default button), Tab and Back-tab end it (sending the action
+// when sendsActionOnEndEditing) and select the next or previous key view,
+// and Escape passes cancelOperation: on along the chain for a text field
+// and clears a search field. Keys a field has no use for (Command keys,
+// F-keys) go on along the chain.
 //
 // A continuous field (a search field unless it sends whole strings) sends
 // its action after every change as well.
@@ -105,9 +108,16 @@ public:
     void abortEditing();
     // Replaces the edited text as typing would (tests; the Qt line edit).
     void replaceEditedText(const std::string& text);
+    // Begins editing with the whole text selected, so that typing replaces
+    // it (as when Tab or Shift-Tab moves into the field).
+    void selectText(Object* sender = nullptr);
+    bool isWholeTextSelected() const { return editing_ && wholeSelected_; }
 
     // ---- responder
     bool acceptsFirstResponder() const override { return isEnabled() && isSelectable(); }
+    bool acceptsFirstResponderOnMouseDown() const override { return acceptsFirstResponder(); }
+    // The line edit shows its own focus.
+    draw::Rect focusRingMaskBounds() const override { return {}; }
     bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
     void keyDown(const Event& e) override;
@@ -129,6 +139,7 @@ private:
     TextFieldDelegate* delegate_ = nullptr;
     bool editable_ = true, selectable_ = true, bezeled_ = true, actionOnEnd_ = false;
     bool editing_ = false, began_ = false, updatingEditor_ = false;
+    bool wholeSelected_ = false;  // typing replaces the edited text
     std::string placeholder_;
     std::string edited_;
     void* filter_ = nullptr;  // the QObject event filter of the line edit

@@ -23,6 +23,7 @@ View::View() = default;
 View::View(const Rect& frame) : frame_(frame), bounds_(0, 0, frame.size.width, frame.size.height) {}
 
 View::~View() {
+    unlinkKeyViews();
     setWindowRecursive(nullptr);
 }
 

@@ -159,6 +159,28 @@ public:
     void setMenu(std::shared_ptr<Menu> m) { menu_ = std::move(m); }
     void rightMouseDown(const struct Event& e) override;
 
+    // ---- the key-view loop (Tab and Shift-Tab walk it; links are non-owning
+    // and cleared when a linked view goes away)
+    View* nextKeyView() const { return nextKeyView_; }
+    void setNextKeyView(View* next);
+    // The view whose nextKeyView is this one (the last one linked), or null.
+    View* previousKeyView() const;
+    // The first view after (before) this one that can become key view: along
+    // the links when this view has a next key view, else in the window's
+    // automatic loop (geometric order); null when there is none.
+    View* nextValidKeyView() const;
+    View* previousValidKeyView() const;
+    // Accepts first responder and is shown in a window.
+    virtual bool canBecomeKeyView() const;
+    // Controls that take the focus from the keyboard only (full keyboard
+    // access) answer false: a click acts without moving the focus.
+    virtual bool acceptsFirstResponderOnMouseDown() const { return acceptsFirstResponder(); }
+    // The area (view coordinates) the focus ring surrounds while this view is
+    // the key view of the key window; empty (the default): no ring.
+    virtual draw::Rect focusRingMaskBounds() const { return {}; }
+    // The focus ring's area changed: repaint where it was and where it goes.
+    void noteFocusRingMaskChanged();
+
     // ---- tracking areas, cursors, tool tips
     long addTrackingArea(TrackingArea area);
     void removeTrackingArea(long number);
@@ -239,6 +261,9 @@ private:
     std::shared_ptr<Layer> layer_;
     std::shared_ptr<Menu> menu_;
     std::vector<std::string> draggedTypes_;
+    View* nextKeyView_ = nullptr;
+    std::vector<View*> previousKeyViews_;  // the views whose nextKeyView is this one
+    void unlinkKeyViews();
 };
 
 }  // namespace kit

@@ -391,6 +391,7 @@ void Window::becomeKeyWindow() {
     const bool fromDesktop = std::exchange(keyFromDesktop, false);
     d_->key = true;
     if (d_->firstResponder == this && d_->initialFirstResponder) makeFirstResponder(d_->initialFirstResponder);
+    d_->keyViewChanged(d_->firstResponder);
     if (d_->delegate) d_->delegate->windowDidBecomeKey(*this);
     post(WindowDidBecomeKeyNotification, this);
     // Asked once; the desktop's notice of it is not taken for a new activation.
@@ -398,6 +399,7 @@ void Window::becomeKeyWindow() {
 }
 void Window::resignKeyWindow() {
     d_->key = false;
+    d_->keyViewChanged(d_->firstResponder);
     if (d_->delegate) d_->delegate->windowDidResignKey(*this);
     post(WindowDidResignKeyNotification, this);
 }
@@ -496,8 +498,12 @@ bool Window::makeFirstResponder(Responder* responder) {
     Responder* old = d_->firstResponder;
     if (old && old != this && !old->resignFirstResponder()) return false;
     d_->firstResponder = this;
-    if (responder != this && !responder->becomeFirstResponder()) return false;
+    if (responder != this && !responder->becomeFirstResponder()) {
+        d_->keyViewChanged(old);
+        return false;
+    }
     d_->firstResponder = responder;
+    d_->keyViewChanged(old);
     return true;
 }
 
@@ -540,8 +546,9 @@ bool Window::performKeyEquivalent(const Event& e) {
 }
 
 void Window::keyDown(const Event& e) {
-    // Escape closes a sheet through cancelOperation:, otherwise unhandled keys beep.
-    if (e.firstCharacterIgnoringModifiers() == 27 && tryToPerform("cancelOperation:", this)) return;
+    // Keys no view took: key equivalents, Escape as cancelOperation:, Tab
+    // (see handleUnconsumedKey).
+    if (d_->handleUnconsumedKey(e)) return;
     // In a sheet or dialog Escape presses its Cancel button.
     if (e.firstCharacterIgnoringModifiers() == 27 && dialogs::pressCancelButton(*this)) return;
     // Otherwise Escape takes a full-screen window out of full screen.
@@ -577,7 +584,7 @@ void Window::sendEvent(const Event& e) {
             makeKeyAndOrderFront(nullptr);
             if (!v->acceptsFirstMouse(&e)) return;
         }
-        if (e.type == EventType::LeftMouseDown && v->acceptsFirstResponder()) makeFirstResponder(v);
+        if (e.type == EventType::LeftMouseDown && v->acceptsFirstResponderOnMouseDown()) makeFirstResponder(v);
         d_->mouseDownView = v;
         if (e.type == EventType::LeftMouseDown) v->mouseDown(e);
         else if (e.type == EventType::RightMouseDown) v->rightMouseDown(e);
@@ -842,6 +849,7 @@ void Window::renderContent(cairo_t* cr, const Rect* dirtyInWindow) {
     cairo_paint(cr);
     cairo_restore(cr);
     paintView(d_->content.get(), clip, ps);
+    d_->drawFocusRing(cr, clip, ps.height);
 }
 
 void Window::displayIfNeeded() {

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "draw/Geometry.h"
 #include "kit/Application.h"
@@ -213,6 +214,24 @@ public:
                                   FieldEditorDelegate* delegate);
     // Ends the field editor's session (reason Other) when it is first responder.
     void endEditingFor(Object* object);
+
+    // ---- the key-view loop
+    // Makes the next (previous) key view first responder: the one after the
+    // first responder along its links, else in the automatic loop, which
+    // takes the views that can become key view in geometric order (rows top
+    // to bottom, left to right in a row) while no view of the window has a
+    // next key view set, or always when autorecalculatesKeyViewLoop is on.
+    void selectNextKeyView(Object* sender = nullptr);
+    void selectPreviousKeyView(Object* sender = nullptr);
+    void selectKeyViewFollowingView(View* view);
+    void selectKeyViewPrecedingView(View* view);
+    // Links the window's key views in geometric order into a loop.
+    void recalculateKeyViewLoop();
+    bool autorecalculatesKeyViewLoop() const;
+    void setAutorecalculatesKeyViewLoop(bool on);
+    // The views of the automatic loop, in order.
+    std::vector<View*> automaticKeyViewLoop() const;
+    const ActionTable& actionTable() const override;
 
     WindowDelegate* delegate() const;
     void setDelegate(WindowDelegate* d);  // non-owning

@@ -14,6 +14,7 @@
 #include "kit/Window.h"
 
 typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo cairo_t;
 
 namespace kit {
 
@@ -43,6 +44,17 @@ struct Window::Impl {
     Window* sheetParent = nullptr;
     std::function<void(ModalResponse)> sheetCompletion;
     bool closing = false;
+    bool autorecalculatesKeyViewLoop = false;
+    // The first responder changed from old (or, old being the first
+    // responder, the key state changed): repaint the focus ring; a change
+    // moves Qt's focus along.
+    void keyViewChanged(Responder* old);
+    // Draws the focus ring of the first responder (window base coordinates
+    // clipped to clip; device = content pixels, top-left origin).
+    void drawFocusRing(cairo_t* cr, const draw::Rect& clip, double contentHeight);
+    // Keys no view took: the window's key equivalents (the default button),
+    // the main menu's, Escape (cancelOperation:), Tab and Shift-Tab; true when used.
+    bool handleUnconsumedKey(const Event& e);
 
     // Painting. The surface is made at backingScale device pixels per point
     // (cairo's device scale), so drawing stays in points.

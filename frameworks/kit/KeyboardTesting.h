@@ -1,0 +1,36 @@
+#pragma once
+// Internal, for tests: the keyboard as the desktop drives it. Keys are Qt key
+// presses and releases sent to the widget that has Qt's focus in the window
+// (its content widget when none), as a real keyboard's are; the window must
+// have been shown. What Qt shows is read back without Qt in the test.
+
+#include <string>
+
+namespace kit {
+class Button;
+class TextField;
+class View;
+class Window;
+}
+
+namespace kit::keyboard::testing {
+
+enum class Key { Return, Enter, Tab, Backtab, Escape, Space, Backspace, Left, Right, Up, Down };
+// A key press and release; shift adds the Shift modifier.
+void typeKey(Window& window, Key key, bool shift = false);
+// Each character of text (ASCII letters, digits, punctuation) as its key.
+void typeText(Window& window, const std::string& text);
+// Function key Fn (1..35).
+void typeFunctionKey(Window& window, int n);
+
+// Whether the view's native widget (else the window's content widget, for a
+// view without one) is the one Qt sends the window's keys to.
+bool hasQtFocus(Window& window, View* view);
+// Qt's focus to the view's native widget, as a click into it gives it.
+void giveQtFocus(View& view);
+// What the field's line edit shows.
+std::string lineEditText(TextField& field);
+// Whether the button's widget is drawn as the default button.
+bool isDrawnAsDefault(Button& button);
+
+}  // namespace kit::keyboard::testing

@@ -1,0 +1,163 @@
+// The keyboard on Qt: Qt's key events translated into kit events, Qt's focus
+// kept on the key view, and how menus show key equivalents.
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QPointer>
+#include <QWidget>
+
+#include "kit/Application.h"
+#include "kit/Event.h"
+#include "kit/QtBridge.h"
+#include "kit/View.h"
+#include "kit/Window.h"
+
+namespace kit::qtbridge {
+
+namespace {
+
+char32_t functionKey(int key) {
+    switch (key) {
+    case Qt::Key_Up: return FunctionKey::UpArrow;
+    case Qt::Key_Down: return FunctionKey::DownArrow;
+    case Qt::Key_Left: return FunctionKey::LeftArrow;
+    case Qt::Key_Right: return FunctionKey::RightArrow;
+    case Qt::Key_Delete: return FunctionKey::Delete;
+    case Qt::Key_Home: return FunctionKey::Home;
+    case Qt::Key_End: return FunctionKey::End;
+    case Qt::Key_PageUp: return FunctionKey::PageUp;
+    case Qt::Key_PageDown: return FunctionKey::PageDown;
+    case Qt::Key_Insert: return FunctionKey::Insert;
+    case Qt::Key_Help: return FunctionKey::Help;
+    default:
+        if (key >= Qt::Key_F1 && key <= Qt::Key_F35) return FunctionKey::F1 + char32_t(key - Qt::Key_F1);
+        return 0;
+    }
+}
+
+bool isModifierKey(int key) {
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
+           key == Qt::Key_CapsLock || key == Qt::Key_Super_L || key == Qt::Key_Super_R;
+}
+
+// Keys of a native control widget that has Qt's focus go to kit's queue, as
+// the content widget's do, so the control's keyDown handles them (Space
+// clicks a button, arrows move a slider) and Tab walks kit's key-view loop.
+class KeyForwarder : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        if (ev->type() != QEvent::KeyPress && ev->type() != QEvent::KeyRelease) return QObject::eventFilter(obj, ev);
+        auto* w = static_cast<QWidget*>(obj);
+        Window* window = nullptr;
+        for (QWidget* p = w->parentWidget(); p && !window; p = p->parentWidget()) window = windowOfContentWidget(p);
+        if (!window) return QObject::eventFilter(obj, ev);
+        Application::shared().postEvent(keyEventFromQt(static_cast<QKeyEvent*>(ev), window));
+        return true;
+    }
+};
+
+void forwardKeysOf(QWidget* w) {
+    static const char* const kForwarding = "kitForwardsKeys";
+    if (w->property(kForwarding).toBool()) return;
+    w->setProperty(kForwarding, true);
+    w->installEventFilter(new KeyForwarder(w));
+}
+
+}  // namespace
+
+unsigned eventModifierFlags(int qtModifiers) {
+    const auto m = Qt::KeyboardModifiers(qtModifiers);
+    unsigned f = 0;
+    if (m & Qt::ShiftModifier) f |= EventModifierFlags::Shift;
+    if (m & Qt::ControlModifier) f |= EventModifierFlags::Command;  // Ctrl is Command
+    if (m & Qt::AltModifier) f |= EventModifierFlags::Option;       // Alt is Option
+    if (m & Qt::MetaModifier) f |= EventModifierFlags::Control;     // Super is Control
+    if (m & Qt::KeypadModifier) f |= EventModifierFlags::NumericPad;
+    return f;
+}
+
+Event keyEventFromQt(const void* qtKeyEvent, Window* window) {
+    const auto* e = static_cast<const QKeyEvent*>(qtKeyEvent);
+    const EventType t = e->type() == QEvent::KeyRelease ? EventType::KeyUp : EventType::KeyDown;
+    if (isModifierKey(e->key())) {
+        Event ev = Event::other(EventType::FlagsChanged, 0, 0, 0, window);
+        ev.modifierFlags = eventModifierFlags(int(QApplication::queryKeyboardModifiers()));
+        ev.keyCode = static_cast<unsigned short>(e->nativeScanCode());
+        return ev;
+    }
+    unsigned flags = eventModifierFlags(int(e->modifiers()));
+    std::string chars, ignoring;
+    if (char32_t fk = functionKey(e->key())) {
+        chars = ignoring = utf8FromCodePoint(fk);
+        flags |= EventModifierFlags::Function;
+    } else {
+        switch (e->key()) {
+        case Qt::Key_Return: case Qt::Key_Enter: chars = ignoring = "\r"; break;
+        case Qt::Key_Tab: chars = ignoring = "\t"; break;
+        case Qt::Key_Backtab: chars = ignoring = std::string(1, char(25)); break;
+        case Qt::Key_Escape: chars = ignoring = std::string(1, char(27)); break;
+        case Qt::Key_Backspace: chars = ignoring = std::string(1, char(127)); break;
+        default: {
+            chars = e->text().toStdString();
+            QString base = QKeySequence(e->key()).toString();
+            ignoring = (base.size() == 1) ? base.toLower().toStdString() : chars;
+            if (flags & EventModifierFlags::Shift && base.size() == 1) ignoring = base.toUpper().toStdString();
+            if (flags & EventModifierFlags::Command) chars = ignoring;  // Ctrl gives control codes in text()
+        }
+        }
+    }
+    return Event::key(t, chars, ignoring, flags, static_cast<unsigned short>(e->nativeScanCode()), e->isAutoRepeat(),
+                      window);
+}
+
+void focusKeyView(Window& window, View* view) {
+    void* top = window.nativeWindow();
+    auto* content = top ? static_cast<QWidget*>(contentWidget(top)) : nullptr;
+    if (!content) return;
+    QWidget* target = content;
+    if (auto* w = view ? static_cast<QWidget*>(view->nativeWidget()) : nullptr;
+        w && content->isAncestorOf(w) && !w->isHidden()) {
+        // Controls that kit tracks take no focus of their own in Qt: their
+        // keys are forwarded. A line edit types itself.
+        if (w->focusPolicy() == Qt::NoFocus) forwardKeysOf(w);
+        target = w;
+    }
+    if (!target->hasFocus()) target->setFocus(Qt::OtherFocusReason);
+}
+
+std::string keyEquivalentText(const std::string& key, unsigned m) {
+    QString seq;
+    if (m & EventModifierFlags::Command) seq += "Ctrl+";
+    if (m & EventModifierFlags::Option) seq += "Alt+";
+    if (m & EventModifierFlags::Control) seq += "Meta+";
+    if ((m & EventModifierFlags::Shift) || (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z')) seq += "Shift+";
+    Event probe;
+    probe.charactersIgnoringModifiers = key;
+    const char32_t c = probe.firstCharacterIgnoringModifiers();
+    QString name;
+    if (c >= FunctionKey::F1 && c < FunctionKey::F1 + 35) name = QString("F%1").arg(int(c - FunctionKey::F1) + 1);
+    else switch (c) {
+        case FunctionKey::UpArrow: name = "Up"; break;
+        case FunctionKey::DownArrow: name = "Down"; break;
+        case FunctionKey::LeftArrow: name = "Left"; break;
+        case FunctionKey::RightArrow: name = "Right"; break;
+        case FunctionKey::Delete: name = "Del"; break;
+        case FunctionKey::Home: name = "Home"; break;
+        case FunctionKey::End: name = "End"; break;
+        case FunctionKey::PageUp: name = "PgUp"; break;
+        case FunctionKey::PageDown: name = "PgDown"; break;
+        case FunctionKey::Insert: name = "Ins"; break;
+        case FunctionKey::Help: name = "Help"; break;
+        case 127: case 8: name = "Backspace"; break;
+        case 13: case 3: name = "Return"; break;
+        case 9: name = "Tab"; break;
+        case 27: name = "Esc"; break;
+        case ' ': name = "Space"; break;
+        default: name = QString::fromStdString(key).toUpper();
+        }
+    return (seq + name).toStdString();
+}
+
+}  // namespace kit::qtbridge

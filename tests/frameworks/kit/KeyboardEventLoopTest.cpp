@@ -1,0 +1,235 @@
+// The keyboard on the real event loop: Qt key presses sent to the widget that
+// has Qt's focus (as the desktop sends them), through Qt's widgets, kit's
+// translation and queue, on the real clock with a hard time limit.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/RunLoop.h"
+#include "kit/AccessibilityTesting.h"
+#include "kit/Application.h"
+#include "kit/Button.h"
+#include "kit/KeyboardTesting.h"
+#include "kit/Menu.h"
+#include "kit/PopUpButton.h"
+#include "kit/QtBridge.h"
+#include "kit/SegmentedControl.h"
+#include "kit/Slider.h"
+#include "kit/TextField.h"
+#include "kit/Window.h"
+
+using namespace kit;
+using namespace kit::keyboard::testing;
+using draw::Rect;
+
+namespace {
+
+struct Recorder : Responder {
+    std::vector<std::string> actions;
+    void record(Object* sender) {
+        auto* c = dynamic_cast<Control*>(sender);
+        actions.push_back(c ? c->action().name() : std::string("refresh:"));
+    }
+    const ActionTable& actionTable() const override {
+        static const ActionTable t = ActionTable::of<Recorder>(
+            Responder::actionTable(), {{"ok:", &Recorder::record}, {"other:", &Recorder::record},
+                                       {"check:", &Recorder::record}, {"refresh:", &Recorder::record}});
+        return t;
+    }
+};
+
+class KeyboardEventLoop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+        app = &Application::shared();
+        app->discardEventsMatchingMask(EventMasks::Any);
+        app->setFullKeyboardAccessEnabled(true);
+        window = std::make_unique<Window>(Rect(100, 100, 420, 260));
+        View* content = window->contentView();
+        first = content->addSubview(std::make_unique<TextField>(Rect(20, 220, 170, 22)));
+        second = content->addSubview(std::make_unique<TextField>(Rect(220, 220, 170, 22)));
+        check = content->addSubview(Button::checkbox(Rect(20, 180, 100, 20), "Check"));
+        popup = content->addSubview(std::make_unique<PopUpButton>(Rect(220, 178, 120, 24)));
+        popup->addItemsWithTitles({"One", "Two"});
+        slider = content->addSubview(std::make_unique<Slider>(Rect(20, 130, 150, 20), 0.5, 0, 1));
+        segments = content->addSubview(std::make_unique<SegmentedControl>(Rect(220, 128, 150, 24), 2));
+        other = content->addSubview(std::make_unique<Button>(Rect(200, 20, 90, 26), "Other"));
+        ok = content->addSubview(std::make_unique<Button>(Rect(310, 20, 90, 26), "OK"));
+        ok->setKeyEquivalent("\r");
+        for (auto [c, a] : {std::pair<Control*, const char*>{ok, "ok:"}, {other, "other:"}, {check, "check:"}}) {
+            c->setAction(a);
+            c->setTarget(&recorder);
+        }
+        auto menu = std::make_shared<Menu>("Main");
+        auto view = std::make_shared<Menu>("View");
+        menu->addItem("View", {})->setSubmenu(view);
+        MenuItem* refresh = view->addItem("Refresh", "refresh:", utf8FromCodePoint(FunctionKey::F1 + 4));
+        refresh->setKeyEquivalentModifierMask(0);
+        refresh->setTarget(&recorder);
+        app->setMainMenu(menu);
+        window->makeKeyAndOrderFront();
+        settle();
+    }
+    void TearDown() override {
+        window.reset();
+        app->setMainMenu(nullptr);
+        app->discardEventsMatchingMask(EventMasks::Any);
+        fnd::RunLoop::main().removeAllPending();
+    }
+    // Runs Qt's loop and kit's queue until nothing is left to do now.
+    void settle() {
+        qtbridge::processQtEvents();
+        app->processEvents();
+    }
+    // Runs the loop until done answers true, for at most two seconds.
+    bool runUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            qtbridge::waitForQtEvents(0.01);
+            app->processEvents();
+        }
+        return true;
+    }
+    void key(Key k, bool shift = false) {
+        typeKey(*window, k, shift);
+        settle();
+    }
+    void text(const std::string& s) {
+        typeText(*window, s);
+        settle();
+    }
+    Application* app = nullptr;
+    std::unique_ptr<Window> window;
+    Recorder recorder;
+    TextField *first, *second;
+    Button *check, *ok, *other;
+    PopUpButton* popup;
+    Slider* slider;
+    SegmentedControl* segments;
+};
+
+}  // namespace
+
+TEST_F(KeyboardEventLoop, TheKeyAfterReturnInATextFieldIsKept) {
+    ASSERT_TRUE(window->makeFirstResponder(first));
+    ASSERT_TRUE(hasQtFocus(*window, first));
+    text("A");
+    key(Key::Return);
+    EXPECT_FALSE(first->isEditing());
+    text("BCD");
+    EXPECT_EQ(lineEditText(*first), "ABCD");
+    key(Key::Return);
+    EXPECT_EQ(first->stringValue(), "ABCD");
+    // Each Return of a field without an action clicked the default button.
+    EXPECT_EQ(recorder.actions, (std::vector<std::string>{"ok:", "ok:"}));
+    // Enter too, and the key after it is kept as well.
+    text("E");
+    key(Key::Enter);
+    text("F");
+    key(Key::Tab);
+    EXPECT_EQ(first->stringValue(), "ABCDEF");
+}
+
+TEST_F(KeyboardEventLoop, TabAndShiftTabWalkTheFieldsAndControls) {
+    ASSERT_TRUE(window->makeFirstResponder(first));
+    const std::vector<View*> order = {second, check, popup, slider, segments, other, ok, first};
+    for (View* expected : order) {
+        key(Key::Tab);
+        EXPECT_EQ(window->firstResponder(), expected);
+        EXPECT_TRUE(hasQtFocus(*window, expected));
+    }
+    for (auto it = order.rbegin() + 1; it != order.rend(); ++it) {
+        key(Key::Tab, true);
+        EXPECT_EQ(window->firstResponder(), *it);
+    }
+    key(Key::Tab, true);
+    EXPECT_EQ(window->firstResponder(), first);
+    key(Key::Tab, true);
+    EXPECT_EQ(window->firstResponder(), ok);
+    // Typing after Tab lands in the next field and replaces its text.
+    second->setStringValue("old");
+    ASSERT_TRUE(window->makeFirstResponder(first));
+    text("x");
+    key(Key::Tab);
+    text("y");
+    EXPECT_EQ(first->stringValue(), "x");
+    EXPECT_EQ(second->stringValue(), "y");
+    EXPECT_EQ(lineEditText(*second), "y");
+}
+
+TEST_F(KeyboardEventLoop, SpaceClicksTheFocusedButtonAndReturnTheDefaultOne) {
+    EXPECT_TRUE(isDrawnAsDefault(*ok));
+    EXPECT_FALSE(isDrawnAsDefault(*other));
+    ASSERT_TRUE(window->makeFirstResponder(other));
+    key(Key::Space);
+    EXPECT_EQ(recorder.actions, std::vector<std::string>{"other:"});
+    key(Key::Return);
+    EXPECT_EQ(recorder.actions, (std::vector<std::string>{"other:", "ok:"}));
+    ASSERT_TRUE(window->makeFirstResponder(check));
+    key(Key::Space);
+    EXPECT_EQ(check->state(), ControlState::On);
+    key(Key::Enter);
+    EXPECT_EQ(recorder.actions, (std::vector<std::string>{"other:", "ok:", "check:", "ok:"}));
+    // The slider moves with the arrows.
+    ASSERT_TRUE(window->makeFirstResponder(slider));
+    key(Key::Right);
+    EXPECT_NEAR(slider->doubleValue(), 0.51, 1e-9);
+}
+
+TEST_F(KeyboardEventLoop, AnFKeyReachesTheMenuItemFromAFieldAndAButton) {
+    for (View* from : std::initializer_list<View*>{first, other}) {
+        recorder.actions.clear();
+        ASSERT_TRUE(window->makeFirstResponder(from));
+        typeFunctionKey(*window, 5);
+        settle();
+        EXPECT_EQ(recorder.actions, std::vector<std::string>{"refresh:"});
+    }
+    // A field keeps its typing meanwhile.
+    ASSERT_TRUE(window->makeFirstResponder(first));
+    text("ab");
+    typeFunctionKey(*window, 5);
+    text("c");
+    EXPECT_EQ(lineEditText(*first), "abc");
+}
+
+TEST_F(KeyboardEventLoop, ActivatingAWindowKeepsTheFocusAClickGaveALineEdit) {
+    Window panel(Rect(600, 100, 300, 120));
+    auto* a = panel.contentView()->addSubview(std::make_unique<TextField>(Rect(10, 80, 200, 22)));
+    auto* b = panel.contentView()->addSubview(std::make_unique<TextField>(Rect(10, 40, 200, 22)));
+    panel.orderFront();
+    ASSERT_TRUE(panel.makeFirstResponder(a));
+    EXPECT_TRUE(hasQtFocus(panel, a));
+    // Shown again, the main window is the active one (in Qt too).
+    window->orderOut();
+    window->makeKeyAndOrderFront();
+    settle();
+    // A click into b while the panel is inactive, then the panel becomes key.
+    giveQtFocus(*b);
+    settle();
+    ASSERT_EQ(panel.firstResponder(), a);  // no focus event yet: the panel is inactive
+    panel.makeKeyWindow();
+    settle();
+    EXPECT_TRUE(panel.isKeyWindow());
+    EXPECT_TRUE(hasQtFocus(panel, b));
+}
+
+TEST_F(KeyboardEventLoop, AnAccessibilityPressClicksTheButton) {
+    using namespace kit::accessibility::testing;
+    const ObjectId content = windowContent(*window);
+    ObjectId button = 0;
+    for (int i = 0; i < childCount(content) && !button; ++i)
+        if (name(child(content, i)) == "Other") button = child(content, i);
+    ASSERT_NE(button, 0u);
+    const auto names = actionNames(button);
+    ASSERT_FALSE(names.empty());
+    doAction(button, names.front());  // Qt's press action
+    EXPECT_TRUE(runUntil([&] { return !recorder.actions.empty(); }));
+    EXPECT_EQ(recorder.actions, std::vector<std::string>{"other:"});
+}
