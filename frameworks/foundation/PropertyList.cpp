@@ -379,6 +379,8 @@ bool looksLikeXML(std::string_view s) {
 
 }  // namespace
 
+bool isValidUTF8(std::string_view s) { return plist::isValidUTF8(s); }
+
 Result<Value> readPropertyList(std::string_view bytes, PropertyListFormat* detected) {
     if (startsWith(bytes, "bplist")) {
         if (detected) *detected = PropertyListFormat::Binary;

@@ -20,6 +20,9 @@ namespace fnd {
 
 enum class PropertyListFormat { XML, Binary, OpenStep };
 
+// Whether a string is valid UTF-8, the only strings property lists hold.
+bool isValidUTF8(std::string_view s);
+
 // Reads any of the three encodings, detected from the content ("bplist" starts
 // binary; "<" starts XML unless hex digits up to ">" follow; anything else is
 // old-style text, also in UTF-16 with a byte order mark). Empty input is an error.

@@ -14,6 +14,7 @@
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/PropertyList.h"
+#include "foundation/PropertyListSupport.h"
 #include "foundation/RunLoop.h"
 
 namespace fnd {
@@ -124,6 +125,20 @@ struct UserDefaults::Impl : std::enable_shared_from_this<UserDefaults::Impl> {
             std::lock_guard lock(mutex);
             snapshot = application;
         }
+        // One setting that cannot be written fails alone: it is left out of
+        // the file, and said so, instead of losing every later change.
+        if (!writeXMLPropertyList(Value(snapshot)).ok())
+            for (auto it = snapshot.begin(); it != snapshot.end();) {
+                auto one = writeXMLPropertyList(Value(Dictionary{{it->first, it->second}}));
+                if (one.ok()) {
+                    ++it;
+                    continue;
+                }
+                logf("UserDefaults: “%s” is left out of %s: %s",
+                     plist::isValidUTF8(it->first) ? it->first.c_str() : "(a key that is not UTF-8)", path.c_str(),
+                     one.error().message().c_str());
+                it = snapshot.erase(it);
+            }
         Status s = writePropertyListFile(Value(std::move(snapshot)), path, PropertyListFormat::XML);
         if (s.ok())
             dirty = false;
@@ -257,6 +272,13 @@ void UserDefaults::setObject(std::string_view key, const Value& value) {
         return;
     }
     std::string k(key);
+    // A value the settings file cannot hold is refused here, with a line in
+    // the log, so that it never stops the other settings from being saved.
+    if (auto check = writeXMLPropertyList(Value(Dictionary{{k, value}})); !check.ok()) {
+        logf("UserDefaults: the value for “%s” is not kept: %s", plist::isValidUTF8(k) ? k.c_str() : "(a key that is not UTF-8)",
+             check.error().message().c_str());
+        return;
+    }
     Value before;
     {
         std::lock_guard lock(d_->mutex);

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "foundation/FileTypes.h"
+#include "foundation/PropertyList.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Alert.h"
 #include "kit/Application.h"
@@ -232,11 +233,54 @@ std::vector<std::string> DocumentController::URLsFromRunningOpenPanel() {
 
 void DocumentController::setUserDefaults(fnd::UserDefaults* defaults) { d_->defaults = defaults; }
 
+namespace {
+
+// File names are bytes: one that is not UTF-8 (a Latin-1 name from another
+// system) is kept in the settings as a file URL with its bytes escaped, as
+// the desktop's own list of recent files keeps it; UTF-8 paths stay plain.
+std::string storedFormOfPath(const std::string& path) {
+    if (fnd::isValidUTF8(path)) return path;
+    static const char* hex = "0123456789ABCDEF";
+    std::string out = "file://";
+    for (unsigned char c : path) {
+        if (c >= 0x80 || c == '%' || c < 0x20) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string pathOfStoredForm(const std::string& stored) {
+    if (stored.rfind("file://", 0) != 0) return stored;
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    std::string out;
+    for (std::size_t i = 7; i < stored.size(); ++i) {
+        if (stored[i] == '%' && i + 2 < stored.size() && digit(stored[i + 1]) >= 0 && digit(stored[i + 2]) >= 0) {
+            out += static_cast<char>(digit(stored[i + 1]) * 16 + digit(stored[i + 2]));
+            i += 2;
+        } else {
+            out += stored[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 std::vector<std::string> DocumentController::recentDocumentURLs() const {
     fnd::UserDefaults& ud = d_->defaults ? *d_->defaults : fnd::UserDefaults::standardUserDefaults();
     std::vector<std::string> out;
     for (const auto& v : ud.arrayForKey(kRecentDocumentsKey))
-        if (v.isString() && !v.stringValue().empty()) out.push_back(v.stringValue());
+        if (v.isString() && !v.stringValue().empty()) out.push_back(pathOfStoredForm(v.stringValue()));
     return out;
 }
 
@@ -248,7 +292,7 @@ void DocumentController::noteNewRecentDocumentURL(const std::string& pathOrURL) 
     list.insert(list.begin(), path);
     if (list.size() > std::size_t(maximumRecentDocumentCount())) list.resize(std::size_t(maximumRecentDocumentCount()));
     fnd::Array arr;
-    for (auto& p : list) arr.emplace_back(p);
+    for (auto& p : list) arr.emplace_back(storedFormOfPath(p));
     fnd::UserDefaults& ud = d_->defaults ? *d_->defaults : fnd::UserDefaults::standardUserDefaults();
     ud.setObject(kRecentDocumentsKey, fnd::Value(std::move(arr)));
 }

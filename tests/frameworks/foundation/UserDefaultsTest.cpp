@@ -164,3 +164,24 @@ TEST(UserDefaultsLocation, FollowsXDGConfigHome) {
     restore("XDG_CONFIG_HOME", xdg);
     restore("HOME", home);
 }
+
+TEST_F(DefaultsFixture, AValueTheFileCannotHoldIsRefusedAloneAndTheRestIsSaved) {
+    LogCapture log;
+    {
+        UserDefaults d(file);
+        d.setObject("Name", Value("caf\xE9"));  // not UTF-8
+        d.setObject("Nested", dict({{"ok", 1}, {"bad", Value("\xFF")}}));
+        d.setObject("Control", Value(std::string("a\x01" "b", 3)));  // written as U+FFFD
+        d.setInteger("Zoom", 3);
+        EXPECT_TRUE(d.objectForKey("Name").isNull());
+        EXPECT_TRUE(d.objectForKey("Nested").isNull());
+        ASSERT_TRUE(d.synchronize().ok());
+        d.setInteger("Zoom", 4);  // later changes still save
+        ASSERT_TRUE(d.synchronize().ok());
+    }
+    EXPECT_TRUE(log.contains("“Name” is not kept"));
+    EXPECT_TRUE(log.contains("“Nested” is not kept"));
+    UserDefaults back(file);
+    EXPECT_EQ(back.integerForKey("Zoom"), 4);
+    EXPECT_EQ(back.stringForKey("Control"), "a\xEF\xBF\xBD" "b");
+}

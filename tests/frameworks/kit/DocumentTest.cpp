@@ -481,3 +481,19 @@ TEST_F(Documents, SaveOfAnUntitledDocumentRunsThePanelAndReviewBeforeQuitting) {
     EXPECT_EQ(slurp(dir / "fresh.txt"), "fresh");
     EXPECT_TRUE(controller().documents().empty());
 }
+
+TEST_F(Documents, RecentFileNamesThatAreNotUTF8KeepTheirBytesAndTheSettingsSave) {
+    // A Latin-1 name, as files copied from other systems have.
+    const std::string latin1 = (dir / "caf\xE9 plan.dravel").string();
+    const std::string plain = (dir / "plain.dravel").string();
+    controller().noteNewRecentDocumentURL(plain);
+    controller().noteNewRecentDocumentURL(latin1);
+    auto recents = controller().recentDocumentURLs();
+    ASSERT_EQ(recents.size(), 2u);
+    EXPECT_EQ(recents[0], latin1);
+    EXPECT_EQ(recents[1], plain);
+    // Stored in a form the settings file holds, so saving them works.
+    defaults->setObject("AnotherSetting", fnd::Value("kept"));
+    EXPECT_TRUE(defaults->synchronize().ok());
+    EXPECT_EQ(defaults->arrayForKey("RecentDocuments")[1].stringValue(), plain) << "UTF-8 names stay plain paths";
+}
