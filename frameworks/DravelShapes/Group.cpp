@@ -289,8 +289,13 @@ void Group::restoreFromArchiveWithContext(PropertyListImportContext* context) {
 
 // ---- grouping ------------------------------------------------------------------------------
 
-std::shared_ptr<Group> Group::groupGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics,
+std::shared_ptr<Group> Group::groupGraphics(const std::vector<std::shared_ptr<Graphic>>& given,
                                             fnd::UndoManager* undoManager) {
+    // A graphic named twice is grouped once (it would stay on its layer while
+    // the group also held it).
+    std::vector<std::shared_ptr<Graphic>> graphics;
+    for (const auto& g : given)
+        if (std::find(graphics.begin(), graphics.end(), g) == graphics.end()) graphics.push_back(g);
     if (graphics.size() < 2) return nullptr;
     ZDLayer* layer = graphics.front() ? graphics.front()->layer() : nullptr;
     GraphicOwner* owner = graphics.front() ? graphics.front()->owner() : nullptr;

@@ -168,3 +168,15 @@ TEST(StructuralUndo, DeletingManyGraphicsAtOnceUndoesToTheirPlaces) {
     um.undo();
     EXPECT_PLIST_EQ(snapshot(*d.portfolio), before);
 }
+
+TEST(StructuralUndo, AGraphicNamedTwiceIsGroupedOnce) {
+    RichDocument d = buildRichDocument();
+    auto g = mainGraphics(d);
+    std::size_t before = mainLayer(d)->graphics().size();
+    EXPECT_FALSE(Group::groupGraphics({g[0], g[0]}, nullptr)) << "one graphic makes no group";
+    auto group = Group::groupGraphics({g[0], g[1], g[0]}, nullptr);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->graphics().size(), 2u);
+    EXPECT_EQ(mainLayer(d)->graphics().size(), before - 1);
+    EXPECT_EQ(g[0]->group(), group.get());
+}
