@@ -17,15 +17,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include <libxml/parser.h>
-#include <libxml/parserInternals.h>
-
+#include "BareSAX2Parse.h"
 #include "BenchDocuments.h"
 #include "BenchSupport.h"
 #include "DravelShapes/DrawingViewProperties.h"
@@ -61,36 +58,11 @@ void BM_BareXMLParse(benchmark::State& state) {
     }
 }
 
-// libxml2's SAX2 parse of the same bytes with callbacks that do nothing:
-// the parse the foundation's reader is built on, without building a value.
-void saxStart(void*, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int, int, const xmlChar**) {}
-void saxEnd(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
-void saxCharacters(void*, const xmlChar*, int) {}
-
+// libxml2's SAX2 parse of the same bytes with callbacks that do nothing.
 void BM_SAX2EmptyParse(benchmark::State& state) {
     const std::string& path = fixture().path;
-    for (auto _ : state) {
-        std::string bytes = readFile(path);
-        xmlSAXHandler sax;
-        std::memset(&sax, 0, sizeof sax);
-        xmlSAXVersion(&sax, 2);
-        sax.startElementNs = saxStart;
-        sax.endElementNs = saxEnd;
-        sax.characters = saxCharacters;
-        sax.ignorableWhitespace = saxCharacters;
-        xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size()));
-        if (!ctxt) {
-            state.SkipWithError("no parser");
-            break;
-        }
-        std::memcpy(ctxt->sax, &sax, sizeof sax);
-        ctxt->userData = ctxt;
-        xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOWARNING);
-        xmlParseDocument(ctxt);
-        if (!ctxt->wellFormed) state.SkipWithError("parse failed");
-        if (ctxt->myDoc) xmlFreeDoc(ctxt->myDoc);
-        xmlFreeParserCtxt(ctxt);
-    }
+    for (auto _ : state)
+        if (!bench::bareSAX2Parse(readFile(path))) state.SkipWithError("parse failed");
 }
 
 void BM_OpenDocument(benchmark::State& state) {

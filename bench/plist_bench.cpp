@@ -15,7 +15,6 @@
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
-#include <libxml/parserInternals.h>
 #include <libxml/xmlreader.h>
 #include <sys/resource.h>
 #include <fcntl.h>
@@ -32,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "BareSAX2Parse.h"
 #include "BenchSupport.h"
 #include "foundation/PropertyList.h"
 
@@ -179,34 +179,9 @@ bool libxml2BareRead(benchmark::State& state) {
     return true;
 }
 
-// libxml2's SAX2 parse of the same file with callbacks that do nothing:
-// the parse our reader is built on, without building any value.
-void saxStart(void*, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int, int, const xmlChar**) {}
-void saxEnd(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
-void saxCharacters(void*, const xmlChar*, int) {}
-
+// libxml2's SAX2 parse of the same file with callbacks that do nothing.
 bool libxml2SAXEmptyRead(benchmark::State& state) {
-    std::string bytes = readWholeFile(gXMLPath);
-    xmlSAXHandler sax;
-    std::memset(&sax, 0, sizeof sax);
-    xmlSAXVersion(&sax, 2);
-    sax.startElementNs = saxStart;
-    sax.endElementNs = saxEnd;
-    sax.characters = saxCharacters;
-    sax.ignorableWhitespace = saxCharacters;
-    xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size()));
-    if (!ctxt) {
-        state.SkipWithError("libxml2 could not make a parser");
-        return false;
-    }
-    std::memcpy(ctxt->sax, &sax, sizeof sax);
-    ctxt->userData = ctxt;
-    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOWARNING);
-    xmlParseDocument(ctxt);
-    bool ok = ctxt->wellFormed != 0;
-    if (ctxt->myDoc) xmlFreeDoc(ctxt->myDoc);
-    xmlFreeParserCtxt(ctxt);
-    if (!ok) {
+    if (!bench::bareSAX2Parse(readWholeFile(gXMLPath))) {
         state.SkipWithError("libxml2 failed to parse");
         return false;
     }

@@ -240,9 +240,13 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-bool parseInteger(std::string_view s, std::int64_t& out) {
+namespace {
+
+// An integer's sign and magnitude: optional sign, decimal or 0x hex digits,
+// the magnitude within 64 unsigned bits.
+bool parseSignAndMagnitude(std::string_view s, bool& negative, std::uint64_t& magnitude) {
     s = trim(s);
-    bool negative = false;
+    negative = false;
     if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
         negative = s[0] == '-';
         s.remove_prefix(1);
@@ -253,9 +257,16 @@ bool parseInteger(std::string_view s, std::int64_t& out) {
         s.remove_prefix(2);
     }
     if (s.empty()) return false;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), magnitude, base);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+}  // namespace
+
+bool parseInteger(std::string_view s, std::int64_t& out) {
+    bool negative = false;
     std::uint64_t mag = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), mag, base);
-    if (ec != std::errc() || p != s.data() + s.size()) return false;
+    if (!parseSignAndMagnitude(s, negative, mag)) return false;
     if (negative) {
         if (mag > std::uint64_t(INT64_MAX) + 1) return false;
         out = static_cast<std::int64_t>(0 - mag);
@@ -267,17 +278,9 @@ bool parseInteger(std::string_view s, std::int64_t& out) {
 }
 
 bool parseUnsignedBeyondSigned(std::string_view s, double& out) {
-    s = trim(s);
-    if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-    int base = 10;
-    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-        base = 16;
-        s.remove_prefix(2);
-    }
-    if (s.empty()) return false;
+    bool negative = false;
     std::uint64_t mag = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), mag, base);
-    if (ec != std::errc() || p != s.data() + s.size() || mag <= std::uint64_t(INT64_MAX)) return false;
+    if (!parseSignAndMagnitude(s, negative, mag) || negative || mag <= std::uint64_t(INT64_MAX)) return false;
     out = static_cast<double>(mag);
     return true;
 }
