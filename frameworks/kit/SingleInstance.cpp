@@ -4,8 +4,11 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -43,11 +46,22 @@ bool acceptable(const std::string& a) {
 }  // namespace
 
 std::string singleInstanceSocketPath(const std::string& identifier) {
-    std::string dir;
-    if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x) dir = x;
-    else dir = fs::temp_directory_path().string() + "/zorvdravel-" + std::to_string(::getuid());
-    std::error_code ec;
-    fs::create_directories(dir, ec);
+    if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x) {
+        std::error_code ec;
+        fs::create_directories(x, ec);
+        return std::string(x) + "/" + identifier + ".instance";
+    }
+    // The shared temporary folder: another user could have made the folder
+    // first and would then see (or answer in place of) this user's launches.
+    // It is made private to this user, and one that is not is refused.
+    std::string dir = fs::temp_directory_path().string() + "/zorvdravel-" + std::to_string(::getuid());
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) {
+        std::fprintf(stderr, "ZorvDravel: %s is not a private folder of this user; each launch runs on its own\n",
+                     dir.c_str());
+        return {};
+    }
     return dir + "/" + identifier + ".instance";
 }
 
@@ -87,6 +101,7 @@ bool SingleInstanceServer::isListening() const { return d_->server && d_->server
 
 bool SingleInstanceServer::listen() {
     qtbridge::ensureQtApplication();
+    if (d_->path.empty()) return false;
     d_->server = std::make_unique<QLocalServer>();
     d_->server->setSocketOptions(QLocalServer::UserAccessOption);
     const QString name = QString::fromStdString(d_->path);
@@ -149,8 +164,10 @@ bool SingleInstanceServer::listen() {
 
 bool sendArgumentsToRunningInstance(const std::string& identifier, const std::vector<std::string>& arguments,
                                     int timeoutMilliseconds) {
+    const std::string path = singleInstanceSocketPath(identifier);
+    if (path.empty()) return false;
     QLocalSocket sock;
-    sock.connectToServer(QString::fromStdString(singleInstanceSocketPath(identifier)));
+    sock.connectToServer(QString::fromStdString(path));
     if (!sock.waitForConnected(timeoutMilliseconds)) return false;
     sock.write(encode(arguments));
     if (!sock.waitForBytesWritten(timeoutMilliseconds)) return false;

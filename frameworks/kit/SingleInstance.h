@@ -15,8 +15,10 @@
 
 namespace kit {
 
-// "$XDG_RUNTIME_DIR/<identifier>.instance" (the temporary folder with the
-// user id in the name when XDG_RUNTIME_DIR is unset).
+// "$XDG_RUNTIME_DIR/<identifier>.instance" (when XDG_RUNTIME_DIR is unset, in
+// a folder of the temporary folder with the user id in its name, made with
+// mode 0700; empty, and no single instance, when that folder is not this
+// user's or others may enter it).
 std::string singleInstanceSocketPath(const std::string& identifier);
 
 // The files and zorvdravel: URLs of a command line, files made absolute;

@@ -1,3 +1,8 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "KitTestEnvironment.h"
@@ -51,4 +56,39 @@ TEST(SingleInstance, NoInstanceMeansTheLaunchIsNotHandedOver) {
     }
     SingleInstanceServer next(id, nullptr);
     EXPECT_TRUE(next.listen());
+}
+
+TEST(SingleInstance, WithoutARuntimeFolderTheSocketFolderIsPrivateOrRefused) {
+    Application::shared();
+    std::string tmpl = (std::filesystem::temp_directory_path() / "zd-single-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    const std::string saved = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("TMPDIR", tmpl.c_str(), 1);
+    const std::string folder = tmpl + "/zorvdravel-" + std::to_string(::getuid());
+    const std::string id = "com.zorvworks.zorvdravel.private-" + std::to_string(::getpid());
+
+    // Made by us: private to this user.
+    EXPECT_EQ(singleInstanceSocketPath(id), folder + "/" + id + ".instance");
+    struct stat st {};
+    ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // One others may enter (as another user's would be) is refused: no
+    // socket, each launch runs on its own.
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(singleInstanceSocketPath(id), "");
+    SingleInstanceServer server(id, nullptr);
+    EXPECT_FALSE(server.listen());
+    EXPECT_FALSE(sendArgumentsToRunningInstance(id, {"/a.dravel"}, 100));
+
+    // A symbolic link in its place is refused too.
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(tmpl + "/elsewhere");
+    ::chmod((tmpl + "/elsewhere").c_str(), 0700);
+    std::filesystem::create_directory_symlink(tmpl + "/elsewhere", folder);
+    EXPECT_EQ(singleInstanceSocketPath(id), "");
+
+    std::filesystem::remove_all(tmpl);
+    if (!saved.empty()) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
 }
