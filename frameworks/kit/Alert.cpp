@@ -225,19 +225,24 @@ void Alert::beginSheetModalForWindow(Window* window, std::function<void(ModalRes
         d->sheetWindow = std::make_unique<Window>(draw::Rect(0, 0, 420, 160), WindowStyle::Titled | WindowStyle::DocModal);
         d->sheetWindow->setTitle(d->message);
         Window* sheet = d->sheetWindow.get();
-        window->beginSheet(sheet, [d, completion](ModalResponse r) {
+        // The sheet's handler does not hold the alert: the alert owns the
+        // sheet window, so holding it there would keep both alive forever
+        // when the sheet is never answered.
+        window->beginSheet(sheet, [completion](ModalResponse r) {
             if (completion) completion(r);
         });
-        // Answer once the sheet is attached (the parent may be showing another one first).
+        // Answer once the sheet is attached (the parent may be showing another
+        // one first). Only the pending turn holds the step, so work discarded
+        // unanswered frees the alert with it.
         auto answer = std::make_shared<std::function<void()>>();
-        *answer = [d, window, sheet, answer] {
+        std::weak_ptr<std::function<void()>> weak = answer;
+        *answer = [d, window, sheet, weak] {
             if (!dialogs::windowIsAlive(window)) {
                 d->sheetWindow.reset();
-                *answer = nullptr;
                 return;
             }
             if (window->attachedSheet() != sheet) {
-                dialogs::later(*answer);
+                if (auto again = weak.lock()) dialogs::later([again] { (*again)(); });
                 return;
             }
             Alert handle(d);
@@ -245,9 +250,8 @@ void Alert::beginSheetModalForWindow(Window* window, std::function<void(ModalRes
             auto keep = std::move(d->sheetWindow);
             window->endSheet(sheet, r);
             keep.reset();
-            *answer = nullptr;  // breaks the self-reference
         };
-        dialogs::later(*answer);
+        dialogs::later([answer] { (*answer)(); });
         return;
     }
     std::vector<QAbstractButton*> buttons;

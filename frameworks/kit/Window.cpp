@@ -665,6 +665,13 @@ void Window::beginSheet(Window* sheet, std::function<void(ModalResponse)> comple
         auto prev = std::move(d_->sheetCompletion);
         d_->sheetCompletion = [this, sheet, completion, prev](ModalResponse r) mutable {
             if (prev) prev(r);
+            // A waiting sheet whose window went meanwhile is not begun: its
+            // completion hears that it was abandoned.
+            const auto& live = Application::shared().windows();
+            if (std::find(live.begin(), live.end(), sheet) == live.end()) {
+                if (completion) completion(ModalResponseAbort);
+                return;
+            }
             beginSheet(sheet, std::move(completion));
         };
         (void)current;

@@ -191,3 +191,27 @@ TEST_F(Dialogs, OpenPanelAsSheetAndModal) {
     EXPECT_EQ(panel->runModal(), ModalResponseCancel);
     EXPECT_EQ(kit::testing::unansweredDialogCount(), before + 1);
 }
+
+TEST_F(Dialogs, AnAlertWhoseSheetIsNeverAnsweredIsFreedWithItsWindow) {
+    kit::testing::setAlertResponder([](const Alert&) { return AlertFirstButtonReturn; });
+    const std::size_t windowsBefore = app->windows().size();
+    {
+        Window window(Rect(100, 100, 500, 400));
+        window.makeKeyAndOrderFront();
+        // Another sheet stays on the window, so the alert's sheet never comes up.
+        Window blocking(Rect(0, 0, 300, 100), WindowStyle::Titled | WindowStyle::DocModal);
+        window.beginSheet(&blocking, nullptr);
+        {
+            Alert alert;
+            alert.setMessageText("Never answered");
+            alert.beginSheetModalForWindow(&window, [](ModalResponse) {});
+        }
+        app->processEvents();
+        EXPECT_GT(app->windows().size(), windowsBefore + 2) << "the alert's stand-in sheet waits";
+        // The program ends its turns without answering: what is pending goes.
+        fnd::RunLoop::main().removeAllPending();
+        window.endSheet(&blocking);
+    }
+    // Nothing keeps the alert (and its sheet window) alive any more.
+    EXPECT_EQ(app->windows().size(), windowsBefore);
+}
