@@ -14,6 +14,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include "foundation/Files.h"
 #include "foundation/PropertyList.h"
 
 namespace {
@@ -489,7 +490,9 @@ static fnd::Value copyLinkedImages(const fnd::Value& plist) {
     return out;
 }
 
-fnd::Status writeNativeDocument(const fnd::Value& plistIn, const std::string& path, const NativeWriteOptions& options) {
+fnd::Status writeNativeDocument(const fnd::Value& plistIn, const std::string& givenPath, const NativeWriteOptions& options) {
+    // Saving through a symbolic link replaces the file it names, not the link.
+    const std::string path = fnd::pathThroughSymbolicLinks(givenPath);
     fnd::Value plist = options.copyLinkedImages ? copyLinkedImages(plistIn) : plistIn;
     plist.set(FormatVersionKey, std::to_string(NativeFormatMajorVersion) + "." + std::to_string(NativeFormatMinorVersion));
 

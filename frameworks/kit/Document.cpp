@@ -1,5 +1,7 @@
 #include "kit/Document.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "foundation/Files.h"
 #include "foundation/FileTypes.h"
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
@@ -233,6 +236,8 @@ fnd::Status Document::writeToURL(const std::string& path, const std::string& typ
 fnd::Status Document::writeSafelyToURL(const std::string& path, const std::string& type, SaveOperation op) {
     std::string target = path;
     while (target.size() > 1 && target.back() == '/') target.pop_back();
+    // Saving through a symbolic link replaces the file it names, not the link.
+    target = fnd::pathThroughSymbolicLinks(target);
     const std::string name = fileName(target);
     std::string folder = fs::path(target).parent_path().string();
     if (folder.empty()) folder = ".";
@@ -287,7 +292,19 @@ fnd::Status Document::writeSafelyToURL(const std::string& path, const std::strin
         cleanup();
         return {};
     }
-    // A folder on either side: the old one aside, the new one in, then the old one removed.
+    // A folder on either side: the two exchanged in one step, so that a save
+    // cut short at any moment leaves the old or the new document at the path.
+    if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        cleanup();  // the old contents, now in the scratch folder
+        return {};
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        int err = errno;
+        cleanup();
+        return saveError(fnd::Error::posix(err, target));
+    }
+    // No exchange on this file system: the old one aside, the new one in,
+    // then the old one removed.
     const std::string aside = scratch + "/" + name + ".previous";
     if (::rename(target.c_str(), aside.c_str()) != 0) {
         int err = errno;

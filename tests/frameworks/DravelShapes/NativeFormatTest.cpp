@@ -132,6 +132,21 @@ TEST(NativeFormat, FormsReplaceEachOther) {
     }
 }
 
+TEST(NativeFormat, SavingThroughASymbolicLinkWritesTheFileItNames) {
+    RichDocument d = buildRichDocument();
+    std::string folder = freshFolder("link");
+    std::filesystem::create_directory(folder + "/real");
+    std::filesystem::create_symlink("real/Plan.dravel", folder + "/Plan.dravel");
+    for (int type : {NativeFileTypeSingleFile, NativeFileTypePackage, NativeFileTypeZippedSingleFile}) {
+        SCOPED_TRACE(type);
+        ASSERT_TRUE(writePortfolio(*d.portfolio, folder + "/Plan.dravel", {type, false}));
+        EXPECT_TRUE(std::filesystem::is_symlink(folder + "/Plan.dravel"));
+        NativeReadInfo info;
+        ASSERT_TRUE(readNativeDocument(folder + "/real/Plan.dravel", &info));
+        EXPECT_EQ(info.fileType, type);
+    }
+}
+
 TEST(NativeFormat, DamagedFilesGiveClearErrors) {
     RichDocument d = buildRichDocument();
     std::string folder = freshFolder("damaged");

@@ -497,3 +497,20 @@ TEST_F(Documents, RecentFileNamesThatAreNotUTF8KeepTheirBytesAndTheSettingsSave)
     EXPECT_TRUE(defaults->synchronize().ok());
     EXPECT_EQ(defaults->arrayForKey("RecentDocuments")[1].stringValue(), plain) << "UTF-8 names stay plain paths";
 }
+
+TEST_F(Documents, SavingThroughASymbolicLinkReplacesTheFileItNamesAndKeepsTheLink) {
+    fs::create_directory(dir / "real");
+    spit(dir / "real" / "notes.txt", "v1");
+    fs::create_symlink(fs::path("real") / "notes.txt", dir / "link.txt");  // relative, as users make them
+    fs::create_symlink(dir / "link.txt", dir / "link2.txt");              // a chain
+    auto doc = openText("link2.txt", "v1");
+    ASSERT_TRUE(doc);
+    doc->edit("v2");
+    bool ok = false;
+    doc->saveToURL(doc->fileURL(), doc->fileType(), SaveOperation::Save, [&](std::optional<fnd::Error> e) { ok = !e; });
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link2.txt"));
+    EXPECT_EQ(slurp(dir / "real" / "notes.txt"), "v2");
+    EXPECT_EQ(slurp(dir / "link2.txt"), "v2");
+}

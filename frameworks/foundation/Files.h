@@ -1,0 +1,15 @@
+#pragma once
+// Paths of files being saved.
+
+#include <string>
+
+namespace fnd {
+
+// The file a save to path writes: where path leads when its last component
+// is a symbolic link (followed through a chain of links, relative ones from
+// the link's folder), so that saving through a link replaces the file it
+// names and keeps the link. path itself when it is no link, or when the
+// chain is too long (a loop).
+std::string pathThroughSymbolicLinks(const std::string& path);
+
+}  // namespace fnd
