@@ -123,14 +123,15 @@ std::string Graphic::displayText() const {
 
 void Graphic::willChange() {
     if (changeDepth_++ > 0) return;
-    oldDrawingBounds_ = invalidationBounds();
+    // No handle margin: the views add theirs in view pixels.
+    oldDrawingBounds_ = draw::unionRect(drawingBounds(), frame());
     if (owner_ && notificationsAllowed()) owner_->graphicWillChange(*this);
 }
 
 void Graphic::didChange(int changeCode) {
     if (changeDepth_ == 0) {
         // An unbracketed notice: treat as a change of an unknown extent.
-        oldDrawingBounds_ = invalidationBounds();
+        oldDrawingBounds_ = draw::unionRect(drawingBounds(), frame());
     } else if (--changeDepth_ > 0) {
         return;
     }
