@@ -123,15 +123,14 @@ std::string Graphic::displayText() const {
 
 void Graphic::willChange() {
     if (changeDepth_++ > 0) return;
-    // No handle margin: the views add theirs in view pixels.
-    oldDrawingBounds_ = draw::unionRect(drawingBounds(), frame());
+    oldDrawingBounds_ = invalidationBounds();
     if (owner_ && notificationsAllowed()) owner_->graphicWillChange(*this);
 }
 
 void Graphic::didChange(int changeCode) {
     if (changeDepth_ == 0) {
         // An unbracketed notice: treat as a change of an unknown extent.
-        oldDrawingBounds_ = draw::unionRect(drawingBounds(), frame());
+        oldDrawingBounds_ = invalidationBounds();
     } else if (--changeDepth_ > 0) {
         return;
     }

@@ -197,8 +197,13 @@ static void invalidate(ZDModel* model, const std::vector<Graphic*>& graphics, co
 void ZDModel::noteGraphicChanged(Graphic& graphic, const draw::Rect& oldDrawingBounds, int changeCode) {
     if (spatialIndex_) spatialIndex_->graphicChanged(graphic);
     if (!notificationsAllowed()) return;
-    // What a view redraws: the drawing and the frame the knobs sit on.
-    invalidate(this, {&graphic}, {oldDrawingBounds, draw::unionRect(graphic.drawingBounds(), graphic.frame())},
+    // What a view redraws: the drawing and the frame the knobs sit on, with
+    // no handle margin (the views add theirs in view pixels). The old bounds
+    // come as Graphic::invalidationBounds, which adds 6 points.
+    constexpr double handleMargin = 6;
+    invalidate(this, {&graphic},
+               {draw::insetRect(oldDrawingBounds, handleMargin, handleMargin),
+                draw::unionRect(graphic.drawingBounds(), graphic.frame())},
                changeCode);
 }
 

@@ -110,7 +110,9 @@ void ZDPortfolio::scheduleFlush() {
 void ZDPortfolio::setIsAccumulatingGraphicChanges(bool on) {
     if (on == accumulating_) return;
     accumulating_ = on;
-    if (!on) flushGraphicChanges();
+    // Closing the bracket inside a turn leaves the notice to the turn's end,
+    // with whatever else the turn changes.
+    if (!on && !pending_.empty()) scheduleFlush();
 }
 
 namespace {

@@ -133,7 +133,8 @@ public:
     // GraphicsInvalidationNotification and one GraphicsDidChangeNotification
     // (user info: ModelKey, GraphicKey or GraphicsKey, ChangeCodeKey,
     // ChangedKeysKey, AffectedModelsKey).
-    // While on, changes are held; switching it off posts them.
+    // While on, changes are held; switching it off posts them (at the end
+    // of the turn when inside one).
     void setIsAccumulatingGraphicChanges(bool on);
     bool isAccumulatingGraphicChanges() const { return accumulating_; }
     // Called by the canvases: graphics of model changed (change codes of

@@ -100,11 +100,24 @@ bool hasText(const Graphic& g) { return g.textArea() != nullptr; }
 bool hasLabelConnection(const Graphic& g) { return g.labelConnection() != nullptr; }
 
 draw::TextAttributes typing(const Graphic& g) { return g.textArea()->typingAttributes(); }
+bool hasNonEmptyText(const Graphic& g) { return g.textArea() && !g.textArea()->isEmpty(); }
+
+std::shared_ptr<const FontStyleElement> fontStyleOf(const Graphic& g) {
+    auto f = solid(g).fontStyle();
+    return f ? f : FontStyleElement::defaultFontStyle();
+}
+
+// The text's font (its first character's), or for no text the font new text gets.
 draw::Font fontOf(const Graphic& g) {
-    auto a = typing(g);
-    if (a.font) return *a.font;
-    if (auto f = solid(g).fontStyle()) return f->font();
-    return FontStyleElement::defaultFontStyle()->font();
+    if (hasNonEmptyText(g))
+        if (auto a = typing(g); a.font) return *a.font;
+    return fontStyleOf(g)->font();
+}
+
+// Sets the font of the text there is and of the text to come.
+void setFont(Graphic& g, const draw::Font& font, fnd::UndoManager* um) {
+    solid(g).setFontStyle(fontStyleOf(g)->styleWithFont(font), um);
+    if (hasNonEmptyText(g)) g.textArea()->setFont(font, um);
 }
 
 fnd::Value lineEndName(const std::shared_ptr<const LineEnd>& end) {
@@ -424,7 +437,7 @@ std::vector<Desc> solidDescriptors() {
              if (!v.isString() || v.stringValue().empty()) return false;
              auto font = draw::Font::withName(v.stringValue(), fontOf(g).pointSize());
              if (!font) return false;
-             g.textArea()->setFont(*font, um);
+             setFont(g, *font, um);
              return true;
          },
          GraphicChangeText, "Text", hasText},
@@ -432,19 +445,21 @@ std::vector<Desc> solidDescriptors() {
          [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
              double d;
              if (!realFrom(v, d) || d <= 0) return false;
-             g.textArea()->setFont(fontOf(g).withSize(d), um);
+             setFont(g, fontOf(g).withSize(d), um);
              return true;
          },
          GraphicChangeText, "Text", hasText},
         {K::TextColor, ValueType::Dictionary,
          [](const Graphic& g) {
-             auto a = typing(g);
-             return colorPropertyList(a.foregroundColor.value_or(draw::Color::blackColor()));
+             if (hasNonEmptyText(g))
+                 if (auto a = typing(g); a.foregroundColor) return colorPropertyList(*a.foregroundColor);
+             return colorPropertyList(fontStyleOf(g)->textColor());
          },
          [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
              draw::Color c;
              if (!colorFrom(v, c)) return false;
-             g.textArea()->setTextColor(c, um);
+             solid(g).setFontStyle(fontStyleOf(g)->styleWithTextColor(c), um);
+             if (hasNonEmptyText(g)) g.textArea()->setTextColor(c, um);
              return true;
          },
          GraphicChangeText, "Text", hasText},
@@ -459,7 +474,7 @@ std::vector<Desc> solidDescriptors() {
              g.textArea()->setHorizontalAlignment(static_cast<draw::TextAlignment>(i), um);
              return true;
          },
-         GraphicChangeText, "Text", hasText},
+         GraphicChangeText, "Text", hasNonEmptyText},
         {K::TextPlacement, ValueType::Integer,
          [](const Graphic& g) {
              auto s = solid(g).textPositionStyle();
@@ -573,9 +588,14 @@ struct ZDPropertyRegistry {
             reg.add("ShapedGraphic", "SolidGraphic", {});
             reg.add("ConnectedGraphic", "ShapedGraphic", {});
             reg.add("LineGraphic", "Graphic", lineDescriptors());
-            // Groups answer their own geometry and content; style and text
-            // keys go to their members.
-            reg.add("Group", "", graphicDescriptors());
+            // Groups answer their own geometry and content; style, text
+            // and rotation keys go to their members.
+            // A group has no rotation of its own either (its members do).
+            auto forGroups = graphicDescriptors();
+            forGroups.erase(std::remove_if(forGroups.begin(), forGroups.end(),
+                                           [](const Desc& d) { return std::string_view(d.key) == K::Rotation; }),
+                            forGroups.end());
+            reg.add("Group", "", std::move(forGroups));
             reg.add("Subgraph", "Group", {});
             reg.add("TableGroup", "Group", {});
             return reg;
@@ -715,11 +735,10 @@ ZDPropertyValue valueForKey(const Graphic& graphic, std::string_view key) {
 }
 
 bool setValueForKey(Graphic& graphic, const fnd::Value& value, std::string_view key, fnd::UndoManager* undoManager) {
-    ZDPortfolio* p = portfolioOf(graphic);
-    if (p) p->beginPropertyChange(key);
-    bool done = setValueUnbracketed(graphic, value, key, undoManager);
-    if (p) p->endPropertyChange();
-    return done;
+    // A group's members change one by one: one notice for them all.
+    WriteBracket bracket(key);
+    bracket.add(portfolioOf(graphic));
+    return setValueUnbracketed(graphic, value, key, undoManager);
 }
 
 ZDPropertyValue valueForKey(const std::vector<std::shared_ptr<Graphic>>& graphics, std::string_view key) {
