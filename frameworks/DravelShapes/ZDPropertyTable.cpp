@@ -822,6 +822,48 @@ const std::vector<ZDPropertyDescriptor<ZDLayer>>& layerPropertyDescriptors() {
     return table;
 }
 
+const std::vector<ZDPropertyDescriptor<ZDModel>>& modelPropertyDescriptors() {
+    using M = ZDPropertyDescriptor<ZDModel>;
+    static const std::vector<M> table = {
+        {K::Title, ValueType::String, [](const ZDModel& m) { return fnd::Value(m.sheetTitle()); },
+         [](ZDModel& m, const fnd::Value& v, fnd::UndoManager* um) {
+             if (!v.isString() || v.stringValue().empty()) return false;
+             m.setSheetTitle(v.stringValue(), um);
+             return true;
+         },
+         0, SheetTitleKey},
+        {K::BackgroundColor, ValueType::Dictionary,
+         [](const ZDModel& m) { return m.backgroundColor() ? colorPropertyList(*m.backgroundColor()) : fnd::Value(); },
+         [](ZDModel& m, const fnd::Value& v, fnd::UndoManager* um) {
+             if (v.isNull()) {
+                 m.setBackgroundColor(std::nullopt, um);
+                 return true;
+             }
+             draw::Color c;
+             if (!colorFrom(v, c)) return false;
+             m.setBackgroundColor(c, um);
+             return true;
+         },
+         0, "BackgroundColor"},
+        {K::CanvasSizingMode, ValueType::Integer, [](const ZDModel& m) { return fnd::Value(m.canvasSizingMode()); },
+         [](ZDModel& m, const fnd::Value& v, fnd::UndoManager* um) {
+             int i;
+             if (!intFrom(v, i) || i < 0 || i > 2) return false;
+             m.setCanvasSizingMode(i, um);
+             return true;
+         },
+         0, "CanvasSizingMode"},
+        {K::UserData, ValueType::Dictionary, [](const ZDModel& m) { return m.userData(); },
+         [](ZDModel& m, const fnd::Value& v, fnd::UndoManager* um) {
+             if (!v.isNull() && !v.isDictionary()) return false;
+             m.setUserData(v, um);
+             return true;
+         },
+         0, "UserData"},
+    };
+    return table;
+}
+
 const std::vector<ZDPropertyDescriptor<ZDPortfolio>>& portfolioPropertyDescriptors() {
     using P = ZDPropertyDescriptor<ZDPortfolio>;
     static const std::vector<P> table = {
@@ -877,6 +919,16 @@ ZDPropertyValue valueForKey(const ZDLayer& layer, std::string_view key) {
 bool setValueForKey(ZDLayer& layer, const fnd::Value& value, std::string_view key, fnd::UndoManager* undoManager) {
     const auto* d = find(layerPropertyDescriptors(), key);
     return d && d->set(layer, value, undoManager);
+}
+
+ZDPropertyValue valueForKey(const ZDModel& model, std::string_view key) {
+    if (const auto* d = find(modelPropertyDescriptors(), key)) return {ZDPropertyValue::State::Value, d->get(model)};
+    return {};
+}
+
+bool setValueForKey(ZDModel& model, const fnd::Value& value, std::string_view key, fnd::UndoManager* undoManager) {
+    const auto* d = find(modelPropertyDescriptors(), key);
+    return d && d->set(model, value, undoManager);
 }
 
 ZDPropertyValue valueForKey(const ZDPortfolio& portfolio, std::string_view key) {

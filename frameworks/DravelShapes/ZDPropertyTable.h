@@ -25,6 +25,7 @@
 
 class Graphic;
 class ZDLayer;
+class ZDModel;
 class ZDPortfolio;
 class ZDSelection;
 
@@ -87,6 +88,10 @@ inline constexpr const char* MaintainAspectRatio = "maintainAspectRatio";
 // layers
 inline constexpr const char* Visible = "visible";
 inline constexpr const char* Printable = "printable";
+// canvases
+inline constexpr const char* Title = "title";
+inline constexpr const char* BackgroundColor = "backgroundColor";
+inline constexpr const char* CanvasSizingMode = "canvasSizingMode";
 // portfolio
 inline constexpr const char* MagnetsVisible = "magnetsVisible";
 inline constexpr const char* LinksVisible = "linksVisible";
@@ -164,11 +169,15 @@ ZDPropertyValue valueForKey(const ZDSelection& selection, std::string_view key);
 std::size_t setValueForKey(const ZDSelection& selection, const fnd::Value& value, std::string_view key,
                            fnd::UndoManager* undoManager, std::string_view actionName);
 
-// Layers and the portfolio (name, visible, printable, locked; display switches).
+// Layers (name, visible, printable, locked), canvases (title, background
+// colour, sizing mode, user data) and the portfolio (display switches, user data).
 const std::vector<ZDPropertyDescriptor<ZDLayer>>& layerPropertyDescriptors();
+const std::vector<ZDPropertyDescriptor<ZDModel>>& modelPropertyDescriptors();
 const std::vector<ZDPropertyDescriptor<ZDPortfolio>>& portfolioPropertyDescriptors();
 ZDPropertyValue valueForKey(const ZDLayer& layer, std::string_view key);
 bool setValueForKey(ZDLayer& layer, const fnd::Value& value, std::string_view key, fnd::UndoManager* undoManager);
+ZDPropertyValue valueForKey(const ZDModel& model, std::string_view key);
+bool setValueForKey(ZDModel& model, const fnd::Value& value, std::string_view key, fnd::UndoManager* undoManager);
 ZDPropertyValue valueForKey(const ZDPortfolio& portfolio, std::string_view key);
 bool setValueForKey(ZDPortfolio& portfolio, const fnd::Value& value, std::string_view key,
                     fnd::UndoManager* undoManager);

@@ -362,6 +362,16 @@ TEST(PropertyTable, LayerAndPortfolioKeys) {
     s.um.undo();
     EXPECT_TRUE(layer.isVisible());
 
+    ZDModel& canvas = *s.model;
+    EXPECT_TRUE(setValueForKey(canvas, fnd::Value("Plan"), K::Title, &s.um));
+    EXPECT_EQ(canvas.sheetTitle(), "Plan");
+    EXPECT_TRUE(setValueForKey(canvas, color(1, 1, 0), K::BackgroundColor, &s.um));
+    EXPECT_EQ(valueForKey(canvas, K::BackgroundColor).value, color(1, 1, 0));
+    EXPECT_FALSE(setValueForKey(canvas, fnd::Value(5), K::CanvasSizingMode, &s.um));
+    EXPECT_FALSE(valueForKey(canvas, K::Visible).isApplicable());
+    s.um.undo();
+    EXPECT_FALSE(canvas.backgroundColor().has_value());
+
     EXPECT_TRUE(setValueForKey(*s.portfolio, fnd::Value(true), K::NotesVisible, &s.um));
     EXPECT_TRUE(s.portfolio->notesVisible());
     EXPECT_EQ(valueForKey(*s.portfolio, K::NotesVisible).value, fnd::Value(true));
