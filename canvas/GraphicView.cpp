@@ -20,6 +20,7 @@
 #include "draw/Color.h"
 #include "draw/Context.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/PropertyList.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Event.h"
@@ -95,12 +96,42 @@ void GraphicView::observeViewModel() {
                                             [this](const fnd::Notification& n) {
                                                 if (n.object == selection()) setNeedsDisplay(true);
                                             }));
-    for (const char* name : {ModelDidChangeNotification, GraphicsInvalidationNotification,
-                             StructuralChangeNotification, LayerDidChangeInModelNotification}) {
+    for (const char* name : {ModelDidChangeNotification, StructuralChangeNotification, LayerDidChangeInModelNotification}) {
         observers_.push_back(center.addObserver(name, nullptr, [this](const fnd::Notification& n) {
             if (n.object == graphModel()) setNeedsDisplay(true);
         }));
     }
+    observers_.push_back(center.addObserver(GraphicsInvalidationNotification, nullptr,
+                                            [this](const fnd::Notification& n) {
+                                                if (n.object == graphModel()) invalidateGraphicsNotification(n);
+                                            }));
+}
+
+void GraphicView::invalidateGraphicsNotification(const fnd::Notification& n) {
+    // The model's rectangles are canvas points with no margin: handles and
+    // highlights reach a constant distance beyond them on screen, so the
+    // margin is added in window pixels and the result covers whole pixels.
+    const fnd::Value& rects = n.info(DrawingBoundsKey);
+    bool any = false;
+    for (const auto& v : rects.arrayValue()) {
+        fnd::RectValue rv;
+        if (!v.isString() || !fnd::rectFromString(v.stringValue(), rv)) continue;
+        draw::Rect r = draw::rectFromValue(rv);
+        if (r.isEmpty()) continue;
+        draw::Rect w = convertRectToView(r, nullptr);
+        w = draw::insetRect(w, -kInvalidationMargin, -kInvalidationMargin);
+        double x0 = std::floor(w.origin.x), y0 = std::floor(w.origin.y);
+        double x1 = std::ceil(w.origin.x + w.size.width), y1 = std::ceil(w.origin.y + w.size.height);
+        draw::Rect back = convertRectFromView({x0, y0, x1 - x0, y1 - y0}, nullptr);
+        if (defersDisplay_) {
+            deferredDisplay_ = true;
+        } else {
+            kit::View::setNeedsDisplayInRect(back);
+        }
+        any = true;
+    }
+    // A notice without usable rectangles: redraw everything.
+    if (!any) setNeedsDisplay(true);
 }
 
 ZDModel* GraphicView::graphModel() const { return viewModel_ ? viewModel_->currentModel().get() : model_; }

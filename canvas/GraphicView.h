@@ -41,6 +41,7 @@ class ZDModel;
 class ZDSelection;
 namespace fnd {
 class UndoManager;
+struct Notification;
 }
 namespace kit {
 class Document;
@@ -158,6 +159,10 @@ public:
     // Marks the whole view for redisplay unless display is deferred (while a
     // script command runs); the deferred redisplay then covers it.
     void setNeedsDisplay(bool flag = true);
+    // GraphicsInvalidationNotification of the shown canvas: redraws its
+    // rectangles outset by kInvalidationMargin window pixels.
+    void invalidateGraphicsNotification(const fnd::Notification& notification);
+    static constexpr double kInvalidationMargin = 7;
     bool defersDisplay() const { return defersDisplay_; }
     void setDefersDisplay(bool on);
 

@@ -9,6 +9,7 @@
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "ZorvFoundation/ZFScheduler.h"
 #include "canvas/GraphicView.h"
@@ -155,12 +156,13 @@ const std::vector<std::shared_ptr<Graphic>>& DravelWindowController::rulerInspec
 
 // ---- notifications of the model and the tools
 
-void DravelWindowController::graphicsChanged(const fnd::Notification&) {
+void DravelWindowController::graphicsChanged(const fnd::Notification& n) {
     updateInspectorSidebar();
-    // The notice does not say which canvas changed: the current one is
-    // checked in any case (a check of an unchanged canvas changes nothing);
+    // Only a change that reaches the current canvas can change its size;
     // while text is edited the editor follows its graphic itself.
     GraphicView* gv = graphicView();
+    if (ZDModel* current = gv ? gv->graphModel() : nullptr; current && !GraphicsDidChangeNotificationAffectsModel(n, current))
+        return;
     if (!(gv && gv->editorView())) shouldCheckCanvasSize();
 }
 

@@ -17,8 +17,14 @@ inline constexpr const char* DocumentDidChangeNotification = "DocumentDidChangeN
 inline constexpr const char* PreviousModelsKey = "GraphDocument: Previous Models";
 inline constexpr const char* PreviousMasterModelsKey = "GraphDocument: Previous Master Models";
 
-// Object: the portfolio. Posted once per change (or once per batch while the
-// portfolio accumulates graphic changes).
+// Object: the portfolio. One per changed canvas per run-loop turn (or per
+// accumulation bracket; at once outside a turn). User info: "model" (the
+// canvas's identity), "graphic" or "graphics" (identities), "changeCode"
+// (the OR of the change codes), "changedKeys" (array of the property keys set
+// through the property layer; empty for other changes) and "affectedModels"
+// (identities of the other canvases showing the change: those with a shared
+// layer of it). GraphicsDidChangeNotificationAffectsModel (ZDPortfolio.h) tests
+// whether a notice concerns a canvas.
 inline constexpr const char* GraphicsDidChangeNotification = "GraphicsDidChangeNotification";
 // Object: a canvas.
 inline constexpr const char* ModelDidChangeNotification = "ModelDidChangeNotification";
@@ -29,8 +35,10 @@ inline constexpr const char* ModelRemovedGraphicsNotification = "ModelRemovedGra
 // Object: a canvas.
 inline constexpr const char* LayerDidChangeInModelNotification = "LayerDidChangeInModelNotification";
 inline constexpr const char* ModelDidAddLayerCloneNotification = "ModelDidAddLayerCloneNotification";
-// Object: a canvas. User info "graphic" or "graphics" and "drawingBounds"
-// (array of rectangle strings: the old and the new drawing bounds, in canvas points).
+// Object: a canvas. User info "graphic" or "graphics", "changeCode" and
+// "drawingBounds" (array of rectangle strings, canvas points: the old and the
+// new drawing bounds and frames of one graphic, or their union for several;
+// no handle margin: the views add theirs, in view pixels).
 inline constexpr const char* GraphicsInvalidationNotification = "GraphicsInvalidationNotification";
 // Object: the selection.
 inline constexpr const char* GraphicSelectionWillChangeNotification = "ZDGraphicSelectionWillChange";
@@ -44,6 +52,10 @@ inline constexpr const char* ToolGraphicDidChangeNotification = "ToolGraphicDidC
 inline constexpr const char* GraphicKey = "graphic";
 inline constexpr const char* GraphicsKey = "graphics";
 inline constexpr const char* DrawingBoundsKey = "drawingBounds";
+inline constexpr const char* ModelKey = "model";
+inline constexpr const char* ChangeCodeKey = "changeCode";
+inline constexpr const char* ChangedKeysKey = "changedKeys";
+inline constexpr const char* AffectedModelsKey = "affectedModels";
 
 // ---- pasteboard types -------------------------------------------------------
 

@@ -238,8 +238,8 @@ std::vector<Graphic*> ZDLayer::flattenedGraphics() const {
 
 void ZDLayer::graphicWillChange(Graphic&) {}
 
-void ZDLayer::graphicDidChange(Graphic& graphic, int, const draw::Rect& oldDrawingBounds) {
-    if (model_) model_->noteGraphicChanged(graphic, oldDrawingBounds);
+void ZDLayer::graphicDidChange(Graphic& graphic, int changeCode, const draw::Rect& oldDrawingBounds) {
+    if (model_) model_->noteGraphicChanged(graphic, oldDrawingBounds, changeCode);
 }
 
 fnd::Value ZDLayer::propertyListRepresentation() const {

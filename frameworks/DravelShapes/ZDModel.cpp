@@ -184,24 +184,27 @@ void postInvalidation(ZDModel* model, const std::vector<Graphic*>& graphics, con
 }
 }  // namespace
 
-static void invalidate(ZDModel* model, const std::vector<Graphic*>& graphics, const std::vector<draw::Rect>& rects) {
-    ZDPortfolio* p = model->portfolio();
-    std::vector<ZDModel*> targets{model};
-    if (p) {
-        for (ZDModel* d : model->dependentModels()) targets.push_back(d);
-    }
-    if (p && p->isAccumulatingGraphicChanges()) {
-        for (ZDModel* t : targets) p->noteGraphicsInvalidation(t, graphics, rects);
+static void invalidate(ZDModel* model, const std::vector<Graphic*>& graphics, const std::vector<draw::Rect>& rects,
+                       int changeCode) {
+    if (ZDPortfolio* p = model->portfolio()) {
+        // The portfolio gathers the changes and posts them per canvas.
+        p->noteGraphicsChange(model, graphics, rects, changeCode, model->dependentModels());
         return;
     }
-    for (ZDModel* t : targets) postInvalidation(t, graphics, rects);
-    if (p) p->postGraphicsDidChange();
+    postInvalidation(model, graphics, rects);
 }
 
-void ZDModel::noteGraphicChanged(Graphic& graphic, const draw::Rect& oldDrawingBounds) {
+void ZDModel::noteGraphicChanged(Graphic& graphic, const draw::Rect& oldDrawingBounds, int changeCode) {
     if (spatialIndex_) spatialIndex_->graphicChanged(graphic);
     if (!notificationsAllowed()) return;
-    invalidate(this, {&graphic}, {oldDrawingBounds, graphic.drawingBounds()});
+    // What a view redraws: the drawing and the frame the knobs sit on, with
+    // no handle margin (the views add theirs in view pixels). The old bounds
+    // come as Graphic::invalidationBounds, which adds 6 points.
+    constexpr double handleMargin = 6;
+    invalidate(this, {&graphic},
+               {draw::insetRect(oldDrawingBounds, handleMargin, handleMargin),
+                draw::unionRect(graphic.drawingBounds(), graphic.frame())},
+               changeCode);
 }
 
 void ZDModel::noteGraphicsAdded(const std::vector<Graphic*>& graphics) {
@@ -210,7 +213,7 @@ void ZDModel::noteGraphicsAdded(const std::vector<Graphic*>& graphics) {
     if (!notificationsAllowed() || graphics.empty()) return;
     std::vector<draw::Rect> rects;
     for (Graphic* g : graphics) rects.push_back(g->drawingBounds());
-    invalidate(this, graphics, rects);
+    invalidate(this, graphics, rects, GraphicChangeGeometry);
 }
 
 void ZDModel::noteGraphicsRemoved(const std::vector<Graphic*>& graphics, const std::vector<draw::Rect>& bounds) {
@@ -225,7 +228,7 @@ void ZDModel::noteGraphicsRemoved(const std::vector<Graphic*>& graphics, const s
         info.set(GraphicsKey, fnd::Value(std::move(ids)));
     }
     fnd::NotificationCenter::defaultCenter().post(ModelRemovedGraphicsNotification, this, std::move(info));
-    invalidate(this, graphics, bounds);
+    invalidate(this, graphics, bounds, GraphicChangeGeometry);
 }
 
 // ---- simple properties -------------------------------------------------------------------------

@@ -295,7 +295,7 @@ public:
     void postModelChangeNotification() { postModelChange(); }
     void postStructuralChange();
     void postLayerChange(ZDLayer* layer);
-    void noteGraphicChanged(Graphic& graphic, const draw::Rect& oldDrawingBounds);
+    void noteGraphicChanged(Graphic& graphic, const draw::Rect& oldDrawingBounds, int changeCode = 0);
     void noteGraphicsAdded(const std::vector<Graphic*>& graphics);
     void noteGraphicsRemoved(const std::vector<Graphic*>& graphics, const std::vector<draw::Rect>& bounds);
     void invalidateGraphicsCache() {

@@ -13,6 +13,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/PropertyList.h"
+#include "foundation/RunLoop.h"
 #include "foundation/UndoManager.h"
 
 long long identityValue(const void* object) { return static_cast<long long>(reinterpret_cast<std::intptr_t>(object)); }
@@ -60,64 +61,144 @@ void ZDPortfolio::postDocumentDidChange(const std::vector<std::shared_ptr<ZDMode
     fnd::NotificationCenter::defaultCenter().post(StructuralChangeNotification, this);
 }
 
-void ZDPortfolio::postGraphicsDidChange() {
-    if (!notificationsAllowed()) return;
-    if (accumulating_) {
-        pendingChange_ = true;
-        return;
-    }
-    fnd::NotificationCenter::defaultCenter().post(GraphicsDidChangeNotification, this);
+ZDPortfolio::Pending& ZDPortfolio::pendingFor(ZDModel* model) {
+    // Few canvases change at once: a linear search beats a map here.
+    for (auto& p : pending_)
+        if (p.model == model) return p;
+    pending_.push_back({});
+    pending_.back().model = model;
+    return pending_.back();
 }
 
-void ZDPortfolio::noteGraphicsInvalidation(ZDModel* model, const std::vector<Graphic*>& graphics,
-                                           const std::vector<draw::Rect>& rects) {
-    auto it = std::find_if(pending_.begin(), pending_.end(), [&](const auto& p) { return p.first == model; });
-    if (it == pending_.end()) {
-        pending_.push_back({model, {}});
-        it = pending_.end() - 1;
+void ZDPortfolio::noteGraphicsChange(ZDModel* model, const std::vector<Graphic*>& graphics,
+                                     const std::vector<draw::Rect>& rects, int changeCode,
+                                     const std::vector<ZDModel*>& alsoShownIn) {
+    if (!notificationsAllowed() || !model) return;
+    Pending& p = pendingFor(model);
+    p.graphics.insert(p.graphics.end(), graphics.begin(), graphics.end());
+    p.rects.insert(p.rects.end(), rects.begin(), rects.end());
+    p.changeCode |= changeCode;
+    for (ZDModel* m : alsoShownIn)
+        if (m != model && std::find(p.shownIn.begin(), p.shownIn.end(), m) == p.shownIn.end()) p.shownIn.push_back(m);
+    for (const auto& k : propertyKeys_)
+        if (std::find(p.keys.begin(), p.keys.end(), k) == p.keys.end()) p.keys.push_back(k);
+    scheduleFlush();
+}
+
+void ZDPortfolio::beginPropertyChange(std::string_view key) { propertyKeys_.emplace_back(key); }
+
+void ZDPortfolio::endPropertyChange() {
+    if (!propertyKeys_.empty()) propertyKeys_.pop_back();
+}
+
+void ZDPortfolio::scheduleFlush() {
+    if (accumulating_) return;
+    // Inside a turn of the main loop the turn's changes go out together when
+    // it ends; outside any turn (direct calls) each change goes out at once.
+    if (fnd::RunLoop::isMainThread() && fnd::RunLoop::main().turnDepth() > 0) {
+        if (!turnObserver_)
+            turnObserver_ = fnd::RunLoop::main().addTurnObserver(
+                fnd::TurnPhase::TurnEnd, [this](std::string_view) {
+                    if (!accumulating_ && !pending_.empty()) flushGraphicChanges();
+                },
+                1000);
+        return;
     }
-    it->second.graphics.insert(it->second.graphics.end(), graphics.begin(), graphics.end());
-    it->second.rects.insert(it->second.rects.end(), rects.begin(), rects.end());
-    pendingChange_ = true;
+    flushGraphicChanges();
 }
 
 void ZDPortfolio::setIsAccumulatingGraphicChanges(bool on) {
     if (on == accumulating_) return;
     accumulating_ = on;
-    if (on) return;
+    // Closing the bracket inside a turn leaves the notice to the turn's end,
+    // with whatever else the turn changes.
+    if (!on && !pending_.empty()) scheduleFlush();
+}
+
+namespace {
+bool isZeroRect(const draw::Rect& r) {
+    return r.size.width == 0 && r.size.height == 0 && r.origin.x == 0 && r.origin.y == 0;
+}
+}  // namespace
+
+void ZDPortfolio::flushGraphicChanges() {
     auto pending = std::move(pending_);
     pending_.clear();
-    bool changed = pendingChange_;
-    pendingChange_ = false;
     if (!notificationsAllowed()) return;
-    for (auto& [model, batch] : pending) {
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    for (auto& batch : pending) {
         // A graphic met several times is named once.
         std::vector<Graphic*> unique;
-        std::unordered_set<const Graphic*> named;
-        for (Graphic* g : batch.graphics)
-            if (named.insert(g).second) unique.push_back(g);
-        fnd::Value info = fnd::Value(fnd::Dictionary{});
-        if (unique.size() == 1) {
-            info.set(GraphicKey, identityValue(unique[0]));
+        unique.reserve(batch.graphics.size());
+        if (batch.graphics.size() <= 2) {
+            for (Graphic* g : batch.graphics)
+                if (std::find(unique.begin(), unique.end(), g) == unique.end()) unique.push_back(g);
         } else {
-            fnd::Array ids;
-            for (Graphic* g : unique) ids.emplace_back(identityValue(g));
-            info.set(GraphicsKey, fnd::Value(std::move(ids)));
+            std::unordered_set<const Graphic*> named;
+            named.reserve(batch.graphics.size());
+            for (Graphic* g : batch.graphics)
+                if (named.insert(g).second) unique.push_back(g);
         }
-        // The batch's damage as one rectangle: what the views redraw.
-        draw::Rect all;
-        bool any = false;
-        for (const auto& r : batch.rects) {
-            if (r.isEmpty() && r.size.width == 0 && r.size.height == 0 && r.origin.x == 0 && r.origin.y == 0) continue;
-            all = any ? draw::unionRect(all, r) : r;
-            any = true;
-        }
+        auto setGraphics = [&](fnd::Value& info) {
+            if (unique.size() == 1) {
+                info.set(GraphicKey, identityValue(unique[0]));
+            } else {
+                fnd::Array ids;
+                ids.reserve(unique.size());
+                for (Graphic* g : unique) ids.emplace_back(identityValue(g));
+                info.set(GraphicsKey, fnd::Value(std::move(ids)));
+            }
+        };
+        // The damage, in canvas points: one graphic's own rectangles, or for
+        // several the union (what the views redraw).
         fnd::Array rects;
-        if (any) rects.emplace_back(fnd::stringFromRect(draw::toValue(all)));
-        info.set(DrawingBoundsKey, fnd::Value(std::move(rects)));
-        fnd::NotificationCenter::defaultCenter().post(GraphicsInvalidationNotification, model, std::move(info));
+        if (unique.size() <= 1) {
+            std::vector<draw::Rect> seen;
+            for (const auto& r : batch.rects)
+                if (!isZeroRect(r) && std::find(seen.begin(), seen.end(), r) == seen.end()) seen.push_back(r);
+            for (const auto& r : seen) rects.emplace_back(fnd::stringFromRect(draw::toValue(r)));
+        } else {
+            draw::Rect all;
+            bool any = false;
+            for (const auto& r : batch.rects) {
+                if (isZeroRect(r)) continue;
+                all = any ? draw::unionRect(all, r) : r;
+                any = true;
+            }
+            if (any) rects.emplace_back(fnd::stringFromRect(draw::toValue(all)));
+        }
+        fnd::Value rectList(std::move(rects));
+        for (std::size_t i = 0; i <= batch.shownIn.size(); ++i) {
+            fnd::Value info = fnd::Value(fnd::Dictionary{});
+            setGraphics(info);
+            info.set(DrawingBoundsKey, rectList);
+            info.set(ChangeCodeKey, static_cast<long long>(batch.changeCode));
+            center.post(GraphicsInvalidationNotification, i == 0 ? batch.model : batch.shownIn[i - 1], std::move(info));
+        }
+        fnd::Value info = fnd::Value(fnd::Dictionary{});
+        setGraphics(info);
+        info.set(ModelKey, identityValue(batch.model));
+        info.set(ChangeCodeKey, static_cast<long long>(batch.changeCode));
+        fnd::Array keys;
+        for (auto& k : batch.keys) keys.emplace_back(std::move(k));
+        info.set(ChangedKeysKey, fnd::Value(std::move(keys)));
+        fnd::Array shown;
+        for (ZDModel* m : batch.shownIn) shown.emplace_back(identityValue(m));
+        info.set(AffectedModelsKey, fnd::Value(std::move(shown)));
+        center.post(GraphicsDidChangeNotification, this, std::move(info));
     }
-    if (changed) fnd::NotificationCenter::defaultCenter().post(GraphicsDidChangeNotification, this);
+}
+
+bool GraphicsDidChangeNotificationAffectsModel(const fnd::Notification& notification, const ZDModel* model) {
+    if (!model) return false;
+    const fnd::Value* m = notification.userInfo.isDictionary() ? notification.userInfo.find(ModelKey) : nullptr;
+    if (!m) return true;  // a notice that names no canvas may touch any
+    long long id = identityValue(model);
+    if (m->isInteger() && m->integerValue() == id) return true;
+    if (const fnd::Value* shown = notification.userInfo.find(AffectedModelsKey); shown && shown->isArray())
+        for (const auto& v : shown->arrayValue())
+            if (v.isInteger() && v.integerValue() == id) return true;
+    return false;
 }
 
 // ---- canvases ----------------------------------------------------------------------------------

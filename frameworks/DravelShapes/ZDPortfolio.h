@@ -6,18 +6,21 @@
 // Notifications: DocumentDidChangeNotification (canvases added, removed or
 // reordered, with the previous lists under "GraphDocument: Previous Models"
 // and "GraphDocument: Previous Master Models", arrays of canvas identities as
-// integers), GraphicsDidChangeNotification (once per change, or once per
-// batch while accumulating). disallowNotifications/allowNotifications (nested)
+// integers), GraphicsDidChangeNotification and GraphicsInvalidationNotification
+// (one per changed canvas per run-loop turn, or per accumulation bracket;
+// outside a turn, at once). disallowNotifications/allowNotifications (nested)
 // silence the model's notifications while a document is built or read.
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "DravelShapes/ZDExportSettings.h"
 #include "draw/Geometry.h"
+#include "foundation/ObserverToken.h"
 #include "foundation/Result.h"
 #include "foundation/Value.h"
 
@@ -29,10 +32,16 @@ class PropertyListImportContext;
 
 namespace fnd {
 class UndoManager;
+struct Notification;
 }
 
 // The integer a notification carries for an object's identity.
 long long identityValue(const void* object);
+
+// Whether a GraphicsDidChangeNotification concerns the canvas: its own
+// graphics changed, or those of a shared layer it shows (a notice naming no
+// canvas concerns every canvas).
+bool GraphicsDidChangeNotificationAffectsModel(const fnd::Notification& notification, const ZDModel* model);
 
 class ZDPortfolio {
 public:
@@ -118,14 +127,28 @@ public:
         if (notificationsDisallowed_ > 0) --notificationsDisallowed_;
     }
     bool notificationsAllowed() const { return notificationsDisallowed_ == 0; }
-    // While on, graphic invalidations and change notifications are gathered;
-    // switching it off posts them once (one invalidation per canvas, one
-    // GraphicsDidChangeNotification).
+    // Graphic changes are gathered per canvas and posted together: at the end
+    // of the run-loop turn they happen in, at the end of an accumulation
+    // bracket, or at once when neither is open. Each changed canvas gets one
+    // GraphicsInvalidationNotification and one GraphicsDidChangeNotification
+    // (user info: ModelKey, GraphicKey or GraphicsKey, ChangeCodeKey,
+    // ChangedKeysKey, AffectedModelsKey).
+    // While on, changes are held; switching it off posts them (at the end
+    // of the turn when inside one).
     void setIsAccumulatingGraphicChanges(bool on);
     bool isAccumulatingGraphicChanges() const { return accumulating_; }
-    // Called by the canvases.
-    void noteGraphicsInvalidation(ZDModel* model, const std::vector<Graphic*>& graphics, const std::vector<draw::Rect>& rects);
-    void postGraphicsDidChange();
+    // Called by the canvases: graphics of model changed (change codes of
+    // Graphic::didChange, OR-ed), damaging rects (canvas points);
+    // alsoShownIn are the other canvases that show model's layers.
+    void noteGraphicsChange(ZDModel* model, const std::vector<Graphic*>& graphics, const std::vector<draw::Rect>& rects,
+                            int changeCode, const std::vector<ZDModel*>& alsoShownIn = {});
+    // Property keys named in the notices of the changes made while the
+    // bracket is open (the property layer opens one per key it sets; nested).
+    void beginPropertyChange(std::string_view key);
+    void endPropertyChange();
+    // Posts what is gathered now (the end of a turn calls it).
+    void flushGraphicChanges();
+    bool hasPendingGraphicChanges() const { return !pending_.empty(); }
     void postDocumentDidChange(const std::vector<std::shared_ptr<ZDModel>>& previousModels,
                                const std::vector<std::shared_ptr<ZDModel>>& previousMasters);
 
@@ -171,9 +194,16 @@ private:
     int notificationsDisallowed_ = 0;
     bool accumulating_ = false;
     struct Pending {
+        ZDModel* model = nullptr;
         std::vector<Graphic*> graphics;
         std::vector<draw::Rect> rects;
+        std::vector<ZDModel*> shownIn;
+        std::vector<std::string> keys;
+        int changeCode = 0;
     };
-    std::vector<std::pair<ZDModel*, Pending>> pending_;
-    bool pendingChange_ = false;
+    Pending& pendingFor(ZDModel* model);
+    void scheduleFlush();
+    std::vector<Pending> pending_;
+    std::vector<std::string> propertyKeys_;
+    fnd::ObserverToken turnObserver_;
 };

@@ -1,0 +1,183 @@
+#pragma once
+// Properties by key: what inspectors and scripts read and set on graphics,
+// layers and the portfolio, by name, as fnd::Value.
+//
+// Each class has a descriptor table (key, value type, getter, undoable
+// setter, change code, archive key); a class's table holds its parent's
+// entries and its own. The table is the one place that maps a key to the
+// typed accessors; the setters are the classes' own undoable setters.
+//
+// Values: rectangles and points are their property-list strings
+// ("{{x, y}, {w, h}}", "{x, y}"), colours colour dictionaries, line ends
+// their names ("" for none), links their property lists (null: no link),
+// notes plain strings.
+//
+// Every change made through setValueForKey names its key in the change
+// notices (ChangedKeysKey of GraphicsDidChangeNotification). A write over
+// several graphics is one undo group and one notice per canvas.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/Value.h"
+
+class Graphic;
+class ZDLayer;
+class ZDModel;
+class ZDPortfolio;
+class ZDSelection;
+
+namespace fnd {
+class UndoManager;
+}
+
+// ---- keys ---------------------------------------------------------------------
+namespace ZDPropertyKey {
+// geometry
+inline constexpr const char* Bounds = "bounds";
+inline constexpr const char* Rotation = "rotation";
+inline constexpr const char* FlippedHorizontally = "flippedHorizontally";
+inline constexpr const char* FlippedVertically = "flippedVertically";
+// stroke
+inline constexpr const char* StrokeColor = "strokeColor";
+inline constexpr const char* StrokeWidth = "strokeWidth";
+inline constexpr const char* StrokePattern = "strokePattern";
+inline constexpr const char* DrawsStroke = "drawsStroke";
+inline constexpr const char* CornerRadius = "cornerRadius";
+// fill
+inline constexpr const char* FillColor = "fillColor";
+inline constexpr const char* DrawsFill = "drawsFill";
+inline constexpr const char* FillType = "fillType";
+inline constexpr const char* GradientColor = "gradientColor";
+inline constexpr const char* GradientAngle = "gradientAngle";
+// shadow
+inline constexpr const char* DrawsShadow = "drawsShadow";
+inline constexpr const char* ShadowColor = "shadowColor";
+inline constexpr const char* ShadowOffset = "shadowOffset";
+inline constexpr const char* ShadowRadius = "shadowRadius";
+// text
+inline constexpr const char* Text = "text";
+inline constexpr const char* FontName = "fontName";
+inline constexpr const char* FontSize = "fontSize";
+inline constexpr const char* TextColor = "textColor";
+inline constexpr const char* TextAlignment = "textAlignment";
+inline constexpr const char* TextPlacement = "textPlacement";
+// line
+inline constexpr const char* LineType = "lineType";
+inline constexpr const char* HeadArrow = "headArrow";
+inline constexpr const char* TailArrow = "tailArrow";
+inline constexpr const char* HeadScale = "headScale";
+inline constexpr const char* TailScale = "tailScale";
+inline constexpr const char* HopType = "hopType";
+// connections
+inline constexpr const char* AllowsConnections = "allowsConnections";
+inline constexpr const char* AllowsConnectionsToBeMade = "allowsConnectionsToBeMade";
+inline constexpr const char* AllowsShapesToBecomeLabels = "allowsShapesToBecomeLabels";
+inline constexpr const char* LabelPosition = "labelPosition";
+inline constexpr const char* LabelOffset = "labelOffset";
+inline constexpr const char* LabelRotationType = "labelRotationType";
+// content
+inline constexpr const char* Link = "link";
+inline constexpr const char* Notes = "notes";
+inline constexpr const char* UserData = "userData";
+inline constexpr const char* Name = "name";
+inline constexpr const char* Locked = "locked";
+inline constexpr const char* MaintainAspectRatio = "maintainAspectRatio";
+// layers
+inline constexpr const char* Visible = "visible";
+inline constexpr const char* Printable = "printable";
+// canvases
+inline constexpr const char* Title = "title";
+inline constexpr const char* BackgroundColor = "backgroundColor";
+inline constexpr const char* CanvasSizingMode = "canvasSizingMode";
+// portfolio
+inline constexpr const char* MagnetsVisible = "magnetsVisible";
+inline constexpr const char* LinksVisible = "linksVisible";
+inline constexpr const char* NotesVisible = "notesVisible";
+}  // namespace ZDPropertyKey
+
+// ---- descriptors ----------------------------------------------------------------
+template <class Object>
+struct ZDPropertyDescriptor {
+    const char* key;
+    fnd::ValueType type;
+    fnd::Value (*get)(const Object&);
+    // Undoable; false when the value is of the wrong kind or out of range
+    // (nothing is then changed).
+    bool (*set)(Object&, const fnd::Value&, fnd::UndoManager*);
+    int changeCode;          // the Graphic::didChange code the setter posts (graphics)
+    const char* archiveKey;  // the entry of the object's property list that holds the value
+    // Null: every object of the class has the key; else whether this one has it.
+    bool (*applies)(const Object&) = nullptr;
+};
+
+using ZDGraphicPropertyDescriptor = ZDPropertyDescriptor<Graphic>;
+
+// A class's table (its parent's entries, then its own; an own entry with a
+// parent's key replaces it).
+class ZDGraphicPropertyTable {
+public:
+    const ZDGraphicPropertyDescriptor* descriptorForKey(std::string_view key) const;
+    const std::vector<ZDGraphicPropertyDescriptor>& descriptors() const { return descriptors_; }
+    const std::string& className() const { return className_; }
+
+    // The table of a graphic's class (its nearest registered class: a
+    // plug-in class without its own table uses its base class's).
+    static const ZDGraphicPropertyTable& tableForGraphic(const Graphic& graphic);
+    static const ZDGraphicPropertyTable* tableForClassName(std::string_view className);
+    // Registers a class's own entries over its parent's (parent: a class
+    // registered before; empty for none). Replaces an earlier registration.
+    static void registerClass(const std::string& className, const std::string& parentClassName,
+                              std::vector<ZDGraphicPropertyDescriptor> own);
+
+private:
+    friend struct ZDPropertyRegistry;
+    std::string className_;
+    std::vector<ZDGraphicPropertyDescriptor> descriptors_;
+};
+
+// ---- reading and writing ---------------------------------------------------------
+// What a read answers: a value, several different values, or no object that
+// has the key.
+struct ZDPropertyValue {
+    enum class State { NotApplicable, Value, Mixed };
+    State state = State::NotApplicable;
+    fnd::Value value;
+    bool isApplicable() const { return state != State::NotApplicable; }
+    bool isMixed() const { return state == State::Mixed; }
+    static ZDPropertyValue notApplicable() { return {}; }
+};
+
+// One graphic. A group answers its own keys, and for the keys of its members
+// (styles, text, lines) their common value; setting such a key sets the
+// members that have it.
+ZDPropertyValue valueForKey(const Graphic& graphic, std::string_view key);
+// Undoable through undoManager (null records nothing). False when neither
+// the graphic (nor, for a group, a member) has the key or the value does not fit.
+bool setValueForKey(Graphic& graphic, const fnd::Value& value, std::string_view key, fnd::UndoManager* undoManager);
+
+// Several graphics: the common value of those that have the key (Mixed when
+// they differ), NotApplicable when none has it.
+ZDPropertyValue valueForKey(const std::vector<std::shared_ptr<Graphic>>& graphics, std::string_view key);
+// Sets every graphic that has the key, in one undo group named actionName
+// (when not empty) and one change notice per canvas. Answers how many were set.
+std::size_t setValueForKey(const std::vector<std::shared_ptr<Graphic>>& graphics, const fnd::Value& value,
+                           std::string_view key, fnd::UndoManager* undoManager, std::string_view actionName);
+ZDPropertyValue valueForKey(const ZDSelection& selection, std::string_view key);
+std::size_t setValueForKey(const ZDSelection& selection, const fnd::Value& value, std::string_view key,
+                           fnd::UndoManager* undoManager, std::string_view actionName);
+
+// Layers (name, visible, printable, locked), canvases (title, background
+// colour, sizing mode, user data) and the portfolio (display switches, user data).
+const std::vector<ZDPropertyDescriptor<ZDLayer>>& layerPropertyDescriptors();
+const std::vector<ZDPropertyDescriptor<ZDModel>>& modelPropertyDescriptors();
+const std::vector<ZDPropertyDescriptor<ZDPortfolio>>& portfolioPropertyDescriptors();
+ZDPropertyValue valueForKey(const ZDLayer& layer, std::string_view key);
+bool setValueForKey(ZDLayer& layer, const fnd::Value& value, std::string_view key, fnd::UndoManager* undoManager);
+ZDPropertyValue valueForKey(const ZDModel& model, std::string_view key);
+bool setValueForKey(ZDModel& model, const fnd::Value& value, std::string_view key, fnd::UndoManager* undoManager);
+ZDPropertyValue valueForKey(const ZDPortfolio& portfolio, std::string_view key);
+bool setValueForKey(ZDPortfolio& portfolio, const fnd::Value& value, std::string_view key,
+                    fnd::UndoManager* undoManager);
