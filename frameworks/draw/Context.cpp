@@ -144,6 +144,9 @@ struct Context::Impl {
     cairo_matrix_t base{};
     cairo_matrix_t baseInverse{};
     double deviceScale = 1.0;
+    // Pixels per cairo device unit of an image surface with a device scale
+    // (a window's backing store on a 2x screen): shadows are rasterised at it.
+    double surfaceScale = 1.0;
     State st;
     std::vector<State> stack;
     std::vector<Layer> layers;
@@ -266,7 +269,7 @@ struct Context::Impl {
         // Offset and blur in device units; they ignore the current transform.
         double offX = shadow.offset.width, offY = shadow.offset.height;
         cairo_matrix_transform_distance(&base, &offX, &offY);
-        const double raster = info.vectorDevice ? std::max(1.0, info.rasterScale) : 1.0;
+        const double raster = info.vectorDevice ? std::max(1.0, info.rasterScale) : surfaceScale;
         const double sigma = std::max(0.0, shadow.blurRadius) * deviceScale * raster / 2.0;
         const int pad = detail::shadowBlurPadding(sigma);
         const double padDevice = pad / raster;
@@ -420,6 +423,12 @@ Context::Context(cairo_t* cr, const ContextInfo& info) : impl_(std::make_unique<
         cairo_matrix_init_identity(&impl_->baseInverse);
     const double det = impl_->base.xx * impl_->base.yy - impl_->base.xy * impl_->base.yx;
     impl_->deviceScale = det != 0 && std::isfinite(det) ? std::sqrt(std::fabs(det)) : 1.0;
+    if (cr) {
+        double sx = 1, sy = 1;
+        cairo_surface_get_device_scale(cairo_get_target(cr), &sx, &sy);
+        const double mean = (sx + sy) / 2;
+        impl_->surfaceScale = std::isfinite(mean) && mean >= 1 && mean <= 16 ? mean : 1.0;
+    }
     if (cr) {
         impl_->st.antialias = cairo_get_antialias(cr) != CAIRO_ANTIALIAS_NONE;
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);

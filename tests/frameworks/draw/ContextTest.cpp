@@ -183,6 +183,31 @@ TEST(Context, ShadowFallsAtItsOffsetBelowTheShape) {
     EXPECT_TRUE(near(t2->colorAtPoint({55, 25}), kClear));
 }
 
+TEST(Context, ShadowsOnASurfaceWithADeviceScaleAreDrawnAtItsPixels) {
+    // A window's backing store on a 2x screen: cairo's device scale, an
+    // identity transform. A hard shadow's edge at a half point must fall
+    // between two pixels, not be smeared over a point-sized block.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 200);
+    cairo_surface_set_device_scale(surface, 2, 2);
+    cairo_t* cr = cairo_create(surface);
+    {
+        Context c(cr, ContextInfo{});
+        c.setShadow({Size(10, 10), 0, Color::blackColor()});
+        c.fillRect({20.5, 20, 20, 20}, Blue);  // shadow from x = 30.5 to 50.5 points
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    auto alphaAt = [&](int px, int py) { return data[py * stride + px * 4 + 3]; };
+    const int row = 2 * 45;  // inside the shadow, below the shape
+    EXPECT_EQ(alphaAt(60, row), 0) << "left of the shadow";
+    EXPECT_EQ(alphaAt(61, row), 255) << "the shadow's first pixel is whole";
+    EXPECT_EQ(alphaAt(100, row), 255);
+    EXPECT_EQ(alphaAt(101, row), 0) << "right of the shadow";
+    cairo_surface_destroy(surface);
+}
+
 TEST(Context, BlurredShadowFadesAtItsEdgeAndClearsWithTheState) {
     auto t = makeBitmap();
     Context& c = t->context();
