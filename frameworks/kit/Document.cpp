@@ -241,9 +241,18 @@ fnd::Status Document::writeSafelyToURL(const std::string& path, const std::strin
     const std::string name = fileName(target);
     std::string folder = fs::path(target).parent_path().string();
     if (folder.empty()) folder = ".";
+    std::string hidden;  // the private folder the new contents are written in
     auto saveError = [&](fnd::Error underlying) {
+        // The reason keeps the cause ("No space left on device") and never
+        // names the hidden folder the new contents were written in.
+        std::string reason = underlying.domain == fnd::PosixErrorDomain && !underlying.failureReason.empty()
+                                 ? underlying.failureReason
+                                 : underlying.localizedDescription;
+        if (!hidden.empty())
+            for (std::size_t at; (at = reason.find(hidden)) != std::string::npos;)
+                reason.replace(at, hidden.size() + (reason.compare(at + hidden.size(), 1, "/") == 0 ? 1 : 0), "");
         fnd::Error e(fnd::PlatformErrorDomain, fnd::FileWriteUnknownError,
-                     "The document “" + fileName(target) + "” could not be saved.", underlying.localizedDescription);
+                     "The document “" + fileName(target) + "” could not be saved.", reason);
         if (underlying.domain == fnd::PlatformErrorDomain || underlying.domain == fnd::PosixErrorDomain)
             e.code = underlying.domain == fnd::PlatformErrorDomain ? underlying.code : long(fnd::FileWriteUnknownError);
         e.withUnderlying(std::move(underlying));
@@ -256,6 +265,7 @@ fnd::Status Document::writeSafelyToURL(const std::string& path, const std::strin
     buf.push_back('\0');
     if (!::mkdtemp(buf.data())) return saveError(fnd::Error::posix(errno, folder));
     const std::string scratch(buf.data());
+    hidden = scratch;
     const std::string fresh = scratch + "/" + name;
     auto cleanup = [&] {
         std::error_code ec;

@@ -1,3 +1,5 @@
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -68,7 +70,9 @@ public:
             parts.push_back(slurp(fs::path(path) / ("part" + std::to_string(i))));
         return {};
     }
+    int failWithErrno = 0;  // a system error naming the file being written
     fnd::Status writeToURL(const std::string& path, const std::string&, SaveOperation, const std::string&) override {
+        if (failWithErrno) return fnd::Error::posix(failWithErrno, path + "/part0");
         fs::create_directory(path);
         for (std::size_t i = 0; i < parts.size(); ++i) {
             if (failHalfWay && i == 1) return fnd::Error(fnd::PlatformErrorDomain, fnd::FileWriteUnknownError, "Broken.");
@@ -513,4 +517,18 @@ TEST_F(Documents, SavingThroughASymbolicLinkReplacesTheFileItNamesAndKeepsTheLin
     EXPECT_TRUE(fs::is_symlink(dir / "link2.txt"));
     EXPECT_EQ(slurp(dir / "real" / "notes.txt"), "v2");
     EXPECT_EQ(slurp(dir / "link2.txt"), "v2");
+}
+
+TEST_F(Documents, ASaveErrorKeepsItsCauseAndNamesTheDocumentNotTheHiddenCopy) {
+    fs::create_directory(dir / "drawing.dravel");
+    PackageDocument doc;
+    doc.setFileURL((dir / "drawing.dravel").string());
+    doc.setFileType(fnd::TypeDravelPackage);
+    doc.failWithErrno = ENOSPC;
+    std::optional<fnd::Error> err;
+    doc.saveToURL(doc.fileURL(), doc.fileType(), SaveOperation::Save, [&](std::optional<fnd::Error> e) { err = e; });
+    ASSERT_TRUE(err);
+    EXPECT_NE(err->message().find("drawing.dravel"), std::string::npos) << err->message();
+    EXPECT_NE(err->message().find(std::strerror(ENOSPC)), std::string::npos) << err->message();
+    EXPECT_EQ(err->message().find(".saving-"), std::string::npos) << err->message();
 }
