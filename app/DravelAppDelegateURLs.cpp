@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 #include "ZorvBase/ZBAssertions.h"
@@ -125,15 +128,8 @@ bool DravelAppDelegate::handleChangePreferenceURL(const std::string& url, fnd::E
     if (key == params.end() || key->second.empty() || value == params.end())
         return handleUnsupportedURL(url, localized("The URL does not name a setting and its new value."), error);
 
-    const std::string message = fill(localized("Change the setting \"%@\"?"), key->second);
-    const std::string informative =
-        fill(localized("A link asks ZorvDravel to set \"%@\" to \"%@\". Change it only if you trust where the link came from."),
-             key->second, value->second);
-    if (!askApproval(message, informative, localized("Change"))) {
-        if (error) *error = fnd::Error::userCancelled();
-        return false;
-    }
-    // The new value takes the type of the setting's current value.
+    // The new value takes the type of the setting's current value, checked
+    // before anything is asked: a number out of range is refused, never cast.
     const fnd::Value current = defaults_->objectForKey(key->second);
     const std::string& text = value->second;
     fnd::Value newValue(text);
@@ -142,11 +138,30 @@ bool DravelAppDelegate::handleChangePreferenceURL(const std::string& url, fnd::E
         newValue = fnd::Value(t == "yes" || t == "true" || t == "1");
     } else if (current.isInteger() || current.isReal()) {
         char* end = nullptr;
-        double d = std::strtod(text.c_str(), &end);
-        if (end == text.c_str() || *end) {
-            return handleUnsupportedURL(url, fill(localized("\"%@\" is not a number."), text), error);
+        errno = 0;
+        double d = text.empty() ? 0 : std::strtod(text.c_str(), &end);
+        long long whole = 0;
+        auto [wholeEnd, wholeError] = std::from_chars(text.data(), text.data() + text.size(), whole);
+        const bool isWhole = !text.empty() && wholeError == std::errc() && wholeEnd == text.data() + text.size();
+        const bool isReal = !text.empty() && end && !*end && errno == 0 && std::isfinite(d);
+        if (current.isInteger()) {
+            // A whole number, or a real that is one within the integer range.
+            if (isWhole) newValue = fnd::Value(whole);
+            else if (isReal && std::fabs(d) < 9.0e18 && d == std::trunc(d)) newValue = fnd::Value(static_cast<long long>(d));
+            else return handleUnsupportedURL(url, fill(localized("\"%@\" is not a number."), text), error);
+        } else {
+            if (!isReal) return handleUnsupportedURL(url, fill(localized("\"%@\" is not a number."), text), error);
+            newValue = fnd::Value(d);
         }
-        newValue = current.isInteger() ? fnd::Value(static_cast<long long>(d)) : fnd::Value(d);
+    }
+
+    const std::string message = fill(localized("Change the setting \"%@\"?"), key->second);
+    const std::string informative =
+        fill(localized("A link asks ZorvDravel to set \"%@\" to \"%@\". Change it only if you trust where the link came from."),
+             key->second, value->second);
+    if (!askApproval(message, informative, localized("Change"))) {
+        if (error) *error = fnd::Error::userCancelled();
+        return false;
     }
     prefs_->setObject(key->second, newValue);
     return true;

@@ -243,7 +243,9 @@ bool UserDefaults::boolForKey(std::string_view key) const {
 std::int64_t UserDefaults::integerForKey(std::string_view key) const {
     const Value v = objectForKey(key);
     if (v.isNumber()) return v.integerValue();
-    if (v.isString()) return static_cast<std::int64_t>(std::strtod(v.stringValue().c_str(), nullptr));
+    // A string is read as a number and clamped as integerValue clamps reals
+    // (a cast of 1e300 or NaN to an integer is undefined).
+    if (v.isString()) return Value(std::strtod(v.stringValue().c_str(), nullptr)).integerValue(0);
     return 0;
 }
 

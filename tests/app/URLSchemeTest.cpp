@@ -108,9 +108,23 @@ TEST_F(URLSchemeTest, ChangingAPreferenceAsksWithKeyAndValueAndKeepsTheType) {
     EXPECT_TRUE(DravelAppDelegate::openURL("zorvdravel:/change-preference?key=Name&value=a%20b", "", &error));
     EXPECT_EQ(defaults.objectForKey("Name"), fnd::Value("a b"));
 
-    // A number setting refuses text.
-    EXPECT_FALSE(DravelAppDelegate::openURL("zorvdravel:/change-preference?key=GridSpacing&value=big", "", &error));
-    EXPECT_EQ(defaults.objectForKey("GridSpacing"), fnd::Value(12));
+    // A number setting refuses text, and numbers it cannot hold, before asking.
+    for (const char* bad : {"big", "1e300", "nan", "inf", "-1e19", "2.5", "", "12abc"}) {
+        SCOPED_TRACE(bad);
+        alerts.clear();
+        EXPECT_FALSE(DravelAppDelegate::openURL(std::string("zorvdravel:/change-preference?key=GridSpacing&value=") + bad, "",
+                                                &error));
+        EXPECT_TRUE(alerts.empty() || alerts[0].message.find("Change the setting") == std::string::npos);
+        EXPECT_EQ(defaults.objectForKey("GridSpacing"), fnd::Value(12));
+    }
+    for (const char* bad : {"nan", "1e999", "-inf"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(DravelAppDelegate::openURL(std::string("zorvdravel:/change-preference?key=ExportScale&value=") + bad, "",
+                                                &error));
+        EXPECT_EQ(defaults.objectForKey("ExportScale"), fnd::Value(2.25));
+    }
+    EXPECT_TRUE(DravelAppDelegate::openURL("zorvdravel:/change-preference?key=GridSpacing&value=3.0", "", &error));
+    EXPECT_EQ(defaults.objectForKey("GridSpacing"), fnd::Value(3));
 }
 
 TEST_F(URLSchemeTest, DeclinedPreferenceChangeChangesNothing) {

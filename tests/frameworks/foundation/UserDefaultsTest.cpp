@@ -185,3 +185,13 @@ TEST_F(DefaultsFixture, AValueTheFileCannotHoldIsRefusedAloneAndTheRestIsSaved) 
     EXPECT_EQ(back.integerForKey("Zoom"), 4);
     EXPECT_EQ(back.stringForKey("Control"), "a\xEF\xBF\xBD" "b");
 }
+
+TEST_F(DefaultsFixture, IntegersReadFromStringsAreClampedNotCast) {
+    UserDefaults d(file);
+    const std::vector<std::pair<const char*, std::int64_t>> cases = {
+        {"12", 12}, {"-3.7", -3}, {"1e300", INT64_MAX}, {"-1e300", INT64_MIN}, {"nan", 0}, {"words", 0}};
+    for (const auto& [text, expected] : cases) {
+        d.setObject("Setting", Value(text));
+        EXPECT_EQ(d.integerForKey("Setting"), expected) << text;
+    }
+}
