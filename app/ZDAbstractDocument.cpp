@@ -2,6 +2,7 @@
 #include "app/ZDResourceSaveSheet.h"
 #include "export/ExportHelper.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
 
@@ -115,15 +116,19 @@ bool conformsToAny(const std::string& type, std::initializer_list<const char*> p
 // Folders of version-control systems that a package keeps across saves.
 const char* const SourceControlFolders[] = {".git", ".svn", ".hg", "CVS", ".bzr"};
 
-void copySourceControlFolders(const std::string& fromPackage, const std::string& toPackage) {
+// A copy that fails (a full disk) fails the save, before the new package
+// takes the old one's place: a truncated history would be lost with it.
+fnd::Status copySourceControlFolders(const std::string& fromPackage, const std::string& toPackage) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (!fs::is_directory(fromPackage, ec) || !fs::is_directory(toPackage, ec)) return;
+    if (!fs::is_directory(fromPackage, ec) || !fs::is_directory(toPackage, ec)) return {};
     for (const char* name : SourceControlFolders) {
         const fs::path from = fs::path(fromPackage) / name;
-        if (fs::exists(fs::symlink_status(from, ec)))
-            fs::copy(from, fs::path(toPackage) / name, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+        if (!fs::exists(fs::symlink_status(from, ec))) continue;
+        fs::copy(from, fs::path(toPackage) / name, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+        if (ec) return fnd::Error::posix(ec.value() ? ec.value() : EIO, name);
     }
+    return {};
 }
 
 }  // namespace
@@ -315,7 +320,7 @@ fnd::Status ZDAbstractDocument::writeToURL(const std::string& path, const std::s
     // A package keeps the version-control folders of the package it replaces.
     if (written && operation == kit::SaveOperation::Save && !useFlatFile() && isDrawingType(type) &&
         !originalContentsPath.empty())
-        copySourceControlFolders(originalContentsPath, path);
+        return copySourceControlFolders(originalContentsPath, path);
     return written;
 }
 

@@ -1,3 +1,8 @@
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -205,6 +210,31 @@ TEST_F(DocumentTest, PackageKeepsItsVersionControlFolders) {
     ASSERT_TRUE(doc);
     fillPortfolio(*doc->portfolio(), 1);
     EXPECT_FALSE(save(*doc, path, kit::SaveOperation::Save));
+    EXPECT_EQ(readFile(path / ".git/HEAD"), "ref: refs/heads/main\n");
+}
+
+TEST_F(DocumentTest, AVersionControlFolderThatCannotBeCopiedFailsTheSaveAndKeepsThePackage) {
+    const fs::path path = home.root() / "tracked.dravel";
+    writeSample(path, 2, 1);
+    writeFile(path / ".git/HEAD", "ref: refs/heads/main\n");
+    // A socket cannot be copied (as a file on a full disk cannot be written).
+    int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (path / ".git" / "s").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    Opened opened = open(path);
+    auto* doc = dynamic_cast<ZDAbstractDocument*>(opened.document.get());
+    ASSERT_TRUE(doc);
+    const std::string before = readFile(path / "data.plist");
+    fillPortfolio(*doc->portfolio(), 1);
+    auto error = save(*doc, path, kit::SaveOperation::Save);
+    ::close(sock);
+    EXPECT_TRUE(error.has_value()) << "the save reported success";
+    EXPECT_EQ(readFile(path / "data.plist"), before) << "the old package stays";
     EXPECT_EQ(readFile(path / ".git/HEAD"), "ref: refs/heads/main\n");
 }
 
