@@ -3,7 +3,9 @@
 
 #include "DravelShapes/NativeFormat.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +34,30 @@ fnd::Status checkFault(std::string_view step) {
 // Largest image or property list taken out of an archive or decompressed; a
 // larger size means a damaged or hostile file, not a drawing.
 constexpr std::size_t kMaxMemberSize = std::size_t(1) << 31;
+
+// Deflate cannot expand data by more than about 1032 to 1, so a zip member
+// whose header claims more than this times its compressed size lies about it.
+constexpr std::uint64_t kMaxZipRatio = 1100;
+
+// Members are read in pieces of this size, so a header's claim is never
+// allocated before the bytes are there.
+constexpr std::size_t kReadChunk = std::size_t(1) << 20;
+
+// The most a gzip-compressed property list may expand to: 200 times its
+// compressed size, at least 16 MiB and never more than 512 MiB. Drawings
+// compress about 8 to 1 as XML and rarely beyond 40 to 1 even when one shape
+// is repeated many times; a bomb reaches the deflate limit of about 1000 to 1.
+constexpr std::size_t kGzipRatio = 200;
+constexpr std::size_t kGzipFloor = std::size_t(16) << 20;
+constexpr std::size_t kGzipCeiling = std::size_t(512) << 20;
+
+std::size_t gzipLimitFor(std::size_t compressedSize) {
+    std::size_t byRatio = compressedSize > kGzipCeiling / kGzipRatio ? kGzipCeiling : compressedSize * kGzipRatio;
+    return std::min(kGzipCeiling, std::max(kGzipFloor, byRatio));
+}
+
+// A member error whose description is the reason shown to the user.
+constexpr const char* MemberErrorDomain = "ZDNativeMember";
 
 std::string lastPathComponent(std::string_view path) {
     while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
@@ -215,6 +241,8 @@ fnd::Result<fnd::Value> internalizeImages(const fnd::Value& plist, std::string_v
             if (!isPlainMemberName(name))
                 return nativeDocumentReadError(path, "its image list names an invalid image file");
             auto bytes = load(name);
+            if (!bytes && bytes.error().domain == MemberErrorDomain)
+                return nativeDocumentReadError(path, bytes.error().localizedDescription);
             if (!bytes) return nativeDocumentReadError(path, "the image file “" + name + "” is missing or damaged");
             e.remove(ImageFileNameKey);
             e.set(ImageDataKey, fnd::Value::data(bytes->data(), bytes->size()));
@@ -225,9 +253,8 @@ fnd::Result<fnd::Value> internalizeImages(const fnd::Value& plist, std::string_v
     return out;
 }
 
-fnd::Result<std::string> readWholeFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fnd::Error::posix(errno, path);
+// Reads fd to its end and closes it.
+fnd::Result<std::string> readAllAndClose(int fd, const std::string& path) {
     std::string bytes;
     char buf[65536];
     for (;;) {
@@ -247,6 +274,35 @@ fnd::Result<std::string> readWholeFile(const std::string& path) {
     }
     ::close(fd);
     return bytes;
+}
+
+fnd::Result<std::string> readWholeFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fnd::Error::posix(errno, path);
+    return readAllAndClose(fd, path);
+}
+
+fnd::Error memberError(const std::string& member, const std::string& what) {
+    return fnd::Error(MemberErrorDomain, fnd::FileReadCorruptFileError, "the package member “" + member + "” " + what);
+}
+
+// Reads a file directly inside a package folder. Only a regular file is read:
+// a symbolic link could lead out of the package, a device such as /dev/zero
+// never ends and a FIFO blocks, so each is refused by name.
+fnd::Result<std::string> readPackageMember(const std::string& folder, const std::string& member) {
+    std::string path = folder + "/" + member;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        int err = errno;
+        if (err == ELOOP) return memberError(member, "is a symbolic link, not a file inside the package");
+        return fnd::Error::posix(err, path);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return memberError(member, "is not a regular file");
+    }
+    return readAllAndClose(fd, path);
 }
 
 fnd::Error openError(const std::string& path, const fnd::Error& underlying) {
@@ -303,7 +359,13 @@ fnd::Result<std::string> maybeDecompress(std::string_view bytes, std::string_vie
         return std::string(bytes);
     }
     if (compressed) *compressed = true;
-    auto out = gzipDecompress(bytes);
+    auto out = gzipDecompress(bytes, gzipLimitFor(bytes.size()));
+    if (!out && out.error().code == fnd::FileReadTooLargeError) {
+        fnd::Error e = nativeDocumentReadError(name, "its compressed data expands to more than it could hold (" +
+                                                         std::to_string(gzipLimitFor(bytes.size()) >> 20) + " MB)");
+        e.code = fnd::FileReadTooLargeError;
+        return e;
+    }
     if (!out) return nativeDocumentReadError(name, "its compressed data is damaged or incomplete");
     return out;
 }
@@ -315,21 +377,45 @@ struct ZipArchive {
     }
 };
 
-fnd::Result<std::string> readZipMember(zip_t* z, const std::string& member) {
+// Reads one member. The header's size is only a claim: refuse one beyond the
+// cap, one whose compressed size could not fit in the archive and one that
+// claims to expand further than deflate can, then read in pieces so only bytes
+// that really arrive are held.
+fnd::Result<std::string> readZipMember(zip_t* z, const std::string& member, std::size_t archiveSize) {
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat(z, member.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
         return fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadNoSuchFileError, "missing member");
-    if (st.size > kMaxMemberSize) return fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadTooLargeError, "too large");
+    auto tooLarge = [&] {
+        return fnd::Error(MemberErrorDomain, fnd::FileReadTooLargeError,
+                          "its archive member “" + member + "” claims to be larger than it can be");
+    };
+    if (st.size > kMaxMemberSize) return tooLarge();
+    if (st.valid & ZIP_STAT_COMP_SIZE) {
+        if (st.comp_size > archiveSize) return tooLarge();
+        if ((st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method != ZIP_CM_STORE && st.size > std::max<std::uint64_t>(st.comp_size, 1) * kMaxZipRatio)
+            return tooLarge();
+    }
     zip_file_t* f = zip_fopen(z, member.c_str(), 0);
     if (!f) return fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadCorruptFileError, "unreadable member");
-    std::string out(static_cast<std::size_t>(st.size), '\0');
-    zip_int64_t got = out.empty() ? 0 : zip_fread(f, out.data(), out.size());
-    // Reading one byte more tells a member that is longer than its header says.
-    char extra;
-    zip_int64_t more = zip_fread(f, &extra, 1);
+    const std::size_t claimed = static_cast<std::size_t>(st.size);
+    std::string out;
+    bool ok = true;
+    // One byte past the claim tells a member that is longer than its header says.
+    while (out.size() <= claimed) {
+        std::size_t want = std::min(kReadChunk, claimed + 1 - out.size());
+        std::size_t at = out.size();
+        out.resize(at + want);
+        zip_int64_t got = zip_fread(f, out.data() + at, want);
+        if (got < 0) {
+            ok = false;
+            break;
+        }
+        out.resize(at + static_cast<std::size_t>(got));
+        if (got == 0) break;
+    }
     zip_fclose(f);
-    if (got != static_cast<zip_int64_t>(out.size()) || more != 0)
+    if (!ok || out.size() != claimed)
         return fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadCorruptFileError, "damaged member");
     return out;
 }
@@ -349,7 +435,12 @@ fnd::Result<fnd::Value> readZipDocument(std::string_view bytes, std::string_view
         zip_source_free(src);
         return nativeDocumentReadError(name, "its archive is damaged or incomplete");
     }
-    auto plistBytes = readZipMember(archive.z, PackagePropertyListName);
+    auto plistBytes = readZipMember(archive.z, PackagePropertyListName, bytes.size());
+    if (!plistBytes && plistBytes.error().domain == MemberErrorDomain) {
+        fnd::Error e = nativeDocumentReadError(name, plistBytes.error().localizedDescription);
+        e.code = plistBytes.error().code;
+        return e;
+    }
     if (!plistBytes) return nativeDocumentReadError(name, "its archive holds no readable document data");
     bool compressed = false;
     auto raw = maybeDecompress(*plistBytes, name, &compressed);
@@ -360,7 +451,7 @@ fnd::Result<fnd::Value> readZipDocument(std::string_view bytes, std::string_view
         info->fileType = NativeFileTypeZippedSingleFile;
         info->compressed = compressed;
     }
-    return internalizeImages(*plist, name, [&](const std::string& member) { return readZipMember(archive.z, member); });
+    return internalizeImages(*plist, name, [&](const std::string& member) { return readZipMember(archive.z, member, bytes.size()); });
 }
 
 fnd::Status writeZip(const std::string& path, const std::string& plistBytes,
@@ -439,7 +530,9 @@ fnd::Result<std::string> gzipCompress(std::string_view bytes) {
     return out;
 }
 
-fnd::Result<std::string> gzipDecompress(std::string_view bytes) {
+fnd::Result<std::string> gzipDecompress(std::string_view bytes) { return gzipDecompress(bytes, kMaxMemberSize); }
+
+fnd::Result<std::string> gzipDecompress(std::string_view bytes, std::size_t limit) {
     z_stream zs{};
     if (inflateInit2(&zs, 15 + 16) != Z_OK)
         return fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadCorruptFileError, "Decompression could not start.");
@@ -453,17 +546,19 @@ fnd::Result<std::string> gzipDecompress(std::string_view bytes) {
         zs.avail_out = sizeof buf;
         rc = inflate(&zs, Z_NO_FLUSH);
         if (rc != Z_OK && rc != Z_STREAM_END) break;
-        out.append(buf, sizeof buf - zs.avail_out);
-        if (out.size() > kMaxMemberSize) {
+        if (out.size() + (sizeof buf - zs.avail_out) > limit) {
             rc = Z_MEM_ERROR;
             break;
         }
+        out.append(buf, sizeof buf - zs.avail_out);
         if (rc == Z_OK && zs.avail_in == 0 && zs.avail_out != 0) {
             rc = Z_BUF_ERROR;  // input ended before the stream did: truncated
             break;
         }
     }
     inflateEnd(&zs);
+    if (rc == Z_MEM_ERROR)
+        return fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadTooLargeError, "The compressed data expands too far.");
     if (rc != Z_STREAM_END)
         return fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadCorruptFileError, "The compressed data is damaged or incomplete.");
     return out;
@@ -577,7 +672,9 @@ fnd::Result<fnd::Value> readNativeDocument(const std::string& path, NativeReadIn
     if (S_ISDIR(st.st_mode)) {
         std::string folder = path;
         while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-        auto bytes = readWholeFile(folder + "/" + PackagePropertyListName);
+        auto bytes = readPackageMember(folder, PackagePropertyListName);
+        if (!bytes && bytes.error().domain == MemberErrorDomain)
+            return nativeDocumentReadError(path, bytes.error().localizedDescription);
         if (!bytes) return nativeDocumentReadError(path, "its package holds no document data");
         bool compressed = false;
         auto raw = maybeDecompress(*bytes, path, &compressed);
@@ -588,7 +685,7 @@ fnd::Result<fnd::Value> readNativeDocument(const std::string& path, NativeReadIn
             info->fileType = NativeFileTypePackage;
             info->compressed = compressed;
         }
-        return internalizeImages(*plist, path, [&](const std::string& member) { return readWholeFile(folder + "/" + member); });
+        return internalizeImages(*plist, path, [&](const std::string& member) { return readPackageMember(folder, member); });
     }
     auto bytes = readWholeFile(path);
     if (!bytes) return openError(path, bytes.error());

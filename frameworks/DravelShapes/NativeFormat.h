@@ -86,6 +86,8 @@ fnd::Error nativeDocumentReadError(std::string_view path, std::string_view reaso
 // gzip helpers (also used for compressed package property lists).
 fnd::Result<std::string> gzipCompress(std::string_view bytes);
 fnd::Result<std::string> gzipDecompress(std::string_view bytes);
+// The same, failing with FileReadTooLargeError once the output passes limit bytes.
+fnd::Result<std::string> gzipDecompress(std::string_view bytes, std::size_t limit);
 bool hasGzipMagic(std::string_view bytes);
 bool hasZipMagic(std::string_view bytes);
 
