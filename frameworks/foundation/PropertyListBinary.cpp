@@ -8,6 +8,7 @@
 // enormous value.
 
 #include <bit>
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -22,6 +23,13 @@ namespace {
 constexpr const char* kFormat = "binary";
 constexpr std::size_t kHeaderSize = 8;
 constexpr std::size_t kTrailerSize = 32;
+
+// Objects may be shared, so a small file can name a vast tree. Each reference
+// costs at least one byte, so a file without shared containers decodes to at
+// most about one object per byte; sharing may multiply that by 16 (and any
+// file may reach the floor) before the data counts as too many objects.
+constexpr std::uint64_t kObjectsPerByte = 16;
+constexpr std::uint64_t kMinObjectBudget = 4096;
 
 std::uint64_t readBE(const unsigned char* p, unsigned n) {
     std::uint64_t v = 0;
@@ -54,6 +62,8 @@ private:
     // A dictionary key straight into a string: keys are read far more often than any other object.
     bool key(std::uint64_t ref, std::string& out);
     bool decode(std::uint64_t ref, std::uint64_t off, int depth, Value& out);
+    // Counts n more objects of the expanded tree against the budget.
+    bool spend(std::uint64_t n, std::uint64_t off);
 
     const unsigned char* data_;
     std::size_t size_;
@@ -61,6 +71,8 @@ private:
     std::uint64_t numObjects_ = 0, tableOffset_ = 0;
     std::vector<std::uint8_t> state_;
     std::vector<Value> cache_;
+    std::vector<std::uint64_t> weight_;  // objects in the expanded tree of each decoded object
+    std::uint64_t spent_ = 0, budget_ = 0;
     bool failed_ = false;
     Error error_;
 };
@@ -94,9 +106,20 @@ bool BinaryReader::ref(std::uint64_t at, std::uint64_t& out) {
     return true;
 }
 
+bool BinaryReader::spend(std::uint64_t n, std::uint64_t off) {
+    if (n > budget_ - spent_)
+        return fail(off, "too many objects (more than " + std::to_string(budget_) + " from " + std::to_string(size_) +
+                             " bytes)");
+    spent_ += n;
+    return true;
+}
+
 bool BinaryReader::object(std::uint64_t r, int depth, Value& out) {
     const std::uint8_t st = state_[r];
     if (st == Done) {
+        // A shared object costs its whole tree each time it is referred to:
+        // that is what anything walking the result will meet.
+        if (!spend(weight_[r], tableOffset_ + r * offsetSize_)) return false;
         out = cache_[r];
         return true;
     }
@@ -104,8 +127,11 @@ bool BinaryReader::object(std::uint64_t r, int depth, Value& out) {
     if (!objectOffset(r, off)) return false;
     if (st == InProgress) return fail(off, "object " + std::to_string(r) + " contains itself");
     if (depth > plist::kMaxDepth) return fail(off, "containers nest too deeply");
+    const std::uint64_t before = spent_;
+    if (!spend(1, off)) return false;
     state_[r] = InProgress;
     if (!decode(r, off, depth, out)) return false;
+    weight_[r] = spent_ - before;
     // An object met the second time is kept, and later references share it:
     // a file whose objects refer many times to the same ones cannot make the
     // reader decode an exponential number of objects, and objects referred to
@@ -131,6 +157,7 @@ bool BinaryReader::key(std::uint64_t r, std::string& out) {
             bool ascii = true;
             for (std::uint64_t i = 0; i < n && ascii; ++i) ascii = static_cast<unsigned char>(p[i]) < 0x80;
             if (ascii) {
+                if (!spend(1, off)) return false;
                 out.assign(p, n);
                 return true;
             }
@@ -322,6 +349,8 @@ Result<Value> BinaryReader::run() {
 
     state_.assign(numObjects_, Unvisited);
     cache_.resize(numObjects_);
+    weight_.assign(numObjects_, 0);
+    budget_ = std::max<std::uint64_t>(kMinObjectBudget, kObjectsPerByte * size_);
     Value v;
     if (!object(top, 0, v)) return error_;
     return v;

@@ -137,21 +137,54 @@ TEST(PropertyListBinaryMalformed, DeepNestingIsRefused) {
     EXPECT_TRUE(isCorrupt(readBinaryPropertyList(p.build())));
 }
 
-TEST(PropertyListBinaryMalformed, SharedObjectsAreDecodedOnce) {
-    // Each array holds the next one twice: 2^60 leaves if expanded, 61 objects on disk.
+// Levels of arrays, each holding `fanout` references to the next level; the
+// last level is one small dictionary (a "graphic").
+std::string sharedLevels(int levels, int fanout) {
     BPlist p;
-    const int levels = 60;
-    for (int i = 0; i < levels; ++i)
-        p.objects.push_back(s({0xA2, i + 1, i + 1}));
-    p.objects.push_back(s({0x51, 'x'}));
-    auto r = readBinaryPropertyList(p.build());
+    p.refSize = 1;
+    for (int i = 0; i < levels; ++i) {
+        std::string a = fanout < 15 ? s({0xA0 | fanout}) : s({0xAF, 0x10, fanout});
+        for (int k = 0; k < fanout; ++k) a += static_cast<char>(i + 1);
+        p.objects.push_back(a);
+    }
+    // { "Class": "Shape" } with its key and value after it.
+    p.objects.push_back(s({0xD1, levels + 1, levels + 2}));
+    p.objects.push_back(s({0x55}) + "Class");
+    p.objects.push_back(s({0x55}) + "Shape");
+    return p.build();
+}
+
+TEST(PropertyListBinaryMalformed, SharedObjectsAreDecodedOnce) {
+    // Each array holds the next one twice: 256 graphics from a few bytes, shared.
+    const int levels = 8;
+    auto r = readBinaryPropertyList(sharedLevels(levels, 2));
     ASSERT_TRUE(r.ok()) << r.error().message();
     const Value* v = &*r;
     for (int i = 0; i < levels; ++i) {
         ASSERT_EQ(v->size(), 2u);
         v = &(*v)[std::size_t{1}];
     }
-    EXPECT_EQ(*v, Value("x"));
+    EXPECT_EQ(*v, dict({{"Class", "Shape"}}));
+}
+
+TEST(PropertyListBinaryMalformed, SharedObjectsCannotExpandPastABudget) {
+    struct Row {
+        const char* name;
+        int levels, fanout;
+    } rows[] = {
+        {"2^60 graphics", 60, 2},
+        {"a million graphics", 3, 100},
+        {"62,500 graphics", 2, 250},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string bytes = sharedLevels(row.levels, row.fanout);
+        ASSERT_LT(bytes.size(), 1000u);
+        auto r = readBinaryPropertyList(bytes);
+        ASSERT_TRUE(isCorrupt(r));
+        EXPECT_NE(r.error().localizedDescription.find("too many objects"), std::string::npos)
+            << r.error().localizedDescription;
+    }
 }
 
 Value sample() {
