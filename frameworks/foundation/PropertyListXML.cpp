@@ -4,13 +4,15 @@
 //
 // Entities: the parser never loads a DTD or an external entity (no network,
 // no local files); internal entities declared in the document are expanded
-// by libxml2 under its usual amplification limits.
+// by libxml2 under its usual amplification limits, and the text they deliver
+// is bounded by the size of the document (see kTextPerByte).
 
 #include <libxml/SAX2.h>
 #include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -56,6 +58,12 @@ void ensureParserInitialised() {
     static std::once_flag once;
     std::call_once(once, [] { xmlInitParser(); });
 }
+
+// Without entities a document delivers at most one character per byte of
+// input; an internal entity referred to many times can deliver far more. Text
+// beyond 4 times the input (at least 1 MiB) is refused as an entity bomb.
+constexpr std::size_t kTextPerByte = 4;
+constexpr std::size_t kMinTextBudget = std::size_t(1) << 20;
 
 class XMLReader {
 public:
@@ -125,6 +133,7 @@ private:
     std::string parseError_;
     bool failed_ = false;
     Error error_;
+    std::size_t textLeft_ = 0;  // characters still allowed
 
     std::vector<Frame> stack_;
     std::size_t depth_ = 0;  // frames in use; stack_ keeps its frames for reuse
@@ -195,6 +204,8 @@ void XMLReader::start(const char* name, bool prefixed, int nbAttributes, const x
 
 void XMLReader::characters(const char* s, std::size_t n) {
     if (failed_) return;
+    if (n > textLeft_) return fail("too much text: entities expand the document far beyond its size");
+    textLeft_ -= n;
     if (leaf_ == Tag::Key) {
         stack_[depth_ - 1].key.append(s, n);
     } else if (leaf_ != Tag::Unknown) {
@@ -270,6 +281,7 @@ void XMLReader::end() {
 Result<Value> XMLReader::run(std::string_view bytes) {
     if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return plist::corrupt(kFormat, {}, "the document is too large");
     ensureParserInitialised();
+    textLeft_ = std::max(kMinTextBudget, kTextPerByte * bytes.size());
     xmlSAXHandler sax;
     std::memset(&sax, 0, sizeof sax);
     xmlSAXVersion(&sax, 2);  // keeps the DTD handlers that record entity declarations

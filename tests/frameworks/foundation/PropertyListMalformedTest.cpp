@@ -275,6 +275,24 @@ TEST(PropertyListXMLMalformed, EntityExpansionIsBounded) {
     EXPECT_FALSE(readXMLPropertyList(doc).ok());
 }
 
+TEST(PropertyListXMLMalformed, TextFromEntitiesIsBoundedByTheDocumentSize) {
+    // One entity of 1,000 characters: referred to 5,000 times it is 5 MB of
+    // text from 15 KB of document; referred to a few times it is ordinary text.
+    auto doc = [](int references) {
+        std::string d = "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY e \"" + std::string(1000, 'x') +
+                        "\">]><plist><array><string>";
+        for (int i = 0; i < references; ++i) d += "&e;";
+        return d + "</string></array></plist>";
+    };
+    auto bomb = readXMLPropertyList(doc(5000));
+    ASSERT_TRUE(isCorrupt(bomb));
+    EXPECT_NE(bomb.error().localizedDescription.find("too much text"), std::string::npos)
+        << bomb.error().localizedDescription;
+    auto fine = readXMLPropertyList(doc(3));
+    ASSERT_TRUE(fine.ok()) << fine.error().message();
+    EXPECT_EQ((*fine)[std::size_t{0}].stringValue(), std::string(3000, 'x'));
+}
+
 TEST(PropertyListXMLMalformed, DeepNestingIsRefused) {
     std::string doc = "<plist>";
     for (int i = 0; i < 5000; ++i) doc += "<array>";
