@@ -1,6 +1,8 @@
 #include "DravelDocument/GraphDocument.h"
 
 #include <cmath>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 #include "DravelShapes/NativeFormat.h"
@@ -97,10 +99,19 @@ std::string GraphDocument::fileNameExtensionForType(const std::string& type, kit
 fnd::Status GraphDocument::readFromURL(const std::string& path, const std::string& type) {
     (void)type;  // the form is found from the content
     NativeReadInfo readInfo;
-    auto plist = readNativeDocument(path, &readInfo);
-    if (!plist) return plist.error();
-    readingPath_ = path;
-    fnd::Status st = loadPropertyListRepresentation(*plist, nullptr);
+    fnd::Status st;
+    // A file that needs more memory than there is fails alone, leaving every
+    // other window and its unsaved work as it was.
+    try {
+        auto plist = readNativeDocument(path, &readInfo);
+        if (!plist) return plist.error();
+        readingPath_ = path;
+        st = loadPropertyListRepresentation(*plist, nullptr);
+    } catch (const std::bad_alloc&) {
+        st = nativeDocumentOutOfMemoryError(path);
+    } catch (const std::length_error&) {
+        st = nativeDocumentOutOfMemoryError(path);
+    }
     readingPath_.clear();
     if (!st) return st;
     preferredFileType_ = readInfo.fileType;

@@ -26,6 +26,11 @@ std::function<fnd::Status(std::string_view)>& faultInjector() {
     return f;
 }
 
+std::function<void(std::string_view)>& readFaultInjector() {
+    static std::function<void(std::string_view)> f;
+    return f;
+}
+
 fnd::Status checkFault(std::string_view step) {
     if (faultInjector()) return faultInjector()(step);
     return {};
@@ -496,6 +501,16 @@ void setNativeWriteFaultInjector(std::function<fnd::Status(std::string_view step
     faultInjector() = std::move(injector);
 }
 
+void setNativeReadFaultInjector(std::function<void(std::string_view path)> injector) {
+    readFaultInjector() = std::move(injector);
+}
+
+fnd::Error nativeDocumentOutOfMemoryError(std::string_view path) {
+    fnd::Error e = nativeDocumentReadError(path, "there is not enough memory to read it");
+    e.code = fnd::FileReadTooLargeError;
+    return e;
+}
+
 bool hasGzipMagic(std::string_view bytes) {
     return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1f && static_cast<unsigned char>(bytes[1]) == 0x8b;
 }
@@ -666,7 +681,15 @@ fnd::Result<fnd::Value> readNativeDocumentData(std::string_view bytes, std::stri
     });
 }
 
+static fnd::Result<fnd::Value> readNativeDocumentAt(const std::string& path, NativeReadInfo* info);
+
 fnd::Result<fnd::Value> readNativeDocument(const std::string& path, NativeReadInfo* info) {
+    auto result = readNativeDocumentAt(path, info);
+    if (readFaultInjector()) readFaultInjector()(path);
+    return result;
+}
+
+static fnd::Result<fnd::Value> readNativeDocumentAt(const std::string& path, NativeReadInfo* info) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return openError(path, fnd::Error::posix(errno, path));
     if (S_ISDIR(st.st_mode)) {

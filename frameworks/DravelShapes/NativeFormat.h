@@ -95,3 +95,12 @@ bool hasZipMagic(std::string_view bytes);
 // new contents are complete, just before they replace the old ones). A failed
 // status aborts the save there. Pass an empty function to remove it.
 void setNativeWriteFaultInjector(std::function<fnd::Status(std::string_view step)> injector);
+
+// Test hook: called with the path each time a document's contents have been
+// read, before they are returned; it may throw to stand for a failed
+// allocation. Pass an empty function to remove it.
+void setNativeReadFaultInjector(std::function<void(std::string_view path)> injector);
+
+// The error for a document that could not be read for want of memory
+// (std::bad_alloc or std::length_error caught where a document is opened).
+fnd::Error nativeDocumentOutOfMemoryError(std::string_view path);

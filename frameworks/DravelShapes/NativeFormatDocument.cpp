@@ -1,6 +1,8 @@
 #include "DravelShapes/NativeFormatDocument.h"
 
 #include <cmath>
+#include <new>
+#include <stdexcept>
 
 #include "DravelShapes/ZDPortfolio.h"
 
@@ -48,11 +50,19 @@ fnd::Status writePortfolio(const ZDPortfolio& portfolio, const std::string& path
 
 fnd::Status readPortfolio(ZDPortfolio& portfolio, const std::string& path, NativeDocumentInfo* info,
                           NativeReadInfo* readInfo, fnd::Value* documentPropertyList) {
-    auto plist = readNativeDocument(path, readInfo);
-    if (!plist) return plist.error();
-    fnd::Status st = portfolio.loadPropertyListRepresentation(*plist, path);
-    if (!st) return st;
-    if (info) *info = NativeDocumentInfo::fromPropertyList(*plist);
-    if (documentPropertyList) *documentPropertyList = std::move(*plist);
-    return {};
+    // A file that needs more memory than there is fails alone: the exception
+    // stops here instead of ending the program and every other open document.
+    try {
+        auto plist = readNativeDocument(path, readInfo);
+        if (!plist) return plist.error();
+        fnd::Status st = portfolio.loadPropertyListRepresentation(*plist, path);
+        if (!st) return st;
+        if (info) *info = NativeDocumentInfo::fromPropertyList(*plist);
+        if (documentPropertyList) *documentPropertyList = std::move(*plist);
+        return {};
+    } catch (const std::bad_alloc&) {
+        return nativeDocumentOutOfMemoryError(path);
+    } catch (const std::length_error&) {
+        return nativeDocumentOutOfMemoryError(path);
+    }
 }

@@ -6,7 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 #include <unistd.h>
 
 #include "DravelDocument/GraphDocument.h"
@@ -229,4 +232,36 @@ TEST(GraphDocument, FailedReadAndFailedSaveChangeNothing) {
     std::size_t entries = 0;
     for (const auto& e : fs::directory_iterator(folder)) (void)e, ++entries;
     EXPECT_EQ(entries, 2u);  // doc.dravel and bad.dravel
+}
+
+TEST(GraphDocument, AReadThatRunsOutOfMemoryFailsAloneWithAClearError) {
+    std::string folder = folderFor("memory");
+    GraphDocument doc;
+    fill(doc);
+    std::string path = folder + "/big.dravel";
+    ASSERT_TRUE(doc.writeSafelyToURL(path, fnd::TypeDravel, kit::SaveOperation::Save));
+    struct Row {
+        const char* name;
+        std::function<void()> raise;
+    } rows[] = {
+        {"bad_alloc", [] { throw std::bad_alloc(); }},
+        {"length_error", [] { throw std::length_error("basic_string::_M_create"); }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        GraphDocument reader;
+        fill(reader);
+        fnd::Value before = reader.portfolio()->propertyListRepresentation();
+        setNativeReadFaultInjector([&](std::string_view) { r.raise(); });
+        fnd::Status st;
+        EXPECT_NO_THROW(st = reader.readFromURL(path, fnd::TypeDravel));
+        setNativeReadFaultInjector({});
+        ASSERT_FALSE(st);
+        EXPECT_EQ(st.error().code, fnd::FileReadTooLargeError);
+        EXPECT_EQ(st.error().localizedDescription,
+                  "The file “big.dravel” could not be opened because there is not enough memory to read it.");
+        EXPECT_EQ(reader.portfolio()->propertyListRepresentation(), before);
+        // The next read works as before.
+        EXPECT_TRUE(reader.readFromURL(path, fnd::TypeDravel));
+    }
 }

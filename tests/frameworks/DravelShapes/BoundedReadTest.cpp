@@ -11,7 +11,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 
 #include "DravelShapes/NativeFormat.h"
 #include "DravelShapes/NativeFormatDocument.h"
@@ -165,4 +168,32 @@ TEST(BoundedRead, PackageMembersMustBeRegularFilesInsideThePackage) {
                                                        r.member + "” " + r.what + ".");
         fs::remove_all(path);
     }
+}
+
+TEST(BoundedRead, ReadingAPortfolioThatRunsOutOfMemoryGivesAClearError) {
+    RichDocument d = buildRichDocument();
+    std::string folder = freshFolder("bounded-memory");
+    std::string path = folder + "/big.dravel";
+    ASSERT_TRUE(writePortfolio(*d.portfolio, path, {}));
+    struct Row {
+        const char* name;
+        std::function<void()> raise;
+    } rows[] = {
+        {"bad_alloc", [] { throw std::bad_alloc(); }},
+        {"length_error", [] { throw std::length_error("vector::reserve"); }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        setNativeReadFaultInjector([&](std::string_view) { r.raise(); });
+        ZDPortfolio p;
+        fnd::Status st;
+        EXPECT_NO_THROW(st = readPortfolio(p, path));
+        setNativeReadFaultInjector({});
+        ASSERT_FALSE(st);
+        EXPECT_EQ(st.error().code, fnd::FileReadTooLargeError);
+        EXPECT_EQ(st.error().localizedDescription,
+                  "The file “big.dravel” could not be opened because there is not enough memory to read it.");
+    }
+    ZDPortfolio p;
+    EXPECT_TRUE(readPortfolio(p, path));
 }
