@@ -366,8 +366,9 @@ fnd::Result<std::string> maybeDecompress(std::string_view bytes, std::string_vie
     if (compressed) *compressed = true;
     auto out = gzipDecompress(bytes, gzipLimitFor(bytes.size()));
     if (!out && out.error().code == fnd::FileReadTooLargeError) {
-        fnd::Error e = nativeDocumentReadError(name, "its compressed data expands to more than it could hold (" +
-                                                         std::to_string(gzipLimitFor(bytes.size()) >> 20) + " MB)");
+        fnd::Error e = nativeDocumentReadError(name, "its compressed data expands to more than " +
+                                                         std::to_string(gzipLimitFor(bytes.size()) >> 20) +
+                                                         " MB, far more than a drawing of its size holds");
         e.code = fnd::FileReadTooLargeError;
         return e;
     }
@@ -710,6 +711,8 @@ static fnd::Result<fnd::Value> readNativeDocumentAt(const std::string& path, Nat
         }
         return internalizeImages(*plist, path, [&](const std::string& member) { return readPackageMember(folder, member); });
     }
+    // A device never ends and a FIFO blocks: only a regular file is a document.
+    if (!S_ISREG(st.st_mode)) return nativeDocumentReadError(path, "it is not a regular file");
     auto bytes = readWholeFile(path);
     if (!bytes) return openError(path, bytes.error());
     return readNativeDocumentData(*bytes, path, info);

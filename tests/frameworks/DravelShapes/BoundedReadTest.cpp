@@ -118,7 +118,8 @@ TEST(BoundedRead, GzipBombsAreTooLarge) {
         EXPECT_EQ(st.error().code, fnd::FileReadTooLargeError);
         EXPECT_EQ(st.error().localizedDescription,
                   "The file “" + fs::path(path).filename().string() +
-                      "” could not be opened because its compressed data expands to more than it could hold (16 MB).");
+                      "” could not be opened because its compressed data expands to more than 16 MB, far more than a drawing "
+                      "of its size holds.");
     }
     // A compressed document of ordinary size still reads.
     RichDocument d = buildRichDocument();
@@ -196,4 +197,22 @@ TEST(BoundedRead, ReadingAPortfolioThatRunsOutOfMemoryGivesAClearError) {
     }
     ZDPortfolio p;
     EXPECT_TRUE(readPortfolio(p, path));
+}
+
+TEST(BoundedRead, OnlyRegularFilesAreOpenedAsDocuments) {
+    std::string folder = freshFolder("bounded-special");
+    std::string fifo = folder + "/fifo.dravel";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string zero = folder + "/zero.dravel";
+    fs::create_symlink("/dev/zero", zero);
+    for (const std::string& path : {fifo, zero}) {
+        SCOPED_TRACE(path);
+        auto start = Clock::now();
+        ZDPortfolio p;
+        auto st = readPortfolio(p, path);
+        ASSERT_FALSE(st);
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+        EXPECT_EQ(st.error().localizedDescription,
+                  "The file “" + fs::path(path).filename().string() + "” could not be opened because it is not a regular file.");
+    }
 }
