@@ -1,0 +1,120 @@
+// Writes the seed corpora of the fuzz targets: small valid inputs made by
+// this program's own writers, one folder per target under the folder given.
+//   fuzz_seeds <folder>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "DravelShapes/NativeFormat.h"
+#include "DravelShapes/NativeFormatDocument.h"
+#include "ZDModelTestSupport.h"
+#include "draw/RTF.h"
+#include "foundation/PropertyList.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path root;
+int failures = 0;
+
+void put(const std::string& target, const std::string& name, const std::string& bytes) {
+    fs::create_directories(root / target);
+    std::ofstream out(root / target / name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) ++failures;
+}
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A value of every kind, nested.
+fnd::Value sampleValue() {
+    fnd::Dictionary inner{{"flag", fnd::Value(true)}, {"count", fnd::Value(42)}, {"ratio", fnd::Value(0.5)},
+                          {"when", fnd::Value(fnd::Date{800000000})}, {"bytes", fnd::Value(fnd::Bytes{0, 1, 0xfe})}};
+    fnd::Array list{fnd::Value("one"), fnd::Value("zwei \xc3\xa9"), fnd::Value(fnd::Dictionary(inner)), fnd::Value(-7)};
+    return fnd::Value(fnd::Dictionary{{"Name", fnd::Value("Plan")}, {"Items", fnd::Value(list)}, {"Inner", fnd::Value(inner)}});
+}
+
+void propertyLists() {
+    const fnd::Value v = sampleValue();
+    const fnd::Value small = fnd::Value(fnd::Array{fnd::Value("a"), fnd::Value(1)});
+    if (auto x = fnd::writeXMLPropertyList(v); x.ok()) put("plist_xml", "sample.xml", x.value()); else ++failures;
+    if (auto x = fnd::writeXMLPropertyList(small); x.ok()) put("plist_xml", "small.xml", x.value()); else ++failures;
+    if (auto b = fnd::writeBinaryPropertyList(v); b.ok()) put("plist_binary", "sample.bplist", b.value()); else ++failures;
+    if (auto b = fnd::writeBinaryPropertyList(small); b.ok()) put("plist_binary", "small.bplist", b.value()); else ++failures;
+    if (auto t = fnd::writeOpenStepPropertyList(v); t.ok()) put("plist_openstep", "sample.plist", t.value()); else ++failures;
+    put("plist_openstep", "table.strings", "/* a string table */\n\"Open\" = \"Open\\U2026\";\n\"Save\";\nkey = <0fbe 12>;\n");
+    put("plist_openstep", "array.plist", "( a, \"b c\", { k = (1, 2); }, <00ff> )");
+}
+
+void nativeDocuments() {
+    const auto doc = zdtest::buildRichDocument();
+    const fs::path scratch = root / ".scratch";
+    fs::create_directories(scratch);
+    struct Form { const char* name; NativeWriteOptions options; };
+    const Form forms[] = {
+        {"single.dravel", {NativeFileTypeSingleFile, false, false}},
+        {"compressed.dravel", {NativeFileTypeSingleFile, true, false}},
+        {"zipped.dravel", {NativeFileTypeZippedSingleFile, false, false}},
+    };
+    for (const Form& form : forms) {
+        const fs::path path = scratch / form.name;
+        if (!writePortfolio(*doc.portfolio, path.string(), form.options).ok()) { ++failures; continue; }
+        put("native_file", form.name, slurp(path));
+    }
+    // An empty portfolio stays small, well inside the length bound.
+    ZDPortfolio empty;
+    empty.addModelAtIndex(0, nullptr);
+    for (const Form& form : forms) {
+        const fs::path path = scratch / (std::string("empty-") + form.name);
+        if (!writePortfolio(empty, path.string(), form.options).ok()) { ++failures; continue; }
+        put("native_file", path.filename().string(), slurp(path));
+    }
+    // Packages: the seeds are their data.plist files.
+    for (bool compressed : {false, true}) {
+        for (const ZDPortfolio* p : {static_cast<const ZDPortfolio*>(doc.portfolio.get()), static_cast<const ZDPortfolio*>(&empty)}) {
+            const std::string name = std::string(p == &empty ? "empty" : "rich") + (compressed ? "-gz" : "") + ".dravel";
+            const fs::path path = scratch / name;
+            if (!writePortfolio(*p, path.string(), {NativeFileTypePackage, compressed, false}).ok()) { ++failures; continue; }
+            put("native_package", name + ".data.plist", slurp(path / PackagePropertyListName));
+        }
+    }
+    fs::remove_all(scratch);
+}
+
+void rtf() {
+    draw::AttributedString text("Plain, bold and \xe2\x80\x9cquoted\xe2\x80\x9d text\tand a tab\nSecond line \xc3\xa9.");
+    text.setFont(draw::Font::withFamily("Helvetica", 14), {7, 4});
+    text.setForegroundColor(draw::Color::deviceRGB(0.8, 0.1, 0.1), {16, 8});
+    put("rtf", "written.rtf", draw::writeRTF(text));
+    put("rtf", "other.rtf",
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Helvetica;}{\\f1 Courier;}}"
+        "{\\colortbl;\\red255\\green0\\blue0;}{\\*\\generator x;}\\pard\\f0\\fs24 Hello \\b bold\\b0 "
+        "{\\i italic} \\cf1 red\\cf0\\par\\uc1\\u8364?\\'e9\\tab\\line \\{\\}\\\\ end}");
+}
+
+void urls() {
+    put("url", "open.txt", "zorvdravel://open?path=%2Ftmp%2Fa%20b.dravel&canvas=2#frag");
+    put("url", "pref.txt", "zorvdravel:change-preference?key=ZDGridSpacing&value=12");
+    put("url", "host.txt", "zorvdravel://host/path/x?a&b=&=c");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        return 2;
+    }
+    root = argv[1];
+    propertyLists();
+    nativeDocuments();
+    rtf();
+    urls();
+    if (failures) std::fprintf(stderr, "fuzz_seeds: %d seeds could not be written\n", failures);
+    return failures ? 1 : 0;
+}
