@@ -23,6 +23,21 @@ else
   exit 2
 fi
 
+# The build's own packages, then clang and its fuzzer runtime.
+bash "$root/scripts/deps.sh"
+missing=()
+for p in clang libclang-rt-14-dev; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  echo "Installing: ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
 build=${ZD_FUZZ_BUILD_DIR:-$root/build-fuzz}
 work=${ZD_FUZZ_DIR:-$build/run}
 max_len=${ZD_FUZZ_MAX_LEN:-65536}
