@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/LineGraphic.h"
@@ -294,8 +295,9 @@ std::shared_ptr<Group> Group::groupGraphics(const std::vector<std::shared_ptr<Gr
     // A graphic named twice is grouped once (it would stay on its layer while
     // the group also held it).
     std::vector<std::shared_ptr<Graphic>> graphics;
+    std::unordered_set<const Graphic*> seen;
     for (const auto& g : given)
-        if (std::find(graphics.begin(), graphics.end(), g) == graphics.end()) graphics.push_back(g);
+        if (seen.insert(g.get()).second) graphics.push_back(g);
     if (graphics.size() < 2) return nullptr;
     ZDLayer* layer = graphics.front() ? graphics.front()->layer() : nullptr;
     GraphicOwner* owner = graphics.front() ? graphics.front()->owner() : nullptr;

@@ -125,9 +125,10 @@ struct UserDefaults::Impl : std::enable_shared_from_this<UserDefaults::Impl> {
             std::lock_guard lock(mutex);
             snapshot = application;
         }
-        // One setting that cannot be written fails alone: it is left out of
-        // the file, and said so, instead of losing every later change.
-        if (!writeXMLPropertyList(Value(snapshot)).ok())
+        Status s = writePropertyListFile(Value(snapshot), path, PropertyListFormat::XML);
+        if (!s.ok() && s.error().is(PlatformErrorDomain, PropertyListWriteInvalidError)) {
+            // One setting that cannot be written fails alone: it is left out
+            // of the file, and said so, instead of losing every later change.
             for (auto it = snapshot.begin(); it != snapshot.end();) {
                 auto one = writeXMLPropertyList(Value(Dictionary{{it->first, it->second}}));
                 if (one.ok()) {
@@ -139,7 +140,8 @@ struct UserDefaults::Impl : std::enable_shared_from_this<UserDefaults::Impl> {
                      one.error().message().c_str());
                 it = snapshot.erase(it);
             }
-        Status s = writePropertyListFile(Value(std::move(snapshot)), path, PropertyListFormat::XML);
+            s = writePropertyListFile(Value(std::move(snapshot)), path, PropertyListFormat::XML);
+        }
         if (s.ok())
             dirty = false;
         else

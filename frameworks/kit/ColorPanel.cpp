@@ -13,6 +13,7 @@
 #include "draw/Image.h"
 #include "foundation/NotificationCenter.h"
 #include "kit/Application.h"
+#include "kit/ColorPanelLayout.h"
 #include "kit/ColorWell.h"
 #include "kit/FloatingPanel.h"
 #include "kit/PopUpButton.h"
@@ -23,12 +24,9 @@ namespace kit {
 
 namespace {
 
-constexpr double PanelWidth = 300;
-constexpr double Margin = 14;
+using namespace colorpanel;
 constexpr double WheelSize = 180;
 constexpr double SwatchWidth = 60;
-constexpr double RowHeight = 24;
-constexpr double RowGap = 4;
 constexpr double LabelWidth = 78;
 constexpr double ValueWidth = 40;
 

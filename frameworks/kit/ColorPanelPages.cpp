@@ -16,16 +16,14 @@
 #include "foundation/UserDefaults.h"
 #include "kit/Button.h"
 #include "kit/ColorPanel.h"
+#include "kit/ColorPanelLayout.h"
 #include "kit/PopUpButton.h"
 
 namespace kit {
 
 namespace {
 
-constexpr double PanelWidth = 300;
-constexpr double Margin = 14;
-constexpr double RowHeight = 24;
-constexpr double RowGap = 4;
+using namespace colorpanel;
 constexpr double Cell = 20;
 constexpr double CellGap = 4;
 constexpr double AddWidth = 60;

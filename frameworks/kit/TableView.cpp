@@ -186,7 +186,12 @@ void TableView::rebuildHeights() {
         const double h = heightOfRowFromSource(i);
         heights_[static_cast<std::size_t>(i)] = h > 0 ? h : rowHeight_;
     }
-    tree_.assign(static_cast<std::size_t>(n) + 1, 0);
+    rebuildOffsets();
+}
+
+void TableView::rebuildOffsets() {
+    const long n = static_cast<long>(heights_.size());
+    tree_.assign(heights_.size() + 1, 0);
     total_ = 0;
     for (long i = 1; i <= n; ++i) {
         tree_[static_cast<std::size_t>(i)] += heights_[static_cast<std::size_t>(i - 1)];
@@ -264,15 +269,7 @@ void TableView::noteNumberOfRowsChanged() {
             heights_.push_back(h > 0 ? h : rowHeight_);
         }
         // The tree is rebuilt from the heights kept (no question asked again).
-        tree_.assign(heights_.size() + 1, 0);
-        total_ = 0;
-        for (long i = 1; i <= n; ++i) {
-            tree_[static_cast<std::size_t>(i)] += heights_[static_cast<std::size_t>(i - 1)];
-            total_ += heights_[static_cast<std::size_t>(i - 1)];
-            const long j = i + (i & -i);
-            if (j <= n) tree_[static_cast<std::size_t>(j)] += tree_[static_cast<std::size_t>(i)];
-        }
-        updateFrameHeight();
+        rebuildOffsets();
     }
     IndexSet kept;
     for (long r : selection_)

@@ -302,6 +302,8 @@ protected:
     virtual void restoreFocusAfterEditing();
     // Rebuilds the prefix structure of heights from the source (all rows).
     void rebuildHeights();
+    // The prefix sums of the row offsets, from heights_.
+    void rebuildOffsets();
     // Drops every laid-out view (values changed) and lays out again.
     void invalidateLaidOutViews();
     // Keeps the edited row (after rows moved); -1 ends the editing without commit.

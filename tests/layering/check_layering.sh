@@ -11,7 +11,7 @@ root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 cd "$root" || exit 2
 
 app_folders='app|control\.subproj|canvas|gadgets\.subproj|helpers\.subproj|DocumentModel\.subproj|inspectors\.subproj|sidebar|stencils|export|AppleScript|Preferences'
-kit_internal='QtBridge|AccessibilityBridge|WindowImpl|PasteboardQt|DragQt|ControlSupport|DialogSupport'
+kit_internal='QtBridge|AccessibilityBridge|WindowImpl|PasteboardQt|DragQt|ControlSupport|DialogSupport|ImageQt|CursorQt|TextViewQt|ColorPanelLayout'
 
 # Every C and C++ source and header of the tree, without build folders.
 sources() {
