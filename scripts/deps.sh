@@ -15,6 +15,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libplist-utils
   fonts-urw-base35 fonts-liberation fonts-dejavu
   xvfb xauth x11-utils imagemagick xdg-utils xdotool openbox
+  desktop-file-utils appstream shared-mime-info libfile-mimeinfo-perl libglib2.0-bin
+  librsvg2-bin dpkg-dev file zip
 )
 
 missing=()

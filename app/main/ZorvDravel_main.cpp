@@ -1,6 +1,7 @@
 // The process entry of ZorvDravel. Files and zorvdravel: URLs on the command
 // line are opened; there are no options.
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "app/DravelAppDelegate.h"
 #include "app/ZDApplicationController.h"
 #include "app/ZDCrashCatcher.h"
+#include "app/ZDInstallationReport.h"
 #include "app/ZDMainMenu.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Application.h"
@@ -20,6 +22,9 @@
 int main(int argc, char** argv) {
     ZBRunLoadActions();
     ZFBundleRegistry::registerAllBundles();
+    // Packaging checks: report what this copy of the program finds, then end.
+    if (const char* report = std::getenv(ZDInstallationReportVariable); report && *report)
+        return ZDWriteInstallationReport(stdout) ? 0 : 1;
 
     ZCCCrashCatcher::setCrashEmailAddress(ZD_CRASH_REPORT_ADDRESS);
     ZCCCrashCatcher::enableCrashCatching();

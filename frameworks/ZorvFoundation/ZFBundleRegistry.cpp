@@ -78,9 +78,11 @@ std::vector<std::string> ZFBundleRegistry::pluginFolders() {
         }
         return folders;
     }
+    // Relative to the program, so that the build tree, an installed copy and
+    // a moved copy each find their own plug-ins.
     if (std::string exe = executableDirectory(); !exe.empty()) {
-        folders.push_back(exe + "/../lib/zorvdravel/plugins");
-        folders.push_back(exe + "/plugins");
+        folders.push_back((fs::path(exe) / ".." / PluginFolderBelowPrefix).lexically_normal().string());
+        folders.push_back(exe + "/plug-ins");
     }
     return folders;
 }

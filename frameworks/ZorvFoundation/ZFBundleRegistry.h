@@ -30,9 +30,13 @@ public:
 
     static void registerItemKind(const std::string& kind, Callback callback);
 
+    // The application's plug-in folder relative to the installation prefix
+    // (the program lies in <prefix>/bin).
+    static constexpr const char* PluginFolderBelowPrefix = "lib/zorvdravel/plug-ins";
+
     // The folders searched by registerAllBundles: $ZD_PLUGIN_PATH (folders
-    // separated by ':') when set, else <executable dir>/../lib/zorvdravel/plugins
-    // and <executable dir>/plugins. setPluginFolders replaces them.
+    // separated by ':') when set, else <executable dir>/../lib/zorvdravel/plug-ins
+    // and <executable dir>/plug-ins. setPluginFolders replaces them.
     static std::vector<std::string> pluginFolders();
     static void setPluginFolders(std::vector<std::string> folders);
 

@@ -60,7 +60,10 @@ std::string defaultMainBundlePath() {
     if (const char* env = std::getenv("ZD_RESOURCES_DIR"); env && *env && isDirectory(env)) return env;
     const std::string exeDir = executableDirectory();
     if (exeDir.empty()) return fs::current_path().string();
-    if (std::string installed = exeDir + "/../share/zorvdravel"; isDirectory(installed)) return installed;
+    // Installed (or moved with its prefix): <prefix>/bin/ZorvDravel finds <prefix>/share/zorvdravel.
+    if (std::string installed = (fs::path(exeDir) / ".." / "share" / "zorvdravel").lexically_normal().string();
+        isDirectory(installed))
+        return installed;
     // Running from a build tree: the source tree's resources/ lies above it.
     fs::path dir = exeDir;
     for (int i = 0; i < 6 && !dir.empty(); ++i) {

@@ -451,6 +451,8 @@ void ensureQtApplication() {
     if (QCoreApplication::instance()) return;
     if (isHeadless() && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     new QApplication(qtArgc, qtArgv);  // lives for the process
+    // Lets the desktop match the windows to the launcher entry (icon, name).
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.zorvworks.zorvdravel"));
     // After Qt's own factories (the last installed is asked first), before
     // any widget is asked for its accessible interface.
     accessibility::installQtBridge();

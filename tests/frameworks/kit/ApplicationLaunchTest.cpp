@@ -193,3 +193,30 @@ TEST_F(Launch, FilesGoToTheDocumentControllerUnlessTheDelegateTakesThem) {
     EXPECT_EQ(controller().documents().size(), 1u);
     EXPECT_EQ(alerts.size(), 1u);
 }
+
+TEST_F(Launch, FileURLsFromLaunchersAreDecoded) {
+    // Launchers pass files as URLs with escapes (%U of a launcher entry).
+    const std::string spaced = file("My Drawing #1.txt", "spaced"), accented = file("caf\xc3\xa9.txt", "accented");
+    struct Case {
+        std::string argument;
+        std::vector<std::string> files;
+    };
+    const std::vector<Case> cases = {
+        {"file://" + (dir / "My%20Drawing%20%231.txt").string(), {spaced}},
+        {"file://localhost" + (dir / "caf%C3%A9.txt").string(), {accented}},
+        {"file://" + (dir / "caf%c3%a9.txt").string(), {accented}},
+        {"file://otherhost/tmp/x.txt", {}},  // another machine's file
+        {"file://" + (dir / "bad%2").string(), {}},
+        {"file://" + (dir / "bad%zz.txt").string(), {}},
+        {"file://" + (dir / "nul%00.txt").string(), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        freshController(true);
+        delegate = Delegate{};
+        delegate.overridesOpenFiles = true;
+        app->handleArguments({c.argument});
+        app->processEvents();
+        EXPECT_EQ(delegate.files, c.files);
+    }
+}
