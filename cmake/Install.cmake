@@ -116,7 +116,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # dpkg-shlibdeps must find our own frameworks in the staged tree (it runs there).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS usr/${ZD_INSTALL_LIBDIR})
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, fonts-liberation")
+# Run-time pieces that no library link names: links and files opened from the
+# desktop, the fonts documents name, the spelling dictionary, Wayland sessions.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, fonts-liberation, fonts-urw-base35, hunspell-en-us, qt6-wayland")
 set(CPACK_STRIP_FILES ON)
 include(CPack)
 
