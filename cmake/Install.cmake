@@ -71,8 +71,10 @@ foreach(t IN LISTS _zd_targets)
   endif()
 endforeach()
 
-set_target_properties(ZorvDravel PROPERTIES INSTALL_RPATH "$ORIGIN/../${ZD_INSTALL_LIBDIR}")
-install(TARGETS ZorvDravel RUNTIME DESTINATION ${ZD_INSTALL_BINDIR})
+if(TARGET ZorvDravel)
+  set_target_properties(ZorvDravel PROPERTIES INSTALL_RPATH "$ORIGIN/../${ZD_INSTALL_LIBDIR}")
+  install(TARGETS ZorvDravel RUNTIME DESTINATION ${ZD_INSTALL_BINDIR})
+endif()
 
 # The resources; the sample drawing and its picture are for the documentation.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/ DESTINATION ${ZD_INSTALL_DATADIR}
