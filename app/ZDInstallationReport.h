@@ -10,7 +10,7 @@
 //   resource  found|missing  <name>  <path>
 //   plug-in-folder  <folder>
 //   plug-in  loaded|failed  <bundle folder>  <reason when failed>
-//   filter   made|missing  <type identifier>  <filter class>
+//   filter   made|missing  <type identifier>  <filter class listing the type>
 
 #include <cstdio>
 
