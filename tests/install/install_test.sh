@@ -73,8 +73,11 @@ Layout)
       png=$P/share/icons/hicolor/${n}x$n/$ctx/$name.png
       [ -f "$png" ] || fail "missing $png"
       expect_eq "$(file -b "$png" | grep -o '[0-9]* x [0-9]*')" "$n x $n" "size of $png"
-      [ ! "$svg" -nt "$src/packaging/icons/hicolor/${n}x$n/$ctx/$name.png" ] || fail "$png is older than $svg (run scripts/render-icons.sh)"
     done
+    # The committed renderings show the current drawing (run scripts/render-icons.sh after changing it).
+    rsvg-convert --width 48 --height 48 --format png --output "$scratch/$name.png" "$svg"
+    rmse=$({ compare -metric RMSE "$scratch/$name.png" "$src/packaging/icons/hicolor/48x48/$ctx/$name.png" null: 2>&1 || true; } | sed -n 's/.*(\(.*\)).*/\1/p')
+    awk -v e="$rmse" 'BEGIN{exit !(e != "" && e < 0.02)}' || fail "$name.png is not a rendering of $name.svg (difference $rmse)"
   done
   # Each document type the launcher entry names has an icon.
   for t in dravel dvstencil dvtemplate diagramstyle dravel-shortcuts; do
