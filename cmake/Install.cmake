@@ -80,21 +80,13 @@ endif()
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/ DESTINATION ${ZD_INSTALL_DATADIR}
   PATTERN "samples" EXCLUDE)
 
-# Desktop integration. The launcher entry names the program by its full path
-# when the prefix's bin folder is not one that is always on PATH (~/.local,
-# a scratch prefix); the prefix is known only when installing.
+# Desktop integration. The launcher entry names the program it starts, which
+# is known only when installing (cmake --install --prefix decides it).
 install(CODE "
-  set(_exec \"\${CMAKE_INSTALL_PREFIX}/${ZD_INSTALL_BINDIR}/ZorvDravel\")
-  if(CMAKE_INSTALL_PREFIX MATCHES \"(^|/)usr/?$|^/usr/local/?$\")
-    set(_exec ZorvDravel)
-  endif()
-  file(READ \"${ZD_PACKAGING_DIR}/${ZD_APP_ID}.desktop\" _entry)
-  string(REPLACE \"@ZD_EXEC@\" \"\${_exec}\" _entry \"\${_entry}\")
-  set(_to \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/applications/${ZD_APP_ID}.desktop\")
-  message(STATUS \"Installing: \${_to}\")
-  file(WRITE \"\${_to}\" \"\${_entry}\")
-  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_to}\")
+  set(ZD_DESKTOP_ENTRY_SOURCE \"${ZD_PACKAGING_DIR}/${ZD_APP_ID}.desktop\")
+  set(ZD_DESKTOP_ENTRY_NAME ${ZD_APP_ID}.desktop)
 ")
+install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/InstallDesktopEntry.cmake)
 install(FILES ${ZD_PACKAGING_DIR}/${ZD_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 install(FILES ${ZD_PACKAGING_DIR}/${ZD_APP_ID}.mime.xml DESTINATION share/mime/packages RENAME ${ZD_APP_ID}.xml)
 install(DIRECTORY ${ZD_PACKAGING_DIR}/icons/hicolor/ DESTINATION share/icons/hicolor)

@@ -112,6 +112,13 @@ LauncherEntryAndMetainfoValidate)
   for t in application/vnd.zorvworks.dravel-shortcuts x-scheme-handler/zorvdravel x-scheme-handler/com.zorvworks.zorvdravel; do
     grep -qx "$t" <<<"$mimetypes" || fail "MimeType lacks $t"
   done
+  # A prefix with spaces and shell characters: the entry quotes the program,
+  # still validates, and a launcher starts the program from it.
+  odd="$scratch/odd prefix \$HOME \"quoted\" \`x\`"
+  install_into "$odd"
+  desktop-file-validate "$odd/share/applications/$app_id.desktop"
+  launched=$(ZD_INSTALLATION_REPORT=1 timeout 60 gio launch "$odd/share/applications/$app_id.desktop" 2>&1 | head -1)
+  expect_eq "$launched" "resources	$odd/share/zorvdravel" "program started from the launcher entry"
   # Every type the entry names is defined by the MIME package (or is a scheme).
   while IFS= read -r t; do
     [ -z "$t" ] || [[ $t == x-scheme-handler/* ]] || grep -q "<mime-type type=\"$t\">" "$P/share/mime/packages/$app_id.xml" ||
