@@ -84,7 +84,10 @@ public:
     fnd::Status writeToURL(const std::string& path, const std::string& type, kit::SaveOperation operation,
                            const std::string& originalContentsPath) override;
     fnd::Status revertToContentsOfURL(const std::string& path, const std::string& type) override;
-    bool autosavesInPlace() const override { return true; }
+    // Autosaves go to the autosave folder, never over the document's file:
+    // without a browser of earlier versions a Don't Save must leave the file
+    // as the user last saved it.
+    bool autosavesInPlace() const override { return false; }
     bool shouldRunSavePanelWithAccessoryView() const override { return false; }
     std::string fileNameExtensionForType(const std::string& type, kit::SaveOperation operation) const override;
     std::vector<std::string> writableTypesForSaveOperation(kit::SaveOperation operation) const override;

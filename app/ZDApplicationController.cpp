@@ -11,6 +11,7 @@
 #include "app/ZDObscureText.h"
 #include "app/ZDPaletteEditorWindowController.h"
 #include "foundation/Log.h"
+#include "foundation/UserDefaults.h"
 #include "kit/Document.h"
 #include "kit/Pasteboard.h"
 #include "kit/WindowController.h"
@@ -70,6 +71,22 @@ public:
                 });
     }
 
+    // Launch: autosaving starts, saves cut short are put back, and what a
+    // crash or a kill left in the autosave folder is opened again (edited,
+    // so closing it asks whether to save) before the untitled-document rule.
+    void applicationDidFinishRestoringWindows(kit::Application& app) override {
+        documents().setAutosavingDelay(autosavingDelayFromDefaults(defaults()));
+        for (const auto& path : documents().recentDocumentURLs()) kit::Document::recoverInterruptedSave(path);
+        documents().reopenAutosavedDocuments(true);
+        DravelAppDelegate::applicationDidFinishRestoringWindows(app);
+    }
+
+    // A desktop program without windows has no menu bar to use: it ends with
+    // its last window, unless a document (a stencil open without a window) is still open.
+    bool applicationShouldTerminateAfterLastWindowClosed(kit::Application&) override {
+        return documents().documents().empty();
+    }
+
     kit::TerminateReply applicationShouldTerminate(kit::Application& app) override {
         if (!documents().hasEditedDocuments()) return kit::TerminateReply::Now;
         documents().reviewUnsavedDocuments(
@@ -104,5 +121,12 @@ private:
 };
 
 }  // namespace
+
+double autosavingDelayFromDefaults(fnd::UserDefaults& defaults) {
+    const fnd::Value v = defaults.objectForKey(AutosavingDelayKey);
+    if (v.isNull()) return 30;
+    const double seconds = defaults.doubleForKey(AutosavingDelayKey);
+    return seconds > 0 ? seconds : 0;
+}
 
 std::unique_ptr<DravelAppDelegate> ZDMakeApplicationController() { return std::make_unique<ApplicationController>(); }

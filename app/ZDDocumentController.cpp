@@ -186,6 +186,19 @@ fnd::Result<std::shared_ptr<kit::Document>> ZDDocumentController::makeDocumentWi
     return kit::DocumentController::makeDocumentWithContentsOfURL(path, type);
 }
 
+fnd::Result<std::shared_ptr<kit::Document>> ZDDocumentController::makeDocumentForURL(const std::string& documentPath,
+                                                                                    const std::string& contentsPath,
+                                                                                    const std::string& type) {
+    auto made = kit::DocumentController::makeDocumentForURL(documentPath, contentsPath, type);
+    if (!made) return made;
+    if (fnd::typeConformsTo(type, fnd::TypeStencilPackage) || fnd::typeConformsTo(type, fnd::TypeStencil))
+        if (auto* doc = dynamic_cast<ZDAbstractDocument*>(made->get())) {
+            doc->setShouldEditPalette(true);
+            doc->setReadOnly(false);
+        }
+    return made;
+}
+
 fnd::Result<std::string> ZDDocumentController::typeForContentsOfURL(const std::string& path) {
     if (path.empty()) return fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadInvalidFileNameError);
     return kit::DocumentController::typeForContentsOfURL(path);

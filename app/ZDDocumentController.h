@@ -29,6 +29,10 @@ public:
     fnd::Result<std::shared_ptr<kit::Document>> makeDocumentWithContentsOfURL(const std::string& path,
                                                                              const std::string& type) override;
     fnd::Result<std::string> typeForContentsOfURL(const std::string& path) override;
+    // A reopened stencil is open for editing and writable.
+    fnd::Result<std::shared_ptr<kit::Document>> makeDocumentForURL(const std::string& documentPath,
+                                                                  const std::string& contentsPath,
+                                                                  const std::string& type) override;
     fnd::Result<std::shared_ptr<kit::Document>> makeUntitledDocumentOfType(const std::string& type) override;
     // The Open panel also offers the extensions the import filters read.
     long runModalOpenPanel(kit::OpenPanel& panel, const std::vector<std::string>& types) override;

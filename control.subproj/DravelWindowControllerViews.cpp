@@ -91,7 +91,8 @@ void DravelWindowController::setRulersShouldBeVisible(bool on) {
     if (auto* gvc = graphicViewController()) gvc->setRulersShouldBeVisible(on);
     if (fnd::UndoManager* um = undoManager()) {
         std::weak_ptr<bool> alive = d_->alive;
-        um->registerUndo(this, [this, alive, old] {
+        // Undoable, but a view setting: the document is not edited by it.
+        um->registerViewStateUndo(this, [this, alive, old] {
             if (alive.lock()) setRulersShouldBeVisible(old);
         });
     }

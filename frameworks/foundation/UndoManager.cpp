@@ -18,6 +18,7 @@ struct Step {
     const void* target = nullptr;
     UndoManager::Action action;
     std::unique_ptr<Group> group;
+    bool viewState = false;  // restores a view setting only
 };
 
 struct Group {
@@ -25,8 +26,16 @@ struct Group {
     std::string actionName;
     bool automatic = false;  // opened by the first registration of an event
     bool internal = false;   // opened by undo/redo to collect the inverse actions
+    bool viewStateOnly = false;  // the inverse of a group that changed only view settings
 
     bool empty() const { return steps.empty(); }
+
+    bool changesDocument() const {
+        if (viewStateOnly) return false;
+        for (const auto& s : steps)
+            if (s.group ? s.group->changesDocument() : !s.viewState) return true;
+        return false;
+    }
 
     // Runs the steps, last registered first.
     void perform() {
@@ -68,6 +77,7 @@ struct UndoManager::Impl {
     bool groupsByEvent = true;
     bool undoing = false;
     bool redoing = false;
+    bool lastReplayChanged = false;
     int disableCount = 0;
     int levels = 0;
 
@@ -121,10 +131,12 @@ struct UndoManager::Impl {
         post(isUndo ? UndoManagerWillUndoChangeNotification : UndoManagerWillRedoChangeNotification);
         auto g = std::move(from.back());
         from.pop_back();
+        lastReplayChanged = g->changesDocument();
 
         auto collect = std::make_unique<Group>();
         collect->internal = true;
         collect->actionName = g->actionName;
+        collect->viewStateOnly = !lastReplayChanged;
         open.push_back(std::move(collect));
         (isUndo ? undoing : redoing) = true;
         g->perform();
@@ -190,7 +202,13 @@ void UndoManager::endAutomaticGroupIfOpen() {
     if (d_->open.size() == 1 && d_->open[0]->automatic) d_->endGroup();
 }
 
-void UndoManager::registerUndo(const void* target, Action action) {
+void UndoManager::registerUndo(const void* target, Action action) { registerStep(target, std::move(action), false); }
+
+void UndoManager::registerViewStateUndo(const void* target, Action action) {
+    registerStep(target, std::move(action), true);
+}
+
+void UndoManager::registerStep(const void* target, Action action, bool viewState) {
     if (d_->disableCount > 0) return;
     if (d_->open.empty()) {
         if (!d_->groupsByEvent) {
@@ -204,6 +222,7 @@ void UndoManager::registerUndo(const void* target, Action action) {
     Step s;
     s.target = target;
     s.action = std::move(action);
+    s.viewState = viewState;
     d_->open.back()->steps.push_back(std::move(s));
 }
 
@@ -314,6 +333,14 @@ void UndoManager::setLevelsOfUndo(int levels) {
     d_->trim(d_->undoStack);
     d_->trim(d_->redoStack);
 }
+
+bool UndoManager::undoGroupChangesDocument() const {
+    return !d_->undoStack.empty() && d_->undoStack.back()->changesDocument();
+}
+bool UndoManager::redoGroupChangesDocument() const {
+    return !d_->redoStack.empty() && d_->redoStack.back()->changesDocument();
+}
+bool UndoManager::lastUndoOrRedoChangedDocument() const { return d_->lastReplayChanged; }
 
 std::size_t UndoManager::undoStackDepth() const { return d_->undoStack.size(); }
 std::size_t UndoManager::redoStackDepth() const { return d_->redoStack.size(); }

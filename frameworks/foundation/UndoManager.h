@@ -91,6 +91,10 @@ public:
     // Registers action in the open group (opening the automatic group when
     // grouping by event). Ignored while registration is disabled.
     void registerUndo(const void* target, Action action);
+    // Registers an action that restores a view setting (rulers, sidebars):
+    // undoable like any other, but a group made only of such actions does
+    // not change the document (see undoGroupChangesDocument).
+    void registerViewStateUndo(const void* target, Action action);
     void disableUndoRegistration();
     void enableUndoRegistration();  // unbalanced calls are logged and ignored
     bool isUndoRegistrationEnabled() const;
@@ -126,12 +130,20 @@ public:
     int levelsOfUndo() const;
     void setLevelsOfUndo(int levels);  // 0: no limit
     // Number of groups on each stack (the open group not counted).
+    // Whether the group on top of the undo (redo) stack holds an action that
+    // changes the document, not only view settings. False for an empty stack.
+    bool undoGroupChangesDocument() const;
+    bool redoGroupChangesDocument() const;
+    // Whether the group that the last undo() or redo() ran changed the document.
+    bool lastUndoOrRedoChangedDocument() const;
+
     std::size_t undoStackDepth() const;
     std::size_t redoStackDepth() const;
 
     struct Impl;
 
 private:
+    void registerStep(const void* target, Action action, bool viewState);
     std::unique_ptr<Impl> d_;
 };
 

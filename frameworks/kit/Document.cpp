@@ -17,6 +17,7 @@
 #include "foundation/FileTypes.h"
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/PropertyList.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
@@ -54,14 +55,40 @@ std::string replaceName(std::string format, const std::string& name) {
     return format;
 }
 
-std::string autosaveFolder() {
+std::function<void(const char*)>& saveStepObserver() {
+    static std::function<void(const char*)> f;
+    return f;
+}
+bool gExchangeUnavailable = false;
+
+void step(const char* name) {
+    if (saveStepObserver()) saveStepObserver()(name);
+}
+
+// Removes an autosaved copy and its record.
+void removeAutosavedCopy(const std::string& path) {
+    if (path.empty()) return;
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    fs::remove(Document::autosaveRecordPath(path), ec);
+}
+}  // namespace
+
+std::string Document::autosaveFolder() {
     std::string base;
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) base = x;
     else if (const char* h = std::getenv("HOME"); h && *h) base = std::string(h) + "/.local/share";
     else base = "/tmp";
     return base + "/The Zorv Group/ZorvDravel/Autosave Information";
 }
-}  // namespace
+
+std::string Document::autosaveRecordPath(const std::string& autosavedCopy) {
+    std::string p = autosavedCopy;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    const auto slash = p.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : p.substr(0, slash);
+    return folder + "/." + fileName(p) + ".autosave.plist";
+}
 
 struct Document::Impl {
     std::string fileURL, fileType, autosavedURL;
@@ -89,12 +116,15 @@ Document::Document() : d_(std::make_unique<Impl>()) {
         if (um->groupingLevel() != 0) return;
         const std::size_t depth = um->undoStackDepth();
         const bool atLimit = um->levelsOfUndo() > 0 && d_->depthBeforeClose == std::size_t(um->levelsOfUndo());
-        if (depth > d_->depthBeforeClose || atLimit) updateChangeCount(ChangeDone);
+        // A group that only switched view settings (rulers, sidebars) leaves the document as it was.
+        if ((depth > d_->depthBeforeClose || atLimit) && um->undoGroupChangesDocument()) updateChangeCount(ChangeDone);
     });
-    nc.addObserver(this, fnd::UndoManagerDidUndoChangeNotification, um,
-                   [this](const fnd::Notification&) { updateChangeCount(ChangeUndone); });
-    nc.addObserver(this, fnd::UndoManagerDidRedoChangeNotification, um,
-                   [this](const fnd::Notification&) { updateChangeCount(ChangeRedone); });
+    nc.addObserver(this, fnd::UndoManagerDidUndoChangeNotification, um, [this, um](const fnd::Notification&) {
+        if (um->lastUndoOrRedoChangedDocument()) updateChangeCount(ChangeUndone);
+    });
+    nc.addObserver(this, fnd::UndoManagerDidRedoChangeNotification, um, [this, um](const fnd::Notification&) {
+        if (um->lastUndoOrRedoChangedDocument()) updateChangeCount(ChangeRedone);
+    });
 }
 
 Document::~Document() {
@@ -127,6 +157,7 @@ std::string Document::displayName() const {
 std::optional<fnd::Date> Document::fileModificationDate() const { return d_->modified; }
 void Document::setFileModificationDate(std::optional<fnd::Date> date) { d_->modified = date; }
 const std::string& Document::autosavedContentsFileURL() const { return d_->autosavedURL; }
+void Document::setAutosavedContentsFileURL(std::string path) { d_->autosavedURL = std::move(path); }
 
 // ---- changes ------------------------------------------------------------------------
 
@@ -263,11 +294,13 @@ fnd::Status Document::writeSafelyToURL(const std::string& path, const std::strin
     std::string tmpl = folder + "/." + name + ".saving-XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
+    step("scratch");
     if (!::mkdtemp(buf.data())) return saveError(fnd::Error::posix(errno, folder));
     const std::string scratch(buf.data());
     hidden = scratch;
     const std::string fresh = scratch + "/" + name;
     auto cleanup = [&] {
+        step("cleanup");
         std::error_code ec;
         fs::remove_all(scratch, ec);
     };
@@ -276,6 +309,7 @@ fnd::Status Document::writeSafelyToURL(const std::string& path, const std::strin
     const auto oldStatus = fs::symlink_status(target, ec);
     const bool oldExists = fs::exists(oldStatus);
     const bool oldIsDir = oldExists && fs::is_directory(oldStatus);
+    step("write");
     fnd::Status written = writeToURL(fresh, type, op, oldExists ? target : std::string());
     if (!written) {
         cleanup();
@@ -292,8 +326,10 @@ fnd::Status Document::writeSafelyToURL(const std::string& path, const std::strin
         // A file over a file (or nothing): one atomic rename, keeping the old file's permissions.
         if (oldExists && fs::is_regular_file(oldStatus)) {
             struct stat st {};
+            step("permissions");
             if (::stat(target.c_str(), &st) == 0) ::chmod(fresh.c_str(), st.st_mode & 07777);
         }
+        step("rename");
         if (::rename(fresh.c_str(), target.c_str()) != 0) {
             int err = errno;
             cleanup();
@@ -304,7 +340,10 @@ fnd::Status Document::writeSafelyToURL(const std::string& path, const std::strin
     }
     // A folder on either side: the two exchanged in one step, so that a save
     // cut short at any moment leaves the old or the new document at the path.
-    if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+    step("exchange");
+    errno = EINVAL;
+    if (!gExchangeUnavailable &&
+        ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
         cleanup();  // the old contents, now in the scratch folder
         return {};
     }
@@ -316,11 +355,13 @@ fnd::Status Document::writeSafelyToURL(const std::string& path, const std::strin
     // No exchange on this file system: the old one aside, the new one in,
     // then the old one removed.
     const std::string aside = scratch + "/" + name + ".previous";
+    step("aside");
     if (::rename(target.c_str(), aside.c_str()) != 0) {
         int err = errno;
         cleanup();
         return saveError(fnd::Error::posix(err, target));
     }
+    step("move in");
     if (::rename(fresh.c_str(), target.c_str()) != 0) {
         int err = errno;
         if (::rename(aside.c_str(), target.c_str()) != 0)
@@ -368,11 +409,8 @@ void Document::finishSave(const std::string& path, const std::string& type, Save
         case SaveOperation::SaveAs: {
             d_->fileType = type;
             d_->modified = modificationDateOf(path);
-            if (!d_->autosavedURL.empty()) {
-                std::error_code ec;
-                fs::remove_all(d_->autosavedURL, ec);
-                d_->autosavedURL.clear();
-            }
+            removeAutosavedCopy(d_->autosavedURL);
+            d_->autosavedURL.clear();
             updateChangeCount(ChangeCleared);
             setFileURL(path);
             DocumentController::shared().noteNewRecentDocumentURL(path);
@@ -383,10 +421,19 @@ void Document::finishSave(const std::string& path, const std::string& type, Save
             d_->modified = modificationDateOf(path);
             updateChangeCount(ChangeAutosaved);
             break;
-        case SaveOperation::AutosaveElsewhere:
+        case SaveOperation::AutosaveElsewhere: {
             d_->autosavedURL = path;
+            // The record that lets the copy be reopened after a crash.
+            fnd::Dictionary record;
+            record["FileURL"] = fnd::Value(d_->fileURL);
+            record["FileType"] = fnd::Value(type);
+            record["DisplayName"] = fnd::Value(displayName());
+            if (fnd::Status st = fnd::writePropertyListFile(fnd::Value(std::move(record)), autosaveRecordPath(path)); !st)
+                fnd::logf("The autosave record of \"%s\" could not be written: %s", path.c_str(),
+                          st.error().message().c_str());
             updateChangeCount(ChangeAutosaved);
             break;
+        }
     }
 }
 
@@ -539,12 +586,6 @@ void Document::canCloseDocument(std::function<void(bool)> completion) {
         if (completion) completion(true);
         return;
     }
-    if (autosavesInPlace() && !d_->fileURL.empty()) {
-        autosaveWithImplicitCancellability(false, [completion](std::optional<fnd::Error> err) {
-            if (completion) completion(!err);
-        });
-        return;
-    }
     Alert alert;
     alert.setMessageText(replaceName("Do you want to save the changes made to the document “%@”?", displayName()));
     alert.setInformativeText("Your changes will be lost if you don't save them.");
@@ -568,6 +609,9 @@ void Document::close() {
     d_->closing = true;
     std::shared_ptr<Document> keep = weak_from_this().lock();
     fnd::RunLoop::main().cancelPreviousPerformRequests(this);
+    // The changes were saved or given up: their autosaved copy is not offered again.
+    removeAutosavedCopy(d_->autosavedURL);
+    d_->autosavedURL.clear();
     while (!d_->controllers.empty()) removeWindowController(d_->controllers.back().get());
     DocumentController::shared().removeDocument(this);
     d_->closing = false;
@@ -631,4 +675,49 @@ bool Document::validateUserInterfaceItem(const UserInterfaceItem& item) {
     return Responder::validateUserInterfaceItem(item);
 }
 
+// ---- interrupted saves ------------------------------------------------------------------------
+
+bool Document::recoverInterruptedSave(const std::string& given) {
+    std::string target = given;
+    while (target.size() > 1 && target.back() == '/') target.pop_back();
+    if (target.empty()) return false;
+    const std::string name = fileName(target);
+    std::string folder = fs::path(target).parent_path().string();
+    if (folder.empty()) folder = ".";
+    const std::string prefix = "." + name + ".saving-";
+    std::error_code ec;
+    std::vector<std::string> scratches;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (entry.rfind(prefix, 0) == 0 && entry.size() == prefix.size() + 6 &&
+            fs::is_directory(it->symlink_status(ec)))
+            scratches.push_back(it->path().string());
+    }
+    bool restored = false;
+    for (const auto& scratch : scratches) {
+        // The old contents are set aside only once the new ones are complete;
+        // with nothing at the path they are the document.
+        const std::string previous = scratch + "/" + name + ".previous";
+        if (!fs::exists(fs::symlink_status(target, ec)) && fs::exists(fs::symlink_status(previous, ec))) {
+            if (::rename(previous.c_str(), target.c_str()) == 0) {
+                restored = true;
+                fnd::logf("\"%s\" was put back as it was before a save that did not finish", target.c_str());
+            } else {
+                fnd::logf("Could not put back \"%s\" from \"%s\": %s", target.c_str(), previous.c_str(),
+                          std::strerror(errno));
+                continue;  // keep the only copy
+            }
+        }
+        fs::remove_all(scratch, ec);
+    }
+    return restored;
+}
+
 }  // namespace kit
+
+namespace kit::testing {
+
+void setSaveStepObserver(std::function<void(const char* step)> observer) { saveStepObserver() = std::move(observer); }
+void setSaveExchangeUnavailable(bool unavailable) { gExchangeUnavailable = unavailable; }
+
+}  // namespace kit::testing

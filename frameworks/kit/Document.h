@@ -72,6 +72,8 @@ public:
     void setFileModificationDate(std::optional<fnd::Date> date);
     // Where the last autosave elsewhere went (empty when none).
     const std::string& autosavedContentsFileURL() const;
+    // A document reopened from an autosaved copy keeps autosaving there.
+    void setAutosavedContentsFileURL(std::string path);
 
     // ---- changes
     bool isDocumentEdited() const;
@@ -135,20 +137,36 @@ public:
     // ---- autosave
     virtual bool autosavesInPlace() const { return false; }
     // Saves unautosaved changes: in place when autosavesInPlace and the
-    // document has a file, else into the autosave folder.
+    // document has a file, else into the autosave folder, where a record
+    // beside the copy (autosaveRecordPath) names the document's file and type
+    // so that the copy can be reopened after a crash. The copy and its record
+    // go when the document is saved or closed.
     void autosaveWithImplicitCancellability(bool implicitlyCancellable,
                                             std::function<void(std::optional<fnd::Error>)> completion);
     // Schedules an autosave after the document controller's autosaving delay.
     void scheduleAutosaving();
+    // The folder of autosaved copies: "Autosave Information" in the
+    // application's data folder under $XDG_DATA_HOME.
+    static std::string autosaveFolder();
+    // The record kept beside an autosaved copy.
+    static std::string autosaveRecordPath(const std::string& autosavedCopy);
+
+    // Puts back what an interrupted save left beside path: when nothing is at
+    // path but a scratch folder of a save holds the complete previous
+    // contents, they are moved back; the scratch folders are then removed.
+    // Answers whether previous contents were put back.
+    static bool recoverInterruptedSave(const std::string& path);
 
     // ---- revert
     virtual fnd::Status revertToContentsOfURL(const std::string& path, const std::string& type);
 
     // ---- closing
-    // Asks, when edited, "save changes?" (Save / Cancel / Don't Save);
-    // completion(true) when the document may close.
+    // Asks, when edited, "save changes?" (Save / Cancel / Don't Save), also
+    // for a document that autosaves: nothing is written over its file
+    // without the user's word. completion(true) when the document may close.
     virtual void canCloseDocument(std::function<void(bool shouldClose)> completion);
-    // Closes the windows and leaves the document controller.
+    // Closes the windows and leaves the document controller; the autosaved
+    // copy, if any, is removed (the user has saved or discarded the changes).
     virtual void close();
 
     // ---- errors
@@ -174,3 +192,15 @@ private:
 };
 
 }  // namespace kit
+
+namespace kit::testing {
+
+// Called before each file-system step of a safe save ("scratch", "write",
+// "permissions", "rename", "exchange", "aside", "move in", "cleanup"). Null
+// removes it.
+void setSaveStepObserver(std::function<void(const char* step)> observer);
+// Makes safe saves of folders take the road of file systems without an
+// atomic exchange (move the old aside, move the new in).
+void setSaveExchangeUnavailable(bool unavailable);
+
+}  // namespace kit::testing

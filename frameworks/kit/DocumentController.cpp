@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "foundation/FileTypes.h"
+#include "foundation/Log.h"
+#include "foundation/UndoManager.h"
 #include "foundation/PropertyList.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Alert.h"
@@ -149,6 +151,8 @@ void DocumentController::openDocumentWithContentsOfURL(const std::string& pathOr
         finish(open->shared_from_this(), true, std::nullopt);
         return;
     }
+    // A save cut short may have left the previous contents beside the path.
+    Document::recoverInterruptedSave(path);
     auto type = typeForContentsOfURL(path);
     if (!type) {
         finish(nullptr, false, type.error());
@@ -192,6 +196,34 @@ fnd::Result<std::shared_ptr<Document>> DocumentController::makeDocumentWithConte
             std::chrono::duration<double>(sys.time_since_epoch()).count()));
     }
     doc->updateChangeCount(ChangeCleared);
+    return doc;
+}
+
+fnd::Result<std::shared_ptr<Document>> DocumentController::makeDocumentForURL(const std::string& documentPath,
+                                                                             const std::string& contentsPath,
+                                                                             const std::string& type) {
+    DocumentFactory factory = documentClassForType(type);
+    std::shared_ptr<Document> doc = factory ? factory() : nullptr;
+    if (!doc)
+        return fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadUnknownError,
+                          "The document “" + baseName(documentPath.empty() ? contentsPath : documentPath) +
+                              "” could not be opened.",
+                          "Files of this type cannot be opened.");
+    doc->setFileType(type);
+    fnd::Status st = doc->readFromURL(contentsPath, type);
+    if (!st) return st.error();
+    doc->setFileType(type);
+    doc->setFileURL(documentPath);
+    if (!documentPath.empty()) {
+        std::error_code ec;
+        auto t = fs::last_write_time(documentPath, ec);
+        if (!ec) {
+            auto sys = std::chrono::file_clock::to_sys(t);
+            doc->setFileModificationDate(
+                fnd::Date::fromUnixTime(std::chrono::duration<double>(sys.time_since_epoch()).count()));
+        }
+    }
+    doc->undoManager()->removeAllActions();
     return doc;
 }
 
@@ -342,6 +374,63 @@ void DocumentController::reviewUnsavedDocuments(std::function<void(bool)> comple
 
 double DocumentController::autosavingDelay() const { return d_->autosaveDelay; }
 void DocumentController::setAutosavingDelay(double s) { d_->autosaveDelay = s; }
+
+std::vector<DocumentController::AutosavedCopy> DocumentController::autosavedCopies() const {
+    std::vector<AutosavedCopy> out;
+    const std::string folder = Document::autosaveFolder();
+    std::error_code ec;
+    std::vector<std::string> names;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.empty() && name[0] != '.') names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    for (const auto& name : names) {
+        const std::string contents = folder + "/" + name;
+        auto record = fnd::readPropertyListFile(Document::autosaveRecordPath(contents));
+        // A copy without its record was cut short while being written.
+        if (!record.ok() || !record->isDictionary()) continue;
+        AutosavedCopy copy{contents, (*record)["FileURL"].stringValue(),
+                           (*record)["FileType"].stringValue()};
+        if (copy.type.empty()) continue;
+        // Open already in this run (its own autosave): not a leftover.
+        bool open = false;
+        for (const auto& d : d_->documents)
+            if (d->autosavedContentsFileURL() == contents) open = true;
+        if (!open) out.push_back(std::move(copy));
+    }
+    return out;
+}
+
+std::vector<std::shared_ptr<Document>> DocumentController::reopenAutosavedDocuments(bool display) {
+    std::vector<std::shared_ptr<Document>> reopened;
+    for (const auto& copy : autosavedCopies()) {
+        if (!copy.documentPath.empty()) {
+            Document::recoverInterruptedSave(copy.documentPath);
+            // The file is open already (a second window on it would lose one side's edits).
+            if (documentForURL(copy.documentPath)) continue;
+        }
+        auto made = makeDocumentForURL(copy.documentPath, copy.contentsPath, copy.type);
+        if (!made) {
+            fnd::logf("The autosaved copy \"%s\" could not be reopened: %s", copy.contentsPath.c_str(),
+                      made.error().message().c_str());
+            continue;
+        }
+        std::shared_ptr<Document> doc = *made;
+        // Edited (its changes are not in its file) and already autosaved.
+        doc->setAutosavedContentsFileURL(copy.contentsPath);
+        doc->updateChangeCount(ChangeCleared);
+        doc->updateChangeCount(ChangeDone | ChangeDiscardable);
+        doc->updateChangeCount(ChangeAutosaved);
+        addDocument(doc);
+        if (display) {
+            doc->makeWindowControllers();
+            doc->showWindows();
+        }
+        reopened.push_back(doc);
+    }
+    return reopened;
+}
 
 void DocumentController::presentError(const fnd::Error& error) {
     if (error.isUserCancelled()) return;

@@ -69,6 +69,11 @@ public:
     virtual void openDocumentWithContentsOfURL(const std::string& path, bool display, OpenCompletion completion);
     virtual fnd::Result<std::shared_ptr<Document>> makeDocumentWithContentsOfURL(const std::string& path,
                                                                                  const std::string& type);
+    // A document for the file at documentPath (empty: untitled) read from
+    // the contents at contentsPath (an autosaved copy); not yet added.
+    virtual fnd::Result<std::shared_ptr<Document>> makeDocumentForURL(const std::string& documentPath,
+                                                                     const std::string& contentsPath,
+                                                                     const std::string& type);
     // A new untitled document, not yet added.
     virtual fnd::Result<std::shared_ptr<Document>> makeUntitledDocumentOfType(const std::string& type);
     // An untitled document of the default type, added and (when display) shown.
@@ -98,6 +103,17 @@ public:
     // Seconds after a change before an autosave (0: no timed autosave).
     double autosavingDelay() const;
     void setAutosavingDelay(double seconds);
+    // The autosaved copies left in the autosave folder by a run that did not
+    // end normally (a crash, a kill): each with the file it belongs to (empty
+    // for an untitled document) and its type.
+    struct AutosavedCopy {
+        std::string contentsPath, documentPath, type;
+    };
+    std::vector<AutosavedCopy> autosavedCopies() const;
+    // Opens every autosaved copy again as an edited document (of its file,
+    // or untitled), shown when display; a copy that cannot be read is left
+    // where it is. Answers the documents reopened.
+    std::vector<std::shared_ptr<Document>> reopenAutosavedDocuments(bool display);
 
     // ---- errors
     virtual void presentError(const fnd::Error& error);

@@ -371,9 +371,11 @@ TEST_F(Documents, AutosaveInPlaceOnTheTimerAndElsewhereForUntitled) {
     app->runFor(1.5);
     EXPECT_EQ(slurp(dir / "auto.txt"), "v2");
     EXPECT_FALSE(doc->hasUnautosavedChanges());
-    // Closing an autosaved-in-place document asks nothing.
-    kit::testing::setAlertResponder([](const Alert&) -> long {
-        ADD_FAILURE() << "no question expected";
+    // Closing an edited document asks even when it autosaves in place, and
+    // Cancel writes nothing.
+    int asked = 0;
+    kit::testing::setAlertResponder([&](const Alert&) -> long {
+        ++asked;
         return AlertSecondButtonReturn;
     });
     std::optional<bool> may;
@@ -381,8 +383,9 @@ TEST_F(Documents, AutosaveInPlaceOnTheTimerAndElsewhereForUntitled) {
     doc->undoManager()->endAutomaticGroupIfOpen();
     doc->canCloseDocument([&](bool ok) { may = ok; });
     app->processEvents();
-    EXPECT_EQ(may, std::optional<bool>(true));
-    EXPECT_EQ(slurp(dir / "auto.txt"), "v3");
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(may, std::optional<bool>(false));
+    EXPECT_EQ(slurp(dir / "auto.txt"), "v2");
 
     // An untitled document autosaves into the autosave folder.
     auto untitled = std::dynamic_pointer_cast<TextDocument>(*controller().makeUntitledDocumentOfType(fnd::TypePlainText));
