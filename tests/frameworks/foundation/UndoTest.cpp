@@ -312,3 +312,54 @@ TEST_F(UndoFixture, DestroyedManagerLeavesTheRunLoopUsable) {
     }
     EXPECT_NO_FATAL_FAILURE(endEvent());
 }
+
+namespace {
+
+// A view setting (rulers shown) whose switch is undoable but edits nothing.
+struct ViewSetting {
+    UndoManager* um;
+    bool on = false;
+    void set(bool v) {
+        bool old = on;
+        um->registerViewStateUndo(this, [this, old] { set(old); });
+        on = v;
+    }
+};
+
+}  // namespace
+
+TEST_F(UndoFixture, GroupsOfViewSettingsAloneDoNotChangeTheDocument) {
+    ViewSetting rulers{&um};
+    EXPECT_FALSE(um.undoGroupChangesDocument());  // empty stack
+    rulers.set(true);
+    endEvent();
+    EXPECT_FALSE(um.undoGroupChangesDocument());
+    // A group with a real change besides a view setting changes the document.
+    rulers.set(false);
+    c.set(4);
+    endEvent();
+    EXPECT_TRUE(um.undoGroupChangesDocument());
+
+    um.undo();
+    EXPECT_TRUE(um.lastUndoOrRedoChangedDocument());
+    EXPECT_TRUE(um.redoGroupChangesDocument());
+    um.undo();
+    EXPECT_FALSE(um.lastUndoOrRedoChangedDocument());
+    EXPECT_FALSE(rulers.on);
+    // The redo of a view-only group stays view-only.
+    EXPECT_FALSE(um.redoGroupChangesDocument());
+    um.redo();
+    EXPECT_FALSE(um.lastUndoOrRedoChangedDocument());
+    EXPECT_TRUE(rulers.on);
+    EXPECT_FALSE(um.undoGroupChangesDocument());
+}
+
+TEST_F(UndoFixture, ANestedGroupWithARealChangeMakesItsParentChangeTheDocument) {
+    ViewSetting rulers{&um};
+    rulers.set(true);
+    um.beginUndoGrouping();
+    c.set(9);
+    um.endUndoGrouping();
+    endEvent();
+    EXPECT_TRUE(um.undoGroupChangesDocument());
+}

@@ -1,0 +1,365 @@
+// Closing, autosave, reopening after a crash and saves cut short: nothing the
+// user made is lost and nothing is written over a document without the
+// user's word.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+#include "DravelShapes/NativeFormat.h"
+#include "DravelShapes/NativeFormatDocument.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "app/ZDApplicationController.h"
+#include "app/ZDDocumentController.h"
+#include "app/ZDDravelDocument.h"
+#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/DravelWindowController.h"
+#include "foundation/FileTypes.h"
+#include "foundation/UndoManager.h"
+#include "foundation/UserDefaults.h"
+#include "kit/Alert.h"
+#include "kit/Application.h"
+#include "kit/TestHooks.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::shared_ptr<Graphic> rectangle(int i) {
+    return ShapedGraphic::graphicWithShapeName("Rectangle", {10.0 + 20 * i, 10, 15, 15});
+}
+
+// A drawing of one canvas with `graphics` rectangles, in a format code (0..4).
+void writeSample(const fs::path& path, int code, int graphics) {
+    ZDPortfolio p;
+    auto canvas = p.addModelWithUndoManager(nullptr);
+    for (int i = 0; i < graphics; ++i) canvas->addGraphic(rectangle(i), nullptr);
+    int type;
+    bool compressed;
+    ASSERT_TRUE(ZDAbstractDocument::fileTypeAndCompressionForFormat(code, type, compressed));
+    ASSERT_TRUE(writePortfolio(p, path.string(), NativeWriteOptions{type, compressed}));
+}
+
+// The graphics of the first canvas of the drawing at path; -1 when it cannot be read.
+int graphicsOnDisk(const fs::path& path) {
+    ZDPortfolio p;
+    if (!readPortfolio(p, path.string())) return -1;
+    return p.models().empty() ? 0 : int(p.models().front()->graphics().size());
+}
+
+std::size_t graphicCount(const kit::Document& doc) {
+    const auto& models = dynamic_cast<const ZDAbstractDocument&>(doc).portfolio()->models();
+    return models.empty() ? 0 : models.front()->graphics().size();
+}
+
+std::vector<std::string> scratchFoldersBeside(const fs::path& path) {
+    std::vector<std::string> out;
+    const std::string prefix = "." + path.filename().string() + ".saving-";
+    for (auto& e : fs::directory_iterator(path.parent_path()))
+        if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path().string());
+    return out;
+}
+
+std::vector<std::string> autosaveFolderEntries() {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(kit::Document::autosaveFolder(), ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
+        out.push_back(it->path().filename().string());
+    return out;
+}
+
+std::shared_ptr<ZDDravelDocument> openDrawing(const fs::path& path) {
+    auto doc = std::make_shared<ZDDravelDocument>();
+    doc->setFileType(fnd::TypeDravel);
+    EXPECT_TRUE(doc->readFromURL(path.string(), fnd::TypeDravel));
+    doc->setFileURL(path.string());
+    return doc;
+}
+
+// An edit the undo manager records, as the canvas commands make it.
+void addRectangle(ZDAbstractDocument& doc, int i) {
+    doc.portfolio()->models().front()->addGraphic(rectangle(i), doc.undoManager());
+    doc.undoManager()->endAutomaticGroupIfOpen();
+}
+
+class LosingNothingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kit::Application::shared();
+        DravelWindowController::registerStoryboardController();
+    }
+    void TearDown() override {
+        kit::testing::setAlertResponder(nullptr);
+        kit::testing::setSaveStepObserver(nullptr);
+        kit::testing::setSaveExchangeUnavailable(false);
+        for (auto& d : std::vector<std::shared_ptr<kit::Document>>(controller.documents())) d->close();
+        kit::Application::shared().processEvents();
+    }
+
+    apptest::TempHome home;
+    ZDDocumentController controller;
+};
+
+// A save killed before any of its file-system steps leaves, at the path,
+// the old or the new drawing, in every form of drawing and on file systems
+// with and without an atomic exchange of folders.
+TEST_F(LosingNothingTest, ASaveKilledBeforeAnyStepLeavesTheOldOrTheNewDrawing) {
+    const char* const steps[] = {"scratch", "write", "permissions", "rename", "exchange", "aside", "move in", "cleanup"};
+    struct Form {
+        int code;
+        const char* name;
+    };
+    const Form forms[] = {{0, "flat"}, {1, "compressed"}, {3, "zipped"}, {2, "package"}, {4, "compressed package"}};
+    int killed = 0;
+    for (const Form& form : forms)
+        for (bool exchange : {true, false})
+            for (const char* stepName : steps) {
+                const std::string label = std::string(form.name) + (exchange ? "" : " without exchange") + ", killed before " + stepName;
+                const fs::path path = home.root() / "kill" / "Drawing.dravel";
+                fs::remove_all(path.parent_path());
+                fs::create_directories(path.parent_path());
+                writeSample(path, form.code, 1);
+                auto doc = openDrawing(path);
+                doc->setDocumentFormat(form.code, nullptr);
+                doc->portfolio()->models().front()->addGraphic(rectangle(1), nullptr);
+
+                const pid_t child = ::fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    kit::testing::setSaveExchangeUnavailable(!exchange);
+                    const std::string wanted = stepName;
+                    kit::testing::setSaveStepObserver([wanted](const char* s) {
+                        if (wanted == s) ::raise(SIGKILL);
+                    });
+                    fnd::Status st = doc->writeSafelyToURL(path.string(), fnd::TypeDravel, kit::SaveOperation::Save);
+                    ::_exit(st ? 0 : 1);
+                }
+                int status = 0;
+                ASSERT_EQ(::waitpid(child, &status, 0), child);
+                const bool wasKilled = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+                if (!wasKilled) {
+                    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << label;
+                }
+                killed += wasKilled;
+
+                // What the next launch or open does with the path.
+                kit::Document::recoverInterruptedSave(path.string());
+                const int found = graphicsOnDisk(path);
+                EXPECT_TRUE(found == 1 || found == 2) << label << ": " << found;
+                if (!wasKilled) {
+                    EXPECT_EQ(found, 2) << label;
+                }
+                EXPECT_TRUE(scratchFoldersBeside(path).empty()) << label;
+                // And it opens as a document.
+                auto reopened = openDrawing(path);
+                EXPECT_EQ(int(graphicCount(*reopened)), found) << label;
+            }
+    // Each form was killed at several steps (packages at more than files).
+    EXPECT_GE(killed, 5 * 2 * 4);
+}
+
+TEST_F(LosingNothingTest, AFolderSetAsideWithNothingAtThePathIsPutBack) {
+    const fs::path path = home.root() / "Set Aside.dravel";
+    const fs::path scratch = home.root() / ".Set Aside.dravel.saving-a1B2c3";
+    fs::create_directories(scratch);
+    writeSample(scratch / "Set Aside.dravel.previous", 2, 3);
+    writeSample(scratch / "Set Aside.dravel", 2, 4);
+    // A scratch folder of another document is not touched.
+    const fs::path other = home.root() / ".Other.dravel.saving-zzzzzz";
+    fs::create_directories(other);
+
+    EXPECT_TRUE(kit::Document::recoverInterruptedSave(path.string()));
+    EXPECT_EQ(graphicsOnDisk(path), 3);
+    EXPECT_FALSE(fs::exists(scratch));
+    EXPECT_TRUE(fs::exists(other));
+
+    // With the document in place a leftover scratch folder is only removed.
+    fs::create_directories(scratch);
+    writeSample(scratch / "Set Aside.dravel.previous", 2, 5);
+    EXPECT_FALSE(kit::Document::recoverInterruptedSave(path.string()));
+    EXPECT_EQ(graphicsOnDisk(path), 3);
+    EXPECT_FALSE(fs::exists(scratch));
+}
+
+TEST_F(LosingNothingTest, OpeningAPathWhoseSaveWasCutShortOpensThePreviousDrawing) {
+    const fs::path path = home.root() / "Cut.dravel";
+    const fs::path scratch = home.root() / ".Cut.dravel.saving-q9w8e7";
+    fs::create_directories(scratch);
+    writeSample(scratch / "Cut.dravel.previous", 4, 2);
+    std::shared_ptr<kit::Document> got;
+    controller.openDocumentWithContentsOfURL(path.string(), false,
+                                             [&](std::shared_ptr<kit::Document> d, bool, std::optional<fnd::Error>) { got = d; });
+    kit::Application::shared().processEvents();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(graphicCount(*got), 2u);
+    EXPECT_FALSE(fs::exists(scratch));
+}
+
+// The program killed while editing: at the next launch the drawing comes
+// back with the edits up to the last autosave, its file as it was saved,
+// and an autosaved untitled drawing comes back too.
+TEST_F(LosingNothingTest, KilledWhileEditingReopensTheEditsUpToTheLastAutosave) {
+    const fs::path path = home.root() / "Edited.dravel";
+    writeSample(path, 3, 1);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        auto doc = openDrawing(path);
+        addRectangle(*doc, 1);
+        bool ok = false;
+        doc->autosaveWithImplicitCancellability(false, [&](std::optional<fnd::Error> e) { ok = !e; });
+        addRectangle(*doc, 2);  // after the last autosave: lost with the process
+        auto untitled = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
+        addRectangle(*untitled, 0);
+        addRectangle(*untitled, 1);
+        untitled->autosaveWithImplicitCancellability(false, [&](std::optional<fnd::Error> e) { ok = ok && !e; });
+        const char c = ok ? 'y' : 'n';
+        (void)!::write(ready[1], &c, 1);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(c, 'y');
+
+    // Nothing was written over the document.
+    EXPECT_EQ(graphicsOnDisk(path), 1);
+
+    auto reopened = controller.reopenAutosavedDocuments(false);
+    ASSERT_EQ(reopened.size(), 2u);
+    std::shared_ptr<kit::Document> titled, untitled;
+    for (auto& d : reopened) (d->fileURL().empty() ? untitled : titled) = d;
+    ASSERT_TRUE(titled && untitled);
+    EXPECT_EQ(titled->fileURL(), path.string());
+    EXPECT_EQ(graphicCount(*titled), 2u);
+    EXPECT_TRUE(titled->isDocumentEdited());
+    EXPECT_FALSE(titled->hasUnautosavedChanges());
+    EXPECT_EQ(graphicCount(*untitled), 2u);
+    EXPECT_TRUE(untitled->isDocumentEdited());
+    // Reopening twice opens nothing more.
+    EXPECT_TRUE(controller.reopenAutosavedDocuments(false).empty());
+
+    // Don't Save on both: the file stays as saved and no copy is offered again.
+    titled->close();
+    untitled->close();
+    EXPECT_EQ(graphicsOnDisk(path), 1);
+    EXPECT_TRUE(autosaveFolderEntries().empty());
+    EXPECT_TRUE(controller.reopenAutosavedDocuments(false).empty());
+}
+
+TEST_F(LosingNothingTest, AutosaveWritesIntoTheAutosaveFolderNeverOverTheDocument) {
+    const fs::path path = home.root() / "Kept.dravel";
+    writeSample(path, 0, 1);
+    auto doc = openDrawing(path);
+    controller.addDocument(doc);
+    addRectangle(*doc, 1);
+    ASSERT_TRUE(doc->isDocumentEdited());
+    std::optional<fnd::Error> error;
+    doc->autosaveWithImplicitCancellability(true, [&](std::optional<fnd::Error> e) { error = e; });
+    EXPECT_FALSE(error);
+    EXPECT_EQ(graphicsOnDisk(path), 1);
+    const std::string copy = doc->autosavedContentsFileURL();
+    ASSERT_FALSE(copy.empty());
+    EXPECT_EQ(fs::path(copy).parent_path(), home.data() / "The Zorv Group" / "ZorvDravel" / "Autosave Information");
+    EXPECT_EQ(graphicsOnDisk(copy), 2);
+    // The copy of an open document is not a leftover of a crash.
+    EXPECT_TRUE(controller.autosavedCopies().empty());
+
+    // Saving writes the document and retires the copy.
+    bool saved = false;
+    doc->saveDocumentWithCompletion([&](bool ok) { saved = ok; });
+    kit::Application::shared().processEvents();
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(graphicsOnDisk(path), 2);
+    EXPECT_TRUE(autosaveFolderEntries().empty());
+}
+
+TEST_F(LosingNothingTest, ClosingAnEditedDrawingAsksSaveDontSaveOrCancel) {
+    struct Case {
+        long answer;
+        bool closes;
+        int onDisk;
+    };
+    const Case cases[] = {{kit::AlertFirstButtonReturn, true, 2},   // Save
+                          {kit::AlertSecondButtonReturn, false, 1},  // Cancel
+                          {kit::AlertThirdButtonReturn, true, 1}};   // Don't Save
+    for (const Case& c : cases) {
+        const fs::path path = home.root() / "Closing.dravel";
+        writeSample(path, 3, 1);
+        auto doc = openDrawing(path);
+        addRectangle(*doc, 1);
+        std::vector<std::string> buttons;
+        kit::testing::setAlertResponder([&](const kit::Alert& alert) -> long {
+            buttons = alert.buttonTitles();
+            return c.answer;
+        });
+        std::optional<bool> mayClose;
+        doc->canCloseDocument([&](bool ok) { mayClose = ok; });
+        kit::Application::shared().processEvents();
+        EXPECT_EQ(buttons, (std::vector<std::string>{"Save", "Cancel", "Don't Save"})) << c.answer;
+        EXPECT_EQ(mayClose, std::optional<bool>(c.closes)) << c.answer;
+        EXPECT_EQ(graphicsOnDisk(path), c.onDisk) << c.answer;
+    }
+}
+
+TEST_F(LosingNothingTest, ViewTogglesDoNotEditTheDocument) {
+    auto doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
+    controller.addDocument(doc);
+    doc->makeWindowControllers();
+    doc->showWindows();
+    kit::Application::shared().processEvents();
+    DravelWindowController* window = doc->frontDravelWindowController();
+    ASSERT_TRUE(window);
+    fnd::UndoManager* um = doc->undoManager();
+    window->toggleRulers(nullptr);
+    um->endAutomaticGroupIfOpen();
+    window->toggleOutlineSidebar(nullptr);
+    um->endAutomaticGroupIfOpen();
+    window->toggleOutlineSidebar(nullptr);
+    um->endAutomaticGroupIfOpen();
+    EXPECT_FALSE(doc->isDocumentEdited());
+    // The rulers switch is still undoable, and its undo edits nothing either.
+    ASSERT_TRUE(um->canUndo());
+    const bool rulers = window->viewModel()->rulersVisible();
+    um->undo();
+    EXPECT_NE(window->viewModel()->rulersVisible(), rulers);
+    EXPECT_FALSE(doc->isDocumentEdited());
+    um->redo();
+    EXPECT_FALSE(doc->isDocumentEdited());
+    // A real change after it still edits the document, and undoing it un-edits it.
+    addRectangle(*doc, 0);
+    EXPECT_TRUE(doc->isDocumentEdited());
+    um->undo();
+    EXPECT_FALSE(doc->isDocumentEdited());
+}
+
+TEST(AutosavingDelay, ThirtySecondsUnlessTheDefaultsSayOtherwise) {
+    struct Case {
+        std::optional<double> stored;
+        double expected;
+    };
+    const Case cases[] = {{std::nullopt, 30}, {5, 5}, {120.5, 120.5}, {0, 0}, {-3, 0}};
+    for (const Case& c : cases) {
+        fnd::UserDefaults defaults("");
+        if (c.stored) defaults.setDouble(AutosavingDelayKey, *c.stored);
+        EXPECT_DOUBLE_EQ(autosavingDelayFromDefaults(defaults), c.expected) << c.stored.value_or(-1);
+    }
+}
+
+}  // namespace
