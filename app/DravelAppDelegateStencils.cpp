@@ -27,6 +27,7 @@
 #include "kit/Application.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"
+#include "sidebar/ZDCanvasController.h"
 #include "kit/WindowController.h"
 
 namespace fs = std::filesystem;
@@ -121,7 +122,15 @@ void DravelAppDelegate::showStencils(kit::Object*) {
         else controller->toggleStencilWindows(false);
         break;
     }
-    case 3: controller->showStencilsInOutlineSidebar(); break;
+    case 3:
+        // The button shows the stencils in the canvas sidebar; pressed again
+        // it goes back to the canvas list.
+        if (ZDCanvasController* cc = controller->canvasController();
+            cc && cc->viewType() == 4 && controller->isShowingOutlineSidebar())
+            cc->setViewType(0);
+        else
+            controller->showStencilsInOutlineSidebar();
+        break;
     default: break;
     }
 }

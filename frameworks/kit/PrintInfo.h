@@ -19,6 +19,8 @@ public:
     // Keys of the settings dictionary that the print operation reads.
     static constexpr const char* PrinterKey = "printer";  // string; empty: the default printer
     static constexpr const char* CopiesKey = "copies";    // integer, at least 1
+    // string; not empty: the pages go as a PDF to this file, not to a printer
+    static constexpr const char* SavingPathKey = "savingPath";
     // The page range, numbered from 1, both ends included; without them every page prints.
     static constexpr const char* FirstPageKey = "firstPage";  // integer
     static constexpr const char* LastPageKey = "lastPage";    // integer

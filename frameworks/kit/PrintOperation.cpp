@@ -2,10 +2,16 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -123,13 +129,45 @@ std::optional<PrintPanelChoice> runPrintPanel(const PrintOperation& op) {
         if (from->value() > v) from->setValue(v);
     });
     form->addRow(QString::fromStdString(fnd::localizedString("Pages:")), pages);
+
+    // Print to File: a PDF at a chosen path instead of a printer.
+    auto* toFile = new QCheckBox(QString::fromStdString(fnd::localizedString("Print to File")), &dialog);
+    auto* filePath = new QLineEdit(&dialog);
+    auto* choose = new QPushButton(QString::fromStdString(fnd::localizedString("Choose\u2026")), &dialog);
+    const std::string saved = op.printInfo().dictionary()[PrintInfo::SavingPathKey].stringValue();
+    filePath->setText(saved.empty() ? QDir::home().filePath(QStringLiteral("Print.pdf")) : QString::fromStdString(saved));
+    toFile->setChecked(!saved.empty());
+    auto* fileRow = new QWidget(&dialog);
+    auto* fileLayout = new QHBoxLayout(fileRow);
+    fileLayout->setContentsMargins(0, 0, 0, 0);
+    fileLayout->addWidget(toFile);
+    fileLayout->addWidget(filePath, 1);
+    fileLayout->addWidget(choose);
+    auto enableFile = [toFile, filePath, choose, printers] {
+        filePath->setEnabled(toFile->isChecked());
+        choose->setEnabled(toFile->isChecked());
+        printers->setEnabled(!toFile->isChecked());
+    };
+    enableFile();
+    QObject::connect(toFile, &QCheckBox::toggled, &dialog, enableFile);
+    QObject::connect(choose, &QPushButton::clicked, &dialog, [&dialog, filePath] {
+        QString chosen = QFileDialog::getSaveFileName(&dialog, QString::fromStdString(fnd::localizedString("Print to File")),
+                                                      filePath->text(), QStringLiteral("PDF (*.pdf)"));
+        if (!chosen.isEmpty()) filePath->setText(chosen);
+    });
+    form->addRow(QString(), fileRow);
+    if (printers->count() <= 1 && !toFile->isChecked()) {
+        // No printer is set up: the file is the destination that works.
+        printers->setPlaceholderText(QString::fromStdString(fnd::localizedString("No printers")));
+    }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     form->addRow(buttons);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return PrintPanelChoice{printers->currentText().trimmed().toStdString(), copies->value(), all->isChecked(),
-                            from->value(), to->value()};
+                            from->value(), to->value(),
+                            toFile->isChecked() ? filePath->text().trimmed().toStdString() : std::string()};
 }
 
 std::string readFile(const std::string& path) {
@@ -165,7 +203,9 @@ fnd::Status spawnAndWait(const std::vector<std::string>& args) {
         cleanup();
         if (rc == ENOENT)
             return printError(1, fnd::localizedString("The document could not be printed."),
-                              fnd::localizedString("The print command \u201clp\u201d was not found."));
+                              fnd::localizedString("The print command \u201clp\u201d was not found. To print on a "
+                                                   "printer, install CUPS (on Debian: apt install cups "
+                                                   "cups-client); to make a PDF, choose Print to File."));
         return printError(2, fnd::localizedString("The document could not be printed."), std::strerror(rc));
     }
     int status = 0;
@@ -249,6 +289,7 @@ fnd::Status PrintOperation::run() {
         info_.dictionary().set(PrintInfo::CopiesKey, fnd::Value(std::max(1, choice->copies)));
         if (choice->allPages) info_.setPrintsAllPages();
         else info_.setPageRange(choice->firstPage, choice->lastPage);
+        info_.dictionary().set(PrintInfo::SavingPathKey, fnd::Value(choice->outputFile));
     }
     // An empty PDF is never submitted.
     if (pagesToPrint().empty())
@@ -256,6 +297,23 @@ fnd::Status PrintOperation::run() {
                           fnd::localizedString("There are no pages in the chosen range."));
 
     std::error_code ec;
+    // Print to File: the PDF is written beside the chosen path and moved
+    // there complete, so a failure leaves any file of that name as it was.
+    if (const std::string out = info_.dictionary()[PrintInfo::SavingPathKey].stringValue(); !out.empty()) {
+        std::string tmp = out + ".XXXXXX";
+        const int tfd = mkstemp(tmp.data());
+        if (tfd < 0) return fnd::Error::posix(errno, out);
+        close(tfd);
+        fnd::Status written = writePDF(tmp);
+        if (written && ::rename(tmp.c_str(), out.c_str()) != 0) written = fnd::Error::posix(errno, out);
+        if (!written) std::filesystem::remove(tmp, ec);
+        else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            ::chmod(out.c_str(), 0666 & ~mask);
+        }
+        return written;
+    }
     std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
     if (ec) folder = "/tmp";
     std::string pattern = (folder / "zd-print-XXXXXX.pdf").string();

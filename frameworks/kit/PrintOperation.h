@@ -41,6 +41,8 @@ struct PrintPanelChoice {
     bool allPages = true;
     int firstPage = 1;
     int lastPage = 1;
+    // Not empty: print to this PDF file instead of a printer.
+    std::string outputFile;
 };
 
 class PrintOperation {
@@ -66,8 +68,9 @@ public:
     std::vector<std::string> submitArguments(const std::string& file) const;
 
     // Shows the print panel (when it shows one), writes the PDF and submits
-    // it. A cancelled panel answers a user-cancelled error; a range with no
-    // page, a missing `lp` or one that fails answers an error saying so.
+    // it, or writes it to the chosen file. A cancelled panel answers a
+    // user-cancelled error; a range with no page, a missing `lp` (the error
+    // says how to install CUPS) or one that fails answers an error saying so.
     fnd::Status run();
 
 private:

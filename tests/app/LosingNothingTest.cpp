@@ -61,7 +61,9 @@ std::size_t graphicCount(const kit::Document& doc) {
 
 std::vector<std::string> scratchFoldersBeside(const fs::path& path) {
     std::vector<std::string> out;
-    const std::string prefix = "." + path.filename().string() + ".saving-";
+    std::string prefix = ".";
+    prefix += path.filename().string();
+    prefix += ".saving-";
     for (auto& e : fs::directory_iterator(path.parent_path()))
         if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path().string());
     return out;

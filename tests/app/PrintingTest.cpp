@@ -83,7 +83,7 @@ protected:
         });
         kit::testing::setPrintPanelResponder([this](const kit::PrintOperation&) -> std::optional<kit::PrintPanelChoice> {
             ++panels;
-            return kit::PrintPanelChoice{"Office Laser", 2};
+            return kit::PrintPanelChoice{"Office Laser", 2, true, 1, 1, ""};
         });
         kit::testing::setPrintSubmitter([this](const std::vector<std::string>& args, const fnd::Bytes& pdf) {
             submissions.push_back(readSubmission(args, pdf));

@@ -1,7 +1,12 @@
 // The print panel's copies and page range (honoured in what is submitted),
 // and the page set-up panel answered by the test hooks.
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "KitTestEnvironment.h"
@@ -88,7 +93,7 @@ TEST_F(PrintPanels, ARangeWithNoPageIsAnErrorAndNothingIsSubmitted) {
     auto provider = std::make_shared<WidthPages>(3);
     PrintOperation op(provider, PrintInfo());
     kit::testing::setPrintPanelResponder(
-        [](const PrintOperation&) { return std::optional<PrintPanelChoice>(PrintPanelChoice{"", 1, false, 4, 6}); });
+        [](const PrintOperation&) { return std::optional<PrintPanelChoice>(PrintPanelChoice{"", 1, false, 4, 6, ""}); });
     int submitted = 0;
     kit::testing::setPrintSubmitter([&](const std::vector<std::string>&, const fnd::Bytes&) -> fnd::Status {
         ++submitted;
@@ -162,4 +167,53 @@ TEST_F(PrintPanels, PageSetupStoresTheAnsweredChoiceAndCancelLeavesTheInfo) {
     EXPECT_EQ(PageLayout::runModalWithPrintInfo(info), ModalResponseCancel);
     EXPECT_EQ(kit::testing::unansweredDialogCount(), before + 1);
     EXPECT_DOUBLE_EQ(info.scale(), 0.5);
+}
+
+TEST_F(PrintPanels, PrintToFileWritesThePDFWithoutAPrintingSystem) {
+    const std::string folder = std::filesystem::temp_directory_path() / ("zd-printfile-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string out = folder + "/Printed.pdf";
+    auto provider = std::make_shared<WidthPages>(3);
+    PrintOperation op(provider, PrintInfo());
+    PrintPanelChoice choice;
+    choice.allPages = false;
+    choice.firstPage = 2;
+    choice.lastPage = 3;
+    choice.outputFile = out;
+    kit::testing::setPrintPanelResponder([&](const PrintOperation&) { return std::optional<PrintPanelChoice>(choice); });
+    kit::testing::setPrintSubmitter([](const std::vector<std::string>&, const fnd::Bytes&) -> fnd::Status {
+        ADD_FAILURE() << "nothing goes to a printer";
+        return {};
+    });
+    // No lp on the path: printing to a file still works.
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    ::setenv("PATH", folder.c_str(), 1);
+    fnd::Status st = op.run();
+    ::setenv("PATH", savedPath.c_str(), 1);
+    ASSERT_TRUE(st.ok()) << st.error().message();
+    EXPECT_EQ(provider->drawn, (std::vector<int>{1, 2}));
+    std::ifstream in(out, std::ios::binary);
+    std::string head(5, '\0');
+    in.read(head.data(), 5);
+    EXPECT_EQ(head, "%PDF-");
+    // Only the file itself is left in the folder.
+    int entries = 0;
+    for (auto& e : std::filesystem::directory_iterator(folder)) (void)e, ++entries;
+    EXPECT_EQ(entries, 1);
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(PrintPanels, PrintingToAPrinterWithoutLpSaysHowToInstallCUPS) {
+    auto provider = std::make_shared<WidthPages>(1);
+    PrintOperation op(provider, PrintInfo());
+    kit::testing::setPrintPanelResponder([](const PrintOperation&) { return std::optional<PrintPanelChoice>(PrintPanelChoice{}); });
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    ::setenv("PATH", "/nonexistent-zd-path", 1);
+    fnd::Status st = op.run();
+    ::setenv("PATH", savedPath.c_str(), 1);
+    ASSERT_FALSE(st.ok());
+    EXPECT_NE(st.error().failureReason.find("install CUPS"), std::string::npos) << st.error().failureReason;
+    EXPECT_NE(st.error().failureReason.find("Print to File"), std::string::npos);
 }
