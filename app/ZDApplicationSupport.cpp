@@ -88,6 +88,18 @@ fnd::Result<std::string> moveItemToTrash(const std::string& path) {
         if (!out) return fnd::Error::posix(EIO, info.string());
     }
     fs::rename(source, target, ec);
+    if (ec && ec.value() == EXDEV) {
+        // Another file system: copied into the trash, then removed here.
+        fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+        if (!ec) {
+            fs::remove_all(source, ec);
+            // Part of the original could not be removed: the whole copy stays in the trash.
+            if (ec) return fnd::Error::posix(ec.value(), source.string());
+            return target.string();
+        }
+        std::error_code ignored;
+        fs::remove_all(target, ignored);
+    }
     if (ec) {
         const int err = ec.value();
         fs::remove(info, ec);

@@ -41,10 +41,12 @@ DravelWindowController* ZDDocumentController::mainWindowController() {
 // ---- format change and upgrade ------------------------------------------------------------
 
 fnd::Status ZDDocumentController::copyFileToTrash(const std::string& path) {
-    // A copy (beside the system's temporary files) goes to the Trash, so the
-    // file in the old format can be got back from there; the file stays.
+    // A copy goes to the Trash, so the file in the old format can be got
+    // back from there; the file stays. The copy is made in the Trash's own
+    // folder: on the same file system, the move into the Trash is a rename.
     std::error_code ec;
-    const fs::path staging = fs::temp_directory_path(ec) / ("zorvdravel-trash-" + std::to_string(::getpid()));
+    const fs::path staging =
+        fs::path(kit::Workspace::trashFolder()) / (".zorvdravel-staging-" + std::to_string(::getpid()));
     fs::remove_all(staging, ec);
     fs::create_directories(staging, ec);
     const fs::path copy = staging / fs::path(path).filename();

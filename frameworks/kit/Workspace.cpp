@@ -113,6 +113,8 @@ void Workspace::activateFileViewerSelectingURLs(const std::vector<std::string>& 
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
+std::string Workspace::trashFolder() { return trashHome(); }
+
 fnd::Result<std::vector<std::string>> Workspace::recycleURLs(const std::vector<std::string>& paths) {
     const std::string trash = trashHome();
     std::error_code ec;
@@ -146,10 +148,29 @@ fnd::Result<std::vector<std::string>> Workspace::recycleURLs(const std::vector<s
         bool wrote = ::write(fd, info.data(), info.size()) == ssize_t(info.size());
         ::close(fd);
         const std::string dest = trash + "/files/" + chosen;
-        if (!wrote || ::rename(path.c_str(), dest.c_str()) != 0) {
-            int err = wrote ? errno : EIO;
+        if (!wrote) {
             ::unlink(infoPath.c_str());
-            // Another file system: the trash of this volume is not supported; nothing was moved.
+            return fnd::Error::posix(EIO, infoPath);
+        }
+        if (::rename(path.c_str(), dest.c_str()) != 0) {
+            int err = errno;
+            if (err == EXDEV) {
+                // Another file system: copied into the trash, then removed here.
+                fs::copy(path, dest, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+                if (!ec) {
+                    fs::remove_all(path, ec);
+                    if (!ec) {
+                        moved.push_back(dest);
+                        continue;
+                    }
+                    // Part of the original could not be removed: the whole copy stays in the trash.
+                    return fnd::Error::posix(ec.value(), path);
+                }
+                err = ec.value();
+                std::error_code ignored;
+                fs::remove_all(dest, ignored);
+            }
+            ::unlink(infoPath.c_str());
             return fnd::Error::posix(err, path);
         }
         moved.push_back(dest);

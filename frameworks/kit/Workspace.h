@@ -21,8 +21,12 @@ public:
     // Shows the files selected in the file manager (their folder when that is not possible).
     void activateFileViewerSelectingURLs(const std::vector<std::string>& paths);
     // Moves each path to the user's trash ($XDG_DATA_HOME/Trash); answers
-    // where each went (in order). Stops at the first failure, which it answers.
+    // where each went (in order). A path on another file system than the
+    // trash is copied into it, then removed. Stops at the first failure,
+    // which it answers.
     fnd::Result<std::vector<std::string>> recycleURLs(const std::vector<std::string>& paths);
+    // The user's trash folder (its "files" and "info" folders are inside).
+    static std::string trashFolder();
     // A new message in the user's mail program.
     bool composeMail(const std::vector<std::string>& to, const std::string& subject, const std::string& body,
                      const std::vector<std::string>& attachments);

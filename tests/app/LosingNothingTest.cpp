@@ -27,6 +27,7 @@
 #include "kit/Alert.h"
 #include "kit/Application.h"
 #include "kit/TestHooks.h"
+#include "kit/Workspace.h"
 
 namespace fs = std::filesystem;
 
@@ -362,6 +363,59 @@ TEST(AutosavingDelay, ThirtySecondsUnlessTheDefaultsSayOtherwise) {
         if (c.stored) defaults.setDouble(AutosavingDelayKey, *c.stored);
         EXPECT_DOUBLE_EQ(autosavingDelayFromDefaults(defaults), c.expected) << c.stored.value_or(-1);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The system's temporary folder on a memory file system (another device
+// than the user's data) while a test runs; empty when there is none.
+struct TemporaryFolderElsewhere {
+    TemporaryFolderElsewhere() {
+        const fs::path shm = fs::path("/dev/shm") / ("zd-tmp-" + std::to_string(::getpid()));
+        std::error_code ec;
+        fs::create_directories(shm, ec);
+        if (ec) return;
+        const char* old = std::getenv("TMPDIR");
+        saved = old ? std::optional<std::string>(old) : std::nullopt;
+        ::setenv("TMPDIR", shm.c_str(), 1);
+        folder = shm;
+    }
+    ~TemporaryFolderElsewhere() {
+        if (folder.empty()) return;
+        if (saved) ::setenv("TMPDIR", saved->c_str(), 1);
+        else ::unsetenv("TMPDIR");
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+    fs::path folder;
+    std::optional<std::string> saved;
+};
+
+TEST_F(LosingNothingTest, FormatChangeAndMoveToTrashWorkWithTheTemporaryFolderElsewhere) {
+    TemporaryFolderElsewhere tmp;
+    if (tmp.folder.empty()) GTEST_SKIP() << "no memory file system";
+    ASSERT_EQ(fs::temp_directory_path(), tmp.folder);
+    const fs::path trash = home.data() / "Trash";
+    for (int code : {3, 2}) {  // a single file and a package
+        const fs::path path = home.root() / (code == 2 ? "Plan.dravel" : "Flat.dravel");
+        writeSample(path, code, 2);
+        ASSERT_TRUE(ZDDocumentController::copyFileToTrash(path.string())) << code;
+        EXPECT_TRUE(fs::exists(path)) << "the file itself stays";
+        EXPECT_EQ(graphicsOnDisk(trash / "files" / path.filename()), 2) << code;
+    }
+    // Nothing is left staged in the trash's folder.
+    for (auto& e : fs::directory_iterator(trash))
+        EXPECT_TRUE(e.path().filename() == "files" || e.path().filename() == "info") << e.path();
+
+    // A document on the memory file system goes to the trash whole.
+    const fs::path away = tmp.folder / "Away.dravel";
+    writeSample(away, 2, 1);
+    auto moved = kit::Workspace::shared().recycleURLs({away.string()});
+    ASSERT_TRUE(moved) << moved.error().message();
+    EXPECT_FALSE(fs::exists(away));
+    EXPECT_EQ(graphicsOnDisk(trash / "files" / "Away.dravel"), 1);
 }
 
 }  // namespace

@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -84,4 +87,29 @@ TEST_F(WorkspaceFixture, MailIsAnArgumentListAndCallsAreRecorded) {
     EXPECT_EQ(calls[1], (std::pair<std::string, std::vector<std::string>>{"openURL", {"https://example.com/x"}}));
     EXPECT_EQ(calls[2].first, "openFile");
     EXPECT_EQ(calls[3].first, "reveal");
+}
+
+TEST_F(WorkspaceFixture, TrashTakesFilesAndPackagesFromAnotherFileSystem) {
+    // /dev/shm is a memory file system: another device than the trash's.
+    const fs::path other = fs::path("/dev/shm") / ("kitws-other-" + std::to_string(::getpid()));
+    std::error_code ec;
+    fs::create_directories(other, ec);
+    struct stat a {}, b {};
+    if (ec || ::stat(other.c_str(), &a) != 0 || ::stat((root / "data").c_str(), &b) != 0 || a.st_dev == b.st_dev) {
+        fs::remove_all(other, ec);
+        GTEST_SKIP() << "no second file system here";
+    }
+    std::ofstream(other / "flat.dravel") << "flat";
+    fs::create_directories(other / "pkg.dravel" / "Images");
+    std::ofstream(other / "pkg.dravel" / "data.plist") << "plist";
+    std::ofstream(other / "pkg.dravel" / "Images" / "one.png") << "png";
+    auto r = Workspace::shared().recycleURLs({(other / "flat.dravel").string(), (other / "pkg.dravel").string()});
+    ASSERT_TRUE(r) << r.error().message();
+    const fs::path trash = root / "data" / "Trash";
+    EXPECT_FALSE(fs::exists(other / "flat.dravel"));
+    EXPECT_FALSE(fs::exists(other / "pkg.dravel"));
+    EXPECT_EQ(slurp(trash / "files" / "flat.dravel"), "flat");
+    EXPECT_EQ(slurp(trash / "files" / "pkg.dravel" / "Images" / "one.png"), "png");
+    EXPECT_TRUE(fs::exists(trash / "info" / "pkg.dravel.trashinfo"));
+    fs::remove_all(other, ec);
 }
