@@ -52,6 +52,8 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     add(*file, "Save", "saveDocument:", "s");
     add(*file, "Save As\u2026", "saveDocumentAs:", "s", Shift);
     add(*file, "Save a Copy\u2026", "saveDocumentTo:", "s", Shift | Option);
+    // The export sheet of the document window: the chosen format and file.
+    add(*file, "Export\u2026", "export:", "e", Option);
     add(*file, "Revert to Saved", "revertDocumentToSaved:");
     file->addSeparator();
     add(*file, "Page Setup\u2026", "runPageLayout:", "p", Shift);

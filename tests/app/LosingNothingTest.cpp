@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,13 @@
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "app/DravelAppDelegate.h"
 #include "app/ZDApplicationController.h"
+#include "app/ZDMainMenu.h"
+#include "export/ExportViewController.h"
+#include "kit/Menu.h"
+#include "kit/Window.h"
+#include "kit/SavePanel.h"
 #include "app/ZDDocumentController.h"
 #include "app/ZDDravelDocument.h"
 #include "control.subproj/DravelViewModel.h"
@@ -416,6 +423,51 @@ TEST_F(LosingNothingTest, FormatChangeAndMoveToTrashWorkWithTheTemporaryFolderEl
     ASSERT_TRUE(moved) << moved.error().message();
     EXPECT_FALSE(fs::exists(away));
     EXPECT_EQ(graphicsOnDisk(trash / "files" / "Away.dravel"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+kit::MenuItem* findItem(kit::Menu& menu, const std::string& title) {
+    for (const auto& item : menu.items()) {
+        if (item->title() == title) return item.get();
+        if (item->submenu())
+            if (auto* found = findItem(*item->submenu(), title)) return found;
+    }
+    return nullptr;
+}
+
+TEST_F(LosingNothingTest, FileExportOpensTheExportSheetThatWritesTheChosenFormat) {
+    fnd::UserDefaults defaults("");
+    DravelAppDelegate app(defaults, nullptr, (home.root() / "t").string(), (home.root() / "s").string(), "");
+    auto menu = ZDMakeMainMenu(app);
+    kit::MenuItem* item = findItem(*menu, "Export\u2026");
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->action(), kit::Selector("export:"));
+
+    auto doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
+    controller.addDocument(doc);
+    addRectangle(*doc, 0);
+    doc->makeWindowControllers();
+    doc->showWindows();
+    DravelWindowController* window = doc->frontDravelWindowController();
+    ASSERT_TRUE(window);
+    window->window()->makeKeyAndOrderFront();
+    kit::Application::shared().processEvents();
+    ASSERT_TRUE(kit::Application::shared().sendAction(item->action(), nullptr, item));
+    ExportViewController* sheet = window->exportViewController();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(sheet->selectFormatWithType(fnd::TypePDF));
+    const fs::path out = home.root() / "Exported.pdf";
+    kit::testing::setSavePanelResponder([&](const kit::SavePanel&) { return std::optional<std::string>(out.string()); });
+    sheet->chooseFileAndExport();
+    kit::testing::setSavePanelResponder(nullptr);
+    kit::Application::shared().processEvents();
+    std::ifstream in(out, std::ios::binary);
+    std::string head(4, '\0');
+    in.read(head.data(), 4);
+    EXPECT_EQ(head, "%PDF");
 }
 
 }  // namespace
