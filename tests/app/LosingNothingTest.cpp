@@ -34,6 +34,8 @@
 #include "kit/Alert.h"
 #include "kit/Application.h"
 #include "kit/TestHooks.h"
+#include "kit/Toolbar.h"
+#include "sidebar/ZDCanvasController.h"
 #include "kit/Workspace.h"
 
 namespace fs = std::filesystem;
@@ -468,6 +470,50 @@ TEST_F(LosingNothingTest, FileExportOpensTheExportSheetThatWritesTheChosenFormat
     std::string head(4, '\0');
     in.read(head.data(), 4);
     EXPECT_EQ(head, "%PDF");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LosingNothingTest, TheStencilsAndSidebarButtonsShowAndHideWhatTheySay) {
+    fnd::UserDefaults defaults("");
+    defaults.setInteger(StencilBrowserDisplayPreference, 3);  // stencils in the canvas sidebar
+    DravelAppDelegate app(defaults, nullptr, (home.root() / "t").string(), (home.root() / "s").string(), "");
+    kit::Application::shared().setDelegate(&app);
+    auto doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
+    controller.addDocument(doc);
+    doc->makeWindowControllers();
+    doc->showWindows();
+    DravelWindowController* window = doc->frontDravelWindowController();
+    ASSERT_TRUE(window);
+    window->window()->makeKeyAndOrderFront();
+    kit::Application::shared().processEvents();
+    kit::Toolbar* toolbar = kit::windowToolbar(*window->window());
+    ASSERT_TRUE(toolbar);
+    auto press = [&](const std::string& identifier) {
+        for (const auto& item : toolbar->items())
+            if (item->itemIdentifier() == identifier)
+                return kit::Application::shared().sendAction(item->action(), item->target(), item.get());
+        ADD_FAILURE() << "no toolbar item " << identifier;
+        return false;
+    };
+    ZDCanvasController* sidebar = window->canvasController();
+    ASSERT_TRUE(sidebar);
+    window->setIsShowingOutlineSidebar(false);
+    ASSERT_TRUE(press("ShowStencils"));
+    EXPECT_TRUE(window->isShowingOutlineSidebar());
+    EXPECT_EQ(sidebar->viewType(), 4);
+    ASSERT_TRUE(press("ShowStencils"));
+    EXPECT_EQ(sidebar->viewType(), 0) << "a second press returns to the canvas list";
+    EXPECT_TRUE(window->isShowingOutlineSidebar());
+
+    ASSERT_TRUE(press("Sidebar"));
+    EXPECT_FALSE(window->isShowingOutlineSidebar());
+    ASSERT_TRUE(press("Sidebar"));
+    EXPECT_TRUE(window->isShowingOutlineSidebar());
+    EXPECT_FALSE(doc->isDocumentEdited());
+    kit::Application::shared().setDelegate(nullptr);
 }
 
 }  // namespace
