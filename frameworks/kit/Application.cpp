@@ -327,9 +327,14 @@ void Application::windowOrderChanged(Window* w, bool front) {
                 break;
             }
     }
-    if (o.empty() && d_->delegate && d_->running &&
-        d_->delegate->applicationShouldTerminateAfterLastWindowClosed(*this))
-        qtbridge::callSoon([this] { terminate(nullptr); });
+    // Asked once the closing is over: the window's document leaves the
+    // document controller only after its last window.
+    if (o.empty() && d_->delegate && d_->running)
+        qtbridge::callSoon([this] {
+            if (d_->running && orderedWindows().empty() && d_->delegate &&
+                d_->delegate->applicationShouldTerminateAfterLastWindowClosed(*this))
+                terminate(nullptr);
+        });
 }
 
 void Application::setKeyWindow(Window* w) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -32,6 +33,7 @@
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Alert.h"
+#include "kit/DocumentController.h"
 #include "kit/Application.h"
 #include "kit/TestHooks.h"
 #include "kit/Toolbar.h"
@@ -514,6 +516,36 @@ TEST_F(LosingNothingTest, TheStencilsAndSidebarButtonsShowAndHideWhatTheySay) {
     EXPECT_TRUE(window->isShowingOutlineSidebar());
     EXPECT_FALSE(doc->isDocumentEdited());
     kit::Application::shared().setDelegate(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Closing the last window ends the program once its document is closed;
+// runs in a child process, since it ends the shared application.
+void closeTheOnlyWindow(bool keepAStencilOpen) {
+    apptest::TempHome home;
+    auto controller = ZDMakeApplicationController();
+    kit::Application& app = kit::Application::shared();
+    app.setDelegate(controller.get());
+    app.finishLaunching();
+    auto& documents = kit::DocumentController::shared();
+    auto doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
+    documents.addDocument(doc);
+    doc->makeWindowControllers();
+    doc->showWindows();
+    if (keepAStencilOpen) documents.addDocument(ZDDravelDocument::makeEmptyDocument(fnd::TypeStencil));
+    app.processEvents();
+    doc->windowForSheet()->performClose(nullptr);
+    for (int i = 0; i < 5 && !app.hasTerminated(); ++i) app.processEvents();
+    std::_Exit(app.hasTerminated() ? 0 : 3);
+}
+
+TEST(LastWindow, ClosingItEndsTheProgramUnlessADocumentIsStillOpen) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(closeTheOnlyWindow(false), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(closeTheOnlyWindow(true), ::testing::ExitedWithCode(3), "");
 }
 
 }  // namespace
