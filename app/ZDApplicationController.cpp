@@ -87,6 +87,14 @@ public:
         return documents().documents().empty();
     }
 
+    // A normal quit: every edited document was asked about; what is left is
+    // unedited (perhaps edited and undone), so its autosaved copy is no
+    // unsaved work to offer at the next launch.
+    void applicationWillTerminate(kit::Application& app) override {
+        for (const auto& doc : documents().documents()) doc->removeAutosavedContents();
+        DravelAppDelegate::applicationWillTerminate(app);
+    }
+
     kit::TerminateReply applicationShouldTerminate(kit::Application& app) override {
         if (!documents().hasEditedDocuments()) return kit::TerminateReply::Now;
         documents().reviewUnsavedDocuments(

@@ -158,6 +158,10 @@ std::optional<fnd::Date> Document::fileModificationDate() const { return d_->mod
 void Document::setFileModificationDate(std::optional<fnd::Date> date) { d_->modified = date; }
 const std::string& Document::autosavedContentsFileURL() const { return d_->autosavedURL; }
 void Document::setAutosavedContentsFileURL(std::string path) { d_->autosavedURL = std::move(path); }
+void Document::removeAutosavedContents() {
+    removeAutosavedCopy(d_->autosavedURL);
+    d_->autosavedURL.clear();
+}
 
 // ---- changes ------------------------------------------------------------------------
 
@@ -409,8 +413,7 @@ void Document::finishSave(const std::string& path, const std::string& type, Save
         case SaveOperation::SaveAs: {
             d_->fileType = type;
             d_->modified = modificationDateOf(path);
-            removeAutosavedCopy(d_->autosavedURL);
-            d_->autosavedURL.clear();
+            removeAutosavedContents();
             updateChangeCount(ChangeCleared);
             setFileURL(path);
             DocumentController::shared().noteNewRecentDocumentURL(path);
@@ -610,8 +613,7 @@ void Document::close() {
     std::shared_ptr<Document> keep = weak_from_this().lock();
     fnd::RunLoop::main().cancelPreviousPerformRequests(this);
     // The changes were saved or given up: their autosaved copy is not offered again.
-    removeAutosavedCopy(d_->autosavedURL);
-    d_->autosavedURL.clear();
+    removeAutosavedContents();
     while (!d_->controllers.empty()) removeWindowController(d_->controllers.back().get());
     DocumentController::shared().removeDocument(this);
     d_->closing = false;

@@ -74,6 +74,9 @@ public:
     const std::string& autosavedContentsFileURL() const;
     // A document reopened from an autosaved copy keeps autosaving there.
     void setAutosavedContentsFileURL(std::string path);
+    // Removes the autosaved copy and its record (a normal quit: what the
+    // user did not save was given up).
+    void removeAutosavedContents();
 
     // ---- changes
     bool isDocumentEdited() const;

@@ -549,3 +549,30 @@ TEST(LastWindow, ClosingItEndsTheProgramUnlessADocumentIsStillOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NormalQuit, LeavesNoAutosavedCopyToReopen) {
+    apptest::TempHome home;
+    auto controller = ZDMakeApplicationController();
+    auto& documents = kit::DocumentController::shared();
+    const fs::path path = home.root() / "Undone.dravel";
+    writeSample(path, 3, 1);
+    auto doc = openDrawing(path);
+    documents.addDocument(doc);
+    // Edited, autosaved, then undone: unedited, so quitting asks nothing.
+    addRectangle(*doc, 1);
+    doc->autosaveWithImplicitCancellability(false, {});
+    ASSERT_FALSE(doc->autosavedContentsFileURL().empty());
+    doc->undoManager()->undo();
+    ASSERT_FALSE(doc->isDocumentEdited());
+    EXPECT_EQ(controller->applicationShouldTerminate(kit::Application::shared()), kit::TerminateReply::Now);
+    controller->applicationWillTerminate(kit::Application::shared());
+    EXPECT_TRUE(autosaveFolderEntries().empty());
+    EXPECT_TRUE(documents.autosavedCopies().empty());
+    EXPECT_EQ(graphicsOnDisk(path), 1);
+    doc->close();
+    kit::DocumentController::setShared(std::make_unique<kit::DocumentController>());
+}
+
+}  // namespace
