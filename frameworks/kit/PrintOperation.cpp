@@ -136,7 +136,9 @@ std::optional<PrintPanelChoice> runPrintPanel(const PrintOperation& op) {
     auto* choose = new QPushButton(QString::fromStdString(fnd::localizedString("Choose\u2026")), &dialog);
     const std::string saved = op.printInfo().dictionary()[PrintInfo::SavingPathKey].stringValue();
     filePath->setText(saved.empty() ? QDir::home().filePath(QStringLiteral("Print.pdf")) : QString::fromStdString(saved));
-    toFile->setChecked(!saved.empty());
+    // With no printer set up (no CUPS), the file is the destination that works.
+    toFile->setChecked(!saved.empty() || printers->count() <= 1);
+    filePath->setMinimumWidth(240);
     auto* fileRow = new QWidget(&dialog);
     auto* fileLayout = new QHBoxLayout(fileRow);
     fileLayout->setContentsMargins(0, 0, 0, 0);
@@ -156,10 +158,7 @@ std::optional<PrintPanelChoice> runPrintPanel(const PrintOperation& op) {
         if (!chosen.isEmpty()) filePath->setText(chosen);
     });
     form->addRow(QString(), fileRow);
-    if (printers->count() <= 1 && !toFile->isChecked()) {
-        // No printer is set up: the file is the destination that works.
-        printers->setPlaceholderText(QString::fromStdString(fnd::localizedString("No printers")));
-    }
+    if (printers->count() <= 1) printers->setPlaceholderText(QString::fromStdString(fnd::localizedString("No printers")));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
