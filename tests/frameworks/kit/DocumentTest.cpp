@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 
 #include "KitTestEnvironment.h"
 #include "foundation/FileTypes.h"
+#include "foundation/RunLoop.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Alert.h"
@@ -534,4 +536,73 @@ TEST_F(Documents, ASaveErrorKeepsItsCauseAndNamesTheDocumentNotTheHiddenCopy) {
     EXPECT_NE(err->message().find("drawing.dravel"), std::string::npos) << err->message();
     EXPECT_NE(err->message().find(std::strerror(ENOSPC)), std::string::npos) << err->message();
     EXPECT_EQ(err->message().find(".saving-"), std::string::npos) << err->message();
+}
+
+TEST_F(Documents, AutosaveOfATitledDocumentGoesIntoTheAutosaveFolderAndIsReopenedAfterACrash) {
+    ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    controller().setAutosavingDelay(5);
+    auto doc = openText("kept.txt", "saved");
+    ASSERT_TRUE(doc);
+    doc->edit("unsaved");
+    doc->undoManager()->endAutomaticGroupIfOpen();
+    app->runFor(6);
+    // The file keeps what the user saved; the copy has the edit and a record.
+    EXPECT_EQ(slurp(dir / "kept.txt"), "saved");
+    const std::string copy = doc->autosavedContentsFileURL();
+    ASSERT_FALSE(copy.empty());
+    EXPECT_EQ(fs::path(copy).parent_path(), dir / "data" / "The Zorv Group" / "ZorvDravel" / "Autosave Information");
+    EXPECT_EQ(slurp(copy), "unsaved");
+    EXPECT_TRUE(fs::exists(Document::autosaveRecordPath(copy)));
+
+    // As after a crash: the document's controller is gone, the copy stays.
+    controller().removeDocument(doc.get());
+    ASSERT_EQ(controller().autosavedCopies().size(), 1u);
+    auto reopened = controller().reopenAutosavedDocuments(false);
+    ASSERT_EQ(reopened.size(), 1u);
+    auto text = std::dynamic_pointer_cast<TextDocument>(reopened[0]);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text, "unsaved");
+    EXPECT_EQ(text->fileURL(), (dir / "kept.txt").string());
+    EXPECT_TRUE(text->isDocumentEdited());
+    EXPECT_FALSE(text->undoManager()->canUndo());
+    EXPECT_EQ(text->autosavedContentsFileURL(), copy);
+    // Saving writes the file and retires the copy and its record.
+    bool saved = false;
+    text->saveDocumentWithCompletion([&](bool ok) { saved = ok; });
+    app->processEvents();
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(slurp(dir / "kept.txt"), "unsaved");
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_FALSE(fs::exists(Document::autosaveRecordPath(copy)));
+    EXPECT_TRUE(controller().autosavedCopies().empty());
+    controller().setAutosavingDelay(0);
+}
+
+TEST_F(Documents, ACopyWithoutItsRecordIsNotReopened) {
+    ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    fs::create_directories(Document::autosaveFolder());
+    spit(fs::path(Document::autosaveFolder()) / "Half (Autosaved).txt", "half");
+    EXPECT_TRUE(controller().autosavedCopies().empty());
+    EXPECT_TRUE(controller().reopenAutosavedDocuments(false).empty());
+}
+
+// The real event loop on the real clock: the autosave timer fires by itself.
+TEST_F(Documents, AutosaveFiresOnTheRealClock) {
+    ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+    controller().setAutosavingDelay(0.2);
+    auto untitled = std::dynamic_pointer_cast<TextDocument>(*controller().makeUntitledDocumentOfType(fnd::TypePlainText));
+    controller().addDocument(untitled);
+    untitled->edit("draft");
+    untitled->undoManager()->endAutomaticGroupIfOpen();
+    ASSERT_TRUE(untitled->hasUnautosavedChanges());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (untitled->autosavedContentsFileURL().empty() && std::chrono::steady_clock::now() < deadline)
+        app->processEvents();
+    ASSERT_FALSE(untitled->autosavedContentsFileURL().empty());
+    EXPECT_EQ(slurp(untitled->autosavedContentsFileURL()), "draft");
+    const std::string copy = untitled->autosavedContentsFileURL();
+    untitled->close();
+    EXPECT_FALSE(fs::exists(copy));
+    controller().setAutosavingDelay(0);
 }
