@@ -399,7 +399,7 @@ TEST_F(Documents, AutosaveInPlaceOnTheTimerAndElsewhereForUntitled) {
     EXPECT_TRUE(untitled->fileURL().empty());
     EXPECT_TRUE(untitled->isDocumentEdited());
     EXPECT_FALSE(untitled->hasUnautosavedChanges());
-    fs::remove(untitled->autosavedContentsFileURL());
+    untitled->removeAutosavedContents();
     controller().setAutosavingDelay(0);
 }
 
