@@ -329,15 +329,9 @@ std::string ZDAbstractDocument::fileNameExtensionForType(const std::string& type
     return kit::Document::fileNameExtensionForType(type, operation);
 }
 
-std::vector<std::string> ZDAbstractDocument::writableTypesForSaveOperation(kit::SaveOperation operation) const {
-    std::vector<std::string> types{fileType().empty() || !isNativeDocumentType(fileType()) ? std::string(fnd::TypeDravel)
-                                                                                        : fileType()};
-    // A copy may also be an export.
-    if (operation == kit::SaveOperation::SaveTo)
-        for (const char* t : {fnd::TypePDF, fnd::TypePNG, fnd::TypeJPEG, fnd::TypeTIFF, fnd::TypeGIF, fnd::TypeBMP,
-                              fnd::TypeSVG, fnd::TypeEPS})
-            types.push_back(t);
-    return types;
+std::vector<std::string> ZDAbstractDocument::writableTypesForSaveOperation(kit::SaveOperation) const {
+    // Save a Copy writes the document itself; other formats are File > Export's.
+    return {fileType().empty() || !isNativeDocumentType(fileType()) ? std::string(fnd::TypeDravel) : fileType()};
 }
 
 // ---- windows --------------------------------------------------------------------------

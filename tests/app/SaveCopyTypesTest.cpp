@@ -1,5 +1,5 @@
-// Save a Copy through the panel's type pop-up: the chosen type decides the
-// format written and the file's extension.
+// Save a Copy writes the document itself, in its native format, whatever
+// name is typed (other formats are File > Export's).
 
 #include <filesystem>
 #include <fstream>
@@ -21,14 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string head(const fs::path& p, std::size_t n) {
-    std::ifstream in(p, std::ios::binary);
-    std::string s(n, '\0');
-    in.read(s.data(), std::streamsize(n));
-    s.resize(std::size_t(in.gcount()));
-    return s;
-}
 
 class SaveCopyTypesTest : public ::testing::Test {
 protected:
@@ -67,57 +59,34 @@ protected:
     std::vector<std::string> alerts;
 };
 
-TEST_F(SaveCopyTypesTest, EachChosenTypeWritesItsFormatUnderItsExtension) {
+TEST_F(SaveCopyTypesTest, SaveACopyOffersOnlyTheNativeFormat) {
+    // Whatever name is typed, the copy is the document itself under its own
+    // extension (added to a name that has another).
     struct Case {
-        const char* type;
-        const char* extension;
-        std::string magic;  // the file's first bytes
+        const char* typed;
+        const char* written;
     };
-    const Case cases[] = {
-        {fnd::TypePDF, "pdf", "%PDF-"},
-        {fnd::TypePNG, "png", "\x89PNG\r\n\x1a\n"},
-        {fnd::TypeSVG, "svg", "<?xml"},
-    };
+    const Case cases[] = {{"Copy.dravel", "Copy.dravel"}, {"Typed.pdf", "Typed.pdf.dravel"},
+                          {"Picture.png", "Picture.png.dravel"}};
     for (const Case& c : cases) {
-        // The name carries the native extension: picking the type replaces it.
-        saveCopy(c.type, home.root() / "Copy.dravel");
-        const fs::path written = home.root() / (std::string("Copy.") + c.extension);
-        ASSERT_TRUE(fs::is_regular_file(written)) << c.type;
-        EXPECT_EQ(head(written, c.magic.size()), c.magic) << c.type;
-        EXPECT_EQ(doc->fileTypeFromLastRunSavePanel(), c.type);
+        saveCopy("", home.root() / c.typed);
+        ASSERT_EQ(offered.size(), 1u) << c.typed;
+        EXPECT_NE(offered.front().find("*.dravel"), std::string::npos) << offered.front();
+        const fs::path written = home.root() / c.written;
+        ASSERT_TRUE(fs::exists(written)) << c.typed;
+        auto type = fnd::typeForFile(written.string());
+        ASSERT_TRUE(type) << c.typed;
+        EXPECT_TRUE(fnd::typeConformsTo(*type, fnd::TypeDravel) || fnd::typeConformsTo(*type, fnd::TypeDravelPackage))
+            << *type;
+        EXPECT_EQ(doc->fileTypeFromLastRunSavePanel(), fnd::TypeDravel) << c.typed;
     }
-    EXPECT_FALSE(fs::exists(home.root() / "Copy.dravel"));
-    const std::string svg = head(home.root() / "Copy.svg", 400);
-    EXPECT_NE(svg.find("<svg"), std::string::npos);
-    // One entry per writable type, the native one first.
-    ASSERT_GE(offered.size(), 4u);
-    EXPECT_NE(offered.front().find("*.dravel"), std::string::npos);
-    for (const char* pattern : {"*.pdf", "*.png", "*.svg"})
-        EXPECT_NE(std::find_if(offered.begin(), offered.end(),
-                               [&](const std::string& t) { return t.find(pattern) != std::string::npos; }),
-                  offered.end())
-            << pattern;
+    // No picture or PDF was written under a foreign name.
+    EXPECT_FALSE(fs::exists(home.root() / "Typed.pdf"));
+    EXPECT_FALSE(fs::exists(home.root() / "Picture.png"));
     // A copy leaves the document untitled and its type native.
     EXPECT_TRUE(doc->fileURL().empty());
     EXPECT_EQ(doc->fileType(), fnd::TypeDravel);
     EXPECT_TRUE(alerts.empty());
-}
-
-TEST_F(SaveCopyTypesTest, ATypedExtensionChoosesItsTypeAndTheNativeEntryWritesTheDocument) {
-    // No pick: the typed extension of an offered type chooses it.
-    saveCopy("", home.root() / "Typed.pdf");
-    EXPECT_EQ(head(home.root() / "Typed.pdf", 5), "%PDF-");
-    EXPECT_EQ(doc->fileTypeFromLastRunSavePanel(), fnd::TypePDF);
-
-    // The native entry picked over a typed image extension writes the document itself.
-    saveCopy(fnd::TypeDravel, home.root() / "Native.png");
-    EXPECT_FALSE(fs::exists(home.root() / "Native.png"));
-    const fs::path native = home.root() / "Native.dravel";
-    ASSERT_TRUE(fs::exists(native));
-    auto type = fnd::typeForFile(native.string());
-    ASSERT_TRUE(type);
-    EXPECT_TRUE(fnd::typeConformsTo(*type, fnd::TypeDravel) || fnd::typeConformsTo(*type, fnd::TypeDravelPackage))
-        << *type;
 }
 
 }  // namespace
