@@ -576,3 +576,47 @@ TEST(NormalQuit, LeavesNoAutosavedCopyToReopen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The launch of the program's controller: autosaving starts, a save cut
+// short beside a recent document is put back, and an autosaved copy left by
+// a crash comes back as an edited document with its window.
+TEST(Launch, SetsAutosavingPutsBackCutShortSavesAndReopensAutosavedCopies) {
+    apptest::TempHome home;
+    const fs::path recent = home.root() / "Recent.dravel";
+    const fs::path scratch = home.root() / ".Recent.dravel.saving-Ab12Cd";
+    fs::create_directories(scratch);
+    writeSample(scratch / "Recent.dravel.previous", 2, 3);
+    const fs::path edited = home.root() / "Edited.dravel";
+    writeSample(edited, 3, 1);
+    {
+        // What a run killed after an autosave leaves behind.
+        auto doc = openDrawing(edited);
+        addRectangle(*doc, 1);
+        doc->autosaveWithImplicitCancellability(false, {});
+        ASSERT_FALSE(doc->autosavedContentsFileURL().empty());
+        doc->setAutosavedContentsFileURL("");  // not removed: as if the process had died
+    }
+    auto controller = ZDMakeApplicationController();
+    auto& documents = kit::DocumentController::shared();
+    documents.noteNewRecentDocumentURL(recent.string());
+    kit::Application& app = kit::Application::shared();
+    app.setDelegate(controller.get());
+    app.finishLaunching();
+    app.processEvents();
+
+    EXPECT_DOUBLE_EQ(documents.autosavingDelay(), 30);
+    EXPECT_EQ(graphicsOnDisk(recent), 3);
+    EXPECT_FALSE(fs::exists(scratch));
+    ASSERT_EQ(documents.documents().size(), 1u);
+    const auto& back = documents.documents().front();
+    EXPECT_EQ(back->fileURL(), edited.string());
+    EXPECT_EQ(graphicCount(*back), 2u);
+    EXPECT_TRUE(back->isDocumentEdited());
+    EXPECT_FALSE(back->windowControllers().empty());
+    EXPECT_EQ(graphicsOnDisk(edited), 1);
+    app.setDelegate(nullptr);
+}
+
+}  // namespace
