@@ -55,6 +55,7 @@ std::string replaceName(std::string format, const std::string& name) {
     return format;
 }
 
+// Test hooks of the safe save (kit::testing).
 std::function<void(const char*)>& saveStepObserver() {
     static std::function<void(const char*)> f;
     return f;

@@ -5,8 +5,8 @@
 
 #include "foundation/FileTypes.h"
 #include "foundation/Log.h"
-#include "foundation/UndoManager.h"
 #include "foundation/PropertyList.h"
+#include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Alert.h"
 #include "kit/Application.h"
