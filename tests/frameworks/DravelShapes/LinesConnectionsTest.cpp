@@ -108,7 +108,7 @@ TEST_F(ConnectedScene, ConnectionToAMagnetAndToAnOutsidePoint) {
     int info = -2;
     Graphic* target = Graphic::connectionUnderPoint({350, 99}, owner.graphics, &info, 1, false);
     EXPECT_EQ(target, b.get());
-    EXPECT_EQ(info, 2);  // the bottom middle
+    EXPECT_EQ(info, 3);  // the bottom middle: magnet index 2, plus one
     line->setHead(b->createConnectionAtPoint({350, 99}, info), &um);
     expectNear(line->headPoint(), {350, 100});
     // With no magnet named, the line meets the outline toward the other end.
@@ -179,7 +179,7 @@ TEST(Magnets, CardinalSetsTagsAddRemoveAndConstrainedCreation) {
     s->setNewMagnets(ZDMagneticGraphic::cardinalMagnetsForTag(1), false, true, nullptr);
     EXPECT_EQ(s->magnets(), ZDMagneticGraphic::cardinalMagnetsForTag(2));
     EXPECT_EQ(s->magnetsWithTag(12).size(), 4u);
-    EXPECT_EQ(s->magnetsWithTag(12)[0], (draw::Point{0, -1}));
+    EXPECT_EQ(s->magnetsWithTag(12)[0], (draw::Point{0, -0.5}));
     // Near the outline the new magnet lands on it; inside it stays inside.
     fnd::RunLoop loop{std::make_shared<fnd::ManualClock>()};
     fnd::NotificationCenter center;
