@@ -264,7 +264,7 @@ TEST(PropertyTable, WritesThatDoNotApplyOrDoNotFitChangeNothing) {
         {K::StrokeWidth, fnd::Value("wide")},      {K::StrokeWidth, fnd::Value(-1.0)},
         {K::Bounds, fnd::Value("not a rect")},     {K::FillColor, fnd::Value(3)},
         {K::HeadArrow, fnd::Value("NoSuchArrow")}, {K::TextPlacement, fnd::Value(9)},
-        {K::LabelRotationType, fnd::Value(7)},     {"noSuchKey", fnd::Value(1)},
+        {K::LabelRotationType, fnd::Value(11)},     {"noSuchKey", fnd::Value(1)},
     };
     fnd::Value plist = s.portfolio->propertyListRepresentation();
     for (const auto& c : bad) {

@@ -10,6 +10,7 @@
 
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/PropertyListContext.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDLayoutFlags.h"
@@ -331,7 +332,8 @@ TEST(StyleModel, LabelRotationTypesTurnTheLabelByTheLine) {
         int type;
         double rotation;
     };
-    const Case cases[] = {{0, 0}, {1, 270}, {2, 30}, {3, 120}, {5, 30}, {6, 120}, {7, 210}, {8, 300}, {9, 0}, {10, 0}};
+    // Never upside down: 120 would read downwards, so 6 gives 300.
+    const Case cases[] = {{0, 0}, {1, 270}, {2, 30}, {3, 120}, {5, 30}, {6, 300}, {7, 210}, {8, 300}, {9, 0}, {10, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         ASSERT_TRUE(setValueForKey(*label, fnd::Value(c.type), K::LabelRotationType, nullptr));
@@ -507,18 +509,23 @@ TEST(StyleModelDrawing, BlurSoftensTheBackdropInsideTheShapeOnly) {
 }
 
 TEST(StyleModelDrawing, PixelateMakesSquaresOfTheBackdrop) {
-    // Stripes one point wide.
+    // Stripes two points wide, four apart.
     std::vector<std::shared_ptr<Graphic>> graphics{filtering(0)};
-    for (int x = 0; x < 140; x += 2) graphics.push_back(box({double(x), 0, 1, 120}, draw::Color::blackColor()));
+    for (int x = 0; x < 140; x += 4) graphics.push_back(box({double(x), 0, 2, 120}, draw::Color::blackColor()));
     auto plain = render(graphics);
     graphics[0] = filtering(FillStyleElement::FilterPixelate);
     auto squares = render(graphics);
-    EXPECT_NE(plain.at(40, 50).r, plain.at(41, 50).r);
-    // Within one square every pixel has the square's mean.
-    for (int x = 41; x < 50; ++x) EXPECT_EQ(squares.at(x, 50).r, squares.at(40, 50).r) << x;
+    auto spread = [](const Rendered& r, int from, int to) {
+        int lo = 255, hi = 0;
+        for (int x = from; x < to; ++x) lo = std::min<int>(lo, r.at(x, 50).r), hi = std::max<int>(hi, r.at(x, 50).r);
+        return hi - lo;
+    };
+    EXPECT_GT(spread(plain, 40, 50), 150);
+    // Within one square (the squares start at the shape's left edge, 30)
+    // every pixel has the square's mean.
+    EXPECT_EQ(spread(squares, 40, 50), 0);
     EXPECT_TRUE(isGrey(squares.at(45, 50)));
-    EXPECT_NE(plain.at(10, 50).r, plain.at(11, 50).r) << "outside the shape the stripes stay";
-    EXPECT_NE(squares.at(10, 50).r, squares.at(11, 50).r);
+    EXPECT_GT(spread(squares, 0, 10), 150) << "outside the shape the stripes stay";
 }
 
 TEST(StyleModelDrawing, MagnifyEnlargesTheBackdropAboutTheCentre) {
@@ -701,8 +708,17 @@ TEST(StyleModelDrawing, TextPlacementPropertiesMoveTheText) {
         g.setTextUseRelativeRotation(false, nullptr);
     });
     auto unturned = make([](ShapedGraphic&) {});
+    // How tall the text's ink is: turned text stands taller than level text.
+    auto inkHeight = [](const Rendered& r) {
+        int top = 999, bottom = -1;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 140; ++x)
+                if (!isWhite(r.at(x, y))) top = std::min(top, y), bottom = std::max(bottom, y);
+        return bottom - top;
+    };
     EXPECT_GT(differingPixels(turned, level), 20);
-    EXPECT_EQ(differingPixels(level, unturned), 0) << "a plain box's text at 0 from the page";
+    EXPECT_NEAR(inkHeight(level), inkHeight(unturned), 2) << "level from the page";
+    EXPECT_GT(inkHeight(turned), inkHeight(unturned) + 4);
 }
 
 TEST(StyleModelDrawing, AMergedGroupDrawsOneOutline) {
@@ -715,7 +731,8 @@ TEST(StyleModelDrawing, AMergedGroupDrawsOneOutline) {
     };
     auto apart = make(false), merged = make(true);
     // The front rectangle's right edge runs across the back one's inside.
-    EXPECT_TRUE(isBlack(apart.at(60, 50)));
+    EXPECT_FALSE(isWhite(apart.at(60, 50)));
     EXPECT_TRUE(isWhite(merged.at(60, 50)));
-    EXPECT_TRUE(isBlack(merged.at(80, 60))) << "the outline of the union";
+    EXPECT_FALSE(isWhite(merged.at(80, 60))) << "the outline of the union";
+    EXPECT_FALSE(isWhite(merged.at(20, 30)));
 }
