@@ -205,7 +205,9 @@ void SolidGraphic::setTextScaleFactor(double s, fnd::UndoManager* um) { setTextP
 void SolidGraphic::setTextFlow(int f, fnd::UndoManager* um) { setTextPositionStyle(textPosition_->styleWithTextFlow(f), um); }
 void SolidGraphic::setTextRotation(double d, fnd::UndoManager* um) { setTextPositionStyle(textPosition_->styleWithTextRotation(d), um); }
 
-bool SolidGraphic::sizesToFitText() const { return textPosition_ && textPosition_->textFlow() == TextPositionStyle::FlowResizeToFit; }
+bool SolidGraphic::sizesToFitText() const {
+    return textPosition_ && textPosition_->textFlow() == TextPositionStyle::FlowResizeToFit && fitToTextIsPossible();
+}
 
 void SolidGraphic::sizeToFitText(fnd::UndoManager* undoManager) {
     if (!text_) return;

@@ -42,6 +42,13 @@ void TextArea::setContents(const draw::AttributedString& text, fnd::UndoManager*
     }
 }
 
+std::optional<double> TextArea::interLineSpacing() const {
+    if (contents_.empty()) return std::nullopt;
+    return contents_.attributesAtIndex(0).paragraphStyleOrDefault().lineSpacing;
+}
+
+bool TextArea::fitToTextIsPossible() const { return graphic_ && graphic_->fitToTextIsPossible(); }
+
 draw::TextAttributes TextArea::typingAttributes() const {
     if (!contents_.empty()) return contents_.attributesAtIndex(0);
     draw::TextAttributes a = draw::AttributedString::defaultAttributes();

@@ -198,6 +198,9 @@ TEST(StyleModel, TrackingIsKerningInThousandthsOfTheSize) {
     ASSERT_TRUE(setValueForKey(*g, fnd::Value(250.0), K::TextTracking, nullptr));
     double size = g->textArea()->typingAttributes().fontOrDefault().pointSize();
     EXPECT_NEAR(valueForKey(*g, K::TextKerning).value.realValue(), size * 0.25, 1e-9);
+    ASSERT_TRUE(setValueForKey(*g, fnd::Value(6.0), K::TextLineSpacing, nullptr));
+    EXPECT_EQ(g->textArea()->interLineSpacing(), 6.0);
+    EXPECT_FALSE(ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10})->textArea()->interLineSpacing());
     EXPECT_FALSE(valueForKey(*ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10}), K::TextKerning).isApplicable());
 }
 
@@ -351,7 +354,7 @@ TEST(StyleModel, LabelRotationTypesTurnTheLabelByTheLine) {
     // Type 10: the text follows the line and cannot make the shape fit it.
     ASSERT_TRUE(setValueForKey(*label, fnd::Value(10), K::LabelRotationType, nullptr));
     EXPECT_TRUE(label->followsPath());
-    EXPECT_FALSE(label->fitToTextIsPossible());
+    EXPECT_FALSE(label->textArea()->fitToTextIsPossible());
     EXPECT_FALSE(setValueForKey(*label, fnd::Value(2), K::TextFlow, nullptr));
     ASSERT_TRUE(setValueForKey(*label, fnd::Value(2), K::LabelRotationType, nullptr));
     EXPECT_FALSE(label->followsPath());
