@@ -191,7 +191,7 @@ static draw::Rect inscribedRect(const draw::BezierPath& outline, const draw::Rec
 
 draw::Rect SolidGraphic::placedTextRect() const {
     draw::Rect r = textRect();
-    if (textPosition_->textFlow() == TextPositionStyle::FlowWrapToShape) return inscribedRect(untransformedPath(), r);
+    if (textPosition_->textFlow() == TextPositionStyle::FlowWrapToShape) return inscribedRect(untransformedPath(), bounds_);
     if (textPosition_->useDefaultScale()) return r;
     draw::Size f = textPosition_->scaleFactor();
     draw::Point o = textPosition_->offsetFromCenter();

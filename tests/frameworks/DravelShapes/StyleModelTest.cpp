@@ -739,3 +739,28 @@ TEST(StyleModelDrawing, AMergedGroupDrawsOneOutline) {
     EXPECT_FALSE(isWhite(merged.at(80, 60))) << "the outline of the union";
     EXPECT_FALSE(isWhite(merged.at(20, 30)));
 }
+
+TEST(StyleModelDrawing, TextWrappedInsideTheOutlineKeepsToTheShape) {
+    auto heart = ShapedGraphic::graphicWithShapeName("Heart", {20, 10, 100, 100});
+    heart->setStrokeStyleDraws(false, nullptr);
+    heart->setTextContents("Words inside", nullptr);
+    EXPECT_EQ(heart->placedTextRect(), heart->textRect());
+    auto clipped = render({heart});
+    heart->setTextFlow(TextPositionStyle::FlowWrapToShape, nullptr);
+    // The largest box of the bounds' proportions about their centre inside the outline.
+    draw::Rect inside = heart->placedTextRect();
+    EXPECT_NE(inside, heart->textRect());
+    EXPECT_NEAR(inside.midX(), 70, 1e-6);
+    EXPECT_NEAR(inside.midY(), 60, 1e-6);
+    draw::BezierPath outline = heart->solidPath();
+    for (draw::Point p : {inside.origin, draw::Point{inside.maxX(), inside.minY()}, draw::Point{inside.minX(), inside.maxY()},
+                          draw::Point{inside.maxX(), inside.maxY()}})
+        EXPECT_TRUE(outline.containsPoint(p)) << p.x << ", " << p.y;
+    auto wrapped = render({heart});
+    EXPECT_GT(differingPixels(clipped, wrapped), 30);
+    // A rectangle's inside is its whole box.
+    auto rect = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 50, 20});
+    rect->setTextFlow(TextPositionStyle::FlowWrapToShape, nullptr);
+    EXPECT_EQ(rect->placedTextRect(), rect->geometricBounds());
+    EXPECT_TRUE(valueForKey(*rect, K::FitToTextIsPossible).value.boolValue());
+}
