@@ -372,8 +372,6 @@ std::vector<Desc> textPlacementDescriptors() {
 }
 
 std::vector<Desc> groupStructureDescriptors() {
-    auto group = [](const Graphic& g) -> const Group& { return static_cast<const Group&>(g); };
-    (void)group;
     return {
         {K::DrawMerged, ValueType::Boolean, [](const Graphic& g) { return fnd::Value(static_cast<const Group&>(g).drawMerged()); },
          [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
