@@ -8,6 +8,8 @@
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/PropertyListContext.h"
+#include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/StrokeDrawing.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "draw/Context.h"
@@ -331,10 +333,10 @@ void Group::drawMergedGraphic(draw::Context& cx) const {
     const Graphic* front = frontmostSolidMember();
     if (!front) return;
     draw::BezierPath path = mergedPath();
-    if (auto f = front->fillStyle(); f && f->draws()) cx.fill(path, f->color());
+    if (auto f = front->fillStyle(); f && f->draws()) SolidGraphic::drawFill(cx, path, *f, path.bounds());
     if (auto s = front->strokeStyle(); s && s->draws() && s->lineWidth() > 0) {
         s->applyToPath(path);
-        cx.stroke(path, s->color());
+        drawStyledStroke(cx, path, *s, true);
     }
 }
 

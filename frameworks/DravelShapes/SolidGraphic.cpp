@@ -519,6 +519,14 @@ static void fillPath(draw::Context& cx, const draw::BezierPath& path, const Fill
     }
 }
 
+void SolidGraphic::drawFill(draw::Context& cx, const draw::BezierPath& path, const FillStyleElement& fill, const draw::Rect& box) {
+    cx.saveGState();
+    if (fill.filterMode() != FillStyleElement::FilterNone) filterBeneath(cx, path, fill, box);
+    cx.setCompositingOperation(compositingForBlendMode(fill.blendMode()));
+    fillPath(cx, path, fill, box);
+    cx.restoreGState();
+}
+
 void SolidGraphic::drawGraphic(draw::Context& cx, const ZDDrawingViewProperties& properties) const {
     auto s = strokeStyle();
     double radius = s ? s->cornerRadius() : 0;
@@ -527,10 +535,7 @@ void SolidGraphic::drawGraphic(draw::Context& cx, const ZDDrawingViewProperties&
         // Gradients are laid out over the unrotated box, then turned with the graphic.
         cx.saveGState();
         cx.concat(transform());
-        draw::BezierPath local = fillP.transformed(inverseTransform());
-        if (fill_->filterMode() != FillStyleElement::FilterNone) filterBeneath(cx, local, *fill_, bounds_);
-        cx.setCompositingOperation(compositingForBlendMode(fill_->blendMode()));
-        fillPath(cx, local, *fill_, bounds_);
+        drawFill(cx, fillP.transformed(inverseTransform()), *fill_, bounds_);
         cx.restoreGState();
     }
     if (imageFill_ && !imageFill_->isEmpty()) {

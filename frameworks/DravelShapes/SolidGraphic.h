@@ -80,6 +80,12 @@ public:
     // Resizes the bounds to the text (keeping the top-left; undoable).
     void sizeToFitText(fnd::UndoManager* undoManager);
 
+    // Fills a path (in the space it is drawn in) as a fill element fills its
+    // graphic's box: gradients and textures laid out over `box`, the filter
+    // applied to what lies beneath, the blend mode.
+    static void drawFill(draw::Context& context, const draw::BezierPath& path, const FillStyleElement& fill,
+                         const draw::Rect& box);
+
     TextArea* textArea() const override { return text_.get(); }
     // Convenience: the text area's contents / plain text.
     void setTextContents(std::string_view utf8, fnd::UndoManager* undoManager);

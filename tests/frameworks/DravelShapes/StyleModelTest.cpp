@@ -727,6 +727,7 @@ TEST(StyleModelDrawing, TextPlacementPropertiesMoveTheText) {
 TEST(StyleModelDrawing, AMergedGroupDrawsOneOutline) {
     auto make = [](bool merged) {
         auto a = ShapedGraphic::graphicWithShapeName("Rectangle", {20, 20, 40, 40});
+        a->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0, 0, 1)), nullptr);
         auto b = ShapedGraphic::graphicWithShapeName("Rectangle", {40, 40, 40, 40});
         auto group = Group::groupWithGraphics({a, b});
         group->setDrawMerged(merged, nullptr);
@@ -735,9 +736,12 @@ TEST(StyleModelDrawing, AMergedGroupDrawsOneOutline) {
     auto apart = make(false), merged = make(true);
     // The front rectangle's right edge runs across the back one's inside.
     EXPECT_FALSE(isWhite(apart.at(60, 50)));
-    EXPECT_TRUE(isWhite(merged.at(60, 50)));
+    EXPECT_TRUE(isBlue(merged.at(60, 50))) << "no edge inside the union";
     EXPECT_FALSE(isWhite(merged.at(80, 60))) << "the outline of the union";
     EXPECT_FALSE(isWhite(merged.at(20, 30)));
+    // In the frontmost member's fill throughout.
+    EXPECT_TRUE(isWhite(apart.at(70, 70)));
+    EXPECT_TRUE(isBlue(merged.at(70, 70)));
 }
 
 TEST(StyleModelDrawing, TextWrappedInsideTheOutlineKeepsToTheShape) {
