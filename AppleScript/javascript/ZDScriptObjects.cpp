@@ -1,5 +1,6 @@
 #include "AppleScript/javascript/ZDScriptObjects.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "AppleScript/javascript/ZDApplication.h"
@@ -8,6 +9,7 @@
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDPropertyTable.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 
@@ -30,6 +32,48 @@ fnd::UndoManager* undoManagerForChange(ZDPortfolio* portfolio, fnd::UndoManager*
 }
 
 std::string gone(const char* what) { return std::string("The ") + what + " no longer exists."; }
+
+// Property-table values as scripts see them, and back.
+JSValue scriptValue(const fnd::Value& v) {
+    if (v.isBoolean()) return JSValue(v.boolValue());
+    if (v.isInteger() || v.isReal()) return JSValue(v.realValue());
+    if (v.isString()) return JSValue(v.stringValue());
+    if (v.isArray()) {
+        JSValue::Array a;
+        for (const auto& e : v.arrayValue()) a.push_back(scriptValue(e));
+        return JSValue(std::move(a));
+    }
+    if (v.isDictionary()) {
+        JSValue::Dictionary d;
+        for (const auto& [k, e] : v.dictionaryValue()) d[k] = scriptValue(e);
+        return JSValue(std::move(d));
+    }
+    return JSValue::null();
+}
+
+fnd::Value modelValue(const JSValue& v) {
+    switch (v.type()) {
+    case JSValue::Type::Boolean: return fnd::Value(v.toBoolean());
+    case JSValue::Type::Number: return fnd::Value(v.toNumber());
+    case JSValue::Type::String: return fnd::Value(v.toString());
+    case JSValue::Type::Array: {
+        fnd::Array a;
+        for (const auto& e : v.array()) a.push_back(modelValue(e));
+        return fnd::Value(std::move(a));
+    }
+    case JSValue::Type::Dictionary: {
+        fnd::Value d{fnd::Dictionary{}};
+        for (const auto& [k, e] : v.dictionary()) d.set(k, modelValue(e));
+        return d;
+    }
+    default: return fnd::Value();
+    }
+}
+
+// The graphic's style, text and line properties by their keys (ZDPropertyTable).
+const ZDGraphicPropertyDescriptor* tableProperty(const Graphic& g, const std::string& name) {
+    return ZDGraphicPropertyTable::tableForGraphic(g).descriptorForKey(name);
+}
 
 class DocumentObject : public kit::JSObject {
 public:
@@ -103,7 +147,11 @@ public:
         : objects_(objects), graphic_(std::move(graphic)) {}
     std::string className() const override { return "Graphic"; }
     std::vector<std::string> propertyNames() const override {
-        return {"id", "type", "name", "text", "notes", "x", "y", "width", "height", "canvas"};
+        std::vector<std::string> names{"id", "type", "name", "text", "notes", "x", "y", "width", "height", "canvas"};
+        if (auto g = graphic_.lock())
+            for (const auto& d : ZDGraphicPropertyTable::tableForGraphic(*g).descriptors())
+                if (std::find(names.begin(), names.end(), d.key) == names.end()) names.emplace_back(d.key);
+        return names;
     }
     JSValue property(const std::string& name, std::string& error) override {
         auto g = graphic_.lock();
@@ -124,6 +172,10 @@ public:
         if (name == "y") return JSValue(b.origin.y);
         if (name == "width") return JSValue(b.size.width);
         if (name == "height") return JSValue(b.size.height);
+        if (name != "canvas" && tableProperty(*g, name)) {
+            ZDPropertyValue v = valueForKey(*g, name);
+            return v.isApplicable() ? scriptValue(v.value) : JSValue::null();
+        }
         if (ZDModel* m = g->model()) return objects_->canvas(m->shared_from_this());
         return JSValue::null();
     }
@@ -166,6 +218,10 @@ public:
             else b.size.height = v;
             fnd::UndoManager* u = um(name == "x" || name == "y" ? "Move" : "Resize");
             if (error.empty()) g->setBounds(b, u);
+        } else if (tableProperty(*g, name)) {
+            fnd::UndoManager* u = um("Change Property");
+            if (!error.empty()) return;
+            if (!setValueForKey(*g, modelValue(value), name, u)) error = "The graphic's " + name + " cannot take that value.";
         } else {
             kit::JSObject::setProperty(name, value, error);
         }

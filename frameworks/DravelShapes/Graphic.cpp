@@ -73,6 +73,9 @@ double Graphic::strokeOutset() const {
     auto s = strokeStyle();
     if (!s || !s->draws()) return 0;
     double w = s->lineWidth();
+    // Outside strokes lie wholly outside the outline; free-hand ones waver.
+    if (s->strokeType() == StrokeStyleElement::StrokeOutside) w *= 2;
+    if (s->freeHand()) w += 2 * std::fmax(0.6, s->lineWidth() * 0.35);
     // Mitred corners reach further than half the width.
     return s->lineJoin() == draw::LineJoinStyle::Miter ? w * 1.5 : w * 0.5;
 }
@@ -449,7 +452,11 @@ void Graphic::drawWithViewSettingsAndNoShadow(draw::Context& context, const ZDDr
     }
 }
 
-void Graphic::drawShadow(draw::Context&, const ZDDrawingViewProperties&) const {}
+void Graphic::drawShadow(draw::Context& context, const ZDDrawingViewProperties& properties) const {
+    drawShadowAtLevel(context, properties, 1);
+}
+
+void Graphic::drawShadowAtLevel(draw::Context&, const ZDDrawingViewProperties&, int) const {}
 
 void Graphic::drawGraphic(draw::Context& context, const ZDDrawingViewProperties& properties) const {
     auto s = strokeStyle();

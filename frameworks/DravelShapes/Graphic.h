@@ -264,8 +264,11 @@ public:
     // the view asks) its selection highlight.
     virtual void drawWithViewSettings(draw::Context& context, const ZDDrawingViewProperties& properties) const;
     virtual void drawWithViewSettingsAndNoShadow(draw::Context& context, const ZDDrawingViewProperties& properties) const;
-    // Only the shadow.
+    // Only the shadow drawn beneath the graphic itself (level 1).
     virtual void drawShadow(draw::Context& context, const ZDDrawingViewProperties& properties) const;
+    // The shadow when the graphic's shadow is drawn at that level (1 beneath
+    // the graphic, 2 beneath its layer); a group: its members' shadows.
+    virtual void drawShadowAtLevel(draw::Context& context, const ZDDrawingViewProperties& properties, int level) const;
     // The selection highlight path (canvas coordinates).
     virtual draw::BezierPath selectionHighlightPath() const;
     // The resize knob positions (canvas coordinates) numbered 1 to 8:
@@ -300,16 +303,16 @@ public:
     // attach to it when allowConnections is on.
     bool allowConnectionsToBeMade() const { return allowConnectionsToBeMade_; }
     void setAllowConnectionsToBeMade(bool on, fnd::UndoManager* undoManager);
-    // A connection to this graphic at a point; targetInfo is a magnet number
-    // or -1. The caller attaches it (setHead, setTail, setLabelConnection).
+    // A connection to this graphic at a point; targetInfo is a magnet's
+    // index + 1, or 0 for none. The caller attaches it (setHead, setTail, setLabelConnection).
     virtual std::shared_ptr<Connection> createConnectionAtPoint(draw::Point point, int targetInfo);
     // Where a connection meets the graphic for an end whose other side is at
     // `point`: the connection's magnet, else the outline where the line from
     // the centre toward the point leaves it.
     virtual draw::Point connectionPointForOutsidePoint(draw::Point point, const Connection* connection) const;
     // Whether a connection can be made at the point (within padding of the
-    // graphic, or on a magnet within the knob size); sets targetInfo (a
-    // magnet number or -1).
+    // graphic, or on a magnet within the knob size); sets targetInfo (the
+    // magnet's index + 1, or 0).
     virtual bool canConnectAtPoint(draw::Point point, int& targetInfo, double knobScale, double padding) const;
     // The frontmost of `graphics` (front first) that accepts a connection at
     // the point (a group's member unless the group connects only to itself);
@@ -339,6 +342,9 @@ public:
     void setLabelConnection(std::shared_ptr<Connection> connection, fnd::UndoManager* undoManager);
     // Puts the label at the point and angle its connection names.
     void placeOnLabelConnection(fnd::UndoManager* undoManager);
+    // The path the graphic's text runs along: its line's, for a label whose
+    // text follows the line (rotation type 10); none otherwise.
+    std::optional<draw::BezierPath> followsPath() const;
     // The same with no undo (during a drag).
     void computeLabelLocation() { placeOnLabelConnection(nullptr); }
     // Appends the labels riding on this graphic (lines) or on its members.

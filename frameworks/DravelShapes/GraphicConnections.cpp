@@ -57,11 +57,11 @@ std::shared_ptr<Connection> Connection::copy() const {
 fnd::Value connectionPropertyList(const Connection& c, bool label) {
     fnd::Value v{fnd::Dictionary{}};
     if (Graphic* t = c.targetGraphic()) v.set("ID", t->getUID());
-    if (c.targetInfo() != -1) v.set("Info", c.targetInfo());
+    if (c.targetInfo() != Connection::NoMagnet) v.set("TargetInfo", c.targetInfo());
     if (label) {
         v.set("Position", c.position());
         if (c.offset() != 0) v.set("Offset", c.offset());
-        if (c.rotationType() != 0) v.set("RotationType", c.rotationType());
+        if (c.rotationType() != 0) v.set("Orientation", c.rotationType());
     }
     return v;
 }
@@ -71,10 +71,19 @@ void readConnectionLater(const fnd::Value& plist, PropertyListImportContext* con
     if (!context || !plist.isDictionary()) return;
     long id = plist["ID"].integerValue(0);
     if (id == 0) return;
-    int info = static_cast<int>(plist["Info"].integerValue(-1));
+    long long rawInfo = plist.contains("TargetInfo") ? plist["TargetInfo"].integerValue(0)
+                                                     : plist["Info"].integerValue(-1) + 1;
+    int info = rawInfo > 0 && rawInfo < 1000000 ? static_cast<int>(rawInfo) : 0;
     double position = plist["Position"].realValue(0.5);
     double offset = plist["Offset"].realValue(0);
-    int rotationType = static_cast<int>(plist["RotationType"].integerValue(0));
+    int rotationType = 0;
+    if (plist.contains("Orientation")) {
+        long long t = plist["Orientation"].integerValue(0);
+        rotationType = Connection::isValidRotationType(static_cast<int>(t)) ? static_cast<int>(t) : 0;
+    } else {
+        long long t = plist["RotationType"].integerValue(0);
+        rotationType = t == 1 ? Connection::RotationParallel : t == 2 ? Connection::RotationParallelReadable : 0;
+    }
     if (!std::isfinite(position)) position = 0.5;
     if (!std::isfinite(offset)) offset = 0;
     std::weak_ptr<Graphic> weak = dependent.weak_from_this();
@@ -218,13 +227,13 @@ bool Graphic::canConnectAtPoint(draw::Point point, int& targetInfo, double knobS
         double reach = 5.0 * (knobScale > 0 ? knobScale : 1);
         for (std::size_t i = 0; i < locations.size(); ++i) {
             if (draw::distance(locations[i], point) <= reach) {
-                targetInfo = static_cast<int>(i);
+                targetInfo = static_cast<int>(i) + 1;
                 return true;
             }
         }
     }
     if (isHitByPoint(point, padding, false) || draw::pointInRect(point, draw::insetRect(trueFrame(), -padding, -padding))) {
-        targetInfo = -1;
+        targetInfo = Connection::NoMagnet;
         return true;
     }
     return false;
@@ -238,7 +247,7 @@ Graphic* Graphic::connectionUnderPoint(draw::Point point, const std::vector<std:
         if (g->isGroup()) {
             auto* group = static_cast<Group*>(g.get());
             if (!group->onlyConnectToTheGroup()) {
-                int info = -1;
+                int info = Connection::NoMagnet;
                 if (Graphic* member = connectionUnderPoint(point, group->graphics(), &info, knobScale, overrideAllowConnections)) {
                     if (targetInfo) *targetInfo = info;
                     return member;
@@ -246,7 +255,7 @@ Graphic* Graphic::connectionUnderPoint(draw::Point point, const std::vector<std:
                 continue;
             }
         }
-        int info = -1;
+        int info = Connection::NoMagnet;
         bool allowed = candidate->allowConnections();
         if (!allowed && !overrideAllowConnections) continue;
         if (!allowed) {
@@ -368,11 +377,46 @@ void Graphic::placeOnLabelConnection(fnd::UndoManager* undoManager) {
     if (!t || !t->isLineGraphic()) return;
     auto* line = static_cast<LineGraphic*>(t);
     double position = labelConnection_->position();
-    draw::Point p = line->getPointForPosition(position, labelConnection_->offset());
-    setCenter(p, bounds_.size, undoManager);
-    if (canRotate() && labelConnection_->rotationType() != 0) {
-        double angle = line->angleAtPosition(position);
-        if (labelConnection_->rotationType() == 2 && (angle > 90 && angle <= 270)) angle -= 180;
-        setRotation(angle, undoManager);
+    int type = labelConnection_->rotationType();
+    double offset = labelConnection_->offset();
+    if (type == Connection::RotationBeside) {
+        // The offset counts from the label's edge: the label touches the
+        // line (on the side the offset's sign names) rather than covering it.
+        double angle = line->angleAtPosition(position) * M_PI / 180;
+        double across = std::fabs(std::sin(angle)) * bounds_.width() / 2 + std::fabs(std::cos(angle)) * bounds_.height() / 2;
+        offset += offset < 0 ? -across : across;
     }
+    draw::Point p = line->getPointForPosition(position, offset);
+    setCenter(p, bounds_.size, undoManager);
+    if (!canRotate() || type == Connection::RotationByHand) return;
+    auto normalized = [](double a) {
+        a = std::fmod(a, 360.0);
+        return a < 0 ? a + 360 : a;
+    };
+    auto readable = [&](double a) {
+        a = normalized(a);
+        return a > 90 && a <= 270 ? a - 180 : a;
+    };
+    double along = line->angleAtPosition(position);
+    double angle = 0;
+    switch (type) {
+    case Connection::RotationVertical: angle = 270; break;
+    case Connection::RotationParallel: angle = along; break;
+    case Connection::RotationPerpendicular: angle = along + 90; break;
+    case Connection::RotationParallelReadable: angle = readable(along); break;
+    case Connection::RotationPerpendicularReadable: angle = readable(along + 90); break;
+    case Connection::RotationParallelReversed: angle = along + 180; break;
+    case Connection::RotationPerpendicularReversed: angle = along + 270; break;
+    default: angle = 0; break;  // horizontal, beside, and text along the line (drawn upright, bent by the line)
+    }
+    angle = normalized(angle);
+    if (std::fabs(angle - 360) < 1e-9) angle = 0;
+    setRotation(angle, undoManager);
+}
+
+std::optional<draw::BezierPath> Graphic::followsPath() const {
+    if (!labelConnection_ || labelConnection_->rotationType() != Connection::RotationFollowsLine) return std::nullopt;
+    Graphic* t = labelConnection_->targetGraphic();
+    if (!t || !t->isLineGraphic()) return std::nullopt;
+    return static_cast<const LineGraphic*>(t)->bezierPath();
 }

@@ -8,9 +8,12 @@
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/PropertyListContext.h"
+#include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/StrokeDrawing.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "draw/Context.h"
+#include "draw/PathBoolean.h"
 #include "foundation/UndoManager.h"
 
 Group::Group() { stroke_ = nullptr; }
@@ -255,11 +258,92 @@ void Group::drawWithViewSettingsAndNoShadow(draw::Context& cx, const ZDDrawingVi
     ZDDrawingViewProperties inner = properties;
     // Members of a selected group are not highlighted one by one.
     bool selected = properties.drawSelection && properties.graphicIsSelected(*this);
+    if (drawMerged_ && !graphics_.empty()) {
+        drawMergedGraphic(cx);
+        if (selected) drawSelection(cx, properties);
+        return;
+    }
     for (auto it = graphics_.rbegin(); it != graphics_.rend(); ++it) (*it)->drawWithViewSettings(cx, inner);
     if (selected) drawSelection(cx, properties);
 }
 
-void Group::drawShadow(draw::Context&, const ZDDrawingViewProperties&) const {}
+void Group::drawShadow(draw::Context& cx, const ZDDrawingViewProperties& properties) const {
+    // Merged, the group casts its frontmost member's shadow from the merged outline.
+    if (drawMerged_) drawMergedShadowAtLevel(cx, properties, 1);
+}
+
+void Group::setDrawMerged(bool on, fnd::UndoManager* undoManager) {
+    if (on == drawMerged_) return;
+    registerUndo(recorded(undoManager), [on, undoManager](Graphic& g) { static_cast<Group&>(g).setDrawMerged(!on, undoManager); });
+    willChange();
+    drawMerged_ = on;
+    didChange(GraphicChangeStyle);
+}
+
+void Group::setDrawMergedType(int type, fnd::UndoManager* undoManager) {
+    if (type < 0 || type > 3) type = 0;
+    if (type == drawMergedType_) return;
+    int old = drawMergedType_;
+    registerUndo(recorded(undoManager), [old, undoManager](Graphic& g) { static_cast<Group&>(g).setDrawMergedType(old, undoManager); });
+    willChange();
+    drawMergedType_ = type;
+    didChange(GraphicChangeStyle);
+}
+
+draw::BezierPath Group::mergedPath() const {
+    draw::BezierPath out;
+    bool first = true;
+    const draw::PathOperation ops[4] = {draw::PathOperation::Union, draw::PathOperation::Intersection,
+                                        draw::PathOperation::Difference, draw::PathOperation::ExclusiveOr};
+    for (const auto& g : graphics_) {
+        draw::BezierPath p = g->solidPath();
+        if (first) {
+            out = p;
+            first = false;
+        } else {
+            out = draw::combinePaths(out, p, ops[drawMergedType_]);
+        }
+    }
+    return out;
+}
+
+const Graphic* Group::frontmostSolidMember() const {
+    for (const auto& g : graphics_)
+        if (g->isSolidGraphic()) return g.get();
+    return graphics_.empty() ? nullptr : graphics_.front().get();
+}
+
+void Group::drawMergedShadowAtLevel(draw::Context& cx, const ZDDrawingViewProperties&, int level) const {
+    const Graphic* front = frontmostSolidMember();
+    auto shadow = front ? front->shadowStyle() : nullptr;
+    if (!shadow || !shadow->draws() || shadow->shadowType() != level) return;
+    draw::AffineTransform ctm = cx.getTransform();
+    draw::Size off = ctm.transformSize({shadow->shadowVector().x, shadow->shadowVector().y});
+    draw::Shadow sh;
+    sh.offset = off;
+    sh.blurRadius = shadow->fuzziness() * std::sqrt(std::fabs(ctm.determinant()));
+    sh.color = shadow->color();
+    cx.saveGState();
+    cx.setShadow(sh);
+    cx.fill(mergedPath(), draw::Color::blackColor());
+    cx.restoreGState();
+}
+
+void Group::drawMergedGraphic(draw::Context& cx) const {
+    const Graphic* front = frontmostSolidMember();
+    if (!front) return;
+    draw::BezierPath path = mergedPath();
+    if (auto f = front->fillStyle(); f && f->draws()) SolidGraphic::drawFill(cx, path, *f, path.bounds());
+    if (auto s = front->strokeStyle(); s && s->draws() && s->lineWidth() > 0) {
+        s->applyToPath(path);
+        drawStyledStroke(cx, path, *s, true);
+    }
+}
+
+void Group::drawShadowAtLevel(draw::Context& cx, const ZDDrawingViewProperties& properties, int level) const {
+    if (drawMerged_) return drawMergedShadowAtLevel(cx, properties, level);
+    for (auto it = graphics_.rbegin(); it != graphics_.rend(); ++it) (*it)->drawShadowAtLevel(cx, properties, level);
+}
 
 // ---- archiving ------------------------------------------------------------------------------
 
@@ -269,6 +353,8 @@ fnd::Value Group::propertyListRepresentation(PropertyListExportContext* context)
     for (auto& g : graphics_) members.push_back(g->propertyListRepresentation(context));
     v.set("Graphics", fnd::Value(std::move(members)));
     if (onlyConnectToTheGroup_) v.set("OnlyConnectToTheGroup", true);
+    if (drawMerged_) v.set("DrawMerged", true);
+    if (drawMergedType_ != 0) v.set("DrawMergedType", drawMergedType_);
     return v;
 }
 
@@ -276,6 +362,9 @@ void Group::loadPropertyListRepresentation(const fnd::Value& plist, PropertyList
     Graphic::loadPropertyListRepresentation(plist, context, preserveUniqueID);
     stroke_ = nullptr;
     onlyConnectToTheGroup_ = plist["OnlyConnectToTheGroup"].boolValue(false);
+    drawMerged_ = plist["DrawMerged"].boolValue(false);
+    long long mergedType = plist["DrawMergedType"].integerValue(0);
+    drawMergedType_ = mergedType >= 0 && mergedType <= 3 ? static_cast<int>(mergedType) : 0;
     std::vector<std::shared_ptr<Graphic>> members;
     for (const auto& m : plist["Graphics"].arrayValue())
         if (auto g = Graphic::graphicWithPropertyListRepresentation(m, context, preserveUniqueID)) members.push_back(g);

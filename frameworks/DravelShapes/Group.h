@@ -59,7 +59,16 @@ public:
     static draw::Rect computeBoundsWithGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
     // Recomputes the group's bounds from the members (after a member changed).
     virtual void recomputeBounds();
+    // Drawn merged: the members' outlines are drawn as one shape (their
+    // union, intersection, difference from the frontmost, or exclusive or:
+    // drawMergedType 0 to 3) in the frontmost member's fill and stroke.
     bool drawMerged() const { return drawMerged_; }
+    int drawMergedType() const { return drawMergedType_; }
+    // Undoable; a type outside 0..3 gives the union.
+    void setDrawMerged(bool on, fnd::UndoManager* undoManager);
+    void setDrawMergedType(int type, fnd::UndoManager* undoManager);
+    // The merged outline (canvas coordinates).
+    draw::BezierPath mergedPath() const;
 
     // GraphicOwner
     ZDLayer* ownerLayer() const override { return layer(); }
@@ -108,7 +117,11 @@ public:
     void detachConnectionsToGraphic(Graphic& target, fnd::UndoManager* undoManager) override;
 
     void drawWithViewSettingsAndNoShadow(draw::Context& context, const ZDDrawingViewProperties& properties) const override;
+    // A group casts no shadow of its own: its members do, each beneath itself.
     void drawShadow(draw::Context& context, const ZDDrawingViewProperties& properties) const override;
+    void drawShadowAtLevel(draw::Context& context, const ZDDrawingViewProperties& properties, int level) const override;
+    // The member whose styles a merged group draws with.
+    const Graphic* frontmostSolidMember() const;
 
     fnd::Value propertyListRepresentation(PropertyListExportContext* context) const override;
     void loadPropertyListRepresentation(const fnd::Value& plist, PropertyListImportContext* context,
@@ -119,10 +132,13 @@ protected:
     // Maps the members from the old bounds into the new ones.
     void setBoundsRaw(const draw::Rect& bounds) override;
     void adoptGraphics(std::vector<std::shared_ptr<Graphic>> graphics);
+    void drawMergedGraphic(draw::Context& context) const;
+    void drawMergedShadowAtLevel(draw::Context& context, const ZDDrawingViewProperties& properties, int level) const;
     std::vector<std::shared_ptr<Graphic>> graphics_;
     // Null when virtual: a virtual group records nothing.
     fnd::UndoManager* recorded(fnd::UndoManager* undoManager) const { return virtual_ ? nullptr : undoManager; }
     bool drawMerged_ = false;
+    int drawMergedType_ = 0;
     int memberChangeDepth_ = 0;
     bool virtual_ = false;
     ZDModel* virtualModel_ = nullptr;

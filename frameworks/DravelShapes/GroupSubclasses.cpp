@@ -7,6 +7,7 @@
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/PropertyListContext.h"
+#include "foundation/PropertyList.h"
 #include "foundation/UndoManager.h"
 
 // ---- Subgraph ---------------------------------------------------------------------------
@@ -150,6 +151,24 @@ void Subgraph::setCollapsed(bool on, fnd::UndoManager* undoManager) {
     didChange(GraphicChangeGeometry | GraphicChangeContent);
 }
 
+void Subgraph::setCollapsedSize(draw::Size size, fnd::UndoManager* undoManager) {
+    if (!(size.width > 0) || !(size.height > 0) || !std::isfinite(size.width) || !std::isfinite(size.height)) return;
+    if (size == collapsedSize_) return;
+    draw::Size old = collapsedSize_;
+    registerUndo(undoManager, [old, undoManager](Graphic& g) { static_cast<Subgraph&>(g).setCollapsedSize(old, undoManager); });
+    willChange();
+    collapsedSize_ = size;
+    if (collapsed_) {
+        if (Graphic* bg = backgroundGraphic()) {
+            ++memberChangeDepth_;
+            bg->setCenter(bg->center(), size, undoManager);
+            --memberChangeDepth_;
+        }
+        recomputeBounds();
+    }
+    didChange(GraphicChangeGeometry);
+}
+
 void Subgraph::collapseWithUndoManager(fnd::UndoManager* undoManager) {
     Graphic* bg = backgroundGraphic();
     if (collapsed_ || !bg) return;
@@ -204,11 +223,18 @@ void Subgraph::drawWithViewSettingsAndNoShadow(draw::Context& cx, const ZDDrawin
     if (properties.drawSelection && properties.graphicIsSelected(*this)) drawSelection(cx, properties);
 }
 
+void Subgraph::drawShadowAtLevel(draw::Context& cx, const ZDDrawingViewProperties& properties, int level) const {
+    if (!collapsed_) return Group::drawShadowAtLevel(cx, properties, level);
+    // Collapsed, only the background shows.
+    if (Graphic* bg = backgroundGraphic()) bg->drawShadowAtLevel(cx, properties, level);
+}
+
 fnd::Value Subgraph::propertyListRepresentation(PropertyListExportContext* context) const {
     fnd::Value v = Group::propertyListRepresentation(context);
     if (collapsed_) v.set("Collapsed", true);
     if (hasBackground_) v.set("HasBackground", true);
     v.set("Margins", fnd::array({margins_.left, margins_.top, margins_.right, margins_.bottom}));
+    v.set("CollapsedSize", fnd::stringFromSize({collapsedSize_.width, collapsedSize_.height}));
     return v;
 }
 
@@ -225,10 +251,23 @@ void Subgraph::loadPropertyListRepresentation(const fnd::Value& plist, PropertyL
         double m = valid(plist["Margin"].realValue(10));
         margins_ = {m, m, m, m};
     }
+    fnd::SizeValue size;
+    if (plist["CollapsedSize"].isString() && fnd::sizeFromString(plist["CollapsedSize"].stringValue(), size) &&
+        std::isfinite(size.width) && std::isfinite(size.height) && size.width > 0 && size.height > 0)
+        collapsedSize_ = {size.width, size.height};
+    else if (collapsed_ && backgroundGraphic())
+        collapsedSize_ = backgroundGraphic()->geometricBounds().size;  // older lists: the background's size
     recomputeBounds();
 }
 
 // ---- TableGroup -------------------------------------------------------------------------
+
+void TableGroup::drawWithViewSettingsAndNoShadow(draw::Context& cx, const ZDDrawingViewProperties& properties) const {
+    if (properties.drawShadows) Group::drawShadowAtLevel(cx, properties, 1);
+    bool selected = properties.drawSelection && properties.graphicIsSelected(*this);
+    for (auto it = graphics_.rbegin(); it != graphics_.rend(); ++it) (*it)->drawWithViewSettingsAndNoShadow(cx, properties);
+    if (selected) drawSelection(cx, properties);
+}
 
 std::shared_ptr<TableGroup> TableGroup::tableWithGraphics(std::vector<std::shared_ptr<Graphic>> graphics,
                                                           const draw::Rect& bounds, int rows,

@@ -1,6 +1,9 @@
 #include "DravelShapes/ImageReference.h"
 
+#include <cmath>
+
 #include "draw/ImageEncoders.h"
+#include "foundation/PropertyList.h"
 #include "foundation/NotificationCenter.h"
 
 ImageReference::ImageReference() = default;
@@ -84,6 +87,7 @@ fnd::Value ImageReference::propertyListRepresentation(bool withData) const {
     if (withData && data_) v.set("Data", fnd::Value(*data_));
     if (!linkedPath_.empty()) v.set("LinkedPath", linkedPath_);
     if (linkBackProperties_.isDictionary()) v.set("LinkBack", linkBackProperties_);
+    if (storedSize_) v.set("StoredSize", fnd::stringFromSize({storedSize_->width, storedSize_->height}));
     return v;
 }
 
@@ -92,6 +96,11 @@ fnd::Status ImageReference::loadPropertyListRepresentation(const fnd::Value& pli
     extension_ = plist["Extension"].stringValue();
     linkedPath_ = plist["LinkedPath"].stringValue();
     linkBackProperties_ = plist["LinkBack"].isDictionary() ? plist["LinkBack"] : fnd::Value();
+    storedSize_.reset();
+    fnd::SizeValue stored;
+    if (plist["StoredSize"].isString() && fnd::sizeFromString(plist["StoredSize"].stringValue(), stored) &&
+        std::isfinite(stored.width) && std::isfinite(stored.height) && stored.width > 0 && stored.height > 0)
+        storedSize_ = draw::Size{stored.width, stored.height};
     if (plist["Data"].isData()) {
         fnd::Bytes bytes = plist["Data"].dataValue();
         auto st = setOriginalData(bytes, extension_);

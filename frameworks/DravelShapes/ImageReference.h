@@ -47,7 +47,10 @@ public:
     // original size until set).
     draw::Size originalSize() const { return size(); }
     draw::Size storedSize() const { return storedSize_ ? *storedSize_ : originalSize(); }
-    void setStoredSize(draw::Size size) { storedSize_ = size; }
+    // Sizes that are not finite and positive are ignored.
+    void setStoredSize(draw::Size size) {
+        if (size.width > 0 && size.height > 0 && size.width < 1e12 && size.height < 1e12) storedSize_ = size;
+    }
 
     // The live-link data of an image embedded from another application
     // (null for other images); saved with the image.

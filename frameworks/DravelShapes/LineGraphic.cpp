@@ -1,4 +1,5 @@
 #include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/StrokeDrawing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,7 +82,7 @@ std::vector<draw::Point> LineGraphic::pointsWithConnectedEnds(std::vector<draw::
     // that faces the aim, so that their first bar is square to it.
     auto endPoint = [&](Graphic* target, const std::shared_ptr<Connection>& c, draw::Point aim) {
         const Connection* conn = target == c->targetGraphic() ? c.get() : nullptr;
-        bool magnet = conn && conn->targetInfo() >= 0;
+        bool magnet = conn && conn->magnetIndex() >= 0;
         if (!magnet && target->isMagneticGraphic() && !static_cast<ZDMagneticGraphic*>(target)->magnets().empty()) magnet = true;
         if (orthogonal && !magnet && !target->isLineGraphic()) {
             draw::Rect f = target->frame();
@@ -460,19 +461,26 @@ draw::BezierPath LineGraphic::bezierPathWithHopsOverLines(const std::vector<cons
         }
         std::sort(ts.begin(), ts.end());
         draw::Point dir = len > 0 ? (b - a) / len : draw::Point{};
-        draw::Point normal{dir.y, -dir.x};  // the hop bulges to the left on the screen
+        // The hop bulges to the left on the screen (types 104 to 106: the right).
+        draw::Point normal{dir.y, -dir.x};
+        if (hop >= 104) normal = normal * -1.0;
+        // The shape of the hop: 1 round, 2 square, 3 gap, 4 pointed.
+        int shape = hop >= 100 ? (hop <= 103 ? hop - 99 : (hop == 104 ? 1 : hop == 105 ? 2 : 4)) : hop;
         double lastEnd = 0;
         for (double t : ts) {
             double at = t * len;
             if (at - radius < lastEnd || at + radius > len) continue;
             draw::Point start = a + dir * (at - radius), end = a + dir * (at + radius);
             p.lineTo(start);
-            if (hop == 2) {
+            if (shape == 2) {
                 p.lineTo(start + normal * radius);
                 p.lineTo(end + normal * radius);
                 p.lineTo(end);
-            } else if (hop == 3) {
+            } else if (shape == 3) {
                 p.moveTo(end);
+            } else if (shape == 4) {
+                p.lineTo(a + dir * at + normal * radius);
+                p.lineTo(end);
             } else {
                 // A half circle from two quarter curves.
                 const double k = 0.5523;
@@ -610,7 +618,7 @@ draw::Point LineGraphic::connectionPointForOutsidePoint(draw::Point point, const
 bool LineGraphic::canConnectAtPoint(draw::Point point, int& targetInfo, double, double padding) const {
     if (!allowConnections()) return false;
     if (!isHitByPoint(point, padding, false)) return false;
-    targetInfo = -1;
+    targetInfo = Connection::NoMagnet;
     return true;
 }
 
@@ -778,12 +786,14 @@ void LineGraphic::drawGraphic(draw::Context& cx, const ZDDrawingViewProperties&)
     double w = s->lineWidth();
     draw::BezierPath p;
     if (s->hopType() != 0 && layer()) {
-        // Hop over the lines beneath this one on its layer.
+        // Hop over the lines beneath this one on its layer (types 100 to 103:
+        // over every line of the layer).
+        bool every = s->hopType() >= 100 && s->hopType() <= 103;
         std::vector<const LineGraphic*> below;
         bool behind = false;
         for (const auto& g : layer()->graphics()) {
             if (g.get() == this) { behind = true; continue; }
-            if (behind && g->isLineGraphic()) below.push_back(static_cast<const LineGraphic*>(g.get()));
+            if ((behind || every) && g->isLineGraphic()) below.push_back(static_cast<const LineGraphic*>(g.get()));
         }
         p = bezierPathWithHopsOverLines(below);
         s->applyToPath(p);
@@ -791,7 +801,7 @@ void LineGraphic::drawGraphic(draw::Context& cx, const ZDDrawingViewProperties&)
     } else {
         p = pathOfType(2, w, &cx, 1, 0, false);
     }
-    if (w > 0) cx.stroke(p, s->color());
+    if (w > 0) drawStyledStroke(cx, p, *s, false);
     auto route = routedPoints();
     auto drawEnd = [&](const std::shared_ptr<const LineEnd>& end, draw::Point tip, draw::Point from, double scale) {
         if (!end) return;

@@ -7,7 +7,10 @@
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/PropertyListContext.h"
+#include "DravelShapes/StrokeDrawing.h"
+#include "DravelShapes/TextOnPath.h"
 #include "DravelShapes/TextArea.h"
+#include "draw/BackdropFilter.h"
 #include "draw/Context.h"
 #include "draw/Gradient.h"
 #include "foundation/UndoManager.h"
@@ -97,23 +100,125 @@ void SolidGraphic::setComputedScale(double scale, fnd::UndoManager* undoManager)
 
 void SolidGraphic::setTextPlacement(int p, fnd::UndoManager* um) { setTextPositionStyle(textPosition_->styleWithTextPlacement(p), um); }
 void SolidGraphic::setAutoWrap(bool on, fnd::UndoManager* um) { setTextPositionStyle(textPosition_->styleWithAutoWrap(on), um); }
-void SolidGraphic::setPaddingAroundTextInPixels(double p, fnd::UndoManager* um) { setTextPositionStyle(textPosition_->styleWithPadding(p), um); }
+void SolidGraphic::setPaddingAroundTextInPixels(double p, fnd::UndoManager* um) {
+    TextPaddings pads = textPosition_->paddings();
+    pads.left = pads.right = p;
+    setTextPaddings(pads, um);
+}
+void SolidGraphic::setVerticalPadding(double p, fnd::UndoManager* um) {
+    TextPaddings pads = textPosition_->paddings();
+    pads.top = pads.bottom = p;
+    setTextPaddings(pads, um);
+}
+void SolidGraphic::setTextPaddings(const TextPaddings& p, fnd::UndoManager* um) {
+    setTextPositionStyle(textPosition_->styleWithPaddings(p), um);
+}
+void SolidGraphic::setTextUseRelativeRotation(bool on, fnd::UndoManager* um) {
+    setTextPositionStyle(textPosition_->styleWithRelativeRotation(on), um);
+}
+void SolidGraphic::setTextUseDefaultTextScaleAndOffset(bool on, fnd::UndoManager* um) {
+    setTextPositionStyle(textPosition_->styleWithUseDefaultScale(on), um);
+}
+void SolidGraphic::setTextOffsetProportionalToGraphicCenter(draw::Point o, fnd::UndoManager* um) {
+    setTextPositionStyle(textPosition_->styleWithOffsetFromCenter(o), um);
+}
+void SolidGraphic::setTextScaleFactor(draw::Size s, fnd::UndoManager* um) {
+    setTextPositionStyle(textPosition_->styleWithScaleFactor(s), um);
+}
+
+double SolidGraphic::effectiveTextRotation() const {
+    double r = textPosition_->textRotation();
+    // Drawn within the graphic's turned space: undo its turn for text set from the page.
+    if (!textPosition_->relativeRotation()) r -= rotation();
+    return r;
+}
+
+int SolidGraphic::horizontalAlignmentFromTextAlignment(draw::TextAlignment a) {
+    switch (a) {
+    case draw::TextAlignment::Left:
+    case draw::TextAlignment::Natural: return TextPositionStyle::AlignLeft;
+    case draw::TextAlignment::Right: return TextPositionStyle::AlignRight;
+    case draw::TextAlignment::Justified: return TextPositionStyle::AlignJustified;
+    default: return TextPositionStyle::AlignCenter;
+    }
+}
+
+draw::TextAlignment SolidGraphic::textAlignmentFromHorizontalAlignment(int a) {
+    switch (a) {
+    case TextPositionStyle::AlignLeft: return draw::TextAlignment::Left;
+    case TextPositionStyle::AlignRight: return draw::TextAlignment::Right;
+    case TextPositionStyle::AlignJustified: return draw::TextAlignment::Justified;
+    default: return draw::TextAlignment::Center;
+    }
+}
+
+int SolidGraphic::horizontalAlignment() const {
+    if (text_ && !text_->isEmpty()) {
+        auto a = text_->typingAttributes();
+        if (a.paragraphStyle) return horizontalAlignmentFromTextAlignment(a.paragraphStyle->alignment);
+    }
+    return textPosition_->horizontalAlignment();
+}
+
+void SolidGraphic::setHorizontalAlignment(int alignment, fnd::UndoManager* um) {
+    if (alignment < TextPositionStyle::AlignLeft || alignment > TextPositionStyle::AlignJustified) return;
+    setTextPositionStyle(textPosition_->styleWithHorizontalAlignment(alignment), um);
+    if (text_ && !text_->isEmpty()) text_->setHorizontalAlignment(textAlignmentFromHorizontalAlignment(alignment), um);
+}
+
+// The largest rectangle of the box's proportions, centred on it, whose
+// corners and side middles lie inside the outline (found by halving).
+static draw::Rect inscribedRect(const draw::BezierPath& outline, const draw::Rect& box) {
+    draw::BezierPath flat = outline.flattened();
+    auto inside = [&](double f) {
+        double hw = box.width() * f / 2, hh = box.height() * f / 2;
+        double cx = box.midX(), cy = box.midY();
+        const draw::Point probes[8] = {{cx - hw, cy - hh}, {cx + hw, cy - hh}, {cx - hw, cy + hh}, {cx + hw, cy + hh},
+                                       {cx, cy - hh},      {cx, cy + hh},      {cx - hw, cy},      {cx + hw, cy}};
+        for (auto p : probes)
+            if (!flat.containsPoint(p)) return false;
+        return true;
+    };
+    if (flat.isEmpty() || !flat.containsPoint({box.midX(), box.midY()})) return box;
+    double lo = 0, hi = 1;
+    if (inside(0.999)) return box;
+    for (int i = 0; i < 20; ++i) {
+        double mid = (lo + hi) / 2;
+        (inside(mid) ? lo : hi) = mid;
+    }
+    return draw::insetRect(box, box.width() * (1 - lo) / 2, box.height() * (1 - lo) / 2);
+}
+
+draw::Rect SolidGraphic::placedTextRect() const {
+    draw::Rect r = textRect();
+    if (textPosition_->textFlow() == TextPositionStyle::FlowWrapToShape) return inscribedRect(untransformedPath(), bounds_);
+    if (textPosition_->useDefaultScale()) return r;
+    draw::Size f = textPosition_->scaleFactor();
+    draw::Point o = textPosition_->offsetFromCenter();
+    double w = bounds_.width() * f.width, h = bounds_.height() * f.height;
+    double cx = bounds_.midX() + o.x * bounds_.width() / 2, cy = bounds_.midY() + o.y * bounds_.height() / 2;
+    return {cx - w / 2, cy - h / 2, w, h};
+}
+
+bool SolidGraphic::fitToTextIsPossible() const { return !followsPath(); }
 void SolidGraphic::setTextScaleFactor(double s, fnd::UndoManager* um) { setTextPositionStyle(textPosition_->styleWithTextScale(s), um); }
 void SolidGraphic::setTextFlow(int f, fnd::UndoManager* um) { setTextPositionStyle(textPosition_->styleWithTextFlow(f), um); }
 void SolidGraphic::setTextRotation(double d, fnd::UndoManager* um) { setTextPositionStyle(textPosition_->styleWithTextRotation(d), um); }
 
-bool SolidGraphic::sizesToFitText() const { return textPosition_ && textPosition_->textFlow() == TextPositionStyle::FlowResizeToFit; }
+bool SolidGraphic::sizesToFitText() const {
+    return textPosition_ && textPosition_->textFlow() == TextPositionStyle::FlowResizeToFit && fitToTextIsPossible();
+}
 
 void SolidGraphic::sizeToFitText(fnd::UndoManager* undoManager) {
     if (!text_) return;
     draw::Size s = text_->sizeToFit();
-    double pad = textPosition_->padding();
+    const TextPaddings& pad = textPosition_->paddings();
     double scale = textPosition_->textScale();
-    draw::Rect tr = textRect();
+    draw::Rect tr = placedTextRect();
     // The text rectangle may be a part of the bounds (shapes): grow the bounds in proportion.
     double fx = bounds_.width() > 0 && tr.width() > 0 ? bounds_.width() / tr.width() : 1;
     double fy = bounds_.height() > 0 && tr.height() > 0 ? bounds_.height() / tr.height() : 1;
-    double w = (s.width * scale + 2 * pad) * fx, h = (s.height * scale + 2 * pad) * fy;
+    double w = (s.width * scale + pad.left + pad.right) * fx, h = (s.height * scale + pad.top + pad.bottom) * fy;
     draw::Size minSize = minimumSize();
     w = std::fmax(w, minSize.width);
     h = std::fmax(h, minSize.height);
@@ -203,6 +308,16 @@ draw::Rect SolidGraphic::drawingBoundsExtras(const draw::Rect& base) const {
     if (text_ && !text_->isEmpty() && textPosition_->textFlow() == TextPositionStyle::FlowOverflow) {
         draw::Rect t = text_->usedTextRect();
         if (!t.isEmpty()) r = draw::unionRect(r, transform().transformRect(t));
+    }
+    if (text_ && !text_->isEmpty()) {
+        // Text along a line or the outline reaches a text height beyond it.
+        if (auto along = followsPath()) {
+            double h = text_->sizeToFit().height * textPosition_->textScale();
+            r = draw::unionRect(r, draw::insetRect(along->bounds(), -h, -h));
+        } else if (textPosition_->textFlow() == TextPositionStyle::FlowOnCurve) {
+            double h = text_->sizeToFit().height * textPosition_->textScale();
+            r = draw::unionRect(r, transform().transformRect(draw::insetRect(bounds_, -h, -h)));
+        }
     }
     if (shadow_ && shadow_->draws()) r = draw::unionRect(r, shadow_->shadowBoundsForRect(r));
     return r;
@@ -352,6 +467,33 @@ void fillTexture(draw::Context& cx, const draw::BezierPath& path, const FillStyl
 
 }  // namespace
 
+// Blend codes of fills to the context's compositing operations.
+static draw::CompositingOperation compositingForBlendMode(int mode) {
+    using Op = draw::CompositingOperation;
+    static const Op table[FillStyleElement::NumberOfBlendModes] = {
+        Op::SourceOver, Op::Multiply,  Op::Screen,     Op::Overlay,    Op::Darken,     Op::Lighten,
+        Op::ColorDodge, Op::ColorBurn, Op::SoftLight,  Op::HardLight,  Op::Difference, Op::Exclusion,
+        Op::Hue,        Op::Saturation, Op::Color,     Op::Luminosity};
+    return mode >= 0 && mode < FillStyleElement::NumberOfBlendModes ? table[mode] : Op::SourceOver;
+}
+
+// Blurs, pixelates or magnifies what is already drawn beneath the fill.
+static void filterBeneath(draw::Context& cx, const draw::BezierPath& path, const FillStyleElement& fill, const draw::Rect& box) {
+    switch (fill.filterMode()) {
+    case FillStyleElement::FilterBlur:
+        draw::filterBackdrop(cx, path, draw::BackdropFilter::Blur, fill.blurRadius(), {});
+        break;
+    case FillStyleElement::FilterPixelate:
+        draw::filterBackdrop(cx, path, draw::BackdropFilter::Pixelate, fill.pixelateWidth(), {});
+        break;
+    case FillStyleElement::FilterMagnify:
+        draw::filterBackdrop(cx, path, draw::BackdropFilter::Magnify, fill.magnificationLevel(), {box.midX(), box.midY()});
+        break;
+    default:
+        break;
+    }
+}
+
 static void fillPath(draw::Context& cx, const draw::BezierPath& path, const FillStyleElement& fill, const draw::Rect& box) {
     switch (fill.fillType()) {
     case FillStyleElement::LinearGradient: {
@@ -377,6 +519,14 @@ static void fillPath(draw::Context& cx, const draw::BezierPath& path, const Fill
     }
 }
 
+void SolidGraphic::drawFill(draw::Context& cx, const draw::BezierPath& path, const FillStyleElement& fill, const draw::Rect& box) {
+    cx.saveGState();
+    if (fill.filterMode() != FillStyleElement::FilterNone) filterBeneath(cx, path, fill, box);
+    cx.setCompositingOperation(compositingForBlendMode(fill.blendMode()));
+    fillPath(cx, path, fill, box);
+    cx.restoreGState();
+}
+
 void SolidGraphic::drawGraphic(draw::Context& cx, const ZDDrawingViewProperties& properties) const {
     auto s = strokeStyle();
     double radius = s ? s->cornerRadius() : 0;
@@ -385,8 +535,7 @@ void SolidGraphic::drawGraphic(draw::Context& cx, const ZDDrawingViewProperties&
         // Gradients are laid out over the unrotated box, then turned with the graphic.
         cx.saveGState();
         cx.concat(transform());
-        draw::BezierPath local = fillP.transformed(inverseTransform());
-        fillPath(cx, local, *fill_, bounds_);
+        drawFill(cx, fillP.transformed(inverseTransform()), *fill_, bounds_);
         cx.restoreGState();
     }
     if (imageFill_ && !imageFill_->isEmpty()) {
@@ -396,20 +545,40 @@ void SolidGraphic::drawGraphic(draw::Context& cx, const ZDDrawingViewProperties&
         cx.restoreGState();
     }
     if (text_ && !text_->isEmpty()) {
-        cx.saveGState();
-        cx.concat(transform());
-        if (textPosition_->textFlow() == TextPositionStyle::FlowClip) cx.clip(fillP.transformed(inverseTransform()));
-        text_->draw(cx, properties);
-        cx.restoreGState();
+        if (auto along = followsPath()) {
+            // A label whose text runs along its line, centred where the label sits.
+            draw::TextLayout line(text_->contents());
+            auto near = along->nearestPosition(center());
+            double at = near ? near->position * along->flattened().length() : 0;
+            drawTextAlongPath(cx, line, *along, at, textPosition_->textScale());
+        } else if (textPosition_->textFlow() == TextPositionStyle::FlowOnCurve) {
+            // Along the outline, centred at its top.
+            cx.saveGState();
+            cx.concat(transform());
+            draw::BezierPath outline = untransformedPath();
+            draw::TextLayout line(text_->contents());
+            auto near = outline.nearestPosition({bounds_.midX(), bounds_.minY()});
+            double at = near ? near->position * outline.flattened().length() : 0;
+            drawTextAlongPath(cx, line, outline, at, textPosition_->textScale());
+            cx.restoreGState();
+        } else {
+            cx.saveGState();
+            cx.concat(transform());
+            int flow = textPosition_->textFlow();
+            if (flow == TextPositionStyle::FlowClip || flow == TextPositionStyle::FlowWrapToShape)
+                cx.clip(fillP.transformed(inverseTransform()));
+            text_->draw(cx, properties);
+            cx.restoreGState();
+        }
     }
     if (s && s->draws() && s->lineWidth() > 0) {
         draw::BezierPath strokeP = pathOfType(2, s->lineWidth(), &cx, properties.backingScale, radius, properties.defuzz);
-        cx.stroke(strokeP, s->color());
+        drawStyledStroke(cx, strokeP, *s, true);
     }
 }
 
-void SolidGraphic::drawShadow(draw::Context& cx, const ZDDrawingViewProperties& properties) const {
-    if (!shadow_ || !shadow_->draws() || shadow_->shadowType() == 0) return;
+void SolidGraphic::drawShadowAtLevel(draw::Context& cx, const ZDDrawingViewProperties& properties, int level) const {
+    if (!shadow_ || !shadow_->draws() || shadow_->shadowType() == 0 || shadow_->shadowType() != level) return;
     // The shadow is the graphic's silhouette, offset and blurred, drawn once
     // beneath it; the offset is given in canvas points (y down) and turned into
     // the context's default space, which may be y up.

@@ -37,14 +37,54 @@ public:
     // Text placement setters (each replaces the text position style).
     void setTextPlacement(int placement, fnd::UndoManager* undoManager);
     void setAutoWrap(bool on, fnd::UndoManager* undoManager);
+    // The side (left and right) padding.
     void setPaddingAroundTextInPixels(double padding, fnd::UndoManager* undoManager);
+    double paddingAroundTextInModelPoints() const { return textPosition_->paddings().left; }
+    // The top and bottom padding.
+    void setVerticalPadding(double padding, fnd::UndoManager* undoManager);
+    double verticalPadding() const { return textPosition_->paddings().top; }
+    void setTextPaddings(const TextPaddings& paddings, fnd::UndoManager* undoManager);
+    // The text's size multiplier (as drawn).
     void setTextScaleFactor(double scale, fnd::UndoManager* undoManager);
     void setTextFlow(int flow, fnd::UndoManager* undoManager);
+    int textFlow() const { return textPosition_->textFlow(); }
     void setTextRotation(double degrees, fnd::UndoManager* undoManager);
+    double textRotation() const { return textPosition_->textRotation(); }
+    // Whether the text turns with the graphic (else its rotation is from the page).
+    bool textUseRelativeRotation() const { return textPosition_->relativeRotation(); }
+    void setTextUseRelativeRotation(bool on, fnd::UndoManager* undoManager);
+    // The rotation the text is drawn at within the graphic's own turned space.
+    double effectiveTextRotation() const;
+    // The text rectangle's place and size relative to the graphic (see
+    // TextPositionStyle): used only when textUseDefaultScale is off.
+    bool textUseDefaultScale() const { return textPosition_->useDefaultScale(); }
+    void setTextUseDefaultTextScaleAndOffset(bool on, fnd::UndoManager* undoManager);
+    draw::Point textOffsetProportionalToGraphicCenter() const { return textPosition_->offsetFromCenter(); }
+    void setTextOffsetProportionalToGraphicCenter(draw::Point offset, fnd::UndoManager* undoManager);
+    draw::Size textScaleFactor() const { return textPosition_->scaleFactor(); }
+    void setTextScaleFactor(draw::Size scale, fnd::UndoManager* undoManager);
+    // 0 left, 1 centred, 2 right, 3 justified: the text's (its first
+    // paragraph's), or for no text the alignment new text gets.
+    int horizontalAlignment() const;
+    void setHorizontalAlignment(int alignment, fnd::UndoManager* undoManager);
+    static int horizontalAlignmentFromTextAlignment(draw::TextAlignment alignment);
+    static draw::TextAlignment textAlignmentFromHorizontalAlignment(int alignment);
+    // The text rectangle after the offset, scale and flow are applied (the
+    // text area lays out in it, less padding); unrotated canvas space.
+    draw::Rect placedTextRect() const;
+    // Whether the graphic can grow to fit its text (text flow 2): not while
+    // its text follows a line.
+    bool fitToTextIsPossible() const;
     // Whether the graphic grows to fit its text (text flow 2).
     bool sizesToFitText() const;
     // Resizes the bounds to the text (keeping the top-left; undoable).
     void sizeToFitText(fnd::UndoManager* undoManager);
+
+    // Fills a path (in the space it is drawn in) as a fill element fills its
+    // graphic's box: gradients and textures laid out over `box`, the filter
+    // applied to what lies beneath, the blend mode.
+    static void drawFill(draw::Context& context, const draw::BezierPath& path, const FillStyleElement& fill,
+                         const draw::Rect& box);
 
     TextArea* textArea() const override { return text_.get(); }
     // Convenience: the text area's contents / plain text.
@@ -64,7 +104,7 @@ public:
 
     bool isHitByPoint(draw::Point p, double padding, bool clickThrough) const override;
     TextArea* textAreaAtPoint(draw::Point p) const override;
-    void drawShadow(draw::Context& context, const ZDDrawingViewProperties& properties) const override;
+    void drawShadowAtLevel(draw::Context& context, const ZDDrawingViewProperties& properties, int level) const override;
 
     fnd::Value propertyListRepresentation(PropertyListExportContext* context) const override;
     void loadPropertyListRepresentation(const fnd::Value& plist, PropertyListImportContext* context,

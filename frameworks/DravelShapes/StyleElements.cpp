@@ -1,5 +1,6 @@
 #include "DravelShapes/StyleElements.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -128,6 +129,31 @@ WITH(FillStyleElement, styleWithSquiggleSpacing, double, squiggleSpacing_)
 WITH(FillStyleElement, styleWithMarkerWidth, double, markerWidth_)
 WITH(FillStyleElement, styleWithMarkerOverlap, double, markerOverlap_)
 WITH(FillStyleElement, styleWithCrossHatchSize, double, crossHatchSize_)
+WITH(FillStyleElement, styleWithPlasticHighlightColor, const draw::Color&, gradientColor_)
+
+static int blurIn(long long r) { return static_cast<int>(std::clamp<long long>(r, 0, FillStyleElement::MaximumBlurRadius)); }
+static int pixelateIn(long long w) {
+    return static_cast<int>(std::clamp<long long>(w, FillStyleElement::MinimumPixelateWidth, 1000000000));
+}
+static double magnificationIn(double m) { return std::isfinite(m) ? std::clamp(m, 1.0, 1e9) : 2.0; }
+static int blendIn(long long b) { return b >= 0 && b < FillStyleElement::NumberOfBlendModes ? static_cast<int>(b) : 0; }
+static int filterIn(long long f) { return f >= 0 && f <= FillStyleElement::FilterMagnify ? static_cast<int>(f) : 0; }
+
+std::shared_ptr<const FillStyleElement> FillStyleElement::styleWithBlurRadius(int r) const {
+    return changed(*this, [&](FillStyleElement& c) { c.blurRadius_ = blurIn(r); });
+}
+std::shared_ptr<const FillStyleElement> FillStyleElement::styleWithPixelateWidth(int w) const {
+    return changed(*this, [&](FillStyleElement& c) { c.pixelateWidth_ = pixelateIn(w); });
+}
+std::shared_ptr<const FillStyleElement> FillStyleElement::styleWithMagnificationLevel(double m) const {
+    return changed(*this, [&](FillStyleElement& c) { c.magnificationLevel_ = magnificationIn(m); });
+}
+std::shared_ptr<const FillStyleElement> FillStyleElement::styleWithBlendMode(int b) const {
+    return changed(*this, [&](FillStyleElement& c) { c.blendMode_ = blendIn(b); });
+}
+std::shared_ptr<const FillStyleElement> FillStyleElement::styleWithFilterMode(int f) const {
+    return changed(*this, [&](FillStyleElement& c) { c.filterMode_ = filterIn(f); });
+}
 
 draw::Gradient FillStyleElement::gradient() const {
     if (tripleBlend_)
@@ -169,6 +195,11 @@ fnd::Value FillStyleElement::fullPropertyList() const {
     v.set("MarkerWidth", markerWidth_);
     v.set("MarkerOverlap", markerOverlap_);
     v.set("CrossHatchSize", crossHatchSize_);
+    v.set("BlurRadius", blurRadius_);
+    v.set("PixelateWidth", pixelateWidth_);
+    v.set("MagnificationLevel", magnificationLevel_);
+    v.set("BlendMode", blendMode_);
+    v.set("FilterMode", filterMode_);
     return v;
 }
 
@@ -193,6 +224,11 @@ std::shared_ptr<const FillStyleElement> FillStyleElement::fromPropertyList(const
     f->markerWidth_ = finiteOr(p["MarkerWidth"].realValue(4), 4);
     f->markerOverlap_ = finiteOr(p["MarkerOverlap"].realValue(1), 1);
     f->crossHatchSize_ = finiteOr(p["CrossHatchSize"].realValue(0), 0);
+    f->blurRadius_ = blurIn(p["BlurRadius"].integerValue(10));
+    f->pixelateWidth_ = pixelateIn(p["PixelateWidth"].integerValue(10));
+    f->magnificationLevel_ = magnificationIn(p["MagnificationLevel"].realValue(2));
+    f->blendMode_ = blendIn(p["BlendMode"].integerValue(0));
+    f->filterMode_ = filterIn(p["FilterMode"].integerValue(0));
     return f;
 }
 
@@ -220,7 +256,51 @@ WITH(StrokeStyleElement, styleWithLineJoin, draw::LineJoinStyle, lineJoin_)
 WITH(StrokeStyleElement, styleWithHeadArrow, std::shared_ptr<const LineEnd>, headArrow_)
 WITH(StrokeStyleElement, styleWithTailArrow, std::shared_ptr<const LineEnd>, tailArrow_)
 WITH(StrokeStyleElement, styleWithLineType, int, lineType_)
-WITH(StrokeStyleElement, styleWithHopType, int, hopType_)
+WITH(StrokeStyleElement, styleWithGapColor, const draw::Color&, gapColor_)
+WITH(StrokeStyleElement, styleWithFreeHand, bool, freeHand_)
+WITH(StrokeStyleElement, styleWithPlastic, bool, plastic_)
+WITH(StrokeStyleElement, styleWithPlasticHighlightColor, const draw::Color&, plasticHighlightColor_)
+
+std::shared_ptr<const StrokeStyleElement> StrokeStyleElement::styleWithHopType(int type) const {
+    return changed(*this, [&](StrokeStyleElement& c) { c.hopType_ = isValidHopType(type) ? type : 0; });
+}
+std::shared_ptr<const StrokeStyleElement> StrokeStyleElement::styleWithGapWidth(double f) const {
+    return changed(*this, [&](StrokeStyleElement& c) { c.gapWidth_ = std::isfinite(f) ? std::clamp(f, 0.0, 1.0) : 0; });
+}
+std::shared_ptr<const StrokeStyleElement> StrokeStyleElement::styleWithPlasticCurve(double curve) const {
+    return changed(*this, [&](StrokeStyleElement& c) { c.plasticCurve_ = finiteOr(curve, 0.5); });
+}
+std::shared_ptr<const StrokeStyleElement> StrokeStyleElement::styleWithPlasticHighlightAngle(double a) const {
+    return changed(*this, [&](StrokeStyleElement& c) { c.plasticHighlightAngle_ = finiteOr(a, 135); });
+}
+static int outlinePositionIn(long long t) {
+    return t == StrokeStyleElement::StrokeInside || t == StrokeStyleElement::StrokeOutside ? static_cast<int>(t) : 0;
+}
+std::shared_ptr<const StrokeStyleElement> StrokeStyleElement::styleWithOutlinePosition(int type) const {
+    return changed(*this, [&](StrokeStyleElement& c) { c.strokeType_ = outlinePositionIn(type); });
+}
+
+int StrokeStyleElement::strokeKind() const {
+    if (!draws_) return KindNone;
+    if (strokeType_ == StrokeInside) return KindInside;
+    if (strokeType_ == StrokeOutside) return KindOutside;
+    if (freeHand_) return KindFreeHand;
+    if (plastic_) return KindPlastic;
+    return gapWidth_ == 0 ? KindSingle : KindDouble;
+}
+
+std::shared_ptr<const StrokeStyleElement> StrokeStyleElement::styleWithStrokeType(int kind) const {
+    if (kind < KindNone || kind > KindOutside) return changed(*this, [](StrokeStyleElement&) {});
+    return changed(*this, [&](StrokeStyleElement& c) {
+        c.draws_ = kind != KindNone;
+        if (kind == KindNone) return;
+        c.strokeType_ = kind == KindInside ? StrokeInside : kind == KindOutside ? StrokeOutside : StrokeCentered;
+        c.freeHand_ = kind == KindFreeHand;
+        c.plastic_ = kind == KindPlastic;
+        if (kind == KindDouble && c.gapWidth_ == 0) c.gapWidth_ = 0.5;
+        if (kind != KindDouble) c.gapWidth_ = 0;
+    });
+}
 
 std::shared_ptr<const StrokeStyleElement> StrokeStyleElement::styleWithLineWidth(double w) const {
     return changed(*this, [&](StrokeStyleElement& c) { c.lineWidth_ = std::isfinite(w) && w >= 0 ? w : 0; });
@@ -307,6 +387,14 @@ fnd::Value StrokeStyleElement::fullPropertyList() const {
     if (headScale_ != 1) v.set("HeadScale", headScale_);
     if (tailScale_ != 1) v.set("TailScale", tailScale_);
     if (hopType_ != 0) v.set("HopType", hopType_);
+    v.set("GapWidth", gapWidth_);
+    v.set("GapColor", colorPropertyList(gapColor_));
+    v.set("FreeHand", freeHand_);
+    v.set("Plastic", plastic_);
+    v.set("PlasticCurve", plasticCurve_);
+    v.set("PlasticHighlightAngle", plasticHighlightAngle_);
+    v.set("PlasticHighlightColor", colorPropertyList(plasticHighlightColor_));
+    v.set("StrokeType", strokeType_);
     return v;
 }
 
@@ -329,7 +417,17 @@ std::shared_ptr<const StrokeStyleElement> StrokeStyleElement::fromPropertyList(c
     double hs = p["HeadScale"].realValue(1), ts = p["TailScale"].realValue(1);
     s->headScale_ = std::isfinite(hs) && hs > 0 ? hs : 1;
     s->tailScale_ = std::isfinite(ts) && ts > 0 ? ts : 1;
-    s->hopType_ = p["HopType"].intValue(0);
+    int hop = static_cast<int>(p["HopType"].integerValue(0));
+    s->hopType_ = isValidHopType(hop) ? hop : 0;
+    double gap = p["GapWidth"].realValue(0);
+    s->gapWidth_ = std::isfinite(gap) ? std::clamp(gap, 0.0, 1.0) : 0;
+    s->gapColor_ = colorFromPropertyList(p["GapColor"], draw::Color::whiteColor());
+    s->freeHand_ = p["FreeHand"].boolValue(false);
+    s->plastic_ = p["Plastic"].boolValue(false);
+    s->plasticCurve_ = finiteOr(p["PlasticCurve"].realValue(0.5), 0.5);
+    s->plasticHighlightAngle_ = finiteOr(p["PlasticHighlightAngle"].realValue(135), 135);
+    s->plasticHighlightColor_ = colorFromPropertyList(p["PlasticHighlightColor"], draw::Color::whiteColor());
+    s->strokeType_ = outlinePositionIn(p["StrokeType"].integerValue(0));
     return s;
 }
 
@@ -350,7 +448,9 @@ std::shared_ptr<const ShadowStyleElement> ShadowStyleElement::defaultShadow() {
 const char* ShadowStyleElement::elementName() const { return ShadowElementName; }
 
 WITH(ShadowStyleElement, styleWithDraws, bool, draws_)
-WITH(ShadowStyleElement, styleWithShadowType, int, shadowType_)
+std::shared_ptr<const ShadowStyleElement> ShadowStyleElement::styleWithShadowType(int t) const {
+    return changed(*this, [&](ShadowStyleElement& c) { c.shadowType_ = t >= 0 && t <= 2 ? t : 1; });
+}
 WITH(ShadowStyleElement, styleWithColor, const draw::Color&, color_)
 WITH(ShadowStyleElement, styleWithShadowVector, draw::Point, shadowVector_)
 
@@ -366,13 +466,31 @@ draw::Rect ShadowStyleElement::shadowBoundsForRect(const draw::Rect& r) const {
 
 fnd::Value ShadowStyleElement::propertyListRepresentation() const {
     static const fnd::Value defaults = ShadowStyleElement().fullPropertyList();
-    return withoutDefaults(fullPropertyList(), defaults);
+    fnd::Value v = withoutDefaults(fullPropertyList(), defaults);
+    // Always written: without it a list is read as an older one (ShadowType).
+    v.set("ShadowLevel", shadowType_);
+    return v;
+}
+
+// Levels: ShadowLevel 0 none, 1 beneath the graphic, 2 beneath the layer.
+// Older lists hold ShadowType: 1 beneath the layer, 2 beneath the group,
+// 3 with the graphic (both of which are now level 1).
+static int shadowLevelFrom(const fnd::Value& p) {
+    if (p.contains("ShadowLevel")) {
+        long long l = p["ShadowLevel"].integerValue(1);
+        return l >= 0 && l <= 2 ? static_cast<int>(l) : 1;
+    }
+    switch (p["ShadowType"].integerValue(1)) {
+    case 0: return 0;
+    case 1: return 2;
+    default: return 1;
+    }
 }
 
 fnd::Value ShadowStyleElement::fullPropertyList() const {
     return fnd::dict({{"Element", ShadowElementName},
                       {"Draws", draws_},
-                      {"ShadowType", shadowType_},
+                      {"ShadowLevel", shadowType_},
                       {"Color", colorPropertyList(color_)},
                       {"Vector", pointValue(shadowVector_)},
                       {"Fuzziness", fuzziness_}});
@@ -382,7 +500,7 @@ std::shared_ptr<const ShadowStyleElement> ShadowStyleElement::fromPropertyList(c
     if (!p.isDictionary()) return nullptr;
     auto s = std::make_shared<ShadowStyleElement>();
     s->draws_ = p["Draws"].boolValue(true);
-    s->shadowType_ = p["ShadowType"].intValue(1);
+    s->shadowType_ = shadowLevelFrom(p);
     s->color_ = colorFromPropertyList(p["Color"], draw::Color::blackColor().withAlpha(1.0 / 3.0));
     s->shadowVector_ = pointFrom(p["Vector"], {0, 2});
     double f = p["Fuzziness"].realValue(3);
@@ -478,14 +596,37 @@ const char* TextPositionStyle::elementName() const { return TextPositionElementN
 std::shared_ptr<const TextPositionStyle> TextPositionStyle::styleWithTextPlacement(int p) const {
     return changed(*this, [&](TextPositionStyle& c) { c.placement_ = p >= 0 && p <= 2 ? p : PlacementMiddle; });
 }
+static double paddingIn(double p) { return std::isfinite(p) && p >= 0 ? p : 0; }
 std::shared_ptr<const TextPositionStyle> TextPositionStyle::styleWithPadding(double p) const {
-    return changed(*this, [&](TextPositionStyle& c) { c.padding_ = std::isfinite(p) && p >= 0 ? p : 0; });
+    p = paddingIn(p);
+    return changed(*this, [&](TextPositionStyle& c) { c.paddings_ = {p, p, p, p}; });
+}
+std::shared_ptr<const TextPositionStyle> TextPositionStyle::styleWithPaddings(const TextPaddings& p) const {
+    return changed(*this, [&](TextPositionStyle& c) {
+        c.paddings_ = {paddingIn(p.left), paddingIn(p.top), paddingIn(p.right), paddingIn(p.bottom)};
+    });
+}
+std::shared_ptr<const TextPositionStyle> TextPositionStyle::styleWithHorizontalAlignment(int a) const {
+    return changed(*this, [&](TextPositionStyle& c) { c.alignment_ = a >= AlignLeft && a <= AlignJustified ? a : AlignCenter; });
+}
+WITH(TextPositionStyle, styleWithUseDefaultScale, bool, useDefaultScale_)
+WITH(TextPositionStyle, styleWithRelativeRotation, bool, relativeRotation_)
+std::shared_ptr<const TextPositionStyle> TextPositionStyle::styleWithOffsetFromCenter(draw::Point o) const {
+    return changed(*this, [&](TextPositionStyle& c) {
+        c.offset_ = {std::isfinite(o.x) ? std::clamp(o.x, -1.0, 1.0) : 0, std::isfinite(o.y) ? std::clamp(o.y, -1.0, 1.0) : 0};
+    });
+}
+std::shared_ptr<const TextPositionStyle> TextPositionStyle::styleWithScaleFactor(draw::Size s) const {
+    auto in = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.2, 2.0) : 1.0; };
+    return changed(*this, [&](TextPositionStyle& c) { c.scaleFactor_ = {in(s.width), in(s.height)}; });
 }
 std::shared_ptr<const TextPositionStyle> TextPositionStyle::styleWithTextScale(double s) const {
     return changed(*this, [&](TextPositionStyle& c) { c.scale_ = std::isfinite(s) && s > 0 ? s : 1; });
 }
 WITH(TextPositionStyle, styleWithAutoWrap, bool, autoWrap_)
-WITH(TextPositionStyle, styleWithTextFlow, int, flow_)
+std::shared_ptr<const TextPositionStyle> TextPositionStyle::styleWithTextFlow(int f) const {
+    return changed(*this, [&](TextPositionStyle& c) { c.flow_ = f >= FlowClip && f <= FlowWrapToShape ? f : FlowClip; });
+}
 std::shared_ptr<const TextPositionStyle> TextPositionStyle::styleWithTextRotation(double d) const {
     return changed(*this, [&](TextPositionStyle& c) { c.rotation_ = std::isfinite(d) ? d : 0; });
 }
@@ -496,13 +637,24 @@ fnd::Value TextPositionStyle::propertyListRepresentation() const {
 }
 
 fnd::Value TextPositionStyle::fullPropertyList() const {
-    return fnd::dict({{"Element", TextPositionElementName},
-                      {"Placement", placement_},
-                      {"Padding", padding_},
-                      {"Scale", scale_},
-                      {"Wrap", autoWrap_},
-                      {"Flow", flow_},
-                      {"Rotation", rotation_}});
+    fnd::Value v = fnd::dict({{"Element", TextPositionElementName},
+                              {"Placement", placement_},
+                              {"Scale", scale_},
+                              {"Wrap", autoWrap_},
+                              {"Flow", flow_},
+                              {"Rotation", rotation_},
+                              {"Alignment", alignment_},
+                              {"UseDefaultScale", useDefaultScale_},
+                              {"Offset", pointValue(offset_)},
+                              {"ScaleFactor", fnd::array({scaleFactor_.width, scaleFactor_.height})},
+                              {"RelativeRotation", relativeRotation_}});
+    // Equal sides are one Padding (as older lists have it); else all four.
+    const TextPaddings& p = paddings_;
+    if (p.left == p.top && p.left == p.right && p.left == p.bottom)
+        v.set("Padding", p.left);
+    else
+        v.set("Paddings", fnd::array({p.left, p.top, p.right, p.bottom}));
+    return v;
 }
 
 std::shared_ptr<const TextPositionStyle> TextPositionStyle::fromPropertyList(const fnd::Value& p) {
@@ -513,7 +665,16 @@ std::shared_ptr<const TextPositionStyle> TextPositionStyle::fromPropertyList(con
                  ->styleWithTextScale(p["Scale"].realValue(1))
                  ->styleWithAutoWrap(p["Wrap"].boolValue(true))
                  ->styleWithTextFlow(p["Flow"].intValue(FlowClip))
-                 ->styleWithTextRotation(p["Rotation"].realValue(0));
+                 ->styleWithTextRotation(p["Rotation"].realValue(0))
+                 ->styleWithHorizontalAlignment(static_cast<int>(p["Alignment"].integerValue(AlignCenter)))
+                 ->styleWithUseDefaultScale(p["UseDefaultScale"].boolValue(true))
+                 ->styleWithOffsetFromCenter(pointFrom(p["Offset"], {0, 0}))
+                 ->styleWithRelativeRotation(p["RelativeRotation"].boolValue(true));
+    const fnd::Value& sf = p["ScaleFactor"];
+    if (sf.isArray() && sf.size() == 2) s = s->styleWithScaleFactor({sf[0].realValue(1), sf[1].realValue(1)});
+    const fnd::Value& ps = p["Paddings"];
+    if (ps.isArray() && ps.size() == 4)
+        s = s->styleWithPaddings({ps[0].realValue(5), ps[1].realValue(5), ps[2].realValue(5), ps[3].realValue(5)});
     return s;
 }
 

@@ -57,9 +57,21 @@ StyleDictionary styleDictionaryFromPropertyList(const fnd::Value& plist);
 // gradientAngle(). Plastic is color() lit by a radial highlight of
 // gradientColor() towards plasticHighlightAngle() (degrees, as gradientAngle),
 // spreading wider as plasticCurve() (0..1) grows.
+//
+// Every kind of fill may also filter what lies beneath it (filterMode: 0 none,
+// 1 blur by blurRadius() points, 2 pixelate in squares of pixelateWidth()
+// points, 3 magnify by magnificationLevel() about the centre) and combine
+// with it by blendMode() (0 normal, 1 multiply, 2 screen, 3 overlay,
+// 4 darken, 5 lighten, 6 colour dodge, 7 colour burn, 8 soft light, 9 hard
+// light, 10 difference, 11 exclusion, 12 hue, 13 saturation, 14 colour,
+// 15 luminosity).
 class FillStyleElement final : public StyleElement {
 public:
     enum : int { Solid = 1, LinearGradient = 2, RadialGradient = 3, Stipple = 4, Squiggle = 5, Plastic = 6, Marker = 7 };
+    enum : int { FilterNone = 0, FilterBlur = 1, FilterPixelate = 2, FilterMagnify = 3 };
+    static constexpr int NumberOfBlendModes = 16;
+    static constexpr int MaximumBlurRadius = 500;
+    static constexpr int MinimumPixelateWidth = 2;
 
     FillStyleElement();
     static std::shared_ptr<const FillStyleElement> fillWithColor(const draw::Color& color);
@@ -84,6 +96,14 @@ public:
     double markerWidth() const { return markerWidth_; }
     double markerOverlap() const { return markerOverlap_; }
     double crossHatchSize() const { return crossHatchSize_; }
+    int blurRadius() const { return blurRadius_; }
+    int pixelateWidth() const { return pixelateWidth_; }
+    double magnificationLevel() const { return magnificationLevel_; }
+    int blendMode() const { return blendMode_; }
+    int filterMode() const { return filterMode_; }
+    // The plastic look of fills: a plastic fill's highlight is its gradient colour.
+    bool plastic() const { return fillType_ == Plastic; }
+    const draw::Color& plasticHighlightColor() const { return gradientColor_; }
 
     std::shared_ptr<const FillStyleElement> styleWithDraws(bool draws) const;
     std::shared_ptr<const FillStyleElement> styleWithFillType(int type) const;
@@ -103,6 +123,14 @@ public:
     std::shared_ptr<const FillStyleElement> styleWithMarkerWidth(double width) const;
     std::shared_ptr<const FillStyleElement> styleWithMarkerOverlap(double overlap) const;
     std::shared_ptr<const FillStyleElement> styleWithCrossHatchSize(double size) const;
+    // Values out of range are held in it (blur 0..500, pixel size 2 and
+    // more, magnification 1 and more); unknown blend or filter codes give 0.
+    std::shared_ptr<const FillStyleElement> styleWithBlurRadius(int radius) const;
+    std::shared_ptr<const FillStyleElement> styleWithPixelateWidth(int width) const;
+    std::shared_ptr<const FillStyleElement> styleWithMagnificationLevel(double level) const;
+    std::shared_ptr<const FillStyleElement> styleWithBlendMode(int mode) const;
+    std::shared_ptr<const FillStyleElement> styleWithFilterMode(int mode) const;
+    std::shared_ptr<const FillStyleElement> styleWithPlasticHighlightColor(const draw::Color& c) const;
 
     // The gradient of a gradient fill (two or three stops).
     draw::Gradient gradient() const;
@@ -131,6 +159,11 @@ private:
     double markerWidth_ = 4;
     double markerOverlap_ = 1;
     double crossHatchSize_ = 0;
+    int blurRadius_ = 10;
+    int pixelateWidth_ = 10;
+    double magnificationLevel_ = 2;
+    int blendMode_ = 0;
+    int filterMode_ = FilterNone;
 };
 
 // ---- stroke -----------------------------------------------------------------
@@ -138,11 +171,26 @@ private:
 // The outline of a shape or the line of a line graphic. linePattern 0 is
 // solid; other codes are dash patterns scaled by the width (dashPattern()).
 // Line types (lines): 0 straight, 1 curved, 2 orthogonal, 3 Bézier.
-// Hop types: 0 none, else lines hop over the lines beneath them where they
-// cross (1 round, 2 square, 3 a gap).
+// Hop types: where a line crosses another line it hops over it. 0 none;
+// over the lines beneath it: 1 round, 2 square, 3 a gap, 4 pointed; over
+// every line it crosses, front or back: 100 round, 101 square, 102 a gap,
+// 103 pointed; over the lines beneath it, on the other side of the line
+// (left of its direction): 104 round, 105 square, 106 pointed.
+//
+// How the stroke is drawn: single; double (gapWidth() > 0: a line of
+// gapColor() and of gapWidth() times the width runs along its middle);
+// free-hand (a slightly wavering hand-drawn line); plastic (lit from
+// plasticHighlightAngle() with plasticHighlightColor(), the light's
+// spread plasticCurve()). strokeType() places a shape's outline: 0 on the
+// outline, 5 inside it, 6 outside it (closed outlines only).
 class StrokeStyleElement final : public StyleElement {
 public:
     enum : int { StraightLine = 0, CurvedLine = 1, OrthogonalLine = 2, BezierLine = 3 };
+    enum : int { StrokeCentered = 0, StrokeInside = 5, StrokeOutside = 6 };
+    // The kinds of stroke by one code: 0 not drawn, 1 single, 2 double,
+    // 3 free-hand, 4 plastic, 5 inside, 6 outside.
+    enum : int { KindNone = 0, KindSingle = 1, KindDouble = 2, KindFreeHand = 3, KindPlastic = 4, KindInside = 5, KindOutside = 6 };
+    static bool isValidHopType(int type) { return (type >= 0 && type <= 4) || (type >= 100 && type <= 106); }
 
     StrokeStyleElement();
     static std::shared_ptr<const StrokeStyleElement> defaultStroke();  // black, 1 pt, drawn
@@ -160,6 +208,16 @@ public:
     double tailScale() const { return tailScale_; }
     int lineType() const { return lineType_; }
     int hopType() const { return hopType_; }
+    double gapWidth() const { return gapWidth_; }  // fraction of the width
+    const draw::Color& gapColor() const { return gapColor_; }
+    bool freeHand() const { return freeHand_; }
+    bool plastic() const { return plastic_; }
+    double plasticCurve() const { return plasticCurve_; }
+    double plasticHighlightAngle() const { return plasticHighlightAngle_; }
+    const draw::Color& plasticHighlightColor() const { return plasticHighlightColor_; }
+    int strokeType() const { return strokeType_; }
+    // The kind code (see above).
+    int strokeKind() const;
 
     std::shared_ptr<const StrokeStyleElement> styleWithDraws(bool draws) const;
     std::shared_ptr<const StrokeStyleElement> styleWithColor(const draw::Color& c) const;
@@ -173,7 +231,20 @@ public:
     std::shared_ptr<const StrokeStyleElement> styleWithHeadScale(double s) const;
     std::shared_ptr<const StrokeStyleElement> styleWithTailScale(double s) const;
     std::shared_ptr<const StrokeStyleElement> styleWithLineType(int type) const;
-    std::shared_ptr<const StrokeStyleElement> styleWithHopType(int type) const;
+    std::shared_ptr<const StrokeStyleElement> styleWithHopType(int type) const;  // unknown types give 0
+    std::shared_ptr<const StrokeStyleElement> styleWithGapWidth(double fraction) const;  // held in 0..1
+    std::shared_ptr<const StrokeStyleElement> styleWithGapColor(const draw::Color& c) const;
+    std::shared_ptr<const StrokeStyleElement> styleWithFreeHand(bool on) const;
+    std::shared_ptr<const StrokeStyleElement> styleWithPlastic(bool on) const;
+    std::shared_ptr<const StrokeStyleElement> styleWithPlasticCurve(double curve) const;
+    std::shared_ptr<const StrokeStyleElement> styleWithPlasticHighlightAngle(double degrees) const;
+    std::shared_ptr<const StrokeStyleElement> styleWithPlasticHighlightColor(const draw::Color& c) const;
+    // 0, 5 or 6 (others give 0).
+    std::shared_ptr<const StrokeStyleElement> styleWithOutlinePosition(int type) const;
+    // Makes the stroke of that kind (0 to 6; others leave it as it is): the
+    // other kinds' switches are turned off, a double stroke gets a gap of
+    // half the width when it had none.
+    std::shared_ptr<const StrokeStyleElement> styleWithStrokeType(int kind) const;
 
     // Dash lengths for linePattern at lineWidth; empty for solid.
     std::vector<double> dashPattern() const;
@@ -200,13 +271,21 @@ private:
     double tailScale_ = 1.0;
     int lineType_ = StraightLine;
     int hopType_ = 0;
+    double gapWidth_ = 0;
+    draw::Color gapColor_ = draw::Color::whiteColor();
+    bool freeHand_ = false;
+    bool plastic_ = false;
+    double plasticCurve_ = 0.5;
+    double plasticHighlightAngle_ = 135;
+    draw::Color plasticHighlightColor_ = draw::Color::whiteColor();
+    int strokeType_ = StrokeCentered;
 };
 
 // ---- shadow -----------------------------------------------------------------
 
-// shadowType: the level the shadow is drawn at (0 none, 1 beneath every
-// graphic of the layer, 2 beneath the graphic's group, 3 with the graphic
-// itself). shadowVector is in canvas points (y down).
+// shadowType: the level the shadow is drawn at: 0 none, 1 beneath its own
+// graphic (a table's cells: beneath the whole table), 2 beneath every
+// graphic of the layer. shadowVector is in canvas points (y down).
 class ShadowStyleElement final : public StyleElement {
 public:
     ShadowStyleElement();
@@ -272,29 +351,60 @@ draw::Color colorFromFontInfo(const fnd::Value& info);
 
 // ---- text placement -----------------------------------------------------------
 
+// Space between the text and its rectangle, per side, in points.
+struct TextPaddings {
+    double left = 5, top = 5, right = 5, bottom = 5;
+    bool operator==(const TextPaddings&) const = default;
+};
+
 // Where a solid graphic's text sits: textPlacement 0 top, 1 middle, 2 bottom;
 // padding (points, each side) inside the text rectangle; textScale
 // multiplies the text's size when drawn; autoWrap wraps lines at the text
 // rectangle's width. textFlow: 0 clipped to the shape, 1 overflowing it,
-// 2 the shape grows to fit the text, 3 text along the outline.
+// 2 the shape grows to fit the text, 3 text set along the outline, 4 text
+// wrapped to the inside of the outline (each line as wide as the shape is
+// at its height).
+//
+// The text rectangle: with useDefaultScale() the graphic's own; otherwise
+// scaleFactor() of the graphic's size (0.2..2 each way) with its centre
+// offsetFromCenter() away from the graphic's centre (-1..1 of the half size
+// each way). Paddings are per side (left, top, right, bottom).
+// horizontalAlignment: 0 left, 1 centred, 2 right, 3 justified (the
+// alignment new text gets). relativeRotation: the text turns with the
+// graphic (else textRotation() is measured from the page).
 class TextPositionStyle final : public StyleElement {
 public:
     enum : int { PlacementTop = 0, PlacementMiddle = 1, PlacementBottom = 2 };
-    enum : int { FlowClip = 0, FlowOverflow = 1, FlowResizeToFit = 2, FlowOnCurve = 3 };
+    enum : int { FlowClip = 0, FlowOverflow = 1, FlowResizeToFit = 2, FlowOnCurve = 3, FlowWrapToShape = 4 };
+    enum : int { AlignLeft = 0, AlignCenter = 1, AlignRight = 2, AlignJustified = 3 };
 
     TextPositionStyle();
     static std::shared_ptr<const TextPositionStyle> defaultTextPosition();
 
     const char* elementName() const override;
     int textPlacement() const { return placement_; }
-    double padding() const { return padding_; }
+    // The side padding (the left one).
+    double padding() const { return paddings_.left; }
+    const TextPaddings& paddings() const { return paddings_; }
+    int horizontalAlignment() const { return alignment_; }
+    bool useDefaultScale() const { return useDefaultScale_; }
+    draw::Point offsetFromCenter() const { return offset_; }
+    draw::Size scaleFactor() const { return scaleFactor_; }
+    bool relativeRotation() const { return relativeRotation_; }
     double textScale() const { return scale_; }
     bool autoWrap() const { return autoWrap_; }
     int textFlow() const { return flow_; }
     double textRotation() const { return rotation_; }  // degrees, relative to the graphic
 
     std::shared_ptr<const TextPositionStyle> styleWithTextPlacement(int p) const;
+    // All four sides.
     std::shared_ptr<const TextPositionStyle> styleWithPadding(double p) const;
+    std::shared_ptr<const TextPositionStyle> styleWithPaddings(const TextPaddings& p) const;
+    std::shared_ptr<const TextPositionStyle> styleWithHorizontalAlignment(int alignment) const;
+    std::shared_ptr<const TextPositionStyle> styleWithUseDefaultScale(bool on) const;
+    std::shared_ptr<const TextPositionStyle> styleWithOffsetFromCenter(draw::Point offset) const;
+    std::shared_ptr<const TextPositionStyle> styleWithScaleFactor(draw::Size scale) const;
+    std::shared_ptr<const TextPositionStyle> styleWithRelativeRotation(bool on) const;
     std::shared_ptr<const TextPositionStyle> styleWithTextScale(double s) const;
     std::shared_ptr<const TextPositionStyle> styleWithAutoWrap(bool on) const;
     std::shared_ptr<const TextPositionStyle> styleWithTextFlow(int flow) const;
@@ -307,7 +417,12 @@ public:
 private:
     fnd::Value fullPropertyList() const;
     int placement_ = PlacementMiddle;
-    double padding_ = 5;
+    TextPaddings paddings_{5, 5, 5, 5};
+    int alignment_ = AlignCenter;
+    bool useDefaultScale_ = true;
+    draw::Point offset_{0, 0};
+    draw::Size scaleFactor_{1, 1};
+    bool relativeRotation_ = true;
     double scale_ = 1;
     bool autoWrap_ = true;
     int flow_ = FlowClip;

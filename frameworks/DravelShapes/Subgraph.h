@@ -35,7 +35,11 @@ public:
     // (null when the subgraph has none).
     Graphic* backgroundGraphic() const { return hasBackground_ && !graphics_.empty() ? graphics_.back().get() : nullptr; }
     void setBackgroundGraphic(std::shared_ptr<Graphic> background, fnd::UndoManager* undoManager);
+    // The size the background takes when collapsed (kept while expanded).
     draw::Size collapsedSize() const { return collapsedSize_; }
+    // Undoable; sizes that are not positive are ignored. A collapsed
+    // subgraph takes the new size at once.
+    void setCollapsedSize(draw::Size size, fnd::UndoManager* undoManager);
     // Undoable; collapsing an empty or collapsed subgraph does nothing.
     void collapseWithUndoManager(fnd::UndoManager* undoManager);
     void expandWithUndoManager(fnd::UndoManager* undoManager);
@@ -48,6 +52,7 @@ public:
     bool isHitByPoint(draw::Point p, double padding, bool clickThrough) const override;
     Graphic* hitGraphic(draw::Point p, double padding, bool clickThrough) override;
     void drawWithViewSettingsAndNoShadow(draw::Context& context, const ZDDrawingViewProperties& properties) const override;
+    void drawShadowAtLevel(draw::Context& context, const ZDDrawingViewProperties& properties, int level) const override;
 
     fnd::Value propertyListRepresentation(PropertyListExportContext* context) const override;
     void loadPropertyListRepresentation(const fnd::Value& plist, PropertyListImportContext* context,

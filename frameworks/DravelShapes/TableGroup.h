@@ -13,6 +13,8 @@ public:
     // The most rows (and columns) the edge knobs grow a table to.
     static constexpr int MaximumRowsOrColumns = 500;
     const char* className() const override { return "TableGroup"; }
+    // The cells' own shadows all lie beneath the whole table.
+    void drawWithViewSettingsAndNoShadow(draw::Context& context, const ZDDrawingViewProperties& properties) const override;
     // A table of rows x columns of the graphics (row by row) in cells of the
     // given widths and heights starting at the origin of bounds. Null when
     // the counts do not match.

@@ -42,6 +42,13 @@ void TextArea::setContents(const draw::AttributedString& text, fnd::UndoManager*
     }
 }
 
+std::optional<double> TextArea::interLineSpacing() const {
+    if (contents_.empty()) return std::nullopt;
+    return contents_.attributesAtIndex(0).paragraphStyleOrDefault().lineSpacing;
+}
+
+bool TextArea::fitToTextIsPossible() const { return graphic_ && graphic_->fitToTextIsPossible(); }
+
 draw::TextAttributes TextArea::typingAttributes() const {
     if (!contents_.empty()) return contents_.attributesAtIndex(0);
     draw::TextAttributes a = draw::AttributedString::defaultAttributes();
@@ -103,9 +110,11 @@ static double textScaleOf(const SolidGraphic* g) {
 
 draw::Rect TextArea::textContainerRect() const {
     if (!graphic_) return {};
-    draw::Rect r = graphic_->textRect();
-    double pad = graphic_->textPositionStyle() ? graphic_->textPositionStyle()->padding() : 0;
-    r = draw::insetRect(r, pad, pad);
+    draw::Rect r = graphic_->placedTextRect();
+    if (const auto& style = graphic_->textPositionStyle()) {
+        const TextPaddings& p = style->paddings();
+        r = {r.x() + p.left, r.y() + p.top, r.width() - p.left - p.right, r.height() - p.top - p.bottom};
+    }
     if (r.width() < 0) r.size.width = 0;
     if (r.height() < 0) r.size.height = 0;
     return r;
@@ -272,10 +281,10 @@ void TextArea::draw(draw::Context& context, const ZDDrawingViewProperties&) cons
     context.saveGState();
     context.translate(o.x, o.y);
     if (scale != 1) context.scale(scale, scale);
-    if (graphic_ && graphic_->textPositionStyle() && graphic_->textPositionStyle()->textRotation() != 0) {
+    if (graphic_ && graphic_->textPositionStyle() && graphic_->effectiveTextRotation() != 0) {
         draw::Size s = layout().usedSize();
         context.translate(s.width / 2, s.height / 2);
-        context.rotateDegrees(graphic_->textPositionStyle()->textRotation());
+        context.rotateDegrees(graphic_->effectiveTextRotation());
         context.translate(-s.width / 2, -s.height / 2);
     }
     context.drawTextLayout(layout(), {0, 0});

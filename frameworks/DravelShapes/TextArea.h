@@ -52,6 +52,10 @@ public:
     void setHorizontalAlignment(draw::TextAlignment alignment, fnd::UndoManager* undoManager);
     // The attributes new text gets.
     draw::TextAttributes typingAttributes() const;
+    // The extra space after each line of the first paragraph; none for no text.
+    std::optional<double> interLineSpacing() const;
+    // Whether the graphic can grow to fit this text (not while it follows a line).
+    bool fitToTextIsPossible() const;
     // Multiplies every font size by factor (undoable).
     void scaleText(double factor, fnd::UndoManager* undoManager);
 

@@ -6,4 +6,4 @@
 // The canvas lays its graphics out automatically as they change.
 inline constexpr unsigned ZDLayoutFlagAutomatic = 1;
 
-inline bool ZDLayoutIsAutomatic(const LayoutInfo& info) { return (info.flags & ZDLayoutFlagAutomatic) != 0; }
+inline bool ZDLayoutIsAutomatic(const LayoutInfo& info) { return info.isAutomatic(); }

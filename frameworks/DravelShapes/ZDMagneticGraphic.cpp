@@ -23,14 +23,15 @@ void ZDMagneticGraphic::setMagnetPositions(std::vector<draw::Point> positions, f
 }
 
 std::vector<draw::Point> ZDMagneticGraphic::cardinalMagnetsForTag(int tag) {
-    const std::vector<draw::Point> sides{{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
-    const std::vector<draw::Point> corners{{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    const double h = 0.5;
+    const std::vector<draw::Point> sides{{0, -h}, {h, 0}, {0, h}, {-h, 0}};
+    const std::vector<draw::Point> corners{{-h, -h}, {h, -h}, {h, h}, {-h, h}};
     switch (tag) {
     case 1: return sides;
     case 2: return corners;
-    case 3: return {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
-    case 4: return {{0, -1}, {0, 1}};
-    case 5: return {{-1, 0}, {1, 0}};
+    case 3: return {{0, -h}, {h, -h}, {h, 0}, {h, h}, {0, h}, {-h, h}, {-h, 0}, {-h, -h}};
+    case 4: return {{0, -h}, {0, h}};
+    case 5: return {{-h, 0}, {h, 0}};
     default: return {};
     }
 }
@@ -41,13 +42,13 @@ std::vector<draw::Point> ZDMagneticGraphic::magnetsWithTag(int tag) const {
     int n = tag - 8;
     std::vector<draw::Point> out;
     for (int i = 0; i < n; ++i) {
-        double d = 8.0 * i / n;  // the perimeter of the box from -1 to 1 is 8
-        d = std::fmod(d + 1.0, 8.0);  // start at the top middle
+        double d = 4.0 * i / n;  // the perimeter of the box from -0.5 to 0.5 is 4
+        d = std::fmod(d + 0.5, 4.0);  // start at the top middle
         draw::Point p;
-        if (d < 2) p = {-1 + d, -1};
-        else if (d < 4) p = {1, -1 + (d - 2)};
-        else if (d < 6) p = {1 - (d - 4), 1};
-        else p = {-1, 1 - (d - 6)};
+        if (d < 1) p = {-0.5 + d, -0.5};
+        else if (d < 2) p = {0.5, -0.5 + (d - 1)};
+        else if (d < 3) p = {0.5 - (d - 2), 0.5};
+        else p = {-0.5, 0.5 - (d - 3)};
         out.push_back(p);
     }
     return out;
@@ -78,16 +79,16 @@ void ZDMagneticGraphic::setNewMagnets(std::vector<draw::Point> magnets, bool add
 
 draw::Point ZDMagneticGraphic::relativePositionOfLocation(draw::Point location) const {
     draw::Point local = inverseTransform().transformPoint(location);
-    double hw = bounds_.width() / 2, hh = bounds_.height() / 2;
-    return {hw > 0 ? (local.x - bounds_.midX()) / hw : 0, hh > 0 ? (local.y - bounds_.midY()) / hh : 0};
+    double w = bounds_.width(), h = bounds_.height();
+    return {w > 0 ? (local.x - bounds_.midX()) / w : 0, h > 0 ? (local.y - bounds_.midY()) / h : 0};
 }
 
 draw::Point ZDMagneticGraphic::constrainedMagnetLocation(draw::Point point) const {
     draw::BezierPath outline = solidPath();
     if (auto near = outline.closestPoint(point, 6.0)) return *near;
     draw::Point r = relativePositionOfLocation(point);
-    r.x = std::clamp(r.x, -1.0, 1.0);
-    r.y = std::clamp(r.y, -1.0, 1.0);
+    r.x = std::clamp(r.x, -0.5, 0.5);
+    r.y = std::clamp(r.y, -0.5, 0.5);
     return locationOfMagnetPosition(r);
 }
 
@@ -115,7 +116,7 @@ int ZDMagneticGraphic::magnetNearestToPoint(draw::Point point) const {
 }
 
 draw::Point ZDMagneticGraphic::connectionPointForOutsidePoint(draw::Point point, const Connection* connection) const {
-    int info = connection ? connection->targetInfo() : -1;
+    int info = connection ? connection->magnetIndex() : -1;
     if (info >= 0 && static_cast<std::size_t>(info) < magnets_.size())
         return locationOfMagnetPosition(magnets_[static_cast<std::size_t>(info)]);
     // Without a magnet of its own, an end snaps to the nearest magnet.
@@ -124,7 +125,7 @@ draw::Point ZDMagneticGraphic::connectionPointForOutsidePoint(draw::Point point,
 }
 
 draw::Point ZDMagneticGraphic::locationOfMagnetPosition(draw::Point r) const {
-    draw::Point local{bounds_.midX() + r.x * bounds_.width() / 2, bounds_.midY() + r.y * bounds_.height() / 2};
+    draw::Point local{bounds_.midX() + r.x * bounds_.width(), bounds_.midY() + r.y * bounds_.height()};
     return transform().transformPoint(local);
 }
 
@@ -139,7 +140,7 @@ fnd::Value ZDMagneticGraphic::propertyListRepresentation(PropertyListExportConte
     if (!magnets_.empty()) {
         fnd::Array a;
         for (auto m : magnets_) a.push_back(pointPropertyList(m));
-        v.set("Magnets", fnd::Value(std::move(a)));
+        v.set("MagnetPoints", fnd::Value(std::move(a)));
     }
     if (magnetTag_ >= 0) v.set("MagnetTag", magnetTag_);
     return v;
@@ -149,8 +150,13 @@ void ZDMagneticGraphic::loadPropertyListRepresentation(const fnd::Value& plist, 
                                                        bool preserveUniqueID) {
     Graphic::loadPropertyListRepresentation(plist, context, preserveUniqueID);
     magnets_.clear();
-    for (const auto& m : plist["Magnets"].arrayValue()) {
-        if (m.isString()) magnets_.push_back(pointFromPropertyList(m));
+    // MagnetPoints: -0.5..0.5 of the size; older lists hold Magnets, -1..1.
+    bool older = !plist.contains("MagnetPoints");
+    for (const auto& m : plist[older ? "Magnets" : "MagnetPoints"].arrayValue()) {
+        if (!m.isString()) continue;
+        draw::Point p = pointFromPropertyList(m);
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+        magnets_.push_back(older ? draw::Point{p.x / 2, p.y / 2} : p);
     }
     magnetTag_ = static_cast<int>(plist["MagnetTag"].integerValue(-1));
 }

@@ -4,8 +4,9 @@
 // the single-inheritance chain between Graphic and SolidGraphic, so every
 // solid (and shaped) graphic is magnetic and lines are not.
 //
-// Magnets are kept as points relative to the geometric bounds ((-1,-1) the
-// top-left corner, (1,1) the bottom-right, (0,0) the centre), so they follow
+// Magnets are kept as points relative to the geometric bounds ((-0.5,-0.5)
+// the top-left corner, (0.5,0.5) the bottom-right, (0,0) the centre, in
+// fractions of the size), so they follow
 // resizes; their actual locations follow the graphic's transform.
 //
 // Magnet tags name standard sets: the cardinal sets 0 none, 1 the middles of

@@ -85,6 +85,7 @@ fnd::Value LayoutInfo::propertyListRepresentation() const {
     d.set("Flags", static_cast<long long>(flags));
     if (!options.isNull()) d.set("Options", options);
     if (autoStyle) d.set("AutoStyle", true);
+    d.set("AutoLayout", autoLayout());
     return d;
 }
 
@@ -94,6 +95,8 @@ LayoutInfo LayoutInfo::fromPropertyList(const fnd::Value& p) {
     l.flags = static_cast<unsigned>(p["Flags"].integerValue(0));
     l.options = p["Options"];
     l.autoStyle = p["AutoStyle"].boolValue(false);
+    // Older lists have only the automatic bit of the flags.
+    if (p.contains("AutoLayout")) l.setAutoLayout(static_cast<int>(p["AutoLayout"].integerValue(0) != 0));
     return l;
 }
 
@@ -838,10 +841,28 @@ void ZDModel::removeGraphics(const std::vector<Graphic*>& graphics, fnd::UndoMan
 }
 
 void ZDModel::moveGraphic(Graphic& graphic, std::size_t toIndex, ZDLayer* layer, fnd::UndoManager* um) {
-    if (!layer || layer->model() != this || graphic.owner() != layer) return;
+    if (!layer || layer->model() != this || layer->isLayerClone()) return;
+    // toIndex names the graphic of the canvas's list (as it is before the
+    // graphic leaves its place) that the graphic goes in front of; indices
+    // outside the layer's range give its front or its back.
     std::size_t start = layer->graphicIndex();
-    std::size_t local = toIndex > start ? toIndex - start : 0;
-    layer->moveGraphic(graphic, local, um);
+    std::size_t local = toIndex > start ? std::min(toIndex - start, layer->graphicCount()) : 0;
+    if (graphic.owner() == layer) {
+        long from = layer->indexOfGraphic(&graphic);
+        if (from < 0) return;
+        if (local > static_cast<std::size_t>(from)) --local;
+        layer->moveGraphic(graphic, local, um);
+        return;
+    }
+    // From another layer of this canvas.
+    ZDLayer* from = graphic.layer();
+    if (!from || graphic.owner() != from || from->model() != this || from->isLayerClone()) return;
+    ChangeBatch batch(portfolio_);
+    if (um) um->beginUndoGrouping();
+    std::shared_ptr<Graphic> keep = graphic.shared_from_this();
+    from->takeOutGraphic(graphic, um);
+    layer->insertGraphic(keep, local, um);
+    if (um) um->endUndoGrouping();
 }
 
 void ZDModel::performMultiGraphicManipulationOnBaseGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics,

@@ -70,6 +70,13 @@ struct LayoutInfo {
     fnd::Value options;
     // The canvas's outline style is applied by itself as the diagram changes.
     bool autoStyle = false;
+    // Automatic layout (the canvas is laid out again as it changes): 0 off,
+    // 2 on; setting any other non-zero value turns it on. Kept as the
+    // automatic bit (1) of the flags.
+    enum : int { AutoLayoutOff = 0, AutoLayoutOn = 2 };
+    int autoLayout() const { return (flags & 1u) ? AutoLayoutOn : AutoLayoutOff; }
+    void setAutoLayout(int value) { flags = value != 0 ? (flags | 1u) : (flags & ~1u); }
+    bool isAutomatic() const { return (flags & 1u) != 0; }
 
     bool operator==(const LayoutInfo& o) const {
         return engine == o.engine && flags == o.flags && options == o.options && autoStyle == o.autoStyle;
@@ -181,7 +188,10 @@ public:
     // On the active layer (the first own layer when there is none), at its front.
     void addGraphic(const std::shared_ptr<Graphic>& graphic, fnd::UndoManager* undoManager);
     void removeGraphics(const std::vector<Graphic*>& graphics, fnd::UndoManager* undoManager);
-    // Moves a graphic to an index of the canvas's list within its layer's range.
+    // Moves a top-level graphic in front of the graphic at toIndex of the
+    // canvas's list, counted before the graphic leaves its place (past the
+    // layer's range: its back), on `layer`: its own or another own layer of
+    // the canvas. One undoable change.
     void moveGraphic(Graphic& graphic, std::size_t toIndex, ZDLayer* layer, fnd::UndoManager* undoManager);
     // Runs block on each graphic as one undoable manipulation whose notices
     // are reported once.

@@ -43,19 +43,26 @@ std::size_t drawModel(const ZDModel& model, draw::Context& context, const ZDDraw
         // Only the graphics the index finds near the dirty rectangle are tested.
         const draw::Rect& dirty = *options.dirtyRect;
         auto layers = ZDSpatialIndex::candidatesInRect(model, dirty, drawsLayer);
-        for (auto l = layers.rbegin(); l != layers.rend(); ++l)
+        for (auto l = layers.rbegin(); l != layers.rend(); ++l) {
+            // Level-2 shadows lie beneath every graphic of the layer.
+            if (properties.drawShadows)
+                for (auto it = l->graphics.rbegin(); it != l->graphics.rend(); ++it)
+                    if (draw::intersectsRect((*it)->drawingBounds(), dirty)) (*it)->drawShadowAtLevel(context, properties, 2);
             for (auto it = l->graphics.rbegin(); it != l->graphics.rend(); ++it) {
                 const Graphic& g = **it;
                 if (!draw::intersectsRect(g.drawingBounds(), dirty)) continue;
                 g.drawWithViewSettings(context, properties);
                 ++drawn;
             }
+        }
     } else {
         const auto& layers = model.combinedLayers();
         for (std::size_t i = layers.size(); i-- > 0;) {
             const ZDLayer& layer = *layers[i];
             if (!drawsLayer(layer)) continue;
             const auto& graphics = layer.graphics();
+            if (properties.drawShadows)
+                for (std::size_t k = graphics.size(); k-- > 0;) graphics[k]->drawShadowAtLevel(context, properties, 2);
             for (std::size_t k = graphics.size(); k-- > 0;) {
                 graphics[k]->drawWithViewSettings(context, properties);
                 ++drawn;

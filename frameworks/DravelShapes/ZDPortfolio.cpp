@@ -28,6 +28,15 @@ fnd::Value identities(const std::vector<std::shared_ptr<ZDModel>>& list) {
 
 ZDPortfolio::ZDPortfolio() : exportSettings_(ZDExportSettings::defaultExportSettings()) {}
 
+std::shared_ptr<ZDPortfolio> ZDPortfolio::newPortfolio() {
+    auto p = std::make_shared<ZDPortfolio>();
+    p->disallowNotifications();
+    auto canvas = p->addModelAtIndex(0, nullptr);
+    p->setActiveModel(canvas.get());
+    p->allowNotifications();
+    return p;
+}
+
 ZDPortfolio::~ZDPortfolio() {
     for (auto& m : models_) m->setPortfolio(nullptr);
     for (auto& m : masters_) m->setPortfolio(nullptr);

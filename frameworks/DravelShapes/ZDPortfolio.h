@@ -45,8 +45,11 @@ bool GraphicsDidChangeNotificationAffectsModel(const fnd::Notification& notifica
 
 class ZDPortfolio {
 public:
+    // An empty portfolio (readers fill it).
     ZDPortfolio();
     ~ZDPortfolio();
+    // The contents of a new document: one canvas with one layer, active.
+    static std::shared_ptr<ZDPortfolio> newPortfolio();
     ZDPortfolio(const ZDPortfolio&) = delete;
     ZDPortfolio& operator=(const ZDPortfolio&) = delete;
 

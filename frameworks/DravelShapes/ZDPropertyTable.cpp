@@ -1,4 +1,5 @@
 #include "DravelShapes/ZDPropertyTable.h"
+#include "DravelShapes/ZDPropertyTableParts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -151,7 +152,8 @@ bool setLabelPart(Graphic& label, LabelPart part, double value, fnd::UndoManager
     const auto& c = label.labelConnection();
     if (!c || !std::isfinite(value)) return false;
     if (part == LabelPart::Position) value = std::clamp(value, 0.0, 1.0);
-    if (part == LabelPart::RotationType && (value < 0 || value > 2 || std::floor(value) != value)) return false;
+    if (part == LabelPart::RotationType && (!Connection::isValidRotationType(static_cast<int>(value)) || std::floor(value) != value))
+        return false;
     double old = labelPart(*c, part);
     if (old == value) return true;
     if (um)
@@ -536,7 +538,7 @@ std::vector<Desc> lineDescriptors() {
         {K::HopType, ValueType::Integer, [](const Graphic& g) { return fnd::Value(strokeOf(g)->hopType()); },
          [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
              int i;
-             if (!intFrom(v, i) || i < 0) return false;
+             if (!intFrom(v, i) || !StrokeStyleElement::isValidHopType(i)) return false;
              line(g).setHopType(i, um);
              return true;
          },
@@ -583,8 +585,8 @@ struct ZDPropertyRegistry {
         static ZDPropertyRegistry r = [] {
             ZDPropertyRegistry reg;
             auto stroke = strokeDescriptors();
-            reg.add("Graphic", "", concat({graphicDescriptors(), stroke}));
-            reg.add("SolidGraphic", "Graphic", solidDescriptors());
+            reg.add("Graphic", "", concat({graphicDescriptors(), stroke, strokeKindDescriptors()}));
+            reg.add("SolidGraphic", "Graphic", concat({solidDescriptors(), fillAndShadowStyleDescriptors(), textPlacementDescriptors()}));
             reg.add("ShapedGraphic", "SolidGraphic", {});
             reg.add("ConnectedGraphic", "ShapedGraphic", {});
             reg.add("LineGraphic", "Graphic", lineDescriptors());
@@ -595,8 +597,10 @@ struct ZDPropertyRegistry {
             forGroups.erase(std::remove_if(forGroups.begin(), forGroups.end(),
                                            [](const Desc& d) { return std::string_view(d.key) == K::Rotation; }),
                             forGroups.end());
+            auto groupOwn = groupStructureDescriptors();
+            forGroups.insert(forGroups.end(), groupOwn.begin(), groupOwn.end());
             reg.add("Group", "", std::move(forGroups));
-            reg.add("Subgraph", "Group", {});
+            reg.add("Subgraph", "Group", subgraphDescriptors());
             reg.add("TableGroup", "Group", {});
             return reg;
         }();
@@ -853,6 +857,16 @@ const std::vector<ZDPropertyDescriptor<ZDModel>>& modelPropertyDescriptors() {
              return true;
          },
          0, "CanvasSizingMode"},
+        {K::AutoLayout, ValueType::Integer, [](const ZDModel& m) { return fnd::Value(m.layoutInfo().autoLayout()); },
+         [](ZDModel& m, const fnd::Value& v, fnd::UndoManager* um) {
+             int i;
+             if (!intFrom(v, i) || i < 0) return false;
+             LayoutInfo info = m.layoutInfo();
+             info.setAutoLayout(i);
+             m.setLayoutInfo(info, um);
+             return true;
+         },
+         0, "LayoutInfo"},
         {K::UserData, ValueType::Dictionary, [](const ZDModel& m) { return m.userData(); },
          [](ZDModel& m, const fnd::Value& v, fnd::UndoManager* um) {
              if (!v.isNull() && !v.isDictionary()) return false;

@@ -46,17 +46,31 @@ inline constexpr const char* StrokeWidth = "strokeWidth";
 inline constexpr const char* StrokePattern = "strokePattern";
 inline constexpr const char* DrawsStroke = "drawsStroke";
 inline constexpr const char* CornerRadius = "cornerRadius";
+inline constexpr const char* StrokeType = "strokeType";  // the kind code 0..6
+inline constexpr const char* StrokeGapColor = "strokeGapColor";
+inline constexpr const char* StrokeGapWidth = "strokeGapWidth";
+inline constexpr const char* StrokeFreeHand = "strokeFreeHand";
+inline constexpr const char* StrokePlastic = "strokePlastic";
+inline constexpr const char* StrokePlasticCurve = "strokePlasticCurve";
+inline constexpr const char* StrokePlasticHighlightAngle = "strokePlasticHighlightAngle";
+inline constexpr const char* StrokePlasticHighlightColor = "strokePlasticHighlightColor";
 // fill
 inline constexpr const char* FillColor = "fillColor";
 inline constexpr const char* DrawsFill = "drawsFill";
 inline constexpr const char* FillType = "fillType";
 inline constexpr const char* GradientColor = "gradientColor";
 inline constexpr const char* GradientAngle = "gradientAngle";
+inline constexpr const char* BlurRadius = "blurRadius";
+inline constexpr const char* PixelateWidth = "pixelateWidth";
+inline constexpr const char* MagnificationLevel = "magnificationLevel";
+inline constexpr const char* BlendMode = "blendMode";
+inline constexpr const char* FilterMode = "filterMode";
 // shadow
 inline constexpr const char* DrawsShadow = "drawsShadow";
 inline constexpr const char* ShadowColor = "shadowColor";
 inline constexpr const char* ShadowOffset = "shadowOffset";
 inline constexpr const char* ShadowRadius = "shadowRadius";
+inline constexpr const char* ShadowType = "shadowType";  // the level 0..2
 // text
 inline constexpr const char* Text = "text";
 inline constexpr const char* FontName = "fontName";
@@ -64,6 +78,22 @@ inline constexpr const char* FontSize = "fontSize";
 inline constexpr const char* TextColor = "textColor";
 inline constexpr const char* TextAlignment = "textAlignment";
 inline constexpr const char* TextPlacement = "textPlacement";
+inline constexpr const char* HorizontalAlignment = "horizontalAlignment";  // 0 left .. 3 justified
+inline constexpr const char* TextFlow = "textFlow";
+inline constexpr const char* AutoWrap = "autoWrap";
+inline constexpr const char* TextPaddingLeft = "textPaddingLeft";
+inline constexpr const char* TextPaddingTop = "textPaddingTop";
+inline constexpr const char* TextPaddingRight = "textPaddingRight";
+inline constexpr const char* TextPaddingBottom = "textPaddingBottom";
+inline constexpr const char* TextUseDefaultScale = "textUseDefaultScale";
+inline constexpr const char* TextOffset = "textOffset";            // point string, -1..1 of the half size
+inline constexpr const char* TextScaleFactor = "textScaleFactor";  // size string, 0.2..2 of the size
+inline constexpr const char* TextRotation = "textRotation";
+inline constexpr const char* TextUseRelativeRotation = "textUseRelativeRotation";
+inline constexpr const char* TextKerning = "textKerning";    // points after each character
+inline constexpr const char* TextTracking = "textTracking";  // thousandths of an em after each character
+inline constexpr const char* TextLineSpacing = "textLineSpacing";
+inline constexpr const char* FitToTextIsPossible = "fitToTextIsPossible";  // read only
 // line
 inline constexpr const char* LineType = "lineType";
 inline constexpr const char* HeadArrow = "headArrow";
@@ -78,6 +108,11 @@ inline constexpr const char* AllowsShapesToBecomeLabels = "allowsShapesToBecomeL
 inline constexpr const char* LabelPosition = "labelPosition";
 inline constexpr const char* LabelOffset = "labelOffset";
 inline constexpr const char* LabelRotationType = "labelRotationType";
+// groups
+inline constexpr const char* DrawMerged = "drawMerged";
+inline constexpr const char* DrawMergedType = "drawMergedType";
+inline constexpr const char* Collapsed = "collapsed";
+inline constexpr const char* CollapsedSize = "collapsedSize";  // size string
 // content
 inline constexpr const char* Link = "link";
 inline constexpr const char* Notes = "notes";
@@ -92,6 +127,7 @@ inline constexpr const char* Printable = "printable";
 inline constexpr const char* Title = "title";
 inline constexpr const char* BackgroundColor = "backgroundColor";
 inline constexpr const char* CanvasSizingMode = "canvasSizingMode";
+inline constexpr const char* AutoLayout = "autoLayout";  // 0 off, 2 on
 // portfolio
 inline constexpr const char* MagnetsVisible = "magnetsVisible";
 inline constexpr const char* LinksVisible = "linksVisible";

@@ -83,6 +83,29 @@ TEST_F(ScriptingContextTest, AScriptChangesTheDocumentUndoably) {
     EXPECT_EQ(portfolio->models()[0]->sheetTitle(), "Plan");
 }
 
+TEST_F(ScriptingContextTest, AScriptReadsAndSetsTheGraphicsStylePropertiesByKey) {
+    eval("var g = document.canvases[0].graphics[0];"
+         "g.filterMode = 1; g.blurRadius = 12; g.shadowType = 2; g.strokeType = 2; g.textFlow = 3;"
+         "g.strokeGapColor = {r: 1, g: 0, b: 0, a: 1}; g.textOffset = '{0.5, 0}';");
+    EXPECT_EQ(box->fillStyle()->filterMode(), 1);
+    EXPECT_EQ(box->fillStyle()->blurRadius(), 12);
+    EXPECT_EQ(box->strokeStyle()->strokeKind(), 2);
+    EXPECT_TRUE(box->strokeStyle()->gapColor().isSimilarTo(draw::Color::calibratedRGB(1, 0, 0, 1), 1e-9));
+    EXPECT_EQ(box->textPositionStyle()->textFlow(), 3);
+    EXPECT_EQ(eval("[g.blurRadius, g.shadowType, g.textOffset, g.fitToTextIsPossible].join(' ')"), JSValue("12 2 {0.5, 0} true"));
+    EXPECT_EQ(eval("g.strokeGapColor.r"), JSValue(1.0));
+    // Values that do not fit are errors and change nothing.
+    for (const char* bad : {"g.filterMode = 9", "g.textPaddingTop = -3", "g.fitToTextIsPossible = false", "g.blurRadius = 'much'"}) {
+        auto r = context->evaluate(bad);
+        EXPECT_FALSE(r.ok()) << bad;
+    }
+    EXPECT_EQ(box->fillStyle()->filterMode(), 1);
+    loop.processPending(fnd::DefaultRunLoopMode);
+    while (um.canUndo()) um.undo();
+    EXPECT_EQ(box->fillStyle()->filterMode(), 0);
+    EXPECT_EQ(box->textPositionStyle()->textFlow(), 0);
+}
+
 TEST_F(ScriptingContextTest, BadChangesAreErrorsAndChangeNothing) {
     auto line = std::make_shared<LineGraphic>();
     portfolio->models()[0]->addGraphic(line, nullptr);

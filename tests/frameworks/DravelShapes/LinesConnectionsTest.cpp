@@ -108,7 +108,7 @@ TEST_F(ConnectedScene, ConnectionToAMagnetAndToAnOutsidePoint) {
     int info = -2;
     Graphic* target = Graphic::connectionUnderPoint({350, 99}, owner.graphics, &info, 1, false);
     EXPECT_EQ(target, b.get());
-    EXPECT_EQ(info, 2);  // the bottom middle
+    EXPECT_EQ(info, 3);  // the bottom middle: magnet index 2, plus one
     line->setHead(b->createConnectionAtPoint({350, 99}, info), &um);
     expectNear(line->headPoint(), {350, 100});
     // With no magnet named, the line meets the outline toward the other end.
@@ -179,7 +179,7 @@ TEST(Magnets, CardinalSetsTagsAddRemoveAndConstrainedCreation) {
     s->setNewMagnets(ZDMagneticGraphic::cardinalMagnetsForTag(1), false, true, nullptr);
     EXPECT_EQ(s->magnets(), ZDMagneticGraphic::cardinalMagnetsForTag(2));
     EXPECT_EQ(s->magnetsWithTag(12).size(), 4u);
-    EXPECT_EQ(s->magnetsWithTag(12)[0], (draw::Point{0, -1}));
+    EXPECT_EQ(s->magnetsWithTag(12)[0], (draw::Point{0, -0.5}));
     // Near the outline the new magnet lands on it; inside it stays inside.
     fnd::RunLoop loop{std::make_shared<fnd::ManualClock>()};
     fnd::NotificationCenter center;
@@ -209,8 +209,8 @@ TEST_F(ConnectedScene, LabelsStayOnTheLineAsItChanges) {
     draw::Point on = line->getPointForPosition(0.25, 8);
     expectNear(label->center(), on, 1e-6);
     EXPECT_NEAR(line->getPositionForPoint(line->getPointForPosition(0.25, 0)), 0.25, 1e-3);
-    // Rotation type 1 turns the label along the line.
-    c->setRotationType(1);
+    // Rotation type 2 turns the label parallel to the line.
+    c->setRotationType(Connection::RotationParallel);
     label->placeOnLabelConnection(&um);
     EXPECT_NEAR(label->rotation(), line->angleAtPosition(0.25), 1e-9);
     endEvent();
@@ -332,7 +332,7 @@ TEST_F(ConnectedScene, ConnectionsSurviveAPropertyListRoundTrip) {
     c->setOffset(4);
     label->setLabelConnection(c, nullptr);
     b->setMagnets(ZDMagneticGraphic::cardinalMagnetsForTag(1), nullptr);
-    line->setHead(b->createConnectionAtPoint({300, 50}, 3), nullptr);
+    line->setHead(b->createConnectionAtPoint({300, 50}, 4), nullptr);  // magnet index 3, the left middle
     PropertyListExportContext out;
     std::vector<fnd::Value> lists;
     for (auto& g : owner.graphics) lists.push_back(g->propertyListRepresentation(&out));
@@ -346,7 +346,7 @@ TEST_F(ConnectedScene, ConnectionsSurviveAPropertyListRoundTrip) {
     auto* label2 = copyOwner.graphics[3].get();
     EXPECT_EQ(l2->tailGraphic(), a2);
     EXPECT_EQ(l2->headGraphic(), b2);
-    EXPECT_EQ(l2->head()->targetInfo(), 3);
+    EXPECT_EQ(l2->head()->targetInfo(), 4);
     EXPECT_EQ(label2->labelConnectionLine(), l2);
     EXPECT_DOUBLE_EQ(label2->labelConnection()->offset(), 4);
     b2->moveBy(0, 30, nullptr);

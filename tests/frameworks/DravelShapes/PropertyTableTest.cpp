@@ -149,6 +149,41 @@ std::vector<Case> cases() {
         {K::Name, fnd::Value("step"), 4},
         {K::Locked, fnd::Value(true), 4},
         {K::MaintainAspectRatio, fnd::Value(true), 4},
+        // fill filters and blending, shadow level
+        {K::BlurRadius, fnd::Value(7), 3},
+        {K::PixelateWidth, fnd::Value(4), 3},
+        {K::MagnificationLevel, fnd::Value(3.0), 3},
+        {K::BlendMode, fnd::Value(1), 3},
+        {K::FilterMode, fnd::Value(2), 3},
+        {K::ShadowType, fnd::Value(2), 3},
+        // stroke kinds (lines too)
+        {K::StrokeType, fnd::Value(3), 4},
+        {K::StrokeGapColor, color(0, 0, 1), 4},
+        {K::StrokeGapWidth, fnd::Value(0.25), 4},
+        {K::StrokeFreeHand, fnd::Value(true), 4},
+        {K::StrokePlastic, fnd::Value(true), 4},
+        {K::StrokePlasticCurve, fnd::Value(0.75), 4},
+        {K::StrokePlasticHighlightAngle, fnd::Value(45.0), 4},
+        {K::StrokePlasticHighlightColor, color(1, 1, 0), 4},
+        {K::HopType, fnd::Value(103), 1},
+        // text placement and spacing
+        {K::HorizontalAlignment, fnd::Value(2), 3},
+        {K::TextFlow, fnd::Value(3), 3},
+        {K::AutoWrap, fnd::Value(false), 3},
+        {K::TextPaddingTop, fnd::Value(8.0), 3},
+        {K::TextPaddingLeft, fnd::Value(1.0), 3},
+        {K::TextUseDefaultScale, fnd::Value(false), 3},
+        {K::TextOffset, fnd::Value("{0.5, 0.25}"), 3},
+        {K::TextScaleFactor, fnd::Value("{0.5, 0.75}"), 3},
+        {K::TextRotation, fnd::Value(45.0), 3},
+        {K::TextUseRelativeRotation, fnd::Value(false), 3},
+        {K::TextKerning, fnd::Value(2.0), 1},
+        {K::TextLineSpacing, fnd::Value(3.0), 1},
+        // labels and groups
+        {K::LabelRotationType, fnd::Value(10), 1},
+        {K::LabelRotationType, fnd::Value(5), 1},
+        {K::DrawMerged, fnd::Value(true), 1},
+        {K::DrawMergedType, fnd::Value(2), 1},
     };
 }
 
@@ -229,7 +264,7 @@ TEST(PropertyTable, WritesThatDoNotApplyOrDoNotFitChangeNothing) {
         {K::StrokeWidth, fnd::Value("wide")},      {K::StrokeWidth, fnd::Value(-1.0)},
         {K::Bounds, fnd::Value("not a rect")},     {K::FillColor, fnd::Value(3)},
         {K::HeadArrow, fnd::Value("NoSuchArrow")}, {K::TextPlacement, fnd::Value(9)},
-        {K::LabelRotationType, fnd::Value(7)},     {"noSuchKey", fnd::Value(1)},
+        {K::LabelRotationType, fnd::Value(11)},     {"noSuchKey", fnd::Value(1)},
     };
     fnd::Value plist = s.portfolio->propertyListRepresentation();
     for (const auto& c : bad) {
