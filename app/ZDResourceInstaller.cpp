@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "ZorvBase/ZBAssertions.h"
@@ -106,10 +107,17 @@ void ZDResourceInstaller::restoreAllSampleDocumentsValidatingInstalledVersion(
         prefs_->restoreDefaultValue(InstalledResourcesVersionKey);
     if (validate && prefs_->integerForKey(InstalledResourcesVersionKey) > 8) return;
 
-    fnd::Value lastInstall;
-    fnd::Date date;
-    if (ZFDateFromXMLString(prefs_->stringForKey(InstalledResourcesDateKey), date)) lastInstall = fnd::Value(date);
+    installFolders(resourceFolders, lastInstallDate());
+}
 
+fnd::Value ZDResourceInstaller::lastInstallDate() const {
+    fnd::Date date;
+    if (ZFDateFromXMLString(prefs_->stringForKey(InstalledResourcesDateKey), date)) return fnd::Value(date);
+    return {};
+}
+
+void ZDResourceInstaller::installFolders(const std::vector<std::string>& resourceFolders,
+                                         const fnd::Value& lastInstall) {
     bool allInstalled = true;
     for (const auto& folder : resourceFolders) {
         bool ok;
@@ -139,8 +147,9 @@ void ZDResourceInstaller::restoreAllSampleDocumentsOfType(int resourceType) {
 }
 
 void ZDResourceInstaller::restoreAllSampleDocuments() {
-    restoreAllSampleDocumentsOfType(2);
-    restoreAllSampleDocumentsOfType(1);
+    // One restore, one reading of the date: installing the stencils renews
+    // it, and the templates must still be judged against the old one.
+    restoreAllSampleDocumentsValidatingInstalledVersion(false, {StencilsBundleFolder, TemplatesBundleFolder});
 }
 
 bool ZDResourceInstaller::installResources(const std::string& userFolder, const std::string& bundleFolder,
@@ -182,11 +191,19 @@ bool ZDResourceInstaller::installResources(const std::string& userFolder, const 
         fs::create_directories(destination.parent_path(), ec);
         auto copied = copyItem(item, destination);
         if (!copied && isFileExistsError(copied.error())) {
+            // The date is stored in whole seconds: compare at that precision,
+            // or every copy made in the second of the install looks edited.
             fnd::Date modified = modificationDate(destination);
-            if (lastInstallDate.isDate() && modified > lastInstallDate.dateValue()) {
-                // The user changed the installed copy: keep it under the untranslated name.
+            if (lastInstallDate.isDate() &&
+                std::floor(modified.unixTime()) > std::floor(lastInstallDate.dateValue().unixTime())) {
+                // The user changed the installed copy: keep it under the
+                // untranslated name (where it already lies under that name it
+                // stays), never over an edited copy set aside before.
                 fs::path aside = fs::path(userFolder) / item.filename();
-                fs::rename(destination, aside, ec);
+                if (aside != destination) {
+                    aside = uniqueURLInResourceFolder(userFolder, item.string(), false);
+                    fs::rename(destination, aside, ec);
+                }
             } else {
                 (void)zd::moveItemToTrash(destination.string());
             }

@@ -84,6 +84,11 @@ public:
     std::vector<std::pair<std::string, std::string>> previousVersionFolders() const;
 
 private:
+    // The date of the last complete installation, when one is recorded.
+    fnd::Value lastInstallDate() const;
+    // Installs the bundle folders in order against one last-install date and
+    // records the version and date when every item was copied.
+    void installFolders(const std::vector<std::string>& resourceFolders, const fnd::Value& lastInstall);
     std::string localized(const std::string& key, const std::string& table) const;
 
     std::shared_ptr<fnd::Bundle> bundle_;

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -19,10 +20,10 @@ using apptest::writeFile;
 
 namespace {
 
-void setModificationTime(const fs::path& p, double unixTime) {
+void setModificationTime(const fs::path& p, double unixTime, long nanoseconds = 0) {
     struct timespec times[2];
     times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(unixTime);
-    times[0].tv_nsec = times[1].tv_nsec = 0;
+    times[0].tv_nsec = times[1].tv_nsec = nanoseconds;
     ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
 }
 
@@ -139,6 +140,54 @@ TEST_F(ResourceInstallerTest, UntranslatedTopLevelItemChangedByTheUserStays) {
 
     installer->restoreAllSampleDocuments();
     EXPECT_EQ(readFile(flow), "user's flow");
+}
+
+TEST_F(ResourceInstallerTest, CopyMadeWithinTheSecondOfTheInstallIsUnchanged) {
+    installer->restoreAllSampleDocumentsValidatingInstalledVersion(true);
+    // The date is kept in whole seconds; the copy's time has a fraction.
+    const double lastInstall = std::floor(fnd::Date::now().unixTime()) - 3600;
+    defaults.setString(ZDResourceInstaller::InstalledResourcesDateKey,
+                       ZFXMLDateString(fnd::Date::fromUnixTime(lastInstall)));
+    const fs::path copy = stencils() / "Grundformen/Formen.dvstencil";
+    setModificationTime(copy, lastInstall, 900'000'000);
+
+    installer->restoreAllSampleDocuments();
+    EXPECT_FALSE(fs::exists(stencils() / "Shapes.dvstencil"));
+    EXPECT_EQ(readFile(home.data() / "Trash/files/Formen.dvstencil"), "shapes v2");
+    EXPECT_EQ(readFile(copy), "shapes v2");
+}
+
+TEST_F(ResourceInstallerTest, SecondSetAsideKeepsTheFirstEditedCopy) {
+    installer->restoreAllSampleDocumentsValidatingInstalledVersion(true);
+    const fs::path copy = stencils() / "Grundformen/Formen.dvstencil";
+    const double lastInstall = fnd::Date::now().unixTime() - 3600;
+    for (const char* edits : {"first edits", "second edits"}) {
+        defaults.setString(ZDResourceInstaller::InstalledResourcesDateKey,
+                           ZFXMLDateString(fnd::Date::fromUnixTime(lastInstall)));
+        writeFile(copy, edits);
+        setModificationTime(copy, lastInstall + 60);
+        installer->restoreAllSampleDocuments();
+    }
+    EXPECT_EQ(readFile(stencils() / "Shapes.dvstencil"), "first edits");
+    EXPECT_EQ(readFile(stencils() / "Shapes (1).dvstencil"), "second edits");
+    EXPECT_EQ(readFile(copy), "shapes v2");
+}
+
+TEST_F(ResourceInstallerTest, RestoringBothKindsSetsAsideAnEditedTemplate) {
+    installer->restoreAllSampleDocumentsValidatingInstalledVersion(true);
+    const double lastInstall = fnd::Date::now().unixTime() - 3600;
+    defaults.setString(ZDResourceInstaller::InstalledResourcesDateKey,
+                       ZFXMLDateString(fnd::Date::fromUnixTime(lastInstall)));
+    const fs::path edited = templates() / "Oberflaechen/Blank.dvtemplate";
+    writeFile(edited, "user's template");
+    setModificationTime(edited, lastInstall + 60);
+
+    // The stencils are installed first and renew the date; the template is
+    // still judged against the date the restore started with.
+    installer->restoreAllSampleDocuments();
+    EXPECT_EQ(readFile(templates() / "Blank.dvtemplate"), "user's template");
+    EXPECT_FALSE(fs::exists(home.data() / "Trash/files/Blank.dvtemplate"));
+    EXPECT_EQ(readFile(edited), "blank");
 }
 
 TEST_F(ResourceInstallerTest, FailedCopyIsLoggedAndLeavesTheVersionForTheNextLaunch) {
