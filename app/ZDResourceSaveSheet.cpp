@@ -169,8 +169,21 @@ void ZDResourceSaveSheet::predeterminedSaveLocationSave(kit::Object*) {
         finish(false);
         return;
     }
+    // The name is one file name in the chosen folder: a path or an empty
+    // name would put the file somewhere else or nowhere.
+    const std::string name = name_->stringValue();
+    if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos ||
+        name.find('\0') != std::string::npos) {
+        kit::Alert alert;
+        alert.setMessageText(name.empty() ? L("Enter a name for the resource.")
+                                          : fill(L("The name \"%@\" can't be used."), name));
+        alert.setInformativeText(L("Names may not be empty or contain \"/\" or \"..\"."));
+        alert.addButtonWithTitle(L("OK"));
+        alert.runModal();
+        return;  // back to the sheet
+    }
     const std::string extension = document_->fileNameExtensionForType(document_->fileType(), kit::SaveOperation::SaveTo);
-    const std::string fileName = name_->stringValue() + (extension.empty() ? "" : "." + extension);
+    const std::string fileName = name + (extension.empty() ? "" : "." + extension);
     const std::string destination = (fs::path(*folder) / fileName).string();
     std::error_code ec;
     if (fs::exists(fs::symlink_status(destination, ec))) {

@@ -75,6 +75,36 @@ TEST_F(ResourceSaveSheetTest, UntitledStencilIsSavedIntoTheStencilsFolder) {
     EXPECT_FALSE(doc->resourceSaveSheet());
 }
 
+TEST_F(ResourceSaveSheetTest, NameThatIsNotOneFileNameIsRefused) {
+    fs::create_directories(fs::path(zd::userStencilsFolder()) / "Sub");
+    auto doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeStencil);
+    doc->tryToPerform("saveDocument:", nullptr);
+    ZDResourceSaveSheet* sheet = doc->resourceSaveSheet();
+    ASSERT_TRUE(sheet);
+    // Choose the subfolder, so a name climbing out of it would land elsewhere.
+    sheet->folderPopUp()->selectItemAtIndex(1);
+    const fs::path stencils = zd::userStencilsFolder();
+    for (const std::string name : {"", "a/b", "..", "../Escaped", "x..y", "/tmp/Abs"}) {
+        SCOPED_TRACE(name);
+        alerts.clear();
+        sheet->nameField()->setStringValue(name);
+        sheet->predeterminedSaveLocationSave(nullptr);
+        settle();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(doc->resourceSaveSheet(), sheet);  // still asking
+        EXPECT_TRUE(doc->fileURL().empty());
+    }
+    EXPECT_FALSE(fs::exists(stencils / "Escaped.dvstencil"));
+    EXPECT_FALSE(fs::exists(stencils / "Sub/a"));
+    EXPECT_FALSE(fs::exists(stencils / "..dvstencil"));
+
+    sheet->nameField()->setStringValue("Arrows");
+    sheet->predeterminedSaveLocationSave(nullptr);
+    settle();
+    EXPECT_EQ(doc->fileURL(), (stencils / "Sub/Arrows.dvstencil").string());
+    EXPECT_TRUE(fs::exists(stencils / "Sub/Arrows.dvstencil"));
+}
+
 TEST_F(ResourceSaveSheetTest, SubfoldersAreOfferedAndAnExistingFileIsReplacedOnlyWhenAsked) {
     fs::create_directories(fs::path(zd::userTemplatesFolder()) / "Mine");
     apptest::writeFile(fs::path(zd::userTemplatesFolder()) / "Mine/Plan.dvtemplate", "old");
