@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDImportFilter.h"
 #include "ZorvBase/ZBLoadAction.h"
 #include "app/DravelAppDelegate.h"
@@ -245,6 +246,8 @@ fnd::Result<std::shared_ptr<kit::Document>> ZDDocumentController::makeUntitledDo
         }
     }
     doc->makeDefaultContentsIfEmpty();
+    // Made now, by this program: not the template's creator and dates.
+    if (isDrawingType(type)) doc->setDefaultCreationInfo();
     // New documents are zipped single files.
     doc->setPreferredFileType(NativeFileTypeZippedSingleFile, nullptr);
     doc->setSaveCompressed(false, nullptr);
@@ -271,6 +274,7 @@ void ZDDocumentController::newDocumentFromTemplate(const std::string& templatePa
     doc->setPreferredFileType(NativeFileTypeZippedSingleFile, nullptr);
     doc->setSaveCompressed(false, nullptr);
     useTemplateAsOutlineStyle(*doc, templatePath, false);
+    doc->setDefaultCreationInfo();
     const auto templateType = fnd::typeForFile(templatePath, true);
     addDocument(doc);
     cascadeFromTemplateFrame(*doc);
@@ -281,7 +285,11 @@ void ZDDocumentController::newDocumentFromTemplate(const std::string& templatePa
     }
     doc->makeWindowControllers();
     doc->showWindows();
+    ZDDocumentController::expandCanvasOutlines(*doc);
     useTemplateAsOutlineStyle(*doc, templatePath, true);
+    // The new drawing exports in the native drawing format, whatever the
+    // template last exported as.
+    doc->exportSettings()->setFileFormat(ZDExportSettings().fileFormat());
 }
 
 // ---- new resource documents -----------------------------------------------------------------
@@ -293,6 +301,7 @@ void showNew(ZDDocumentController& controller, const std::shared_ptr<ZDAbstractD
     doc->setPreferredFileType(NativeFileTypeZippedSingleFile, nullptr);
     doc->makeWindowControllers();
     doc->showWindows();
+    ZDDocumentController::expandCanvasOutlines(*doc);
 }
 
 std::string starterFile(const char* name, const char* extension) {
@@ -328,7 +337,10 @@ static void newTemplateOfType(ZDDocumentController& controller, const char* type
     doc->setFileType(type);
     const std::string path = starterFile(starter, "dvtemplate");
     // A missing starter file leaves an empty document of the type.
-    if (!path.empty()) (void)doc->readFromURL(path, fnd::TypeTemplate);
+    if (!path.empty()) {
+        (void)doc->readFromURL(path, fnd::TypeTemplate);
+        doc->setDefaultCreationInfo();
+    }
     doc->setFileType(type);
     doc->setShouldEditPalette(true);
     showNew(controller, doc);

@@ -86,6 +86,8 @@ public:
     bool openOutlineTemplate(const std::string& path, fnd::Error* error);
     const kit::ActionTable& actionTable() const override;
     bool validateUserInterfaceItem(const kit::UserInterfaceItem& item) override;
+    // Expands every row of the canvas sidebar of each of the document's windows.
+    static void expandCanvasOutlines(ZDAbstractDocument& doc);
 
 private:
     bool validateUpgradeItem(const kit::UserInterfaceItem& item);

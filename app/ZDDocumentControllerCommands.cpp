@@ -19,6 +19,8 @@
 #include "kit/Alert.h"
 #include "kit/Application.h"
 #include "kit/Menu.h"
+#include "kit/OutlineView.h"
+#include "sidebar/ZDCanvasController.h"
 #include "kit/Window.h"
 #include "kit/WindowController.h"
 #include "kit/Workspace.h"
@@ -136,6 +138,16 @@ void ZDDocumentController::cascadeFromTemplateFrame(ZDAbstractDocument& doc) {
     if (!info.isDictionary() || !info.contains("Frame")) return;
     info.set("CascadeFrame", fnd::Value(true));
     doc.setWindowInfo(std::move(info));
+}
+
+void ZDDocumentController::expandCanvasOutlines(ZDAbstractDocument& doc) {
+    for (const auto& wc : doc.windowControllers()) {
+        auto* controller = dynamic_cast<DravelWindowController*>(wc.get());
+        ZDCanvasController* canvases = controller ? controller->canvasController() : nullptr;
+        kit::OutlineView* outline = canvases ? canvases->canvasOutlineView() : nullptr;
+        if (!outline) continue;
+        for (kit::OutlineItem item : outline->childrenOfItem(nullptr)) outline->expandItem(item, true);
+    }
 }
 
 // ---- outline templates ------------------------------------------------------------------------

@@ -119,6 +119,14 @@ fnd::Status GraphDocument::readFromURL(const std::string& path, const std::strin
     return {};
 }
 
+void GraphDocument::setDefaultCreationInfo() {
+    NativeDocumentInfo fresh;
+    fresh.creator = nativeDocumentProgramName();
+    fresh.creationDate = fnd::Date{std::floor(fnd::Date::now().secondsSinceReferenceDate)};
+    fresh.windowInfo = info_.windowInfo;
+    info_ = std::move(fresh);
+}
+
 fnd::Value GraphDocument::windowInfoForSaving() const {
     for (const auto& wc : windowControllers())
         if (auto* source = dynamic_cast<const GraphDocumentWindowInfoSource*>(wc.get())) return source->propertyListRepresentation();

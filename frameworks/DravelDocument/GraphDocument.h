@@ -105,6 +105,9 @@ public:
     void setShouldScrambleAndLayout(bool on) { shouldScrambleAndLayout_ = on; }
     // Creator, modifier and dates of the file read or written last.
     const NativeDocumentInfo& documentInfo() const { return info_; }
+    // Makes the entries those of a document made now by this program (a new
+    // document read from a template must not keep the template's).
+    void setDefaultCreationInfo();
 
     // ---- reading and writing ----------------------------------------------------------
     fnd::Status readFromURL(const std::string& path, const std::string& type) override;

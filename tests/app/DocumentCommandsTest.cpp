@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "AppTestSupport.h"
 #include "DravelShapes/NativeFormatDocument.h"
+#include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -30,14 +32,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void writeDrawing(const fs::path& path, int format, fnd::Value windowInfo = {}) {
+// A template made long ago by another program, last exported as a stencil.
+NativeDocumentInfo foreignInfo() {
+    NativeDocumentInfo info;
+    info.creator = "Some Other Program";
+    info.lastModifier = "Some Other Program";
+    info.creationDate = fnd::Date{100.0};
+    info.modificationDate = fnd::Date{200.0};
+    return info;
+}
+
+void writeDrawing(const fs::path& path, int format, fnd::Value windowInfo = {},
+                  NativeDocumentInfo info = foreignInfo()) {
     ZDPortfolio p;
     auto canvas = p.addModelWithUndoManager(nullptr);
     canvas->addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {10, 10, 40, 40}), nullptr);
+    p.exportSettings()->setFileFormat("dvstencil");
     int type;
     bool compressed;
     ASSERT_TRUE(ZDAbstractDocument::fileTypeAndCompressionForFormat(format, type, compressed));
-    NativeDocumentInfo info;
     info.windowInfo = std::move(windowInfo);
     fs::create_directories(path.parent_path());
     ASSERT_TRUE(writePortfolio(p, path.string(), NativeWriteOptions{type, compressed}, &info));
@@ -155,6 +168,41 @@ TEST_F(DocumentCommandsTest, ADocumentFromATemplateTakesItAsOutlineStyleAndCasca
     EXPECT_FALSE(b->windowInfo().contains("CascadeFrame"));
     EXPECT_EQ(a->portfolio()->models().front()->outlineStyleURL(), framed.string());
     EXPECT_EQ(a->preferredFileType(), NativeFileTypeZippedSingleFile) << "whatever the template's own format";
+}
+
+TEST_F(DocumentCommandsTest, NewDocumentsAreCreatedNowAndExportAsDrawings) {
+    const fs::path path = home.root() / "Old.dvtemplate";
+    writeDrawing(path, 3);
+    const double before = std::floor(fnd::Date::now().secondsSinceReferenceDate);
+    auto check = [&](const ZDAbstractDocument& doc, const char* road) {
+        SCOPED_TRACE(road);
+        EXPECT_EQ(doc.documentInfo().creator, nativeDocumentProgramName());
+        EXPECT_GE(doc.documentInfo().creationDate.secondsSinceReferenceDate, before);
+        EXPECT_EQ(doc.documentInfo().modificationDate.secondsSinceReferenceDate, 0);
+        EXPECT_TRUE(doc.documentInfo().lastModifier.empty());
+    };
+
+    ZDAbstractDocument* fromTemplate = openDrawing(path);
+    ASSERT_TRUE(fromTemplate);
+    check(*fromTemplate, "from a chosen template");
+    EXPECT_EQ(fromTemplate->exportSettings()->fileFormat(), "dravel");
+
+    ZDDocumentController::setDefaultTemplateProvider([&] { return path.string(); });
+    auto untitled = controller.makeUntitledDocumentOfType(fnd::TypeDravel);
+    ASSERT_TRUE(untitled.ok());
+    auto* doc = dynamic_cast<ZDAbstractDocument*>(untitled->get());
+    ASSERT_TRUE(doc);
+    check(*doc, "from the default template");
+    EXPECT_EQ(doc->portfolio()->models().front()->graphics().size(), 1u) << "the template was read";
+
+    // Saved, the new document names this program as creator and keeps its date.
+    const fs::path saved = home.root() / "New.dravel";
+    ASSERT_TRUE(doc->writeToURL(saved.string(), fnd::TypeDravel, kit::SaveOperation::Save, ""));
+    ZDPortfolio reread;
+    NativeDocumentInfo info;
+    ASSERT_TRUE(readPortfolio(reread, saved.string(), &info));
+    EXPECT_EQ(info.creator, nativeDocumentProgramName());
+    EXPECT_GE(info.creationDate.secondsSinceReferenceDate, before);
 }
 
 TEST_F(DocumentCommandsTest, WithNoTemplateOnDiskNewShowsTheChooserAndMakesNoDocument) {
