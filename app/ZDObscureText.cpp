@@ -4,6 +4,7 @@
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
+#include "DravelShapes/ImageReference.h"
 #include "DravelShapes/Link.h"
 #include "DravelShapes/NativeFormat.h"
 #include "DravelShapes/NativeFormatDocument.h"
@@ -132,11 +133,20 @@ void ZDObscureGraphicText(Graphic& graphic) {
     if (!graphic.graphicName().empty())
         graphic.setGraphicName(ZDObscureStringKeepingTextTags(graphic.graphicName()), nullptr);
     if (const auto& link = graphic.link()) {
-        if (link->linkType() == 4) {
+        if (link->linkType() == Link::FileLink) {
             ZDFileReference ref(ZDObscureString(link->fileReference().path()));
             graphic.setLink(Link::linkWithFileReference(ref), nullptr);
-        } else if (link->linkType() == 0) {
+        } else if (link->linkType() == Link::URLLink) {
             graphic.setLink(Link::linkWithURLString(ZDObscureString(link->url())), nullptr);
+        } else if (link->linkType() == Link::LayersLink && link->layersActionLink()) {
+            // Layer names are obscured too: the link keeps naming the same layers.
+            auto entries = link->layersActionLink()->entries();
+            for (auto& e : entries) {
+                e.layerName = ZDObscureString(e.layerName);
+                e.layer = nullptr;
+            }
+            graphic.setLink(Link::linkWithLayersActionLink(std::make_shared<LayersActionLink>(std::move(entries))),
+                            nullptr);
         }
     }
     if (graphic.notes()) graphic.setNotes(obscureAttributed(*graphic.notes(), false), nullptr);
@@ -153,6 +163,12 @@ void ZDObscureModelText(ZDModel& model) {
     model.setSheetTitle(ZDObscureString(model.sheetTitle()), nullptr);
     for (const auto& layer : model.layers())
         if (layer) layer->setName(ZDObscureString(layer->name()), nullptr);
+    // The canvas's notes, name and data live in its background graphic.
+    if (const auto& background = model.canvasBackgroundGraphic()) ZDObscureGraphicText(*background);
+    // The outline style's template: its path and title name the user's files.
+    if (!model.outlineStyleURL().empty()) model.setOutlineStyleURL(ZDObscureString(model.outlineStyleURL()), nullptr);
+    if (!model.outlineStyleName().empty())
+        model.setOutlineStyleName(ZDObscureString(model.outlineStyleName()), nullptr);
 }
 
 void ZDObscureDocumentText(ZDPortfolio& portfolio, NativeDocumentInfo* info) {
@@ -161,6 +177,9 @@ void ZDObscureDocumentText(ZDPortfolio& portfolio, NativeDocumentInfo* info) {
         info->creator = ZDObscureString(info->creator);
         info->lastModifier = ZDObscureString(info->lastModifier);
     }
+    // Linked images keep the path of the user's file.
+    for (const auto& image : portfolio.imageReferences())
+        if (image && !image->linkedPath().empty()) image->setLinkedPath(ZDObscureString(image->linkedPath()));
     std::vector<std::shared_ptr<ZDModel>> all = portfolio.models();
     all.insert(all.end(), portfolio.masterModels().begin(), portfolio.masterModels().end());
     for (auto it = all.rbegin(); it != all.rend(); ++it) {

@@ -31,9 +31,11 @@ class ZDPortfolio;
 struct NativeDocumentInfo;
 
 // Obscures, without undo, the user's texts of the model objects: user data,
-// canvas titles, layer names, graphic names (tags kept), URL and file links,
-// notes, and shape text (tags kept, formatting kept run by run). A canvas's
-// own obscuring leaves its graphics alone; a group obscures its members.
+// canvas titles, layer names, the canvas's notes (its background graphic),
+// outline style paths, graphic names (tags kept), URL, file and layer links,
+// notes, shape text (tags kept, formatting kept run by run) and linked image
+// paths. A canvas's own obscuring leaves its graphics alone; a group obscures
+// its members.
 void ZDObscureGraphicText(Graphic& graphic);
 void ZDObscureModelText(ZDModel& model);
 // The whole document: the portfolio, the creator and last modifier, then the

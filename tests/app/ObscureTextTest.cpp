@@ -63,7 +63,10 @@ TEST(ObscureText, UserDataKeysValuesAndArrays) {
 #include <filesystem>
 
 #include "AppTestSupport.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/ImageReference.h"
 #include "DravelShapes/Link.h"
+#include "draw/Targets.h"
 #include "DravelShapes/NativeFormat.h"
 #include "DravelShapes/NativeFormatDocument.h"
 #include "DravelShapes/ShapedGraphic.h"
@@ -133,6 +136,70 @@ TEST(ObscureDocument, FileIsObscuredInPlaceInItsForm) {
     EXPECT_EQ(back.models().front()->sheetTitle(), "xxxxxx xxxx");
     EXPECT_EQ(back.models().front()->graphics().front()->textArea()->string(), "xxxx <%Page%> xx xxxxx");
     EXPECT_FALSE(ZDObscureDocumentAtPath((home.root() / "missing.dravel").string()));
+}
+
+TEST(ObscureDocument, CanvasNotesAndEveryOtherTextOfTheFileAreObscured) {
+    apptest::TempHome home;
+    Sample s;
+    // The word is put wherever a document keeps the user's text.
+    auto background = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 600, 400});
+    background->setNotesString("Zebulon's canvas notes", nullptr);
+    background->setGraphicName("Zebulon backdrop", nullptr);
+    background->setTextContents("Zebulon", nullptr);
+    fnd::Value data;
+    data.set("Zebulon key", fnd::Value("Zebulon value"));
+    background->setUserData(data, nullptr);
+    s.canvas->setCanvasBackgroundGraphic(background, nullptr);
+    s.canvas->setOutlineStyleURL("/home/zebulon/Templates/Zebulon.dvtemplate", nullptr);
+    s.canvas->setOutlineStyleName("Zebulon Style", nullptr);
+    s.canvas->layers().front()->setName("Zebulon layer", nullptr);
+    auto member = ShapedGraphic::graphicWithShapeName("Circle", {10, 10, 20, 20});
+    member->setTextContents("Zebulon inside", nullptr);
+    member->setLink(Link::linkWithLayersActionLink(std::make_shared<LayersActionLink>(
+                        std::vector<LayersActionLink::Entry>{{"Zebulon layer", LayersActionLink::Toggle}})),
+                    nullptr);
+    s.canvas->addGraphic(Group::groupWithGraphics({member}), nullptr);
+    auto master = s.portfolio.addMasterModelWithUndoManager(nullptr);
+    master->setSheetTitle("Zebulon master", nullptr);
+    auto onMaster = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 5, 5});
+    onMaster->setNotesString("Zebulon", nullptr);
+    master->addGraphic(onMaster, nullptr);
+    NativeDocumentInfo info;
+    info.creator = "Zebulon";
+
+    const std::filesystem::path path = home.root() / "Feedback.dravel";
+    ASSERT_TRUE(writePortfolio(s.portfolio, path.string(), NativeWriteOptions{NativeFileTypeSingleFile, false}, &info));
+    ASSERT_NE(apptest::readFile(path).find("ebulon"), std::string::npos);
+    ASSERT_TRUE(ZDObscureDocumentAtPath(path.string()));
+    const std::string raw = apptest::readFile(path);
+    EXPECT_EQ(raw.find("ebulon"), std::string::npos) << raw;
+
+    ZDPortfolio back;
+    ASSERT_TRUE(readPortfolio(back, path.string()));
+    const auto& canvas = back.models().front();
+    ASSERT_TRUE(canvas->canvasBackgroundGraphic());
+    ASSERT_TRUE(canvas->canvasBackgroundGraphic()->notes());
+    EXPECT_EQ(canvas->canvasBackgroundGraphic()->notes()->string(), "xxxxxxx'x xxxxxx xxxxx");
+    // The layers link still names the (obscured) layer.
+    const Group* group = nullptr;
+    for (const auto& g : canvas->graphics())
+        if (g->isGroup()) group = static_cast<const Group*>(g.get());
+    ASSERT_TRUE(group && !group->graphics().empty());
+    const auto& link = group->graphics().front()->link();
+    ASSERT_TRUE(link && link->layersActionLink());
+    EXPECT_EQ(link->layersActionLink()->entries().front().layerName, canvas->layers().front()->name());
+}
+
+TEST(ObscureDocument, LinkedImagePathsAreObscured) {
+    ZDPortfolio portfolio;
+    draw::BitmapOptions options;
+    options.background = draw::Color::calibratedRGB(0.2, 0.3, 0.9, 1);
+    auto image = portfolio.addImageReference(
+        ImageReference::referenceWithImage(*(*draw::BitmapTarget::create({2, 2}, options))->makeImage()));
+    ASSERT_TRUE(image);
+    image->setLinkedPath("/home/ann/Pictures/Plan.png");
+    ZDObscureDocumentText(portfolio, nullptr);
+    EXPECT_EQ(image->linkedPath(), "/xxxx/xxx/xxxxxxxx/xxxx.xxx");
 }
 
 }  // namespace
