@@ -60,7 +60,8 @@ bool askWithAlert(const std::string& message, const std::string& informative, co
     alert.setMessageText(message);
     alert.setInformativeText(informative);
     kit::ModalResponse confirm = alert.addButtonWithTitle(confirmTitle);
-    alert.addButtonWithTitle(localized("Cancel"));
+    // Return must never approve: it presses Cancel.
+    alert.setDefaultButtonResponse(alert.addButtonWithTitle(localized("Cancel")));
     return alert.runModal() == confirm;
 }
 

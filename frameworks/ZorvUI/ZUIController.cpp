@@ -179,7 +179,8 @@ bool ZUIController::handleChangePreferenceURL(const std::string& url, fnd::Error
     alert.setMessageText(fnd::localizedString("Change these preferences?", "ZorvUI"));
     alert.setInformativeText(list);
     kit::ModalResponse change = alert.addButtonWithTitle(fnd::localizedString("Change", "ZorvUI"));
-    alert.addButtonWithTitle(fnd::localizedString("Cancel", "ZorvUI"));
+    // Return must never change preferences: it presses Cancel.
+    alert.setDefaultButtonResponse(alert.addButtonWithTitle(fnd::localizedString("Cancel", "ZorvUI")));
     if (alert.runModal() != change) {
         if (error) *error = fnd::Error::userCancelled();
         return false;

@@ -21,6 +21,7 @@ namespace kit {
 struct Alert::Impl {
     std::string message, informative;
     std::vector<std::string> buttons;
+    ModalResponse defaultResponse = AlertFirstButtonReturn;
     AlertStyle style = AlertStyle::Warning;
     bool showsSuppression = false;
     std::string suppressionTitle = "Do not show this message again";
@@ -55,6 +56,8 @@ ModalResponse Alert::addButtonWithTitle(std::string title) {
     return AlertFirstButtonReturn + ModalResponse(d_->buttons.size()) - 1;
 }
 const std::vector<std::string>& Alert::buttonTitles() const { return d_->buttons; }
+ModalResponse Alert::defaultButtonResponse() const { return d_->defaultResponse; }
+void Alert::setDefaultButtonResponse(ModalResponse r) { d_->defaultResponse = r; }
 std::string Alert::titleForResponse(ModalResponse r) const {
     const long i = r - AlertFirstButtonReturn;
     return i >= 0 && i < long(d_->buttons.size()) ? d_->buttons[std::size_t(i)] : std::string();
@@ -157,6 +160,9 @@ QMessageBox* makeMessageBox(Alert::Impl& d, QWidget* parent, std::vector<QAbstra
         default: box->setIcon(QMessageBox::Warning); break;
     }
     const int escape = dialogs::alertEscapeButtonIndex(d.buttons);
+    // A default that names no button falls back on the first.
+    long defaultIndex = d.defaultResponse - AlertFirstButtonReturn;
+    if (defaultIndex < 0 || defaultIndex >= long(d.buttons.size())) defaultIndex = 0;
     for (std::size_t i = 0; i < d.buttons.size(); ++i) {
         const auto& t = d.buttons[i];
         QMessageBox::ButtonRole role = i == 0 ? QMessageBox::AcceptRole
@@ -164,7 +170,8 @@ QMessageBox* makeMessageBox(Alert::Impl& d, QWidget* parent, std::vector<QAbstra
                                        : t == "Don't Save" ? QMessageBox::DestructiveRole
                                                            : QMessageBox::ActionRole;
         QPushButton* b = box->addButton(QString::fromStdString(t), role);
-        if (i == 0) box->setDefaultButton(b);
+        if (long(i) == defaultIndex) box->setDefaultButton(b);
+        else b->setAutoDefault(false);
         if (int(i) == escape) box->setEscapeButton(b);
         buttons.push_back(b);
     }
@@ -288,6 +295,14 @@ dialogs::AlertBoxProbe dialogs::probeAlertBox(const Alert& alert) {
     QCoreApplication::sendEvent(box.get(), &escape);
     if (box->clickedButton()) probe.escapeResponse = responseOf(box.get(), buttons, d);
     box->hide();
+    // Return, in a box of its own (the first press may have closed this one).
+    std::vector<QAbstractButton*> again;
+    std::unique_ptr<QMessageBox> second(makeMessageBox(d, nullptr, again));
+    second->show();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(second.get(), &enter);
+    if (second->clickedButton()) probe.returnResponse = responseOf(second.get(), again, d);
+    second->hide();
     if (added) d.buttons.clear();
     return probe;
 }

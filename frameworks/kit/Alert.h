@@ -4,6 +4,7 @@
 //
 // Buttons answer in the order they were added: the first
 // AlertFirstButtonReturn (1000), the second 1001, the third 1002 and so on.
+// The first button is the default one (Return) unless another is named.
 // A button titled "Cancel" is the one Escape presses; a button titled
 // "Don't Save" is given Command-D by the platform convention.
 //
@@ -66,6 +67,10 @@ public:
     std::string titleForResponse(ModalResponse response) const;
     // The response of the button with this title, or ModalResponseCancel.
     ModalResponse responseForTitle(const std::string& title) const;
+    // The button Return presses: the first unless another is named. Alerts
+    // that ask before something risky name their Cancel button.
+    ModalResponse defaultButtonResponse() const;
+    void setDefaultButtonResponse(ModalResponse response);
 
     AlertStyle alertStyle() const;
     void setAlertStyle(AlertStyle style);

@@ -63,10 +63,11 @@ struct SaveDialogProbe {
 SaveDialogProbe probeSaveDialog(SavePanel& panel, std::optional<std::size_t> pickEntry);
 
 // Tests: an alert's Qt message box, made but not shown: its title and the
-// response Escape gives (none when Escape does nothing).
+// responses Escape and Return give (none when the key does nothing).
 struct AlertBoxProbe {
     std::string title;
     std::optional<long> escapeResponse;
+    std::optional<long> returnResponse;
 };
 AlertBoxProbe probeAlertBox(const Alert& alert);
 

@@ -21,7 +21,8 @@ protected:
         ASSERT_EQ(DravelAppDelegate::sharedController(), delegate.get());
         kit::testing::setAlertResponder([this](const kit::Alert& alert) {
             alerts.push_back({alert.messageText(), alert.informativeText(), alert.buttonTitles()});
-            return answer;
+            // Return presses the default button.
+            return pressReturn ? alert.defaultButtonResponse() : answer;
         });
     }
     void TearDown() override {
@@ -38,6 +39,7 @@ protected:
     std::unique_ptr<DravelAppDelegate> delegate;
     std::vector<Shown> alerts;
     long answer = kit::AlertFirstButtonReturn;
+    bool pressReturn = false;
 };
 
 TEST_F(URLSchemeTest, SchemeNames) {
@@ -159,6 +161,20 @@ TEST_F(URLSchemeTest, ScriptsRunOnlyAfterTheUserSawThemAndTheirSource) {
     EXPECT_TRUE(DravelAppDelegate::openURL(url, "", nullptr));
     EXPECT_EQ(ran, (std::vector<std::string>{"document.title = \"x\""}));
     EXPECT_NE(alerts[1].informative.find("an unknown application or web page"), std::string::npos);
+}
+
+TEST_F(URLSchemeTest, ReturnInAnApprovalAlertNeverApproves) {
+    std::vector<std::string> ran;
+    DravelAppDelegate::setRemoteScriptRunner([&](const std::string& s, const std::string&) { ran.push_back(s); });
+    pressReturn = true;
+    EXPECT_TRUE(DravelAppDelegate::openURL(std::string("zorvdravel:") + DravelAppDelegate::ScriptRunPath + "?script=1",
+                                           "", nullptr));
+    EXPECT_TRUE(ran.empty());
+    fnd::Error error;
+    EXPECT_FALSE(DravelAppDelegate::openURL("zorvdravel:/change-preference?key=GridSpacing&value=99", "", &error));
+    EXPECT_TRUE(error.isUserCancelled());
+    EXPECT_EQ(defaults.objectForKey("GridSpacing"), fnd::Value(8));
+    EXPECT_EQ(alerts.size(), 2u);
 }
 
 }  // namespace

@@ -135,7 +135,7 @@ struct PreferenceURLs : ::testing::Test {
                                                     {"URLTestList", fnd::Value(fnd::Array{})}});
         kit::testing::setAlertResponder([this](const kit::Alert& a) {
             asked.push_back(a.informativeText());
-            return long(response);
+            return pressReturn ? a.defaultButtonResponse() : long(response);
         });
     }
     void TearDown() override {
@@ -145,6 +145,7 @@ struct PreferenceURLs : ::testing::Test {
     static fnd::UserDefaults& defaults() { return fnd::UserDefaults::standardUserDefaults(); }
     std::vector<std::string> asked;
     kit::ModalResponse response = kit::AlertFirstButtonReturn;
+    bool pressReturn = false;  // answer with the button Return presses
 };
 
 using Change = ZUIController::PreferenceChange;
@@ -215,4 +216,14 @@ TEST_F(PreferenceURLs, ChangesAreWrittenOnlyWhenTheUserAgrees) {
     EXPECT_EQ(defaults().integerForKey("URLTestCount"), 9);
     EXPECT_FALSE(defaults().hasApplicationValue("URLTestName"));
     EXPECT_EQ(defaults().stringForKey("URLTestName"), "plain");
+}
+
+TEST_F(PreferenceURLs, ReturnCancelsTheChange) {
+    ZUIController controller;
+    pressReturn = true;
+    fnd::Error error;
+    EXPECT_FALSE(controller.handleChangePreferenceURL("zorvdravel:///change-preference?URLTestCount=9", &error));
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(error.is(fnd::PlatformErrorDomain, fnd::UserCancelledError));
+    EXPECT_EQ(defaults().integerForKey("URLTestCount"), 3);
 }

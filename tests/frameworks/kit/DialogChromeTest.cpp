@@ -56,6 +56,29 @@ TEST_F(DialogChrome, EscapePressesCancelOrTheOnlyButtonOfAnOKOrCancelAlert) {
     }
 }
 
+TEST_F(DialogChrome, ReturnPressesTheDefaultButton) {
+    Alert plain;
+    plain.setMessageText("Replace it?");
+    plain.addButtonWithTitle("Replace");
+    plain.addButtonWithTitle("Cancel");
+    EXPECT_EQ(plain.defaultButtonResponse(), AlertFirstButtonReturn);
+    EXPECT_EQ(dialogs::probeAlertBox(plain).returnResponse, AlertFirstButtonReturn);
+
+    Alert risky;
+    risky.setMessageText("Run the script?");
+    risky.addButtonWithTitle("Run Script");
+    risky.setDefaultButtonResponse(risky.addButtonWithTitle("Cancel"));
+    const auto probe = dialogs::probeAlertBox(risky);
+    EXPECT_EQ(probe.returnResponse, AlertSecondButtonReturn);
+    EXPECT_EQ(probe.escapeResponse, AlertSecondButtonReturn);
+
+    // A default naming no button is the first.
+    Alert stray;
+    stray.addButtonWithTitle("OK");
+    stray.setDefaultButtonResponse(AlertThirdButtonReturn);
+    EXPECT_EQ(dialogs::probeAlertBox(stray).returnResponse, AlertFirstButtonReturn);
+}
+
 TEST_F(DialogChrome, AlertsAreTitledWithTheirMessage) {
     Alert alert;
     alert.setMessageText("The document could not be saved.");
