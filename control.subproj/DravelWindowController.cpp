@@ -32,6 +32,7 @@
 #include "kit/Document.h"
 #include "kit/Storyboard.h"
 #include "kit/Toolbar.h"
+#include "kit/SplitView.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
 
@@ -406,6 +407,9 @@ void DravelWindowController::setupWindowAfterDocumentIsLoaded() {
                                                     [this](const fnd::Notification&) { processWindowDidUpdate(); }));
     d_->setupObservers.push_back(center.addObserver(ToolPreferencesDidChangeNotification, nullptr,
                                                     [this](const fnd::Notification& n) { toolsChanged(n); }));
+    if (auto* sv = splitView())
+        d_->setupObservers.push_back(center.addObserver(kit::SplitViewDidResizeSubviewsNotification, sv,
+                                                        [this](const fnd::Notification&) { inspectorPaneDidResize(); }));
     d_->setupObservers.push_back(center.addObserver(
         "UpdateSidebarConfigurationNotification", nullptr, [this](const fnd::Notification& n) {
             if (auto* ivc = inspectorViewController())

@@ -391,6 +391,10 @@ public:
     void toolsChanged(const fnd::Notification& n);
     // Moves divider 1 (collapses the inspector pane) to match the view model's flag.
     void handleInspectorSidebarShowingChange();
+    // The inspector pane was collapsed or opened by the split view itself (a
+    // drag of its divider): the view model's flag follows, so the next
+    // request to show or hide acts at once.
+    void inspectorPaneDidResize();
     // Hides the item's floating inspector group when visible, else shows it.
     void toggleFloatingInspector(kit::Object* sender);
     // The view of the visible toolbar item "ShowStencils", or none.

@@ -230,6 +230,16 @@ void DravelWindowController::handleInspectorSidebarShowingChange() {
     if (auto* ivc = inspectorViewController()) ivc->refresh();
 }
 
+void DravelWindowController::inspectorPaneDidResize() {
+    auto* sv = splitView();
+    if (!viewModel_ || !sv || sv->splitViewItems().size() <= 2 || isPresenting()) return;
+    const bool shown = isShowingInspectorSidebar();
+    if (viewModel_->isShowingInspectorSidebar() == shown) return;
+    viewModel_->setIsShowingInspectorSidebar(shown);
+    fnd::NotificationCenter::defaultCenter().post(InspectorIsShowingDidChangeNotification, viewModel_.get());
+    setNeedsReloadInspectorsAndSidebars();
+}
+
 void DravelWindowController::toggleInspectorVisibility(kit::Object*) {
     ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
     if (!registry->hasEmbeddedInspectors()) {

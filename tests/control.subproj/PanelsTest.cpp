@@ -77,18 +77,49 @@ TEST_F(PanelsTest, InspectorSidebarRequestsFollowTheFlagAndThePane) {
     EXPECT_TRUE(wc->isShowingInspectorSidebar());
     EXPECT_DOUBLE_EQ(items.back().thickness, width);
 
-    // The flag says showing while the pane is collapsed: showing does nothing,
-    // hiding sets the flag (and keeps the pane collapsed).
+    // The pane collapsed by the split view: the flag follows, hiding keeps it
+    // collapsed and one request shows it again at its width.
     wc->splitView()->setItemCollapsed(items.size() - 1, true);
-    ASSERT_TRUE(wc->viewModel()->isShowingInspectorSidebar());
-    wc->setIsShowingInspectorSidebar(true);
-    EXPECT_FALSE(wc->isShowingInspectorSidebar());
+    EXPECT_FALSE(wc->viewModel()->isShowingInspectorSidebar());
     wc->setIsShowingInspectorSidebar(false);
     EXPECT_FALSE(wc->viewModel()->isShowingInspectorSidebar());
     EXPECT_FALSE(wc->isShowingInspectorSidebar());
     wc->setIsShowingInspectorSidebar(true);
     EXPECT_TRUE(wc->isShowingInspectorSidebar());
     EXPECT_DOUBLE_EQ(items.back().thickness, width);
+}
+
+TEST_F(PanelsTest, APaneDraggedClosedOpensWithOneRequest) {
+    DravelWindowController* wc = open(1);
+    display();
+    ASSERT_TRUE(wc->isShowingInspectorSidebar());
+    ZDSplitView* sv = wc->splitView();
+    // Divider 1 dragged to the window's edge closes the inspector pane.
+    auto dragClosed = [&] {
+        sv->setPosition(sv->bounds().size.width, 1);
+        ASSERT_FALSE(wc->isShowingInspectorSidebar());
+        EXPECT_FALSE(wc->viewModel()->isShowingInspectorSidebar());
+    };
+    dragClosed();
+    kit::MenuItem show("Show Inspectors", "toggleInspectorVisibility:");
+    ASSERT_TRUE(wc->validateMenuItem(show));
+    EXPECT_EQ(show.title(), "Show Inspectors");
+    wc->toggleInspectorVisibility(&show);
+    EXPECT_TRUE(wc->isShowingInspectorSidebar());
+
+    // A tab item opens it as well, by identifier or by index.
+    auto* tabbed = wc->inspectorViewController()->loadedTabbedInspector();
+    ASSERT_TRUE(tabbed && !tabbed->tabIdentifiers().empty());
+    dragClosed();
+    kit::MenuItem byName("Tab", "switchToZDInspector:");
+    byName.setRepresentedObject(tabbed->tabIdentifiers().back());
+    wc->switchToZDInspector(&byName);
+    EXPECT_TRUE(wc->isShowingInspectorSidebar());
+    dragClosed();
+    kit::MenuItem byIndex("Tab", "switchToZDInspector:");
+    byIndex.setTag(0);
+    wc->switchToZDInspector(&byIndex);
+    EXPECT_TRUE(wc->isShowingInspectorSidebar());
 }
 
 TEST_F(PanelsTest, EmbeddedInspectorsToggleTheSidebar) {
