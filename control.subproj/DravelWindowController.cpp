@@ -62,25 +62,35 @@ double lastScriptCommandDate = -1e300;
 void DravelWindowController::noteScriptCommand() { lastScriptCommandDate = fnd::RunLoop::main().now(); }
 double DravelWindowController::timeSinceLastScriptCommand() { return fnd::RunLoop::main().now() - lastScriptCommandDate; }
 
+bool DravelWindowController::deferDisplayAfterScriptCommand() {
+    if (deferredDisplayTimer_) return true;
+    const double remaining = ScriptInspectorUpdateDelay - timeSinceLastScriptCommand();
+    if (remaining <= 0) return false;
+    std::weak_ptr<bool> alive = d_->alive;
+    deferredDisplayTimer_ = fnd::RunLoop::main().scheduleTimer(remaining + 0.001, false, [this, alive](fnd::Timer&) {
+        if (!alive.lock()) return;
+        deferredDisplayTimer_.reset();
+        // A script command meanwhile defers again; else the batch draws now.
+        if (deferDisplayAfterScriptCommand() || !isWindowLoaded()) return;
+        ++displayRequests_;
+        window()->displayIfNeeded();
+    });
+    return true;
+}
+
+bool DravelWindowController::windowShouldDeferDisplay() { return deferDisplayAfterScriptCommand(); }
+
 void DravelWindowController::setViewsNeedDisplay(bool flag) {
     if (!isWindowLoaded()) return;
     if (!flag) {
         window()->setViewsNeedDisplay(false);
         return;
     }
-    if (deferredDisplayTimer_) return;
-    double remaining = ScriptInspectorUpdateDelay - timeSinceLastScriptCommand();
-    if (remaining > 0) {
-        std::weak_ptr<bool> alive = d_->alive;
-        deferredDisplayTimer_ = fnd::RunLoop::main().scheduleTimer(remaining + 0.001, false, [this, alive](fnd::Timer&) {
-            if (!alive.lock()) return;
-            deferredDisplayTimer_.reset();
-            setViewsNeedDisplay(true);  // a script command meanwhile defers again
-        });
-        return;
-    }
-    ++displayRequests_;
+    // Marked now; the window asks before it draws, and within the quiet time
+    // after a script command the drawing waits for the timer.
     window()->setViewsNeedDisplay(true);
+    if (deferDisplayAfterScriptCommand()) return;
+    ++displayRequests_;
 }
 
 void DravelWindowController::setScriptCommandRunning(bool running) { scriptCommandRunning = running; }

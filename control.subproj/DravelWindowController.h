@@ -325,11 +325,13 @@ public:
     // window defers its redisplay until 0.2 s after the last one.
     static void noteScriptCommand();
     static double timeSinceLastScriptCommand();
-    // Marks the window's views for display, or, within 0.2 s of a script
-    // command, once that quiet time is over.
+    // Marks the window's views for display. Within 0.2 s of a script command
+    // the window's drawing (whatever made it dirty) waits until that quiet
+    // time is over, so a script's batch draws once.
     void setViewsNeedDisplay(bool flag);
+    bool windowShouldDeferDisplay() override;
     bool hasDeferredDisplay() const { return static_cast<bool>(deferredDisplayTimer_); }
-    // How many redisplay requests reached the window.
+    // How many redisplay requests reached the window undeferred.
     int displayRequestCount() const { return displayRequests_; }
 
     // ---- view toggles, sidebars, status bar
@@ -395,6 +397,9 @@ public:
     // drag of its divider): the view model's flag follows, so the next
     // request to show or hide acts at once.
     void inspectorPaneDidResize();
+    // True while drawing waits for the quiet time after a script command
+    // (the timer that ends it is scheduled on the first call).
+    bool deferDisplayAfterScriptCommand();
     // Hides the item's floating inspector group when visible, else shows it.
     void toggleFloatingInspector(kit::Object* sender);
     // The view of the visible toolbar item "ShowStencils", or none.

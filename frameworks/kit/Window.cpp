@@ -15,6 +15,7 @@
 #include "kit/Screen.h"
 #include "kit/TextView.h"
 #include "kit/View.h"
+#include "kit/WindowController.h"
 #include "kit/WindowImpl.h"
 
 namespace kit {
@@ -862,6 +863,11 @@ void Window::renderContent(cairo_t* cr, const Rect* dirtyInWindow) {
 void Window::displayIfNeeded() {
     fnd::RunLoop::main().runBeforeDisplayBlocks();
     if (!d_->content) return;
+    // The controller may hold a redraw back (a batch of script commands draws
+    // once); a window without its pixels yet always draws.
+    if (!d_->forceDisplay && d_->surface && d_->controller && viewsNeedDisplay() &&
+        d_->controller->windowShouldDeferDisplay())
+        return;
     const double now = fnd::RunLoop::main().now();
     if (d_->layersAnimating) {
         d_->layersAnimating = anyLayerAnimating(d_->content.get(), now);
@@ -904,7 +910,9 @@ void Window::displayIfNeeded() {
 
 void Window::display() {
     setViewsNeedDisplay(true);
+    d_->forceDisplay = true;
     displayIfNeeded();
+    d_->forceDisplay = false;
 }
 
 std::shared_ptr<const draw::Image> Window::snapshot(double scale) {

@@ -271,8 +271,10 @@ public:
     // Marks the whole content dirty.
     void setViewsNeedDisplay(bool flag);
     bool viewsNeedDisplay() const;
-    // Runs the before-display blocks, draws the dirty views and the layers.
+    // Runs the before-display blocks, draws the dirty views and the layers,
+    // unless the window controller defers the drawing (windowShouldDeferDisplay).
     void displayIfNeeded();
+    // Draws everything now, whatever the controller says.
     void display();
     // Called by views when they get dirty (window base coordinates).
     void viewNeedsDisplay(const draw::Rect& windowRect);

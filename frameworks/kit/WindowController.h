@@ -49,6 +49,11 @@ public:
     // Closes the window (without asking).
     void close();
 
+    // Asked by the window before it draws what is dirty: true holds the
+    // drawing back (the dirty areas are kept); the controller then asks the
+    // window to display once it is ready. The default draws at once.
+    virtual bool windowShouldDeferDisplay() { return false; }
+
     // ---- window delegate
     bool windowShouldClose(Window& window) override;
     void windowWillClose(Window& window) override;

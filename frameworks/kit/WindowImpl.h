@@ -37,6 +37,7 @@ struct Window::Impl {
     TextView* fieldEditorView = nullptr;      // the field editor, wherever it is
     WindowDelegate* delegate = nullptr;
     WindowController* controller = nullptr;
+    bool forceDisplay = false;  // display(): the controller is not asked
     std::unique_ptr<fnd::UndoManager> ownUndoManager;
     View* mouseDownView = nullptr;
     bool acceptsMouseMoved = false;
