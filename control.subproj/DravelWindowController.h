@@ -179,6 +179,8 @@ public:
     // desktop's screens; an empty list stands for a desktop that places
     // windows itself (Wayland): any place is allowed and only sizes count.
     static void setScreenFramesForTesting(std::vector<draw::Rect> frames);
+    // Back to the desktop's own screens.
+    static void useDesktopScreens();
     // Whether the desktop takes the positions the program asks for (none:
     // as the desktop says).
     static void setDesktopPositionsWindowsForTesting(std::optional<bool> on);

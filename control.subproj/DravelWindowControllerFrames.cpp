@@ -60,9 +60,13 @@ std::vector<kit::Window*> visibleInspectorWindows(const kit::Window* except) {
 
 std::vector<draw::Rect> ZDScreenVisibleFrames() {
     if (screenFramesOverride()) return *screenFramesOverride();
-    draw::Rect v = kit::Screen::mainScreenVisibleFrame();
-    if (v.size.width <= 0 || v.size.height <= 0) return {};
-    return {v};
+    // Every screen of the desktop, the primary one first.
+    std::vector<draw::Rect> out;
+    for (const kit::Screen& screen : kit::Screen::screens()) {
+        draw::Rect v = screen.visibleFrame();
+        if (v.size.width > 0 && v.size.height > 0) out.push_back(v);
+    }
+    return out;
 }
 
 std::optional<bool>& positionsWindowsOverride() {
@@ -93,9 +97,33 @@ bool ZDPointOnSomeScreen(draw::Point p) {
     return false;
 }
 
+draw::Rect ZDFrameFittedToScreen(const draw::Rect& frame) {
+    auto frames = ZDScreenVisibleFrames();
+    if (frames.empty()) return frame;
+    const draw::Point topLeft{frame.origin.x, frame.origin.y + frame.size.height};
+    draw::Rect v = frames.front();
+    for (auto& f : frames)
+        if (topLeft.x >= f.origin.x && topLeft.x < f.origin.x + f.size.width && topLeft.y > f.origin.y &&
+            topLeft.y <= f.origin.y + f.size.height) {
+            v = f;
+            break;
+        }
+    if (frame.size.width <= v.size.width && frame.size.height <= v.size.height) return frame;
+    draw::Rect r = frame;
+    r.size.width = std::min(r.size.width, v.size.width);
+    r.size.height = std::min(r.size.height, v.size.height);
+    // Keep the top where it was when it fits, and the whole frame on the screen.
+    r.origin.y = frame.origin.y + frame.size.height - r.size.height;
+    r.origin.x = std::clamp(r.origin.x, v.origin.x, v.origin.x + v.size.width - r.size.width);
+    r.origin.y = std::clamp(r.origin.y, v.origin.y, v.origin.y + v.size.height - r.size.height);
+    return r;
+}
+
 void DravelWindowController::setScreenFramesForTesting(std::vector<draw::Rect> frames) {
     screenFramesOverride() = std::move(frames);
 }
+
+void DravelWindowController::useDesktopScreens() { screenFramesOverride().reset(); }
 
 // ---- the frame of a new window
 

@@ -40,8 +40,8 @@ public:
 draw::Rect ZDRectFromString(std::string_view text);
 std::string ZDStringFromRect(const draw::Rect& r);
 
-// The visible frames of the screens windows may be placed on; none when the
-// desktop does not tell them.
+// The visible frames of the screens windows may be placed on, the primary
+// screen's first; none when the desktop does not tell them.
 std::vector<draw::Rect> ZDScreenVisibleFrames();
 // False where the desktop places every window itself (Wayland): only the
 // sizes of windows are restored and cascading only avoids exact overlap.
@@ -49,3 +49,7 @@ bool ZDDesktopPositionsWindows();
 // Whether a point (screen coordinates) lies on a screen's visible frame;
 // true wherever no screen is known.
 bool ZDPointOnSomeScreen(draw::Point p);
+// A stored frame made to fit the visible frame of the screen its top-left
+// corner lies on (else of the primary screen): a larger size is reduced to
+// it and the frame moved inside. Unchanged when it fits or no screen is known.
+draw::Rect ZDFrameFittedToScreen(const draw::Rect& frame);

@@ -110,6 +110,8 @@ void DravelWindowController::placeWindowFromStoredInfo() {
         initialInfo_ = copy;
     }
     if (!ZDPointOnSomeScreen({r.origin.x, r.origin.y + r.size.height})) r.origin = defaultWindowFrame().origin;
+    // A frame stored on a larger screen is no larger than this one's visible area.
+    r = ZDFrameFittedToScreen(r);
     w->setFrame(r, false);
 }
 

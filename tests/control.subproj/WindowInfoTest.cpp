@@ -111,6 +111,29 @@ TEST_F(WindowInfoTest, FrameWhoseTopLeftIsOnNoScreenMovesToTheDefaultOrigin) {
     DravelWindowController::setScreenFramesForTesting({});
 }
 
+TEST_F(WindowInfoTest, StoredSizeLargerThanItsScreenIsReducedToTheVisibleArea) {
+    // A small primary screen and a larger second one to its right.
+    DravelWindowController::setScreenFramesForTesting({{0, 0, 1440, 900}, {1440, -180, 1920, 1080}});
+    const struct {
+        draw::Rect stored, expected;
+    } cases[] = {
+        {{40, 100, 900, 500}, {40, 100, 900, 500}},            // fits: as stored
+        {{40, 100, 1800, 1000}, {0, 0, 1440, 900}},            // too large for the primary screen
+        {{1500, -100, 1800, 1000}, {1500, -100, 1800, 1000}},  // fits the second screen
+        {{1500, 100, 2500, 700}, {1440, 100, 1920, 700}},      // too wide for the second screen
+    };
+    for (const auto& c : cases) {
+        fnd::Value info = frameInfo(c.stored);
+        info.set("ShowInfo", true);
+        info.set("Sidebar", true);
+        DravelWindowController* wc = open(1, info);
+        EXPECT_EQ(wc->window()->frame(), c.expected) << ZDStringFromRect(c.stored);
+        doc->close();
+        doc.reset();
+    }
+    DravelWindowController::setScreenFramesForTesting({});
+}
+
 TEST_F(WindowInfoTest, CascadeFrameIsAppliedOnceAndForgotten) {
     fnd::Value info = frameInfo({40, 100, 800, 500});
     info.set("ShowInfo", true);
