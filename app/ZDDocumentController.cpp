@@ -105,8 +105,17 @@ void ZDDocumentController::openDocumentWithContentsOfURL(const std::string& path
                                                 fs::path(path).filename().string())));
         return;
     case zd::OpenRoute::ShortcutSet:
-        if (gShortcutImporter) gShortcutImporter({path});
-        answerLater(completion, fnd::Error::userCancelled());
+        if (gShortcutImporter) {
+            gShortcutImporter({path});
+            answerLater(completion, fnd::Error::userCancelled());
+            return;
+        }
+        // Nothing here can show the set yet: say so, rather than nothing.
+        answerLater(completion,
+                    fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadUnknownError,
+                               fill(fnd::localizedString("\"%@\" is a keyboard shortcut set, which this version of "
+                                                         "ZorvDravel cannot open yet."),
+                                    fs::path(path).filename().string())));
         return;
     case zd::OpenRoute::FolderWithXcodeProjects: {
         auto texts = zd::xcodeFolderAlertTexts();

@@ -388,6 +388,19 @@ TEST_F(DocumentTest, KeyboardShortcutSetIsImportedAndOpensNoDocument) {
     EXPECT_TRUE(controller.documents().empty());
 }
 
+TEST_F(DocumentTest, KeyboardShortcutSetWithNothingToShowItTellsSo) {
+    const fs::path path = home.root() / "Mine.dravel-shortcuts";
+    writeFile(path, "{}");
+    Opened opened = open(path);
+    EXPECT_EQ(opened.calls, 1);
+    EXPECT_FALSE(opened.document);
+    ASSERT_TRUE(opened.error);
+    EXPECT_FALSE(opened.error->isUserCancelled()) << "a cancelled error is shown to nobody";
+    EXPECT_NE(opened.error->localizedDescription.find("Mine.dravel-shortcuts"), std::string::npos);
+    EXPECT_NE(opened.error->localizedDescription.find("keyboard shortcut set"), std::string::npos);
+    EXPECT_TRUE(controller.documents().empty());
+}
+
 TEST_F(DocumentTest, UntitledDocumentsStartFromTheDefaultTemplate) {
     const fs::path templ = home.root() / "Three.dvtemplate";
     writeSample(templ, 0, 3);
