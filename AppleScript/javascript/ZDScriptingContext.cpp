@@ -35,13 +35,14 @@ kit::JSResult ZDScriptingContext::run(Run&& body) {
     return result;
 }
 
-kit::JSResult ZDScriptingContext::evaluate(const std::string& source, const std::string& name) {
-    return run([&] { return engine_->evaluate(source, name); });
+kit::JSResult ZDScriptingContext::evaluate(const std::string& source, const std::string& name, bool wantsResult) {
+    return run([&] { return engine_->evaluate(source, name, wantsResult); });
 }
 
 kit::JSResult ZDScriptingContext::evaluateFunctionBody(const std::string& source, const std::vector<std::string>& names,
-                                                       const kit::JSValue::Array& arguments, const std::string& name) {
-    return run([&] { return engine_->evaluateFunctionBody(source, names, arguments, name); });
+                                                       const kit::JSValue::Array& arguments, const std::string& name,
+                                                       bool wantsResult) {
+    return run([&] { return engine_->evaluateFunctionBody(source, names, arguments, name, wantsResult); });
 }
 
 kit::JSValue ZDScriptingContext::selection(std::vector<std::shared_ptr<Graphic>> graphics,

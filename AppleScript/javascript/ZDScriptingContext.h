@@ -30,10 +30,13 @@ public:
     std::shared_ptr<ZDPortfolio> portfolio() const;
     bool hasDocument() const { return hasDocument_; }
 
-    kit::JSResult evaluate(const std::string& source, const std::string& name = "script");
+    // wantsResult false: the script's value is not converted (callers that
+    // only need to know whether the run failed).
+    kit::JSResult evaluate(const std::string& source, const std::string& name = "script", bool wantsResult = true);
     // Runs source as a function body with the parameters and arguments given.
     kit::JSResult evaluateFunctionBody(const std::string& source, const std::vector<std::string>& names,
-                                       const kit::JSValue::Array& arguments, const std::string& name = "script");
+                                       const kit::JSValue::Array& arguments, const std::string& name = "script",
+                                       bool wantsResult = true);
 
     // The selection a plug-in action receives.
     kit::JSValue selection(std::vector<std::shared_ptr<Graphic>> graphics,

@@ -75,7 +75,8 @@ ZDScriptingEnvironment::ZDScriptingEnvironment(std::shared_ptr<ZDScriptingContex
 ZDScriptingEnvironment::~ZDScriptingEnvironment() = default;
 
 std::optional<fnd::Error> ZDScriptingEnvironment::runScript(const std::string& source, const std::string& name) {
-    kit::JSResult r = context_->evaluate(source, name);
+    // Only success matters here: the script's value is never converted.
+    kit::JSResult r = context_->evaluate(source, name, false);
     if (r.error) return ZDScriptError(*r.error);
     return std::nullopt;
 }
@@ -91,7 +92,7 @@ void ZDScriptingEnvironment::performAction(const std::string& plugIn, const std:
     } else {
         // Copied: running the action may replace the installed plug-ins.
         const std::string source = a->source, name = a->path.empty() ? plugIn + "/" + action : a->path;
-        kit::JSResult r = context_->evaluateFunctionBody(source, {"selection"}, arguments, name);
+        kit::JSResult r = context_->evaluateFunctionBody(source, {"selection"}, arguments, name, false);
         if (r.error) failure = ZDScriptError(*r.error);
     }
     if (handler) handler(failure);

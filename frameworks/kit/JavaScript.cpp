@@ -130,6 +130,12 @@ std::string ss(const QString& s) { return s.toUtf8().toStdString(); }
 
 // How deep nested arrays and dictionaries are converted (cycles end there).
 constexpr int MaxConversionDepth = 32;
+// How much of a script value is converted for the program: values (array
+// elements and properties count one each) and bytes of text. A larger value
+// (a sparse array of ten million holes, a small structure shared many times
+// over) fails instead of taking the time and memory it would.
+constexpr long MaxConversionValues = 1'000'000;
+constexpr std::size_t MaxConversionBytes = 64u << 20;
 
 // Made once per engine. `wrap` makes the script's face of a program object:
 // accessors and functions that call back through the bridge; `handleOf`
@@ -190,14 +196,27 @@ struct JSEngine::Impl {
     double timeLimit = DefaultTimeLimit;
     int depth = 0;
 
+    // One conversion from script values: what is left of its budget, and
+    // why it stopped early (the budget ran out, or the run was interrupted).
+    struct Conversion {
+        long valuesLeft = MaxConversionValues;
+        std::size_t bytesLeft = MaxConversionBytes;
+        bool tooLarge = false;
+        bool interrupted = false;
+        bool stopped() const { return tooLarge || interrupted; }
+    };
+    static constexpr const char* TooLargeMessage = "The value is too large to be passed to the program.";
+
     QJSValue toScript(const JSValue& v, int level = 0);
-    JSValue fromScript(const QJSValue& v, int level = 0);
+    JSValue fromScript(const QJSValue& v, Conversion& c, int level = 0);
     QJSValue faceOf(const std::shared_ptr<JSObject>& object);
     JSObject* objectForHandle(int handle) const {
         return handle >= 0 && static_cast<std::size_t>(handle) < objects.size() ? objects[handle].object.get() : nullptr;
     }
     void raise(const std::string& message) { engine->throwError(qs(message)); }
 
+    // The run's result converted within a budget; nothing when not wanted.
+    JSResult resultFrom(const QJSValue& v, bool wanted);
     template <class Run>
     JSResult run(Run&& body);
     static JSError errorFrom(const QJSValue& thrown, const QStringList& trace);
@@ -223,14 +242,25 @@ public:
     Q_INVOKABLE void set(int handle, const QString& name, const QJSValue& value) {
         JSObject* o = impl_->objectForHandle(handle);
         if (!o) return;
+        JSEngine::Impl::Conversion c;
+        JSValue v = impl_->fromScript(value, c);
+        if (c.stopped()) {
+            if (c.tooLarge) impl_->raise(JSEngine::Impl::TooLargeMessage);
+            return;
+        }
         std::string error;
-        o->setProperty(ss(name), impl_->fromScript(value), error);
+        o->setProperty(ss(name), v, error);
         if (!error.empty()) impl_->raise(error);
     }
     Q_INVOKABLE QJSValue call(int handle, const QString& name, const QJSValue& arguments) {
         JSObject* o = impl_->objectForHandle(handle);
         if (!o) return QJSValue();
-        JSValue args = impl_->fromScript(arguments);
+        JSEngine::Impl::Conversion c;
+        JSValue args = impl_->fromScript(arguments, c);
+        if (c.stopped()) {
+            if (c.tooLarge) impl_->raise(JSEngine::Impl::TooLargeMessage);
+            return QJSValue();
+        }
         std::string error;
         JSValue v = o->call(ss(name), args.array(), error);
         if (!error.empty()) {
@@ -284,18 +314,44 @@ QJSValue JSEngine::Impl::toScript(const JSValue& v, int level) {
     return QJSValue();
 }
 
-JSValue JSEngine::Impl::fromScript(const QJSValue& v, int level) {
+JSValue JSEngine::Impl::fromScript(const QJSValue& v, Conversion& c, int level) {
+    // Each value costs one; the watchdog's interruption ends the work too.
+    if (c.stopped()) return {};
+    if (engine->isInterrupted()) {
+        c.interrupted = true;
+        return {};
+    }
+    if (--c.valuesLeft < 0) {
+        c.tooLarge = true;
+        return {};
+    }
+    auto text = [&](const QString& q) -> JSValue {
+        std::string t = ss(q);
+        if (t.size() > c.bytesLeft) {
+            c.tooLarge = true;
+            return {};
+        }
+        c.bytesLeft -= t.size();
+        return JSValue(std::move(t));
+    };
     if (v.isUndefined()) return {};
     if (v.isNull()) return JSValue::null();
     if (v.isBool()) return JSValue(v.toBool());
     if (v.isNumber()) return JSValue(v.toNumber());
-    if (v.isString()) return JSValue(ss(v.toString()));
+    if (v.isString()) return text(v.toString());
     if (v.isCallable() || level >= MaxConversionDepth) return {};
-    if (v.isError() || v.isDate() || v.isRegExp()) return JSValue(ss(v.toString()));
+    if (v.isError() || v.isDate() || v.isRegExp()) return text(v.toString());
     if (v.isArray()) {
         JSValue::Array a;
-        const int n = v.property("length").toInt();
-        for (int i = 0; i < n; ++i) a.push_back(fromScript(v.property(static_cast<quint32>(i)), level + 1));
+        const double length = v.property("length").toNumber();
+        // More elements than the budget holds fail before any is read.
+        if (length > double(c.valuesLeft)) {
+            c.tooLarge = true;
+            return {};
+        }
+        const auto n = static_cast<quint32>(length > 0 ? length : 0);
+        a.reserve(n);
+        for (quint32 i = 0; i < n && !c.stopped(); ++i) a.push_back(fromScript(v.property(i), c, level + 1));
         return JSValue(std::move(a));
     }
     if (v.isObject()) {
@@ -303,13 +359,26 @@ JSValue JSEngine::Impl::fromScript(const QJSValue& v, int level) {
         if (objectForHandle(handle)) return JSValue(objects[handle].object);
         JSValue::Dictionary d;
         QJSValueIterator it(v);
-        while (it.hasNext()) {
+        while (it.hasNext() && !c.stopped()) {
             it.next();
-            d[ss(it.name())] = fromScript(it.value(), level + 1);
+            JSValue key = text(it.name());
+            if (c.stopped()) break;
+            d[key.toString()] = fromScript(it.value(), c, level + 1);
         }
         return JSValue(std::move(d));
     }
     return {};
+}
+
+JSResult JSEngine::Impl::resultFrom(const QJSValue& v, bool wanted) {
+    JSResult r;
+    if (!wanted) return r;
+    Conversion c;
+    r.value = fromScript(v, c);
+    if (c.stopped()) r.value = {};
+    // An interruption is reported by run(); a value beyond the budget here.
+    if (c.tooLarge) r.error = JSError{"The script's result is too large to be passed to the program.", 0, false};
+    return r;
 }
 
 JSError JSEngine::Impl::errorFrom(const QJSValue& thrown, const QStringList& trace) {
@@ -418,23 +487,26 @@ void JSEngine::setGlobal(const std::string& name, const JSValue& value) {
 }
 
 JSValue JSEngine::global(const std::string& name) {
-    return d_->fromScript(d_->engine->globalObject().property(qs(name)));
+    Impl::Conversion c;
+    JSValue v = d_->fromScript(d_->engine->globalObject().property(qs(name)), c);
+    return c.stopped() ? JSValue() : v;
 }
 
-JSResult JSEngine::evaluate(const std::string& source, const std::string& fileName) {
+JSResult JSEngine::evaluate(const std::string& source, const std::string& fileName, bool wantsResult) {
     return d_->run([&] {
         JSResult r;
         QStringList trace;
         QJSValue v = d_->engine->evaluate(qs(source), qs(fileName), 1, &trace);
         if (d_->engine->isInterrupted()) return r;
         if (!trace.isEmpty() || v.isError()) r.error = Impl::errorFrom(v, trace);
-        else r.value = d_->fromScript(v);
+        else r = d_->resultFrom(v, wantsResult);
         return r;
     });
 }
 
 JSResult JSEngine::evaluateFunctionBody(const std::string& source, const std::vector<std::string>& names,
-                                        const JSValue::Array& arguments, const std::string& fileName) {
+                                        const JSValue::Array& arguments, const std::string& fileName,
+                                        bool wantsResult) {
     return d_->run([&] {
         JSResult r;
         std::string parameters;
@@ -454,7 +526,7 @@ JSResult JSEngine::evaluateFunctionBody(const std::string& source, const std::ve
         QJSValue outcome = d_->invokeFunction.call({f, args});
         if (d_->engine->isInterrupted()) return r;
         if (outcome.property("thrown").toBool()) r.error = Impl::errorFrom(outcome.property("error"), {});
-        else r.value = d_->fromScript(outcome.property("value"));
+        else r = d_->resultFrom(outcome.property("value"), wantsResult);
         return r;
     });
 }

@@ -126,11 +126,16 @@ public:
     JSValue global(const std::string& name);
 
     // Runs source as a program; the value of its last statement is the result.
-    JSResult evaluate(const std::string& source, const std::string& fileName = "script");
+    // The result is converted within a budget (a million values, 64 MB of
+    // text) and while the time limit lasts: a larger one fails the run, and
+    // one the watchdog stops reports the interruption. Callers that do not
+    // use the result pass wantsResult false and nothing is converted.
+    JSResult evaluate(const std::string& source, const std::string& fileName = "script", bool wantsResult = true);
     // Runs source as the body of a function whose parameters are names, called
     // with arguments (missing ones are undefined); its return value is the result.
     JSResult evaluateFunctionBody(const std::string& source, const std::vector<std::string>& names,
-                                  const JSValue::Array& arguments, const std::string& fileName = "script");
+                                  const JSValue::Array& arguments, const std::string& fileName = "script",
+                                  bool wantsResult = true);
 
     // The limit of one run in seconds; 0 or less runs without a limit.
     void setTimeLimit(double seconds);

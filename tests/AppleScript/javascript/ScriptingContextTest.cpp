@@ -221,6 +221,17 @@ TEST_F(ScriptingContextTest, ARunawayScriptIsStoppedAndReportedAsInterrupted) {
     EXPECT_EQ(eval("document.canvases.length"), JSValue(2));
 }
 
+TEST_F(ScriptingContextTest, AScriptsUnusedResultIsNeverConverted) {
+    auto env = std::make_shared<ZDScriptingEnvironment>(context);
+    // A result far beyond what the engine converts: the run only reports success.
+    EXPECT_FALSE(env->runScript("document.canvases[0].name = 'big'; var a = []; a.length = 1e7; a").has_value());
+    EXPECT_EQ(portfolio->models()[0]->sheetTitle(), "big");
+    // Asked for, the same result fails as too large.
+    auto r = context->evaluate("var a = []; a.length = 1e7; a");
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error->message.find("too large"), std::string::npos);
+}
+
 TEST_F(ScriptingContextTest, PlugInActionsRunWithTheirSelection) {
     ZDScriptingEnvironment::setScriptingContextCreator(&ZDScriptingContext::makeContextWithPortfolio);
     auto env = ZDScriptingEnvironment::environmentForPortfolio(portfolio);

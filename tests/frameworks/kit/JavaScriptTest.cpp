@@ -183,4 +183,58 @@ TEST(JavaScriptTest, AnInterruptRequestStopsTheRunningScript) {
     EXPECT_TRUE(engine.evaluate("'again'").ok());
 }
 
+TEST(JavaScriptTest, AResultTooLargeToConvertFailsTheRun) {
+    kit::JSEngine engine;
+    engine.setTimeLimit(2);
+    const struct {
+        const char* what;
+        const char* source;
+    } cases[] = {
+        {"ten million holes", "var a = []; a.length = 1e7; a"},
+        {"a small structure shared many times over", "var x = [1]; for (var i = 0; i < 24; i++) x = [x, x]; x"},
+        {"more text than the budget", "'x'.repeat(70 * 1024 * 1024)"},
+        {"keys sharing one long list",
+         "var l = []; for (var i = 0; i < 2000; i++) l.push(i); var o = {}; for (var k = 0; k < 600; k++) o['k' + k] = l; o"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = engine.evaluate(c.source);
+        ASSERT_FALSE(r.ok());
+        EXPECT_FALSE(r.error->interrupted);
+        EXPECT_NE(r.error->message.find("too large"), std::string::npos) << r.error->message;
+        EXPECT_TRUE(r.value.isUndefined());
+    }
+    // Also as a function's return value, and as an argument of a program object's method.
+    auto r = engine.evaluateFunctionBody("var a = []; a.length = 1e7; return a;", {}, {});
+    ASSERT_FALSE(r.ok());
+    auto counter = std::make_shared<Counter>();
+    engine.setGlobal("counter", JSValue(counter));
+    r = engine.evaluate("var a = []; a.length = 1e7; try { counter.add(a); 'called' } catch (e) { e.message }");
+    ASSERT_TRUE(r.ok());
+    EXPECT_NE(r.value.toString().find("too large"), std::string::npos) << r.value.toString();
+    EXPECT_EQ(counter->count, 0);
+
+    // Large results within the budget still arrive whole; unused ones are not converted.
+    r = engine.evaluate("var b = []; for (var i = 0; i < 100000; i++) b.push(i); b");
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(r.value.array().size(), 100000u);
+    EXPECT_EQ(r.value.array().back(), JSValue(99999));
+    r = engine.evaluate("var a = []; a.length = 1e7; a", "script", false);
+    EXPECT_TRUE(r.ok());
+    EXPECT_TRUE(r.value.isUndefined());
+}
+
+TEST(JavaScriptTest, AnInterruptionDuringTheConversionStopsIt) {
+    kit::JSEngine engine;
+    engine.setTimeLimit(0);
+    engine.setGlobal("counter", JSValue(std::make_shared<Counter>(&engine)));
+    // Reading the first element stops the run; the rest is not converted.
+    auto r = engine.evaluate(
+        "var a = []; a.length = 900000; Object.defineProperty(a, 0, { get: function () { counter.stop(); return 1; } }); a");
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error->interrupted);
+    EXPECT_TRUE(r.value.isUndefined());
+    EXPECT_TRUE(engine.evaluate("'again'").ok());
+}
+
 }  // namespace
