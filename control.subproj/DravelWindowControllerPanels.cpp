@@ -39,6 +39,8 @@ struct DravelWindowController::Panels {
     bool ignoreStencilPopoverMessages = false;
     std::vector<fnd::ObserverToken> popoverObservers;
     std::vector<std::shared_ptr<Graphic>> rulerObjects;
+    // The canvas sidebar's view before it showed the stencils.
+    int viewTypeBeforeStencils = 0;
 };
 
 DravelWindowController::Panels& DravelWindowController::panels() const {
@@ -368,7 +370,18 @@ void DravelWindowController::showStencilsInOutlineSidebar() {
     setIsShowingOutlineSidebar(true);
     auto* cc = canvasController();
     if (!cc) return;
-    if (cc->viewType() == 4) ZDInspectorRegistry::inspectorRegistryForMainWindow()->toggleFloatingStencilWindows();
+    if (cc->viewType() == 4) {
+        ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+        if (registry->hasCachedStencilWindows()) {
+            registry->toggleFloatingStencilWindows();
+            return;
+        }
+        // Nothing floating to show or hide: the second press goes back to
+        // the list the stencils replaced.
+        cc->setViewType(panels().viewTypeBeforeStencils);
+        return;
+    }
+    panels().viewTypeBeforeStencils = cc->viewType();
     cc->setViewType(4);
 }
 

@@ -249,10 +249,10 @@ bool DravelWindowController::validateToolbarItem(const kit::UserInterfaceItem& i
         if (action == kit::Selector(always)) return true;
     if (action == kit::Selector("showStencils:")) {
         // The button only shows the stencils where they cannot also be hidden
-        // from it: in a sidebar (modes 2 and 3) with no floating stencil windows.
+        // from it: in the inspector sidebar (mode 2) with no floating stencil
+        // windows. In the canvas sidebar a second press returns to its list.
         long mode = stencilDisplayPreferenceSource() ? stencilDisplayPreferenceSource()() : 0;
-        bool toggles = (mode != 2 && mode != 3) ||
-                       ZDInspectorRegistry::inspectorRegistryForMainWindow()->hasCachedStencilWindows();
+        bool toggles = mode != 2 || ZDInspectorRegistry::inspectorRegistryForMainWindow()->hasCachedStencilWindows();
         if (auto* ti = dynamic_cast<kit::ToolbarItem*>(const_cast<kit::UserInterfaceItem*>(&item)))
             ti->setToolTip(ZDLocalized(toggles ? "Show/Hide Stencils" : "Show Stencils"));
         return true;

@@ -285,7 +285,7 @@ TEST_F(LayerCommandsTest, StencilsButtonToolTipFollowsWhereStencilsShow) {
     const bool cached = ZDInspectorRegistry::inspectorRegistryForMainWindow()->hasCachedStencilWindows();
     for (const Case& c : {Case{0, "Show/Hide Stencils"}, Case{1, "Show/Hide Stencils"},
                           Case{2, cached ? "Show/Hide Stencils" : "Show Stencils"},
-                          Case{3, cached ? "Show/Hide Stencils" : "Show Stencils"}}) {
+                          Case{3, "Show/Hide Stencils"}}) {
         DravelWindowController::setStencilDisplayPreferenceSource([&] { return c.mode; });
         EXPECT_TRUE(wc->validateToolbarItem(item));
         EXPECT_EQ(item.toolTip(), c.tip) << c.mode;
