@@ -27,7 +27,6 @@
 #include "kit/Application.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"
-#include "sidebar/ZDCanvasController.h"
 #include "kit/WindowController.h"
 
 namespace fs = std::filesystem;
@@ -123,13 +122,9 @@ void DravelAppDelegate::showStencils(kit::Object*) {
         break;
     }
     case 3:
-        // The button shows the stencils in the canvas sidebar; pressed again
-        // it goes back to the canvas list.
-        if (ZDCanvasController* cc = controller->canvasController();
-            cc && cc->viewType() == 4 && controller->isShowingOutlineSidebar())
-            cc->setViewType(0);
-        else
-            controller->showStencilsInOutlineSidebar();
+        // The stencils in the canvas sidebar; pressed again, the window goes
+        // back to the list they replaced.
+        controller->showStencilsInOutlineSidebar();
         break;
     default: break;
     }

@@ -367,10 +367,12 @@ void DravelWindowController::showStencilsWindow(bool popover) {
 }
 
 void DravelWindowController::showStencilsInOutlineSidebar() {
+    const bool wasShowing = isShowingOutlineSidebar();
     setIsShowingOutlineSidebar(true);
     auto* cc = canvasController();
     if (!cc) return;
     if (cc->viewType() == 4) {
+        if (!wasShowing) return;  // the sidebar just came back, showing the stencils
         ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
         if (registry->hasCachedStencilWindows()) {
             registry->toggleFloatingStencilWindows();

@@ -78,10 +78,17 @@ TEST_F(ToolbarButtonsTest, StencilsButtonInTheCanvasSidebarGoesBackToTheCanvasLi
     EXPECT_TRUE(wc->isShowingOutlineSidebar());
     // From another list, back to that one.
     wc->showOutline(nullptr);
+    ASSERT_EQ(canvases->viewType(), 2);
     press("ShowStencils");
     EXPECT_EQ(canvases->viewType(), 4);
     press("ShowStencils");
     EXPECT_EQ(canvases->viewType(), 2);
+    // With the sidebar hidden on the stencils, a press shows them again.
+    press("ShowStencils");
+    wc->setIsShowingOutlineSidebar(false);
+    press("ShowStencils");
+    EXPECT_TRUE(wc->isShowingOutlineSidebar());
+    EXPECT_EQ(canvases->viewType(), 4);
 }
 
 }  // namespace
