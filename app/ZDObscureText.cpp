@@ -176,6 +176,20 @@ void ZDObscureDocumentText(ZDPortfolio& portfolio, NativeDocumentInfo* info) {
     if (info) {
         info->creator = ZDObscureString(info->creator);
         info->lastModifier = ZDObscureString(info->lastModifier);
+        // The window's zoom list names each canvas by its title: obscured as
+        // the titles are, so the entries still match their canvases.
+        if (info->windowInfo.isDictionary() && info->windowInfo["ZoomValues"].isArray()) {
+            fnd::Array zooms;
+            for (fnd::Value entry : info->windowInfo["ZoomValues"].arrayValue()) {
+                if (entry.isArray() && !entry.arrayValue().empty() && entry.arrayValue().front().isString()) {
+                    fnd::Array items = entry.arrayValue();
+                    items.front() = fnd::Value(ZDObscureString(items.front().stringValue()));
+                    entry = fnd::Value(std::move(items));
+                }
+                zooms.push_back(std::move(entry));
+            }
+            info->windowInfo.set("ZoomValues", fnd::Value(std::move(zooms)));
+        }
     }
     // Linked images keep the path of the user's file.
     for (const auto& image : portfolio.imageReferences())

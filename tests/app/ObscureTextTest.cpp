@@ -166,6 +166,9 @@ TEST(ObscureDocument, CanvasNotesAndEveryOtherTextOfTheFileAreObscured) {
     master->addGraphic(onMaster, nullptr);
     NativeDocumentInfo info;
     info.creator = "Zebulon";
+    // The window remembers each canvas's zoom by the canvas's title.
+    info.windowInfo.set("ZoomValues", fnd::Value(fnd::Array{fnd::array({"Zebulon master", 1.5, 1.0})}));
+    info.windowInfo.set("Frame", "{{10, 20}, {800, 600}}");
 
     const std::filesystem::path path = home.root() / "Feedback.dravel";
     ASSERT_TRUE(writePortfolio(s.portfolio, path.string(), NativeWriteOptions{NativeFileTypeSingleFile, false}, &info));
@@ -175,7 +178,11 @@ TEST(ObscureDocument, CanvasNotesAndEveryOtherTextOfTheFileAreObscured) {
     EXPECT_EQ(raw.find("ebulon"), std::string::npos) << raw;
 
     ZDPortfolio back;
-    ASSERT_TRUE(readPortfolio(back, path.string()));
+    NativeDocumentInfo backInfo;
+    ASSERT_TRUE(readPortfolio(back, path.string(), &backInfo));
+    EXPECT_EQ(backInfo.windowInfo["ZoomValues"].arrayValue().front().arrayValue().front().stringValue(),
+              back.masterModels().front()->sheetTitle());
+    EXPECT_EQ(backInfo.windowInfo["Frame"].stringValue(), "{{10, 20}, {800, 600}}") << "not text of the user's";
     const auto& canvas = back.models().front();
     ASSERT_TRUE(canvas->canvasBackgroundGraphic());
     ASSERT_TRUE(canvas->canvasBackgroundGraphic()->notes());
