@@ -107,7 +107,14 @@ fnd::Value ZDObscureUserData(const fnd::Value& userData) {
 
 namespace {
 
-// The text with its characters obscured run by run, each run keeping its attributes.
+// A run's attributes with the link it carries (the user's address) obscured.
+draw::TextAttributes obscuredAttributes(draw::TextAttributes attributes) {
+    if (attributes.link) attributes.link = ZDObscureString(*attributes.link);
+    return attributes;
+}
+
+// The text with its characters obscured run by run, each run keeping its
+// attributes (but not the addresses of its links).
 draw::AttributedString obscureAttributed(const draw::AttributedString& text, bool keepTags) {
     draw::AttributedString out;
     const std::string whole = text.string();
@@ -119,10 +126,12 @@ draw::AttributedString obscureAttributed(const draw::AttributedString& text, boo
     for (const auto& run : text.runs()) {
         draw::Range r{at, run.range.length};
         if (r.location + r.length > plain.length()) r.length = plain.length() > at ? plain.length() - at : 0;
-        out.append(draw::AttributedString(plain.substring(r).utf16(), run.attributes));
+        out.append(draw::AttributedString(plain.substring(r).utf16(), obscuredAttributes(run.attributes)));
         at += run.range.length;
     }
-    if (out.length() != plain.length()) return draw::AttributedString(obscured, text.empty() ? draw::TextAttributes{} : text.attributesAtIndex(0));
+    if (out.length() != plain.length())
+        return draw::AttributedString(obscured,
+                                      text.empty() ? draw::TextAttributes{} : obscuredAttributes(text.attributesAtIndex(0)));
     return out;
 }
 

@@ -154,7 +154,11 @@ TEST(ObscureDocument, CanvasNotesAndEveryOtherTextOfTheFileAreObscured) {
     s.canvas->setOutlineStyleName("Zebulon Style", nullptr);
     s.canvas->layers().front()->setName("Zebulon layer", nullptr);
     auto member = ShapedGraphic::graphicWithShapeName("Circle", {10, 10, 20, 20});
-    member->setTextContents("Zebulon inside", nullptr);
+    draw::TextAttributes linked;
+    linked.link = "https://zebulon.example/plan";
+    draw::AttributedString linkedText("Zebulon inside", linked);
+    ASSERT_TRUE(member->textArea());
+    member->textArea()->setContents(linkedText, nullptr);
     member->setLink(Link::linkWithLayersActionLink(std::make_shared<LayersActionLink>(
                         std::vector<LayersActionLink::Entry>{{"Zebulon layer", LayersActionLink::Toggle}})),
                     nullptr);
