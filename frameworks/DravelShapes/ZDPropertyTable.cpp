@@ -1,5 +1,6 @@
 #include "DravelShapes/ZDPropertyTable.h"
 #include "DravelShapes/ZDPropertyTableParts.h"
+#include "DravelShapes/ZDPropertyValueSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,75 +26,12 @@ namespace K = ZDPropertyKey;
 using Desc = ZDGraphicPropertyDescriptor;
 using fnd::ValueType;
 
-// ---- value conversions ------------------------------------------------------------------
-
 namespace {
 
-bool realFrom(const fnd::Value& v, double& out) {
-    if (!v.isInteger() && !v.isReal()) return false;
-    out = v.realValue();
-    return std::isfinite(out);
-}
-
-bool intFrom(const fnd::Value& v, int& out) {
-    if (v.isInteger()) {
-        out = v.intValue();
-        return true;
-    }
-    if (v.isReal() && std::isfinite(v.realValue()) && std::floor(v.realValue()) == v.realValue()) {
-        out = static_cast<int>(v.realValue());
-        return true;
-    }
-    return false;
-}
-
-bool boolFrom(const fnd::Value& v, bool& out) {
-    if (!v.isBoolean() && !v.isInteger()) return false;
-    out = v.boolValue();
-    return true;
-}
-
-bool colorFrom(const fnd::Value& v, draw::Color& out) {
-    if (!v.isDictionary() || !(v.contains("r") || v.contains("g") || v.contains("b") || v.contains("w")))
-        return false;
-    out = colorFromPropertyList(v);
-    return true;
-}
-
-bool rectFrom(const fnd::Value& v, draw::Rect& out) {
-    fnd::RectValue r;
-    if (!v.isString() || !fnd::rectFromString(v.stringValue(), r)) return false;
-    out = draw::rectFromValue(r);
-    return std::isfinite(out.origin.x) && std::isfinite(out.origin.y) && std::isfinite(out.size.width) &&
-           std::isfinite(out.size.height) && out.size.width >= 0 && out.size.height >= 0;
-}
-
-bool pointFrom(const fnd::Value& v, draw::Point& out) {
-    fnd::PointValue p;
-    if (!v.isString() || !fnd::pointFromString(v.stringValue(), p)) return false;
-    out = draw::pointFromValue(p);
-    return std::isfinite(out.x) && std::isfinite(out.y);
-}
-
-fnd::Value rectValue(const draw::Rect& r) { return fnd::Value(fnd::stringFromRect(draw::toValue(r))); }
-fnd::Value pointValue(draw::Point p) { return fnd::Value(fnd::stringFromPoint(draw::toValue(p))); }
+using namespace zdprops;
 
 // ---- style helpers ----------------------------------------------------------------------------
 
-std::shared_ptr<const StrokeStyleElement> strokeOf(const Graphic& g) {
-    auto s = g.strokeStyle();
-    return s ? s : StrokeStyleElement::defaultStroke();
-}
-std::shared_ptr<const FillStyleElement> fillOf(const Graphic& g) {
-    auto f = g.fillStyle();
-    return f ? f : FillStyleElement::defaultFill();
-}
-std::shared_ptr<const ShadowStyleElement> shadowOf(const Graphic& g) {
-    auto s = g.shadowStyle();
-    return s ? s : ShadowStyleElement::defaultShadow();
-}
-const SolidGraphic& solid(const Graphic& g) { return static_cast<const SolidGraphic&>(g); }
-SolidGraphic& solid(Graphic& g) { return static_cast<SolidGraphic&>(g); }
 const LineGraphic& line(const Graphic& g) { return static_cast<const LineGraphic&>(g); }
 LineGraphic& line(Graphic& g) { return static_cast<LineGraphic&>(g); }
 
@@ -101,7 +39,6 @@ bool hasText(const Graphic& g) { return g.textArea() != nullptr; }
 bool hasLabelConnection(const Graphic& g) { return g.labelConnection() != nullptr; }
 
 draw::TextAttributes typing(const Graphic& g) { return g.textArea()->typingAttributes(); }
-bool hasNonEmptyText(const Graphic& g) { return g.textArea() && !g.textArea()->isEmpty(); }
 
 std::shared_ptr<const FontStyleElement> fontStyleOf(const Graphic& g) {
     auto f = solid(g).fontStyle();

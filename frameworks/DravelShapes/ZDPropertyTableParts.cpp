@@ -12,6 +12,7 @@
 #include "DravelShapes/Subgraph.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDPropertyTableParts.h"
+#include "DravelShapes/ZDPropertyValueSupport.h"
 #include "foundation/PropertyList.h"
 
 namespace K = ZDPropertyKey;
@@ -20,71 +21,8 @@ using fnd::ValueType;
 
 namespace {
 
-bool realFrom(const fnd::Value& v, double& out) {
-    if (!v.isInteger() && !v.isReal()) return false;
-    out = v.realValue();
-    return std::isfinite(out);
-}
+using namespace zdprops;
 
-bool intFrom(const fnd::Value& v, int& out) {
-    if (v.isInteger()) {
-        long long i = v.integerValue();
-        if (i < -1000000000 || i > 1000000000) return false;
-        out = static_cast<int>(i);
-        return true;
-    }
-    if (v.isReal() && std::isfinite(v.realValue()) && std::floor(v.realValue()) == v.realValue() &&
-        std::fabs(v.realValue()) <= 1e9) {
-        out = static_cast<int>(v.realValue());
-        return true;
-    }
-    return false;
-}
-
-bool boolFrom(const fnd::Value& v, bool& out) {
-    if (!v.isBoolean() && !v.isInteger()) return false;
-    out = v.boolValue();
-    return true;
-}
-
-bool colorFrom(const fnd::Value& v, draw::Color& out) {
-    if (!v.isDictionary() || !(v.contains("r") || v.contains("g") || v.contains("b") || v.contains("w"))) return false;
-    out = colorFromPropertyList(v);
-    return true;
-}
-
-bool pointFrom(const fnd::Value& v, draw::Point& out) {
-    fnd::PointValue p;
-    if (!v.isString() || !fnd::pointFromString(v.stringValue(), p) || !std::isfinite(p.x) || !std::isfinite(p.y)) return false;
-    out = {p.x, p.y};
-    return true;
-}
-
-bool sizeFrom(const fnd::Value& v, draw::Size& out) {
-    fnd::SizeValue s;
-    if (!v.isString() || !fnd::sizeFromString(v.stringValue(), s) || !std::isfinite(s.width) || !std::isfinite(s.height))
-        return false;
-    out = {s.width, s.height};
-    return true;
-}
-
-fnd::Value pointValue(draw::Point p) { return fnd::Value(fnd::stringFromPoint({p.x, p.y})); }
-fnd::Value sizeValue(draw::Size s) { return fnd::Value(fnd::stringFromSize({s.width, s.height})); }
-
-std::shared_ptr<const FillStyleElement> fillOf(const Graphic& g) {
-    auto f = g.fillStyle();
-    return f ? f : FillStyleElement::defaultFill();
-}
-std::shared_ptr<const StrokeStyleElement> strokeOf(const Graphic& g) {
-    auto s = g.strokeStyle();
-    return s ? s : StrokeStyleElement::defaultStroke();
-}
-std::shared_ptr<const ShadowStyleElement> shadowOf(const Graphic& g) {
-    auto s = g.shadowStyle();
-    return s ? s : ShadowStyleElement::defaultShadow();
-}
-const SolidGraphic& solid(const Graphic& g) { return static_cast<const SolidGraphic&>(g); }
-SolidGraphic& solid(Graphic& g) { return static_cast<SolidGraphic&>(g); }
 const TextPositionStyle& position(const Graphic& g) {
     auto p = solid(g).textPositionStyle();
     return p ? *p : *TextPositionStyle::defaultTextPosition();
@@ -92,7 +30,6 @@ const TextPositionStyle& position(const Graphic& g) {
 void setPosition(Graphic& g, std::shared_ptr<const TextPositionStyle> p, fnd::UndoManager* um) {
     solid(g).setTextPositionStyle(std::move(p), um);
 }
-bool hasNonEmptyText(const Graphic& g) { return g.textArea() && !g.textArea()->isEmpty(); }
 
 // Changes the attributes of every run of the text (one undoable change).
 void changeEveryRun(Graphic& g, const std::function<void(draw::TextAttributes&)>& change, fnd::UndoManager* um) {
