@@ -558,6 +558,42 @@ PangoFontDescription* FontAccess::newDescription(const Font& font) {
     return d;
 }
 
+const PangoFontDescription* FontAccess::sharedDescription(const Font& font) {
+    // Documents use few fonts; most texts use the one of the text before.
+    struct Entry {
+        std::string family;
+        double size;
+        int weight, width;
+        bool italic;
+        PangoFontDescription* description;
+    };
+    struct Cache {
+        std::vector<Entry> entries;
+        std::size_t last = 0;
+        ~Cache() { clear(); }
+        void clear() {
+            for (Entry& e : entries) pango_font_description_free(e.description);
+            entries.clear();
+            last = 0;
+        }
+    };
+    thread_local Cache cache;
+    auto matches = [&](const Entry& e) {
+        return e.size == font.size_ && e.weight == font.weight_ && e.width == font.width_ && e.italic == font.italic_ &&
+               e.family == font.resolvedFamily_;
+    };
+    if (cache.last < cache.entries.size() && matches(cache.entries[cache.last])) return cache.entries[cache.last].description;
+    for (std::size_t i = 0; i < cache.entries.size(); ++i)
+        if (matches(cache.entries[i])) {
+            cache.last = i;
+            return cache.entries[i].description;
+        }
+    if (cache.entries.size() >= 256) cache.clear();
+    cache.entries.push_back({font.resolvedFamily_, font.size_, font.weight_, font.width_, font.italic_, newDescription(font)});
+    cache.last = cache.entries.size() - 1;
+    return cache.entries.back().description;
+}
+
 namespace {
 
 // Metrics of a face at 1 point, measured once per face and thread.
