@@ -176,7 +176,7 @@ void TextArea::endEditing(fnd::UndoManager* undoManager) {
     session_->storage.changed();
     commitEditing(undoManager);
     session_.reset();
-    if (holdsTags() && TextArea::hasTagResolver()) {
+    if (holdsTags()) {
         if (graphic_) graphic_->willChange();
         invalidateLayout();
         if (graphic_) graphic_->didChange(GraphicChangeText);
@@ -239,9 +239,9 @@ bool TextArea::holdsTags() const {
 draw::AttributedString TextArea::contentsWithTagsResolved() const {
     if (!holdsTags()) return contents_;
     auto resolver = currentResolver();
-    if (!resolver) return contents_;
     return TextTag::replacingTags(contents_, [&](const std::string& name, std::string& value) {
-        return (*resolver)(*this, name, value);
+        if (resolver && (*resolver)(*this, name, value)) return true;
+        return TextTag::modelValue(*this, name, value);
     });
 }
 

@@ -10,6 +10,9 @@
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
 #include "ModelTestSupport.h"
 #include "draw/Context.h"
 #include "draw/Targets.h"
@@ -301,6 +304,28 @@ TEST_F(TextAreaEditing, DrawingRefreshesTheValuesOfTags) {
     now = "BBBB";
     text->draw((*target)->context(), ZDDrawingViewProperties{});
     EXPECT_EQ(text->layout().attributedString().string(), "BBBB");
+}
+
+TEST(TextAreaTags, TheModelAnswersWhatItKnowsAndTheResolverComesFirst) {
+    ZDPortfolio portfolio;
+    portfolio.addModelAtIndex(0, nullptr);
+    auto second = portfolio.addModelAtIndex(1, nullptr);
+    second->setSheetTitle("Plans", nullptr);
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 72.5, 30});
+    g->setGraphicName("Box", nullptr);
+    second->layers()[0]->addGraphic(g, nullptr);
+    g->setTextContents("<%Canvas Number%>/<%Canvas Count%> <%Canvas Title%> <%Graphic Name%> <%Width%> <%File Path%>", nullptr);
+    TextArea* text = g->textArea();
+    EXPECT_EQ(text->contentsWithTagsResolved().string(), "2/2 Plans Box 72.5 <%File Path%>");
+    TextArea::setTagResolver([](const TextArea&, const std::string& name, std::string& value) {
+        if (name == "File Path") value = "/tmp/a.dravel";
+        else if (name == "Width") value = "1 in";
+        else return false;
+        return true;
+    });
+    EXPECT_EQ(text->contentsWithTagsResolved().string(), "2/2 Plans Box 1 in /tmp/a.dravel");
+    TextArea::setTagResolver(nullptr);
+    EXPECT_FALSE(TextArea::hasTagResolver());
 }
 
 }  // namespace
