@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,7 @@ struct Scene {
     PangoContext* context = nullptr;
     PangoFontDescription* description = nullptr;
     std::vector<PangoLayout*> bare;
+    int widened = 0;  // texts laid out wider than their container for a long word
 
     Scene() {
         for (int i = 0; i < 10000; ++i) {
@@ -70,6 +72,7 @@ struct Scene {
             strings.push_back(textFor(i));
             const draw::TextLayout& l = g->textArea()->layout();
             widths.push_back(l.wraps() ? l.width() : -1);
+            if (l.wraps() && l.width() > g->textArea()->textContainerRect().width() / 1.0 + 1e-9) ++widened;
             graphics.push_back(std::move(g));
         }
         map = pango_cairo_font_map_new();
@@ -133,14 +136,14 @@ void BM_ShapeTextLayout(benchmark::State& state) {
     for (auto _ : state) s.layOutModel();
     state.SetItemsProcessed(state.iterations() * static_cast<long>(s.texts.size()));
 }
-BENCHMARK(BM_ShapeTextLayout)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShapeTextLayout)->Unit(benchmark::kMillisecond);
 
 void BM_BarePango(benchmark::State& state) {
     Scene& s = scene();
     for (auto _ : state) s.layOutBare();
     state.SetItemsProcessed(state.iterations() * static_cast<long>(s.texts.size()));
 }
-BENCHMARK(BM_BarePango)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BarePango)->Unit(benchmark::kMillisecond);
 
 std::size_t heapInUse() {
     malloc_trim(0);
@@ -166,16 +169,37 @@ void reportMemory(Scene& s) {
     std::printf("memory held per laid-out text: shape text %.0f bytes, bare pango layout %.0f bytes\n", model, bare);
 }
 
+// Medians of CPU time: the machine is shared, and wall time swings with its load.
+class CpuMedians : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> medians;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.aggregate_name == "median" && !r.error_occurred) medians[r.run_name.function_name] = r.GetAdjustedCPUTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    auto medians = bench::runBenchmarks(argc, argv, 9, [] { scene(); });
-    double model = medians["BM_ShapeTextLayout"], bare = medians["BM_BarePango"];
+    // Repetitions of the two sides alternate, so a change in the machine's
+    // load falls on both.
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.push_back(interleave);
+    bench::initializeBenchmarks(static_cast<int>(args.size()), args.data(), 9);
+    scene();
+    CpuMedians reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    double model = reporter.medians["BM_ShapeTextLayout"], bare = reporter.medians["BM_BarePango"];
     if (model > 0 && bare > 0) {
-        std::printf("\nmedian per 10,000 texts: shape text %.1f ms, bare pango %.1f ms, ratio %.2f (target within 2)\n",
+        std::printf("\nmedian CPU time per 10,000 texts: shape text %.1f ms, bare pango %.1f ms, ratio %.2f (target within 2)\n",
                     model, bare, model / bare);
         std::printf("per text: shape text %.1f us, bare pango %.1f us\n", model * 0.1, bare * 0.1);
     }
+    std::printf("texts widened for a word longer than their container: %d of %zu\n", scene().widened, scene().texts.size());
     reportMemory(scene());
     return 0;
 }

@@ -366,12 +366,13 @@ bool breaksAnywhere(char16_t c) {
 
 }  // namespace
 
-double TextArea::longestWordWidth(const draw::TextLayout& layout) const {
-    if (longestWord_ >= 0) return longestWord_;
-    longestWord_ = 0;
-    // Measured in the layout at hand: a word broken across lines counts
-    // both of its parts, so no word needs a layout of its own.
-    const std::u16string& text = layout.attributedString().utf16();
+namespace {
+
+// Calls fn(start, end) for each word of the text: a run of characters
+// between spaces, ending after a hyphen (a line may break there), or one
+// character of a script written without spaces.
+template <class Fn>
+void forEachWord(const std::u16string& text, Fn&& fn) {
     std::size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && isSpace(text[i])) ++i;
@@ -379,10 +380,39 @@ double TextArea::longestWordWidth(const draw::TextLayout& layout) const {
         if (i < text.size() && breaksAnywhere(text[i])) {
             ++i;
         } else {
-            while (i < text.size() && !isSpace(text[i]) && !breaksAnywhere(text[i])) ++i;
+            while (i < text.size() && !isSpace(text[i]) && !breaksAnywhere(text[i])) {
+                if (text[i++] == u'-') break;
+            }
         }
-        if (i > start) longestWord_ = std::max(longestWord_, layout.widthOfRange({start, i - start}));
+        if (i > start) fn(start, i);
     }
+}
+
+// Whether a word of the text may be wider than width, judged from its
+// length in characters and the font size (generously: most letters are
+// narrower than two thirds of the size).
+bool mayHoldWordWiderThan(const draw::AttributedString& text, double width) {
+    bool wide = false;
+    const std::u16string& s = text.utf16();
+    forEachWord(s, [&](std::size_t start, std::size_t end) {
+        if (wide) return;
+        double size = text.attributesAtIndex(start).fontOrDefault().pointSize();
+        double perCharacter = breaksAnywhere(s[start]) ? size : size * 0.66;
+        wide = double(end - start) * perCharacter > width;
+    });
+    return wide;
+}
+
+}  // namespace
+
+double TextArea::longestWordWidth(const draw::TextLayout& layout) const {
+    if (longestWord_ >= 0) return longestWord_;
+    longestWord_ = 0;
+    // Measured in the layout at hand: a word broken across lines counts
+    // both of its parts, so no word needs a layout of its own.
+    forEachWord(layout.attributedString().utf16(), [&](std::size_t start, std::size_t end) {
+        longestWord_ = std::max(longestWord_, layout.widthOfRange({start, end - start}));
+    });
     return longestWord_;
 }
 
@@ -496,14 +526,27 @@ const draw::TextLayout& TextArea::layout() const {
     if (current) return *layout_;
     if (!resolved_ && !session_ && holdsTags()) refreshTags();
     const draw::AttributedString& text = displayedContents();
-    layout_ = std::make_unique<draw::TextLayout>(draw::TextLayout::borrowing(text, base));
     layoutWidth_ = base;
     layoutBrokeWord_ = false;
+    if (graphic_ && std::isfinite(base) && mayHoldWordWiderThan(text, base)) {
+        // Words are measured unbroken first: laying out text whose words
+        // break costs about twice as much as laying it out where they fit.
+        draw::TextLayout probe = draw::TextLayout::borrowing(text);
+        double word = longestWordWidth(probe);
+        double width = base;
+        if (word > base) {
+            layoutBrokeWord_ = true;
+            // Whole points, so that rounding in the layout never breaks the word again.
+            width = std::max(base, std::min(std::ceil(word), roomAcross(c) / textScaleOf(graphic_)));
+        }
+        layout_ = std::make_unique<draw::TextLayout>(draw::TextLayout::borrowing(text, width));
+        return *layout_;
+    }
+    layout_ = std::make_unique<draw::TextLayout>(draw::TextLayout::borrowing(text, base));
     if (graphic_ && std::isfinite(base) && breaksInsideWord(*layout_)) {
         layoutBrokeWord_ = true;
         double room = roomAcross(c) / textScaleOf(graphic_);
         double word = longestWordWidth(*layout_);
-        // Whole points, so that rounding in the layout never breaks the word again.
         double widened = std::min(std::ceil(word), room);
         if (widened > base) layout_->setWidth(widened);
     }
