@@ -3,6 +3,8 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <cmath>
 
 #include "draw/Context.h"
@@ -63,6 +65,9 @@ struct TextLayout::Impl {
         PangoLayout* layout = nullptr;
         ParagraphStyle style;
         double leftInset = 0;  // where the pango layout's left edge is
+        // The one text colour of the paragraph (r, g, b, a), drawn as the
+        // source instead of as an attribute of every run; none when runs differ.
+        std::optional<std::array<double, 4>> color;
     };
     struct LineInfo {
         std::size_t paragraph = 0;
@@ -153,17 +158,36 @@ struct TextLayout::Impl {
         }
     }
 
-    PangoAttrList* attributesFor(const Paragraph& p, const Font& base) {
+    static Color textColorOf(const TextAttributes& a) {
+        Color fg = a.foregroundColorOrDefault();
+        if (a.strokeWidth && *a.strokeWidth > 0) fg = fg.withAlpha(0);  // outline only
+        return fg;
+    }
+
+    PangoAttrList* attributesFor(Paragraph& p, const Font& base) {
         PangoAttrList* list = pango_attr_list_new();
+        // One colour over the paragraph needs no attributes: it is set as
+        // the source when drawing (pango's runs then carry fewer attributes).
+        bool uniform = true;
+        std::optional<Color> first;
+        text().enumerateRuns({p.start, p.length}, [&](const TextAttributes& a, Range) {
+            Color fg = textColorOf(a);
+            if (!first) first = fg;
+            else if (!(fg == *first)) uniform = false;
+        });
+        p.color.reset();
+        if (uniform) {
+            double r = 0, g = 0, b = 0, al = 1;
+            if (first && !first->isPattern()) first->getRGBA(r, g, b, al);
+            p.color = std::array<double, 4>{r, g, b, al};
+        }
         text().enumerateRuns({p.start, p.length}, [&](const TextAttributes& a, Range r) {
             std::size_t b0 = p.map.byteOffset(r.location - p.start);
             std::size_t b1 = p.map.byteOffset(r.end() - p.start);
             const Font font = a.fontOrDefault();
             // The layout's own font needs no attribute.
             if (!(font == base)) insertAttr(list, pango_attr_font_desc_new(FontAccess::sharedDescription(font)), b0, b1);
-            Color fg = a.foregroundColorOrDefault();
-            if (a.strokeWidth && *a.strokeWidth > 0) fg = fg.withAlpha(0);  // outline only
-            insertColor(list, fg, b0, b1, pango_attr_foreground_new, pango_attr_foreground_alpha_new);
+            if (!p.color) insertColor(list, textColorOf(a), b0, b1, pango_attr_foreground_new, pango_attr_foreground_alpha_new);
             if (a.backgroundColor)
                 insertColor(list, *a.backgroundColor, b0, b1, pango_attr_background_new,
                             pango_attr_background_alpha_new);
@@ -717,6 +741,7 @@ void TextLayout::draw(cairo_t* cr, Point origin) const {
     }
 
     for (std::size_t li = 0; li < im.lines.size(); ++li) {
+        if (const auto& c = im.paragraphs[im.info[li].paragraph].color) cairo_set_source_rgba(cr, (*c)[0], (*c)[1], (*c)[2], (*c)[3]);
         cairo_move_to(cr, im.info[li].drawX, im.lines[li].baseline);
         pango_cairo_show_layout_line(cr, im.info[li].line);
     }
