@@ -63,7 +63,8 @@ struct TextLayout::Impl {
         std::size_t terminatorLength = 0;
         utf16::ByteMap map{std::u16string_view{}};
         PangoLayout* layout = nullptr;
-        ParagraphStyle style;
+        // Its style, in the (kept, unchanging) text's attributes or the default.
+        const ParagraphStyle* style = nullptr;
         double leftInset = 0;  // where the pango layout's left edge is
         // The one text colour of the paragraph (r, g, b, a), drawn as the
         // source instead of as an attribute of every run; none when runs differ.
@@ -238,8 +239,8 @@ struct TextLayout::Impl {
         for (std::size_t pi = 0; pi < paragraphs.size(); ++pi) {
             Paragraph& p = paragraphs[pi];
             const TextAttributes& pa = paragraphAttributes(p);
-            p.style = pa.paragraphStyleOrDefault();
-            const ParagraphStyle& st = p.style;
+            p.style = &pa.paragraphStyleOrDefault();
+            const ParagraphStyle& st = *p.style;
             p.leftInset = st.headIndent;
             double trailingInset = st.tailIndent <= 0 ? -st.tailIndent : 0;
 
@@ -342,7 +343,7 @@ struct TextLayout::Impl {
             y += st.paragraphSpacing;
         }
         // The last line carries no spacing after it.
-        if (!paragraphs.empty()) y -= paragraphs.back().style.lineSpacing + paragraphs.back().style.paragraphSpacing;
+        if (!paragraphs.empty()) y -= paragraphs.back().style->lineSpacing + paragraphs.back().style->paragraphSpacing;
 
         // Line ranges: from each line's start to the next line's, the last
         // line of a paragraph taking the terminator.
