@@ -74,4 +74,34 @@ TEST_F(GraphTextViewTyping, DeletingAtTheEdgesChangesNothing) {
     EXPECT_FALSE(doc->undoManager()->canUndo());
 }
 
+TEST_F(GraphTextViewTyping, ReturnOnTheCanvasEditsTheSelectedTextWithAllOfItSelected) {
+    wc->viewModel()->currentSelection()->clearAndSelectGraphic(box);
+    ASSERT_TRUE(wc->window()->makeFirstResponder(gv));
+    type("\r");
+    GraphTextView* editor = gv->editorView();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(wc->window()->firstResponder(), editor);
+    EXPECT_EQ(editor->selectedRange(), (draw::Range{0, 5}));
+    type("B");
+    type("y");
+    type("e");
+    EXPECT_EQ(box->textArea()->string(), "Bye");
+    type("\x1b");
+    EXPECT_EQ(gv->editorView(), nullptr);
+    EXPECT_EQ(doc->undoManager()->undoActionName(), "Typing");
+    doc->undoManager()->undo();
+    EXPECT_EQ(box->textArea()->string(), "Hello");
+}
+
+TEST_F(GraphTextViewTyping, ReturnWithNothingEditableSelectedOpensNoEditor) {
+    wc->viewModel()->currentSelection()->clearSelection();
+    ASSERT_TRUE(wc->window()->makeFirstResponder(gv));
+    type("\r");
+    EXPECT_EQ(gv->editorView(), nullptr);
+    box->layer()->setIsLocked(true, nullptr);
+    wc->viewModel()->currentSelection()->clearAndSelectGraphic(box);
+    type("\r");
+    EXPECT_EQ(gv->editorView(), nullptr) << "text on a locked layer is not edited";
+}
+
 }  // namespace
