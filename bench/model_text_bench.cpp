@@ -4,6 +4,8 @@
 // does. Side by side in one run:
 //   BM_ShapeTextLayout   each shape's TextArea: its layout forgotten, then
 //                        laid out in its container (what drawing asks for)
+//   BM_TextLayoutAlone   draw::TextLayout of each text at that width (the
+//                        drawing layer without the text area's decisions)
 //   BM_BarePango         pango alone: one shared context and font
 //                        description, a PangoLayout per text with the same
 //                        string, width, wrapping and alignment, its extents
@@ -107,6 +109,17 @@ struct Scene {
         }
     }
 
+    // The drawing layer's text layout alone, at the same widths.
+    std::vector<std::unique_ptr<draw::TextLayout>> alone;
+    void layOutAlone() {
+        if (alone.empty()) alone.resize(texts.size());
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            alone[i] = std::make_unique<draw::TextLayout>(draw::TextLayout::borrowing(
+                texts[i]->contents(), widths[i] > 0 ? widths[i] : draw::TextLayout::UnboundedWidth));
+            benchmark::DoNotOptimize(alone[i]->usedSize());
+        }
+    }
+
     void layOutBare() {
         for (std::size_t i = 0; i < strings.size(); ++i) {
             if (bare[i]) g_object_unref(bare[i]);
@@ -137,6 +150,14 @@ void BM_ShapeTextLayout(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<long>(s.texts.size()));
 }
 BENCHMARK(BM_ShapeTextLayout)->Unit(benchmark::kMillisecond);
+
+void BM_TextLayoutAlone(benchmark::State& state) {
+    Scene& s = scene();
+    for (auto _ : state) s.layOutAlone();
+    s.alone.clear();  // the other benchmarks run without these in memory
+    state.SetItemsProcessed(state.iterations() * static_cast<long>(s.texts.size()));
+}
+BENCHMARK(BM_TextLayoutAlone)->Unit(benchmark::kMillisecond);
 
 void BM_BarePango(benchmark::State& state) {
     Scene& s = scene();
@@ -199,6 +220,8 @@ int main(int argc, char** argv) {
                     model, bare, model / bare);
         std::printf("per text: shape text %.1f us, bare pango %.1f us\n", model * 0.1, bare * 0.1);
     }
+    if (double alone = reporter.medians["BM_TextLayoutAlone"]; alone > 0 && bare > 0)
+        std::printf("draw::TextLayout alone at the same widths: %.1f ms, ratio to bare pango %.2f\n", alone, alone / bare);
     std::printf("texts widened for a word longer than their container: %d of %zu\n", scene().widened, scene().texts.size());
     reportMemory(scene());
     return 0;
