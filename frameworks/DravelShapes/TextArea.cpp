@@ -388,17 +388,18 @@ void forEachWord(const std::u16string& text, Fn&& fn) {
     }
 }
 
-// Whether a word of the text may be wider than width, judged from its
-// length in characters and the font size (generously: most letters are
-// narrower than two thirds of the size).
+// Whether a word of the text may be wider than width, judged from the
+// advances of its characters (a little generously: kerning and shaping
+// between them are left out).
 bool mayHoldWordWiderThan(const draw::AttributedString& text, double width) {
     bool wide = false;
     const std::u16string& s = text.utf16();
     forEachWord(s, [&](std::size_t start, std::size_t end) {
         if (wide) return;
-        double size = text.attributesAtIndex(start).fontOrDefault().pointSize();
-        double perCharacter = breaksAnywhere(s[start]) ? size : size * 0.66;
-        wide = double(end - start) * perCharacter > width;
+        const draw::TextAttributes& a = text.attributesAtIndex(start);
+        double estimate = a.fontOrDefault().estimatedWidthOfCharacters(std::u16string_view(s).substr(start, end - start));
+        if (a.kerning && *a.kerning > 0) estimate += *a.kerning * double(end - start);
+        wide = estimate > width * 0.97;
     });
     return wide;
 }
