@@ -12,9 +12,11 @@
 //                        asked for; each layout is kept (for drawing) and the
 //                        previous one freed, as the shape's is
 // Both sides lay out at the width the shape's text uses (taken once from
-// the shapes before timing). After the run: the medians, their ratio, and
-// the memory each side holds per laid-out text (heap growth over the 10,000
-// texts, measured with mallinfo2).
+// the shapes before timing). After the run: the medians and their ratio;
+// the same comparison with the sides alternating every 100 texts (the
+// steadier figure on a loaded machine); how many texts were widened for a
+// long word; and the memory each side holds per laid-out text (heap growth
+// over the 10,000 texts, measured with mallinfo2).
 //
 //   model_text_bench [google benchmark flags]
 
@@ -22,7 +24,9 @@
 #include <malloc.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -102,10 +106,11 @@ struct Scene {
         g_object_unref(map);
     }
 
-    void layOutModel() {
-        for (TextArea* t : texts) {
-            t->invalidateLayout();
-            benchmark::DoNotOptimize(t->layout().usedSize());
+    void layOutModel(std::size_t from = 0, std::size_t to = SIZE_MAX) {
+        to = std::min(to, texts.size());
+        for (std::size_t i = from; i < to; ++i) {
+            texts[i]->invalidateLayout();
+            benchmark::DoNotOptimize(texts[i]->layout().usedSize());
         }
     }
 
@@ -120,8 +125,9 @@ struct Scene {
         }
     }
 
-    void layOutBare() {
-        for (std::size_t i = 0; i < strings.size(); ++i) {
+    void layOutBare(std::size_t from = 0, std::size_t to = SIZE_MAX) {
+        to = std::min(to, strings.size());
+        for (std::size_t i = from; i < to; ++i) {
             if (bare[i]) g_object_unref(bare[i]);
             PangoLayout* l = pango_layout_new(context);
             pango_layout_set_font_description(l, description);
@@ -165,6 +171,41 @@ void BM_BarePango(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<long>(s.texts.size()));
 }
 BENCHMARK(BM_BarePango)->Unit(benchmark::kMillisecond);
+
+double threadCpuMs() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The two sides alternating every 100 texts, so that the machine's load
+// falls on both alike: CPU time per 10,000 texts of each side, per round.
+void measureInterleaved(Scene& s, int rounds) {
+    std::vector<double> model, bare, ratio;
+    for (int r = 0; r < rounds; ++r) {
+        double m = 0, b = 0;
+        for (std::size_t from = 0; from < s.texts.size(); from += 100) {
+            double t0 = threadCpuMs();
+            s.layOutModel(from, from + 100);
+            double t1 = threadCpuMs();
+            s.layOutBare(from, from + 100);
+            double t2 = threadCpuMs();
+            m += t1 - t0;
+            b += t2 - t1;
+        }
+        model.push_back(m);
+        bare.push_back(b);
+        ratio.push_back(m / b);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("interleaved every 100 texts, %d rounds: shape text %.1f ms, bare pango %.1f ms, median ratio %.2f "
+                "(lowest %.2f, highest %.2f)\n",
+                rounds, median(model), median(bare), median(ratio), *std::min_element(ratio.begin(), ratio.end()),
+                *std::max_element(ratio.begin(), ratio.end()));
+}
 
 std::size_t heapInUse() {
     malloc_trim(0);
@@ -222,6 +263,7 @@ int main(int argc, char** argv) {
     }
     if (double alone = reporter.medians["BM_TextLayoutAlone"]; alone > 0 && bare > 0)
         std::printf("draw::TextLayout alone at the same widths: %.1f ms, ratio to bare pango %.2f\n", alone, alone / bare);
+    measureInterleaved(scene(), 9);
     std::printf("texts widened for a word longer than their container: %d of %zu\n", scene().widened, scene().texts.size());
     reportMemory(scene());
     return 0;
