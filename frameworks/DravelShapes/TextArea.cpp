@@ -595,7 +595,7 @@ draw::AffineTransform TextArea::textTransform() const {
     double scale = 1;
     draw::Point o = textOrigin(*this, graphic_, scale);
     draw::AffineTransform m;
-    double rotation = graphic_ && graphic_->textPositionStyle() ? graphic_->textPositionStyle()->textRotation() : 0;
+    double rotation = graphic_ && graphic_->textPositionStyle() ? graphic_->effectiveTextRotation() : 0;
     if (rotation != 0) {
         // As drawn: turned about the middle of the text block.
         draw::Size s = layout().usedSize();

@@ -226,6 +226,18 @@ TEST_F(TextAreaEditing, CaretAndSelectionFollowTheGraphicsRotation) {
     EXPECT_EQ(text->characterIndexForPoint(text->caretBounds(2).center()), 2u);
 }
 
+TEST_F(TextAreaEditing, CaretFollowsTheTextsOwnRotation) {
+    text->setTextContents("Hello world", nullptr);
+    const double lineHeight = text->layout().caretRect(3).height();
+    graphic->setTextRotation(90, nullptr);
+    ASSERT_EQ(graphic->effectiveTextRotation(), 90);
+    draw::Rect caret = text->caretBounds(3);
+    EXPECT_NEAR(caret.width(), lineHeight, 1e-6);
+    EXPECT_NEAR(caret.height(), 0, 1e-6);
+    // Turned about the text's middle, which stays where it was.
+    EXPECT_EQ(text->characterIndexForPoint(text->caretBounds(2).center()), 2u);
+}
+
 TEST_F(TextAreaEditing, CaretInEmptyTextHasTheHeightOfALine) {
     text->setTextContents("", nullptr);
     draw::Rect caret = text->caretBounds(0);
