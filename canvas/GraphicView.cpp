@@ -353,6 +353,8 @@ void GraphicView::deleteSelection(kit::Object*) {
     ZDModel* m = graphModel();
     ZDSelection* sel = selection();
     if (!m || !sel || sel->isEmpty() || (viewModel_ && viewModel_->isReadOnly())) return;
+    // What was typed is recorded before the graphics go.
+    endEditing();
     std::vector<Graphic*> doomed;
     for (auto& g : sel->selectedGraphics()) doomed.push_back(g.get());
     sel->clearSelection();

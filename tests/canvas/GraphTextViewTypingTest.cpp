@@ -62,6 +62,24 @@ TEST_F(GraphTextViewTyping, KeysEditTheTextAndEndingEditingIsOneUndoStep) {
     EXPECT_EQ(box->textArea()->string(), "Hello");
 }
 
+TEST_F(GraphTextViewTyping, DeletingTheEditedGraphicKeepsTheTypingAsTheStepBefore) {
+    wc->viewModel()->currentSelection()->clearAndSelectGraphic(box);
+    GraphTextView* editor = gv->editTextArea(box->textArea());
+    ASSERT_NE(editor, nullptr);
+    type("N");
+    type("o");
+    const std::size_t count = doc->canvas(0)->graphics().size();
+    ASSERT_TRUE(gv->tryToPerform(kit::Selector("delete:"), nullptr));
+    EXPECT_EQ(gv->editorView(), nullptr);
+    EXPECT_EQ(doc->canvas(0)->graphics().size(), count - 1);
+    doc->undoManager()->undo();  // the delete (same event as the typing's commit)
+    ASSERT_EQ(doc->canvas(0)->graphics().size(), count);
+    EXPECT_EQ(box->textArea()->string(), "Hello");
+    doc->undoManager()->redo();
+    EXPECT_EQ(doc->canvas(0)->graphics().size(), count - 1);
+    EXPECT_EQ(box->textArea()->string(), "No");
+}
+
 TEST_F(GraphTextViewTyping, DeletingAtTheEdgesChangesNothing) {
     GraphTextView* editor = gv->startEditingText(box->textArea());
     ASSERT_NE(editor, nullptr);
