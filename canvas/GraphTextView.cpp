@@ -46,7 +46,8 @@ const kit::ActionTable& GraphTextView::actionTable() const {
                                    {"deleteForward:", &GraphTextView::deleteForward},
                                    {"moveLeft:", &GraphTextView::moveLeft},
                                    {"moveRight:", &GraphTextView::moveRight},
-                                   {"cancelOperation:", &GraphTextView::cancelOperation}});
+                                   {"cancelOperation:", &GraphTextView::cancelOperation},
+                                   {"insertNewline:", &GraphTextView::insertNewline}});
     return table;
 }
 
@@ -154,6 +155,10 @@ void GraphTextView::replaceBytes(draw::Range bytes, std::string_view with) {
 void GraphTextView::insertText(const std::string& typed) {
     if (!delegate() || !delegate()->isEditing()) return kit::View::insertText(typed);
     replaceBytes(selection_, typed);
+}
+
+void GraphTextView::insertNewline(kit::Object*) {
+    if (delegate() && delegate()->isEditing()) replaceBytes(selection_, "\n");
 }
 
 void GraphTextView::deleteBackward(kit::Object*) {

@@ -68,6 +68,8 @@ public:
     // session (one undo step when editing ends); Escape ends editing.
     void keyDown(const kit::Event& e) override;
     void insertText(const std::string& text) override;
+    // Return and Enter start a new line.
+    void insertNewline(kit::Object* sender);
     void deleteBackward(kit::Object* sender);
     void deleteForward(kit::Object* sender);
     void moveLeft(kit::Object* sender);

@@ -51,6 +51,9 @@ TEST_F(GraphTextViewTyping, KeysEditTheTextAndEndingEditingIsOneUndoStep) {
     type("J");
     EXPECT_EQ(box->textArea()->string(), "Jello!?");
     EXPECT_EQ(editor->selectedRange().location, 1u);
+    type("\r");
+    EXPECT_EQ(box->textArea()->string(), "J\nello!?");
+    EXPECT_EQ(box->textArea()->layout().lineCount(), 2u);
     EXPECT_FALSE(doc->undoManager()->canUndo()) << "nothing is recorded while typing";
 
     type("\x1b");  // Escape ends editing
@@ -60,6 +63,8 @@ TEST_F(GraphTextViewTyping, KeysEditTheTextAndEndingEditingIsOneUndoStep) {
     EXPECT_EQ(doc->undoManager()->undoActionName(), "Typing");
     doc->undoManager()->undo();
     EXPECT_EQ(box->textArea()->string(), "Hello");
+    doc->undoManager()->redo();
+    EXPECT_EQ(box->textArea()->string(), "J\nello!?");
 }
 
 TEST_F(GraphTextViewTyping, DeletingTheEditedGraphicKeepsTheTypingAsTheStepBefore) {
