@@ -8,7 +8,9 @@
 #include "ZorvAppKit/ZAFindPattern.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelWindowController.h"
+#include "draw/Context.h"
 #include "foundation/UndoManager.h"
+#include "kit/Event.h"
 
 namespace {
 
@@ -39,7 +41,13 @@ const kit::ActionTable& GraphTextView::actionTable() const {
     static const kit::ActionTable table = kit::ActionTable::of<GraphTextView>(
         kit::View::actionTable(), {{"checkSpelling:", &GraphTextView::checkSpelling},
                                    {"scrollSelectionToVisible:", &GraphTextView::scrollSelectionToVisible},
-                                   {"insertTextTag:", &GraphTextView::insertTextTag}});
+                                   {"insertTextTag:", &GraphTextView::insertTextTag},
+                                   {"deleteBackward:", &GraphTextView::deleteBackward},
+                                   {"deleteForward:", &GraphTextView::deleteForward},
+                                   {"moveLeft:", &GraphTextView::moveLeft},
+                                   {"moveRight:", &GraphTextView::moveRight},
+                                   {"cancelOperation:", &GraphTextView::cancelOperation},
+                                   {"insertNewline:", &GraphTextView::insertNewline}});
     return table;
 }
 
@@ -118,4 +126,109 @@ void GraphTextView::scrollSelectionToVisible(kit::Object* sender) {
 void GraphTextView::checkSpelling(kit::Object* sender) {
     if (DravelWindowController* wc = canvasView_ ? canvasView_->dravelWindowController() : nullptr)
         wc->checkSpelling(sender);
+}
+
+// ---- typing
+
+void GraphTextView::keyDown(const kit::Event& e) {
+    // Command keys are menu shortcuts, not text.
+    if (e.has(kit::EventModifierFlags::Command) || !delegate()) {
+        kit::View::keyDown(e);
+        return;
+    }
+    interpretKeyEvents(e);
+}
+
+void GraphTextView::replaceBytes(draw::Range bytes, std::string_view with) {
+    TextArea* text = delegate();
+    TextStorage* storage = text ? text->textStorage() : nullptr;
+    if (!storage) return;
+    const std::string s = string();
+    const std::size_t from = utf16Offset(s, bytes.location);
+    const std::size_t to = utf16Offset(s, bytes.location + bytes.length);
+    redisplayCaret();
+    storage->replaceCharacters({from, to - from}, with);
+    selection_ = {std::min(bytes.location, s.size()) + with.size(), 0};
+    redisplayCaret();
+}
+
+void GraphTextView::insertText(const std::string& typed) {
+    if (!delegate() || !delegate()->isEditing()) return kit::View::insertText(typed);
+    replaceBytes(selection_, typed);
+}
+
+void GraphTextView::insertNewline(kit::Object*) {
+    if (delegate() && delegate()->isEditing()) replaceBytes(selection_, "\n");
+}
+
+void GraphTextView::deleteBackward(kit::Object*) {
+    if (selection_.length > 0) return replaceBytes(selection_, {});
+    if (selection_.location == 0) return;
+    const std::string s = string();
+    const std::size_t start = characterStart(s, std::min(selection_.location, s.size()) - 1);
+    replaceBytes({start, selection_.location - start}, {});
+}
+
+void GraphTextView::deleteForward(kit::Object*) {
+    if (selection_.length > 0) return replaceBytes(selection_, {});
+    const std::string s = string();
+    if (selection_.location >= s.size()) return;
+    std::size_t end = selection_.location + 1;
+    while (end < s.size() && isContinuationByte(static_cast<unsigned char>(s[end]))) ++end;
+    replaceBytes({selection_.location, end - selection_.location}, {});
+}
+
+void GraphTextView::moveLeft(kit::Object*) {
+    redisplayCaret();
+    const std::string s = string();
+    if (selection_.length > 0) selection_.length = 0;
+    else if (selection_.location > 0) selection_.location = characterStart(s, selection_.location - 1);
+    redisplayCaret();
+}
+
+void GraphTextView::moveRight(kit::Object*) {
+    redisplayCaret();
+    const std::string s = string();
+    if (selection_.length > 0) {
+        selection_ = {selection_.location + selection_.length, 0};
+    } else if (selection_.location < s.size()) {
+        std::size_t end = selection_.location + 1;
+        while (end < s.size() && isContinuationByte(static_cast<unsigned char>(s[end]))) ++end;
+        selection_.location = end;
+    }
+    redisplayCaret();
+}
+
+void GraphTextView::cancelOperation(kit::Object*) {
+    if (canvasView_) canvasView_->endEditing();  // removes this view
+}
+
+void GraphTextView::redisplayCaret() {
+    TextArea* text = delegate();
+    if (!text || !canvasView_) return;
+    const std::string s = string();
+    const std::size_t from = utf16Offset(s, selection_.location);
+    const std::size_t to = utf16Offset(s, selection_.location + selection_.length);
+    draw::Rect r = to > from ? text->selectionPath({from, to - from}).bounds() : text->caretBounds(from);
+    canvasView_->setNeedsDisplayInRect(draw::insetRect(r, -2, -2));
+}
+
+void GraphTextView::drawRect(const draw::Rect&, draw::Context& context) {
+    TextArea* text = delegate();
+    if (!text || !canvasView_) return;
+    const std::string s = string();
+    const std::size_t from = utf16Offset(s, selection_.location);
+    const std::size_t to = utf16Offset(s, selection_.location + selection_.length);
+    // Caret and selection are in canvas coordinates.
+    const draw::Point origin = convertPointFromView({0, 0}, canvasView_);
+    context.saveGState();
+    context.translate(origin.x, origin.y);
+    if (to > from) {
+        context.fill(text->selectionPath({from, to - from}), draw::Color::deviceRGB(0.25, 0.5, 1.0, 0.3));
+    } else {
+        draw::BezierPath caret = text->caretPath(from);
+        caret.setLineWidth(1);
+        context.stroke(caret, draw::Color::deviceGray(0));
+    }
+    context.restoreGState();
 }

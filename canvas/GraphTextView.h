@@ -63,12 +63,29 @@ public:
 
     // Find Next Misspelling runs in the window's controller over all texts.
     void checkSpelling(kit::Object* sender);
+
+    // Typing: keys go through the key bindings into the text area's editing
+    // session (one undo step when editing ends); Escape ends editing.
+    void keyDown(const kit::Event& e) override;
+    void insertText(const std::string& text) override;
+    // Return and Enter start a new line.
+    void insertNewline(kit::Object* sender);
+    void deleteBackward(kit::Object* sender);
+    void deleteForward(kit::Object* sender);
+    void moveLeft(kit::Object* sender);
+    void moveRight(kit::Object* sender);
+    void cancelOperation(kit::Object* sender);
+    // The selection (or the caret) over the text, where the graphic draws it.
+    void drawRect(const draw::Rect& dirty, draw::Context& context) override;
     const kit::ActionTable& actionTable() const override;
 
     // UTF-16 units of the first `bytes` bytes of utf8 (the attributed text's index).
     static std::size_t utf16Offset(std::string_view utf8, std::size_t bytes);
 
 private:
+    // Replaces the UTF-8 byte range of the plain text in the editing session.
+    void replaceBytes(draw::Range bytes, std::string_view with);
+    void redisplayCaret();
     GraphicView* canvasView_;
     TextArea* text_;
     std::weak_ptr<Graphic> graphic_;  // the text's owner: the text lives as long as it

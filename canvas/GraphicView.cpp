@@ -353,6 +353,8 @@ void GraphicView::deleteSelection(kit::Object*) {
     ZDModel* m = graphModel();
     ZDSelection* sel = selection();
     if (!m || !sel || sel->isEmpty() || (viewModel_ && viewModel_->isReadOnly())) return;
+    // What was typed is recorded before the graphics go.
+    endEditing();
     std::vector<Graphic*> doomed;
     for (auto& g : sel->selectedGraphics()) doomed.push_back(g.get());
     sel->clearSelection();
@@ -435,6 +437,7 @@ GraphTextView* GraphicView::startEditingText(TextArea* text) {
     if (!graphic) return nullptr;
     auto editor = std::make_unique<GraphTextView>(this, text, graphic->bounds());
     editor_ = addSubview(std::move(editor));
+    text->beginEditing();
     if (kit::Window* w = window()) w->makeFirstResponder(editor_);
     return editor_;
 }
@@ -442,6 +445,8 @@ GraphTextView* GraphicView::startEditingText(TextArea* text) {
 void GraphicView::endEditing() {
     if (!editor_) return;
     GraphTextView* editor = editor_;
+    // What was typed becomes one undo step.
+    if (TextArea* text = editor->delegate()) text->endEditing(undoManager());
     editor_ = nullptr;
     kit::Window* w = window();
     if (w && w->firstResponder() == editor) w->makeFirstResponder(this);

@@ -182,6 +182,13 @@ public:
     GraphTextView* startEditingText(TextArea* text);
     // Ends text editing; nothing when nothing is being edited.
     void endEditing();
+    // Opens the text for editing with all of it selected.
+    GraphTextView* editTextArea(TextArea* text);
+    // Edits the first editable text of the selection (Return on the canvas);
+    // nothing in a read-only document or in presentation mode.
+    void selectCurrentText();
+    // Return and Enter edit the selection's text; other keys go on up.
+    void keyDown(const kit::Event& e) override;
     // Redraws the open editor when the edited graphic is a solid graphic.
     void updateEditorView();
     std::vector<TextArea*> selectedEditableGraphics() const;

@@ -547,7 +547,8 @@ void SolidGraphic::drawGraphic(draw::Context& cx, const ZDDrawingViewProperties&
     if (text_ && !text_->isEmpty()) {
         if (auto along = followsPath()) {
             // A label whose text runs along its line, centred where the label sits.
-            draw::TextLayout line(text_->contents());
+            text_->refreshTags();
+            draw::TextLayout line(text_->displayedContents());
             auto near = along->nearestPosition(center());
             double at = near ? near->position * along->flattened().length() : 0;
             drawTextAlongPath(cx, line, *along, at, textPosition_->textScale());
@@ -556,7 +557,8 @@ void SolidGraphic::drawGraphic(draw::Context& cx, const ZDDrawingViewProperties&
             cx.saveGState();
             cx.concat(transform());
             draw::BezierPath outline = untransformedPath();
-            draw::TextLayout line(text_->contents());
+            text_->refreshTags();
+            draw::TextLayout line(text_->displayedContents());
             auto near = outline.nearestPosition({bounds_.midX(), bounds_.minY()});
             double at = near ? near->position * outline.flattened().length() : 0;
             drawTextAlongPath(cx, line, outline, at, textPosition_->textScale());

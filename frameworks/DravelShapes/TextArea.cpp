@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/SolidGraphic.h"
 #include "draw/Context.h"
+#include "DravelShapes/TextTag.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 
 TextArea::TextArea(SolidGraphic* graphic) : graphic_(graphic) {}
@@ -16,11 +22,33 @@ TextArea::~TextArea() = default;
 bool TextArea::isEmpty() const { return contents_.empty(); }
 
 void TextArea::setContentsNoUndo(const draw::AttributedString& text) {
-    contents_ = text;
     invalidateLayout();
+    contents_ = text;
+    hasTags_ = -1;
+    resolved_.reset();
+}
+
+void TextArea::postTextDidChange() {
+    SolidGraphic* g = graphic_;
+    if (g && g->notificationsAllowed() && g->owner())
+        fnd::NotificationCenter::defaultCenter().post(TextAreaTextDidChangeNotification, g);
 }
 
 void TextArea::setContents(const draw::AttributedString& text, fnd::UndoManager* undoManager) {
+    if (session_) {
+        // A change from outside the editor: what was typed before it becomes
+        // its own undo step. Undo and redo replace the text being edited.
+        const bool replaying = undoManager && (undoManager->isUndoing() || undoManager->isRedoing());
+        if (undoManager && !replaying) commitEditing(undoManager);
+        if (text != contents_) {
+            auto session = std::move(session_);
+            setContents(text, undoManager);
+            session_ = std::move(session);
+        }
+        session_->original = contents_;
+        if (session_->originalBounds && graphic_) session_->originalBounds = graphic_->bounds();
+        return;
+    }
     if (text == contents_) return;
     draw::AttributedString old = contents_;
     SolidGraphic* g = graphic_;
@@ -36,8 +64,7 @@ void TextArea::setContents(const draw::AttributedString& text, fnd::UndoManager*
     setContentsNoUndo(text);
     if (g) {
         g->didChange(GraphicChangeText);
-        if (g->notificationsAllowed() && g->owner())
-            fnd::NotificationCenter::defaultCenter().post(TextAreaTextDidChangeNotification, g);
+        postTextDidChange();
         if (g->sizesToFitText()) g->sizeToFitText(undoManager);
     }
 }
@@ -48,6 +75,209 @@ std::optional<double> TextArea::interLineSpacing() const {
 }
 
 bool TextArea::fitToTextIsPossible() const { return graphic_ && graphic_->fitToTextIsPossible(); }
+
+// ---- editing -----------------------------------------------------------------------
+
+const draw::AttributedString& TextStorage::attributedString() const { return area_->contents_; }
+
+static draw::Range clampedRange(draw::Range r, std::size_t length) {
+    std::size_t from = std::min(r.location, length);
+    return {from, std::min(r.length, length - from)};
+}
+
+void TextStorage::replaceCharacters(draw::Range range, const draw::AttributedString& replacement) {
+    edit([&](draw::AttributedString& text) { text.replaceCharacters(clampedRange(range, text.length()), replacement); });
+}
+
+void TextStorage::replaceCharacters(draw::Range range, std::string_view utf8) {
+    const draw::AttributedString& text = attributedString();
+    range = clampedRange(range, text.length());
+    draw::TextAttributes attributes = range.location < text.length() ? text.attributesAtIndex(range.location)
+                                      : text.length() > 0           ? text.attributesAtIndex(text.length() - 1)
+                                                                    : area_->typingAttributes();
+    replaceCharacters(range, draw::AttributedString(utf8, attributes));
+}
+
+void TextStorage::setAttributes(const draw::TextAttributes& attributes, draw::Range range) {
+    edit([&](draw::AttributedString& text) { text.setAttributes(attributes, clampedRange(range, text.length())); });
+}
+
+void TextStorage::edit(const std::function<void(draw::AttributedString&)>& change) {
+    if (!change) return;
+    draw::AttributedString text = area_->contents_;
+    change(text);
+    if (text == area_->contents_) return;
+    if (!pending_ && area_->graphic_) area_->graphic_->willChange();
+    pending_ = true;
+    area_->setContentsNoUndo(text);
+    changed();
+}
+
+void TextStorage::beginEditing() { ++batch_; }
+
+void TextStorage::endEditing() {
+    if (batch_ > 0) --batch_;
+    changed();
+}
+
+void TextStorage::changed() {
+    if (batch_ > 0 || !pending_) return;
+    pending_ = false;
+    area_->storageDidChange();
+}
+
+void TextArea::storageDidChange() {
+    SolidGraphic* g = graphic_;
+    if (!g) return;
+    g->didChange(GraphicChangeText);
+    postTextDidChange();
+    // Grows with the text as it is typed; the commit records the size.
+    if (g->sizesToFitText()) g->sizeToFitText(nullptr);
+}
+
+void TextArea::beginEditing() {
+    if (session_) return;
+    session_ = std::make_unique<Session>(this);
+    session_->original = contents_;
+    if (graphic_ && graphic_->sizesToFitText()) session_->originalBounds = graphic_->bounds();
+    // Tags show as written while editing.
+    if (resolved_) {
+        if (graphic_) graphic_->willChange();
+        invalidateLayout();
+        if (graphic_) graphic_->didChange(GraphicChangeText);
+    }
+}
+
+void TextArea::commitEditing(fnd::UndoManager* undoManager) {
+    if (!session_) return;
+    if (session_->storage.batch_ > 0) return;  // not in the middle of a change
+    if (contents_ != session_->original && undoManager) {
+        draw::AttributedString edited = contents_;
+        auto session = std::move(session_);
+        // Back to where the session began, unrecorded, then the whole edit as
+        // one recorded change (with the resize it brings).
+        setContentsNoUndo(session->original);
+        if (graphic_ && session->originalBounds && graphic_->bounds() != *session->originalBounds)
+            graphic_->setBounds(*session->originalBounds, nullptr);
+        undoManager->beginUndoGrouping();
+        setContents(edited, undoManager);
+        undoManager->setActionName(fnd::localizedString("Typing", "UndoStrings"));
+        undoManager->endUndoGrouping();
+        session_ = std::move(session);
+    }
+    session_->original = contents_;
+    if (session_->originalBounds && graphic_) session_->originalBounds = graphic_->bounds();
+}
+
+void TextArea::endEditing(fnd::UndoManager* undoManager) {
+    if (!session_) return;
+    // A change left open is announced first.
+    session_->storage.batch_ = 0;
+    session_->storage.changed();
+    commitEditing(undoManager);
+    session_.reset();
+    if (holdsTags()) {
+        if (graphic_) graphic_->willChange();
+        invalidateLayout();
+        if (graphic_) graphic_->didChange(GraphicChangeText);
+    }
+}
+
+void TextArea::cancelEditing() {
+    if (!session_) return;
+    session_->storage.batch_ = 0;
+    session_->storage.changed();
+    auto session = std::move(session_);
+    SolidGraphic* g = graphic_;
+    if (contents_ == session->original && (!g || !session->originalBounds || g->bounds() == *session->originalBounds)) {
+        if (holdsTags()) invalidateLayout();
+        return;
+    }
+    if (g) g->willChange();
+    setContentsNoUndo(session->original);
+    if (g) {
+        g->didChange(GraphicChangeText);
+        postTextDidChange();
+        if (session->originalBounds && g->bounds() != *session->originalBounds) g->setBounds(*session->originalBounds, nullptr);
+    }
+}
+
+// ---- text tags ---------------------------------------------------------------------
+
+namespace {
+
+std::mutex& resolverMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::shared_ptr<const TextArea::TagResolver>& resolverSlot() {
+    static std::shared_ptr<const TextArea::TagResolver> slot;
+    return slot;
+}
+
+std::shared_ptr<const TextArea::TagResolver> currentResolver() {
+    std::lock_guard lock(resolverMutex());
+    return resolverSlot();
+}
+
+}  // namespace
+
+void TextArea::setTagResolver(TagResolver resolver) {
+    auto r = resolver ? std::make_shared<const TagResolver>(std::move(resolver)) : nullptr;
+    std::lock_guard lock(resolverMutex());
+    resolverSlot() = std::move(r);
+}
+
+bool TextArea::hasTagResolver() { return currentResolver() != nullptr; }
+
+bool TextArea::holdsTags() const {
+    if (hasTags_ < 0) hasTags_ = !TextTag::tagsInString(contents_.utf16()).empty();
+    return hasTags_ > 0;
+}
+
+draw::AttributedString TextArea::contentsWithTagsResolved() const {
+    if (!holdsTags()) return contents_;
+    auto resolver = currentResolver();
+    return TextTag::replacingTags(contents_, [&](const std::string& name, std::string& value) {
+        if (resolver && (*resolver)(*this, name, value)) return true;
+        return TextTag::modelValue(*this, name, value);
+    });
+}
+
+const draw::AttributedString& TextArea::displayedContents() const {
+    if (session_ || !resolved_) return contents_;
+    return *resolved_;
+}
+
+bool TextArea::refreshTags() const {
+    if (session_ || !holdsTags()) return false;
+    draw::AttributedString text = contentsWithTagsResolved();
+    if (text == contents_) {
+        if (!resolved_) return false;
+        forgetLayout();
+        resolved_.reset();
+        return true;
+    }
+    if (resolved_ && *resolved_ == text) return false;
+    forgetLayout();
+    resolved_ = std::make_unique<draw::AttributedString>(std::move(text));
+    return true;
+}
+
+// ---- sizes for callers -----------------------------------------------------------------
+
+draw::Size TextArea::sizeRequiredToFit(const draw::TextLayout& layout, double maxWidth) {
+    if (!std::isfinite(maxWidth) || maxWidth <= 0) maxWidth = draw::TextLayout::UnboundedWidth;
+    if (layout.width() == maxWidth) return layout.usedSize();
+    draw::TextLayout l = layout;
+    l.setWidth(maxWidth);
+    return l.usedSize();
+}
+
+draw::TextLayout TextArea::layoutIntendedForTokensResolved(bool tokensResolved) const {
+    return draw::TextLayout(tokensResolved ? contentsWithTagsResolved() : contents_);
+}
 
 draw::TextAttributes TextArea::typingAttributes() const {
     if (!contents_.empty()) return contents_.attributesAtIndex(0);
@@ -136,10 +366,13 @@ bool breaksAnywhere(char16_t c) {
 
 }  // namespace
 
-double TextArea::longestWordWidth() const {
-    if (longestWord_ >= 0) return longestWord_;
-    longestWord_ = 0;
-    const std::u16string& text = contents_.utf16();
+namespace {
+
+// Calls fn(start, end) for each word of the text: a run of characters
+// between spaces, ending after a hyphen (a line may break there), or one
+// character of a script written without spaces.
+template <class Fn>
+void forEachWord(const std::u16string& text, Fn&& fn) {
     std::size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && isSpace(text[i])) ++i;
@@ -147,13 +380,40 @@ double TextArea::longestWordWidth() const {
         if (i < text.size() && breaksAnywhere(text[i])) {
             ++i;
         } else {
-            while (i < text.size() && !isSpace(text[i]) && !breaksAnywhere(text[i])) ++i;
+            while (i < text.size() && !isSpace(text[i]) && !breaksAnywhere(text[i])) {
+                if (text[i++] == u'-') break;
+            }
         }
-        if (i > start) {
-            draw::TextLayout word(contents_.substring({start, i - start}));
-            longestWord_ = std::max(longestWord_, word.usedSize().width);
-        }
+        if (i > start) fn(start, i);
     }
+}
+
+// Whether a word of the text may be wider than width, judged from the
+// advances of its characters (a little generously: kerning and shaping
+// between them are left out).
+bool mayHoldWordWiderThan(const draw::AttributedString& text, double width) {
+    bool wide = false;
+    const std::u16string& s = text.utf16();
+    forEachWord(s, [&](std::size_t start, std::size_t end) {
+        if (wide) return;
+        const draw::TextAttributes& a = text.attributesAtIndex(start);
+        double estimate = a.fontOrDefault().estimatedWidthOfCharacters(std::u16string_view(s).substr(start, end - start));
+        if (a.kerning && *a.kerning > 0) estimate += *a.kerning * double(end - start);
+        wide = estimate > width * 0.97;
+    });
+    return wide;
+}
+
+}  // namespace
+
+double TextArea::longestWordWidth(const draw::TextLayout& layout) const {
+    if (longestWord_ >= 0) return longestWord_;
+    longestWord_ = 0;
+    // Measured in the layout at hand: a word broken across lines counts
+    // both of its parts, so no word needs a layout of its own.
+    forEachWord(layout.attributedString().utf16(), [&](std::size_t start, std::size_t end) {
+        longestWord_ = std::max(longestWord_, layout.widthOfRange({start, end - start}));
+    });
     return longestWord_;
 }
 
@@ -165,7 +425,7 @@ double TextArea::baseWrapWidth(const draw::Rect& c) const {
 
 // Whether a line of the layout ends inside a word.
 bool TextArea::breaksInsideWord(const draw::TextLayout& layout) const {
-    const std::u16string& text = contents_.utf16();
+    const std::u16string& text = layout.attributedString().utf16();
     const auto& lines = layout.lines();
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
         std::size_t end = lines[i].range.location + lines[i].range.length;
@@ -183,6 +443,44 @@ double TextArea::wrapWidth() const {
     return l.wraps() ? l.width() : draw::TextLayout::UnboundedWidth;
 }
 
+namespace {
+
+// Where the outline crosses the horizontal line at y: the crossing x's with
+// the direction of each crossing edge, sorted by x.
+std::vector<std::pair<double, int>> crossingsAt(const draw::BezierPath& flat, double y) {
+    std::vector<std::pair<double, int>> out;
+    draw::Point start, last;
+    bool open = false;
+    auto edge = [&](draw::Point a, draw::Point b) {
+        if ((a.y <= y && b.y > y) || (b.y <= y && a.y > y))
+            out.push_back({a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y), b.y > a.y ? 1 : -1});
+    };
+    for (const draw::PathElement& e : flat.elements()) {
+        switch (e.type) {
+            case draw::PathElementType::MoveTo:
+                if (open) edge(last, start);
+                start = last = e.points[0];
+                open = true;
+                break;
+            case draw::PathElementType::LineTo:
+            case draw::PathElementType::CurveTo:  // none after flattening; its end point otherwise
+                edge(last, e.endPoint());
+                last = e.endPoint();
+                break;
+            case draw::PathElementType::ClosePath:
+                edge(last, start);
+                last = start;
+                open = false;
+                break;
+        }
+    }
+    if (open) edge(last, start);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
 double TextArea::roomAcross(const draw::Rect& c) const {
     if (room_ >= 0 && roomChangeCount_ == graphic_->drawingChangeCount() && roomContainer_ == c) return room_;
     const TextPositionStyle* style = graphic_->textPositionStyle().get();
@@ -191,19 +489,26 @@ double TextArea::roomAcross(const draw::Rect& c) const {
     double center = c.x() + c.width() / 2;
     double left = b.x(), right = b.maxX();
     if (!style || style->textFlow() == TextPositionStyle::FlowClip) {
-        // Drawn clipped to the shape: the shape's extent along the text's middle line.
-        // Flattened once: the walk below asks for hundreds of points.
+        // Drawn clipped to the shape: the shape's extent along the text's
+        // middle line, the inside stretch of that line around the centre.
         draw::BezierPath path = graphic_->untransformedPath().flattened();
         double y = std::clamp(c.y() + c.height() / 2, b.y(), b.maxY());
-        if (path.isEmpty() || !path.containsPoint({center, y})) {
-            left = right = center;
-        } else {
-            const double step = 0.5;
-            double l = center, r = center;
-            while (l - step >= b.x() && path.containsPoint({l - step, y})) l -= step;
-            while (r + step <= b.maxX() && path.containsPoint({r + step, y})) r += step;
-            left = l;
-            right = r;
+        left = right = center;
+        const bool evenOdd = path.windingRule() == draw::WindingRule::EvenOdd;
+        int winding = 0;
+        double from = -std::numeric_limits<double>::infinity();
+        for (const auto& [x, direction] : crossingsAt(path, y)) {
+            bool wasInside = evenOdd ? (winding & 1) != 0 : winding != 0;
+            winding += direction;
+            bool inside = evenOdd ? (winding & 1) != 0 : winding != 0;
+            if (!wasInside && inside) from = x;
+            if (wasInside && !inside) {
+                if (from <= center && center <= x) {
+                    left = std::max(from, b.x());
+                    right = std::min(x, b.maxX());
+                    break;
+                }
+            }
         }
     }
     room_ = std::max(0.0, 2 * (std::min(center - left, right - center) - pad));
@@ -220,21 +525,38 @@ const draw::TextLayout& TextArea::layout() const {
     if (current && layoutBrokeWord_)
         current = roomChangeCount_ == graphic_->drawingChangeCount() && roomContainer_ == c;
     if (current) return *layout_;
-    layout_ = std::make_unique<draw::TextLayout>(contents_, base);
+    if (!resolved_ && !session_ && holdsTags()) refreshTags();
+    const draw::AttributedString& text = displayedContents();
     layoutWidth_ = base;
     layoutBrokeWord_ = false;
+    if (graphic_ && std::isfinite(base) && mayHoldWordWiderThan(text, base)) {
+        // Words are measured unbroken first: laying out text whose words
+        // break costs about twice as much as laying it out where they fit.
+        draw::TextLayout probe = draw::TextLayout::borrowing(text);
+        double word = longestWordWidth(probe);
+        double width = base;
+        if (word > base) {
+            layoutBrokeWord_ = true;
+            // Whole points, so that rounding in the layout never breaks the word again.
+            width = std::max(base, std::min(std::ceil(word), roomAcross(c) / textScaleOf(graphic_)));
+        }
+        layout_ = std::make_unique<draw::TextLayout>(draw::TextLayout::borrowing(text, width));
+        return *layout_;
+    }
+    layout_ = std::make_unique<draw::TextLayout>(draw::TextLayout::borrowing(text, base));
     if (graphic_ && std::isfinite(base) && breaksInsideWord(*layout_)) {
         layoutBrokeWord_ = true;
         double room = roomAcross(c) / textScaleOf(graphic_);
-        double word = longestWordWidth();
-        // Whole points, so that rounding in the layout never breaks the word again.
+        double word = longestWordWidth(*layout_);
         double widened = std::min(std::ceil(word), room);
-        if (widened > base) layout_ = std::make_unique<draw::TextLayout>(contents_, widened);
+        if (widened > base) layout_->setWidth(widened);
     }
     return *layout_;
 }
 
-void TextArea::invalidateLayout() {
+void TextArea::invalidateLayout() { forgetLayout(); }
+
+void TextArea::forgetLayout() const {
     layout_.reset();
     layoutWidth_ = -1;
     longestWord_ = -1;
@@ -269,6 +591,54 @@ draw::Rect TextArea::usedTextRect() const {
     return {o.x + u.x() * scale, o.y + u.y() * scale, u.width() * scale, u.height() * scale};
 }
 
+draw::AffineTransform TextArea::textTransform() const {
+    double scale = 1;
+    draw::Point o = textOrigin(*this, graphic_, scale);
+    draw::AffineTransform m;
+    double rotation = graphic_ && graphic_->textPositionStyle() ? graphic_->effectiveTextRotation() : 0;
+    if (rotation != 0) {
+        // As drawn: turned about the middle of the text block.
+        draw::Size s = layout().usedSize();
+        m = draw::AffineTransform::translation(-s.width / 2, -s.height / 2);
+        m.append(draw::AffineTransform::rotationDegrees(rotation));
+        m.append(draw::AffineTransform::translation(s.width / 2, s.height / 2));
+    }
+    m.append(draw::AffineTransform::scaling(scale, scale));
+    m.append(draw::AffineTransform::translation(o.x, o.y));
+    if (graphic_) m.append(graphic_->transform());
+    return m;
+}
+
+static void appendMappedRect(draw::BezierPath& path, const draw::Rect& r, const draw::AffineTransform& m) {
+    path.moveTo(m.transformPoint({r.minX(), r.minY()}));
+    path.lineTo(m.transformPoint({r.maxX(), r.minY()}));
+    path.lineTo(m.transformPoint({r.maxX(), r.maxY()}));
+    path.lineTo(m.transformPoint({r.minX(), r.maxY()}));
+    path.closePath();
+}
+
+draw::BezierPath TextArea::caretPath(std::size_t index) const {
+    draw::BezierPath path;
+    draw::Rect caret = layout().caretRect(std::min(index, layout().attributedString().length()));
+    appendMappedRect(path, caret, textTransform());
+    return path;
+}
+
+draw::BezierPath TextArea::selectionPath(draw::Range range) const {
+    draw::BezierPath path;
+    const draw::AffineTransform m = textTransform();
+    for (const draw::Rect& r : layout().selectionRects(range)) appendMappedRect(path, r, m);
+    return path;
+}
+
+draw::Rect TextArea::caretBounds(std::size_t index) const { return caretPath(index).bounds(); }
+
+std::size_t TextArea::characterIndexForPoint(draw::Point canvasPoint) const {
+    auto inverse = textTransform().inverted();
+    if (!inverse) return 0;
+    return layout().characterIndexForPoint(inverse->transformPoint(canvasPoint));
+}
+
 bool TextArea::textHitAtPoint(draw::Point p) const {
     if (contents_.empty()) return false;
     return draw::pointInRect(p, draw::insetRect(usedTextRect(), -2, -2));
@@ -276,6 +646,7 @@ bool TextArea::textHitAtPoint(draw::Point p) const {
 
 void TextArea::draw(draw::Context& context, const ZDDrawingViewProperties&) const {
     if (contents_.empty()) return;
+    refreshTags();
     double scale = 1;
     draw::Point o = textOrigin(*this, graphic_, scale);
     context.saveGState();

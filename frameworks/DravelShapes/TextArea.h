@@ -6,17 +6,53 @@
 // wrapping). Coordinates are canvas points, y down, before the graphic's
 // rotation (its unrotated geometric bounds).
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "draw/AttributedString.h"
+#include "draw/BezierPath.h"
 #include "draw/Geometry.h"
 #include "draw/TextLayout.h"
 #include "foundation/Value.h"
 
 class SolidGraphic;
+class TextArea;
 struct ZDDrawingViewProperties;
+
+// The text an editor changes while a text area is being edited. Every change
+// shows at once in the graphic (its layout, its size when it fits its text)
+// and records nothing for undo: the session is committed as one step when
+// it ends. Changes between beginEditing and endEditing are announced once.
+// Indexes are UTF-16 units, as in draw::AttributedString.
+class TextStorage {
+public:
+    const draw::AttributedString& attributedString() const;
+    std::string string() const { return attributedString().string(); }
+    std::size_t length() const { return attributedString().length(); }
+
+    // Ranges are clamped to the text.
+    void replaceCharacters(draw::Range range, const draw::AttributedString& replacement);
+    // Plain text in the attributes of the first replaced character (or of
+    // the one before, or the area's typing attributes in an empty text).
+    void replaceCharacters(draw::Range range, std::string_view utf8);
+    void setAttributes(const draw::TextAttributes& attributes, draw::Range range);
+    // Any other change of the text, made in place.
+    void edit(const std::function<void(draw::AttributedString&)>& change);
+
+    void beginEditing();
+    void endEditing();
+
+private:
+    friend class TextArea;
+    explicit TextStorage(TextArea* area) : area_(area) {}
+    void changed();
+    TextArea* area_;
+    int batch_ = 0;
+    bool pending_ = false;
+};
 
 namespace draw {
 class Context;
@@ -79,6 +115,60 @@ public:
     // Forgets the layout (after the graphic's bounds or style changed).
     void invalidateLayout();
 
+    // The size the text of a layout needs when it wraps at maxWidth (zero,
+    // negative or not finite: one line per paragraph); padding not included.
+    static draw::Size sizeRequiredToFit(const draw::TextLayout& layout, double maxWidth);
+    // A layout of the contents, unbounded, with their text tags resolved or
+    // as written; for sizeRequiredToFit.
+    draw::TextLayout layoutIntendedForTokensResolved(bool tokensResolved) const;
+
+    // ---- editing -------------------------------------------------------------------
+    // One session at a time: beginEditing opens it on the current contents;
+    // the editor changes textStorage(); endEditing makes the changed text
+    // the contents as one undo step ("Typing"), with the graphic's resize
+    // when it fits its text; cancelEditing puts back the text the session
+    // began with. While editing, contents() is the text being edited and
+    // tags are drawn as written.
+    bool isEditing() const { return session_ != nullptr; }
+    void beginEditing();
+    // Null when not editing.
+    TextStorage* textStorage() { return session_ ? &session_->storage : nullptr; }
+    // Records the changes made so far as one undo step and goes on editing.
+    void commitEditing(fnd::UndoManager* undoManager);
+    void endEditing(fnd::UndoManager* undoManager);
+    void cancelEditing();
+
+    // Caret and selection, for an editor over the graphic. Layout
+    // coordinates (as draw::TextLayout's) map to canvas coordinates through
+    // the text's place in the graphic, its scale and rotation, and the
+    // graphic's transform.
+    draw::AffineTransform textTransform() const;
+    // The caret before the character at index as a closed outline in canvas
+    // coordinates (zero width: a line the height of the caret's line).
+    draw::BezierPath caretPath(std::size_t index) const;
+    // The selected characters' rectangles, mapped, one closed subpath each.
+    draw::BezierPath selectionPath(draw::Range range) const;
+    // The canvas rectangle the caret or selection covers (for redisplay).
+    draw::Rect caretBounds(std::size_t index) const;
+    // The caret position for a canvas point (a click on the text).
+    std::size_t characterIndexForPoint(draw::Point canvasPoint) const;
+
+    // ---- text tags -------------------------------------------------------------------
+    // The program's answer for a tag: true with the value to show, false to
+    // leave the tag as written. Set once by the application when it starts;
+    // texts are drawn with it from any thread.
+    using TagResolver = std::function<bool(const TextArea& area, const std::string& name, std::string& value)>;
+    static void setTagResolver(TagResolver resolver);
+    static bool hasTagResolver();
+    // The contents with their tags replaced by the resolver's values (for
+    // drawing and export); the contents themselves when they hold no tag.
+    draw::AttributedString contentsWithTagsResolved() const;
+    // What is drawn: the contents with tags resolved, except while editing.
+    const draw::AttributedString& displayedContents() const;
+    // Asks the resolver again; true when a tag's value changed (the layout
+    // is then made again). Drawing does this each time.
+    bool refreshTags() const;
+
     // Whether p (canvas point, in the graphic's unrotated space) falls on
     // the laid-out text.
     bool textHitAtPoint(draw::Point p) const;
@@ -93,9 +183,21 @@ public:
     static draw::AttributedString attributedStringFromPropertyList(const fnd::Value& plist);
 
 private:
+    friend class TextStorage;
+    struct Session {
+        explicit Session(TextArea* area) : storage(area) {}
+        TextStorage storage;
+        draw::AttributedString original;     // the contents when the session began or last committed
+        std::optional<draw::Rect> originalBounds;  // the graphic's, when it fits its text
+    };
     void setContentsNoUndo(const draw::AttributedString& text);
-    // The natural width of the widest word, in layout units.
-    double longestWordWidth() const;
+    // After the storage changed: the graphic shows it (no undo).
+    void storageDidChange();
+    void postTextDidChange();
+    bool holdsTags() const;
+    void forgetLayout() const;
+    // The natural width of the widest word of the layout's text, in layout units.
+    double longestWordWidth(const draw::TextLayout& layout) const;
     // The container's width in layout units (UnboundedWidth when not wrapping).
     double baseWrapWidth(const draw::Rect& container) const;
     bool breaksInsideWord(const draw::TextLayout& layout) const;
@@ -103,6 +205,10 @@ private:
     double roomAcross(const draw::Rect& container) const;
     SolidGraphic* graphic_;
     draw::AttributedString contents_;
+    std::unique_ptr<Session> session_;
+    // Tags: whether the contents hold one, and the text with their values.
+    mutable int hasTags_ = -1;  // -1 unknown
+    mutable std::unique_ptr<draw::AttributedString> resolved_;
     mutable std::unique_ptr<draw::TextLayout> layout_;
     mutable double layoutWidth_ = -1;  // the base width the layout was made for
     mutable bool layoutBrokeWord_ = false;

@@ -1,8 +1,9 @@
 #pragma once
 // Text tags: placeholders written "<%" name "%>" in a graphic's text, which
 // the program replaces with a value when the text is shown (page number,
-// canvas title, date ...). This file finds and makes them; the values are
-// supplied by whoever draws (see TextArea::setTagResolver).
+// canvas title, date ...). This file finds and makes them; the values come
+// from the program's resolver (see TextArea::setTagResolver) and, for what
+// the model knows itself, from modelValue.
 
 #include <cstddef>
 #include <functional>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "draw/AttributedString.h"
+
+class TextArea;
 
 struct TextTag {
     std::string name;
@@ -32,6 +35,11 @@ struct TextTag {
     // the tag's first character carry over to its replacement.
     static draw::AttributedString replacingTags(const draw::AttributedString& text,
                                                 const std::function<bool(const std::string&, std::string&)>& resolve);
+
+    // The value of a tag the model answers itself (canvas title, number and
+    // count, layer and graphic name, the graphic's width and height in
+    // points, date and time); false for any other.
+    static bool modelValue(const TextArea& area, const std::string& name, std::string& value);
 
     bool operator==(const TextTag&) const = default;
 };

@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "draw/FontPrivate.h"
+#include <unordered_map>
 #include "draw/Utf16.h"
 
 namespace draw {
@@ -558,6 +559,42 @@ PangoFontDescription* FontAccess::newDescription(const Font& font) {
     return d;
 }
 
+const PangoFontDescription* FontAccess::sharedDescription(const Font& font) {
+    // Documents use few fonts; most texts use the one of the text before.
+    struct Entry {
+        std::string family;
+        double size;
+        int weight, width;
+        bool italic;
+        PangoFontDescription* description;
+    };
+    struct Cache {
+        std::vector<Entry> entries;
+        std::size_t last = 0;
+        ~Cache() { clear(); }
+        void clear() {
+            for (Entry& e : entries) pango_font_description_free(e.description);
+            entries.clear();
+            last = 0;
+        }
+    };
+    thread_local Cache cache;
+    auto matches = [&](const Entry& e) {
+        return e.size == font.size_ && e.weight == font.weight_ && e.width == font.width_ && e.italic == font.italic_ &&
+               e.family == font.resolvedFamily_;
+    };
+    if (cache.last < cache.entries.size() && matches(cache.entries[cache.last])) return cache.entries[cache.last].description;
+    for (std::size_t i = 0; i < cache.entries.size(); ++i)
+        if (matches(cache.entries[i])) {
+            cache.last = i;
+            return cache.entries[i].description;
+        }
+    if (cache.entries.size() >= 256) cache.clear();
+    cache.entries.push_back({font.resolvedFamily_, font.size_, font.weight_, font.width_, font.italic_, newDescription(font)});
+    cache.last = cache.entries.size() - 1;
+    return cache.entries.back().description;
+}
+
 namespace {
 
 // Metrics of a face at 1 point, measured once per face and thread.
@@ -617,6 +654,49 @@ double Font::capHeight() const { return unitMetrics(*this).capHeight * size_; }
 double Font::xHeight() const { return unitMetrics(*this).xHeight * size_; }
 double Font::underlinePosition() const { return unitMetrics(*this).underlinePosition * size_; }
 double Font::underlineThickness() const { return unitMetrics(*this).underlineThickness * size_; }
+
+double Font::estimatedWidthOfCharacters(std::u16string_view utf16) const {
+    // Advances at 100 points by face, then by character.
+    struct Face {
+        std::string family;
+        int weight, width;
+        bool italic;
+        std::unordered_map<char32_t, double> advances;
+    };
+    thread_local std::vector<Face> faces;
+    thread_local std::size_t last = 0;
+    auto same = [&](const Face& f) {
+        return f.weight == weight_ && f.width == width_ && f.italic == italic_ && f.family == resolvedFamily_;
+    };
+    if (last >= faces.size() || !same(faces[last])) {
+        last = faces.size();
+        for (std::size_t i = 0; i < faces.size(); ++i)
+            if (same(faces[i])) last = i;
+        if (last == faces.size()) {
+            if (faces.size() >= 64) faces.clear(), last = 0;
+            faces.push_back({resolvedFamily_, weight_, width_, italic_, {}});
+        }
+    }
+    auto& advances = faces[last].advances;
+    const Font reference = withSize(kReferenceSize);
+    double total = 0;
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        char32_t c = utf16[i];
+        if (utf16::isHighSurrogate(utf16[i]) && i + 1 < utf16.size() && utf16::isLowSurrogate(utf16[i + 1])) {
+            c = 0x10000 + ((char32_t(utf16[i]) - 0xD800) << 10) + (char32_t(utf16[i + 1]) - 0xDC00);
+            ++i;
+        }
+        auto it = advances.find(c);
+        if (it == advances.end()) {
+            if (advances.size() >= 4096) advances.clear();
+            char buf[8];
+            int n = g_unichar_to_utf8(static_cast<gunichar>(c), buf);
+            it = advances.emplace(c, reference.widthOfString(std::string_view(buf, static_cast<std::size_t>(n))) / kReferenceSize).first;
+        }
+        total += it->second;
+    }
+    return total * size_;
+}
 
 double Font::widthOfString(std::string_view utf8) const {
     if (utf8.empty()) return 0;

@@ -117,6 +117,10 @@ public:
     double underlineThickness() const;
     // Advance width of UTF-8 text set in this font on one line (kerned, no wrap).
     double widthOfString(std::string_view utf8) const;
+    // A quick estimate of that width for UTF-16 text: the advances of its
+    // characters measured one by one (remembered per face and thread), with
+    // no kerning or shaping between them.
+    double estimatedWidthOfCharacters(std::u16string_view utf16) const;
 
     // Same names, size, weight and slant.
     bool operator==(const Font& other) const;

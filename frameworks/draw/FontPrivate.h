@@ -12,6 +12,9 @@ struct FontAccess {
     // A new description of the installed face that draws the font (the caller
     // frees it with pango_font_description_free).
     static PangoFontDescription* newDescription(const Font& font);
+    // The same description from the calling thread's cache (the caller
+    // neither frees nor keeps it: it stays valid until the thread's next call).
+    static const PangoFontDescription* sharedDescription(const Font& font);
 };
 
 // The calling thread's pango context for measuring: 72 dpi (one pixel is

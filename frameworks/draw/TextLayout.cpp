@@ -3,6 +3,8 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <cmath>
 
 #include "draw/Context.h"
@@ -61,8 +63,12 @@ struct TextLayout::Impl {
         std::size_t terminatorLength = 0;
         utf16::ByteMap map{std::u16string_view{}};
         PangoLayout* layout = nullptr;
-        ParagraphStyle style;
+        // Its style, in the (kept, unchanging) text's attributes or the default.
+        const ParagraphStyle* style = nullptr;
         double leftInset = 0;  // where the pango layout's left edge is
+        // The one text colour of the paragraph (r, g, b, a), drawn as the
+        // source instead of as an attribute of every run; none when runs differ.
+        std::optional<std::array<double, 4>> color;
     };
     struct LineInfo {
         std::size_t paragraph = 0;
@@ -77,7 +83,8 @@ struct TextLayout::Impl {
         bool hasStroke = false;
     };
 
-    AttributedString text;
+    // Shared with whoever made the layout (a text area keeps one copy of its text).
+    std::shared_ptr<const AttributedString> shared = emptyText();
     double width = UnboundedWidth;
 
     bool valid = false;
@@ -89,7 +96,13 @@ struct TextLayout::Impl {
     bool hasShadow = false;
 
     Impl() = default;
-    Impl(AttributedString t, double w) : text(std::move(t)), width(w) {}
+    Impl(std::shared_ptr<const AttributedString> t, double w) : shared(t ? std::move(t) : emptyText()), width(w) {}
+
+    static const std::shared_ptr<const AttributedString>& emptyText() {
+        static const std::shared_ptr<const AttributedString> empty = std::make_shared<const AttributedString>();
+        return empty;
+    }
+    const AttributedString& text() const { return *shared; }
     ~Impl() { clear(); }
 
     bool bounded() const { return std::isfinite(width) && width > 0; }
@@ -104,7 +117,7 @@ struct TextLayout::Impl {
         for (GSList* r = line.line->runs; r; r = r->next) {
             auto* run = static_cast<PangoGlyphItem*>(r->data);
             const std::size_t idx = p.start + p.map.utf16Index(static_cast<std::size_t>(run->item->offset));
-            fn(run, x, text.attributesAtIndex(idx));
+            fn(run, x, text().attributesAtIndex(idx));
             x += toPoints(pango_glyph_string_get_width(run->glyphs));
         }
     }
@@ -123,7 +136,7 @@ struct TextLayout::Impl {
     }
 
     void splitParagraphs() {
-        const std::u16string& s = text.utf16();
+        const std::u16string& s = text().utf16();
         const std::size_t n = s.size();
         std::size_t pos = 0;
         for (;;) {
@@ -146,18 +159,36 @@ struct TextLayout::Impl {
         }
     }
 
-    PangoAttrList* attributesFor(const Paragraph& p) {
+    static Color textColorOf(const TextAttributes& a) {
+        Color fg = a.foregroundColorOrDefault();
+        if (a.strokeWidth && *a.strokeWidth > 0) fg = fg.withAlpha(0);  // outline only
+        return fg;
+    }
+
+    PangoAttrList* attributesFor(Paragraph& p, const Font& base) {
         PangoAttrList* list = pango_attr_list_new();
-        text.enumerateRuns({p.start, p.length}, [&](const TextAttributes& a, Range r) {
+        // One colour over the paragraph needs no attributes: it is set as
+        // the source when drawing (pango's runs then carry fewer attributes).
+        bool uniform = true;
+        std::optional<Color> first;
+        text().enumerateRuns({p.start, p.length}, [&](const TextAttributes& a, Range) {
+            Color fg = textColorOf(a);
+            if (!first) first = fg;
+            else if (!(fg == *first)) uniform = false;
+        });
+        p.color.reset();
+        if (uniform) {
+            double r = 0, g = 0, b = 0, al = 1;
+            if (first && !first->isPattern()) first->getRGBA(r, g, b, al);
+            p.color = std::array<double, 4>{r, g, b, al};
+        }
+        text().enumerateRuns({p.start, p.length}, [&](const TextAttributes& a, Range r) {
             std::size_t b0 = p.map.byteOffset(r.location - p.start);
             std::size_t b1 = p.map.byteOffset(r.end() - p.start);
-            Font font = a.fontOrDefault();
-            PangoFontDescription* desc = FontAccess::newDescription(font);
-            insertAttr(list, pango_attr_font_desc_new(desc), b0, b1);
-            pango_font_description_free(desc);
-            Color fg = a.foregroundColorOrDefault();
-            if (a.strokeWidth && *a.strokeWidth > 0) fg = fg.withAlpha(0);  // outline only
-            insertColor(list, fg, b0, b1, pango_attr_foreground_new, pango_attr_foreground_alpha_new);
+            const Font font = a.fontOrDefault();
+            // The layout's own font needs no attribute.
+            if (!(font == base)) insertAttr(list, pango_attr_font_desc_new(FontAccess::sharedDescription(font)), b0, b1);
+            if (!p.color) insertColor(list, textColorOf(a), b0, b1, pango_attr_foreground_new, pango_attr_foreground_alpha_new);
             if (a.backgroundColor)
                 insertColor(list, *a.backgroundColor, b0, b1, pango_attr_background_new,
                             pango_attr_background_alpha_new);
@@ -191,8 +222,8 @@ struct TextLayout::Impl {
     // or for an empty paragraph of its terminator or the character before.
     const TextAttributes& paragraphAttributes(const Paragraph& p) const {
         static const TextAttributes none;
-        if (p.length + p.terminatorLength > 0) return text.attributesAtIndex(p.start);
-        if (p.start > 0) return text.attributesAtIndex(p.start - 1);
+        if (p.length + p.terminatorLength > 0) return text().attributesAtIndex(p.start);
+        if (p.start > 0) return text().attributesAtIndex(p.start - 1);
         return none;
     }
 
@@ -208,18 +239,17 @@ struct TextLayout::Impl {
         for (std::size_t pi = 0; pi < paragraphs.size(); ++pi) {
             Paragraph& p = paragraphs[pi];
             const TextAttributes& pa = paragraphAttributes(p);
-            p.style = pa.paragraphStyleOrDefault();
-            const ParagraphStyle& st = p.style;
+            p.style = &pa.paragraphStyleOrDefault();
+            const ParagraphStyle& st = *p.style;
             p.leftInset = st.headIndent;
             double trailingInset = st.tailIndent <= 0 ? -st.tailIndent : 0;
 
             PangoLayout* layout = pango_layout_new(ctx);
             p.layout = layout;
-            PangoFontDescription* desc = FontAccess::newDescription(pa.fontOrDefault());
-            pango_layout_set_font_description(layout, desc);
-            pango_font_description_free(desc);
+            const Font baseFont = pa.fontOrDefault();
+            pango_layout_set_font_description(layout, FontAccess::sharedDescription(baseFont));
             pango_layout_set_text(layout, p.map.utf8().data(), static_cast<int>(p.map.utf8().size()));
-            PangoAttrList* attrs = attributesFor(p);
+            PangoAttrList* attrs = attributesFor(p, baseFont);
             pango_layout_set_attributes(layout, attrs);
             pango_attr_list_unref(attrs);
             pango_layout_set_auto_dir(layout, TRUE);
@@ -313,7 +343,7 @@ struct TextLayout::Impl {
             y += st.paragraphSpacing;
         }
         // The last line carries no spacing after it.
-        if (!paragraphs.empty()) y -= paragraphs.back().style.lineSpacing + paragraphs.back().style.paragraphSpacing;
+        if (!paragraphs.empty()) y -= paragraphs.back().style->lineSpacing + paragraphs.back().style->paragraphSpacing;
 
         // Line ranges: from each line's start to the next line's, the last
         // line of a paragraph taking the terminator.
@@ -352,7 +382,7 @@ struct TextLayout::Impl {
         usedSize = Size(maxNeeded, y);
 
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            text.enumerateRuns(lines[i].range, [&](const TextAttributes& a, Range) {
+            text().enumerateRuns(lines[i].range, [&](const TextAttributes& a, Range) {
                 if (a.strokeWidth && *a.strokeWidth != 0) info[i].hasStroke = true;
             });
         }
@@ -370,7 +400,7 @@ struct TextLayout::Impl {
 
     // Global line index and byte offset in its paragraph for a caret index.
     std::size_t lineFor(std::size_t index, std::size_t* byteOut = nullptr) const {
-        index = std::min(index, text.length());
+        index = std::min(index, text().length());
         std::size_t pi = paragraphFor(index);
         const Paragraph& p = paragraphs[pi];
         std::size_t local = std::min(index - std::min(index, p.start), p.length);
@@ -425,19 +455,34 @@ struct TextLayout::Impl {
 // --- Construction and properties ------------------------------------------------
 
 TextLayout::TextLayout() : impl_(std::make_unique<Impl>()) {}
-TextLayout::TextLayout(AttributedString text, double width) : impl_(std::make_unique<Impl>(std::move(text), width)) {}
-TextLayout::TextLayout(const TextLayout& other) : impl_(std::make_unique<Impl>(other.impl_->text, other.impl_->width)) {}
+TextLayout::TextLayout(AttributedString text, double width)
+    : impl_(std::make_unique<Impl>(std::make_shared<const AttributedString>(std::move(text)), width)) {}
+TextLayout::TextLayout(std::shared_ptr<const AttributedString> text, double width)
+    : impl_(std::make_unique<Impl>(std::move(text), width)) {}
+TextLayout TextLayout::borrowing(const AttributedString& text, double width) {
+    // An alias without ownership: use_count() is 0, which copies look for.
+    return TextLayout(std::shared_ptr<const AttributedString>(std::shared_ptr<const void>(), &text), width);
+}
+
+namespace {
+std::shared_ptr<const AttributedString> ownedText(const std::shared_ptr<const AttributedString>& text) {
+    return text.use_count() == 0 ? std::make_shared<const AttributedString>(*text) : text;
+}
+}  // namespace
+
+TextLayout::TextLayout(const TextLayout& other)
+    : impl_(std::make_unique<Impl>(ownedText(other.impl_->shared), other.impl_->width)) {}
 TextLayout& TextLayout::operator=(const TextLayout& other) {
-    if (this != &other) impl_ = std::make_unique<Impl>(other.impl_->text, other.impl_->width);
+    if (this != &other) impl_ = std::make_unique<Impl>(ownedText(other.impl_->shared), other.impl_->width);
     return *this;
 }
 TextLayout::TextLayout(TextLayout&&) noexcept = default;
 TextLayout& TextLayout::operator=(TextLayout&&) noexcept = default;
 TextLayout::~TextLayout() = default;
 
-const AttributedString& TextLayout::attributedString() const { return impl_->text; }
+const AttributedString& TextLayout::attributedString() const { return impl_->text(); }
 void TextLayout::setAttributedString(AttributedString text) {
-    impl_->text = std::move(text);
+    impl_->shared = std::make_shared<const AttributedString>(std::move(text));
     impl_->clear();
 }
 double TextLayout::width() const { return impl_->width; }
@@ -525,7 +570,7 @@ std::vector<Rect> TextLayout::selectionRects(Range range) const {
     impl_->ensure();
     Impl& im = *impl_;
     std::vector<Rect> out;
-    std::size_t n = im.text.length();
+    std::size_t n = im.text().length();
     std::size_t start = std::min(range.location, n), end = std::min(range.end(), n);
     if (end <= start) return out;
     for (std::size_t li = 0; li < im.lines.size(); ++li) {
@@ -567,15 +612,21 @@ Rect TextLayout::boundingRectForRange(Range range) const {
     return r;
 }
 
+double TextLayout::widthOfRange(Range range) const {
+    double w = 0;
+    for (const Rect& r : selectionRects(range)) w += r.width();
+    return w;
+}
+
 std::size_t TextLayout::nextCaretIndex(std::size_t index) const {
-    const AttributedString& t = impl_->text;
+    const AttributedString& t = impl_->text();
     if (index >= t.length()) return t.length();
     Range c = t.composedCharacterRange(index);
     return std::max(c.end(), index + 1);
 }
 
 std::size_t TextLayout::previousCaretIndex(std::size_t index) const {
-    const AttributedString& t = impl_->text;
+    const AttributedString& t = impl_->text();
     if (index == 0) return 0;
     index = std::min(index, t.length());
     return t.composedCharacterRange(index - 1).location;
@@ -584,7 +635,7 @@ std::size_t TextLayout::previousCaretIndex(std::size_t index) const {
 std::size_t TextLayout::visualCaretIndex(std::size_t index, int direction) const {
     impl_->ensure();
     Impl& im = *impl_;
-    const std::size_t n = im.text.length();
+    const std::size_t n = im.text().length();
     index = std::min(index, n);
     if (direction == 0) return index;
     const std::size_t pi = im.paragraphFor(index);
@@ -608,7 +659,7 @@ std::size_t TextLayout::visualCaretIndex(std::size_t index, int direction) const
 std::size_t TextLayout::previousWordStart(std::size_t index) const {
     impl_->ensure();
     Impl& im = *impl_;
-    index = std::min(index, im.text.length());
+    index = std::min(index, im.text().length());
     for (std::size_t pi = im.paragraphFor(index) + 1; pi-- > 0;) {
         auto marks = im.wordMarks(pi);
         for (auto it = marks.starts.rbegin(); it != marks.starts.rend(); ++it)
@@ -620,25 +671,25 @@ std::size_t TextLayout::previousWordStart(std::size_t index) const {
 std::size_t TextLayout::nextWordEnd(std::size_t index) const {
     impl_->ensure();
     Impl& im = *impl_;
-    index = std::min(index, im.text.length());
+    index = std::min(index, im.text().length());
     for (std::size_t pi = im.paragraphFor(index); pi < im.paragraphs.size(); ++pi) {
         auto marks = im.wordMarks(pi);
         for (std::size_t e : marks.ends)
             if (e > index) return e;
     }
-    return im.text.length();
+    return im.text().length();
 }
 
 Range TextLayout::wordRange(std::size_t index) const {
     impl_->ensure();
     Impl& im = *impl_;
-    index = std::min(index, im.text.length());
+    index = std::min(index, im.text().length());
     const std::size_t pi = im.paragraphFor(index);
     const Impl::Paragraph& p = im.paragraphs[pi];
     const std::size_t begin = p.start, end = p.start + p.length;
     if (begin == end) return {begin, 0};
     index = std::clamp(index, begin, end);
-    if (index == end) index = im.text.composedCharacterRange(end - 1).location;
+    if (index == end) index = im.text().composedCharacterRange(end - 1).location;
     auto marks = im.wordMarks(pi);
     // The last boundary at or before index decides whether it is in a word.
     std::size_t lastStart = begin, lastEnd = begin;
@@ -691,6 +742,7 @@ void TextLayout::draw(cairo_t* cr, Point origin) const {
     }
 
     for (std::size_t li = 0; li < im.lines.size(); ++li) {
+        if (const auto& c = im.paragraphs[im.info[li].paragraph].color) cairo_set_source_rgba(cr, (*c)[0], (*c)[1], (*c)[2], (*c)[3]);
         cairo_move_to(cr, im.info[li].drawX, im.lines[li].baseline);
         pango_cairo_show_layout_line(cr, im.info[li].line);
     }

@@ -41,6 +41,11 @@ public:
 
     TextLayout();
     explicit TextLayout(AttributedString text, double width = UnboundedWidth);
+    // Lays out a text the caller keeps too, without copying it.
+    explicit TextLayout(std::shared_ptr<const AttributedString> text, double width = UnboundedWidth);
+    // Lays out a text the caller owns, keeps alive and unchanged for the
+    // layout's life, without copying it. A copy of the layout copies the text.
+    static TextLayout borrowing(const AttributedString& text, double width = UnboundedWidth);
     TextLayout(const TextLayout& other);
     TextLayout& operator=(const TextLayout& other);
     TextLayout(TextLayout&&) noexcept;
@@ -85,6 +90,9 @@ public:
     std::vector<Rect> selectionRects(Range range) const;
     // Union of selectionRects.
     Rect boundingRectForRange(Range range) const;
+    // The width the characters of the range take, added over the lines they
+    // lie on (a word broken across two lines counts both parts).
+    double widthOfRange(Range range) const;
     // The caret positions after and before index, stepping over whole
     // composed characters (clamped to 0 and length()).
     std::size_t nextCaretIndex(std::size_t index) const;

@@ -513,5 +513,37 @@ TEST(Context, TextLayoutsTakeTheShadowAndTheAlpha) {
     EXPECT_EQ(countPixels(*half, textBand, [](Rgba8 p) { return p.a > 140; }), 0);
 }
 
+// A paragraph of one colour draws in it whatever colour the context was set
+// to; runs of different colours each keep theirs.
+TEST(Context, TextIsDrawnInTheColoursOfItsRuns) {
+    TextAttributes a;
+    a.font = Font::withFamily("Helvetica", 30);
+    a.foregroundColor = Color::calibratedRGB(0, 1, 0);
+    auto red = [](Rgba8 p) { return p.a > 200 && p.r > 200 && p.g < 60 && p.b < 60; };
+    auto green = [](Rgba8 p) { return p.a > 200 && p.g > 200 && p.r < 60 && p.b < 60; };
+    auto blue = [](Rgba8 p) { return p.a > 200 && p.b > 200 && p.r < 60 && p.g < 60; };
+
+    auto one = makeBitmap(300, 60);
+    one->context().setFillColor(Red);
+    one->context().setStrokeColor(Red);
+    TextLayout uniform(AttributedString("MMMM\nMMMM", a));
+    uniform.draw(one->context(), {5, 55});
+    EXPECT_GT(countPixels(*one, {0, 0, 300, 60}, green), 100);
+    EXPECT_EQ(countPixels(*one, {0, 0, 300, 60}, red), 0);
+
+    AttributedString mixed("MMMMMMMM", a);
+    mixed.setForegroundColor(Red, {0, 4});
+    mixed.setForegroundColor(Color::calibratedRGB(0, 0, 1), {4, 4});
+    TextLayout layout(mixed);
+    const double half = layout.boundingRectForRange({0, 4}).maxX();
+    auto two = makeBitmap(300, 60);
+    layout.draw(two->context(), {0, 55});
+    EXPECT_GT(countPixels(*two, {0, 0, half, 60}, red), 100);
+    EXPECT_EQ(countPixels(*two, {0, 0, half - 2, 60}, blue), 0);
+    EXPECT_GT(countPixels(*two, {half, 0, 300 - half, 60}, blue), 100);
+    EXPECT_EQ(countPixels(*two, {half + 2, 0, 298 - half, 60}, red), 0);
+    EXPECT_EQ(countPixels(*two, {0, 0, 300, 60}, green), 0);
+}
+
 }  // namespace
 }  // namespace draw

@@ -1,0 +1,130 @@
+// Typing in the canvas's text editor: keys change the edited text at once,
+// and the whole of what was typed is one undo step when editing ends.
+
+#include "tests/control.subproj/ControlTestSupport.h"
+
+#include "DravelShapes/TextArea.h"
+#include "canvas/GraphTextView.h"
+#include "canvas/GraphicView.h"
+#include "kit/Event.h"
+#include "kit/Window.h"
+
+namespace {
+
+using controltest::ControlTest;
+
+class GraphTextViewTyping : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        wc = open(1, {}, false);
+        gv = wc->graphicView();
+        ASSERT_NE(gv, nullptr);
+        wc->window()->makeKeyAndOrderFront();
+        box = controltest::addBox(doc->canvas(0), 20, 20, "Hello");
+        doc->undoManager()->removeAllActions();
+    }
+    void TearDown() override {
+        if (wc && wc->window()) wc->window()->orderOut();
+        ControlTest::TearDown();
+    }
+    void type(const std::string& characters) {
+        wc->window()->sendEvent(kit::Event::key(kit::EventType::KeyDown, characters, characters, 0, 0, false, wc->window()));
+    }
+
+    DravelWindowController* wc = nullptr;
+    GraphicView* gv = nullptr;
+    std::shared_ptr<Graphic> box;
+};
+
+TEST_F(GraphTextViewTyping, KeysEditTheTextAndEndingEditingIsOneUndoStep) {
+    GraphTextView* editor = gv->startEditingText(box->textArea());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(wc->window()->firstResponder(), editor);
+    EXPECT_TRUE(box->textArea()->isEditing());
+    editor->setSelectedRange({5, 0});
+    type("!");
+    type("!");
+    type("\x7f");  // Backspace
+    type("?");
+    editor->setSelectedRange({0, 1});
+    type("J");
+    EXPECT_EQ(box->textArea()->string(), "Jello!?");
+    EXPECT_EQ(editor->selectedRange().location, 1u);
+    type("\r");
+    EXPECT_EQ(box->textArea()->string(), "J\nello!?");
+    EXPECT_EQ(box->textArea()->layout().lineCount(), 2u);
+    EXPECT_FALSE(doc->undoManager()->canUndo()) << "nothing is recorded while typing";
+
+    type("\x1b");  // Escape ends editing
+    EXPECT_EQ(gv->editorView(), nullptr);
+    EXPECT_FALSE(box->textArea()->isEditing());
+    ASSERT_TRUE(doc->undoManager()->canUndo());
+    EXPECT_EQ(doc->undoManager()->undoActionName(), "Typing");
+    doc->undoManager()->undo();
+    EXPECT_EQ(box->textArea()->string(), "Hello");
+    doc->undoManager()->redo();
+    EXPECT_EQ(box->textArea()->string(), "J\nello!?");
+}
+
+TEST_F(GraphTextViewTyping, DeletingTheEditedGraphicKeepsTheTypingAsTheStepBefore) {
+    wc->viewModel()->currentSelection()->clearAndSelectGraphic(box);
+    GraphTextView* editor = gv->editTextArea(box->textArea());
+    ASSERT_NE(editor, nullptr);
+    type("N");
+    type("o");
+    const std::size_t count = doc->canvas(0)->graphics().size();
+    ASSERT_TRUE(gv->tryToPerform(kit::Selector("delete:"), nullptr));
+    EXPECT_EQ(gv->editorView(), nullptr);
+    EXPECT_EQ(doc->canvas(0)->graphics().size(), count - 1);
+    doc->undoManager()->undo();  // the delete (same event as the typing's commit)
+    ASSERT_EQ(doc->canvas(0)->graphics().size(), count);
+    EXPECT_EQ(box->textArea()->string(), "Hello");
+    doc->undoManager()->redo();
+    EXPECT_EQ(doc->canvas(0)->graphics().size(), count - 1);
+    EXPECT_EQ(box->textArea()->string(), "No");
+}
+
+TEST_F(GraphTextViewTyping, DeletingAtTheEdgesChangesNothing) {
+    GraphTextView* editor = gv->startEditingText(box->textArea());
+    ASSERT_NE(editor, nullptr);
+    editor->setSelectedRange({0, 0});
+    type("\x7f");
+    editor->setSelectedRange({5, 0});
+    ASSERT_TRUE(editor->tryToPerform(kit::Selector("deleteForward:"), nullptr));
+    gv->endEditing();
+    EXPECT_EQ(box->textArea()->string(), "Hello");
+    EXPECT_FALSE(doc->undoManager()->canUndo());
+}
+
+TEST_F(GraphTextViewTyping, ReturnOnTheCanvasEditsTheSelectedTextWithAllOfItSelected) {
+    wc->viewModel()->currentSelection()->clearAndSelectGraphic(box);
+    ASSERT_TRUE(wc->window()->makeFirstResponder(gv));
+    type("\r");
+    GraphTextView* editor = gv->editorView();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(wc->window()->firstResponder(), editor);
+    EXPECT_EQ(editor->selectedRange(), (draw::Range{0, 5}));
+    type("B");
+    type("y");
+    type("e");
+    EXPECT_EQ(box->textArea()->string(), "Bye");
+    type("\x1b");
+    EXPECT_EQ(gv->editorView(), nullptr);
+    EXPECT_EQ(doc->undoManager()->undoActionName(), "Typing");
+    doc->undoManager()->undo();
+    EXPECT_EQ(box->textArea()->string(), "Hello");
+}
+
+TEST_F(GraphTextViewTyping, ReturnWithNothingEditableSelectedOpensNoEditor) {
+    wc->viewModel()->currentSelection()->clearSelection();
+    ASSERT_TRUE(wc->window()->makeFirstResponder(gv));
+    type("\r");
+    EXPECT_EQ(gv->editorView(), nullptr);
+    box->layer()->setIsLocked(true, nullptr);
+    wc->viewModel()->currentSelection()->clearAndSelectGraphic(box);
+    type("\r");
+    EXPECT_EQ(gv->editorView(), nullptr) << "text on a locked layer is not edited";
+}
+
+}  // namespace
