@@ -10,6 +10,7 @@
 #include "ZorvBase/ZBTesting.h"
 #include "ZorvFoundation/ZFPreference.h"
 #include "app/ZDApplicationSupport.h"
+#include "app/ZDDocumentTextTags.h"
 #include "app/ZDResourceInstaller.h"
 #include "app/ZDCanvasToolTipSource.h"
 #include "app/ZDToolTips.h"
@@ -106,6 +107,7 @@ std::string DravelAppDelegate::systemMeasurementUnits() {
 
 void DravelAppDelegate::applicationWillFinishLaunching(kit::Application& app) {
     isFinishingLaunch_ = true;
+    ZDInstallDocumentTextTagResolver();
     if (inspectorMainMenu_)
         if (ZDInspectorRegistry* registry = inspectorRegistryForWindow(nullptr))
             registry->setInspectorMainMenu(inspectorMainMenu_);

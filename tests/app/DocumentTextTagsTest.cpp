@@ -1,0 +1,102 @@
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+#include "DravelShapes/NativeFormat.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/TextTag.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "app/ZDDocumentTextTags.h"
+#include "app/ZDDravelDocument.h"
+#include "foundation/FileTypes.h"
+#include "kit/Application.h"
+#include "kit/DocumentController.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DocumentTextTags : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kit::Application::shared();
+        ZDInstallDocumentTextTagResolver();
+    }
+    void TearDown() override {
+        TextArea::setTagResolver(nullptr);
+        for (auto& d : std::vector<std::shared_ptr<kit::Document>>(controller.documents())) d->close();
+    }
+
+    // A shape on the document's first canvas showing `text`.
+    TextArea* addText(ZDDravelDocument& doc, const std::string& text) {
+        auto shape = ShapedGraphic::graphicWithShapeName("Rectangle", {10, 10, 200, 40});
+        shape->setTextContents(text, nullptr);
+        doc.portfolio()->models().front()->addGraphic(shape, nullptr);
+        return shape->textArea();
+    }
+
+    apptest::TempHome home;
+    kit::DocumentController& controller = kit::DocumentController::shared();
+};
+
+TEST_F(DocumentTextTags, TagsOnlyTheDocumentKnowsShowItsNamePathAndDate) {
+    const fs::path path = home.root() / "Floor Plan.dravel";
+    {
+        ZDPortfolio p;
+        p.addModelWithUndoManager(nullptr);
+        ASSERT_TRUE(writePortfolio(p, path.string(), NativeWriteOptions{}));
+    }
+    auto doc = std::make_shared<ZDDravelDocument>();
+    doc->setFileType(fnd::TypeDravel);
+    ASSERT_TRUE(doc->readFromURL(path.string(), fnd::TypeDravel));
+    doc->setFileURL(path.string());
+    doc->setFileModificationDate(fnd::Date::fromUnixTime(1700000000));
+    controller.addDocument(doc);
+
+    TextArea* text = addText(*doc, TextTag::tagString("Document Name") + " | " + TextTag::tagString("File Path") +
+                                       " | " + TextTag::tagString("Modification Date"));
+    const std::string shown = text->contentsWithTagsResolved().string();
+    EXPECT_NE(shown.find(doc->displayName()), std::string::npos) << shown;
+    EXPECT_NE(shown.find(path.string()), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("<%"), std::string::npos) << shown;
+    std::string date;
+    ASSERT_TRUE(ZDDocumentTextTagValue(*text, "Modification Date", date));
+    EXPECT_FALSE(date.empty());
+    doc->setFileModificationDate(std::nullopt);
+    EXPECT_FALSE(ZDDocumentTextTagValue(*text, "Modification Date", date));
+    // The model's own tags still answer beside the document's.
+    TextArea* count = addText(*doc, TextTag::tagString("Canvas Count"));
+    EXPECT_EQ(count->contentsWithTagsResolved().string(), "1");
+}
+
+TEST_F(DocumentTextTags, AnUntitledDocumentHasANameButNoPathAndWorkersGetNothing) {
+    auto doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
+    controller.addDocument(doc);
+    TextArea* text = addText(*doc, TextTag::tagString("Document Name") + "/" + TextTag::tagString("File Path"));
+    std::string value;
+    EXPECT_TRUE(ZDDocumentTextTagValue(*text, "Document Name", value));
+    EXPECT_EQ(value, doc->displayName());
+    EXPECT_FALSE(ZDDocumentTextTagValue(*text, "File Path", value));
+    EXPECT_FALSE(ZDDocumentTextTagValue(*text, "Modification Date", value));
+    EXPECT_FALSE(ZDDocumentTextTagValue(*text, "Canvas Title", value));  // the model's to answer
+
+    bool answeredOnWorker = true;
+    std::thread worker([&] {
+        std::string v;
+        answeredOnWorker = ZDDocumentTextTagValue(*text, "Document Name", v);
+    });
+    worker.join();
+    EXPECT_FALSE(answeredOnWorker);
+
+    // A text on a canvas no open document holds is left to the model.
+    auto loose = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
+    loose->setTextContents("x", nullptr);
+    EXPECT_FALSE(ZDDocumentTextTagValue(*loose->textArea(), "Document Name", value));
+}
+
+}  // namespace
