@@ -521,7 +521,19 @@ void configureUnhintedContext(PangoContext* context) {
     pango_context_set_round_glyph_positions(context, FALSE);
 }
 
+namespace {
+// The context of the FontMap in use on this thread, if any.
+thread_local PangoContext* usedContext = nullptr;
+}  // namespace
+
+PangoContext* exchangeMeasuringPangoContext(PangoContext* context) {
+    PangoContext* previous = usedContext;
+    usedContext = context;
+    return previous;
+}
+
 PangoContext* measuringPangoContext() {
+    if (usedContext) return usedContext;
     struct Holder {
         PangoFontMap* map = nullptr;
         PangoContext* context = nullptr;

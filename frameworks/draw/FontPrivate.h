@@ -22,6 +22,10 @@ struct FontAccess {
 // depend on the scale text is later drawn at.
 PangoContext* measuringPangoContext();
 
+// Makes context (null: the thread's own) the one measuringPangoContext
+// answers on this thread; answers the previous one (FontMap::Use).
+PangoContext* exchangeMeasuringPangoContext(PangoContext* context);
+
 // Applies those settings to a context.
 void configureUnhintedContext(PangoContext* context);
 

@@ -1,0 +1,175 @@
+#include "DravelShapes/ZDRenderSnapshot.h"
+
+#include <mutex>
+
+#include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/GridDrawing.h"
+#include "DravelShapes/ImageReference.h"
+#include "DravelShapes/PropertyListContext.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDMainThread.h"
+#include "DravelShapes/ZDModel.h"
+#include "draw/Context.h"
+#include "draw/FontMap.h"
+#include "foundation/Value.h"
+
+struct ZDRenderSnapshot::Impl {
+    // Declared first so it goes last: the graphics' layouts were made with it.
+    draw::FontMap fontMap;
+
+    bool ofModel = false;
+    draw::Rect canvasRect;
+    draw::Rect area;
+    draw::Rect bounds;
+    std::size_t count = 0;
+    std::optional<draw::Color> backgroundColor;
+    std::optional<ZDGridSettings> grid;
+    bool gridAbove = false;
+    std::optional<draw::Size> pageBreaks;
+
+    // Taken on the main thread; consumed by the first drawing.
+    fnd::Array lists;
+    fnd::Value backgroundList;
+    std::vector<std::pair<long, std::shared_ptr<ImageReference>>> images;
+
+    // Everything below belongs to whichever thread holds the mutex.
+    std::mutex mutex;
+    bool built = false;
+    std::vector<std::shared_ptr<Graphic>> graphics;
+    std::shared_ptr<Graphic> background;
+
+    void take(const Graphic& g, PropertyListExportContext& context) {
+        lists.push_back(g.propertyListRepresentation(&context));
+        bounds = count++ == 0 ? g.drawingBounds() : draw::unionRect(bounds, g.drawingBounds());
+    }
+
+    // Copies of the references the lists name: their bytes and decoded
+    // images are immutable and shared; nothing else of the live ones is.
+    void takeImages(const PropertyListExportContext& context) {
+        for (const auto& ref : context.imageReferences()) {
+            if (!ref) continue;
+            auto copy = std::make_shared<ImageReference>();
+            copy->setOriginalData(ref->originalData(), ref->extension(), ref->image());
+            copy->setIdentifier(ref->identifier());
+            copy->setStoredSize(ref->storedSize());
+            images.emplace_back(ref->identifier(), std::move(copy));
+        }
+    }
+
+    void build() {
+        built = true;
+        PropertyListImportContext in;
+        for (const auto& [id, ref] : images) in.setImageReference(ref, id);
+        graphics.reserve(lists.size());
+        for (const fnd::Value& list : lists)
+            if (auto g = Graphic::graphicWithPropertyListRepresentation(list, &in, true)) graphics.push_back(std::move(g));
+        if (backgroundList.isDictionary()) {
+            background = Graphic::graphicWithPropertyListRepresentation(backgroundList, &in, true);
+            if (background) background->setIsCanvasBackgroundGraphic(true);
+        }
+        for (const auto& g : graphics) g->restoreFromArchiveWithContext(&in);
+        if (background) background->restoreFromArchiveWithContext(&in);
+        in.finishModelImport();
+        lists.clear();
+        lists.shrink_to_fit();
+        backgroundList = fnd::Value();
+        images.clear();
+    }
+};
+
+ZDRenderSnapshot::ZDRenderSnapshot(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+ZDRenderSnapshot::~ZDRenderSnapshot() = default;
+
+std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModel(const ZDModel& model,
+                                                                          const ZDModelDrawingOptions& options) {
+    ZDAssertMainThread("canvas");
+    auto d = std::make_unique<Impl>();
+    d->ofModel = true;
+    d->canvasRect = model.finiteCanvasRect();
+    d->area = model.drawingRectWithPageSize(model.pageSize(), false);
+    PropertyListExportContext context(const_cast<ZDModel*>(&model), false, false);
+    if (options.drawBackground) {
+        d->backgroundColor = model.backgroundColor();
+        if (const auto& bg = model.canvasBackgroundGraphic()) d->backgroundList = bg->propertyListRepresentation(&context);
+    }
+    const GridInfo& g = model.gridInfo();
+    if (options.drawGrid && !options.printing && g.showsGrid) {
+        ZDGridSettings s;
+        s.gridSpacing = g.gridSpacing;
+        s.majorEvery = g.majorGridSpacing;
+        s.drawMajorGrid = g.majorGridSpacing > 0;
+        s.gridColor = g.gridColor;
+        s.majorGridColor = g.majorGridColor;
+        s.origin = model.rulerOrigin();
+        d->grid = s;
+        d->gridAbove = g.gridAbove;
+    }
+    if (options.drawPageBreaks && !options.printing && model.canvasSizeIsMeasuredInPages()) d->pageBreaks = model.pageSize();
+    // Back to front, as drawModel draws.
+    const auto& layers = model.combinedLayers();
+    for (std::size_t i = layers.size(); i-- > 0;) {
+        const ZDLayer& layer = *layers[i];
+        if (!layer.isVisible()) continue;
+        if (layer.isLayerClone() && !options.includeMasters) continue;
+        if (options.printing && !layer.isPrintable() && !options.includeNonPrintingLayers) continue;
+        const auto& graphics = layer.graphics();
+        for (std::size_t k = graphics.size(); k-- > 0;) d->take(*graphics[k], context);
+    }
+    d->takeImages(context);
+    return std::shared_ptr<const ZDRenderSnapshot>(new ZDRenderSnapshot(std::move(d)));
+}
+
+std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfGraphics(
+    const std::vector<std::shared_ptr<Graphic>>& graphicsInDrawingOrder) {
+    ZDAssertMainThread("graphic");
+    auto d = std::make_unique<Impl>();
+    PropertyListExportContext context;
+    for (const auto& g : graphicsInDrawingOrder)
+        if (g) d->take(*g, context);
+    d->takeImages(context);
+    return std::shared_ptr<const ZDRenderSnapshot>(new ZDRenderSnapshot(std::move(d)));
+}
+
+bool ZDRenderSnapshot::isOfModel() const { return impl_->ofModel; }
+std::size_t ZDRenderSnapshot::graphicCount() const { return impl_->count; }
+draw::Rect ZDRenderSnapshot::drawingBounds() const { return impl_->bounds; }
+draw::Rect ZDRenderSnapshot::canvasRect() const { return impl_->canvasRect; }
+draw::Rect ZDRenderSnapshot::drawingArea() const { return impl_->area; }
+
+std::size_t ZDRenderSnapshot::draw(draw::Context& context, const ZDDrawingViewProperties& properties,
+                                   const std::optional<draw::Rect>& dirtyRect) const {
+    Impl& d = *impl_;
+    std::lock_guard<std::mutex> lock(d.mutex);
+    draw::FontMap::Use use(d.fontMap);
+    if (!d.built) d.build();
+
+    ZDDrawingViewProperties p = properties;
+    p.drawSelection = false;
+    p.selection = nullptr;
+    p.isSelected = nullptr;
+    p.highlightGraphic = nullptr;
+
+    draw::Rect area = dirtyRect ? *dirtyRect : d.area;
+    auto drawGrid = [&] {
+        ZDGridSettings s = *d.grid;
+        s.pixelsPerPoint = p.pixelsPerPoint;
+        DrawGridWithSettingsInRect(context, s, draw::intersectionRect(d.canvasRect, area));
+    };
+    if (d.ofModel) {
+        if (d.backgroundColor) context.fillRect(draw::intersectionRect(d.canvasRect, area), *d.backgroundColor);
+        if (d.background) d.background->drawWithViewSettings(context, p);
+        if (d.grid && !d.gridAbove) drawGrid();
+    }
+    std::size_t drawn = 0;
+    for (const auto& g : d.graphics) {
+        if (dirtyRect && !draw::intersectsRect(g->drawingBounds(), *dirtyRect)) continue;
+        g->drawWithViewSettings(context, p);
+        ++drawn;
+    }
+    if (d.ofModel) {
+        if (d.grid && d.gridAbove) drawGrid();
+        if (d.pageBreaks) DrawPageBreaks(context, d.canvasRect, *d.pageBreaks, p.pixelsPerPoint);
+    }
+    return drawn;
+}

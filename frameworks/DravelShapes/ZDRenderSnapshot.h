@@ -1,0 +1,72 @@
+#pragma once
+// ZDRenderSnapshot: what a canvas (or a list of graphics) looks like at one
+// moment, drawable on any thread.
+//
+// Drawing a live graphic fills caches inside it (paths, text layouts), and
+// the main thread keeps changing it, so no other thread may draw it.
+// Exports, stencil loading and canvas icons draw a snapshot instead: taken on
+// the main thread, it holds the graphics' property lists and the canvas
+// settings that the drawing depends on, and shares nothing mutable with the
+// live document. The first drawing builds the snapshot's own graphics from
+// those lists; they and their text layouts belong to the snapshot alone
+// (with its own pango font map), so the document may change or go away
+// while a worker draws. Drawings of one snapshot run one at a time.
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "DravelShapes/ZDModelDrawing.h"
+#include "draw/Geometry.h"
+
+class Graphic;
+class ZDModel;
+struct ZDDrawingViewProperties;
+
+namespace draw {
+class Context;
+}
+
+class ZDRenderSnapshot {
+public:
+    // Main thread. What drawModel(model, ..., options) draws: the background
+    // colour and graphic, the grid, the layers the options let through (in
+    // their state now) and the page breaks. The dirty rectangle of the
+    // options is not kept: give one to draw.
+    static std::shared_ptr<const ZDRenderSnapshot> snapshotOfModel(const ZDModel& model,
+                                                                   const ZDModelDrawingOptions& options = {});
+    // Main thread. The graphics alone, drawn in the order given (the first
+    // is drawn first, so it ends up at the back).
+    static std::shared_ptr<const ZDRenderSnapshot> snapshotOfGraphics(
+        const std::vector<std::shared_ptr<Graphic>>& graphicsInDrawingOrder);
+
+    ~ZDRenderSnapshot();
+    ZDRenderSnapshot(const ZDRenderSnapshot&) = delete;
+    ZDRenderSnapshot& operator=(const ZDRenderSnapshot&) = delete;
+
+    // Whether the snapshot is of a canvas (else of graphics).
+    bool isOfModel() const;
+    // The number of graphics it draws (top-level; groups count once).
+    std::size_t graphicCount() const;
+    // The union of the graphics' drawing bounds (canvas points), as they
+    // were when the snapshot was taken.
+    draw::Rect drawingBounds() const;
+    // A canvas snapshot: the canvas rectangle and the area drawModel fills
+    // when no dirty rectangle is given.
+    draw::Rect canvasRect() const;
+    draw::Rect drawingArea() const;
+
+    // Any thread. Draws the snapshot into the context (set up for canvas
+    // coordinates, y down) and answers the number of graphics drawn. Only
+    // graphics meeting dirtyRect are drawn (and a canvas's background and
+    // grid within it). Selection and highlights of the properties refer to
+    // live graphics and are not drawn.
+    std::size_t draw(draw::Context& context, const ZDDrawingViewProperties& properties,
+                     const std::optional<draw::Rect>& dirtyRect = std::nullopt) const;
+
+private:
+    struct Impl;
+    explicit ZDRenderSnapshot(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};

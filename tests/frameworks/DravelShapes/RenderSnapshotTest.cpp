@@ -1,0 +1,267 @@
+// Render snapshots: drawn on worker threads while the main thread changes
+// and deletes the live graphics, they draw what the canvas was when taken.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModelDrawing.h"
+#include "DravelShapes/ZDRenderSnapshot.h"
+#include "ZDModelTestSupport.h"
+#include "draw/Targets.h"
+#include "foundation/Log.h"
+#include "foundation/RunLoop.h"
+
+namespace {
+
+constexpr double kScale = 1.5;
+
+std::unique_ptr<draw::BitmapTarget> bitmap(draw::Size size) {
+    draw::BitmapOptions o;
+    o.scale = kScale;
+    o.flipped = true;  // canvas coordinates: y down
+    o.background = draw::Color::whiteColor();
+    auto t = draw::BitmapTarget::create(size, o);
+    EXPECT_TRUE(t.ok());
+    return std::move(*t);
+}
+
+ZDDrawingViewProperties printProperties() {
+    ZDDrawingViewProperties p;
+    p.pixelsPerPoint = kScale;
+    p.isScreen = false;
+    return p;
+}
+
+// Pixels that differ between two pictures of the same size.
+long differingPixels(const draw::BitmapTarget& a, const draw::BitmapTarget& b) {
+    draw::BitmapView va = a.pixels(), vb = b.pixels();
+    if (va.width != vb.width || va.height != vb.height) return -1;
+    long n = 0;
+    for (int y = 0; y < va.height; ++y)
+        for (int x = 0; x < va.width; ++x) n += va.premultipliedAt(x, y) != vb.premultipliedAt(x, y);
+    return n;
+}
+
+long nonWhitePixels(const draw::BitmapTarget& a) {
+    draw::BitmapView v = a.pixels();
+    long n = 0;
+    for (int y = 0; y < v.height; ++y)
+        for (int x = 0; x < v.width; ++x) n += v.premultipliedAt(x, y) != 0xFFFFFFFFu;
+    return n;
+}
+
+std::unique_ptr<draw::BitmapTarget> drawLive(const ZDModel& model, draw::Size size, const ZDModelDrawingOptions& options = {}) {
+    auto t = bitmap(size);
+    drawModel(model, t->context(), printProperties(), options);
+    return t;
+}
+
+std::unique_ptr<draw::BitmapTarget> drawSnapshot(const ZDRenderSnapshot& s, draw::Size size,
+                                                 const std::optional<draw::Rect>& dirty = std::nullopt) {
+    auto t = bitmap(size);
+    s.draw(t->context(), printProperties(), dirty);
+    return t;
+}
+
+// Changes every graphic of the canvas in ways that show, then deletes them all.
+void editAndDeleteEverything(ZDModel& model, fnd::UndoManager& um, int rounds) {
+    for (int r = 0; r < rounds; ++r) {
+        for (Graphic* g : model.allGraphics()) {
+            g->moveBy(3, 2, &um);
+            g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0.1 * r, 0.8, 0.3)), &um);
+            if (auto* solid = dynamic_cast<SolidGraphic*>(g)) solid->setTextContents("changed " + std::to_string(r), &um);
+        }
+    }
+    for (const auto& layer : model.layers()) {
+        auto graphics = layer->graphics();
+        for (const auto& g : graphics) g->deleteGraphicWithUndoManager(&um);
+    }
+}
+
+struct RenderSnapshotTest : ::testing::Test {
+    void SetUp() override { fnd::RunLoop::main(); }  // this thread is the main thread
+};
+
+}  // namespace
+
+TEST_F(RenderSnapshotTest, WorkerDrawsTheSnapshotWhileTheMainThreadEditsAndDeletes) {
+    auto doc = zdtest::buildRichDocument();
+    ZDModel& canvas = *doc.first;
+    draw::Size size = canvas.drawingRectWithPageSize(canvas.pageSize(), false).size;
+    auto before = drawLive(canvas, size);
+    ASSERT_GT(nonWhitePixels(*before), 1000);
+    std::size_t faults = fnd::backtraceRecordCount();
+
+    auto snap = ZDRenderSnapshot::snapshotOfModel(canvas);
+    std::atomic<bool> started{false}, gone{false};
+    std::unique_ptr<draw::BitmapTarget> fromWorker[2];
+    std::thread worker([&] {
+        started = true;
+        // The first picture while the main thread edits, the second once the document is gone.
+        fromWorker[0] = drawSnapshot(*snap, size);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!gone && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        fromWorker[1] = drawSnapshot(*snap, size);
+    });
+    while (!started) std::this_thread::yield();
+    fnd::UndoManager um;
+    zdtest::undoStep(um, [&] { editAndDeleteEverything(canvas, um, 3); });
+    auto after = drawLive(canvas, size);
+    doc.portfolio.reset();
+    gone = true;
+    worker.join();
+
+    EXPECT_GT(differingPixels(*before, *after), 1000) << "the edits change the picture";
+    for (auto& picture : fromWorker) EXPECT_EQ(differingPixels(*before, *picture), 0);
+    EXPECT_EQ(fnd::backtraceRecordCount(), faults) << "no live graphic was touched off the main thread";
+}
+
+TEST_F(RenderSnapshotTest, TwoWorkersDrawOneSnapshotAtOnce) {
+    auto doc = zdtest::buildRichDocument();
+    ZDModel& canvas = *doc.second;  // background colour, grid, shared layer
+    draw::Size size = canvas.drawingRectWithPageSize(canvas.pageSize(), false).size;
+    auto before = drawLive(canvas, size);
+    auto snap = ZDRenderSnapshot::snapshotOfModel(canvas);
+    std::unique_ptr<draw::BitmapTarget> pictures[2];
+    std::thread a([&] { pictures[0] = drawSnapshot(*snap, size); });
+    std::thread b([&] { pictures[1] = drawSnapshot(*snap, size); });
+    a.join();
+    b.join();
+    for (auto& picture : pictures) EXPECT_EQ(differingPixels(*before, *picture), 0);
+}
+
+// The snapshot draws what drawModel draws, for the options it was taken with.
+TEST_F(RenderSnapshotTest, DrawsWhatTheCanvasDrawsForEachOption) {
+    auto doc = zdtest::buildRichDocument();
+    doc.first->setBackgroundColor(draw::Color::calibratedRGB(0.9, 0.95, 1), nullptr);
+    doc.first->setCanvasSizeIsMeasuredInPages(true, nullptr);
+    GridInfo grid;
+    grid.showsGrid = true;
+    grid.gridSpacing = 12;
+    grid.gridAbove = true;
+    doc.first->setGridInfo(grid, nullptr);
+    struct Case {
+        const char* name;
+        ZDModelDrawingOptions options;
+    };
+    ZDModelDrawingOptions printing;
+    printing.printing = true;
+    ZDModelDrawingOptions noMasters;
+    noMasters.includeMasters = false;
+    noMasters.drawPageBreaks = true;
+    ZDModelDrawingOptions bare;
+    bare.drawBackground = false;
+    bare.drawGrid = false;
+    ZDModelDrawingOptions nonPrinting = printing;
+    nonPrinting.includeNonPrintingLayers = true;
+    const Case cases[] = {{"default", {}}, {"printing", printing}, {"no masters, page breaks", noMasters},
+                          {"no background or grid", bare}, {"non-printing layers", nonPrinting}};
+    for (ZDModel* canvas : {doc.first, doc.second})
+        for (const Case& c : cases) {
+            draw::Size size = canvas->drawingRectWithPageSize(canvas->pageSize(), false).size;
+            auto live = drawLive(*canvas, size, c.options);
+            auto snap = ZDRenderSnapshot::snapshotOfModel(*canvas, c.options);
+            EXPECT_EQ(differingPixels(*live, *drawSnapshot(*snap, size)), 0) << c.name << " on " << canvas->sheetTitle();
+        }
+}
+
+TEST_F(RenderSnapshotTest, HiddenLayersAreLeftOutAsTheyWereWhenTaken) {
+    auto doc = zdtest::buildRichDocument();
+    ZDModel& canvas = *doc.first;
+    ZDLayer* own = canvas.layers()[0].get();
+    own->setIsVisible(false, nullptr);
+    auto hidden = ZDRenderSnapshot::snapshotOfModel(canvas);
+    own->setIsVisible(true, nullptr);
+    auto shown = ZDRenderSnapshot::snapshotOfModel(canvas);
+    EXPECT_EQ(shown->graphicCount(), hidden->graphicCount() + own->graphics().size());
+    draw::Size size = canvas.drawingRectWithPageSize(canvas.pageSize(), false).size;
+    own->setIsVisible(false, nullptr);
+    EXPECT_EQ(differingPixels(*drawLive(canvas, size), *drawSnapshot(*hidden, size)), 0);
+}
+
+TEST_F(RenderSnapshotTest, GraphicsAreDrawnInTheOrderGivenAndOnlyWhereDirty) {
+    auto red = zdtest::shape("Rectangle", {10, 10, 40, 40});
+    red->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(1, 0, 0)), nullptr);
+    red->setStrokeStyleDraws(false, nullptr);
+    auto blue = zdtest::shape("Rectangle", {30, 30, 40, 40});
+    blue->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0, 0, 1)), nullptr);
+    blue->setStrokeStyleDraws(false, nullptr);
+    auto far = zdtest::shape("Circle", {150, 150, 20, 20}, "far");
+
+    auto snap = ZDRenderSnapshot::snapshotOfGraphics({red, blue, far});
+    EXPECT_FALSE(snap->isOfModel());
+    EXPECT_EQ(snap->graphicCount(), 3u);
+    EXPECT_TRUE(draw::containsRect(snap->drawingBounds(), draw::unionRect(red->drawingBounds(), far->drawingBounds())));
+    red->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0, 1, 0)), nullptr);  // after: not seen
+
+    std::size_t drawn = 0;
+    std::unique_ptr<draw::BitmapTarget> picture;
+    std::thread worker([&] {
+        picture = bitmap({200, 200});
+        drawn = snap->draw(picture->context(), printProperties(), draw::Rect{0, 0, 100, 100});
+    });
+    worker.join();
+    EXPECT_EQ(drawn, 2u) << "the far circle does not meet the dirty rectangle";
+    draw::Rgba8 overlap = picture->colorAtPoint({40, 40});
+    EXPECT_GT(overlap.b, 200) << "the later graphic is in front";
+    EXPECT_LT(overlap.r, 60);
+    draw::Rgba8 redOnly = picture->colorAtPoint({15, 15});
+    EXPECT_GT(redOnly.r, 200) << "the colour when taken";
+    EXPECT_LT(redOnly.g, 60);
+    EXPECT_GT(nonWhitePixels(*drawSnapshot(*snap, {200, 200}, draw::Rect{140, 140, 40, 40})), 0);
+}
+
+TEST_F(RenderSnapshotTest, SelectionOfTheViewIsNotDrawn) {
+    auto doc = zdtest::buildRichDocument();
+    ZDModel& canvas = *doc.first;
+    draw::Size size = canvas.drawingRectWithPageSize(canvas.pageSize(), false).size;
+    auto snap = ZDRenderSnapshot::snapshotOfModel(canvas);
+    ZDDrawingViewProperties withSelection = printProperties();
+    withSelection.drawSelection = true;
+    withSelection.isSelected = [](const Graphic&) { return true; };
+    auto plain = drawSnapshot(*snap, size);
+    auto selected = bitmap(size);
+    std::thread worker([&] { snap->draw(selected->context(), withSelection); });
+    worker.join();
+    EXPECT_EQ(differingPixels(*plain, *selected), 0);
+}
+
+// Touching a live graphic from another thread is recorded; a graphic on no
+// canvas belongs to whoever holds it.
+TEST_F(RenderSnapshotTest, LiveGraphicsTouchedOffTheMainThreadAreRecorded) {
+    auto doc = zdtest::buildRichDocument();
+    std::shared_ptr<Graphic> live = doc.first->layers()[0]->graphics()[0];
+    auto loose = zdtest::shape("Circle", {0, 0, 30, 30}, "mine");
+    auto t = bitmap({100, 100});
+    struct Touch {
+        const char* name;
+        std::function<void(Graphic&)> touch;
+    };
+    const Touch touches[] = {
+        {"draw", [&](Graphic& g) { g.drawWithViewSettings(t->context(), printProperties()); }},
+        {"move", [](Graphic& g) { g.moveBy(1, 1, nullptr); }},
+        {"archive", [](Graphic& g) { (void)g.propertyListRepresentation(nullptr); }},
+    };
+    for (const Touch& c : touches) {
+        std::size_t before = fnd::backtraceRecordCount();
+        fnd::LogCapture capture;
+        std::thread([&] { c.touch(*live); }).join();
+        EXPECT_GE(fnd::backtraceRecordCount(), before + 1) << c.name;
+        EXPECT_TRUE(capture.contains("off the main thread")) << c.name;
+        before = fnd::backtraceRecordCount();
+        std::thread([&] { c.touch(*loose); }).join();
+        EXPECT_EQ(fnd::backtraceRecordCount(), before) << c.name << " of a graphic on no canvas";
+        c.touch(*live);  // on the main thread
+        EXPECT_EQ(fnd::backtraceRecordCount(), before) << c.name << " on the main thread";
+    }
+    std::size_t before = fnd::backtraceRecordCount();
+    fnd::LogCapture capture;
+    std::thread([&] { drawModel(*doc.first, t->context(), printProperties()); }).join();
+    EXPECT_GT(fnd::backtraceRecordCount(), before) << "drawing a live canvas";
+}
