@@ -14,12 +14,15 @@ namespace bench {
 
 // Builds the 10,000-graphic document in memory.
 std::unique_ptr<ZDPortfolio> makeTenThousandGraphicDocument();
+// The same canvas with `blocks` times the graphics (blocks of 10,000 made
+// alike; the canvas grows downwards so the blocks do not overlap).
+std::unique_ptr<ZDPortfolio> makeGraphicDocument(int blocks);
 
 // The generated document, saved uncompressed as <folder>/Bench.dravel in a
 // new temporary folder named <prefix>-<process id>; the folder and everything
 // in it are removed with this object.
 struct SavedBenchDocument {
-    explicit SavedBenchDocument(const std::string& folderPrefix);
+    explicit SavedBenchDocument(const std::string& folderPrefix, int blocks = 1);
     ~SavedBenchDocument();
     SavedBenchDocument(const SavedBenchDocument&) = delete;
     SavedBenchDocument& operator=(const SavedBenchDocument&) = delete;

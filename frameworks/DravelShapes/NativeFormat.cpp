@@ -337,6 +337,14 @@ fnd::Result<fnd::Value> parseDocumentPropertyList(std::string_view bytes, std::s
         e.withUnderlying(parsed.error());
         return e;
     }
+    if (auto st = checkNativeDocumentVersion(*parsed, name, info); !st) return st.error();
+    return parsed;
+}
+
+}  // namespace
+
+fnd::Status checkNativeDocumentVersion(const fnd::Value& plist, std::string_view name, NativeReadInfo* info) {
+    const fnd::Value* parsed = &plist;
     if (!parsed->isDictionary()) return nativeDocumentReadError(name, "it does not hold a document");
     int major = NativeFormatMajorVersion, minor = 0;
     if (const fnd::Value* v = parsed->find(FormatVersionKey)) {
@@ -355,8 +363,14 @@ fnd::Result<fnd::Value> parseDocumentPropertyList(std::string_view bytes, std::s
         info->majorVersion = major;
         info->minorVersion = minor;
     }
-    return parsed;
+    return {};
 }
+
+void noteNativeDocumentRead(std::string_view path) {
+    if (readFaultInjector()) readFaultInjector()(path);
+}
+
+namespace {
 
 fnd::Result<std::string> maybeDecompress(std::string_view bytes, std::string_view name, bool* compressed) {
     if (!hasGzipMagic(bytes)) {

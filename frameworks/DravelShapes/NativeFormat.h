@@ -79,6 +79,13 @@ fnd::Result<fnd::Value> readNativeDocument(const std::string& path, NativeReadIn
 // The same for bytes in memory (a single file or a zip archive); name is used in messages.
 fnd::Result<fnd::Value> readNativeDocumentData(std::string_view bytes, std::string_view name, NativeReadInfo* info = nullptr);
 
+// Whether the document property list is one this code reads (a dictionary
+// of a format version it knows); fills in info's versions.
+fnd::Status checkNativeDocumentVersion(const fnd::Value& plist, std::string_view name, NativeReadInfo* info = nullptr);
+// Runs the read fault injector (below) for a document read by other means
+// than readNativeDocument.
+void noteNativeDocumentRead(std::string_view path);
+
 // The error for a document whose contents are damaged: "The file “name”
 // could not be opened because <reason>."
 fnd::Error nativeDocumentReadError(std::string_view path, std::string_view reason);

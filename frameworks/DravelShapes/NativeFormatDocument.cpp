@@ -1,10 +1,20 @@
 #include "DravelShapes/NativeFormatDocument.h"
 
-#include <cmath>
-#include <new>
-#include <stdexcept>
+#include <sys/stat.h>
 
+#include <cmath>
+#include <fstream>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDStreamedRead.h"
+#include "foundation/PropertyList.h"
 
 void NativeDocumentInfo::addToPropertyList(fnd::Value& plist) const {
     if (!creator.empty()) plist.set(CreatorKey, creator);
@@ -48,11 +58,86 @@ fnd::Status writePortfolio(const ZDPortfolio& portfolio, const std::string& path
     return st;
 }
 
+namespace {
+
+// Whether the file is an uncompressed XML property list: the one form read
+// as it streams in.
+bool isPlainXMLFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    std::ifstream in(path, std::ios::binary);
+    char head[64] = {};
+    in.read(head, sizeof head);
+    std::string_view bytes(head, static_cast<std::size_t>(in.gcount()));
+    if (bytes.empty() || hasGzipMagic(bytes) || hasZipMagic(bytes)) return false;
+    std::size_t i = bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\n' || bytes[i] == '\r')) ++i;
+    return bytes.substr(i, 5) == "<?xml" || bytes.substr(i, 6) == "<plist" || bytes.substr(i, 9) == "<!DOCTYPE";
+}
+
+// Reads a plain XML file building each graphic as soon as its entry is
+// complete, so the entries never pile up as a tree beside the graphics.
+// Answers nothing when the file is better read whole (it is not that form,
+// it is damaged, or its images come after graphics that would need them):
+// the caller then reads it the usual way, with the usual errors.
+std::optional<fnd::Status> readPortfolioAsItStreams(ZDPortfolio& portfolio, const std::string& path,
+                                                    NativeDocumentInfo* info, NativeReadInfo* readInfo) {
+    if (!isPlainXMLFile(path)) return std::nullopt;
+    ZDStreamedRead read;
+    bool imagesSeen = false, builtAny = false, retry = false;
+    fnd::XMLArrayElementHook hook;
+    hook.maxDepth = 4;
+    hook.element = [&](const std::vector<fnd::PropertyListPathStep>& at, fnd::Value& element) {
+        if (at[0].key == ImageListKey) {
+            // Graphics made so far could not see the images.
+            imagesSeen = true;
+            retry = retry || builtAny;
+            return;
+        }
+        if (at.size() != 4 || at[2].key != ZDModel::GraphicsListKey || imagesSeen) return;
+        bool master = at[0].key == ZDPortfolio::MasterModelsKey;
+        if (!master && at[0].key != ZDPortfolio::ModelsKey) return;
+        if (!element.isDictionary() || !Graphic::isGraphicClassRegistered(element["Class"].stringValue())) return;
+        auto& made = master ? read.masters : read.models;
+        std::size_t index = at[1].index;
+        if (made.size() <= index) made.resize(index + 1);
+        if (!made[index]) made[index] = ZDModel::create();
+        read.context.setModel(made[index].get());
+        auto g = Graphic::graphicWithPropertyListRepresentation(element, &read.context, true);
+        if (!g) return;
+        long layerIndex = static_cast<long>(element[LayerIndexKey].integerValue(0));
+        element = read.context.addStreamedGraphic(std::move(g), layerIndex);
+        builtAny = true;
+    };
+    auto plist = fnd::readXMLPropertyListFile(path, hook);
+    if (!plist || retry) return std::nullopt;
+    if (imagesSeen) {
+        // Image files belong to packages; the usual read says why such a file fails.
+        for (const fnd::Value& entry : (*plist)[ImageListKey].arrayValue())
+            if (!entry.isDictionary() || entry.contains(ImageFileNameKey)) return std::nullopt;
+    }
+    NativeReadInfo found;
+    if (auto st = checkNativeDocumentVersion(*plist, path, &found); !st) return st;
+    found.fileType = NativeFileTypeSingleFile;
+    found.compressed = false;
+    noteNativeDocumentRead(path);
+    fnd::Status st = portfolio.loadStreamedPropertyListRepresentation(*plist, path, read);
+    if (!st) return st;
+    if (readInfo) *readInfo = found;
+    if (info) *info = NativeDocumentInfo::fromPropertyList(*plist);
+    return fnd::Status{};
+}
+
+}  // namespace
+
 fnd::Status readPortfolio(ZDPortfolio& portfolio, const std::string& path, NativeDocumentInfo* info,
                           NativeReadInfo* readInfo, fnd::Value* documentPropertyList) {
     // A file that needs more memory than there is fails alone: the exception
     // stops here instead of ending the program and every other open document.
     try {
+        // The whole property list, when asked for, is read the usual way.
+        if (!documentPropertyList)
+            if (auto st = readPortfolioAsItStreams(portfolio, path, info, readInfo)) return *st;
         auto plist = readNativeDocument(path, readInfo);
         if (!plist) return plist.error();
         fnd::Status st = portfolio.loadPropertyListRepresentation(*plist, path);

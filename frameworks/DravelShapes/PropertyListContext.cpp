@@ -89,7 +89,7 @@ Graphic* PropertyListImportContext::graphicForArchivedUniqueID(long archivedUniq
 }
 
 void PropertyListImportContext::addFixup(std::function<void(PropertyListImportContext&)> fixup) {
-    if (fixup) fixups_.push_back(std::move(fixup));
+    if (fixup) fixups_.emplace_back(model_, std::move(fixup));
 }
 
 void PropertyListImportContext::beginModelImport(const fnd::Value& plist, ZDModel* model) {
@@ -98,12 +98,38 @@ void PropertyListImportContext::beginModelImport(const fnd::Value& plist, ZDMode
 }
 
 void PropertyListImportContext::finishModelImport() {
-    // A fix-up may add further fix-ups; run until none are left.
+    // A fix-up may add further fix-ups; run until none are left. Those of
+    // other canvases (made ahead while a file streamed in) wait for theirs.
+    const ZDModel* current = model_;
+    auto mine = [current](const auto& entry) { return entry.first == current || entry.first == nullptr; };
     for (std::size_t i = 0; i < fixups_.size(); ++i) {
-        auto f = fixups_[i];
+        if (!mine(fixups_[i])) continue;
+        auto f = fixups_[i].second;
         f(*this);
     }
-    fixups_.clear();
+    std::erase_if(fixups_, mine);
+}
+
+namespace {
+// A key no XML property list can hold (XML 1.0 has no U+0001), so no file
+// can hold a stand-in.
+constexpr const char* kStreamedKey = "\x01streamed";
+}  // namespace
+
+fnd::Value PropertyListImportContext::addStreamedGraphic(std::shared_ptr<Graphic> graphic, long layerIndex) {
+    streamed_.emplace_back(std::move(graphic), layerIndex);
+    return fnd::dict({{kStreamedKey, static_cast<long long>(streamed_.size() - 1)}});
+}
+
+std::shared_ptr<Graphic> PropertyListImportContext::takeStreamedGraphic(const fnd::Value& entry, long* layerIndex) {
+    if (streamed_.empty() || !entry.isDictionary() || entry.size() != 1) return nullptr;
+    const fnd::Value* token = entry.find(kStreamedKey);
+    if (!token || !token->isNumber()) return nullptr;
+    long long t = token->integerValue(-1);
+    if (t < 0 || static_cast<std::size_t>(t) >= streamed_.size()) return nullptr;
+    auto& slot = streamed_[static_cast<std::size_t>(t)];
+    if (layerIndex) *layerIndex = slot.second;
+    return std::move(slot.first);
 }
 
 void PropertyListImportContext::fixReversedLabelOffsets() {}

@@ -119,6 +119,8 @@ public:
 
     // Fix-ups: closures that run in finishModelImport, in order of
     // registration (connections, labels, jumps that need other objects).
+    // Each belongs to the canvas being read when it was added and runs when
+    // that canvas's import finishes.
     void addFixup(std::function<void(PropertyListImportContext&)> fixup);
     virtual void beginModelImport(const fnd::Value& plist, ZDModel* model);
     virtual void finishModelImport();
@@ -126,6 +128,14 @@ public:
     // turned around here (lines do that in their own fix-up; nothing to do
     // for graphics of this version).
     void fixReversedLabelOffsets();
+
+    // Graphics made while their file streamed in, before their canvas was
+    // read: the read leaves a stand-in in the graphics list, and the canvas
+    // takes the graphic (with the layer index of its entry) in its place.
+    fnd::Value addStreamedGraphic(std::shared_ptr<Graphic> graphic, long layerIndex);
+    // The graphic a stand-in stands for (null for anything else; each is taken once).
+    std::shared_ptr<Graphic> takeStreamedGraphic(const fnd::Value& entry, long* layerIndex);
+    bool hasStreamedGraphics() const { return !streamed_.empty(); }
 
     // Problems met while reading (the read goes on): one line each.
     void addError(std::string message);
@@ -140,6 +150,7 @@ private:
     ZDModel* model_ = nullptr;
     std::vector<ZDModel*> models_;
     std::string documentFolder_;
-    std::vector<std::function<void(PropertyListImportContext&)>> fixups_;
+    std::vector<std::pair<const ZDModel*, std::function<void(PropertyListImportContext&)>>> fixups_;
+    std::vector<std::pair<std::shared_ptr<Graphic>, long>> streamed_;
     std::vector<std::string> errors_;
 };

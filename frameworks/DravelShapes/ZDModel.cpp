@@ -1020,10 +1020,13 @@ fnd::Status ZDModel::loadPropertyListRepresentation(const fnd::Value& p, Propert
     std::vector<std::shared_ptr<Graphic>> read;
     read.reserve(graphicList.size());
     for (const fnd::Value& entry : graphicList.arrayValue()) {
-        auto g = Graphic::graphicWithPropertyListRepresentation(entry, context, true);
+        long layerIndex = static_cast<long>(entry[LayerIndexKey].integerValue(0));
+        std::shared_ptr<Graphic> g;
+        if (context && context->hasStreamedGraphics()) g = context->takeStreamedGraphic(entry, &layerIndex);
+        if (!g) g = Graphic::graphicWithPropertyListRepresentation(entry, context, true);
         if (!g) continue;  // the context notes why
         ZDLayer* layer = nullptr;
-        if (context) layer = context->layerForIdentifier(static_cast<long>(entry[LayerIndexKey].integerValue(0)));
+        if (context) layer = context->layerForIdentifier(layerIndex);
         if (!layer || layer->isLayerClone() || layer->model() != this) layer = fallback;
         layer->takeGraphic(g, layer->graphics_.size());
         read.push_back(std::move(g));

@@ -11,6 +11,7 @@
 #include "DravelShapes/NativeFormat.h"
 #include "DravelShapes/PropertyListContext.h"
 #include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDStreamedRead.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/PropertyList.h"
 #include "foundation/RunLoop.h"
@@ -412,6 +413,15 @@ fnd::Value ZDPortfolio::propertyListRepresentation() const {
 }
 
 fnd::Status ZDPortfolio::loadPropertyListRepresentation(const fnd::Value& p, const std::string& name) {
+    return loadPropertyList(p, name, nullptr);
+}
+
+fnd::Status ZDPortfolio::loadStreamedPropertyListRepresentation(const fnd::Value& p, const std::string& name,
+                                                                ZDStreamedRead& read) {
+    return loadPropertyList(p, name, &read);
+}
+
+fnd::Status ZDPortfolio::loadPropertyList(const fnd::Value& p, const std::string& name, ZDStreamedRead* streamed) {
     if (!p.isDictionary()) return nativeDocumentReadError(name, "it does not hold a document");
     const fnd::Value& sheets = p[ModelsKey];
     const fnd::Value& masterList = p[MasterModelsKey];
@@ -434,7 +444,13 @@ fnd::Status ZDPortfolio::loadPropertyListRepresentation(const fnd::Value& p, con
     lastImageID_ = 0;
     activeModel_ = nullptr;
 
-    PropertyListImportContext context(p);
+    PropertyListImportContext ownContext(p);
+    PropertyListImportContext& context = streamed ? streamed->context : ownContext;
+    if (streamed) context.setPropertyListVersion(ownContext.propertyListVersion());
+    // Canvases the streamed read made ahead for the graphics it built.
+    auto premade = [](const std::vector<std::shared_ptr<ZDModel>>* made, std::size_t i) {
+        return made && i < made->size() && (*made)[i] ? (*made)[i] : ZDModel::create();
+    };
     for (const fnd::Value& entry : imageList.arrayValue()) {
         if (!entry.isDictionary()) return nativeDocumentReadError(name, "its image list is damaged");
         auto ref = ImageReference::fromPropertyList(entry, context.propertyListVersion());
@@ -447,7 +463,7 @@ fnd::Status ZDPortfolio::loadPropertyListRepresentation(const fnd::Value& p, con
 
     // Master canvases first: the canvases' shared layers refer to them.
     for (const fnd::Value& entry : masterList.arrayValue()) {
-        auto m = ZDModel::create();
+        auto m = premade(streamed ? &streamed->masters : nullptr, masters_.size());
         m->setPortfolio(this);
         masters_.push_back(m);
         if (!entry.isDictionary()) return nativeDocumentReadError(name, "its shared layer list is damaged");
@@ -456,7 +472,7 @@ fnd::Status ZDPortfolio::loadPropertyListRepresentation(const fnd::Value& p, con
     }
     std::vector<ZDModel*> all;
     for (std::size_t i = 0; i < sheets.size(); ++i) {
-        auto m = ZDModel::create();
+        auto m = premade(streamed ? &streamed->models : nullptr, i);
         m->setPortfolio(this);
         models_.push_back(m);
     }

@@ -29,6 +29,7 @@ class ImageReference;
 class ZDModel;
 class PropertyListExportContext;
 class PropertyListImportContext;
+struct ZDStreamedRead;
 
 namespace fnd {
 class UndoManager;
@@ -163,6 +164,9 @@ public:
     // an error naming what is damaged (name: the file's name for messages);
     // the contents are then incomplete, so callers read into a fresh portfolio.
     fnd::Status loadPropertyListRepresentation(const fnd::Value& plist, const std::string& name = "Untitled");
+    // The same for a read whose graphics were made while the file streamed
+    // in (ZDStreamedRead.h): its context, and the canvases made ahead.
+    fnd::Status loadStreamedPropertyListRepresentation(const fnd::Value& plist, const std::string& name, ZDStreamedRead& read);
 
     // Keys of the document property list.
     static constexpr const char* ModelsKey = "Sheets";
@@ -172,6 +176,7 @@ public:
     static constexpr const char* VersionKey = "Version";
 
 private:
+    fnd::Status loadPropertyList(const fnd::Value& plist, const std::string& name, ZDStreamedRead* streamed);
     enum Flag : unsigned {
         MagnetsVisible = 1u << 0, LinksVisible = 1u << 1, NotesVisible = 1u << 2, OriginVisible = 1u << 3,
         MovementHandle = 1u << 4, ShowGuides = 1u << 5, GuidesLocked = 1u << 6, SmartGuides = 1u << 7,

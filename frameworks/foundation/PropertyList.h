@@ -10,8 +10,10 @@
 // and never answers a partial value.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/Result.h"
 #include "foundation/Value.h"
@@ -30,6 +32,24 @@ Result<Value> readPropertyList(std::string_view bytes, PropertyListFormat* detec
 Result<Value> readPropertyListFile(const std::string& path, PropertyListFormat* detected = nullptr);
 
 Result<Value> readXMLPropertyList(std::string_view bytes);
+
+// Reading an XML property list file as it streams in (the file is read in
+// chunks and never held whole), with a look at each element of an array as
+// soon as it is complete: the hook gets the path to it (one step per
+// enclosing container from the top: a dictionary's key, or an array's index
+// of the element under way) and may replace the element, for example with a
+// small stand-in once it has made what it needs of it, before it is stored.
+// Only arrays at most maxDepth containers deep are shown (the top-level
+// value's elements have a path of one step).
+struct PropertyListPathStep {
+    std::string_view key;  // the key, when the container is a dictionary
+    std::size_t index = 0;  // the element's index, when it is an array
+};
+struct XMLArrayElementHook {
+    std::size_t maxDepth = 0;
+    std::function<void(const std::vector<PropertyListPathStep>& path, Value& element)> element;
+};
+Result<Value> readXMLPropertyListFile(const std::string& path, const XMLArrayElementHook& hook);
 Result<Value> readBinaryPropertyList(std::string_view bytes);
 // Also reads string tables (key = value; pairs without outer braces, and
 // "key"; for key = key). Input with no value at all reads as an empty table.

@@ -12,7 +12,12 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -68,6 +73,8 @@ constexpr std::size_t kMinTextBudget = std::size_t(1) << 20;
 class XMLReader {
 public:
     Result<Value> run(std::string_view bytes);
+    // The same, reading the open file in chunks; the hook sees array elements.
+    Result<Value> runFile(int fd, std::size_t size, const XMLArrayElementHook& hook);
 
 private:
     struct Frame {
@@ -126,6 +133,8 @@ private:
     void characters(const char* s, std::size_t n);
     void deliver(Value v);
     void finishLeaf();
+    xmlSAXHandler saxHandler() const;
+    Result<Value> finish();
 
     xmlParserCtxtPtr ctxt_ = nullptr;
     bool parseErrorSet_ = false;
@@ -142,6 +151,8 @@ private:
     bool seenPlist_ = false, plistOpen_ = false;
     Tag leaf_ = Tag::Unknown;  // the leaf element being read, if any
     std::string text_;
+    const XMLArrayElementHook* hook_ = nullptr;
+    std::vector<PropertyListPathStep> path_;
 };
 
 void XMLReader::deliver(Value v) {
@@ -156,6 +167,14 @@ void XMLReader::deliver(Value v) {
         f.key.clear();
         f.haveKey = false;
     } else {
+        if (hook_ && depth_ <= hook_->maxDepth) {
+            path_.resize(depth_);
+            for (std::size_t i = 0; i < depth_; ++i) {
+                const Frame& g = stack_[i];
+                path_[i] = g.isDict ? PropertyListPathStep{g.key, 0} : PropertyListPathStep{{}, g.array.size()};
+            }
+            hook_->element(path_, v);
+        }
         f.array.push_back(std::move(v));
     }
 }
@@ -278,10 +297,7 @@ void XMLReader::end() {
     deliver(std::move(v));
 }
 
-Result<Value> XMLReader::run(std::string_view bytes) {
-    if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return plist::corrupt(kFormat, {}, "the document is too large");
-    ensureParserInitialised();
-    textLeft_ = std::max(kMinTextBudget, kTextPerByte * bytes.size());
+xmlSAXHandler XMLReader::saxHandler() const {
     xmlSAXHandler sax;
     std::memset(&sax, 0, sizeof sax);
     xmlSAXVersion(&sax, 2);  // keeps the DTD handlers that record entity declarations
@@ -300,17 +316,11 @@ Result<Value> XMLReader::run(std::string_view bytes) {
     sax.error = nullptr;
     sax.fatalError = nullptr;
     sax.serror = &XMLReader::onError;
+    return sax;
+}
 
-    ctxt_ = xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size()));
-    if (!ctxt_) {
-        if (bytes.empty()) return plist::corrupt(kFormat, {}, "the document is empty");
-        return plist::corrupt(kFormat, {}, "the XML parser could not be created");
-    }
-    std::memcpy(ctxt_->sax, &sax, sizeof sax);
-    ctxt_->_private = this;
-    ctxt_->userData = ctxt_;
-    xmlCtxtUseOptions(ctxt_, XML_PARSE_NONET | XML_PARSE_NOWARNING);
-    xmlParseDocument(ctxt_);
+// Frees the parser and answers the value or what went wrong.
+Result<Value> XMLReader::finish() {
     bool wellFormed = ctxt_->wellFormed != 0;
     if (ctxt_->myDoc) xmlFreeDoc(ctxt_->myDoc);
     ctxt_->myDoc = nullptr;
@@ -325,6 +335,57 @@ Result<Value> XMLReader::run(std::string_view bytes) {
     if (depth_ > 0 || plistOpen_ || leaf_ != Tag::Unknown) return plist::corrupt(kFormat, {}, "the document is truncated");
     if (!haveRoot_) return plist::corrupt(kFormat, {}, "the document holds no value");
     return std::move(root_);
+}
+
+Result<Value> XMLReader::run(std::string_view bytes) {
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return plist::corrupt(kFormat, {}, "the document is too large");
+    ensureParserInitialised();
+    textLeft_ = std::max(kMinTextBudget, kTextPerByte * bytes.size());
+    xmlSAXHandler sax = saxHandler();
+    ctxt_ = xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size()));
+    if (!ctxt_) {
+        if (bytes.empty()) return plist::corrupt(kFormat, {}, "the document is empty");
+        return plist::corrupt(kFormat, {}, "the XML parser could not be created");
+    }
+    std::memcpy(ctxt_->sax, &sax, sizeof sax);
+    ctxt_->_private = this;
+    ctxt_->userData = ctxt_;
+    xmlCtxtUseOptions(ctxt_, XML_PARSE_NONET | XML_PARSE_NOWARNING);
+    xmlParseDocument(ctxt_);
+    return finish();
+}
+
+Result<Value> XMLReader::runFile(int fd, std::size_t size, const XMLArrayElementHook& hook) {
+    ensureParserInitialised();
+    hook_ = hook.element ? &hook : nullptr;
+    textLeft_ = std::max(kMinTextBudget, kTextPerByte * size);
+    xmlSAXHandler sax = saxHandler();
+    ctxt_ = xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr);
+    if (!ctxt_) return plist::corrupt(kFormat, {}, "the XML parser could not be created");
+    ctxt_->_private = this;
+    ctxt_->userData = ctxt_;
+    xmlCtxtUseOptions(ctxt_, XML_PARSE_NONET | XML_PARSE_NOWARNING);
+    std::vector<char> buf(std::size_t(1) << 16);
+    std::size_t total = 0;
+    for (;;) {
+        ssize_t n = ::read(fd, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int err = errno;
+            xmlFreeParserCtxt(ctxt_);
+            ctxt_ = nullptr;
+            return Error::posix(err, {});
+        }
+        total += static_cast<std::size_t>(n);
+        xmlParseChunk(ctxt_, buf.data(), static_cast<int>(n), n == 0);
+        if (n == 0 || failed_ || parseErrorSet_) break;
+    }
+    if (total == 0 && !failed_) {
+        xmlFreeParserCtxt(ctxt_);
+        ctxt_ = nullptr;
+        return plist::corrupt(kFormat, {}, "the document is empty");
+    }
+    return finish();
 }
 
 // ---------------------------------------------------------------------------
@@ -488,6 +549,17 @@ bool XMLWriter::write(const Value& v, int depth) {
 Result<Value> readXMLPropertyList(std::string_view bytes) {
     XMLReader reader;
     return reader.run(bytes);
+}
+
+Result<Value> readXMLPropertyListFile(const std::string& path, const XMLArrayElementHook& hook) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Error::posix(errno, path);
+    struct stat st {};
+    std::size_t size = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    XMLReader reader;
+    auto result = reader.runFile(fd, size, hook);
+    ::close(fd);
+    return result;
 }
 
 Result<std::string> writeXMLPropertyList(const Value& v) {

@@ -1,0 +1,180 @@
+// Peak memory of opening a document, against the size of its file.
+//
+// The generated canvas of the model benchmark (blocks of 10,000 graphics:
+// 6,750 shapes with text, 2,000 lines, 250 groups of four shapes) is saved as
+// a single XML file for 1 and 10 blocks (10,000 and 100,000 graphics). Each
+// measurement runs in a fresh child process (this program run again), so
+// nothing that an earlier step allocated is counted:
+//   read   the bare baseline: the file's bytes read into memory
+//   open   readPortfolio of the file, the portfolio kept
+// The child opens a one-graphic document first (libraries, shape library,
+// fonts warmed up), resets the kernel's peak resident set
+// (/proc/self/clear_refs), takes its resident set as the baseline, runs the
+// step, and reports the peak resident set above the baseline (VmHWM) and what
+// is still resident above it afterwards (for open: the model itself).
+// Medians of the runs; ratios are against the file size.
+//
+//   model_open_memory_bench [--runs=N] [--blocks=1,10]
+
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BenchDocuments.h"
+#include "DravelShapes/NativeFormatDocument.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+
+namespace {
+
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
+long statusBytes(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    std::size_t n = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':') return std::atol(line.c_str() + n + 1) * 1024;
+    return -1;
+}
+
+bool resetPeak() {
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+int child(const std::string& step, const std::string& path, const std::string& warmPath) {
+    {
+        ZDPortfolio warm;
+        if (!readPortfolio(warm, warmPath)) return 2;
+    }
+    if (!resetPeak()) {
+        std::fprintf(stderr, "cannot reset the peak resident set\n");
+        return 2;
+    }
+    long base = statusBytes("VmRSS");
+    std::string bytes;
+    ZDPortfolio portfolio;
+    if (step == "read") {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        bytes = ss.str();
+    } else {
+        auto st = readPortfolio(portfolio, path);
+        if (!st) {
+            std::fprintf(stderr, "open failed: %s\n", st.error().message().c_str());
+            return 2;
+        }
+    }
+    long peak = statusBytes("VmHWM");
+    // What the allocator still holds for freed blocks is not the model's.
+    malloc_trim(0);
+    long now = statusBytes("VmRSS");
+    std::fprintf(stderr, "in use %.1f MB\n", static_cast<double>(mallinfo2().uordblks) / 1048576.0);
+    std::printf("%ld %ld\n", peak - base, now - base);
+    return 0;
+}
+
+// Runs this program as a child for one step; answers {peak, retained} above its baseline.
+bool measure(const std::string& step, const std::string& path, const std::string& warmPath, long& peak, long& retained) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        execl("/proc/self/exe", "model_open_memory_bench", "--child", step.c_str(), path.c_str(), warmPath.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[256];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    return std::sscanf(out.c_str(), "%ld %ld", &peak, &retained) == 2;
+}
+
+long median(std::vector<long> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double mb(long bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 5 && std::strcmp(argv[1], "--child") == 0) return child(argv[2], argv[3], argv[4]);
+    int runs = 3;
+    std::vector<int> blockCounts = {1, 10};
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--runs=", 7) == 0) runs = std::max(1, std::atoi(argv[i] + 7));
+        if (std::strncmp(argv[i], "--blocks=", 9) == 0) {
+            blockCounts.clear();
+            std::stringstream ss(argv[i] + 9);
+            for (std::string item; std::getline(ss, item, ',');) blockCounts.push_back(std::max(1, std::atoi(item.c_str())));
+        }
+    }
+    std::string folder = (std::filesystem::temp_directory_path() / ("zd-open-memory-" + std::to_string(::getpid()))).string();
+    std::filesystem::create_directories(folder);
+    std::string warmPath = folder + "/Warm.dravel";
+    {
+        ZDPortfolio warm;
+        auto m = warm.addModelAtIndex(0, nullptr);
+        auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
+        g->setTextContents("warm", nullptr);
+        m->layers()[0]->addGraphic(g, nullptr);
+        if (!writePortfolio(warm, warmPath, {NativeFileTypeSingleFile, false})) return 1;
+    }
+    std::printf("%-10s %10s %10s %10s %8s %12s %8s\n", "graphics", "file MB", "read peak", "open peak", "ratio",
+                "model kept", "ratio");
+    int failures = 0;
+    for (int blocks : blockCounts) {
+        long fileSize = 0;
+        std::string path = folder + "/Bench" + std::to_string(blocks) + ".dravel";
+        {
+            auto doc = bench::makeGraphicDocument(blocks);
+            if (!writePortfolio(*doc, path, {NativeFileTypeSingleFile, false})) return 1;
+            fileSize = static_cast<long>(std::filesystem::file_size(path));
+        }
+        std::vector<long> readPeaks, openPeaks, kept;
+        for (int r = 0; r < runs; ++r) {
+            long peak = 0, retained = 0;
+            if (measure("read", path, warmPath, peak, retained)) readPeaks.push_back(peak);
+            else ++failures;
+            if (measure("open", path, warmPath, peak, retained)) {
+                openPeaks.push_back(peak);
+                kept.push_back(retained);
+            } else {
+                ++failures;
+            }
+        }
+        long open = median(openPeaks);
+        std::printf("%-10d %10.1f %10.1f %10.1f %8.2f %12.1f %8.2f\n", blocks * 10000, mb(fileSize), mb(median(readPeaks)),
+                    mb(open), static_cast<double>(open) / static_cast<double>(fileSize), mb(median(kept)),
+                    static_cast<double>(median(kept)) / static_cast<double>(fileSize));
+        std::filesystem::remove(path);
+    }
+    std::filesystem::remove_all(folder);
+    std::printf("(MB above the child's baseline; ratios: open peak / file size and model kept / file size)\n");
+    return failures ? 1 : 0;
+}
