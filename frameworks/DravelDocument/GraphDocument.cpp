@@ -6,11 +6,13 @@
 #include <utility>
 
 #include "DravelShapes/NativeFormat.h"
+#include "DravelShapes/NativeFormatDocument.h"
 #include "DravelShapes/PropertyListContext.h"
 #include "DravelShapes/ZDImportFilter.h"
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDStreamedRead.h"
 #include "foundation/FileTypes.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UndoManager.h"
@@ -103,10 +105,15 @@ fnd::Status GraphDocument::readFromURL(const std::string& path, const std::strin
     // A file that needs more memory than there is fails alone, leaving every
     // other window and its unsaved work as it was.
     try {
-        auto plist = readNativeDocument(path, &readInfo);
+        // A plain XML file is read as it streams in, its graphics built on the way.
+        ZDStreamedRead streamed;
+        auto early = readNativeDocumentAsItStreams(path, streamed, &readInfo);
+        auto plist = early ? std::move(*early) : readNativeDocument(path, &readInfo);
         if (!plist) return plist.error();
         readingPath_ = path;
+        if (early) streamedRead_ = &streamed;
         st = loadPropertyListRepresentation(*plist, nullptr);
+        streamedRead_ = nullptr;
     } catch (const std::bad_alloc&) {
         st = nativeDocumentOutOfMemoryError(path);
     } catch (const std::length_error&) {
@@ -142,7 +149,10 @@ fnd::Value GraphDocument::documentPropertyListRepresentation() const {
 fnd::Status GraphDocument::loadPropertyListRepresentation(const fnd::Value& plist, PropertyListImportContext* context) {
     auto fresh = std::make_shared<ZDPortfolio>();
     fresh->setUndoManager(undoManager());
-    fnd::Status st = fresh->loadPropertyListRepresentation(plist, readingPath_.empty() ? displayName() : readingPath_);
+    const std::string name = readingPath_.empty() ? displayName() : readingPath_;
+    fnd::Status st = streamedRead_ ? fresh->loadStreamedPropertyListRepresentation(plist, name, *streamedRead_)
+                                   : fresh->loadPropertyListRepresentation(plist, name);
+    streamedRead_ = nullptr;  // its graphics are taken
     if (!st) {
         if (context) context->addError(st.error().localizedDescription);
         return st;

@@ -47,6 +47,7 @@ inline constexpr const char* GraphDocumentPortfolioDidChangeNotification = "Grap
 class ZDExportSettings;
 class ZDModel;
 class ZDPortfolio;
+struct ZDStreamedRead;
 
 // Implemented by the window controller that keeps per-window state in the document.
 class GraphDocumentWindowInfoSource {
@@ -136,6 +137,8 @@ private:
     std::vector<std::shared_ptr<kit::LiveLink>> activeLinkBacks_;
     // The file being read, for the messages of a failed load.
     std::string readingPath_;
+    // The graphics already built while the file being read streamed in (non-owning).
+    ZDStreamedRead* streamedRead_ = nullptr;
     fnd::Value windowInfo_;
     NativeDocumentInfo info_;
     int preferredFileType_ = NativeFileTypeSingleFile;

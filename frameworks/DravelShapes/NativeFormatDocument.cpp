@@ -75,15 +75,11 @@ bool isPlainXMLFile(const std::string& path) {
     return bytes.substr(i, 5) == "<?xml" || bytes.substr(i, 6) == "<plist" || bytes.substr(i, 9) == "<!DOCTYPE";
 }
 
-// Reads a plain XML file building each graphic as soon as its entry is
-// complete, so the entries never pile up as a tree beside the graphics.
-// Answers nothing when the file is better read whole (it is not that form,
-// it is damaged, or its images come after graphics that would need them):
-// the caller then reads it the usual way, with the usual errors.
-std::optional<fnd::Status> readPortfolioAsItStreams(ZDPortfolio& portfolio, const std::string& path,
-                                                    NativeDocumentInfo* info, NativeReadInfo* readInfo) {
+}  // namespace
+
+std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::string& path, ZDStreamedRead& read,
+                                                                     NativeReadInfo* info) {
     if (!isPlainXMLFile(path)) return std::nullopt;
-    ZDStreamedRead read;
     bool imagesSeen = false, builtAny = false, retry = false;
     fnd::XMLArrayElementHook hook;
     hook.maxDepth = 4;
@@ -110,25 +106,23 @@ std::optional<fnd::Status> readPortfolioAsItStreams(ZDPortfolio& portfolio, cons
         builtAny = true;
     };
     auto plist = fnd::readXMLPropertyListFile(path, hook);
-    if (!plist || retry) return std::nullopt;
+    if (!plist || retry) {
+        read = ZDStreamedRead();
+        return std::nullopt;
+    }
     if (imagesSeen) {
-        // Image files belong to packages; the usual read says why such a file fails.
+        // Image files belong to packages; the whole read says why such a file fails.
         for (const fnd::Value& entry : (*plist)[ImageListKey].arrayValue())
             if (!entry.isDictionary() || entry.contains(ImageFileNameKey)) return std::nullopt;
     }
     NativeReadInfo found;
-    if (auto st = checkNativeDocumentVersion(*plist, path, &found); !st) return st;
+    if (auto st = checkNativeDocumentVersion(*plist, path, &found); !st) return fnd::Result<fnd::Value>(st.error());
     found.fileType = NativeFileTypeSingleFile;
     found.compressed = false;
+    if (info) *info = found;
     noteNativeDocumentRead(path);
-    fnd::Status st = portfolio.loadStreamedPropertyListRepresentation(*plist, path, read);
-    if (!st) return st;
-    if (readInfo) *readInfo = found;
-    if (info) *info = NativeDocumentInfo::fromPropertyList(*plist);
-    return fnd::Status{};
+    return plist;
 }
-
-}  // namespace
 
 fnd::Status readPortfolio(ZDPortfolio& portfolio, const std::string& path, NativeDocumentInfo* info,
                           NativeReadInfo* readInfo, fnd::Value* documentPropertyList) {
@@ -136,8 +130,14 @@ fnd::Status readPortfolio(ZDPortfolio& portfolio, const std::string& path, Nativ
     // stops here instead of ending the program and every other open document.
     try {
         // The whole property list, when asked for, is read the usual way.
-        if (!documentPropertyList)
-            if (auto st = readPortfolioAsItStreams(portfolio, path, info, readInfo)) return *st;
+        ZDStreamedRead streamed;
+        if (auto plist = documentPropertyList ? std::nullopt : readNativeDocumentAsItStreams(path, streamed, readInfo)) {
+            if (!*plist) return plist->error();
+            fnd::Status st = portfolio.loadStreamedPropertyListRepresentation(**plist, path, streamed);
+            if (!st) return st;
+            if (info) *info = NativeDocumentInfo::fromPropertyList(**plist);
+            return {};
+        }
         auto plist = readNativeDocument(path, readInfo);
         if (!plist) return plist.error();
         fnd::Status st = portfolio.loadPropertyListRepresentation(*plist, path);

@@ -5,6 +5,7 @@
 // the document class, the document reader and the tools.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "DravelShapes/NativeFormat.h"
@@ -12,6 +13,7 @@
 #include "foundation/Value.h"
 
 class ZDPortfolio;
+struct ZDStreamedRead;
 
 // The document's own entries around the portfolio.
 struct NativeDocumentInfo {
@@ -38,7 +40,18 @@ fnd::Value nativeDocumentPropertyList(const ZDPortfolio& portfolio, const Native
 fnd::Status writePortfolio(const ZDPortfolio& portfolio, const std::string& path, const NativeWriteOptions& options,
                            NativeDocumentInfo* info = nullptr);
 
-// Reads a native file into portfolio (which it replaces). The document
+// Reads an uncompressed single-file document as it streams in, building each
+// graphic as soon as its entry is complete, so peak memory stays near the
+// size of the model: the answer is the document property list with stand-ins
+// for the graphics built, to be given with `read` to
+// ZDPortfolio::loadStreamedPropertyListRepresentation. Nothing when the file
+// is to be read whole with readNativeDocument (another form, damaged, or
+// images listed after graphics that use them).
+std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::string& path, ZDStreamedRead& read,
+                                                                     NativeReadInfo* info = nullptr);
+
+// Reads a native file into portfolio (which it replaces). Plain XML files are
+// read as they stream in unless the whole property list is asked for. The document
 // entries, the whole property list and the form found are answered when asked.
 fnd::Status readPortfolio(ZDPortfolio& portfolio, const std::string& path, NativeDocumentInfo* info = nullptr,
                           NativeReadInfo* readInfo = nullptr, fnd::Value* documentPropertyList = nullptr);
