@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/ImageReference.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -80,17 +81,29 @@ bool isPlainXMLFile(const std::string& path) {
 std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::string& path, ZDStreamedRead& read,
                                                                      NativeReadInfo* info) {
     if (!isPlainXMLFile(path)) return std::nullopt;
-    bool imagesSeen = false, builtAny = false, retry = false;
+    bool builtAny = false, retry = false;
     fnd::XMLArrayElementHook hook;
     hook.maxDepth = 4;
     hook.element = [&](const std::vector<fnd::PropertyListPathStep>& at, fnd::Value& element) {
+        if (retry) return;
         if (at[0].key == ImageListKey) {
-            // Graphics made so far could not see the images.
-            imagesSeen = true;
-            retry = retry || builtAny;
+            if (at.size() != 2) return;  // the list's own entries
+            // Graphics made so far could not see the image; image files
+            // belong to packages, and damaged entries fail in the whole read.
+            if (builtAny || !element.isDictionary() || element.contains(ImageFileNameKey)) {
+                retry = true;
+                return;
+            }
+            auto ref = ImageReference::fromPropertyList(element, PropertyListImportContext::CurrentPropertyListVersion);
+            long id = static_cast<long>(element[ImageReferenceIDKey].integerValue(0));
+            if (id > 0) ref->setIdentifier(id);
+            if (!read.images) read.images = std::make_shared<ZDPortfolio>();
+            ref = read.images->addImageReference(ref);
+            read.context.setImageReference(ref, ref->identifier());
+            element = read.context.addStreamedImage(ref);
             return;
         }
-        if (at.size() != 4 || at[2].key != ZDModel::GraphicsListKey || imagesSeen) return;
+        if (at.size() != 4 || at[2].key != ZDModel::GraphicsListKey) return;
         bool master = at[0].key == ZDPortfolio::MasterModelsKey;
         if (!master && at[0].key != ZDPortfolio::ModelsKey) return;
         if (!element.isDictionary() || !Graphic::isGraphicClassRegistered(element["Class"].stringValue())) return;
@@ -109,11 +122,6 @@ std::optional<fnd::Result<fnd::Value>> readNativeDocumentAsItStreams(const std::
     if (!plist || retry) {
         read = ZDStreamedRead();
         return std::nullopt;
-    }
-    if (imagesSeen) {
-        // Image files belong to packages; the whole read says why such a file fails.
-        for (const fnd::Value& entry : (*plist)[ImageListKey].arrayValue())
-            if (!entry.isDictionary() || entry.contains(ImageFileNameKey)) return std::nullopt;
     }
     NativeReadInfo found;
     if (auto st = checkNativeDocumentVersion(*plist, path, &found); !st) return fnd::Result<fnd::Value>(st.error());

@@ -114,7 +114,27 @@ namespace {
 // A key no XML property list can hold (XML 1.0 has no U+0001), so no file
 // can hold a stand-in.
 constexpr const char* kStreamedKey = "\x01streamed";
+constexpr const char* kStreamedImageKey = "\x01image";
+
+// The token of a stand-in under key, or -1.
+long long standInToken(const fnd::Value& entry, const char* key, std::size_t count) {
+    if (!count || !entry.isDictionary() || entry.size() != 1) return -1;
+    const fnd::Value* token = entry.find(key);
+    if (!token || !token->isNumber()) return -1;
+    long long t = token->integerValue(-1);
+    return t >= 0 && static_cast<std::size_t>(t) < count ? t : -1;
+}
 }  // namespace
+
+fnd::Value PropertyListImportContext::addStreamedImage(std::shared_ptr<ImageReference> reference) {
+    streamedImages_.push_back(std::move(reference));
+    return fnd::dict({{kStreamedImageKey, static_cast<long long>(streamedImages_.size() - 1)}});
+}
+
+std::shared_ptr<ImageReference> PropertyListImportContext::takeStreamedImage(const fnd::Value& entry) {
+    long long t = standInToken(entry, kStreamedImageKey, streamedImages_.size());
+    return t < 0 ? nullptr : std::move(streamedImages_[static_cast<std::size_t>(t)]);
+}
 
 fnd::Value PropertyListImportContext::addStreamedGraphic(std::shared_ptr<Graphic> graphic, long layerIndex) {
     streamed_.emplace_back(std::move(graphic), layerIndex);
@@ -122,11 +142,8 @@ fnd::Value PropertyListImportContext::addStreamedGraphic(std::shared_ptr<Graphic
 }
 
 std::shared_ptr<Graphic> PropertyListImportContext::takeStreamedGraphic(const fnd::Value& entry, long* layerIndex) {
-    if (streamed_.empty() || !entry.isDictionary() || entry.size() != 1) return nullptr;
-    const fnd::Value* token = entry.find(kStreamedKey);
-    if (!token || !token->isNumber()) return nullptr;
-    long long t = token->integerValue(-1);
-    if (t < 0 || static_cast<std::size_t>(t) >= streamed_.size()) return nullptr;
+    long long t = standInToken(entry, kStreamedKey, streamed_.size());
+    if (t < 0) return nullptr;
     auto& slot = streamed_[static_cast<std::size_t>(t)];
     if (layerIndex) *layerIndex = slot.second;
     return std::move(slot.first);

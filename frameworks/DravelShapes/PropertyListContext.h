@@ -136,6 +136,10 @@ public:
     // The graphic a stand-in stands for (null for anything else; each is taken once).
     std::shared_ptr<Graphic> takeStreamedGraphic(const fnd::Value& entry, long* layerIndex);
     bool hasStreamedGraphics() const { return !streamed_.empty(); }
+    // The same for the image list's entries: the reference read (and
+    // registered) while the file streamed in.
+    fnd::Value addStreamedImage(std::shared_ptr<ImageReference> reference);
+    std::shared_ptr<ImageReference> takeStreamedImage(const fnd::Value& entry);
 
     // Problems met while reading (the read goes on): one line each.
     void addError(std::string message);
@@ -152,5 +156,6 @@ private:
     std::string documentFolder_;
     std::vector<std::pair<const ZDModel*, std::function<void(PropertyListImportContext&)>>> fixups_;
     std::vector<std::pair<std::shared_ptr<Graphic>, long>> streamed_;
+    std::vector<std::shared_ptr<ImageReference>> streamedImages_;
     std::vector<std::string> errors_;
 };

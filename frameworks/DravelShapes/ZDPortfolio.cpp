@@ -453,6 +453,13 @@ fnd::Status ZDPortfolio::loadPropertyList(const fnd::Value& p, const std::string
     };
     for (const fnd::Value& entry : imageList.arrayValue()) {
         if (!entry.isDictionary()) return nativeDocumentReadError(name, "its image list is damaged");
+        if (streamed)
+            if (auto ref = context.takeStreamedImage(entry)) {
+                // Read, numbered and registered as the file streamed in (ZDStreamedRead).
+                ref = addImageReference(ref);
+                context.setImageReference(ref, ref->identifier());
+                continue;
+            }
         auto ref = ImageReference::fromPropertyList(entry, context.propertyListVersion());
         if (!ref) return nativeDocumentReadError(name, "an image in it is damaged");
         long id = static_cast<long>(entry[ImageReferenceIDKey].integerValue(0));

@@ -11,9 +11,11 @@
 #include "DravelShapes/PropertyListContext.h"
 
 class ZDModel;
+class ZDPortfolio;
 
 struct ZDStreamedRead {
     PropertyListImportContext context;
     std::vector<std::shared_ptr<ZDModel>> masters;
     std::vector<std::shared_ptr<ZDModel>> models;
+    std::shared_ptr<ZDPortfolio> images;
 };
