@@ -70,9 +70,8 @@ int child(const std::string& step, const std::string& path, const std::string& w
     ZDPortfolio portfolio;
     if (step == "read") {
         std::ifstream in(path, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        bytes = ss.str();
+        bytes.resize(static_cast<std::size_t>(std::filesystem::file_size(path)));
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     } else {
         auto st = readPortfolio(portfolio, path);
         if (!st) {
@@ -84,7 +83,6 @@ int child(const std::string& step, const std::string& path, const std::string& w
     // What the allocator still holds for freed blocks is not the model's.
     malloc_trim(0);
     long now = statusBytes("VmRSS");
-    std::fprintf(stderr, "in use %.1f MB\n", static_cast<double>(mallinfo2().uordblks) / 1048576.0);
     std::printf("%ld %ld\n", peak - base, now - base);
     return 0;
 }
