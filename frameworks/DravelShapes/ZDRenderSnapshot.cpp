@@ -1,5 +1,6 @@
 #include "DravelShapes/ZDRenderSnapshot.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "DravelShapes/DrawingViewProperties.h"
@@ -28,8 +29,13 @@ struct ZDRenderSnapshot::Impl {
     bool gridAbove = false;
     std::optional<draw::Size> pageBreaks;
 
-    // Taken on the main thread; consumed by the first drawing.
+    // Taken on the main thread; consumed by the first drawing. Each list's
+    // source: 0 for the canvas's own graphics, k for the k-th master canvas
+    // met (identifiers may repeat across canvases, so each source is read
+    // with a context of its own).
     fnd::Array lists;
+    std::vector<std::size_t> sources;
+    std::size_t sourceCount = 1;
     fnd::Value backgroundList;
     std::vector<std::pair<long, std::shared_ptr<ImageReference>>> images;
 
@@ -39,8 +45,9 @@ struct ZDRenderSnapshot::Impl {
     std::vector<std::shared_ptr<Graphic>> graphics;
     std::shared_ptr<Graphic> background;
 
-    void take(const Graphic& g, PropertyListExportContext& context) {
+    void take(const Graphic& g, PropertyListExportContext& context, std::size_t source = 0) {
         lists.push_back(g.propertyListRepresentation(&context));
+        sources.push_back(source);
         bounds = count++ == 0 ? g.drawingBounds() : draw::unionRect(bounds, g.drawingBounds());
     }
 
@@ -59,20 +66,28 @@ struct ZDRenderSnapshot::Impl {
 
     void build() {
         built = true;
-        PropertyListImportContext in;
-        for (const auto& [id, ref] : images) in.setImageReference(ref, id);
+        std::vector<PropertyListImportContext> in(sourceCount);
+        for (auto& context : in)
+            for (const auto& [id, ref] : images) context.setImageReference(ref, id);
         graphics.reserve(lists.size());
-        for (const fnd::Value& list : lists)
-            if (auto g = Graphic::graphicWithPropertyListRepresentation(list, &in, true)) graphics.push_back(std::move(g));
+        std::vector<std::size_t> of;
+        of.reserve(lists.size());
+        for (std::size_t i = 0; i < lists.size(); ++i)
+            if (auto g = Graphic::graphicWithPropertyListRepresentation(lists[i], &in[sources[i]], true)) {
+                graphics.push_back(std::move(g));
+                of.push_back(sources[i]);
+            }
         if (backgroundList.isDictionary()) {
-            background = Graphic::graphicWithPropertyListRepresentation(backgroundList, &in, true);
+            background = Graphic::graphicWithPropertyListRepresentation(backgroundList, &in[0], true);
             if (background) background->setIsCanvasBackgroundGraphic(true);
         }
-        for (const auto& g : graphics) g->restoreFromArchiveWithContext(&in);
-        if (background) background->restoreFromArchiveWithContext(&in);
-        in.finishModelImport();
+        for (std::size_t i = 0; i < graphics.size(); ++i) graphics[i]->restoreFromArchiveWithContext(&in[of[i]]);
+        if (background) background->restoreFromArchiveWithContext(&in[0]);
+        for (auto& context : in) context.finishModelImport();
         lists.clear();
         lists.shrink_to_fit();
+        sources.clear();
+        sources.shrink_to_fit();
         backgroundList = fnd::Value();
         images.clear();
     }
@@ -107,15 +122,24 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModel(const 
     }
     if (options.drawPageBreaks && !options.printing && model.canvasSizeIsMeasuredInPages()) d->pageBreaks = model.pageSize();
     // Back to front, as drawModel draws.
+    std::vector<const ZDModel*> masters;
     const auto& layers = model.combinedLayers();
     for (std::size_t i = layers.size(); i-- > 0;) {
         const ZDLayer& layer = *layers[i];
         if (!layer.isVisible()) continue;
         if (layer.isLayerClone() && !options.includeMasters) continue;
         if (options.printing && !layer.isPrintable() && !options.includeNonPrintingLayers) continue;
+        std::size_t source = 0;
+        if (layer.isLayerClone()) {
+            const ZDModel* master = static_cast<const ZDLayerClone&>(layer).masterModel().get();
+            auto it = std::find(masters.begin(), masters.end(), master);
+            source = static_cast<std::size_t>(it - masters.begin()) + 1;
+            if (it == masters.end()) masters.push_back(master);
+        }
         const auto& graphics = layer.graphics();
-        for (std::size_t k = graphics.size(); k-- > 0;) d->take(*graphics[k], context);
+        for (std::size_t k = graphics.size(); k-- > 0;) d->take(*graphics[k], context, source);
     }
+    d->sourceCount = masters.size() + 1;
     d->takeImages(context);
     return std::shared_ptr<const ZDRenderSnapshot>(new ZDRenderSnapshot(std::move(d)));
 }

@@ -265,3 +265,30 @@ TEST_F(RenderSnapshotTest, LiveGraphicsTouchedOffTheMainThreadAreRecorded) {
     std::thread([&] { drawModel(*doc.first, t->context(), printProperties()); }).join();
     EXPECT_GT(fnd::backtraceRecordCount(), before) << "drawing a live canvas";
 }
+
+// Identifiers may repeat across canvases: a label on a shared layer's line
+// is placed on that line in the snapshot, not on the canvas's graphic that
+// carries the same identifier.
+TEST_F(RenderSnapshotTest, SharedLayerLabelsStayOnTheirOwnCanvasLines) {
+    ZDPortfolio p;
+    p.disallowNotifications();
+    auto master = p.addMasterModelWithUndoManager(nullptr);
+    auto canvas = p.addModelAtIndex(0, nullptr);
+    auto line = LineGraphic::lineWithPoints({{40, 300}, {320, 300}});
+    master->layers()[0]->addGraphic(line, nullptr);
+    auto label = zdtest::shape("Rectangle", {0, 0, 30, 14});
+    label->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(1, 0, 0)), nullptr);
+    master->layers()[0]->addGraphic(label, nullptr);
+    label->setLabelConnection(line->createConnectionAtPoint({180, 300}, -1), nullptr);
+    canvas->addMasterModel(master, 1, nullptr);
+    auto other = LineGraphic::lineWithPoints({{40, 60}, {320, 60}});
+    canvas->layers()[0]->addGraphic(other, nullptr);
+    other->setUniqueID(line->getUID());  // the same identifier on the two canvases
+    p.allowNotifications();
+    draw::Size size = canvas->drawingRectWithPageSize(canvas->pageSize(), false).size;
+    auto live = drawLive(*canvas, size);
+    auto snap = ZDRenderSnapshot::snapshotOfModel(*canvas);
+    std::unique_ptr<draw::BitmapTarget> picture;
+    std::thread([&] { picture = drawSnapshot(*snap, size); }).join();
+    EXPECT_EQ(differingPixels(*live, *picture), 0);
+}
