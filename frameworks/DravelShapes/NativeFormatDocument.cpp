@@ -61,11 +61,12 @@ fnd::Status writePortfolio(const ZDPortfolio& portfolio, const std::string& path
 
 namespace {
 
-// Whether the file is an uncompressed XML property list: the one form read
-// as it streams in.
+// Whether the file is an uncompressed XML property list of a size the
+// whole read accepts too: the one form read as it streams in.
 bool isPlainXMLFile(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (static_cast<unsigned long long>(st.st_size) > (1ull << 31)) return false;
     std::ifstream in(path, std::ios::binary);
     char head[64] = {};
     in.read(head, sizeof head);
