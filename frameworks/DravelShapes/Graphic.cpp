@@ -19,10 +19,10 @@
 #include "DravelShapes/Subgraph.h"
 #include "DravelShapes/TableGroup.h"
 #include "DravelShapes/TextArea.h"
-#include "DravelShapes/ZDMainThread.h"
+#include "DravelShapes/ZDDocumentThread.h"
+#include "DravelShapes/ZDModel.h"
 #include "draw/Context.h"
 #include "foundation/PropertyList.h"
-#include "foundation/RunLoop.h"
 #include "foundation/UndoManager.h"
 
 GraphicOwner::~GraphicOwner() = default;
@@ -126,13 +126,14 @@ std::string Graphic::displayText() const {
 
 // ---- change notices -----------------------------------------------------------------
 
-void Graphic::assertLiveOnMainThread() const {
-    // Graphics off any canvas (copies, snapshots' own) may live on any thread.
-    if (owner_ && !fnd::RunLoop::isMainThread() && model()) ZDAssertMainThread("graphic");
+void Graphic::assertOnDocumentThread() const {
+    // Graphics of no document (copies, snapshots' own) may live on any thread.
+    if (!owner_) return;
+    if (ZDModel* m = model()) ZDAssertDocumentThread(m->portfolio(), "graphic");
 }
 
 void Graphic::willChange() {
-    assertLiveOnMainThread();
+    assertOnDocumentThread();
     if (changeDepth_++ > 0) return;
     oldDrawingBounds_ = invalidationBounds();
     if (owner_ && notificationsAllowed()) owner_->graphicWillChange(*this);
@@ -444,13 +445,13 @@ draw::BezierPath Graphic::solidPath() const {
 // ---- drawing ------------------------------------------------------------------------------
 
 void Graphic::drawWithViewSettings(draw::Context& context, const ZDDrawingViewProperties& properties) const {
-    assertLiveOnMainThread();
+    assertOnDocumentThread();
     if (properties.drawShadows) drawShadow(context, properties);
     drawWithViewSettingsAndNoShadow(context, properties);
 }
 
 void Graphic::drawWithViewSettingsAndNoShadow(draw::Context& context, const ZDDrawingViewProperties& properties) const {
-    assertLiveOnMainThread();
+    assertOnDocumentThread();
     context.saveGState();
     drawGraphic(context, properties);
     context.restoreGState();
@@ -607,7 +608,7 @@ draw::Point pointFromPropertyList(const fnd::Value& v, draw::Point fallback) {
 }
 
 fnd::Value Graphic::propertyListRepresentation(PropertyListExportContext* context) const {
-    assertLiveOnMainThread();
+    assertOnDocumentThread();
     fnd::Value v{fnd::Dictionary{}};
     v.set("Class", className());
     // Graphics that others connect to always carry an identifier.

@@ -211,9 +211,9 @@ public:
     virtual void resetPath();
     // Counts the changes that alter the drawing (for caches).
     unsigned long drawingChangeCount() const { return drawingChangeCount_; }
-    // Records a fault (ZDMainThread.h) when the graphic is on a canvas and
-    // the calling thread is not the main thread.
-    void assertLiveOnMainThread() const;
+    // Records a fault (ZDDocumentThread.h) when the graphic is on a canvas
+    // of a document and the calling thread does not own the document.
+    void assertOnDocumentThread() const;
     // While disallowed, willChange/didChange reach no owner (building,
     // reading). Calls nest.
     void disallowNotifications() { ++notificationsDisallowed_; }

@@ -518,7 +518,7 @@ double TextArea::roomAcross(const draw::Rect& c) const {
 }
 
 const draw::TextLayout& TextArea::layout() const {
-    if (graphic_) graphic_->assertLiveOnMainThread();
+    if (graphic_) graphic_->assertOnDocumentThread();
     draw::Rect c = textContainerRect();
     double base = baseWrapWidth(c);
     bool current = layout_ && layoutWidth_ == base;

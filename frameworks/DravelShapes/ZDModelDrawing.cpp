@@ -4,7 +4,7 @@
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/GridDrawing.h"
 #include "DravelShapes/ZDModel.h"
-#include "DravelShapes/ZDMainThread.h"
+#include "DravelShapes/ZDDocumentThread.h"
 #include "DravelShapes/ZDSpatialIndex.h"
 #include "draw/Context.h"
 
@@ -26,7 +26,7 @@ void drawGrid(const ZDModel& model, draw::Context& context, const ZDDrawingViewP
 std::size_t drawModel(const ZDModel& model, draw::Context& context, const ZDDrawingViewProperties& properties,
                       const ZDModelDrawingOptions& options) {
     // The canvas's caches (its spatial index, its graphics' layouts) fill as it draws.
-    if (model.portfolio()) ZDAssertMainThread("canvas");
+    ZDAssertDocumentThread(model.portfolio(), "canvas");
     draw::Rect canvas = model.finiteCanvasRect();
     draw::Rect area = options.dirtyRect ? *options.dirtyRect : model.drawingRectWithPageSize(model.pageSize(), false);
     bool grid = options.drawGrid && !options.printing && model.gridInfo().showsGrid;

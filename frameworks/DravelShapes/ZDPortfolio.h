@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "DravelShapes/ZDExportSettings.h"
@@ -51,6 +52,12 @@ public:
     ~ZDPortfolio();
     // The contents of a new document: one canvas with one layer, active.
     static std::shared_ptr<ZDPortfolio> newPortfolio();
+    // The thread the document and its canvases and graphics belong to: the
+    // one that made it (the main thread for every open document). A worker
+    // that reads a document for another thread hands it over: the receiving
+    // thread calls moveToCurrentThread once the worker is done with it.
+    bool isOwnedByCurrentThread() const { return owningThread_ == std::this_thread::get_id(); }
+    void moveToCurrentThread() { owningThread_ = std::this_thread::get_id(); }
     ZDPortfolio(const ZDPortfolio&) = delete;
     ZDPortfolio& operator=(const ZDPortfolio&) = delete;
 
@@ -194,6 +201,7 @@ private:
     ZDModel* activeModel_ = nullptr;
     unsigned flags_ = ShowGuides | SmartGuides;
     fnd::Value userData_;
+    std::thread::id owningThread_ = std::this_thread::get_id();
     std::map<long, std::shared_ptr<ImageReference>> images_;
     long lastImageID_ = 0;
     long lastUniqueID_ = 0;

@@ -9,7 +9,7 @@
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/PropertyListContext.h"
 #include "DravelShapes/ZDLayer.h"
-#include "DravelShapes/ZDMainThread.h"
+#include "DravelShapes/ZDDocumentThread.h"
 #include "DravelShapes/ZDModel.h"
 #include "draw/Context.h"
 #include "draw/FontMap.h"
@@ -98,7 +98,7 @@ ZDRenderSnapshot::~ZDRenderSnapshot() = default;
 
 std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModel(const ZDModel& model,
                                                                           const ZDModelDrawingOptions& options) {
-    ZDAssertMainThread("canvas");
+    ZDAssertDocumentThread(model.portfolio(), "canvas");
     auto d = std::make_unique<Impl>();
     d->ofModel = true;
     d->canvasRect = model.finiteCanvasRect();
@@ -146,7 +146,7 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModel(const 
 
 std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfGraphics(
     const std::vector<std::shared_ptr<Graphic>>& graphicsInDrawingOrder) {
-    ZDAssertMainThread("graphic");
+    // Each graphic checks that this thread owns its document as it is archived.
     auto d = std::make_unique<Impl>();
     PropertyListExportContext context;
     for (const auto& g : graphicsInDrawingOrder)

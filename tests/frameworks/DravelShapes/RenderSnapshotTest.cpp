@@ -232,8 +232,8 @@ TEST_F(RenderSnapshotTest, SelectionOfTheViewIsNotDrawn) {
     EXPECT_EQ(differingPixels(*plain, *selected), 0);
 }
 
-// Touching a live graphic from another thread is recorded; a graphic on no
-// canvas belongs to whoever holds it.
+// Touching a live graphic from another thread is recorded; a graphic of no
+// document belongs to whoever holds it.
 TEST_F(RenderSnapshotTest, LiveGraphicsTouchedOffTheMainThreadAreRecorded) {
     auto doc = zdtest::buildRichDocument();
     std::shared_ptr<Graphic> live = doc.first->layers()[0]->graphics()[0];
@@ -253,7 +253,7 @@ TEST_F(RenderSnapshotTest, LiveGraphicsTouchedOffTheMainThreadAreRecorded) {
         fnd::LogCapture capture;
         std::thread([&] { c.touch(*live); }).join();
         EXPECT_GE(fnd::backtraceRecordCount(), before + 1) << c.name;
-        EXPECT_TRUE(capture.contains("off the main thread")) << c.name;
+        EXPECT_TRUE(capture.contains("off its document's thread")) << c.name;
         before = fnd::backtraceRecordCount();
         std::thread([&] { c.touch(*loose); }).join();
         EXPECT_EQ(fnd::backtraceRecordCount(), before) << c.name << " of a graphic on no canvas";
@@ -291,4 +291,30 @@ TEST_F(RenderSnapshotTest, SharedLayerLabelsStayOnTheirOwnCanvasLines) {
     std::unique_ptr<draw::BitmapTarget> picture;
     std::thread([&] { picture = drawSnapshot(*snap, size); }).join();
     EXPECT_EQ(differingPixels(*live, *picture), 0);
+}
+
+// A document a worker makes is the worker's: it draws it freely, and once it
+// hands the document over, the receiving thread does.
+TEST_F(RenderSnapshotTest, ADocumentBelongsToTheThreadThatMadeItUntilHandedOver) {
+    std::unique_ptr<zdtest::RichDocument> doc;
+    std::size_t before = fnd::backtraceRecordCount();
+    auto picture = bitmap({600, 800});
+    std::thread([&] {
+        doc = std::make_unique<zdtest::RichDocument>(zdtest::buildRichDocument());
+        drawModel(*doc->first, picture->context(), printProperties());
+        doc->first->layers()[0]->graphics()[0]->moveBy(5, 5, nullptr);
+    }).join();
+    EXPECT_EQ(fnd::backtraceRecordCount(), before) << "the worker's own document";
+
+    fnd::LogCapture capture;
+    drawModel(*doc->first, picture->context(), printProperties());
+    EXPECT_GT(fnd::backtraceRecordCount(), before) << "not handed over yet";
+
+    doc->portfolio->moveToCurrentThread();
+    before = fnd::backtraceRecordCount();
+    drawModel(*doc->first, picture->context(), printProperties());
+    auto snap = ZDRenderSnapshot::snapshotOfModel(*doc->first);
+    EXPECT_EQ(fnd::backtraceRecordCount(), before) << "handed over to this thread";
+    std::thread([&] { doc->first->layers()[0]->graphics()[0]->moveBy(5, 5, nullptr); }).join();
+    EXPECT_EQ(fnd::backtraceRecordCount(), before + 1) << "the worker gave it away";
 }
