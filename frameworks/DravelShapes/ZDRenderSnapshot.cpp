@@ -8,6 +8,8 @@
 #include "DravelShapes/GridDrawing.h"
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/PropertyListContext.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/TextTag.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDDocumentThread.h"
 #include "DravelShapes/ZDModel.h"
@@ -35,6 +37,10 @@ struct ZDRenderSnapshot::Impl {
     // with a context of its own).
     fnd::Array lists;
     std::vector<std::size_t> sources;
+    // Text tags resolve against the document (canvas, layer, file), which
+    // the copies do not have: their texts as resolved when taken, by the
+    // index of the text area among the graphic's (addEditableText).
+    std::vector<std::vector<std::pair<std::size_t, fnd::Value>>> texts;
     std::size_t sourceCount = 1;
     fnd::Value backgroundList;
     std::vector<std::pair<long, std::shared_ptr<ImageReference>>> images;
@@ -48,6 +54,13 @@ struct ZDRenderSnapshot::Impl {
     void take(const Graphic& g, PropertyListExportContext& context, std::size_t source = 0) {
         lists.push_back(g.propertyListRepresentation(&context));
         sources.push_back(source);
+        std::vector<TextArea*> areas;
+        g.addEditableText(areas);
+        std::vector<std::pair<std::size_t, fnd::Value>> resolved;
+        for (std::size_t k = 0; k < areas.size(); ++k)
+            if (areas[k] && !TextTag::tagsInString(areas[k]->contents().utf16()).empty())
+                resolved.emplace_back(k, TextArea::attributedStringPropertyList(areas[k]->contentsWithTagsResolved()));
+        texts.push_back(std::move(resolved));
         bounds = count++ == 0 ? g.drawingBounds() : draw::unionRect(bounds, g.drawingBounds());
     }
 
@@ -74,6 +87,12 @@ struct ZDRenderSnapshot::Impl {
         of.reserve(lists.size());
         for (std::size_t i = 0; i < lists.size(); ++i)
             if (auto g = Graphic::graphicWithPropertyListRepresentation(lists[i], &in[sources[i]], true)) {
+                if (!texts[i].empty()) {
+                    std::vector<TextArea*> areas;
+                    g->addEditableText(areas);
+                    for (const auto& [k, text] : texts[i])
+                        if (k < areas.size() && areas[k]) areas[k]->loadPropertyListRepresentation(text);
+                }
                 graphics.push_back(std::move(g));
                 of.push_back(sources[i]);
             }
@@ -88,6 +107,8 @@ struct ZDRenderSnapshot::Impl {
         lists.shrink_to_fit();
         sources.clear();
         sources.shrink_to_fit();
+        texts.clear();
+        texts.shrink_to_fit();
         backgroundList = fnd::Value();
         images.clear();
     }

@@ -318,3 +318,21 @@ TEST_F(RenderSnapshotTest, ADocumentBelongsToTheThreadThatMadeItUntilHandedOver)
     std::thread([&] { doc->first->layers()[0]->graphics()[0]->moveBy(5, 5, nullptr); }).join();
     EXPECT_EQ(fnd::backtraceRecordCount(), before + 1) << "the worker gave it away";
 }
+
+// Text tags take their values from the document; the snapshot draws them as
+// they were when it was taken, and the tag's value changing later does not show.
+TEST_F(RenderSnapshotTest, TextTagsAreDrawnAsTheyReadWhenTaken) {
+    auto doc = zdtest::buildRichDocument();
+    ZDModel& canvas = *doc.first;
+    auto titled = zdtest::shape("Rectangle", {40, 300, 200, 40}, "<%Canvas Title%>");
+    auto group = Group::groupWithGraphics({zdtest::shape("Rectangle", {40, 360, 200, 40}, "on <%Layer Name%>")});
+    canvas.layers()[0]->addGraphics({titled, group}, nullptr);
+    draw::Size size = canvas.drawingRectWithPageSize(canvas.pageSize(), false).size;
+    auto live = drawLive(canvas, size);
+    auto snap = ZDRenderSnapshot::snapshotOfModel(canvas);
+    canvas.setSheetTitle("Renamed afterwards", nullptr);
+    std::unique_ptr<draw::BitmapTarget> picture;
+    std::thread([&] { picture = drawSnapshot(*snap, size); }).join();
+    EXPECT_EQ(differingPixels(*live, *picture), 0);
+    EXPECT_GT(differingPixels(*live, *drawLive(canvas, size)), 0) << "the new title shows on the canvas";
+}
