@@ -30,7 +30,7 @@
 const float ZDMinZoom = 0.05f;
 const double ZDMaxZoom = 64.0;
 
-GraphicView::GraphicView(const draw::Rect& frame) : kit::View(frame) { setBounds({{0, 0}, frame.size}); }
+GraphicView::GraphicView(const draw::Rect& frame) : DravelView(frame) { setBounds({{0, 0}, frame.size}); }
 
 GraphicView::~GraphicView() = default;
 
@@ -108,30 +108,12 @@ void GraphicView::observeViewModel() {
 }
 
 void GraphicView::invalidateGraphicsNotification(const fnd::Notification& n) {
-    // The model's rectangles are canvas points with no margin: handles and
-    // highlights reach a constant distance beyond them on screen, so the
-    // margin is added in window pixels and the result covers whole pixels.
-    const fnd::Value& rects = n.info(DrawingBoundsKey);
-    bool any = false;
-    for (const auto& v : rects.arrayValue()) {
-        fnd::RectValue rv;
-        if (!v.isString() || !fnd::rectFromString(v.stringValue(), rv)) continue;
-        draw::Rect r = draw::rectFromValue(rv);
-        if (r.isEmpty()) continue;
-        draw::Rect w = convertRectToView(r, nullptr);
-        w = draw::insetRect(w, -kInvalidationMargin, -kInvalidationMargin);
-        double x0 = std::floor(w.origin.x), y0 = std::floor(w.origin.y);
-        double x1 = std::ceil(w.origin.x + w.size.width), y1 = std::ceil(w.origin.y + w.size.height);
-        draw::Rect back = convertRectFromView({x0, y0, x1 - x0, y1 - y0}, nullptr);
-        if (defersDisplay_) {
-            deferredDisplay_ = true;
-        } else {
-            kit::View::setNeedsDisplayInRect(back);
-        }
-        any = true;
+    // While display is deferred the one deferred redisplay covers it.
+    if (defersDisplay_) {
+        deferredDisplay_ = true;
+        return;
     }
-    // A notice without usable rectangles: redraw everything.
-    if (!any) setNeedsDisplay(true);
+    DravelView::invalidateGraphicsNotification(n);
 }
 
 ZDModel* GraphicView::graphModel() const { return viewModel_ ? viewModel_->currentModel().get() : model_; }
@@ -289,37 +271,6 @@ std::shared_ptr<Graphic> GraphicView::graphicUnderPoint(draw::Point point, unsig
         }
     }
     return fallback;
-}
-
-// ---- drawing
-
-void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
-    context.fillRect(dirty, draw::Color::calibratedRGB(0.82, 0.82, 0.84, 1));
-    ZDModel* m = graphModel();
-    if (!m) return;
-    draw::Rect page = m->drawingRectWithPageSize(m->pageSize(), m->canvasSizeIsMeasuredInPages());
-    context.fillRect(page, m->backgroundColor().value_or(draw::Color::whiteColor()));
-
-    ZDSelection* sel = selection();
-    ZDDrawingViewProperties props;
-    props.backingScale = window() ? window()->backingScaleFactor() : 1.0;
-    props.pixelsPerPoint = zoom_ * props.backingScale;
-    props.presentationMode = presentationMode_;
-    props.drawSelection = !presentationMode_ && sel;
-    props.selection = sel;
-    props.isSelected = [sel](const Graphic& g) { return sel && sel->graphicIsSelected(&g); };
-
-    if (auto& bg = m->canvasBackgroundGraphic()) bg->drawWithViewSettings(context, props);
-    // Only what the dirty rectangle meets (the canvas's spatial index); the
-    // lists are front first: draw from the back.
-    auto graphics = m->visibleGraphicsInRect(dirty, true);
-    for (auto it = graphics.rbegin(); it != graphics.rend(); ++it)
-        if (draw::intersectsRect((*it)->drawingBounds(), dirty)) (*it)->drawWithViewSettings(context, props);
-    if (props.drawSelection)
-        for (auto& g : sel->selectedGraphics()) {
-            g->drawSelection(context, props);
-            g->drawHandles(context, props);
-        }
 }
 
 void GraphicView::mouseDown(const kit::Event& e) {
