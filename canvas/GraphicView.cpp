@@ -47,7 +47,10 @@ const kit::ActionTable& GraphicView::actionTable() const {
                                    {"toggleFitInWindow:", &GraphicView::toggleFitInWindow},
                                    {"scrollSelectionToVisible:", &GraphicView::scrollSelectionToVisible},
                                    {"insertTextTag:", &GraphicView::insertTextTag},
-                                   {"editLinkBack:", &GraphicView::editLinkBack}});
+                                   {"editLinkBack:", &GraphicView::editLinkBack},
+                                   {"showsGridMenuAction:", &GraphicView::showsGridMenuAction},
+                                   {"togglePageBreaks:", &GraphicView::togglePageBreaks},
+                                   {"showGuides:", &GraphicView::showGuides}});
     return table;
 }
 
@@ -55,6 +58,7 @@ bool GraphicView::validateUserInterfaceItem(const kit::UserInterfaceItem& item) 
     const kit::Selector a = item.action();
     if (auto answer = validateTextTagItem(item)) return *answer;
     if (auto answer = validateLinkBackItem(item, nullptr)) return *answer;
+    if (auto answer = validateDisplayToggle(item, nullptr)) return *answer;
     ZDSelection* sel = selection();
     if (a == kit::Selector("scrollSelectionToVisible:")) return sel && !sel->isEmpty();
     if (a == kit::Selector("delete:")) return sel && !sel->isEmpty() && !(viewModel_ && viewModel_->isReadOnly());
@@ -66,6 +70,7 @@ bool GraphicView::validateUserInterfaceItem(const kit::UserInterfaceItem& item) 
 
 bool GraphicView::validateMenuItem(kit::MenuItem& item) {
     if (auto answer = validateLinkBackItem(item, &item)) return *answer;
+    if (auto answer = validateDisplayToggle(item, &item)) return *answer;
     return validateUserInterfaceItem(item);
 }
 

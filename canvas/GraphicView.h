@@ -210,6 +210,11 @@ public:
     void zoomTo100Percent(kit::Object* sender);
     void previousZoom(kit::Object* sender);
     void toggleFitInWindow(kit::Object* sender);
+    // The View menu's toggles: the canvas's grid (undoable), the document's
+    // page breaks and guides.
+    void showsGridMenuAction(kit::Object* sender);
+    void togglePageBreaks(kit::Object* sender);
+    void showGuides(kit::Object* sender);
     // Scrolls the selected graphics into view.
     void scrollSelectionToVisible(kit::Object* sender);
     // Insert menu: the sender's text tag (a TextTagDefinition as the menu
@@ -294,6 +299,7 @@ private:
     // GraphicViewLinkBack.cpp; null when the action is not theirs.
     std::optional<bool> validateTextTagItem(const kit::UserInterfaceItem& item) const;
     std::optional<bool> validateLinkBackItem(const kit::UserInterfaceItem& item, kit::MenuItem* menuItem) const;
+    std::optional<bool> validateDisplayToggle(const kit::UserInterfaceItem& item, kit::MenuItem* menuItem) const;
     bool isReadOnly() const;
     void observeViewModel();
     void relayout(const draw::Rect* keepVisible);
