@@ -223,7 +223,15 @@ void GraphicView::drawCrossHair(draw::Point p, const draw::Rect& r, draw::Contex
         if (rem < 0) rem += u;
         return rem < u / 2 ? v - rem : v - rem + u;
     };
-    const double x = snap(p.x), y = snap(p.y);
+    double x = snap(p.x), y = snap(p.y);
+    // Defuzzed: the one-pixel lines sit on device pixel centres.
+    const draw::AffineTransform toDevice = context.userToDeviceTransform();
+    if (auto fromDevice = toDevice.inverted()) {
+        const draw::Point d = toDevice.transformPoint({x, y});
+        const draw::Point c = fromDevice->transformPoint({std::floor(d.x) + 0.5, std::floor(d.y) + 0.5});
+        x = c.x;
+        y = c.y;
+    }
     draw::BezierPath path;
     path.moveTo({std::floor(r.minX()) - 10, y});
     path.lineTo({std::ceil(r.maxX()) + 10, y});
