@@ -97,10 +97,11 @@ void GraphicView::observeViewModel() {
                                                 checkCanvasSize();
                                                 setNeedsDisplay(true);
                                             }));
-    observers_.push_back(center.addObserver(GraphicSelectionDidChangeNotification, nullptr,
-                                            [this](const fnd::Notification& n) {
-                                                if (n.object == selection()) setNeedsDisplay(true);
-                                            }));
+    // The old and the new highlighted areas repaint, nothing else.
+    for (const char* name : {GraphicSelectionWillChangeNotification, GraphicSelectionDidChangeNotification})
+        observers_.push_back(center.addObserver(name, nullptr, [this](const fnd::Notification& n) {
+            if (n.object == selection()) invalidateSelectedDrawingBounds();
+        }));
     for (const char* name : {ModelDidChangeNotification, StructuralChangeNotification, LayerDidChangeInModelNotification}) {
         observers_.push_back(center.addObserver(name, nullptr, [this](const fnd::Notification& n) {
             if (n.object == graphModel()) setNeedsDisplay(true);
@@ -108,7 +109,7 @@ void GraphicView::observeViewModel() {
     }
     observers_.push_back(center.addObserver(GraphicsInvalidationNotification, nullptr,
                                             [this](const fnd::Notification& n) {
-                                                if (n.object == graphModel()) invalidateGraphicsNotification(n);
+                                                if (showsGraphicsOfModel(n.object)) invalidateGraphicsNotification(n);
                                             }));
 }
 
@@ -119,6 +120,35 @@ void GraphicView::invalidateGraphicsNotification(const fnd::Notification& n) {
         return;
     }
     DravelView::invalidateGraphicsNotification(n);
+}
+
+bool GraphicView::showsGraphicsOfModel(const void* model) const {
+    ZDModel* m = graphModel();
+    if (!m || !model) return false;
+    if (model == m) return true;
+    // A shared layer shows the graphics of its home canvas.
+    for (const auto& layer : m->combinedLayers())
+        if (layer->isLayerClone() && layer->graphicsModel() == model) return true;
+    return false;
+}
+
+std::vector<draw::Rect> GraphicView::selectedDrawingBounds() const {
+    std::vector<draw::Rect> out;
+    ZDSelection* sel = selection();
+    if (!sel) return out;
+    // Handles and the highlight reach a constant distance on screen.
+    const double margin = kInvalidationMargin + std::ceil(selectionHighlightThickness());
+    for (const auto& g : sel->selectedGraphics())
+        out.push_back(outsetInWindow(draw::unionRect(g->invalidationBounds(), g->frame()), margin));
+    return out;
+}
+
+void GraphicView::invalidateSelectedDrawingBounds() {
+    if (defersDisplay_) {
+        deferredDisplay_ = true;
+        return;
+    }
+    for (const draw::Rect& r : selectedDrawingBounds()) kit::View::setNeedsDisplayInRect(r);
 }
 
 ZDModel* GraphicView::graphModel() const { return viewModel_ ? viewModel_->currentModel().get() : model_; }

@@ -164,6 +164,13 @@ public:
     // GraphicsInvalidationNotification of the shown canvas: redraws its
     // rectangles outset by kInvalidationMargin window pixels.
     void invalidateGraphicsNotification(const fnd::Notification& notification) override;
+    // The areas of the selected graphics with their highlight and handles,
+    // one per graphic, and their redisplay.
+    std::vector<draw::Rect> selectedDrawingBounds() const;
+    void invalidateSelectedDrawingBounds();
+    // Whether the view shows graphics of the canvas: its own, or a home
+    // canvas of one of its shared layers.
+    bool showsGraphicsOfModel(const void* model) const;
     bool defersDisplay() const { return defersDisplay_; }
     void setDefersDisplay(bool on);
 

@@ -277,6 +277,36 @@ TEST_F(GraphicViewRedisplayTest, AnArrayChangedInOneAccumulationRedrawsItsUnion)
     for (const auto& r : gv->dirtyRects()) EXPECT_FALSE(draw::intersectsRect(r, far->frame()));
 }
 
+TEST_F(GraphicViewRedisplayTest, ASelectionChangeRedrawsTheOldAndNewHighlightsOnly) {
+    ZDModel* m = doc->canvas(0);
+    auto a = controltest::addBox(m, 20, 20);
+    auto b = controltest::addBox(m, 400, 300);
+    auto c = controltest::addBox(m, 200, 500);
+    ZDSelection* sel = gv->selection();
+    ASSERT_NE(sel, nullptr);
+    auto covered = [&](const Graphic& g) {
+        for (const auto& d : gv->dirtyRects())
+            if (draw::containsRect(d, g.invalidationBounds())) return true;
+        return false;
+    };
+    auto touched = [&](const Graphic& g) {
+        for (const auto& d : gv->dirtyRects())
+            if (draw::intersectsRect(d, g.frame())) return true;
+        return false;
+    };
+    sel->clearAndSelectGraphic(a);
+    gv->setNeedsDisplay(false);
+    sel->clearAndSelectGraphic(b);
+    EXPECT_TRUE(covered(*a));
+    EXPECT_TRUE(covered(*b));
+    EXPECT_FALSE(touched(*c));
+    gv->setNeedsDisplay(false);
+    sel->clearSelection();
+    EXPECT_TRUE(covered(*b));
+    EXPECT_FALSE(touched(*a));
+    EXPECT_FALSE(touched(*c));
+}
+
 TEST_F(GraphicViewRedisplayTest, TheRubberBandRedrawsItsOldAndNewPlaces) {
     auto holds = [&](const draw::Rect& r) {
         for (const auto& d : gv->dirtyRects())
