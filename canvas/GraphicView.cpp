@@ -119,7 +119,10 @@ void GraphicView::invalidateGraphicsNotification(const fnd::Notification& n) {
         deferredDisplay_ = true;
         return;
     }
-    DravelView::invalidateGraphicsNotification(n);
+    // Shown badges reach beyond a graphic: the note badge and the action
+    // badge side by side at its top-right corner.
+    const bool badges = areLinksVisible() || areNotesVisible();
+    invalidateNotificationRects(n, badges ? 2 * 24 + 1 : 0);
 }
 
 bool GraphicView::showsGraphicsOfModel(const void* model) const {

@@ -281,6 +281,17 @@ public:
     std::size_t graphicsDrawnInLastPass() const { return graphicsDrawn_; }
     void drawGraphicWithAdornments(const Graphic& graphic, const draw::Rect& rect, draw::Context& context,
                                    const ZDDrawingViewProperties& properties) override;
+    // ---- badges (view coordinates; a constant size on screen)
+    static draw::Point linkDrawingCenter(const Graphic& graphic);
+    draw::Rect linkDrawingBoundsInView(const Graphic& graphic) const;
+    draw::Rect noteIndicatorBoundsInView(const Graphic& graphic) const;
+    bool areLinksVisible() const override;
+    bool areNotesVisible() const;
+    // The graphic's own bounds with its shown badges.
+    draw::Rect rawInvalidationRectForGraphic(const Graphic& graphic) const override;
+    // Action badges where links are shown (else the target's when its mode
+    // asks for it) and note badges, over the graphics meeting r.
+    void drawActionBadges(const draw::Rect& r, draw::Context& context);
     // The colour of manual guides.
     static draw::Color guidesColor();
     // The rotated outline of a group (its bounds turned about their centre).
@@ -301,6 +312,8 @@ public:
 
 private:
     void observeForAccessibility() const;
+    void drawLinkBadge(const Graphic& graphic, draw::Context& context) const;
+    void drawNoteBadge(const Graphic& graphic, draw::Context& context) const;
     void drawCrossHair(draw::Point p, const draw::Rect& r, draw::Context& context, const draw::Color& color) const;
     // Menu and toolbar rules of the commands in GraphicViewTextTags.cpp and
     // GraphicViewLinkBack.cpp; null when the action is not theirs.

@@ -249,6 +249,7 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     drawGrid(false, dirty, context);
     const ZDDrawingViewProperties props = drawingProperties();
     drawModel(*m, dirty, context, props);
+    drawActionBadges(dirty, context);
     drawGrid(true, dirty, context);
     drawRubberBand(context);
     drawGuides(dirty, context);

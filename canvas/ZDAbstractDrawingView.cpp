@@ -223,6 +223,10 @@ void ZDAbstractDrawingView::invalidateGraphics(const std::vector<Graphic*>& grap
 }
 
 void ZDAbstractDrawingView::invalidateGraphicsNotification(const fnd::Notification& n) {
+    invalidateNotificationRects(n, 0);
+}
+
+void ZDAbstractDrawingView::invalidateNotificationRects(const fnd::Notification& n, double extraMargin) {
     // The graphics are named by identity only, never resolved: a removed
     // graphic may already be gone. The rectangles carry the old and the new
     // bounds, so they alone are redrawn.
@@ -233,7 +237,9 @@ void ZDAbstractDrawingView::invalidateGraphicsNotification(const fnd::Notificati
         if (!v.isString() || !fnd::rectFromString(v.stringValue(), rv)) continue;
         draw::Rect r = draw::rectFromValue(rv);
         if (r.isEmpty()) continue;
-        setNeedsDisplayInRect(invalidationRectForGraphicRect(r));
+        draw::Rect d = invalidationRectForGraphicRect(r);
+        if (extraMargin > 0) d = outsetInWindow(d, extraMargin);
+        setNeedsDisplayInRect(d);
         any = true;
     }
     // A notice without usable rectangles: redraw everything.

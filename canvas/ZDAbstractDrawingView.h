@@ -131,6 +131,8 @@ public:
 protected:
     // A rectangle in window coordinates outset by margin and made integral, back in view coordinates.
     draw::Rect outsetInWindow(const draw::Rect& r, double margin) const;
+    // The notice's rectangles, each with the margin and extraMargin window units more.
+    void invalidateNotificationRects(const fnd::Notification& notification, double extraMargin);
 
 private:
     bool useChitImages_ = false;

@@ -12,6 +12,7 @@
 #include "DravelShapes/DocumentReader.h"
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/ImageReference.h"
+#include "DravelShapes/Link.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
@@ -212,6 +213,52 @@ TEST(GraphicViewDrawing, TheRulerOriginCrossHairSitsOnScreenUnits) {
     auto none = drawView(view, {0, 0, 40, 40}, 2);
     EXPECT_TRUE(isColour(none->pixelAt(20, 60), 255, 255, 255));
     EXPECT_TRUE(isColour(none->pixelAt(21, 60), 255, 255, 255));
+}
+
+TEST(GraphicViewDrawing, BadgesShowWhereTheDocumentShowsThemAtTheirScreenSize) {
+    ZDPortfolio portfolio;
+    auto m = portfolio.addModelAtIndex(0, nullptr);
+    auto linked = filledBox(*m->layers().front(), {40, 40, 60, 40}, draw::Color::whiteColor());
+    linked->setLink(Link::linkWithURLString("https://example.org"), nullptr);
+    linked->setNotesString("a note", nullptr);
+    auto plain = filledBox(*m->layers().front(), {40, 140, 60, 40}, draw::Color::whiteColor());
+    GraphicView view;
+    view.setGraphModel(m.get());
+    struct Case {
+        bool links, notes;
+        double zoom;
+    };
+    const Case cases[] = {{false, false, 1}, {true, false, 1}, {false, true, 1}, {true, true, 1}, {true, true, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "links " << c.links << " notes " << c.notes << " zoom " << c.zoom);
+        portfolio.setLinksVisible(c.links, nullptr);
+        portfolio.setNotesVisible(c.notes, nullptr);
+        view.setZoom(c.zoom);
+        const draw::Rect link = view.linkDrawingBoundsInView(*linked);
+        // 24 window units at every zoom, about the top-right corner.
+        EXPECT_NEAR(link.size.width * c.zoom, 24, 1e-9);
+        EXPECT_NEAR(link.center().x, 100, 1 / c.zoom);
+        const draw::Rect note = view.noteIndicatorBoundsInView(*linked);
+        // Left of the action badge when both show, else in its place.
+        EXPECT_DOUBLE_EQ(note.origin.x, c.links ? link.origin.x - link.size.width - 1 : link.origin.x);
+        // What is drawn: the badge's blue only with links shown; nothing for the plain box.
+        const draw::Rect area{20, 20, 120, 180};
+        auto out = drawView(view, area, c.zoom);
+        auto at = [&](draw::Point p) { return out->pixelAt(int((p.x - area.origin.x) * c.zoom), int((p.y - area.origin.y) * c.zoom)); };
+        const draw::Point badgeEdge{link.center().x, link.minY() + link.size.height * 0.2};
+        EXPECT_EQ(isColour(at(badgeEdge), 38, 115, 242), c.links);
+        const draw::Point plainCorner{100 - 3 / c.zoom, 140 - 5 / c.zoom};
+        EXPECT_TRUE(isColour(at(plainCorner), 255, 255, 255));
+        // The invalidation rectangle takes the shown badges in.
+        const draw::Rect raw = view.rawInvalidationRectForGraphic(*linked);
+        EXPECT_EQ(draw::containsRect(raw, link), c.links || c.notes);  // a lone note badge takes its place
+        if (c.notes) {
+            EXPECT_TRUE(draw::containsRect(raw, note));
+        }
+        if (!c.links && !c.notes) {
+            EXPECT_EQ(raw, linked->invalidationBounds());
+        }
+    }
 }
 
 class GraphicViewRedisplayTest : public controltest::ControlTest {
