@@ -21,6 +21,7 @@
 #include "draw/Context.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/PropertyList.h"
+#include "foundation/RunLoop.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Event.h"
@@ -32,7 +33,19 @@ const double ZDMaxZoom = 64.0;
 
 GraphicView::GraphicView(const draw::Rect& frame) : DravelView(frame) { setBounds({{0, 0}, frame.size}); }
 
-GraphicView::~GraphicView() = default;
+GraphicView::~GraphicView() {
+    if (delayedDisplayTimer_) delayedDisplayTimer_->invalidate();
+}
+
+bool GraphicView::shouldDisplayLater() {
+    if (!DravelWindowController::isScriptCommandRunning()) return false;
+    if (delayedDisplayTimer_) delayedDisplayTimer_->invalidate();
+    delayedDisplayTimer_ = fnd::RunLoop::main().scheduleTimer(kDelayedDisplayInterval, false, [this](fnd::Timer&) {
+        delayedDisplayTimer_.reset();
+        kit::View::setNeedsDisplay(true);
+    });
+    return true;
+}
 
 draw::Rect GraphicView::defaultGraphicViewFrame() { return {0, 0, 100, 100}; }
 
@@ -114,6 +127,7 @@ void GraphicView::observeViewModel() {
 }
 
 void GraphicView::invalidateGraphicsNotification(const fnd::Notification& n) {
+    if (shouldDisplayLater()) return;
     // While display is deferred the one deferred redisplay covers it.
     if (defersDisplay_) {
         deferredDisplay_ = true;
@@ -147,6 +161,7 @@ std::vector<draw::Rect> GraphicView::selectedDrawingBounds() const {
 }
 
 void GraphicView::invalidateSelectedDrawingBounds() {
+    if (shouldDisplayLater()) return;
     if (defersDisplay_) {
         deferredDisplay_ = true;
         return;
@@ -246,6 +261,7 @@ void GraphicView::snapRectToVisible(const draw::Rect& r) {
 }
 
 void GraphicView::setNeedsDisplay(bool flag) {
+    if (flag && shouldDisplayLater()) return;
     if (flag && defersDisplay_) {
         deferredDisplay_ = true;
         return;

@@ -42,6 +42,7 @@ class ZDLayer;
 class ZDModel;
 class ZDSelection;
 namespace fnd {
+class Timer;
 class UndoManager;
 struct Notification;
 }
@@ -171,6 +172,11 @@ public:
     // Whether the view shows graphics of the canvas: its own, or a home
     // canvas of one of its shared layers.
     bool showsGraphicsOfModel(const void* model) const;
+    // While a script command runs, every redisplay request restarts a 0.1 s
+    // one-shot timer and is dropped; when the timer fires the whole view is
+    // redrawn once. Answers whether the request was taken that way.
+    bool shouldDisplayLater();
+    static constexpr double kDelayedDisplayInterval = 0.1;
     bool defersDisplay() const { return defersDisplay_; }
     void setDefersDisplay(bool on);
 
@@ -279,6 +285,9 @@ public:
     GridLines gridLines() const;
     // The graphics drawn in the last pass (the number of graphic drawings).
     std::size_t graphicsDrawnInLastPass() const { return graphicsDrawn_; }
+    // The drawing passes made so far and the rectangle of the last one.
+    std::size_t drawingPasses() const { return drawingPasses_; }
+    const draw::Rect& lastDrawnRect() const { return lastDrawnRect_; }
     void drawGraphicWithAdornments(const Graphic& graphic, const draw::Rect& rect, draw::Context& context,
                                    const ZDDrawingViewProperties& properties) override;
     // ---- badges (view coordinates; a constant size on screen)
@@ -342,6 +351,9 @@ private:
     std::unique_ptr<kit::View> rulerAccessoryView_;
     std::vector<double> zoomSteps_;
     std::size_t graphicsDrawn_ = 0;
+    std::size_t drawingPasses_ = 0;
+    draw::Rect lastDrawnRect_;
+    std::shared_ptr<fnd::Timer> delayedDisplayTimer_;
     std::vector<fnd::ObserverToken> observers_;
     // Made when the desktop first asks for the elements.
     mutable std::vector<fnd::ObserverToken> accessibilityObservers_;

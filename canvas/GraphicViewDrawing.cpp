@@ -243,6 +243,8 @@ void GraphicView::drawCrossHair(draw::Point p, const draw::Rect& r, draw::Contex
 
 void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     graphicsDrawn_ = 0;
+    ++drawingPasses_;
+    lastDrawnRect_ = dirty;
     drawBackgroundInRect(dirty, context);
     ZDModel* m = graphModel();
     if (!m) return;

@@ -354,6 +354,43 @@ TEST_F(GraphicViewRedisplayTest, ASelectionChangeRedrawsTheOldAndNewHighlightsOn
     EXPECT_FALSE(touched(*c));
 }
 
+TEST_F(GraphicViewRedisplayTest, RequestsDuringAScriptCommandGiveOneRedrawAfterTheLast) {
+    ZDModel* m = doc->canvas(0);
+    auto box = controltest::addBox(m, 40, 40);
+    wc->window()->makeKeyAndOrderFront(nullptr);
+    app->processEvents();
+    const std::size_t before = gv->drawingPasses();
+    box->moveBy(1, 0, nullptr);
+    app->processEvents();
+    ASSERT_GT(gv->drawingPasses(), before) << "the window does not display";
+    DravelWindowController::setScriptCommandRunning(true);
+    const std::size_t start = gv->drawingPasses();
+    // Fifty requests of every kind, 1 ms apart.
+    for (int i = 0; i < 50; ++i) {
+        if (i % 2) box->moveBy(1, 0, nullptr);
+        else gv->setNeedsDisplay(true);
+        clock->advance(0.001);
+        app->processEvents();
+    }
+    EXPECT_EQ(gv->drawingPasses(), start);
+    clock->advance(0.098);
+    app->processEvents();
+    EXPECT_EQ(gv->drawingPasses(), start);
+    clock->advance(0.003);
+    app->processEvents();
+    EXPECT_EQ(gv->drawingPasses(), start + 1);
+    EXPECT_TRUE(draw::containsRect(gv->lastDrawnRect(), gv->visibleRect()));
+    // Once only.
+    clock->advance(1);
+    app->processEvents();
+    EXPECT_EQ(gv->drawingPasses(), start + 1);
+    // With no command running requests go through at once.
+    DravelWindowController::setScriptCommandRunning(false);
+    box->moveBy(1, 0, nullptr);
+    app->processEvents();
+    EXPECT_GT(gv->drawingPasses(), start + 1);
+}
+
 TEST_F(GraphicViewRedisplayTest, TheRubberBandRedrawsItsOldAndNewPlaces) {
     auto holds = [&](const draw::Rect& r) {
         for (const auto& d : gv->dirtyRects())
