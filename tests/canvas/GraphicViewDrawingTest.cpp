@@ -391,6 +391,41 @@ TEST_F(GraphicViewRedisplayTest, RequestsDuringAScriptCommandGiveOneRedrawAfterT
     EXPECT_GT(gv->drawingPasses(), start + 1);
 }
 
+TEST_F(GraphicViewRedisplayTest, PresentingASelectedArtboardShowsOnlyItAndItsContents) {
+    ZDModel* m = doc->canvas(0);
+    auto ordinary = m->layers().front();
+    auto boards = m->addLayerAtCombinedIndex(1, nullptr);
+    m->convertLayerToArtboard(boards.get(), true, nullptr);
+    auto a = filledBox(*boards, {0, 0, 100, 100}, draw::Color::deviceRGB(1, 1, 0));
+    auto b = filledBox(*boards, {200, 0, 100, 100}, draw::Color::deviceRGB(0, 1, 1));
+    // Artboards lie above the other layers: unfilled, they frame what is on them.
+    a->setFillStyleDraws(false, nullptr);
+    b->setFillStyleDraws(false, nullptr);
+    filledBox(*ordinary, {20, 20, 20, 20}, draw::Color::deviceRGB(1, 0, 0));
+    filledBox(*ordinary, {220, 20, 20, 20}, draw::Color::deviceRGB(0, 0, 1));
+    const draw::Rect r{0, 0, 320, 120};
+    struct Case {
+        const char* what;
+        bool presenting;
+        std::shared_ptr<Graphic> selected;
+        bool showsA, showsB;
+    };
+    const Case cases[] = {{"editing", false, a, true, true},
+                          {"presenting, nothing selected", true, nullptr, true, true},
+                          {"presenting A", true, a, true, false},
+                          {"presenting B", true, b, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gv->setPresentationMode(c.presenting);
+        if (c.selected) gv->selection()->clearAndSelectGraphic(c.selected);
+        else gv->selection()->clearSelection();
+        auto out = drawView(*gv, r, 1);
+        EXPECT_EQ(isColour(out->pixelAt(30, 30), 255, 0, 0), c.showsA);
+        EXPECT_EQ(isColour(out->pixelAt(230, 30), 0, 0, 255), c.showsB);
+    }
+    gv->setPresentationMode(false);
+}
+
 TEST_F(GraphicViewRedisplayTest, TheRubberBandRedrawsItsOldAndNewPlaces) {
     auto holds = [&](const draw::Rect& r) {
         for (const auto& d : gv->dirtyRects())
