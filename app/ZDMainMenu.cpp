@@ -99,6 +99,18 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     add(*format, "Choose Diagram Style\u2026", "pickDiagramStyle:");
     add(*format, "Automatic Styling", "toggleAutostyling:");
 
+    // What the canvas shows.
+    auto view = submenu(*bar, "View");
+    add(*view, "Rulers", "toggleRulers:", "r", Option);
+    add(*view, "Grid", "showsGridMenuAction:", "'");
+    add(*view, "Page Breaks", "togglePageBreaks:");
+    add(*view, "Guides", "showGuides:", ";");
+    add(*view, "Ruler Origin", "toggleOriginVisible:");
+    view->addSeparator();
+    add(*view, "Magnets", "toggleMagnetsVisible:");
+    add(*view, "Links", "toggleLinksVisible:");
+    add(*view, "Notes", "toggleNotesVisible:");
+
     auto window = submenu(*bar, "Window");
     add(*window, "Minimize", "performMiniaturize:", "m");
     window->addSeparator();

@@ -21,6 +21,7 @@
 #include "draw/Context.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/PropertyList.h"
+#include "foundation/RunLoop.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Event.h"
@@ -30,9 +31,21 @@
 const float ZDMinZoom = 0.05f;
 const double ZDMaxZoom = 64.0;
 
-GraphicView::GraphicView(const draw::Rect& frame) : kit::View(frame) { setBounds({{0, 0}, frame.size}); }
+GraphicView::GraphicView(const draw::Rect& frame) : DravelView(frame) { setBounds({{0, 0}, frame.size}); }
 
-GraphicView::~GraphicView() = default;
+GraphicView::~GraphicView() {
+    if (delayedDisplayTimer_) delayedDisplayTimer_->invalidate();
+}
+
+bool GraphicView::shouldDisplayLater() {
+    if (!DravelWindowController::isScriptCommandRunning()) return false;
+    if (delayedDisplayTimer_) delayedDisplayTimer_->invalidate();
+    delayedDisplayTimer_ = fnd::RunLoop::main().scheduleTimer(kDelayedDisplayInterval, false, [this](fnd::Timer&) {
+        delayedDisplayTimer_.reset();
+        kit::View::setNeedsDisplay(true);
+    });
+    return true;
+}
 
 draw::Rect GraphicView::defaultGraphicViewFrame() { return {0, 0, 100, 100}; }
 
@@ -47,7 +60,10 @@ const kit::ActionTable& GraphicView::actionTable() const {
                                    {"toggleFitInWindow:", &GraphicView::toggleFitInWindow},
                                    {"scrollSelectionToVisible:", &GraphicView::scrollSelectionToVisible},
                                    {"insertTextTag:", &GraphicView::insertTextTag},
-                                   {"editLinkBack:", &GraphicView::editLinkBack}});
+                                   {"editLinkBack:", &GraphicView::editLinkBack},
+                                   {"showsGridMenuAction:", &GraphicView::showsGridMenuAction},
+                                   {"togglePageBreaks:", &GraphicView::togglePageBreaks},
+                                   {"showGuides:", &GraphicView::showGuides}});
     return table;
 }
 
@@ -55,6 +71,7 @@ bool GraphicView::validateUserInterfaceItem(const kit::UserInterfaceItem& item) 
     const kit::Selector a = item.action();
     if (auto answer = validateTextTagItem(item)) return *answer;
     if (auto answer = validateLinkBackItem(item, nullptr)) return *answer;
+    if (auto answer = validateDisplayToggle(item, nullptr)) return *answer;
     ZDSelection* sel = selection();
     if (a == kit::Selector("scrollSelectionToVisible:")) return sel && !sel->isEmpty();
     if (a == kit::Selector("delete:")) return sel && !sel->isEmpty() && !(viewModel_ && viewModel_->isReadOnly());
@@ -66,6 +83,7 @@ bool GraphicView::validateUserInterfaceItem(const kit::UserInterfaceItem& item) 
 
 bool GraphicView::validateMenuItem(kit::MenuItem& item) {
     if (auto answer = validateLinkBackItem(item, &item)) return *answer;
+    if (auto answer = validateDisplayToggle(item, &item)) return *answer;
     return validateUserInterfaceItem(item);
 }
 
@@ -92,10 +110,11 @@ void GraphicView::observeViewModel() {
                                                 checkCanvasSize();
                                                 setNeedsDisplay(true);
                                             }));
-    observers_.push_back(center.addObserver(GraphicSelectionDidChangeNotification, nullptr,
-                                            [this](const fnd::Notification& n) {
-                                                if (n.object == selection()) setNeedsDisplay(true);
-                                            }));
+    // The old and the new highlighted areas repaint, nothing else.
+    for (const char* name : {GraphicSelectionWillChangeNotification, GraphicSelectionDidChangeNotification})
+        observers_.push_back(center.addObserver(name, nullptr, [this](const fnd::Notification& n) {
+            if (n.object == selection()) invalidateSelectedDrawingBounds();
+        }));
     for (const char* name : {ModelDidChangeNotification, StructuralChangeNotification, LayerDidChangeInModelNotification}) {
         observers_.push_back(center.addObserver(name, nullptr, [this](const fnd::Notification& n) {
             if (n.object == graphModel()) setNeedsDisplay(true);
@@ -103,35 +122,51 @@ void GraphicView::observeViewModel() {
     }
     observers_.push_back(center.addObserver(GraphicsInvalidationNotification, nullptr,
                                             [this](const fnd::Notification& n) {
-                                                if (n.object == graphModel()) invalidateGraphicsNotification(n);
+                                                if (showsGraphicsOfModel(n.object)) invalidateGraphicsNotification(n);
                                             }));
 }
 
 void GraphicView::invalidateGraphicsNotification(const fnd::Notification& n) {
-    // The model's rectangles are canvas points with no margin: handles and
-    // highlights reach a constant distance beyond them on screen, so the
-    // margin is added in window pixels and the result covers whole pixels.
-    const fnd::Value& rects = n.info(DrawingBoundsKey);
-    bool any = false;
-    for (const auto& v : rects.arrayValue()) {
-        fnd::RectValue rv;
-        if (!v.isString() || !fnd::rectFromString(v.stringValue(), rv)) continue;
-        draw::Rect r = draw::rectFromValue(rv);
-        if (r.isEmpty()) continue;
-        draw::Rect w = convertRectToView(r, nullptr);
-        w = draw::insetRect(w, -kInvalidationMargin, -kInvalidationMargin);
-        double x0 = std::floor(w.origin.x), y0 = std::floor(w.origin.y);
-        double x1 = std::ceil(w.origin.x + w.size.width), y1 = std::ceil(w.origin.y + w.size.height);
-        draw::Rect back = convertRectFromView({x0, y0, x1 - x0, y1 - y0}, nullptr);
-        if (defersDisplay_) {
-            deferredDisplay_ = true;
-        } else {
-            kit::View::setNeedsDisplayInRect(back);
-        }
-        any = true;
+    if (shouldDisplayLater()) return;
+    // While display is deferred the one deferred redisplay covers it.
+    if (defersDisplay_) {
+        deferredDisplay_ = true;
+        return;
     }
-    // A notice without usable rectangles: redraw everything.
-    if (!any) setNeedsDisplay(true);
+    // Shown badges reach beyond a graphic: the note badge and the action
+    // badge side by side at its top-right corner.
+    const bool badges = areLinksVisible() || areNotesVisible();
+    invalidateNotificationRects(n, badges ? 2 * 24 + 1 : 0);
+}
+
+bool GraphicView::showsGraphicsOfModel(const void* model) const {
+    ZDModel* m = graphModel();
+    if (!m || !model) return false;
+    if (model == m) return true;
+    // A shared layer shows the graphics of its home canvas.
+    for (const auto& layer : m->combinedLayers())
+        if (layer->isLayerClone() && layer->graphicsModel() == model) return true;
+    return false;
+}
+
+std::vector<draw::Rect> GraphicView::selectedDrawingBounds() const {
+    std::vector<draw::Rect> out;
+    ZDSelection* sel = selection();
+    if (!sel) return out;
+    // Handles and the highlight reach a constant distance on screen.
+    const double margin = kInvalidationMargin + std::ceil(selectionHighlightThickness());
+    for (const auto& g : sel->selectedGraphics())
+        out.push_back(outsetInWindow(draw::unionRect(g->invalidationBounds(), g->frame()), margin));
+    return out;
+}
+
+void GraphicView::invalidateSelectedDrawingBounds() {
+    if (shouldDisplayLater()) return;
+    if (defersDisplay_) {
+        deferredDisplay_ = true;
+        return;
+    }
+    for (const draw::Rect& r : selectedDrawingBounds()) kit::View::setNeedsDisplayInRect(r);
 }
 
 ZDModel* GraphicView::graphModel() const { return viewModel_ ? viewModel_->currentModel().get() : model_; }
@@ -226,6 +261,7 @@ void GraphicView::snapRectToVisible(const draw::Rect& r) {
 }
 
 void GraphicView::setNeedsDisplay(bool flag) {
+    if (flag && shouldDisplayLater()) return;
     if (flag && defersDisplay_) {
         deferredDisplay_ = true;
         return;
@@ -289,37 +325,6 @@ std::shared_ptr<Graphic> GraphicView::graphicUnderPoint(draw::Point point, unsig
         }
     }
     return fallback;
-}
-
-// ---- drawing
-
-void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
-    context.fillRect(dirty, draw::Color::calibratedRGB(0.82, 0.82, 0.84, 1));
-    ZDModel* m = graphModel();
-    if (!m) return;
-    draw::Rect page = m->drawingRectWithPageSize(m->pageSize(), m->canvasSizeIsMeasuredInPages());
-    context.fillRect(page, m->backgroundColor().value_or(draw::Color::whiteColor()));
-
-    ZDSelection* sel = selection();
-    ZDDrawingViewProperties props;
-    props.backingScale = window() ? window()->backingScaleFactor() : 1.0;
-    props.pixelsPerPoint = zoom_ * props.backingScale;
-    props.presentationMode = presentationMode_;
-    props.drawSelection = !presentationMode_ && sel;
-    props.selection = sel;
-    props.isSelected = [sel](const Graphic& g) { return sel && sel->graphicIsSelected(&g); };
-
-    if (auto& bg = m->canvasBackgroundGraphic()) bg->drawWithViewSettings(context, props);
-    // Only what the dirty rectangle meets (the canvas's spatial index); the
-    // lists are front first: draw from the back.
-    auto graphics = m->visibleGraphicsInRect(dirty, true);
-    for (auto it = graphics.rbegin(); it != graphics.rend(); ++it)
-        if (draw::intersectsRect((*it)->drawingBounds(), dirty)) (*it)->drawWithViewSettings(context, props);
-    if (props.drawSelection)
-        for (auto& g : sel->selectedGraphics()) {
-            g->drawSelection(context, props);
-            g->drawHandles(context, props);
-        }
 }
 
 void GraphicView::mouseDown(const kit::Event& e) {

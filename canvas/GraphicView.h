@@ -21,11 +21,13 @@
 #include <optional>
 #include <vector>
 
+#include "draw/BezierPath.h"
 #include "draw/Geometry.h"
 #include "foundation/ObserverToken.h"
 #include "kit/Accessibility.h"
 #include "kit/ScrollView.h"
 #include "kit/View.h"
+#include "canvas/DravelView.h"
 #include "canvas/GraphTextView.h"
 #include "control.subproj/ZDWindowChrome.h"
 
@@ -40,6 +42,7 @@ class ZDLayer;
 class ZDModel;
 class ZDSelection;
 namespace fnd {
+class Timer;
 class UndoManager;
 struct Notification;
 }
@@ -51,7 +54,7 @@ class MenuItem;
 extern const float ZDMinZoom;   // 0.05
 extern const double ZDMaxZoom;  // 64.0
 
-class GraphicView : public kit::View, public kit::AccessibleView, public ZDZoomCornerViewClient {
+class GraphicView : public DravelView, public kit::AccessibleView, public ZDZoomCornerViewClient {
 public:
     explicit GraphicView(const draw::Rect& frame = defaultGraphicViewFrame());
     ~GraphicView() override;
@@ -87,11 +90,11 @@ public:
     // Draws for the view model's current canvas and follows its canvas changes (non-owning).
     void setViewModel(DravelViewModel* viewModel);
     // The canvas the view shows (non-owning; the document owns it).
-    ZDModel* graphModel() const;
+    ZDModel* graphModel() const override;
     // The canvas to show while there is no view model.
     void setGraphModel(ZDModel* model);
     // The view model's selection of the current canvas.
-    ZDSelection* selection() const;
+    ZDSelection* selection() const override;
     DravelWindowController* dravelWindowController() const;
     ZDLayer* activeLayer() const;
     void setActiveLayer(ZDLayer* layer);
@@ -161,14 +164,23 @@ public:
     void setNeedsDisplay(bool flag = true);
     // GraphicsInvalidationNotification of the shown canvas: redraws its
     // rectangles outset by kInvalidationMargin window pixels.
-    void invalidateGraphicsNotification(const fnd::Notification& notification);
-    static constexpr double kInvalidationMargin = 7;
+    void invalidateGraphicsNotification(const fnd::Notification& notification) override;
+    // The areas of the selected graphics with their highlight and handles,
+    // one per graphic, and their redisplay.
+    std::vector<draw::Rect> selectedDrawingBounds() const;
+    void invalidateSelectedDrawingBounds();
+    // Whether the view shows graphics of the canvas: its own, or a home
+    // canvas of one of its shared layers.
+    bool showsGraphicsOfModel(const void* model) const;
+    // While a script command runs, every redisplay request restarts a 0.1 s
+    // one-shot timer and is dropped; when the timer fires the whole view is
+    // redrawn once. Answers whether the request was taken that way.
+    bool shouldDisplayLater();
+    static constexpr double kDelayedDisplayInterval = 0.1;
     bool defersDisplay() const { return defersDisplay_; }
     void setDefersDisplay(bool on);
 
     // ---- presentation, editing, rulers
-    bool presentationMode() const { return presentationMode_; }
-    void setPresentationMode(bool on) { presentationMode_ = on; }
     // Owned.
     void setRulerAccessoryView(std::unique_ptr<kit::View> view) { rulerAccessoryView_ = std::move(view); }
     kit::View* rulerAccessoryView() const { return rulerAccessoryView_.get(); }
@@ -211,6 +223,11 @@ public:
     void zoomTo100Percent(kit::Object* sender);
     void previousZoom(kit::Object* sender);
     void toggleFitInWindow(kit::Object* sender);
+    // The View menu's toggles: the canvas's grid (undoable), the document's
+    // page breaks and guides.
+    void showsGridMenuAction(kit::Object* sender);
+    void togglePageBreaks(kit::Object* sender);
+    void showGuides(kit::Object* sender);
     // Scrolls the selected graphics into view.
     void scrollSelectionToVisible(kit::Object* sender);
     // Insert menu: the sender's text tag (a TextTagDefinition as the menu
@@ -240,6 +257,55 @@ public:
     void setZoomSteps(std::vector<double> steps) { zoomSteps_ = std::move(steps); }
     const std::vector<double>& zoomSteps() const { return zoomSteps_; }
 
+    // ---- drawing (one pass of drawRect, back to front: the surround and the
+    // sheet, the grid behind, the layers with artboard layers above the
+    // others, the grid in front, the rubber band, guides, the ruler origin,
+    // the dimming around an open group, the canvas border, then the
+    // selection highlights and handles)
+    double pixelsPerPoint() const override;
+    ZDDrawingViewProperties drawingProperties() const override;
+    bool shouldDrawSelectionHighlights() const override;
+    void drawBackgroundInRect(const draw::Rect& r, draw::Context& context);
+    // The grid and the page breaks behind the graphics (inFront false) or,
+    // for a grid set in front, in front of them too.
+    void drawGrid(bool inFront, const draw::Rect& r, draw::Context& context);
+    void drawModel(ZDModel& model, const draw::Rect& r, draw::Context& context, const ZDDrawingViewProperties& properties);
+    void drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Context& context, const ZDDrawingViewProperties& properties);
+    void drawGuides(const draw::Rect& r, draw::Context& context);
+    // Whether r leaves the finite canvas (never on a canvas that grows without bound).
+    bool isRectOutsideCanvas(const draw::Rect& r) const;
+    // What the grid draws at the current zoom: minor lines at least 4 device
+    // pixels apart, major lines likewise (even when minor ones are too
+    // dense), lines one device pixel wide but never wider than a point.
+    struct GridLines {
+        bool minor = false;
+        bool major = false;
+        double lineWidth = 1;
+    };
+    GridLines gridLines() const;
+    // The graphics drawn in the last pass (the number of graphic drawings).
+    std::size_t graphicsDrawnInLastPass() const { return graphicsDrawn_; }
+    // The drawing passes made so far and the rectangle of the last one.
+    std::size_t drawingPasses() const { return drawingPasses_; }
+    const draw::Rect& lastDrawnRect() const { return lastDrawnRect_; }
+    void drawGraphicWithAdornments(const Graphic& graphic, const draw::Rect& rect, draw::Context& context,
+                                   const ZDDrawingViewProperties& properties) override;
+    // ---- badges (view coordinates; a constant size on screen)
+    static draw::Point linkDrawingCenter(const Graphic& graphic);
+    draw::Rect linkDrawingBoundsInView(const Graphic& graphic) const;
+    draw::Rect noteIndicatorBoundsInView(const Graphic& graphic) const;
+    bool areLinksVisible() const override;
+    bool areNotesVisible() const;
+    // The graphic's own bounds with its shown badges.
+    draw::Rect rawInvalidationRectForGraphic(const Graphic& graphic) const override;
+    // Action badges where links are shown (else the target's when its mode
+    // asks for it) and note badges, over the graphics meeting r.
+    void drawActionBadges(const draw::Rect& r, draw::Context& context);
+    // The colour of manual guides.
+    static draw::Color guidesColor();
+    // The rotated outline of a group (its bounds turned about their centre).
+    static draw::BezierPath groupOutlinePath(const Graphic& group);
+
     // ---- accessibility
     // One new element per top-level graphic of the shown canvas, front first.
     std::vector<AccessibleGraphic> accessibilityChildren() const;
@@ -255,10 +321,14 @@ public:
 
 private:
     void observeForAccessibility() const;
+    void drawLinkBadge(const Graphic& graphic, draw::Context& context) const;
+    void drawNoteBadge(const Graphic& graphic, draw::Context& context) const;
+    void drawCrossHair(draw::Point p, const draw::Rect& r, draw::Context& context, const draw::Color& color) const;
     // Menu and toolbar rules of the commands in GraphicViewTextTags.cpp and
     // GraphicViewLinkBack.cpp; null when the action is not theirs.
     std::optional<bool> validateTextTagItem(const kit::UserInterfaceItem& item) const;
     std::optional<bool> validateLinkBackItem(const kit::UserInterfaceItem& item, kit::MenuItem* menuItem) const;
+    std::optional<bool> validateDisplayToggle(const kit::UserInterfaceItem& item, kit::MenuItem* menuItem) const;
     bool isReadOnly() const;
     void observeViewModel();
     void relayout(const draw::Rect* keepVisible);
@@ -276,11 +346,14 @@ private:
     bool doNotScroll_ = false;
     bool forceRulerUpdate_ = false;
     bool rulersVisible_ = false;
-    bool presentationMode_ = false;
     bool defersDisplay_ = false;
     bool deferredDisplay_ = false;
     std::unique_ptr<kit::View> rulerAccessoryView_;
     std::vector<double> zoomSteps_;
+    std::size_t graphicsDrawn_ = 0;
+    std::size_t drawingPasses_ = 0;
+    draw::Rect lastDrawnRect_;
+    std::shared_ptr<fnd::Timer> delayedDisplayTimer_;
     std::vector<fnd::ObserverToken> observers_;
     // Made when the desktop first asks for the elements.
     mutable std::vector<fnd::ObserverToken> accessibilityObservers_;

@@ -49,7 +49,7 @@ void GraphicView::editLinkBack(kit::Object*) {
 std::optional<bool> GraphicView::validateLinkBackItem(const kit::UserInterfaceItem& item, kit::MenuItem* menuItem) const {
     if (item.action() != kit::Selector("editLinkBack:")) return std::nullopt;
     if (window() && window()->attachedSheet()) return false;
-    if (isReadOnly() || presentationMode_) return false;
+    if (isReadOnly() || presentationMode()) return false;
     // The last selected first; two are enough to know the title.
     const Graphic* only = nullptr;
     int found = 0;

@@ -13,7 +13,7 @@ GraphTextView* GraphicView::editTextArea(TextArea* text) {
 }
 
 void GraphicView::selectCurrentText() {
-    if (isReadOnly() || presentationMode_) return;
+    if (isReadOnly() || presentationMode()) return;
     std::vector<TextArea*> texts = selectedEditableGraphics();
     if (!texts.empty()) editTextArea(texts.front());
 }
@@ -21,7 +21,7 @@ void GraphicView::selectCurrentText() {
 void GraphicView::keyDown(const kit::Event& e) {
     const char32_t c = e.firstCharacterIgnoringModifiers();
     const bool plain = !e.has(kit::EventModifierFlags::Command) && !e.has(kit::EventModifierFlags::Option);
-    if (plain && (c == 13 || c == 3) && !selectedEditableGraphics().empty() && !isReadOnly() && !presentationMode_) {
+    if (plain && (c == 13 || c == 3) && !selectedEditableGraphics().empty() && !isReadOnly() && !presentationMode()) {
         selectCurrentText();
         return;
     }

@@ -133,7 +133,7 @@ std::optional<bool> GraphicView::validateTextTagItem(const kit::UserInterfaceIte
     if (item.action() != kit::Selector("insertTextTag:")) return std::nullopt;
     if (window() && window()->attachedSheet()) return false;
     // Inserting adds a graphic: nothing for a read-only document.
-    if (presentationMode_ || isReadOnly() || !graphModel()) return false;
+    if (presentationMode() || isReadOnly() || !graphModel()) return false;
     const TextTagDefinition* tag = textTagOfItem(item);
     return tag && tag->appliesToGraphic(nullptr);
 }

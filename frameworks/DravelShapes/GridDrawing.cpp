@@ -9,7 +9,7 @@ void DrawGridWithSettingsInRect(draw::Context& cx, const ZDGridSettings& s, cons
     double ppp = s.pixelsPerPoint > 0 ? s.pixelsPerPoint : 1;
     // Lines closer than three device pixels would only make a grey wash: skip minor lines then.
     bool minor = s.gridSpacing * ppp >= 3;
-    double hair = 1 / ppp;
+    double hair = s.lineWidth > 0 ? s.lineWidth : 1 / ppp;
     // Lines sit on device pixel centres so a hairline covers one whole pixel.
     draw::AffineTransform toDevice = cx.userToDeviceTransform();
     auto fromDevice = toDevice.inverted();

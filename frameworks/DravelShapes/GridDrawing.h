@@ -19,6 +19,7 @@ struct ZDGridSettings {
     draw::Color majorGridColor = draw::Color::calibratedRGB(0.7, 0.76, 0.9, 1);
     draw::Point origin;           // where lines are anchored (the ruler origin)
     double pixelsPerPoint = 1;    // hairlines stay one device pixel wide
+    double lineWidth = 0;         // canvas units; 0: one device pixel
 };
 
 // Draws the grid lines that fall in rect.

@@ -1,0 +1,74 @@
+#include "canvas/DravelView.h"
+
+#include <algorithm>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDSelection.h"
+#include "draw/BezierPath.h"
+#include "draw/Context.h"
+
+std::optional<draw::Color> DravelView::canvasColor() const {
+    ZDModel* m = graphModel();
+    return m ? m->backgroundColor() : std::nullopt;
+}
+
+std::vector<std::shared_ptr<Graphic>> DravelView::graphics() const {
+    ZDModel* m = graphModel();
+    return m ? m->visibleGraphics(false) : std::vector<std::shared_ptr<Graphic>>{};
+}
+
+void DravelView::drawSelectionHighlightIfNeeded(const Graphic& graphic, draw::Context& context,
+                                                const ZDDrawingViewProperties& properties) {
+    ZDSelection* sel = selection();
+    if (!sel || !shouldDrawSelectionHighlights() || !sel->graphicIsSelected(&graphic)) return;
+    draw::BezierPath h = graphic.selectionHighlightPath();
+    h.setLineWidth(selectionHighlightThickness() / std::max(properties.pixelsPerPoint, 0.01));
+    context.stroke(h, properties.selectionColor);
+}
+
+// ---- rubber band
+
+void DravelView::setRubberbandRect(const draw::Rect& band, const draw::Rect& highlight) {
+    const draw::Size m = convertSizeFromView({2, 2}, nullptr);
+    auto mark = [&](const draw::Rect& r) { setNeedsDisplayInRect(draw::insetRect(r, -m.width, -m.height)); };
+    const draw::Rect zero;
+    if (!(rubberband_ == zero)) mark(rubberband_);
+    if (!secondaryRubberband_.isEmpty()) mark(secondaryRubberband_);
+    rubberband_ = band;
+    secondaryRubberband_ = highlight;
+    if (!(rubberband_ == zero)) mark(rubberband_);
+    if (!secondaryRubberband_.isEmpty()) mark(secondaryRubberband_);
+}
+
+bool DravelView::drawRubberBand(draw::Context& context) {
+    if (!secondaryRubberband_.isEmpty())
+        context.fillRect(secondaryRubberband_, draw::Color::selectedTextBackgroundColor().withAlpha(0.25));
+    if (rubberband_.isEmpty()) return false;
+    // One screen pixel, never more than one point.
+    const double width = std::min(1.0, convertSizeFromView({1, 1}, nullptr).width);
+    draw::BezierPath p = draw::BezierPath::rect(draw::insetRect(rubberband_, width / 2, width / 2));
+    p.setLineWidth(width);
+    context.stroke(p, draw::Color::darkGrayColor());
+    return true;
+}
+
+std::set<Graphic*> DravelView::graphicsEnclosedByRect(const draw::Rect& r) const {
+    std::set<Graphic*> out;
+    if (ZDModel* m = graphModel()) m->addGraphicsInRect(r, ZDRectOptionIntersecting | ZDRectOptionEnclosed, out);
+    return out;
+}
+
+std::set<Graphic*> DravelView::graphicsIntersectingRect(const draw::Rect& r) const {
+    std::set<Graphic*> out;
+    if (ZDModel* m = graphModel()) m->addGraphicsInRect(r, ZDRectOptionIntersecting, out);
+    return out;
+}
+
+std::vector<std::shared_ptr<Graphic>> DravelView::filterLockedGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    if (std::none_of(graphics.begin(), graphics.end(), [](const auto& g) { return g->isLocked(); })) return graphics;
+    std::vector<std::shared_ptr<Graphic>> out;
+    for (const auto& g : graphics)
+        if (!g->isLocked()) out.push_back(g);
+    return out;
+}

@@ -1,0 +1,291 @@
+// The canvas view's drawing pass.
+
+#include <algorithm>
+#include <cmath>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/GridDrawing.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/ZDGuide.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphicView.h"
+#include "draw/Context.h"
+#include "kit/Screen.h"
+#include "kit/Window.h"
+
+namespace {
+// The surround outside an opaque finite canvas.
+draw::Color documentBackgroundColor() {
+    return draw::Color::named("documentBackground").value_or(draw::Color::calibratedRGB(0.82, 0.82, 0.84, 1));
+}
+ZDPortfolio* portfolioOf(const ZDModel* m) { return m ? m->portfolio() : nullptr; }
+}  // namespace
+
+double GraphicView::pixelsPerPoint() const { return zoom_; }
+
+bool GraphicView::shouldDrawSelectionHighlights() const { return DravelView::shouldDrawSelectionHighlights(); }
+
+ZDDrawingViewProperties GraphicView::drawingProperties() const {
+    ZDDrawingViewProperties p = DravelView::drawingProperties();
+    p.presentationMode = presentationMode();
+    if (ZDPortfolio* portfolio = portfolioOf(graphModel())) p.showsMagnets = portfolio->magnetsVisible() && !presentationMode();
+    // Highlights and handles are drawn by the view after the graphics, so
+    // the graphics themselves draw none.
+    p.drawSelection = false;
+    return p;
+}
+
+draw::Color GraphicView::guidesColor() { return draw::Color::calibratedRGB(0.25, 0.55, 1.0, 1); }
+
+draw::BezierPath GraphicView::groupOutlinePath(const Graphic& group) {
+    const draw::Rect b = group.geometricBounds();
+    draw::BezierPath p = draw::BezierPath::rect(b);
+    if (group.rotation() != 0) {
+        const draw::Point c = b.center();
+        draw::AffineTransform t = draw::AffineTransform::translation(c.x, c.y);
+        t.rotateDegrees(group.rotation());
+        t.translate(-c.x, -c.y);
+        p.transform(t);
+    }
+    return p;
+}
+
+GraphicView::GridLines GraphicView::gridLines() const {
+    GridLines out;
+    ZDModel* m = graphModel();
+    const double scale = window() ? window()->backingScaleFactor() : kit::Screen::mainScreen().backingScaleFactor();
+    const double d = pixelsPerPoint() * scale;
+    out.lineWidth = std::min(1.0, 1 / d);
+    if (!m) return out;
+    const GridInfo& g = m->gridInfo();
+    if (!g.showsGrid || !(g.gridSpacing > 0)) return out;
+    out.minor = g.gridSpacing / (1 / d) >= 4.0;
+    out.major = g.majorGridSpacing > 0 && g.majorGridSpacing * g.gridSpacing * d >= 4.0;
+    return out;
+}
+
+bool GraphicView::isRectOutsideCanvas(const draw::Rect& r) const {
+    ZDModel* m = graphModel();
+    if (m && m->canvasSizingMode() == 2) return false;
+    const draw::Rect finite = m ? m->finiteCanvasRect() : draw::Rect{};
+    return !draw::containsRect(finite, r);
+}
+
+void GraphicView::drawBackgroundInRect(const draw::Rect& r, draw::Context& context) {
+    ZDModel* m = graphModel();
+    if (!m) {
+        context.fillRect(r, documentBackgroundColor());
+        return;
+    }
+    const auto& bg = m->canvasBackgroundGraphic();
+    const draw::Rect sheet = bg ? bg->geometricBounds() : m->finiteCanvasRect();
+    const std::optional<draw::Color> fill = m->backgroundColor();
+    const double alpha = fill ? fill->alpha() : 1.0;
+    if (isRectOutsideCanvas(r) && alpha == 1) {
+        const double u = 1 / pixelsPerPoint();
+        context.fillRect(r, documentBackgroundColor());
+        context.saveGState();
+        // The sheet's shadow falls downward on screen; the shadow offset is
+        // in the unflipped default space.
+        draw::Shadow shadow;
+        shadow.blurRadius = 4 * u * pixelsPerPoint();
+        shadow.offset = {0, -2};
+        shadow.color = draw::Color::calibratedGray(static_cast<double>(0.5555f), 1);
+        context.setShadow(shadow);
+        context.clipToRect(r);
+        context.fillRect(sheet, draw::Color::whiteColor());
+        context.restoreGState();
+    }
+    if (fill) context.fillRect(draw::intersectionRect(sheet, r), *fill);
+    if (bg) {
+        ZDDrawingViewProperties p = drawingProperties();
+        bg->drawWithViewSettingsAndNoShadow(context, p);
+    }
+}
+
+void GraphicView::drawGrid(bool inFront, const draw::Rect& r, draw::Context& context) {
+    ZDModel* m = graphModel();
+    if (!m || presentationMode()) return;
+    const GridInfo& g = m->gridInfo();
+    if (inFront && !g.gridAbove) return;
+    const GridLines lines = gridLines();
+    const auto& bg = m->canvasBackgroundGraphic();
+    const draw::Rect area = bg ? bg->geometricBounds() : m->finiteCanvasRect();
+    const double scale = window() ? window()->backingScaleFactor() : kit::Screen::mainScreen().backingScaleFactor();
+    ZDGridSettings s;
+    s.origin = m->rulerOrigin();
+    s.pixelsPerPoint = pixelsPerPoint() * scale;
+    s.lineWidth = lines.lineWidth;
+    const draw::Rect drawn = draw::intersectionRect(area, r);
+    if (lines.minor) {
+        s.gridSpacing = g.gridSpacing;
+        s.drawMajorGrid = false;
+        s.majorEvery = 0;
+        s.gridColor = g.gridColor;
+        DrawGridWithSettingsInRect(context, s, drawn);
+    }
+    // The major lines on top, even where the minor ones are too dense to draw.
+    if (lines.major) {
+        s.gridSpacing = g.gridSpacing * g.majorGridSpacing;
+        s.drawMajorGrid = true;
+        s.majorEvery = 1;
+        s.majorGridColor = g.majorGridColor;
+        DrawGridWithSettingsInRect(context, s, drawn);
+    }
+    ZDPortfolio* portfolio = portfolioOf(m);
+    if (portfolio && portfolio->pageBreaksVisible()) {
+        draw::BezierPath p = pageBreakPathForCanvas(m->finiteCanvasRect(), m->pageSize());
+        if (!p.isEmpty()) {
+            p.setLineWidth(1 / (pixelsPerPoint() * scale));
+            context.saveGState();
+            context.clipToRect(r);
+            context.stroke(p, draw::Color::grayColor());
+            context.restoreGState();
+        }
+    }
+}
+
+void GraphicView::drawModel(ZDModel& model, const draw::Rect& r, draw::Context& context, const ZDDrawingViewProperties& properties) {
+    if (ZDPortfolio* portfolio = portfolioOf(&model)) portfolio->setActiveModel(&model);
+    const auto& layers = model.combinedLayers();
+    // Artboard layers lie above every other layer, whatever their place.
+    for (std::size_t i = layers.size(); i-- > 0;)
+        if (!layers[i]->isArtboardLayer()) drawLayer(*layers[i], r, context, properties);
+    for (std::size_t i = layers.size(); i-- > 0;)
+        if (layers[i]->isArtboardLayer()) drawLayer(*layers[i], r, context, properties);
+}
+
+void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Context& context,
+                            const ZDDrawingViewProperties& properties) {
+    if (!layer.isVisible()) return;
+    ZDSelection* sel = selection();
+    // In presentation mode with artboards selected, only they and their contents show.
+    std::vector<Graphic*> shownArtboards;
+    if (presentationMode() && sel && !sel->isEmpty())
+        for (const auto& g : sel->selectedGraphics())
+            if (g->layer() && g->layer()->isArtboardLayer()) shownArtboards.push_back(g.get());
+    const double magnetMargin = properties.showsMagnets ? 4 / pixelsPerPoint() : 0;
+    std::vector<std::shared_ptr<Graphic>> list;
+    for (const auto& g : layer.graphics()) {
+        if (!shownArtboards.empty()) {
+            bool inside = false;
+            for (Graphic* a : shownArtboards)
+                if (a == g.get() || draw::intersectsRect(a->frame(), g->frame())) inside = true;
+            if (!inside) continue;
+        }
+        const draw::Rect test = draw::insetRect(g->drawingBounds(), -magnetMargin, -magnetMargin);
+        if (draw::intersectsRect(test, r)) list.push_back(g);
+    }
+    bool clipped = false;
+    if (shownArtboards.size() == 1 && sel->selectedGraphics().size() == 1) {
+        context.saveGState();
+        context.clip(shownArtboards.front()->solidPath());
+        clipped = true;
+    }
+    // The list is front first: both passes run from its end.
+    drawShadows(list, r, 0, list.size(), context, properties);
+    drawGraphics(list, r, 0, list.size(), context, properties);
+    if (clipped) context.restoreGState();
+}
+
+void GraphicView::drawGraphicWithAdornments(const Graphic& graphic, const draw::Rect& rect, draw::Context& context,
+                                            const ZDDrawingViewProperties& properties) {
+    DravelView::drawGraphicWithAdornments(graphic, rect, context, properties);
+    ++graphicsDrawn_;
+    // An open group's dashed outline.
+    for (const auto& w : openGroups_)
+        if (auto g = w.lock(); g.get() == &graphic) {
+            const double knobScale = 1 / pixelsPerPoint();
+            draw::BezierPath p = groupOutlinePath(graphic);
+            p.setLineWidth(2 * knobScale);
+            p.setLineDash({4 * knobScale, 4 * knobScale}, 0);
+            context.stroke(p, draw::Color::alternateSelectedControlColor());
+        }
+}
+
+void GraphicView::drawGuides(const draw::Rect& r, draw::Context& context) {
+    ZDModel* m = graphModel();
+    ZDPortfolio* portfolio = portfolioOf(m);
+    if (!m || presentationMode() || (portfolio && !portfolio->showGuides())) return;
+    const double width = convertSizeFromView({1, 1}, nullptr).width;
+    for (const auto& g : m->horizontalGuides()) g->drawWithLineWidth(context, width, r, guidesColor(), true);
+    for (const auto& g : m->verticalGuides()) g->drawWithLineWidth(context, width, r, guidesColor(), true);
+}
+
+void GraphicView::drawCrossHair(draw::Point p, const draw::Rect& r, draw::Context& context, const draw::Color& color) const {
+    const double u = 1 / pixelsPerPoint();
+    // Snap to the nearest multiple of a screen unit, a half going up.
+    auto snap = [u](double v) {
+        double rem = std::fmod(v, u);
+        if (rem < 0) rem += u;
+        return rem < u / 2 ? v - rem : v - rem + u;
+    };
+    double x = snap(p.x), y = snap(p.y);
+    // Defuzzed: the one-pixel lines sit on device pixel centres.
+    const draw::AffineTransform toDevice = context.userToDeviceTransform();
+    if (auto fromDevice = toDevice.inverted()) {
+        const draw::Point d = toDevice.transformPoint({x, y});
+        const draw::Point c = fromDevice->transformPoint({std::floor(d.x) + 0.5, std::floor(d.y) + 0.5});
+        x = c.x;
+        y = c.y;
+    }
+    draw::BezierPath path;
+    path.moveTo({std::floor(r.minX()) - 10, y});
+    path.lineTo({std::ceil(r.maxX()) + 10, y});
+    path.moveTo({x, std::floor(r.minY()) - 10});
+    path.lineTo({x, std::ceil(r.maxY()) + 10});
+    path.setLineWidth(u);
+    if (draw::intersectsRect(path.bounds(), r)) context.stroke(path, color);
+}
+
+void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
+    graphicsDrawn_ = 0;
+    ++drawingPasses_;
+    lastDrawnRect_ = dirty;
+    drawBackgroundInRect(dirty, context);
+    ZDModel* m = graphModel();
+    if (!m) return;
+    drawGrid(false, dirty, context);
+    const ZDDrawingViewProperties props = drawingProperties();
+    drawModel(*m, dirty, context, props);
+    drawActionBadges(dirty, context);
+    drawGrid(true, dirty, context);
+    drawRubberBand(context);
+    drawGuides(dirty, context);
+    ZDPortfolio* portfolio = portfolioOf(m);
+    if (portfolio && portfolio->originVisible() && !presentationMode())
+        drawCrossHair(m->rulerOrigin(), dirty, context, draw::Color::deviceRGB(0, 0, 1, 1));
+    // Everything but the open group is dimmed.
+    if (Group* open = openGroup()) {
+        draw::BezierPath dim = draw::BezierPath::rect(draw::insetRect(draw::unionRect(open->frame(), dirty), -1, -1));
+        dim.append(groupOutlinePath(*open));
+        dim.setWindingRule(draw::WindingRule::EvenOdd);
+        context.fill(dim, draw::Color::lightGrayColor().withAlpha(0.5));
+    }
+    if (isRectOutsideCanvas(dirty)) {
+        const auto& bg = m->canvasBackgroundGraphic();
+        const draw::Rect b = bg ? bg->geometricBounds() : draw::Rect{};
+        const double scale = window() ? window()->backingScaleFactor() : 1.0;
+        const double w = 1 / pixelsPerPoint() / scale;
+        const double alpha = std::min(0.25, m->backgroundColor() ? m->backgroundColor()->alpha() : 1.0);
+        draw::BezierPath border = draw::BezierPath::rect(draw::insetRect(b, -w / 2, -w / 2));
+        border.setLineWidth(w);
+        context.stroke(border, draw::Color::darkGrayColor().withAlpha(alpha));
+    }
+    // The selection's highlights and handles above everything.
+    ZDSelection* sel = selection();
+    if (sel && shouldDrawSelectionHighlights()) {
+        ZDDrawingViewProperties handles = props;
+        handles.drawSelection = true;
+        handles.selection = sel;
+        handles.isSelected = [sel](const Graphic& g) { return sel->graphicIsSelected(&g); };
+        for (auto& g : sel->selectedGraphics())
+            if (draw::intersectsRect(g->invalidationBounds(), draw::insetRect(dirty, -20 / pixelsPerPoint(), -20 / pixelsPerPoint()))) {
+                g->drawSelection(context, handles);
+                g->drawHandles(context, handles);
+            }
+    }
+}
