@@ -98,6 +98,8 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     format->addSeparator();
     add(*format, "Choose Diagram Style\u2026", "pickDiagramStyle:");
     add(*format, "Automatic Styling", "toggleAutostyling:");
+    add(*format, "Lay Out Now", "autoLayout:", "l", Shift);
+    add(*format, "Automatic Layout", "toggleAutomaticLayout:");
 
     auto window = submenu(*bar, "Window");
     add(*window, "Minimize", "performMiniaturize:", "m");

@@ -433,6 +433,11 @@ public:
     void delayedLayoutCurrentModel();
     bool hasPendingAutomaticLayout() const;
     void cancelModalLayout(kit::Object* sender);
+    // Lays out the current canvas, or its selected graphics, now (one undo step "Layout").
+    void autoLayout(kit::Object* sender);
+    void autoLayoutSelection(kit::Object* sender);
+    // Turns the current canvas's automatic layout on or off (undoable).
+    void toggleAutomaticLayout(kit::Object* sender);
 
     // ---- export sheet (…Export.cpp)
     void exportDocument(kit::Object* sender);

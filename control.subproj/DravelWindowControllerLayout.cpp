@@ -3,6 +3,8 @@
 // ("LMGraphVizLayoutDelay" seconds), which the installed layout engine runs.
 #include "DravelShapes/ZDLayoutFlags.h"
 #include "DravelShapes/ZDModel.h"
+#include "DravelShapes/layout/LayoutManager.h"
+#include "DravelShapes/layout/LayoutSettings.h"
 #include "ZorvFoundation/ZFQueueSelectorOnce.h"
 #include "control.subproj/DravelWindowController.h"
 #include "control.subproj/DravelWindowControllerImpl.h"
@@ -12,8 +14,33 @@
 #include <map>
 
 namespace {
+// A layout of the canvas's layout manager, stopped when the window closes.
+struct ManagedLayoutRun : ZDAutomaticLayoutRun {
+    explicit ManagedLayoutRun(std::shared_ptr<LayoutManager> m) : manager(std::move(m)) {}
+    void stopLayout() override {
+        if (auto m = manager.lock()) m->cancel();
+    }
+    std::weak_ptr<LayoutManager> manager;
+};
+
+// One run per layout manager, kept as long as the manager (the window holds runs weakly).
+std::shared_ptr<ZDAutomaticLayoutRun> runFor(const std::shared_ptr<LayoutManager>& manager) {
+    static std::map<const LayoutManager*, std::shared_ptr<ManagedLayoutRun>> runs;
+    for (auto it = runs.begin(); it != runs.end();)
+        it = it->second->manager.expired() ? runs.erase(it) : std::next(it);
+    auto& run = runs[manager.get()];
+    if (!run) run = std::make_shared<ManagedLayoutRun>(manager);
+    return run;
+}
+
+std::shared_ptr<ZDAutomaticLayoutRun> layOutWithManager(ZDModel& model) {
+    auto manager = LayoutManager::layoutManagerForModel(model);
+    manager->layout();
+    return runFor(manager);
+}
+
 DravelWindowController::AutomaticLayoutStarter& starter() {
-    static DravelWindowController::AutomaticLayoutStarter s;
+    static DravelWindowController::AutomaticLayoutStarter s = layOutWithManager;
     return s;
 }
 
@@ -88,6 +115,30 @@ void DravelWindowController::cancelQueuedLayout() {
     auto it = states().find(this);
     if (it == states().end()) return;
     if (it->second.delayed) it->second.delayed->invalidate();
+    // A layout still running applies nothing to a closed window's canvas.
+    if (auto run = it->second.current.lock()) run->stopLayout();
     states().erase(it);
     cancelQueuedSelectors(this);
+}
+
+void DravelWindowController::autoLayout(kit::Object*) {
+    ZDModel* m = currentModel();
+    if (!m) return;
+    auto manager = LayoutManager::layoutManagerForModel(*m);
+    manager->layoutGraphics(m->graphics(), true, "Layout");
+    states()[this].current = runFor(manager);
+}
+
+void DravelWindowController::autoLayoutSelection(kit::Object*) {
+    ZDModel* m = currentModel();
+    if (!m) return;
+    auto manager = LayoutManager::layoutManagerForModel(*m);
+    manager->layoutGraphics(selection(), false, "Layout");
+    states()[this].current = runFor(manager);
+}
+
+void DravelWindowController::toggleAutomaticLayout(kit::Object*) {
+    ZDModel* m = currentModel();
+    if (!m) return;
+    LayoutSettings(*m).setAutoLayout(ZDLayoutIsAutomatic(m->layoutInfo()) ? 0 : LayoutInfo::AutoLayoutOn, m->undoManager());
 }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/ZDLayoutFlags.h"
 #include "DravelShapes/ZDMagneticGraphic.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
@@ -120,6 +121,9 @@ const kit::ActionTable& DravelWindowController::actionTable() const {
              {"inspectCurrentTool:", &C::inspectCurrentTool},
              {"autoStylingMenuTitleNoOp:", &C::autoStylingMenuTitleNoOp},
              {"toggleAutostyling:", &C::toggleAutostyling},
+             {"autoLayout:", &C::autoLayout},
+             {"autoLayoutSelection:", &C::autoLayoutSelection},
+             {"toggleAutomaticLayout:", &C::toggleAutomaticLayout},
              {"pickDiagramStyle:", &C::pickDiagramStyle},
              {"selectLayerAction:", &C::selectLayerAction},
              {"removeGraphicsAction:", &C::removeGraphicsAction},
@@ -339,6 +343,10 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
         setState(p && (p->*flag)());
         if (item) item->setIndentationLevel(2);
         return true;
+    }
+    if (is("toggleAutomaticLayout:")) {
+        setState(current && ZDLayoutIsAutomatic(current->layoutInfo()));
+        return current && !(p && p->readOnly());
     }
     if (is("toggleAutostyling:")) {
         // Checked while the current canvas styles itself; nothing to switch
