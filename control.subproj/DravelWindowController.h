@@ -295,6 +295,8 @@ public:
     // Opens the diagram style chooser for the selected canvases as a sheet
     // (one at a time); the chosen style is applied by the application.
     void pickDiagramStyle(kit::Object* sender);
+    // Gives the current canvas's graphics the look of its diagram style (one undo step).
+    void reapplyStyle(kit::Object* sender);
     // The open chooser, null when none.
     ZUIResourceBrowserController* diagramStyleBrowser() const { return diagramStyleBrowser_.get(); }
     void setDiagramStyleBrowser(std::shared_ptr<ZUIResourceBrowserController> browser);

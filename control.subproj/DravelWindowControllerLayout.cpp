@@ -9,6 +9,7 @@
 #include "control.subproj/DravelWindowController.h"
 #include "control.subproj/DravelWindowControllerImpl.h"
 #include "foundation/RunLoop.h"
+#include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
 
 #include <map>
@@ -121,11 +122,15 @@ void DravelWindowController::cancelQueuedLayout() {
     cancelQueuedSelectors(this);
 }
 
+namespace {
+std::string layoutActionName() { return fnd::localizedString("Layout", "UndoStrings", nullptr, "Layout"); }
+}  // namespace
+
 void DravelWindowController::autoLayout(kit::Object*) {
     ZDModel* m = currentModel();
     if (!m) return;
     auto manager = LayoutManager::layoutManagerForModel(*m);
-    manager->layoutGraphics(m->graphics(), true, "Layout");
+    manager->layoutGraphics(m->graphics(), true, layoutActionName());
     states()[this].current = runFor(manager);
 }
 
@@ -133,7 +138,7 @@ void DravelWindowController::autoLayoutSelection(kit::Object*) {
     ZDModel* m = currentModel();
     if (!m) return;
     auto manager = LayoutManager::layoutManagerForModel(*m);
-    manager->layoutGraphics(selection(), false, "Layout");
+    manager->layoutGraphics(selection(), false, layoutActionName());
     states()[this].current = runFor(manager);
 }
 

@@ -121,6 +121,7 @@ const kit::ActionTable& DravelWindowController::actionTable() const {
              {"inspectCurrentTool:", &C::inspectCurrentTool},
              {"autoStylingMenuTitleNoOp:", &C::autoStylingMenuTitleNoOp},
              {"toggleAutostyling:", &C::toggleAutostyling},
+             {"reapplyStyle:", &C::reapplyStyle},
              {"autoLayout:", &C::autoLayout},
              {"autoLayoutSelection:", &C::autoLayoutSelection},
              {"toggleAutomaticLayout:", &C::toggleAutomaticLayout},

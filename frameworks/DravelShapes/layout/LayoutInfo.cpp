@@ -41,16 +41,19 @@ fnd::Value LayoutInfo::propertyListRepresentation() const {
     if (!options.isNull()) d.set("Options", options);
     if (autoStyle) d.set("AutoStyle", true);
     d.set("AutoLayout", autoLayout());
-    d.set("LayoutTarget", static_cast<long long>(layoutTarget));
-    d.set("HierarchicalOrientation", static_cast<long long>(hierarchicalOrientation));
-    d.set("LayoutType", static_cast<long long>(layoutType));
-    d.set("DotRankSep", dotRankSep);
-    d.set("DotNodeSep", dotNodeSep);
-    d.set("NeatoLineLength", neatoLineLength);
-    d.set("NeatoSeparation", neatoSeparation);
+    // Settings at their defaults are left out, so files stay as small as before.
+    const LayoutInfo defaults;
+    if (layoutTarget != defaults.layoutTarget) d.set("LayoutTarget", static_cast<long long>(layoutTarget));
+    if (hierarchicalOrientation != defaults.hierarchicalOrientation)
+        d.set("HierarchicalOrientation", static_cast<long long>(hierarchicalOrientation));
+    if (layoutType != defaults.layoutType) d.set("LayoutType", static_cast<long long>(layoutType));
+    if (dotRankSep != defaults.dotRankSep) d.set("DotRankSep", dotRankSep);
+    if (dotNodeSep != defaults.dotNodeSep) d.set("DotNodeSep", dotNodeSep);
+    if (neatoLineLength != defaults.neatoLineLength) d.set("NeatoLineLength", neatoLineLength);
+    if (neatoSeparation != defaults.neatoSeparation) d.set("NeatoSeparation", neatoSeparation);
     if (neatoOverlap) d.set("NeatoOverlap", true);
-    d.set("CircoMinDist", circoMinDist);
-    d.set("TwoPiRankSep", twoPiRankSep);
+    if (circoMinDist != defaults.circoMinDist) d.set("CircoMinDist", circoMinDist);
+    if (twoPiRankSep != defaults.twoPiRankSep) d.set("TwoPiRankSep", twoPiRankSep);
     if (twopiOverlap) d.set("TwopiOverlap", true);
     if (!ranks.empty()) {
         fnd::Value r = fnd::Value(fnd::Dictionary{});

@@ -81,6 +81,7 @@ TEST(LayoutManager, EveryEngineLaysOutSmallGraphsWithoutOverlaps) {
         Edges edges;
     };
     const Graph graphs[] = {{"tree of 7", 7, tree7}, {"cycle of 5", 5, cycle5}, {"two components", 6, twoComponents}};
+    testing::internal::CaptureStderr();
     for (const char* engine : {"dot", "neato", "circo", "fdp", "twopi"})
         for (const auto& graph : graphs) {
             SCOPED_TRACE(std::string(engine) + ", " + graph.name);
@@ -96,6 +97,8 @@ TEST(LayoutManager, EveryEngineLaysOutSmallGraphsWithoutOverlaps) {
             // Sizes are kept.
             EXPECT_EQ(d.nodes[1]->geometricBounds().size, (draw::Size{60, 34}));
         }
+    // The engines' messages never reach standard error.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(LayoutManager, DotRanksFollowTheLinesInTheOrientationsDirection) {
