@@ -426,7 +426,8 @@ public:
 
     // ---- automatic layout (…Layout.cpp)
     // The layout engine: lays the canvas out and answers the running layout
-    // (held weakly; cancelModalLayout stops it). Installed by the layout code.
+    // (held weakly; cancelModalLayout stops it). The canvas's LayoutManager
+    // unless another is set (null sets it back).
     using AutomaticLayoutStarter = std::function<std::shared_ptr<ZDAutomaticLayoutRun>(ZDModel&)>;
     static void setAutomaticLayoutStarter(AutomaticLayoutStarter starter);
     void modelChanged(const fnd::Notification& n);
@@ -440,6 +441,10 @@ public:
     void autoLayoutSelection(kit::Object* sender);
     // Turns the current canvas's automatic layout on or off (undoable).
     void toggleAutomaticLayout(kit::Object* sender);
+    // Graphics added to or removed from the current canvas lay it out when
+    // automatic layout is on (the first call after a canvas change only
+    // remembers its graphics).
+    void graphicsListChanged(const fnd::Notification& notification);
 
     // ---- export sheet (…Export.cpp)
     void exportDocument(kit::Object* sender);

@@ -48,6 +48,9 @@ DravelWindowController::AutomaticLayoutStarter& starter() {
 struct LayoutState {
     std::shared_ptr<fnd::Timer> delayed;
     std::weak_ptr<ZDAutomaticLayoutRun> current;
+    // The canvas whose list of graphics was last seen, and its generation.
+    const ZDModel* seenModel = nullptr;
+    unsigned long seenGeneration = 0;
 };
 
 // One state per window controller, dropped with it (see the destructor's
@@ -60,7 +63,10 @@ std::map<const DravelWindowController*, LayoutState>& states() {
 bool automaticLayoutIsOn(const ZDModel* m) { return m && ZDLayoutIsAutomatic(m->layoutInfo()); }
 }  // namespace
 
-void DravelWindowController::setAutomaticLayoutStarter(AutomaticLayoutStarter s) { starter() = std::move(s); }
+// No starter puts the layout manager back.
+void DravelWindowController::setAutomaticLayoutStarter(AutomaticLayoutStarter s) {
+    starter() = s ? std::move(s) : AutomaticLayoutStarter(layOutWithManager);
+}
 
 void DravelWindowController::modelChanged(const fnd::Notification& n) {
     setNeedsReloadInspectorsAndSidebars();
@@ -74,6 +80,18 @@ void DravelWindowController::modelStructureChanged(const fnd::Notification& n) {
     updateInspectorSidebar();
     if (!n.object || n.object != currentModel() || !automaticLayoutIsOn(currentModel())) return;
     queueLayoutOfCurrentModel();
+}
+
+void DravelWindowController::graphicsListChanged(const fnd::Notification&) {
+    ZDModel* m = currentModel();
+    if (!m) return;
+    LayoutState& state = states()[this];
+    bool sameCanvas = state.seenModel == m;
+    bool changed = sameCanvas && state.seenGeneration != m->structureGeneration();
+    state.seenModel = m;
+    state.seenGeneration = m->structureGeneration();
+    // Moves and restyles change no list: a layout's own moves never start another.
+    if (changed && automaticLayoutIsOn(m)) queueLayoutOfCurrentModel();
 }
 
 void DravelWindowController::queueLayoutOfCurrentModel() {

@@ -63,8 +63,8 @@ const std::vector<kit::Selector>& DravelWindowController::forwardedActions() {
                  "unionShapes:", "intersectShapes:", "subtractShapes:", "uncombineShapes:",
                  "toggleShapePointsEditable:", "removePointsAction:", "convertTextToPaths:", "convertLineToShape:",
                  "editCropping:", "editLinkBack:", "placeImage:",
-                 // styles and automatic layout
-                 "synchronizeStyle:", "reapplyStyle:", "autoLayout:", "autoLayoutSelection:",
+                 // styles (restyling the canvas and automatic layout are the window's own)
+                 "synchronizeStyle:",
                  // guides, grid and page breaks
                  "showGuides:", "lockGuides:", "clearGuides:", "toggleSmartGuides:", "toggleDistanceGuides:",
                  "toggleSmartAndDistanceGuides:", "toggleSnapsToGrid:", "snapsToGridMenuAction:",
