@@ -28,6 +28,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/layout/LayoutGraph.h"
 #include "DravelShapes/layout/LayoutManager.h"
 #include "DravelShapes/layout/LayoutSettings.h"
 #include "foundation/RunLoop.h"
@@ -74,22 +75,26 @@ struct Diagram {
     }
 };
 
-std::string dotFile() {
-    static std::string path = [] {
-        std::string name = "zd-layout-bench-";
-        name += std::to_string(::getpid());
-        name += ".gv";
-        std::string p = (std::filesystem::temp_directory_path() / name).string();
-        std::ofstream out(p);
-        // The same attributes the layout manager gives the graph.
-        out << "digraph layout {\n node [shape=box, fixedsize=true, label=\"\", width=1, height=0.5];\n";
-        out << " graph [ranksep=0.5, nodesep=0.25, overlap=false, sep=\"+4\", mode=major];\n";
-        for (int i = 0; i < kNodes; ++i) out << " n" << i << ";\n";
-        for (auto [t, h] : edges()) out << " n" << t << " -> n" << h << ";\n";
-        out << "}\n";
-        return p;
-    }();
-    return path;
+// The graph the layout manager builds for the canvas, written as DOT with the
+// same attributes, nodes and edges in the same order.
+std::string dotFile(const std::string& engine) {
+    Diagram d(engine);
+    LayoutGraph g = LayoutManager::snapshotForGraphics(*d.model, d.model->graphics());
+    std::string name = "zd-layout-bench-";
+    name += std::to_string(::getpid());
+    name += "-" + engine + ".gv";
+    std::string p = (std::filesystem::temp_directory_path() / name).string();
+    std::ofstream out(p);
+    out << "digraph layout {\n graph [rankdir=TB";
+    if (engine == "dot") out << ", ranksep=0.5000, nodesep=0.2500";
+    else out << ", overlap=false, splines=false, sep=\"+4.0000\", mode=major";
+    out << "];\n node [shape=box, fixedsize=true, label=\"\"];\n";
+    if (engine == "neato") out << " edge [len=1.0000];\n";
+    for (std::size_t i = 0; i < g.nodes.size(); ++i)
+        out << " n" << i << " [width=" << g.nodes[i].size.width / 72 << ", height=" << g.nodes[i].size.height / 72 << "];\n";
+    for (const auto& e : g.edges) out << " n" << e.tail << " -> n" << e.head << ";\n";
+    out << "}\n";
+    return p;
 }
 
 void BM_LayoutManager(benchmark::State& state) {
@@ -112,9 +117,11 @@ void BM_LayoutManager(benchmark::State& state) {
 void BM_GraphvizProgram(benchmark::State& state) {
     const std::string engine = kEngines[state.range(0)];
     state.SetLabel(engine);
-    const std::string command = engine + " -Tplain " + dotFile() + " > /dev/null 2>&1";
+    const std::string file = dotFile(engine);  // outside the timed loop
+    const std::string command = engine + " -Tplain " + file + " > /dev/null 2>&1";
     for (auto _ : state)
         if (std::system(command.c_str()) != 0) state.SkipWithError(("failed: " + command).c_str());
+    std::filesystem::remove(file);
 }
 
 BENCHMARK(BM_LayoutManager)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
@@ -135,6 +142,5 @@ int main(int argc, char** argv) {
             std::printf("%s: LayoutManager %.0f ms, %s -Tplain %.0f ms, ratio %.2f (target: within 1.3)\n", kEngines[e], ours,
                         kEngines[e], theirs, ours / theirs);
     }
-    std::filesystem::remove(dotFile());
     return 0;
 }

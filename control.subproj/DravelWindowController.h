@@ -58,6 +58,7 @@ class Timer;
 }
 class TextArea;
 class DocumentJump;
+class LayoutManager;
 
 namespace kit {
 class Alert;
@@ -441,6 +442,9 @@ public:
     void autoLayoutSelection(kit::Object* sender);
     // Turns the current canvas's automatic layout on or off (undoable).
     void toggleAutomaticLayout(kit::Object* sender);
+    // The layout manager of the last layout this window started (null when
+    // none or when it is gone).
+    std::shared_ptr<LayoutManager> currentLayoutManager() const;
     // Graphics added to or removed from the current canvas lay it out when
     // automatic layout is on (the first call after a canvas change only
     // remembers its graphics).

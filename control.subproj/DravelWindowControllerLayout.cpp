@@ -165,3 +165,10 @@ void DravelWindowController::toggleAutomaticLayout(kit::Object*) {
     if (!m) return;
     LayoutSettings(*m).setAutoLayout(ZDLayoutIsAutomatic(m->layoutInfo()) ? 0 : LayoutInfo::AutoLayoutOn, m->undoManager());
 }
+
+std::shared_ptr<LayoutManager> DravelWindowController::currentLayoutManager() const {
+    auto it = states().find(this);
+    if (it == states().end()) return nullptr;
+    auto run = std::dynamic_pointer_cast<ManagedLayoutRun>(it->second.current.lock());
+    return run ? run->manager.lock() : nullptr;
+}

@@ -89,6 +89,7 @@ TEST_F(LayoutManagerWindowTest, LayOutNowIsOneStepNamedLayout) {
     doc->undoManager()->removeAllActions();
     const fnd::Value before = snapshotForUndoIncludeLayoutInfo(*m, false);
     EXPECT_TRUE(wc->tryToPerform("autoLayout:", nullptr));
+    EXPECT_EQ(wc->currentLayoutManager(), LayoutManager::layoutManagerForModel(*m));
     runLayouts();
     EXPECT_EQ(doc->undoManager()->undoActionName(), "Layout");
     doc->undoManager()->undo();

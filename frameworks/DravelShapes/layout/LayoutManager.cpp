@@ -93,7 +93,9 @@ LayoutGraph LayoutManager::snapshotForGraphics(ZDModel& model, const std::vector
     LayoutGraph graph;
     graph.settings = model.layoutInfo();
     std::unordered_map<Graphic*, std::size_t> index;
-    for (const auto& g : graphics) {
+    // Back to front, the order the graphics were drawn in: the engine's result follows it.
+    for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) {
+        const auto& g = *it;
         if (!g || !isNodeGraphic(*g) || index.count(g.get())) continue;
         index[g.get()] = graph.nodes.size();
         LayoutGraph::Node n;
@@ -102,7 +104,9 @@ LayoutGraph LayoutManager::snapshotForGraphics(ZDModel& model, const std::vector
         n.rank = graph.settings.rankForGraphicID(n.uid);
         graph.nodes.push_back(n);
     }
-    for (Graphic* g : model.allGraphics()) {
+    const std::vector<Graphic*> all = model.allGraphics();
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        Graphic* g = *it;
         if (!g->isLineGraphic()) continue;
         auto* line = static_cast<LineGraphic*>(g);
         Graphic* tail = nodeOf(line->tailGraphic(), index);
