@@ -63,8 +63,8 @@ const std::vector<kit::Selector>& DravelWindowController::forwardedActions() {
                  "unionShapes:", "intersectShapes:", "subtractShapes:", "uncombineShapes:",
                  "toggleShapePointsEditable:", "removePointsAction:", "convertTextToPaths:", "convertLineToShape:",
                  "editCropping:", "editLinkBack:", "placeImage:",
-                 // styles (restyling the canvas and automatic layout are the window's own)
-                 "synchronizeStyle:",
+                 // styles and automatic layout
+                 "synchronizeStyle:", "reapplyStyle:", "autoLayout:", "autoLayoutSelection:",
                  // guides, grid and page breaks
                  "showGuides:", "lockGuides:", "clearGuides:", "toggleSmartGuides:", "toggleDistanceGuides:",
                  "toggleSmartAndDistanceGuides:", "toggleSnapsToGrid:", "snapsToGridMenuAction:",
@@ -173,6 +173,8 @@ const kit::ActionTable& DravelWindowController::actionTable() const {
              {"cancelModalLayout:", &C::cancelModalLayout},
              {"layerIconsDidChange:", static_cast<void (C::*)(kit::Object*)>(&C::layerIconsDidChange)}});
         for (const kit::Selector& sel : forwardedActions()) {
+            // The window's own implementation wins (restyling, automatic layout).
+            if (t.find(sel)) continue;
             t.add(sel, [sel](kit::Responder& r, kit::Object* sender) {
                 static_cast<C&>(r).graphicViewAction(sel, sender);
             });
@@ -282,6 +284,8 @@ bool DravelWindowController::validateToolbarItem(const kit::UserInterfaceItem& i
             }
         return shaped >= 2;
     }
+    if (action == kit::Selector("autoLayout:") || action == kit::Selector("autoLayoutSelection:"))
+        return validateWindowAction(nullptr, action, item);
     if (GraphicView* gv = graphicView(); gv && gv->respondsTo(action)) return gv->validateUserInterfaceItem(item);
     return false;
 }
@@ -344,6 +348,11 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
         setState(p && (p->*flag)());
         if (item) item->setIndentationLevel(2);
         return true;
+    }
+    if (is("autoLayout:") || is("reapplyStyle:")) return current && !(p && p->readOnly());
+    if (is("autoLayoutSelection:")) {
+        ZDSelection* sel = currentSelection();
+        return current && sel && !sel->selectedGraphics().empty() && !(p && p->readOnly());
     }
     if (is("toggleAutomaticLayout:")) {
         setState(current && ZDLayoutIsAutomatic(current->layoutInfo()));

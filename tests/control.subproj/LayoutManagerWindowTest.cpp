@@ -11,6 +11,7 @@
 #include "DravelShapes/layout/LayoutSettings.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
+#include "kit/Menu.h"
 
 using namespace controltest;
 
@@ -56,7 +57,7 @@ TEST_F(LayoutManagerWindowTest, AStructuralChangeBurstGivesOneLayoutAndOneUndoSt
     open(1);
     ZDModel* m = doc->canvas(0);
     buildChain(m);
-    LayoutSettings(*m).setAutoLayout(ZDLayoutAutomaticValue, nullptr);
+    LayoutSettings(*m).setAutoLayout(LayoutInfo::AutoLayoutOn, nullptr);
     runLayouts();  // the first layout pass
     auto manager = LayoutManager::layoutManagerForModel(*m);
     ASSERT_EQ(manager->layoutsApplied(), 1u) << manager->status();
@@ -88,7 +89,9 @@ TEST_F(LayoutManagerWindowTest, LayOutNowIsOneStepNamedLayout) {
     buildChain(m);
     doc->undoManager()->removeAllActions();
     const fnd::Value before = snapshotForUndoIncludeLayoutInfo(*m, false);
-    EXPECT_TRUE(wc->tryToPerform("autoLayout:", nullptr));
+    kit::MenuItem item("Lay Out Now", "autoLayout:");
+    EXPECT_TRUE(wc->validateMenuItem(item));
+    EXPECT_TRUE(wc->tryToPerform("autoLayout:", &item));
     EXPECT_EQ(wc->currentLayoutManager(), LayoutManager::layoutManagerForModel(*m));
     runLayouts();
     EXPECT_EQ(doc->undoManager()->undoActionName(), "Layout");
