@@ -98,6 +98,9 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     format->addSeparator();
     add(*format, "Choose Diagram Style\u2026", "pickDiagramStyle:");
     add(*format, "Automatic Styling", "toggleAutostyling:");
+    add(*format, "Restyle Now", "reapplyStyle:");
+    add(*format, "Lay Out Now", "autoLayout:", "l", Shift);
+    add(*format, "Automatic Layout", "toggleAutomaticLayout:");
 
     // What the canvas shows.
     auto view = submenu(*bar, "View");

@@ -507,6 +507,9 @@ void DravelWindowController::setCurrentModel(ZDModel*) {
                                                     [this](const fnd::Notification& n) { modelStructureChanged(n); }));
     d_->modelObservers.push_back(center.addObserver(
         ModelRemovedGraphicsNotification, m, [this](const fnd::Notification& n) { modelRemovedGraphic(n); }));
+    d_->modelObservers.push_back(center.addObserver(GraphicsDidChangeNotification, portfolio(),
+                                                    [this](const fnd::Notification& n) { graphicsListChanged(n); }));
+    graphicsListChanged({});
     if (document()) synchronizeWindowTitleWithDocumentName();
 }
 

@@ -58,6 +58,7 @@ class Timer;
 }
 class TextArea;
 class DocumentJump;
+class LayoutManager;
 
 namespace kit {
 class Alert;
@@ -295,6 +296,8 @@ public:
     // Opens the diagram style chooser for the selected canvases as a sheet
     // (one at a time); the chosen style is applied by the application.
     void pickDiagramStyle(kit::Object* sender);
+    // Gives the current canvas's graphics the look of its diagram style (one undo step).
+    void reapplyStyle(kit::Object* sender);
     // The open chooser, null when none.
     ZUIResourceBrowserController* diagramStyleBrowser() const { return diagramStyleBrowser_.get(); }
     void setDiagramStyleBrowser(std::shared_ptr<ZUIResourceBrowserController> browser);
@@ -424,7 +427,8 @@ public:
 
     // ---- automatic layout (…Layout.cpp)
     // The layout engine: lays the canvas out and answers the running layout
-    // (held weakly; cancelModalLayout stops it). Installed by the layout code.
+    // (held weakly; cancelModalLayout stops it). The canvas's LayoutManager
+    // unless another is set (null sets it back).
     using AutomaticLayoutStarter = std::function<std::shared_ptr<ZDAutomaticLayoutRun>(ZDModel&)>;
     static void setAutomaticLayoutStarter(AutomaticLayoutStarter starter);
     void modelChanged(const fnd::Notification& n);
@@ -433,6 +437,18 @@ public:
     void delayedLayoutCurrentModel();
     bool hasPendingAutomaticLayout() const;
     void cancelModalLayout(kit::Object* sender);
+    // Lays out the current canvas, or its selected graphics, now (one undo step "Layout").
+    void autoLayout(kit::Object* sender);
+    void autoLayoutSelection(kit::Object* sender);
+    // Turns the current canvas's automatic layout on or off (undoable).
+    void toggleAutomaticLayout(kit::Object* sender);
+    // The layout manager of the last layout this window started (null when
+    // none or when it is gone).
+    std::shared_ptr<LayoutManager> currentLayoutManager() const;
+    // Graphics added to or removed from the current canvas lay it out when
+    // automatic layout is on (the first call after a canvas change only
+    // remembers its graphics).
+    void graphicsListChanged(const fnd::Notification& notification);
 
     // ---- export sheet (…Export.cpp)
     void exportDocument(kit::Object* sender);

@@ -3,23 +3,54 @@
 // ("LMGraphVizLayoutDelay" seconds), which the installed layout engine runs.
 #include "DravelShapes/ZDLayoutFlags.h"
 #include "DravelShapes/ZDModel.h"
+#include "DravelShapes/layout/LayoutManager.h"
+#include "DravelShapes/layout/LayoutSettings.h"
 #include "ZorvFoundation/ZFQueueSelectorOnce.h"
 #include "control.subproj/DravelWindowController.h"
 #include "control.subproj/DravelWindowControllerImpl.h"
 #include "foundation/RunLoop.h"
+#include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
 
 #include <map>
 
 namespace {
+// A layout of the canvas's layout manager, stopped when the window closes.
+struct ManagedLayoutRun : ZDAutomaticLayoutRun {
+    explicit ManagedLayoutRun(std::shared_ptr<LayoutManager> m) : manager(std::move(m)) {}
+    void stopLayout() override {
+        if (auto m = manager.lock()) m->cancel();
+    }
+    std::weak_ptr<LayoutManager> manager;
+};
+
+// One run per layout manager, kept as long as the manager (the window holds runs weakly).
+std::shared_ptr<ZDAutomaticLayoutRun> runFor(const std::shared_ptr<LayoutManager>& manager) {
+    static std::map<const LayoutManager*, std::shared_ptr<ManagedLayoutRun>> runs;
+    for (auto it = runs.begin(); it != runs.end();)
+        it = it->second->manager.expired() ? runs.erase(it) : std::next(it);
+    auto& run = runs[manager.get()];
+    if (!run) run = std::make_shared<ManagedLayoutRun>(manager);
+    return run;
+}
+
+std::shared_ptr<ZDAutomaticLayoutRun> layOutWithManager(ZDModel& model) {
+    auto manager = LayoutManager::layoutManagerForModel(model);
+    manager->layout();
+    return runFor(manager);
+}
+
 DravelWindowController::AutomaticLayoutStarter& starter() {
-    static DravelWindowController::AutomaticLayoutStarter s;
+    static DravelWindowController::AutomaticLayoutStarter s = layOutWithManager;
     return s;
 }
 
 struct LayoutState {
     std::shared_ptr<fnd::Timer> delayed;
     std::weak_ptr<ZDAutomaticLayoutRun> current;
+    // The canvas whose list of graphics was last seen, and its generation.
+    const ZDModel* seenModel = nullptr;
+    unsigned long seenGeneration = 0;
 };
 
 // One state per window controller, dropped with it (see the destructor's
@@ -32,7 +63,10 @@ std::map<const DravelWindowController*, LayoutState>& states() {
 bool automaticLayoutIsOn(const ZDModel* m) { return m && ZDLayoutIsAutomatic(m->layoutInfo()); }
 }  // namespace
 
-void DravelWindowController::setAutomaticLayoutStarter(AutomaticLayoutStarter s) { starter() = std::move(s); }
+// No starter puts the layout manager back.
+void DravelWindowController::setAutomaticLayoutStarter(AutomaticLayoutStarter s) {
+    starter() = s ? std::move(s) : AutomaticLayoutStarter(layOutWithManager);
+}
 
 void DravelWindowController::modelChanged(const fnd::Notification& n) {
     setNeedsReloadInspectorsAndSidebars();
@@ -46,6 +80,18 @@ void DravelWindowController::modelStructureChanged(const fnd::Notification& n) {
     updateInspectorSidebar();
     if (!n.object || n.object != currentModel() || !automaticLayoutIsOn(currentModel())) return;
     queueLayoutOfCurrentModel();
+}
+
+void DravelWindowController::graphicsListChanged(const fnd::Notification&) {
+    ZDModel* m = currentModel();
+    if (!m) return;
+    LayoutState& state = states()[this];
+    bool sameCanvas = state.seenModel == m;
+    bool changed = sameCanvas && state.seenGeneration != m->structureGeneration();
+    state.seenModel = m;
+    state.seenGeneration = m->structureGeneration();
+    // Moves and restyles change no list: a layout's own moves never start another.
+    if (changed && automaticLayoutIsOn(m)) queueLayoutOfCurrentModel();
 }
 
 void DravelWindowController::queueLayoutOfCurrentModel() {
@@ -88,6 +134,41 @@ void DravelWindowController::cancelQueuedLayout() {
     auto it = states().find(this);
     if (it == states().end()) return;
     if (it->second.delayed) it->second.delayed->invalidate();
+    // A layout still running applies nothing to a closed window's canvas.
+    if (auto run = it->second.current.lock()) run->stopLayout();
     states().erase(it);
     cancelQueuedSelectors(this);
+}
+
+namespace {
+std::string layoutActionName() { return fnd::localizedString("Layout", "UndoStrings", nullptr, "Layout"); }
+}  // namespace
+
+void DravelWindowController::autoLayout(kit::Object*) {
+    ZDModel* m = currentModel();
+    if (!m) return;
+    auto manager = LayoutManager::layoutManagerForModel(*m);
+    manager->layoutGraphics(m->graphics(), true, layoutActionName());
+    states()[this].current = runFor(manager);
+}
+
+void DravelWindowController::autoLayoutSelection(kit::Object*) {
+    ZDModel* m = currentModel();
+    if (!m) return;
+    auto manager = LayoutManager::layoutManagerForModel(*m);
+    manager->layoutGraphics(selection(), false, layoutActionName());
+    states()[this].current = runFor(manager);
+}
+
+void DravelWindowController::toggleAutomaticLayout(kit::Object*) {
+    ZDModel* m = currentModel();
+    if (!m) return;
+    LayoutSettings(*m).setAutoLayout(ZDLayoutIsAutomatic(m->layoutInfo()) ? 0 : LayoutInfo::AutoLayoutOn, m->undoManager());
+}
+
+std::shared_ptr<LayoutManager> DravelWindowController::currentLayoutManager() const {
+    auto it = states().find(this);
+    if (it == states().end()) return nullptr;
+    auto run = std::dynamic_pointer_cast<ManagedLayoutRun>(it->second.current.lock());
+    return run ? run->manager.lock() : nullptr;
 }

@@ -3,6 +3,9 @@
 // selected canvases.
 
 #include "DravelShapes/ZDModel.h"
+#include "DravelShapes/layout/OutlineStyler.h"
+#include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
 #include "ZorvUI/ZUIResourceBrowser.h"
 #include "control.subproj/DravelWindowController.h"
 #include "foundation/RunLoop.h"
@@ -29,6 +32,21 @@ void DravelWindowController::toggleAutostyling(kit::Object*) {
     ZDModel* canvas = currentModel();
     if (!canvas) return;
     canvas->setAutoStyle(!canvas->layoutInfo().autoStyle, canvas->undoManager());
+}
+
+void DravelWindowController::reapplyStyle(kit::Object*) {
+    ZDModel* canvas = currentModel();
+    if (!canvas) return;
+    fnd::UndoManager* um = canvas->undoManager();
+    // The template may have changed since it was last read.
+    OutlineStyler::clearCache();
+    // Named inside its own group: a restyle that changes nothing leaves the previous step's name alone.
+    if (um) um->beginUndoGrouping();
+    OutlineStyler::applyAutoStyleTo(*canvas, um);
+    if (um) {
+        um->setActionName(fnd::localizedString("Restyle Document", "UndoStrings", nullptr, "Restyle Document"));
+        um->endUndoGrouping();
+    }
 }
 
 void DravelWindowController::pickDiagramStyle(kit::Object*) {

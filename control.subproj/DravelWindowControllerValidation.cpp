@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/ZDLayoutFlags.h"
 #include "DravelShapes/ZDMagneticGraphic.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
@@ -120,6 +121,10 @@ const kit::ActionTable& DravelWindowController::actionTable() const {
              {"inspectCurrentTool:", &C::inspectCurrentTool},
              {"autoStylingMenuTitleNoOp:", &C::autoStylingMenuTitleNoOp},
              {"toggleAutostyling:", &C::toggleAutostyling},
+             {"reapplyStyle:", &C::reapplyStyle},
+             {"autoLayout:", &C::autoLayout},
+             {"autoLayoutSelection:", &C::autoLayoutSelection},
+             {"toggleAutomaticLayout:", &C::toggleAutomaticLayout},
              {"pickDiagramStyle:", &C::pickDiagramStyle},
              {"selectLayerAction:", &C::selectLayerAction},
              {"removeGraphicsAction:", &C::removeGraphicsAction},
@@ -168,6 +173,8 @@ const kit::ActionTable& DravelWindowController::actionTable() const {
              {"cancelModalLayout:", &C::cancelModalLayout},
              {"layerIconsDidChange:", static_cast<void (C::*)(kit::Object*)>(&C::layerIconsDidChange)}});
         for (const kit::Selector& sel : forwardedActions()) {
+            // The window's own implementation wins (restyling, automatic layout).
+            if (t.find(sel)) continue;
             t.add(sel, [sel](kit::Responder& r, kit::Object* sender) {
                 static_cast<C&>(r).graphicViewAction(sel, sender);
             });
@@ -277,6 +284,8 @@ bool DravelWindowController::validateToolbarItem(const kit::UserInterfaceItem& i
             }
         return shaped >= 2;
     }
+    if (action == kit::Selector("autoLayout:") || action == kit::Selector("autoLayoutSelection:"))
+        return validateWindowAction(nullptr, action, item);
     if (GraphicView* gv = graphicView(); gv && gv->respondsTo(action)) return gv->validateUserInterfaceItem(item);
     return false;
 }
@@ -339,6 +348,15 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
         setState(p && (p->*flag)());
         if (item) item->setIndentationLevel(2);
         return true;
+    }
+    if (is("autoLayout:") || is("reapplyStyle:")) return current && !(p && p->readOnly());
+    if (is("autoLayoutSelection:")) {
+        ZDSelection* sel = currentSelection();
+        return current && sel && !sel->selectedGraphics().empty() && !(p && p->readOnly());
+    }
+    if (is("toggleAutomaticLayout:")) {
+        setState(current && ZDLayoutIsAutomatic(current->layoutInfo()));
+        return current && !(p && p->readOnly());
     }
     if (is("toggleAutostyling:")) {
         // Checked while the current canvas styles itself; nothing to switch

@@ -79,27 +79,6 @@ GridInfo GridInfo::fromPropertyList(const fnd::Value& p) {
     return g;
 }
 
-fnd::Value LayoutInfo::propertyListRepresentation() const {
-    fnd::Value d = fnd::Value(fnd::Dictionary{});
-    d.set("Engine", engine);
-    d.set("Flags", static_cast<long long>(flags));
-    if (!options.isNull()) d.set("Options", options);
-    if (autoStyle) d.set("AutoStyle", true);
-    d.set("AutoLayout", autoLayout());
-    return d;
-}
-
-LayoutInfo LayoutInfo::fromPropertyList(const fnd::Value& p) {
-    LayoutInfo l;
-    if (p["Engine"].isString()) l.engine = p["Engine"].stringValue();
-    l.flags = static_cast<unsigned>(p["Flags"].integerValue(0));
-    l.options = p["Options"];
-    l.autoStyle = p["AutoStyle"].boolValue(false);
-    // Older lists have only the automatic bit of the flags.
-    if (p.contains("AutoLayout")) l.setAutoLayout(static_cast<int>(p["AutoLayout"].integerValue(0) != 0));
-    return l;
-}
-
 // ---- life ------------------------------------------------------------------------------------
 
 ZDModel::ZDModel(ConstructionKey) : guides_(ZDGuideList::create()), displayScale_(std::make_shared<ZDScale>()) {

@@ -19,6 +19,7 @@
 // register keep them alive through shared_from_this.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -62,7 +63,9 @@ struct GridInfo {
     static GridInfo fromPropertyList(const fnd::Value& plist);
 };
 
-// Automatic layout settings of a canvas (a value): the engine's name and flags.
+// Automatic layout settings of a canvas (a value): the engine, its options,
+// the per-graphic ranks and line lengths (layout/LayoutInfo.cpp; undoable
+// setters in layout/LayoutSettings.h).
 struct LayoutInfo {
     std::string engine = "dot";
     unsigned flags = 0;
@@ -77,10 +80,42 @@ struct LayoutInfo {
     int autoLayout() const { return (flags & 1u) ? AutoLayoutOn : AutoLayoutOff; }
     void setAutoLayout(int value) { flags = value != 0 ? (flags | 1u) : (flags & ~1u); }
     bool isAutomatic() const { return (flags & 1u) != 0; }
+    // 1: only the connected graphics are laid out; any other value: all of them.
+    int layoutTarget = 0;
+    // 0 left to right, 1 top to bottom, 2 right to left, 3 bottom to top.
+    int hierarchicalOrientation = 1;
+    int layoutType = 0;
+    // Spacings in inches.
+    double dotRankSep = 0.5;
+    double dotNodeSep = 0.25;
+    double neatoLineLength = 1.0;  // lineLengthConstant
+    double neatoSeparation = 0;
+    bool neatoOverlap = false;
+    double circoMinDist = 1.0;
+    double twoPiRankSep = 1.0;
+    bool twopiOverlap = false;
+    // A layout was asked for by the user (cleared when it is applied).
+    bool layoutNow = false;
+    // The canvas has had its first layout since it was opened or made.
+    bool didFirstLayoutPass = false;
+    // Ranks by graphic identifier: -3 any, -2 minimum, -1 maximum, others a shared rank.
+    std::map<long, int> ranks;
+    // Line lengths in inches by line identifier (none: lineLengthConstant).
+    std::map<long, double> lineLengths;
 
-    bool operator==(const LayoutInfo& o) const {
-        return engine == o.engine && flags == o.flags && options == o.options && autoStyle == o.autoStyle;
-    }
+    static constexpr int AnyRank = -3;
+    static constexpr int MinRank = -2;
+    static constexpr int MaxRank = -1;
+
+    const std::string& layoutEngine() const { return engine; }
+    bool willAutolayout() const { return isAutomatic(); }
+    // Top to bottom or bottom to top.
+    bool isVertical() const { return hierarchicalOrientation == 1 || hierarchicalOrientation == 3; }
+    double lineLengthConstant() const { return neatoLineLength; }
+    int rankForGraphicID(long uid) const;
+    std::optional<double> lineLengthForLineID(long uid) const;
+
+    bool operator==(const LayoutInfo& o) const;
     fnd::Value propertyListRepresentation() const;
     static LayoutInfo fromPropertyList(const fnd::Value& plist);
 };

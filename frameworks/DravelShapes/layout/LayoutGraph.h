@@ -1,0 +1,47 @@
+#pragma once
+// What a layout runs on and what it answers: a small immutable copy of the
+// canvas's graphics to lay out (sizes, ranks, the lines joining them), made
+// on the main thread and handed to the worker, and the places the engine
+// found for them. No pointer into the live model crosses to the worker.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DravelShapes/ZDModel.h"
+#include "draw/Geometry.h"
+
+struct LayoutGraph {
+    struct Node {
+        long uid = 0;
+        draw::Size size;  // canvas points
+        int rank = LayoutInfo::AnyRank;
+    };
+    struct Edge {
+        long uid = 0;
+        std::size_t tail = 0;  // indexes into nodes
+        std::size_t head = 0;
+        std::optional<double> length;  // inches
+    };
+    std::vector<Node> nodes;
+    std::vector<Edge> edges;
+    LayoutInfo settings;
+};
+
+struct LayoutResult {
+    bool ok = false;
+    std::string error;          // when not ok: what the engine said, or why nothing ran
+    draw::Size size;            // of the laid-out box, canvas points
+    std::vector<draw::Point> centers;  // per node, within the box, y down
+    // Per edge: the points the engine routed it through (inside the box,
+    // ends excluded); empty when it drew a straight line.
+    std::vector<std::vector<draw::Point>> routes;
+};
+
+// The engines the layout offers, by name.
+bool LayoutEngineIsKnown(const std::string& engine);
+
+// Lays the graph out with Graphviz in this thread. One context per thread
+// that calls it; safe to call from one worker thread at a time.
+LayoutResult runGraphvizLayout(const LayoutGraph& graph);

@@ -1,0 +1,286 @@
+#include "DravelShapes/layout/LayoutManager.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <unordered_map>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDModelManipulation.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/OperationQueue.h"
+#include "foundation/UndoManager.h"
+#include "foundation/UserDefaults.h"
+
+struct LayoutManager::Job {
+    LayoutGraph graph;
+    LayoutResult result;
+    bool canvasBounds = true;
+    std::string actionName;
+    std::chrono::steady_clock::time_point started;
+    std::shared_ptr<fnd::Operation> operation;
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Layouts queued whose completion has not run yet (main thread only).
+std::size_t inFlight = 0;
+
+fnd::OperationQueue& layoutQueue() {
+    static fnd::OperationQueue queue("layout");
+    return queue;
+}
+
+struct Entry {
+    std::weak_ptr<ZDModel> model;
+    std::shared_ptr<LayoutManager> manager;
+};
+std::map<const ZDModel*, Entry>& managers() {
+    static std::map<const ZDModel*, Entry> m;
+    return m;
+}
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The graphic of the list that holds g (g itself or a group around it).
+Graphic* nodeOf(Graphic* g, const std::unordered_map<Graphic*, std::size_t>& index) {
+    for (Graphic* p = g; p; p = p->group())
+        if (index.count(p)) return p;
+    return nullptr;
+}
+
+bool isNodeGraphic(const Graphic& g) {
+    return !g.isLineGraphic() && !g.isConsideredALine() && !g.isLineLabel() && !g.isCanvasBackgroundGraphic() &&
+           (g.isMagneticGraphic() || g.isGroup()) && g.isMovable();
+}
+
+}  // namespace
+
+std::shared_ptr<LayoutManager> LayoutManager::layoutManagerForModel(ZDModel& model) {
+    auto& all = managers();
+    for (auto it = all.begin(); it != all.end();)
+        it = it->second.model.expired() ? all.erase(it) : std::next(it);
+    auto& e = all[&model];
+    if (!e.manager) {
+        e.model = model.weak_from_this();
+        e.manager = std::make_shared<LayoutManager>(e.model);
+    }
+    return e.manager;
+}
+
+std::shared_ptr<fnd::Operation> LayoutManager::layoutOperationInQueue(ZDModel& model) {
+    auto it = managers().find(&model);
+    if (it == managers().end() || it->second.model.expired() || !it->second.manager->current_) return nullptr;
+    return it->second.manager->current_->operation;
+}
+
+void LayoutManager::layoutModel(ZDModel& model) { layoutManagerForModel(model)->layout(); }
+
+void LayoutManager::layout() {
+    auto m = model_.lock();
+    if (!m) return;
+    layoutGraphics(m->graphics(), true);
+}
+
+LayoutGraph LayoutManager::snapshotForGraphics(ZDModel& model, const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    LayoutGraph graph;
+    graph.settings = model.layoutInfo();
+    std::unordered_map<Graphic*, std::size_t> index;
+    // Back to front, the order the graphics were drawn in: the engine's result follows it.
+    for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) {
+        const auto& g = *it;
+        if (!g || !isNodeGraphic(*g) || index.count(g.get())) continue;
+        index[g.get()] = graph.nodes.size();
+        LayoutGraph::Node n;
+        n.uid = g->getUID();
+        n.size = g->geometricBounds().size;
+        n.rank = graph.settings.rankForGraphicID(n.uid);
+        graph.nodes.push_back(n);
+    }
+    const std::vector<Graphic*> all = model.allGraphics();
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        Graphic* g = *it;
+        if (!g->isLineGraphic()) continue;
+        auto* line = static_cast<LineGraphic*>(g);
+        Graphic* tail = nodeOf(line->tailGraphic(), index);
+        Graphic* head = nodeOf(line->headGraphic(), index);
+        if (!tail || !head || tail == head) continue;
+        LayoutGraph::Edge e;
+        e.uid = line->getUID();
+        e.tail = index[tail];
+        e.head = index[head];
+        e.length = graph.settings.lineLengthForLineID(e.uid);
+        graph.edges.push_back(e);
+    }
+    if (graph.settings.layoutTarget == 1) {
+        // Only the graphics some line joins.
+        std::vector<bool> joined(graph.nodes.size(), false);
+        for (const auto& e : graph.edges) joined[e.tail] = joined[e.head] = true;
+        std::vector<std::size_t> renumber(graph.nodes.size());
+        std::vector<LayoutGraph::Node> kept;
+        for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
+            renumber[i] = kept.size();
+            if (joined[i]) kept.push_back(graph.nodes[i]);
+        }
+        for (auto& e : graph.edges) e.tail = renumber[e.tail], e.head = renumber[e.head];
+        graph.nodes = std::move(kept);
+    }
+    return graph;
+}
+
+void LayoutManager::setStatus(std::string status) {
+    status_ = std::move(status);
+    if (auto m = model_.lock()) fnd::NotificationCenter::defaultCenter().post(ZDModelLayoutStatusChangeNotification, m.get());
+}
+
+void LayoutManager::cancel() {
+    if (!current_) return;
+    if (current_->operation) current_->operation->cancel();
+    current_.reset();
+    setStatus("Layout cancelled.");
+}
+
+bool LayoutManager::isLayingOut() const { return current_ != nullptr; }
+
+double LayoutManager::duration() const {
+    if (current_) return seconds(Clock::now() - current_->started);
+    return lastDuration_;
+}
+
+void LayoutManager::layoutGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics, bool canvasBounds,
+                                   const std::string& actionName) {
+    auto m = model_.lock();
+    if (!m) return;
+    // A newer layout replaces the one not yet applied.
+    if (current_ && current_->operation) current_->operation->cancel();
+    current_.reset();
+
+    auto job = std::make_shared<Job>();
+    job->graph = snapshotForGraphics(*m, graphics);
+    job->canvasBounds = canvasBounds;
+    job->actionName = actionName;
+    job->started = Clock::now();
+
+    std::int64_t limit = fnd::UserDefaults::standardUserDefaults().integerForKey("LMGraphVizMaximumGraphics");
+    std::size_t maximum = limit > 0 ? static_cast<std::size_t>(limit) : LayoutManagerDefaultMaximumGraphics;
+    if (job->graph.nodes.empty() || job->graph.nodes.size() > maximum) {
+        error_ = job->graph.nodes.empty()
+                     ? "There is nothing to lay out."
+                     : "The diagram has " + std::to_string(job->graph.nodes.size()) +
+                           " graphics to lay out, more than the limit of " + std::to_string(maximum) + ".";
+        lastDuration_ = 0;
+        setStatus(error_);
+        return;
+    }
+
+    current_ = job;
+    ++inFlight;
+    std::weak_ptr<LayoutManager> weak = weak_from_this();
+    job->operation = layoutQueue().addOperation(
+        [job](const fnd::Operation& op) {
+            if (!op.isCancelled()) job->result = runGraphvizLayout(job->graph);
+        },
+        [weak, job](bool cancelled) {
+            --inFlight;
+            if (auto self = weak.lock()) self->finish(job, cancelled);
+        });
+    setStatus("Laying out\u2026");
+}
+
+std::size_t LayoutManager::layoutsInFlight() { return inFlight; }
+
+void LayoutManager::finish(const std::shared_ptr<Job>& job, bool cancelled) {
+    // A cancelled or replaced layout applies nothing.
+    if (cancelled || job != current_ || (job->operation && job->operation->isCancelled())) return;
+    current_.reset();
+    lastDuration_ = seconds(Clock::now() - job->started);
+    auto m = model_.lock();
+    if (!m) return;
+    if (!job->result.ok) {
+        error_ = job->result.error;
+        setStatus(error_);
+        return;
+    }
+    error_.clear();
+    apply(*m, *job);
+    // The first layout pass is done and a requested layout is served (not undoable: no edit of the user's).
+    LayoutInfo info = m->layoutInfo();
+    if (info.layoutNow || !info.didFirstLayoutPass) {
+        info.layoutNow = false;
+        info.didFirstLayoutPass = true;
+        m->setLayoutInfo(info, nullptr);
+    }
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "Laid out %zu graphics in %.2f seconds.", job->graph.nodes.size(), lastDuration_);
+    setStatus(buf);
+}
+
+void LayoutManager::apply(ZDModel& model, Job& job) {
+    const LayoutResult& r = job.result;
+    if (r.centers.size() != job.graph.nodes.size()) return;
+    // The graphics still on the canvas, by identifier.
+    std::vector<std::shared_ptr<Graphic>> nodes(job.graph.nodes.size());
+    draw::Rect old;
+    bool any = false;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        Graphic* g = model.getGraphicForUniqueID(job.graph.nodes[i].uid);
+        if (!g) continue;
+        nodes[i] = g->shared_from_this();
+        old = any ? draw::unionRect(old, g->geometricBounds()) : g->geometricBounds();
+        any = true;
+    }
+    if (!any) return;
+    draw::Point origin = old.origin;
+    if (job.canvasBounds) origin = {std::max(0.0, origin.x), std::max(0.0, origin.y)};
+
+    std::vector<draw::Rect> placed(nodes.size());
+    bool moves = false;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (!nodes[i]) continue;
+        draw::Size s = nodes[i]->geometricBounds().size;
+        draw::Point c = r.centers[i];
+        placed[i] = draw::Rect{{std::round(origin.x + c.x - s.width / 2), std::round(origin.y + c.y - s.height / 2)}, s};
+        if (placed[i].origin.x != nodes[i]->geometricBounds().origin.x ||
+            placed[i].origin.y != nodes[i]->geometricBounds().origin.y)
+            moves = true;
+    }
+    std::vector<std::pair<LineGraphic*, std::vector<draw::Point>>> routes;
+    for (std::size_t i = 0; i < job.graph.edges.size() && i < r.routes.size(); ++i) {
+        if (r.routes[i].empty()) continue;
+        Graphic* g = model.getGraphicForUniqueID(job.graph.edges[i].uid);
+        if (!g || !g->isLineGraphic()) continue;
+        auto* line = static_cast<LineGraphic*>(g);
+        std::vector<draw::Point> pts{line->tailPoint()};
+        for (draw::Point p : r.routes[i]) pts.push_back({std::round(origin.x + p.x), std::round(origin.y + p.y)});
+        pts.push_back(line->headPoint());
+        if (pts != line->points()) moves = true;
+        routes.emplace_back(line, std::move(pts));
+    }
+    if (!moves) return;  // nothing to record: a repeated layout leaves no empty undo step
+
+    fnd::UndoManager* um = model.undoManager();
+    if (um) um->beginUndoGrouping();
+    std::vector<std::shared_ptr<Graphic>> base;
+    for (const auto& n : nodes)
+        if (n) base.push_back(n);
+    for (auto& [line, pts] : routes) base.push_back(line->shared_from_this());
+    auto prepared = prepareToEfficientlyMoveBaseGraphics(base);
+    UndoableModelManipulationController::beginChangeType(0, prepared);
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i]) nodes[i]->setBounds(placed[i], nullptr);
+    for (auto& [line, pts] : routes) line->setPoints(pts, nullptr);
+    finishEfficientMoveOfModifiableGraphics(prepared, nullptr);
+    UndoableModelManipulationController::endChangeWithAppropriateUndoManager(prepared);
+    if (um) {
+        um->setActionName(job.actionName);
+        um->endUndoGrouping();
+    }
+    ++applied_;
+}

@@ -1,0 +1,100 @@
+#pragma once
+// LayoutManager: the automatic layout of one canvas.
+//
+// A layout copies the graphics to lay out into a LayoutGraph on the main
+// thread, runs Graphviz on it on the layout worker (one serial queue, one
+// graph context), and applies the places it found on the main thread, all at
+// once, as one undo step named by the caller. A layout still running when a
+// newer one for the same canvas starts, or when it is cancelled (the window
+// closes), applies nothing. A graph the engine cannot handle (nothing to lay
+// out, more graphics than the limit set in the user default
+// "LMGraphVizMaximumGraphics", an engine error) moves nothing and says why
+// in the status notice; the engine's messages never reach standard error.
+//
+// ZDModelLayoutStatusChangeNotification (object: the canvas) is posted when
+// a layout starts and when it ends.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DravelShapes/layout/LayoutGraph.h"
+
+class Graphic;
+class ZDModel;
+class ZDOutlineNode;
+namespace fnd {
+class Operation;
+}
+
+inline constexpr const char* ZDModelLayoutStatusChangeNotification = "ZDModelLayoutStatusChangeNotification";
+// Graphics a layout takes at most unless the user default says otherwise.
+inline constexpr std::size_t LayoutManagerDefaultMaximumGraphics = 10000;
+
+class LayoutManager : public std::enable_shared_from_this<LayoutManager> {
+public:
+    // The canvas's layout manager, made on first request (one per canvas).
+    static std::shared_ptr<LayoutManager> layoutManagerForModel(ZDModel& model);
+    // The canvas's layout that has not applied yet, or null.
+    static std::shared_ptr<fnd::Operation> layoutOperationInQueue(ZDModel& model);
+    // Lays the canvas out: all its graphics, or the connected ones when the
+    // layout target is 1.
+    static void layoutModel(ZDModel& model);
+
+    // Lays out the magnetic graphics among graphics and the lines joining
+    // them. With canvasBounds the result stays inside the canvas's positive
+    // quadrant. actionName names the undo step.
+    void layoutGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics, bool canvasBounds,
+                        const std::string& actionName = "Automatic Layout");
+    void layout();
+    // Stops the layout not yet applied; it applies nothing.
+    void cancel();
+
+    bool isLayingOut() const;
+    // Seconds the running layout has taken so far, or the last one took.
+    double duration() const;
+    double durationOfLayout() const { return duration(); }
+    // What the layout pane shows: running, finished, or why nothing moved.
+    const std::string& status() const { return status_; }
+    // The last layout's error ("" when it succeeded).
+    const std::string& lastError() const { return error_; }
+    // Layouts started and layouts that applied positions (for the program's
+    // own checks and tests).
+    unsigned long layoutsApplied() const { return applied_; }
+
+    ZDModel* model() const { return model_.lock().get(); }
+
+    // The top-level topics of the graphics with their subtrees: every
+    // graphic that is not a line is a topic; a line makes its head a child
+    // of its tail; a topic reached from several is the child of the one
+    // nearest a root; topics no line leads to (and one of each cycle) are
+    // roots. Siblings are ordered by place across the layout's orientation
+    // (left to right for vertical layouts, top to bottom otherwise).
+    // structureOnly is accepted for callers; the topics carry their graphics
+    // either way.
+    static std::vector<std::shared_ptr<ZDOutlineNode>> outlineForGraphics(
+        const std::vector<std::shared_ptr<Graphic>>& graphics, ZDModel& model, bool wantsStructureOnly);
+
+    // The snapshot a layout of graphics would run on (main thread).
+    static LayoutGraph snapshotForGraphics(ZDModel& model, const std::vector<std::shared_ptr<Graphic>>& graphics);
+
+    // Layouts queued whose results the main run loop has not yet taken
+    // (applied or dropped), over all canvases.
+    static std::size_t layoutsInFlight();
+
+    struct Job;
+    explicit LayoutManager(std::weak_ptr<ZDModel> model) : model_(std::move(model)) {}
+
+private:
+    void finish(const std::shared_ptr<Job>& job, bool cancelled);
+    void apply(ZDModel& model, Job& job);
+    void setStatus(std::string status);
+
+    std::weak_ptr<ZDModel> model_;
+    std::shared_ptr<Job> current_;
+    std::string status_;
+    std::string error_;
+    double lastDuration_ = 0;
+    unsigned long applied_ = 0;
+};

@@ -1,0 +1,79 @@
+#pragma once
+// Diagram styles of outlines. A diagram style is a template whose first
+// canvas is an outline (its topics and the lines joining them); ZDStyleTree
+// reads it as prototypes by place in the outline, and OutlineStyler gives a
+// canvas's topics the shape and style of the prototype at their place, their
+// lines the style of the prototype's line, and the canvas the style's layout
+// settings.
+//
+// A place is a style lookup path (child indexes from the root). A path
+// deeper or wider than the style's outline takes the style's last child at
+// each level and its deepest topic: a style with two levels styles every
+// further level like its second.
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class Graphic;
+class LineGraphic;
+class ZDModel;
+class ZDOutlineNode;
+class ZDOutlineTree;
+class ZDPortfolio;
+namespace fnd {
+class UndoManager;
+}
+
+class ZDStyleTree {
+public:
+    // The style canvas; the tree is its outline.
+    explicit ZDStyleTree(std::shared_ptr<ZDModel> model, std::shared_ptr<ZDPortfolio> keepAlive = nullptr);
+    // The first canvas of the template file at url (a file URL or a path);
+    // null when it cannot be read.
+    static std::shared_ptr<ZDStyleTree> withTemplateURL(const std::string& url);
+
+    ZDModel* model() const { return model_.get(); }
+    const std::shared_ptr<ZDOutlineNode>& rootNode() const { return root_; }
+    bool isEmpty() const;
+
+    // The prototype topic's graphic for a place, null when the style has none.
+    Graphic* graphicStylePrototypeMatchingLookupPath(const std::vector<std::size_t>& path) const;
+    // The line that joins the prototype of the place to its parent, null when none.
+    LineGraphic* lineStylePrototypeForChildMatchingLookupPath(const std::vector<std::size_t>& path) const;
+
+private:
+    ZDOutlineNode* nodeForPath(const std::vector<std::size_t>& path) const;
+    std::shared_ptr<ZDPortfolio> portfolio_;
+    std::shared_ptr<ZDModel> model_;
+    std::shared_ptr<ZDOutlineNode> root_;
+};
+
+class OutlineStyler {
+public:
+    // The style tree of the canvas's outline style (outlineStyleURL); an
+    // empty tree when it has none or it cannot be read.
+    static std::shared_ptr<ZDStyleTree> styleTreeForModel(ZDModel& model);
+    // The graphic whose style a topic at path takes, or null.
+    static Graphic* stylePrototype(const ZDOutlineNode& node, const std::vector<std::size_t>& path, ZDModel& model);
+    // The lines from parent (or a member of it) to child (or a member of it).
+    static std::vector<LineGraphic*> allLines(Graphic* parent, Graphic* child);
+    // Gives graphic the shape and style of prototype (lines: the line style).
+    static void updateWithGraphic(Graphic& graphic, const Graphic& prototype, fnd::UndoManager* undoManager);
+
+    // Restyles the topics below root (only those in onlyTouching when given)
+    // and the lines from their parents, by place.
+    static void applyAutoStyleToTreeRootedAt(ZDOutlineNode& root, const ZDOutlineTree& tree, ZDModel& model,
+                                             const std::set<Graphic*>* onlyTouching, fnd::UndoManager* undoManager);
+    // Restyles one line whose head topic is head, at head's place.
+    static void applyAutoStyle(LineGraphic& line, const std::vector<std::size_t>& headPath, ZDModel& model,
+                               fnd::UndoManager* undoManager);
+    // Restyles the whole canvas and gives it the style's layout settings
+    // (engine, orientation, spacings; its own automatic layout, styling,
+    // ranks and line lengths stay).
+    static void applyAutoStyleTo(ZDModel& model, fnd::UndoManager* undoManager);
+
+    // Forgets the style trees read from files (after a template changed).
+    static void clearCache();
+};

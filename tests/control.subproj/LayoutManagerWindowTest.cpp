@@ -1,0 +1,124 @@
+// The window's automatic layout through the layout manager: a canvas with
+// automatic layout on is laid out once per burst of structural changes, each
+// layout one undo step; Lay Out Now; a layout still running when the window
+// closes applies nothing.
+
+#include "ControlTestSupport.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ZDLayoutFlags.h"
+#include "DravelShapes/ZDModelManipulation.h"
+#include "DravelShapes/layout/LayoutManager.h"
+#include "DravelShapes/layout/LayoutSettings.h"
+#include "foundation/UndoManager.h"
+#include "foundation/UserDefaults.h"
+#include "kit/Menu.h"
+
+using namespace controltest;
+
+namespace {
+
+class LayoutManagerWindowTest : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        DravelWindowController::setAutomaticLayoutStarter(nullptr);  // the layout manager
+        fnd::UserDefaults::standardUserDefaults().setDouble("LMGraphVizLayoutDelay", 0.5);
+    }
+    void TearDown() override {
+        fnd::UserDefaults::standardUserDefaults().removeObjectForKey("LMGraphVizLayoutDelay");
+        ControlTest::TearDown();
+    }
+    // A chain of three boxes piled up at one place.
+    void buildChain(ZDModel* m) {
+        for (int i = 0; i < 3; ++i) boxes.push_back(addBox(m, 10, 10 + i));
+        for (int i = 0; i < 2; ++i) join(m, boxes[i].get(), boxes[i + 1].get());
+    }
+    std::shared_ptr<LineGraphic> join(ZDModel* m, Graphic* a, Graphic* b) {
+        auto line = LineGraphic::lineWithPoints({{0, 0}, {1, 1}});
+        m->addGraphic(line, nullptr);
+        line->setTail(a, nullptr);
+        line->setHead(b, nullptr);
+        return line;
+    }
+    // Runs turns (and the delay) until no layout is in flight; bounded by the loop's limits.
+    void runLayouts() {
+        for (int i = 0; i < 3; ++i) {
+            app->processEvents();
+            clock->advance(1);
+            app->processEvents();
+            fnd::RunLoop::main().runUntil([] { return LayoutManager::layoutsInFlight() == 0; }, fnd::DefaultRunLoopMode,
+                                          30, 10);
+        }
+    }
+    std::vector<std::shared_ptr<Graphic>> boxes;
+};
+
+TEST_F(LayoutManagerWindowTest, AStructuralChangeBurstGivesOneLayoutAndOneUndoStep) {
+    open(1);
+    ZDModel* m = doc->canvas(0);
+    buildChain(m);
+    LayoutSettings(*m).setAutoLayout(LayoutInfo::AutoLayoutOn, nullptr);
+    runLayouts();  // the first layout pass
+    auto manager = LayoutManager::layoutManagerForModel(*m);
+    ASSERT_EQ(manager->layoutsApplied(), 1u) << manager->status();
+    EXPECT_TRUE(m->layoutInfo().didFirstLayoutPass);
+    EXPECT_GT(boxes[1]->geometricBounds().origin.y, boxes[0]->geometricBounds().origin.y + 40);  // top to bottom
+    doc->undoManager()->removeAllActions();
+
+    // Three graphics and their lines added in one turn: one layout.
+    doc->undoManager()->beginUndoGrouping();
+    for (int i = 0; i < 3; ++i) {
+        auto box = ShapedGraphic::graphicWithShapeName("Rectangle", {10, 10, 50, 40});
+        m->addGraphic(box, doc->undoManager());
+        join(m, boxes[2].get(), box.get());
+    }
+    doc->undoManager()->endUndoGrouping();
+    doc->undoManager()->setActionName("Add Boxes");
+    const fnd::Value added = snapshotForUndoIncludeLayoutInfo(*m, false);
+    runLayouts();
+    EXPECT_EQ(manager->layoutsApplied(), 2u);
+    EXPECT_EQ(doc->undoManager()->undoActionName(), "Automatic Layout");
+    doc->undoManager()->undo();  // the layout alone
+    EXPECT_TRUE(added == snapshotForUndoIncludeLayoutInfo(*m, false));
+    EXPECT_EQ(doc->undoManager()->undoActionName(), "Add Boxes");
+}
+
+TEST_F(LayoutManagerWindowTest, LayOutNowIsOneStepNamedLayout) {
+    DravelWindowController* wc = open(1);
+    ZDModel* m = doc->canvas(0);
+    buildChain(m);
+    doc->undoManager()->removeAllActions();
+    const fnd::Value before = snapshotForUndoIncludeLayoutInfo(*m, false);
+    kit::MenuItem item("Lay Out Now", "autoLayout:");
+    EXPECT_TRUE(wc->validateMenuItem(item));
+    EXPECT_TRUE(wc->tryToPerform("autoLayout:", &item));
+    EXPECT_EQ(wc->currentLayoutManager(), LayoutManager::layoutManagerForModel(*m));
+    runLayouts();
+    EXPECT_EQ(doc->undoManager()->undoActionName(), "Layout");
+    doc->undoManager()->undo();
+    EXPECT_TRUE(before == snapshotForUndoIncludeLayoutInfo(*m, false));
+
+    // The menu command turns automatic layout on and off, undoably.
+    EXPECT_TRUE(wc->tryToPerform("toggleAutomaticLayout:", nullptr));
+    EXPECT_TRUE(ZDLayoutIsAutomatic(m->layoutInfo()));
+    doc->undoManager()->undo();
+    EXPECT_FALSE(ZDLayoutIsAutomatic(m->layoutInfo()));
+}
+
+TEST_F(LayoutManagerWindowTest, ALayoutRunningWhenTheWindowClosesAppliesNothing) {
+    DravelWindowController* wc = open(1);
+    ZDModel* m = doc->canvas(0);
+    buildChain(m);
+    std::shared_ptr<ZDModel> keep = m->shared_from_this();
+    const fnd::Value before = snapshotForUndoIncludeLayoutInfo(*m, false);
+    EXPECT_TRUE(wc->tryToPerform("autoLayout:", nullptr));
+    auto manager = LayoutManager::layoutManagerForModel(*m);
+    EXPECT_TRUE(manager->isLayingOut());
+    doc->close();
+    fnd::RunLoop::main().runUntil([] { return LayoutManager::layoutsInFlight() == 0; }, fnd::DefaultRunLoopMode, 30, 10);
+    EXPECT_TRUE(before == snapshotForUndoIncludeLayoutInfo(*m, false));
+    EXPECT_EQ(manager->layoutsApplied(), 0u);
+    doc.reset();
+}
+
+}  // namespace
