@@ -278,6 +278,12 @@ public:
     void display();
     // Called by views when they get dirty (window base coordinates).
     void viewNeedsDisplay(const draw::Rect& windowRect);
+    // What the last display pass redrew, in window coordinates rounded out to
+    // whole device pixels: of the backing store (at most four rectangles;
+    // past that the pair whose union grows least is merged) and of the
+    // overlay plane above it (layers, overlay views, the focus ring).
+    const std::vector<draw::Rect>& lastDisplayedRects() const;
+    const std::vector<draw::Rect>& lastOverlayRects() const;
     // Renders the whole content into a new image (for tests and screenshots)
     // at scale pixels per point; 0 means the window's backing scale. The
     // image's size in points is the content's (its resolution is 72 * scale).
