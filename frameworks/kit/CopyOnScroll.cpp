@@ -99,6 +99,16 @@ bool Window::Impl::copyOnScroll(View* clip, const AffineTransform& before) {
             Rect m = draw::intersectionRect(shifted(r), shown);
             if (!m.isEmpty()) extra.push_back(m);
         }
+        // Pending repaints of views that do not scroll with the clip view:
+        // their stale pixels moved, their rectangles did not.
+        for (View* v : dirtyViews) {
+            if (v->isDescendantOf(clip)) continue;
+            const AffineTransform t = v->transformToWindow();
+            for (const Rect& r : v->dirtyRects()) {
+                Rect m = draw::intersectionRect(shifted(t.transformRect(r)), shown);
+                if (!m.isEmpty()) extra.push_back(m);
+            }
+        }
         // Views drawn over the clip view stayed where they are: repaint them
         // there and where their copied pixels landed.
         const View* child = clip;
