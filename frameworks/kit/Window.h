@@ -10,7 +10,10 @@
 // Painting: the window keeps a cairo image surface of its content size. A
 // display pass runs the run loop's before-display blocks, then draws each view
 // with dirty rectangles (only the dirty part that is visible, clipped), then
-// composites the layer trees, and hands the changed area to Qt to blit.
+// redraws the overlay plane (the layer trees, overlay views and the focus
+// ring, in a transparent surface of its own) where it changed or where the
+// views were redrawn, and hands the changed area to Qt, which composites the
+// overlay over the backing store.
 //
 // Ownership: a window owns its content view. The window controller, delegate
 // and sheet parent are non-owning pointers. Windows are owned by whoever made
