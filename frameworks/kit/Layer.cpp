@@ -19,9 +19,11 @@ Layer::~Layer() {
 void Layer::setNeedsDisplay() {
     const Layer* root = this;
     while (root->superlayer_) root = root->superlayer_;
-    if (root->view_) {
-        root->view_->setNeedsDisplay(true);
-        if (root->view_->window()) root->view_->window()->impl().layerNeedsDisplay();
+    // Layers live in the window's overlay plane: only it repaints, never the view.
+    View* v = root->view_;
+    if (v && v->window()) {
+        v->window()->impl().overlayNeedsDisplay(v->transformToWindow().transformRect(v->visibleRect()));
+        v->window()->impl().layerNeedsDisplay();  // the next pass advances the animations
     }
 }
 

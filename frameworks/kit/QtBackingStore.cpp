@@ -15,19 +15,31 @@
 
 namespace kit::qtbridge {
 
-void paintBackingStore(QWidget* widget, const QRegion& region, cairo_surface_t* surface) {
+namespace {
+QImage imageOf(cairo_surface_t* surface) {
     double sx = 1, sy = 1;
     cairo_surface_get_device_scale(surface, &sx, &sy);
     QImage img(cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
                cairo_image_surface_get_height(surface), cairo_image_surface_get_stride(surface),
                QImage::Format_ARGB32_Premultiplied);
     img.setDevicePixelRatio(sx);
+    return img;
+}
+}  // namespace
+
+void paintBackingStore(QWidget* widget, const QRegion& region, cairo_surface_t* surface, cairo_surface_t* overlay) {
     QPainter p(widget);
     // Drawn whole at the origin: at a fractional ratio a source rectangle of
     // the dirty part would start between pixels and be resampled; the clip
     // keeps the copy to the region.
     p.setClipRegion(region);
-    p.drawImage(QPointF(0, 0), img);
+    p.drawImage(QPointF(0, 0), imageOf(surface));
+    // The overlay plane (transparent where nothing floats) over the views' drawing.
+    if (overlay && cairo_image_surface_get_width(overlay) == cairo_image_surface_get_width(surface) &&
+        cairo_image_surface_get_height(overlay) == cairo_image_surface_get_height(surface)) {
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.drawImage(QPointF(0, 0), imageOf(overlay));
+    }
 }
 
 bool isBackingScaleChange(const QEvent* e) {

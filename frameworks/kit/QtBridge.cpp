@@ -48,13 +48,14 @@
 
 namespace kit {
 cairo_surface_t* windowBackingSurface(Window& w);
+cairo_surface_t* windowOverlaySurface(Window& w);
 }
 
 namespace kit::qtbridge {
 
 // QtBackingStore.cpp: paints the backing surface pixel for pixel; tells
 // which events may change a widget's device pixel ratio.
-void paintBackingStore(QWidget* widget, const QRegion& region, cairo_surface_t* surface);
+void paintBackingStore(QWidget* widget, const QRegion& region, cairo_surface_t* surface, cairo_surface_t* overlay);
 bool isBackingScaleChange(const QEvent* e);
 
 namespace {
@@ -114,7 +115,7 @@ protected:
         window_->impl().updateBackingScale();
         cairo_surface_t* s = windowBackingSurface(*window_);
         if (!s) return;
-        paintBackingStore(this, ev->region(), s);
+        paintBackingStore(this, ev->region(), s, windowOverlaySurface(*window_));
     }
 
     draw::Point toWindow(QPointF p) const { return {p.x(), height() - p.y()}; }

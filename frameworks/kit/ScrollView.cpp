@@ -8,6 +8,7 @@
 #include "kit/RulerView.h"
 #include "kit/Scroller.h"
 #include "kit/Window.h"
+#include "kit/WindowImpl.h"
 
 namespace kit {
 
@@ -44,7 +45,15 @@ void ClipView::scrollToPoint(Point o) {
 
 void ClipView::setBounds(const Rect& b) {
     if (b == bounds()) return;
-    View::setBounds(b);
+    // A scroll moves the drawn pixels; a zoom (or a window that cannot) repaints.
+    const bool scroll = b.size == bounds().size && window();
+    const draw::AffineTransform before = transformToWindow();
+    if (scroll) {
+        setBoundsWithoutDisplay(b);
+        if (!window()->impl().copyOnScroll(this, before)) setNeedsDisplay(true);
+    } else {
+        View::setBounds(b);
+    }
     if (auto* scroll = dynamic_cast<ScrollView*>(superview())) scroll->reflectScrolledClipView(this);
     fnd::NotificationCenter::defaultCenter().post(ViewBoundsDidChangeNotification, this);
 }

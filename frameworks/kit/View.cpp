@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/DirtyRects.h"
 #include "kit/DragAndDrop.h"
 #include "kit/Event.h"
 #include "kit/Layer.h"
@@ -117,9 +118,14 @@ void View::setFrameSize(Size s) { setFrame(Rect(frame_.origin, s)); }
 
 void View::setBounds(const Rect& bounds) {
     if (bounds == bounds_) return;
+    setBoundsWithoutDisplay(bounds);
+    setNeedsDisplay(true);
+}
+
+void View::setBoundsWithoutDisplay(const Rect& bounds) {
+    if (bounds == bounds_) return;
     bounds_ = bounds;
     boundsScaled_ = bounds.size != frame_.size;
-    setNeedsDisplay(true);
     if (window_) {
         window_->impl().placeNativeWidgets();
         window_->impl().invalidateTracking();
@@ -272,19 +278,33 @@ void View::setNeedsDisplay(bool flag) {
 void View::setNeedsDisplayInRect(const Rect& r) {
     Rect rr = draw::intersectionRect(r, bounds_);
     if (rr.isEmpty()) return;
-    // Coalesce: a rectangle inside one we have adds nothing; one that holds
-    // others replaces them. More than a few become their union.
-    for (auto& d : dirty_)
-        if (draw::containsRect(d, rr)) return;
-    dirty_.erase(std::remove_if(dirty_.begin(), dirty_.end(), [&](const Rect& d) { return draw::containsRect(rr, d); }),
-                 dirty_.end());
-    dirty_.push_back(rr);
-    if (dirty_.size() > 8) {
-        Rect u = dirty_[0];
-        for (auto& d : dirty_) u = draw::unionRect(u, d);
-        dirty_.assign(1, u);
-    }
+    for (const Rect& d : dirty_)
+        if (draw::containsRect(d, rr)) return;  // adds nothing
+    addDirtyRect(dirty_, rr, 8);
     if (window_) window_->impl().viewBecameDirty(this);
+}
+
+const std::vector<Rect>& View::rectsBeingDrawn() const { return beingDrawn_; }
+
+bool View::needsToDrawRect(const Rect& r) const {
+    if (!drawing_) return true;
+    for (const Rect& d : beingDrawn_)
+        if (draw::intersectsRect(d, r)) return true;
+    return false;
+}
+
+void View::setDrawsInOverlay(bool on) {
+    if (drawsInOverlay_ == on) return;
+    // The view leaves one plane and joins the other: both repaint where it is.
+    if (superview_) superview_->setNeedsDisplayInRect(superview_->convertRectFromView(frame_, superview_));
+    drawsInOverlay_ = on;
+    setNeedsDisplay(true);
+}
+
+bool View::isInOverlayPlane() const {
+    for (const View* v = this; v; v = v->superview_)
+        if (v->drawsInOverlay_) return true;
+    return false;
 }
 
 void View::displayIfNeeded() {

@@ -131,8 +131,22 @@ public:
     void setNeedsDisplay(bool flag = true);
     void setNeedsDisplayInRect(const draw::Rect& r);
     bool needsDisplay() const { return !dirty_.empty(); }
-    // Dirty rectangles in view coordinates, coalesced.
+    // Dirty rectangles in view coordinates, coalesced (at most eight: past
+    // that the pair whose union grows least is merged).
     const std::vector<draw::Rect>& dirtyRects() const { return dirty_; }
+    // During drawRect: the rectangles (view coordinates) being drawn, whose
+    // bounding box is drawRect's dirty rectangle; empty outside drawing.
+    const std::vector<draw::Rect>& rectsBeingDrawn() const;
+    // During drawRect: whether r meets a rectangle being drawn (true outside
+    // drawing), so a view skips what lies only in the dirty box's gaps.
+    bool needsToDrawRect(const draw::Rect& r) const;
+    // A view in the overlay plane draws (with its subviews) into the window's
+    // transparent overlay surface above every view's drawing: its repaints
+    // never repaint the views below it, nor theirs it.
+    bool drawsInOverlay() const { return drawsInOverlay_; }
+    void setDrawsInOverlay(bool on);
+    // This view or an ancestor draws in the overlay plane.
+    bool isInOverlayPlane() const;
     // Paints now what is dirty (of the whole window).
     void displayIfNeeded();
     virtual bool isOpaque() const { return false; }
@@ -229,6 +243,9 @@ public:
     // ---- internal (Window, ScrollView)
     void setWindowRecursive(Window* w);
     void clearDirty() { dirty_.clear(); }
+    // The window's display pass brackets drawRect with these.
+    void beginDrawing(std::vector<draw::Rect> rects) { beingDrawn_ = std::move(rects); drawing_ = true; }
+    void endDrawing() { drawing_ = false; beingDrawn_.clear(); }
     // Affine map from this view's coordinates to the superview's.
     draw::AffineTransform transformToSuperview() const;
     // Map to window base coordinates (y up); to the topmost view's superview
@@ -236,6 +253,9 @@ public:
     draw::AffineTransform transformToWindow() const;
 
 protected:
+    // Changes the bounds without marking the view dirty (a clip view that
+    // moves its drawn pixels itself).
+    void setBoundsWithoutDisplay(const draw::Rect& bounds);
     virtual void didAddSubview(View*) {}
     virtual void willRemoveSubview(View*) {}
     void frameChanged(const draw::Rect& old);
@@ -249,6 +269,9 @@ private:
     draw::Rect bounds_{};
     bool boundsScaled_ = false;
     bool hidden_ = false;
+    bool drawsInOverlay_ = false;
+    std::vector<draw::Rect> beingDrawn_;
+    bool drawing_ = false;
     bool autoresizesSubviews_ = true;
     unsigned autoresizingMask_ = 0;
     std::vector<draw::Rect> dirty_;

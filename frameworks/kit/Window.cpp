@@ -10,6 +10,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "kit/DialogSupport.h"
+#include "kit/DirtyRects.h"
 #include "kit/Layer.h"
 #include "kit/QtBridge.h"
 #include "kit/Screen.h"
@@ -47,6 +48,9 @@ void Window::Impl::forgetView(View* v) {
 
 void Window::Impl::viewBecameDirty(View* v) { dirtyViews.insert(v); }
 void Window::Impl::layerNeedsDisplay() { layersAnimating = true; }
+void Window::Impl::overlayNeedsDisplay(const Rect& r) {
+    if (!r.isEmpty()) overlayDirty.push_back(r);
+}
 
 double Window::Impl::screenHeight() const { return qtbridge::primaryScreenGeometry().size.height; }
 
@@ -98,9 +102,12 @@ void Window::Impl::ensureSurface() {
     int h = std::max(1, int(std::ceil(frame.size.height * scale - 1e-6)));
     if (surface && w == surfaceWidth && h == surfaceHeight && scale == surfaceScale) return;
     if (surface) cairo_surface_destroy(surface);
+    if (overlay) cairo_surface_destroy(overlay);
     surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    overlay = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);  // starts transparent
     // Drawing stays in points; cairo puts scale device pixels in each.
     cairo_surface_set_device_scale(surface, scale, scale);
+    cairo_surface_set_device_scale(overlay, scale, scale);
     surfaceWidth = w;
     surfaceHeight = h;
     surfaceScale = scale;
@@ -275,6 +282,7 @@ Window::~Window() {
     Application::shared().removeWindow(this);
     if (d_->widget) qtbridge::destroyWindowWidget(d_->widget);
     if (d_->surface) cairo_surface_destroy(d_->surface);
+    if (d_->overlay) cairo_surface_destroy(d_->overlay);
 }
 
 int Window::windowNumber() const { return d_->number; }
@@ -760,8 +768,12 @@ void Window::setViewsNeedDisplay(bool flag) {
     if (flag) d_->dirty.assign(1, Rect(0, 0, d_->frame.size.width, d_->frame.size.height));
     else d_->dirty.clear();
 }
-bool Window::viewsNeedDisplay() const { return !d_->dirty.empty() || !d_->dirtyViews.empty() || d_->layersAnimating; }
+bool Window::viewsNeedDisplay() const {
+    return !d_->dirty.empty() || !d_->dirtyViews.empty() || !d_->overlayDirty.empty() || d_->layersAnimating;
+}
 void Window::viewNeedsDisplay(const Rect& r) { d_->dirty.push_back(r); }
+const std::vector<Rect>& Window::lastDisplayedRects() const { return d_->lastDisplayed; }
+const std::vector<Rect>& Window::lastOverlayRects() const { return d_->lastOverlay; }
 
 namespace {
 
@@ -769,47 +781,78 @@ struct PaintState {
     cairo_t* cr;
     double height;  // content height: window y up -> device y down
     double now;
+    const std::vector<Rect>* rects;  // window coordinates; all of the clip when null
+    bool overlay;                    // the overlay pass: layers and overlay views only
 };
 
-// Draws v (and its subviews) where it meets clip (window coordinates).
-void paintView(View* v, const Rect& clip, PaintState& ps) {
+void clipToRects(cairo_t* cr, const std::vector<Rect>& rs, double height) {
+    cairo_identity_matrix(cr);
+    for (const Rect& r : rs) cairo_rectangle(cr, r.origin.x, height - r.maxY(), r.size.width, r.size.height);
+    cairo_clip(cr);
+}
+
+void setViewMatrix(cairo_t* cr, const draw::AffineTransform& toWindow, double height) {
+    // device <- window <- view
+    draw::AffineTransform dev = draw::concat(toWindow, draw::AffineTransform(1, 0, 0, -1, 0, height));
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, dev.a, dev.b, dev.c, dev.d, dev.tx, dev.ty);
+    cairo_set_matrix(cr, &m);
+}
+
+// Draws v (and its subviews) where it meets clip (window coordinates): in
+// the main pass the views outside the overlay plane, in the overlay pass the
+// views in it and every view's layer tree.
+void paintView(View* v, const Rect& clip, PaintState& ps, bool inOverlay) {
     if (v->isHidden()) return;
+    inOverlay = inOverlay || v->drawsInOverlay();
+    if (!ps.overlay && inOverlay) return;
     draw::AffineTransform toWindow = v->transformToWindow();
     Rect inWindow = toWindow.transformRect(v->bounds());
     Rect area = draw::intersectionRect(inWindow, clip);
     if (area.isEmpty()) return;
+    // The rectangles being drawn that meet this view (Window coordinates).
+    std::vector<Rect> pieces;
+    if (ps.rects) {
+        for (const Rect& r : *ps.rects) {
+            Rect p = draw::intersectionRect(r, area);
+            if (!p.isEmpty()) pieces.push_back(p);
+        }
+        if (pieces.empty()) return;
+    } else {
+        pieces.push_back(area);
+    }
     auto inv = toWindow.inverted();
     if (!inv) return;
     cairo_t* cr = ps.cr;
-    if (!v->nativeWidget()) {
+    if (!v->nativeWidget() && inOverlay == ps.overlay) {
         cairo_save(cr);
         // Clip in device space first: the clip stays small even for a huge view.
-        cairo_identity_matrix(cr);
-        cairo_rectangle(cr, area.origin.x, ps.height - area.maxY(), area.size.width, area.size.height);
-        cairo_clip(cr);
-        // device <- window <- view
-        cairo_matrix_t m;
-        draw::AffineTransform dev = draw::concat(toWindow, draw::AffineTransform(1, 0, 0, -1, 0, ps.height));
-        cairo_matrix_init(&m, dev.a, dev.b, dev.c, dev.d, dev.tx, dev.ty);
-        cairo_set_matrix(cr, &m);
-        Rect dirtyInView = draw::intersectionRect(inv->transformRect(area), v->bounds());
-        v->viewWillDraw();
-        {
-            draw::Context ctx(cr);
-            v->drawRect(dirtyInView, ctx);
+        clipToRects(cr, pieces, ps.height);
+        setViewMatrix(cr, toWindow, ps.height);
+        Rect box;
+        std::vector<Rect> inView;
+        for (const Rect& p : pieces) {
+            Rect r = draw::intersectionRect(inv->transformRect(p), v->bounds());
+            if (r.isEmpty()) continue;
+            inView.push_back(r);
+            box = draw::unionRect(box, r);
+        }
+        if (!box.isEmpty()) {
+            v->viewWillDraw();
+            v->beginDrawing(std::move(inView));
+            {
+                draw::Context ctx(cr);
+                v->drawRect(box, ctx);
+            }
+            v->endDrawing();
         }
         cairo_restore(cr);
     }
-    for (auto& s : v->subviews()) paintView(s.get(), area, ps);
-    if (Layer* layer = v->layer()) {
+    for (auto& s : v->subviews()) paintView(s.get(), area, ps, inOverlay);
+    if (Layer* layer = v->layer(); layer && ps.overlay) {
         cairo_save(cr);
-        cairo_identity_matrix(cr);
-        cairo_rectangle(cr, area.origin.x, ps.height - area.maxY(), area.size.width, area.size.height);
-        cairo_clip(cr);
-        draw::AffineTransform dev = draw::concat(toWindow, draw::AffineTransform(1, 0, 0, -1, 0, ps.height));
-        cairo_matrix_t m;
-        cairo_matrix_init(&m, dev.a, dev.b, dev.c, dev.d, dev.tx, dev.ty);
-        cairo_set_matrix(cr, &m);
+        clipToRects(cr, pieces, ps.height);
+        setViewMatrix(cr, toWindow, ps.height);
         layer->render(cr, ps.now);
         cairo_restore(cr);
     }
@@ -843,20 +886,42 @@ Rect pixelAlignedRect(const Rect& r, double H, double scale) {
     return Rect(x0 / scale, H - t1 / scale, (x1 - x0) / scale, (t1 - t0) / scale);
 }
 
+// Rounds the rectangles to whole device pixels of the window and merges them down to limit.
+std::vector<Rect> alignedRects(const std::vector<Rect>& in, double W, double H, double scale, std::size_t limit) {
+    std::vector<Rect> out;
+    for (const Rect& r : in)
+        addDirtyRect(out, pixelAlignedRect(draw::intersectionRect(r, Rect(0, 0, W, H)), H, scale), limit);
+    // A merge rounds nothing off: unions of aligned rectangles stay aligned.
+    return out;
+}
+
+void paintBackground(cairo_t* cr, const std::vector<Rect>& rects, double height) {
+    cairo_save(cr);
+    clipToRects(cr, rects, height);
+    cairo_set_source_rgb(cr, 0.93, 0.93, 0.93);  // the window background
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+Rect boundingBox(const std::vector<Rect>& rects) {
+    Rect u;
+    for (const Rect& r : rects) u = draw::unionRect(u, r);
+    return u;
+}
+
 }  // namespace
 
 void Window::renderContent(cairo_t* cr, const Rect* dirtyInWindow) {
     Rect all(0, 0, d_->frame.size.width, d_->frame.size.height);
     Rect clip = dirtyInWindow ? draw::intersectionRect(*dirtyInWindow, all) : all;
     if (clip.isEmpty() || !d_->content) return;
-    PaintState ps{cr, d_->frame.size.height, fnd::RunLoop::main().now()};
-    cairo_save(cr);
-    cairo_rectangle(cr, clip.origin.x, ps.height - clip.maxY(), clip.size.width, clip.size.height);
-    cairo_clip(cr);
-    cairo_set_source_rgb(cr, 0.93, 0.93, 0.93);  // the window background
-    cairo_paint(cr);
-    cairo_restore(cr);
-    paintView(d_->content.get(), clip, ps);
+    // The backing store's drawing, then the overlay plane over it.
+    std::vector<Rect> rects{clip};
+    PaintState ps{cr, d_->frame.size.height, fnd::RunLoop::main().now(), &rects, false};
+    paintBackground(cr, rects, ps.height);
+    paintView(d_->content.get(), clip, ps, false);
+    ps.overlay = true;
+    paintView(d_->content.get(), clip, ps, false);
     d_->drawFocusRing(cr, clip, ps.height);
 }
 
@@ -871,37 +936,61 @@ void Window::displayIfNeeded() {
     const double now = fnd::RunLoop::main().now();
     if (d_->layersAnimating) {
         d_->layersAnimating = anyLayerAnimating(d_->content.get(), now);
-        collectLayerAreas(d_->content.get(), d_->dirty);
+        collectLayerAreas(d_->content.get(), d_->overlayDirty);
     }
-    for (View* v : d_->dirtyViews)
-        for (const Rect& r : v->dirtyRects()) d_->dirty.push_back(v->transformToWindow().transformRect(r));
+    for (View* v : d_->dirtyViews) {
+        auto& into = v->isInOverlayPlane() ? d_->overlayDirty : d_->dirty;
+        const draw::AffineTransform t = v->transformToWindow();
+        for (const Rect& r : v->dirtyRects()) into.push_back(t.transformRect(r));
+    }
     d_->dirtyViews.clear();
-    if (d_->dirty.empty()) return;
+    if (d_->dirty.empty() && d_->overlayDirty.empty()) return;
     d_->ensureSurface();
-    std::vector<Rect> rects;
-    rects.swap(d_->dirty);
+    std::vector<Rect> raw, rawOverlay;
+    raw.swap(d_->dirty);
+    rawOverlay.swap(d_->overlayDirty);
     clearDirty(d_->content.get());
-    // Merge into one rectangle when the pieces are many.
-    if (rects.size() > 4) {
-        Rect u;
-        for (auto& r : rects) u = draw::unionRect(u, r);
-        rects.assign(1, u);
+    const double W = d_->frame.size.width, H = d_->frame.size.height, scale = d_->surfaceScale;
+    std::vector<Rect> rects = alignedRects(raw, W, H, scale, 4);
+    // The overlay repaints wherever the backing store does.
+    for (const Rect& r : rects) rawOverlay.push_back(r);
+    std::vector<Rect> overlayRects = alignedRects(rawOverlay, W, H, scale, 4);
+    d_->lastDisplayed = rects;
+    d_->lastOverlay = overlayRects;
+    const Rect all(0, 0, W, H);
+    if (!rects.empty()) {
+        cairo_t* cr = cairo_create(d_->surface);
+        PaintState ps{cr, H, now, &rects, false};
+        paintBackground(cr, rects, H);
+        paintView(d_->content.get(), boundingBox(rects), ps, false);
+        cairo_destroy(cr);
+        cairo_surface_flush(d_->surface);
     }
-    cairo_t* cr = cairo_create(d_->surface);
-    const double H = d_->frame.size.height, scale = d_->surfaceScale;
-    for (const Rect& r : rects) {
-        Rect area = pixelAlignedRect(draw::intersectionRect(r, Rect(0, 0, d_->frame.size.width, H)), H, scale);
-        if (area.isEmpty()) continue;
-        renderContent(cr, &area);
-        if (d_->widget) {
-            // Qt's update rectangle is in whole points: round out.
-            const double x0 = std::floor(area.minX()), x1 = std::ceil(area.maxX());
-            const double y0 = std::floor(H - area.maxY()), y1 = std::ceil(H - area.minY());
-            qtbridge::updateWidget(d_->widget, int(x0), int(y0), int(x1 - x0), int(y1 - y0));
-        }
+    if (!overlayRects.empty()) {
+        cairo_t* cr = cairo_create(d_->overlay);
+        cairo_save(cr);
+        clipToRects(cr, overlayRects, H);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        PaintState ps{cr, H, now, &overlayRects, true};
+        paintView(d_->content.get(), boundingBox(overlayRects), ps, false);
+        cairo_save(cr);
+        clipToRects(cr, overlayRects, H);
+        d_->drawFocusRing(cr, all, H);
+        cairo_restore(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(d_->overlay);
     }
-    cairo_destroy(cr);
-    cairo_surface_flush(d_->surface);
+    if (d_->widget) {
+        // Qt's update rectangle is in whole points: round out.
+        for (const auto* list : {&rects, &overlayRects})
+            for (const Rect& area : *list) {
+                const double x0 = std::floor(area.minX()), x1 = std::ceil(area.maxX());
+                const double y0 = std::floor(H - area.maxY()), y1 = std::ceil(H - area.minY());
+                qtbridge::updateWidget(d_->widget, int(x0), int(y0), int(x1 - x0), int(y1 - y0));
+            }
+    }
     if (d_->layersAnimating) {
         // Keep the animations moving: another display pass on the next turn.
         fnd::RunLoop::main().performOnNextTurn([this] { d_->layersAnimating = true; }, fnd::CommonModes);
@@ -949,5 +1038,8 @@ cairo_surface_t* windowBackingSurface(Window& w) {
     if (!w.impl().dirty.empty()) w.displayIfNeeded();
     return w.impl().surface;
 }
+
+// Internal: the overlay plane Qt composites over the backing surface (same size).
+cairo_surface_t* windowOverlaySurface(Window& w) { return w.impl().overlay; }
 
 }  // namespace kit

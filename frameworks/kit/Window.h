@@ -10,7 +10,10 @@
 // Painting: the window keeps a cairo image surface of its content size. A
 // display pass runs the run loop's before-display blocks, then draws each view
 // with dirty rectangles (only the dirty part that is visible, clipped), then
-// composites the layer trees, and hands the changed area to Qt to blit.
+// redraws the overlay plane (the layer trees, overlay views and the focus
+// ring, in a transparent surface of its own) where it changed or where the
+// views were redrawn, and hands the changed area to Qt, which composites the
+// overlay over the backing store.
 //
 // Ownership: a window owns its content view. The window controller, delegate
 // and sheet parent are non-owning pointers. Windows are owned by whoever made
@@ -278,6 +281,12 @@ public:
     void display();
     // Called by views when they get dirty (window base coordinates).
     void viewNeedsDisplay(const draw::Rect& windowRect);
+    // What the last display pass redrew, in window coordinates rounded out to
+    // whole device pixels: of the backing store (at most four rectangles;
+    // past that the pair whose union grows least is merged) and of the
+    // overlay plane above it (layers, overlay views, the focus ring).
+    const std::vector<draw::Rect>& lastDisplayedRects() const;
+    const std::vector<draw::Rect>& lastOverlayRects() const;
     // Renders the whole content into a new image (for tests and screenshots)
     // at scale pixels per point; 0 means the window's backing scale. The
     // image's size in points is the content's (its resolution is 72 * scale).

@@ -66,6 +66,19 @@ struct Window::Impl {
     std::vector<draw::Rect> dirty;  // window base coordinates
     std::set<View*> dirtyViews;
     bool layersAnimating = false;
+    // The overlay plane: a transparent surface of the same size composited
+    // over the backing store, holding the layer trees, the overlay views and
+    // the focus ring. Every repaint of the backing store repaints the overlay
+    // there too; overlay-only changes leave the backing store alone.
+    cairo_surface_t* overlay = nullptr;
+    std::vector<draw::Rect> overlayDirty;  // window base coordinates
+    // What the last display pass redrew (window coordinates, whole device pixels).
+    std::vector<draw::Rect> lastDisplayed, lastOverlay;
+    void overlayNeedsDisplay(const draw::Rect& windowRect);
+    // The clip view's bounds origin moved (toWindowBefore: its transform
+    // before): moves the drawn pixels and dirties only what the move exposed.
+    // False when the pixels cannot be moved; the caller repaints the clip view.
+    bool copyOnScroll(View* clip, const draw::AffineTransform& toWindowBefore);
 
     // Tracking areas the pointer is inside: (view, area number).
     std::vector<std::pair<View*, long>> insideAreas;

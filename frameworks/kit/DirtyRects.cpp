@@ -1,0 +1,75 @@
+#include "kit/DirtyRects.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace kit {
+
+using draw::Rect;
+
+namespace {
+double area(const Rect& r) { return r.isEmpty() ? 0 : r.size.width * r.size.height; }
+
+// Drops every rectangle other than keep that keep contains.
+void dropContainedIn(std::vector<Rect>& rects, std::size_t keep) {
+    const Rect k = rects[keep];
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < rects.size(); ++i)
+        if (i == keep || !draw::containsRect(k, rects[i])) rects[out++] = rects[i];
+    rects.resize(out);
+}
+}  // namespace
+
+double dirtyUnionGrowth(const Rect& a, const Rect& b) {
+    return area(draw::unionRect(a, b)) - area(a) - area(b) + area(draw::intersectionRect(a, b));
+}
+
+void addDirtyRect(std::vector<Rect>& rects, const Rect& r, std::size_t limit) {
+    if (r.isEmpty()) return;
+    for (const Rect& d : rects)
+        if (draw::containsRect(d, r)) return;
+    rects.erase(std::remove_if(rects.begin(), rects.end(), [&](const Rect& d) { return draw::containsRect(r, d); }),
+                rects.end());
+    rects.push_back(r);
+    limit = std::max<std::size_t>(limit, 1);
+    while (rects.size() > limit) {
+        std::size_t bi = 0, bj = 1;
+        double best = std::numeric_limits<double>::infinity();
+        for (std::size_t i = 0; i < rects.size(); ++i)
+            for (std::size_t j = i + 1; j < rects.size(); ++j) {
+                const double g = dirtyUnionGrowth(rects[i], rects[j]);
+                if (g < best) {
+                    best = g;
+                    bi = i;
+                    bj = j;
+                }
+            }
+        rects[bi] = draw::unionRect(rects[bi], rects[bj]);
+        rects.erase(rects.begin() + std::ptrdiff_t(bj));
+        dropContainedIn(rects, bi);
+    }
+}
+
+std::vector<Rect> subtractRect(const Rect& r, const Rect& cut) {
+    if (r.isEmpty()) return {};
+    const Rect c = draw::intersectionRect(r, cut);
+    if (c.isEmpty()) return {r};
+    std::vector<Rect> out;
+    auto add = [&](double x0, double y0, double x1, double y1) {
+        if (x1 > x0 && y1 > y0) out.emplace_back(x0, y0, x1 - x0, y1 - y0);
+    };
+    // Full-width bands below and above the cut, then the sides beside it.
+    add(r.minX(), r.minY(), r.maxX(), c.minY());
+    add(r.minX(), c.maxY(), r.maxX(), r.maxY());
+    add(r.minX(), c.minY(), c.minX(), c.maxY());
+    add(c.maxX(), c.minY(), r.maxX(), c.maxY());
+    return out;
+}
+
+double totalArea(const std::vector<Rect>& rects) {
+    double a = 0;
+    for (const Rect& r : rects) a += area(r);
+    return a;
+}
+
+}  // namespace kit

@@ -1,0 +1,515 @@
+// The window's display pass: dirty rectangles merged by least growth, the
+// rectangles handed to drawRect, the overlay plane above the backing store
+// (layers and overlay views repaint without the views below), and scrolling
+// that moves the drawn pixels and repaints only the exposed strip.
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "KitTestEnvironment.h"
+#include "draw/BezierPath.h"
+#include "draw/Context.h"
+#include "draw/Image.h"
+#include "kit/DirtyRects.h"
+#include "kit/Layer.h"
+#include "kit/ScrollView.h"
+#include "kit/View.h"
+#include "kit/Window.h"
+#include "kit/WindowImpl.h"
+
+using namespace kit;
+using draw::Point;
+using draw::Rect;
+using draw::Size;
+
+namespace {
+
+// Draws a pattern fixed to its own coordinates and records each drawRect.
+class Painted : public View {
+public:
+    Painted(const Rect& frame, bool opaque = true) : View(frame), opaque_(opaque) {}
+    bool isOpaque() const override { return opaque_; }
+    void drawRect(const Rect& dirty, draw::Context& ctx) override {
+        ++draws;
+        drawnDirty.push_back(dirty);
+        beingDrawn = rectsBeingDrawn();
+        gapNeeded = needsToDrawRect(gapProbe);
+        if (opaque_) ctx.fillRect(dirty, draw::Color::deviceRGB(1, 1, 1));
+        // Squares of 20 points in three colours, placed in the view's coordinates.
+        const double s = 20;
+        for (double x = std::floor(dirty.minX() / s) * s; x < dirty.maxX(); x += s)
+            for (double y = std::floor(dirty.minY() / s) * s; y < dirty.maxY(); y += s) {
+                const int k = (int(std::lround(x / s)) * 7 + int(std::lround(y / s)) * 3) % 3;
+                const double c[3][3] = {{0.9, 0.2, 0.1}, {0.1, 0.6, 0.2}, {0.2, 0.3, 0.9}};
+                ctx.fillRect(Rect(x + 2, y + 2, s - 4, s - 4), draw::Color::deviceRGB(c[k][0], c[k][1], c[k][2]));
+            }
+        if (!mark.isEmpty()) ctx.fillRect(mark, draw::Color::deviceRGB(0, 0, 0));
+    }
+    Rect mark;  // drawn black
+    int draws = 0;
+    std::vector<Rect> drawnDirty;
+    std::vector<Rect> beingDrawn;
+    Rect gapProbe;
+    bool gapNeeded = true;
+
+private:
+    bool opaque_;
+};
+
+double area(const Rect& r) { return r.size.width * r.size.height; }
+
+// What the window shows: the backing store with the overlay composited over it.
+std::vector<std::uint32_t> shownPixels(Window& w, int& width, int& height) {
+    auto& d = w.impl();
+    width = d.surfaceWidth;
+    height = d.surfaceHeight;
+    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(out);
+    for (cairo_surface_t* s : {d.surface, d.overlay}) {
+        cairo_surface_set_device_scale(s, 1, 1);
+        cairo_set_source_surface(cr, s, 0, 0);
+        cairo_paint(cr);
+        cairo_surface_set_device_scale(s, d.surfaceScale, d.surfaceScale);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(out);
+    std::vector<std::uint32_t> px(std::size_t(width) * height);
+    const unsigned char* data = cairo_image_surface_get_data(out);
+    const int stride = cairo_image_surface_get_stride(out);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            px[std::size_t(y) * width + x] = *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4);
+    cairo_surface_destroy(out);
+    return px;
+}
+
+// Pixels where what the window shows differs from a fresh rendering of the
+// whole window. An edge lying exactly between two device pixels may come out
+// a sample row lighter or darker when drawn at another offset, so a few
+// levels of difference are allowed; a pixel moved wrongly differs by far more.
+int pixelsDifferingFromFreshRender(Window& w) {
+    int width = 0, height = 0;
+    auto shown = shownPixels(w, width, height);
+    auto snap = w.snapshot(w.impl().surfaceScale);
+    auto bm = snap->bitmap();
+    if (bm.width != width || bm.height != height) return -1;
+    int differing = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t a = shown[std::size_t(y) * width + x], b = bm.premultipliedAt(x, y);
+            for (int shift = 0; shift < 32; shift += 8)
+                if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 24) {
+                    ++differing;
+                    break;
+                }
+        }
+    return differing;
+}
+
+std::uint32_t shownAt(Window& w, double x, double y) {
+    int width = 0, height = 0;
+    auto px = shownPixels(w, width, height);
+    const double s = w.impl().surfaceScale;
+    return px[std::size_t(std::floor((w.frame().size.height - y) * s)) * width + std::size_t(std::floor(x * s))];
+}
+
+// ---- dirty rectangle lists ------------------------------------------------------------------------
+
+TEST(DirtyRects, UnionGrowthCountsOnlyTheAreaNeitherCovered) {
+    struct Case {
+        Rect a, b;
+        double growth;
+    } cases[] = {
+        {{0, 0, 10, 10}, {10, 0, 10, 10}, 0},     // side by side
+        {{0, 0, 10, 10}, {5, 0, 10, 10}, 0},      // overlapping in a band
+        {{0, 0, 10, 10}, {10, 10, 10, 10}, 200},  // corner to corner
+        {{0, 0, 10, 10}, {30, 0, 10, 10}, 200},   // a gap of 20 x 10
+        {{0, 0, 10, 10}, {2, 2, 2, 2}, 0},        // one holds the other
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(dirtyUnionGrowth(c.a, c.b), c.growth);
+        EXPECT_DOUBLE_EQ(dirtyUnionGrowth(c.b, c.a), c.growth);
+    }
+}
+
+TEST(DirtyRects, PastTheLimitThePairWhoseUnionGrowsLeastMerges) {
+    struct Case {
+        const char* what;
+        std::vector<Rect> added;
+        std::size_t limit;
+        std::vector<Rect> expected;
+    } cases[] = {
+        {"neighbours join, the far one stays apart",
+         {{0, 0, 10, 10}, {500, 500, 10, 10}, {12, 0, 10, 10}},
+         2,
+         {{0, 0, 22, 10}, {500, 500, 10, 10}}},
+        {"the closest of three far pairs",
+         {{0, 0, 10, 10}, {100, 0, 10, 10}, {0, 40, 10, 10}},
+         2,
+         {{0, 0, 10, 50}, {100, 0, 10, 10}}},
+        {"a rectangle inside one listed adds nothing",
+         {{0, 0, 100, 100}, {10, 10, 5, 5}},
+         1,
+         {{0, 0, 100, 100}}},
+        {"one holding listed ones replaces them",
+         {{10, 10, 5, 5}, {50, 50, 5, 5}, {0, 0, 100, 100}},
+         4,
+         {{0, 0, 100, 100}}},
+        {"merges go on until the list fits",
+         {{0, 0, 10, 10}, {20, 20, 10, 10}, {12, 12, 4, 4}, {300, 300, 10, 10}},
+         2,
+         {{300, 300, 10, 10}, {0, 0, 30, 30}}},
+        {"empty rectangles are ignored", {{0, 0, 0, 10}, {5, 5, 10, 10}}, 1, {{5, 5, 10, 10}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<Rect> rects;
+        for (const Rect& r : c.added) addDirtyRect(rects, r, c.limit);
+        EXPECT_LE(rects.size(), c.limit) << c.what;
+        EXPECT_EQ(rects.size(), c.expected.size()) << c.what;
+        for (const Rect& e : c.expected) EXPECT_NE(std::find(rects.begin(), rects.end(), e), rects.end()) << c.what;
+    }
+}
+
+TEST(DirtyRects, SubtractingLeavesBandsThatCoverTheRestExactly) {
+    const Rect r(0, 0, 100, 80);
+    struct Case {
+        Rect cut;
+        std::size_t pieces;
+    } cases[] = {
+        {{0, 10, 100, 70}, 1},   // a strip left at the bottom
+        {{10, 0, 90, 80}, 1},    // a strip at the left
+        {{10, 10, 80, 60}, 4},   // a frame around a hole
+        {{200, 0, 10, 10}, 1},   // no overlap: all of it
+        {{-10, -10, 200, 200}, 0},
+    };
+    for (const auto& c : cases) {
+        auto parts = subtractRect(r, c.cut);
+        EXPECT_EQ(parts.size(), c.pieces);
+        EXPECT_DOUBLE_EQ(totalArea(parts), area(r) - area(draw::intersectionRect(r, c.cut)));
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            EXPECT_TRUE(draw::intersectionRect(parts[i], c.cut).isEmpty());
+            for (std::size_t j = i + 1; j < parts.size(); ++j)
+                EXPECT_TRUE(draw::intersectionRect(parts[i], parts[j]).isEmpty());
+        }
+    }
+}
+
+// ---- the display pass ---------------------------------------------------------------------------
+
+class DisplayPlanes : public kittest::KitTest {
+protected:
+    void SetUp() override {
+        KitTest::SetUp();
+        window = std::make_unique<Window>(Rect(100, 100, 400, 300));
+        view = window->contentView()->addSubview(std::make_unique<Painted>(Rect(0, 0, 400, 300)));
+        window->displayIfNeeded();
+        view->draws = 0;
+        view->drawnDirty.clear();
+    }
+    void TearDown() override {
+        window.reset();
+        KitTest::TearDown();
+    }
+    std::unique_ptr<Window> window;
+    Painted* view = nullptr;
+};
+
+TEST_F(DisplayPlanes, AViewKeepsEightRectanglesMergingTheClosestPair) {
+    // Eight small squares far apart, then a ninth beside the first.
+    for (int i = 0; i < 8; ++i) view->setNeedsDisplayInRect(Rect(10 + 45 * i, 10 + 30 * (i % 2), 5, 5));
+    ASSERT_EQ(view->dirtyRects().size(), 8u);
+    view->setNeedsDisplayInRect(Rect(16, 10, 5, 5));
+    ASSERT_EQ(view->dirtyRects().size(), 8u);
+    EXPECT_NE(std::find(view->dirtyRects().begin(), view->dirtyRects().end(), Rect(10, 10, 11, 5)),
+              view->dirtyRects().end());
+    // Nothing like the union of all of them.
+    EXPECT_LT(totalArea(view->dirtyRects()), 400);
+}
+
+TEST_F(DisplayPlanes, SeparateRectanglesAreDrawnInOneCallWithTheirListAndNoMore) {
+    view->gapProbe = Rect(150, 150, 10, 10);  // between the two
+    view->setNeedsDisplayInRect(Rect(10, 10, 20, 20));
+    view->setNeedsDisplayInRect(Rect(300, 250, 30, 20));
+    window->displayIfNeeded();
+    EXPECT_EQ(view->draws, 1);
+    ASSERT_EQ(window->lastDisplayedRects().size(), 2u);
+    EXPECT_DOUBLE_EQ(totalArea(window->lastDisplayedRects()), 20 * 20 + 30 * 20);
+    EXPECT_EQ(view->beingDrawn.size(), 2u);
+    EXPECT_EQ(view->drawnDirty.back(), Rect(10, 10, 320, 260));  // the box around them
+    EXPECT_FALSE(view->gapNeeded);
+    EXPECT_TRUE(view->needsToDrawRect(view->gapProbe));  // outside drawing: everything
+    EXPECT_EQ(pixelsDifferingFromFreshRender(*window), 0);
+}
+
+TEST_F(DisplayPlanes, AWindowKeepsFourRectanglesMergingTheClosestPair) {
+    // Two views, three scattered squares each: six become four, the far ones untouched.
+    auto* other = window->contentView()->addSubview(std::make_unique<Painted>(Rect(200, 0, 200, 300)));
+    window->displayIfNeeded();
+    view->setNeedsDisplayInRect(Rect(10, 10, 10, 10));
+    view->setNeedsDisplayInRect(Rect(22, 10, 10, 10));  // beside the first
+    view->setNeedsDisplayInRect(Rect(10, 250, 10, 10));
+    other->setNeedsDisplayInRect(Rect(100, 10, 10, 10));
+    other->setNeedsDisplayInRect(Rect(100, 24, 10, 10));  // above the one before
+    other->setNeedsDisplayInRect(Rect(150, 250, 10, 10));
+    window->displayIfNeeded();
+    const auto& drawn = window->lastDisplayedRects();
+    ASSERT_EQ(drawn.size(), 4u);
+    for (const Rect& r : {Rect(10, 10, 22, 10), Rect(10, 250, 10, 10), Rect(300, 10, 10, 24), Rect(350, 250, 10, 10)})
+        EXPECT_NE(std::find(drawn.begin(), drawn.end(), r), drawn.end()) << r.origin.x << "," << r.origin.y;
+    EXPECT_EQ(pixelsDifferingFromFreshRender(*window), 0);
+}
+
+// ---- the overlay plane --------------------------------------------------------------------------
+
+TEST_F(DisplayPlanes, LayerChangesRepaintTheOverlayOnlyAndShowOverTheView) {
+    view->setWantsLayer(true);
+    auto handle = std::make_shared<ShapeLayer>();
+    handle->setBounds(Rect(0, 0, 8, 8));
+    handle->setPosition(Point(100, 100));
+    handle->setPath(std::make_shared<draw::BezierPath>(draw::BezierPath::rect(Rect(0, 0, 8, 8))));
+    handle->setFillColor(draw::Color::deviceRGB(0, 0, 0));
+    view->layer()->addSublayer(handle);
+    window->displayIfNeeded();
+    view->draws = 0;
+    for (int step = 1; step <= 5; ++step) {
+        handle->setPosition(Point(100 + 10 * step, 100));
+        window->displayIfNeeded();
+        EXPECT_TRUE(window->lastDisplayedRects().empty()) << step;
+        EXPECT_FALSE(window->lastOverlayRects().empty()) << step;
+    }
+    EXPECT_EQ(view->draws, 0);
+    EXPECT_FALSE(view->needsDisplay());
+    EXPECT_EQ(shownAt(*window, 152, 102), 0xff000000u);  // the handle, black, where it went
+    EXPECT_EQ(pixelsDifferingFromFreshRender(*window), 0);
+}
+
+TEST_F(DisplayPlanes, AnAnimatedLayerNeverRedrawsTheViewOnTheClock) {
+    view->setWantsLayer(true);
+    auto pulse = std::make_shared<ShapeLayer>();
+    pulse->setBounds(Rect(0, 0, 30, 30));
+    pulse->setPosition(Point(50, 50));
+    pulse->setPath(std::make_shared<draw::BezierPath>(draw::BezierPath::rect(Rect(0, 0, 30, 30))));
+    pulse->setFillColor(draw::Color::deviceRGB(1, 0, 1));
+    view->layer()->addSublayer(pulse);
+    Animation fade;
+    fade.fromOpacity = 0;
+    fade.toOpacity = 1;
+    fade.duration = 0.5;
+    fade.autoreverses = true;
+    fade.repeatCount = 3;
+    pulse->addAnimation(fade, "pulse");
+    window->displayIfNeeded();
+    view->draws = 0;
+    int overlayPasses = 0;
+    for (int i = 0; i < 40; ++i) {
+        clock->advance(0.1);
+        window->displayIfNeeded();
+        if (!window->lastOverlayRects().empty()) ++overlayPasses;
+    }
+    EXPECT_GT(overlayPasses, 10);
+    EXPECT_EQ(view->draws, 0);
+    EXPECT_FALSE(pulse->hasAnimations());
+}
+
+TEST_F(DisplayPlanes, TheViewBelowRepaintingKeepsTheOverlayShowing) {
+    view->setWantsLayer(true);
+    auto guide = std::make_shared<ShapeLayer>();
+    guide->setBounds(Rect(0, 0, 400, 1));
+    guide->setPosition(Point(0, 150));
+    guide->setPath(std::make_shared<draw::BezierPath>(draw::BezierPath::rect(Rect(0, 0, 400, 1))));
+    guide->setFillColor(draw::Color::deviceRGB(0, 0, 1));
+    view->layer()->addSublayer(guide);
+    window->displayIfNeeded();
+    EXPECT_EQ(view->draws, 0);  // adding the layer drew the overlay only
+    view->setNeedsDisplayInRect(Rect(100, 140, 50, 20));
+    window->displayIfNeeded();
+    EXPECT_EQ(view->draws, 1);
+    EXPECT_EQ(shownAt(*window, 120, 150.5), 0xff0000ffu);
+    EXPECT_EQ(pixelsDifferingFromFreshRender(*window), 0);
+}
+
+TEST_F(DisplayPlanes, AnOverlayViewRepaintsWithoutTheViewsBelowIt) {
+    auto* floating = view->addSubview(std::make_unique<Painted>(Rect(50, 50, 100, 60), false));
+    floating->setDrawsInOverlay(true);
+    window->displayIfNeeded();
+    view->draws = 0;
+    floating->draws = 0;
+    floating->setNeedsDisplay(true);
+    window->displayIfNeeded();
+    EXPECT_EQ(floating->draws, 1);
+    EXPECT_EQ(view->draws, 0);
+    EXPECT_TRUE(window->lastDisplayedRects().empty());
+    // The view below repainting does not redraw the floating view into the backing store.
+    view->setNeedsDisplayInRect(Rect(0, 0, 400, 300));
+    window->displayIfNeeded();
+    EXPECT_EQ(view->draws, 1);
+    EXPECT_EQ(pixelsDifferingFromFreshRender(*window), 0);
+    // Leaving the overlay it draws into the backing store again.
+    floating->setDrawsInOverlay(false);
+    window->displayIfNeeded();
+    EXPECT_EQ(pixelsDifferingFromFreshRender(*window), 0);
+}
+
+// ---- copy on scroll -----------------------------------------------------------------------------
+
+struct ScrollCase {
+    double dx, dy;  // the scroll, in points of the document
+    double scale;   // device pixels per point
+    Rect scrollFrame;
+    bool copies;    // the move is whole device pixels
+};
+
+class CopyOnScroll : public kittest::KitTest, public ::testing::WithParamInterface<ScrollCase> {
+protected:
+    void SetUp() override {
+        KitTest::SetUp();
+        window = std::make_unique<Window>(Rect(100, 100, 400, 300));
+        window->impl().setBackingScale(GetParam().scale);
+        auto sv = std::make_unique<ScrollView>(GetParam().scrollFrame);
+        scroll = sv.get();
+        window->contentView()->addSubview(std::move(sv));
+        auto d = std::make_unique<Painted>(Rect(0, 0, 2000, 2000));
+        doc = d.get();
+        scroll->setDocumentView(std::move(d));
+        scroll->contentView()->scrollToPoint(Point(500, 500));
+        window->displayIfNeeded();
+        doc->draws = 0;
+        doc->drawnDirty.clear();
+    }
+    void TearDown() override {
+        window.reset();
+        KitTest::TearDown();
+    }
+    std::unique_ptr<Window> window;
+    ScrollView* scroll = nullptr;
+    Painted* doc = nullptr;
+};
+
+TEST_P(CopyOnScroll, OnlyTheExposedStripIsRedrawnAndThePictureMatches) {
+    const ScrollCase c = GetParam();
+    ClipView* clip = scroll->contentView();
+    const Rect visibleBefore = clip->documentVisibleRect();
+    clip->scrollToPoint(Point(500 + c.dx, 500 + c.dy));
+    window->displayIfNeeded();
+    const Rect shown = clip->convertRectToView(clip->visibleRect(), nullptr);
+    const double strip = std::fabs(c.dx) * shown.size.height + std::fabs(c.dy) * shown.size.width -
+                         std::fabs(c.dx * c.dy);
+    const double exposedArea = std::min(strip, area(shown));
+    const double drawnArea = totalArea(window->lastDisplayedRects());
+    if (c.copies) {
+        // The strip, plus at most a device pixel's ring where the clip view's
+        // edge is not on whole pixels.
+        const double ring = 2 * (shown.size.width + shown.size.height) / c.scale;
+        EXPECT_GE(drawnArea, exposedArea - 1e-6);
+        EXPECT_LE(drawnArea, exposedArea + ring + 1e-6);
+        // The document view drew only what the scroll exposed.
+        ASSERT_EQ(doc->draws, 1);
+        const Rect exposed = clip->documentVisibleRect();
+        for (const Rect& r : doc->beingDrawn)
+            EXPECT_TRUE(draw::intersectionRect(r, visibleBefore).isEmpty() ||
+                        area(draw::intersectionRect(r, visibleBefore)) <= ring * 2 + 1e-6)
+                << r.origin.x << "," << r.origin.y << " " << r.size.width << "x" << r.size.height;
+        EXPECT_TRUE(draw::containsRect(draw::insetRect(exposed, -1, -1), doc->drawnDirty.back()));
+    } else {
+        EXPECT_GE(drawnArea, area(shown) - 1e-6);
+    }
+    EXPECT_EQ(pixelsDifferingFromFreshRender(*window), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, CopyOnScroll,
+                         ::testing::Values(ScrollCase{0, 10, 1, {0, 0, 400, 300}, true},
+                                           ScrollCase{0, -10, 1, {0, 0, 400, 300}, true},
+                                           ScrollCase{10, 0, 1, {0, 0, 400, 300}, true},
+                                           ScrollCase{-10, 0, 1, {0, 0, 400, 300}, true},
+                                           ScrollCase{7, -5, 1, {0, 0, 400, 300}, true},
+                                           ScrollCase{0, 10, 2, {20, 30, 300, 200}, true},
+                                           ScrollCase{-10, 0, 2, {20, 30, 300, 200}, true},
+                                           ScrollCase{0, 10, 1.5, {0, 0, 400, 300}, true},
+                                           ScrollCase{10, 0, 1.5, {0, 0, 400, 300}, true},
+                                           ScrollCase{0, -10, 1.5, {11, 11, 301, 201}, true},
+                                           ScrollCase{-4, 6, 1.5, {11, 11, 301, 201}, true},
+                                           // Half a device pixel: cannot be a copy.
+                                           ScrollCase{0, 1, 1.5, {0, 0, 400, 300}, false},
+                                           ScrollCase{1, 0, 1.5, {11, 11, 301, 201}, false},
+                                           // Farther than the view is tall: nothing to keep.
+                                           ScrollCase{0, 400, 1, {0, 0, 400, 300}, true}));
+
+class CopyOnScrollCases : public kittest::KitTest {
+protected:
+    void TearDown() override {
+        window.reset();
+        KitTest::TearDown();
+    }
+    ScrollView* makeScroll(bool opaqueDocument) {
+        window = std::make_unique<Window>(Rect(100, 100, 400, 300));
+        auto sv = std::make_unique<ScrollView>(Rect(0, 0, 400, 300));
+        ScrollView* s = sv.get();
+        window->contentView()->addSubview(std::move(sv));
+        auto d = std::make_unique<Painted>(Rect(0, 0, 2000, 2000), opaqueDocument);
+        doc = d.get();
+        s->setDocumentView(std::move(d));
+        window->displayIfNeeded();
+        doc->draws = 0;
+        return s;
+    }
+    std::unique_ptr<Window> window;
+    Painted* doc = nullptr;
+};
+
+TEST_F(CopyOnScrollCases, AViewFloatingOverTheClipViewIsRepaintedWhereItStaysAndWhereItsPixelsWent) {
+    ScrollView* s = makeScroll(true);
+    auto* badge = s->addSubview(std::make_unique<Painted>(Rect(300, 200, 60, 40)));
+    window->displayIfNeeded();
+    s->contentView()->scrollToPoint(Point(0, 15));
+    window->displayIfNeeded();
+    EXPECT_LT(totalArea(window->lastDisplayedRects()), 400 * 15 + 2 * 60 * 55 + 1);
+    EXPECT_EQ(pixelsDifferingFromFreshRender(*window), 0);
+    (void)badge;
+}
+
+TEST_F(CopyOnScrollCases, ATransparentDocumentRepaintsTheWholeClipView) {
+    ScrollView* s = makeScroll(false);
+    s->contentView()->scrollToPoint(Point(0, 10));
+    window->displayIfNeeded();
+    EXPECT_DOUBLE_EQ(totalArea(window->lastDisplayedRects()), 400 * 300);
+    EXPECT_EQ(pixelsDifferingFromFreshRender(*window), 0);
+}
+
+TEST_F(CopyOnScrollCases, RepaintsPendingBeforeTheScrollStillHappen) {
+    ScrollView* s = makeScroll(true);
+    // The document changes where it shows and the window is told in its own
+    // coordinates; then it scrolls before the window displays.
+    doc->mark = Rect(100, 100, 40, 40);
+    window->viewNeedsDisplay(doc->convertRectToView(doc->mark, nullptr));
+    s->contentView()->scrollToPoint(Point(0, 20));
+    window->displayIfNeeded();
+    EXPECT_EQ(shownAt(*window, 120, 100), 0xff000000u);
+    EXPECT_EQ(pixelsDifferingFromFreshRender(*window), 0);
+    // A zoom is no scroll: everything shown repaints.
+    s->setMagnification(2);
+    window->displayIfNeeded();
+    EXPECT_DOUBLE_EQ(totalArea(window->lastDisplayedRects()), 400 * 300);
+    EXPECT_EQ(pixelsDifferingFromFreshRender(*window), 0);
+}
+
+TEST_F(CopyOnScrollCases, LayersInTheScrolledDocumentFollowTheScroll) {
+    ScrollView* s = makeScroll(true);
+    doc->setWantsLayer(true);
+    auto handle = std::make_shared<ShapeLayer>();
+    handle->setBounds(Rect(0, 0, 10, 10));
+    handle->setPosition(Point(100, 100));
+    handle->setPath(std::make_shared<draw::BezierPath>(draw::BezierPath::rect(Rect(0, 0, 10, 10))));
+    handle->setFillColor(draw::Color::deviceRGB(0, 0, 0));
+    doc->layer()->addSublayer(handle);
+    window->displayIfNeeded();
+    s->contentView()->scrollToPoint(Point(0, 30));
+    window->displayIfNeeded();
+    EXPECT_EQ(shownAt(*window, 105, 75), 0xff000000u);
+    EXPECT_EQ(pixelsDifferingFromFreshRender(*window), 0);
+}
+
+}  // namespace
