@@ -4,9 +4,8 @@
 #     One library from the .cpp files directly in the calling folder: static,
 #     or with SHARED a shared library (the frameworks the program and its
 #     plug-ins share, so that a plug-in never carries a second copy of them).
-#     Symbols keep the default visibility. Shared libraries are listed in the
-#     global property ZD_SHARED_LIBRARIES (for installing them); installed,
-#     they find one another beside themselves ($ORIGIN).
+#     Symbols keep the default visibility; cmake/Install.cmake installs the
+#     shared ones.
 #     Include paths: the repository root and frameworks/, so code includes
 #     "foundation/Value.h" or "canvas/GraphicView.h".
 #
@@ -48,8 +47,6 @@ function(zd_library name)
   endif()
   if(A_SHARED AND ZD_SHARED_FRAMEWORKS)
     add_library(${name} SHARED ${srcs} ${A_SOURCES})
-    set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN")
-    set_property(GLOBAL APPEND PROPERTY ZD_SHARED_LIBRARIES ${name})
   else()
     add_library(${name} STATIC ${srcs} ${A_SOURCES})
   endif()
