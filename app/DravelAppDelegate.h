@@ -347,7 +347,7 @@ public:
     using ScriptRunner = std::function<void(const std::string& script, const std::string& senderBundleIdentifier)>;
     static void setRemoteScriptRunner(ScriptRunner runner);
 
-    bool handleChangePreferenceURL(const std::string& url, fnd::Error* error);
+    bool handleChangePreferenceURL(const std::string& url, fnd::Error* error) override;
     bool handleRunScriptURL(const std::string& url, const std::string& senderBundleIdentifier);
 
 protected:

@@ -212,6 +212,7 @@ public:
     // gives a PDF of every canvas; otherwise the canvas of the active window
     // (or the canvas being saved) and, for the selection area, its selected graphics.
     fnd::Result<fnd::Bytes> dataOfType(long exportType, double scale);
+    using GraphDocument::dataOfType;  // the save path's form stays visible
     // The canvas and graphics dataOfType renders for an area other than the
     // entire document: graphics on visible layers that print (or all visible
     // ones when non-printing layers are included), in canvas order.

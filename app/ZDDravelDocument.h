@@ -50,7 +50,7 @@ public:
     void remoteConnectionDidClose(kit::LiveLink& link) override;
     // Sends the drawing of the first canvas back to the client; the document
     // is unchanged afterwards, with no undo history.
-    void sendLinkEdit();
+    void sendLinkEdit() override;
     // A linked document is named after the link.
     std::string displayName() const override;
     // Ends the document's links, then closes.
@@ -69,7 +69,7 @@ public:
 
     // Problems reported while loading, in report order.
     const std::vector<fnd::Error>& loadWarnings() const { return loadWarnings_; }
-    void possiblyCreateLoadWarning(const std::vector<fnd::Error>& warnings);
+    void possiblyCreateLoadWarning(const std::vector<fnd::Error>& warnings) override;
     // The text of the load-warning sheet: its title and one line per warning.
     std::string loadWarningTitle() const;
     std::string loadWarningText() const;

@@ -2,7 +2,7 @@
 #
 #   cmake --install build --prefix P     installs the program and what it needs:
 #     P/bin/ZorvDravel
-#     P/lib/zorvdravel/                  the shared frameworks (none while they are static)
+#     P/lib/zorvdravel/                  the shared frameworks
 #     P/lib/zorvdravel/plug-ins/         the plug-in bundles (<Name>.zdplugin/)
 #     P/share/zorvdravel/                the resources (templates, stencils, help, images, ...)
 #     P/share/applications, P/share/mime/packages, P/share/icons/hicolor, P/share/metainfo
@@ -63,7 +63,6 @@ _zd_collect_targets(${CMAKE_SOURCE_DIR} _zd_targets)
 foreach(t IN LISTS _zd_targets)
   get_target_property(type ${t} TYPE)
   if(type STREQUAL "SHARED_LIBRARY")
-    # Static frameworks are inside the program and need nothing at run time.
     set_target_properties(${t} PROPERTIES INSTALL_RPATH "$ORIGIN")
     install(TARGETS ${t} LIBRARY DESTINATION ${ZD_INSTALL_LIBDIR} NAMELINK_SKIP)
   elseif(type STREQUAL "MODULE_LIBRARY")

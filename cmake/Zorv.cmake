@@ -1,7 +1,11 @@
 # Build conventions shared by every folder.
 #
-#   zd_library(<name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>] [PKG <pkg-config modules...>])
-#     One static library from the .cpp files directly in the calling folder.
+#   zd_library(<name> [SHARED] [DEPS <targets...>] [PRIVATE_DEPS <targets...>] [PKG <pkg-config modules...>])
+#     One library from the .cpp files directly in the calling folder: static,
+#     or with SHARED a shared library (the frameworks the program and its
+#     plug-ins share, so that a plug-in never carries a second copy of them).
+#     Symbols keep the default visibility; cmake/Install.cmake installs the
+#     shared ones.
 #     Include paths: the repository root and frameworks/, so code includes
 #     "foundation/Value.h" or "canvas/GraphicView.h".
 #
@@ -14,6 +18,12 @@
 
 set(ZD_INCLUDE_ROOTS ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/frameworks)
 
+# A build of standalone programs only (the fuzzers) may turn this off and
+# link every framework statically.
+if(NOT DEFINED ZD_SHARED_FRAMEWORKS)
+  set(ZD_SHARED_FRAMEWORKS ON)
+endif()
+
 function(_zd_pkg target visibility)
   foreach(mod IN LISTS ARGN)
     string(MAKE_C_IDENTIFIER "ZDPKG_${mod}" var)
@@ -25,7 +35,7 @@ function(_zd_pkg target visibility)
 endfunction()
 
 function(zd_library name)
-  cmake_parse_arguments(A "" "" "DEPS;PKG;SOURCES;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(A "SHARED" "" "DEPS;PKG;SOURCES;PRIVATE_DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs AND NOT A_SOURCES)
     # A folder whose code is headers only so far.
@@ -35,7 +45,11 @@ function(zd_library name)
     _zd_pkg(${name} INTERFACE ${A_PKG})
     return()
   endif()
-  add_library(${name} STATIC ${srcs} ${A_SOURCES})
+  if(A_SHARED AND ZD_SHARED_FRAMEWORKS)
+    add_library(${name} SHARED ${srcs} ${A_SOURCES})
+  else()
+    add_library(${name} STATIC ${srcs} ${A_SOURCES})
+  endif()
   target_include_directories(${name} PUBLIC ${ZD_INCLUDE_ROOTS})
   target_link_libraries(${name} PUBLIC ${A_DEPS})
   target_link_libraries(${name} PRIVATE ${A_PRIVATE_DEPS})

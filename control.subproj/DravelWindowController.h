@@ -482,7 +482,7 @@ public:
     void restoreColorPanelAfterPresentation();
     // Follows a link's jump: to a graphic, a point, a rectangle, the previous
     // or next canvas, or a canvas.
-    void performJump(const DocumentJump& jump);
+    void performJump(const DocumentJump& jump) override;
     void nextArtboard();
     void previousArtboard();
 

@@ -111,6 +111,24 @@ TEST_F(ImportFilterRegistry, LastRegistrationOfATypeWins) {
               "ZDTestBetaFilter");
 }
 
+// The plug-in links the framework library the program links, so the import
+// filter base class has one definition in the process. A plug-in that carried
+// its own copy would find the base class's constructor in itself first.
+TEST_F(ImportFilterRegistry, PlugInFindsTheFrameworksCodeInTheProgramsLibrary) {
+    registerPlugins();
+    ASSERT_TRUE(ZDAbstractDocument::importFilterForType(fnd::TypeGraphvizDot, "/tmp/a.dot"));
+    void* module = ::dlopen(modulePath().c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_TRUE(module);
+    void* fromPlugIn = ::dlsym(module, "_ZN14ZDImportFilterC2Ev");  // ZDImportFilter::ZDImportFilter()
+    ::dlclose(module);
+    Dl_info plugIn{};
+    Dl_info host{};
+    ASSERT_TRUE(fromPlugIn && ::dladdr(fromPlugIn, &plugIn));
+    ASSERT_TRUE(::dladdr(reinterpret_cast<void*>(&ZDImportFilter::setDocumentFactory), &host));
+    EXPECT_NE(fs::path(plugIn.dli_fname).filename(), fs::path(modulePath()).filename());
+    EXPECT_STREQ(plugIn.dli_fname, host.dli_fname);
+}
+
 TEST_F(ImportFilterRegistry, UnregisteredTypeFallsBackOnTheExtensionsType) {
     registerPlugins();
     // The caller's type has no entry; the extension's type does. The filter's

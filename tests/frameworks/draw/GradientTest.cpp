@@ -47,7 +47,8 @@ TEST(Gradient, LinearEndpointsTouchTheCorners) {
         EXPECT_TRUE(nearlyEqual(e, c.end, 1e-9)) << c.angle;
     }
     // At 45 degrees the corners project onto the ends.
-    auto [s, e] = Gradient::linearEndpoints(r, 45);
+    const auto ends = Gradient::linearEndpoints(r, 45);
+    const Point s = ends.first, e = ends.second;
     const Point dir = (e - s) / distance(s, e);
     auto project = [&](Point p) { return ((p - s).x * dir.x + (p - s).y * dir.y) / distance(s, e); };
     EXPECT_NEAR(project({0, 0}), 0, 1e-12);

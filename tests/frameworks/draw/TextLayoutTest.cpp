@@ -271,11 +271,11 @@ TEST(TextLayout, ShadowsAndOutlinesAreDrawnForTheirRunsOnly) {
     AttributedString s = text("MMMM WWWW", 24);
     TextAttributes shadowed;
     shadowed.shadow = TextShadow{Size(30, 0), 0, Color::deviceRGB(1, 0, 0)};
-    s.addAttributes(shadowed, Range(0, 4));
+    s.addAttributes(shadowed, Range{0, 4});
     TextAttributes outlined;
     outlined.strokeWidth = 6;
     outlined.strokeColor = Color::deviceRGB(0, 0, 1);
-    s.addAttributes(outlined, Range(5, 4));
+    s.addAttributes(outlined, Range{5, 4});
     TextLayout layout(s);
     const double secondRunX = layout.caretPosition(5).x;
     const double firstRunEnd = layout.caretPosition(4).x;

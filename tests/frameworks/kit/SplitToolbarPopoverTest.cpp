@@ -209,6 +209,7 @@ TEST_F(Layout, ToolbarItemsFromDelegateAndValidationAlongTheChain) {
     EXPECT_EQ(tb->itemWithIdentifier("New"), nullptr);
     tb->insertItemWithItemIdentifier("New", 0);
     EXPECT_EQ(tb->items()[0]->itemIdentifier(), "New");
+    make = tb->itemWithIdentifier("New");  // the removed item is gone; this is a new one
     tb->setDisplayMode(ToolbarDisplayMode::LabelOnly);
     EXPECT_EQ(tb->visibleItems().size(), 3u);
     // A narrow window sends the low-priority items to the overflow first.
