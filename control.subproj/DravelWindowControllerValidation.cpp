@@ -162,6 +162,8 @@ const kit::ActionTable& DravelWindowController::actionTable() const {
              {"newEditorWindow:", &C::newEditorWindow},
              {"showPresentation:", &C::showPresentation},
              {"changeSearchParameters:", &C::changeSearchParameters},
+             {"startSearch:", &C::startSearchAction},
+             {"performFindPanelAction:", &C::performFindPanelAction},
              {"checkSpelling:", &C::checkSpelling},
              {"toggleFontPanel:", &C::toggleFontPanel},
              {"toggleFrontColorPanel:", &C::toggleFrontColorPanel},
@@ -514,6 +516,7 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
         if (item) item->setTitle(ZDLocalized(isShowingStatusBar() ? "Hide Status Bar" : "Show Status Bar"));
         return true;
     }
-    if (is("toggleToolbarShown:") || is("sendFeedback:")) return true;
+    if (is("toggleToolbarShown:") || is("sendFeedback:") || is("startSearch:")) return true;
+    if (is("performFindPanelAction:")) return item && validateFindPanelItem(*item);
     return false;
 }
