@@ -237,6 +237,7 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     {
         auto font = submenu(*format, "Font");
         add(*font, "Show Fonts", "showFontPanelAction:", "t");
+        add(*font, "Show Colors", "showColorPanelAction:", "c", Shift);
         font->addSeparator();
         add(*font, "Bold", "bold:", "b");
         add(*font, "Italic", "italicize:", "i");
@@ -272,7 +273,6 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
         text->addSeparator();
         add(*text, "Hyphenation", "toggleHyphenation:");
     }
-    add(*format, "Show Colors", "showColorPanelAction:", "c", Shift);
     format->addSeparator();
     add(*format, "Choose Diagram Style\u2026", "pickDiagramStyle:");
     add(*format, "Automatic Styling", "toggleAutostyling:");

@@ -51,6 +51,7 @@ constexpr ToolbarImage toolbarImages[] = {
     {"Ungroup", nullptr},      {"BringToFront", nullptr},     {"SendToBack", nullptr},
     {"Lock", nullptr},         {"Unlock", nullptr},           {"ShowStencils", nullptr},
     {"Presentation", "view-fullscreen"}, {"Inspectors", "document-properties"},
+    {"Search", "edit-find"},
 };
 
 std::string toolbarImageName(const std::string& identifier) {
@@ -112,8 +113,7 @@ fnd::Value DravelWindowController::defaultToolbarConfiguration() {
     config.set("allowedItemIdentifiers", fnd::Value(allowed));
     config.set("defaultItemIdentifiers",
                fnd::array({"Sidebar", "NewCanvas", "NewLayer", "Rulers", "Group", "Ungroup", "BringToFront",
-                           "SendToBack", "ShowStencils", "Presentation", "Inspectors",
-                           kit::ToolbarFlexibleSpaceItemIdentifier, "Search"}));
+                           "SendToBack", "ShowStencils", "Presentation", "Inspectors", "Search"}));
     config.set("displayMode", "iconAndLabel");
     return config;
 }

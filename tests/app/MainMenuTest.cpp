@@ -2,6 +2,7 @@
 // a responder that answers it, no two items share a key equivalent, and
 // Undo / Redo undo the window's commands from the menu with their names.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -206,7 +207,10 @@ TEST_F(MainMenuTest, CloseAndMinimizeFromTheMenu) {
     EXPECT_FALSE(w->isMiniaturized());
     EXPECT_TRUE(w->isVisible());
     choose("performClose:");
-    EXPECT_FALSE(w->isVisible());
+    // The document's only window: closing it closes the document (and frees the window).
+    const auto& windows = app->windows();
+    EXPECT_EQ(std::find(windows.begin(), windows.end(), w), windows.end());
+    EXPECT_TRUE(doc->windowControllers().empty());
 }
 
 TEST_F(MainMenuTest, CanvasCommandsUndoFromTheMenu) {
