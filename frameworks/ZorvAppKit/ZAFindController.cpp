@@ -13,6 +13,14 @@ namespace {
 
 std::string L(const char* key) { return fnd::localizedString(key, "FindPanel", nullptr, key); }
 
+// A panel: it takes the keys but never becomes the main window, so the
+// document window behind it stays the one it searches.
+class FindPanelWindow : public kit::Window {
+public:
+    using kit::Window::Window;
+    bool canBecomeMainWindow() const override { return false; }
+};
+
 }  // namespace
 
 struct ZAFindController::Panel {
@@ -177,7 +185,7 @@ kit::Window* ZAFindController::panel(bool create) {
     if (panel_ || !create) return panel_ ? panel_->window.get() : nullptr;
     auto p = std::make_unique<Panel>();
     constexpr double W = 440, H = 150;
-    p->window = std::make_unique<kit::Window>(draw::Rect{300, 500, W, H}, kit::WindowStyle::Titled |
+    p->window = std::make_unique<FindPanelWindow>(draw::Rect{300, 500, W, H}, kit::WindowStyle::Titled |
                                                                          kit::WindowStyle::Closable |
                                                                          kit::WindowStyle::UtilityWindow);
     p->window->setTitle(L("Find"));
