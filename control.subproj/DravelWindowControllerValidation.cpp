@@ -254,7 +254,7 @@ bool DravelWindowController::validateToolbarItem(const kit::UserInterfaceItem& i
     if (viewModel_ && viewModel_->isReadOnly() && contains(readOnlyActions(), action)) return false;
     for (const char* always : {"toggleInspectorVisibility:", "toggleRulers:", "toggleExtras:", "showPresentation:",
                                "toggleFrontColorPanel:", "toggleFontPanel:", "newCanvas:", "toggleOutlineSidebar:",
-                               "pickDiagramStyle:", "newLayer:", "newArtboardLayer:"})
+                               "pickDiagramStyle:", "newLayer:", "newArtboardLayer:", "startSearch:"})
         if (action == kit::Selector(always)) return true;
     if (action == kit::Selector("showStencils:")) {
         // The button only shows the stencils where they cannot also be hidden

@@ -128,6 +128,7 @@ std::unique_ptr<kit::View> GraphicViewController::loadView() {
 
     auto selection = std::make_unique<kit::Button>(draw::Rect{6, 2, 200, 18}, "");
     selection->setControlSize(kit::ControlSize::Small);
+    selection->setBordered(false);
     selection->setAction(kit::Selector("scrollSelectionToVisible:"));  // shows the selection
     selection->setToolTip(ZDLocalized("Scroll the selection into view"));
     selection->setHidden(true);
@@ -142,7 +143,7 @@ std::unique_ptr<kit::View> GraphicViewController::loadView() {
     zoomComboBox_ = statusBar_->addSubview(std::move(zoom));
 
     auto fit = kit::Button::imageButton(draw::Rect{0, 2, 26, 18},
-                                        kit::ImageRegistry::shared().render("ZoomToFit", {16, 16}, 0));
+                                        kit::ImageRegistry::shared().render("ZoomToFit", {16, 16}, 2.0));
     fit->setButtonType(kit::ButtonType::PushOnPushOff);
     fit->setTarget(this);
     fit->setAction(kit::Selector("fitInWindowButtonAction:"));

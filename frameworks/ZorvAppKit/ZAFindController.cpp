@@ -221,7 +221,7 @@ kit::Window* ZAFindController::panel(bool create) {
     };
     const ButtonSpec buttons[] = {{"Replace All", "replaceAll:", 10, 90},
                                   {"Replace", "replace:", 105, 75},
-                                  {"Replace & Find", "replaceAndFind:", 185, 110},
+                                  {"Replace and Find", "replaceAndFind:", 185, 110},
                                   {"Previous", "findPrevious:", 300, 70},
                                   {"Next", "findNext:", 375, 55}};
     for (const ButtonSpec& spec : buttons) {

@@ -3,7 +3,8 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
-#include <QStyle>
+#include <QPainter>
+#include <QPixmap>
 
 #include "kit/ControlSupport.h"
 #include "kit/Formatter.h"
@@ -18,14 +19,30 @@ std::function<long(ComboBox&)>& choiceHandler() {
     static std::function<long(ComboBox&)> h;
     return h;
 }
+// A small grey chevron, drawn at the common screen ratios.
+QIcon listArrow() {
+    QIcon icon;
+    for (int ratio : {1, 2, 3}) {
+        QPixmap pixmap(12 * ratio, 12 * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(90, 90, 90), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(2.5, 4.5), QPointF(6, 8), QPointF(9.5, 4.5)}));
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 }  // namespace
 
 void ComboBox::setChoiceHandler(std::function<long(ComboBox&)> handler) { choiceHandler() = std::move(handler); }
 
 ComboBox::ComboBox(const draw::Rect& frame) : TextField(frame) {
     if (auto* w = static_cast<QLineEdit*>(nativeWidget())) {
-        QIcon arrow = QIcon::fromTheme("pan-down-symbolic", w->style()->standardIcon(QStyle::SP_ArrowDown));
-        QAction* open = w->addAction(arrow, QLineEdit::TrailingPosition);
+        QAction* open = w->addAction(listArrow(), QLineEdit::TrailingPosition);
         open->setToolTip(qs("Choose from the list"));
         QObject::connect(open, &QAction::triggered, w, [this] { popUpList(); });
     }

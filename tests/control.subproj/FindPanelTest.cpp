@@ -126,6 +126,10 @@ TEST_F(FindPanelTest, TheToolbarSearchFieldSelectsWhatMatches) {
     kit::SearchField* search = wc->searchField();
     ASSERT_TRUE(search);
     EXPECT_EQ(search->action(), kit::Selector("startSearch:"));
+    kit::Toolbar* toolbar = kit::windowToolbar(*wc->window());
+    ASSERT_TRUE(toolbar);
+    toolbar->validateVisibleItems();
+    EXPECT_TRUE(search->isEnabled()) << "the toolbar's validation keeps the field usable";
     ASSERT_TRUE(search->beginEditing());
     search->replaceEditedText("apple");  // searches as the user types
     auto* sel = wc->viewModel()->selectionForModel(doc->canvas(0)).get();
