@@ -130,6 +130,7 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     add(*file, "Close", "performClose:", "w");
     add(*file, "Save", "saveDocument:", "s");
     add(*file, "Save As\u2026", "saveDocumentAs:", "s", Shift);
+    add(*file, "Save a Copy\u2026", "saveDocumentTo:", "s", Shift | Option);
     add(*file, "Revert to Saved", "revertDocumentToSaved:");
     add(*file, "Move to Trash\u2026", "moveTopDocumentToTrash:");
     file->addSeparator();

@@ -668,7 +668,9 @@ void GraphicViewController::showZoomToolTip() {
     const double zoom = viewModel() ? viewModel()->zoomLevel() : 1.0;
     ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
     tip.setStyle(1);
-    tip.showMouseTipWithTitle(ZDZoomPercentText(zoom),
+    // Whole percents, rounded down (33% for 0.3333); bounded for any number.
+    const double percent = std::isfinite(zoom) && zoom > 0 ? std::min(std::floor(zoom * 100 + 1e-9), 1e9) : 0;
+    tip.showMouseTipWithTitle(ZDFormat("%ld%%", {std::to_string(static_cast<long>(percent))}),
                               {f.origin.x, f.origin.y + TipStripHeight, f.size.width, TipStripHeight}, 0,
                               draw::RectEdge::MinY, 0);
     tip.setOwner(this);

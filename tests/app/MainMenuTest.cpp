@@ -14,6 +14,7 @@
 #include "AppTestSupport.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/TextArea.h"
+#include "draw/Font.h"
 #include "DravelShapes/ZDSelection.h"
 #include "control.subproj/DravelViewModel.h"
 #include "DravelShapes/ZDLayer.h"
@@ -284,6 +285,35 @@ TEST_F(MainMenuTest, TextFormattingOfTheSelectionUndoesFromTheMenu) {
     ASSERT_NE(underlined(), before);
     ASSERT_FALSE(doc->undoManager()->undoActionName().empty());
     undoAndRedo(doc->undoManager()->undoActionName(), underlined, before, underlined());
+}
+
+TEST_F(MainMenuTest, FormatChangeAndFontPasteUndoFromTheMenu) {
+    auto format = [this] { return std::to_string(doc->documentFormatForPreferredFileType()); };
+    const std::string before = format();
+    choose("changeDocumentFormat:", 4);
+    app->processEvents();  // the change lands on the main queue
+    doc->undoManager()->endAutomaticGroupIfOpen();
+    ASSERT_EQ(format(), "4");
+    undoAndRedo(doc->undoManager()->undoActionName(), format, before, "4");
+
+    ZDModel* canvas = portfolio()->models().front().get();
+    auto a = ShapedGraphic::graphicWithShapeName("Rectangle", {10, 10, 80, 40});
+    auto b = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 10, 80, 40});
+    a->textArea()->setTextContents("Source", nullptr);
+    b->textArea()->setTextContents("Target", nullptr);
+    canvas->addGraphic(a, nullptr);
+    canvas->addGraphic(b, nullptr);
+    ZDSelection* sel = wc->viewModel()->currentSelection().get();
+    auto family = [&b] { return b->textArea()->contents().attributesAtIndex(0).fontOrDefault().familyName(); };
+    a->textArea()->setFont(draw::Font::userFixedPitchFont(18), nullptr);
+    sel->selectGraphic(a);
+    choose("copyFont:");
+    sel->clearSelection();
+    sel->selectGraphic(b);
+    const std::string was = family();
+    ASSERT_NE(was, "Courier");
+    choose("pasteFont:");
+    undoAndRedo("Paste Font", family, was, "Courier");
 }
 
 }  // namespace
