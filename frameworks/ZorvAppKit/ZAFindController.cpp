@@ -214,21 +214,21 @@ kit::Window* ZAFindController::panel(bool create) {
     p->ignoreCase = check("Ignore Case", 85, 110);
     p->wholeWords = check("Whole Words", 200, 120);
     p->status = content->addSubview(kit::TextField::labelWithString({325, 46, W - 335, 22}, ""));
-    struct ButtonSpec {
+    struct ButtonEntry {
         const char* title;
         const char* action;
         double x, w;
     };
-    const ButtonSpec buttons[] = {{"Replace All", "replaceAll:", 10, 90},
+    const ButtonEntry buttons[] = {{"Replace All", "replaceAll:", 10, 90},
                                   {"Replace", "replace:", 105, 75},
                                   {"Replace and Find", "replaceAndFind:", 185, 110},
                                   {"Previous", "findPrevious:", 300, 70},
                                   {"Next", "findNext:", 375, 55}};
-    for (const ButtonSpec& spec : buttons) {
-        auto b = std::make_unique<kit::Button>(draw::Rect{spec.x, 10, spec.w, 28}, L(spec.title));
+    for (const ButtonEntry& entry : buttons) {
+        auto b = std::make_unique<kit::Button>(draw::Rect{entry.x, 10, entry.w, 28}, L(entry.title));
         b->setTarget(this);
-        b->setAction(kit::Selector(spec.action));
-        if (std::string(spec.action) == "findNext:") b->setKeyEquivalent("\r");
+        b->setAction(kit::Selector(entry.action));
+        if (std::string(entry.action) == "findNext:") b->setKeyEquivalent("\r");
         content->addSubview(std::move(b));
     }
     panel_ = std::move(p);
