@@ -186,7 +186,7 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     {
         auto spelling = submenu(*edit, "Spelling and Grammar");
         add(*spelling, "Show Spelling and Grammar", "showGuessPanel:", ":", Shift);
-        add(*spelling, "Check Document Now", "checkSpelling:", ";");
+        add(*spelling, "Check Document Now", "checkSpelling:");
         spelling->addSeparator();
         add(*spelling, "Check Spelling While Typing", "toggleContinuousSpellChecking:");
         add(*spelling, "Check Grammar With Spelling", "toggleGrammarChecking:");
@@ -205,6 +205,9 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     add(*view, "Previous Zoom", "previousZoom:");
     view->addSeparator();
     add(*view, "Rulers", "toggleRulers:", "r");
+    add(*view, "Grid", "showsGridMenuAction:", "'");
+    add(*view, "Page Breaks", "togglePageBreaks:");
+    add(*view, "Guides", "showGuides:", ";");
     {
         auto extras = submenu(*view, "Extras");
         add(*extras, "Show Extras", "toggleExtras:");
@@ -223,7 +226,7 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     add(*view, "Canvas Outline", "showOutline:", "2", Option);
     add(*view, "Object List", "showList:", "3", Option);
     add(*view, "Selection", "showSelection:", "4", Option);
-    add(*view, "Guides", "showGuideList:", "5", Option);
+    add(*view, "Guide List", "showGuideList:", "5", Option);
     add(*view, "Show Inspectors", "toggleInspectorVisibility:", "i", Option);
     view->addSeparator();
     add(*view, "New Window on Document", "newEditorWindow:");
@@ -280,18 +283,6 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     add(*format, "Restyle Now", "reapplyStyle:");
     add(*format, "Lay Out Now", "autoLayout:", "l", Shift);
     add(*format, "Automatic Layout", "toggleAutomaticLayout:");
-
-    // What the canvas shows.
-    auto view = submenu(*bar, "View");
-    add(*view, "Rulers", "toggleRulers:", "r", Option);
-    add(*view, "Grid", "showsGridMenuAction:", "'");
-    add(*view, "Page Breaks", "togglePageBreaks:");
-    add(*view, "Guides", "showGuides:", ";");
-    add(*view, "Ruler Origin", "toggleOriginVisible:");
-    view->addSeparator();
-    add(*view, "Magnets", "toggleMagnetsVisible:");
-    add(*view, "Links", "toggleLinksVisible:");
-    add(*view, "Notes", "toggleNotesVisible:");
 
     // ---- Canvas: validation appends the canvas list to this menu and the
     // layer list to the Layer menu each time they open.
