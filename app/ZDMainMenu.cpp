@@ -1,10 +1,16 @@
 #include "app/ZDMainMenu.h"
 
+#include <algorithm>
+
 #include "app/DravelAppDelegate.h"
 #include "foundation/Bundle.h"
 #include "kit/Application.h"
+#include "kit/Document.h"
+#include "kit/DocumentController.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
+#include "kit/Window.h"
+#include "kit/WindowController.h"
 
 namespace {
 
@@ -14,16 +20,82 @@ std::string L(const char* key) {
 }
 
 kit::MenuItem* add(kit::Menu& menu, const char* title, const char* action, const char* key = "",
-                   unsigned extra = 0) {
+                   unsigned extra = 0, long tag = 0) {
     kit::MenuItem* item = menu.addItem(L(title), kit::Selector(action), key);
     if (extra) item->setKeyEquivalentModifierMask(kit::EventModifierFlags::Command | extra);
+    if (tag) item->setTag(tag);
     return item;
 }
 
-std::shared_ptr<kit::Menu> submenu(kit::Menu& bar, const char* title) {
+std::shared_ptr<kit::Menu> submenu(kit::Menu& parent, const char* title) {
     auto menu = std::make_shared<kit::Menu>(L(title));
-    bar.addItem(L(title), {})->setSubmenu(menu);
+    parent.addItem(L(title), {})->setSubmenu(menu);
     return menu;
+}
+
+// Open Recent: rebuilt from the document controller's list each time it opens.
+class RecentDocumentsMenu : public kit::MenuDelegate {
+public:
+    void menuNeedsUpdate(kit::Menu& menu) override { kit::DocumentController::shared().updateRecentDocumentsMenu(menu); }
+};
+
+// The Window menu ends with the document windows: one item per window
+// (checked for the main window), rebuilt each time the menu opens. Items
+// name their window by number, so a window closed meanwhile is skipped.
+class DocumentWindowList : public kit::MenuDelegate, public kit::Responder {
+public:
+    static constexpr const char* Action = "orderFrontDocumentWindow:";
+
+    void menuNeedsUpdate(kit::Menu& menu) override {
+        for (long i = long(menu.numberOfItems()) - 1; i >= 0; --i)
+            if (menu.itemAt(std::size_t(i))->action() == kit::Selector(Action)) menu.removeItemAt(std::size_t(i));
+        while (menu.numberOfItems() > 0 && menu.items().back()->isSeparatorItem() && listed_)
+            menu.removeItemAt(menu.numberOfItems() - 1);
+        listed_ = false;
+        kit::Application& app = kit::Application::shared();
+        std::vector<kit::Window*> windows;
+        for (kit::Window* w : app.windows())
+            if (w->windowController() && w->windowController()->document() && (w->isVisible() || w->isMiniaturized()))
+                windows.push_back(w);
+        if (windows.empty()) return;
+        menu.addSeparator();
+        listed_ = true;
+        for (kit::Window* w : windows) {
+            auto item = std::make_shared<kit::MenuItem>(w->title().empty() ? L("Untitled") : w->title(),
+                                                        kit::Selector(Action));
+            item->setTag(w->windowNumber());
+            item->setTarget(this);
+            item->setState(w == app.mainWindow() ? kit::ControlState::On : kit::ControlState::Off);
+            menu.addItem(item);
+        }
+    }
+
+    void orderFront(kit::Object* sender) {
+        auto* item = dynamic_cast<kit::MenuItem*>(sender);
+        if (kit::Window* w = item ? kit::Application::shared().windowWithNumber(int(item->tag())) : nullptr)
+            w->makeKeyAndOrderFront(nullptr);
+    }
+    bool validateMenuItem(kit::MenuItem& item) override {
+        return kit::Application::shared().windowWithNumber(int(item.tag())) != nullptr;
+    }
+    const kit::ActionTable& actionTable() const override {
+        static const kit::ActionTable table = kit::ActionTable::of<DocumentWindowList>(
+            kit::Responder::actionTable(), {{Action, &DocumentWindowList::orderFront}});
+        return table;
+    }
+
+private:
+    bool listed_ = false;
+};
+
+RecentDocumentsMenu& recentDocumentsMenu() {
+    static auto* d = new RecentDocumentsMenu;
+    return *d;
+}
+
+DocumentWindowList& documentWindowList() {
+    static auto* d = new DocumentWindowList;
+    return *d;
 }
 
 }  // namespace
@@ -33,13 +105,15 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     using kit::EventModifierFlags::Option;
     auto bar = std::make_shared<kit::Menu>("Main Menu");
 
+    // ---- the application
     auto app = submenu(*bar, "ZorvDravel");
     add(*app, "About ZorvDravel", "showAboutPanel:");
     app->addSeparator();
-    add(*app, "Preferences\u2026", "showPreferencesPanel:", ",");
+    add(*app, "Preferences\u2026", "showPreferencesPanelAction:", ",");
     app->addSeparator();
     add(*app, "Quit ZorvDravel", "terminate:", "q");
 
+    // ---- File
     auto file = submenu(*bar, "File");
     add(*file, "New", "newDocument:", "n");
     add(*file, "New from Template\u2026", "newResourceBrowser:", "n", Shift);
@@ -47,54 +121,162 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     add(*file, "New Template", "newTemplate:");
     add(*file, "New Diagram Style", "newDiagramStyle:");
     add(*file, "Open\u2026", "openDocument:", "o");
+    {
+        auto recent = submenu(*file, "Open Recent");
+        recent->setDelegate(&recentDocumentsMenu());
+        add(*recent, "Clear Menu", "clearRecentDocuments:");
+    }
     file->addSeparator();
     add(*file, "Close", "performClose:", "w");
     add(*file, "Save", "saveDocument:", "s");
     add(*file, "Save As\u2026", "saveDocumentAs:", "s", Shift);
     add(*file, "Save a Copy\u2026", "saveDocumentTo:", "s", Shift | Option);
-    // The export sheet of the document window: the chosen format and file.
-    add(*file, "Export\u2026", "export:", "e", Option);
     add(*file, "Revert to Saved", "revertDocumentToSaved:");
+    add(*file, "Move to Trash\u2026", "moveTopDocumentToTrash:");
+    file->addSeparator();
+    {
+        // Tags are the document format codes; validation shows the ones that apply.
+        auto format = submenu(*file, "Document Format");
+        add(*format, "Flat File", "changeDocumentFormat:");
+        add(*format, "Compressed Flat File", "changeDocumentFormat:", "", 0, 1);
+        add(*format, "Package", "changeDocumentFormat:", "", 0, 2);
+        add(*format, "Single Zipped File", "changeDocumentFormat:", "", 0, 3);
+        add(*format, "Compressed Package", "changeDocumentFormat:", "", 0, 4);
+        format->addSeparator();
+        add(*format, "Upgrade Document Format\u2026", "upgradeDocumentFormat:");
+    }
+    add(*file, "Export\u2026", "export:", "e", Option);
     file->addSeparator();
     add(*file, "Page Setup\u2026", "runPageLayout:", "p", Shift);
     add(*file, "Print\u2026", "printDocument:", "p");
     // Retitled by validation: "Print this Canvas…" or "Print Canvases".
-    add(*file, "Print this Canvas\u2026", "printCanvases:", "p", Option);
+    add(*file, "Print this Canvas\u2026", "printCanvases:");
 
+    // ---- Edit
     auto edit = submenu(*bar, "Edit");
+    // Retitled by validation with the action to undo or redo.
     add(*edit, "Undo", "undo:", "z");
     add(*edit, "Redo", "redo:", "z", Shift);
     edit->addSeparator();
     add(*edit, "Cut", "cut:", "x");
     add(*edit, "Copy", "copy:", "c");
     add(*edit, "Paste", "paste:", "v");
+    add(*edit, "Copy Style", "copyGraphicStyle:", "c", Option);
+    add(*edit, "Paste Style", "pasteGraphicStyle:", "v", Option);
+    add(*edit, "Copy Font", "copyFont:");
+    add(*edit, "Paste Font", "pasteFont:");
+    add(*edit, "Duplicate", "duplicate:", "d");
     add(*edit, "Delete", "delete:");
     add(*edit, "Select All", "selectAll:", "a");
     edit->addSeparator();
-    add(*edit, "Copy Style", "copyStyle:", "c", Option);
-    add(*edit, "Paste Style", "pasteStyle:", "v", Option);
-    add(*edit, "Copy Font", "copyFont:");
-    add(*edit, "Paste Font", "pasteFont:");
+    {
+        auto find = submenu(*edit, "Find");
+        add(*find, "Find\u2026", "performFindPanelAction:", "f", 0, 1);
+        add(*find, "Find and Replace\u2026", "performFindPanelAction:", "f", Option, 12);
+        add(*find, "Find Next", "performFindPanelAction:", "g", 0, 2);
+        add(*find, "Find Previous", "performFindPanelAction:", "g", Shift, 3);
+        add(*find, "Use Selection for Find", "performFindPanelAction:", "e", 0, 7);
+        find->addSeparator();
+        // What the toolbar's search field compares; checked by validation.
+        add(*find, "Search Names", "changeSearchParameters:", "", 0, 1);
+        add(*find, "Search Notes", "changeSearchParameters:", "", 0, 2);
+        add(*find, "Search Data", "changeSearchParameters:", "", 0, 3);
+        add(*find, "Search Text", "changeSearchParameters:", "", 0, 4);
+    }
+    {
+        auto spelling = submenu(*edit, "Spelling and Grammar");
+        add(*spelling, "Show Spelling and Grammar", "showGuessPanel:", ":", Shift);
+        add(*spelling, "Check Document Now", "checkSpelling:");
+        spelling->addSeparator();
+        add(*spelling, "Check Spelling While Typing", "toggleContinuousSpellChecking:");
+        add(*spelling, "Check Grammar With Spelling", "toggleGrammarChecking:");
+    }
+    edit->addSeparator();
     add(*edit, "Copy Magnets", "copyMagnets:");
     add(*edit, "Paste Magnets", "pasteMagnets:");
+    add(*edit, "Delete Magnets", "deleteMagnets:");
 
+    // ---- View
+    auto view = submenu(*bar, "View");
+    add(*view, "Zoom In", "zoomIn:", "=");
+    add(*view, "Zoom Out", "zoomOut:", "-");
+    add(*view, "Actual Size", "zoomTo100Percent:", "0");
+    add(*view, "Zoom to Fit", "toggleFitInWindow:", "0", Option);
+    add(*view, "Previous Zoom", "previousZoom:");
+    view->addSeparator();
+    add(*view, "Rulers", "toggleRulers:", "r");
+    add(*view, "Grid", "showsGridMenuAction:", "'");
+    add(*view, "Page Breaks", "togglePageBreaks:");
+    add(*view, "Guides", "showGuides:", ";");
+    {
+        auto extras = submenu(*view, "Extras");
+        add(*extras, "Show Extras", "toggleExtras:");
+        extras->addSeparator();
+        add(*extras, "Magnets", "toggleMagnetsVisible:");
+        add(*extras, "Links", "toggleLinksVisible:");
+        add(*extras, "Notes", "toggleNotesVisible:");
+        add(*extras, "Canvas Origin", "toggleOriginVisible:");
+        add(*extras, "Movement Handles", "toggleMovementHandleVisible:");
+    }
+    // Retitled by validation ("Show …" / "Hide …").
+    add(*view, "Hide Status Bar", "toggleStatusBar:", "/", Option);
+    add(*view, "Hide Toolbar", "toggleToolbarShown:", "t", Option);
+    view->addSeparator();
+    add(*view, "Hide Sidebar", "toggleOutlineSidebar:", "1", Option);
+    add(*view, "Canvas Outline", "showOutline:", "2", Option);
+    add(*view, "Object List", "showList:", "3", Option);
+    add(*view, "Selection", "showSelection:", "4", Option);
+    add(*view, "Guide List", "showGuideList:", "5", Option);
+    add(*view, "Show Inspectors", "toggleInspectorVisibility:", "i", Option);
+    view->addSeparator();
+    add(*view, "New Window on Document", "newEditorWindow:");
+    add(*view, "Start Presentation", "showPresentation:", "p", Option);
+
+    // ---- Insert: the controller fills it with the text tags at launch.
     if (!controller.insertTagSubmenu()) controller.setInsertTagSubmenu(std::make_shared<kit::Menu>(L("Insert")));
     bar->addItem(L("Insert"), {})->setSubmenu(controller.insertTagSubmenu());
 
+    // ---- Format
     auto format = submenu(*bar, "Format");
-    auto font = std::make_shared<kit::Menu>(L("Font"));
-    format->addItem(L("Font"), {})->setSubmenu(font);
-    add(*font, "Show Fonts", "showFontPanelAction:", "t");
-    add(*font, "Show Colors", "showColorPanelAction:", "c", Shift);
-    font->addSeparator();
-    add(*font, "Bold", "bold:");
-    add(*font, "Italic", "italicize:");
-    add(*font, "Underline", "underline:");
-    add(*font, "Outline", "outline:");
-    add(*font, "Strikethrough", "strikeThrough:");
-    font->addSeparator();
-    add(*font, "Bigger", "increaseFontSize:");
-    add(*font, "Smaller", "decreaseFontSize:");
+    {
+        auto font = submenu(*format, "Font");
+        add(*font, "Show Fonts", "showFontPanelAction:", "t");
+        add(*font, "Show Colors", "showColorPanelAction:", "c", Shift);
+        font->addSeparator();
+        add(*font, "Bold", "bold:", "b");
+        add(*font, "Italic", "italicize:", "i");
+        add(*font, "Underline", "underline:", "u");
+        add(*font, "Outline", "outline:");
+        add(*font, "Strikethrough", "strikeThrough:");
+        font->addSeparator();
+        add(*font, "Bigger", "increaseFontSize:", "+", Shift);
+        add(*font, "Smaller", "decreaseFontSize:", "_", Shift);
+        font->addSeparator();
+        auto kern = submenu(*font, "Kern");
+        add(*kern, "Use Default", "useStandardKerning:");
+        add(*kern, "Use None", "turnOffKerning:");
+        add(*kern, "Tighten", "tightenKerning:");
+        add(*kern, "Loosen", "loosenKerning:");
+        auto caps = submenu(*font, "Capitalization");
+        add(*caps, "Lowercase", "lowercase:");
+        add(*caps, "All Caps", "allCaps:");
+        add(*caps, "Small Caps", "smallCaps:");
+        add(*caps, "Title Case", "titleCase:");
+        add(*caps, "Start Case", "startCase:");
+    }
+    {
+        auto text = submenu(*format, "Text");
+        add(*text, "Align Left", "alignLeft:", "{", Shift);
+        add(*text, "Center", "alignCenter:", "|", Shift);
+        add(*text, "Align Right", "alignRight:", "}", Shift);
+        add(*text, "Justify", "alignJustified:");
+        text->addSeparator();
+        add(*text, "Align Top", "alignTop:");
+        add(*text, "Align Middle", "alignMiddle:");
+        add(*text, "Align Bottom", "alignBottom:");
+        text->addSeparator();
+        add(*text, "Hyphenation", "toggleHyphenation:");
+    }
     format->addSeparator();
     add(*format, "Choose Diagram Style\u2026", "pickDiagramStyle:");
     add(*format, "Automatic Styling", "toggleAutostyling:");
@@ -102,20 +284,41 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     add(*format, "Lay Out Now", "autoLayout:", "l", Shift);
     add(*format, "Automatic Layout", "toggleAutomaticLayout:");
 
-    // What the canvas shows.
-    auto view = submenu(*bar, "View");
-    add(*view, "Rulers", "toggleRulers:", "r", Option);
-    add(*view, "Grid", "showsGridMenuAction:", "'");
-    add(*view, "Page Breaks", "togglePageBreaks:");
-    add(*view, "Guides", "showGuides:", ";");
-    add(*view, "Ruler Origin", "toggleOriginVisible:");
-    view->addSeparator();
-    add(*view, "Magnets", "toggleMagnetsVisible:");
-    add(*view, "Links", "toggleLinksVisible:");
-    add(*view, "Notes", "toggleNotesVisible:");
+    // ---- Canvas: validation appends the canvas list to this menu and the
+    // layer list to the Layer menu each time they open.
+    auto canvas = submenu(*bar, "Canvas");
+    add(*canvas, "New Canvas", "newWorksheet:", "n", Option);
+    add(*canvas, "Duplicate Canvas", "duplicateWorksheet:", "d", Option);
+    add(*canvas, "Delete Canvas", "deleteWorksheet:");
+    add(*canvas, "Rename Canvas", "editCanvasTitle:");
+    canvas->addSeparator();
+    {
+        auto layer = submenu(*canvas, "Layer");
+        add(*layer, "New Layer", "newLayer:", "l", Option);
+        add(*layer, "New Shared Layer", "newSharedLayer:");
+        add(*layer, "New Artboard Layer", "newArtboardLayer:");
+        add(*layer, "Duplicate Layer", "duplicateLayer:");
+        add(*layer, "Merge Layer Down", "mergeLayerDown:");
+        add(*layer, "Delete Layer", "deleteLayer:");
+        add(*layer, "Delete from All Canvases", "deleteAllClones:");
+        layer->addSeparator();
+        add(*layer, "Visible", "setLayerVisible:");
+        add(*layer, "Printable", "setLayerPrintable:");
+        add(*layer, "Unlocked", "setLayerUnlocked:");
+        add(*layer, "Shared", "convertLayer:");
+        add(*layer, "Artboards", "convertLayerToArtboards:");
+        layer->addSeparator();
+        add(*layer, "Select All in Layer", "selectAllInLayer:");
+        add(*layer, "Move Selection to Layer", "moveToLayerAction:");
+    }
+    canvas->addSeparator();
+    add(*canvas, "Next Canvas", "nextWorksheet:", "]");
+    add(*canvas, "Previous Canvas", "previousWorksheet:", "[");
 
+    // ---- Window
     auto window = submenu(*bar, "Window");
     add(*window, "Minimize", "performMiniaturize:", "m");
+    add(*window, "Zoom", "performZoom:");
     window->addSeparator();
     {
         // The inspector registry fills this submenu with the inspectors of the key window.
@@ -124,10 +327,13 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
         window->addItem(inspectors);
         controller.setInspectorMainMenu(inspectors);
     }
-    window->addSeparator();
+    add(*window, "Stencils", "showStencils:");
+    window->setDelegate(&documentWindowList());
+    kit::Application::shared().setWindowsMenu(window.get());
 
+    // ---- Help
     auto help = submenu(*bar, "Help");
-    add(*help, "ZorvDravel Help", "showHelp:", "?");
+    add(*help, "ZorvDravel Help", "showHelp:", "?", Shift);
     add(*help, "Welcome to ZorvDravel", "openWelcomeDocument:");
     add(*help, "Keyboard Shortcuts", "showKeyboardShortcuts:");
     add(*help, "Send Feedback\u2026", "sendFeedback:");

@@ -1,6 +1,8 @@
 #pragma once
-// The main menu: the application, File, Edit, Insert, Window and Help menus
-// with their actions and key equivalents (Ctrl is the Command key here).
+// The main menu bar: the application, File, Edit, View, Insert, Format,
+// Canvas, Window and Help menus with their actions and key equivalents (Ctrl
+// is the Command key here). Open Recent and the Window menu's list of
+// document windows are rebuilt each time they open.
 
 #include <memory>
 

@@ -424,6 +424,25 @@ void ZoomScrollView::zoomToFitInWindow() {
 
 void ZoomScrollView::scrollWheel(const kit::Event& e) {
     if (disableScrolling_) return;
+    // Ctrl and the wheel zoom, one step of the zoom list per notch (a
+    // touchpad's small deltas add up to a notch first).
+    if (e.has(kit::EventModifierFlags::Command)) {
+        GraphicView* gv = graphicView();
+        if (!gv) return;
+        wheelZoom_ += e.hasPreciseScrollingDeltas ? e.scrollingDeltaY / 40 : e.deltaY;
+        while (wheelZoom_ >= 1) {
+            wheelZoom_ -= 1;
+            if (gv->viewModel()) gv->viewModel()->setFitInWindow(false);
+            gv->zoomIn(nullptr);
+        }
+        while (wheelZoom_ <= -1) {
+            wheelZoom_ += 1;
+            if (gv->viewModel()) gv->viewModel()->setFitInWindow(false);
+            gv->zoomOut(nullptr);
+        }
+        return;
+    }
+    wheelZoom_ = 0;
     kit::ScrollView::scrollWheel(e);
 }
 

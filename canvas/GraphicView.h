@@ -372,9 +372,11 @@ public:
     void zoomToFitInWindow();
     bool disableScrolling() const { return disableScrolling_; }
     void setDisableScrolling(bool on) { disableScrolling_ = on; }
+    // With Ctrl held the wheel zooms in and out through the zoom list.
     void scrollWheel(const kit::Event& e) override;
     void setFrame(const draw::Rect& frame) override;
 
 private:
     bool disableScrolling_ = false;
+    double wheelZoom_ = 0;  // wheel notches not yet turned into zoom steps
 };

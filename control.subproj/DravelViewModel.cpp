@@ -173,10 +173,15 @@ void DravelViewModel::setScrollRect(const draw::Rect& r) { setScrollRect(r, curr
 void DravelViewModel::setScrollRect(const draw::Rect& r, ZDModel* model) { settingsForModel(model).setScrollRect(r); }
 
 double DravelViewModel::zoomLevel() { return zoomLevelForModel(currentModel_.get()); }
-double DravelViewModel::zoomLevelForModel(ZDModel* model) { return settingsForModel(model).zoomLevel(); }
+double DravelViewModel::zoomLevelForModel(ZDModel* model) {
+    // Settings read from a damaged file may hold any number: only 0 (fitted) and above are zooms.
+    const double z = settingsForModel(model).zoomLevel();
+    return std::isfinite(z) && z >= 0 ? z : 1.0;
+}
 void DravelViewModel::setZoomLevel(double level) { setZoomLevel(level, currentModel_.get()); }
 
 void DravelViewModel::setZoomLevel(double level, ZDModel* model) {
+    if (!std::isfinite(level) || level < 0) return;  // never a zoom; 0 stands for fitted
     auto& s = settingsForModel(model);
     double old = s.zoomLevel();
     if (level == old) return;  // NaN never equals itself, so it always counts as a change

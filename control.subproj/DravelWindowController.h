@@ -56,6 +56,9 @@ class ZUIResourceManager;
 namespace fnd {
 class Timer;
 }
+namespace kit {
+class SearchField;
+}
 class TextArea;
 class DocumentJump;
 class LayoutManager;
@@ -277,6 +280,13 @@ public:
     // text, notes, user data or name (as the search flags say) contain query.
     void startSearch(const std::string& query);
     const std::string& searchString() const { return searchString_; }
+    // The search field's action: searches for the sender's string value.
+    void startSearchAction(kit::Object* sender);
+    // The toolbar's search field, once the toolbar made it (non-owning).
+    kit::SearchField* searchField() const { return searchField_; }
+    // Edit > Find: the find panel's commands, by the sender's tag.
+    void performFindPanelAction(kit::Object* sender);
+    bool validateFindPanelItem(const kit::MenuItem& item) const;
 
     // ---- validation
     bool validateMenuItem(kit::MenuItem& item) override;
@@ -640,6 +650,7 @@ private:
          wasShowingFloatingInspector_ = false, wasShowingColorPicker_ = false;
     std::shared_ptr<kit::Alert> feedbackSheet_;
     std::string searchString_;
+    kit::SearchField* searchField_ = nullptr;
     std::shared_ptr<kit::Menu> combineMenu_;
     class ToolbarItemDelegate;
     std::shared_ptr<kit::ToolbarItemValidation> toolbarItemDelegate_;

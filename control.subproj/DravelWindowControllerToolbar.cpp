@@ -15,6 +15,7 @@
 #include "kit/ImageRegistry.h"
 #include "kit/Menu.h"
 #include "kit/Popover.h"
+#include "kit/TextField.h"
 #include "kit/Toolbar.h"
 #include "kit/Window.h"
 
@@ -36,6 +37,7 @@ const std::vector<kit::Selector>& delegatedToolbarActions() {
 }
 
 constexpr double ToolButtonSize = 32;
+constexpr double SearchFieldWidth = 200;
 
 // Each item's image: the registry's "Toolbar<identifier>" drawing, and the
 // freedesktop icon tried first where one names the same command.
@@ -49,6 +51,7 @@ constexpr ToolbarImage toolbarImages[] = {
     {"Ungroup", nullptr},      {"BringToFront", nullptr},     {"SendToBack", nullptr},
     {"Lock", nullptr},         {"Unlock", nullptr},           {"ShowStencils", nullptr},
     {"Presentation", "view-fullscreen"}, {"Inspectors", "document-properties"},
+    {"Search", "edit-find"},
 };
 
 std::string toolbarImageName(const std::string& identifier) {
@@ -94,6 +97,7 @@ fnd::Value DravelWindowController::defaultToolbarConfiguration() {
         {"SendToBack", "Back", "sendToBack:"},            {"Lock", "Lock", "lock:"},
         {"Unlock", "Unlock", "unlock:"},                  {"ShowStencils", "Stencils", "showStencils:"},
         {"Presentation", "Present", "showPresentation:"}, {"Inspectors", "Inspectors", "toggleInspectorVisibility:"},
+        {"Search", "Search", "startSearch:"},
     };
     fnd::Value items{fnd::Dictionary{}};
     fnd::Array allowed;
@@ -109,7 +113,7 @@ fnd::Value DravelWindowController::defaultToolbarConfiguration() {
     config.set("allowedItemIdentifiers", fnd::Value(allowed));
     config.set("defaultItemIdentifiers",
                fnd::array({"Sidebar", "NewCanvas", "NewLayer", "Rulers", "Group", "Ungroup", "BringToFront",
-                           "SendToBack", "ShowStencils", "Presentation", "Inspectors"}));
+                           "SendToBack", "ShowStencils", "Presentation", "Inspectors", "Search"}));
     config.set("displayMode", "iconAndLabel");
     return config;
 }
@@ -132,6 +136,18 @@ std::shared_ptr<kit::ToolbarItem> DravelWindowController::toolbarItemForItemIden
         item->setMinSize({ToolButtonSize, ToolButtonSize});
         item->setMaxSize({ToolButtonSize, ToolButtonSize});
         if (zaItem) zaItem->setDelegate(toolbarItemDelegate_.get());
+    }
+    if (identifier == "Search") {
+        // Selects the graphics that match as the user types (the search flags
+        // of Edit > Find say which properties count).
+        auto field = std::make_unique<kit::SearchField>(draw::Rect{0, 0, SearchFieldWidth, 24});
+        field->setPlaceholderString(ZDLocalized("Search"));
+        field->setTarget(this);
+        field->setAction(kit::Selector("startSearch:"));
+        searchField_ = field.get();
+        item->setView(std::move(field));
+        item->setMinSize({SearchFieldWidth * 0.6, 24});
+        item->setMaxSize({SearchFieldWidth, 24});
     }
     for (const char* disabled :
          {"BringToFront", "SendToBack", "Lock", "Unlock", "Group", "Ungroup", "LayoutGraph", "LayoutSelection"})

@@ -162,6 +162,8 @@ const kit::ActionTable& DravelWindowController::actionTable() const {
              {"newEditorWindow:", &C::newEditorWindow},
              {"showPresentation:", &C::showPresentation},
              {"changeSearchParameters:", &C::changeSearchParameters},
+             {"startSearch:", &C::startSearchAction},
+             {"performFindPanelAction:", &C::performFindPanelAction},
              {"checkSpelling:", &C::checkSpelling},
              {"toggleFontPanel:", &C::toggleFontPanel},
              {"toggleFrontColorPanel:", &C::toggleFrontColorPanel},
@@ -252,7 +254,7 @@ bool DravelWindowController::validateToolbarItem(const kit::UserInterfaceItem& i
     if (viewModel_ && viewModel_->isReadOnly() && contains(readOnlyActions(), action)) return false;
     for (const char* always : {"toggleInspectorVisibility:", "toggleRulers:", "toggleExtras:", "showPresentation:",
                                "toggleFrontColorPanel:", "toggleFontPanel:", "newCanvas:", "toggleOutlineSidebar:",
-                               "pickDiagramStyle:", "newLayer:", "newArtboardLayer:"})
+                               "pickDiagramStyle:", "newLayer:", "newArtboardLayer:", "startSearch:"})
         if (action == kit::Selector(always)) return true;
     if (action == kit::Selector("showStencils:")) {
         // The button only shows the stencils where they cannot also be hidden
@@ -514,6 +516,7 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
         if (item) item->setTitle(ZDLocalized(isShowingStatusBar() ? "Hide Status Bar" : "Show Status Bar"));
         return true;
     }
-    if (is("toggleToolbarShown:") || is("sendFeedback:")) return true;
+    if (is("toggleToolbarShown:") || is("sendFeedback:") || is("startSearch:")) return true;
+    if (is("performFindPanelAction:")) return item && validateFindPanelItem(*item);
     return false;
 }

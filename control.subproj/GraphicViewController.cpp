@@ -19,9 +19,15 @@
 #include "draw/Context.h"
 #include "draw/Font.h"
 #include "draw/TextLayout.h"
+#include "foundation/Log.h"
 #include "foundation/RunLoop.h"
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "gadgets.subproj/ZDTool.h"
+#include "control.subproj/ZDZoomFormatter.h"
+#include "kit/Alert.h"
+#include "kit/Button.h"
+#include "kit/ComboBox.h"
+#include "kit/ImageRegistry.h"
 #include "kit/RulerView.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
@@ -85,9 +91,18 @@ public:
         double bar = statusBar && !statusBar->isHidden() ? StatusBarView::Height : 0;
         if (statusBar) statusBar->setFrame({0, 0, b.size.width, StatusBarView::Height});
         if (scroll) scroll->setFrame({0, bar, b.size.width, std::max(0.0, b.size.height - bar)});
+        // The zoom box and the fit switch at the right end, the selection summary at the left.
+        const double w = b.size.width;
+        if (fit) fit->setFrame({std::max(0.0, w - 30), 2, 26, 18});
+        if (zoom) zoom->setFrame({std::max(0.0, w - 30 - ZoomBoxWidth - 4), 1, ZoomBoxWidth, 20});
+        if (selection) selection->setFrame({6, 2, std::max(0.0, w - ZoomBoxWidth - 50), 18});
     }
+    static constexpr double ZoomBoxWidth = 96;
     kit::View* scroll = nullptr;
     kit::View* statusBar = nullptr;
+    kit::View* selection = nullptr;
+    kit::View* zoom = nullptr;
+    kit::View* fit = nullptr;
 };
 
 }  // namespace
@@ -110,8 +125,36 @@ std::unique_ptr<kit::View> GraphicViewController::loadView() {
     auto bar = std::make_unique<StatusBarView>(draw::Rect{0, 0, 600, StatusBarView::Height});
     scrollView_ = area->addSubview(std::move(scroll));
     statusBar_ = area->addSubview(std::move(bar));
+
+    auto selection = std::make_unique<kit::Button>(draw::Rect{6, 2, 200, 18}, "");
+    selection->setControlSize(kit::ControlSize::Small);
+    selection->setBordered(false);
+    selection->setAction(kit::Selector("scrollSelectionToVisible:"));  // shows the selection
+    selection->setToolTip(ZDLocalized("Scroll the selection into view"));
+    selection->setHidden(true);
+    selectionButton_ = statusBar_->addSubview(std::move(selection));
+
+    auto zoom = std::make_unique<kit::ComboBox>(draw::Rect{0, 1, CanvasAreaView::ZoomBoxWidth, 20});
+    zoom->setFormatter(std::make_shared<ZDZoomFormatter>());
+    zoom->setTarget(this);
+    zoom->setAction(kit::Selector("zoomComboBoxTextChange:"));
+    zoom->setDelegate(this);
+    zoom->setToolTip(ZDLocalized("Zoom"));
+    zoomComboBox_ = statusBar_->addSubview(std::move(zoom));
+
+    auto fit = kit::Button::imageButton(draw::Rect{0, 2, 26, 18},
+                                        kit::ImageRegistry::shared().render("ZoomToFit", {16, 16}, 2.0));
+    fit->setButtonType(kit::ButtonType::PushOnPushOff);
+    fit->setTarget(this);
+    fit->setAction(kit::Selector("fitInWindowButtonAction:"));
+    fit->setToolTip(ZDLocalized("Zoom to Fit"));
+    fitInWindowButton_ = statusBar_->addSubview(std::move(fit));
+
     area->scroll = scrollView_;
     area->statusBar = statusBar_;
+    area->selection = selectionButton_;
+    area->zoom = zoomComboBox_;
+    area->fit = fitInWindowButton_;
     area->layout();
     return area;
 }
@@ -267,7 +310,10 @@ void GraphicViewController::updateSelectionButtonText() {
         text = selectionButtonTextForGraphics();
     if (text != selectionButtonTitle_) selectionButtonTitle_ = text;
     selectionButtonHidden_ = text.empty();
-    updateStatusBarText();
+    if (selectionButton_) {
+        if (selectionButton_->title() != text) selectionButton_->setTitle(text);
+        selectionButton_->setHidden(selectionButtonHidden_);
+    }
 }
 
 std::string GraphicViewController::selectionButtonTextForGraphics() const {
@@ -291,16 +337,6 @@ std::string GraphicViewController::selectionButtonTextForCanvasesAndLayers(const
     return {};
 }
 
-void GraphicViewController::updateStatusBarText() {
-    if (!statusBar_) return;
-    statusBar_->setLeftText(selectionButtonHidden_ ? std::string() : selectionButtonTitle_);
-    DravelViewModel* vm = viewModel();
-    if (!vm || !vm->currentModel()) {
-        statusBar_->setRightText({});
-        return;
-    }
-    statusBar_->setRightText(std::to_string(static_cast<long>(std::floor(vm->zoomLevel() * 100 + 1e-9))) + "%");
-}
 
 // ---- rulers, inspectables, read-only
 
@@ -356,6 +392,32 @@ void GraphicViewController::updateZoomComboBox(bool showCurrentZoom) {
     comboItems_ = zoomValues();
     if (showCurrentZoom && viewModel()) comboValue_ = viewModel()->zoomLevel();
     if (graphicView_) graphicView_->setZoomSteps(comboItems_);
+    if (!zoomComboBox_) return;
+    zoomComboBox_->removeAllItems();
+    for (double z : comboItems_) zoomComboBox_->addItemWithObjectValue(fnd::Value(z));
+    zoomComboBox_->setNumberOfVisibleItems(long(comboItems_.size()));
+    // The box shows the value unless the user is typing into it.
+    if (showCurrentZoom && !zoomComboBox_->isEditing()) zoomComboBox_->setDoubleValue(comboValue_);
+}
+
+void GraphicViewController::setZoomComboBoxValue(double v) {
+    comboValue_ = v;
+    if (zoomComboBox_ && !zoomComboBox_->isEditing()) zoomComboBox_->setDoubleValue(v);
+}
+
+void GraphicViewController::setFitInWindowButtonState(bool on) {
+    fitButtonOn_ = on;
+    if (fitInWindowButton_) fitInWindowButton_->setState(on ? kit::ControlState::On : kit::ControlState::Off);
+}
+
+bool GraphicViewController::controlDidFailToFormatString(kit::Control& control, const std::string&,
+                                                         const std::string& errorDescription) {
+    if (&control != zoomComboBox_) return false;
+    kit::Alert alert;
+    alert.setMessageText(errorDescription);
+    alert.addButtonWithTitle(ZDLocalized("OK"));
+    alert.beginSheetModalForWindow(control.window(), nullptr);
+    return false;  // the box keeps the text for the user to correct
 }
 
 void GraphicViewController::updateZoomSettings() {
@@ -365,13 +427,12 @@ void GraphicViewController::updateZoomSettings() {
         scrollView_->setHasHorizontalScroller(!fit);
         scrollView_->setHasVerticalScroller(!fit);
     }
-    fitButtonOn_ = fit;
+    setFitInWindowButtonState(fit);
 }
 
 void GraphicViewController::zoomChanged(const fnd::Notification&) {
     updateZoomComboBox(true);
     updateZoomSettings();
-    updateStatusBarText();
     if (presentationMode_ && !disableZoomTip_) showZoomToolTip();
 }
 
@@ -383,10 +444,16 @@ std::vector<ZDModel*> GraphicViewController::targetCanvases() const {
     return out;
 }
 
-void GraphicViewController::zoomComboBoxTextChange(kit::Object*) {
+void GraphicViewController::zoomComboBoxTextChange(kit::Object* sender) {
     DravelViewModel* vm = viewModel();
     if (!vm) return;
+    if (sender && sender == zoomComboBox_) comboValue_ = zoomComboBox_->doubleValue();
     double z = comboValue_;
+    // A zoom that is no number, infinite or not above zero is refused.
+    if (!std::isfinite(z) || z <= 0) {
+        updateZoomComboBox(true);
+        return;
+    }
     for (ZDModel* m : targetCanvases()) {
         vm->setFitInWindow(false, m);
         vm->setZoomLevel(z, m);
@@ -423,9 +490,10 @@ void GraphicViewController::zoomDown(kit::Object*) {
     if (graphicView_) graphicView_->setZoom(vm->zoomLevel());
 }
 
-void GraphicViewController::fitInWindowButtonAction(kit::Object*) {
+void GraphicViewController::fitInWindowButtonAction(kit::Object* sender) {
     DravelViewModel* vm = viewModel();
     if (!vm) return;
+    if (sender && sender == fitInWindowButton_) fitButtonOn_ = fitInWindowButton_->state() == kit::ControlState::On;
     for (ZDModel* m : targetCanvases()) vm->setFitInWindow(fitButtonOn_, m);
     updateZoomSettings();
     if (graphicView_) graphicView_->updateForResize();
@@ -451,9 +519,21 @@ void GraphicViewController::reloadZoomValues(const fnd::Value& list) {
             for (auto& m : vm->portfolio()->models()) {
                 if (m->sheetTitle() != entry[0].stringValue()) continue;
                 double z = entry[1].realValue(1.0);
+                double custom = entry[2].realValue(1.0);
+                // 0 means fitted; a zoom that is not finite or below zero is damage: 1 instead.
+                if (!std::isfinite(z) || z < 0) {
+                    fnd::logf("A stored zoom of canvas \"%s\" is not usable (%g); 100%% is used instead.",
+                              m->sheetTitle().c_str(), z);
+                    z = 1.0;
+                }
+                if (!std::isfinite(custom) || custom <= 0) {
+                    fnd::logf("A stored custom zoom of canvas \"%s\" is not usable (%g); 100%% is used instead.",
+                              m->sheetTitle().c_str(), custom);
+                    custom = 1.0;
+                }
                 vm->setFitInWindow(z == 0, m.get());
                 vm->setZoomLevel(z, m.get());
-                vm->setCustomZoomLevel(entry[2].realValue(1.0), m.get());
+                vm->setCustomZoomLevel(custom, m.get());
                 break;
             }
         }
@@ -468,17 +548,11 @@ double GraphicViewController::zoomValue() const { return viewModel() ? viewModel
 std::string GraphicViewController::setZoomValue(const fnd::Value& value) {
     double z = value.isNull() ? 1.0 : value.realValue(1.0);
     std::string error;
-    if (!value.isNull() && (z <= 0 || (z > 1e9 && z > ZDMaxZoom))) {
-        // The localized text is filled by hand, never used as a printf format.
-        error = ZDLocalized("Zoom value is out of range (%g ... %g)");
-        for (double bound : {static_cast<double>(ZDMinZoom), ZDMaxZoom}) {
-            char number[32];
-            std::snprintf(number, sizeof number, "%g", bound);
-            std::size_t at = error.find("%g");
-            if (at != std::string::npos) error.replace(at, 2, number);
-        }
-    }
-    if (viewModel()) viewModel()->setZoomLevel(z);
+    if (!value.isNull() && (!std::isfinite(z) || z <= 0 || (z > 1e9 && z > ZDMaxZoom)))
+        error = ZDZoomOutOfRangeMessage(false);
+    // A zoom that is not finite or not above zero is refused; a huge one is
+    // stored (the canvas view clamps it when it shows it).
+    if (viewModel() && std::isfinite(z) && z > 0) viewModel()->setZoomLevel(z);
     return error;
 }
 
@@ -591,10 +665,12 @@ void GraphicViewController::showPresentationModeToolTip() {
 void GraphicViewController::showZoomToolTip() {
     kit::Window* w = graphicView_ ? graphicView_->window() : nullptr;
     draw::Rect f = w ? w->frame() : draw::Rect{};
-    long percent = viewModel() ? static_cast<long>(std::floor(viewModel()->zoomLevel() * 100)) : 100;
+    const double zoom = viewModel() ? viewModel()->zoomLevel() : 1.0;
     ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
     tip.setStyle(1);
-    tip.showMouseTipWithTitle(ZDFormat("%ld%%", {std::to_string(percent)}),
+    // Whole percents, rounded down (33% for 0.3333); bounded for any number.
+    const double percent = std::isfinite(zoom) && zoom > 0 ? std::min(std::floor(zoom * 100 + 1e-9), 1e9) : 0;
+    tip.showMouseTipWithTitle(ZDFormat("%ld%%", {std::to_string(static_cast<long>(percent))}),
                               {f.origin.x, f.origin.y + TipStripHeight, f.size.width, TipStripHeight}, 0,
                               draw::RectEdge::MinY, 0);
     tip.setOwner(this);

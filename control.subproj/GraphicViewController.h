@@ -15,6 +15,12 @@
 #include "control.subproj/ZDPaneController.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Value.h"
+#include "kit/TextField.h"
+
+namespace kit {
+class Button;
+class ComboBox;
+}
 
 class DravelWindowController;
 
@@ -42,7 +48,7 @@ private:
     std::string left_, right_;
 };
 
-class GraphicViewController : public ZDPaneController {
+class GraphicViewController : public ZDPaneController, public kit::TextFieldDelegate {
 public:
     GraphicViewController();
     ~GraphicViewController() override;
@@ -72,6 +78,14 @@ public:
                                                               const std::vector<ZDLayer*>& layers);
     const std::string& selectionButtonTitle() const { return selectionButtonTitle_; }
     bool isSelectionButtonHidden() const { return selectionButtonHidden_; }
+    // The status bar's controls: the selection summary (a click shows the
+    // selection), the zoom box and the fit-in-window switch (non-owning).
+    kit::Button* selectionButton() const { return selectionButton_; }
+    kit::ComboBox* zoomComboBox() const { return zoomComboBox_; }
+    kit::Button* fitInWindowButton() const { return fitInWindowButton_; }
+    // A zoom typed out of range (or no number) is refused with a message.
+    bool controlDidFailToFormatString(kit::Control& control, const std::string& string,
+                                      const std::string& errorDescription) override;
 
     // ---- rulers, inspectables, read-only
     void setRulersShouldBeVisible(bool on);
@@ -91,13 +105,13 @@ public:
     const std::vector<double>& zoomComboBoxItems() const { return comboItems_; }
     std::size_t zoomComboBoxVisibleItems() const { return comboItems_.size(); }
     double zoomComboBoxValue() const { return comboValue_; }
-    void setZoomComboBoxValue(double v) { comboValue_ = v; }
+    void setZoomComboBoxValue(double v);
     // The combo box's action (reads zoomComboBoxValue).
     void zoomComboBoxTextChange(kit::Object* sender);
     void zoomUp(kit::Object* sender);
     void zoomDown(kit::Object* sender);
     bool fitInWindowButtonState() const { return fitButtonOn_; }
-    void setFitInWindowButtonState(bool on) { fitButtonOn_ = on; }
+    void setFitInWindowButtonState(bool on);
     void fitInWindowButtonAction(kit::Object* sender);
     fnd::Value zoomPropertyList() const;
     void reloadZoomValues(const fnd::Value& list);
@@ -145,7 +159,6 @@ private:
     void startObservingViewModel(DravelViewModel* vm);
     void stopObservingViewModel();
     std::vector<ZDModel*> targetCanvases() const;
-    void updateStatusBarText();
 
     DravelWindowController* windowController_ = nullptr;
     GraphicView* graphicView_ = nullptr;
@@ -154,6 +167,9 @@ private:
     std::vector<fnd::ObserverToken> observers_;
     std::string selectionButtonTitle_;
     bool selectionButtonHidden_ = true;
+    kit::Button* selectionButton_ = nullptr;
+    kit::ComboBox* zoomComboBox_ = nullptr;
+    kit::Button* fitInWindowButton_ = nullptr;
     std::vector<double> comboItems_;
     double comboValue_ = 1.0;
     bool fitButtonOn_ = false;

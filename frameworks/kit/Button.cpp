@@ -61,6 +61,11 @@ void Button::makeWidget() {
     valueChanged();
 }
 
+void Button::setBordered(bool on) {
+    bordered_ = on;
+    valueChanged();
+}
+
 void Button::setKeyEquivalent(std::string k) {
     keyEquivalent_ = std::move(k);
     valueChanged();
@@ -159,7 +164,10 @@ void Button::keyDown(const Event& e) {
 void Button::valueChanged() {
     auto* w = static_cast<QAbstractButton*>(nativeWidget());
     if (!w) return;
-    if (auto* p = qobject_cast<QPushButton*>(w)) p->setDefault(keyEquivalent_ == "\r");
+    if (auto* p = qobject_cast<QPushButton*>(w)) {
+        p->setDefault(keyEquivalent_ == "\r");
+        p->setFlat(!bordered_);
+    }
     w->setText(imagePosition_ == ImagePosition::ImageOnly ? QString() : qs(title_));
     auto img = (state() == ControlState::On && alternateImage_) ? alternateImage_ : image_;
     w->setIcon(imagePosition_ == ImagePosition::NoImage ? QIcon() : toQIcon(img));

@@ -52,6 +52,10 @@ public:
     // matches the key without Command, Option or Control.
     const std::string& keyEquivalent() const { return keyEquivalent_; }
     void setKeyEquivalent(std::string k);
+    // A push button without a bezel shows its title (or image) flat, as in a
+    // status bar; the bezel shows while it is pressed or on.
+    bool isBordered() const { return bordered_; }
+    void setBordered(bool on);
 
     // The state a click moves to: Off <-> On for toggles and check boxes;
     // with the mixed state allowed On -> Off -> Mixed -> On; radio -> On;
@@ -79,6 +83,7 @@ private:
     std::string title_;
     std::shared_ptr<const draw::Image> image_, alternateImage_;
     ImagePosition imagePosition_ = ImagePosition::NoImage;
+    bool bordered_ = true;
     bool allowsMixed_ = false;
     std::string keyEquivalent_;
 };

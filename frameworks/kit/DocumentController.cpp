@@ -1,17 +1,21 @@
 #include "kit/DocumentController.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "foundation/FileTypes.h"
 #include "foundation/Log.h"
 #include "foundation/PropertyList.h"
+#include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Alert.h"
 #include "kit/Application.h"
 #include "kit/DialogSupport.h"
 #include "kit/Document.h"
+#include "kit/Menu.h"
 #include "kit/OpenPanel.h"
 #include "kit/Window.h"
 #include "kit/WindowController.h"
@@ -333,6 +337,79 @@ void DocumentController::noteNewRecentDocument(Document& document) {
     if (!document.fileURL().empty()) noteNewRecentDocumentURL(document.fileURL());
 }
 
+int DocumentController::maximumRecentDocumentCount() const {
+    // GTK's settings files: the user's, for GTK 3 then 4; -1 or none means the default.
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    fs::path base = config && *config ? fs::path(config) : fs::path(home ? home : "") / ".config";
+    for (const char* folder : {"gtk-3.0", "gtk-4.0"}) {
+        std::ifstream in(base / folder / "settings.ini");
+        std::string line;
+        while (std::getline(in, line)) {
+            auto eq = line.find('=');
+            if (eq == std::string::npos) continue;
+            std::string key = line.substr(0, eq);
+            key.erase(std::remove_if(key.begin(), key.end(), ::isspace), key.end());
+            if (key != "gtk-recent-files-limit") continue;
+            try {
+                long n = std::stol(line.substr(eq + 1));
+                if (n >= 0) return int(std::min(n, 100L));
+            } catch (...) {
+            }
+            return 10;
+        }
+    }
+    return 10;
+}
+
+void DocumentController::removeRecentDocumentURL(const std::string& pathOrURL) {
+    const std::string path = normalized(pathOrURL);
+    std::vector<std::string> list = recentDocumentURLs();
+    auto end = std::remove(list.begin(), list.end(), path);
+    if (end == list.end()) return;
+    list.erase(end, list.end());
+    fnd::Array arr;
+    for (auto& p : list) arr.emplace_back(storedFormOfPath(p));
+    fnd::UserDefaults& ud = d_->defaults ? *d_->defaults : fnd::UserDefaults::standardUserDefaults();
+    ud.setObject(kRecentDocumentsKey, fnd::Value(std::move(arr)));
+}
+
+void DocumentController::updateRecentDocumentsMenu(Menu& menu) {
+    menu.removeAllItems();
+    const std::vector<std::string> paths = recentDocumentURLs();
+    for (const std::string& path : paths) {
+        const std::string name = baseName(path);
+        std::string title = name;
+        const bool alike = std::count_if(paths.begin(), paths.end(),
+                                         [&](const std::string& p) { return baseName(p) == name; }) > 1;
+        if (alike) title += " \u2014 " + baseName(fs::path(path).parent_path().string());
+        MenuItem* item = menu.addItem(title, Selector("openRecentDocument:"));
+        item->setRepresentedObject(path);
+        item->setToolTip(path);
+    }
+    if (menu.numberOfItems() > 0) menu.addSeparator();
+    menu.addItem(fnd::localizedString("Clear Menu", "MainMenu", nullptr, "Clear Menu"), Selector("clearRecentDocuments:"));
+}
+
+void DocumentController::openRecentDocument(Object* sender) {
+    auto* item = dynamic_cast<MenuItem*>(sender);
+    const std::string* path = item ? std::any_cast<std::string>(&item->representedObject()) : nullptr;
+    if (!path || path->empty()) return;
+    std::error_code ec;
+    if (!fs::exists(*path, ec)) {
+        removeRecentDocumentURL(*path);
+        presentError(fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadNoSuchFileError,
+                                "The document \u201c" + baseName(*path) + "\u201d could not be opened.",
+                                "It is no longer at " + *path +
+                                    ": it was moved, renamed or deleted. It has been removed from Open Recent."));
+        return;
+    }
+    const std::string chosen = *path;
+    openDocumentWithContentsOfURL(chosen, true, [this](std::shared_ptr<Document>, bool, std::optional<fnd::Error> err) {
+        if (err) presentError(*err);
+    });
+}
+
 void DocumentController::clearRecentDocuments(Object*) {
     fnd::UserDefaults& ud = d_->defaults ? *d_->defaults : fnd::UserDefaults::standardUserDefaults();
     ud.removeObjectForKey(kRecentDocumentsKey);
@@ -455,7 +532,8 @@ const ActionTable& DocumentController::actionTable() const {
     static const ActionTable table = ActionTable::of<DocumentController>(
         Responder::actionTable(), {{"newDocument:", &DocumentController::newDocument},
                                    {"openDocument:", &DocumentController::openDocument},
-                                   {"clearRecentDocuments:", &DocumentController::clearRecentDocuments}});
+                                   {"clearRecentDocuments:", &DocumentController::clearRecentDocuments},
+                                   {"openRecentDocument:", &DocumentController::openRecentDocument}});
     return table;
 }
 

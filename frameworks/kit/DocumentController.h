@@ -8,7 +8,7 @@
 // failure), whether it was already open, and the error.
 //
 // Recent documents are kept in the user defaults under "RecentDocuments"
-// (paths, most recent first, at most 10).
+// (paths, most recent first, at most maximumRecentDocumentCount()).
 
 #include <functional>
 #include <map>
@@ -28,6 +28,7 @@ class UserDefaults;
 namespace kit {
 
 class Document;
+class Menu;
 class OpenPanel;
 class Window;
 
@@ -88,7 +89,17 @@ public:
     // Called for a document the open road has just opened; adds its file to
     // the recent documents (subclasses may decline).
     virtual void noteNewRecentDocument(Document& document);
-    int maximumRecentDocumentCount() const { return 10; }
+    // The desktop's limit (gtk-recent-files-limit in the GTK settings of
+    // the user's configuration), 10 when it sets none.
+    int maximumRecentDocumentCount() const;
+    // Rebuilds menu as the Open Recent menu: an item per recent document
+    // (its file name; the folder too where two names are alike), then
+    // "Clear Menu".
+    void updateRecentDocumentsMenu(Menu& menu);
+    // The Open Recent item's action: opens the path the item carries. A
+    // file that no longer exists is dropped from the list, with a message.
+    void openRecentDocument(Object* sender);
+    void removeRecentDocumentURL(const std::string& path);
     // The defaults holding the list (the standard defaults unless set; tests set their own).
     void setUserDefaults(fnd::UserDefaults* defaults);
 

@@ -195,7 +195,13 @@ void Window::selectPreviousKeyView(Object*) {
 const ActionTable& Window::actionTable() const {
     static const ActionTable table = ActionTable::of<Window>(
         Responder::actionTable(),
-        {{"selectNextKeyView:", &Window::selectNextKeyView}, {"selectPreviousKeyView:", &Window::selectPreviousKeyView}});
+        {{"selectNextKeyView:", &Window::selectNextKeyView},
+         {"selectPreviousKeyView:", &Window::selectPreviousKeyView},
+         {"performClose:", &Window::performClose},
+         {"performMiniaturize:", &Window::performMiniaturize},
+         {"performZoom:", &Window::performZoom},
+         {"undo:", &Window::undo},
+         {"redo:", &Window::redo}});
     return table;
 }
 

@@ -384,7 +384,11 @@ private:
 protected:
     void changeEvent(QEvent* e) override {
         if (e->type() == QEvent::ActivationChange) activationChanged();
-        if (e->type() == QEvent::WindowStateChange) fullScreenStateChanged(e->spontaneous());
+        if (e->type() == QEvent::WindowStateChange) {
+            fullScreenStateChanged(e->spontaneous());
+            // Brought back from the task bar by the desktop.
+            if (!isMinimized()) window_->impl().qtDeminiaturized();
+        }
         QMainWindow::changeEvent(e);
     }
 };
@@ -535,6 +539,12 @@ void destroyWindowWidget(void* widget) {
     delete top(widget);
 }
 void setWidgetVisible(void* widget, bool visible) { top(widget)->setVisible(visible); }
+void setWidgetMinimized(void* widget, bool minimized) {
+    TopWidget* t = top(widget);
+    const Qt::WindowStates state = t->windowState();
+    if (minimized == bool(state & Qt::WindowMinimized)) return;
+    t->setWindowState(minimized ? (state | Qt::WindowMinimized) : (state & ~Qt::WindowMinimized));
+}
 void setWidgetGeometry(void* widget, int x, int y, int width, int height) {
     TopWidget* t = top(widget);
     // The kit frame is the content area: the menu bar adds its height above it.

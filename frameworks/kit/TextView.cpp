@@ -761,6 +761,12 @@ const ActionTable& TextView::actionTable() const {
     return table;
 }
 
+bool TextView::validateMenuItem(MenuItem& item) {
+    if (item.action() == Selector("undo:") || item.action() == Selector("redo:"))
+        return Window::validateUndoItem(item, state_->manager(*this));
+    return Responder::validateMenuItem(item);
+}
+
 bool TextView::validateUserInterfaceItem(const UserInterfaceItem& item) {
     const Selector a = item.action();
     const bool hasSelection = !selectedRange().empty();

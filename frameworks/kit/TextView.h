@@ -182,6 +182,8 @@ public:
     void viewDidMoveToWindow() override;
     const ActionTable& actionTable() const override;
     bool validateUserInterfaceItem(const UserInterfaceItem& item) override;
+    // Undo and Redo items carry the typing's action name.
+    bool validateMenuItem(MenuItem& item) override;
 
     // ---- actions (menu items and key bindings)
     void copy(Object* sender);

@@ -41,10 +41,12 @@ void ToolbarItem::changed() {
     if (toolbar_) toolbar_->itemChanged(this);
 }
 void ToolbarItem::setLabel(std::string s) {
+    if (s == label_) return;
     label_ = std::move(s);
     changed();
 }
 void ToolbarItem::setToolTip(std::string s) {
+    if (s == toolTip_) return;  // set on every validation
     toolTip_ = std::move(s);
     changed();
 }
@@ -53,6 +55,7 @@ void ToolbarItem::setImage(std::shared_ptr<const draw::Image> image) {
     changed();
 }
 void ToolbarItem::setImageName(std::string name) {
+    if (name == imageName_) return;
     imageName_ = std::move(name);
     changed();
 }
@@ -63,7 +66,9 @@ std::shared_ptr<const draw::Image> ToolbarItem::image() const {
 void ToolbarItem::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
-    changed();
+    // Only the action's flag: a rebuild of the bar would take the focus
+    // from a field in it (the search field) at every validation.
+    if (toolbar_) toolbar_->itemEnabledChanged(this);
 }
 void ToolbarItem::setView(std::unique_ptr<View> view) {
     view_ = std::move(view);
@@ -158,6 +163,7 @@ Toolbar* windowToolbar(const Window& window) {
 struct Toolbar::QtSide {
     QPointer<QToolBar> bar;
     bool dirty = true;
+    std::size_t rebuilds = 0;
 };
 
 Toolbar::Toolbar(std::string identifier) : identifier_(std::move(identifier)), qt_(std::make_unique<QtSide>()) {}
@@ -298,8 +304,12 @@ void Toolbar::attachToWindow(Window* w) {
     bridge();
 }
 
-void Toolbar::itemChanged(ToolbarItem*) {
+void Toolbar::itemChanged(ToolbarItem* item) {
     qt_->dirty = true;
+    itemEnabledChanged(item);
+}
+
+void Toolbar::itemEnabledChanged(ToolbarItem*) {
     // Enabled flags change on every validation: bring only those over at once.
     if (qt_->bar) {
         auto actions = qt_->bar->actions();
@@ -358,10 +368,13 @@ void Toolbar::bridge() {
     else window_->impl().syncWidgetGeometry();
 }
 
+std::size_t Toolbar::numberOfBridgeRebuilds() const { return qt_->rebuilds; }
+
 void Toolbar::rebuildBridge() {
     QToolBar* bar = qt_->bar;
     qt_->dirty = false;
     if (!bar) return;
+    ++qt_->rebuilds;
     // Custom views' widgets go back to no parent before the bar is cleared,
     // so clearing does not delete them.
     for (auto& i : items_)

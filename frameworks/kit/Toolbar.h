@@ -188,7 +188,11 @@ public:
     // ---- internal
     void attachToWindow(Window* w);
     void itemChanged(ToolbarItem* item);
+    void itemEnabledChanged(ToolbarItem* item);
     void bridge();  // makes or refreshes the Qt tool bar
+    // How often the Qt tool bar was built anew (tests: validation that only
+    // changes enabled flags or repeats a tool tip never rebuilds it).
+    std::size_t numberOfBridgeRebuilds() const;
 
 private:
     std::shared_ptr<ToolbarItem> makeItem(const std::string& identifier, bool willBeInserted);

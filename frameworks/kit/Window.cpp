@@ -437,6 +437,7 @@ void Window::orderFront(Object*) {
     if (Rect kept = keepTitleBarOnScreen(*d_, d_->frame); kept != d_->frame) setFrame(kept, false);
     d_->syncWidgetGeometry();
     d_->visible = true;
+    if (d_->miniaturized && d_->widget) qtbridge::setWidgetMinimized(d_->widget, false);
     d_->miniaturized = false;
     // Showing may report the place and size the widget had when it was last
     // shown (those notices come before the new geometry takes effect): where
@@ -475,8 +476,12 @@ void Window::setLevel(int level) {
 }
 bool Window::isMiniaturized() const { return d_->miniaturized; }
 void Window::miniaturize(Object*) {
+    if (d_->miniaturized || !d_->visible) return;
+    // The widget stays: the desktop shows it in its task bar, from where it comes back.
     d_->miniaturized = true;
-    orderOut(nullptr);
+    d_->visible = false;
+    if (d_->widget) qtbridge::setWidgetMinimized(d_->widget, true);
+    Application::shared().windowOrderChanged(this, false);
 }
 void Window::deminiaturize(Object*) { makeKeyAndOrderFront(nullptr); }
 

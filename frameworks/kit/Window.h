@@ -183,6 +183,14 @@ public:
     bool isMiniaturized() const;
     void miniaturize(Object* sender = nullptr);
     void deminiaturize(Object* sender = nullptr);
+    // The Window menu's commands: as the title bar's buttons would (a window
+    // without the button, or with a sheet up, beeps).
+    void performMiniaturize(Object* sender = nullptr);
+    // Toggles between the standard frame (the screen's visible frame, as the
+    // delegate's windowWillUseStandardFrame adjusts it) and the user's frame.
+    void performZoom(Object* sender = nullptr);
+    void zoom(Object* sender = nullptr);
+    bool isZoomed() const;
     // Application-level state sent by Application.
     void becomeKeyWindow();
     void resignKeyWindow();
@@ -246,6 +254,14 @@ public:
     // How the document layer answers a window's undo manager (the document's);
     // consulted after the delegate.
     static void setUndoManagerProvider(std::function<fnd::UndoManager*(Window&)> provider);
+    // Edit > Undo and Redo of the window's responders: the undo manager's
+    // last group (and its action name in the item's title).
+    void undo(Object* sender = nullptr);
+    void redo(Object* sender = nullptr);
+    // Titles an Undo or Redo item after um's action name; enabled when there
+    // is something to undo (redo). Text views use it too.
+    static bool validateUndoItem(MenuItem& item, fnd::UndoManager* um);
+    bool validateMenuItem(MenuItem& item) override;
 
     // ---- events
     virtual void sendEvent(const Event& e);

@@ -30,6 +30,8 @@ struct Window::Impl {
     std::unique_ptr<View> content;
     bool visible = false, key = false, main = false, miniaturized = false, fullScreen = false;
     draw::Rect frameBeforeFullScreen;
+    std::optional<draw::Rect> userFrameBeforeZoom;  // set by zoom
+    draw::Rect zoomedFrame;
     int level = 0;
     Responder* firstResponder = nullptr;
     Responder* initialFirstResponder = nullptr;
@@ -108,6 +110,7 @@ struct Window::Impl {
     void qtMoved(int x, int y);
     void qtCloseRequested();
     void qtActivated(bool active);
+    void qtDeminiaturized();
     // The desktop put the window into full screen or took it out (its window
     // manager, a key of its own); nothing when kit already is in that state.
     void qtFullScreenChanged(bool on);

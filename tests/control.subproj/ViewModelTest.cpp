@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 
 #include "ControlTestSupport.h"
 #include "DravelShapes/ModelNotifications.h"
@@ -90,10 +91,11 @@ TEST_F(ViewModelTest, ZoomLevelsAreKeptPerCanvasWithTheLastPositiveLevel) {
     EXPECT_DOUBLE_EQ(vm.zoomLevelForModel(b.get()), 4.0);
     EXPECT_DOUBLE_EQ(vm.zoomLevelForModel(a.get()), 1.5);
 
-    // NaN never equals the stored level.
-    vm.setZoomLevel(std::nan(""));
-    vm.setZoomLevel(std::nan(""));
-    EXPECT_EQ(zoom.count, seen + 2);
+    // No number, infinity and below zero are no zoom: refused without a notice.
+    seen = zoom.count;
+    for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(), -1.0}) vm.setZoomLevel(bad);
+    EXPECT_EQ(zoom.count, seen);
+    EXPECT_DOUBLE_EQ(vm.zoomLevelForModel(a.get()), 1.5);
 }
 
 TEST_F(ViewModelTest, ScrollRectAndFitAreStoredPerCanvas) {

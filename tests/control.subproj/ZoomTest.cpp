@@ -1,3 +1,6 @@
+#include <cmath>
+#include <limits>
+
 #include "ControlTestSupport.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/GraphicViewController.h"
@@ -83,13 +86,16 @@ TEST_F(ZoomTest, FitInWindowZoomsToTheRoomAndTurnsTheScrollersOff) {
     EXPECT_DOUBLE_EQ(wc->graphicView()->zoom(), fitted);  // turning it off keeps the zoom
 }
 
-TEST_F(ZoomTest, ScriptingZoomValueReportsOutOfRangeButStoresIt) {
+TEST_F(ZoomTest, ScriptingZoomValueReportsOutOfRangeAndRefusesNoZoom) {
     DravelWindowController* wc = open(1);
     GraphicViewController* area = wc->graphicViewController();
     EXPECT_TRUE(area->setZoomValue(100.0).empty());
     EXPECT_DOUBLE_EQ(area->zoomValue(), 100);
-    EXPECT_EQ(area->setZoomValue(0.0), "Zoom value is out of range (0.05 ... 64)");
-    EXPECT_DOUBLE_EQ(area->zoomValue(), 0);
+    // Zero, below zero and not finite are no zoom at all: reported and not stored.
+    for (double bad : {0.0, -2.0, std::numeric_limits<double>::infinity(), std::nan("")}) {
+        EXPECT_EQ(area->setZoomValue(bad), "Zoom value is out of range (0.05 ... 64)") << bad;
+        EXPECT_DOUBLE_EQ(area->zoomValue(), 100) << bad;
+    }
     EXPECT_TRUE(area->setZoomValue(fnd::Value()).empty());
     EXPECT_DOUBLE_EQ(area->zoomValue(), 1.0);
 }

@@ -269,3 +269,25 @@ TEST_F(Layout, PopoverNotificationsAndTransientCloseOnOutsideClick) {
     app->processEvents();
     EXPECT_FALSE(pop.isShown());
 }
+
+TEST_F(Layout, ValidationThatChangesOnlyFlagsKeepsTheBarAndItsFields) {
+    Delegate d;
+    auto tb = std::make_shared<Toolbar>("DocumentToolbar");
+    tb->setDelegate(&d);
+    auto* editor = window->contentView()->addSubview(std::make_unique<Editor>());
+    ASSERT_TRUE(window->makeFirstResponder(editor));
+    setWindowToolbar(*window, tb);
+    app->processEvents();
+    const std::size_t built = tb->numberOfBridgeRebuilds();
+    ASSERT_GT(built, 0u);
+    ToolbarItem* del = tb->itemWithIdentifier("Delete");
+    for (int i = 0; i < 4; ++i) {
+        editor->canDelete = !editor->canDelete;
+        tb->validateVisibleItems();
+        del->setToolTip("Delete the selection");  // the same tip each time after the first
+        tb->bridge();
+    }
+    EXPECT_EQ(tb->numberOfBridgeRebuilds(), built + 1);  // only the first tip changed the bar
+    EXPECT_FALSE(del->isEnabled());
+    setWindowToolbar(*window, nullptr);
+}

@@ -1,0 +1,319 @@
+// The menu bar walked in a key document window: every item's action reaches
+// a responder that answers it, no two items share a key equivalent, and
+// Undo / Redo undo the window's commands from the menu with their names.
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/TextArea.h"
+#include "draw/Font.h"
+#include "DravelShapes/ZDSelection.h"
+#include "control.subproj/DravelViewModel.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "app/DravelAppDelegate.h"
+#include "app/ZDApplicationController.h"
+#include "app/ZDDocumentController.h"
+#include "app/ZDDravelDocument.h"
+#include "app/ZDMainMenu.h"
+#include "control.subproj/DravelWindowController.h"
+#include "foundation/FileTypes.h"
+#include "foundation/UndoManager.h"
+#include "foundation/UserDefaults.h"
+#include "kit/Application.h"
+#include "kit/Event.h"
+#include "kit/Menu.h"
+#include "kit/TestHooks.h"
+#include "kit/Window.h"
+
+namespace {
+
+std::string path(const kit::MenuItem& item) {
+    std::string p = item.title();
+    for (const kit::Menu* m = item.menu(); m && m->supermenuItem(); m = m->supermenu())
+        p = m->title() + " > " + p;
+    return p;
+}
+
+class MainMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app = &kit::Application::shared();
+        DravelWindowController::registerStoryboardController();
+        // The program's own controller: it installs the shared document controller.
+        controller = ZDMakeApplicationController();
+        kit::DocumentController::shared().setUserDefaults(&defaults);
+        app->setDelegate(controller.get());
+        bar = ZDMakeMainMenu(*controller);
+        app->setMainMenu(bar);
+        kit::testing::setAlertResponder([](const kit::Alert&) { return long(kit::AlertSecondButtonReturn); });
+
+        doc = ZDDravelDocument::makeEmptyDocument(fnd::TypeDravel);
+        kit::DocumentController::shared().addDocument(doc);
+        doc->makeWindowControllers();
+        wc = dynamic_cast<DravelWindowController*>(doc->windowControllers().front().get());
+        ASSERT_TRUE(wc);
+        wc->window()->makeKeyAndOrderFront(nullptr);
+        app->processEvents();
+        ASSERT_EQ(app->keyWindow(), wc->window());
+        doc->undoManager()->removeAllActions();
+    }
+    void TearDown() override {
+        kit::testing::setAlertResponder(nullptr);
+        if (doc) doc->close();
+        doc.reset();
+        app->setMainMenu(nullptr);
+        app->setDelegate(nullptr);
+        app->processEvents();
+        kit::DocumentController::setShared(std::make_unique<kit::DocumentController>());
+    }
+
+    // Each item of the bar (submenus opened as the user would, so their
+    // lists are filled), depth first.
+    void walk(kit::Menu& menu, const std::function<void(kit::MenuItem&)>& visit) {
+        menu.update();
+        auto items = menu.items();
+        for (auto& item : items) {
+            if (item->isSeparatorItem()) continue;
+            if (item->submenu()) walk(*item->submenu(), visit);
+            else visit(*item);
+        }
+    }
+    kit::MenuItem* find(const char* action, long tag = -1) {
+        kit::MenuItem* found = nullptr;
+        walk(*bar, [&](kit::MenuItem& item) {
+            if (!found && item.action() == kit::Selector(action) && (tag < 0 || item.tag() == tag)) found = &item;
+        });
+        return found;
+    }
+    // Chooses the item as from the open menu: validated first, then sent.
+    void choose(const char* action, long tag = -1) {
+        kit::MenuItem* item = find(action, tag);
+        ASSERT_TRUE(item) << action;
+        ASSERT_TRUE(kit::Menu::validateItem(*item)) << path(*item) << " is disabled";
+        ASSERT_TRUE(item->performAction()) << path(*item);
+        doc->undoManager()->endAutomaticGroupIfOpen();  // the end of the event closes its group
+        app->processEvents();
+    }
+    std::string undoTitle() {
+        kit::MenuItem* undo = find("undo:");
+        kit::Menu::validateItem(*undo);
+        return undo->title();
+    }
+    // Undo from the menu puts back what before() saw; Redo what after() saw.
+    void undoAndRedo(const std::string& name, const std::function<std::string()>& state, const std::string& before,
+                     const std::string& after) {
+        EXPECT_EQ(state(), after);
+        EXPECT_EQ(undoTitle(), name.empty() ? std::string("Undo") : "Undo " + name);
+        choose("undo:");
+        EXPECT_EQ(state(), before) << name;
+        kit::MenuItem* redo = find("redo:");
+        ASSERT_TRUE(kit::Menu::validateItem(*redo));
+        EXPECT_EQ(redo->title(), name.empty() ? std::string("Redo") : "Redo " + name);
+        choose("redo:");
+        EXPECT_EQ(state(), after) << name;
+    }
+    ZDPortfolio* portfolio() { return doc->portfolio().get(); }
+
+    apptest::TempHome home;
+    fnd::UserDefaults defaults{""};
+    kit::Application* app = nullptr;
+    std::unique_ptr<DravelAppDelegate> controller;
+    std::shared_ptr<kit::Menu> bar;
+    std::shared_ptr<ZDDravelDocument> doc;
+    DravelWindowController* wc = nullptr;
+};
+
+TEST_F(MainMenuTest, EveryItemReachesAResponderAndNoKeyIsTakenTwice) {
+    // A recent document, so Open Recent lists one.
+    const auto recent = home.root() / "Recent.dravel";
+    std::ofstream(recent) << "x";
+    kit::DocumentController::shared().noteNewRecentDocumentURL(recent.string());
+
+    std::map<std::pair<std::string, unsigned>, std::string> keys;
+    std::set<std::string> menus;
+    int items = 0;
+    walk(*bar, [&](kit::MenuItem& item) {
+        const std::string where = path(item);
+        menus.insert(item.menu()->title());
+        if (!item.action()) {
+            // Only the title of the layer list is an item without a command.
+            EXPECT_FALSE(item.isEnabled()) << where;
+            return;
+        }
+        ++items;
+        kit::Responder* target = app->targetForAction(item.action(), item.target(), &item);
+        ASSERT_TRUE(target) << where << " (" << item.action().name() << ") reaches nobody";
+        EXPECT_TRUE(target->respondsTo(item.action())) << where;
+        if (item.keyEquivalent().empty()) return;
+        std::string key = item.keyEquivalent();
+        unsigned mask = item.keyEquivalentModifierMask();
+        if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z') {
+            key[0] = char(key[0] - 'A' + 'a');
+            mask |= kit::EventModifierFlags::Shift;
+        }
+        auto [it, fresh] = keys.emplace(std::make_pair(key, mask), where);
+        EXPECT_TRUE(fresh) << where << " takes the key of " << it->second;
+    });
+    EXPECT_GT(items, 120);
+    for (const char* title : {"ZorvDravel", "File", "Open Recent", "Document Format", "Edit", "Find",
+                              "Spelling and Grammar", "View", "Extras", "Format", "Font", "Kern", "Capitalization",
+                              "Text", "Canvas", "Layer", "Window", "Help"})
+        EXPECT_TRUE(menus.count(title)) << title;
+    // The lists the menus build when they open.
+    EXPECT_TRUE(find("openRecentDocument:"));
+    EXPECT_TRUE(find("moveToCanvas:"));
+    kit::MenuItem* listed = find("orderFrontDocumentWindow:");
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->state(), kit::ControlState::On);
+}
+
+TEST_F(MainMenuTest, StandardKeysSendTheirCommands) {
+    struct Case {
+        const char* characters;
+        unsigned modifiers;
+        const char* action;
+    } cases[] = {{"w", 0, "performClose:"},         {"m", 0, "performMiniaturize:"}, {"z", 0, "undo:"},
+                 {"z", kit::EventModifierFlags::Shift, "redo:"}, {"s", 0, "saveDocument:"}, {"p", 0, "printDocument:"},
+                 {"f", 0, "performFindPanelAction:"}, {"=", 0, "zoomIn:"}, {"0", 0, "zoomTo100Percent:"}};
+    for (const Case& c : cases) {
+        kit::MenuItem* matched = nullptr;
+        walk(*bar, [&](kit::MenuItem& item) {
+            if (!matched && item.keyEquivalent() == c.characters &&
+                (item.keyEquivalentModifierMask() & ~kit::EventModifierFlags::Command) == c.modifiers)
+                matched = &item;
+        });
+        ASSERT_TRUE(matched) << c.characters;
+        EXPECT_EQ(matched->action(), kit::Selector(c.action)) << c.characters;
+    }
+}
+
+TEST_F(MainMenuTest, CloseAndMinimizeFromTheMenu) {
+    kit::Window* w = wc->window();
+    choose("performMiniaturize:");
+    EXPECT_TRUE(w->isMiniaturized());
+    // The Window menu still lists it and brings it back.
+    kit::MenuItem* listed = find("orderFrontDocumentWindow:");
+    ASSERT_TRUE(listed);
+    ASSERT_TRUE(listed->performAction());
+    EXPECT_FALSE(w->isMiniaturized());
+    EXPECT_TRUE(w->isVisible());
+    choose("performClose:");
+    // The document's only window: closing it closes the document (and frees the window).
+    const auto& windows = app->windows();
+    EXPECT_EQ(std::find(windows.begin(), windows.end(), w), windows.end());
+    EXPECT_TRUE(doc->windowControllers().empty());
+}
+
+TEST_F(MainMenuTest, CanvasCommandsUndoFromTheMenu) {
+    auto canvases = [this] {
+        std::string s;
+        for (auto& m : portfolio()->models()) s += m->sheetTitle() + ";";
+        return s;
+    };
+    const std::string one = canvases();
+    choose("newWorksheet:");
+    const std::string two = canvases();
+    ASSERT_NE(two, one);
+    undoAndRedo("Add Canvas", canvases, one, two);
+    choose("duplicateWorksheet:");
+    undoAndRedo("Duplicate Canvas", canvases, two, canvases());
+    const std::string three = canvases();
+    choose("deleteWorksheet:");
+    ASSERT_FALSE(doc->undoManager()->undoActionName().empty());
+    undoAndRedo(doc->undoManager()->undoActionName(), canvases, three, canvases());
+}
+
+TEST_F(MainMenuTest, LayerCommandsUndoFromTheMenu) {
+    ZDModel* canvas = portfolio()->models().front().get();
+    auto layers = [canvas] {
+        std::string s;
+        for (auto& l : canvas->layers()) s += l->name() + (l->isVisible() ? "" : " (hidden)") + ";";
+        return s;
+    };
+    const std::string one = layers();
+    choose("newLayer:");
+    ASSERT_NE(layers(), one);
+    undoAndRedo("New Layer", layers, one, layers());
+    const std::string two = layers();
+    choose("setLayerVisible:");
+    ASSERT_NE(layers(), two);
+    undoAndRedo("Layer Change", layers, two, layers());
+    const std::string hidden = layers();
+    choose("duplicateLayer:");
+    ASSERT_FALSE(doc->undoManager()->undoActionName().empty());
+    undoAndRedo(doc->undoManager()->undoActionName(), layers, hidden, layers());
+}
+
+TEST_F(MainMenuTest, DisplayAndStyleSwitchesUndoFromTheMenu) {
+    auto magnets = [this] { return std::string(portfolio()->magnetsVisible() ? "shown" : "hidden"); };
+    const std::string before = magnets();
+    choose("toggleMagnetsVisible:");
+    undoAndRedo("", magnets, before, magnets());  // these switches name no action
+
+    ZDModel* canvas = portfolio()->models().front().get();
+    auto styling = [canvas] { return std::string(canvas->layoutInfo().autoStyle ? "on" : "off"); };
+    const std::string was = styling();
+    choose("toggleAutostyling:");
+    undoAndRedo("", styling, was, styling());
+}
+
+TEST_F(MainMenuTest, TextFormattingOfTheSelectionUndoesFromTheMenu) {
+    ZDModel* canvas = portfolio()->models().front().get();
+    auto box = ShapedGraphic::graphicWithShapeName("Rectangle", {10, 10, 80, 40});
+    ASSERT_TRUE(box->textArea());
+    box->textArea()->setTextContents("Hello", nullptr);
+    canvas->addGraphic(box, nullptr);
+    wc->viewModel()->currentSelection()->selectGraphic(box);
+    doc->undoManager()->removeAllActions();
+    auto underlined = [this] {
+        kit::MenuItem* item = find("underline:");
+        kit::Menu::validateItem(*item);
+        return std::string(item->state() == kit::ControlState::On ? "underlined" : "plain");
+    };
+    const std::string before = underlined();
+    choose("underline:");
+    ASSERT_NE(underlined(), before);
+    ASSERT_FALSE(doc->undoManager()->undoActionName().empty());
+    undoAndRedo(doc->undoManager()->undoActionName(), underlined, before, underlined());
+}
+
+TEST_F(MainMenuTest, FormatChangeAndFontPasteUndoFromTheMenu) {
+    auto format = [this] { return std::to_string(doc->documentFormatForPreferredFileType()); };
+    const std::string before = format();
+    choose("changeDocumentFormat:", 4);
+    app->processEvents();  // the change lands on the main queue
+    doc->undoManager()->endAutomaticGroupIfOpen();
+    ASSERT_EQ(format(), "4");
+    undoAndRedo(doc->undoManager()->undoActionName(), format, before, "4");
+
+    ZDModel* canvas = portfolio()->models().front().get();
+    auto a = ShapedGraphic::graphicWithShapeName("Rectangle", {10, 10, 80, 40});
+    auto b = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 10, 80, 40});
+    a->textArea()->setTextContents("Source", nullptr);
+    b->textArea()->setTextContents("Target", nullptr);
+    canvas->addGraphic(a, nullptr);
+    canvas->addGraphic(b, nullptr);
+    ZDSelection* sel = wc->viewModel()->currentSelection().get();
+    auto family = [&b] { return b->textArea()->contents().attributesAtIndex(0).fontOrDefault().familyName(); };
+    a->textArea()->setFont(draw::Font::userFixedPitchFont(18), nullptr);
+    sel->selectGraphic(a);
+    choose("copyFont:");
+    sel->clearSelection();
+    sel->selectGraphic(b);
+    const std::string was = family();
+    ASSERT_NE(was, "Courier");
+    choose("pasteFont:");
+    undoAndRedo("Paste Font", family, was, "Courier");
+}
+
+}  // namespace

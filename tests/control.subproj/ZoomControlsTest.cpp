@@ -1,0 +1,169 @@
+// The canvas area's zoom controls as widgets: the zoom box (its list, typed
+// percentages, refused values), the fit-in-window switch, the selection
+// summary, Ctrl and the wheel; and zooms that are no zoom, from any source.
+
+#include <cmath>
+#include <limits>
+
+#include "ControlTestSupport.h"
+#include "canvas/GraphicView.h"
+#include "control.subproj/GraphicViewController.h"
+#include "control.subproj/ZDZoomFormatter.h"
+#include "foundation/Log.h"
+#include "kit/Alert.h"
+#include "kit/Button.h"
+#include "kit/ComboBox.h"
+#include "kit/TestHooks.h"
+
+namespace {
+
+using controltest::ControlTest;
+
+class ZoomControlsTest : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        kit::testing::setAlertResponder([this](const kit::Alert& a) {
+            alerts.push_back(a.messageText());
+            return long(kit::AlertFirstButtonReturn);
+        });
+        wc = open(2);
+        area = wc->graphicViewController();
+        box = area->zoomComboBox();
+        ASSERT_TRUE(box);
+    }
+    void TearDown() override {
+        kit::ComboBox::setChoiceHandler(nullptr);
+        kit::testing::setAlertResponder(nullptr);
+        ControlTest::TearDown();
+    }
+    // Types text into the zoom box and presses Return.
+    void type(const std::string& text) {
+        ASSERT_TRUE(box->beginEditing());
+        box->replaceEditedText(text);
+        box->doCommandBySelector(kit::Selector("insertNewline:"));
+        app->processEvents();
+    }
+    double zoom() { return wc->viewModel()->zoomLevel(); }
+
+    DravelWindowController* wc = nullptr;
+    GraphicViewController* area = nullptr;
+    kit::ComboBox* box = nullptr;
+    std::vector<std::string> alerts;
+};
+
+TEST_F(ZoomControlsTest, TheBoxListsTheZoomValuesAsPercentages) {
+    ASSERT_EQ(box->numberOfItems(), 17u);
+    EXPECT_EQ(box->numberOfVisibleItems(), 17);
+    EXPECT_EQ(box->itemTitleAtIndex(0), "5%");
+    EXPECT_EQ(box->itemTitleAtIndex(3), "33.33%");
+    EXPECT_EQ(box->itemTitleAtIndex(16), "6400%");
+    EXPECT_EQ(box->stringValue(), "100%");
+    // Picking from the list zooms as Return would.
+    kit::ComboBox::setChoiceHandler([](kit::ComboBox&) { return 8L; });
+    EXPECT_EQ(box->popUpList(), 8);
+    EXPECT_DOUBLE_EQ(zoom(), 2.0);
+    EXPECT_DOUBLE_EQ(wc->graphicView()->zoom(), 2.0);
+    EXPECT_EQ(box->stringValue(), "200%");
+    EXPECT_EQ(box->indexOfSelectedItem(), 8);
+}
+
+TEST_F(ZoomControlsTest, TypedPercentagesZoomAndOutOfRangeOnesAreRefused) {
+    struct Case {
+        const char* typed;
+        double zoom;  // 0: refused
+    } cases[] = {{"150", 1.5}, {"250%", 2.5}, {" 75 % ", 0.75}, {"5", 0.05}, {"6400%", 64},
+                 {"10000", 0}, {"4", 0}, {"0", 0}, {"-50", 0}, {"abc", 0}, {"", 0}, {"inf", 0}, {"nan", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        alerts.clear();
+        box->abortEditing();
+        wc->viewModel()->setZoomLevel(1.0);
+        type(c.typed);
+        if (c.zoom > 0) {
+            EXPECT_NEAR(zoom(), c.zoom, 1e-6);
+            EXPECT_FALSE(box->isEditing());
+            EXPECT_TRUE(alerts.empty());
+        } else {
+            EXPECT_DOUBLE_EQ(zoom(), 1.0);
+            EXPECT_TRUE(box->isEditing()) << "the text stays for the user to correct";
+            ASSERT_EQ(alerts.size(), 1u);
+        }
+    }
+    box->abortEditing();
+    alerts.clear();
+    type("10000");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], "Zoom value is out of range (5% ... 6400%)");
+    box->abortEditing();
+}
+
+TEST_F(ZoomControlsTest, TheFitSwitchAndTheSelectionSummaryAreControls) {
+    kit::Button* fit = area->fitInWindowButton();
+    ASSERT_TRUE(fit);
+    fit->performClick();
+    EXPECT_TRUE(wc->viewModel()->fitInWindow());
+    EXPECT_EQ(fit->state(), kit::ControlState::On);
+    EXPECT_FALSE(area->graphicViewContainer()->hasVerticalScroller());
+    fit->performClick();
+    EXPECT_FALSE(wc->viewModel()->fitInWindow());
+    EXPECT_TRUE(area->graphicViewContainer()->hasVerticalScroller());
+
+    kit::Button* summary = area->selectionButton();
+    ASSERT_TRUE(summary);
+    auto g = controltest::addBox(doc->canvas(0), 10, 10);
+    wc->viewModel()->currentSelection()->selectGraphic(g);
+    EXPECT_EQ(summary->title(), "1 of 1 object selected");
+    EXPECT_FALSE(summary->isHidden());
+    EXPECT_EQ(summary->action(), kit::Selector("scrollSelectionToVisible:"));
+}
+
+TEST_F(ZoomControlsTest, CtrlAndTheWheelZoomThroughTheList) {
+    kit::Event wheel = kit::Event::other(kit::EventType::ScrollWheel);
+    wheel.window = wc->window();
+    wheel.modifierFlags = kit::EventModifierFlags::Command;
+    wheel.deltaY = 1;
+    area->graphicViewContainer()->scrollWheel(wheel);
+    EXPECT_DOUBLE_EQ(zoom(), 1.5);
+    EXPECT_EQ(box->stringValue(), "150%");
+    wheel.deltaY = -2;
+    area->graphicViewContainer()->scrollWheel(wheel);
+    EXPECT_DOUBLE_EQ(zoom(), 0.75);
+    // A touchpad's small steps add up before they zoom.
+    wheel.deltaY = 0;
+    wheel.hasPreciseScrollingDeltas = true;
+    wheel.scrollingDeltaY = 15;
+    area->graphicViewContainer()->scrollWheel(wheel);
+    EXPECT_DOUBLE_EQ(zoom(), 0.75);
+    area->graphicViewContainer()->scrollWheel(wheel);
+    area->graphicViewContainer()->scrollWheel(wheel);
+    EXPECT_DOUBLE_EQ(zoom(), 1.0);
+}
+
+TEST_F(ZoomControlsTest, AStoredZoomThatIsNoZoomBecomesOneWithALogLine) {
+    fnd::LogCapture log;
+    const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+    fnd::Value list = fnd::array({fnd::array({"Canvas 1", nan, 1.0}), fnd::array({"Canvas 2", -3.0, inf})});
+    area->reloadZoomValues(list);
+    DravelViewModel* vm = wc->viewModel();
+    EXPECT_DOUBLE_EQ(vm->zoomLevelForModel(doc->canvas(0)), 1.0);
+    EXPECT_DOUBLE_EQ(vm->zoomLevelForModel(doc->canvas(1)), 1.0);
+    EXPECT_DOUBLE_EQ(vm->customZoomLevelForModel(doc->canvas(1)), 1.0);
+    EXPECT_EQ(log.count("is not usable"), 3u);
+    // The view model itself takes no such zoom from anybody.
+    vm->setZoomLevel(2.0);
+    for (double bad : {nan, inf, -1.0}) vm->setZoomLevel(bad);
+    EXPECT_DOUBLE_EQ(vm->zoomLevel(), 2.0);
+}
+
+TEST(ZoomPercentText, AnyNumberGivesABoundedText) {
+    struct Case {
+        double zoom;
+        const char* text;
+    } cases[] = {{1, "100%"},   {0.3333, "33.33%"}, {0.125, "12.5%"},       {64, "6400%"},
+                 {0, "\u2014"}, {-1, "\u2014"},    {1e300, ">999999999%"}, {std::numeric_limits<double>::infinity(), "\u2014"},
+                 {std::nan(""), "\u2014"}};
+    for (const Case& c : cases) EXPECT_EQ(ZDZoomPercentText(c.zoom), c.text) << c.zoom;
+}
+
+}  // namespace
