@@ -584,8 +584,18 @@ int chromeHeightAbove(void* widget) {
     // Menu bar and tool bars inside the window, then the window manager's
     // title bar (known once the window was framed; a usual height before).
     int inside = std::max(0, t->content_->mapTo(t, QPoint(0, 0)).y());
-    int titleBar = t->isVisible() ? t->geometry().y() - t->frameGeometry().y() : isHeadless() ? 0 : 28;
+    int titleBar = t->isVisible() ? t->geometry().y() - t->frameGeometry().y() : 0;
+    // Until the window manager has framed the window (it tells Qt its
+    // border some time after the window is mapped) a usual height stands in.
+    if (titleBar <= 0 && !isHeadless()) titleBar = 28;
     return inside + std::max(0, titleBar);
+}
+
+int chromeHeightBelow(void* widget) {
+    TopWidget* t = top(widget);
+    // The window manager's border under the content (known once framed).
+    if (!t->isVisible()) return 0;
+    return std::max(0, t->frameGeometry().bottom() - t->geometry().bottom());
 }
 
 double menuBarHeight(Menu* menu) {

@@ -70,6 +70,7 @@ void activateAsTheDesktop(void* widget);
 // The height above a window's content area: its menu bar and tool bars and
 // the window manager's title bar, in Qt pixels.
 int chromeHeightAbove(void* widget);
+int chromeHeightBelow(void* widget);
 // The content widget (a QWidget*) of a window widget: it paints the views and takes input.
 void* contentWidget(void* windowWidget);
 // The window whose content widget object is (a QObject*), else null.

@@ -294,9 +294,18 @@ unsigned Window::styleMask() const { return d_->style; }
 static Rect keepTitleBarOnScreen(const Window::Impl& d, Rect f) {
     if (!d.widget || d.fullScreen || d.sheetParent || !(d.style & WindowStyle::Titled) || !Screen::canPositionWindows())
         return f;
-    const double top = Screen::mainScreenVisibleFrame().maxY();
+    const Rect visible = Screen::mainScreenVisibleFrame();
+    const double top = visible.maxY();
     const double chrome = qtbridge::chromeHeightAbove(d.widget);
     if (f.maxY() + chrome > top) f.origin.y = top - chrome - f.size.height;
+    // A window taller than the visible area would hide its bottom (the
+    // status bar, the zoom box) below the screen: it is made shorter, never
+    // below its minimum height.
+    const double room = visible.size.height - chrome - qtbridge::chromeHeightBelow(d.widget);
+    if (f.size.height > room && room >= d.minSize.height) {
+        f.origin.y = f.maxY() - room;
+        f.size.height = room;
+    }
     return f;
 }
 

@@ -32,7 +32,7 @@ TEST(RevertKeepsWindowFrame, ARevertedDocumentsWindowDoesNotMove) {
     // Saved here (the file stores this frame), then moved and resized.
     ASSERT_TRUE(doc->writeSafelyToURL(path.string(), fnd::TypeDravel, kit::SaveOperation::SaveAs));
     const draw::Rect moved(w->frame().origin.x + 37, w->frame().origin.y - 23, w->frame().size.width + 41,
-                           w->frame().size.height + 19);
+                           w->frame().size.height - 19);
     w->setFrame(moved, false);
     kit::Application::shared().processEvents();
     ASSERT_EQ(w->frame(), moved);

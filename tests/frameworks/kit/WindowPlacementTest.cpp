@@ -73,6 +73,24 @@ TEST_F(WindowPlacement, ATitledWindowsTitleBarStaysBelowTheTopOfTheScreen) {
     }
 }
 
+TEST_F(WindowPlacement, AWindowTallerThanTheScreenIsMadeShorterSoItsBottomShows) {
+    Window w(Rect(40, visible.origin.y, 300, 200), WindowStyle::Standard);
+    w.setMinSize({100, 120});
+    w.makeKeyAndOrderFront(nullptr);
+    settle();
+    const double chrome = qtbridge::chromeHeightAbove(w.nativeWindow());
+    const double room = visible.size.height - chrome - qtbridge::chromeHeightBelow(w.nativeWindow());
+    w.setFrame(Rect(40, visible.origin.y - 300, 300, visible.size.height + 300), false);
+    EXPECT_DOUBLE_EQ(w.frame().size.height, room);
+    EXPECT_GE(w.frame().origin.y, visible.origin.y - 0.5) << "the bottom edge is on the screen";
+    EXPECT_LE(w.frame().maxY() + chrome, visible.maxY() + 0.5);
+    EXPECT_EQ(w.frame().size.width, 300);
+    // A window that fits keeps its size.
+    w.setFrame(Rect(40, visible.origin.y + 10, 300, room - 20), false);
+    EXPECT_DOUBLE_EQ(w.frame().size.height, room - 20);
+    w.orderOut(nullptr);
+}
+
 TEST_F(WindowPlacement, LeavingFullScreenRestoresTheExactFrame) {
     enum Way { Kit, Desktop };
     struct Case {
