@@ -15,9 +15,14 @@
 //                     display pass redraws what the move made dirty.
 //   BareCairoMoveRects  cairo alone drawing, clipped to each rectangle the
 //                     move made dirty, the graphics that meet it.
+//   ModelMoveOne, ViewPassesMoveRects  the move's two parts on their own:
+//                     the model's move with its notices (nothing drawn), and
+//                     the view's drawing passes over the move's rectangles
+//                     into a bitmap (no window pass).
 //
 // Before timing the run compares the view's picture of each area with the
-// bare one and prints the share of pixels that differ.
+// bare one and prints the share of pixels that differ; with
+// CANVAS_BENCH_PNG=<prefix> in the environment it also writes both pictures.
 
 #include <benchmark/benchmark.h>
 
@@ -101,7 +106,7 @@ struct BareItem {
     draw::BezierPath strokeAttributes;   // width, caps, joins, dashes
     bool fills = false, strokes = false;
     double fill[4]{}, stroke[4]{};
-    const draw::TextLayout* label = nullptr;  // the text area's own layout
+    std::shared_ptr<const draw::TextLayout> label;  // a copy of the text area's layout
     bool clipsLabel = false;
     cairo_matrix_t labelMatrix{};
 };
@@ -198,8 +203,9 @@ private:
             item.strokePath = cairo_copy_path(cr_);
         }
         if (TextArea* text = g.textArea(); text && !text->isEmpty()) {
-            item.label = &text->layout();
-            (void)item.label->lineCount();  // laid out now, not while timing
+            auto label = std::make_shared<draw::TextLayout>(text->layout());
+            (void)label->lineCount();  // laid out now, not while timing
+            item.label = label;
             const draw::AffineTransform t = text->textTransform();
             if (auto* solid = dynamic_cast<const SolidGraphic*>(&g); solid && solid->textPositionStyle()) {
                 const int flow = solid->textPositionStyle()->textFlow();
@@ -369,11 +375,42 @@ void BM_BareCairoVisible(benchmark::State& state) {
 
 void BM_CanvasMoveOne(benchmark::State& state) {
     MoveScene& s = moveScene();
+    const std::size_t passes = s.canvas.view->drawingPasses();
     for (auto _ : state) {
         s.moveOnce();
         s.canvas.window->displayIfNeeded();
     }
     state.counters["graphics"] = double(s.canvas.view->graphicsDrawnInLastPass());
+    state.counters["passes"] = double(s.canvas.view->drawingPasses() - passes) / double(state.iterations());
+}
+
+// The model's part of a move alone: the move and its notices, the view
+// marking the two places dirty; nothing is drawn.
+void BM_ModelMoveOne(benchmark::State& state) {
+    MoveScene& s = moveScene();
+    for (auto _ : state) {
+        s.moveOnce();
+        s.canvas.view->setNeedsDisplay(false);
+    }
+}
+
+// The view's own drawing passes over the move's rectangles, each clipped to
+// its rectangle, into a bitmap: the move's redraw without the window's pass.
+void BM_ViewPassesMoveRects(benchmark::State& state) {
+    MoveScene& s = moveScene();
+    draw::BitmapOptions o;
+    o.flipped = true;
+    auto target = std::move(draw::BitmapTarget::create({double(Width), double(Height)}, o)).value();
+    draw::Context& c = target->context();
+    for (auto _ : state) {
+        for (const draw::Rect& r : s.rects) {
+            c.saveGState();
+            c.clipToRect(r);
+            s.canvas.view->drawRect(r, c);
+            c.restoreGState();
+        }
+        cairo_surface_flush(target->cairoSurface());
+    }
 }
 
 void BM_BareCairoMoveRects(benchmark::State& state) {
@@ -390,6 +427,8 @@ void BM_BareCairoMoveRects(benchmark::State& state) {
 BENCHMARK(BM_CanvasRedraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareCairoVisible)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CanvasMoveOne)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ModelMoveOne)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ViewPassesMoveRects)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareCairoMoveRects)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void printRatio(const std::map<std::string, double>& medians, const char* mine, const char* bare) {
