@@ -23,6 +23,8 @@
 // Before timing the run compares the view's picture of each area with the
 // bare one and prints the share of pixels that differ; with
 // CANVAS_BENCH_PNG=<prefix> in the environment it also writes both pictures.
+// --full-scan turns the canvas's spatial index off (every graphic is looked at
+// in every pass) for a comparison.
 
 #include <benchmark/benchmark.h>
 
@@ -45,6 +47,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSpatialIndex.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelViewModel.h"
 #include "draw/Context.h"
@@ -442,6 +445,17 @@ void printRatio(const std::map<std::string, double>& medians, const char* mine, 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     kit::Application::shared();  // makes Qt's application object too
+    // --full-scan: the canvas's index answers every graphic, so each drawing
+    // pass looks at all of them (how the view drew before it used the index).
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::string(argv[i]) == "--full-scan")
+            ZDSpatialIndex::setUsesIndex(false);
+        else
+            args.push_back(argv[i]);
+    }
+    argc = int(args.size());
+    argv = args.data();
 
     auto medians = bench::runBenchmarks(argc, argv, 9, [] {
         RedrawScene& r = redrawScene();
