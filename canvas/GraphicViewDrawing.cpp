@@ -11,6 +11,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
+#include "DravelShapes/ZDSpatialIndex.h"
 #include "canvas/GraphicView.h"
 #include "draw/Context.h"
 #include "kit/Screen.h"
@@ -169,15 +170,25 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
             if (g->layer() && g->layer()->isArtboardLayer()) shownArtboards.push_back(g.get());
     const double magnetMargin = properties.showsMagnets ? 4 / pixelsPerPoint() : 0;
     std::vector<std::shared_ptr<Graphic>> list;
-    for (const auto& g : layer.graphics()) {
+    auto take = [&](const std::shared_ptr<Graphic>& g) {
         if (!shownArtboards.empty()) {
             bool inside = false;
             for (Graphic* a : shownArtboards)
                 if (a == g.get() || draw::intersectsRect(a->frame(), g->frame())) inside = true;
-            if (!inside) continue;
+            if (!inside) return;
         }
         const draw::Rect test = draw::insetRect(g->drawingBounds(), -magnetMargin, -magnetMargin);
         if (draw::intersectsRect(test, r)) list.push_back(g);
+    };
+    if (ZDModel* owner = layer.model(); owner && !layer.isLayerClone()) {
+        // The canvas's index names the few graphics near the rectangle (front
+        // first), so a small redraw does not look at every graphic's bounds.
+        std::vector<ZDSpatialIndex::Candidate> found;
+        owner->spatialIndex().graphicsMeetingRect(draw::insetRect(r, -magnetMargin, -magnetMargin), found);
+        for (const auto& c : found)
+            if (c.layer == &layer) take(c.graphic->shared_from_this());
+    } else {
+        for (const auto& g : layer.graphics()) take(g);
     }
     bool clipped = false;
     if (shownArtboards.size() == 1 && sel->selectedGraphics().size() == 1) {
