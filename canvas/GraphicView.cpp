@@ -63,7 +63,11 @@ const kit::ActionTable& GraphicView::actionTable() const {
                                    {"editLinkBack:", &GraphicView::editLinkBack},
                                    {"showsGridMenuAction:", &GraphicView::showsGridMenuAction},
                                    {"togglePageBreaks:", &GraphicView::togglePageBreaks},
-                                   {"showGuides:", &GraphicView::showGuides}});
+                                   {"showGuides:", &GraphicView::showGuides},
+                                   {"hideGuides:", &GraphicView::hideGuides},
+                                   {"hideRulers:", &GraphicView::hideRulers},
+                                   {"showRulers:", &GraphicView::showRulers},
+                                   {"unitsMenuItemChosen:", &GraphicView::unitsMenuItemChosen}});
     return table;
 }
 
