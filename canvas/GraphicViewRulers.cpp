@@ -35,9 +35,10 @@ bool isZeroRect(const draw::Rect& r) { return isZeroPoint(r.origin) && r.size.wi
 void GraphicView::setRulerViewMaker(RulerViewMaker maker) { rulerViewMaker() = std::move(maker); }
 
 void GraphicView::makeRulers(kit::ScrollView& sv) {
+    // Plain rulers the scroll view made before are replaced.
     if (const RulerViewMaker& make = rulerViewMaker()) {
-        if (!sv.horizontalRulerView()) sv.setHorizontalRulerView(make(&sv, kit::RulerOrientation::Horizontal));
-        if (!sv.verticalRulerView()) sv.setVerticalRulerView(make(&sv, kit::RulerOrientation::Vertical));
+        sv.setHorizontalRulerView(make(&sv, kit::RulerOrientation::Horizontal));
+        sv.setVerticalRulerView(make(&sv, kit::RulerOrientation::Vertical));
     }
     // The rulers follow unit changes of the shown canvas, undo included.
     unitsObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
