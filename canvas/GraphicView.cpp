@@ -113,6 +113,7 @@ void GraphicView::observeViewModel() {
                                             [this](const fnd::Notification&) {
                                                 checkCanvasSize();
                                                 setNeedsDisplay(true);
+                                                if (rulersSetUp_) updateRulerUnits();
                                             }));
     // The old and the new highlighted areas repaint, nothing else.
     for (const char* name : {GraphicSelectionWillChangeNotification, GraphicSelectionDidChangeNotification})
@@ -121,7 +122,9 @@ void GraphicView::observeViewModel() {
         }));
     for (const char* name : {ModelDidChangeNotification, StructuralChangeNotification, LayerDidChangeInModelNotification}) {
         observers_.push_back(center.addObserver(name, nullptr, [this](const fnd::Notification& n) {
-            if (n.object == graphModel()) setNeedsDisplay(true);
+            if (n.object != graphModel()) return;
+            setNeedsDisplay(true);
+            if (rulersSetUp_) updateRulerUnits();  // the ruler origin may have moved
         }));
     }
     observers_.push_back(center.addObserver(GraphicsInvalidationNotification, nullptr,

@@ -388,6 +388,7 @@ private:
     void relayout(const draw::Rect* keepVisible);
     // Installs the application's rulers in the scroll view before first use.
     void makeRulers(kit::ScrollView& scrollView);
+    // The rulers' units and origin from the shown canvas.
     void updateRulerUnits();
 
     GraphTextView* editor_ = nullptr;  // a subview while text is edited

@@ -79,6 +79,10 @@ void GraphicView::updateRulerUnits() {
     if (units.empty()) return;
     for (kit::RulerView* r : {sv->horizontalRulerView(), sv->verticalRulerView()})
         if (r && r->measurementUnits() != units) r->setMeasurementUnits(units);
+    // Both rulers count from the canvas's ruler origin.
+    const draw::Point origin = m->rulerOrigin();
+    if (kit::RulerView* h = sv->horizontalRulerView(); h && h->originOffset() != origin.x) h->setOriginOffset(origin.x);
+    if (kit::RulerView* v = sv->verticalRulerView(); v && v->originOffset() != origin.y) v->setOriginOffset(origin.y);
 }
 
 void GraphicView::updateRulers() {

@@ -247,3 +247,38 @@ TEST_F(GraphicViewRulersTest, HideRulersHidesThemAndAnUnknownUnitChangesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GraphicViewRulersTest, TheRulersCountFromTheRulerOrigin) {
+    ZDModel* canvas = doc->canvas(0);
+    fnd::UndoManager* um = gv->undoManager();
+    canvas->setRulerOrigin({72, 36}, um);
+    EXPECT_EQ(h->originOffset(), 72);
+    EXPECT_EQ(v->originOffset(), 36);
+    // The zero label sits at the origin.
+    const double at = h->locationForClientCoordinate(72);
+    bool zeroAtOrigin = false;
+    for (const kit::RulerHashMark& m : h->hashMarksInRange(at - 1, at + 1)) zeroAtOrigin |= m.label == "0";
+    EXPECT_TRUE(zeroAtOrigin);
+    um->undo();
+    EXPECT_EQ(h->originOffset(), 0);
+    EXPECT_EQ(v->originOffset(), 0);
+}
+
+TEST_F(GraphicViewRulersTest, AnotherCanvasBringsItsOwnUnits) {
+    wc->window()->orderOut();
+    doc->close();
+    wc = open(2);
+    gv = wc->graphicView();
+    wc->window()->makeKeyAndOrderFront();
+    wc->setRulersShouldBeVisible(true);
+    sv = gv->enclosingScrollView();
+    doc->canvas(1)->displayScale()->setRepresentativeFractionUnits(ZDScaleUnits::Millimeters, nullptr);
+    EXPECT_EQ(sv->horizontalRulerView()->measurementUnits(), "Inches");
+    wc->viewModel()->setCurrentModel(doc->portfolio.models().at(1));
+    EXPECT_EQ(sv->horizontalRulerView()->measurementUnits(), "Millimeters");
+    EXPECT_EQ(sv->verticalRulerView()->measurementUnits(), "Millimeters");
+}
+
+}  // namespace
