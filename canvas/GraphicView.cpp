@@ -63,7 +63,11 @@ const kit::ActionTable& GraphicView::actionTable() const {
                                    {"editLinkBack:", &GraphicView::editLinkBack},
                                    {"showsGridMenuAction:", &GraphicView::showsGridMenuAction},
                                    {"togglePageBreaks:", &GraphicView::togglePageBreaks},
-                                   {"showGuides:", &GraphicView::showGuides}});
+                                   {"showGuides:", &GraphicView::showGuides},
+                                   {"hideGuides:", &GraphicView::hideGuides},
+                                   {"hideRulers:", &GraphicView::hideRulers},
+                                   {"showRulers:", &GraphicView::showRulers},
+                                   {"unitsMenuItemChosen:", &GraphicView::unitsMenuItemChosen}});
     return table;
 }
 
@@ -109,6 +113,7 @@ void GraphicView::observeViewModel() {
                                             [this](const fnd::Notification&) {
                                                 checkCanvasSize();
                                                 setNeedsDisplay(true);
+                                                if (rulersSetUp_) updateRulerUnits();
                                             }));
     // The old and the new highlighted areas repaint, nothing else.
     for (const char* name : {GraphicSelectionWillChangeNotification, GraphicSelectionDidChangeNotification})
@@ -117,7 +122,9 @@ void GraphicView::observeViewModel() {
         }));
     for (const char* name : {ModelDidChangeNotification, StructuralChangeNotification, LayerDidChangeInModelNotification}) {
         observers_.push_back(center.addObserver(name, nullptr, [this](const fnd::Notification& n) {
-            if (n.object == graphModel()) setNeedsDisplay(true);
+            if (n.object != graphModel()) return;
+            setNeedsDisplay(true);
+            if (rulersSetUp_) updateRulerUnits();  // the ruler origin may have moved
         }));
     }
     observers_.push_back(center.addObserver(GraphicsInvalidationNotification, nullptr,

@@ -16,6 +16,7 @@
 // canvas (AccessibleGraphic), hit-tests them and reports the only selected
 // one as focused; it tells the desktop when they or the selection change.
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,8 +49,12 @@ struct Notification;
 }
 namespace kit {
 class Document;
+class Menu;
 class MenuItem;
+class RulerView;
+enum class RulerOrientation;
 }
+class ZDScale;
 
 extern const float ZDMinZoom;   // 0.05
 extern const double ZDMaxZoom;  // 64.0
@@ -154,6 +159,49 @@ public:
     // Shows or hides the scroll view's rulers; the first showing sets them up
     // (units of the canvas, room for markers and the accessory view).
     void setRulersVisible(bool on);
+
+    // ---- rulers (GraphicViewRulers.cpp)
+    // Makes the rulers of the canvas scroll view; installed by the application
+    // (kit's plain rulers when none is).
+    using RulerViewMaker = std::function<std::unique_ptr<kit::RulerView>(kit::ScrollView*, kit::RulerOrientation)>;
+    static void setRulerViewMaker(RulerViewMaker maker);
+    // While rulers show and no text is edited: points both rulers at this
+    // view, (re)installs the accessory view, drops every marker and sets the
+    // canvas's units.
+    void updateRulers();
+    // The kit ruler unit for a scale: its display units, sized by its
+    // representative fraction (registered on first use), so the rulers read
+    // world distances.
+    static std::string rulerUnitsForScale(const ZDScale& scale);
+    // Echo: thin lines in both rulers at the edges and the middle of a rect
+    // (canvas coordinates; the zero rect means none) and at a point and its
+    // two control points (the zero point means none) while something is
+    // moved or resized. Each step moves only the lines whose place changed.
+    void beginEchoingMoveToRulers(const draw::Rect& rect);
+    void continueEchoingMoveToRulers(const draw::Rect& rect);
+    void continueEchoingMoveToRulers(const draw::Rect& rect, draw::Point point, draw::Point controlPoint,
+                                     draw::Point controlPoint2);
+    void stopEchoingMoveToRulers();
+    void updateRulerlines();
+    // The lines for a span from origin of the given length along a ruler:
+    // floor of the start, the middle rounded half away from zero, ceiling of
+    // the end; a line equal to the next one is dropped (-1).
+    static std::array<double, 3> rulerLinesForSpan(double origin, double length);
+    // Drawn line locations: horizontal min, mid, max, then vertical ones; the
+    // points' lines: horizontal point, control point, control point 2, then
+    // vertical ones; -1 = no line.
+    const std::array<double, 6>& rulerLinePositions() const { return oldRulerLinePositions_; }
+    const std::array<double, 6>& rulerLinePointPositions() const { return oldRulerLinePointPositions_; }
+    // The rulers' context menu: Hide Rulers, Show or Hide Guides, and Ruler
+    // Units with a submenu of units (the current one checked).
+    void fillRulerMenu(kit::Menu& menu);
+    std::string currentRulerUnitsMenuString() const;
+    // The sender's tag is the unit: set on the canvas's display scale, undoable.
+    void unitsMenuItemChosen(kit::Object* sender);
+    void hideRulers(kit::Object* sender);
+    void showRulers(kit::Object* sender);
+    // Flips whether guides show (as showGuides does).
+    void hideGuides(kit::Object* sender);
     // The stored canvas size; a zero size or the same size is ignored, any
     // other is rounded up to whole points.
     draw::Size canvasSize() const { return canvasSize_; }
@@ -182,8 +230,14 @@ public:
 
     // ---- presentation, editing, rulers
     // Owned.
-    void setRulerAccessoryView(std::unique_ptr<kit::View> view) { rulerAccessoryView_ = std::move(view); }
-    kit::View* rulerAccessoryView() const { return rulerAccessoryView_.get(); }
+    // The horizontal ruler takes the view into its accessory area on the next
+    // updateRulers; a null view is ignored.
+    void setRulerAccessoryView(std::unique_ptr<kit::View> view) {
+        if (!view) return;
+        rulerAccessory_ = view.get();
+        rulerAccessoryView_ = std::move(view);
+    }
+    kit::View* rulerAccessoryView() const { return rulerAccessory_; }
     // The graphic whose text is being edited, or none.
     Graphic* editingGraphic() const;
     // The open text editor (its delegate is the edited text area), or none.
@@ -332,6 +386,10 @@ private:
     bool isReadOnly() const;
     void observeViewModel();
     void relayout(const draw::Rect* keepVisible);
+    // Installs the application's rulers in the scroll view before first use.
+    void makeRulers(kit::ScrollView& scrollView);
+    // The rulers' units and origin from the shown canvas.
+    void updateRulerUnits();
 
     GraphTextView* editor_ = nullptr;  // a subview while text is edited
     DravelViewModel* viewModel_ = nullptr;
@@ -343,12 +401,18 @@ private:
     // that goes away closes).
     std::vector<std::weak_ptr<Graphic>> openGroups_;
     bool rulersSetUp_ = false;
+    draw::Rect nextRulerLineRect_;
+    draw::Point nextRulerLinePoint_, nextRulerLineControlPoint_, nextRulerLineControlPoint2_;
+    std::array<double, 6> oldRulerLinePositions_{};
+    std::array<double, 6> oldRulerLinePointPositions_{};
+    fnd::ObserverToken unitsObserver_;
     bool doNotScroll_ = false;
     bool forceRulerUpdate_ = false;
     bool rulersVisible_ = false;
     bool defersDisplay_ = false;
     bool deferredDisplay_ = false;
-    std::unique_ptr<kit::View> rulerAccessoryView_;
+    std::unique_ptr<kit::View> rulerAccessoryView_;  // until a ruler holds it
+    kit::View* rulerAccessory_ = nullptr;
     std::vector<double> zoomSteps_;
     std::size_t graphicsDrawn_ = 0;
     std::size_t drawingPasses_ = 0;

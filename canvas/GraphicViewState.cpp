@@ -25,24 +25,34 @@ void GraphicView::setRulersVisible(bool on) {
     rulersVisible_ = on;
     kit::ScrollView* sv = enclosingScrollView();
     if (!sv) return;
-    if (on && !rulersSetUp_) {
+    if (!on) {
+        if (sv->rulersVisible()) sv->setRulersVisible(false);
+        return;
+    }
+    if (sv->rulersVisible() && rulersSetUp_) return;
+    if (!rulersSetUp_) {
         rulersSetUp_ = true;
+        makeRulers(*sv);
         sv->setHasHorizontalRuler(true);
         sv->setHasVerticalRuler(true);
-        const std::string units = graphModel() ? graphModel()->displayScale()->rulerUnits() : std::string();
+        const std::string units = graphModel() ? rulerUnitsForScale(*graphModel()->displayScale()) : std::string();
         if (kit::RulerView* h = sv->horizontalRulerView()) {
-            if (!units.empty()) h->setMeasurementUnits(units);
             h->setReservedThicknessForMarkers(2);
             h->setReservedThicknessForAccessoryView(30);
+            if (!units.empty()) h->setMeasurementUnits(units);
+            h->setClientView(this);
         }
         if (kit::RulerView* v = sv->verticalRulerView()) {
-            if (!units.empty()) v->setMeasurementUnits(units);
             v->setRuleThickness(16);
+            v->setReservedThicknessForMarkers(0);
+            v->setReservedThicknessForAccessoryView(0);
+            if (!units.empty()) v->setMeasurementUnits(units);
+            v->setClientView(this);
         }
     }
-    sv->setRulersVisible(on);
-    if (!rulersSetUp_) return;
+    sv->setRulersVisible(true);
     sv->tile();
+    updateRulers();
     if (DravelWindowController* wc = dravelWindowController()) wc->updateInspectorSidebar();
 }
 

@@ -422,9 +422,11 @@ void RulerView::moveRulerlineFromLocation(double oldLocation, double newLocation
 
 // ---- drawing ---------------------------------------------------------------------------
 
+draw::Color RulerView::backgroundColor() const { return draw::Color::deviceRGB(0.96, 0.96, 0.96); }
+
 void RulerView::drawRect(const Rect& dirty, draw::Context& ctx) {
     const Rect b = bounds();
-    ctx.fillRect(draw::intersectionRect(dirty, b), draw::Color::deviceRGB(0.96, 0.96, 0.96));
+    ctx.fillRect(draw::intersectionRect(dirty, b), backgroundColor());
     drawHashMarksAndLabelsInRect(dirty, ctx);
     // The edge beside the content: the last pixel row (or column) inside the ruler.
     const PixelGrid grid(ctx);

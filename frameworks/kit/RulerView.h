@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/Color.h"
 #include "kit/View.h"
 
 namespace draw {
@@ -190,6 +191,8 @@ public:
     void drawRect(const draw::Rect& dirty, draw::Context& context) override;
     virtual void drawHashMarksAndLabelsInRect(const draw::Rect& rect, draw::Context& context);
     bool isOpaque() const override { return true; }
+    // The fill behind the whole ruler.
+    virtual draw::Color backgroundColor() const;
     void setFrame(const draw::Rect& frame) override;
 
     // Smallest distances, in ruler points, between labels and between marks.

@@ -1,0 +1,117 @@
+// The canvas rulers: made for every canvas view once installed, measuring
+// it, opening its menu, drawn in their own colours, never thickened by markers.
+
+#include <cairo.h>
+
+#include "tests/control.subproj/ControlTestSupport.h"
+
+#include "canvas/GraphicView.h"
+#include "draw/Context.h"
+#include "draw/Targets.h"
+#include "draw/Image.h"
+#include "gadgets.subproj/ZDRulerView.h"
+#include "kit/Event.h"
+#include "kit/Menu.h"
+#include "kit/ScrollView.h"
+#include "kit/Window.h"
+
+namespace {
+
+using controltest::ControlTest;
+
+std::shared_ptr<const draw::Image> square(int side) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    auto img = draw::Image::fromCairoSurface(s);
+    cairo_surface_destroy(s);
+    return img ? *img : nullptr;
+}
+
+class ZDRulerViewTest : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        ZDRulerView::install();
+        wc = open();
+        gv = wc->graphicView();
+        ASSERT_NE(gv, nullptr);
+        wc->window()->makeKeyAndOrderFront();
+        wc->setRulersShouldBeVisible(true);
+        sv = gv->enclosingScrollView();
+        ASSERT_NE(sv, nullptr);
+        h = dynamic_cast<ZDRulerView*>(sv->horizontalRulerView());
+        v = dynamic_cast<ZDRulerView*>(sv->verticalRulerView());
+        ASSERT_TRUE(h && v);
+    }
+    void TearDown() override {
+        if (wc && wc->window()) wc->window()->orderOut();
+        GraphicView::setRulerViewMaker(nullptr);
+        ControlTest::TearDown();
+    }
+    DravelWindowController* wc = nullptr;
+    GraphicView* gv = nullptr;
+    kit::ScrollView* sv = nullptr;
+    ZDRulerView* h = nullptr;
+    ZDRulerView* v = nullptr;
+};
+
+TEST_F(ZDRulerViewTest, BothRulersMeasureTheCanvasViewWithTheirThicknesses) {
+    EXPECT_EQ(h->graphicView(), gv);
+    EXPECT_EQ(v->graphicView(), gv);
+    EXPECT_EQ(h->requiredThickness(), 16 + 2 + 30);
+    EXPECT_EQ(v->requiredThickness(), 16);
+    EXPECT_EQ(h->accessoryView(), gv->rulerAccessoryView());
+    EXPECT_NE(h->accessoryView(), nullptr);
+}
+
+TEST_F(ZDRulerViewTest, TheContextMenuIsTheCanvasViewsRulerMenu) {
+    kit::Event e;
+    e.type = kit::EventType::RightMouseDown;
+    for (ZDRulerView* r : {h, v}) {
+        kit::Menu* menu = r->menuForEvent(e);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->title(), "Ruler Menu");
+        ASSERT_GE(menu->numberOfItems(), 4u);
+        EXPECT_EQ(menu->itemAt(0)->title(), "Hide Rulers");
+        EXPECT_EQ(menu->itemAt(0)->target(), gv);
+        EXPECT_NE(menu->itemAt(3)->submenu(), nullptr);
+    }
+    // Opened again, it is filled afresh.
+    const std::size_t n = h->menuForEvent(e)->numberOfItems();
+    EXPECT_EQ(h->menuForEvent(e)->numberOfItems(), n);
+}
+
+TEST_F(ZDRulerViewTest, MarkersNeverMakeARulerThicker) {
+    const double before = h->requiredThickness();
+    const draw::Rect frame = h->frame();
+    auto marker = std::make_shared<kit::RulerMarker>(h, 72, square(60), draw::Point(30, 0));
+    h->setMarkers({marker});
+    sv->tile();
+    EXPECT_EQ(h->requiredThickness(), before);
+    EXPECT_EQ(h->frame().size.height, frame.size.height);
+    // The canvas view drops them when it updates its rulers.
+    gv->updateRulers();
+    EXPECT_TRUE(h->markers().empty());
+}
+
+TEST_F(ZDRulerViewTest, TheRuleIsDrawnInTheRulerColours) {
+    draw::BitmapOptions options;
+    options.flipped = true;
+    options.background = draw::Color::blackColor();
+    const draw::Rect b = v->bounds();
+    auto target = draw::BitmapTarget::create(b.size, options);
+    ASSERT_TRUE(target);
+    v->drawRect(b, (*target)->context());
+    double r, g, bl, a;
+    ZDRulerView::rulerViewBackgroundColor().getRGBA(r, g, bl, a);
+    // Away from the marks (the far left of the vertical ruler) the ruler is its background colour.
+    const draw::Rgba8 p = (*target)->pixelAt(1, int(b.size.height / 2) + 3);
+    EXPECT_NEAR(p.r, r * 255, 3);
+    EXPECT_NEAR(p.g, g * 255, 3);
+    EXPECT_NEAR(p.b, bl * 255, 3);
+}
+
+}  // namespace
