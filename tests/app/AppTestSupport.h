@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/Menu.h"
+
 namespace apptest {
 
 namespace fs = std::filesystem;
@@ -52,6 +54,16 @@ inline void writeFile(const fs::path& p, const std::string& text) {
 inline std::string readFile(const fs::path& p) {
     std::ifstream in(p);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The first item titled `title` in the menu or any of its submenus.
+inline kit::MenuItem* findMenuItem(kit::Menu& menu, const std::string& title) {
+    for (const auto& item : menu.items()) {
+        if (item->title() == title) return item.get();
+        if (item->submenu())
+            if (auto* found = findMenuItem(*item->submenu(), title)) return found;
+    }
+    return nullptr;
 }
 
 }  // namespace apptest

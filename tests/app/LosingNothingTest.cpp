@@ -433,20 +433,11 @@ TEST_F(LosingNothingTest, FormatChangeAndMoveToTrashWorkWithTheTemporaryFolderEl
 
 namespace {
 
-kit::MenuItem* findItem(kit::Menu& menu, const std::string& title) {
-    for (const auto& item : menu.items()) {
-        if (item->title() == title) return item.get();
-        if (item->submenu())
-            if (auto* found = findItem(*item->submenu(), title)) return found;
-    }
-    return nullptr;
-}
-
 TEST_F(LosingNothingTest, FileExportOpensTheExportSheetThatWritesTheChosenFormat) {
     fnd::UserDefaults defaults("");
     DravelAppDelegate app(defaults, nullptr, (home.root() / "t").string(), (home.root() / "s").string(), "");
     auto menu = ZDMakeMainMenu(app);
-    kit::MenuItem* item = findItem(*menu, "Export\u2026");
+    kit::MenuItem* item = apptest::findMenuItem(*menu, "Export\u2026");
     ASSERT_TRUE(item);
     EXPECT_EQ(item->action(), kit::Selector("export:"));
 

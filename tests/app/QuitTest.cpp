@@ -10,15 +10,6 @@
 
 namespace {
 
-kit::MenuItem* findItem(kit::Menu& menu, const std::string& title) {
-    for (const auto& item : menu.items()) {
-        if (item->title() == title) return item.get();
-        if (item->submenu())
-            if (auto* found = findItem(*item->submenu(), title)) return found;
-    }
-    return nullptr;
-}
-
 // Quitting ends the shared application, so it runs in a child process.
 void quitWithControlQ() {
     apptest::TempHome home;
@@ -38,14 +29,14 @@ TEST(MainMenu, QuitItemAndControlQEndTheApplication) {
     fnd::UserDefaults defaults("");
     DravelAppDelegate controller(defaults, nullptr, (home.root() / "t").string(), (home.root() / "s").string(), "");
     auto menu = ZDMakeMainMenu(controller);
-    kit::MenuItem* quit = findItem(*menu, "Quit ZorvDravel");
+    kit::MenuItem* quit = apptest::findMenuItem(*menu, "Quit ZorvDravel");
     ASSERT_TRUE(quit);
     EXPECT_EQ(quit->action(), kit::Selector("terminate:"));
     EXPECT_EQ(quit->keyEquivalent(), "q");
     EXPECT_EQ(quit->keyEquivalentModifierMask(), kit::EventModifierFlags::Command);
     EXPECT_TRUE(controller.respondsTo(kit::Selector("terminate:")));
     // The Insert menu of the bar is the controller's.
-    kit::MenuItem* insert = findItem(*menu, "Insert");
+    kit::MenuItem* insert = apptest::findMenuItem(*menu, "Insert");
     ASSERT_TRUE(insert && insert->submenu());
     EXPECT_EQ(insert->submenu(), controller.insertTagSubmenu().get());
 

@@ -20,34 +20,15 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSpatialIndex.h"
+#include "IndexedSceneSupport.h"
 #include "canvas/GraphicView.h"
 #include "draw/Context.h"
 #include "draw/Targets.h"
 
 namespace {
 
-class Random {
-public:
-    explicit Random(std::uint32_t seed) : s_(seed) {}
-    std::uint32_t next() {
-        s_ ^= s_ << 13;
-        s_ ^= s_ >> 17;
-        s_ ^= s_ << 5;
-        return s_;
-    }
-    std::size_t below(std::size_t n) { return next() % n; }
-    double uniform(double lo, double hi) { return lo + (hi - lo) * (next() / 4294967296.0); }
-    bool chance(int percent) { return static_cast<int>(next() % 100) < percent; }
-
-private:
-    std::uint32_t s_;
-};
-
-struct IndexSwitch {
-    explicit IndexSwitch(bool on) : was(ZDSpatialIndex::usesIndex()) { ZDSpatialIndex::setUsesIndex(on); }
-    ~IndexSwitch() { ZDSpatialIndex::setUsesIndex(was); }
-    bool was;
-};
+using canvastest::IndexSwitch;
+using canvastest::Random;
 
 std::shared_ptr<Graphic> randomGraphic(Random& r) {
     if (r.chance(20)) {
