@@ -2,7 +2,20 @@
 
 #include <cmath>
 
+#include "DravelShapes/ZDModel.h"
 #include "draw/Context.h"
+
+ZDGridSettings ZDGridSettingsOfModel(const ZDModel& model) {
+    const GridInfo& g = model.gridInfo();
+    ZDGridSettings s;
+    s.gridSpacing = g.gridSpacing;
+    s.majorEvery = g.majorGridSpacing;
+    s.drawMajorGrid = g.majorGridSpacing > 0;
+    s.gridColor = g.gridColor;
+    s.majorGridColor = g.majorGridColor;
+    s.origin = model.rulerOrigin();
+    return s;
+}
 
 void DrawGridWithSettingsInRect(draw::Context& cx, const ZDGridSettings& s, const draw::Rect& rect) {
     if (!(s.gridSpacing > 0) || rect.isEmpty()) return;

@@ -22,6 +22,10 @@ struct ZDGridSettings {
     double lineWidth = 0;         // canvas units; 0: one device pixel
 };
 
+class ZDModel;
+// The grid a canvas shows: its spacings, colours and the ruler origin.
+ZDGridSettings ZDGridSettingsOfModel(const ZDModel& model);
+
 // Draws the grid lines that fall in rect.
 void DrawGridWithSettingsInRect(draw::Context& context, const ZDGridSettings& settings, const draw::Rect& rect);
 // The page-break lines of a canvas of `canvasRect` cut into pages of

@@ -10,14 +10,7 @@
 
 namespace {
 void drawGrid(const ZDModel& model, draw::Context& context, const ZDDrawingViewProperties& properties, const draw::Rect& area) {
-    const GridInfo& g = model.gridInfo();
-    ZDGridSettings s;
-    s.gridSpacing = g.gridSpacing;
-    s.majorEvery = g.majorGridSpacing;
-    s.drawMajorGrid = g.majorGridSpacing > 0;
-    s.gridColor = g.gridColor;
-    s.majorGridColor = g.majorGridColor;
-    s.origin = model.rulerOrigin();
+    ZDGridSettings s = ZDGridSettingsOfModel(model);
     s.pixelsPerPoint = properties.pixelsPerPoint;
     DrawGridWithSettingsInRect(context, s, area);
 }

@@ -131,14 +131,7 @@ std::shared_ptr<const ZDRenderSnapshot> ZDRenderSnapshot::snapshotOfModel(const 
     }
     const GridInfo& g = model.gridInfo();
     if (options.drawGrid && !options.printing && g.showsGrid) {
-        ZDGridSettings s;
-        s.gridSpacing = g.gridSpacing;
-        s.majorEvery = g.majorGridSpacing;
-        s.drawMajorGrid = g.majorGridSpacing > 0;
-        s.gridColor = g.gridColor;
-        s.majorGridColor = g.majorGridColor;
-        s.origin = model.rulerOrigin();
-        d->grid = s;
+        d->grid = ZDGridSettingsOfModel(model);
         d->gridAbove = g.gridAbove;
     }
     if (options.drawPageBreaks && !options.printing && model.canvasSizeIsMeasuredInPages()) d->pageBreaks = model.pageSize();
