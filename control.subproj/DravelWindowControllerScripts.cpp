@@ -2,6 +2,7 @@
 // action (link callbacks), plug-in actions of graphics and of the toolbar,
 // and showing script failures on the window.
 
+#include <cctype>
 #include <cstdio>
 
 #include "AppleScript/javascript/ZDApplication.h"
@@ -69,7 +70,39 @@ std::optional<fnd::Dictionary> DravelWindowController::runLinkScript(const std::
     return std::nullopt;
 }
 
-void DravelWindowController::openLinkURL(const std::string& url) { kit::Workspace::shared().openURL(url); }
+namespace {
+
+// Web pages and mail open at once; any other address (a file, a program's
+// own scheme, this program's zorvdravel: links) can make the desktop run
+// something, so it opens only once the user has seen it and agreed.
+bool opensWithoutAsking(const std::string& url) {
+    const std::size_t colon = url.find(':');
+    if (colon == std::string::npos) return false;
+    std::string scheme = url.substr(0, colon);
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return scheme == "http" || scheme == "https" || scheme == "mailto";
+}
+
+}  // namespace
+
+void DravelWindowController::openLinkURL(const std::string& url) {
+    if (opensWithoutAsking(url)) {
+        kit::Workspace::shared().openURL(url);
+        return;
+    }
+    auto alert = std::make_shared<kit::Alert>();
+    alert->setAlertStyle(kit::AlertStyle::Warning);
+    alert->setMessageText(localized("Open this link?"));
+    alert->setInformativeText(url);
+    const kit::ModalResponse open = alert->addButtonWithTitle(localized("Open"));
+    // Return must never open it: it presses Cancel.
+    alert->setDefaultButtonResponse(alert->addButtonWithTitle(localized("Cancel")));
+    auto answer = [url, open](kit::ModalResponse response) {
+        if (response == open) kit::Workspace::shared().openURL(url);
+    };
+    if (isWindowLoaded()) alert->beginSheetModalForWindow(window(), answer);
+    else answer(alert->runModal());
+}
 
 void DravelWindowController::openLinkFile(const std::string& path) { kit::Workspace::shared().openFile(path); }
 

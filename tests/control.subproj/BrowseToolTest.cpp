@@ -13,7 +13,9 @@
 #include "control.subproj/ZDWindowChrome.h"
 #include "gadgets.subproj/ZDBrowseTool.h"
 #include "gadgets.subproj/ZDModeController.h"
+#include "kit/Alert.h"
 #include "kit/Event.h"
+#include "kit/TestHooks.h"
 #include "kit/Pasteboard.h"
 #include "kit/RulerView.h"
 #include "kit/Window.h"
@@ -111,6 +113,50 @@ TEST_F(BrowseToolTest, AClickRunsTheActionOnceOnlyWhenReleasedOverThePressedGrap
         // The browse tool neither selects nor leaves the gesture's events queued.
         EXPECT_TRUE(wc->viewModel()->currentSelection()->isEmpty());
         EXPECT_EQ(app->queuedEventCount(), 0u);
+    }
+}
+
+TEST_F(BrowseToolTest, OnlyWebAndMailLinksOpenWithoutAskingOthersShowTheAddressFirst) {
+    DravelWindowController* wc = openShown();
+    useBrowseTool(wc);
+    struct Case {
+        const char* url;
+        bool asks;
+        long answer;  // the button pressed when asked
+        bool opens;
+    };
+    const Case cases[] = {
+        {"https://example.com/a", false, 0, true},
+        {"HTTP://example.com/b", false, 0, true},
+        {"mailto:ann@example.com", false, 0, true},
+        {"file:///usr/bin/xterm", true, kit::AlertFirstButtonReturn, true},
+        {"file:///usr/bin/xterm", true, kit::AlertSecondButtonReturn, false},
+        {"zorvdravel:/zorvjs-run?script=1", true, kit::AlertSecondButtonReturn, false},
+        {"ftp://example.com/f", true, kit::AlertFirstButtonReturn, true},
+    };
+    double y = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        opened.clear();
+        std::vector<std::string> asked;
+        long defaultButton = 0;
+        kit::testing::setAlertResponder([&](const kit::Alert& alert) {
+            asked.push_back(alert.informativeText());
+            defaultButton = alert.defaultButtonResponse();
+            return c.answer;
+        });
+        auto g = linkedBox(40, y, c.url);
+        y += 60;
+        click(wc, windowPointOf(wc, *g));
+        app->processEvents();
+        kit::testing::setAlertResponder(nullptr);
+        EXPECT_EQ(!asked.empty(), c.asks);
+        if (c.asks) {
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked.front(), c.url) << "the prompt shows the address";
+            EXPECT_EQ(defaultButton, kit::AlertSecondButtonReturn) << "Return presses Cancel";
+        }
+        EXPECT_EQ(opened, c.opens ? std::vector<std::string>{c.url} : std::vector<std::string>{});
     }
 }
 
