@@ -134,26 +134,45 @@ void Graphic::assertOnDocumentThread() const {
 
 void Graphic::willChange() {
     assertOnDocumentThread();
-    if (changeDepth_++ > 0) return;
+    if (changeDepth_++ > 0) {
+        if (translating_ == 0) bracketTranslates_ = false;
+        return;
+    }
+    bracketTranslates_ = translating_ > 0;
+    bracketBounds_ = bounds_;
+    bracketRotation_ = rotation_;
+    bracketFlippedH_ = flippedH_;
+    bracketFlippedV_ = flippedV_;
     oldDrawingBounds_ = invalidationBounds();
     if (owner_ && notificationsAllowed()) owner_->graphicWillChange(*this);
 }
 
 void Graphic::didChange(int changeCode) {
+    bool translated = false;
     if (changeDepth_ == 0) {
         // An unbracketed notice: treat as a change of an unknown extent.
         oldDrawingBounds_ = invalidationBounds();
     } else if (--changeDepth_ > 0) {
         return;
+    } else {
+        translated = bracketTranslates_ && changeCode == GraphicChangeGeometry && bounds_.size == bracketBounds_.size &&
+                     rotation_ == bracketRotation_ && flippedH_ == bracketFlippedH_ && flippedV_ == bracketFlippedV_;
     }
-    if (changeCode & (GraphicChangeGeometry | GraphicChangeStyle | GraphicChangeText)) resetPath();
-    ++drawingChangeCount_;
+    bracketTranslates_ = false;
+    if (translated) resetPathAfterTranslation();
+    else if (changeCode & (GraphicChangeGeometry | GraphicChangeStyle | GraphicChangeText)) resetPath();
+    unsigned long previousCount = drawingChangeCount_++;
+    if (translated) {
+        if (TextArea* t = textArea()) t->graphicDidTranslate(previousCount);
+    }
     if (owner_ && notificationsAllowed()) owner_->graphicDidChange(*this, changeCode, oldDrawingBounds_);
 }
 
 void Graphic::resetPath() {
     if (TextArea* t = textArea()) t->invalidateLayout();
 }
+
+void Graphic::resetPathAfterTranslation() {}
 
 // ---- undo helpers ---------------------------------------------------------------------
 
@@ -181,9 +200,13 @@ void Graphic::setBounds(const draw::Rect& bounds, fnd::UndoManager* undoManager)
     if (nb == bounds_) return;
     draw::Rect old = bounds_;
     registerUndo(undoManager, [old, undoManager](Graphic& g) { g.setBounds(old, undoManager); });
+    // The same size elsewhere: the change only translates the graphic.
+    const int translating = nb.size == bounds_.size ? 1 : 0;
+    translating_ += translating;
     willChange();
     setBoundsRaw(nb);
     didChange(GraphicChangeGeometry);
+    translating_ -= translating;
     resetConnectionsWithUndoManager(undoManager);
 }
 

@@ -209,6 +209,10 @@ public:
     void didChange(int changeCode);
     // Forget cached paths (after a change of geometry or shape).
     virtual void resetPath();
+    // After a change that only moved the graphic (its size, rotation, flips
+    // and shape kept): forget what is kept in canvas coordinates, keep what
+    // is in the graphic's own (the text layout).
+    virtual void resetPathAfterTranslation();
     // Counts the changes that alter the drawing (for caches).
     unsigned long drawingChangeCount() const { return drawingChangeCount_; }
     // Records a fault (ZDDocumentThread.h) when the graphic is on a canvas
@@ -482,6 +486,14 @@ private:
     int notificationsDisallowed_ = 0;
     int changeDepth_ = 0;
     draw::Rect oldDrawingBounds_;
+    // Whether the open change bracket only translates the graphic: set while
+    // setBounds keeps the size, with the state it began with.
+    int translating_ = 0;
+    bool bracketTranslates_ = false;
+    draw::Rect bracketBounds_;
+    double bracketRotation_ = 0;
+    bool bracketFlippedH_ = false;
+    bool bracketFlippedV_ = false;
 };
 
 // Rectangles in property lists: the "{{x, y}, {w, h}}" string form.

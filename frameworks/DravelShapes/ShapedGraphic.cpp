@@ -83,6 +83,7 @@ void ShapedGraphic::loadPropertyListRepresentation(const fnd::Value& plist, Prop
     auto s = Shape::shapeFromPropertyList(plist["Shape"]);
     shape_ = s ? s : Shape::rectangle();
     pathCache_.reset();
+    forgetOutlines();
     invalidateConnectionOutline();
 }
 

@@ -235,8 +235,88 @@ draw::Rect SolidGraphic::textRect() const { return bounds_; }
 std::string SolidGraphic::displayText() const { return Graphic::displayText(); }
 
 void SolidGraphic::setBoundsRaw(const draw::Rect& bounds) {
+    // The layout is in the graphic's own coordinates: only a new size changes it.
+    bool resized = !(bounds.standardized().size == bounds_.size);
     Graphic::setBoundsRaw(bounds);
-    if (text_) text_->invalidateLayout();
+    if (text_ && resized) text_->invalidateLayout();
+}
+
+// ---- outlines ----------------------------------------------------------------------
+
+struct SolidGraphic::Outline {
+    // What the outline was made for.
+    double lineWidth = 0;
+    double backingScale = 0;
+    double cornerRadius = 0;
+    bool defuzz = false;
+    std::shared_ptr<const StrokeStyleElement> stroke;
+    draw::Rect bounds;
+    double rotation = 0;
+    bool flippedH = false;
+    bool flippedV = false;
+    unsigned long changeCount = 0;
+    // Set when the outline was snapped to device pixels (then it holds for
+    // that device transform only).
+    bool snapped = false;
+    draw::AffineTransform device;
+    draw::BezierPath path;
+    std::optional<draw::BezierPath> unrotated;
+};
+
+void SolidGraphic::forgetOutlines() const {
+    outlines_[0].reset();
+    outlines_[1].reset();
+}
+
+void SolidGraphic::resetPath() {
+    forgetOutlines();
+    ZDMagneticGraphic::resetPath();
+}
+
+void SolidGraphic::resetPathAfterTranslation() {
+    forgetOutlines();
+    ZDMagneticGraphic::resetPathAfterTranslation();
+}
+
+static bool hasCurves(const draw::BezierPath& p) {
+    for (const auto& e : p.elements())
+        if (e.type == draw::PathElementType::CurveTo) return true;
+    return false;
+}
+
+const draw::BezierPath& SolidGraphic::cachedPathOfType(int type, double lineWidth, const draw::Context& context,
+                                                       double backingScale, double cornerRadius, bool defuzz,
+                                                       bool unrotated) const {
+    std::unique_ptr<Outline>& slot = outlines_[type == 2 ? 1 : 0];
+    auto stroke = strokeStyle();
+    Outline* o = slot.get();
+    bool current = o && o->lineWidth == lineWidth && o->backingScale == backingScale &&
+                   o->cornerRadius == cornerRadius && o->defuzz == defuzz && o->stroke == stroke &&
+                   o->bounds == bounds_ && o->rotation == rotation() && o->flippedH == flippedHorizontally() &&
+                   o->flippedV == flippedVertically() && o->changeCount == drawingChangeCount() &&
+                   (!o->snapped || o->device == context.userToDeviceTransform());
+    if (!current) {
+        if (!o) slot = std::make_unique<Outline>();
+        o = slot.get();
+        o->lineWidth = lineWidth;
+        o->backingScale = backingScale;
+        o->cornerRadius = cornerRadius;
+        o->defuzz = defuzz;
+        o->stroke = stroke;
+        o->bounds = bounds_;
+        o->rotation = rotation();
+        o->flippedH = flippedHorizontally();
+        o->flippedV = flippedVertically();
+        o->changeCount = drawingChangeCount();
+        o->path = pathOfType(type, lineWidth, &context, backingScale, cornerRadius, defuzz);
+        // Only outlines of straight segments are snapped to the pixels.
+        o->snapped = defuzz && !hasCurves(o->path);
+        if (o->snapped) o->device = context.userToDeviceTransform();
+        o->unrotated.reset();
+    }
+    if (!unrotated) return o->path;
+    if (!o->unrotated) o->unrotated = o->path.transformed(inverseTransform());
+    return *o->unrotated;
 }
 
 // ---- styles -----------------------------------------------------------------------
@@ -530,18 +610,21 @@ void SolidGraphic::drawFill(draw::Context& cx, const draw::BezierPath& path, con
 void SolidGraphic::drawGraphic(draw::Context& cx, const ZDDrawingViewProperties& properties) const {
     auto s = strokeStyle();
     double radius = s ? s->cornerRadius() : 0;
-    draw::BezierPath fillP = pathOfType(1, s ? s->lineWidth() : 0, &cx, properties.backingScale, radius, properties.defuzz);
+    // The fill outline (aligned to the context's pixels as it is now) in the
+    // unrotated space, drawn under the graphic's transform.
+    const draw::BezierPath& fillP =
+        cachedPathOfType(1, s ? s->lineWidth() : 0, cx, properties.backingScale, radius, properties.defuzz, true);
     if (fill_ && fill_->draws()) {
         // Gradients are laid out over the unrotated box, then turned with the graphic.
         cx.saveGState();
         cx.concat(transform());
-        drawFill(cx, fillP.transformed(inverseTransform()), *fill_, bounds_);
+        drawFill(cx, fillP, *fill_, bounds_);
         cx.restoreGState();
     }
     if (imageFill_ && !imageFill_->isEmpty()) {
         cx.saveGState();
         cx.concat(transform());
-        imageFill_->draw(cx, bounds_, fillP.transformed(inverseTransform()));
+        imageFill_->draw(cx, bounds_, fillP);
         cx.restoreGState();
     }
     if (text_ && !text_->isEmpty()) {
@@ -567,15 +650,14 @@ void SolidGraphic::drawGraphic(draw::Context& cx, const ZDDrawingViewProperties&
             cx.saveGState();
             cx.concat(transform());
             int flow = textPosition_->textFlow();
-            if (flow == TextPositionStyle::FlowClip || flow == TextPositionStyle::FlowWrapToShape)
-                cx.clip(fillP.transformed(inverseTransform()));
+            if (flow == TextPositionStyle::FlowClip || flow == TextPositionStyle::FlowWrapToShape) cx.clip(fillP);
             text_->draw(cx, properties);
             cx.restoreGState();
         }
     }
     if (s && s->draws() && s->lineWidth() > 0) {
-        draw::BezierPath strokeP = pathOfType(2, s->lineWidth(), &cx, properties.backingScale, radius, properties.defuzz);
-        drawStyledStroke(cx, strokeP, *s, true);
+        drawStyledStroke(cx, cachedPathOfType(2, s->lineWidth(), cx, properties.backingScale, radius, properties.defuzz),
+                         *s, true);
     }
 }
 

@@ -110,8 +110,18 @@ public:
     void loadPropertyListRepresentation(const fnd::Value& plist, PropertyListImportContext* context,
                                         bool preserveUniqueID) override;
 
+    void resetPath() override;
+    void resetPathAfterTranslation() override;
+
 protected:
     void setBoundsRaw(const draw::Rect& bounds) override;
+    // pathOfType as drawGraphic draws it, kept until the geometry, the
+    // stroke, the arguments or (for outlines snapped to pixels) the device
+    // transform change. unrotated: the outline in the unrotated space.
+    const draw::BezierPath& cachedPathOfType(int type, double lineWidth, const draw::Context& context,
+                                             double backingScale, double cornerRadius, bool defuzz,
+                                             bool unrotated = false) const;
+    void forgetOutlines() const;
     void drawGraphic(draw::Context& context, const ZDDrawingViewProperties& properties) const override;
     draw::Rect drawingBoundsExtras(const draw::Rect& base) const;
 
@@ -121,4 +131,9 @@ protected:
     std::shared_ptr<const FontStyleElement> font_;
     std::shared_ptr<const TextPositionStyle> textPosition_;
     std::unique_ptr<TextArea> text_;
+
+private:
+    struct Outline;
+    // The fill and the stroke outline (main thread only, like the graphic).
+    mutable std::unique_ptr<Outline> outlines_[2];
 };

@@ -481,8 +481,35 @@ std::vector<std::pair<double, int>> crossingsAt(const draw::BezierPath& flat, do
 
 }  // namespace
 
+namespace {
+
+draw::Rect relativeTo(const draw::Rect& r, const draw::Rect& bounds) {
+    return {r.x() - bounds.x(), r.y() - bounds.y(), r.width(), r.height()};
+}
+
+// Equal but for rounding: a container moved with its graphic and taken
+// back to the graphic's origin may differ in the last bits.
+bool nearlyEqual(double a, double b, double magnitude) {
+    return std::fabs(a - b) <= 1e-9 * std::max({1.0, std::fabs(magnitude), std::fabs(a), std::fabs(b)});
+}
+
+}  // namespace
+
+bool TextArea::roomIsFor(const draw::Rect& c) const {
+    if (roomChangeCount_ != graphic_->drawingChangeCount()) return false;
+    const draw::Rect& b = graphic_->bounds();
+    draw::Rect r = relativeTo(c, b);
+    double m = std::max(std::fabs(b.x()), std::fabs(b.y()));
+    return nearlyEqual(r.x(), roomContainer_.x(), m) && nearlyEqual(r.y(), roomContainer_.y(), m) &&
+           r.width() == roomContainer_.width() && r.height() == roomContainer_.height();
+}
+
+void TextArea::graphicDidTranslate(unsigned long previousChangeCount) {
+    if (graphic_ && roomChangeCount_ == previousChangeCount) roomChangeCount_ = graphic_->drawingChangeCount();
+}
+
 double TextArea::roomAcross(const draw::Rect& c) const {
-    if (room_ >= 0 && roomChangeCount_ == graphic_->drawingChangeCount() && roomContainer_ == c) return room_;
+    if (room_ >= 0 && roomIsFor(c)) return room_;
     const TextPositionStyle* style = graphic_->textPositionStyle().get();
     double pad = style ? style->padding() : 0;
     draw::Rect b = graphic_->bounds();
@@ -513,7 +540,7 @@ double TextArea::roomAcross(const draw::Rect& c) const {
     }
     room_ = std::max(0.0, 2 * (std::min(center - left, right - center) - pad));
     roomChangeCount_ = graphic_->drawingChangeCount();
-    roomContainer_ = c;
+    roomContainer_ = relativeTo(c, b);
     return room_;
 }
 
@@ -524,7 +551,7 @@ const draw::TextLayout& TextArea::layout() const {
     bool current = layout_ && layoutWidth_ == base;
     // A layout that broke a word depends on the room the graphic has too.
     if (current && layoutBrokeWord_)
-        current = roomChangeCount_ == graphic_->drawingChangeCount() && roomContainer_ == c;
+        current = roomIsFor(c);
     if (current) return *layout_;
     if (!resolved_ && !session_ && holdsTags()) refreshTags();
     const draw::AttributedString& text = displayedContents();

@@ -114,6 +114,10 @@ public:
     const draw::TextLayout& layout() const;
     // Forgets the layout (after the graphic's bounds or style changed).
     void invalidateLayout();
+    // After a change that only moved the graphic: the layout and the room
+    // found for it stay (they are in the graphic's own coordinates).
+    // previousChangeCount is the graphic's drawingChangeCount before the move.
+    void graphicDidTranslate(unsigned long previousChangeCount);
 
     // The size the text of a layout needs when it wraps at maxWidth (zero,
     // negative or not finite: one line per paragraph); padding not included.
@@ -203,6 +207,9 @@ private:
     bool breaksInsideWord(const draw::TextLayout& layout) const;
     // How wide text centred on the container may be, canvas points.
     double roomAcross(const draw::Rect& container) const;
+    // Whether the room found is for this container (compared in the
+    // graphic's own coordinates) and the graphic's present state.
+    bool roomIsFor(const draw::Rect& container) const;
     SolidGraphic* graphic_;
     draw::AttributedString contents_;
     std::unique_ptr<Session> session_;
@@ -213,7 +220,8 @@ private:
     mutable double layoutWidth_ = -1;  // the base width the layout was made for
     mutable bool layoutBrokeWord_ = false;
     mutable double longestWord_ = -1;
-    // roomAcross for the graphic state and container it was found for.
+    // roomAcross for the graphic state and container it was found for (the
+    // container relative to the graphic's bounds origin).
     mutable double room_ = -1;
     mutable unsigned long roomChangeCount_ = 0;
     mutable draw::Rect roomContainer_;
