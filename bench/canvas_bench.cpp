@@ -19,6 +19,10 @@
 //                     the model's move with its notices (nothing drawn), and
 //                     the view's drawing passes over the move's rectangles
 //                     into a bitmap (no window pass).
+//   CanvasPan10px     the large canvas scrolled by 10 points, right and back
+//                     in turn: the window moves the pixels it has and redraws
+//                     the exposed strip.
+//   BareCairoPanStrip cairo alone drawing that strip's graphics.
 //
 // Before timing the run compares the view's picture of each area with the
 // bare one and prints the share of pixels that differ; with
@@ -54,6 +58,8 @@
 #include "draw/Targets.h"
 #include "draw/TextLayout.h"
 #include "kit/Application.h"
+#include "kit/DirtyRects.h"
+#include "kit/ScrollView.h"
 #include "kit/Window.h"
 
 namespace {
@@ -335,8 +341,42 @@ struct MoveScene {
     }
 };
 
+// The large canvas scrolled by 10 points to the right and back in turn: each
+// scroll moves the pixels already drawn and redraws the exposed strip.
+struct PanScene {
+    CanvasWindow canvas{makeLargeCanvasDocument(), {Width / 2.0, Height / 2.0}};
+    kit::ClipView* clip = canvas.view->enclosingScrollView()->contentView();
+    draw::Point origin = clip->bounds().origin;
+    double step = 10;
+    std::vector<draw::Rect> strips;      // the exposed strip of each direction, view coordinates
+    std::vector<double> displayedAreas;  // what the window redrew for each, square points
+    BareScene bare;
+    PanScene() {
+        for (int i = 0; i < 2; ++i) {
+            draw::Rect before = canvas.view->visibleRect();
+            panOnce();
+            draw::Rect after = canvas.view->visibleRect();
+            strips.push_back(step < 0 ? draw::Rect(before.maxX(), after.y(), after.maxX() - before.maxX(), after.height())
+                                      : draw::Rect(after.x(), after.y(), before.x() - after.x(), after.height()));
+            displayedAreas.push_back(kit::totalArea(canvas.window->lastDisplayedRects()));
+        }
+        bare.collect(canvas.model(), strips);
+    }
+    void panOnce() {
+        origin.x += step;
+        step = -step;
+        clip->scrollToPoint(origin);
+        canvas.window->displayIfNeeded();
+    }
+};
+
 std::unique_ptr<RedrawScene> redrawInstance;
 std::unique_ptr<MoveScene> moveInstance;
+std::unique_ptr<PanScene> panInstance;
+PanScene& panScene() {
+    if (!panInstance) panInstance = std::make_unique<PanScene>();
+    return *panInstance;
+}
 RedrawScene& redrawScene() {
     if (!redrawInstance) redrawInstance = std::make_unique<RedrawScene>();
     return *redrawInstance;
@@ -427,12 +467,35 @@ void BM_BareCairoMoveRects(benchmark::State& state) {
     state.counters["graphics"] = double(s.bare.size());
 }
 
+void BM_CanvasPan10px(benchmark::State& state) {
+    PanScene& s = panScene();
+    for (auto _ : state) s.panOnce();
+    state.counters["area"] = kit::totalArea(s.canvas.window->lastDisplayedRects());
+}
+
+// Cairo alone drawing the strips the scrolls expose, one per iteration as the
+// scrolls alternate.
+void BM_BareCairoPanStrip(benchmark::State& state) {
+    PanScene& s = panScene();
+    BareSurface out;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        s.bare.draw(out.cr, {s.strips[i]});
+        i ^= 1;
+        cairo_surface_flush(out.surface);
+        benchmark::DoNotOptimize(cairo_image_surface_get_data(out.surface));
+    }
+    state.counters["graphics"] = double(s.bare.size());
+}
+
 BENCHMARK(BM_CanvasRedraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareCairoVisible)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CanvasMoveOne)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ModelMoveOne)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ViewPassesMoveRects)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareCairoMoveRects)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CanvasPan10px)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareCairoPanStrip)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void printRatio(const std::map<std::string, double>& medians, const char* mine, const char* bare) {
     auto a = medians.find(mine), b = medians.find(bare);
@@ -472,12 +535,24 @@ int main(int argc, char** argv) {
         std::printf(" %.0f square points, %zu graphics meet them\n", area, m.bare.size());
         for (const auto& d : m.rects)
             std::printf("move: pictures differ in %.4f %% of pixels\n", 100 * pictureDifference(*m.canvas.view, m.bare, d));
+        PanScene& p = panScene();
+        for (std::size_t i = 0; i < p.strips.size(); ++i) {
+            const draw::Rect& d = p.strips[i];
+            const double stripArea = d.size.width * d.size.height;
+            std::printf("pan: strip %.1f x %.1f at (%.1f, %.1f); the window redrew %.0f square points (the strip: %.0f)%s\n",
+                        d.size.width, d.size.height, d.origin.x, d.origin.y, p.displayedAreas[i], stripArea,
+                        p.displayedAreas[i] > stripArea * 1.05 ? "; MORE THAN THE STRIP" : "");
+            std::printf("pan: pictures differ in %.4f %% of pixels\n", 100 * pictureDifference(*p.canvas.view, p.bare, d));
+        }
+        std::printf("pan: %zu graphics meet the strips\n", p.bare.size());
         std::fflush(stdout);
     });
     std::printf("\n");
     printRatio(medians, "BM_CanvasRedraw", "BM_BareCairoVisible");
     printRatio(medians, "BM_CanvasMoveOne", "BM_BareCairoMoveRects");
+    printRatio(medians, "BM_CanvasPan10px", "BM_BareCairoPanStrip");
     std::fflush(stdout);
+    panInstance.reset();
     moveInstance.reset();
     redrawInstance.reset();
     return 0;
