@@ -473,6 +473,27 @@ void BM_CanvasPan10px(benchmark::State& state) {
     state.counters["area"] = kit::totalArea(s.canvas.window->lastDisplayedRects());
 }
 
+// The view's own drawing pass over the exposed strips into a bitmap: the
+// scroll's redraw without the scroll and the window's pass.
+void BM_ViewPassesPanStrip(benchmark::State& state) {
+    PanScene& s = panScene();
+    draw::BitmapOptions o;
+    o.flipped = true;
+    auto target = std::move(draw::BitmapTarget::create({double(Width), double(Height)}, o)).value();
+    draw::Context& c = target->context();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const draw::Rect& r = s.strips[i];
+        i ^= 1;
+        c.saveGState();
+        c.translate(-r.origin.x, -r.origin.y);
+        c.clipToRect(r);
+        s.canvas.view->drawRect(r, c);
+        c.restoreGState();
+        cairo_surface_flush(target->cairoSurface());
+    }
+}
+
 // Cairo alone drawing the strips the scrolls expose, one per iteration as the
 // scrolls alternate.
 void BM_BareCairoPanStrip(benchmark::State& state) {
@@ -495,6 +516,7 @@ BENCHMARK(BM_ModelMoveOne)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ViewPassesMoveRects)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareCairoMoveRects)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CanvasPan10px)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ViewPassesPanStrip)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareCairoPanStrip)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void printRatio(const std::map<std::string, double>& medians, const char* mine, const char* bare) {
