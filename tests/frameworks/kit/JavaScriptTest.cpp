@@ -185,7 +185,9 @@ TEST(JavaScriptTest, AnInterruptRequestStopsTheRunningScript) {
 
 TEST(JavaScriptTest, AResultTooLargeToConvertFailsTheRun) {
     kit::JSEngine engine;
-    engine.setTimeLimit(2);
+    // The budget must stop these, not the clock: a limit long enough for a
+    // slow (sanitizer) build, still bounding the test.
+    engine.setTimeLimit(30);
     const struct {
         const char* what;
         const char* source;
