@@ -12,4 +12,9 @@ namespace fnd {
 // chain is too long (a loop).
 std::string pathThroughSymbolicLinks(const std::string& path);
 
+// The path of a local file URL ("file:///a/My%20File.dravel",
+// "file://localhost/..."), percent escapes decoded; empty for a URL of
+// another host, a relative path, a bad escape or an escaped NUL.
+std::string pathOfFileURL(const std::string& url);
+
 }  // namespace fnd

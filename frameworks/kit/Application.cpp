@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <deque>
 
+#include "foundation/Files.h"
 #include "foundation/NotificationCenter.h"
 #include "kit/DialogSupport.h"
 #include "kit/DocumentController.h"
@@ -144,32 +145,6 @@ void openUntitledFile(Application& app, ApplicationDelegate* delegate) {
     if (!made) dc.presentError(made.error());
 }
 
-// The path of a file URL as launchers pass them ("file:///a/My%20File.dravel",
-// "file://localhost/..."); empty for a URL of another host or a bad escape.
-std::string pathOfFileURL(const std::string& url) {
-    std::string rest = url.substr(7);
-    if (rest.rfind("localhost/", 0) == 0) rest = rest.substr(9);
-    if (rest.empty() || rest.front() != '/') return {};
-    std::string path;
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] != '%') {
-            path.push_back(rest[i]);
-            continue;
-        }
-        auto hex = [](char c) {
-            if (c >= '0' && c <= '9') return c - '0';
-            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-            return -1;
-        };
-        int hi = i + 2 < rest.size() ? hex(rest[i + 1]) : -1, lo = hi >= 0 ? hex(rest[i + 2]) : -1;
-        if (hi < 0 || lo < 0 || (hi == 0 && lo == 0)) return {};
-        path.push_back(char(hi * 16 + lo));
-        i += 2;
-    }
-    return path;
-}
-
 // Command-line arguments: zorvdravel: URLs, file URLs and paths; options are ignored.
 void splitArguments(const std::vector<std::string>& arguments, std::vector<std::string>& files,
                     std::vector<std::string>& urls) {
@@ -177,7 +152,7 @@ void splitArguments(const std::vector<std::string>& arguments, std::vector<std::
         if (a.empty()) continue;
         if (a.rfind("zorvdravel:", 0) == 0) urls.push_back(a);
         else if (a.rfind("file://", 0) == 0) {
-            if (std::string path = pathOfFileURL(a); !path.empty()) files.push_back(path);
+            if (std::string path = fnd::pathOfFileURL(a); !path.empty()) files.push_back(path);
         }
         else if (a[0] != '-') files.push_back(a);
     }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "foundation/Files.h"
 #include "foundation/FileTypes.h"
 #include "foundation/Log.h"
 #include "foundation/PropertyList.h"
@@ -291,23 +292,7 @@ std::string storedFormOfPath(const std::string& path) {
 }
 
 std::string pathOfStoredForm(const std::string& stored) {
-    if (stored.rfind("file://", 0) != 0) return stored;
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        return -1;
-    };
-    std::string out;
-    for (std::size_t i = 7; i < stored.size(); ++i) {
-        if (stored[i] == '%' && i + 2 < stored.size() && digit(stored[i + 1]) >= 0 && digit(stored[i + 2]) >= 0) {
-            out += static_cast<char>(digit(stored[i + 1]) * 16 + digit(stored[i + 2]));
-            i += 2;
-        } else {
-            out += stored[i];
-        }
-    }
-    return out;
+    return stored.rfind("file://", 0) == 0 ? fnd::pathOfFileURL(stored) : stored;
 }
 
 }  // namespace
@@ -316,7 +301,8 @@ std::vector<std::string> DocumentController::recentDocumentURLs() const {
     fnd::UserDefaults& ud = d_->defaults ? *d_->defaults : fnd::UserDefaults::standardUserDefaults();
     std::vector<std::string> out;
     for (const auto& v : ud.arrayForKey(kRecentDocumentsKey))
-        if (v.isString() && !v.stringValue().empty()) out.push_back(pathOfStoredForm(v.stringValue()));
+        if (v.isString() && !v.stringValue().empty())
+            if (std::string path = pathOfStoredForm(v.stringValue()); !path.empty()) out.push_back(path);
     return out;
 }
 
