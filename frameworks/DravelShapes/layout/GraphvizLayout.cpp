@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include <graphviz/cgraph.h>
@@ -25,16 +26,30 @@ int captureMessage(char* message) {
     return 0;
 }
 
-struct ContextDeleter {
-    void operator()(GVC_t* gvc) const {
-        if (gvc) gvFreeContext(gvc);
-    }
-};
+// Graphviz keeps process-wide state (attribute symbols, the error handler,
+// plugin tables), so only one layout runs at a time, whichever thread runs
+// it, and every layout shares one context. The context lives as long as the
+// process: freeing it at exit could pull it from under a layout still running
+// on a worker.
+std::mutex& graphvizMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
 
-GVC_t* threadContext() {
-    thread_local std::unique_ptr<GVC_t, ContextDeleter> context;
-    if (!context) context.reset(gvContext());
-    return context.get();
+// Some engines (circo among them) remember the last root graph they laid out
+// by its address, with attribute symbols read from it, and test each new
+// graph against that address. A graph allocated where that one was freed
+// would be taken for it and laid out with its freed symbols. So the last
+// graph each engine laid out is closed only once that engine's next graph
+// is open, and no engine ever sees a new graph at its last graph's address.
+Agraph_t*& lastGraphOfEngine(const std::string& engine) {
+    static std::map<std::string, Agraph_t*> graphs;
+    return graphs[engine];
+}
+
+GVC_t* sharedContext() {
+    static GVC_t* context = gvContext();
+    return context;
 }
 
 std::string number(double v) {
@@ -78,7 +93,8 @@ LayoutResult runGraphvizLayout(const LayoutGraph& graph) {
         result.error = "There is nothing to lay out.";
         return result;
     }
-    GVC_t* gvc = threadContext();
+    std::lock_guard<std::mutex> lock(graphvizMutex());
+    GVC_t* gvc = sharedContext();
     if (!gvc) {
         result.error = "The layout engines could not be loaded.";
         return result;
@@ -91,6 +107,9 @@ LayoutResult runGraphvizLayout(const LayoutGraph& graph) {
     agreseterrors();
 
     Agraph_t* g = agopen(const_cast<char*>("layout"), Agdirected, nullptr);
+    Agraph_t*& last = lastGraphOfEngine(s.engine);
+    if (last) agclose(last);
+    last = g;
     set(g, "rankdir", rankdir(s.hierarchicalOrientation));
     bool dot = s.engine == "dot";
     if (dot) {
@@ -186,7 +205,6 @@ LayoutResult runGraphvizLayout(const LayoutGraph& graph) {
         }
     }
     if (rc == 0) gvFreeLayout(gvc, g);
-    agclose(g);
     agseterr(previousLevel);
     agseterrf(previous);
     agreseterrors();

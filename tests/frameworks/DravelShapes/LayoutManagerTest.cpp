@@ -101,6 +101,22 @@ TEST(LayoutManager, EveryEngineLaysOutSmallGraphsWithoutOverlaps) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+// Engines that remember the last graph they laid out (circo keeps its address
+// with symbols read from it) must never take a new graph for a freed one:
+// many layouts in a row, of graphs of different shapes, all succeed.
+TEST(LayoutManager, ManyLayoutsInARowAllSucceed) {
+    const Edges* shapes[] = {&tree7, &cycle5, &twoComponents};
+    const char* engines[] = {"dot", "neato", "circo", "fdp", "twopi"};
+    for (int round = 0; round < 60; ++round) {
+        const Edges& edges = *shapes[round % 3];
+        Diagram d(edges == cycle5 ? 5 : edges == tree7 ? 7 : 6, edges);
+        LayoutSettings(*d.model).setLayoutEngine(engines[(round / 3) % 5], nullptr);
+        runLayout(d);
+        ASSERT_EQ(d.manager()->lastError(), "") << "round " << round;
+        ASSERT_EQ(d.manager()->layoutsApplied(), 1u) << "round " << round;
+    }
+}
+
 TEST(LayoutManager, DotRanksFollowTheLinesInTheOrientationsDirection) {
     struct Case {
         int orientation;
