@@ -52,6 +52,8 @@ std::string fill(std::string format, const std::string& value) {
 // Import filters make their documents as the application's documents.
 ZB_LOAD_ACTION("importDocumentFactory") {
     ZDImportFilter::setDocumentFactory([] { return std::static_pointer_cast<GraphDocument>(std::make_shared<ZDDravelDocument>()); });
+    // A filter's settings panel runs modally, before the document's window exists.
+    ZDImportFilter::setPanelPresenter([](ZDImportFilter& filter) { return filter.runPanel(); });
 }
 
 ZDDocumentController::ZDDocumentController() {
