@@ -178,7 +178,9 @@ void ZDDocumentController::openOnPlatformRoad(const std::string& path, bool disp
                 completion(doc, already, error);
             } else {
                 fnd::Error platform = error.value_or(fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadUnknownError));
-                completion(nullptr, already, zd::rewordedOpenError(platform, zd::standardizedPath(path)));
+                // An import filter's own report (a syntax error with its line) is shown as it stands.
+                if (!platform.recoverySuggestion.empty()) completion(nullptr, already, platform);
+                else completion(nullptr, already, zd::rewordedOpenError(platform, zd::standardizedPath(path)));
             }
         });
 }
