@@ -109,6 +109,23 @@ draw::Font fontFor(const ZDDotFilter::Attributes& a, const char* nameKey, const 
     return draw::Font::userFont(size);
 }
 
+// Style changes that make a new element only when the value differs, so an
+// unchanged style is never set again (setting compares styles at some cost).
+template <class Style>
+void draws(std::shared_ptr<const Style>& s, bool on) {
+    if (s && s->draws() != on) s = s->styleWithDraws(on);
+}
+template <class Style>
+void colored(std::shared_ptr<const Style>& s, const draw::Color& c) {
+    if (s && !(s->color() == c)) s = s->styleWithColor(c);
+}
+void widened(std::shared_ptr<const StrokeStyleElement>& s, double w) {
+    if (s->lineWidth() != w) s = s->styleWithLineWidth(w);
+}
+void patterned(std::shared_ptr<const StrokeStyleElement>& s, int p) {
+    if (s->linePattern() != p) s = s->styleWithLinePattern(p);
+}
+
 }  // namespace
 
 // ---- the filter ------------------------------------------------------------------------------
@@ -913,13 +930,13 @@ void ZDDotFilter::applyAttributes(const AttributeList& list, ShapedGraphic& node
         std::string s = text(a, "shape");
         if (s == "plaintext" || s == "none" || s == "plain") {
             node.setShape(Shape::shapeWithShapeName("Rectangle"), nullptr);
-            stroke = stroke->styleWithDraws(false);
-            if (fill) fill = fill->styleWithDraws(false);
+            draws(stroke, false);
+            draws(fill, false);
         } else if (auto mapped = shapeMap().find(s); mapped != shapeMap().end()) {
             if (s == "doublecircle" || s == "doubleoctagon") stroke = stroke->styleWithGapWidth(0.5)->styleWithLineWidth(4);
-            stroke = stroke->styleWithDraws(true);
-            if (fill) fill = fill->styleWithDraws(true);
-            node.setShape(Shape::shapeWithShapeName(mapped->second), nullptr);
+            draws(stroke, true);
+            draws(fill, true);
+            if (node.shape()->shapeName() != mapped->second) node.setShape(Shape::shapeWithShapeName(mapped->second), nullptr);
             if ((s == "invhouse" || s == "invtriangle" || s == "invtrapezium") && !node.flippedVertically())
                 node.flipVerticallyWithUndoManager(nullptr);
             naturalSize = s == "circle" || s == "doublecircle" || s == "Mcircle" || s == "square";
@@ -941,8 +958,9 @@ void ZDDotFilter::applyAttributes(const AttributeList& list, ShapedGraphic& node
         node.setTextFlow(0, nullptr);
         node.setBounds({b.origin, {minWidth, minHeight}}, nullptr);
     } else {
-        node.setTextFlow(2, nullptr);
-        node.sizeToFitText(nullptr);
+        // Turning fitting on fits the bounds to the text; when it was on already, fit again.
+        if (node.textFlow() != 2) node.setTextFlow(2, nullptr);
+        else node.sizeToFitText(nullptr);
         b = node.geometricBounds();
         if (b.size.width < minWidth || b.size.height < minHeight) {
             node.setTextFlow(0, nullptr);
@@ -957,46 +975,42 @@ void ZDDotFilter::applyAttributes(const AttributeList& list, ShapedGraphic& node
     }
     std::optional<draw::Color> c = ZDColorTable::colorForValue(text(a, "color"));
     std::optional<draw::Color> f = ZDColorTable::colorForValue(text(a, "fillcolor"));
-    auto withFill = [&](auto change) {
-        if (fill) fill = change(fill);
-    };
     if (!has(a, "style")) {
-        if (c) stroke = stroke->styleWithColor(*c);
+        if (c) colored(stroke, *c);
     } else {
         std::string style = text(a, "style");
-        if (style == "bold") {
-            withFill([](auto s) { return s->styleWithDraws(false); });
-            stroke = stroke->styleWithDraws(true)->styleWithLinePattern(0)->styleWithLineWidth(2);
-            if (c) stroke = stroke->styleWithColor(*c);
-        } else if (style == "none") {
-            withFill([](auto s) { return s->styleWithDraws(false); });
-            stroke = stroke->styleWithDraws(true)->styleWithLinePattern(0)->styleWithLineWidth(1);
-            if (c) stroke = stroke->styleWithColor(*c);
-        } else if (style == "dashed") {
-            withFill([](auto s) { return s->styleWithDraws(false); });
-            stroke = stroke->styleWithDraws(true)->styleWithLinePattern(1);
-            if (c) stroke = stroke->styleWithColor(*c);
+        if (style == "bold" || style == "none" || style == "dashed") {
+            draws(fill, false);
+            draws(stroke, true);
+            if (style == "dashed") {
+                patterned(stroke, 1);
+            } else {
+                patterned(stroke, 0);
+                widened(stroke, style == "bold" ? 2 : 1);
+            }
+            if (c) colored(stroke, *c);
         } else if (invisible) {
-            withFill([](auto s) { return s->styleWithDraws(false); });
-            stroke = stroke->styleWithDraws(false);
+            draws(fill, false);
+            draws(stroke, false);
             node.textArea()->setContents(draw::AttributedString(), nullptr);
         } else if (style == "filled") {
+            patterned(stroke, 0);
+            draws(fill, true);
             if (c && f) {
-                withFill([&](auto s) { return s->styleWithDraws(true)->styleWithColor(*f); });
-                stroke = stroke->styleWithLinePattern(0)->styleWithDraws(true)->styleWithColor(*c);
+                colored(fill, *f);
+                draws(stroke, true);
+                colored(stroke, *c);
             } else if (c) {
-                withFill([&](auto s) { return s->styleWithDraws(true)->styleWithColor(*c); });
-                stroke = stroke->styleWithLinePattern(0)->styleWithDraws(false);
+                colored(fill, *c);
+                draws(stroke, false);
             } else {
-                draw::Color fillColor = f ? *f : *ZDColorTable::colorForName("lightgray");
-                withFill([&](auto s) { return s->styleWithDraws(true)->styleWithColor(fillColor); });
-                stroke = stroke->styleWithLinePattern(0);
+                colored(fill, f ? *f : *ZDColorTable::colorForName("lightgray"));
             }
         } else if (c) {
-            stroke = stroke->styleWithColor(*c);
+            colored(stroke, *c);
         }
     }
-    if (f) withFill([&](auto s) { return s->styleWithColor(*f); });
+    if (f) colored(fill, *f);
     char* end = nullptr;
     std::string peripheries = text(a, "peripheries");
     long p = std::strtol(peripheries.c_str(), &end, 10);
@@ -1004,10 +1018,10 @@ void ZDDotFilter::applyAttributes(const AttributeList& list, ShapedGraphic& node
         stroke = stroke->styleWithGapWidth(0.5)->styleWithLineWidth(4 * stroke->lineWidth())->styleWithLineJoin(draw::LineJoinStyle::Miter);
     if (has(a, "penwidth")) {
         double w = number(a, "penwidth", 1);
-        if (w >= 0 && w < 1000) stroke = stroke->styleWithLineWidth(w);
+        if (w >= 0 && w < 1000) widened(stroke, w);
     }
-    node.setStrokeStyle(stroke, nullptr);
-    if (fill) node.setFillStyle(fill, nullptr);
+    if (stroke != node.strokeStyle()) node.setStrokeStyle(stroke, nullptr);
+    if (fill && fill != node.fillStyle()) node.setFillStyle(fill, nullptr);
     node.allowNotifications();
 }
 
@@ -1260,7 +1274,6 @@ std::shared_ptr<LineGraphic> ZDDotFilter::buildLine(const EndPoint& tail, const 
     };
     attach(tail, false);
     attach(head, true);
-    line->setLineType(3, nullptr);
     if (tail.graphic == head.graphic) {
         // A loop gets a shape before the layout: two points from a generator seeded per import.
         for (int k = 0; k < 2; ++k) {
@@ -1271,8 +1284,10 @@ std::shared_ptr<LineGraphic> ZDDotFilter::buildLine(const EndPoint& tail, const 
             line->insertPoint({x, y}, 1, nullptr);
         }
     }
+    // Bézier lines, with an arrow at the head when directed: one style set.
+    auto base = line->lineStyle() ? line->lineStyle() : StrokeStyleElement::defaultStroke();
+    line->setStrokeStyle(base->styleWithLineType(3)->styleWithHeadArrow(LineEnd::lineEndForType(directed ? 1 : 0)), nullptr);
     model()->addGraphic(line, 0, nullptr);
-    line->setHeadArrow(directed ? LineEnd::lineEndForType(1) : LineEnd::lineEndForType(0), nullptr);
     line->allowNotifications();
     return line;
 }
@@ -1289,14 +1304,14 @@ void ZDDotFilter::applyAttributes(const Attributes& a, LineGraphic& line, const 
     applyCommonAttributes(a, line);
     auto style = line.lineStyle() ? line.lineStyle() : StrokeStyleElement::defaultStroke();
     std::string s = text(a, "style");
-    if (s == "bold") style = style->styleWithLineWidth(2);
-    else if (s == "dotted") style = style->styleWithLinePattern(2);
-    else if (s == "dashed") style = style->styleWithLinePattern(1);
-    else if (s == "invis" || s == "invisible") style = style->styleWithDraws(false);
+    if (s == "bold") widened(style, 2);
+    else if (s == "dotted") patterned(style, 2);
+    else if (s == "dashed") patterned(style, 1);
+    else if (s == "invis" || s == "invisible") draws(style, false);
     for (const char* key : {"width", "penwidth"})
         if (has(a, key)) {
             double w = number(a, key, 1);
-            if (w >= 0 && w < 1000) style = style->styleWithLineWidth(w);
+            if (w >= 0 && w < 1000) widened(style, w);
         }
     auto addLabel = [&](const draw::AttributedString& contents, double position) {
         if (contents.length() == 0) return;
@@ -1313,10 +1328,11 @@ void ZDDotFilter::applyAttributes(const Attributes& a, LineGraphic& line, const 
     if (auto l = a.find("label"); l != a.end() && !l->second.text.empty()) addLabel(label(l->second, a, "", &edge), 0.5);
     if (!text(a, "taillabel").empty()) addLabel(lineLabel(a, false, edge), 0.2);
     if (!text(a, "headlabel").empty()) addLabel(lineLabel(a, true, edge), 0.8);
-    if (auto c = ZDColorTable::colorForValue(text(a, "color"))) style = style->styleWithColor(*c);
+    if (auto c = ZDColorTable::colorForValue(text(a, "color"))) colored(style, *c);
     std::shared_ptr<const LineEnd> head = style->headArrow(), tail = style->tailArrow();
     std::string dir = text(a, "dir");
-    if (dir == "forward") head = LineEnd::lineEndForType(1), tail = LineEnd::lineEndForType(0);
+    if (dir.empty()) {
+    } else if (dir == "forward") head = LineEnd::lineEndForType(1), tail = LineEnd::lineEndForType(0);
     else if (dir == "back") head = LineEnd::lineEndForType(0), tail = LineEnd::lineEndForType(1);
     else if (dir == "both") head = LineEnd::lineEndForType(1), tail = LineEnd::lineEndForType(1);
     else if (dir == "none") head = LineEnd::lineEndForType(0), tail = LineEnd::lineEndForType(0);
@@ -1337,8 +1353,9 @@ void ZDDotFilter::applyAttributes(const Attributes& a, LineGraphic& line, const 
             }
         }
     }
-    style = style->styleWithHeadArrow(head)->styleWithTailArrow(tail);
-    line.setStrokeStyle(style, nullptr);
+    if (head != style->headArrow()) style = style->styleWithHeadArrow(head);
+    if (tail != style->tailArrow()) style = style->styleWithTailArrow(tail);
+    if (style != line.lineStyle()) line.setStrokeStyle(style, nullptr);
     line.allowNotifications();
 }
 
