@@ -23,7 +23,6 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/layout/LayoutManager.h"
 #include "DravelShapes/layout/LayoutSettings.h"
-#include "DravelDocument/GraphDocument.h"
 #include "ZDColorTable.h"
 #include "ZorvFoundation/ZFStringScanner.h"
 #include "foundation/FileTypes.h"
@@ -169,6 +168,11 @@ bool ZDDotFilter::loadNib() {
     return load && load(*this);
 }
 
+std::shared_ptr<ZDPortfolio> ZDDotFilter::documentPortfolio() const {
+    const auto& of = panelHooks().portfolioOfDocument;
+    return document() && of ? of(*document()) : nullptr;
+}
+
 bool ZDDotFilter::runPanel() {
     const auto& run = panelHooks().run;
     return run && run(*this);
@@ -201,9 +205,10 @@ fnd::Status ZDDotFilter::readFromFileWithError() {
     auto contents = dotimport::readTextFile(fileToBeOpened(), true);
     if (!contents) return contents.error();
     if (!model()) {
-        if (!document() || !document()->portfolio() || document()->portfolio()->models().empty())
+        std::shared_ptr<ZDPortfolio> portfolio = documentPortfolio();
+        if (!portfolio || portfolio->models().empty())
             return fnd::Error(DotImportErrorDomain, 1, "There is no canvas to import the graph into.");
-        setModel(document()->portfolio()->models()[0]);
+        setModel(portfolio->models()[0]);
     }
     return importText(std::move(*contents), true);
 }
@@ -234,7 +239,7 @@ fnd::Status ZDDotFilter::importText(std::string contents, bool layOut) {
         else if (rankdir == "RL") orientation = 2;
         else if (rankdir == "BT") orientation = 3;
         else if (!rankdir.empty()) fnd::logf("Unknown rank direction %s", rankdir.c_str());
-        if (document() && document()->portfolio()) document()->portfolio()->setPageBreaksVisible(false, nullptr);
+        if (auto portfolio = documentPortfolio()) portfolio->setPageBreaksVisible(false, nullptr);
         settings.setLayoutTarget(0, nullptr);
         settings.setLayoutType(1, nullptr);
         settings.setHierarchicalOrientation(orientation, nullptr);

@@ -31,6 +31,7 @@ class LineGraphic;
 class ShapedGraphic;
 class TextArea;
 class ZFStringScanner;
+class ZDPortfolio;
 
 class ZDDotFilter : public ZDImportFilter {
 public:
@@ -80,6 +81,8 @@ public:
     struct PanelHooks {
         std::function<bool(ZDDotFilter&)> load;  // builds the panel
         std::function<bool(ZDDotFilter&)> run;   // shows it; sets the engine tag on going on
+        // The contents of the document being filled (the document layer is not the reader's).
+        std::function<std::shared_ptr<ZDPortfolio>(GraphDocument&)> portfolioOfDocument;
     };
     static PanelHooks& panelHooks();
 
@@ -158,6 +161,7 @@ private:
     draw::AttributedString lineLabel(const Attributes& a, bool isHead, const EdgeRecord& edge) const;
     std::string resolveEscapes(const std::string& text, const std::string& nodeName, const EdgeRecord* edge) const;
     void finishRanks();
+    std::shared_ptr<ZDPortfolio> documentPortfolio() const;
     void reset();
 
     std::unique_ptr<ZFStringScanner> scanner_;

@@ -38,9 +38,11 @@ std::string rgb(const std::optional<draw::Color>& c) {
 std::string textOf(const Graphic* g) {
     if (!g) return "<none>";
     if (auto* t = dynamic_cast<const TableGroup*>(g)) {
-        std::string s = "[" + std::to_string(t->rows()) + "x" + std::to_string(t->columns());
-        for (const auto& m : t->graphics()) s += " " + textOf(m.get());
-        return s + "]";
+        std::string s;
+        s.append("[").append(std::to_string(t->rows())).append("x").append(std::to_string(t->columns()));
+        for (const auto& m : t->graphics()) s.append(" ").append(textOf(m.get()));
+        s.append("]");
+        return s;
     }
     return g->textArea() ? g->textArea()->contents().string() : "<no text>";
 }
