@@ -52,6 +52,8 @@ std::string fill(std::string format, const std::string& value) {
 // Import filters make their documents as the application's documents.
 ZB_LOAD_ACTION("importDocumentFactory") {
     ZDImportFilter::setDocumentFactory([] { return std::static_pointer_cast<GraphDocument>(std::make_shared<ZDDravelDocument>()); });
+    // A filter's settings panel runs modally, before the document's window exists.
+    ZDImportFilter::setPanelPresenter([](ZDImportFilter& filter) { return filter.runPanel(); });
 }
 
 ZDDocumentController::ZDDocumentController() {
@@ -176,7 +178,9 @@ void ZDDocumentController::openOnPlatformRoad(const std::string& path, bool disp
                 completion(doc, already, error);
             } else {
                 fnd::Error platform = error.value_or(fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadUnknownError));
-                completion(nullptr, already, zd::rewordedOpenError(platform, zd::standardizedPath(path)));
+                // An import filter's own report (a syntax error with its line) is shown as it stands.
+                if (!platform.recoverySuggestion.empty()) completion(nullptr, already, platform);
+                else completion(nullptr, already, zd::rewordedOpenError(platform, zd::standardizedPath(path)));
             }
         });
 }

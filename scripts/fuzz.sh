@@ -7,7 +7,7 @@
 # the failing input is left in $ZD_FUZZ_DIR/findings/TARGET/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-targets=(plist_xml plist_binary plist_openstep native_file native_package rtf url)
+targets=(plist_xml plist_binary plist_openstep native_file native_package rtf url dot)
 
 if [ $# -ne 2 ] || ! [[ $2 =~ ^[0-9]+$ ]]; then
   echo "usage: bash scripts/fuzz.sh TARGET|all SECONDS   (targets: ${targets[*]})" >&2
@@ -62,6 +62,8 @@ for t in "${run[@]}"; do
   corpus=$work/corpus/$t findings=$work/findings/$t
   mkdir -p "$corpus" "$findings"
   [ -d "$work/seeds/$t" ] && cp -n "$work/seeds/$t"/* "$corpus"/ 2>/dev/null || true
+  # Graphs written by other programs seed the DOT reader (read from the shared fixtures).
+  if [ "$t" = dot ] && [ -d "$root/../shared/fixtures/dot" ]; then cp -n "$root/../shared/fixtures/dot"/*.gv "$corpus"/ 2>/dev/null || true; fi
   echo "== fuzz $t for ${seconds}s (corpus $corpus)"
   if ! "$build/fuzz_$t" -max_total_time="$seconds" -max_len="$max_len" -timeout="$timeout" \
         -rss_limit_mb=2048 -artifact_prefix="$findings/" -print_final_stats=1 "$corpus" \

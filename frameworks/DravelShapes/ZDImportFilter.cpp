@@ -82,6 +82,7 @@ fnd::Result<std::shared_ptr<GraphDocument>> ZDImportFilter::makeDocumentFromLoca
 fnd::Status ZDImportFilter::setupForURL(const std::string&, const fnd::Value&) { return {}; }
 bool ZDImportFilter::settingsAreComplete() { return true; }
 bool ZDImportFilter::loadNib() { return false; }
+bool ZDImportFilter::runPanel() { return false; }
 void ZDImportFilter::updateUI() {}
 
 fnd::Status ZDImportFilter::readFromFileWithError() {

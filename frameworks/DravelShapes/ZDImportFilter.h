@@ -71,6 +71,10 @@ public:
     int targetChoice() const { return targetChoice_; }
     void setTargetChoice(int choice) { targetChoice_ = choice; }
     bool haveOfferedPanel() const { return haveOfferedPanel_; }
+    // Runs the panel loadNib made, modally; answers whether the user chose to
+    // go on. The base class has no panel and answers false. Panel presenters
+    // call it.
+    virtual bool runPanel();
 
     // ---- collecting graphics -------------------------------------------------------------------
     void addLine(std::shared_ptr<Graphic> line);

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
@@ -177,6 +179,20 @@ QMessageBox* makeMessageBox(Alert::Impl& d, QWidget* parent, std::vector<QAbstra
     }
     box->hasEscape = escape >= 0;
     if (d.showsHelp && help) *help = box->addButton(QMessageBox::Help);
+    // The accessory's controls below the informative text, above the buttons.
+    if (d.accessory)
+        if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+            auto* host = static_cast<QWidget*>(dialogs::hostViewControls(*d.accessory, box));
+            grid->addWidget(host, grid->rowCount(), 0, 1, grid->columnCount());
+            // Keep the buttons last.
+            for (int i = 0; i < grid->count(); ++i)
+                if (auto* item = grid->itemAt(i); item && item->widget() && qobject_cast<QDialogButtonBox*>(item->widget())) {
+                    QWidget* buttonsBox = item->widget();
+                    grid->removeWidget(buttonsBox);
+                    grid->addWidget(buttonsBox, grid->rowCount(), 0, 1, grid->columnCount());
+                    break;
+                }
+        }
     if (d.showsSuppression) {
         auto* check = new QCheckBox(QString::fromStdString(d.suppressionTitle));
         check->setChecked(d.suppressed);
