@@ -238,6 +238,24 @@ void ZDDocumentController::openDocument(kit::Object* sender) {
     kit::DocumentController::openDocument(sender);
 }
 
+void ZDDocumentController::openFolder(kit::Object*) {
+    if (runningOpenPanel_) return;
+    // A folder opens as a drawing of its files (the folder import draws it).
+    auto panel = kit::OpenPanel::openPanel();
+    panel->setCanChooseFiles(false);
+    panel->setCanChooseDirectories(true);
+    panel->setAllowsMultipleSelection(false);
+    panel->setMessage(fnd::localizedString("Choose a folder to draw as a tree of its files."));
+    runningOpenPanel_ = true;
+    kit::ModalResponse response = panel->runModal();
+    runningOpenPanel_ = false;
+    if (response != kit::ModalResponseOK || panel->URLs().empty()) return;
+    openDocumentWithContentsOfURL(panel->URLs().front(), true,
+                                  [this](std::shared_ptr<kit::Document>, bool, std::optional<fnd::Error> error) {
+                                      if (error && !error->isUserCancelled()) presentError(*error);
+                                  });
+}
+
 // ---- untitled documents ------------------------------------------------------------------
 
 fnd::Result<std::shared_ptr<kit::Document>> ZDDocumentController::makeUntitledDocumentOfType(const std::string& given) {
@@ -412,6 +430,7 @@ const kit::ActionTable& ZDDocumentController::actionTable() const {
         kit::DocumentController::actionTable(),
         {{"changeDocumentFormat:", &ZDDocumentController::changeDocumentFormat},
          {"openDocument:", &ZDDocumentController::openDocument},
+         {"openFolder:", &ZDDocumentController::openFolder},
          {"newPalette:", &ZDDocumentController::newPalette},
          {"newTemplate:", &ZDDocumentController::newTemplate},
          {"newDiagramStyle:", &ZDDocumentController::newDiagramStyle},

@@ -39,6 +39,8 @@ public:
     // Opens without display add nothing to the recent documents.
     void noteNewRecentDocument(kit::Document& document) override;
     // The Open command; does nothing while an Open panel is already up.
+    // File > Open Folder as Diagram...: a folder chosen in an open panel.
+    void openFolder(kit::Object* sender);
     void openDocument(kit::Object* sender);
     bool isRunningOpenPanel() const { return runningOpenPanel_; }
 

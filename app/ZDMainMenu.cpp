@@ -121,6 +121,7 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     add(*file, "New Template", "newTemplate:");
     add(*file, "New Diagram Style", "newDiagramStyle:");
     add(*file, "Open\u2026", "openDocument:", "o");
+    add(*file, "Open Folder as Diagram\u2026", "openFolder:");
     {
         auto recent = submenu(*file, "Open Recent");
         recent->setDelegate(&recentDocumentsMenu());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/Image.h"
 #include "foundation/Result.h"
 
 namespace kit {
@@ -30,6 +31,10 @@ public:
     // A new message in the user's mail program.
     bool composeMail(const std::vector<std::string>& to, const std::string& subject, const std::string& body,
                      const std::vector<std::string>& attachments);
+
+    // The desktop's icon for a file, by its MIME type, from the icon theme, at
+    // a size in pixels; null when the theme has none.
+    static draw::Image::Ptr iconForFile(const std::string& path, int pixelSize);
 
     // The program and arguments composeMail starts.
     static std::vector<std::string> mailCommand(const std::vector<std::string>& to, const std::string& subject,
