@@ -111,7 +111,7 @@ fnd::Error rewordedOpenError(const fnd::Error& platformError, const std::string&
 }
 
 const std::vector<std::string>& additionalOpenPanelExtensions() {
-    static const std::vector<std::string> extensions = {"dot", "gv", "vss", "vdx",  "vsd", "vsdx", "vsx",
+    static const std::vector<std::string> extensions = {"dot", "gv", "pdf", "vss", "vdx",  "vsd", "vsdx", "vsx",
                                                         "vssx", "vtx", "vst", "vstx", "tyline"};
     return extensions;
 }

@@ -1,6 +1,7 @@
 // Writes the seed corpora of the fuzz targets: small valid inputs made by
 // this program's own writers, one folder per target under the folder given.
 //   fuzz_seeds <folder>
+#include <cairo-pdf.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -103,6 +104,31 @@ void urls() {
     put("url", "host.txt", "zorvdravel://host/path/x?a&b=&=c");
 }
 
+// A small PDF with a path, a ring, text and an image, written by cairo.
+void pdfs() {
+    fs::create_directories(root / "pdf");
+    std::string path = (root / "pdf" / "shapes.pdf").string();
+    cairo_surface_t* s = cairo_pdf_surface_create(path.c_str(), 200, 200);
+    cairo_t* cr = cairo_create(s);
+    cairo_rectangle(cr, 10, 10, 50, 40);
+    cairo_fill(cr);
+    cairo_move_to(cr, 10, 100);
+    cairo_curve_to(cr, 50, 60, 90, 140, 130, 100);
+    cairo_stroke(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_rectangle(cr, 100, 10, 60, 60);
+    cairo_rectangle(cr, 115, 25, 30, 30);
+    cairo_fill(cr);
+    cairo_move_to(cr, 20, 180);
+    cairo_show_text(cr, "seed text");
+    cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4, 4);
+    cairo_set_source_surface(cr, img, 150, 150);
+    cairo_paint(cr);
+    cairo_surface_destroy(img);
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,6 +141,7 @@ int main(int argc, char** argv) {
     nativeDocuments();
     rtf();
     urls();
+    pdfs();
     if (failures) std::fprintf(stderr, "fuzz_seeds: %d seeds could not be written\n", failures);
     return failures ? 1 : 0;
 }

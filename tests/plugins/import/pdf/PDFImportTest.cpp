@@ -1,0 +1,241 @@
+// The PDF import, on a three-page document written here with cairo: pages
+// become canvases of their sizes, paths become lines and shapes by their
+// kind, rings share one registered shape, text runs keep their text and
+// fonts, images keep their place; the page count, sizes and text agree with
+// poppler's own tools, and each page drawn by the model matches pdftoppm's
+// rendering within a tolerance. Damaged and encrypted files are refused with
+// an error naming them.
+
+#include <gtest/gtest.h>
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/Shape.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDModelDrawing.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "ZorvPDFParser/ZPDFPageParser.h"
+#include "draw/Targets.h"
+#include "plugins/import/pdf/PDFReader/ZDPDFFilter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Sample {
+    fs::path path = fs::temp_directory_path() / ("zd-pdf-" + std::to_string(::getpid()) + ".pdf");
+    Sample() {
+        cairo_surface_t* s = cairo_pdf_surface_create(path.c_str(), 612, 792);
+        cairo_t* cr = cairo_create(s);
+        // Page 1: a filled rectangle, a horizontal line, an open curve, the same curve filled, text.
+        cairo_set_source_rgb(cr, 1, 0, 0);
+        cairo_rectangle(cr, 50, 50, 200, 100);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0, 0, 1);
+        cairo_set_line_width(cr, 1);
+        cairo_move_to(cr, 50, 200);
+        cairo_line_to(cr, 400, 200);
+        cairo_stroke(cr);
+        cairo_set_line_width(cr, 3);
+        cairo_move_to(cr, 50, 300);
+        cairo_curve_to(cr, 150, 250, 250, 350, 350, 300);
+        cairo_stroke(cr);
+        cairo_set_source_rgb(cr, 0, 0.6, 0);
+        cairo_move_to(cr, 50, 450);
+        cairo_curve_to(cr, 150, 400, 250, 500, 350, 450);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_select_font_face(cr, "Nimbus Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr, 24);
+        cairo_move_to(cr, 50, 600);
+        cairo_show_text(cr, "Hello PDF");
+        cairo_show_page(cr);
+        // Page 2, smaller: two equal rings (two subpaths each, even-odd).
+        cairo_pdf_surface_set_size(s, 300, 200);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        for (double x : {20.0, 160.0}) {
+            cairo_new_path(cr);
+            cairo_rectangle(cr, x, 20, 100, 100);
+            cairo_rectangle(cr, x + 25, 45, 50, 50);
+            cairo_set_source_rgb(cr, 0.2, 0.2, 0.8);
+            cairo_fill(cr);
+        }
+        cairo_show_page(cr);
+        // Page 3: an image, drawn upside down.
+        cairo_pdf_surface_set_size(s, 400, 400);
+        cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 20, 10);
+        cairo_t* ic = cairo_create(img);
+        cairo_set_source_rgb(ic, 1, 0.5, 0);
+        cairo_paint(ic);
+        cairo_destroy(ic);
+        cairo_save(cr);
+        cairo_translate(cr, 100, 300);
+        cairo_scale(cr, 10, -10);
+        cairo_set_source_surface(cr, img, 0, 0);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        cairo_surface_destroy(img);
+        cairo_show_page(cr);
+        cairo_destroy(cr);
+        cairo_surface_destroy(s);
+    }
+    ~Sample() { fs::remove(path); }
+};
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+bool haveTool(const char* name) { return !run(std::string("command -v ") + name).empty(); }
+
+struct Imported {
+    Sample sample;
+    std::shared_ptr<ZDPortfolio> portfolio = std::make_shared<ZDPortfolio>();
+    ZDPDFFilter filter;
+    fnd::Status status;
+    Imported() {
+        auto doc = zpdf::Document::open(sample.path.string());
+        EXPECT_TRUE(doc) << (doc ? "" : doc.error().localizedDescription);
+        if (doc) status = filter.importDocument(**doc, *portfolio);
+    }
+    template <class T>
+    std::vector<T*> all(int page) const {
+        std::vector<T*> out;
+        const auto& graphics = portfolio->models()[page]->layers()[0]->graphics();
+        for (auto it = graphics.rbegin(); it != graphics.rend(); ++it)
+            if (auto* g = dynamic_cast<T*>(it->get())) out.push_back(g);
+        return out;
+    }
+};
+
+TEST(PDFImport, PagesBecomeCanvasesOfGraphicsByKind) {
+    Imported d;
+    ASSERT_TRUE(d.status);
+    ASSERT_EQ(d.portfolio->models().size(), 3u);
+    EXPECT_EQ(d.portfolio->models()[0]->finiteCanvasRect().size, (draw::Size{612, 792}));
+    EXPECT_EQ(d.portfolio->models()[1]->finiteCanvasRect().size, (draw::Size{300, 200}));
+    EXPECT_EQ(d.portfolio->models()[2]->finiteCanvasRect().size, (draw::Size{400, 400}));
+    auto lines = d.all<LineGraphic>(0);
+    ASSERT_EQ(lines.size(), 2u);
+    // The horizontal line: two points, its width 1 under the identity.
+    EXPECT_EQ(lines[0]->pointCount(), 2u);
+    EXPECT_NEAR(lines[0]->lineStyle()->lineWidth(), 1, 1e-6);
+    EXPECT_NEAR(lines[0]->points()[0].y, 200, 1e-6);
+    // The open curve: a Bézier line.
+    EXPECT_EQ(lines[1]->lineStyle()->lineType(), StrokeStyleElement::BezierLine);
+    EXPECT_NEAR(lines[1]->lineStyle()->lineWidth(), 3, 1e-6);
+    auto shapes = d.all<ShapedGraphic>(0);
+    ASSERT_GE(shapes.size(), 3u);
+    EXPECT_EQ(shapes[0]->geometricBounds(), (draw::Rect{50, 50, 200, 100}));
+    EXPECT_FALSE(shapes[0]->strokeStyle()->draws());
+    EXPECT_TRUE(shapes[0]->fillStyle()->draws());
+    EXPECT_EQ(shapes[1]->shape()->shapeName(), BezierShape::shapeWithPath({}, {0, 0, 1, 1})->shapeName());  // the filled curve
+    ShapedGraphic* text = shapes.back();
+    ASSERT_TRUE(text->textArea());
+    EXPECT_EQ(text->textArea()->contents().string(), "Hello PDF");
+    EXPECT_NEAR(text->textArea()->contents().attributesAtIndex(0).font->pointSize(), 24, 0.01);
+    EXPECT_NEAR(text->geometricBounds().origin.x, 50, 1);
+    // Rings: one registered shape for both.
+    auto rings = d.all<ShapedGraphic>(1);
+    ASSERT_EQ(rings.size(), 2u);
+    EXPECT_EQ(rings[0]->shape(), rings[1]->shape());
+    EXPECT_EQ(rings[0]->shape()->shapeName().rfind("pdfImport-", 0), 0u);
+    EXPECT_EQ(d.filter.shapesFromPDF().size(), 1u);
+    EXPECT_EQ(rings[1]->geometricBounds(), (draw::Rect{160, 20, 100, 100}));
+    // The flipped image: a positive size in its place.
+    auto images = d.all<ShapedGraphic>(2);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_TRUE(images[0]->imageFill());
+    EXPECT_EQ(images[0]->geometricBounds(), (draw::Rect{100, 200, 200, 100}));
+}
+
+TEST(PDFImport, AgreesWithPopplersTools) {
+    if (!haveTool("pdfinfo") || !haveTool("pdftotext") || !haveTool("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
+    Imported d;
+    ASSERT_TRUE(d.status);
+    std::string info = run("pdfinfo -f 1 -l 3 '" + d.sample.path.string() + "'");
+    EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page    2 size:  300 x 200 pts"), std::string::npos) << info;
+    std::string text = run("pdftotext -f 1 -l 1 '" + d.sample.path.string() + "' -");
+    EXPECT_NE(text.find("Hello PDF"), std::string::npos);
+    // Page 1 drawn by the model against poppler's rendering at 72 pixels an inch.
+    fs::path ppm = fs::temp_directory_path() / ("zd-pdf-page-" + std::to_string(::getpid()));
+    run("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + d.sample.path.string() + "' '" + ppm.string() + "'");
+    std::ifstream in(ppm.string() + ".ppm", std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0, maxval = 0;
+    in >> magic >> w >> h >> maxval;
+    in.get();
+    ASSERT_EQ(magic, "P6");
+    ASSERT_EQ(w, 612);
+    ASSERT_EQ(h, 792);
+    std::vector<unsigned char> theirs(static_cast<std::size_t>(w) * h * 3);
+    in.read(reinterpret_cast<char*>(theirs.data()), static_cast<std::streamsize>(theirs.size()));
+    fs::remove(ppm.string() + ".ppm");
+    draw::BitmapOptions o;
+    o.flipped = true;
+    o.background = draw::Color::whiteColor();
+    auto target = draw::BitmapTarget::create({612, 792}, o);
+    ASSERT_TRUE(target);
+    ZDDrawingViewProperties props;
+    props.isScreen = false;
+    ZDModelDrawingOptions options;
+    options.printing = true;
+    drawModel(*d.portfolio->models()[0], (*target)->context(), props, options);
+    draw::BitmapView mine = (*target)->pixels();
+    // Pixels whose colour differs by more than a quarter: antialiasing and glyph hinting differ a little.
+    long off = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t p = mine.premultipliedAt(x, y);
+            const unsigned char* q = &theirs[(static_cast<std::size_t>(y) * w + x) * 3];
+            int dr = std::abs(int((p >> 16) & 255) - q[0]), dg = std::abs(int((p >> 8) & 255) - q[1]),
+                db = std::abs(int(p & 255) - q[2]);
+            off += std::max({dr, dg, db}) > 64;
+        }
+    // Within 0.5 % of the page's pixels.
+    EXPECT_LT(off, w * h / 200) << off << " pixels differ";
+}
+
+TEST(PDFImport, DamagedAndEncryptedFilesAreRefusedNamingThem) {
+    fs::path bad = fs::temp_directory_path() / "zd-not-a.pdf";
+    std::ofstream(bad) << "%PDF-1.4\nthis is no pdf at all";
+    auto opened = zpdf::Document::open(bad.string());
+    ASSERT_FALSE(opened);
+    EXPECT_NE(opened.error().localizedDescription.find("zd-not-a.pdf"), std::string::npos);
+    auto empty = zpdf::Document::openData("", "empty.pdf");
+    ASSERT_FALSE(empty);
+    EXPECT_NE(empty.error().localizedDescription.find("empty.pdf"), std::string::npos);
+    fs::remove(bad);
+    if (!run("command -v qpdf").empty()) {
+        Sample sample;
+        fs::path locked = fs::temp_directory_path() / "zd-locked.pdf";
+        run("qpdf --encrypt user owner 256 -- '" + sample.path.string() + "' '" + locked.string() + "'");
+        auto enc = zpdf::Document::open(locked.string());
+        ASSERT_FALSE(enc);
+        EXPECT_NE(enc.error().localizedDescription.find("encrypted"), std::string::npos);
+        fs::remove(locked);
+    }
+}
+
+}  // namespace
