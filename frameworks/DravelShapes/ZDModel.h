@@ -84,12 +84,16 @@ struct LayoutInfo {
     int layoutTarget = 0;
     // 0 left to right, 1 top to bottom, 2 right to left, 3 bottom to top.
     int hierarchicalOrientation = 1;
+    // 1: hierarchical: neato, too, keeps each line's head after its tail in
+    // the orientation's direction (dot always ranks that way; circo, fdp
+    // and twopi have no such order).
     int layoutType = 0;
     // Spacings in inches.
     double dotRankSep = 0.5;
     double dotNodeSep = 0.25;
     double neatoLineLength = 1.0;  // lineLengthConstant
     double neatoSeparation = 0;
+    // neato, twopi: the graphics may overlap (no overlap removal).
     bool neatoOverlap = false;
     double circoMinDist = 1.0;
     double twoPiRankSep = 1.0;

@@ -15,6 +15,7 @@
 // a layout starts and when it ends.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,11 @@ class Operation;
 inline constexpr const char* ZDModelLayoutStatusChangeNotification = "ZDModelLayoutStatusChangeNotification";
 // Graphics a layout takes at most unless the user default says otherwise.
 inline constexpr std::size_t LayoutManagerDefaultMaximumGraphics = 10000;
+// User default (integer): how a layout shows its moves: 0 the graphics jump
+// to their new places, 1 they slide there. Absent: 1.
+inline constexpr const char* LayoutAnimationTypePreferenceKey = "LMGraphvizAnimationType";
+// Posted (no object) when the animation type is set through LayoutManager.
+inline constexpr const char* LayoutAnimationTypeDidChangeNotification = "LayoutAnimationTypeDidChangeNotification";
 
 class LayoutManager : public std::enable_shared_from_this<LayoutManager> {
 public:
@@ -82,6 +88,18 @@ public:
     // Layouts queued whose results the main run loop has not yet taken
     // (applied or dropped), over all canvases.
     static std::size_t layoutsInFlight();
+
+    // The graphics a layout moved, each with its frame before the move; the
+    // canvas has its new places already (the end frames are the graphics' own).
+    using MovedFrames = std::vector<std::pair<std::shared_ptr<Graphic>, draw::Rect>>;
+    using MoveAnimationHook = std::function<void(ZDModel& model, const MovedFrames& oldFrames)>;
+    // Called after each applied layout that moved graphics, while the
+    // animation type is 1 (the canvas view installs it to slide them). None
+    // removes it.
+    static void setMoveAnimationHook(MoveAnimationHook hook);
+    // The animation-type preference (LayoutAnimationTypePreferenceKey).
+    static int animationType();
+    static void setAnimationType(int type);
 
     struct Job;
     explicit LayoutManager(std::weak_ptr<ZDModel> model) : model_(std::move(model)) {}
