@@ -123,7 +123,8 @@ std::vector<LineGraphic*> OutlineStyler::allLines(Graphic* parent, Graphic* chil
             for (Graphic* l : members[i]->connectedLinelikeGraphics()) candidates.push_back(l);
     }
     for (Graphic* g : candidates) {
-        if (!g->isLineGraphic()) continue;
+        // A deleted line keeps its ends (for its undo) but joins nothing.
+        if (!g->isLineGraphic() || !g->model()) continue;
         auto* line = static_cast<LineGraphic*>(g);
         if (within(line->tailGraphic(), parent) && within(line->headGraphic(), child) &&
             std::find(out.begin(), out.end(), line) == out.end())
