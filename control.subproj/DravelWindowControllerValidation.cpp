@@ -125,6 +125,13 @@ const kit::ActionTable& DravelWindowController::actionTable() const {
              {"autoLayout:", &C::autoLayout},
              {"autoLayoutSelection:", &C::autoLayoutSelection},
              {"toggleAutomaticLayout:", &C::toggleAutomaticLayout},
+             {"addChild:", &C::addChild},
+             {"addSibling:", &C::addSibling},
+             {"addParent:", &C::addParent},
+             {"addSpouse:", &C::addSpouse},
+             {"addAunt:", &C::addAunt},
+             {"indentItem:", &C::indentItem},
+             {"outdentItem:", &C::outdentItem},
              {"pickDiagramStyle:", &C::pickDiagramStyle},
              {"selectLayerAction:", &C::selectLayerAction},
              {"removeGraphicsAction:", &C::removeGraphicsAction},
@@ -356,6 +363,9 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
         ZDSelection* sel = currentSelection();
         return current && sel && !sel->selectedGraphics().empty() && !(p && p->readOnly());
     }
+    if (is("addChild:") || is("addSibling:") || is("addParent:") || is("addSpouse:") || is("addAunt:") ||
+        is("indentItem:") || is("outdentItem:"))
+        return canEditOutlineOfSelection();
     if (is("toggleAutomaticLayout:")) {
         setState(current && ZDLayoutIsAutomatic(current->layoutInfo()));
         return current && !(p && p->readOnly());

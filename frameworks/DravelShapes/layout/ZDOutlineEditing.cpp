@@ -10,6 +10,7 @@
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/Subgraph.h"
 #include "DravelShapes/TextArea.h"
@@ -33,7 +34,11 @@ std::function<ZDOutlineEditing::ToolPrototypes()>& prototypeSource() {
 }
 
 ZDOutlineEditing::ToolPrototypes toolPrototypes() {
-    return prototypeSource() ? prototypeSource()() : ZDOutlineEditing::ToolPrototypes{};
+    if (prototypeSource()) return prototypeSource()();
+    // No tools installed: a plain rectangle and the default line.
+    ZDOutlineEditing::ToolPrototypes p;
+    p.shape = ShapedGraphic::graphicWithShapeName("Rectangle", {{0, 0}, ZDOutlineEditing::defaultNewGraphicSize});
+    return p;
 }
 
 struct CachedOutline {

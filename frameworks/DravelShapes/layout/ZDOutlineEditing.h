@@ -43,8 +43,9 @@ public:
 
     // The graphics new topics and their lines are made from when the outline
     // style has none: the application answers its shape and line tools'
-    // prototypes. Without a source (or an answer) a line is a default line
-    // and a topic gets no graphic.
+    // prototypes. Without a source topics are plain rectangles; a source
+    // answering no shape leaves new topics without a graphic. Without a line
+    // prototype a line is a default line.
     struct ToolPrototypes {
         std::shared_ptr<Graphic> shape;
         std::shared_ptr<LineGraphic> line;

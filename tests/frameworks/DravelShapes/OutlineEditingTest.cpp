@@ -215,12 +215,23 @@ TEST(OutlineEditing, ANewChildGoesBesideItsNeighbourInTheListAndOnTheCanvas) {
 
 TEST(OutlineEditing, WithoutAShapePrototypeANodeGetsNoGraphicAndNothingChanges) {
     Outline d;
-    ZDOutlineEditing::setToolPrototypeSource(nullptr);
+    ZDOutlineEditing::setToolPrototypeSource([] { return ZDOutlineEditing::ToolPrototypes{}; });
     const fnd::Value before = snapshot(*d.portfolio);
     auto made = ZDOutlineEditing::createWithRelationship(ZDOutlineEditing::Child, {d.node(d.a)}, *d.model, &d.um);
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0]->graphic(), nullptr);
     EXPECT_EQ(firstDifference(before, snapshot(*d.portfolio)), "");
+}
+
+TEST(OutlineEditing, WithoutToolsNewTopicsAreRectanglesReadingTopic) {
+    Outline d;
+    ZDOutlineEditing::setToolPrototypeSource(nullptr);
+    auto made = ZDOutlineEditing::createWithRelationship(ZDOutlineEditing::Child, {d.node(d.r2)}, *d.model, &d.um);
+    ASSERT_EQ(made.size(), 1u);
+    ASSERT_TRUE(made[0]->graphic());
+    EXPECT_EQ(made[0]->graphic()->geometricBounds().size, ZDOutlineEditing::defaultNewGraphicSize);
+    EXPECT_EQ(textOf(made[0]->graphic().get()), "Topic");
+    EXPECT_EQ(outlineOf(*d.model), "root(R1(A(B C)) R2(Topic))");
 }
 
 TEST(OutlineEditing, InsertingGraphicsIntoAContainerKeepsThemTogetherInOrder) {
