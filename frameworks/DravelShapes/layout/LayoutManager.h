@@ -17,14 +17,17 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "DravelShapes/layout/LayoutGraph.h"
 
 class Graphic;
+class TextArea;
 class ZDModel;
 class ZDOutlineNode;
+class ZDPortfolio;
 namespace fnd {
 class Operation;
 }
@@ -81,6 +84,17 @@ public:
     // either way.
     static std::vector<std::shared_ptr<ZDOutlineNode>> outlineForGraphics(
         const std::vector<std::shared_ptr<Graphic>>& graphics, ZDModel& model, bool wantsStructureOnly);
+
+    // ---- outline styles (LayoutOutlineStyles.cpp)
+    // The name of an outline style's template: its folders below
+    // "Templates" and its name, each without its extension, joined by "/";
+    // below "Resources" instead, the same looked up in the application's
+    // string table; "" outside both; none for no URL.
+    static std::optional<std::string> categoryAndNameForURL(const std::optional<std::string>& url);
+    // A root over the structural outline of the portfolio's first canvas; null without one.
+    static std::shared_ptr<ZDOutlineNode> styleRootForPortfolio(const ZDPortfolio* portfolio);
+    // The first of the graphic's text areas that has text, else its first; null without one.
+    static TextArea* firstTextAreaWithContents(const Graphic& graphic);
 
     // The snapshot a layout of graphics would run on (main thread).
     static LayoutGraph snapshotForGraphics(ZDModel& model, const std::vector<std::shared_ptr<Graphic>>& graphics);

@@ -1,7 +1,6 @@
 #include "DravelShapes/layout/OutlineStyler.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 
 #include "DravelShapes/Graphic.h"
@@ -15,6 +14,7 @@
 #include "DravelShapes/layout/LayoutManager.h"
 #include "DravelShapes/layout/LayoutSettings.h"
 #include "DravelShapes/layout/ZDOutlineNode.h"
+#include "foundation/Files.h"
 #include "foundation/UndoManager.h"
 
 namespace {
@@ -25,25 +25,8 @@ bool within(Graphic* g, Graphic* container) {
     return false;
 }
 
-std::string pathOfURL(const std::string& url) {
-    const std::string scheme = "file://";
-    if (url.rfind(scheme, 0) != 0) return url;
-    std::string rest = url.substr(scheme.size());
-    // file://host/path: the host (usually empty or localhost) is dropped.
-    std::size_t slash = rest.find('/');
-    rest = slash == std::string::npos ? std::string() : rest.substr(slash);
-    std::string out;
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
-        if (rest[i] == '%' && i + 2 < rest.size() && hex(rest[i + 1]) && hex(rest[i + 2])) {
-            out += static_cast<char>(std::stoi(rest.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += rest[i];
-        }
-    }
-    return out;
-}
+// A file URL's path, or a plain path as it is.
+std::string pathOfURL(const std::string& url) { return url.rfind("file:", 0) == 0 ? fnd::pathOfFileURL(url) : url; }
 
 std::map<std::string, std::shared_ptr<ZDStyleTree>>& cache() {
     static std::map<std::string, std::shared_ptr<ZDStyleTree>> c;

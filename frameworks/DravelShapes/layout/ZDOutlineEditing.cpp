@@ -240,12 +240,7 @@ void ZDOutlineEditing::offsetGraphic(Graphic& graphic, const Graphic* parent, co
 // ---- new graphics ---------------------------------------------------------------------
 
 TextArea* ZDOutlineEditing::firstTextAreaWithContents(const Graphic& graphic) {
-    std::vector<TextArea*> texts;
-    graphic.addEditableText(texts);
-    if (texts.empty()) return nullptr;
-    for (TextArea* t : texts)
-        if (t && !t->isEmpty()) return t;
-    return texts.front();
+    return LayoutManager::firstTextAreaWithContents(graphic);
 }
 
 void ZDOutlineEditing::createGraphicForNode(ZDOutlineNode& node, ZDModel& model) {
@@ -638,9 +633,16 @@ std::size_t parentPosition(ZDModel& model, ZDOutlineNode& parent, long beforeInd
     return static_cast<std::size_t>(beforeIndex >= n ? j : j + 1);
 }
 
-// Copies the topics with their subtrees (and the lines among them) onto
-// another canvas at z, deletes the originals, and gives the nodes the copies.
-void copyTopicsToCanvas(const Nodes& nodes, ZDModel* oldModel, ZDModel& newModel, std::size_t z, fnd::UndoManager* um) {
+// Copies of the topics' subtrees and of the lines among them, through one
+// duplication so the copied lines join the copies. Empty when any of them
+// cannot be copied.
+struct SubtreeCopy {
+    std::vector<GraphicPtr> originals, copies;
+    std::map<const Graphic*, Graphic*> copyOf;  // members of groups included
+};
+
+SubtreeCopy duplicateSubtrees(const Nodes& nodes, ZDModel* source) {
+    SubtreeCopy out;
     std::vector<GraphicPtr> subtree;
     std::unordered_set<const Graphic*> inSubtree;
     for (ZDOutlineNode* n : nodes)
@@ -653,37 +655,44 @@ void copyTopicsToCanvas(const Nodes& nodes, ZDModel* oldModel, ZDModel& newModel
                 if (inSubtree.count(p)) inner = true;
             if (!inner && inSubtree.insert(g).second) subtree.push_back(s->graphic());
         }
-    if (subtree.empty()) return;
+    if (subtree.empty()) return out;
     auto inside = [&](const Graphic* g) {
         for (const Graphic* p = g; p; p = p->group())
             if (inSubtree.count(p)) return true;
         return false;
     };
-    // The lines joining the moved graphics go with them.
-    std::vector<GraphicPtr> inner;
-    if (oldModel)
-        for (Graphic* g : oldModel->allGraphics())
+    std::vector<GraphicPtr> lines;
+    if (source)
+        for (Graphic* g : source->allGraphics())
             if (g->isLineGraphic() && !g->group()) {
                 auto* line = static_cast<LineGraphic*>(g);
                 if (inside(line->tailGraphic()) && inside(line->headGraphic()) && !inSubtree.count(g))
-                    inner.push_back(g->shared_from_this());
+                    lines.push_back(g->shared_from_this());
             }
-    std::vector<GraphicPtr> originals = subtree;
-    originals.insert(originals.end(), inner.begin(), inner.end());
-    DuplicationContext context(oldModel);
-    std::vector<GraphicPtr> copies = context.duplicateGraphics(originals);
-    if (copies.size() != originals.size()) return;  // something could not be copied: leave everything
-
-    // Old graphic to its copy, members of groups included.
-    std::map<const Graphic*, Graphic*> copyOf;
+    out.originals = subtree;
+    out.originals.insert(out.originals.end(), lines.begin(), lines.end());
+    DuplicationContext context(source);
+    out.copies = context.duplicateGraphics(out.originals);
+    if (out.copies.size() != out.originals.size()) return {};
     std::function<void(Graphic*, Graphic*)> pair = [&](Graphic* a, Graphic* b) {
-        copyOf[a] = b;
+        out.copyOf[a] = b;
         auto* ga = dynamic_cast<Group*>(a);
         auto* gb = dynamic_cast<Group*>(b);
         if (ga && gb && ga->graphics().size() == gb->graphics().size())
             for (std::size_t i = 0; i < ga->graphics().size(); ++i) pair(ga->graphics()[i].get(), gb->graphics()[i].get());
     };
-    for (std::size_t i = 0; i < originals.size(); ++i) pair(originals[i].get(), copies[i].get());
+    for (std::size_t i = 0; i < out.originals.size(); ++i) pair(out.originals[i].get(), out.copies[i].get());
+    return out;
+}
+
+// Copies the topics with their subtrees (and the lines among them) onto
+// another canvas at z, deletes the originals, and gives the nodes the copies.
+void copyTopicsToCanvas(const Nodes& nodes, ZDModel* oldModel, ZDModel& newModel, std::size_t z, fnd::UndoManager* um) {
+    SubtreeCopy dup = duplicateSubtrees(nodes, oldModel);
+    if (dup.copies.empty()) return;  // nothing, or something could not be copied: leave everything
+    const std::vector<GraphicPtr>& originals = dup.originals;
+    const std::vector<GraphicPtr>& copies = dup.copies;
+    const std::map<const Graphic*, Graphic*>& copyOf = dup.copyOf;
 
     ZDLayer* layer = layerAtIndex(newModel, z);
     if (!layer) return;
@@ -697,6 +706,26 @@ void copyTopicsToCanvas(const Nodes& nodes, ZDModel* oldModel, ZDModel& newModel
 }
 
 }  // namespace
+
+std::vector<std::shared_ptr<ZDOutlineNode>> ZDOutlineTree::rootNodesAfterDuplicating(
+    const std::vector<ZDOutlineNode*>& nodes, ZDModel& into, fnd::UndoManager* um) {
+    ZDModel* source = nullptr;
+    for (ZDOutlineNode* n : nodes)
+        for (ZDOutlineNode* s : n ? n->subtreeNodes() : std::vector<ZDOutlineNode*>{})
+            if (!source && s->graphic()) source = s->graphic()->model();
+    SubtreeCopy dup = duplicateSubtrees(ZDOutlineNode::subtreeRoots(nodes), source);
+    if (dup.copies.empty()) return {};
+    leaveSharedLayer(into);
+    ZDLayer* layer = into.activeLayer();
+    if (!layer) {
+        std::vector<std::shared_ptr<ZDLayer>> own = into.layers();
+        if (own.empty()) return {};
+        layer = own.front().get();
+    }
+    // Front to back as they were.
+    for (auto it = dup.copies.rbegin(); it != dup.copies.rend(); ++it) layer->insertGraphic(*it, 0, um);
+    return LayoutManager::outlineForGraphics(dup.copies, into, true);
+}
 
 void ZDOutlineEditing::moveWithChildren(const Nodes& given, ZDOutlineNode* oldParent, ZDModel* oldModel,
                                         ZDOutlineNode* newParent, ZDModel& newModel, long beforeIndex,

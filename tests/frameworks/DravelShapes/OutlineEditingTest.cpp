@@ -345,4 +345,63 @@ TEST(OutlineEditing, IndentAndOutdentMoveATopicUnderItsSiblingAndBack) {
     EXPECT_EQ(firstDifference(before, snapshot(*d.portfolio)), "");
 }
 
+
+TEST(OutlineStyles, TemplateNamesComeFromTheirFoldersBelowTemplates) {
+    struct Case {
+        std::optional<std::string> url;
+        std::optional<std::string> name;
+    };
+    const Case cases[] = {
+        {"file:///home/u/Templates/Basic/Hierarchy.dvtemplate", "Basic/Hierarchy"},
+        {"/home/u/Templates/Basic.old/Org%20Chart.dvtemplate", "Basic/Org%20Chart"},
+        {"file:///home/u/Templates/Basic/Org%20Chart.dvtemplate", "Basic/Org Chart"},
+        {"file:///a/Templates/x/Templates/Tree.dvtemplate", "x/Templates/Tree"},
+        {"file:///usr/share/zd/Resources/Styles/Tree.dvtemplate", "Styles/Tree"},  // no table entry: as it is
+        {"file:///home/u/Styles/Tree.dvtemplate", ""},
+        {"file:///home/u/Templates", ""},
+        {std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url.value_or("none"));
+        EXPECT_EQ(LayoutManager::categoryAndNameForURL(c.url), c.name);
+    }
+}
+
+TEST(OutlineStyles, TheTextOfANewTopicGoesIntoItsFirstTextWithContents) {
+    auto line = LineGraphic::lineWithPoints({{0, 0}, {10, 0}});
+    EXPECT_EQ(LayoutManager::firstTextAreaWithContents(*line), nullptr);
+    auto empty = shape("Rectangle", {0, 0, 10, 10});
+    ASSERT_NE(LayoutManager::firstTextAreaWithContents(*empty), nullptr);
+    EXPECT_EQ(LayoutManager::firstTextAreaWithContents(*empty), empty->textArea());
+    auto group = std::make_shared<Group>();
+    auto first = shape("Rectangle", {0, 0, 10, 10});
+    auto second = shape("Rectangle", {20, 0, 10, 10}, "text");
+    group->setGraphics({first, second}, nullptr);
+    std::vector<TextArea*> texts;
+    group->addEditableText(texts);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(LayoutManager::firstTextAreaWithContents(*group), second->textArea());
+}
+
+TEST(OutlineStyles, DuplicatedSubtreesComeWithTheirLinesAsNewTopLevelTopics) {
+    Outline d;
+    ZDModel& second = d.second();
+    const fnd::Value before = snapshot(*d.portfolio);
+    auto roots = ZDOutlineTree::rootNodesAfterDuplicating({d.node(d.a), d.node(d.b)}, second, &d.um);
+    ASSERT_EQ(roots.size(), 1u);  // B is inside A's subtree
+    EXPECT_EQ(describe(*roots[0]), "A(B C)");
+    EXPECT_EQ(roots[0]->graphic()->model(), &second);
+    EXPECT_NE(roots[0]->graphic(), d.a);
+    EXPECT_EQ(outlineOf(second), "root(A(B C) X)");
+    EXPECT_EQ(outlineOf(*d.model), "root(R1(A(B C)) R2)");  // the originals stay
+    EXPECT_TRUE(noLooseLines(second));
+    d.um.undo();
+    EXPECT_EQ(firstDifference(before, snapshot(*d.portfolio)), "");
+
+    auto style = LayoutManager::styleRootForPortfolio(d.portfolio.get());
+    ASSERT_TRUE(style);
+    EXPECT_EQ(describe(*style), "root(R1(A(B C)) R2)");
+    EXPECT_EQ(LayoutManager::styleRootForPortfolio(nullptr), nullptr);
+}
+
 }  // namespace
