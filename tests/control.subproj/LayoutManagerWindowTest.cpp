@@ -81,6 +81,16 @@ TEST_F(LayoutManagerWindowTest, AStructuralChangeBurstGivesOneLayoutAndOneUndoSt
     doc->undoManager()->undo();  // the layout alone
     EXPECT_TRUE(added == snapshotForUndoIncludeLayoutInfo(*m, false));
     EXPECT_EQ(doc->undoManager()->undoActionName(), "Add Boxes");
+    // Undone, the canvas is not laid out again: the redo stays.
+    runLayouts();
+    EXPECT_EQ(manager->layoutsApplied(), 2u);
+    EXPECT_TRUE(added == snapshotForUndoIncludeLayoutInfo(*m, false));
+    ASSERT_TRUE(doc->undoManager()->canRedo());
+    doc->undoManager()->undo();  // the boxes
+    doc->undoManager()->redo();
+    runLayouts();
+    EXPECT_EQ(manager->layoutsApplied(), 2u);
+    EXPECT_TRUE(doc->undoManager()->canRedo());
 }
 
 TEST_F(LayoutManagerWindowTest, LayOutNowIsOneStepNamedLayout) {
