@@ -88,6 +88,23 @@ std::shared_ptr<ZDStyleTree> OutlineStyler::styleTreeForModel(ZDModel& model) {
 
 void OutlineStyler::clearCache() { cache().clear(); }
 
+void OutlineStyler::setStyleDocumentAt(const std::string& url, const std::vector<ZDModel*>& models,
+                                       fnd::UndoManager* um) {
+    // The file may have changed since it was last read.
+    cache().erase(url);
+    std::string title = pathOfURL(url);
+    if (std::size_t slash = title.rfind('/'); slash != std::string::npos) title = title.substr(slash + 1);
+    if (std::size_t dot = title.rfind('.'); dot != std::string::npos && dot > 0) title = title.substr(0, dot);
+    if (um) um->beginUndoGrouping();
+    for (ZDModel* m : models) {
+        if (!m) continue;
+        m->setOutlineStyleURL(url, um);
+        m->setOutlineStyleName(title, um);
+        if (m->layoutInfo().autoStyle) applyAutoStyleTo(*m, false, um);
+    }
+    if (um) um->endUndoGrouping();
+}
+
 Graphic* OutlineStyler::stylePrototype(const ZDOutlineNode&, const std::vector<std::size_t>& path, ZDModel& model) {
     return styleTreeForModel(model)->graphicStylePrototypeMatchingLookupPath(path);
 }

@@ -95,6 +95,11 @@ public:
     static void applyAutoStyleTo(ZDModel& model, fnd::UndoManager* undoManager);
     static void applyAutoStyleTo(ZDModel& model, bool preserveCustomizations, fnd::UndoManager* undoManager);
 
+    // Makes the template at url the diagram style of the canvases (its URL
+    // and title); a canvas that styles itself takes the new style at once.
+    static void setStyleDocumentAt(const std::string& url, const std::vector<ZDModel*>& models,
+                                   fnd::UndoManager* undoManager);
+
     // Forgets the style trees read from files (after a template changed).
     static void clearCache();
 };

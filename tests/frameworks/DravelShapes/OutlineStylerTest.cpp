@@ -226,4 +226,33 @@ TEST(OutlineStyler, TaggingOnlyGivesPrototypesAndKeepsTheLook) {
     EXPECT_TRUE(OutlineStyler::prototypeOf(*d.ab)->isLineGraphic());
 }
 
+
+TEST(OutlineStyler, ANewStyleDocumentRestylesTheCanvasesThatStyleThemselves) {
+    Style style;
+    Diagram d;
+    auto second = d.portfolio->addModelAtIndex(1, nullptr);
+    auto other = shape("Rectangle", {0, 0, 80, 40}, "O");
+    second->layers()[0]->addGraphic(other, nullptr);
+    d.model->setAutoStyle(true, nullptr);
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zd-outline-style3-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::path file = dir / "Round Things.dvtemplate";
+    ASSERT_TRUE(writePortfolio(*style.portfolio, file.string(), NativeWriteOptions{}).ok());
+    d.um.removeAllActions();
+    const fnd::Value before = d.portfolio->propertyListRepresentation();
+
+    const std::string url = "file://" + file.string();
+    OutlineStyler::setStyleDocumentAt(url, {d.model, second.get()}, &d.um);
+    for (ZDModel* m : {d.model, second.get()}) {
+        EXPECT_EQ(m->outlineStyleURL(), url);
+        EXPECT_EQ(m->outlineStyleName(), "Round Things");
+    }
+    EXPECT_EQ(d.r->shape()->shapeName(), "Circle");  // styles itself: restyled
+    EXPECT_EQ(other->shape()->shapeName(), "Rectangle");  // does not: only named
+    d.um.undo();
+    EXPECT_EQ(firstDifference(before, d.portfolio->propertyListRepresentation()), "");
+    std::filesystem::remove_all(dir);
+    OutlineStyler::clearCache();
+}
+
 }  // namespace
