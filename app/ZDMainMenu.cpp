@@ -283,7 +283,9 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     add(*format, "Automatic Styling", "toggleAutostyling:");
     add(*format, "Restyle Now", "reapplyStyle:");
     add(*format, "Lay Out Now", "autoLayout:", "l", Shift);
+    add(*format, "Lay Out Selection", "autoLayoutSelection:");
     add(*format, "Automatic Layout", "toggleAutomaticLayout:");
+    add(*format, "Animate Layout", "toggleLayoutAnimation:");
     {
         auto outline = submenu(*format, "Outline");
         add(*outline, "Add Child", "addChild:");

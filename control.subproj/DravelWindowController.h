@@ -452,6 +452,9 @@ public:
     void autoLayoutSelection(kit::Object* sender);
     // Turns the current canvas's automatic layout on or off (undoable).
     void toggleAutomaticLayout(kit::Object* sender);
+    // Switches the layout's slide of graphics to their new places on or off
+    // (the animation-type preference; not part of the document).
+    void toggleLayoutAnimation(kit::Object* sender);
     // Outline commands on the current canvas's selected topics: a new child,
     // sibling, parent, spouse or aunt of each (the new topics become the
     // selection), or each moved under the sibling before it or out beside

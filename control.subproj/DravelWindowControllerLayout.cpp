@@ -176,6 +176,10 @@ void DravelWindowController::toggleAutomaticLayout(kit::Object*) {
     LayoutSettings(*m).setAutoLayout(ZDLayoutIsAutomatic(m->layoutInfo()) ? 0 : LayoutInfo::AutoLayoutOn, m->undoManager());
 }
 
+void DravelWindowController::toggleLayoutAnimation(kit::Object*) {
+    LayoutManager::setAnimationType(LayoutManager::animationType() == 1 ? 0 : 1);
+}
+
 std::shared_ptr<LayoutManager> DravelWindowController::currentLayoutManager() const {
     auto it = states().find(this);
     if (it == states().end()) return nullptr;

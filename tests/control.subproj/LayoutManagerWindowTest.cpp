@@ -131,4 +131,22 @@ TEST_F(LayoutManagerWindowTest, ALayoutRunningWhenTheWindowClosesAppliesNothing)
     doc.reset();
 }
 
+
+TEST_F(LayoutManagerWindowTest, AnimateLayoutSwitchesTheSlidePreferenceWithItsCheckMark) {
+    DravelWindowController* wc = open(1);
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    defaults.removeObjectForKey(LayoutAnimationTypePreferenceKey);
+    kit::MenuItem item("Animate Layout", "toggleLayoutAnimation:");
+    EXPECT_TRUE(wc->validateMenuItem(item));
+    EXPECT_EQ(item.state(), kit::ControlState::On);  // slides unless turned off
+    EXPECT_TRUE(wc->tryToPerform("toggleLayoutAnimation:", &item));
+    EXPECT_EQ(LayoutManager::animationType(), 0);
+    EXPECT_TRUE(wc->validateMenuItem(item));
+    EXPECT_EQ(item.state(), kit::ControlState::Off);
+    EXPECT_FALSE(doc->undoManager()->canUndo());  // a preference, not an edit
+    EXPECT_TRUE(wc->tryToPerform("toggleLayoutAnimation:", &item));
+    EXPECT_EQ(LayoutManager::animationType(), 1);
+    defaults.removeObjectForKey(LayoutAnimationTypePreferenceKey);
+}
+
 }  // namespace
