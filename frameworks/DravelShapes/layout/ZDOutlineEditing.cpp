@@ -794,8 +794,9 @@ void ZDOutlineEditing::moveWithChildren(const Nodes& given, ZDOutlineNode* oldPa
         if (sameCanvas) {
             ZDLayer* layer = layerAtIndex(newModel, z);
             for (ZDOutlineNode* n : nodes) {
-                Graphic* g = topLevelGraphic(n->graphic().get());
-                if (!g || !layer || g->model() != &newModel) continue;
+                // A member of a plain group keeps its place in the group.
+                Graphic* g = n->graphic().get();
+                if (!g || g->group() || !layer || g->model() != &newModel) continue;
                 newModel.moveGraphic(*g, z, layer, um);
                 long now = indexIn(newModel.graphics(), g);
                 if (now >= 0) z = static_cast<std::size_t>(now);
