@@ -235,4 +235,45 @@ TEST_F(OutlineCommandsRealLoopTest, AChildAddedToASelfLayingOutCanvasIsLaidOutAn
     EXPECT_EQ(outline(), "root(R(A))");
 }
 
+
+TEST_F(OutlineCommandsRealLoopTest, WithAnimateLayoutOffASiblingsLayoutJumpsWithoutASlide) {
+    DravelWindowController* wc = openOutline();
+    wc->displayModel(m);
+    kit::MenuItem animate("Animate Layout", "toggleLayoutAnimation:");
+    fnd::UserDefaults::standardUserDefaults().removeObjectForKey(LayoutAnimationTypePreferenceKey);
+    ASSERT_TRUE(wc->tryToPerform("toggleLayoutAnimation:", &animate));
+    ASSERT_EQ(LayoutManager::animationType(), 0);
+    LayoutSettings(*m).setAutoLayout(LayoutInfo::AutoLayoutOn, nullptr);
+    auto manager = LayoutManager::layoutManagerForModel(*m);
+    int slides = 0;
+    LayoutManager::setMoveAnimationHook([&](ZDModel&, const LayoutManager::MovedFrames&) { ++slides; });
+    auto& loop = fnd::RunLoop::main();
+    int step = 0;
+    unsigned long appliedBefore = 0;
+    auto idle = [&] { return LayoutManager::layoutsInFlight() == 0 && !wc->hasPendingAutomaticLayout(); };
+    loop.scheduleTimer(0.05, true, [&](fnd::Timer& t) {
+        if (step == 0 && manager->layoutsApplied() >= 1 && idle()) {
+            appliedBefore = manager->layoutsApplied();
+            kit::MenuItem item("Add Sibling", "addSibling:");
+            if (wc->validateMenuItem(item)) wc->perform(kit::Selector("addSibling:"), &item);
+            step = 1;
+        } else if (step == 1 && manager->layoutsApplied() > appliedBefore && idle()) {
+            t.invalidate();
+            app->terminate(nullptr);
+        }
+    });
+    loop.scheduleTimer(15, false, [&](fnd::Timer&) { app->terminate(nullptr); });
+    app->run({});
+    fnd::UserDefaults::standardUserDefaults().removeObjectForKey(LayoutAnimationTypePreferenceKey);
+    ASSERT_TRUE(app->hasTerminated());
+    ASSERT_EQ(step, 1) << manager->status();
+    EXPECT_EQ(outline(), "root(R(A Topic))");
+    EXPECT_EQ(slides, 0);
+    // Siblings side by side on one rank under their parent, apart.
+    ASSERT_EQ(wc->selection().size(), 1u);
+    const draw::Point sibling = wc->selection()[0]->center();
+    EXPECT_NEAR(sibling.y, a->center().y, 1);
+    EXPECT_GT(std::abs(sibling.x - a->center().x), 50);
+}
+
 }  // namespace
