@@ -170,8 +170,14 @@ std::shared_ptr<Graphic> OutlineStyler::prototypeOf(const Graphic& graphic) {
 
 void OutlineStyler::setPrototype(Graphic& graphic, const std::shared_ptr<Graphic>& prototype) {
     auto& links = prototypeLinks();
-    for (auto it = links.begin(); it != links.end();)
-        it = it->second.graphic.expired() ? links.erase(it) : std::next(it);
+    // Links of graphics gone are dropped whenever the table has doubled, so
+    // restyling many graphics stays linear.
+    static std::size_t sweepAt = 64;
+    if (links.size() >= sweepAt) {
+        for (auto it = links.begin(); it != links.end();)
+            it = it->second.graphic.expired() ? links.erase(it) : std::next(it);
+        sweepAt = std::max<std::size_t>(64, 2 * links.size());
+    }
     if (!prototype) {
         links.erase(&graphic);
         return;
