@@ -84,9 +84,10 @@ struct LayoutInfo {
     int layoutTarget = 0;
     // 0 left to right, 1 top to bottom, 2 right to left, 3 bottom to top.
     int hierarchicalOrientation = 1;
-    // 1: hierarchical: neato, too, keeps each line's head after its tail in
-    // the orientation's direction (dot always ranks that way; circo, fdp
-    // and twopi have no such order).
+    // 1: hierarchical: related graphics are placed along the orientation
+    // (a new child after its parent, siblings across), as dot lays them out;
+    // other values place them by where they already are. The engines keep
+    // their own nature either way (imports set 1 whatever the engine).
     int layoutType = 0;
     // Spacings in inches.
     double dotRankSep = 0.5;

@@ -1,10 +1,8 @@
 // Graphviz in process: the snapshot becomes a cgraph graph (sizes in inches,
 // ranks as rank=same/min/max subgraphs, line lengths, separations, overlap
-// removal, orientation as rankdir, or for a hierarchical neato layout as the
-// way its levels run), gvLayout runs the engine and the places
+// removal, orientation as rankdir), gvLayout runs the engine and the places
 // are read back from the laid-out graph. Graphviz's messages are caught and
 // become the result's error instead of going to standard error.
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -78,34 +76,6 @@ std::string trimmed(std::string s) {
     return s;
 }
 
-// A hierarchical neato layout (layout type 1) runs top to bottom, the
-// graphics of a horizontal orientation with their sides swapped; the
-// picture is then turned to the orientation: transposed for left to right
-// and right to left (so each graphic gets back its own size), mirrored for
-// right to left and bottom to top. Distances are kept, so graphics kept
-// apart stay apart.
-bool swapsSides(const LayoutInfo& s) {
-    return s.engine == "neato" && s.layoutType == 1 && (s.hierarchicalOrientation == 0 || s.hierarchicalOrientation == 2);
-}
-
-void orientHierarchically(const LayoutInfo& s, LayoutResult& r) {
-    const int o = s.hierarchicalOrientation;
-    auto turn = [&](draw::Point& p) {
-        if (o == 0 || o == 2) std::swap(p.x, p.y);
-    };
-    for (auto& c : r.centers) turn(c);
-    for (auto& route : r.routes)
-        for (auto& p : route) turn(p);
-    if (o == 0 || o == 2) std::swap(r.size.width, r.size.height);
-    auto mirror = [&](draw::Point& p) {
-        if (o == 2) p.x = r.size.width - p.x;
-        if (o == 3) p.y = r.size.height - p.y;
-    };
-    for (auto& c : r.centers) mirror(c);
-    for (auto& route : r.routes)
-        for (auto& p : route) mirror(p);
-}
-
 }  // namespace
 
 bool LayoutEngineIsKnown(const std::string& engine) {
@@ -153,8 +123,7 @@ LayoutResult runGraphvizLayout(const LayoutGraph& graph) {
         set(g, "splines", "false");
         if (s.engine == "neato") {
             set(g, "sep", "+" + number(std::max(4.0, s.neatoSeparation)));
-            // A hierarchical layout keeps each line's head below its tail.
-            set(g, "mode", s.layoutType == 1 ? "hier" : "major");
+            set(g, "mode", "major");
         } else if (s.engine == "circo") {
             set(g, "mindist", number(std::max(0.0, s.circoMinDist)));
         } else if (s.engine == "twopi") {
@@ -182,11 +151,8 @@ LayoutResult runGraphvizLayout(const LayoutGraph& graph) {
         const auto& n = graph.nodes[i];
         std::string name = "n" + std::to_string(i);
         Agnode_t* node = agnode(g, const_cast<char*>(name.c_str()), 1);
-        const bool swap = swapsSides(s);
-        const double w = std::max(1.0, swap ? n.size.height : n.size.width);
-        const double h = std::max(1.0, swap ? n.size.width : n.size.height);
-        agxset(node, width, const_cast<char*>(number(w / 72.0).c_str()));
-        agxset(node, height, const_cast<char*>(number(h / 72.0).c_str()));
+        agxset(node, width, const_cast<char*>(number(std::max(1.0, n.size.width) / 72.0).c_str()));
+        agxset(node, height, const_cast<char*>(number(std::max(1.0, n.size.height) / 72.0).c_str()));
         nodes.push_back(node);
         if (!dot || n.rank == LayoutInfo::AnyRank) continue;
         Agraph_t** sub = nullptr;
@@ -234,7 +200,6 @@ LayoutResult runGraphvizLayout(const LayoutGraph& graph) {
                 if (b.size < 7) continue;
                 for (int k = 3; k + 3 < b.size; k += 3) result.routes[i].push_back(place(b.list[k]));
             }
-        if (s.engine == "neato" && s.layoutType == 1) orientHierarchically(s, result);
         result.ok = true;
         bool finite = std::isfinite(result.size.width) && std::isfinite(result.size.height);
         for (const auto& c : result.centers) finite = finite && std::isfinite(c.x) && std::isfinite(c.y);

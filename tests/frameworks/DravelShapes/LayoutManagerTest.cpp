@@ -415,37 +415,24 @@ TEST(LayoutManager, OverlapFlagsLetNeatoAndTwopiLeaveOverlapsAlone) {
     }
 }
 
-TEST(LayoutManager, HierarchicalNeatoLayoutsRunTheOrientationsWay) {
-    struct Case {
-        int orientation;
-        double dx, dy;
-    };
-    const Case cases[] = {{0, 1, 0}, {1, 0, 1}, {2, -1, 0}, {3, 0, -1}};
-    for (const char* engine : {"neato"})
-        for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(engine) + " orientation " + std::to_string(c.orientation));
+TEST(LayoutManager, TheHierarchicalLayoutTypeLeavesTheOtherEnginesTheirOwnLayout) {
+    // Imports and the layout pane set type 1 whatever the engine: a spring
+    // layout stays a spring layout.
+    for (const char* engine : {"neato", "circo"}) {
+        SCOPED_TRACE(engine);
+        std::vector<draw::Point> places[2];
+        for (int type : {0, 1}) {
             Diagram d(7, tree7);
             LayoutSettings s(*d.model);
             s.setLayoutEngine(engine, nullptr);
-            s.setLayoutType(1, nullptr);
-            s.setHierarchicalOrientation(c.orientation, nullptr);
+            s.setLayoutType(type, nullptr);
+            s.setHierarchicalOrientation(0, nullptr);
             runLayout(d);
             ASSERT_EQ(d.manager()->lastError(), "");
-            // No line runs against the orientation, and the root comes first.
-            for (auto [t, h] : tree7) {
-                draw::Point a = d.center(t), b = d.center(h);
-                EXPECT_GE((b.x - a.x) * c.dx + (b.y - a.y) * c.dy, -0.5) << t << " -> " << h;
-            }
-            for (int i = 1; i < 7; ++i) {
-                draw::Point a = d.center(0), b = d.center(i);
-                EXPECT_GT((b.x - a.x) * c.dx + (b.y - a.y) * c.dy, 10) << i;
-            }
-            // Sides swapped and turned back: each keeps its size, none overlaps.
-            EXPECT_EQ(d.nodes[1]->geometricBounds().size, (draw::Size{60, 34}));
-            for (int i = 0; i < 7; ++i)
-                for (int k = i + 1; k < 7; ++k)
-                    EXPECT_FALSE(overlap(d.nodes[i]->geometricBounds(), d.nodes[k]->geometricBounds()));
+            for (int i = 0; i < 7; ++i) places[type].push_back(d.center(i));
         }
+        EXPECT_EQ(places[0], places[1]);
+    }
 }
 
 }  // namespace
