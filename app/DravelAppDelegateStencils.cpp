@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "DravelShapes/layout/OutlineStyler.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -214,7 +215,7 @@ void DravelAppDelegate::loadStencilDocument(const std::string& url, const Stenci
 
 void DravelAppDelegate::applyTemplate(const std::string& templateURL, ZDModel* canvas) {
     if (!canvas) return;
-    canvas->setOutlineStyleURL(templateURL, canvas->undoManager());
+    OutlineStyler::setStyleDocumentAt(templateURL, {canvas}, canvas->undoManager());
 }
 
 // ---- canvases of every window -----------------------------------------------------------------

@@ -283,7 +283,20 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     add(*format, "Automatic Styling", "toggleAutostyling:");
     add(*format, "Restyle Now", "reapplyStyle:");
     add(*format, "Lay Out Now", "autoLayout:", "l", Shift);
+    add(*format, "Lay Out Selection", "autoLayoutSelection:");
     add(*format, "Automatic Layout", "toggleAutomaticLayout:");
+    add(*format, "Animate Layout", "toggleLayoutAnimation:");
+    {
+        auto outline = submenu(*format, "Outline");
+        add(*outline, "Add Child", "addChild:");
+        add(*outline, "Add Sibling", "addSibling:");
+        add(*outline, "Add Parent", "addParent:");
+        add(*outline, "Add Spouse", "addSpouse:");
+        add(*outline, "Add Aunt", "addAunt:");
+        outline->addSeparator();
+        add(*outline, "Indent", "indentItem:");
+        add(*outline, "Outdent", "outdentItem:");
+    }
 
     // ---- Canvas: validation appends the canvas list to this menu and the
     // layer list to the Layer menu each time they open.

@@ -452,6 +452,21 @@ public:
     void autoLayoutSelection(kit::Object* sender);
     // Turns the current canvas's automatic layout on or off (undoable).
     void toggleAutomaticLayout(kit::Object* sender);
+    // Switches the layout's slide of graphics to their new places on or off
+    // (the animation-type preference; not part of the document).
+    void toggleLayoutAnimation(kit::Object* sender);
+    // Outline commands on the current canvas's selected topics: a new child,
+    // sibling, parent, spouse or aunt of each (the new topics become the
+    // selection), or each moved under the sibling before it or out beside
+    // its parent (DravelWindowControllerOutline.cpp).
+    void addChild(kit::Object* sender);
+    void addSibling(kit::Object* sender);
+    void addParent(kit::Object* sender);
+    void addSpouse(kit::Object* sender);
+    void addAunt(kit::Object* sender);
+    void indentItem(kit::Object* sender);
+    void outdentItem(kit::Object* sender);
+    bool canEditOutlineOfSelection() const;
     // The layout manager of the last layout this window started (null when
     // none or when it is gone).
     std::shared_ptr<LayoutManager> currentLayoutManager() const;

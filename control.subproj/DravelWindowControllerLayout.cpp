@@ -10,6 +10,7 @@
 #include "control.subproj/DravelWindowControllerImpl.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 
 #include <map>
@@ -61,6 +62,13 @@ std::map<const DravelWindowController*, LayoutState>& states() {
 }
 
 bool automaticLayoutIsOn(const ZDModel* m) { return m && ZDLayoutIsAutomatic(m->layoutInfo()); }
+
+// Undo and redo put the canvas back as it was, laid out then: laying it out
+// again would record a new step and lose the redo.
+bool isUndoingOrRedoing(const ZDModel* m) {
+    fnd::UndoManager* um = m ? m->undoManager() : nullptr;
+    return um && (um->isUndoing() || um->isRedoing());
+}
 }  // namespace
 
 // No starter puts the layout manager back.
@@ -72,13 +80,15 @@ void DravelWindowController::modelChanged(const fnd::Notification& n) {
     setNeedsReloadInspectorsAndSidebars();
     // Size and view-setting changes move nothing to lay out.
     if (!n.info(ModelDidChangeCanvasSizeKey).isNull() || n.info(ModelViewSettingChangeKey).boolValue(false)) return;
-    if (!automaticLayoutIsOn(currentModel())) return;
+    if (!automaticLayoutIsOn(currentModel()) || isUndoingOrRedoing(currentModel())) return;
     queueLayoutOfCurrentModel();
 }
 
 void DravelWindowController::modelStructureChanged(const fnd::Notification& n) {
     updateInspectorSidebar();
-    if (!n.object || n.object != currentModel() || !automaticLayoutIsOn(currentModel())) return;
+    if (!n.object || n.object != currentModel() || !automaticLayoutIsOn(currentModel()) ||
+        isUndoingOrRedoing(currentModel()))
+        return;
     queueLayoutOfCurrentModel();
 }
 
@@ -91,7 +101,7 @@ void DravelWindowController::graphicsListChanged(const fnd::Notification&) {
     state.seenModel = m;
     state.seenGeneration = m->structureGeneration();
     // Moves and restyles change no list: a layout's own moves never start another.
-    if (changed && automaticLayoutIsOn(m)) queueLayoutOfCurrentModel();
+    if (changed && automaticLayoutIsOn(m) && !isUndoingOrRedoing(m)) queueLayoutOfCurrentModel();
 }
 
 void DravelWindowController::queueLayoutOfCurrentModel() {
@@ -164,6 +174,10 @@ void DravelWindowController::toggleAutomaticLayout(kit::Object*) {
     ZDModel* m = currentModel();
     if (!m) return;
     LayoutSettings(*m).setAutoLayout(ZDLayoutIsAutomatic(m->layoutInfo()) ? 0 : LayoutInfo::AutoLayoutOn, m->undoManager());
+}
+
+void DravelWindowController::toggleLayoutAnimation(kit::Object*) {
+    LayoutManager::setAnimationType(LayoutManager::animationType() == 1 ? 0 : 1);
 }
 
 std::shared_ptr<LayoutManager> DravelWindowController::currentLayoutManager() const {

@@ -31,7 +31,13 @@ void DravelWindowController::setDiagramStyleBrowser(std::shared_ptr<ZUIResourceB
 void DravelWindowController::toggleAutostyling(kit::Object*) {
     ZDModel* canvas = currentModel();
     if (!canvas) return;
-    canvas->setAutoStyle(!canvas->layoutInfo().autoStyle, canvas->undoManager());
+    fnd::UndoManager* um = canvas->undoManager();
+    const bool on = !canvas->layoutInfo().autoStyle;
+    // Turned on, the canvas takes its style at once (one step with the switch).
+    if (um) um->beginUndoGrouping();
+    canvas->setAutoStyle(on, um);
+    if (on) OutlineStyler::applyAutoStyleTo(*canvas, false, um);
+    if (um) um->endUndoGrouping();
 }
 
 void DravelWindowController::reapplyStyle(kit::Object*) {

@@ -11,6 +11,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
+#include "DravelShapes/layout/LayoutManager.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
@@ -125,6 +126,14 @@ const kit::ActionTable& DravelWindowController::actionTable() const {
              {"autoLayout:", &C::autoLayout},
              {"autoLayoutSelection:", &C::autoLayoutSelection},
              {"toggleAutomaticLayout:", &C::toggleAutomaticLayout},
+             {"toggleLayoutAnimation:", &C::toggleLayoutAnimation},
+             {"addChild:", &C::addChild},
+             {"addSibling:", &C::addSibling},
+             {"addParent:", &C::addParent},
+             {"addSpouse:", &C::addSpouse},
+             {"addAunt:", &C::addAunt},
+             {"indentItem:", &C::indentItem},
+             {"outdentItem:", &C::outdentItem},
              {"pickDiagramStyle:", &C::pickDiagramStyle},
              {"selectLayerAction:", &C::selectLayerAction},
              {"removeGraphicsAction:", &C::removeGraphicsAction},
@@ -355,6 +364,13 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
     if (is("autoLayoutSelection:")) {
         ZDSelection* sel = currentSelection();
         return current && sel && !sel->selectedGraphics().empty() && !(p && p->readOnly());
+    }
+    if (is("addChild:") || is("addSibling:") || is("addParent:") || is("addSpouse:") || is("addAunt:") ||
+        is("indentItem:") || is("outdentItem:"))
+        return canEditOutlineOfSelection();
+    if (is("toggleLayoutAnimation:")) {
+        setState(LayoutManager::animationType() == 1);
+        return true;
     }
     if (is("toggleAutomaticLayout:")) {
         setState(current && ZDLayoutIsAutomatic(current->layoutInfo()));

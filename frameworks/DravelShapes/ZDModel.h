@@ -84,12 +84,17 @@ struct LayoutInfo {
     int layoutTarget = 0;
     // 0 left to right, 1 top to bottom, 2 right to left, 3 bottom to top.
     int hierarchicalOrientation = 1;
+    // 1: hierarchical: related graphics are placed along the orientation
+    // (a new child after its parent, siblings across), as dot lays them out;
+    // other values place them by where they already are. The engines keep
+    // their own nature either way (imports set 1 whatever the engine).
     int layoutType = 0;
     // Spacings in inches.
     double dotRankSep = 0.5;
     double dotNodeSep = 0.25;
     double neatoLineLength = 1.0;  // lineLengthConstant
     double neatoSeparation = 0;
+    // neato, twopi: the graphics may overlap (no overlap removal).
     bool neatoOverlap = false;
     double circoMinDist = 1.0;
     double twoPiRankSep = 1.0;

@@ -81,6 +81,16 @@ TEST_F(LayoutManagerWindowTest, AStructuralChangeBurstGivesOneLayoutAndOneUndoSt
     doc->undoManager()->undo();  // the layout alone
     EXPECT_TRUE(added == snapshotForUndoIncludeLayoutInfo(*m, false));
     EXPECT_EQ(doc->undoManager()->undoActionName(), "Add Boxes");
+    // Undone, the canvas is not laid out again: the redo stays.
+    runLayouts();
+    EXPECT_EQ(manager->layoutsApplied(), 2u);
+    EXPECT_TRUE(added == snapshotForUndoIncludeLayoutInfo(*m, false));
+    ASSERT_TRUE(doc->undoManager()->canRedo());
+    doc->undoManager()->undo();  // the boxes
+    doc->undoManager()->redo();
+    runLayouts();
+    EXPECT_EQ(manager->layoutsApplied(), 2u);
+    EXPECT_TRUE(doc->undoManager()->canRedo());
 }
 
 TEST_F(LayoutManagerWindowTest, LayOutNowIsOneStepNamedLayout) {
@@ -119,6 +129,24 @@ TEST_F(LayoutManagerWindowTest, ALayoutRunningWhenTheWindowClosesAppliesNothing)
     EXPECT_TRUE(before == snapshotForUndoIncludeLayoutInfo(*m, false));
     EXPECT_EQ(manager->layoutsApplied(), 0u);
     doc.reset();
+}
+
+
+TEST_F(LayoutManagerWindowTest, AnimateLayoutSwitchesTheSlidePreferenceWithItsCheckMark) {
+    DravelWindowController* wc = open(1);
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    defaults.removeObjectForKey(LayoutAnimationTypePreferenceKey);
+    kit::MenuItem item("Animate Layout", "toggleLayoutAnimation:");
+    EXPECT_TRUE(wc->validateMenuItem(item));
+    EXPECT_EQ(item.state(), kit::ControlState::On);  // slides unless turned off
+    EXPECT_TRUE(wc->tryToPerform("toggleLayoutAnimation:", &item));
+    EXPECT_EQ(LayoutManager::animationType(), 0);
+    EXPECT_TRUE(wc->validateMenuItem(item));
+    EXPECT_EQ(item.state(), kit::ControlState::Off);
+    EXPECT_FALSE(doc->undoManager()->canUndo());  // a preference, not an edit
+    EXPECT_TRUE(wc->tryToPerform("toggleLayoutAnimation:", &item));
+    EXPECT_EQ(LayoutManager::animationType(), 1);
+    defaults.removeObjectForKey(LayoutAnimationTypePreferenceKey);
 }
 
 }  // namespace

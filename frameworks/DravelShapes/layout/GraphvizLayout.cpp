@@ -116,7 +116,10 @@ LayoutResult runGraphvizLayout(const LayoutGraph& graph) {
         set(g, "ranksep", number(std::max(0.02, s.dotRankSep)));
         set(g, "nodesep", number(std::max(0.02, s.dotNodeSep)));
     } else {
-        set(g, "overlap", "false");  // overlap removal
+        // Overlap removal, unless the canvas lets neato's or twopi's graphics
+        // overlap (their overlap flags: no separation asked for).
+        bool overlaps = (s.engine == "neato" && s.neatoOverlap) || (s.engine == "twopi" && s.twopiOverlap);
+        set(g, "overlap", overlaps ? "true" : "false");
         set(g, "splines", "false");
         if (s.engine == "neato") {
             set(g, "sep", "+" + number(std::max(4.0, s.neatoSeparation)));
@@ -125,6 +128,7 @@ LayoutResult runGraphvizLayout(const LayoutGraph& graph) {
             set(g, "mindist", number(std::max(0.0, s.circoMinDist)));
         } else if (s.engine == "twopi") {
             set(g, "ranksep", number(std::max(0.02, s.twoPiRankSep)));
+            set(g, "sep", "+4");
         } else {
             set(g, "sep", "+4");
         }

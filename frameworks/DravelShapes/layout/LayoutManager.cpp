@@ -47,6 +47,11 @@ std::map<const ZDModel*, Entry>& managers() {
     return m;
 }
 
+LayoutManager::MoveAnimationHook& moveAnimationHook() {
+    static LayoutManager::MoveAnimationHook hook;
+    return hook;
+}
+
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // The graphic of the list that holds g (g itself or a group around it).
@@ -62,6 +67,19 @@ bool isNodeGraphic(const Graphic& g) {
 }
 
 }  // namespace
+
+void LayoutManager::setMoveAnimationHook(MoveAnimationHook hook) { moveAnimationHook() = std::move(hook); }
+
+int LayoutManager::animationType() {
+    fnd::Value v = fnd::UserDefaults::standardUserDefaults().objectForKey(LayoutAnimationTypePreferenceKey);
+    return v.isNull() ? 1 : static_cast<int>(v.integerValue(1));
+}
+
+void LayoutManager::setAnimationType(int type) {
+    if (type == animationType()) return;
+    fnd::UserDefaults::standardUserDefaults().setInteger(LayoutAnimationTypePreferenceKey, type);
+    fnd::NotificationCenter::defaultCenter().post(LayoutAnimationTypeDidChangeNotification, nullptr);
+}
 
 std::shared_ptr<LayoutManager> LayoutManager::layoutManagerForModel(ZDModel& model) {
     auto& all = managers();
@@ -265,6 +283,11 @@ void LayoutManager::apply(ZDModel& model, Job& job) {
     }
     if (!moves) return;  // nothing to record: a repeated layout leaves no empty undo step
 
+    MovedFrames oldFrames;
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i] && placed[i].origin != nodes[i]->geometricBounds().origin)
+            oldFrames.emplace_back(nodes[i], nodes[i]->frame());
+
     fnd::UndoManager* um = model.undoManager();
     if (um) um->beginUndoGrouping();
     std::vector<std::shared_ptr<Graphic>> base;
@@ -283,4 +306,9 @@ void LayoutManager::apply(ZDModel& model, Job& job) {
         um->endUndoGrouping();
     }
     ++applied_;
+    if (!oldFrames.empty() && moveAnimationHook() && animationType() == 1) {
+        // A copy: the hook may replace itself.
+        MoveAnimationHook hook = moveAnimationHook();
+        hook(model, oldFrames);
+    }
 }

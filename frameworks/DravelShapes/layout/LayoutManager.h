@@ -15,15 +15,19 @@
 // a layout starts and when it ends.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "DravelShapes/layout/LayoutGraph.h"
 
 class Graphic;
+class TextArea;
 class ZDModel;
 class ZDOutlineNode;
+class ZDPortfolio;
 namespace fnd {
 class Operation;
 }
@@ -31,6 +35,11 @@ class Operation;
 inline constexpr const char* ZDModelLayoutStatusChangeNotification = "ZDModelLayoutStatusChangeNotification";
 // Graphics a layout takes at most unless the user default says otherwise.
 inline constexpr std::size_t LayoutManagerDefaultMaximumGraphics = 10000;
+// User default (integer): how a layout shows its moves: 0 the graphics jump
+// to their new places, 1 they slide there. Absent: 1.
+inline constexpr const char* LayoutAnimationTypePreferenceKey = "LMGraphvizAnimationType";
+// Posted (no object) when the animation type is set through LayoutManager.
+inline constexpr const char* LayoutAnimationTypeDidChangeNotification = "LayoutAnimationTypeDidChangeNotification";
 
 class LayoutManager : public std::enable_shared_from_this<LayoutManager> {
 public:
@@ -76,12 +85,35 @@ public:
     static std::vector<std::shared_ptr<ZDOutlineNode>> outlineForGraphics(
         const std::vector<std::shared_ptr<Graphic>>& graphics, ZDModel& model, bool wantsStructureOnly);
 
+    // ---- outline styles (LayoutOutlineStyles.cpp)
+    // The name of an outline style's template: its folders below
+    // "Templates" and its name, each without its extension, joined by "/";
+    // below "Resources" instead, the same looked up in the application's
+    // string table; "" outside both; none for no URL.
+    static std::optional<std::string> categoryAndNameForURL(const std::optional<std::string>& url);
+    // A root over the structural outline of the portfolio's first canvas; null without one.
+    static std::shared_ptr<ZDOutlineNode> styleRootForPortfolio(const ZDPortfolio* portfolio);
+    // The first of the graphic's text areas that has text, else its first; null without one.
+    static TextArea* firstTextAreaWithContents(const Graphic& graphic);
+
     // The snapshot a layout of graphics would run on (main thread).
     static LayoutGraph snapshotForGraphics(ZDModel& model, const std::vector<std::shared_ptr<Graphic>>& graphics);
 
     // Layouts queued whose results the main run loop has not yet taken
     // (applied or dropped), over all canvases.
     static std::size_t layoutsInFlight();
+
+    // The graphics a layout moved, each with its frame before the move; the
+    // canvas has its new places already (the end frames are the graphics' own).
+    using MovedFrames = std::vector<std::pair<std::shared_ptr<Graphic>, draw::Rect>>;
+    using MoveAnimationHook = std::function<void(ZDModel& model, const MovedFrames& oldFrames)>;
+    // Called after each applied layout that moved graphics, while the
+    // animation type is 1 (the canvas view installs it to slide them). None
+    // removes it.
+    static void setMoveAnimationHook(MoveAnimationHook hook);
+    // The animation-type preference (LayoutAnimationTypePreferenceKey).
+    static int animationType();
+    static void setAnimationType(int type);
 
     struct Job;
     explicit LayoutManager(std::weak_ptr<ZDModel> model) : model_(std::move(model)) {}

@@ -1,7 +1,6 @@
 #include "DravelShapes/layout/OutlineStyler.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 
 #include "DravelShapes/Graphic.h"
@@ -15,6 +14,7 @@
 #include "DravelShapes/layout/LayoutManager.h"
 #include "DravelShapes/layout/LayoutSettings.h"
 #include "DravelShapes/layout/ZDOutlineNode.h"
+#include "foundation/Files.h"
 #include "foundation/UndoManager.h"
 
 namespace {
@@ -25,25 +25,8 @@ bool within(Graphic* g, Graphic* container) {
     return false;
 }
 
-std::string pathOfURL(const std::string& url) {
-    const std::string scheme = "file://";
-    if (url.rfind(scheme, 0) != 0) return url;
-    std::string rest = url.substr(scheme.size());
-    // file://host/path: the host (usually empty or localhost) is dropped.
-    std::size_t slash = rest.find('/');
-    rest = slash == std::string::npos ? std::string() : rest.substr(slash);
-    std::string out;
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
-        if (rest[i] == '%' && i + 2 < rest.size() && hex(rest[i + 1]) && hex(rest[i + 2])) {
-            out += static_cast<char>(std::stoi(rest.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += rest[i];
-        }
-    }
-    return out;
-}
+// A file URL's path, or a plain path as it is.
+std::string pathOfURL(const std::string& url) { return url.rfind("file:", 0) == 0 ? fnd::pathOfFileURL(url) : url; }
 
 std::map<std::string, std::shared_ptr<ZDStyleTree>>& cache() {
     static std::map<std::string, std::shared_ptr<ZDStyleTree>> c;
@@ -105,6 +88,23 @@ std::shared_ptr<ZDStyleTree> OutlineStyler::styleTreeForModel(ZDModel& model) {
 
 void OutlineStyler::clearCache() { cache().clear(); }
 
+void OutlineStyler::setStyleDocumentAt(const std::string& url, const std::vector<ZDModel*>& models,
+                                       fnd::UndoManager* um) {
+    // The file may have changed since it was last read.
+    cache().erase(url);
+    std::string title = pathOfURL(url);
+    if (std::size_t slash = title.rfind('/'); slash != std::string::npos) title = title.substr(slash + 1);
+    if (std::size_t dot = title.rfind('.'); dot != std::string::npos && dot > 0) title = title.substr(0, dot);
+    if (um) um->beginUndoGrouping();
+    for (ZDModel* m : models) {
+        if (!m) continue;
+        m->setOutlineStyleURL(url, um);
+        m->setOutlineStyleName(title, um);
+        if (m->layoutInfo().autoStyle) applyAutoStyleTo(*m, false, um);
+    }
+    if (um) um->endUndoGrouping();
+}
+
 Graphic* OutlineStyler::stylePrototype(const ZDOutlineNode&, const std::vector<std::size_t>& path, ZDModel& model) {
     return styleTreeForModel(model)->graphicStylePrototypeMatchingLookupPath(path);
 }
@@ -123,7 +123,8 @@ std::vector<LineGraphic*> OutlineStyler::allLines(Graphic* parent, Graphic* chil
             for (Graphic* l : members[i]->connectedLinelikeGraphics()) candidates.push_back(l);
     }
     for (Graphic* g : candidates) {
-        if (!g->isLineGraphic()) continue;
+        // A deleted line keeps its ends (for its undo) but joins nothing.
+        if (!g->isLineGraphic() || !g->model()) continue;
         auto* line = static_cast<LineGraphic*>(g);
         if (within(line->tailGraphic(), parent) && within(line->headGraphic(), child) &&
             std::find(out.begin(), out.end(), line) == out.end())
@@ -132,26 +133,145 @@ std::vector<LineGraphic*> OutlineStyler::allLines(Graphic* parent, Graphic* chil
     return out;
 }
 
+namespace {
+
+struct PrototypeLink {
+    std::weak_ptr<Graphic> graphic;
+    std::weak_ptr<Graphic> prototype;
+};
+std::map<const Graphic*, PrototypeLink>& prototypeLinks() {
+    static std::map<const Graphic*, PrototypeLink> links;
+    return links;
+}
+
+bool sameElement(const StyleDictionary& a, const StyleDictionary& b, const std::string& key) {
+    auto ia = a.find(key), ib = b.find(key);
+    if (ia == a.end() || ib == b.end()) return ia == a.end() && ib == b.end();
+    if (!ia->second || !ib->second) return ia->second == ib->second;
+    return ia->second->isEqualToStyle(*ib->second);
+}
+
+std::shared_ptr<Graphic> keep(const Graphic& g) {
+    return std::const_pointer_cast<Graphic>(g.shared_from_this());
+}
+
+}  // namespace
+
+std::shared_ptr<Graphic> OutlineStyler::prototypeOf(const Graphic& graphic) {
+    auto& links = prototypeLinks();
+    auto it = links.find(&graphic);
+    if (it == links.end()) return nullptr;
+    if (it->second.graphic.expired()) {
+        links.erase(it);
+        return nullptr;
+    }
+    return it->second.prototype.lock();
+}
+
+void OutlineStyler::setPrototype(Graphic& graphic, const std::shared_ptr<Graphic>& prototype) {
+    auto& links = prototypeLinks();
+    // Links of graphics gone are dropped whenever the table has doubled, so
+    // restyling many graphics stays linear.
+    static std::size_t sweepAt = 64;
+    if (links.size() >= sweepAt) {
+        for (auto it = links.begin(); it != links.end();)
+            it = it->second.graphic.expired() ? links.erase(it) : std::next(it);
+        sweepAt = std::max<std::size_t>(64, 2 * links.size());
+    }
+    if (!prototype) {
+        links.erase(&graphic);
+        return;
+    }
+    links[&graphic] = {graphic.weak_from_this(), prototype};
+}
+
 void OutlineStyler::updateWithGraphic(Graphic& graphic, const Graphic& prototype, fnd::UndoManager* um) {
+    updateWithGraphic(graphic, prototype, nullptr, um);
+}
+
+void OutlineStyler::updateWithGraphic(Graphic& graphic, const Graphic& prototype, const Graphic* from,
+                                      fnd::UndoManager* um) {
     if (&graphic == &prototype) return;
     if (graphic.isShapedGraphic() && prototype.isShapedGraphic()) {
         auto shape = static_cast<const ShapedGraphic&>(prototype).shape();
         auto& target = static_cast<ShapedGraphic&>(graphic);
-        if (shape && target.shape() != shape) target.setShape(shape, um);
+        // A shape the user chose (unlike the former prototype's) stays.
+        bool customized = from && from->isShapedGraphic() &&
+                          static_cast<const ShapedGraphic*>(from)->shape() != target.shape();
+        if (shape && target.shape() != shape && !customized) target.setShape(shape, um);
     }
     StyleDictionary styles;
     prototype.addStylesToDictionary(styles);
-    graphic.applyStyle(styles, um);
+    if (from) {
+        StyleDictionary mine, former;
+        graphic.addStylesToDictionary(mine);
+        from->addStylesToDictionary(former);
+        for (auto it = styles.begin(); it != styles.end();)
+            it = sameElement(mine, former, it->first) ? std::next(it) : styles.erase(it);
+    }
+    if (!styles.empty()) graphic.applyStyle(styles, um);
+    setPrototype(graphic, keep(prototype));
+}
+
+Graphic* OutlineStyler::labelPrototypeFor(const LineGraphic* line) {
+    if (!line || !line->model()) return nullptr;
+    ZDModel& model = *line->model();
+    Graphic* head = line->headGraphic();
+    if (!head) return nullptr;
+    auto root = std::make_shared<ZDOutlineNode>();
+    root->setChildren(LayoutManager::outlineForGraphics(model.graphics(), model, true));
+    ZDOutlineTree tree(root);
+    ZDOutlineNode* node = root->descendantNodeForGraphic(head);
+    for (Graphic* p = head->group(); !node && p; p = p->group()) node = root->descendantNodeForGraphic(p);
+    if (!node) return nullptr;
+    LineGraphic* prototype = styleTreeForModel(model)->lineStylePrototypeForChildMatchingLookupPath(tree.styleLookupPath(*node));
+    if (!prototype) return nullptr;
+    std::vector<Graphic*> labels;
+    prototype->addLabelGraphics(labels);
+    return labels.empty() ? nullptr : labels.front();
 }
 
 void OutlineStyler::applyAutoStyle(LineGraphic& line, const std::vector<std::size_t>& headPath, ZDModel& model,
                                    fnd::UndoManager* um) {
+    applyAutoStyle(line, headPath, model, false, um);
+}
+
+namespace {
+
+// Styles a line and its labels from the prototype line (and its first label).
+void styleLine(LineGraphic& line, LineGraphic& prototype, bool tagOnly, bool preserve, fnd::UndoManager* um) {
+    std::shared_ptr<Graphic> former = preserve ? OutlineStyler::prototypeOf(line) : nullptr;
+    if (tagOnly) OutlineStyler::setPrototype(line, keep(prototype));
+    else OutlineStyler::updateWithGraphic(line, prototype, former.get(), um);
+    std::vector<Graphic*> protoLabels;
+    prototype.addLabelGraphics(protoLabels);
+    if (protoLabels.empty()) return;
+    std::vector<Graphic*> labels;
+    line.addLabelGraphics(labels);
+    for (Graphic* label : labels) {
+        if (!label->model()) continue;
+        std::shared_ptr<Graphic> was = preserve ? OutlineStyler::prototypeOf(*label) : nullptr;
+        if (tagOnly) OutlineStyler::setPrototype(*label, keep(*protoLabels.front()));
+        else OutlineStyler::updateWithGraphic(*label, *protoLabels.front(), was.get(), um);
+    }
+}
+
+}  // namespace
+
+void OutlineStyler::applyAutoStyle(LineGraphic& line, const std::vector<std::size_t>& headPath, ZDModel& model,
+                                   bool tagOnly, fnd::UndoManager* um) {
     LineGraphic* prototype = styleTreeForModel(model)->lineStylePrototypeForChildMatchingLookupPath(headPath);
-    if (prototype) updateWithGraphic(line, *prototype, um);
+    if (prototype) styleLine(line, *prototype, tagOnly, false, um);
 }
 
 void OutlineStyler::applyAutoStyleToTreeRootedAt(ZDOutlineNode& root, const ZDOutlineTree& tree, ZDModel& model,
                                                  const std::set<Graphic*>* onlyTouching, fnd::UndoManager* um) {
+    applyAutoStyleToTreeRootedAt(root, tree, model, onlyTouching, false, false, um);
+}
+
+void OutlineStyler::applyAutoStyleToTreeRootedAt(ZDOutlineNode& root, const ZDOutlineTree& tree, ZDModel& model,
+                                                 const std::set<Graphic*>* onlyTouching, bool tagOnly,
+                                                 bool preserve, fnd::UndoManager* um) {
     auto style = styleTreeForModel(model);
     if (style->isEmpty()) return;
     std::vector<ZDOutlineNode*> nodes;
@@ -160,22 +280,28 @@ void OutlineStyler::applyAutoStyleToTreeRootedAt(ZDOutlineNode& root, const ZDOu
         Graphic* g = n->graphic().get();
         if (!g || (onlyTouching && !onlyTouching->count(g))) continue;
         std::vector<std::size_t> path = tree.styleLookupPath(*n);
-        if (Graphic* prototype = style->graphicStylePrototypeMatchingLookupPath(path)) updateWithGraphic(*g, *prototype, um);
+        if (Graphic* prototype = style->graphicStylePrototypeMatchingLookupPath(path)) {
+            std::shared_ptr<Graphic> former = preserve ? prototypeOf(*g) : nullptr;
+            if (tagOnly) setPrototype(*g, keep(*prototype));
+            else updateWithGraphic(*g, *prototype, former.get(), um);
+        }
         ZDOutlineNode* parent = n->parentNode();
         if (!parent || !parent->graphic()) continue;
         if (LineGraphic* linePrototype = style->lineStylePrototypeForChildMatchingLookupPath(path))
-            for (LineGraphic* line : allLines(parent->graphic().get(), g)) updateWithGraphic(*line, *linePrototype, um);
+            for (LineGraphic* line : allLines(parent->graphic().get(), g)) styleLine(*line, *linePrototype, tagOnly, preserve, um);
     }
 }
 
-void OutlineStyler::applyAutoStyleTo(ZDModel& model, fnd::UndoManager* um) {
+void OutlineStyler::applyAutoStyleTo(ZDModel& model, fnd::UndoManager* um) { applyAutoStyleTo(model, false, um); }
+
+void OutlineStyler::applyAutoStyleTo(ZDModel& model, bool preserveCustomizations, fnd::UndoManager* um) {
     auto style = styleTreeForModel(model);
     if (!style->model()) return;
     if (um) um->beginUndoGrouping();
     auto root = std::make_shared<ZDOutlineNode>();
     root->setChildren(LayoutManager::outlineForGraphics(model.graphics(), model, true));
     ZDOutlineTree tree(root);
-    applyAutoStyleToTreeRootedAt(*root, tree, model, nullptr, um);
+    applyAutoStyleToTreeRootedAt(*root, tree, model, nullptr, false, preserveCustomizations, um);
     // The style's layout settings; the canvas keeps its switches, ranks and lengths.
     const LayoutInfo& from = style->model()->layoutInfo();
     LayoutInfo info = model.layoutInfo();

@@ -12,6 +12,9 @@
 
 class Graphic;
 class ZDModel;
+namespace fnd {
+class UndoManager;
+}
 
 class ZDOutlineNode : public std::enable_shared_from_this<ZDOutlineNode> {
 public:
@@ -68,6 +71,12 @@ public:
     std::shared_ptr<ZDOutlineNode> insertParent(ZDOutlineNode& node, std::size_t childIndex);
     // A new node right after node among node's siblings, without children.
     std::shared_ptr<ZDOutlineNode> insertSpouse(ZDOutlineNode& node);
+
+    // Copies the graphics of the nodes' subtrees (and the lines among them)
+    // onto the canvas (its active layer, recorded with the undo manager) and
+    // answers the copies' top-level topics (ZDOutlineEditing.cpp).
+    static std::vector<std::shared_ptr<ZDOutlineNode>> rootNodesAfterDuplicating(
+        const std::vector<ZDOutlineNode*>& nodes, ZDModel& into, fnd::UndoManager* undoManager);
 
 private:
     std::shared_ptr<ZDOutlineNode> root_;

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "DravelShapes/ZDModelManipulation.h"
 #include "DravelShapes/layout/LayoutManager.h"
 #include "DravelShapes/layout/LayoutSettings.h"
 #include "ZDModelTestSupport.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/OperationQueue.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
@@ -324,6 +326,113 @@ TEST(LayoutSettings, ArchiveKeepsEverySettingAndRanksAndLineLengths) {
     EXPECT_EQ(read.hierarchicalOrientation, 1);
     EXPECT_EQ(read.dotRankSep, 0.5);
     EXPECT_TRUE(read.ranks.empty());
+}
+
+
+TEST(LayoutManager, TheMoveAnimationHookGetsTheOldFramesOfTheMovedGraphics) {
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    int calls = 0;
+    ZDModel* seen = nullptr;
+    LayoutManager::MovedFrames frames;
+    LayoutManager::setMoveAnimationHook([&](ZDModel& m, const LayoutManager::MovedFrames& f) {
+        ++calls;
+        seen = &m;
+        frames = f;
+    });
+    struct Reset {
+        ~Reset() {
+            LayoutManager::setMoveAnimationHook(nullptr);
+            fnd::UserDefaults::standardUserDefaults().removeObjectForKey(LayoutAnimationTypePreferenceKey);
+        }
+    } reset;
+
+    // Unset, the preference asks for the slide.
+    defaults.removeObjectForKey(LayoutAnimationTypePreferenceKey);
+    EXPECT_EQ(LayoutManager::animationType(), 1);
+    Diagram d(7, tree7);
+    // One graphic already where the layout will put it: not reported.
+    std::map<Graphic*, draw::Rect> before;
+    for (const auto& n : d.nodes) before[n.get()] = n->frame();
+    runLayout(d);
+    ASSERT_EQ(d.manager()->layoutsApplied(), 1u);
+    ASSERT_EQ(calls, 1);
+    EXPECT_EQ(seen, d.model);
+    std::size_t moved = 0;
+    for (const auto& n : d.nodes)
+        if (n->frame() != before[n.get()]) ++moved;
+    EXPECT_EQ(frames.size(), moved);
+    for (const auto& [g, old] : frames) {
+        ASSERT_TRUE(before.count(g.get()));
+        EXPECT_EQ(old, before[g.get()]);  // the frame before the layout
+        EXPECT_NE(g->frame(), old);       // the canvas has the new place already
+        EXPECT_FALSE(g->isLineGraphic());
+    }
+
+    // A layout that moves nothing, and undo, call nothing.
+    runLayout(d);
+    d.um.undo();
+    EXPECT_EQ(calls, 1);
+
+    // Animation type 0: the graphics jump; the hook is not called.
+    int notices = 0;
+    {
+        auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+            LayoutAnimationTypeDidChangeNotification, nullptr, [&](const fnd::Notification&) { ++notices; });
+        LayoutManager::setAnimationType(0);
+        LayoutManager::setAnimationType(0);
+    }
+    EXPECT_EQ(notices, 1);
+    Diagram j(7, tree7);
+    runLayout(j);
+    EXPECT_EQ(j.manager()->layoutsApplied(), 1u);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(LayoutManager, OverlapFlagsLetNeatoAndTwopiLeaveOverlapsAlone) {
+    // Graphics much larger than the engine's spacing: without overlap
+    // removal some of them overlap; with it none does.
+    auto overlapsAfter = [](const char* engine, bool allowOverlap) {
+        Diagram d(6, {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}});
+        // A circle of spokes: without overlap removal the big graphics meet.
+        for (auto& n : d.nodes) n->setBounds({n->geometricBounds().origin, {300, 200}}, nullptr);
+        LayoutSettings s(*d.model);
+        s.setLayoutEngine(engine, nullptr);
+        s.setNeatoLineLength(0.3, nullptr);
+        s.setTwoPiRankSep(0.3, nullptr);
+        if (std::string(engine) == "neato") s.setNeatoOverlap(allowOverlap, nullptr);
+        else s.setTwopiOverlap(allowOverlap, nullptr);
+        runLayout(d);
+        EXPECT_EQ(d.manager()->lastError(), "");
+        int count = 0;
+        for (int i = 0; i < 6; ++i)
+            for (int k = i + 1; k < 6; ++k) count += overlap(d.nodes[i]->geometricBounds(), d.nodes[k]->geometricBounds());
+        return count;
+    };
+    for (const char* engine : {"neato", "twopi"}) {
+        SCOPED_TRACE(engine);
+        EXPECT_EQ(overlapsAfter(engine, false), 0);
+        EXPECT_GT(overlapsAfter(engine, true), 0);
+    }
+}
+
+TEST(LayoutManager, TheHierarchicalLayoutTypeLeavesTheOtherEnginesTheirOwnLayout) {
+    // Imports and the layout pane set type 1 whatever the engine: a spring
+    // layout stays a spring layout.
+    for (const char* engine : {"neato", "circo"}) {
+        SCOPED_TRACE(engine);
+        std::vector<draw::Point> places[2];
+        for (int type : {0, 1}) {
+            Diagram d(7, tree7);
+            LayoutSettings s(*d.model);
+            s.setLayoutEngine(engine, nullptr);
+            s.setLayoutType(type, nullptr);
+            s.setHierarchicalOrientation(0, nullptr);
+            runLayout(d);
+            ASSERT_EQ(d.manager()->lastError(), "");
+            for (int i = 0; i < 7; ++i) places[type].push_back(d.center(i));
+        }
+        EXPECT_EQ(places[0], places[1]);
+    }
 }
 
 }  // namespace

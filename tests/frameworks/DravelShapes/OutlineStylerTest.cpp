@@ -142,4 +142,117 @@ TEST(OutlineStyler, OnlyTheTouchedGraphicsAndNothingWithoutAStyle) {
     OutlineStyler::clearCache();
 }
 
+
+// A label on line, attached at its middle.
+std::shared_ptr<ShapedGraphic> label(ZDLayer* layer, LineGraphic& line, double strokeWidth) {
+    auto l = shape("Rectangle", {0, 0, 30, 14}, "label");
+    l->setStrokeStyle(l->strokeStyle()->styleWithLineWidth(strokeWidth), nullptr);
+    layer->addGraphic(l, nullptr);
+    l->setLabelConnection(line.createConnectionAtPoint({0.5, 0.5}, 0), nullptr);
+    return l;
+}
+
+// The style written as a template the diagram names; removed with the fixture.
+struct StyleFile {
+    std::filesystem::path dir;
+    explicit StyleFile(Style& style, ZDModel& diagram) {
+        dir = std::filesystem::temp_directory_path() / ("zd-outline-style2-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        std::filesystem::path file = dir / "Labelled.dvtemplate";
+        EXPECT_TRUE(writePortfolio(*style.portfolio, file.string(), NativeWriteOptions{}).ok());
+        diagram.setOutlineStyleURL("file://" + file.string(), nullptr);
+        OutlineStyler::clearCache();
+    }
+    ~StyleFile() {
+        std::filesystem::remove_all(dir);
+        OutlineStyler::clearCache();
+    }
+};
+
+TEST(OutlineStyler, LineLabelsTakeTheLookOfTheStyleLinesLabel) {
+    Style style;
+    label(style.model->layers()[0].get(), *style.line, 6);
+    Diagram d;
+    auto mine = label(d.model->layers()[0].get(), *d.ab, 1);
+    StyleFile file(style, *d.model);
+    Graphic* prototype = OutlineStyler::labelPrototypeFor(d.ab.get());
+    ASSERT_NE(prototype, nullptr);
+    EXPECT_EQ(prototype->strokeStyle()->lineWidth(), 6);
+    EXPECT_EQ(OutlineStyler::labelPrototypeFor(nullptr), nullptr);
+
+    OutlineStyler::applyAutoStyleTo(*d.model, &d.um);
+    EXPECT_EQ(mine->strokeStyle()->lineWidth(), 6);
+    EXPECT_EQ(mine->geometricBounds().size, (draw::Size{30, 14}));
+    d.um.undo();
+    EXPECT_EQ(mine->strokeStyle()->lineWidth(), 1);
+}
+
+TEST(OutlineStyler, PreservingCustomizationsKeepsWhatTheUserChangedAfterStyling) {
+    Style style;
+    Diagram d;
+    StyleFile file(style, *d.model);
+    OutlineStyler::applyAutoStyleTo(*d.model, &d.um);
+    ASSERT_EQ(d.a->strokeStyle()->lineWidth(), 3);
+    ASSERT_EQ(d.b->strokeStyle()->lineWidth(), 3);
+    // The user gives A a wider stroke and B a circle.
+    d.a->setStrokeStyle(d.a->strokeStyle()->styleWithLineWidth(7), nullptr);
+    d.b->setShape(style.top->shape(), nullptr);
+    // Restyling while preserving keeps both; what they did not change follows the style.
+    OutlineStyler::applyAutoStyleTo(*d.model, true, &d.um);
+    EXPECT_EQ(d.a->strokeStyle()->lineWidth(), 7);
+    EXPECT_EQ(d.b->shape()->shapeName(), "Circle");
+    EXPECT_EQ(d.a->shape()->shapeName(), "Diamond");
+    // Without preserving, the style wins.
+    OutlineStyler::applyAutoStyleTo(*d.model, false, &d.um);
+    EXPECT_EQ(d.a->strokeStyle()->lineWidth(), 3);
+    EXPECT_EQ(d.b->shape()->shapeName(), "Diamond");
+}
+
+TEST(OutlineStyler, TaggingOnlyGivesPrototypesAndKeepsTheLook) {
+    Style style;
+    Diagram d;
+    StyleFile file(style, *d.model);
+    const fnd::Value before = d.portfolio->propertyListRepresentation();
+    auto root = std::make_shared<ZDOutlineNode>();
+    root->setChildren(LayoutManager::outlineForGraphics(d.model->graphics(), *d.model, true));
+    ZDOutlineTree tree(root);
+    OutlineStyler::applyAutoStyleToTreeRootedAt(*root, tree, *d.model, nullptr, true, false, &d.um);
+    EXPECT_EQ(firstDifference(before, d.portfolio->propertyListRepresentation()), "");
+    EXPECT_FALSE(d.um.canUndo());
+    auto tagged = OutlineStyler::prototypeOf(*d.a);
+    ASSERT_TRUE(tagged);
+    EXPECT_EQ(tagged->isShapedGraphic() ? static_cast<ShapedGraphic&>(*tagged).shape()->shapeName() : "", "Diamond");
+    ASSERT_TRUE(OutlineStyler::prototypeOf(*d.ab));
+    EXPECT_TRUE(OutlineStyler::prototypeOf(*d.ab)->isLineGraphic());
+}
+
+
+TEST(OutlineStyler, ANewStyleDocumentRestylesTheCanvasesThatStyleThemselves) {
+    Style style;
+    Diagram d;
+    auto second = d.portfolio->addModelAtIndex(1, nullptr);
+    auto other = shape("Rectangle", {0, 0, 80, 40}, "O");
+    second->layers()[0]->addGraphic(other, nullptr);
+    d.model->setAutoStyle(true, nullptr);
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zd-outline-style3-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::path file = dir / "Round Things.dvtemplate";
+    ASSERT_TRUE(writePortfolio(*style.portfolio, file.string(), NativeWriteOptions{}).ok());
+    d.um.removeAllActions();
+    const fnd::Value before = d.portfolio->propertyListRepresentation();
+
+    const std::string url = "file://" + file.string();
+    OutlineStyler::setStyleDocumentAt(url, {d.model, second.get()}, &d.um);
+    for (ZDModel* m : {d.model, second.get()}) {
+        EXPECT_EQ(m->outlineStyleURL(), url);
+        EXPECT_EQ(m->outlineStyleName(), "Round Things");
+    }
+    EXPECT_EQ(d.r->shape()->shapeName(), "Circle");  // styles itself: restyled
+    EXPECT_EQ(other->shape()->shapeName(), "Rectangle");  // does not: only named
+    d.um.undo();
+    EXPECT_EQ(firstDifference(before, d.portfolio->propertyListRepresentation()), "");
+    std::filesystem::remove_all(dir);
+    OutlineStyler::clearCache();
+}
+
 }  // namespace

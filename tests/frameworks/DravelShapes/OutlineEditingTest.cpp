@@ -1,0 +1,407 @@
+// Outline mode's edits: topics made by relationship or at a place, joined by
+// lines and placed on the canvas; topics moved with their children within a
+// canvas, to the top level, into a subgraph and onto another canvas; each
+// edit one undo step that gives the canvas back exactly.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/Subgraph.h"
+#include "DravelShapes/layout/LayoutManager.h"
+#include "DravelShapes/layout/LayoutSettings.h"
+#include "DravelShapes/layout/ZDOutlineEditing.h"
+#include "DravelShapes/layout/ZDOutlineNode.h"
+#include "ZDModelTestSupport.h"
+
+using namespace zdtest;
+
+namespace {
+
+std::string textOf(const Graphic* g) {
+    if (!g) return "none";
+    const TextArea* t = ZDOutlineEditing::firstTextAreaWithContents(*g);
+    return t ? t->string() : "?";
+}
+
+// The outline a canvas shows now (taken afresh), children in name order:
+// name(children...).
+std::string describe(const ZDOutlineNode& n) {
+    std::string s = n.graphic() ? textOf(n.graphic().get()) : "root";
+    if (n.children().empty()) return s;
+    std::vector<std::string> kids;
+    for (const auto& c : n.children()) kids.push_back(describe(*c));
+    std::sort(kids.begin(), kids.end());
+    s += "(";
+    for (std::size_t i = 0; i < kids.size(); ++i) s += (i ? " " : "") + kids[i];
+    return s + ")";
+}
+
+std::string outlineOf(ZDModel& m) {
+    auto root = std::make_shared<ZDOutlineNode>();
+    root->setChildren(LayoutManager::outlineForGraphics(m.graphics(), m, true));
+    return describe(*root);
+}
+
+// The lines on the canvas attached to g.
+std::size_t linesOn(const Graphic& g) {
+    std::size_t n = 0;
+    for (Graphic* l : g.connectedLinelikeGraphics()) n += l->model() != nullptr;
+    return n;
+}
+
+// Every line of the canvas joins two graphics that are on it.
+bool noLooseLines(ZDModel& m) {
+    for (Graphic* g : m.allGraphics())
+        if (g->isLineGraphic()) {
+            auto* l = static_cast<LineGraphic*>(g);
+            if (!l->tailGraphic() || !l->headGraphic() || l->tailGraphic()->model() != &m ||
+                l->headGraphic()->model() != &m)
+                return false;
+        }
+    return true;
+}
+
+// R1 -> A; A -> B, A -> C; R2 alone; on one canvas with an undo manager.
+struct Outline {
+    std::unique_ptr<ZDPortfolio> portfolio = std::make_unique<ZDPortfolio>();
+    fnd::UndoManager um;
+    ZDModel* model = nullptr;
+    ZDModel* other = nullptr;
+    std::shared_ptr<ShapedGraphic> r1, r2, a, b, c;
+    std::shared_ptr<LineGraphic> ab;
+
+    Outline() {
+        portfolio->setUndoManager(&um);
+        model = portfolio->addModelAtIndex(0, nullptr).get();
+        ZDLayer* layer = model->layers()[0].get();
+        c = add(layer, {160, 200}, "C");
+        r2 = add(layer, {400, 0}, "R2");
+        b = add(layer, {0, 200}, "B");
+        a = add(layer, {80, 100}, "A");
+        r1 = add(layer, {80, 0}, "R1");
+        join(layer, r1, a);
+        ab = join(layer, a, b);
+        join(layer, a, c);
+        ZDOutlineEditing::setToolPrototypeSource([] {
+            ZDOutlineEditing::ToolPrototypes p;
+            p.shape = shape("Circle", {5, 7, 20, 20}, "tool");
+            return p;
+        });
+        um.removeAllActions();
+    }
+    ~Outline() { ZDOutlineEditing::setToolPrototypeSource(nullptr); }
+
+    std::shared_ptr<ShapedGraphic> add(ZDLayer* layer, draw::Point at, const char* text) {
+        auto g = shape("Rectangle", {at.x, at.y, 60, 30}, text);
+        layer->addGraphic(g, nullptr);
+        return g;
+    }
+    std::shared_ptr<LineGraphic> join(ZDLayer* layer, const std::shared_ptr<ShapedGraphic>& tail,
+                                      const std::shared_ptr<ShapedGraphic>& head) {
+        auto line = LineGraphic::lineWithPoints({tail->center(), head->center()});
+        layer->addGraphic(line, nullptr);
+        line->setTail(tail.get(), nullptr);
+        line->setHead(head.get(), nullptr);
+        return line;
+    }
+    ZDOutlineNode* node(const std::shared_ptr<ShapedGraphic>& g) {
+        return ZDOutlineEditing::outlineForModel(*model).rootNode()->descendantNodeForGraphic(g.get());
+    }
+    ZDModel& second() {
+        if (!other) {
+            other = portfolio->addModelAtIndex(1, nullptr).get();
+            ZDLayer* layer = other->layers()[0].get();
+            x = add(layer, {0, 0}, "X");
+            um.removeAllActions();
+        }
+        return *other;
+    }
+    std::shared_ptr<ShapedGraphic> x;
+};
+
+TEST(OutlineEditing, TopicsMadeByRelationshipGiveTheExpectedOutlines) {
+    struct Case {
+        const char* name;
+        int relationship;
+        std::shared_ptr<ShapedGraphic> Outline::*of;
+        std::size_t made;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"child", ZDOutlineEditing::Child, &Outline::a, 1, "root(R1(A(B C Topic)) R2)"},
+        {"sibling", ZDOutlineEditing::Sibling, &Outline::b, 1, "root(R1(A(B C Topic)) R2)"},
+        {"sibling of a top-level topic", ZDOutlineEditing::Sibling, &Outline::r2, 1, "root(R1(A(B C)) R2 Topic)"},
+        {"parent", ZDOutlineEditing::Parent, &Outline::r2, 1, "root(R1(A(B C)) Topic(R2))"},
+        {"spouse", ZDOutlineEditing::Spouse, &Outline::b, 1, "root(R1(A(B(Topic) C)) R2)"},
+        {"aunt", ZDOutlineEditing::Aunt, &Outline::b, 1, "root(R1(A(B C) Topic) R2)"},
+        {"aunt of a top-level topic", ZDOutlineEditing::Aunt, &Outline::r1, 0, "root(R1(A(B C)) R2)"},
+        {"aunt without a grandparent topic", ZDOutlineEditing::Aunt, &Outline::a, 1, "root(R1(A(B C)) R2 Topic)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outline d;
+        const fnd::Value before = snapshot(*d.portfolio);
+        auto made = ZDOutlineEditing::createWithRelationship(c.relationship, {d.node(d.*c.of)}, *d.model, &d.um);
+        ASSERT_EQ(made.size(), c.made);
+        EXPECT_EQ(outlineOf(*d.model), c.expected);
+        EXPECT_TRUE(noLooseLines(*d.model));
+        if (c.made) {
+            // The shape prototype's copy, at the new size, reading "Topic", on the canvas.
+            const Graphic* g = made[0]->graphic().get();
+            ASSERT_NE(g, nullptr);
+            EXPECT_EQ(g->model(), d.model);
+            EXPECT_EQ(g->geometricBounds().size, ZDOutlineEditing::defaultNewGraphicSize);
+            EXPECT_EQ(g->className(), std::string("ShapedGraphic"));
+            EXPECT_EQ(textOf(g), "Topic");
+            // One undo step gives the canvas back exactly.
+            ASSERT_TRUE(d.um.canUndo());
+            d.um.undo();
+            EXPECT_EQ(firstDifference(before, snapshot(*d.portfolio)), "");
+            EXPECT_FALSE(d.um.canUndo());
+            d.um.redo();
+            EXPECT_EQ(outlineOf(*d.model), c.expected);
+        } else {
+            EXPECT_EQ(firstDifference(before, snapshot(*d.portfolio)), "");
+        }
+    }
+}
+
+TEST(OutlineEditing, ASpouseSharesItsTopicsRankAndHangsFromIt) {
+    Outline d;
+    auto made = ZDOutlineEditing::createWithRelationship(ZDOutlineEditing::Spouse, {d.node(d.b)}, *d.model, &d.um);
+    ASSERT_EQ(made.size(), 1u);
+    LayoutSettings s(*d.model);
+    EXPECT_GE(s.rankForGraphic(*d.b), 0);
+    EXPECT_EQ(s.rankForGraphic(*made[0]->graphic()), s.rankForGraphic(*d.b));
+    // Placed beside B: below it (a sibling alone places below), a gap away.
+    const draw::Rect r = made[0]->graphic()->frame();
+    EXPECT_EQ(r.origin, (draw::Point{0, 200 + 30 + ZDOutlineEditing::verticalGap}));
+}
+
+TEST(OutlineEditing, ANewChildGoesBesideItsNeighbourInTheListAndOnTheCanvas) {
+    Outline d;
+    auto made = ZDOutlineEditing::createWithRelationship(ZDOutlineEditing::Child, {d.node(d.a)}, *d.model, &d.um);
+    ASSERT_EQ(made.size(), 1u);
+    const Graphic* g = made[0]->graphic().get();
+    // The last child takes its neighbour C's place in the list, C moving behind it.
+    EXPECT_EQ(d.model->layers()[0]->indexOfGraphic(d.c.get()), d.model->layers()[0]->indexOfGraphic(g) + 1);
+    // Right of C (the sibling lies further below the parent than beside it).
+    EXPECT_EQ(g->frame().origin, (draw::Point{160 + 60 + ZDOutlineEditing::horizontalGap, 200}));
+    // The line from A takes the style of A's line to its first other child.
+    ASSERT_EQ(linesOn(*g), 1u);
+    auto* line = static_cast<LineGraphic*>(g->connectedLinelikeGraphics()[0]);
+    EXPECT_EQ(line->tailGraphic(), d.a.get());
+    StyleDictionary mine, theirs;
+    line->addStylesToDictionary(mine);
+    d.ab->addStylesToDictionary(theirs);
+    EXPECT_EQ(firstDifference(styleDictionaryPropertyList(mine), styleDictionaryPropertyList(theirs)), "");
+    EXPECT_FALSE(mine.empty());
+
+    // A hierarchical top-to-bottom layout puts a first child below its parent.
+    Outline h;
+    LayoutSettings(*h.model).setLayoutType(1, nullptr);
+    auto first = ZDOutlineEditing::createNewItemAsChildAtIndex(0, h.node(h.r2), *h.model, false, &h.um);
+    ASSERT_TRUE(first && first->graphic());
+    EXPECT_EQ(first->graphic()->frame().origin, (draw::Point{400, 30 + ZDOutlineEditing::verticalGap}));
+    EXPECT_EQ(outlineOf(*h.model), "root(R1(A(B C)) R2(Topic))");
+    // The last top-level topic (an index past the end) goes right of the one before it.
+    auto top = ZDOutlineEditing::createNewItemAsChildAtIndex(9, nullptr, *h.model, false, &h.um);
+    ASSERT_TRUE(top && top->graphic());
+    EXPECT_EQ(top->graphic()->frame().origin, (draw::Point{400 + 60 + ZDOutlineEditing::horizontalGap, 0}));
+    EXPECT_EQ(linesOn(*top->graphic()), 0u);
+}
+
+TEST(OutlineEditing, WithoutAShapePrototypeANodeGetsNoGraphicAndNothingChanges) {
+    Outline d;
+    ZDOutlineEditing::setToolPrototypeSource([] { return ZDOutlineEditing::ToolPrototypes{}; });
+    const fnd::Value before = snapshot(*d.portfolio);
+    auto made = ZDOutlineEditing::createWithRelationship(ZDOutlineEditing::Child, {d.node(d.a)}, *d.model, &d.um);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->graphic(), nullptr);
+    EXPECT_EQ(firstDifference(before, snapshot(*d.portfolio)), "");
+}
+
+TEST(OutlineEditing, WithoutToolsNewTopicsAreRectanglesReadingTopic) {
+    Outline d;
+    ZDOutlineEditing::setToolPrototypeSource(nullptr);
+    auto made = ZDOutlineEditing::createWithRelationship(ZDOutlineEditing::Child, {d.node(d.r2)}, *d.model, &d.um);
+    ASSERT_EQ(made.size(), 1u);
+    ASSERT_TRUE(made[0]->graphic());
+    EXPECT_EQ(made[0]->graphic()->geometricBounds().size, ZDOutlineEditing::defaultNewGraphicSize);
+    EXPECT_EQ(textOf(made[0]->graphic().get()), "Topic");
+    EXPECT_EQ(outlineOf(*d.model), "root(R1(A(B C)) R2(Topic))");
+}
+
+TEST(OutlineEditing, InsertingGraphicsIntoAContainerKeepsThemTogetherInOrder) {
+    Outline d;
+    auto group = std::make_shared<Group>();
+    auto x = shape("Rectangle", {500, 500, 10, 10}, "X");
+    auto y = shape("Rectangle", {520, 500, 10, 10}, "Y");
+    auto a = shape("Rectangle", {540, 500, 10, 10}, "A");
+    group->setGraphics({x, a, y}, nullptr);
+    d.model->layers()[0]->addGraphic(group, nullptr);
+    auto names = [&] {
+        std::string s;
+        for (const auto& g : group->graphics()) s += textOf(g.get());
+        return s;
+    };
+    // [X, A, Y] with [A, B] at 2: A leaves position 1, so they go at 1: [X, A, B, Y].
+    ZDOutlineEditing::insertGraphics({a, d.b}, *group, 2, &d.um);
+    EXPECT_EQ(names(), "XABY");
+    EXPECT_EQ(d.b->group(), group.get());
+    EXPECT_EQ(d.model->layers()[0]->indexOfGraphic(d.b.get()), -1);
+    // Already at the index: stays, and the next follows it.
+    ZDOutlineEditing::insertGraphics({x, y}, *group, 0, &d.um);
+    EXPECT_EQ(names(), "XYAB");
+    d.um.undo();
+    d.um.undo();
+    EXPECT_EQ(names(), "XAY");
+    EXPECT_EQ(d.b->layer(), d.model->layers()[0].get());
+}
+
+TEST(OutlineEditing, MovingUnderAnotherParentKeepsTheOldLineWithItsStyle) {
+    Outline d;
+    const fnd::Value before = snapshot(*d.portfolio);
+    const long abID = d.ab->getUID();
+    ZDOutlineEditing::moveWithChildren({d.node(d.b)}, ZDOutlineEditing::Item{d.node(d.a), d.model},
+                                       ZDOutlineEditing::Item{d.node(d.r2), d.model}, -1);
+    EXPECT_EQ(outlineOf(*d.model), "root(R1(A(C)) R2(B))");
+    // The same line, its tail moved to R2.
+    EXPECT_EQ(d.ab->model(), d.model);
+    EXPECT_EQ(d.ab->getUID(), abID);
+    EXPECT_EQ(d.ab->tailGraphic(), d.r2.get());
+    EXPECT_EQ(d.ab->headGraphic(), d.b.get());
+    EXPECT_TRUE(noLooseLines(*d.model));
+    d.um.undo();
+    EXPECT_EQ(firstDifference(before, snapshot(*d.portfolio)), "");
+    EXPECT_EQ(outlineOf(*d.model), "root(R1(A(B C)) R2)");
+}
+
+TEST(OutlineEditing, MovingToTheTopLevelDeletesTheOldParentsLine) {
+    Outline d;
+    const fnd::Value before = snapshot(*d.portfolio);
+    ZDOutlineEditing::moveWithChildren({d.node(d.a)}, ZDOutlineEditing::Item{d.node(d.r1), d.model},
+                                       ZDOutlineEditing::Item{nullptr, d.model}, -1);
+    EXPECT_EQ(outlineOf(*d.model), "root(A(B C) R1 R2)");
+    EXPECT_EQ(linesOn(*d.r1), 0u);
+    EXPECT_TRUE(noLooseLines(*d.model));
+    // The graphic goes where the last top-level topic's graphic was.
+    d.um.undo();
+    EXPECT_EQ(firstDifference(before, snapshot(*d.portfolio)), "");
+}
+
+TEST(OutlineEditing, MovingIntoASubgraphPlacesTheWholeSubtreeWithoutALine) {
+    Outline d;
+    auto sub = std::make_shared<Subgraph>();
+    auto s1 = shape("Rectangle", {600, 0, 40, 20}, "S1");
+    sub->setGraphics({s1}, nullptr);
+    d.model->layers()[0]->addGraphic(sub, nullptr);
+    d.um.removeAllActions();
+    const fnd::Value before = snapshot(*d.portfolio);
+    ZDOutlineNode* subNode = ZDOutlineEditing::outlineForModel(*d.model).rootNode()->descendantNodeForGraphic(sub.get());
+    ASSERT_NE(subNode, nullptr);
+    ZDOutlineEditing::moveWithChildren({d.node(d.a)}, ZDOutlineEditing::Item{d.node(d.r1), d.model},
+                                       ZDOutlineEditing::Item{subNode, d.model}, -1);
+    for (const auto& g : {d.a, d.b, d.c}) EXPECT_EQ(g->group(), sub.get()) << textOf(g.get());
+    EXPECT_EQ(linesOn(*d.r1), 0u);
+    EXPECT_EQ(linesOn(*sub), 0u);
+    d.um.undo();
+    EXPECT_EQ(firstDifference(before, snapshot(*d.portfolio)), "");
+}
+
+TEST(OutlineEditing, MovingToAnotherCanvasTakesTheSubtreeAndItsLines) {
+    Outline d;
+    ZDModel& second = d.second();
+    const fnd::Value before = snapshot(*d.portfolio);
+    ZDOutlineNode* x = ZDOutlineEditing::outlineForModel(second).rootNode()->descendantNodeForGraphic(d.x.get());
+    ZDOutlineNode* a = d.node(d.a);
+    ZDOutlineEditing::moveWithChildren({a}, ZDOutlineEditing::Item{d.node(d.r1), d.model},
+                                       ZDOutlineEditing::Item{x, &second}, -1);
+    EXPECT_EQ(outlineOf(second), "root(X(A(B C)))");
+    EXPECT_EQ(outlineOf(*d.model), "root(R1 R2)");
+    EXPECT_TRUE(noLooseLines(*d.model));
+    EXPECT_TRUE(noLooseLines(second));
+    EXPECT_EQ(d.a->model(), nullptr);  // the originals are gone
+    ASSERT_TRUE(a->graphic());
+    EXPECT_EQ(a->graphic()->model(), &second);  // the node has the copy
+    d.um.undo();
+    EXPECT_EQ(firstDifference(before, snapshot(*d.portfolio)), "");
+}
+
+TEST(OutlineEditing, IndentAndOutdentMoveATopicUnderItsSiblingAndBack) {
+    Outline d;
+    const fnd::Value before = snapshot(*d.portfolio);
+    EXPECT_TRUE(ZDOutlineEditing::indentNodes({d.node(d.c)}, *d.model));
+    EXPECT_EQ(outlineOf(*d.model), "root(R1(A(B(C))) R2)");
+    EXPECT_TRUE(ZDOutlineEditing::outdentNodes({d.node(d.c)}, *d.model));
+    EXPECT_EQ(outlineOf(*d.model), "root(R1(A(B C)) R2)");
+    // The first child cannot be indented; a top-level topic cannot be outdented.
+    EXPECT_FALSE(ZDOutlineEditing::indentNodes({d.node(d.b)}, *d.model));
+    EXPECT_FALSE(ZDOutlineEditing::outdentNodes({d.node(d.r1)}, *d.model));
+    d.um.undo();
+    d.um.undo();
+    EXPECT_EQ(firstDifference(before, snapshot(*d.portfolio)), "");
+}
+
+
+TEST(OutlineStyles, TemplateNamesComeFromTheirFoldersBelowTemplates) {
+    struct Case {
+        std::optional<std::string> url;
+        std::optional<std::string> name;
+    };
+    const Case cases[] = {
+        {"file:///home/u/Templates/Basic/Hierarchy.dvtemplate", "Basic/Hierarchy"},
+        {"/home/u/Templates/Basic.old/Org%20Chart.dvtemplate", "Basic/Org%20Chart"},
+        {"file:///home/u/Templates/Basic/Org%20Chart.dvtemplate", "Basic/Org Chart"},
+        {"file:///a/Templates/x/Templates/Tree.dvtemplate", "x/Templates/Tree"},
+        {"file:///usr/share/zd/Resources/Styles/Tree.dvtemplate", "Styles/Tree"},  // no table entry: as it is
+        {"file:///home/u/Styles/Tree.dvtemplate", ""},
+        {"file:///home/u/Templates", ""},
+        {std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url.value_or("none"));
+        EXPECT_EQ(LayoutManager::categoryAndNameForURL(c.url), c.name);
+    }
+}
+
+TEST(OutlineStyles, TheTextOfANewTopicGoesIntoItsFirstTextWithContents) {
+    auto line = LineGraphic::lineWithPoints({{0, 0}, {10, 0}});
+    EXPECT_EQ(LayoutManager::firstTextAreaWithContents(*line), nullptr);
+    auto empty = shape("Rectangle", {0, 0, 10, 10});
+    ASSERT_NE(LayoutManager::firstTextAreaWithContents(*empty), nullptr);
+    EXPECT_EQ(LayoutManager::firstTextAreaWithContents(*empty), empty->textArea());
+    auto group = std::make_shared<Group>();
+    auto first = shape("Rectangle", {0, 0, 10, 10});
+    auto second = shape("Rectangle", {20, 0, 10, 10}, "text");
+    group->setGraphics({first, second}, nullptr);
+    std::vector<TextArea*> texts;
+    group->addEditableText(texts);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(LayoutManager::firstTextAreaWithContents(*group), second->textArea());
+}
+
+TEST(OutlineStyles, DuplicatedSubtreesComeWithTheirLinesAsNewTopLevelTopics) {
+    Outline d;
+    ZDModel& second = d.second();
+    const fnd::Value before = snapshot(*d.portfolio);
+    auto roots = ZDOutlineTree::rootNodesAfterDuplicating({d.node(d.a), d.node(d.b)}, second, &d.um);
+    ASSERT_EQ(roots.size(), 1u);  // B is inside A's subtree
+    EXPECT_EQ(describe(*roots[0]), "A(B C)");
+    EXPECT_EQ(roots[0]->graphic()->model(), &second);
+    EXPECT_NE(roots[0]->graphic(), d.a);
+    EXPECT_EQ(outlineOf(second), "root(A(B C) X)");
+    EXPECT_EQ(outlineOf(*d.model), "root(R1(A(B C)) R2)");  // the originals stay
+    EXPECT_TRUE(noLooseLines(second));
+    d.um.undo();
+    EXPECT_EQ(firstDifference(before, snapshot(*d.portfolio)), "");
+
+    auto style = LayoutManager::styleRootForPortfolio(d.portfolio.get());
+    ASSERT_TRUE(style);
+    EXPECT_EQ(describe(*style), "root(R1(A(B C)) R2)");
+    EXPECT_EQ(LayoutManager::styleRootForPortfolio(nullptr), nullptr);
+}
+
+}  // namespace
