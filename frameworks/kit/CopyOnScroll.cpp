@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -64,6 +65,11 @@ bool nearInteger(double v) { return std::fabs(v - std::round(v)) < 1e-6; }
 
 bool Window::Impl::copyOnScroll(View* clip, const AffineTransform& before) {
     if (!surface || surfaceScale != backingScale) return false;
+    // While the window is being resized its backing store still has the old
+    // size: there is nothing to move pixels in, the whole clip view repaints.
+    if (cairo_image_surface_get_width(surface) != std::lround(frame.size.width * surfaceScale) ||
+        cairo_image_surface_get_height(surface) != std::lround(frame.size.height * surfaceScale))
+        return false;
     auto* cv = dynamic_cast<ClipView*>(clip);
     View* doc = cv ? cv->documentView() : nullptr;
     // Only an opaque document view covering the clip view draws every pixel
@@ -88,6 +94,12 @@ bool Window::Impl::copyOnScroll(View* clip, const AffineTransform& before) {
     dst.x1 = std::min(inner.x1, inner.x1 + dx);
     dst.t0 = std::max(inner.t0, inner.t0 + dt);
     dst.t1 = std::min(inner.t1, inner.t1 + dt);
+    // Never outside the backing store, for the pixels read or written.
+    const long width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    dst.x0 = std::max({dst.x0, 0L, dx});
+    dst.x1 = std::min({dst.x1, width, width + dx});
+    dst.t0 = std::max({dst.t0, 0L, dt});
+    dst.t1 = std::min({dst.t1, height, height + dt});
     const Point delta(dxPoints, dyPoints);
     auto shifted = [&](const Rect& r) { return Rect(r.origin.x + delta.x, r.origin.y + delta.y, r.size.width, r.size.height); };
 

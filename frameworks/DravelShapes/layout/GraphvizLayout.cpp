@@ -142,6 +142,17 @@ LayoutResult runGraphvizLayout(const LayoutGraph& graph) {
     if (s.engine == "neato" || s.engine == "fdp")
         len = agattr(g, AGEDGE, const_cast<char*>("len"), const_cast<char*>(number(s.neatoLineLength).c_str()));
 
+    // Clusters as nested subgraphs named "cluster..." (dot and fdp keep them together).
+    std::vector<Agraph_t*> clusters;
+    clusters.reserve(graph.clusters.size());
+    for (std::size_t i = 0; i < graph.clusters.size(); ++i) {
+        const auto& c = graph.clusters[i];
+        Agraph_t* parent = c.parent >= 0 && static_cast<std::size_t>(c.parent) < clusters.size() ? clusters[c.parent] : g;
+        std::string name = "cluster_" + std::to_string(i);
+        Agraph_t* sub = agsubg(parent, const_cast<char*>(name.c_str()), 1);
+        set(sub, "margin", number(std::max(1.0, c.margin)));
+        clusters.push_back(sub);
+    }
     std::vector<Agnode_t*> nodes;
     nodes.reserve(graph.nodes.size());
     std::map<int, Agraph_t*> sameRanks;
@@ -166,6 +177,9 @@ LayoutResult runGraphvizLayout(const LayoutGraph& graph) {
         }
         agsubnode(*sub, node, 1);
     }
+    for (std::size_t i = 0; i < graph.clusters.size(); ++i)
+        for (std::size_t n : graph.clusters[i].nodes)
+            if (n < nodes.size()) agsubnode(clusters[i], nodes[n], 1);
     std::vector<Agedge_t*> edges;
     edges.reserve(graph.edges.size());
     for (std::size_t i = 0; i < graph.edges.size(); ++i) {

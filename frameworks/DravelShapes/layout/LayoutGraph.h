@@ -24,8 +24,17 @@ struct LayoutGraph {
         std::size_t head = 0;
         std::optional<double> length;  // inches
     };
+    // An expanded subgraph group: its members are laid out together inside
+    // a box of its own (a Graphviz cluster), nested in its parent's.
+    struct Cluster {
+        long uid = 0;
+        int parent = -1;                // index of the enclosing cluster, or -1
+        std::vector<std::size_t> nodes;  // its own members (not those of nested clusters)
+        double margin = 10;             // canvas points around the members
+    };
     std::vector<Node> nodes;
     std::vector<Edge> edges;
+    std::vector<Cluster> clusters;  // parents before their children
     LayoutInfo settings;
 };
 

@@ -4,12 +4,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <unordered_map>
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/Subgraph.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDModelManipulation.h"
 #include "foundation/NotificationCenter.h"
@@ -111,17 +113,39 @@ LayoutGraph LayoutManager::snapshotForGraphics(ZDModel& model, const std::vector
     LayoutGraph graph;
     graph.settings = model.layoutInfo();
     std::unordered_map<Graphic*, std::size_t> index;
-    // Back to front, the order the graphics were drawn in: the engine's result follows it.
-    for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) {
-        const auto& g = *it;
-        if (!g || !isNodeGraphic(*g) || index.count(g.get())) continue;
+    // An expanded subgraph is laid out as a cluster of its members; lines to
+    // the group itself reach its first member.
+    std::unordered_map<Graphic*, std::size_t> clusterEntry;
+    std::function<void(const std::shared_ptr<Graphic>&, int)> add = [&](const std::shared_ptr<Graphic>& g, int cluster) {
+        if (!g || !isNodeGraphic(*g) || index.count(g.get())) return;
+        auto* sub = dynamic_cast<Subgraph*>(g.get());
+        if (sub && !sub->isCollapsed() && sub->backgroundGraphic() && sub->graphics().size() >= 2 &&
+            graph.clusters.size() < 1000) {
+            LayoutGraph::Cluster c;
+            c.uid = g->getUID();
+            c.parent = cluster;
+            c.margin = std::max({sub->margins().left, sub->margins().top, sub->margins().right, sub->margins().bottom, 0.0});
+            graph.clusters.push_back(c);
+            int me = static_cast<int>(graph.clusters.size()) - 1;
+            std::size_t first = graph.nodes.size();
+            const auto& members = sub->graphics();
+            // Back to front, the background (the backmost member) left out.
+            for (auto it = members.rbegin(); it != members.rend(); ++it)
+                if (it->get() != sub->backgroundGraphic()) add(*it, me);
+            if (graph.nodes.size() > first) clusterEntry[g.get()] = first;
+            return;
+        }
         index[g.get()] = graph.nodes.size();
+        if (cluster >= 0) graph.clusters[cluster].nodes.push_back(graph.nodes.size());
         LayoutGraph::Node n;
         n.uid = g->getUID();
         n.size = g->geometricBounds().size;
         n.rank = graph.settings.rankForGraphicID(n.uid);
         graph.nodes.push_back(n);
-    }
+    };
+    // Back to front, the order the graphics were drawn in: the engine's result follows it.
+    for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) add(*it, -1);
+    for (auto& [group, first] : clusterEntry) index.emplace(group, first);
     const std::vector<Graphic*> all = model.allGraphics();
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
         Graphic* g = *it;
@@ -129,7 +153,7 @@ LayoutGraph LayoutManager::snapshotForGraphics(ZDModel& model, const std::vector
         auto* line = static_cast<LineGraphic*>(g);
         Graphic* tail = nodeOf(line->tailGraphic(), index);
         Graphic* head = nodeOf(line->headGraphic(), index);
-        if (!tail || !head || tail == head) continue;
+        if (!tail || !head || tail == head || index[tail] == index[head]) continue;
         LayoutGraph::Edge e;
         e.uid = line->getUID();
         e.tail = index[tail];
@@ -148,6 +172,12 @@ LayoutGraph LayoutManager::snapshotForGraphics(ZDModel& model, const std::vector
             if (joined[i]) kept.push_back(graph.nodes[i]);
         }
         for (auto& e : graph.edges) e.tail = renumber[e.tail], e.head = renumber[e.head];
+        for (auto& c : graph.clusters) {
+            std::vector<std::size_t> members;
+            for (std::size_t n : c.nodes)
+                if (joined[n]) members.push_back(renumber[n]);
+            c.nodes = std::move(members);
+        }
         graph.nodes = std::move(kept);
     }
     return graph;
@@ -299,6 +329,10 @@ void LayoutManager::apply(ZDModel& model, Job& job) {
     for (std::size_t i = 0; i < nodes.size(); ++i)
         if (nodes[i]) nodes[i]->setBounds(placed[i], nullptr);
     for (auto& [line, pts] : routes) line->setPoints(pts, nullptr);
+    // Subgraphs laid out as clusters fit their backgrounds around their members
+    // again, innermost first.
+    for (auto it = job.graph.clusters.rbegin(); it != job.graph.clusters.rend(); ++it)
+        if (auto* sub = dynamic_cast<Subgraph*>(model.getGraphicForUniqueID(it->uid))) sub->fitBackgroundWithUndoManager(um);
     finishEfficientMoveOfModifiableGraphics(prepared, nullptr);
     UndoableModelManipulationController::endChangeWithAppropriateUndoManager(prepared);
     if (um) {

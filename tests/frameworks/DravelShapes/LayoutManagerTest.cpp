@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 
+#include "DravelShapes/Subgraph.h"
 #include "DravelShapes/ZDModelManipulation.h"
 #include "DravelShapes/layout/LayoutManager.h"
 #include "DravelShapes/layout/LayoutSettings.h"
@@ -116,6 +117,44 @@ TEST(LayoutManager, ManyLayoutsInARowAllSucceed) {
         runLayout(d);
         ASSERT_EQ(d.manager()->lastError(), "") << "round " << round;
         ASSERT_EQ(d.manager()->layoutsApplied(), 1u) << "round " << round;
+    }
+}
+
+// A subgraph group is laid out as a cluster: its members are placed apart
+// inside it, the background fits around them, and nothing outside lands in it.
+TEST(LayoutManager, SubgraphsAreLaidOutAsClustersOfTheirMembers) {
+    for (const char* engine : {"dot", "fdp"}) {
+        SCOPED_TRACE(engine);
+        Diagram d(5, {{0, 1}, {1, 2}, {0, 3}, {3, 4}, {4, 2}});
+        // Members 1, 2 and 3 piled on each other inside one subgraph.
+        std::vector<std::shared_ptr<Graphic>> members{d.nodes[1], d.nodes[2], d.nodes[3]};
+        for (auto& m : members) m->setBounds({{100, 100}, m->geometricBounds().size}, nullptr);
+        ZDLayer* layer = d.model->layers()[0].get();
+        std::vector<Graphic*> raw{d.nodes[1].get(), d.nodes[2].get(), d.nodes[3].get()};
+        d.model->removeGraphics(raw, nullptr);
+        auto sub = std::make_shared<Subgraph>();
+        sub->setGraphics(members, nullptr);
+        sub->setBackgroundGraphic(shape("Rectangle", {0, 0, 10, 10}), nullptr);
+        sub->fitBackgroundWithUndoManager(nullptr);
+        layer->addGraphic(sub, nullptr);
+        d.um.removeAllActions();
+        LayoutSettings(*d.model).setLayoutEngine(engine, nullptr);
+        runLayout(d);
+        ASSERT_EQ(d.manager()->lastError(), "");
+        for (int i : {1, 2, 3}) {
+            for (int j : {1, 2, 3}) {
+                if (i < j) {
+                    EXPECT_FALSE(overlap(d.nodes[i]->geometricBounds(), d.nodes[j]->geometricBounds())) << i << ", " << j;
+                }
+            }
+        }
+        const draw::Rect box = sub->backgroundGraphic()->geometricBounds();
+        for (int i : {1, 2, 3}) EXPECT_TRUE(draw::containsRect(box, d.nodes[i]->geometricBounds())) << i;
+        for (int i : {0, 4}) EXPECT_FALSE(overlap(box, d.nodes[i]->geometricBounds())) << i;
+        // One undo step puts everything back, the subgraph's box included.
+        ASSERT_TRUE(d.um.canUndo());
+        d.um.undo();
+        EXPECT_EQ(d.nodes[2]->geometricBounds().origin, (draw::Point{100, 100}));
     }
 }
 

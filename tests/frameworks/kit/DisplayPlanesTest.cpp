@@ -420,6 +420,23 @@ TEST_P(CopyOnScroll, OnlyTheExposedStripIsRedrawnAndThePictureMatches) {
     EXPECT_EQ(pixelsDifferingFromFreshRender(*window), 0);
 }
 
+// A scroll while the window grows (its backing store still the old size)
+// moves no pixels: the clip view repaints, and nothing is read or written
+// outside the old store.
+TEST_P(CopyOnScroll, AScrollDuringAResizeRepaintsInstead) {
+    ClipView* clip = scroll->contentView();
+    window->setFrame(Rect(100, 100, 900, 700), false);
+    scroll->setFrame(Rect(0, 0, 900, 700));
+    clip->scrollToPoint(Point(300, 900));
+    window->displayIfNeeded();
+    EXPECT_EQ(pixelsDifferingFromFreshRender(*window), 0);
+    // Smaller again, and scrolled the other way.
+    window->setFrame(Rect(100, 100, 200, 150), false);
+    clip->scrollToPoint(Point(1500, 100));
+    window->displayIfNeeded();
+    EXPECT_EQ(pixelsDifferingFromFreshRender(*window), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Directions, CopyOnScroll,
                          ::testing::Values(ScrollCase{0, 10, 1, {0, 0, 400, 300}, true},
                                            ScrollCase{0, -10, 1, {0, 0, 400, 300}, true},

@@ -1240,6 +1240,8 @@ void ZDDotFilter::buildCluster(const std::string& name, MemberList members, cons
         solid->setShadowStyleDraws(false, nullptr);
         solid->setStrokeStyle(stroke, nullptr);
         solid->setFillStyle(fill, nullptr);
+        // The cluster's label at the top of its box, as Graphviz shows it.
+        solid->setTextPlacement(TextPositionStyle::PlacementTop, nullptr);
     }
 }
 
