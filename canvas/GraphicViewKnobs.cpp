@@ -1,0 +1,193 @@
+// Knob drags of one graphic: resizing by the eight knobs (flips through the
+// opposite edge, Shift keeps the aspect ratio, Option resizes about the
+// centre, smart guides and the grid), Command-drag of a resize knob rotates
+// (Shift in 15-degree steps), and the graphic's own handles (line points,
+// adjust handles) follow the pointer. Each drag is one named undo step.
+
+#include <cmath>
+#include <cstdio>
+
+#include "DravelScale/ZDScale.h"
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ZDGuideCache.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
+#include "ZorvAppKit/ZAMouseTipWindow.h"
+#include "canvas/GraphicView.h"
+#include "canvas/GraphicViewInteraction.h"
+#include "control.subproj/DravelWindowController.h"
+#include "gadgets.subproj/ZDModeController.h"
+#include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
+#include "kit/Application.h"
+#include "kit/Event.h"
+#include "kit/Window.h"
+
+namespace canvasinteraction {
+
+double rotationStep(double degrees, bool shift) {
+    // Shift turns in whole 15-degree steps, rounding down.
+    if (!shift) return degrees;
+    return std::floor(degrees / 15.0) * 15.0;
+}
+
+std::string sizeTip(draw::Size now, draw::Size original, bool aspect, const std::function<std::string(double)>& format) {
+    if (aspect && original.width > 0) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.0f%%", std::round(now.width / original.width * 100));
+        return buf;
+    }
+    return "w: " + format(now.width) + "\nh: " + format(now.height);
+}
+
+}  // namespace canvasinteraction
+
+namespace {
+
+constexpr kit::EventMask kDragMask = kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged |
+                                     kit::EventMasks::FlagsChanged | kit::EventMasks::Periodic;
+
+// Waits for the drag to begin: false when the button goes up first.
+bool dragBegins() {
+    auto peek = kit::Application::shared().nextEventMatchingMask(kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged,
+                                                                 std::nullopt, fnd::EventTrackingRunLoopMode, false);
+    return peek && peek->type == kit::EventType::LeftMouseDragged;
+}
+
+}  // namespace
+
+void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::Event& e) {
+    ZDModel* m = graphModel();
+    if (!m || !window()) return;
+    auto keep = graphic.shared_from_this();
+    kit::Application& app = kit::Application::shared();
+    fnd::UndoManager* undo = undoManager();
+    ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
+    const bool resizeKnob = pressed.knobType == ZDKnob::ResizeKnob || pressed.knobType == ZDKnob::FixedResizeKnob;
+    const bool rotating = resizeKnob && pressed.knobType != ZDKnob::FixedResizeKnob && e.has(kit::EventModifierFlags::Command) &&
+                          graphic.canRotate();
+    if (!dragBegins()) return;  // a click on a knob changes nothing
+    const double ppp = std::max(pixelsPerPoint(), 1e-9);
+    auto format = [&](double v) {
+        return m->displayScale() ? m->displayScale()->unitStringForValue(v, 1 / ppp, false) : std::to_string(v);
+    };
+    auto makeCache = [&] {
+        std::vector<std::shared_ptr<Graphic>> applicable;
+        for (auto& g : ZDGuideCache::graphicsNearRect(*m, visibleRect()))
+            if (g.get() != &graphic && !g->isLineGraphic()) applicable.push_back(g);
+        ZDPortfolio* portfolio = m->portfolio();
+        return ZDGuideCache::withApplicableGraphics(applicable, m, portfolio ? portfolio->smartGuidesEnabled() : true);
+    };
+    std::unique_ptr<ZDGuideCache> cache = makeCache();
+    ZDKnobTrackingState state;
+    state.setKnob(pressed.knobNumber);
+    state.setOriginalSize(graphic.geometricBounds().size);
+    state.setMouseTipSize(graphic.geometricBounds().size);
+    state.setPixelsPerPoint(ppp);
+    const draw::Point c0 = graphic.center();
+    const double startRotation = graphic.rotation();
+    const draw::Point downPoint = convertPointFromView(e.locationInWindow, nullptr);
+    const double startAngle = std::atan2(downPoint.y - c0.y, downPoint.x - c0.x) * 180 / M_PI;
+    draw::Point lastPoint{NAN, NAN};
+    draw::Point lastWindow = e.locationInWindow;
+    bool changed = false;
+    if (undo) undo->beginUndoGrouping();
+    canvasinteraction::PeriodicRestart periodic(0.1, 0.1);
+    ZDKnob knob = pressed;
+    for (;;) {
+        auto next = app.nextEventMatchingMask(kDragMask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
+        if (!next || !window() || !graphic.layer()) break;
+        if (next->type == kit::EventType::LeftMouseUp) break;
+        // Coalesce what is queued; the last event decides.
+        kit::Event last = *next;
+        bool up = false;
+        for (;;) {
+            if (last.type == kit::EventType::LeftMouseDragged) lastWindow = last.locationInWindow;
+            auto more = app.nextEventMatchingMask(kDragMask, fnd::RunLoop::main().now() - 1, fnd::EventTrackingRunLoopMode, true);
+            if (!more) break;
+            if (more->type == kit::EventType::LeftMouseUp) {
+                up = true;
+                break;
+            }
+            last = *more;
+        }
+        draw::Point p = convertPointFromView(lastWindow, nullptr);
+        if (last.type != kit::EventType::LeftMouseDragged && window())
+            p = convertPointFromView(window()->mouseLocationOutsideOfEventStream(), nullptr);
+        p = m->gridPoint(p);
+        const bool cmd = last.has(kit::EventModifierFlags::Command);
+        if (cmd == cache->reverseModifier() && p == lastPoint) {
+            if (up) break;
+            continue;
+        }
+        lastPoint = p;
+        if (rotating) {
+            double angle = std::atan2(p.y - c0.y, p.x - c0.x) * 180 / M_PI - startAngle;
+            angle = canvasinteraction::rotationStep(std::remainder(startRotation + angle, 360.0), last.has(kit::EventModifierFlags::Shift));
+            graphic.setRotation(angle, nullptr);
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%.0f\u00B0", angle);
+            tip.showText(buf);
+            tip.setOwner(this);
+        } else if (resizeKnob) {
+            if (cmd != cache->reverseModifier()) {
+                cache->setReverseModifier(cmd);
+                removeActiveGuides();
+            }
+            state.setShouldCenter(last.has(kit::EventModifierFlags::Option));
+            state.setCenterPoint(c0);
+            const bool shift = last.has(kit::EventModifierFlags::Shift);
+            state.setMaintainAspectRatio(shift || graphic.maintainAspectRatio());
+            state.setGuideCache(cache.get());
+            graphic.updateGraphicByTrackingKnob(state, p, undo);
+            if (state.knob() != knob.knobNumber) {
+                // The graphic flipped: the knob on the other side is the pressed one now.
+                knob = ZDKnob::knobWithNumber(state.knob(), ZDKnob::ResizeKnob);
+                const ZDKnobRef ref{knob.knobNumber, knob.knobType};
+                if (ZDSelection* sel = selection()) sel->setPressedKnob(&ref);
+                if (DravelWindowController* wc = dravelWindowController(); wc && wc->modeController())
+                    wc->modeController()->setCurrentCursor();
+            }
+            tip.showText(canvasinteraction::sizeTip(graphic.geometricBounds().size, state.originalSize(),
+                                                    state.maintainAspectRatio(), format));
+            tip.setOwner(this);
+        } else {
+            // The graphic's own handle follows the pointer.
+            const draw::Point at = graphic.pointForKnob(knob);
+            graphic.moveKnob(knob, {p.x - at.x, p.y - at.y}, nullptr);
+        }
+        changed = true;
+        setNeedsDisplay(true);
+        // Autoscroll when the pointer leaves the visible area.
+        const double half = 5 / ppp;
+        const draw::Rect S{p.x - half, p.y - half, 2 * half, 2 * half};
+        if (!draw::containsRect(visibleRect(), S)) {
+            scrollRectToVisible(S);
+            cache = makeCache();
+        }
+        if (up) break;  // the release ends the drag where the last drag left it
+    }
+    periodic.stop();
+    tip.hideMouseTipForOwner(this);
+    removeActiveGuides();
+    if (changed && undo && graphic.layer()) {
+        const char* english = rotating ? "Rotation" : resizeKnob ? "Resize" : "Reshape";
+        if (rotating) {
+            // One step from the angle of the press to the angle now.
+            const double angle = graphic.rotation();
+            graphic.setRotation(startRotation, nullptr);
+            graphic.setRotation(angle, undo);
+        }
+        if (graphic.isTrackingKnob()) {
+            // The knob bracket records the step back to the geometry of the
+            // press inside this gesture's group; the caller's end of the
+            // bracket then finds nothing more to record.
+            graphic.endTrackingKnobWithUndoManager(undo);
+            graphic.beginTrackingKnob(knob);
+        }
+        undo->setActionName(fnd::localizedString(english, "UndoStrings", nullptr, english));
+    }
+    if (undo) undo->endUndoGrouping();
+}

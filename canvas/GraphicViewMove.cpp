@@ -1,0 +1,301 @@
+// The move loop: graphics dragged on the canvas with slop, grid snapping,
+// the Shift axis lock, smart guides, autoscroll, the ruler echo and the
+// position tip; one "Move" undo step when anything moved.
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "DravelScale/ZDScale.h"
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/ZDGuideCache.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDModelManipulation.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
+#include "ZorvAppKit/ZAMouseTipWindow.h"
+#include "canvas/GraphicView.h"
+#include "canvas/GraphicViewInteraction.h"
+#include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
+#include "foundation/UserDefaults.h"
+#include "kit/Application.h"
+#include "kit/Event.h"
+#include "kit/ScrollView.h"
+#include "kit/Window.h"
+
+namespace {
+
+// The hysteresis of the Shift axis lock, kept across moves like the
+// platform's process-wide statics (every move starts them at 0).
+double xBias = 0, yBias = 0;
+
+}  // namespace
+
+namespace canvasinteraction {
+
+std::vector<std::shared_ptr<Graphic>> movableGraphics(const ZDSelection& selection) {
+    std::vector<std::shared_ptr<Graphic>> out;
+    for (const auto& g : selection.orderedSelectedGraphics())
+        if (!g->isLocked() && g->layer() && !(g->layer()->isLocked())) out.push_back(g);
+    return out;
+}
+
+draw::Point deltaForStep(const MoveStepInput& in, MoveStepState& state) {
+    const draw::Rect b = in.movableBounds;
+    const draw::Point origin = b.origin;
+    const draw::Size size = b.size;
+    const draw::Point centre{origin.x + size.width / 2, origin.y + size.height / 2};
+    const draw::Point raw{in.currentPoint.x - in.startPoint.x, in.currentPoint.y - in.startPoint.y};
+    const draw::Point d{raw.x - in.totalMove.x, raw.y - in.totalMove.y};
+    const draw::Point newOrigin{origin.x + d.x, origin.y + d.y};
+    auto grid = [&](draw::Point p) { return in.gridPoint ? in.gridPoint(p) : p; };
+    draw::Point snapped;
+    if (in.gridMixed) {
+        snapped = grid(newOrigin);
+    } else if (in.gridEdges) {
+        if (size.width == 1.0 || size.height == 1.0) {
+            snapped = grid(newOrigin);
+        } else {
+            const draw::Point nearP = grid(newOrigin);
+            const draw::Point farP = grid({newOrigin.x + size.width, newOrigin.y + size.height});
+            const double farX = newOrigin.x + size.width, farY = newOrigin.y + size.height;
+            snapped.x = std::fabs(farP.x - farX) < std::fabs(nearP.x - newOrigin.x) ? farP.x - size.width : nearP.x;
+            snapped.y = std::fabs(farP.y - farY) < std::fabs(nearP.y - newOrigin.y) ? farP.y - size.height : nearP.y;
+        }
+    } else {
+        const draw::Point c = grid({centre.x + d.x, centre.y + d.y});
+        snapped = {c.x - size.width / 2, c.y - size.height / 2};
+    }
+    draw::Point delta{snapped.x - origin.x, snapped.y - origin.y};
+    state.axisConstraint = 0;
+    if (in.shift) {
+        const double ax = std::fabs(raw.x) + state.xBias, ay = std::fabs(raw.y) + state.yBias;
+        if (ax > ay) {
+            delta.y = -in.totalMove.y;
+            state.axisConstraint = 2;
+            state.xBias = 50;
+            state.yBias = 0;
+        } else {
+            delta.x = -in.totalMove.x;
+            state.axisConstraint = 1;
+            state.yBias = 50;
+            state.xBias = 0;
+        }
+    }
+    return delta;
+}
+
+}  // namespace canvasinteraction
+
+draw::Point GraphicView::slopAdjustedStartPoint(draw::Point down, draw::Point current) {
+    auto axis = [](double d, double c) {
+        if (d > c) return std::max(d - 1, c);
+        if (d < c) return std::min(d + 1, c);
+        return d;
+    };
+    return {axis(down.x, current.x), axis(down.y, current.y)};
+}
+
+draw::Point GraphicView::currentPointForMouseEvent(const kit::Event& e) const {
+    draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
+    if (e.type != kit::EventType::LeftMouseDown && e.type != kit::EventType::LeftMouseUp &&
+        !draw::pointInRect(p, visibleRect()) && window())
+        p = convertPointFromView(window()->mouseLocationOutsideOfEventStream(), nullptr);
+    return p;
+}
+
+void GraphicView::showMoveTip(const Graphic& graphic, draw::Point p) {
+    ZDModel* m = graphModel();
+    if (!m || !window()) return;
+    const double smallest = 1 / std::max(pixelsPerPoint(), 1e-9);
+    std::string x = m->displayScale() ? m->displayScale()->unitStringForValue(p.x, smallest, true) : std::to_string(p.x);
+    std::string y = m->displayScale() ? m->displayScale()->unitStringForValue(p.y, smallest, true) : std::to_string(p.y);
+    (void)graphic;
+    ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
+    tip.showText("x: " + x + "\ny: " + y);
+    tip.setOwner(this);
+}
+
+void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& currentEvent, const kit::Event& down,
+                                                       Graphic* onto) {
+    using namespace canvasinteraction;
+    ZDModel* m = graphModel();
+    ZDSelection* sel = selection();
+    if (!m || !sel || !window()) return;
+    std::vector<std::shared_ptr<Graphic>> movables = movableGraphics(*sel);
+    if (movables.empty()) return;
+    kit::Application& app = kit::Application::shared();
+    ZDPortfolio* portfolio = m->portfolio();
+    fnd::UndoManager* undo = undoManager();
+    xBias = yBias = 0;
+    std::shared_ptr<Graphic> ontoKeep = onto ? onto->shared_from_this() : movables.front();
+    onto = ontoKeep.get();
+
+    const draw::Point downPoint = convertPointFromView(down.locationInWindow, nullptr);
+    draw::Point currentPoint = currentPointForMouseEvent(currentEvent);
+    const draw::Point startPoint = slopAdjustedStartPoint(downPoint, currentPoint);
+    draw::Rect movableBounds = m->boundsForGraphics(movables);
+    const Graphic* single = movables.size() == 1 ? movables.front().get() : nullptr;
+    bool gridEdges = true, gridMixed = true;
+    if (single) {
+        gridEdges = true;
+        gridMixed = single->isSolidGraphic() && static_cast<const SolidGraphic*>(single)->sizesToFitText();
+    }
+    const bool echo = enclosingScrollView() && enclosingScrollView()->rulersVisible();
+    if (echo) beginEchoingMoveToRulers(movableBounds);
+
+    auto makeCache = [&] {
+        std::set<const Graphic*> moving;
+        for (auto& g : movables) moving.insert(g.get());
+        std::vector<std::shared_ptr<Graphic>> applicable;
+        for (auto& g : ZDGuideCache::graphicsNearRect(*m, visibleRect()))
+            if (!moving.count(g.get()) && !g->isLineGraphic()) applicable.push_back(g);
+        auto c = ZDGuideCache::withApplicableGraphics(applicable, m, portfolio ? portfolio->smartGuidesEnabled() : true);
+        if (m->gridInfo().snapsToGrid) c->setGrid(m->gridInfo().gridSpacing);
+        return c;
+    };
+    std::unique_ptr<ZDGuideCache> cache = makeCache();
+    showMoveTip(*onto, onto->frame().origin);
+
+    // One undo step for the whole move, changes recorded once at the end.
+    if (undo) undo->beginUndoGrouping();
+    if (portfolio) portfolio->setIsAccumulatingGraphicChanges(true);
+    std::vector<std::shared_ptr<Graphic>> prepared = prepareToEfficientlyMoveBaseGraphics(movables);
+    // Lines attached from outside must follow at every step, so the
+    // notifications are held back only when every attached line moves too.
+    bool efficient = !(single && single->isLineGraphic());
+    {
+        std::set<const Graphic*> moving;
+        for (auto& g : movables) moving.insert(g.get());
+        for (auto& g : movables) {
+            std::vector<Graphic*> lines;
+            g->addConnectedLinesToSet(lines, true);
+            g->addConnectedLinesToSet(lines, false);
+            for (Graphic* l : lines)
+                if (!moving.count(l)) efficient = false;
+        }
+    }
+    UndoableModelManipulationController::beginChangeType(0, prepared);
+    const draw::Rect fixedRect = m->boundsForGraphics(prepared);
+    draw::Rect runningRect = fixedRect;
+    if (efficient && portfolio) portfolio->disallowNotifications();
+
+    PeriodicRestart periodic(0.1, 0.1);
+    MoveStepState state;
+    draw::Point totalMove{0, 0}, lastPoint = startPoint;
+    bool moved = false;
+    kit::Event current = currentEvent;
+    bool shiftDown = current.has(kit::EventModifierFlags::Shift);
+    const double margin = 5 / std::max(pixelsPerPoint(), 1e-9);
+    for (;;) {
+        // A graphic a script removed meanwhile ends the move.
+        bool gone = false;
+        for (auto& g : movables)
+            if (!g->layer()) gone = true;
+        if (gone || !window() || graphModel() != m) break;
+        if (current.type == kit::EventType::FlagsChanged || !(currentPoint == lastPoint)) {
+            MoveStepInput in;
+            in.movableBounds = movableBounds;
+            in.currentPoint = currentPoint;
+            in.startPoint = startPoint;
+            in.totalMove = totalMove;
+            in.gridMixed = gridMixed;
+            in.gridEdges = gridEdges;
+            in.shift = current.has(kit::EventModifierFlags::Shift);
+            in.gridPoint = [m](draw::Point p) { return m->gridPoint(p); };
+            state.xBias = xBias;
+            state.yBias = yBias;
+            draw::Point delta = deltaForStep(in, state);
+            xBias = state.xBias;
+            yBias = state.yBias;
+            cache->setAxisConstraint(state.axisConstraint);
+            cache->setReverseModifier(current.has(kit::EventModifierFlags::Command));
+            const draw::Rect moving = draw::offsetRect(movableBounds, delta.x, delta.y);
+            delta = useGuidesToAdjustDelta(delta, moving, *cache, 4.0);
+            if (delta.x != 0 || delta.y != 0) {
+                for (auto& g : movables) g->moveBy(delta.x, delta.y, nullptr);
+                movableBounds = draw::offsetRect(movableBounds, delta.x, delta.y);
+                const draw::Rect shifted = draw::offsetRect(runningRect, delta.x, delta.y);
+                if (efficient) invalidateMovedRect(draw::unionRect(draw::unionRect(runningRect, shifted), fixedRect));
+                runningRect = shifted;
+                if (echo) continueEchoingMoveToRulers(movableBounds);
+                showMoveTip(*onto, onto->frame().origin);
+                moved = true;
+            }
+            totalMove = {totalMove.x + delta.x, totalMove.y + delta.y};
+            lastPoint = {lastPoint.x + delta.x, lastPoint.y + delta.y};
+        }
+        // Autoscroll while the pointer is near or beyond the visible edge.
+        const draw::Rect r{currentPoint.x - margin, currentPoint.y - margin, 2 * margin, 2 * margin};
+        const draw::Rect visible = visibleRect();
+        if (!draw::containsRect(visible, r)) {
+            if (echo) stopEchoingMoveToRulers();
+            scrollRectToVisible(r);
+            if (!(visibleRect() == visible)) cache = makeCache();
+            if (echo) beginEchoingMoveToRulers(movableBounds);
+        }
+        if (current.type == kit::EventType::LeftMouseUp) break;
+        // Fetch, then drain: the last queued position wins.
+        const kit::EventMask mask = kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged |
+                                    kit::EventMasks::FlagsChanged | kit::EventMasks::Periodic | kit::EventMasks::Rotate |
+                                    kit::EventMasks::BeginGesture | kit::EventMasks::EndGesture | kit::EventMasks::Magnify;
+        auto next = app.nextEventMatchingMask(mask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
+        if (!next) break;
+        bool taken = false;
+        while (next) {
+            const kit::Event& n = *next;
+            if (n.type == kit::EventType::LeftMouseUp || n.type == kit::EventType::LeftMouseDragged) {
+                currentPoint = convertPointFromView(n.locationInWindow, nullptr);
+                current = n;
+                taken = true;
+                shiftDown = n.has(kit::EventModifierFlags::Shift);
+                if (n.type == kit::EventType::LeftMouseUp) break;
+            } else if (n.type == kit::EventType::BeginGesture) {
+                beginGesture(n);
+            } else if (n.type == kit::EventType::EndGesture) {
+                endGesture(n);
+            } else if (n.type == kit::EventType::Magnify) {
+                magnify(n);
+            } else if (n.type == kit::EventType::Rotate) {
+                rotate(n);
+            } else {
+                const bool shiftNow = n.has(kit::EventModifierFlags::Shift) ||
+                                      (n.type == kit::EventType::Periodic && (app.currentModifierFlags() & kit::EventModifierFlags::Shift));
+                const draw::Point outside = window() ? convertPointFromView(window()->mouseLocationOutsideOfEventStream(), nullptr)
+                                                     : currentPoint;
+                if (n.type == kit::EventType::FlagsChanged && shiftNow != shiftDown) {
+                    currentPoint = outside;
+                    current = n;
+                    shiftDown = shiftNow;
+                    taken = true;
+                } else if (n.type == kit::EventType::FlagsChanged && !taken) {
+                    current = n;  // Command and the others make a pass at once
+                } else if (!taken && !draw::pointInRect(outside, visibleRect())) {
+                    current = n;
+                    currentPoint = outside;
+                }
+            }
+            next = app.nextEventMatchingMask(mask, fnd::RunLoop::main().now() - 1, fnd::EventTrackingRunLoopMode, true);
+        }
+        if (current.type == kit::EventType::FlagsChanged)
+            current.modifierFlags = current.modifierFlags;  // the pass below uses the flags as they are now
+    }
+    periodic.stop();
+    // Ending.
+    if (efficient && portfolio) portfolio->allowNotifications();
+    finishEfficientMoveOfModifiableGraphics(prepared, nullptr);
+    UndoableModelManipulationController::endChangeWithAppropriateUndoManager(prepared);
+    if (portfolio) portfolio->setIsAccumulatingGraphicChanges(false);
+    ZAMouseTipWindow::sharedMouseTipWindow().hideMouseTipForOwner(this);
+    if (echo) stopEchoingMoveToRulers();
+    removeActiveGuides();
+    if (moved && undo) undo->setActionName(fnd::localizedString("Move", "UndoStrings", nullptr, "Move"));
+    if (undo) undo->endUndoGrouping();
+    setNeedsDisplay(true);
+    if (moved && fnd::UserDefaults::standardUserDefaults().boolForKey("ScrollGraphicToVisibleAfterMove"))
+        scrollSelectionToVisible(nullptr);
+}

@@ -1,0 +1,333 @@
+// Presses on the canvas with the selection tool, scripted through the
+// application's queue on the manual clock: what the press selects, the
+// dead zone, moves and their one "Move" step, knob drags, guides before
+// graphics, the rubber band, double clicks, and the loop's way out when the
+// pressed graphic goes away.
+
+#include "CanvasInteractionSupport.h"
+
+#include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ZDGuide.h"
+#include "DravelShapes/ZDGuideList.h"
+#include "canvas/GraphTextView.h"
+#include "foundation/UserDefaults.h"
+#include "kit/HapticFeedback.h"
+
+using namespace controltest;
+using namespace interactiontest;
+
+namespace {
+
+using Tracking = InteractionTest;
+
+draw::Point centerOf(const Graphic& g) { return g.frame().center(); }
+
+TEST_F(Tracking, ClicksSelectExtendToggleAndClear) {
+    auto a = addBox(canvas, 20, 20);
+    auto b = addBox(canvas, 120, 20);
+    struct Step {
+        draw::Point at;
+        unsigned flags;
+        std::vector<Graphic*> selected;
+    };
+    const Step steps[] = {
+        {centerOf(*a), 0, {a.get()}},
+        {centerOf(*b), kit::EventModifierFlags::Shift, {a.get(), b.get()}},
+        {centerOf(*a), kit::EventModifierFlags::Command, {b.get()}},  // toggles a off
+        {{300, 300}, 0, {}},                                           // empty space clears
+    };
+    for (const Step& s : steps) {
+        click(s.at, s.flags);
+        std::vector<Graphic*> got;
+        for (auto& g : sel->selectedGraphics()) got.push_back(g.get());
+        EXPECT_EQ(got, s.selected) << s.at.x << "," << s.at.y;
+    }
+}
+
+TEST_F(Tracking, ADragMovesTheGraphicAsOneNamedStepAndUndoPutsItBack) {
+    auto a = addBox(canvas, 20, 20);
+    endTurn();
+    const draw::Point from = centerOf(*a);
+    dragPath(from, {{from.x + 10, from.y + 5}, {from.x + 30, from.y + 20}});
+    // The start slid one point towards the pointer: the graphic lags by it.
+    EXPECT_DOUBLE_EQ(a->frame().x(), 20 + 29);
+    EXPECT_DOUBLE_EQ(a->frame().y(), 20 + 19);
+    EXPECT_EQ(undo->undoActionName(), "Move");
+    ASSERT_EQ(sel->count(), 1u);
+    undo->undo();
+    EXPECT_DOUBLE_EQ(a->frame().x(), 20);
+    EXPECT_DOUBLE_EQ(a->frame().y(), 20);
+    EXPECT_FALSE(undo->canUndo());  // the press and the move were one step
+}
+
+TEST_F(Tracking, OnePixelIsInsideTheDeadZoneTheSecondIsADrag) {
+    auto a = addBox(canvas, 20, 20);
+    endTurn();
+    const draw::Point w = win(centerOf(*a));
+    postAtWindow(kit::EventType::LeftMouseDown, w);
+    postAtWindow(kit::EventType::LeftMouseDragged, {w.x + 1, w.y});
+    postAtWindow(kit::EventType::LeftMouseDragged, {w.x, w.y + 1});
+    postAtWindow(kit::EventType::LeftMouseUp, {w.x + 1, w.y});
+    app->processEvents();
+    EXPECT_DOUBLE_EQ(a->frame().x(), 20);
+    EXPECT_NE(undo->undoActionName(), "Move");
+    postAtWindow(kit::EventType::LeftMouseDown, w);
+    postAtWindow(kit::EventType::LeftMouseDragged, {w.x + 2, w.y});
+    postAtWindow(kit::EventType::LeftMouseUp, {w.x + 2, w.y});
+    app->processEvents();
+    EXPECT_DOUBLE_EQ(a->frame().x(), 21);  // two pixels less the point of slop
+    EXPECT_EQ(undo->undoActionName(), "Move");
+}
+
+TEST_F(Tracking, TheReleaseIsAppliedAfterTheLastQueuedDrag) {
+    auto a = addBox(canvas, 20, 20);
+    const draw::Point from = centerOf(*a);
+    post(kit::EventType::LeftMouseDown, from);
+    post(kit::EventType::LeftMouseDragged, {from.x + 3, from.y});
+    post(kit::EventType::LeftMouseDragged, {from.x + 10, from.y});
+    post(kit::EventType::LeftMouseUp, {from.x + 41, from.y});
+    app->processEvents();
+    EXPECT_DOUBLE_EQ(a->frame().x(), 20 + 40);
+    EXPECT_DOUBLE_EQ(a->frame().y(), 20);
+}
+
+TEST_F(Tracking, ShiftKeepsTheMoveOnTheLeadingAxis) {
+    auto a = addBox(canvas, 20, 20);
+    const draw::Point from = centerOf(*a);
+    // Shift held after the press (a Shift-press extends the selection instead).
+    post(kit::EventType::LeftMouseDown, from);
+    post(kit::EventType::LeftMouseDragged, {from.x + 40, from.y + 10}, kit::EventModifierFlags::Shift);
+    post(kit::EventType::LeftMouseUp, {from.x + 60, from.y + 30}, kit::EventModifierFlags::Shift);
+    app->processEvents();
+    EXPECT_DOUBLE_EQ(a->frame().y(), 20);
+    EXPECT_GT(a->frame().x(), 70);
+}
+
+TEST_F(Tracking, APressOnALockedGraphicThenADragBandsFromAnEmptySelection) {
+    auto a = addBox(canvas, 20, 20);
+    auto b = addBox(canvas, 120, 20);
+    a->setIsLocked(true, nullptr);
+    sel->clearAndSelectGraphic(b);
+    const draw::Point from = centerOf(*a);
+    dragPath(from, {{from.x + 5, from.y + 5}, {from.x + 6, from.y + 6}});
+    EXPECT_DOUBLE_EQ(a->frame().x(), 20);
+    // The small band met the locked graphic only; b left the selection.
+    EXPECT_FALSE(sel->graphicIsSelected(b.get()));
+}
+
+TEST_F(Tracking, TheRubberBandSelectsWhatItMeetsAndShiftTogglesAgainstThePress) {
+    auto a = addBox(canvas, 20, 20);
+    auto b = addBox(canvas, 120, 20);
+    auto c = addBox(canvas, 220, 20);
+    dragPath({10, 10}, {{100, 30}, {150, 50}});
+    EXPECT_TRUE(sel->graphicIsSelected(a.get()));
+    EXPECT_TRUE(sel->graphicIsSelected(b.get()));
+    EXPECT_FALSE(sel->graphicIsSelected(c.get()));
+    // Shift: a toggles off, c toggles on.
+    dragPath({10, 100}, {{30, 40}, {250, 40}}, kit::EventModifierFlags::Shift);
+    EXPECT_FALSE(sel->graphicIsSelected(a.get()));
+    EXPECT_FALSE(sel->graphicIsSelected(b.get()));
+    EXPECT_TRUE(sel->graphicIsSelected(c.get()));
+    EXPECT_TRUE(gv->rubberbandRect().isEmpty());
+}
+
+TEST_F(Tracking, TheEightKnobsResizeFlipCentreAndKeepTheAspect) {
+    struct Case {
+        int knob;
+        draw::Point by;       // the pointer's movement from the knob
+        unsigned flags;
+        draw::Rect expected;  // from {100, 100, 50, 40}
+        bool flipsH;
+    };
+    const Case cases[] = {
+        {5, {20, 10}, 0, {100, 100, 70, 50}, false},
+        {1, {-10, -10}, 0, {90, 90, 60, 50}, false},
+        {1, {80, 0}, 0, {150, 100, 30, 40}, true},  // knob 1 past the right edge: now knob 7
+        {6, {10, 0}, kit::EventModifierFlags::Option, {90, 100, 70, 40}, false},
+        {6, {50, 0}, kit::EventModifierFlags::Shift, {100, 100, 100, 80}, false},
+    };
+    for (const Case& c : cases) {
+        auto g = addBox(canvas, 100, 100);
+        sel->clearAndSelectGraphic(g);
+        endTurn();
+        const draw::Point k = g->pointForKnob(c.knob);
+        dragPath(k, {{k.x + c.by.x / 2, k.y + c.by.y / 2}, {k.x + c.by.x, k.y + c.by.y}}, c.flags);
+        const draw::Rect r = g->geometricBounds();
+        EXPECT_NEAR(r.x(), c.expected.x(), 1e-9) << c.knob;
+        EXPECT_NEAR(r.y(), c.expected.y(), 1e-9) << c.knob;
+        EXPECT_NEAR(r.width(), c.expected.width(), 1e-9) << c.knob;
+        EXPECT_NEAR(r.height(), c.expected.height(), 1e-9) << c.knob;
+        EXPECT_EQ(g->flippedHorizontally(), c.flipsH) << c.knob;
+        EXPECT_EQ(undo->undoActionName(), "Resize") << c.knob;
+        undo->undo();
+        EXPECT_EQ(g->geometricBounds(), (draw::Rect{100, 100, 50, 40})) << c.knob;
+        EXPECT_FALSE(g->flippedHorizontally()) << c.knob;
+        canvas->removeGraphics({g.get()}, nullptr);
+        undo->removeAllActions();
+    }
+}
+
+TEST_F(Tracking, AClickOnAKnobChangesNothing) {
+    auto g = addBox(canvas, 100, 100);
+    sel->clearAndSelectGraphic(g);
+    endTurn();
+    undo->removeAllActions();
+    click(g->pointForKnob(5));
+    EXPECT_EQ(g->geometricBounds(), (draw::Rect{100, 100, 50, 40}));
+    EXPECT_FALSE(undo->canUndo());
+}
+
+TEST_F(Tracking, CommandDragOfAKnobRotatesAsOneStep) {
+    auto g = addBox(canvas, 100, 100);
+    sel->clearAndSelectGraphic(g);
+    endTurn();
+    undo->removeAllActions();
+    const draw::Point c = g->center();
+    const draw::Point k = g->pointForKnob(6);  // straight right of the centre
+    // A quarter turn: to straight below the centre (the canvas is flipped).
+    dragPath(k, {{c.x + 20, c.y + 20}, {c.x, c.y + 25}}, kit::EventModifierFlags::Command);
+    EXPECT_NEAR(g->rotation(), 90, 1e-6);
+    EXPECT_EQ(undo->undoActionName(), "Rotation");
+    undo->undo();
+    EXPECT_NEAR(g->rotation(), 0, 1e-9);
+}
+
+TEST_F(Tracking, AGuideIsPressedBeforeTheGraphicUnderItUnlessGuidesAreLocked) {
+    auto a = addBox(canvas, 20, 20);
+    auto guide = std::make_shared<ZDManualGuide>(40, false);
+    canvas->guideList()->addHorizontalGuide(guide, nullptr);
+    endTurn();
+    dragPath({45, 40}, {{45, 50}, {45, 60}});
+    EXPECT_DOUBLE_EQ(guide->position(), 60);
+    EXPECT_DOUBLE_EQ(a->frame().y(), 20);  // the graphic under the guide stayed
+    undo->undo();
+    EXPECT_DOUBLE_EQ(guide->position(), 40);
+    canvas->portfolio()->setGuidesLocked(true, nullptr);
+    dragPath({45, 40}, {{45, 50}, {45, 60}});
+    EXPECT_DOUBLE_EQ(guide->position(), 40);
+    EXPECT_GT(a->frame().y(), 20);
+}
+
+TEST_F(Tracking, AGuidePulledFromARulerJoinsTheCanvasWhereItIsDropped) {
+    ASSERT_TRUE(canvas->horizontalGuides().empty());
+    const draw::Point start = win({100, 0});
+    postAtWindow(kit::EventType::LeftMouseDragged, win({100, 50}));
+    postAtWindow(kit::EventType::LeftMouseUp, win({100, 80}));
+    gv->dragNewGuideFromRuler(false, kit::Event::mouse(kit::EventType::LeftMouseDown, start, wc->window()));
+    ASSERT_EQ(canvas->horizontalGuides().size(), 1u);
+    EXPECT_DOUBLE_EQ(canvas->horizontalGuides().front()->position(), 80);
+    undo->undo();
+    EXPECT_TRUE(canvas->horizontalGuides().empty());
+}
+
+TEST_F(Tracking, ADoubleClickOnAShapeOpensItsTextInPlace) {
+    auto a = addBox(canvas, 20, 20, "Hello");
+    endTurn();
+    const draw::Point c = centerOf(*a);
+    post(kit::EventType::LeftMouseDown, c, 0, 1);
+    post(kit::EventType::LeftMouseUp, c, 0, 1);
+    post(kit::EventType::LeftMouseDown, c, 0, 2);
+    post(kit::EventType::LeftMouseUp, c, 0, 2);
+    app->processEvents();
+    ASSERT_NE(gv->editorView(), nullptr);
+    EXPECT_EQ(gv->editingGraphic(), a.get());
+    // A single click elsewhere ends editing before the tool sees it.
+    click({400, 400});
+    EXPECT_EQ(gv->editorView(), nullptr);
+}
+
+TEST_F(Tracking, AGraphicRemovedDuringThePressEndsTheLoopAndRecordsNothing) {
+    auto a = addBox(canvas, 20, 20);
+    endTurn();
+    undo->removeAllActions();
+    const draw::Point from = centerOf(*a);
+    post(kit::EventType::LeftMouseDown, from);
+    post(kit::EventType::LeftMouseDragged, {from.x + 10, from.y});
+    int idle = 0;
+    app->setIdleHandler([&] {
+        if (idle++ > 0) return false;
+        // A script removes the graphic while the button is held.
+        canvas->removeGraphics({a.get()}, nullptr);
+        post(kit::EventType::LeftMouseDragged, {from.x + 20, from.y});
+        return true;
+    });
+    app->processEvents();
+    app->setIdleHandler(nullptr);
+    EXPECT_EQ(a->layer(), nullptr);
+    EXPECT_NE(undo->undoActionName(), "Move");
+    // Periodic events stopped: none arrives however long the clock runs.
+    app->discardEventsMatchingMask(kit::EventMasks::Any);
+    clock->advance(2.0);
+    EXPECT_FALSE(app->nextEventMatchingMask(kit::EventMasks::Periodic, fnd::RunLoop::main().now(),
+                                            fnd::EventTrackingRunLoopMode, false));
+}
+
+TEST_F(Tracking, AControlClickShowsTheContextMenuAndNoToolRuns) {
+    auto a = addBox(canvas, 20, 20);
+    int shown = 0;
+    GraphicView::setContextMenuPresenter([&](GraphicView&, const kit::Event&) { ++shown; });
+    click(centerOf(*a), kit::EventModifierFlags::Control);
+    GraphicView::setContextMenuPresenter(nullptr);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(sel->isEmpty());
+}
+
+TEST_F(Tracking, TheClickThatFocusesTheViewIsSwallowedInsideTheSelection) {
+    auto a = addBox(canvas, 20, 20);
+    auto b = addBox(canvas, 200, 20);
+    sel->selectGraphics({a, b});
+    wc->window()->makeFirstResponder(nullptr);
+    // Between the two graphics, inside the frame of the whole selection.
+    click({150, 40});
+    EXPECT_EQ(sel->count(), 2u);
+    // Now focused: the same click is a click on empty space.
+    click({150, 40});
+    EXPECT_TRUE(sel->isEmpty());
+}
+
+TEST_F(Tracking, ShiftClickOnTheLastSelectedMemberOfAnOpenGroupClosesAndSelectsTheGroup) {
+    auto a = ShapedGraphic::graphicWithShapeName("Rectangle", {20, 20, 50, 40});
+    auto b = ShapedGraphic::graphicWithShapeName("Rectangle", {120, 20, 50, 40});
+    auto group = Group::groupWithGraphics({a, b});
+    canvas->addGraphic(group, nullptr);
+    endTurn();
+    click(centerOf(*a));  // selects the group
+    ASSERT_TRUE(sel->graphicIsSelected(group.get()));
+    click(centerOf(*a));  // a second click on the selected group: the member
+    ASSERT_TRUE(sel->graphicIsSelected(a.get()));
+    EXPECT_EQ(gv->openGroup(), group.get());
+    click(centerOf(*a), kit::EventModifierFlags::Shift);
+    EXPECT_TRUE(sel->graphicIsSelected(group.get()));
+    EXPECT_FALSE(sel->graphicIsSelected(a.get()));
+}
+
+struct RecordingPerformer : kit::HapticFeedbackPerformer {
+    int calls = 0;
+    void performFeedbackPattern(kit::HapticFeedbackPattern, kit::HapticFeedbackPerformanceTime) override { ++calls; }
+};
+
+TEST_F(Tracking, ASmartGuideFoundInADragGivesHapticFeedbackOnlyWhenPreferred) {
+    auto anchor = addBox(canvas, 20, 20);
+    auto moving = addBox(canvas, 20, 200);
+    auto performer = std::make_shared<RecordingPerformer>();
+    kit::HapticFeedbackManager::setDefaultPerformer(performer);
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    for (bool on : {false, true}) {
+        defaults.setBool("EnableHapticFeedback", on);
+        defaults.setBool("EnableHapticFeedbackForGuides", on);
+        performer->calls = 0;
+        moving->setBounds({20, 200, 50, 40}, nullptr);
+        // Drag to x = 22: the left edges align within reach.
+        const draw::Point from = centerOf(*moving);
+        dragPath(from, {{from.x + 10, from.y}, {from.x + 3, from.y}});
+        EXPECT_DOUBLE_EQ(moving->frame().x(), 20) << on;
+        EXPECT_EQ(performer->calls > 0, on);
+        EXPECT_TRUE(gv->activeGuides().empty());  // the guides go with the drag
+    }
+    defaults.removeObjectForKey("EnableHapticFeedback");
+    defaults.removeObjectForKey("EnableHapticFeedbackForGuides");
+    kit::HapticFeedbackManager::setDefaultPerformer(nullptr);
+}
+
+}  // namespace
