@@ -35,6 +35,7 @@
 #include "control.subproj/ZDWindowChrome.h"
 
 class AccessibleGraphic;
+class GraphicViewFeedbackView;
 class DravelViewModel;
 class Group;
 class ImageReference;
@@ -117,6 +118,9 @@ public:
     void moveUpAndModifySelection(kit::Object* sender);
     void moveDownAndModifySelection(kit::Object* sender);
     void insertNewline(kit::Object* sender);
+    // The View menu's Tools items: the sender's tag picks the tool (1
+    // selection, 2 shape, 3 line, 4 text).
+    void chooseToolFromMenu(kit::Object* sender);
     // Nudges the selection by whole steps: the grid spacing when the canvas
     // snaps to the grid XOR alternate, else one screen point. A run of nudges
     // (until 1 s passes without one or the selection changes) is one "Nudge".
@@ -174,6 +178,12 @@ public:
     // The graphic a line being drawn would connect to (highlighted), or none.
     Graphic* lineTarget() const { return lineTarget_; }
     void setTargetGraphicForLine(Graphic* target);
+    // Redraws where the shown guides and the line target are.
+    void invalidateFeedback();
+    // Undo of the gesture being recorded puts back the selection of before
+    // (and its redo the selection of after). Registered last in the gesture's
+    // group; nothing without a view model.
+    void registerSelectionRestorer(fnd::UndoManager* undo, const std::vector<std::shared_ptr<Graphic>>& before);
     // The position tip of a move beside the pointer.
     void showMoveTip(const Graphic& graphic, draw::Point position);
     // Redraws a rectangle a move dirtied (canvas coordinates), with the
@@ -526,6 +536,9 @@ private:
     ZDGuideArray activeGuides_;
     Graphic* creatingGraphic_ = nullptr;
     Graphic* lineTarget_ = nullptr;
+    GraphicViewFeedbackView* feedback_ = nullptr;  // a subview once guides or a target show
+    // The selection when the press began (for the undo of its gesture).
+    std::vector<std::shared_ptr<Graphic>> pressSelection_;
     double gestureMagnification_ = 0;
     double gestureRotation_ = 0;
     bool isMagnifying_ = false;

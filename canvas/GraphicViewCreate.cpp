@@ -220,7 +220,7 @@ bool GraphicView::createLineWithEvent(LineGraphic& line, const kit::Event& e) {
 
 void GraphicView::setTargetGraphicForLine(Graphic* target) {
     if (target == lineTarget_) return;
-    if (lineTarget_) setNeedsDisplay(true);
+    invalidateFeedback();
     lineTarget_ = target;
-    if (target) setNeedsDisplay(true);
+    invalidateFeedback();
 }

@@ -71,7 +71,10 @@ void GraphicView::endGesture(const kit::Event&) {
         g->setRotation(now, undo);
         changed = true;
     }
-    if (changed && undo) undo->setActionName(fnd::localizedString("Rotation", "UndoStrings", nullptr, "Rotation"));
+    if (changed && undo) {
+        if (ZDSelection* sel = selection()) registerSelectionRestorer(undo, sel->selectedGraphics());
+        undo->setActionName(fnd::localizedString("Rotation", "UndoStrings", nullptr, "Rotation"));
+    }
     if (undo) undo->endUndoGrouping();
     gestureStartRotations_.clear();
 }

@@ -159,7 +159,7 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
             graphic.moveKnob(knob, {p.x - at.x, p.y - at.y}, nullptr);
         }
         changed = true;
-        setNeedsDisplay(true);
+        invalidateSelectedDrawingBounds();
         // Autoscroll when the pointer leaves the visible area.
         const double half = 5 / ppp;
         const draw::Rect S{p.x - half, p.y - half, 2 * half, 2 * half};
@@ -187,6 +187,8 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
             graphic.endTrackingKnobWithUndoManager(undo);
             graphic.beginTrackingKnob(knob);
         }
+        if (ZDSelection* sel = selection())
+            registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
         undo->setActionName(fnd::localizedString(english, "UndoStrings", nullptr, english));
     }
     if (undo) undo->endUndoGrouping();

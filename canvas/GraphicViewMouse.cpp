@@ -15,7 +15,9 @@
 #include "control.subproj/DravelWindowController.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "kit/Application.h"
+#include "gadgets.subproj/ZDTool.h"
 #include "kit/Event.h"
+#include "kit/Menu.h"
 #include "kit/Window.h"
 
 namespace {
@@ -262,6 +264,17 @@ const kit::ActionTable& GraphicView::interactionActionTable() const {
                                    {"moveDownAndModifySelection:", &GraphicView::moveDownAndModifySelection},
                                    {"deleteForward:", &GraphicView::deleteSelection},
                                    {"deleteBackward:", &GraphicView::deleteSelection},
-                                   {"insertNewline:", &GraphicView::insertNewline}});
+                                   {"insertNewline:", &GraphicView::insertNewline},
+                                   {"chooseToolFromMenu:", &GraphicView::chooseToolFromMenu}});
     return table;
+}
+
+void GraphicView::chooseToolFromMenu(kit::Object* sender) {
+    auto* item = dynamic_cast<kit::MenuItem*>(sender);
+    ZDModeController* mc = modeControllerOf(*this);
+    if (!item || !mc) return;
+    static const char32_t keys[] = {0, 'v', 's', 'c', 't'};
+    const long tag = item->tag();
+    if (tag < 1 || tag > 4) return;
+    if (ZDTool* tool = mc->toolForHotKey(keys[tag])) mc->setCurrentTool(tool);
 }

@@ -165,18 +165,28 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
     if (undo) undo->beginUndoGrouping();
     if (portfolio) portfolio->setIsAccumulatingGraphicChanges(true);
     std::vector<std::shared_ptr<Graphic>> prepared = prepareToEfficientlyMoveBaseGraphics(movables);
-    // Lines attached from outside must follow at every step, so the
-    // notifications are held back only when every attached line moves too.
+    // Lines attached from outside stretch at every step, so the notifications
+    // are held back (and the moving rectangle alone redrawn) only when every
+    // attached line moves too: selected, or with both of its ends on moving
+    // graphics, so that it only translates.
     bool efficient = !(single && single->isLineGraphic());
     {
         std::set<const Graphic*> moving;
         for (auto& g : movables) moving.insert(g.get());
+        auto carried = [&](const Graphic* g) {
+            for (; g; g = g->group())
+                if (moving.count(g)) return true;
+            return false;
+        };
         for (auto& g : movables) {
             std::vector<Graphic*> lines;
             g->addConnectedLinesToSet(lines, true);
             g->addConnectedLinesToSet(lines, false);
-            for (Graphic* l : lines)
-                if (!moving.count(l)) efficient = false;
+            for (Graphic* l : lines) {
+                if (moving.count(l)) continue;
+                auto* line = dynamic_cast<LineGraphic*>(l);
+                if (!line || !carried(line->tailGraphic()) || !carried(line->headGraphic())) efficient = false;
+            }
         }
     }
     UndoableModelManipulationController::beginChangeType(0, prepared);
@@ -188,6 +198,7 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
     MoveStepState state;
     draw::Point totalMove{0, 0}, lastPoint = startPoint;
     bool moved = false;
+    bool abandoned = false;  // the graphics or the view went away meanwhile
     kit::Event current = currentEvent;
     bool shiftDown = current.has(kit::EventModifierFlags::Shift);
     const double margin = 5 / std::max(pixelsPerPoint(), 1e-9);
@@ -196,7 +207,10 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
         bool gone = false;
         for (auto& g : movables)
             if (!g->layer()) gone = true;
-        if (gone || !window() || graphModel() != m) break;
+        if (gone || !window() || graphModel() != m) {
+            abandoned = true;
+            break;
+        }
         if (current.type == kit::EventType::FlagsChanged || !(currentPoint == lastPoint)) {
             MoveStepInput in;
             in.movableBounds = movableBounds;
@@ -244,7 +258,10 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
                                     kit::EventMasks::FlagsChanged | kit::EventMasks::Periodic | kit::EventMasks::Rotate |
                                     kit::EventMasks::BeginGesture | kit::EventMasks::EndGesture | kit::EventMasks::Magnify;
         auto next = app.nextEventMatchingMask(mask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
-        if (!next) break;
+        if (!next) {
+            abandoned = true;
+            break;
+        }
         bool taken = false;
         while (next) {
             const kit::Event& n = *next;
@@ -293,9 +310,12 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
     ZAMouseTipWindow::sharedMouseTipWindow().hideMouseTipForOwner(this);
     if (echo) stopEchoingMoveToRulers();
     removeActiveGuides();
-    if (moved && undo) undo->setActionName(fnd::localizedString("Move", "UndoStrings", nullptr, "Move"));
+    if (moved && undo && !abandoned) {
+        registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
+        undo->setActionName(fnd::localizedString("Move", "UndoStrings", nullptr, "Move"));
+    }
     if (undo) undo->endUndoGrouping();
     setNeedsDisplay(true);
-    if (moved && fnd::UserDefaults::standardUserDefaults().boolForKey("ScrollGraphicToVisibleAfterMove"))
+    if (moved && !abandoned && fnd::UserDefaults::standardUserDefaults().boolForKey("ScrollGraphicToVisibleAfterMove"))
         scrollSelectionToVisible(nullptr);
 }

@@ -17,6 +17,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewFeedback.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
@@ -143,6 +144,7 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
             performMultiGraphicManipulationOnBaseGraphics(
                 gs, [back](Graphic& g, fnd::UndoManager* u) { g.moveBy(back.x, back.y, u); }, undo);
         });
+        registerSelectionRestorer(undo, sel->selectedGraphics());
         undo->setActionName(name);
     }
     if (fresh) {
@@ -180,8 +182,9 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
 void GraphicView::showActiveGuides(ZDGuideArray guides) {
     const bool feedback = hapticsForGuides() && guides.size() > activeGuides_.size() &&
                           !ZDGuide::isSimilarToGuides(guides, activeGuides_);
+    invalidateFeedback();
     activeGuides_ = std::move(guides);
-    setNeedsDisplay(true);
+    invalidateFeedback();
     if (feedback)
         kit::HapticFeedbackManager::defaultPerformer().performFeedbackPattern(kit::HapticFeedbackPattern::Alignment,
                                                                               kit::HapticFeedbackPerformanceTime::DrawCompleted);
@@ -189,8 +192,19 @@ void GraphicView::showActiveGuides(ZDGuideArray guides) {
 
 void GraphicView::removeActiveGuides() {
     if (activeGuides_.empty()) return;
+    invalidateFeedback();
     activeGuides_.clear();
-    setNeedsDisplay(true);
+}
+
+void GraphicView::invalidateFeedback() {
+    if (activeGuides_.empty() && !lineTarget_) return;
+    if (!feedback_) feedback_ = addSubview(std::make_unique<GraphicViewFeedbackView>(*this));
+    feedback_->matchCanvas();
+    const double lineWidth = 1 / std::max(pixelsPerPoint(), 1e-9);
+    const draw::Rect visible = visibleRect();
+    for (const auto& g : activeGuides_)
+        if (g) feedback_->setNeedsDisplayInRect(draw::insetRect(g->drawingBoundsWithLineWidth(4 * lineWidth, visible), -2, -2));
+    if (lineTarget_) feedback_->setNeedsDisplayInRect(draw::insetRect(lineTarget_->frame(), -6 * lineWidth, -6 * lineWidth));
 }
 
 draw::Point GraphicView::useGuidesToAdjustDelta(draw::Point d, const draw::Rect& F, ZDGuideCache& cache, double tripPixels) {

@@ -48,6 +48,11 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
     kit::Application& app = kit::Application::shared();
     const draw::Point P = convertPointFromView(integralLocation(e), nullptr);
     const std::vector<std::shared_ptr<Graphic>> S = sel->selectedGraphics();
+    pressSelection_ = S;
+    struct Forget {
+        std::vector<std::shared_ptr<Graphic>>& s;
+        ~Forget() { s.clear(); }
+    } forget{pressSelection_};
     const double knobScale = 1 / std::max(pixelsPerPoint(), 1e-9);
     const unsigned F = e.modifierFlags;
     const bool extend = (F & kExtend) != 0;

@@ -38,6 +38,8 @@ bool ZDGraphicTool::mouseDown(const kit::Event& e, GraphicView& view) {
     if (!layer) return true;
     std::shared_ptr<Graphic> copy = prototype_->copy();
     if (!copy) return true;
+    const std::vector<std::shared_ptr<Graphic>> before =
+        view.selection() ? view.selection()->selectedGraphics() : std::vector<std::shared_ptr<Graphic>>{};
     // The copy lives on the layer while it is sized; nothing is recorded.
     layer->addGraphic(copy, nullptr);
     view.beginCreatingGraphic(copy.get());
@@ -50,6 +52,7 @@ bool ZDGraphicTool::mouseDown(const kit::Event& e, GraphicView& view) {
         layer->addGraphic(copy, undo);
         if (undo) undo->setActionName(fnd::localizedString("Create", "UndoStrings", nullptr, "Create"));
         if (ZDSelection* sel = view.selection()) sel->clearAndSelectGraphic(copy);
+        view.registerSelectionRestorer(undo, before);
         last_ = copy;
         editCreatedGraphic(*copy, view);
     }

@@ -61,6 +61,24 @@ TEST_F(Tracking, ADragMovesTheGraphicAsOneNamedStepAndUndoPutsItBack) {
     EXPECT_FALSE(undo->canUndo());  // the press and the move were one step
 }
 
+TEST_F(Tracking, UndoAndRedoOfAGestureBringBackTheSelectionOfBeforeAndAfter) {
+    auto a = addBox(canvas, 20, 20);
+    auto b = addBox(canvas, 120, 20);
+    sel->clearAndSelectGraphic(b);
+    endTurn();
+    undo->removeAllActions();
+    const draw::Point from = centerOf(*a);
+    dragPath(from, {{from.x + 10, from.y + 30}, {from.x + 20, from.y + 60}});
+    ASSERT_TRUE(sel->graphicIsSelected(a.get()));
+    undo->undo();
+    EXPECT_TRUE(sel->graphicIsSelected(b.get()));
+    EXPECT_FALSE(sel->graphicIsSelected(a.get()));
+    undo->redo();
+    EXPECT_TRUE(sel->graphicIsSelected(a.get()));
+    EXPECT_FALSE(sel->graphicIsSelected(b.get()));
+    EXPECT_DOUBLE_EQ(a->frame().y(), 20 + 59);
+}
+
 TEST_F(Tracking, OnePixelIsInsideTheDeadZoneTheSecondIsADrag) {
     auto a = addBox(canvas, 20, 20);
     endTurn();
@@ -328,6 +346,32 @@ TEST_F(Tracking, ASmartGuideFoundInADragGivesHapticFeedbackOnlyWhenPreferred) {
     defaults.removeObjectForKey("EnableHapticFeedback");
     defaults.removeObjectForKey("EnableHapticFeedbackForGuides");
     kit::HapticFeedbackManager::setDefaultPerformer(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Tracking, GuidesFoundWhileHoldingStillShowOnceAndGoAtTheRelease) {
+    auto anchor = addBox(canvas, 20, 20);
+    auto held = addBox(canvas, 20, 200);  // left edges already aligned
+    endTurn();
+    post(kit::EventType::LeftMouseDown, centerOf(*held));
+    std::size_t shown = 0;
+    app->setIdleHandler([&] {
+        // Nothing queued: the clock runs on to the periodic event half a
+        // second after the press; once the guides show, release.
+        if (shown || gv->activeGuides().empty()) return false;
+        shown = gv->activeGuides().size();
+        post(kit::EventType::LeftMouseUp, centerOf(*held));
+        return true;
+    });
+    app->processEvents();
+    app->setIdleHandler(nullptr);
+    EXPECT_GT(shown, 0u);
+    EXPECT_TRUE(gv->activeGuides().empty());
+    EXPECT_DOUBLE_EQ(held->frame().x(), 20);
+    (void)anchor;
 }
 
 }  // namespace
