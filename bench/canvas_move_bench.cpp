@@ -192,17 +192,19 @@ struct CanvasDrag {
     }
 };
 
+// Made once and kept to the end of the process: the windows outlive the
+// benchmark library's teardown.
 ModelStep& modelStep() {
-    static ModelStep s;
-    return s;
+    static ModelStep* s = new ModelStep;
+    return *s;
 }
 CanvasDrag& detached() {
-    static CanvasDrag d(false);
-    return d;
+    static CanvasDrag* d = new CanvasDrag(false);
+    return *d;
 }
 CanvasDrag& attached() {
-    static CanvasDrag d(true);
-    return d;
+    static CanvasDrag* d = new CanvasDrag(true);
+    return *d;
 }
 
 void BM_ModelMoveStep(benchmark::State& state) {
@@ -239,5 +241,6 @@ int main(int argc, char** argv) {
         std::printf("\nmedian step: model %.3f ms, loop without display %.3f ms (ratio %.2f, target at most 1.5), "
                     "with display %.3f ms (target under 16.7 ms), leaving lines attached %.3f ms\n",
                     model, loop, loop / model, whole, withLines);
+    std::fflush(stdout);
     return 0;
 }
