@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "DravelScale/ZDScale.h"
+#include "DravelShapes/Connection.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ZDGuideCache.h"
@@ -93,6 +94,18 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
     draw::Point lastPoint{NAN, NAN};
     draw::Point lastWindow = e.locationInWindow;
     bool changed = false;
+    // A dragged end of a line leaves its graphic and connects to the one it
+    // is dropped on (Option inverts whether it connects).
+    auto* line = dynamic_cast<LineGraphic*>(&graphic);
+    const bool lineEnd = line && pressed.knobType == ZDKnob::PointKnob &&
+                         (pressed.knobNumber == 1 || static_cast<std::size_t>(pressed.knobNumber) == line->points().size());
+    const bool isTail = lineEnd && pressed.knobNumber == 1;
+    std::shared_ptr<Connection> originalEnd = lineEnd ? (isTail ? line->tail() : line->head()) : nullptr;
+    if (lineEnd && originalEnd) {
+        if (isTail) line->setTail(std::shared_ptr<Connection>(), nullptr);
+        else line->setHead(std::shared_ptr<Connection>(), nullptr);
+    }
+    const bool connectEnd = lineEnd && !e.has(kit::EventModifierFlags::Option);
     if (undo) undo->beginUndoGrouping();
     canvasinteraction::PeriodicRestart periodic(0.1, 0.1);
     ZDKnob knob = pressed;
@@ -157,6 +170,7 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
             // The graphic's own handle follows the pointer.
             const draw::Point at = graphic.pointForKnob(knob);
             graphic.moveKnob(knob, {p.x - at.x, p.y - at.y}, nullptr);
+            if (connectEnd) setTargetGraphicForLine(connectableGraphicAtPoint(p, &graphic).get());
         }
         changed = true;
         invalidateSelectedDrawingBounds();
@@ -172,6 +186,33 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
     periodic.stop();
     tip.hideMouseTipForOwner(this);
     removeActiveGuides();
+    if (lineEnd) {
+        setTargetGraphicForLine(nullptr);
+        const draw::Point end = graphic.pointForKnob(knob);
+        std::shared_ptr<Graphic> onto = connectEnd && graphic.layer() ? connectableGraphicAtPoint(end, &graphic) : nullptr;
+        const bool same = onto ? (originalEnd && originalEnd->targetGraphic() == onto.get()) : !originalEnd;
+        if (!changed || same) {
+            // Put the end back on what it was attached to.
+            if (originalEnd) {
+                if (isTail) line->setTail(originalEnd, nullptr);
+                else line->setHead(originalEnd, nullptr);
+            }
+        } else if (undo) {
+            // One recorded change from the old attachment to the new one.
+            if (originalEnd) {
+                if (isTail) line->setTail(originalEnd, nullptr);
+                else line->setHead(originalEnd, nullptr);
+            }
+            if (isTail) {
+                if (onto) line->setTail(onto.get(), undo);
+                else line->setTail(std::shared_ptr<Connection>(), undo);
+            } else {
+                if (onto) line->setHead(onto.get(), undo);
+                else line->setHead(std::shared_ptr<Connection>(), undo);
+            }
+            changed = true;
+        }
+    }
     if (changed && undo && graphic.layer()) {
         const char* english = rotating ? "Rotation" : resizeKnob ? "Resize" : "Reshape";
         if (rotating) {

@@ -375,3 +375,31 @@ TEST_F(Tracking, GuidesFoundWhileHoldingStillShowOnceAndGoAtTheRelease) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Tracking, ALineEndDraggedOntoAnotherShapeReconnectsAsOneReshape) {
+    auto a = addBox(canvas, 20, 20);
+    auto b = addBox(canvas, 220, 20);
+    auto c = addBox(canvas, 220, 220);
+    auto line = LineGraphic::lineWithPoints({a->frame().center(), b->frame().center()});
+    canvas->addGraphic(line, nullptr);
+    line->setTail(a.get(), nullptr);
+    line->setHead(b.get(), nullptr);
+    sel->clearAndSelectGraphic(line);
+    endTurn();
+    undo->removeAllActions();
+    const draw::Point end = line->points().back();
+    dragPath(end, {{end.x, end.y + 100}, c->frame().center()});
+    EXPECT_EQ(line->headGraphic(), c.get());
+    EXPECT_EQ(line->tailGraphic(), a.get());
+    EXPECT_EQ(undo->undoActionName(), "Reshape");
+    undo->undo();
+    EXPECT_EQ(line->headGraphic(), b.get());
+    // Dropped on nothing, the end stays free.
+    const draw::Point end2 = line->points().back();
+    dragPath(end2, {{end2.x + 10, end2.y + 120}, {end2.x + 20, end2.y + 140}});
+    EXPECT_EQ(line->headGraphic(), nullptr);
+}
+
+}  // namespace
