@@ -13,6 +13,7 @@
 #include "kit/Application.h"
 
 class Graphic;
+class ZDModel;
 class ZDSelection;
 
 namespace canvasinteraction {
@@ -38,6 +39,11 @@ draw::Point deltaForStep(const MoveStepInput& input, MoveStepState& state);
 
 // The selected graphics a move or nudge carries: unlocked, on unlocked layers.
 std::vector<std::shared_ptr<Graphic>> movableGraphics(const ZDSelection& selection);
+
+// The unlocked graphics on the canvas's other layers that lie inside the
+// artboards among movables (those an artboard carries), each once.
+std::vector<std::shared_ptr<Graphic>> artboardContents(const ZDModel& model,
+                                                      const std::vector<std::shared_ptr<Graphic>>& movables);
 
 // The canvas distance of a nudge of (right, up) steps: the grid spacing when
 // the canvas snaps XOR alternate, else one screen point (1 / pixels per point).

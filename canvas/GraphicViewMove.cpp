@@ -12,6 +12,7 @@
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/ZDGuideCache.h"
+#include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDModelManipulation.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -41,6 +42,26 @@ std::vector<std::shared_ptr<Graphic>> movableGraphics(const ZDSelection& selecti
     std::vector<std::shared_ptr<Graphic>> out;
     for (const auto& g : selection.orderedSelectedGraphics())
         if (!g->isLocked() && g->layer() && !(g->layer()->isLocked())) out.push_back(g);
+    return out;
+}
+
+std::vector<std::shared_ptr<Graphic>> artboardContents(const ZDModel& model,
+                                                      const std::vector<std::shared_ptr<Graphic>>& movables) {
+    std::vector<std::shared_ptr<Graphic>> out;
+    std::set<const Graphic*> taken;
+    for (auto& g : movables) taken.insert(g.get());
+    for (auto& board : movables) {
+        if (!board->layer() || !board->layer()->isArtboardLayer()) continue;
+        const draw::Rect area = board->frame();
+        for (const auto& layer : model.layers()) {
+            if (layer->isArtboardLayer() || layer->isLocked()) continue;
+            for (const auto& g : layer->graphics())
+                if (!g->isLocked() && !taken.count(g.get()) && draw::containsRect(area, g->frame())) {
+                    taken.insert(g.get());
+                    out.push_back(g);
+                }
+        }
+    }
     return out;
 }
 
@@ -164,12 +185,19 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
     // One undo step for the whole move, changes recorded once at the end.
     if (undo) undo->beginUndoGrouping();
     if (portfolio) portfolio->setIsAccumulatingGraphicChanges(true);
-    std::vector<std::shared_ptr<Graphic>> prepared = prepareToEfficientlyMoveBaseGraphics(movables);
+    // Artboards carry the unlocked graphics lying on them; Control leaves
+    // them behind (releasing it brings them back).
+    const std::vector<std::shared_ptr<Graphic>> contents = canvasinteraction::artboardContents(*m, movables);
+    bool carrying = !contents.empty() && !currentEvent.has(kit::EventModifierFlags::Control);
+    std::vector<std::shared_ptr<Graphic>> base = movables;
+    base.insert(base.end(), contents.begin(), contents.end());
+    if (carrying) movables = base;
+    std::vector<std::shared_ptr<Graphic>> prepared = prepareToEfficientlyMoveBaseGraphics(base);
     // Lines attached from outside stretch at every step, so the notifications
     // are held back (and the moving rectangle alone redrawn) only when every
     // attached line moves too: selected, or with both of its ends on moving
     // graphics, so that it only translates.
-    bool efficient = !(single && single->isLineGraphic());
+    bool efficient = !(single && single->isLineGraphic()) && contents.empty();
     {
         std::set<const Graphic*> moving;
         for (auto& g : movables) moving.insert(g.get());
@@ -210,6 +238,13 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
         if (gone || !window() || graphModel() != m) {
             abandoned = true;
             break;
+        }
+        if (!contents.empty() && carrying == current.has(kit::EventModifierFlags::Control)) {
+            // Control changed: the contents go back to where they were, or join the artboards again.
+            carrying = !carrying;
+            const double sign = carrying ? 1 : -1;
+            for (auto& g : contents) g->moveBy(sign * totalMove.x, sign * totalMove.y, nullptr);
+            movables = carrying ? base : std::vector<std::shared_ptr<Graphic>>(base.begin(), base.end() - contents.size());
         }
         if (current.type == kit::EventType::FlagsChanged || !(currentPoint == lastPoint)) {
             MoveStepInput in;

@@ -403,3 +403,38 @@ TEST_F(Tracking, ALineEndDraggedOntoAnotherShapeReconnectsAsOneReshape) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Tracking, AnArtboardCarriesTheGraphicsOnItUnlessControlIsHeld) {
+    auto on = addBox(canvas, 150, 150);
+    auto locked = addBox(canvas, 200, 220);
+    locked->setIsLocked(true, nullptr);
+    auto off = addBox(canvas, 400, 150);
+    auto layer = canvas->addLayerAtCombinedIndex(0, nullptr);
+    layer->setIsArtboardLayer(true, nullptr);
+    auto board = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 100, 200, 200});
+    layer->addGraphic(board, nullptr);
+    endTurn();
+    sel->clearAndSelectGraphic(board);
+    const draw::Point from{110, 110};
+    dragPath(from, {{from.x + 20, from.y}, {from.x + 41, from.y}});
+    EXPECT_DOUBLE_EQ(board->frame().x(), 140);
+    EXPECT_DOUBLE_EQ(on->frame().x(), 190);      // carried
+    EXPECT_DOUBLE_EQ(locked->frame().x(), 200);  // locked graphics stay
+    EXPECT_DOUBLE_EQ(off->frame().x(), 400);
+    // Control held during the drag leaves the contents behind.
+    const unsigned control = kit::EventModifierFlags::Control;
+    const draw::Point again{150, 110};
+    post(kit::EventType::LeftMouseDown, again);
+    post(kit::EventType::LeftMouseDragged, {again.x + 20, again.y}, control);
+    post(kit::EventType::LeftMouseUp, {again.x + 41, again.y}, control);
+    app->processEvents();
+    EXPECT_DOUBLE_EQ(board->frame().x(), 180);
+    EXPECT_DOUBLE_EQ(on->frame().x(), 190);
+    undo->undo();
+    EXPECT_DOUBLE_EQ(board->frame().x(), 140);
+    EXPECT_DOUBLE_EQ(on->frame().x(), 190);
+}
+
+}  // namespace
