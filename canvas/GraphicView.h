@@ -146,6 +146,10 @@ public:
     // knob rotates, other knobs move the graphic's own handles. One named
     // undo step ("Resize", "Rotation", "Reshape").
     void trackKnob(Graphic& graphic, const ZDKnob& knob, const kit::Event& e);
+    // A knob of the frame of two or more selected graphics: all of them are
+    // resized with the frame (Shift keeps its aspect, Option its centre), one "Resize".
+    void trackSelectionKnob(const std::vector<std::shared_ptr<Graphic>>& graphics, const draw::Rect& frame, int knob,
+                            const kit::Event& e);
     // Drags a manual guide (a new one pulled out of a ruler when fromRuler);
     // dropped outside the visible area it is removed.
     void dragGuide(const std::shared_ptr<ZDManualGuide>& guide, const kit::Event& e, bool fromRuler);

@@ -45,6 +45,14 @@ std::vector<std::shared_ptr<Graphic>> movableGraphics(const ZDSelection& selecti
 std::vector<std::shared_ptr<Graphic>> artboardContents(const ZDModel& model,
                                                       const std::vector<std::shared_ptr<Graphic>>& movables);
 
+// The resize knob (1 to 8, the numbering of a graphic's knobs) of a
+// rectangle under a point within 4 screen units, or 0.
+int knobOfRect(const draw::Rect& rect, draw::Point p, double knobScale);
+
+// Where a rectangle inside `from` goes when `from` becomes `to` (each edge
+// keeps its share; a flipped axis mirrors).
+draw::Rect mapRect(const draw::Rect& r, const draw::Rect& from, const draw::Rect& to, bool flipH, bool flipV);
+
 // The canvas distance of a nudge of (right, up) steps: the grid spacing when
 // the canvas snaps XOR alternate, else one screen point (1 / pixels per point).
 draw::Point nudgeDistance(int right, int up, bool snapsToGrid, double gridSpacing, bool alternate, double pixelsPerPoint);

@@ -11,6 +11,7 @@
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDGuideCache.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -41,6 +42,25 @@ std::string sizeTip(draw::Size now, draw::Size original, bool aspect, const std:
         return buf;
     }
     return "w: " + format(now.width) + "\nh: " + format(now.height);
+}
+
+int knobOfRect(const draw::Rect& r, draw::Point p, double knobScale) {
+    const double half = 4.0 * (knobScale > 0 ? knobScale : 1);
+    const draw::Point knobs[8] = {{r.minX(), r.minY()}, {r.minX(), r.midY()}, {r.minX(), r.maxY()}, {r.midX(), r.maxY()},
+                                  {r.maxX(), r.maxY()}, {r.maxX(), r.midY()}, {r.maxX(), r.minY()}, {r.midX(), r.minY()}};
+    for (int i = 0; i < 8; ++i)
+        if (std::fabs(p.x - knobs[i].x) <= half && std::fabs(p.y - knobs[i].y) <= half) return i + 1;
+    return 0;
+}
+
+draw::Rect mapRect(const draw::Rect& r, const draw::Rect& from, const draw::Rect& to, bool flipH, bool flipV) {
+    const double sx = from.width() > 0 ? to.width() / from.width() : 1;
+    const double sy = from.height() > 0 ? to.height() / from.height() : 1;
+    double x = to.x() + (r.x() - from.x()) * sx, y = to.y() + (r.y() - from.y()) * sy;
+    const double w = r.width() * sx, h = r.height() * sy;
+    if (flipH) x = to.x() + to.maxX() - (x + w);
+    if (flipV) y = to.y() + to.maxY() - (y + h);
+    return {x, y, w, h};
 }
 
 }  // namespace canvasinteraction
@@ -231,6 +251,60 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
         if (ZDSelection* sel = selection())
             registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
         undo->setActionName(fnd::localizedString(english, "UndoStrings", nullptr, english));
+    }
+    if (undo) undo->endUndoGrouping();
+}
+
+void GraphicView::trackSelectionKnob(const std::vector<std::shared_ptr<Graphic>>& graphics, const draw::Rect& frame, int knob,
+                                     const kit::Event& e) {
+    ZDModel* m = graphModel();
+    if (!m || !window() || frame.width() <= 0 || frame.height() <= 0) return;
+    if (!dragBegins()) return;  // a press and release on a knob changes nothing
+    kit::Application& app = kit::Application::shared();
+    fnd::UndoManager* undo = undoManager();
+    // The selection's frame stands in for the group while it is resized.
+    auto proxy = ShapedGraphic::graphicWithShapeName("Rectangle", frame);
+    std::vector<draw::Rect> start;
+    for (const auto& g : graphics) {
+        g->saveGeometricBoundsStateForImpendingManipulation();
+        start.push_back(g->geometricBounds());
+    }
+    ZDKnobTrackingState state;
+    state.setKnob(knob);
+    state.setOriginalSize(frame.size);
+    state.setPixelsPerPoint(std::max(pixelsPerPoint(), 1e-9));
+    const draw::Point c0 = frame.center();
+    canvasinteraction::PeriodicRestart periodic(0.1, 0.1);
+    draw::Point lastWindow = e.locationInWindow;
+    bool changed = false;
+    if (undo) undo->beginUndoGrouping();
+    for (;;) {
+        auto next = app.nextEventMatchingMask(kDragMask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
+        if (!next || !window()) break;
+        bool gone = false;
+        for (const auto& g : graphics) gone = gone || !g->layer();
+        if (gone) break;
+        if (next->type == kit::EventType::LeftMouseDragged || next->type == kit::EventType::LeftMouseUp)
+            lastWindow = next->locationInWindow;
+        const draw::Point p = m->gridPoint(convertPointFromView(lastWindow, nullptr));
+        state.setShouldCenter(next->has(kit::EventModifierFlags::Option));
+        state.setCenterPoint(c0);
+        state.setMaintainAspectRatio(next->has(kit::EventModifierFlags::Shift));
+        proxy->updateGraphicByTrackingKnob(state, p, nullptr);
+        const draw::Rect now = proxy->geometricBounds();
+        for (std::size_t i = 0; i < graphics.size(); ++i)
+            graphics[i]->setBounds(canvasinteraction::mapRect(start[i], frame, now, proxy->flippedHorizontally(),
+                                                              proxy->flippedVertically()),
+                                   nullptr);
+        changed = changed || !(now == frame);
+        invalidateSelectedDrawingBounds();
+        if (next->type == kit::EventType::LeftMouseUp) break;
+    }
+    periodic.stop();
+    for (const auto& g : graphics) g->finishGeometricManipulationWithUndoManager(changed ? undo : nullptr);
+    if (changed && undo) {
+        registerSelectionRestorer(undo, graphics);
+        undo->setActionName(fnd::localizedString("Resize", "UndoStrings", nullptr, "Resize"));
     }
     if (undo) undo->endUndoGrouping();
 }

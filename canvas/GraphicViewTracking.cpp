@@ -84,6 +84,21 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
         }
     }
 
+    // Two or more: the knobs of the selection's frame resize all of it.
+    if (S.size() >= 2 && !isReadOnly()) {
+        std::vector<std::shared_ptr<Graphic>> groupable;
+        for (const auto& g : S)
+            if (!g->isLocked()) groupable.push_back(g);
+        if (!groupable.empty()) {
+            const draw::Rect frame = Group::computeBoundsWithGraphics(groupable);
+            const int knob = canvasinteraction::knobOfRect(frame, P, knobScale);
+            if (knob > 0) {
+                trackSelectionKnob(groupable, frame, knob, e);
+                return;
+            }
+        }
+    }
+
     // 3. Guides before graphics.
     ZDPortfolio* portfolio = m->portfolio();
     if (portfolio && portfolio->showGuides() && !portfolio->lockGuides()) {

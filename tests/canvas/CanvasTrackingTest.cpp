@@ -438,3 +438,26 @@ TEST_F(Tracking, AnArtboardCarriesTheGraphicsOnItUnlessControlIsHeld) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Tracking, AKnobOfAMultiSelectionResizesAllOfItAsOneStep) {
+    auto a = addBox(canvas, 20, 20);
+    auto b = addBox(canvas, 120, 20);
+    sel->selectGraphics({a, b});
+    endTurn();
+    undo->removeAllActions();
+    click({170, 60});  // knob 5 of the frame (20, 20, 150, 40): a click changes nothing
+    EXPECT_EQ(a->geometricBounds(), (draw::Rect{20, 20, 50, 40}));
+    EXPECT_FALSE(undo->canUndo());
+    dragPath({170, 60}, {{250, 80}, {320, 100}});
+    EXPECT_EQ(a->geometricBounds(), (draw::Rect{20, 20, 100, 80}));
+    EXPECT_EQ(b->geometricBounds(), (draw::Rect{220, 20, 100, 80}));
+    EXPECT_EQ(undo->undoActionName(), "Resize");
+    undo->undo();
+    EXPECT_EQ(a->geometricBounds(), (draw::Rect{20, 20, 50, 40}));
+    EXPECT_EQ(b->geometricBounds(), (draw::Rect{120, 20, 50, 40}));
+    EXPECT_EQ(sel->count(), 2u);
+}
+
+}  // namespace
