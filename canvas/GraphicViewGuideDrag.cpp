@@ -9,6 +9,7 @@
 #include "DravelShapes/ZDGuideList.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "ZorvAppKit/ZATrackingLoop.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "foundation/Strings.h"
@@ -92,25 +93,26 @@ void GraphicView::dragNewGuideFromRuler(bool vertical, const kit::Event& e) {
 void GraphicView::dragOriginWithEvent(const kit::Event& e) {
     ZDModel* m = graphModel();
     if (!m || !window()) return;
-    kit::Application& app = kit::Application::shared();
     const draw::Point start = m->rulerOrigin();
     draw::Point origin = start;
-    canvasinteraction::PeriodicRestart periodic(0.1, 0.1);
-    (void)e;
-    for (;;) {
-        auto next = app.nextEventMatchingMask(kMask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
-        if (!next || !window()) break;
-        if (next->type != kit::EventType::Periodic) {
-            draw::Point p = convertPointFromView(next->locationInWindow, nullptr);
-            const draw::Rect b = bounds();
-            origin = {std::clamp(p.x, b.minX(), b.maxX()), std::clamp(p.y, b.minY(), b.maxY())};
-            m->setRulerOrigin(origin, nullptr);
-            setNeedsDisplay(true);
-        }
-        if (next->type == kit::EventType::LeftMouseUp) break;
-    }
-    periodic.stop();
+    // The rulers show lines where the origin goes while it is dragged.
+    beginEchoingMoveToRulers(draw::Rect{});
+    auto follow = [&](draw::Point p) {
+        const draw::Rect b = bounds();
+        origin = {std::clamp(p.x, b.minX(), b.maxX()), std::clamp(p.y, b.minY(), b.maxY())};
+        m->setRulerOrigin(origin, nullptr);
+        continueEchoingMoveToRulers(draw::Rect{}, origin, {}, {});
+        setNeedsDisplay(true);
+    };
+    ZATrackingLoop::trackMouse(
+        *this, e, 0, [&](const kit::Event&, draw::Point p) { follow(p); },
+        [&](const kit::Event&, draw::Point p, bool moved) {
+            if (moved) follow(p);
+        },
+        0.1);
+    stopEchoingMoveToRulers();
+    // One recorded change, from where the origin was.
     m->setRulerOrigin(start, nullptr);
-    if (!(origin == start)) m->setRulerOrigin(origin, undoManager());
+    if (!(origin == start) && graphModel() == m) m->setRulerOrigin(origin, undoManager());
     setNeedsDisplay(true);
 }

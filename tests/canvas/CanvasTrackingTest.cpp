@@ -461,3 +461,22 @@ TEST_F(Tracking, AKnobOfAMultiSelectionResizesAllOfItAsOneStep) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Tracking, APressOnTheShownRulerOriginDragsItAsOneStep) {
+    canvas->portfolio()->setOriginVisible(true, nullptr);
+    canvas->setRulerOrigin({100, 100}, nullptr);
+    endTurn();
+    undo->removeAllActions();
+    dragPath({101, 99}, {{150, 120}, {200, 150}});
+    EXPECT_EQ(canvas->rulerOrigin(), (draw::Point{200, 150}));
+    undo->undo();
+    EXPECT_EQ(canvas->rulerOrigin(), (draw::Point{100, 100}));
+    // With guides locked the press is an ordinary one.
+    canvas->portfolio()->setGuidesLocked(true, nullptr);
+    dragPath({101, 99}, {{150, 120}, {200, 150}});
+    EXPECT_EQ(canvas->rulerOrigin(), (draw::Point{100, 100}));
+}
+
+}  // namespace
