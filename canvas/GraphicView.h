@@ -133,6 +133,9 @@ public:
     // The move loop of a drag that started at down on onto (null: the first
     // selected graphic). One "Move" undo step when anything moved.
     void moveSelectedGraphicsWithCurrentEvent(const kit::Event& current, const kit::Event& down, Graphic* onto);
+    // A line label dragged to point: along its line (Shift: its distance
+    // from it, within 40 points); false when it is too far from the line to stay.
+    bool moveLineLabel(Graphic& label, draw::Point point, bool shift, draw::Point offsetToStartingCenter);
     // The start point moved from the press at most 1 point per axis towards current.
     static draw::Point slopAdjustedStartPoint(draw::Point mouseDown, draw::Point current);
     // The event's point in the view; outside the visible area (for events

@@ -14,6 +14,9 @@
 
 class Graphic;
 class ZDModel;
+namespace fnd {
+class UndoManager;
+}
 class ZDSelection;
 
 namespace canvasinteraction {
@@ -52,6 +55,11 @@ int knobOfRect(const draw::Rect& rect, draw::Point p, double knobScale);
 // Where a rectangle inside `from` goes when `from` becomes `to` (each edge
 // keeps its share; a flipped axis mirrors).
 draw::Rect mapRect(const draw::Rect& r, const draw::Rect& from, const draw::Rect& to, bool flipH, bool flipV);
+
+// Records, as undoable, that the label's place on its line (position along
+// it and offset from it) was position and offset before (the label's
+// connection holds the place of now).
+void registerLabelPlace(fnd::UndoManager* undo, const std::shared_ptr<Graphic>& label, double position, double offset);
 
 // The canvas distance of a nudge of (right, up) steps: the grid spacing when
 // the canvas snaps XOR alternate, else one screen point (1 / pixels per point).

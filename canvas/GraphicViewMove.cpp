@@ -7,6 +7,7 @@
 #include <set>
 
 #include "DravelScale/ZDScale.h"
+#include "DravelShapes/Connection.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
@@ -65,6 +66,21 @@ std::vector<std::shared_ptr<Graphic>> artboardContents(const ZDModel& model,
     return out;
 }
 
+void registerLabelPlace(fnd::UndoManager* undo, const std::shared_ptr<Graphic>& label, double position, double offset) {
+    if (!undo || !label || !label->labelConnection()) return;
+    std::weak_ptr<Graphic> weak = label;
+    std::shared_ptr<Connection> connection = label->labelConnection();
+    undo->registerUndo(label.get(), [undo, weak, connection, position, offset]() {
+        auto g = weak.lock();
+        if (!g) return;
+        // Undoing this puts back the place of now.
+        registerLabelPlace(undo, g, connection->position(), connection->offset());
+        connection->setPosition(position);
+        connection->setOffset(offset);
+        if (g->labelConnection() == connection) g->computeLabelLocation();
+    });
+}
+
 draw::Point deltaForStep(const MoveStepInput& in, MoveStepState& state) {
     const draw::Rect b = in.movableBounds;
     const draw::Point origin = b.origin;
@@ -111,6 +127,31 @@ draw::Point deltaForStep(const MoveStepInput& in, MoveStepState& state) {
 }
 
 }  // namespace canvasinteraction
+
+bool GraphicView::moveLineLabel(Graphic& label, draw::Point point, bool shift, draw::Point offsetToStartingCenter) {
+    const std::shared_ptr<Connection>& connection = label.labelConnection();
+    auto* line = dynamic_cast<LineGraphic*>(label.labelConnectionLine());
+    if (!connection || !line) return false;
+    const double position = connection->position();
+    if (!shift) {
+        // Along the line, to the place nearest where the centre should go;
+        // beyond 79 points of it the label leaves the line.
+        const draw::Point target{point.x + offsetToStartingCenter.x, point.y + offsetToStartingCenter.y};
+        const double t = line->getPositionForPoint(target);
+        const draw::Point on = line->getPointForPosition(t, 0);
+        if (std::hypot(on.x - target.x, on.y - target.y) > 79) return false;
+        if (t != position) connection->setPosition(t);
+    } else {
+        // Shift: only the distance from the line, within 40 points either side.
+        const draw::Point here = line->getPointForPosition(position, 0);
+        const draw::Point side = line->getPointForPosition(position, 1);
+        const draw::Point normal{side.x - here.x, side.y - here.y};
+        const double offset = std::clamp((point.x - here.x) * normal.x + (point.y - here.y) * normal.y, -40.0, 40.0);
+        if (offset != connection->offset()) connection->setOffset(offset);
+    }
+    label.computeLabelLocation();
+    return true;
+}
 
 draw::Point GraphicView::slopAdjustedStartPoint(draw::Point down, draw::Point current) {
     auto axis = [](double d, double c) {
@@ -197,7 +238,7 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
     // are held back (and the moving rectangle alone redrawn) only when every
     // attached line moves too: selected, or with both of its ends on moving
     // graphics, so that it only translates.
-    bool efficient = !(single && single->isLineGraphic()) && contents.empty();
+    bool efficient = !(single && (single->isLineGraphic() || single->isLineLabel())) && contents.empty();
     {
         std::set<const Graphic*> moving;
         for (auto& g : movables) moving.insert(g.get());
@@ -222,6 +263,18 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
     draw::Rect runningRect = fixedRect;
     if (efficient && portfolio) portfolio->disallowNotifications();
 
+    // A single shape may be dropped onto a line as its label; a label alone
+    // slides along its line (Shift: its distance from it) until it leaves it.
+    Graphic* possibleLabel = sel->count() == 1 && onto->isSolidGraphic() && !onto->isLineLabel() ? onto : nullptr;
+    const std::shared_ptr<Graphic> labelKeep = single && single->isLineLabel() ? movables.front() : nullptr;
+    bool lineLabelMove = labelKeep != nullptr;
+    const draw::Point startingLabelCenter = labelKeep ? labelKeep->center() : draw::Point{};
+    const draw::Point offsetToStartingCenter{startingLabelCenter.x - startPoint.x, startingLabelCenter.y - startPoint.y};
+    std::shared_ptr<Graphic> labelTarget;
+    bool labelMoved = false;
+    const std::pair<double, double> labelStart =
+        labelKeep ? std::make_pair(labelKeep->labelConnection()->position(), labelKeep->labelConnection()->offset())
+                  : std::make_pair(0.0, 0.0);
     PeriodicRestart periodic(0.1, 0.1);
     MoveStepState state;
     draw::Point totalMove{0, 0}, lastPoint = startPoint;
@@ -246,7 +299,21 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
             for (auto& g : contents) g->moveBy(sign * totalMove.x, sign * totalMove.y, nullptr);
             movables = carrying ? base : std::vector<std::shared_ptr<Graphic>>(base.begin(), base.end() - contents.size());
         }
-        if (current.type == kit::EventType::FlagsChanged || !(currentPoint == lastPoint)) {
+        if (lineLabelMove && (current.type == kit::EventType::FlagsChanged || !(currentPoint == lastPoint))) {
+            lastPoint = currentPoint;
+            if (moveLineLabel(*labelKeep, currentPoint, current.has(kit::EventModifierFlags::Shift), offsetToStartingCenter)) {
+                labelMoved = true;
+            } else {
+                // The label left its line: an ordinary move from here on.
+                lineLabelMove = false;
+                totalMove = {labelKeep->center().x - startingLabelCenter.x, labelKeep->center().y - startingLabelCenter.y};
+                lastPoint = {startPoint.x + totalMove.x, startPoint.y + totalMove.y};
+                movableBounds = m->boundsForGraphics(movables);
+                canvasinteraction::registerLabelPlace(undo, labelKeep, labelStart.first, labelStart.second);
+                labelKeep->setLabelConnection(nullptr, undo);
+                labelMoved = true;
+            }
+        } else if (current.type == kit::EventType::FlagsChanged || !(currentPoint == lastPoint)) {
             MoveStepInput in;
             in.movableBounds = movableBounds;
             in.currentPoint = currentPoint;
@@ -263,8 +330,25 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
             yBias = state.yBias;
             cache->setAxisConstraint(state.axisConstraint);
             cache->setReverseModifier(current.has(kit::EventModifierFlags::Command));
+            // Over a line that takes labels, the shape's centre snaps onto it.
+            labelTarget.reset();
+            const unsigned noLabel = kit::EventModifierFlags::Shift | kit::EventModifierFlags::Option | kit::EventModifierFlags::Command;
+            if (possibleLabel && !(current.modifierFlags & noLabel)) {
+                const draw::Point c{movableBounds.midX() + delta.x, movableBounds.midY() + delta.y};
+                auto line = std::dynamic_pointer_cast<LineGraphic>(graphicUnderPoint(c, HitLinesOnly));
+                if (line && !line->isLocked() && line->allowShapesToBecomeLabels()) {
+                    const auto attached = possibleLabel->connectedLinelikeGraphics();
+                    if (std::find(attached.begin(), attached.end(), line.get()) == attached.end()) {
+                        labelTarget = line;
+                        const draw::Point q = line->getPointForPosition(line->getPositionForPoint(c), 0);
+                        delta = {delta.x + q.x - c.x, delta.y + q.y - c.y};
+                        removeActiveGuides();
+                    }
+                }
+            }
+            setTargetGraphicForLine(labelTarget.get());
             const draw::Rect moving = draw::offsetRect(movableBounds, delta.x, delta.y);
-            delta = useGuidesToAdjustDelta(delta, moving, *cache, 4.0);
+            if (!labelTarget) delta = useGuidesToAdjustDelta(delta, moving, *cache, 4.0);
             if (delta.x != 0 || delta.y != 0) {
                 for (auto& g : movables) g->moveBy(delta.x, delta.y, nullptr);
                 movableBounds = draw::offsetRect(movableBounds, delta.x, delta.y);
@@ -337,6 +421,7 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
             current.modifierFlags = current.modifierFlags;  // the pass below uses the flags as they are now
     }
     periodic.stop();
+    setTargetGraphicForLine(nullptr);
     // Ending.
     if (efficient && portfolio) portfolio->allowNotifications();
     finishEfficientMoveOfModifiableGraphics(prepared, nullptr);
@@ -345,6 +430,21 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
     ZAMouseTipWindow::sharedMouseTipWindow().hideMouseTipForOwner(this);
     if (echo) stopEchoingMoveToRulers();
     removeActiveGuides();
+    if (labelTarget && possibleLabel && !abandoned && possibleLabel->layer()) {
+        // Dropped on the line: the shape becomes its label where it lies.
+        auto* line = static_cast<LineGraphic*>(labelTarget.get());
+        auto connection = std::make_shared<Connection>(labelTarget, 0);
+        connection->setPosition(line->getPositionForPoint(possibleLabel->center()));
+        connection->setOffset(0);
+        if (possibleLabel->rotation() != 0) connection->setRotationType(4);
+        possibleLabel->setLabelConnection(connection, undo);
+    }
+    if (labelMoved && lineLabelMove && undo && !abandoned)
+        canvasinteraction::registerLabelPlace(undo, labelKeep, labelStart.first, labelStart.second);
+    if (labelMoved && !moved && undo && !abandoned) {
+        registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
+        undo->setActionName(fnd::localizedString("Move", "UndoStrings", nullptr, "Move"));
+    }
     if (moved && undo && !abandoned) {
         registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
         undo->setActionName(fnd::localizedString("Move", "UndoStrings", nullptr, "Move"));

@@ -6,6 +6,7 @@
 
 #include "CanvasInteractionSupport.h"
 
+#include "DravelShapes/Connection.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ZDGuide.h"
@@ -477,6 +478,40 @@ TEST_F(Tracking, APressOnTheShownRulerOriginDragsItAsOneStep) {
     canvas->portfolio()->setGuidesLocked(true, nullptr);
     dragPath({101, 99}, {{150, 120}, {200, 150}});
     EXPECT_EQ(canvas->rulerOrigin(), (draw::Point{100, 100}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Tracking, AShapeDroppedOnALineBecomesItsLabelAndTheLabelSlidesAlongIt) {
+    auto line = LineGraphic::lineWithPoints({{100, 300}, {400, 300}});
+    canvas->addGraphic(line, nullptr);
+    auto shape = addBox(canvas, 100, 100);  // 50 x 40
+    endTurn();
+    undo->removeAllActions();
+    // Centre (125, 120) dragged to about (250, 306): it snaps onto the line.
+    const draw::Point from = shape->frame().center();
+    dragPath(from, {{from.x + 60, from.y + 100}, {from.x + 126, from.y + 187}});
+    ASSERT_EQ(shape->labelConnectionLine(), line.get());
+    EXPECT_NEAR(shape->center().y, 300, 1e-6);
+    EXPECT_EQ(undo->undoActionName(), "Move");
+    // Dragged along, the label stays on the line; with Shift it only moves off it.
+    const draw::Point c = shape->center();
+    dragPath(c, {{c.x + 30, c.y + 10}, {c.x + 60, c.y + 5}});
+    EXPECT_EQ(shape->labelConnectionLine(), line.get());
+    EXPECT_NEAR(shape->center().y, 300, 1e-6);
+    EXPECT_NEAR(shape->center().x, c.x + 59, 1.5);
+    const double along = shape->labelConnection()->position();
+    undo->undo();
+    EXPECT_NEAR(shape->center().x, c.x, 1e-6);
+    EXPECT_LT(shape->labelConnection()->position(), along);
+    // Dragged far away, it leaves the line.
+    const draw::Point c2 = shape->center();
+    dragPath(c2, {{c2.x, c2.y + 50}, {c2.x, c2.y + 150}});
+    EXPECT_EQ(shape->labelConnectionLine(), nullptr);
+    undo->undo();
+    EXPECT_EQ(shape->labelConnectionLine(), line.get());
 }
 
 }  // namespace
