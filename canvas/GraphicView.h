@@ -199,6 +199,9 @@ public:
     // A double click on a graphic: opens its text (or that of the member hit)
     // for editing; false when it has none to edit.
     bool doubleClickGraphic(Graphic& graphic, const kit::Event& e);
+    // A new text label at the middle of the line, selected with its text
+    // open (a double click on a line, or the text tool's click), as one "Label".
+    Graphic* addLabelToLine(LineGraphic& line);
     bool openGroupContains(const Graphic* graphic) const;
     void closeOpenGroup(Group* group);
     // Selects, for each previously selected graphic, its outermost graphic

@@ -9,6 +9,7 @@
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/TableGroup.h"
 #include "DravelShapes/ZDGuideCache.h"
 #include "DravelShapes/ZDModel.h"
@@ -20,6 +21,9 @@
 #include "control.subproj/DravelWindowController.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "gadgets.subproj/ZDTool.h"
+#include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
+#include "foundation/UserDefaults.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/Window.h"
@@ -290,6 +294,9 @@ bool GraphicView::doubleClickGraphic(Graphic& graphic, const kit::Event& e) {
     // The text of the graphic (or of the member hit inside it) opens in place.
     const draw::Point P = convertPointFromView(e.locationInWindow, nullptr);
     if (isReadOnly() || presentationMode()) return false;
+    if (auto* line = dynamic_cast<LineGraphic*>(&graphic))
+        if (!line->isLocked() && fnd::UserDefaults::standardUserDefaults().boolForKey("DoubleClickCreatesLabel"))
+            return addLabelToLine(*line) != nullptr;
     Graphic* target = &graphic;
     if (graphic.isGroup())
         if (Graphic* deepest = static_cast<Group&>(graphic).deepestHitGraphic(P, hitPadding())) target = deepest;
@@ -402,4 +409,17 @@ void GraphicView::rubberbandSelectWithEvent(const kit::Event& e) {
     periodic.stop();
     setRubberbandRect({}, {});
     sel->endSelectionChange();
+}
+
+Graphic* GraphicView::addLabelToLine(LineGraphic& line) {
+    fnd::UndoManager* undo = undoManager();
+    const std::vector<std::shared_ptr<Graphic>> before = selection() ? selection()->selectedGraphics()
+                                                                     : std::vector<std::shared_ptr<Graphic>>{};
+    std::shared_ptr<ShapedGraphic> label = line.createLabel(undo);
+    if (!label) return nullptr;
+    if (ZDSelection* sel = selection()) sel->clearAndSelectGraphic(label);
+    registerSelectionRestorer(undo, before);
+    if (undo) undo->setActionName(fnd::localizedString("Label", "UndoStrings", nullptr, "Label"));
+    if (label->textArea()) startEditingText(label->textArea());
+    return label.get();
 }

@@ -75,6 +75,11 @@ bool ZDTextTool::mouseDown(const kit::Event& e, GraphicView& view) {
     const draw::Point p = view.convertPointFromView(e.locationInWindow, nullptr);
     // A click on a graphic with text edits that text.
     if (auto hit = view.graphicUnderPoint(p, GraphicView::HitTextAreasFirst | GraphicView::HitDeepestInGroups)) {
+        // On a line: a label to type into.
+        if (auto* line = dynamic_cast<LineGraphic*>(hit.get()); line && !line->isLocked()) {
+            view.addLabelToLine(*line);
+            return true;
+        }
         if (TextArea* text = hit->textAreaAtPoint(p) ? hit->textAreaAtPoint(p) : hit->textArea(); text && !hit->isLocked()) {
             if (ZDSelection* sel = view.selection()) sel->clearAndSelectGraphic(hit);
             view.startEditingText(text);

@@ -7,6 +7,7 @@
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ZDGuide.h"
+#include "foundation/UserDefaults.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
 
 using namespace controltest;
@@ -277,6 +278,47 @@ TEST_F(Keys, ATwoFingerRotationTurnsTheSelectionAsOneRotationStep) {
     EXPECT_EQ(undo->undoActionName(), "Rotation");
     undo->undo();
     EXPECT_NEAR(a->rotation(), 0, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Keys, ADoubleClickOrATextToolClickOnALineAddsALabelToTypeInto) {
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    defaults.setBool("DoubleClickCreatesLabel", true);
+    auto line = LineGraphic::lineWithPoints({{100, 300}, {400, 300}});
+    canvas->addGraphic(line, nullptr);
+    endTurn();
+    undo->removeAllActions();
+    post(kit::EventType::LeftMouseDown, {250, 300}, 0, 1);
+    post(kit::EventType::LeftMouseUp, {250, 300}, 0, 1);
+    post(kit::EventType::LeftMouseDown, {250, 300}, 0, 2);
+    post(kit::EventType::LeftMouseUp, {250, 300}, 0, 2);
+    app->processEvents();
+    ASSERT_EQ(sel->count(), 1u);
+    Graphic* label = sel->selectedGraphics().front().get();
+    EXPECT_EQ(label->labelConnectionLine(), line.get());
+    EXPECT_NE(gv->editorView(), nullptr);
+    gv->endEditing();
+    EXPECT_EQ(undo->undoActionName(), "Label");
+    undo->undo();
+    EXPECT_EQ(label->layer(), nullptr);
+    // Off, a double click on the line only selects it.
+    defaults.setBool("DoubleClickCreatesLabel", false);
+    wc->window()->makeFirstResponder(gv);
+    post(kit::EventType::LeftMouseDown, {250, 300}, 0, 1);
+    post(kit::EventType::LeftMouseUp, {250, 300}, 0, 1);
+    post(kit::EventType::LeftMouseDown, {250, 300}, 0, 2);
+    post(kit::EventType::LeftMouseUp, {250, 300}, 0, 2);
+    app->processEvents();
+    EXPECT_TRUE(sel->graphicIsSelected(line.get()));
+    defaults.removeObjectForKey("DoubleClickCreatesLabel");
+    // The text tool's click adds one too.
+    key('t');
+    click({250, 300});
+    ASSERT_EQ(sel->count(), 1u);
+    EXPECT_EQ(sel->selectedGraphics().front()->labelConnectionLine(), line.get());
 }
 
 }  // namespace
