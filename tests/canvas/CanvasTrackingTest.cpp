@@ -8,6 +8,9 @@
 
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/Group.h"
+#include "DravelShapes/Link.h"
+#include "kit/TestHooks.h"
+#include "kit/Workspace.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ZDGuide.h"
 #include "DravelShapes/ZDGuideList.h"
@@ -512,6 +515,30 @@ TEST_F(Tracking, AShapeDroppedOnALineBecomesItsLabelAndTheLabelSlidesAlongIt) {
     EXPECT_EQ(shape->labelConnectionLine(), nullptr);
     undo->undo();
     EXPECT_EQ(shape->labelConnectionLine(), line.get());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Tracking, ALinkBadgeIsFollowedOnlyWhenTheButtonGoesUpOnIt) {
+    std::vector<std::string> opened;
+    kit::testing::setWorkspaceRecorder([&](const std::string& op, const std::vector<std::string>& args) {
+        if (op == "openURL") opened.insert(opened.end(), args.begin(), args.end());
+    });
+    auto a = addBox(canvas, 100, 100);
+    a->setLink(Link::linkWithURLString("https://example.org/"), nullptr);
+    canvas->portfolio()->setLinksVisible(true, nullptr);
+    endTurn();
+    const draw::Point badge = gv->linkDrawingBoundsInView(*a).center();
+    // Dragged off the badge and released outside: not followed, nothing moved.
+    dragPath(badge, {{badge.x + 40, badge.y + 40}, {badge.x + 60, badge.y + 60}});
+    EXPECT_TRUE(opened.empty());
+    EXPECT_DOUBLE_EQ(a->frame().x(), 100);
+    // Off and back on before the release: followed.
+    dragPath(badge, {{badge.x + 40, badge.y + 40}, {badge.x + 1, badge.y}});
+    kit::testing::setWorkspaceRecorder(nullptr);
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/"}));
 }
 
 }  // namespace
