@@ -263,9 +263,9 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
         if (!S.empty() && (F & kit::EventModifierFlags::Shift) && table && lastOfS && lastOfS->group() == table &&
             Pg == table) {
             // Shift-click in an open table: the rectangle of cells between the two.
-            const draw::Rect a = table->tableBoundsOfGraphic(lastOfS), b = table->tableBoundsOfGraphic(H.get());
-            const int r0 = static_cast<int>(a.y()), c0 = static_cast<int>(a.x());
-            const int r1 = static_cast<int>(b.y()), c1 = static_cast<int>(b.x());
+            int r0 = 0, c0 = 0, r1 = 0, c1 = 0;
+            table->rowAndColumnOfGraphic(lastOfS, r0, c0);
+            table->rowAndColumnOfGraphic(H.get(), r1, c1);
             const int dr = r1 >= r0 ? 1 : -1, dc = c1 >= c0 ? 1 : -1;
             std::vector<std::shared_ptr<Graphic>> cells;
             for (int r = r0;; r += dr) {

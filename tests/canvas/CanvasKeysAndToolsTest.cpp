@@ -322,3 +322,15 @@ TEST_F(Keys, ADoubleClickOrATextToolClickOnALineAddsALabelToTypeInto) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Keys, ASmartZoomRequestGoesTo100PercentThenBackToFit) {
+    gv->setZoom(0.5);
+    gv->smartZoomWithGesture(kit::Event::other(kit::EventType::Magnify));
+    EXPECT_DOUBLE_EQ(gv->zoom(), 1.0);
+    gv->smartZoomWithGesture(kit::Event::other(kit::EventType::Magnify));
+    EXPECT_DOUBLE_EQ(gv->zoom(), std::clamp(gv->zoomLevelToFit(), 0.05, 64.0));
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/Link.h"
+#include "DravelShapes/TableGroup.h"
 #include "kit/TestHooks.h"
 #include "kit/Workspace.h"
 #include "DravelShapes/LineGraphic.h"
@@ -539,6 +540,29 @@ TEST_F(Tracking, ALinkBadgeIsFollowedOnlyWhenTheButtonGoesUpOnIt) {
     dragPath(badge, {{badge.x + 40, badge.y + 40}, {badge.x + 1, badge.y}});
     kit::testing::setWorkspaceRecorder(nullptr);
     EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Tracking, ShiftClickInAnOpenTableSelectsTheRectangleOfCellsBetween) {
+    std::vector<std::shared_ptr<Graphic>> cells;
+    for (int i = 0; i < 9; ++i) cells.push_back(ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 30, 20}));
+    auto table = TableGroup::tableWithGraphics(cells, {100, 100, 90, 60}, 3, {20, 20, 20}, 3, {30, 30, 30});
+    ASSERT_NE(table, nullptr);
+    canvas->addGraphic(table, nullptr);
+    endTurn();
+    auto cellCentre = [&](int row, int column) { return table->graphicAtRow(row, column)->frame().center(); };
+    click(cellCentre(0, 0));  // the table
+    ASSERT_TRUE(sel->graphicIsSelected(table.get()));
+    click(cellCentre(0, 0));  // its cell, the table opened
+    ASSERT_TRUE(sel->graphicIsSelected(table->graphicAtRow(0, 0)));
+    click(cellCentre(1, 2), kit::EventModifierFlags::Shift);
+    EXPECT_EQ(sel->count(), 6u);
+    for (int r = 0; r <= 1; ++r)
+        for (int c = 0; c <= 2; ++c) EXPECT_TRUE(sel->graphicIsSelected(table->graphicAtRow(r, c))) << r << "," << c;
+    EXPECT_FALSE(sel->graphicIsSelected(table->graphicAtRow(2, 0)));
 }
 
 }  // namespace
