@@ -77,7 +77,8 @@ public:
     bool acceptsFirstResponder() const override { return true; }
     bool isOpaque() const override { return true; }
     void drawRect(const draw::Rect& dirty, draw::Context& context) override;
-    // Hands the press to the window's current tool.
+    // Focuses the view and runs internalMouseDown; a press that arrives while
+    // one is tracked is dropped.
     void mouseDown(const kit::Event& e) override;
     // The selection tool's gesture (GraphicViewTracking.cpp): knobs, guides,
     // the ruler origin, link badges, double clicks, selecting, moving and the
@@ -395,7 +396,8 @@ public:
     // Edits the first editable text of the selection (Return on the canvas);
     // nothing in a read-only document or in presentation mode.
     void selectCurrentText();
-    // Return and Enter edit the selection's text; other keys go on up.
+    // Tool hot keys first, then arrows, Delete, Return (edits the selection's
+    // text) and Escape (GraphicViewMouse.cpp); other keys go on up.
     void keyDown(const kit::Event& e) override;
     // Redraws the open editor when the edited graphic is a solid graphic.
     void updateEditorView();

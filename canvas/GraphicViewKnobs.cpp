@@ -25,6 +25,7 @@
 #include "foundation/UndoManager.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
+#include "kit/ScrollView.h"
 #include "kit/Window.h"
 
 namespace canvasinteraction {
@@ -129,6 +130,9 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
     if (undo) undo->beginUndoGrouping();
     canvasinteraction::PeriodicRestart periodic(0.1, 0.1);
     ZDKnob knob = pressed;
+    // The rulers follow the graphic's frame while it is resized.
+    const bool echo = resizeKnob && !rotating && enclosingScrollView() && enclosingScrollView()->rulersVisible();
+    if (echo) beginEchoingMoveToRulers(graphic.frame());
     for (;;) {
         auto next = app.nextEventMatchingMask(kDragMask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
         if (!next || !window() || !graphic.layer()) break;
@@ -183,6 +187,7 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
                 if (DravelWindowController* wc = dravelWindowController(); wc && wc->modeController())
                     wc->modeController()->setCurrentCursor();
             }
+            if (echo) continueEchoingMoveToRulers(graphic.frame());
             tip.showText(canvasinteraction::sizeTip(graphic.geometricBounds().size, state.originalSize(),
                                                     state.maintainAspectRatio(), format));
             tip.setOwner(this);
@@ -206,6 +211,7 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
     periodic.stop();
     tip.hideMouseTipForOwner(this);
     removeActiveGuides();
+    if (echo) stopEchoingMoveToRulers();
     if (lineEnd) {
         setTargetGraphicForLine(nullptr);
         const draw::Point end = graphic.pointForKnob(knob);

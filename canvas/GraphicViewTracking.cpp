@@ -151,6 +151,16 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
     // 7. Double click: the graphic's own handling, text first.
     if (e.clickCount == 2) {
         if (!H) H = graphicUnderPoint(P, kHitText);
+        // A double click on a shape's outline with the point editor (current,
+        // or current before a tool that gave way) makes the shape editable
+        // point by point.
+        const bool pointEditor = mc && ((mc->currentTool() && mc->currentTool()->isPointsTool()) ||
+                                        (mc->lastTool() && mc->lastTool()->isPointsTool()));
+        if (H && pointEditor && H->isShapedGraphic() && !H->isLocked() && !isReadOnly() &&
+            H->solidPath().isStrokeHitByPoint(P, hitPadding())) {
+            static_cast<ShapedGraphic&>(*H).convertToBezierShapeWithUndoManager(undoManager());
+            return;
+        }
         if (H && doubleClickGraphic(*H, e)) return;
     }
     // 8. Empty space.

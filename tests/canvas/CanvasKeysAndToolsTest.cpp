@@ -6,6 +6,7 @@
 
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/Shape.h"
 #include "DravelShapes/ZDGuide.h"
 #include "foundation/UserDefaults.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
@@ -331,6 +332,34 @@ TEST_F(Keys, ASmartZoomRequestGoesTo100PercentThenBackToFit) {
     EXPECT_DOUBLE_EQ(gv->zoom(), 1.0);
     gv->smartZoomWithGesture(kit::Event::other(kit::EventType::Magnify));
     EXPECT_DOUBLE_EQ(gv->zoom(), std::clamp(gv->zoomLevelToFit(), 0.05, 64.0));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Keys, APointEditorDoubleClickOnAShapesOutlineMakesItABezierShape) {
+    auto a = std::static_pointer_cast<ShapedGraphic>(addBox(canvas, 100, 100));
+    modes()->setCurrentTool(modes()->toolWithLabel("Point Editor"));
+    ASSERT_EQ(toolLabel(), "Point Editor");
+    undo->removeAllActions();
+    // Inside the shape: no conversion.
+    for (int clicks : {1, 2}) {
+        post(kit::EventType::LeftMouseDown, {125, 120}, 0, clicks);
+        post(kit::EventType::LeftMouseUp, {125, 120}, 0, clicks);
+    }
+    app->processEvents();
+    EXPECT_EQ(dynamic_cast<const BezierShape*>(a->shape().get()), nullptr);
+    gv->endEditing();  // the double click inside opened its text
+    wc->window()->makeFirstResponder(gv);
+    // On its left edge, away from the knobs.
+    for (int clicks : {1, 2}) {
+        post(kit::EventType::LeftMouseDown, {100, 110}, 0, clicks);
+        post(kit::EventType::LeftMouseUp, {100, 110}, 0, clicks);
+    }
+    app->processEvents();
+    EXPECT_NE(dynamic_cast<const BezierShape*>(a->shape().get()), nullptr);
+    EXPECT_TRUE(undo->canUndo());
 }
 
 }  // namespace
