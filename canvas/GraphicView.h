@@ -184,7 +184,7 @@ public:
     // The unlocked shape under a point a line end would connect to.
     std::shared_ptr<Graphic> connectableGraphicAtPoint(draw::Point p, const Graphic* except) const;
     // The graphic a line being drawn would connect to (highlighted), or none.
-    Graphic* lineTarget() const { return lineTarget_; }
+    Graphic* lineTarget() const { return lineTarget_.lock().get(); }
     void setTargetGraphicForLine(Graphic* target);
     // Redraws where the shown guides and the line target are.
     void invalidateFeedback();
@@ -547,7 +547,7 @@ private:
     fnd::ObserverToken nudgeUndoObserver_;
     ZDGuideArray activeGuides_;
     Graphic* creatingGraphic_ = nullptr;
-    Graphic* lineTarget_ = nullptr;
+    std::weak_ptr<Graphic> lineTarget_;  // weak: a script may remove it meanwhile
     GraphicViewFeedbackView* feedback_ = nullptr;  // a subview once guides or a target show
     // The selection when the press began (for the undo of its gesture).
     std::vector<std::shared_ptr<Graphic>> pressSelection_;

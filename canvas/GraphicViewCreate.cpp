@@ -219,8 +219,8 @@ bool GraphicView::createLineWithEvent(LineGraphic& line, const kit::Event& e) {
 }
 
 void GraphicView::setTargetGraphicForLine(Graphic* target) {
-    if (target == lineTarget_) return;
+    if (target == lineTarget()) return;
     invalidateFeedback();
-    lineTarget_ = target;
+    lineTarget_ = target ? target->weak_from_this() : std::weak_ptr<Graphic>();
     invalidateFeedback();
 }

@@ -197,14 +197,15 @@ void GraphicView::removeActiveGuides() {
 }
 
 void GraphicView::invalidateFeedback() {
-    if (activeGuides_.empty() && !lineTarget_) return;
+    Graphic* target = lineTarget();
+    if (activeGuides_.empty() && !target) return;
     if (!feedback_) feedback_ = addSubview(std::make_unique<GraphicViewFeedbackView>(*this));
     feedback_->matchCanvas();
     const double lineWidth = 1 / std::max(pixelsPerPoint(), 1e-9);
     const draw::Rect visible = visibleRect();
     for (const auto& g : activeGuides_)
         if (g) feedback_->setNeedsDisplayInRect(draw::insetRect(g->drawingBoundsWithLineWidth(4 * lineWidth, visible), -2, -2));
-    if (lineTarget_) feedback_->setNeedsDisplayInRect(draw::insetRect(lineTarget_->frame(), -6 * lineWidth, -6 * lineWidth));
+    if (target) feedback_->setNeedsDisplayInRect(draw::insetRect(target->frame(), -6 * lineWidth, -6 * lineWidth));
 }
 
 draw::Point GraphicView::useGuidesToAdjustDelta(draw::Point d, const draw::Rect& F, ZDGuideCache& cache, double tripPixels) {
