@@ -363,3 +363,25 @@ TEST_F(Keys, APointEditorDoubleClickOnAShapesOutlineMakesItABezierShape) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Keys, WhilePresentingUpClearsTheSelectionAndNoMenuShows) {
+    auto a = addBox(canvas, 20, 20);
+    sel->clearAndSelectGraphic(a);
+    gv->setPresentationMode(true);
+    const draw::Point before = a->frame().origin;
+    key(kit::FunctionKey::UpArrow);
+    EXPECT_TRUE(sel->isEmpty());
+    EXPECT_EQ(a->frame().origin, before);  // nothing nudged
+    int shown = 0;
+    GraphicView::setContextMenuPresenter([&](GraphicView&, const kit::Event&) { ++shown; });
+    gv->rightMouseDown(kit::Event::mouse(kit::EventType::RightMouseDown, win({30, 30}), wc->window()));
+    gv->popupContextMenu(kit::Event::mouse(kit::EventType::LeftMouseDown, win({30, 30}), wc->window(),
+                                           kit::EventModifierFlags::Control));
+    GraphicView::setContextMenuPresenter(nullptr);
+    EXPECT_EQ(shown, 0);
+    gv->setPresentationMode(false);
+}
+
+}  // namespace
