@@ -210,6 +210,14 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     add(*view, "Page Breaks", "togglePageBreaks:");
     add(*view, "Guides", "showGuides:", ";");
     {
+        // The canvas tools (their hot keys v, s, c and t work on the canvas).
+        auto tools = submenu(*view, "Tools");
+        add(*tools, "Selection Tool", "chooseToolFromMenu:", "", 0, 1);
+        add(*tools, "Shape Tool", "chooseToolFromMenu:", "", 0, 2);
+        add(*tools, "Line Tool", "chooseToolFromMenu:", "", 0, 3);
+        add(*tools, "Text Tool", "chooseToolFromMenu:", "", 0, 4);
+    }
+    {
         auto extras = submenu(*view, "Extras");
         add(*extras, "Show Extras", "toggleExtras:");
         extras->addSeparator();

@@ -35,6 +35,7 @@ GraphicView::GraphicView(const draw::Rect& frame) : DravelView(frame) { setBound
 
 GraphicView::~GraphicView() {
     if (delayedDisplayTimer_) delayedDisplayTimer_->invalidate();
+    if (nudgeTimer_) nudgeTimer_->invalidate();
 }
 
 bool GraphicView::shouldDisplayLater() {
@@ -51,7 +52,7 @@ draw::Rect GraphicView::defaultGraphicViewFrame() { return {0, 0, 100, 100}; }
 
 const kit::ActionTable& GraphicView::actionTable() const {
     static const kit::ActionTable table = kit::ActionTable::of<GraphicView>(
-        kit::View::actionTable(), {{"selectAll:", &GraphicView::selectAll},
+        interactionActionTable(), {{"selectAll:", &GraphicView::selectAll},
                                    {"delete:", &GraphicView::deleteSelection},
                                    {"zoomIn:", &GraphicView::zoomIn},
                                    {"zoomOut:", &GraphicView::zoomOut},
@@ -332,27 +333,6 @@ std::shared_ptr<Graphic> GraphicView::graphicUnderPoint(draw::Point point, unsig
         }
     }
     return fallback;
-}
-
-void GraphicView::mouseDown(const kit::Event& e) {
-    if (window()) window()->makeFirstResponder(this);
-    // The window's current tool takes the press; the selection tool leaves
-    // its gesture to the view.
-    if (DravelWindowController* wc = dravelWindowController())
-        if (ZDModeController* mc = wc->modeController(); mc && mc->mouseDown(e, *this)) return;
-    selectAndTrackMouseWithEvent(e);
-}
-
-void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
-    ZDModel* m = graphModel();
-    ZDSelection* sel = selection();
-    if (!m || !sel) return;
-    draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
-    if (auto g = m->graphicAtPoint(p, 3 / zoom_, false, true, false)) {
-        sel->clearAndSelectGraphic(g);
-        return;
-    }
-    sel->clearSelection();
 }
 
 // ---- actions

@@ -28,20 +28,26 @@
 #include "kit/Accessibility.h"
 #include "kit/ScrollView.h"
 #include "kit/View.h"
+#include "DravelShapes/ZDGuide.h"
+#include "DravelShapes/ZDKnob.h"
 #include "canvas/DravelView.h"
 #include "canvas/GraphTextView.h"
 #include "control.subproj/ZDWindowChrome.h"
 
 class AccessibleGraphic;
+class GraphicViewFeedbackView;
 class DravelViewModel;
 class Group;
 class ImageReference;
 class DravelWindowController;
 class Graphic;
+class LineGraphic;
 class TextArea;
 class ZDLayer;
 class ZDModel;
 class ZDSelection;
+class ZDGuideCache;
+class ZDManualGuide;
 namespace fnd {
 class Timer;
 class UndoManager;
@@ -71,10 +77,145 @@ public:
     bool acceptsFirstResponder() const override { return true; }
     bool isOpaque() const override { return true; }
     void drawRect(const draw::Rect& dirty, draw::Context& context) override;
-    // Hands the press to the window's current tool.
+    // Focuses the view and runs internalMouseDown; a press that arrives while
+    // one is tracked is dropped.
     void mouseDown(const kit::Event& e) override;
-    // The selection tool's gesture: selects the graphic under the press, or nothing.
+    // The selection tool's gesture (GraphicViewTracking.cpp): knobs, guides,
+    // the ruler origin, link badges, double clicks, selecting, moving and the
+    // rubber band; returns once the button is up and all it caused is done.
     void selectAndTrackMouseWithEvent(const kit::Event& e);
+
+    // ---- event entry and direct editing (GraphicViewMouse.cpp,
+    // GraphicViewTracking.cpp, GraphicViewMove.cpp, GraphicViewNudge.cpp,
+    // GraphicViewKnobs.cpp, GraphicViewGuideDrag.cpp, GraphicViewGestures.cpp)
+    // A press that is not swallowed (focusing click, Control-click, a double
+    // click inside the open editor) goes to the window's mode controller.
+    void internalMouseDown(const kit::Event& e);
+    bool isMouseDown() const { return isMouseDown_; }
+    void rightMouseDown(const kit::Event& e) override;
+    void otherMouseDown(const kit::Event& e) override;
+    void keyUp(const kit::Event& e) override;
+    void flagsChanged(const kit::Event& e) override;
+    bool becomeFirstResponder() override;
+    // Ends the focusing click's grace (after the event that focused the view).
+    void clearResponderFlag() { becomingFirstResponder_ = false; }
+    bool isBecomingFirstResponder() const { return becomingFirstResponder_; }
+    // The canvas context menu of a press; installed by the canvas commands.
+    // Nothing in presentation mode.
+    using ContextMenuPresenter = std::function<void(GraphicView& view, const kit::Event& event)>;
+    static void setContextMenuPresenter(ContextMenuPresenter presenter);
+    // Turns the application's tool tips off (false) for a press and on again
+    // (true) after it; installed by the application.
+    static void setToolTipSwitch(std::function<void(bool on)> toolTipSwitch);
+    void popupContextMenu(const kit::Event& e);
+    // Escape: closes to the innermost open group's top, else clears the selection.
+    void cancelOperation(kit::Object* sender);
+    void moveLeft(kit::Object* sender);
+    void moveRight(kit::Object* sender);
+    void moveUp(kit::Object* sender);
+    void moveDown(kit::Object* sender);
+    void moveForwardAndModifySelection(kit::Object* sender);
+    void moveBackwardAndModifySelection(kit::Object* sender);
+    void moveUpAndModifySelection(kit::Object* sender);
+    void moveDownAndModifySelection(kit::Object* sender);
+    void insertNewline(kit::Object* sender);
+    // The View menu's Tools items: the sender's tag picks the tool (1
+    // selection, 2 shape, 3 line, 4 text).
+    void chooseToolFromMenu(kit::Object* sender);
+    // Nudges the selection by whole steps: the grid spacing when the canvas
+    // snaps to the grid XOR alternate, else one screen point. A run of nudges
+    // (until 1 s passes without one or the selection changes) is one "Nudge".
+    void moveSelectedGraphicsRight(int right, int up, bool alternate);
+    bool isNudging() const { return nudgeGroupOpen_; }
+    void endNudgeRun();
+    void interruptNudgeRun();
+    static constexpr double kNudgeRunInterval = 1.0;
+
+    // The move loop of a drag that started at down on onto (null: the first
+    // selected graphic). One "Move" undo step when anything moved.
+    void moveSelectedGraphicsWithCurrentEvent(const kit::Event& current, const kit::Event& down, Graphic* onto);
+    // A line label dragged to point: along its line (Shift: its distance
+    // from it, within 40 points); false when it is too far from the line to stay.
+    bool moveLineLabel(Graphic& label, draw::Point point, bool shift, draw::Point offsetToStartingCenter);
+    // The start point moved from the press at most 1 point per axis towards current.
+    static draw::Point slopAdjustedStartPoint(draw::Point mouseDown, draw::Point current);
+    // The event's point in the view; outside the visible area (for events
+    // other than button down and up) the pointer's last known position.
+    draw::Point currentPointForMouseEvent(const kit::Event& e) const;
+    // Selects what a band dragged from the press encloses (Shift or Command
+    // toggles it against the selection of the press).
+    void rubberbandSelectWithEvent(const kit::Event& e);
+    // A knob drag of one graphic: resize by the eight knobs (Shift keeps the
+    // aspect ratio, Option resizes about the centre), Command-drag of a resize
+    // knob rotates, other knobs move the graphic's own handles. One named
+    // undo step ("Resize", "Rotation", "Reshape").
+    void trackKnob(Graphic& graphic, const ZDKnob& knob, const kit::Event& e);
+    // A knob of the frame of two or more selected graphics: all of them are
+    // resized with the frame (Shift keeps its aspect, Option its centre), one "Resize".
+    void trackSelectionKnob(const std::vector<std::shared_ptr<Graphic>>& graphics, const draw::Rect& frame, int knob,
+                            const kit::Event& e);
+    // Drags a manual guide (a new one pulled out of a ruler when fromRuler);
+    // dropped outside the visible area it is removed.
+    void dragGuide(const std::shared_ptr<ZDManualGuide>& guide, const kit::Event& e, bool fromRuler);
+    // A press on a ruler: pulls a new guide out of it.
+    void dragNewGuideFromRuler(bool vertical, const kit::Event& e);
+    // The ruler origin dragged from a press near it.
+    void dragOriginWithEvent(const kit::Event& e);
+    // The smart guides shown during a drag. Drawn by the view until the
+    // overlay takes them over.
+    const ZDGuideArray& activeGuides() const { return activeGuides_; }
+    void showActiveGuides(ZDGuideArray guides);
+    void removeActiveGuides();
+    // Snaps delta so the moving rectangle meets the smart guides within
+    // reach screen pixels; the guides found are shown.
+    draw::Point useGuidesToAdjustDelta(draw::Point delta, const draw::Rect& moving, ZDGuideCache& cache, double reach);
+    // Creating graphics: the press of a creation tool is bracketed by these.
+    void beginCreatingGraphic(Graphic* graphic);
+    void endCreatingGraphic();
+    Graphic* creatingGraphic() const { return creatingGraphic_; }
+    // Sizes a new graphic by dragging from the press (GraphicViewCreate.cpp);
+    // false when it ends no larger than 1 point: nothing is created.
+    bool createGraphicWithEvent(Graphic& graphic, const kit::Event& e);
+    // Draws a line by dragging (the release ends it) or click by click (each
+    // click a bend point; a double click, a click on a graphic, Return or
+    // Escape ends it; Delete takes back the last point). Its ends connect to
+    // the graphics under them unless Option was held at the press.
+    bool createLineWithEvent(LineGraphic& line, const kit::Event& e);
+    // The unlocked shape under a point a line end would connect to.
+    std::shared_ptr<Graphic> connectableGraphicAtPoint(draw::Point p, const Graphic* except) const;
+    // The graphic a line being drawn would connect to (highlighted), or none.
+    Graphic* lineTarget() const { return lineTarget_.lock().get(); }
+    void setTargetGraphicForLine(Graphic* target);
+    // Redraws where the shown guides and the line target are.
+    void invalidateFeedback();
+    // Undo of the gesture being recorded puts back the selection of before
+    // (and its redo the selection of after). Registered last in the gesture's
+    // group; nothing without a view model.
+    void registerSelectionRestorer(fnd::UndoManager* undo, const std::vector<std::shared_ptr<Graphic>>& before);
+    // The position tip of a move beside the pointer.
+    void showMoveTip(const Graphic& graphic, draw::Point position);
+    // Redraws a rectangle a move dirtied (canvas coordinates), with the
+    // margin of selection handles.
+    void invalidateMovedRect(const draw::Rect& r);
+    // A double click on a graphic: opens its text (or that of the member hit)
+    // for editing; false when it has none to edit.
+    bool doubleClickGraphic(Graphic& graphic, const kit::Event& e);
+    // A new text label at the middle of the line, selected with its text
+    // open (a double click on a line, or the text tool's click), as one "Label".
+    Graphic* addLabelToLine(LineGraphic& line);
+    bool openGroupContains(const Graphic* graphic) const;
+    void closeOpenGroup(Group* group);
+    // Selects, for each previously selected graphic, its outermost graphic
+    // outside the open groups (nothing for null).
+    void selectOpenGroupsForPreviousSelection(const std::vector<std::shared_ptr<Graphic>>* previous);
+    // Trackpad gestures: pinch zooms, rotation turns the selection (one "Rotation").
+    void magnify(const kit::Event& e) override;
+    void rotate(const kit::Event& e) override;
+    void beginGesture(const kit::Event& e) override;
+    void endGesture(const kit::Event& e) override;
+    bool isRotating() const { return isRotating_; }
+    // An explicit smart-zoom request: toggles between fit and 100 %.
+    void smartZoomWithGesture(const kit::Event& e);
     // A press on the rulers' corner: drags the canvas's ruler origin to where
     // the button goes up (a release back in the corner resets a shown origin).
     void cornerViewHandleMouseDown(ZDZoomCornerView& cornerView, const kit::Event& event) override;
@@ -87,6 +228,8 @@ public:
     // Registers the view for dragged graphicViewPasteboardTypes.
     void registerForDragTypes();
     const kit::ActionTable& actionTable() const override;
+    // The key-binding actions of the event entry (GraphicViewMouse.cpp).
+    const kit::ActionTable& interactionActionTable() const;
     bool validateUserInterfaceItem(const kit::UserInterfaceItem& item) override;
     bool validateMenuItem(kit::MenuItem& item) override;
 
@@ -253,7 +396,8 @@ public:
     // Edits the first editable text of the selection (Return on the canvas);
     // nothing in a read-only document or in presentation mode.
     void selectCurrentText();
-    // Return and Enter edit the selection's text; other keys go on up.
+    // Tool hot keys first, then arrows, Delete, Return (edits the selection's
+    // text) and Escape (GraphicViewMouse.cpp); other keys go on up.
     void keyDown(const kit::Event& e) override;
     // Redraws the open editor when the edited graphic is a solid graphic.
     void updateEditorView();
@@ -390,6 +534,27 @@ private:
     void makeRulers(kit::ScrollView& scrollView);
     // The rulers' units and origin from the shown canvas.
     void updateRulerUnits();
+
+    // Event entry and direct editing.
+    bool isMouseDown_ = false;
+    bool becomingFirstResponder_ = false;
+    double focusingPressTime_ = -1;
+    bool isRotating_ = false;
+    bool nudgeGroupOpen_ = false;
+    fnd::UndoManager* nudgeUndoManager_ = nullptr;
+    std::shared_ptr<fnd::Timer> nudgeTimer_;
+    fnd::ObserverToken nudgeSelectionObserver_;
+    fnd::ObserverToken nudgeUndoObserver_;
+    ZDGuideArray activeGuides_;
+    Graphic* creatingGraphic_ = nullptr;
+    std::weak_ptr<Graphic> lineTarget_;  // weak: a script may remove it meanwhile
+    GraphicViewFeedbackView* feedback_ = nullptr;  // a subview once guides or a target show
+    // The selection when the press began (for the undo of its gesture).
+    std::vector<std::shared_ptr<Graphic>> pressSelection_;
+    double gestureMagnification_ = 0;
+    double gestureRotation_ = 0;
+    bool isMagnifying_ = false;
+    std::vector<std::pair<std::weak_ptr<Graphic>, double>> gestureStartRotations_;
 
     GraphTextView* editor_ = nullptr;  // a subview while text is edited
     DravelViewModel* viewModel_ = nullptr;

@@ -14,6 +14,7 @@
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
+#include "foundation/UndoManager.h"
 #include "kit/RulerView.h"
 #include "kit/ScrollView.h"
 
@@ -100,4 +101,34 @@ void GraphicView::scrollSelectionToVisible(kit::Object*) {
     ZDModel* m = graphModel();
     if (!sel || sel->isEmpty() || !m) return;
     scrollRectToVisible(m->boundsForGraphics(sel->selectedGraphics()));
+}
+
+// ---- the selection around an undoable gesture
+
+namespace {
+
+void registerRestorer(fnd::UndoManager* undo, std::weak_ptr<ZDSelection> selection,
+                      std::vector<std::weak_ptr<Graphic>> graphics) {
+    auto s = selection.lock();
+    if (!undo || !s) return;
+    undo->registerUndo(s.get(), [undo, selection, graphics]() {
+        auto sel = selection.lock();
+        if (!sel) return;
+        // Undoing this puts back the selection of now (a redo brings it back).
+        std::vector<std::weak_ptr<Graphic>> now;
+        for (const auto& g : sel->selectedGraphics()) now.push_back(g);
+        registerRestorer(undo, selection, std::move(now));
+        std::vector<std::shared_ptr<Graphic>> alive;
+        for (const auto& w : graphics)
+            if (auto g = w.lock(); g && (g->layer() || g->group())) alive.push_back(g);
+        sel->clearAndSelectGraphics(alive);
+    });
+}
+
+}  // namespace
+
+void GraphicView::registerSelectionRestorer(fnd::UndoManager* undo, const std::vector<std::shared_ptr<Graphic>>& before) {
+    if (!undo || !viewModel_ || !undo->isUndoRegistrationEnabled()) return;
+    std::vector<std::weak_ptr<Graphic>> graphics(before.begin(), before.end());
+    registerRestorer(undo, viewModel_->currentSelection(), std::move(graphics));
 }

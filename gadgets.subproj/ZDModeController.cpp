@@ -6,13 +6,20 @@
 #include "control.subproj/DravelWindowController.h"
 #include "foundation/NotificationCenter.h"
 #include "gadgets.subproj/ZDBrowseTool.h"
+#include "gadgets.subproj/ZDGraphicTools.h"
+#include "kit/Event.h"
 #include "gadgets.subproj/ZDTool.h"
 #include "kit/ScrollView.h"
 #include "kit/Window.h"
 
 ZDModeController::ZDModeController(DravelWindowController* controller) : controller_(controller) {
-    tools_.push_back(std::make_unique<ZDTool>("Selection"));
+    tools_.push_back(std::make_unique<ZDSelectionTool>());
     tools_.push_back(std::make_unique<ZDBrowseTool>());
+    tools_.push_back(std::make_unique<ZDShapeTool>());
+    tools_.push_back(std::make_unique<ZDLineTool>());
+    tools_.push_back(std::make_unique<ZDTextTool>());
+    tools_.push_back(std::make_unique<ZDBezierTool>());
+    tools_.push_back(std::make_unique<ZDBezierPointsTool>());
     current_ = tools_.front().get();
 }
 
@@ -77,6 +84,7 @@ void ZDModeController::switchToActionMode() {
 }
 
 void ZDModeController::selectedToolDidChange(ZDTool* previous) {
+    if (previous != current_) last_ = previous;
     if (GraphicView* gv = graphicView(); gv && previous != current_) {
         if (previous) previous->resignActiveToolInView(*gv);
         if (current_) current_->becomeActiveToolInView(*gv);
@@ -98,8 +106,58 @@ GraphicView* ZDModeController::graphicView() const {
 bool ZDModeController::mouseDown(const kit::Event& event, GraphicView& view) {
     if (!current_) return true;  // no usable tool: the press does nothing
     if (controller_) controller_->closePopover();
-    return current_->mouseDown(event, view);
+    if (heldKey_) pressedWhileHeld_ = true;
+    ZDTool* tool = current_;
+    const bool handled = tool->mouseDown(event, view);
+    // A tool that is not sticky gives way after its gesture (not while its hot key is held).
+    if (!sticky_ && !heldKey_ && current_ == tool && !tool->isSelectionTool() && tool->localizedLabel() != "Browse" &&
+        !tool->isPointsTool())
+        switchToSelectionMode();
+    return handled;
 }
+
+ZDTool* ZDModeController::toolForHotKey(char32_t key) const {
+    switch (key) {
+    case 'v': return toolWithLabel("Selection");
+    case 's': return toolWithLabel("Shape");
+    case 'c': return toolWithLabel("Line");
+    case 't': return toolWithLabel("Text");
+    default: return nullptr;
+    }
+}
+
+bool ZDModeController::handleKeyDown(const kit::Event& event) {
+    if (event.isARepeat) return heldKey_ != 0 && event.firstCharacterIgnoringModifiers() == heldKey_;
+    if (event.has(kit::EventModifierFlags::Control) || event.has(kit::EventModifierFlags::Option) ||
+        event.has(kit::EventModifierFlags::Command))
+        return false;
+    char32_t c = event.firstCharacterIgnoringModifiers();
+    if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
+    ZDTool* tool = toolForHotKey(c);
+    auto active = activeTools();
+    if (!tool || std::find(active.begin(), active.end(), tool) == active.end()) return false;
+    heldKey_ = c;
+    heldPrevious_ = current_;
+    pressedWhileHeld_ = false;
+    setCurrentTool(tool);
+    return true;
+}
+
+bool ZDModeController::handleKeyUp(const kit::Event& event) {
+    char32_t c = event.firstCharacterIgnoringModifiers();
+    if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
+    if (!heldKey_ || c != heldKey_) return false;
+    heldKey_ = 0;
+    // Held through a press: the tool was temporary.
+    if (pressedWhileHeld_ && heldPrevious_) setCurrentTool(heldPrevious_);
+    pressedWhileHeld_ = false;
+    heldPrevious_ = nullptr;
+    return true;
+}
+
+void ZDModeController::otherMouseDown(const kit::Event&) {}
+
+void ZDModeController::flagsChanged(const kit::Event&) {}
 
 void ZDModeController::mouseMoved(const kit::Event& event) {
     GraphicView* gv = graphicView();

@@ -51,6 +51,22 @@ public:
     bool mouseDown(const kit::Event& event, GraphicView& view);
     // The current tool follows the pointer over the window's canvas view.
     void mouseMoved(const kit::Event& event);
+    // The tool before the present one (null when none or gone).
+    ZDTool* lastTool() const { return last_; }
+    // Tool hot keys (no repeats, no Control, Option or Command): v selection,
+    // s shape, c line, t text. A tapped key makes its tool current; a key
+    // held while the canvas is pressed makes it current only until released.
+    // Answers whether the key was a hot key.
+    bool handleKeyDown(const kit::Event& event);
+    bool handleKeyUp(const kit::Event& event);
+    // The fourth button: for the hand tool (none yet).
+    void otherMouseDown(const kit::Event& event);
+    void flagsChanged(const kit::Event& event);
+    // Sticky tools stay current after their gesture; others give way to the selection tool.
+    bool isSticky() const { return sticky_; }
+    void setSticky(bool on) { sticky_ = on; }
+    // The tool of a hot key (lower-case character), or null.
+    ZDTool* toolForHotKey(char32_t key) const;
     // The current tool's cursor over the canvas view becomes the scroll
     // view's document cursor and the current cursor.
     void setCurrentCursor();
@@ -66,6 +82,11 @@ private:
     DravelViewModel* viewModel_ = nullptr;
     std::vector<std::unique_ptr<ZDTool>> tools_;
     ZDTool* current_ = nullptr;
+    ZDTool* last_ = nullptr;
+    bool sticky_ = false;
+    char32_t heldKey_ = 0;
+    ZDTool* heldPrevious_ = nullptr;
+    bool pressedWhileHeld_ = false;
     bool readOnly_ = false;
     bool invalid_ = false;
 };

@@ -4,6 +4,7 @@
 
 #include "canvas/GraphicView.h"
 #include "draw/Context.h"
+#include "kit/Event.h"
 
 ZDRulerView::ZDRulerView(kit::ScrollView* scrollView, kit::RulerOrientation orientation)
     : kit::RulerView(scrollView, orientation), menu_(std::make_shared<kit::Menu>("Ruler Menu")) {}
@@ -26,6 +27,15 @@ draw::Color ZDRulerView::rulerViewHashMarkColor() { return draw::Color::gridColo
 GraphicView* ZDRulerView::graphicView() const { return dynamic_cast<GraphicView*>(clientView()); }
 
 void ZDRulerView::setGraphicView(GraphicView* view) { setClientView(view); }
+
+void ZDRulerView::mouseDown(const kit::Event& e) {
+    GraphicView* gv = graphicView();
+    if (!gv || !markers().empty() || e.has(kit::EventModifierFlags::Control)) {
+        kit::RulerView::mouseDown(e);
+        return;
+    }
+    gv->dragNewGuideFromRuler(orientation() == kit::RulerOrientation::Vertical, e);
+}
 
 kit::Menu* ZDRulerView::menuForEvent(const kit::Event&) {
     GraphicView* gv = graphicView();

@@ -30,6 +30,10 @@ public:
     kit::Menu* rulerMenu() const { return menu_.get(); }
     kit::Menu* menuForEvent(const kit::Event& e) override;
 
+    // A press pulls a new guide out of the ruler onto the canvas: a
+    // horizontal guide from the horizontal ruler, a vertical one from the other.
+    void mouseDown(const kit::Event& e) override;
+
     void drawHashMarksAndLabelsInRect(const draw::Rect& rect, draw::Context& context) override;
 
 private:

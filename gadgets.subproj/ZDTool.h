@@ -32,6 +32,10 @@ public:
     virtual std::vector<std::shared_ptr<Graphic>> inspectableGraphics() const { return {}; }
     // True for the tools that create graphics from a prototype.
     virtual bool isInspectable() const { return false; }
+    // True for the selection tool (whose press the canvas view tracks itself).
+    virtual bool isSelectionTool() const { return false; }
+    // True for the point editor.
+    virtual bool isPointsTool() const { return false; }
     // True for the tools that change nothing (usable on read-only documents).
     virtual bool isReadOnly() const { return false; }
 

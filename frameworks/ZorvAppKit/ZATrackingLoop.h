@@ -18,6 +18,14 @@ class View;
 class ZATrackingLoop {
 public:
     using DragCallback = std::function<void(const kit::Event& event, draw::Point pointInView)>;
+    using UpCallback = std::function<void(const kit::Event& event, draw::Point pointInView, bool moved)>;
     // Answers whether the pointer moved beyond the hysteresis before the release.
     static bool trackMouse(kit::View& view, const kit::Event& mouseDown, double hysteresis, const DragCallback& drag);
+    // The same with a handler for the release (always called, with whether
+    // the pointer moved; not called when the press ends without a release).
+    // With a period, periodic events keep calling the drag handler at the
+    // pointer's last position while it rests (autoscroll); they are stopped
+    // on every way out.
+    static bool trackMouse(kit::View& view, const kit::Event& mouseDown, double hysteresis, const DragCallback& dragged,
+                           const UpCallback& up, double periodicInterval = 0);
 };

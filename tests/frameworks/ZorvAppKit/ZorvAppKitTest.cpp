@@ -180,6 +180,53 @@ TEST_F(AppKit, TrackingLoopHysteresisAndFlippedView) {
     EXPECT_DOUBLE_EQ(seen[0].y, 250);  // flipped view: y from the top
 }
 
+TEST_F(AppKit, TrackingLoopReleaseHandlerAndPeriodicDragsWhileThePointerRests) {
+    kit::Window window(Rect(100, 100, 300, 300));
+    auto* v = window.contentView()->addSubview(std::make_unique<ZAFlippedView>(Rect(0, 0, 300, 300)));
+    auto down = kit::Event::mouse(kit::EventType::LeftMouseDown, {50, 50}, &window);
+    // A click: the release handler alone, told nothing moved.
+    app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, {51, 50}, &window));
+    int drags = 0, ups = 0;
+    bool upMoved = true;
+    ZATrackingLoop::trackMouse(
+        *v, down, 3, [&](const kit::Event&, Point) { ++drags; },
+        [&](const kit::Event&, Point, bool moved) {
+            ++ups;
+            upMoved = moved;
+        });
+    EXPECT_EQ(drags, 0);
+    EXPECT_EQ(ups, 1);
+    EXPECT_FALSE(upMoved);
+    // A drag that rests: periodic events keep reporting the last position
+    // until the release, which the idle hook posts after some of them.
+    app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, {80, 50}, &window));
+    std::vector<Point> seen;
+    int idle = 0;
+    app->setIdleHandler([&] {
+        if (++idle < 4) return false;  // the clock runs on to the next periodic event
+        app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, {80, 50}, &window));
+        app->setIdleHandler(nullptr);
+        return true;
+    });
+    Point released;
+    ZATrackingLoop::trackMouse(
+        *v, down, 3, [&](const kit::Event&, Point p) { seen.push_back(p); },
+        [&](const kit::Event&, Point p, bool moved) {
+            released = p;
+            upMoved = moved;
+        },
+        0.1);
+    app->setIdleHandler(nullptr);
+    EXPECT_GE(seen.size(), 3u);  // the drag and the periodic events after it
+    for (Point p : seen) EXPECT_DOUBLE_EQ(p.x, 80);
+    EXPECT_TRUE(upMoved);
+    EXPECT_DOUBLE_EQ(released.x, 80);
+    // Periodic events stopped with the release.
+    app->discardEventsMatchingMask(kit::EventMasks::Any);
+    EXPECT_FALSE(app->nextEventMatchingMask(kit::EventMasks::Periodic, fnd::RunLoop::main().now() + 1.0,
+                                            fnd::EventTrackingRunLoopMode, false));
+}
+
 TEST_F(AppKit, FlagsChangedIsCoalescedPerTurnAndBeforeDisplayRunsOnce) {
     std::vector<long long> flags;
     auto token = fnd::NotificationCenter::defaultCenter().addObserver(

@@ -1,0 +1,246 @@
+// Dragging a selection through the canvas view's move loop, against the
+// model's bare move step, side by side in one run under Qt's offscreen
+// platform. The scene is the model move benchmark's: 10,000 graphics (9,000
+// shapes on a grid, 1,000 lines), 500 shapes selected, 500 lines between
+// selected shapes and 500 leaving the selection, smart guides on, in a
+// 1920 x 1080 window at 100 %.
+//
+//   BM_ModelMoveStep            the model's step: the selection's frame
+//                               snapped to the smart guides of the cache, the
+//                               500 shapes moved, the lines following
+//   BM_CanvasDragStepNoDisplay  one drag event through the move loop (slop,
+//                               grid, axis lock, guides and the guides shown,
+//                               the move, the ruler echo, the tip), without
+//                               the window's display
+//   BM_CanvasDragStep           the same and the display of what it dirtied
+//   BM_CanvasDragStepAttached   the same with the 500 leaving lines attached
+//                               to shapes outside the selection (they stretch
+//                               at every step, so the move takes the path
+//                               that redraws each changed graphic)
+//
+// The leaving lines are detached (no connections) in the first three: the
+// targets are the loop's work within 1.5x of the model step and the whole
+// step under one 60 Hz frame (16.7 ms); the attached case is reported.
+// Each drag is 60 steps forth and 60 back. The run ends with the medians and
+// their ratios.
+//
+//   canvas_move_bench [google benchmark flags]
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDGuideCache.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphicView.h"
+#include "control.subproj/DravelViewModel.h"
+#include "foundation/RunLoop.h"
+#include "kit/Application.h"
+#include "kit/Event.h"
+#include "kit/ScrollView.h"
+#include "kit/Window.h"
+
+namespace {
+
+constexpr int kColumns = 100, kRows = 90;
+constexpr double kPitch = 30;
+constexpr int kSteps = 60;
+constexpr double Width = 1920, Height = 1080;
+
+struct Scene {
+    std::unique_ptr<ZDPortfolio> portfolio = std::make_unique<ZDPortfolio>();
+    ZDModel* model = nullptr;
+    std::vector<std::shared_ptr<Graphic>> selection, still;
+    std::vector<std::shared_ptr<LineGraphic>> lines;
+
+    explicit Scene(bool attachLeaving) {
+        portfolio->disallowNotifications();
+        auto m = portfolio->addModelAtIndex(0, nullptr);
+        model = m.get();
+        std::vector<std::shared_ptr<Graphic>> all;
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kColumns; ++c) {
+                double w = 18 + (c * 7 + r * 3) % 5, h = 16 + (c * 3 + r * 5) % 4;
+                auto g = ShapedGraphic::graphicWithShapeName((r + c) % 3 ? "Rectangle" : "Circle",
+                                                             {c * kPitch + (r % 2) * 3.0, r * kPitch, w, h});
+                all.push_back(g);
+                // 25 x 20 selected, inside the visible area of the window below.
+                bool selected = c >= 20 && c < 45 && r >= 8 && r < 28;
+                (selected ? selection : still).push_back(g);
+            }
+        unsigned seed = 12345;
+        auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+        std::vector<Graphic*> far;
+        for (int i = 0; i < 1000; ++i) {
+            Graphic* a = selection[static_cast<std::size_t>(i % 500)].get();
+            Graphic* b = i < 500 ? selection[static_cast<std::size_t>((i + 1) % 500)].get()
+                                 : still[static_cast<std::size_t>((next() >> 8) % still.size())].get();
+            far.push_back(b);
+            auto line = LineGraphic::lineWithPoints({a->center(), b->center()});
+            all.push_back(line);
+            lines.push_back(line);
+        }
+        m->layers()[0]->addGraphics(all, nullptr);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i >= 500 && !attachLeaving) continue;
+            lines[i]->setTail(selection[i % 500].get(), nullptr);
+            lines[i]->setHead(far[i], nullptr);
+        }
+        portfolio->allowNotifications();
+    }
+};
+
+// The model's bare step, as the model move benchmark makes it.
+struct ModelStep {
+    Scene scene{false};
+    std::unique_ptr<ZDGuideCache> cache;
+    int step = 0;
+    ModelStep() {
+        std::vector<std::shared_ptr<Graphic>> near;
+        const draw::Rect visible{0, 0, Width, Height};
+        for (auto& g : ZDGuideCache::graphicsNearRect(*scene.model, visible))
+            if (!g->isLineGraphic()) near.push_back(g);
+        std::vector<std::shared_ptr<Graphic>> applicable;
+        for (auto& g : near) {
+            bool selected = false;
+            for (auto& s : scene.selection) selected = selected || s == g;
+            if (!selected) applicable.push_back(g);
+        }
+        cache = ZDGuideCache::withApplicableGraphics(applicable, scene.model, true);
+    }
+    void run() {
+        const bool forth = (step / kSteps) % 2 == 0;
+        ++step;
+        draw::Point delta = forth ? draw::Point{5.3, 3.1} : draw::Point{-5.3, -3.1};
+        draw::Rect proposed = draw::offsetRect(Group::computeBoundsWithGraphics(scene.selection), delta.x, delta.y);
+        auto v = cache->verticalGuidesWithProposedFrame(proposed, 4.0);
+        auto h = cache->horizontalGuidesWithProposedFrame(proposed, 4.0);
+        if (!v.empty()) delta.x += v.back()->delta().x;
+        if (!h.empty()) delta.y += h.back()->delta().y;
+        scene.portfolio->setIsAccumulatingGraphicChanges(true);
+        for (auto& g : scene.selection) g->moveBy(delta.x, delta.y, nullptr);
+        scene.portfolio->setIsAccumulatingGraphicChanges(false);
+    }
+};
+
+// A window showing the scene, its view model selecting the 500 shapes.
+struct CanvasDrag {
+    Scene scene;
+    std::unique_ptr<DravelViewModel> viewModel = std::make_unique<DravelViewModel>();
+    std::unique_ptr<kit::Window> window;
+    GraphicView* view = nullptr;
+
+    explicit CanvasDrag(bool attachLeaving) : scene(attachLeaving) {
+        window = std::make_unique<kit::Window>(draw::Rect(0, 0, Width, Height));
+        auto* scroll = window->contentView()->addSubview(std::make_unique<ZoomScrollView>(draw::Rect(0, 0, Width, Height)));
+        auto gv = std::make_unique<GraphicView>();
+        view = gv.get();
+        scroll->setDocumentView(std::move(gv));
+        viewModel->setCurrentModel(scene.portfolio->models()[0]);
+        view->setViewModel(viewModel.get());
+        view->setZoom(1);
+        scroll->contentView()->scrollToPoint({0, 0});
+        window->makeKeyAndOrderFront();
+        kit::Application::shared().processEvents();
+        window->displayIfNeeded();
+        view->selection()->selectGraphics(scene.selection);
+        kit::Application::shared().processEvents();
+        window->displayIfNeeded();
+    }
+
+    // One drag of many steps through the move loop; every time the loop
+    // waits for the next event, one benchmark iteration has ended.
+    void drag(benchmark::State& state, bool display) {
+        kit::Application& app = kit::Application::shared();
+        const draw::Point start = view->convertPointToView(scene.selection.front()->frame().center(), nullptr);
+        draw::Point at = start;
+        int step = 0;
+        const kit::Event down = kit::Event::mouse(kit::EventType::LeftMouseDown, start, window.get());
+        bool done = false;
+        app.setIdleHandler([&] {
+            if (done) return false;
+            if (display) window->displayIfNeeded();
+            if (!state.KeepRunning()) {
+                done = true;
+                app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, at, window.get()));
+                return true;
+            }
+            const bool forth = (step / kSteps) % 2 == 0;
+            ++step;
+            // Window coordinates: y grows upwards, the canvas downwards.
+            at = {at.x + (forth ? 5.3 : -5.3), at.y + (forth ? -3.1 : 3.1)};
+            app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, at, window.get()));
+            return true;
+        });
+        const kit::Event first = kit::Event::mouse(kit::EventType::LeftMouseDragged, {start.x + 3, start.y - 2}, window.get());
+        view->moveSelectedGraphicsWithCurrentEvent(first, down, scene.selection.front().get());
+        app.setIdleHandler(nullptr);
+        app.stopPeriodicEvents();
+        app.discardEventsMatchingMask(kit::EventMasks::Any);
+        window->displayIfNeeded();
+    }
+};
+
+// Made once and kept to the end of the process: the windows outlive the
+// benchmark library's teardown.
+ModelStep& modelStep() {
+    static ModelStep* s = new ModelStep;
+    return *s;
+}
+CanvasDrag& detached() {
+    static CanvasDrag* d = new CanvasDrag(false);
+    return *d;
+}
+CanvasDrag& attached() {
+    static CanvasDrag* d = new CanvasDrag(true);
+    return *d;
+}
+
+void BM_ModelMoveStep(benchmark::State& state) {
+    ModelStep& s = modelStep();
+    for (auto _ : state) s.run();
+}
+void BM_CanvasDragStepNoDisplay(benchmark::State& state) { detached().drag(state, false); }
+void BM_CanvasDragStep(benchmark::State& state) { detached().drag(state, true); }
+void BM_CanvasDragStepAttached(benchmark::State& state) { attached().drag(state, true); }
+
+BENCHMARK(BM_ModelMoveStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
+BENCHMARK(BM_CanvasDragStepNoDisplay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
+BENCHMARK(BM_CanvasDragStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
+BENCHMARK(BM_CanvasDragStepAttached)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 2);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    kit::Application::shared();
+    // The loop's waits go to the benchmark: a manual clock never runs ahead.
+    fnd::RunLoop::main().setClock(std::make_shared<fnd::ManualClock>(1000.0));
+    auto medians = bench::runBenchmarks(argc, argv, 7, [] {
+        std::printf("canvas: %zu graphics, %zu selected, window %.0f x %.0f at 100 %%\n",
+                    detached().scene.model->allGraphics().size(), detached().scene.selection.size(), Width, Height);
+    });
+    auto get = [&](const char* name) {
+        auto it = medians.find(name);
+        return it == medians.end() ? 0.0 : it->second;
+    };
+    const double model = get("BM_ModelMoveStep"), loop = get("BM_CanvasDragStepNoDisplay"), whole = get("BM_CanvasDragStep"),
+                 withLines = get("BM_CanvasDragStepAttached");
+    if (model > 0)
+        std::printf("\nmedian step: model %.3f ms, loop without display %.3f ms (ratio %.2f, target at most 1.5), "
+                    "with display %.3f ms (target under 16.7 ms), leaving lines attached %.3f ms\n",
+                    model, loop, loop / model, whole, withLines);
+    std::fflush(stdout);
+    return 0;
+}

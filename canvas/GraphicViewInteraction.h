@@ -1,0 +1,91 @@
+#pragma once
+// The pure steps of the canvas view's direct editing, kept apart from the
+// loops so that they can be tested with plain values: the delta of one move
+// step (grid, Shift axis lock and its hysteresis), the nudge step, the
+// graphics a move carries, and the guard that stops periodic events on
+// every way out of a loop.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "draw/Geometry.h"
+#include "kit/Application.h"
+
+class Graphic;
+class ZDModel;
+namespace fnd {
+class UndoManager;
+}
+class ZDSelection;
+
+namespace canvasinteraction {
+
+struct MoveStepInput {
+    draw::Rect movableBounds;   // where the moving graphics are now
+    draw::Point currentPoint;   // the pointer
+    draw::Point startPoint;     // the slop-adjusted press point
+    draw::Point totalMove;      // the deltas applied so far
+    bool gridMixed = false;     // snap the origin
+    bool gridEdges = false;     // snap the nearer edge (else the centre)
+    bool shift = false;         // lock to the leading axis
+    std::function<draw::Point(draw::Point)> gridPoint;  // the canvas's grid snap (none: no grid)
+};
+
+struct MoveStepState {
+    double xBias = 0, yBias = 0;  // the axis lock holds until the other axis leads by 50 points
+    int axisConstraint = 0;       // 0 none, 1 vertical movement only, 2 horizontal only
+};
+
+// The delta of one step: grid first, then the axis lock (guides come after).
+draw::Point deltaForStep(const MoveStepInput& input, MoveStepState& state);
+
+// The selected graphics a move or nudge carries: unlocked, on unlocked layers.
+std::vector<std::shared_ptr<Graphic>> movableGraphics(const ZDSelection& selection);
+
+// The unlocked graphics on the canvas's other layers that lie inside the
+// artboards among movables (those an artboard carries), each once.
+std::vector<std::shared_ptr<Graphic>> artboardContents(const ZDModel& model,
+                                                      const std::vector<std::shared_ptr<Graphic>>& movables);
+
+// The resize knob (1 to 8, the numbering of a graphic's knobs) of a
+// rectangle under a point within 4 screen units, or 0.
+int knobOfRect(const draw::Rect& rect, draw::Point p, double knobScale);
+
+// Where a rectangle inside `from` goes when `from` becomes `to` (each edge
+// keeps its share; a flipped axis mirrors).
+draw::Rect mapRect(const draw::Rect& r, const draw::Rect& from, const draw::Rect& to, bool flipH, bool flipV);
+
+// Records, as undoable, that the label's place on its line (position along
+// it and offset from it) was position and offset before (the label's
+// connection holds the place of now).
+void registerLabelPlace(fnd::UndoManager* undo, const std::shared_ptr<Graphic>& label, double position, double offset);
+
+// The canvas distance of a nudge of (right, up) steps: the grid spacing when
+// the canvas snaps XOR alternate, else one screen point (1 / pixels per point).
+draw::Point nudgeDistance(int right, int up, bool snapsToGrid, double gridSpacing, bool alternate, double pixelsPerPoint);
+
+// Restarts periodic events and stops them on every way out.
+class PeriodicRestart {
+public:
+    PeriodicRestart() = default;
+    PeriodicRestart(double delay, double period) { start(delay, period); }
+    PeriodicRestart(const PeriodicRestart&) = delete;
+    PeriodicRestart& operator=(const PeriodicRestart&) = delete;
+    ~PeriodicRestart() { stop(); }
+    void start(double delay, double period) {
+        kit::Application::shared().stopPeriodicEvents();
+        kit::Application::shared().startPeriodicEvents(delay, period);
+        running_ = true;
+    }
+    void stop() {
+        if (running_) kit::Application::shared().stopPeriodicEvents();
+        running_ = false;
+    }
+    bool isRunning() const { return running_; }
+
+private:
+    bool running_ = false;
+};
+
+}  // namespace canvasinteraction

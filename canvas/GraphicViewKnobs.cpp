@@ -1,0 +1,316 @@
+// Knob drags of one graphic: resizing by the eight knobs (flips through the
+// opposite edge, Shift keeps the aspect ratio, Option resizes about the
+// centre, smart guides and the grid), Command-drag of a resize knob rotates
+// (Shift in 15-degree steps), and the graphic's own handles (line points,
+// adjust handles) follow the pointer. Each drag is one named undo step.
+
+#include <cmath>
+#include <cstdio>
+
+#include "DravelScale/ZDScale.h"
+#include "DravelShapes/Connection.h"
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDGuideCache.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
+#include "ZorvAppKit/ZAMouseTipWindow.h"
+#include "canvas/GraphicView.h"
+#include "canvas/GraphicViewInteraction.h"
+#include "control.subproj/DravelWindowController.h"
+#include "gadgets.subproj/ZDModeController.h"
+#include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
+#include "kit/Application.h"
+#include "kit/Event.h"
+#include "kit/ScrollView.h"
+#include "kit/Window.h"
+
+namespace canvasinteraction {
+
+double rotationStep(double degrees, bool shift) {
+    // Shift turns in whole 15-degree steps, rounding down.
+    if (!shift) return degrees;
+    return std::floor(degrees / 15.0) * 15.0;
+}
+
+std::string sizeTip(draw::Size now, draw::Size original, bool aspect, const std::function<std::string(double)>& format) {
+    if (aspect && original.width > 0) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.0f%%", std::round(now.width / original.width * 100));
+        return buf;
+    }
+    return "w: " + format(now.width) + "\nh: " + format(now.height);
+}
+
+int knobOfRect(const draw::Rect& r, draw::Point p, double knobScale) {
+    const double half = 4.0 * (knobScale > 0 ? knobScale : 1);
+    const draw::Point knobs[8] = {{r.minX(), r.minY()}, {r.minX(), r.midY()}, {r.minX(), r.maxY()}, {r.midX(), r.maxY()},
+                                  {r.maxX(), r.maxY()}, {r.maxX(), r.midY()}, {r.maxX(), r.minY()}, {r.midX(), r.minY()}};
+    for (int i = 0; i < 8; ++i)
+        if (std::fabs(p.x - knobs[i].x) <= half && std::fabs(p.y - knobs[i].y) <= half) return i + 1;
+    return 0;
+}
+
+draw::Rect mapRect(const draw::Rect& r, const draw::Rect& from, const draw::Rect& to, bool flipH, bool flipV) {
+    const double sx = from.width() > 0 ? to.width() / from.width() : 1;
+    const double sy = from.height() > 0 ? to.height() / from.height() : 1;
+    double x = to.x() + (r.x() - from.x()) * sx, y = to.y() + (r.y() - from.y()) * sy;
+    const double w = r.width() * sx, h = r.height() * sy;
+    if (flipH) x = to.x() + to.maxX() - (x + w);
+    if (flipV) y = to.y() + to.maxY() - (y + h);
+    return {x, y, w, h};
+}
+
+}  // namespace canvasinteraction
+
+namespace {
+
+constexpr kit::EventMask kDragMask = kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged |
+                                     kit::EventMasks::FlagsChanged | kit::EventMasks::Periodic;
+
+// Waits for the drag to begin: false when the button goes up first.
+bool dragBegins() {
+    auto peek = kit::Application::shared().nextEventMatchingMask(kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged,
+                                                                 std::nullopt, fnd::EventTrackingRunLoopMode, false);
+    return peek && peek->type == kit::EventType::LeftMouseDragged;
+}
+
+}  // namespace
+
+void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::Event& e) {
+    ZDModel* m = graphModel();
+    if (!m || !window()) return;
+    auto keep = graphic.shared_from_this();
+    kit::Application& app = kit::Application::shared();
+    fnd::UndoManager* undo = undoManager();
+    ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
+    const bool resizeKnob = pressed.knobType == ZDKnob::ResizeKnob || pressed.knobType == ZDKnob::FixedResizeKnob;
+    const bool rotating = resizeKnob && pressed.knobType != ZDKnob::FixedResizeKnob && e.has(kit::EventModifierFlags::Command) &&
+                          graphic.canRotate();
+    if (!dragBegins()) return;  // a click on a knob changes nothing
+    const double ppp = std::max(pixelsPerPoint(), 1e-9);
+    auto format = [&](double v) {
+        return m->displayScale() ? m->displayScale()->unitStringForValue(v, 1 / ppp, false) : std::to_string(v);
+    };
+    auto makeCache = [&] {
+        std::vector<std::shared_ptr<Graphic>> applicable;
+        for (auto& g : ZDGuideCache::graphicsNearRect(*m, visibleRect()))
+            if (g.get() != &graphic && !g->isLineGraphic()) applicable.push_back(g);
+        ZDPortfolio* portfolio = m->portfolio();
+        return ZDGuideCache::withApplicableGraphics(applicable, m, portfolio ? portfolio->smartGuidesEnabled() : true);
+    };
+    std::unique_ptr<ZDGuideCache> cache = makeCache();
+    ZDKnobTrackingState state;
+    state.setKnob(pressed.knobNumber);
+    state.setOriginalSize(graphic.geometricBounds().size);
+    state.setMouseTipSize(graphic.geometricBounds().size);
+    state.setPixelsPerPoint(ppp);
+    const draw::Point c0 = graphic.center();
+    const double startRotation = graphic.rotation();
+    const draw::Point downPoint = convertPointFromView(e.locationInWindow, nullptr);
+    const double startAngle = std::atan2(downPoint.y - c0.y, downPoint.x - c0.x) * 180 / M_PI;
+    draw::Point lastPoint{NAN, NAN};
+    draw::Point lastWindow = e.locationInWindow;
+    bool changed = false;
+    // A dragged end of a line leaves its graphic and connects to the one it
+    // is dropped on (Option inverts whether it connects).
+    auto* line = dynamic_cast<LineGraphic*>(&graphic);
+    const bool lineEnd = line && pressed.knobType == ZDKnob::PointKnob &&
+                         (pressed.knobNumber == 1 || static_cast<std::size_t>(pressed.knobNumber) == line->points().size());
+    const bool isTail = lineEnd && pressed.knobNumber == 1;
+    std::shared_ptr<Connection> originalEnd = lineEnd ? (isTail ? line->tail() : line->head()) : nullptr;
+    if (lineEnd && originalEnd) {
+        if (isTail) line->setTail(std::shared_ptr<Connection>(), nullptr);
+        else line->setHead(std::shared_ptr<Connection>(), nullptr);
+    }
+    const bool connectEnd = lineEnd && !e.has(kit::EventModifierFlags::Option);
+    if (undo) undo->beginUndoGrouping();
+    canvasinteraction::PeriodicRestart periodic(0.1, 0.1);
+    ZDKnob knob = pressed;
+    // The rulers follow the graphic's frame while it is resized.
+    const bool echo = resizeKnob && !rotating && enclosingScrollView() && enclosingScrollView()->rulersVisible();
+    if (echo) beginEchoingMoveToRulers(graphic.frame());
+    for (;;) {
+        auto next = app.nextEventMatchingMask(kDragMask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
+        if (!next || !window() || !graphic.layer()) break;
+        if (next->type == kit::EventType::LeftMouseUp) break;
+        // Coalesce what is queued; the last event decides.
+        kit::Event last = *next;
+        bool up = false;
+        for (;;) {
+            if (last.type == kit::EventType::LeftMouseDragged) lastWindow = last.locationInWindow;
+            auto more = app.nextEventMatchingMask(kDragMask, fnd::RunLoop::main().now() - 1, fnd::EventTrackingRunLoopMode, true);
+            if (!more) break;
+            if (more->type == kit::EventType::LeftMouseUp) {
+                up = true;
+                break;
+            }
+            last = *more;
+        }
+        draw::Point p = convertPointFromView(lastWindow, nullptr);
+        if (last.type != kit::EventType::LeftMouseDragged && window())
+            p = convertPointFromView(window()->mouseLocationOutsideOfEventStream(), nullptr);
+        p = m->gridPoint(p);
+        const bool cmd = last.has(kit::EventModifierFlags::Command);
+        if (cmd == cache->reverseModifier() && p == lastPoint) {
+            if (up) break;
+            continue;
+        }
+        lastPoint = p;
+        if (rotating) {
+            double angle = std::atan2(p.y - c0.y, p.x - c0.x) * 180 / M_PI - startAngle;
+            angle = canvasinteraction::rotationStep(std::remainder(startRotation + angle, 360.0), last.has(kit::EventModifierFlags::Shift));
+            graphic.setRotation(angle, nullptr);
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%.0f\u00B0", angle);
+            tip.showText(buf);
+            tip.setOwner(this);
+        } else if (resizeKnob) {
+            if (cmd != cache->reverseModifier()) {
+                cache->setReverseModifier(cmd);
+                removeActiveGuides();
+            }
+            state.setShouldCenter(last.has(kit::EventModifierFlags::Option));
+            state.setCenterPoint(c0);
+            const bool shift = last.has(kit::EventModifierFlags::Shift);
+            state.setMaintainAspectRatio(shift || graphic.maintainAspectRatio());
+            state.setGuideCache(cache.get());
+            graphic.updateGraphicByTrackingKnob(state, p, undo);
+            if (state.knob() != knob.knobNumber) {
+                // The graphic flipped: the knob on the other side is the pressed one now.
+                knob = ZDKnob::knobWithNumber(state.knob(), ZDKnob::ResizeKnob);
+                const ZDKnobRef ref{knob.knobNumber, knob.knobType};
+                if (ZDSelection* sel = selection()) sel->setPressedKnob(&ref);
+                if (DravelWindowController* wc = dravelWindowController(); wc && wc->modeController())
+                    wc->modeController()->setCurrentCursor();
+            }
+            if (echo) continueEchoingMoveToRulers(graphic.frame());
+            tip.showText(canvasinteraction::sizeTip(graphic.geometricBounds().size, state.originalSize(),
+                                                    state.maintainAspectRatio(), format));
+            tip.setOwner(this);
+        } else {
+            // The graphic's own handle follows the pointer.
+            const draw::Point at = graphic.pointForKnob(knob);
+            graphic.moveKnob(knob, {p.x - at.x, p.y - at.y}, nullptr);
+            if (connectEnd) setTargetGraphicForLine(connectableGraphicAtPoint(p, &graphic).get());
+        }
+        changed = true;
+        invalidateSelectedDrawingBounds();
+        // Autoscroll when the pointer leaves the visible area.
+        const double half = 5 / ppp;
+        const draw::Rect S{p.x - half, p.y - half, 2 * half, 2 * half};
+        if (!draw::containsRect(visibleRect(), S)) {
+            scrollRectToVisible(S);
+            cache = makeCache();
+        }
+        if (up) break;  // the release ends the drag where the last drag left it
+    }
+    periodic.stop();
+    tip.hideMouseTipForOwner(this);
+    removeActiveGuides();
+    if (echo) stopEchoingMoveToRulers();
+    if (lineEnd) {
+        setTargetGraphicForLine(nullptr);
+        const draw::Point end = graphic.pointForKnob(knob);
+        std::shared_ptr<Graphic> onto = connectEnd && graphic.layer() ? connectableGraphicAtPoint(end, &graphic) : nullptr;
+        const bool same = onto ? (originalEnd && originalEnd->targetGraphic() == onto.get()) : !originalEnd;
+        if (!changed || same) {
+            // Put the end back on what it was attached to.
+            if (originalEnd) {
+                if (isTail) line->setTail(originalEnd, nullptr);
+                else line->setHead(originalEnd, nullptr);
+            }
+        } else if (undo) {
+            // One recorded change from the old attachment to the new one.
+            if (originalEnd) {
+                if (isTail) line->setTail(originalEnd, nullptr);
+                else line->setHead(originalEnd, nullptr);
+            }
+            if (isTail) {
+                if (onto) line->setTail(onto.get(), undo);
+                else line->setTail(std::shared_ptr<Connection>(), undo);
+            } else {
+                if (onto) line->setHead(onto.get(), undo);
+                else line->setHead(std::shared_ptr<Connection>(), undo);
+            }
+            changed = true;
+        }
+    }
+    if (changed && undo && graphic.layer()) {
+        const char* english = rotating ? "Rotation" : resizeKnob ? "Resize" : "Reshape";
+        if (rotating) {
+            // One step from the angle of the press to the angle now.
+            const double angle = graphic.rotation();
+            graphic.setRotation(startRotation, nullptr);
+            graphic.setRotation(angle, undo);
+        }
+        if (graphic.isTrackingKnob()) {
+            // The knob bracket records the step back to the geometry of the
+            // press inside this gesture's group; the caller's end of the
+            // bracket then finds nothing more to record.
+            graphic.endTrackingKnobWithUndoManager(undo);
+            graphic.beginTrackingKnob(knob);
+        }
+        if (ZDSelection* sel = selection())
+            registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
+        undo->setActionName(fnd::localizedString(english, "UndoStrings", nullptr, english));
+    }
+    if (undo) undo->endUndoGrouping();
+}
+
+void GraphicView::trackSelectionKnob(const std::vector<std::shared_ptr<Graphic>>& graphics, const draw::Rect& frame, int knob,
+                                     const kit::Event& e) {
+    ZDModel* m = graphModel();
+    if (!m || !window() || frame.width() <= 0 || frame.height() <= 0) return;
+    if (!dragBegins()) return;  // a press and release on a knob changes nothing
+    kit::Application& app = kit::Application::shared();
+    fnd::UndoManager* undo = undoManager();
+    // The selection's frame stands in for the group while it is resized.
+    auto proxy = ShapedGraphic::graphicWithShapeName("Rectangle", frame);
+    std::vector<draw::Rect> start;
+    for (const auto& g : graphics) {
+        g->saveGeometricBoundsStateForImpendingManipulation();
+        start.push_back(g->geometricBounds());
+    }
+    ZDKnobTrackingState state;
+    state.setKnob(knob);
+    state.setOriginalSize(frame.size);
+    state.setPixelsPerPoint(std::max(pixelsPerPoint(), 1e-9));
+    const draw::Point c0 = frame.center();
+    canvasinteraction::PeriodicRestart periodic(0.1, 0.1);
+    draw::Point lastWindow = e.locationInWindow;
+    bool changed = false;
+    if (undo) undo->beginUndoGrouping();
+    for (;;) {
+        auto next = app.nextEventMatchingMask(kDragMask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
+        if (!next || !window()) break;
+        bool gone = false;
+        for (const auto& g : graphics) gone = gone || !g->layer();
+        if (gone) break;
+        if (next->type == kit::EventType::LeftMouseDragged || next->type == kit::EventType::LeftMouseUp)
+            lastWindow = next->locationInWindow;
+        const draw::Point p = m->gridPoint(convertPointFromView(lastWindow, nullptr));
+        state.setShouldCenter(next->has(kit::EventModifierFlags::Option));
+        state.setCenterPoint(c0);
+        state.setMaintainAspectRatio(next->has(kit::EventModifierFlags::Shift));
+        proxy->updateGraphicByTrackingKnob(state, p, nullptr);
+        const draw::Rect now = proxy->geometricBounds();
+        for (std::size_t i = 0; i < graphics.size(); ++i)
+            graphics[i]->setBounds(canvasinteraction::mapRect(start[i], frame, now, proxy->flippedHorizontally(),
+                                                              proxy->flippedVertically()),
+                                   nullptr);
+        changed = changed || !(now == frame);
+        invalidateSelectedDrawingBounds();
+        if (next->type == kit::EventType::LeftMouseUp) break;
+    }
+    periodic.stop();
+    for (const auto& g : graphics) g->finishGeometricManipulationWithUndoManager(changed ? undo : nullptr);
+    if (changed && undo) {
+        registerSelectionRestorer(undo, graphics);
+        undo->setActionName(fnd::localizedString("Resize", "UndoStrings", nullptr, "Resize"));
+    }
+    if (undo) undo->endUndoGrouping();
+}

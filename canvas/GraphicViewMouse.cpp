@@ -1,0 +1,280 @@
+// The canvas view's front door for mouse buttons and keys: which events the
+// view consumes itself (the focusing click, Control-click, a double click in
+// the open editor, Return, Tab, Escape, Delete, arrows) and which go to the
+// window's mode controller and from there to the current tool.
+
+#include <utility>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphTextView.h"
+#include "canvas/GraphicView.h"
+#include "control.subproj/DravelWindowController.h"
+#include "gadgets.subproj/ZDModeController.h"
+#include "kit/Application.h"
+#include "gadgets.subproj/ZDTool.h"
+#include "kit/Event.h"
+#include "kit/Menu.h"
+#include "kit/Window.h"
+
+namespace {
+
+GraphicView::ContextMenuPresenter& contextMenuPresenter() {
+    static GraphicView::ContextMenuPresenter presenter;
+    return presenter;
+}
+
+std::function<void(bool)>& toolTipSwitch() {
+    static std::function<void(bool)> s;
+    return s;
+}
+
+ZDModeController* modeControllerOf(const GraphicView& view) {
+    DravelWindowController* wc = view.dravelWindowController();
+    return wc ? wc->modeController() : nullptr;
+}
+
+// The platform's arrow function-key characters.
+bool isArrow(char32_t c) {
+    return c == kit::FunctionKey::UpArrow || c == kit::FunctionKey::DownArrow || c == kit::FunctionKey::LeftArrow ||
+           c == kit::FunctionKey::RightArrow;
+}
+
+}  // namespace
+
+void GraphicView::setContextMenuPresenter(ContextMenuPresenter presenter) { contextMenuPresenter() = std::move(presenter); }
+void GraphicView::setToolTipSwitch(std::function<void(bool)> s) { toolTipSwitch() = std::move(s); }
+
+bool GraphicView::becomeFirstResponder() {
+    // Only the press that focuses the view may be swallowed (internalMouseDown).
+    const kit::Event* current = kit::Application::shared().currentEvent();
+    becomingFirstResponder_ = current && current->type == kit::EventType::LeftMouseDown;
+    focusingPressTime_ = becomingFirstResponder_ ? current->timestamp : -1;
+    return true;
+}
+
+void GraphicView::mouseDown(const kit::Event& e) {
+    if (isMouseDown_) return;  // a press re-dispatched while one is tracked
+    isMouseDown_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{isMouseDown_};
+    if (window() && window()->firstResponder() != this) window()->makeFirstResponder(this);
+    // The grace belongs to the press that made the view first responder.
+    if (becomingFirstResponder_ && e.timestamp != focusingPressTime_) becomingFirstResponder_ = false;
+    internalMouseDown(e);
+    becomingFirstResponder_ = false;
+}
+
+void GraphicView::internalMouseDown(const kit::Event& e) {
+    // 1. The click that only focused the view is swallowed on the selection.
+    if (becomingFirstResponder_) {
+        becomingFirstResponder_ = false;
+        if (ZDSelection* sel = selection()) {
+            const draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
+            const auto& selected = sel->selectedGraphics();
+            if (selected.size() == 1) {
+                if (draw::pointInRect(p, selected.front()->frame())) return;
+            } else if (selected.size() >= 2) {
+                if (draw::pointInRect(p, Group::computeBoundsWithGraphics(selected))) return;
+            }
+        }
+    }
+    // 2. Control-click opens the context menu; no tool sees it.
+    if (e.has(kit::EventModifierFlags::Control)) {
+        popupContextMenu(e);
+        return;
+    }
+    // 3. A double click inside the open editor stays there; anything else ends editing.
+    if (editingGraphic() && editor_) {
+        const draw::Point inEditor = editor_->convertPointFromView(e.locationInWindow, nullptr);
+        if (e.clickCount >= 2 && draw::pointInRect(inEditor, editor_->visibleRect())) {
+            editor_->mouseDown(e);
+            return;
+        }
+        endEditing();
+    }
+    if (toolTipSwitch()) toolTipSwitch()(false);
+    bool handled = false;
+    if (ZDModeController* mc = modeControllerOf(*this)) handled = mc->mouseDown(e, *this);
+    if (!handled) selectAndTrackMouseWithEvent(e);
+    if (toolTipSwitch()) toolTipSwitch()(true);
+}
+
+void GraphicView::rightMouseDown(const kit::Event& e) {
+    if (isRotating_) endGesture(e);
+    if (presentationMode()) return;
+    popupContextMenu(e);
+}
+
+void GraphicView::otherMouseDown(const kit::Event& e) {
+    if (e.buttonNumber != 3) return;
+    if (ZDModeController* mc = modeControllerOf(*this)) mc->otherMouseDown(e);
+}
+
+void GraphicView::popupContextMenu(const kit::Event& e) {
+    if (presentationMode()) return;
+    if (contextMenuPresenter()) {
+        contextMenuPresenter()(*this, e);
+        return;
+    }
+    kit::View::rightMouseDown(e);  // the view's own menu, when it has one
+}
+
+// ---- keys
+
+void GraphicView::keyDown(const kit::Event& e) {
+    // 1. Tool hot keys first.
+    if (ZDModeController* mc = modeControllerOf(*this); mc && mc->handleKeyDown(e)) return;
+    const char32_t c = e.firstCharacterIgnoringModifiers();
+    // 2. Arrows: Shift or Option gives the alternate step.
+    if (isArrow(c)) {
+        if (e.has(kit::EventModifierFlags::Shift) || e.has(kit::EventModifierFlags::Option)) {
+            if (c == kit::FunctionKey::UpArrow) moveUpAndModifySelection(nullptr);
+            else if (c == kit::FunctionKey::DownArrow) moveDownAndModifySelection(nullptr);
+            else if (c == kit::FunctionKey::LeftArrow) moveBackwardAndModifySelection(nullptr);
+            else moveForwardAndModifySelection(nullptr);
+            return;
+        }
+        if (c == kit::FunctionKey::UpArrow) moveUp(nullptr);
+        else if (c == kit::FunctionKey::DownArrow) moveDown(nullptr);
+        else if (c == kit::FunctionKey::LeftArrow) moveLeft(nullptr);
+        else moveRight(nullptr);
+        return;
+    }
+    // 3. Delete and forward delete.
+    if (c == kit::FunctionKey::Delete || c == 127 || c == 8) {
+        deleteSelection(this);
+        return;
+    }
+    // 4. Return and Enter edit the selection's text.
+    if (c == 13 || c == 3) {
+        if (!editingGraphic()) {
+            selectCurrentText();
+            return;
+        }
+    }
+    // 5. Any other key: auto-repeats are not passed on, and once the key-up
+    // is queued the repeats queued before it are dropped.
+    if (e.isARepeat) {
+        kit::Application& app = kit::Application::shared();
+        if (auto up = app.nextEventMatchingMask(kit::EventMasks::KeyUp, fnd::RunLoop::main().now() - 1,
+                                                fnd::EventTrackingRunLoopMode, false))
+            app.discardEventsMatchingMask(kit::EventMasks::KeyDown, &*up);
+        return;
+    }
+    if (c == 27) {
+        cancelOperation(nullptr);
+        return;
+    }
+    kit::View::keyDown(e);
+}
+
+void GraphicView::keyUp(const kit::Event& e) {
+    if (ZDModeController* mc = modeControllerOf(*this)) mc->handleKeyUp(e);
+}
+
+void GraphicView::flagsChanged(const kit::Event& e) {
+    if (ZDModeController* mc = modeControllerOf(*this)) mc->flagsChanged(e);
+}
+
+void GraphicView::cancelOperation(kit::Object*) {
+    if (presentationMode()) {
+        if (DravelWindowController* wc = dravelWindowController()) wc->showPresentation(nullptr);
+        return;
+    }
+    ZDSelection* sel = selection();
+    if (!sel) return;
+    if (Group* open = openGroup()) {
+        Graphic* top = open;
+        while (top->group()) top = top->group();
+        sel->clearAndSelectGraphic(top->shared_from_this());
+        resetOpenGroups(nullptr);
+        return;
+    }
+    sel->clearSelection();
+}
+
+// ---- key-binding actions
+
+void GraphicView::moveLeft(kit::Object*) {
+    if (presentationMode()) {
+        if (DravelWindowController* wc = dravelWindowController()) wc->previousArtboard();
+        return;
+    }
+    moveSelectedGraphicsRight(-1, 0, false);
+}
+
+void GraphicView::moveRight(kit::Object*) {
+    if (presentationMode()) {
+        if (DravelWindowController* wc = dravelWindowController()) wc->nextArtboard();
+        return;
+    }
+    moveSelectedGraphicsRight(1, 0, false);
+}
+
+void GraphicView::moveUp(kit::Object*) {
+    if (presentationMode()) {
+        if (ZDSelection* sel = selection(); sel && !sel->isEmpty()) sel->clearSelection();
+        else if (DravelWindowController* wc = dravelWindowController()) wc->previousWorksheet(nullptr);
+        return;
+    }
+    moveSelectedGraphicsRight(0, -1, false);
+}
+
+void GraphicView::moveDown(kit::Object*) {
+    if (presentationMode()) {
+        if (DravelWindowController* wc = dravelWindowController()) wc->nextWorksheet(nullptr);
+        return;
+    }
+    moveSelectedGraphicsRight(0, 1, false);
+}
+
+void GraphicView::moveForwardAndModifySelection(kit::Object*) { moveSelectedGraphicsRight(1, 0, true); }
+void GraphicView::moveBackwardAndModifySelection(kit::Object*) { moveSelectedGraphicsRight(-1, 0, true); }
+void GraphicView::moveUpAndModifySelection(kit::Object*) { moveSelectedGraphicsRight(0, -1, true); }
+void GraphicView::moveDownAndModifySelection(kit::Object*) { moveSelectedGraphicsRight(0, 1, true); }
+
+void GraphicView::insertNewline(kit::Object*) {
+    if (ZDSelection* sel = selection())
+        for (const auto& g : sel->orderedSelectedGraphics())
+            if (g->isSolidGraphic() && g->textArea()) {
+                editTextArea(g->textArea());
+                return;
+            }
+    kit::Application::shared().beep();
+}
+
+const kit::ActionTable& GraphicView::interactionActionTable() const {
+    static const kit::ActionTable table = kit::ActionTable::of<GraphicView>(
+        kit::View::actionTable(), {{"cancelOperation:", &GraphicView::cancelOperation},
+                                   {"moveLeft:", &GraphicView::moveLeft},
+                                   {"moveRight:", &GraphicView::moveRight},
+                                   {"moveUp:", &GraphicView::moveUp},
+                                   {"moveDown:", &GraphicView::moveDown},
+                                   {"moveForwardAndModifySelection:", &GraphicView::moveForwardAndModifySelection},
+                                   {"moveBackwardAndModifySelection:", &GraphicView::moveBackwardAndModifySelection},
+                                   {"moveRightAndModifySelection:", &GraphicView::moveForwardAndModifySelection},
+                                   {"moveLeftAndModifySelection:", &GraphicView::moveBackwardAndModifySelection},
+                                   {"moveUpAndModifySelection:", &GraphicView::moveUpAndModifySelection},
+                                   {"moveDownAndModifySelection:", &GraphicView::moveDownAndModifySelection},
+                                   {"deleteForward:", &GraphicView::deleteSelection},
+                                   {"deleteBackward:", &GraphicView::deleteSelection},
+                                   {"insertNewline:", &GraphicView::insertNewline},
+                                   {"chooseToolFromMenu:", &GraphicView::chooseToolFromMenu}});
+    return table;
+}
+
+void GraphicView::chooseToolFromMenu(kit::Object* sender) {
+    auto* item = dynamic_cast<kit::MenuItem*>(sender);
+    ZDModeController* mc = modeControllerOf(*this);
+    if (!item || !mc) return;
+    static const char32_t keys[] = {0, 'v', 's', 'c', 't'};
+    const long tag = item->tag();
+    if (tag < 1 || tag > 4) return;
+    if (ZDTool* tool = mc->toolForHotKey(keys[tag])) mc->setCurrentTool(tool);
+}

@@ -1,0 +1,456 @@
+// The move loop: graphics dragged on the canvas with slop, grid snapping,
+// the Shift axis lock, smart guides, autoscroll, the ruler echo and the
+// position tip; one "Move" undo step when anything moved.
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "DravelScale/ZDScale.h"
+#include "DravelShapes/Connection.h"
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/ZDGuideCache.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDModelManipulation.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
+#include "ZorvAppKit/ZAMouseTipWindow.h"
+#include "canvas/GraphicView.h"
+#include "canvas/GraphicViewInteraction.h"
+#include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
+#include "foundation/UserDefaults.h"
+#include "kit/Application.h"
+#include "kit/Event.h"
+#include "kit/ScrollView.h"
+#include "kit/Window.h"
+
+namespace {
+
+// The hysteresis of the Shift axis lock, kept across moves like the
+// platform's process-wide statics (every move starts them at 0).
+double xBias = 0, yBias = 0;
+
+}  // namespace
+
+namespace canvasinteraction {
+
+std::vector<std::shared_ptr<Graphic>> movableGraphics(const ZDSelection& selection) {
+    std::vector<std::shared_ptr<Graphic>> out;
+    for (const auto& g : selection.orderedSelectedGraphics())
+        if (!g->isLocked() && g->layer() && !(g->layer()->isLocked())) out.push_back(g);
+    return out;
+}
+
+std::vector<std::shared_ptr<Graphic>> artboardContents(const ZDModel& model,
+                                                      const std::vector<std::shared_ptr<Graphic>>& movables) {
+    std::vector<std::shared_ptr<Graphic>> out;
+    std::set<const Graphic*> taken;
+    for (auto& g : movables) taken.insert(g.get());
+    for (auto& board : movables) {
+        if (!board->layer() || !board->layer()->isArtboardLayer()) continue;
+        const draw::Rect area = board->frame();
+        for (const auto& layer : model.layers()) {
+            if (layer->isArtboardLayer() || layer->isLocked()) continue;
+            for (const auto& g : layer->graphics())
+                if (!g->isLocked() && !taken.count(g.get()) && draw::containsRect(area, g->frame())) {
+                    taken.insert(g.get());
+                    out.push_back(g);
+                }
+        }
+    }
+    return out;
+}
+
+void registerLabelPlace(fnd::UndoManager* undo, const std::shared_ptr<Graphic>& label, double position, double offset) {
+    if (!undo || !label || !label->labelConnection()) return;
+    std::weak_ptr<Graphic> weak = label;
+    std::shared_ptr<Connection> connection = label->labelConnection();
+    undo->registerUndo(label.get(), [undo, weak, connection, position, offset]() {
+        auto g = weak.lock();
+        if (!g) return;
+        // Undoing this puts back the place of now.
+        registerLabelPlace(undo, g, connection->position(), connection->offset());
+        connection->setPosition(position);
+        connection->setOffset(offset);
+        if (g->labelConnection() == connection) g->computeLabelLocation();
+    });
+}
+
+draw::Point deltaForStep(const MoveStepInput& in, MoveStepState& state) {
+    const draw::Rect b = in.movableBounds;
+    const draw::Point origin = b.origin;
+    const draw::Size size = b.size;
+    const draw::Point centre{origin.x + size.width / 2, origin.y + size.height / 2};
+    const draw::Point raw{in.currentPoint.x - in.startPoint.x, in.currentPoint.y - in.startPoint.y};
+    const draw::Point d{raw.x - in.totalMove.x, raw.y - in.totalMove.y};
+    const draw::Point newOrigin{origin.x + d.x, origin.y + d.y};
+    auto grid = [&](draw::Point p) { return in.gridPoint ? in.gridPoint(p) : p; };
+    draw::Point snapped;
+    if (in.gridMixed) {
+        snapped = grid(newOrigin);
+    } else if (in.gridEdges) {
+        if (size.width == 1.0 || size.height == 1.0) {
+            snapped = grid(newOrigin);
+        } else {
+            const draw::Point nearP = grid(newOrigin);
+            const draw::Point farP = grid({newOrigin.x + size.width, newOrigin.y + size.height});
+            const double farX = newOrigin.x + size.width, farY = newOrigin.y + size.height;
+            snapped.x = std::fabs(farP.x - farX) < std::fabs(nearP.x - newOrigin.x) ? farP.x - size.width : nearP.x;
+            snapped.y = std::fabs(farP.y - farY) < std::fabs(nearP.y - newOrigin.y) ? farP.y - size.height : nearP.y;
+        }
+    } else {
+        const draw::Point c = grid({centre.x + d.x, centre.y + d.y});
+        snapped = {c.x - size.width / 2, c.y - size.height / 2};
+    }
+    draw::Point delta{snapped.x - origin.x, snapped.y - origin.y};
+    state.axisConstraint = 0;
+    if (in.shift) {
+        const double ax = std::fabs(raw.x) + state.xBias, ay = std::fabs(raw.y) + state.yBias;
+        if (ax > ay) {
+            delta.y = -in.totalMove.y;
+            state.axisConstraint = 2;
+            state.xBias = 50;
+            state.yBias = 0;
+        } else {
+            delta.x = -in.totalMove.x;
+            state.axisConstraint = 1;
+            state.yBias = 50;
+            state.xBias = 0;
+        }
+    }
+    return delta;
+}
+
+}  // namespace canvasinteraction
+
+bool GraphicView::moveLineLabel(Graphic& label, draw::Point point, bool shift, draw::Point offsetToStartingCenter) {
+    const std::shared_ptr<Connection>& connection = label.labelConnection();
+    auto* line = dynamic_cast<LineGraphic*>(label.labelConnectionLine());
+    if (!connection || !line) return false;
+    const double position = connection->position();
+    if (!shift) {
+        // Along the line, to the place nearest where the centre should go;
+        // beyond 79 points of it the label leaves the line.
+        const draw::Point target{point.x + offsetToStartingCenter.x, point.y + offsetToStartingCenter.y};
+        const double t = line->getPositionForPoint(target);
+        const draw::Point on = line->getPointForPosition(t, 0);
+        if (std::hypot(on.x - target.x, on.y - target.y) > 79) return false;
+        if (t != position) connection->setPosition(t);
+    } else {
+        // Shift: only the distance from the line, within 40 points either side.
+        const draw::Point here = line->getPointForPosition(position, 0);
+        const draw::Point side = line->getPointForPosition(position, 1);
+        const draw::Point normal{side.x - here.x, side.y - here.y};
+        const double offset = std::clamp((point.x - here.x) * normal.x + (point.y - here.y) * normal.y, -40.0, 40.0);
+        if (offset != connection->offset()) connection->setOffset(offset);
+    }
+    label.computeLabelLocation();
+    return true;
+}
+
+draw::Point GraphicView::slopAdjustedStartPoint(draw::Point down, draw::Point current) {
+    auto axis = [](double d, double c) {
+        if (d > c) return std::max(d - 1, c);
+        if (d < c) return std::min(d + 1, c);
+        return d;
+    };
+    return {axis(down.x, current.x), axis(down.y, current.y)};
+}
+
+draw::Point GraphicView::currentPointForMouseEvent(const kit::Event& e) const {
+    draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
+    if (e.type != kit::EventType::LeftMouseDown && e.type != kit::EventType::LeftMouseUp &&
+        !draw::pointInRect(p, visibleRect()) && window())
+        p = convertPointFromView(window()->mouseLocationOutsideOfEventStream(), nullptr);
+    return p;
+}
+
+void GraphicView::showMoveTip(const Graphic& graphic, draw::Point p) {
+    ZDModel* m = graphModel();
+    if (!m || !window()) return;
+    const double smallest = 1 / std::max(pixelsPerPoint(), 1e-9);
+    std::string x = m->displayScale() ? m->displayScale()->unitStringForValue(p.x, smallest, true) : std::to_string(p.x);
+    std::string y = m->displayScale() ? m->displayScale()->unitStringForValue(p.y, smallest, true) : std::to_string(p.y);
+    (void)graphic;
+    ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
+    tip.showText("x: " + x + "\ny: " + y);
+    tip.setOwner(this);
+}
+
+void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& currentEvent, const kit::Event& down,
+                                                       Graphic* onto) {
+    using namespace canvasinteraction;
+    ZDModel* m = graphModel();
+    ZDSelection* sel = selection();
+    if (!m || !sel || !window()) return;
+    std::vector<std::shared_ptr<Graphic>> movables = movableGraphics(*sel);
+    if (movables.empty()) return;
+    kit::Application& app = kit::Application::shared();
+    ZDPortfolio* portfolio = m->portfolio();
+    fnd::UndoManager* undo = undoManager();
+    xBias = yBias = 0;
+    std::shared_ptr<Graphic> ontoKeep = onto ? onto->shared_from_this() : movables.front();
+    onto = ontoKeep.get();
+
+    const draw::Point downPoint = convertPointFromView(down.locationInWindow, nullptr);
+    draw::Point currentPoint = currentPointForMouseEvent(currentEvent);
+    const draw::Point startPoint = slopAdjustedStartPoint(downPoint, currentPoint);
+    draw::Rect movableBounds = m->boundsForGraphics(movables);
+    const Graphic* single = movables.size() == 1 ? movables.front().get() : nullptr;
+    bool gridEdges = true, gridMixed = true;
+    if (single) {
+        gridEdges = true;
+        gridMixed = single->isSolidGraphic() && static_cast<const SolidGraphic*>(single)->sizesToFitText();
+    }
+    const bool echo = enclosingScrollView() && enclosingScrollView()->rulersVisible();
+    if (echo) beginEchoingMoveToRulers(movableBounds);
+
+    auto makeCache = [&] {
+        std::set<const Graphic*> moving;
+        for (auto& g : movables) moving.insert(g.get());
+        std::vector<std::shared_ptr<Graphic>> applicable;
+        for (auto& g : ZDGuideCache::graphicsNearRect(*m, visibleRect()))
+            if (!moving.count(g.get()) && !g->isLineGraphic()) applicable.push_back(g);
+        auto c = ZDGuideCache::withApplicableGraphics(applicable, m, portfolio ? portfolio->smartGuidesEnabled() : true);
+        if (m->gridInfo().snapsToGrid) c->setGrid(m->gridInfo().gridSpacing);
+        return c;
+    };
+    std::unique_ptr<ZDGuideCache> cache = makeCache();
+    showMoveTip(*onto, onto->frame().origin);
+
+    // One undo step for the whole move, changes recorded once at the end.
+    if (undo) undo->beginUndoGrouping();
+    if (portfolio) portfolio->setIsAccumulatingGraphicChanges(true);
+    // Artboards carry the unlocked graphics lying on them; Control leaves
+    // them behind (releasing it brings them back).
+    const std::vector<std::shared_ptr<Graphic>> contents = canvasinteraction::artboardContents(*m, movables);
+    bool carrying = !contents.empty() && !currentEvent.has(kit::EventModifierFlags::Control);
+    std::vector<std::shared_ptr<Graphic>> base = movables;
+    base.insert(base.end(), contents.begin(), contents.end());
+    if (carrying) movables = base;
+    std::vector<std::shared_ptr<Graphic>> prepared = prepareToEfficientlyMoveBaseGraphics(base);
+    // Lines attached from outside stretch at every step, so the notifications
+    // are held back (and the moving rectangle alone redrawn) only when every
+    // attached line moves too: selected, or with both of its ends on moving
+    // graphics, so that it only translates.
+    bool efficient = !(single && (single->isLineGraphic() || single->isLineLabel())) && contents.empty();
+    {
+        std::set<const Graphic*> moving;
+        for (auto& g : movables) moving.insert(g.get());
+        auto carried = [&](const Graphic* g) {
+            for (; g; g = g->group())
+                if (moving.count(g)) return true;
+            return false;
+        };
+        for (auto& g : movables) {
+            std::vector<Graphic*> lines;
+            g->addConnectedLinesToSet(lines, true);
+            g->addConnectedLinesToSet(lines, false);
+            for (Graphic* l : lines) {
+                if (moving.count(l)) continue;
+                auto* line = dynamic_cast<LineGraphic*>(l);
+                if (!line || !carried(line->tailGraphic()) || !carried(line->headGraphic())) efficient = false;
+            }
+        }
+    }
+    UndoableModelManipulationController::beginChangeType(0, prepared);
+    const draw::Rect fixedRect = m->boundsForGraphics(prepared);
+    draw::Rect runningRect = fixedRect;
+    if (efficient && portfolio) portfolio->disallowNotifications();
+
+    // A single shape may be dropped onto a line as its label; a label alone
+    // slides along its line (Shift: its distance from it) until it leaves it.
+    Graphic* possibleLabel = sel->count() == 1 && onto->isSolidGraphic() && !onto->isLineLabel() ? onto : nullptr;
+    const std::shared_ptr<Graphic> labelKeep = single && single->isLineLabel() ? movables.front() : nullptr;
+    bool lineLabelMove = labelKeep != nullptr;
+    const draw::Point startingLabelCenter = labelKeep ? labelKeep->center() : draw::Point{};
+    const draw::Point offsetToStartingCenter{startingLabelCenter.x - startPoint.x, startingLabelCenter.y - startPoint.y};
+    std::shared_ptr<Graphic> labelTarget;
+    bool labelMoved = false;
+    const std::pair<double, double> labelStart =
+        labelKeep ? std::make_pair(labelKeep->labelConnection()->position(), labelKeep->labelConnection()->offset())
+                  : std::make_pair(0.0, 0.0);
+    PeriodicRestart periodic(0.1, 0.1);
+    MoveStepState state;
+    draw::Point totalMove{0, 0}, lastPoint = startPoint;
+    bool moved = false;
+    bool abandoned = false;  // the graphics or the view went away meanwhile
+    kit::Event current = currentEvent;
+    bool shiftDown = current.has(kit::EventModifierFlags::Shift);
+    const double margin = 5 / std::max(pixelsPerPoint(), 1e-9);
+    for (;;) {
+        // A graphic a script removed meanwhile ends the move.
+        bool gone = false;
+        for (auto& g : movables)
+            if (!g->layer()) gone = true;
+        if (gone || !window() || graphModel() != m) {
+            abandoned = true;
+            break;
+        }
+        if (!contents.empty() && carrying == current.has(kit::EventModifierFlags::Control)) {
+            // Control changed: the contents go back to where they were, or join the artboards again.
+            carrying = !carrying;
+            const double sign = carrying ? 1 : -1;
+            for (auto& g : contents) g->moveBy(sign * totalMove.x, sign * totalMove.y, nullptr);
+            movables = carrying ? base : std::vector<std::shared_ptr<Graphic>>(base.begin(), base.end() - contents.size());
+        }
+        if (lineLabelMove && (current.type == kit::EventType::FlagsChanged || !(currentPoint == lastPoint))) {
+            lastPoint = currentPoint;
+            if (moveLineLabel(*labelKeep, currentPoint, current.has(kit::EventModifierFlags::Shift), offsetToStartingCenter)) {
+                labelMoved = true;
+            } else {
+                // The label left its line: an ordinary move from here on.
+                lineLabelMove = false;
+                totalMove = {labelKeep->center().x - startingLabelCenter.x, labelKeep->center().y - startingLabelCenter.y};
+                lastPoint = {startPoint.x + totalMove.x, startPoint.y + totalMove.y};
+                movableBounds = m->boundsForGraphics(movables);
+                canvasinteraction::registerLabelPlace(undo, labelKeep, labelStart.first, labelStart.second);
+                labelKeep->setLabelConnection(nullptr, undo);
+                labelMoved = true;
+            }
+        } else if (current.type == kit::EventType::FlagsChanged || !(currentPoint == lastPoint)) {
+            MoveStepInput in;
+            in.movableBounds = movableBounds;
+            in.currentPoint = currentPoint;
+            in.startPoint = startPoint;
+            in.totalMove = totalMove;
+            in.gridMixed = gridMixed;
+            in.gridEdges = gridEdges;
+            in.shift = current.has(kit::EventModifierFlags::Shift);
+            in.gridPoint = [m](draw::Point p) { return m->gridPoint(p); };
+            state.xBias = xBias;
+            state.yBias = yBias;
+            draw::Point delta = deltaForStep(in, state);
+            xBias = state.xBias;
+            yBias = state.yBias;
+            cache->setAxisConstraint(state.axisConstraint);
+            cache->setReverseModifier(current.has(kit::EventModifierFlags::Command));
+            // Over a line that takes labels, the shape's centre snaps onto it.
+            labelTarget.reset();
+            const unsigned noLabel = kit::EventModifierFlags::Shift | kit::EventModifierFlags::Option | kit::EventModifierFlags::Command;
+            if (possibleLabel && !(current.modifierFlags & noLabel)) {
+                const draw::Point c{movableBounds.midX() + delta.x, movableBounds.midY() + delta.y};
+                auto line = std::dynamic_pointer_cast<LineGraphic>(graphicUnderPoint(c, HitLinesOnly));
+                if (line && !line->isLocked() && line->allowShapesToBecomeLabels()) {
+                    const auto attached = possibleLabel->connectedLinelikeGraphics();
+                    if (std::find(attached.begin(), attached.end(), line.get()) == attached.end()) {
+                        labelTarget = line;
+                        const draw::Point q = line->getPointForPosition(line->getPositionForPoint(c), 0);
+                        delta = {delta.x + q.x - c.x, delta.y + q.y - c.y};
+                        removeActiveGuides();
+                    }
+                }
+            }
+            setTargetGraphicForLine(labelTarget.get());
+            const draw::Rect moving = draw::offsetRect(movableBounds, delta.x, delta.y);
+            if (!labelTarget) delta = useGuidesToAdjustDelta(delta, moving, *cache, 4.0);
+            if (delta.x != 0 || delta.y != 0) {
+                for (auto& g : movables) g->moveBy(delta.x, delta.y, nullptr);
+                movableBounds = draw::offsetRect(movableBounds, delta.x, delta.y);
+                const draw::Rect shifted = draw::offsetRect(runningRect, delta.x, delta.y);
+                if (efficient) invalidateMovedRect(draw::unionRect(draw::unionRect(runningRect, shifted), fixedRect));
+                runningRect = shifted;
+                if (echo) continueEchoingMoveToRulers(movableBounds);
+                showMoveTip(*onto, onto->frame().origin);
+                moved = true;
+            }
+            totalMove = {totalMove.x + delta.x, totalMove.y + delta.y};
+            lastPoint = {lastPoint.x + delta.x, lastPoint.y + delta.y};
+        }
+        // Autoscroll while the pointer is near or beyond the visible edge.
+        const draw::Rect r{currentPoint.x - margin, currentPoint.y - margin, 2 * margin, 2 * margin};
+        const draw::Rect visible = visibleRect();
+        if (!draw::containsRect(visible, r)) {
+            if (echo) stopEchoingMoveToRulers();
+            scrollRectToVisible(r);
+            if (!(visibleRect() == visible)) cache = makeCache();
+            if (echo) beginEchoingMoveToRulers(movableBounds);
+        }
+        if (current.type == kit::EventType::LeftMouseUp) break;
+        // Fetch, then drain: the last queued position wins.
+        const kit::EventMask mask = kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged |
+                                    kit::EventMasks::FlagsChanged | kit::EventMasks::Periodic | kit::EventMasks::Rotate |
+                                    kit::EventMasks::BeginGesture | kit::EventMasks::EndGesture | kit::EventMasks::Magnify;
+        auto next = app.nextEventMatchingMask(mask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
+        if (!next) {
+            abandoned = true;
+            break;
+        }
+        bool taken = false;
+        while (next) {
+            const kit::Event& n = *next;
+            if (n.type == kit::EventType::LeftMouseUp || n.type == kit::EventType::LeftMouseDragged) {
+                currentPoint = convertPointFromView(n.locationInWindow, nullptr);
+                current = n;
+                taken = true;
+                shiftDown = n.has(kit::EventModifierFlags::Shift);
+                if (n.type == kit::EventType::LeftMouseUp) break;
+            } else if (n.type == kit::EventType::BeginGesture) {
+                beginGesture(n);
+            } else if (n.type == kit::EventType::EndGesture) {
+                endGesture(n);
+            } else if (n.type == kit::EventType::Magnify) {
+                magnify(n);
+            } else if (n.type == kit::EventType::Rotate) {
+                rotate(n);
+            } else {
+                const bool shiftNow = n.has(kit::EventModifierFlags::Shift) ||
+                                      (n.type == kit::EventType::Periodic && (app.currentModifierFlags() & kit::EventModifierFlags::Shift));
+                const draw::Point outside = window() ? convertPointFromView(window()->mouseLocationOutsideOfEventStream(), nullptr)
+                                                     : currentPoint;
+                if (n.type == kit::EventType::FlagsChanged && shiftNow != shiftDown) {
+                    currentPoint = outside;
+                    current = n;
+                    shiftDown = shiftNow;
+                    taken = true;
+                } else if (n.type == kit::EventType::FlagsChanged && !taken) {
+                    current = n;  // Command and the others make a pass at once
+                } else if (!taken && !draw::pointInRect(outside, visibleRect())) {
+                    current = n;
+                    currentPoint = outside;
+                }
+            }
+            next = app.nextEventMatchingMask(mask, fnd::RunLoop::main().now() - 1, fnd::EventTrackingRunLoopMode, true);
+        }
+        if (current.type == kit::EventType::FlagsChanged)
+            current.modifierFlags = current.modifierFlags;  // the pass below uses the flags as they are now
+    }
+    periodic.stop();
+    setTargetGraphicForLine(nullptr);
+    // Ending.
+    if (efficient && portfolio) portfolio->allowNotifications();
+    finishEfficientMoveOfModifiableGraphics(prepared, nullptr);
+    UndoableModelManipulationController::endChangeWithAppropriateUndoManager(prepared);
+    if (portfolio) portfolio->setIsAccumulatingGraphicChanges(false);
+    ZAMouseTipWindow::sharedMouseTipWindow().hideMouseTipForOwner(this);
+    if (echo) stopEchoingMoveToRulers();
+    removeActiveGuides();
+    if (labelTarget && possibleLabel && !abandoned && possibleLabel->layer()) {
+        // Dropped on the line: the shape becomes its label where it lies.
+        auto* line = static_cast<LineGraphic*>(labelTarget.get());
+        auto connection = std::make_shared<Connection>(labelTarget, 0);
+        connection->setPosition(line->getPositionForPoint(possibleLabel->center()));
+        connection->setOffset(0);
+        if (possibleLabel->rotation() != 0) connection->setRotationType(4);
+        possibleLabel->setLabelConnection(connection, undo);
+    }
+    if (labelMoved && lineLabelMove && undo && !abandoned)
+        canvasinteraction::registerLabelPlace(undo, labelKeep, labelStart.first, labelStart.second);
+    if (labelMoved && !moved && undo && !abandoned) {
+        registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
+        undo->setActionName(fnd::localizedString("Move", "UndoStrings", nullptr, "Move"));
+    }
+    if (moved && undo && !abandoned) {
+        registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
+        undo->setActionName(fnd::localizedString("Move", "UndoStrings", nullptr, "Move"));
+    }
+    if (undo) undo->endUndoGrouping();
+    setNeedsDisplay(true);
+    if (moved && !abandoned && fnd::UserDefaults::standardUserDefaults().boolForKey("ScrollGraphicToVisibleAfterMove"))
+        scrollSelectionToVisible(nullptr);
+}

@@ -1,0 +1,230 @@
+// Arrow-key nudges and the smart guides shown while graphics move: a run of
+// nudges (until 1 s passes without one, the selection changes or an undo
+// runs) is one "Nudge" undo step; auto-repeats within reach of a guide are
+// pulled onto it and the part of the step held back carries to the next.
+
+#include <algorithm>
+#include <cmath>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/TableGroup.h"
+#include "DravelShapes/ZDGuideCache.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDModelManipulation.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphicView.h"
+#include "canvas/GraphicViewFeedback.h"
+#include "canvas/GraphicViewInteraction.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
+#include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
+#include "foundation/UserDefaults.h"
+#include "kit/Application.h"
+#include "kit/Event.h"
+#include "kit/HapticFeedback.h"
+
+namespace canvasinteraction {
+
+draw::Point nudgeDistance(int right, int up, bool snapsToGrid, double gridSpacing, bool alternate, double pixelsPerPoint) {
+    double step;
+    if (snapsToGrid != alternate && gridSpacing > 0) step = gridSpacing;
+    else step = 1 / std::max(pixelsPerPoint, 1e-9);
+    return {right * step, up * step};
+}
+
+}  // namespace canvasinteraction
+
+namespace {
+
+// One run of nudges: what the single undo step of the run puts back.
+struct NudgeRun {
+    std::vector<std::weak_ptr<Graphic>> graphics;
+    draw::Point total{0, 0};
+    draw::Point heldBack{0, 0};
+    std::unique_ptr<ZDGuideCache> cache;
+};
+
+std::shared_ptr<NudgeRun>& currentRun() {
+    static std::shared_ptr<NudgeRun> run;
+    return run;
+}
+
+bool hapticsForGuides() {
+    auto& d = fnd::UserDefaults::standardUserDefaults();
+    return d.boolForKey("EnableHapticFeedback") && d.boolForKey("EnableHapticFeedbackForGuides");
+}
+
+}  // namespace
+
+void GraphicView::interruptNudgeRun() {
+    // Called from notifications: the observers stay until the next run replaces them.
+    if (!nudgeGroupOpen_) return;
+    if (nudgeTimer_) nudgeTimer_->invalidate();
+    nudgeTimer_.reset();
+    nudgeGroupOpen_ = false;
+    if (auto& run = currentRun()) run->cache.reset();
+    currentRun().reset();
+    removeActiveGuides();
+}
+
+void GraphicView::endNudgeRun() {
+    interruptNudgeRun();
+    nudgeSelectionObserver_ = {};
+    nudgeUndoObserver_ = {};
+}
+
+void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
+    ZDModel* m = graphModel();
+    ZDSelection* sel = selection();
+    if (!m || !sel || isReadOnly()) return;
+    const draw::Point P = canvasinteraction::nudgeDistance(right, up, m->gridInfo().snapsToGrid, m->gridInfo().gridSpacing,
+                                                           alternate, pixelsPerPoint());
+    std::vector<std::shared_ptr<Graphic>> movables = canvasinteraction::movableGraphics(*sel);
+    if (movables.empty()) return;
+    if (movables.front()->group() && dynamic_cast<TableGroup*>(movables.front()->group())) return;
+    fnd::UndoManager* undo = undoManager();
+    const std::string name = fnd::localizedString("Nudge", "UndoStrings", nullptr, "Nudge");
+    // Selected points of a single line move alone.
+    if (movables.size() == 1 && movables.front()->isLineGraphic() && !sel->selectedKnobs().empty()) {
+        for (const auto& k : sel->selectedKnobs()) movables.front()->moveKnob({k.number, k.type}, P, undo);
+        if (undo) undo->setActionName(name);
+        return;
+    }
+    const kit::Event* ev = kit::Application::shared().currentEvent();
+    const bool repeat = ev && ev->type == kit::EventType::KeyDown && ev->isARepeat;
+    std::shared_ptr<NudgeRun> run = nudgeGroupOpen_ ? currentRun() : nullptr;
+    if (run) {
+        // The same graphics as the run began with, else a new run.
+        bool same = run->graphics.size() == movables.size();
+        for (std::size_t i = 0; same && i < movables.size(); ++i) same = run->graphics[i].lock() == movables[i];
+        if (!same) {
+            endNudgeRun();
+            run.reset();
+        }
+    }
+    draw::Point T = P;
+    const bool fresh = !run;
+    if (fresh) {
+        run = std::make_shared<NudgeRun>();
+        for (auto& g : movables) run->graphics.push_back(g);
+        std::vector<std::shared_ptr<Graphic>> applicable;
+        for (auto& g : ZDGuideCache::graphicsNearRect(*m, visibleRect()))
+            if (!sel->graphicIsSelected(g.get()) && !g->isLineGraphic()) applicable.push_back(g);
+        ZDPortfolio* portfolio = m->portfolio();
+        run->cache = ZDGuideCache::withApplicableGraphics(applicable, m, portfolio ? portfolio->smartGuidesEnabled() : true);
+        currentRun() = run;
+    } else if (repeat) {
+        T = {T.x + run->heldBack.x, T.y + run->heldBack.y};
+    }
+    const char32_t c = ev && ev->isKeyEvent() ? ev->firstCharacterIgnoringModifiers() : 0;
+    run->cache->setAxisConstraint(c == kit::FunctionKey::UpArrow || c == kit::FunctionKey::DownArrow ? 1
+                                  : c == kit::FunctionKey::LeftArrow || c == kit::FunctionKey::RightArrow ? 2
+                                                                                                           : 0);
+    const draw::Rect frame = movables.size() == 1 ? movables.front()->frame() : Group::computeBoundsWithGraphics(movables);
+    draw::Point D = T;
+    if (repeat) D = useGuidesToAdjustDelta(T, draw::offsetRect(frame, T.x, T.y), *run->cache, 2.0);
+    if ((D.x > 0 && T.x < 0) || (D.x < 0 && T.x > 0) || (D.y > 0 && T.y < 0) || (D.y < 0 && T.y > 0)) {
+        removeActiveGuides();
+        D = T;
+    }
+    run->heldBack = {T.x - D.x, T.y - D.y};
+    // The run's one undo step: registered at its first nudge, it moves the
+    // graphics back by everything the run moved (and that move records the redo).
+    if (fresh && undo) {
+        undo->registerUndo(this, [undo, run]() {
+            std::vector<Graphic*> gs;
+            for (auto& w : run->graphics)
+                if (auto g = w.lock()) gs.push_back(g.get());
+            const draw::Point back{-run->total.x, -run->total.y};
+            performMultiGraphicManipulationOnBaseGraphics(
+                gs, [back](Graphic& g, fnd::UndoManager* u) { g.moveBy(back.x, back.y, u); }, undo);
+        });
+        registerSelectionRestorer(undo, sel->selectedGraphics());
+        undo->setActionName(name);
+    }
+    if (fresh) {
+        // The run ends when the selection changes or an undo runs, so a
+        // following nudge starts a step of its own.
+        auto& center = fnd::NotificationCenter::defaultCenter();
+        auto end = [this](const fnd::Notification&) { interruptNudgeRun(); };
+        nudgeSelectionObserver_ = center.addObserver(GraphicSelectionWillChangeNotification, sel, end);
+        nudgeUndoObserver_ = center.addObserver(fnd::UndoManagerWillUndoChangeNotification, nullptr, end);
+    }
+    ZDPortfolio* portfolio = m->portfolio();
+    if (portfolio) portfolio->setIsAccumulatingGraphicChanges(true);
+    std::vector<Graphic*> raw;
+    for (auto& g : movables) raw.push_back(g.get());
+    performMultiGraphicManipulationOnBaseGraphics(raw, [D](Graphic& g, fnd::UndoManager*) { g.moveBy(D.x, D.y, nullptr); }, nullptr);
+    run->total = {run->total.x + D.x, run->total.y + D.y};
+    std::vector<Graphic*> labels;
+    for (auto& g : movables) g->addLabelGraphics(labels);
+    for (Graphic* l : labels) l->computeLabelLocation();
+    if (portfolio) portfolio->setIsAccumulatingGraphicChanges(false);
+    if (!repeat) {
+        const draw::Rect now = movables.size() == 1 ? movables.front()->frame() : Group::computeBoundsWithGraphics(movables);
+        useGuidesToAdjustDelta({0, 0}, now, *run->cache, 0.5);
+    }
+    nudgeGroupOpen_ = true;
+    if (nudgeTimer_) nudgeTimer_->invalidate();
+    nudgeTimer_ = fnd::RunLoop::main().scheduleTimer(kNudgeRunInterval, false, [this](fnd::Timer&) {
+        nudgeTimer_.reset();
+        endNudgeRun();
+    });
+}
+
+// ---- smart guides shown during a drag
+
+void GraphicView::showActiveGuides(ZDGuideArray guides) {
+    const bool feedback = hapticsForGuides() && guides.size() > activeGuides_.size() &&
+                          !ZDGuide::isSimilarToGuides(guides, activeGuides_);
+    invalidateFeedback();
+    activeGuides_ = std::move(guides);
+    invalidateFeedback();
+    if (feedback)
+        kit::HapticFeedbackManager::defaultPerformer().performFeedbackPattern(kit::HapticFeedbackPattern::Alignment,
+                                                                              kit::HapticFeedbackPerformanceTime::DrawCompleted);
+}
+
+void GraphicView::removeActiveGuides() {
+    if (activeGuides_.empty()) return;
+    invalidateFeedback();
+    activeGuides_.clear();
+}
+
+void GraphicView::invalidateFeedback() {
+    Graphic* target = lineTarget();
+    if (activeGuides_.empty() && !target) return;
+    if (!feedback_) feedback_ = addSubview(std::make_unique<GraphicViewFeedbackView>(*this));
+    feedback_->matchCanvas();
+    const double lineWidth = 1 / std::max(pixelsPerPoint(), 1e-9);
+    const draw::Rect visible = visibleRect();
+    for (const auto& g : activeGuides_)
+        if (g) feedback_->setNeedsDisplayInRect(draw::insetRect(g->drawingBoundsWithLineWidth(4 * lineWidth, visible), -2, -2));
+    if (target) feedback_->setNeedsDisplayInRect(draw::insetRect(target->frame(), -6 * lineWidth, -6 * lineWidth));
+}
+
+draw::Point GraphicView::useGuidesToAdjustDelta(draw::Point d, const draw::Rect& F, ZDGuideCache& cache, double tripPixels) {
+    ZDModel* m = graphModel();
+    const double r = tripPixels / std::max(pixelsPerPoint(), 1.0);
+    ZDGuideArray H = cache.horizontalGuidesWithProposedFrame(F, r);
+    ZDGuideArray V = cache.verticalGuidesWithProposedFrame(F, r);
+    const bool grid = m && m->gridInfo().snapsToGrid;
+    if (!H.empty()) d.y += H.back()->delta().y;
+    (void)grid;
+    if (!V.empty()) d.x += V.back()->delta().x;
+    ZDGuideArray G = H;
+    G.insert(G.end(), V.begin(), V.end());
+    for (auto& g : G) g->modifyBasedOnOtherGuides(G);
+    showActiveGuides(std::move(G));
+    return d;
+}
+
+void GraphicView::invalidateMovedRect(const draw::Rect& r) {
+    const double margin = (kInvalidationMargin + std::ceil(selectionHighlightThickness()) + 8) / std::max(pixelsPerPoint(), 1e-9);
+    kit::View::setNeedsDisplayInRect(draw::insetRect(r, -margin, -margin));
+}

@@ -1,0 +1,435 @@
+// The selection tool's press on the canvas: what the press is about (a
+// knob, a guide, the ruler origin, a link badge, a double click, a graphic,
+// empty space), the selection it makes, and which loop takes the drag.
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/TableGroup.h"
+#include "DravelShapes/ZDGuideCache.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphTextView.h"
+#include "canvas/GraphicView.h"
+#include "canvas/GraphicViewInteraction.h"
+#include "control.subproj/DravelWindowController.h"
+#include "gadgets.subproj/ZDModeController.h"
+#include "gadgets.subproj/ZDTool.h"
+#include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
+#include "foundation/UserDefaults.h"
+#include "kit/Application.h"
+#include "kit/Event.h"
+#include "kit/Window.h"
+
+namespace {
+
+constexpr unsigned kExtend = kit::EventModifierFlags::Shift | kit::EventModifierFlags::Command;
+constexpr unsigned kHitDeep = GraphicView::HitMasterCanvasLayers | GraphicView::HitLockedGraphics |
+                              GraphicView::HitDeepestInGroups;  // 21
+constexpr unsigned kHitPlain = GraphicView::HitMasterCanvasLayers | GraphicView::HitLockedGraphics;  // 5
+constexpr unsigned kHitText = GraphicView::HitMasterCanvasLayers | GraphicView::HitTextAreasFirst;  // 65
+
+draw::Point integralLocation(const kit::Event& e) {
+    return {std::nearbyint(e.locationInWindow.x), std::nearbyint(e.locationInWindow.y)};
+}
+
+// Whether a graphic still lies on a canvas (a script may remove it meanwhile).
+bool isOnCanvas(const Graphic* g) { return g && g->layer(); }
+
+}  // namespace
+
+void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
+    ZDModel* m = graphModel();
+    ZDSelection* sel = selection();
+    if (!m || !sel || !window()) return;
+    kit::Application& app = kit::Application::shared();
+    const draw::Point P = convertPointFromView(integralLocation(e), nullptr);
+    const std::vector<std::shared_ptr<Graphic>> S = sel->selectedGraphics();
+    pressSelection_ = S;
+    struct Forget {
+        std::vector<std::shared_ptr<Graphic>>& s;
+        ~Forget() { s.clear(); }
+    } forget{pressSelection_};
+    const double knobScale = 1 / std::max(pixelsPerPoint(), 1e-9);
+    const unsigned F = e.modifierFlags;
+    const bool extend = (F & kExtend) != 0;
+    ZDModeController* mc = dravelWindowController() ? dravelWindowController()->modeController() : nullptr;
+
+    // 2. Knobs.
+    std::optional<ZDKnob> K;
+    if (S.size() == 1) {
+        Graphic& G = *S.front();
+        if (!G.isLocked()) {
+            K = G.knobUnderPoint(P, knobScale, sel);
+            const bool pointKnob = K && (K->knobType == 1 || K->knobType == 2 || K->knobType == 3);
+            const bool selectionTool = !mc || !mc->currentTool() || mc->currentTool()->isSelectionTool();
+            const bool tracked = K && K->knobType != ZDKnob::MoveKnob && !(G.isShapedGraphic() && selectionTool && pointKnob);
+            if (tracked) {
+                const ZDKnobRef pressed{K->knobNumber, K->knobType};
+                sel->setPressedKnob(&pressed);
+                G.beginTrackingKnob(*K);
+                trackKnob(G, *K, e);
+                if (dynamic_cast<TableGroup*>(&G)) G.endTrackingKnobWithUndoManager(undoManager());
+                else G.endTrackingKnob();
+                if (K->knobType == ZDKnob::AdjustKnob) sel->clearKnobSelection();
+                else sel->setPressedKnob(nullptr);
+                return;
+            }
+            if (!(K && K->knobType == ZDKnob::MoveKnob) && G.isLineGraphic() && extend && !sel->selectedKnobs().empty())
+                return;  // the line's selected points stay selected
+            if (K && K->knobType != ZDKnob::MoveKnob) K.reset();
+        }
+    }
+
+    // Two or more: the knobs of the selection's frame resize all of it.
+    if (S.size() >= 2 && !isReadOnly()) {
+        std::vector<std::shared_ptr<Graphic>> groupable;
+        for (const auto& g : S)
+            if (!g->isLocked()) groupable.push_back(g);
+        if (!groupable.empty()) {
+            const draw::Rect frame = Group::computeBoundsWithGraphics(groupable);
+            const int knob = canvasinteraction::knobOfRect(frame, P, knobScale);
+            if (knob > 0) {
+                trackSelectionKnob(groupable, frame, knob, e);
+                return;
+            }
+        }
+    }
+
+    // 3. Guides before graphics.
+    ZDPortfolio* portfolio = m->portfolio();
+    if (portfolio && portfolio->showGuides() && !portfolio->lockGuides()) {
+        const draw::Size tol = superview() ? convertSizeFromView({2, 2}, superview()) : draw::Size{2, 2};
+        if (auto h = ZDPositionGuide::nearestGuideInArray(m->horizontalGuides(), P.y);
+            h && std::fabs(h->position() - P.y) <= std::fabs(tol.height)) {
+            dragGuide(h, e, false);
+            return;
+        }
+        if (auto v = ZDPositionGuide::nearestGuideInArray(m->verticalGuides(), P.x);
+            v && std::fabs(v->position() - P.x) <= std::fabs(tol.width)) {
+            dragGuide(v, e, false);
+            return;
+        }
+    }
+    // 4. The ruler origin.
+    if (portfolio && portfolio->originVisible() && !portfolio->lockGuides()) {
+        const draw::Point o = m->rulerOrigin();
+        if (std::fabs(o.x - P.x) <= 2 && std::fabs(o.y - P.y) <= 2) {
+            dragOriginWithEvent(e);
+            return;
+        }
+    }
+    // 5. A link badge: followed when the button goes up on it.
+    if (areLinksVisible()) {
+        std::shared_ptr<Graphic> L = graphicUnderPoint(P, kHitPlain);
+        while (L && !L->link()) L = L->group() ? L->group()->shared_from_this() : nullptr;
+        if (L && draw::pointInRect(P, linkDrawingBoundsInView(*L))) {
+            const draw::Rect R = linkDrawingBoundsInView(*L);
+            draw::Point last = P;
+            for (;;) {
+                auto next = app.nextEventMatchingMask(kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged,
+                                                      std::nullopt, fnd::EventTrackingRunLoopMode, true);
+                if (!next || !window()) break;
+                if (next->type == kit::EventType::LeftMouseDragged) last = convertPointFromView(next->locationInWindow, nullptr);
+                if (next->type == kit::EventType::LeftMouseUp) break;
+            }
+            if (draw::pointInRect(last, R) && isOnCanvas(L.get()))
+                if (DravelWindowController* wc = dravelWindowController()) wc->performLinkOfGraphic(L.get());
+            setNeedsDisplayInRect(R);
+            return;
+        }
+    }
+    // 6. The hit graphic.
+    std::shared_ptr<Graphic> H = (K && K->knobType == ZDKnob::MoveKnob && !S.empty()) ? S.front() : graphicUnderPoint(P, kHitPlain);
+    // 7. Double click: the graphic's own handling, text first.
+    if (e.clickCount == 2) {
+        if (!H) H = graphicUnderPoint(P, kHitText);
+        // A double click on a shape's outline with the point editor (current,
+        // or current before a tool that gave way) makes the shape editable
+        // point by point.
+        const bool pointEditor = mc && ((mc->currentTool() && mc->currentTool()->isPointsTool()) ||
+                                        (mc->lastTool() && mc->lastTool()->isPointsTool()));
+        if (H && pointEditor && H->isShapedGraphic() && !H->isLocked() && !isReadOnly() &&
+            H->solidPath().isStrokeHitByPoint(P, hitPadding())) {
+            static_cast<ShapedGraphic&>(*H).convertToBezierShapeWithUndoManager(undoManager());
+            return;
+        }
+        if (H && doubleClickGraphic(*H, e)) return;
+    }
+    // 8. Empty space.
+    if (!H) {
+        if (!extend) sel->clearSelection();
+        rubberbandSelectWithEvent(e);
+        return;
+    }
+    // 10. Prepare the wait for a drag.
+    canvasinteraction::PeriodicRestart periodic;
+    if (!extend) periodic.start(0.5, 0.5);
+    draw::Rect deadZone{e.locationInWindow.x - 1, e.locationInWindow.y - 2, 3, 3};
+    while (openGroupContains(H.get()) && H->isGroup()) {
+        Graphic* member = static_cast<Group&>(*H).firstLevelHitGraphic(P, hitPadding());
+        if (!member) break;
+        H = member->shared_from_this();
+    }
+    const bool wasSelected = sel->graphicIsSelected(H.get());
+    Group* Pg = H->group();
+    Group* O = openGroup();
+    auto* table = dynamic_cast<TableGroup*>(O);
+    bool clicked = false;
+    if (extend && O && Pg == O) {
+        clicked = true;
+    } else {
+        // 11. Press-time selection, then wait for a drag or the release.
+        if (!extend && !H->isLocked() && !wasSelected) {
+            if (table) sel->clearAndSelectGraphic(table->shared_from_this());
+            else sel->clearAndSelectGraphic(H);
+            setNeedsDisplayInRect(H->drawingBounds());
+        }
+        for (;;) {
+            auto next = app.nextEventMatchingMask(kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged |
+                                                      kit::EventMasks::Periodic | kit::EventMasks::Rotate |
+                                                      kit::EventMasks::BeginGesture | kit::EventMasks::EndGesture |
+                                                      kit::EventMasks::Magnify | kit::EventMasks::Swipe,
+                                                  std::nullopt, fnd::EventTrackingRunLoopMode, true);
+            if (!next || !window() || !isOnCanvas(H.get())) {
+                removeActiveGuides();
+                return;  // the press ended without an answer or its graphic went away
+            }
+            if (next->type == kit::EventType::Periodic) {
+                // Holding still shows, once, where the pressed graphic already aligns.
+                std::vector<std::shared_ptr<Graphic>> applicable;
+                for (auto& g : ZDGuideCache::graphicsNearRect(*m, visibleRect()))
+                    if (g != H && !sel->graphicIsSelected(g.get())) applicable.push_back(g);
+                auto cache = ZDGuideCache::withApplicableGraphics(applicable, m, portfolio ? portfolio->smartGuidesEnabled() : true);
+                const draw::Rect frame = sel->count() >= 2 ? Group::computeBoundsWithGraphics(sel->selectedGraphics()) : H->frame();
+                useGuidesToAdjustDelta({0, 0}, frame, *cache, 0.5);
+                periodic.stop();
+                continue;
+            }
+            if (next->type == kit::EventType::LeftMouseUp) {
+                clicked = true;
+                break;
+            }
+            if (next->type != kit::EventType::LeftMouseDragged) continue;
+            if (draw::mouseInRect(next->locationInWindow, deadZone, false)) continue;
+            periodic.stop();
+            removeActiveGuides();
+            if (extend) {
+                rubberbandSelectWithEvent(e);
+            } else if (H->isLocked()) {
+                sel->clearSelection();
+                rubberbandSelectWithEvent(e);
+            } else {
+                moveSelectedGraphicsWithCurrentEvent(*next, e, H.get());
+            }
+            return;
+        }
+    }
+    if (!clicked) return;
+    // 12. A click without a drag.
+    if (!extend) periodic.stop();
+    removeActiveGuides();
+    if (wasSelected) {
+        if (extend && Pg) {
+            sel->beginSelectionChange();
+            sel->deselectGraphic(H.get());
+            bool otherSelected = false;
+            for (auto it = Pg->graphics().rbegin(); it != Pg->graphics().rend(); ++it)
+                if (sel->graphicIsSelected(it->get())) otherSelected = true;
+            if (!otherSelected) {
+                // The last selected member: its group closes and is selected.
+                closeOpenGroup(Pg);
+                sel->selectGraphic(Pg->shared_from_this());
+                setNeedsDisplay(true);
+            }
+            sel->endSelectionChange();
+            return;
+        }
+        if (!extend && H->isGroup()) {
+            if (Graphic* member = static_cast<Group&>(*H).firstLevelHitGraphic(P, hitPadding())) {
+                sel->clearAndSelectGraphic(member->shared_from_this());
+                resetOpenGroups(member);
+                return;
+            }
+        }
+    }
+    std::vector<std::shared_ptr<Graphic>> previous;
+    bool hasPrevious = false;
+    sel->beginSelectionChange();
+    if (!extend) {
+        sel->clearSelection();
+        sel->selectGraphic(H);
+    } else if (sel->graphicIsSelected(H.get())) {
+        sel->deselectGraphic(H.get());
+    } else {
+        Graphic* lastOfS = S.empty() ? nullptr : S.back().get();
+        if (!S.empty() && (F & kit::EventModifierFlags::Shift) && table && lastOfS && lastOfS->group() == table &&
+            Pg == table) {
+            // Shift-click in an open table: the rectangle of cells between the two.
+            int r0 = 0, c0 = 0, r1 = 0, c1 = 0;
+            table->rowAndColumnOfGraphic(lastOfS, r0, c0);
+            table->rowAndColumnOfGraphic(H.get(), r1, c1);
+            const int dr = r1 >= r0 ? 1 : -1, dc = c1 >= c0 ? 1 : -1;
+            std::vector<std::shared_ptr<Graphic>> cells;
+            for (int r = r0;; r += dr) {
+                for (int c = c0;; c += dc) {
+                    if (Graphic* cell = table->graphicAtRow(r, c)) cells.push_back(cell->shared_from_this());
+                    if (c == c1) break;
+                }
+                if (r == r1) break;
+            }
+            sel->selectGraphics(cells);
+        } else {
+            sel->selectGraphic(H);
+            if (Pg != O) {
+                previous = sel->selectedGraphics();
+                hasPrevious = true;
+                sel->clearSelection();
+            }
+        }
+    }
+    resetOpenGroups(H.get());
+    selectOpenGroupsForPreviousSelection(hasPrevious ? &previous : nullptr);
+    sel->endSelectionChange();
+}
+
+bool GraphicView::doubleClickGraphic(Graphic& graphic, const kit::Event& e) {
+    // The text of the graphic (or of the member hit inside it) opens in place.
+    const draw::Point P = convertPointFromView(e.locationInWindow, nullptr);
+    if (isReadOnly() || presentationMode()) return false;
+    if (auto* line = dynamic_cast<LineGraphic*>(&graphic))
+        if (!line->isLocked() && fnd::UserDefaults::standardUserDefaults().boolForKey("DoubleClickCreatesLabel"))
+            return addLabelToLine(*line) != nullptr;
+    Graphic* target = &graphic;
+    if (graphic.isGroup())
+        if (Graphic* deepest = static_cast<Group&>(graphic).deepestHitGraphic(P, hitPadding())) target = deepest;
+    TextArea* text = target->textAreaAtPoint(P);
+    if (!text) text = target->textArea();
+    if (!text || target->isLocked()) return false;
+    if (ZDSelection* sel = selection()) sel->clearAndSelectGraphic(target->shared_from_this());
+    return startEditingText(text) != nullptr;
+}
+
+bool GraphicView::openGroupContains(const Graphic* g) const {
+    for (const auto& w : openGroups_)
+        if (w.lock().get() == g) return true;
+    return false;
+}
+
+void GraphicView::closeOpenGroup(Group* group) {
+    openGroups_.erase(std::remove_if(openGroups_.begin(), openGroups_.end(),
+                                     [&](const std::weak_ptr<Graphic>& w) {
+                                         auto g = w.lock();
+                                         return !g || g.get() == group;
+                                     }),
+                      openGroups_.end());
+}
+
+void GraphicView::selectOpenGroupsForPreviousSelection(const std::vector<std::shared_ptr<Graphic>>* previous) {
+    ZDSelection* sel = selection();
+    if (!sel || !previous) return;
+    // Each graphic selected before counts by the outermost graphic that is
+    // not inside an open group.
+    for (const auto& g : *previous) {
+        Graphic* top = g.get();
+        while (top->group() && !openGroupContains(top->group())) top = top->group();
+        sel->selectGraphic(top->shared_from_this());
+    }
+}
+
+// ---- the rubber band
+
+void GraphicView::rubberbandSelectWithEvent(const kit::Event& e) {
+    ZDSelection* sel = selection();
+    if (!sel || !window()) return;
+    kit::Application& app = kit::Application::shared();
+    // A band that extends starts from whole top-level graphics.
+    std::vector<std::shared_ptr<Graphic>> before = sel->selectedGraphics();
+    resetOpenGroups(nullptr);
+    sel->beginSelectionChange();
+    sel->clearSelection();
+    for (const auto& g : before) {
+        Graphic* top = g.get();
+        while (top->group()) top = top->group();
+        sel->selectGraphic(top->shared_from_this());
+    }
+    const std::vector<std::shared_ptr<Graphic>> S0v = sel->selectedGraphics();
+    std::set<Graphic*> S0;
+    for (auto& g : S0v) S0.insert(g.get());
+    std::set<Graphic*> A = S0;
+    const unsigned M0 = e.modifierFlags;
+    setRubberbandRect({}, {});
+    const draw::Point P0 = convertPointFromView(integralLocation(e), nullptr);
+    draw::Point L = integralLocation(e);
+    canvasinteraction::PeriodicRestart periodic;
+    periodic.start(0.1, 0.1);
+    draw::Rect band;
+    std::optional<kit::Event> current = e;
+    if (e.type != kit::EventType::LeftMouseUp) {
+        for (;;) {
+            const kit::Event& E = *current;
+            if (E.type != kit::EventType::FlagsChanged && E.type != kit::EventType::Periodic) L = integralLocation(E);
+            const draw::Point P = convertPointFromView(L, nullptr);
+            band = {std::min(P0.x, P.x), std::min(P0.y, P.y), std::fabs(P0.x - P.x), std::fabs(P0.y - P.y)};
+            setRubberbandRect(band, {});
+            std::set<Graphic*> N;
+            if (E.has(kit::EventModifierFlags::Option)) {
+                N = graphicsEnclosedByRect(band);
+            } else if (band.width() == 0 && band.height() == 0) {
+                if (auto g = graphicUnderPoint(band.origin, HitLockedGraphics)) N.insert(g.get());
+            } else {
+                N = graphicsIntersectingRect({band.x(), band.y(), std::max(band.width(), 1e-5), std::max(band.height(), 1e-5)});
+            }
+            if (M0 & kExtend) {
+                std::set<Graphic*> t;
+                for (Graphic* g : N)
+                    if (!S0.count(g)) t.insert(g);
+                for (Graphic* g : S0)
+                    if (!N.count(g)) t.insert(g);
+                N = std::move(t);
+            }
+            if (N != A) {
+                invalidateSelectedDrawingBounds();
+                std::vector<std::shared_ptr<Graphic>> add, remove;
+                for (Graphic* g : N)
+                    if (!A.count(g)) add.push_back(g->shared_from_this());
+                for (Graphic* g : A)
+                    if (!N.count(g)) remove.push_back(g->shared_from_this());
+                sel->selectGraphics(add);
+                sel->deselectGraphics(remove);
+                invalidateSelectedDrawingBounds();
+                A = N;
+            }
+            const double half = 10 / std::max(pixelsPerPoint(), 1e-9);
+            scrollRectToVisible({P.x - half, P.y - half, 2 * half, 2 * half});
+            current = app.nextEventMatchingMask(kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged |
+                                                    kit::EventMasks::FlagsChanged | kit::EventMasks::Periodic,
+                                                std::nullopt, fnd::EventTrackingRunLoopMode, true);
+            if (!current || !window()) break;
+            if (current->type == kit::EventType::LeftMouseUp) break;
+        }
+    }
+    periodic.stop();
+    setRubberbandRect({}, {});
+    sel->endSelectionChange();
+}
+
+Graphic* GraphicView::addLabelToLine(LineGraphic& line) {
+    fnd::UndoManager* undo = undoManager();
+    const std::vector<std::shared_ptr<Graphic>> before = selection() ? selection()->selectedGraphics()
+                                                                     : std::vector<std::shared_ptr<Graphic>>{};
+    std::shared_ptr<ShapedGraphic> label = line.createLabel(undo);
+    if (!label) return nullptr;
+    if (ZDSelection* sel = selection()) sel->clearAndSelectGraphic(label);
+    registerSelectionRestorer(undo, before);
+    if (undo) undo->setActionName(fnd::localizedString("Label", "UndoStrings", nullptr, "Label"));
+    if (label->textArea()) startEditingText(label->textArea());
+    return label.get();
+}

@@ -1,0 +1,113 @@
+#include "gadgets.subproj/ZDGraphicTools.h"
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphicView.h"
+#include "control.subproj/DravelViewModel.h"
+#include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
+#include "kit/Event.h"
+
+bool ZDSelectionTool::mouseDown(const kit::Event& e, GraphicView& view) {
+    mouseIsDown_ = true;
+    view.selectAndTrackMouseWithEvent(e);
+    mouseIsDown_ = false;
+    return true;
+}
+
+bool ZDBezierPointsTool::mouseDown(const kit::Event& e, GraphicView& view) {
+    view.selectAndTrackMouseWithEvent(e);
+    return true;
+}
+
+ZDGraphicTool::ZDGraphicTool(std::string label, std::shared_ptr<Graphic> prototype)
+    : ZDTool(std::move(label)), prototype_(std::move(prototype)) {}
+
+bool ZDGraphicTool::mouseDown(const kit::Event& e, GraphicView& view) {
+    last_.reset();
+    ZDModel* canvas = view.graphModel();
+    if (!canvas || !prototype_) return true;
+    if (view.viewModel() && view.viewModel()->isReadOnly()) return true;
+    ZDLayer* layer = view.layerToAddGraphics();
+    if (!layer) return true;
+    std::shared_ptr<Graphic> copy = prototype_->copy();
+    if (!copy) return true;
+    const std::vector<std::shared_ptr<Graphic>> before =
+        view.selection() ? view.selection()->selectedGraphics() : std::vector<std::shared_ptr<Graphic>>{};
+    // The copy lives on the layer while it is sized; nothing is recorded.
+    layer->addGraphic(copy, nullptr);
+    view.beginCreatingGraphic(copy.get());
+    const bool keep = view.createGraphicWithEvent(*copy, e);
+    layer->takeOutGraphic(*copy, nullptr);
+    if (keep && copy->isSolidGraphic() && copy->textArea() && !keepsText()) copy->textArea()->setTextContents("", nullptr);
+    if (keep) {
+        // The creation as a whole is one step.
+        fnd::UndoManager* undo = view.undoManager();
+        layer->addGraphic(copy, undo);
+        if (undo) undo->setActionName(fnd::localizedString("Create", "UndoStrings", nullptr, "Create"));
+        if (ZDSelection* sel = view.selection()) sel->clearAndSelectGraphic(copy);
+        view.registerSelectionRestorer(undo, before);
+        last_ = copy;
+        editCreatedGraphic(*copy, view);
+    }
+    view.endCreatingGraphic();
+    return true;
+}
+
+ZDShapeTool::ZDShapeTool() : ZDGraphicTool("Shape", ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 72, 72})) {}
+
+namespace {
+std::shared_ptr<Graphic> textPrototype() {
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 72, 24});
+    return g;
+}
+}  // namespace
+
+ZDTextTool::ZDTextTool() : ZDGraphicTool("Text", textPrototype()) {}
+
+bool ZDTextTool::mouseDown(const kit::Event& e, GraphicView& view) {
+    const draw::Point p = view.convertPointFromView(e.locationInWindow, nullptr);
+    // A click on a graphic with text edits that text.
+    if (auto hit = view.graphicUnderPoint(p, GraphicView::HitTextAreasFirst | GraphicView::HitDeepestInGroups)) {
+        // On a line: a label to type into.
+        if (auto* line = dynamic_cast<LineGraphic*>(hit.get()); line && !line->isLocked()) {
+            view.addLabelToLine(*line);
+            return true;
+        }
+        if (TextArea* text = hit->textAreaAtPoint(p) ? hit->textAreaAtPoint(p) : hit->textArea(); text && !hit->isLocked()) {
+            if (ZDSelection* sel = view.selection()) sel->clearAndSelectGraphic(hit);
+            view.startEditingText(text);
+            return true;
+        }
+    }
+    ZDGraphicTool::mouseDown(e, view);
+    if (!lastCreatedGraphic() && view.graphModel() && prototype()) {
+        // A click makes a text shape of the prototype's size at the click.
+        ZDLayer* layer = view.layerToAddGraphics();
+        std::shared_ptr<Graphic> copy = prototype()->copy();
+        if (layer && copy) {
+            const draw::Rect b = prototype()->geometricBounds();
+            copy->setBounds({p.x, p.y, b.width(), b.height()}, nullptr);
+            fnd::UndoManager* undo = view.undoManager();
+            layer->addGraphic(copy, undo);
+            if (undo) undo->setActionName(fnd::localizedString("Create", "UndoStrings", nullptr, "Create"));
+            if (ZDSelection* sel = view.selection()) sel->clearAndSelectGraphic(copy);
+            editCreatedGraphic(*copy, view);
+        }
+    }
+    return true;
+}
+
+void ZDTextTool::editCreatedGraphic(Graphic& graphic, GraphicView& view) {
+    if (graphic.textArea()) view.startEditingText(graphic.textArea());
+}
+
+ZDLineTool::ZDLineTool() : ZDLineTool("Line") {}
+ZDLineTool::ZDLineTool(std::string label)
+    : ZDGraphicTool(std::move(label), LineGraphic::lineWithPoints({{0, 0}, {72, 0}})) {}

@@ -1,0 +1,139 @@
+// The plain steps of direct editing: the slop of a drag's start, one move
+// step (grid edges, centres, the Shift axis lock and its hysteresis), the
+// nudge distance, the rotation steps and the size tip.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "canvas/GraphicView.h"
+#include "canvas/GraphicViewInteraction.h"
+
+namespace canvasinteraction {
+double rotationStep(double degrees, bool shift);
+std::string sizeTip(draw::Size now, draw::Size original, bool aspect, const std::function<std::string(double)>& format);
+}  // namespace canvasinteraction
+
+namespace {
+
+using namespace canvasinteraction;
+
+TEST(CanvasMoveSlop, TheStartMovesAtMostOnePointTowardsThePointer) {
+    struct Case {
+        draw::Point down, current, start;
+    };
+    const Case cases[] = {
+        {{10, 10}, {20, 30}, {11, 11}},     // towards larger: one point
+        {{10, 10}, {10.5, 9.2}, {10.5, 9.2}},  // closer than a point: the pointer itself
+        {{10, 10}, {0, 10}, {9, 10}},       // towards smaller, the other axis equal
+        {{10, 10}, {10, 10}, {10, 10}},
+    };
+    for (const Case& c : cases) {
+        const draw::Point s = GraphicView::slopAdjustedStartPoint(c.down, c.current);
+        EXPECT_DOUBLE_EQ(s.x, c.start.x);
+        EXPECT_DOUBLE_EQ(s.y, c.start.y);
+    }
+}
+
+draw::Point gridOf10(draw::Point p) { return {std::round(p.x / 10) * 10, std::round(p.y / 10) * 10}; }
+
+TEST(CanvasMoveStep, GridSnapsTheNearerEdgeOrTheOriginOfAOnePointWideGraphic) {
+    struct Case {
+        draw::Rect bounds;
+        draw::Point pointer;
+        bool edges, mixed;
+        draw::Point delta;
+    };
+    const Case cases[] = {
+        // Edges: the far edge (x: 3 + 25 + 17 = 45 -> 40 off by 5; near 28 -> 30 off by 2): near wins in x;
+        // in y the far edge (0 + 25 + 17 = 42 -> 40 off by 2, near 25 -> 30 off by 5) wins.
+        {{3, 0, 17, 17}, {25, 25}, true, false, {27, 23}},
+        // One point wide: the origin snaps, not the nearer edge.
+        {{3, 0, 1.0, 17}, {25, 25}, true, false, {27, 30}},
+        // Centre snapping: centre (11.5 + 25, 8.5 + 25) -> (40, 30).
+        {{3, 0, 17, 17}, {25, 25}, false, false, {28.5, 21.5}},
+        // Mixed: the origin.
+        {{3, 0, 17, 17}, {25, 25}, false, true, {27, 30}},
+    };
+    for (const Case& c : cases) {
+        MoveStepInput in;
+        in.movableBounds = c.bounds;
+        in.currentPoint = c.pointer;
+        in.startPoint = {0, 0};
+        in.gridEdges = c.edges;
+        in.gridMixed = c.mixed;
+        in.gridPoint = gridOf10;
+        MoveStepState state;
+        const draw::Point d = deltaForStep(in, state);
+        EXPECT_DOUBLE_EQ(d.x, c.delta.x) << c.bounds.width() << " " << c.edges;
+        EXPECT_DOUBLE_EQ(d.y, c.delta.y) << c.bounds.width() << " " << c.edges;
+    }
+}
+
+TEST(CanvasMoveStep, ShiftLocksTheLeadingAxisUntilTheOtherLeadsByFiftyPoints) {
+    MoveStepState state;
+    MoveStepInput in;
+    in.movableBounds = {0, 0, 10, 10};
+    in.startPoint = {0, 0};
+    in.shift = true;
+    struct Step {
+        draw::Point pointer;
+        int constraint;
+    };
+    // Horizontal first; y must lead x by more than 50 to switch, and back.
+    const Step steps[] = {{{30, 10}, 2}, {{30, 70}, 2}, {{30, 81}, 1}, {{80, 81}, 1}, {{132, 81}, 2}};
+    draw::Point total{0, 0};
+    for (const Step& s : steps) {
+        in.currentPoint = s.pointer;
+        in.totalMove = total;
+        const draw::Point d = deltaForStep(in, state);
+        EXPECT_EQ(state.axisConstraint, s.constraint) << s.pointer.x << "," << s.pointer.y;
+        total = {total.x + d.x, total.y + d.y};
+        in.movableBounds = draw::offsetRect(in.movableBounds, d.x, d.y);
+        // The graphics stay on the start line of the locked axis.
+        if (s.constraint == 2) {
+            EXPECT_DOUBLE_EQ(total.y, 0);
+        }
+        if (s.constraint == 1) {
+            EXPECT_DOUBLE_EQ(total.x, 0);
+        }
+    }
+    in.shift = false;
+    deltaForStep(in, state);
+    EXPECT_EQ(state.axisConstraint, 0);
+}
+
+TEST(CanvasNudge, GridOrOneScreenPointByAlternateAndZoom) {
+    struct Case {
+        bool snaps, alternate;
+        double ppp;
+        draw::Point expected;
+    };
+    const Case cases[] = {
+        {true, false, 1, {10, 0}},    // snapping grid: its spacing
+        {true, true, 1, {1, 0}},      // with Shift: one screen point
+        {false, true, 1, {10, 0}},    // Shift without a snapping grid: the spacing
+        {false, false, 2, {0.5, 0}},  // one screen point at 200 %
+    };
+    for (const Case& c : cases) {
+        const draw::Point d = nudgeDistance(1, 0, c.snaps, 10, c.alternate, c.ppp);
+        EXPECT_DOUBLE_EQ(d.x, c.expected.x) << c.snaps << c.alternate << c.ppp;
+        EXPECT_DOUBLE_EQ(d.y, 0);
+    }
+    EXPECT_DOUBLE_EQ(nudgeDistance(0, -1, false, 10, false, 1).y, -1);  // Up is a negative step
+}
+
+TEST(CanvasRotationKnob, ShiftTurnsInWholeFifteenDegreeStepsDownwards) {
+    const std::pair<double, double> cases[] = {{44, 30}, {-1, -15}, {45, 45}, {0, 0}, {-15, -15}};
+    for (auto [in, out] : cases) EXPECT_DOUBLE_EQ(rotationStep(in, true), out) << in;
+    EXPECT_DOUBLE_EQ(rotationStep(44, false), 44);
+}
+
+TEST(CanvasResizeTip, TheAspectRatioShowsThePercentageOtherwiseTheSize) {
+    auto fmt = [](double v) { return std::to_string(static_cast<int>(v)); };
+    EXPECT_EQ(sizeTip({75, 30}, {50, 20}, true, fmt), "150%");
+    EXPECT_EQ(sizeTip({75, 30}, {50, 20}, false, fmt), "w: 75\nh: 30");
+}
+
+}  // namespace

@@ -1,0 +1,387 @@
+// Keys on the canvas (arrows by modifier, one "Nudge" per run, dropped
+// auto-repeats, Escape), the tools and their hot keys (a rectangle by
+// dragging, lines by dragging and click by click, text), and gestures.
+
+#include "CanvasInteractionSupport.h"
+
+#include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/Shape.h"
+#include "DravelShapes/ZDGuide.h"
+#include "foundation/UserDefaults.h"
+#include "gadgets.subproj/ZDGraphicTools.h"
+
+using namespace controltest;
+using namespace interactiontest;
+
+namespace {
+
+using Keys = InteractionTest;
+
+TEST_F(Keys, ArrowsNudgeByTheStepTheirModifiersAndTheGridGive) {
+    auto a = addBox(canvas, 20, 20);
+    GridInfo grid = canvas->gridInfo();
+    grid.gridSpacing = 10;
+    struct Case {
+        char32_t key;
+        unsigned flags;
+        bool snaps;
+        draw::Point by;
+    };
+    const Case cases[] = {
+        {kit::FunctionKey::RightArrow, 0, false, {1, 0}},
+        {kit::FunctionKey::LeftArrow, kit::EventModifierFlags::Shift, false, {-10, 0}},
+        {kit::FunctionKey::UpArrow, kit::EventModifierFlags::Option, false, {0, -10}},  // Option is alternate too
+        {kit::FunctionKey::DownArrow, 0, true, {0, 10}},
+        {kit::FunctionKey::RightArrow, kit::EventModifierFlags::Shift, true, {1, 0}},    // moves, not a selection change
+    };
+    for (const Case& c : cases) {
+        grid.snapsToGrid = c.snaps;
+        canvas->setGridInfo(grid, nullptr);
+        sel->clearAndSelectGraphic(a);
+        const draw::Point before = a->frame().origin;
+        key(c.key, c.flags);
+        EXPECT_DOUBLE_EQ(a->frame().x() - before.x, c.by.x) << static_cast<int>(c.key) << " " << c.flags;
+        EXPECT_DOUBLE_EQ(a->frame().y() - before.y, c.by.y) << static_cast<int>(c.key) << " " << c.flags;
+        gv->endNudgeRun();
+    }
+}
+
+TEST_F(Keys, ARunOfNudgesIsOneUndoStepUntilItsSecondPasses) {
+    auto a = addBox(canvas, 20, 20);
+    sel->clearAndSelectGraphic(a);
+    endTurn();
+    undo->removeAllActions();
+    for (int i = 0; i < 3; ++i) key(kit::FunctionKey::RightArrow);
+    EXPECT_TRUE(gv->isNudging());
+    app->runFor(1.5);  // the run ends
+    EXPECT_FALSE(gv->isNudging());
+    key(kit::FunctionKey::DownArrow);
+    app->runFor(1.5);
+    EXPECT_DOUBLE_EQ(a->frame().x(), 23);
+    EXPECT_DOUBLE_EQ(a->frame().y(), 21);
+    EXPECT_EQ(undo->undoActionName(), "Nudge");
+    undo->undo();
+    EXPECT_DOUBLE_EQ(a->frame().y(), 20);
+    EXPECT_DOUBLE_EQ(a->frame().x(), 23);
+    undo->undo();  // the three of the first run together
+    EXPECT_DOUBLE_EQ(a->frame().x(), 20);
+    undo->redo();
+    EXPECT_DOUBLE_EQ(a->frame().x(), 23);
+}
+
+TEST_F(Keys, UndoInsideARunEndsItSoTheNextNudgeIsAStepOfItsOwn) {
+    auto a = addBox(canvas, 20, 20);
+    sel->clearAndSelectGraphic(a);
+    endTurn();
+    undo->removeAllActions();
+    key(kit::FunctionKey::RightArrow);
+    key(kit::FunctionKey::RightArrow);
+    undo->undo();
+    EXPECT_DOUBLE_EQ(a->frame().x(), 20);
+    key(kit::FunctionKey::RightArrow);
+    EXPECT_DOUBLE_EQ(a->frame().x(), 21);
+    undo->undo();
+    EXPECT_DOUBLE_EQ(a->frame().x(), 20);
+}
+
+TEST_F(Keys, AutoRepeatsOfAnUnhandledKeyAreDroppedUpToItsQueuedKeyUp) {
+    const std::string x = "x";
+    double t = clock->now();
+    auto down = [&](bool repeat) {
+        return kit::Event::key(kit::EventType::KeyDown, x, x, 0, 0, repeat, wc->window(), t += 0.05);
+    };
+    const kit::Event held = down(true);
+    app->postEvent(down(true));
+    app->postEvent(down(true));
+    app->postEvent(kit::Event::key(kit::EventType::KeyUp, x, x, 0, 0, false, wc->window(), t += 0.05));
+    app->postEvent(down(false));  // after the key-up: kept
+    const std::size_t before = app->queuedEventCount();
+    gv->keyDown(held);
+    EXPECT_EQ(app->queuedEventCount(), before - 2);
+    app->discardEventsMatchingMask(kit::EventMasks::Any);
+}
+
+TEST_F(Keys, EscapeClosesTheOpenGroupToItsTopThenClearsTheSelection) {
+    auto a = ShapedGraphic::graphicWithShapeName("Rectangle", {20, 20, 50, 40});
+    auto b = ShapedGraphic::graphicWithShapeName("Rectangle", {120, 20, 50, 40});
+    auto group = Group::groupWithGraphics({a, b});
+    canvas->addGraphic(group, nullptr);
+    sel->clearAndSelectGraphic(a);
+    gv->resetOpenGroups(a.get());
+    key(27);
+    EXPECT_TRUE(sel->graphicIsSelected(group.get()));
+    key(27);
+    EXPECT_TRUE(sel->isEmpty());
+}
+
+TEST_F(Keys, ReturnOpensTheSelectedTextAndDeleteRemovesTheSelection) {
+    auto a = addBox(canvas, 20, 20, "Text");
+    sel->clearAndSelectGraphic(a);
+    key(13);
+    ASSERT_NE(gv->editorView(), nullptr);
+    gv->endEditing();
+    wc->window()->makeFirstResponder(gv);
+    key(127);
+    EXPECT_EQ(a->layer(), nullptr);
+}
+
+TEST_F(Keys, HotKeysTappedMakeATollCurrentHeldOnlyForThePress) {
+    key('s');
+    EXPECT_EQ(toolLabel(), "Shape");
+    key('v');
+    EXPECT_EQ(toolLabel(), "Selection");
+    key('c');
+    EXPECT_EQ(toolLabel(), "Line");
+    key('t');
+    EXPECT_EQ(toolLabel(), "Text");
+    key('v');
+    // Held through a press: back to the selection tool at the key-up.
+    const std::string s = "s";
+    app->postEvent(kit::Event::key(kit::EventType::KeyDown, s, s, 0, 0, false, wc->window()));
+    app->processEvents();
+    EXPECT_EQ(toolLabel(), "Shape");
+    dragPath({300, 300}, {{320, 320}, {340, 330}});
+    app->postEvent(kit::Event::key(kit::EventType::KeyUp, s, s, 0, 0, false, wc->window()));
+    app->processEvents();
+    EXPECT_EQ(toolLabel(), "Selection");
+    // With Command the key is no hot key.
+    key('s', kit::EventModifierFlags::Command);
+    EXPECT_EQ(toolLabel(), "Selection");
+}
+
+TEST_F(Keys, TheShapeToolDrawsARectangleAsOneCreateStepAndGivesWay) {
+    key('s');
+    undo->removeAllActions();
+    const std::size_t before = canvas->allGraphics().size();
+    dragPath({100, 100}, {{140, 120}, {160, 130}});
+    ASSERT_EQ(canvas->allGraphics().size(), before + 1);
+    ASSERT_EQ(sel->count(), 1u);
+    EXPECT_EQ(sel->selectedGraphics().front()->geometricBounds(), (draw::Rect{100, 100, 60, 30}));
+    EXPECT_EQ(toolLabel(), "Selection");
+    EXPECT_EQ(undo->undoActionName(), "Create");
+    undo->undo();
+    EXPECT_EQ(canvas->allGraphics().size(), before);
+    // A drag of a point or less makes nothing and records nothing.
+    key('s');
+    undo->removeAllActions();
+    dragPath({100, 100}, {{101, 100.5}});
+    EXPECT_EQ(canvas->allGraphics().size(), before);
+    EXPECT_FALSE(undo->canUndo());
+}
+
+TEST_F(Keys, ALineDraggedBetweenTwoShapesConnectsThem) {
+    auto a = addBox(canvas, 20, 20);
+    auto b = addBox(canvas, 220, 20);
+    key('c');
+    dragPath(a->frame().center(), {{150, 60}, b->frame().center()});
+    ASSERT_EQ(sel->count(), 1u);
+    auto* line = dynamic_cast<LineGraphic*>(sel->selectedGraphics().front().get());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->tailGraphic(), a.get());
+    EXPECT_EQ(line->headGraphic(), b.get());
+    EXPECT_EQ(undo->undoActionName(), "Create");
+}
+
+TEST_F(Keys, ALineClickByClickEndsAtTheNextClickAndOptionClicksBendIt) {
+    const unsigned opt = kit::EventModifierFlags::Option;
+    const std::string del(1, 127);
+    struct Case {
+        std::vector<std::pair<draw::Point, unsigned>> clicks;  // after the first press and release
+        bool deleteBeforeLast;
+        std::vector<draw::Point> points;
+    };
+    const Case cases[] = {
+        {{{{200, 300}, 0}}, false, {{100, 300}, {200, 300}}},
+        {{{{200, 300}, opt}, {{200, 400}, opt}, {{300, 400}, 0}}, false, {{100, 300}, {200, 300}, {200, 400}, {300, 400}}},
+        // Delete takes back the last bend point.
+        {{{{200, 300}, opt}, {{200, 400}, opt}, {{300, 400}, 0}}, true, {{100, 300}, {200, 300}, {300, 400}}},
+    };
+    for (const Case& c : cases) {
+        key('c');
+        const std::size_t before = canvas->allGraphics().size();
+        post(kit::EventType::LeftMouseDown, {100, 300});
+        post(kit::EventType::LeftMouseUp, {100, 300});
+        for (std::size_t i = 0; i < c.clicks.size(); ++i) {
+            if (c.deleteBeforeLast && i + 1 == c.clicks.size())
+                app->postEvent(kit::Event::key(kit::EventType::KeyDown, del, del, 0, 0, false, wc->window()));
+            post(kit::EventType::LeftMouseDown, c.clicks[i].first, c.clicks[i].second);
+            post(kit::EventType::LeftMouseUp, c.clicks[i].first, c.clicks[i].second);
+        }
+        app->processEvents();
+        ASSERT_EQ(canvas->allGraphics().size(), before + 1);
+        auto* line = dynamic_cast<LineGraphic*>(sel->selectedGraphics().front().get());
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->points(), c.points);
+        EXPECT_EQ(toolLabel(), "Selection");
+    }
+}
+
+TEST_F(Keys, EscapeOrDeleteOfTheOnlyPointCancelsTheLineAndADoubleClickIsPutBack) {
+    const std::string del(1, 127), esc(1, 27);
+    for (const std::string& k : {esc, del}) {
+        key('c');
+        const std::size_t before = canvas->allGraphics().size();
+        undo->removeAllActions();
+        post(kit::EventType::LeftMouseDown, {100, 300});
+        post(kit::EventType::LeftMouseDragged, {150, 320});
+        post(kit::EventType::LeftMouseUp, {150, 320});  // released over nothing: still drawing
+        app->postEvent(kit::Event::key(kit::EventType::KeyDown, k, k, 0, 0, false, wc->window()));
+        app->processEvents();
+        EXPECT_EQ(canvas->allGraphics().size(), before);
+        EXPECT_FALSE(undo->canUndo());
+    }
+    // A double click on a two-point line cancels it; the press is put back
+    // and reaches the canvas (here the selection tool: it selects the box).
+    auto box = addBox(canvas, 300, 300);
+    key('c');
+    post(kit::EventType::LeftMouseDown, {100, 100});
+    post(kit::EventType::LeftMouseUp, {100, 100});
+    post(kit::EventType::LeftMouseDown, box->frame().center(), 0, 2);
+    post(kit::EventType::LeftMouseUp, box->frame().center(), 0, 2);
+    app->processEvents();
+    EXPECT_EQ(canvas->allGraphics().size(), 1u);
+}
+
+TEST_F(Keys, ATextToolClickOnAShapeEditsItsText) {
+    auto a = addBox(canvas, 20, 20, "Hi");
+    key('t');
+    click(a->frame().center());
+    ASSERT_NE(gv->editorView(), nullptr);
+    EXPECT_EQ(gv->editingGraphic(), a.get());
+}
+
+TEST_F(Keys, APinchAddsItsMagnificationToTheZoom) {
+    gv->setZoom(0.5);
+    kit::Event pinch = kit::Event::other(kit::EventType::Magnify);
+    pinch.magnification = 0.1;
+    pinch.phase = kit::EventPhase::Began;
+    gv->magnify(pinch);
+    EXPECT_NEAR(gv->zoom(), 0.6, 1e-9);
+    pinch.phase = kit::EventPhase::Changed;
+    pinch.magnification = 0;  // an ordinary step
+    gv->magnify(pinch);
+    EXPECT_NEAR(gv->zoom(), 0.6, 1e-9);
+}
+
+TEST_F(Keys, ATwoFingerRotationTurnsTheSelectionAsOneRotationStep) {
+    auto a = addBox(canvas, 20, 20);
+    sel->clearAndSelectGraphic(a);
+    endTurn();
+    undo->removeAllActions();
+    kit::Event r = kit::Event::other(kit::EventType::Rotate);
+    r.rotation = -10;
+    gv->rotate(r);
+    gv->rotate(r);
+    EXPECT_TRUE(gv->isRotating());
+    gv->endGesture(kit::Event::other(kit::EventType::EndGesture));
+    EXPECT_NEAR(a->rotation(), 20, 1e-9);
+    EXPECT_EQ(undo->undoActionName(), "Rotation");
+    undo->undo();
+    EXPECT_NEAR(a->rotation(), 0, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Keys, ADoubleClickOrATextToolClickOnALineAddsALabelToTypeInto) {
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    defaults.setBool("DoubleClickCreatesLabel", true);
+    auto line = LineGraphic::lineWithPoints({{100, 300}, {400, 300}});
+    canvas->addGraphic(line, nullptr);
+    endTurn();
+    undo->removeAllActions();
+    post(kit::EventType::LeftMouseDown, {250, 300}, 0, 1);
+    post(kit::EventType::LeftMouseUp, {250, 300}, 0, 1);
+    post(kit::EventType::LeftMouseDown, {250, 300}, 0, 2);
+    post(kit::EventType::LeftMouseUp, {250, 300}, 0, 2);
+    app->processEvents();
+    ASSERT_EQ(sel->count(), 1u);
+    Graphic* label = sel->selectedGraphics().front().get();
+    EXPECT_EQ(label->labelConnectionLine(), line.get());
+    EXPECT_NE(gv->editorView(), nullptr);
+    gv->endEditing();
+    EXPECT_EQ(undo->undoActionName(), "Label");
+    undo->undo();
+    EXPECT_EQ(label->layer(), nullptr);
+    // Off, a double click on the line only selects it.
+    defaults.setBool("DoubleClickCreatesLabel", false);
+    wc->window()->makeFirstResponder(gv);
+    post(kit::EventType::LeftMouseDown, {250, 300}, 0, 1);
+    post(kit::EventType::LeftMouseUp, {250, 300}, 0, 1);
+    post(kit::EventType::LeftMouseDown, {250, 300}, 0, 2);
+    post(kit::EventType::LeftMouseUp, {250, 300}, 0, 2);
+    app->processEvents();
+    EXPECT_TRUE(sel->graphicIsSelected(line.get()));
+    defaults.removeObjectForKey("DoubleClickCreatesLabel");
+    // The text tool's click adds one too.
+    key('t');
+    click({250, 300});
+    ASSERT_EQ(sel->count(), 1u);
+    EXPECT_EQ(sel->selectedGraphics().front()->labelConnectionLine(), line.get());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Keys, ASmartZoomRequestGoesTo100PercentThenBackToFit) {
+    gv->setZoom(0.5);
+    gv->smartZoomWithGesture(kit::Event::other(kit::EventType::Magnify));
+    EXPECT_DOUBLE_EQ(gv->zoom(), 1.0);
+    gv->smartZoomWithGesture(kit::Event::other(kit::EventType::Magnify));
+    EXPECT_DOUBLE_EQ(gv->zoom(), std::clamp(gv->zoomLevelToFit(), 0.05, 64.0));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Keys, APointEditorDoubleClickOnAShapesOutlineMakesItABezierShape) {
+    auto a = std::static_pointer_cast<ShapedGraphic>(addBox(canvas, 100, 100));
+    modes()->setCurrentTool(modes()->toolWithLabel("Point Editor"));
+    ASSERT_EQ(toolLabel(), "Point Editor");
+    undo->removeAllActions();
+    // Inside the shape: no conversion.
+    for (int clicks : {1, 2}) {
+        post(kit::EventType::LeftMouseDown, {125, 120}, 0, clicks);
+        post(kit::EventType::LeftMouseUp, {125, 120}, 0, clicks);
+    }
+    app->processEvents();
+    EXPECT_EQ(dynamic_cast<const BezierShape*>(a->shape().get()), nullptr);
+    gv->endEditing();  // the double click inside opened its text
+    wc->window()->makeFirstResponder(gv);
+    // On its left edge, away from the knobs.
+    for (int clicks : {1, 2}) {
+        post(kit::EventType::LeftMouseDown, {100, 110}, 0, clicks);
+        post(kit::EventType::LeftMouseUp, {100, 110}, 0, clicks);
+    }
+    app->processEvents();
+    EXPECT_NE(dynamic_cast<const BezierShape*>(a->shape().get()), nullptr);
+    EXPECT_TRUE(undo->canUndo());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Keys, WhilePresentingUpClearsTheSelectionAndNoMenuShows) {
+    auto a = addBox(canvas, 20, 20);
+    sel->clearAndSelectGraphic(a);
+    gv->setPresentationMode(true);
+    const draw::Point before = a->frame().origin;
+    key(kit::FunctionKey::UpArrow);
+    EXPECT_TRUE(sel->isEmpty());
+    EXPECT_EQ(a->frame().origin, before);  // nothing nudged
+    int shown = 0;
+    GraphicView::setContextMenuPresenter([&](GraphicView&, const kit::Event&) { ++shown; });
+    gv->rightMouseDown(kit::Event::mouse(kit::EventType::RightMouseDown, win({30, 30}), wc->window()));
+    gv->popupContextMenu(kit::Event::mouse(kit::EventType::LeftMouseDown, win({30, 30}), wc->window(),
+                                           kit::EventModifierFlags::Control));
+    GraphicView::setContextMenuPresenter(nullptr);
+    EXPECT_EQ(shown, 0);
+    gv->setPresentationMode(false);
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+// The move loop and the nudge run on the real event loop and clock: the
+// program's own run, ended by a timer; a hard bound (an alarm signal) ends
+// a run that stalls.
+
+#include <unistd.h>
+
+#include "CanvasInteractionSupport.h"
+
+using namespace controltest;
+using namespace interactiontest;
+
+namespace {
+
+class RealLoop : public InteractionTest {
+protected:
+    void SetUp() override {
+        InteractionTest::SetUp();
+        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+        ::alarm(20);
+    }
+    void TearDown() override {
+        ::alarm(0);
+        InteractionTest::TearDown();
+    }
+};
+
+TEST_F(RealLoop, AHeldDragKeepsItsPeriodicEventsUntilTheReleaseAndStopsThem) {
+    auto a = addBox(canvas, 20, 20);
+    auto& loop = fnd::RunLoop::main();
+    const draw::Point from = a->frame().center();
+    int periodicAfter = -1;
+    loop.scheduleTimer(0.05, false, [&](fnd::Timer&) {
+        post(kit::EventType::LeftMouseDown, from);
+        post(kit::EventType::LeftMouseDragged, {from.x + 30, from.y + 10});
+    });
+    // Held still for half a second (periodic events pass), then released.
+    loop.scheduleTimer(0.55, false, [&](fnd::Timer&) { post(kit::EventType::LeftMouseUp, {from.x + 40, from.y + 10}); },
+                       {std::string(fnd::CommonModes)});
+    loop.scheduleTimer(1.2, false, [&](fnd::Timer&) {
+        // Nothing of the drag's periodic events is left.
+        periodicAfter = app->nextEventMatchingMask(kit::EventMasks::Periodic, loop.now(), fnd::EventTrackingRunLoopMode, false)
+                            ? 1
+                            : 0;
+        app->terminate(nullptr);
+    });
+    const double start = loop.now();
+    app->run({});
+    ASSERT_TRUE(app->hasTerminated());
+    EXPECT_LT(loop.now() - start, 5.0);
+    EXPECT_DOUBLE_EQ(a->frame().x(), 20 + 39);
+    EXPECT_EQ(undo->undoActionName(), "Move");
+    EXPECT_EQ(periodicAfter, 0);
+}
+
+TEST_F(RealLoop, ANudgeRunEndsASecondAfterItsLastNudge) {
+    auto a = addBox(canvas, 20, 20);
+    sel->clearAndSelectGraphic(a);
+    auto& loop = fnd::RunLoop::main();
+    bool duringRun = false, afterRun = true;
+    const std::string right = kit::utf8FromCodePoint(kit::FunctionKey::RightArrow);
+    auto press = [&] {
+        app->postEvent(kit::Event::key(kit::EventType::KeyDown, right, right, kit::EventModifierFlags::Function, 0, false,
+                                       wc->window()));
+    };
+    loop.scheduleTimer(0.05, false, [&](fnd::Timer&) { press(); });
+    loop.scheduleTimer(0.5, false, [&](fnd::Timer&) { press(); });
+    loop.scheduleTimer(1.3, false, [&](fnd::Timer&) { duringRun = gv->isNudging(); });  // 0.8 s after the last
+    loop.scheduleTimer(1.8, false, [&](fnd::Timer&) {
+        afterRun = gv->isNudging();
+        app->terminate(nullptr);
+    });
+    app->run({});
+    ASSERT_TRUE(app->hasTerminated());
+    EXPECT_TRUE(duringRun);
+    EXPECT_FALSE(afterRun);
+    EXPECT_DOUBLE_EQ(a->frame().x(), 22);
+    undo->undo();
+    EXPECT_DOUBLE_EQ(a->frame().x(), 20);  // both nudges were one step
+}
+
+}  // namespace

@@ -1,0 +1,568 @@
+// Presses on the canvas with the selection tool, scripted through the
+// application's queue on the manual clock: what the press selects, the
+// dead zone, moves and their one "Move" step, knob drags, guides before
+// graphics, the rubber band, double clicks, and the loop's way out when the
+// pressed graphic goes away.
+
+#include "CanvasInteractionSupport.h"
+
+#include "DravelShapes/Connection.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/Link.h"
+#include "DravelShapes/TableGroup.h"
+#include "kit/TestHooks.h"
+#include "kit/Workspace.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ZDGuide.h"
+#include "DravelShapes/ZDGuideList.h"
+#include "canvas/GraphTextView.h"
+#include "foundation/UserDefaults.h"
+#include "kit/HapticFeedback.h"
+
+using namespace controltest;
+using namespace interactiontest;
+
+namespace {
+
+using Tracking = InteractionTest;
+
+draw::Point centerOf(const Graphic& g) { return g.frame().center(); }
+
+TEST_F(Tracking, ClicksSelectExtendToggleAndClear) {
+    auto a = addBox(canvas, 20, 20);
+    auto b = addBox(canvas, 120, 20);
+    struct Step {
+        draw::Point at;
+        unsigned flags;
+        std::vector<Graphic*> selected;
+    };
+    const Step steps[] = {
+        {centerOf(*a), 0, {a.get()}},
+        {centerOf(*b), kit::EventModifierFlags::Shift, {a.get(), b.get()}},
+        {centerOf(*a), kit::EventModifierFlags::Command, {b.get()}},  // toggles a off
+        {{300, 300}, 0, {}},                                           // empty space clears
+    };
+    for (const Step& s : steps) {
+        click(s.at, s.flags);
+        std::vector<Graphic*> got;
+        for (auto& g : sel->selectedGraphics()) got.push_back(g.get());
+        EXPECT_EQ(got, s.selected) << s.at.x << "," << s.at.y;
+    }
+}
+
+TEST_F(Tracking, ADragMovesTheGraphicAsOneNamedStepAndUndoPutsItBack) {
+    auto a = addBox(canvas, 20, 20);
+    endTurn();
+    const draw::Point from = centerOf(*a);
+    dragPath(from, {{from.x + 10, from.y + 5}, {from.x + 30, from.y + 20}});
+    // The start slid one point towards the pointer: the graphic lags by it.
+    EXPECT_DOUBLE_EQ(a->frame().x(), 20 + 29);
+    EXPECT_DOUBLE_EQ(a->frame().y(), 20 + 19);
+    EXPECT_EQ(undo->undoActionName(), "Move");
+    ASSERT_EQ(sel->count(), 1u);
+    undo->undo();
+    EXPECT_DOUBLE_EQ(a->frame().x(), 20);
+    EXPECT_DOUBLE_EQ(a->frame().y(), 20);
+    EXPECT_FALSE(undo->canUndo());  // the press and the move were one step
+}
+
+TEST_F(Tracking, UndoAndRedoOfAGestureBringBackTheSelectionOfBeforeAndAfter) {
+    auto a = addBox(canvas, 20, 20);
+    auto b = addBox(canvas, 120, 20);
+    sel->clearAndSelectGraphic(b);
+    endTurn();
+    undo->removeAllActions();
+    const draw::Point from = centerOf(*a);
+    dragPath(from, {{from.x + 10, from.y + 30}, {from.x + 20, from.y + 60}});
+    ASSERT_TRUE(sel->graphicIsSelected(a.get()));
+    undo->undo();
+    EXPECT_TRUE(sel->graphicIsSelected(b.get()));
+    EXPECT_FALSE(sel->graphicIsSelected(a.get()));
+    undo->redo();
+    EXPECT_TRUE(sel->graphicIsSelected(a.get()));
+    EXPECT_FALSE(sel->graphicIsSelected(b.get()));
+    EXPECT_DOUBLE_EQ(a->frame().y(), 20 + 59);
+}
+
+TEST_F(Tracking, OnePixelIsInsideTheDeadZoneTheSecondIsADrag) {
+    auto a = addBox(canvas, 20, 20);
+    endTurn();
+    const draw::Point w = win(centerOf(*a));
+    postAtWindow(kit::EventType::LeftMouseDown, w);
+    postAtWindow(kit::EventType::LeftMouseDragged, {w.x + 1, w.y});
+    postAtWindow(kit::EventType::LeftMouseDragged, {w.x, w.y + 1});
+    postAtWindow(kit::EventType::LeftMouseUp, {w.x + 1, w.y});
+    app->processEvents();
+    EXPECT_DOUBLE_EQ(a->frame().x(), 20);
+    EXPECT_NE(undo->undoActionName(), "Move");
+    postAtWindow(kit::EventType::LeftMouseDown, w);
+    postAtWindow(kit::EventType::LeftMouseDragged, {w.x + 2, w.y});
+    postAtWindow(kit::EventType::LeftMouseUp, {w.x + 2, w.y});
+    app->processEvents();
+    EXPECT_DOUBLE_EQ(a->frame().x(), 21);  // two pixels less the point of slop
+    EXPECT_EQ(undo->undoActionName(), "Move");
+}
+
+TEST_F(Tracking, TheReleaseIsAppliedAfterTheLastQueuedDrag) {
+    auto a = addBox(canvas, 20, 20);
+    const draw::Point from = centerOf(*a);
+    post(kit::EventType::LeftMouseDown, from);
+    post(kit::EventType::LeftMouseDragged, {from.x + 3, from.y});
+    post(kit::EventType::LeftMouseDragged, {from.x + 10, from.y});
+    post(kit::EventType::LeftMouseUp, {from.x + 41, from.y});
+    app->processEvents();
+    EXPECT_DOUBLE_EQ(a->frame().x(), 20 + 40);
+    EXPECT_DOUBLE_EQ(a->frame().y(), 20);
+}
+
+TEST_F(Tracking, ShiftKeepsTheMoveOnTheLeadingAxis) {
+    auto a = addBox(canvas, 20, 20);
+    const draw::Point from = centerOf(*a);
+    // Shift held after the press (a Shift-press extends the selection instead).
+    post(kit::EventType::LeftMouseDown, from);
+    post(kit::EventType::LeftMouseDragged, {from.x + 40, from.y + 10}, kit::EventModifierFlags::Shift);
+    post(kit::EventType::LeftMouseUp, {from.x + 60, from.y + 30}, kit::EventModifierFlags::Shift);
+    app->processEvents();
+    EXPECT_DOUBLE_EQ(a->frame().y(), 20);
+    EXPECT_GT(a->frame().x(), 70);
+}
+
+TEST_F(Tracking, APressOnALockedGraphicThenADragBandsFromAnEmptySelection) {
+    auto a = addBox(canvas, 20, 20);
+    auto b = addBox(canvas, 120, 20);
+    a->setIsLocked(true, nullptr);
+    sel->clearAndSelectGraphic(b);
+    const draw::Point from = centerOf(*a);
+    dragPath(from, {{from.x + 5, from.y + 5}, {from.x + 6, from.y + 6}});
+    EXPECT_DOUBLE_EQ(a->frame().x(), 20);
+    // The small band met the locked graphic only; b left the selection.
+    EXPECT_FALSE(sel->graphicIsSelected(b.get()));
+}
+
+TEST_F(Tracking, TheRubberBandSelectsWhatItMeetsAndShiftTogglesAgainstThePress) {
+    auto a = addBox(canvas, 20, 20);
+    auto b = addBox(canvas, 120, 20);
+    auto c = addBox(canvas, 220, 20);
+    dragPath({10, 10}, {{100, 30}, {150, 50}});
+    EXPECT_TRUE(sel->graphicIsSelected(a.get()));
+    EXPECT_TRUE(sel->graphicIsSelected(b.get()));
+    EXPECT_FALSE(sel->graphicIsSelected(c.get()));
+    // Shift: a toggles off, c toggles on.
+    dragPath({10, 100}, {{30, 40}, {250, 40}}, kit::EventModifierFlags::Shift);
+    EXPECT_FALSE(sel->graphicIsSelected(a.get()));
+    EXPECT_FALSE(sel->graphicIsSelected(b.get()));
+    EXPECT_TRUE(sel->graphicIsSelected(c.get()));
+    EXPECT_TRUE(gv->rubberbandRect().isEmpty());
+}
+
+TEST_F(Tracking, TheEightKnobsResizeFlipCentreAndKeepTheAspect) {
+    struct Case {
+        int knob;
+        draw::Point by;       // the pointer's movement from the knob
+        unsigned flags;
+        draw::Rect expected;  // from {100, 100, 50, 40}
+        bool flipsH;
+    };
+    const Case cases[] = {
+        {5, {20, 10}, 0, {100, 100, 70, 50}, false},
+        {1, {-10, -10}, 0, {90, 90, 60, 50}, false},
+        {1, {80, 0}, 0, {150, 100, 30, 40}, true},  // knob 1 past the right edge: now knob 7
+        {6, {10, 0}, kit::EventModifierFlags::Option, {90, 100, 70, 40}, false},
+        {6, {50, 0}, kit::EventModifierFlags::Shift, {100, 100, 100, 80}, false},
+    };
+    for (const Case& c : cases) {
+        auto g = addBox(canvas, 100, 100);
+        sel->clearAndSelectGraphic(g);
+        endTurn();
+        const draw::Point k = g->pointForKnob(c.knob);
+        dragPath(k, {{k.x + c.by.x / 2, k.y + c.by.y / 2}, {k.x + c.by.x, k.y + c.by.y}}, c.flags);
+        const draw::Rect r = g->geometricBounds();
+        EXPECT_NEAR(r.x(), c.expected.x(), 1e-9) << c.knob;
+        EXPECT_NEAR(r.y(), c.expected.y(), 1e-9) << c.knob;
+        EXPECT_NEAR(r.width(), c.expected.width(), 1e-9) << c.knob;
+        EXPECT_NEAR(r.height(), c.expected.height(), 1e-9) << c.knob;
+        EXPECT_EQ(g->flippedHorizontally(), c.flipsH) << c.knob;
+        EXPECT_EQ(undo->undoActionName(), "Resize") << c.knob;
+        undo->undo();
+        EXPECT_EQ(g->geometricBounds(), (draw::Rect{100, 100, 50, 40})) << c.knob;
+        EXPECT_FALSE(g->flippedHorizontally()) << c.knob;
+        canvas->removeGraphics({g.get()}, nullptr);
+        undo->removeAllActions();
+    }
+}
+
+TEST_F(Tracking, AClickOnAKnobChangesNothing) {
+    auto g = addBox(canvas, 100, 100);
+    sel->clearAndSelectGraphic(g);
+    endTurn();
+    undo->removeAllActions();
+    click(g->pointForKnob(5));
+    EXPECT_EQ(g->geometricBounds(), (draw::Rect{100, 100, 50, 40}));
+    EXPECT_FALSE(undo->canUndo());
+}
+
+TEST_F(Tracking, CommandDragOfAKnobRotatesAsOneStep) {
+    auto g = addBox(canvas, 100, 100);
+    sel->clearAndSelectGraphic(g);
+    endTurn();
+    undo->removeAllActions();
+    const draw::Point c = g->center();
+    const draw::Point k = g->pointForKnob(6);  // straight right of the centre
+    // A quarter turn: to straight below the centre (the canvas is flipped).
+    dragPath(k, {{c.x + 20, c.y + 20}, {c.x, c.y + 25}}, kit::EventModifierFlags::Command);
+    EXPECT_NEAR(g->rotation(), 90, 1e-6);
+    EXPECT_EQ(undo->undoActionName(), "Rotation");
+    undo->undo();
+    EXPECT_NEAR(g->rotation(), 0, 1e-9);
+}
+
+TEST_F(Tracking, AGuideIsPressedBeforeTheGraphicUnderItUnlessGuidesAreLocked) {
+    auto a = addBox(canvas, 20, 20);
+    auto guide = std::make_shared<ZDManualGuide>(40, false);
+    canvas->guideList()->addHorizontalGuide(guide, nullptr);
+    endTurn();
+    dragPath({45, 40}, {{45, 50}, {45, 60}});
+    EXPECT_DOUBLE_EQ(guide->position(), 60);
+    EXPECT_DOUBLE_EQ(a->frame().y(), 20);  // the graphic under the guide stayed
+    undo->undo();
+    EXPECT_DOUBLE_EQ(guide->position(), 40);
+    canvas->portfolio()->setGuidesLocked(true, nullptr);
+    dragPath({45, 40}, {{45, 50}, {45, 60}});
+    EXPECT_DOUBLE_EQ(guide->position(), 40);
+    EXPECT_GT(a->frame().y(), 20);
+}
+
+TEST_F(Tracking, AGuidePulledFromARulerJoinsTheCanvasWhereItIsDropped) {
+    ASSERT_TRUE(canvas->horizontalGuides().empty());
+    const draw::Point start = win({100, 0});
+    postAtWindow(kit::EventType::LeftMouseDragged, win({100, 50}));
+    postAtWindow(kit::EventType::LeftMouseUp, win({100, 80}));
+    gv->dragNewGuideFromRuler(false, kit::Event::mouse(kit::EventType::LeftMouseDown, start, wc->window()));
+    ASSERT_EQ(canvas->horizontalGuides().size(), 1u);
+    EXPECT_DOUBLE_EQ(canvas->horizontalGuides().front()->position(), 80);
+    undo->undo();
+    EXPECT_TRUE(canvas->horizontalGuides().empty());
+}
+
+TEST_F(Tracking, ADoubleClickOnAShapeOpensItsTextInPlace) {
+    auto a = addBox(canvas, 20, 20, "Hello");
+    endTurn();
+    const draw::Point c = centerOf(*a);
+    post(kit::EventType::LeftMouseDown, c, 0, 1);
+    post(kit::EventType::LeftMouseUp, c, 0, 1);
+    post(kit::EventType::LeftMouseDown, c, 0, 2);
+    post(kit::EventType::LeftMouseUp, c, 0, 2);
+    app->processEvents();
+    ASSERT_NE(gv->editorView(), nullptr);
+    EXPECT_EQ(gv->editingGraphic(), a.get());
+    // A single click elsewhere ends editing before the tool sees it.
+    click({400, 400});
+    EXPECT_EQ(gv->editorView(), nullptr);
+}
+
+TEST_F(Tracking, AGraphicRemovedDuringThePressEndsTheLoopAndRecordsNothing) {
+    auto a = addBox(canvas, 20, 20);
+    endTurn();
+    undo->removeAllActions();
+    const draw::Point from = centerOf(*a);
+    post(kit::EventType::LeftMouseDown, from);
+    post(kit::EventType::LeftMouseDragged, {from.x + 10, from.y});
+    int idle = 0;
+    app->setIdleHandler([&] {
+        if (idle++ > 0) return false;
+        // A script removes the graphic while the button is held.
+        canvas->removeGraphics({a.get()}, nullptr);
+        post(kit::EventType::LeftMouseDragged, {from.x + 20, from.y});
+        return true;
+    });
+    app->processEvents();
+    app->setIdleHandler(nullptr);
+    EXPECT_EQ(a->layer(), nullptr);
+    EXPECT_NE(undo->undoActionName(), "Move");
+    // Periodic events stopped: none arrives however long the clock runs.
+    app->discardEventsMatchingMask(kit::EventMasks::Any);
+    clock->advance(2.0);
+    EXPECT_FALSE(app->nextEventMatchingMask(kit::EventMasks::Periodic, fnd::RunLoop::main().now(),
+                                            fnd::EventTrackingRunLoopMode, false));
+}
+
+TEST_F(Tracking, AControlClickShowsTheContextMenuAndNoToolRuns) {
+    auto a = addBox(canvas, 20, 20);
+    int shown = 0;
+    GraphicView::setContextMenuPresenter([&](GraphicView&, const kit::Event&) { ++shown; });
+    click(centerOf(*a), kit::EventModifierFlags::Control);
+    GraphicView::setContextMenuPresenter(nullptr);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(sel->isEmpty());
+}
+
+TEST_F(Tracking, TheClickThatFocusesTheViewIsSwallowedInsideTheSelection) {
+    auto a = addBox(canvas, 20, 20);
+    auto b = addBox(canvas, 200, 20);
+    sel->selectGraphics({a, b});
+    wc->window()->makeFirstResponder(nullptr);
+    // Between the two graphics, inside the frame of the whole selection.
+    click({150, 40});
+    EXPECT_EQ(sel->count(), 2u);
+    // Now focused: the same click is a click on empty space.
+    click({150, 40});
+    EXPECT_TRUE(sel->isEmpty());
+}
+
+TEST_F(Tracking, ShiftClickOnTheLastSelectedMemberOfAnOpenGroupClosesAndSelectsTheGroup) {
+    auto a = ShapedGraphic::graphicWithShapeName("Rectangle", {20, 20, 50, 40});
+    auto b = ShapedGraphic::graphicWithShapeName("Rectangle", {120, 20, 50, 40});
+    auto group = Group::groupWithGraphics({a, b});
+    canvas->addGraphic(group, nullptr);
+    endTurn();
+    click(centerOf(*a));  // selects the group
+    ASSERT_TRUE(sel->graphicIsSelected(group.get()));
+    click(centerOf(*a));  // a second click on the selected group: the member
+    ASSERT_TRUE(sel->graphicIsSelected(a.get()));
+    EXPECT_EQ(gv->openGroup(), group.get());
+    click(centerOf(*a), kit::EventModifierFlags::Shift);
+    EXPECT_TRUE(sel->graphicIsSelected(group.get()));
+    EXPECT_FALSE(sel->graphicIsSelected(a.get()));
+}
+
+struct RecordingPerformer : kit::HapticFeedbackPerformer {
+    int calls = 0;
+    void performFeedbackPattern(kit::HapticFeedbackPattern, kit::HapticFeedbackPerformanceTime) override { ++calls; }
+};
+
+TEST_F(Tracking, ASmartGuideFoundInADragGivesHapticFeedbackOnlyWhenPreferred) {
+    auto anchor = addBox(canvas, 20, 20);
+    auto moving = addBox(canvas, 20, 200);
+    auto performer = std::make_shared<RecordingPerformer>();
+    kit::HapticFeedbackManager::setDefaultPerformer(performer);
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    for (bool on : {false, true}) {
+        defaults.setBool("EnableHapticFeedback", on);
+        defaults.setBool("EnableHapticFeedbackForGuides", on);
+        performer->calls = 0;
+        moving->setBounds({20, 200, 50, 40}, nullptr);
+        // Drag to x = 22: the left edges align within reach.
+        const draw::Point from = centerOf(*moving);
+        dragPath(from, {{from.x + 10, from.y}, {from.x + 3, from.y}});
+        EXPECT_DOUBLE_EQ(moving->frame().x(), 20) << on;
+        EXPECT_EQ(performer->calls > 0, on);
+        EXPECT_TRUE(gv->activeGuides().empty());  // the guides go with the drag
+    }
+    defaults.removeObjectForKey("EnableHapticFeedback");
+    defaults.removeObjectForKey("EnableHapticFeedbackForGuides");
+    kit::HapticFeedbackManager::setDefaultPerformer(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Tracking, GuidesFoundWhileHoldingStillShowOnceAndGoAtTheRelease) {
+    auto anchor = addBox(canvas, 20, 20);
+    auto held = addBox(canvas, 20, 200);  // left edges already aligned
+    endTurn();
+    post(kit::EventType::LeftMouseDown, centerOf(*held));
+    std::size_t shown = 0;
+    app->setIdleHandler([&] {
+        // Nothing queued: the clock runs on to the periodic event half a
+        // second after the press; once the guides show, release.
+        if (shown || gv->activeGuides().empty()) return false;
+        shown = gv->activeGuides().size();
+        post(kit::EventType::LeftMouseUp, centerOf(*held));
+        return true;
+    });
+    app->processEvents();
+    app->setIdleHandler(nullptr);
+    EXPECT_GT(shown, 0u);
+    EXPECT_TRUE(gv->activeGuides().empty());
+    EXPECT_DOUBLE_EQ(held->frame().x(), 20);
+    (void)anchor;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Tracking, ALineEndDraggedOntoAnotherShapeReconnectsAsOneReshape) {
+    auto a = addBox(canvas, 20, 20);
+    auto b = addBox(canvas, 220, 20);
+    auto c = addBox(canvas, 220, 220);
+    auto line = LineGraphic::lineWithPoints({a->frame().center(), b->frame().center()});
+    canvas->addGraphic(line, nullptr);
+    line->setTail(a.get(), nullptr);
+    line->setHead(b.get(), nullptr);
+    sel->clearAndSelectGraphic(line);
+    endTurn();
+    undo->removeAllActions();
+    const draw::Point end = line->points().back();
+    dragPath(end, {{end.x, end.y + 100}, c->frame().center()});
+    EXPECT_EQ(line->headGraphic(), c.get());
+    EXPECT_EQ(line->tailGraphic(), a.get());
+    EXPECT_EQ(undo->undoActionName(), "Reshape");
+    undo->undo();
+    EXPECT_EQ(line->headGraphic(), b.get());
+    // Dropped on nothing, the end stays free.
+    const draw::Point end2 = line->points().back();
+    dragPath(end2, {{end2.x + 10, end2.y + 120}, {end2.x + 20, end2.y + 140}});
+    EXPECT_EQ(line->headGraphic(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Tracking, AnArtboardCarriesTheGraphicsOnItUnlessControlIsHeld) {
+    auto on = addBox(canvas, 150, 150);
+    auto locked = addBox(canvas, 200, 220);
+    locked->setIsLocked(true, nullptr);
+    auto off = addBox(canvas, 400, 150);
+    auto layer = canvas->addLayerAtCombinedIndex(0, nullptr);
+    layer->setIsArtboardLayer(true, nullptr);
+    auto board = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 100, 200, 200});
+    layer->addGraphic(board, nullptr);
+    endTurn();
+    sel->clearAndSelectGraphic(board);
+    const draw::Point from{110, 110};
+    dragPath(from, {{from.x + 20, from.y}, {from.x + 41, from.y}});
+    EXPECT_DOUBLE_EQ(board->frame().x(), 140);
+    EXPECT_DOUBLE_EQ(on->frame().x(), 190);      // carried
+    EXPECT_DOUBLE_EQ(locked->frame().x(), 200);  // locked graphics stay
+    EXPECT_DOUBLE_EQ(off->frame().x(), 400);
+    // Control held during the drag leaves the contents behind.
+    const unsigned control = kit::EventModifierFlags::Control;
+    const draw::Point again{150, 110};
+    post(kit::EventType::LeftMouseDown, again);
+    post(kit::EventType::LeftMouseDragged, {again.x + 20, again.y}, control);
+    post(kit::EventType::LeftMouseUp, {again.x + 41, again.y}, control);
+    app->processEvents();
+    EXPECT_DOUBLE_EQ(board->frame().x(), 180);
+    EXPECT_DOUBLE_EQ(on->frame().x(), 190);
+    undo->undo();
+    EXPECT_DOUBLE_EQ(board->frame().x(), 140);
+    EXPECT_DOUBLE_EQ(on->frame().x(), 190);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Tracking, AKnobOfAMultiSelectionResizesAllOfItAsOneStep) {
+    auto a = addBox(canvas, 20, 20);
+    auto b = addBox(canvas, 120, 20);
+    sel->selectGraphics({a, b});
+    endTurn();
+    undo->removeAllActions();
+    click({170, 60});  // knob 5 of the frame (20, 20, 150, 40): a click changes nothing
+    EXPECT_EQ(a->geometricBounds(), (draw::Rect{20, 20, 50, 40}));
+    EXPECT_FALSE(undo->canUndo());
+    dragPath({170, 60}, {{250, 80}, {320, 100}});
+    EXPECT_EQ(a->geometricBounds(), (draw::Rect{20, 20, 100, 80}));
+    EXPECT_EQ(b->geometricBounds(), (draw::Rect{220, 20, 100, 80}));
+    EXPECT_EQ(undo->undoActionName(), "Resize");
+    undo->undo();
+    EXPECT_EQ(a->geometricBounds(), (draw::Rect{20, 20, 50, 40}));
+    EXPECT_EQ(b->geometricBounds(), (draw::Rect{120, 20, 50, 40}));
+    EXPECT_EQ(sel->count(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Tracking, APressOnTheShownRulerOriginDragsItAsOneStep) {
+    canvas->portfolio()->setOriginVisible(true, nullptr);
+    canvas->setRulerOrigin({100, 100}, nullptr);
+    endTurn();
+    undo->removeAllActions();
+    dragPath({101, 99}, {{150, 120}, {200, 150}});
+    EXPECT_EQ(canvas->rulerOrigin(), (draw::Point{200, 150}));
+    undo->undo();
+    EXPECT_EQ(canvas->rulerOrigin(), (draw::Point{100, 100}));
+    // With guides locked the press is an ordinary one.
+    canvas->portfolio()->setGuidesLocked(true, nullptr);
+    dragPath({101, 99}, {{150, 120}, {200, 150}});
+    EXPECT_EQ(canvas->rulerOrigin(), (draw::Point{100, 100}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Tracking, AShapeDroppedOnALineBecomesItsLabelAndTheLabelSlidesAlongIt) {
+    auto line = LineGraphic::lineWithPoints({{100, 300}, {400, 300}});
+    canvas->addGraphic(line, nullptr);
+    auto shape = addBox(canvas, 100, 100);  // 50 x 40
+    endTurn();
+    undo->removeAllActions();
+    // Centre (125, 120) dragged to about (250, 306): it snaps onto the line.
+    const draw::Point from = shape->frame().center();
+    dragPath(from, {{from.x + 60, from.y + 100}, {from.x + 126, from.y + 187}});
+    ASSERT_EQ(shape->labelConnectionLine(), line.get());
+    EXPECT_NEAR(shape->center().y, 300, 1e-6);
+    EXPECT_EQ(undo->undoActionName(), "Move");
+    // Dragged along, the label stays on the line; with Shift it only moves off it.
+    const draw::Point c = shape->center();
+    dragPath(c, {{c.x + 30, c.y + 10}, {c.x + 60, c.y + 5}});
+    EXPECT_EQ(shape->labelConnectionLine(), line.get());
+    EXPECT_NEAR(shape->center().y, 300, 1e-6);
+    EXPECT_NEAR(shape->center().x, c.x + 59, 1.5);
+    const double along = shape->labelConnection()->position();
+    undo->undo();
+    EXPECT_NEAR(shape->center().x, c.x, 1e-6);
+    EXPECT_LT(shape->labelConnection()->position(), along);
+    // Dragged far away, it leaves the line.
+    const draw::Point c2 = shape->center();
+    dragPath(c2, {{c2.x, c2.y + 50}, {c2.x, c2.y + 150}});
+    EXPECT_EQ(shape->labelConnectionLine(), nullptr);
+    undo->undo();
+    EXPECT_EQ(shape->labelConnectionLine(), line.get());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Tracking, ALinkBadgeIsFollowedOnlyWhenTheButtonGoesUpOnIt) {
+    std::vector<std::string> opened;
+    kit::testing::setWorkspaceRecorder([&](const std::string& op, const std::vector<std::string>& args) {
+        if (op == "openURL") opened.insert(opened.end(), args.begin(), args.end());
+    });
+    auto a = addBox(canvas, 100, 100);
+    a->setLink(Link::linkWithURLString("https://example.org/"), nullptr);
+    canvas->portfolio()->setLinksVisible(true, nullptr);
+    endTurn();
+    const draw::Point badge = gv->linkDrawingBoundsInView(*a).center();
+    // Dragged off the badge and released outside: not followed, nothing moved.
+    dragPath(badge, {{badge.x + 40, badge.y + 40}, {badge.x + 60, badge.y + 60}});
+    EXPECT_TRUE(opened.empty());
+    EXPECT_DOUBLE_EQ(a->frame().x(), 100);
+    // Off and back on before the release: followed.
+    dragPath(badge, {{badge.x + 40, badge.y + 40}, {badge.x + 1, badge.y}});
+    kit::testing::setWorkspaceRecorder(nullptr);
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Tracking, ShiftClickInAnOpenTableSelectsTheRectangleOfCellsBetween) {
+    std::vector<std::shared_ptr<Graphic>> cells;
+    for (int i = 0; i < 9; ++i) cells.push_back(ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 30, 20}));
+    auto table = TableGroup::tableWithGraphics(cells, {100, 100, 90, 60}, 3, {20, 20, 20}, 3, {30, 30, 30});
+    ASSERT_NE(table, nullptr);
+    canvas->addGraphic(table, nullptr);
+    endTurn();
+    auto cellCentre = [&](int row, int column) { return table->graphicAtRow(row, column)->frame().center(); };
+    click(cellCentre(0, 0));  // the table
+    ASSERT_TRUE(sel->graphicIsSelected(table.get()));
+    click(cellCentre(0, 0));  // its cell, the table opened
+    ASSERT_TRUE(sel->graphicIsSelected(table->graphicAtRow(0, 0)));
+    click(cellCentre(1, 2), kit::EventModifierFlags::Shift);
+    EXPECT_EQ(sel->count(), 6u);
+    for (int r = 0; r <= 1; ++r)
+        for (int c = 0; c <= 2; ++c) EXPECT_TRUE(sel->graphicIsSelected(table->graphicAtRow(r, c))) << r << "," << c;
+    EXPECT_FALSE(sel->graphicIsSelected(table->graphicAtRow(2, 0)));
+}
+
+}  // namespace
