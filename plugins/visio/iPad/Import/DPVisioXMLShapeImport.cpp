@@ -486,15 +486,33 @@ void DPVisioXMLImporter::importShapeNotesAndCustomData(const DPVisioXMLShape& sh
 
 void DPVisioXMLImporter::importShapeConnections(const DPVisioXMLShape& shape, Graphic& graphic, const Rect& local) {
     auto* magnetic = dynamic_cast<ZDMagneticGraphic*>(&graphic);
-    if (!magnetic || !shape.magnetPoints || shape.magnetPoints->empty()) return;
+    if (!magnetic) return;
     const double s = currentDrawingScale_ != 0 ? currentDrawingScale_ : 1;
-    std::vector<Point> magnets;
-    for (const Point& p : *shape.magnetPoints) {
-        const double x = local.size.width > 0 ? (p.x / s - local.origin.x) / local.size.width - 0.5 : 0;
-        const double y = local.size.height > 0 ? 0.5 - (p.y / s - local.origin.y) / local.size.height : 0;
-        magnets.push_back({std::isfinite(x) ? x : 0, std::isfinite(y) ? y : 0});
+    // An instance that lists no connection points has its master shape's,
+    // placed relative to the master's own outline.
+    const DPVisioXMLShape* source = &shape;
+    Rect bounds = local;
+    for (std::size_t hops = 0; source && (!source->magnetPoints || source->magnetPoints->empty()) &&
+                               hops <= masters_.size();
+         ++hops) {
+        source = masterShapeFor(*source);
+        if (!source) return;
+        auto stroke = source->strokePath();
+        const auto& fill = source->fillPath();
+        bounds = unionOfBounds(stroke ? &*stroke : nullptr, fill ? &*fill : nullptr);
+        if (bounds.size.width == 0) bounds.size.width = std::fabs(source->width);
+        if (bounds.size.height == 0) bounds.size.height = std::fabs(source->height);
+        bounds = {bounds.origin.x / s, bounds.origin.y / s, bounds.size.width / s, bounds.size.height / s};
     }
-    magnetic->setMagnetPositions(std::move(magnets), nullptr);
+    if (!source || !source->magnetPoints || source->magnetPoints->empty()) return;
+    std::vector<Point> magnets;
+    for (const Point& p : *source->magnetPoints) {
+        if (!(bounds.size.width > 0) || !(bounds.size.height > 0)) continue;  // zero-sized: no magnets
+        const double x = (p.x / s - bounds.origin.x) / bounds.size.width - 0.5;
+        const double y = 0.5 - (p.y / s - bounds.origin.y) / bounds.size.height;
+        if (std::isfinite(x) && std::isfinite(y)) magnets.push_back({x, y});
+    }
+    if (!magnets.empty()) magnetic->setMagnetPositions(std::move(magnets), nullptr);
 }
 
 void DPVisioXMLImporter::importConnect(const ZFXMLElement& connect) {
