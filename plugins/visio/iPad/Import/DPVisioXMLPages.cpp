@@ -121,6 +121,7 @@ void DPVisioXMLImporter::importPage(const ZFXMLElement& page) {
         canvas->setHorizontalPages(across, down, nullptr);
         canvas->setPageOrientation(1, nullptr);
     } else if (w > 0 && h > 0 && std::isfinite(w) && std::isfinite(h)) {
+        canvas->setCanvasSizeIsMeasuredInPages(false, nullptr);
         canvas->setCanvasSize({w, h}, nullptr);
     }
     currentPageShadowVector_ = {lengthCell(props, "ShdwOffsetX", 1, 9), -lengthCell(props, "ShdwOffsetY", 1, 9)};

@@ -274,8 +274,7 @@ std::vector<std::shared_ptr<Graphic>> DPVisioXMLImporter::importShape(DPVisioXML
             if (shape.displayMode == 2) members.insert(members.begin(), drawn.begin(), drawn.end());
             else members.insert(members.end(), drawn.begin(), drawn.end());
         }
-        // Drawing order: the first member is at the back.
-        std::reverse(members.begin(), members.end());
+        // Front first: later members (drawn over earlier ones in Visio) lead.
         auto grp = Group::groupWithGraphics(members);
         if (!grp) grp = std::make_shared<Group>();
         g = grp;
