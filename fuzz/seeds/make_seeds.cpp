@@ -129,6 +129,11 @@ void pdfs() {
     cairo_surface_destroy(s);
 }
 
+// The hand-written Visio XML drawings and stencil of the plug-in's tests.
+void visioDocuments() {
+    for (const char* name : {"flowchart.vdx", "shapes.vsx"}) put("visio_vdx", name, slurp(fs::path(ZD_VISIO_SEEDS) / name));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,6 +147,7 @@ int main(int argc, char** argv) {
     rtf();
     urls();
     pdfs();
+    visioDocuments();
     if (failures) std::fprintf(stderr, "fuzz_seeds: %d seeds could not be written\n", failures);
     return failures ? 1 : 0;
 }

@@ -1,6 +1,8 @@
 // The import driver, pages and shapes, on small hand-written documents.
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -318,4 +320,44 @@ TEST(VisioShapeImportTest, ConnectorsWithLineJumpsKeepTheirEnds) {
             EXPECT_GE(line->points().size(), 2u + 8u);  // the arc flattened into its points
         }
     }
+}
+
+TEST(VisioShapeImportTest, PicturesAreDecodedOnceAndTheirTemporaryFilesRemoved) {
+    // A private temporary folder for this test, to see what is left behind.
+    namespace fs = std::filesystem;
+    std::string tmpl = (fs::temp_directory_path() / "visiotmp-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(tmpl.data()));
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string savedTmp = oldTmp ? oldTmp : "";
+    ::setenv("TMPDIR", tmpl.c_str(), 1);
+
+    // A 1 by 1 BMP, white.
+    const std::string bmp = "Qk06AAAAAAAAADYAAAAoAAAAAQAAAAEAAAABABgAAAAAAAQAAAATCwAAEwsAAAAAAAAAAAAA////AA==";
+    auto picture = [](const std::string& id, double x, const std::string& type, const std::string& data) {
+        return "<Shape ID='" + id + "' Type='Foreign'>" + xform(x, 1, 1, 1) + "<ForeignData ForeignType='" + type +
+               "'>" + data + "</ForeignData>" + polygonGeom({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) + "</Shape>";
+    };
+    auto o = importXML(pageWith(picture("1", 1, "Bitmap", bmp) + picture("2", 3, "Bitmap", "\n  " + bmp + "\n") +
+                                picture("3", 5, "Bitmap", "bm90IGFuIGltYWdl") + picture("4", 7, "Object", bmp) +
+                                picture("5", 9, "EnhMetaFile", "AQAAAGwAAAA=")));
+    const auto& gs = graphicsOf(o, 0);
+    ASSERT_EQ(gs.size(), 5u);
+    // Front first: 5, 4, 3 failed; 2 and 1 show the picture.
+    EXPECT_TRUE(gs[4]->imageFill());
+    EXPECT_TRUE(gs[3]->imageFill());
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_FALSE(gs[i]->imageFill()) << i;
+        EXPECT_EQ(gs[i]->fillStyle()->color().hexString(), draw::Color::fromRGB255(128, 128, 128).hexString()) << i;
+    }
+    EXPECT_TRUE(o.imageReadError);
+    EXPECT_TRUE(fs::is_empty(tmpl));
+
+    // A file that stops inside a picture leaves nothing behind either.
+    auto cut = importXML(pageWith(picture("1", 1, "Bitmap", bmp)).substr(0, 300));
+    EXPECT_TRUE(cut.parseError);
+    EXPECT_TRUE(fs::is_empty(tmpl));
+
+    if (oldTmp) ::setenv("TMPDIR", savedTmp.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    fs::remove_all(tmpl);
 }
