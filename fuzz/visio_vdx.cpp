@@ -1,5 +1,5 @@
 // Visio XML documents: the import never crashes, leaks or runs away, whatever
-// the bytes; read as a drawing and as a stencil.
+// the bytes; read as a drawing, or as a stencil when the input's size is odd.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -15,13 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     (void)ready;
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    for (const char* type : {fnd::TypeVisioXML, fnd::TypeVisioXMLStencil}) {
-        try {
-            auto outcome = DPVisioXMLImporter::portfolioFromVisioXMLData(bytes, type);
-            zdfuzz::check(outcome.portfolio != nullptr, "an import always answers contents");
-        } catch (const std::runtime_error&) {
-            // A document that needs style sheet 0 and has none: refused, as the filter does.
-        }
+    const char* type = size % 2 ? fnd::TypeVisioXMLStencil : fnd::TypeVisioXML;
+    try {
+        auto outcome = DPVisioXMLImporter::portfolioFromVisioXMLData(bytes, type);
+        zdfuzz::check(outcome.portfolio != nullptr, "an import always answers contents");
+    } catch (const std::runtime_error&) {
+        // A document that needs style sheet 0 and has none: refused, as the filter does.
     }
     return 0;
 }

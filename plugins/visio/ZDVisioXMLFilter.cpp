@@ -54,6 +54,10 @@ protected:
     }
 };
 
+// The binary filter's registration (ZDVisioBinaryFilter.cpp).
+void registerVisioBinaryFilter(fnd::ClassRegistry& registry);
+
 extern "C" void zd_register_classes(fnd::ClassRegistry& registry) {
     registry.add<ZDVisioXMLFilter, ZDImportFilter>("ZDVisioXMLFilter");
+    registerVisioBinaryFilter(registry);
 }

@@ -22,11 +22,11 @@ std::uint64_t u64(const std::uint8_t* p) { return u32(p) | (static_cast<std::uin
 
 std::int64_t secondsFromFileTime(std::uint64_t fileTime) {
     if (fileTime == 0) return 0;
-    const std::int64_t t = static_cast<std::int64_t>(fileTime) - EpochDifference;
-    // Floor division: times before 1970 round down.
-    std::int64_t q = t / 10000000, r = t % 10000000;
-    if (r < 0) --q;
-    return q;
+    const std::uint64_t epoch = static_cast<std::uint64_t>(EpochDifference);
+    // In unsigned arithmetic, so no file time overflows; floor division rounds times before 1970 down.
+    if (fileTime >= epoch) return static_cast<std::int64_t>((fileTime - epoch) / 10000000);
+    const std::uint64_t before = epoch - fileTime;
+    return -static_cast<std::int64_t>((before + 9999999) / 10000000);
 }
 
 std::uint64_t fileTimeFromSeconds(std::int64_t seconds) {

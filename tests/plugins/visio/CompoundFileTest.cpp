@@ -260,6 +260,19 @@ TEST_F(CompoundFileTest, NamesAndTimes) {
     EXPECT_EQ(secondsFromFileTime(116444736000000000ULL + 9999999), 0);
     EXPECT_EQ(secondsFromFileTime(116444736000000000ULL - 1), -1);
     EXPECT_EQ(secondsFromFileTime(fileTimeFromSeconds(1700000000)), 1700000000);
+    // Times far outside the range of signed FILETIME arithmetic.
+    EXPECT_EQ(secondsFromFileTime(0xFFFFFFFFFFFFFFFFULL), static_cast<std::int64_t>((0xFFFFFFFFFFFFFFFFULL - 116444736000000000ULL) / 10000000));
+    EXPECT_EQ(secondsFromFileTime(1), -11644473600);
+}
+
+TEST_F(CompoundFileTest, FuzzFindingsStayFixed) {
+    // Inputs the fuzzer found; each must open or fail with a status, nothing worse.
+    for (const auto& e : fs::directory_iterator(fs::path(ZD_VISIO_TEST_DATA) / "regressions")) {
+        if (e.path().extension() != ".cfb") continue;
+        std::unique_ptr<CompoundFile> cf;
+        const int status = CompoundFile::openCompoundFile(e.path().string(), 0, cf);
+        EXPECT_TRUE(status == StatusOK || (status >= 1 && status <= 17)) << e.path();
+    }
 }
 
 TEST_F(CompoundFileTest, OursAndLibgsfAgree) {
