@@ -127,6 +127,9 @@ TEST(VisioPageTest, PageCountsFromThePaper) {
             EXPECT_EQ(m.horizontalPages(), c.across) << c.w << "x" << c.h;
             EXPECT_EQ(m.verticalPages(), c.down) << c.w << "x" << c.h;
             EXPECT_EQ(m.pageOrientation(), c.orientation) << c.w << "x" << c.h;
+            // The canvas holds the page.
+            EXPECT_GE(m.finiteCanvasRect().size.width + 1e-6, std::atof(c.w) * 72 / (c.props[0] ? 2 : 1));
+            EXPECT_GE(m.finiteCanvasRect().size.height + 1e-6, std::atof(c.h) * 72 / (c.props[0] ? 2 : 1));
         } else {
             EXPECT_FALSE(m.canvasSizeIsMeasuredInPages());
             EXPECT_NEAR(m.finiteCanvasRect().size.width, c.canvasW, 1e-6);
@@ -232,6 +235,7 @@ TEST(VisioShapeImportTest, PolygonsDropTheClosingPoint) {
 
 TEST(VisioShapeImportTest, EqualCustomOutlinesShareOneShape) {
     Shape::LibraryScope library;
+    Shape::resetShapeLibraryToBuiltInShapes();
     const std::string open = "<Line><LinePattern>0</LinePattern></Line><Geom><MoveTo><X>0</X><Y>0</Y>"
                              "</MoveTo><LineTo><X>1</X><Y>1</Y></LineTo></Geom>";
     auto o = importXML(pageWith("<Shape ID='1' Type='Shape'>" + xform(2, 2, 1, 1) + open + "</Shape><Shape ID='2' Type='Shape'>" +

@@ -114,10 +114,14 @@ void DPVisioXMLImporter::importPage(const ZFXMLElement& page) {
     if (paperSize_.width <= 0 || paperSize_.height <= 0) paperSize_ = {612, 792};
     const double pw = paperSize_.width, ph = paperSize_.height;
     int across = pageCount(w, pw), down = pageCount(h, ph);
+    // The canvas's pages are the paper's, turned for a landscape fit, so the
+    // canvas holds the Visio page.
     if (across > 0 && down > 0 && across * pw == w && down * ph == h) {
+        canvas->setPageSize({pw, ph}, nullptr);
         canvas->setHorizontalPages(across, down, nullptr);
     } else if ((across = pageCount(w, ph)) > 0 && (down = pageCount(h, pw)) > 0 && across * ph == w &&
                down * pw == h) {
+        canvas->setPageSize({ph, pw}, nullptr);
         canvas->setHorizontalPages(across, down, nullptr);
         canvas->setPageOrientation(1, nullptr);
     } else if (w > 0 && h > 0 && std::isfinite(w) && std::isfinite(h)) {
