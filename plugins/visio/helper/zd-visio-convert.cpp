@@ -14,6 +14,7 @@
 #include <librevenge-stream/librevenge-stream.h>
 #include <librevenge/librevenge.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -123,11 +124,13 @@ public:
 
     void drawRectangle(const RVNGPropertyList& p) override {
         const double x = number(p, "svg:x"), y = number(p, "svg:y"), w = number(p, "svg:width"), h = number(p, "svg:height");
+        extentOf({{x, y}, {x + w, y + h}});
         std::string rows = moveTo({x, y}) + lineTo({x + w, y}) + lineTo({x + w, y + h}) + lineTo({x, y + h}) + lineTo({x, y});
         shape(rows, true);
     }
     void drawEllipse(const RVNGPropertyList& p) override {
         const double cx = number(p, "svg:cx"), cy = number(p, "svg:cy"), rx = number(p, "svg:rx"), ry = number(p, "svg:ry");
+        extentOf({{cx - rx, cy - ry}, {cx + rx, cy + ry}});
         const Point c = local({cx, cy});
         shape("<Ellipse IX='1'><X>" + num(c.x) + "</X><Y>" + num(c.y) + "</Y><A>" + num(c.x + rx) + "</A><B>" + num(c.y) +
                   "</B><C>" + num(c.x) + "</C><D>" + num(c.y + ry) + "</D></Ellipse>",
@@ -138,6 +141,14 @@ public:
     void drawPath(const RVNGPropertyList& p) override {
         const RVNGPropertyListVector* d = p.child("svg:d");
         if (!d) return;
+        std::vector<Point> all;
+        for (unsigned long i = 0; i < d->count(); ++i) {
+            const RVNGPropertyList& e = (*d)[i];
+            if (e["svg:x"] || e["svg:y"]) all.push_back({number(e, "svg:x"), number(e, "svg:y")});
+            if (e["svg:x1"]) all.push_back({number(e, "svg:x1"), number(e, "svg:y1")});
+            if (e["svg:x2"]) all.push_back({number(e, "svg:x2"), number(e, "svg:y2")});
+        }
+        extentOf(all);
         std::string rows;
         Point current{0, 0}, start{0, 0};
         bool closed = false;
@@ -288,13 +299,24 @@ private:
         const Point q = local(p);
         return "<LineTo IX='" + std::to_string(++row_) + "'><X>" + num(q.x) + "</X><Y>" + num(q.y) + "</Y></LineTo>";
     }
-    // A cubic as a NURBS row with two control points in fractions of the page,
-    // which the reader draws back as that cubic.
+    // The size of the shape being written: the extent of its points.
+    void extentOf(const std::vector<Point>& points) {
+        double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+        for (const Point& p : points) {
+            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+        }
+        shapeW_ = x1 > x0 ? x1 - x0 : 0;
+        shapeH_ = y1 > y0 ? y1 - y0 : 0;
+    }
+    // A cubic as a NURBS row with two control points, which the reader draws
+    // back as that cubic: in fractions of the shape's size, or in points
+    // along an axis where the shape has no extent.
     std::string curveTo(Point c1, Point c2, Point end) {
         const Point a = local(c1), b = local(c2), e = local(end);
-        return "<NURBSTo IX='" + std::to_string(++row_) + "'><X>" + num(e.x) + "</X><Y>" + num(e.y) + "</Y><E>NURBS(1,3,0,0," +
-               num(a.x / width_) + "," + num(a.y / height_) + ",0,1," + num(b.x / width_) + "," + num(b.y / height_) +
-               ",0,1)</E></NURBSTo>";
+        auto coord = [](double v, double size) { return num(size > 0 ? v / size : v * 72); };
+        return "<NURBSTo IX='" + std::to_string(++row_) + "'><X>" + num(e.x) + "</X><Y>" + num(e.y) + "</Y><E>NURBS(1,3," +
+               (shapeW_ > 0 ? "0," : "1,") + (shapeH_ > 0 ? "0," : "1,") + coord(a.x, shapeW_) + "," + coord(a.y, shapeH_) +
+               ",0,1," + coord(b.x, shapeW_) + "," + coord(b.y, shapeH_) + ",0,1)</E></NURBSTo>";
     }
     // An SVG arc as cubic curves (endpoint to centre parametrisation).
     std::string arcTo(Point from, Point to, double rx, double ry, double rotateDegrees, bool large, bool sweep) {
@@ -341,6 +363,9 @@ private:
     void polyline(const RVNGPropertyList& p, bool closed) {
         const RVNGPropertyListVector* points = p.child("svg:points");
         if (!points || points->count() == 0) return;
+        std::vector<Point> all;
+        for (unsigned long i = 0; i < points->count(); ++i) all.push_back({number((*points)[i], "svg:x"), number((*points)[i], "svg:y")});
+        extentOf(all);
         std::string rows;
         Point first{number((*points)[0], "svg:x"), number((*points)[0], "svg:y")};
         rows += moveTo(first);
@@ -349,11 +374,11 @@ private:
         if (closed) rows += lineTo(first);
         shape(rows, closed);
     }
-    // One shape drawn in page coordinates: its pin and local pin at the origin,
-    // its size the page's (so fractions of it are page fractions).
+    // One shape drawn in page coordinates: its pin and local pin at the
+    // origin, its size the extent of its points.
     void shape(const std::string& rows, bool closed) {
         row_ = 0;
-        std::string cells = "<XForm><PinX>0</PinX><PinY>0</PinY><Width>" + num(width_) + "</Width><Height>" + num(height_) +
+        std::string cells = "<XForm><PinX>0</PinX><PinY>0</PinY><Width>" + num(shapeW_) + "</Width><Height>" + num(shapeH_) +
                             "</Height><LocPinX>0</LocPinX><LocPinY>0</LocPinY></XForm>";
         const std::string stroke = text(style_, "draw:stroke");
         std::string line = "<Line>";
@@ -381,6 +406,7 @@ private:
     std::string body_;
     int pageCount_ = 0, shapeID_ = 0, row_ = 0, shapeTotal_ = 0;
     double width_ = 8.5, height_ = 11;
+    double shapeW_ = 0, shapeH_ = 0;
     RVNGPropertyList style_;
     bool inText_ = false;
     std::array<double, 4> textBox_{};

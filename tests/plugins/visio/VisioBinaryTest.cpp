@@ -143,8 +143,11 @@ TEST_F(VisioBinaryTest, DamagedAndForeignFilesAreRefused) {
 //  - sizes within 0.01 point (inches printed to four places by vsd2raw);
 //  - texts: every text vsd2text prints appears among the imported texts,
 //    compared without white space (paragraph breaks become line feeds);
-//  - drawing bounds: our canvas's graphics lie within the page enlarged by
-//    the widest line (libvisio draws shapes off the page too; both keep them).
+//  - drawing bounds: the union of a canvas's graphics lies within the extent
+//    of the points vsd2raw draws at (path points, boxes, ovals), widened by a
+//    quarter inch; ours can be smaller, as the page clean-up drops graphics
+//    that draw nothing; pages with arcs are not compared, as vsd2raw prints
+//    an arc's end points only.
 TEST_F(VisioBinaryTest, VisioAgreesWithLibvisio) {
     if (!fs::exists("/usr/bin/vsd2raw") || !fs::exists("/usr/bin/vsd2text"))
         GTEST_SKIP() << "vsd2raw and vsd2text (libvisio-tools, installed by scripts/deps.sh) are missing";
@@ -171,6 +174,53 @@ TEST_F(VisioBinaryTest, VisioAgreesWithLibvisio) {
                 EXPECT_NEAR(canvas.size.width, pages[i].first, 0.01 * 72) << f << " page " << i;
                 EXPECT_NEAR(canvas.size.height, pages[i].second, 0.01 * 72) << f << " page " << i;
             }
+        }
+
+        // Drawing bounds: every point vsd2raw draws at (path ends, rectangle
+        // corners, ellipse extents, text boxes), against the union of our graphics.
+        std::vector<std::string> pageTexts;
+        for (std::size_t at = raw.find("startPage"); at != std::string::npos;) {
+            const std::size_t next = raw.find("startPage", at + 1);
+            pageTexts.push_back(raw.substr(at, next == std::string::npos ? std::string::npos : next - at));
+            at = next;
+        }
+        for (std::size_t i = 0; i < pageTexts.size() && i < models.size(); ++i) {
+            double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+            auto add = [&](double x, double y) {
+                minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+            };
+            const std::string& text = pageTexts[i];
+            const std::regex point(R"(svg:x: (-?[0-9.]+)in, svg:y: (-?[0-9.]+)in)");
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), point); it != std::sregex_iterator(); ++it)
+                add(std::stod((*it)[1]) * 72, std::stod((*it)[2]) * 72);
+            const std::regex box(R"(svg:height: (-?[0-9.]+)in, svg:width: (-?[0-9.]+)in, svg:x: (-?[0-9.]+)in, svg:y: (-?[0-9.]+)in)");
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), box); it != std::sregex_iterator(); ++it)
+                add((std::stod((*it)[3]) + std::stod((*it)[2])) * 72, (std::stod((*it)[4]) + std::stod((*it)[1])) * 72);
+            const std::regex oval(R"(svg:cx: (-?[0-9.]+)in, svg:cy: (-?[0-9.]+)in, svg:rx: (-?[0-9.]+)in, svg:ry: (-?[0-9.]+)in)");
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), oval); it != std::sregex_iterator(); ++it) {
+                const double cx = std::stod((*it)[1]), cy = std::stod((*it)[2]), rx = std::stod((*it)[3]), ry = std::stod((*it)[4]);
+                add((cx - rx) * 72, (cy - ry) * 72);
+                add((cx + rx) * 72, (cy + ry) * 72);
+            }
+            // vsd2raw prints an arc's end points only, not its extent: pages with arcs are not compared.
+            if (minX > maxX || models[i]->graphics().empty() || text.find("path-action: A") != std::string::npos) continue;
+            draw::Rect b;
+            bool have = false;
+            for (const auto& g : models[i]->graphics()) {
+                const draw::Rect r = g->bounds();
+                b = have ? draw::Rect::fromPoints({std::min(b.minX(), r.minX()), std::min(b.minY(), r.minY())},
+                                                  {std::max(b.maxX(), r.maxX()), std::max(b.maxY(), r.maxY())})
+                         : r;
+                have = true;
+            }
+            // Ours lie within libvisio's within a quarter inch. Ours may be
+            // smaller: the page clean-up drops what draws nothing, which
+            // libvisio still reports, and its points include curve control points.
+            const double tolerance = 18;
+            EXPECT_GE(b.minX(), minX - tolerance) << f << " page " << i;
+            EXPECT_GE(b.minY(), minY - tolerance) << f << " page " << i;
+            EXPECT_LE(b.maxX(), maxX + tolerance) << f << " page " << i;
+            EXPECT_LE(b.maxY(), maxY + tolerance) << f << " page " << i;
         }
 
         std::string ours;
