@@ -112,6 +112,12 @@ DPVisioXMLImporter::Outcome DPVisioXMLImporter::portfolioFromVisioXMLData(std::s
                                                                           const std::string& fileType) {
     Outcome outcome;
     auto portfolio = ZDPortfolio::newPortfolio();
+    // The contents are silent while they are built (also when the import throws).
+    struct Silence {
+        ZDPortfolio& p;
+        explicit Silence(ZDPortfolio& portfolio) : p(portfolio) { p.disallowNotifications(); }
+        ~Silence() { p.allowNotifications(); }
+    } silence(*portfolio);
     std::shared_ptr<ZDModel> starting = portfolio->models().empty() ? nullptr : portfolio->models().front();
     DPVisioXMLImporter importer(portfolio);
     importer.fileType_ = fileType;
