@@ -136,6 +136,8 @@ private:
     std::vector<std::shared_ptr<ZFXMLElement>> elementStack_;
     std::vector<std::pair<draw::BezierPath, std::shared_ptr<const Shape>>> newLoadableShapes_;
     int customShapeCounter_ = 0;
+    // The line type and hop type the line being made takes with its stroke.
+    int pendingLineType_ = 0, pendingHopType_ = -1;
     bool imageReadError_ = false;
     std::string fileType_;
     bool isStencil_ = false;

@@ -255,8 +255,8 @@ std::vector<std::shared_ptr<Graphic>> DPVisioXMLImporter::importShape(DPVisioXML
         importShapeFill(shape, *g, fillEmpty || (g->isLineGraphic()));
         importShapeImage(shape, *g);
         if (noDrawing) {
-            g->setStrokeStyleDraws(false, nullptr);
-            g->setFillStyleDraws(false, nullptr);
+            if (g->strokeStyle() && g->strokeStyle()->draws()) g->setStrokeStyleDraws(false, nullptr);
+            if (g->fillStyle() && g->fillStyle()->draws()) g->setFillStyleDraws(false, nullptr);
         }
     } else {
         std::vector<std::shared_ptr<Graphic>> members;
@@ -388,74 +388,83 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::makeLine(const DPVisioXMLShape& sha
         points = {p, p};
     }
     line->setPoints(points, nullptr);
-    auto st = line->strokeStyle() ? line->strokeStyle() : StrokeStyleElement::defaultStroke();
-    if (lineType) st = st->styleWithLineType(lineType);
-    if (hopType >= 0) st = st->styleWithHopType(hopType);
-    line->setStrokeStyle(st, nullptr);
+    // The line's stroke is set once, with its other values (importShapeLine).
+    pendingLineType_ = lineType;
+    pendingHopType_ = hopType;
     if (shape.shapeID) connectorProperties_[*shape.shapeID] = props;
     return line;
 }
 
 void DPVisioXMLImporter::importShapeLine(const DPVisioXMLShape& shape, Graphic& graphic) {
     const DPVisioXMLStyleSheet& sheet = sectionStyleSheet(shape, Section::Line);
-    auto st = graphic.strokeStyle() ? graphic.strokeStyle() : StrokeStyleElement::defaultStroke();
-    if (auto c = colorForCell(sheet.lineColor, sheet.lineColorTrans)) st = st->styleWithColor(*c);
-    double weight = sheet.lineWeight / (currentDrawingScale_ != 0 ? 1 : 1);
+    const auto current = graphic.strokeStyle() ? graphic.strokeStyle() : StrokeStyleElement::defaultStroke();
+    // Each value is changed only where it differs, and the style set only when
+    // one did: setting a style compares it with the old one, which is costly.
+    auto st = current;
+    if (auto c = colorForCell(sheet.lineColor, sheet.lineColorTrans); c && !(*c == st->color())) st = st->styleWithColor(*c);
+    double weight = sheet.lineWeight;
     if (!std::isfinite(weight) || weight < 0) weight = 0;
-    st = st->styleWithLineWidth(std::min(weight, 1000.0));
-    st = st->styleWithLinePattern(linePatternCode(sheet.linePattern));
-    st = st->styleWithDraws(sheet.linePattern != 0);
-    st = st->styleWithLineCap(sheet.lineCap == 1 ? draw::LineCapStyle::Square
-                              : sheet.lineCap == 2 ? draw::LineCapStyle::Butt
-                                                   : draw::LineCapStyle::Round);
-    if (sheet.rounding > 0 && std::isfinite(sheet.rounding)) st = st->styleWithCornerRadius(std::min(sheet.rounding, 1000.0));
+    weight = std::min(weight, 1000.0);
+    if (weight != st->lineWidth()) st = st->styleWithLineWidth(weight);
+    if (const int pattern = linePatternCode(sheet.linePattern); pattern != st->linePattern())
+        st = st->styleWithLinePattern(pattern);
+    if (const bool draws = sheet.linePattern != 0; draws != st->draws()) st = st->styleWithDraws(draws);
+    const auto cap = sheet.lineCap == 1 ? draw::LineCapStyle::Square
+                     : sheet.lineCap == 2 ? draw::LineCapStyle::Butt
+                                          : draw::LineCapStyle::Round;
+    if (cap != st->lineCap()) st = st->styleWithLineCap(cap);
+    if (sheet.rounding > 0 && std::isfinite(sheet.rounding) && std::min(sheet.rounding, 1000.0) != st->cornerRadius())
+        st = st->styleWithCornerRadius(std::min(sheet.rounding, 1000.0));
     if (graphic.isLineGraphic()) {
         // Visio's begin is the line's tail, its end the head.
-        if (const char* n = arrowName(sheet.beginArrow)) st = st->styleWithTailArrow(LineEnd::lineEndWithName(n));
-        if (const char* n = arrowName(sheet.endArrow)) st = st->styleWithHeadArrow(LineEnd::lineEndWithName(n));
-        st = st->styleWithTailScale(arrowSize(sheet.beginArrowSize) / 2);
-        st = st->styleWithHeadScale(arrowSize(sheet.endArrowSize) / 2);
+        if (const char* n = arrowName(sheet.beginArrow))
+            if (auto end = LineEnd::lineEndWithName(n); end != st->tailArrow()) st = st->styleWithTailArrow(end);
+        if (const char* n = arrowName(sheet.endArrow))
+            if (auto end = LineEnd::lineEndWithName(n); end != st->headArrow()) st = st->styleWithHeadArrow(end);
+        if (const double scale = arrowSize(sheet.beginArrowSize) / 2; scale != st->tailScale()) st = st->styleWithTailScale(scale);
+        if (const double scale = arrowSize(sheet.endArrowSize) / 2; scale != st->headScale()) st = st->styleWithHeadScale(scale);
+        if (pendingLineType_ && pendingLineType_ != st->lineType()) st = st->styleWithLineType(pendingLineType_);
+        if (pendingHopType_ >= 0 && pendingHopType_ != st->hopType()) st = st->styleWithHopType(pendingHopType_);
+        pendingLineType_ = 0;
+        pendingHopType_ = -1;
     }
-    graphic.setStrokeStyle(st, nullptr);
+    if (st != current) graphic.setStrokeStyle(st, nullptr);
 }
 
 void DPVisioXMLImporter::importShapeFill(const DPVisioXMLShape& shape, Graphic& graphic, bool fillPathIsEmpty) {
     if (graphic.isLineGraphic()) return;
     const DPVisioXMLStyleSheet& sheet = sectionStyleSheet(shape, Section::Fill);
-    auto fill = graphic.fillStyle() ? graphic.fillStyle() : FillStyleElement::defaultFill();
+    const auto current = graphic.fillStyle() ? graphic.fillStyle() : FillStyleElement::defaultFill();
+    auto fill = current;
     const auto fg = colorForCell(sheet.fillForegnd, sheet.fillForegndTrans);
     const auto bg = colorForCell(sheet.fillBkgnd, sheet.fillBkgndTrans);
     const std::int64_t p = sheet.fillPattern;
-    if (p == 0) {
-        fill = fill->styleWithDraws(false);
-        if (fg) fill = fill->styleWithColor(*fg);
-    } else {
-        if (fg) fill = fill->styleWithColor(*fg);
-        if (p >= 25 && p <= 40 && bg) {
-            // Gradients: linear for the straight ones, radial for the rest.
-            fill = fill->styleWithGradientColor(*bg);
-            fill = fill->styleWithFillType(p <= 34 ? FillStyleElement::LinearGradient : FillStyleElement::RadialGradient);
-            static const double angles[] = {0, 90, 180, 270, 0, 90, 45, 135, 225, 315};
-            if (p <= 34) fill = fill->styleWithGradientAngle(angles[(p - 25) % 10]);
-        }
+    if (fg && !(*fg == fill->color())) fill = fill->styleWithColor(*fg);
+    bool draws = p != 0 && !fillPathIsEmpty;
+    if (p >= 25 && p <= 40 && bg) {
+        // Gradients: linear for the straight ones, radial for the rest.
+        fill = fill->styleWithGradientColor(*bg);
+        fill = fill->styleWithFillType(p <= 34 ? FillStyleElement::LinearGradient : FillStyleElement::RadialGradient);
+        static const double angles[] = {0, 90, 180, 270, 0, 90, 45, 135, 225, 315};
+        if (p <= 34) fill = fill->styleWithGradientAngle(angles[(p - 25) % 10]);
     }
-    if (fillPathIsEmpty) fill = fill->styleWithDraws(false);
-    graphic.setFillStyle(fill, nullptr);
+    if (draws != fill->draws()) fill = fill->styleWithDraws(draws);
+    if (fill != current) graphic.setFillStyle(fill, nullptr);
 
-    if (auto shadow = graphic.shadowStyle()) {
-        if (sheet.shdwPattern == 0) {
-            shadow = shadow->styleWithDraws(false);
-        } else {
-            if (auto c = colorForCell(sheet.shdwForegnd, sheet.shdwForegndTrans)) shadow = shadow->styleWithColor(*c);
-            Point v = currentPageShadowVector_;
-            if (sheet.shapeShdwType != 0) {
-                if (sheet.shapeShdwOffsetX != 0) v.x = sheet.shapeShdwOffsetX;
-                if (sheet.shapeShdwOffsetY != 0) v.y = sheet.shapeShdwOffsetY;
-            }
-            shadow = shadow->styleWithShadowVector(v)->styleWithDraws(true);
-        }
-        graphic.setShadowStyle(shadow, nullptr);
+    const auto shadowNow = graphic.shadowStyle();
+    if (!shadowNow) return;
+    if (sheet.shdwPattern == 0) {
+        if (shadowNow->draws()) graphic.setShadowStyle(shadowNow->styleWithDraws(false), nullptr);
+        return;
     }
+    auto shadow = shadowNow;
+    if (auto c = colorForCell(sheet.shdwForegnd, sheet.shdwForegndTrans)) shadow = shadow->styleWithColor(*c);
+    Point v = currentPageShadowVector_;
+    if (sheet.shapeShdwType != 0) {
+        if (sheet.shapeShdwOffsetX != 0) v.x = sheet.shapeShdwOffsetX;
+        if (sheet.shapeShdwOffsetY != 0) v.y = sheet.shapeShdwOffsetY;
+    }
+    graphic.setShadowStyle(shadow->styleWithShadowVector(v)->styleWithDraws(true), nullptr);
 }
 
 void DPVisioXMLImporter::importShapeImage(const DPVisioXMLShape& shape, Graphic& graphic) {
