@@ -150,6 +150,12 @@ void compoundFiles() {
     for (const auto& e : fs::directory_iterator(ZD_VISIO_BINARY_SEEDS, ec))
         if (e.path().extension() == ".vsd" && fs::file_size(e.path()) <= 65536)
             put("visio_cfb", e.path().filename().string(), slurp(e.path()));
+    // The helper reads whole files: the small binary and zipped drawings.
+    for (const auto& e : fs::directory_iterator(ZD_VISIO_BINARY_SEEDS, ec)) {
+        const std::string ext = e.path().extension().string();
+        if ((ext == ".vsd" || ext == ".vsdx") && fs::file_size(e.path()) <= 65536)
+            put("visio_helper", e.path().filename().string(), slurp(e.path()));
+    }
 }
 
 // The hand-written Visio XML drawings and stencil of the plug-in's tests.

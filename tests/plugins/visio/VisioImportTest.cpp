@@ -365,3 +365,55 @@ TEST(VisioShapeImportTest, PicturesAreDecodedOnceAndTheirTemporaryFilesRemoved) 
     else ::unsetenv("TMPDIR");
     fs::remove_all(tmpl);
 }
+
+TEST(VisioShapeImportTest, TextGoesIntoItsShapeOrOntoAShapeOverItsTextBlock) {
+    const std::string square = polygonGeom({{0, 0}, {2, 0}, {2, 1}, {0, 1}});
+    // A plain text block that fills the shape: the text is the shape's, default placement.
+    auto plain = importXML(pageWith("<Shape ID='1' Type='Shape'>" + xform(3, 3, 2, 1) + square + "<Text>Plain</Text></Shape>"));
+    ASSERT_EQ(graphicsOf(plain, 0).size(), 1u);
+    auto& p = static_cast<const ShapedGraphic&>(*graphicsOf(plain, 0)[0]);
+    EXPECT_EQ(textOf(p), "Plain");
+    EXPECT_TRUE(p.textUseDefaultScale());
+
+    // A text block below the shape, half its width: offset and scale.
+    auto below = importXML(pageWith("<Shape ID='1' Type='Shape'>" + xform(3, 3, 2, 1) + square +
+                                    "<TextXForm><TxtPinX>1</TxtPinX><TxtPinY>-0.5</TxtPinY><TxtWidth>1</TxtWidth>"
+                                    "<TxtHeight>0.5</TxtHeight><TxtLocPinX>0.5</TxtLocPinX><TxtLocPinY>0.25</TxtLocPinY>"
+                                    "</TextXForm><Text>Below</Text></Shape>"));
+    ASSERT_EQ(graphicsOf(below, 0).size(), 1u);
+    auto& bl = static_cast<const ShapedGraphic&>(*graphicsOf(below, 0)[0]);
+    EXPECT_FALSE(bl.textUseDefaultScale());
+    const draw::Rect tr = bl.placedTextRect();
+    EXPECT_NEAR(tr.size.width, 72, 1e-6);
+    EXPECT_NEAR(tr.size.height, 36, 1e-6);
+    EXPECT_NEAR(tr.center().x, 216, 1e-6);
+    EXPECT_NEAR(tr.center().y, 792 - 180, 1e-6);  // half an inch below the bottom edge (3 - 0.5 - 0.5 inches up)
+
+    // A text background or a turned block: a separate shape over the block.
+    auto shaded = importXML(pageWith("<Shape ID='1' Type='Shape'>" + xform(3, 3, 2, 1) + square +
+                                     "<TextBlock><TextBkgnd>3</TextBkgnd></TextBlock><Text>Shaded</Text></Shape>"));
+    // The text shape and the shape, joined in a group that takes the shape's place.
+    ASSERT_EQ(graphicsOf(shaded, 0).size(), 1u);
+    ASSERT_TRUE(graphicsOf(shaded, 0)[0]->isGroup());
+    const auto& joined = static_cast<const Group&>(*graphicsOf(shaded, 0)[0]).graphics();
+    ASSERT_EQ(joined.size(), 2u);
+    auto& sh = *joined[0];  // in front
+    EXPECT_EQ(textOf(sh), "Shaded");
+    EXPECT_TRUE(sh.fillStyle()->draws());
+    EXPECT_EQ(sh.fillStyle()->color().hexString(), draw::Color::fromRGB255(255, 0, 0).hexString());  // index 3 - 1
+
+    // A line's text becomes its label, centred on the text block's pin.
+    auto line = importXML(pageWith("<Shape ID='1' Type='Shape'>" + xform(2, 2, 2, 0) +
+                                   "<XForm1D><BeginX>1</BeginX></XForm1D><TextXForm><TxtPinX>0.5</TxtPinX><TxtPinY>0</TxtPinY>"
+                                   "<TxtWidth>1</TxtWidth><TxtHeight>0.25</TxtHeight><TxtLocPinX>0.5</TxtLocPinX>"
+                                   "<TxtLocPinY>0.125</TxtLocPinY></TextXForm>"
+                                   "<Geom><NoFill>1</NoFill><MoveTo><X>0</X><Y>0</Y></MoveTo><LineTo><X>2</X><Y>0</Y></LineTo></Geom>"
+                                   "<Text>Label</Text></Shape>"));
+    const auto& ls = graphicsOf(line, 0);
+    ASSERT_EQ(ls.size(), 2u);
+    const Graphic* label = textOf(*ls[0]) == "Label" ? ls[0].get() : ls[1].get();
+    EXPECT_EQ(textOf(*label), "Label");
+    EXPECT_NEAR(label->bounds().center().x, 108, 1e-6);  // a quarter of the way along the 2-inch line
+    EXPECT_NEAR(label->bounds().center().y, 792 - 144, 1e-6);
+    EXPECT_NEAR(label->bounds().size.width, 72, 1e-6);
+}

@@ -27,6 +27,9 @@ class Graphic;
 class Group;
 class LineGraphic;
 class Shape;
+namespace draw {
+class AttributedString;
+}
 class ZDModel;
 class ZDPortfolio;
 
@@ -110,6 +113,8 @@ private:
     void importShapeConnections(const DPVisioXMLShape& shape, Graphic& graphic, const draw::Rect& localBounds);
     // Fills the graphic's text; a line or group answers a separate label carrying it.
     std::shared_ptr<Graphic> importShapeText(const DPVisioXMLShape& shape, Graphic& graphic);
+    // Puts the text in the graphic, or in a text-holding shape over the text block.
+    std::shared_ptr<Graphic> placeText(const DPVisioXMLShape& shape, Graphic& graphic, const draw::AttributedString& text);
     void importConnect(const ZFXMLElement& connect);
     void setGraphic(std::shared_ptr<Graphic> graphic, const std::string& key);
     std::optional<draw::Color> colorForCell(const std::optional<std::string>& text, double transparency) const;

@@ -288,7 +288,16 @@ std::vector<std::shared_ptr<Graphic>> DPVisioXMLImporter::importShape(DPVisioXML
 
     std::shared_ptr<Graphic> label = importShapeText(shape, *g);
     std::vector<std::shared_ptr<Graphic>> answer{g};
-    if (label && label != g) answer.push_back(label);
+    if (label && label != g) {
+        if (g->isLineGraphic()) {
+            answer.push_back(label);  // the line's label, after it
+        } else {
+            // The text shape over the graphic, joined with it into a new group that takes its place.
+            auto joined = Group::groupWithGraphics({label, g});
+            if (joined) answer = {joined};
+            else answer.push_back(label);
+        }
+    }
     if (!g->isGroup() && !g->isLineGraphic()) {
         auto* sg = static_cast<ShapedGraphic*>(g.get());
         const bool bezier = dynamic_cast<const BezierShape*>(sg->shape().get()) != nullptr;
@@ -609,27 +618,84 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::importShapeText(const DPVisioXMLSha
     }
     if (text.length() == 0) return nullptr;
 
-    if (graphic.isLineGraphic() || graphic.isGroup()) {
-        // Lines and groups carry text on a separate shape: a label at the middle.
-        auto holder = std::make_shared<ShapedGraphic>();
-        Rect b = graphic.bounds();
-        Point mid{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2};
-        if (graphic.isLineGraphic()) {
-            auto& line = static_cast<LineGraphic&>(graphic);
-            const auto& pts = line.points();
-            if (pts.size() >= 2) mid = {(pts.front().x + pts.back().x) / 2, (pts.front().y + pts.back().y) / 2};
+    return placeText(shape, graphic, text);
+}
+
+std::shared_ptr<Graphic> DPVisioXMLImporter::placeText(const DPVisioXMLShape& shape, Graphic& graphic,
+                                                       const draw::AttributedString& text) {
+    const double s = currentDrawingScale_ != 0 ? currentDrawingScale_ : 1;
+    const DPVisioXMLStyleSheet& xf = sectionStyleSheet(shape, Section::TextXForm);
+    const DPVisioXMLStyleSheet& block = sectionStyleSheet(shape, Section::TextBlock);
+    double tw = xf.txtWidth / s, th = xf.txtHeight / s;
+    if (tw == 0) tw = std::fabs(shape.width / s);
+    if (th == 0) th = std::fabs(shape.height / s);
+    // The text block's transform: the shape's, then the block's pin, angle and local pin.
+    auto blockTransform = [&](bool rotation) {
+        draw::AffineTransform t = shape.visioToDravelTransform(s, rotation, true, currentPageHeight_);
+        t.translate(xf.txtPinX / s, xf.txtPinY / s);
+        if (rotation) t.rotateRadians(xf.txtAngle);
+        t.translate(-xf.txtLocPinX / s, -xf.txtLocPinY / s);
+        return t;
+    };
+    // The text background: "0" none, else the colour of the index below it.
+    std::optional<draw::Color> background;
+    if (block.textBkgnd && !block.textBkgnd->empty()) {
+        if ((*block.textBkgnd)[0] == '#') {
+            background = colorForCell(block.textBkgnd, block.textBkgndTrans);
+        } else if (const std::int64_t ix = leadingInteger(*block.textBkgnd); ix > 0) {
+            background = colorForCell(std::to_string(ix - 1), block.textBkgndTrans);
         }
-        const double w = std::max(36.0, std::min(288.0, graphic.isGroup() ? b.size.width : 144.0));
-        holder->setShape(Shape::rectangle(), Rect{mid.x - w / 2, mid.y - 12, w, 24}, nullptr);
-        holder->setStrokeStyleDraws(false, nullptr);
-        holder->setFillStyleDraws(false, nullptr);
-        if (auto shadow = holder->shadowStyle()) holder->setShadowStyle(shadow->styleWithDraws(false), nullptr);
-        holder->textArea()->setContents(text, nullptr);
-        return holder;
     }
-    if (TextArea* area = graphic.textArea()) {
-        area->setContents(text, nullptr);
+    const int placement = block.verticalAlign == 0 ? 0 : block.verticalAlign == 2 ? 2 : 1;
+    const double padding = std::max(0.0, std::min(block.leftMargin, block.rightMargin));
+    const Rect b = graphic.bounds();
+
+    auto* solid = dynamic_cast<SolidGraphic*>(&graphic);
+    const bool plain = solid && (b.size.width != 0 || b.size.height != 0) && !background && !graphic.isLineGraphic() &&
+                       xf.txtAngle == 0 && !graphic.isGroup();
+    if (plain) {
+        solid->setTextPlacement(placement, nullptr);
+        solid->setPaddingAroundTextInPixels(padding, nullptr);
+        solid->textArea()->setContents(text, nullptr);
+        const bool fills = std::fabs(tw - b.size.width) <= 0.001 && std::fabs(th - b.size.height) <= 0.001 &&
+                           xf.txtPinX == xf.txtLocPinX && xf.txtPinY == xf.txtLocPinY;
+        if (!fills && b.size.width > 0 && b.size.height > 0) {
+            // The block's centre and size as the text's offset from the centre and scale.
+            const Point c = blockTransform(false).transformPoint({tw / 2, th / 2});
+            solid->setTextUseDefaultTextScaleAndOffset(false, nullptr);
+            solid->setTextOffsetProportionalToGraphicCenter(
+                {(c.x - b.center().x) / (b.size.width / 2), (c.y - b.center().y) / (b.size.height / 2)}, nullptr);
+            solid->setTextScaleFactor(draw::Size{tw / b.size.width, th / b.size.height}, nullptr);
+        }
         return std::shared_ptr<Graphic>();
     }
-    return nullptr;
+
+    // A text-holding shape over the text block: the graphic itself when it
+    // draws nothing, else a new one (a line's label, a group's caption).
+    std::shared_ptr<ShapedGraphic> holder;
+    const bool reuse = solid && !b.isEmpty() && !graphic.isLineGraphic() && !graphic.isGroup() &&
+                       !graphicWillDrawAnything(graphic);
+    if (!reuse) holder = std::make_shared<ShapedGraphic>();
+    ShapedGraphic& h = reuse ? static_cast<ShapedGraphic&>(graphic) : *holder;
+    if (h.strokeStyle() && h.strokeStyle()->draws()) h.setStrokeStyleDraws(false, nullptr);
+    if (background) h.setFillStyle(FillStyleElement::fillWithColor(*background), nullptr);
+    else if (h.fillStyle() && h.fillStyle()->draws()) h.setFillStyleDraws(false, nullptr);
+    if (auto shadow = h.shadowStyle(); shadow && shadow->draws()) h.setShadowStyle(shadow->styleWithDraws(false), nullptr);
+    h.setPaddingAroundTextInPixels(padding, nullptr);
+    h.textArea()->setContents(text, nullptr);
+    if (DPVisioXMLStyleSheet::isEmptyTextStyleSheet(xf) && !graphic.isLineGraphic() && !b.isEmpty()) {
+        h.setShape(Shape::rectangle(), b, nullptr);
+        h.setTextPlacement(placement, nullptr);
+    } else {
+        // Centred on the block's centre; a block without height (a line's) gets one line of text.
+        const double w = tw > 0 ? tw : 144, hh = th > 0 ? th : 18;
+        Point c = blockTransform(true).transformPoint({tw / 2, th / 2});
+        if (!std::isfinite(c.x) || !std::isfinite(c.y)) c = b.center();
+        h.setShape(Shape::rectangle(), Rect{c.x - w / 2, c.y - hh / 2, w, hh}, nullptr);
+    }
+    const double angle = xf.txtAngle + shape.angle;
+    if (const double r = graphicRotation(angle); r != 0 && std::isfinite(r)) h.setRotation(r, nullptr);
+    else if (reuse) h.setRotation(0, nullptr);
+    if (reuse) return std::shared_ptr<Graphic>();
+    return holder;
 }
