@@ -173,8 +173,9 @@ public:
                                 {end.x + 2.0 / 3 * (q.x - end.x), end.y + 2.0 / 3 * (q.y - end.y)}, end);
                 current = end;
             } else if (action == "A") {
+                // An arc without a sweep flag sweeps the positive way, as librevenge's own SVG writes it.
                 rows += arcTo(current, end, number(e, "svg:rx"), number(e, "svg:ry"), number(e, "librevenge:rotate"),
-                              number(e, "librevenge:large-arc") != 0, number(e, "librevenge:sweep") != 0);
+                              number(e, "librevenge:large-arc") != 0, number(e, "librevenge:sweep", 1) != 0);
                 current = end;
             } else if (action == "Z") {
                 rows += lineTo(start);
