@@ -239,3 +239,19 @@ TEST_F(VisioBinaryTest, VisioAgreesWithLibvisio) {
         }
     }
 }
+
+TEST_F(VisioBinaryTest, ArcsFollowLibvisiosSweep) {
+    // testfile1.s ring: two circles drawn as pairs of arcs, both centred at
+    // (5.8071, 4.1260) inches from the page's top left, radii 1.0827 and 0.8661.
+    auto read = DPVisioBinaryConverter::portfolioFromVisioFileAtPath(
+        (fs::path(ZD_SHARED_FIXTURES) / "visio" / "testfile1.vsdx").string(), fnd::TypeVisioDrawing);
+    ASSERT_TRUE(read.ok()) << read.error().message();
+    int rings = 0;
+    for (const auto& g : read.value()->models()[0]->graphics()) {
+        const draw::Rect b = g->bounds();
+        if (std::fabs(b.center().x - 5.8071 * 72) < 0.5 && std::fabs(b.center().y - 4.1260 * 72) < 0.5 &&
+            (std::fabs(b.size.width - 2 * 1.0827 * 72) < 0.5 || std::fabs(b.size.width - 2 * 0.8661 * 72) < 0.5))
+            ++rings;
+    }
+    EXPECT_GE(rings, 2);
+}
