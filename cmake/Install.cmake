@@ -70,6 +70,11 @@ foreach(t IN LISTS _zd_targets)
   endif()
 endforeach()
 
+# The Visio plug-in's helper program, after its bundle folder's copy, keeping its execute bit.
+if(TARGET zd-visio-convert)
+  install(TARGETS zd-visio-convert RUNTIME DESTINATION ${ZD_INSTALL_PLUGINDIR}/VisioImport.zdplugin)
+endif()
+
 if(TARGET ZorvDravel)
   set_target_properties(ZorvDravel PROPERTIES INSTALL_RPATH "$ORIGIN/../${ZD_INSTALL_LIBDIR}")
   install(TARGETS ZorvDravel RUNTIME DESTINATION ${ZD_INSTALL_BINDIR})

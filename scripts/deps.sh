@@ -17,6 +17,7 @@ PACKAGES=(
   xvfb xauth x11-utils imagemagick xdg-utils xdotool openbox
   desktop-file-utils appstream shared-mime-info libfile-mimeinfo-perl libglib2.0-bin
   librsvg2-bin dpkg-dev file zip
+  libgsf-bin libvisio-tools libvisio-dev librevenge-dev
 )
 
 missing=()

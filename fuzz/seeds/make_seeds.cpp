@@ -12,6 +12,7 @@
 #include "ZDModelTestSupport.h"
 #include "draw/RTF.h"
 #include "foundation/PropertyList.h"
+#include "storage/CompoundFileWriter.h"
 
 namespace fs = std::filesystem;
 
@@ -129,6 +130,39 @@ void pdfs() {
     cairo_surface_destroy(s);
 }
 
+// Compound files: one made by our writer (mini stream, storage, times) and
+// the smaller binary Visio drawings of the shared fixtures.
+void compoundFiles() {
+    cfb::CompoundFileWriter w;
+    std::uint32_t stream = 0, storage = 0, inner = 0;
+    w.createChildStream(0, cfb::widen("VisioDocument"), stream);
+    w.createChildStorage(0, cfb::widen("Sub"), storage);
+    w.createChildStream(storage, cfb::widen("Inner"), inner);
+    const std::string big(5000, 'b'), small(300, 's');
+    w.writeStream(stream, big.data(), big.size());
+    w.writeStream(inner, small.data(), small.size());
+    w.setTimes(storage, 1700000000, 1700000100);
+    const fs::path made = root / "made.cfb";
+    if (w.write(made.string()) != cfb::StatusOK) ++failures;
+    put("visio_cfb", "made.cfb", slurp(made));
+    fs::remove(made);
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(ZD_VISIO_BINARY_SEEDS, ec))
+        if (e.path().extension() == ".vsd" && fs::file_size(e.path()) <= 65536)
+            put("visio_cfb", e.path().filename().string(), slurp(e.path()));
+    // The helper reads whole files: the small binary and zipped drawings.
+    for (const auto& e : fs::directory_iterator(ZD_VISIO_BINARY_SEEDS, ec)) {
+        const std::string ext = e.path().extension().string();
+        if ((ext == ".vsd" || ext == ".vsdx") && fs::file_size(e.path()) <= 65536)
+            put("visio_helper", e.path().filename().string(), slurp(e.path()));
+    }
+}
+
+// The hand-written Visio XML drawings and stencil of the plug-in's tests.
+void visioDocuments() {
+    for (const char* name : {"flowchart.vdx", "shapes.vsx"}) put("visio_vdx", name, slurp(fs::path(ZD_VISIO_SEEDS) / name));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,6 +176,8 @@ int main(int argc, char** argv) {
     rtf();
     urls();
     pdfs();
+    visioDocuments();
+    compoundFiles();
     if (failures) std::fprintf(stderr, "fuzz_seeds: %d seeds could not be written\n", failures);
     return failures ? 1 : 0;
 }

@@ -1,0 +1,135 @@
+// The Visio XML import against libvisio reading the same file and against
+// libxml2's bare streaming parse. A generated drawing of 10 pages, 500
+// shapes with text and 200 glued connectors each (5,000 shapes, 2,000
+// connectors), is imported file to document (no window):
+//   BM_VisioImport     our import (DPVisioXMLImporter), in process
+//   BM_Libvisio        vsd2raw FILE > /dev/null (libvisio reads the VDX)
+//   BM_XmllintStream   xmllint --stream --noout FILE (libxml2's reader, nothing built)
+// and the binary road's added cost on the largest shared binary drawing:
+//   BM_BinaryRoad      compound file, helper, XML re-read: the whole conversion
+//   BM_HelperOnly      the helper alone on the same file
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "BenchSupport.h"
+#include "DravelShapes/Shape.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "binary/DPVisioBinaryConverter.h"
+#include "foundation/FileTypes.h"
+#include "iPad/Import/DPVisioXMLImporter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path gFolder, gDrawing, gBinary;
+
+std::string drawing(int pages, int shapesPerPage, int connectorsPerPage) {
+    std::string x = "<?xml version='1.0' encoding='utf-8'?>\n<VisioDocument version='11.0'><Pages>\n";
+    for (int p = 0; p < pages; ++p) {
+        x += "<Page ID='" + std::to_string(p) + "' Name='Page " + std::to_string(p + 1) +
+             "'><PageSheet><PageProps><PageWidth>34</PageWidth><PageHeight>22</PageHeight></PageProps></PageSheet><Shapes>\n";
+        for (int s = 1; s <= shapesPerPage; ++s) {
+            const double px = 1 + (s % 25) * 1.3, py = 1 + (s / 25) * 1.0;
+            char buf[1024];
+            std::snprintf(buf, sizeof buf,
+                          "<Shape ID='%d' Type='Shape'><XForm><PinX>%.3f</PinX><PinY>%.3f</PinY><Width>1</Width>"
+                          "<Height>0.5</Height><LocPinX>0.5</LocPinX><LocPinY>0.25</LocPinY></XForm>"
+                          "<Fill><FillForegnd>#%06X</FillForegnd></Fill>"
+                          "<Connection IX='0'><X>0.5</X><Y>0.5</Y></Connection><Connection IX='1'><X>0.5</X><Y>0</Y></Connection>"
+                          "<Geom IX='0'><MoveTo IX='1'><X>0</X><Y>0</Y></MoveTo><LineTo IX='2'><X>1</X><Y>0</Y></LineTo>"
+                          "<LineTo IX='3'><X>1</X><Y>0.5</Y></LineTo><LineTo IX='4'><X>0</X><Y>0.5</Y></LineTo>"
+                          "<LineTo IX='5'><X>0</X><Y>0</Y></LineTo></Geom><Text>Shape %d of page %d</Text></Shape>\n",
+                          s, px, py, (s * 2654435761u) & 0xFFFFFF, s, p + 1);
+            x += buf;
+        }
+        for (int c = 0; c < connectorsPerPage; ++c) {
+            const int id = shapesPerPage + 1 + c, a = 1 + c, b = 1 + (c + 25) % shapesPerPage;
+            const double ax = 1 + (a % 25) * 1.3, ay = 1 + (a / 25) * 1.0 + 0.25, bx = 1 + (b % 25) * 1.3, by = 1 + (b / 25) * 1.0 - 0.25;
+            char buf[1024];
+            std::snprintf(buf, sizeof buf,
+                          "<Shape ID='%d' Type='Shape'><XForm><PinX>0</PinX><PinY>0</PinY><Width>1</Width><Height>1</Height>"
+                          "<LocPinX>0</LocPinX><LocPinY>0</LocPinY></XForm><XForm1D><BeginX>%.3f</BeginX><BeginY>%.3f</BeginY>"
+                          "<EndX>%.3f</EndX><EndY>%.3f</EndY></XForm1D><Line><EndArrow>13</EndArrow></Line>"
+                          "<Geom IX='0'><NoFill>1</NoFill><MoveTo IX='1'><X>%.3f</X><Y>%.3f</Y></MoveTo>"
+                          "<LineTo IX='2'><X>%.3f</X><Y>%.3f</Y></LineTo></Geom></Shape>\n",
+                          id, ax, ay, bx, by, ax, ay, bx, by);
+            x += buf;
+        }
+        x += "</Shapes><Connects>\n";
+        for (int c = 0; c < connectorsPerPage; ++c) {
+            const int id = shapesPerPage + 1 + c, a = 1 + c, b = 1 + (c + 25) % shapesPerPage;
+            x += "<Connect FromSheet='" + std::to_string(id) + "' FromCell='BeginX' ToSheet='" + std::to_string(a) +
+                 "' ToPart='100'/><Connect FromSheet='" + std::to_string(id) + "' FromCell='EndX' ToSheet='" +
+                 std::to_string(b) + "' ToPart='101'/>\n";
+        }
+        x += "</Connects></Page>\n";
+    }
+    return x + "</Pages></VisioDocument>\n";
+}
+
+void BM_VisioImport(benchmark::State& state) {
+    for (auto _ : state) {
+        Shape::LibraryScope library;
+        auto outcome = DPVisioXMLImporter::portfolioFromVisioXMLDocumentAtPath(gDrawing.string(), fnd::TypeVisioXML);
+        if (!outcome.portfolio || outcome.portfolio->models().size() != 10) state.SkipWithError("import failed");
+        benchmark::DoNotOptimize(outcome);
+    }
+}
+
+void runCommand(benchmark::State& state, const std::string& command) {
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0) state.SkipWithError(("failed: " + command).c_str());
+}
+
+void BM_Libvisio(benchmark::State& state) { runCommand(state, "vsd2raw '" + gDrawing.string() + "' > /dev/null 2>&1"); }
+void BM_XmllintStream(benchmark::State& state) {
+    runCommand(state, "xmllint --stream --noout '" + gDrawing.string() + "' 2>/dev/null");
+}
+
+void BM_BinaryRoad(benchmark::State& state) {
+    for (auto _ : state) {
+        Shape::LibraryScope library;
+        auto read = DPVisioBinaryConverter::portfolioFromVisioFileAtPath(gBinary.string(), fnd::TypeVisioDrawing);
+        if (!read.ok()) state.SkipWithError(read.error().message().c_str());
+    }
+}
+void BM_HelperOnly(benchmark::State& state) {
+    runCommand(state, "'" + DPVisioBinaryConverter::helperPath() + "' '" + gBinary.string() + "' '" +
+                          (gFolder / "helper.vdx").string() + "'");
+}
+
+}  // namespace
+
+BENCHMARK(BM_VisioImport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Libvisio)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_XmllintStream)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_BinaryRoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_HelperOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+int main(int argc, char** argv) {
+    std::string tmpl = (fs::temp_directory_path() / "visio-bench-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) return 1;
+    gFolder = tmpl;
+    gDrawing = gFolder / "generated.vdx";
+    std::ofstream(gDrawing) << drawing(10, 500, 200);
+    gBinary = ZD_VISIO_BINARY_SAMPLE;
+    DPVisioXMLImporter::setResourceFolder(ZD_VISIO_RESOURCES);
+    DPVisioBinaryConverter::setHelperPath(ZD_VISIO_HELPER);
+    std::printf("generated %s (%ju bytes); binary sample %s\n", gDrawing.c_str(),
+                static_cast<std::uintmax_t>(fs::file_size(gDrawing)), gBinary.c_str());
+    if (const char* keep = std::getenv("ZD_VISIO_BENCH_KEEP")) fs::copy_file(gDrawing, keep, fs::copy_options::overwrite_existing);
+    auto medians = bench::runBenchmarks(argc, argv, 7);
+    auto ratio = [&](const char* a, const char* b) {
+        return medians.count(a) && medians.count(b) && medians[b] > 0 ? medians[a] / medians[b] : 0.0;
+    };
+    std::printf("\nour import / libvisio (vsd2raw): %.2f (target: at most 0.5)\n", ratio("BM_VisioImport", "BM_Libvisio"));
+    std::printf("our import / xmllint --stream:   %.2f (target: within 5)\n", ratio("BM_VisioImport", "BM_XmllintStream"));
+    std::printf("binary road / helper alone:      %.2f (the reader and the XML re-read's added cost)\n",
+                ratio("BM_BinaryRoad", "BM_HelperOnly"));
+    fs::remove_all(gFolder);
+    return 0;
+}

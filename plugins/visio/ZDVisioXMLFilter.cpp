@@ -1,0 +1,63 @@
+// ZDVisioXMLFilter: the import filter of Visio 2003 XML drawings, stencils and
+// templates (.vdx, .vsx, .vtx). It reads the file into new document contents
+// and installs them in the document.
+
+#include <filesystem>
+#include <string>
+
+#include "DravelDocument/GraphDocument.h"
+#include "DravelShapes/ZDImportFilter.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "foundation/Bundle.h"
+#include "foundation/ClassRegistry.h"
+#include "iPad/Import/DPVisioXMLImporter.h"
+
+namespace {
+
+constexpr const char* BundleIdentifier = "com.zorvworks.ZorvDravel.VisioImport";
+
+std::string localized(const char* key) {
+    auto bundle = fnd::Bundle::bundleWithIdentifier(BundleIdentifier);
+    return bundle ? bundle->localizedString(key, key, "VisioImport") : key;
+}
+
+void useBundleResources() {
+    if (auto bundle = fnd::Bundle::bundleWithIdentifier(BundleIdentifier))
+        DPVisioXMLImporter::setResourceFolder(bundle->resourcePath());
+}
+
+}  // namespace
+
+class ZDVisioXMLFilter final : public ZDImportFilter {
+protected:
+    bool loadNib() override { return false; }
+    bool settingsAreComplete() override {
+        setTargetChoice(1);
+        return true;
+    }
+    fnd::Status readFromFileWithError() override {
+        useBundleResources();
+        // The path is a file path already: no percent decoding.
+        const std::string& path = fileToBeOpened();
+        DPVisioXMLImporter::Outcome outcome =
+            DPVisioXMLImporter::portfolioFromVisioXMLDocumentAtPath(path, typeToBeOpened());
+        const std::string name = std::filesystem::path(path).filename().string();
+        if (outcome.parseError) {
+            // Not well-formed Visio XML: refused, with the parser's line and message.
+            return fnd::Error(DravelErrorDomain, 2, localized("Visio read error"),
+                              name + ": " + outcome.parseError->localizedDescription);
+        }
+        if (!outcome.portfolio || outcome.portfolio->models().empty())
+            return fnd::Error(DravelErrorDomain, 2, localized("Visio read error"), name + ": the file holds no page.");
+        if (GraphDocument* doc = document()) doc->setPortfolio(outcome.portfolio);
+        return {};
+    }
+};
+
+// The binary filter's registration (ZDVisioBinaryFilter.cpp).
+void registerVisioBinaryFilter(fnd::ClassRegistry& registry);
+
+extern "C" void zd_register_classes(fnd::ClassRegistry& registry) {
+    registry.add<ZDVisioXMLFilter, ZDImportFilter>("ZDVisioXMLFilter");
+    registerVisioBinaryFilter(registry);
+}

@@ -1,0 +1,144 @@
+#include "DPVisioBinaryConverter.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "DravelShapes/ZDPortfolio.h"
+#include "foundation/FileTypes.h"
+#include "iPad/Import/DPVisioXMLImporter.h"
+#include "storage/CompoundFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string& helper() {
+    static std::string path;
+    return path;
+}
+double& timeLimit() {
+    static double seconds = 60;
+    return seconds;
+}
+
+fnd::Error conversionError(const std::string& path, const std::string& reason) {
+    return fnd::Error(DravelErrorDomain, 4, "Could not parse Visio document",
+                      fs::path(path).filename().string() + ": " + reason);
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Removes the folder however the conversion ends.
+struct ScratchFolder {
+    fs::path path;
+    ScratchFolder() {
+        std::string tmpl = (fs::temp_directory_path() / "zd-visio-bin-XXXXXX").string();
+        if (::mkdtemp(tmpl.data())) path = tmpl;
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        if (!path.empty()) fs::remove_all(path, ec);
+    }
+};
+
+// Runs the helper; answers "" on success, else the reason.
+std::string runHelper(const std::string& input, const std::string& output, bool stencil, const fs::path& log) {
+    const std::string& program = helper();
+    if (program.empty() || ::access(program.c_str(), X_OK) != 0) return "the converter zd-visio-convert is missing";
+    std::vector<std::string> args{program};
+    if (stencil) args.push_back("--stencil");
+    args.push_back(input);
+    args.push_back(output);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) return "the converter could not be started";
+    if (pid == 0) {
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) {
+            ::dup2(fd, 2);
+            ::dup2(fd, 1);
+            ::close(fd);
+        }
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeLimit());
+    int status = 0;
+    while (true) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (done < 0) return "the converter was lost";
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return "the converter took too long";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (WIFSIGNALED(status)) return "the converter crashed (signal " + std::to_string(WTERMSIG(status)) + ")";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::string reason = slurp(log);
+        while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
+        return reason.empty() ? "the converter refused the document" : reason;
+    }
+    return {};
+}
+
+}  // namespace
+
+void DPVisioBinaryConverter::setHelperPath(std::string path) { helper() = std::move(path); }
+const std::string& DPVisioBinaryConverter::helperPath() { return helper(); }
+void DPVisioBinaryConverter::setTimeLimit(double seconds) { timeLimit() = seconds > 0 ? seconds : 60; }
+
+fnd::Result<std::shared_ptr<ZDPortfolio>> DPVisioBinaryConverter::portfolioFromVisioFileAtPath(
+    const std::string& path, const std::string& fileType) {
+    const bool stencil = fnd::typeConformsTo(fileType, fnd::TypeVisioStencil) ||
+                         fnd::typeConformsTo(fileType, fnd::TypeVisioXMLStencil);
+    ScratchFolder scratch;
+    if (scratch.path.empty()) return conversionError(path, "no temporary folder could be made");
+    std::string input = path;
+
+    // A compound file hands over its VisioDocument stream; a zipped package goes whole.
+    std::unique_ptr<cfb::CompoundFile> file;
+    const int opened = cfb::CompoundFile::openCompoundFile(path, 0, file);
+    if (opened == cfb::StatusOK) {
+        std::unique_ptr<cfb::Stream> stream;
+        if (int st = file->openChildStream(file->rootStorage(), cfb::widen("VisioDocument"), stream))
+            return conversionError(path, "the file has no VisioDocument stream (status " + std::to_string(st) + ")");
+        std::string bytes;
+        if (int st = stream->readAll(bytes))
+            return conversionError(path, "the VisioDocument stream cannot be read (status " + std::to_string(st) + ")");
+        input = (scratch.path / "VisioDocument").string();
+        std::ofstream out(input, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) return conversionError(path, "the VisioDocument stream cannot be handed over");
+    } else if (opened == cfb::StatusCannotOpen) {
+        return conversionError(path, "the file cannot be read");
+    } else if (opened != cfb::StatusNotCompoundFile) {
+        return conversionError(path, "the compound file is damaged (status " + std::to_string(opened) + ")");
+    }
+    const fs::path xml = scratch.path / "converted.vdx";
+    if (std::string reason = runHelper(input, xml.string(), stencil, scratch.path / "log"); !reason.empty())
+        return conversionError(path, reason);
+    DPVisioXMLImporter::Outcome outcome = DPVisioXMLImporter::portfolioFromVisioXMLDocumentAtPath(
+        xml.string(), stencil ? fnd::TypeVisioXMLStencil : fnd::TypeVisioXML);
+    if (outcome.parseError) return conversionError(path, "the converted drawing cannot be read: " + outcome.parseError->message());
+    if (!outcome.portfolio || outcome.portfolio->models().empty()) return conversionError(path, "the file holds no page");
+    return outcome.portfolio;
+}

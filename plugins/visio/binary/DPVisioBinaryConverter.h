@@ -1,0 +1,30 @@
+#pragma once
+// DPVisioBinaryConverter: the binary road of the Visio import. A binary
+// drawing, stencil or template is a compound file: its "VisioDocument"
+// stream is read with the plug-in's compound-file library and handed to the
+// helper program zd-visio-convert (libvisio), which writes Visio 2003 XML;
+// the XML reader then makes the document contents. Files of the zipped XML
+// family (.vsdx and the like) go to the helper whole. The helper runs in its
+// own process with a time limit; everything it writes lives in a private
+// temporary folder removed on every path.
+
+#include <memory>
+#include <string>
+
+#include "foundation/Result.h"
+
+class ZDPortfolio;
+
+class DPVisioBinaryConverter {
+public:
+    // The helper program (set from the plug-in's bundle).
+    static void setHelperPath(std::string path);
+    static const std::string& helperPath();
+    // Seconds the helper may run (60 unless set).
+    static void setTimeLimit(double seconds);
+
+    // The contents of the file; errors are DravelErrorDomain code 4, "Could
+    // not parse Visio document", with the reason.
+    static fnd::Result<std::shared_ptr<ZDPortfolio>> portfolioFromVisioFileAtPath(const std::string& path,
+                                                                                  const std::string& fileType);
+};

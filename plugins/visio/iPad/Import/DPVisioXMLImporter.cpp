@@ -1,0 +1,390 @@
+#include "DPVisioXMLImporter.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/Shape.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "VisioCells.h"
+#include "foundation/FileTypes.h"
+#include "foundation/Log.h"
+#include "foundation/PropertyList.h"
+
+namespace fs = std::filesystem;
+using namespace visio;
+
+unsigned ZDVisioLogLevel = 0;
+
+namespace {
+
+std::string& resourceFolderStorage() {
+    static std::string folder;
+    return folder;
+}
+
+std::string readFile(const std::string& path, bool& ok) {
+    std::ifstream in(path, std::ios::binary);
+    ok = static_cast<bool>(in);
+    if (!ok) return {};
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// "#RRGGBB" (or "#RGB") as a colour; none for other text.
+std::optional<draw::Color> colorForHexString(const std::string& text) {
+    if (text.empty() || text[0] != '#') return std::nullopt;
+    std::string hex = text.substr(1);
+    if (hex.size() == 3) hex = {hex[0], hex[0], hex[1], hex[1], hex[2], hex[2]};
+    if (hex.size() != 6) return std::nullopt;
+    for (char c : hex)
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    const long v = std::strtol(hex.c_str(), nullptr, 16);
+    return draw::Color::fromRGB255(static_cast<int>((v >> 16) & 255), static_cast<int>((v >> 8) & 255),
+                                   static_cast<int>(v & 255));
+}
+
+}  // namespace
+
+void DPVisioXMLImporter::setResourceFolder(std::string folder) { resourceFolderStorage() = std::move(folder); }
+const std::string& DPVisioXMLImporter::resourceFolder() { return resourceFolderStorage(); }
+
+DPVisioXMLImporter::DPVisioXMLImporter(std::shared_ptr<ZDPortfolio> portfolio) : portfolio_(std::move(portfolio)) {
+    const fs::path folder = resourceFolder();
+    // The default palette, one hex colour per Visio colour index.
+    bool ok = false;
+    const std::string colors = readFile((folder / "VisioDefaultColors.plist").string(), ok);
+    if (ok) {
+        auto plist = fnd::readPropertyList(colors);
+        if (plist.ok()) {
+            const auto& entries = plist.value().arrayValue();
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                if (auto c = colorForHexString(entries[i].stringValue())) colorTable_.emplace(std::to_string(i), *c);
+        }
+    }
+    const std::string sheet = readFile((folder / "VisioDefaultStyleSheet.xml").string(), ok);
+    if (ok) {
+        auto root = ZFXMLParser::parseElementTree(sheet);
+        if (root.ok()) styleSheets_["0"] = std::make_shared<DPVisioXMLStyleSheet>(*root.value());
+    }
+    // The library's shapes as outline segment sets, for matching imported outlines.
+    for (const std::string& name : Shape::allShapeNames()) {
+        auto shape = Shape::shapeWithShapeName(name);
+        if (!shape) continue;
+        const ZDEncodedSegmentSet set = countedSetOfEncodedStrokeSegments(shape->unitPath());
+        if (!set.empty()) builtInShapes_.push_back({name, {set, set}});
+    }
+}
+
+DPVisioXMLImporter::~DPVisioXMLImporter() {
+    // Pictures not taken over by a shape record still have their temporary files.
+    for (const std::string& path : pendingForeignFiles_) std::remove(path.c_str());
+    if (!foreignFolder_.empty()) {
+        std::error_code ec;
+        fs::remove_all(foreignFolder_, ec);
+    }
+}
+
+DPVisioXMLImporter::Outcome DPVisioXMLImporter::portfolioFromVisioXMLDocumentAtPath(const std::string& path,
+                                                                                    const std::string& fileType) {
+    bool ok = false;
+    const std::string data = readFile(path, ok);
+    if (!ok) {
+        Outcome o;
+        o.parseError = fnd::Error::posix(errno ? errno : EIO, path);
+        return o;
+    }
+    return portfolioFromVisioXMLData(data, fileType);
+}
+
+DPVisioXMLImporter::Outcome DPVisioXMLImporter::portfolioFromVisioXMLData(std::string_view data,
+                                                                          const std::string& fileType) {
+    Outcome outcome;
+    auto portfolio = ZDPortfolio::newPortfolio();
+    // The contents are silent while they are built (also when the import throws).
+    struct Silence {
+        ZDPortfolio& p;
+        explicit Silence(ZDPortfolio& portfolio) : p(portfolio) { p.disallowNotifications(); }
+        ~Silence() { p.allowNotifications(); }
+    } silence(*portfolio);
+    std::shared_ptr<ZDModel> starting = portfolio->models().empty() ? nullptr : portfolio->models().front();
+    DPVisioXMLImporter importer(portfolio);
+    importer.fileType_ = fileType;
+    importer.isStencil_ = fnd::typeConformsTo(fileType, fnd::TypeVisioXMLStencil) ||
+                          fnd::typeConformsTo(fileType, fnd::TypeVisioStencil);
+    ZFXMLWhitespaceBehavior whitespace(ZFXMLWhitespaceBehavior::Drop);
+    whitespace.setBehaviorForElementName("Text", ZFXMLWhitespaceBehavior::Keep);
+    ZFXMLParser parser(whitespace, importer);
+    fnd::Status parsed = parser.parseData(data);
+    if (!parsed) outcome.parseError = parsed.error();
+    if (portfolio->models().size() >= 2 && starting) portfolio->deleteModels({starting.get()}, {}, nullptr);
+    for (const std::string& line : importer.log_) fnd::logf("%s", line.c_str());
+    for (const std::string& line : importer.shapeContext_.log) fnd::logf("%s", line.c_str());
+    outcome.portfolio = portfolio;
+    outcome.imageReadError = importer.imageReadError_;
+    outcome.paperSize = importer.paperSize_;
+    return outcome;
+}
+
+// ---- parser callbacks --------------------------------------------------------------------------
+
+ZFXMLElementBehavior DPVisioXMLImporter::behaviorForElement(const std::string& name, const ZFXMLAttributes&) {
+    static const char* const skipped[] = {"DocumentProperties", "DocumentSettings", "DocumentSheet",
+                                          "PageLeftMargin",     "PageRightMargin",  "PageTopMargin",
+                                          "PageBottomMargin",   "Icon",             "PreviewPicture"};
+    for (const char* s : skipped)
+        if (name == s) return ZFXMLElementBehavior::Skip;
+    if (name == "ForeignData") return ZFXMLElementBehavior::Unparsed;
+    return ZFXMLElementBehavior::Parse;
+}
+
+void DPVisioXMLImporter::startElement(const std::string& name, const ZFXMLAttributes& attributes) {
+    if (name == "VisioDocument") {
+        for (const auto& [k, v] : attributes)
+            if (k == "version") documentVersion_ = v;
+        return;
+    }
+    if (name == "ColorEntry") return addColorEntry(attributes);
+    if (name == "FaceName") return addFaceName(attributes);
+    if (!elementStack_.empty()) {
+        auto element = std::make_shared<ZFXMLElement>(name, attributes);
+        elementStack_.back()->appendChild(element);
+        elementStack_.push_back(element);
+        return;
+    }
+    if (name == "PrintSetup" || name == "PrintProps" || name == "StyleSheet" || name == "Master" || name == "Page")
+        elementStack_.push_back(std::make_shared<ZFXMLElement>(name, attributes));
+}
+
+void DPVisioXMLImporter::endElement(const std::string&) {
+    if (elementStack_.size() >= 2) {
+        elementStack_.pop_back();
+        return;
+    }
+    if (elementStack_.empty()) return;
+    std::shared_ptr<ZFXMLElement> root = elementStack_.back();
+    const std::string& n = root->name();
+    if (n == "PrintSetup" || n == "PrintProps") importPrintSetup(*root);
+    else if (n == "StyleSheet") importStyleSheet(*root);
+    else if (n == "Master") importMaster(*root);
+    else if (n == "Page") importPage(*root);
+    elementStack_.pop_back();
+}
+
+void DPVisioXMLImporter::addString(std::string_view text) {
+    if (!elementStack_.empty()) elementStack_.back()->appendText(text);
+}
+
+void DPVisioXMLImporter::addWhitespace(std::string_view text) { addString(text); }
+
+void DPVisioXMLImporter::endUnparsedElement(const std::string&, std::string_view contents) {
+    // ForeignData: startElement pushed it (inside a tree) or dropped it (outside one).
+    if (elementStack_.empty()) return;
+    std::shared_ptr<ZFXMLElement> element = elementStack_.back();
+    const std::string type = element->attribute("ForeignType");
+    std::string extension;
+    if (type == "Bitmap") extension = "bmp";
+    else if (type == "MetaFile") extension = "wmf";
+    else if (type == "EnhMetaFile") extension = "emf";
+    if (extension.empty()) {
+        log_.push_back("This file contains an object with an unknown 'ForeignType', and therefore does not fit the "
+                       "Visio 2003 XML specification.");
+    } else if (std::string path = writeForeignFile(contents, extension); !path.empty()) {
+        element->appendText(path);
+    }
+    endElement(element->name());
+}
+
+std::string DPVisioXMLImporter::writeForeignFile(std::string_view contents, const std::string& extension) {
+    // One private folder per import (mode 0700), removed with the importer.
+    if (foreignFolder_.empty()) {
+        std::string tmpl = (fs::temp_directory_path() / "zd-visio-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) return {};
+        foreignFolder_ = tmpl;
+    }
+    const std::string path =
+        (fs::path(foreignFolder_) / ("visioimage" + std::to_string(++foreignFileCounter_) + "." + extension)).string();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+    out.close();
+    if (!out) {
+        std::remove(path.c_str());
+        return {};
+    }
+    pendingForeignFiles_.push_back(path);
+    return path;
+}
+
+void DPVisioXMLImporter::addColorEntry(const ZFXMLAttributes& attributes) {
+    std::string ix, rgb;
+    for (const auto& [k, v] : attributes) {
+        if (k == "IX") ix = v;
+        else if (k == "RGB") rgb = v;
+    }
+    if (ix.empty()) return;
+    if (auto c = colorForHexString(rgb)) colorTable_[ix] = *c;
+}
+
+void DPVisioXMLImporter::addFaceName(const ZFXMLAttributes& attributes) {
+    std::string id, name;
+    for (const auto& [k, v] : attributes) {
+        if (k == "ID") id = v;
+        else if (k == "Name") name = v;
+    }
+    if (!id.empty() && !name.empty()) fontTable_[id] = name;
+}
+
+void DPVisioXMLImporter::importPrintSetup(const ZFXMLElement& element) {
+    // Paper size in inches (PrintSetup) or in the page's units (PrintProps).
+    const double w = lengthCell(&element, "PaperWidth"), h = lengthCell(&element, "PaperHeight");
+    if (w > 0 && h > 0) paperSize_ = {w, h};
+}
+
+void DPVisioXMLImporter::importStyleSheet(const ZFXMLElement& element) {
+    const std::string* id = element.attributeNamed("ID");
+    if (id) styleSheets_[*id] = std::make_shared<DPVisioXMLStyleSheet>(element);
+}
+
+// ---- style resolution ---------------------------------------------------------------------------
+
+const DPVisioXMLStyleSheet& DPVisioXMLImporter::defaultStyleSheet() const {
+    auto it = styleSheets_.find("0");
+    if (it == styleSheets_.end() || !it->second) throw std::runtime_error("This file doesn't contain a style sheet 0!");
+    return *it->second;
+}
+
+DPVisioXMLShape* DPVisioXMLImporter::masterShapeFor(const DPVisioXMLShape& shape) const {
+    if (!shape.master) return nullptr;
+    auto it = masters_.find(*shape.master);
+    if (it == masters_.end()) return nullptr;
+    DPVisioXMLShape* found = it->second->shapeWithID(shape.masterShape);
+    return found == &shape ? nullptr : found;
+}
+
+const DPVisioXMLStyleSheet& DPVisioXMLImporter::sectionStyleSheet(const DPVisioXMLShape& shape, Section section) const {
+    auto sets = [section](const DPVisioXMLStyleSheet& s) {
+        switch (section) {
+            case Section::Fill: return s.setsFill;
+            case Section::Line: return s.setsLine;
+            case Section::TextXForm: return s.setsTextXForm;
+            case Section::TextBlock: return s.setsTextBlock;
+        }
+        return false;
+    };
+    auto inherited = [section](const DPVisioXMLStyleSheet& s) -> const std::optional<std::string>& {
+        switch (section) {
+            case Section::Fill: return s.fillStyle;
+            case Section::Line: return s.lineStyle;
+            default: return s.textStyle;
+        }
+    };
+    // The shape, then its master shapes, each followed by its chain of named
+    // style sheets; iterative and bounded, so a cycle of names ends at "0".
+    const DPVisioXMLShape* current = &shape;
+    for (std::size_t masterHops = 0; current && masterHops <= masters_.size() + 1; ++masterHops) {
+        const DPVisioXMLStyleSheet* s = current->styleSheet.get();
+        if (!s) break;
+        if (sets(*s)) return *s;
+        if (inherited(*s)) {
+            std::optional<std::string> name = inherited(*s);
+            for (std::size_t hops = 0; name && hops <= styleSheets_.size(); ++hops) {
+                auto it = styleSheets_.find(*name);
+                if (it == styleSheets_.end() || !it->second) break;
+                if (sets(*it->second)) return *it->second;
+                name = inherited(*it->second);
+            }
+            return defaultStyleSheet();
+        }
+        current = masterShapeFor(*current);
+    }
+    return defaultStyleSheet();
+}
+
+const DPVisioXMLChar& DPVisioXMLImporter::charStyle(const std::string& ix, const DPVisioXMLShape& shape) const {
+    const DPVisioXMLShape* current = &shape;
+    for (std::size_t hops = 0; current && hops <= masters_.size() + 1; ++hops) {
+        const DPVisioXMLStyleSheet& s = *current->styleSheet;
+        if (auto it = s.ixToChar.find(ix); it != s.ixToChar.end()) return it->second;
+        if (s.textStyle) {
+            // The first sheet along the text-style chain that has character rows.
+            const DPVisioXMLStyleSheet* t = s.ixToChar.empty() ? nullptr : &s;
+            std::optional<std::string> name = s.textStyle;
+            for (std::size_t n = 0; !t && name && n <= styleSheets_.size(); ++n) {
+                auto it = styleSheets_.find(*name);
+                if (it == styleSheets_.end() || !it->second) break;
+                if (!it->second->ixToChar.empty()) t = it->second.get();
+                name = it->second->textStyle;
+            }
+            if (t)
+                if (auto it = t->ixToChar.find(ix); it != t->ixToChar.end()) return it->second;
+        }
+        current = masterShapeFor(*current);
+    }
+    const DPVisioXMLStyleSheet& def = defaultStyleSheet();
+    auto it = def.ixToChar.find("0");
+    if (it == def.ixToChar.end()) throw std::runtime_error("This file doesn't contain a style sheet 0!");
+    return it->second;
+}
+
+const DPVisioXMLPara& DPVisioXMLImporter::paragraphStyle(const std::string& ix, const DPVisioXMLShape& shape) const {
+    const DPVisioXMLShape* current = &shape;
+    for (std::size_t hops = 0; current && hops <= masters_.size() + 1; ++hops) {
+        const DPVisioXMLStyleSheet& s = *current->styleSheet;
+        if (auto it = s.ixToPara.find(ix); it != s.ixToPara.end()) return it->second;
+        if (s.textStyle)
+            if (auto named = styleSheets_.find(*s.textStyle); named != styleSheets_.end() && named->second)
+                if (auto it = named->second->ixToPara.find(ix); it != named->second->ixToPara.end()) return it->second;
+        current = masterShapeFor(*current);
+    }
+    const DPVisioXMLStyleSheet& def = defaultStyleSheet();
+    auto it = def.ixToPara.find("0");
+    if (it == def.ixToPara.end()) throw std::runtime_error("This file doesn't contain a style sheet 0!");
+    return it->second;
+}
+
+const DPVisioXMLShape* DPVisioXMLImporter::drawingShapeForShape(const DPVisioXMLShape& shape) const {
+    const DPVisioXMLShape* current = &shape;
+    for (std::size_t hops = 0; current && hops <= masters_.size() + 1; ++hops) {
+        if (current->fillPath() || current->rawStrokePath()) return current;
+        current = masterShapeFor(*current);
+    }
+    return nullptr;
+}
+
+const DPVisioXMLShape* DPVisioXMLImporter::textShapeForShape(const DPVisioXMLShape& shape) const {
+    const DPVisioXMLShape* current = &shape;
+    for (std::size_t hops = 0; current && hops <= masters_.size() + 1; ++hops) {
+        if (current->textElement) return current;
+        current = masterShapeFor(*current);
+    }
+    return nullptr;
+}
+
+std::optional<draw::Color> DPVisioXMLImporter::colorForCell(const std::optional<std::string>& text,
+                                                            double transparency) const {
+    if (!text || text->empty()) return std::nullopt;
+    std::optional<draw::Color> c;
+    if ((*text)[0] == '#') {
+        c = colorForHexString(*text);
+    } else if (auto it = colorTable_.find(std::to_string(leadingInteger(*text))); it != colorTable_.end()) {
+        c = it->second;
+    }
+    if (c && transparency > 0) c = c->withAlpha(1 - std::min(1.0, transparency));
+    return c;
+}
+
+void DPVisioXMLImporter::setGraphic(std::shared_ptr<Graphic> graphic, const std::string& key) {
+    if (graphicsTable_.count(key)) log_.push_back("Duplicated graphic key " + key);
+    graphicsTable_[key] = std::move(graphic);
+}

@@ -1,0 +1,154 @@
+#pragma once
+// DPVisioXMLImporter: reads one Visio 2003 XML document (drawing, stencil or
+// template) into new document contents. It streams the file through
+// ZFXMLParser, builds a small element tree for each print set-up, style
+// sheet, master and page, and imports each tree when it closes, so style
+// sheets, masters and background pages take effect in document order.
+// Everything one import needs (tables, the spline being read, the custom
+// shape counter, the picture cache) lives in the importer.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DPVisioXMLMaster.h"
+#include "DPVisioXMLShape.h"
+#include "DPVisioXMLStyleSheet.h"
+#include "DravelShapes/ZDImportGeometry.h"
+#include "ZorvFoundation/ZFXMLParser.h"
+#include "draw/Color.h"
+#include "draw/Font.h"
+#include "foundation/Result.h"
+
+class Graphic;
+class Group;
+class LineGraphic;
+class Shape;
+namespace draw {
+class AttributedString;
+}
+class ZDModel;
+class ZDPortfolio;
+
+// Diagnostics: 1 or more logs text-holding shapes, 3 or more normalised outlines.
+extern unsigned ZDVisioLogLevel;
+
+inline constexpr const char* DravelErrorDomain = "DravelErrorDomain";
+
+class DPVisioXMLImporter final : private ZFXMLParserTarget {
+public:
+    // Where the plug-in's resources (VisioDefaultColors.plist,
+    // VisioDefaultStyleSheet.xml) are; set by the filter from its bundle.
+    static void setResourceFolder(std::string folder);
+    static const std::string& resourceFolder();
+
+    struct Outcome {
+        std::shared_ptr<ZDPortfolio> portfolio;
+        bool imageReadError = false;
+        // The parse fault, when the file is not well-formed XML or cannot be read.
+        std::optional<fnd::Error> parseError;
+        draw::Size paperSize;
+    };
+    // Reads the file at path; fileType is its type identifier (stencils lay
+    // out their masters). Throws std::runtime_error when style sheet "0" is
+    // needed and missing.
+    static Outcome portfolioFromVisioXMLDocumentAtPath(const std::string& path, const std::string& fileType);
+    static Outcome portfolioFromVisioXMLData(std::string_view data, const std::string& fileType);
+
+    // Whether an imported graphic shows anything (clean-up of invisible leftovers).
+    static bool graphicWillDrawAnything(const Graphic& graphic);
+
+    explicit DPVisioXMLImporter(std::shared_ptr<ZDPortfolio> portfolio);
+    ~DPVisioXMLImporter() override;
+
+    // ---- tables other steps read --------------------------------------------------------------
+    const std::map<std::string, draw::Color>& colorTable() const { return colorTable_; }
+    const std::map<std::string, std::string>& fontTable() const { return fontTable_; }
+    const std::map<std::string, std::shared_ptr<const DPVisioXMLStyleSheet>>& styleSheetsDictionary() const {
+        return styleSheets_;
+    }
+    const std::map<std::string, std::unique_ptr<DPVisioXMLMaster>>& mastersDictionary() const { return masters_; }
+    const std::string& documentVersion() const { return documentVersion_; }
+    const std::vector<std::string>& log() const { return log_; }
+
+private:
+    // ---- parser callbacks ------------------------------------------------------------------------
+    ZFXMLElementBehavior behaviorForElement(const std::string& name, const ZFXMLAttributes& attributes) override;
+    void startElement(const std::string& name, const ZFXMLAttributes& attributes) override;
+    void endElement(const std::string& name) override;
+    void addString(std::string_view text) override;
+    void addWhitespace(std::string_view text) override;
+    void endUnparsedElement(const std::string& name, std::string_view contents) override;
+
+    // Writes a picture's Base64 text to the import's private folder; "" when it cannot.
+    std::string writeForeignFile(std::string_view contents, const std::string& extension);
+    void addColorEntry(const ZFXMLAttributes& attributes);
+    void addFaceName(const ZFXMLAttributes& attributes);
+    void importPrintSetup(const ZFXMLElement& element);
+    void importStyleSheet(const ZFXMLElement& element);
+    void importMaster(const ZFXMLElement& element);
+    void importPage(const ZFXMLElement& element);
+
+    // ---- style resolution -----------------------------------------------------------------------
+    enum class Section { Fill, Line, TextXForm, TextBlock };
+    const DPVisioXMLStyleSheet& sectionStyleSheet(const DPVisioXMLShape& shape, Section section) const;
+    const DPVisioXMLStyleSheet& defaultStyleSheet() const;
+    DPVisioXMLShape* masterShapeFor(const DPVisioXMLShape& shape) const;
+    const DPVisioXMLChar& charStyle(const std::string& ix, const DPVisioXMLShape& shape) const;
+    const DPVisioXMLPara& paragraphStyle(const std::string& ix, const DPVisioXMLShape& shape) const;
+    const DPVisioXMLShape* drawingShapeForShape(const DPVisioXMLShape& shape) const;
+    const DPVisioXMLShape* textShapeForShape(const DPVisioXMLShape& shape) const;
+
+    // ---- shapes ----------------------------------------------------------------------------------
+    std::vector<std::shared_ptr<Graphic>> importShape(DPVisioXMLShape& shape, DPVisioXMLShape* group, ZDModel& model);
+    std::shared_ptr<Graphic> makeLine(const DPVisioXMLShape& shape, const draw::BezierPath& strokeS,
+                                      const draw::AffineTransform& transform);
+    void importShapeLine(const DPVisioXMLShape& shape, Graphic& graphic);
+    void importShapeFill(const DPVisioXMLShape& shape, Graphic& graphic, bool fillPathIsEmpty);
+    void importShapeImage(const DPVisioXMLShape& shape, Graphic& graphic);
+    void importShapeNotesAndCustomData(const DPVisioXMLShape& shape, Graphic& graphic);
+    void importShapeConnections(const DPVisioXMLShape& shape, Graphic& graphic, const draw::Rect& localBounds);
+    // Fills the graphic's text; a line or group answers a separate label carrying it.
+    std::shared_ptr<Graphic> importShapeText(const DPVisioXMLShape& shape, Graphic& graphic);
+    // Puts the text in the graphic, or in a text-holding shape over the text block.
+    std::shared_ptr<Graphic> placeText(const DPVisioXMLShape& shape, Graphic& graphic, const draw::AttributedString& text);
+    void importConnect(const ZFXMLElement& connect);
+    void setGraphic(std::shared_ptr<Graphic> graphic, const std::string& key);
+    std::optional<draw::Color> colorForCell(const std::optional<std::string>& text, double transparency) const;
+    std::shared_ptr<const Shape> customShapeForOutline(const draw::BezierPath& unitPath);
+
+    std::shared_ptr<ZDPortfolio> portfolio_;
+    std::map<std::string, draw::Color> colorTable_;
+    std::map<std::string, std::string> fontTable_;  // face-name ID -> family
+    std::map<std::string, std::shared_ptr<const DPVisioXMLStyleSheet>> styleSheets_;
+    std::map<std::string, std::unique_ptr<DPVisioXMLMaster>> masters_;
+    std::map<std::string, std::shared_ptr<ZFXMLElement>> layers_;
+    std::map<std::string, std::shared_ptr<Graphic>> graphicsTable_;
+    std::map<std::string, std::shared_ptr<ZDModel>> backgroundPageModels_;
+    std::map<std::string, std::shared_ptr<ZDModel>> pageIDsToModels_;
+    std::map<std::string, std::map<std::string, std::int64_t>> connectorProperties_;
+    double currentPageHeight_ = 0;
+    double currentDrawingScale_ = 1;
+    draw::Point currentPageShadowVector_{9, -9};
+    std::uint64_t currentDefaultJumpCode_ = 0, currentDefaultJumpStyle_ = 0, currentDefaultRouteStyle_ = 0,
+                  currentDefaultConRouteStyle_ = 0;
+    std::vector<std::pair<std::string, std::pair<ZDEncodedSegmentSet, ZDEncodedSegmentSet>>> builtInShapes_;
+    draw::Size paperSize_;
+    std::string documentVersion_;
+    std::vector<std::shared_ptr<ZFXMLElement>> elementStack_;
+    std::vector<std::pair<draw::BezierPath, std::shared_ptr<const Shape>>> newLoadableShapes_;
+    int customShapeCounter_ = 0;
+    // The line type and hop type the line being made takes with its stroke.
+    int pendingLineType_ = 0, pendingHopType_ = -1;
+    bool imageReadError_ = false;
+    std::string fileType_;
+    bool isStencil_ = false;
+    DPVisioXMLShapeContext shapeContext_;
+    std::vector<std::string> log_;
+    std::string foreignFolder_;
+    int foreignFileCounter_ = 0;
+    std::vector<std::string> pendingForeignFiles_;
+};

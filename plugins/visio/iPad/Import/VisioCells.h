@@ -1,0 +1,65 @@
+#pragma once
+// Reading Visio XML cells: a cell is a child element whose value is its
+// character data. A missing element or empty text gives the default.
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "ZorvFoundation/ZFXMLParser.h"
+
+namespace visio {
+
+// The leading integer of the text (0 without one); saturates instead of overflowing.
+inline std::int64_t leadingInteger(const std::string& text) {
+    const char* s = text.c_str();
+    char* end = nullptr;
+    long long v = std::strtoll(s, &end, 10);
+    return end == s ? 0 : static_cast<std::int64_t>(v);
+}
+
+// The leading number of the text (0 without one; not-a-number and infinities read 0).
+inline double leadingDouble(const std::string& text) {
+    const char* s = text.c_str();
+    char* end = nullptr;
+    double v = std::strtod(s, &end);
+    if (end == s || !std::isfinite(v)) return 0;
+    return v;
+}
+
+inline const ZFXMLElement* child(const ZFXMLElement* element, const char* name) {
+    return element ? element->firstChildNamed(name) : nullptr;
+}
+
+// The text of the named child cell, empty when it is missing.
+inline std::string cellText(const ZFXMLElement* section, const char* name) {
+    return ZFCharacterDataFromElement(child(section, name));
+}
+
+inline bool hasCell(const ZFXMLElement* section, const char* name) { return !cellText(section, name).empty(); }
+
+inline std::int64_t integerCell(const ZFXMLElement* section, const char* name, std::int64_t fallback = 0) {
+    std::string t = cellText(section, name);
+    return t.empty() ? fallback : leadingInteger(t);
+}
+
+// A number cell: read in single precision, widened.
+inline double numberCell(const ZFXMLElement* section, const char* name, double fallback = 0) {
+    std::string t = cellText(section, name);
+    return t.empty() ? fallback : static_cast<double>(static_cast<float>(leadingDouble(t)));
+}
+
+// Inches to points at a drawing scale, rounded to five decimal places (half to even).
+inline double inchesToPoints(double inches, double scale) {
+    if (scale == 0 || !std::isfinite(scale)) scale = 1;
+    double v = std::nearbyint(inches * 72.0 * 100000.0 / scale) / 100000.0;
+    return std::isfinite(v) ? v : 0;
+}
+
+inline double lengthCell(const ZFXMLElement* section, const char* name, double scale = 1, double fallback = 0) {
+    std::string t = cellText(section, name);
+    return t.empty() ? fallback : inchesToPoints(leadingDouble(t), scale);
+}
+
+}  // namespace visio

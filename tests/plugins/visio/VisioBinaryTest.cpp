@@ -1,0 +1,257 @@
+// The binary road: the shared binary and zipped drawings open through the
+// compound-file reader, the libvisio helper and the XML reader, and agree
+// with libvisio's own tools on pages, texts and drawing bounds.
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "VisioTestSupport.h"
+#include "DravelShapes/Shape.h"
+#include "binary/DPVisioBinaryConverter.h"
+
+namespace fs = std::filesystem;
+using namespace visiotest;
+
+namespace {
+
+const fs::path HelperPath = fs::path(ZD_VISIO_PLUGIN_BUNDLE) / "zd-visio-convert";
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+std::string typeFor(const fs::path& p) {
+    const std::string ext = p.extension().string();
+    if (ext == ".vss" || ext == ".vssx") return fnd::TypeVisioStencil;
+    return fnd::TypeVisioDrawing;
+}
+
+// The drawings to compare: the shared fixtures and any folder named by ZD_VISIO_CORPUS.
+std::vector<fs::path> corpus() {
+    std::vector<fs::path> files;
+    std::vector<fs::path> folders{fs::path(ZD_SHARED_FIXTURES) / "visio"};
+    if (const char* extra = std::getenv("ZD_VISIO_CORPUS"); extra && *extra) folders.emplace_back(extra);
+    for (const auto& folder : folders) {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(folder, ec)) {
+            const std::string ext = e.path().extension().string();
+            if (ext == ".vsd" || ext == ".vsdx" || ext == ".vss" || ext == ".vssx") files.push_back(e.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+void collectTexts(const std::vector<std::shared_ptr<Graphic>>& graphics, std::string& out) {
+    for (const auto& g : graphics) {
+        out += textOf(*g) + "\n";
+        if (g->isGroup()) collectTexts(static_cast<const Group&>(*g).graphics(), out);
+    }
+}
+
+class VisioBinaryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DPVisioXMLImporter::setResourceFolder(ZD_VISIO_RESOURCES);
+        DPVisioBinaryConverter::setHelperPath(HelperPath.string());
+        DPVisioBinaryConverter::setTimeLimit(60);
+    }
+    // The custom shapes the imports register are forgotten afterwards.
+    Shape::LibraryScope library;
+};
+
+}  // namespace
+
+TEST_F(VisioBinaryTest, SharedDrawingsOpenAndTheCycleIsRefused) {
+    const auto files = corpus();
+    ASSERT_FALSE(files.empty()) << "no shared fixtures at " << ZD_SHARED_FIXTURES;
+    for (const auto& f : files) {
+        auto read = DPVisioBinaryConverter::portfolioFromVisioFileAtPath(f.string(), typeFor(f));
+        if (f.filename() == "recursion-cycle.vsdx") {
+            ASSERT_FALSE(read.ok());
+            EXPECT_EQ(read.error().code, 4);
+            EXPECT_EQ(read.error().localizedDescription, "Could not parse Visio document");
+            EXPECT_NE(read.error().failureReason.find("recursion-cycle.vsdx"), std::string::npos);
+            continue;
+        }
+        ASSERT_TRUE(read.ok()) << f << ": " << read.error().message();
+        std::size_t graphics = 0;
+        for (const auto& m : read.value()->models()) graphics += m->graphics().size();
+        EXPECT_GT(graphics, 0u) << f;
+    }
+}
+
+TEST_F(VisioBinaryTest, DamagedAndForeignFilesAreRefused) {
+    std::string tmpl = (fs::temp_directory_path() / "visiobin-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(tmpl.data()));
+    const fs::path dir = tmpl;
+    auto write = [&](const char* name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+        return (dir / name).string();
+    };
+    std::string truncated;
+    {
+        std::ifstream in(fs::path(ZD_SHARED_FIXTURES) / "visio" / "no-bgcolor.vsd", std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        truncated = s.str().substr(0, 3000);
+    }
+    struct Case {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {write("garbage.vsd", std::string(5000, 'g')), ""},
+        {write("empty.vsd", ""), ""},
+        {write("truncated.vsd", truncated), ""},
+        {(dir / "absent.vsd").string(), "cannot be read"},
+    };
+    for (const auto& c : cases) {
+        auto read = DPVisioBinaryConverter::portfolioFromVisioFileAtPath(c.path, fnd::TypeVisioDrawing);
+        ASSERT_FALSE(read.ok()) << c.path;
+        EXPECT_EQ(read.error().domain, DravelErrorDomain);
+        EXPECT_EQ(read.error().code, 4);
+        EXPECT_NE(read.error().failureReason.find(fs::path(c.path).filename().string()), std::string::npos)
+            << read.error().message();
+        EXPECT_NE(read.error().failureReason.find(c.reason), std::string::npos) << read.error().message();
+    }
+    // Without the helper the reason says so.
+    DPVisioBinaryConverter::setHelperPath((dir / "no-helper").string());
+    auto missing = DPVisioBinaryConverter::portfolioFromVisioFileAtPath(
+        (fs::path(ZD_SHARED_FIXTURES) / "visio" / "no-bgcolor.vsd").string(), fnd::TypeVisioDrawing);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_NE(missing.error().failureReason.find("zd-visio-convert"), std::string::npos);
+    fs::remove_all(dir);
+}
+
+// Page count, page sizes, texts and each page's drawing bounds agree with
+// libvisio's vsd2raw and vsd2text. Tolerances and the known differences:
+//  - sizes within 0.01 point (inches printed to four places by vsd2raw);
+//  - texts: every text vsd2text prints appears among the imported texts,
+//    compared without white space (paragraph breaks become line feeds);
+//  - drawing bounds: the union of a canvas's graphics lies within the extent
+//    of the points vsd2raw draws at (path points, boxes, ovals), widened by a
+//    quarter inch; ours can be smaller, as the page clean-up drops graphics
+//    that draw nothing; pages with arcs are not compared, as vsd2raw prints
+//    an arc's end points only.
+TEST_F(VisioBinaryTest, VisioAgreesWithLibvisio) {
+    if (!fs::exists("/usr/bin/vsd2raw") || !fs::exists("/usr/bin/vsd2text"))
+        GTEST_SKIP() << "vsd2raw and vsd2text (libvisio-tools, installed by scripts/deps.sh) are missing";
+    for (const auto& f : corpus()) {
+        if (f.filename() == "recursion-cycle.vsdx") continue;
+        const bool stencil = typeFor(f) == fnd::TypeVisioStencil;
+        if (stencil) continue;  // vsd2raw reads drawings; stencils are compared through their masters elsewhere
+        auto read = DPVisioBinaryConverter::portfolioFromVisioFileAtPath(f.string(), typeFor(f));
+        ASSERT_TRUE(read.ok()) << f << ": " << read.error().message();
+        const auto& models = read.value()->models();
+
+        const std::string raw = run("vsd2raw '" + f.string() + "' 2>/dev/null");
+        std::vector<std::pair<double, double>> pages;
+        const std::regex page(R"(startPage\(.*?svg:height: ([0-9.]+)in, svg:width: ([0-9.]+)in)");
+        for (auto it = std::sregex_iterator(raw.begin(), raw.end(), page); it != std::sregex_iterator(); ++it)
+            pages.push_back({std::stod((*it)[2]) * 72, std::stod((*it)[1]) * 72});
+        ASSERT_EQ(models.size(), pages.size()) << f;
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            const draw::Rect canvas = models[i]->finiteCanvasRect();
+            // A canvas measured in pages is a whole number of paper pages at least the page's size.
+            EXPECT_GE(canvas.size.width + 0.01 * 72, pages[i].first) << f << " page " << i;
+            EXPECT_GE(canvas.size.height + 0.01 * 72, pages[i].second) << f << " page " << i;
+            if (!models[i]->canvasSizeIsMeasuredInPages()) {
+                EXPECT_NEAR(canvas.size.width, pages[i].first, 0.01 * 72) << f << " page " << i;
+                EXPECT_NEAR(canvas.size.height, pages[i].second, 0.01 * 72) << f << " page " << i;
+            }
+        }
+
+        // Drawing bounds: every point vsd2raw draws at (path ends, rectangle
+        // corners, ellipse extents, text boxes), against the union of our graphics.
+        std::vector<std::string> pageTexts;
+        for (std::size_t at = raw.find("startPage"); at != std::string::npos;) {
+            const std::size_t next = raw.find("startPage", at + 1);
+            pageTexts.push_back(raw.substr(at, next == std::string::npos ? std::string::npos : next - at));
+            at = next;
+        }
+        for (std::size_t i = 0; i < pageTexts.size() && i < models.size(); ++i) {
+            double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+            auto add = [&](double x, double y) {
+                minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+            };
+            const std::string& text = pageTexts[i];
+            const std::regex point(R"(svg:x: (-?[0-9.]+)in, svg:y: (-?[0-9.]+)in)");
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), point); it != std::sregex_iterator(); ++it)
+                add(std::stod((*it)[1]) * 72, std::stod((*it)[2]) * 72);
+            const std::regex box(R"(svg:height: (-?[0-9.]+)in, svg:width: (-?[0-9.]+)in, svg:x: (-?[0-9.]+)in, svg:y: (-?[0-9.]+)in)");
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), box); it != std::sregex_iterator(); ++it)
+                add((std::stod((*it)[3]) + std::stod((*it)[2])) * 72, (std::stod((*it)[4]) + std::stod((*it)[1])) * 72);
+            const std::regex oval(R"(svg:cx: (-?[0-9.]+)in, svg:cy: (-?[0-9.]+)in, svg:rx: (-?[0-9.]+)in, svg:ry: (-?[0-9.]+)in)");
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), oval); it != std::sregex_iterator(); ++it) {
+                const double cx = std::stod((*it)[1]), cy = std::stod((*it)[2]), rx = std::stod((*it)[3]), ry = std::stod((*it)[4]);
+                add((cx - rx) * 72, (cy - ry) * 72);
+                add((cx + rx) * 72, (cy + ry) * 72);
+            }
+            // vsd2raw prints an arc's end points only, not its extent: pages with arcs are not compared.
+            if (minX > maxX || models[i]->graphics().empty() || text.find("path-action: A") != std::string::npos) continue;
+            draw::Rect b;
+            bool have = false;
+            for (const auto& g : models[i]->graphics()) {
+                const draw::Rect r = g->bounds();
+                b = have ? draw::Rect::fromPoints({std::min(b.minX(), r.minX()), std::min(b.minY(), r.minY())},
+                                                  {std::max(b.maxX(), r.maxX()), std::max(b.maxY(), r.maxY())})
+                         : r;
+                have = true;
+            }
+            // Ours lie within libvisio's within a quarter inch. Ours may be
+            // smaller: the page clean-up drops what draws nothing, which
+            // libvisio still reports, and its points include curve control points.
+            const double tolerance = 18;
+            EXPECT_GE(b.minX(), minX - tolerance) << f << " page " << i;
+            EXPECT_GE(b.minY(), minY - tolerance) << f << " page " << i;
+            EXPECT_LE(b.maxX(), maxX + tolerance) << f << " page " << i;
+            EXPECT_LE(b.maxY(), maxY + tolerance) << f << " page " << i;
+        }
+
+        std::string ours;
+        for (const auto& m : models) collectTexts(m->graphics(), ours);
+        auto squeeze = [](std::string s) {
+            s.erase(std::remove_if(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c); }), s.end());
+            return s;
+        };
+        const std::string oursSqueezed = squeeze(ours);
+        std::istringstream lines(run("vsd2text '" + f.string() + "' 2>/dev/null"));
+        std::string line;
+        while (std::getline(lines, line)) {
+            const std::string want = squeeze(line);
+            if (want.empty()) continue;
+            EXPECT_NE(oursSqueezed.find(want), std::string::npos) << f << ": text \"" << line << "\" is missing";
+        }
+    }
+}
+
+TEST_F(VisioBinaryTest, ArcsFollowLibvisiosSweep) {
+    // testfile1.s ring: two circles drawn as pairs of arcs, both centred at
+    // (5.8071, 4.1260) inches from the page's top left, radii 1.0827 and 0.8661.
+    auto read = DPVisioBinaryConverter::portfolioFromVisioFileAtPath(
+        (fs::path(ZD_SHARED_FIXTURES) / "visio" / "testfile1.vsdx").string(), fnd::TypeVisioDrawing);
+    ASSERT_TRUE(read.ok()) << read.error().message();
+    int rings = 0;
+    for (const auto& g : read.value()->models()[0]->graphics()) {
+        const draw::Rect b = g->bounds();
+        if (std::fabs(b.center().x - 5.8071 * 72) < 0.5 && std::fabs(b.center().y - 4.1260 * 72) < 0.5 &&
+            (std::fabs(b.size.width - 2 * 1.0827 * 72) < 0.5 || std::fabs(b.size.width - 2 * 0.8661 * 72) < 0.5))
+            ++rings;
+    }
+    EXPECT_GE(rings, 2);
+}

@@ -1,0 +1,419 @@
+// The import driver, pages and shapes, on small hand-written documents.
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "DravelShapes/Shape.h"
+#include "DravelShapes/ZDLayer.h"
+#include "VisioTestSupport.h"
+
+using namespace visiotest;
+
+namespace {
+
+std::string square(const std::string& id, double pinX, double pinY, const std::string& extra = "") {
+    return "<Shape ID='" + id + "' Type='Shape'>" + xform(pinX, pinY, 1, 1) + extra +
+           polygonGeom({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) + "</Shape>";
+}
+
+std::string pageSized(const std::string& w, const std::string& h, const std::string& extraProps = "") {
+    return "<VisioDocument><Pages><Page ID='0'><PageSheet><PageProps><PageWidth>" + w + "</PageWidth><PageHeight>" + h +
+           "</PageHeight>" + extraProps + "</PageProps></PageSheet><Shapes>" + square("1", 1, 1) +
+           "</Shapes></Page></Pages></VisioDocument>";
+}
+
+}  // namespace
+
+TEST(VisioDriverTest, DocumentsWithoutPagesOpenOneEmptyCanvas) {
+    for (const char* xml : {"<VisioDocument/>", "<VisioDocument version='11.0'><Masters/></VisioDocument>"}) {
+        auto o = importXML(xml);
+        EXPECT_FALSE(o.parseError) << xml;
+        ASSERT_TRUE(o.portfolio);
+        ASSERT_EQ(o.portfolio->models().size(), 1u) << xml;
+        EXPECT_TRUE(o.portfolio->models()[0]->graphics().empty());
+    }
+}
+
+TEST(VisioDriverTest, MalformedDocumentsReportTheParserFault) {
+    struct Case {
+        const char* xml;
+        const char* line;
+    } cases[] = {
+        {"<VisioDocument><Pages><Page ID='0'>", "line 1"},
+        {"<VisioDocument>\n<Pages>\n</VisioDocument>", "line 3"},
+        {"garbage", "line 1"},
+        {"", "line"},
+    };
+    for (const auto& c : cases) {
+        auto o = importXML(c.xml);
+        ASSERT_TRUE(o.parseError) << c.xml;
+        EXPECT_NE(o.parseError->localizedDescription.find(c.line), std::string::npos) << o.parseError->message();
+    }
+}
+
+TEST(VisioDriverTest, WhitespaceIsKeptOnlyInsideText) {
+    auto o = importXML(pageWith("<Shape ID='1' Type='Shape'>\n  " + xform(1, 1, 1, 1) +
+                                polygonGeom({{0, 0}, {1, 0}, {1, 1}}) +
+                                "<Char IX='0'/><Char IX='1'/>\n  <Text><cp IX='0'/>a<cp IX='1'/> <cp IX='0'/>b\n</Text>\n"
+                                "</Shape>"));
+    const auto& gs = graphicsOf(o, 0);
+    ASSERT_EQ(gs.size(), 1u);
+    EXPECT_EQ(textOf(*gs[0]), "a b");  // the space between rows stays; the last line feed ends the text
+}
+
+TEST(VisioDriverTest, ADocumentStyleSheetZeroReplacesTheBuiltInOne) {
+    const std::string shape = square("1", 1, 1);
+    auto builtIn = importXML(pageWith(shape));
+    auto own = importXML("<VisioDocument><StyleSheets><StyleSheet ID='0'><Line><LineWeight>0.05</LineWeight>"
+                         "<LinePattern>1</LinePattern><LineColor>#00FF00</LineColor></Line><Char IX='0'/>"
+                         "<Para IX='0'/></StyleSheet></StyleSheets>" +
+                         pageWith(shape).substr(std::string("<VisioDocument>").size()));
+    ASSERT_EQ(graphicsOf(builtIn, 0).size(), 1u);
+    ASSERT_EQ(graphicsOf(own, 0).size(), 1u);
+    EXPECT_NEAR(graphicsOf(builtIn, 0)[0]->strokeStyle()->lineWidth(), 0.72, 1e-9);
+    EXPECT_NEAR(graphicsOf(own, 0)[0]->strokeStyle()->lineWidth(), 3.6, 1e-9);
+    EXPECT_EQ(graphicsOf(own, 0)[0]->strokeStyle()->color().hexString(), draw::Color::fromRGB255(0, 255, 0).hexString());
+}
+
+TEST(VisioDriverTest, MissingStyleSheetZeroEndsTheImportWithAnError) {
+    DPVisioXMLImporter::setResourceFolder("/nonexistent");
+    EXPECT_THROW(DPVisioXMLImporter::portfolioFromVisioXMLData(pageWith(square("1", 1, 1)), fnd::TypeVisioXML),
+                 std::runtime_error);
+    // Without shapes nothing asks for it.
+    EXPECT_NO_THROW(DPVisioXMLImporter::portfolioFromVisioXMLData("<VisioDocument/>", fnd::TypeVisioXML));
+    DPVisioXMLImporter::setResourceFolder(ZD_VISIO_RESOURCES);
+}
+
+TEST(VisioDriverTest, ColourEntriesAndStyleChainsApply) {
+    const std::string doc =
+        "<VisioDocument><Colors><ColorEntry IX='30' RGB='#102030'/></Colors><StyleSheets>"
+        "<StyleSheet ID='2'><Fill><FillForegnd>30</FillForegnd><FillPattern>1</FillPattern></Fill></StyleSheet>"
+        "<StyleSheet ID='3' FillStyle='2'/><StyleSheet ID='4' FillStyle='4'/></StyleSheets>" +
+        pageWith(square("1", 1, 1, "") + "<Shape ID='2' Type='Shape' FillStyle='3'>" + xform(3, 1, 1, 1) +
+                 polygonGeom({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) + "</Shape>" +
+                 "<Shape ID='3' Type='Shape' FillStyle='4'>" + xform(5, 1, 1, 1) +
+                 polygonGeom({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) + "</Shape>")
+            .substr(std::string("<VisioDocument>").size());
+    auto o = importXML(doc);
+    const auto& gs = graphicsOf(o, 0);
+    ASSERT_EQ(gs.size(), 3u);
+    // Front first: shape 3 (a cycle of names ends at style sheet 0: white), 2 (through 3 to 2), 1 (default white).
+    EXPECT_EQ(gs[1]->fillStyle()->color().hexString(), draw::Color::fromRGB255(0x10, 0x20, 0x30).hexString());
+    EXPECT_EQ(gs[0]->fillStyle()->color().hexString(), draw::Color::fromRGB255(255, 255, 255).hexString());
+    EXPECT_EQ(gs[2]->fillStyle()->color().hexString(), draw::Color::fromRGB255(255, 255, 255).hexString());
+}
+
+TEST(VisioPageTest, PageCountsFromThePaper) {
+    struct Case {
+        const char* w;
+        const char* h;
+        const char* props;
+        int across, down, orientation;
+        double canvasW, canvasH;
+    } cases[] = {
+        {"17", "11", "", 2, 1, 0, 0, 0},
+        {"11", "8.5", "", 1, 1, 1, 0, 0},
+        {"10", "10", "", -1, -1, 0, 720, 720},
+        {"17", "22", "<DrawingScale>2</DrawingScale><PageScale>1</PageScale>", 1, 1, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        auto o = importXML(pageSized(c.w, c.h, c.props));
+        ASSERT_EQ(o.portfolio->models().size(), 1u);
+        const auto& m = *o.portfolio->models()[0];
+        if (c.across > 0) {
+            EXPECT_EQ(m.horizontalPages(), c.across) << c.w << "x" << c.h;
+            EXPECT_EQ(m.verticalPages(), c.down) << c.w << "x" << c.h;
+            EXPECT_EQ(m.pageOrientation(), c.orientation) << c.w << "x" << c.h;
+            // The canvas holds the page.
+            EXPECT_GE(m.finiteCanvasRect().size.width + 1e-6, std::atof(c.w) * 72 / (c.props[0] ? 2 : 1));
+            EXPECT_GE(m.finiteCanvasRect().size.height + 1e-6, std::atof(c.h) * 72 / (c.props[0] ? 2 : 1));
+        } else {
+            EXPECT_FALSE(m.canvasSizeIsMeasuredInPages());
+            EXPECT_NEAR(m.finiteCanvasRect().size.width, c.canvasW, 1e-6);
+            EXPECT_NEAR(m.finiteCanvasRect().size.height, c.canvasH, 1e-6);
+        }
+    }
+}
+
+TEST(VisioPageTest, BackgroundPagesBecomeMasterCanvasesInOrder) {
+    auto page = [](const char* id, const char* back) {
+        return std::string("<Page ID='") + id + "' Name='P" + id + "'" + (back ? std::string(" BackPage='") + back + "'" : "") +
+               "><Shapes>" + square("1", 1, 1) + "</Shapes></Page>";
+    };
+    auto o = importXML("<VisioDocument><Pages>" + page("1", nullptr) + page("2", "1") + page("3", "1") +
+                       page("4", "9") + page("5", "5") + "</Pages></VisioDocument>");
+    const auto& p = *o.portfolio;
+    ASSERT_EQ(p.masterModels().size(), 1u);
+    EXPECT_EQ(p.masterModels()[0]->sheetTitle(), "P1");
+    ASSERT_EQ(p.models().size(), 4u);
+    std::vector<std::size_t> shared;
+    for (const auto& m : p.models()) shared.push_back(m->sharedLayers().size());
+    EXPECT_EQ(shared, (std::vector<std::size_t>{1, 1, 0, 0}));  // a later or own page is ignored
+}
+
+TEST(VisioPageTest, StencilMastersAreLaidOutOnTheFirstCanvas) {
+    auto o = importFixture("shapes.vsx", fnd::TypeVisioXMLStencil);
+    ASSERT_FALSE(o.parseError);
+    ASSERT_EQ(o.portfolio->models().size(), 1u);
+    const auto& m = *o.portfolio->models()[0];
+    ASSERT_EQ(m.graphics().size(), 2u);
+    std::vector<std::string> names;
+    for (const auto& g : m.graphics()) names.push_back(g->graphicName());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Round", "Square"}));
+    EXPECT_EQ(m.canvasSizingMode(), 2);
+    EXPECT_EQ(m.horizontalPages(), 2);
+    // The same file read as a drawing has no page: one empty canvas.
+    auto drawing = importFixture("shapes.vsx", fnd::TypeVisioXML);
+    ASSERT_EQ(drawing.portfolio->models().size(), 1u);
+    EXPECT_TRUE(drawing.portfolio->models()[0]->graphics().empty());
+}
+
+TEST(VisioShapeImportTest, SkippedShapes) {
+    const std::string layers = "<PageSheet><Layer IX='0'><Visible>0</Visible></Layer><Layer IX='1'><Visible>1</Visible>"
+                               "</Layer><Layer IX='2'><Visible></Visible></Layer></PageSheet>";
+    struct Case {
+        std::string extra;
+        double pinX;
+        std::size_t count;
+    } cases[] = {
+        {"", 1e16, 0},
+        {"<LayerMem><LayerMember>0</LayerMember></LayerMem>", 1, 0},
+        {"<LayerMem><LayerMember>0;7</LayerMember></LayerMem>", 1, 1},  // an unknown layer shows it
+        {"<LayerMem><LayerMember>0;1</LayerMember></LayerMem>", 1, 1},
+        {"<LayerMem><LayerMember>2</LayerMember></LayerMem>", 1, 1},
+    };
+    for (const auto& c : cases) {
+        const std::string s = "<Shape ID='1' Type='Shape'>" + xform(c.pinX, 1, 1, 1) + c.extra +
+                              polygonGeom({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) + "</Shape>";
+        EXPECT_EQ(graphicsOf(importXML(pageWith(s, layers)), 0).size(), c.count) << c.extra << c.pinX;
+    }
+}
+
+TEST(VisioShapeImportTest, OutlinesBecomeLinesLibraryShapesPolygonsOrCustomShapes) {
+    Shape::LibraryScope library;
+    struct Case {
+        std::string geom, line;
+        const char* kind;  // class, or the shape name's start
+    } cases[] = {
+        {polygonGeom({{0, 0}, {1, 0}, {1, 1}, {0, 1}}), "", "Rectangle"},
+        {"<Geom><Ellipse><X>0.5</X><Y>0.5</Y><A>1</A><B>0.5</B><C>0.5</C><D>1</D></Ellipse></Geom>", "", "Circle"},
+        // An open outline with a line pattern is a line; without one a (filled) custom shape.
+        {"<Geom><MoveTo><X>0</X><Y>0</Y></MoveTo><LineTo><X>1</X><Y>1</Y></LineTo></Geom>", "", "LineGraphic"},
+        {"<Geom><MoveTo><X>0</X><Y>0</Y></MoveTo><LineTo><X>1</X><Y>1</Y></LineTo></Geom>",
+         "<Line><LinePattern>0</LinePattern></Line>", "visioImport-"},
+        {"<Geom><NoFill>1</NoFill>" + polygonGeom({{0, 0}, {1, 0.2}, {0.7, 1}, {0.1, 0.6}}).substr(6), "", "Bezier"},
+        {"<Geom><MoveTo><X>0</X><Y>0</Y></MoveTo><ArcTo><X>1</X><Y>0</Y><A>0.3</A></ArcTo>"
+         "<LineTo><X>0</X><Y>0</Y></LineTo></Geom>",
+         "", "visioImport-"},
+    };
+    for (const auto& c : cases) {
+        auto o = importXML(pageWith("<Shape ID='1' Type='Shape'>" + xform(2, 2, 1, 1) + c.line + c.geom + "</Shape>"));
+        const auto& gs = graphicsOf(o, 0);
+        ASSERT_EQ(gs.size(), 1u) << c.kind;
+        std::string kind = gs[0]->className();
+        if (auto* sg = dynamic_cast<const ShapedGraphic*>(gs[0].get())) kind = sg->shape()->shapeName();
+        EXPECT_EQ(kind.rfind(c.kind, 0), 0u) << kind << " for " << c.geom;
+    }
+}
+
+TEST(VisioShapeImportTest, PolygonsDropTheClosingPoint) {
+    auto o = importXML(pageWith("<Shape ID='1' Type='Shape'>" + xform(2, 2, 1, 1) + "<Fill><FillPattern>0</FillPattern></Fill>" +
+                                "<Geom><NoFill>1</NoFill>" +
+                                polygonGeom({{0, 0}, {1, 0.2}, {0.7, 1}, {0.1, 0.6}}).substr(6) + "</Shape>"));
+    const auto& gs = graphicsOf(o, 0);
+    ASSERT_EQ(gs.size(), 1u);
+    auto* bezier = dynamic_cast<const BezierShape*>(static_cast<const ShapedGraphic&>(*gs[0]).shape().get());
+    ASSERT_NE(bezier, nullptr);
+    ASSERT_EQ(bezier->unitPointSubpaths().size(), 1u);
+    EXPECT_EQ(bezier->unitPointSubpaths()[0].size(), 4u * 3u);  // four corners, no repeat of the first
+    EXPECT_TRUE(bezier->closedSubpaths()[0]);
+}
+
+TEST(VisioShapeImportTest, EqualCustomOutlinesShareOneShape) {
+    Shape::LibraryScope library;
+    Shape::resetShapeLibraryToBuiltInShapes();
+    const std::string open = "<Line><LinePattern>0</LinePattern></Line><Geom><MoveTo><X>0</X><Y>0</Y>"
+                             "</MoveTo><LineTo><X>1</X><Y>1</Y></LineTo></Geom>";
+    auto o = importXML(pageWith("<Shape ID='1' Type='Shape'>" + xform(2, 2, 1, 1) + open + "</Shape><Shape ID='2' Type='Shape'>" +
+                                xform(5, 2, 2, 2) + open + "</Shape>"));
+    const auto& gs = graphicsOf(o, 0);
+    ASSERT_EQ(gs.size(), 2u);
+    auto& a = static_cast<const ShapedGraphic&>(*gs[0]);
+    auto& b = static_cast<const ShapedGraphic&>(*gs[1]);
+    EXPECT_EQ(a.shape(), b.shape());
+    EXPECT_EQ(a.shape()->shapeName(), "visioImport-1");
+    // A later import finds the same outline among the library's shapes, and
+    // numbers a new one on from the names the library already has.
+    auto same = importXML(pageWith("<Shape ID='1' Type='Shape'>" + xform(2, 2, 1, 1) + open + "</Shape>"));
+    EXPECT_EQ(static_cast<const ShapedGraphic&>(*graphicsOf(same, 0)[0]).shape(), a.shape());
+    const std::string zigzag = "<Line><LinePattern>0</LinePattern></Line><Geom><MoveTo><X>0</X><Y>0</Y></MoveTo>"
+                               "<LineTo><X>1</X><Y>1</Y></LineTo><LineTo><X>2</X><Y>0</Y></LineTo></Geom>";
+    auto other = importXML(pageWith("<Shape ID='1' Type='Shape'>" + xform(2, 2, 2, 1) + zigzag + "</Shape>"));
+    EXPECT_EQ(static_cast<const ShapedGraphic&>(*graphicsOf(other, 0)[0]).shape()->shapeName(), "visioImport-2");
+}
+
+TEST(VisioShapeImportTest, RotationTurnsTheOtherWay) {
+    struct Case {
+        const char* angle;
+        double rotation;
+    } cases[] = {{"0.5235987755983", -30}, {"-0.5235987755983", -330}, {"0", 0}};
+    for (const auto& c : cases) {
+        auto o = importXML(pageWith("<Shape ID='1' Type='Shape'>" +
+                                    xform(2, 2, 2, 1, std::string("<Angle>") + c.angle + "</Angle>") +
+                                    polygonGeom({{0, 0}, {2, 0}, {2, 1}, {0, 1}}) + "</Shape>"));
+        ASSERT_EQ(graphicsOf(o, 0).size(), 1u);
+        // The model keeps rotations in 0..360.
+        EXPECT_NEAR(std::fmod(graphicsOf(o, 0)[0]->rotation() + 360, 360), std::fmod(c.rotation + 360, 360), 1e-3)
+            << c.angle;
+    }
+}
+
+TEST(VisioShapeImportTest, TextOnlyShapesCarryTheirTextInvisibly) {
+    auto o = importXML(pageWith("<Shape ID='1' Type='Shape'>" + xform(2, 2, 1, 1) + "<Text>Note</Text></Shape>"
+                                "<Shape ID='2' Type='Shape'>" + xform(4, 2, 1, 1) + "</Shape>"));
+    const auto& gs = graphicsOf(o, 0);
+    ASSERT_EQ(gs.size(), 1u);  // the empty one is dropped
+    EXPECT_EQ(textOf(*gs[0]), "Note");
+    EXPECT_FALSE(gs[0]->strokeStyle()->draws());
+    EXPECT_FALSE(gs[0]->fillStyle()->draws());
+}
+
+TEST(VisioShapeImportTest, GroupDisplayModeOrdersItsOwnDrawing) {
+    auto group = [](const char* mode) {
+        return pageWith(std::string("<Shape ID='1' Type='Group'>") + xform(3, 3, 2, 2) + "<Group><DisplayMode>" + mode +
+                        "</DisplayMode></Group>" + polygonGeom({{0, 0}, {2, 0}, {2, 2}, {0, 2}}) + "<Shapes>" +
+                        "<Shape ID='2' Type='Shape'>" + xform(1, 1, 1, 1) +
+                        "<Geom><Ellipse><X>0.5</X><Y>0.5</Y><A>1</A><B>0.5</B><C>0.5</C><D>1</D></Ellipse></Geom>"
+                        "</Shape></Shapes></Shape>");
+    };
+    auto names = [](const DPVisioXMLImporter::Outcome& o) {
+        std::vector<std::string> out;
+        const auto& gs = graphicsOf(o, 0);
+        if (gs.size() != 1 || !gs[0]->isGroup()) return out;
+        for (const auto& g : static_cast<const Group&>(*gs[0]).graphics())
+            out.push_back(static_cast<const ShapedGraphic&>(*g).shape()->shapeName());
+        return out;
+    };
+    // The group's graphics are listed front first.
+    EXPECT_EQ(names(importXML(group("1"))), (std::vector<std::string>{"Circle", "Rectangle"}));
+    EXPECT_EQ(names(importXML(group("2"))), (std::vector<std::string>{"Rectangle", "Circle"}));
+    EXPECT_EQ(names(importXML(group("0"))), (std::vector<std::string>{"Circle"}));
+}
+
+TEST(VisioShapeImportTest, ConnectorsWithLineJumpsKeepTheirEnds) {
+    // move, line, a jump (an arc), line.
+    const std::string geom = "<Geom><NoFill>1</NoFill><MoveTo><X>0</X><Y>0</Y></MoveTo><LineTo><X>1</X><Y>0</Y></LineTo>"
+                             "<ArcTo><X>1.2</X><Y>0</Y><A>0.1</A></ArcTo><LineTo><X>2</X><Y>0</Y></LineTo></Geom>";
+    const std::string hops = "<Layout><ConLineJumpCode>2</ConLineJumpCode></Layout>";
+    for (bool withHops : {true, false}) {
+        auto o = importXML(pageWith("<Shape ID='1' Type='Shape'>" + xform(2, 2, 2, 0) + (withHops ? hops : "") +
+                                    "<XForm1D><BeginX>1</BeginX></XForm1D>" + geom + "</Shape>"));
+        const auto& gs = graphicsOf(o, 0);
+        ASSERT_EQ(gs.size(), 1u);
+        auto* line = dynamic_cast<const LineGraphic*>(gs[0].get());
+        ASSERT_NE(line, nullptr) << withHops;
+        if (withHops) {
+            ASSERT_EQ(line->points().size(), 2u);
+            EXPECT_NEAR(line->points()[0].x, 72, 1e-6);
+            EXPECT_NEAR(line->points()[1].x, 216, 1e-6);
+        } else {
+            EXPECT_GE(line->points().size(), 2u + 8u);  // the arc flattened into its points
+        }
+    }
+}
+
+TEST(VisioShapeImportTest, PicturesAreDecodedOnceAndTheirTemporaryFilesRemoved) {
+    // A private temporary folder for this test, to see what is left behind.
+    namespace fs = std::filesystem;
+    std::string tmpl = (fs::temp_directory_path() / "visiotmp-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(tmpl.data()));
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string savedTmp = oldTmp ? oldTmp : "";
+    ::setenv("TMPDIR", tmpl.c_str(), 1);
+
+    // A 1 by 1 BMP, white.
+    const std::string bmp = "Qk06AAAAAAAAADYAAAAoAAAAAQAAAAEAAAABABgAAAAAAAQAAAATCwAAEwsAAAAAAAAAAAAA////AA==";
+    auto picture = [](const std::string& id, double x, const std::string& type, const std::string& data) {
+        return "<Shape ID='" + id + "' Type='Foreign'>" + xform(x, 1, 1, 1) + "<ForeignData ForeignType='" + type +
+               "'>" + data + "</ForeignData>" + polygonGeom({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) + "</Shape>";
+    };
+    auto o = importXML(pageWith(picture("1", 1, "Bitmap", bmp) + picture("2", 3, "Bitmap", "\n  " + bmp + "\n") +
+                                picture("3", 5, "Bitmap", "bm90IGFuIGltYWdl") + picture("4", 7, "Object", bmp) +
+                                picture("5", 9, "EnhMetaFile", "AQAAAGwAAAA=")));
+    const auto& gs = graphicsOf(o, 0);
+    ASSERT_EQ(gs.size(), 5u);
+    // Front first: 5, 4, 3 failed; 2 and 1 show the picture.
+    EXPECT_TRUE(gs[4]->imageFill());
+    EXPECT_TRUE(gs[3]->imageFill());
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_FALSE(gs[i]->imageFill()) << i;
+        EXPECT_EQ(gs[i]->fillStyle()->color().hexString(), draw::Color::fromRGB255(128, 128, 128).hexString()) << i;
+    }
+    EXPECT_TRUE(o.imageReadError);
+    EXPECT_TRUE(fs::is_empty(tmpl));
+
+    // A file that stops inside a picture leaves nothing behind either.
+    auto cut = importXML(pageWith(picture("1", 1, "Bitmap", bmp)).substr(0, 300));
+    EXPECT_TRUE(cut.parseError);
+    EXPECT_TRUE(fs::is_empty(tmpl));
+
+    if (oldTmp) ::setenv("TMPDIR", savedTmp.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    fs::remove_all(tmpl);
+}
+
+TEST(VisioShapeImportTest, TextGoesIntoItsShapeOrOntoAShapeOverItsTextBlock) {
+    const std::string square = polygonGeom({{0, 0}, {2, 0}, {2, 1}, {0, 1}});
+    // A plain text block that fills the shape: the text is the shape's, default placement.
+    auto plain = importXML(pageWith("<Shape ID='1' Type='Shape'>" + xform(3, 3, 2, 1) + square + "<Text>Plain</Text></Shape>"));
+    ASSERT_EQ(graphicsOf(plain, 0).size(), 1u);
+    auto& p = static_cast<const ShapedGraphic&>(*graphicsOf(plain, 0)[0]);
+    EXPECT_EQ(textOf(p), "Plain");
+    EXPECT_TRUE(p.textUseDefaultScale());
+
+    // A text block below the shape, half its width: offset and scale.
+    auto below = importXML(pageWith("<Shape ID='1' Type='Shape'>" + xform(3, 3, 2, 1) + square +
+                                    "<TextXForm><TxtPinX>1</TxtPinX><TxtPinY>-0.5</TxtPinY><TxtWidth>1</TxtWidth>"
+                                    "<TxtHeight>0.5</TxtHeight><TxtLocPinX>0.5</TxtLocPinX><TxtLocPinY>0.25</TxtLocPinY>"
+                                    "</TextXForm><Text>Below</Text></Shape>"));
+    ASSERT_EQ(graphicsOf(below, 0).size(), 1u);
+    auto& bl = static_cast<const ShapedGraphic&>(*graphicsOf(below, 0)[0]);
+    EXPECT_FALSE(bl.textUseDefaultScale());
+    const draw::Rect tr = bl.placedTextRect();
+    EXPECT_NEAR(tr.size.width, 72, 1e-6);
+    EXPECT_NEAR(tr.size.height, 36, 1e-6);
+    EXPECT_NEAR(tr.center().x, 216, 1e-6);
+    EXPECT_NEAR(tr.center().y, 792 - 180, 1e-6);  // half an inch below the bottom edge (3 - 0.5 - 0.5 inches up)
+
+    // A text background or a turned block: a separate shape over the block.
+    auto shaded = importXML(pageWith("<Shape ID='1' Type='Shape'>" + xform(3, 3, 2, 1) + square +
+                                     "<TextBlock><TextBkgnd>3</TextBkgnd></TextBlock><Text>Shaded</Text></Shape>"));
+    // The text shape and the shape, joined in a group that takes the shape's place.
+    ASSERT_EQ(graphicsOf(shaded, 0).size(), 1u);
+    ASSERT_TRUE(graphicsOf(shaded, 0)[0]->isGroup());
+    const auto& joined = static_cast<const Group&>(*graphicsOf(shaded, 0)[0]).graphics();
+    ASSERT_EQ(joined.size(), 2u);
+    auto& sh = *joined[0];  // in front
+    EXPECT_EQ(textOf(sh), "Shaded");
+    EXPECT_TRUE(sh.fillStyle()->draws());
+    EXPECT_EQ(sh.fillStyle()->color().hexString(), draw::Color::fromRGB255(255, 0, 0).hexString());  // index 3 - 1
+
+    // A line's text becomes its label, centred on the text block's pin.
+    auto line = importXML(pageWith("<Shape ID='1' Type='Shape'>" + xform(2, 2, 2, 0) +
+                                   "<XForm1D><BeginX>1</BeginX></XForm1D><TextXForm><TxtPinX>0.5</TxtPinX><TxtPinY>0</TxtPinY>"
+                                   "<TxtWidth>1</TxtWidth><TxtHeight>0.25</TxtHeight><TxtLocPinX>0.5</TxtLocPinX>"
+                                   "<TxtLocPinY>0.125</TxtLocPinY></TextXForm>"
+                                   "<Geom><NoFill>1</NoFill><MoveTo><X>0</X><Y>0</Y></MoveTo><LineTo><X>2</X><Y>0</Y></LineTo></Geom>"
+                                   "<Text>Label</Text></Shape>"));
+    const auto& ls = graphicsOf(line, 0);
+    ASSERT_EQ(ls.size(), 2u);
+    const Graphic* label = textOf(*ls[0]) == "Label" ? ls[0].get() : ls[1].get();
+    EXPECT_EQ(textOf(*label), "Label");
+    EXPECT_NEAR(label->bounds().center().x, 108, 1e-6);  // a quarter of the way along the 2-inch line
+    EXPECT_NEAR(label->bounds().center().y, 792 - 144, 1e-6);
+    EXPECT_NEAR(label->bounds().size.width, 72, 1e-6);
+}
