@@ -162,6 +162,17 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     add(*edit, "Cut", "cut:", "x");
     add(*edit, "Copy", "copy:", "c");
     add(*edit, "Paste", "paste:", "v");
+    add(*edit, "Paste as Plain Text", "pasteAsPlainText:", "v", Shift);
+    add(*edit, "Paste in Place", "pasteInPlace:", "v", Option | Shift);
+    add(*edit, "Paste as Outline", "pasteAsOutline:");
+    {
+        auto copyAs = submenu(*edit, "Copy As");
+        add(*copyAs, "PDF", "copyAsPDF:");
+        add(*copyAs, "PNG", "copyAsPNG:");
+        add(*copyAs, "TIFF", "copyAsTIFF:");
+        add(*copyAs, "EPS", "copyAsEPS:");
+        add(*copyAs, "SVG", "copyAsSVG:");
+    }
     add(*edit, "Copy Style", "copyGraphicStyle:", "c", Option);
     add(*edit, "Paste Style", "pasteGraphicStyle:", "v", Option);
     add(*edit, "Copy Font", "copyFont:");

@@ -59,6 +59,10 @@ class ZDScale;
 extern const float ZDMinZoom;   // 0.05
 extern const double ZDMaxZoom;  // 64.0
 
+namespace kit {
+class UserInterfaceItem;
+}
+
 class GraphicView : public DravelView, public kit::AccessibleView, public ZDZoomCornerViewClient {
 public:
     explicit GraphicView(const draw::Rect& frame = defaultGraphicViewFrame());
@@ -86,6 +90,33 @@ public:
     static const std::vector<std::string>& graphicViewPasteboardTypes();
     // Registers the view for dragged graphicViewPasteboardTypes.
     void registerForDragTypes();
+
+    // ---- commands that other folders give the view at start-up
+    using Command = std::function<void(GraphicView& view, kit::Object* sender)>;
+    // Whether the command can act now (menu and toolbar validation).
+    using CommandValidator = std::function<bool(GraphicView& view, const kit::UserInterfaceItem& item)>;
+    static void registerCommand(const char* selector, Command command, CommandValidator validator = {});
+
+    // ---- paste, copy and duplicate state (kept for the pasteboard commands)
+    struct PasteState {
+        long pasteboardChangeCount = -1;         // of the pasteboard at the last copy or paste
+        draw::Point lastPasteLocation;           // origin of the last pasted or copied graphics
+        const ZDLayer* layerOfLastCopy = nullptr; // compared only, never followed
+        long pasteCascadeNumber = 0;             // pastes of the current contents (1 right after a copy)
+        draw::Point pasteCascadeDelta;
+        bool maybeUseLastMouseClickForPaste = false;
+        draw::Point lastMouseClickLocation;
+        bool pasteImagesAsAliases = false;
+        draw::Point duplicateCascadeDelta;
+        unsigned long duplicateChangeCount = 0;  // Duplicates in the current row
+        bool doNotResetDuplicateCounter = false;
+    };
+    PasteState& pasteState() { return pasteState_; }
+    // A new row of Duplicates: one grid spacing down and right.
+    void resetDuplicateCascade();
+    // Where a paste may centre next (a click on the canvas or for its context menu).
+    void saveMouseClickPoint(draw::Point point);
+
     const kit::ActionTable& actionTable() const override;
     bool validateUserInterfaceItem(const kit::UserInterfaceItem& item) override;
     bool validateMenuItem(kit::MenuItem& item) override;
@@ -100,6 +131,8 @@ public:
     void setGraphModel(ZDModel* model);
     // The view model's selection of the current canvas.
     ZDSelection* selection() const override;
+    // The document shown cannot be changed.
+    bool isReadOnly() const;
     DravelWindowController* dravelWindowController() const;
     ZDLayer* activeLayer() const;
     void setActiveLayer(ZDLayer* layer);
@@ -374,6 +407,8 @@ public:
     kit::AccessibilityElementRef accessibilityFocusedElement() const override;
 
 private:
+    const kit::ActionTable& classActionTable() const;
+    PasteState pasteState_;
     void observeForAccessibility() const;
     void drawLinkBadge(const Graphic& graphic, draw::Context& context) const;
     void drawNoteBadge(const Graphic& graphic, draw::Context& context) const;
@@ -383,7 +418,6 @@ private:
     std::optional<bool> validateTextTagItem(const kit::UserInterfaceItem& item) const;
     std::optional<bool> validateLinkBackItem(const kit::UserInterfaceItem& item, kit::MenuItem* menuItem) const;
     std::optional<bool> validateDisplayToggle(const kit::UserInterfaceItem& item, kit::MenuItem* menuItem) const;
-    bool isReadOnly() const;
     void observeViewModel();
     void relayout(const draw::Rect* keepVisible);
     // Installs the application's rulers in the scroll view before first use.

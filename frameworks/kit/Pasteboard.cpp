@@ -7,6 +7,9 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -53,7 +56,61 @@ constexpr MimeEntry kMimeTable[] = {
     {PasteboardTypeRTF, "text/rtf"},
     {PasteboardTypeHTML, "text/html"},
     {PasteboardTypeFileURL, "text/uri-list"},
+    {PasteboardTypeURL, "text/uri-list"},
+    {PasteboardTypeJPEG, "image/jpeg"},
+    {PasteboardTypeGIF, "image/gif"},
+    {PasteboardTypeBMP, "image/bmp"},
+    {PasteboardTypeEPS, "application/postscript"},
+    {PasteboardTypeColor, "application/x-color"},
+    {PasteboardTypeURLWithTitle, "text/x-moz-url"},
 };
+constexpr const char* kURIListMime = "text/uri-list";
+bool refusesAddedTypes = false;
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        std::size_t end = text.find_first_of("\r\n", from);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(from, end - from);
+        if (!line.empty() && line[0] != '#') out.push_back(line);
+        from = end + 1;
+    }
+    return out;
+}
+
+bool isFileURI(const std::string& url) { return url.rfind("file:", 0) == 0; }
+
+// UTF-16 (what browsers put under text/x-moz-url) to UTF-8; other bytes stay.
+std::string fromUTF16IfWide(const QByteArray& bytes) {
+    if (bytes.size() >= 2 && bytes.size() % 2 == 0 && bytes.contains('\0')) {
+        QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+        QByteArray utf8 = text.toUtf8();
+        return std::string(utf8.constData(), std::size_t(utf8.size()));
+    }
+    return std::string(bytes.constData(), std::size_t(bytes.size()));
+}
+
+// The bytes of a MIME type as other programs read them.
+QByteArray exportBytes(Pasteboard& pb, const std::string& mime) {
+    if (mime == kURIListMime) {
+        std::string out;
+        for (const char* t : {PasteboardTypeFileURL, PasteboardTypeURL})
+            for (const std::string& url : pb.URLsForType(t)) out += url + "\r\n";
+        return QByteArray(out.data(), qsizetype(out.size()));
+    }
+    std::string type = mime == "text/plain" ? std::string(PasteboardTypeString) : Pasteboard::typeForMimeType(mime);
+    auto d = pb.dataForType(type);
+    if (!d) return {};
+    if (type == PasteboardTypeURLWithTitle) {
+        std::string text = *d;
+        std::replace(text.begin(), text.end(), '\r', '\n');
+        QString wide = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        return QByteArray(reinterpret_cast<const char*>(wide.utf16()), wide.size() * 2);
+    }
+    return QByteArray(d->data(), qsizetype(d->size()));
+}
 constexpr const char* kPrivateMimePrefix = "application/x-zorvdravel-";
 
 // Lazy clipboard data: Qt asks for a format when someone pastes.
@@ -62,7 +119,10 @@ public:
     explicit PasteboardMimeData(Pasteboard* pb) : pb_(pb) {}
     QStringList formats() const override {
         QStringList out;
-        for (auto& t : pb_->impl().types) out << QString::fromStdString(Pasteboard::mimeTypeForType(t));
+        for (auto& t : pb_->impl().types) {
+            QString mime = QString::fromStdString(Pasteboard::mimeTypeForType(t));
+            if (!out.contains(mime)) out << mime;
+        }
         if (pb_->impl().data.count(PasteboardTypeString) || std::count(pb_->impl().types.begin(), pb_->impl().types.end(),
                                                                        std::string(PasteboardTypeString)))
             out << QStringLiteral("text/plain");
@@ -72,11 +132,9 @@ public:
 
 protected:
     QVariant retrieveData(const QString& mime, QMetaType) const override {
-        std::string type = mime == QStringLiteral("text/plain") ? std::string(PasteboardTypeString)
-                                                                : Pasteboard::typeForMimeType(mime.toStdString());
-        auto d = pb_->dataForType(type);
-        if (!d) return {};
-        return QByteArray(d->data(), qsizetype(d->size()));
+        QByteArray bytes = exportBytes(*pb_, mime.toStdString());
+        if (bytes.isEmpty()) return {};
+        return bytes;
     }
 
 private:
@@ -164,7 +222,10 @@ long Pasteboard::declareTypes(const std::vector<std::string>& types, PasteboardO
     return d_->changeCount;
 }
 
+void Pasteboard::setRefusesAddedTypesForTesting(bool on) { refusesAddedTypes = on; }
+
 long Pasteboard::addTypes(const std::vector<std::string>& types, PasteboardOwner* owner) {
+    if (refusesAddedTypes) return 0;
     for (auto& t : types)
         if (std::find(d_->types.begin(), d_->types.end(), t) == d_->types.end()) d_->types.push_back(t);
     if (owner) d_->owner = owner;
@@ -222,6 +283,32 @@ fnd::Value Pasteboard::propertyListForType(const std::string& type) {
     return v ? *v : fnd::Value();
 }
 
+std::vector<std::string> Pasteboard::URLsForType(const std::string& type) {
+    auto d = dataForType(type);
+    return d ? splitLines(*d) : std::vector<std::string>{};
+}
+
+bool Pasteboard::setURLs(const std::vector<std::string>& urls, const std::string& type) {
+    std::string text;
+    for (const auto& u : urls) text += u + "\n";
+    return setData(std::move(text), type);
+}
+
+bool Pasteboard::setColorComponents(const std::array<double, 4>& rgba) {
+    std::uint16_t parts[4];
+    for (int i = 0; i < 4; ++i)
+        parts[i] = static_cast<std::uint16_t>(std::lround(std::clamp(rgba[std::size_t(i)], 0.0, 1.0) * 65535.0));
+    return setData(std::string(reinterpret_cast<const char*>(parts), sizeof parts), PasteboardTypeColor);
+}
+
+std::optional<std::array<double, 4>> Pasteboard::colorComponents() {
+    auto d = dataForType(PasteboardTypeColor);
+    if (!d || d->size() != 8) return std::nullopt;
+    std::uint16_t parts[4];
+    std::memcpy(parts, d->data(), sizeof parts);
+    return std::array<double, 4>{parts[0] / 65535.0, parts[1] / 65535.0, parts[2] / 65535.0, parts[3] / 65535.0};
+}
+
 std::string Pasteboard::availableTypeFromArray(const std::vector<std::string>& types) {
     pullFromQt(*this);
     for (auto& t : types)
@@ -258,10 +345,11 @@ namespace pasteboardqt {
 void* makeMimeData(Pasteboard& pb) {
     auto* m = new QMimeData;
     for (const auto& type : pb.types()) {
-        auto d = pb.dataForType(type);
-        if (!d) continue;
-        QByteArray bytes(d->data(), qsizetype(d->size()));
-        m->setData(QString::fromStdString(Pasteboard::mimeTypeForType(type)), bytes);
+        const std::string mime = Pasteboard::mimeTypeForType(type);
+        if (m->hasFormat(QString::fromStdString(mime))) continue;
+        QByteArray bytes = exportBytes(pb, mime);
+        if (bytes.isEmpty() && !pb.dataForType(type)) continue;
+        m->setData(QString::fromStdString(mime), bytes);
         if (type == PasteboardTypeString) m->setData(QStringLiteral("text/plain"), bytes);
     }
     return m;
@@ -278,12 +366,30 @@ void loadMimeData(Pasteboard& pb, const void* mimeData) {
     ++d.changeCount;
     if (old) old->pasteboardChangedOwner(pb);
     if (!m) return;
-    for (const QString& f : m->formats()) {
-        std::string type = Pasteboard::typeForMimeType(f.toStdString());
-        if (type.empty() || d.data.count(type)) continue;
-        QByteArray bytes = m->data(f);
+    auto put = [&d](const std::string& type, std::string bytes) {
+        if (type.empty() || d.data.count(type)) return;
         d.types.push_back(type);
-        d.data[type] = std::string(bytes.constData(), std::size_t(bytes.size()));
+        d.data[type] = std::move(bytes);
+    };
+    for (const QString& f : m->formats()) {
+        const std::string mime = f.toStdString();
+        QByteArray bytes = m->data(f);
+        if (mime == kURIListMime) {
+            std::string files, others;
+            for (const std::string& url : splitLines(std::string(bytes.constData(), std::size_t(bytes.size()))))
+                (isFileURI(url) ? files : others) += url + "\n";
+            if (!files.empty()) put(PasteboardTypeFileURL, files);
+            if (!others.empty()) put(PasteboardTypeURL, others);
+            continue;
+        }
+        std::string type = Pasteboard::typeForMimeType(mime);
+        if (type == PasteboardTypeURLWithTitle) {
+            std::string text = fromUTF16IfWide(bytes);
+            std::replace(text.begin(), text.end(), '\n', '\r');
+            put(type, text);
+            continue;
+        }
+        put(type, std::string(bytes.constData(), std::size_t(bytes.size())));
     }
 }
 
