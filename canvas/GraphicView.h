@@ -27,6 +27,7 @@
 #include "foundation/ObserverToken.h"
 #include "kit/Accessibility.h"
 #include "kit/ScrollView.h"
+#include "kit/DragAndDrop.h"
 #include "kit/View.h"
 #include "canvas/DravelView.h"
 #include "canvas/GraphTextView.h"
@@ -90,6 +91,28 @@ public:
     static const std::vector<std::string>& graphicViewPasteboardTypes();
     // Registers the view for dragged graphicViewPasteboardTypes.
     void registerForDragTypes();
+
+    // What the view does with drags over it; installed at start-up (the
+    // pasteboard commands). Without one the view takes no drops.
+    class DropHandler {
+    public:
+        virtual ~DropHandler() = default;
+        virtual kit::DragOperation draggingEntered(GraphicView& view, kit::DraggingInfo& info) = 0;
+        virtual kit::DragOperation draggingUpdated(GraphicView& view, kit::DraggingInfo& info) = 0;
+        virtual void draggingExited(GraphicView& view, kit::DraggingInfo* info) = 0;
+        virtual bool performDragOperation(GraphicView& view, kit::DraggingInfo& info) = 0;
+        virtual void concludeDragOperation(GraphicView& view, kit::DraggingInfo* info) = 0;
+    };
+    static void setDropHandler(std::shared_ptr<DropHandler> handler);
+    kit::DragOperation draggingEntered(kit::DraggingInfo& info) override;
+    kit::DragOperation draggingUpdated(kit::DraggingInfo& info) override;
+    void draggingExited(kit::DraggingInfo* info) override;
+    bool prepareForDragOperation(kit::DraggingInfo& info) override;
+    bool performDragOperation(kit::DraggingInfo& info) override;
+    void concludeDragOperation(kit::DraggingInfo* info) override;
+    // The graphic a colour, file or link dropped now would go to (none while no drag is over the view).
+    const std::shared_ptr<Graphic>& dropTargetGraphic() const { return dropTarget_; }
+    void setDropTargetGraphic(std::shared_ptr<Graphic> graphic);
 
     // ---- commands that other folders give the view at start-up
     using Command = std::function<void(GraphicView& view, kit::Object* sender)>;
@@ -409,6 +432,7 @@ public:
 private:
     const kit::ActionTable& classActionTable() const;
     PasteState pasteState_;
+    std::shared_ptr<Graphic> dropTarget_;
     void observeForAccessibility() const;
     void drawLinkBadge(const Graphic& graphic, draw::Context& context) const;
     void drawNoteBadge(const Graphic& graphic, draw::Context& context) const;

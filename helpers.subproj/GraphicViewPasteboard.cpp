@@ -563,6 +563,27 @@ void GraphicViewPasteboard::pasteAsPlainText(GraphicView& view) {
 
 // ---- duplicating ------------------------------------------------------------------------------------
 
+std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::duplicateInPlace(GraphicView& view) {
+    ZDModel* model = view.graphModel();
+    ZDSelection* selection = view.selection();
+    if (!model || !selection || selection->isEmpty()) return {};
+    fnd::UndoManager* um = view.undoManager();
+    const auto list = withLabelsInCanvasOrder(selection->orderedSelectedGraphics(), model);
+    // Copies in the layers of their originals, each in front of it.
+    auto helper = PasteboardHelper::pasteboardHelper();
+    helper->copyGraphics(list, *model);
+    const auto copies = helper->graphics();
+    for (std::size_t i = copies.size(); i-- > 0;) {
+        ZDLayer* layer = i < list.size() ? list[i]->layer() : nullptr;
+        if (layer && !layer->isLayerClone() && layer->isVisible() && !layer->isLocked())
+            layer->insertGraphic(copies[i], 0, um);
+        else
+            view.addGraphic(copies[i]);
+    }
+    selection->clearAndSelectGraphics(copies);
+    return copies;
+}
+
 std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::duplicate(GraphicView& view) {
     ZDModel* model = view.graphModel();
     ZDSelection* selection = view.selection();
@@ -570,19 +591,8 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::duplicate(GraphicVi
     auto& ps = view.pasteState();
     ps.doNotResetDuplicateCounter = true;
     fnd::UndoManager* um = view.undoManager();
-    const auto list = withLabelsInCanvasOrder(selection->orderedSelectedGraphics(), model);
 
-    // Copies in the layers of their originals, each in front of it.
-    auto helper = PasteboardHelper::pasteboardHelper();
-    helper->copyGraphics(list, *model);
-    const auto& copies = helper->graphics();
-    for (std::size_t i = copies.size(); i-- > 0;) {
-        ZDLayer* layer = i < list.size() ? list[i]->layer() : nullptr;
-        if (layer && !layer->isLayerClone()) layer->insertGraphic(copies[i], 0, um);
-        else view.addGraphic(copies[i]);
-    }
-    selection->clearAndSelectGraphics(copies);
-
+    const auto copies = duplicateInPlace(view);
     draw::Point d;
     if (ps.duplicateChangeCount == 0) {
         const double s = model->gridInfo().gridSpacing;
@@ -655,6 +665,7 @@ void GraphicViewPasteboard::registerCommands() {
     GraphicView::registerCommand("pasteAsPlainText:", [](GraphicView& v, kit::Object*) { pasteAsPlainText(v); },
                                  canPaste);
     GraphicView::registerCommand("duplicate:", [](GraphicView& v, kit::Object*) { (void)duplicate(v); }, canChange);
+    installDropHandler();
     // The window sends these to its canvas view whatever has the focus.
     for (const char* action : {"copyAsPNG:", "pasteInPlace:", "pasteAsOutline:", "pasteAsPlainText:"})
         DravelWindowController::forwardAction(kit::Selector(action));

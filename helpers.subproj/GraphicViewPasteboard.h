@@ -58,7 +58,13 @@ kit::PasteboardOwner* lazyImageOwner();
 using SVGImporter = std::function<std::vector<std::shared_ptr<Graphic>>(const std::string& data, ZDModel& model)>;
 void setSVGImporter(SVGImporter importer);
 
+// The commands, their forwarding from the window, and the drop handler.
 void registerCommands();
+
+// ---- drops on the canvas (GraphicViewDragDestination.cpp)
+void installDropHandler();
+// The modifier keys drops see instead of the current event's (tests).
+void setDropModifiersForTesting(std::optional<unsigned> modifiers);
 
 // ---- the commands
 // What the copy commands act on: the selection, in selection order.
@@ -82,6 +88,9 @@ std::vector<std::shared_ptr<Graphic>> pasteFromPasteboard(GraphicView& view, kit
 // the left or top edge when that would leave the view), later ones by the
 // row's step, which moving the copies changes (graphicsDidMoveAfterDuplicate).
 std::vector<std::shared_ptr<Graphic>> duplicate(GraphicView& view);
+// Copies of the selection (with its line labels) where the originals are,
+// each in front of its original on its layer; they become the selection.
+std::vector<std::shared_ptr<Graphic>> duplicateInPlace(GraphicView& view);
 void graphicsDidMoveAfterDuplicate(GraphicView& view, draw::Point delta);
 void resetPasteCascade(GraphicView& view, kit::Pasteboard& pasteboard);
 
