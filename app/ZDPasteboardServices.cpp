@@ -19,6 +19,8 @@ void installPasteboardServices() {
             return std::string(data->begin(), data->end());
         });
     GraphicViewPasteboard::registerCommands();
+    // Files made for earlier drags are not needed any more.
+    GraphicViewPasteboard::pruneDragFiles();
 }
 
 ZB_LOAD_ACTION("installPasteboardServices") { installPasteboardServices(); }

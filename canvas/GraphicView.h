@@ -20,6 +20,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "draw/BezierPath.h"
@@ -37,6 +39,9 @@ class AccessibleGraphic;
 class DravelViewModel;
 class Group;
 class ImageReference;
+namespace draw {
+class Image;
+}
 class DravelWindowController;
 class Graphic;
 class TextArea;
@@ -113,6 +118,23 @@ public:
     // The graphic a colour, file or link dropped now would go to (none while no drag is over the view).
     const std::shared_ptr<Graphic>& dropTargetGraphic() const { return dropTarget_; }
     void setDropTargetGraphic(std::shared_ptr<Graphic> graphic);
+
+    // ---- dragging out (GraphicViewDragOut.cpp)
+    // The data (type, bytes) a drag of the graphics carries; installed at start-up.
+    using DragDataWriter = std::function<std::vector<std::pair<std::string, std::string>>(
+        GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics)>;
+    static void setDragDataWriter(DragDataWriter writer);
+    // The half-transparent picture of dragged graphics; installed at start-up.
+    using DragImageRenderer = std::function<std::shared_ptr<const draw::Image>(
+        GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics)>;
+    static DragImageRenderer& dragImageRenderer();
+    // Starts dragging the selected graphics with the event that began it (a
+    // mouse-down or mouse-dragged event): the mouse tracking calls it when the
+    // pointer leaves the window, or on an Option-drag. False when there is
+    // nothing to drag. The graphics stay in place; a drop makes copies.
+    bool beginDraggingSelection(const kit::Event& event);
+    // The graphics of the drag this view started, while it lasts.
+    const std::vector<std::shared_ptr<Graphic>>& draggingGraphics() const { return draggingGraphics_; }
 
     // ---- commands that other folders give the view at start-up
     using Command = std::function<void(GraphicView& view, kit::Object* sender)>;
@@ -433,6 +455,8 @@ private:
     const kit::ActionTable& classActionTable() const;
     PasteState pasteState_;
     std::shared_ptr<Graphic> dropTarget_;
+    std::vector<std::shared_ptr<Graphic>> draggingGraphics_;
+    std::shared_ptr<const draw::Image> dragImageForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
     void observeForAccessibility() const;
     void drawLinkBadge(const Graphic& graphic, draw::Context& context) const;
     void drawNoteBadge(const Graphic& graphic, draw::Context& context) const;

@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <unistd.h>
 #include <unordered_map>
 
 #include "DravelShapes/Graphic.h"
@@ -627,6 +630,53 @@ void GraphicViewPasteboard::graphicsDidMoveAfterDuplicate(GraphicView& view, dra
     ps.duplicateCascadeDelta = offsetBy(ps.duplicateCascadeDelta, delta);
 }
 
+// ---- dragging out ------------------------------------------------------------------------------------
+
+std::string GraphicViewPasteboard::dragFilesFolder() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    std::string base = cache && *cache ? cache : std::string(std::getenv("HOME") ? std::getenv("HOME") : "/tmp") + "/.cache";
+    return base + "/zorvdravel/drags";
+}
+
+void GraphicViewPasteboard::pruneDragFiles() {
+    std::error_code ec;
+    std::filesystem::remove_all(dragFilesFolder(), ec);
+}
+
+std::vector<std::pair<std::string, std::string>> GraphicViewPasteboard::dragData(
+    GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    std::vector<std::pair<std::string, std::string>> out;
+    if (graphics.empty()) return out;
+    ZDModel* model = view.graphModel();
+    const auto list = withLabelsInCanvasOrder(graphics, model);
+    view.pasteState().maybeUseLastMouseClickForPaste = false;
+    // The native list and the live-link data, as a copy writes them.
+    kit::Pasteboard& scratch = kit::Pasteboard::withUniqueName();
+    scratch.declareTypes({GraphicsPasteboardType}, nullptr);
+    std::optional<draw::Color> background = model ? model->backgroundColor() : std::nullopt;
+    PasteboardHelper::pasteboardHelper()->loadGraphics(list, model, background, 1.0, scratch);
+    for (const std::string& type : scratch.types())
+        if (auto data = scratch.dataForType(type)) out.emplace_back(type, std::move(*data));
+    scratch.releaseGlobally();
+    // Images for other programs: PNG, SVG, and the PNG as a file.
+    if (!imageRenderer()) return out;
+    RenderRequest png{list, model, 0, background, false, 1.0};
+    if (auto data = imageRenderer()(png)) {
+        static long counter = 0;
+        std::error_code ec;
+        std::filesystem::create_directories(dragFilesFolder(), ec);
+        const std::string path = dragFilesFolder() + "/Drawing-" + std::to_string(::getpid()) + "-" +
+                                 std::to_string(++counter) + ".png";
+        std::ofstream file(path, std::ios::binary);
+        if (file && file.write(data->data(), static_cast<std::streamsize>(data->size())))
+            out.emplace_back(kit::PasteboardTypeFileURL, "file://" + path + "\n");
+        out.emplace_back(kit::PasteboardTypePNG, std::move(*data));
+    }
+    RenderRequest svg{list, model, 11, background, false, 1.0};
+    if (auto data = imageRenderer()(svg)) out.emplace_back(kit::PasteboardTypeSVG, std::move(*data));
+    return out;
+}
+
 // ---- registration -----------------------------------------------------------------------------------
 
 void GraphicViewPasteboard::registerCommands() {
@@ -666,6 +716,16 @@ void GraphicViewPasteboard::registerCommands() {
                                  canPaste);
     GraphicView::registerCommand("duplicate:", [](GraphicView& v, kit::Object*) { (void)duplicate(v); }, canChange);
     installDropHandler();
+    GraphicView::setDragDataWriter(&dragData);
+    GraphicView::dragImageRenderer() = [](GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics)
+        -> std::shared_ptr<const draw::Image> {
+        if (!imageRenderer()) return nullptr;
+        RenderRequest png{graphics, view.graphModel(), 0, std::nullopt, false, view.pixelsPerPoint()};
+        auto data = imageRenderer()(png);
+        if (!data) return nullptr;
+        auto image = draw::Image::fromData(fnd::Bytes(data->begin(), data->end()));
+        return image ? *image : nullptr;
+    };
     // The window sends these to its canvas view whatever has the focus.
     for (const char* action : {"copyAsPNG:", "pasteInPlace:", "pasteAsOutline:", "pasteAsPlainText:"})
         DravelWindowController::forwardAction(kit::Selector(action));

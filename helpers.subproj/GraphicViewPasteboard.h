@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "draw/Color.h"
@@ -60,6 +61,16 @@ void setSVGImporter(SVGImporter importer);
 
 // The commands, their forwarding from the window, and the drop handler.
 void registerCommands();
+
+// ---- dragging out
+// What a drag of graphics carries: the native list and live-link data, PNG
+// and SVG, and a file URL of the PNG in dragFilesFolder() (for programs that
+// take files only).
+std::vector<std::pair<std::string, std::string>> dragData(GraphicView& view,
+                                                          const std::vector<std::shared_ptr<Graphic>>& graphics);
+// $XDG_CACHE_HOME/zorvdravel/drags (emptied at launch: pruneDragFiles).
+std::string dragFilesFolder();
+void pruneDragFiles();
 
 // ---- drops on the canvas (GraphicViewDragDestination.cpp)
 void installDropHandler();

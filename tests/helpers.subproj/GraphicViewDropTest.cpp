@@ -14,6 +14,7 @@
 #include "canvas/GraphicView.h"
 #include "draw/ImageEncoders.h"
 #include "draw/Targets.h"
+#include "foundation/Files.h"
 #include "foundation/UndoManager.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
 #include "helpers.subproj/PasteboardHelper.h"
@@ -259,6 +260,51 @@ TEST_F(CanvasDropTest, DuplicatingInPlaceCopiesOntoTheOriginalsLayers) {
     EXPECT_EQ(copies[0]->layer(), box->layer());
     EXPECT_EQ(copies[0]->geometricBounds(), box->geometricBounds());
     EXPECT_EQ(selectedOne(), copies[0]);
+}
+
+}  // namespace
+
+namespace {
+
+class DragOutTest : public CanvasDropTest {};
+
+TEST_F(DragOutTest, TheSelectionLeavesWithItsListImagesAndAFileAndComesBackAsCopies) {
+    gvp::setImageRenderer([](const gvp::RenderRequest& r) -> std::optional<std::string> {
+        if (r.exportType == 0) return pngBytes(50, 40);
+        if (r.exportType == 11) return std::string("<svg xmlns='http://www.w3.org/2000/svg'/>");
+        return std::nullopt;
+    });
+    EXPECT_FALSE(view->beginDraggingSelection(
+        kit::Event::mouse(kit::EventType::LeftMouseDragged, inWindow({120, 120}), wc->window())));
+    view->selection()->clearAndSelectGraphic(box);
+    ASSERT_TRUE(view->beginDraggingSelection(
+        kit::Event::mouse(kit::EventType::LeftMouseDragged, inWindow({120, 120}), wc->window())));
+    ASSERT_NE(kit::currentDraggingSession(), nullptr);
+    kit::Pasteboard& dragged = kit::currentDraggingSession()->draggingPasteboard();
+    for (const char* t : {GraphicsPasteboardType, kit::PasteboardTypePNG, kit::PasteboardTypeSVG,
+                          kit::PasteboardTypeFileURL})
+        EXPECT_FALSE(dragged.availableTypeFromArray({t}).empty()) << t;
+    const auto files = dragged.URLsForType(kit::PasteboardTypeFileURL);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].rfind("file://" + gvp::dragFilesFolder(), 0), 0u);
+    EXPECT_TRUE(std::ifstream(fnd::pathOfFileURL(files[0])).good());
+    EXPECT_EQ(view->draggingGraphics().size(), 1u);
+
+    // Back into its own view: a copy at the drop place, the original stays.
+    um->beginUndoGrouping();
+    kit::testing::simulateDrop(*wc->window(), inWindow({300, 300}), dragged, kit::DragOperationCopy);
+    um->endUndoGrouping();
+    EXPECT_EQ(canvas->graphics().size(), 2u);
+    EXPECT_EQ(box->geometricBounds().origin, (draw::Point{100, 100}));
+    auto copy = selectedOne();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, box);
+    EXPECT_NEAR(copy->geometricBounds().origin.x + 25, 300, 1.0);
+    EXPECT_EQ(um->undoActionName(), "Dropped Graphic");
+    EXPECT_TRUE(view->draggingGraphics().empty());
+    gvp::pruneDragFiles();
+    EXPECT_FALSE(std::ifstream(fnd::pathOfFileURL(files[0])).good());
+    gvp::setImageRenderer({});
 }
 
 }  // namespace
