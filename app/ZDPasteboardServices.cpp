@@ -1,9 +1,10 @@
 // The canvas view's pasteboard commands, with the renderer that makes the
-// images of copied graphics, installed at start-up.
+// images of copied graphics and the SVG importer, installed at start-up.
 
 #include "app/ZDPasteboardServices.h"
 
 #include "DocumentModel.subproj/ZDGraphic2Image.h"
+#include "DravelSVG/SVGImporter.h"
 #include "ZorvBase/ZBLoadAction.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
 
@@ -18,6 +19,11 @@ void installPasteboardServices() {
             if (!data || data->empty()) return std::nullopt;
             return std::string(data->begin(), data->end());
         });
+    GraphicViewPasteboard::setSVGImporter([](const std::string& data, ZDModel& model) {
+        SVGImporter importer(&model, false);
+        importer.importData(data);
+        return importer.importedGraphics();
+    });
     GraphicViewPasteboard::registerCommands();
     // Files made for earlier drags are not needed any more.
     GraphicViewPasteboard::pruneDragFiles();

@@ -401,3 +401,33 @@ TEST_F(PasteboardCommandsTest, ValidationFollowsSelectionAndPasteboard) {
 }
 
 }  // namespace
+
+#include "DravelSVG/SVGImporter.h"
+
+namespace {
+
+TEST_F(PasteboardCommandsTest, SVGMarkupAndSVGFilesPasteAsGraphicsAndBrokenOnesAddNothing) {
+    GraphicViewPasteboard::setSVGImporter([](const std::string& data, ZDModel& model) {
+        SVGImporter importer(&model);
+        importer.importData(data);
+        return importer.importedGraphics();
+    });
+    kit::Pasteboard& pb = kit::Pasteboard::general();
+    pb.declareTypes({kit::PasteboardTypeString}, nullptr);
+    pb.setString("<svg xmlns='http://www.w3.org/2000/svg'><rect width='4' height='4'/><circle cx='9' cy='9' r='2'/></svg>");
+    perform("paste:");
+    EXPECT_EQ(view->selection()->count(), 2u);
+    EXPECT_EQ(canvas->graphics().size(), 2u);
+
+    const std::string broken = ::testing::TempDir() + "/paste-broken.svg";
+    std::ofstream(broken) << "<svg xmlns='http://www.w3.org/2000/svg'><rect";
+    pb.declareTypes({kit::PasteboardTypeFileURL}, nullptr);
+    pb.setURLs({"file://" + broken}, kit::PasteboardTypeFileURL);
+    perform("paste:");
+    EXPECT_EQ(canvas->graphics().size(), 2u);
+    EXPECT_EQ(gvp::lastProblems().size(), 1u);
+    std::remove(broken.c_str());
+    GraphicViewPasteboard::setSVGImporter({});
+}
+
+}  // namespace
