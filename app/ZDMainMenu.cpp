@@ -247,6 +247,9 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     // ---- Insert: the controller fills it with the text tags at launch.
     if (!controller.insertTagSubmenu()) controller.setInsertTagSubmenu(std::make_shared<kit::Menu>(L("Insert")));
     bar->addItem(L("Insert"), {})->setSubmenu(controller.insertTagSubmenu());
+    // Above the text tags: an image (or SVG drawing) from a file.
+    controller.insertTagSubmenu()->insertItem(kit::MenuItem::separatorItem(), 0);
+    controller.insertTagSubmenu()->insertItem(std::make_shared<kit::MenuItem>(L("Image\u2026"), kit::Selector("placeImage:")), 0);
 
     // ---- Format
     auto format = submenu(*bar, "Format");

@@ -35,6 +35,7 @@
 #include "helpers.subproj/PasteboardHelper.h"
 #include "kit/LiveLink.h"
 #include "kit/Menu.h"
+#include "kit/OpenPanel.h"
 #include "kit/Pasteboard.h"
 #include "kit/Window.h"
 
@@ -630,6 +631,45 @@ void GraphicViewPasteboard::graphicsDidMoveAfterDuplicate(GraphicView& view, dra
     ps.duplicateCascadeDelta = offsetBy(ps.duplicateCascadeDelta, delta);
 }
 
+std::string GraphicViewPasteboard::fileURLForPath(const std::string& path) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+// ---- Place Image ---------------------------------------------------------------------------------------
+
+void GraphicViewPasteboard::placeImage(GraphicView& view) {
+    if (!view.graphModel() || view.isReadOnly()) return;
+    auto panel = kit::OpenPanel::openPanel();
+    panel->setCanChooseFiles(true);
+    panel->setCanChooseDirectories(false);
+    panel->setAllowsMultipleSelection(true);
+    panel->setAllowedFileTypes({"png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff", "pdf", "svg"});
+    GraphicView* target = &view;
+    auto placeChosen = [target, panel](kit::ModalResponse response) {
+        if (response != kit::ModalResponseOK || panel->URLs().empty()) return;
+        kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
+        pb.declareTypes({kit::PasteboardTypeFileURL}, nullptr);
+        std::vector<std::string> urls;
+        for (const std::string& path : panel->URLs()) urls.push_back(fileURLForPath(path));
+        pb.setURLs(urls, kit::PasteboardTypeFileURL);
+        (void)pasteFromPasteboard(*target, pb, true, false, false);
+        pb.releaseGlobally();
+    };
+    if (view.window()) panel->beginSheetModalForWindow(view.window(), placeChosen);
+    else placeChosen(panel->runModal());
+}
+
 // ---- dragging out ------------------------------------------------------------------------------------
 
 std::string GraphicViewPasteboard::dragFilesFolder() {
@@ -715,6 +755,10 @@ void GraphicViewPasteboard::registerCommands() {
     GraphicView::registerCommand("pasteAsPlainText:", [](GraphicView& v, kit::Object*) { pasteAsPlainText(v); },
                                  canPaste);
     GraphicView::registerCommand("duplicate:", [](GraphicView& v, kit::Object*) { (void)duplicate(v); }, canChange);
+    GraphicView::registerCommand("placeImage:", [](GraphicView& v, kit::Object*) { placeImage(v); },
+                                 [](GraphicView& v, const kit::UserInterfaceItem&) {
+                                     return v.graphModel() && !v.isReadOnly();
+                                 });
     installDropHandler();
     GraphicView::setDragDataWriter(&dragData);
     GraphicView::dragImageRenderer() = [](GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics)

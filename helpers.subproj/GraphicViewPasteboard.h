@@ -92,6 +92,10 @@ void cut(GraphicView& view, kit::Object* sender);
 // Canvases, then layers, then graphics (placed as a paste).
 void paste(GraphicView& view, bool preserveLocation, bool breakupText);
 void pasteAsPlainText(GraphicView& view);
+// Insert > Image…: image and SVG files chosen in an open panel, placed as a paste ("Paste").
+void placeImage(GraphicView& view);
+// A file URL for a path, percent-escaped.
+std::string fileURLForPath(const std::string& path);
 // The placed graphics (none when nothing usable was on the pasteboard).
 std::vector<std::shared_ptr<Graphic>> pasteFromPasteboard(GraphicView& view, kit::Pasteboard& pasteboard,
                                                          bool preserveStyle, bool preserveLocation, bool breakupText);

@@ -16,6 +16,7 @@
 #include "canvas/GraphicView.h"
 #include "draw/ImageEncoders.h"
 #include "draw/Targets.h"
+#include "foundation/Files.h"
 #include "foundation/UndoManager.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
 #include "helpers.subproj/PasteboardHelper.h"
@@ -428,6 +429,37 @@ TEST_F(PasteboardCommandsTest, SVGMarkupAndSVGFilesPasteAsGraphicsAndBrokenOnesA
     EXPECT_EQ(gvp::lastProblems().size(), 1u);
     std::remove(broken.c_str());
     GraphicViewPasteboard::setSVGImporter({});
+}
+
+}  // namespace
+
+#include "foundation/RunLoop.h"
+#include "kit/TestHooks.h"
+
+namespace {
+
+TEST_F(PasteboardCommandsTest, PlaceImagePlacesTheChosenFilesAsAPaste) {
+    const std::string path = ::testing::TempDir() + "/place 100%.png";
+    std::ofstream(path, std::ios::binary) << pngBytes(12, 6);
+    kit::testing::setOpenPanelResponder(
+        [path](const kit::OpenPanel&) -> std::optional<std::vector<std::string>> { return std::vector<std::string>{path}; });
+    // The panel answers in a later turn, as a sheet does.
+    um->beginUndoGrouping();
+    view->tryToPerform(kit::Selector("placeImage:"), nullptr);
+    fnd::RunLoop::main().runUntil([this] { return canvas->graphics().size() == 1; }, fnd::DefaultRunLoopMode, 5.0, 2.0);
+    um->endUndoGrouping();
+    auto g = selectedOne();
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(g->imageFill());
+    EXPECT_EQ(um->undoActionName(), "Paste");
+    kit::testing::setOpenPanelResponder(
+        [](const kit::OpenPanel&) -> std::optional<std::vector<std::string>> { return std::nullopt; });
+    view->tryToPerform(kit::Selector("placeImage:"), nullptr);
+    fnd::RunLoop::main().runUntil([] { return false; }, fnd::DefaultRunLoopMode, 1.0, 0.2);
+    EXPECT_EQ(canvas->graphics().size(), 1u);
+    kit::testing::setOpenPanelResponder(nullptr);
+    std::remove(path.c_str());
+    EXPECT_EQ(fnd::pathOfFileURL(gvp::fileURLForPath("/a b/100%#.png")), "/a b/100%#.png");
 }
 
 }  // namespace
