@@ -747,6 +747,8 @@ void GraphicViewPasteboard::registerCommands() {
                                  canCopy);
     GraphicView::registerCommand("copyAsSVG:", [](GraphicView& v, kit::Object*) { copyAs(v, kit::PasteboardTypeSVG); },
                                  canCopy);
+    GraphicView::registerCommand("copyAsAppleScript:", [](GraphicView& v, kit::Object*) { copyAsAppleScript(v); },
+                                 canCopy);
     GraphicView::registerCommand("paste:", [](GraphicView& v, kit::Object*) { paste(v, false, false); }, canPaste);
     GraphicView::registerCommand("pasteInPlace:", [](GraphicView& v, kit::Object*) { paste(v, true, false); },
                                  canPaste);

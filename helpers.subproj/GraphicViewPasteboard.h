@@ -29,6 +29,7 @@
 class Graphic;
 class GraphicView;
 class ImageReference;
+class ZDLayer;
 class ZDModel;
 namespace kit {
 class Object;
@@ -108,6 +109,16 @@ std::vector<std::shared_ptr<Graphic>> duplicate(GraphicView& view);
 std::vector<std::shared_ptr<Graphic>> duplicateInPlace(GraphicView& view);
 void graphicsDidMoveAfterDuplicate(GraphicView& view, draw::Point delta);
 void resetPasteCascade(GraphicView& view, kit::Pasteboard& pasteboard);
+
+// ---- Copy As AppleScript (GraphicViewScriptCopy.cpp)
+// A script that makes the graphics again in the front window's canvas, in
+// layer blocks when they lie on more than one layer, then their connections,
+// label places and jumps (graphic -k names the k-th last one made).
+std::string appleScriptForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
+// One graphic's (or layer's) make command at a location, each line indented by that many tabs.
+std::string appleScriptMakeCommand(const Graphic& graphic, const std::string& location, int indent);
+std::string appleScriptMakeCommand(const ZDLayer& layer, const std::string& location, int indent);
+void copyAsAppleScript(GraphicView& view);
 
 // ---- reading
 // New graphics (on no canvas) from the first usable content; problems met

@@ -463,3 +463,68 @@ TEST_F(PasteboardCommandsTest, PlaceImagePlacesTheChosenFilesAsAPaste) {
 }
 
 }  // namespace
+
+#include "DravelShapes/Connection.h"
+#include "DravelShapes/LineGraphic.h"
+
+namespace {
+
+TEST(CopyAsAppleScript, TwoConnectedShapesOnOneLayer) {
+    ZDPortfolio portfolio;
+    auto canvas = portfolio.addModelWithUndoManager(nullptr);
+    auto a = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 40, 20});
+    auto b = ShapedGraphic::graphicWithShapeName("Circle", {100, 0, 20, 20});
+    auto line = LineGraphic::lineWithPoints({{40, 10}, {100, 10}});
+    canvas->addGraphic(a, nullptr);
+    canvas->addGraphic(b, nullptr);
+    canvas->addGraphic(line, nullptr);
+    line->setTail(a.get(), nullptr);
+    line->setHead(b.get(), nullptr);
+    const std::string script = GraphicViewPasteboard::appleScriptForGraphics({a, line, b});
+    const std::string expected =
+        "tell application id \"" + PasteboardHelper::applicationBundleIdentifier() + "\"\r"
+        "\ttell canvas of front window\r"
+        "\t\tmake new shape at end of graphics with properties {name:\"Rectangle\", origin:{0, 0}, size:{40, 20}}\r"
+        "\t\tmake new line at end of graphics with properties {point list:{{40, 10}, {100, 10}}}\r"
+        "\t\tmake new shape at end of graphics with properties {name:\"Circle\", origin:{100, 0}, size:{20, 20}}\r"
+        "\t\tset source of graphic -2 to graphic -3\r"
+        "\t\tset destination of graphic -2 to graphic -1\r"
+        "\tend tell\r"
+        "end tell\r";
+    EXPECT_EQ(script, expected);
+}
+
+TEST(CopyAsAppleScript, GraphicsOnTwoLayersAreWrittenInLayerBlocks) {
+    ZDPortfolio portfolio;
+    auto canvas = portfolio.addModelWithUndoManager(nullptr);
+    auto upper = canvas->addLayerAtCombinedIndex(0, nullptr);
+    upper->setName("Top", nullptr);
+    auto a = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
+    auto b = ShapedGraphic::graphicWithShapeName("Rectangle", {20, 0, 10, 10});
+    upper->insertGraphic(a, 0, nullptr);
+    canvas->layers().back()->insertGraphic(b, 0, nullptr);
+    const std::string script = GraphicViewPasteboard::appleScriptForGraphics({a, b});
+    const std::string bottom = canvas->layers().back()->name();
+    const std::string expected =
+        "tell application id \"" + PasteboardHelper::applicationBundleIdentifier() + "\"\r"
+        "\ttell canvas of front window\r"
+        "\t\ttell make new layer at end of layers with properties {name:\"Top\"}\r"
+        "\t\t\tmake new shape at end of graphics with properties {name:\"Rectangle\", origin:{0, 0}, size:{10, 10}}\r"
+        "\t\tend tell\r"
+        "\t\ttell make new layer at end of layers with properties {name:\"" + bottom + "\"}\r"
+        "\t\t\tmake new shape at end of graphics with properties {name:\"Rectangle\", origin:{20, 0}, size:{10, 10}}\r"
+        "\t\tend tell\r"
+        "\tend tell\r"
+        "end tell\r";
+    EXPECT_EQ(script, expected);
+}
+
+TEST_F(PasteboardCommandsTest, CopyAsAppleScriptPutsTheScriptAloneAsText) {
+    view->selection()->clearAndSelectGraphic(controltest::addBox(canvas, 0, 0));
+    perform("copyAsAppleScript:");
+    kit::Pasteboard& pb = kit::Pasteboard::general();
+    EXPECT_EQ(pb.types(), (std::vector<std::string>{kit::PasteboardTypeString}));
+    EXPECT_EQ(pb.stringForType()->rfind("tell application id", 0), 0u);
+}
+
+}  // namespace
