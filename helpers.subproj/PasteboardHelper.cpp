@@ -253,6 +253,7 @@ void PasteboardHelper::unloadFromPropertyList(const fnd::Value& plist, GraphDocu
                                               bool useDocumentInformation, bool forceLayerImport,
                                               bool preserveLayerInformation) {
     graphics_.clear();
+    entryLayerIndexes_.clear();
     problems_.clear();
     pixelsPerPoint_ = 1.0;
     backgroundColor_.reset();
@@ -385,6 +386,7 @@ void PasteboardHelper::unloadFromPropertyList(const fnd::Value& plist, GraphDocu
     context.fixReversedLabelOffsets();
     for (auto& g : newGraphics) g->resetConnectionsWithUndoManager(nullptr);
     for (auto& g : newGraphics) graphics_.push_back(g);
+    for (auto& m : made) entryLayerIndexes_.push_back(m.layerIndex.value_or(-1));
 
     if (const fnd::Value* zoom = plist.find(ZoomLevelKey)) {
         if (zoom->isNumber() && std::isfinite(zoom->realValue(1.0)) && zoom->realValue(1.0) > 0)

@@ -139,6 +139,8 @@ public:
     std::optional<std::vector<std::shared_ptr<Graphic>>> pasteboardGraphics(kit::Pasteboard& pasteboard,
                                                                             ZDModel& model);
     const std::vector<std::shared_ptr<Graphic>>& graphics() const { return graphics_; }
+    // For each of graphics(): its entry's "LayerIndex" (-1 when it has none).
+    const std::vector<long>& entryLayerIndexes() const { return entryLayerIndexes_; }
     // The list's "Color" and "ZoomLevel" (1 when absent) of the last read.
     const std::optional<draw::Color>& backgroundColor() const { return backgroundColor_; }
     double pixelsPerPoint() const { return pixelsPerPoint_; }
@@ -161,6 +163,7 @@ public:
 
 private:
     std::vector<std::shared_ptr<Graphic>> graphics_;
+    std::vector<long> entryLayerIndexes_;
     std::optional<draw::Color> backgroundColor_;
     double pixelsPerPoint_ = 0;
     std::optional<std::vector<std::shared_ptr<ZDLayer>>> copiedLayers_;
