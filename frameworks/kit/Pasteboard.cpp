@@ -15,6 +15,7 @@
 
 #include "foundation/PropertyList.h"
 #include "kit/PasteboardQt.h"
+#include "kit/TestHooks.h"
 #include "kit/QtBridge.h"
 
 namespace kit {
@@ -42,6 +43,7 @@ std::vector<std::unique_ptr<Pasteboard>>& released() {
 }
 long uniqueCounter = 0;
 long qtClipboardChanges = 0;
+bool bridgesForTesting = false;
 
 struct MimeEntry {
     const char* type;
@@ -154,7 +156,8 @@ void pullFromQt(Pasteboard& pb) {
     auto& d = pb.impl();
     if (!d.bridged || d.importedQtChanges == qtClipboardChanges) return;
     QClipboard* cb = QGuiApplication::clipboard();
-    if (!cb || cb->ownsClipboard()) {
+    // What we put there ourselves is this pasteboard already.
+    if (!cb || dynamic_cast<const PasteboardMimeData*>(cb->mimeData())) {
         d.importedQtChanges = qtClipboardChanges;
         return;
     }
@@ -173,7 +176,7 @@ Pasteboard& Pasteboard::withName(const std::string& name) {
     auto* pb = new Pasteboard(name);
     released().emplace_back(pb);  // kept for the process
     r[name] = pb;
-    if (name == PasteboardNameGeneral && !qtbridge::isHeadless()) {
+    if (name == PasteboardNameGeneral && (!qtbridge::isHeadless() || bridgesForTesting)) {
         qtbridge::ensureQtApplication();
         if (auto* cb = QGuiApplication::clipboard()) {
             pb->d_->bridged = true;
@@ -339,6 +342,39 @@ std::string Pasteboard::typeForMimeType(const std::string& mime) {
     if (mime.rfind(kPrivateMimePrefix, 0) == 0) return mime.substr(std::string(kPrivateMimePrefix).size());
     return {};
 }
+
+namespace testing {
+
+void bridgeGeneralPasteboardToSystemClipboard() { bridgesForTesting = true; }
+
+std::vector<std::string> systemClipboardFormats() {
+    qtbridge::ensureQtApplication();
+    std::vector<std::string> out;
+    if (QClipboard* cb = QGuiApplication::clipboard())
+        if (const QMimeData* m = cb->mimeData())
+            for (const QString& f : m->formats()) out.push_back(f.toStdString());
+    return out;
+}
+
+std::optional<std::string> systemClipboardData(const std::string& mime) {
+    qtbridge::ensureQtApplication();
+    QClipboard* cb = QGuiApplication::clipboard();
+    const QMimeData* m = cb ? cb->mimeData() : nullptr;
+    if (!m || !m->hasFormat(QString::fromStdString(mime))) return std::nullopt;
+    QByteArray bytes = m->data(QString::fromStdString(mime));
+    return std::string(bytes.constData(), std::size_t(bytes.size()));
+}
+
+void setSystemClipboardData(const std::vector<std::pair<std::string, std::string>>& data) {
+    qtbridge::ensureQtApplication();
+    auto* m = new QMimeData;
+    for (const auto& [mime, bytes] : data)
+        m->setData(QString::fromStdString(mime), QByteArray(bytes.data(), qsizetype(bytes.size())));
+    if (QClipboard* cb = QGuiApplication::clipboard()) cb->setMimeData(m);
+    else delete m;
+}
+
+}  // namespace testing
 
 namespace pasteboardqt {
 
