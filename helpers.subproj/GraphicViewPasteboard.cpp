@@ -304,17 +304,20 @@ std::shared_ptr<Graphic> GraphicViewPasteboard::textGraphic(GraphicView& view, c
     TextArea* area = graphic ? graphic->textArea() : nullptr;
     if (!area) return nullptr;
     area->setTextContents(text, nullptr);
-    if (auto* solid = dynamic_cast<SolidGraphic*>(graphic.get())) solid->sizeToFitText(nullptr);
-    // Text wider than the canvas wraps at its width.
+    // As wide as the text needs on its lines, but no wider than the canvas.
+    const auto* solidText = dynamic_cast<SolidGraphic*>(graphic.get());
+    const double pad = solidText ? 2 * solidText->paddingAroundTextInModelPoints() + 1 : 1;
+    const double needed =
+        TextArea::sizeRequiredToFit(area->layoutIntendedForTokensResolved(true), 1000000.0).width + pad;
+    double width = needed;
     if (ZDModel* model = view.graphModel()) {
         const double canvasWidth = model->finiteCanvasRect().size.width;
-        if (canvasWidth > 0 && graphic->geometricBounds().size.width > canvasWidth) {
-            draw::Rect b = graphic->geometricBounds();
-            b.size.width = canvasWidth;
-                        graphic->setBounds(b, nullptr);
-            if (auto* solid = dynamic_cast<SolidGraphic*>(graphic.get())) solid->sizeToFitText(nullptr);
-        }
+        if (canvasWidth > 0 && needed > canvasWidth) width = canvasWidth;
     }
+    draw::Rect b = graphic->geometricBounds();
+    b.size.width = std::max(width, 1.0);
+    graphic->setBounds(b, nullptr);
+    if (auto* solid = dynamic_cast<SolidGraphic*>(graphic.get())) solid->sizeToFitText(nullptr);
     graphic->setBounds({{0, 0}, graphic->geometricBounds().size}, nullptr);
     return graphic;
 }

@@ -779,6 +779,10 @@ std::shared_ptr<Graphic> make(const SVGItem& item) {
                                                   : draw::Font::withNameOrFallback(item.fontFamily, item.fontSize),
                           nullptr);
             if (!item.fill.none) text->setTextColor(item.fill.color, nullptr);
+            // One line as wide as the text.
+            const double needed = TextArea::sizeRequiredToFit(text->layoutIntendedForTokensResolved(false), 0).width;
+            const double pad = 2 * g->paddingAroundTextInModelPoints() + 1;
+            g->setBounds({item.at.x, item.at.y - item.fontSize, std::max(needed + pad, 1.0), item.fontSize}, nullptr);
         }
         g->sizeToFitText(nullptr);
         return g;

@@ -300,6 +300,9 @@ TEST_F(PasteboardCommandsTest, PlainTextBecomesOneTextGraphicAndOutlineOneALineW
     perform("pasteAsPlainText:");
     ASSERT_EQ(view->selection()->count(), 1u);
     EXPECT_EQ(selectedOne()->textArea()->string(), "- first\n  * second\n\xE2\x80\xA2 third");
+    // As wide as its longest line: three lines, not more.
+    const draw::Rect b = selectedOne()->geometricBounds();
+    EXPECT_LT(b.size.height, 4 * b.size.width);
     EXPECT_EQ(um->undoActionName(), "Paste");
 
     perform("pasteAsOutline:");

@@ -169,3 +169,11 @@ TEST(SVGImporter, ParsingOnAWorkerBuildsOnTheMainLoop) {
     ASSERT_TRUE(finished);
     EXPECT_EQ(importer->importedGraphics().size(), 1u);
 }
+
+TEST(SVGImporter, TextStaysOnOneLine) {
+    SVGImporter importer;
+    ASSERT_TRUE(importer.importData(svg("<text x='10' y='40' font-size='20'>A rather long line of words</text>")));
+    const draw::Rect b = importer.importedGraphics()[0]->geometricBounds();
+    EXPECT_GT(b.size.width, 4 * b.size.height);
+    EXPECT_LT(b.size.height, 40);
+}
