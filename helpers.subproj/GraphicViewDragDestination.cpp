@@ -178,12 +178,19 @@ private:
         view.setNeedsDisplay(true);
     }
 
-    // Moves graphics so that their bounds are centred on p, snapped to the grid.
+    // Moves graphics so that their bounds are centred on p, snapped to the
+    // grid (one graphic by its centre, several by their origin); with Shift
+    // (constrainTo given) only along the dominant axis from that origin.
     static void centreOn(GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics, draw::Point p,
-                         fnd::UndoManager* um) {
+                         fnd::UndoManager* um, std::optional<draw::Point> constrainTo = std::nullopt) {
         ZDModel* model = view.graphModel();
         const draw::Rect b = model->boundsForGraphics(graphics);
         draw::Point origin = {std::floor(p.x - b.size.width / 2), std::floor(p.y - b.size.height / 2)};
+        if (constrainTo) {
+            const double dx = origin.x - constrainTo->x, dy = origin.y - constrainTo->y;
+            if (std::fabs(dx) > std::fabs(dy)) origin.y = constrainTo->y;
+            else origin.x = constrainTo->x;
+        }
         if (graphics.size() == 1) {
             const draw::Point c = model->gridPoint({origin.x + b.size.width / 2, origin.y + b.size.height / 2});
             origin = {c.x - b.size.width / 2, c.y - b.size.height / 2};
@@ -291,6 +298,10 @@ private:
         fnd::UndoManager* um = view.undoManager();
         ZDSelection* sel = view.selection();
         kit::View* source = info.draggingSource();
+        // With Shift the graphics move only along one axis from the selection.
+        std::optional<draw::Point> constrainTo;
+        if ((currentModifiers() & kit::EventModifierFlags::Shift) && sel && !sel->isEmpty())
+            constrainTo = model->boundsForGraphics(sel->orderedSelectedGraphics()).origin;
         std::vector<std::shared_ptr<Graphic>> graphics;
         if (source == &view && sel && !sel->isEmpty()) {
             // Out of this view and back: copies at the drop place.
@@ -309,7 +320,7 @@ private:
             }
         }
         if (!graphics.empty()) {
-            centreOn(view, graphics, p, um);
+            centreOn(view, graphics, p, um, constrainTo);
             if (sel) {
                 sel->beginSelectionChange();
                 sel->clearAndSelectGraphics(graphics);

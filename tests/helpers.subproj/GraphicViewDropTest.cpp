@@ -308,3 +308,29 @@ TEST_F(DragOutTest, TheSelectionLeavesWithItsListImagesAndAFileAndComesBackAsCop
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CanvasDropTest, WithShiftDroppedGraphicsMoveAlongOneAxisFromTheSelection) {
+    ZDPortfolio other;
+    auto from = other.addModelWithUndoManager(nullptr);
+    auto g = ShapedGraphic::graphicWithShapeName("Circle", {0, 0, 40, 20});
+    from->addGraphic(g, nullptr);
+    view->selection()->clearAndSelectGraphic(box);  // at (100, 100)
+    gvp::setDropModifiersForTesting(kit::EventModifierFlags::Shift);
+    struct Case {
+        draw::Point at;
+        draw::Point origin;
+    };
+    for (const Case& c : {Case{{400, 130}, {380, 100}}, Case{{110, 400}, {100, 390}}}) {
+        kit::Pasteboard& p = drag({GraphicsPasteboardType});
+        PasteboardHelper::pasteboardHelper()->loadGraphics({g}, std::nullopt, 1.0, p);
+        view->selection()->clearAndSelectGraphic(box);
+        drop(c.at);
+        auto dropped = selectedOne();
+        ASSERT_NE(dropped, nullptr);
+        EXPECT_EQ(dropped->geometricBounds().origin, c.origin) << c.at.x;
+    }
+}
+
+}  // namespace
