@@ -28,6 +28,8 @@
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelWindowController.h"
+#include "draw/AttributedString.h"
+#include "draw/RTF.h"
 #include "foundation/Files.h"
 #include "foundation/Log.h"
 #include "foundation/Strings.h"
@@ -300,10 +302,16 @@ std::string GraphicViewPasteboard::stripLeadingBulletAndWhitespace(const std::st
 }
 
 std::shared_ptr<Graphic> GraphicViewPasteboard::textGraphic(GraphicView& view, const std::string& text) {
+    return textGraphic(view, text, nullptr);
+}
+
+std::shared_ptr<Graphic> GraphicViewPasteboard::textGraphic(GraphicView& view, const std::string& text,
+                                                            const draw::AttributedString* styled) {
     auto graphic = view.textToolPrototype()->copy();
     TextArea* area = graphic ? graphic->textArea() : nullptr;
     if (!area) return nullptr;
-    area->setTextContents(text, nullptr);
+    if (styled) area->setContents(*styled, nullptr);
+    else area->setTextContents(text, nullptr);
     // As wide as the text needs on its lines, but no wider than the canvas.
     const auto* solidText = dynamic_cast<SolidGraphic*>(graphic.get());
     const double pad = solidText ? 2 * solidText->paddingAroundTextInModelPoints() + 1 : 1;
@@ -326,7 +334,6 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::graphicsFromPastebo
                                                                                    kit::Pasteboard& pasteboard,
                                                                                    bool preserveStyle, bool breakupText,
                                                                                    std::vector<std::string>* problems) {
-    (void)preserveStyle;
     ZDModel* model = view.graphModel();
     if (!model) return {};
     const std::string type = pasteboard.availableTypeFromArray(
@@ -399,9 +406,22 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::graphicsFromPastebo
             g->moveBy(at.x, at.y, nullptr);
             return {g};
         }
-    // 5. Text.
+    // 5. Text, styled from RTF when the style is kept and the text is one piece.
+    std::optional<draw::AttributedString> styled;
+    if (auto rtf = pasteboard.availableTypeFromArray({kit::PasteboardTypeRTF}).empty()
+                       ? std::nullopt
+                       : pasteboard.dataForType(kit::PasteboardTypeRTF)) {
+        auto read = draw::readRTF(*rtf);
+        if (read) styled = std::move(*read);
+        else note("The styled text on the pasteboard could not be read; its plain text is used.");
+    }
     auto text = pasteboard.stringForType(kit::PasteboardTypeString);
+    if (!text && styled) text = styled->string();
     if (!text) return {};
+    if (styled && preserveStyle && !breakupText) {
+        if (auto g = textGraphic(view, *text, &*styled)) return {g};
+        return {};
+    }
     std::vector<std::string> pieces;
     if (breakupText) {
         std::size_t from = 0;
@@ -732,7 +752,7 @@ void GraphicViewPasteboard::registerCommands() {
         kit::Pasteboard& pb = kit::Pasteboard::general();
         std::vector<std::string> types = {GraphicsPasteboardType, PreUTIGraphicType, ModelPasteboardType,
                                           LayerPasteboardType, kit::PasteboardTypeFileURL, kit::PasteboardTypeSVG,
-                                          kit::PasteboardTypeString};
+                                          kit::PasteboardTypeString, kit::PasteboardTypeRTF};
         if (item.action() == kit::Selector("pasteAsPlainText:") || item.action() == kit::Selector("pasteAsOutline:"))
             types = {kit::PasteboardTypeString, GraphicsPasteboardType, kit::PasteboardTypeFileURL};
         for (const auto& t : imageTypes()) types.push_back(t);

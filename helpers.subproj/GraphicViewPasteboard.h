@@ -31,6 +31,9 @@ class GraphicView;
 class ImageReference;
 class ZDLayer;
 class ZDModel;
+namespace draw {
+class AttributedString;
+}
 namespace kit {
 class Object;
 class Pasteboard;
@@ -131,6 +134,8 @@ std::vector<std::string>& lastProblems();
 std::shared_ptr<ImageReference> imageReferenceFromPasteboard(GraphicView& view, kit::Pasteboard& pasteboard);
 std::shared_ptr<Graphic> newGraphicWithImageReference(const std::shared_ptr<ImageReference>& reference);
 std::shared_ptr<Graphic> textGraphic(GraphicView& view, const std::string& text);
+// With styled text (the text's attributes kept), when given.
+std::shared_ptr<Graphic> textGraphic(GraphicView& view, const std::string& text, const draw::AttributedString* styled);
 std::string stripLeadingBulletAndWhitespace(const std::string& text);
 std::vector<std::shared_ptr<Graphic>> svgGraphicsFromData(GraphicView& view, const std::string& data);
 std::vector<std::shared_ptr<Graphic>> svgGraphics(GraphicView& view, const std::string& path);

@@ -531,3 +531,26 @@ TEST_F(PasteboardCommandsTest, CopyAsAppleScriptPutsTheScriptAloneAsText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PasteboardCommandsTest, StyledTextKeepsItsStyleAndPlainTextDropsIt) {
+    kit::Pasteboard& pb = kit::Pasteboard::general();
+    pb.declareTypes({kit::PasteboardTypeRTF, kit::PasteboardTypeString}, nullptr);
+    pb.setData("{\\rtf1\\ansi{\\fonttbl\\f0\\fswiss Helvetica;}\\f0\\fs24 {\\b Bold} words}", kit::PasteboardTypeRTF);
+    pb.setString("Bold words");
+    perform("paste:");
+    auto styled = selectedOne();
+    ASSERT_NE(styled, nullptr);
+    EXPECT_EQ(styled->textArea()->string(), "Bold words");
+    const auto& first = styled->textArea()->contents().attributesAtIndex(0);
+    ASSERT_TRUE(first.font);
+    EXPECT_TRUE(first.font->isBold());
+    perform("pasteAsPlainText:");
+    auto plain = selectedOne();
+    ASSERT_NE(plain, nullptr);
+    const auto& plainFirst = plain->textArea()->contents().attributesAtIndex(0);
+    EXPECT_FALSE(plainFirst.font && plainFirst.font->isBold());
+}
+
+}  // namespace
