@@ -35,6 +35,7 @@
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "helpers.subproj/PasteboardHelper.h"
+#include "kit/HTMLText.h"
 #include "kit/LiveLink.h"
 #include "kit/Menu.h"
 #include "kit/OpenPanel.h"
@@ -406,7 +407,7 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::graphicsFromPastebo
             g->moveBy(at.x, at.y, nullptr);
             return {g};
         }
-    // 5. Text, styled from RTF when the style is kept and the text is one piece.
+    // 5. Text, styled from RTF or HTML when the style is kept and the text is one piece.
     std::optional<draw::AttributedString> styled;
     if (auto rtf = pasteboard.availableTypeFromArray({kit::PasteboardTypeRTF}).empty()
                        ? std::nullopt
@@ -415,6 +416,8 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::graphicsFromPastebo
         if (read) styled = std::move(*read);
         else note("The styled text on the pasteboard could not be read; its plain text is used.");
     }
+    if (!styled && !pasteboard.availableTypeFromArray({kit::PasteboardTypeHTML}).empty())
+        if (auto html = pasteboard.dataForType(kit::PasteboardTypeHTML)) styled = kit::attributedStringFromHTML(*html);
     auto text = pasteboard.stringForType(kit::PasteboardTypeString);
     if (!text && styled) text = styled->string();
     if (!text) return {};
@@ -752,7 +755,7 @@ void GraphicViewPasteboard::registerCommands() {
         kit::Pasteboard& pb = kit::Pasteboard::general();
         std::vector<std::string> types = {GraphicsPasteboardType, PreUTIGraphicType, ModelPasteboardType,
                                           LayerPasteboardType, kit::PasteboardTypeFileURL, kit::PasteboardTypeSVG,
-                                          kit::PasteboardTypeString, kit::PasteboardTypeRTF};
+                                          kit::PasteboardTypeString, kit::PasteboardTypeRTF, kit::PasteboardTypeHTML};
         if (item.action() == kit::Selector("pasteAsPlainText:") || item.action() == kit::Selector("pasteAsOutline:"))
             types = {kit::PasteboardTypeString, GraphicsPasteboardType, kit::PasteboardTypeFileURL};
         for (const auto& t : imageTypes()) types.push_back(t);

@@ -554,3 +554,21 @@ TEST_F(PasteboardCommandsTest, StyledTextKeepsItsStyleAndPlainTextDropsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PasteboardCommandsTest, HTMLFromABrowserPastesAsStyledText) {
+    kit::Pasteboard& pb = kit::Pasteboard::general();
+    pb.declareTypes({kit::PasteboardTypeHTML}, nullptr);
+    pb.setData("<html><body><p><b>Strong</b> and <i>soft</i></p><script>alert(1)</script></body></html>",
+               kit::PasteboardTypeHTML);
+    perform("paste:");
+    auto g = selectedOne();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->textArea()->string().rfind("Strong and soft", 0), 0u);
+    const auto& first = g->textArea()->contents().attributesAtIndex(0);
+    ASSERT_TRUE(first.font);
+    EXPECT_TRUE(first.font->isBold());
+}
+
+}  // namespace
