@@ -24,6 +24,8 @@
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
 #include "foundation/Files.h"
+#include "foundation/Log.h"
+#include "foundation/PropertyList.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "helpers.subproj/PasteboardHelper.h"
@@ -104,7 +106,7 @@ public:
         const draw::Point p = dropPoint(view, info);
         const std::string t = pb.availableTypeFromArray({GraphicsPasteboardType, kit::PasteboardTypeColor,
                                                          kit::PasteboardTypeFileURL});
-        // Only colours, files and links go to a graphic.
+        // Only styles, colours, files and links go to a graphic.
         view.setDropTargetGraphic(t == GraphicsPasteboardType ? nullptr : targetAt(view, p));
         return operationFor(view, pb, p);
     }
@@ -243,6 +245,27 @@ private:
             if (target) setLinkOn(view, target, link);
             else if (auto g = textAt(view, title, p)) g->setLink(link, nullptr);
             name(view, "Dropped Link");
+            return;
+        }
+        if (t == GraphicStyleType) {
+            if (!target) return;
+            fnd::Value plist;
+            if (auto data = pb.dataForType(GraphicStyleType))
+                if (auto read = fnd::readPropertyList(*data)) plist = *read;
+            if (!plist.isDictionary()) {
+                fnd::logLine("Style drag error: the dragged style is not a property list");
+                gvp::lastProblems().push_back("The dragged style could not be read.");
+                return;
+            }
+            const StyleDictionary style = styleDictionaryFromPropertyList(plist);
+            auto apply = [&style, um](Graphic& g) {
+                if (!g.isLocked()) g.applyStyle(style, um);
+            };
+            if (sel && sel->graphicIsSelected(target.get()))
+                for (const auto& g : sel->orderedSelectedGraphics()) apply(*g);
+            else
+                apply(*target);
+            name(view, "Set Style");
             return;
         }
         if (t == GraphicsPasteboardType) {

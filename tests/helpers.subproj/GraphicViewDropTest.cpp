@@ -334,3 +334,28 @@ TEST_F(CanvasDropTest, WithShiftDroppedGraphicsMoveAlongOneAxisFromTheSelection)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CanvasDropTest, AStyleOnAShapeStylesItAndOnEmptyCanvasIsRefused) {
+    auto styleSource = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
+    styleSource->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0, 1, 0, 1)), nullptr);
+    StyleDictionary style;
+    addStyle(styleSource->fillStyle(), style);
+    kit::Pasteboard& p = drag({GraphicStyleType});
+    p.setPropertyList(styleDictionaryPropertyList(style), GraphicStyleType, true);
+    EXPECT_EQ(over({400, 300}), kit::DragOperationNone);
+    EXPECT_EQ(over({120, 120}), kit::DragOperationCopy);
+    drop({120, 120});
+    const double redBefore = 1.0;  // a new box is filled white
+    EXPECT_NEAR(box->fillStyle()->color().red(), 0.0, 1e-6);
+    EXPECT_EQ(um->undoActionName(), "Set Style");
+    um->undo();
+    EXPECT_NEAR(box->fillStyle()->color().red(), redBefore, 1e-6);
+
+    drag({GraphicStyleType}).setData("not a list", GraphicStyleType);
+    drop({120, 120});
+    EXPECT_EQ(gvp::lastProblems().size(), 1u);
+}
+
+}  // namespace
