@@ -162,6 +162,18 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     add(*edit, "Cut", "cut:", "x");
     add(*edit, "Copy", "copy:", "c");
     add(*edit, "Paste", "paste:", "v");
+    add(*edit, "Paste as Plain Text", "pasteAsPlainText:", "v", Shift);
+    add(*edit, "Paste in Place", "pasteInPlace:", "v", Option | Shift);
+    add(*edit, "Paste as Outline", "pasteAsOutline:");
+    {
+        auto copyAs = submenu(*edit, "Copy As");
+        add(*copyAs, "PDF", "copyAsPDF:");
+        add(*copyAs, "PNG", "copyAsPNG:");
+        add(*copyAs, "TIFF", "copyAsTIFF:");
+        add(*copyAs, "EPS", "copyAsEPS:");
+        add(*copyAs, "SVG", "copyAsSVG:");
+        add(*copyAs, "AppleScript", "copyAsAppleScript:");
+    }
     add(*edit, "Copy Style", "copyGraphicStyle:", "c", Option);
     add(*edit, "Paste Style", "pasteGraphicStyle:", "v", Option);
     add(*edit, "Copy Font", "copyFont:");
@@ -244,6 +256,9 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     // ---- Insert: the controller fills it with the text tags at launch.
     if (!controller.insertTagSubmenu()) controller.setInsertTagSubmenu(std::make_shared<kit::Menu>(L("Insert")));
     bar->addItem(L("Insert"), {})->setSubmenu(controller.insertTagSubmenu());
+    // Above the text tags: an image (or SVG drawing) from a file.
+    controller.insertTagSubmenu()->insertItem(kit::MenuItem::separatorItem(), 0);
+    controller.insertTagSubmenu()->insertItem(std::make_shared<kit::MenuItem>(L("Image\u2026"), kit::Selector("placeImage:")), 0);
 
     // ---- Format
     auto format = submenu(*bar, "Format");

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/Graphic.h"
@@ -50,7 +51,55 @@ bool GraphicView::shouldDisplayLater() {
 
 draw::Rect GraphicView::defaultGraphicViewFrame() { return {0, 0, 100, 100}; }
 
+namespace {
+
+// Commands registered by other folders: kept until the view's table is first
+// made, then added to it.
+struct CommandRegistry {
+    kit::ActionTable* table = nullptr;
+    std::vector<std::pair<kit::Selector, kit::ActionTable::Handler>> pending;
+    std::unordered_map<kit::Selector, GraphicView::CommandValidator> validators;
+};
+CommandRegistry& commandRegistry() {
+    static CommandRegistry registry;
+    return registry;
+}
+
+}  // namespace
+
+void GraphicView::registerCommand(const char* selector, Command command, CommandValidator validator) {
+    auto& registry = commandRegistry();
+    kit::ActionTable::Handler handler = [command](kit::Responder& r, kit::Object* sender) {
+        command(static_cast<GraphicView&>(r), sender);
+    };
+    if (registry.table) registry.table->add(kit::Selector(selector), std::move(handler));
+    else registry.pending.emplace_back(kit::Selector(selector), std::move(handler));
+    if (validator) registry.validators[kit::Selector(selector)] = std::move(validator);
+}
+
+void GraphicView::resetDuplicateCascade() {
+    const double s = graphModel() ? graphModel()->gridInfo().gridSpacing : 18;
+    pasteState_.duplicateCascadeDelta = {s, s};
+    pasteState_.duplicateChangeCount = 0;
+}
+
+void GraphicView::saveMouseClickPoint(draw::Point point) {
+    pasteState_.lastMouseClickLocation = point;
+    pasteState_.maybeUseLastMouseClickForPaste = true;
+}
+
 const kit::ActionTable& GraphicView::actionTable() const {
+    auto& registry = commandRegistry();
+    if (!registry.table) {
+        static kit::ActionTable table(&classActionTable(), {});
+        for (auto& [sel, handler] : registry.pending) table.add(sel, std::move(handler));
+        registry.pending.clear();
+        registry.table = &table;
+    }
+    return *registry.table;
+}
+
+const kit::ActionTable& GraphicView::classActionTable() const {
     static const kit::ActionTable table = kit::ActionTable::of<GraphicView>(
         interactionActionTable(), {{"selectAll:", &GraphicView::selectAll},
                                    {"delete:", &GraphicView::deleteSelection},
@@ -74,6 +123,8 @@ const kit::ActionTable& GraphicView::actionTable() const {
 
 bool GraphicView::validateUserInterfaceItem(const kit::UserInterfaceItem& item) {
     const kit::Selector a = item.action();
+    if (auto it = commandRegistry().validators.find(a); it != commandRegistry().validators.end())
+        return it->second(*this, item);
     if (auto answer = validateTextTagItem(item)) return *answer;
     if (auto answer = validateLinkBackItem(item, nullptr)) return *answer;
     if (auto answer = validateDisplayToggle(item, nullptr)) return *answer;
@@ -119,7 +170,9 @@ void GraphicView::observeViewModel() {
     // The old and the new highlighted areas repaint, nothing else.
     for (const char* name : {GraphicSelectionWillChangeNotification, GraphicSelectionDidChangeNotification})
         observers_.push_back(center.addObserver(name, nullptr, [this](const fnd::Notification& n) {
-            if (n.object == selection()) invalidateSelectedDrawingBounds();
+            if (n.object != selection()) return;
+            invalidateSelectedDrawingBounds();
+            if (!pasteState_.doNotResetDuplicateCounter) resetDuplicateCascade();
         }));
     for (const char* name : {ModelDidChangeNotification, StructuralChangeNotification, LayerDidChangeInModelNotification}) {
         observers_.push_back(center.addObserver(name, nullptr, [this](const fnd::Notification& n) {

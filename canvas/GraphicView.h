@@ -20,6 +20,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "draw/BezierPath.h"
@@ -27,6 +29,7 @@
 #include "foundation/ObserverToken.h"
 #include "kit/Accessibility.h"
 #include "kit/ScrollView.h"
+#include "kit/DragAndDrop.h"
 #include "kit/View.h"
 #include "DravelShapes/ZDGuide.h"
 #include "DravelShapes/ZDKnob.h"
@@ -39,6 +42,9 @@ class GraphicViewFeedbackView;
 class DravelViewModel;
 class Group;
 class ImageReference;
+namespace draw {
+class Image;
+}
 class DravelWindowController;
 class Graphic;
 class LineGraphic;
@@ -64,6 +70,10 @@ class ZDScale;
 
 extern const float ZDMinZoom;   // 0.05
 extern const double ZDMaxZoom;  // 64.0
+
+namespace kit {
+class UserInterfaceItem;
+}
 
 class GraphicView : public DravelView, public kit::AccessibleView, public ZDZoomCornerViewClient {
 public:
@@ -227,6 +237,72 @@ public:
     static const std::vector<std::string>& graphicViewPasteboardTypes();
     // Registers the view for dragged graphicViewPasteboardTypes.
     void registerForDragTypes();
+
+    // What the view does with drags over it; installed at start-up (the
+    // pasteboard commands). Without one the view takes no drops.
+    class DropHandler {
+    public:
+        virtual ~DropHandler() = default;
+        virtual kit::DragOperation draggingEntered(GraphicView& view, kit::DraggingInfo& info) = 0;
+        virtual kit::DragOperation draggingUpdated(GraphicView& view, kit::DraggingInfo& info) = 0;
+        virtual void draggingExited(GraphicView& view, kit::DraggingInfo* info) = 0;
+        virtual bool performDragOperation(GraphicView& view, kit::DraggingInfo& info) = 0;
+        virtual void concludeDragOperation(GraphicView& view, kit::DraggingInfo* info) = 0;
+    };
+    static void setDropHandler(std::shared_ptr<DropHandler> handler);
+    kit::DragOperation draggingEntered(kit::DraggingInfo& info) override;
+    kit::DragOperation draggingUpdated(kit::DraggingInfo& info) override;
+    void draggingExited(kit::DraggingInfo* info) override;
+    bool prepareForDragOperation(kit::DraggingInfo& info) override;
+    bool performDragOperation(kit::DraggingInfo& info) override;
+    void concludeDragOperation(kit::DraggingInfo* info) override;
+    // The graphic a colour, file or link dropped now would go to (none while no drag is over the view).
+    const std::shared_ptr<Graphic>& dropTargetGraphic() const { return dropTarget_; }
+    void setDropTargetGraphic(std::shared_ptr<Graphic> graphic);
+
+    // ---- dragging out (GraphicViewDragOut.cpp)
+    // The data (type, bytes) a drag of the graphics carries; installed at start-up.
+    using DragDataWriter = std::function<std::vector<std::pair<std::string, std::string>>(
+        GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics)>;
+    static void setDragDataWriter(DragDataWriter writer);
+    // The half-transparent picture of dragged graphics; installed at start-up.
+    using DragImageRenderer = std::function<std::shared_ptr<const draw::Image>(
+        GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics)>;
+    static DragImageRenderer& dragImageRenderer();
+    // Starts dragging the selected graphics with the event that began it (a
+    // mouse-down or mouse-dragged event): the mouse tracking calls it when the
+    // pointer leaves the window, or on an Option-drag. False when there is
+    // nothing to drag. The graphics stay in place; a drop makes copies.
+    bool beginDraggingSelection(const kit::Event& event);
+    // The graphics of the drag this view started, while it lasts.
+    const std::vector<std::shared_ptr<Graphic>>& draggingGraphics() const { return draggingGraphics_; }
+
+    // ---- commands that other folders give the view at start-up
+    using Command = std::function<void(GraphicView& view, kit::Object* sender)>;
+    // Whether the command can act now (menu and toolbar validation).
+    using CommandValidator = std::function<bool(GraphicView& view, const kit::UserInterfaceItem& item)>;
+    static void registerCommand(const char* selector, Command command, CommandValidator validator = {});
+
+    // ---- paste, copy and duplicate state (kept for the pasteboard commands)
+    struct PasteState {
+        long pasteboardChangeCount = -1;         // of the pasteboard at the last copy or paste
+        draw::Point lastPasteLocation;           // origin of the last pasted or copied graphics
+        const ZDLayer* layerOfLastCopy = nullptr; // compared only, never followed
+        long pasteCascadeNumber = 0;             // pastes of the current contents (1 right after a copy)
+        draw::Point pasteCascadeDelta;
+        bool maybeUseLastMouseClickForPaste = false;
+        draw::Point lastMouseClickLocation;
+        bool pasteImagesAsAliases = false;
+        draw::Point duplicateCascadeDelta;
+        unsigned long duplicateChangeCount = 0;  // Duplicates in the current row
+        bool doNotResetDuplicateCounter = false;
+    };
+    PasteState& pasteState() { return pasteState_; }
+    // A new row of Duplicates: one grid spacing down and right.
+    void resetDuplicateCascade();
+    // Where a paste may centre next (a click on the canvas or for its context menu).
+    void saveMouseClickPoint(draw::Point point);
+
     const kit::ActionTable& actionTable() const override;
     // The key-binding actions of the event entry (GraphicViewMouse.cpp).
     const kit::ActionTable& interactionActionTable() const;
@@ -243,6 +319,8 @@ public:
     void setGraphModel(ZDModel* model);
     // The view model's selection of the current canvas.
     ZDSelection* selection() const override;
+    // The document shown cannot be changed.
+    bool isReadOnly() const;
     DravelWindowController* dravelWindowController() const;
     ZDLayer* activeLayer() const;
     void setActiveLayer(ZDLayer* layer);
@@ -518,6 +596,11 @@ public:
     kit::AccessibilityElementRef accessibilityFocusedElement() const override;
 
 private:
+    const kit::ActionTable& classActionTable() const;
+    PasteState pasteState_;
+    std::shared_ptr<Graphic> dropTarget_;
+    std::vector<std::shared_ptr<Graphic>> draggingGraphics_;
+    std::shared_ptr<const draw::Image> dragImageForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
     void observeForAccessibility() const;
     void drawLinkBadge(const Graphic& graphic, draw::Context& context) const;
     void drawNoteBadge(const Graphic& graphic, draw::Context& context) const;
@@ -527,7 +610,6 @@ private:
     std::optional<bool> validateTextTagItem(const kit::UserInterfaceItem& item) const;
     std::optional<bool> validateLinkBackItem(const kit::UserInterfaceItem& item, kit::MenuItem* menuItem) const;
     std::optional<bool> validateDisplayToggle(const kit::UserInterfaceItem& item, kit::MenuItem* menuItem) const;
-    bool isReadOnly() const;
     void observeViewModel();
     void relayout(const draw::Rect* keepVisible);
     // Installs the application's rulers in the scroll view before first use.

@@ -317,6 +317,9 @@ public:
 
     // ---- forwarded canvas actions
     static const std::vector<kit::Selector>& forwardedActions();
+    // Forwards one more action to the canvas view (commands other folders
+    // give the view at start-up).
+    static void forwardAction(kit::Selector action);
     // Performs action on the canvas view, else its scroll view; else drops it.
     void graphicViewAction(kit::Selector action, kit::Object* sender);
     const kit::ActionTable& actionTable() const override;

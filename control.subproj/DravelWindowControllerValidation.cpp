@@ -98,8 +98,33 @@ void DravelWindowController::graphicViewAction(kit::Selector action, kit::Object
     if (kit::ScrollView* sv = gv->enclosingScrollView(); sv && sv->respondsTo(action)) sv->perform(action, sender);
 }
 
+namespace {
+
+// Actions forwarded besides the list: kept until the table is made, then added to it.
+struct ExtraForwarding {
+    kit::ActionTable* table = nullptr;
+    std::vector<kit::Selector> pending;
+};
+ExtraForwarding& extraForwarding() {
+    static ExtraForwarding extra;
+    return extra;
+}
+kit::ActionTable::Handler forwarder(kit::Selector sel) {
+    return [sel](kit::Responder& r, kit::Object* sender) {
+        static_cast<DravelWindowController&>(r).graphicViewAction(sel, sender);
+    };
+}
+
+}  // namespace
+
+void DravelWindowController::forwardAction(kit::Selector action) {
+    auto& extra = extraForwarding();
+    if (!extra.table) extra.pending.push_back(action);
+    else if (!extra.table->find(action)) extra.table->add(action, forwarder(action));
+}
+
 const kit::ActionTable& DravelWindowController::actionTable() const {
-    static const kit::ActionTable table = [this] {
+    static kit::ActionTable table = [this] {
         (void)this;
         using C = DravelWindowController;
         kit::ActionTable t = kit::ActionTable::of<C>(
@@ -192,6 +217,13 @@ const kit::ActionTable& DravelWindowController::actionTable() const {
         }
         return t;
     }();
+    auto& extra = extraForwarding();
+    if (!extra.table) {
+        extra.table = &table;
+        for (kit::Selector sel : extra.pending)
+            if (!table.find(sel)) table.add(sel, forwarder(sel));
+        extra.pending.clear();
+    }
     return table;
 }
 

@@ -3,11 +3,17 @@
 #include <algorithm>
 
 #include "DravelDocument/GraphDocument.h"
+#include "DravelScale/ZDScale.h"
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "ZorvBase/ZBAssertions.h"
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/UndoManager.h"
 #include "helpers.subproj/PasteboardHelper.h"
 #include "kit/Application.h"
 #include "kit/DocumentController.h"
@@ -32,15 +38,109 @@ const std::shared_ptr<LinkBackHelper>& LinkBackHelper::sharedHelper() {
     return helper;
 }
 
+std::vector<std::string> LinkBackHelper::bundleIdentifiers() {
+    std::vector<std::string> ids = {PasteboardHelper::applicationBundleIdentifier()};
+    for (const char* other : {"com.zorvworks.zorvdravel", "com.zorvworks.zorvdravel.pro",
+                              "com.zorvworks.zorvdravel.standard", "com.zorvworks.zorvdravel6",
+                              "com.zorvworks.zorvdravel7", "com.zorvworks.ZorvDravel", "org.zorvworks.zorvdravel",
+                              "com.zorvworks.zorvdravel.flatpak"})
+        if (ids.size() < 8 && std::find(ids.begin(), ids.end(), other) == ids.end()) ids.push_back(other);
+    return ids;
+}
+
+void LinkBackHelper::controllerStartRunning() {
+    for (const std::string& id : bundleIdentifiers())
+        kit::LiveLinkService::shared().registerServer(id, PasteboardHelper::applicationName(), sharedHelper());
+}
+
+void LinkBackHelper::controllerWillEnd() {
+    for (const std::string& id : bundleIdentifiers()) kit::LiveLinkService::shared().unregisterServer(id);
+}
+
 void LinkBackHelper::registerServer() {
-    kit::LiveLinkService::shared().registerServer(PasteboardHelper::applicationBundleIdentifier(),
-                                                  PasteboardHelper::applicationName(), sharedHelper());
+    controllerStartRunning();
     static bool observing = false;
     if (observing) return;
     observing = true;
-    fnd::NotificationCenter::defaultCenter().addObserver(
-        sharedHelper().get(), kit::ApplicationWillTerminateNotification, nullptr,
-        [](const fnd::Notification&) { sharedHelper()->sendPendingEdits(); });
+    fnd::NotificationCenter::defaultCenter().addObserver(sharedHelper().get(), kit::ApplicationWillTerminateNotification,
+                                                         nullptr, [](const fnd::Notification&) {
+                                                             sharedHelper()->sendPendingEdits();
+                                                             controllerWillEnd();
+                                                         });
+}
+
+std::vector<std::string> LinkBackHelper::loadLinkBackData(const fnd::Value& data, ZDModel& canvas) {
+    std::vector<std::string> problems;
+    if (!data.isDictionary()) {
+        problems.push_back("The live link's drawing could not be read.");
+        return problems;
+    }
+    fnd::UndoManager* um = canvas.undoManager();
+    // The list's layers, in order, in place of the untitled canvas's.
+    std::vector<std::shared_ptr<ZDLayer>> loaded;
+    if (const fnd::Value* layers = data.find(LayersKey)) {
+        if (!layers->isArray()) problems.push_back("The layer list is not a list; no layers were read.");
+        else
+            for (const fnd::Value& entry : layers->arrayValue()) {
+                if (!entry.isDictionary()) {
+                    problems.push_back("A layer of the list is damaged and was skipped.");
+                    continue;
+                }
+                auto layer = canvas.addLayerAtCombinedIndex(loaded.size(), nullptr);
+                if (!layer) continue;
+                layer->loadPropertyListRepresentation(entry);
+                loaded.push_back(layer);
+            }
+        if (!loaded.empty() && canvas.layers().size() > loaded.size()) canvas.removeLayer(canvas.layers().back().get(), nullptr);
+    }
+    if (const fnd::Value* scale = data.find("Scale"); scale && scale->isString() && canvas.displayScale() &&
+                                                      ZDScale::validateScaleString(scale->stringValue()))
+        (void)canvas.displayScale()->setScaleString(scale->stringValue(), nullptr);
+
+    // The graphics, on no canvas yet, then each at the back of its layer.
+    auto helper = PasteboardHelper::pasteboardHelper();
+    helper->setPlacesGraphics(false);
+    fnd::Value list = data;
+    list.remove(LayersKey);  // the layers are read above, the colour below
+    list.remove("Color");
+    helper->unloadFromPropertyList(list, nullptr, &canvas, false, false, false);
+    for (const auto& p : helper->loadProblems()) problems.push_back(p);
+    const auto& graphics = helper->graphics();
+    const auto& indexes = helper->entryLayerIndexes();
+    const auto layers = canvas.layers();
+    for (std::size_t i = 0; i < graphics.size(); ++i) {
+        long index = loaded.empty() || i >= indexes.size() ? 0 : indexes[i];
+        // An index past the layers (a client's copy of an older write) means the first layer.
+        if (index < 0 || index >= static_cast<long>(layers.size())) index = 0;
+        if (layers.empty()) break;
+        ZDLayer* layer = layers[static_cast<std::size_t>(index)].get();
+        layer->insertGraphic(graphics[i], layer->graphicCount(), nullptr);
+    }
+    if (const fnd::Value* color = data.find("Color")) {
+        if (color->isDictionary() || color->isString())
+            canvas.setBackgroundColor(colorFromPropertyList(*color, draw::Color::whiteColor()), um);
+        else
+            problems.push_back("The canvas colour is damaged and was left out.");
+    }
+    // At least a page large, the drawing in the middle.
+    const auto all = canvas.graphics();
+    if (!all.empty()) {
+        const draw::Rect b = ZDModel::integralDrawingBoundsForGraphics(all);
+        const draw::Size page = canvas.pageSize();
+        const double w = std::max(b.size.width, page.width), h = std::max(b.size.height, page.height);
+        const double dx = (w - b.size.width) * 0.5 - b.origin.x, dy = (h - b.size.height) * 0.5 - b.origin.y;
+        std::vector<std::shared_ptr<Graphic>> base;
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if (!(*it)->isLineLabel()) base.push_back(*it);
+        canvas.performMultiGraphicManipulationOnBaseGraphics(
+            base, [dx, dy](Graphic& g) { g.moveBy(dx, dy, nullptr); }, nullptr);
+        if (w != page.width || h != page.height) {
+            canvas.setCanvasSizeIsMeasuredInPages(false, um);
+            canvas.setCanvasSize({w, h}, um);
+        }
+        canvas.setAutosizingBehavior(15, um);
+    }
+    return problems;
 }
 
 void LinkBackHelper::sendPendingEdits() {
@@ -88,15 +188,16 @@ bool LinkBackHelper::liveLinkClientDidRequestEdit(kit::LiveLink& link) {
                           : nullptr;
     const fnd::Value& drawing = link.applicationData()[kit::LiveLinkServerDataKey];
     if (canvas && drawing.isDictionary()) {
-        auto helper = PasteboardHelper::pasteboardHelper();
-        helper->unloadFromPropertyList(drawing, graph, canvas, true, false, true);
-        for (const std::string& problem : helper->loadProblems())
+        for (const std::string& problem : loadLinkBackData(drawing, *canvas))
             warnings.emplace_back(LiveLinkErrorDomain, 1, problem, problem);
     } else if (!drawing.isNull()) {
         std::string problem = "The live link's drawing could not be read.";
         warnings.emplace_back(LiveLinkErrorDomain, 1, problem, problem);
     }
     linked->possiblyCreateLoadWarning(warnings);
+    // The freshly loaded drawing counts as unchanged and cannot be undone.
+    if (fnd::UndoManager* um = document->undoManager()) um->removeAllActions();
+    document->updateChangeCount(kit::ChangeCleared);
     showDocument(*document);
     return true;
 }

@@ -11,11 +11,14 @@
 // linked, so nothing edited for another application is lost.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/Error.h"
+#include "foundation/Value.h"
 #include "kit/LiveLink.h"
 
+class ZDModel;
 namespace kit {
 class Document;
 }
@@ -41,9 +44,24 @@ public:
     static constexpr const char* LinkedDocumentType = "com.zorvworks.zorvdravel.dravel";
 
     static const std::shared_ptr<LinkBackHelper>& sharedHelper();
-    // Registers the shared helper with the live-link service as the server
-    // of this application's identifier (PasteboardHelper's identity).
+    // The identifiers the server is published under: this application's own
+    // (PasteboardHelper's identity) first, then those of other distributions
+    // and earlier versions, so that drawings they embedded are edited here.
+    static std::vector<std::string> bundleIdentifiers();
+    // Publishes the shared helper with the live-link service under every
+    // identifier (at launch), and retracts them (at quit, after the changes
+    // of linked documents were sent).
     static void registerServer();
+    static void controllerStartRunning();
+    static void controllerWillEnd();
+
+    // Loads a link's drawing (a graphics property list) into the first
+    // canvas of an untitled document: the list's layers replace the
+    // canvas's, its scale and colour are taken, the graphics go onto their
+    // layers (the first without a layer list), and the canvas becomes at
+    // least a page large with the drawing centred on it. Nothing can be
+    // undone afterwards. Problems met are answered (one line each).
+    static std::vector<std::string> loadLinkBackData(const fnd::Value& data, ZDModel& canvas);
 
     bool liveLinkClientDidRequestEdit(kit::LiveLink& link) override;
     void liveLinkDidClose(kit::LiveLink& link) override;

@@ -1,14 +1,21 @@
 #include "helpers.subproj/PasteboardHelper.h"
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <unistd.h>
+
 #include "DravelDocument/GraphDocument.h"
 #include "DravelScale/ZDScale.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/PropertyListContext.h"
+#include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "foundation/Log.h"
 #include "foundation/PropertyList.h"
 #include "kit/LiveLink.h"
 #include "kit/Pasteboard.h"
@@ -18,6 +25,15 @@ namespace {
 constexpr const char* ScaleKey = "Scale";
 constexpr const char* OriginKey = "Origin";
 constexpr const char* VersionKey = "Version";
+constexpr const char* ColorKey = "Color";
+constexpr const char* ZoomLevelKey = "ZoomLevel";
+constexpr const char* DocumentSettingsKey = "DocumentSettings";
+constexpr const char* ModelsKey = "Models";
+constexpr const char* SheetsKey = "Sheets";
+constexpr const char* LayerKey = "Layer";
+constexpr const char* DocumentIdentifierKey = "DocumentIdentifier";
+constexpr const char* ModelCountKey = "ModelCount";
+constexpr const char* ModelIndexKey = "ModelIndex";
 
 std::string& identifierSlot() {
     static std::string s = "com.zorvworks.zorvdravel";
@@ -26,6 +42,82 @@ std::string& identifierSlot() {
 std::string& nameSlot() {
     static std::string s = "ZorvDravel";
     return s;
+}
+
+// Images of a list into the context (and the portfolio when there is one);
+// entries of the wrong kind are noted.
+void readImages(const fnd::Value& plist, PropertyListImportContext& context, ZDPortfolio* portfolio,
+                std::vector<std::string>& problems) {
+    const fnd::Value* list = plist.find(ImageListKey);
+    if (!list) return;
+    if (!list->isArray()) {
+        problems.push_back("The image list is not a list; no images were read.");
+        return;
+    }
+    std::size_t index = 0;
+    for (const fnd::Value& entry : list->arrayValue()) {
+        ++index;
+        const fnd::Value* id = entry.isDictionary() ? entry.find(ImageReferenceIDKey) : nullptr;
+        if (!entry.isDictionary() || !id || !id->isInteger()) {
+            problems.push_back("Image " + std::to_string(index) + " of the list is damaged and was skipped.");
+            continue;
+        }
+        auto ref = ImageReference::fromPropertyList(entry, context.propertyListVersion());
+        if (!ref) {
+            problems.push_back("Image " + std::to_string(index) + " of the list could not be read.");
+            continue;
+        }
+        ref->setIdentifier(0);
+        auto held = portfolio ? portfolio->addImageReference(ref) : ref;
+        context.setImageReference(held, static_cast<long>(id->integerValue(0)));
+    }
+}
+
+// The rescaling of a list for canvas: factor and the two origins.
+struct Rescaling {
+    bool on = false;
+    double factor = 1.0;
+    draw::Point from;
+    draw::Point to;
+};
+
+Rescaling rescalingFor(const fnd::Value& plist, const ZDModel* model) {
+    Rescaling r;
+    if (!model || !model->displayScale() || !model->displayScale()->scaleEnabled()) return r;
+    const fnd::Value* scale = plist.find(ScaleKey);
+    if (!scale || !scale->isString()) return r;
+    ZDScale source;
+    if (!source.setScaleString(scale->stringValue(), nullptr)) return r;
+    fnd::PointValue origin;
+    if (const fnd::Value* o = plist.find(OriginKey); o && o->isString() && fnd::pointFromString(o->stringValue(), origin))
+        r.from = draw::pointFromValue(origin);
+    r.factor = source.representativeFraction() / model->displayScale()->representativeFraction();
+    r.to = model->rulerOrigin();
+    // A factor that is no number counts as different.
+    r.on = !(r.factor == 1.0) || r.from.x != 0 || r.from.y != 0;
+    if (!std::isfinite(r.factor) || r.factor <= 0) {
+        r.on = false;
+        r.factor = 1.0;
+    }
+    return r;
+}
+
+void rescale(Graphic& g, const Rescaling& r) {
+    if (!r.on) return;
+    const draw::Rect b = g.geometricBounds();
+    g.setBounds({(b.origin.x - r.from.x) * r.factor + r.to.x, (b.origin.y - r.from.y) * r.factor + r.to.y,
+                 b.size.width * r.factor, b.size.height * r.factor},
+                nullptr);
+    g.scaleText(r.factor, nullptr);
+    g.scaleStroke(r.factor, nullptr);
+}
+
+// A layer index of an entry: none when absent, -1 when of the wrong kind.
+std::optional<long> layerIndexOf(const fnd::Value& entry, const char* key) {
+    const fnd::Value* v = entry.find(key);
+    if (!v) return std::nullopt;
+    if (!v->isInteger() || v->integerValue(-1) < 0) return -1;
+    return static_cast<long>(v->integerValue(0));
 }
 
 }  // namespace
@@ -42,6 +134,8 @@ void PasteboardHelper::setApplicationIdentity(std::string bundleIdentifier, std:
 const std::string& PasteboardHelper::applicationBundleIdentifier() { return identifierSlot(); }
 const std::string& PasteboardHelper::applicationName() { return nameSlot(); }
 
+// ---- writing graphics -------------------------------------------------------------------------------
+
 fnd::Value PasteboardHelper::propertyListForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics,
                                                      ZDModel* model) const {
     PropertyListExportContext context(model, true, true);
@@ -49,9 +143,10 @@ fnd::Value PasteboardHelper::propertyListForGraphics(const std::vector<std::shar
         for (std::size_t i = 0; i < model->combinedLayers().size(); ++i)
             context.setIdentifierForLayer(model->combinedLayers()[i].get(), static_cast<long>(i));
     fnd::Array list;
+    list.reserve(graphics.size());
     for (const auto& g : graphics) {
         if (!g) continue;
-        (void)g->uniqueID();
+        (void)g->getUID();
         fnd::Value entry = g->propertyListRepresentation(&context);
         if (auto id = context.identifierForLayer(g->layer())) entry.set(LayerIndexKey, static_cast<long long>(*id));
         list.push_back(std::move(entry));
@@ -59,6 +154,7 @@ fnd::Value PasteboardHelper::propertyListForGraphics(const std::vector<std::shar
     fnd::Value envelope = fnd::Value(fnd::Dictionary{});
     envelope.set(VersionKey, PropertyListImportContext::CurrentPropertyListVersion);
     envelope.set(ZDModel::GraphicsListKey, fnd::Value(std::move(list)));
+    context.finishModelExport(envelope);
     if (model) {
         if (model->displayScale()) envelope.set(ScaleKey, model->displayScale()->scaleString());
         envelope.set(OriginKey, fnd::stringFromPoint(draw::toValue(model->rulerOrigin())));
@@ -67,88 +163,479 @@ fnd::Value PasteboardHelper::propertyListForGraphics(const std::vector<std::shar
     for (const auto& ref : context.imageReferences())
         if (ref) images.push_back(ref->propertyListRepresentation(true));
     if (!images.empty()) envelope.set(ImageListKey, fnd::Value(std::move(images)));
-    context.finishModelExport(envelope);
     return envelope;
 }
 
-void PasteboardHelper::loadGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics,
-                                    const std::optional<draw::Color>&, double, kit::Pasteboard& pasteboard) const {
-    ZDModel* model = graphics.empty() || !graphics.front() ? nullptr : graphics.front()->model();
+fnd::Value PasteboardHelper::pasteboardDictionary(const ZDModel& model) {
+    fnd::Value settings = fnd::Value(fnd::Dictionary{});
+    const ZDPortfolio* portfolio = model.portfolio();
+    if (!portfolio) return settings;
+    const auto& models = portfolio->models();
+    long index = 0;
+    for (std::size_t i = 0; i < models.size(); ++i)
+        if (models[i].get() == &model) index = static_cast<long>(i);
+    settings.set(ModelCountKey, static_cast<long long>(models.size()));
+    settings.set(ModelIndexKey, static_cast<long long>(index));
+    settings.set(SheetTitleKey, model.sheetTitle());
+    char identity[64];
+    std::snprintf(identity, sizeof identity, "%ld:%p", static_cast<long>(::getpid()), static_cast<const void*>(portfolio));
+    settings.set(DocumentIdentifierKey, std::string(identity));
+    return settings;
+}
+
+fnd::Value PasteboardHelper::propertyListDictionaryForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics,
+                                                               ZDModel* model,
+                                                               const std::optional<draw::Color>& backgroundColor,
+                                                               double pixelsPerPoint) const {
     fnd::Value plist = propertyListForGraphics(graphics, model);
+    if (backgroundColor) plist.set(ColorKey, colorPropertyList(*backgroundColor));
+    plist.set(ZoomLevelKey, pixelsPerPoint);
+    if (model && model->portfolio()) plist.set(DocumentSettingsKey, pasteboardDictionary(*model));
+    return plist;
+}
+
+void PasteboardHelper::forceAddType(const std::string& type, kit::Pasteboard& pasteboard) {
+    std::vector<std::string> types;
+    std::map<std::string, std::string> kept;
+    for (const std::string& t : pasteboard.types()) {
+        auto data = pasteboard.dataForType(t);
+        if (!data) continue;
+        types.push_back(t);
+        kept[t] = std::move(*data);
+    }
+    types.push_back(type);
+    pasteboard.declareTypes(types, nullptr);
+    for (auto& [t, data] : kept) pasteboard.setData(std::move(data), t);
+}
+
+namespace {
+
+void writeLinkBack(const fnd::Value& plist, kit::Pasteboard& pasteboard) {
+    if (pasteboard.addTypes({kit::LiveLinkPasteboardType}, nullptr) < 1)
+        PasteboardHelper::forceAddType(kit::LiveLinkPasteboardType, pasteboard);
     fnd::Value linkData = fnd::Value(fnd::Dictionary{});
-    linkData.set(kit::LiveLinkBundleIdentifierKey, applicationBundleIdentifier());
-    linkData.set(kit::LiveLinkApplicationNameKey, applicationName());
+    linkData.set(kit::LiveLinkBundleIdentifierKey, PasteboardHelper::applicationBundleIdentifier());
+    linkData.set(kit::LiveLinkApplicationNameKey, PasteboardHelper::applicationName());
     linkData.set(kit::LiveLinkServerDataKey, plist);
-    pasteboard.setPropertyList(plist, GraphicsPasteboardType, true);
     pasteboard.setPropertyList(linkData, kit::LiveLinkPasteboardType, true);
 }
+
+ZDModel* modelOfFirst(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    return graphics.empty() || !graphics.front() ? nullptr : graphics.front()->model();
+}
+
+}  // namespace
+
+void PasteboardHelper::loadGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics, ZDModel* model,
+                                    const std::optional<draw::Color>& backgroundColor, double pixelsPerPoint,
+                                    kit::Pasteboard& pasteboard) const {
+    fnd::Value plist = propertyListDictionaryForGraphics(graphics, model, backgroundColor, pixelsPerPoint);
+    pasteboard.setPropertyList(plist, GraphicsPasteboardType, true);
+    writeLinkBack(plist, pasteboard);
+}
+
+void PasteboardHelper::loadGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics,
+                                    const std::optional<draw::Color>& backgroundColor, double pixelsPerPoint,
+                                    kit::Pasteboard& pasteboard) const {
+    loadGraphics(graphics, modelOfFirst(graphics), backgroundColor, pixelsPerPoint, pasteboard);
+}
+
+void PasteboardHelper::loadLinkBackForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics,
+                                               const std::optional<draw::Color>& backgroundColor,
+                                               double pixelsPerPoint, kit::Pasteboard& pasteboard) const {
+    writeLinkBack(propertyListDictionaryForGraphics(graphics, modelOfFirst(graphics), backgroundColor, pixelsPerPoint),
+                  pasteboard);
+}
+
+// ---- reading graphics -------------------------------------------------------------------------------
 
 void PasteboardHelper::unloadFromPropertyList(const fnd::Value& plist, GraphDocument* document, ZDModel* model,
                                               bool useDocumentInformation, bool forceLayerImport,
                                               bool preserveLayerInformation) {
-    (void)forceLayerImport;
     graphics_.clear();
+    entryLayerIndexes_.clear();
     problems_.clear();
-    if (!model) return;
-    if (!plist.isDictionary() || !plist[ZDModel::GraphicsListKey].isArray()) {
-        problems_.push_back("The data holds no graphics.");
+    pixelsPerPoint_ = 1.0;
+    backgroundColor_.reset();
+    if (!plist.isDictionary()) {
+        if (!plist.isNull()) problems_.push_back("The data holds no graphics.");
         return;
     }
-    ZDPortfolio* portfolio = model->portfolio();
+    ZDPortfolio* portfolio = model ? model->portfolio() : nullptr;
     if (!portfolio && document) portfolio = document->portfolio().get();
+    fnd::UndoManager* um = model ? model->undoManager() : nullptr;
 
     PropertyListImportContext context(plist);
     context.setModel(model);
-    for (const fnd::Value& entry : plist[ImageListKey].arrayValue()) {
-        if (!entry.isDictionary()) continue;
-        auto ref = ImageReference::fromPropertyList(entry, context.propertyListVersion());
-        if (!ref) continue;
-        long id = static_cast<long>(entry[ImageReferenceIDKey].integerValue(0));
-        ref->setIdentifier(0);
-        auto held = portfolio ? portfolio->addImageReference(ref) : ref;
-        context.setImageReference(held, id);
-    }
-    if (preserveLayerInformation)
-        for (std::size_t i = 0; i < model->combinedLayers().size(); ++i)
-            context.setLayerForIdentifier(model->combinedLayers()[i].get(), static_cast<long>(i));
+    readImages(plist, context, portfolio, problems_);
 
-    std::vector<std::pair<std::shared_ptr<Graphic>, ZDLayer*>> made;
-    for (const fnd::Value& entry : plist[ZDModel::GraphicsListKey].arrayValue()) {
-        auto g = Graphic::graphicWithPropertyListRepresentation(entry, &context, false);
-        if (!g) continue;
-        ZDLayer* layer = nullptr;
-        if (preserveLayerInformation && entry.find(LayerIndexKey))
-            layer = context.layerForIdentifier(static_cast<long>(entry[LayerIndexKey].integerValue(0)));
-        if (layer && (layer->isLayerClone() || layer->model() != model)) layer = nullptr;
-        made.emplace_back(std::move(g), layer);
+    std::size_t active = 0;
+    if (model && model->activeLayer())
+        active = static_cast<std::size_t>(std::max<long>(0, model->indexOfLayer(model->activeLayer())));
+
+    // Layers the list brings (forced in, or kept aside without a canvas).
+    const fnd::Value* layerList = plist.find(LayersKey);
+    if (layerList && !layerList->isArray()) {
+        problems_.push_back("The layer list is not a list; no layers were read.");
+        layerList = nullptr;
     }
-    // Each goes in front of what is there, so the last goes first to keep their order.
-    for (auto it = made.rbegin(); it != made.rend(); ++it) {
-        if (it->second) it->second->insertGraphic(it->first, 0, nullptr);
-        else model->addGraphic(it->first, nullptr);
+    if (layerList && (!model || forceLayerImport)) {
+        copiedLayers_.emplace();
+        for (const fnd::Value& entry : layerList->arrayValue()) {
+            if (!entry.isDictionary()) {
+                problems_.push_back("A layer of the list is damaged and was skipped.");
+                continue;
+            }
+            std::shared_ptr<ZDLayer> layer;
+            if (!model) {
+                layer = ZDLayer::create();
+                layer->loadPropertyListRepresentation(entry);
+            } else {
+                layer = model->addLayerAtCombinedIndex(std::min(active, model->combinedLayers().size()), um);
+                if (!layer) continue;
+                layer->loadPropertyListRepresentation(entry);
+                std::string unique = model->uniqueName(layer->name(), layer.get());
+                if (unique != layer->name()) layer->setName(unique, nullptr);
+            }
+            copiedLayers_->push_back(layer);
+        }
     }
-    for (auto& [g, layer] : made) graphics_.push_back(g);
-    for (auto& [g, layer] : made) g->restoreFromArchiveWithContext(&context);
+
+    const Rescaling scaling = rescalingFor(plist, model);
+    context.beginModelImport(plist, model);
+
+    // Layer indexes name this canvas's layers when the list comes from this
+    // document; a list that does not say where it comes from is trusted.
+    bool sameDocument = true;
+    if (model && preserveLayerInformation)
+        if (const fnd::Value* settings = plist.find(DocumentSettingsKey))
+            sameDocument = settings->isDictionary() && model->portfolio() &&
+                           (*settings)[DocumentIdentifierKey] == pasteboardDictionary(*model)[DocumentIdentifierKey];
+
+    const fnd::Value* list = plist.find(ZDModel::GraphicsListKey);
+    if (list && !list->isArray()) {
+        problems_.push_back("The graphics list is not a list; no graphics were read.");
+        list = nullptr;
+    }
+    struct Made {
+        std::shared_ptr<Graphic> graphic;
+        std::optional<long> layerIndex;  // of the entry
+        long placeIndex = -1;            // combined layer index to place on (preserved), -1 none
+    };
+    std::vector<Made> made;
+    std::size_t number = 0;
+    if (list)
+        for (const fnd::Value& entry : list->arrayValue()) {
+            ++number;
+            if (!entry.isDictionary()) {
+                problems_.push_back("Graphic " + std::to_string(number) + " of the list is damaged and was skipped.");
+                continue;
+            }
+            const std::size_t errorsBefore = context.errors().size();
+            auto g = Graphic::graphicWithPropertyListRepresentation(entry, &context, false);
+            if (!g) {
+                // The context says why, when it knows.
+                if (context.errors().size() == errorsBefore)
+                    problems_.push_back("Graphic " + std::to_string(number) + " of the list could not be read.");
+                continue;
+            }
+            g->disallowNotifications();
+            rescale(*g, scaling);
+            g->setIsLocked(false, nullptr);
+            Made m{g, layerIndexOf(entry, LayerIndexKey), -1};
+            if (m.layerIndex && *m.layerIndex < 0) {
+                problems_.push_back("Graphic " + std::to_string(number) + " names no layer; it goes to the active layer.");
+                m.layerIndex = std::nullopt;
+            }
+            if (preserveLayerInformation && model) {
+                long index = m.layerIndex.value_or(0);
+                if (!sameDocument || index >= static_cast<long>(model->combinedLayers().size()))
+                    index = static_cast<long>(active);
+                m.placeIndex = index;
+            }
+            made.push_back(std::move(m));
+        }
+
+    // The graphics go onto the canvas before their references are restored.
+    std::vector<std::shared_ptr<Graphic>> newGraphics;
+    for (auto& m : made) newGraphics.push_back(m.graphic);
+    if (model) {
+        if (copiedLayers_ && forceLayerImport && !copiedLayers_->empty()) {
+            for (auto it = made.rbegin(); it != made.rend(); ++it) {
+                long index = it->layerIndex.value_or(0);
+                if (index >= static_cast<long>(copiedLayers_->size())) index = 0;
+                (*copiedLayers_)[static_cast<std::size_t>(index)]->insertGraphic(it->graphic, 0, um);
+            }
+        } else {
+            for (auto it = made.rbegin(); it != made.rend(); ++it) {
+                ZDLayer* layer = nullptr;
+                if (it->placeIndex >= 0) {
+                    layer = model->combinedLayers()[static_cast<std::size_t>(it->placeIndex)].get();
+                    if (layer && (layer->isLayerClone() || !layer->isVisible() || layer->isLocked())) layer = nullptr;
+                }
+                if (placesGraphics_) {
+                    if (layer) layer->insertGraphic(it->graphic, 0, nullptr);
+                    else model->addGraphic(it->graphic, nullptr);
+                } else if (layer) {
+                    layer->insertGraphic(it->graphic, 0, um);
+                }
+            }
+        }
+    }
+    for (auto& g : newGraphics) g->restoreFromArchiveWithContext(&context);
+    context.fixReversedLabelOffsets();
+    for (auto& g : newGraphics) g->resetConnectionsWithUndoManager(nullptr);
+    for (auto& g : newGraphics) graphics_.push_back(g);
+    for (auto& m : made) entryLayerIndexes_.push_back(m.layerIndex.value_or(-1));
+
+    if (const fnd::Value* zoom = plist.find(ZoomLevelKey)) {
+        if (zoom->isNumber() && std::isfinite(zoom->realValue(1.0)) && zoom->realValue(1.0) > 0)
+            pixelsPerPoint_ = zoom->realValue(1.0);
+        else
+            problems_.push_back("The zoom level is not a number; 1 is used.");
+    }
+    if (const fnd::Value* color = plist.find(ColorKey)) {
+        if (color->isDictionary() || color->isString())
+            backgroundColor_ = colorFromPropertyList(*color, draw::Color::whiteColor());
+        else
+            problems_.push_back("The background colour is damaged and was left out.");
+    }
+    for (auto& g : newGraphics) g->allowNotifications();
     context.finishModelImport();
-    problems_ = context.errors();
-    if (useDocumentInformation) {
-        if (plist[ScaleKey].isString() && model->displayScale() &&
-            ZDScale::validateScaleString(plist[ScaleKey].stringValue()))
-            (void)model->displayScale()->setScaleString(plist[ScaleKey].stringValue(), nullptr);
+    for (const std::string& e : context.errors()) problems_.push_back(e);
+
+    if (useDocumentInformation && model) {
+        if (const fnd::Value* scale = plist.find(ScaleKey); scale && scale->isString() && model->displayScale() &&
+                                                            ZDScale::validateScaleString(scale->stringValue()))
+            (void)model->displayScale()->setScaleString(scale->stringValue(), nullptr);
         fnd::PointValue origin;
-        if (fnd::pointFromString(plist[OriginKey].stringValue(), origin))
+        if (const fnd::Value* o = plist.find(OriginKey); o && o->isString() && fnd::pointFromString(o->stringValue(), origin))
             model->setRulerOrigin(draw::pointFromValue(origin), nullptr);
     }
+    if (!problems_.empty()) {
+        std::string joined;
+        for (const auto& p : problems_) joined += (joined.empty() ? "" : "; ") + p;
+        fnd::logLine("unloadFromPropertyList: " + joined);
+    }
 }
 
-void PasteboardHelper::unloadFromPasteboard(kit::Pasteboard& pasteboard, ZDModel* model, bool useDocumentInformation) {
-    unloadFromPropertyList(pasteboard.propertyListForType(GraphicsPasteboardType), nullptr, model,
-                           useDocumentInformation, false, false);
+void PasteboardHelper::unloadFromPasteboard(kit::Pasteboard& pasteboard, ZDModel* model, bool useDocumentInformation,
+                                            bool preserveLayerInformation) {
+    std::string type = pasteboard.availableTypeFromArray({GraphicsPasteboardType, PreUTIGraphicType});
+    fnd::Value plist = type.empty() ? fnd::Value() : pasteboard.propertyListForType(type);
+    if (!type.empty() && plist.isNull()) {
+        problems_.assign({"The graphics on the pasteboard could not be read."});
+        pixelsPerPoint_ = 1.0;
+        return;
+    }
+    unloadFromPropertyList(plist, nullptr, model, useDocumentInformation, false, preserveLayerInformation);
 }
+
+void PasteboardHelper::copyGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics, ZDModel& model) {
+    ZDModel* source = graphics.empty() || !graphics.back() ? nullptr : graphics.back()->model();
+    fnd::Value plist = propertyListDictionaryForGraphics(graphics, source, std::nullopt, 1.0);
+    const bool places = placesGraphics_;
+    placesGraphics_ = false;
+    unloadFromPropertyList(plist, nullptr, &model, false, false, false);
+    placesGraphics_ = places;
+}
+
+std::optional<std::vector<std::shared_ptr<Graphic>>> PasteboardHelper::pasteboardGraphics(kit::Pasteboard& pasteboard,
+                                                                                         ZDModel& model) {
+    if (pasteboard.availableTypeFromArray({GraphicsPasteboardType}).empty()) return std::nullopt;
+    fnd::Value plist = pasteboard.propertyListForType(GraphicsPasteboardType);
+    std::vector<std::shared_ptr<Graphic>> out;
+    if (!plist.isDictionary()) return out;
+    PropertyListImportContext context(plist);
+    context.setModel(&model);
+    context.beginModelImport(plist, &model);
+    // Images are shared with the drop that may follow: only their identifiers matter here.
+    std::vector<std::string> ignored;
+    readImages(plist, context, nullptr, ignored);
+    const Rescaling scaling = rescalingFor(plist, &model);
+    const fnd::Value& list = plist[ZDModel::GraphicsListKey];
+    if (list.isArray())
+        for (auto it = list.arrayValue().rbegin(); it != list.arrayValue().rend(); ++it) {
+            if (!it->isDictionary()) continue;
+            auto g = Graphic::graphicWithPropertyListRepresentation(*it, &context, false);
+            if (!g) continue;
+            rescale(*g, scaling);
+            out.push_back(std::move(g));
+        }
+    for (auto& g : out) g->restoreFromArchiveWithContext(&context);
+    context.fixReversedLabelOffsets();
+    for (auto& g : out) g->resetConnectionsWithUndoManager(nullptr);
+    context.finishModelImport();
+    return out;
+}
+
+// ---- canvases and layers ----------------------------------------------------------------------------
+
+fnd::Value PasteboardHelper::propertyListForModels(const std::vector<ZDModel*>& models) const {
+    fnd::Value plist = fnd::Value(fnd::Dictionary{});
+    if (models.empty() || !models.front()) return plist;
+    PropertyListExportContext context(models.front(), true, true);
+    fnd::Array list;
+    for (ZDModel* m : models)
+        if (m) list.push_back(m->propertyListRepresentation(&context));
+    plist.set(VersionKey, PropertyListImportContext::CurrentPropertyListVersion);
+    plist.set(ModelsKey, fnd::Value(std::move(list)));
+    fnd::Array images;
+    for (const auto& ref : context.imageReferences())
+        if (ref) images.push_back(ref->propertyListRepresentation(true));
+    if (!images.empty()) plist.set(ImageListKey, fnd::Value(std::move(images)));
+    return plist;
+}
+
+void PasteboardHelper::loadModels(const std::vector<ZDModel*>& models, kit::Pasteboard& pasteboard) const {
+    fnd::Value plist = propertyListForModels(models);
+    if (pasteboard.addTypes({ModelPasteboardType}, nullptr) < 1) forceAddType(ModelPasteboardType, pasteboard);
+    pasteboard.setPropertyList(plist, ModelPasteboardType, true);
+    pasteboard.setPropertyList(fnd::Value(fnd::Dictionary{}), LayerPasteboardType, true);
+}
+
+void PasteboardHelper::unloadModelsFromPasteboard(kit::Pasteboard& pasteboard, ZDPortfolio& portfolio,
+                                                  fnd::UndoManager* undoManager) {
+    problems_.clear();
+    fnd::Value plist = pasteboard.propertyListForType(ModelPasteboardType);
+    const fnd::Value* list = plist.isDictionary() ? plist.find(ModelsKey) : nullptr;
+    if (!list || !list->isArray()) return;
+    copiedModels_.clear();
+    PropertyListImportContext context(plist);
+    readImages(plist, context, &portfolio, problems_);
+    std::size_t number = 0;
+    for (const fnd::Value& entry : list->arrayValue()) {
+        ++number;
+        if (!entry.isDictionary()) {
+            problems_.push_back("Canvas " + std::to_string(number) + " of the list is damaged and was skipped.");
+            continue;
+        }
+        auto canvas = portfolio.addModelWithUndoManager(undoManager);
+        if (!canvas) continue;
+        if (fnd::Status loaded = canvas->loadPropertyListRepresentation(entry, &context, false); !loaded) {
+            problems_.push_back("Canvas " + std::to_string(number) + ": " + loaded.error().localizedDescription);
+            portfolio.deleteModels({canvas.get()}, {}, undoManager);
+            continue;
+        }
+        portfolio.checkSheetTitleForInsertedModel(canvas.get());
+        copiedModels_.push_back(canvas);
+    }
+    for (const std::string& e : context.errors()) problems_.push_back(e);
+}
+
+fnd::Value PasteboardHelper::propertyListForLayers(const std::vector<ZDLayer*>& layers) const {
+    fnd::Value plist = fnd::Value(fnd::Dictionary{});
+    if (layers.empty() || !layers.front()) return plist;
+    // One sheet per source canvas, in the order the canvases first appear.
+    std::vector<ZDModel*> canvases;
+    for (ZDLayer* l : layers)
+        if (l && l->model() && std::find(canvases.begin(), canvases.end(), l->model()) == canvases.end())
+            canvases.push_back(l->model());
+    PropertyListExportContext context(canvases.empty() ? nullptr : canvases.front(), true, true);
+    fnd::Array sheets;
+    for (ZDModel* canvas : canvases) {
+        fnd::Array layerList;
+        fnd::Array graphicsList;
+        long k = 0;
+        for (ZDLayer* l : layers) {
+            if (!l || l->model() != canvas || l->isLayerClone()) continue;
+            layerList.push_back(l->propertyListRepresentation());
+            for (const auto& g : l->graphics()) {
+                fnd::Value entry = g->propertyListRepresentation(&context);
+                entry.set(LayerKey, static_cast<long long>(k));
+                graphicsList.push_back(std::move(entry));
+            }
+            ++k;
+        }
+        if (layerList.empty()) continue;
+        fnd::Value sheet = fnd::Value(fnd::Dictionary{});
+        sheet.set(LayersKey, fnd::Value(std::move(layerList)));
+        sheet.set(ZDModel::GraphicsListKey, fnd::Value(std::move(graphicsList)));
+        sheets.push_back(std::move(sheet));
+    }
+    plist.set(VersionKey, PropertyListImportContext::CurrentPropertyListVersion);
+    plist.set(SheetsKey, fnd::Value(std::move(sheets)));
+    fnd::Array images;
+    for (const auto& ref : context.imageReferences())
+        if (ref) images.push_back(ref->propertyListRepresentation(true));
+    if (!images.empty()) plist.set(ImageListKey, fnd::Value(std::move(images)));
+    return plist;
+}
+
+void PasteboardHelper::loadLayers(const std::vector<ZDLayer*>& layers, kit::Pasteboard& pasteboard) const {
+    fnd::Value plist = propertyListForLayers(layers);
+    if (pasteboard.addTypes({LayerPasteboardType}, nullptr) < 1) forceAddType(LayerPasteboardType, pasteboard);
+    pasteboard.setPropertyList(plist, LayerPasteboardType, true);
+    pasteboard.setPropertyList(fnd::Value(fnd::Dictionary{}), ModelPasteboardType, true);
+}
+
+std::vector<std::shared_ptr<ZDLayer>> PasteboardHelper::unloadLayersFromPasteboard(kit::Pasteboard& pasteboard,
+                                                                                   ZDModel& model,
+                                                                                   std::optional<std::size_t> index) {
+    problems_.clear();
+    std::vector<std::shared_ptr<ZDLayer>> added;
+    fnd::Value plist = pasteboard.propertyListForType(LayerPasteboardType);
+    const fnd::Value* sheets = plist.isDictionary() ? plist.find(SheetsKey) : nullptr;
+    if (!sheets || !sheets->isArray()) return added;
+    fnd::UndoManager* um = model.undoManager();
+    std::size_t at = index.value_or(model.activeLayer() ? static_cast<std::size_t>(std::max<long>(
+                                                              0, model.indexOfLayer(model.activeLayer())))
+                                                        : 0);
+    at = std::min(at, model.combinedLayers().size());
+    PropertyListImportContext context(plist);
+    context.setModel(&model);
+    readImages(plist, context, model.portfolio(), problems_);
+    for (const fnd::Value& sheet : sheets->arrayValue()) {
+        const fnd::Value* layerList = sheet.isDictionary() ? sheet.find(LayersKey) : nullptr;
+        if (!layerList || !layerList->isArray()) {
+            problems_.push_back("A sheet of the layer list is damaged and was skipped.");
+            continue;
+        }
+        context.beginModelImport(sheet, &model);
+        std::vector<std::shared_ptr<ZDLayer>> sheetLayers;
+        for (const fnd::Value& entry : layerList->arrayValue()) {
+            if (!entry.isDictionary()) {
+                problems_.push_back("A layer of the list is damaged and was skipped.");
+                continue;
+            }
+            auto layer = model.addLayerAtCombinedIndex(at + added.size(), um);
+            if (!layer) continue;
+            layer->loadPropertyListRepresentation(entry);
+            std::string unique = model.uniqueName(layer->name(), layer.get());
+            if (unique != layer->name()) layer->setName(unique, nullptr);
+            sheetLayers.push_back(layer);
+            added.push_back(layer);
+        }
+        std::vector<std::shared_ptr<Graphic>> graphics;
+        const fnd::Value& list = sheet[ZDModel::GraphicsListKey];
+        // From the last to the first, each in front of what its layer holds.
+        for (auto it = list.arrayValue().rbegin(); it != list.arrayValue().rend(); ++it) {
+            if (!it->isDictionary()) {
+                problems_.push_back("A graphic of the layer list is damaged and was skipped.");
+                continue;
+            }
+            auto g = Graphic::graphicWithPropertyListRepresentation(*it, &context, false);
+            if (!g) continue;
+            long k = layerIndexOf(*it, LayerKey).value_or(0);
+            if (k < 0 || k >= static_cast<long>(sheetLayers.size())) k = 0;
+            if (sheetLayers.empty()) continue;
+            sheetLayers[static_cast<std::size_t>(k)]->insertGraphic(g, 0, nullptr);
+            graphics.push_back(g);
+        }
+        for (auto& g : graphics) g->restoreFromArchiveWithContext(&context);
+        context.fixReversedLabelOffsets();
+        for (auto& g : graphics) g->resetConnectionsWithUndoManager(nullptr);
+        context.finishModelImport();
+    }
+    for (const std::string& e : context.errors()) problems_.push_back(e);
+    return added;
+}
+
+// ---- images -----------------------------------------------------------------------------------------
 
 draw::Image::Ptr PasteboardHelper::newImageFromPasteboard(kit::Pasteboard& pasteboard) {
-    for (const char* type : {kit::PasteboardTypePNG, kit::PasteboardTypeTIFF, "public.jpeg",
-                             "com.compuserve.gif", "com.microsoft.bmp", kit::PasteboardTypePDF}) {
+    for (const char* type : {kit::PasteboardTypePNG, kit::PasteboardTypeTIFF, kit::PasteboardTypeJPEG,
+                             kit::PasteboardTypeGIF, kit::PasteboardTypeBMP, kit::PasteboardTypePDF}) {
         if (pasteboard.availableTypeFromArray({type}).empty()) continue;
         auto data = pasteboard.dataForType(type);
         if (!data || data->empty()) continue;

@@ -14,7 +14,7 @@ PACKAGES=(
   libenchant-2-dev hunspell-en-us
   libgtest-dev libgmock-dev libbenchmark-dev libplist-utils
   fonts-urw-base35 fonts-liberation fonts-dejavu
-  xvfb xauth x11-utils imagemagick xdg-utils xdotool openbox
+  xvfb xauth x11-utils imagemagick xdg-utils xdotool openbox xclip
   desktop-file-utils appstream shared-mime-info libfile-mimeinfo-perl libglib2.0-bin
   librsvg2-bin dpkg-dev file zip
   libgsf-bin libvisio-tools libvisio-dev librevenge-dev

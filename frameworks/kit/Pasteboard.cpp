@@ -7,11 +7,15 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <set>
 
 #include "foundation/PropertyList.h"
 #include "kit/PasteboardQt.h"
+#include "kit/TestHooks.h"
 #include "kit/QtBridge.h"
 
 namespace kit {
@@ -39,6 +43,7 @@ std::vector<std::unique_ptr<Pasteboard>>& released() {
 }
 long uniqueCounter = 0;
 long qtClipboardChanges = 0;
+bool bridgesForTesting = false;
 
 struct MimeEntry {
     const char* type;
@@ -53,7 +58,61 @@ constexpr MimeEntry kMimeTable[] = {
     {PasteboardTypeRTF, "text/rtf"},
     {PasteboardTypeHTML, "text/html"},
     {PasteboardTypeFileURL, "text/uri-list"},
+    {PasteboardTypeURL, "text/uri-list"},
+    {PasteboardTypeJPEG, "image/jpeg"},
+    {PasteboardTypeGIF, "image/gif"},
+    {PasteboardTypeBMP, "image/bmp"},
+    {PasteboardTypeEPS, "application/postscript"},
+    {PasteboardTypeColor, "application/x-color"},
+    {PasteboardTypeURLWithTitle, "text/x-moz-url"},
 };
+constexpr const char* kURIListMime = "text/uri-list";
+bool refusesAddedTypes = false;
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        std::size_t end = text.find_first_of("\r\n", from);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(from, end - from);
+        if (!line.empty() && line[0] != '#') out.push_back(line);
+        from = end + 1;
+    }
+    return out;
+}
+
+bool isFileURI(const std::string& url) { return url.rfind("file:", 0) == 0; }
+
+// UTF-16 (what browsers put under text/x-moz-url) to UTF-8; other bytes stay.
+std::string fromUTF16IfWide(const QByteArray& bytes) {
+    if (bytes.size() >= 2 && bytes.size() % 2 == 0 && bytes.contains('\0')) {
+        QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+        QByteArray utf8 = text.toUtf8();
+        return std::string(utf8.constData(), std::size_t(utf8.size()));
+    }
+    return std::string(bytes.constData(), std::size_t(bytes.size()));
+}
+
+// The bytes of a MIME type as other programs read them.
+QByteArray exportBytes(Pasteboard& pb, const std::string& mime) {
+    if (mime == kURIListMime) {
+        std::string out;
+        for (const char* t : {PasteboardTypeFileURL, PasteboardTypeURL})
+            for (const std::string& url : pb.URLsForType(t)) out += url + "\r\n";
+        return QByteArray(out.data(), qsizetype(out.size()));
+    }
+    std::string type = mime == "text/plain" ? std::string(PasteboardTypeString) : Pasteboard::typeForMimeType(mime);
+    auto d = pb.dataForType(type);
+    if (!d) return {};
+    if (type == PasteboardTypeURLWithTitle) {
+        std::string text = *d;
+        std::replace(text.begin(), text.end(), '\r', '\n');
+        QString wide = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        return QByteArray(reinterpret_cast<const char*>(wide.utf16()), wide.size() * 2);
+    }
+    return QByteArray(d->data(), qsizetype(d->size()));
+}
 constexpr const char* kPrivateMimePrefix = "application/x-zorvdravel-";
 
 // Lazy clipboard data: Qt asks for a format when someone pastes.
@@ -62,7 +121,10 @@ public:
     explicit PasteboardMimeData(Pasteboard* pb) : pb_(pb) {}
     QStringList formats() const override {
         QStringList out;
-        for (auto& t : pb_->impl().types) out << QString::fromStdString(Pasteboard::mimeTypeForType(t));
+        for (auto& t : pb_->impl().types) {
+            QString mime = QString::fromStdString(Pasteboard::mimeTypeForType(t));
+            if (!out.contains(mime)) out << mime;
+        }
         if (pb_->impl().data.count(PasteboardTypeString) || std::count(pb_->impl().types.begin(), pb_->impl().types.end(),
                                                                        std::string(PasteboardTypeString)))
             out << QStringLiteral("text/plain");
@@ -72,11 +134,9 @@ public:
 
 protected:
     QVariant retrieveData(const QString& mime, QMetaType) const override {
-        std::string type = mime == QStringLiteral("text/plain") ? std::string(PasteboardTypeString)
-                                                                : Pasteboard::typeForMimeType(mime.toStdString());
-        auto d = pb_->dataForType(type);
-        if (!d) return {};
-        return QByteArray(d->data(), qsizetype(d->size()));
+        QByteArray bytes = exportBytes(*pb_, mime.toStdString());
+        if (bytes.isEmpty()) return {};
+        return bytes;
     }
 
 private:
@@ -96,7 +156,8 @@ void pullFromQt(Pasteboard& pb) {
     auto& d = pb.impl();
     if (!d.bridged || d.importedQtChanges == qtClipboardChanges) return;
     QClipboard* cb = QGuiApplication::clipboard();
-    if (!cb || cb->ownsClipboard()) {
+    // What we put there ourselves is this pasteboard already.
+    if (!cb || dynamic_cast<const PasteboardMimeData*>(cb->mimeData())) {
         d.importedQtChanges = qtClipboardChanges;
         return;
     }
@@ -115,7 +176,7 @@ Pasteboard& Pasteboard::withName(const std::string& name) {
     auto* pb = new Pasteboard(name);
     released().emplace_back(pb);  // kept for the process
     r[name] = pb;
-    if (name == PasteboardNameGeneral && !qtbridge::isHeadless()) {
+    if (name == PasteboardNameGeneral && (!qtbridge::isHeadless() || bridgesForTesting)) {
         qtbridge::ensureQtApplication();
         if (auto* cb = QGuiApplication::clipboard()) {
             pb->d_->bridged = true;
@@ -164,7 +225,10 @@ long Pasteboard::declareTypes(const std::vector<std::string>& types, PasteboardO
     return d_->changeCount;
 }
 
+void Pasteboard::setRefusesAddedTypesForTesting(bool on) { refusesAddedTypes = on; }
+
 long Pasteboard::addTypes(const std::vector<std::string>& types, PasteboardOwner* owner) {
+    if (refusesAddedTypes) return 0;
     for (auto& t : types)
         if (std::find(d_->types.begin(), d_->types.end(), t) == d_->types.end()) d_->types.push_back(t);
     if (owner) d_->owner = owner;
@@ -222,6 +286,32 @@ fnd::Value Pasteboard::propertyListForType(const std::string& type) {
     return v ? *v : fnd::Value();
 }
 
+std::vector<std::string> Pasteboard::URLsForType(const std::string& type) {
+    auto d = dataForType(type);
+    return d ? splitLines(*d) : std::vector<std::string>{};
+}
+
+bool Pasteboard::setURLs(const std::vector<std::string>& urls, const std::string& type) {
+    std::string text;
+    for (const auto& u : urls) text += u + "\n";
+    return setData(std::move(text), type);
+}
+
+bool Pasteboard::setColorComponents(const std::array<double, 4>& rgba) {
+    std::uint16_t parts[4];
+    for (int i = 0; i < 4; ++i)
+        parts[i] = static_cast<std::uint16_t>(std::lround(std::clamp(rgba[std::size_t(i)], 0.0, 1.0) * 65535.0));
+    return setData(std::string(reinterpret_cast<const char*>(parts), sizeof parts), PasteboardTypeColor);
+}
+
+std::optional<std::array<double, 4>> Pasteboard::colorComponents() {
+    auto d = dataForType(PasteboardTypeColor);
+    if (!d || d->size() != 8) return std::nullopt;
+    std::uint16_t parts[4];
+    std::memcpy(parts, d->data(), sizeof parts);
+    return std::array<double, 4>{parts[0] / 65535.0, parts[1] / 65535.0, parts[2] / 65535.0, parts[3] / 65535.0};
+}
+
 std::string Pasteboard::availableTypeFromArray(const std::vector<std::string>& types) {
     pullFromQt(*this);
     for (auto& t : types)
@@ -253,15 +343,49 @@ std::string Pasteboard::typeForMimeType(const std::string& mime) {
     return {};
 }
 
+namespace testing {
+
+void bridgeGeneralPasteboardToSystemClipboard() { bridgesForTesting = true; }
+
+std::vector<std::string> systemClipboardFormats() {
+    qtbridge::ensureQtApplication();
+    std::vector<std::string> out;
+    if (QClipboard* cb = QGuiApplication::clipboard())
+        if (const QMimeData* m = cb->mimeData())
+            for (const QString& f : m->formats()) out.push_back(f.toStdString());
+    return out;
+}
+
+std::optional<std::string> systemClipboardData(const std::string& mime) {
+    qtbridge::ensureQtApplication();
+    QClipboard* cb = QGuiApplication::clipboard();
+    const QMimeData* m = cb ? cb->mimeData() : nullptr;
+    if (!m || !m->hasFormat(QString::fromStdString(mime))) return std::nullopt;
+    QByteArray bytes = m->data(QString::fromStdString(mime));
+    return std::string(bytes.constData(), std::size_t(bytes.size()));
+}
+
+void setSystemClipboardData(const std::vector<std::pair<std::string, std::string>>& data) {
+    qtbridge::ensureQtApplication();
+    auto* m = new QMimeData;
+    for (const auto& [mime, bytes] : data)
+        m->setData(QString::fromStdString(mime), QByteArray(bytes.data(), qsizetype(bytes.size())));
+    if (QClipboard* cb = QGuiApplication::clipboard()) cb->setMimeData(m);
+    else delete m;
+}
+
+}  // namespace testing
+
 namespace pasteboardqt {
 
 void* makeMimeData(Pasteboard& pb) {
     auto* m = new QMimeData;
     for (const auto& type : pb.types()) {
-        auto d = pb.dataForType(type);
-        if (!d) continue;
-        QByteArray bytes(d->data(), qsizetype(d->size()));
-        m->setData(QString::fromStdString(Pasteboard::mimeTypeForType(type)), bytes);
+        const std::string mime = Pasteboard::mimeTypeForType(type);
+        if (m->hasFormat(QString::fromStdString(mime))) continue;
+        QByteArray bytes = exportBytes(pb, mime);
+        if (bytes.isEmpty() && !pb.dataForType(type)) continue;
+        m->setData(QString::fromStdString(mime), bytes);
         if (type == PasteboardTypeString) m->setData(QStringLiteral("text/plain"), bytes);
     }
     return m;
@@ -278,12 +402,30 @@ void loadMimeData(Pasteboard& pb, const void* mimeData) {
     ++d.changeCount;
     if (old) old->pasteboardChangedOwner(pb);
     if (!m) return;
-    for (const QString& f : m->formats()) {
-        std::string type = Pasteboard::typeForMimeType(f.toStdString());
-        if (type.empty() || d.data.count(type)) continue;
-        QByteArray bytes = m->data(f);
+    auto put = [&d](const std::string& type, std::string bytes) {
+        if (type.empty() || d.data.count(type)) return;
         d.types.push_back(type);
-        d.data[type] = std::string(bytes.constData(), std::size_t(bytes.size()));
+        d.data[type] = std::move(bytes);
+    };
+    for (const QString& f : m->formats()) {
+        const std::string mime = f.toStdString();
+        QByteArray bytes = m->data(f);
+        if (mime == kURIListMime) {
+            std::string files, others;
+            for (const std::string& url : splitLines(std::string(bytes.constData(), std::size_t(bytes.size()))))
+                (isFileURI(url) ? files : others) += url + "\n";
+            if (!files.empty()) put(PasteboardTypeFileURL, files);
+            if (!others.empty()) put(PasteboardTypeURL, others);
+            continue;
+        }
+        std::string type = Pasteboard::typeForMimeType(mime);
+        if (type == PasteboardTypeURLWithTitle) {
+            std::string text = fromUTF16IfWide(bytes);
+            std::replace(text.begin(), text.end(), '\n', '\r');
+            put(type, text);
+            continue;
+        }
+        put(type, std::string(bytes.constData(), std::size_t(bytes.size())));
     }
 }
 

@@ -11,13 +11,16 @@
 // The general and drag pasteboards are bridged to Qt's clipboard and drag
 // data in a running application, with type identifiers mapped to MIME types
 // (public.utf8-plain-text <-> text/plain;charset=utf-8, public.png <->
-// image/png, ..., other types as application/x-zorvdravel-<type>). Under
+// image/png, ..., other types as application/x-zorvdravel-<type>). File
+// URLs and URLs (one per line) travel together as text/uri-list: what comes
+// in splits into file: URIs (file URLs) and the others (URLs). Under
 // tests (ZD_RUNNING_TESTS, or the offscreen platform) every pasteboard lives
 // in memory only.
 //
 // Owners are non-owning pointers: an owner that goes away first calls
 // Pasteboard::forgetOwner.
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,7 +47,15 @@ inline constexpr const char* PasteboardTypeRTF = "public.rtf";
 inline constexpr const char* PasteboardTypeHTML = "public.html";
 inline constexpr const char* PasteboardTypeFileURL = "public.file-url";
 inline constexpr const char* PasteboardTypeURL = "public.url";
+// Eight bytes: red, green, blue and alpha as 16-bit native-endian numbers
+// (what application/x-color carries).
 inline constexpr const char* PasteboardTypeColor = "com.zorvworks.kit.color";
+inline constexpr const char* PasteboardTypeJPEG = "public.jpeg";
+inline constexpr const char* PasteboardTypeGIF = "com.compuserve.gif";
+inline constexpr const char* PasteboardTypeBMP = "com.microsoft.bmp";
+inline constexpr const char* PasteboardTypeEPS = "com.adobe.encapsulated-postscript";
+// A URL and its title separated by "\r" (text/x-moz-url, whose separator is a newline).
+inline constexpr const char* PasteboardTypeURLWithTitle = "org.mozilla.url-with-title";
 
 class PasteboardOwner {
 public:
@@ -72,8 +83,11 @@ public:
 
     // New contents of these types; answers the new change count.
     long declareTypes(const std::vector<std::string>& types, PasteboardOwner* owner);
-    // More types in the current contents (the change count stays).
+    // More types in the current contents; answers the change count (0 when
+    // the pasteboard refused them: declare anew with all the types then).
     long addTypes(const std::vector<std::string>& types, PasteboardOwner* owner);
+    // Tests: addTypes refuses every type while on (as some desktops' clipboards do).
+    static void setRefusesAddedTypesForTesting(bool on);
     // Empties the pasteboard; answers the new change count.
     long clearContents();
 
@@ -88,6 +102,14 @@ public:
     std::optional<std::string> stringForType(const std::string& type = PasteboardTypeString);
     // Null when absent or not a property list.
     fnd::Value propertyListForType(const std::string& type);
+
+    // The lines of a URL type (file URLs or URLs), comments and blanks left out.
+    std::vector<std::string> URLsForType(const std::string& type);
+    // Writes URLs, one per line, under a URL type.
+    bool setURLs(const std::vector<std::string>& urls, const std::string& type);
+    // A colour as red, green, blue and alpha (0..1).
+    bool setColorComponents(const std::array<double, 4>& rgba);
+    std::optional<std::array<double, 4>> colorComponents();
 
     // The first of types the pasteboard holds, "" when none.
     std::string availableTypeFromArray(const std::vector<std::string>& types);

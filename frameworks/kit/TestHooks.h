@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "draw/Geometry.h"
@@ -22,6 +23,15 @@ class Window;
 }  // namespace kit
 
 namespace kit::testing {
+
+// The general pasteboard talks to the desktop's clipboard (Qt's) even in a
+// headless run; call before the first use of Pasteboard::general().
+void bridgeGeneralPasteboardToSystemClipboard();
+// The clipboard as other programs see it: its MIME types and their bytes.
+std::vector<std::string> systemClipboardFormats();
+std::optional<std::string> systemClipboardData(const std::string& mime);
+// Puts data on the clipboard as another program would (MIME type, bytes).
+void setSystemClipboardData(const std::vector<std::pair<std::string, std::string>>& data);
 
 // Answers every alert (run modally or as a sheet) with a response
 // (AlertFirstButtonReturn ...). Null removes the hook.

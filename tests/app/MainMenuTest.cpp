@@ -25,6 +25,7 @@
 #include "app/ZDDocumentController.h"
 #include "app/ZDDravelDocument.h"
 #include "app/ZDMainMenu.h"
+#include "app/ZDPasteboardServices.h"
 #include "control.subproj/DravelWindowController.h"
 #include "foundation/FileTypes.h"
 #include "foundation/UndoManager.h"
@@ -49,6 +50,7 @@ protected:
     void SetUp() override {
         app = &kit::Application::shared();
         DravelWindowController::registerStoryboardController();
+        installPasteboardServices();  // as the program's start does
         // The program's own controller: it installs the shared document controller.
         controller = ZDMakeApplicationController();
         kit::DocumentController::shared().setUserDefaults(&defaults);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "DravelScale/ZDScale.h"
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ShapedGraphic.h"
@@ -132,4 +135,212 @@ TEST(PasteboardHelper, ImagesComeFromBitmapsFirstThenPDF) {
         }
         pb.releaseGlobally();
     }
+}
+
+namespace {
+
+fnd::Value dict(std::initializer_list<std::pair<const char*, fnd::Value>> entries) {
+    fnd::Value d = fnd::Value(fnd::Dictionary{});
+    for (auto& [k, v] : entries) d.set(k, v);
+    return d;
+}
+
+}  // namespace
+
+TEST(PasteboardHelper, DamagedAndHostileListsAreReadEntryByEntry) {
+    ZDPortfolio source;
+    auto from = source.addModelWithUndoManager(nullptr);
+    auto good = ShapedGraphic::graphicWithShapeName("Rectangle", {5, 6, 10, 10});
+    from->addGraphic(good, nullptr);
+    const fnd::Value valid = PasteboardHelper::pasteboardHelper()->propertyListForGraphics({good}, from.get());
+    const fnd::Value goodEntry = valid[ZDModel::GraphicsListKey][0];
+
+    struct Case {
+        const char* what;
+        fnd::Value plist;
+        std::size_t graphics;
+        std::size_t problems;
+    };
+    fnd::Value withBadLayer = goodEntry;
+    withBadLayer.set(LayerIndexKey, "two");
+    fnd::Value withHugeLayer = goodEntry;
+    withHugeLayer.set(LayerIndexKey, static_cast<long long>(1) << 40);
+    const Case cases[] = {
+        {"not a dictionary", fnd::Value(fnd::Array{}), 0, 1},
+        {"nothing at all", fnd::Value(), 0, 0},
+        {"graphics list not a list", dict({{"GraphicsList", fnd::Value("x")}}), 0, 1},
+        {"entries of every kind",
+         dict({{"GraphicsList", fnd::Value(fnd::Array{fnd::Value(3), goodEntry, fnd::Value("junk"),
+                                                      dict({{"Class", fnd::Value("NoSuchGraphic")}}), goodEntry})}}),
+         2, 3},
+        {"image list of junk",
+         dict({{"GraphicsList", fnd::Value(fnd::Array{goodEntry})},
+               {ImageListKey, fnd::Value(fnd::Array{fnd::Value(1), dict({{ImageReferenceIDKey, fnd::Value("a")}})})}}),
+         1, 2},
+        {"image list not a list", dict({{"GraphicsList", fnd::Value(fnd::Array{goodEntry})}, {ImageListKey, fnd::Value(7)}}),
+         1, 1},
+        {"layer index of the wrong kind", dict({{"GraphicsList", fnd::Value(fnd::Array{withBadLayer})}}), 1, 1},
+        {"layer index out of range", dict({{"GraphicsList", fnd::Value(fnd::Array{withHugeLayer})}}), 1, 0},
+        {"zoom and colour of the wrong kind",
+         dict({{"GraphicsList", fnd::Value(fnd::Array{goodEntry})}, {"ZoomLevel", fnd::Value("big")},
+               {"Color", fnd::Value(12)}}),
+         1, 2},
+        {"layers not a list", dict({{"GraphicsList", fnd::Value(fnd::Array{goodEntry})}, {LayersKey, fnd::Value(1)}}), 1, 1},
+        {"scale and origin of the wrong kind",
+         dict({{"GraphicsList", fnd::Value(fnd::Array{goodEntry})}, {"Scale", fnd::Value(3)}, {"Origin", fnd::Value("{a")}}),
+         1, 0},
+    };
+    for (const Case& c : cases) {
+        ZDPortfolio target;
+        auto into = target.addModelWithUndoManager(nullptr);
+        auto kept = ShapedGraphic::graphicWithShapeName("Circle", {0, 0, 4, 4});
+        into->addGraphic(kept, nullptr);
+        auto reader = PasteboardHelper::pasteboardHelper();
+        reader->unloadFromPropertyList(c.plist, nullptr, into.get(), true, false, true);
+        EXPECT_EQ(reader->graphics().size(), c.graphics) << c.what;
+        EXPECT_EQ(reader->loadProblems().size(), c.problems) << c.what;
+        EXPECT_EQ(into->graphics().size(), c.graphics + 1) << c.what;  // nothing already there is lost
+        EXPECT_EQ(reader->pixelsPerPoint(), 1.0) << c.what;
+        for (const auto& g : reader->graphics()) EXPECT_EQ(g->layer(), into->layers().front().get()) << c.what;
+    }
+}
+
+TEST(PasteboardHelper, ColourZoomAndDocumentSettingsTravelWithTheFullList) {
+    ZDPortfolio source;
+    auto from = source.addModelWithUndoManager(nullptr);
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
+    from->addGraphic(g, nullptr);
+    auto helper = PasteboardHelper::pasteboardHelper();
+    fnd::Value full = helper->propertyListDictionaryForGraphics({g}, from.get(), draw::Color::calibratedRGB(1, 0, 0, 1), 2.0);
+    EXPECT_TRUE(full["Color"].isDictionary() || full["Color"].isString());
+    EXPECT_EQ(full["ZoomLevel"].realValue(0), 2.0);
+    EXPECT_TRUE(full["DocumentSettings"].isDictionary());
+    auto reader = PasteboardHelper::pasteboardHelper();
+    reader->unloadFromPropertyList(full, nullptr, from.get(), false, false, false);
+    EXPECT_EQ(reader->pixelsPerPoint(), 2.0);
+    ASSERT_TRUE(reader->backgroundColor());
+    EXPECT_NEAR(reader->backgroundColor()->red(), 1.0, 1e-6);
+    EXPECT_NE(PasteboardHelper::pasteboardDictionary(*from)["DocumentIdentifier"],
+              [] {
+                  ZDPortfolio other;
+                  auto m = other.addModelWithUndoManager(nullptr);
+                  return PasteboardHelper::pasteboardDictionary(*m)["DocumentIdentifier"];
+              }());
+}
+
+TEST(PasteboardHelper, LayerIndexesAreKeptOnlyWithinTheSameDocument) {
+    ZDPortfolio source;
+    auto canvas = source.addModelWithUndoManager(nullptr);
+    auto second = canvas->addLayerAtCombinedIndex(1, nullptr);
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
+    second->insertGraphic(g, 0, nullptr);
+    const long secondIndex = canvas->indexOfLayer(second.get());
+    fnd::Value full = PasteboardHelper::pasteboardHelper()->propertyListDictionaryForGraphics({g}, canvas.get(),
+                                                                                              std::nullopt, 1.0);
+    canvas->setActiveLayer(canvas->combinedLayers()[secondIndex == 0 ? 1 : 0].get());
+    auto same = PasteboardHelper::pasteboardHelper();
+    same->unloadFromPropertyList(full, nullptr, canvas.get(), false, false, true);
+    ASSERT_EQ(same->graphics().size(), 1u);
+    EXPECT_EQ(same->graphics()[0]->layer(), second.get());
+    // A hidden layer takes nothing: the graphic goes to the active layer.
+    second->setIsVisible(false, nullptr);
+    auto hidden = PasteboardHelper::pasteboardHelper();
+    hidden->unloadFromPropertyList(full, nullptr, canvas.get(), false, false, true);
+    EXPECT_EQ(hidden->graphics()[0]->layer(), canvas->activeLayer());
+
+    ZDPortfolio target;
+    auto into = target.addModelWithUndoManager(nullptr);
+    into->addLayerAtCombinedIndex(1, nullptr);
+    into->setActiveLayer(into->combinedLayers()[0].get());
+    auto other = PasteboardHelper::pasteboardHelper();
+    other->unloadFromPropertyList(full, nullptr, into.get(), false, false, true);
+    EXPECT_EQ(other->graphics()[0]->layer(), into->combinedLayers()[0].get());
+}
+
+TEST(PasteboardHelper, ARefusedLiveLinkTypeIsForcedInAndTheOldDataKept) {
+    kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
+    pb.declareTypes({GraphicsPasteboardType, kit::PasteboardTypeString}, nullptr);
+    pb.setString("beside");
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
+    kit::Pasteboard::setRefusesAddedTypesForTesting(true);
+    PasteboardHelper::pasteboardHelper()->loadGraphics({g}, std::nullopt, 1.0, pb);
+    kit::Pasteboard::setRefusesAddedTypesForTesting(false);
+    EXPECT_FALSE(pb.availableTypeFromArray({GraphicsPasteboardType}).empty());
+    EXPECT_FALSE(pb.propertyListForType(GraphicsPasteboardType).isNull());
+    EXPECT_FALSE(pb.propertyListForType(kit::LiveLinkPasteboardType).isNull());
+    EXPECT_EQ(pb.stringForType(), std::optional<std::string>("beside"));
+    pb.releaseGlobally();
+}
+
+TEST(PasteboardHelper, RescalingFollowsTheRepresentativeFractions) {
+    ZDPortfolio source;
+    auto from = source.addModelWithUndoManager(nullptr);
+    ASSERT_TRUE(from->displayScale());
+    ASSERT_TRUE(from->displayScale()->setScaleString("1 in = 2 ft", nullptr));
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {10, 20, 30, 40});
+    from->addGraphic(g, nullptr);
+    fnd::Value plist = PasteboardHelper::pasteboardHelper()->propertyListForGraphics({g}, from.get());
+
+    struct Case {
+        const char* destination;  // scale string of the destination; "" leaves it off
+        draw::Rect expected;
+    };
+    for (const Case& c : {Case{"1 in = 1 ft", {20, 40, 60, 80}}, Case{"1 in = 2 ft", {10, 20, 30, 40}},
+                          Case{"", {10, 20, 30, 40}}}) {
+        ZDPortfolio target;
+        auto into = target.addModelWithUndoManager(nullptr);
+        if (*c.destination) {
+            ASSERT_TRUE(into->displayScale()->setScaleString(c.destination, nullptr));
+        }
+        auto reader = PasteboardHelper::pasteboardHelper();
+        reader->unloadFromPropertyList(plist, nullptr, into.get(), false, false, false);
+        ASSERT_EQ(reader->graphics().size(), 1u);
+        EXPECT_EQ(reader->graphics()[0]->geometricBounds(), c.expected) << c.destination;
+    }
+}
+
+TEST(PasteboardHelper, CanvasesAndLayersTravelWithTheirGraphics) {
+    ZDPortfolio source;
+    auto a = source.addModelWithUndoManager(nullptr);
+    auto b = source.addModelWithUndoManager(nullptr);
+    a->setSheetTitle("North", nullptr);
+    b->setSheetTitle("South", nullptr);
+    a->addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10}), nullptr);
+    kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
+    pb.declareTypes({}, nullptr);
+    PasteboardHelper::pasteboardHelper()->loadModels({a.get(), b.get()}, pb);
+    EXPECT_TRUE(pb.propertyListForType(LayerPasteboardType).empty());
+
+    ZDPortfolio target;
+    target.addModelWithUndoManager(nullptr);
+    auto reader = PasteboardHelper::pasteboardHelper();
+    reader->unloadModelsFromPasteboard(pb, target, nullptr);
+    ASSERT_EQ(reader->copiedModels().size(), 2u);
+    ASSERT_EQ(target.models().size(), 3u);
+    EXPECT_EQ(target.models()[1]->sheetTitle(), "North");
+    EXPECT_EQ(target.models()[2]->sheetTitle(), "South");
+    EXPECT_EQ(target.models()[1]->graphics().size(), 1u);
+
+    a->addLayerAtCombinedIndex(1, nullptr);
+    PasteboardHelper::pasteboardHelper()->loadLayers({a->layers()[0].get(), a->layers()[1].get()}, pb);
+    EXPECT_TRUE(pb.propertyListForType(ModelPasteboardType).empty());
+    ZDModel* into = target.models()[0].get();
+    const auto before = into->layers().size();
+    auto added = PasteboardHelper::pasteboardHelper()->unloadLayersFromPasteboard(pb, *into, 0);
+    EXPECT_EQ(added.size(), 2u);
+    EXPECT_EQ(into->layers().size(), before + 2);
+    EXPECT_EQ(into->graphics().size(), 1u);
+    // Names are unique within the canvas.
+    std::set<std::string> names;
+    for (const auto& l : into->layers()) names.insert(l->name());
+    EXPECT_EQ(names.size(), into->layers().size());
+    pb.releaseGlobally();
+
+    // No list changes nothing.
+    kit::Pasteboard& empty = kit::Pasteboard::withUniqueName();
+    auto none = PasteboardHelper::pasteboardHelper();
+    none->unloadModelsFromPasteboard(empty, target, nullptr);
+    EXPECT_EQ(target.models().size(), 3u);
+    EXPECT_TRUE(none->unloadLayersFromPasteboard(empty, *into, std::nullopt).empty());
+    empty.releaseGlobally();
 }

@@ -1,0 +1,32 @@
+// The canvas view's pasteboard commands, with the renderer that makes the
+// images of copied graphics and the SVG importer, installed at start-up.
+
+#include "app/ZDPasteboardServices.h"
+
+#include "DocumentModel.subproj/ZDGraphic2Image.h"
+#include "DravelSVG/SVGImporter.h"
+#include "ZorvBase/ZBLoadAction.h"
+#include "helpers.subproj/GraphicViewPasteboard.h"
+
+void installPasteboardServices() {
+    GraphicViewPasteboard::setImageRenderer(
+        [](const GraphicViewPasteboard::RenderRequest& request) -> std::optional<std::string> {
+            ZDGraphic2Image renderer(request.graphics, request.model);
+            renderer.setScale(request.scale);
+            renderer.setBackgroundColor(request.backgroundColor);
+            renderer.setDrawBackground(request.drawBackground);
+            auto data = renderer.dataRepresentationOfType(request.exportType);
+            if (!data || data->empty()) return std::nullopt;
+            return std::string(data->begin(), data->end());
+        });
+    GraphicViewPasteboard::setSVGImporter([](const std::string& data, ZDModel& model) {
+        SVGImporter importer(&model, false);
+        importer.importData(data);
+        return importer.importedGraphics();
+    });
+    GraphicViewPasteboard::registerCommands();
+    // Files made for earlier drags are not needed any more.
+    GraphicViewPasteboard::pruneDragFiles();
+}
+
+ZB_LOAD_ACTION("installPasteboardServices") { installPasteboardServices(); }

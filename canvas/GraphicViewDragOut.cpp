@@ -1,0 +1,59 @@
+// Dragging the selection out of the canvas view: to another window, another
+// program or back into this view. The data of the drag comes from the writer
+// the pasteboard commands install.
+
+#include <algorithm>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphicView.h"
+#include "kit/DraggingSession.h"
+#include "kit/Event.h"
+
+namespace {
+
+GraphicView::DragDataWriter& dragDataWriter() {
+    static GraphicView::DragDataWriter writer;
+    return writer;
+}
+
+// Graphics leave as copies: into other programs and other windows, and back here.
+class CopyingSource : public kit::DraggingSource {
+public:
+    kit::DragOperation sourceOperationMaskForDraggingContext(kit::DraggingSession&, kit::DraggingContext) override {
+        return kit::DragOperationCopy | kit::DragOperationGeneric;
+    }
+};
+
+}  // namespace
+
+void GraphicView::setDragDataWriter(DragDataWriter writer) { dragDataWriter() = std::move(writer); }
+
+bool GraphicView::beginDraggingSelection(const kit::Event& event) {
+    ZDSelection* sel = selection();
+    ZDModel* model = graphModel();
+    if (!sel || sel->isEmpty() || !model || !dragDataWriter()) return false;
+    const auto graphics = sel->orderedSelectedGraphics();
+    kit::DraggingItem item;
+    item.pasteboardData = dragDataWriter()(*this, graphics);
+    if (item.pasteboardData.empty()) return false;
+    item.draggingFrame = model->boundsForGraphics(graphics);
+    item.image = dragImageForGraphics(graphics);
+    static CopyingSource source;
+    draggingGraphics_ = graphics;
+    auto session = kit::beginDraggingSession(*this, {std::move(item)}, event, &source);
+    if (session && session->hasEnded()) draggingGraphics_.clear();
+    else if (session) session->setEndedHandler([this](kit::DragOperation) { draggingGraphics_.clear(); });
+    return session != nullptr;
+}
+
+std::shared_ptr<const draw::Image> GraphicView::dragImageForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    if (auto& renderer = dragImageRenderer()) return renderer(*this, graphics);
+    return nullptr;
+}
+
+GraphicView::DragImageRenderer& GraphicView::dragImageRenderer() {
+    static DragImageRenderer renderer;
+    return renderer;
+}

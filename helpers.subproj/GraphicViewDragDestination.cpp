@@ -1,0 +1,439 @@
+// The canvas view as a drag destination: which operation it offers for what
+// is dragged over it and where, which graphic a colour, file or link would
+// go to, and the drops themselves with their undo names: native graphics
+// ("Dropped Graphic"), colours ("Set Color"), image files and images
+// ("Dropped Image", "Dropped Images"), other files and URLs ("Dropped
+// Link"), and text or other content ("Dropped Text").
+
+#include "helpers.subproj/GraphicViewPasteboard.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/ImageReference.h"
+#include "DravelShapes/Link.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphicView.h"
+#include "foundation/Files.h"
+#include "foundation/Log.h"
+#include "foundation/PropertyList.h"
+#include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
+#include "helpers.subproj/PasteboardHelper.h"
+#include "kit/Application.h"
+#include "kit/DragAndDrop.h"
+#include "kit/Event.h"
+#include "kit/Pasteboard.h"
+
+namespace {
+
+namespace gvp = GraphicViewPasteboard;
+
+std::optional<unsigned>& modifiersForTesting() {
+    static std::optional<unsigned> m;
+    return m;
+}
+
+unsigned currentModifiers() {
+    if (modifiersForTesting()) return *modifiersForTesting();
+    const kit::Event* e = kit::Application::shared().currentEvent();
+    return e ? e->modifiers() : 0;
+}
+
+// The desktop's link gesture.
+bool linkGesture() {
+    const unsigned m = currentModifiers();
+    return (m & kit::EventModifierFlags::Control) && (m & kit::EventModifierFlags::Shift);
+}
+
+std::string undoString(const char* key) { return fnd::localizedString(key, "UndoStrings"); }
+
+std::string lowercaseExtension(const std::string& path) {
+    auto dot = path.find_last_of('.');
+    auto slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+bool isImageExtension(const std::string& ext) {
+    for (const char* e : {"png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff", "pdf", "webp"})
+        if (ext == e) return true;
+    return false;
+}
+
+const std::vector<std::string>& imageTypes() {
+    static const std::vector<std::string> types = {kit::PasteboardTypePDF, kit::PasteboardTypePNG,
+                                                   kit::PasteboardTypeTIFF, kit::PasteboardTypeJPEG,
+                                                   kit::PasteboardTypeGIF, kit::PasteboardTypeBMP};
+    return types;
+}
+
+draw::Point dropPoint(GraphicView& view, kit::DraggingInfo& info) {
+    return view.convertPointFromView(info.draggingLocation(), nullptr);
+}
+
+// The graphic under p that a colour, file or link would go to: none over a
+// locked graphic or inside a locked group.
+std::shared_ptr<Graphic> targetAt(GraphicView& view, draw::Point p) {
+    auto g = view.graphicUnderPoint(p, GraphicView::HitMasterCanvasLayers);
+    if (!g) return nullptr;
+    if (g->isLocked()) return nullptr;
+    if (Graphic* top = g->greatestAncestor(); top && top->isLocked()) return nullptr;
+    return g;
+}
+
+class CanvasDropHandler : public GraphicView::DropHandler {
+public:
+    kit::DragOperation draggingEntered(GraphicView& view, kit::DraggingInfo& info) override {
+        if (view.isReadOnly() || !view.graphModel()) return kit::DragOperationNone;
+        return draggingUpdated(view, info);
+    }
+
+    kit::DragOperation draggingUpdated(GraphicView& view, kit::DraggingInfo& info) override {
+        if (view.isReadOnly() || !view.graphModel()) return kit::DragOperationNone;
+        kit::Pasteboard& pb = *info.draggingPasteboard();
+        const draw::Point p = dropPoint(view, info);
+        const std::string t = pb.availableTypeFromArray({GraphicsPasteboardType, kit::PasteboardTypeColor,
+                                                         kit::PasteboardTypeFileURL});
+        // Only styles, colours, files and links go to a graphic.
+        view.setDropTargetGraphic(t == GraphicsPasteboardType ? nullptr : targetAt(view, p));
+        return operationFor(view, pb, p);
+    }
+
+    void draggingExited(GraphicView& view, kit::DraggingInfo*) override { view.setDropTargetGraphic(nullptr); }
+
+    bool performDragOperation(GraphicView&, kit::DraggingInfo&) override { return true; }
+
+    void concludeDragOperation(GraphicView& view, kit::DraggingInfo* info) override {
+        if (!info) return;
+        conclude(view, *info);
+        draggingExited(view, info);
+    }
+
+    static kit::DragOperation operationFor(GraphicView& view, kit::Pasteboard& pb, draw::Point p) {
+        const bool overGraphic = view.graphicUnderPoint(p, GraphicView::HitMasterCanvasLayers) != nullptr;
+        const std::string t = pb.availableTypeFromArray({GraphicStyleType, GraphicsPasteboardType,
+                                                         kit::PasteboardTypeColor, kit::PasteboardTypeFileURL,
+                                                         kit::PasteboardTypeURLWithTitle, kit::PasteboardTypeURL});
+        if (t == kit::PasteboardTypeURL || t == kit::PasteboardTypeURLWithTitle)
+            return overGraphic ? kit::DragOperationLink : kit::DragOperationCopy;
+        if (t == GraphicsPasteboardType) return kit::DragOperationCopy;
+        if (t == kit::PasteboardTypeColor) return overGraphic ? kit::DragOperationCopy : kit::DragOperationNone;
+        if (t == GraphicStyleType && overGraphic) return kit::DragOperationCopy;
+        if (t == kit::PasteboardTypeFileURL) {
+            auto urls = pb.URLsForType(kit::PasteboardTypeFileURL);
+            if (!urls.empty()) {
+                const std::string ext = lowercaseExtension(fnd::pathOfFileURL(urls.front()));
+                if (ext == "svg" || ext == "svgz") return kit::DragOperationCopy;
+                if (isImageExtension(ext)) return linkGesture() ? kit::DragOperationLink : kit::DragOperationCopy;
+                return overGraphic ? kit::DragOperationLink : kit::DragOperationNone;
+            }
+        }
+        if (!pb.availableTypeFromArray(imageTypes()).empty()) return kit::DragOperationCopy;
+        if (!pb.availableTypeFromArray({kit::PasteboardTypeString, kit::PasteboardTypeSVG}).empty())
+            return kit::DragOperationCopy;
+        return kit::DragOperationNone;
+    }
+
+private:
+    static void setLinkOn(GraphicView& view, const std::shared_ptr<Graphic>& target, std::shared_ptr<const Link> link) {
+        fnd::UndoManager* um = view.undoManager();
+        ZDSelection* sel = view.selection();
+        if (sel && sel->graphicIsSelected(target.get())) {
+            for (const auto& g : sel->orderedSelectedGraphics())
+                if (!g->isLocked()) g->setLink(link, um);
+        } else {
+            target->setLink(link, um);
+        }
+    }
+
+    static std::shared_ptr<Graphic> textAt(GraphicView& view, const std::string& text, draw::Point p) {
+        auto g = gvp::textGraphic(view, text);
+        if (!g) return nullptr;
+        g->setBounds({p, g->geometricBounds().size}, nullptr);
+        view.addGraphic(g);
+        if (ZDSelection* sel = view.selection()) sel->clearAndSelectGraphic(g);
+        return g;
+    }
+
+    static void imageAt(GraphicView& view, const std::shared_ptr<ImageReference>& ref, draw::Point p) {
+        auto g = gvp::newGraphicWithImageReference(ref);
+        ZDModel* model = view.graphModel();
+        g->moveBy(std::floor(model->gridPoint(p).x), std::floor(model->gridPoint(p).y), nullptr);
+        view.addGraphic(g);
+        if (ZDSelection* sel = view.selection()) sel->clearAndSelectGraphic(g);
+    }
+
+    static void name(GraphicView& view, const char* undoName) {
+        if (fnd::UndoManager* um = view.undoManager()) um->setActionName(undoString(undoName));
+        view.setNeedsDisplay(true);
+    }
+
+    // Moves graphics so that their bounds are centred on p, snapped to the
+    // grid (one graphic by its centre, several by their origin); with Shift
+    // (constrainTo given) only along the dominant axis from that origin.
+    static void centreOn(GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics, draw::Point p,
+                         fnd::UndoManager* um, std::optional<draw::Point> constrainTo = std::nullopt) {
+        ZDModel* model = view.graphModel();
+        const draw::Rect b = model->boundsForGraphics(graphics);
+        draw::Point origin = {std::floor(p.x - b.size.width / 2), std::floor(p.y - b.size.height / 2)};
+        if (constrainTo) {
+            const double dx = origin.x - constrainTo->x, dy = origin.y - constrainTo->y;
+            if (std::fabs(dx) > std::fabs(dy)) origin.y = constrainTo->y;
+            else origin.x = constrainTo->x;
+        }
+        if (graphics.size() == 1) {
+            const draw::Point c = model->gridPoint({origin.x + b.size.width / 2, origin.y + b.size.height / 2});
+            origin = {c.x - b.size.width / 2, c.y - b.size.height / 2};
+        } else {
+            origin = model->gridPoint(origin);
+        }
+        const draw::Point d{origin.x - b.origin.x, origin.y - b.origin.y};
+        model->performMultiGraphicManipulationOnBaseGraphics(
+            graphics, [d, um](Graphic& g) { g.moveBy(d.x, d.y, um); }, um);
+    }
+
+    static void conclude(GraphicView& view, kit::DraggingInfo& info) {
+        ZDModel* model = view.graphModel();
+        if (!model || view.isReadOnly()) return;
+        kit::Pasteboard& pb = *info.draggingPasteboard();
+        fnd::UndoManager* um = view.undoManager();
+        ZDSelection* sel = view.selection();
+        const draw::Point p = dropPoint(view, info);
+        std::shared_ptr<Graphic> target = view.dropTargetGraphic();
+        std::vector<std::string> order = {GraphicStyleType, GraphicsPasteboardType, kit::PasteboardTypeColor,
+                                          kit::PasteboardTypeFileURL, kit::PasteboardTypePDF, kit::PasteboardTypePNG,
+                                          kit::PasteboardTypeTIFF, kit::PasteboardTypeJPEG, kit::PasteboardTypeGIF,
+                                          kit::PasteboardTypeBMP, kit::PasteboardTypeURLWithTitle,
+                                          kit::PasteboardTypeURL};
+        const std::string t = pb.availableTypeFromArray(order);
+        gvp::lastProblems().clear();
+
+        if (t == kit::PasteboardTypeURLWithTitle || t == kit::PasteboardTypeURL) {
+            std::string url, title;
+            if (t == kit::PasteboardTypeURLWithTitle) {
+                const std::string text = pb.stringForType(t).value_or("");
+                const auto cr = text.find('\r');
+                url = text.substr(0, cr);
+                title = cr == std::string::npos ? url : text.substr(cr + 1);
+            } else {
+                auto urls = pb.URLsForType(t);
+                if (urls.empty()) return;
+                url = urls.front();
+                title = url;
+                // The path of a web address, as the text shown.
+                const auto scheme = url.find("://");
+                if (scheme != std::string::npos) {
+                    const auto slash = url.find('/', scheme + 3);
+                    title = slash == std::string::npos ? url.substr(scheme + 3) : url.substr(slash);
+                    if (title.empty() || title == "/") title = url;
+                }
+            }
+            if (url.empty()) return;
+            auto link = Link::linkWithURLString(url);
+            if (target) setLinkOn(view, target, link);
+            else if (auto g = textAt(view, title, p)) g->setLink(link, nullptr);
+            name(view, "Dropped Link");
+            return;
+        }
+        if (t == GraphicStyleType) {
+            if (!target) return;
+            fnd::Value plist;
+            if (auto data = pb.dataForType(GraphicStyleType))
+                if (auto read = fnd::readPropertyList(*data)) plist = *read;
+            if (!plist.isDictionary()) {
+                fnd::logLine("Style drag error: the dragged style is not a property list");
+                gvp::lastProblems().push_back("The dragged style could not be read.");
+                return;
+            }
+            const StyleDictionary style = styleDictionaryFromPropertyList(plist);
+            auto apply = [&style, um](Graphic& g) {
+                if (!g.isLocked()) g.applyStyle(style, um);
+            };
+            if (sel && sel->graphicIsSelected(target.get()))
+                for (const auto& g : sel->orderedSelectedGraphics()) apply(*g);
+            else
+                apply(*target);
+            name(view, "Set Style");
+            return;
+        }
+        if (t == GraphicsPasteboardType) {
+            dropGraphics(view, info, p);
+            return;
+        }
+        if (t == kit::PasteboardTypeColor) {
+            auto rgba = pb.colorComponents();
+            if (!target || !rgba) return;
+            const draw::Color color = draw::Color::calibratedRGB((*rgba)[0], (*rgba)[1], (*rgba)[2], (*rgba)[3]);
+            auto paint = [&color, um](Graphic& g) {
+                if (auto fill = g.fillStyle()) g.setFillStyle(fill->styleWithDraws(true)->styleWithColor(color), um);
+            };
+            if (sel && sel->graphicIsSelected(target.get()))
+                for (const auto& g : sel->orderedSelectedGraphics())
+                    if (!g->isLocked()) paint(*g);
+            paint(*target);
+            name(view, "Set Color");
+            return;
+        }
+        if (t == kit::PasteboardTypeFileURL) {
+            dropFiles(view, pb, p, target);
+            return;
+        }
+        // An image, else anything the paste reader makes graphics of.
+        if (auto ref = gvp::imageReferenceFromPasteboard(view, pb)) {
+            if (auto* solid = dynamic_cast<SolidGraphic*>(target.get())) {
+                solid->setImageReference(ref, um);
+            } else {
+                const double h = ref->originalSize().height;
+                imageAt(view, ref, {p.x - h / 2, p.y - h / 2});
+            }
+            name(view, "Dropped Image");
+            return;
+        }
+        auto graphics = gvp::graphicsFromPasteboard(view, pb, true, false, &gvp::lastProblems());
+        if (graphics.empty()) return;
+        if (sel) {
+            sel->beginSelectionChange();
+            sel->clearSelection();
+        }
+        view.addGraphics(graphics);
+        centreOn(view, graphics, p, um);
+        if (sel) {
+            sel->selectGraphics(graphics);
+            sel->endSelectionChange();
+        }
+        name(view, "Dropped Text");
+    }
+
+    static void dropGraphics(GraphicView& view, kit::DraggingInfo& info, draw::Point p) {
+        ZDModel* model = view.graphModel();
+        fnd::UndoManager* um = view.undoManager();
+        ZDSelection* sel = view.selection();
+        kit::View* source = info.draggingSource();
+        // With Shift the graphics move only along one axis from the selection.
+        std::optional<draw::Point> constrainTo;
+        if ((currentModifiers() & kit::EventModifierFlags::Shift) && sel && !sel->isEmpty())
+            constrainTo = model->boundsForGraphics(sel->orderedSelectedGraphics()).origin;
+        std::vector<std::shared_ptr<Graphic>> graphics;
+        if (source == &view && sel && !sel->isEmpty()) {
+            // Out of this view and back: copies at the drop place.
+            graphics = gvp::duplicateInPlace(view);
+        } else {
+            const bool preserveLayers = !dynamic_cast<GraphicView*>(source);
+            auto helper = PasteboardHelper::pasteboardHelper();
+            helper->setPlacesGraphics(false);
+            helper->unloadFromPasteboard(*info.draggingPasteboard(), model, false, preserveLayers);
+            gvp::lastProblems() = helper->loadProblems();
+            graphics = helper->graphics();
+            for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) {
+                ZDLayer* layer = (*it)->layer();
+                if (layer) continue;  // already on its own visible, unlocked layer
+                view.addGraphic(*it);
+            }
+        }
+        if (!graphics.empty()) {
+            centreOn(view, graphics, p, um, constrainTo);
+            if (sel) {
+                sel->beginSelectionChange();
+                sel->clearAndSelectGraphics(graphics);
+                sel->endSelectionChange();
+            }
+        }
+        name(view, "Dropped Graphic");
+    }
+
+    static void dropFiles(GraphicView& view, kit::Pasteboard& pb, draw::Point p, const std::shared_ptr<Graphic>& target) {
+        ZDModel* model = view.graphModel();
+        fnd::UndoManager* um = view.undoManager();
+        ZDSelection* sel = view.selection();
+        ZDPortfolio* portfolio = model->portfolio();
+        const auto urls = pb.URLsForType(kit::PasteboardTypeFileURL);
+        auto imageReference = [&](const std::string& path) -> std::shared_ptr<ImageReference> {
+            auto image = draw::Image::fromFile(path);
+            if (!image || !*image) return nullptr;
+            auto ref = ImageReference::referenceWithImage(*image);
+            return portfolio ? portfolio->addImageReference(ref) : ref;
+        };
+        if (urls.size() == 1) {
+            const std::string path = fnd::pathOfFileURL(urls.front());
+            if (path.empty()) {
+                gvp::lastProblems().push_back("\"" + urls.front() + "\" is not a local file.");
+                return;
+            }
+            const std::string ext = lowercaseExtension(path);
+            if (ext == "svg" || ext == "svgz") {
+                auto graphics = gvp::svgGraphics(view, path);
+                if (graphics.empty()) {
+                    gvp::lastProblems().push_back("\"" + path + "\" holds no drawing that can be read.");
+                    return;
+                }
+                view.addGraphics(graphics);
+                centreOn(view, graphics, p, um);
+                if (sel) sel->clearAndSelectGraphics(graphics);
+                name(view, "Dropped Image");
+                return;
+            }
+            if (auto ref = imageReference(path)) {
+                auto* solid = dynamic_cast<SolidGraphic*>(target.get());
+                if (solid && sel && sel->graphicIsSelected(target.get())) {
+                    for (const auto& g : sel->orderedSelectedGraphics())
+                        if (auto* s = dynamic_cast<SolidGraphic*>(g.get()); s && !g->isLocked())
+                            s->setImageReference(ref, um);
+                } else if (solid) {
+                    solid->setImageReference(ref, um);
+                } else {
+                    imageAt(view, ref, p);
+                }
+                name(view, "Dropped Image");
+                return;
+            }
+            // Any other file: a link on the target.
+            if (!target) {
+                gvp::lastProblems().push_back("\"" + path + "\" is not an image.");
+                return;
+            }
+            setLinkOn(view, target, Link::linkWithFileReference(ZDFileReference(path)));
+            name(view, "Dropped Link");
+            return;
+        }
+        // Several files: images cascade down and right by one grid spacing.
+        const double s = model->gridInfo().gridSpacing;
+        draw::Point q = p;
+        std::vector<std::shared_ptr<Graphic>> made;
+        for (const std::string& url : urls) {
+            const std::string path = fnd::pathOfFileURL(url);
+            auto ref = path.empty() ? nullptr : imageReference(path);
+            if (!ref) {
+                gvp::lastProblems().push_back("\"" + url + "\" is not an image.");
+                continue;
+            }
+            auto g = gvp::newGraphicWithImageReference(ref);
+            g->moveBy(q.x, q.y, nullptr);
+            made.push_back(g);
+            q = {q.x + s, q.y + s};
+        }
+        if (made.empty()) return;
+        view.addGraphics(made);
+        if (sel) sel->clearAndSelectGraphics(made);
+        name(view, "Dropped Images");
+    }
+};
+
+}  // namespace
+
+void GraphicViewPasteboard::setDropModifiersForTesting(std::optional<unsigned> modifiers) {
+    modifiersForTesting() = modifiers;
+}
+
+void GraphicViewPasteboard::installDropHandler() { GraphicView::setDropHandler(std::make_shared<CanvasDropHandler>()); }

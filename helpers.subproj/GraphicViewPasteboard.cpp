@@ -1,0 +1,804 @@
+// The canvas view's pasteboard commands: Copy, Cut, Copy As (PDF, PNG,
+// TIFF, EPS, SVG), Paste, Paste in Place, Paste as Outline, Paste as Plain
+// Text and Duplicate, registered with the view at start-up, and the paste of
+// native graphics, canvases, layers, files, images and text with the paste
+// cascade.
+
+#include "helpers.subproj/GraphicViewPasteboard.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+#include <unordered_map>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ImageFill.h"
+#include "DravelShapes/ImageReference.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphicView.h"
+#include "control.subproj/DravelWindowController.h"
+#include "draw/AttributedString.h"
+#include "draw/RTF.h"
+#include "foundation/Files.h"
+#include "foundation/Log.h"
+#include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
+#include "helpers.subproj/PasteboardHelper.h"
+#include "kit/HTMLText.h"
+#include "kit/LiveLink.h"
+#include "kit/Menu.h"
+#include "kit/OpenPanel.h"
+#include "kit/Pasteboard.h"
+#include "kit/Window.h"
+
+namespace {
+
+GraphicViewPasteboard::ImageRenderer& imageRenderer() {
+    static GraphicViewPasteboard::ImageRenderer renderer;
+    return renderer;
+}
+// Renders the image types left out of a copy when a reader asks: the
+// graphics are read back from the pasteboard into a scratch document.
+class LazyImageOwner : public kit::PasteboardOwner {
+public:
+    void provideDataForType(kit::Pasteboard& pasteboard, const std::string& type) override {
+        const int exportType = GraphicViewPasteboard::exportTypeFromTypeIdentifier(type);
+        if (exportType < 0 || !imageRenderer()) return;
+        fnd::Value plist = pasteboard.propertyListForType(GraphicsPasteboardType);
+        if (!plist.isDictionary()) return;
+        ZDPortfolio scratch;
+        auto canvas = scratch.addModelWithUndoManager(nullptr);
+        if (!canvas) return;
+        auto helper = PasteboardHelper::pasteboardHelper();
+        helper->unloadFromPropertyList(plist, nullptr, canvas.get(), false, false, false);
+        if (helper->graphics().empty()) return;
+        const auto& color = helper->backgroundColor();
+        GraphicViewPasteboard::RenderRequest request{canvas->graphics(), canvas.get(), exportType, color,
+                                                     type == kit::PasteboardTypeTIFF && color.has_value(),
+                                                     helper->pixelsPerPoint()};
+        if (auto data = imageRenderer()(request)) pasteboard.setData(std::move(*data), type);
+    }
+};
+kit::PasteboardOwner* lazyImageOwner() {
+    static LazyImageOwner owner;
+    return &owner;
+}
+
+const std::vector<std::string>& imageTypes() {
+    static const std::vector<std::string> types = {kit::PasteboardTypePNG, kit::PasteboardTypeTIFF,
+                                                   kit::PasteboardTypeJPEG, kit::PasteboardTypeGIF,
+                                                   kit::PasteboardTypeBMP, kit::PasteboardTypePDF};
+    return types;
+}
+
+std::string extensionForType(const std::string& type) {
+    if (type == kit::PasteboardTypePNG) return "png";
+    if (type == kit::PasteboardTypeTIFF) return "tiff";
+    if (type == kit::PasteboardTypeJPEG) return "jpg";
+    if (type == kit::PasteboardTypeGIF) return "gif";
+    if (type == kit::PasteboardTypeBMP) return "bmp";
+    if (type == kit::PasteboardTypePDF) return "pdf";
+    return {};
+}
+
+std::string lowercaseExtension(const std::string& path) {
+    auto dot = path.find_last_of('.');
+    auto slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+// The bytes of a file, none when it cannot be read or is larger than 256 MB.
+std::optional<fnd::Bytes> readFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0 || size > (std::streamoff(256) << 20)) return std::nullopt;
+    in.seekg(0);
+    fnd::Bytes bytes(static_cast<std::size_t>(size));
+    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
+    return bytes;
+}
+
+std::string undoString(const char* key) { return fnd::localizedString(key, "UndoStrings"); }
+
+draw::Point offsetBy(draw::Point p, draw::Point d) { return {p.x + d.x, p.y + d.y}; }
+
+// frac(x) as x - floor(x).
+double frac(double x) { return x - std::floor(x); }
+
+// The graphics with their line labels, in the canvas's stacking order.
+std::vector<std::shared_ptr<Graphic>> withLabelsInCanvasOrder(const std::vector<std::shared_ptr<Graphic>>& graphics,
+                                                              ZDModel* model) {
+    std::vector<Graphic*> labels;
+    for (const auto& g : graphics) g->addLabelGraphics(labels);
+    std::vector<std::shared_ptr<Graphic>> list = graphics;
+    for (Graphic* l : labels) {
+        if (std::any_of(list.begin(), list.end(), [l](const auto& g) { return g.get() == l; })) continue;
+        if (auto shared = l->shared_from_this()) list.push_back(shared);
+    }
+    if (!model) return list;
+    std::unordered_map<const Graphic*, std::size_t> order;
+    const auto all = model->allGraphics();
+    for (std::size_t i = 0; i < all.size(); ++i) order.emplace(all[i], i);
+    // Unknown graphics go to the front, in their given order.
+    std::stable_sort(list.begin(), list.end(), [&order](const auto& a, const auto& b) {
+        auto ia = order.find(a.get()), ib = order.find(b.get());
+        long ka = ia == order.end() ? -1 : static_cast<long>(ia->second);
+        long kb = ib == order.end() ? -1 : static_cast<long>(ib->second);
+        return ka < kb;
+    });
+    return list;
+}
+
+bool isReadOnly(GraphicView& view) { return view.isReadOnly(); }
+
+bool hasSelection(GraphicView& view) { return view.selection() && !view.selection()->isEmpty(); }
+
+}  // namespace
+
+// ---- hooks ------------------------------------------------------------------------------------------
+
+void GraphicViewPasteboard::setImageRenderer(ImageRenderer renderer) { imageRenderer() = std::move(renderer); }
+kit::PasteboardOwner* GraphicViewPasteboard::lazyImageOwner() { return ::lazyImageOwner(); }
+
+int GraphicViewPasteboard::exportTypeFromTypeIdentifier(const std::string& type) {
+    if (type == kit::PasteboardTypePNG) return 0;
+    if (type == kit::PasteboardTypeJPEG) return 1;
+    if (type == kit::PasteboardTypeGIF) return 2;
+    if (type == kit::PasteboardTypeBMP) return 3;
+    if (type == kit::PasteboardTypeTIFF) return 4;
+    if (type == kit::PasteboardTypePDF) return 8;
+    if (type == kit::PasteboardTypeEPS) return 9;
+    if (type == kit::PasteboardTypeSVG) return 11;
+    return -1;
+}
+
+// ---- copying ----------------------------------------------------------------------------------------
+
+std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::graphicsToCopy(GraphicView& view) {
+    ZDSelection* selection = view.selection();
+    if (!selection) return {};
+    return selection->orderedSelectedGraphics();
+}
+
+void GraphicViewPasteboard::resetPasteCascade(GraphicView& view, kit::Pasteboard& pasteboard) {
+    auto& ps = view.pasteState();
+    ZDModel* model = view.graphModel();
+    ps.layerOfLastCopy = view.activeLayer();
+    ps.lastPasteLocation = model && view.selection() ? model->boundsForGraphics(view.selection()->orderedSelectedGraphics()).origin
+                                                     : draw::Point{};
+    ps.pasteboardChangeCount = pasteboard.changeCount();
+    ps.pasteCascadeNumber = 1;
+    const double s = model ? model->gridInfo().gridSpacing : 18;
+    ps.pasteCascadeDelta = {s, s};
+}
+
+void GraphicViewPasteboard::copyGraphics(GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics,
+                                         const std::vector<std::string>& types, double pixelsPerPoint,
+                                         kit::Pasteboard& pasteboard) {
+    if (graphics.empty()) return;
+    ZDModel* model = view.graphModel();
+    const auto list = withLabelsInCanvasOrder(graphics, model);
+    view.pasteState().maybeUseLastMouseClickForPaste = false;
+    pasteboard.declareTypes(types, lazyImageOwner());
+    std::optional<draw::Color> background = model ? model->backgroundColor() : std::nullopt;
+    auto helper = PasteboardHelper::pasteboardHelper();
+    const bool native = std::find(types.begin(), types.end(), GraphicsPasteboardType) != types.end();
+    if (native) {
+        helper->loadGraphics(list, model, background, pixelsPerPoint, pasteboard);
+        resetPasteCascade(view, pasteboard);
+        return;
+    }
+    helper->loadLinkBackForGraphics(list, background, pixelsPerPoint, pasteboard);
+    for (const std::string& type : types) {
+        const int exportType = exportTypeFromTypeIdentifier(type);
+        if (exportType < 0 || !imageRenderer()) continue;
+        RenderRequest request{list, model, exportType, background, type == kit::PasteboardTypeTIFF && background,
+                              pixelsPerPoint};
+        if (auto data = imageRenderer()(request)) pasteboard.setData(std::move(*data), type);
+        else fnd::logLine("Unable to render the copied graphics as " + type);
+    }
+}
+
+void GraphicViewPasteboard::copy(GraphicView& view) {
+    auto graphics = graphicsToCopy(view);
+    if (graphics.empty()) return;
+    copyGraphics(view, graphics,
+                 {GraphicsPasteboardType, kit::PasteboardTypePDF, kit::PasteboardTypePNG, kit::PasteboardTypeTIFF,
+                  kit::PasteboardTypeSVG},
+                 1.0, kit::Pasteboard::general());
+}
+
+void GraphicViewPasteboard::copyAs(GraphicView& view, const std::string& type) {
+    auto graphics = graphicsToCopy(view);
+    if (graphics.empty()) return;
+    kit::Pasteboard& pb = kit::Pasteboard::general();
+    copyGraphics(view, graphics, {type}, 1.0, pb);
+    if (type == kit::PasteboardTypeSVG)
+        if (auto svg = pb.stringForType(kit::PasteboardTypeSVG)) {
+            pb.addTypes({kit::PasteboardTypeString}, nullptr);
+            pb.setString(*svg, kit::PasteboardTypeString);
+        }
+}
+
+void GraphicViewPasteboard::cut(GraphicView& view, kit::Object* sender) {
+    copy(view);
+    if (isReadOnly(view)) return;
+    view.tryToPerform(kit::Selector("delete:"), sender);
+    if (fnd::UndoManager* um = view.undoManager()) um->setActionName(undoString("Cut"));
+}
+
+// ---- reading a pasteboard -----------------------------------------------------------------------------
+
+std::shared_ptr<Graphic> GraphicViewPasteboard::newGraphicWithImageReference(const std::shared_ptr<ImageReference>& reference) {
+    draw::Size size = reference->originalSize();
+    if ((size.width <= 0 || size.height <= 0) && reference->image()) size = reference->image()->size();
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {{0, 0}, size});
+    g->setFillStyleDraws(false, nullptr);
+    g->setStrokeStyleDraws(false, nullptr);
+    g->setShadowStyleDraws(false, nullptr);
+    g->setImageReference(reference, nullptr);
+    if (auto fill = g->imageFill()) g->setImageFill(fill->fillWithComputedScale(1.0)->fillWithImageSizing(ImageFill::Natural), nullptr);
+    return g;
+}
+
+std::shared_ptr<ImageReference> GraphicViewPasteboard::imageReferenceFromPasteboard(GraphicView& view,
+                                                                                    kit::Pasteboard& pasteboard) {
+    ZDModel* model = view.graphModel();
+    ZDPortfolio* portfolio = model ? model->portfolio() : nullptr;
+    fnd::Value linkBack = pasteboard.propertyListForType(kit::LiveLinkPasteboardType);
+    auto adopt = [&](std::shared_ptr<ImageReference> ref) {
+        if (!ref) return ref;
+        if (!linkBack.isNull()) ref->setLinkBackProperties(linkBack);
+        return portfolio ? portfolio->addImageReference(ref) : ref;
+    };
+    for (const std::string& type : pasteboard.types()) {
+        if (std::find(imageTypes().begin(), imageTypes().end(), type) == imageTypes().end()) continue;
+        auto data = pasteboard.dataForType(type);
+        if (!data || data->empty()) continue;
+        auto made = ImageReference::referenceWithData(fnd::Bytes(data->begin(), data->end()), extensionForType(type));
+        if (made && *made) return adopt(*made);
+    }
+    if (pasteboard.availableTypeFromArray(imageTypes()).empty()) return nullptr;
+    if (auto image = PasteboardHelper::newImageFromPasteboard(pasteboard))
+        return adopt(ImageReference::referenceWithImage(image));
+    return nullptr;
+}
+
+std::string GraphicViewPasteboard::stripLeadingBulletAndWhitespace(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == '-' || c == '*') {
+            ++i;
+            continue;
+        }
+        if (text.compare(i, 3, "\xE2\x80\xA2") == 0) {  // •
+            i += 3;
+            continue;
+        }
+        if (text.compare(i, 2, "\xC2\xA0") == 0) {  // no-break space
+            i += 2;
+            continue;
+        }
+        break;
+    }
+    if (i == 0 || i >= text.size()) return text;
+    return text.substr(i);
+}
+
+std::shared_ptr<Graphic> GraphicViewPasteboard::textGraphic(GraphicView& view, const std::string& text) {
+    return textGraphic(view, text, nullptr);
+}
+
+std::shared_ptr<Graphic> GraphicViewPasteboard::textGraphic(GraphicView& view, const std::string& text,
+                                                            const draw::AttributedString* styled) {
+    auto graphic = view.textToolPrototype()->copy();
+    TextArea* area = graphic ? graphic->textArea() : nullptr;
+    if (!area) return nullptr;
+    if (styled) area->setContents(*styled, nullptr);
+    else area->setTextContents(text, nullptr);
+    // As wide as the text needs on its lines, but no wider than the canvas.
+    const auto* solidText = dynamic_cast<SolidGraphic*>(graphic.get());
+    const double pad = solidText ? 2 * solidText->paddingAroundTextInModelPoints() + 1 : 1;
+    const double needed =
+        TextArea::sizeRequiredToFit(area->layoutIntendedForTokensResolved(true), 1000000.0).width + pad;
+    double width = needed;
+    if (ZDModel* model = view.graphModel()) {
+        const double canvasWidth = model->finiteCanvasRect().size.width;
+        if (canvasWidth > 0 && needed > canvasWidth) width = canvasWidth;
+    }
+    draw::Rect b = graphic->geometricBounds();
+    b.size.width = std::max(width, 1.0);
+    graphic->setBounds(b, nullptr);
+    if (auto* solid = dynamic_cast<SolidGraphic*>(graphic.get())) solid->sizeToFitText(nullptr);
+    graphic->setBounds({{0, 0}, graphic->geometricBounds().size}, nullptr);
+    return graphic;
+}
+
+std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::graphicsFromPasteboard(GraphicView& view,
+                                                                                   kit::Pasteboard& pasteboard,
+                                                                                   bool preserveStyle, bool breakupText,
+                                                                                   std::vector<std::string>* problems) {
+    ZDModel* model = view.graphModel();
+    if (!model) return {};
+    const std::string type = pasteboard.availableTypeFromArray(
+        {GraphicsPasteboardType, PreUTIGraphicType, kit::PasteboardTypeFileURL, kit::PasteboardTypeSVG,
+         kit::PasteboardTypeString});
+    auto note = [problems](std::string p) {
+        if (problems) problems->push_back(std::move(p));
+    };
+
+    // 1. Native graphics.
+    if (type == GraphicsPasteboardType || type == PreUTIGraphicType) {
+        auto helper = PasteboardHelper::pasteboardHelper();
+        helper->setPlacesGraphics(false);
+        helper->unloadFromPasteboard(pasteboard, model, false);
+        for (const auto& p : helper->loadProblems()) note(p);
+        return helper->graphics();
+    }
+    // 2. Files: images side by side, left to right.
+    if (type == kit::PasteboardTypeFileURL) {
+        std::vector<std::shared_ptr<Graphic>> out;
+        ZDPortfolio* portfolio = model->portfolio();
+        double x = 0;
+        for (const std::string& url : pasteboard.URLsForType(kit::PasteboardTypeFileURL)) {
+            const std::string path = fnd::pathOfFileURL(url);
+            if (path.empty()) {
+                note("\"" + url + "\" is not a local file.");
+                continue;
+            }
+            const std::string ext = lowercaseExtension(path);
+            if (ext == "svg" || ext == "svgz") {
+                auto svg = svgGraphics(view, path);
+                if (svg.empty()) note("\"" + path + "\" holds no drawing that can be read.");
+                for (auto& g : svg) out.push_back(std::move(g));
+                continue;
+            }
+            auto image = draw::Image::fromFile(path);
+            if (!image || !*image) {
+                note("\"" + path + "\" is not an image.");
+                continue;
+            }
+            auto ref = ImageReference::referenceWithImage(*image);
+            if (auto bytes = readFileBytes(path)) (void)ref->setOriginalData(std::move(*bytes), ext, *image);
+            if (portfolio) ref = portfolio->addImageReference(ref);
+            auto g = newGraphicWithImageReference(ref);
+            g->moveBy(x, 0, nullptr);
+            x = g->geometricBounds().origin.x + g->geometricBounds().size.width;
+            out.push_back(std::move(g));
+        }
+        return out;
+    }
+    // 3. SVG data, or text that is SVG markup.
+    if (type == kit::PasteboardTypeSVG || type == kit::PasteboardTypeString) {
+        auto data = pasteboard.dataForType(type);
+        const bool svg = data && (type == kit::PasteboardTypeSVG ||
+                                  (data->find("<svg") != std::string::npos && data->find("</svg>") != std::string::npos));
+        if (svg) {
+            auto out = svgGraphicsFromData(view, *data);
+            if (out.empty()) note("The SVG drawing on the pasteboard could not be read.");
+            return out;
+        }
+    }
+    // 4. An image.
+    if (type != kit::PasteboardTypeString)
+        if (auto ref = imageReferenceFromPasteboard(view, pasteboard)) {
+            auto g = newGraphicWithImageReference(ref);
+            const draw::Rect v = view.visibleRect();
+            const draw::Size size = g->geometricBounds().size;
+            draw::Point at = model->gridPoint({v.origin.x + v.size.width / 2 - size.width / 2,
+                                               v.origin.y + v.size.height / 2 - size.height / 2});
+            g->moveBy(at.x, at.y, nullptr);
+            return {g};
+        }
+    // 5. Text, styled from RTF or HTML when the style is kept and the text is one piece.
+    std::optional<draw::AttributedString> styled;
+    if (auto rtf = pasteboard.availableTypeFromArray({kit::PasteboardTypeRTF}).empty()
+                       ? std::nullopt
+                       : pasteboard.dataForType(kit::PasteboardTypeRTF)) {
+        auto read = draw::readRTF(*rtf);
+        if (read) styled = std::move(*read);
+        else note("The styled text on the pasteboard could not be read; its plain text is used.");
+    }
+    if (!styled && !pasteboard.availableTypeFromArray({kit::PasteboardTypeHTML}).empty())
+        if (auto html = pasteboard.dataForType(kit::PasteboardTypeHTML)) styled = kit::attributedStringFromHTML(*html);
+    auto text = pasteboard.stringForType(kit::PasteboardTypeString);
+    if (!text && styled) text = styled->string();
+    if (!text) return {};
+    if (styled && preserveStyle && !breakupText) {
+        if (auto g = textGraphic(view, *text, &*styled)) return {g};
+        return {};
+    }
+    std::vector<std::string> pieces;
+    if (breakupText) {
+        std::size_t from = 0;
+        for (;;) {
+            std::size_t nl = text->find('\n', from);
+            pieces.push_back(text->substr(from, nl == std::string::npos ? std::string::npos : nl - from));
+            if (nl == std::string::npos) break;
+            from = nl + 1;
+        }
+    } else {
+        pieces.push_back(*text);
+    }
+    std::vector<std::shared_ptr<Graphic>> out;
+    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
+        std::string piece = breakupText ? stripLeadingBulletAndWhitespace(*it) : *it;
+        if (breakupText && piece.find_first_not_of(" \t\r") == std::string::npos) continue;
+        if (auto g = textGraphic(view, piece)) out.push_back(std::move(g));
+    }
+    return out;
+}
+
+// ---- SVG (through the importer the application installs) --------------------------------------------
+
+namespace {
+GraphicViewPasteboard::SVGImporter& svgImporter() {
+    static GraphicViewPasteboard::SVGImporter importer;
+    return importer;
+}
+}  // namespace
+
+void GraphicViewPasteboard::setSVGImporter(SVGImporter importer) { svgImporter() = std::move(importer); }
+
+std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::svgGraphicsFromData(GraphicView& view, const std::string& data) {
+    if (!svgImporter() || !view.graphModel()) return {};
+    auto graphics = svgImporter()(data, *view.graphModel());
+    std::reverse(graphics.begin(), graphics.end());
+    return graphics;
+}
+
+std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::svgGraphics(GraphicView& view, const std::string& path) {
+    auto bytes = readFileBytes(path);
+    if (!bytes) return {};
+    return svgGraphicsFromData(view, std::string(bytes->begin(), bytes->end()));
+}
+
+// ---- pasting ----------------------------------------------------------------------------------------
+
+std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::pasteFromPasteboard(GraphicView& view,
+                                                                                kit::Pasteboard& pasteboard,
+                                                                                bool preserveStyle,
+                                                                                bool preserveLocation,
+                                                                                bool breakupText) {
+    ZDModel* model = view.graphModel();
+    ZDSelection* selection = view.selection();
+    if (!model || isReadOnly(view)) return {};
+    auto& ps = view.pasteState();
+    const double s = model->gridInfo().gridSpacing;
+    if (pasteboard.changeCount() != ps.pasteboardChangeCount) {
+        ps.pasteboardChangeCount = pasteboard.changeCount();
+        ps.pasteCascadeNumber = 0;
+        ps.pasteCascadeDelta = {s, s};
+    }
+    if (!model->gridInfo().snapsToGrid) {
+        // Whole device pixels.
+        const draw::Size u = view.convertSizeFromView({1, 1}, nullptr);
+        if (u.width > 0) ps.pasteCascadeDelta.x -= frac(ps.pasteCascadeDelta.x / u.width);
+        if (u.height > 0) ps.pasteCascadeDelta.y -= frac(ps.pasteCascadeDelta.y / u.height);
+    }
+    std::vector<std::string> problems;
+    auto graphics = graphicsFromPasteboard(view, pasteboard, preserveStyle, breakupText, &problems);
+    lastProblems() = problems;
+    if (graphics.empty()) return {};
+
+    const draw::Rect b = model->boundsForGraphics(graphics);
+    const draw::Rect v = view.visibleRect();
+    const draw::Point p = ps.lastMouseClickLocation;
+    draw::Point offset;
+    bool chosen = true;
+    auto cascade = [&] {
+        return draw::Point{ps.lastPasteLocation.x + ps.pasteCascadeDelta.x - b.origin.x,
+                           ps.lastPasteLocation.y + ps.pasteCascadeDelta.y - b.origin.y};
+    };
+    if (ps.maybeUseLastMouseClickForPaste && draw::pointInRect(p, v)) {
+        draw::Point at = model->gridPoint({p.x - std::rint(b.size.width * 0.5), p.y - std::rint(b.size.height * 0.5)});
+        offset = {at.x - b.origin.x, at.y - b.origin.y};
+    } else if ((ps.pasteCascadeNumber == 1 && draw::pointInRect(ps.lastPasteLocation, v)) || ps.pasteCascadeNumber >= 2) {
+        offset = cascade();
+    } else if (draw::intersectsRect(b, v)) {
+        offset = ps.pasteCascadeNumber == 1 ? cascade() : draw::Point{0, 0};
+    } else {
+        chosen = false;
+        draw::Point at = model->gridPoint({v.origin.x + v.size.width / 2 - b.size.width / 2,
+                                           v.origin.y + v.size.height / 2 - b.size.height / 2});
+        offset = {at.x - b.origin.x, at.y - b.origin.y};
+    }
+    ZDLayer* active = view.activeLayer();
+    if (preserveLocation) {
+        offset = {0, 0};
+        ps.layerOfLastCopy = active;
+    } else if (&pasteboard == &kit::Pasteboard::general() && active != ps.layerOfLastCopy && chosen &&
+               !ps.maybeUseLastMouseClickForPaste) {
+        // Onto another layer: exactly where it was copied.
+        offset = {0, 0};
+        ps.layerOfLastCopy = active;
+    }
+    ps.lastPasteLocation = offsetBy(b.origin, offset);
+
+    fnd::UndoManager* um = view.undoManager();
+    if (selection) {
+        selection->beginSelectionChange();
+        selection->clearSelection();
+    }
+    for (auto& g : graphics) g->disallowNotifications();
+    view.addGraphics(graphics);
+    model->performMultiGraphicManipulationOnBaseGraphics(
+        graphics, [offset](Graphic& g) { g.moveBy(offset.x, offset.y, nullptr); }, nullptr);
+    std::vector<Graphic*> labels;
+    for (auto& g : graphics) g->addLabelGraphics(labels);
+    for (Graphic* l : labels) l->computeLabelLocation();
+    if (selection) selection->selectGraphics(graphics);
+    for (auto& g : graphics) g->allowNotifications();
+    ++ps.pasteCascadeNumber;
+    ps.maybeUseLastMouseClickForPaste = false;
+    if (selection) selection->endSelectionChange();
+    if (um) um->setActionName(undoString("Paste"));
+    view.setNeedsDisplay(true);
+    return graphics;
+}
+
+std::vector<std::string>& GraphicViewPasteboard::lastProblems() {
+    static std::vector<std::string> problems;
+    return problems;
+}
+
+void GraphicViewPasteboard::paste(GraphicView& view, bool preserveLocation, bool breakupText) {
+    ZDModel* model = view.graphModel();
+    if (!model || isReadOnly(view)) return;
+    kit::Pasteboard& pb = kit::Pasteboard::general();
+    fnd::UndoManager* um = view.undoManager();
+    // Canvases, then layers, before anything else.
+    if (!pb.availableTypeFromArray({ModelPasteboardType}).empty() && !pb.propertyListForType(ModelPasteboardType).empty() &&
+        model->portfolio()) {
+        auto helper = PasteboardHelper::pasteboardHelper();
+        helper->unloadModelsFromPasteboard(pb, *model->portfolio(), um);
+        lastProblems() = helper->loadProblems();
+        if (um && !helper->copiedModels().empty()) um->setActionName(undoString("Paste"));
+        return;
+    }
+    if (!pb.availableTypeFromArray({LayerPasteboardType}).empty() && !pb.propertyListForType(LayerPasteboardType).empty()) {
+        auto helper = PasteboardHelper::pasteboardHelper();
+        auto layers = helper->unloadLayersFromPasteboard(pb, *model, std::nullopt);
+        lastProblems() = helper->loadProblems();
+        if (um && !layers.empty()) um->setActionName(undoString("Paste"));
+        view.setNeedsDisplay(true);
+        return;
+    }
+    pasteFromPasteboard(view, pb, true, preserveLocation, breakupText);
+    view.scrollSelectionToVisible(nullptr);
+}
+
+void GraphicViewPasteboard::pasteAsPlainText(GraphicView& view) {
+    if (!view.graphModel() || isReadOnly(view)) return;
+    pasteFromPasteboard(view, kit::Pasteboard::general(), false, false, false);
+    view.scrollSelectionToVisible(nullptr);
+}
+
+// ---- duplicating ------------------------------------------------------------------------------------
+
+std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::duplicateInPlace(GraphicView& view) {
+    ZDModel* model = view.graphModel();
+    ZDSelection* selection = view.selection();
+    if (!model || !selection || selection->isEmpty()) return {};
+    fnd::UndoManager* um = view.undoManager();
+    const auto list = withLabelsInCanvasOrder(selection->orderedSelectedGraphics(), model);
+    // Copies in the layers of their originals, each in front of it.
+    auto helper = PasteboardHelper::pasteboardHelper();
+    helper->copyGraphics(list, *model);
+    const auto copies = helper->graphics();
+    for (std::size_t i = copies.size(); i-- > 0;) {
+        ZDLayer* layer = i < list.size() ? list[i]->layer() : nullptr;
+        if (layer && !layer->isLayerClone() && layer->isVisible() && !layer->isLocked())
+            layer->insertGraphic(copies[i], 0, um);
+        else
+            view.addGraphic(copies[i]);
+    }
+    selection->clearAndSelectGraphics(copies);
+    return copies;
+}
+
+std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::duplicate(GraphicView& view) {
+    ZDModel* model = view.graphModel();
+    ZDSelection* selection = view.selection();
+    if (!model || !selection || selection->isEmpty() || isReadOnly(view)) return {};
+    auto& ps = view.pasteState();
+    ps.doNotResetDuplicateCounter = true;
+    fnd::UndoManager* um = view.undoManager();
+
+    const auto copies = duplicateInPlace(view);
+    draw::Point d;
+    if (ps.duplicateChangeCount == 0) {
+        const double s = model->gridInfo().gridSpacing;
+        d = {s, s};
+        if (!model->gridInfo().snapsToGrid) {
+            const draw::Size u = view.convertSizeFromView({1, 1}, nullptr);
+            if (u.width > 0) d.x = s - std::remainder(ps.duplicateCascadeDelta.x, u.width);
+            if (u.height > 0) d.y = s - std::remainder(ps.duplicateCascadeDelta.y, u.height);
+        }
+        const draw::Point origin = model->boundsForGraphics(copies).origin;
+        const draw::Rect bounds = view.bounds();
+        if (origin.x + d.x >= bounds.origin.x + bounds.size.width) d.x = -origin.x;
+        if (origin.y + d.y >= bounds.origin.y + bounds.size.height) d.y = -origin.y;
+    } else {
+        d = ps.duplicateCascadeDelta;
+    }
+    for (auto& g : copies) g->disallowNotifications();
+    model->performMultiGraphicManipulationOnBaseGraphics(copies, [d](Graphic& g) { g.moveBy(d.x, d.y, nullptr); },
+                                                         nullptr);
+    for (auto& g : copies) g->allowNotifications();
+    if (um) um->setActionName(undoString("Duplicate"));
+    view.setNeedsDisplay(true);
+    view.scrollSelectionToVisible(nullptr);
+    ++ps.duplicateChangeCount;
+    ps.doNotResetDuplicateCounter = false;
+    return copies;
+}
+
+void GraphicViewPasteboard::graphicsDidMoveAfterDuplicate(GraphicView& view, draw::Point delta) {
+    auto& ps = view.pasteState();
+    if (ps.duplicateChangeCount == 0) return;
+    ps.duplicateCascadeDelta = offsetBy(ps.duplicateCascadeDelta, delta);
+}
+
+std::string GraphicViewPasteboard::fileURLForPath(const std::string& path) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+// ---- Place Image ---------------------------------------------------------------------------------------
+
+void GraphicViewPasteboard::placeImage(GraphicView& view) {
+    if (!view.graphModel() || view.isReadOnly()) return;
+    auto panel = kit::OpenPanel::openPanel();
+    panel->setCanChooseFiles(true);
+    panel->setCanChooseDirectories(false);
+    panel->setAllowsMultipleSelection(true);
+    panel->setAllowedFileTypes({"png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff", "pdf", "svg"});
+    GraphicView* target = &view;
+    auto placeChosen = [target, panel](kit::ModalResponse response) {
+        if (response != kit::ModalResponseOK || panel->URLs().empty()) return;
+        kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
+        pb.declareTypes({kit::PasteboardTypeFileURL}, nullptr);
+        std::vector<std::string> urls;
+        for (const std::string& path : panel->URLs()) urls.push_back(fileURLForPath(path));
+        pb.setURLs(urls, kit::PasteboardTypeFileURL);
+        (void)pasteFromPasteboard(*target, pb, true, false, false);
+        pb.releaseGlobally();
+    };
+    if (view.window()) panel->beginSheetModalForWindow(view.window(), placeChosen);
+    else placeChosen(panel->runModal());
+}
+
+// ---- dragging out ------------------------------------------------------------------------------------
+
+std::string GraphicViewPasteboard::dragFilesFolder() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    std::string base = cache && *cache ? cache : std::string(std::getenv("HOME") ? std::getenv("HOME") : "/tmp") + "/.cache";
+    return base + "/zorvdravel/drags";
+}
+
+void GraphicViewPasteboard::pruneDragFiles() {
+    std::error_code ec;
+    std::filesystem::remove_all(dragFilesFolder(), ec);
+}
+
+std::vector<std::pair<std::string, std::string>> GraphicViewPasteboard::dragData(
+    GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    std::vector<std::pair<std::string, std::string>> out;
+    if (graphics.empty()) return out;
+    ZDModel* model = view.graphModel();
+    const auto list = withLabelsInCanvasOrder(graphics, model);
+    view.pasteState().maybeUseLastMouseClickForPaste = false;
+    // The native list and the live-link data, as a copy writes them.
+    kit::Pasteboard& scratch = kit::Pasteboard::withUniqueName();
+    scratch.declareTypes({GraphicsPasteboardType}, nullptr);
+    std::optional<draw::Color> background = model ? model->backgroundColor() : std::nullopt;
+    PasteboardHelper::pasteboardHelper()->loadGraphics(list, model, background, 1.0, scratch);
+    for (const std::string& type : scratch.types())
+        if (auto data = scratch.dataForType(type)) out.emplace_back(type, std::move(*data));
+    scratch.releaseGlobally();
+    // Images for other programs: PNG, SVG, and the PNG as a file.
+    if (!imageRenderer()) return out;
+    RenderRequest png{list, model, 0, background, false, 1.0};
+    if (auto data = imageRenderer()(png)) {
+        static long counter = 0;
+        std::error_code ec;
+        std::filesystem::create_directories(dragFilesFolder(), ec);
+        const std::string path = dragFilesFolder() + "/Drawing-" + std::to_string(::getpid()) + "-" +
+                                 std::to_string(++counter) + ".png";
+        std::ofstream file(path, std::ios::binary);
+        if (file && file.write(data->data(), static_cast<std::streamsize>(data->size())))
+            out.emplace_back(kit::PasteboardTypeFileURL, "file://" + path + "\n");
+        out.emplace_back(kit::PasteboardTypePNG, std::move(*data));
+    }
+    RenderRequest svg{list, model, 11, background, false, 1.0};
+    if (auto data = imageRenderer()(svg)) out.emplace_back(kit::PasteboardTypeSVG, std::move(*data));
+    return out;
+}
+
+// ---- registration -----------------------------------------------------------------------------------
+
+void GraphicViewPasteboard::registerCommands() {
+    auto canCopy = [](GraphicView& view, const kit::UserInterfaceItem&) { return hasSelection(view); };
+    auto canChange = [](GraphicView& view, const kit::UserInterfaceItem&) {
+        return hasSelection(view) && !isReadOnly(view);
+    };
+    auto canPaste = [](GraphicView& view, const kit::UserInterfaceItem& item) {
+        if (!view.graphModel() || isReadOnly(view)) return false;
+        kit::Pasteboard& pb = kit::Pasteboard::general();
+        std::vector<std::string> types = {GraphicsPasteboardType, PreUTIGraphicType, ModelPasteboardType,
+                                          LayerPasteboardType, kit::PasteboardTypeFileURL, kit::PasteboardTypeSVG,
+                                          kit::PasteboardTypeString, kit::PasteboardTypeRTF, kit::PasteboardTypeHTML};
+        if (item.action() == kit::Selector("pasteAsPlainText:") || item.action() == kit::Selector("pasteAsOutline:"))
+            types = {kit::PasteboardTypeString, GraphicsPasteboardType, kit::PasteboardTypeFileURL};
+        for (const auto& t : imageTypes()) types.push_back(t);
+        return !pb.availableTypeFromArray(types).empty();
+    };
+    GraphicView::registerCommand("copy:", [](GraphicView& v, kit::Object*) { copy(v); }, canCopy);
+    GraphicView::registerCommand("cut:", [](GraphicView& v, kit::Object* s) { cut(v, s); }, canChange);
+    GraphicView::registerCommand("copyAsPDF:", [](GraphicView& v, kit::Object*) { copyAs(v, kit::PasteboardTypePDF); },
+                                 canCopy);
+    GraphicView::registerCommand("copyAsPNG:", [](GraphicView& v, kit::Object*) { copyAs(v, kit::PasteboardTypePNG); },
+                                 canCopy);
+    GraphicView::registerCommand("copyAsTIFF:",
+                                 [](GraphicView& v, kit::Object*) { copyAs(v, kit::PasteboardTypeTIFF); }, canCopy);
+    GraphicView::registerCommand("copyAsEPS:", [](GraphicView& v, kit::Object*) { copyAs(v, kit::PasteboardTypeEPS); },
+                                 canCopy);
+    GraphicView::registerCommand("copyAsSVG:", [](GraphicView& v, kit::Object*) { copyAs(v, kit::PasteboardTypeSVG); },
+                                 canCopy);
+    GraphicView::registerCommand("copyAsAppleScript:", [](GraphicView& v, kit::Object*) { copyAsAppleScript(v); },
+                                 canCopy);
+    GraphicView::registerCommand("paste:", [](GraphicView& v, kit::Object*) { paste(v, false, false); }, canPaste);
+    GraphicView::registerCommand("pasteInPlace:", [](GraphicView& v, kit::Object*) { paste(v, true, false); },
+                                 canPaste);
+    GraphicView::registerCommand("pasteAsOutline:", [](GraphicView& v, kit::Object*) { paste(v, true, true); },
+                                 canPaste);
+    GraphicView::registerCommand("pasteAsPlainText:", [](GraphicView& v, kit::Object*) { pasteAsPlainText(v); },
+                                 canPaste);
+    GraphicView::registerCommand("duplicate:", [](GraphicView& v, kit::Object*) { (void)duplicate(v); }, canChange);
+    GraphicView::registerCommand("placeImage:", [](GraphicView& v, kit::Object*) { placeImage(v); },
+                                 [](GraphicView& v, const kit::UserInterfaceItem&) {
+                                     return v.graphModel() && !v.isReadOnly();
+                                 });
+    installDropHandler();
+    GraphicView::setDragDataWriter(&dragData);
+    GraphicView::dragImageRenderer() = [](GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics)
+        -> std::shared_ptr<const draw::Image> {
+        if (!imageRenderer()) return nullptr;
+        RenderRequest png{graphics, view.graphModel(), 0, std::nullopt, false, view.pixelsPerPoint()};
+        auto data = imageRenderer()(png);
+        if (!data) return nullptr;
+        auto image = draw::Image::fromData(fnd::Bytes(data->begin(), data->end()));
+        return image ? *image : nullptr;
+    };
+    // The window sends these to its canvas view whatever has the focus.
+    for (const char* action : {"copyAsPNG:", "pasteInPlace:", "pasteAsOutline:", "pasteAsPlainText:"})
+        DravelWindowController::forwardAction(kit::Selector(action));
+}

@@ -1,0 +1,143 @@
+#pragma once
+// GraphicViewPasteboard: the canvas view's pasteboard commands (Copy, Cut,
+// Copy As, the four pastes and Duplicate) and the paste of what other
+// programs put on the clipboard: native graphics, canvases, layers, image
+// and SVG files, images, SVG markup and text. registerCommands() gives them
+// to every canvas view (the application calls it at start-up).
+//
+// Paste placement: the first paste after a copy in the same view lands one
+// cascade step (the grid spacing) from the copied graphics, every further
+// paste one more step from the last; content from elsewhere lands in place
+// when visible, else centred in the visible area; right after a click on the
+// canvas it is centred on the click; onto another layer than the one copied
+// from it lands exactly in place. Each paste is one undo step named "Paste".
+//
+// Images of copied graphics come from the renderer the application
+// installs (setImageRenderer); Copy declares PDF, PNG, TIFF and SVG and
+// renders them only when a reader asks.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "draw/Color.h"
+#include "draw/Geometry.h"
+
+class Graphic;
+class GraphicView;
+class ImageReference;
+class ZDLayer;
+class ZDModel;
+namespace draw {
+class AttributedString;
+}
+namespace kit {
+class Object;
+class Pasteboard;
+class PasteboardOwner;
+}
+
+namespace GraphicViewPasteboard {
+
+struct RenderRequest {
+    std::vector<std::shared_ptr<Graphic>> graphics;  // in the canvas's order
+    ZDModel* model = nullptr;
+    int exportType = 0;  // 0-4 bitmaps (PNG, JPEG, GIF, BMP, TIFF), 8 PDF, 9 EPS, 11 SVG
+    std::optional<draw::Color> backgroundColor;
+    bool drawBackground = false;
+    double scale = 1.0;  // pixels per point
+};
+// The data of the request, none when it cannot be made.
+using ImageRenderer = std::function<std::optional<std::string>(const RenderRequest& request)>;
+void setImageRenderer(ImageRenderer renderer);
+// The export type code of a pasteboard type (-1 for none).
+int exportTypeFromTypeIdentifier(const std::string& type);
+// Renders the left-out image types of a graphics pasteboard when asked.
+kit::PasteboardOwner* lazyImageOwner();
+
+// SVG markup to new graphics for a canvas (in the importer's order); the
+// application installs the SVG importer.
+using SVGImporter = std::function<std::vector<std::shared_ptr<Graphic>>(const std::string& data, ZDModel& model)>;
+void setSVGImporter(SVGImporter importer);
+
+// The commands, their forwarding from the window, and the drop handler.
+void registerCommands();
+
+// ---- dragging out
+// What a drag of graphics carries: the native list and live-link data, PNG
+// and SVG, and a file URL of the PNG in dragFilesFolder() (for programs that
+// take files only).
+std::vector<std::pair<std::string, std::string>> dragData(GraphicView& view,
+                                                          const std::vector<std::shared_ptr<Graphic>>& graphics);
+// $XDG_CACHE_HOME/zorvdravel/drags (emptied at launch: pruneDragFiles).
+std::string dragFilesFolder();
+void pruneDragFiles();
+
+// ---- drops on the canvas (GraphicViewDragDestination.cpp)
+void installDropHandler();
+// The modifier keys drops see instead of the current event's (tests).
+void setDropModifiersForTesting(std::optional<unsigned> modifiers);
+
+// ---- the commands
+// What the copy commands act on: the selection, in selection order.
+std::vector<std::shared_ptr<Graphic>> graphicsToCopy(GraphicView& view);
+// Writes graphics (with their line labels, in stacking order) with the
+// types: the native type's property list and live-link data at once, other
+// types rendered on request; without the native type each type is rendered
+// now, beside the live-link data.
+void copyGraphics(GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics,
+                  const std::vector<std::string>& types, double pixelsPerPoint, kit::Pasteboard& pasteboard);
+void copy(GraphicView& view);
+void copyAs(GraphicView& view, const std::string& type);
+void cut(GraphicView& view, kit::Object* sender);
+// Canvases, then layers, then graphics (placed as a paste).
+void paste(GraphicView& view, bool preserveLocation, bool breakupText);
+void pasteAsPlainText(GraphicView& view);
+// Insert > Image…: image and SVG files chosen in an open panel, placed as a paste ("Paste").
+void placeImage(GraphicView& view);
+// A file URL for a path, percent-escaped.
+std::string fileURLForPath(const std::string& path);
+// The placed graphics (none when nothing usable was on the pasteboard).
+std::vector<std::shared_ptr<Graphic>> pasteFromPasteboard(GraphicView& view, kit::Pasteboard& pasteboard,
+                                                         bool preserveStyle, bool preserveLocation, bool breakupText);
+// The copies, selected; the first of a row steps one grid spacing (back to
+// the left or top edge when that would leave the view), later ones by the
+// row's step, which moving the copies changes (graphicsDidMoveAfterDuplicate).
+std::vector<std::shared_ptr<Graphic>> duplicate(GraphicView& view);
+// Copies of the selection (with its line labels) where the originals are,
+// each in front of its original on its layer; they become the selection.
+std::vector<std::shared_ptr<Graphic>> duplicateInPlace(GraphicView& view);
+void graphicsDidMoveAfterDuplicate(GraphicView& view, draw::Point delta);
+void resetPasteCascade(GraphicView& view, kit::Pasteboard& pasteboard);
+
+// ---- Copy As AppleScript (GraphicViewScriptCopy.cpp)
+// A script that makes the graphics again in the front window's canvas, in
+// layer blocks when they lie on more than one layer, then their connections,
+// label places and jumps (graphic -k names the k-th last one made).
+std::string appleScriptForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
+// One graphic's (or layer's) make command at a location, each line indented by that many tabs.
+std::string appleScriptMakeCommand(const Graphic& graphic, const std::string& location, int indent);
+std::string appleScriptMakeCommand(const ZDLayer& layer, const std::string& location, int indent);
+void copyAsAppleScript(GraphicView& view);
+
+// ---- reading
+// New graphics (on no canvas) from the first usable content; problems met
+// (files that are no images, unreadable SVG) are added to problems.
+std::vector<std::shared_ptr<Graphic>> graphicsFromPasteboard(GraphicView& view, kit::Pasteboard& pasteboard,
+                                                            bool preserveStyle, bool breakupText,
+                                                            std::vector<std::string>* problems);
+// The problems of the last paste.
+std::vector<std::string>& lastProblems();
+std::shared_ptr<ImageReference> imageReferenceFromPasteboard(GraphicView& view, kit::Pasteboard& pasteboard);
+std::shared_ptr<Graphic> newGraphicWithImageReference(const std::shared_ptr<ImageReference>& reference);
+std::shared_ptr<Graphic> textGraphic(GraphicView& view, const std::string& text);
+// With styled text (the text's attributes kept), when given.
+std::shared_ptr<Graphic> textGraphic(GraphicView& view, const std::string& text, const draw::AttributedString* styled);
+std::string stripLeadingBulletAndWhitespace(const std::string& text);
+std::vector<std::shared_ptr<Graphic>> svgGraphicsFromData(GraphicView& view, const std::string& data);
+std::vector<std::shared_ptr<Graphic>> svgGraphics(GraphicView& view, const std::string& path);
+
+}  // namespace GraphicViewPasteboard

@@ -1,0 +1,169 @@
+// Copy As AppleScript: a script that makes the copied graphics again in the
+// front window's canvas, with their connections, label places and jumps.
+//
+// Each graphic's own make command is written here at its least (shapes with
+// their name, origin, size and text; lines with their points; groups as
+// their members then "assemble"; layers with their name); the scripting
+// support gives the full property records later.
+
+#include "helpers.subproj/GraphicViewPasteboard.h"
+
+#include <cmath>
+#include <cstdio>
+#include <unordered_map>
+
+#include "DravelShapes/Connection.h"
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/Link.h"
+#include "DravelShapes/Shape.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "canvas/GraphicView.h"
+#include "helpers.subproj/PasteboardHelper.h"
+#include "kit/Pasteboard.h"
+
+namespace {
+
+std::string tabs(int n) { return std::string(static_cast<std::size_t>(std::clamp(n, 0, 25)), '\t'); }
+
+std::string number(double v) {
+    if (!std::isfinite(v)) v = 0;
+    char buffer[64];
+    if (v == std::floor(v) && std::fabs(v) < 1e15) std::snprintf(buffer, sizeof buffer, "%.0f", v);
+    else std::snprintf(buffer, sizeof buffer, "%.4g", v);
+    return buffer;
+}
+
+std::string quoted(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string format(const char* pattern, unsigned long a, unsigned long b) {
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, pattern, a, b);
+    return buffer;
+}
+
+}  // namespace
+
+std::string GraphicViewPasteboard::appleScriptMakeCommand(const Graphic& graphic, const std::string& location,
+                                                          int indent) {
+    const std::string in = tabs(indent);
+    if (const auto* group = dynamic_cast<const Group*>(&graphic)) {
+        // Members back to front, each the last graphic when made.
+        std::string out;
+        const auto& members = group->graphics();
+        for (auto it = members.rbegin(); it != members.rend(); ++it) out += appleScriptMakeCommand(**it, "end of graphics", indent);
+        out += in + "assemble graphics -" + std::to_string(members.size()) + " through -1\r";
+        return out;
+    }
+    if (const auto* line = dynamic_cast<const LineGraphic*>(&graphic)) {
+        std::string points;
+        for (const auto& p : line->points()) points += std::string(points.empty() ? "" : ", ") + "{" + number(p.x) + ", " + number(p.y) + "}";
+        return in + "make new line at " + location + " with properties {point list:{" + points + "}}\r";
+    }
+    const draw::Rect b = graphic.geometricBounds();
+    std::string properties = "origin:{" + number(b.origin.x) + ", " + number(b.origin.y) + "}, size:{" +
+                             number(b.size.width) + ", " + number(b.size.height) + "}";
+    if (const auto* shaped = dynamic_cast<const ShapedGraphic*>(&graphic); shaped && shaped->shape())
+        properties = "name:" + quoted(shaped->shape()->shapeName()) + ", " + properties;
+    if (TextArea* text = graphic.textArea(); text && !text->string().empty())
+        properties += ", text:" + quoted(text->string());
+    return in + "make new shape at " + location + " with properties {" + properties + "}\r";
+}
+
+std::string GraphicViewPasteboard::appleScriptMakeCommand(const ZDLayer& layer, const std::string& location, int indent) {
+    return tabs(indent) + "make new layer at " + location + " with properties {name:" + quoted(layer.name()) + "}\r";
+}
+
+std::string GraphicViewPasteboard::appleScriptForGraphics(const std::vector<std::shared_ptr<Graphic>>& list) {
+    if (list.empty()) return {};
+    const std::string& bundle = PasteboardHelper::applicationBundleIdentifier();
+    std::string out = "tell application id \"" + bundle + "\"\r\ttell canvas of front window\r";
+    const unsigned long n = list.size();
+    if (list.front()->layer() == list.back()->layer()) {
+        for (const auto& g : list) out += appleScriptMakeCommand(*g, "end of graphics", 2);
+    } else {
+        const ZDLayer* block = nullptr;
+        bool open = false;
+        for (const auto& g : list) {
+            if (!open || g->layer() != block) {
+                if (open) out += "\t\tend tell\r";
+                block = g->layer();
+                out += "\t\ttell " + (block ? appleScriptMakeCommand(*block, "end of layers", 0)
+                                            : std::string("make new layer at end of layers\r"));
+                open = true;
+            }
+            out += appleScriptMakeCommand(*g, "end of graphics", 3);
+        }
+        out += "\t\tend tell\r";
+    }
+    std::unordered_map<const Graphic*, unsigned long> position;
+    for (unsigned long i = 0; i < n; ++i) position.emplace(list[i].get(), i);
+    auto indexOf = [&position](const Graphic* g) -> std::optional<unsigned long> {
+        auto it = g ? position.find(g) : position.end();
+        if (it == position.end()) return std::nullopt;
+        return it->second;
+    };
+    for (unsigned long i = 0; i < n; ++i) {
+        const Graphic& g = *list[i];
+        const unsigned long self = n - i;
+        if (const auto* line = dynamic_cast<const LineGraphic*>(&g); line && g.isConsideredALine()) {
+            if (line->tail())
+                if (auto t = indexOf(line->tail()->targetGraphic())) {
+                    out += format("\t\tset source of graphic -%lu to graphic -%lu\r", self, n - *t);
+                    if (line->tail()->targetInfo() != 0)
+                        out += format("\t\tset tail magnet of graphic -%lu to %lu\r", self,
+                                      static_cast<unsigned long>(line->tail()->targetInfo()));
+                }
+            if (line->head())
+                if (auto t = indexOf(line->head()->targetGraphic())) {
+                    out += format("\t\tset destination of graphic -%lu to graphic -%lu\r", self, n - *t);
+                    if (line->head()->targetInfo() != 0)
+                        out += format("\t\tset head magnet of graphic -%lu to %lu\r", self,
+                                      static_cast<unsigned long>(line->head()->targetInfo()));
+                }
+        }
+        if (g.link() && g.link()->documentJump())
+            if (ZDModel* target = g.link()->documentJump()->model())
+                out += format("\t\tset jump of graphic -%lu of it to canvas id %lu", self,
+                              static_cast<unsigned long>(target->uniqueID())) +
+                       " of document of front window of application id \"" + bundle + "\"\r";
+        if (const auto& label = g.labelConnection())
+            if (auto t = indexOf(label->targetGraphic())) {
+                out += format("\t\tset labelConnection of graphic -%lu to graphic -%lu\r", self, n - *t);
+                char buffer[128];
+                if (label->position() != 0.5) {
+                    std::snprintf(buffer, sizeof buffer, "\t\tset labelPosition of graphic -%lu to %f\r", self, label->position());
+                    out += buffer;
+                }
+                if (label->offset() != 0) {
+                    std::snprintf(buffer, sizeof buffer, "\t\tset labelOffset of graphic -%lu to %f\r", self, label->offset());
+                    out += buffer;
+                }
+                if (label->rotationType() == Connection::RotationParallel)
+                    out += format("\t\tset labelRotation of graphic -%lu to parallel\r", self, 0);
+                else if (label->rotationType() == Connection::RotationPerpendicular)
+                    out += format("\t\tset labelRotation of graphic -%lu to perpendicular\r", self, 0);
+            }
+    }
+    out += "\tend tell\rend tell\r";
+    return out;
+}
+
+void GraphicViewPasteboard::copyAsAppleScript(GraphicView& view) {
+    const auto list = graphicsToCopy(view);
+    if (list.empty()) return;
+    kit::Pasteboard& pb = kit::Pasteboard::general();
+    pb.declareTypes({kit::PasteboardTypeString}, nullptr);
+    pb.setString(appleScriptForGraphics(list));
+}

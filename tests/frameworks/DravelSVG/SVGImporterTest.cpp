@@ -1,0 +1,179 @@
+// The SVG importer on small drawings and on bad input.
+
+#include <gtest/gtest.h>
+
+#include "DravelSVG/SVGImporter.h"
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDModel.h"
+#include "foundation/RunLoop.h"
+
+namespace {
+
+std::string svg(const std::string& body, const std::string& attributes = "width='200' height='100'") {
+    return "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' " + attributes + ">" +
+           body + "</svg>";
+}
+
+void expectRect(const draw::Rect& r, const draw::Rect& e, const char* what) {
+    EXPECT_NEAR(r.origin.x, e.origin.x, 0.01) << what;
+    EXPECT_NEAR(r.origin.y, e.origin.y, 0.01) << what;
+    EXPECT_NEAR(r.size.width, e.size.width, 0.01) << what;
+    EXPECT_NEAR(r.size.height, e.size.height, 0.01) << what;
+}
+
+}  // namespace
+
+TEST(SVGImporter, ShapesLandWhereTheDrawingPutsThem) {
+    struct Case {
+        const char* what;
+        std::string body;
+        draw::Rect bounds;
+    };
+    const Case cases[] = {
+        {"rect", "<rect x='10' y='20' width='30' height='40'/>", {10, 20, 30, 40}},
+        {"rounded rect", "<rect x='0' y='0' width='30' height='20' rx='5'/>", {0, 0, 30, 20}},
+        {"circle", "<circle cx='50' cy='50' r='10'/>", {40, 40, 20, 20}},
+        {"ellipse", "<ellipse cx='50' cy='50' rx='20' ry='10'/>", {30, 40, 40, 20}},
+        {"polygon", "<polygon points='0,0 10,0 10,10'/>", {0, 0, 10, 10}},
+        {"path with relative commands", "<path d='M10 10 h20 v10 h-20 z'/>", {10, 10, 20, 10}},
+        {"path with curves", "<path d='M0,0 C0,10 10,10 10,0 S20,-10 20,0 Q25,5 30,0 T40,0'/>", {0, -7.5, 40, 15}},
+        {"path with an arc", "<path d='M0 10 A10 10 0 0 1 20 10'/>", {0, 0, 20, 10}},
+        {"translated", "<g transform='translate(100,5)'><rect width='10' height='10'/></g>", {100, 5, 10, 10}},
+        {"scaled", "<rect transform='scale(2)' x='1' y='1' width='10' height='10'/>", {2, 2, 20, 20}},
+        {"matrix", "<rect transform='matrix(1 0 0 1 7 8)' width='1' height='1'/>", {7, 8, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SVGImporter importer;
+        ASSERT_TRUE(importer.importData(svg(c.body))) << c.what;
+        ASSERT_EQ(importer.importedGraphics().size(), 1u) << c.what;
+        expectRect(importer.importedGraphics()[0]->frame(), c.bounds, c.what);
+    }
+}
+
+TEST(SVGImporter, TheViewBoxScalesTheDrawing) {
+    SVGImporter importer;
+    ASSERT_TRUE(importer.importData(svg("<rect x='10' y='10' width='10' height='10'/>",
+                                        "width='200' height='200' viewBox='0 0 100 100'")));
+    expectRect(importer.importedGraphics()[0]->frame(), {20, 20, 20, 20}, "viewBox");
+}
+
+TEST(SVGImporter, FillsStrokesAndStylesBecomeTheModelsStyles) {
+    SVGImporter importer;
+    ASSERT_TRUE(importer.importData(
+        svg("<defs><linearGradient id='g'><stop offset='0' stop-color='#ff0000'/><stop offset='1' "
+            "stop-color='blue'/></linearGradient></defs>"
+            "<rect width='10' height='10' fill='#00ff00' stroke='none'/>"
+            "<rect width='10' height='10' style='fill:none;stroke:rgb(0,0,255);stroke-width:3'/>"
+            "<rect width='10' height='10' fill='url(#g)'/>")));
+    const auto& g = importer.importedGraphics();
+    ASSERT_EQ(g.size(), 3u);
+    EXPECT_TRUE(g[0]->fillStyle()->draws());
+    EXPECT_NEAR(g[0]->fillStyle()->color().green(), 1.0, 1e-6);
+    EXPECT_FALSE(g[0]->strokeStyle()->draws());
+    EXPECT_FALSE(g[1]->fillStyle()->draws());
+    EXPECT_TRUE(g[1]->strokeStyle()->draws());
+    EXPECT_EQ(g[1]->strokeStyle()->lineWidth(), 3);
+    EXPECT_NEAR(g[1]->strokeStyle()->color().blue(), 1.0, 1e-6);
+    EXPECT_EQ(g[2]->fillStyle()->fillType(), FillStyleElement::LinearGradient);
+    EXPECT_NEAR(g[2]->fillStyle()->color().red(), 1.0, 1e-6);
+    EXPECT_NEAR(g[2]->fillStyle()->gradientColor().blue(), 1.0, 1e-6);
+}
+
+TEST(SVGImporter, GroupsLinesTextAndUse) {
+    SVGImporter importer;
+    ASSERT_TRUE(importer.importData(
+        svg("<g><rect id='r' width='5' height='5'/><circle cx='20' cy='20' r='5'/></g>"
+            "<line x1='0' y1='0' x2='50' y2='0' stroke='black'/>"
+            "<text x='10' y='80' font-size='20'>Hello</text>"
+            "<use xlink:href='#r' x='100' y='0'/>")));
+    const auto& g = importer.importedGraphics();
+    ASSERT_EQ(g.size(), 4u);
+    EXPECT_NE(dynamic_cast<Group*>(g[0].get()), nullptr);
+    EXPECT_NE(dynamic_cast<LineGraphic*>(g[1].get()), nullptr);
+    ASSERT_TRUE(g[2]->textArea());
+    EXPECT_EQ(g[2]->textArea()->string(), "Hello");
+    expectRect(g[3]->frame(), {100, 0, 5, 5}, "use");
+}
+
+TEST(SVGImporter, WhatCannotBeMappedIsReported) {
+    SVGImporter importer;
+    ASSERT_TRUE(importer.importData(svg("<rect width='5' height='5'/><filter id='f'/><image width='5' height='5'/>")));
+    EXPECT_EQ(importer.importedGraphics().size(), 1u);
+    EXPECT_EQ(importer.problems().size(), 2u);
+}
+
+TEST(SVGImporter, BadInputMakesNothingAndSaysWhy) {
+    struct Case {
+        const char* what;
+        std::string data;
+    };
+    std::string deep;
+    for (int i = 0; i < 200; ++i) deep += "<g>";
+    deep += "<rect width='1' height='1'/>";
+    for (int i = 0; i < 200; ++i) deep += "</g>";
+    const Case cases[] = {
+        {"empty", ""},
+        {"not XML", "this is not a drawing"},
+        {"broken XML", "<svg xmlns='http://www.w3.org/2000/svg'><rect width='1'"},
+        {"not SVG", "<html><body/></html>"},
+        {"empty drawing", svg("")},
+        {"entity bomb", "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY a 'aaaaaaaaaa'><!ENTITY b '&a;&a;&a;&a;&a;&a;"
+                        "&a;&a;&a;&a;'><!ENTITY c '&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;'>]><svg><text>&c;</text></svg>"},
+        {"external entity", "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY x SYSTEM 'file:///etc/passwd'>]>"
+                            "<svg xmlns='http://www.w3.org/2000/svg'><text>&x;</text></svg>"},
+        {"bad numbers", svg("<rect x='nan' y='1e999' width='-5' height='abc'/><circle r='-1'/>"
+                            "<path d='M 1 1 L'/><polygon points='1'/>")},
+        {"bad transform", svg("<rect transform='rotate(' width='1' height='1'/>")},
+        {"use loop", svg("<g id='a'><use xlink:href='#a'/></g>")},
+    };
+    for (const Case& c : cases) {
+        SVGImporter importer;
+        const bool made = importer.importData(c.data);
+        if (std::string(c.what) == "entity bomb") {
+            // Entities are not expanded: at most the literal text.
+            for (const auto& g : importer.importedGraphics())
+                if (g->textArea()) {
+                    EXPECT_LT(g->textArea()->string().size(), 2000u) << c.what;
+                }
+            continue;
+        }
+        if (std::string(c.what) == "external entity") {
+            for (const auto& g : importer.importedGraphics())
+                if (g->textArea()) {
+                    EXPECT_EQ(g->textArea()->string().find("root:"), std::string::npos) << c.what;
+                }
+            continue;
+        }
+        if (std::string(c.what) == "deep" || std::string(c.what) == "use loop") {
+            EXPECT_FALSE(importer.problems().empty()) << c.what;
+            continue;
+        }
+        EXPECT_FALSE(made && std::string(c.what) != "bad numbers") << c.what;
+        EXPECT_FALSE(importer.problems().empty()) << c.what;
+    }
+    SVGImporter deepImporter;
+    deepImporter.importData(svg(deep));
+    EXPECT_FALSE(deepImporter.problems().empty());
+}
+
+TEST(SVGImporter, ParsingOnAWorkerBuildsOnTheMainLoop) {
+    auto importer = std::make_shared<SVGImporter>();
+    bool done = false;
+    importer->parseSVGData(svg("<rect width='10' height='10'/>"), [&done] { done = true; });
+    // Bounded: the worker posts within a few seconds at most.
+    const bool finished = fnd::RunLoop::main().runUntil([&done] { return done; }, fnd::DefaultRunLoopMode, 10.0);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(importer->importedGraphics().size(), 1u);
+}
+
+TEST(SVGImporter, TextStaysOnOneLine) {
+    SVGImporter importer;
+    ASSERT_TRUE(importer.importData(svg("<text x='10' y='40' font-size='20'>A rather long line of words</text>")));
+    const draw::Rect b = importer.importedGraphics()[0]->geometricBounds();
+    EXPECT_GT(b.size.width, 4 * b.size.height);
+    EXPECT_LT(b.size.height, 40);
+}

@@ -1,0 +1,361 @@
+// Drops on the canvas view: the operation offered by content, place and
+// modifier keys, and each drop with its undo name.
+
+#include "tests/control.subproj/ControlTestSupport.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include "DravelShapes/ImageFill.h"
+#include "DravelShapes/Link.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphicView.h"
+#include "draw/ImageEncoders.h"
+#include "draw/Targets.h"
+#include "foundation/Files.h"
+#include "foundation/UndoManager.h"
+#include "helpers.subproj/GraphicViewPasteboard.h"
+#include "helpers.subproj/PasteboardHelper.h"
+#include "kit/DraggingSession.h"
+#include "kit/Event.h"
+#include "kit/Pasteboard.h"
+#include "kit/Window.h"
+
+namespace {
+
+using controltest::ControlTest;
+namespace gvp = GraphicViewPasteboard;
+
+std::string pngBytes(double w, double h) {
+    draw::BitmapOptions options;
+    options.background = draw::Color::calibratedRGB(0.9, 0.1, 0.1, 1);
+    auto bitmap = draw::BitmapTarget::create({w, h}, options);
+    auto bytes = draw::encodeImage((*bitmap)->pixels(), draw::ImageFormat::PNG);
+    return std::string(bytes->begin(), bytes->end());
+}
+
+class CanvasDropTest : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        gvp::registerCommands();
+        wc = open();
+        view = wc->graphicView();
+        ASSERT_NE(view, nullptr);
+        wc->window()->makeKeyAndOrderFront();
+        canvas = view->graphModel();
+        um = view->undoManager();
+        um->setGroupsByEvent(false);
+        box = controltest::addBox(canvas, 100, 100);  // 50 x 40
+    }
+    void TearDown() override {
+        gvp::setDropModifiersForTesting(std::nullopt);
+        for (const auto& f : files) std::remove(f.c_str());
+        if (pb) pb->releaseGlobally();
+        if (wc && wc->window()) wc->window()->orderOut();
+        ControlTest::TearDown();
+    }
+    kit::Pasteboard& drag(const std::vector<std::string>& types) {
+        if (pb) pb->releaseGlobally();
+        pb = &kit::Pasteboard::withUniqueName();
+        pb->declareTypes(types, nullptr);
+        return *pb;
+    }
+    draw::Point inWindow(draw::Point canvasPoint) const { return view->convertPointToView(canvasPoint, nullptr); }
+    kit::DragOperation over(draw::Point at) {
+        return kit::testing::simulateDragOver(*wc->window(), inWindow(at), *pb, kit::DragOperationEvery);
+    }
+    kit::DragOperation drop(draw::Point at) {
+        um->beginUndoGrouping();
+        auto op = kit::testing::simulateDrop(*wc->window(), inWindow(at), *pb, kit::DragOperationEvery);
+        um->endUndoGrouping();
+        return op;
+    }
+    std::string file(const std::string& name, const std::string& bytes) {
+        const std::string path = ::testing::TempDir() + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        files.push_back(path);
+        return "file://" + path;
+    }
+    std::shared_ptr<Graphic> selectedOne() const {
+        auto& s = view->selection()->orderedSelectedGraphics();
+        return s.size() == 1 ? s.front() : nullptr;
+    }
+
+    DravelWindowController* wc = nullptr;
+    GraphicView* view = nullptr;
+    ZDModel* canvas = nullptr;
+    fnd::UndoManager* um = nullptr;
+    std::shared_ptr<Graphic> box;
+    kit::Pasteboard* pb = nullptr;
+    std::vector<std::string> files;
+};
+
+TEST_F(CanvasDropTest, TheOperationFollowsContentPlaceAndModifiers) {
+    const draw::Point onBox{120, 120}, empty{400, 300};
+    const unsigned linkKeys = kit::EventModifierFlags::Control | kit::EventModifierFlags::Shift;
+    struct Case {
+        const char* what;
+        std::function<void(kit::Pasteboard&)> fill;
+        std::vector<std::string> types;
+        draw::Point at;
+        unsigned modifiers;
+        kit::DragOperation expected;
+    };
+    const std::string png = file("drop-op.png", pngBytes(4, 4));
+    const std::string doc = file("drop-op.odt", "words");
+    const std::string svg = file("drop-op.svg", "<svg/>");
+    auto color = [](kit::Pasteboard& p) { p.setColorComponents({1, 0, 0, 1}); };
+    auto url = [](kit::Pasteboard& p) { p.setURLs({"https://example.com/a"}, kit::PasteboardTypeURL); };
+    auto fileOf = [](std::string u) { return [u](kit::Pasteboard& p) { p.setURLs({u}, kit::PasteboardTypeFileURL); }; };
+    auto text = [](kit::Pasteboard& p) { p.setString("words"); };
+    const Case cases[] = {
+        {"colour on a shape", color, {kit::PasteboardTypeColor}, onBox, 0, kit::DragOperationCopy},
+        {"colour on empty canvas", color, {kit::PasteboardTypeColor}, empty, 0, kit::DragOperationNone},
+        {"URL on a shape", url, {kit::PasteboardTypeURL}, onBox, 0, kit::DragOperationLink},
+        {"URL on empty canvas", url, {kit::PasteboardTypeURL}, empty, 0, kit::DragOperationCopy},
+        {"image file", fileOf(png), {kit::PasteboardTypeFileURL}, empty, 0, kit::DragOperationCopy},
+        {"image file, link keys", fileOf(png), {kit::PasteboardTypeFileURL}, empty, linkKeys, kit::DragOperationLink},
+        {"other file on a shape", fileOf(doc), {kit::PasteboardTypeFileURL}, onBox, 0, kit::DragOperationLink},
+        {"other file on empty canvas", fileOf(doc), {kit::PasteboardTypeFileURL}, empty, 0, kit::DragOperationNone},
+        {"SVG file", fileOf(svg), {kit::PasteboardTypeFileURL}, empty, 0, kit::DragOperationCopy},
+        {"text", text, {kit::PasteboardTypeString}, empty, 0, kit::DragOperationCopy},
+    };
+    for (const Case& c : cases) {
+        kit::Pasteboard& p = drag(c.types);
+        c.fill(p);
+        gvp::setDropModifiersForTesting(c.modifiers);
+        EXPECT_EQ(over(c.at), c.expected) << c.what;
+    }
+}
+
+TEST_F(CanvasDropTest, AReadOnlyDocumentTakesNothing) {
+    wc->window()->orderOut();
+    wc = open(1, {}, true);
+    view = wc->graphicView();
+    wc->window()->makeKeyAndOrderFront();
+    drag({kit::PasteboardTypeString}).setString("words");
+    EXPECT_EQ(over({50, 50}), kit::DragOperationNone);
+}
+
+TEST_F(CanvasDropTest, AColourOnAShapeFillsItAndOnEmptyCanvasChangesNothing) {
+    drag({kit::PasteboardTypeColor}).setColorComponents({0, 0, 1, 1});
+    drop({400, 300});
+    EXPECT_FALSE(um->canUndo() && um->undoActionName() == "Set Color");
+    drop({120, 120});
+    ASSERT_TRUE(box->fillStyle());
+    EXPECT_TRUE(box->fillStyle()->draws());
+    EXPECT_NEAR(box->fillStyle()->color().blue(), 1.0, 1e-6);
+    EXPECT_EQ(um->undoActionName(), "Set Color");
+    EXPECT_EQ(view->dropTargetGraphic(), nullptr);  // feedback ended
+}
+
+TEST_F(CanvasDropTest, AnImageFileBecomesAnImageAtTheDropAndThreeCascade) {
+    drag({kit::PasteboardTypeFileURL}).setURLs({file("drop-one.png", pngBytes(20, 10))}, kit::PasteboardTypeFileURL);
+    drop({300, 200});
+    auto g = selectedOne();
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(g->imageFill());
+    EXPECT_EQ(g->geometricBounds(), (draw::Rect{300, 200, 20, 10}));
+    EXPECT_EQ(um->undoActionName(), "Dropped Image");
+
+    drag({kit::PasteboardTypeFileURL})
+        .setURLs({file("drop-a.png", pngBytes(8, 8)), file("drop-b.png", pngBytes(8, 8)),
+                  file("drop-c.png", pngBytes(8, 8))},
+                 kit::PasteboardTypeFileURL);
+    drop({300, 200});
+    auto& three = view->selection()->orderedSelectedGraphics();
+    ASSERT_EQ(three.size(), 3u);
+    const double s = canvas->gridInfo().gridSpacing;
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(three[i]->geometricBounds().origin, (draw::Point{300 + s * i, 200 + s * i})) << i;
+    EXPECT_EQ(um->undoActionName(), "Dropped Images");
+    um->undo();
+    EXPECT_EQ(canvas->graphics().size(), 2u);
+}
+
+TEST_F(CanvasDropTest, AnImageFileOnAShapeBecomesItsImage) {
+    drag({kit::PasteboardTypeFileURL}).setURLs({file("drop-on.png", pngBytes(6, 6))}, kit::PasteboardTypeFileURL);
+    drop({120, 120});
+    EXPECT_EQ(canvas->graphics().size(), 1u);
+    ASSERT_TRUE(box->imageFill());
+    EXPECT_EQ(um->undoActionName(), "Dropped Image");
+}
+
+TEST_F(CanvasDropTest, ANonImageFileOnEmptyCanvasAddsNothingAndSaysSo) {
+    drag({kit::PasteboardTypeFileURL}).setURLs({file("drop-junk.png", "no image")}, kit::PasteboardTypeFileURL);
+    drop({400, 300});
+    EXPECT_EQ(canvas->graphics().size(), 1u);
+    EXPECT_EQ(gvp::lastProblems().size(), 1u);
+}
+
+TEST_F(CanvasDropTest, URLsBecomeLinkedTextOrLinkTheShape) {
+    drag({kit::PasteboardTypeURL}).setURLs({"https://example.com/docs/page"}, kit::PasteboardTypeURL);
+    drop({300, 250});
+    auto text = selectedOne();
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(text->textArea());
+    EXPECT_EQ(text->textArea()->string(), "/docs/page");
+    ASSERT_TRUE(text->link());
+    EXPECT_EQ(text->geometricBounds().origin, (draw::Point{300, 250}));
+    EXPECT_EQ(um->undoActionName(), "Dropped Link");
+
+    drag({kit::PasteboardTypeURLWithTitle}).setString("https://example.com/\rExample", kit::PasteboardTypeURLWithTitle);
+    drop({300, 350});
+    ASSERT_EQ(canvas->graphics().size(), 3u);
+    EXPECT_EQ(selectedOne()->textArea()->string(), "Example");
+
+    drag({kit::PasteboardTypeURL}).setURLs({"https://example.com/x"}, kit::PasteboardTypeURL);
+    drop({120, 120});
+    EXPECT_TRUE(box->link());
+}
+
+TEST_F(CanvasDropTest, TextBecomesOneTextGraphicCentredOnTheDrop) {
+    drag({kit::PasteboardTypeString}).setString("Dropped words");
+    drop({300, 300});
+    auto g = selectedOne();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->textArea()->string(), "Dropped words");
+    const draw::Rect b = g->geometricBounds();
+    EXPECT_NEAR(b.origin.x + b.size.width / 2, 300, 1.0);
+    EXPECT_NEAR(b.origin.y + b.size.height / 2, 300, 1.0);
+    EXPECT_EQ(um->undoActionName(), "Dropped Text");
+}
+
+TEST_F(CanvasDropTest, AnImageBecomesAnImageGraphic) {
+    drag({kit::PasteboardTypePNG}).setData(pngBytes(10, 10), kit::PasteboardTypePNG);
+    drop({300, 300});
+    auto g = selectedOne();
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(g->imageFill());
+    EXPECT_EQ(um->undoActionName(), "Dropped Image");
+}
+
+TEST_F(CanvasDropTest, GraphicsFromElsewhereLandCentredOnTheDrop) {
+    ZDPortfolio other;
+    auto from = other.addModelWithUndoManager(nullptr);
+    auto g = ShapedGraphic::graphicWithShapeName("Circle", {0, 0, 40, 20});
+    from->addGraphic(g, nullptr);
+    kit::Pasteboard& p = drag({GraphicsPasteboardType});
+    PasteboardHelper::pasteboardHelper()->loadGraphics({g}, std::nullopt, 1.0, p);
+    drop({300, 300});
+    auto dropped = selectedOne();
+    ASSERT_NE(dropped, nullptr);
+    EXPECT_NE(dropped, g);
+    const draw::Rect b = dropped->geometricBounds();
+    EXPECT_EQ(b.size, (draw::Size{40, 20}));
+    EXPECT_NEAR(b.origin.x + 20, 300, 1.0);
+    EXPECT_NEAR(b.origin.y + 10, 300, 1.0);
+    EXPECT_EQ(um->undoActionName(), "Dropped Graphic");
+    um->undo();
+    EXPECT_EQ(canvas->graphics().size(), 1u);
+}
+
+TEST_F(CanvasDropTest, DuplicatingInPlaceCopiesOntoTheOriginalsLayers) {
+    view->selection()->clearAndSelectGraphic(box);
+    auto copies = gvp::duplicateInPlace(*view);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0]->layer(), box->layer());
+    EXPECT_EQ(copies[0]->geometricBounds(), box->geometricBounds());
+    EXPECT_EQ(selectedOne(), copies[0]);
+}
+
+}  // namespace
+
+namespace {
+
+class DragOutTest : public CanvasDropTest {};
+
+TEST_F(DragOutTest, TheSelectionLeavesWithItsListImagesAndAFileAndComesBackAsCopies) {
+    gvp::setImageRenderer([](const gvp::RenderRequest& r) -> std::optional<std::string> {
+        if (r.exportType == 0) return pngBytes(50, 40);
+        if (r.exportType == 11) return std::string("<svg xmlns='http://www.w3.org/2000/svg'/>");
+        return std::nullopt;
+    });
+    EXPECT_FALSE(view->beginDraggingSelection(
+        kit::Event::mouse(kit::EventType::LeftMouseDragged, inWindow({120, 120}), wc->window())));
+    view->selection()->clearAndSelectGraphic(box);
+    ASSERT_TRUE(view->beginDraggingSelection(
+        kit::Event::mouse(kit::EventType::LeftMouseDragged, inWindow({120, 120}), wc->window())));
+    ASSERT_NE(kit::currentDraggingSession(), nullptr);
+    kit::Pasteboard& dragged = kit::currentDraggingSession()->draggingPasteboard();
+    for (const char* t : {GraphicsPasteboardType, kit::PasteboardTypePNG, kit::PasteboardTypeSVG,
+                          kit::PasteboardTypeFileURL})
+        EXPECT_FALSE(dragged.availableTypeFromArray({t}).empty()) << t;
+    const auto files = dragged.URLsForType(kit::PasteboardTypeFileURL);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].rfind("file://" + gvp::dragFilesFolder(), 0), 0u);
+    EXPECT_TRUE(std::ifstream(fnd::pathOfFileURL(files[0])).good());
+    EXPECT_EQ(view->draggingGraphics().size(), 1u);
+
+    // Back into its own view: a copy at the drop place, the original stays.
+    um->beginUndoGrouping();
+    kit::testing::simulateDrop(*wc->window(), inWindow({300, 300}), dragged, kit::DragOperationCopy);
+    um->endUndoGrouping();
+    EXPECT_EQ(canvas->graphics().size(), 2u);
+    EXPECT_EQ(box->geometricBounds().origin, (draw::Point{100, 100}));
+    auto copy = selectedOne();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, box);
+    EXPECT_NEAR(copy->geometricBounds().origin.x + 25, 300, 1.0);
+    EXPECT_EQ(um->undoActionName(), "Dropped Graphic");
+    EXPECT_TRUE(view->draggingGraphics().empty());
+    gvp::pruneDragFiles();
+    EXPECT_FALSE(std::ifstream(fnd::pathOfFileURL(files[0])).good());
+    gvp::setImageRenderer({});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CanvasDropTest, WithShiftDroppedGraphicsMoveAlongOneAxisFromTheSelection) {
+    ZDPortfolio other;
+    auto from = other.addModelWithUndoManager(nullptr);
+    auto g = ShapedGraphic::graphicWithShapeName("Circle", {0, 0, 40, 20});
+    from->addGraphic(g, nullptr);
+    view->selection()->clearAndSelectGraphic(box);  // at (100, 100)
+    gvp::setDropModifiersForTesting(kit::EventModifierFlags::Shift);
+    struct Case {
+        draw::Point at;
+        draw::Point origin;
+    };
+    for (const Case& c : {Case{{400, 130}, {380, 100}}, Case{{110, 400}, {100, 390}}}) {
+        kit::Pasteboard& p = drag({GraphicsPasteboardType});
+        PasteboardHelper::pasteboardHelper()->loadGraphics({g}, std::nullopt, 1.0, p);
+        view->selection()->clearAndSelectGraphic(box);
+        drop(c.at);
+        auto dropped = selectedOne();
+        ASSERT_NE(dropped, nullptr);
+        EXPECT_EQ(dropped->geometricBounds().origin, c.origin) << c.at.x;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CanvasDropTest, AStyleOnAShapeStylesItAndOnEmptyCanvasIsRefused) {
+    auto styleSource = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
+    styleSource->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0, 1, 0, 1)), nullptr);
+    StyleDictionary style;
+    addStyle(styleSource->fillStyle(), style);
+    kit::Pasteboard& p = drag({GraphicStyleType});
+    p.setPropertyList(styleDictionaryPropertyList(style), GraphicStyleType, true);
+    EXPECT_EQ(over({400, 300}), kit::DragOperationNone);
+    EXPECT_EQ(over({120, 120}), kit::DragOperationCopy);
+    drop({120, 120});
+    const double redBefore = 1.0;  // a new box is filled white
+    EXPECT_NEAR(box->fillStyle()->color().red(), 0.0, 1e-6);
+    EXPECT_EQ(um->undoActionName(), "Set Style");
+    um->undo();
+    EXPECT_NEAR(box->fillStyle()->color().red(), redBefore, 1e-6);
+
+    drag({GraphicStyleType}).setData("not a list", GraphicStyleType);
+    drop({120, 120});
+    EXPECT_EQ(gvp::lastProblems().size(), 1u);
+}
+
+}  // namespace

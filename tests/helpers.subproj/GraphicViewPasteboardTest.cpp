@@ -1,0 +1,574 @@
+// The canvas view's pasteboard commands: copy and paste with the cascade,
+// paste in place, duplicate rows, cut, pastes between documents, canvases
+// and layers first, and the paste of images, files and text.
+
+#include "tests/control.subproj/ControlTestSupport.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include "DravelShapes/ImageFill.h"
+#include "DravelShapes/ImageReference.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphicView.h"
+#include "draw/ImageEncoders.h"
+#include "draw/Targets.h"
+#include "foundation/Files.h"
+#include "foundation/UndoManager.h"
+#include "helpers.subproj/GraphicViewPasteboard.h"
+#include "helpers.subproj/PasteboardHelper.h"
+#include "kit/LiveLink.h"
+#include "kit/Pasteboard.h"
+#include "kit/Window.h"
+
+namespace {
+
+using controltest::ControlTest;
+namespace gvp = GraphicViewPasteboard;
+
+std::string pngBytes(double w, double h) {
+    draw::BitmapOptions options;
+    options.background = draw::Color::calibratedRGB(0.2, 0.6, 0.9, 1);
+    auto bitmap = draw::BitmapTarget::create({w, h}, options);
+    auto bytes = draw::encodeImage((*bitmap)->pixels(), draw::ImageFormat::PNG);
+    return std::string(bytes->begin(), bytes->end());
+}
+
+class PasteboardCommandsTest : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        gvp::registerCommands();
+        wc = open();
+        view = wc->graphicView();
+        ASSERT_NE(view, nullptr);
+        wc->window()->makeKeyAndOrderFront();
+        canvas = view->graphModel();
+        ASSERT_NE(canvas, nullptr);
+        um = view->undoManager();
+        ASSERT_NE(um, nullptr);
+        um->setGroupsByEvent(false);
+        kit::Pasteboard::general().clearContents();
+    }
+    void TearDown() override {
+        if (wc && wc->window()) wc->window()->orderOut();
+        ControlTest::TearDown();
+    }
+    // Performs an action on the canvas view as one undo group.
+    void perform(const char* action, GraphicView* on = nullptr) {
+        GraphicView* v = on ? on : view;
+        fnd::UndoManager* u = v->undoManager();
+        u->beginUndoGrouping();
+        EXPECT_TRUE(v->tryToPerform(kit::Selector(action), nullptr)) << action;
+        u->endUndoGrouping();
+    }
+    std::shared_ptr<Graphic> selectedOne() const {
+        auto& s = view->selection()->orderedSelectedGraphics();
+        return s.size() == 1 ? s.front() : nullptr;
+    }
+
+    DravelWindowController* wc = nullptr;
+    GraphicView* view = nullptr;
+    ZDModel* canvas = nullptr;
+    fnd::UndoManager* um = nullptr;
+};
+
+TEST_F(PasteboardCommandsTest, ThreePastesCascadeByTheGridSpacingEachOneUndoStep) {
+    auto box = controltest::addBox(canvas, 100, 100);
+    view->selection()->clearAndSelectGraphic(box);
+    perform("copy:");
+    const double s = canvas->gridInfo().gridSpacing;
+    for (int i = 1; i <= 3; ++i) {
+        perform("paste:");
+        auto pasted = selectedOne();
+        ASSERT_NE(pasted, nullptr) << i;
+        EXPECT_NE(pasted, box);
+        EXPECT_EQ(pasted->geometricBounds().origin, (draw::Point{100 + i * s, 100 + i * s})) << i;
+        EXPECT_FALSE(pasted->isLocked());
+        EXPECT_NE(pasted->uniqueID(), box->uniqueID());
+        EXPECT_EQ(um->undoActionName(), "Paste");
+    }
+    EXPECT_EQ(canvas->graphics().size(), 4u);
+    um->undo();
+    EXPECT_EQ(canvas->graphics().size(), 3u);
+}
+
+TEST_F(PasteboardCommandsTest, CopyPutsTheGraphicsAndLiveLinkAtOnceAndImagesOnlyWhenAsked) {
+    int renders = 0;
+    gvp::setImageRenderer([&renders](const gvp::RenderRequest& r) -> std::optional<std::string> {
+        ++renders;
+        return "rendered:" + std::to_string(r.exportType) + ":" + std::to_string(r.graphics.size());
+    });
+    auto box = controltest::addBox(canvas, 10, 10);
+    view->selection()->clearAndSelectGraphic(box);
+    perform("copy:");
+    kit::Pasteboard& pb = kit::Pasteboard::general();
+    auto types = pb.types();
+    for (const char* t : {GraphicsPasteboardType, kit::LiveLinkPasteboardType, kit::PasteboardTypePDF,
+                          kit::PasteboardTypePNG, kit::PasteboardTypeTIFF, kit::PasteboardTypeSVG})
+        EXPECT_NE(std::find(types.begin(), types.end(), t), types.end()) << t;
+    EXPECT_EQ(renders, 0);
+    EXPECT_EQ(pb.dataForType(kit::PasteboardTypePNG), std::optional<std::string>("rendered:0:1"));
+    EXPECT_EQ(pb.dataForType(kit::PasteboardTypeSVG), std::optional<std::string>("rendered:11:1"));
+    EXPECT_EQ(renders, 2);
+    (void)pb.dataForType(kit::PasteboardTypePNG);
+    EXPECT_EQ(renders, 2);  // kept
+    gvp::setImageRenderer({});
+}
+
+TEST_F(PasteboardCommandsTest, CopyAsRendersTheOneTypeNowAndSVGIsAlsoText) {
+    std::vector<gvp::RenderRequest> seen;
+    gvp::setImageRenderer([&seen](const gvp::RenderRequest& r) -> std::optional<std::string> {
+        seen.push_back(r);
+        return r.exportType == 11 ? std::string("<svg></svg>") : std::string("bytes");
+    });
+    canvas->setBackgroundColor(draw::Color::calibratedRGB(1, 1, 0, 1), nullptr);
+    view->selection()->clearAndSelectGraphic(controltest::addBox(canvas, 10, 10));
+    struct Case {
+        const char* action;
+        const char* type;
+        int exportType;
+        bool background;
+    };
+    for (const Case& c : {Case{"copyAsPNG:", kit::PasteboardTypePNG, 0, false},
+                          Case{"copyAsTIFF:", kit::PasteboardTypeTIFF, 4, true},
+                          Case{"copyAsPDF:", kit::PasteboardTypePDF, 8, false},
+                          Case{"copyAsEPS:", kit::PasteboardTypeEPS, 9, false},
+                          Case{"copyAsSVG:", kit::PasteboardTypeSVG, 11, false}}) {
+        seen.clear();
+        perform(c.action);
+        ASSERT_EQ(seen.size(), 1u) << c.action;
+        EXPECT_EQ(seen[0].exportType, c.exportType) << c.action;
+        EXPECT_EQ(seen[0].drawBackground, c.background) << c.action;
+        kit::Pasteboard& pb = kit::Pasteboard::general();
+        EXPECT_TRUE(pb.dataForType(c.type)) << c.action;
+        EXPECT_TRUE(pb.availableTypeFromArray({GraphicsPasteboardType}).empty()) << c.action;
+        EXPECT_FALSE(pb.availableTypeFromArray({kit::LiveLinkPasteboardType}).empty()) << c.action;
+    }
+    EXPECT_EQ(kit::Pasteboard::general().stringForType(), std::optional<std::string>("<svg></svg>"));
+    gvp::setImageRenderer({});
+}
+
+TEST_F(PasteboardCommandsTest, NothingSelectedLeavesThePasteboardAlone) {
+    kit::Pasteboard& pb = kit::Pasteboard::general();
+    pb.declareTypes({kit::PasteboardTypeString}, nullptr);
+    pb.setString("kept");
+    const long count = pb.changeCount();
+    view->tryToPerform(kit::Selector("copy:"), nullptr);
+    view->tryToPerform(kit::Selector("copyAsPNG:"), nullptr);
+    EXPECT_EQ(pb.changeCount(), count);
+    EXPECT_EQ(pb.stringForType(), std::optional<std::string>("kept"));
+}
+
+TEST_F(PasteboardCommandsTest, PasteOnAnotherLayerLandsInPlaceThenCascades) {
+    auto box = controltest::addBox(canvas, 60, 40);
+    view->selection()->clearAndSelectGraphic(box);
+    perform("copy:");
+    auto other = canvas->addLayerAtCombinedIndex(0, nullptr);
+    view->setActiveLayer(other.get());
+    perform("paste:");
+    auto first = selectedOne();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->geometricBounds().origin, (draw::Point{60, 40}));
+    EXPECT_EQ(first->layer(), other.get());
+    perform("paste:");
+    const double s = canvas->gridInfo().gridSpacing;
+    EXPECT_EQ(selectedOne()->geometricBounds().origin, (draw::Point{60 + s, 40 + s}));
+}
+
+TEST_F(PasteboardCommandsTest, PasteInPlaceKeepsTheCopiedPlace) {
+    auto box = controltest::addBox(canvas, 33, 44);
+    view->selection()->clearAndSelectGraphic(box);
+    perform("copy:");
+    perform("pasteInPlace:");
+    perform("pasteInPlace:");
+    EXPECT_EQ(selectedOne()->geometricBounds().origin, (draw::Point{33, 44}));
+    EXPECT_EQ(canvas->graphics().size(), 3u);
+}
+
+TEST_F(PasteboardCommandsTest, PasteAfterAClickCentresOnTheClick) {
+    auto box = controltest::addBox(canvas, 10, 10);  // 50 x 40
+    view->selection()->clearAndSelectGraphic(box);
+    perform("copy:");
+    view->saveMouseClickPoint({200, 150});
+    perform("paste:");
+    EXPECT_EQ(selectedOne()->geometricBounds().origin, (draw::Point{175, 130}));
+    EXPECT_FALSE(view->pasteState().maybeUseLastMouseClickForPaste);
+}
+
+TEST_F(PasteboardCommandsTest, DuplicateRowsStepByTheGridThenByTheNudgedStep) {
+    GridInfo grid = canvas->gridInfo();
+    grid.snapsToGrid = true;
+    grid.gridSpacing = 10;
+    canvas->setGridInfo(grid, nullptr);
+    auto box = controltest::addBox(canvas, 100, 100);
+    view->selection()->clearAndSelectGraphic(box);
+    perform("duplicate:");
+    auto first = selectedOne();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->geometricBounds().origin, (draw::Point{110, 110}));
+    EXPECT_EQ(first->layer(), box->layer());
+    EXPECT_EQ(um->undoActionName(), "Duplicate");
+    // The user nudges the copy 30 points to the right.
+    first->moveBy(30, 0, nullptr);
+    gvp::graphicsDidMoveAfterDuplicate(*view, {30, 0});
+    perform("duplicate:");
+    auto second = selectedOne();
+    EXPECT_EQ(second->geometricBounds().origin, (draw::Point{140 + 40, 110 + 10}));
+    // Another selection starts a new row.
+    view->selection()->clearAndSelectGraphic(box);
+    EXPECT_EQ(view->pasteState().duplicateChangeCount, 0u);
+    EXPECT_EQ(view->pasteState().duplicateCascadeDelta, (draw::Point{10, 10}));
+    um->undo();
+    EXPECT_EQ(canvas->graphics().size(), 2u);
+}
+
+TEST_F(PasteboardCommandsTest, CutCopiesAndDeletesAndUndoBringsItBack) {
+    auto box = controltest::addBox(canvas, 10, 10);
+    view->selection()->clearAndSelectGraphic(box);
+    perform("cut:");
+    EXPECT_TRUE(canvas->graphics().empty());
+    EXPECT_EQ(um->undoActionName(), "Cut");
+    EXPECT_FALSE(kit::Pasteboard::general().availableTypeFromArray({GraphicsPasteboardType}).empty());
+    um->undo();
+    EXPECT_EQ(canvas->graphics().size(), 1u);
+}
+
+TEST_F(PasteboardCommandsTest, GraphicsWithTheirImagesPasteIntoAnotherDocument) {
+    auto ref = doc->portfolio.addImageReference(*ImageReference::referenceWithData(
+        [] { auto s = pngBytes(8, 4); return fnd::Bytes(s.begin(), s.end()); }(), "png"));
+    auto box = controltest::addBox(canvas, 10, 10);
+    std::static_pointer_cast<SolidGraphic>(box)->setImageReference(ref, nullptr);
+    view->selection()->clearAndSelectGraphic(box);
+    perform("copy:");
+
+    auto first = doc;
+    wc->window()->orderOut();
+    DravelWindowController* otherWC = open();
+    GraphicView* other = otherWC->graphicView();
+    other->undoManager()->setGroupsByEvent(false);
+    perform("paste:", other);
+    ZDModel* into = other->graphModel();
+    ASSERT_EQ(into->graphics().size(), 1u);
+    ASSERT_TRUE(into->graphics()[0]->imageFill());
+    const auto& pastedRef = into->graphics()[0]->imageFill()->imageReference();
+    ASSERT_EQ(doc->portfolio.imageReferences().size(), 1u);
+    EXPECT_EQ(pastedRef, doc->portfolio.imageReferences().front());
+    EXPECT_NE(pastedRef, ref);
+    // Not seen here before: lands where it was copied, as it is visible.
+    EXPECT_EQ(into->graphics()[0]->geometricBounds().origin, (draw::Point{10, 10}));
+    first->close();
+}
+
+TEST_F(PasteboardCommandsTest, CanvasesComeFirstAndLayersAfterAnEmptyCanvasesList) {
+    controltest::addBox(canvas, 10, 10);
+    canvas->setSheetTitle("Plan", nullptr);
+    kit::Pasteboard& pb = kit::Pasteboard::general();
+    pb.declareTypes({GraphicsPasteboardType}, nullptr);
+    PasteboardHelper::pasteboardHelper()->loadGraphics(canvas->graphics(), std::nullopt, 1, pb);
+    PasteboardHelper::pasteboardHelper()->loadModels({canvas}, pb);
+    const auto before = doc->portfolio.models().size();
+    perform("paste:");
+    ASSERT_EQ(doc->portfolio.models().size(), before + 1);
+    EXPECT_EQ(doc->portfolio.models().back()->graphics().size(), 1u);
+    EXPECT_EQ(canvas->graphics().size(), 1u);  // the graphics were not pasted
+    um->undo();
+    EXPECT_EQ(doc->portfolio.models().size(), before);
+
+    // Layers written after canvases empty the canvases list.
+    canvas->layers().front()->setName("Walls", nullptr);
+    PasteboardHelper::pasteboardHelper()->loadLayers({canvas->layers().front().get()}, pb);
+    const auto layers = canvas->layers().size();
+    perform("paste:");
+    EXPECT_EQ(doc->portfolio.models().size(), before);
+    ASSERT_EQ(canvas->layers().size(), layers + 1);
+    int walls = 0;
+    for (const auto& l : canvas->layers()) walls += l->name().rfind("Walls", 0) == 0;
+    EXPECT_EQ(walls, 2);
+    EXPECT_EQ(canvas->graphics().size(), 2u);
+    um->undo();
+    EXPECT_EQ(canvas->layers().size(), layers);
+}
+
+TEST_F(PasteboardCommandsTest, PlainTextBecomesOneTextGraphicAndOutlineOneALineWithoutBullets) {
+    kit::Pasteboard& pb = kit::Pasteboard::general();
+    pb.declareTypes({kit::PasteboardTypeString}, nullptr);
+    pb.setString("- first\n  * second\n\xE2\x80\xA2 third");
+    perform("pasteAsPlainText:");
+    ASSERT_EQ(view->selection()->count(), 1u);
+    EXPECT_EQ(selectedOne()->textArea()->string(), "- first\n  * second\n\xE2\x80\xA2 third");
+    // As wide as its longest line: three lines, not more.
+    const draw::Rect b = selectedOne()->geometricBounds();
+    EXPECT_LT(b.size.height, 4 * b.size.width);
+    EXPECT_EQ(um->undoActionName(), "Paste");
+
+    perform("pasteAsOutline:");
+    auto& lines = view->selection()->orderedSelectedGraphics();
+    ASSERT_EQ(lines.size(), 3u);
+    // Handed over last line first.
+    EXPECT_EQ(lines[0]->textArea()->string(), "third");
+    EXPECT_EQ(lines[1]->textArea()->string(), "second");
+    EXPECT_EQ(lines[2]->textArea()->string(), "first");
+}
+
+TEST(PasteboardBullets, LeadingBulletsAndWhiteSpaceGo) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    for (const Case& c : {Case{"- a", "a"}, Case{"  * b", "b"}, Case{"\xE2\x80\xA2 c", "c"}, Case{"d", "d"},
+                          Case{"", ""}, Case{" - ", " - "}, Case{"-*-x-y", "x-y"}})
+        EXPECT_EQ(GraphicViewPasteboard::stripLeadingBulletAndWhitespace(c.in), c.out) << c.in;
+}
+
+TEST_F(PasteboardCommandsTest, SVGMarkupWithoutAnImporterAddsNothingAndSaysSo) {
+    gvp::setSVGImporter({});
+    kit::Pasteboard& pb = kit::Pasteboard::general();
+    pb.declareTypes({kit::PasteboardTypeString}, nullptr);
+    pb.setString("<svg xmlns='http://www.w3.org/2000/svg'><rect width='4' height='4'/></svg>");
+    perform("paste:");
+    EXPECT_TRUE(canvas->graphics().empty());
+    EXPECT_EQ(gvp::lastProblems().size(), 1u);
+}
+
+TEST_F(PasteboardCommandsTest, AnImageOnThePasteboardIsCentredInTheVisibleArea) {
+    kit::Pasteboard& pb = kit::Pasteboard::general();
+    pb.declareTypes({kit::PasteboardTypePNG}, nullptr);
+    pb.setData(pngBytes(20, 10), kit::PasteboardTypePNG);
+    perform("paste:");
+    auto g = selectedOne();
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(g->imageFill());
+    EXPECT_EQ(g->geometricBounds().size, (draw::Size{20, 10}));
+    const draw::Rect v = view->visibleRect();
+    const draw::Rect b = g->geometricBounds();
+    EXPECT_NEAR(b.origin.x + 10, v.origin.x + v.size.width / 2, 1.0);
+    EXPECT_NEAR(b.origin.y + 5, v.origin.y + v.size.height / 2, 1.0);
+}
+
+TEST_F(PasteboardCommandsTest, ImageFilesLieSideBySideAndOtherFilesAreSkippedAndReported) {
+    const std::string dir = ::testing::TempDir();
+    const std::string a = dir + "/paste-a.png", b = dir + "/paste-b.png", junk = dir + "/paste-junk.png";
+    std::ofstream(a, std::ios::binary) << pngBytes(20, 10);
+    std::ofstream(b, std::ios::binary) << pngBytes(30, 10);
+    std::ofstream(junk, std::ios::binary) << "not an image";
+    kit::Pasteboard& pb = kit::Pasteboard::general();
+    pb.declareTypes({kit::PasteboardTypeFileURL}, nullptr);
+    pb.setURLs({"file://" + a, "file://" + junk, "file://" + b}, kit::PasteboardTypeFileURL);
+    controltest::addBox(canvas, 0, 0);  // kept
+    perform("paste:");
+    auto& pasted = view->selection()->orderedSelectedGraphics();
+    ASSERT_EQ(pasted.size(), 2u);
+    EXPECT_EQ(pasted[1]->geometricBounds().origin.x - pasted[0]->geometricBounds().origin.x, 20);
+    EXPECT_EQ(canvas->graphics().size(), 3u);
+    EXPECT_EQ(gvp::lastProblems().size(), 1u);
+    std::remove(a.c_str());
+    std::remove(b.c_str());
+    std::remove(junk.c_str());
+}
+
+TEST_F(PasteboardCommandsTest, AFileThatIsNoImageAddsNothing) {
+    const std::string junk = ::testing::TempDir() + "/paste-only-junk.txt";
+    std::ofstream(junk) << "text";
+    kit::Pasteboard& pb = kit::Pasteboard::general();
+    pb.declareTypes({kit::PasteboardTypeFileURL}, nullptr);
+    pb.setURLs({"file://" + junk}, kit::PasteboardTypeFileURL);
+    auto box = controltest::addBox(canvas, 0, 0);
+    perform("paste:");
+    EXPECT_EQ(canvas->graphics().size(), 1u);
+    EXPECT_FALSE(um->canUndo() && um->undoActionName() == "Paste");
+    EXPECT_EQ(gvp::lastProblems().size(), 1u);
+    std::remove(junk.c_str());
+}
+
+TEST_F(PasteboardCommandsTest, ValidationFollowsSelectionAndPasteboard) {
+    struct Item : kit::UserInterfaceItem {
+        kit::Selector sel;
+        explicit Item(const char* s) : sel(s) {}
+        kit::Selector action() const override { return sel; }
+        long tag() const override { return 0; }
+    };
+    kit::Pasteboard::general().clearContents();
+    EXPECT_FALSE(view->validateUserInterfaceItem(Item("copy:")));
+    EXPECT_FALSE(view->validateUserInterfaceItem(Item("duplicate:")));
+    EXPECT_FALSE(view->validateUserInterfaceItem(Item("paste:")));
+    view->selection()->clearAndSelectGraphic(controltest::addBox(canvas, 0, 0));
+    EXPECT_TRUE(view->validateUserInterfaceItem(Item("copy:")));
+    EXPECT_TRUE(view->validateUserInterfaceItem(Item("copyAsPNG:")));
+    EXPECT_TRUE(view->validateUserInterfaceItem(Item("duplicate:")));
+    perform("copy:");
+    for (const char* a : {"paste:", "pasteInPlace:", "pasteAsOutline:", "pasteAsPlainText:"})
+        EXPECT_TRUE(view->validateUserInterfaceItem(Item(a))) << a;
+}
+
+}  // namespace
+
+#include "DravelSVG/SVGImporter.h"
+
+namespace {
+
+TEST_F(PasteboardCommandsTest, SVGMarkupAndSVGFilesPasteAsGraphicsAndBrokenOnesAddNothing) {
+    GraphicViewPasteboard::setSVGImporter([](const std::string& data, ZDModel& model) {
+        SVGImporter importer(&model);
+        importer.importData(data);
+        return importer.importedGraphics();
+    });
+    kit::Pasteboard& pb = kit::Pasteboard::general();
+    pb.declareTypes({kit::PasteboardTypeString}, nullptr);
+    pb.setString("<svg xmlns='http://www.w3.org/2000/svg'><rect width='4' height='4'/><circle cx='9' cy='9' r='2'/></svg>");
+    perform("paste:");
+    EXPECT_EQ(view->selection()->count(), 2u);
+    EXPECT_EQ(canvas->graphics().size(), 2u);
+
+    const std::string broken = ::testing::TempDir() + "/paste-broken.svg";
+    std::ofstream(broken) << "<svg xmlns='http://www.w3.org/2000/svg'><rect";
+    pb.declareTypes({kit::PasteboardTypeFileURL}, nullptr);
+    pb.setURLs({"file://" + broken}, kit::PasteboardTypeFileURL);
+    perform("paste:");
+    EXPECT_EQ(canvas->graphics().size(), 2u);
+    EXPECT_EQ(gvp::lastProblems().size(), 1u);
+    std::remove(broken.c_str());
+    GraphicViewPasteboard::setSVGImporter({});
+}
+
+}  // namespace
+
+#include "foundation/RunLoop.h"
+#include "kit/TestHooks.h"
+
+namespace {
+
+TEST_F(PasteboardCommandsTest, PlaceImagePlacesTheChosenFilesAsAPaste) {
+    const std::string path = ::testing::TempDir() + "/place 100%.png";
+    std::ofstream(path, std::ios::binary) << pngBytes(12, 6);
+    kit::testing::setOpenPanelResponder(
+        [path](const kit::OpenPanel&) -> std::optional<std::vector<std::string>> { return std::vector<std::string>{path}; });
+    // The panel answers in a later turn, as a sheet does.
+    um->beginUndoGrouping();
+    view->tryToPerform(kit::Selector("placeImage:"), nullptr);
+    fnd::RunLoop::main().runUntil([this] { return canvas->graphics().size() == 1; }, fnd::DefaultRunLoopMode, 5.0, 2.0);
+    um->endUndoGrouping();
+    auto g = selectedOne();
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(g->imageFill());
+    EXPECT_EQ(um->undoActionName(), "Paste");
+    kit::testing::setOpenPanelResponder(
+        [](const kit::OpenPanel&) -> std::optional<std::vector<std::string>> { return std::nullopt; });
+    view->tryToPerform(kit::Selector("placeImage:"), nullptr);
+    fnd::RunLoop::main().runUntil([] { return false; }, fnd::DefaultRunLoopMode, 1.0, 0.2);
+    EXPECT_EQ(canvas->graphics().size(), 1u);
+    kit::testing::setOpenPanelResponder(nullptr);
+    std::remove(path.c_str());
+    EXPECT_EQ(fnd::pathOfFileURL(gvp::fileURLForPath("/a b/100%#.png")), "/a b/100%#.png");
+}
+
+}  // namespace
+
+#include "DravelShapes/Connection.h"
+#include "DravelShapes/LineGraphic.h"
+
+namespace {
+
+TEST(CopyAsAppleScript, TwoConnectedShapesOnOneLayer) {
+    ZDPortfolio portfolio;
+    auto canvas = portfolio.addModelWithUndoManager(nullptr);
+    auto a = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 40, 20});
+    auto b = ShapedGraphic::graphicWithShapeName("Circle", {100, 0, 20, 20});
+    auto line = LineGraphic::lineWithPoints({{40, 10}, {100, 10}});
+    canvas->addGraphic(a, nullptr);
+    canvas->addGraphic(b, nullptr);
+    canvas->addGraphic(line, nullptr);
+    line->setTail(a.get(), nullptr);
+    line->setHead(b.get(), nullptr);
+    const std::string script = GraphicViewPasteboard::appleScriptForGraphics({a, line, b});
+    const std::string expected =
+        "tell application id \"" + PasteboardHelper::applicationBundleIdentifier() + "\"\r"
+        "\ttell canvas of front window\r"
+        "\t\tmake new shape at end of graphics with properties {name:\"Rectangle\", origin:{0, 0}, size:{40, 20}}\r"
+        "\t\tmake new line at end of graphics with properties {point list:{{40, 10}, {100, 10}}}\r"
+        "\t\tmake new shape at end of graphics with properties {name:\"Circle\", origin:{100, 0}, size:{20, 20}}\r"
+        "\t\tset source of graphic -2 to graphic -3\r"
+        "\t\tset destination of graphic -2 to graphic -1\r"
+        "\tend tell\r"
+        "end tell\r";
+    EXPECT_EQ(script, expected);
+}
+
+TEST(CopyAsAppleScript, GraphicsOnTwoLayersAreWrittenInLayerBlocks) {
+    ZDPortfolio portfolio;
+    auto canvas = portfolio.addModelWithUndoManager(nullptr);
+    auto upper = canvas->addLayerAtCombinedIndex(0, nullptr);
+    upper->setName("Top", nullptr);
+    auto a = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
+    auto b = ShapedGraphic::graphicWithShapeName("Rectangle", {20, 0, 10, 10});
+    upper->insertGraphic(a, 0, nullptr);
+    canvas->layers().back()->insertGraphic(b, 0, nullptr);
+    const std::string script = GraphicViewPasteboard::appleScriptForGraphics({a, b});
+    const std::string bottom = canvas->layers().back()->name();
+    const std::string expected =
+        "tell application id \"" + PasteboardHelper::applicationBundleIdentifier() + "\"\r"
+        "\ttell canvas of front window\r"
+        "\t\ttell make new layer at end of layers with properties {name:\"Top\"}\r"
+        "\t\t\tmake new shape at end of graphics with properties {name:\"Rectangle\", origin:{0, 0}, size:{10, 10}}\r"
+        "\t\tend tell\r"
+        "\t\ttell make new layer at end of layers with properties {name:\"" + bottom + "\"}\r"
+        "\t\t\tmake new shape at end of graphics with properties {name:\"Rectangle\", origin:{20, 0}, size:{10, 10}}\r"
+        "\t\tend tell\r"
+        "\tend tell\r"
+        "end tell\r";
+    EXPECT_EQ(script, expected);
+}
+
+TEST_F(PasteboardCommandsTest, CopyAsAppleScriptPutsTheScriptAloneAsText) {
+    view->selection()->clearAndSelectGraphic(controltest::addBox(canvas, 0, 0));
+    perform("copyAsAppleScript:");
+    kit::Pasteboard& pb = kit::Pasteboard::general();
+    EXPECT_EQ(pb.types(), (std::vector<std::string>{kit::PasteboardTypeString}));
+    EXPECT_EQ(pb.stringForType()->rfind("tell application id", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PasteboardCommandsTest, StyledTextKeepsItsStyleAndPlainTextDropsIt) {
+    kit::Pasteboard& pb = kit::Pasteboard::general();
+    pb.declareTypes({kit::PasteboardTypeRTF, kit::PasteboardTypeString}, nullptr);
+    pb.setData("{\\rtf1\\ansi{\\fonttbl\\f0\\fswiss Helvetica;}\\f0\\fs24 {\\b Bold} words}", kit::PasteboardTypeRTF);
+    pb.setString("Bold words");
+    perform("paste:");
+    auto styled = selectedOne();
+    ASSERT_NE(styled, nullptr);
+    EXPECT_EQ(styled->textArea()->string(), "Bold words");
+    const auto& first = styled->textArea()->contents().attributesAtIndex(0);
+    ASSERT_TRUE(first.font);
+    EXPECT_TRUE(first.font->isBold());
+    perform("pasteAsPlainText:");
+    auto plain = selectedOne();
+    ASSERT_NE(plain, nullptr);
+    const auto& plainFirst = plain->textArea()->contents().attributesAtIndex(0);
+    EXPECT_FALSE(plainFirst.font && plainFirst.font->isBold());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PasteboardCommandsTest, HTMLFromABrowserPastesAsStyledText) {
+    kit::Pasteboard& pb = kit::Pasteboard::general();
+    pb.declareTypes({kit::PasteboardTypeHTML}, nullptr);
+    pb.setData("<html><body><p><b>Strong</b> and <i>soft</i></p><script>alert(1)</script></body></html>",
+               kit::PasteboardTypeHTML);
+    perform("paste:");
+    auto g = selectedOne();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->textArea()->string().rfind("Strong and soft", 0), 0u);
+    const auto& first = g->textArea()->contents().attributesAtIndex(0);
+    ASSERT_TRUE(first.font);
+    EXPECT_TRUE(first.font->isBold());
+}
+
+}  // namespace
