@@ -10,6 +10,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <ctime>
@@ -153,6 +154,18 @@ ZDPDFFixup::ZDPDFFixup(fnd::Bytes pdf, const std::vector<const ZDModel*>& models
 }
 
 ZDPDFFixup::~ZDPDFFixup() = default;
+
+namespace {
+std::atomic<ZDPDFFixup::MetadataProvider> metadataProvider{nullptr};
+}
+
+void ZDPDFFixup::setMetadataProvider(MetadataProvider provider) { metadataProvider = provider; }
+
+std::optional<ZDPDFFixup::Metadata> ZDPDFFixup::metadataFor(const ZDPortfolio* portfolio) {
+    MetadataProvider provider = metadataProvider;
+    if (!provider || !portfolio) return std::nullopt;
+    return provider(portfolio);
+}
 
 void ZDPDFFixup::restrictToGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) {
     restricted_ = true;

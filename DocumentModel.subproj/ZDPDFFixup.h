@@ -20,6 +20,7 @@
 
 class Graphic;
 class ZDModel;
+class ZDPortfolio;
 
 class ZDPDFFixup {
 public:
@@ -38,6 +39,17 @@ public:
     ~ZDPDFFixup();
     ZDPDFFixup(const ZDPDFFixup&) = delete;
     ZDPDFFixup& operator=(const ZDPDFFixup&) = delete;
+
+    // The data to fix (replacing what was given).
+    void setPDF(fnd::Bytes pdf) {
+        input_ = std::move(pdf);
+        output_.reset();
+    }
+    // The document's metadata comes from whoever holds the document (the
+    // application registers it at start-up); none without a provider.
+    using MetadataProvider = std::optional<Metadata> (*)(const ZDPortfolio* portfolio);
+    static void setMetadataProvider(MetadataProvider provider);
+    static std::optional<Metadata> metadataFor(const ZDPortfolio* portfolio);
 
     // Only these graphics (and members of groups that are in the set) get
     // annotations; the first call starts the set.
