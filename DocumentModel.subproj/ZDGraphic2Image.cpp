@@ -204,11 +204,7 @@ std::optional<fnd::Bytes> ZDGraphic2Image::dataRepresentationOfType(int exportTy
         NOTREACHED();
         return std::nullopt;
     }
-    const auto settings = exportSettings();
-    if (forExport_) {
-        setScale(scale);
-        drawBackground_ = exportType == ExportTypeJPEG || exportType == ExportTypeBMP || settings->drawTIFFBackground();
-    }
+    prepareForExport(exportType, scale);
     if (!pixelSize()) return std::nullopt;
     if (!snapshot_) takeSnapshot();
     switch (exportType) {
@@ -217,6 +213,47 @@ std::optional<fnd::Bytes> ZDGraphic2Image::dataRepresentationOfType(int exportTy
     case ExportTypeSVG: return svgData();
     default: return bitmapData(exportType);
     }
+}
+
+std::unique_ptr<ZDGraphic2Image> ZDGraphic2Image::rendererForSpecifier(
+    const ExportImageSpecifier& specifier, std::shared_ptr<const ZDExportSettings> settings) {
+    ZDModel* model = specifier.model.get();
+    std::vector<std::shared_ptr<Graphic>> graphics;
+    if (specifier.graphics) graphics = *specifier.graphics;
+    else if (model) graphics.assign(model->graphics().begin(), model->graphics().end());
+    auto renderer = std::make_unique<ZDGraphic2Image>(std::move(graphics), model, true);
+    if (settings) renderer->setExportSettings(settings);
+    const auto used = renderer->exportSettings();
+    renderer->setIgnorePrintableSetting(used->exportNonPrintingLayers());
+    if (model) {
+        renderer->setRulerOrigin(model->rulerOrigin());
+        renderer->setBackgroundGraphic(model->canvasBackgroundGraphic());
+    }
+    draw::Rect bounds = specifier.clippingBounds;
+    if (bounds == draw::Rect{} && model) bounds = model->finiteCanvasRect();
+    if (used->borderSpace()) {
+        const double b = static_cast<float>(used->borderAmount());
+        bounds = {bounds.origin.x - b, bounds.origin.y - b, bounds.size.width + 2 * b, bounds.size.height + 2 * b};
+    }
+    renderer->setBounds(bounds);
+    renderer->setClippingGraphic(specifier.clippingGraphic);
+    renderer->setScale(specifier.scale);
+    return renderer;
+}
+
+void ZDGraphic2Image::prepareForExport(int exportType, double scale) {
+    if (!forExport_) return;
+    setScale(scale);
+    drawBackground_ =
+        exportType == ExportTypeJPEG || exportType == ExportTypeBMP || exportSettings()->drawTIFFBackground();
+}
+
+void ZDGraphic2Image::drawPage(draw::Context& context) {
+    if (!snapshot_) takeSnapshot();
+    context.saveGState();
+    context.scale(scale_, scale_);
+    drawContent(context, scale_, forExport_);
+    context.restoreGState();
 }
 
 std::optional<fnd::Bytes> ZDGraphic2Image::bitmapData(int exportType) {
@@ -247,9 +284,7 @@ std::optional<fnd::Bytes> ZDGraphic2Image::pdfData() {
     const draw::Size size{bounds_.size.width * scale_, bounds_.size.height * scale_};
     auto pdf = draw::PDFTarget::create(draw::OutputDestination::memory(), {}, true);
     if (!pdf) return std::nullopt;
-    draw::Context& context = (*pdf)->beginPage(size);
-    context.scale(scale_, scale_);
-    drawContent(context, scale_, forExport_);
+    drawPage((*pdf)->beginPage(size));
     (*pdf)->endPage();
     if (!(*pdf)->finish()) return std::nullopt;
     fnd::Bytes data = (*pdf)->data();
@@ -351,9 +386,7 @@ std::optional<fnd::Bytes> ZDGraphic2Image::epsData() {
     const draw::Size size{bounds_.size.width * scale_, bounds_.size.height * scale_};
     auto eps = draw::PostScriptTarget::create(draw::OutputDestination::memory(), true, true);
     if (!eps) return std::nullopt;
-    draw::Context& context = (*eps)->beginPage(size);
-    context.scale(scale_, scale_);
-    drawContent(context, scale_, forExport_);
+    drawPage((*eps)->beginPage(size));
     (*eps)->endPage();
     if (!(*eps)->finish()) return std::nullopt;
     const fnd::Bytes& raw = (*eps)->data();
@@ -372,8 +405,7 @@ std::optional<fnd::Bytes> ZDGraphic2Image::svgData() {
     const draw::Size size{bounds_.size.width * scale_, bounds_.size.height * scale_};
     auto svg = draw::SVGTarget::create(draw::OutputDestination::memory(), size, true);
     if (!svg) return std::nullopt;
-    (*svg)->context().scale(scale_, scale_);
-    drawContent((*svg)->context(), scale_, forExport_);
+    drawPage((*svg)->context());
     if (!(*svg)->finish()) return std::nullopt;
     return (*svg)->data();
 }

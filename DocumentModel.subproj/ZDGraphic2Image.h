@@ -21,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+#include "DocumentModel.subproj/ExportImageSpecifier.h"
 #include "DravelShapes/ZDModel.h"
 #include "draw/BezierPath.h"
 #include "draw/Color.h"
@@ -109,6 +110,22 @@ public:
                                                        std::vector<std::shared_ptr<Graphic>> graphics,
                                                        const draw::Rect& bounds,
                                                        std::shared_ptr<Graphic> backgroundGraphic);
+
+    // A renderer for export of one picture of an export: the specifier's
+    // graphics (all of the canvas when none) over its clipping bounds (the
+    // canvas rectangle when zero; grown by the border space the settings
+    // ask for), clipped to its graphic, at its scale, with the canvas's
+    // background graphic and ruler origin and the settings' layer choice.
+    static std::unique_ptr<ZDGraphic2Image> rendererForSpecifier(const ExportImageSpecifier& specifier,
+                                                                 std::shared_ptr<const ZDExportSettings> settings);
+    // The export's set-up of the renderer for the type at the scale (what
+    // dataRepresentationOfType does before it draws): the scale, and the
+    // background the type and the settings ask for.
+    void prepareForExport(int exportType, double scale);
+    // The page size of a vector picture (bounds times scale), and the
+    // drawing of it into a context whose origin is the page's top left.
+    draw::Size outputSize() const { return {bounds_.size.width * scale_, bounds_.size.height * scale_}; }
+    void drawPage(draw::Context& context);
 
     // EPS pieces, public for their tests. The header rewrite of cairo's EPS
     // text for an area of width x height points; the font clean-up; the grey

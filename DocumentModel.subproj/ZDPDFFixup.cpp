@@ -175,6 +175,7 @@ void ZDPDFFixup::restrictToGraphics(const std::vector<std::shared_ptr<Graphic>>&
 }
 
 draw::Rect ZDPDFFixup::exportBoundsForPage(std::size_t index) const {
+    if (index < pageRegions_.size()) return pageRegions_[index];
     if (exportRegion_.size.width >= 0) return exportRegion_;
     const draw::Rect r = canvases_[index]->rect;
     return {r.origin.x, r.origin.y, std::max(1.0, r.size.width), std::max(1.0, r.size.height)};
@@ -316,9 +317,10 @@ bool ZDPDFFixup::fixup() {
         const std::size_t count = std::min(pages.size(), canvases_.size());
         for (std::size_t i = 0; i < count; ++i) {
             if (canvases_.size() >= 2) {
-                const draw::Size size = canvases_[i]->rect.size;
-                pages[i].getObjectHandle().replaceKey(
-                    "/MediaBox", rectangle({0, 0, size.width * scale_, size.height * scale_}));
+                const draw::Size size = i < pageRegions_.size() ? pageRegions_[i].size : canvases_[i]->rect.size;
+                const draw::Rect box{0, 0, size.width * scale_, size.height * scale_};
+                pages[i].getObjectHandle().replaceKey("/MediaBox", rectangle(box));
+                pages[i].getObjectHandle().replaceKey("/CropBox", rectangle(box));
             }
             walk.visit(canvases_[i]->items, i, exportBoundsForPage(i));
         }

@@ -56,6 +56,9 @@ public:
     void restrictToGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
     // The canvas region every page shows; unset, each canvas's own rectangle.
     void setExportRegion(const draw::Rect& region) { exportRegion_ = region; }
+    // Each page its own region (a joined document of several areas); the
+    // page's media box is then the region's size at the scale.
+    void setPageRegions(std::vector<draw::Rect> regions) { pageRegions_ = std::move(regions); }
     double scale() const { return scale_; }
     void setScale(double scale) { scale_ = scale > 0 ? scale : 1.0; }
     // Notes become note annotations (the document's export setting).
@@ -94,6 +97,7 @@ private:
     std::vector<const Graphic*> only_;
     bool restricted_ = false;
     draw::Rect exportRegion_{-1, -1, -1, -1};
+    std::vector<draw::Rect> pageRegions_;
     double scale_ = 1.0;
     bool exportNotes_ = false;
     std::optional<Metadata> metadata_;
