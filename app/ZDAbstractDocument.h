@@ -221,6 +221,8 @@ public:
         std::vector<std::shared_ptr<Graphic>> graphics;
     };
     ExportGraphics graphicsForExportData() const;
+    // Gives exported PDFs the metadata of their documents (a load action).
+    static void installPDFMetadata();
     // The canvas whose data is being produced while per-canvas files are made.
     ZDModel* savingModel() const { return savingModel_; }
     void setSavingModel(ZDModel* model) { savingModel_ = model; }
