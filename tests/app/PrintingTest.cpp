@@ -132,9 +132,11 @@ TEST_F(PrintingTest, PrintingAllCanvasesSubmitsEveryPage) {
     const Submission& s = submissions[0];
     EXPECT_EQ(s.pages, 9);
     for (const auto& size : s.sizes) EXPECT_EQ(size, draw::Size(612, 792));
-    ASSERT_EQ(s.arguments.size(), 6u);
+    // The queue shows the document's name; the paper goes as CUPS names it.
+    ASSERT_EQ(s.arguments.size(), 10u);
     EXPECT_EQ(std::vector<std::string>(s.arguments.begin(), s.arguments.end() - 1),
-              (std::vector<std::string>{"lp", "-d", "Office Laser", "-n", "2"}));
+              (std::vector<std::string>{"lp", "-d", "Office Laser", "-n", "2", "-t", doc->displayName(), "-o",
+                                        "media=Letter"}));
     EXPECT_FALSE(fs::exists(scratch));  // the scratch file is gone afterwards
     EXPECT_TRUE(doc->lastPrintStatus().ok());
 }
