@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "DocumentModel.subproj/ZDGraphic2Image.h"
+#include "DocumentModel.subproj/ZDImageMapFilter.h"
 #include "DocumentModel.subproj/ZDMultiPagePDF.h"
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/Graphic.h"
@@ -148,12 +149,17 @@ fnd::Result<fnd::Bytes> ZDAbstractDocument::dataOfType(long exportType, double s
     }
 
     ExportGraphics what = graphicsForExportData();
-    if (exportType == ExportTypeHTML) {
-        // No image-map writer is built in: the failure is reported.
-        fnd::logf("Failure when trying to produce data of type %s: no image map writer", type.c_str());
-        return dataFailure(1, type);
-    }
     if (!what.canvas) return dataFailure(1, type);
+    if (exportType == ExportTypeHTML) {
+        // The map alone, over the canvas's picture at the map's pixels per point.
+        ZDImageMapFilter filter;
+        filter.setHTMLExtension("html");
+        auto map = filter.imageMapRepresentation(what.graphics, *what.canvas, what.canvas->finiteCanvasRect(),
+                                                 settings->pixelsPerPointForFileType(ExportTypeHTML),
+                                                 scale > 0 ? scale : 1.0);
+        if (!map) return dataFailure(1, type);
+        return std::move(*map);
+    }
     fnd::UndoManager* um = undoManager();
     if (um) um->disableUndoRegistration();
     std::optional<fnd::Bytes> data;

@@ -4,8 +4,10 @@
 #include <fstream>
 
 #include "DocumentModel.subproj/ZDGraphic2Image.h"
+#include "DocumentModel.subproj/ZDImageMapFilter.h"
 #include "DocumentModel.subproj/ZDMultiPagePDF.h"
 #include "DravelDocument/GraphDocument.h"
+#include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDExportTypes.h"
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDModel.h"
@@ -44,6 +46,38 @@ fnd::Status writeBytes(const fnd::Bytes& bytes, const std::string& path) {
 
 }  // namespace
 
+// The page and its picture beside it: <name>.html shows <name>.<image type>
+// through the map of the canvas's linked graphics. A failure leaves neither.
+fnd::Status ExportHelper::writeImageMap(const std::shared_ptr<ZDModel>& canvas, const ZDExportSettings& settings,
+                                        const std::string& path) {
+    const int imageType = ExportTypeFromTypeIdentifier(settings.HTMLImageTypeUTType());
+    const char* extension = imageType == ExportTypeJPEG ? "jpg" : imageType == ExportTypeTIFF ? "tiff" : "png";
+    const std::filesystem::path page(path);
+    const std::filesystem::path picture = page.parent_path() / (page.stem().string() + "." + extension);
+    auto copy = settings.copy();
+    // The picture is drawn at the map's pixels per point.
+    copy->setPixelsPerPoint(settings.pixelsPerPointForFileType(ExportTypeHTML), imageType);
+    ExportImageSpecifier specifier;
+    specifier.model = canvas;
+    specifier.clippingBounds = canvas->finiteCanvasRect();
+    auto renderer = ZDGraphic2Image::rendererForSpecifier(specifier, copy);
+    auto image = renderer->dataRepresentationOfType(imageType, 1.0);
+    if (!image) return failure(fnd::TypeHTML, "the picture could not be drawn");
+    ZDImageMapFilter filter;
+    filter.setHTMLExtension("html");
+    std::vector<std::shared_ptr<Graphic>> graphics(canvas->graphics().begin(), canvas->graphics().end());
+    const fnd::Bytes html = filter.HTMLRepresentation(graphics, *canvas, picture.filename().string(),
+                                                      renderer->bounds(),
+                                                      settings.pixelsPerPointForFileType(ExportTypeHTML), 1.0);
+    if (fnd::Status s = writeBytes(*image, picture.string()); !s) return s;
+    if (fnd::Status s = writeBytes(html, path); !s) {
+        std::error_code ec;
+        std::filesystem::remove(picture, ec);
+        return s;
+    }
+    return {};
+}
+
 ExportHelper::ExportHelper(GraphDocument& document) : document_(&document) {}
 ExportHelper::~ExportHelper() = default;
 
@@ -79,6 +113,8 @@ fnd::Status ExportHelper::headlessExportToURL(const std::string& path, const std
         specifier.clippingBounds = canvas->finiteCanvasRect();
         auto renderer = ZDGraphic2Image::rendererForSpecifier(specifier, copy);
         data = renderer->dataRepresentationOfType(code, 1.0);
+    } else if (code == ExportTypeHTML) {
+        return writeImageMap(canvas, *copy, path);
     } else {
         return failure(type, "this type cannot be exported");
     }

@@ -2,8 +2,9 @@
 // ExportHelper: exports a document without the export sheet, with the
 // document's export settings: the native format (through the document's own
 // writer, with the native export options), PDF (one page per canvas for the
-// entire document, else the current canvas), EPS, SVG and the bitmap
-// formats (the current canvas). Every failure is reported.
+// entire document, else the current canvas), EPS, SVG, the bitmap formats
+// and the HTML image map with its picture beside it (the current canvas).
+// Every failure is reported and leaves no file.
 
 #include <memory>
 #include <string>
@@ -28,6 +29,9 @@ public:
     fnd::Status headlessExportToURL(const std::string& path, const std::string& type);
 
 private:
+    fnd::Status writeImageMap(const std::shared_ptr<ZDModel>& canvas, const ZDExportSettings& settings,
+                              const std::string& path);
+
     GraphDocument* document_;
     std::shared_ptr<ZDExportSettings> settings_;
     ZDModel* model_ = nullptr;

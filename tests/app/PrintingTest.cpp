@@ -255,12 +255,14 @@ protected:
 TEST_F(LpCommandTest, LpReceivesTheArgumentsAndTheFile) {
     const fs::path log = home.root() / "lp.log";
     writeLp("for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + log.string() + "'\n"
-            "[ -s \"$5\" ] && IFS= read -r line < \"$5\" && echo \"$line\" >> '" + log.string() + "'\n");
+            "eval last=\\${$#}\n"
+            "[ -s \"$last\" ] && IFS= read -r line < \"$last\" && echo \"$line\" >> '" + log.string() + "'\n");
     fnd::Error error;
     auto op = doc->printOperationWithSettings(fnd::Value(fnd::Dictionary{}), &error);
     ASSERT_TRUE(op->run().ok());
     const std::string text = apptest::readFile(log);
-    EXPECT_EQ(text.substr(0, text.find("/")), "-d\nOffice Laser\n-n\n2\n");
+    EXPECT_EQ(text.substr(0, text.find("/")),
+              "-d\nOffice Laser\n-n\n2\n-t\n" + doc->displayName() + "\n-o\nmedia=Letter\n");
     EXPECT_NE(text.find("%PDF-"), std::string::npos);
 }
 

@@ -7,8 +7,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "DravelDocument/GraphDocument.h"
+#include "DravelShapes/Link.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDModel.h"
@@ -85,6 +87,27 @@ TEST_F(ExportHelperTest, EveryFormatOpensInItsReader) {
         const std::string out = run(c.command + "'" + path.string() + "' 2>&1");
         if (c.expect.empty()) EXPECT_EQ(out, "") << c.type;
         else EXPECT_NE(out.find(c.expect), std::string::npos) << c.type << ": " << out;
+    }
+}
+
+TEST_F(ExportHelperTest, TheImageMapIsWrittenWithItsPictureBesideIt) {
+    auto& canvas = document->portfolio()->models()[0];
+    canvas->graphics().front()->setLink(Link::linkWithURLString("https://example.org"), nullptr);
+    document->exportSettings()->setHTMLImageType(1);
+    ExportHelper helper(*document);
+    const fs::path path = folder / "Map Page.html";
+    ASSERT_TRUE(helper.headlessExportToURL(path.string(), fnd::TypeHTML).ok());
+    ASSERT_TRUE(fs::exists(folder / "Map Page.png"));
+    std::ifstream in(path);
+    const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(html.find("<area shape=rect coords=\"20,20,140,100\" href=\"https://example.org\">"), std::string::npos)
+        << html;
+    EXPECT_NE(html.find("src=\"Map%20Page.png\""), std::string::npos) << html;
+    if (have("xmllint")) {
+        EXPECT_EQ(run("xmllint --html --noout '" + path.string() + "' 2>&1"), "");
+    }
+    if (have("identify")) {
+        EXPECT_EQ(run("identify -format '%w %h' '" + (folder / "Map Page.png").string() + "'"), "300 200");
     }
 }
 
