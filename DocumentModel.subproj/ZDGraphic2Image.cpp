@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "DocumentModel.subproj/ZDBandedBitmap.h"
 #include "DocumentModel.subproj/ZDPDFFixup.h"
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/Graphic.h"
@@ -261,6 +262,23 @@ std::optional<fnd::Bytes> ZDGraphic2Image::bitmapData(int exportType) {
     double ppp = settings->pixelsPerPointForFileType(exportType);
     if (!(ppp > 0)) ppp = 1.0;
     if (forExport_) scale_ *= static_cast<float>(ppp);
+    const auto size = pixelSize();
+    if (!size) return std::nullopt;
+    if (ZDBitmapNeedsBands(size->first, size->second)) {
+        // Too large for one image: PNG and JPEG are drawn in bands into the encoder.
+        if (exportType != ExportTypePNG && exportType != ExportTypeJPEG) {
+            fnd::logf("Unable to create an image %d by %d pixels", size->first, size->second);
+            return std::nullopt;
+        }
+        if (forExport_) backingScale_ = ppp;
+        const double s = (forExport_ ? 1.0 : backingScale_) * scale_;
+        ZDBandOptions options;
+        options.dpi = backingScale_ * 72.0;
+        options.opaque = drawBackground_ && forExport_;
+        options.jpegQuality = jpegQuality().value_or(0.75);
+        return ZDEncodeInBands(size->first, size->second, s, exportType == ExportTypeJPEG, options,
+                               [&](draw::Context& context, int) { drawContent(context, s, forExport_); });
+    }
     draw::Image::Ptr picture = image();
     if (!picture) return std::nullopt;
     if (forExport_) backingScale_ = ppp;
