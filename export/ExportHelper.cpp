@@ -6,6 +6,7 @@
 #include "DocumentModel.subproj/ZDGraphic2Image.h"
 #include "DocumentModel.subproj/ZDImageMapFilter.h"
 #include "DocumentModel.subproj/ZDMultiPagePDF.h"
+#include "DocumentModel.subproj/ZDTessaryExportFilter.h"
 #include "DravelDocument/GraphDocument.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDExportTypes.h"
@@ -45,6 +46,26 @@ fnd::Status writeBytes(const fnd::Bytes& bytes, const std::string& path) {
 }
 
 }  // namespace
+
+// An outliner package: a folder holding contents.xml, put in place whole.
+fnd::Status ExportHelper::writeOutlinePackage(const fnd::Bytes& contents, const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path temporary = path + ".exporting";
+    std::error_code ec;
+    fs::remove_all(temporary, ec);
+    if (!fs::create_directory(temporary, ec)) return fnd::Error::posix(ec ? ec.value() : EIO, path);
+    if (fnd::Status s = writeBytes(contents, (temporary / "contents.xml").string()); !s) {
+        fs::remove_all(temporary, ec);
+        return s;
+    }
+    fs::remove_all(path, ec);
+    fs::rename(temporary, path, ec);
+    if (ec) {
+        fs::remove_all(temporary, ec);
+        return fnd::Error::posix(EIO, path);
+    }
+    return {};
+}
 
 // The page and its picture beside it: <name>.html shows <name>.<image type>
 // through the map of the canvas's linked graphics. A failure leaves neither.
@@ -115,6 +136,14 @@ fnd::Status ExportHelper::headlessExportToURL(const std::string& path, const std
         data = renderer->dataRepresentationOfType(code, 1.0);
     } else if (code == ExportTypeHTML) {
         return writeImageMap(canvas, *copy, path);
+    } else if (code == ExportTypeTessary) {
+        ZDTessaryExportFilter filter;
+        std::vector<std::shared_ptr<Graphic>> graphics(canvas->graphics().begin(), canvas->graphics().end());
+        data = settings.exportAreaType() == ZDExportAreaEntireDocument
+                   ? filter.dataForModels(document_->portfolio()->models())
+                   : filter.dataForGraphics(graphics, *canvas);
+        if (!data) return failure(type, "the outline could not be written");
+        return writeOutlinePackage(*data, path);
     } else {
         return failure(type, "this type cannot be exported");
     }

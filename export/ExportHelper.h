@@ -3,7 +3,9 @@
 // document's export settings: the native format (through the document's own
 // writer, with the native export options), PDF (one page per canvas for the
 // entire document, else the current canvas), EPS, SVG, the bitmap formats
-// and the HTML image map with its picture beside it (the current canvas).
+// the HTML image map with its picture beside it (the current canvas) and the
+// outliner package (a folder holding contents.xml: the current canvas's
+// outline, or a topic per canvas for the entire document).
 // Every failure is reported and leaves no file.
 
 #include <memory>
@@ -29,6 +31,7 @@ public:
     fnd::Status headlessExportToURL(const std::string& path, const std::string& type);
 
 private:
+    fnd::Status writeOutlinePackage(const fnd::Bytes& contents, const std::string& path);
     fnd::Status writeImageMap(const std::shared_ptr<ZDModel>& canvas, const ZDExportSettings& settings,
                               const std::string& path);
 

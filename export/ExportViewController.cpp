@@ -30,6 +30,7 @@ const std::vector<ExportViewController::Format>& ExportViewController::formats()
         {"EPS", fnd::TypeEPS, "eps", ExportTypeEPS, false},
         {"SVG", fnd::TypeSVG, "svg", ExportTypeSVG, false},
         {"HTML Image Map", fnd::TypeHTML, "html", ExportTypeHTML, false},
+        {"Tessary Outline", fnd::TypeTessaryXMLTylinePackage, "xmltyline", ExportTypeTessary, true},
         {"ZorvDravel Document", fnd::TypeDravel, "dravel", ExportTypeDravel, true},
     };
     return list;

@@ -111,6 +111,26 @@ TEST_F(ExportHelperTest, TheImageMapIsWrittenWithItsPictureBesideIt) {
     }
 }
 
+TEST_F(ExportHelperTest, TheOutlineIsAPackageHoldingContentsXML) {
+    document->exportSettings()->setExportAreaType(ZDExportAreaEntireDocument);
+    int i = 0;
+    for (auto& m : document->portfolio()->models()) m->setSheetTitle("Canvas " + std::to_string(++i), nullptr);
+    ExportHelper helper(*document);
+    const fs::path path = folder / "Plan.xmltyline";
+    ASSERT_TRUE(helper.headlessExportToURL(path.string(), fnd::TypeTessaryXMLTylinePackage).ok());
+    ASSERT_TRUE(fs::is_directory(path));
+    EXPECT_EQ(std::distance(fs::directory_iterator(path), fs::directory_iterator()), 1);
+    const fs::path contents = path / "contents.xml";
+    ASSERT_TRUE(fs::exists(contents));
+    EXPECT_FALSE(fs::exists(path.string() + ".exporting"));
+    if (have("xmllint")) {
+        EXPECT_EQ(run("xmllint --xpath 'count(/*/*[local-name()=\"root\"]/*)' '" + contents.string() + "'"), "3\n");
+        EXPECT_NE(run("xmllint --xpath 'string(//*[local-name()=\"lit\"][. = \"Canvas 2\"])' '" + contents.string() + "'")
+                      .find("Canvas 2"),
+                  std::string::npos);
+    }
+}
+
 TEST_F(ExportHelperTest, TheEntireDocumentIsOnePDFPagePerCanvas) {
     document->exportSettings()->setExportAreaType(ZDExportAreaEntireDocument);
     ExportHelper helper(*document);
