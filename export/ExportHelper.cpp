@@ -7,6 +7,7 @@
 #include "DocumentModel.subproj/ZDImageMapFilter.h"
 #include "DocumentModel.subproj/ZDMultiPagePDF.h"
 #include "DocumentModel.subproj/ZDTessaryExportFilter.h"
+#include "DocumentModel.subproj/ZDVisioXMLExportFilter.h"
 #include "DravelDocument/GraphDocument.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDExportTypes.h"
@@ -136,6 +137,19 @@ fnd::Status ExportHelper::headlessExportToURL(const std::string& path, const std
         data = renderer->dataRepresentationOfType(code, 1.0);
     } else if (code == ExportTypeHTML) {
         return writeImageMap(canvas, *copy, path);
+    } else if (code == ExportTypeVisioXML) {
+        ZDVisioXMLExportFilter writer;
+        ZDVisioXMLExportFilter::PrintSetup setup;
+        setup.paper = printInfo_.portraitPaperSize();
+        setup.landscape = printInfo_.orientation() == kit::PrintOrientation::Landscape;
+        setup.leftMargin = printInfo_.leftMargin();
+        setup.rightMargin = printInfo_.rightMargin();
+        setup.topMargin = printInfo_.topMargin();
+        setup.bottomMargin = printInfo_.bottomMargin();
+        setup.centeredH = printInfo_.isHorizontallyCentered();
+        setup.centeredV = printInfo_.isVerticallyCentered();
+        writer.setPrintSetup(setup);
+        data = writer.dataForPortfolio(*document_->portfolio());
     } else if (code == ExportTypeTessary) {
         ZDTessaryExportFilter filter;
         std::vector<std::shared_ptr<Graphic>> graphics(canvas->graphics().begin(), canvas->graphics().end());

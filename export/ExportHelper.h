@@ -5,13 +5,15 @@
 // entire document, else the current canvas), EPS, SVG, the bitmap formats
 // the HTML image map with its picture beside it (the current canvas) and the
 // outliner package (a folder holding contents.xml: the current canvas's
-// outline, or a topic per canvas for the entire document).
+// outline, or a topic per canvas for the entire document) and the Visio 2003
+// XML drawing of every canvas.
 // Every failure is reported and leaves no file.
 
 #include <memory>
 #include <string>
 
 #include "foundation/Result.h"
+#include "kit/PrintInfo.h"
 
 class GraphDocument;
 class ZDExportSettings;
@@ -24,6 +26,8 @@ public:
 
     // Replaces the settings exported with (the document's by default).
     void setExportSettings(std::shared_ptr<ZDExportSettings> settings);
+    // The paper and margins a Visio drawing records (US Letter by default).
+    void setPrintInfo(const kit::PrintInfo& info) { printInfo_ = info; }
     // The canvas a one-canvas export draws (the document's current canvas by default).
     void setModel(ZDModel* model) { model_ = model; }
 
@@ -38,4 +42,5 @@ private:
     GraphDocument* document_;
     std::shared_ptr<ZDExportSettings> settings_;
     ZDModel* model_ = nullptr;
+    kit::PrintInfo printInfo_;
 };

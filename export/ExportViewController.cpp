@@ -31,6 +31,7 @@ const std::vector<ExportViewController::Format>& ExportViewController::formats()
         {"SVG", fnd::TypeSVG, "svg", ExportTypeSVG, false},
         {"HTML Image Map", fnd::TypeHTML, "html", ExportTypeHTML, false},
         {"Tessary Outline", fnd::TypeTessaryXMLTylinePackage, "xmltyline", ExportTypeTessary, true},
+        {"Visio XML Drawing", fnd::TypeVisioXML, "vdx", ExportTypeVisioXML, true},
         {"ZorvDravel Document", fnd::TypeDravel, "dravel", ExportTypeDravel, true},
     };
     return list;

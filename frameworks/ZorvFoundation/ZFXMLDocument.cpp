@@ -78,6 +78,12 @@ void ZFXMLDocument::setAttribute(std::string_view name, std::string_view value) 
     xmlSetProp(d_->open.back(), x(std::string(name)), x(std::string(value)));
 }
 
+void ZFXMLDocument::setRawAttribute(std::string_view name, std::string_view escapedValue) {
+    // A placeholder of plain characters stands in until the text is written.
+    raw_.emplace_back(escapedValue);
+    setAttribute(name, "@@ZFRAW" + std::to_string(raw_.size() - 1) + "@@");
+}
+
 void ZFXMLDocument::appendString(std::string_view text) {
     if (text.empty()) return;
     xmlAddChild(d_->open.back(), xmlNewDocTextLen(d_->doc, reinterpret_cast<const xmlChar*>(text.data()),
@@ -119,7 +125,12 @@ fnd::Result<fnd::Bytes> ZFXMLDocument::xmlData() const {
     xmlDocDumpMemoryEnc(copy, &text, &size, "UTF-8");
     xmlFreeDoc(copy);
     if (!text) return fnd::Error(fnd::PlatformErrorDomain, 2, "The XML document could not be written.");
-    fnd::Bytes out(text, text + size);
+    std::string written(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
     xmlFree(text);
-    return out;
+    for (std::size_t i = raw_.size(); i-- > 0;) {
+        const std::string token = "@@ZFRAW" + std::to_string(i) + "@@";
+        for (auto at = written.find(token); at != std::string::npos; at = written.find(token, at + raw_[i].size()))
+            written.replace(at, token.size(), raw_[i]);
+    }
+    return fnd::Bytes(written.begin(), written.end());
 }

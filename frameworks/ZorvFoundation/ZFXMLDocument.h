@@ -35,6 +35,9 @@ public:
     // The number of open elements (1 while only the root is open).
     std::size_t depth() const;
     void setAttribute(std::string_view name, std::string_view value);
+    // An attribute whose value is already escaped XML text ("R&amp;D
+    // &#x00e9;"): written as given, never escaped again.
+    void setRawAttribute(std::string_view name, std::string_view escapedValue);
     void appendString(std::string_view text);
     // An element holding nothing, a string, an integer or a number ("%f";
     // a float is written at single precision).
@@ -53,4 +56,5 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d_;
     std::set<std::string> preserving_;
+    std::vector<std::string> raw_;
 };

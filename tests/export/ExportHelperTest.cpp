@@ -77,6 +77,7 @@ TEST_F(ExportHelperTest, EveryFormatOpensInItsReader) {
         {fnd::TypePDF, "a.pdf", "pdfinfo", "pdfinfo ", "300 x 200 pts"},
         {fnd::TypeEPS, "a.eps", "gs", "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=bbox ", "%%BoundingBox:"},
         {fnd::TypeSVG, "a.svg", "xmllint", "xmllint --noout 2>&1 ", ""},
+        {fnd::TypeVisioXML, "a.vdx", "vsd2raw", "vsd2raw ", "startPage"},
     };
     for (const Case& c : cases) {
         const fs::path path = folder / c.name;

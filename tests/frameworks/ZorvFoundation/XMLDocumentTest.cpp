@@ -51,3 +51,13 @@ TEST(XMLDocument, WhitespaceKeepingElementsAreWrittenExactly) {
     EXPECT_NE(s.find("<lit><cell href=\"x\"/><cell href=\"y\"/></lit>"), std::string::npos) << s;
     EXPECT_NE(s.find("<lit>  two  spaces\n</lit>"), std::string::npos) << s;
 }
+
+TEST(XMLDocument, RawAttributesAreWrittenAsGivenAndNeverEscapedTwice) {
+    ZFXMLDocument d("doc");
+    d.pushElement("Page");
+    d.setRawAttribute("NameU", "R&amp;D &#x00e9;");
+    d.setAttribute("Plain", "R&D");
+    d.popElement();
+    const std::string s = text(d);
+    EXPECT_NE(s.find("<Page NameU=\"R&amp;D &#x00e9;\" Plain=\"R&amp;D\"/>"), std::string::npos) << s;
+}

@@ -1,0 +1,119 @@
+// The Visio 2003 XML writer: name escaping, paper numbers, colour values,
+// and whole documents read back by libvisio (vsd2raw, vsd2xhtml) and xmllint.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "DocumentModel.subproj/ZDVisioXMLExportFilter.h"
+#include "DravelShapes/Connection.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "draw/AttributedString.h"
+
+namespace {
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[512];
+        while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+bool have(const char* program) { return !run(std::string("command -v ") + program).empty(); }
+std::size_t count(const std::string& s, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(VisioExport, NamesAreEscapedOnce) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"R&D é", "R&amp;D &#x00e9;"},
+        {"   ", "&#xe020;&#xe020;&#xe020;"},
+        {"", ""},
+        {"\t\n", "&#xe009;&#xe00a;"},
+        {"a;b<c>'\"", "a&#x003b;b&lt;c&gt;&apos;&quot;"},
+        {"plain name", "plain name"},
+        {std::string("a\x01" "b"), "ab"},
+        {"tab\tkept", "tab\tkept"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ZDVisioXMLExportFilter::escapedString(c.in), c.out) << c.in;
+}
+
+TEST(VisioExport, PapersAndColours) {
+    struct Paper {
+        draw::Size size;
+        int number;
+    } papers[] = {{{612, 792}, 18}, {{612, 1008}, 5}, {{2448, 3168}, 26}, {{595.28, 841.89}, 9}, {{595, 842}, 0},
+                  {{1224, 1584}, 24}, {{100, 100}, 0}};
+    for (const Paper& p : papers) EXPECT_EQ(ZDVisioXMLExportFilter::paperSizeNumber(p.size), p.number) << p.size.width;
+    EXPECT_EQ(ZDVisioXMLExportFilter::stringForColor(draw::Color::blackColor()), "0");
+    EXPECT_EQ(ZDVisioXMLExportFilter::stringForColor(draw::Color::calibratedRGB(1, 0, 0)), "2");
+    EXPECT_EQ(ZDVisioXMLExportFilter::stringForColor(draw::Color::fromRGB255(18, 52, 86)), "#123456");
+    EXPECT_EQ(ZDVisioXMLExportFilter::stringForColor(std::nullopt), "0");
+}
+
+TEST(VisioExport, ADocumentOpensInLibvisio) {
+    auto portfolio = std::make_shared<ZDPortfolio>();
+    while (portfolio->models().size() < 2) portfolio->addModelWithUndoManager(nullptr);
+    ZDModel& first = *portfolio->models()[0];
+    first.setSheetTitle("R&D é", nullptr);
+    portfolio->models()[1]->setSheetTitle("Second", nullptr);
+    auto a = ShapedGraphic::graphicWithShapeName("Rectangle", {72, 72, 144, 72});
+    auto b = ShapedGraphic::graphicWithShapeName("Circle", {300, 72, 72, 72});
+    a->textArea()->setContents(draw::AttributedString(std::string_view("Hello  world")), nullptr);
+    first.addGraphic(a, nullptr);
+    first.addGraphic(b, nullptr);
+    auto line = LineGraphic::lineWithPoints({{216, 108}, {300, 108}});
+    line->setTail(std::make_shared<Connection>(a, 0), nullptr);
+    line->setHead(std::make_shared<Connection>(b, 0), nullptr);
+    first.addGraphic(line, nullptr);
+    auto g1 = ShapedGraphic::graphicWithShapeName("Rectangle", {72, 300, 50, 50});
+    auto g2 = ShapedGraphic::graphicWithShapeName("Diamond", {150, 300, 50, 50});
+    portfolio->models()[1]->addGraphic(Group::groupWithGraphics({g1, g2}), nullptr);
+
+    ZDVisioXMLExportFilter writer;
+    auto data = writer.dataForPortfolio(*portfolio);
+    ASSERT_TRUE(data);
+    const std::string text(data->begin(), data->end());
+    EXPECT_NE(text.find("<VisioDocument xmlns=\"http://schemas.microsoft.com/visio/2003/core\">"), std::string::npos);
+    EXPECT_NE(text.find("NameU=\"R&amp;D &#x00e9;\""), std::string::npos) << text.substr(0, 2000);
+    EXPECT_NE(text.find("<PaperSize>18</PaperSize>"), std::string::npos);
+    EXPECT_NE(text.find("Hello  world"), std::string::npos);  // white space kept in Text
+    EXPECT_EQ(count(text, "<Connect "), 2u);
+    EXPECT_NE(text.find("FromPart=\"9\""), std::string::npos);
+    EXPECT_NE(text.find("FromPart=\"12\""), std::string::npos);
+    EXPECT_EQ(count(text, "<Page "), 2u);
+    // Shape IDs run on across pages: three on the first, then the group and its two members.
+    EXPECT_NE(text.find("ID=\"6\""), std::string::npos);
+
+    const std::string path = ::testing::TempDir() + "drawing.vdx";
+    std::ofstream(path, std::ios::binary) << text;
+    if (have("xmllint")) {
+        EXPECT_EQ(run("xmllint --noout '" + path + "' 2>&1"), "");
+    }
+    if (!have("vsd2raw")) GTEST_SKIP() << "libvisio-tools is not installed";
+    const std::string raw = run("vsd2raw '" + path + "' 2>&1");
+    EXPECT_EQ(count(raw, "startPage"), 2u) << raw.substr(0, 3000);
+    EXPECT_NE(raw.find("R&D é"), std::string::npos) << raw.substr(0, 3000);
+    // The two spaces come back as a space and a space run.
+    EXPECT_NE(raw.find("insertText (Hello )\n            insertSpace\n            insertText (world)"), std::string::npos)
+        << raw.substr(0, 3000);
+    EXPECT_GE(count(raw, "drawPath"), 4u) << raw.substr(0, 3000);
+    const std::string xhtml = run("vsd2xhtml '" + path + "' 2>/dev/null; echo rc=$?");
+    EXPECT_NE(xhtml.find("<svg"), std::string::npos) << xhtml.substr(0, 500);
+    EXPECT_NE(xhtml.find("rc=0"), std::string::npos);
+}
