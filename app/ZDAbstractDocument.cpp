@@ -271,6 +271,7 @@ fnd::Status ZDAbstractDocument::writeSafelyToURL(const std::string& path, const 
             return kit::Document::writeSafelyToURL(path, type, operation);
         }
         ExportHelper helper(*this);
+        helper.setPrintInfo(printInfo_);
         return helper.headlessExportToURL(path, type);
     }
     std::string writeType = type;

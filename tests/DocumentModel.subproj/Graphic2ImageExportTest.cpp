@@ -11,11 +11,13 @@
 #include <thread>
 
 #include "DocumentModel.subproj/ZDGraphic2Image.h"
+#include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDModelDrawing.h"
 #include "draw/Image.h"
 #include "draw/Targets.h"
 #include "foundation/UserDefaults.h"
@@ -354,4 +356,51 @@ TEST(Graphic2ImageExport, AWorkerRendersWhileTheMainThreadDeletesTheGraphics) {
     ASSERT_TRUE(png && pdf && expected);
     EXPECT_EQ(*png, *expected);
     EXPECT_EQ(std::string(pdf->begin(), pdf->begin() + 4), "%PDF");
+}
+
+TEST(Graphic2ImageExport, TheExportShowsWhatTheCanvasDraws) {
+    auto canvas = ZDModel::makeModel();
+    canvas->setCanvasSizeIsMeasuredInPages(false, nullptr);
+    canvas->setCanvasSize({200, 120}, nullptr);
+    const draw::Rect area = canvas->finiteCanvasRect();
+    redBox(*canvas, {area.minX() + 20, area.minY() + 20, 80, 40});
+    auto oval = ShapedGraphic::graphicWithShapeName("Circle", {area.minX() + 110, area.minY() + 30, 60, 60});
+    oval->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0, 0.5, 1)), nullptr);
+    canvas->addGraphic(oval, nullptr);
+    auto settings = std::make_shared<ZDExportSettings>();
+    settings->setDrawTIFFBackground(true);
+    settings->setPixelsPerPoint(2, ExportTypePNG);
+    ExportImageSpecifier spec;
+    spec.model = canvas;
+    spec.clippingBounds = area;
+    auto png = ZDGraphic2Image::rendererForSpecifier(spec, settings)->dataRepresentationOfType(ExportTypePNG, 1.0);
+    ASSERT_TRUE(png);
+    auto exported = decode(*png);
+    ASSERT_TRUE(exported);
+
+    // The canvas drawn by its own drawing code into a bitmap of the same pixels.
+    draw::BitmapOptions options;
+    options.flipped = true;
+    options.scale = 2;
+    options.background = draw::Color::calibratedRGB(1, 1, 1, 1);
+    auto bitmap = draw::BitmapTarget::create(area.size, options);
+    ASSERT_TRUE(bitmap);
+    ZDDrawingViewProperties properties;
+    properties.isScreen = false;
+    properties.isPrinting = true;
+    properties.pixelsPerPoint = 2;
+    properties.defuzz = false;
+    ZDModelDrawingOptions drawing;
+    drawing.printing = true;
+    (*bitmap)->context().translate(-area.origin.x, -area.origin.y);
+    drawModel(*canvas, (*bitmap)->context(), properties, drawing);
+    ASSERT_EQ(exported->pixelWidth(), (*bitmap)->pixelWidth());
+    ASSERT_EQ(exported->pixelHeight(), (*bitmap)->pixelHeight());
+    int differ = 0;
+    for (int y = 0; y < exported->pixelHeight(); ++y)
+        for (int x = 0; x < exported->pixelWidth(); ++x) {
+            const draw::Rgba8 a = exported->colorAt(x, y), b = (*bitmap)->pixelAt(x, y);
+            if (std::abs(a.r - b.r) > 3 || std::abs(a.g - b.g) > 3 || std::abs(a.b - b.b) > 3) ++differ;
+        }
+    EXPECT_EQ(differ, 0);
 }
