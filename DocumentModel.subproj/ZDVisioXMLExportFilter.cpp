@@ -400,17 +400,102 @@ void ZDVisioXMLExportFilter::writeShape(const Graphic& g, const ZDModel& model, 
     if (group) writeShapes(static_cast<const Group&>(g).graphics(), model, &g, xml);
 
     if (const TextArea* area = g.textArea(); area && !area->contents().string().empty()) {
-        const draw::AttributedString& text = area->contents();
-        const draw::Font font = text.runs().empty() ? draw::Font::userFont(12) : text.runs().front().attributes.fontOrDefault();
-        xml.pushElement("Char", {{"IX", "0"}});
+        const auto* solid = dynamic_cast<const SolidGraphic*>(&g);
+        xml.pushElement("TextBlock");
+        const double side = solid ? solid->paddingAroundTextInModelPoints() : 0;
+        const double vertical = solid ? solid->verticalPadding() : 0;
+        xml.appendElementFloat("LeftMargin", static_cast<float>(side / 72));
+        xml.appendElementFloat("RightMargin", static_cast<float>(side / 72));
+        xml.appendElementFloat("TopMargin", static_cast<float>(vertical / 72));
+        xml.appendElementFloat("BottomMargin", static_cast<float>(vertical / 72));
+        if (solid && solid->textPositionStyle())
+            xml.appendElementInteger("VerticalAlign", std::clamp(solid->textPositionStyle()->textPlacement(), 0, 2));
+        xml.appendElementFloat("DefaultTabStop", static_cast<float>(28.0 / 72));
+        xml.popElement();
+        writeText(area->contents(), xml);
+    }
+    xml.popElement();
+}
+
+void ZDVisioXMLExportFilter::writeText(const draw::AttributedString& text, ZFXMLDocument& xml) {
+    struct Marker {
+        const char* kind;
+        int index;
+        std::string text;  // the run's text after its markers
+    };
+    std::vector<Marker> markers;
+    ZFXMLDocument::Attributes none;
+    // Rows first (they precede the Text element), markers in text order.
+    int chars = 0, paras = 0, tabs = 0;
+    std::optional<draw::ParagraphStyle> previous;
+    struct TabsRow {
+        int index;
+        std::vector<draw::TabStop> stops;
+    };
+    std::vector<std::pair<int, draw::TextAttributes>> charRows;
+    std::vector<std::pair<int, draw::ParagraphStyle>> paraRows;
+    std::vector<TabsRow> tabRows;
+    for (const auto& run : text.runs()) {
+        if (run.range.length == 0) continue;
+        markers.push_back({"cp", chars, {}});
+        charRows.emplace_back(chars++, run.attributes);
+        const draw::ParagraphStyle& style = run.attributes.paragraphStyleOrDefault();
+        if (!previous || !(*previous == style)) {
+            markers.push_back({"pp", paras, {}});
+            paraRows.emplace_back(paras++, style);
+            bool defaultStops = true;
+            for (std::size_t i = 0; i < style.tabStops.size(); ++i)
+                if (style.tabStops[i].type != draw::TabStopType::Left ||
+                    std::fabs(style.tabStops[i].location - (i + 1) * 28.0) > 1e-6)
+                    defaultStops = false;
+            if (!style.tabStops.empty() && !defaultStops) {
+                markers.push_back({"tp", tabs, {}});
+                tabRows.push_back({tabs++, style.tabStops});
+            }
+            previous = style;
+        }
+        markers.back().text = text.substring(run.range).string();
+    }
+    for (const auto& [ix, a] : charRows) {
+        const draw::Font font = a.font ? *a.font : draw::Font::withFamily("Helvetica", 12);
+        xml.pushElement("Char", {{"IX", std::to_string(ix)}});
         xml.appendElementInteger("Font", fontID(font.familyName()));
-        xml.appendElement("Color", stringForColor(text.runs().empty() ? std::nullopt : text.runs().front().attributes.foregroundColor));
-        xml.appendElementDouble("Size", font.pointSize() / 72);
+        xml.appendElement("Color", stringForColor(a.foregroundColor));
+        const bool underlined = a.underlineStyle && *a.underlineStyle != draw::UnderlineStyle::None;
+        xml.appendElementInteger("Style", (font.weight() >= 600 ? 1 : 0) + (font.isItalic() ? 2 : 0) + (underlined ? 4 : 0));
+        const int superscript = a.superscript.value_or(0);
+        if (superscript != 0) xml.appendElementInteger("Pos", superscript > 0 ? 1 : 2);
+        xml.appendElementFloat("Size", static_cast<float>(font.pointSize() * (superscript ? 1.5 : 1) / 72));
+        xml.appendElementFloat("ColorTrans", a.foregroundColor ? static_cast<float>(1 - a.foregroundColor->alpha()) : 0.f);
         xml.popElement();
-        xml.pushElement("Text");
-        xml.appendElement("cp", {{"IX", "0"}});
-        xml.appendString(text.string());
+    }
+    for (const auto& [ix, p] : paraRows) {
+        static const int horizontal[] = {0, 2, 1, 3, 0};
+        xml.pushElement("Para", {{"IX", std::to_string(ix)}});
+        xml.appendElementFloat("IndFirst", static_cast<float>((p.firstLineHeadIndent - p.headIndent) / 72));
+        xml.appendElementFloat("IndLeft", static_cast<float>(p.headIndent / 72));
+        xml.appendElementFloat("IndRight", static_cast<float>(p.tailIndent / -72));
+        xml.appendElementFloat("SpLine", static_cast<float>(p.lineHeightMultiple == 0 ? -1.2 : -1.2 * p.lineHeightMultiple));
+        xml.appendElementFloat("SpBefore", static_cast<float>(p.paragraphSpacing / 72));
+        xml.appendElementInteger("HorzAlign", horizontal[std::clamp(static_cast<int>(p.alignment), 0, 4)]);
         xml.popElement();
+    }
+    for (const TabsRow& row : tabRows) {
+        static const int alignment[] = {0, 2, 1, 3};
+        xml.pushElement("Tabs", {{"IX", std::to_string(row.index)}});
+        for (std::size_t i = 0; i < row.stops.size(); ++i) {
+            xml.pushElement("Tab", {{"IX", std::to_string(i)}});
+            xml.appendElementFloat("Position", static_cast<float>(row.stops[i].location / 72));
+            xml.appendElementInteger("Alignment", alignment[std::clamp(static_cast<int>(row.stops[i].type), 0, 3)]);
+            xml.popElement();
+        }
+        xml.popElement();
+    }
+    (void)none;
+    xml.pushElement("Text");
+    for (const Marker& m : markers) {
+        xml.appendElement(m.kind, {{"IX", std::to_string(m.index)}});
+        xml.appendString(m.text);
     }
     xml.popElement();
 }

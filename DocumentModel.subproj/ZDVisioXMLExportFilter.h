@@ -17,6 +17,9 @@
 #include "draw/Geometry.h"
 #include "foundation/Value.h"
 
+namespace draw {
+class AttributedString;
+}
 class Graphic;
 class ZDModel;
 class ZDPortfolio;
@@ -62,6 +65,7 @@ private:
                      const Graphic* parentGroup, ZFXMLDocument& xml);
     void writeShape(const Graphic& g, const ZDModel& model, const Graphic* parentGroup, ZFXMLDocument& xml);
     void writeConnects(ZFXMLDocument& xml);
+    void writeText(const draw::AttributedString& text, ZFXMLDocument& xml);
     int fontID(const std::string& family);
 
     PrintSetup print_;

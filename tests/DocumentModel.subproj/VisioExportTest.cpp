@@ -16,6 +16,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "draw/AttributedString.h"
+#include "draw/Font.h"
 
 namespace {
 
@@ -116,4 +117,42 @@ TEST(VisioExport, ADocumentOpensInLibvisio) {
     const std::string xhtml = run("vsd2xhtml '" + path + "' 2>/dev/null; echo rc=$?");
     EXPECT_NE(xhtml.find("<svg"), std::string::npos) << xhtml.substr(0, 500);
     EXPECT_NE(xhtml.find("rc=0"), std::string::npos);
+}
+
+TEST(VisioExport, TextRowsFollowTheRunsAndParagraphs) {
+    auto portfolio = std::make_shared<ZDPortfolio>();
+    if (portfolio->models().empty()) portfolio->addModelWithUndoManager(nullptr);
+    auto shape = ShapedGraphic::graphicWithShapeName("Rectangle", {72, 72, 200, 72});
+    draw::AttributedString text(std::string_view("one two three"));
+    draw::TextAttributes bold;
+    bold.font = draw::Font::withFamily("Helvetica", 12, draw::FontWeightBold);
+    text.addAttributes(bold, {4, 3});
+    shape->textArea()->setContents(text, nullptr);
+    portfolio->models()[0]->addGraphic(shape, nullptr);
+    auto tabbed = ShapedGraphic::graphicWithShapeName("Rectangle", {72, 200, 200, 72});
+    draw::AttributedString right(std::string_view("a\tb"));
+    draw::TextAttributes stops;
+    draw::ParagraphStyle style;
+    style.tabStops = {{draw::TabStopType::Right, 100}};
+    stops.paragraphStyle = style;
+    right.addAttributes(stops, {0, 3});
+    tabbed->textArea()->setContents(right, nullptr);
+    portfolio->models()[0]->addGraphic(tabbed, nullptr);
+
+    ZDVisioXMLExportFilter writer;
+    auto data = writer.dataForPortfolio(*portfolio);
+    ASSERT_TRUE(data);
+    const std::string s(data->begin(), data->end());
+    // The shapes are written back to front: the first added (at the back) first.
+    const auto first = s.find("<Text>"), second = s.find("<Text>", first + 1);
+    ASSERT_NE(second, std::string::npos);
+    const std::string boldText = s.substr(first, s.find("</Text>", first) - first);
+    const std::string tabbedText = s.substr(second, s.find("</Text>", second) - second);
+    EXPECT_EQ(boldText, "<Text><cp IX=\"0\"/><pp IX=\"0\"/>one <cp IX=\"1\"/>two<cp IX=\"2\"/> three");
+    EXPECT_EQ(tabbedText, "<Text><cp IX=\"0\"/><pp IX=\"0\"/><tp IX=\"0\"/>a\tb");
+    EXPECT_NE(s.find("<Position>1.388889</Position>"), std::string::npos);
+    EXPECT_NE(s.find("<Alignment>2</Alignment>"), std::string::npos);
+    EXPECT_NE(s.find("<Style>1</Style>"), std::string::npos);
+    EXPECT_EQ(count(s, "<Para "), 2u);
+    EXPECT_EQ(count(s, "<Char "), 4u);
 }
