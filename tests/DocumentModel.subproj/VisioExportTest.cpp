@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 
@@ -155,4 +157,41 @@ TEST(VisioExport, TextRowsFollowTheRunsAndParagraphs) {
     EXPECT_NE(s.find("<Style>1</Style>"), std::string::npos);
     EXPECT_EQ(count(s, "<Para "), 2u);
     EXPECT_EQ(count(s, "<Char "), 4u);
+}
+
+TEST(VisioExport, LibreOfficeDrawConvertsTheDrawing) {
+    if (!have("soffice")) GTEST_SKIP() << "LibreOffice Draw is not installed";
+    auto portfolio = std::make_shared<ZDPortfolio>();
+    while (portfolio->models().size() < 2) portfolio->addModelWithUndoManager(nullptr);
+    const char* words[] = {"Alpha", "Beta"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        auto& m = portfolio->models()[i];
+        m->setCanvasSizeIsMeasuredInPages(false, nullptr);
+        m->setCanvasSize({400 + 100.0 * i, 300}, nullptr);
+        auto shape = ShapedGraphic::graphicWithShapeName("Rectangle", {50, 50, 200, 80});
+        shape->textArea()->setContents(draw::AttributedString(std::string_view(words[i])), nullptr);
+        m->addGraphic(shape, nullptr);
+    }
+    ZDVisioXMLExportFilter writer;
+    auto data = writer.dataForPortfolio(*portfolio);
+    ASSERT_TRUE(data);
+    const std::string dir = ::testing::TempDir() + "soffice-" + std::to_string(::getpid());
+    const std::string path = dir + "/labels.vdx";
+    run("mkdir -p '" + dir + "'");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data->data()), long(data->size()));
+    // A profile of its own, and at most two minutes.
+    run("cd '" + dir + "' && timeout 120 soffice -env:UserInstallation=file://" + dir +
+        "/profile --headless --convert-to pdf --outdir '" + dir + "' '" + path + "' >/dev/null 2>&1");
+    const std::string pdf = dir + "/labels.pdf";
+    const std::string info = run("pdfinfo '" + pdf + "' 2>&1");
+    EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+    const std::string words1 = run("pdftotext -f 1 -l 1 '" + pdf + "' - 2>&1");
+    const std::string words2 = run("pdftotext -f 2 -l 2 '" + pdf + "' - 2>&1");
+    EXPECT_NE(words1.find("Alpha"), std::string::npos) << words1;
+    EXPECT_NE(words2.find("Beta"), std::string::npos) << words2;
+    // Draw gives all pages of a document one size: the largest canvas's.
+    const std::string sizes = run("pdfinfo -f 1 -l 2 '" + pdf + "' 2>&1");
+    EXPECT_NE(sizes.find("Page    2 size:  500.0"), std::string::npos) << sizes;
+    EXPECT_NE(sizes.find("x 299.99"), std::string::npos) << sizes;
+    run("rm -rf '" + dir + "'");
 }
