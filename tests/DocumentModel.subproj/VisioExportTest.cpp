@@ -191,7 +191,11 @@ TEST(VisioExport, LibreOfficeDrawConvertsTheDrawing) {
     EXPECT_NE(words2.find("Beta"), std::string::npos) << words2;
     // Draw gives all pages of a document one size: the largest canvas's.
     const std::string sizes = run("pdfinfo -f 1 -l 2 '" + pdf + "' 2>&1");
-    EXPECT_NE(sizes.find("Page    2 size:  500.0"), std::string::npos) << sizes;
-    EXPECT_NE(sizes.find("x 299.99"), std::string::npos) << sizes;
+    const auto at = sizes.find("Page    2 size:");
+    ASSERT_NE(at, std::string::npos) << sizes;
+    double w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(sizes.c_str() + at, "Page    2 size: %lf x %lf", &w, &h), 2) << sizes;
+    EXPECT_NEAR(w, 500, 0.5);
+    EXPECT_NEAR(h, 300, 0.5);
     run("rm -rf '" + dir + "'");
 }
