@@ -5,6 +5,8 @@
 
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/ImageFill.h"
+#include "DravelShapes/ImageReference.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/Shape.h"
@@ -19,6 +21,7 @@
 #include "draw/AttributedString.h"
 #include "draw/BezierPath.h"
 #include "draw/Font.h"
+#include "draw/ImageEncoders.h"
 #include "draw/Utf16.h"
 #include "foundation/Bundle.h"
 #include "foundation/Log.h"
@@ -73,6 +76,39 @@ std::string hex4(unsigned c) {
     char text[16];
     std::snprintf(text, sizeof text, "&#x%02x%02x;", (c >> 8) & 0xff, c & 0xff);
     return text;
+}
+
+std::string base64(const fnd::Bytes& data) {
+    static const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((data.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < data.size(); i += 3) {
+        const unsigned v = unsigned(data[i]) << 16 | (i + 1 < data.size() ? unsigned(data[i + 1]) << 8 : 0) |
+                           (i + 2 < data.size() ? unsigned(data[i + 2]) : 0);
+        out += table[(v >> 18) & 63];
+        out += table[(v >> 12) & 63];
+        out += i + 1 < data.size() ? table[(v >> 6) & 63] : '=';
+        out += i + 2 < data.size() ? table[v & 63] : '=';
+    }
+    return out;
+}
+
+// The picture of a graphic's image fill as PNG; none without one. A fill
+// whose image is missing is logged and left out.
+std::optional<fnd::Bytes> imagePNG(const Graphic& g) {
+    const auto fill = g.imageFill();
+    if (!fill || !fill->imageReference()) return std::nullopt;
+    const draw::Image::Ptr& image = fill->imageReference()->image();
+    if (!image || !(image->size().width > 0)) {
+        fnd::logf("The image of graphic %ld is missing and is left out of its Visio shape", g.uniqueID());
+        return std::nullopt;
+    }
+    auto png = draw::encodeImage(*image, draw::ImageFormat::PNG);
+    if (!png) {
+        fnd::logf("The image of graphic %ld could not be encoded and is left out of its Visio shape", g.uniqueID());
+        return std::nullopt;
+    }
+    return std::move(*png);
 }
 
 std::string description(const Graphic& g) {
@@ -301,7 +337,8 @@ void ZDVisioXMLExportFilter::writeShape(const Graphic& g, const ZDModel& model, 
 
     std::string name = escapedString(description(g));
     if (name.size() + 1 + id.size() >= 32) name = "Graphic";
-    xml.pushElement("Shape", {{"ID", id}, {"Type", group ? "Group" : "Shape"}});
+    const std::optional<fnd::Bytes> picture = group || line ? std::nullopt : imagePNG(g);
+    xml.pushElement("Shape", {{"ID", id}, {"Type", group ? "Group" : picture ? "Foreign" : "Shape"}});
     xml.setRawAttribute("Name", name + "." + id);
 
     xml.pushElement("XForm");
@@ -386,6 +423,16 @@ void ZDVisioXMLExportFilter::writeShape(const Graphic& g, const ZDModel& model, 
             }
         }
         if (open) xml.popElement();
+    }
+    if (picture) {
+        // The image over the whole shape.
+        xml.pushElement("Foreign");
+        xml.appendElement("ImgOffsetX", inches(0));
+        xml.appendElement("ImgOffsetY", inches(0));
+        xml.appendElement("ImgWidth", inches(b.size.width));
+        xml.appendElement("ImgHeight", inches(b.size.height));
+        xml.popElement();
+        xml.appendElement("ForeignData", base64(*picture), {{"ForeignType", "Bitmap"}, {"CompressionType", "PNG"}});
     }
 
     if (const ZDLayer* layer = g.layer()) {

@@ -11,6 +11,7 @@
 #include "DocumentModel.subproj/ZDVisioXMLExportFilter.h"
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/Group.h"
+#include "DravelShapes/ImageReference.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
@@ -19,6 +20,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "draw/AttributedString.h"
 #include "draw/Font.h"
+#include "draw/Targets.h"
 
 namespace {
 
@@ -198,4 +200,33 @@ TEST(VisioExport, LibreOfficeDrawConvertsTheDrawing) {
     EXPECT_NEAR(w, 500, 0.5);
     EXPECT_NEAR(h, 300, 0.5);
     run("rm -rf '" + dir + "'");
+}
+
+TEST(VisioExport, ImagesAreEmbeddedAndMissingOnesLeftOut) {
+    auto portfolio = std::make_shared<ZDPortfolio>();
+    if (portfolio->models().empty()) portfolio->addModelWithUndoManager(nullptr);
+    auto bitmap = draw::BitmapTarget::createWithPixels(8, 4, {});
+    ASSERT_TRUE(bitmap);
+    (*bitmap)->context().fillRect({0, 0, 8, 4}, draw::Color::calibratedRGB(1, 0, 0, 1));
+    auto pictured = ShapedGraphic::graphicWithShapeName("Rectangle", {72, 72, 144, 72});
+    pictured->setImageReference(ImageReference::referenceWithImage(*(*bitmap)->makeImage()), nullptr);
+    auto missing = ShapedGraphic::graphicWithShapeName("Rectangle", {72, 200, 144, 72});
+    auto gone = std::make_shared<ImageReference>();
+    gone->setLinkedPath("/nonexistent/picture.png");
+    missing->setImageReference(gone, nullptr);
+    portfolio->models()[0]->addGraphic(pictured, nullptr);
+    portfolio->models()[0]->addGraphic(missing, nullptr);
+    ZDVisioXMLExportFilter writer;
+    auto data = writer.dataForPortfolio(*portfolio);
+    ASSERT_TRUE(data);
+    const std::string s(data->begin(), data->end());
+    EXPECT_EQ(count(s, "Type=\"Foreign\""), 1u);
+    EXPECT_EQ(count(s, "<ForeignData ForeignType=\"Bitmap\" CompressionType=\"PNG\">iVBORw0KGgo"), 1u) << s.substr(0, 400);
+    EXPECT_EQ(count(s, "<Shape "), 2u);  // the shape of the missing image is still written
+    if (!have("vsd2raw")) GTEST_SKIP() << "libvisio-tools is not installed";
+    const std::string path = ::testing::TempDir() + "images.vdx";
+    std::ofstream(path, std::ios::binary) << s;
+    const std::string raw = run("vsd2raw '" + path + "' 2>&1");
+    EXPECT_NE(raw.find("drawGraphicObject"), std::string::npos) << raw.substr(0, 2000);
+    EXPECT_NE(raw.find("image/png"), std::string::npos) << raw.substr(0, 2000);
 }
