@@ -8,6 +8,7 @@
 #include "DravelShapes/ImageFill.h"
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/Group.h"
+#include "DravelShapes/LineEnd.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/ShapedGraphic.h"
@@ -109,6 +110,18 @@ std::optional<fnd::Bytes> imagePNG(const Graphic& g) {
         return std::nullopt;
     }
     return std::move(*png);
+}
+
+// Visio's arrow numbers of the model's line ends.
+int arrowNumber(const std::string& name) {
+    static const std::map<std::string, int> table = {
+        {"Arrow", 16},     {"Ball", 41},          {"Bar", 24},          {"BarBall", 30},      {"Box", 21},
+        {"CrowBall", 29},  {"CrowBar", 28},       {"CrowsFeet", 27},    {"Diamond", 22},      {"DoubleArrow", 40},
+        {"DoubleBar", 25}, {"DoubleStickArrow", 43}, {"FilledArrow", 4}, {"FilledBall", 42},  {"FilledBox", 11},
+        {"FilledDoubleArrow", 39}, {"HalfStickArrow", 9}, {"SharpArrow", 5}, {"StickArrow", 3}, {"UMLInheritance", 14},
+    };
+    auto it = table.find(name);
+    return it == table.end() ? -1 : it->second;
 }
 
 std::string description(const Graphic& g) {
@@ -372,6 +385,10 @@ void ZDVisioXMLExportFilter::writeShape(const Graphic& g, const ZDModel& model, 
         xml.appendElementDouble("LineWeight", (stroke ? stroke->lineWidth() : 1) / 72);
         xml.appendElement("LineColor", stringForColor(stroke ? std::optional<draw::Color>(stroke->color()) : std::nullopt));
         xml.appendElementInteger("LinePattern", stroke && stroke->draws() ? 1 : 0);
+        if (line && stroke) {
+            writeArrow(stroke->lineWidth(), stroke->tailScale(), "Begin", stroke->tailArrow().get(), xml);
+            writeArrow(stroke->lineWidth(), stroke->headScale(), "End", stroke->headArrow().get(), xml);
+        }
         xml.popElement();
         const auto fill = g.fillStyle();
         xml.pushElement("Fill");
@@ -545,6 +562,26 @@ void ZDVisioXMLExportFilter::writeText(const draw::AttributedString& text, ZFXML
         xml.appendString(m.text);
     }
     xml.popElement();
+}
+
+void ZDVisioXMLExportFilter::writeArrow(double lineWidth, double arrowScale, const std::string& prefix,
+                                        const LineEnd* end, ZFXMLDocument& xml) {
+    if (!end) return;
+    const int number = arrowNumber(end->lineEndName());
+    if (number < 0) return;
+    xml.appendElementInteger(prefix + "Arrow", number);
+    xml.appendElementInteger(prefix + "ArrowSize", arrowSizeCode(end, lineWidth, arrowScale));
+}
+
+int ZDVisioXMLExportFilter::arrowSizeCode(const LineEnd* end, double lineWidth, double arrowScale) {
+    auto fresh = end->copy();
+    fresh->setLineWidth(lineWidth, 0);
+    fresh->setArrowScale(1);
+    const double d = fresh->scale() * arrowScale * 4 - lineWidth;
+    static const double limits[] = {1.5, 2.25, 3, 4, 7.75, 17};
+    for (int i = 0; i < 6; ++i)
+        if (d <= limits[i]) return i;
+    return 6;
 }
 
 void ZDVisioXMLExportFilter::writeConnects(ZFXMLDocument& xml) {

@@ -21,6 +21,7 @@ namespace draw {
 class AttributedString;
 }
 class Graphic;
+class LineEnd;
 class ZDModel;
 class ZDPortfolio;
 class ZFXMLDocument;
@@ -58,6 +59,8 @@ public:
     static std::string stringForColor(const std::optional<draw::Color>& color);
     // The Windows paper number of an upright paper size (points), or 0.
     static int paperSizeNumber(draw::Size upright);
+    // The arrow size code (0..6) of a line end on a line of the width.
+    static int arrowSizeCode(const LineEnd* end, double lineWidth, double arrowScale);
 
 private:
     void writePage(const ZDModel& model, std::size_t index, ZFXMLDocument& xml);
@@ -66,6 +69,8 @@ private:
     void writeShape(const Graphic& g, const ZDModel& model, const Graphic* parentGroup, ZFXMLDocument& xml);
     void writeConnects(ZFXMLDocument& xml);
     void writeText(const draw::AttributedString& text, ZFXMLDocument& xml);
+    void writeArrow(double lineWidth, double arrowScale, const std::string& prefix, const LineEnd* end,
+                    ZFXMLDocument& xml);
     int fontID(const std::string& family);
 
     PrintSetup print_;

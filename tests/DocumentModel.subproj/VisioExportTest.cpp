@@ -12,6 +12,7 @@
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ImageReference.h"
+#include "DravelShapes/LineEnd.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
@@ -229,4 +230,29 @@ TEST(VisioExport, ImagesAreEmbeddedAndMissingOnesLeftOut) {
     const std::string raw = run("vsd2raw '" + path + "' 2>&1");
     EXPECT_NE(raw.find("drawGraphicObject"), std::string::npos) << raw.substr(0, 2000);
     EXPECT_NE(raw.find("image/png"), std::string::npos) << raw.substr(0, 2000);
+}
+
+TEST(VisioExport, LineEndsBecomeVisioArrows) {
+    auto portfolio = std::make_shared<ZDPortfolio>();
+    if (portfolio->models().empty()) portfolio->addModelWithUndoManager(nullptr);
+    auto line = LineGraphic::lineWithPoints({{72, 72}, {300, 72}});
+    auto head = LineEnd::lineEndWithName("FilledArrow");
+    ASSERT_TRUE(head);
+    line->setHeadArrow(head, nullptr);
+    portfolio->models()[0]->addGraphic(line, nullptr);
+    ZDVisioXMLExportFilter writer;
+    auto data = writer.dataForPortfolio(*portfolio);
+    ASSERT_TRUE(data);
+    const std::string s(data->begin(), data->end());
+    EXPECT_NE(s.find("<EndArrow>4</EndArrow>"), std::string::npos) << s;
+    EXPECT_NE(s.find("<EndArrowSize>"), std::string::npos);
+    EXPECT_EQ(s.find("<BeginArrow>"), std::string::npos);  // no tail end
+    const int size = ZDVisioXMLExportFilter::arrowSizeCode(head.get(), 1, 1);
+    EXPECT_GE(size, 0);
+    EXPECT_LE(size, 6);
+    EXPECT_LE(ZDVisioXMLExportFilter::arrowSizeCode(head.get(), 1, 1), ZDVisioXMLExportFilter::arrowSizeCode(head.get(), 1, 4));
+    if (!have("vsd2raw")) GTEST_SKIP() << "libvisio-tools is not installed";
+    const std::string path = ::testing::TempDir() + "arrows.vdx";
+    std::ofstream(path, std::ios::binary) << s;
+    EXPECT_NE(run("vsd2raw '" + path + "' 2>&1").find("draw:marker-end-path"), std::string::npos);
 }
