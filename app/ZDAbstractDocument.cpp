@@ -272,6 +272,7 @@ fnd::Status ZDAbstractDocument::writeSafelyToURL(const std::string& path, const 
         }
         ExportHelper helper(*this);
         helper.setPrintInfo(printInfo_);
+        helper.setVisioWindows(visioWindowStates());
         return helper.headlessExportToURL(path, type);
     }
     std::string writeType = type;

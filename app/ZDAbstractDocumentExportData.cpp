@@ -21,7 +21,9 @@
 #include "DravelShapes/NativeFormatDocument.h"
 #include "kit/DocumentController.h"
 #include "app/ZDAbstractDocument.h"
+#include "control.subproj/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
+#include "kit/Window.h"
 #include "draw/Context.h"
 #include "draw/ImageEncoders.h"
 #include "draw/Targets.h"
@@ -81,6 +83,33 @@ bool isDrawnForExport(const Graphic& g, bool includeNonPrinting) {
 
 // The metadata of exported PDFs: the document's creator, last modifier and
 // dates, its name when it is saved, and this program as the PDF's creator.
+std::vector<ZDVisioXMLExportFilter::WindowState> ZDAbstractDocument::visioWindowStates() const {
+    std::vector<ZDVisioXMLExportFilter::WindowState> states;
+    const auto& models = portfolio()->models();
+    for (const auto& controller : windowControllers()) {
+        auto* wc = dynamic_cast<DravelWindowController*>(controller.get());
+        if (!wc) continue;
+        ZDVisioXMLExportFilter::WindowState state;
+        if (wc->isWindowLoaded())
+            if (kit::Window* window = wc->window()) {
+                state.zoomed = window->isZoomed();
+                state.miniaturised = window->isMiniaturized();
+            }
+        if (DravelViewModel* vm = wc->viewModel()) {
+            for (std::size_t i = 0; i < models.size(); ++i)
+                if (models[i] == vm->currentModel()) state.page = static_cast<int>(i);
+            state.visibleRect = vm->visibleRect();
+            state.zoom = vm->zoomLevel();
+            state.rulers = vm->rulersVisible();
+            state.grid = vm->gridVisible();
+            state.pageBreaks = vm->pageBreaksVisible();
+            state.snaps = vm->snapsToGrid();
+        }
+        states.push_back(state);
+    }
+    return states;
+}
+
 void ZDAbstractDocument::installPDFMetadata() {
     ZDPDFFixup::setMetadataProvider([](const ZDPortfolio* portfolio) -> std::optional<ZDPDFFixup::Metadata> {
         ZDPDFFixup::Metadata m;

@@ -149,6 +149,7 @@ fnd::Status ExportHelper::headlessExportToURL(const std::string& path, const std
         setup.centeredH = printInfo_.isHorizontallyCentered();
         setup.centeredV = printInfo_.isVerticallyCentered();
         writer.setPrintSetup(setup);
+        writer.setWindows(windows_);
         data = writer.dataForPortfolio(*document_->portfolio());
     } else if (code == ExportTypeTessary) {
         ZDTessaryExportFilter filter;

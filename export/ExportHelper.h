@@ -11,8 +11,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/Result.h"
+#include "DocumentModel.subproj/ZDVisioXMLExportFilter.h"
 #include "kit/PrintInfo.h"
 
 class GraphDocument;
@@ -28,6 +30,8 @@ public:
     void setExportSettings(std::shared_ptr<ZDExportSettings> settings);
     // The paper and margins a Visio drawing records (US Letter by default).
     void setPrintInfo(const kit::PrintInfo& info) { printInfo_ = info; }
+    // The document windows a Visio drawing records, captured before the export.
+    void setVisioWindows(std::vector<ZDVisioXMLExportFilter::WindowState> windows) { windows_ = std::move(windows); }
     // The canvas a one-canvas export draws (the document's current canvas by default).
     void setModel(ZDModel* model) { model_ = model; }
 
@@ -43,4 +47,5 @@ private:
     std::shared_ptr<ZDExportSettings> settings_;
     ZDModel* model_ = nullptr;
     kit::PrintInfo printInfo_;
+    std::vector<ZDVisioXMLExportFilter::WindowState> windows_;
 };

@@ -256,3 +256,28 @@ TEST(VisioExport, LineEndsBecomeVisioArrows) {
     std::ofstream(path, std::ios::binary) << s;
     EXPECT_NE(run("vsd2raw '" + path + "' 2>&1").find("draw:marker-end-path"), std::string::npos);
 }
+
+TEST(VisioExport, WindowsRecordTheirStates) {
+    auto portfolio = std::make_shared<ZDPortfolio>();
+    if (portfolio->models().empty()) portfolio->addModelWithUndoManager(nullptr);
+    ZDVisioXMLExportFilter writer;
+    std::vector<ZDVisioXMLExportFilter::WindowState> windows(4);
+    windows[1].zoomed = true;
+    windows[2].miniaturised = true;
+    windows[3].zoomed = windows[3].miniaturised = true;
+    windows[3].snaps = true;
+    windows[0].visibleRect = {0, 0, 144, 72};
+    writer.setWindows(windows);
+    auto data = writer.dataForPortfolio(*portfolio);
+    ASSERT_TRUE(data);
+    const std::string s(data->begin(), data->end());
+    for (const char* state : {"134217744", "1207959568", "671088656", "1744830480"})
+        EXPECT_NE(s.find(std::string("WindowState=\"") + state + "\""), std::string::npos) << state;
+    EXPECT_NE(s.find("<Window ID=\"3\""), std::string::npos);
+    EXPECT_NE(s.find("ViewCenterX=\"1\" ViewCenterY=\"0.5\""), std::string::npos) << s.substr(s.find("<Windows"));
+    EXPECT_NE(s.find("<SnapSettings>54</SnapSettings>"), std::string::npos);
+    // Without windows the list is empty.
+    ZDVisioXMLExportFilter bare;
+    auto none = bare.dataForPortfolio(*portfolio);
+    EXPECT_NE(std::string(none->begin(), none->end()).find("<Windows/>"), std::string::npos);
+}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "AppTestSupport.h"
 #include "DravelShapes/ShapedGraphic.h"
@@ -20,6 +21,8 @@
 #include "draw/Targets.h"
 #include "foundation/FileTypes.h"
 #include "kit/Application.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -102,6 +105,20 @@ TEST_F(ExportDataTest, TheDocumentPDFHasAnOutlineOfCanvasesAndTheProgramAsCreato
     poppler_index_iter_free(it);
     g_object_unref(read);
     EXPECT_EQ(titles, (std::vector<std::string>{"First", "Second"}));
+}
+
+TEST_F(ExportDataTest, AVisioExportRecordsTheDocumentsWindow) {
+    rectangle(canvas(0), {10, 10, 50, 50});
+    ASSERT_TRUE(window());
+    const auto states = doc->visioWindowStates();
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_EQ(states[0].page, 0);
+    const fs::path path = fs::path(home.root()) / "drawing.vdx";
+    auto written = doc->writeSafelyToURL(path.string(), fnd::TypeVisioXML, kit::SaveOperation::SaveTo);
+    ASSERT_TRUE(written.ok()) << written.error().message();
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("<Window ID=\"0\" WindowType=\"Drawing\""), std::string::npos) << text.substr(0, 300);
 }
 
 TEST_F(ExportDataTest, EntireDocumentOfOneCanvasIsItsCurrentCanvas) {
