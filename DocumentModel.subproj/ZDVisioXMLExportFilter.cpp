@@ -124,6 +124,22 @@ int arrowNumber(const std::string& name) {
     return it == table.end() ? -1 : it->second;
 }
 
+// The mean offset of the drawn shadows (y up), groups looked into.
+void addShadows(const std::vector<std::shared_ptr<Graphic>>& graphics, draw::Point& sum, int& count) {
+    for (const auto& g : graphics) {
+        if (!g) continue;
+        if (g->isGroup()) {
+            addShadows(static_cast<const Group&>(*g).graphics(), sum, count);
+            continue;
+        }
+        if (auto shadow = g->shadowStyle(); shadow && shadow->draws()) {
+            sum.x += shadow->shadowVector().x;
+            sum.y += shadow->shadowVector().y;
+            ++count;
+        }
+    }
+}
+
 std::string description(const Graphic& g) {
     if (g.isGroup()) return "Group";
     if (dynamic_cast<const LineGraphic*>(&g)) return "Line";
@@ -307,8 +323,13 @@ void ZDVisioXMLExportFilter::writePage(const ZDModel& model, std::size_t index, 
     const bool paperSized = paperMatched_ && std::fabs(canvasRect_.size.width - print_.paper.width) < 0.001 &&
                             std::fabs(canvasRect_.size.height - print_.paper.height) < 0.001;
     xml.appendElementInteger("DrawingSizeType", paperSized ? 0 : 3);
-    xml.appendElementFloat("ShdwOffsetX", 0);
-    xml.appendElementFloat("ShdwOffsetY", 0);
+    draw::Point sum;
+    int shadows = 0;
+    addShadows(std::vector<std::shared_ptr<Graphic>>(model.graphics().begin(), model.graphics().end()), sum, shadows);
+    const draw::Point mean = shadows && (sum.x != 0 || sum.y != 0) ? draw::Point{sum.x / shadows, -sum.y / shadows}
+                                                                  : draw::Point{};
+    xml.appendElementFloat("ShdwOffsetX", static_cast<float>(mean.x / 72));
+    xml.appendElementFloat("ShdwOffsetY", static_cast<float>(mean.y / 72));
     xml.popElement();
     const auto& layers = model.combinedLayers();
     for (std::size_t j = 0; j < layers.size(); ++j) {
@@ -373,6 +394,30 @@ void ZDVisioXMLExportFilter::writeShape(const Graphic& g, const ZDModel& model, 
         xml.appendElement("EndY", py(line->points().back().y));
         xml.popElement();
         lines_.push_back(&g);
+    }
+    if (g.isLocked()) {
+        static const std::pair<const char*, int> locks[] = {
+            {"LockWidth", 1}, {"LockHeight", 1}, {"LockMoveX", 1}, {"LockMoveY", 1}, {"LockAspect", 0}, {"LockDelete", 1},
+            {"LockBegin", 1}, {"LockEnd", 1}, {"LockRotate", 1}, {"LockCrop", 0}, {"LockVtxEdit", 0}, {"LockTextEdit", 0},
+            {"LockFormat", 0}, {"LockGroup", 0}, {"LockCalcWH", 0}, {"LockSelect", 0}};
+        xml.pushElement("Protection");
+        for (const auto& [cell, value] : locks) xml.appendElementInteger(cell, value);
+        xml.popElement();
+    }
+    if (g.userData().isDictionary()) {
+        long i = 0;
+        for (const auto& [key, value] : g.userData().dictionaryValue()) {
+            xml.pushElement("Prop", {{"ID", std::to_string(i)}, {"NameU", "Row_" + std::to_string(i)}});
+            xml.appendElementInteger("Type", 0);
+            const std::string text = value.isString()    ? value.stringValue()
+                                     : value.isInteger() ? std::to_string(value.integerValue())
+                                     : value.isNumber()  ? num(value.realValue())
+                                                         : value.debugDescription();
+            xml.appendElement("Value", text, {{"Unit", "STR"}});
+            xml.appendElement("Label", key);
+            xml.popElement();
+            ++i;
+        }
     }
     xml.pushElement("Misc");
     xml.appendElementInteger("ObjType", line ? 2 : 1);

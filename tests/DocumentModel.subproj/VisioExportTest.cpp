@@ -281,3 +281,31 @@ TEST(VisioExport, WindowsRecordTheirStates) {
     auto none = bare.dataForPortfolio(*portfolio);
     EXPECT_NE(std::string(none->begin(), none->end()).find("<Windows/>"), std::string::npos);
 }
+
+TEST(VisioExport, LocksUserDataAndShadowOffsets) {
+    auto portfolio = std::make_shared<ZDPortfolio>();
+    if (portfolio->models().empty()) portfolio->addModelWithUndoManager(nullptr);
+    ZDModel& canvas = *portfolio->models()[0];
+    auto locked = ShapedGraphic::graphicWithShapeName("Rectangle", {72, 72, 72, 72});
+    locked->setIsLocked(true, nullptr);
+    locked->setUserData(fnd::Value(fnd::Dictionary{{"Owner", fnd::Value("R&D")}, {"Count", fnd::Value(3)}}), nullptr);
+    canvas.addGraphic(locked, nullptr);
+    auto a = ShapedGraphic::graphicWithShapeName("Rectangle", {200, 72, 72, 72});
+    auto b = ShapedGraphic::graphicWithShapeName("Rectangle", {300, 72, 72, 72});
+    a->setShadowStyle(ShadowStyleElement::defaultShadow()->styleWithShadowVector({2, 4}), nullptr);
+    b->setShadowStyle(ShadowStyleElement::defaultShadow()->styleWithShadowVector({4, 8}), nullptr);
+    canvas.addGraphic(a, nullptr);
+    canvas.addGraphic(b, nullptr);
+    ZDVisioXMLExportFilter writer;
+    auto data = writer.dataForPortfolio(*portfolio);
+    ASSERT_TRUE(data);
+    const std::string s(data->begin(), data->end());
+    EXPECT_EQ(count(s, "<Protection>"), 1u);
+    EXPECT_NE(s.find("<LockSelect>0</LockSelect>"), std::string::npos);
+    EXPECT_NE(s.find("<Prop ID=\"0\" NameU=\"Row_0\">"), std::string::npos);
+    EXPECT_NE(s.find("<Value Unit=\"STR\">R&amp;D</Value>"), std::string::npos) << s;
+    EXPECT_NE(s.find("<Label>Owner</Label>"), std::string::npos);
+    // The mean of (2, 4) and (4, 8) with y reversed: 3 / 72 and -6 / 72.
+    EXPECT_NE(s.find("<ShdwOffsetX>0.041667</ShdwOffsetX>"), std::string::npos) << s.substr(0, 1500);
+    EXPECT_NE(s.find("<ShdwOffsetY>-0.083333</ShdwOffsetY>"), std::string::npos);
+}
