@@ -26,8 +26,9 @@ void indent(xmlDocPtr doc, xmlNodePtr element, int level, const std::set<std::st
         if (c->type == XML_ELEMENT_NODE) hasElements = true;
     }
     if (hasText || !hasElements) return;
-    const std::string inner = "\n" + std::string(static_cast<std::size_t>(level + 1) * 2, ' ');
-    const std::string outer = "\n" + std::string(static_cast<std::size_t>(level) * 2, ' ');
+    std::string inner(1, '\n'), outer(1, '\n');
+    inner.append(static_cast<std::size_t>(level + 1) * 2, ' ');
+    outer.append(static_cast<std::size_t>(level) * 2, ' ');
     for (xmlNodePtr c = element->children; c;) {
         xmlNodePtr next = c->next;
         if (c->type == XML_ELEMENT_NODE) indent(doc, c, level + 1, names);
