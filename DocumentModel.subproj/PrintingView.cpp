@@ -6,6 +6,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDModelDrawing.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDPrintPages.h"
 #include "draw/Context.h"
 
 PrintingView::PrintingView(std::shared_ptr<ZDPortfolio> portfolio) : portfolio_(std::move(portfolio)) {}
@@ -25,24 +26,30 @@ double fitScale(draw::Size size, draw::Size paper) {
 std::vector<PrintingView::Page> PrintingView::pages(const kit::PrintInfo& info) const {
     std::vector<Page> result;
     const draw::Size paper = info.paperSize();
+    const bool landscape = info.orientation() == kit::PrintOrientation::Landscape;
     const auto& canvases = selected_.empty() && portfolio_ ? portfolio_->models() : selected_;
     for (const auto& canvas : canvases) {
         if (!canvas) continue;
+        // A canvas on which nothing prints has no pages.
+        if (!ignorePrintable_ && !ZDHasPrintableLayer(*canvas)) continue;
+        const bool rotated = ZDOrientationRotatedFromPaper(*canvas, landscape);
+        auto onPaper = [rotated](draw::Size s) { return rotated ? draw::Size{s.height, s.width} : s; };
         const draw::Rect rect = canvas->finiteCanvasRect();
         const draw::Size tile = canvas->pageSize();
         const int across = std::max(1, canvas->horizontalPages());
-        const int down = std::max(1, canvas->verticalPages());
-        if (canvas->canvasSizeIsMeasuredInPages() && !canvas->printCanvasOnOnePage() && tile.width > 0 &&
-            tile.height > 0) {
-            const double scale = fitScale(tile, paper) * info.scale();
-            for (int row = 0; row < down; ++row)
-                for (int column = 0; column < across; ++column)
-                    result.push_back({canvas,
-                                      {rect.minX() + column * tile.width, rect.minY() + row * tile.height,
-                                       tile.width, tile.height},
-                                      scale});
+        const int count = ZDPrintingPages(*canvas);
+        if (count > 1 && tile.width > 0 && tile.height > 0) {
+            const double scale = fitScale(onPaper(tile), paper) * info.scale();
+            for (int k = 0; k < count; ++k) {
+                const int row = k / across, column = k % across;
+                result.push_back({canvas,
+                                  {rect.minX() + column * tile.width, rect.minY() + row * tile.height, tile.width,
+                                   tile.height},
+                                  scale,
+                                  rotated});
+            }
         } else {
-            result.push_back({canvas, rect, fitScale(rect.size, paper) * info.scale()});
+            result.push_back({canvas, rect, fitScale(onPaper(rect.size), paper) * info.scale(), rotated});
         }
     }
     return result;
@@ -52,10 +59,34 @@ int PrintingView::numberOfPages(const kit::PrintInfo& info) { return static_cast
 
 draw::Size PrintingView::pageSize(int, const kit::PrintInfo& info) { return info.paperSize(); }
 
+draw::Point PrintingView::placement(const Page& page, const kit::PrintInfo& info) {
+    const draw::Size paper = info.paperSize();
+    const draw::Size content = page.rotated
+                                   ? draw::Size{page.source.size.height * page.scale, page.source.size.width * page.scale}
+                                   : draw::Size{page.source.size.width * page.scale, page.source.size.height * page.scale};
+    const draw::Rect area = info.imageableRect();
+    // At the margins (or centred between them), moved in where the page
+    // would run off the paper, never past its top left.
+    auto place = [](double start, double length, double content, double paper, bool centred) {
+        double at = centred ? start + (length - content) / 2 : start;
+        at = std::min(at, paper - content);
+        return std::max(0.0, at);
+    };
+    return {place(area.minX(), area.size.width, content.width, paper.width, info.isHorizontallyCentered()),
+            place(area.minY(), area.size.height, content.height, paper.height, info.isVerticallyCentered())};
+}
+
 void PrintingView::drawPage(int index, draw::Context& context, const kit::PrintInfo& info) {
     const std::vector<Page> all = pages(info);
     if (index < 0 || index >= static_cast<int>(all.size())) return;
     const Page& page = all[static_cast<std::size_t>(index)];
+    const draw::Point at = placement(page, info);
+    context.translate(at.x, at.y);
+    if (page.rotated) {
+        // The canvas's width runs up the page.
+        context.translate(0, page.source.size.width * page.scale);
+        context.rotateDegrees(-90);
+    }
     context.scale(page.scale, page.scale);
     context.translate(-page.source.minX(), -page.source.minY());
     context.clipToRect(page.source);
@@ -71,4 +102,18 @@ void PrintingView::drawPage(int index, draw::Context& context, const kit::PrintI
     options.drawGrid = false;
     options.drawPageBreaks = false;
     drawModel(*page.canvas, context, properties, options);
+}
+
+fnd::Status PrintingView::printViewToFile(std::shared_ptr<kit::PrintPagesProvider> view, const std::string& path,
+                                          draw::Size paperSize) {
+    if (path.empty()) return fnd::Error(fnd::PlatformErrorDomain, 1, "No file to print to.");
+    kit::PrintInfo info;
+    info.setPaperSize(paperSize);
+    info.setMargins(0, 0, 0, 0);
+    info.setPrintsAllPages();
+    info.dictionary().set(kit::PrintInfo::SavingPathKey, fnd::Value(path));
+    info.dictionary().set(kit::PrintInfo::CopiesKey, fnd::Value(1));
+    kit::PrintOperation operation(std::move(view), std::move(info));
+    operation.setShowsPrintPanel(false);
+    return operation.run();
 }

@@ -4,12 +4,17 @@
 // paper size: a canvas measured in pages gives one printed page per canvas
 // page; any other canvas (and one set to print on one page) goes on one page,
 // scaled down only when it is larger than the paper. The page set-up's scale
-// (the print info's) multiplies every page's scale.
+// (the print info's) multiplies every page's scale. Canvases on which no
+// layer prints are left out (unless non-printing layers are drawn); a canvas
+// whose orientation differs from the paper's is drawn turned a quarter; pages
+// sit at the print info's margins.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "draw/Geometry.h"
+#include "foundation/Result.h"
 #include "kit/PrintOperation.h"
 
 class ZDModel;
@@ -35,12 +40,22 @@ public:
         std::shared_ptr<ZDModel> canvas;
         draw::Rect source;
         double scale = 1.0;
+        // The canvas's orientation differs from the paper's: drawn turned a quarter.
+        bool rotated = false;
     };
     std::vector<Page> pages(const kit::PrintInfo& info) const;
 
     int numberOfPages(const kit::PrintInfo& info) override;
     draw::Size pageSize(int index, const kit::PrintInfo& info) override;
     void drawPage(int index, draw::Context& context, const kit::PrintInfo& info) override;
+    // Where a page's top left lies on the paper: at the margins, or centred
+    // between them when the print info says so.
+    static draw::Point placement(const Page& page, const kit::PrintInfo& info);
+
+    // Prints the view's every page into a PDF file on paper of the size,
+    // without margins or panels.
+    static fnd::Status printViewToFile(std::shared_ptr<kit::PrintPagesProvider> view, const std::string& path,
+                                       draw::Size paperSize);
 
 private:
     std::shared_ptr<ZDPortfolio> portfolio_;

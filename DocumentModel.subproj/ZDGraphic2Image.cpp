@@ -1,67 +1,189 @@
 #include "DocumentModel.subproj/ZDGraphic2Image.h"
 
 #include <cmath>
+#include <cstring>
 
+#include "DocumentModel.subproj/ZDBandedBitmap.h"
+#include "DocumentModel.subproj/ZDPDFFixup.h"
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/GridDrawing.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDLayer.h"
-#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDRenderSnapshot.h"
+#include "ZorvBase/ZBAssertions.h"
 #include "draw/Context.h"
 #include "draw/ImageEncoders.h"
 #include "draw/Targets.h"
 #include "foundation/Log.h"
+#include "foundation/UserDefaults.h"
 #include "helpers.subproj/PasteboardHelper.h"
 #include "kit/Pasteboard.h"
 
-ZDGraphic2Image::ZDGraphic2Image(std::vector<std::shared_ptr<Graphic>> graphics, ZDModel* model)
-    : graphics_(std::move(graphics)), model_(model) {}
-ZDGraphic2Image::~ZDGraphic2Image() = default;
+namespace {
 
-draw::Rect ZDGraphic2Image::area() const {
-    if (boundsGiven_) return bounds_;
-    return ZDModel::integralDrawingBoundsForGraphics(graphics_);
+// The user's JPEG quality (0..1); unset keeps the encoder's default.
+std::optional<double> jpegQuality() {
+    fnd::Value v = fnd::UserDefaults::standardUserDefaults().objectForKey("JPEGCompression");
+    if (v.isNull()) return std::nullopt;
+    const double q = fnd::UserDefaults::standardUserDefaults().doubleForKey("JPEGCompression");
+    return std::clamp(q, 0.0, 1.0);
 }
 
-void ZDGraphic2Image::drawInto(draw::Context& context) const {
-    const draw::Rect r = area();
+// The EPS preview the user asks for: 1 a DOS binary file with a TIFF preview.
+int epsPreview() {
+    fnd::Value v = fnd::UserDefaults::standardUserDefaults().objectForKey("EPSPreview");
+    if (v.isString()) {
+        const std::string s = v.stringValue();
+        return s == "DOS_TIFF" ? 1 : s == "DOS_WMF" ? 2 : s == "EPSI" ? 3 : 0;
+    }
+    return v.isNull() ? 0 : static_cast<int>(fnd::UserDefaults::standardUserDefaults().integerForKey("EPSPreview"));
+}
+
+}  // namespace
+
+ZDGraphic2Image::ZDGraphic2Image(std::vector<std::shared_ptr<Graphic>> graphics, ZDModel* model, bool forExport)
+    : graphics_(std::move(graphics)), model_(model), forExport_(forExport) {
+    if (model_) backgroundColor_ = model_->backgroundColor();
+    if (!forExport_) bounds_ = ZDModel::integralDrawingBoundsForGraphics(graphics_);
+}
+
+ZDGraphic2Image::~ZDGraphic2Image() = default;
+
+std::shared_ptr<const ZDExportSettings> ZDGraphic2Image::exportSettings() const {
+    if (settings_) return settings_;
+    if (model_ && model_->portfolio() && model_->portfolio()->exportSettings()) return model_->portfolio()->exportSettings();
+    static const auto defaults = std::make_shared<const ZDExportSettings>();
+    return defaults;
+}
+
+bool ZDGraphic2Image::layerIsDrawn(const Graphic& g) const {
+    const ZDLayer* layer = g.layer();
+    if (!layer) return true;
+    // Hidden and artboard layers never print or export.
+    if (!layer->isVisible() || layer->isArtboardLayer()) return false;
+    return layer->isPrintable() || ignorePrintable_;
+}
+
+void ZDGraphic2Image::takeSnapshot() {
+    // Back to front: the list is frontmost first.
+    std::vector<std::shared_ptr<Graphic>> order;
+    for (auto it = graphics_.rbegin(); it != graphics_.rend(); ++it)
+        if (*it && layerIsDrawn(**it)) order.push_back(*it);
+    snapshot_ = ZDRenderSnapshot::snapshotOfGraphics(order);
+    backgroundSnapshot_.reset();
+    if (background_) backgroundSnapshot_ = ZDRenderSnapshot::snapshotOfGraphics({background_});
+    clipPath_.reset();
+    if (clipping_) clipPath_ = clipping_->solidPath();
+    // The fix-up copies the links and notes it needs now.
+    fixup_.reset();
+    if (model_) {
+        fixup_ = std::make_unique<ZDPDFFixup>(fnd::Bytes{}, std::vector<const ZDModel*>{model_});
+        fixup_->restrictToGraphics(graphics_);
+        fixup_->setExportNotes(exportSettings()->exportNotes());
+        if (auto meta = ZDPDFFixup::metadataFor(model_->portfolio())) fixup_->setMetadata(*meta);
+    }
+}
+
+std::optional<std::pair<int, int>> ZDGraphic2Image::pixelSize() const {
+    const double w = bounds_.size.width, h = bounds_.size.height;
+    if (!(w > 0) || !(h > 0) || std::isnan(bounds_.origin.x) || std::isnan(bounds_.origin.y)) return std::nullopt;
+    const double s = backingScale_ * scale_;
+    const double pw = std::floor(s * w), ph = std::floor(s * h);
+    if (!std::isfinite(pw) || !std::isfinite(ph) || pw > 1e9 || ph > 1e9) return std::nullopt;
+    return std::make_pair(std::max(1, static_cast<int>(pw)), std::max(1, static_cast<int>(ph)));
+}
+
+void ZDGraphic2Image::drawContent(draw::Context& context, double pixelsPerPoint, bool whiteFirst) const {
     context.saveGState();
-    context.translate(-r.origin.x, -r.origin.y);
-    if (backgroundColor_) context.fillRect(r, *backgroundColor_);
+    context.translate(-bounds_.origin.x, -bounds_.origin.y);
     ZDDrawingViewProperties properties;
     properties.isScreen = false;
-    properties.isPrinting = true;
-    if (drawBackground_ && background_) background_->drawWithViewSettings(context, properties);
-    // Back to front: the list is frontmost first.
-    for (auto it = graphics_.rbegin(); it != graphics_.rend(); ++it) {
-        const Graphic* g = it->get();
-        if (!g) continue;
-        if (const ZDLayer* layer = g->layer()) {
-            if (!layer->isVisible()) continue;
-            if (!layer->isPrintable() && !ignorePrintable_) continue;
-        }
-        g->drawWithViewSettings(context, properties);
+    properties.isPrinting = forExport_;
+    properties.pixelsPerPoint = pixelsPerPoint;
+    properties.backingScale = backingScale_;
+    properties.defuzz = defuzz_ && !forExport_;
+    if (drawBackground_) {
+        if (whiteFirst) context.fillRect(bounds_, draw::Color::calibratedRGB(1, 1, 1, 1));
+        if (!background_ && backgroundColor_) context.fillRect(bounds_, *backgroundColor_);
+    }
+    if (drawBackground_ && backgroundSnapshot_) backgroundSnapshot_->draw(context, properties, bounds_);
+    if (clipPath_) context.clip(*clipPath_);
+    auto grid = [&](bool front) {
+        if (!grid_ || !grid_->showsGrid || grid_->gridAbove != front || !model_) return;
+        // Lines closer than 4 device pixels are left out.
+        const double p = 1.0 / std::max(1e-9, pixelsPerPoint);
+        if (grid_->gridSpacing / p < 4) return;
+        ZDGridSettings settings;
+        settings.gridSpacing = grid_->gridSpacing;
+        settings.majorEvery = grid_->majorGridSpacing;
+        settings.drawMajorGrid = grid_->majorGridSpacing > 0 && grid_->majorGridSpacing * grid_->gridSpacing / p >= 4;
+        settings.gridColor = grid_->gridColor;
+        settings.majorGridColor = grid_->majorGridColor;
+        settings.origin = rulerOrigin_;
+        settings.pixelsPerPoint = pixelsPerPoint;
+        settings.lineWidth = std::min(1.0, p);
+        DrawGridWithSettingsInRect(context, settings, bounds_);
+    };
+    grid(false);
+    if (snapshot_) snapshot_->draw(context, properties, bounds_);
+    grid(true);
+    context.restoreGState();
+}
+
+void ZDGraphic2Image::drawBorder(draw::Context& context, int width, int height) const {
+    if (border_ == NoBorder) return;
+    context.saveGState();
+    // Raw pixels, y up from the bottom left.
+    context.setTransform(draw::AffineTransform());
+    const double s = backingScale_ * scale_;
+    context.scale(1.0 / s, 1.0 / s);
+    context.translate(0, height);
+    context.scale(1, -1);
+    context.setLineWidth(1.0);
+    context.setStrokeColor(draw::Color::calibratedRGB(0.5, 0.5, 0.5, 1));
+    if (border_ == DashedBorder || border_ == DoubleDashedBorder) context.setLineDash({2, 3}, 0);
+    const draw::Rect r{0.5, 0.5, width - 1.0, height - 1.0};
+    if (border_ == DoubleSolidBorder || border_ == DoubleDashedBorder) {
+        context.strokeRect({r.origin.x, r.origin.y + 2, r.size.width - 2, r.size.height - 2});
+        context.strokeRect({r.origin.x + 2, r.origin.y, r.size.width - 2, r.size.height - 2});
+    } else {
+        context.strokeRect(r);
     }
     context.restoreGState();
 }
 
 draw::Image::Ptr ZDGraphic2Image::image() {
-    const draw::Rect r = area();
+    auto size = pixelSize();
+    if (!size) return nullptr;
+    if (!snapshot_) takeSnapshot();
+    const double s = backingScale_ * scale_;
     draw::BitmapOptions options;
-    options.scale = scale_;
+    options.scale = s;
     options.flipped = true;
-    auto bitmap = r.size.width > 0 && r.size.height > 0 ? draw::BitmapTarget::create(r.size, options)
-                                                        : fnd::Result<std::unique_ptr<draw::BitmapTarget>>(
-                                                              fnd::Error(fnd::PlatformErrorDomain, 1, "empty"));
+    auto bitmap = draw::BitmapTarget::createWithPixels(size->first, size->second, options);
     if (!bitmap) {
-        fnd::logf("Unable to create an image %d by %d pixels", static_cast<int>(std::floor(r.size.width * scale_)),
-                  static_cast<int>(std::floor(r.size.height * scale_)));
+        fnd::logf("Could not create bitmap context for image sized %d x %d", size->first, size->second);
         return nullptr;
     }
-    drawInto((*bitmap)->context());
-    auto made = (*bitmap)->makeImage();
-    return made ? *made : nullptr;
+    drawContent((*bitmap)->context(), s, forExport_);
+    drawBorder((*bitmap)->context(), size->first, size->second);
+    draw::BitmapView pixels = (*bitmap)->pixels();
+    // The point size is the pixel size at the backing scale.
+    pixels.dpiX = pixels.dpiY = 72.0 * backingScale_;
+    auto made = draw::Image::fromBitmap(pixels);
+    if (!made) {
+        fnd::logf("Unable to create an image %d by %d pixels", size->first, size->second);
+        return nullptr;
+    }
+    return *made;
+}
+
+draw::Image::Ptr ZDGraphic2Image::screenImage(double devicePixelRatio) {
+    setBackingScale(std::max(1.0, std::ceil(devicePixelRatio - 1e-9)));
+    return image();
 }
 
 std::optional<fnd::Bytes> ZDGraphic2Image::dataRepresentationOfType(int exportType,
@@ -69,66 +191,241 @@ std::optional<fnd::Bytes> ZDGraphic2Image::dataRepresentationOfType(int exportTy
                                                                     const draw::Rect& bounds,
                                                                     std::shared_ptr<Graphic> backgroundGraphic) {
     graphics_ = std::move(graphics);
-    setBounds(bounds);
+    bounds_ = bounds;
     background_ = std::move(backgroundGraphic);
-    return dataRepresentationOfType(exportType);
+    forExport_ = true;
+    snapshot_.reset();
+    backgroundSnapshot_.reset();
+    return dataRepresentationOfType(exportType, 1.0);
 }
 
-std::optional<fnd::Bytes> ZDGraphic2Image::dataRepresentationOfType(int exportType) {
-    const draw::Rect r = area();
-    if (!(r.size.width > 0 && r.size.height > 0)) return std::nullopt;
-    switch (exportType) {
-    case ExportTypePNG:
-    case ExportTypeJPEG:
-    case ExportTypeGIF:
-    case ExportTypeBMP:
-    case ExportTypeTIFF: {
-        static constexpr draw::ImageFormat formats[] = {draw::ImageFormat::PNG, draw::ImageFormat::JPEG,
-                                                        draw::ImageFormat::GIF, draw::ImageFormat::BMP,
-                                                        draw::ImageFormat::TIFF};
-        draw::BitmapOptions options;
-        options.scale = scale_;
-        options.flipped = true;
-        // JPEG and BMP keep no transparency: they get white behind the drawing.
-        if (exportType == ExportTypeJPEG || exportType == ExportTypeBMP)
-            options.background = draw::Color::calibratedRGB(1, 1, 1, 1);
-        auto bitmap = draw::BitmapTarget::create(r.size, options);
-        if (!bitmap) {
-            fnd::logf("Unable to create an image %d by %d pixels", static_cast<int>(std::floor(r.size.width * scale_)),
-                      static_cast<int>(std::floor(r.size.height * scale_)));
-            return std::nullopt;
-        }
-        drawInto((*bitmap)->context());
-        auto bytes = draw::encodeImage((*bitmap)->pixels(), formats[exportType]);
-        if (!bytes) return std::nullopt;
-        return std::move(*bytes);
-    }
-    case ExportTypePDF: {
-        auto pdf = draw::PDFTarget::create(draw::OutputDestination::memory(), {}, true);
-        if (!pdf) return std::nullopt;
-        drawInto((*pdf)->beginPage(r.size));
-        (*pdf)->endPage();
-        if (!(*pdf)->finish()) return std::nullopt;
-        return (*pdf)->data();
-    }
-    case ExportTypeEPS: {
-        auto eps = draw::PostScriptTarget::create(draw::OutputDestination::memory(), true, true);
-        if (!eps) return std::nullopt;
-        drawInto((*eps)->beginPage(r.size));
-        (*eps)->endPage();
-        if (!(*eps)->finish()) return std::nullopt;
-        return (*eps)->data();
-    }
-    case ExportTypeSVG: {
-        auto svg = draw::SVGTarget::create(draw::OutputDestination::memory(), r.size, true);
-        if (!svg) return std::nullopt;
-        drawInto((*svg)->context());
-        if (!(*svg)->finish()) return std::nullopt;
-        return (*svg)->data();
-    }
-    default:
+std::optional<fnd::Bytes> ZDGraphic2Image::dataRepresentationOfType(int exportType, double scale) {
+    if (exportType < ExportTypePNG || exportType > ExportTypeSVG || exportType == ExportTypePSD ||
+        exportType == ExportTypeTessary || exportType == ExportTypeDravel || exportType == ExportTypeHTML) {
+        NOTREACHED();
         return std::nullopt;
     }
+    prepareForExport(exportType, scale);
+    if (!pixelSize()) return std::nullopt;
+    if (!snapshot_) takeSnapshot();
+    switch (exportType) {
+    case ExportTypePDF: return pdfData();
+    case ExportTypeEPS: return epsData();
+    case ExportTypeSVG: return svgData();
+    default: return bitmapData(exportType);
+    }
+}
+
+std::unique_ptr<ZDGraphic2Image> ZDGraphic2Image::rendererForSpecifier(
+    const ExportImageSpecifier& specifier, std::shared_ptr<const ZDExportSettings> settings) {
+    ZDModel* model = specifier.model.get();
+    std::vector<std::shared_ptr<Graphic>> graphics;
+    if (specifier.graphics) graphics = *specifier.graphics;
+    else if (model) graphics.assign(model->graphics().begin(), model->graphics().end());
+    auto renderer = std::make_unique<ZDGraphic2Image>(std::move(graphics), model, true);
+    if (settings) renderer->setExportSettings(settings);
+    const auto used = renderer->exportSettings();
+    renderer->setIgnorePrintableSetting(used->exportNonPrintingLayers());
+    if (model) {
+        renderer->setRulerOrigin(model->rulerOrigin());
+        renderer->setBackgroundGraphic(model->canvasBackgroundGraphic());
+    }
+    draw::Rect bounds = specifier.clippingBounds;
+    if (bounds == draw::Rect{} && model) bounds = model->finiteCanvasRect();
+    if (used->borderSpace()) {
+        const double b = static_cast<float>(used->borderAmount());
+        bounds = {bounds.origin.x - b, bounds.origin.y - b, bounds.size.width + 2 * b, bounds.size.height + 2 * b};
+    }
+    renderer->setBounds(bounds);
+    renderer->setClippingGraphic(specifier.clippingGraphic);
+    renderer->setScale(specifier.scale);
+    return renderer;
+}
+
+void ZDGraphic2Image::prepareForExport(int exportType, double scale) {
+    if (!forExport_) return;
+    setScale(scale);
+    drawBackground_ =
+        exportType == ExportTypeJPEG || exportType == ExportTypeBMP || exportSettings()->drawTIFFBackground();
+}
+
+void ZDGraphic2Image::drawPage(draw::Context& context) {
+    if (!snapshot_) takeSnapshot();
+    context.saveGState();
+    context.scale(scale_, scale_);
+    drawContent(context, scale_, forExport_);
+    context.restoreGState();
+}
+
+std::optional<fnd::Bytes> ZDGraphic2Image::bitmapData(int exportType) {
+    const auto settings = exportSettings();
+    double ppp = settings->pixelsPerPointForFileType(exportType);
+    if (!(ppp > 0)) ppp = 1.0;
+    if (forExport_) scale_ *= static_cast<float>(ppp);
+    const auto size = pixelSize();
+    if (!size) return std::nullopt;
+    if (ZDBitmapNeedsBands(size->first, size->second)) {
+        // Too large for one image: PNG and JPEG are drawn in bands into the encoder.
+        if (exportType != ExportTypePNG && exportType != ExportTypeJPEG) {
+            fnd::logf("Unable to create an image %d by %d pixels", size->first, size->second);
+            return std::nullopt;
+        }
+        if (forExport_) backingScale_ = ppp;
+        const double s = (forExport_ ? 1.0 : backingScale_) * scale_;
+        ZDBandOptions options;
+        options.dpi = backingScale_ * 72.0;
+        options.opaque = drawBackground_ && forExport_;
+        options.jpegQuality = jpegQuality().value_or(0.75);
+        return ZDEncodeInBands(size->first, size->second, s, exportType == ExportTypeJPEG, options,
+                               [&](draw::Context& context, int) { drawContent(context, s, forExport_); });
+    }
+    draw::Image::Ptr picture = image();
+    if (!picture) return std::nullopt;
+    if (forExport_) backingScale_ = ppp;
+    static constexpr draw::ImageFormat formats[] = {draw::ImageFormat::PNG, draw::ImageFormat::JPEG,
+                                                    draw::ImageFormat::GIF, draw::ImageFormat::BMP,
+                                                    draw::ImageFormat::TIFF};
+    draw::ImageEncodeProperties properties;
+    properties.lossyCompressionQuality = jpegQuality();
+    properties.tiffCompression = draw::TIFFCompression::LZW;
+    properties.dpiX = properties.dpiY = backingScale_ * 72.0;
+    if (drawBackground_ && forExport_) properties.hasAlpha = false;
+    auto bytes = draw::encodeImage(picture->bitmap(), formats[exportType], properties);
+    if (!bytes) {
+        fnd::logf("Unable to encode an image: %s", bytes.error().localizedDescription.c_str());
+        return std::nullopt;
+    }
+    return std::move(*bytes);
+}
+
+std::optional<fnd::Bytes> ZDGraphic2Image::pdfData() {
+    const draw::Size size{bounds_.size.width * scale_, bounds_.size.height * scale_};
+    auto pdf = draw::PDFTarget::create(draw::OutputDestination::memory(), {}, true);
+    if (!pdf) return std::nullopt;
+    drawPage((*pdf)->beginPage(size));
+    (*pdf)->endPage();
+    if (!(*pdf)->finish()) return std::nullopt;
+    fnd::Bytes data = (*pdf)->data();
+    if (fixup_) {
+        fixup_->setPDF(data);
+        fixup_->setScale(scale_);
+        fixup_->setExportRegion(bounds_);
+        // Unprocessed data stands when the fix-up fails.
+        if (fixup_->fixup())
+            if (auto fixed = fixup_->fixedPDF()) return fixed;
+    }
+    return data;
+}
+
+std::string ZDGraphic2Image::rewriteEPSHeader(std::string eps, double width, double height) {
+    static const std::string version = "%!PS-Adobe-3.0 EPSF-3.0";
+    char hires[128];
+    std::snprintf(hires, sizeof hires, "%%%%HiResBoundingBox: 0.000000 0.000000 %f %f", width, height);
+    if (eps.compare(0, version.size(), version) == 0) {
+        eps.replace(0, version.size(), version + "\n" + hires);
+    } else {
+        char header[256];
+        std::snprintf(header, sizeof header, "%s\n%%%%BoundingBox: 0 0 %ld %ld\n%s\n", version.c_str(),
+                      static_cast<long>(width), static_cast<long>(height), hires);
+        const auto eol = eps.find('\n');
+        eps.replace(0, eol == std::string::npos ? eps.size() : eol + 1, header);
+        return eps;
+    }
+    // The writer's own bounding box is its ink; the file covers the whole area.
+    const auto end = eps.find("%%EndComments");
+    const auto at = eps.find("\n%%BoundingBox:");
+    if (at != std::string::npos && (end == std::string::npos || at < end)) {
+        const auto eol = eps.find('\n', at + 1);
+        char box[96];
+        std::snprintf(box, sizeof box, "\n%%%%BoundingBox: 0 0 %ld %ld", static_cast<long>(std::ceil(width - 1e-9)),
+                      static_cast<long>(std::ceil(height - 1e-9)));
+        eps.replace(at, (eol == std::string::npos ? eps.size() : eol) - at, box);
+    }
+    return eps;
+}
+
+std::string ZDGraphic2Image::stripFontSubsetPrefixes(std::string eps) {
+    static const std::string marker = "%RBIBeginFontSubset: ";
+    std::size_t from = 0;
+    while (true) {
+        const auto hit = eps.find(marker, from);
+        if (hit == std::string::npos) break;
+        const std::size_t start = hit + marker.size();
+        const auto eol = eps.find('\n', start);
+        if (eol == std::string::npos) break;
+        const std::string name = eps.substr(start, eol - start);
+        if (const auto plus = name.find('+'); plus != std::string::npos && !name.empty()) {
+            const std::string bare = name.substr(plus + 1);
+            for (std::size_t at = eps.find(name); at != std::string::npos; at = eps.find(name, at + bare.size()))
+                eps.replace(at, name.size(), bare);
+        }
+        from = start;
+    }
+    return eps;
+}
+
+std::optional<fnd::Bytes> ZDGraphic2Image::previewTIFF(const draw::BitmapView& bitmap) {
+    if (!bitmap.isValid()) return std::nullopt;
+    draw::TIFFOptions options;
+    options.grayscale = true;
+    options.compression = draw::TIFFCompression::None;
+    auto data = draw::encodeTIFF(bitmap, options);
+    if (!data) return std::nullopt;
+    return std::move(*data);
+}
+
+fnd::Bytes ZDGraphic2Image::addDOSPreviewToEPS(const fnd::Bytes& eps, const fnd::Bytes* wmf, const fnd::Bytes* tiff) {
+    std::uint8_t header[32] = {0xC5, 0xD0, 0xD3, 0xC6};
+    auto put32 = [&](int at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) header[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    const std::uint32_t psLength = static_cast<std::uint32_t>(eps.size());
+    const std::uint32_t wmfLength = wmf ? static_cast<std::uint32_t>(wmf->size()) : 0;
+    put32(4, 32);
+    put32(8, psLength);
+    put32(12, wmf ? 32 + psLength : 0);
+    put32(16, wmfLength);
+    put32(20, tiff ? 32 + psLength + wmfLength : 0);
+    put32(24, tiff ? static_cast<std::uint32_t>(tiff->size()) : 0);
+    std::uint16_t sum = 0;
+    for (int at = 0; at < 28; at += 2) sum ^= static_cast<std::uint16_t>(header[at] | (header[at + 1] << 8));
+    header[28] = static_cast<std::uint8_t>(sum & 0xff);
+    header[29] = static_cast<std::uint8_t>(sum >> 8);
+    fnd::Bytes out;
+    out.reserve(32 + eps.size() + (wmf ? wmf->size() : 0) + (tiff ? tiff->size() : 0));
+    for (std::uint8_t b : header) out.push_back(b);
+    out.insert(out.end(), eps.begin(), eps.end());
+    if (wmf) out.insert(out.end(), wmf->begin(), wmf->end());
+    if (tiff) out.insert(out.end(), tiff->begin(), tiff->end());
+    return out;
+}
+
+std::optional<fnd::Bytes> ZDGraphic2Image::epsData() {
+    const draw::Size size{bounds_.size.width * scale_, bounds_.size.height * scale_};
+    auto eps = draw::PostScriptTarget::create(draw::OutputDestination::memory(), true, true);
+    if (!eps) return std::nullopt;
+    drawPage((*eps)->beginPage(size));
+    (*eps)->endPage();
+    if (!(*eps)->finish()) return std::nullopt;
+    const fnd::Bytes& raw = (*eps)->data();
+    std::string text(raw.begin(), raw.end());
+    text = stripFontSubsetPrefixes(rewriteEPSHeader(std::move(text), size.width, size.height));
+    fnd::Bytes result(text.begin(), text.end());
+    if (epsPreview() != 1) return result;
+    // The preview is the bitmap of the same area, in grey.
+    std::optional<fnd::Bytes> tiff;
+    if (draw::Image::Ptr picture = image()) tiff = previewTIFF(picture->bitmap());
+    if (!tiff) fnd::logf("Unable to create an image at %f by %f pixels", size.width, size.height);
+    return addDOSPreviewToEPS(result, nullptr, tiff ? &*tiff : nullptr);
+}
+
+std::optional<fnd::Bytes> ZDGraphic2Image::svgData() {
+    const draw::Size size{bounds_.size.width * scale_, bounds_.size.height * scale_};
+    auto svg = draw::SVGTarget::create(draw::OutputDestination::memory(), size, true);
+    if (!svg) return std::nullopt;
+    drawPage((*svg)->context());
+    if (!(*svg)->finish()) return std::nullopt;
+    return (*svg)->data();
 }
 
 namespace {
@@ -138,9 +435,9 @@ class PasteboardRenderer : public kit::PasteboardOwner {
 public:
     void provideDataForType(kit::Pasteboard& pasteboard, const std::string& type) override {
         int exportType;
-        if (type == kit::PasteboardTypePNG) exportType = ExportTypePNG;
+        if (type == kit::PasteboardTypePDF) exportType = ExportTypePDF;
+        else if (type == kit::PasteboardTypePNG) exportType = ExportTypePNG;
         else if (type == kit::PasteboardTypeTIFF) exportType = ExportTypeTIFF;
-        else if (type == kit::PasteboardTypePDF) exportType = ExportTypePDF;
         else return;
         fnd::Value plist = pasteboard.propertyListForType(GraphicsPasteboardType);
         if (plist.isNull()) return;
@@ -149,6 +446,8 @@ public:
         helper->unloadFromPropertyList(plist, nullptr, canvas.get(), false, false, false);
         if (helper->graphics().empty()) return;
         ZDGraphic2Image renderer(helper->graphics(), canvas.get());
+        // Only TIFF carries the pasteboard's background; PNG and PDF stay transparent.
+        renderer.setBackgroundColor(std::nullopt);
         if (auto data = renderer.dataRepresentationOfType(exportType))
             pasteboard.setData(std::string(data->begin(), data->end()), type);
     }

@@ -1,9 +1,16 @@
 #pragma once
 // ZDGraphic2Image: renders graphics of one canvas to a bitmap image or to
 // image-file data of an export type code (0-4 the bitmaps PNG, JPEG, GIF,
-// BMP, TIFF; 8 PDF; 9 EPS; 11 SVG). Make one renderer for one canvas and one
-// list of graphics (in the canvas's order, frontmost first), set what is to
-// be drawn, and ask for one result.
+// BMP, TIFF; 8 PDF; 9 EPS; 11 SVG; every other code gives nothing). Make one
+// renderer for one canvas and one list of graphics (in the canvas's order,
+// frontmost first), set what is to be drawn, and ask for one result: asking
+// changes the renderer (an export sets its scale and background), so a
+// second picture needs a new renderer.
+//
+// Threads: the renderer reads the live graphics only in takeSnapshot(), on
+// the thread that owns the document; every picture after that draws the
+// snapshot, so it may be asked for on a worker while the document changes.
+// A picture asked for without a snapshot takes one first.
 //
 // The renderer also supplies image types left out of a pasteboard: declared
 // with pasteboardOwner() as their owner, the PNG, TIFF and PDF data are
@@ -14,13 +21,18 @@
 #include <optional>
 #include <vector>
 
+#include "DocumentModel.subproj/ExportImageSpecifier.h"
+#include "DravelShapes/ZDModel.h"
+#include "draw/BezierPath.h"
 #include "draw/Color.h"
 #include "draw/Geometry.h"
 #include "draw/Image.h"
 #include "foundation/Value.h"
 
 class Graphic;
-class ZDModel;
+class ZDExportSettings;
+class ZDPDFFixup;
+class ZDRenderSnapshot;
 
 namespace draw {
 class Context;
@@ -31,49 +43,134 @@ class PasteboardOwner;
 
 class ZDGraphic2Image {
 public:
-    // model is not owned and may be null.
-    ZDGraphic2Image(std::vector<std::shared_ptr<Graphic>> graphics, ZDModel* model);
+    // Frames drawn around a bitmap: none, one solid, one dashed, two solid
+    // and two dashed rectangles 2 pixels apart.
+    enum BorderType : int { NoBorder = 0, SolidBorder = 1, DashedBorder = 2, DoubleSolidBorder = 3, DoubleDashedBorder = 4 };
+
+    // model is not owned and may be null. For export the bounds start empty
+    // (the caller sets the area); otherwise they are the graphics' drawing
+    // bounds rounded out to whole points.
+    ZDGraphic2Image(std::vector<std::shared_ptr<Graphic>> graphics, ZDModel* model, bool forExport = false);
     ~ZDGraphic2Image();
+    ZDGraphic2Image(const ZDGraphic2Image&) = delete;
+    ZDGraphic2Image& operator=(const ZDGraphic2Image&) = delete;
 
+    bool isForExport() const { return forExport_; }
     void setBackgroundGraphic(std::shared_ptr<Graphic> graphic) { background_ = std::move(graphic); }
+    // Whether any background (the export's white, the background graphic or colour) is painted.
+    bool drawBackground() const { return drawBackground_; }
     void setDrawBackground(bool on) { drawBackground_ = on; }
+    // The fill behind the graphics when no background graphic is set (the canvas's colour unless set).
     void setBackgroundColor(std::optional<draw::Color> color) { backgroundColor_ = std::move(color); }
-    // Device pixels per point of bitmaps (1 unless set).
+    // Output points per canvas point.
+    double scale() const { return scale_; }
     void setScale(double scale) { scale_ = scale > 0 ? scale : 1.0; }
-    // The area drawn, in canvas points (the graphics' drawing bounds unless set).
-    void setBounds(const draw::Rect& bounds) {
-        bounds_ = bounds;
-        boundsGiven_ = true;
-    }
+    // Device pixels per output point (any whole or fractional factor above 0).
+    double backingScale() const { return backingScale_; }
+    void setBackingScale(double scale) { backingScale_ = scale > 0 ? scale : 1.0; }
+    // The area drawn, in canvas points.
+    const draw::Rect& bounds() const { return bounds_; }
+    void setBounds(const draw::Rect& bounds) { bounds_ = bounds; }
+    // The grid drawn with the graphics (none unless set).
+    void setGrid(std::optional<GridInfo> grid) { grid_ = std::move(grid); }
+    void setRulerOrigin(draw::Point origin) { rulerOrigin_ = origin; }
+    // Drawing is clipped to this graphic's outline.
+    void setClippingGraphic(std::shared_ptr<Graphic> graphic) { clipping_ = std::move(graphic); }
+    int borderType() const { return border_; }
+    void setBorderType(int type) { border_ = type; }
+    bool shouldDefuzz() const { return defuzz_; }
+    void setShouldDefuzz(bool on) { defuzz_ = on; }
+    // Layers that are hidden are drawn too (never for print or export).
+    void setIgnoreVisibility(bool on) { ignoreVisibility_ = on; }
     // Layers not set to print are drawn too.
+    bool ignorePrintableSetting() const { return ignorePrintable_; }
     void setIgnorePrintableSetting(bool on) { ignorePrintable_ = on; }
+    // The export settings the data follow (the canvas's document's unless set).
+    void setExportSettings(std::shared_ptr<const ZDExportSettings> settings) { settings_ = std::move(settings); }
 
-    // A bitmap image of the graphics within the bounds at the scale; null
-    // (logging "Unable to create an image W by H pixels") when it cannot be made.
+    // Main thread (the document's): reads the graphics into a snapshot.
+    void takeSnapshot();
+
+    // The pixel size of a bitmap of the bounds at backing scale x scale:
+    // floor of each side, at least 1; none for empty or not-a-number bounds.
+    std::optional<std::pair<int, int>> pixelSize() const;
+    // A bitmap image of the graphics within the bounds; its point size is its
+    // pixel size. Null (logging why) when it cannot be made.
     draw::Image::Ptr image();
+    // An image for a screen of the device pixel ratio (rounded up to a whole
+    // factor), its point size the pixel size divided by that factor.
+    draw::Image::Ptr screenImage(double devicePixelRatio);
 
-    // Stores graphics, bounds and background graphic and answers the data of
-    // the export type; none when it cannot be made.
+    // The data of the export type at the scale; none when it cannot be made.
+    std::optional<fnd::Bytes> dataRepresentationOfType(int exportType, double scale);
+    std::optional<fnd::Bytes> dataRepresentationOfType(int exportType) { return dataRepresentationOfType(exportType, 1.0); }
+    // Replaces graphics, bounds and background graphic, marks the renderer
+    // for export and answers the data at scale 1.
     std::optional<fnd::Bytes> dataRepresentationOfType(int exportType,
                                                        std::vector<std::shared_ptr<Graphic>> graphics,
                                                        const draw::Rect& bounds,
                                                        std::shared_ptr<Graphic> backgroundGraphic);
-    std::optional<fnd::Bytes> dataRepresentationOfType(int exportType);
+
+    // A renderer for export of one picture of an export: the specifier's
+    // graphics (all of the canvas when none) over its clipping bounds (the
+    // canvas rectangle when zero; grown by the border space the settings
+    // ask for), clipped to its graphic, at its scale, with the canvas's
+    // background graphic and ruler origin and the settings' layer choice.
+    static std::unique_ptr<ZDGraphic2Image> rendererForSpecifier(const ExportImageSpecifier& specifier,
+                                                                 std::shared_ptr<const ZDExportSettings> settings);
+    // The export's set-up of the renderer for the type at the scale (what
+    // dataRepresentationOfType does before it draws): the scale, and the
+    // background the type and the settings ask for.
+    void prepareForExport(int exportType, double scale);
+    // The page size of a vector picture (bounds times scale), and the
+    // drawing of it into a context whose origin is the page's top left.
+    draw::Size outputSize() const { return {bounds_.size.width * scale_, bounds_.size.height * scale_}; }
+    void drawPage(draw::Context& context);
+
+    // EPS pieces, public for their tests. The header rewrite of cairo's EPS
+    // text for an area of width x height points; the font clean-up; the grey
+    // preview of a bitmap as uncompressed TIFF; the DOS EPS binary file.
+    static std::string rewriteEPSHeader(std::string eps, double width, double height);
+    static std::string stripFontSubsetPrefixes(std::string eps);
+    static std::optional<fnd::Bytes> previewTIFF(const draw::BitmapView& bitmap);
+    static fnd::Bytes addDOSPreviewToEPS(const fnd::Bytes& eps, const fnd::Bytes* wmf, const fnd::Bytes* tiff);
 
     // The owner that renders left-out PNG, TIFF and PDF data of a pasteboard.
     static kit::PasteboardOwner* pasteboardOwner();
 
 private:
-    draw::Rect area() const;
-    void drawInto(draw::Context& context) const;
+    std::shared_ptr<const ZDExportSettings> exportSettings() const;
+    bool layerIsDrawn(const Graphic& g) const;
+    // Draws background, grid and graphics with the bounds' origin at the
+    // context's origin (canvas units, y down).
+    void drawContent(draw::Context& context, double pixelsPerPoint, bool whiteFirst) const;
+    void drawBorder(draw::Context& context, int width, int height) const;
+    std::optional<fnd::Bytes> bitmapData(int exportType);
+    std::optional<fnd::Bytes> pdfData();
+    std::optional<fnd::Bytes> epsData();
+    std::optional<fnd::Bytes> svgData();
 
     std::vector<std::shared_ptr<Graphic>> graphics_;
     ZDModel* model_;
+    bool forExport_;
     std::shared_ptr<Graphic> background_;
-    bool drawBackground_ = false;
+    bool drawBackground_ = true;
     std::optional<draw::Color> backgroundColor_;
     double scale_ = 1.0;
+    double backingScale_ = 1.0;
     draw::Rect bounds_;
-    bool boundsGiven_ = false;
+    std::optional<GridInfo> grid_;
+    draw::Point rulerOrigin_;
+    std::shared_ptr<Graphic> clipping_;
+    int border_ = NoBorder;
+    bool defuzz_ = true;
+    bool ignoreVisibility_ = false;
     bool ignorePrintable_ = false;
+    std::shared_ptr<const ZDExportSettings> settings_;
+
+    // What the snapshot holds.
+    std::shared_ptr<const ZDRenderSnapshot> snapshot_;
+    std::shared_ptr<const ZDRenderSnapshot> backgroundSnapshot_;
+    std::optional<draw::BezierPath> clipPath_;
+    std::unique_ptr<ZDPDFFixup> fixup_;
 };

@@ -271,6 +271,8 @@ fnd::Status ZDAbstractDocument::writeSafelyToURL(const std::string& path, const 
             return kit::Document::writeSafelyToURL(path, type, operation);
         }
         ExportHelper helper(*this);
+        helper.setPrintInfo(printInfo_);
+        helper.setVisioWindows(visioWindowStates());
         return helper.headlessExportToURL(path, type);
     }
     std::string writeType = type;

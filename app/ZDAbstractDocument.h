@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "DocumentModel.subproj/ZDVisioXMLExportFilter.h"
 #include "DravelDocument/GraphDocument.h"
 #include "DravelShapes/NativeFormatDocument.h"
 #include "draw/Image.h"
@@ -221,6 +222,11 @@ public:
         std::vector<std::shared_ptr<Graphic>> graphics;
     };
     ExportGraphics graphicsForExportData() const;
+    // The document windows as a Visio drawing records them (read here, on
+    // the document's thread, before the writer runs).
+    std::vector<ZDVisioXMLExportFilter::WindowState> visioWindowStates() const;
+    // Gives exported PDFs the metadata of their documents (a load action).
+    static void installPDFMetadata();
     // The canvas whose data is being produced while per-canvas files are made.
     ZDModel* savingModel() const { return savingModel_; }
     void setSavingModel(ZDModel* model) { savingModel_ = model; }

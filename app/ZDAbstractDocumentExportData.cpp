@@ -5,6 +5,9 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "DocumentModel.subproj/ZDGraphic2Image.h"
+#include "DocumentModel.subproj/ZDImageMapFilter.h"
+#include "DocumentModel.subproj/ZDMultiPagePDF.h"
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDExportSettings.h"
@@ -13,8 +16,14 @@
 #include "DravelShapes/ZDModelDrawing.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "ZorvBase/ZBAssertions.h"
+#include "ZorvBase/ZBLoadAction.h"
+#include "DocumentModel.subproj/ZDPDFFixup.h"
+#include "DravelShapes/NativeFormatDocument.h"
+#include "kit/DocumentController.h"
 #include "app/ZDAbstractDocument.h"
+#include "control.subproj/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
+#include "kit/Window.h"
 #include "draw/Context.h"
 #include "draw/ImageEncoders.h"
 #include "draw/Targets.h"
@@ -37,17 +46,6 @@ const char* typeIdentifierForExportType(long code) {
     case ExportTypeHTML: return fnd::TypeHTML;
     case ExportTypeSVG: return fnd::TypeSVG;
     default: return "";
-    }
-}
-
-draw::ImageFormat bitmapFormatForExportType(long code) {
-    switch (code) {
-    case ExportTypePNG: return draw::ImageFormat::PNG;
-    case ExportTypeJPEG: return draw::ImageFormat::JPEG;
-    case ExportTypeGIF: return draw::ImageFormat::GIF;
-    case ExportTypeBMP: return draw::ImageFormat::BMP;
-    case ExportTypeTIFF: return draw::ImageFormat::TIFF;
-    default: return draw::ImageFormat::Unknown;
     }
 }
 
@@ -75,43 +73,6 @@ void drawGraphics(draw::Context& context, const draw::Rect& area, const Graphic*
     context.restoreGState();
 }
 
-fnd::Result<fnd::Bytes> renderData(long code, const draw::Rect& area, const Graphic* background,
-                                   const std::vector<std::shared_ptr<Graphic>>& graphics) {
-    const draw::Size size{std::max(area.size.width, 1.0), std::max(area.size.height, 1.0)};
-    if (code == ExportTypePDF) {
-        auto pdf = draw::PDFTarget::create(draw::OutputDestination::memory(), {}, true);
-        if (!pdf) return pdf.error();
-        drawGraphics((*pdf)->beginPage(size), area, background, graphics);
-        (*pdf)->endPage();
-        if (auto done = (*pdf)->finish(); !done) return done.error();
-        return (*pdf)->data();
-    }
-    if (code == ExportTypeEPS) {
-        auto eps = draw::PostScriptTarget::create(draw::OutputDestination::memory(), true, true);
-        if (!eps) return eps.error();
-        drawGraphics((*eps)->beginPage(size), area, background, graphics);
-        (*eps)->endPage();
-        if (auto done = (*eps)->finish(); !done) return done.error();
-        return (*eps)->data();
-    }
-    if (code == ExportTypeSVG) {
-        auto svg = draw::SVGTarget::create(draw::OutputDestination::memory(), size, true);
-        if (!svg) return svg.error();
-        drawGraphics((*svg)->context(), area, background, graphics);
-        if (auto done = (*svg)->finish(); !done) return done.error();
-        return (*svg)->data();
-    }
-    const draw::ImageFormat format = bitmapFormatForExportType(code);
-    if (format == draw::ImageFormat::Unknown)
-        return fnd::Error(DravelErrorDomain, 1, "No writer for this export type.");
-    draw::BitmapOptions options;
-    options.flipped = true;
-    auto bitmap = draw::BitmapTarget::create(size, options);
-    if (!bitmap) return bitmap.error();
-    drawGraphics((*bitmap)->context(), area, background, graphics);
-    return draw::encodeImage((*bitmap)->pixels(), format);
-}
-
 bool isDrawnForExport(const Graphic& g, bool includeNonPrinting) {
     const ZDLayer* layer = g.layer();
     if (!layer) return true;
@@ -119,6 +80,56 @@ bool isDrawnForExport(const Graphic& g, bool includeNonPrinting) {
 }
 
 }  // namespace
+
+// The metadata of exported PDFs: the document's creator, last modifier and
+// dates, its name when it is saved, and this program as the PDF's creator.
+std::vector<ZDVisioXMLExportFilter::WindowState> ZDAbstractDocument::visioWindowStates() const {
+    std::vector<ZDVisioXMLExportFilter::WindowState> states;
+    const auto& models = portfolio()->models();
+    for (const auto& controller : windowControllers()) {
+        auto* wc = dynamic_cast<DravelWindowController*>(controller.get());
+        if (!wc) continue;
+        ZDVisioXMLExportFilter::WindowState state;
+        if (wc->isWindowLoaded())
+            if (kit::Window* window = wc->window()) {
+                state.zoomed = window->isZoomed();
+                state.miniaturised = window->isMiniaturized();
+            }
+        if (DravelViewModel* vm = wc->viewModel()) {
+            for (std::size_t i = 0; i < models.size(); ++i)
+                if (models[i] == vm->currentModel()) state.page = static_cast<int>(i);
+            state.visibleRect = vm->visibleRect();
+            state.zoom = vm->zoomLevel();
+            state.rulers = vm->rulersVisible();
+            state.grid = vm->gridVisible();
+            state.pageBreaks = vm->pageBreaksVisible();
+            state.snaps = vm->snapsToGrid();
+        }
+        states.push_back(state);
+    }
+    return states;
+}
+
+void ZDAbstractDocument::installPDFMetadata() {
+    ZDPDFFixup::setMetadataProvider([](const ZDPortfolio* portfolio) -> std::optional<ZDPDFFixup::Metadata> {
+        ZDPDFFixup::Metadata m;
+        m.application = nativeDocumentProgramName();
+        for (const auto& document : kit::DocumentController::shared().documents()) {
+            auto* graph = dynamic_cast<GraphDocument*>(document.get());
+            if (!graph || graph->portfolio().get() != portfolio) continue;
+            const NativeDocumentInfo& info = graph->documentInfo();
+            m.creator = info.creator;
+            m.lastModifier = info.lastModifier;
+            if (info.creationDate.secondsSinceReferenceDate != 0) m.creationDate = info.creationDate;
+            if (info.modificationDate.secondsSinceReferenceDate != 0) m.modificationDate = info.modificationDate;
+            if (!graph->fileURL().empty()) m.title = graph->displayName();
+            break;
+        }
+        return m;
+    });
+}
+
+ZB_LOAD_ACTION("installPDFMetadata") { ZDAbstractDocument::installPDFMetadata(); }
 
 ZDAbstractDocument::ExportGraphics ZDAbstractDocument::graphicsForExportData() const {
     ExportGraphics result;
@@ -150,7 +161,6 @@ ZDAbstractDocument::ExportGraphics ZDAbstractDocument::graphicsForExportData() c
 }
 
 fnd::Result<fnd::Bytes> ZDAbstractDocument::dataOfType(long exportType, double scale) {
-    (void)scale;  // the writers draw at the canvas's own size
     const ZDExportSettings* settings = exportSettings();
     const std::string type = typeIdentifierForExportType(exportType);
     const auto& models = portfolio()->models();
@@ -160,47 +170,46 @@ fnd::Result<fnd::Bytes> ZDAbstractDocument::dataOfType(long exportType, double s
             NOTREACHED();
             return fnd::Error(DravelErrorDomain, 1);
         }
-        auto pdf = draw::PDFTarget::create(draw::OutputDestination::memory(), {}, true);
-        if (!pdf) return dataFailure(2, type);
-        ZDDrawingViewProperties properties;
-        properties.isScreen = false;
-        properties.isPrinting = true;
-        ZDModelDrawingOptions options;
-        options.printing = true;
-        options.includeNonPrintingLayers = settings->exportNonPrintingLayers();
-        for (const auto& model : models) {
-            const draw::Rect area = model->finiteCanvasRect();
-            draw::Context& context = (*pdf)->beginPage(area.size);
-            context.saveGState();
-            context.translate(-area.origin.x, -area.origin.y);
-            drawModel(*model, context, properties, options);
-            context.restoreGState();
-            (*pdf)->endPage();
-        }
-        if (!(*pdf)->finish()) return dataFailure(2, type);
-        return (*pdf)->data();
+        auto job = ZDMultiPagePDF::forModels(portfolio().get(), models, *settings, settings->exportNonPrintingLayers(),
+                                             settings->drawTIFFBackground(), scale, settings->exportNotes());
+        auto data = job->data();
+        if (!data) return dataFailure(2, type);
+        return std::move(*data);
     }
 
     ExportGraphics what = graphicsForExportData();
+    if (!what.canvas) return dataFailure(1, type);
     if (exportType == ExportTypeHTML) {
-        // No image-map writer is built in: the failure is reported.
-        fnd::logf("Failure when trying to produce data of type %s: no image map writer", type.c_str());
-        return dataFailure(1, type);
+        // The map alone, over the canvas's picture at the map's pixels per point.
+        ZDImageMapFilter filter;
+        filter.setHTMLExtension("html");
+        auto map = filter.imageMapRepresentation(what.graphics, *what.canvas, what.canvas->finiteCanvasRect(),
+                                                 settings->pixelsPerPointForFileType(ExportTypeHTML),
+                                                 scale > 0 ? scale : 1.0);
+        if (!map) return dataFailure(1, type);
+        return std::move(*map);
     }
     fnd::UndoManager* um = undoManager();
     if (um) um->disableUndoRegistration();
-    const draw::Rect area = what.canvas ? what.canvas->finiteCanvasRect() : draw::Rect{};
-    const Graphic* background = what.canvas ? what.canvas->canvasBackgroundGraphic().get() : nullptr;
-    fnd::Result<fnd::Bytes> data = fnd::Error(DravelErrorDomain, 1);
+    std::optional<fnd::Bytes> data;
     try {
-        data = renderData(exportType, area, background, what.graphics);
+        ExportImageSpecifier specifier;
+        for (const auto& m : models)
+            if (m.get() == what.canvas) specifier.model = m;
+        if (specifier.model) {
+            specifier.graphics = what.graphics;
+            specifier.clippingBounds = what.canvas->finiteCanvasRect();
+            specifier.scale = scale > 0 ? scale : 1.0;
+            auto renderer = ZDGraphic2Image::rendererForSpecifier(specifier, portfolio()->exportSettings());
+            data = renderer->dataRepresentationOfType(static_cast<int>(exportType), specifier.scale);
+        }
     } catch (const std::exception& e) {
         fnd::logf("Failure when trying to produce data of type %s: %s", type.c_str(), e.what());
-        data = fnd::Error(DravelErrorDomain, 1);
+        data.reset();
     }
     if (um) um->enableUndoRegistration();
     if (!data || data->empty()) return dataFailure(1, type);
-    return data;
+    return std::move(*data);
 }
 
 // ---- the document icon ---------------------------------------------------------------------

@@ -77,5 +77,7 @@ std::unique_ptr<kit::PrintOperation> ZDAbstractDocument::printOperationWithSetti
 
     kit::PrintInfo info = printInfo_;
     for (const auto& [key, value] : settings.dictionaryValue()) info.dictionary().set(key, value);
-    return std::make_unique<kit::PrintOperation>(view, std::move(info));
+    auto operation = std::make_unique<kit::PrintOperation>(view, std::move(info));
+    operation->setJobTitle(displayName());
+    return operation;
 }

@@ -3,16 +3,17 @@
 #include <filesystem>
 #include <fstream>
 
+#include "DocumentModel.subproj/ZDGraphic2Image.h"
+#include "DocumentModel.subproj/ZDImageMapFilter.h"
+#include "DocumentModel.subproj/ZDMultiPagePDF.h"
+#include "DocumentModel.subproj/ZDTessaryExportFilter.h"
+#include "DocumentModel.subproj/ZDVisioXMLExportFilter.h"
 #include "DravelDocument/GraphDocument.h"
-#include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ZDExportTypes.h"
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDModel.h"
-#include "DravelShapes/ZDModelDrawing.h"
 #include "DravelShapes/ZDPortfolio.h"
-#include "draw/Color.h"
-#include "draw/Context.h"
-#include "draw/ImageEncoders.h"
-#include "draw/Targets.h"
 #include "foundation/FileTypes.h"
 
 namespace {
@@ -45,31 +46,59 @@ fnd::Status writeBytes(const fnd::Bytes& bytes, const std::string& path) {
     return {};
 }
 
-// Draws the canvas with its origin at the top left of the page (y down).
-void drawCanvas(const ZDModel& model, draw::Context& context, const ZDExportSettings& settings) {
-    const draw::Rect area = model.finiteCanvasRect();
-    context.saveGState();
-    context.translate(-area.origin.x, -area.origin.y);
-    ZDDrawingViewProperties properties;
-    properties.isScreen = false;
-    properties.isPrinting = true;
-    ZDModelDrawingOptions options;
-    options.printing = true;
-    options.includeNonPrintingLayers = settings.exportNonPrintingLayers();
-    drawModel(model, context, properties, options);
-    context.restoreGState();
-}
-
-draw::ImageFormat bitmapFormat(const std::string& type) {
-    if (fnd::typeConformsTo(type, fnd::TypePNG)) return draw::ImageFormat::PNG;
-    if (fnd::typeConformsTo(type, fnd::TypeJPEG)) return draw::ImageFormat::JPEG;
-    if (fnd::typeConformsTo(type, fnd::TypeTIFF)) return draw::ImageFormat::TIFF;
-    if (fnd::typeConformsTo(type, fnd::TypeGIF)) return draw::ImageFormat::GIF;
-    if (fnd::typeConformsTo(type, fnd::TypeBMP)) return draw::ImageFormat::BMP;
-    return draw::ImageFormat::Unknown;
-}
-
 }  // namespace
+
+// An outliner package: a folder holding contents.xml, put in place whole.
+fnd::Status ExportHelper::writeOutlinePackage(const fnd::Bytes& contents, const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path temporary = path + ".exporting";
+    std::error_code ec;
+    fs::remove_all(temporary, ec);
+    if (!fs::create_directory(temporary, ec)) return fnd::Error::posix(ec ? ec.value() : EIO, path);
+    if (fnd::Status s = writeBytes(contents, (temporary / "contents.xml").string()); !s) {
+        fs::remove_all(temporary, ec);
+        return s;
+    }
+    fs::remove_all(path, ec);
+    fs::rename(temporary, path, ec);
+    if (ec) {
+        fs::remove_all(temporary, ec);
+        return fnd::Error::posix(EIO, path);
+    }
+    return {};
+}
+
+// The page and its picture beside it: <name>.html shows <name>.<image type>
+// through the map of the canvas's linked graphics. A failure leaves neither.
+fnd::Status ExportHelper::writeImageMap(const std::shared_ptr<ZDModel>& canvas, const ZDExportSettings& settings,
+                                        const std::string& path) {
+    const int imageType = ExportTypeFromTypeIdentifier(settings.HTMLImageTypeUTType());
+    const char* extension = imageType == ExportTypeJPEG ? "jpg" : imageType == ExportTypeTIFF ? "tiff" : "png";
+    const std::filesystem::path page(path);
+    const std::filesystem::path picture = page.parent_path() / (page.stem().string() + "." + extension);
+    auto copy = settings.copy();
+    // The picture is drawn at the map's pixels per point.
+    copy->setPixelsPerPoint(settings.pixelsPerPointForFileType(ExportTypeHTML), imageType);
+    ExportImageSpecifier specifier;
+    specifier.model = canvas;
+    specifier.clippingBounds = canvas->finiteCanvasRect();
+    auto renderer = ZDGraphic2Image::rendererForSpecifier(specifier, copy);
+    auto image = renderer->dataRepresentationOfType(imageType, 1.0);
+    if (!image) return failure(fnd::TypeHTML, "the picture could not be drawn");
+    ZDImageMapFilter filter;
+    filter.setHTMLExtension("html");
+    std::vector<std::shared_ptr<Graphic>> graphics(canvas->graphics().begin(), canvas->graphics().end());
+    const fnd::Bytes html = filter.HTMLRepresentation(graphics, *canvas, picture.filename().string(),
+                                                      renderer->bounds(),
+                                                      settings.pixelsPerPointForFileType(ExportTypeHTML), 1.0);
+    if (fnd::Status s = writeBytes(*image, picture.string()); !s) return s;
+    if (fnd::Status s = writeBytes(html, path); !s) {
+        std::error_code ec;
+        std::filesystem::remove(picture, ec);
+        return s;
+    }
+    return {};
+}
 
 ExportHelper::ExportHelper(GraphDocument& document) : document_(&document) {}
 ExportHelper::~ExportHelper() = default;
@@ -83,51 +112,56 @@ fnd::Status ExportHelper::headlessExportToURL(const std::string& path, const std
         return document_->writeToURL(path, type, kit::SaveOperation::SaveTo, document_->fileURL());
 
     ZDModel* current = document_->currentModel();
+    std::shared_ptr<ZDModel> canvas;
     // A canvas given by the caller is drawn when it is still the document's.
-    if (model_)
-        for (const auto& m : document_->portfolio()->models())
-            if (m.get() == model_) current = model_;
-    if (!current) return failure(type, "the document has no canvas");
-    const draw::Rect area = current->finiteCanvasRect();
+    for (const auto& m : document_->portfolio()->models()) {
+        if (model_ && m.get() == model_) current = model_;
+        if (m.get() == current) canvas = m;
+    }
+    if (!canvas) return failure(type, "the document has no canvas");
+    const int code = ExportTypeFromTypeIdentifier(type);
+    auto copy = settings.copy();
 
-    if (fnd::typeConformsTo(type, fnd::TypePDF)) {
-        auto pdf = draw::PDFTarget::create(draw::OutputDestination::file(path), {}, true);
-        if (!pdf) return pdf.error();
-        if (settings.exportAreaType() == 4) {
-            for (const auto& model : document_->portfolio()->models()) {
-                draw::Context& context = (*pdf)->beginPage(model->finiteCanvasRect().size);
-                drawCanvas(*model, context, settings);
-                (*pdf)->endPage();
-            }
-        } else {
-            drawCanvas(*current, (*pdf)->beginPage(area.size), settings);
-            (*pdf)->endPage();
-        }
-        return (*pdf)->finish();
+    std::optional<fnd::Bytes> data;
+    if (code == ExportTypePDF && settings.exportAreaType() == ZDExportAreaEntireDocument) {
+        auto job = ZDMultiPagePDF::forModels(document_->portfolio().get(), document_->portfolio()->models(), settings,
+                                             settings.exportNonPrintingLayers(), settings.drawTIFFBackground(), 1.0,
+                                             settings.exportNotes());
+        data = job->data();
+    } else if (code == ExportTypePDF || code == ExportTypeEPS || code == ExportTypeSVG ||
+               (code >= ExportTypePNG && code <= ExportTypeTIFF)) {
+        ExportImageSpecifier specifier;
+        specifier.model = canvas;
+        specifier.clippingBounds = canvas->finiteCanvasRect();
+        auto renderer = ZDGraphic2Image::rendererForSpecifier(specifier, copy);
+        data = renderer->dataRepresentationOfType(code, 1.0);
+    } else if (code == ExportTypeHTML) {
+        return writeImageMap(canvas, *copy, path);
+    } else if (code == ExportTypeVisioXML) {
+        ZDVisioXMLExportFilter writer;
+        ZDVisioXMLExportFilter::PrintSetup setup;
+        setup.paper = printInfo_.portraitPaperSize();
+        setup.landscape = printInfo_.orientation() == kit::PrintOrientation::Landscape;
+        setup.leftMargin = printInfo_.leftMargin();
+        setup.rightMargin = printInfo_.rightMargin();
+        setup.topMargin = printInfo_.topMargin();
+        setup.bottomMargin = printInfo_.bottomMargin();
+        setup.centeredH = printInfo_.isHorizontallyCentered();
+        setup.centeredV = printInfo_.isVerticallyCentered();
+        writer.setPrintSetup(setup);
+        writer.setWindows(windows_);
+        data = writer.dataForPortfolio(*document_->portfolio());
+    } else if (code == ExportTypeTessary) {
+        ZDTessaryExportFilter filter;
+        std::vector<std::shared_ptr<Graphic>> graphics(canvas->graphics().begin(), canvas->graphics().end());
+        data = settings.exportAreaType() == ZDExportAreaEntireDocument
+                   ? filter.dataForModels(document_->portfolio()->models())
+                   : filter.dataForGraphics(graphics, *canvas);
+        if (!data) return failure(type, "the outline could not be written");
+        return writeOutlinePackage(*data, path);
+    } else {
+        return failure(type, "this type cannot be exported");
     }
-    if (fnd::typeConformsTo(type, fnd::TypeEPS)) {
-        auto eps = draw::PostScriptTarget::create(draw::OutputDestination::file(path), true, true);
-        if (!eps) return eps.error();
-        drawCanvas(*current, (*eps)->beginPage(area.size), settings);
-        (*eps)->endPage();
-        return (*eps)->finish();
-    }
-    if (fnd::typeConformsTo(type, fnd::TypeSVG)) {
-        auto svg = draw::SVGTarget::create(draw::OutputDestination::file(path), area.size, true);
-        if (!svg) return svg.error();
-        drawCanvas(*current, (*svg)->context(), settings);
-        return (*svg)->finish();
-    }
-    if (draw::ImageFormat format = bitmapFormat(type); format != draw::ImageFormat::Unknown) {
-        draw::BitmapOptions options;
-        options.flipped = true;
-        options.background = draw::Color::calibratedRGB(1, 1, 1, 1);
-        auto bitmap = draw::BitmapTarget::create(area.size, options);
-        if (!bitmap) return bitmap.error();
-        drawCanvas(*current, (*bitmap)->context(), settings);
-        auto bytes = draw::encodeImage((*bitmap)->pixels(), format);
-        if (!bytes) return failure(type, bytes.error().localizedDescription);
-        return writeBytes(*bytes, path);
-    }
-    return failure(type, "this type cannot be exported");
+    if (!data || data->empty()) return failure(type, "the picture could not be drawn (the console has the details)");
+    return writeBytes(*data, path);
 }

@@ -29,6 +29,9 @@ const std::vector<ExportViewController::Format>& ExportViewController::formats()
         {"BMP", fnd::TypeBMP, "bmp", ExportTypeBMP, false},
         {"EPS", fnd::TypeEPS, "eps", ExportTypeEPS, false},
         {"SVG", fnd::TypeSVG, "svg", ExportTypeSVG, false},
+        {"HTML Image Map", fnd::TypeHTML, "html", ExportTypeHTML, false},
+        {"Tessary Outline", fnd::TypeTessaryXMLTylinePackage, "xmltyline", ExportTypeTessary, true},
+        {"Visio XML Drawing", fnd::TypeVisioXML, "vdx", ExportTypeVisioXML, true},
         {"ZorvDravel Document", fnd::TypeDravel, "dravel", ExportTypeDravel, true},
     };
     return list;

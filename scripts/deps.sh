@@ -18,6 +18,7 @@ PACKAGES=(
   desktop-file-utils appstream shared-mime-info libfile-mimeinfo-perl libglib2.0-bin
   librsvg2-bin dpkg-dev file zip
   libgsf-bin libvisio-tools libvisio-dev librevenge-dev
+  qpdf ghostscript cups-client cups-daemon libreoffice-draw-nogui
 )
 
 missing=()

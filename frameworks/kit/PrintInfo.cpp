@@ -51,6 +51,21 @@ std::string PrintInfo::paperName() const {
     return {};
 }
 
+std::string PrintInfo::cupsMediaName() const {
+    static const std::pair<const char*, const char*> names[] = {
+        {"US Letter", "Letter"}, {"US Legal", "Legal"}, {"Tabloid", "Tabloid"}, {"A3", "A3"},
+        {"A4", "A4"},            {"A5", "A5"},          {"B5", "ISOB5"},       {"Executive", "Executive"},
+    };
+    const std::string name = paperName();
+    for (const auto& [ours, cups] : names)
+        if (name == ours) return cups;
+    return "Custom." + std::to_string(static_cast<long>(std::lround(paperSize_.width))) + "x" +
+           std::to_string(static_cast<long>(std::lround(paperSize_.height)));
+}
+
+bool PrintInfo::isHorizontallyCentered() const { return settings_[HorizontallyCenteredKey].boolValue(); }
+bool PrintInfo::isVerticallyCentered() const { return settings_[VerticallyCenteredKey].boolValue(); }
+
 bool PrintInfo::setPaperName(const std::string& name) {
     for (const auto& p : papers())
         if (p.name == name) {

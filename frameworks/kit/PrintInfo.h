@@ -24,6 +24,9 @@ public:
     // The page range, numbered from 1, both ends included; without them every page prints.
     static constexpr const char* FirstPageKey = "firstPage";  // integer
     static constexpr const char* LastPageKey = "lastPage";    // integer
+    // booleans: pages are centred within the margins across and down
+    static constexpr const char* HorizontallyCenteredKey = "horizontallyCentered";
+    static constexpr const char* VerticallyCenteredKey = "verticallyCentered";
 
     // A paper the page set-up panel offers.
     struct Paper {
@@ -43,6 +46,9 @@ public:
     void setPaperSize(draw::Size size);
     // The name of the paper of papers() this size is (either way round), or "".
     std::string paperName() const;
+    // The paper as CUPS names it for "-o media=": a known paper's name
+    // ("Letter", "A4"), else "Custom.WxH" in whole points.
+    std::string cupsMediaName() const;
     // Sets the paper of papers() with this name; false when there is none.
     bool setPaperName(const std::string& name);
 
@@ -67,6 +73,8 @@ public:
     fnd::Value& dictionary() { return settings_; }
 
     std::string printer() const;
+    bool isHorizontallyCentered() const;
+    bool isVerticallyCentered() const;
     int copies() const;
     // The page range; all pages when no range is set.
     bool printsAllPages() const;

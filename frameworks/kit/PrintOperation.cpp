@@ -276,6 +276,12 @@ std::vector<std::string> PrintOperation::submitArguments(const std::string& file
     }
     args.push_back("-n");
     args.push_back(std::to_string(info_.copies()));
+    if (!jobTitle_.empty()) {
+        args.push_back("-t");
+        args.push_back(jobTitle_);
+    }
+    args.push_back("-o");
+    args.push_back("media=" + info_.cupsMediaName());
     args.push_back(file);
     return args;
 }

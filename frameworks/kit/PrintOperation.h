@@ -2,8 +2,9 @@
 // kit::PrintOperation: prints the pages of a pages provider. It asks the user
 // for the printer, the number of copies and the page range (the print panel),
 // draws the pages of the range into a PDF in a scratch file and submits that
-// file to CUPS with `lp -d <printer> -n <copies> <file>`, then removes the
-// scratch file.
+// file to CUPS with `lp -d <printer> -n <copies> -t <title> -o media=<paper>
+// <file>`, then removes the scratch file. The PDF holds only the pages of
+// the range, so no page range goes to lp.
 
 #include <functional>
 #include <memory>
@@ -53,6 +54,10 @@ public:
     const PrintInfo& printInfo() const { return info_; }
     PrintInfo& printInfo() { return info_; }
 
+    // The job's title in the print queue ("-t"); none unless set.
+    const std::string& jobTitle() const { return jobTitle_; }
+    void setJobTitle(std::string title) { jobTitle_ = std::move(title); }
+
     bool showsPrintPanel() const { return showsPrintPanel_; }
     void setShowsPrintPanel(bool on) { showsPrintPanel_ = on; }
 
@@ -77,6 +82,7 @@ private:
     std::shared_ptr<PrintPagesProvider> provider_;
     PrintInfo info_;
     bool showsPrintPanel_ = true;
+    std::string jobTitle_;
 };
 
 }  // namespace kit

@@ -58,7 +58,7 @@ TEST(Graphic2Image, TheImageCoversTheGraphicsAtTheScale) {
     auto canvas = canvasWithTwoShapes();
     ZDGraphic2Image renderer(canvas->graphics(), canvas.get());
     renderer.setBounds({0, 0, 120, 40});
-    renderer.setScale(2);
+    renderer.setBackingScale(2);
     auto image = renderer.image();
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), (draw::Size{120, 40}));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "AppTestSupport.h"
 #include "DravelShapes/ShapedGraphic.h"
@@ -20,6 +21,8 @@
 #include "draw/Targets.h"
 #include "foundation/FileTypes.h"
 #include "kit/Application.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -73,6 +76,49 @@ TEST_F(ExportDataTest, EntireDocumentIsOnePDFPagePerCanvasAndNothingElse) {
     ASSERT_FALSE(png);
     EXPECT_EQ(png.error().domain, DravelErrorDomain);
     EXPECT_EQ(png.error().code, 1);
+}
+
+TEST_F(ExportDataTest, TheDocumentPDFHasAnOutlineOfCanvasesAndTheProgramAsCreator) {
+    for (std::size_t i = 0; i < 2; ++i) {
+        rectangle(canvas(i), {10, 10, 50, 50});
+        canvas(i).setSheetTitle(i ? "Second" : "First", nullptr);
+    }
+    doc->exportSettings()->setExportAreaType(ZDExportAreaEntireDocument);
+    ZDAbstractDocument::installPDFMetadata();
+    auto pdf = doc->dataOfType(ExportTypePDF, 1.0);
+    ASSERT_TRUE(pdf) << pdf.error().message();
+    GBytes* bytes = g_bytes_new(pdf->data(), pdf->size());
+    PopplerDocument* read = poppler_document_new_from_bytes(bytes, nullptr, nullptr);
+    g_bytes_unref(bytes);
+    ASSERT_TRUE(read);
+    gchar* creator = poppler_document_get_creator(read);
+    EXPECT_STREQ(creator, "ZorvDravel");
+    g_free(creator);
+    std::vector<std::string> titles;
+    PopplerIndexIter* it = poppler_index_iter_new(read);
+    ASSERT_TRUE(it);
+    do {
+        PopplerAction* action = poppler_index_iter_get_action(it);
+        titles.push_back(action->any.title ? action->any.title : "");
+        poppler_action_free(action);
+    } while (poppler_index_iter_next(it));
+    poppler_index_iter_free(it);
+    g_object_unref(read);
+    EXPECT_EQ(titles, (std::vector<std::string>{"First", "Second"}));
+}
+
+TEST_F(ExportDataTest, AVisioExportRecordsTheDocumentsWindow) {
+    rectangle(canvas(0), {10, 10, 50, 50});
+    ASSERT_TRUE(window());
+    const auto states = doc->visioWindowStates();
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_EQ(states[0].page, 0);
+    const fs::path path = fs::path(home.root()) / "drawing.vdx";
+    auto written = doc->writeSafelyToURL(path.string(), fnd::TypeVisioXML, kit::SaveOperation::SaveTo);
+    ASSERT_TRUE(written.ok()) << written.error().message();
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("<Window ID=\"0\" WindowType=\"Drawing\""), std::string::npos) << text.substr(0, 300);
 }
 
 TEST_F(ExportDataTest, EntireDocumentOfOneCanvasIsItsCurrentCanvas) {

@@ -132,9 +132,11 @@ TEST_F(PrintingTest, PrintingAllCanvasesSubmitsEveryPage) {
     const Submission& s = submissions[0];
     EXPECT_EQ(s.pages, 9);
     for (const auto& size : s.sizes) EXPECT_EQ(size, draw::Size(612, 792));
-    ASSERT_EQ(s.arguments.size(), 6u);
+    // The queue shows the document's name; the paper goes as CUPS names it.
+    ASSERT_EQ(s.arguments.size(), 10u);
     EXPECT_EQ(std::vector<std::string>(s.arguments.begin(), s.arguments.end() - 1),
-              (std::vector<std::string>{"lp", "-d", "Office Laser", "-n", "2"}));
+              (std::vector<std::string>{"lp", "-d", "Office Laser", "-n", "2", "-t", doc->displayName(), "-o",
+                                        "media=Letter"}));
     EXPECT_FALSE(fs::exists(scratch));  // the scratch file is gone afterwards
     EXPECT_TRUE(doc->lastPrintStatus().ok());
 }
@@ -253,12 +255,14 @@ protected:
 TEST_F(LpCommandTest, LpReceivesTheArgumentsAndTheFile) {
     const fs::path log = home.root() / "lp.log";
     writeLp("for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + log.string() + "'\n"
-            "[ -s \"$5\" ] && IFS= read -r line < \"$5\" && echo \"$line\" >> '" + log.string() + "'\n");
+            "eval last=\\${$#}\n"
+            "[ -s \"$last\" ] && IFS= read -r line < \"$last\" && echo \"$line\" >> '" + log.string() + "'\n");
     fnd::Error error;
     auto op = doc->printOperationWithSettings(fnd::Value(fnd::Dictionary{}), &error);
     ASSERT_TRUE(op->run().ok());
     const std::string text = apptest::readFile(log);
-    EXPECT_EQ(text.substr(0, text.find("/")), "-d\nOffice Laser\n-n\n2\n");
+    EXPECT_EQ(text.substr(0, text.find("/")),
+              "-d\nOffice Laser\n-n\n2\n-t\n" + doc->displayName() + "\n-o\nmedia=Letter\n");
     EXPECT_NE(text.find("%PDF-"), std::string::npos);
 }
 

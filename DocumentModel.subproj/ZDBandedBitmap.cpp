@@ -1,0 +1,160 @@
+#include "DocumentModel.subproj/ZDBandedBitmap.h"
+
+#include <png.h>
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "draw/Context.h"
+#include "draw/Image.h"
+#include "draw/Targets.h"
+#include "foundation/Log.h"
+
+bool ZDBitmapNeedsBands(int width, int height) {
+    return height > draw::Image::MaxPixelDimension ||
+           static_cast<std::int64_t>(width) * height > draw::Image::MaxPixelCount;
+}
+
+namespace {
+
+// One row of premultiplied ARGB words as straight RGBA (or RGB on white).
+void convertRow(const std::uint8_t* argb, int width, bool opaque, std::uint8_t* out) {
+    for (int x = 0; x < width; ++x) {
+        std::uint32_t px;
+        std::memcpy(&px, argb + 4 * x, 4);
+        const unsigned a = px >> 24, r = (px >> 16) & 255, g = (px >> 8) & 255, b = px & 255;
+        if (opaque) {
+            // Premultiplied over white: c + (255 - a).
+            out[3 * x] = static_cast<std::uint8_t>(std::min(255u, r + 255 - a));
+            out[3 * x + 1] = static_cast<std::uint8_t>(std::min(255u, g + 255 - a));
+            out[3 * x + 2] = static_cast<std::uint8_t>(std::min(255u, b + 255 - a));
+        } else {
+            auto straight = [a](unsigned c) { return a ? static_cast<std::uint8_t>(std::min(255u, (c * 255 + a / 2) / a)) : 0; };
+            out[4 * x] = straight(r);
+            out[4 * x + 1] = straight(g);
+            out[4 * x + 2] = straight(b);
+            out[4 * x + 3] = static_cast<std::uint8_t>(a);
+        }
+    }
+}
+
+struct JPEGError {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+}  // namespace
+
+std::optional<fnd::Bytes> ZDEncodeInBands(int width, int height, double scale, bool jpeg, const ZDBandOptions& options,
+                                          const std::function<void(draw::Context& context, int firstRow)>& drawBand) {
+    if (width < 1 || height < 1 || width > draw::Image::MaxPixelDimension || (jpeg && (width > 65500 || height > 65500))) {
+        fnd::logf("Could not create bitmap context for image sized %d x %d", width, height);
+        return std::nullopt;
+    }
+    int rows = options.bandRows > 0 ? options.bandRows
+                                    : static_cast<int>(std::max<std::int64_t>(1, (std::int64_t(1) << 24) / width));
+    rows = std::clamp(rows, 1, std::min(height, draw::Image::MaxPixelDimension));
+    const bool opaque = options.opaque || jpeg;
+    const int channels = opaque ? 3 : 4;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * channels);
+    fnd::Bytes out;
+
+    // Draws the band starting at row `top` and hands each of its rows on.
+    auto bands = [&](const std::function<bool(const std::uint8_t*)>& writeRow) {
+        for (int top = 0; top < height; top += rows) {
+            const int n = std::min(rows, height - top);
+            draw::BitmapOptions bitmapOptions;
+            bitmapOptions.scale = scale;
+            bitmapOptions.flipped = true;
+            auto band = draw::BitmapTarget::createWithPixels(width, n, bitmapOptions);
+            if (!band) {
+                fnd::logf("Could not create bitmap context for image sized %d x %d", width, n);
+                return false;
+            }
+            draw::Context& context = (*band)->context();
+            context.translate(0, -top / scale);
+            drawBand(context, top);
+            const draw::BitmapView pixels = (*band)->pixels();
+            for (int y = 0; y < n; ++y) {
+                convertRow(pixels.data + static_cast<std::size_t>(y) * pixels.stride, width, opaque, row.data());
+                if (!writeRow(row.data())) return false;
+            }
+        }
+        return true;
+    };
+
+    if (!jpeg) {
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png ? png_create_info_struct(png) : nullptr;
+        if (!info) {
+            png_destroy_write_struct(&png, nullptr);
+            return std::nullopt;
+        }
+        if (setjmp(png_jmpbuf(png))) {
+            png_destroy_write_struct(&png, &info);
+            fnd::logf("Could not encode a PNG image of %d x %d pixels", width, height);
+            return std::nullopt;
+        }
+        png_set_write_fn(
+            png, &out,
+            [](png_structp p, png_bytep data, png_size_t length) {
+                auto* bytes = static_cast<fnd::Bytes*>(png_get_io_ptr(p));
+                bytes->insert(bytes->end(), data, data + length);
+            },
+            nullptr);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                     opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        const auto perMetre = static_cast<png_uint_32>(std::lround(options.dpi / 0.0254));
+        png_set_pHYs(png, info, perMetre, perMetre, PNG_RESOLUTION_METER);
+        png_write_info(png, info);
+        const bool ok = bands([&](const std::uint8_t* r) {
+            png_write_row(png, const_cast<png_bytep>(r));
+            return true;
+        });
+        if (ok) png_write_end(png, info);
+        png_destroy_write_struct(&png, &info);
+        if (!ok) return std::nullopt;
+        return out;
+    }
+
+    jpeg_compress_struct cinfo;
+    JPEGError error;
+    cinfo.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<JPEGError*>(c->err)->jump, 1); };
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        std::free(buffer);
+        fnd::logf("Could not encode a JPEG image of %d x %d pixels", width, height);
+        return std::nullopt;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, std::clamp(static_cast<int>(std::lround(options.jpegQuality * 100)), 0, 100), TRUE);
+    cinfo.density_unit = 1;
+    cinfo.X_density = cinfo.Y_density = static_cast<UINT16>(std::clamp(std::lround(options.dpi), 1L, 65535L));
+    jpeg_start_compress(&cinfo, TRUE);
+    const bool ok = bands([&](const std::uint8_t* r) {
+        JSAMPROW line = const_cast<JSAMPROW>(r);
+        jpeg_write_scanlines(&cinfo, &line, 1);
+        return true;
+    });
+    if (ok) jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    if (ok) out.assign(buffer, buffer + size);
+    std::free(buffer);
+    if (!ok) return std::nullopt;
+    return out;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Bitmaps too large for one image (more pixels than draw::Image holds) are
+// drawn in bands of whole rows, each band encoded as soon as it is drawn:
+// PNG and JPEG write rows, so only a bitmap past the format's own limit
+// (or wider than one band can be) fails.
+
+#include <functional>
+#include <optional>
+
+#include "foundation/Value.h"
+
+namespace draw {
+class Context;
+}
+
+struct ZDBandOptions {
+    double dpi = 72;
+    bool opaque = false;        // flattened onto white, no alpha written
+    double jpegQuality = 0.75;  // 0..1
+    int bandRows = 0;           // 0: chosen by the width
+};
+
+// Whether a bitmap of the pixel size needs bands.
+bool ZDBitmapNeedsBands(int width, int height);
+
+// Encodes a width x height bitmap as PNG (jpeg false) or JPEG. drawBand gets
+// a context whose device pixel (0, 0) is pixel (0, firstRow) of the whole
+// bitmap, at the drawing's scale of scale pixels per point, flipped (y down);
+// it draws the whole picture (what falls outside the band is clipped). None
+// (logging why) when the size is past the format's limit or encoding fails.
+std::optional<fnd::Bytes> ZDEncodeInBands(int width, int height, double scale, bool jpeg, const ZDBandOptions& options,
+                                          const std::function<void(draw::Context& context, int firstRow)>& drawBand);

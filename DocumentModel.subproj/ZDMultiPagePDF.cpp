@@ -1,0 +1,92 @@
+#include "DocumentModel.subproj/ZDMultiPagePDF.h"
+
+#include "DocumentModel.subproj/ZDGraphic2Image.h"
+#include "DocumentModel.subproj/ZDPDFFixup.h"
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ZDExportSettings.h"
+#include "DravelShapes/ZDModel.h"
+#include "draw/Targets.h"
+#include "foundation/Log.h"
+
+struct ZDMultiPagePDF::Page {
+    std::unique_ptr<ZDGraphic2Image> renderer;
+    const ZDModel* model = nullptr;
+    std::string title;
+    draw::Rect region;
+};
+
+ZDMultiPagePDF::ZDMultiPagePDF(const ZDPortfolio* portfolio, const std::vector<ExportImageSpecifier>& pages,
+                               std::shared_ptr<const ZDExportSettings> settings) {
+    std::vector<const ZDModel*> models;
+    std::vector<std::string> titles;
+    std::vector<draw::Rect> regions;
+    double firstScale = 1.0;
+    for (const ExportImageSpecifier& spec : pages) {
+        if (!spec.model) continue;
+        auto renderer = ZDGraphic2Image::rendererForSpecifier(spec, settings);
+        renderer->prepareForExport(ExportTypePDF, spec.scale);
+        if (!renderer->pixelSize()) {
+            fnd::logf("The page of canvas \"%s\" has nothing to draw and is left out of the PDF",
+                      spec.model->sheetTitle().c_str());
+            continue;
+        }
+        renderer->takeSnapshot();
+        auto page = std::make_unique<Page>();
+        page->model = spec.model.get();
+        page->title = spec.model->sheetTitle();
+        page->region = renderer->bounds();
+        if (pages_.empty()) firstScale = renderer->scale();
+        page->renderer = std::move(renderer);
+        models.push_back(page->model);
+        titles.push_back(page->title);
+        regions.push_back(page->region);
+        pages_.push_back(std::move(page));
+    }
+    fixup_ = std::make_unique<ZDPDFFixup>(fnd::Bytes{}, models);
+    fixup_->setScale(firstScale);
+    fixup_->setPageRegions(std::move(regions));
+    fixup_->setOutlineTitles(std::move(titles));
+    fixup_->setExportNotes(settings && settings->exportNotes());
+    if (auto meta = ZDPDFFixup::metadataFor(portfolio)) fixup_->setMetadata(*meta);
+}
+
+ZDMultiPagePDF::~ZDMultiPagePDF() = default;
+
+std::unique_ptr<ZDMultiPagePDF> ZDMultiPagePDF::forModels(const ZDPortfolio* portfolio,
+                                                          const std::vector<std::shared_ptr<ZDModel>>& models,
+                                                          const ZDExportSettings& settings,
+                                                          bool ignorePrintableSetting, bool includeBackground,
+                                                          double scale, bool includeNotes) {
+    // A copy: the document's own settings are left as they are.
+    auto copy = settings.copy();
+    copy->setDrawTIFFBackground(includeBackground);
+    copy->setBorderSpace(false);
+    copy->setExportNonPrintingLayers(ignorePrintableSetting);
+    copy->setExportNotes(includeNotes);
+    std::vector<ExportImageSpecifier> pages;
+    for (const auto& model : models) {
+        if (!model) continue;
+        ExportImageSpecifier spec;
+        spec.filename = model->sheetTitle();
+        spec.model = model;
+        const auto& background = model->canvasBackgroundGraphic();
+        spec.clippingBounds = background ? background->geometricBounds() : model->finiteCanvasRect();
+        spec.scale = scale;
+        pages.push_back(std::move(spec));
+    }
+    return std::make_unique<ZDMultiPagePDF>(portfolio, pages, std::move(copy));
+}
+
+std::optional<fnd::Bytes> ZDMultiPagePDF::data() {
+    if (pages_.empty()) return std::nullopt;
+    auto pdf = draw::PDFTarget::create(draw::OutputDestination::memory(), {}, true);
+    if (!pdf) return std::nullopt;
+    for (const auto& page : pages_) {
+        page->renderer->drawPage((*pdf)->beginPage(page->renderer->outputSize()));
+        (*pdf)->endPage();
+    }
+    if (!(*pdf)->finish()) return std::nullopt;
+    fixup_->setPDF((*pdf)->data());
+    if (!fixup_->fixup()) return (*pdf)->data();
+    return fixup_->fixedPDF();
+}

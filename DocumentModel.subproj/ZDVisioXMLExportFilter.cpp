@@ -1,0 +1,659 @@
+#include "DocumentModel.subproj/ZDVisioXMLExportFilter.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "DravelShapes/Connection.h"
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ImageFill.h"
+#include "DravelShapes/ImageReference.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/LineEnd.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/Shape.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "ZorvFoundation/ZFXMLDocument.h"
+#include "draw/AttributedString.h"
+#include "draw/BezierPath.h"
+#include "draw/Font.h"
+#include "draw/ImageEncoders.h"
+#include "draw/Utf16.h"
+#include "foundation/Bundle.h"
+#include "foundation/Log.h"
+#include "foundation/PropertyList.h"
+
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+
+std::string num(double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.15g", v);
+    return text;
+}
+// Lengths in points as inches.
+std::string inches(double points) { return num(points / 72.0); }
+
+// The default palette: the shipped resource, else Visio's standard colours.
+const std::map<std::string, std::string>& defaultColorIndex() {
+    static const std::map<std::string, std::string> index = [] {
+        std::vector<std::string> colors;
+        if (auto bundle = fnd::Bundle::mainBundle()) {
+            const std::string path = bundle->pathForResource("VisioDefaultColors", "plist");
+            if (!path.empty())
+                if (auto list = fnd::readPropertyListFile(path); list && list->isArray())
+                    for (const auto& v : list->arrayValue()) colors.push_back(v.stringValue());
+        }
+        if (colors.empty())
+            colors = {"#000000", "#ffffff", "#ff0000", "#00ff00", "#0000ff", "#ffff00", "#ff00ff", "#00ffff",
+                      "#800000", "#008000", "#000080", "#808000", "#800080", "#008080", "#c0c0c0", "#e6e6e6",
+                      "#cdcdcd", "#b3b3b3", "#9a9a9a", "#808080", "#666666", "#4d4d4d", "#333333", "#1a1a1a"};
+        std::map<std::string, std::string> m;
+        for (std::size_t i = 0; i < colors.size(); ++i) m.emplace(colors[i], std::to_string(i));
+        return m;
+    }();
+    return index;
+}
+
+struct PaperRow {
+    double w, h;
+};
+// Windows paper numbers (inches); 0 x 0 rows are papers the table does not offer.
+const PaperRow paperTable[27] = {
+    {8.5, 11}, {8.5, 11}, {0, 0}, {0, 0}, {0, 0}, {8.5, 14}, {0, 0}, {0, 0},
+    {float(297 / 25.4), float(420 / 25.4)}, {float(210 / 25.4), float(297 / 25.4)}, {0, 0},
+    {float(148 / 25.4), float(210 / 25.4)}, {float(250 / 25.4), float(354 / 25.4)},
+    {float(182 / 25.4), float(257 / 25.4)}, {8.5, 13}, {0, 0}, {0, 0}, {0, 0}, {8.5, 11}, {0, 0}, {0, 0}, {0, 0},
+    {0, 0}, {0, 0}, {17, 22}, {22, 34}, {34, 44},
+};
+
+std::string hex4(unsigned c) {
+    char text[16];
+    std::snprintf(text, sizeof text, "&#x%02x%02x;", (c >> 8) & 0xff, c & 0xff);
+    return text;
+}
+
+std::string base64(const fnd::Bytes& data) {
+    static const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((data.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < data.size(); i += 3) {
+        const unsigned v = unsigned(data[i]) << 16 | (i + 1 < data.size() ? unsigned(data[i + 1]) << 8 : 0) |
+                           (i + 2 < data.size() ? unsigned(data[i + 2]) : 0);
+        out += table[(v >> 18) & 63];
+        out += table[(v >> 12) & 63];
+        out += i + 1 < data.size() ? table[(v >> 6) & 63] : '=';
+        out += i + 2 < data.size() ? table[v & 63] : '=';
+    }
+    return out;
+}
+
+// The picture of a graphic's image fill as PNG; none without one. A fill
+// whose image is missing is logged and left out.
+std::optional<fnd::Bytes> imagePNG(const Graphic& g) {
+    const auto fill = g.imageFill();
+    if (!fill || !fill->imageReference()) return std::nullopt;
+    const draw::Image::Ptr& image = fill->imageReference()->image();
+    if (!image || !(image->size().width > 0)) {
+        fnd::logf("The image of graphic %ld is missing and is left out of its Visio shape", g.uniqueID());
+        return std::nullopt;
+    }
+    auto png = draw::encodeImage(*image, draw::ImageFormat::PNG);
+    if (!png) {
+        fnd::logf("The image of graphic %ld could not be encoded and is left out of its Visio shape", g.uniqueID());
+        return std::nullopt;
+    }
+    return std::move(*png);
+}
+
+// Visio's arrow numbers of the model's line ends.
+int arrowNumber(const std::string& name) {
+    static const std::map<std::string, int> table = {
+        {"Arrow", 16},     {"Ball", 41},          {"Bar", 24},          {"BarBall", 30},      {"Box", 21},
+        {"CrowBall", 29},  {"CrowBar", 28},       {"CrowsFeet", 27},    {"Diamond", 22},      {"DoubleArrow", 40},
+        {"DoubleBar", 25}, {"DoubleStickArrow", 43}, {"FilledArrow", 4}, {"FilledBall", 42},  {"FilledBox", 11},
+        {"FilledDoubleArrow", 39}, {"HalfStickArrow", 9}, {"SharpArrow", 5}, {"StickArrow", 3}, {"UMLInheritance", 14},
+    };
+    auto it = table.find(name);
+    return it == table.end() ? -1 : it->second;
+}
+
+// The mean offset of the drawn shadows (y up), groups looked into.
+void addShadows(const std::vector<std::shared_ptr<Graphic>>& graphics, draw::Point& sum, int& count) {
+    for (const auto& g : graphics) {
+        if (!g) continue;
+        if (g->isGroup()) {
+            addShadows(static_cast<const Group&>(*g).graphics(), sum, count);
+            continue;
+        }
+        if (auto shadow = g->shadowStyle(); shadow && shadow->draws()) {
+            sum.x += shadow->shadowVector().x;
+            sum.y += shadow->shadowVector().y;
+            ++count;
+        }
+    }
+}
+
+std::string description(const Graphic& g) {
+    if (g.isGroup()) return "Group";
+    if (dynamic_cast<const LineGraphic*>(&g)) return "Line";
+    if (const auto* s = dynamic_cast<const ShapedGraphic*>(&g)) return s->shape() ? s->shape()->shapeName() : "Shape";
+    return "Shape";
+}
+
+}  // namespace
+
+std::string ZDVisioXMLExportFilter::escapedString(const std::string& utf8) {
+    const std::u16string units = draw::utf16::fromUtf8(utf8);
+    bool blank = true;
+    for (char16_t c : units)
+        if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r') blank = false;
+    std::string out;
+    if (blank) {
+        // White space alone is kept as private-use references.
+        for (char16_t c : units) {
+            if (c == u'\t' || c == u' ' || c == u'\n') out += hex4(0xe000 | c);
+            else if (c >= 32) out += hex4(c);
+        }
+        return out;
+    }
+    bool changed = false;
+    for (char16_t c : units) {
+        const bool escape = (c < 32 || c > 126) ? (c != u'\t' && c != u'\n') : std::u16string_view(u"&;<>'\"").find(c) != std::u16string_view::npos;
+        if (!escape) {
+            out += draw::utf16::toUtf8(std::u16string_view(&c, 1));
+            continue;
+        }
+        changed = true;
+        switch (c) {
+        case u'"': out += "&quot;"; break;
+        case u'&': out += "&amp;"; break;
+        case u'\'': out += "&apos;"; break;
+        case u'<': out += "&lt;"; break;
+        case u'>': out += "&gt;"; break;
+        default:
+            if (c >= 32) out += hex4(c);
+        }
+    }
+    return changed ? out : utf8;
+}
+
+std::string ZDVisioXMLExportFilter::hexColorString(const draw::Color& color) {
+    const draw::Color rgb = color.space() == draw::Color::Space::Pattern
+                                ? draw::Color::calibratedRGB(0, 0, 0)
+                                : color.usingRGB().value_or(draw::Color::calibratedRGB(0, 0, 0));
+    char text[16];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", int(std::nearbyint(rgb.red() * 255)),
+                  int(std::nearbyint(rgb.green() * 255)), int(std::nearbyint(rgb.blue() * 255)));
+    return text;
+}
+
+std::string ZDVisioXMLExportFilter::stringForColor(const std::optional<draw::Color>& color) {
+    if (!color) return "0";
+    const std::string hex = hexColorString(*color);
+    const auto& index = defaultColorIndex();
+    auto it = index.find(hex);
+    return it != index.end() ? it->second : hex;
+}
+
+int ZDVisioXMLExportFilter::paperSizeNumber(draw::Size upright) {
+    for (int row = 26; row >= 1; --row)
+        if (std::fabs(paperTable[row].w - upright.width / 72) < 0.001 &&
+            std::fabs(paperTable[row].h - upright.height / 72) < 0.001)
+            return row;
+    return 0;
+}
+
+int ZDVisioXMLExportFilter::fontID(const std::string& family) {
+    for (std::size_t i = 0; i < fonts_.size(); ++i)
+        if (fonts_[i] == family) return static_cast<int>(i);
+    fonts_.push_back(family);
+    return static_cast<int>(fonts_.size() - 1);
+}
+
+std::optional<fnd::Bytes> ZDVisioXMLExportFilter::dataForPortfolio(const ZDPortfolio& portfolio) {
+    ZFXMLDocument xml("VisioDocument");
+    xml.setAttribute("xmlns", Namespace);
+    xml.setWhitespacePreservingElements({"Text", "cp", "pp", "tp"});
+    xml.pushElement("DocumentSettings");
+    xml.appendElementInteger("GlueSettings", 12);
+    xml.appendElementInteger("SnapSettings", 52);
+    xml.popElement();
+
+    draw::Size upright = print_.paper;
+    if (print_.landscape) upright = {upright.height, upright.width};
+    const int paper = paperSizeNumber(upright);
+    paperMatched_ = paper != 0;
+    xml.pushElement("PrintSetup");
+    if (paperMatched_) {
+        xml.appendElementInteger("PaperSize", paper);
+    } else {
+        xml.appendElementFloat("PaperWidth", static_cast<float>(upright.width / 72));
+        xml.appendElementFloat("PaperHeight", static_cast<float>(upright.height / 72));
+    }
+    xml.appendElementInteger("PrintLandscape", print_.landscape ? 1 : 0);
+    xml.appendElementFloat("PageLeftMargin", static_cast<float>(print_.leftMargin / 72));
+    xml.appendElementFloat("PageRightMargin", static_cast<float>(print_.rightMargin / 72));
+    xml.appendElementFloat("PageTopMargin", static_cast<float>(print_.topMargin / 72));
+    xml.appendElementFloat("PageBottomMargin", static_cast<float>(print_.bottomMargin / 72));
+    xml.appendElementInteger("PrintCenteredH", print_.centeredH ? 1 : 0);
+    xml.appendElementInteger("PrintCenteredV", print_.centeredV ? 1 : 0);
+    xml.popElement();
+
+    // The fonts are known once the texts are written: pages first, into a
+    // document of their own, then everything in order. The default font is
+    // always listed: readers refuse a drawing without fonts.
+    fontID(draw::Font::userFont(12).familyName());
+    ZFXMLDocument pagesXML("Pages");
+    pagesXML.setWhitespacePreservingElements({"Text", "cp", "pp", "tp"});
+    for (std::size_t i = 0; i < portfolio.models().size(); ++i)
+        if (portfolio.models()[i]) writePage(*portfolio.models()[i], i, pagesXML);
+
+    xml.pushElement("Fonts");
+    for (std::size_t k = 0; k < fonts_.size(); ++k) xml.appendElement("FontEntry", {{"ID", std::to_string(k)}, {"Name", fonts_[k]}});
+    xml.popElement();
+    xml.pushElement("FaceNames");
+    for (std::size_t k = 0; k < fonts_.size(); ++k) xml.appendElement("FaceName", {{"ID", std::to_string(k)}, {"Name", fonts_[k]}});
+    xml.popElement();
+
+    auto pages = pagesXML.xmlData();
+    if (!pages) return std::nullopt;
+
+    xml.pushElement("Windows");
+    for (std::size_t n = 0; n < windows_.size(); ++n) {
+        const WindowState& w = windows_[n];
+        const unsigned long state = 0x8000010ul + (w.miniaturised ? 0x20000000ul : 0) + (w.zoomed ? 0x40000000ul : 0);
+        xml.pushElement("Window", {{"ID", std::to_string(n)},
+                                   {"WindowType", "Drawing"},
+                                   {"ViewScale", num(w.zoom)},
+                                   {"WindowState", std::to_string(state)},
+                                   {"ContainerType", "Page"},
+                                   {"Page", std::to_string(w.page)},
+                                   {"ViewCenterX", num((w.visibleRect.origin.x + w.visibleRect.size.width / 2) / 72)},
+                                   {"ViewCenterY", num((w.visibleRect.origin.y + w.visibleRect.size.height / 2) / 72)}});
+        xml.appendElementInteger("ShowRulers", w.rulers);
+        xml.appendElementInteger("ShowGrid", w.grid);
+        xml.appendElementInteger("ShowPageBreaks", w.pageBreaks);
+        xml.appendElementInteger("ShowConnectionPoints", 0);
+        xml.appendElementInteger("GlueSettings", 12);
+        xml.appendElementInteger("SnapSettings", w.snaps ? 54 : 52);
+        xml.appendElementFloat("TabSplitterPos", 0.5f);
+        xml.popElement();
+    }
+    xml.popElement();
+    auto data = xml.xmlData();
+    if (!data) return std::nullopt;
+
+    // The pages go between the face names and the windows.
+    std::string text(data->begin(), data->end());
+    std::string pagesText(pages->begin(), pages->end());
+    pagesText.erase(0, pagesText.find("<Pages"));
+    const auto at = text.find("<Windows");
+    if (at == std::string::npos) return std::nullopt;
+    text.insert(at, pagesText + "  ");
+    return fnd::Bytes(text.begin(), text.end());
+}
+
+void ZDVisioXMLExportFilter::writePage(const ZDModel& model, std::size_t index, ZFXMLDocument& xml) {
+    shapeIDs_.clear();
+    lines_.clear();
+    xml.pushElement("Page", {{"ID", std::to_string(index)}});
+    xml.setRawAttribute("NameU", escapedString(model.sheetTitle()));
+    xml.pushElement("PageSheet");
+    canvasRect_ = model.finiteCanvasRect();
+    const double major = model.gridInfo().gridSpacing * std::max(1, model.gridInfo().majorGridSpacing);
+    xml.pushElement("RulerGrid");
+    xml.appendElementFloat("XGridSpacing", static_cast<float>(major / 72));
+    xml.appendElementFloat("YGridSpacing", static_cast<float>(major / 72));
+    xml.appendElementFloat("XRulerOrigin", static_cast<float>(-canvasRect_.origin.x / 72));
+    xml.appendElementFloat("YRulerOrigin", static_cast<float>(-canvasRect_.origin.y / 72));
+    xml.popElement();
+    xml.pushElement("PageProps");
+    xml.appendElementFloat("PageScale", 1);
+    xml.appendElementFloat("DrawingScale", 1);
+    if (model.canvasSizingMode() != 0) xml.appendElementInteger("DrawingResizeType", 1);
+    xml.appendElementFloat("PageWidth", static_cast<float>(canvasRect_.size.width / 72));
+    xml.appendElementFloat("PageHeight", static_cast<float>(canvasRect_.size.height / 72));
+    const bool paperSized = paperMatched_ && std::fabs(canvasRect_.size.width - print_.paper.width) < 0.001 &&
+                            std::fabs(canvasRect_.size.height - print_.paper.height) < 0.001;
+    xml.appendElementInteger("DrawingSizeType", paperSized ? 0 : 3);
+    draw::Point sum;
+    int shadows = 0;
+    addShadows(std::vector<std::shared_ptr<Graphic>>(model.graphics().begin(), model.graphics().end()), sum, shadows);
+    const draw::Point mean = shadows && (sum.x != 0 || sum.y != 0) ? draw::Point{sum.x / shadows, -sum.y / shadows}
+                                                                  : draw::Point{};
+    xml.appendElementFloat("ShdwOffsetX", static_cast<float>(mean.x / 72));
+    xml.appendElementFloat("ShdwOffsetY", static_cast<float>(mean.y / 72));
+    xml.popElement();
+    const auto& layers = model.combinedLayers();
+    for (std::size_t j = 0; j < layers.size(); ++j) {
+        if (!layers[j]) continue;
+        xml.pushElement("Layer", {{"IX", std::to_string(j)}});
+        xml.appendElement("Name", layers[j]->name());
+        xml.appendElementInteger("Visible", layers[j]->isVisible());
+        xml.appendElementInteger("Print", layers[j]->isPrintable());
+        xml.appendElementInteger("Lock", layers[j]->isLocked());
+        xml.popElement();
+    }
+    xml.popElement();
+    std::vector<std::shared_ptr<Graphic>> graphics(model.graphics().begin(), model.graphics().end());
+    writeShapes(graphics, model, nullptr, xml);
+    writeConnects(xml);
+    xml.popElement();
+}
+
+void ZDVisioXMLExportFilter::writeShapes(const std::vector<std::shared_ptr<Graphic>>& graphics, const ZDModel& model,
+                                         const Graphic* parentGroup, ZFXMLDocument& xml) {
+    xml.pushElement("Shapes");
+    // Back to front: the model lists the front first.
+    for (auto it = graphics.rbegin(); it != graphics.rend(); ++it)
+        if (*it) writeShape(**it, model, parentGroup, xml);
+    xml.popElement();
+}
+
+void ZDVisioXMLExportFilter::writeShape(const Graphic& g, const ZDModel& model, const Graphic* parentGroup,
+                                        ZFXMLDocument& xml) {
+    const std::string id = std::to_string(++shapeIndex_);
+    shapeIDs_[&g] = id;
+    const auto* line = dynamic_cast<const LineGraphic*>(&g);
+    const bool group = g.isGroup();
+    // The parent's frame: its bounds, y up, in inches.
+    const draw::Rect parent = parentGroup ? parentGroup->geometricBounds() : canvasRect_;
+    auto px = [&](double x) { return inches(x - parent.origin.x); };
+    auto py = [&](double y) { return inches(parent.size.height - (y - parent.origin.y)); };
+    const draw::Rect b = g.geometricBounds();
+
+    std::string name = escapedString(description(g));
+    if (name.size() + 1 + id.size() >= 32) name = "Graphic";
+    const std::optional<fnd::Bytes> picture = group || line ? std::nullopt : imagePNG(g);
+    xml.pushElement("Shape", {{"ID", id}, {"Type", group ? "Group" : picture ? "Foreign" : "Shape"}});
+    xml.setRawAttribute("Name", name + "." + id);
+
+    xml.pushElement("XForm");
+    const double parentRotation = parentGroup ? parentGroup->rotation() : 0;
+    xml.appendElement("Angle", num(-(g.rotation() - parentRotation) * 2 * Pi / 360));
+    if (g.flippedHorizontally()) xml.appendElementInteger("FlipX", 1);
+    xml.appendElement("PinX", px(b.origin.x + b.size.width / 2));
+    xml.appendElement("PinY", py(b.origin.y + b.size.height / 2));
+    xml.appendElement("Width", inches(b.size.width));
+    xml.appendElement("Height", inches(b.size.height));
+    xml.appendElement("LocPinX", inches(b.size.width / 2));
+    xml.appendElement("LocPinY", inches(b.size.height / 2));
+    xml.popElement();
+    if (line && !line->points().empty()) {
+        xml.pushElement("XForm1D");
+        xml.appendElement("BeginX", px(line->points().front().x));
+        xml.appendElement("BeginY", py(line->points().front().y));
+        xml.appendElement("EndX", px(line->points().back().x));
+        xml.appendElement("EndY", py(line->points().back().y));
+        xml.popElement();
+        lines_.push_back(&g);
+    }
+    if (g.isLocked()) {
+        static const std::pair<const char*, int> locks[] = {
+            {"LockWidth", 1}, {"LockHeight", 1}, {"LockMoveX", 1}, {"LockMoveY", 1}, {"LockAspect", 0}, {"LockDelete", 1},
+            {"LockBegin", 1}, {"LockEnd", 1}, {"LockRotate", 1}, {"LockCrop", 0}, {"LockVtxEdit", 0}, {"LockTextEdit", 0},
+            {"LockFormat", 0}, {"LockGroup", 0}, {"LockCalcWH", 0}, {"LockSelect", 0}};
+        xml.pushElement("Protection");
+        for (const auto& [cell, value] : locks) xml.appendElementInteger(cell, value);
+        xml.popElement();
+    }
+    if (g.userData().isDictionary()) {
+        long i = 0;
+        for (const auto& [key, value] : g.userData().dictionaryValue()) {
+            xml.pushElement("Prop", {{"ID", std::to_string(i)}, {"NameU", "Row_" + std::to_string(i)}});
+            xml.appendElementInteger("Type", 0);
+            const std::string text = value.isString()    ? value.stringValue()
+                                     : value.isInteger() ? std::to_string(value.integerValue())
+                                     : value.isNumber()  ? num(value.realValue())
+                                                         : value.debugDescription();
+            xml.appendElement("Value", text, {{"Unit", "STR"}});
+            xml.appendElement("Label", key);
+            xml.popElement();
+            ++i;
+        }
+    }
+    xml.pushElement("Misc");
+    xml.appendElementInteger("ObjType", line ? 2 : 1);
+    if (const std::string notes = g.notesString(); !notes.empty()) xml.appendElement("Comment", notes);
+    xml.popElement();
+
+    if (!group) {
+        const auto stroke = g.strokeStyle();
+        xml.pushElement("Line");
+        xml.appendElementDouble("LineWeight", (stroke ? stroke->lineWidth() : 1) / 72);
+        xml.appendElement("LineColor", stringForColor(stroke ? std::optional<draw::Color>(stroke->color()) : std::nullopt));
+        xml.appendElementInteger("LinePattern", stroke && stroke->draws() ? 1 : 0);
+        if (line && stroke) {
+            writeArrow(stroke->lineWidth(), stroke->tailScale(), "Begin", stroke->tailArrow().get(), xml);
+            writeArrow(stroke->lineWidth(), stroke->headScale(), "End", stroke->headArrow().get(), xml);
+        }
+        xml.popElement();
+        const auto fill = g.fillStyle();
+        xml.pushElement("Fill");
+        xml.appendElement("FillForegnd", stringForColor(fill ? std::optional<draw::Color>(fill->color()) : std::nullopt));
+        xml.appendElementFloat("FillForegndTrans", fill ? static_cast<float>(1 - fill->color().alpha()) : 0.f);
+        xml.appendElementInteger("FillPattern", fill && fill->draws() && !line ? 1 : 0);
+        xml.popElement();
+
+        // The outline in the shape's own frame (unrotated, y up from its bottom left).
+        const draw::BezierPath path = line ? g.pathOfType(1, 0, nullptr, 1, 0, false) : g.untransformedPath();
+        auto lx = [&](double x) { return inches(x - b.origin.x); };
+        auto ly = [&](double y) { return inches(b.origin.y + b.size.height - y); };
+        int section = 0, row = 0;
+        bool open = false;
+        draw::Point current, start;
+        auto point = [&](const char* kind, draw::Point p) {
+            xml.pushElement(kind, {{"IX", std::to_string(++row)}});
+            xml.appendElement("X", lx(p.x));
+            xml.appendElement("Y", ly(p.y));
+            xml.popElement();
+        };
+        for (const draw::PathElement& e : path.elements()) {
+            if (e.type == draw::PathElementType::MoveTo) {
+                if (open) xml.popElement();
+                xml.pushElement("Geom", {{"IX", std::to_string(section++)}});
+                xml.appendElementInteger("NoFill", line ? 1 : 0);
+                xml.appendElementInteger("NoLine", 0);
+                open = true;
+                row = 0;
+                start = current = e.points[0];
+                point("MoveTo", current);
+            } else if (!open) {
+                continue;
+            } else if (e.type == draw::PathElementType::LineTo) {
+                current = e.points[0];
+                point("LineTo", current);
+            } else if (e.type == draw::PathElementType::CurveTo) {
+                // Curves as short straight pieces.
+                const draw::Point p0 = current, c1 = e.points[0], c2 = e.points[1], p3 = e.points[2];
+                for (int k = 1; k <= 8; ++k) {
+                    const double t = k / 8.0, u = 1 - t;
+                    point("LineTo", {u * u * u * p0.x + 3 * u * u * t * c1.x + 3 * u * t * t * c2.x + t * t * t * p3.x,
+                                     u * u * u * p0.y + 3 * u * u * t * c1.y + 3 * u * t * t * c2.y + t * t * t * p3.y});
+                }
+                current = p3;
+            } else {
+                point("LineTo", start);
+                current = start;
+            }
+        }
+        if (open) xml.popElement();
+    }
+    if (picture) {
+        // The image over the whole shape.
+        xml.pushElement("Foreign");
+        xml.appendElement("ImgOffsetX", inches(0));
+        xml.appendElement("ImgOffsetY", inches(0));
+        xml.appendElement("ImgWidth", inches(b.size.width));
+        xml.appendElement("ImgHeight", inches(b.size.height));
+        xml.popElement();
+        xml.appendElement("ForeignData", base64(*picture), {{"ForeignType", "Bitmap"}, {"CompressionType", "PNG"}});
+    }
+
+    if (const ZDLayer* layer = g.layer()) {
+        const auto& layers = model.combinedLayers();
+        for (std::size_t j = 0; j < layers.size(); ++j)
+            if (layers[j].get() == layer) {
+                xml.pushElement("LayerMem");
+                xml.appendElement("LayerMember", std::to_string(j));
+                xml.popElement();
+            }
+    }
+    if (group) writeShapes(static_cast<const Group&>(g).graphics(), model, &g, xml);
+
+    if (const TextArea* area = g.textArea(); area && !area->contents().string().empty()) {
+        const auto* solid = dynamic_cast<const SolidGraphic*>(&g);
+        xml.pushElement("TextBlock");
+        const double side = solid ? solid->paddingAroundTextInModelPoints() : 0;
+        const double vertical = solid ? solid->verticalPadding() : 0;
+        xml.appendElementFloat("LeftMargin", static_cast<float>(side / 72));
+        xml.appendElementFloat("RightMargin", static_cast<float>(side / 72));
+        xml.appendElementFloat("TopMargin", static_cast<float>(vertical / 72));
+        xml.appendElementFloat("BottomMargin", static_cast<float>(vertical / 72));
+        if (solid && solid->textPositionStyle())
+            xml.appendElementInteger("VerticalAlign", std::clamp(solid->textPositionStyle()->textPlacement(), 0, 2));
+        xml.appendElementFloat("DefaultTabStop", static_cast<float>(28.0 / 72));
+        xml.popElement();
+        writeText(area->contents(), xml);
+    }
+    xml.popElement();
+}
+
+void ZDVisioXMLExportFilter::writeText(const draw::AttributedString& text, ZFXMLDocument& xml) {
+    struct Marker {
+        const char* kind;
+        int index;
+        std::string text;  // the run's text after its markers
+    };
+    std::vector<Marker> markers;
+    ZFXMLDocument::Attributes none;
+    // Rows first (they precede the Text element), markers in text order.
+    int chars = 0, paras = 0, tabs = 0;
+    std::optional<draw::ParagraphStyle> previous;
+    struct TabsRow {
+        int index;
+        std::vector<draw::TabStop> stops;
+    };
+    std::vector<std::pair<int, draw::TextAttributes>> charRows;
+    std::vector<std::pair<int, draw::ParagraphStyle>> paraRows;
+    std::vector<TabsRow> tabRows;
+    for (const auto& run : text.runs()) {
+        if (run.range.length == 0) continue;
+        markers.push_back({"cp", chars, {}});
+        charRows.emplace_back(chars++, run.attributes);
+        const draw::ParagraphStyle& style = run.attributes.paragraphStyleOrDefault();
+        if (!previous || !(*previous == style)) {
+            markers.push_back({"pp", paras, {}});
+            paraRows.emplace_back(paras++, style);
+            bool defaultStops = true;
+            for (std::size_t i = 0; i < style.tabStops.size(); ++i)
+                if (style.tabStops[i].type != draw::TabStopType::Left ||
+                    std::fabs(style.tabStops[i].location - (i + 1) * 28.0) > 1e-6)
+                    defaultStops = false;
+            if (!style.tabStops.empty() && !defaultStops) {
+                markers.push_back({"tp", tabs, {}});
+                tabRows.push_back({tabs++, style.tabStops});
+            }
+            previous = style;
+        }
+        markers.back().text = text.substring(run.range).string();
+    }
+    for (const auto& [ix, a] : charRows) {
+        const draw::Font font = a.font ? *a.font : draw::Font::withFamily("Helvetica", 12);
+        xml.pushElement("Char", {{"IX", std::to_string(ix)}});
+        xml.appendElementInteger("Font", fontID(font.familyName()));
+        xml.appendElement("Color", stringForColor(a.foregroundColor));
+        const bool underlined = a.underlineStyle && *a.underlineStyle != draw::UnderlineStyle::None;
+        xml.appendElementInteger("Style", (font.weight() >= 600 ? 1 : 0) + (font.isItalic() ? 2 : 0) + (underlined ? 4 : 0));
+        const int superscript = a.superscript.value_or(0);
+        if (superscript != 0) xml.appendElementInteger("Pos", superscript > 0 ? 1 : 2);
+        xml.appendElementFloat("Size", static_cast<float>(font.pointSize() * (superscript ? 1.5 : 1) / 72));
+        xml.appendElementFloat("ColorTrans", a.foregroundColor ? static_cast<float>(1 - a.foregroundColor->alpha()) : 0.f);
+        xml.popElement();
+    }
+    for (const auto& [ix, p] : paraRows) {
+        static const int horizontal[] = {0, 2, 1, 3, 0};
+        xml.pushElement("Para", {{"IX", std::to_string(ix)}});
+        xml.appendElementFloat("IndFirst", static_cast<float>((p.firstLineHeadIndent - p.headIndent) / 72));
+        xml.appendElementFloat("IndLeft", static_cast<float>(p.headIndent / 72));
+        xml.appendElementFloat("IndRight", static_cast<float>(p.tailIndent / -72));
+        xml.appendElementFloat("SpLine", static_cast<float>(p.lineHeightMultiple == 0 ? -1.2 : -1.2 * p.lineHeightMultiple));
+        xml.appendElementFloat("SpBefore", static_cast<float>(p.paragraphSpacing / 72));
+        xml.appendElementInteger("HorzAlign", horizontal[std::clamp(static_cast<int>(p.alignment), 0, 4)]);
+        xml.popElement();
+    }
+    for (const TabsRow& row : tabRows) {
+        static const int alignment[] = {0, 2, 1, 3};
+        xml.pushElement("Tabs", {{"IX", std::to_string(row.index)}});
+        for (std::size_t i = 0; i < row.stops.size(); ++i) {
+            xml.pushElement("Tab", {{"IX", std::to_string(i)}});
+            xml.appendElementFloat("Position", static_cast<float>(row.stops[i].location / 72));
+            xml.appendElementInteger("Alignment", alignment[std::clamp(static_cast<int>(row.stops[i].type), 0, 3)]);
+            xml.popElement();
+        }
+        xml.popElement();
+    }
+    (void)none;
+    xml.pushElement("Text");
+    for (const Marker& m : markers) {
+        xml.appendElement(m.kind, {{"IX", std::to_string(m.index)}});
+        xml.appendString(m.text);
+    }
+    xml.popElement();
+}
+
+void ZDVisioXMLExportFilter::writeArrow(double lineWidth, double arrowScale, const std::string& prefix,
+                                        const LineEnd* end, ZFXMLDocument& xml) {
+    if (!end) return;
+    const int number = arrowNumber(end->lineEndName());
+    if (number < 0) return;
+    xml.appendElementInteger(prefix + "Arrow", number);
+    xml.appendElementInteger(prefix + "ArrowSize", arrowSizeCode(end, lineWidth, arrowScale));
+}
+
+int ZDVisioXMLExportFilter::arrowSizeCode(const LineEnd* end, double lineWidth, double arrowScale) {
+    auto fresh = end->copy();
+    fresh->setLineWidth(lineWidth, 0);
+    fresh->setArrowScale(1);
+    const double d = fresh->scale() * arrowScale * 4 - lineWidth;
+    static const double limits[] = {1.5, 2.25, 3, 4, 7.75, 17};
+    for (int i = 0; i < 6; ++i)
+        if (d <= limits[i]) return i;
+    return 6;
+}
+
+void ZDVisioXMLExportFilter::writeConnects(ZFXMLDocument& xml) {
+    xml.pushElement("Connects");
+    for (const Graphic* g : lines_) {
+        const auto* line = static_cast<const LineGraphic*>(g);
+        const std::pair<const std::shared_ptr<Connection>*, int> ends[] = {{&line->tail(), 9}, {&line->head(), 12}};
+        for (const auto& [end, part] : ends) {
+            if (!*end) continue;
+            const Graphic* target = (*end)->targetGraphic();
+            if (!target) continue;
+            auto it = shapeIDs_.find(target);
+            if (it == shapeIDs_.end()) {
+                fnd::logf("Unable to create connection to graphic %lx", static_cast<unsigned long>(target->uniqueID()));
+                continue;
+            }
+            ZFXMLDocument::Attributes a{{"FromSheet", shapeIDs_[g]}, {"FromPart", std::to_string(part)}, {"ToSheet", it->second}};
+            const int n = (*end)->targetInfo();
+            if (n >= 1) {
+                a.emplace_back("ToCell", "Connections.Row_" + std::to_string(n - 1) + ".X");
+                a.emplace_back("ToPart", std::to_string(n + 99));
+            } else {
+                a.emplace_back("ToCell", "PinX");
+                a.emplace_back("ToPart", "3");
+            }
+            xml.appendElement("Connect", a);
+        }
+    }
+    xml.popElement();
+}

@@ -1,0 +1,406 @@
+// The renderer's export rules: pixel sizes, backgrounds by export type,
+// resolutions, codes without output, layer rules, borders, the EPS header,
+// font clean-up and DOS preview, and rendering on a worker. Files are read
+// back with identify, ghostscript and rsvg-convert where they are installed.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include "DocumentModel.subproj/ZDGraphic2Image.h"
+#include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDExportSettings.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDModelDrawing.h"
+#include "draw/Image.h"
+#include "draw/Targets.h"
+#include "foundation/UserDefaults.h"
+
+namespace {
+
+std::shared_ptr<Graphic> redBox(ZDModel& canvas, draw::Rect r) {
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", r);
+    g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(1, 0, 0)), nullptr);
+    canvas.addGraphic(g, nullptr);
+    return g;
+}
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[512];
+        while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+bool have(const char* program) { return !run(std::string("command -v ") + program).empty(); }
+
+std::string save(const fnd::Bytes& data, const std::string& name) {
+    const std::string path = ::testing::TempDir() + name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), long(data.size()));
+    return path;
+}
+
+draw::Image::Ptr decode(const fnd::Bytes& data) {
+    auto image = draw::Image::fromData(data);
+    EXPECT_TRUE(image.ok());
+    return image.ok() ? *image : nullptr;
+}
+
+// A renderer for export of the canvas's graphics over the area.
+std::unique_ptr<ZDGraphic2Image> exporter(ZDModel& canvas, draw::Rect area,
+                                          std::shared_ptr<ZDExportSettings> settings) {
+    auto r = std::make_unique<ZDGraphic2Image>(canvas.graphics(), &canvas, true);
+    r->setBounds(area);
+    r->setExportSettings(std::move(settings));
+    return r;
+}
+
+}  // namespace
+
+TEST(Graphic2ImageExport, PixelSizesAreFlooredAndNeverZero) {
+    auto canvas = ZDModel::makeModel();
+    struct Case {
+        draw::Rect bounds;
+        double scale, backing;
+        int w, h;
+    } cases[] = {
+        {{0, 0, 10.9, 4.2}, 1, 1, 10, 4}, {{0, 0, 0.3, 0.3}, 1, 1, 1, 1},  {{5, 5, 10, 4}, 1, 2, 20, 8},
+        {{0, 0, 10, 4}, 1.5, 2, 30, 12},  {{0, 0, 10, 4}, 1, 3, 30, 12},  {{0, 0, 7, 3}, 0.5, 1, 3, 1},
+    };
+    for (const Case& c : cases) {
+        ZDGraphic2Image r({}, canvas.get());
+        r.setBounds(c.bounds);
+        r.setScale(c.scale);
+        r.setBackingScale(c.backing);
+        auto size = r.pixelSize();
+        ASSERT_TRUE(size);
+        EXPECT_EQ(size->first, c.w);
+        EXPECT_EQ(size->second, c.h);
+    }
+    for (draw::Rect bad : {draw::Rect{0, 0, 0, 5}, draw::Rect{0, 0, -3, 5}, draw::Rect{0, 0, NAN, 5}}) {
+        ZDGraphic2Image r({}, canvas.get());
+        r.setBounds(bad);
+        EXPECT_FALSE(r.pixelSize());
+        EXPECT_FALSE(r.image());
+        EXPECT_FALSE(r.dataRepresentationOfType(ExportTypePNG));
+    }
+}
+
+TEST(Graphic2ImageExport, CodesWithoutAPictureGiveNothing) {
+    auto canvas = ZDModel::makeModel();
+    redBox(*canvas, {0, 0, 10, 10});
+    for (int code : {5, 6, 7, 10, 12, -1, 99}) {
+        ZDGraphic2Image r(canvas->graphics(), canvas.get());
+        EXPECT_FALSE(r.dataRepresentationOfType(code)) << code;
+    }
+}
+
+TEST(Graphic2ImageExport, BackgroundsFollowTheTypeAndTheSettings) {
+    auto canvas = ZDModel::makeModel();
+    redBox(*canvas, {10, 10, 10, 10});
+    auto settings = std::make_shared<ZDExportSettings>();
+    settings->setDrawTIFFBackground(false);
+    struct Case {
+        int code;
+        bool opaque;
+    } cases[] = {{ExportTypeJPEG, true}, {ExportTypeBMP, true}, {ExportTypePNG, false}, {ExportTypeTIFF, false}};
+    for (const Case& c : cases) {
+        auto data = exporter(*canvas, {0, 0, 40, 40}, settings)->dataRepresentationOfType(c.code, 1.0);
+        ASSERT_TRUE(data) << c.code;
+        auto image = decode(*data);
+        ASSERT_TRUE(image);
+        const draw::Rgba8 corner = image->colorAt(2, 2);
+        if (c.opaque) {
+            EXPECT_GT(corner.r, 240) << c.code;
+            EXPECT_GT(corner.g, 240) << c.code;
+            EXPECT_EQ(corner.a, 255) << c.code;
+        } else {
+            EXPECT_EQ(corner.a, 0) << c.code;
+            EXPECT_TRUE(image->hasAlpha()) << c.code;
+        }
+        const draw::Rgba8 inside = image->colorAt(15, 15);
+        EXPECT_GT(inside.r, 200) << c.code;
+        EXPECT_LT(inside.g, 60) << c.code;
+    }
+    // With the setting on, PNG is opaque white behind the graphics.
+    settings->setDrawTIFFBackground(true);
+    auto png = decode(*exporter(*canvas, {0, 0, 40, 40}, settings)->dataRepresentationOfType(ExportTypePNG, 1.0));
+    EXPECT_EQ(png->colorAt(2, 2).a, 255);
+    EXPECT_FALSE(png->hasAlpha());
+}
+
+TEST(Graphic2ImageExport, PixelsPerPointSetSizeAndResolution) {
+    auto canvas = ZDModel::makeModel();
+    redBox(*canvas, {0, 0, 30, 20});
+    auto settings = std::make_shared<ZDExportSettings>();
+    for (int code : {ExportTypePNG, ExportTypeTIFF, ExportTypeJPEG, ExportTypeBMP}) {
+        settings->setPixelsPerPoint(2, code);
+        auto data = exporter(*canvas, {0, 0, 30, 20}, settings)->dataRepresentationOfType(code, 1.0);
+        ASSERT_TRUE(data) << code;
+        auto image = decode(*data);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixelWidth(), 60) << code;
+        EXPECT_EQ(image->pixelHeight(), 40) << code;
+        EXPECT_NEAR(image->dpiX(), 144, 0.5) << code;
+        if (have("identify")) {
+            const std::string path = save(*data, "ppp" + std::to_string(code));
+            const std::string out = run("identify -units PixelsPerInch -format '%w %h %x' '" + path + "' 2>&1");
+            int w = 0, h = 0;
+            double dpi = 0;
+            ASSERT_EQ(std::sscanf(out.c_str(), "%d %d %lf", &w, &h, &dpi), 3) << out;
+            EXPECT_EQ(w, 60) << code;
+            EXPECT_EQ(h, 40) << code;
+            EXPECT_NEAR(dpi, 144, 0.05) << code;
+        }
+    }
+    // The export scale multiplies the pixels per point.
+    settings->setPixelsPerPoint(2, ExportTypePNG);
+    auto scaled = decode(*exporter(*canvas, {0, 0, 30, 20}, settings)->dataRepresentationOfType(ExportTypePNG, 1.5));
+    EXPECT_EQ(scaled->pixelWidth(), 90);
+}
+
+TEST(Graphic2ImageExport, HiddenAndArtboardLayersAreNeverDrawn) {
+    auto canvas = ZDModel::makeModel();
+    auto hidden = redBox(*canvas, {0, 0, 20, 20});
+    canvas->layers().front()->setIsVisible(false, nullptr);
+    ZDGraphic2Image r(canvas->graphics(), canvas.get());
+    r.setBounds({0, 0, 20, 20});
+    r.setIgnoreVisibility(true);
+    r.setIgnorePrintableSetting(true);
+    auto image = r.image();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->colorAt(10, 10).a, 0);
+
+    canvas->layers().front()->setIsVisible(true, nullptr);
+    canvas->layers().front()->setIsArtboardLayer(true, nullptr);
+    ZDGraphic2Image artboard(canvas->graphics(), canvas.get());
+    artboard.setBounds({0, 0, 20, 20});
+    EXPECT_EQ(artboard.image()->colorAt(10, 10).a, 0);
+
+    // A graphic on no layer is drawn.
+    auto loose = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 20, 20});
+    loose->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0, 0, 1)), nullptr);
+    ZDGraphic2Image alone({loose}, canvas.get());
+    alone.setBounds({0, 0, 20, 20});
+    EXPECT_GT(alone.image()->colorAt(10, 10).b, 200);
+}
+
+TEST(Graphic2ImageExport, ADoubleBorderIsTwoRectanglesTwoPixelsApart) {
+    auto canvas = ZDModel::makeModel();
+    ZDGraphic2Image r({}, canvas.get());
+    r.setBounds({0, 0, 40, 20});
+    r.setBorderType(ZDGraphic2Image::DoubleSolidBorder);
+    auto image = r.image();
+    ASSERT_TRUE(image);
+    // Rectangles (0.5, 2.5, 37, 17) and (2.5, 0.5, 37, 17) from the bottom
+    // left; pixels here are counted from the top left.
+    struct Px {
+        int x, y;
+        bool ink;
+    } pixels[] = {{10, 0, true}, {10, 19, true}, {0, 5, true},   {37, 10, true}, {39, 10, true},
+                  {0, 19, false}, {39, 0, false}, {10, 10, false}, {1, 18, false}};
+    for (const Px& p : pixels) EXPECT_EQ(image->colorAt(p.x, p.y).a > 100, p.ink) << p.x << "," << p.y;
+}
+
+TEST(Graphic2ImageExport, EPSHeadersCarryTheExportedArea) {
+    const std::string cairo = "%!PS-Adobe-3.0 EPSF-3.0\n%%Creator: cairo\n%%BoundingBox: 3 4 50 60\n%%EndComments\nbody\n";
+    const std::string a = ZDGraphic2Image::rewriteEPSHeader(cairo, 200, 100.5);
+    EXPECT_EQ(a, "%!PS-Adobe-3.0 EPSF-3.0\n%%HiResBoundingBox: 0.000000 0.000000 200.000000 100.500000\n"
+                 "%%Creator: cairo\n%%BoundingBox: 0 0 200 101\n%%EndComments\nbody\n");
+    const std::string b = ZDGraphic2Image::rewriteEPSHeader("%!PS-Adobe-2.0\nrest\n", 200.7, 100.5);
+    EXPECT_EQ(b, "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 100\n"
+                 "%%HiResBoundingBox: 0.000000 0.000000 200.700000 100.500000\nrest\n");
+    // A bounding box after the comments is the document's, not the header's.
+    const std::string late = ZDGraphic2Image::rewriteEPSHeader(
+        "%!PS-Adobe-3.0 EPSF-3.0\n%%EndComments\n%%BoundingBox: 1 1 2 2\n", 10, 10);
+    EXPECT_NE(late.find("%%BoundingBox: 1 1 2 2"), std::string::npos);
+}
+
+TEST(Graphic2ImageExport, FontSubsetPrefixesAreStripped) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"%RBIBeginFontSubset: ABCDEF+Helvetica\n/ABCDEF+Helvetica findfont ABCDEF+Helvetica\n",
+         "%RBIBeginFontSubset: Helvetica\n/Helvetica findfont Helvetica\n"},
+        {"%RBIBeginFontSubset: Helvetica\n/Helvetica findfont\n", "%RBIBeginFontSubset: Helvetica\n/Helvetica findfont\n"},
+        {"/XYZ+Times\n%RBIBeginFontSubset: XYZ+Times", "/XYZ+Times\n%RBIBeginFontSubset: XYZ+Times"},
+        {"%RBIBeginFontSubset: A+B\n%RBIBeginFontSubset: C+D\nA+B C+D\n",
+         "%RBIBeginFontSubset: B\n%RBIBeginFontSubset: D\nB D\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ZDGraphic2Image::stripFontSubsetPrefixes(c.in), c.out);
+}
+
+TEST(Graphic2ImageExport, TheDOSHeaderHasOffsetsLengthsAndChecksum) {
+    const fnd::Bytes eps(1000, 'e'), tiff(500, 't');
+    const fnd::Bytes dos = ZDGraphic2Image::addDOSPreviewToEPS(eps, nullptr, &tiff);
+    ASSERT_EQ(dos.size(), 1532u);
+    auto u32 = [&](int at) {
+        return std::uint32_t(dos[at]) | std::uint32_t(dos[at + 1]) << 8 | std::uint32_t(dos[at + 2]) << 16 |
+               std::uint32_t(dos[at + 3]) << 24;
+    };
+    EXPECT_EQ(u32(0), 0xC6D3D0C5u);
+    EXPECT_EQ(u32(4), 32u);
+    EXPECT_EQ(u32(8), 1000u);
+    EXPECT_EQ(u32(12), 0u);
+    EXPECT_EQ(u32(16), 0u);
+    EXPECT_EQ(u32(20), 1032u);
+    EXPECT_EQ(u32(24), 500u);
+    std::uint16_t sum = 0;
+    for (int at = 0; at < 28; at += 2) sum ^= std::uint16_t(dos[at] | dos[at + 1] << 8);
+    EXPECT_EQ(dos[28] | dos[29] << 8, sum);
+    EXPECT_EQ(dos[30] | dos[31] << 8, 0);
+    EXPECT_EQ(dos[32], 'e');
+    EXPECT_EQ(dos[1032], 't');
+    // No preview: TIFF offset and length 0.
+    const fnd::Bytes bare = ZDGraphic2Image::addDOSPreviewToEPS(eps, nullptr, nullptr);
+    EXPECT_EQ(bare.size(), 1032u);
+    EXPECT_EQ(bare[20] | bare[24], 0);
+}
+
+TEST(Graphic2ImageExport, ThePreviewIsGreyWithWhiteAt253) {
+    auto bitmap = draw::BitmapTarget::createWithPixels(2, 1, {});
+    ASSERT_TRUE(bitmap);
+    (*bitmap)->context().fillRect({0, 0, 1, 1}, draw::Color::calibratedRGB(1, 1, 1, 1));
+    auto tiff = ZDGraphic2Image::previewTIFF((*bitmap)->pixels());
+    ASSERT_TRUE(tiff);
+    auto image = decode(*tiff);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->colorAt(0, 0).r, 253);
+    EXPECT_EQ(image->colorAt(1, 0).r, 0);  // transparent comes out black
+    if (have("identify")) {
+        const std::string out = run("identify -format '%[channels] %z' '" + save(*tiff, "grey.tif") + "' 2>&1");
+        EXPECT_EQ(out.substr(0, 4), "gray") << out;
+    }
+}
+
+TEST(Graphic2ImageExport, EPSOpensInGhostscriptWithAndWithoutPreview) {
+    auto canvas = ZDModel::makeModel();
+    redBox(*canvas, {20, 20, 60, 30});
+    auto settings = std::make_shared<ZDExportSettings>();
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    for (const char* preview : {"none", "DOS_TIFF", "EPSI"}) {
+        defaults.setString("EPSPreview", preview);
+        auto eps = exporter(*canvas, {10, 10, 100, 50}, settings)->dataRepresentationOfType(ExportTypeEPS, 1.0);
+        ASSERT_TRUE(eps);
+        const bool dos = std::string(preview) == "DOS_TIFF";
+        EXPECT_EQ((*eps)[0] == 0xC5, dos) << preview;
+        const std::string text(eps->begin() + (dos ? 32 : 0), eps->end());
+        EXPECT_EQ(text.rfind("%!PS-Adobe-3.0 EPSF-3.0\n%%HiResBoundingBox: 0.000000 0.000000 100.000000 50.000000", 0), 0u)
+            << text.substr(0, 200);
+        EXPECT_NE(text.find("%%BoundingBox: 0 0 100 50\n"), std::string::npos) << text.substr(0, 300);
+        if (have("gs")) {
+            const std::string path = save(*eps, std::string("out-") + preview + ".eps");
+            const std::string png = path + ".png";
+            run("gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=png16m -r72 -o '" + png + "' '" + path + "' 2>&1");
+            auto raster = draw::Image::fromFile(png);
+            ASSERT_TRUE(raster.ok()) << preview;
+            EXPECT_EQ((*raster)->pixelWidth(), 100) << preview;
+            EXPECT_EQ((*raster)->pixelHeight(), 50) << preview;
+            // The box sits 10 points in from the area's top left.
+            EXPECT_GT((*raster)->colorAt(30, 20).r, 200);
+            EXPECT_LT((*raster)->colorAt(30, 20).g, 60);
+            EXPECT_GT((*raster)->colorAt(5, 5).g, 200);
+        }
+    }
+    defaults.removeObjectForKey("EPSPreview");
+}
+
+TEST(Graphic2ImageExport, SVGMatchesThePNGExport) {
+    if (!have("rsvg-convert")) GTEST_SKIP() << "rsvg-convert is not installed";
+    auto canvas = ZDModel::makeModel();
+    redBox(*canvas, {20, 20, 60, 30});
+    auto settings = std::make_shared<ZDExportSettings>();
+    auto svg = exporter(*canvas, {0, 0, 100, 60}, settings)->dataRepresentationOfType(ExportTypeSVG, 1.0);
+    auto png = exporter(*canvas, {0, 0, 100, 60}, settings)->dataRepresentationOfType(ExportTypePNG, 1.0);
+    ASSERT_TRUE(svg && png);
+    const std::string path = save(*svg, "out.svg");
+    run("rsvg-convert -d 72 -p 72 -o '" + path + ".png' '" + path + "' 2>&1");
+    auto fromSVG = draw::Image::fromFile(path + ".png");
+    ASSERT_TRUE(fromSVG.ok());
+    auto ours = decode(*png);
+    ASSERT_EQ((*fromSVG)->pixelWidth(), ours->pixelWidth());
+    ASSERT_EQ((*fromSVG)->pixelHeight(), ours->pixelHeight());
+    for (auto [x, y] : {std::pair{5, 5}, {30, 30}, {79, 49}, {81, 51}, {50, 35}}) {
+        const draw::Rgba8 a = (*fromSVG)->colorAt(x, y), b = ours->colorAt(x, y);
+        EXPECT_NEAR(a.r, b.r, 8) << x << "," << y;
+        EXPECT_NEAR(a.g, b.g, 8) << x << "," << y;
+        EXPECT_NEAR(a.a, b.a, 8) << x << "," << y;
+    }
+}
+
+TEST(Graphic2ImageExport, AWorkerRendersWhileTheMainThreadDeletesTheGraphics) {
+    auto canvas = ZDModel::makeModel();
+    redBox(*canvas, {0, 0, 50, 50});
+    auto settings = std::make_shared<ZDExportSettings>();
+    auto expected = exporter(*canvas, {0, 0, 60, 60}, settings)->dataRepresentationOfType(ExportTypePNG, 1.0);
+    auto pdfRenderer = exporter(*canvas, {0, 0, 60, 60}, settings);
+    auto pngRenderer = exporter(*canvas, {0, 0, 60, 60}, settings);
+    pdfRenderer->takeSnapshot();
+    pngRenderer->takeSnapshot();
+    std::optional<fnd::Bytes> png, pdf;
+    std::thread worker([&] {
+        png = pngRenderer->dataRepresentationOfType(ExportTypePNG, 1.0);
+        pdf = pdfRenderer->dataRepresentationOfType(ExportTypePDF, 1.0);
+    });
+    canvas->removeGraphics(canvas->allGraphics(), nullptr);
+    canvas.reset();
+    worker.join();
+    ASSERT_TRUE(png && pdf && expected);
+    EXPECT_EQ(*png, *expected);
+    EXPECT_EQ(std::string(pdf->begin(), pdf->begin() + 4), "%PDF");
+}
+
+TEST(Graphic2ImageExport, TheExportShowsWhatTheCanvasDraws) {
+    auto canvas = ZDModel::makeModel();
+    canvas->setCanvasSizeIsMeasuredInPages(false, nullptr);
+    canvas->setCanvasSize({200, 120}, nullptr);
+    const draw::Rect area = canvas->finiteCanvasRect();
+    redBox(*canvas, {area.minX() + 20, area.minY() + 20, 80, 40});
+    auto oval = ShapedGraphic::graphicWithShapeName("Circle", {area.minX() + 110, area.minY() + 30, 60, 60});
+    oval->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0, 0.5, 1)), nullptr);
+    canvas->addGraphic(oval, nullptr);
+    auto settings = std::make_shared<ZDExportSettings>();
+    settings->setDrawTIFFBackground(true);
+    settings->setPixelsPerPoint(2, ExportTypePNG);
+    ExportImageSpecifier spec;
+    spec.model = canvas;
+    spec.clippingBounds = area;
+    auto png = ZDGraphic2Image::rendererForSpecifier(spec, settings)->dataRepresentationOfType(ExportTypePNG, 1.0);
+    ASSERT_TRUE(png);
+    auto exported = decode(*png);
+    ASSERT_TRUE(exported);
+
+    // The canvas drawn by its own drawing code into a bitmap of the same pixels.
+    draw::BitmapOptions options;
+    options.flipped = true;
+    options.scale = 2;
+    options.background = draw::Color::calibratedRGB(1, 1, 1, 1);
+    auto bitmap = draw::BitmapTarget::create(area.size, options);
+    ASSERT_TRUE(bitmap);
+    ZDDrawingViewProperties properties;
+    properties.isScreen = false;
+    properties.isPrinting = true;
+    properties.pixelsPerPoint = 2;
+    properties.defuzz = false;
+    ZDModelDrawingOptions drawing;
+    drawing.printing = true;
+    (*bitmap)->context().translate(-area.origin.x, -area.origin.y);
+    drawModel(*canvas, (*bitmap)->context(), properties, drawing);
+    ASSERT_EQ(exported->pixelWidth(), (*bitmap)->pixelWidth());
+    ASSERT_EQ(exported->pixelHeight(), (*bitmap)->pixelHeight());
+    int differ = 0;
+    for (int y = 0; y < exported->pixelHeight(); ++y)
+        for (int x = 0; x < exported->pixelWidth(); ++x) {
+            const draw::Rgba8 a = exported->colorAt(x, y), b = (*bitmap)->pixelAt(x, y);
+            if (std::abs(a.r - b.r) > 3 || std::abs(a.g - b.g) > 3 || std::abs(a.b - b.b) > 3) ++differ;
+        }
+    EXPECT_EQ(differ, 0);
+}

@@ -1,0 +1,165 @@
+// Headless export of every format the helper writes, each file opened by a
+// real reader where one is installed, and failures that leave no file.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "DravelDocument/GraphDocument.h"
+#include "DravelShapes/Link.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDExportSettings.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "export/ExportHelper.h"
+#include "foundation/FileTypes.h"
+#include "kit/Application.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[512];
+        while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+bool have(const char* program) { return !run(std::string("command -v ") + program).empty(); }
+
+class ExportHelperTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kit::Application::shared();
+        folder = fs::temp_directory_path() / ("zd-helper-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        document = std::make_shared<GraphDocument>();
+        while (document->portfolio()->models().size() < 3)
+            document->portfolio()->addModelAtIndex(document->portfolio()->models().size(), nullptr);
+        for (auto& m : document->portfolio()->models()) {
+            m->setCanvasSizeIsMeasuredInPages(false, nullptr);
+            m->setCanvasSize({300, 200}, nullptr);
+            m->addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {20, 20, 120, 80}), nullptr);
+        }
+    }
+    void TearDown() override {
+        document->close();
+        fs::remove_all(folder);
+    }
+    fs::path folder;
+    std::shared_ptr<GraphDocument> document;
+};
+
+}  // namespace
+
+TEST_F(ExportHelperTest, EveryFormatOpensInItsReader) {
+    ExportHelper helper(*document);
+    struct Case {
+        const char* type;
+        const char* name;
+        const char* reader;   // the program that must read it
+        std::string command;  // run on the file; its output must hold `expect`
+        std::string expect;
+    } cases[] = {
+        {fnd::TypePNG, "a.png", "identify", "identify -format '%m %w %h' ", "PNG 300 200"},
+        {fnd::TypeJPEG, "a.jpg", "identify", "identify -format '%m %w %h' ", "JPEG 300 200"},
+        {fnd::TypeTIFF, "a.tiff", "identify", "identify -format '%m %w %h' ", "TIFF 300 200"},
+        {fnd::TypeGIF, "a.gif", "identify", "identify -format '%m %w %h' ", "GIF 300 200"},
+        {fnd::TypeBMP, "a.bmp", "identify", "identify -format '%m %w %h' ", "300 200"},
+        {fnd::TypePDF, "a.pdf", "pdfinfo", "pdfinfo ", "300 x 200 pts"},
+        {fnd::TypeEPS, "a.eps", "gs", "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=bbox ", "%%BoundingBox:"},
+        {fnd::TypeSVG, "a.svg", "xmllint", "xmllint --noout 2>&1 ", ""},
+        {fnd::TypeVisioXML, "a.vdx", "vsd2raw", "vsd2raw ", "startPage"},
+    };
+    for (const Case& c : cases) {
+        const fs::path path = folder / c.name;
+        ASSERT_TRUE(helper.headlessExportToURL(path.string(), c.type).ok()) << c.type;
+        ASSERT_TRUE(fs::exists(path)) << c.type;
+        EXPECT_FALSE(fs::exists(path.string() + ".exporting")) << c.type;
+        if (!have(c.reader)) continue;
+        const std::string out = run(c.command + "'" + path.string() + "' 2>&1");
+        if (c.expect.empty()) EXPECT_EQ(out, "") << c.type;
+        else EXPECT_NE(out.find(c.expect), std::string::npos) << c.type << ": " << out;
+    }
+}
+
+TEST_F(ExportHelperTest, TheImageMapIsWrittenWithItsPictureBesideIt) {
+    auto& canvas = document->portfolio()->models()[0];
+    canvas->graphics().front()->setLink(Link::linkWithURLString("https://example.org"), nullptr);
+    document->exportSettings()->setHTMLImageType(1);
+    ExportHelper helper(*document);
+    const fs::path path = folder / "Map Page.html";
+    ASSERT_TRUE(helper.headlessExportToURL(path.string(), fnd::TypeHTML).ok());
+    ASSERT_TRUE(fs::exists(folder / "Map Page.png"));
+    std::ifstream in(path);
+    const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(html.find("<area shape=rect coords=\"20,20,140,100\" href=\"https://example.org\">"), std::string::npos)
+        << html;
+    EXPECT_NE(html.find("src=\"Map%20Page.png\""), std::string::npos) << html;
+    if (have("xmllint")) {
+        EXPECT_EQ(run("xmllint --html --noout '" + path.string() + "' 2>&1"), "");
+    }
+    if (have("identify")) {
+        EXPECT_EQ(run("identify -format '%w %h' '" + (folder / "Map Page.png").string() + "'"), "300 200");
+    }
+}
+
+TEST_F(ExportHelperTest, TheOutlineIsAPackageHoldingContentsXML) {
+    document->exportSettings()->setExportAreaType(ZDExportAreaEntireDocument);
+    int i = 0;
+    for (auto& m : document->portfolio()->models()) m->setSheetTitle("Canvas " + std::to_string(++i), nullptr);
+    ExportHelper helper(*document);
+    const fs::path path = folder / "Plan.xmltyline";
+    ASSERT_TRUE(helper.headlessExportToURL(path.string(), fnd::TypeTessaryXMLTylinePackage).ok());
+    ASSERT_TRUE(fs::is_directory(path));
+    EXPECT_EQ(std::distance(fs::directory_iterator(path), fs::directory_iterator()), 1);
+    const fs::path contents = path / "contents.xml";
+    ASSERT_TRUE(fs::exists(contents));
+    EXPECT_FALSE(fs::exists(path.string() + ".exporting"));
+    if (have("xmllint")) {
+        EXPECT_EQ(run("xmllint --xpath 'count(/*/*[local-name()=\"root\"]/*)' '" + contents.string() + "'"), "3\n");
+        EXPECT_NE(run("xmllint --xpath 'string(//*[local-name()=\"lit\"][. = \"Canvas 2\"])' '" + contents.string() + "'")
+                      .find("Canvas 2"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(ExportHelperTest, TheEntireDocumentIsOnePDFPagePerCanvas) {
+    document->exportSettings()->setExportAreaType(ZDExportAreaEntireDocument);
+    ExportHelper helper(*document);
+    const fs::path path = folder / "all.pdf";
+    ASSERT_TRUE(helper.headlessExportToURL(path.string(), fnd::TypePDF).ok());
+    if (have("qpdf")) {
+        EXPECT_NE(run("qpdf --check '" + path.string() + "' 2>&1").find("No syntax or stream encoding errors"),
+                  std::string::npos);
+    }
+    if (have("pdfinfo")) {
+        EXPECT_NE(run("pdfinfo '" + path.string() + "'").find("Pages:           3"), std::string::npos);
+    }
+}
+
+TEST_F(ExportHelperTest, AFailedExportReportsItAndLeavesNoFile) {
+    ExportHelper helper(*document);
+    const fs::path missing = folder / "no such folder" / "a.png";
+    auto status = helper.headlessExportToURL(missing.string(), fnd::TypePNG);
+    EXPECT_FALSE(status.ok());
+    EXPECT_FALSE(fs::exists(missing.parent_path()));
+    // A canvas with nothing to draw.
+    document->portfolio()->models()[0]->setCanvasSize({0, 0}, nullptr);
+    const fs::path empty = folder / "empty.png";
+    helper.setModel(document->portfolio()->models()[0].get());
+    auto drawn = helper.headlessExportToURL(empty.string(), fnd::TypePNG);
+    if (!drawn.ok()) {
+        EXPECT_FALSE(fs::exists(empty));
+    }
+    EXPECT_FALSE(helper.headlessExportToURL((folder / "a.xyz").string(), "org.example.nothing").ok());
+    EXPECT_TRUE(fs::is_empty(folder) || !fs::exists(folder / "a.xyz"));
+}
