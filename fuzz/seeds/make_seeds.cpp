@@ -161,6 +161,20 @@ void compoundFiles() {
 // The hand-written Visio XML drawings and stencil of the plug-in's tests.
 void visioDocuments() {
     for (const char* name : {"flowchart.vdx", "shapes.vsx"}) put("visio_vdx", name, slurp(fs::path(ZD_VISIO_SEEDS) / name));
+// Objective-C headers and a project file.
+void objc() {
+    put("objc", "shape.h",
+        "#import <Foundation/Foundation.h>\n@class Other;\n@protocol Drawable <NSObject>\n- (void)draw;\n@end\n"
+        "@interface Shape : NSObject <Drawable> {\n    int width, *heights[2];\n    void (*callback)(int);\n}\n"
+        "- (id)initWithWidth:(int)w height:(int)h;\n+ shape;\n@end\n"
+        "@interface Shape (Sizing) /* note */\n- (void)sizeToFit; // more\n@end\n");
+    put("objc", "project.pbxproj",
+        "// !$*UTF8*$!\n{ archiveVersion = 1; objects = { R = { isa = PBXProject; mainGroup = M; };\n"
+        "M = { isa = PBXGroup; children = (G, F); sourceTree = \"<group>\"; };\n"
+        "G = { isa = PBXGroup; name = Model; path = Model; children = (H); sourceTree = \"<group>\"; };\n"
+        "H = { isa = PBXFileReference; path = Shape.h; sourceTree = \"<group>\"; };\n"
+        "F = { isa = PBXFileReference; lastKnownFileType = wrapper.framework; path = Kit.framework; sourceTree = SDKROOT; };\n"
+        "}; rootObject = R; }\n");
 }
 
 }  // namespace
@@ -178,6 +192,7 @@ int main(int argc, char** argv) {
     pdfs();
     visioDocuments();
     compoundFiles();
+    objc();
     if (failures) std::fprintf(stderr, "fuzz_seeds: %d seeds could not be written\n", failures);
     return failures ? 1 : 0;
 }
