@@ -177,6 +177,14 @@ void objc() {
         "}; rootObject = R; }\n");
 }
 
+// An EOModel index and an entity.
+void eomodels() {
+    put("eomodel", "index.eomodeld", "{ entities = ( { name = A; className = Order; }, { name = B; }, { className = C; } ); }");
+    put("eomodel", "entity.plist",
+        "{ entities = ( { name = A; } ); classProperties = ( id, b ); relationships = ( { name = b; destination = B; "
+        "isMandatory = Y; }, { name = a; destination = A; } ); }");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -193,6 +201,7 @@ int main(int argc, char** argv) {
     visioDocuments();
     compoundFiles();
     objc();
+    eomodels();
     if (failures) std::fprintf(stderr, "fuzz_seeds: %d seeds could not be written\n", failures);
     return failures ? 1 : 0;
 }
