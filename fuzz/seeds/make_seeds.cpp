@@ -185,6 +185,26 @@ void eomodels() {
         "isMandatory = Y; }, { name = a; destination = A; } ); }");
 }
 
+// ibtool's output for a window with a button, in XML and old-style form.
+void nibs() {
+    const char* text =
+        "{ \"com.apple.ibtool.document.objects\" = { \"-2\" = { class = NSObject; className = App; };"
+        " \"-1\" = { class = FirstResponder; }; 5 = { class = NSWindowTemplate; title = Main; contentRectSize = \"{200, 100}\"; };"
+        " 6 = { class = NSView; frameOrigin = \"{0, 0}\"; frameSize = \"{200, 100}\"; };"
+        " 7 = { class = NSButton; frameOrigin = \"{10, 10}\"; frameSize = \"{80, 30}\"; }; 8 = { class = NSButtonCell; title = Go; gButtonCellType = 3; };"
+        " 9 = { class = NSMatrix; frameOrigin = \"{100, 10}\"; frameSize = \"{60, 40}\"; cellSize = \"{30, 20}\"; intercellSpacing = \"{0, 0}\"; };"
+        " 10 = { class = NSButtonCell; }; 11 = { class = NSButtonCell; }; };"
+        " \"com.apple.ibtool.document.hierarchy\" = ( { \"object-id\" = \"-2\"; label = Owner; }, { \"object-id\" = \"-1\"; },"
+        " { \"object-id\" = 5; children = ( { \"object-id\" = 6; children = ( { \"object-id\" = 7; children = ( { \"object-id\" = 8; } ); },"
+        " { \"object-id\" = 9; children = ( { \"object-id\" = 10; }, { \"object-id\" = 11; } ); } ); } ); } );"
+        " \"com.apple.ibtool.document.connections\" = { a = { \"source-id\" = 7; \"destination-id\" = \"-2\"; type = IBCocoaActionConnection; label = go; };"
+        " b = { \"source-id\" = \"-2\"; \"destination-id\" = 9; type = IBCocoaOutletConnection; label = matrix; };"
+        " c = { \"source-id\" = 10; type = IBCocoaActionConnection; label = pick; }; }; }";
+    put("nib", "window.plist", text);
+    if (auto v = fnd::readOpenStepPropertyList(text))
+        if (auto xml = fnd::writeXMLPropertyList(*v)) put("nib", "window.xml", *xml);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -202,6 +222,7 @@ int main(int argc, char** argv) {
     compoundFiles();
     objc();
     eomodels();
+    nibs();
     if (failures) std::fprintf(stderr, "fuzz_seeds: %d seeds could not be written\n", failures);
     return failures ? 1 : 0;
 }

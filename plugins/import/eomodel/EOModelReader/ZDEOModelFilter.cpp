@@ -111,6 +111,12 @@ fnd::Status ZDEOModelFilter::readFromFileWithError() {
     }
     status.incrementWork();
     status.done();
+    if (!result && result.error().recoverySuggestion.empty()) {
+        // The reason is shown with the message as it stands.
+        fnd::Error e = result.error();
+        e.recoverySuggestion = e.failureReason.empty() ? e.localizedDescription : e.failureReason;
+        return e;
+    }
     return result;
 }
 

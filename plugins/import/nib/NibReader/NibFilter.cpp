@@ -217,6 +217,7 @@ fnd::Status NibFilter::readFromFileWithError() {
         fnd::Error e(ErrorDomain, 2,
                      "Importing Interface Builder files needs Apple's ibtool, which is not installed (looked for at " + tool + ").");
         e.failureReason = e.localizedDescription;
+        e.recoverySuggestion = "Set the user default \"IBToolPath\" to where ibtool is, or import the nib on a Mac.";
         return e;
     }
     ToolRun run = runTool(tool, fileToBeOpened());

@@ -226,6 +226,7 @@ fnd::Status ZDPBFilter::importProjects(std::vector<std::shared_ptr<ObjCProject>>
     } catch (const std::exception& ex) {
         fnd::Error e(ErrorDomain, 2, "Layout error");
         e.failureReason = ex.what();
+        e.recoverySuggestion = e.failureReason;
         status.done();
         return e;
     }
