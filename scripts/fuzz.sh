@@ -11,6 +11,7 @@ targets=(plist_xml plist_binary plist_openstep native_file native_package rtf sv
 targets=(plist_xml plist_binary plist_openstep native_file native_package rtf url dot pdf objc)
 targets=(plist_xml plist_binary plist_openstep native_file native_package rtf url dot pdf objc eomodel)
 targets=(plist_xml plist_binary plist_openstep native_file native_package rtf url dot pdf objc eomodel nib)
+targets=(plist_xml plist_binary plist_openstep native_file native_package rtf url dot pdf objc eomodel nib diagram)
 
 if [ $# -ne 2 ] || ! [[ $2 =~ ^[0-9]+$ ]]; then
   echo "usage: bash scripts/fuzz.sh TARGET|all SECONDS   (targets: ${targets[*]})" >&2

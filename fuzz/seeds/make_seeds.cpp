@@ -205,6 +205,19 @@ void nibs() {
         if (auto xml = fnd::writeXMLPropertyList(*v)) put("nib", "window.xml", *xml);
 }
 
+// A DiagramText with every kind of record, and an archived grey bitmap.
+void diagrams() {
+    put("diagram", "DiagramText",
+        "# seed\nsnapToGrid\ngridSize 9\nsymbol 1\n\tshape \"Circle\"\n\tlocation 10 10\n\tsize 60 40\n\tframed\n"
+        "\trtfText {\\rtf1 {\\b a\\}} b}\n\tlayer 3\nend\nvertex 2\n\tlocation 100 80\nend\n"
+        "symbol 4\n\tshape \"Parallelogram\"\n\tlocation 200 10\n\tsize 60 40\n\trotationAngle 30\nend\n"
+        "line 5\n\tfrom 1\n\tto 4\n\t7\n\t2\n\theadType arrow\n\tlineType dash\n\trtfText {\\rtf1 l}\n\tlabelPosition 0.3\nend\n"
+        "group 6\n1\n4\n2\n\tlocked\nend\n");
+    std::string bitmap("\x04\x0bstreamtyped\x84\x10NXBitmapImageRep\x00\x84\x84\x07iisssss\x02\x02\x01\x01\x08is\x02ss[4c]", 56);
+    bitmap.append("\x10\x20\x30\x40\x00\xff\xff\xff\xff", 9);
+    put("diagram", "bitmap", bitmap);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -223,6 +236,7 @@ int main(int argc, char** argv) {
     objc();
     eomodels();
     nibs();
+    diagrams();
     if (failures) std::fprintf(stderr, "fuzz_seeds: %d seeds could not be written\n", failures);
     return failures ? 1 : 0;
 }
