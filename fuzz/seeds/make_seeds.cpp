@@ -161,6 +161,61 @@ void compoundFiles() {
 // The hand-written Visio XML drawings and stencil of the plug-in's tests.
 void visioDocuments() {
     for (const char* name : {"flowchart.vdx", "shapes.vsx"}) put("visio_vdx", name, slurp(fs::path(ZD_VISIO_SEEDS) / name));
+// Objective-C headers and a project file.
+void objc() {
+    put("objc", "shape.h",
+        "#import <Foundation/Foundation.h>\n@class Other;\n@protocol Drawable <NSObject>\n- (void)draw;\n@end\n"
+        "@interface Shape : NSObject <Drawable> {\n    int width, *heights[2];\n    void (*callback)(int);\n}\n"
+        "- (id)initWithWidth:(int)w height:(int)h;\n+ shape;\n@end\n"
+        "@interface Shape (Sizing) /* note */\n- (void)sizeToFit; // more\n@end\n");
+    put("objc", "project.pbxproj",
+        "// !$*UTF8*$!\n{ archiveVersion = 1; objects = { R = { isa = PBXProject; mainGroup = M; };\n"
+        "M = { isa = PBXGroup; children = (G, F); sourceTree = \"<group>\"; };\n"
+        "G = { isa = PBXGroup; name = Model; path = Model; children = (H); sourceTree = \"<group>\"; };\n"
+        "H = { isa = PBXFileReference; path = Shape.h; sourceTree = \"<group>\"; };\n"
+        "F = { isa = PBXFileReference; lastKnownFileType = wrapper.framework; path = Kit.framework; sourceTree = SDKROOT; };\n"
+        "}; rootObject = R; }\n");
+}
+
+// An EOModel index and an entity.
+void eomodels() {
+    put("eomodel", "index.eomodeld", "{ entities = ( { name = A; className = Order; }, { name = B; }, { className = C; } ); }");
+    put("eomodel", "entity.plist",
+        "{ entities = ( { name = A; } ); classProperties = ( id, b ); relationships = ( { name = b; destination = B; "
+        "isMandatory = Y; }, { name = a; destination = A; } ); }");
+}
+
+// ibtool's output for a window with a button, in XML and old-style form.
+void nibs() {
+    const char* text =
+        "{ \"com.apple.ibtool.document.objects\" = { \"-2\" = { class = NSObject; className = App; };"
+        " \"-1\" = { class = FirstResponder; }; 5 = { class = NSWindowTemplate; title = Main; contentRectSize = \"{200, 100}\"; };"
+        " 6 = { class = NSView; frameOrigin = \"{0, 0}\"; frameSize = \"{200, 100}\"; };"
+        " 7 = { class = NSButton; frameOrigin = \"{10, 10}\"; frameSize = \"{80, 30}\"; }; 8 = { class = NSButtonCell; title = Go; gButtonCellType = 3; };"
+        " 9 = { class = NSMatrix; frameOrigin = \"{100, 10}\"; frameSize = \"{60, 40}\"; cellSize = \"{30, 20}\"; intercellSpacing = \"{0, 0}\"; };"
+        " 10 = { class = NSButtonCell; }; 11 = { class = NSButtonCell; }; };"
+        " \"com.apple.ibtool.document.hierarchy\" = ( { \"object-id\" = \"-2\"; label = Owner; }, { \"object-id\" = \"-1\"; },"
+        " { \"object-id\" = 5; children = ( { \"object-id\" = 6; children = ( { \"object-id\" = 7; children = ( { \"object-id\" = 8; } ); },"
+        " { \"object-id\" = 9; children = ( { \"object-id\" = 10; }, { \"object-id\" = 11; } ); } ); } ); } );"
+        " \"com.apple.ibtool.document.connections\" = { a = { \"source-id\" = 7; \"destination-id\" = \"-2\"; type = IBCocoaActionConnection; label = go; };"
+        " b = { \"source-id\" = \"-2\"; \"destination-id\" = 9; type = IBCocoaOutletConnection; label = matrix; };"
+        " c = { \"source-id\" = 10; type = IBCocoaActionConnection; label = pick; }; }; }";
+    put("nib", "window.plist", text);
+    if (auto v = fnd::readOpenStepPropertyList(text))
+        if (auto xml = fnd::writeXMLPropertyList(*v)) put("nib", "window.xml", *xml);
+}
+
+// A DiagramText with every kind of record, and an archived grey bitmap.
+void diagrams() {
+    put("diagram", "DiagramText",
+        "# seed\nsnapToGrid\ngridSize 9\nsymbol 1\n\tshape \"Circle\"\n\tlocation 10 10\n\tsize 60 40\n\tframed\n"
+        "\trtfText {\\rtf1 {\\b a\\}} b}\n\tlayer 3\nend\nvertex 2\n\tlocation 100 80\nend\n"
+        "symbol 4\n\tshape \"Parallelogram\"\n\tlocation 200 10\n\tsize 60 40\n\trotationAngle 30\nend\n"
+        "line 5\n\tfrom 1\n\tto 4\n\t7\n\t2\n\theadType arrow\n\tlineType dash\n\trtfText {\\rtf1 l}\n\tlabelPosition 0.3\nend\n"
+        "group 6\n1\n4\n2\n\tlocked\nend\n");
+    std::string bitmap("\x04\x0bstreamtyped\x84\x10NXBitmapImageRep\x00\x84\x84\x07iisssss\x02\x02\x01\x01\x08is\x02ss[4c]", 56);
+    bitmap.append("\x10\x20\x30\x40\x00\xff\xff\xff\xff", 9);
+    put("diagram", "bitmap", bitmap);
 }
 
 }  // namespace
@@ -178,6 +233,10 @@ int main(int argc, char** argv) {
     pdfs();
     visioDocuments();
     compoundFiles();
+    objc();
+    eomodels();
+    nibs();
+    diagrams();
     if (failures) std::fprintf(stderr, "fuzz_seeds: %d seeds could not be written\n", failures);
     return failures ? 1 : 0;
 }

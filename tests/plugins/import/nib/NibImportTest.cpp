@@ -1,0 +1,338 @@
+// The nib import: the run of ibtool (a fake one here: a script printing a
+// fixture property list with a chosen exit status), the failures it
+// reports, and the drawing of the tool's output: windows, views, icons and
+// the routed connection lines.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "ZorvFoundation/ZFPreference.h"
+#include "foundation/PropertyList.h"
+#include "plugins/import/nib/NibReader/NibFilter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fnd::Value object(std::initializer_list<std::pair<const char*, fnd::Value>> entries) {
+    fnd::Value v;
+    for (const auto& [k, x] : entries) v.set(k, x);
+    return v;
+}
+
+fnd::Value node(const char* id, fnd::Array children = {}, const char* label = nullptr) {
+    fnd::Value v;
+    v.set("object-id", id);
+    if (!children.empty()) v.set("children", fnd::Value(std::move(children)));
+    if (label) v.set("label", label);
+    return v;
+}
+
+fnd::Value connection(const char* source, const char* destination, const char* type, const char* label) {
+    fnd::Value v;
+    v.set("source-id", source);
+    if (destination) v.set("destination-id", destination);
+    v.set("type", type);
+    v.set("label", label);
+    return v;
+}
+
+// A window (id 5, 300 wide, its content view 6 of 300 x 200) with a push
+// button (7, cell 8), a text field (9, cell 10) reaching past the right
+// edge, a matrix (11) of two by two radio cells plus a prototype, and an
+// unhandled view (20) with a button inside; a menu (30); the file's owner
+// (-2), first responder (-1) and application (-3).
+fnd::Value windowNib() {
+    fnd::Value objects;
+    objects.set("-2", object({{"class", "NSObject"}, {"className", "AppController"}}));
+    objects.set("-1", object({{"class", "FirstResponder"}}));
+    objects.set("-3", object({{"class", "NSApplication"}}));
+    objects.set("5", object({{"class", "NSWindowTemplate"}, {"title", "Main"}, {"contentRectSize", "{300, 200}"}}));
+    objects.set("6", object({{"class", "NSView"}, {"frameOrigin", "{0, 0}"}, {"frameSize", "{300, 200}"}}));
+    objects.set("7", object({{"class", "NSButton"}, {"frameOrigin", "{20, 150}"}, {"frameSize", "{80, 30}"}}));
+    objects.set("8", object({{"class", "NSButtonCell"}, {"title", "Push"}, {"alignment", 2}}));
+    objects.set("9", object({{"class", "NSTextField"}, {"frameOrigin", "{250, 100}"}, {"frameSize", "{100, 22}"}}));
+    objects.set("10", object({{"class", "NSTextFieldCell"}, {"stringValue", "Name"}, {"alignment", 0}}));
+    objects.set("11", object({{"class", "NSMatrix"}, {"frameOrigin", "{20, 20}"}, {"frameSize", "{100, 40}"},
+                              {"cellSize", "{50, 20}"}, {"intercellSpacing", "{0, 0}"}}));
+    for (const char* id : {"12", "13", "14", "15", "16"})
+        objects.set(id, object({{"class", "NSButtonCell"}, {"title", id}, {"gButtonCellType", 3}}));
+    objects.set("20", object({{"class", "NSSplitView"}, {"frameOrigin", "{150, 20}"}, {"frameSize", "{50, 50}"}}));
+    objects.set("21", object({{"class", "NSButton"}, {"frameOrigin", "{0, 0}"}, {"frameSize", "{10, 10}"}}));
+    objects.set("30", object({{"class", "NSMenu"}, {"title", "Menu"}}));
+
+    fnd::Array matrixCells{node("16", {}, "Prototype Button Cell"), node("12"), node("13"), node("14"), node("15")};
+    fnd::Array content{node("7", {node("8")}), node("9", {node("10")}), node("11", matrixCells), node("20", {node("21")})};
+    fnd::Array hierarchy{node("-2", {}, "File's Owner"), node("-1", {}, "First Responder"), node("-3", {}, "Application"),
+                         node("5", {node("6", content)}), node("30")};
+    fnd::Value connections;
+    connections.set("a", connection("7", "-2", "IBCocoaActionConnection", "push:"));
+    connections.set("b", connection("-2", "9", "IBCocoaOutletConnection", "nameField"));
+    connections.set("c", connection("9", "7", "IBCocoaOutletConnection", "nextKeyView"));
+    connections.set("d", connection("12", nullptr, "IBCocoaActionConnection", "choose:"));
+    connections.set("e", connection("30", "-2", "IBCocoaOutletConnection", "menu"));
+    connections.set("f", connection("-2", "9", "IBBindingConnection", "value"));
+    fnd::Value out;
+    out.set("com.apple.ibtool.document.objects", objects);
+    out.set("com.apple.ibtool.document.hierarchy", fnd::Value(hierarchy));
+    out.set("com.apple.ibtool.document.connections", connections);
+    return out;
+}
+
+class NibImport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        portfolio = std::make_shared<ZDPortfolio>();
+        canvas = portfolio->addModelAtIndex(0, nullptr);
+    }
+    void TearDown() override {
+        fs::remove_all(dir);
+        ZFPreferenceWrapper::sharedPreferenceWrapper().setObject(IBToolPathKey, fnd::Value());
+    }
+    // A fake ibtool printing `output` and exiting with `status`; it writes its arguments, one a line, to args.txt.
+    std::string fakeTool(const std::string& output, int status) {
+        std::ofstream(dir / "output.plist", std::ios::binary) << output;
+        fs::path tool = dir / "ibtool";
+        std::ofstream(tool) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << (dir / "args.txt").string() << "'\ncat '"
+                            << (dir / "output.plist").string() << "'\nexit " << status << "\n";
+        fs::permissions(tool, fs::perms::owner_all);
+        ZFPreferenceWrapper::sharedPreferenceWrapper().setObject(IBToolPathKey, fnd::Value(tool.string()));
+        return tool.string();
+    }
+    fnd::Status open(NibFilter& filter, const std::string& nib) {
+        filter.setModel(canvas);
+        return filter.readFromLocation(nib, nullptr);
+    }
+    static std::string text(Graphic* g) {
+        auto* s = dynamic_cast<SolidGraphic*>(g);
+        return s && s->textArea() ? s->textArea()->string() : "";
+    }
+    fs::path dir = fs::temp_directory_path() / ("zd-nib-" + std::to_string(::getpid()));
+    std::shared_ptr<ZDPortfolio> portfolio;
+    std::shared_ptr<ZDModel> canvas;
+};
+
+TEST_F(NibImport, AMissingToolIsNamed) {
+    ZFPreferenceWrapper::sharedPreferenceWrapper().setObject(IBToolPathKey, fnd::Value((dir / "none" / "ibtool").string()));
+    NibFilter filter;
+    fnd::Status status = open(filter, (dir / "Main.nib").string());
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().localizedDescription,
+              "Importing Interface Builder files needs Apple's ibtool, which is not installed (looked for at " +
+                  (dir / "none" / "ibtool").string() + ").");
+    // The default path, where Linux has none.
+    ZFPreferenceWrapper::sharedPreferenceWrapper().setObject(IBToolPathKey, fnd::Value());
+    EXPECT_EQ(NibFilter::ibtoolPath(), "/usr/bin/ibtool");
+    if (::access("/usr/bin/ibtool", X_OK) != 0) {
+        NibFilter other;
+        EXPECT_EQ(open(other, "x.nib").error().localizedDescription,
+                  "Importing Interface Builder files needs Apple's ibtool, which is not installed (looked for at /usr/bin/ibtool).");
+    }
+}
+
+TEST_F(NibImport, TheToolsFailures) {
+    fnd::Value errors;
+    errors.set("com.apple.ibtool.errors", fnd::Value(fnd::Array{object({{"description", "first"}}), object({{"description", "The nib is damaged."}})}));
+    const std::string errorList = *fnd::writeXMLPropertyList(errors);
+    struct Case {
+        std::string output;
+        int status;
+        std::string reason;  // the failure reason's end
+    } cases[] = {
+        {errorList, 1, "exited with status 1: The nib is damaged."},
+        {"garbage", 1, "exited with status 1: do you have developer tools installed?"},
+        {"", 0, "exited with status 0: do you have developer tools installed?"},
+        {"", 3, "exited with status 3: do you have developer tools installed?"},
+    };
+    for (const auto& c : cases) {
+        std::string tool = fakeTool(c.output, c.status);
+        NibFilter filter;
+        fnd::Status status = open(filter, (dir / "Main.nib").string());
+        ASSERT_FALSE(status) << c.reason;
+        EXPECT_EQ(status.error().domain, "DravelErrorDomain");
+        EXPECT_EQ(status.error().code, 2);
+        EXPECT_EQ(status.error().localizedDescription, "Error running ibtool");
+        EXPECT_EQ(status.error().failureReason, tool + " " + c.reason);
+    }
+    // Output that is no property list, with a normal exit: the reader's error.
+    fakeTool("<plist><dict><key>x", 0);
+    NibFilter filter;
+    fnd::Status status = open(filter, (dir / "Main.nib").string());
+    ASSERT_FALSE(status);
+    EXPECT_NE(status.error().localizedDescription, "Error running ibtool");
+}
+
+TEST_F(NibImport, ThePathReachesTheToolAsOneArgument) {
+    fakeTool(*fnd::writeXMLPropertyList(windowNib()), 0);
+    const std::string nib = (dir / "My Window; rm -rf $HOME.nib").string();
+    NibFilter filter;
+    ASSERT_TRUE(open(filter, nib));
+    std::ifstream in(dir / "args.txt");
+    std::vector<std::string> args;
+    for (std::string line; std::getline(in, line);) args.push_back(line);
+    EXPECT_EQ(args, (std::vector<std::string>{"--all", nib}));
+    auto layers = canvas->layers();
+    ASSERT_EQ(layers.size(), 4u);
+    EXPECT_EQ(layers[0]->name(), "Actions");
+    EXPECT_EQ(layers[1]->name(), "Outlets");
+    EXPECT_EQ(layers[2]->name(), "Next Key View");
+    EXPECT_EQ(layers[3]->name(), "Objects");
+}
+
+TEST_F(NibImport, OnlyTopLevelObjectsGiveThreeIcons) {
+    fnd::Value nib = windowNib();
+    nib.set("com.apple.ibtool.document.hierarchy",
+            fnd::Value(fnd::Array{node("-2", {}, "File's Owner"), node("-1"), node("-3", {}, "Application")}));
+    nib.set("com.apple.ibtool.document.connections", fnd::Value(fnd::Dictionary{}));
+    NibFilter filter;
+    filter.setModel(canvas);
+    ASSERT_TRUE(filter.importProperties(nib));
+    ASSERT_EQ(filter.topLevelObjects().size(), 3u);
+    EXPECT_TRUE(filter.viewGroups().empty());
+    EXPECT_EQ(text(filter.topLevelObjects()[0].get()), "File's Owner");
+    EXPECT_EQ(text(filter.topLevelObjects()[1].get()), "FirstResponder");  // no label: the class
+    for (const auto& icon : filter.topLevelObjects()) {
+        EXPECT_EQ(icon->geometricBounds().origin.x, 20);
+        EXPECT_EQ(icon->layer(), canvas->layers()[3].get());
+    }
+    // 75 points at least between icons.
+    for (std::size_t i = 1; i < 3; ++i)
+        EXPECT_GE(filter.topLevelObjects()[i]->geometricBounds().origin.y,
+                  filter.topLevelObjects()[i - 1]->geometricBounds().origin.y + filter.topLevelObjects()[i - 1]->geometricBounds().size.height + 75 - 1e-9);
+}
+
+TEST_F(NibImport, AWindowAndItsControls) {
+    NibFilter filter;
+    filter.setModel(canvas);
+    ASSERT_TRUE(filter.importProperties(windowNib()));
+    ASSERT_EQ(filter.viewGroups().size(), 1u);
+    Graphic* bar = filter.graphicForObject("5");
+    ASSERT_TRUE(bar);
+    draw::Rect barBounds = bar->geometricBounds();
+    EXPECT_EQ(barBounds.size.height, 18);
+    EXPECT_EQ(barBounds.size.width, 300);
+    EXPECT_EQ(text(bar), "Main");
+    Graphic* content = filter.graphicForObject("6");
+    EXPECT_EQ(content->geometricBounds().origin.y, barBounds.origin.y + 18);
+    EXPECT_EQ(content->geometricBounds().origin.x, 500);
+    // The button: flipped into the content view, its cell's title as its text, reached by both ids.
+    Graphic* button = filter.graphicForObject("7");
+    EXPECT_EQ(filter.graphicForObject("8"), button);
+    EXPECT_EQ(text(button), "Push");
+    EXPECT_EQ(dynamic_cast<SolidGraphic*>(button)->horizontalAlignment(), 1);  // centred (platform 2)
+    draw::Rect cb = content->geometricBounds();
+    EXPECT_EQ(button->geometricBounds().origin, (draw::Point{cb.origin.x + 20, cb.origin.y + 200 - 150 - 30}));
+    // The text field reaches past the right edge and is cut there.
+    EXPECT_EQ(filter.graphicForObject("9")->geometricBounds().size.width, 50);
+    // The matrix: four cells in two rows; the prototype is not drawn.
+    EXPECT_FALSE(filter.graphicForObject("16"));
+    draw::Rect m = filter.graphicForObject("11")->geometricBounds();
+    EXPECT_EQ(filter.graphicForObject("12")->geometricBounds().origin, m.origin);
+    EXPECT_EQ(filter.graphicForObject("13")->geometricBounds().origin, (draw::Point{m.origin.x + 50, m.origin.y}));
+    EXPECT_EQ(filter.graphicForObject("14")->geometricBounds().origin, (draw::Point{m.origin.x, m.origin.y + 20}));
+    EXPECT_EQ(filter.graphicForObject("15")->geometricBounds().origin, (draw::Point{m.origin.x + 50, m.origin.y + 20}));
+    // An unhandled view and what is inside it are not drawn; nor is the menu.
+    EXPECT_FALSE(filter.graphicForObject("20"));
+    EXPECT_FALSE(filter.graphicForObject("21"));
+    EXPECT_FALSE(filter.graphicForObject("30"));
+}
+
+TEST_F(NibImport, ConnectionsAreColouredLinesOnTheirLayers) {
+    NibFilter filter;
+    filter.setModel(canvas);
+    ASSERT_TRUE(filter.importProperties(windowNib()));
+    // Action, outlet, next key view and the action without destination; the
+    // menu's outlet and the binding draw nothing.
+    ASSERT_EQ(filter.connectionLines().size(), 4u);
+    auto layers = canvas->layers();
+    auto find = [&](Graphic* tail, Graphic* head) -> LineGraphic* {
+        for (const auto& l : filter.connectionLines())
+            if (l->tailGraphic() == tail && l->headGraphic() == head) return l.get();
+        return nullptr;
+    };
+    Graphic* owner = filter.graphicForObject("-2");
+    LineGraphic* action = find(owner, filter.graphicForObject("7"));  // actions run from the target to the control
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->layer(), layers[0].get());
+    EXPECT_EQ(action->strokeStyle()->color(), draw::Color::deviceRGB(1, 0, 0, 0.4));
+    EXPECT_EQ(action->strokeStyle()->lineWidth(), 1.5);
+    // Routed: from the owner's icon, through the channel at x = 200, to an exit point left of the window.
+    ASSERT_EQ(action->points().size(), 4u);
+    EXPECT_EQ(action->points()[1].x, 200);
+    EXPECT_LT(action->points()[2].x, 500);
+    EXPECT_EQ(action->points()[1].y, action->points()[2].y);
+    std::vector<Graphic*> labels;
+    action->addLabelGraphics(labels);
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(text(labels[0]), "push:");
+
+    LineGraphic* outlet = find(owner, filter.graphicForObject("9"));
+    ASSERT_TRUE(outlet);
+    EXPECT_EQ(outlet->layer(), layers[1].get());
+    EXPECT_EQ(outlet->strokeStyle()->color(), draw::Color::deviceRGB(0, 0, 1, 0.4));
+
+    LineGraphic* next = find(filter.graphicForObject("9"), filter.graphicForObject("7"));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->layer(), layers[2].get());
+    EXPECT_EQ(next->points().size(), 2u);  // within the window: not routed
+    labels.clear();
+    next->addLabelGraphics(labels);
+    EXPECT_TRUE(labels.empty());
+
+    EXPECT_TRUE(find(filter.graphicForObject("-1"), filter.graphicForObject("12")));  // no destination: the first responder
+}
+
+TEST_F(NibImport, RowsOfLeavingLines) {
+    // n lines leaving a window 100 points high: spread over its height, or 15 apart when they do not fit.
+    struct Case {
+        int lines;
+        double spacing;
+    } cases[] = {{3, 50}, {20, 15}};
+    for (const auto& c : cases) {
+        SetUp();
+        fnd::Value objects;
+        objects.set("5", object({{"class", "NSWindowTemplate"}, {"contentRectSize", "{100, 82}"}}));
+        objects.set("6", object({{"class", "NSView"}, {"frameOrigin", "{0, 0}"}, {"frameSize", "{100, 82}"}}));
+        objects.set("-2", object({{"class", "NSObject"}}));
+        fnd::Value connections;
+        for (int i = 0; i < c.lines; ++i) {
+            std::string id = std::to_string(100 + i);
+            objects.set(id, object({{"class", "NSButton"}, {"frameOrigin", "{10, 10}"}, {"frameSize", "{10, 10}"}}));
+            connections.set(id, connection("-2", nullptr, "IBCocoaOutletConnection", "o"));
+            connections.mutableDictionary()[id].set("destination-id", id);
+        }
+        fnd::Array buttons;
+        for (int i = 0; i < c.lines; ++i) buttons.push_back(node("0"));
+        for (int i = 0; i < c.lines; ++i) buttons[static_cast<std::size_t>(i)].set("object-id", std::to_string(100 + i));
+        fnd::Value nib;
+        nib.set("com.apple.ibtool.document.objects", objects);
+        nib.set("com.apple.ibtool.document.hierarchy", fnd::Value(fnd::Array{node("-2"), node("5", {node("6", buttons)})}));
+        nib.set("com.apple.ibtool.document.connections", connections);
+        NibFilter filter;
+        filter.setModel(canvas);
+        ASSERT_TRUE(filter.importProperties(nib));
+        std::vector<double> rows;
+        for (const auto& l : filter.connectionLines()) {
+            ASSERT_EQ(l->points().size(), 4u);
+            rows.push_back(l->points()[1].y);  // from the icon to (200, row), then the exit point
+            EXPECT_EQ(l->points()[1].x, 200);
+        }
+        std::sort(rows.begin(), rows.end());
+        for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_NEAR(rows[i] - rows[i - 1], c.spacing, 1.0) << c.lines;
+    }
+}
+
+}  // namespace
