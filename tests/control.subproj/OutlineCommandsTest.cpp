@@ -196,6 +196,8 @@ TEST_F(OutlineCommandsRealLoopTest, AChildAddedToASelfLayingOutCanvasIsLaidOutAn
     wc->displayModel(m);
     LayoutSettings(*m).setAutoLayout(LayoutInfo::AutoLayoutOn, nullptr);
     auto manager = LayoutManager::layoutManagerForModel(*m);
+    // The preference is a user default other tests change in the same scratch home.
+    LayoutManager::setAnimationType(1);
     std::size_t slid = 0;
     LayoutManager::setMoveAnimationHook([&](ZDModel& model, const LayoutManager::MovedFrames& frames) {
         if (&model == m) slid += frames.size();
