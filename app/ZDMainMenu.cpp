@@ -181,6 +181,20 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     add(*edit, "Duplicate", "duplicate:", "d");
     add(*edit, "Delete", "delete:");
     add(*edit, "Select All", "selectAll:", "a");
+    {
+        auto select = submenu(*edit, "Select");
+        add(*select, "Deselect All", "deselectAll:", "a", Shift);
+        select->addSeparator();
+        add(*select, "Similar Objects", "selectSimilar:");
+        add(*select, "Connected Objects", "selectRelated:");
+        add(*select, "Ancestors", "selectAncestors:");
+        add(*select, "Descendants", "selectDescendents:");
+        select->addSeparator();
+        add(*select, "Graphic Above", "selectGraphicAbove:");
+        add(*select, "Graphic Below", "selectGraphicBelow:");
+        add(*select, "Graphic Left", "selectGraphicLeft:");
+        add(*select, "Graphic Right", "selectGraphicRight:");
+    }
     edit->addSeparator();
     {
         auto find = submenu(*edit, "Find");
@@ -228,6 +242,16 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
         add(*tools, "Shape Tool", "chooseToolFromMenu:", "", 0, 2);
         add(*tools, "Line Tool", "chooseToolFromMenu:", "", 0, 3);
         add(*tools, "Text Tool", "chooseToolFromMenu:", "", 0, 4);
+    }
+    {
+        auto guides = submenu(*view, "Guide Options");
+        add(*guides, "Lock Guides", "lockGuides:", ";", Option);
+        add(*guides, "Smart Alignment Guides", "toggleSmartGuides:");
+        add(*guides, "Smart Distance Guides", "toggleDistanceGuides:");
+        guides->addSeparator();
+        add(*guides, "New Horizontal Guide", "newHorizontalGuide:");
+        add(*guides, "New Vertical Guide", "newVerticalGuide:");
+        add(*guides, "Clear Guides", "clearGuides:");
     }
     {
         auto extras = submenu(*view, "Extras");
@@ -298,6 +322,7 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
         add(*text, "Align Top", "alignTop:");
         add(*text, "Align Middle", "alignMiddle:");
         add(*text, "Align Bottom", "alignBottom:");
+        add(*text, "Middle Center", "alignMiddleCenter:");
         text->addSeparator();
         add(*text, "Hyphenation", "toggleHyphenation:");
     }
@@ -319,6 +344,113 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
         outline->addSeparator();
         add(*outline, "Indent", "indentItem:");
         add(*outline, "Outdent", "outdentItem:");
+    }
+
+    // ---- Arrange: the canvas commands on the selection.
+    auto arrange = submenu(*bar, "Arrange");
+    add(*arrange, "Bring to Front", "bringToFront:", "f", Shift);
+    add(*arrange, "Bring Forward", "bringForward:");
+    add(*arrange, "Send Backward", "sendBackward:");
+    add(*arrange, "Send to Back", "sendToBack:", "b", Shift);
+    arrange->addSeparator();
+    add(*arrange, "Group", "group:", "g", Option);
+    add(*arrange, "Ungroup", "ungroup:", "g", Option | Shift);
+    add(*arrange, "Group as Subgraph", "groupAsSubgraph:");
+    add(*arrange, "Collapse Subgraph", "collapseSubgraph:");
+    add(*arrange, "Expand Subgraph", "expandSubgraph:");
+    add(*arrange, "New Artboard Under Selection", "makeArtboardForSelectedGraphics:");
+    arrange->addSeparator();
+    add(*arrange, "Lock", "lock:", "k", Option);
+    add(*arrange, "Unlock", "unlock:", "k", Option | Shift);
+    arrange->addSeparator();
+    {
+        auto align = submenu(*arrange, "Align");
+        add(*align, "Align Left Edges", "alignLeftEdges:");
+        add(*align, "Align Right Edges", "alignRightEdges:");
+        add(*align, "Align Top Edges", "alignTopEdges:");
+        add(*align, "Align Bottom Edges", "alignBottomEdges:");
+        align->addSeparator();
+        add(*align, "Align Centers Vertically", "alignVerticalCenters:");
+        add(*align, "Align Centers Horizontally", "alignHorizontalCenters:");
+        align->addSeparator();
+        add(*align, "Make Centered Row", "distributeRow:");
+        add(*align, "Make Centered Column", "distributeColumn:");
+        align->addSeparator();
+        add(*align, "Align Edges To Grid", "alignEdgeToGrid:");
+        add(*align, "Align Centers To Grid", "alignCenterToGrid:");
+        align->addSeparator();
+        add(*align, "Align to Canvas Left Edge", "alignLeftEdgeToCanvas:");
+        add(*align, "Align to Canvas Right Edge", "alignRightEdgeToCanvas:");
+        add(*align, "Align to Canvas Top Edge", "alignTopEdgeToCanvas:");
+        add(*align, "Align to Canvas Bottom Edge", "alignBottomEdgeToCanvas:");
+        align->addSeparator();
+        add(*align, "Align to Canvas Vertical Center", "alignVerticalCentersToCanvas:");
+        add(*align, "Align to Canvas Horizontal Center", "alignHorizontalCentersToCanvas:");
+        align->addSeparator();
+        add(*align, "Make Centered Row to Canvas", "distributeRowAlongCanvas:");
+        add(*align, "Make Centered Column to Canvas", "distributeColumnAlongCanvas:");
+        align->addSeparator();
+        add(*align, "Offset Vertically", "offsetVertically:");
+        add(*align, "Offset Horizontally", "offsetHorizontally:");
+        align->addSeparator();
+        add(*align, "Spread Vertically", "spreadColumn:");
+        add(*align, "Spread Horizontally", "spreadRow:");
+    }
+    {
+        auto size = submenu(*arrange, "Size");
+        add(*size, "Make Same Width", "makeSameWidth:");
+        add(*size, "Make Same Height", "makeSameHeight:");
+        add(*size, "Make Same Size", "makeSameSize:");
+        add(*size, "Make Natural Size", "makeNaturalSize:");
+        add(*size, "Size to Fit Image", "sizeToFitImage:");
+        size->addSeparator();
+        add(*size, "Flip Horizontally", "flipSelectionHorizontally:");
+        add(*size, "Flip Vertically", "flipSelectionVertically:");
+        size->addSeparator();
+        add(*size, "Align Objects to Grid", "gridSelectedGraphicsAction:");
+        add(*size, "Size Objects to Grid", "sizeToGridSelectedGraphicsAction:");
+        add(*size, "Grid Centers", "gridCenters:");
+        // Checked while the canvas snaps to its grid.
+        add(*size, "Snap to Grid", "snapsToGridMenuAction:");
+    }
+    {
+        auto table = submenu(*arrange, "Table");
+        add(*table, "Make Table", "makeTable:");
+        add(*table, "Insert Row", "insertTableRow:");
+        add(*table, "Insert Column", "insertTableColumn:");
+        table->addSeparator();
+        add(*table, "Select Row", "selectRow:");
+        add(*table, "Select Column", "selectColumn:");
+    }
+    {
+        auto diagram = submenu(*arrange, "Diagram");
+        add(*diagram, "Lay Out Selection", "autoLayoutSelection:");
+        diagram->addSeparator();
+        add(*diagram, "Add Child", "addChild:");
+        add(*diagram, "Add Sibling", "addSibling:");
+        add(*diagram, "Add Parent", "addParent:");
+        diagram->addSeparator();
+        add(*diagram, "New Graphic Above", "newGraphicAbove:");
+        add(*diagram, "New Graphic Below", "newGraphicBelow:");
+        add(*diagram, "New Graphic Left", "newGraphicLeft:");
+        add(*diagram, "New Graphic Right", "newGraphicRight:");
+        diagram->addSeparator();
+        add(*diagram, "New Connected Graphic Above", "newConnectedGraphicAbove:");
+        add(*diagram, "New Connected Graphic Below", "newConnectedGraphicBelow:");
+        add(*diagram, "New Connected Graphic Left", "newConnectedGraphicLeft:");
+        add(*diagram, "New Connected Graphic Right", "newConnectedGraphicRight:");
+    }
+    {
+        auto shapes = submenu(*arrange, "Shapes");
+        add(*shapes, "Unite Shapes", "unionShapes:");
+        add(*shapes, "Intersect Shapes", "intersectShapes:");
+        add(*shapes, "Subtract Shapes", "subtractShapes:");
+        shapes->addSeparator();
+        add(*shapes, "Uncombine Shapes", "uncombineShapes:");
+        shapes->addSeparator();
+        add(*shapes, "Make Points Editable", "toggleShapePointsEditable:");
+        add(*shapes, "Remove Extra Points", "removePointsAction:");
+        add(*shapes, "Convert Line to Shape", "convertLineToShape:");
     }
 
     // ---- Canvas: validation appends the canvas list to this menu and the

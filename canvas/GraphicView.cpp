@@ -23,8 +23,11 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/PropertyList.h"
 #include "foundation/RunLoop.h"
+#include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "foundation/UserDefaults.h"
+#include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"
@@ -125,6 +128,8 @@ bool GraphicView::validateUserInterfaceItem(const kit::UserInterfaceItem& item) 
     const kit::Selector a = item.action();
     if (auto it = commandRegistry().validators.find(a); it != commandRegistry().validators.end())
         return it->second(*this, item);
+    if (unsigned v = validateSelector(a, const_cast<kit::UserInterfaceItem*>(&item)); v != 2)
+        return v == 1;
     if (auto answer = validateTextTagItem(item)) return *answer;
     if (auto answer = validateLinkBackItem(item, nullptr)) return *answer;
     if (auto answer = validateDisplayToggle(item, nullptr)) return *answer;
@@ -391,19 +396,35 @@ std::shared_ptr<Graphic> GraphicView::graphicUnderPoint(draw::Point point, unsig
 // ---- actions
 
 void GraphicView::selectAll(kit::Object*) {
-    if (ZDModel* m = graphModel(); m && selection()) selection()->selectGraphics(m->visibleGraphics(false));
+    ZDModel* m = graphModel();
+    if (!m || !selection()) return;
+    // The graphics of the layers that can be worked on: visible and unlocked.
+    std::vector<std::shared_ptr<Graphic>> graphics;
+    for (auto& g : m->visibleGraphics(false))
+        if (g->layer() && !g->layer()->isLocked()) graphics.push_back(g);
+    selection()->selectGraphics(graphics);
 }
 
 void GraphicView::deleteSelection(kit::Object*) {
     ZDModel* m = graphModel();
     ZDSelection* sel = selection();
-    if (!m || !sel || sel->isEmpty() || (viewModel_ && viewModel_->isReadOnly())) return;
-    // What was typed is recorded before the graphics go.
-    endEditing();
+    if (!m || !sel || (viewModel_ && viewModel_->isReadOnly())) return;
+    if (sel->isEmpty()) {
+        kit::Application::shared().beep();
+        return;
+    }
+    // Locked graphics stay; what was typed is recorded before the others go.
     std::vector<Graphic*> doomed;
-    for (auto& g : sel->selectedGraphics()) doomed.push_back(g.get());
-    sel->clearSelection();
-    m->removeGraphics(doomed, m->undoManager());
+    for (auto& g : sel->selectedGraphics())
+        if (!g->isLocked() && g->model() == m) doomed.push_back(g.get());
+    if (doomed.empty()) return;
+    endEditing();
+    fnd::UndoManager* um = undoManager();
+    sel->beginSelectionChange();
+    for (Graphic* g : doomed) sel->deselectGraphic(g);
+    m->removeGraphics(doomed, um);
+    sel->endSelectionChange();
+    if (um) um->setActionName(fnd::localizedString("Delete", "UndoStrings"));
 }
 
 void GraphicView::zoomIn(kit::Object*) {

@@ -514,6 +514,20 @@ public:
     // data to edit it, the last selected first.
     void editLinkBack(kit::Object* sender);
 
+    // ---- validation and context menu of the canvas commands (GraphicViewCommands.cpp)
+    // Three-valued: 0 disabled, 1 enabled, 2 not decided (the view's own
+    // rules apply). The item (a menu or toolbar item, or none) may get its
+    // state, title or face. Installed by the canvas commands at start-up.
+    using SelectorValidator =
+        std::function<unsigned(GraphicView& view, kit::Selector action, kit::UserInterfaceItem* item)>;
+    static void setSelectorValidator(SelectorValidator validator);
+    // The installed rule's answer; 2 when none is installed.
+    unsigned validateSelector(kit::Selector action, kit::UserInterfaceItem* item = nullptr);
+    // The graphic the open context menu was opened on (none on the canvas);
+    // the target forms of the commands act on it.
+    std::shared_ptr<Graphic> contextMenuGraphic() const { return contextMenuGraphic_.lock(); }
+    void setContextMenuGraphic(const std::shared_ptr<Graphic>& graphic) { contextMenuGraphic_ = graphic; }
+
     // ---- live links
     // Whether the graphic's image carries live-link data.
     static bool hasLinkBack(const Graphic& graphic);
@@ -666,6 +680,7 @@ private:
     draw::Rect lastDrawnRect_;
     std::shared_ptr<fnd::Timer> delayedDisplayTimer_;
     std::vector<fnd::ObserverToken> observers_;
+    std::weak_ptr<Graphic> contextMenuGraphic_;
     // Made when the desktop first asks for the elements.
     mutable std::vector<fnd::ObserverToken> accessibilityObservers_;
     mutable std::vector<const Graphic*> accessibilityGraphics_;  // the top-level graphics last reported

@@ -51,7 +51,8 @@ constexpr ToolbarImage toolbarImages[] = {
     {"Ungroup", nullptr},      {"BringToFront", nullptr},     {"SendToBack", nullptr},
     {"Lock", nullptr},         {"Unlock", nullptr},           {"ShowStencils", nullptr},
     {"Presentation", "view-fullscreen"}, {"Inspectors", "document-properties"},
-    {"Search", "edit-find"},
+    {"Search", "edit-find"},      {"SnapToGrid", nullptr},
+    {"SmartGuides", nullptr},
 };
 
 std::string toolbarImageName(const std::string& identifier) {
@@ -92,12 +93,13 @@ fnd::Value DravelWindowController::defaultToolbarConfiguration() {
     static const ToolbarItemEntry entries[] = {
         {"Sidebar", "Sidebar", "toggleOutlineSidebar:"},   {"NewCanvas", "New Canvas", "newCanvas:"},
         {"NewLayer", "New Layer", "newLayer:"},           {"Tool", "Tool", "inspectCurrentTool:"},
-        {"Rulers", "Rulers", "toggleRulers:"},            {"Group", "Group", "group:"},
+        {"Rulers", "Rulers", "toggleRulers:"},            {"Group", "Group", "smartGroup:"},
         {"Ungroup", "Ungroup", "ungroup:"},               {"BringToFront", "Front", "bringToFront:"},
-        {"SendToBack", "Back", "sendToBack:"},            {"Lock", "Lock", "lock:"},
+        {"SendToBack", "Back", "sendToBack:"},            {"Lock", "Lock", "smartLock:"},
         {"Unlock", "Unlock", "unlock:"},                  {"ShowStencils", "Stencils", "showStencils:"},
         {"Presentation", "Present", "showPresentation:"}, {"Inspectors", "Inspectors", "toggleInspectorVisibility:"},
-        {"Search", "Search", "startSearch:"},
+        {"Search", "Search", "startSearch:"},             {"SnapToGrid", "Snap to Grid", "toggleSnapsToGrid:"},
+        {"SmartGuides", "Smart Guides", "toggleSmartAndDistanceGuides:"},
     };
     fnd::Value items{fnd::Dictionary{}};
     fnd::Array allowed;
@@ -112,8 +114,8 @@ fnd::Value DravelWindowController::defaultToolbarConfiguration() {
     config.set("items", items);
     config.set("allowedItemIdentifiers", fnd::Value(allowed));
     config.set("defaultItemIdentifiers",
-               fnd::array({"Sidebar", "NewCanvas", "NewLayer", "Rulers", "Group", "Ungroup", "BringToFront",
-                           "SendToBack", "ShowStencils", "Presentation", "Inspectors", "Search"}));
+               fnd::array({"Sidebar", "NewCanvas", "NewLayer", "Rulers", "Group", "Lock", "BringToFront",
+                           "SendToBack", "SnapToGrid", "SmartGuides", "ShowStencils", "Presentation", "Inspectors", "Search"}));
     config.set("displayMode", "iconAndLabel");
     return config;
 }

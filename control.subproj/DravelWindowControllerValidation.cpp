@@ -57,6 +57,12 @@ const std::vector<kit::Selector>& DravelWindowController::forwardedActions() {
                  "alignHorizontalCenters:", "alignVerticalCenters:", "distributeRow:", "distributeColumn:",
                  "makeSameWidth:", "makeSameHeight:", "makeSameSize:", "makeNaturalSize:", "sizeToFitImage:",
                  "gridSelectedGraphicsAction:", "sizeToGridSelectedGraphicsAction:",
+                 "alignLeftEdgeToCanvas:", "alignRightEdgeToCanvas:", "alignTopEdgeToCanvas:",
+                 "alignBottomEdgeToCanvas:", "alignVerticalCentersToCanvas:", "alignHorizontalCentersToCanvas:",
+                 "distributeRowAlongCanvas:", "distributeColumnAlongCanvas:", "offsetVertically:",
+                 "offsetHorizontally:", "spreadRow:", "spreadColumn:", "alignEdgeToGrid:", "alignCenterToGrid:",
+                 "gridCenters:", "flipSelectionHorizontally:", "flipSelectionVertically:", "deselectAll:",
+                 "newHorizontalGuide:", "newVerticalGuide:", "makeArtboardForSelectedGraphics:",
                  // text alignment
                  "alignLeft:", "alignCenter:", "alignRight:", "alignJustified:", "alignTop:", "alignMiddle:",
                  "alignBottom:", "alignMiddleCenter:", "toggleHyphenation:",

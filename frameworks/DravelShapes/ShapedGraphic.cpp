@@ -74,7 +74,16 @@ bool ShapedGraphic::isSimilarToGraphic(const Graphic& other, bool filterStyles) 
 fnd::Value ShapedGraphic::propertyListRepresentation(PropertyListExportContext* context) const {
     fnd::Value v = SolidGraphic::propertyListRepresentation(context);
     v.set("Shape", shape_->propertyListRepresentation());
+    if (!combinedShapes_.empty()) v.set("CombinedShapes", fnd::Value(combinedShapes_));
     return v;
+}
+
+void ShapedGraphic::setCombinedShapes(fnd::Array shapes, fnd::UndoManager* undoManager) {
+    fnd::Array old = combinedShapes_;
+    combinedShapes_ = std::move(shapes);
+    registerUndo(undoManager, [old, undoManager](Graphic& g) {
+        static_cast<ShapedGraphic&>(g).setCombinedShapes(old, undoManager);
+    });
 }
 
 void ShapedGraphic::loadPropertyListRepresentation(const fnd::Value& plist, PropertyListImportContext* context,
@@ -82,6 +91,7 @@ void ShapedGraphic::loadPropertyListRepresentation(const fnd::Value& plist, Prop
     SolidGraphic::loadPropertyListRepresentation(plist, context, preserveUniqueID);
     auto s = Shape::shapeFromPropertyList(plist["Shape"]);
     shape_ = s ? s : Shape::rectangle();
+    combinedShapes_ = plist["CombinedShapes"].isArray() ? plist["CombinedShapes"].arrayValue() : fnd::Array{};
     pathCache_.reset();
     forgetOutlines();
     invalidateConnectionOutline();

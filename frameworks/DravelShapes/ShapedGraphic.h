@@ -24,6 +24,11 @@ public:
     // setting it (bounds become the path's bounds).
     void setBezierPath(const draw::BezierPath& unrotatedCanvasPath, fnd::UndoManager* undoManager);
 
+    // The shapes a shape boolean made this one from, as their property lists
+    // (stored; empty for a shape that was not combined). Undoable.
+    const fnd::Array& combinedShapes() const { return combinedShapes_; }
+    void setCombinedShapes(fnd::Array shapes, fnd::UndoManager* undoManager);
+
     // ---- handles of the shape ------------------------------------------------------------
     // Bézier shapes: every element (type 1 points, type 2 and 3 control
     // points, numbered e + 11); adjustable shapes: their adjust knobs (type 4).
@@ -56,4 +61,5 @@ protected:
     std::shared_ptr<const Shape> shape_;
     mutable std::optional<draw::BezierPath> pathCache_;
     mutable draw::Rect pathCacheBounds_;
+    fnd::Array combinedShapes_;
 };

@@ -325,6 +325,26 @@ void ZDModel::setUserData(fnd::Value data, fnd::UndoManager* um) {
     setValue(&ZDModel::userData_, std::move(data), um, &ZDModel::postModelChange);
 }
 
+// ---- arrangement settings ------------------------------------------------------------------------
+
+void ZDModel::setSpaceBetweenObjectsInColumn(double points, fnd::UndoManager* um) {
+    if (!std::isfinite(points)) return;
+    setValue(&ZDModel::columnSpacing_, points, um, &ZDModel::postModelChange);
+}
+
+void ZDModel::setSpaceBetweenObjectsInRow(double points, fnd::UndoManager* um) {
+    if (!std::isfinite(points)) return;
+    setValue(&ZDModel::rowSpacing_, points, um, &ZDModel::postModelChange);
+}
+
+void ZDModel::setColumnAlignment(int alignment, fnd::UndoManager* um) {
+    setValue(&ZDModel::columnAlignment_, std::clamp(alignment, 0, 2), um, &ZDModel::postModelChange);
+}
+
+void ZDModel::setRowAlignment(int alignment, fnd::UndoManager* um) {
+    setValue(&ZDModel::rowAlignment_, std::clamp(alignment, 0, 2), um, &ZDModel::postModelChange);
+}
+
 // ---- guides ----------------------------------------------------------------------------------------
 
 const std::vector<std::shared_ptr<ZDManualGuide>>& ZDModel::horizontalGuides() const { return guides_->horizontalGuides(); }

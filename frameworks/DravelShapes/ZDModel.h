@@ -295,6 +295,20 @@ public:
     const fnd::Value& userData() const { return userData_; }
     void setUserData(fnd::Value data, fnd::UndoManager* undoManager);
 
+    // ---- arrangement settings (ZDModelArrangement.cpp) --------------------------------------
+    // The gaps (points) the spacing commands leave between graphics stacked
+    // in a column and placed in a row, and the alignments the make-same-size
+    // commands keep (column: 0 left, 1 centre, 2 right; row: 0 top, 1 middle,
+    // 2 bottom). Undoable.
+    double spaceBetweenObjectsInColumn() const { return columnSpacing_; }
+    double spaceBetweenObjectsInRow() const { return rowSpacing_; }
+    void setSpaceBetweenObjectsInColumn(double points, fnd::UndoManager* undoManager);
+    void setSpaceBetweenObjectsInRow(double points, fnd::UndoManager* undoManager);
+    int columnAlignment() const { return columnAlignment_; }
+    int rowAlignment() const { return rowAlignment_; }
+    void setColumnAlignment(int alignment, fnd::UndoManager* undoManager);
+    void setRowAlignment(int alignment, fnd::UndoManager* undoManager);
+
     // ---- guides and scale ---------------------------------------------------------------------
     // The canvas's manual guides; every change of the list posts ModelDidChangeNotification.
     const std::shared_ptr<ZDGuideList>& guideList() const { return guides_; }
@@ -402,6 +416,10 @@ private:
     GridInfo grid_;
     draw::Point rulerOrigin_{0, 0};
     LayoutInfo layout_;
+    double columnSpacing_ = 18;
+    double rowSpacing_ = 18;
+    int columnAlignment_ = 0;
+    int rowAlignment_ = 0;
     std::string outlineStyleURL_;
     std::string outlineStyleName_;
     fnd::Value userData_;

@@ -403,6 +403,7 @@ fnd::Value ZDPortfolio::propertyListRepresentation() const {
     display.set("ShowGuides", showGuides());
     display.set("GuidesLocked", guidesLocked());
     display.set("SmartGuidesEnabled", smartGuidesEnabled());
+    display.set("DistanceGuidesEnabled", distanceGuidesEnabled());
     display.set("PageBreaksVisible", pageBreaksVisible());
     d.set(DisplaySettingsKey, display);
     if (!userData_.isNull()) d.set(UserDataKey, userData_);
@@ -514,6 +515,7 @@ fnd::Status ZDPortfolio::loadPropertyList(const fnd::Value& p, const std::string
     setFlagRaw(ShowGuides, "ShowGuides");
     setFlagRaw(GuidesLocked, "GuidesLocked");
     setFlagRaw(SmartGuides, "SmartGuidesEnabled");
+    setFlagRaw(DistanceGuides, "DistanceGuidesEnabled");
     setFlagRaw(PageBreaks, "PageBreaksVisible");
     userData_ = p[UserDataKey];
     readOnly_ = p[ReadOnlyKey].boolValue(false);

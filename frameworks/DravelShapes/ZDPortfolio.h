@@ -114,6 +114,9 @@ public:
     void setGuidesLocked(bool on, fnd::UndoManager* undoManager) { setFlag(GuidesLocked, on, undoManager); }
     bool smartGuidesEnabled() const { return flag(SmartGuides); }
     void setSmartGuidesEnabled(bool on, fnd::UndoManager* undoManager) { setFlag(SmartGuides, on, undoManager); }
+    // Guides showing equal gaps while a graphic is dragged.
+    bool distanceGuidesEnabled() const { return flag(DistanceGuides); }
+    void setDistanceGuidesEnabled(bool on, fnd::UndoManager* undoManager) { setFlag(DistanceGuides, on, undoManager); }
     bool pageBreaksVisible() const { return flag(PageBreaks); }
     bool showPageBreaks() const { return flag(PageBreaks); }
     void setPageBreaksVisible(bool on, fnd::UndoManager* undoManager) { setFlag(PageBreaks, on, undoManager); }
@@ -187,7 +190,7 @@ private:
     enum Flag : unsigned {
         MagnetsVisible = 1u << 0, LinksVisible = 1u << 1, NotesVisible = 1u << 2, OriginVisible = 1u << 3,
         MovementHandle = 1u << 4, ShowGuides = 1u << 5, GuidesLocked = 1u << 6, SmartGuides = 1u << 7,
-        PageBreaks = 1u << 8,
+        PageBreaks = 1u << 8, DistanceGuides = 1u << 9,
     };
     bool flag(Flag f) const { return (flags_ & f) != 0; }
     void setFlag(Flag f, bool on, fnd::UndoManager* undoManager);
@@ -199,7 +202,7 @@ private:
     std::vector<std::shared_ptr<ZDModel>> models_;
     std::vector<std::shared_ptr<ZDModel>> masters_;
     ZDModel* activeModel_ = nullptr;
-    unsigned flags_ = ShowGuides | SmartGuides;
+    unsigned flags_ = ShowGuides | SmartGuides | DistanceGuides;
     fnd::Value userData_;
     std::thread::id owningThread_ = std::this_thread::get_id();
     std::map<long, std::shared_ptr<ImageReference>> images_;

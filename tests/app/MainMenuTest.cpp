@@ -26,6 +26,7 @@
 #include "app/ZDDravelDocument.h"
 #include "app/ZDMainMenu.h"
 #include "app/ZDPasteboardServices.h"
+#include "helpers.subproj/CanvasCommands.h"
 #include "control.subproj/DravelWindowController.h"
 #include "foundation/FileTypes.h"
 #include "foundation/UndoManager.h"
@@ -55,6 +56,8 @@ protected:
         controller = ZDMakeApplicationController();
         kit::DocumentController::shared().setUserDefaults(&defaults);
         app->setDelegate(controller.get());
+        // What the program's start-up installs: the canvas view's commands.
+        installCanvasCommands();
         bar = ZDMakeMainMenu(*controller);
         app->setMainMenu(bar);
         kit::testing::setAlertResponder([](const kit::Alert&) { return long(kit::AlertSecondButtonReturn); });
@@ -316,6 +319,26 @@ TEST_F(MainMenuTest, FormatChangeAndFontPasteUndoFromTheMenu) {
     ASSERT_NE(was, "Courier");
     choose("pasteFont:");
     undoAndRedo("Paste Font", family, was, "Courier");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainMenuTest, ArrangeCommandsFromTheMenuUndoWithTheirNames) {
+    ZDModel* canvas = portfolio()->models().front().get();
+    auto a = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 0, 50, 40});
+    auto b = ShapedGraphic::graphicWithShapeName("Rectangle", {20, 100, 50, 40});
+    canvas->addGraphic(a, nullptr);
+    canvas->addGraphic(b, nullptr);
+    wc->viewModel()->currentSelection()->clearAndSelectGraphics({a, b});
+    doc->undoManager()->removeAllActions();
+    auto lefts = [&] { return std::to_string(int(a->trueFrame().minX())) + "," + std::to_string(int(b->trueFrame().minX())); };
+    choose("alignLeftEdges:");
+    undoAndRedo("Align Column", lefts, "100,20", "100,100");
+    choose("group:");
+    auto groups = [&] { return std::to_string(canvas->graphics().size()); };
+    undoAndRedo("Group", groups, "2", "1");
 }
 
 }  // namespace

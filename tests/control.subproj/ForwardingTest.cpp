@@ -11,12 +11,12 @@ namespace {
 
 using ForwardingTest = ControlTest;
 
-TEST_F(ForwardingTest, TheListHoldsTheHundredAndSevenCanvasActionsOnce) {
+TEST_F(ForwardingTest, TheListHoldsTheHundredAndTwentyEightCanvasActionsOnce) {
     const auto& list = DravelWindowController::forwardedActions();
-    EXPECT_EQ(list.size(), 107u);
+    EXPECT_EQ(list.size(), 128u);
     std::set<std::string> names;
     for (auto& s : list) names.insert(s.name());
-    EXPECT_EQ(names.size(), 107u);
+    EXPECT_EQ(names.size(), 128u);
     DravelWindowController wc;
     for (auto& s : list) EXPECT_TRUE(wc.respondsTo(s)) << s.name();
 }

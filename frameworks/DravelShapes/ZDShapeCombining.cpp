@@ -1,0 +1,132 @@
+#include "DravelShapes/ZDShapeCombining.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "draw/PathBoolean.h"
+#include "foundation/UndoManager.h"
+
+std::shared_ptr<ShapedGraphic> combineShapes(const std::vector<std::shared_ptr<Graphic>>& shapes, ZDCombineType type,
+                                             fnd::UndoManager* undoManager) {
+    // The operands: unlocked top-level shapes of the first one's canvas.
+    std::vector<std::shared_ptr<ShapedGraphic>> operands;
+    ZDModel* model = nullptr;
+    for (const auto& g : shapes) {
+        auto shape = std::dynamic_pointer_cast<ShapedGraphic>(g);
+        if (!shape || shape->isLocked() || shape->group() || !shape->layer() || !shape->model()) continue;
+        if (!model) model = shape->model();
+        if (shape->model() != model) continue;
+        operands.push_back(shape);
+    }
+    if (operands.size() < 2) return nullptr;
+    // The back-most operand (the largest index in the canvas's front-first list).
+    const auto& list = model->graphics();
+    std::size_t backIndex = 0;
+    long best = -1;
+    for (std::size_t i = 0; i < operands.size(); ++i)
+        for (std::size_t k = 0; k < list.size(); ++k)
+            if (list[k].get() == operands[i].get()) {
+                if (long(k) > best) best = long(k), backIndex = i;
+                break;
+            }
+    auto back = operands[backIndex];
+
+    draw::BezierPath result = back->solidPath();
+    draw::BezierPath others;
+    bool haveOthers = false;
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+        if (i == backIndex) continue;
+        draw::BezierPath p = operands[i]->solidPath();
+        switch (type) {
+            case ZDCombineType::Union: result = draw::pathUnion(result, p); break;
+            case ZDCombineType::Intersection: result = draw::pathIntersection(result, p); break;
+            case ZDCombineType::Subtraction:
+                others = haveOthers ? draw::pathUnion(others, p) : p;
+                haveOthers = true;
+                break;
+        }
+    }
+    if (type == ZDCombineType::Subtraction && haveOthers) result = draw::pathDifference(result, others);
+    if (result.isEmpty() || !(draw::pathArea(result) > 1e-6)) return nullptr;
+
+    if (undoManager) undoManager->beginUndoGrouping();
+    // The operands as they were, for uncombining (front first).
+    std::vector<std::shared_ptr<ShapedGraphic>> stacked = operands;
+    auto indexOf = [&](const Graphic* g) {
+        for (std::size_t k = 0; k < list.size(); ++k)
+            if (list[k].get() == g) return k;
+        return list.size();
+    };
+    std::stable_sort(stacked.begin(), stacked.end(),
+                     [&](const auto& a, const auto& b) { return indexOf(a.get()) < indexOf(b.get()); });
+    fnd::Array components;
+    for (const auto& g : stacked) components.push_back(g->propertyListRepresentation(nullptr));
+    // Lines on the other operands move to the result.
+    for (const auto& g : operands) {
+        if (g == back) continue;
+        for (Graphic* l : g->connectedLinelikeGraphics()) {
+            auto* line = dynamic_cast<LineGraphic*>(l);
+            if (!line) continue;
+            if (line->headGraphic() == g.get()) line->setHead(back.get(), undoManager);
+            if (line->tailGraphic() == g.get()) line->setTail(back.get(), undoManager);
+        }
+    }
+    // The outline is in drawn canvas space: the result is neither turned nor flipped.
+    if (back->rotation() != 0) back->setRotation(0, undoManager);
+    if (back->flippedHorizontally()) back->setFlippedHorizontally(false, undoManager);
+    if (back->flippedVertically()) back->setFlippedVertically(false, undoManager);
+    back->convertToBezierShapeWithUndoManager(undoManager);
+    back->setBezierPath(result, undoManager);
+    back->setCombinedShapes(std::move(components), undoManager);
+    std::vector<Graphic*> gone;
+    for (std::size_t i = 0; i < operands.size(); ++i)
+        if (i != backIndex) gone.push_back(operands[i].get());
+    model->removeGraphics(gone, undoManager);
+    if (undoManager) undoManager->endUndoGrouping();
+    return back;
+}
+
+std::vector<std::shared_ptr<Graphic>> uncombineShape(ShapedGraphic& shape, fnd::UndoManager* undoManager) {
+    ZDLayer* layer = shape.layer();
+    ZDModel* model = shape.model();
+    if (!layer || !model || shape.group() || shape.combinedShapes().empty()) return {};
+    std::vector<std::shared_ptr<Graphic>> components;
+    for (const fnd::Value& plist : shape.combinedShapes())
+        if (auto g = Graphic::graphicWithPropertyListRepresentation(plist, nullptr, false)) components.push_back(g);
+    if (components.empty()) return {};
+    const long at = std::max(layer->indexOfGraphic(&shape), 0L);
+    if (undoManager) undoManager->beginUndoGrouping();
+    for (std::size_t i = 0; i < components.size(); ++i)
+        layer->insertGraphic(components[i], std::size_t(at) + i, undoManager);
+    // The lines attached to the combined shape let go of it (undo attaches them again).
+    model->removeGraphics({&shape}, undoManager);
+    if (undoManager) undoManager->endUndoGrouping();
+    return components;
+}
+
+std::shared_ptr<ShapedGraphic> convertLineToShape(LineGraphic& line, fnd::UndoManager* undoManager) {
+    ZDLayer* layer = line.layer();
+    ZDModel* model = line.model();
+    auto stroke = line.strokeStyle();
+    if (!layer || !model || line.group() || line.isLocked() || !stroke) return nullptr;
+    draw::BezierPath outline = line.pathOfType(2, stroke->lineWidth(), nullptr, 1.0, 0, false).strokeOutline();
+    // One clean outline of the stroke's area (a stroke may cross itself).
+    outline = draw::pathUnion(outline, draw::BezierPath());
+    if (outline.isEmpty() || !(draw::pathArea(outline) > 1e-6)) return nullptr;
+    auto shape = ShapedGraphic::graphicWithShapeName("Rectangle", outline.bounds());
+    shape->convertToBezierShapeWithUndoManager(nullptr);
+    shape->setBezierPath(outline, nullptr);
+    shape->setFillStyle(FillStyleElement::fillWithColor(stroke->color()), nullptr);
+    shape->setStrokeStyleDraws(false, nullptr);
+    const long at = std::max(layer->indexOfGraphic(&line), 0L);
+    if (undoManager) undoManager->beginUndoGrouping();
+    layer->insertGraphic(shape, std::size_t(at), undoManager);
+    model->removeGraphics({&line}, undoManager);
+    if (undoManager) undoManager->endUndoGrouping();
+    return shape;
+}

@@ -1,0 +1,373 @@
+// The canvas commands' three-valued validation: 0 disabled, 1 enabled, 2 not
+// decided here. A read-only document or presentation mode first disables
+// every command that changes the drawing or the selection.
+#include <algorithm>
+#include <set>
+#include <string_view>
+#include <unordered_set>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/Shape.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/Subgraph.h"
+#include "DravelShapes/TableGroup.h"
+#include "DravelShapes/ZDGraphicOrdering.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphicView.h"
+#include "control.subproj/DravelViewModel.h"
+#include "helpers.subproj/GraphicViewCommandSupport.h"
+#include "helpers.subproj/TextAlignHelper.h"
+#include "foundation/Strings.h"
+#include "kit/Menu.h"
+#include "kit/Toolbar.h"
+
+namespace canvascommands {
+
+namespace {
+
+const std::unordered_set<kit::Selector>& gatedSelectors() {
+    static const std::unordered_set<kit::Selector> set = [] {
+        std::unordered_set<kit::Selector> s;
+        for (const char* name : {
+                 "unlock:", "lock:", "autoLayoutSelection:", "autoLayout:", "selectAll:", "bringToFront:",
+                 "bringForward:", "sendBackward:", "sendToBack:", "selectSimilar:", "removePointsAction:",
+                 "sizeToFitImage:", "group:", "groupAsSubgraph:", "ungroup:", "expandSubgraph:", "collapseSubgraph:",
+                 "makeArtboardForSelectedGraphics:", "makeTable:", "insertTableRow:", "insertTableColumn:",
+                 "selectRow:", "selectColumn:", "selectRelated:", "addChild:", "addSibling:", "addParent:",
+                 "addSpouse:", "addAunt:", "selectDescendents:", "selectAncestors:", "paste:", "pasteInPlace:",
+                 "pasteAsPlainText:", "clearGuides:", "copyTargetToToolbar:", "copyAsPDF:", "copyAsPNG:",
+                 "copyAsTIFF:", "copyAsEPS:", "copyAsSVG:", "copyAsAppleScript:", "copyAsJavaScript:", "duplicate:",
+                 "copy:", "gridSelectedGraphicsAction:", "sizeToGridSelectedGraphicsAction:", "delete:", "cut:",
+                 "alignLeftEdges:", "alignRightEdges:", "alignTopEdges:", "alignBottomEdges:",
+                 "alignHorizontalCenters:", "alignVerticalCenters:", "distributeRow:", "distributeColumn:",
+                 "makeSameWidth:", "makeSameSize:", "makeSameHeight:", "alignTop:", "alignMiddle:", "alignBottom:",
+                 "alignLeft:", "alignCenter:", "alignJustified:", "alignRight:", "alignEdgeToGrid:",
+                 "alignCenterToGrid:", "alignLeftEdgeToCanvas:", "alignRightEdgeToCanvas:", "alignTopEdgeToCanvas:",
+                 "alignBottomEdgeToCanvas:", "distributeRowAlongCanvas:", "distributeColumnAlongCanvas:",
+                 "alignVerticalCentersToCanvas:", "alignHorizontalCentersToCanvas:", "selectGraphicAbove:",
+                 "selectGraphicBelow:", "selectGraphicLeft:", "selectGraphicRight:", "newGraphicAbove:",
+                 "newGraphicBelow:", "newGraphicLeft:", "newGraphicRight:", "newConnectedGraphicAbove:",
+                 "newConnectedGraphicBelow:", "newConnectedGraphicLeft:", "newConnectedGraphicRight:",
+                 "newHorizontalGuide:", "newVerticalGuide:", "offsetVertically:", "offsetHorizontally:",
+                 "spreadRow:", "spreadColumn:", "alignMiddleCenter:", "placeImage:",
+                 // the further commands that change the drawing
+                 "unionShapes:", "intersectShapes:", "subtractShapes:", "uncombineShapes:", "convertLineToShape:", "toggleShapePointsEditable:", "flipSelectionHorizontally:",
+                 "flipSelectionVertically:", "gridCenters:", "alignColumn:", "alignRow:", "smartGroup:",
+                 "smartUngroup:", "smartGroupUngroup:", "smartLock:", "smartUnlock:", "smartLockUnlock:",
+                 "lockTarget:", "unlockTarget:", "ungroupTarget:", "bringTargetToFront:", "bringTargetForward:",
+                 "sendTargetToBack:", "sendTargetBackward:", "toggleSnapsToGrid:", "snapsToGridMenuAction:",
+                 "lockGuides:"})
+            s.emplace(name);
+        return s;
+    }();
+    return set;
+}
+
+bool anyUnlocked(const Graphics& graphics) {
+    return std::any_of(graphics.begin(), graphics.end(), [](const auto& g) { return !g->isLocked(); });
+}
+
+// Two unlocked graphics, or one unlocked and any locked ones (a locked
+// graphic counts once), walked from the last.
+bool twoGraphicsCount(const Graphics& graphics) {
+    int count = 0;
+    bool lockedSeen = false;
+    for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) {
+        if (!(*it)->isLocked()) ++count;
+        else if (!lockedSeen) {
+            ++count;
+            lockedSeen = true;
+        }
+        if (count >= 2) return true;
+    }
+    return false;
+}
+
+bool oneCanvas(const Graphics& graphics) {
+    if (graphics.empty()) return true;
+    ZDModel* m = graphics.front()->model();
+    return std::all_of(graphics.begin(), graphics.end(), [m](const auto& g) { return g->model() == m; });
+}
+
+bool hasLine(const Graphic& g) { return !g.connectedLinelikeGraphics().empty(); }
+
+// Some selected graphic has a connected line, not itself selected, whose
+// head (or tail) is that graphic.
+bool followsLines(ZDSelection& sel, const Graphics& graphics, bool heads) {
+    for (const auto& g : graphics)
+        for (Graphic* l : g->connectedLinelikeGraphics()) {
+            auto* line = dynamic_cast<LineGraphic*>(l);
+            if (!line || sel.graphicIsSelected(line)) continue;
+            if ((heads ? line->headGraphic() : line->tailGraphic()) == g.get()) return true;
+        }
+    return false;
+}
+
+unsigned answer(bool on) { return on ? 1 : 0; }
+
+// The face of a combined item: its tag, title or label, and image.
+void face(kit::MenuItem* menuItem, kit::ToolbarItem* toolbarItem, bool tag, const char* title) {
+    if (menuItem) {
+        menuItem->setTag(tag ? 1 : 0);
+        menuItem->setTitle(fnd::localizedString(title));
+    }
+    if (toolbarItem) {
+        toolbarItem->setTag(tag ? 1 : 0);
+        toolbarItem->setLabel(fnd::localizedString(title));
+        toolbarItem->setImageName(std::string("Toolbar") + title);
+    }
+}
+
+}  // namespace
+
+unsigned validateFrontBack(GraphicView& view, kit::Selector action, const Graphics& given) {
+    if (view.openGroup()) return 0;
+    Graphics list;
+    for (const auto& g : given)
+        if (!g->isLocked() && g->layer() && !g->group()) list.push_back(g);
+    if (list.empty()) return 0;
+    ZDModel* model = view.graphModel();
+    if (model && !model->combinedLayers().empty()) {
+        std::size_t visible = 0;
+        for (const auto& l : model->combinedLayers())
+            if (l->isVisible()) visible += l->graphicCount();
+        if (list.size() == visible) return 0;
+    }
+    const bool front = action == kit::Selector("bringToFront:") || action == kit::Selector("bringForward:") ||
+                       action == kit::Selector("bringTargetToFront:") || action == kit::Selector("bringTargetForward:");
+    for (std::size_t i = 0; i < list.size();) {
+        ZDLayer* layer = list[i]->layer();
+        std::size_t j = i;
+        while (j < list.size() && list[j]->layer() == layer) ++j;
+        const Graphic* first = list[i].get();
+        const Graphic* last = list[j - 1].get();
+        const std::size_t n = j - i;
+        i = j;
+        auto range = layer->graphicRange();
+        const auto& graphics = layer->modelGraphics();
+        if (n == range.length) continue;
+        auto at = [&](std::size_t k) { return k < graphics.size() ? graphics[k].get() : nullptr; };
+        if (front) {
+            if (at(range.location) != first || (n >= 2 && at(range.location + n - 1) != last)) return 1;
+        } else {
+            if (range.length == 0) continue;
+            if (at(range.location + range.length - 1) != last ||
+                (n >= 2 && at(range.location + range.length - n) != first))
+                return 1;
+        }
+    }
+    return 0;
+}
+
+unsigned validateSelector(GraphicView& view, kit::Selector action, kit::UserInterfaceItem* item) {
+    auto* menuItem = dynamic_cast<kit::MenuItem*>(item);
+    auto* toolbarItem = dynamic_cast<kit::ToolbarItem*>(item);
+    auto is = [&](std::string_view name) { return action == kit::Selector(std::string(name)); };
+    auto oneOf = [&](std::initializer_list<const char*> names) {
+        return std::any_of(names.begin(), names.end(), [&](const char* n) { return action == kit::Selector(n); });
+    };
+    const bool readOnly = view.viewModel() && view.viewModel()->isReadOnly();
+    if ((readOnly || view.presentationMode()) && gatedSelectors().count(action)) return 0;
+
+    ZDSelection* sel = view.selection();
+    ZDModel* model = view.graphModel();
+    const Graphics selected = selectedGraphics(view);
+    auto target = view.contextMenuGraphic();
+
+    if (oneOf({"scrollSelectionToVisible:", "zoomToSelection:", "makeArtboardForSelectedGraphics:", "selectSimilar:",
+               "duplicate:", "copy:", "deselectAll:"}))
+        return answer(!selected.empty());
+    if (is("selectAll:")) {
+        if (!model) return 0;
+        for (const auto& l : model->combinedLayers())
+            if (l->isVisible() && !l->isLocked() && l->graphicCount() > 0) return 1;
+        return 0;
+    }
+    if (is("autoLayout:")) return answer(model && !model->graphics().empty());
+    if (is("clearGuides:")) return answer(model && (!model->horizontalGuides().empty() || !model->verticalGuides().empty()));
+    if (oneOf({"newHorizontalGuide:", "newVerticalGuide:"})) return 1;
+    if (oneOf({"selectGraphicAbove:", "selectGraphicBelow:", "selectGraphicLeft:", "selectGraphicRight:",
+               "newGraphicAbove:", "newGraphicBelow:", "newGraphicLeft:", "newGraphicRight:",
+               "newConnectedGraphicAbove:", "newConnectedGraphicBelow:", "newConnectedGraphicLeft:",
+               "newConnectedGraphicRight:"}))
+        return answer(!selected.empty() || view.editingGraphic());
+
+    if (oneOf({"group:", "groupAsSubgraph:"})) {
+        if (!oneCanvas(selected)) return 0;
+        return answer(selected.size() - filterUngroupables(selected).size() >= 2);
+    }
+    auto isGroup = [](const Graphic& g) { return dynamic_cast<const Group*>(&g) != nullptr; };
+    if (is("ungroup:"))
+        return answer(std::any_of(selected.begin(), selected.end(),
+                                  [&](const auto& g) { return isGroup(*g) && !g->isLocked(); }));
+    if (is("ungroupTarget:")) return answer(target && isGroup(*target) && !target->isLocked() && sel && sel->graphicIsSelected(target.get()));
+    if (oneOf({"smartGroup:", "smartUngroup:", "smartGroupUngroup:"})) {
+        // The combined button: tag 1 ungroups. smartGroup: shows ungrouping
+        // only when the selection can be ungrouped but not grouped;
+        // smartUngroup: the other way round.
+        const bool g = oneCanvas(selected) && selected.size() - filterUngroupables(selected).size() >= 2;
+        const bool u = std::any_of(selected.begin(), selected.end(),
+                                   [&](const auto& x) { return isGroup(*x) && !x->isLocked(); });
+        const bool tag = (!g && u) != is("smartUngroup:");
+        face(menuItem, toolbarItem, tag, tag ? "Ungroup" : "Group");
+        return answer(tag ? u : g);
+    }
+    if (is("expandSubgraph:") || is("collapseSubgraph:")) {
+        bool collapsed = is("expandSubgraph:");
+        return answer(std::any_of(selected.begin(), selected.end(), [&](const auto& g) {
+            auto* s = dynamic_cast<const Subgraph*>(g.get());
+            return s && s->isCollapsed() == collapsed;
+        }));
+    }
+    if (is("makeTable:")) {
+        if (view.openGroup() || selected.empty() || !oneCanvas(selected)) return 0;
+        return answer(std::any_of(selected.begin(), selected.end(), [](const auto& g) {
+            return g->isSolidGraphic() && !g->isLocked() && !g->isLineLabel() && !g->group();
+        }));
+    }
+    if (oneOf({"insertTableRow:", "insertTableColumn:", "selectRow:", "selectColumn:"})) {
+        Graphic* g = view.editingGraphic();
+        if (!g && selected.size() == 1) g = selected.front().get();
+        return answer(g && dynamic_cast<TableGroup*>(g->group()));
+    }
+
+    if (is("unlock:")) {
+        if (view.openGroup()) return 0;
+        return answer(std::any_of(selected.begin(), selected.end(), [](const auto& g) {
+            if (!g->isLocked()) return false;
+            Graphic* line = g->isLineLabel() ? g->labelConnectionLine() : nullptr;
+            return !(line && line->isLocked());
+        }));
+    }
+    if (is("lock:") || is("autoLayoutSelection:")) return answer(!view.openGroup() && anyUnlocked(selected));
+    if (oneOf({"smartLock:", "smartUnlock:", "smartLockUnlock:"})) {
+        // The combined button: tag 1 unlocks.
+        if (view.openGroup()) return 0;
+        bool locked = false, unlocked = false;
+        for (auto it = selected.rbegin(); it != selected.rend() && !(locked && unlocked); ++it) {
+            Graphic* line = (*it)->isLineLabel() ? (*it)->labelConnectionLine() : nullptr;
+            if (line && line->isLocked()) continue;
+            ((*it)->isLocked() ? locked : unlocked) = true;
+        }
+        if (!locked && !unlocked) return 0;
+        const bool tag = is("smartUnlock:") ? !locked : locked;
+        face(menuItem, toolbarItem, tag, tag ? "Unlock" : "Lock");
+        return answer(tag ? locked : unlocked);
+    }
+    if (is("lockTarget:")) return answer(target && !target->isLocked());
+    if (is("unlockTarget:")) return answer(target && target->isLocked());
+    if (oneOf({"bringToFront:", "bringForward:", "sendBackward:", "sendToBack:"}))
+        return sel ? validateFrontBack(view, action, onCanvas(view, sel->orderedSelectedGraphics())) : 0;
+    if (oneOf({"bringTargetToFront:", "bringTargetForward:", "sendTargetBackward:", "sendTargetToBack:"}))
+        return target ? validateFrontBack(view, action, onCanvas(view, {target})) : 0;
+
+    if (oneOf({"addChild:", "addSibling:", "addParent:", "addSpouse:"}))
+        return answer(std::any_of(selected.begin(), selected.end(),
+                                  [](const auto& g) { return !g->isLocked() && !g->isConsideredALine(); }));
+    if (oneOf({"selectAncestorGraphicsToTarget:", "selectRelatedGraphicsToTarget:",
+               "selectDescendentGraphicsToTarget:"}))
+        return answer(target && hasLine(*target));
+    if (oneOf({"selectSimilarGraphicsToTarget:", "selectNeighborGraphicsToTarget:"})) return answer(target != nullptr);
+    if (is("selectAncestors:")) return answer(sel && followsLines(*sel, selected, true));
+    if (is("selectDescendents:")) return answer(sel && followsLines(*sel, selected, false));
+    if (is("selectRelated:")) {
+        if (std::any_of(selected.begin(), selected.end(), [](const auto& g) { return hasLine(*g); })) return 1;
+        return answer(model && !model->graphics().empty() && !selected.empty());
+    }
+
+    if (oneOf({"gridSelectedGraphicsAction:", "sizeToGridSelectedGraphicsAction:", "delete:", "cut:",
+               "alignEdgeToGrid:", "alignCenterToGrid:", "alignLeftEdgeToCanvas:", "alignRightEdgeToCanvas:",
+               "alignTopEdgeToCanvas:", "alignBottomEdgeToCanvas:", "distributeRowAlongCanvas:",
+               "distributeColumnAlongCanvas:", "alignVerticalCentersToCanvas:", "alignHorizontalCentersToCanvas:",
+               "gridCenters:", "flipSelectionHorizontally:", "flipSelectionVertically:"}))
+        return answer(anyUnlocked(selected));
+    if (oneOf({"alignLeftEdges:", "alignRightEdges:", "alignTopEdges:", "alignBottomEdges:", "alignHorizontalCenters:",
+               "alignVerticalCenters:", "distributeRow:", "distributeColumn:", "makeSameWidth:", "makeSameSize:",
+               "makeSameHeight:", "spreadRow:", "spreadColumn:", "offsetVertically:", "offsetHorizontally:",
+               "alignColumn:", "alignRow:"}))
+        return answer(twoGraphicsCount(selected));
+
+    if (oneOf({"alignTop:", "alignMiddle:", "alignBottom:"})) return answer(TextAlignHelper::canPlaceGraphics(selected));
+    if (oneOf({"alignLeft:", "alignCenter:", "alignJustified:", "alignRight:"}))
+        return answer(TextAlignHelper::canAlignGraphics(selected));
+    if (is("alignMiddleCenter:"))
+        return answer(TextAlignHelper::canAlignGraphics(selected) && TextAlignHelper::canPlaceGraphics(selected));
+    if (oneOf({"unionShapes:", "intersectShapes:", "subtractShapes:"})) {
+        // Two shapes or more on usable layers, all unlocked shapes outside groups.
+        if (view.openGroup() || selected.empty()) return 0;
+        int shapes = 0;
+        for (const auto& g : selected) {
+            ZDLayer* layer = g->layer();
+            if (!layer || !layer->isVisible() || layer->isLocked()) continue;
+            if (g->isLocked() || !g->isShapedGraphic() || g->group()) return 0;
+            ++shapes;
+        }
+        return answer(shapes >= 2 && oneCanvas(selected));
+    }
+    if (is("convertLineToShape:"))
+        return answer(std::any_of(selected.begin(), selected.end(), [](const auto& g) {
+            return g->isLineGraphic() && !g->isLocked() && g->layer() && g->layer()->isVisible() &&
+                   !g->layer()->isLocked();
+        }));
+    if (oneOf({"lockGuides:", "toggleSmartGuides:", "toggleDistanceGuides:", "toggleSmartAndDistanceGuides:"})) {
+        ZDPortfolio* p = model ? model->portfolio() : nullptr;
+        if (toolbarItem && p && is("toggleSmartAndDistanceGuides:"))
+            toolbarItem->setImageName(p->smartGuidesEnabled() || p->distanceGuidesEnabled() ? "ToolbarSmartGuides"
+                                                                                             : "ToolbarSmartGuidesOff");
+        if (menuItem && p) {
+            bool on = is("lockGuides:")           ? p->guidesLocked()
+                      : is("toggleSmartGuides:")  ? p->smartGuidesEnabled()
+                      : is("toggleDistanceGuides:") ? p->distanceGuidesEnabled()
+                                                    : p->smartGuidesEnabled() || p->distanceGuidesEnabled();
+            menuItem->setState(on ? kit::ControlState::On : kit::ControlState::Off);
+        }
+        return answer(p != nullptr);
+    }
+    // Natural size: the image's; locked graphics keep theirs.
+    if (is("makeNaturalSize:"))
+        return answer(std::any_of(selected.begin(), selected.end(),
+                                  [](const auto& g) { return !g->isLocked() && hasImageSize(*g); }));
+    if (is("sizeToFitImage:"))
+        return answer(std::any_of(selected.begin(), selected.end(), [](const auto& g) { return hasImageSize(*g); }));
+    if (is("removePointsAction:")) {
+        Graphics lines = target && !(sel && sel->graphicIsSelected(target.get())) ? Graphics{target} : selected;
+        return answer(std::any_of(lines.begin(), lines.end(), [](const auto& g) {
+            auto* line = dynamic_cast<const LineGraphic*>(g.get());
+            return line && !line->isLocked() && line->pointCount() > 2;
+        }));
+    }
+    if (is("toggleShapePointsEditable:"))
+        return answer(std::any_of(selected.begin(), selected.end(), [](const auto& g) {
+            if (g->isLocked()) return false;
+            if (auto* group = dynamic_cast<const Group*>(g.get())) return group->drawMerged();
+            auto* shape = dynamic_cast<const ShapedGraphic*>(g.get());
+            return shape && !std::dynamic_pointer_cast<const BezierShape>(shape->shape());
+        }));
+    if (is("uncombineShapes:"))
+        return answer(std::any_of(selected.begin(), selected.end(), [](const auto& g) {
+            auto* shape = dynamic_cast<const ShapedGraphic*>(g.get());
+            return shape && !shape->isLocked() && !shape->group() && !shape->combinedShapes().empty();
+        }));
+    if (oneOf({"toggleSnapsToGrid:", "snapsToGridMenuAction:"})) {
+        if (toolbarItem && model)
+            toolbarItem->setImageName(model->gridInfo().snapsToGrid ? "ToolbarSnapToGrid" : "ToolbarDontSnapToGrid");
+        if (menuItem)
+            menuItem->setState(model && model->gridInfo().snapsToGrid ? kit::ControlState::On : kit::ControlState::Off);
+        return answer(model != nullptr);
+    }
+    return 2;
+}
+
+void installValidation() {
+    GraphicView::setSelectorValidator([](GraphicView& view, kit::Selector action, kit::UserInterfaceItem* item) {
+        return validateSelector(view, action, item);
+    });
+}
+
+}  // namespace canvascommands

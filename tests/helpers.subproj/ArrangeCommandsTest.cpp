@@ -1,0 +1,334 @@
+// Group, ungroup, lock, unlock and the stacking order: the model after each
+// command, one named step, and no step for a command that changed nothing.
+#include "CanvasCommandsTestSupport.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/ZDLayer.h"
+
+using namespace canvastest;
+
+namespace {
+
+using ArrangeCommandsTest = CanvasCommandsTest;
+
+TEST_F(ArrangeCommandsTest, GroupSelectsTheGroupAndUngroupItsMembers) {
+    openCanvas();
+    auto a = box(0, 0), b = box(100, 0), c = box(200, 0);
+    select({a, b});
+    settle();
+    perform("group:");
+    ASSERT_EQ(selection()->count(), 1u);
+    auto group = std::dynamic_pointer_cast<Group>(selection()->selectedGraphics().front());
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->graphics().size(), 2u);
+    EXPECT_EQ(um->undoActionName(), "Group");
+    EXPECT_EQ(canvas->graphics().size(), 2u);
+
+    // Ungrouping a group and a plain shape: the members alone are selected.
+    select({group, c});
+    perform("ungroup:");
+    EXPECT_EQ(um->undoActionName(), "Ungroup");
+    EXPECT_EQ(selection()->count(), 2u);
+    EXPECT_TRUE(selection()->graphicIsSelected(a.get()));
+    EXPECT_TRUE(selection()->graphicIsSelected(b.get()));
+    EXPECT_EQ(canvas->graphics().size(), 3u);
+    um->undo();
+    EXPECT_EQ(canvas->graphics().size(), 2u);
+    um->undo();
+    EXPECT_EQ(canvas->graphics().size(), 3u);
+}
+
+TEST_F(ArrangeCommandsTest, ACommandThatChangesNothingRecordsNoStepAndKeepsTheLastName) {
+    openCanvas();
+    auto a = box(0, 0), b = box(100, 0);
+    select({a, b});
+    settle();
+    perform("lock:");
+    ASSERT_EQ(um->undoActionName(), "Lock");
+    for (const char* action : {"ungroup:", "lock:", "bringForward:", "makeSameSize:", "unionShapes:"}) {
+        SCOPED_TRACE(action);
+        perform(action);
+        EXPECT_EQ(um->undoStackDepth(), 1u);
+        EXPECT_EQ(um->undoActionName(), "Lock");
+    }
+}
+
+TEST_F(ArrangeCommandsTest, AFailedGroupBeepsAndLeavesNoStep) {
+    openCanvas();
+    auto a = box(0, 0);
+    select({a});
+    settle();
+    int beeps = app->beepCount();
+    perform("group:");
+    EXPECT_EQ(app->beepCount(), beeps + 1);
+    EXPECT_EQ(um->undoStackDepth(), 0u);
+    EXPECT_EQ(um->groupingLevel(), 0);
+}
+
+TEST_F(ArrangeCommandsTest, LockAndUnlockTheSelectionAndTheTarget) {
+    openCanvas();
+    auto a = box(0, 0), b = box(100, 0);
+    select({a, b});
+    selection()->setSelectedKnob({1, 0});
+    perform("lock:");
+    EXPECT_TRUE(a->isLocked());
+    EXPECT_TRUE(b->isLocked());
+    EXPECT_TRUE(selection()->selectedKnobs().empty());
+    EXPECT_EQ(validate("lock:"), 0u);
+    EXPECT_EQ(validate("unlock:"), 1u);
+    perform("unlock:");
+    EXPECT_EQ(um->undoActionName(), "Unlock");
+    EXPECT_FALSE(a->isLocked());
+
+    gv->setContextMenuGraphic(b);
+    perform("lockTarget:");
+    EXPECT_TRUE(b->isLocked());
+    EXPECT_FALSE(a->isLocked());
+    um->undo();
+    EXPECT_FALSE(b->isLocked());
+
+    // The toolbar's combined button: tag 1 unlocks, any other tag locks.
+    perform("smartLock:", 0);
+    EXPECT_TRUE(a->isLocked());
+    perform("smartUnlock:", 1);
+    EXPECT_FALSE(a->isLocked());
+}
+
+// Names of the layer's graphics front to back.
+std::string order(const ZDLayer& layer, const std::vector<std::pair<std::shared_ptr<Graphic>, char>>& names) {
+    std::string out;
+    for (const auto& g : layer.graphics())
+        for (const auto& [graphic, name] : names)
+            if (graphic == g) out += name;
+    return out;
+}
+
+TEST_F(ArrangeCommandsTest, OrderCommandsMoveWithinTheLayer) {
+    struct Case {
+        const char* action;
+        std::vector<int> selected;  // indices into a..e
+        const char* expected;       // front to back
+        const char* undo;
+    };
+    // Added a first, so the layer reads e d c b a front to back.
+    const Case cases[] = {
+        {"bringToFront:", {2, 0}, "caedb", "Bring To Front"},
+        {"sendToBack:", {3, 1}, "ecadb", "Send To Back"},
+        {"bringForward:", {1}, "edbca", "Bring Forward"},
+        {"bringForward:", {4}, "edcba", nullptr},  // already front-most
+        {"sendBackward:", {3}, "ecdba", "Send Backward"},
+        {"sendBackward:", {0}, "edcba", nullptr},  // already back-most
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + " " + c.expected);
+        TearDown();
+        SetUp();
+        openCanvas();
+        std::vector<std::shared_ptr<Graphic>> g;
+        for (int i = 0; i < 5; ++i) g.push_back(box(i * 60.0, 0));
+        std::vector<std::pair<std::shared_ptr<Graphic>, char>> names;
+        for (int i = 0; i < 5; ++i) names.emplace_back(g[std::size_t(i)], char('a' + i));
+        ZDLayer* layer = g[0]->layer();
+        ASSERT_EQ(order(*layer, names), "edcba");
+        std::vector<std::shared_ptr<Graphic>> sel;
+        for (int i : c.selected) sel.push_back(g[std::size_t(i)]);
+        select(sel);
+        settle();
+        EXPECT_EQ(validate(c.action), c.undo ? 1u : 0u);
+        perform(c.action);
+        EXPECT_EQ(order(*layer, names), c.expected);
+        EXPECT_EQ(um->undoStackDepth(), c.undo ? 1u : 0u);
+        if (!c.undo) continue;
+        EXPECT_EQ(um->undoActionName(), c.undo);
+        um->undo();
+        EXPECT_EQ(order(*layer, names), "edcba");
+    }
+}
+
+TEST_F(ArrangeCommandsTest, ALockedGraphicIsNeverReordered) {
+    openCanvas();
+    auto a = box(0, 0), b = box(60, 0), c = box(120, 0);
+    a->setIsLocked(true, nullptr);
+    select({a});
+    EXPECT_EQ(validate("bringToFront:"), 0u);
+    perform("bringToFront:");
+    EXPECT_EQ(canvas->graphics().back(), a);
+}
+
+}  // namespace
+
+#include "DravelShapes/Subgraph.h"
+
+namespace {
+
+TEST_F(ArrangeCommandsTest, SubgraphsAreMadeCollapsedAndExpandedAsNamedSteps) {
+    openCanvas();
+    auto a = box(0, 0), b = box(100, 0), c = box(300, 300);
+    select({a, b});
+    settle();
+    EXPECT_EQ(validate("collapseSubgraph:"), 0u);
+    perform("groupAsSubgraph:");
+    ASSERT_EQ(selection()->count(), 1u);
+    auto sub = std::dynamic_pointer_cast<Subgraph>(selection()->selectedGraphics().front());
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->graphics().size(), 3u);  // the two and their background
+    ASSERT_TRUE(sub->backgroundGraphic());
+    EXPECT_EQ(gv->editingGraphic(), sub->backgroundGraphic());  // the label is typed at once
+    gv->endEditing();
+    um->endAutomaticGroupIfOpen();
+    EXPECT_EQ(um->undoActionName(), "Group as Subgraph");
+    EXPECT_EQ(validate("collapseSubgraph:"), 1u);
+    perform("collapseSubgraph:");
+    EXPECT_TRUE(sub->isCollapsed());
+    EXPECT_EQ(um->undoActionName(), "Collapse");
+    const std::size_t steps = um->undoStackDepth();
+    perform("collapseSubgraph:");  // nothing left to collapse
+    EXPECT_EQ(um->undoStackDepth(), steps);
+    perform("expandSubgraph:");
+    EXPECT_FALSE(sub->isCollapsed());
+    EXPECT_EQ(um->undoActionName(), "Expand");
+}
+
+TEST_F(ArrangeCommandsTest, AnArtboardGoesBehindTheBoardsAndCoversTheSelection) {
+    openCanvas();
+    auto a = box(10, 20, 50, 40), b = box(200, 100, 30, 30);
+    select({a});
+    perform("makeArtboardForSelectedGraphics:");
+    auto first = selection()->selectedGraphics().front();
+    ASSERT_TRUE(first->layer()->isArtboardLayer());
+    select({a, b});
+    perform("makeArtboardForSelectedGraphics:");
+    ASSERT_EQ(selection()->count(), 1u);
+    auto board = selection()->selectedGraphics().front();
+    EXPECT_EQ(board->layer(), first->layer());
+    EXPECT_EQ(board->layer()->graphics().back(), board);  // behind the first board
+    draw::Rect extent = ZDModel::integralDrawingBoundsForGraphics({a, b});
+    EXPECT_EQ(board->geometricBounds(), extent);
+    EXPECT_EQ(um->undoActionName(), "New Artboard Under Selection");
+    um->undo();
+    EXPECT_EQ(first->layer()->graphics().size(), 1u);
+}
+
+}  // namespace
+
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/TextArea.h"
+
+namespace {
+
+using DiagramCommandsTest = ArrangeCommandsTest;
+
+TEST_F(DiagramCommandsTest, NewGraphicsGoBesideTheSelectionAtTheCanvasGaps) {
+    struct Case {
+        const char* action;
+        draw::Point origin;  // of the copy of the 50 x 40 box at (100, 100)
+    };
+    const Case cases[] = {{"newGraphicRight:", {168, 100}}, {"newGraphicLeft:", {32, 100}},
+                          {"newGraphicBelow:", {100, 158}}, {"newGraphicAbove:", {100, 42}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        TearDown();
+        SetUp();
+        openCanvas();
+        auto a = box(100, 100);
+        a->setNotesString("a note", nullptr);
+        a->textArea()->setTextContents("label", nullptr);
+        select({a});
+        settle();
+        perform(c.action);
+        ASSERT_EQ(canvas->graphics().size(), 2u);
+        auto copy = selection()->selectedGraphics().front();
+        EXPECT_NE(copy, a);
+        EXPECT_EQ(origin(copy), c.origin);
+        EXPECT_FALSE(copy->notes().has_value());
+        EXPECT_EQ(gv->editingGraphic(), copy.get());  // ready for typing
+        gv->endEditing();
+        um->endAutomaticGroupIfOpen();
+        EXPECT_EQ(um->undoActionName(), "New Graphic");
+    }
+}
+
+TEST_F(DiagramCommandsTest, SeveralCopiesAreSelectedAndConnectedOnesGetALine) {
+    openCanvas();
+    auto a = box(0, 0), b = box(0, 200), c = box(0, 400);
+    select({a, b, c});
+    perform("newConnectedGraphicRight:");
+    EXPECT_EQ(selection()->count(), 3u);
+    EXPECT_EQ(gv->editingGraphic(), nullptr);
+    int lines = 0;
+    for (const auto& g : canvas->graphics())
+        if (auto* line = dynamic_cast<LineGraphic*>(g.get())) {
+            ++lines;
+            EXPECT_TRUE(line->tailGraphic() == a.get() || line->tailGraphic() == b.get() || line->tailGraphic() == c.get());
+            EXPECT_TRUE(line->headGraphic() && selection()->graphicIsSelected(line->headGraphic()));
+        }
+    EXPECT_EQ(lines, 3);
+    // A line alone is copied too; nothing copyable beeps.
+    int beeps = app->beepCount();
+    select({});
+    perform("newGraphicLeft:");
+    EXPECT_EQ(app->beepCount(), beeps + 1);
+}
+
+TEST_F(DiagramCommandsTest, ChildrenSiblingsAndParentsFollowTheHierarchy) {
+    openCanvas();
+    LayoutInfo info = canvas->layoutInfo();
+    info.layoutType = 1;
+    info.hierarchicalOrientation = 1;  // top to bottom
+    canvas->setLayoutInfo(info, nullptr);
+    auto root = box(100, 0);
+    select({root});
+    perform("addChild:");
+    auto child = selection()->selectedGraphics().front();
+    EXPECT_DOUBLE_EQ(child->frame().minY(), 58);  // below, the column gap apart
+    EXPECT_EQ(um->undoActionName(), "Add Child");
+    perform("addSibling:");
+    auto sibling = selection()->selectedGraphics().front();
+    EXPECT_DOUBLE_EQ(sibling->frame().minX(), child->frame().maxX() + canvas->spaceBetweenObjectsInRow());
+    // The sibling has the child's parent link.
+    bool linked = false;
+    for (Graphic* l : sibling->connectedLinelikeGraphics())
+        if (auto* line = dynamic_cast<LineGraphic*>(l)) linked = linked || line->tailGraphic() == root.get();
+    EXPECT_TRUE(linked);
+    // A parent of the root (which has none) goes to the other side: above.
+    select({root});
+    perform("addParent:");
+    auto parent = selection()->selectedGraphics().front();
+    EXPECT_LT(parent->frame().maxY(), root->frame().minY());
+}
+
+}  // namespace
+
+namespace {
+
+using DeleteCommandsTest = ArrangeCommandsTest;
+
+TEST_F(DeleteCommandsTest, DeleteLeavesLockedGraphicsAndSelectAllSkipsLockedLayers) {
+    openCanvas();
+    auto a = box(0, 0), b = box(100, 0), locked = box(200, 0);
+    locked->setIsLocked(true, nullptr);
+    select({a, locked});
+    settle();
+    perform("delete:");
+    EXPECT_EQ(a->model(), nullptr);
+    EXPECT_EQ(locked->model(), canvas);
+    EXPECT_EQ(um->undoActionName(), "Delete");
+    select({locked});
+    perform("delete:");  // only locked ones: nothing, no step
+    EXPECT_EQ(um->undoStackDepth(), 1u);
+    int beeps = app->beepCount();
+    select({});
+    perform("delete:");
+    EXPECT_EQ(app->beepCount(), beeps + 1);
+    um->undo();
+    EXPECT_EQ(a->model(), canvas);
+
+    ZDLayer* hidden = canvas->addLayerAtCombinedIndex(0, nullptr).get();
+    auto onLocked = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 300, 10, 10});
+    hidden->addGraphic(onLocked, nullptr);
+    hidden->setIsLocked(true, nullptr);
+    perform("selectAll:");
+    EXPECT_EQ(selection()->count(), 3u);
+    EXPECT_FALSE(selection()->graphicIsSelected(onLocked.get()));
+}
+
+}  // namespace

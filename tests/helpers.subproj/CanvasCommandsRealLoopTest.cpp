@@ -1,0 +1,62 @@
+// A menu item chosen in an offscreen document window on the real event loop
+// and clock: the command reaches the canvas view through the key window's
+// responder chain and becomes one undo step when the event ends. An alarm
+// bounds a run that stalls.
+#include <unistd.h>
+
+#include "CanvasCommandsTestSupport.h"
+#include "kit/Window.h"
+
+using namespace canvastest;
+
+namespace {
+
+class CanvasCommandsRealLoopTest : public CanvasCommandsTest {
+protected:
+    void SetUp() override {
+        CanvasCommandsTest::SetUp();
+        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+        ::alarm(20);
+    }
+    void TearDown() override {
+        ::alarm(0);
+        CanvasCommandsTest::TearDown();
+    }
+};
+
+TEST_F(CanvasCommandsRealLoopTest, AlignLeftEdgesFromAMenuIsOneNamedStep) {
+    openCanvas();
+    auto a = box(100, 0), b = box(20, 100), c = box(300, 200);
+    select({a, b, c});
+    wc->showWindow(nullptr);
+    wc->window()->makeKeyAndOrderFront(nullptr);
+    wc->window()->makeFirstResponder(gv);
+    settle();
+
+    kit::Menu menu("Arrange");
+    menu.addItem("Align Left Edges", "alignLeftEdges:");
+    menu.addItem("Lock", "lock:");
+    auto& loop = fnd::RunLoop::main();
+    bool enabled = false;
+    loop.scheduleTimer(0.05, false, [&](fnd::Timer&) {
+        menu.update();
+        enabled = menu.itemAt(0)->isEnabled();
+        menu.performActionForItemAt(0);
+    });
+    loop.scheduleTimer(0.1, false, [&](fnd::Timer&) { menu.performActionForItemAt(1); });
+    loop.scheduleTimer(0.3, false, [&](fnd::Timer&) { app->terminate(nullptr); });
+    app->run({});
+    ASSERT_TRUE(app->hasTerminated());
+    EXPECT_TRUE(enabled);
+    for (const auto& g : {a, b, c}) EXPECT_DOUBLE_EQ(g->trueFrame().minX(), 100);
+    // Two events, two steps: the last one locks.
+    EXPECT_EQ(um->undoStackDepth(), 2u);
+    EXPECT_EQ(um->undoActionName(), "Lock");
+    EXPECT_TRUE(a->isLocked());
+    um->undo();
+    um->undo();
+    EXPECT_DOUBLE_EQ(b->trueFrame().minX(), 20);
+    EXPECT_DOUBLE_EQ(c->trueFrame().minX(), 300);
+}
+
+}  // namespace
