@@ -188,6 +188,7 @@ void GraphicView::observeViewModel() {
 }
 
 void GraphicView::invalidateGraphicsNotification(const fnd::Notification& n) {
+    if (editor_) editor_->updateFrame();  // the edited graphic may have moved
     if (shouldDisplayLater()) return;
     // While display is deferred the one deferred redisplay covers it.
     if (defersDisplay_) {
@@ -502,6 +503,7 @@ GraphTextView* GraphicView::startEditingText(TextArea* text) {
     auto editor = std::make_unique<GraphTextView>(this, text, graphic->bounds());
     editor_ = addSubview(std::move(editor));
     text->beginEditing();
+    editor_->updateFrame();  // over the text, as the session lays it out
     if (kit::Window* w = window()) w->makeFirstResponder(editor_);
     return editor_;
 }

@@ -141,10 +141,11 @@ Color Color::labelColor() { return namedSystem("labelColor", 0, 0, 0, 0.85); }
 Color Color::secondaryLabelColor() { return namedSystem("secondaryLabelColor", 0, 0, 0, 0.5); }
 Color Color::tertiaryLabelColor() { return namedSystem("tertiaryLabelColor", 0, 0, 0, 0.26); }
 Color Color::separatorColor() { return namedSystem("separatorColor", 0, 0, 0, 0.1); }
+Color Color::knobColor() { return namedSystem("knobColor", 0, 0, 0, 0.5); }
 
 std::optional<Color> Color::named(std::string_view name) {
     using Factory = Color (*)();
-    static const std::array<std::pair<std::string_view, Factory>, 34> table{{
+    static const std::array<std::pair<std::string_view, Factory>, 35> table{{
         {"blackColor", &blackColor},
         {"whiteColor", &whiteColor},
         {"clearColor", &clearColor},
@@ -173,6 +174,7 @@ std::optional<Color> Color::named(std::string_view name) {
         {"textBackgroundColor", &textBackgroundColor},
         {"windowBackgroundColor", &windowBackgroundColor},
         {"gridColor", &gridColor},
+        {"knobColor", &knobColor},
         {"highlightColor", &highlightColor},
         {"shadowColor", &shadowColor},
         {"labelColor", &labelColor},

@@ -80,6 +80,7 @@ public:
     static Color secondaryLabelColor();
     static Color tertiaryLabelColor();
     static Color separatorColor();
+    static Color knobColor();  // scroller knobs and the frame of text edited in place
 
     Space space() const { return space_; }
     bool isPattern() const { return space_ == Space::Pattern; }
