@@ -407,23 +407,44 @@ void GraphicView::deleteSelection(kit::Object*) {
     m->removeGraphics(doomed, m->undoManager());
 }
 
-void GraphicView::zoomIn(kit::Object*) {
-    for (double step : zoomSteps_)
-        if (step > zoom_ + 1e-9) {
-            setZoom(step);
-            return;
-        }
-    setZoom(zoom_ * 2);
+namespace {
+
+// Stepped zoom: the next value of the zoom list above (up) or below the
+// canvas's zoom; a canvas with none is left alone. Without a list the zoom
+// doubles or halves. The zoom notice goes out once either way: from the
+// view model when the level changed, else here.
+void stepZoom(GraphicView& view, bool up) {
+    DravelViewModel* vm = view.viewModel();
+    const double stored = vm ? vm->zoomLevel() : 0;
+    const double current = stored > 0 ? stored : view.zoom();
+    const std::vector<double>& steps = view.zoomSteps();
+    std::optional<double> target;
+    if (steps.empty()) target = up ? current * 2 : current / 2;
+    if (up) {
+        for (double step : steps)
+            if (step > current) {
+                target = step;
+                break;
+            }
+    } else {
+        for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+            if (*it < current) {
+                target = *it;
+                break;
+            }
+    }
+    if (target) {
+        if (vm) vm->setFitInWindow(false);
+        view.setZoom(*target);
+    }
+    if (vm && vm->zoomLevel() == stored) fnd::NotificationCenter::defaultCenter().post(ZoomLevelDidChangeNotification, vm);
 }
 
-void GraphicView::zoomOut(kit::Object*) {
-    for (auto it = zoomSteps_.rbegin(); it != zoomSteps_.rend(); ++it)
-        if (*it < zoom_ - 1e-9) {
-            setZoom(*it);
-            return;
-        }
-    setZoom(zoom_ / 2);
-}
+}  // namespace
+
+void GraphicView::zoomIn(kit::Object*) { stepZoom(*this, true); }
+
+void GraphicView::zoomOut(kit::Object*) { stepZoom(*this, false); }
 
 void GraphicView::zoomTo100Percent(kit::Object*) {
     if (viewModel_) viewModel_->setFitInWindow(false);

@@ -35,6 +35,7 @@
 #include "DravelShapes/ZDKnob.h"
 #include "canvas/DravelView.h"
 #include "canvas/GraphTextView.h"
+#include "canvas/ZDCanvasConstants.h"
 #include "control.subproj/ZDWindowChrome.h"
 
 class AccessibleGraphic;
@@ -68,8 +69,6 @@ enum class RulerOrientation;
 }
 class ZDScale;
 
-extern const float ZDMinZoom;   // 0.05
-extern const double ZDMaxZoom;  // 64.0
 
 namespace kit {
 class UserInterfaceItem;
