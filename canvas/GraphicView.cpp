@@ -189,6 +189,9 @@ void GraphicView::observeViewModel() {
 
 void GraphicView::invalidateGraphicsNotification(const fnd::Notification& n) {
     if (editor_) editor_->updateFrame();  // the edited graphic may have moved
+    // While graphics slide over the canvas it stays as drawn; it is drawn
+    // again when the last slide ends.
+    if (!animatingGraphics_.empty()) return;
     if (shouldDisplayLater()) return;
     // While display is deferred the one deferred redisplay covers it.
     if (defersDisplay_) {
@@ -459,58 +462,6 @@ void GraphicView::toggleFitInWindow(kit::Object*) {
     if (!viewModel_) return;
     viewModel_->setFitInWindow(!viewModel_->fitInWindow());
     if (viewModel_->fitInWindow()) setZoom(zoomLevelToFit());
-}
-
-// ---- ZoomScrollView
-
-ZoomScrollView::ZoomScrollView(const draw::Rect& frame) : kit::ScrollView(frame) {
-    setHasHorizontalScroller(true);
-    setHasVerticalScroller(true);
-    setAutoresizingMask(WidthSizable | HeightSizable);
-}
-
-GraphicView* ZoomScrollView::graphicView() const { return dynamic_cast<GraphicView*>(documentView()); }
-
-double ZoomScrollView::currentZoom() const { return graphicView() ? graphicView()->zoom() : 1.0; }
-
-void ZoomScrollView::setZoom(double zoom) {
-    GraphicView* gv = graphicView();
-    if (!gv || !(zoom > 0)) return;
-    gv->setZoom(zoom);
-    if (gv->viewModel() && gv->viewModel()->fitInWindow() && zoom != gv->zoomLevelToFit()) gv->updateForResize();
-}
-
-void ZoomScrollView::zoomToFitInWindow() {
-    if (GraphicView* gv = graphicView()) gv->setZoom(gv->zoomLevelToFit());
-}
-
-void ZoomScrollView::scrollWheel(const kit::Event& e) {
-    if (disableScrolling_) return;
-    // Ctrl and the wheel zoom, one step of the zoom list per notch (a
-    // touchpad's small deltas add up to a notch first).
-    if (e.has(kit::EventModifierFlags::Command)) {
-        GraphicView* gv = graphicView();
-        if (!gv) return;
-        wheelZoom_ += e.hasPreciseScrollingDeltas ? e.scrollingDeltaY / 40 : e.deltaY;
-        while (wheelZoom_ >= 1) {
-            wheelZoom_ -= 1;
-            if (gv->viewModel()) gv->viewModel()->setFitInWindow(false);
-            gv->zoomIn(nullptr);
-        }
-        while (wheelZoom_ <= -1) {
-            wheelZoom_ += 1;
-            if (gv->viewModel()) gv->viewModel()->setFitInWindow(false);
-            gv->zoomOut(nullptr);
-        }
-        return;
-    }
-    wheelZoom_ = 0;
-    kit::ScrollView::scrollWheel(e);
-}
-
-void ZoomScrollView::setFrame(const draw::Rect& frame) {
-    kit::ScrollView::setFrame(frame);
-    if (GraphicView* gv = graphicView()) gv->checkCanvasSize();
 }
 
 // ---- text editing

@@ -41,6 +41,7 @@
 class AccessibleGraphic;
 class GraphicViewFeedbackView;
 class DravelViewModel;
+class OverlayView;
 class Group;
 class ImageReference;
 namespace draw {
@@ -483,6 +484,20 @@ public:
     // for a graphic without text or one edited elsewhere.
     static void endEditingInView(Graphic& graphic, GraphicView& view);
 
+    // ---- graphic animations (GraphicViewAnimations.cpp)
+    // Starts a batch: the overlay's animations cleared, nothing animating.
+    void prepareForGraphicAnimations();
+    // Slides the graphic over the canvas from its old frame to its new one
+    // (canvas coordinates) when the graphic animation type is 1, the frame
+    // changed by a point or more and the graphic is on this canvas. Until
+    // the last animation ends the canvas leaves the moved graphics (and the
+    // lines joined to them) as drawn, then redraws.
+    void animateGraphic(const std::shared_ptr<Graphic>& graphic, const draw::Rect& startFrame, const draw::Rect& endFrame);
+    void finishedAnimatingGraphic(Graphic& graphic);
+    bool isAnimatingGraphics() const { return !animatingGraphics_.empty(); }
+    // The canvas's overlay (its zooming scroll view's), or none.
+    OverlayView* overlayView() const;
+
     // ---- open groups
     // The innermost group the user opened to work on its members, or none.
     Group* openGroup() const;
@@ -638,6 +653,7 @@ private:
     std::vector<std::pair<std::weak_ptr<Graphic>, double>> gestureStartRotations_;
 
     GraphTextView* editor_ = nullptr;  // a subview while text is edited
+    std::vector<const Graphic*> animatingGraphics_;  // identities only, never dereferenced
     DravelViewModel* viewModel_ = nullptr;
     ZDModel* model_ = nullptr;
     double zoom_ = 1.0;
@@ -673,6 +689,15 @@ private:
 class ZoomScrollView : public kit::ScrollView {
 public:
     explicit ZoomScrollView(const draw::Rect& frame);
+    ~ZoomScrollView() override;
+
+    // The overlay above the clip view (ZoomScrollView.cpp): made by the
+    // first tile, kept over the clip view; scrolling clears its animations,
+    // and so does a change of the graphic animation type.
+    OverlayView* overlayView() const { return overlay_; }
+    void tile() override;
+    // A graphic's move animation stopped: the canvas view draws it again.
+    void finishedAnimatingGraphic(Graphic& graphic);
 
     GraphicView* graphicView() const;
     double currentZoom() const;
@@ -689,4 +714,6 @@ public:
 private:
     bool disableScrolling_ = false;
     double wheelZoom_ = 0;  // wheel notches not yet turned into zoom steps
+    OverlayView* overlay_ = nullptr;  // a subview
+    std::vector<fnd::ObserverToken> overlayObservers_;
 };
