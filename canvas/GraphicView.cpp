@@ -32,9 +32,13 @@
 const float ZDMinZoom = 0.05f;
 const double ZDMaxZoom = 64.0;
 
-GraphicView::GraphicView(const draw::Rect& frame) : DravelView(frame) { setBounds({{0, 0}, frame.size}); }
+GraphicView::GraphicView(const draw::Rect& frame) : DravelView(frame) {
+    setBounds({{0, 0}, frame.size});
+    registerForAnimations(true);
+}
 
 GraphicView::~GraphicView() {
+    registerForAnimations(false);
     if (delayedDisplayTimer_) delayedDisplayTimer_->invalidate();
     if (nudgeTimer_) nudgeTimer_->invalidate();
 }

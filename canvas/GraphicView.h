@@ -495,6 +495,11 @@ public:
     void animateGraphic(const std::shared_ptr<Graphic>& graphic, const draw::Rect& startFrame, const draw::Rect& endFrame);
     void finishedAnimatingGraphic(Graphic& graphic);
     bool isAnimatingGraphics() const { return !animatingGraphics_.empty(); }
+    // The graphics a model change moved, each with its frame before the
+    // move (the graphics have their new frames): every canvas view showing
+    // the canvas slides them. The layout manager's move-animation hook.
+    using MovedFrames = std::vector<std::pair<std::shared_ptr<Graphic>, draw::Rect>>;
+    static void animateMovedGraphics(ZDModel& model, const MovedFrames& oldFrames);
     // The canvas's overlay (its zooming scroll view's), or none.
     OverlayView* overlayView() const;
 
@@ -616,6 +621,7 @@ private:
     std::vector<std::shared_ptr<Graphic>> draggingGraphics_;
     std::shared_ptr<const draw::Image> dragImageForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
     void observeForAccessibility() const;
+    void registerForAnimations(bool on);
     void drawLinkBadge(const Graphic& graphic, draw::Context& context) const;
     void drawNoteBadge(const Graphic& graphic, draw::Context& context) const;
     void drawCrossHair(draw::Point p, const draw::Rect& r, draw::Context& context, const draw::Color& color) const;

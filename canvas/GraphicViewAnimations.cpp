@@ -5,9 +5,37 @@
 #include <algorithm>
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDGraphicAnimation.h"
 #include "canvas/GraphicView.h"
 #include "canvas/OverlayView.h"
+
+namespace {
+
+// The canvas views alive, for the model's moves.
+std::vector<GraphicView*>& liveViews() {
+    static std::vector<GraphicView*> views;
+    return views;
+}
+
+}  // namespace
+
+void GraphicView::registerForAnimations(bool on) {
+    auto& views = liveViews();
+    views.erase(std::remove(views.begin(), views.end(), this), views.end());
+    if (on) views.push_back(this);
+}
+
+void GraphicView::animateMovedGraphics(ZDModel& model, const MovedFrames& oldFrames) {
+    if (oldFrames.empty() || ZDGraphicAnimationType() != 1) return;
+    const std::vector<GraphicView*> views = liveViews();  // a copy: drawing may make or drop views
+    for (GraphicView* view : views) {
+        if (view->graphModel() != &model || !view->window()) continue;
+        view->prepareForGraphicAnimations();
+        for (const auto& [graphic, old] : oldFrames)
+            if (graphic) view->animateGraphic(graphic, old, graphic->bounds());
+    }
+}
 
 OverlayView* GraphicView::overlayView() const {
     auto* scroll = dynamic_cast<ZoomScrollView*>(enclosingScrollView());

@@ -6,8 +6,9 @@
 // ZDGraphicAnimationTypeKey holds it; 1 when absent.
 
 inline constexpr const char* ZDGraphicAnimationTypeKey = "LMGraphvizAnimationType";
-// Posted (no object) when the animation type is set.
-inline constexpr const char* ZDGraphicAnimationTypeDidChangeNotification = "ZDGraphicAnimationTypeDidChangeNotification";
+// Posted (no object) when the animation type is set; the automatic layout
+// posts the same name when its menu item switches the type.
+inline constexpr const char* ZDGraphicAnimationTypeDidChangeNotification = "LayoutAnimationTypeDidChangeNotification";
 
 int ZDGraphicAnimationType();
 void ZDSetGraphicAnimationType(int type);

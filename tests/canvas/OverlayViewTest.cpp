@@ -161,3 +161,18 @@ TEST_F(OverlayViewTest, ClearingNoGuidesRedrawsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OverlayViewTest, TheModelsMovesSlideInEveryViewOfTheCanvas) {
+    const draw::Rect from = box->bounds();
+    box->setBounds({{from.x() + 80, from.y()}, from.size}, nullptr);
+    auto other = controltest::addBox(doc->canvas(0), 300, 60, "Still");
+    GraphicView::animateMovedGraphics(*doc->canvas(0), {{box, from}, {other, other->bounds()}});
+    EXPECT_EQ(overlay->animationLayerCount(), 1u) << "only the graphic that moved slides";
+    EXPECT_TRUE(gv->isAnimatingGraphics());
+    run(OverlayView::MoveDuration * 2);
+    EXPECT_FALSE(gv->isAnimatingGraphics());
+}
+
+}  // namespace
