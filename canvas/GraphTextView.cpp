@@ -11,6 +11,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "ZorvAppKit/ZAFindPattern.h"
 #include "canvas/GraphicView.h"
+#include "canvas/ZDCanvasConstants.h"
 #include "control.subproj/DravelWindowController.h"
 #include "draw/Context.h"
 #include "draw/TextLayout.h"
@@ -82,6 +83,9 @@ const kit::ActionTable& GraphTextView::actionTable() const {
          {"loosenKerning:", &GraphTextView::loosenKerning},
          {"turnOffKerning:", &GraphTextView::turnOffKerning},
          {"useStandardKerning:", &GraphTextView::useStandardKerning},
+         {"subscript:", &GraphTextView::subscript},
+         {"superscript:", &GraphTextView::superscript},
+         {"unscript:", &GraphTextView::unscript},
          {"undo:", &GraphTextView::undo},
          {"redo:", &GraphTextView::redo}});
     return table;
@@ -405,6 +409,51 @@ void GraphTextView::useStandardKerning(kit::Object*) {
     changeAttributesInRanges(
         kerningAdjustmentRanges(), [](draw::TextAttributes& a, std::size_t) { a.kerning.reset(); },
         fnd::localizedString("Use Standard Kerning", "UndoStrings").c_str());
+}
+
+// ---- sub- and superscripts
+
+namespace {
+
+void scriptBy(GraphTextView& view, int step, const char* actionName) {
+    const draw::Range sel = view.kit::TextView::selectedRange();
+    if (sel.empty()) return kit::Application::shared().beep();
+    view.changeAttributesInRanges(
+        {sel},
+        [step](draw::TextAttributes& a, std::size_t) {
+            const int level = a.superscript.value_or(0);
+            if (level == 0) {
+                const draw::Font f = a.fontOrDefault();
+                a.font = f.withSize(zdcanvas::roundTiesToEven(f.pointSize() * GraphTextView::ScriptSizeFactor));
+            }
+            if (level + step == 0) a.superscript.reset();
+            else a.superscript = level + step;
+        },
+        fnd::localizedString(actionName, "UndoStrings").c_str());
+}
+
+}  // namespace
+
+void GraphTextView::subscript(kit::Object*) { scriptBy(*this, -1, "Subscript"); }
+void GraphTextView::superscript(kit::Object*) { scriptBy(*this, 1, "Superscript"); }
+
+void GraphTextView::unscript(kit::Object*) {
+    const draw::Range sel = kit::TextView::selectedRange();
+    if (sel.empty()) return kit::Application::shared().beep();
+    // The size of the text's first run on the baseline, if there is one.
+    double reference = 0;
+    for (const auto& run : attributedString().runs())
+        if (run.attributes.superscript.value_or(0) == 0) {
+            reference = run.attributes.fontOrDefault().pointSize();
+            break;
+        }
+    changeAttributesInRanges(
+        {sel},
+        [reference](draw::TextAttributes& a, std::size_t) {
+            if (a.superscript.value_or(0) != 0 && reference > 0) a.font = a.fontOrDefault().withSize(reference);
+            a.superscript.reset();
+        },
+        fnd::localizedString("Unscript", "UndoStrings").c_str());
 }
 
 // ---- geometry

@@ -124,6 +124,16 @@ public:
     void turnOffKerning(kit::Object* sender);
     void useStandardKerning(kit::Object* sender);
 
+    // ---- sub- and superscripts (Format ▸ Font ▸ Baseline)
+    // Lowering or raising plain text also makes it two thirds of its size
+    // (rounded to whole points, halves to even); text already raised or
+    // lowered keeps its size. Back on the baseline, text takes the size of
+    // the text's first plain run. One undo step each.
+    void subscript(kit::Object* sender);
+    void superscript(kit::Object* sender);
+    void unscript(kit::Object* sender);
+    static constexpr double ScriptSizeFactor = 0.666;
+
     void undo(kit::Object* sender);
     void redo(kit::Object* sender);
 

@@ -87,8 +87,9 @@ void OverlayView::clearGuides() {
     setNeedsDisplayInRect(convertRectFromView(gv->visibleRect(), gv));
 }
 
-void OverlayView::drawRect(const draw::Rect& dirty, draw::Context& context) {
-    context.fillRect(dirty, draw::Color::clearColor(), draw::CompositingOperation::Copy);
+void OverlayView::drawRect(const draw::Rect&, draw::Context& context) {
+    // The window clears the overlay plane before it draws there, so an
+    // overlay without guides costs nothing (a scroll repaints it whole).
     GraphicView* gv = graphicView();
     if (!gv || guides_.empty()) return;
     const Mapping m = canvasToOverlayMapping();

@@ -328,3 +328,49 @@ TEST_F(GraphTextViewEditing, AMissingFontIsEditedInTheFallbackAndKeepsItsName) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sub- and superscripts: plain text shrinks to two thirds (12 x 0.666 =
+// 7.992 becomes 8) as it leaves the baseline; raised text does not shrink
+// again; back on the baseline it takes the first plain run's size.
+TEST_F(GraphTextViewEditing, ScriptsShrinkOnceAndComeBackToThePlainSize) {
+    draw::AttributedString s("H2O", draw::AttributedString::defaultAttributes());
+    draw::TextAttributes a = s.attributesAtIndex(0);
+    a.font = a.fontOrDefault().withSize(12);
+    s.setAttributes(a, {0, 3});
+    box->textArea()->setContents(s, nullptr);
+    GraphTextView* editor = gv->startEditingText(box->textArea());
+    ASSERT_NE(editor, nullptr);
+    auto at = [&](std::size_t i) { return box->textArea()->contents().attributesAtIndex(i); };
+    auto perform = [&](const char* action) {
+        const bool done = editor->tryToPerform(kit::Selector(action), nullptr);
+        app->runFor(0.01);
+        return done;
+    };
+    editor->setSelectedRange({1, 1});
+    ASSERT_TRUE(perform("subscript:"));
+    EXPECT_EQ(at(1).fontOrDefault().pointSize(), 8);
+    EXPECT_EQ(at(1).superscript, -1);
+    EXPECT_EQ(at(0).fontOrDefault().pointSize(), 12) << "only the selection";
+    ASSERT_TRUE(perform("unscript:"));
+    EXPECT_EQ(at(1).fontOrDefault().pointSize(), 12);
+    EXPECT_FALSE(at(1).superscript.has_value());
+    ASSERT_TRUE(perform("superscript:"));
+    ASSERT_TRUE(perform("superscript:"));
+    EXPECT_EQ(at(1).fontOrDefault().pointSize(), 8) << "raised text is not shrunk again";
+    EXPECT_EQ(at(1).superscript, 2);
+    EXPECT_EQ(editor->selectedString(), "2") << "the selection stays";
+    ASSERT_TRUE(perform("undo:"));
+    EXPECT_EQ(at(1).superscript, 1) << "each change is one step";
+    ASSERT_TRUE(perform("unscript:"));
+    EXPECT_EQ(at(1).fontOrDefault().pointSize(), 12);
+    // With nothing on the baseline sizes stay as they are.
+    editor->kit::TextView::setSelectedRange({0, 3});
+    ASSERT_TRUE(perform("superscript:"));
+    ASSERT_TRUE(perform("unscript:"));
+    EXPECT_EQ(at(0).fontOrDefault().pointSize(), 8);
+    EXPECT_FALSE(at(0).superscript.has_value());
+}
+
+}  // namespace
