@@ -413,22 +413,34 @@ void GraphTextView::useStandardKerning(kit::Object*) {
 
 // ---- sub- and superscripts
 
+void GraphTextView::scriptAttributes(draw::TextAttributes& a, int step) {
+    const int level = a.superscript.value_or(0);
+    if (level == 0) {
+        const draw::Font f = a.fontOrDefault();
+        a.font = f.withSize(zdcanvas::roundTiesToEven(f.pointSize() * ScriptSizeFactor));
+    }
+    if (level + step == 0) a.superscript.reset();
+    else a.superscript = level + step;
+}
+
+void GraphTextView::unscriptAttributes(draw::TextAttributes& a, double reference) {
+    if (a.superscript.value_or(0) != 0 && reference > 0) a.font = a.fontOrDefault().withSize(reference);
+    a.superscript.reset();
+}
+
+double GraphTextView::plainReferenceSize(const draw::AttributedString& text) {
+    for (const auto& run : text.runs())
+        if (run.attributes.superscript.value_or(0) == 0) return run.attributes.fontOrDefault().pointSize();
+    return 0;
+}
+
 namespace {
 
 void scriptBy(GraphTextView& view, int step, const char* actionName) {
     const draw::Range sel = view.kit::TextView::selectedRange();
     if (sel.empty()) return kit::Application::shared().beep();
     view.changeAttributesInRanges(
-        {sel},
-        [step](draw::TextAttributes& a, std::size_t) {
-            const int level = a.superscript.value_or(0);
-            if (level == 0) {
-                const draw::Font f = a.fontOrDefault();
-                a.font = f.withSize(zdcanvas::roundTiesToEven(f.pointSize() * GraphTextView::ScriptSizeFactor));
-            }
-            if (level + step == 0) a.superscript.reset();
-            else a.superscript = level + step;
-        },
+        {sel}, [step](draw::TextAttributes& a, std::size_t) { GraphTextView::scriptAttributes(a, step); },
         fnd::localizedString(actionName, "UndoStrings").c_str());
 }
 
@@ -440,19 +452,9 @@ void GraphTextView::superscript(kit::Object*) { scriptBy(*this, 1, "Superscript"
 void GraphTextView::unscript(kit::Object*) {
     const draw::Range sel = kit::TextView::selectedRange();
     if (sel.empty()) return kit::Application::shared().beep();
-    // The size of the text's first run on the baseline, if there is one.
-    double reference = 0;
-    for (const auto& run : attributedString().runs())
-        if (run.attributes.superscript.value_or(0) == 0) {
-            reference = run.attributes.fontOrDefault().pointSize();
-            break;
-        }
+    const double reference = plainReferenceSize(attributedString());
     changeAttributesInRanges(
-        {sel},
-        [reference](draw::TextAttributes& a, std::size_t) {
-            if (a.superscript.value_or(0) != 0 && reference > 0) a.font = a.fontOrDefault().withSize(reference);
-            a.superscript.reset();
-        },
+        {sel}, [reference](draw::TextAttributes& a, std::size_t) { unscriptAttributes(a, reference); },
         fnd::localizedString("Unscript", "UndoStrings").c_str());
 }
 

@@ -133,6 +133,12 @@ public:
     void superscript(kit::Object* sender);
     void unscript(kit::Object* sender);
     static constexpr double ScriptSizeFactor = 0.666;
+    // The attribute changes of one run: raised or lowered by step levels;
+    // back on the baseline at the reference size (none: size kept).
+    static void scriptAttributes(draw::TextAttributes& attributes, int step);
+    static void unscriptAttributes(draw::TextAttributes& attributes, double referenceSize);
+    // The size of the text's first run on the baseline; 0 when there is none.
+    static double plainReferenceSize(const draw::AttributedString& text);
 
     void undo(kit::Object* sender);
     void redo(kit::Object* sender);

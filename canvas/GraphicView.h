@@ -62,6 +62,7 @@ class UndoManager;
 struct Notification;
 }
 namespace kit {
+class Cursor;
 class Document;
 class Menu;
 class MenuItem;
@@ -484,6 +485,13 @@ public:
     // for a graphic without text or one edited elsewhere.
     static void endEditingInView(Graphic& graphic, GraphicView& view);
 
+    // ---- cursors (GraphicViewCursors.cpp): made once, from the images
+    // "HorizontalGuideCursor", "VerticalGuideCursor" and "BiDirectional",
+    // hot spot (7, 7)
+    static const kit::Cursor& horizontalGuideCursor();
+    static const kit::Cursor& verticalGuideCursor();
+    static const kit::Cursor& originDragCursor();
+
     // ---- graphic animations (GraphicViewAnimations.cpp)
     // Starts a batch: the overlay's animations cleared, nothing animating.
     void prepareForGraphicAnimations();
@@ -523,6 +531,12 @@ public:
     void showsGridMenuAction(kit::Object* sender);
     void togglePageBreaks(kit::Object* sender);
     void showGuides(kit::Object* sender);
+    // Format ▸ Font ▸ Baseline over the selected graphics' whole texts (the
+    // text editor answers them for its selection while text is edited);
+    // one undo step (GraphicViewScripts.cpp).
+    void subscript(kit::Object* sender);
+    void superscript(kit::Object* sender);
+    void unscript(kit::Object* sender);
     // Scrolls the selected graphics into view.
     void scrollSelectionToVisible(kit::Object* sender);
     // Insert menu: the sender's text tag (a TextTagDefinition as the menu

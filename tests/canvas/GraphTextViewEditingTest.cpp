@@ -10,6 +10,7 @@
 #include "DravelShapes/TextArea.h"
 #include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
+#include "canvas/ZDCanvasConstants.h"
 #include "draw/TextLayout.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
@@ -371,6 +372,24 @@ TEST_F(GraphTextViewEditing, ScriptsShrinkOnceAndComeBackToThePlainSize) {
     ASSERT_TRUE(perform("unscript:"));
     EXPECT_EQ(at(0).fontOrDefault().pointSize(), 8);
     EXPECT_FALSE(at(0).superscript.has_value());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GraphTextViewEditing, OnTheCanvasScriptsChangeTheSelectedGraphicsWholeTextsInOneStep) {
+    wc->viewModel()->currentSelection()->clearAndSelectGraphic(box);
+    const double size = box->textArea()->contents().attributesAtIndex(0).fontOrDefault().pointSize();
+    ASSERT_TRUE(gv->tryToPerform(kit::Selector("superscript:"), nullptr));
+    const draw::AttributedString& s = box->textArea()->contents();
+    EXPECT_EQ(s.attributesAtIndex(0).superscript, 1);
+    EXPECT_EQ(s.attributesAtIndex(s.length() - 1).superscript, 1);
+    EXPECT_EQ(s.attributesAtIndex(0).fontOrDefault().pointSize(), zdcanvas::roundTiesToEven(size * 0.666));
+    EXPECT_EQ(doc->undoManager()->undoActionName(), "Superscript");
+    doc->undoManager()->undo();
+    EXPECT_FALSE(box->textArea()->contents().attributesAtIndex(0).superscript.has_value());
+    EXPECT_EQ(box->textArea()->contents().attributesAtIndex(0).fontOrDefault().pointSize(), size);
 }
 
 }  // namespace
