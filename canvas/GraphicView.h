@@ -508,6 +508,8 @@ public:
     // the canvas slides them. The layout manager's move-animation hook.
     using MovedFrames = std::vector<std::pair<std::shared_ptr<Graphic>, draw::Rect>>;
     static void animateMovedGraphics(ZDModel& model, const MovedFrames& oldFrames);
+    // Makes the automatic layout slide what it moves (at start-up).
+    static void installLayoutMoveAnimations();
     // The canvas's overlay (its zooming scroll view's), or none.
     OverlayView* overlayView() const;
 

@@ -6,7 +6,7 @@
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDModel.h"
-#include "DravelShapes/ZDGraphicAnimation.h"
+#include "DravelShapes/layout/LayoutManager.h"
 #include "canvas/GraphicView.h"
 #include "canvas/OverlayView.h"
 
@@ -27,7 +27,7 @@ void GraphicView::registerForAnimations(bool on) {
 }
 
 void GraphicView::animateMovedGraphics(ZDModel& model, const MovedFrames& oldFrames) {
-    if (oldFrames.empty() || ZDGraphicAnimationType() != 1) return;
+    if (oldFrames.empty() || LayoutManager::animationType() != 1) return;
     const std::vector<GraphicView*> views = liveViews();  // a copy: drawing may make or drop views
     for (GraphicView* view : views) {
         if (view->graphModel() != &model || !view->window()) continue;
@@ -35,6 +35,10 @@ void GraphicView::animateMovedGraphics(ZDModel& model, const MovedFrames& oldFra
         for (const auto& [graphic, old] : oldFrames)
             if (graphic) view->animateGraphic(graphic, old, graphic->bounds());
     }
+}
+
+void GraphicView::installLayoutMoveAnimations() {
+    LayoutManager::setMoveAnimationHook(&GraphicView::animateMovedGraphics);
 }
 
 OverlayView* GraphicView::overlayView() const {
@@ -60,7 +64,7 @@ std::vector<const Graphic*> withConnectedLines(const Graphic& graphic) {
 
 void GraphicView::animateGraphic(const std::shared_ptr<Graphic>& graphic, const draw::Rect& startFrame,
                                  const draw::Rect& endFrame) {
-    if (!graphic || ZDGraphicAnimationType() != 1) return;
+    if (!graphic || LayoutManager::animationType() != 1) return;
     // A change of less than a point shows nothing worth sliding.
     const double dx = endFrame.x() - startFrame.x(), dy = endFrame.y() - startFrame.y();
     if (std::fabs(endFrame.width() - startFrame.width()) <= 1.0 && std::fabs(endFrame.height() - startFrame.height()) <= 1.0 &&

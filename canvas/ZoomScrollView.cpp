@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "DravelShapes/ZDGraphicAnimation.h"
+#include "DravelShapes/layout/LayoutManager.h"
 #include "canvas/GraphicView.h"
 #include "canvas/OverlayView.h"
 #include "control.subproj/DravelViewModel.h"
@@ -24,7 +24,7 @@ ZoomScrollView::ZoomScrollView(const draw::Rect& frame) : kit::ScrollView(frame)
                                                        overlay_->clearAnimations();
                                                        if (!overlay_->guides().empty()) overlay_->setNeedsDisplay(true);
                                                    }));
-    overlayObservers_.push_back(center.addObserver(ZDGraphicAnimationTypeDidChangeNotification, nullptr,
+    overlayObservers_.push_back(center.addObserver(LayoutAnimationTypeDidChangeNotification, nullptr,
                                                    [this](const fnd::Notification&) {
                                                        if (overlay_) overlay_->clearAnimations();
                                                    }));

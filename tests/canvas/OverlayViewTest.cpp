@@ -5,7 +5,7 @@
 
 #include "tests/control.subproj/ControlTestSupport.h"
 
-#include "DravelShapes/ZDGraphicAnimation.h"
+#include "DravelShapes/layout/LayoutManager.h"
 #include "DravelShapes/ZDGuide.h"
 #include "canvas/GraphicView.h"
 #include "canvas/OverlayView.h"
@@ -31,7 +31,7 @@ protected:
         wc->window()->displayIfNeeded();
     }
     void TearDown() override {
-        fnd::UserDefaults::standardUserDefaults().setObject(ZDGraphicAnimationTypeKey, fnd::Value());
+        fnd::UserDefaults::standardUserDefaults().setObject(LayoutAnimationTypePreferenceKey, fnd::Value());
         if (wc && wc->window()) wc->window()->orderOut();
         ControlTest::TearDown();
     }
@@ -127,7 +127,7 @@ TEST_F(OverlayViewTest, SmallMovesOtherCanvasesAndAnimationTypeZeroDoNotSlide) {
         EXPECT_EQ(gv->isAnimatingGraphics(), c.slides) << c.name;
     }
     gv->prepareForGraphicAnimations();
-    ZDSetGraphicAnimationType(0);
+    LayoutManager::setAnimationType(0);
     gv->animateGraphic(box, from, {{from.x() + 50, from.y()}, from.size});
     EXPECT_EQ(overlay->animationLayerCount(), 0u);
     EXPECT_FALSE(gv->isAnimatingGraphics());
@@ -136,8 +136,9 @@ TEST_F(OverlayViewTest, SmallMovesOtherCanvasesAndAnimationTypeZeroDoNotSlide) {
 TEST_F(OverlayViewTest, ScrollingAndChangingTheAnimationTypeClearTheAnimations) {
     overlay->animateTargetGraphic(box.get());
     ASSERT_EQ(overlay->animationLayerCount(), 1u);
-    ZDSetGraphicAnimationType(1);
+    LayoutManager::setAnimationType(0);
     EXPECT_EQ(overlay->animationLayerCount(), 0u);
+    LayoutManager::setAnimationType(1);
     overlay->animateTargetGraphic(box.get());
     ASSERT_EQ(overlay->animationLayerCount(), 1u);
     gv->setZoom(4);  // room to scroll
