@@ -305,6 +305,10 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
         add(*kern, "Use None", "turnOffKerning:");
         add(*kern, "Tighten", "tightenKerning:");
         add(*kern, "Loosen", "loosenKerning:");
+        auto baseline = submenu(*font, "Baseline");
+        add(*baseline, "Use Default", "unscript:");
+        add(*baseline, "Superscript", "superscript:");
+        add(*baseline, "Subscript", "subscript:");
         auto caps = submenu(*font, "Capitalization");
         add(*caps, "Lowercase", "lowercase:");
         add(*caps, "All Caps", "allCaps:");

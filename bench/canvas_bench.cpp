@@ -350,6 +350,7 @@ struct PanScene {
     double step = 10;
     std::vector<draw::Rect> strips;      // the exposed strip of each direction, view coordinates
     std::vector<double> displayedAreas;  // what the window redrew for each, square points
+    std::vector<draw::Point> shownFrom;  // the visible rectangle's origin after each scroll
     BareScene bare;
     PanScene() {
         for (int i = 0; i < 2; ++i) {
@@ -359,6 +360,7 @@ struct PanScene {
             strips.push_back(step < 0 ? draw::Rect(before.maxX(), after.y(), after.maxX() - before.maxX(), after.height())
                                       : draw::Rect(after.x(), after.y(), before.x() - after.x(), after.height()));
             displayedAreas.push_back(kit::totalArea(canvas.window->lastDisplayedRects()));
+            shownFrom.push_back(after.origin);
         }
         bare.collect(canvas.model(), strips);
     }
@@ -471,6 +473,7 @@ void BM_CanvasPan10px(benchmark::State& state) {
     PanScene& s = panScene();
     for (auto _ : state) s.panOnce();
     state.counters["area"] = kit::totalArea(s.canvas.window->lastDisplayedRects());
+    state.counters["drawn"] = double(s.canvas.view->graphicsDrawnInLastPass());
 }
 
 // The view's own drawing pass over the exposed strips into a bitmap: the
@@ -492,6 +495,7 @@ void BM_ViewPassesPanStrip(benchmark::State& state) {
         c.restoreGState();
         cairo_surface_flush(target->cairoSurface());
     }
+    state.counters["drawn"] = double(s.canvas.view->graphicsDrawnInLastPass());
 }
 
 // Cairo alone drawing the strips the scrolls expose, one per iteration as the
@@ -501,7 +505,12 @@ void BM_BareCairoPanStrip(benchmark::State& state) {
     BareSurface out;
     std::size_t i = 0;
     for (auto _ : state) {
+        // Into the surface where the window shows the strip (the strip lies
+        // in canvas coordinates, far outside a window-sized surface).
+        cairo_save(out.cr);
+        cairo_translate(out.cr, -s.shownFrom[i].x, -s.shownFrom[i].y);
         s.bare.draw(out.cr, {s.strips[i]});
+        cairo_restore(out.cr);
         i ^= 1;
         cairo_surface_flush(out.surface);
         benchmark::DoNotOptimize(cairo_image_surface_get_data(out.surface));

@@ -1,20 +1,37 @@
 #pragma once
 // GraphTextView: the text editor of the canvas view, open over the text area
-// of the graphic whose text is being edited (its delegate). It keeps the
-// selection in the text, replaces it, replaces every match of a find
-// pattern, reveals the selection, and passes Find Next Misspelling to the
-// document window, which searches every text of the document.
+// of the graphic whose text is being edited (its delegate). It is a kit
+// TextView (key bindings, mouse selection, input methods, clipboard, caret
+// blinking) that edits the text area's editing session and lays out, hit
+// tests and draws with the text area's own layout under the text area's
+// transform (its place in the graphic, text scale and rotation, the
+// graphic's rotation), so the text stays exactly where the canvas drew it
+// when editing starts, at any zoom. The canvas draws the text itself; the
+// editor adds the selection, the composition's underline, the caret and a
+// frame in the knob colour around the text.
 //
-// Offsets and ranges are UTF-8 byte offsets into the plain text, as the find
-// patterns and the spell checker count them.
+// It keeps the selection in the text, replaces it, replaces every match of
+// a find pattern, reveals the selection, and passes Find Next Misspelling to
+// the document window, which searches every text of the document.
+//
+// Undo: while the editor is open, typing runs, deletions, pastes, spacing
+// changes and text tags are the editor's own undo steps; when editing ends
+// the whole session becomes one step ("Typing") of the document's undo
+// manager, which records nothing while typing goes on.
+//
+// The byte-offset selection below (selectedRange, setSelectedRange) counts
+// UTF-8 bytes of the plain text, as the find patterns and the spell checker
+// do; kit::TextView's own selection counts UTF-16 units.
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "draw/AttributedString.h"
-#include "kit/View.h"
+#include "foundation/ObserverToken.h"
+#include "kit/TextView.h"
 
 class Graphic;
 class GraphicView;
@@ -24,26 +41,31 @@ namespace fnd {
 class UndoManager;
 }
 
-class GraphTextView : public kit::View {
+// User defaults of the Return and Tab keys (absent: both on).
+inline constexpr const char* ReturnInsertsNewlineKey = "ReturnInsertsNewline";
+inline constexpr const char* TabInsertsTabKey = "TabInsertsTab";
+
+class GraphTextView : public kit::TextView {
 public:
-    // text: the edited text area (non-owning; its graphic owns it).
+    // text: the edited text area (non-owning; its graphic owns it). The
+    // frame is replaced by the text's own area.
     GraphTextView(GraphicView* canvasView, TextArea* text, const draw::Rect& frame);
     ~GraphTextView() override;
 
     // The edited text; none once its graphic is gone or has another text.
     TextArea* delegate() const;
     GraphicView* canvasView() const { return canvasView_; }
-    bool isFlipped() const override { return true; }
     bool acceptsFirstResponder() const override { return true; }
 
     // The edited text as plain UTF-8.
     std::string string() const;
-    draw::Range selectedRange() const { return selection_; }
+    // UTF-8 byte offsets (see above).
+    draw::Range selectedRange() const;
     // Clamped to the text and to whole characters.
     void setSelectedRange(draw::Range range);
     std::string selectedString() const;
     // Replaces the selection with s (keeping the attributes of its first
-    // character) and puts the insertion point after it; undoable.
+    // character) and puts the insertion point after it; undoable in undoManager.
     void replaceSelectionWithString(std::string_view s, fnd::UndoManager* undoManager);
     // Replaces every match of the pattern in the text; false when nothing matched.
     bool replaceAllOfPattern(const ZAFindPattern& pattern, std::string_view replacement,
@@ -55,8 +77,10 @@ public:
     // Insert menu: writes the sender's text tag (a TextTagDefinition as the
     // menu item's represented object) over the selection, as one undo step.
     void insertTextTag(kit::Object* sender);
-    // Text tags are offered when they apply to the edited text's graphic.
+    // Text tags are offered when they apply to the edited text's graphic;
+    // the kerning commands when there is something to kern.
     bool validateUserInterfaceItem(const kit::UserInterfaceItem& item) override;
+    bool validateMenuItem(kit::MenuItem& item) override;
     // The find indicator last shown over a range (none before any find).
     void showFindIndicatorForRange(draw::Range range) { findIndicator_ = range; }
     const std::optional<draw::Range>& findIndicatorRange() const { return findIndicator_; }
@@ -64,31 +88,105 @@ public:
     // Find Next Misspelling runs in the window's controller over all texts.
     void checkSpelling(kit::Object* sender);
 
-    // Typing: keys go through the key bindings into the text area's editing
-    // session (one undo step when editing ends); Escape ends editing.
+    // ---- keys
+    // Command keys are menu shortcuts; Return, Enter and Tab follow the
+    // table below; everything else is kit's text view's.
     void keyDown(const kit::Event& e) override;
     void insertText(const std::string& text) override;
-    // Return and Enter start a new line.
+    // Return and Enter: with ReturnInsertsNewline on, Return starts a new
+    // line and Enter ends editing; off, the other way round. With Option
+    // held (…IgnoringFieldEditor), each does the other.
     void insertNewline(kit::Object* sender);
-    void deleteBackward(kit::Object* sender);
-    void deleteForward(kit::Object* sender);
-    void moveLeft(kit::Object* sender);
-    void moveRight(kit::Object* sender);
+    void insertNewlineIgnoringFieldEditor(kit::Object* sender);
+    // Tab: with TabInsertsTab on, a tab character; off, editing ends and the
+    // next graphic's text is edited. Option-Tab does the other.
+    void insertTab(kit::Object* sender);
+    void insertTabIgnoringFieldEditor(kit::Object* sender);
+    // Escape ends editing.
     void cancelOperation(kit::Object* sender);
-    // The selection (or the caret) over the text, where the graphic draws it.
+    // What Return or Enter does now: true inserts a line break.
+    static bool newlineInsertsLineBreak(bool enterKey, bool ignoringFieldEditor);
+    static bool tabInsertsTab(bool ignoringFieldEditor);
+
+    // ---- character spacing (the Format menu's Kern items)
+    // The ranges whose spacing to the next character a change adjusts: each
+    // paragraph of the selection without its last character, or for an
+    // insertion point the character before it (none at a paragraph's start
+    // or when fewer than two characters of the paragraph follow it).
+    std::vector<draw::Range> kerningAdjustmentRanges() const;
+    // Kerning of every kerning range: the value at the range's first
+    // character plus step (Shift held: ten times the step), one undo step.
+    void stepCharacterSpacingBy(double step);
+    // Sets the kerning of every kerning range.
+    void setCharacterSpacing(double kerning);
+    void tightenKerning(kit::Object* sender);
+    void loosenKerning(kit::Object* sender);
+    void turnOffKerning(kit::Object* sender);
+    void useStandardKerning(kit::Object* sender);
+
+    // ---- sub- and superscripts (Format ▸ Font ▸ Baseline)
+    // Lowering or raising plain text also makes it two thirds of its size
+    // (rounded to whole points, halves to even); text already raised or
+    // lowered keeps its size. Back on the baseline, text takes the size of
+    // the text's first plain run. One undo step each.
+    void subscript(kit::Object* sender);
+    void superscript(kit::Object* sender);
+    void unscript(kit::Object* sender);
+    static constexpr double ScriptSizeFactor = 0.666;
+    // The attribute changes of one run: raised or lowered by step levels;
+    // back on the baseline at the reference size (none: size kept).
+    static void scriptAttributes(draw::TextAttributes& attributes, int step);
+    static void unscriptAttributes(draw::TextAttributes& attributes, double referenceSize);
+    // The size of the text's first run on the baseline; 0 when there is none.
+    static double plainReferenceSize(const draw::AttributedString& text);
+
+    void undo(kit::Object* sender);
+    void redo(kit::Object* sender);
+
+    // ---- geometry
+    // Layout coordinates to this view's: the text area's transform into the
+    // canvas, then the canvas into the view.
+    draw::AffineTransform layoutToViewTransform() const override;
+    const draw::TextLayout& layout() const override;
+    // The caret and the selection as drawn, in canvas coordinates.
+    draw::BezierPath caretPathInCanvas() const;
+    draw::BezierPath selectionPathInCanvas() const;
+    // The outline drawn around the text (canvas coordinates).
+    draw::BezierPath textFramePathInCanvas() const;
+    // Places the view over the text's area again (after the text or the
+    // graphic changed), redrawing what it leaves and covers.
+    void updateFrame();
+    void setFrame(const draw::Rect& frame) override;
+
     void drawRect(const draw::Rect& dirty, draw::Context& context) override;
+    void resetCursorRects() override;
     const kit::ActionTable& actionTable() const override;
 
     // UTF-16 units of the first `bytes` bytes of utf8 (the attributed text's index).
     static std::size_t utf16Offset(std::string_view utf8, std::size_t bytes);
+    // UTF-8 bytes of the first `units` UTF-16 units of utf8.
+    static std::size_t utf8Offset(std::string_view utf8, std::size_t units);
+
+protected:
+    void textDidReplaceCharacters(draw::Range range, const draw::AttributedString& text) override;
+    fnd::UndoManager* editingUndoManager() override;
 
 private:
-    // Replaces the UTF-8 byte range of the plain text in the editing session.
-    void replaceBytes(draw::Range bytes, std::string_view with);
-    void redisplayCaret();
+    // Whether the key being handled is Enter (character 3).
+    bool isEnterTheCurrentEvent() const { return enterKey_; }
+    // Takes the text area's text when something other than this view changed it.
+    void textAreaDidChange();
+    // Ends editing, then edits the next graphic's text on the canvas.
+    void editNextText();
+    draw::Rect textBlockRect() const;
     GraphicView* canvasView_;
     TextArea* text_;
     std::weak_ptr<Graphic> graphic_;  // the text's owner: the text lives as long as it
-    draw::Range selection_;
     std::optional<draw::Range> findIndicator_;
+    std::unique_ptr<fnd::UndoManager> undoManager_;  // the session's own steps
+    fnd::ObserverToken textObserver_;
+    bool enterKey_ = false;
+    bool shiftKey_ = false;
+    bool mirroring_ = false;  // while an edit of this view goes into the text area
+    std::shared_ptr<char> alive_ = std::make_shared<char>(0);  // expires with the view
 };

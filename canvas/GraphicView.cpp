@@ -35,9 +35,13 @@
 const float ZDMinZoom = 0.05f;
 const double ZDMaxZoom = 64.0;
 
-GraphicView::GraphicView(const draw::Rect& frame) : DravelView(frame) { setBounds({{0, 0}, frame.size}); }
+GraphicView::GraphicView(const draw::Rect& frame) : DravelView(frame) {
+    setBounds({{0, 0}, frame.size});
+    registerForAnimations(true);
+}
 
 GraphicView::~GraphicView() {
+    registerForAnimations(false);
     if (delayedDisplayTimer_) delayedDisplayTimer_->invalidate();
     if (nudgeTimer_) nudgeTimer_->invalidate();
 }
@@ -117,6 +121,9 @@ const kit::ActionTable& GraphicView::classActionTable() const {
                                    {"showsGridMenuAction:", &GraphicView::showsGridMenuAction},
                                    {"togglePageBreaks:", &GraphicView::togglePageBreaks},
                                    {"showGuides:", &GraphicView::showGuides},
+                                   {"subscript:", &GraphicView::subscript},
+                                   {"superscript:", &GraphicView::superscript},
+                                   {"unscript:", &GraphicView::unscript},
                                    {"hideGuides:", &GraphicView::hideGuides},
                                    {"hideRulers:", &GraphicView::hideRulers},
                                    {"showRulers:", &GraphicView::showRulers},
@@ -193,6 +200,10 @@ void GraphicView::observeViewModel() {
 }
 
 void GraphicView::invalidateGraphicsNotification(const fnd::Notification& n) {
+    if (editor_) editor_->updateFrame();  // the edited graphic may have moved
+    // While graphics slide over the canvas it stays as drawn; it is drawn
+    // again when the last slide ends.
+    if (!animatingGraphics_.empty()) return;
     if (shouldDisplayLater()) return;
     // While display is deferred the one deferred redisplay covers it.
     if (defersDisplay_) {
@@ -427,23 +438,44 @@ void GraphicView::deleteSelection(kit::Object*) {
     if (um) um->setActionName(fnd::localizedString("Delete", "UndoStrings"));
 }
 
-void GraphicView::zoomIn(kit::Object*) {
-    for (double step : zoomSteps_)
-        if (step > zoom_ + 1e-9) {
-            setZoom(step);
-            return;
-        }
-    setZoom(zoom_ * 2);
+namespace {
+
+// Stepped zoom: the next value of the zoom list above (up) or below the
+// canvas's zoom; a canvas with none is left alone. Without a list the zoom
+// doubles or halves. The zoom notice goes out once either way: from the
+// view model when the level changed, else here.
+void stepZoom(GraphicView& view, bool up) {
+    DravelViewModel* vm = view.viewModel();
+    const double stored = vm ? vm->zoomLevel() : 0;
+    const double current = stored > 0 ? stored : view.zoom();
+    const std::vector<double>& steps = view.zoomSteps();
+    std::optional<double> target;
+    if (steps.empty()) target = up ? current * 2 : current / 2;
+    if (up) {
+        for (double step : steps)
+            if (step > current) {
+                target = step;
+                break;
+            }
+    } else {
+        for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+            if (*it < current) {
+                target = *it;
+                break;
+            }
+    }
+    if (target) {
+        if (vm) vm->setFitInWindow(false);
+        view.setZoom(*target);
+    }
+    if (vm && vm->zoomLevel() == stored) fnd::NotificationCenter::defaultCenter().post(ZoomLevelDidChangeNotification, vm);
 }
 
-void GraphicView::zoomOut(kit::Object*) {
-    for (auto it = zoomSteps_.rbegin(); it != zoomSteps_.rend(); ++it)
-        if (*it < zoom_ - 1e-9) {
-            setZoom(*it);
-            return;
-        }
-    setZoom(zoom_ / 2);
-}
+}  // namespace
+
+void GraphicView::zoomIn(kit::Object*) { stepZoom(*this, true); }
+
+void GraphicView::zoomOut(kit::Object*) { stepZoom(*this, false); }
 
 void GraphicView::zoomTo100Percent(kit::Object*) {
     if (viewModel_) viewModel_->setFitInWindow(false);
@@ -460,58 +492,6 @@ void GraphicView::toggleFitInWindow(kit::Object*) {
     if (viewModel_->fitInWindow()) setZoom(zoomLevelToFit());
 }
 
-// ---- ZoomScrollView
-
-ZoomScrollView::ZoomScrollView(const draw::Rect& frame) : kit::ScrollView(frame) {
-    setHasHorizontalScroller(true);
-    setHasVerticalScroller(true);
-    setAutoresizingMask(WidthSizable | HeightSizable);
-}
-
-GraphicView* ZoomScrollView::graphicView() const { return dynamic_cast<GraphicView*>(documentView()); }
-
-double ZoomScrollView::currentZoom() const { return graphicView() ? graphicView()->zoom() : 1.0; }
-
-void ZoomScrollView::setZoom(double zoom) {
-    GraphicView* gv = graphicView();
-    if (!gv || !(zoom > 0)) return;
-    gv->setZoom(zoom);
-    if (gv->viewModel() && gv->viewModel()->fitInWindow() && zoom != gv->zoomLevelToFit()) gv->updateForResize();
-}
-
-void ZoomScrollView::zoomToFitInWindow() {
-    if (GraphicView* gv = graphicView()) gv->setZoom(gv->zoomLevelToFit());
-}
-
-void ZoomScrollView::scrollWheel(const kit::Event& e) {
-    if (disableScrolling_) return;
-    // Ctrl and the wheel zoom, one step of the zoom list per notch (a
-    // touchpad's small deltas add up to a notch first).
-    if (e.has(kit::EventModifierFlags::Command)) {
-        GraphicView* gv = graphicView();
-        if (!gv) return;
-        wheelZoom_ += e.hasPreciseScrollingDeltas ? e.scrollingDeltaY / 40 : e.deltaY;
-        while (wheelZoom_ >= 1) {
-            wheelZoom_ -= 1;
-            if (gv->viewModel()) gv->viewModel()->setFitInWindow(false);
-            gv->zoomIn(nullptr);
-        }
-        while (wheelZoom_ <= -1) {
-            wheelZoom_ += 1;
-            if (gv->viewModel()) gv->viewModel()->setFitInWindow(false);
-            gv->zoomOut(nullptr);
-        }
-        return;
-    }
-    wheelZoom_ = 0;
-    kit::ScrollView::scrollWheel(e);
-}
-
-void ZoomScrollView::setFrame(const draw::Rect& frame) {
-    kit::ScrollView::setFrame(frame);
-    if (GraphicView* gv = graphicView()) gv->checkCanvasSize();
-}
-
 // ---- text editing
 
 Graphic* GraphicView::editingGraphic() const { return editor_ && editor_->delegate() ? editor_->delegate()->graphic() : nullptr; }
@@ -523,6 +503,7 @@ GraphTextView* GraphicView::startEditingText(TextArea* text) {
     auto editor = std::make_unique<GraphTextView>(this, text, graphic->bounds());
     editor_ = addSubview(std::move(editor));
     text->beginEditing();
+    editor_->updateFrame();  // over the text, as the session lays it out
     if (kit::Window* w = window()) w->makeFirstResponder(editor_);
     return editor_;
 }

@@ -35,11 +35,13 @@
 #include "DravelShapes/ZDKnob.h"
 #include "canvas/DravelView.h"
 #include "canvas/GraphTextView.h"
+#include "canvas/ZDCanvasConstants.h"
 #include "control.subproj/ZDWindowChrome.h"
 
 class AccessibleGraphic;
 class GraphicViewFeedbackView;
 class DravelViewModel;
+class OverlayView;
 class Group;
 class ImageReference;
 namespace draw {
@@ -60,6 +62,7 @@ class UndoManager;
 struct Notification;
 }
 namespace kit {
+class Cursor;
 class Document;
 class Menu;
 class MenuItem;
@@ -68,8 +71,6 @@ enum class RulerOrientation;
 }
 class ZDScale;
 
-extern const float ZDMinZoom;   // 0.05
-extern const double ZDMaxZoom;  // 64.0
 
 namespace kit {
 class UserInterfaceItem;
@@ -484,6 +485,34 @@ public:
     // for a graphic without text or one edited elsewhere.
     static void endEditingInView(Graphic& graphic, GraphicView& view);
 
+    // ---- cursors (GraphicViewCursors.cpp): made once, from the images
+    // "HorizontalGuideCursor", "VerticalGuideCursor" and "BiDirectional",
+    // hot spot (7, 7)
+    static const kit::Cursor& horizontalGuideCursor();
+    static const kit::Cursor& verticalGuideCursor();
+    static const kit::Cursor& originDragCursor();
+
+    // ---- graphic animations (GraphicViewAnimations.cpp)
+    // Starts a batch: the overlay's animations cleared, nothing animating.
+    void prepareForGraphicAnimations();
+    // Slides the graphic over the canvas from its old frame to its new one
+    // (canvas coordinates) when the graphic animation type is 1, the frame
+    // changed by a point or more and the graphic is on this canvas. Until
+    // the last animation ends the canvas leaves the moved graphics (and the
+    // lines joined to them) as drawn, then redraws.
+    void animateGraphic(const std::shared_ptr<Graphic>& graphic, const draw::Rect& startFrame, const draw::Rect& endFrame);
+    void finishedAnimatingGraphic(Graphic& graphic);
+    bool isAnimatingGraphics() const { return !animatingGraphics_.empty(); }
+    // The graphics a model change moved, each with its frame before the
+    // move (the graphics have their new frames): every canvas view showing
+    // the canvas slides them. The layout manager's move-animation hook.
+    using MovedFrames = std::vector<std::pair<std::shared_ptr<Graphic>, draw::Rect>>;
+    static void animateMovedGraphics(ZDModel& model, const MovedFrames& oldFrames);
+    // Makes the automatic layout slide what it moves (at start-up).
+    static void installLayoutMoveAnimations();
+    // The canvas's overlay (its zooming scroll view's), or none.
+    OverlayView* overlayView() const;
+
     // ---- open groups
     // The innermost group the user opened to work on its members, or none.
     Group* openGroup() const;
@@ -504,6 +533,12 @@ public:
     void showsGridMenuAction(kit::Object* sender);
     void togglePageBreaks(kit::Object* sender);
     void showGuides(kit::Object* sender);
+    // Format ▸ Font ▸ Baseline over the selected graphics' whole texts (the
+    // text editor answers them for its selection while text is edited);
+    // one undo step (GraphicViewScripts.cpp).
+    void subscript(kit::Object* sender);
+    void superscript(kit::Object* sender);
+    void unscript(kit::Object* sender);
     // Scrolls the selected graphics into view.
     void scrollSelectionToVisible(kit::Object* sender);
     // Insert menu: the sender's text tag (a TextTagDefinition as the menu
@@ -616,6 +651,7 @@ private:
     std::vector<std::shared_ptr<Graphic>> draggingGraphics_;
     std::shared_ptr<const draw::Image> dragImageForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
     void observeForAccessibility() const;
+    void registerForAnimations(bool on);
     void drawLinkBadge(const Graphic& graphic, draw::Context& context) const;
     void drawNoteBadge(const Graphic& graphic, draw::Context& context) const;
     void drawCrossHair(draw::Point p, const draw::Rect& r, draw::Context& context, const draw::Color& color) const;
@@ -653,6 +689,7 @@ private:
     std::vector<std::pair<std::weak_ptr<Graphic>, double>> gestureStartRotations_;
 
     GraphTextView* editor_ = nullptr;  // a subview while text is edited
+    std::vector<const Graphic*> animatingGraphics_;  // identities only, never dereferenced
     DravelViewModel* viewModel_ = nullptr;
     ZDModel* model_ = nullptr;
     double zoom_ = 1.0;
@@ -689,6 +726,15 @@ private:
 class ZoomScrollView : public kit::ScrollView {
 public:
     explicit ZoomScrollView(const draw::Rect& frame);
+    ~ZoomScrollView() override;
+
+    // The overlay above the clip view (ZoomScrollView.cpp): made by the
+    // first tile, kept over the clip view; scrolling clears its animations,
+    // and so does a change of the graphic animation type.
+    OverlayView* overlayView() const { return overlay_; }
+    void tile() override;
+    // A graphic's move animation stopped: the canvas view draws it again.
+    void finishedAnimatingGraphic(Graphic& graphic);
 
     GraphicView* graphicView() const;
     double currentZoom() const;
@@ -705,4 +751,6 @@ public:
 private:
     bool disableScrolling_ = false;
     double wheelZoom_ = 0;  // wheel notches not yet turned into zoom steps
+    OverlayView* overlay_ = nullptr;  // a subview
+    std::vector<fnd::ObserverToken> overlayObservers_;
 };

@@ -7,6 +7,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "canvas/GraphicView.h"
 #include "kit/Application.h"
+#include "kit/Cursor.h"
 #include "kit/Event.h"
 #include "kit/Window.h"
 
@@ -23,6 +24,11 @@ void GraphicView::cornerViewHandleMouseDown(ZDZoomCornerView& corner, const kit:
     bool started = false;
     kit::Application& app = kit::Application::shared();
     std::optional<kit::Event> up;
+    // The origin cursor for the whole drag; the one before it comes back.
+    originDragCursor().push();
+    struct PopCursor {
+        ~PopCursor() { kit::Cursor::pop(); }
+    } popCursor;
     for (;;) {
         auto e = app.nextEventMatchingMask(kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged,
                                            std::nullopt, fnd::EventTrackingRunLoopMode, true);

@@ -10,6 +10,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "canvas/GraphicView.h"
+#include "canvas/ZDCanvasConstants.h"
 #include "control.subproj/DravelWindowController.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UndoManager.h"
@@ -105,7 +106,7 @@ void GraphicView::updateRulers() {
 // ---- echo
 
 std::array<double, 3> GraphicView::rulerLinesForSpan(double origin, double length) {
-    std::array<double, 3> l{std::floor(origin), std::round(origin + length / 2), std::ceil(origin + length)};
+    std::array<double, 3> l{std::floor(origin), zdcanvas::roundHalfAwayFromZero(origin + length / 2), std::ceil(origin + length)};
     if (l[1] == l[2]) {
         l[2] = -1;
         if (l[0] == l[1]) l[1] = -1;

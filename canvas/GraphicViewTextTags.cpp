@@ -155,7 +155,7 @@ void GraphTextView::insertTextTag(kit::Object* sender) {
 }
 
 bool GraphTextView::validateUserInterfaceItem(const kit::UserInterfaceItem& item) {
-    if (item.action() != kit::Selector("insertTextTag:")) return kit::View::validateUserInterfaceItem(item);
+    if (item.action() != kit::Selector("insertTextTag:")) return kit::TextView::validateUserInterfaceItem(item);
     TextArea* text = delegate();
     const TextTagDefinition* tag = textTagOfItem(item);
     return text && tag && tag->appliesToGraphic(text->graphic());

@@ -1,5 +1,7 @@
 #include "canvas/ZDAbstractDrawingView.h"
 
+#include "canvas/ZDCanvasConstants.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,7 +21,7 @@
 
 namespace {
 // The single-precision alpha of the selection colours, widened.
-constexpr double kHighlightAlpha = static_cast<double>(0.6f);
+using zdcanvas::kHighlightAlpha;
 
 // A plain group: one whose members are drawn one by one (not merged, not a
 // table or subgraph that draws its members its own way).

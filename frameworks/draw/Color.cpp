@@ -4,7 +4,14 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string>
 #include <utility>
+
+#include "foundation/Bundle.h"
+#include "foundation/PropertyList.h"
 
 namespace draw {
 
@@ -141,10 +148,25 @@ Color Color::labelColor() { return namedSystem("labelColor", 0, 0, 0, 0.85); }
 Color Color::secondaryLabelColor() { return namedSystem("secondaryLabelColor", 0, 0, 0, 0.5); }
 Color Color::tertiaryLabelColor() { return namedSystem("tertiaryLabelColor", 0, 0, 0, 0.26); }
 Color Color::separatorColor() { return namedSystem("separatorColor", 0, 0, 0, 0.1); }
+Color Color::knobColor() { return namedSystem("knobColor", 0, 0, 0, 0.5); }
+
+namespace {
+
+std::map<std::string, Color>& applicationColors() {
+    static std::map<std::string, Color> colors;
+    return colors;
+}
+
+std::mutex& applicationColorsMutex() {
+    static std::mutex m;
+    return m;
+}
+
+}  // namespace
 
 std::optional<Color> Color::named(std::string_view name) {
     using Factory = Color (*)();
-    static const std::array<std::pair<std::string_view, Factory>, 34> table{{
+    static const std::array<std::pair<std::string_view, Factory>, 35> table{{
         {"blackColor", &blackColor},
         {"whiteColor", &whiteColor},
         {"clearColor", &clearColor},
@@ -173,6 +195,7 @@ std::optional<Color> Color::named(std::string_view name) {
         {"textBackgroundColor", &textBackgroundColor},
         {"windowBackgroundColor", &windowBackgroundColor},
         {"gridColor", &gridColor},
+        {"knobColor", &knobColor},
         {"highlightColor", &highlightColor},
         {"shadowColor", &shadowColor},
         {"labelColor", &labelColor},
@@ -182,7 +205,41 @@ std::optional<Color> Color::named(std::string_view name) {
     }};
     for (const auto& [n, f] : table)
         if (n == name) return f();
+    static std::once_flag loaded;
+    std::call_once(loaded, [] {
+        if (auto bundle = fnd::Bundle::mainBundle()) {
+            const std::string path = bundle->pathForResource("NamedColors", "plist");
+            if (!path.empty()) loadNamedColorsFromFile(path);
+        }
+    });
+    std::lock_guard<std::mutex> lock(applicationColorsMutex());
+    auto& colors = applicationColors();
+    if (auto it = colors.find(std::string(name)); it != colors.end()) return it->second;
     return std::nullopt;
+}
+
+void Color::registerNamedColor(std::string_view name, double r, double g, double b, double a) {
+    if (name.empty()) return;
+    std::lock_guard<std::mutex> lock(applicationColorsMutex());
+    applicationColors().insert_or_assign(std::string(name), namedSystem(std::string(name).c_str(), r, g, b, a));
+}
+
+void Color::loadNamedColorsFromFile(const std::string& path) {
+    auto plist = fnd::readPropertyListFile(path);
+    if (!plist.ok() || !plist.value().isDictionary()) return;
+    for (const auto& [name, value] : plist.value().dictionaryValue()) {
+        const fnd::Array& c = value.arrayValue();
+        if (c.size() < 3 || c.size() > 4) continue;
+        double v[4] = {0, 0, 0, 1};
+        bool usable = true;
+        for (std::size_t i = 0; i < c.size(); ++i) {
+            // Old-style property lists hold numbers as strings.
+            const std::string& text = c[i].stringValue();
+            v[i] = text.empty() ? c[i].realValue(-1) : std::strtod(text.c_str(), nullptr);
+            usable = usable && std::isfinite(v[i]) && v[i] >= 0 && v[i] <= 1;
+        }
+        if (usable) registerNamedColor(name, v[0], v[1], v[2], v[3]);
+    }
 }
 
 double Color::white() const {

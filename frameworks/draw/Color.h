@@ -40,8 +40,15 @@ public:
     static Color patternWithImage(std::shared_ptr<const Image> image);
 
     // The colour of one of the names below (as "blackColor" or
-    // "selectedControlColor"); nothing when the name is unknown.
+    // "selectedControlColor"), else of an application colour (as
+    // "documentBackground"); nothing when the name is unknown.
     static std::optional<Color> named(std::string_view name);
+    // Application colours: registered by name, and read once, on the first
+    // lookup of a name that is no system colour, from the main bundle's
+    // NamedColors.plist (name to an array of red, green, blue and alpha,
+    // 0 to 1). A registered colour answers with its own name.
+    static void registerNamedColor(std::string_view name, double red, double green, double blue, double alpha = 1);
+    static void loadNamedColorsFromFile(const std::string& path);
 
     // Fixed colours (calibrated grey or calibrated RGB).
     static Color blackColor();      // grey 0
@@ -80,6 +87,7 @@ public:
     static Color secondaryLabelColor();
     static Color tertiaryLabelColor();
     static Color separatorColor();
+    static Color knobColor();  // scroller knobs and the frame of text edited in place
 
     Space space() const { return space_; }
     bool isPattern() const { return space_ == Space::Pattern; }

@@ -32,6 +32,7 @@
 #include <string>
 
 #include "kit/Control.h"
+#include "kit/TextMovement.h"
 
 namespace kit {
 
@@ -39,14 +40,8 @@ inline constexpr const char* ControlTextDidBeginEditingNotification = "ControlTe
 inline constexpr const char* ControlTextDidChangeNotification = "ControlTextDidChangeNotification";
 inline constexpr const char* ControlTextDidEndEditingNotification = "ControlTextDidEndEditingNotification";
 
-// How an editing session ended ("TextMovement" of the end notification).
-namespace TextMovement {
-inline constexpr int Other = 0;
-inline constexpr int Return = 0x10;
-inline constexpr int Tab = 0x11;
-inline constexpr int Backtab = 0x12;
-inline constexpr int Cancel = 0x17;
-}  // namespace TextMovement
+// How an editing session ended ("TextMovement" of the end notification):
+// kit/TextMovement.h.
 
 class TextField;
 

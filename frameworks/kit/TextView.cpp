@@ -103,6 +103,16 @@ draw::Color selectionColor(bool focused) {
     return focused ? draw::Color::deviceRGB(0.70, 0.83, 1.0) : draw::Color::deviceGray(0.86);
 }
 
+void appendMappedRect(draw::BezierPath& path, const Rect& r, const draw::AffineTransform& m) {
+    path.moveTo(m.transformPoint({r.minX(), r.minY()}));
+    path.lineTo(m.transformPoint({r.maxX(), r.minY()}));
+    path.lineTo(m.transformPoint({r.maxX(), r.maxY()}));
+    path.lineTo(m.transformPoint({r.minX(), r.maxY()}));
+    path.closePath();
+}
+
+bool isTranslation(const draw::AffineTransform& m) { return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1; }
+
 }  // namespace
 
 // One undoable replacement: the range the edit made and the text it replaced.
@@ -125,11 +135,7 @@ struct TextView::State {
     Window* fieldEditorOwner = nullptr;
     std::size_t clickCharacter = 0;
 
-    fnd::UndoManager* manager(TextView& tv) {
-        if (Window* w = tv.window()) return w->undoManager();
-        if (!own) own = std::make_unique<fnd::UndoManager>();
-        return own.get();
-    }
+    fnd::UndoManager* manager(TextView& tv) { return tv.editingUndoManager(); }
     void registerUndo(TextView& tv, fnd::UndoManager* um, std::shared_ptr<EditRecord> rec);
 };
 
@@ -167,6 +173,12 @@ TextView::~TextView() {
 }
 
 void TextView::setFieldEditorOwner(Window* owner) { state_->fieldEditorOwner = owner; }
+
+fnd::UndoManager* TextView::editingUndoManager() {
+    if (Window* w = window()) return w->undoManager();
+    if (!state_->own) state_->own = std::make_unique<fnd::UndoManager>();
+    return state_->own.get();
+}
 
 // ---- text --------------------------------------------------------------------------------
 
@@ -239,6 +251,24 @@ void TextView::setFieldEditor(bool on) {
     layoutChanged();
 }
 
+void TextView::setDrawsTextOutsideSelection(bool on) {
+    drawsTextOutsideSelection_ = on;
+    setNeedsDisplay(true);
+}
+
+void TextView::takeChangedText(const AttributedString& text) {
+    if (text == text_) return;
+    text_ = text;
+    marked_ = {Range::NotFound, 0};
+    breakUndoCoalescing();
+    // The view's own steps were made for the text before the change.
+    if (state_->undoManager) state_->undoManager->removeAllActionsWithTarget(this);
+    anchor_ = std::min(anchor_, text_.length());
+    head_ = std::min(head_, text_.length());
+    layoutChanged();
+    selectionChanged();
+}
+
 void TextView::setVerticallyResizable(bool on) {
     verticallyResizable_ = on;
     minHeight_ = frame().height();
@@ -292,31 +322,61 @@ void TextView::moveTo(std::size_t head, bool extend, bool keepGoal) {
 
 Point TextView::textOrigin() const { return Point(inset_.width - scrollX_, inset_.height); }
 
-std::size_t TextView::characterIndexForPoint(Point p) const {
+draw::AffineTransform TextView::layoutToViewTransform() const {
     Point o = textOrigin();
-    return layout().characterIndexForPoint(Point(p.x - o.x, p.y - o.y));
+    return draw::AffineTransform::translation(o.x, o.y);
 }
 
-Rect TextView::caretRectInView() const {
-    Point o = textOrigin();
+namespace {
+
+// The view point in layout coordinates (the origin when the transform is singular).
+Point layoutPointFor(const TextView& tv, Point p) {
+    auto inverse = tv.layoutToViewTransform().inverted();
+    return inverse ? inverse->transformPoint(p) : Point();
+}
+
+}  // namespace
+
+std::size_t TextView::characterIndexForPoint(Point p) const {
+    return layout().characterIndexForPoint(layoutPointFor(*this, p));
+}
+
+draw::BezierPath TextView::caretPathInView() const {
     Rect r;
-    if (text_.empty()) {
+    if (text_.empty() && &layout() == layout_.get()) {
         // No text: a line of the typing attributes' font.
         draw::TextLayout probe(AttributedString("x", typingAttributes_));
         r = probe.caretRect(0);
     } else {
-        r = layout().caretRect(head_);
+        r = layout().caretRect(std::min(head_, text_.length()));
     }
-    return Rect(r.x() + o.x, r.y() + o.y, 1, r.height());
+    // One window point wide whatever the view's and the layout's scale.
+    const draw::AffineTransform m = layoutToViewTransform();
+    const draw::Size windowUnit = convertSizeToView({1, 1}, nullptr);
+    const double scale = std::sqrt(std::fabs(m.determinant())) * std::fabs(windowUnit.width);
+    const double width = scale > 0 && std::isfinite(scale) ? 1 / scale : 1;
+    draw::BezierPath path;
+    appendMappedRect(path, Rect(r.x(), r.y(), width, r.height()), m);
+    return path;
 }
 
+draw::BezierPath TextView::selectionPathInView(Range range) const {
+    draw::BezierPath path;
+    if (text_.empty()) return path;
+    const draw::AffineTransform m = layoutToViewTransform();
+    for (const Rect& r : layout().selectionRects(range)) appendMappedRect(path, r, m);
+    return path;
+}
+
+Rect TextView::caretRectInView() const { return caretPathInView().bounds(); }
+
 Rect TextView::firstRectForCharacterRange(Range range) const {
-    Point o = textOrigin();
     Rect r;
     auto rects = layout().selectionRects(range);
     if (!rects.empty() && !text_.empty()) {
-        r = rects.front();
-        r = Rect(r.x() + o.x, r.y() + o.y, r.width(), r.height());
+        draw::BezierPath first;
+        appendMappedRect(first, rects.front(), layoutToViewTransform());
+        r = first.bounds();
     } else {
         r = caretRectInView();
     }
@@ -357,7 +417,61 @@ void TextView::applyReplace(Range range, const AttributedString& text) {
     text_.replaceCharacters(range, text);
     // An edit elsewhere (an undo from outside) leaves no composition behind.
     if (hasMarkedText() && marked_.location != range.location) marked_ = {Range::NotFound, 0};
+    textDidReplaceCharacters(range, text);
     layoutChanged();
+}
+
+bool TextView::changeAttributesInRanges(const std::vector<Range>& ranges,
+                                        const std::function<void(draw::TextAttributes&, std::size_t rangeIndex)>& change,
+                                        const char* actionName) {
+    if (!change) return false;
+    if (!editable_) {
+        Application::shared().beep();
+        return false;
+    }
+    const std::size_t n = text_.length();
+    std::size_t lo = n, hi = 0;
+    for (Range r : ranges) {
+        std::size_t a = std::min(r.location, n), b = std::min(r.location > n ? n : r.end(), n);
+        if (a >= b) continue;
+        lo = std::min(lo, a);
+        hi = std::max(hi, b);
+    }
+    if (lo >= hi) return false;
+    const Range span{lo, hi - lo};
+    const AttributedString original = text_.substring(span);
+    AttributedString changed = original;
+    for (std::size_t index = 0; index < ranges.size(); ++index) {
+        const Range r = ranges[index];
+        std::size_t a = std::min(r.location, n), b = std::min(r.location > n ? n : r.end(), n);
+        if (a >= b) continue;
+        // The runs inside the range, relative to the span.
+        std::vector<AttributedString::Run> runs;
+        changed.enumerateRuns({a - lo, b - a}, [&](const draw::TextAttributes& at, Range run) {
+            runs.push_back({run, at});
+        });
+        for (auto& run : runs) {
+            change(run.attributes, index);
+            changed.setAttributes(run.attributes, run.range);
+        }
+    }
+    if (changed == original) return false;
+    if (delegate_ && !delegate_->shouldChangeTextInRange(*this, span, original.string())) return false;
+    beginEditingIfNeeded();
+    fnd::UndoManager* um = state_->manager(*this);
+    breakUndoCoalescing();
+    auto rec = std::make_shared<EditRecord>(EditRecord{span, original});
+    if (state_->undoManager && state_->undoManager != um) state_->undoManager->removeAllActionsWithTarget(this);
+    state_->undoManager = um;
+    state_->registerUndo(*this, um, rec);
+    if (actionName) um->setActionName(actionName);
+    const std::size_t anchor = anchor_, head = head_;
+    applyReplace(span, changed);
+    anchor_ = anchor;
+    head_ = head;
+    textChanged();
+    selectionChanged();
+    return true;
 }
 
 void TextView::textChanged() {
@@ -585,29 +699,42 @@ void TextView::drawRect(const Rect& dirty, draw::Context& ctx) {
     ctx.saveGState();
     ctx.clipToRect(bounds());
     const draw::TextLayout& l = layout();
-    Point o = textOrigin();
+    const draw::AffineTransform m = layoutToViewTransform();
+    const bool plain = isTranslation(m);
     Range sel = selectedRange();
-    if (!sel.empty() && isSelectable()) {
-        draw::Color c = selectionColor(focused && (!window() || window()->isKeyWindow()));
-        for (const Rect& r : l.selectionRects(sel)) ctx.fillRect(Rect(r.x() + o.x, r.y() + o.y, r.width(), r.height()), c);
+    const bool showSelection = !sel.empty() && isSelectable() && !text_.empty();
+    if (showSelection) ctx.fill(selectionPathInView(sel), selectionColor(focused && (!window() || window()->isKeyWindow())));
+    if (drawsTextOutsideSelection_ || showSelection) {
+        ctx.saveGState();
+        if (!drawsTextOutsideSelection_) ctx.clip(selectionPathInView(sel));
+        if (plain) {
+            l.draw(ctx, Point(m.tx, m.ty));
+        } else {
+            ctx.concat(m);
+            l.draw(ctx, Point(0, 0));
+        }
+        ctx.restoreGState();
     }
-    l.draw(ctx, o);
     if (hasMarkedText()) {
         // Preedit text: underlined, the part the input method selected thicker.
+        // Thicknesses are in layout units, so they follow the text's scale.
         draw::Color ink = typingAttributes_.foregroundColorOrDefault();
-        for (const Rect& r : l.selectionRects(marked_)) {
-            Rect under(r.x() + o.x, r.maxY() + o.y - 2, r.width(), 1);
-            ctx.fillRect(under, ink);
-        }
+        draw::BezierPath under, thick;
+        for (const Rect& r : l.selectionRects(marked_)) appendMappedRect(under, Rect(r.x(), r.maxY() - 2, r.width(), 1), m);
         if (!sel.empty())
-            for (const Rect& r : l.selectionRects(sel))
-                ctx.fillRect(Rect(r.x() + o.x, r.maxY() + o.y - 2.5, r.width(), 2), ink);
+            for (const Rect& r : l.selectionRects(sel)) appendMappedRect(thick, Rect(r.x(), r.maxY() - 2.5, r.width(), 2), m);
+        if (!under.isEmpty()) ctx.fill(under, ink);
+        if (!thick.isEmpty()) ctx.fill(thick, ink);
     }
     if (focused && caretOn_ && sel.empty() && editable_ && window()->isKeyWindow()) {
-        // On a whole point, so that the thin caret stays crisp.
-        Rect c = caretRectInView();
-        c.origin.x = std::floor(c.x());
-        ctx.fillRect(c, typingAttributes_.foregroundColorOrDefault());
+        if (plain) {
+            // On a whole point, so that the thin caret stays crisp.
+            Rect c = caretRectInView();
+            c.origin.x = std::floor(c.x());
+            ctx.fillRect(c, typingAttributes_.foregroundColorOrDefault());
+        } else {
+            ctx.fill(caretPathInView(), typingAttributes_.foregroundColorOrDefault());
+        }
     }
     ctx.restoreGState();
 }
@@ -621,11 +748,10 @@ enum ClickUnit { ByCharacter = 0, ByWord = 1, ByParagraph = 2 };
 void TextView::mouseDown(const Event& e) {
     if (!isSelectable()) return;
     if (hasMarkedText()) unmarkText();
-    Point p = convertPointFromView(e.locationInWindow, nullptr);
-    Point o = textOrigin();
+    Point p = layoutPointFor(*this, convertPointFromView(e.locationInWindow, nullptr));
     double fraction = 0;
     const draw::TextLayout& l = layout();
-    std::size_t caret = l.characterIndexForPoint(Point(p.x - o.x, p.y - o.y), &fraction);
+    std::size_t caret = l.characterIndexForPoint(p, &fraction);
     // The character under the pointer, for words and paragraphs.
     std::size_t ch = caret;
     if (fraction >= 0.5 && caret > 0) ch = l.previousCaretIndex(caret);
@@ -648,11 +774,10 @@ void TextView::mouseDown(const Event& e) {
 
 void TextView::mouseDragged(const Event& e) {
     if (!isSelectable()) return;
-    Point p = convertPointFromView(e.locationInWindow, nullptr);
-    Point o = textOrigin();
+    Point p = layoutPointFor(*this, convertPointFromView(e.locationInWindow, nullptr));
     double fraction = 0;
     const draw::TextLayout& l = layout();
-    std::size_t caret = l.characterIndexForPoint(Point(p.x - o.x, p.y - o.y), &fraction);
+    std::size_t caret = l.characterIndexForPoint(p, &fraction);
     Range r{caret, 0};
     if (clickUnit_ != ByCharacter) {
         std::size_t ch = (fraction >= 0.5 && caret > 0) ? l.previousCaretIndex(caret) : caret;

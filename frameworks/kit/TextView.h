@@ -29,12 +29,20 @@
 #include <optional>
 #include <string>
 
+#include <functional>
+#include <vector>
+
 #include "draw/AttributedString.h"
+#include "draw/BezierPath.h"
 #include "draw/Color.h"
+#include "kit/TextMovement.h"
 #include "kit/View.h"
 
 namespace draw {
 class TextLayout;
+}
+namespace fnd {
+class UndoManager;
 }
 
 namespace kit {
@@ -42,14 +50,7 @@ namespace kit {
 class Pasteboard;
 class TextView;
 
-// Why a field editor stopped editing (the platform's raw values).
-enum class TextMovement : int {
-    Other = 0,
-    Return = 0x10,
-    Tab = 0x11,
-    Backtab = 0x12,
-    Cancel = 0x17,
-};
+// Why a field editor stopped editing: kit/TextMovement.h.
 
 // Notifications posted on the default centre with the text view as object.
 inline constexpr const char* TextDidBeginEditingNotification = "TextDidBeginEditingNotification";
@@ -93,8 +94,10 @@ public:
     void setAttributedString(draw::AttributedString text);
     std::string string() const { return text_.string(); }
     void setString(const std::string& utf8);  // with the typing attributes
-    // The layout the view draws (in its width, less the insets).
-    const draw::TextLayout& layout() const;
+    // The layout the view draws (in its width, less the insets). A subclass
+    // that edits text laid out elsewhere answers that layout, which must lay
+    // out attributedString() (see textDidReplaceCharacters).
+    virtual const draw::TextLayout& layout() const;
 
     // ---- selection (UTF-16 indexes; a zero length is the caret)
     draw::Range selectedRange() const;
@@ -139,6 +142,21 @@ public:
     // ---- layout queries in view coordinates
     std::size_t characterIndexForPoint(draw::Point pointInView) const;
     draw::Rect caretRectInView() const;
+    // Layout coordinates to view coordinates: the text's origin inside the
+    // insets by default; a subclass may scale and turn the text.
+    virtual draw::AffineTransform layoutToViewTransform() const;
+    // The caret (one window point wide) and the selection's rectangles as
+    // the view draws them, mapped into view coordinates, one closed subpath
+    // per rectangle.
+    draw::BezierPath caretPathInView() const;
+    draw::BezierPath selectionPathInView(draw::Range range) const;
+
+    // ---- attribute changes (the user's: asked of the delegate, one undo step)
+    // Applies change to the attributes of every run inside the ranges (told
+    // which range the run lies in); the
+    // selection stays. False when nothing changed or the delegate refused.
+    bool changeAttributesInRanges(const std::vector<draw::Range>& ranges,
+                                  const std::function<void(draw::TextAttributes&, std::size_t rangeIndex)>& change, const char* actionName);
 
     // ---- appearance
     draw::Size textContainerInset() const { return inset_; }
@@ -155,6 +173,10 @@ public:
     // the frame never gets lower than its height when this was set).
     bool isVerticallyResizable() const { return verticallyResizable_; }
     void setVerticallyResizable(bool on);
+    // Off: the text is drawn only inside the selection's highlight (for an
+    // editor over text that its owner already draws).
+    bool drawsTextOutsideSelection() const { return drawsTextOutsideSelection_; }
+    void setDrawsTextOutsideSelection(bool on);
 
     // ---- caret blinking on the run loop's clock
     static constexpr double CaretBlinkInterval = 0.5;
@@ -209,6 +231,19 @@ public:
 
     struct State;
 
+protected:
+    // After an edit (typing, deleting, undo, marked text) replaced range with
+    // text in attributedString(): a subclass mirrors the change in the text
+    // it edits.
+    virtual void textDidReplaceCharacters(draw::Range /*range*/, const draw::AttributedString& /*text*/) {}
+    // The undo manager of the edits: the window's, else one of the view's own.
+    virtual fnd::UndoManager* editingUndoManager();
+    // Takes text changed by someone else (not undoable here): the selection
+    // is kept where it still fits, a composition and the typing step end.
+    void takeChangedText(const draw::AttributedString& text);
+    // Ends the typing step in progress, so the next edit is an undo step of its own.
+    void breakUndoCoalescing();
+
 private:
     friend struct TextViewCommands;
     void textChanged();
@@ -217,7 +252,6 @@ private:
     void scrollCaretToVisible();
     void restartBlink();
     void stopBlink();
-    void breakUndoCoalescing();
     bool userReplace(draw::Range range, const draw::AttributedString& text, int kind, const char* actionName);
     void applyReplace(draw::Range range, const draw::AttributedString& text);
     void deleteRange(draw::Range range, int kind);
@@ -242,6 +276,7 @@ private:
     draw::Size inset_{2, 2};
     bool fieldEditor_ = false;
     bool verticallyResizable_ = true;
+    bool drawsTextOutsideSelection_ = true;
     double minHeight_ = 0;
     double scrollX_ = 0;  // field editor: how far the line is scrolled left
     bool caretOn_ = false;

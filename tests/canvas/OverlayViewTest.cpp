@@ -1,0 +1,179 @@
+// The overlay over the canvas: it lies above the clip view and lets clicks
+// through, pulses the target's outline and slides moved graphics on the
+// run loop's clock without drawing the canvas, and its animations go on a
+// scroll or a change of the animation type.
+
+#include "tests/control.subproj/ControlTestSupport.h"
+
+#include "DravelShapes/layout/LayoutManager.h"
+#include "DravelShapes/ZDGuide.h"
+#include "canvas/GraphicView.h"
+#include "canvas/OverlayView.h"
+#include "foundation/UserDefaults.h"
+#include "kit/Layer.h"
+#include "kit/Window.h"
+
+namespace {
+
+using controltest::ControlTest;
+
+class OverlayViewTest : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        wc = open(1, {}, false);
+        gv = wc->graphicView();
+        ASSERT_NE(gv, nullptr);
+        wc->window()->makeKeyAndOrderFront();
+        box = controltest::addBox(doc->canvas(0), 60, 60, "Box");
+        overlay = gv->overlayView();
+        ASSERT_NE(overlay, nullptr);
+        wc->window()->displayIfNeeded();
+    }
+    void TearDown() override {
+        fnd::UserDefaults::standardUserDefaults().setObject(LayoutAnimationTypePreferenceKey, fnd::Value());
+        if (wc && wc->window()) wc->window()->orderOut();
+        ControlTest::TearDown();
+    }
+    // Advances the clock by steps, showing the window after each.
+    void run(double seconds, double step = 0.05) {
+        for (double t = 0; t < seconds - 1e-9; t += step) {
+            clock->advance(step);
+            wc->window()->displayIfNeeded();
+        }
+    }
+    DravelWindowController* wc = nullptr;
+    GraphicView* gv = nullptr;
+    OverlayView* overlay = nullptr;
+    std::shared_ptr<Graphic> box;
+};
+
+TEST_F(OverlayViewTest, ItCoversTheClipViewInTheOverlayPlaneAndLetsClicksThrough) {
+    kit::ScrollView* scroll = gv->enclosingScrollView();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(overlay->superview(), scroll);
+    EXPECT_EQ(overlay->frame(), scroll->contentView()->frame());
+    EXPECT_TRUE(overlay->drawsInOverlay());
+    const draw::Point onBox = gv->convertPointToView({80, 80}, nullptr);
+    kit::View* hit = wc->window()->contentView()->hitTest(wc->window()->contentView()->convertPointFromView(onBox, nullptr));
+    EXPECT_EQ(hit, gv) << "the canvas takes the click, not the overlay";
+    // The mapping puts canvas points where the canvas shows them.
+    const OverlayView::Mapping m = overlay->canvasToOverlayMapping();
+    const draw::Point inOverlay = m.transform.transformPoint({80, 80});
+    const draw::Point expected = overlay->convertPointFromView({80, 80}, gv);
+    EXPECT_NEAR(inOverlay.x, expected.x, 1e-9);
+    EXPECT_NEAR(inOverlay.y, expected.y, 1e-9);
+}
+
+TEST_F(OverlayViewTest, TheTargetOutlinePulsesOnTheClockWithoutDrawingTheCanvas) {
+    overlay->animateTargetGraphic(box.get());
+    ASSERT_EQ(overlay->animationLayerCount(), 1u);
+    const std::shared_ptr<kit::Layer> outline = overlay->layer()->sublayers().front();
+    EXPECT_DOUBLE_EQ(outline->opacity(), OverlayView::TargetStartingOpacity);
+    const std::size_t passes = gv->drawingPasses();
+    const double start = clock->now();
+    run(0.5);
+    EXPECT_NEAR(outline->presentationOpacity(clock->now()), OverlayView::TargetStartingOpacity / 2, 0.02)
+        << "half way to transparent after half a second";
+    run(0.5);
+    EXPECT_NEAR(outline->presentationOpacity(clock->now()), 0, 0.02);
+    run(1.0);
+    EXPECT_NEAR(outline->presentationOpacity(clock->now()), OverlayView::TargetStartingOpacity, 0.02) << "and back";
+    EXPECT_GE(clock->now() - start, 2.0 - 1e-9);
+    EXPECT_EQ(gv->drawingPasses(), passes) << "pulsing never draws the canvas";
+    // A new target replaces the feedback; none clears it.
+    overlay->animateTargetGraphic(box.get());
+    EXPECT_EQ(overlay->animationLayerCount(), 1u);
+    overlay->animateTargetGraphic(nullptr);
+    EXPECT_EQ(overlay->animationLayerCount(), 0u);
+}
+
+TEST_F(OverlayViewTest, AMovedGraphicSlidesAndTheCanvasRedrawsWhenItEnds) {
+    gv->prepareForGraphicAnimations();
+    const draw::Rect from = box->bounds();
+    const draw::Rect to{{from.x() + 120, from.y() + 40}, from.size};
+    box->setBounds(to, nullptr);
+    gv->animateGraphic(box, from, to);
+    EXPECT_TRUE(gv->isAnimatingGraphics());
+    ASSERT_EQ(overlay->animationLayerCount(), 1u);
+    const std::shared_ptr<kit::Layer> snapshot = overlay->layer()->sublayers().front();
+    const draw::Rect startInOverlay = overlay->convertRectFromView(from, gv);
+    const draw::Point at = snapshot->presentationPosition(clock->now());
+    EXPECT_NEAR(at.x, startInOverlay.x(), 1e-6);
+    EXPECT_NEAR(at.y, startInOverlay.y(), 1e-6);
+    // While it slides the canvas stays as drawn, even though the model changed.
+    wc->window()->displayIfNeeded();
+    const std::size_t passes = gv->drawingPasses();
+    box->setBounds({{to.x() + 1, to.y()}, to.size}, nullptr);
+    run(OverlayView::MoveDuration / 2);
+    EXPECT_EQ(gv->drawingPasses(), passes);
+    run(OverlayView::MoveDuration);
+    EXPECT_EQ(overlay->animationLayerCount(), 0u) << "the snapshot faded out";
+    EXPECT_FALSE(gv->isAnimatingGraphics());
+    EXPECT_GT(gv->drawingPasses(), passes) << "the canvas draws the graphic again at the end";
+}
+
+TEST_F(OverlayViewTest, SmallMovesOtherCanvasesAndAnimationTypeZeroDoNotSlide) {
+    const draw::Rect from = box->bounds();
+    struct Case {
+        const char* name;
+        draw::Point by;
+        bool slides;
+    } cases[] = {{"0.6, 0.6", {0.6, 0.6}, false}, {"1, 0", {1, 0}, true}, {"0, 0", {0, 0}, false}};
+    for (const Case& c : cases) {
+        gv->prepareForGraphicAnimations();
+        gv->animateGraphic(box, from, {{from.x() + c.by.x, from.y() + c.by.y}, from.size});
+        EXPECT_EQ(overlay->animationLayerCount(), c.slides ? 1u : 0u) << c.name;
+        EXPECT_EQ(gv->isAnimatingGraphics(), c.slides) << c.name;
+    }
+    gv->prepareForGraphicAnimations();
+    LayoutManager::setAnimationType(0);
+    gv->animateGraphic(box, from, {{from.x() + 50, from.y()}, from.size});
+    EXPECT_EQ(overlay->animationLayerCount(), 0u);
+    EXPECT_FALSE(gv->isAnimatingGraphics());
+}
+
+TEST_F(OverlayViewTest, ScrollingAndChangingTheAnimationTypeClearTheAnimations) {
+    overlay->animateTargetGraphic(box.get());
+    ASSERT_EQ(overlay->animationLayerCount(), 1u);
+    LayoutManager::setAnimationType(0);
+    EXPECT_EQ(overlay->animationLayerCount(), 0u);
+    LayoutManager::setAnimationType(1);
+    overlay->animateTargetGraphic(box.get());
+    ASSERT_EQ(overlay->animationLayerCount(), 1u);
+    gv->setZoom(4);  // room to scroll
+    kit::ClipView* clip = gv->enclosingScrollView()->contentView();
+    draw::Rect b = clip->bounds();
+    b.origin.y += 10;
+    clip->setBounds(b);
+    EXPECT_EQ(overlay->animationLayerCount(), 0u);
+}
+
+TEST_F(OverlayViewTest, ClearingNoGuidesRedrawsNothing) {
+    wc->window()->displayIfNeeded();
+    overlay->clearGuides();
+    EXPECT_FALSE(overlay->needsDisplay());
+    auto guide = std::make_shared<ZDGuide>(ZDGuide::Kind::Generic);
+    overlay->addGuide(guide);
+    EXPECT_EQ(overlay->guides().size(), 1u);
+    overlay->clearGuides();
+    EXPECT_TRUE(overlay->guides().empty());
+    EXPECT_TRUE(overlay->needsDisplay()) << "the visible area is drawn again without the guides";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OverlayViewTest, TheModelsMovesSlideInEveryViewOfTheCanvas) {
+    const draw::Rect from = box->bounds();
+    box->setBounds({{from.x() + 80, from.y()}, from.size}, nullptr);
+    auto other = controltest::addBox(doc->canvas(0), 300, 60, "Still");
+    GraphicView::animateMovedGraphics(*doc->canvas(0), {{box, from}, {other, other->bounds()}});
+    EXPECT_EQ(overlay->animationLayerCount(), 1u) << "only the graphic that moved slides";
+    EXPECT_TRUE(gv->isAnimatingGraphics());
+    run(OverlayView::MoveDuration * 2);
+    EXPECT_FALSE(gv->isAnimatingGraphics());
+}
+
+}  // namespace
