@@ -72,7 +72,7 @@ void ZIInspectorRegistry::loadWorkspace(const std::string& name) {
 
 bool ZIInspectorRegistry::saveWorkspaceAs(const std::string& name) {
     if (name.empty()) return false;
-    const auto names = ZIWorkspace::sharedWorkspaces();
+    const auto names = workspaceNames();
     for (std::size_t i = 0; i < numberOfDefaultWorkspaces() && i < names.size(); ++i)
         if (names[i] == name) return false;
     sharedWorkspace().saveAs(name);

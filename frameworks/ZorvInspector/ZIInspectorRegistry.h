@@ -39,6 +39,8 @@ public:
     void switchToWorkspace(const std::string& name);
     virtual void loadWorkspace(const std::string& name);
     virtual std::size_t numberOfDefaultWorkspaces() const { return 0; }
+    // The workspace list as the registry shows it (built-in rows first).
+    virtual std::vector<std::string> workspaceNames() const { return ZIWorkspace::sharedWorkspaces(); }
     // Saves the current layout under the name (a built-in row's name is
     // refused); answers whether it was saved.
     bool saveWorkspaceAs(const std::string& name);

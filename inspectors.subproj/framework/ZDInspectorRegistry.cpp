@@ -184,9 +184,9 @@ void ZDInspectorRegistry::makeFloatingControllers() {
         if (saved.size.width > 0 && saved.size.height > 0) frame = saved;
         else frame.origin = {screen.origin.x + screen.size.width - frame.size.width - 20,
                              screen.origin.y + screen.size.height};
-        const double top = frame.origin.y + frame.size.height;
+        // The top edge stays where it was (on the screen); the window grows down.
+        const double top = std::min(frame.origin.y + frame.size.height, screen.origin.y + screen.size.height);
         frame.size.height = controller->inspector()->requestedHeight();
-        // The top edge stays where it was; the window grows down.
         frame.origin.y = top - frame.size.height;
         if (switching_ == 3) {
             std::vector<draw::Rect> avoid;
@@ -350,15 +350,14 @@ std::string ZDInspectorRegistry::floatingTablessWorkspaceName() { return fnd::lo
 
 std::vector<std::string> ZDInspectorRegistry::sharedWorkspaces() const {
     ZIWorkspace::updateWorkspaces([](std::vector<std::string>& names) {
-        const std::string builtIn[3] = {sidebarDefaultWorkspaceName(), floatingDefaultWorkspaceName(),
-                                        floatingTablessWorkspaceName()};
-        for (std::size_t i = 0; i < 3; ++i) {
-            // A saved workspace of a built-in name gives way to the built-in row.
-            for (std::size_t j = i + 1; j < names.size(); ++j)
-                if (names[j] == builtIn[i]) names.erase(names.begin() + long(j--));
-            if (i < names.size()) names[i] = builtIn[i];
-            else names.push_back(builtIn[i]);
-        }
+        // The built-in rows lead; a saved workspace of a built-in name gives way to it.
+        const std::vector<std::string> builtIn{sidebarDefaultWorkspaceName(), floatingDefaultWorkspaceName(),
+                                               floatingTablessWorkspaceName()};
+        std::vector<std::string> saved;
+        for (auto& n : names)
+            if (std::find(builtIn.begin(), builtIn.end(), n) == builtIn.end()) saved.push_back(std::move(n));
+        names = builtIn;
+        names.insert(names.end(), saved.begin(), saved.end());
     });
     return ZIWorkspace::sharedWorkspaces();
 }

@@ -94,6 +94,7 @@ public:
     std::size_t numberOfDefaultWorkspaces() const override { return 3; }
     // The workspace list, the built-in three at rows 0-2.
     std::vector<std::string> sharedWorkspaces() const;
+    std::vector<std::string> workspaceNames() const override { return sharedWorkspaces(); }
     void loadWorkspace(const std::string& name) override;
     void switchToDefaultWorkspace();
     void switchToFloating();

@@ -147,6 +147,8 @@ void ZDInspectorRegistry::updateInspectorMainMenuForWindowController(kit::Window
             sidebarIds = ZDTabbedInspector::defaultTabIdentifiers();
     }
     const auto floating = controllers();
+    // Nothing to list: the two commands only.
+    if (sidebarIds.empty() && floating.empty()) return;
     if (!sidebarIds.empty()) {
         header(sidebarDefaultWorkspaceName());
         for (const auto& id : sidebarIds) {
