@@ -1,6 +1,7 @@
 #include "inspectors.subproj/framework/ZDTabbedInspector.h"
 
 #include <algorithm>
+#include <set>
 
 #include "foundation/Log.h"
 #include "foundation/Strings.h"
@@ -60,7 +61,10 @@ std::unique_ptr<ZDTabbedInspector> ZDTabbedInspector::makeWithDictionary(const f
     if (!skippedPanes.empty()) {
         std::string names;
         for (const auto& p : skippedPanes) names += (names.empty() ? "" : ", ") + p;
-        fnd::logf("Inspector panes not built yet, left out of \"%s\": %s", t->identifier_.c_str(), names.c_str());
+        // One line per layout for the process, however often it is built.
+        static std::set<std::string> logged;
+        if (logged.insert(t->identifier_ + "\n" + names).second)
+            fnd::logf("Inspector panes not built yet, left out of \"%s\": %s", t->identifier_.c_str(), names.c_str());
     }
     if (t->tabs_.empty()) return fail("no tab can be built");
     const fnd::Value& h = d["height"];
