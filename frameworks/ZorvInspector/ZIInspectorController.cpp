@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ZorvInspector/ZIInspectorWindow.h"
 #include "kit/View.h"
 #include "kit/Window.h"
 
@@ -9,7 +10,7 @@ ZIInspectorController::ZIInspectorController() = default;
 
 ZIInspectorController::~ZIInspectorController() {
     if (group_) group_->removeController(this);
-    if (window_) window_->orderOut();
+    if (window_) ZIInspectorWindow::orderOut(*window_);
 }
 
 void ZIInspectorController::setMenuName(std::string name) {
@@ -34,7 +35,7 @@ bool ZIInspectorController::isVisible() const { return window_ && window_->isVis
 void ZIInspectorController::orderFront() { window()->orderFront(); }
 
 void ZIInspectorController::orderOut() {
-    if (window_) window_->orderOut();
+    if (window_) ZIInspectorWindow::orderOut(*window_);
 }
 
 void ZIInspectorController::setExpanded(bool expanded, draw::Point topLeft) {

@@ -5,6 +5,7 @@
 
 #include "foundation/Strings.h"
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
+#include "inspectors.subproj/framework/ZDUtilityWindowTableView.h"
 #include "kit/Alert.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
@@ -66,7 +67,7 @@ public:
         window_->setTitle(fnd::localizedString("Workspaces"));
         auto content = std::make_unique<kit::View>(draw::Rect{0, 0, 320, 300});
         auto scroll = std::make_unique<kit::ScrollView>(draw::Rect{12, 52, 296, 236});
-        auto table = std::make_unique<kit::TableView>(draw::Rect{0, 0, 296, 236});
+        auto table = std::make_unique<ZDUtilityWindowTableView>(draw::Rect{0, 0, 296, 236});
         table->addTableColumn({"name", fnd::localizedString("Workspace"), 290, false});
         table->setDataSource(this);
         table->setDelegate(this);
