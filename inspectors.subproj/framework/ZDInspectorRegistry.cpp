@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "DravelShapes/StyleElements.h"
 #include "control.subproj/DravelWindowController.h"
+#include "inspectors.subproj/controls/ZDPatternColorPicker.h"
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/PropertyList.h"
@@ -42,6 +44,15 @@ bool isZeroRect(const draw::Rect& r) {
 
 void ZDInspectorRegistry::setUpWorkspaces() {
     ZIWorkspace::setInspectorDefaultsVersion("6.1C");
+    // Files keep the row and colours of the pattern palette's colours.
+    setPatternColorDescriber([](const draw::Color& color) -> fnd::Value {
+        std::optional<draw::Color> fg, bg;
+        const long row = ZDPatternColorPicker::indexOfPattern(color, &fg, &bg);
+        if (row < 1 || !fg || !bg) return {};
+        return fnd::Value(fnd::Dictionary{{"row", fnd::Value((long long)row)},
+                                          {"foreground", colorPropertyList(*fg)},
+                                          {"background", colorPropertyList(*bg)}});
+    });
     ZIWorkspace::setWorkspaceMaker([](std::string name) { return std::make_unique<ZDWorkspace>(std::move(name)); });
 }
 
