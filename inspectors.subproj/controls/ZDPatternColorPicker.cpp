@@ -186,7 +186,8 @@ const kit::ActionTable& ZDPatternColorPicker::actionTable() const {
 kit::View* ZDPatternColorPicker::provideNewView(bool initialRequest) {
     if (initialRequest && !page_) {
         // 160 by 230 at least: the two colours on top, the rows under them.
-        page_ = std::make_unique<kit::View>(draw::Rect{0, 0, 220, 330});
+        ownedPage_ = std::make_unique<kit::View>(draw::Rect{0, 0, 220, 330});
+        page_ = ownedPage_.get();
         auto colour = [&](double y, ZDColorPickerWheelView*& wheel, kit::Slider*& bright, kit::Slider*& alpha,
                           const char* brightAction) {
             wheel = page_->addSubview(std::make_unique<ZDColorPickerWheelView>(draw::Rect{8, y, 64, 64}));
@@ -221,7 +222,7 @@ kit::View* ZDPatternColorPicker::provideNewView(bool initialRequest) {
         table_->reloadData();
     }
     selectPatternIndexRowInPatternTableView();
-    return page_.get();
+    return page_;
 }
 
 draw::Color ZDPatternColorPicker::foregroundColor() const {
@@ -339,4 +340,24 @@ void ZDPatternColorPicker::swapColorsButtonAction(kit::Object*) {
     setBackgroundColor(f);
     redisplayRows();
     sendPatternColorToColorPanel();
+}
+
+// ---- the colour panel's page
+
+ZDPatternColorPickerPage::ZDPatternColorPickerPage() : picker_(std::make_unique<ZDPatternColorPicker>()) {}
+
+std::string ZDPatternColorPickerPage::buttonToolTip() const { return fnd::localizedString("Pattern Palette"); }
+
+std::unique_ptr<kit::View> ZDPatternColorPickerPage::makeView() {
+    picker_->provideNewView(true);
+    return picker_->takePatternPickingView();
+}
+
+void ZDPatternColorPickerPage::install(bool includePencils) {
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        kit::ColorPanel::addPickerPage(std::make_shared<ZDPatternColorPickerPage>());
+    }
+    kit::ColorPanel::setPickerMask(includePencils ? ~0u : 0xFF7Fu);
 }

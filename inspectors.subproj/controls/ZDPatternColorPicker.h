@@ -14,6 +14,7 @@
 #include "draw/Color.h"
 #include "draw/Image.h"
 #include "inspectors.subproj/controls/ZDColorPickerWheelView.h"
+#include "kit/ColorPanel.h"
 #include "kit/Responder.h"
 #include "kit/TableView.h"
 
@@ -48,7 +49,9 @@ public:
 
     // ---- the page
     kit::View* provideNewView(bool initialRequest);
-    kit::View* patternPickingView() const { return page_.get(); }
+    kit::View* patternPickingView() const { return page_; }
+    // Hands the page's view over to whoever shows it (the colour panel).
+    std::unique_ptr<kit::View> takePatternPickingView() { return std::move(ownedPage_); }
     // The colour the panel shows (ignored while the picker itself sets it).
     void setColor(const draw::Color& color);
     long selectedPatternIndex() const { return selected_; }
@@ -82,7 +85,8 @@ private:
     void selectPatternIndexRowInPatternTableView();
     void redisplayRows();
 
-    std::unique_ptr<kit::View> page_;
+    std::unique_ptr<kit::View> ownedPage_;
+    kit::View* page_ = nullptr;
     ZDColorPickerWheelView *wheel1_ = nullptr, *wheel2_ = nullptr;
     kit::Slider *bright1_ = nullptr, *bright2_ = nullptr, *alpha1_ = nullptr, *alpha2_ = nullptr;
     kit::Button* swap_ = nullptr;
@@ -91,4 +95,29 @@ private:
     bool telling_ = false;
     bool selecting_ = false;
     std::function<void(const draw::Color&)> sink_;
+};
+
+// The picker as a page of the shared colour panel: mode 127, "Pattern
+// Palette", with opacity sliders of its own (the panel's is hidden meanwhile).
+class ZDPatternColorPickerPage : public kit::ColorPickerPage {
+public:
+    ZDPatternColorPickerPage();
+    int currentMode() const override { return ZDPatternColorPicker::CurrentMode; }
+    std::string buttonToolTip() const override;
+    unsigned pickerMaskBit() const override { return PickerMaskBit; }
+    std::unique_ptr<kit::View> makeView() override;
+    void setColor(const draw::Color& color) override { picker_->setColor(color); }
+    bool showsPanelOpacity() const override { return false; }
+    ZDPatternColorPicker& picker() { return *picker_; }
+
+    // The mask bit of the pattern page; the crayon page's bit (0x80) is the one
+    // the pencils preference takes away.
+    static constexpr unsigned PickerMaskBit = 1u << 8;
+    static constexpr unsigned CrayonMaskBit = 1u << 7;
+    // Adds the page to the colour panel once, with the page mask that
+    // "ColorPaletteShouldIncludePencils" asks for.
+    static void install(bool includePencils);
+
+private:
+    std::unique_ptr<ZDPatternColorPicker> picker_;
 };

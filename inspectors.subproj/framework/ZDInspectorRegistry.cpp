@@ -44,6 +44,9 @@ bool isZeroRect(const draw::Rect& r) {
 
 void ZDInspectorRegistry::setUpWorkspaces() {
     ZIWorkspace::setInspectorDefaultsVersion("6.1C");
+    // The colour panel's pattern page; without pencils, the crayon page's bit is masked off.
+    const fnd::Value pencils = ZIWorkspace::userDefaults().objectForKey("ColorPaletteShouldIncludePencils");
+    ZDPatternColorPickerPage::install(pencils.isNull() || ZIWorkspace::userDefaults().boolForKey("ColorPaletteShouldIncludePencils"));
     // Files keep the row and colours of the pattern palette's colours.
     setPatternColorDescriber([](const draw::Color& color) -> fnd::Value {
         std::optional<draw::Color> fg, bg;

@@ -221,3 +221,64 @@ TEST_F(RegistryTest, TheDiscHasTwiceThePixelsAt2xAndASoftRim) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page standing for the crayon picker the platform's panel has: the pencils preference masks it.
+struct CrayonStandIn : kit::ColorPickerPage {
+    int currentMode() const override { return 5; }
+    std::string buttonToolTip() const override { return "Crayons"; }
+    unsigned pickerMaskBit() const override { return ZDPatternColorPickerPage::CrayonMaskBit; }
+    std::unique_ptr<kit::View> makeView() override { return std::make_unique<kit::View>(draw::Rect{0, 0, 100, 40}); }
+};
+
+struct ColourTarget : kit::Responder {
+    std::vector<draw::Color> received;
+    void changeColor(kit::Object* sender) {
+        if (auto* panel = dynamic_cast<kit::ColorPanel*>(sender)) received.push_back(panel->color());
+    }
+    const kit::ActionTable& actionTable() const override {
+        static const kit::ActionTable t =
+            kit::ActionTable::of<ColourTarget>(kit::Responder::actionTable(), {{"changeColor:", &ColourTarget::changeColor}});
+        return t;
+    }
+};
+
+TEST_F(RegistryTest, ThePatternPageIsAColourPanelPageAndThePencilsPreferenceMasksTheCrayons) {
+    kit::ColorPanel& panel = kit::ColorPanel::shared();
+    kit::ColorPanel::addPickerPage(std::make_shared<CrayonStandIn>());
+    auto modes = [&] {
+        std::vector<int> m;
+        for (auto* p : panel.offeredPickerPages()) m.push_back(p->currentMode());
+        return m;
+    };
+    ZDPatternColorPickerPage::install(true);  // the registry installed it already; once only
+    EXPECT_EQ(modes(), (std::vector<int>{127, 5}));
+    ZDPatternColorPickerPage::install(false);
+    EXPECT_EQ(modes(), std::vector<int>{127});
+
+    // On the pattern page the panel's opacity is hidden; a picked row reaches the target as a pattern.
+    panel.setShowsAlpha(true);
+    ASSERT_TRUE(panel.setCurrentMode(127));
+    EXPECT_EQ(panel.currentMode(), 127);
+    EXPECT_TRUE(panel.opacitySlider().isHidden());
+    ColourTarget target;
+    panel.setTarget(&target);
+    auto* page = static_cast<ZDPatternColorPickerPage*>(panel.offeredPickerPages()[0]);
+    // The panel's black became the foreground; the background is the page's first black: make them differ.
+    page->picker().setForegroundColor(rgb(1, 0.5, 0));
+    page->picker().selectRow(9);
+    ASSERT_EQ(target.received.size(), 1u);
+    EXPECT_TRUE(target.received[0].isPattern());
+    EXPECT_EQ(Picker::indexOfPattern(target.received[0], nullptr, nullptr), 9);
+    // A pattern the panel is given selects its row on the page.
+    panel.setColor(*Picker::patternColorAtIndex(3, rgb(0, 0, 0), rgb(1, 1, 1)));
+    EXPECT_EQ(page->picker().selectedPatternIndex(), 3);
+    panel.setPage(kit::ColorPanel::Page::Swatches);
+    EXPECT_EQ(panel.currentMode(), -1);
+    EXPECT_FALSE(panel.opacitySlider().isHidden());
+    panel.setTarget(nullptr);
+    ZDPatternColorPickerPage::install(true);
+}
+
+}  // namespace
