@@ -1,0 +1,146 @@
+// The centre point control and the rotation dial, by scripted drags to fake
+// targets: snapping to the centre, clamping, the 4/3 of the sample mode,
+// ring and inside drags, Shift's 15 degrees (also on a flags change) and
+// relative rotations for mixed selections.
+#include "InspectorTestSupport.h"
+#include "inspectors.subproj/controls/RotationView.h"
+#include "inspectors.subproj/controls/ZDCenterPointView.h"
+#include "kit/Event.h"
+
+using namespace inspectortest;
+
+namespace {
+
+struct CentreTarget : ZDCenterPointViewTarget {
+    std::vector<draw::Point> points;
+    void setCenterPoint(draw::Point p) override { points.push_back(p); }
+};
+
+struct DialTarget : RotationViewTarget {
+    std::vector<double> to, by;
+    void rotateToDegrees(double d) override { to.push_back(d); }
+    void rotateByDegrees(double d) override { by.push_back(d); }
+};
+
+class DialControlsTest : public RegistryTest {
+protected:
+    void SetUp() override {
+        RegistryTest::SetUp();
+        window = std::make_unique<kit::Window>(draw::Rect{100, 100, 200, 200});
+    }
+    // Window coordinates of a point of a flipped view placed at the window's top left.
+    draw::Point at(kit::View& v, draw::Point p) { return v.convertPointToView(p, nullptr); }
+    void drag(kit::View& v, std::vector<draw::Point> points, unsigned flags = 0) {
+        for (std::size_t i = 1; i < points.size(); ++i)
+            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, at(v, points[i]), window.get(), flags));
+        app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, at(v, {0, 0}), window.get(), flags));
+        v.mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, at(v, points[0]), window.get(), flags));
+    }
+    std::unique_ptr<kit::Window> window;
+};
+
+TEST_F(DialControlsTest, TheCentreSnapsWithinThreePointsAndClampsAtTheEdges) {
+    auto* view = window->contentView()->addSubview(std::make_unique<ZDCenterPointView>(draw::Rect{0, 0, 110, 110}));
+    CentreTarget target;
+    view->setTarget(&target);
+    // Tracking area 100 by 100 about (55, 55).
+    view->setCenterPoint({0.2, 0.2});
+    drag(*view, {{57, 53}, {105, 55}, {300, -300}, {300, -300}});
+    ASSERT_EQ(target.points.size(), 3u);
+    EXPECT_EQ(target.points[0], (draw::Point{0, 0})) << "within 3 points of the centre";
+    EXPECT_EQ(target.points[1], (draw::Point{0.5, 0}));
+    EXPECT_EQ(target.points[2], (draw::Point{0.5, -0.5})) << "clamped; the repeat is not sent";
+    EXPECT_EQ(view->centerPoint(), (draw::Point{0.5, -0.5}));
+
+    // The sample mode's model value is the shown one times 4/3 (single precision).
+    view->setHasShapeRect(true);
+    view->setCenterPoint({0.5, 0.5});
+    EXPECT_DOUBLE_EQ(view->centerPoint().x, 0.5 * 0.75 * ZDCenterPointView::ShapeRectFactor);
+    EXPECT_GT(view->centerPoint().x, 0.5);
+    target.points.clear();
+    drag(*view, {{300, 300}});
+    ASSERT_EQ(target.points.size(), 1u);
+    EXPECT_DOUBLE_EQ(target.points[0].x, 0.5 * ZDCenterPointView::ShapeRectFactor);
+
+    // Disabled: clicks are ignored.
+    view->setEnabled(false);
+    target.points.clear();
+    drag(*view, {{10, 10}});
+    EXPECT_TRUE(target.points.empty());
+    app->processEvents();
+}
+
+TEST_F(DialControlsTest, ARingClickJumpsAndAnInsideDragTurnsByTheChange) {
+    auto* dial = window->contentView()->addSubview(std::make_unique<RotationView>(draw::Rect{0, 0, 100, 100}));
+    DialTarget target;
+    dial->setTarget(&target);
+    dial->setFloatValue(10);
+    // On the ring (more than 45 from the centre): straight to the pointer's angle, 90 below the centre.
+    drag(*dial, {{50, 98}});
+    ASSERT_EQ(target.to.size(), 1u);
+    EXPECT_DOUBLE_EQ(target.to[0], 90);
+    EXPECT_DOUBLE_EQ(dial->floatValue(), 90);
+    // Inside: a click sends nothing; dragging from 0 to 90 degrees turns by 90.
+    target.to.clear();
+    drag(*dial, {{80, 50}, {50, 80}});
+    ASSERT_EQ(target.to.size(), 1u);
+    EXPECT_DOUBLE_EQ(target.to[0], 180);
+    target.to.clear();
+    drag(*dial, {{70, 50}});
+    EXPECT_TRUE(target.to.empty()) << "a click inside the ring sends nothing";
+}
+
+TEST_F(DialControlsTest, ShiftSnapsToFifteenDegreesAlsoOnAFlagsChange) {
+    auto* dial = window->contentView()->addSubview(std::make_unique<RotationView>(draw::Rect{0, 0, 100, 100}));
+    DialTarget target;
+    dial->setTarget(&target);
+    dial->setFloatValue(0);
+    // Shift held: a ring click at about 37 degrees sends 30... every angle a multiple of 15.
+    const double rad = 37 * 6.283185307179586 / 360;
+    drag(*dial, {{50 + 48 * std::cos(rad), 50 + 48 * std::sin(rad)}}, kit::EventModifierFlags::Shift);
+    ASSERT_EQ(target.to.size(), 1u);
+    EXPECT_EQ(std::fmod(target.to[0], 15), 0);
+    EXPECT_DOUBLE_EQ(target.to[0], 30);
+
+    // Pressing Shift during a drag without moving re-evaluates the angle in place.
+    dial->setFloatValue(0);
+    target.to.clear();
+    const double rad2 = 52 * 6.283185307179586 / 360;
+    const draw::Point p{50 + 48 * std::cos(rad2), 50 + 48 * std::sin(rad2)};
+    kit::Event flags = kit::Event::mouse(kit::EventType::FlagsChanged, at(*dial, {0, 0}), window.get(),
+                                         kit::EventModifierFlags::Shift);
+    app->postEvent(flags);
+    app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, at(*dial, {0, 0}), window.get()));
+    dial->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, at(*dial, p), window.get()));
+    ASSERT_EQ(target.to.size(), 2u);
+    EXPECT_DOUBLE_EQ(target.to[0], 52);
+    EXPECT_DOUBLE_EQ(target.to[1], 45);
+}
+
+TEST_F(DialControlsTest, MixedSelectionsRotateRelativelyAndDimplesSpreadEvenly) {
+    auto* dial = window->contentView()->addSubview(std::make_unique<RotationView>(draw::Rect{0, 0, 100, 100}));
+    DialTarget target;
+    dial->setTarget(&target);
+    dial->setIsMultiple(true);
+    dial->setFloatValue(20);
+    drag(*dial, {{80, 50}, {50, 80}, {20, 50}});
+    EXPECT_EQ(target.by, (std::vector<double>{90, 90}));
+    EXPECT_TRUE(target.to.empty());
+    EXPECT_DOUBLE_EQ(dial->floatValue(), 20) << "the dial's own angle stays";
+
+    dial->setFloatValue(0);
+    dial->setBlipCount(0);
+    EXPECT_TRUE(dial->dimpleCentres().empty());
+    dial->setBlipCount(4);
+    const auto c = dial->dimpleCentres();
+    ASSERT_EQ(c.size(), 4u);
+    EXPECT_NEAR(c[0].x, 90, 1e-9);
+    EXPECT_NEAR(c[1].y, 90, 1e-9) << "90 degrees on, clockwise on screen";
+
+    // Flipped and rotated: the right of the centre reads 90; the shift is kept below 360.
+    dial->setIsFlippedAndRotated(true);
+    EXPECT_DOUBLE_EQ(dial->angleAtPoint({90, 50}), 90);
+    EXPECT_DOUBLE_EQ(dial->angleAtPoint({50, 10}), 0) << "270 + 90 wraps to 0";
+}
+
+}  // namespace
