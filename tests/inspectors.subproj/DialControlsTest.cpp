@@ -1,10 +1,11 @@
-// The centre point control and the rotation dial, by scripted drags to fake
+// The centre point control, the shadow vector control and the rotation dial, by scripted drags to fake
 // targets: snapping to the centre, clamping, the 4/3 of the sample mode,
 // ring and inside drags, Shift's 15 degrees (also on a flags change) and
 // relative rotations for mixed selections.
 #include "InspectorTestSupport.h"
 #include "inspectors.subproj/controls/RotationView.h"
 #include "inspectors.subproj/controls/ZDCenterPointView.h"
+#include "inspectors.subproj/controls/ZDShadowVectorView.h"
 #include "kit/Event.h"
 
 using namespace inspectortest;
@@ -141,6 +142,45 @@ TEST_F(DialControlsTest, MixedSelectionsRotateRelativelyAndDimplesSpreadEvenly) 
     dial->setIsFlippedAndRotated(true);
     EXPECT_DOUBLE_EQ(dial->angleAtPoint({90, 50}), 90);
     EXPECT_DOUBLE_EQ(dial->angleAtPoint({50, 10}), 0) << "270 + 90 wraps to 0";
+}
+
+}  // namespace
+
+namespace {
+
+struct ShadowTarget : ZDShadowVectorViewTarget {
+    std::vector<draw::Point> offsets;
+    void setShadowVector(draw::Point p) override { offsets.push_back(p); }
+};
+
+TEST_F(DialControlsTest, TheShadowVectorSnapsDownAndDiagonallyAndClamps) {
+    // Bounds 76 by 76: inner area inset 8, its centre (38, 38).
+    auto* view = window->contentView()->addSubview(std::make_unique<ZDShadowVectorView>(draw::Rect{0, 0, 76, 76}));
+    ShadowTarget target;
+    view->setTarget(&target);
+    EXPECT_DOUBLE_EQ(view->smallestInterestingDistance(), 1.0) << "no scale: points";
+    drag(*view, {{39, 50}, {48, 49}, {30, 30}, {200, 200}, {200, 200}});
+    ASSERT_EQ(target.offsets.size(), 4u);
+    EXPECT_EQ(target.offsets[0], (draw::Point{0, 12})) << "straight down within a point";
+    EXPECT_EQ(target.offsets[1], (draw::Point{11, 11})) << "onto the diagonal within two points";
+    EXPECT_EQ(target.offsets[2], (draw::Point{-8, -8})) << "no snapping up and to the left";
+    EXPECT_EQ(target.offsets[3], (draw::Point{28, 28})) << "clamped 10 points inside";
+
+    // At a scale one control point is the scale's smallest interesting distance.
+    auto scale = std::make_shared<ZDScale>();
+    scale->setScaleEnabled(true, nullptr);
+    scale->setDisplay(1, 4, 1, 1, nullptr);
+    view->setScale(scale);
+    const double u = view->smallestInterestingDistance();
+    target.offsets.clear();
+    drag(*view, {{48, 38}});
+    ASSERT_EQ(target.offsets.size(), 1u);
+    EXPECT_DOUBLE_EQ(target.offsets[0].x, 10 * u);
+    view->setEnabled(false);
+    target.offsets.clear();
+    drag(*view, {{60, 60}});
+    EXPECT_TRUE(target.offsets.empty());
+    app->processEvents();
 }
 
 }  // namespace
