@@ -5,7 +5,11 @@
 #include "InspectorTestSupport.h"
 #include "inspectors.subproj/controls/RotationView.h"
 #include "inspectors.subproj/controls/ZDCenterPointView.h"
+#include "inspectors.subproj/controls/ZDOffsetImageView.h"
 #include "inspectors.subproj/controls/ZDShadowVectorView.h"
+#include "inspectors.subproj/controls/ZDTextField.h"
+#include "kit/DragAndDrop.h"
+#include "kit/Pasteboard.h"
 #include "kit/Event.h"
 
 using namespace inspectortest;
@@ -181,6 +185,89 @@ TEST_F(DialControlsTest, TheShadowVectorSnapsDownAndDiagonallyAndClamps) {
     drag(*view, {{60, 60}});
     EXPECT_TRUE(target.offsets.empty());
     app->processEvents();
+}
+
+}  // namespace
+
+namespace {
+
+struct OffsetTarget : ZDOffsetImageViewTarget {
+    std::vector<std::pair<draw::Point, kit::Control*>> offsets;
+    void setImageOffset(draw::Point p, kit::Control* c) override { offsets.emplace_back(p, c); }
+};
+
+TEST_F(DialControlsTest, TheImageOffsetDragsSnapsClampsAndShowsInTheFields) {
+    auto* view = window->contentView()->addSubview(std::make_unique<ZDOffsetImageView>(draw::Rect{0, 0, 120, 120}));
+    auto* x = window->contentView()->addSubview(std::make_unique<ZDTextField>(draw::Rect{0, 130, 60, 22}));
+    auto* y = window->contentView()->addSubview(std::make_unique<ZDTextField>(draw::Rect{70, 130, 60, 22}));
+    view->setFields(x, y);
+    view->awakeFromNib();
+    EXPECT_FALSE(view->isOffsetEnabled());
+    EXPECT_EQ(x->stringValue(), "");
+    EXPECT_FALSE(x->isEnabled());
+    OffsetTarget target;
+    view->setOffsetTarget(&target);
+    drag(*view, {{60, 60}, {90, 30}});
+    EXPECT_TRUE(target.offsets.empty()) << "no offset to edit";
+    app->processEvents();  // the drag nobody tracked
+
+    view->setOffsetEnabled(true);
+    view->setImageSize({50, 50}, {100, 50});
+    // Area 100 wide: shape shown 100 by 50, image 50 by 50, travel 150 by 100.
+    drag(*view, {{60, 60}, {62, 100}, {500, -500}, {500, -500}});
+    ASSERT_EQ(target.offsets.size(), 2u);
+    EXPECT_EQ(target.offsets[0].first, (draw::Point{0, -0.8})) << "x within 3 points snaps to 0";
+    EXPECT_EQ(target.offsets[0].second, nullptr);
+    EXPECT_EQ(target.offsets[1].first, (draw::Point{1, 1})) << "clamped";
+    EXPECT_EQ(x->floatValue(), 100.f);
+    EXPECT_EQ(y->floatValue(), -100.f) << "up on screen is negative in the y field";
+
+    // Typed values beyond 100 stay within [-1, 1]; y typed positive moves the image down.
+    target.offsets.clear();
+    x->setStringValue("250");
+    view->offsetTextFieldAction(x);
+    y->setStringValue("40");
+    view->offsetTextFieldAction(y);
+    ASSERT_EQ(target.offsets.size(), 2u);
+    EXPECT_EQ(target.offsets[1].first, (draw::Point{1, -0.4}));
+    EXPECT_EQ(target.offsets[1].second, y);
+    view->setIsMultiple(true);
+    EXPECT_EQ(x->stringValue(), "--");
+    view->offsetTextFieldAction(x);
+    EXPECT_EQ(target.offsets.size(), 2u) << "a mixed field is ignored";
+    app->processEvents();
+}
+
+TEST_F(DialControlsTest, ADroppedImageFileIsOfferedForCopyAndSendsTheAction) {
+    struct Info : kit::DraggingInfo {
+        kit::Pasteboard* pb;
+        explicit Info(kit::Pasteboard* p) : pb(p) {}
+        draw::Point draggingLocation() const override { return {10, 10}; }
+        kit::Pasteboard* draggingPasteboard() const override { return pb; }
+        kit::DragOperation draggingSourceOperationMask() const override { return kit::DragOperationCopy | kit::DragOperationLink; }
+        kit::View* draggingSource() const override { return nullptr; }
+    };
+    struct Receiver : kit::Responder {
+        int drops = 0;
+        void dropped(kit::Object*) { ++drops; }
+        const kit::ActionTable& actionTable() const override {
+            static const kit::ActionTable t =
+                kit::ActionTable::of<Receiver>(kit::Responder::actionTable(), {{"imageDropped:", &Receiver::dropped}});
+            return t;
+        }
+    } receiver;
+    auto* view = window->contentView()->addSubview(std::make_unique<ZDOffsetImageView>(draw::Rect{0, 0, 120, 120}));
+    view->setTarget(&receiver);
+    view->setAction(kit::Selector("imageDropped:"));
+    kit::Pasteboard& pb = kit::Pasteboard::withName("zd-offset-image-test");
+    pb.declareTypes({kit::PasteboardTypeFileURL}, nullptr);
+    pb.setString("file:///tmp/picture%20one.png", kit::PasteboardTypeFileURL);
+    Info info(&pb);
+    EXPECT_EQ(view->draggingEntered(info), kit::DragOperationCopy);
+    EXPECT_EQ(view->imageFilename(), "/tmp/picture one.png");
+    EXPECT_FALSE(view->shouldAliasImage());
+    EXPECT_TRUE(view->performDragOperation(info));
+    EXPECT_EQ(receiver.drops, 1);
 }
 
 }  // namespace
