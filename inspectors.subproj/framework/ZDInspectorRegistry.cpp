@@ -347,12 +347,16 @@ void ZDInspectorRegistry::infoConfigurationChanged(const void* object, const fnd
 }
 
 void ZDInspectorRegistry::floatingInfoConfigurationChanged() {
+    storeFloatingConfiguration();
+    updateInspectorMainMenu();
+}
+
+void ZDInspectorRegistry::storeFloatingConfiguration() {
     fnd::Array list;
     for (auto& c : controllers_) list.push_back(c->configuration());
     postWorkspaceWillChange();
     workspace().setFloatingInspectorConfiguration(fnd::Value(std::move(list)));
     postWorkspaceDidChange();
-    updateInspectorMainMenu();
 }
 
 // ---- workspaces
@@ -645,7 +649,8 @@ void ZDInspectorRegistry::migrateLandedWorkspace() {
 }
 
 void ZDInspectorRegistry::saveWorkspace() {
-    floatingInfoConfigurationChanged();
+    // Visibility changes keep the menu: its item may be the one being chosen.
+    storeFloatingConfiguration();
     fnd::Array stencils;
     for (auto& w : stencilWindows_)
         if (w->isVisible()) stencils.push_back(stencilWindowConfiguration(*w));

@@ -175,6 +175,7 @@ public:
 private:
     void makeFloatingControllers();
     void visibilityChanged();
+    void storeFloatingConfiguration();
     void showControllersStoredVisible();
     void migrateLandedWorkspace();
     void observeConfigurations();
@@ -189,6 +190,7 @@ private:
     std::weak_ptr<kit::MenuItem> inspectorMenuItem_;
     std::vector<fnd::ObserverToken> observers_;
     std::unique_ptr<ZDWorkspaceMenuTarget> menuTarget_;
+    std::vector<std::shared_ptr<kit::MenuItem>> retiredItems_;  // the menu's items before its last rebuild
     int switching_ = 0;
     bool restoring_ = false;
     bool loaded_ = false;

@@ -53,7 +53,9 @@ const kit::ActionTable& ZDWorkspaceMenuTarget::actionTable() const {
 void ZDWorkspaceMenuTarget::switchToWorkspace(kit::Object* sender) {
     auto* item = dynamic_cast<kit::MenuItem*>(sender);
     const std::string* name = item ? std::any_cast<std::string>(&item->representedObject()) : nullptr;
-    if (name) registry_.switchToWorkspace(*name);
+    if (!name) return;
+    const std::string chosen = *name;  // the switch rebuilds the menu
+    registry_.switchToWorkspace(chosen);
 }
 
 void ZDWorkspaceMenuTarget::saveWorkspace(kit::Object*) { ZDWorkspaceSheet::runSaveAlert(registry_); }
@@ -118,6 +120,11 @@ void ZDInspectorRegistry::updateInspectorMainMenuForWindowController(kit::Window
     const std::vector<std::string> names = uniqueInspectorDisplayNamesForWindowController(wc);
     if (!item->submenu()) item->setSubmenu(std::make_shared<kit::Menu>(item->title()));
     kit::Menu& menu = *item->submenu();
+    // The item being chosen may be the one that asked for this rebuild: the
+    // old items live until the next turn.
+    if (retiredItems_.empty())
+        fnd::RunLoop::main().perform(this, "retireMenuItems", nullptr, 0, [this] { retiredItems_.clear(); });
+    retiredItems_.insert(retiredItems_.end(), menu.items().begin(), menu.items().end());
     menu.removeAllItems();
     const std::vector<std::string> workspaces = sharedWorkspaces();
 

@@ -132,8 +132,17 @@ fnd::Value ZDTabbedInspector::configuration() const {
 }
 
 void ZDTabbedInspector::loadConfiguration(const fnd::Value& configuration, bool updateSelection) {
-    // A layout that cannot be built leaves the tabs as they are.
-    if (!configuration.isDictionary() || configuration.empty()) return;
+    // An empty layout is a workspace without a sidebar: no tabs. One that
+    // cannot be built leaves the tabs as they are.
+    if (!configuration.isDictionary()) return;
+    if (configuration.empty()) {
+        tabs_.clear();
+        tabDictionaries_.clear();
+        selected_.clear();
+        pinned_.clear();
+        loaded_ = configuration;
+        return;
+    }
     std::string error;
     std::unique_ptr<ZDTabbedInspector> made = makeWithDictionary(configuration, &error);
     if (!made) {
