@@ -3,13 +3,9 @@
 #include <cctype>
 #include <cstdio>
 
-namespace {
+#include "ZorvFoundation/ZFIRIEncoding.h"
 
-bool keeps(unsigned char c) {
-    if (std::isalnum(c)) return true;
-    static const std::string allowed = "-._~:/?#[]@!$&'()*+,;=%";
-    return allowed.find(char(c)) != std::string::npos;
-}
+namespace {
 
 // The scheme of a URI reference ("mailto" of "mailto:a@b"), empty when it has none.
 std::string schemeOf(const std::string& s) {
@@ -25,9 +21,10 @@ std::string schemeOf(const std::string& s) {
 }  // namespace
 
 std::string ZDURLFormatter::encodeAsURIReference(const std::string& text) {
+    // The IRI reference, then its bytes beyond ASCII as a URL holds them.
     std::string out;
-    for (unsigned char c : text) {
-        if (keeps(c)) {
+    for (unsigned char c : fullyEncodeAsIURIReference(text)) {
+        if (c < 0x80) {
             out += char(c);
         } else {
             char buf[4];

@@ -12,6 +12,6 @@ public:
     bool isPartialStringValid(const std::string&) const { return true; }
     // 0 for what looks like a web address, 2 for anything else.
     static int detectType(const std::string& text);
-    // The text with what a URI reference cannot hold percent-encoded (UTF-8 bytes, spaces, controls).
+    // The text encoded as an IRI reference, its bytes beyond ASCII percent-encoded as in a URL.
     static std::string encodeAsURIReference(const std::string& text);
 };
