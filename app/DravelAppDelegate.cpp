@@ -15,7 +15,8 @@
 #include "app/ZDCanvasToolTipSource.h"
 #include "app/ZDToolTips.h"
 #include "ZorvAppKit/ZAWindowCascade.h"
-#include "inspectors.subproj/ZDInspectorRegistry.h"
+#include "ZorvInspector/ZIWorkspace.h"
+#include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "foundation/Bundle.h"
 #include "foundation/Log.h"
 #include "foundation/PropertyList.h"
@@ -49,6 +50,8 @@ DravelAppDelegate::DravelAppDelegate(fnd::UserDefaults& defaults, std::shared_pt
       bundle_(std::move(bundle)) {
     installer_ = std::make_unique<ZDResourceInstaller>(
         bundle_, *prefs_, ZDResourceInstaller::Folders{templatesFolder, stencilsFolder, previousVersionsRoot});
+    // The inspector workspaces live in these defaults too.
+    ZIWorkspace::setUserDefaults(&defaults);
     commonInit();
 }
 
@@ -72,7 +75,9 @@ void DravelAppDelegate::commonInit() {
     registerUnitsDefault(*defaults_, systemMeasurementUnits());
 }
 
-DravelAppDelegate::~DravelAppDelegate() = default;
+DravelAppDelegate::~DravelAppDelegate() {
+    if (ownPrefs_) ZIWorkspace::setUserDefaults(nullptr);
+}
 
 DravelAppDelegate* DravelAppDelegate::sharedController() {
     return dynamic_cast<DravelAppDelegate*>(ZUIController::sharedController());

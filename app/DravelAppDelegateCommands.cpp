@@ -20,7 +20,7 @@
 #include "foundation/UserDefaults.h"
 #include "control.subproj/DravelWindowController.h"
 #include "helpers.subproj/FontHelper.h"
-#include "inspectors.subproj/ZDInspectorRegistry.h"
+#include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "kit/Document.h"
 #include "kit/WindowController.h"
 #include "kit/FontManager.h"

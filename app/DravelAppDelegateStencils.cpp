@@ -24,7 +24,7 @@
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
-#include "inspectors.subproj/ZDInspectorRegistry.h"
+#include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "kit/Application.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"

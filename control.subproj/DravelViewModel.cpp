@@ -14,7 +14,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "gadgets.subproj/ZDTool.h"
-#include "inspectors.subproj/ZDInspectorRegistry.h"
+#include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 
 std::unique_ptr<DravelViewModelSettings> DravelViewModelSettings::forNoCanvas() {
     auto s = std::make_unique<DravelViewModelSettings>(nullptr);

@@ -27,7 +27,7 @@
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 #include "gadgets.subproj/ZDModeController.h"
-#include "inspectors.subproj/ZDInspectorRegistry.h"
+#include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
 #include "kit/Document.h"
 #include "kit/Storyboard.h"

@@ -19,8 +19,8 @@
 #include "control.subproj/GraphicViewController.h"
 #include "control.subproj/ZDShownObjectSet.h"
 #include "foundation/RunLoop.h"
-#include "inspectors.subproj/ZDFloatingInspectorController.h"
-#include "inspectors.subproj/ZDInspectorRegistry.h"
+#include "inspectors.subproj/framework/ZDInspectorController.h"
+#include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
 #include "kit/Application.h"
 #include "kit/Menu.h"
@@ -294,7 +294,7 @@ void DravelWindowController::switchToZDInspector(kit::Object* sender) {
 void DravelWindowController::toggleFloatingInspector(kit::Object* sender) {
     auto* item = dynamic_cast<kit::MenuItem*>(sender);
     if (!item) return;
-    const auto* controller = std::any_cast<std::shared_ptr<ZDFloatingInspectorController>>(&item->representedObject());
+    const auto* controller = std::any_cast<std::shared_ptr<ZDInspectorController>>(&item->representedObject());
     if (!controller || !*controller) return;
     ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
     if ((*controller)->isVisible()) registry->hideGroup(**controller);

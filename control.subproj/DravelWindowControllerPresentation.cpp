@@ -12,7 +12,7 @@
 #include "control.subproj/ZDPaneController.h"
 #include "foundation/RunLoop.h"
 #include "gadgets.subproj/ZDModeController.h"
-#include "inspectors.subproj/ZDInspectorRegistry.h"
+#include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
 #include "kit/Cursor.h"
 #include "kit/Window.h"

@@ -18,8 +18,8 @@
 #include "control.subproj/DravelWindowControllerImpl.h"
 #include "control.subproj/GraphicViewController.h"
 #include "control.subproj/ZDStringFormat.h"
-#include "inspectors.subproj/ZDFloatingInspectorController.h"
-#include "inspectors.subproj/ZDInspectorRegistry.h"
+#include "inspectors.subproj/framework/ZDInspectorController.h"
+#include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "gadgets.subproj/ZDTool.h"
@@ -561,7 +561,7 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
     }
     if (is("toggleFloatingInspector:")) {
         const std::any* any = represented(item);
-        auto* c = any ? std::any_cast<std::shared_ptr<ZDFloatingInspectorController>>(any) : nullptr;
+        auto* c = any ? std::any_cast<std::shared_ptr<ZDInspectorController>>(any) : nullptr;
         if (item && c && *c)
             item->setTitle(ZDFormat(ZDLocalized((*c)->isVisible() ? "Hide \"%@\"" : "Show \"%@\""), {(*c)->menuName()}));
         return true;

@@ -26,7 +26,7 @@
 #include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
-#include "inspectors.subproj/ZDInspectorRegistry.h"
+#include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
 #include "control.subproj/ZDShownObjectSet.h"
 #include "gadgets.subproj/ZDModeController.h"

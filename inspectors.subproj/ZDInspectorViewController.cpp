@@ -6,41 +6,6 @@
 #include "inspectors.subproj/ZDInspectorSummaryView.h"
 #include "stencils/ZDIAllStencils.h"
 
-const std::vector<std::string>& ZDTabbedInspector::defaultTabIdentifiers() {
-    static const std::vector<std::string> tabs{"Style", "Properties", "Canvas", "Document"};
-    return tabs;
-}
-
-ZDTabbedInspector::ZDTabbedInspector() : ZDTabbedInspector(defaultTabIdentifiers()) {}
-
-ZDTabbedInspector::ZDTabbedInspector(std::vector<std::string> tabIdentifiers) : tabs_(std::move(tabIdentifiers)) {
-    if (!tabs_.empty()) selected_ = {tabs_.front()};
-}
-
-void ZDTabbedInspector::setSelectedTabIdentifiers(std::vector<std::string> selected, std::vector<std::string> pinned) {
-    selected_ = std::move(selected);
-    pinned_ = std::move(pinned);
-    showingStencils_ = false;
-}
-
-void ZDTabbedInspector::selectTabAtIndex(std::size_t index) {
-    if (index < tabs_.size()) setSelectedTabIdentifiers({tabs_[index]}, {});
-}
-
-void ZDTabbedInspector::inspectSet(std::vector<std::shared_ptr<Graphic>> objects) {
-    inspected_ = std::move(objects);
-    hasSet_ = true;
-    ++inspectCount_;
-}
-
-void ZDTabbedInspector::inspectNothing() {
-    inspected_.clear();
-    hasSet_ = false;
-    ++inspectCount_;
-}
-
-void ZDTabbedInspector::loadConfiguration(const fnd::Value& configuration, bool) { configuration_ = configuration; }
-
 ZDInspectorViewController::ZDInspectorViewController() : tabbed_(std::make_unique<ZDTabbedInspector>()) {}
 
 ZDInspectorViewController::~ZDInspectorViewController() = default;

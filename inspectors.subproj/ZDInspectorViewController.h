@@ -9,50 +9,9 @@
 
 #include "control.subproj/ZDPaneController.h"
 #include "foundation/Value.h"
+#include "inspectors.subproj/framework/ZDTabbedInspector.h"
 
-class Graphic;
 class ZDIAllStencils;
-
-// The sidebar's tabbed inspector: tab identifiers and the inspected objects.
-// The inspector sidebar's shows the stencil browser in place of its tabs on
-// request (openStencilBrowser), until a tab is selected again.
-class ZDTabbedInspector {
-public:
-    // The sidebar's tabs: Style, Properties, Canvas, Document.
-    ZDTabbedInspector();
-    explicit ZDTabbedInspector(std::vector<std::string> tabIdentifiers);
-    static const std::vector<std::string>& defaultTabIdentifiers();
-    const std::vector<std::string>& tabIdentifiers() const { return tabs_; }
-    const std::vector<std::string>& selectedTabIdentifiers() const { return selected_; }
-    const std::vector<std::string>& pinnedTabIdentifiers() const { return pinned_; }
-    void setSelectedTabIdentifiers(std::vector<std::string> selected, std::vector<std::string> pinned);
-    void selectTabAtIndex(std::size_t index);
-    // The objects the tabs show, in the order given.
-    void inspectSet(std::vector<std::shared_ptr<Graphic>> objects);
-    // Nothing to inspect (no inspection set at all).
-    void inspectNothing();
-    bool hasInspectionSet() const { return hasSet_; }
-    const std::vector<std::shared_ptr<Graphic>>& inspectedObjects() const { return inspected_; }
-    std::size_t inspectCount() const { return inspectCount_; }
-    void loadConfiguration(const fnd::Value& configuration, bool updateSelection);
-    const fnd::Value& configuration() const { return configuration_; }
-    bool isShowingStencilBrowser() const { return showingStencils_; }
-    void openStencilBrowser() { showingStencils_ = true; ++stencilBrowserOpens_; }
-    // How often the stencil browser was asked to show.
-    int stencilBrowserOpenCount() const { return stencilBrowserOpens_; }
-    void invalidate() { invalid_ = true; }
-    bool isInvalid() const { return invalid_; }
-
-private:
-    std::vector<std::string> tabs_, selected_, pinned_;
-    std::vector<std::shared_ptr<Graphic>> inspected_;
-    std::size_t inspectCount_ = 0;
-    fnd::Value configuration_;
-    bool showingStencils_ = false;
-    bool invalid_ = false;
-    bool hasSet_ = false;
-    int stencilBrowserOpens_ = 0;
-};
 
 class ZDInspectorViewController : public ZDPaneController {
 public:

@@ -2,14 +2,51 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <mutex>
 
 #include "DravelShapes/LineEnd.h"
+#include "draw/Image.h"
+#include "draw/ImageEncoders.h"
 #include "DravelShapes/ModelNotifications.h"
 
 // ---- colours ------------------------------------------------------------------
 
+namespace {
+std::function<fnd::Value(const draw::Color&)>& patternDescriber() {
+    static std::function<fnd::Value(const draw::Color&)> describer;
+    return describer;
+}
+
+// A pattern colour keeps its tile as PNG data; a palette's description adds
+// its row and colours. Readers that know no patterns see the row's first colour.
+fnd::Value patternPropertyList(const draw::Color& color) {
+    fnd::Value out = fnd::dict({{"w", 0.0}, {"a", 1.0}});
+    const auto& image = color.patternImage();
+    if (!image) return out;
+    auto png = draw::encodePNG(image->bitmap());
+    if (!png.ok()) return out;
+    out.set("pattern", fnd::Value(std::move(png.value())));
+    if (patternDescriber()) {
+        const fnd::Value d = patternDescriber()(color);
+        for (const char* key : {"row", "foreground", "background"})
+            if (d.contains(key)) out.set(key, d[key]);
+        const fnd::Value& fg = d["foreground"];
+        if (fg.isDictionary())
+            for (const char* key : {"r", "g", "b", "w", "a"})
+                if (fg.contains(key)) out.set(key, fg[key]);
+        if (fg.contains("r")) out.remove("w");
+    }
+    return out;
+}
+}  // namespace
+
+void setPatternColorDescriber(std::function<fnd::Value(const draw::Color&)> describer) {
+    patternDescriber() = std::move(describer);
+}
+
 fnd::Value colorPropertyList(const draw::Color& color) {
+    if (color.isPattern()) return patternPropertyList(color);
     if (color.isGray()) return fnd::dict({{"w", color.white()}, {"a", color.alpha()}});
     auto rgb = color.usingRGB();
     if (!rgb) return fnd::dict({{"w", 0.0}, {"a", 1.0}});
@@ -20,6 +57,10 @@ static double clamp01(double v) { return std::isfinite(v) ? std::fmin(1.0, std::
 
 draw::Color colorFromPropertyList(const fnd::Value& value, const draw::Color& fallback) {
     if (!value.isDictionary()) return fallback;
+    if (value["pattern"].isData() && !value["pattern"].dataValue().empty()) {
+        auto image = draw::Image::fromData(value["pattern"].dataValue());
+        if (image.ok() && image.value()->pixelWidth() > 0) return draw::Color::patternWithImage(image.value());
+    }
     double a = clamp01(value["a"].realValue(1.0));
     if (value.contains("r") || value.contains("g") || value.contains("b"))
         return draw::Color::calibratedRGB(clamp01(value["r"].realValue()), clamp01(value["g"].realValue()),

@@ -12,6 +12,8 @@
 #include "draw/BezierPath.h"
 #include "draw/Color.h"
 #include "draw/Font.h"
+#include <functional>
+
 #include "draw/Gradient.h"
 #include "draw/Geometry.h"
 #include "foundation/Value.h"
@@ -19,8 +21,12 @@
 class LineEnd;
 
 // Colours in property lists: {"r","g","b","a"} (calibrated RGB) or {"w","a"}
-// (grey); unreadable values give the fallback.
+// (grey); a pattern colour adds "pattern", its tile as PNG data (and, when the
+// describer knows it, "row", "foreground" and "background"). Unreadable
+// values give the fallback.
 fnd::Value colorPropertyList(const draw::Color& color);
+// Who describes pattern colours of a palette ({"row", "foreground", "background"}, or null).
+void setPatternColorDescriber(std::function<fnd::Value(const draw::Color&)> describer);
 draw::Color colorFromPropertyList(const fnd::Value& value, const draw::Color& fallback = draw::Color::blackColor());
 
 class StyleElement {

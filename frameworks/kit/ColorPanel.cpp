@@ -272,6 +272,7 @@ void ColorPanel::setColor(const draw::Color& color) {
         // A pattern stays one; the sliders keep the last plain colour's values.
         color_ = color;
         static_cast<SwatchView*>(swatch_)->setColor(color_);
+        if (ColorPickerPage* page = shownPickerPage()) page->setColor(color_);
         fnd::NotificationCenter::defaultCenter().post(ColorPanelColorDidChangeNotification, this);
         return;
     }
@@ -281,6 +282,7 @@ void ColorPanel::setColor(const draw::Color& color) {
     if (color_.saturation() > 0) hue_ = color_.hue();
     if (color_.brightness() > 0) saturation_ = color_.saturation();
     showColor();
+    if (ColorPickerPage* page = shownPickerPage()) page->setColor(color);
     fnd::NotificationCenter::defaultCenter().post(ColorPanelColorDidChangeNotification, this);
 }
 
@@ -310,6 +312,9 @@ void ColorPanel::setMode(Mode mode) {
 }
 
 draw::Color ColorPanel::opaqueUnlessAlphaShown(const draw::Color& c) const {
+    // An added page with opacity of its own, and patterns, keep what they picked.
+    if (c.isPattern()) return c;
+    if (ColorPickerPage* page = shownPickerPage(); page && !page->showsPanelOpacity()) return c;
     return showsAlpha_ ? c : c.withAlpha(1);
 }
 
@@ -318,7 +323,9 @@ draw::Color ColorPanel::opaqueUnlessAlphaShown(const draw::Color& c) const {
 // From the top: the wheel beside the swatch, the mode pop-up, three sliders,
 // the opacity slider (only while alpha shows), the hex field.
 void ColorPanel::layoutParts() {
-    const int rows = 1 + 3 + (showsAlpha_ ? 1 : 0) + 1;
+    ColorPickerPage* page = shownPickerPage();
+    const bool opacityShown = showsAlpha_ && !(page && !page->showsPanelOpacity());
+    const int rows = 1 + 3 + (opacityShown ? 1 : 0) + 1;
     const double height =
         2 * Margin + WheelSize + RowGap * 2 + rows * RowHeight + (rows - 1) * RowGap + pagesHeight();
     setContentSize({PanelWidth, height});
@@ -345,7 +352,7 @@ void ColorPanel::layoutParts() {
         top += RowHeight + RowGap;
     };
     for (int i = 0; i < 3; ++i) sliderRow(labels_[i], sliders_[i], values_[i], true);
-    sliderRow(opacityLabel_, opacity_, opacityValue_, showsAlpha_);
+    sliderRow(opacityLabel_, opacity_, opacityValue_, opacityShown);
 
     hexLabel_->setFrame({Margin, rowY(20), LabelWidth, 20});
     hex_->setFrame({Margin + LabelWidth, rowY(22), 100, 22});

@@ -29,6 +29,7 @@
 // The panel floats above the document windows and never becomes the main
 // window.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -49,6 +50,26 @@ class TextField;
 // Posted on the default centre with the panel as object whenever its colour
 // changes, by the user or by setColor.
 inline constexpr const char* ColorPanelColorDidChangeNotification = "ColorPanelColorDidChangeNotification";
+
+// A page the application adds to the palette (a picker of its own). Its
+// title is listed in the page pop-up after the panel's own pages; the panel
+// shows its view under the pop-up while it is chosen and tells it every
+// colour the panel shows.
+class ColorPickerPage {
+public:
+    virtual ~ColorPickerPage() = default;
+    // The page's mode number (which page the panel is on).
+    virtual int currentMode() const = 0;
+    virtual std::string buttonToolTip() const = 0;
+    // The bit of the picker mask that offers this page.
+    virtual unsigned pickerMaskBit() const { return 1u << 0; }
+    // The page's view, asked once; the panel keeps it.
+    virtual std::unique_ptr<View> makeView() = 0;
+    virtual void setColor(const draw::Color&) {}
+    // Whether the panel's opacity row shows with this page (a page with
+    // opacity of its own hides it, and the colours it picks keep their alpha).
+    virtual bool showsPanelOpacity() const { return true; }
+};
 
 class ColorPanel : public Window {
 public:
@@ -108,6 +129,18 @@ public:
     // "#rrggbb", "rrggbb", "#rgb" or "rgb" (hex digits, either case, spaces
     // around ignored); none otherwise.
     static std::optional<draw::Color> colorFromHexString(const std::string& text);
+
+    // ---- pages the application adds
+    // Offered in every panel (made or not) whose picker mask has the page's bit.
+    static void addPickerPage(std::shared_ptr<ColorPickerPage> page);
+    static void setPickerMask(unsigned mask);
+    static unsigned pickerMask();
+    // The offered added pages, in pop-up order.
+    std::vector<ColorPickerPage*> offeredPickerPages() const;
+    // The added page shown (its mode), -1 while one of the panel's own shows.
+    int currentMode() const;
+    // Shows the offered added page of that mode; false when none is offered.
+    bool setCurrentMode(int mode);
 
     // ---- the palette: swatches and patterns
     enum class Page { Swatches = 0, Patterns = 1 };
@@ -174,6 +207,8 @@ private:
     double pagesHeight() const;
     void layoutPages(double top, double height);
     void refreshPages();
+    void refreshPickerPages();
+    ColorPickerPage* shownPickerPage() const;
 
     draw::Color color_;
     // Hue and saturation as the user set them: a grey or black colour has
@@ -206,6 +241,9 @@ private:
     Button* addSwatch_ = nullptr;
     Control* swatchGrid_ = nullptr;
     Control* patternGrid_ = nullptr;
+    // The added page shown (index into offeredPickerPages), -1 for none, and the views made so far.
+    int pickerPage_ = -1;
+    std::vector<std::pair<ColorPickerPage*, View*>> pickerViews_;
 };
 
 }  // namespace kit

@@ -165,6 +165,7 @@ void ColorPanel::makePages() {
     patternGrid_ = content->addSubview(std::move(patterns));
 
     loadUserSwatches();
+    refreshPickerPages();
 }
 
 void ColorPanel::loadUserSwatches() {
@@ -178,6 +179,9 @@ void ColorPanel::loadUserSwatches() {
 // The page pop-up beside the Add button, then the grid of the larger page
 // (so the panel keeps its size when the page changes).
 double ColorPanel::pagesHeight() const {
+    if (shownPickerPage())
+        for (const auto& [page, view] : pickerViews_)
+            if (page == shownPickerPage()) return RowHeight + RowGap + view->frame().size.height + RowGap;
     const std::size_t rows = std::max(rowsFor(namedSwatches().size() + userSwatches_.size()), rowsFor(PatternCount));
     return RowHeight + RowGap + double(rows) * (Cell + CellGap) + RowGap;
 }
@@ -190,9 +194,89 @@ void ColorPanel::layoutPages(double top, double height) {
     const draw::Rect grid{Margin, height - top - gridHeight, PanelWidth - 2 * Margin, gridHeight};
     swatchGrid_->setFrame(grid);
     patternGrid_->setFrame(grid);
-    swatchGrid_->setHidden(page_ != Page::Swatches);
-    patternGrid_->setHidden(page_ != Page::Patterns);
-    addSwatch_->setHidden(page_ != Page::Swatches);
+    ColorPickerPage* picker = shownPickerPage();
+    swatchGrid_->setHidden(picker || page_ != Page::Swatches);
+    patternGrid_->setHidden(picker || page_ != Page::Patterns);
+    addSwatch_->setHidden(picker || page_ != Page::Swatches);
+    for (const auto& [page, view] : pickerViews_) {
+        view->setHidden(page != picker);
+        if (page != picker) continue;
+        const draw::Size s = view->frame().size;
+        view->setFrame({(PanelWidth - s.width) / 2, height - top - s.height, s.width, s.height});
+    }
+}
+
+namespace {
+std::vector<std::shared_ptr<ColorPickerPage>>& addedPages() {
+    static std::vector<std::shared_ptr<ColorPickerPage>> pages;
+    return pages;
+}
+unsigned& maskOfPages() {
+    static unsigned mask = ~0u;
+    return mask;
+}
+}  // namespace
+
+void ColorPanel::addPickerPage(std::shared_ptr<ColorPickerPage> page) {
+    if (!page) return;
+    addedPages().push_back(std::move(page));
+    if (sharedColorPanelExists()) shared().refreshPickerPages();
+}
+
+void ColorPanel::setPickerMask(unsigned mask) {
+    maskOfPages() = mask;
+    if (sharedColorPanelExists()) shared().refreshPickerPages();
+}
+
+unsigned ColorPanel::pickerMask() { return maskOfPages(); }
+
+std::vector<ColorPickerPage*> ColorPanel::offeredPickerPages() const {
+    std::vector<ColorPickerPage*> out;
+    for (const auto& p : addedPages())
+        if (p->pickerMaskBit() & maskOfPages()) out.push_back(p.get());
+    return out;
+}
+
+ColorPickerPage* ColorPanel::shownPickerPage() const {
+    const auto offered = offeredPickerPages();
+    return pickerPage_ >= 0 && std::size_t(pickerPage_) < offered.size() ? offered[std::size_t(pickerPage_)] : nullptr;
+}
+
+int ColorPanel::currentMode() const {
+    ColorPickerPage* page = shownPickerPage();
+    return page ? page->currentMode() : -1;
+}
+
+bool ColorPanel::setCurrentMode(int mode) {
+    const auto offered = offeredPickerPages();
+    for (std::size_t i = 0; i < offered.size(); ++i) {
+        if (offered[i]->currentMode() != mode) continue;
+        ColorPickerPage* page = offered[i];
+        if (std::none_of(pickerViews_.begin(), pickerViews_.end(), [&](auto& pv) { return pv.first == page; }))
+            if (auto view = page->makeView()) pickerViews_.emplace_back(page, contentView()->addSubview(std::move(view)));
+        pickerPage_ = int(i);
+        pagePopUp_->selectItemAtIndex(long(2 + i));
+        layoutParts();
+        page->setColor(color_);
+        return true;
+    }
+    return false;
+}
+
+// The pop-up lists the panel's two pages, then the offered added ones.
+void ColorPanel::refreshPickerPages() {
+    if (!pagePopUp_) return;
+    ColorPickerPage* shown = shownPickerPage();
+    while (pagePopUp_->numberOfItems() > 2) pagePopUp_->menu()->removeItemAt(pagePopUp_->numberOfItems() - 1);
+    const auto offered = offeredPickerPages();
+    pickerPage_ = -1;
+    for (std::size_t i = 0; i < offered.size(); ++i) {
+        pagePopUp_->addItemWithTitle(offered[i]->buttonToolTip());
+        if (offered[i] == shown) pickerPage_ = int(i);
+    }
+    if (pickerPage_ >= 0) pagePopUp_->selectItemAtIndex(long(2 + pickerPage_));
+    else pagePopUp_->selectItemAtIndex(page_ == Page::Swatches ? 0 : 1);
+    layoutParts();
 }
 
 void ColorPanel::refreshPages() {
@@ -202,6 +286,7 @@ void ColorPanel::refreshPages() {
 
 void ColorPanel::setPage(Page page) {
     page_ = page;
+    pickerPage_ = -1;
     pagePopUp_->selectItemAtIndex(page == Page::Swatches ? 0 : 1);
     layoutParts();
 }
@@ -247,7 +332,13 @@ void ColorPanel::patternClicked(std::size_t index) {
 
 void ColorPanel::pageChosen(Object*) {
     if (showing_) return;
-    setPage(pagePopUp_->indexOfSelectedItem() == 1 ? Page::Patterns : Page::Swatches);
+    const long index = pagePopUp_->indexOfSelectedItem();
+    if (index >= 2) {
+        const auto offered = offeredPickerPages();
+        if (std::size_t(index - 2) < offered.size()) setCurrentMode(offered[std::size_t(index - 2)]->currentMode());
+        return;
+    }
+    setPage(index == 1 ? Page::Patterns : Page::Swatches);
 }
 
 void ColorPanel::addSwatchPressed(Object*) { addUserSwatch(color_); }

@@ -9,7 +9,7 @@
 #include "ZorvAppKit/ZAWindowCascade.h"
 #include "app/ZDMainMenu.h"
 #include "foundation/UserDefaults.h"
-#include "inspectors.subproj/ZDInspectorRegistry.h"
+#include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "kit/Application.h"
 #include "kit/FontManager.h"
 #include "kit/FontPanel.h"

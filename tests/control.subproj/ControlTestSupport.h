@@ -21,6 +21,8 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UndoManager.h"
+#include "foundation/UserDefaults.h"
+#include "ZorvInspector/ZIWorkspace.h"
 #include "kit/Application.h"
 #include "kit/Document.h"
 #include "kit/Storyboard.h"
@@ -73,12 +75,16 @@ protected:
         DravelWindowController::registerStoryboardController();
         DravelWindowController::setScreenFramesForTesting({});
         DravelWindowController::setScriptCommandRunning(false);
+        // The inspector workspace stays in this test's own defaults.
+        ZIWorkspace::setUserDefaults(&workspaceDefaults);
     }
     void TearDown() override {
         if (doc) doc->close();
         doc.reset();
         fnd::RunLoop::main().removeAllPending();
+        ZIWorkspace::setUserDefaults(nullptr);
     }
+    fnd::UserDefaults workspaceDefaults{""};
     // A document of n canvases with its window controller attached.
     DravelWindowController* open(int canvases = 1, fnd::Value info = {}, bool readOnly = false) {
         doc = std::make_shared<TestDocument>(canvases);

@@ -7,7 +7,7 @@
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
-#include "inspectors.subproj/ZDInspectorRegistry.h"
+#include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "kit/Alert.h"
 #include "kit/Menu.h"
 #include "kit/Toolbar.h"

@@ -9,8 +9,8 @@
 #include "control.subproj/ZDShownObjectSet.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "foundation/UserDefaults.h"
-#include "inspectors.subproj/ZDFloatingInspectorController.h"
-#include "inspectors.subproj/ZDInspectorRegistry.h"
+#include "inspectors.subproj/framework/ZDInspectorController.h"
+#include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
 #include "kit/Menu.h"
 #include "kit/Pasteboard.h"
@@ -36,7 +36,6 @@ protected:
         registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
         registry->removeAllFloatingWindows();
         registry->setSidebarConfiguration(fnd::Value());
-        fnd::UserDefaults::standardUserDefaults().removeObjectForKey(ZDInspectorRegistry::WorkspaceDefaultsKey);
         stencils = fs::temp_directory_path() / ("zd-panels-stencils-" + std::to_string(::getpid()));
         fs::create_directories(stencils);
         std::ofstream(stencils / "Network.dvstencil") << "stencil";
@@ -224,18 +223,20 @@ TEST_F(PanelsTest, InspectorTabItemsReachTheFloatingInspectorThatHasTheTab) {
 TEST_F(PanelsTest, FloatingInspectorVisibilityIsRestoredFromTheWorkspace) {
     useFloatingWorkspace();
     registry->showGroup(*registry->controllers()[1]);
-    fnd::Value saved = fnd::UserDefaults::standardUserDefaults().objectForKey(ZDInspectorRegistry::WorkspaceDefaultsKey);
-    EXPECT_EQ(saved["VisibleInspectors"], fnd::array({"Canvas and Document"}));
+    const fnd::Value saved = ZIWorkspace::userDefaults().objectForKey(ZIWorkspace::inspectorPreference());
+    const fnd::Value& floating = saved["floatingInspectorConfiguration"];
+    ASSERT_EQ(floating.size(), 2u);
+    EXPECT_EQ(floating[0]["visible"], fnd::Value("NO"));
+    EXPECT_EQ(floating[1]["visible"], fnd::Value("YES"));
 
-    // A new session: the same groups, nothing shown, then the workspace comes back.
-    registry->setFloatingInspectorGroups(fnd::Value());
-    fnd::UserDefaults::standardUserDefaults().setObject(ZDInspectorRegistry::WorkspaceDefaultsKey, saved);
-    useFloatingWorkspace();
-    fnd::UserDefaults::standardUserDefaults().setObject(ZDInspectorRegistry::WorkspaceDefaultsKey, saved);
-    ASSERT_FALSE(registry->isAnyFloatingInspectorVisible());
-    registry->restoreWorkspace();
-    EXPECT_FALSE(registry->controllers()[0]->isVisible());
-    EXPECT_TRUE(registry->controllers()[1]->isVisible());
+    // A new session reads the same workspace: the groups come back, the second shown.
+    ZDInspectorRegistry next;
+    next.restoreWorkspace();
+    ASSERT_EQ(next.controllers().size(), 2u);
+    EXPECT_FALSE(next.controllers()[0]->isVisible());
+    EXPECT_TRUE(next.controllers()[1]->isVisible());
+    EXPECT_FALSE(next.hasEmbeddedInspectors());
+    next.removeAllFloatingWindows();
 }
 
 TEST_F(PanelsTest, StencilsPopoverOpensOnceAndASecondRequestClosesIt) {
@@ -566,22 +567,31 @@ TEST_F(PanelsTest, TheInspectorsMenuListsTheTabsAndTheFloatingGroups) {
     auto item = std::make_shared<kit::MenuItem>("Inspectors", kit::Selector(), "");
     registry->setInspectorMainMenu(item);
     ASSERT_NE(item->submenu(), nullptr);
-    std::vector<std::string> titles;
-    for (auto& i : item->submenu()->items()) titles.push_back(i->title());
-    EXPECT_EQ(titles, (std::vector<std::string>{"Style", "Properties", "Canvas", "Document"}));
+    auto titlesOf = [&](const char* action) {
+        std::vector<std::string> titles;
+        for (auto& i : item->submenu()->items())
+            if (i->action() == kit::Selector(action)) titles.push_back(i->title());
+        return titles;
+    };
+    EXPECT_EQ(titlesOf("switchToZDInspector:"), (std::vector<std::string>{"Style", "Properties", "Canvas", "Document"}));
+    EXPECT_TRUE(titlesOf("toggleFloatingInspector:").empty());
 
     useFloatingWorkspace();
     DravelWindowController* wc = open(1);
     display();
     wc->windowDidBecomeKey(*wc->window());
-    kit::Menu& menu = *item->submenu();
-    ASSERT_EQ(menu.numberOfItems(), 2u);  // no embedded tabs: the two groups
-    kit::MenuItem& group = *menu.items()[1];
-    EXPECT_EQ(group.title(), "Canvas and Document");
+    // No embedded tabs: the two groups, the second listed by its first tab's
+    // name with an item per tab under it.
+    EXPECT_EQ(titlesOf("toggleFloatingInspector:"), (std::vector<std::string>{"Style", "Canvas"}));
+    EXPECT_EQ(titlesOf("switchToZDInspector:"), (std::vector<std::string>{"Canvas", "Document"}));
+    kit::MenuItem* group = nullptr;
+    for (auto& i : item->submenu()->items())
+        if (i->action() == kit::Selector("toggleFloatingInspector:")) group = i.get();
+    ASSERT_NE(group, nullptr);
     // The item reaches the window controller and toggles its group.
-    ASSERT_TRUE(wc->tryToPerform(group.action(), &group));
+    ASSERT_TRUE(wc->tryToPerform(group->action(), group));
     EXPECT_TRUE(registry->controllers()[1]->isVisible());
-    ASSERT_TRUE(wc->tryToPerform(group.action(), &group));
+    ASSERT_TRUE(wc->tryToPerform(group->action(), group));
     EXPECT_FALSE(registry->controllers()[1]->isVisible());
     // Once the menu item is gone nothing is rebuilt.
     item.reset();

@@ -1,8 +1,8 @@
 // Floating inspector windows while the document window presents.
 
 #include "ControlTestSupport.h"
-#include "inspectors.subproj/ZDFloatingInspectorController.h"
-#include "inspectors.subproj/ZDInspectorRegistry.h"
+#include "inspectors.subproj/framework/ZDInspectorController.h"
+#include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 
 using namespace controltest;
 
@@ -25,7 +25,7 @@ protected:
 TEST_F(PresentationInspectorsTest, AVisibleFloatingInspectorHidesWhilePresentingAndComesBackWithoutTheSidebar) {
     DravelWindowController* wc = open(1);
     ASSERT_FALSE(registry->controllers().empty());
-    ZDFloatingInspectorController& floating = *registry->controllers().front();
+    ZDInspectorController& floating = *registry->controllers().front();
     registry->showGroup(floating);
     wc->setIsShowingInspectorSidebar(false);
     ASSERT_TRUE(floating.isVisible());

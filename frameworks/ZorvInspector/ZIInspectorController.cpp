@@ -1,0 +1,58 @@
+#include "ZorvInspector/ZIInspectorController.h"
+
+#include <algorithm>
+
+#include "ZorvInspector/ZIInspectorWindow.h"
+#include "kit/View.h"
+#include "kit/Window.h"
+
+ZIInspectorController::ZIInspectorController() = default;
+
+ZIInspectorController::~ZIInspectorController() {
+    if (group_) group_->removeController(this);
+    if (window_) ZIInspectorWindow::orderOut(*window_);
+}
+
+void ZIInspectorController::setMenuName(std::string name) {
+    menuName_ = std::move(name);
+    if (window_) window_->setTitle(menuName_);
+}
+
+kit::Window* ZIInspectorController::window() {
+    if (window_) return window_.get();
+    const draw::Rect content{0, 0, DefaultWidth, DefaultHeight};
+    window_ = std::make_unique<kit::Window>(content, kit::WindowStyle::Titled | kit::WindowStyle::Closable |
+                                                         kit::WindowStyle::Resizable |
+                                                         kit::WindowStyle::UtilityWindow);
+    window_->setLevel(kit::WindowLevel::Floating);
+    window_->setTitle(menuName_);
+    window_->setContentView(makeContentView(content));
+    return window_.get();
+}
+
+bool ZIInspectorController::isVisible() const { return window_ && window_->isVisible(); }
+
+void ZIInspectorController::orderFront() { window()->orderFront(); }
+
+void ZIInspectorController::orderOut() {
+    if (window_) ZIInspectorWindow::orderOut(*window_);
+}
+
+void ZIInspectorController::setExpanded(bool expanded, draw::Point topLeft) {
+    expanded_ = expanded;
+    kit::Window* w = window();
+    draw::Rect f = w->frame();
+    f.origin = {topLeft.x, topLeft.y - f.size.height};
+    w->setFrame(f, false);
+}
+
+void ZIInspectorGroup::addController(ZIInspectorController* c) {
+    if (!c || std::find(controllers_.begin(), controllers_.end(), c) != controllers_.end()) return;
+    controllers_.push_back(c);
+    c->setGroup(this);
+}
+
+void ZIInspectorGroup::removeController(ZIInspectorController* c) {
+    controllers_.erase(std::remove(controllers_.begin(), controllers_.end(), c), controllers_.end());
+    if (c && c->group() == this) c->setGroup(nullptr);
+}

@@ -1,0 +1,108 @@
+#include "inspectors.subproj/controls/ZDAbstractTextField.h"
+
+#include <algorithm>
+
+#include "kit/Application.h"
+#include "kit/Event.h"
+#include "kit/ImageRegistry.h"
+
+namespace {
+bool& hapticSteppers() {
+    static bool on = false;
+    return on;
+}
+}  // namespace
+
+// The field's own delegate: validation and commands first, then the user's delegate.
+struct ZDAbstractTextField::Relay : kit::TextFieldDelegate {
+    explicit Relay(ZDAbstractTextField& f) : field(f) {}
+    bool controlTextShouldBeginEditing(kit::Control& c, kit::Responder* editor) override {
+        return !field.outer_ || field.outer_->controlTextShouldBeginEditing(c, editor);
+    }
+    bool controlTextShouldEndEditing(kit::Control& c, kit::Responder* editor) override {
+        if (field.outer_ && !field.outer_->controlTextShouldEndEditing(c, editor)) return false;
+        return field.textShouldEndEditing();
+    }
+    bool controlTextViewDoCommandBySelector(kit::Control& c, kit::Responder* view, kit::Selector sel) override {
+        if (field.outer_ && field.outer_->controlTextViewDoCommandBySelector(c, view, sel)) return true;
+        return field.handleCommand(sel);
+    }
+    bool controlDidFailToFormatString(kit::Control& c, const std::string& s, const std::string& e) override {
+        return field.outer_ && field.outer_->controlDidFailToFormatString(c, s, e);
+    }
+    void controlTextDidBeginEditing(kit::TextField& f) override {
+        if (field.outer_) field.outer_->controlTextDidBeginEditing(f);
+    }
+    void controlTextDidChange(kit::TextField& f) override {
+        field.uncommitted_ = true;
+        if (field.outer_) field.outer_->controlTextDidChange(f);
+    }
+    void controlTextDidEndEditing(kit::TextField& f, int movement) override {
+        if (field.outer_) field.outer_->controlTextDidEndEditing(f, movement);
+    }
+    ZDAbstractTextField& field;
+};
+
+ZDAbstractTextField::ZDAbstractTextField(const draw::Rect& frame, bool withStepper)
+    : kit::TextField(frame), relay_(std::make_unique<Relay>(*this)) {
+    setDelegate(relay_.get());
+    if (!withStepper) return;
+    const double h = frame.size.height / 2;
+    auto make = [&](double y, const char* image, const char* action) {
+        auto b = std::make_unique<kit::Button>(draw::Rect{frame.size.width - StepperWidth, y, StepperWidth, h});
+        b->setBordered(false);
+        b->setContinuous(true);
+        b->setRefusesFirstResponder(true);
+        b->setImage(kit::ImageRegistry::shared().render(image, {StepperWidth, h}, 2.0));
+        b->setTarget(this);
+        b->setAction(kit::Selector(action));
+        return addSubview(std::move(b));
+    };
+    // Unflipped: the up button is the upper half.
+    up_ = make(h, "stepperUp", "incrementAction:");
+    down_ = make(0, "stepperDown", "decrementAction:");
+}
+
+ZDAbstractTextField::~ZDAbstractTextField() { setDelegate(nullptr); }
+
+const kit::ActionTable& ZDAbstractTextField::actionTable() const {
+    static const kit::ActionTable table = kit::ActionTable::of<ZDAbstractTextField>(
+        kit::TextField::actionTable(), {{"incrementAction:", &ZDAbstractTextField::incrementAction},
+                                        {"decrementAction:", &ZDAbstractTextField::decrementAction}});
+    return table;
+}
+
+void ZDAbstractTextField::setEnabled(bool on) {
+    kit::TextField::setEnabled(on);
+    if (up_) up_->setEnabled(on);
+    if (down_) down_->setEnabled(on);
+}
+
+void ZDAbstractTextField::minValueReached(bool reached) {
+    if (down_) down_->setEnabled(!reached);
+}
+
+void ZDAbstractTextField::maxValueReached(bool reached) {
+    if (up_) up_->setEnabled(!reached);
+}
+
+void ZDAbstractTextField::incrementAction(kit::Object*) {}
+void ZDAbstractTextField::decrementAction(kit::Object*) {}
+
+bool ZDAbstractTextField::isBigStep(kit::Object* sender) {
+    if (hapticSteppers())
+        if (auto* button = dynamic_cast<kit::Control*>(sender); button && button->intValue() == 2) return true;
+    const kit::Event* e = kit::Application::shared().currentEvent();
+    return e && (e->modifiers() & (kit::EventModifierFlags::Shift | kit::EventModifierFlags::Option));
+}
+
+void ZDAbstractTextField::setHapticFeedbackForSteppersEnabled(bool on) { hapticSteppers() = on; }
+
+bool ZDAbstractTextField::handleCommand(kit::Selector) { return false; }
+
+void ZDAbstractTextField::performCommand(kit::Selector sel) {
+    if (handleCommand(sel)) return;
+    kit::TextField::performCommand(sel);
+}
+
+void ZDAbstractTextField::didEndEditing(int) { uncommitted_ = false; }

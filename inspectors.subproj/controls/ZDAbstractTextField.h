@@ -1,0 +1,72 @@
+#pragma once
+// ZDAbstractTextField: the base of the inspectors' numeric fields. A field
+// with a stepper has an up and a down button in the 11-point strip at its
+// right edge (ZDStepperTextFieldCell), sending incrementAction: and
+// decrementAction: to the field. The field tracks typed text that is not
+// committed yet, and lets its subclasses validate the text when editing ends
+// and handle the arrow-key commands. Use setFieldDelegate for a delegate of
+// one's own: the kit delegate slot is the field's.
+
+#include <memory>
+
+#include "kit/Button.h"
+#include "kit/TextField.h"
+
+class ZDAbstractTextField : public kit::TextField {
+public:
+    explicit ZDAbstractTextField(const draw::Rect& frame, bool withStepper = true);
+    ~ZDAbstractTextField() override;
+
+    const kit::ActionTable& actionTable() const override;
+
+    kit::TextFieldDelegate* fieldDelegate() const { return outer_; }
+    void setFieldDelegate(kit::TextFieldDelegate* d) { outer_ = d; }
+
+    bool hasStepper() const { return up_ != nullptr; }
+    kit::Button* upButton() const { return up_; }
+    kit::Button* downButton() const { return down_; }
+    void setEnabled(bool on) override;
+    // Disables the down (up) button while the minimum (maximum) is reached.
+    void minValueReached(bool reached);
+    void maxValueReached(bool reached);
+
+    // Whether typed text waits to be committed (the field is being edited).
+    bool hasUncommittedEdits() const { return uncommitted_; }
+
+    // The stepper's actions; the base does nothing.
+    virtual void incrementAction(kit::Object* sender);
+    virtual void decrementAction(kit::Object* sender);
+
+    // The step is ten times larger: Shift or Option held, or a deep press on
+    // a stepper button while the haptic-stepper preference is on.
+    static bool isBigStep(kit::Object* sender);
+    static void setHapticFeedbackForSteppersEnabled(bool on);
+
+    // The width of the stepper strip.
+    static constexpr double StepperWidth = 11;
+
+protected:
+    // Whether editing may end with the text as it stands.
+    virtual bool textShouldEndEditing() { return true; }
+    // The arrow-key commands while editing; true when handled.
+    virtual bool handleCommand(kit::Selector sel);
+    void performCommand(kit::Selector sel) override;
+    void didEndEditing(int movement) override;
+
+private:
+    struct Relay;
+    std::unique_ptr<Relay> relay_;
+    kit::TextFieldDelegate* outer_ = nullptr;
+    kit::Button* up_ = nullptr;
+    kit::Button* down_ = nullptr;
+    bool uncommitted_ = false;
+};
+
+// The cell geometry of a field with a stepper: the text's rectangle leaves
+// the strip at the right edge free.
+namespace ZDStepperTextFieldCell {
+inline draw::Rect innerRectForCellFrame(const draw::Rect& frame) {
+    return {frame.origin.x, frame.origin.y, std::max(0.0, frame.size.width - ZDAbstractTextField::StepperWidth),
+            frame.size.height};
+}
+}  // namespace ZDStepperTextFieldCell

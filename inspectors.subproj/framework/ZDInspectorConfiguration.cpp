@@ -1,0 +1,49 @@
+#include "inspectors.subproj/framework/ZDInspectorConfiguration.h"
+
+#include <map>
+
+#include "foundation/Bundle.h"
+#include "foundation/PropertyList.h"
+
+namespace ZDInspectorConfiguration {
+
+fnd::Array shippedConfigurations(const std::string& name) {
+    auto bundle = fnd::Bundle::mainBundle();
+    const std::string path = bundle ? bundle->pathForResource(name, "plist") : std::string();
+    if (path.empty()) return {};
+    auto plist = fnd::readPropertyListFile(path);
+    if (!plist.ok() || !plist.value()["ZIInspectors"].isArray()) return {};
+    return plist.value()["ZIInspectors"].arrayValue();
+}
+
+std::string canonicalPaneIdentifier(const std::string& identifier) {
+    static const std::string prefix = "com.zorvworks.ZorvDravel.";
+    static const std::map<std::string, std::string> aliases{
+        {"ImageInspector", "ImagePlacementInspector"},
+        {"TypeFontInspector", "TypeCharacterInspector"},
+        {"TextPositionInspector", "TypeTextInspector"},
+    };
+    const bool prefixed = identifier.compare(0, prefix.size(), prefix) == 0;
+    auto it = aliases.find(prefixed ? identifier.substr(prefix.size()) : identifier);
+    if (it == aliases.end()) return identifier;
+    return prefixed ? prefix + it->second : it->second;
+}
+
+bool isBuiltPaneClass(const std::string&) {
+    // The panes come with the object, text, canvas and document inspectors;
+    // until then every group shows its summary.
+    return false;
+}
+
+bool flag(const fnd::Value& v, bool def) {
+    if (v.isString()) {
+        const std::string& s = v.stringValue();
+        if (s == "YES" || s == "yes" || s == "true" || s == "1") return true;
+        if (s == "NO" || s == "no" || s == "false" || s == "0") return false;
+        return def;
+    }
+    if (v.isNumber()) return v.boolValue(def);
+    return def;
+}
+
+}  // namespace ZDInspectorConfiguration

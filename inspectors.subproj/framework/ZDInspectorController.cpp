@@ -1,0 +1,43 @@
+#include "inspectors.subproj/framework/ZDInspectorController.h"
+
+#include "foundation/PropertyList.h"
+#include "inspectors.subproj/ZDInspectorSummaryView.h"
+#include "inspectors.subproj/framework/ZDInspectorConfiguration.h"
+#include "inspectors.subproj/framework/ZDTabbedInspector.h"
+#include "kit/View.h"
+#include "kit/Window.h"
+
+ZDInspectorController::ZDInspectorController(std::unique_ptr<ZDTabbedInspector> inspector)
+    : inspector_(std::move(inspector)) {
+    if (!inspector_) inspector_ = std::make_unique<ZDTabbedInspector>(std::vector<std::string>{});
+    setMenuName(inspector_->displayName());
+}
+
+ZDInspectorController::ZDInspectorController(std::string menuName, std::vector<std::string> tabIdentifiers)
+    : inspector_(std::make_unique<ZDTabbedInspector>(std::move(tabIdentifiers))) {
+    setMenuName(std::move(menuName));
+}
+
+ZDInspectorController::~ZDInspectorController() = default;
+
+std::string ZDInspectorController::inspectorIdentifier() const { return inspector_->identifier(); }
+
+fnd::Value ZDInspectorController::configuration() const {
+    fnd::Value d = inspector_->configuration();
+    d.set("visible", ZDInspectorConfiguration::flagValue(isVisible()));
+    if (isWindowLoaded()) {
+        const draw::Rect f = const_cast<ZDInspectorController*>(this)->window()->frame();
+        d.set("height", (long long)f.size.height);
+        d.set("frame", fnd::stringFromRect({{f.origin.x, f.origin.y}, {f.size.width, f.size.height}}));
+    }
+    return d;
+}
+
+std::unique_ptr<kit::View> ZDInspectorController::makeContentView(const draw::Rect& bounds) {
+    return std::make_unique<ZDInspectorSummaryView>(bounds, inspector_.get());
+}
+
+void ZDInspectorController::setNeedsUpdate() {
+    ++updates_;
+    if (isWindowLoaded()) window()->setViewsNeedDisplay(true);
+}

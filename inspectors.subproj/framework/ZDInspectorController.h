@@ -1,0 +1,44 @@
+#pragma once
+// ZDInspectorController: one floating inspector window of the workspace: a
+// tab strip of its own (ZDTabbedInspector) in a kit utility panel, listed in
+// the Inspectors menu under its menu name. The window is made when first
+// shown; hiding only orders it out.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ZorvInspector/ZIInspectorController.h"
+
+class ZDTabbedInspector;
+
+class ZDInspectorController : public ZIInspectorController {
+public:
+    explicit ZDInspectorController(std::unique_ptr<ZDTabbedInspector> inspector);
+    // A window of the given tabs under the menu name.
+    ZDInspectorController(std::string menuName, std::vector<std::string> tabIdentifiers);
+    ~ZDInspectorController() override;
+
+    ZDTabbedInspector* inspector() const { return inspector_.get(); }
+    std::string inspectorIdentifier() const override;
+    // The tab strip's configuration with the window's visibility, height and frame.
+    fnd::Value configuration() const override;
+
+    void showGroup() { orderFront(); }
+    void hideGroup() { orderOut(); }
+
+    // The inspector is marked for an update (its window is redrawn).
+    void setNeedsUpdate();
+    void updateInspector() { setNeedsUpdate(); }
+    int updateCount() const { return updates_; }
+
+    static constexpr double Width = DefaultWidth;
+    static constexpr double Height = DefaultHeight;
+
+protected:
+    std::unique_ptr<kit::View> makeContentView(const draw::Rect& bounds) override;
+
+private:
+    std::unique_ptr<ZDTabbedInspector> inspector_;
+    int updates_ = 0;
+};

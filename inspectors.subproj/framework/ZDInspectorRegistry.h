@@ -1,0 +1,198 @@
+#pragma once
+// ZDInspectorRegistry: the application's one inspector registry, shared by
+// every document window. The layout of the ruler bar, the inspector sidebar
+// and the floating inspector windows comes from the shipped configuration
+// lists ("RulerInspectors", "EmbeddedInspectors", "FloatingTabless") or the
+// stored workspace. Three workspaces are built in ("Sidebar", "Floating",
+// "Palettes", rows 0-2 of the workspace list) beside those the user saves;
+// floating stencil windows and the colour and font panels are kept with the
+// workspace. The Inspectors menu lists the tabs and the workspaces with
+// their keys.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ZorvAppKit/ZAWindowCascade.h"
+#include "ZorvInspector/ZIInspectorRegistry.h"
+#include "draw/Geometry.h"
+#include "foundation/ObserverToken.h"
+#include "foundation/Value.h"
+#include "kit/Responder.h"
+#include "inspectors.subproj/framework/ZDInspectorController.h"
+#include "inspectors.subproj/framework/ZDTabbedInspector.h"
+#include "inspectors.subproj/framework/ZDWorkspace.h"
+
+namespace kit {
+class MenuItem;
+class WindowController;
+}
+class ZDFloatingStencilWindowController;
+class ZDInspectorRegistry;
+
+// The target of the Inspectors menu's workspace items.
+class ZDWorkspaceMenuTarget : public kit::Responder {
+public:
+    explicit ZDWorkspaceMenuTarget(ZDInspectorRegistry& registry);
+    const kit::ActionTable& actionTable() const override;
+    void switchToWorkspace(kit::Object* sender);
+    void saveWorkspace(kit::Object* sender);
+    void editWorkspaces(kit::Object* sender);
+
+private:
+    ZDInspectorRegistry& registry_;
+};
+
+// Posted by the registry when a configuration changes.
+inline constexpr const char* UpdateSidebarConfigurationNotification = "UpdateSidebarConfigurationNotification";
+inline constexpr const char* InspectorUpdateRulerConfigurationNotification = "InspectorUpdateRulerConfigurationNotification";
+// Posted at the end of every configuration load (tools rebuild their inspectors).
+inline constexpr const char* ToolConfigurationNotification = "ToolConfigurationNotification";
+// Posted by the registry when a floating inspector or stencil window shows or hides (object: the registry).
+inline constexpr const char* InspectorVisibilityDidChangeNotification = "InspectorVisibilityDidChangeNotification";
+
+class ZDInspectorRegistry : public ZIInspectorRegistry, public ZAWindowCascadeDataSource {
+public:
+    ZDInspectorRegistry();
+    ~ZDInspectorRegistry() override;
+    // The target of the workspace items (switchToWorkspace:, saveWorkspace:, editWorkspaces:).
+    ZDWorkspaceMenuTarget* workspaceMenuTarget();
+
+    // The registry of the main window (one per process).
+    static ZDInspectorRegistry* inspectorRegistryForMainWindow();
+    // The workspace defaults version and the workspace class; run once at start-up.
+    static void setUpWorkspaces();
+
+    ZDWorkspace& workspace();
+
+    // New windows cascade clear of the visible floating inspector and stencil windows.
+    std::vector<draw::Rect> windowFramesToAvoidForWindowCascade(ZAWindowCascade&) override;
+
+    // ---- configurations
+    // The workspace's; loaded first when empty.
+    const fnd::Value& rulerConfiguration();
+    const fnd::Value& sidebarInspectorConfiguration();
+    // Whether the workspace's inspectors live in the document windows' sidebars.
+    bool hasEmbeddedInspectors();
+    // The layout from the workspace (stored, or the built-in one being switched to).
+    void loadConfigurations();
+    void saveConfigurations();
+    void restoreFloatingWindows();
+    void delayedFloat();
+    // The first turn of the application: the stored layout, or "Sidebar" on a first launch.
+    void controllerStartedRunning() override;
+    void rulerConfigurationChanged(const void* object, const fnd::Value& configuration);
+    void infoConfigurationChanged(const void* object, const fnd::Value& configuration);
+    void floatingInfoConfigurationChanged();
+
+    // ---- workspaces
+    static std::string defaultWorkspaceName();
+    static std::string sidebarDefaultWorkspaceName();
+    static std::string floatingDefaultWorkspaceName();
+    static std::string floatingTablessWorkspaceName();
+    std::size_t numberOfDefaultWorkspaces() const override { return 3; }
+    // The workspace list, the built-in three at rows 0-2.
+    std::vector<std::string> sharedWorkspaces() const;
+    std::vector<std::string> workspaceNames() const override { return sharedWorkspaces(); }
+    void loadWorkspace(const std::string& name) override;
+    void switchToDefaultWorkspace();
+    void switchToFloating();
+    void switchToFloatingTabless();
+    void resetToDefaultWorkspace();
+    // What the configuration loader is doing: 0 an ordinary load, 1-3 switching
+    // to "Sidebar", "Floating", "Palettes", 4 loading a saved workspace.
+    int isSwitching() const { return switching_; }
+    // Deletes the saved workspaces at the rows (built-in rows refused with a beep).
+    bool deleteWorkspacesAtRows(std::vector<std::size_t> rows);
+
+    // ---- floating inspectors
+    std::vector<std::shared_ptr<ZDInspectorController>> controllers() const;
+    void showGroup(ZDInspectorController& controller);
+    void hideGroup(ZDInspectorController& controller);
+    void showAllInspectors();
+    void hideAllInspectors();
+    // Groups in the short form {"MenuName": name, "Tabs": [identifiers]}:
+    // replaces the floating windows.
+    void setFloatingInspectorGroups(const fnd::Value& groups);
+    static fnd::Value defaultFloatingInspectorGroups();
+    // Replaces the sidebar configuration: null for the shipped sidebar, an
+    // empty dictionary or list for none (the inspectors float).
+    void setSidebarConfiguration(fnd::Value configuration);
+    void setRulerConfiguration(fnd::Value configuration);
+
+    // ---- the Inspectors menu and user-made containers
+    void setInspectorMainMenu(const std::shared_ptr<kit::MenuItem>& item);
+    std::shared_ptr<kit::MenuItem> inspectorMainMenu() const { return inspectorMenuItem_.lock(); }
+    void updateInspectorMainMenu();
+    void updateInspectorMainMenuForWindowController(kit::WindowController* windowController);
+    void buildWorkspacesInMenu() { updateInspectorMainMenu(); }
+    std::vector<std::string> uniqueInspectorDisplayNamesForWindowController(kit::WindowController* windowController);
+    // Repeated names numbered in order: Shape, Shape -> Shape 1, Shape 2.
+    static std::vector<std::string> uniqueDisplayNames(std::vector<std::string> names);
+    static constexpr const char* CustomGroupIdentifierPrefix = "com.zorvworks.ZorvDravel.inspectorGroup.custom";
+    static constexpr const char* CustomWindowIdentifierPrefix = "com.zorvworks.ZorvDravel.inspector";
+    static constexpr int MaximumCustomGroups = 10;
+    static constexpr int MaximumCustomWindows = 30;
+    std::optional<std::string> unusedTabIdentifier(const ZDTabbedInspector* tabbedInspector) const;
+    std::optional<std::string> unusedMainIdentifier() const;
+    // A new floating window holding the pane dictionary's pane; null (with a
+    // beep and a log line) past the thirtieth window.
+    ZDInspectorController* addANewTabbedInspectorWithInspector(const fnd::Value& paneDictionary);
+    void removeTabbedInspector(ZDTabbedInspector* tabbedInspector);
+    void removeEmptyTabs();
+
+    // ---- floating stencil windows
+    ZDFloatingStencilWindowController* addFloatingStencil(const std::string& stencilPath, draw::Point point,
+                                                          bool collapseNavigation, bool inWorkspace);
+    const std::vector<std::shared_ptr<ZDFloatingStencilWindowController>>& floatingStencilWindows() const {
+        return stencilWindows_;
+    }
+    bool hasCachedStencilWindows() const { return !stencilWindows_.empty(); }
+    bool hasVisibleFloatingStencilWindows() const;
+    void openFloatingStencilWindows();
+    void closeFloatingStencilWindows();
+    void toggleFloatingStencilWindows();
+    void removeFloatingStencil(ZDFloatingStencilWindowController* controller);
+    ZDFloatingStencilWindowController* openStencilBrowserWindowAtPoint(draw::Point point);
+    ZDFloatingStencilWindowController* stencilBrowserWindow() const { return browserWindow_.get(); }
+    void closeStencilBrowserWindow();
+    void closeMainFloatingStencilWindow() { closeStencilBrowserWindow(); }
+    void openMainFloatingStencilWindow();
+    bool isMainStencilWindowOpen() const;
+
+    // Closes and forgets every floating inspector and stencil window.
+    void removeAllFloatingWindows();
+
+    // ---- the workspace in the user defaults
+    // The key the first version kept the visible windows under; read once and removed.
+    static constexpr const char* WorkspaceDefaultsKey = "ZDInspectorWorkspace";
+    // Shows what the stored workspace had shown: floating inspectors, stencil
+    // windows, the colour and font panels.
+    void restoreWorkspace();
+    void saveWorkspace();
+
+private:
+    void makeFloatingControllers();
+    void visibilityChanged();
+    void storeFloatingConfiguration();
+    void showControllersStoredVisible();
+    void migrateLandedWorkspace();
+    void observeConfigurations();
+    void switchTo(int mode);
+    void updateDocumentSidebars();
+    fnd::Value stencilWindowConfiguration(ZDFloatingStencilWindowController& controller) const;
+    std::shared_ptr<ZDFloatingStencilWindowController> stencilWindowFromConfiguration(const fnd::Value& c);
+
+    std::vector<std::shared_ptr<ZDFloatingStencilWindowController>> stencilWindows_;
+    std::shared_ptr<ZDFloatingStencilWindowController> browserWindow_;
+    std::vector<std::shared_ptr<ZDFloatingStencilWindowController>> detached_;
+    std::weak_ptr<kit::MenuItem> inspectorMenuItem_;
+    std::vector<fnd::ObserverToken> observers_;
+    std::unique_ptr<ZDWorkspaceMenuTarget> menuTarget_;
+    std::vector<std::shared_ptr<kit::MenuItem>> retiredItems_;  // the menu's items before its last rebuild
+    int switching_ = 0;
+    bool restoring_ = false;
+    bool loaded_ = false;
+    bool restoredWindows_ = false;
+};

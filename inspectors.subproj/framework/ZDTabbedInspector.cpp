@@ -1,0 +1,167 @@
+#include "inspectors.subproj/framework/ZDTabbedInspector.h"
+
+#include <algorithm>
+#include <set>
+
+#include "foundation/Log.h"
+#include "foundation/Strings.h"
+#include "inspectors.subproj/framework/ZDInspectorConfiguration.h"
+
+namespace cfg = ZDInspectorConfiguration;
+
+const std::vector<std::string>& ZDTabbedInspector::defaultTabIdentifiers() {
+    static const std::vector<std::string> tabs{"Style", "Properties", "Canvas", "Document"};
+    return tabs;
+}
+
+ZDTabbedInspector::ZDTabbedInspector() : ZDTabbedInspector(defaultTabIdentifiers()) {}
+
+ZDTabbedInspector::ZDTabbedInspector(std::vector<std::string> tabIdentifiers) : tabs_(std::move(tabIdentifiers)) {
+    if (!tabs_.empty()) selected_ = {tabs_.front()};
+    for (const auto& t : tabs_) {
+        fnd::Value tab{fnd::Dictionary{}};
+        tab.set("class", "ZDContainingInspector");
+        tab.set("identifier", t);
+        tabDictionaries_.push_back(std::move(tab));
+    }
+}
+
+std::unique_ptr<ZDTabbedInspector> ZDTabbedInspector::makeWithDictionary(const fnd::Value& d, std::string* error) {
+    auto fail = [&](std::string why) {
+        if (error) *error = std::move(why);
+        return std::unique_ptr<ZDTabbedInspector>();
+    };
+    if (!d.isDictionary()) return fail("not a dictionary");
+    if (d["class"].stringValue() != "ZDTabbedInspector") return fail("unknown class \"" + d["class"].stringValue() + "\"");
+    if (!d["tabs"].isArray()) return fail("\"tabs\" is not a list");
+    if (d.contains("identifier") && !d["identifier"].isString()) return fail("\"identifier\" is not a string");
+    if (d.contains("height") && !d["height"].isNumber() && !d["height"].isString()) return fail("\"height\" is not a number");
+
+    auto t = std::make_unique<ZDTabbedInspector>(std::vector<std::string>{});
+    t->identifier_ = d["identifier"].stringValue();
+    t->label_ = d["label"].stringValue();
+    std::vector<std::string> skippedPanes;
+    for (const auto& tab : d["tabs"].arrayValue()) {
+        const std::string cls = tab["class"].stringValue();
+        if (!tab.isDictionary() || cls != "ZDContainingInspector" || !tab["identifier"].isString() ||
+            tab["identifier"].stringValue().empty() || (tab.contains("subInspectors") && !tab["subInspectors"].isArray())) {
+            fnd::logf("Inspector tab skipped in \"%s\": class \"%s\" with identifier \"%s\" cannot be built",
+                      t->identifier_.c_str(), cls.c_str(), tab["identifier"].stringValue().c_str());
+            continue;
+        }
+        const std::string& id = tab["identifier"].stringValue();
+        if (std::find(t->tabs_.begin(), t->tabs_.end(), id) != t->tabs_.end()) continue;
+        for (const auto& pane : tab["subInspectors"].arrayValue())
+            if (!cfg::isBuiltPaneClass(pane["class"].stringValue()))
+                skippedPanes.push_back(pane["identifier"].isString() ? pane["identifier"].stringValue()
+                                                                     : pane["class"].stringValue());
+        t->tabs_.push_back(id);
+        t->tabDictionaries_.push_back(tab);
+    }
+    if (!skippedPanes.empty()) {
+        std::string names;
+        for (const auto& p : skippedPanes) names += (names.empty() ? "" : ", ") + p;
+        // One line per layout for the process, however often it is built.
+        static std::set<std::string> logged;
+        if (logged.insert(t->identifier_ + "\n" + names).second)
+            fnd::logf("Inspector panes not built yet, left out of \"%s\": %s", t->identifier_.c_str(), names.c_str());
+    }
+    if (t->tabs_.empty()) return fail("no tab can be built");
+    const fnd::Value& h = d["height"];
+    const long long height = h.isString() ? std::atoll(h.stringValue().c_str()) : h.integerValue(0);
+    if (height > 0) t->height_ = int(std::min<long long>(height, 100000));
+    t->autoSelection_ = cfg::flag(d["auto-selection"], false);
+    for (const auto& p : d["pinned"].arrayValue())
+        if (p.isString() && std::find(t->tabs_.begin(), t->tabs_.end(), p.stringValue()) != t->tabs_.end())
+            t->pinned_.push_back(p.stringValue());
+    t->selected_ = {t->tabs_.front()};
+    t->loaded_ = d;
+    return t;
+}
+
+std::string ZDTabbedInspector::displayNameForTab(const std::string& identifier) const {
+    for (const auto& tab : tabDictionaries_)
+        if (tab["identifier"].stringValue() == identifier) {
+            if (tab["label"].isString() && !tab["label"].stringValue().empty())
+                return fnd::localizedString(tab["label"].stringValue());
+            break;
+        }
+    if (identifier == StencilInspectorGroupIdentifier) return fnd::localizedString("Stencils");
+    return fnd::localizedString(identifier);
+}
+
+std::string ZDTabbedInspector::displayName() const {
+    if (!label_.empty()) return fnd::localizedString(label_);
+    return tabs_.empty() ? fnd::localizedString("Inspector") : displayNameForTab(tabs_.front());
+}
+
+void ZDTabbedInspector::setSelectedTabIdentifiers(std::vector<std::string> selected, std::vector<std::string> pinned) {
+    selected_ = std::move(selected);
+    pinned_ = std::move(pinned);
+    showingStencils_ = false;
+}
+
+void ZDTabbedInspector::selectTabAtIndex(std::size_t index) {
+    if (index < tabs_.size()) setSelectedTabIdentifiers({tabs_[index]}, {});
+}
+
+void ZDTabbedInspector::inspectSet(std::vector<std::shared_ptr<Graphic>> objects) {
+    inspected_ = std::move(objects);
+    hasSet_ = true;
+    ++inspectCount_;
+}
+
+void ZDTabbedInspector::inspectNothing() {
+    inspected_.clear();
+    hasSet_ = false;
+    ++inspectCount_;
+}
+
+fnd::Value ZDTabbedInspector::configuration() const {
+    fnd::Value d = loaded_.isDictionary() ? loaded_ : fnd::Value(fnd::Dictionary{});
+    d.set("class", "ZDTabbedInspector");
+    d.set("bundle", "mainBundle");
+    if (!identifier_.empty()) d.set("identifier", identifier_);
+    d.set("tabs", fnd::Value(tabDictionaries_));
+    fnd::Array pinned;
+    for (const auto& p : pinned_) pinned.emplace_back(p);
+    d.set("pinned", fnd::Value(std::move(pinned)));
+    d.set("auto-selection", cfg::flagValue(autoSelection_));
+    d.set("height", (long long)height_);
+    return d;
+}
+
+void ZDTabbedInspector::loadConfiguration(const fnd::Value& configuration, bool updateSelection) {
+    // An empty layout is a workspace without a sidebar: no tabs. One that
+    // cannot be built leaves the tabs as they are.
+    if (!configuration.isDictionary()) return;
+    if (configuration.empty()) {
+        tabs_.clear();
+        tabDictionaries_.clear();
+        selected_.clear();
+        pinned_.clear();
+        loaded_ = configuration;
+        return;
+    }
+    std::string error;
+    std::unique_ptr<ZDTabbedInspector> made = makeWithDictionary(configuration, &error);
+    if (!made) {
+        fnd::logf("Inspector layout \"%s\" not used: %s", configuration["identifier"].stringValue().c_str(),
+                  error.c_str());
+        return;
+    }
+    const std::vector<std::string> selected = selected_;
+    identifier_ = made->identifier_;
+    tabs_ = made->tabs_;
+    tabDictionaries_ = made->tabDictionaries_;
+    label_ = made->label_;
+    height_ = made->height_;
+    autoSelection_ = made->autoSelection_;
+    pinned_ = made->pinned_;
+    loaded_ = configuration;
+    // The selection stays where its tabs remain.
+    std::vector<std::string> kept;
+    for (const auto& s : selected)
+        if (std::find(tabs_.begin(), tabs_.end(), s) != tabs_.end()) kept.push_back(s);
+    selected_ = (updateSelection || kept.empty()) ? made->selected_ : kept;
+}

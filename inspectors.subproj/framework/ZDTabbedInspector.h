@@ -1,0 +1,90 @@
+#pragma once
+// ZDTabbedInspector: one tab strip of inspector groups (a floating window's,
+// or the inspector sidebar's): its tab identifiers, which are selected and
+// pinned, and the objects the tabs show. Built from a window configuration
+// dictionary ("class" "ZDTabbedInspector", "identifier", "tabs", "visible",
+// "pinned", "auto-selection", "height"); tabs of an unknown class or of the
+// wrong types are logged and skipped. The sidebar's tab strip shows the
+// stencil browser in place of its tabs on request (openStencilBrowser),
+// until a tab is selected again.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/Value.h"
+
+class Graphic;
+
+// The identifier of the group that holds only the stencil tabs.
+inline constexpr const char* StencilInspectorGroupIdentifier = "com.zorvworks.ZorvDravel.inspectorGroup.stencils";
+// Posted after the sidebar's layout changed (object: the tab strip, user info: its configuration).
+inline constexpr const char* InfoConfigurationNotification = "InfoConfigurationNotification";
+// Posted after a floating tab strip's layout changed (object: the tab strip).
+inline constexpr const char* FloatingInfoConfigurationNotification = "FloatingInfoConfigurationNotification";
+// Posted by the ruler bar's group after its layout changed (object: the group, user info: its configuration).
+inline constexpr const char* RulerConfigurationNotification = "RulerConfigurationNotification";
+
+class ZDTabbedInspector {
+public:
+    // The sidebar's tabs: Style, Properties, Canvas, Document.
+    ZDTabbedInspector();
+    explicit ZDTabbedInspector(std::vector<std::string> tabIdentifiers);
+    // A tab strip from a window configuration dictionary; null, with the
+    // reason in error, for a dictionary that is not one or has no usable tab.
+    static std::unique_ptr<ZDTabbedInspector> makeWithDictionary(const fnd::Value& dictionary, std::string* error);
+    static const std::vector<std::string>& defaultTabIdentifiers();
+
+    const std::string& identifier() const { return identifier_; }
+    const std::vector<std::string>& tabIdentifiers() const { return tabs_; }
+    // The tab's label: its dictionary's "label", else its identifier.
+    std::string displayNameForTab(const std::string& identifier) const;
+    // The strip's own name: its dictionary's "label", else its first tab's name.
+    std::string displayName() const;
+    const std::vector<std::string>& selectedTabIdentifiers() const { return selected_; }
+    const std::vector<std::string>& pinnedTabIdentifiers() const { return pinned_; }
+    void setSelectedTabIdentifiers(std::vector<std::string> selected, std::vector<std::string> pinned);
+    void selectTabAtIndex(std::size_t index);
+    bool isAutoSelection() const { return autoSelection_; }
+    int defaultOrderingWithinGroup() const { return ordering_; }
+    void setDefaultOrderingWithinGroup(int n) { ordering_ = n; }
+    // The height the dictionary asked for (800 when absent).
+    int requestedHeight() const { return height_; }
+    // The objects the tabs show, in the order given.
+    void inspectSet(std::vector<std::shared_ptr<Graphic>> objects);
+    // Nothing to inspect (no inspection set at all).
+    void inspectNothing();
+    bool hasInspectionSet() const { return hasSet_; }
+    const std::vector<std::shared_ptr<Graphic>>& inspectedObjects() const { return inspected_; }
+    std::size_t inspectCount() const { return inspectCount_; }
+    // The window configuration dictionary of the strip as it is now.
+    fnd::Value configuration() const;
+    void loadConfiguration(const fnd::Value& configuration, bool updateSelection);
+    void layoutSelectedTabs() { ++layouts_; }
+    int layoutCount() const { return layouts_; }
+    bool isShowingStencilBrowser() const { return showingStencils_; }
+    void openStencilBrowser() { showingStencils_ = true; ++stencilBrowserOpens_; }
+    // How often the stencil browser was asked to show.
+    int stencilBrowserOpenCount() const { return stencilBrowserOpens_; }
+    void invalidate() { invalid_ = true; }
+    bool isInvalid() const { return invalid_; }
+
+    static constexpr int DefaultHeight = 800;
+
+private:
+    std::string identifier_;
+    std::vector<std::string> tabs_, selected_, pinned_;
+    fnd::Array tabDictionaries_;
+    std::string label_;
+    std::vector<std::shared_ptr<Graphic>> inspected_;
+    std::size_t inspectCount_ = 0;
+    fnd::Value loaded_;
+    int height_ = DefaultHeight;
+    int ordering_ = 0;
+    int layouts_ = 0;
+    bool autoSelection_ = false;
+    bool showingStencils_ = false;
+    bool invalid_ = false;
+    bool hasSet_ = false;
+    int stencilBrowserOpens_ = 0;
+};

@@ -1,0 +1,265 @@
+// The registry's layouts: first launch, the three built-in workspaces, saved
+// ones, what a configuration list may hold, and what is kept in the defaults.
+#include <filesystem>
+#include <fstream>
+
+#include "InspectorTestSupport.h"
+#include "foundation/Log.h"
+#include "foundation/NotificationCenter.h"
+#include "inspectors.subproj/framework/ZDInspectorConfiguration.h"
+#include "inspectors.subproj/framework/ZDWorkspaceSheet.h"
+#include "kit/FontPanel.h"
+#include "stencils/ZDFloatingStencilWindowController.h"
+
+using namespace inspectortest;
+namespace cfg = ZDInspectorConfiguration;
+
+namespace {
+
+fnd::Value tab(const std::string& id) {
+    return fnd::Value(fnd::Dictionary{{"class", fnd::Value("ZDContainingInspector")}, {"identifier", fnd::Value(id)}});
+}
+
+fnd::Value window(const std::string& id, fnd::Array tabs) {
+    return fnd::Value(fnd::Dictionary{{"class", fnd::Value("ZDTabbedInspector")},
+                                      {"identifier", fnd::Value(id)},
+                                      {"tabs", fnd::Value(std::move(tabs))}});
+}
+
+TEST_F(RegistryTest, TheShippedListsNameTheBuiltInLayouts) {
+    ASSERT_EQ(cfg::shippedConfigurations("RulerInspectors").size(), 1u);
+    const fnd::Array embedded = cfg::shippedConfigurations("EmbeddedInspectors");
+    ASSERT_EQ(embedded.size(), 2u);
+    EXPECT_EQ(embedded[1]["tabs"][0]["identifier"], fnd::Value(StencilInspectorGroupIdentifier));
+    EXPECT_GE(cfg::shippedConfigurations("FloatingTabless").size(), 3u);
+    EXPECT_TRUE(cfg::shippedConfigurations("NoSuchList").empty());
+}
+
+TEST_F(RegistryTest, FirstLaunchTakesTheShippedRulerAndSidebarAndMakesNoFloatingWindow) {
+    std::vector<std::string> posted;
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    std::vector<fnd::ObserverToken> tokens;
+    for (const char* name : {RulerConfigurationNotification, InfoConfigurationNotification, ToolConfigurationNotification})
+        tokens.push_back(center.addObserver(name, nullptr, [&posted, name](const fnd::Notification&) { posted.push_back(name); }));
+    registry->restoreWorkspace();
+    EXPECT_EQ(registry->rulerConfiguration(), cfg::shippedConfigurations("RulerInspectors")[0]);
+    EXPECT_EQ(registry->sidebarInspectorConfiguration(), cfg::shippedConfigurations("EmbeddedInspectors")[0]);
+    EXPECT_TRUE(registry->controllers().empty());
+    EXPECT_TRUE(registry->hasEmbeddedInspectors());
+    EXPECT_EQ(posted, (std::vector<std::string>{RulerConfigurationNotification, InfoConfigurationNotification,
+                                                ToolConfigurationNotification}));
+    EXPECT_EQ(registry->sharedWorkspaces(), (std::vector<std::string>{"Sidebar", "Floating", "Palettes"}));
+}
+
+TEST_F(RegistryTest, FloatingMakesAWindowPerEntryAndNoSidebar) {
+    registry->restoreWorkspace();
+    registry->switchToFloating();
+    EXPECT_EQ(registry->isSwitching(), 0);
+    const auto controllers = registry->controllers();
+    ASSERT_EQ(controllers.size(), cfg::shippedConfigurations("EmbeddedInspectors").size());
+    EXPECT_FALSE(registry->hasEmbeddedInspectors());
+    // The inspectors show; the stencils-only window waits for the stencil command.
+    EXPECT_TRUE(controllers[0]->isVisible());
+    EXPECT_FALSE(controllers[1]->isVisible());
+    EXPECT_TRUE(registry->floatingStencilWindows().empty());
+    // The layout is kept as the current workspace.
+    const fnd::Value stored = defaults.objectForKey(ZIWorkspace::inspectorPreference());
+    EXPECT_EQ(stored["sidebarInspectorConfiguration"], fnd::Value(fnd::Dictionary{}));
+    EXPECT_EQ(stored["floatingInspectorConfiguration"].size(), 2u);
+
+    registry->switchToDefaultWorkspace();
+    EXPECT_TRUE(registry->controllers().empty());
+    EXPECT_TRUE(registry->hasEmbeddedInspectors());
+    EXPECT_FALSE(controllers[0]->isVisible()) << "the old window is ordered out";
+}
+
+TEST_F(RegistryTest, PalettesCascadesItsWindowsAndReplacesTheStencilsWindow) {
+    registry->restoreWorkspace();
+    registry->switchToFloatingTabless();
+    const auto controllers = registry->controllers();
+    const fnd::Array tabless = cfg::shippedConfigurations("FloatingTabless");
+    ASSERT_EQ(controllers.size(), tabless.size());
+    EXPECT_EQ(visibleControllers(), tabless.size() - 1);
+    for (std::size_t i = 1; i < controllers.size(); ++i)
+        EXPECT_NE(topLeft(controllers[i]->window()->frame()), topLeft(controllers[i - 1]->window()->frame()))
+            << "window " << i << " avoids the one placed before it";
+    // The stencils-only window gives way to a floating stencil window hanging from its top-left corner.
+    ASSERT_EQ(registry->floatingStencilWindows().size(), 1u);
+    const auto& stencils = *std::find_if(controllers.begin(), controllers.end(), [](auto& c) {
+        return c->inspector()->tabIdentifiers() == std::vector<std::string>{StencilInspectorGroupIdentifier};
+    });
+    const draw::Rect placed = registry->floatingStencilWindows()[0]->window()->frame();
+    const draw::Point corner = topLeft(stencils->window()->frame());
+    EXPECT_DOUBLE_EQ(placed.origin.x, corner.x);
+    EXPECT_DOUBLE_EQ(topLeft(placed).y, corner.y - ZDFloatingStencilWindowController::TopGap);
+    EXPECT_FALSE(registry->hasEmbeddedInspectors());
+
+    // Reset to Default follows the number of windows: three or more is Palettes.
+    registry->resetToDefaultWorkspace();
+    EXPECT_EQ(registry->controllers().size(), tabless.size());
+    registry->switchToFloating();
+    registry->resetToDefaultWorkspace();
+    EXPECT_EQ(registry->controllers().size(), 2u);
+    registry->switchToDefaultWorkspace();
+    registry->resetToDefaultWorkspace();
+    EXPECT_TRUE(registry->controllers().empty());
+}
+
+TEST_F(RegistryTest, AWindowIsAsHighAsItsEntrySaysOr800) {
+    struct Case {
+        fnd::Value height;
+        double expected;
+    } cases[] = {{fnd::Value(), 800}, {fnd::Value(300LL), 300}, {fnd::Value("450"), 450}, {fnd::Value(-5LL), 800},
+                 {fnd::Value(0LL), 800}};
+    fnd::Array list;
+    int n = 0;
+    for (const auto& c : cases) {
+        fnd::Value d = window(std::to_string(++n), {tab("Style")});
+        if (!c.height.isNull()) d.set("height", c.height);
+        list.push_back(d);
+    }
+    registry->workspace().setSidebarInspectorConfiguration(fnd::Value(fnd::Dictionary{}));
+    registry->workspace().setFloatingInspectorConfiguration(fnd::Value(list));
+    registry->loadConfigurations();
+    const auto controllers = registry->controllers();
+    ASSERT_EQ(controllers.size(), std::size(cases));
+    for (std::size_t i = 0; i < controllers.size(); ++i)
+        EXPECT_DOUBLE_EQ(controllers[i]->window()->frame().size.height, cases[i].expected) << "case " << i;
+}
+
+TEST_F(RegistryTest, EntriesThatCannotBeBuiltAreLoggedAndSkipped) {
+    fnd::Value wrongTabs = window("w3", {});
+    wrongTabs.set("tabs", "Style");
+    fnd::Value mixed = window("w4", {tab("Kept"), fnd::Value(fnd::Dictionary{{"class", fnd::Value("Nope")},
+                                                                             {"identifier", fnd::Value("x")}}),
+                                     fnd::Value(fnd::Dictionary{{"class", fnd::Value("ZDContainingInspector")},
+                                                                {"identifier", fnd::Value(7LL)}})});
+    fnd::Value unknown = window("w2", {tab("Style")});
+    unknown.set("class", "ZDUnknownInspector");
+    const fnd::Array list{window("w1", {tab("Style")}), unknown, fnd::Value("a string"), wrongTabs,
+                          window("w5", {}), mixed};
+    registry->workspace().setSidebarInspectorConfiguration(fnd::Value(fnd::Dictionary{}));
+    registry->workspace().setFloatingInspectorConfiguration(fnd::Value(list));
+    fnd::LogCapture log;
+    registry->loadConfigurations();
+    const auto controllers = registry->controllers();
+    ASSERT_EQ(controllers.size(), 2u);
+    EXPECT_EQ(controllers[0]->inspectorIdentifier(), "w1");
+    EXPECT_EQ(controllers[1]->inspector()->tabIdentifiers(), std::vector<std::string>{"Kept"});
+    EXPECT_EQ(log.count("Exception raised while creating inspector from plist"), 4u);
+    EXPECT_TRUE(log.contains("Exception raised while creating inspector from plist ZDUnknownInspector"));
+    EXPECT_EQ(log.count("Inspector tab skipped"), 2u);
+}
+
+TEST_F(RegistryTest, PanesNotBuiltYetAreLeftOutWithOneLineAndAliasesNameTheirPanes) {
+    fnd::Value t = tab("Style");
+    t.set("subInspectors", fnd::Value(fnd::Array{fnd::Value(fnd::Dictionary{{"class", fnd::Value("ZDIFill")}}),
+                                                 fnd::Value(fnd::Dictionary{{"class", fnd::Value("ZDIStroke")}})}));
+    fnd::LogCapture log;
+    auto made = ZDTabbedInspector::makeWithDictionary(window("w", {t}), nullptr);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(log.count("not built yet"), 1u);
+    struct Alias {
+        const char* given;
+        const char* pane;
+    } aliases[] = {{"com.zorvworks.ZorvDravel.ImageInspector", "com.zorvworks.ZorvDravel.ImagePlacementInspector"},
+                   {"com.zorvworks.ZorvDravel.TypeFontInspector", "com.zorvworks.ZorvDravel.TypeCharacterInspector"},
+                   {"TextPositionInspector", "TypeTextInspector"},
+                   {"com.zorvworks.ZorvDravel.FillInspector", "com.zorvworks.ZorvDravel.FillInspector"}};
+    for (const auto& a : aliases) EXPECT_EQ(cfg::canonicalPaneIdentifier(a.given), a.pane);
+}
+
+TEST_F(RegistryTest, ASavedWorkspaceComesBackWithItsRulerAndPanels) {
+    registry->restoreWorkspace();
+    const fnd::Value ruler(fnd::Dictionary{{"identifier", fnd::Value("my ruler")}});
+    registry->setRulerConfiguration(ruler);
+    registry->switchToFloating();
+    registry->setRulerConfiguration(ruler);
+    kit::ColorPanel& colors = kit::ColorPanel::shared();
+    colors.orderFrontPanel();
+    colors.setFrame({40, 60, 240, 380}, false);
+    kit::FontPanel* fonts = kit::FontManager::shared().fontPanel(true);
+    fonts->setFrame({700, 80, 300, 260}, false);
+    ASSERT_TRUE(ZDWorkspaceSheet::saveCurrentLayoutAs(*registry, "Review"));
+    EXPECT_EQ(registry->sharedWorkspaces().back(), "Review");
+
+    registry->switchToDefaultWorkspace();
+    EXPECT_NE(registry->rulerConfiguration(), ruler);
+    colors.setFrame({400, 400, 240, 380}, false);
+    colors.orderOut();
+    registry->switchToWorkspace("Review");
+    EXPECT_EQ(registry->rulerConfiguration(), ruler) << "the saved workspace keeps its ruler";
+    EXPECT_FALSE(registry->hasEmbeddedInspectors());
+    EXPECT_EQ(registry->controllers().size(), 2u);
+    EXPECT_EQ(colors.frame(), (draw::Rect{40, 60, 240, 380}));
+    EXPECT_TRUE(colors.isVisible());
+    EXPECT_EQ(fonts->frame(), (draw::Rect{700, 80, 300, 260}));
+
+    // The next launch comes back to it.
+    colors.setFrame({500, 500, 240, 380}, false);
+    ZDInspectorRegistry relaunched;
+    relaunched.restoreWorkspace();
+    EXPECT_EQ(relaunched.rulerConfiguration(), ruler);
+    EXPECT_FALSE(relaunched.hasEmbeddedInspectors());
+    EXPECT_EQ(colors.frame(), (draw::Rect{40, 60, 240, 380}));
+    relaunched.removeAllFloatingWindows();
+}
+
+TEST_F(RegistryTest, ADamagedWorkspaceGivesTheSidebarAndALogLine) {
+    defaults.setObject(ZIWorkspace::inspectorPreference(), fnd::Value(fnd::Array{fnd::Value("junk")}));
+    fnd::LogCapture log;
+    registry->restoreWorkspace();
+    EXPECT_TRUE(log.contains("damaged"));
+    EXPECT_TRUE(registry->hasEmbeddedInspectors());
+    EXPECT_EQ(registry->sidebarInspectorConfiguration(), cfg::shippedConfigurations("EmbeddedInspectors")[0]);
+}
+
+TEST_F(RegistryTest, TheFirstVersionsWorkspaceIsCarriedOverOnce) {
+    fnd::Value old{fnd::Dictionary{}};
+    old.set("VisibleInspectors", fnd::Value(fnd::Array{fnd::Value("Inspectors")}));
+    old.set("StencilWindows", fnd::Value(fnd::Array{fnd::Value("/stencils/Network.dvstencil"), fnd::Value(3LL)}));
+    old.set("StencilBrowserVisible", true);
+    defaults.setObject(ZDInspectorRegistry::WorkspaceDefaultsKey, old);
+    {
+        fnd::LogCapture log;
+        ZDWorkspace& ws = registry->workspace();
+        EXPECT_TRUE(log.contains("carried over"));
+        EXPECT_TRUE(defaults.objectForKey(ZDInspectorRegistry::WorkspaceDefaultsKey).isNull());
+        ASSERT_EQ(ws.floatingStencilConfiguration().size(), 1u);
+        EXPECT_EQ(ws.floatingStencilConfiguration()[0]["stencil"], fnd::Value("/stencils/Network.dvstencil"));
+        EXPECT_EQ(ws.floatingStencilBrowserConfiguration()["visible"], fnd::Value("YES"));
+        EXPECT_TRUE(ws.hasEmbeddedInspectors());
+    }
+    fnd::LogCapture log;
+    ZDInspectorRegistry again;
+    again.workspace();
+    EXPECT_FALSE(log.contains("carried over"));
+}
+
+TEST_F(RegistryTest, TheWorkspaceSheetKeepsTheBuiltInRows) {
+    struct Drop {
+        long row, count, expected;
+    } drops[] = {{0, 5, -1}, {1, 5, -1}, {2, 5, -1}, {3, 5, 3}, {5, 5, 5}, {-1, 5, 5}, {-1, 3, 3}, {6, 5, -1}};
+    for (const auto& d : drops) EXPECT_EQ(ZDWorkspaceSheet::validateDrop(d.row, d.count), d.expected) << d.row;
+    for (long row : {0, 1, 2, 3}) EXPECT_FALSE(ZDWorkspaceSheet::canDragRows(row)) << row;
+    EXPECT_TRUE(ZDWorkspaceSheet::canDragRows(4));
+    using S = ZDWorkspaceSheet::ButtonStates;
+    struct Sel {
+        std::set<long> rows;
+        S expected;
+    } sels[] = {{{}, {false, false, false}}, {{0}, {false, false, true}}, {{2}, {false, false, true}},
+                {{3}, {true, true, true}}, {{3, 4}, {false, false, false}}};
+    for (const auto& s : sels) EXPECT_EQ(ZDWorkspaceSheet::buttonStatesForSelection(s.rows), s.expected);
+
+    registry->restoreWorkspace();
+    for (const char* name : {"A", "B", "C"}) ASSERT_TRUE(ZDWorkspaceSheet::saveCurrentLayoutAs(*registry, name));
+    EXPECT_FALSE(ZDWorkspaceSheet::saveCurrentLayoutAs(*registry, "Floating")) << "a built-in name";
+    const int beeps = app->beepCount();
+    EXPECT_FALSE(registry->deleteWorkspacesAtRows({2, 4}));
+    EXPECT_EQ(app->beepCount(), beeps + 1);
+    EXPECT_EQ(registry->sharedWorkspaces().size(), 6u);
+    EXPECT_TRUE(registry->deleteWorkspacesAtRows({3, 5}));
+    EXPECT_EQ(registry->sharedWorkspaces(), (std::vector<std::string>{"Sidebar", "Floating", "Palettes", "B"}));
+}
+
+}  // namespace

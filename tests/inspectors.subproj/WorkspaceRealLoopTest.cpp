@@ -1,0 +1,79 @@
+// The workspaces on the real event loop and clock: the desktop shows and
+// hides the floating windows as the user switches. A hard bound (an alarm
+// signal) ends a run that stalls.
+#include <unistd.h>
+
+#include <map>
+
+#include "InspectorTestSupport.h"
+#include "kit/NativeWidgetTesting.h"
+#include "kit/TextField.h"
+#include "kit/View.h"
+#include "stencils/ZDFloatingStencilWindowController.h"
+
+using namespace inspectortest;
+
+namespace {
+
+class WorkspaceRealLoopTest : public RegistryTest {
+protected:
+    void SetUp() override {
+        RegistryTest::SetUp();
+        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+        ::alarm(20);
+    }
+    void TearDown() override {
+        ::alarm(0);
+        RegistryTest::TearDown();
+    }
+    // Whether the desktop shows the window: read from a label put in it,
+    // whose widget is visible only while its window is on screen.
+    bool shown(kit::Window& window) {
+        auto it = probes_.find(&window);
+        if (it == probes_.end())
+            it = probes_.emplace(&window, window.contentView()->addSubview(kit::TextField::labelWithString({2, 2, 40, 16}, "probe"))).first;
+        return kit::testing::nativeWidgetState(*it->second).visible;
+    }
+    // Windows the desktop has on screen, of the controllers and the stencil windows.
+    std::size_t onScreen() {
+        std::size_t n = 0;
+        for (const auto& c : registry->controllers())
+            if (c->isWindowLoaded()) n += shown(*c->window());
+        for (const auto& w : registry->floatingStencilWindows())
+            if (w->isWindowLoaded()) n += shown(*w->window());
+        return n;
+    }
+    std::map<kit::Window*, kit::View*> probes_;
+};
+
+TEST_F(WorkspaceRealLoopTest, SwitchingShowsAndHidesTheFloatingWindows) {
+    auto& loop = fnd::RunLoop::main();
+    const double start = loop.now();
+    std::vector<std::size_t> seen;
+    struct Step {
+        double at;
+        std::function<void()> run;
+    };
+    const std::vector<Step> steps{
+        {0.05, [&] { registry->restoreWorkspace(); }},
+        {0.15, [&] { seen.push_back(onScreen()); }},
+        {0.20, [&] { registry->switchToFloating(); }},
+        {0.30, [&] { seen.push_back(onScreen()); }},
+        {0.35, [&] { registry->switchToFloatingTabless(); }},
+        {0.45, [&] { seen.push_back(onScreen()); }},
+        {0.50, [&] { registry->hideAllInspectors(); }},
+        {0.60, [&] { seen.push_back(onScreen()); }},
+        {0.65, [&] { registry->switchToDefaultWorkspace(); registry->closeFloatingStencilWindows(); }},
+        {0.75, [&] { seen.push_back(onScreen()); }},
+    };
+    for (const auto& s : steps) loop.scheduleTimer(s.at, false, [run = s.run](fnd::Timer&) { run(); });
+    loop.scheduleTimer(0.85, false, [&](fnd::Timer&) { app->terminate(nullptr); });
+    app->run({});
+    ASSERT_TRUE(app->hasTerminated());
+    EXPECT_LT(loop.now() - start, 10.0);
+    // Sidebar: none; Floating: the inspectors window; Palettes: four windows
+    // and the stencil window; hidden: the stencil window alone; Sidebar again: none.
+    EXPECT_EQ(seen, (std::vector<std::size_t>{0, 1, 5, 1, 0}));
+}
+
+}  // namespace
