@@ -21,6 +21,8 @@ class OverlayViewTest : public ControlTest {
 protected:
     void SetUp() override {
         ControlTest::SetUp();
+        // The animation preference unset (a slide); other tests of the run change it in the shared home.
+        fnd::UserDefaults::standardUserDefaults().removeObjectForKey(LayoutAnimationTypePreferenceKey);
         wc = open(1, {}, false);
         gv = wc->graphicView();
         ASSERT_NE(gv, nullptr);
