@@ -161,6 +161,8 @@ void compoundFiles() {
 // The hand-written Visio XML drawings and stencil of the plug-in's tests.
 void visioDocuments() {
     for (const char* name : {"flowchart.vdx", "shapes.vsx"}) put("visio_vdx", name, slurp(fs::path(ZD_VISIO_SEEDS) / name));
+}
+
 // Objective-C headers and a project file.
 void objc() {
     put("objc", "shape.h",
