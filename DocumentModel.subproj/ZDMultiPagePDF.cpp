@@ -21,19 +21,19 @@ ZDMultiPagePDF::ZDMultiPagePDF(const ZDPortfolio* portfolio, const std::vector<E
     std::vector<std::string> titles;
     std::vector<draw::Rect> regions;
     double firstScale = 1.0;
-    for (const ExportImageSpecifier& spec : pages) {
-        if (!spec.model) continue;
-        auto renderer = ZDGraphic2Image::rendererForSpecifier(spec, settings);
-        renderer->prepareForExport(ExportTypePDF, spec.scale);
+    for (const ExportImageSpecifier& picture : pages) {
+        if (!picture.model) continue;
+        auto renderer = ZDGraphic2Image::rendererForSpecifier(picture, settings);
+        renderer->prepareForExport(ExportTypePDF, picture.scale);
         if (!renderer->pixelSize()) {
             fnd::logf("The page of canvas \"%s\" has nothing to draw and is left out of the PDF",
-                      spec.model->sheetTitle().c_str());
+                      picture.model->sheetTitle().c_str());
             continue;
         }
         renderer->takeSnapshot();
         auto page = std::make_unique<Page>();
-        page->model = spec.model.get();
-        page->title = spec.model->sheetTitle();
+        page->model = picture.model.get();
+        page->title = picture.model->sheetTitle();
         page->region = renderer->bounds();
         if (pages_.empty()) firstScale = renderer->scale();
         page->renderer = std::move(renderer);
@@ -66,13 +66,13 @@ std::unique_ptr<ZDMultiPagePDF> ZDMultiPagePDF::forModels(const ZDPortfolio* por
     std::vector<ExportImageSpecifier> pages;
     for (const auto& model : models) {
         if (!model) continue;
-        ExportImageSpecifier spec;
-        spec.filename = model->sheetTitle();
-        spec.model = model;
+        ExportImageSpecifier picture;
+        picture.filename = model->sheetTitle();
+        picture.model = model;
         const auto& background = model->canvasBackgroundGraphic();
-        spec.clippingBounds = background ? background->geometricBounds() : model->finiteCanvasRect();
-        spec.scale = scale;
-        pages.push_back(std::move(spec));
+        picture.clippingBounds = background ? background->geometricBounds() : model->finiteCanvasRect();
+        picture.scale = scale;
+        pages.push_back(std::move(picture));
     }
     return std::make_unique<ZDMultiPagePDF>(portfolio, pages, std::move(copy));
 }

@@ -59,10 +59,10 @@ Fixture& fixture() {
 
 std::optional<fnd::Bytes> exportOf(int code) {
     Fixture& f = fixture();
-    ExportImageSpecifier spec;
-    spec.model = f.canvas;
-    spec.clippingBounds = f.canvas->finiteCanvasRect();
-    auto renderer = ZDGraphic2Image::rendererForSpecifier(spec, f.settings);
+    ExportImageSpecifier picture;
+    picture.model = f.canvas;
+    picture.clippingBounds = f.canvas->finiteCanvasRect();
+    auto renderer = ZDGraphic2Image::rendererForSpecifier(picture, f.settings);
     return renderer->dataRepresentationOfType(code, 1.0);
 }
 

@@ -370,10 +370,10 @@ TEST(Graphic2ImageExport, TheExportShowsWhatTheCanvasDraws) {
     auto settings = std::make_shared<ZDExportSettings>();
     settings->setDrawTIFFBackground(true);
     settings->setPixelsPerPoint(2, ExportTypePNG);
-    ExportImageSpecifier spec;
-    spec.model = canvas;
-    spec.clippingBounds = area;
-    auto png = ZDGraphic2Image::rendererForSpecifier(spec, settings)->dataRepresentationOfType(ExportTypePNG, 1.0);
+    ExportImageSpecifier picture;
+    picture.model = canvas;
+    picture.clippingBounds = area;
+    auto png = ZDGraphic2Image::rendererForSpecifier(picture, settings)->dataRepresentationOfType(ExportTypePNG, 1.0);
     ASSERT_TRUE(png);
     auto exported = decode(*png);
     ASSERT_TRUE(exported);
