@@ -12,27 +12,17 @@
 #include "DravelShapes/ZDLineAdding.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
+#include "DravelShapes/layout/ZDOutlineEditing.h"
 #include "canvas/GraphicView.h"
 #include "helpers.subproj/GraphicViewCommandSupport.h"
 
 namespace canvascommands {
 
+// The direction the outline places a new child or sibling in (without a
+// canvas: below a parent, to the right of a sibling).
 int offsetDirection(const ZDModel* model, const Graphic* parent, const Graphic* sibling) {
-    if (model && model->layoutInfo().layoutType == 1) {
-        switch (model->layoutInfo().hierarchicalOrientation) {
-            case 0: return sibling ? 3 : 2;
-            case 1: return sibling ? 2 : 3;
-            case 2: return sibling ? 3 : 0;
-            case 3: return sibling ? 2 : 1;
-            default: return 2;
-        }
-    }
-    if (parent && sibling) {
-        draw::Point p = parent->center(), s = sibling->center();
-        return std::fabs(s.x - p.x) > std::fabs(s.y - p.y) ? 3 : 2;
-    }
-    if (parent) return 2;
-    return 3;
+    if (!model) return parent && !sibling ? 2 : 3;
+    return ZDOutlineEditing::offsetDirection(*model, parent, sibling);
 }
 
 void offsetGraphic(Graphic& graphic, const Graphic& from, int direction, fnd::UndoManager* undoManager) {
