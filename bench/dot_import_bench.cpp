@@ -14,6 +14,7 @@
 
 #include <graphviz/cgraph.h>
 
+#include "BenchGraphs.h"
 #include "BenchSupport.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
@@ -29,14 +30,7 @@ constexpr int kNodes = 2000, kEdges = 2400;
 
 const std::string& dotText() {
     static const std::string text = [] {
-        std::mt19937 random(20261227);
-        std::vector<std::pair<int, int>> e;
-        for (int i = 1; i < kNodes; ++i) e.emplace_back(std::uniform_int_distribution<int>(0, i - 1)(random), i);
-        while (static_cast<int>(e.size()) < kEdges) {
-            int a = std::uniform_int_distribution<int>(0, kNodes - 1)(random);
-            int b = std::uniform_int_distribution<int>(0, kNodes - 1)(random);
-            if (a != b) e.emplace_back(a, b);
-        }
+        const auto e = bench::randomGraphEdges(kNodes, kEdges);
         std::ostringstream out;
         out << "digraph G {\n  node [shape=box];\n";
         for (int i = 0; i < kNodes; ++i) out << "  n" << i << " [label=\"Node " << i << "\"];\n";

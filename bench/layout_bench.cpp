@@ -22,6 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchGraphs.h"
 #include "BenchSupport.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
@@ -39,17 +40,7 @@ namespace {
 constexpr int kNodes = 2000, kEdges = 2400;
 const char* kEngines[] = {"dot", "neato"};
 
-std::vector<std::pair<int, int>> edges() {
-    std::mt19937 random(20261227);
-    std::vector<std::pair<int, int>> e;
-    for (int i = 1; i < kNodes; ++i) e.emplace_back(std::uniform_int_distribution<int>(0, i - 1)(random), i);
-    while (static_cast<int>(e.size()) < kEdges) {
-        int a = std::uniform_int_distribution<int>(0, kNodes - 1)(random);
-        int b = std::uniform_int_distribution<int>(0, kNodes - 1)(random);
-        if (a != b) e.emplace_back(a, b);
-    }
-    return e;
-}
+std::vector<std::pair<int, int>> edges() { return bench::randomGraphEdges(kNodes, kEdges); }
 
 struct Diagram {
     std::unique_ptr<ZDPortfolio> portfolio = std::make_unique<ZDPortfolio>();
