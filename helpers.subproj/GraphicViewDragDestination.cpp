@@ -11,12 +11,14 @@
 #include <cmath>
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/ImageFill.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/Link.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/StyleElements.h"
+#include "DravelShapes/TableGroup.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
@@ -30,6 +32,7 @@
 #include "foundation/UndoManager.h"
 #include "helpers.subproj/PasteboardHelper.h"
 #include "kit/Application.h"
+#include "kit/ColorPanel.h"
 #include "kit/DragAndDrop.h"
 #include "kit/Event.h"
 #include "kit/Pasteboard.h"
@@ -83,20 +86,11 @@ draw::Point dropPoint(GraphicView& view, kit::DraggingInfo& info) {
     return view.convertPointFromView(info.draggingLocation(), nullptr);
 }
 
-// The graphic under p that a colour, file or link would go to: none over a
-// locked graphic or inside a locked group.
-std::shared_ptr<Graphic> targetAt(GraphicView& view, draw::Point p) {
-    auto g = view.graphicUnderPoint(p, GraphicView::HitMasterCanvasLayers);
-    if (!g) return nullptr;
-    if (g->isLocked()) return nullptr;
-    if (Graphic* top = g->greatestAncestor(); top && top->isLocked()) return nullptr;
-    return g;
-}
-
 class CanvasDropHandler : public GraphicView::DropHandler {
 public:
     kit::DragOperation draggingEntered(GraphicView& view, kit::DraggingInfo& info) override {
         if (view.isReadOnly() || !view.graphModel()) return kit::DragOperationNone;
+        gvp::beginDropFeedback(view, *info.draggingPasteboard());
         return draggingUpdated(view, info);
     }
 
@@ -104,14 +98,11 @@ public:
         if (view.isReadOnly() || !view.graphModel()) return kit::DragOperationNone;
         kit::Pasteboard& pb = *info.draggingPasteboard();
         const draw::Point p = dropPoint(view, info);
-        const std::string t = pb.availableTypeFromArray({GraphicsPasteboardType, kit::PasteboardTypeColor,
-                                                         kit::PasteboardTypeFileURL});
-        // Only styles, colours, files and links go to a graphic.
-        view.setDropTargetGraphic(t == GraphicsPasteboardType ? nullptr : targetAt(view, p));
+        gvp::updateDropFeedback(view, pb, p, currentModifiers());
         return operationFor(view, pb, p);
     }
 
-    void draggingExited(GraphicView& view, kit::DraggingInfo*) override { view.setDropTargetGraphic(nullptr); }
+    void draggingExited(GraphicView& view, kit::DraggingInfo*) override { gvp::endDropFeedback(view); }
 
     bool performDragOperation(GraphicView&, kit::DraggingInfo&) override { return true; }
 
@@ -261,10 +252,15 @@ private:
             auto apply = [&style, um](Graphic& g) {
                 if (!g.isLocked()) g.applyStyle(style, um);
             };
-            if (sel && sel->graphicIsSelected(target.get()))
+            if (sel && sel->graphicIsSelected(target.get())) {
                 for (const auto& g : sel->orderedSelectedGraphics()) apply(*g);
-            else
+            } else if (plist.find(TableStyleKey) && !dynamic_cast<TableGroup*>(target.get()) &&
+                       dynamic_cast<TableGroup*>(target->group())) {
+                // A table's style dropped on one cell styles the whole table.
+                apply(*target->group());
+            } else {
                 apply(*target);
+            }
             name(view, "Set Style");
             return;
         }
@@ -275,15 +271,29 @@ private:
         if (t == kit::PasteboardTypeColor) {
             auto rgba = pb.colorComponents();
             if (!target || !rgba) return;
-            const draw::Color color = draw::Color::calibratedRGB((*rgba)[0], (*rgba)[1], (*rgba)[2], (*rgba)[3]);
-            auto paint = [&color, um](Graphic& g) {
-                if (auto fill = g.fillStyle()) g.setFillStyle(fill->styleWithDraws(true)->styleWithColor(color), um);
+            // Opacity only comes along while the colour panel offers it.
+            const bool alpha = kit::ColorPanel::sharedColorPanelExists() && kit::ColorPanel::shared().showsAlpha();
+            const draw::Color color =
+                draw::Color::calibratedRGB((*rgba)[0], (*rgba)[1], (*rgba)[2], alpha ? (*rgba)[3] : 1.0);
+            const std::uint64_t mode = view.targetHighlightMode();
+            auto paint = [&color, mode, um](Graphic& g) {
+                if (mode == Graphic::HighlightText) {
+                    if (auto* solid = dynamic_cast<SolidGraphic*>(&g); solid && solid->textArea())
+                        solid->textArea()->setTextColor(color, um);
+                } else if (mode == Graphic::HighlightStroke) {
+                    if (auto stroke = g.strokeStyle())
+                        g.setStrokeStyle(stroke->styleWithDraws(true)->styleWithColor(color), um);
+                } else if (auto fill = g.fillStyle()) {
+                    g.setFillStyle(fill->styleWithDraws(true)->styleWithColor(color), um);
+                }
             };
             if (sel && sel->graphicIsSelected(target.get()))
                 for (const auto& g : sel->orderedSelectedGraphics())
-                    if (!g->isLocked()) paint(*g);
+                    if (!g->isLocked() && g != target) paint(*g);
             paint(*target);
-            name(view, "Set Color");
+            name(view, mode == Graphic::HighlightText     ? "Set Text Color"
+                       : mode == Graphic::HighlightStroke ? "Set Stroke Color"
+                                                          : "Set Fill Color");
             return;
         }
         if (t == kit::PasteboardTypeFileURL) {
@@ -321,10 +331,6 @@ private:
         fnd::UndoManager* um = view.undoManager();
         ZDSelection* sel = view.selection();
         kit::View* source = info.draggingSource();
-        // With Shift the graphics move only along one axis from the selection.
-        std::optional<draw::Point> constrainTo;
-        if ((currentModifiers() & kit::EventModifierFlags::Shift) && sel && !sel->isEmpty())
-            constrainTo = model->boundsForGraphics(sel->orderedSelectedGraphics()).origin;
         std::vector<std::shared_ptr<Graphic>> graphics;
         if (source == &view && sel && !sel->isEmpty()) {
             // Out of this view and back: copies at the drop place.
@@ -343,7 +349,8 @@ private:
             }
         }
         if (!graphics.empty()) {
-            centreOn(view, graphics, p, um, constrainTo);
+            // Where the feedback showed them (Shift, grid and guides included).
+            gvp::adjustPositionsForGraphics(view, graphics, p, currentModifiers());
             if (sel) {
                 sel->beginSelectionChange();
                 sel->clearAndSelectGraphics(graphics);
@@ -359,11 +366,19 @@ private:
         ZDSelection* sel = view.selection();
         ZDPortfolio* portfolio = model->portfolio();
         const auto urls = pb.URLsForType(kit::PasteboardTypeFileURL);
+        // With the link gesture the images stand for their files (aliases).
+        const bool alias = linkGesture();
         auto imageReference = [&](const std::string& path) -> std::shared_ptr<ImageReference> {
             auto image = draw::Image::fromFile(path);
             if (!image || !*image) return nullptr;
-            auto ref = ImageReference::referenceWithImage(*image);
-            return portfolio ? portfolio->addImageReference(ref) : ref;
+            if (portfolio) return portfolio->addImage(*image, path, alias);
+            return ImageReference::referenceWithImage(*image);
+        };
+        // A graphic's former image leaves the document when nothing shows it now.
+        auto setImage = [&](SolidGraphic& solid, const std::shared_ptr<ImageReference>& ref) {
+            std::shared_ptr<ImageReference> former = solid.imageFill() ? solid.imageFill()->imageReference() : nullptr;
+            solid.setImageReference(ref, um);
+            if (portfolio && former && former != ref) portfolio->removeImageReferenceIfUnused(former, um);
         };
         if (urls.size() == 1) {
             const std::string path = fnd::pathOfFileURL(urls.front());
@@ -388,10 +403,9 @@ private:
                 auto* solid = dynamic_cast<SolidGraphic*>(target.get());
                 if (solid && sel && sel->graphicIsSelected(target.get())) {
                     for (const auto& g : sel->orderedSelectedGraphics())
-                        if (auto* s = dynamic_cast<SolidGraphic*>(g.get()); s && !g->isLocked())
-                            s->setImageReference(ref, um);
+                        if (auto* s = dynamic_cast<SolidGraphic*>(g.get()); s && !g->isLocked()) setImage(*s, ref);
                 } else if (solid) {
-                    solid->setImageReference(ref, um);
+                    setImage(*solid, ref);
                 } else {
                     imageAt(view, ref, p);
                 }

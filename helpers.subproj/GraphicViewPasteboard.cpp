@@ -775,6 +775,11 @@ void GraphicViewPasteboard::registerCommands() {
                                  canCopy);
     GraphicView::registerCommand("copyAsAppleScript:", [](GraphicView& v, kit::Object*) { copyAsAppleScript(v); },
                                  canCopy);
+    GraphicView::registerCommand("copyAsJavaScript:", [](GraphicView& v, kit::Object*) { copyAsJavaScript(v); },
+                                 [canCopy](GraphicView& v, const kit::UserInterfaceItem& item) {
+                                     DravelWindowController* wc = v.dravelWindowController();
+                                     return canCopy(v, item) && wc && wc->scriptingEnvironment();
+                                 });
     GraphicView::registerCommand("paste:", [](GraphicView& v, kit::Object*) { paste(v, false, false); }, canPaste);
     GraphicView::registerCommand("pasteInPlace:", [](GraphicView& v, kit::Object*) { paste(v, true, false); },
                                  canPaste);

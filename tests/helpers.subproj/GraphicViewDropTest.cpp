@@ -7,11 +7,15 @@
 #include <fstream>
 
 #include "DravelShapes/ImageFill.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/TableGroup.h"
 #include "DravelShapes/Link.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/OverlayView.h"
 #include "draw/ImageEncoders.h"
 #include "draw/Targets.h"
 #include "foundation/Files.h"
@@ -356,6 +360,234 @@ TEST_F(CanvasDropTest, AStyleOnAShapeStylesItAndOnEmptyCanvasIsRefused) {
     drag({GraphicStyleType}).setData("not a list", GraphicStyleType);
     drop({120, 120});
     EXPECT_EQ(gvp::lastProblems().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Drag information for a drag held over the view (entered, moved, exited)
+// without dropping.
+class HeldDrag : public kit::DraggingInfo {
+public:
+    HeldDrag(kit::Pasteboard& pb, draw::Point windowPoint) : pb_(pb), at_(windowPoint) {}
+    draw::Point draggingLocation() const override { return at_; }
+    kit::Pasteboard* draggingPasteboard() const override { return &pb_; }
+    kit::DragOperation draggingSourceOperationMask() const override { return kit::DragOperationEvery; }
+    kit::View* draggingSource() const override { return nullptr; }
+    void moveTo(draw::Point windowPoint) { at_ = windowPoint; }
+
+private:
+    kit::Pasteboard& pb_;
+    draw::Point at_;
+};
+
+TEST_F(CanvasDropTest, AColourGoesToTheFillTheStrokeOrTheTextUnderThePoint) {
+    auto labelled = controltest::addBox(canvas, 300, 100, "Hello");
+    struct Case {
+        std::shared_ptr<Graphic> target;
+        draw::Point at;
+        std::uint64_t mode;
+        const char* undoName;
+    };
+    const Case cases[] = {
+        {box, {105, 108}, Graphic::HighlightWhole, "Set Fill Color"},
+        {box, {100.2, 120}, Graphic::HighlightStroke, "Set Stroke Color"},
+        {labelled, {325, 120}, Graphic::HighlightText, "Set Text Color"},
+    };
+    const draw::Color blue = draw::Color::calibratedRGB(0, 0, 1, 1);
+    for (const Case& c : cases) {
+        kit::Pasteboard& p = drag({kit::PasteboardTypeColor});
+        p.setColorComponents({0, 0, 1, 0.5});
+        HeldDrag info(p, inWindow(c.at));
+        view->draggingEntered(info);
+        EXPECT_EQ(view->dropTargetGraphic(), c.target) << c.undoName;
+        EXPECT_EQ(view->targetHighlightMode(), c.mode) << c.undoName;
+        view->draggingExited(&info);
+        EXPECT_EQ(view->dropTargetGraphic(), nullptr);
+
+        const auto fillBefore = c.target->fillStyle()->color();
+        const auto strokeBefore = c.target->strokeStyle()->color();
+        drop(c.at);
+        EXPECT_EQ(um->undoActionName(), c.undoName);
+        // The colour panel does not show opacity: the colour lands opaque.
+        if (c.mode == Graphic::HighlightWhole) EXPECT_EQ(c.target->fillStyle()->color(), blue);
+        else EXPECT_EQ(c.target->fillStyle()->color(), fillBefore) << c.undoName;
+        if (c.mode == Graphic::HighlightStroke) EXPECT_EQ(c.target->strokeStyle()->color(), blue);
+        else EXPECT_EQ(c.target->strokeStyle()->color(), strokeBefore) << c.undoName;
+        if (c.mode == Graphic::HighlightText)
+            EXPECT_EQ(c.target->textArea()->contents().attributesAtIndex(0).foregroundColor, blue);
+        um->undo();
+    }
+}
+
+TEST_F(CanvasDropTest, ATableStyleDroppedOnOneCellStylesTheWholeTable) {
+    std::vector<std::shared_ptr<Graphic>> cells;
+    for (int i = 0; i < 4; ++i) cells.push_back(ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 40, 20}));
+    auto table = TableGroup::tableWithGraphics(cells, {300, 300, 80, 40}, 2, {20, 20}, 2, {40, 40});
+    ASSERT_NE(table, nullptr);
+    canvas->addGraphic(table, nullptr);
+    auto styleSource = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
+    styleSource->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0, 1, 0, 1)), nullptr);
+    StyleDictionary style;
+    addStyle(styleSource->fillStyle(), style);
+    struct Case {
+        bool tableStyle;
+        int greenCells;
+    };
+    for (const Case& c : {Case{false, 1}, Case{true, 4}}) {
+        fnd::Value plist = styleDictionaryPropertyList(style);
+        if (c.tableStyle) {
+            fnd::Value rowsAndColumns = fnd::Value(fnd::Dictionary{});
+            rowsAndColumns.set("RowCount", 2LL);
+            rowsAndColumns.set("ColumnCount", 2LL);
+            plist.set(TableStyleKey, rowsAndColumns);
+        }
+        drag({GraphicStyleType}).setPropertyList(plist, GraphicStyleType, true);
+        drop({310, 310});  // on the first cell
+        int green = 0;
+        for (const auto& cell : table->graphics())
+            if (cell->fillStyle() && cell->fillStyle()->color().green() > 0.99 && cell->fillStyle()->color().red() < 0.01)
+                ++green;
+        EXPECT_EQ(green, c.greenCells) << c.tableStyle;
+        EXPECT_EQ(um->undoActionName(), "Set Style");
+        um->undo();
+    }
+}
+
+class DropFeedbackTest : public CanvasDropTest {
+protected:
+    kit::Pasteboard& dragCircle(draw::Rect bounds) {
+        auto g = ShapedGraphic::graphicWithShapeName("Circle", bounds);
+        from = other.addModelWithUndoManager(nullptr);
+        from->addGraphic(g, nullptr);
+        kit::Pasteboard& p = drag({GraphicsPasteboardType});
+        PasteboardHelper::pasteboardHelper()->loadGraphics({g}, std::nullopt, 1.0, p);
+        return p;
+    }
+    void snapTo(double spacing) {
+        GridInfo grid = canvas->gridInfo();
+        grid.snapsToGrid = spacing > 0;
+        if (spacing > 0) grid.gridSpacing = spacing;
+        canvas->setGridInfo(grid, nullptr);
+    }
+    ZDPortfolio other;
+    std::shared_ptr<ZDModel> from;
+};
+
+TEST_F(DropFeedbackTest, DraggedGraphicsShowWhereTheyLandAndLandThere) {
+    struct Case {
+        const char* what;
+        double grid;
+        unsigned modifiers;
+        draw::Point at;
+        draw::Point origin;  // of the geometric bounds where it lands
+    };
+    // A 40 x 20 circle drawn 2 points wider each way: centred on the pointer,
+    // snapped by its origin (a shape snaps its edges), along one axis from
+    // the selected box at (100, 100) with Shift.
+    const Case cases[] = {
+        {"free", 0, 0, {400, 300}, {380, 290}},
+        {"grid 25", 25, 0, {407, 311}, {375, 300}},
+        {"Shift, mostly across", 0, kit::EventModifierFlags::Shift, {400, 130}, {380, 100}},
+        {"Shift, mostly down", 0, kit::EventModifierFlags::Shift, {110, 400}, {100, 390}},
+    };
+    for (const Case& c : cases) {
+        snapTo(c.grid);
+        gvp::setDropModifiersForTesting(c.modifiers);
+        view->selection()->clearAndSelectGraphic(box);
+        kit::Pasteboard& p = dragCircle({0, 0, 40, 20});
+        HeldDrag info(p, inWindow({10, 10}));
+        view->draggingEntered(info);
+        info.moveTo(inWindow(c.at));
+        EXPECT_EQ(view->draggingUpdated(info), kit::DragOperationCopy) << c.what;
+        ASSERT_TRUE(view->isPreparedToDropGraphics()) << c.what;
+        const draw::Rect shown = view->dropFeedback().rect;
+        // The drawn circle reaches 1.5 points beyond its bounds.
+        EXPECT_NEAR(shown.x() + 1.5, c.origin.x, 1e-6) << c.what;
+        EXPECT_NEAR(shown.y() + 1.5, c.origin.y, 1e-6) << c.what;
+        EXPECT_EQ(canvas->graphics().size(), 1u) << "feedback adds nothing";
+        EXPECT_FALSE(um->canUndo()) << "feedback records no undo";
+
+        um->beginUndoGrouping();
+        view->performDragOperation(info);
+        view->concludeDragOperation(&info);
+        um->endUndoGrouping();
+        auto dropped = selectedOne();
+        ASSERT_NE(dropped, nullptr) << c.what;
+        EXPECT_EQ(dropped->geometricBounds().origin, c.origin) << c.what;
+        EXPECT_FALSE(view->isPreparedToDropGraphics());
+        EXPECT_TRUE(view->dropFeedback().temporaryGraphics.empty());
+        um->undo();
+        um->removeAllActions();
+    }
+}
+
+TEST_F(DropFeedbackTest, TheOverlayShowsTheDropRectangleUntilTheDragLeaves) {
+    OverlayView* overlay = view->overlayView();
+    ASSERT_NE(overlay, nullptr);
+    kit::Pasteboard& p = dragCircle({0, 0, 40, 20});
+    HeldDrag info(p, inWindow({300, 300}));
+    view->draggingEntered(info);
+    ASSERT_TRUE(overlay->dropFeedbackRect().has_value());
+    EXPECT_EQ(*overlay->dropFeedbackRect(), view->dropFeedback().rect);
+    info.moveTo(inWindow({350, 320}));
+    view->draggingUpdated(info);
+    EXPECT_EQ(*overlay->dropFeedbackRect(), view->dropFeedback().rect);
+    view->draggingExited(&info);
+    EXPECT_FALSE(overlay->dropFeedbackRect().has_value());
+    EXPECT_TRUE(view->activeGuides().empty());
+}
+
+TEST_F(DropFeedbackTest, OneGraphicMeetsTheSmartGuidesOfTheCanvas) {
+    // The box's left edge is at x = 100: a circle whose left edge comes
+    // within the guides' reach snaps onto it, and the guide is shown.
+    kit::Pasteboard& p = dragCircle({0, 0, 40, 20});
+    HeldDrag info(p, inWindow({122, 300}));  // left edge at 102
+    view->draggingEntered(info);
+    ASSERT_TRUE(view->isPreparedToDropGraphics());
+    EXPECT_NEAR(view->dropFeedback().rect.x() + 1.5, 100, 1e-6);
+    EXPECT_FALSE(view->activeGuides().empty());
+    view->draggingExited(&info);
+    EXPECT_TRUE(view->activeGuides().empty());
+}
+
+TEST_F(DropFeedbackTest, ALockedGraphicOrOneInALockedGroupIsNeverTheTarget) {
+    drag({kit::PasteboardTypeColor}).setColorComponents({1, 0, 0, 1});
+    HeldDrag info(*pb, inWindow({120, 120}));
+    view->draggingEntered(info);
+    EXPECT_EQ(view->dropTargetGraphic(), box);
+    view->draggingExited(&info);
+    box->setIsLocked(true, nullptr);
+    EXPECT_EQ(view->draggingEntered(info), kit::DragOperationCopy);
+    EXPECT_EQ(view->dropTargetGraphic(), nullptr);
+    view->draggingExited(&info);
+    drop({120, 120});
+    EXPECT_FALSE(um->canUndo());
+}
+
+TEST_F(CanvasDropTest, CopyAsJavaScriptWritesTheGraphicsInTheScriptingTerms) {
+    auto a = controltest::addBox(canvas, 0, 0, "Say \"hi\"\n");
+    auto line = std::make_shared<LineGraphic>();
+    line->setPoints({{50, 20}, {100, 120}}, nullptr);
+    canvas->addGraphic(line, nullptr);
+    line->setTail(a.get(), nullptr);
+    line->setHead(box.get(), nullptr);
+    EXPECT_EQ(gvp::graphicsAsJavascript({a, line, box}),
+              "var graphics = [\n"
+              "\t{type: \"ShapedGraphic\", shape: \"Rectangle\", x: 0, y: 0, width: 50, height: 40, text: \"Say "
+              "\\\"hi\\\"\\n\"},\n"
+              "\t{type: \"LineGraphic\", points: [[50, 20], [100, 120]], source: 0, destination: 2},\n"
+              "\t{type: \"ShapedGraphic\", shape: \"Rectangle\", x: 100, y: 100, width: 50, height: 40},\n"
+              "];\n");
+    EXPECT_EQ(gvp::graphicsAsJavascript({}), "");
+    // Without a scripting environment the command does nothing.
+    kit::Pasteboard& general = kit::Pasteboard::general();
+    general.declareTypes({kit::PasteboardTypeString}, nullptr);
+    general.setString("kept");
+    view->selection()->clearAndSelectGraphic(box);
+    gvp::copyAsJavaScript(*view);
+    EXPECT_EQ(general.stringForType(kit::PasteboardTypeString).value_or(""), "kept");
 }
 
 }  // namespace

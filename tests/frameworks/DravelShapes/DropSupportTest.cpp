@@ -1,0 +1,138 @@
+// What drags, drops and pastes ask of the model: bounds with or without
+// shadows and hidden graphics, a colour's target part under a point, the
+// grid snapping of one graphic, and images held as aliases or dropped once
+// nothing shows them.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "DravelShapes/ImageFill.h"
+#include "DravelShapes/ImageReference.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDLayer.h"
+#include "ZDModelTestSupport.h"
+#include "foundation/UndoManager.h"
+
+namespace {
+
+std::shared_ptr<ShapedGraphic> box(ZDModel& canvas, draw::Rect r) {
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", r);
+    canvas.addGraphic(g, nullptr);
+    return g;
+}
+
+TEST(DropSupport, DrawingBoundsWithAndWithoutShadowsAndHiddenGraphics) {
+    ZDPortfolio p;
+    auto canvas = p.addModelWithUndoManager(nullptr);
+    auto plain = box(*canvas, {0.25, 0, 10, 10});
+    auto shadowed = box(*canvas, {100, 0, 10, 10});
+    shadowed->setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr);
+    auto hiddenLayer = canvas->addLayerAtCombinedIndex(0, nullptr);
+    auto hidden = ShapedGraphic::graphicWithShapeName("Rectangle", {500, 500, 10, 10});
+    hiddenLayer->addGraphic(hidden, nullptr);
+    hiddenLayer->setIsVisible(false, nullptr);
+
+    EXPECT_EQ(shadowed->drawingBoundsWithoutShadow(), draw::offsetRect(plain->drawingBoundsWithoutShadow(), 99.75, 0));
+    EXPECT_TRUE(draw::containsRect(shadowed->drawingBounds(), shadowed->drawingBoundsWithoutShadow()));
+    EXPECT_NE(shadowed->drawingBounds(), shadowed->drawingBoundsWithoutShadow());
+    EXPECT_EQ(plain->drawingBounds(), plain->drawingBoundsWithoutShadow());
+
+    const std::vector<std::shared_ptr<Graphic>> all = {plain, shadowed, hidden};
+    struct Case {
+        bool includeHidden, withShadow, integral;
+        draw::Rect expected;
+    };
+    const draw::Rect visibleNoShadow = draw::unionRect(plain->drawingBoundsWithoutShadow(),
+                                                       shadowed->drawingBoundsWithoutShadow());
+    const draw::Rect visibleShadow = draw::unionRect(plain->drawingBounds(), shadowed->drawingBounds());
+    const Case cases[] = {
+        {false, false, false, visibleNoShadow},
+        {false, true, false, visibleShadow},
+        {false, true, true, draw::integralRect(visibleShadow)},
+        {true, false, false, draw::unionRect(visibleNoShadow, hidden->drawingBoundsWithoutShadow())},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ZDModel::drawingBoundsForGraphics(all, c.includeHidden, c.withShadow, c.integral), c.expected)
+            << c.includeHidden << c.withShadow << c.integral;
+    EXPECT_EQ(ZDModel::integralDrawingBoundsForGraphics(all, true), ZDModel::integralDrawingBoundsForGraphics(all));
+    EXPECT_EQ(ZDModel::drawingBoundsForGraphics({}, true, true, true), draw::Rect{});
+    // Graphics on no canvas count as shown.
+    auto loose = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 4, 4});
+    EXPECT_EQ(ZDModel::drawingBoundsForGraphics({loose}, false, true, false), loose->drawingBounds());
+}
+
+TEST(DropSupport, AColourTargetsTheTextTheStrokeOrTheWhole) {
+    ZDPortfolio p;
+    auto canvas = p.addModelWithUndoManager(nullptr);
+    auto g = box(*canvas, {0, 0, 100, 60});
+    g->setTextContents("Hello", nullptr);
+    auto bare = box(*canvas, {200, 0, 100, 60});
+    bare->setStrokeStyleDraws(false, nullptr);
+    struct Case {
+        const Graphic* graphic;
+        draw::Point at;
+        int expected;
+    };
+    const Case cases[] = {
+        {g.get(), {50, 30}, Graphic::HighlightText},
+        {g.get(), {0.2, 50}, Graphic::HighlightStroke},
+        {g.get(), {5, 5}, Graphic::HighlightWhole},
+        {bare.get(), {200.2, 50}, Graphic::HighlightWhole},  // no stroke drawn
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.graphic->highlightStyleForPoint(c.at), c.expected) << c.at.x;
+    EXPECT_TRUE(g->gridEdges());
+    EXPECT_STREQ(TableStyleKey, "TableStyle");
+}
+
+TEST(DropSupport, ImagesFromFilesAreEmbeddedOrHeldAsAliases) {
+    const fnd::Bytes png = zdtest::makePNG(4, 4, 10, 20, 30);
+    const std::string path = ::testing::TempDir() + "/drop-support.png";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<long>(png.size()));
+    auto image = draw::Image::fromFile(path);
+    ASSERT_TRUE(image);
+    ZDPortfolio p;
+    auto embedded = p.addImage(*image, path, false);
+    ASSERT_NE(embedded, nullptr);
+    EXPECT_TRUE(embedded->linkedPath().empty());
+    ASSERT_TRUE(embedded->originalData());
+    EXPECT_EQ(*embedded->originalData(), png);  // the file's own bytes
+    EXPECT_EQ(embedded->extension(), "png");
+    EXPECT_EQ(p.addImage(*image, path, false), embedded);
+
+    auto alias = p.addImage(*image, path, true);
+    ASSERT_NE(alias, nullptr);
+    EXPECT_NE(alias, embedded);
+    EXPECT_EQ(alias->linkedPath(), path);
+    EXPECT_EQ(p.addImage(*image, path, true), alias);
+    EXPECT_EQ(p.imageReferences().size(), 2u);
+    EXPECT_NE(p.addImage(*image, "", false), nullptr);  // made in memory
+    EXPECT_EQ(p.addImage(nullptr, path, true), nullptr);
+    std::remove(path.c_str());
+}
+
+TEST(DropSupport, AnImageNothingShowsLeavesTheDocumentUndoably) {
+    ZDPortfolio p;
+    fnd::UndoManager um;
+    um.setGroupsByEvent(false);
+    auto canvas = p.addModelWithUndoManager(nullptr);
+    auto ref = p.addImageReference(*ImageReference::referenceWithData(zdtest::makePNG(4, 4, 1, 2, 3), "png"));
+    auto g = box(*canvas, {0, 0, 10, 10});
+    g->setImageReference(ref, nullptr);
+    p.removeImageReferenceIfUnused(ref, &um);
+    EXPECT_EQ(p.imageReferenceForIdentifier(ref->identifier()), ref) << "still shown";
+    g->setImageReference(nullptr, nullptr);
+    um.beginUndoGrouping();
+    p.removeImageReferenceIfUnused(ref, &um);
+    um.endUndoGrouping();
+    EXPECT_EQ(p.imageReferenceForIdentifier(ref->identifier()), nullptr);
+    um.undo();
+    EXPECT_EQ(p.imageReferenceForIdentifier(ref->identifier()), ref);
+    um.redo();
+    EXPECT_EQ(p.imageReferenceForIdentifier(ref->identifier()), nullptr);
+}
+
+}  // namespace
