@@ -1,7 +1,7 @@
 // The canvas view as a drag destination: which operation it offers for what
 // is dragged over it and where, which graphic a colour, file or link would
 // go to, and the drops themselves with their undo names: native graphics
-// ("Dropped Graphic"), colours ("Set Color"), image files and images
+// ("Dropped Graphic"), colours ("Set Fill Color", "Set Stroke Color", "Set Text Color"), image files and images
 // ("Dropped Image", "Dropped Images"), other files and URLs ("Dropped
 // Link"), and text or other content ("Dropped Text").
 
@@ -113,7 +113,9 @@ public:
     }
 
     static kit::DragOperation operationFor(GraphicView& view, kit::Pasteboard& pb, draw::Point p) {
-        const bool overGraphic = view.graphicUnderPoint(p, GraphicView::HitMasterCanvasLayers) != nullptr;
+        // Locked graphics count here: a colour over one is offered, and goes nowhere.
+        const bool overGraphic =
+            view.graphicUnderPoint(p, GraphicView::HitMasterCanvasLayers | GraphicView::HitLockedGraphics) != nullptr;
         const std::string t = pb.availableTypeFromArray({GraphicStyleType, GraphicsPasteboardType,
                                                          kit::PasteboardTypeColor, kit::PasteboardTypeFileURL,
                                                          kit::PasteboardTypeURLWithTitle, kit::PasteboardTypeURL});
@@ -328,7 +330,6 @@ private:
 
     static void dropGraphics(GraphicView& view, kit::DraggingInfo& info, draw::Point p) {
         ZDModel* model = view.graphModel();
-        fnd::UndoManager* um = view.undoManager();
         ZDSelection* sel = view.selection();
         kit::View* source = info.draggingSource();
         std::vector<std::shared_ptr<Graphic>> graphics;

@@ -201,8 +201,11 @@ std::string javascriptObject(const Graphic& g, const std::unordered_map<const Gr
     if (!g.graphicName().empty()) out += ", name: " + jsString(g.graphicName());
     if (const auto* group = dynamic_cast<const Group*>(&g)) {
         out += ", members: [\n";
-        for (const auto& member : group->graphics())
-            out += tabs(indent + 1) + javascriptObject(*member, position, indent + 1) + ",\n";
+        for (const auto& member : group->graphics()) {
+            out += tabs(indent + 1);
+            out += javascriptObject(*member, position, indent + 1);
+            out += ",\n";
+        }
         return out + tabs(indent) + "]}";
     }
     if (const auto* line = dynamic_cast<const LineGraphic*>(&g)) {
@@ -236,7 +239,11 @@ std::string GraphicViewPasteboard::graphicsAsJavascript(const std::vector<std::s
     std::unordered_map<const Graphic*, unsigned long> position;
     for (unsigned long i = 0; i < list.size(); ++i) position.emplace(list[i].get(), i);
     std::string out = "var graphics = [\n";
-    for (const auto& g : list) out += "\t" + javascriptObject(*g, position, 1) + ",\n";
+    for (const auto& g : list) {
+        out += '\t';
+        out += javascriptObject(*g, position, 1);
+        out += ",\n";
+    }
     return out + "];\n";
 }
 

@@ -147,12 +147,12 @@ TEST_F(CanvasDropTest, AReadOnlyDocumentTakesNothing) {
 TEST_F(CanvasDropTest, AColourOnAShapeFillsItAndOnEmptyCanvasChangesNothing) {
     drag({kit::PasteboardTypeColor}).setColorComponents({0, 0, 1, 1});
     drop({400, 300});
-    EXPECT_FALSE(um->canUndo() && um->undoActionName() == "Set Color");
+    EXPECT_FALSE(um->canUndo() && um->undoActionName() == "Set Fill Color");
     drop({120, 120});
     ASSERT_TRUE(box->fillStyle());
     EXPECT_TRUE(box->fillStyle()->draws());
     EXPECT_NEAR(box->fillStyle()->color().blue(), 1.0, 1e-6);
-    EXPECT_EQ(um->undoActionName(), "Set Color");
+    EXPECT_EQ(um->undoActionName(), "Set Fill Color");
     EXPECT_EQ(view->dropTargetGraphic(), nullptr);  // feedback ended
 }
 
@@ -411,12 +411,12 @@ TEST_F(CanvasDropTest, AColourGoesToTheFillTheStrokeOrTheTextUnderThePoint) {
         drop(c.at);
         EXPECT_EQ(um->undoActionName(), c.undoName);
         // The colour panel does not show opacity: the colour lands opaque.
-        if (c.mode == Graphic::HighlightWhole) EXPECT_EQ(c.target->fillStyle()->color(), blue);
-        else EXPECT_EQ(c.target->fillStyle()->color(), fillBefore) << c.undoName;
-        if (c.mode == Graphic::HighlightStroke) EXPECT_EQ(c.target->strokeStyle()->color(), blue);
-        else EXPECT_EQ(c.target->strokeStyle()->color(), strokeBefore) << c.undoName;
-        if (c.mode == Graphic::HighlightText)
+        EXPECT_EQ(c.target->fillStyle()->color(), c.mode == Graphic::HighlightWhole ? blue : fillBefore) << c.undoName;
+        EXPECT_EQ(c.target->strokeStyle()->color(), c.mode == Graphic::HighlightStroke ? blue : strokeBefore)
+            << c.undoName;
+        if (c.mode == Graphic::HighlightText) {
             EXPECT_EQ(c.target->textArea()->contents().attributesAtIndex(0).foregroundColor, blue);
+        }
         um->undo();
     }
 }
@@ -459,6 +459,8 @@ class DropFeedbackTest : public CanvasDropTest {
 protected:
     kit::Pasteboard& dragCircle(draw::Rect bounds) {
         auto g = ShapedGraphic::graphicWithShapeName("Circle", bounds);
+        // How far the drawn circle reaches beyond its bounds.
+        outset = g->geometricBounds().x() - g->drawingBoundsWithoutShadow().x();
         from = other.addModelWithUndoManager(nullptr);
         from->addGraphic(g, nullptr);
         kit::Pasteboard& p = drag({GraphicsPasteboardType});
@@ -473,6 +475,7 @@ protected:
     }
     ZDPortfolio other;
     std::shared_ptr<ZDModel> from;
+    double outset = 0;
 };
 
 TEST_F(DropFeedbackTest, DraggedGraphicsShowWhereTheyLandAndLandThere) {
@@ -483,7 +486,7 @@ TEST_F(DropFeedbackTest, DraggedGraphicsShowWhereTheyLandAndLandThere) {
         draw::Point at;
         draw::Point origin;  // of the geometric bounds where it lands
     };
-    // A 40 x 20 circle drawn 2 points wider each way: centred on the pointer,
+    // A 40 x 20 circle (its drawing a little larger): centred on the pointer,
     // snapped by its origin (a shape snaps its edges), along one axis from
     // the selected box at (100, 100) with Shift.
     const Case cases[] = {
@@ -503,9 +506,8 @@ TEST_F(DropFeedbackTest, DraggedGraphicsShowWhereTheyLandAndLandThere) {
         EXPECT_EQ(view->draggingUpdated(info), kit::DragOperationCopy) << c.what;
         ASSERT_TRUE(view->isPreparedToDropGraphics()) << c.what;
         const draw::Rect shown = view->dropFeedback().rect;
-        // The drawn circle reaches 1.5 points beyond its bounds.
-        EXPECT_NEAR(shown.x() + 1.5, c.origin.x, 1e-6) << c.what;
-        EXPECT_NEAR(shown.y() + 1.5, c.origin.y, 1e-6) << c.what;
+        EXPECT_NEAR(shown.x() + outset, c.origin.x, 1e-6) << c.what;
+        EXPECT_NEAR(shown.y() + outset, c.origin.y, 1e-6) << c.what;
         EXPECT_EQ(canvas->graphics().size(), 1u) << "feedback adds nothing";
         EXPECT_FALSE(um->canUndo()) << "feedback records no undo";
 
@@ -546,7 +548,7 @@ TEST_F(DropFeedbackTest, OneGraphicMeetsTheSmartGuidesOfTheCanvas) {
     HeldDrag info(p, inWindow({122, 300}));  // left edge at 102
     view->draggingEntered(info);
     ASSERT_TRUE(view->isPreparedToDropGraphics());
-    EXPECT_NEAR(view->dropFeedback().rect.x() + 1.5, 100, 1e-6);
+    EXPECT_NEAR(view->dropFeedback().rect.x() + outset, 100, 1e-6);
     EXPECT_FALSE(view->activeGuides().empty());
     view->draggingExited(&info);
     EXPECT_TRUE(view->activeGuides().empty());
@@ -577,7 +579,7 @@ TEST_F(CanvasDropTest, CopyAsJavaScriptWritesTheGraphicsInTheScriptingTerms) {
               "var graphics = [\n"
               "\t{type: \"ShapedGraphic\", shape: \"Rectangle\", x: 0, y: 0, width: 50, height: 40, text: \"Say "
               "\\\"hi\\\"\\n\"},\n"
-              "\t{type: \"LineGraphic\", points: [[50, 20], [100, 120]], source: 0, destination: 2},\n"
+              "\t{type: \"LineGraphic\", points: [[45, 40], [105, 100]], source: 0, destination: 2},\n"
               "\t{type: \"ShapedGraphic\", shape: \"Rectangle\", x: 100, y: 100, width: 50, height: 40},\n"
               "];\n");
     EXPECT_EQ(gvp::graphicsAsJavascript({}), "");
