@@ -177,6 +177,7 @@ struct DropScene {
     int step = 0;
 
     DropScene() {
+        GraphicViewPasteboard::installDropHandler();
         window = std::make_unique<kit::Window>(draw::Rect(0, 0, kWidth, kHeight));
         auto* scroll =
             window->contentView()->addSubview(std::make_unique<ZoomScrollView>(draw::Rect(0, 0, kWidth, kHeight)));

@@ -113,15 +113,16 @@ public:
     }
 
     static kit::DragOperation operationFor(GraphicView& view, kit::Pasteboard& pb, draw::Point p) {
-        // Locked graphics count here: a colour over one is offered, and goes nowhere.
-        const bool overGraphic =
-            view.graphicUnderPoint(p, GraphicView::HitMasterCanvasLayers | GraphicView::HitLockedGraphics) != nullptr;
         const std::string t = pb.availableTypeFromArray({GraphicStyleType, GraphicsPasteboardType,
                                                          kit::PasteboardTypeColor, kit::PasteboardTypeFileURL,
                                                          kit::PasteboardTypeURLWithTitle, kit::PasteboardTypeURL});
+        // Native graphics are taken anywhere; only the others ask what is under the pointer.
+        if (t == GraphicsPasteboardType) return kit::DragOperationCopy;
+        // Locked graphics count here: a colour over one is offered, and goes nowhere.
+        const bool overGraphic =
+            view.graphicUnderPoint(p, GraphicView::HitMasterCanvasLayers | GraphicView::HitLockedGraphics) != nullptr;
         if (t == kit::PasteboardTypeURL || t == kit::PasteboardTypeURLWithTitle)
             return overGraphic ? kit::DragOperationLink : kit::DragOperationCopy;
-        if (t == GraphicsPasteboardType) return kit::DragOperationCopy;
         if (t == kit::PasteboardTypeColor) return overGraphic ? kit::DragOperationCopy : kit::DragOperationNone;
         if (t == GraphicStyleType && overGraphic) return kit::DragOperationCopy;
         if (t == kit::PasteboardTypeFileURL) {
