@@ -14,6 +14,7 @@
 #include "DravelShapes/ImageFill.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ImageReference.h"
+#include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/Link.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/SolidGraphic.h"
@@ -21,6 +22,7 @@
 #include "DravelShapes/TableGroup.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDLineAdding.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
@@ -329,11 +331,47 @@ private:
         name(view, "Dropped Text");
     }
 
+    // Lines from each graphic selected before the drop to each new shape
+    // (from the new shape with Shift); with Option from the graphics that
+    // point into the ones selected before.
+    static void connect(GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& added,
+                        const std::vector<std::shared_ptr<Graphic>>& before, unsigned modifiers) {
+        fnd::UndoManager* um = view.undoManager();
+        const bool option = modifiers & kit::EventModifierFlags::Option;
+        const bool shift = modifiers & kit::EventModifierFlags::Shift;
+        std::vector<Graphic*> tails;
+        if (option)
+            for (const auto& o : before) {
+                if (!o->isMagneticGraphic()) continue;
+                for (Graphic* l : o->connectedLinelikeGraphics())
+                    if (auto* line = dynamic_cast<LineGraphic*>(l); line && line->headGraphic() == o.get())
+                        if (Graphic* t = line->tailGraphic();
+                            t && t->isMagneticGraphic() && std::find(tails.begin(), tails.end(), t) == tails.end())
+                            tails.push_back(t);
+            }
+        for (const auto& n : added) {
+            if (!n->isMagneticGraphic()) continue;
+            if (option) {
+                for (Graphic* t : tails) addNewLineFromTail(t, n.get(), nullptr, um);
+                continue;
+            }
+            for (const auto& o : before) {
+                if (!o->isMagneticGraphic() || o == n) continue;
+                if (shift) addNewLineFromTail(n.get(), o.get(), nullptr, um);
+                else addNewLineFromTail(o.get(), n.get(), nullptr, um);
+            }
+        }
+    }
+
     static void dropGraphics(GraphicView& view, kit::DraggingInfo& info, draw::Point p) {
         ZDModel* model = view.graphModel();
         ZDSelection* sel = view.selection();
         kit::View* source = info.draggingSource();
+        const unsigned modifiers = currentModifiers();
         std::vector<std::shared_ptr<Graphic>> graphics;
+        // With Command the new graphics are connected to the selection of before.
+        std::vector<std::shared_ptr<Graphic>> before;
+        if ((modifiers & kit::EventModifierFlags::Command) && sel) before = sel->orderedSelectedGraphics();
         if (source == &view && sel && !sel->isEmpty()) {
             // Out of this view and back: copies at the drop place.
             graphics = gvp::duplicateInPlace(view);
@@ -352,13 +390,15 @@ private:
         }
         if (!graphics.empty()) {
             // Where the feedback showed them (Shift, grid and guides included).
-            gvp::adjustPositionsForGraphics(view, graphics, p, currentModifiers());
+            gvp::adjustPositionsForGraphics(view, graphics, p, modifiers);
             if (sel) {
                 sel->beginSelectionChange();
                 sel->clearAndSelectGraphics(graphics);
                 sel->endSelectionChange();
             }
+            if (source != &view && !before.empty()) connect(view, graphics, before, modifiers);
         }
+        view.removeActiveGuides();
         name(view, "Dropped Graphic");
     }
 

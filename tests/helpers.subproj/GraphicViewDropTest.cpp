@@ -8,6 +8,7 @@
 
 #include "DravelShapes/ImageFill.h"
 #include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ZDLineAdding.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/TableGroup.h"
 #include "DravelShapes/Link.h"
@@ -590,6 +591,52 @@ TEST_F(CanvasDropTest, CopyAsJavaScriptWritesTheGraphicsInTheScriptingTerms) {
     view->selection()->clearAndSelectGraphic(box);
     gvp::copyAsJavaScript(*view);
     EXPECT_EQ(general.stringForType(kit::PasteboardTypeString).value_or(""), "kept");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DropFeedbackTest, WithCommandTheDroppedShapeIsConnectedToTheSelection) {
+    auto second = controltest::addBox(canvas, 100, 300);
+    auto pointing = controltest::addBox(canvas, 400, 100);  // has a line into the box
+    ASSERT_NE(addNewLineFromTail(pointing.get(), box.get(), nullptr, nullptr), nullptr);
+    const unsigned command = kit::EventModifierFlags::Command;
+    struct Case {
+        const char* what;
+        unsigned modifiers;
+        std::size_t lines;    // new lines
+        bool fromNewShape;    // their tails at the dropped shape
+        bool fromPointing;    // their tails at the graphic pointing into the selection
+    };
+    const Case cases[] = {
+        {"Command", command, 2, false, false},
+        {"Command Shift", command | kit::EventModifierFlags::Shift, 2, true, false},
+        {"Command Option", command | kit::EventModifierFlags::Option, 1, false, true},
+        {"no keys", 0, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        gvp::setDropModifiersForTesting(c.modifiers);
+        view->selection()->clearAndSelectGraphics({box, second});
+        const std::size_t before = canvas->graphics().size();
+        dragCircle({0, 0, 40, 20});
+        drop({600, 500});
+        auto dropped = selectedOne();
+        ASSERT_NE(dropped, nullptr) << c.what;
+        std::size_t lines = 0;
+        for (Graphic* l : dropped->connectedLinelikeGraphics()) {
+            auto* line = dynamic_cast<LineGraphic*>(l);
+            ASSERT_NE(line, nullptr);
+            ++lines;
+            EXPECT_EQ(line->tailGraphic() == dropped.get(), c.fromNewShape) << c.what;
+            EXPECT_EQ(line->tailGraphic() == pointing.get(), c.fromPointing) << c.what;
+        }
+        EXPECT_EQ(lines, c.lines) << c.what;
+        EXPECT_EQ(canvas->graphics().size(), before + 1 + c.lines) << c.what;
+        EXPECT_EQ(um->undoActionName(), "Dropped Graphic");
+        um->undo();
+        EXPECT_EQ(canvas->graphics().size(), before) << c.what;
+    }
 }
 
 }  // namespace
