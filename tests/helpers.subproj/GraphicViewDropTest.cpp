@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <unistd.h>
 
 #include "DravelShapes/ImageFill.h"
 #include "DravelShapes/LineGraphic.h"
@@ -637,6 +638,70 @@ TEST_F(DropFeedbackTest, WithCommandTheDroppedShapeIsConnectedToTheSelection) {
         um->undo();
         EXPECT_EQ(canvas->graphics().size(), before) << c.what;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The feedback on the real event loop and clock: the target's outline
+// pulses in the overlay while a colour is over a shape and is gone when the
+// drag leaves; the drop rectangle and picture of dragged graphics are drawn
+// by the overlay and gone after the drop. An alarm bounds a run that stalls.
+class DropFeedbackRealLoopTest : public DropFeedbackTest {
+protected:
+    void SetUp() override {
+        DropFeedbackTest::SetUp();
+        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+        ::alarm(20);
+    }
+    void TearDown() override {
+        ::alarm(0);
+        gvp::setImageRenderer({});
+        DropFeedbackTest::TearDown();
+    }
+};
+
+TEST_F(DropFeedbackRealLoopTest, TheOverlayShowsTheTargetAndTheDropRectangleOnlyWhileTheDragLasts) {
+    OverlayView* overlay = view->overlayView();
+    ASSERT_NE(overlay, nullptr);
+    gvp::setImageRenderer([](const gvp::RenderRequest&) -> std::optional<std::string> { return pngBytes(44, 24); });
+    kit::Pasteboard& colour = drag({kit::PasteboardTypeColor});
+    colour.setColorComponents({1, 0, 0, 1});
+    HeldDrag colourDrag(colour, inWindow({120, 120}));
+    std::size_t pulsing = 0, afterExit = 99, graphicsAfterDrop = 0;
+    bool rectShown = false, rectAfterDrop = true;
+    std::unique_ptr<HeldDrag> graphicsDrag;
+    auto& loop = fnd::RunLoop::main();
+    loop.scheduleTimer(0.05, false, [&](fnd::Timer&) { view->draggingEntered(colourDrag); });
+    loop.scheduleTimer(0.4, false, [&](fnd::Timer&) {
+        wc->window()->displayIfNeeded();
+        pulsing = overlay->animationLayerCount();
+        view->draggingExited(&colourDrag);
+        afterExit = overlay->animationLayerCount();
+        graphicsDrag = std::make_unique<HeldDrag>(dragCircle({0, 0, 40, 20}), inWindow({300, 300}));
+        view->draggingEntered(*graphicsDrag);
+    });
+    loop.scheduleTimer(0.5, false, [&](fnd::Timer&) {
+        graphicsDrag->moveTo(inWindow({320, 310}));
+        view->draggingUpdated(*graphicsDrag);
+        wc->window()->displayIfNeeded();  // the overlay draws the rectangle and picture
+        rectShown = overlay->dropFeedbackRect().has_value();
+        view->performDragOperation(*graphicsDrag);
+        view->concludeDragOperation(graphicsDrag.get());
+        wc->window()->displayIfNeeded();
+        rectAfterDrop = overlay->dropFeedbackRect().has_value();
+        graphicsAfterDrop = canvas->graphics().size();
+    });
+    loop.scheduleTimer(0.7, false, [&](fnd::Timer&) { app->terminate(nullptr); });
+    app->run({});
+    ASSERT_TRUE(app->hasTerminated());
+    EXPECT_EQ(pulsing, 1u);
+    EXPECT_EQ(afterExit, 0u);
+    EXPECT_TRUE(rectShown);
+    EXPECT_FALSE(rectAfterDrop);
+    EXPECT_EQ(graphicsAfterDrop, 2u);
+    EXPECT_EQ(overlay->animationLayerCount(), 0u);
 }
 
 }  // namespace
