@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DravelShapes/AsynchronousGraphicsAccumulator.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ImageFill.h"
 #include "DravelShapes/Group.h"
@@ -463,12 +464,24 @@ private:
             name(view, "Dropped Link");
             return;
         }
-        // Several files: images cascade down and right by one grid spacing.
+        // Several files: images cascade down and right by one grid spacing;
+        // the drawings of SVG files are gathered and land centred on the drop.
         const double s = model->gridInfo().gridSpacing;
         draw::Point q = p;
         std::vector<std::shared_ptr<Graphic>> made;
+        std::vector<std::shared_ptr<Graphic>> drawings;
+        auto gathered = AsynchronousGraphicsAccumulator::accumulator(
+            6.0, urls.size(), [&drawings](std::vector<std::shared_ptr<Graphic>> graphics) { drawings = std::move(graphics); });
         for (const std::string& url : urls) {
             const std::string path = fnd::pathOfFileURL(url);
+            const std::string ext = lowercaseExtension(path);
+            if (!path.empty() && (ext == "svg" || ext == "svgz")) {
+                auto graphics = gvp::svgGraphics(view, path);
+                if (graphics.empty()) gvp::lastProblems().push_back("\"" + path + "\" holds no drawing that can be read.");
+                gathered->accumulateGraphics(graphics);
+                continue;
+            }
+            gathered->accumulateGraphics({});
             auto ref = path.empty() ? nullptr : imageReference(path);
             if (!ref) {
                 gvp::lastProblems().push_back("\"" + url + "\" is not an image.");
@@ -479,8 +492,14 @@ private:
             made.push_back(g);
             q = {q.x + s, q.y + s};
         }
-        if (made.empty()) return;
-        view.addGraphics(made);
+        // Every file reported above: the drawings are all there.
+        if (made.empty() && drawings.empty()) return;
+        if (!made.empty()) view.addGraphics(made);
+        if (!drawings.empty()) {
+            view.addGraphics(drawings);
+            centreOn(view, drawings, p, um);
+        }
+        made.insert(made.end(), drawings.begin(), drawings.end());
         if (sel) sel->clearAndSelectGraphics(made);
         name(view, "Dropped Images");
     }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "DravelShapes/ImageFill.h"
+#include "DravelShapes/ImageReference.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ZDLineAdding.h"
 #include "DravelShapes/ShapedGraphic.h"
@@ -702,6 +703,55 @@ TEST_F(DropFeedbackRealLoopTest, TheOverlayShowsTheTargetAndTheDropRectangleOnly
     EXPECT_FALSE(rectAfterDrop);
     EXPECT_EQ(graphicsAfterDrop, 2u);
     EXPECT_EQ(overlay->animationLayerCount(), 0u);
+}
+
+}  // namespace
+
+#include "DravelSVG/SVGImporter.h"
+
+namespace {
+
+TEST_F(CanvasDropTest, FilesDroppedTogetherKeepTheirDrawingsAndWithTheLinkGestureStandForTheirFiles) {
+    gvp::setSVGImporter([](const std::string& data, ZDModel& model) {
+        SVGImporter importer(&model);
+        importer.importData(data);
+        return importer.importedGraphics();
+    });
+    const std::string png = file("drop-linked.png", pngBytes(8, 8));
+    const std::string svg =
+        file("drop-two.svg", "<svg xmlns='http://www.w3.org/2000/svg'><rect width='4' height='4'/><circle cx='9' "
+                             "cy='9' r='2'/></svg>");
+    const std::string broken = file("drop-broken.svg", "<svg xmlns='http://www.w3.org/2000/svg'><rect");
+    struct Case {
+        const char* what;
+        std::vector<std::string> urls;
+        unsigned modifiers;
+        std::size_t added;
+        std::size_t problems;
+        bool linked;
+    };
+    const Case cases[] = {
+        {"an image and an SVG", {png, svg}, 0, 3, 0, false},
+        {"with a broken SVG", {png, broken}, 0, 1, 1, false},
+        {"linked", {png, png}, kit::EventModifierFlags::Control | kit::EventModifierFlags::Shift, 2, 0, true},
+        {"one linked", {png}, kit::EventModifierFlags::Control | kit::EventModifierFlags::Shift, 1, 0, true},
+    };
+    for (const Case& c : cases) {
+        gvp::setDropModifiersForTesting(c.modifiers);
+        const std::size_t before = canvas->graphics().size();
+        drag({kit::PasteboardTypeFileURL}).setURLs(c.urls, kit::PasteboardTypeFileURL);
+        drop({300, 300});
+        EXPECT_EQ(canvas->graphics().size(), before + c.added) << c.what;
+        EXPECT_EQ(gvp::lastProblems().size(), c.problems) << c.what;
+        EXPECT_EQ(view->selection()->count(), c.added) << c.what;
+        for (const auto& g : view->selection()->orderedSelectedGraphics())
+            if (g->imageFill()) {
+                EXPECT_EQ(!g->imageFill()->imageReference()->linkedPath().empty(), c.linked) << c.what;
+            }
+        um->undo();
+        EXPECT_EQ(canvas->graphics().size(), before) << c.what;
+    }
+    gvp::setSVGImporter({});
 }
 
 }  // namespace

@@ -136,3 +136,56 @@ TEST(DropSupport, AnImageNothingShowsLeavesTheDocumentUndoably) {
 }
 
 }  // namespace
+
+#include "DravelShapes/AsynchronousGraphicsAccumulator.h"
+#include "foundation/RunLoop.h"
+
+namespace {
+
+TEST(AsynchronousGraphicsAccumulator, CompletesOnceWhenAllReportOrAtTheTimeOut) {
+    auto clock = std::make_shared<fnd::ManualClock>(100);
+    fnd::RunLoop::main().setClock(clock);
+    auto a = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 1, 1});
+    auto b = ShapedGraphic::graphicWithShapeName("Circle", {0, 0, 1, 1});
+    struct Case {
+        const char* what;
+        std::size_t count;
+        int reports;          // each report gives one graphic (a, then b)
+        double wait;          // seconds of the clock after the reports
+        int completions;
+        std::size_t graphics;
+    };
+    const Case cases[] = {
+        {"all report", 2, 2, 0, 1, 2},
+        {"one missing, before the time-out", 2, 1, 5.9, 0, 0},
+        {"one missing, at the time-out", 2, 1, 6.0, 1, 1},
+        {"more reports than counted", 1, 2, 10, 1, 1},
+        {"nothing counted", 0, 0, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        int completions = 0;
+        std::size_t got = 0;
+        std::weak_ptr<AsynchronousGraphicsAccumulator> weak;
+        {
+            auto acc = AsynchronousGraphicsAccumulator::accumulator(6.0, c.count, [&](auto graphics) {
+                ++completions;
+                got = graphics.size();
+            });
+            weak = acc;
+            for (int i = 0; i < c.reports; ++i) acc->accumulateGraphics({i == 0 ? std::shared_ptr<Graphic>(a) : b});
+        }
+        clock->advance(c.wait);
+        fnd::RunLoop::main().processPending();
+        EXPECT_EQ(completions, c.completions) << c.what;
+        EXPECT_EQ(got, c.graphics) << c.what;
+        if (c.completions) {
+            EXPECT_TRUE(weak.expired()) << c.what << ": kept after completing";
+        }
+        clock->advance(10);
+        fnd::RunLoop::main().processPending();
+        EXPECT_EQ(completions, 1) << c.what << ": completes exactly once";
+    }
+    fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+}
+
+}  // namespace
