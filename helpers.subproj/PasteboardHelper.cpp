@@ -249,6 +249,51 @@ void PasteboardHelper::loadLinkBackForGraphics(const std::vector<std::shared_ptr
 
 // ---- reading graphics -------------------------------------------------------------------------------
 
+namespace {
+
+// A list from elsewhere may ask for any number of canvases.
+constexpr long kMostCanvasesFromSettings = 64;
+
+// The source document's place of the canvas, for a scratch document that
+// draws the graphics as they were (the canvas count, its index and title
+// seen by text variables): the document gets as many canvases as the
+// source had and the canvas its index and title. Unusable entries are
+// skipped and noted.
+void applyDocumentSettings(const fnd::Value& plist, ZDModel& model, std::vector<std::string>& problems) {
+    const fnd::Value* settings = plist.find(DocumentSettingsKey);
+    ZDPortfolio* portfolio = model.portfolio();
+    if (!settings || !portfolio) return;
+    if (!settings->isDictionary()) {
+        problems.push_back("The document settings are damaged and were left out.");
+        return;
+    }
+    fnd::UndoManager* um = portfolio->undoManager();
+    if (const fnd::Value* count = settings->find(ModelCountKey)) {
+        if (count->isInteger()) {
+            const long n = std::clamp<long>(static_cast<long>(count->integerValue()), 0, kMostCanvasesFromSettings);
+            while (static_cast<long>(portfolio->models().size()) < n) portfolio->addModelWithUndoManager(um);
+        } else {
+            problems.push_back("The canvas count of the document settings is not a number.");
+        }
+    }
+    if (const fnd::Value* index = settings->find(ModelIndexKey)) {
+        if (index->isInteger()) {
+            const long last = static_cast<long>(portfolio->models().size()) - 1;
+            const long i = std::clamp<long>(static_cast<long>(index->integerValue()), 0, std::max(0L, last));
+            if (portfolio->indexOfModel(&model) >= 0 && portfolio->indexOfModel(&model) != i)
+                portfolio->moveModel(&model, static_cast<std::size_t>(i), um);
+        } else {
+            problems.push_back("The canvas index of the document settings is not a number.");
+        }
+    }
+    if (const fnd::Value* title = settings->find(SheetTitleKey)) {
+        if (title->isString()) model.setSheetTitle(title->stringValue(), nullptr);
+        else problems.push_back("The canvas title of the document settings is not text.");
+    }
+}
+
+}  // namespace
+
 void PasteboardHelper::unloadFromPropertyList(const fnd::Value& plist, GraphDocument* document, ZDModel* model,
                                               bool useDocumentInformation, bool forceLayerImport,
                                               bool preserveLayerInformation) {
@@ -411,6 +456,7 @@ void PasteboardHelper::unloadFromPropertyList(const fnd::Value& plist, GraphDocu
         fnd::PointValue origin;
         if (const fnd::Value* o = plist.find(OriginKey); o && o->isString() && fnd::pointFromString(o->stringValue(), origin))
             model->setRulerOrigin(draw::pointFromValue(origin), nullptr);
+        applyDocumentSettings(plist, *model, problems_);
     }
     if (!problems_.empty()) {
         std::string joined;
