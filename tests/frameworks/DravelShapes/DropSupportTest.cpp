@@ -189,3 +189,49 @@ TEST(AsynchronousGraphicsAccumulator, CompletesOnceWhenAllReportOrAtTheTimeOut) 
 }
 
 }  // namespace
+
+#include "DravelShapes/PropertyListContext.h"
+
+namespace {
+
+TEST(LayerContexts, LayersAreWrittenPerCanvasAndReadBackByIndex) {
+    ZDPortfolio p;
+    auto one = p.addModelWithUndoManager(nullptr);
+    auto two = p.addModelWithUndoManager(nullptr);
+    auto top = one->addLayerAtCombinedIndex(0, nullptr);
+    top->setName("Top", nullptr);
+    box(*one, {0, 0, 10, 10});  // on the active layer
+    auto onTop = ShapedGraphic::graphicWithShapeName("Circle", {5, 5, 10, 10});
+    top->addGraphic(onTop, nullptr);
+    box(*two, {20, 20, 10, 10});
+    PropertyListExportContext out(one.get(), true, true);
+    for (const auto& l : one->layers()) out.beginLayerExport(l.get());
+    out.beginLayerExport(two->layers().front().get());
+    out.beginLayerExport(top.get());  // once only
+    fnd::Value list;
+    out.finishLayerExport(list);
+    const fnd::Value& sheets = list["Sheets"];
+    ASSERT_EQ(sheets.arrayValue().size(), 2u);
+    EXPECT_EQ(sheets.arrayValue()[0][LayersKey].arrayValue().size(), one->layers().size());
+    EXPECT_EQ(sheets.arrayValue()[1][LayersKey].arrayValue().size(), 1u);
+    for (const fnd::Value& entry : sheets.arrayValue()[1][ZDModel::GraphicsListKey].arrayValue())
+        EXPECT_EQ(entry["Layer"].integerValue(-1), 0);
+
+    PropertyListImportContext in;
+    in.setupLayerImport(list);
+    ASSERT_GE(one->layers().size(), 2u);
+    ZDLayer* a = one->layers()[0].get();
+    ZDLayer* b = one->layers()[1].get();
+    ZDLayer* shared = two->layers()[0].get();
+    const std::vector<ZDLayer*> sharedLayers = {shared};
+    in.setLayersByIndex({a, b}, &sharedLayers);
+    EXPECT_EQ(in.layerFromIdentifier(0, nullptr), a);
+    EXPECT_EQ(in.layerFromIdentifier(1, nullptr), b);
+    EXPECT_EQ(in.layerFromIdentifier(2, nullptr), shared);
+    EXPECT_EQ(in.layerFromIdentifier(3, nullptr), nullptr);
+    in.setLayersByIndex({b}, nullptr);  // a new sheet starts over
+    EXPECT_EQ(in.layerFromIdentifier(0, nullptr), b);
+    EXPECT_EQ(in.layerFromIdentifier(1, nullptr), nullptr);
+}
+
+}  // namespace
