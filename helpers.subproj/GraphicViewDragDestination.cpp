@@ -28,6 +28,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "control.subproj/DravelWindowController.h"
 #include "foundation/Files.h"
 #include "foundation/Log.h"
 #include "foundation/PropertyList.h"
@@ -111,8 +112,17 @@ public:
 
     void concludeDragOperation(GraphicView& view, kit::DraggingInfo* info) override {
         if (!info) return;
+        // The drop's changes are reported once, at its end.
+        ZDPortfolio* portfolio = view.graphModel() ? view.graphModel()->portfolio() : nullptr;
+        if (portfolio) portfolio->setIsAccumulatingGraphicChanges(true);
         conclude(view, *info);
+        if (portfolio) portfolio->setIsAccumulatingGraphicChanges(false);
         draggingExited(view, info);
+        // The keyboard goes back to the canvas the drop landed on.
+        if (DravelWindowController* wc = view.dravelWindowController()) {
+            wc->setLastKeyView(&view);
+            wc->resetLastKeyView();
+        }
     }
 
     static kit::DragOperation operationFor(GraphicView& view, kit::Pasteboard& pb, draw::Point p) {

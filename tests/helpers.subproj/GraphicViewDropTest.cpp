@@ -755,3 +755,17 @@ TEST_F(CanvasDropTest, FilesDroppedTogetherKeepTheirDrawingsAndWithTheLinkGestur
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CanvasDropTest, ADropEndsItsAccumulationAndGivesTheKeyboardBackToTheCanvas) {
+    wc->window()->makeFirstResponder(nullptr);
+    ASSERT_NE(wc->window()->firstResponder(), view);
+    drag({kit::PasteboardTypeString}).setString("words");
+    drop({300, 300});
+    EXPECT_EQ(um->undoActionName(), "Dropped Text");
+    EXPECT_EQ(wc->window()->firstResponder(), view);
+    EXPECT_FALSE(canvas->portfolio()->isAccumulatingGraphicChanges());
+}
+
+}  // namespace
