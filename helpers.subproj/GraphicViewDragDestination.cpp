@@ -115,8 +115,10 @@ public:
         // The drop's changes are reported once, at its end.
         ZDPortfolio* portfolio = view.graphModel() ? view.graphModel()->portfolio() : nullptr;
         if (portfolio) portfolio->setIsAccumulatingGraphicChanges(true);
+        gvp::lastProblems().clear();
         conclude(view, *info);
         if (portfolio) portfolio->setIsAccumulatingGraphicChanges(false);
+        gvp::reportProblems(view);
         draggingExited(view, info);
         // The keyboard goes back to the canvas the drop landed on.
         if (DravelWindowController* wc = view.dravelWindowController()) {

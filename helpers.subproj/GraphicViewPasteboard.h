@@ -163,8 +163,11 @@ void copyAsJavaScript(GraphicView& view);
 std::vector<std::shared_ptr<Graphic>> graphicsFromPasteboard(GraphicView& view, kit::Pasteboard& pasteboard,
                                                             bool preserveStyle, bool breakupText,
                                                             std::vector<std::string>* problems);
-// The problems of the last paste.
+// The problems of the last paste or drop.
 std::vector<std::string>& lastProblems();
+// Shows the problems of the last paste or drop (if any) in a sheet on the
+// view's window: what could not be read was left out, and the user is told.
+void reportProblems(GraphicView& view);
 std::shared_ptr<ImageReference> imageReferenceFromPasteboard(GraphicView& view, kit::Pasteboard& pasteboard);
 std::shared_ptr<Graphic> newGraphicWithImageReference(const std::shared_ptr<ImageReference>& reference);
 std::shared_ptr<Graphic> textGraphic(GraphicView& view, const std::string& text);

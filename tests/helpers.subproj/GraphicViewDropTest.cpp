@@ -769,3 +769,38 @@ TEST_F(CanvasDropTest, ADropEndsItsAccumulationAndGivesTheKeyboardBackToTheCanva
 }
 
 }  // namespace
+
+#include "kit/Alert.h"
+#include "kit/TestHooks.h"
+
+namespace {
+
+TEST_F(CanvasDropTest, WhatCouldNotBeReadIsToldInASheetAfterADropOrAPaste) {
+    std::vector<std::string> shown;
+    kit::testing::setAlertResponder([&shown](const kit::Alert& a) {
+        shown.push_back(a.informativeText());
+        return kit::AlertFirstButtonReturn;
+    });
+    const std::string junk = file("told-junk.png", "no image");
+    drag({kit::PasteboardTypeFileURL}).setURLs({junk}, kit::PasteboardTypeFileURL);
+    drop({400, 300});
+    fnd::RunLoop::main().runUntil([&shown] { return !shown.empty(); }, fnd::DefaultRunLoopMode, 1.0, 1.0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("told-junk.png"), std::string::npos) << shown[0];
+
+    // A good drop afterwards says nothing.
+    drag({kit::PasteboardTypeString}).setString("words");
+    drop({300, 300});
+    fnd::RunLoop::main().runUntil([] { return false; }, fnd::DefaultRunLoopMode, 0.1, 0.1);
+    EXPECT_EQ(shown.size(), 1u);
+
+    kit::Pasteboard& general = kit::Pasteboard::general();
+    general.declareTypes({kit::PasteboardTypeFileURL}, nullptr);
+    general.setURLs({junk}, kit::PasteboardTypeFileURL);
+    gvp::paste(*view, false, false);
+    fnd::RunLoop::main().runUntil([&shown] { return shown.size() > 1; }, fnd::DefaultRunLoopMode, 1.0, 1.0);
+    EXPECT_EQ(shown.size(), 2u);
+    kit::testing::setAlertResponder(nullptr);
+}
+
+}  // namespace
