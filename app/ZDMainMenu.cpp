@@ -173,6 +173,7 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
         add(*copyAs, "EPS", "copyAsEPS:");
         add(*copyAs, "SVG", "copyAsSVG:");
         add(*copyAs, "AppleScript", "copyAsAppleScript:");
+        add(*copyAs, "JavaScript", "copyAsJavaScript:");
     }
     add(*edit, "Copy Style", "copyGraphicStyle:", "c", Option);
     add(*edit, "Paste Style", "pasteGraphicStyle:", "v", Option);

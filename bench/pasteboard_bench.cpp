@@ -12,9 +12,25 @@
 //                           (binary, as the pasteboard stores it), decoded and
 //                           read into the other canvas without undo; the
 //                           graphics are removed outside the timing.
+//
+//   BM_DropFeedbackUpdate   one 40 x 20 circle dragged (native list on a drag
+//                           pasteboard) over the canvas move benchmark's
+//                           10,000-graphic scene in a 1920 x 1080 window at
+//                           100 %, smart guides on: each step the pointer moves
+//                           and the view works out the landing offset (grid,
+//                           smart guides shown), moves the drop rectangle in
+//                           the overlay, and the window redraws what changed
+//   BM_DropFeedbackUpdateNoDisplay  the same without the window's display
+//   BM_GuideQuery           the guide cache's query and grid point for the
+//                           same frames (the cache made once, as the drag
+//                           makes it once per entry)
+//
+// Targets: the update without display within 1.5x of the guide query, the
+// whole update under one 60 Hz frame (16.7 ms).
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -23,16 +39,25 @@
 #include "BenchDocuments.h"
 #include "BenchSupport.h"
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDGuideCache.h"
+#include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "canvas/GraphicView.h"
+#include "canvas/OverlayView.h"
+#include "control.subproj/DravelViewModel.h"
 #include "foundation/PropertyList.h"
 #include "foundation/UndoManager.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
 #include "helpers.subproj/PasteboardHelper.h"
 #include "kit/Application.h"
+#include "kit/DragAndDrop.h"
 #include "kit/Pasteboard.h"
+#include "kit/ScrollView.h"
+#include "kit/Window.h"
 
 namespace {
 
@@ -101,8 +126,131 @@ void BM_ModelPlistRoundTrip(benchmark::State& state) {
     }
 }
 
+// ---- drop feedback
+
+constexpr double kWidth = 1920, kHeight = 1080;
+constexpr int kSteps = 60;
+
+// The canvas move benchmark's scene: 9,000 shapes on a grid and 1,000 lines.
+std::unique_ptr<ZDPortfolio> makeMoveScene() {
+    auto portfolio = std::make_unique<ZDPortfolio>();
+    portfolio->disallowNotifications();
+    auto m = portfolio->addModelAtIndex(0, nullptr);
+    std::vector<std::shared_ptr<Graphic>> all, shapes;
+    for (int r = 0; r < 90; ++r)
+        for (int c = 0; c < 100; ++c) {
+            const double w = 18 + (c * 7 + r * 3) % 5, h = 16 + (c * 3 + r * 5) % 4;
+            auto g = ShapedGraphic::graphicWithShapeName((r + c) % 3 ? "Rectangle" : "Circle",
+                                                         {c * 30 + (r % 2) * 3.0, r * 30.0, w, h});
+            all.push_back(g);
+            shapes.push_back(g);
+        }
+    for (std::size_t i = 0; i < 1000; ++i)
+        all.push_back(LineGraphic::lineWithPoints({shapes[i * 7]->center(), shapes[i * 7 + 1]->center()}));
+    m->layers()[0]->addGraphics(all, nullptr);
+    portfolio->allowNotifications();
+    return portfolio;
+}
+
+class HeldDrag : public kit::DraggingInfo {
+public:
+    explicit HeldDrag(kit::Pasteboard& pb) : pb_(pb) {}
+    draw::Point draggingLocation() const override { return at; }
+    kit::Pasteboard* draggingPasteboard() const override { return &pb_; }
+    kit::DragOperation draggingSourceOperationMask() const override { return kit::DragOperationCopy; }
+    kit::View* draggingSource() const override { return nullptr; }
+    draw::Point at;
+
+private:
+    kit::Pasteboard& pb_;
+};
+
+struct DropScene {
+    std::unique_ptr<ZDPortfolio> portfolio = makeMoveScene();
+    ZDPortfolio elsewhere;
+    std::unique_ptr<DravelViewModel> viewModel = std::make_unique<DravelViewModel>();
+    std::unique_ptr<kit::Window> window;
+    GraphicView* view = nullptr;
+    kit::Pasteboard* pb = nullptr;
+    std::unique_ptr<HeldDrag> info;
+    std::shared_ptr<Graphic> dragged;
+    int step = 0;
+
+    DropScene() {
+        GraphicViewPasteboard::installDropHandler();
+        window = std::make_unique<kit::Window>(draw::Rect(0, 0, kWidth, kHeight));
+        auto* scroll =
+            window->contentView()->addSubview(std::make_unique<ZoomScrollView>(draw::Rect(0, 0, kWidth, kHeight)));
+        auto gv = std::make_unique<GraphicView>();
+        view = gv.get();
+        scroll->setDocumentView(std::move(gv));
+        viewModel->setCurrentModel(portfolio->models()[0]);
+        view->setViewModel(viewModel.get());
+        view->setZoom(1);
+        scroll->contentView()->scrollToPoint({0, 0});
+        window->makeKeyAndOrderFront();
+        kit::Application::shared().processEvents();
+        window->displayIfNeeded();
+        dragged = ShapedGraphic::graphicWithShapeName("Circle", {0, 0, 40, 20});
+        elsewhere.addModelWithUndoManager(nullptr)->addGraphic(dragged, nullptr);
+        pb = &kit::Pasteboard::withUniqueName();
+        pb->declareTypes({GraphicsPasteboardType}, nullptr);
+        PasteboardHelper::pasteboardHelper()->loadGraphics({dragged}, std::nullopt, 1.0, *pb);
+        info = std::make_unique<HeldDrag>(*pb);
+        info->at = location();
+        view->draggingEntered(*info);
+        window->displayIfNeeded();
+    }
+    // The pointer of the current step, in canvas points: 60 steps forth, 60 back.
+    draw::Point canvasPoint() const {
+        const int k = step % (2 * kSteps);
+        const int n = k < kSteps ? k : 2 * kSteps - k;
+        return {600 + n * 5.3, 300 + n * 3.1};
+    }
+    draw::Point location() const { return view->convertPointToView(canvasPoint(), nullptr); }
+};
+
+DropScene& dropScene() {
+    static DropScene* s = new DropScene;  // the window outlives the library's teardown
+    return *s;
+}
+
+void dropFeedback(benchmark::State& state, bool display) {
+    DropScene& s = dropScene();
+    for (auto _ : state) {
+        ++s.step;
+        s.info->at = s.location();
+        benchmark::DoNotOptimize(s.view->draggingUpdated(*s.info));
+        if (display) s.window->displayIfNeeded();
+    }
+    if (!s.view->isPreparedToDropGraphics()) state.SkipWithError("no drop feedback shown");
+}
+
+void BM_DropFeedbackUpdate(benchmark::State& state) { dropFeedback(state, true); }
+void BM_DropFeedbackUpdateNoDisplay(benchmark::State& state) { dropFeedback(state, false); }
+
+void BM_GuideQuery(benchmark::State& state) {
+    DropScene& s = dropScene();
+    ZDModel* model = s.view->graphModel();
+    auto cache = GraphicViewPasteboard::dropGuideCache(*s.view);
+    const draw::Rect bounds = s.dragged->geometricBounds();
+    for (auto _ : state) {
+        ++s.step;
+        const draw::Point p = s.canvasPoint();
+        const draw::Point origin = model->gridPoint({std::floor(p.x - bounds.width() / 2), std::floor(p.y - bounds.height() / 2)});
+        const draw::Rect proposed{origin, bounds.size};
+        auto v = cache->verticalGuidesWithProposedFrame(proposed, 4.0);
+        auto h = cache->horizontalGuidesWithProposedFrame(proposed, 4.0);
+        benchmark::DoNotOptimize(v.data());
+        benchmark::DoNotOptimize(h.data());
+    }
+}
+
 BENCHMARK(BM_CopyPaste)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ModelPlistRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DropFeedbackUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
+BENCHMARK(BM_DropFeedbackUpdateNoDisplay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
+BENCHMARK(BM_GuideQuery)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
 
 }  // namespace
 
@@ -117,5 +265,11 @@ int main(int argc, char** argv) {
     if (a != medians.end() && b != medians.end() && b->second > 0)
         std::printf("\nmedian: copy and paste %.1f ms, property list round trip %.1f ms, ratio %.2f (target: within 1.3)\n",
                     a->second, b->second, a->second / b->second);
+    auto u = medians.find("BM_DropFeedbackUpdate"), n = medians.find("BM_DropFeedbackUpdateNoDisplay"),
+         q = medians.find("BM_GuideQuery");
+    if (u != medians.end() && n != medians.end() && q != medians.end() && q->second > 0)
+        std::printf("median: drop feedback update %.3f ms (target: under 16.7), without display %.3f ms, guide query "
+                    "%.3f ms, ratio %.2f (target: within 1.5)\n",
+                    u->second, n->second, q->second, n->second / q->second);
     return 0;
 }

@@ -17,6 +17,7 @@
 // one as focused; it tells the desktop when they or the selection change.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -260,6 +261,22 @@ public:
     // The graphic a colour, file or link dropped now would go to (none while no drag is over the view).
     const std::shared_ptr<Graphic>& dropTargetGraphic() const { return dropTarget_; }
     void setDropTargetGraphic(std::shared_ptr<Graphic> graphic);
+    // The same with the target highlight mode (what a colour would change),
+    // shown by the overlay as the target's outline.
+    void setDropTargetGraphic(std::shared_ptr<Graphic> graphic, std::uint64_t highlightMode);
+    // What the view shows while native graphics are dragged over it: the
+    // graphics read from the drag (once per entry, on no canvas), the guide
+    // cache (made once per entry), and where they would land with their
+    // picture, drawn by the overlay. Kept by the drop handler.
+    struct DropFeedback {
+        std::vector<std::shared_ptr<Graphic>> temporaryGraphics;
+        std::shared_ptr<ZDGuideCache> guideCache;
+        draw::Rect rect;  // canvas coordinates
+        std::shared_ptr<const draw::Image> image;
+        bool shown = false;
+    };
+    DropFeedback& dropFeedback() { return dropFeedback_; }
+    bool isPreparedToDropGraphics() const { return dropFeedback_.shown; }
 
     // ---- dragging out (GraphicViewDragOut.cpp)
     // The data (type, bytes) a drag of the graphics carries; installed at start-up.
@@ -648,6 +665,7 @@ private:
     const kit::ActionTable& classActionTable() const;
     PasteState pasteState_;
     std::shared_ptr<Graphic> dropTarget_;
+    DropFeedback dropFeedback_;
     std::vector<std::shared_ptr<Graphic>> draggingGraphics_;
     std::shared_ptr<const draw::Image> dragImageForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
     void observeForAccessibility() const;

@@ -2,6 +2,7 @@
 // installed drop handler's (the pasteboard commands install theirs).
 
 #include "canvas/GraphicView.h"
+#include "canvas/OverlayView.h"
 #include "kit/DragAndDrop.h"
 
 namespace {
@@ -16,8 +17,14 @@ std::shared_ptr<GraphicView::DropHandler>& dropHandler() {
 void GraphicView::setDropHandler(std::shared_ptr<DropHandler> handler) { dropHandler() = std::move(handler); }
 
 void GraphicView::setDropTargetGraphic(std::shared_ptr<Graphic> graphic) {
-    if (graphic == dropTarget_) return;
+    setDropTargetGraphic(std::move(graphic), ZDTargetHighlightOutline);
+}
+
+void GraphicView::setDropTargetGraphic(std::shared_ptr<Graphic> graphic, std::uint64_t highlightMode) {
+    if (graphic == dropTarget_ && (!graphic || highlightMode == targetHighlightMode())) return;
     dropTarget_ = std::move(graphic);
+    setTargetHighlightMode(dropTarget_ ? highlightMode : 0);
+    if (OverlayView* overlay = overlayView()) overlay->animateTargetGraphic(dropTarget_.get());
     setNeedsDisplay(true);
 }
 

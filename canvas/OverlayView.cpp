@@ -91,8 +91,10 @@ void OverlayView::drawRect(const draw::Rect&, draw::Context& context) {
     // The window clears the overlay plane before it draws there, so an
     // overlay without guides costs nothing (a scroll repaints it whole).
     GraphicView* gv = graphicView();
-    if (!gv || guides_.empty()) return;
+    if (!gv || (guides_.empty() && !dropRect_)) return;
     const Mapping m = canvasToOverlayMapping();
+    if (dropRect_) drawDropFeedback(context, m);
+    if (guides_.empty()) return;
     context.saveGState();
     context.concat(m.transform);
     const draw::Color color = smartGuidesColorSource() ? smartGuidesColorSource()() : draw::Color::blackColor();

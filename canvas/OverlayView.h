@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "draw/Geometry.h"
@@ -23,6 +24,7 @@ class GraphicView;
 class ZDGuide;
 namespace draw {
 class Color;
+class Image;
 }
 namespace kit {
 class Layer;
@@ -70,6 +72,12 @@ public:
     // The outline layer of a graphic (null without a canvas view or path).
     std::shared_ptr<kit::Layer> targetOutlineLayer(const Graphic& graphic) const;
 
+    // ---- drop feedback
+    // Where dragged graphics would land (canvas coordinates), outlined, with
+    // their picture drawn in it; none clears it. Redraws the old and new area.
+    void setDropFeedback(const std::optional<draw::Rect>& rect, std::shared_ptr<const draw::Image> image);
+    const std::optional<draw::Rect>& dropFeedbackRect() const { return dropRect_; }
+
     // ---- move animations
     static constexpr double MoveDuration = 0.25;
     // Slides a snapshot of the graphic from start to end (overlay
@@ -88,6 +96,9 @@ public:
 
 private:
     std::vector<std::shared_ptr<ZDGuide>> guides_;
+    std::optional<draw::Rect> dropRect_;
+    std::shared_ptr<const draw::Image> dropImage_;
+    void drawDropFeedback(draw::Context& context, const Mapping& mapping) const;
     FinishedAnimatingHandler finished_;
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };

@@ -1,7 +1,7 @@
 // The canvas view as a drag destination: which operation it offers for what
 // is dragged over it and where, which graphic a colour, file or link would
 // go to, and the drops themselves with their undo names: native graphics
-// ("Dropped Graphic"), colours ("Set Color"), image files and images
+// ("Dropped Graphic"), colours ("Set Fill Color", "Set Stroke Color", "Set Text Color"), image files and images
 // ("Dropped Image", "Dropped Images"), other files and URLs ("Dropped
 // Link"), and text or other content ("Dropped Text").
 
@@ -10,19 +10,25 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DravelShapes/AsynchronousGraphicsAccumulator.h"
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/ImageFill.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ImageReference.h"
+#include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/Link.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/StyleElements.h"
+#include "DravelShapes/TableGroup.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDLineAdding.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "control.subproj/DravelWindowController.h"
 #include "foundation/Files.h"
 #include "foundation/Log.h"
 #include "foundation/PropertyList.h"
@@ -30,6 +36,7 @@
 #include "foundation/UndoManager.h"
 #include "helpers.subproj/PasteboardHelper.h"
 #include "kit/Application.h"
+#include "kit/ColorPanel.h"
 #include "kit/DragAndDrop.h"
 #include "kit/Event.h"
 #include "kit/Pasteboard.h"
@@ -83,20 +90,11 @@ draw::Point dropPoint(GraphicView& view, kit::DraggingInfo& info) {
     return view.convertPointFromView(info.draggingLocation(), nullptr);
 }
 
-// The graphic under p that a colour, file or link would go to: none over a
-// locked graphic or inside a locked group.
-std::shared_ptr<Graphic> targetAt(GraphicView& view, draw::Point p) {
-    auto g = view.graphicUnderPoint(p, GraphicView::HitMasterCanvasLayers);
-    if (!g) return nullptr;
-    if (g->isLocked()) return nullptr;
-    if (Graphic* top = g->greatestAncestor(); top && top->isLocked()) return nullptr;
-    return g;
-}
-
 class CanvasDropHandler : public GraphicView::DropHandler {
 public:
     kit::DragOperation draggingEntered(GraphicView& view, kit::DraggingInfo& info) override {
         if (view.isReadOnly() || !view.graphModel()) return kit::DragOperationNone;
+        gvp::beginDropFeedback(view, *info.draggingPasteboard());
         return draggingUpdated(view, info);
     }
 
@@ -104,31 +102,42 @@ public:
         if (view.isReadOnly() || !view.graphModel()) return kit::DragOperationNone;
         kit::Pasteboard& pb = *info.draggingPasteboard();
         const draw::Point p = dropPoint(view, info);
-        const std::string t = pb.availableTypeFromArray({GraphicsPasteboardType, kit::PasteboardTypeColor,
-                                                         kit::PasteboardTypeFileURL});
-        // Only styles, colours, files and links go to a graphic.
-        view.setDropTargetGraphic(t == GraphicsPasteboardType ? nullptr : targetAt(view, p));
+        gvp::updateDropFeedback(view, pb, p, currentModifiers());
         return operationFor(view, pb, p);
     }
 
-    void draggingExited(GraphicView& view, kit::DraggingInfo*) override { view.setDropTargetGraphic(nullptr); }
+    void draggingExited(GraphicView& view, kit::DraggingInfo*) override { gvp::endDropFeedback(view); }
 
     bool performDragOperation(GraphicView&, kit::DraggingInfo&) override { return true; }
 
     void concludeDragOperation(GraphicView& view, kit::DraggingInfo* info) override {
         if (!info) return;
+        // The drop's changes are reported once, at its end.
+        ZDPortfolio* portfolio = view.graphModel() ? view.graphModel()->portfolio() : nullptr;
+        if (portfolio) portfolio->setIsAccumulatingGraphicChanges(true);
+        gvp::lastProblems().clear();
         conclude(view, *info);
+        if (portfolio) portfolio->setIsAccumulatingGraphicChanges(false);
+        gvp::reportProblems(view);
         draggingExited(view, info);
+        // The keyboard goes back to the canvas the drop landed on.
+        if (DravelWindowController* wc = view.dravelWindowController()) {
+            wc->setLastKeyView(&view);
+            wc->resetLastKeyView();
+        }
     }
 
     static kit::DragOperation operationFor(GraphicView& view, kit::Pasteboard& pb, draw::Point p) {
-        const bool overGraphic = view.graphicUnderPoint(p, GraphicView::HitMasterCanvasLayers) != nullptr;
         const std::string t = pb.availableTypeFromArray({GraphicStyleType, GraphicsPasteboardType,
                                                          kit::PasteboardTypeColor, kit::PasteboardTypeFileURL,
                                                          kit::PasteboardTypeURLWithTitle, kit::PasteboardTypeURL});
+        // Native graphics are taken anywhere; only the others ask what is under the pointer.
+        if (t == GraphicsPasteboardType) return kit::DragOperationCopy;
+        // Locked graphics count here: a colour over one is offered, and goes nowhere.
+        const bool overGraphic =
+            view.graphicUnderPoint(p, GraphicView::HitMasterCanvasLayers | GraphicView::HitLockedGraphics) != nullptr;
         if (t == kit::PasteboardTypeURL || t == kit::PasteboardTypeURLWithTitle)
             return overGraphic ? kit::DragOperationLink : kit::DragOperationCopy;
-        if (t == GraphicsPasteboardType) return kit::DragOperationCopy;
         if (t == kit::PasteboardTypeColor) return overGraphic ? kit::DragOperationCopy : kit::DragOperationNone;
         if (t == GraphicStyleType && overGraphic) return kit::DragOperationCopy;
         if (t == kit::PasteboardTypeFileURL) {
@@ -261,10 +270,15 @@ private:
             auto apply = [&style, um](Graphic& g) {
                 if (!g.isLocked()) g.applyStyle(style, um);
             };
-            if (sel && sel->graphicIsSelected(target.get()))
+            if (sel && sel->graphicIsSelected(target.get())) {
                 for (const auto& g : sel->orderedSelectedGraphics()) apply(*g);
-            else
+            } else if (plist.find(TableStyleKey) && !dynamic_cast<TableGroup*>(target.get()) &&
+                       dynamic_cast<TableGroup*>(target->group())) {
+                // A table's style dropped on one cell styles the whole table.
+                apply(*target->group());
+            } else {
                 apply(*target);
+            }
             name(view, "Set Style");
             return;
         }
@@ -275,15 +289,29 @@ private:
         if (t == kit::PasteboardTypeColor) {
             auto rgba = pb.colorComponents();
             if (!target || !rgba) return;
-            const draw::Color color = draw::Color::calibratedRGB((*rgba)[0], (*rgba)[1], (*rgba)[2], (*rgba)[3]);
-            auto paint = [&color, um](Graphic& g) {
-                if (auto fill = g.fillStyle()) g.setFillStyle(fill->styleWithDraws(true)->styleWithColor(color), um);
+            // Opacity only comes along while the colour panel offers it.
+            const bool alpha = kit::ColorPanel::sharedColorPanelExists() && kit::ColorPanel::shared().showsAlpha();
+            const draw::Color color =
+                draw::Color::calibratedRGB((*rgba)[0], (*rgba)[1], (*rgba)[2], alpha ? (*rgba)[3] : 1.0);
+            const std::uint64_t mode = view.targetHighlightMode();
+            auto paint = [&color, mode, um](Graphic& g) {
+                if (mode == Graphic::HighlightText) {
+                    if (auto* solid = dynamic_cast<SolidGraphic*>(&g); solid && solid->textArea())
+                        solid->textArea()->setTextColor(color, um);
+                } else if (mode == Graphic::HighlightStroke) {
+                    if (auto stroke = g.strokeStyle())
+                        g.setStrokeStyle(stroke->styleWithDraws(true)->styleWithColor(color), um);
+                } else if (auto fill = g.fillStyle()) {
+                    g.setFillStyle(fill->styleWithDraws(true)->styleWithColor(color), um);
+                }
             };
             if (sel && sel->graphicIsSelected(target.get()))
                 for (const auto& g : sel->orderedSelectedGraphics())
-                    if (!g->isLocked()) paint(*g);
+                    if (!g->isLocked() && g != target) paint(*g);
             paint(*target);
-            name(view, "Set Color");
+            name(view, mode == Graphic::HighlightText     ? "Set Text Color"
+                       : mode == Graphic::HighlightStroke ? "Set Stroke Color"
+                                                          : "Set Fill Color");
             return;
         }
         if (t == kit::PasteboardTypeFileURL) {
@@ -316,16 +344,47 @@ private:
         name(view, "Dropped Text");
     }
 
+    // Lines from each graphic selected before the drop to each new shape
+    // (from the new shape with Shift); with Option from the graphics that
+    // point into the ones selected before.
+    static void connect(GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& added,
+                        const std::vector<std::shared_ptr<Graphic>>& before, unsigned modifiers) {
+        fnd::UndoManager* um = view.undoManager();
+        const bool option = modifiers & kit::EventModifierFlags::Option;
+        const bool shift = modifiers & kit::EventModifierFlags::Shift;
+        std::vector<Graphic*> tails;
+        if (option)
+            for (const auto& o : before) {
+                if (!o->isMagneticGraphic()) continue;
+                for (Graphic* l : o->connectedLinelikeGraphics())
+                    if (auto* line = dynamic_cast<LineGraphic*>(l); line && line->headGraphic() == o.get())
+                        if (Graphic* t = line->tailGraphic();
+                            t && t->isMagneticGraphic() && std::find(tails.begin(), tails.end(), t) == tails.end())
+                            tails.push_back(t);
+            }
+        for (const auto& n : added) {
+            if (!n->isMagneticGraphic()) continue;
+            if (option) {
+                for (Graphic* t : tails) addNewLineFromTail(t, n.get(), nullptr, um);
+                continue;
+            }
+            for (const auto& o : before) {
+                if (!o->isMagneticGraphic() || o == n) continue;
+                if (shift) addNewLineFromTail(n.get(), o.get(), nullptr, um);
+                else addNewLineFromTail(o.get(), n.get(), nullptr, um);
+            }
+        }
+    }
+
     static void dropGraphics(GraphicView& view, kit::DraggingInfo& info, draw::Point p) {
         ZDModel* model = view.graphModel();
-        fnd::UndoManager* um = view.undoManager();
         ZDSelection* sel = view.selection();
         kit::View* source = info.draggingSource();
-        // With Shift the graphics move only along one axis from the selection.
-        std::optional<draw::Point> constrainTo;
-        if ((currentModifiers() & kit::EventModifierFlags::Shift) && sel && !sel->isEmpty())
-            constrainTo = model->boundsForGraphics(sel->orderedSelectedGraphics()).origin;
+        const unsigned modifiers = currentModifiers();
         std::vector<std::shared_ptr<Graphic>> graphics;
+        // With Command the new graphics are connected to the selection of before.
+        std::vector<std::shared_ptr<Graphic>> before;
+        if ((modifiers & kit::EventModifierFlags::Command) && sel) before = sel->orderedSelectedGraphics();
         if (source == &view && sel && !sel->isEmpty()) {
             // Out of this view and back: copies at the drop place.
             graphics = gvp::duplicateInPlace(view);
@@ -343,13 +402,16 @@ private:
             }
         }
         if (!graphics.empty()) {
-            centreOn(view, graphics, p, um, constrainTo);
+            // Where the feedback showed them (Shift, grid and guides included).
+            gvp::adjustPositionsForGraphics(view, graphics, p, modifiers);
             if (sel) {
                 sel->beginSelectionChange();
                 sel->clearAndSelectGraphics(graphics);
                 sel->endSelectionChange();
             }
+            if (source != &view && !before.empty()) connect(view, graphics, before, modifiers);
         }
+        view.removeActiveGuides();
         name(view, "Dropped Graphic");
     }
 
@@ -359,11 +421,19 @@ private:
         ZDSelection* sel = view.selection();
         ZDPortfolio* portfolio = model->portfolio();
         const auto urls = pb.URLsForType(kit::PasteboardTypeFileURL);
+        // With the link gesture the images stand for their files (aliases).
+        const bool alias = linkGesture();
         auto imageReference = [&](const std::string& path) -> std::shared_ptr<ImageReference> {
             auto image = draw::Image::fromFile(path);
             if (!image || !*image) return nullptr;
-            auto ref = ImageReference::referenceWithImage(*image);
-            return portfolio ? portfolio->addImageReference(ref) : ref;
+            if (portfolio) return portfolio->addImage(*image, path, alias);
+            return ImageReference::referenceWithImage(*image);
+        };
+        // A graphic's former image leaves the document when nothing shows it now.
+        auto setImage = [&](SolidGraphic& solid, const std::shared_ptr<ImageReference>& ref) {
+            std::shared_ptr<ImageReference> former = solid.imageFill() ? solid.imageFill()->imageReference() : nullptr;
+            solid.setImageReference(ref, um);
+            if (portfolio && former && former != ref) portfolio->removeImageReferenceIfUnused(former, um);
         };
         if (urls.size() == 1) {
             const std::string path = fnd::pathOfFileURL(urls.front());
@@ -388,10 +458,9 @@ private:
                 auto* solid = dynamic_cast<SolidGraphic*>(target.get());
                 if (solid && sel && sel->graphicIsSelected(target.get())) {
                     for (const auto& g : sel->orderedSelectedGraphics())
-                        if (auto* s = dynamic_cast<SolidGraphic*>(g.get()); s && !g->isLocked())
-                            s->setImageReference(ref, um);
+                        if (auto* s = dynamic_cast<SolidGraphic*>(g.get()); s && !g->isLocked()) setImage(*s, ref);
                 } else if (solid) {
-                    solid->setImageReference(ref, um);
+                    setImage(*solid, ref);
                 } else {
                     imageAt(view, ref, p);
                 }
@@ -407,12 +476,24 @@ private:
             name(view, "Dropped Link");
             return;
         }
-        // Several files: images cascade down and right by one grid spacing.
+        // Several files: images cascade down and right by one grid spacing;
+        // the drawings of SVG files are gathered and land centred on the drop.
         const double s = model->gridInfo().gridSpacing;
         draw::Point q = p;
         std::vector<std::shared_ptr<Graphic>> made;
+        std::vector<std::shared_ptr<Graphic>> drawings;
+        auto gathered = AsynchronousGraphicsAccumulator::accumulator(
+            6.0, urls.size(), [&drawings](std::vector<std::shared_ptr<Graphic>> graphics) { drawings = std::move(graphics); });
         for (const std::string& url : urls) {
             const std::string path = fnd::pathOfFileURL(url);
+            const std::string ext = lowercaseExtension(path);
+            if (!path.empty() && (ext == "svg" || ext == "svgz")) {
+                auto graphics = gvp::svgGraphics(view, path);
+                if (graphics.empty()) gvp::lastProblems().push_back("\"" + path + "\" holds no drawing that can be read.");
+                gathered->accumulateGraphics(graphics);
+                continue;
+            }
+            gathered->accumulateGraphics({});
             auto ref = path.empty() ? nullptr : imageReference(path);
             if (!ref) {
                 gvp::lastProblems().push_back("\"" + url + "\" is not an image.");
@@ -423,8 +504,14 @@ private:
             made.push_back(g);
             q = {q.x + s, q.y + s};
         }
-        if (made.empty()) return;
-        view.addGraphics(made);
+        // Every file reported above: the drawings are all there.
+        if (made.empty() && drawings.empty()) return;
+        if (!made.empty()) view.addGraphics(made);
+        if (!drawings.empty()) {
+            view.addGraphics(drawings);
+            centreOn(view, drawings, p, um);
+        }
+        made.insert(made.end(), drawings.begin(), drawings.end());
         if (sel) sel->clearAndSelectGraphics(made);
         name(view, "Dropped Images");
     }

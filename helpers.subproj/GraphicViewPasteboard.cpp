@@ -35,6 +35,7 @@
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "helpers.subproj/PasteboardHelper.h"
+#include "kit/Alert.h"
 #include "kit/HTMLText.h"
 #include "kit/LiveLink.h"
 #include "kit/Menu.h"
@@ -559,6 +560,20 @@ std::vector<std::string>& GraphicViewPasteboard::lastProblems() {
     return problems;
 }
 
+void GraphicViewPasteboard::reportProblems(GraphicView& view) {
+    const auto& problems = lastProblems();
+    if (problems.empty() || !view.window()) return;
+    std::string text;
+    constexpr std::size_t kShown = 8;
+    for (std::size_t i = 0; i < problems.size() && i < kShown; ++i) text += (i ? "\n" : "") + problems[i];
+    if (problems.size() > kShown) text += "\n(" + std::to_string(problems.size() - kShown) + " more)";
+    kit::Alert alert;
+    alert.setMessageText(fnd::localizedString("Some of the content could not be used.", "Pasteboard"));
+    alert.setInformativeText(text);
+    alert.addButtonWithTitle(fnd::localizedString("OK", "Pasteboard"));
+    alert.beginSheetModalForWindow(view.window(), [](kit::ModalResponse) {});
+}
+
 void GraphicViewPasteboard::paste(GraphicView& view, bool preserveLocation, bool breakupText) {
     ZDModel* model = view.graphModel();
     if (!model || isReadOnly(view)) return;
@@ -571,6 +586,7 @@ void GraphicViewPasteboard::paste(GraphicView& view, bool preserveLocation, bool
         helper->unloadModelsFromPasteboard(pb, *model->portfolio(), um);
         lastProblems() = helper->loadProblems();
         if (um && !helper->copiedModels().empty()) um->setActionName(undoString("Paste"));
+        reportProblems(view);
         return;
     }
     if (!pb.availableTypeFromArray({LayerPasteboardType}).empty() && !pb.propertyListForType(LayerPasteboardType).empty()) {
@@ -579,16 +595,19 @@ void GraphicViewPasteboard::paste(GraphicView& view, bool preserveLocation, bool
         lastProblems() = helper->loadProblems();
         if (um && !layers.empty()) um->setActionName(undoString("Paste"));
         view.setNeedsDisplay(true);
+        reportProblems(view);
         return;
     }
     pasteFromPasteboard(view, pb, true, preserveLocation, breakupText);
     view.scrollSelectionToVisible(nullptr);
+    reportProblems(view);
 }
 
 void GraphicViewPasteboard::pasteAsPlainText(GraphicView& view) {
     if (!view.graphModel() || isReadOnly(view)) return;
     pasteFromPasteboard(view, kit::Pasteboard::general(), false, false, false);
     view.scrollSelectionToVisible(nullptr);
+    reportProblems(view);
 }
 
 // ---- duplicating ------------------------------------------------------------------------------------
@@ -691,6 +710,7 @@ void GraphicViewPasteboard::placeImage(GraphicView& view) {
         pb.setURLs(urls, kit::PasteboardTypeFileURL);
         (void)pasteFromPasteboard(*target, pb, true, false, false);
         pb.releaseGlobally();
+        reportProblems(*target);
     };
     if (view.window()) panel->beginSheetModalForWindow(view.window(), placeChosen);
     else placeChosen(panel->runModal());
@@ -775,6 +795,11 @@ void GraphicViewPasteboard::registerCommands() {
                                  canCopy);
     GraphicView::registerCommand("copyAsAppleScript:", [](GraphicView& v, kit::Object*) { copyAsAppleScript(v); },
                                  canCopy);
+    GraphicView::registerCommand("copyAsJavaScript:", [](GraphicView& v, kit::Object*) { copyAsJavaScript(v); },
+                                 [canCopy](GraphicView& v, const kit::UserInterfaceItem& item) {
+                                     DravelWindowController* wc = v.dravelWindowController();
+                                     return canCopy(v, item) && wc && wc->scriptingEnvironment();
+                                 });
     GraphicView::registerCommand("paste:", [](GraphicView& v, kit::Object*) { paste(v, false, false); }, canPaste);
     GraphicView::registerCommand("pasteInPlace:", [](GraphicView& v, kit::Object*) { paste(v, true, false); },
                                  canPaste);

@@ -31,6 +31,7 @@ class GraphicView;
 class ImageReference;
 class ZDLayer;
 class ZDModel;
+class ZDGuideCache;
 namespace draw {
 class AttributedString;
 }
@@ -78,6 +79,32 @@ void pruneDragFiles();
 
 // ---- drops on the canvas (GraphicViewDragDestination.cpp)
 void installDropHandler();
+// ---- drop feedback (GraphicViewDropFeedback.cpp)
+// Where graphics dragged with the pointer at location (view coordinates)
+// land: their drawing bounds centred on the pointer; with Shift only along
+// the dominant axis from the selection's origin; snapped to the grid (one
+// graphic by its edges when its gridEdges says so, else its centre; several
+// by their origin); one graphic also to the smart guides of cache (shown
+// on the view). The offset to move them by.
+draw::Point adjustedOffsetForGraphics(GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics,
+                                      draw::Point location, unsigned modifiers, ZDGuideCache* cache);
+// The guide cache of a drag over the view: the graphics near the visible
+// area that are not lines, the selection included.
+std::shared_ptr<ZDGuideCache> dropGuideCache(GraphicView& view);
+// Starts the feedback of a drag entering the view: reads the dragged
+// native graphics once (none for other content) and makes the guide cache.
+void beginDropFeedback(GraphicView& view, kit::Pasteboard& pasteboard);
+// Follows the pointer: native graphics show where they would land (the
+// overlay's drop rectangle and picture); a colour, file or URL highlights
+// the unlocked graphic under the pointer (a colour: its fill, stroke or
+// text, whichever the point is on).
+void updateDropFeedback(GraphicView& view, kit::Pasteboard& pasteboard, draw::Point location, unsigned modifiers);
+// Moves dropped graphics to where the feedback showed them (or where they
+// would land now when none was shown), undoable; labels follow their lines.
+void adjustPositionsForGraphics(GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics,
+                                draw::Point location, unsigned modifiers);
+// Ends the feedback: target, temporary graphics, drop rectangle and guides.
+void endDropFeedback(GraphicView& view);
 // The modifier keys drops see instead of the current event's (tests).
 void setDropModifiersForTesting(std::optional<unsigned> modifiers);
 
@@ -122,6 +149,13 @@ std::string appleScriptForGraphics(const std::vector<std::shared_ptr<Graphic>>& 
 std::string appleScriptMakeCommand(const Graphic& graphic, const std::string& location, int indent);
 std::string appleScriptMakeCommand(const ZDLayer& layer, const std::string& location, int indent);
 void copyAsAppleScript(GraphicView& view);
+// Copy As JavaScript: the graphics as an array of objects in the scripting
+// environment's terms (type, name, shape, x, y, width, height, text; lines
+// their points and the list indexes of the graphics their ends connect to;
+// groups their members), one per line.
+std::string graphicsAsJavascript(const std::vector<std::shared_ptr<Graphic>>& graphics);
+// Only for a document with a scripting environment.
+void copyAsJavaScript(GraphicView& view);
 
 // ---- reading
 // New graphics (on no canvas) from the first usable content; problems met
@@ -129,8 +163,11 @@ void copyAsAppleScript(GraphicView& view);
 std::vector<std::shared_ptr<Graphic>> graphicsFromPasteboard(GraphicView& view, kit::Pasteboard& pasteboard,
                                                             bool preserveStyle, bool breakupText,
                                                             std::vector<std::string>* problems);
-// The problems of the last paste.
+// The problems of the last paste or drop.
 std::vector<std::string>& lastProblems();
+// Shows the problems of the last paste or drop (if any) in a sheet on the
+// view's window: what could not be read was left out, and the user is told.
+void reportProblems(GraphicView& view);
 std::shared_ptr<ImageReference> imageReferenceFromPasteboard(GraphicView& view, kit::Pasteboard& pasteboard);
 std::shared_ptr<Graphic> newGraphicWithImageReference(const std::shared_ptr<ImageReference>& reference);
 std::shared_ptr<Graphic> textGraphic(GraphicView& view, const std::string& text);

@@ -23,6 +23,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "canvas/GraphicView.h"
+#include "control.subproj/DravelWindowController.h"
 #include "helpers.subproj/PasteboardHelper.h"
 #include "kit/Pasteboard.h"
 
@@ -166,4 +167,92 @@ void GraphicViewPasteboard::copyAsAppleScript(GraphicView& view) {
     kit::Pasteboard& pb = kit::Pasteboard::general();
     pb.declareTypes({kit::PasteboardTypeString}, nullptr);
     pb.setString(appleScriptForGraphics(list));
+}
+
+// ---- Copy As JavaScript
+
+namespace {
+
+std::string jsString(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buffer[8];
+                std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+                out += buffer;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string javascriptObject(const Graphic& g, const std::unordered_map<const Graphic*, unsigned long>& position,
+                             int indent) {
+    std::string out = "{type: " + jsString(g.className());
+    if (!g.graphicName().empty()) out += ", name: " + jsString(g.graphicName());
+    if (const auto* group = dynamic_cast<const Group*>(&g)) {
+        out += ", members: [\n";
+        for (const auto& member : group->graphics()) {
+            out += tabs(indent + 1);
+            out += javascriptObject(*member, position, indent + 1);
+            out += ",\n";
+        }
+        return out + tabs(indent) + "]}";
+    }
+    if (const auto* line = dynamic_cast<const LineGraphic*>(&g)) {
+        std::string points;
+        for (const auto& p : line->points())
+            points += std::string(points.empty() ? "" : ", ") + "[" + number(p.x) + ", " + number(p.y) + "]";
+        out += ", points: [" + points + "]";
+        // Ends connected to graphics of the list name them by their index.
+        auto end = [&](const std::shared_ptr<Connection>& c, const char* key) {
+            if (!c) return;
+            auto it = position.find(c->targetGraphic());
+            if (it != position.end()) out += std::string(", ") + key + ": " + std::to_string(it->second);
+        };
+        end(line->tail(), "source");
+        end(line->head(), "destination");
+        return out + "}";
+    }
+    const draw::Rect b = g.geometricBounds();
+    if (const auto* shaped = dynamic_cast<const ShapedGraphic*>(&g); shaped && shaped->shape())
+        out += ", shape: " + jsString(shaped->shape()->shapeName());
+    out += ", x: " + number(b.origin.x) + ", y: " + number(b.origin.y) + ", width: " + number(b.size.width) +
+           ", height: " + number(b.size.height);
+    if (TextArea* text = g.textArea(); text && !text->string().empty()) out += ", text: " + jsString(text->string());
+    return out + "}";
+}
+
+}  // namespace
+
+std::string GraphicViewPasteboard::graphicsAsJavascript(const std::vector<std::shared_ptr<Graphic>>& list) {
+    if (list.empty()) return {};
+    std::unordered_map<const Graphic*, unsigned long> position;
+    for (unsigned long i = 0; i < list.size(); ++i) position.emplace(list[i].get(), i);
+    std::string out = "var graphics = [\n";
+    for (const auto& g : list) {
+        out += '\t';
+        out += javascriptObject(*g, position, 1);
+        out += ",\n";
+    }
+    return out + "];\n";
+}
+
+void GraphicViewPasteboard::copyAsJavaScript(GraphicView& view) {
+    DravelWindowController* wc = view.dravelWindowController();
+    if (!wc || !wc->scriptingEnvironment()) return;
+    const auto list = graphicsToCopy(view);
+    if (list.empty()) return;
+    kit::Pasteboard& pb = kit::Pasteboard::general();
+    pb.declareTypes({kit::PasteboardTypeString}, nullptr);
+    pb.setString(graphicsAsJavascript(list));
 }

@@ -249,6 +249,51 @@ void PasteboardHelper::loadLinkBackForGraphics(const std::vector<std::shared_ptr
 
 // ---- reading graphics -------------------------------------------------------------------------------
 
+namespace {
+
+// A list from elsewhere may ask for any number of canvases.
+constexpr long kMostCanvasesFromSettings = 64;
+
+// The source document's place of the canvas, for a scratch document that
+// draws the graphics as they were (the canvas count, its index and title
+// seen by text variables): the document gets as many canvases as the
+// source had and the canvas its index and title. Unusable entries are
+// skipped and noted.
+void applyDocumentSettings(const fnd::Value& plist, ZDModel& model, std::vector<std::string>& problems) {
+    const fnd::Value* settings = plist.find(DocumentSettingsKey);
+    ZDPortfolio* portfolio = model.portfolio();
+    if (!settings || !portfolio) return;
+    if (!settings->isDictionary()) {
+        problems.push_back("The document settings are damaged and were left out.");
+        return;
+    }
+    fnd::UndoManager* um = portfolio->undoManager();
+    if (const fnd::Value* count = settings->find(ModelCountKey)) {
+        if (count->isInteger()) {
+            const long n = std::clamp<long>(static_cast<long>(count->integerValue()), 0, kMostCanvasesFromSettings);
+            while (static_cast<long>(portfolio->models().size()) < n) portfolio->addModelWithUndoManager(um);
+        } else {
+            problems.push_back("The canvas count of the document settings is not a number.");
+        }
+    }
+    if (const fnd::Value* index = settings->find(ModelIndexKey)) {
+        if (index->isInteger()) {
+            const long last = static_cast<long>(portfolio->models().size()) - 1;
+            const long i = std::clamp<long>(static_cast<long>(index->integerValue()), 0, std::max(0L, last));
+            if (portfolio->indexOfModel(&model) >= 0 && portfolio->indexOfModel(&model) != i)
+                portfolio->moveModel(&model, static_cast<std::size_t>(i), um);
+        } else {
+            problems.push_back("The canvas index of the document settings is not a number.");
+        }
+    }
+    if (const fnd::Value* title = settings->find(SheetTitleKey)) {
+        if (title->isString()) model.setSheetTitle(title->stringValue(), nullptr);
+        else problems.push_back("The canvas title of the document settings is not text.");
+    }
+}
+
+}  // namespace
+
 void PasteboardHelper::unloadFromPropertyList(const fnd::Value& plist, GraphDocument* document, ZDModel* model,
                                               bool useDocumentInformation, bool forceLayerImport,
                                               bool preserveLayerInformation) {
@@ -411,6 +456,7 @@ void PasteboardHelper::unloadFromPropertyList(const fnd::Value& plist, GraphDocu
         fnd::PointValue origin;
         if (const fnd::Value* o = plist.find(OriginKey); o && o->isString() && fnd::pointFromString(o->stringValue(), origin))
             model->setRulerOrigin(draw::pointFromValue(origin), nullptr);
+        applyDocumentSettings(plist, *model, problems_);
     }
     if (!problems_.empty()) {
         std::string joined;
@@ -526,39 +572,10 @@ void PasteboardHelper::unloadModelsFromPasteboard(kit::Pasteboard& pasteboard, Z
 fnd::Value PasteboardHelper::propertyListForLayers(const std::vector<ZDLayer*>& layers) const {
     fnd::Value plist = fnd::Value(fnd::Dictionary{});
     if (layers.empty() || !layers.front()) return plist;
-    // One sheet per source canvas, in the order the canvases first appear.
-    std::vector<ZDModel*> canvases;
+    PropertyListExportContext context(layers.front()->model(), true, true);
     for (ZDLayer* l : layers)
-        if (l && l->model() && std::find(canvases.begin(), canvases.end(), l->model()) == canvases.end())
-            canvases.push_back(l->model());
-    PropertyListExportContext context(canvases.empty() ? nullptr : canvases.front(), true, true);
-    fnd::Array sheets;
-    for (ZDModel* canvas : canvases) {
-        fnd::Array layerList;
-        fnd::Array graphicsList;
-        long k = 0;
-        for (ZDLayer* l : layers) {
-            if (!l || l->model() != canvas || l->isLayerClone()) continue;
-            layerList.push_back(l->propertyListRepresentation());
-            for (const auto& g : l->graphics()) {
-                fnd::Value entry = g->propertyListRepresentation(&context);
-                entry.set(LayerKey, static_cast<long long>(k));
-                graphicsList.push_back(std::move(entry));
-            }
-            ++k;
-        }
-        if (layerList.empty()) continue;
-        fnd::Value sheet = fnd::Value(fnd::Dictionary{});
-        sheet.set(LayersKey, fnd::Value(std::move(layerList)));
-        sheet.set(ZDModel::GraphicsListKey, fnd::Value(std::move(graphicsList)));
-        sheets.push_back(std::move(sheet));
-    }
-    plist.set(VersionKey, PropertyListImportContext::CurrentPropertyListVersion);
-    plist.set(SheetsKey, fnd::Value(std::move(sheets)));
-    fnd::Array images;
-    for (const auto& ref : context.imageReferences())
-        if (ref) images.push_back(ref->propertyListRepresentation(true));
-    if (!images.empty()) plist.set(ImageListKey, fnd::Value(std::move(images)));
+        if (l && l->model()) context.beginLayerExport(l);
+    context.finishLayerExport(plist);
     return plist;
 }
 
@@ -583,6 +600,7 @@ std::vector<std::shared_ptr<ZDLayer>> PasteboardHelper::unloadLayersFromPasteboa
                                                         : 0);
     at = std::min(at, model.combinedLayers().size());
     PropertyListImportContext context(plist);
+    context.setupLayerImport(plist);
     context.setModel(&model);
     readImages(plist, context, model.portfolio(), problems_);
     for (const fnd::Value& sheet : sheets->arrayValue()) {
@@ -606,6 +624,9 @@ std::vector<std::shared_ptr<ZDLayer>> PasteboardHelper::unloadLayersFromPasteboa
             sheetLayers.push_back(layer);
             added.push_back(layer);
         }
+        std::vector<ZDLayer*> byIndex;
+        for (const auto& l : sheetLayers) byIndex.push_back(l.get());
+        context.setLayersByIndex(byIndex, nullptr);
         std::vector<std::shared_ptr<Graphic>> graphics;
         const fnd::Value& list = sheet[ZDModel::GraphicsListKey];
         // From the last to the first, each in front of what its layer holds.
@@ -616,10 +637,11 @@ std::vector<std::shared_ptr<ZDLayer>> PasteboardHelper::unloadLayersFromPasteboa
             }
             auto g = Graphic::graphicWithPropertyListRepresentation(*it, &context, false);
             if (!g) continue;
-            long k = layerIndexOf(*it, LayerKey).value_or(0);
-            if (k < 0 || k >= static_cast<long>(sheetLayers.size())) k = 0;
-            if (sheetLayers.empty()) continue;
-            sheetLayers[static_cast<std::size_t>(k)]->insertGraphic(g, 0, nullptr);
+            // An index that names no layer of the sheet means its first.
+            ZDLayer* layer = context.layerFromIdentifier(layerIndexOf(*it, LayerKey).value_or(0), nullptr);
+            if (!layer) layer = context.layerFromIdentifier(0, nullptr);
+            if (!layer) continue;
+            layer->insertGraphic(g, 0, nullptr);
             graphics.push_back(g);
         }
         for (auto& g : graphics) g->restoreFromArchiveWithContext(&context);

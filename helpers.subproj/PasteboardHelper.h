@@ -110,7 +110,10 @@ public:
     // layer, or on the layer of their "LayerIndex" when preserveLayerInformation
     // and that layer exists), with their images added to the document's
     // portfolio. With useDocumentInformation the list's scale and ruler
-    // origin are applied to the canvas. Nothing is recorded for undo; the new
+    // origin are applied to the canvas, and its document settings give the
+    // canvas's portfolio as many canvases as the source document had (at
+    // most 64) and the canvas its index and title there (for the scratch
+    // document of a renderer). Nothing is recorded for undo; the new
     // graphics are answered by graphics(), unlocked, with fresh identifiers.
     // When the canvas keeps graphics to scale (its scale is on) and the list
     // has another scale or an origin, the graphics are rescaled about the two

@@ -90,6 +90,13 @@ draw::Rect Graphic::drawingBounds() const {
     return r;
 }
 
+draw::Rect Graphic::drawingBoundsWithoutShadow() const {
+    const double o = strokeOutset() + 1;
+    return draw::insetRect(trueFrame(), -o, -o);
+}
+
+int Graphic::highlightStyleForPoint(draw::Point) const { return HighlightWhole; }
+
 draw::Rect Graphic::invalidationBounds() const {
     // Handles are drawn centred on the frame's edges.
     return draw::insetRect(draw::unionRect(drawingBounds(), frame()), -6, -6);

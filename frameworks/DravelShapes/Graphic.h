@@ -116,6 +116,11 @@ public:
     virtual draw::Rect frame() const;
     virtual draw::Rect trueFrame() const;
     virtual draw::Rect drawingBounds() const;
+    // drawingBounds without the area only the shadow covers.
+    virtual draw::Rect drawingBoundsWithoutShadow() const;
+    // Whether a move or drop of this graphic alone snaps its edges to the
+    // grid (else its centre).
+    virtual bool gridEdges() const { return true; }
     // drawingBounds plus the selection highlight and handles.
     virtual draw::Rect invalidationBounds() const;
     draw::Point center() const { return bounds_.center(); }
@@ -296,6 +301,10 @@ public:
     // The graphic hit: this one (groups: the member) or null.
     virtual Graphic* hitGraphic(draw::Point p, double padding, bool clickThrough);
     virtual TextArea* textAreaAtPoint(draw::Point p) const;
+    // What a colour dropped at p would change, as a target highlight mode:
+    // HighlightWhole (the fill), HighlightStroke or HighlightText.
+    static constexpr int HighlightWhole = 2, HighlightStroke = 16, HighlightText = 32;
+    virtual int highlightStyleForPoint(draw::Point p) const;
 
     // ---- connections ---------------------------------------------------------------------
     // The connections whose target is this graphic (owned by their dependents:

@@ -210,6 +210,12 @@ draw::Rect Group::drawingBounds() const {
     return r;
 }
 
+draw::Rect Group::drawingBoundsWithoutShadow() const {
+    draw::Rect r;
+    for (auto& g : graphics_) r = draw::unionRect(r, g->drawingBoundsWithoutShadow());
+    return r;
+}
+
 draw::BezierPath Group::untransformedPath() const { return draw::BezierPath::rect(bounds_); }
 
 draw::BezierPath Group::solidPath() const {

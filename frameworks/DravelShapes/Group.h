@@ -81,6 +81,7 @@ public:
     long nextUniqueID() override;
 
     draw::Rect drawingBounds() const override;
+    draw::Rect drawingBoundsWithoutShadow() const override;
     draw::BezierPath untransformedPath() const override;
     bool hasRectangularOutline() const override { return false; }
     draw::BezierPath solidPath() const override;

@@ -150,6 +150,8 @@ public:
     draw::Rect frame() const override;
     draw::Rect trueFrame() const override;
     draw::Rect drawingBounds() const override;
+    // A line's drawing bounds hold no shadow.
+    draw::Rect drawingBoundsWithoutShadow() const override { return drawingBounds(); }
     draw::BezierPath untransformedPath() const override;
     bool hasRectangularOutline() const override { return false; }
     draw::BezierPath solidPath() const override;

@@ -64,6 +64,9 @@ inline constexpr const char* PreUTIGraphicType = "ZorvDravel Graphics Pasteboard
 inline constexpr const char* ModelPasteboardType = "com.zorvworks.zorvdravel.canvases";
 inline constexpr const char* LayerPasteboardType = "com.zorvworks.zorvdravel.layers";
 inline constexpr const char* GraphicStyleType = "com.zorvworks.zorvdravel.style";
+// The entry of a style property list that a table's style carries (its
+// rows and columns): a style with it is meant for a whole table.
+inline constexpr const char* TableStyleKey = "TableStyle";
 
 // ---- style element names (keys of style dictionaries) -------------------------
 

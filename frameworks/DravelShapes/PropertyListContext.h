@@ -63,7 +63,18 @@ public:
     virtual void finishModelExport(fnd::Value& envelope);
     void setFinishFunction(std::function<void(PropertyListExportContext&, fnd::Value&)> f) { finish_ = std::move(f); }
 
+    // ---- layers lists (PropertyListLayerContext.cpp)
+    // Records a layer to write (shared layers shown from a master are left
+    // out), in order.
+    void beginLayerExport(ZDLayer* layer);
+    // Writes the recorded layers into envelope: "Sheets", one per canvas in
+    // the order the canvases first appear, each with its "Layers" and
+    // "GraphicsList" (every graphic with "Layer", its layer's index among
+    // the sheet's layers), "Version", and "ImageList" when images are used.
+    void finishLayerExport(fnd::Value& envelope);
+
 private:
+    std::vector<ZDLayer*> exportedLayers_;
     ZDModel* model_ = nullptr;
     bool includeLayers_ = false;
     bool includeMasters_ = false;
@@ -98,6 +109,14 @@ public:
     // Layers by identifier (combined index), registered by the canvas reader.
     void setLayerForIdentifier(ZDLayer* layer, long identifier);
     ZDLayer* layerForIdentifier(long identifier) const;
+    // ---- layers lists (PropertyListLayerContext.cpp)
+    // Starts reading a layers list: its version, no layers known yet.
+    void setupLayerImport(const fnd::Value& plist);
+    // The layers of a sheet, known by their index in the list; the shared
+    // layers (shown from masters) by the index after them when given.
+    void setLayersByIndex(const std::vector<ZDLayer*>& layers, const std::vector<ZDLayer*>* shared);
+    // The layer of a graphic's "Layer" entry, or null.
+    ZDLayer* layerFromIdentifier(long identifier, const std::vector<ZDLayer*>* shared) const;
 
     // Graphics by the unique identifier they were written with; every graphic
     // read registers itself (groups their members too) under the canvas being

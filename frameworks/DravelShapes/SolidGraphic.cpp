@@ -383,7 +383,7 @@ void SolidGraphic::scaleText(double factor, fnd::UndoManager* undoManager) {
 
 // ---- bounds ------------------------------------------------------------------------
 
-draw::Rect SolidGraphic::drawingBoundsExtras(const draw::Rect& base) const {
+draw::Rect SolidGraphic::drawingBoundsExtras(const draw::Rect& base, bool withShadow) const {
     draw::Rect r = base;
     if (text_ && !text_->isEmpty() && textPosition_->textFlow() == TextPositionStyle::FlowOverflow) {
         draw::Rect t = text_->usedTextRect();
@@ -399,7 +399,7 @@ draw::Rect SolidGraphic::drawingBoundsExtras(const draw::Rect& base) const {
             r = draw::unionRect(r, transform().transformRect(draw::insetRect(bounds_, -h, -h)));
         }
     }
-    if (shadow_ && shadow_->draws()) r = draw::unionRect(r, shadow_->shadowBoundsForRect(r));
+    if (withShadow && shadow_ && shadow_->draws()) r = draw::unionRect(r, shadow_->shadowBoundsForRect(r));
     return r;
 }
 
@@ -409,7 +409,23 @@ draw::Rect SolidGraphic::drawingBounds() const {
     return drawingBoundsExtras(draw::insetRect(r, -o, -o));
 }
 
+draw::Rect SolidGraphic::drawingBoundsWithoutShadow() const {
+    const double o = strokeOutset() + 1;
+    return drawingBoundsExtras(draw::insetRect(trueFrame(), -o, -o), false);
+}
+
 // ---- hit testing ----------------------------------------------------------------------
+
+int SolidGraphic::highlightStyleForPoint(draw::Point p) const {
+    if (textAreaAtPoint(p)) return HighlightText;
+    auto s = strokeStyle();
+    if (s && s->draws() && s->lineWidth() > 0) {
+        draw::BezierPath path = untransformedPath();
+        path.setLineWidth(s->lineWidth());
+        if (path.isStrokeHitByPoint(inverseTransform().transformPoint(p), 0)) return HighlightStroke;
+    }
+    return HighlightWhole;
+}
 
 bool SolidGraphic::isHitByPoint(draw::Point p, double padding, bool clickThrough) const {
     double reach = padding + strokeOutset();

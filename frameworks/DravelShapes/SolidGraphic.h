@@ -94,6 +94,9 @@ public:
 
     std::string displayText() const override;
     draw::Rect drawingBounds() const override;
+    draw::Rect drawingBoundsWithoutShadow() const override;
+    // The text (HighlightText), else a drawn stroke (HighlightStroke), else the whole.
+    int highlightStyleForPoint(draw::Point p) const override;
     void addStylesToDictionary(StyleDictionary& dictionary) const override;
     bool canApplyStyle(std::string_view elementName) const override;
     void applyStyle(const StyleDictionary& dictionary, fnd::UndoManager* undoManager) override;
@@ -123,7 +126,7 @@ protected:
                                              bool unrotated = false) const;
     void forgetOutlines() const;
     void drawGraphic(draw::Context& context, const ZDDrawingViewProperties& properties) const override;
-    draw::Rect drawingBoundsExtras(const draw::Rect& base) const;
+    draw::Rect drawingBoundsExtras(const draw::Rect& base, bool withShadow = true) const;
 
     std::shared_ptr<const FillStyleElement> fill_;
     std::shared_ptr<const ShadowStyleElement> shadow_;

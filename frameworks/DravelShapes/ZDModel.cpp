@@ -794,6 +794,26 @@ draw::Rect ZDModel::integralDrawingBoundsForGraphics(const std::vector<std::shar
     return any ? draw::integralRect(r) : r;
 }
 
+draw::Rect ZDModel::integralDrawingBoundsForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics,
+                                                     bool includeHidden) {
+    return drawingBoundsForGraphics(graphics, includeHidden, true, true);
+}
+
+draw::Rect ZDModel::drawingBoundsForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics, bool includeHidden,
+                                             bool withShadow, bool makeIntegral) {
+    draw::Rect r;
+    bool any = false;
+    for (const auto& g : graphics) {
+        if (!g) continue;
+        if (!includeHidden)
+            if (const ZDLayer* layer = g->layer(); layer && !layer->isVisible()) continue;
+        const draw::Rect b = withShadow ? g->drawingBounds() : g->drawingBoundsWithoutShadow();
+        r = any ? draw::unionRect(r, b) : b;
+        any = true;
+    }
+    return any && makeIntegral ? draw::integralRect(r) : r;
+}
+
 void ZDModel::addGraphic(const std::shared_ptr<Graphic>& graphic, std::size_t toLayerIndex, fnd::UndoManager* um) {
     auto own = layers();
     if (own.empty()) {

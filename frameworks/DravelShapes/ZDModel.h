@@ -223,6 +223,14 @@ public:
     void invalidateSpatialIndex();
     draw::Rect boundsForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics) const;
     static draw::Rect integralDrawingBoundsForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
+    // Without includeHidden the graphics of hidden layers count for nothing
+    // (graphics on no layer always count).
+    static draw::Rect integralDrawingBoundsForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics,
+                                                       bool includeHidden);
+    // The union of the graphics' drawing bounds, with or without their
+    // shadows, made integral when asked; the zero rectangle for none.
+    static draw::Rect drawingBoundsForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics,
+                                               bool includeHidden, bool withShadow, bool makeIntegral);
 
     void addGraphic(const std::shared_ptr<Graphic>& graphic, std::size_t toLayerIndex, fnd::UndoManager* undoManager);
     // On the active layer (the first own layer when there is none), at its front.

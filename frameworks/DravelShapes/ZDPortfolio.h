@@ -21,6 +21,7 @@
 
 #include "DravelShapes/ZDExportSettings.h"
 #include "draw/Geometry.h"
+#include "draw/Image.h"
 #include "foundation/ObserverToken.h"
 #include "foundation/Result.h"
 #include "foundation/Value.h"
@@ -129,6 +130,16 @@ public:
     std::shared_ptr<ImageReference> addImageReference(const std::shared_ptr<ImageReference>& reference);
     std::shared_ptr<ImageReference> imageReferenceForIdentifier(long identifier) const;
     std::vector<std::shared_ptr<ImageReference>> imageReferences() const;
+    // An image read from a file (or made in memory: no file) held by the
+    // document: the file's own bytes are kept when they decode. As an alias
+    // the reference also names the file it stands for (it is a linked
+    // image, never merged with an embedded one of the same bytes). Null
+    // for no image.
+    std::shared_ptr<ImageReference> addImage(const draw::Image::Ptr& image, const std::string& file, bool asAlias);
+    // Whether a graphic of a canvas or shared canvas shows the image.
+    bool isImageReferenceUsed(const ImageReference& reference) const;
+    // Drops an image no graphic shows any more (undoable: undo holds it again).
+    void removeImageReferenceIfUnused(const std::shared_ptr<ImageReference>& reference, fnd::UndoManager* undoManager);
     bool readOnly() const { return readOnly_; }
     void setReadOnly(bool on) { readOnly_ = on; }
     // Never null.

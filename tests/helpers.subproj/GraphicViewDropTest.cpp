@@ -5,13 +5,20 @@
 
 #include <cstdio>
 #include <fstream>
+#include <unistd.h>
 
 #include "DravelShapes/ImageFill.h"
+#include "DravelShapes/ImageReference.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ZDLineAdding.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/TableGroup.h"
 #include "DravelShapes/Link.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/OverlayView.h"
 #include "draw/ImageEncoders.h"
 #include "draw/Targets.h"
 #include "foundation/Files.h"
@@ -143,12 +150,12 @@ TEST_F(CanvasDropTest, AReadOnlyDocumentTakesNothing) {
 TEST_F(CanvasDropTest, AColourOnAShapeFillsItAndOnEmptyCanvasChangesNothing) {
     drag({kit::PasteboardTypeColor}).setColorComponents({0, 0, 1, 1});
     drop({400, 300});
-    EXPECT_FALSE(um->canUndo() && um->undoActionName() == "Set Color");
+    EXPECT_FALSE(um->canUndo() && um->undoActionName() == "Set Fill Color");
     drop({120, 120});
     ASSERT_TRUE(box->fillStyle());
     EXPECT_TRUE(box->fillStyle()->draws());
     EXPECT_NEAR(box->fillStyle()->color().blue(), 1.0, 1e-6);
-    EXPECT_EQ(um->undoActionName(), "Set Color");
+    EXPECT_EQ(um->undoActionName(), "Set Fill Color");
     EXPECT_EQ(view->dropTargetGraphic(), nullptr);  // feedback ended
 }
 
@@ -356,6 +363,444 @@ TEST_F(CanvasDropTest, AStyleOnAShapeStylesItAndOnEmptyCanvasIsRefused) {
     drag({GraphicStyleType}).setData("not a list", GraphicStyleType);
     drop({120, 120});
     EXPECT_EQ(gvp::lastProblems().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Drag information for a drag held over the view (entered, moved, exited)
+// without dropping.
+class HeldDrag : public kit::DraggingInfo {
+public:
+    HeldDrag(kit::Pasteboard& pb, draw::Point windowPoint) : pb_(pb), at_(windowPoint) {}
+    draw::Point draggingLocation() const override { return at_; }
+    kit::Pasteboard* draggingPasteboard() const override { return &pb_; }
+    kit::DragOperation draggingSourceOperationMask() const override { return kit::DragOperationEvery; }
+    kit::View* draggingSource() const override { return nullptr; }
+    void moveTo(draw::Point windowPoint) { at_ = windowPoint; }
+
+private:
+    kit::Pasteboard& pb_;
+    draw::Point at_;
+};
+
+TEST_F(CanvasDropTest, AColourGoesToTheFillTheStrokeOrTheTextUnderThePoint) {
+    auto labelled = controltest::addBox(canvas, 300, 100, "Hello");
+    struct Case {
+        std::shared_ptr<Graphic> target;
+        draw::Point at;
+        std::uint64_t mode;
+        const char* undoName;
+    };
+    const Case cases[] = {
+        {box, {105, 108}, Graphic::HighlightWhole, "Set Fill Color"},
+        {box, {100.2, 120}, Graphic::HighlightStroke, "Set Stroke Color"},
+        {labelled, {325, 120}, Graphic::HighlightText, "Set Text Color"},
+    };
+    const draw::Color blue = draw::Color::calibratedRGB(0, 0, 1, 1);
+    for (const Case& c : cases) {
+        kit::Pasteboard& p = drag({kit::PasteboardTypeColor});
+        p.setColorComponents({0, 0, 1, 0.5});
+        HeldDrag info(p, inWindow(c.at));
+        view->draggingEntered(info);
+        EXPECT_EQ(view->dropTargetGraphic(), c.target) << c.undoName;
+        EXPECT_EQ(view->targetHighlightMode(), c.mode) << c.undoName;
+        view->draggingExited(&info);
+        EXPECT_EQ(view->dropTargetGraphic(), nullptr);
+
+        const auto fillBefore = c.target->fillStyle()->color();
+        const auto strokeBefore = c.target->strokeStyle()->color();
+        drop(c.at);
+        EXPECT_EQ(um->undoActionName(), c.undoName);
+        // The colour panel does not show opacity: the colour lands opaque.
+        EXPECT_EQ(c.target->fillStyle()->color(), c.mode == Graphic::HighlightWhole ? blue : fillBefore) << c.undoName;
+        EXPECT_EQ(c.target->strokeStyle()->color(), c.mode == Graphic::HighlightStroke ? blue : strokeBefore)
+            << c.undoName;
+        if (c.mode == Graphic::HighlightText) {
+            EXPECT_EQ(c.target->textArea()->contents().attributesAtIndex(0).foregroundColor, blue);
+        }
+        um->undo();
+    }
+}
+
+TEST_F(CanvasDropTest, ATableStyleDroppedOnOneCellStylesTheWholeTable) {
+    std::vector<std::shared_ptr<Graphic>> cells;
+    for (int i = 0; i < 4; ++i) cells.push_back(ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 40, 20}));
+    auto table = TableGroup::tableWithGraphics(cells, {300, 300, 80, 40}, 2, {20, 20}, 2, {40, 40});
+    ASSERT_NE(table, nullptr);
+    canvas->addGraphic(table, nullptr);
+    auto styleSource = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
+    styleSource->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0, 1, 0, 1)), nullptr);
+    StyleDictionary style;
+    addStyle(styleSource->fillStyle(), style);
+    struct Case {
+        bool tableStyle;
+        int greenCells;
+    };
+    for (const Case& c : {Case{false, 1}, Case{true, 4}}) {
+        fnd::Value plist = styleDictionaryPropertyList(style);
+        if (c.tableStyle) {
+            fnd::Value rowsAndColumns = fnd::Value(fnd::Dictionary{});
+            rowsAndColumns.set("RowCount", 2LL);
+            rowsAndColumns.set("ColumnCount", 2LL);
+            plist.set(TableStyleKey, rowsAndColumns);
+        }
+        drag({GraphicStyleType}).setPropertyList(plist, GraphicStyleType, true);
+        drop({310, 310});  // on the first cell
+        int green = 0;
+        for (const auto& cell : table->graphics())
+            if (cell->fillStyle() && cell->fillStyle()->color().green() > 0.99 && cell->fillStyle()->color().red() < 0.01)
+                ++green;
+        EXPECT_EQ(green, c.greenCells) << c.tableStyle;
+        EXPECT_EQ(um->undoActionName(), "Set Style");
+        um->undo();
+    }
+}
+
+class DropFeedbackTest : public CanvasDropTest {
+protected:
+    kit::Pasteboard& dragCircle(draw::Rect bounds) {
+        auto g = ShapedGraphic::graphicWithShapeName("Circle", bounds);
+        // How far the drawn circle reaches beyond its bounds.
+        outset = g->geometricBounds().x() - g->drawingBoundsWithoutShadow().x();
+        from = other.addModelWithUndoManager(nullptr);
+        from->addGraphic(g, nullptr);
+        kit::Pasteboard& p = drag({GraphicsPasteboardType});
+        PasteboardHelper::pasteboardHelper()->loadGraphics({g}, std::nullopt, 1.0, p);
+        return p;
+    }
+    void snapTo(double spacing) {
+        GridInfo grid = canvas->gridInfo();
+        grid.snapsToGrid = spacing > 0;
+        if (spacing > 0) grid.gridSpacing = spacing;
+        canvas->setGridInfo(grid, nullptr);
+    }
+    ZDPortfolio other;
+    std::shared_ptr<ZDModel> from;
+    double outset = 0;
+};
+
+TEST_F(DropFeedbackTest, DraggedGraphicsShowWhereTheyLandAndLandThere) {
+    struct Case {
+        const char* what;
+        double grid;
+        unsigned modifiers;
+        draw::Point at;
+        draw::Point origin;  // of the geometric bounds where it lands
+    };
+    // A 40 x 20 circle (its drawing a little larger): centred on the pointer,
+    // snapped by its origin (a shape snaps its edges), along one axis from
+    // the selected box at (100, 100) with Shift.
+    const Case cases[] = {
+        {"free", 0, 0, {400, 300}, {380, 290}},
+        {"grid 25", 25, 0, {407, 311}, {375, 300}},
+        {"Shift, mostly across", 0, kit::EventModifierFlags::Shift, {400, 130}, {380, 100}},
+        {"Shift, mostly down", 0, kit::EventModifierFlags::Shift, {110, 400}, {100, 390}},
+    };
+    for (const Case& c : cases) {
+        snapTo(c.grid);
+        gvp::setDropModifiersForTesting(c.modifiers);
+        view->selection()->clearAndSelectGraphic(box);
+        kit::Pasteboard& p = dragCircle({0, 0, 40, 20});
+        HeldDrag info(p, inWindow({10, 10}));
+        view->draggingEntered(info);
+        info.moveTo(inWindow(c.at));
+        EXPECT_EQ(view->draggingUpdated(info), kit::DragOperationCopy) << c.what;
+        ASSERT_TRUE(view->isPreparedToDropGraphics()) << c.what;
+        const draw::Rect shown = view->dropFeedback().rect;
+        EXPECT_NEAR(shown.x() + outset, c.origin.x, 1e-6) << c.what;
+        EXPECT_NEAR(shown.y() + outset, c.origin.y, 1e-6) << c.what;
+        EXPECT_EQ(canvas->graphics().size(), 1u) << "feedback adds nothing";
+        EXPECT_FALSE(um->canUndo()) << "feedback records no undo";
+
+        um->beginUndoGrouping();
+        view->performDragOperation(info);
+        view->concludeDragOperation(&info);
+        um->endUndoGrouping();
+        auto dropped = selectedOne();
+        ASSERT_NE(dropped, nullptr) << c.what;
+        EXPECT_EQ(dropped->geometricBounds().origin, c.origin) << c.what;
+        EXPECT_FALSE(view->isPreparedToDropGraphics());
+        EXPECT_TRUE(view->dropFeedback().temporaryGraphics.empty());
+        um->undo();
+        um->removeAllActions();
+    }
+}
+
+TEST_F(DropFeedbackTest, TheOverlayShowsTheDropRectangleUntilTheDragLeaves) {
+    OverlayView* overlay = view->overlayView();
+    ASSERT_NE(overlay, nullptr);
+    kit::Pasteboard& p = dragCircle({0, 0, 40, 20});
+    HeldDrag info(p, inWindow({300, 300}));
+    view->draggingEntered(info);
+    ASSERT_TRUE(overlay->dropFeedbackRect().has_value());
+    EXPECT_EQ(*overlay->dropFeedbackRect(), view->dropFeedback().rect);
+    info.moveTo(inWindow({350, 320}));
+    view->draggingUpdated(info);
+    EXPECT_EQ(*overlay->dropFeedbackRect(), view->dropFeedback().rect);
+    view->draggingExited(&info);
+    EXPECT_FALSE(overlay->dropFeedbackRect().has_value());
+    EXPECT_TRUE(view->activeGuides().empty());
+}
+
+TEST_F(DropFeedbackTest, OneGraphicMeetsTheSmartGuidesOfTheCanvas) {
+    // The box's left edge is at x = 100: a circle whose left edge comes
+    // within the guides' reach snaps onto it, and the guide is shown.
+    kit::Pasteboard& p = dragCircle({0, 0, 40, 20});
+    HeldDrag info(p, inWindow({122, 300}));  // left edge at 102
+    view->draggingEntered(info);
+    ASSERT_TRUE(view->isPreparedToDropGraphics());
+    EXPECT_NEAR(view->dropFeedback().rect.x() + outset, 100, 1e-6);
+    EXPECT_FALSE(view->activeGuides().empty());
+    view->draggingExited(&info);
+    EXPECT_TRUE(view->activeGuides().empty());
+}
+
+TEST_F(DropFeedbackTest, ALockedGraphicOrOneInALockedGroupIsNeverTheTarget) {
+    drag({kit::PasteboardTypeColor}).setColorComponents({1, 0, 0, 1});
+    HeldDrag info(*pb, inWindow({120, 120}));
+    view->draggingEntered(info);
+    EXPECT_EQ(view->dropTargetGraphic(), box);
+    view->draggingExited(&info);
+    box->setIsLocked(true, nullptr);
+    EXPECT_EQ(view->draggingEntered(info), kit::DragOperationCopy);
+    EXPECT_EQ(view->dropTargetGraphic(), nullptr);
+    view->draggingExited(&info);
+    drop({120, 120});
+    EXPECT_FALSE(um->canUndo());
+}
+
+TEST_F(CanvasDropTest, CopyAsJavaScriptWritesTheGraphicsInTheScriptingTerms) {
+    auto a = controltest::addBox(canvas, 0, 0, "Say \"hi\"\n");
+    auto line = std::make_shared<LineGraphic>();
+    line->setPoints({{50, 20}, {100, 120}}, nullptr);
+    canvas->addGraphic(line, nullptr);
+    line->setTail(a.get(), nullptr);
+    line->setHead(box.get(), nullptr);
+    EXPECT_EQ(gvp::graphicsAsJavascript({a, line, box}),
+              "var graphics = [\n"
+              "\t{type: \"ShapedGraphic\", shape: \"Rectangle\", x: 0, y: 0, width: 50, height: 40, text: \"Say "
+              "\\\"hi\\\"\\n\"},\n"
+              "\t{type: \"LineGraphic\", points: [[45, 40], [105, 100]], source: 0, destination: 2},\n"
+              "\t{type: \"ShapedGraphic\", shape: \"Rectangle\", x: 100, y: 100, width: 50, height: 40},\n"
+              "];\n");
+    EXPECT_EQ(gvp::graphicsAsJavascript({}), "");
+    // Without a scripting environment the command does nothing.
+    kit::Pasteboard& general = kit::Pasteboard::general();
+    general.declareTypes({kit::PasteboardTypeString}, nullptr);
+    general.setString("kept");
+    view->selection()->clearAndSelectGraphic(box);
+    gvp::copyAsJavaScript(*view);
+    EXPECT_EQ(general.stringForType(kit::PasteboardTypeString).value_or(""), "kept");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DropFeedbackTest, WithCommandTheDroppedShapeIsConnectedToTheSelection) {
+    auto second = controltest::addBox(canvas, 100, 300);
+    auto pointing = controltest::addBox(canvas, 400, 100);  // has a line into the box
+    ASSERT_NE(addNewLineFromTail(pointing.get(), box.get(), nullptr, nullptr), nullptr);
+    const unsigned command = kit::EventModifierFlags::Command;
+    struct Case {
+        const char* what;
+        unsigned modifiers;
+        std::size_t lines;    // new lines
+        bool fromNewShape;    // their tails at the dropped shape
+        bool fromPointing;    // their tails at the graphic pointing into the selection
+    };
+    const Case cases[] = {
+        {"Command", command, 2, false, false},
+        {"Command Shift", command | kit::EventModifierFlags::Shift, 2, true, false},
+        {"Command Option", command | kit::EventModifierFlags::Option, 1, false, true},
+        {"no keys", 0, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        gvp::setDropModifiersForTesting(c.modifiers);
+        view->selection()->clearAndSelectGraphics({box, second});
+        const std::size_t before = canvas->graphics().size();
+        dragCircle({0, 0, 40, 20});
+        drop({600, 500});
+        auto dropped = selectedOne();
+        ASSERT_NE(dropped, nullptr) << c.what;
+        std::size_t lines = 0;
+        for (Graphic* l : dropped->connectedLinelikeGraphics()) {
+            auto* line = dynamic_cast<LineGraphic*>(l);
+            ASSERT_NE(line, nullptr);
+            ++lines;
+            EXPECT_EQ(line->tailGraphic() == dropped.get(), c.fromNewShape) << c.what;
+            EXPECT_EQ(line->tailGraphic() == pointing.get(), c.fromPointing) << c.what;
+        }
+        EXPECT_EQ(lines, c.lines) << c.what;
+        EXPECT_EQ(canvas->graphics().size(), before + 1 + c.lines) << c.what;
+        EXPECT_EQ(um->undoActionName(), "Dropped Graphic");
+        um->undo();
+        EXPECT_EQ(canvas->graphics().size(), before) << c.what;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The feedback on the real event loop and clock: the target's outline
+// pulses in the overlay while a colour is over a shape and is gone when the
+// drag leaves; the drop rectangle and picture of dragged graphics are drawn
+// by the overlay and gone after the drop. An alarm bounds a run that stalls.
+class DropFeedbackRealLoopTest : public DropFeedbackTest {
+protected:
+    void SetUp() override {
+        DropFeedbackTest::SetUp();
+        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+        ::alarm(20);
+    }
+    void TearDown() override {
+        ::alarm(0);
+        gvp::setImageRenderer({});
+        DropFeedbackTest::TearDown();
+    }
+};
+
+TEST_F(DropFeedbackRealLoopTest, TheOverlayShowsTheTargetAndTheDropRectangleOnlyWhileTheDragLasts) {
+    OverlayView* overlay = view->overlayView();
+    ASSERT_NE(overlay, nullptr);
+    gvp::setImageRenderer([](const gvp::RenderRequest&) -> std::optional<std::string> { return pngBytes(44, 24); });
+    kit::Pasteboard& colour = drag({kit::PasteboardTypeColor});
+    colour.setColorComponents({1, 0, 0, 1});
+    HeldDrag colourDrag(colour, inWindow({120, 120}));
+    std::size_t pulsing = 0, afterExit = 99, graphicsAfterDrop = 0;
+    bool rectShown = false, rectAfterDrop = true;
+    std::unique_ptr<HeldDrag> graphicsDrag;
+    auto& loop = fnd::RunLoop::main();
+    loop.scheduleTimer(0.05, false, [&](fnd::Timer&) { view->draggingEntered(colourDrag); });
+    loop.scheduleTimer(0.4, false, [&](fnd::Timer&) {
+        wc->window()->displayIfNeeded();
+        pulsing = overlay->animationLayerCount();
+        view->draggingExited(&colourDrag);
+        afterExit = overlay->animationLayerCount();
+        graphicsDrag = std::make_unique<HeldDrag>(dragCircle({0, 0, 40, 20}), inWindow({300, 300}));
+        view->draggingEntered(*graphicsDrag);
+    });
+    loop.scheduleTimer(0.5, false, [&](fnd::Timer&) {
+        graphicsDrag->moveTo(inWindow({320, 310}));
+        view->draggingUpdated(*graphicsDrag);
+        wc->window()->displayIfNeeded();  // the overlay draws the rectangle and picture
+        rectShown = overlay->dropFeedbackRect().has_value();
+        view->performDragOperation(*graphicsDrag);
+        view->concludeDragOperation(graphicsDrag.get());
+        wc->window()->displayIfNeeded();
+        rectAfterDrop = overlay->dropFeedbackRect().has_value();
+        graphicsAfterDrop = canvas->graphics().size();
+    });
+    loop.scheduleTimer(0.7, false, [&](fnd::Timer&) { app->terminate(nullptr); });
+    app->run({});
+    ASSERT_TRUE(app->hasTerminated());
+    EXPECT_EQ(pulsing, 1u);
+    EXPECT_EQ(afterExit, 0u);
+    EXPECT_TRUE(rectShown);
+    EXPECT_FALSE(rectAfterDrop);
+    EXPECT_EQ(graphicsAfterDrop, 2u);
+    EXPECT_EQ(overlay->animationLayerCount(), 0u);
+}
+
+}  // namespace
+
+#include "DravelSVG/SVGImporter.h"
+
+namespace {
+
+TEST_F(CanvasDropTest, FilesDroppedTogetherKeepTheirDrawingsAndWithTheLinkGestureStandForTheirFiles) {
+    gvp::setSVGImporter([](const std::string& data, ZDModel& model) {
+        SVGImporter importer(&model);
+        importer.importData(data);
+        return importer.importedGraphics();
+    });
+    const std::string png = file("drop-linked.png", pngBytes(8, 8));
+    const std::string svg =
+        file("drop-two.svg", "<svg xmlns='http://www.w3.org/2000/svg'><rect width='4' height='4'/><circle cx='9' "
+                             "cy='9' r='2'/></svg>");
+    const std::string broken = file("drop-broken.svg", "<svg xmlns='http://www.w3.org/2000/svg'><rect");
+    struct Case {
+        const char* what;
+        std::vector<std::string> urls;
+        unsigned modifiers;
+        std::size_t added;
+        std::size_t problems;
+        bool linked;
+    };
+    const Case cases[] = {
+        {"an image and an SVG", {png, svg}, 0, 3, 0, false},
+        {"with a broken SVG", {png, broken}, 0, 1, 1, false},
+        {"linked", {png, png}, kit::EventModifierFlags::Control | kit::EventModifierFlags::Shift, 2, 0, true},
+        {"one linked", {png}, kit::EventModifierFlags::Control | kit::EventModifierFlags::Shift, 1, 0, true},
+    };
+    for (const Case& c : cases) {
+        gvp::setDropModifiersForTesting(c.modifiers);
+        const std::size_t before = canvas->graphics().size();
+        drag({kit::PasteboardTypeFileURL}).setURLs(c.urls, kit::PasteboardTypeFileURL);
+        drop({300, 300});
+        EXPECT_EQ(canvas->graphics().size(), before + c.added) << c.what;
+        EXPECT_EQ(gvp::lastProblems().size(), c.problems) << c.what;
+        EXPECT_EQ(view->selection()->count(), c.added) << c.what;
+        for (const auto& g : view->selection()->orderedSelectedGraphics())
+            if (g->imageFill()) {
+                EXPECT_EQ(!g->imageFill()->imageReference()->linkedPath().empty(), c.linked) << c.what;
+            }
+        um->undo();
+        EXPECT_EQ(canvas->graphics().size(), before) << c.what;
+    }
+    gvp::setSVGImporter({});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CanvasDropTest, ADropEndsItsAccumulationAndGivesTheKeyboardBackToTheCanvas) {
+    wc->window()->makeFirstResponder(nullptr);
+    ASSERT_NE(wc->window()->firstResponder(), view);
+    drag({kit::PasteboardTypeString}).setString("words");
+    drop({300, 300});
+    EXPECT_EQ(um->undoActionName(), "Dropped Text");
+    EXPECT_EQ(wc->window()->firstResponder(), view);
+    EXPECT_FALSE(canvas->portfolio()->isAccumulatingGraphicChanges());
+}
+
+}  // namespace
+
+#include "kit/Alert.h"
+#include "kit/TestHooks.h"
+
+namespace {
+
+TEST_F(CanvasDropTest, WhatCouldNotBeReadIsToldInASheetAfterADropOrAPaste) {
+    std::vector<std::string> shown;
+    kit::testing::setAlertResponder([&shown](const kit::Alert& a) {
+        shown.push_back(a.informativeText());
+        return kit::AlertFirstButtonReturn;
+    });
+    const std::string junk = file("told-junk.png", "no image");
+    drag({kit::PasteboardTypeFileURL}).setURLs({junk}, kit::PasteboardTypeFileURL);
+    drop({400, 300});
+    fnd::RunLoop::main().runUntil([&shown] { return !shown.empty(); }, fnd::DefaultRunLoopMode, 1.0, 1.0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("told-junk.png"), std::string::npos) << shown[0];
+
+    // A good drop afterwards says nothing.
+    drag({kit::PasteboardTypeString}).setString("words");
+    drop({300, 300});
+    fnd::RunLoop::main().runUntil([] { return false; }, fnd::DefaultRunLoopMode, 0.1, 0.1);
+    EXPECT_EQ(shown.size(), 1u);
+
+    kit::Pasteboard& general = kit::Pasteboard::general();
+    general.declareTypes({kit::PasteboardTypeFileURL}, nullptr);
+    general.setURLs({junk}, kit::PasteboardTypeFileURL);
+    gvp::paste(*view, false, false);
+    fnd::RunLoop::main().runUntil([&shown] { return shown.size() > 1; }, fnd::DefaultRunLoopMode, 1.0, 1.0);
+    EXPECT_EQ(shown.size(), 2u);
+    kit::testing::setAlertResponder(nullptr);
 }
 
 }  // namespace

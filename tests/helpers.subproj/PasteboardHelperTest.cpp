@@ -228,6 +228,54 @@ TEST(PasteboardHelper, ColourZoomAndDocumentSettingsTravelWithTheFullList) {
               }());
 }
 
+TEST(PasteboardHelper, WithDocumentInformationAScratchDocumentTakesTheSourcesCanvasPlace) {
+    ZDPortfolio source;
+    for (int i = 0; i < 5; ++i) source.addModelWithUndoManager(nullptr);
+    ZDModel* from = source.models()[3].get();
+    from->setSheetTitle("Fourth", nullptr);
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
+    from->addGraphic(g, nullptr);
+    const fnd::Value full = PasteboardHelper::pasteboardHelper()->propertyListDictionaryForGraphics(
+        {g}, from, std::nullopt, 1.0);
+    auto settings = [&full](const char* key, fnd::Value v) {
+        fnd::Value changed = full;
+        fnd::Value s = changed["DocumentSettings"];
+        s.set(key, std::move(v));
+        changed.set("DocumentSettings", s);
+        return changed;
+    };
+    struct Case {
+        const char* what;
+        fnd::Value plist;
+        bool useDocumentInformation;
+        std::size_t canvases;
+        long index;
+        std::string title;
+        std::size_t problems;
+    };
+    const Case cases[] = {
+        {"as the source", full, true, 5, 3, "Fourth", 0},
+        {"without document information", full, false, 1, 0, "", 0},
+        {"a huge count is capped", settings("ModelCount", fnd::Value(1000000LL)), true, 64, 3, "Fourth", 0},
+        {"an index past the end", settings("ModelIndex", fnd::Value(99LL)), true, 5, 4, "Fourth", 0},
+        {"a negative index", settings("ModelIndex", fnd::Value(-4LL)), true, 5, 0, "Fourth", 0},
+        {"a count that is text", settings("ModelCount", fnd::Value("five")), true, 1, 0, "Fourth", 1},
+        {"a title that is a number", settings("SheetTitle", fnd::Value(7LL)), true, 5, 3, "", 1},
+    };
+    for (const Case& c : cases) {
+        ZDPortfolio scratch;
+        auto canvas = scratch.addModelWithUndoManager(nullptr);
+        const std::string before = canvas->sheetTitle();
+        auto reader = PasteboardHelper::pasteboardHelper();
+        reader->unloadFromPropertyList(c.plist, nullptr, canvas.get(), c.useDocumentInformation, false, false);
+        EXPECT_EQ(reader->graphics().size(), 1u) << c.what;
+        EXPECT_EQ(scratch.models().size(), c.canvases) << c.what;
+        EXPECT_EQ(scratch.indexOfModel(canvas.get()), c.index) << c.what;
+        EXPECT_EQ(canvas->sheetTitle(), c.title.empty() ? before : c.title) << c.what;
+        EXPECT_EQ(reader->loadProblems().size(), c.problems) << c.what;
+    }
+}
+
 TEST(PasteboardHelper, LayerIndexesAreKeptOnlyWithinTheSameDocument) {
     ZDPortfolio source;
     auto canvas = source.addModelWithUndoManager(nullptr);

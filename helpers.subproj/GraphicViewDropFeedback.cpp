@@ -1,0 +1,173 @@
+// What the canvas view shows while something is dragged over it: where
+// native graphics would land (offset under the pointer, Shift, grid and
+// smart guides), drawn by the overlay; or the graphic a colour, file or URL
+// would go to, highlighted. Feedback graphics are never on a canvas and
+// record no undo.
+
+#include "helpers.subproj/GraphicViewPasteboard.h"
+
+#include <cmath>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ZDGuideCache.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphicView.h"
+#include "canvas/OverlayView.h"
+#include "helpers.subproj/PasteboardHelper.h"
+#include "kit/Event.h"
+#include "kit/Pasteboard.h"
+
+namespace GraphicViewPasteboard {
+
+namespace {
+
+// Smart guides catch within this many screen pixels.
+constexpr double kGuideTripPixels = 4.0;
+
+// The graphic under p a colour, file or URL would go to: the member hit in
+// a group; none when the outermost group is locked or the graphic is.
+std::shared_ptr<Graphic> dropTargetAt(GraphicView& view, draw::Point p) {
+    auto g = view.graphicUnderPoint(p, GraphicView::HitMasterCanvasLayers);
+    if (!g) return nullptr;
+    if (g->isGroup())
+        if (Graphic* hit = static_cast<Group&>(*g).firstLevelHitGraphic(p); hit && hit != g.get()) {
+            // Keep the member alive through its group's list.
+            for (const auto& member : static_cast<Group&>(*g).graphics())
+                if (member.get() == hit) {
+                    g = member;
+                    break;
+                }
+        }
+    if (g->isLocked()) return nullptr;
+    if (Graphic* top = g->greatestAncestor(); top && top->isLocked()) return nullptr;
+    return g;
+}
+
+}  // namespace
+
+draw::Point adjustedOffsetForGraphics(GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& G,
+                                      draw::Point location, unsigned modifiers, ZDGuideCache* cache) {
+    if (G.empty()) return {0, 0};
+    ZDModel* model = view.graphModel();
+    const draw::Rect D = ZDModel::integralDrawingBoundsForGraphics(G);
+    const draw::Rect Gb = model ? model->boundsForGraphics(G) : draw::Rect{};
+    // The picture of the graphics, at the view's scale, centred on the pointer.
+    const draw::Size S = D.size;
+    const draw::Point O{location.x - S.width / 2, location.y - S.height / 2};
+    const double r = D.width() > 0 ? S.width / D.width() : 1;
+    draw::Point offset{std::floor((O.x - D.x()) - (1 - r) * (Gb.x() - D.x())),
+                       std::floor((O.y - D.y()) - (1 - r) * (Gb.y() - D.y()))};
+    draw::Point P{Gb.x() + offset.x, Gb.y() + offset.y};
+    const bool edges = G.size() != 1 || G.front()->gridEdges();
+    ZDSelection* sel = view.selection();
+    if ((modifiers & kit::EventModifierFlags::Shift) && model && sel && !sel->isEmpty()) {
+        const draw::Point Q = model->boundsForGraphics(sel->orderedSelectedGraphics()).origin;
+        const draw::Point d{P.x - Q.x, P.y - Q.y};
+        if (std::fabs(d.x) > std::fabs(d.y)) {
+            P.y = Q.y;
+            offset.y -= d.y;
+        } else {
+            P.x = Q.x;
+            offset.x -= d.x;
+        }
+    }
+    if (model) {
+        const draw::Point at = edges ? P : draw::Point{P.x + Gb.width() / 2, P.y + Gb.height() / 2};
+        const draw::Point snapped = model->gridPoint(at);
+        offset.x += snapped.x - at.x;
+        offset.y += snapped.y - at.y;
+    }
+    if (G.size() == 1 && cache)
+        offset = view.useGuidesToAdjustDelta(offset, draw::offsetRect(Gb, offset.x, offset.y), *cache,
+                                             kGuideTripPixels);
+    return offset;
+}
+
+std::shared_ptr<ZDGuideCache> dropGuideCache(GraphicView& view) {
+    ZDModel* model = view.graphModel();
+    if (!model) return nullptr;
+    std::vector<std::shared_ptr<Graphic>> applicable;
+    for (auto& g : ZDGuideCache::graphicsNearRect(*model, view.visibleRect()))
+        if (!g->isLineGraphic()) applicable.push_back(g);
+    ZDPortfolio* portfolio = model->portfolio();
+    std::shared_ptr<ZDGuideCache> cache =
+        ZDGuideCache::withApplicableGraphics(applicable, model, portfolio ? portfolio->smartGuidesEnabled() : true);
+    if (model->gridInfo().snapsToGrid) cache->setGrid(model->gridInfo().gridSpacing);
+    return cache;
+}
+
+void beginDropFeedback(GraphicView& view, kit::Pasteboard& pasteboard) {
+    endDropFeedback(view);
+    ZDModel* model = view.graphModel();
+    if (!model) return;
+    GraphicView::DropFeedback& fb = view.dropFeedback();
+    if (auto graphics = PasteboardHelper::pasteboardHelper()->pasteboardGraphics(pasteboard, *model)) {
+        fb.temporaryGraphics = std::move(*graphics);
+        if (fb.temporaryGraphics.size() == 1) fb.guideCache = dropGuideCache(view);
+    }
+}
+
+void updateDropFeedback(GraphicView& view, kit::Pasteboard& pasteboard, draw::Point location, unsigned modifiers) {
+    GraphicView::DropFeedback& fb = view.dropFeedback();
+    OverlayView* overlay = view.overlayView();
+    const std::string t =
+        pasteboard.availableTypeFromArray({GraphicsPasteboardType, kit::PasteboardTypeColor, kit::PasteboardTypeFileURL});
+    if (t == GraphicsPasteboardType) {
+        view.setDropTargetGraphic(nullptr);
+        if (fb.temporaryGraphics.empty()) return;
+        const draw::Point offset =
+            adjustedOffsetForGraphics(view, fb.temporaryGraphics, location, modifiers, fb.guideCache.get());
+        const draw::Rect bounds = ZDModel::drawingBoundsForGraphics(fb.temporaryGraphics, false, false, false);
+        fb.rect = draw::offsetRect(bounds, offset.x, offset.y);
+        if (!fb.shown) {
+            // The picture is made once per entry.
+            if (auto& renderer = GraphicView::dragImageRenderer()) fb.image = renderer(view, fb.temporaryGraphics);
+            fb.shown = true;
+        }
+        if (overlay) overlay->setDropFeedback(fb.rect, fb.image);
+        return;
+    }
+    auto g = dropTargetAt(view, location);
+    if (!g) {
+        view.setDropTargetGraphic(nullptr);
+        return;
+    }
+    const int mode = t == kit::PasteboardTypeColor ? g->highlightStyleForPoint(location) : Graphic::HighlightWhole;
+    view.setDropTargetGraphic(g, static_cast<std::uint64_t>(mode));
+}
+
+void adjustPositionsForGraphics(GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics,
+                                draw::Point location, unsigned modifiers) {
+    ZDModel* model = view.graphModel();
+    if (graphics.empty() || !model) return;
+    GraphicView::DropFeedback& fb = view.dropFeedback();
+    draw::Point offset;
+    if (fb.shown) {
+        // Exactly where the drop rectangle was shown.
+        const draw::Rect now = ZDModel::drawingBoundsForGraphics(graphics, true, false, false);
+        offset = {fb.rect.x() - now.x(), fb.rect.y() - now.y()};
+    } else {
+        offset = adjustedOffsetForGraphics(view, graphics, location, modifiers, fb.guideCache.get());
+    }
+    fnd::UndoManager* um = view.undoManager();
+    model->performMultiGraphicManipulationOnBaseGraphics(
+        graphics, [offset, um](Graphic& g) { g.moveBy(offset.x, offset.y, um); }, um);
+    std::vector<Graphic*> labels;
+    for (const auto& g : graphics) g->addLabelGraphics(labels);
+    for (Graphic* label : labels) label->computeLabelLocation();
+}
+
+void endDropFeedback(GraphicView& view) {
+    view.setDropTargetGraphic(nullptr);
+    GraphicView::DropFeedback& fb = view.dropFeedback();
+    const bool shown = fb.shown;
+    fb = GraphicView::DropFeedback{};
+    if (OverlayView* overlay = view.overlayView(); overlay && shown) overlay->setDropFeedback(std::nullopt, nullptr);
+    view.removeActiveGuides();
+}
+
+}  // namespace GraphicViewPasteboard
