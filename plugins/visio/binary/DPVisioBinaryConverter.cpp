@@ -14,6 +14,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "foundation/FileTypes.h"
 #include "iPad/Import/DPVisioXMLImporter.h"
+#include "package/DPVisioPackageReader.h"
 #include "storage/CompoundFile.h"
 
 namespace fs = std::filesystem;
@@ -132,6 +133,20 @@ fnd::Result<std::shared_ptr<ZDPortfolio>> DPVisioBinaryConverter::portfolioFromV
         return conversionError(path, "the file cannot be read");
     } else if (opened != cfb::StatusNotCompoundFile) {
         return conversionError(path, "the compound file is damaged (status " + std::to_string(opened) + ")");
+    } else {
+        // A zipped package: its parts become Visio XML here, without the helper.
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return conversionError(path, "the file cannot be read");
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        auto xml = vsdx::visioXMLFromPackage(bytes.str());
+        if (!xml) return conversionError(path, xml.error().localizedDescription);
+        DPVisioXMLImporter::Outcome outcome = DPVisioXMLImporter::portfolioFromVisioXMLData(
+            *xml, stencil ? fnd::TypeVisioXMLStencil : fnd::TypeVisioXML);
+        if (outcome.parseError)
+            return conversionError(path, "the package's drawing cannot be read: " + outcome.parseError->message());
+        if (!outcome.portfolio || outcome.portfolio->models().empty()) return conversionError(path, "the file holds no page");
+        return outcome.portfolio;
     }
     const fs::path xml = scratch.path / "converted.vdx";
     if (std::string reason = runHelper(input, xml.string(), stencil, scratch.path / "log"); !reason.empty())
