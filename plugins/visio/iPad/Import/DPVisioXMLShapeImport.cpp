@@ -534,7 +534,13 @@ void DPVisioXMLImporter::importShapeConnections(const DPVisioXMLShape& shape, Gr
 
 void DPVisioXMLImporter::importConnect(const ZFXMLElement& connect) {
     const std::string from = connect.attribute("FromSheet"), to = connect.attribute("ToSheet");
-    const std::string fromCell = connect.attribute("FromCell");
+    std::string fromCell = connect.attribute("FromCell");
+    // Without a cell, the part tells the end: 9 the begin point, 12 the end point.
+    if (fromCell.empty()) {
+        const std::int64_t fromPart = leadingInteger(connect.attribute("FromPart"));
+        if (fromPart == 9) fromCell = "BeginX";
+        else if (fromPart == 12) fromCell = "EndX";
+    }
     auto lineIt = graphicsTable_.find(from), targetIt = graphicsTable_.find(to);
     if (lineIt == graphicsTable_.end() || targetIt == graphicsTable_.end()) return;
     auto* line = dynamic_cast<LineGraphic*>(lineIt->second.get());
