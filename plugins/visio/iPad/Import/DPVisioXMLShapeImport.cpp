@@ -28,6 +28,18 @@ using draw::Rect;
 
 namespace {
 
+// A style made from the graphic's own by changing only values that differed
+// is known to differ from it: clearing the old style first spares the
+// setter its comparison of the two whole styles (through their property lists).
+void replaceStyle(Graphic& graphic, std::shared_ptr<const StrokeStyleElement> stroke) {
+    graphic.setStrokeStyle(nullptr, nullptr);
+    graphic.setStrokeStyle(std::move(stroke), nullptr);
+}
+void replaceStyle(Graphic& graphic, std::shared_ptr<const FillStyleElement> fill) {
+    graphic.setFillStyle(nullptr, nullptr);
+    graphic.setFillStyle(std::move(fill), nullptr);
+}
+
 Rect unionOfBounds(const BezierPath* stroke, const BezierPath* fill) {
     Rect r;
     bool have = false;
@@ -437,7 +449,7 @@ void DPVisioXMLImporter::importShapeLine(const DPVisioXMLShape& shape, Graphic& 
         pendingLineType_ = 0;
         pendingHopType_ = -1;
     }
-    if (st != current) graphic.setStrokeStyle(st, nullptr);
+    if (st != current) replaceStyle(graphic, st);
 }
 
 void DPVisioXMLImporter::importShapeFill(const DPVisioXMLShape& shape, Graphic& graphic, bool fillPathIsEmpty) {
@@ -458,7 +470,7 @@ void DPVisioXMLImporter::importShapeFill(const DPVisioXMLShape& shape, Graphic& 
         if (p <= 34) fill = fill->styleWithGradientAngle(angles[(p - 25) % 10]);
     }
     if (draws != fill->draws()) fill = fill->styleWithDraws(draws);
-    if (fill != current) graphic.setFillStyle(fill, nullptr);
+    if (fill != current) replaceStyle(graphic, fill);
 
     const auto shadowNow = graphic.shadowStyle();
     if (!shadowNow) return;
@@ -660,19 +672,29 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::placeText(const DPVisioXMLShape& sh
     const bool plain = solid && (b.size.width != 0 || b.size.height != 0) && !background && !graphic.isLineGraphic() &&
                        xf.txtAngle == 0 && !graphic.isGroup();
     if (plain) {
-        solid->setTextPlacement(placement, nullptr);
-        solid->setPaddingAroundTextInPixels(padding, nullptr);
-        solid->textArea()->setContents(text, nullptr);
+        // The text position's values are gathered into one style, set once
+        // and only when it changed: each set compares the whole style.
+        const auto before = solid->textPositionStyle() ? solid->textPositionStyle()
+                                                       : TextPositionStyle::defaultTextPosition();
+        auto position = before;
+        if (placement != position->textPlacement()) position = position->styleWithTextPlacement(placement);
+        if (position->paddings().left != padding || position->paddings().right != padding) {
+            TextPaddings pads = position->paddings();
+            pads.left = pads.right = padding;
+            position = position->styleWithPaddings(pads);
+        }
         const bool fills = std::fabs(tw - b.size.width) <= 0.001 && std::fabs(th - b.size.height) <= 0.001 &&
                            xf.txtPinX == xf.txtLocPinX && xf.txtPinY == xf.txtLocPinY;
         if (!fills && b.size.width > 0 && b.size.height > 0) {
             // The block's centre and size as the text's offset from the centre and scale.
             const Point c = blockTransform(false).transformPoint({tw / 2, th / 2});
-            solid->setTextUseDefaultTextScaleAndOffset(false, nullptr);
-            solid->setTextOffsetProportionalToGraphicCenter(
-                {(c.x - b.center().x) / (b.size.width / 2), (c.y - b.center().y) / (b.size.height / 2)}, nullptr);
-            solid->setTextScaleFactor(draw::Size{tw / b.size.width, th / b.size.height}, nullptr);
+            position = position->styleWithUseDefaultScale(false)
+                           ->styleWithOffsetFromCenter(
+                               {(c.x - b.center().x) / (b.size.width / 2), (c.y - b.center().y) / (b.size.height / 2)})
+                           ->styleWithScaleFactor(draw::Size{tw / b.size.width, th / b.size.height});
         }
+        solid->textArea()->setContents(text, nullptr);
+        if (position != before) solid->setTextPositionStyle(position, nullptr);
         return std::shared_ptr<Graphic>();
     }
 
