@@ -19,6 +19,7 @@
 #include "DPVisioXMLStyleSheet.h"
 #include "DravelShapes/ZDImportGeometry.h"
 #include "ZorvFoundation/ZFXMLParser.h"
+#include "draw/AttributedString.h"
 #include "draw/Color.h"
 #include "draw/Font.h"
 #include "foundation/Result.h"
@@ -99,6 +100,8 @@ private:
     DPVisioXMLShape* masterShapeFor(const DPVisioXMLShape& shape) const;
     const DPVisioXMLChar& charStyle(const std::string& ix, const DPVisioXMLShape& shape) const;
     const DPVisioXMLPara& paragraphStyle(const std::string& ix, const DPVisioXMLShape& shape) const;
+    std::optional<std::vector<draw::TabStop>> tabStops(const std::string& ix, const DPVisioXMLShape& shape) const;
+    draw::TextAttributes characterAttributes(const DPVisioXMLChar& ch) const;
     const DPVisioXMLShape* drawingShapeForShape(const DPVisioXMLShape& shape) const;
     const DPVisioXMLShape* textShapeForShape(const DPVisioXMLShape& shape) const;
 
