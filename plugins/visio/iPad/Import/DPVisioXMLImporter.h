@@ -120,12 +120,15 @@ private:
     std::shared_ptr<Graphic> placeText(const DPVisioXMLShape& shape, Graphic& graphic, const draw::AttributedString& text);
     void importConnect(const ZFXMLElement& connect);
     void setGraphic(std::shared_ptr<Graphic> graphic, const std::string& key);
+    std::optional<draw::Color> patternColor(std::int64_t pattern, const std::optional<draw::Color>& foreground,
+                                            const std::optional<draw::Color>& background);
     std::optional<draw::Color> colorForCell(const std::optional<std::string>& text, double transparency) const;
     std::shared_ptr<const Shape> customShapeForOutline(const draw::BezierPath& unitPath);
 
     std::shared_ptr<ZDPortfolio> portfolio_;
     std::map<std::string, draw::Color> colorTable_;
-    std::map<std::string, std::string> fontTable_;  // face-name ID -> family
+    std::map<std::string, std::string> fontTable_;
+    std::map<std::string, draw::Color> patternColors_;  // fill patterns made so far  // face-name ID -> family
     std::map<std::string, std::shared_ptr<const DPVisioXMLStyleSheet>> styleSheets_;
     std::map<std::string, std::unique_ptr<DPVisioXMLMaster>> masters_;
     std::map<std::string, std::shared_ptr<ZFXMLElement>> layers_;

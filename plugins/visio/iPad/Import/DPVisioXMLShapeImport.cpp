@@ -2,6 +2,7 @@
 // custom shapes, with their line, fill, picture, text, magnets and notes;
 // and the Connect rows that attach line ends.
 
+#include <algorithm>
 #include <cmath>
 
 #include "DPVisioXMLImporter.h"
@@ -20,6 +21,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "VisioCells.h"
 #include "draw/AttributedString.h"
+#include "draw/Image.h"
 
 using namespace visio;
 using draw::BezierPath;
@@ -251,7 +253,68 @@ draw::TabStopType tabTypeFor(std::uint64_t alignment) {
     }
 }
 
+
+// The fill patterns 2 to 24 as 8 by 8 bit masks, a row a byte, the leftmost
+// pixel the highest bit: set bits show the foreground, clear ones the background.
+const std::uint8_t FillPatterns[23][8] = {
+    {0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88},  // 2 vertical lines
+    {0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00},  // 3 horizontal lines
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},  // 4 diagonal down
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},  // 5 diagonal up
+    {0xFF, 0x88, 0x88, 0x88, 0xFF, 0x88, 0x88, 0x88},  // 6 grid
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // 7 diagonal grid
+    {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55},  // 8 half tone
+    {0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00},  // 9 quarter tone
+    {0x80, 0x00, 0x08, 0x00, 0x80, 0x00, 0x08, 0x00},  // 10 eighth tone
+    {0x77, 0xFF, 0xDD, 0xFF, 0x77, 0xFF, 0xDD, 0xFF},  // 11 three-quarter tone
+    {0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00},  // 12 wide horizontal lines
+    {0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC},  // 13 wide vertical lines
+    {0xC0, 0x60, 0x30, 0x18, 0x0C, 0x06, 0x03, 0x81},  // 14 wide diagonal down
+    {0x03, 0x06, 0x0C, 0x18, 0x30, 0x60, 0xC0, 0x81},  // 15 wide diagonal up
+    {0xFF, 0x80, 0x80, 0x80, 0xFF, 0x08, 0x08, 0x08},  // 16 bricks
+    {0x88, 0x54, 0x22, 0x45, 0x88, 0x15, 0x22, 0x51},  // 17 weave
+    {0xAA, 0x00, 0xAA, 0x00, 0xAA, 0x00, 0xAA, 0x00},  // 18 dots
+    {0xFF, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},  // 19 wide grid
+    {0xF0, 0x00, 0x00, 0x00, 0x0F, 0x00, 0x00, 0x00},  // 20 dashed horizontal
+    {0x80, 0x80, 0x80, 0x80, 0x08, 0x08, 0x08, 0x08},  // 21 dashed vertical
+    {0x81, 0x42, 0x24, 0x18, 0x81, 0x42, 0x24, 0x18},  // 22 zigzag
+    {0x18, 0x24, 0x42, 0x81, 0x81, 0x42, 0x24, 0x18},  // 23 diamonds
+    {0xF0, 0xF0, 0xF0, 0xF0, 0x0F, 0x0F, 0x0F, 0x0F},  // 24 checks
+};
+
+// Premultiplied ARGB32 of a colour, in memory order (B, G, R, A).
+void putPixel(std::uint8_t* at, const draw::Color& c) {
+    double r = 0, g = 0, b = 0, a = 1;
+    c.getRGBA(r, g, b, a);
+    auto byte = [](double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    at[0] = byte(b * a);
+    at[1] = byte(g * a);
+    at[2] = byte(r * a);
+    at[3] = byte(a);
+}
+
 }  // namespace
+
+// Pattern p (2 to 24) in the foreground and background colours, as a tiled
+// pattern colour; made once per pattern and colour pair in an import.
+std::optional<draw::Color> DPVisioXMLImporter::patternColor(std::int64_t p, const std::optional<draw::Color>& foreground,
+                                                            const std::optional<draw::Color>& background) {
+    if (p < 2 || p > 24) return std::nullopt;
+    const draw::Color f = foreground.value_or(draw::Color::blackColor());
+    const draw::Color b = background.value_or(draw::Color::whiteColor());
+    const std::string key = std::to_string(p) + " " + f.hexString() + " " + std::to_string(f.alpha()) + " " +
+                            b.hexString() + " " + std::to_string(b.alpha());
+    if (auto it = patternColors_.find(key); it != patternColors_.end()) return it->second;
+    std::uint8_t pixels[8 * 8 * 4];
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            putPixel(pixels + (y * 8 + x) * 4, (FillPatterns[p - 2][y] >> (7 - x)) & 1 ? f : b);
+    auto image = draw::Image::fromBitmap(8, 8, 32, pixels);
+    if (!image.ok()) return std::nullopt;
+    const draw::Color c = draw::Color::patternWithImage(image.value());
+    patternColors_.emplace(key, c);
+    return c;
+}
 
 // Font, colour, superscript and underline of a character row.
 draw::TextAttributes DPVisioXMLImporter::characterAttributes(const DPVisioXMLChar& ch) const {
@@ -643,7 +706,8 @@ void DPVisioXMLImporter::importShapeFill(const DPVisioXMLShape& shape, Graphic& 
     const auto fg = colorForCell(sheet.fillForegnd, sheet.fillForegndTrans);
     const auto bg = colorForCell(sheet.fillBkgnd, sheet.fillBkgndTrans);
     const std::int64_t p = sheet.fillPattern;
-    if (fg && !(*fg == fill->color())) fill = fill->styleWithColor(*fg);
+    if (auto pattern = patternColor(p, fg, bg)) fill = fill->styleWithColor(*pattern);
+    else if (fg && !(*fg == fill->color())) fill = fill->styleWithColor(*fg);
     bool draws = p != 0 && !fillPathIsEmpty;
     if (p >= 25 && p <= 40 && bg) {
         // Gradients: linear for the straight ones, radial for the rest.
