@@ -8,6 +8,7 @@
 // shape counter, the picture cache) lives in the importer.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -45,6 +46,10 @@ public:
     // VisioDefaultStyleSheet.xml) are; set by the filter from its bundle.
     static void setResourceFolder(std::string folder);
     static const std::string& resourceFolder();
+    // How enhanced metafiles become PDF (set by the filters to run the
+    // plug-in's helper); unset, metafile pictures take the failure road.
+    using MetafileConverter = std::function<fnd::Bytes(const fnd::Bytes& emf, std::string& reason)>;
+    static void setMetafileConverter(MetafileConverter converter);
 
     struct Outcome {
         std::shared_ptr<ZDPortfolio> portfolio;
