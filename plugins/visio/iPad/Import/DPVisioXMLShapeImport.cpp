@@ -793,37 +793,71 @@ void DPVisioXMLImporter::importShapeConnections(const DPVisioXMLShape& shape, Gr
 
 void DPVisioXMLImporter::importConnect(const ZFXMLElement& connect) {
     const std::string from = connect.attribute("FromSheet"), to = connect.attribute("ToSheet");
-    std::string fromCell = connect.attribute("FromCell");
-    // Without a cell, the part tells the end: 9 the begin point, 12 the end point.
-    if (fromCell.empty()) {
-        const std::int64_t fromPart = leadingInteger(connect.attribute("FromPart"));
-        if (fromPart == 9) fromCell = "BeginX";
-        else if (fromPart == 12) fromCell = "EndX";
+    auto fromIt = graphicsTable_.find(from), toIt = graphicsTable_.find(to);
+    if (from.empty() || to.empty() || fromIt == graphicsTable_.end() || toIt == graphicsTable_.end()) return;
+    // The line is the FromSheet's graphic, or else the ToSheet's (the glue written the other way round).
+    LineGraphic* line = dynamic_cast<LineGraphic*>(fromIt->second.get());
+    std::shared_ptr<Graphic> target = toIt->second;
+    std::string lineID = from, cell = connect.attribute("FromCell");
+    std::int64_t part = leadingInteger(connect.attribute("ToPart"));
+    std::int64_t endPart = leadingInteger(connect.attribute("FromPart"));
+    if (!line) {
+        line = dynamic_cast<LineGraphic*>(toIt->second.get());
+        target = fromIt->second;
+        lineID = to;
+        cell = connect.attribute("ToCell");
+        std::swap(part, endPart);
     }
-    auto lineIt = graphicsTable_.find(from), targetIt = graphicsTable_.find(to);
-    if (lineIt == graphicsTable_.end() || targetIt == graphicsTable_.end()) return;
-    auto* line = dynamic_cast<LineGraphic*>(lineIt->second.get());
-    if (!line || targetIt->second.get() == line || targetIt->second->isLineGraphic()) return;
+    if (!line || !target || target.get() == line || target->isLineGraphic()) return;
+    auto* magnetic = dynamic_cast<ZDMagneticGraphic*>(target.get());
+    if (!magnetic || part == 0 || line->points().empty()) return;
     // ToPart 100 + n is connection point n; anything else the outline.
-    const std::int64_t part = leadingInteger(connect.attribute("ToPart"));
     int info = Connection::NoMagnet;
-    if (part >= 100 && part < 100 + 100000) {
-        auto* magnetic = dynamic_cast<ZDMagneticGraphic*>(targetIt->second.get());
-        if (magnetic && static_cast<std::size_t>(part - 100) < magnetic->magnets().size()) info = static_cast<int>(part - 100) + 1;
+    if (part >= 100 && part < 100 + 100000 && static_cast<std::size_t>(part - 100) < magnetic->magnets().size())
+        info = static_cast<int>(part - 100) + 1;
+    auto connection = std::make_shared<Connection>(target, info);
+    // Which end: the cell (BeginX, EndX), else the part (9 begin, 12 end), else the end nearer the target.
+    bool tail = false;
+    if (cell == "BeginX" || (cell.empty() && endPart == 9)) {
+        tail = true;
+    } else if (cell == "EndX" || (cell.empty() && endPart == 12)) {
+        tail = false;
+    } else {
+        const Point c = target->bounds().center(), s = line->points().front(), e = line->points().back();
+        const float ds = static_cast<float>((s.x - c.x) * (s.x - c.x) + (s.y - c.y) * (s.y - c.y));
+        const float de = static_cast<float>((e.x - c.x) * (e.x - c.x) + (e.y - c.y) * (e.y - c.y));
+        tail = ds < de;
     }
-    auto connection = std::make_shared<Connection>(targetIt->second, info);
-    if (fromCell == "BeginX") line->setTail(connection, nullptr);
-    else if (fromCell == "EndX") line->setHead(connection, nullptr);
-    else return;
-    if (auto props = connectorProperties_.find(from); props != connectorProperties_.end()) {
-        auto code = props->second.find("ConLineJumpCode");
-        if (code != props->second.end() && code->second != 1 && code->second != 4 && line->strokeStyle())
-            line->setStrokeStyle(line->strokeStyle()->styleWithHopType(1), nullptr);
-        auto route = props->second.find("ShapeRouteStyle");
-        if (route != props->second.end() && line->strokeStyle() && line->strokeStyle()->lineType() == 0 &&
-            (route->second == 1 || route->second == 5 || route->second == 6 || route->second == 16))
-            line->setStrokeStyle(line->strokeStyle()->styleWithLineType(StrokeStyleElement::OrthogonalLine), nullptr);
+    if (tail) line->setTail(connection, nullptr);
+    else line->setHead(connection, nullptr);
+
+    // Routing and line jumps of the connector's shape.
+    auto props = connectorProperties_.find(lineID);
+    if (props == connectorProperties_.end() || !line->strokeStyle()) return;
+    auto value = [&](const char* key) -> std::int64_t {
+        auto it = props->second.find(key);
+        return it == props->second.end() ? 0 : it->second;
+    };
+    const auto before = line->strokeStyle();
+    auto st = before;
+    if (st->lineType() != StrokeStyleElement::BezierLine) {
+        const std::int64_t route = value("ShapeRouteStyle");
+        int type = (route == 2 || route == 7 || route == 8 || route == 14 || route == 15 || route == 16)
+                       ? StrokeStyleElement::StraightLine
+                       : StrokeStyleElement::OrthogonalLine;
+        if (value("ConLineRouteExt") == 2) type = StrokeStyleElement::CurvedLine;
+        if (type != st->lineType()) st = st->styleWithLineType(type);
     }
+    const std::int64_t code = value("ConLineJumpCode"), style = value("ConLineJumpStyle");
+    const int hop = code == 4   ? 100
+                    : code == 1 ? 0
+                    : style <= 1 ? 1
+                    : style == 2 ? 101
+                    : style == 3 ? 2
+                    : style == 4 ? 3
+                                 : 4;
+    if (hop != st->hopType()) st = st->styleWithHopType(hop);
+    if (st != before) replaceStyle(*line, st);
 }
 
 std::shared_ptr<Graphic> DPVisioXMLImporter::importShapeText(const DPVisioXMLShape& shape, Graphic& graphic) {
