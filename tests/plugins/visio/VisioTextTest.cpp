@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "DravelShapes/Shape.h"
+#include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/StyleElements.h"
 #include "VisioTestSupport.h"
 
 using namespace visiotest;
@@ -113,4 +115,27 @@ TEST(VisioTextTest, CharacterAndParagraphAttributes) {
     EXPECT_EQ(ij.paragraphStyle->tabStops[0].type, draw::TabStopType::Right);
     EXPECT_NEAR(ij.paragraphStyle->tabStops[0].location, 72, 1e-3);
     EXPECT_EQ(ij.paragraphStyle->tabStops[1].type, draw::TabStopType::Decimal);
+}
+
+TEST(VisioTextTest, TextInItsShapeWrapsAndTakesTheAlignedVerticalMargin) {
+    Shape::LibraryScope library;
+    struct Case {
+        const char* align;
+        double top, bottom;
+        double padding;  // expected top and bottom padding
+    } cases[] = {{"0", 0.1, 0.2, 7}, {"2", 0.1, 0.2, 14}, {"1", 0.1, 0.2, 7}, {"1", 0.3, 0.2, 14}};
+    for (const Case& c : cases) {
+        const std::string block = "<TextBlock><TopMargin>" + std::to_string(c.top) + "</TopMargin><BottomMargin>" +
+                                  std::to_string(c.bottom) + "</BottomMargin><VerticalAlign>" + c.align +
+                                  "</VerticalAlign></TextBlock>";
+        auto o = shapeWithText(block, "hello");
+        const auto& gs = graphicsOf(o, 0);
+        ASSERT_EQ(gs.size(), 1u);
+        auto* solid = dynamic_cast<const SolidGraphic*>(gs[0].get());
+        ASSERT_TRUE(solid && solid->textPositionStyle());
+        EXPECT_EQ(solid->textPositionStyle()->paddings().top, c.padding) << c.align << " " << c.top;
+        EXPECT_EQ(solid->textPositionStyle()->paddings().bottom, c.padding) << c.align << " " << c.top;
+        EXPECT_TRUE(solid->textPositionStyle()->autoWrap());
+        EXPECT_EQ(solid->textPositionStyle()->textFlow(), TextPositionStyle::FlowClip);
+    }
 }

@@ -993,11 +993,19 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::placeText(const DPVisioXMLShape& sh
                                                        : TextPositionStyle::defaultTextPosition();
         auto position = before;
         if (placement != position->textPlacement()) position = position->styleWithTextPlacement(placement);
-        if (position->paddings().left != padding || position->paddings().right != padding) {
-            TextPaddings pads = position->paddings();
-            pads.left = pads.right = padding;
-            position = position->styleWithPaddings(pads);
+        if (position->textFlow() != TextPositionStyle::FlowClip) position = position->styleWithTextFlow(TextPositionStyle::FlowClip);
+        if (!position->autoWrap()) position = position->styleWithAutoWrap(true);
+        TextPaddings pads = position->paddings();
+        pads.left = pads.right = padding;
+        // Both vertical margins set: the one on the aligned side (the smaller when centred), whole points.
+        if (block.topMargin != 0 && block.bottomMargin != 0) {
+            const double v = block.verticalAlign == 2   ? block.bottomMargin
+                             : block.verticalAlign == 0 ? block.topMargin
+                                                        : std::min(block.topMargin, block.bottomMargin);
+            const double whole = std::trunc(static_cast<float>(v));
+            if (std::isfinite(whole) && whole >= 0) pads.top = pads.bottom = whole;
         }
+        if (!(pads == position->paddings())) position = position->styleWithPaddings(pads);
         const bool fills = std::fabs(tw - b.size.width) <= 0.001 && std::fabs(th - b.size.height) <= 0.001 &&
                            xf.txtPinX == xf.txtLocPinX && xf.txtPinY == xf.txtLocPinY;
         if (!fills && b.size.width > 0 && b.size.height > 0) {
