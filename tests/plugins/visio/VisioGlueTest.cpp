@@ -6,6 +6,7 @@
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDMagneticGraphic.h"
 #include "VisioTestSupport.h"
 
 using namespace visiotest;
@@ -94,5 +95,46 @@ TEST(VisioGlueTest, WhichEndAConnectGlues) {
         ASSERT_TRUE(line) << c.connect;
         EXPECT_EQ(line->tail() != nullptr, c.tail) << c.connect;
         EXPECT_EQ(line->head() != nullptr, c.head) << c.connect;
+    }
+}
+
+TEST(VisioGlueTest, MagnetsUnderTheEndsOrMadeOnTheOutline) {
+    Shape::LibraryScope library;
+    // Box 2 spans x 3.5 to 4.5 inches; connection points at its left middle, top middle and right middle.
+    const std::string points = "<Connection IX='0'><X>0</X><Y>0.5</Y></Connection><Connection IX='1'><X>0.5</X><Y>1</Y>"
+                               "</Connection><Connection IX='2'><X>1</X><Y>0.5</Y></Connection>";
+    auto boxWithPoints = [&](const std::string& id, double x, bool withPoints) {
+        return "<Shape ID='" + id + "' Type='Shape'>" + xform(x, 2, 1, 1) + (withPoints ? points : std::string()) +
+               polygonGeom({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) + "</Shape>";
+    };
+    struct Case {
+        const char* name;
+        bool withPoints;
+        const char* toPart;
+        int info;          // the head's target info; 0 for a new magnet's
+        std::size_t magnets;
+    } cases[] = {
+        {"the end lies on connection point 0", true, "5", 1, 3},
+        {"connection point 2 by its number", true, "102", 3, 3},
+        {"no magnet under the end: one is made on the outline", false, "5", 1, 1},
+        {"the whole shape", false, "3", Connection::NoMagnet, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string doc = "<VisioDocument><Pages><Page ID='0' Name='P'><Shapes>" + boxWithPoints("1", 1, false) +
+                                boxWithPoints("2", 4, c.withPoints) + connector("") +
+                                "</Shapes><Connects><Connect FromSheet='3' FromCell='EndX' ToSheet='2' ToPart='" +
+                                c.toPart + "'/></Connects></Page></Pages></VisioDocument>";
+        auto o = importXML(doc);
+        const LineGraphic* line = lineOf(o);
+        ASSERT_TRUE(line && line->head()) << c.name;
+        EXPECT_EQ(line->head()->targetInfo(), c.info) << c.name;
+        auto* target = dynamic_cast<const ZDMagneticGraphic*>(line->head()->targetGraphic());
+        ASSERT_TRUE(target) << c.name;
+        EXPECT_EQ(target->magnets().size(), c.magnets) << c.name;
+        if (!c.withPoints && c.magnets == 1) {
+            // On the left edge, where the connector arrives.
+            const draw::Point at = target->magnetLocations()[0];
+            EXPECT_NEAR(at.x, 3.5 * 72, 0.5) << c.name;
+        }
     }
 }

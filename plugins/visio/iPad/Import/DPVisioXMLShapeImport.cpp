@@ -811,10 +811,39 @@ void DPVisioXMLImporter::importConnect(const ZFXMLElement& connect) {
     if (!line || !target || target.get() == line || target->isLineGraphic()) return;
     auto* magnetic = dynamic_cast<ZDMagneticGraphic*>(target.get());
     if (!magnetic || part == 0 || line->points().empty()) return;
-    // ToPart 100 + n is connection point n; anything else the outline.
+    // The magnet under the line's end point, else under its start point (-1 when none).
+    const Point s0 = line->points().front(), e0 = line->points().back();
+    constexpr double reach = 3;  // points
+    auto magnetUnder = [&](Point p) {
+        const auto locations = magnetic->magnetLocations();
+        for (std::size_t i = 0; i < locations.size(); ++i)
+            if (std::hypot(locations[i].x - p.x, locations[i].y - p.y) <= reach) return static_cast<int>(i);
+        return -1;
+    };
+    int under = magnetUnder(e0);
+    if (under < 0) under = magnetUnder(s0);
+    // Part 3 is the whole shape (its outline); 100 + n connection point n, else
+    // the magnet under an end; other parts glue at a magnet under an end, or
+    // at a new one where the outline meets the way to the nearer end.
     int info = Connection::NoMagnet;
-    if (part >= 100 && part < 100 + 100000 && static_cast<std::size_t>(part - 100) < magnetic->magnets().size())
-        info = static_cast<int>(part - 100) + 1;
+    if (part >= 100 && part < 100 + 100000) {
+        if (static_cast<std::size_t>(part - 100) < magnetic->magnets().size()) info = static_cast<int>(part - 100) + 1;
+        else if (under >= 0) info = under + 1;
+    } else if (part != 3) {
+        if (under >= 0) {
+            info = under + 1;
+        } else {
+            const Point c = target->bounds().center();
+            const bool startNearer = std::hypot(s0.x - c.x, s0.y - c.y) < std::hypot(e0.x - c.x, e0.y - c.y);
+            const Point where = target->Graphic::connectionPointForOutsidePoint(startNearer ? s0 : e0, nullptr);
+            if (std::isfinite(where.x) && std::isfinite(where.y)) {
+                // An equal magnet already there is used again.
+                int index = magnetUnder(where);
+                if (index < 0) index = magnetic->createMagnetAtViewLocation(where, nullptr);
+                if (index >= 0) info = index + 1;
+            }
+        }
+    }
     auto connection = std::make_shared<Connection>(target, info);
     // Which end: the cell (BeginX, EndX), else the part (9 begin, 12 end), else the end nearer the target.
     bool tail = false;
