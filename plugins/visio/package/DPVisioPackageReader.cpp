@@ -288,6 +288,7 @@ private:
     std::set<std::string> contentParts_;
     std::vector<std::shared_ptr<ZFXMLElement>> keep_;
     std::map<std::string, MasterIndex> masters_;
+    std::map<std::string, const ZFXMLElement*> styleSheets_;  // ID -> the document's style sheet
     std::map<std::string, std::string> fonts_;  // face name -> ID
     std::map<std::string, std::string> pictures_;  // media part -> Base64
     std::string out_;
@@ -538,6 +539,28 @@ fnd::Status Transform::writeSheet(const ZFXMLElement& sheet, const ZFXMLElement*
     };
     gather(sheet, true);
     if (masterShape) gather(*masterShape, false);
+    // A section the sheet sets only in part takes its other cells from the
+    // style sheets it follows (Visio 2003 XML writes whole sections).
+    static const std::pair<const char*, const char*> inherited[] = {
+        {"Line", "LineStyle"}, {"Fill", "FillStyle"}, {"TextBlock", "TextStyle"}};
+    for (const auto& [section, attribute] : inherited) {
+        if (!sections.count(section)) continue;
+        const std::string* id = sheet.attributeNamed(attribute);
+        if (!id && masterShape) id = masterShape->attributeNamed(attribute);
+        std::set<std::string> have;
+        for (const ZFXMLElement* c : sections[section]) have.insert(c->attribute("N"));
+        for (std::size_t hops = 0; id && hops <= styleSheets_.size(); ++hops) {
+            auto it = styleSheets_.find(*id);
+            if (it == styleSheets_.end() || it->second == &sheet) break;
+            for (const ZFXMLElement* cell : it->second->childElementsNamed("Cell")) {
+                const std::string n = cell->attribute("N");
+                auto owner = sectionOfCell().find(n);
+                if (owner == sectionOfCell().end() || owner->second != section || !have.insert(n).second) continue;
+                sections[section].push_back(cell);
+            }
+            id = it->second->attributeNamed(attribute);
+        }
+    }
     for (const std::string& section : order) {
         const auto& cells = sections[section];
         if (std::none_of(cells.begin(), cells.end(), [](const ZFXMLElement* c) { return cellValue(*c) != nullptr; }))
@@ -623,6 +646,8 @@ fnd::Result<std::string> Transform::run() {
     std::string body;
     out_.swap(body);
     if (const ZFXMLElement* sheets = document.value()->firstChildNamed("StyleSheets")) {
+        for (const ZFXMLElement* sheet : sheets->childElementsNamed("StyleSheet"))
+            styleSheets_.emplace(sheet->attribute("ID"), sheet);
         out_ += "<StyleSheets>";
         for (const ZFXMLElement* sheet : sheets->childElementsNamed("StyleSheet")) {
             openTag(out_, "StyleSheet", sheet->attributes());

@@ -270,3 +270,18 @@ TEST_F(VisioPackageTest, DamagedCyclicAndOversizedPackagesAreRefused) {
             << c.name << ": " << xml.error().localizedDescription;
     }
 }
+
+TEST_F(VisioPackageTest, APartSectionTakesItsOtherCellsFromItsStyle) {
+    // The shape sets only its line colour; its style sheet "Red" (ID 3) has the weight.
+    auto xml = vsdx::visioXMLFromPackage(zipOf(packageWith(boxShape("1", 2, 3, 2, 1, "<Cell N='LineColor' V='#00FF00'/>"))));
+    ASSERT_TRUE(xml.ok()) << xml.error().localizedDescription;
+    const std::size_t shape = xml->find("<Shape ID=\"1\"");
+    ASSERT_NE(shape, std::string::npos);
+    const std::string line = xml->substr(xml->find("<Line>", shape), xml->find("</Line>", shape) - xml->find("<Line>", shape));
+    EXPECT_NE(line.find("<LineColor>#00FF00</LineColor>"), std::string::npos) << line;
+    EXPECT_NE(line.find("<LineWeight>0.02</LineWeight>"), std::string::npos) << line;
+    auto o = importXML(*xml);
+    ASSERT_EQ(graphicsOf(o, 0).size(), 1u);
+    EXPECT_NEAR(graphicsOf(o, 0)[0]->strokeStyle()->lineWidth(), 0.02 * 72, 1e-3);
+    EXPECT_EQ(graphicsOf(o, 0)[0]->strokeStyle()->color().hexString(), draw::Color::fromRGB255(0, 255, 0).hexString());
+}
