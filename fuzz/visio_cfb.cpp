@@ -1,11 +1,12 @@
-// Compound files: opening, listing every storage and reading every stream
-// never crashes, leaks or runs away, whatever the bytes.
+// Compound files: opening, listing every storage, reading every stream and
+// every document property never crashes, leaks or runs away, whatever the bytes.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "FuzzSupport.h"
 #include "storage/CompoundFile.h"
+#include "storage/PropertySet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto path = zdfuzz::scratchFolder() / "input.cfb";
@@ -35,5 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
+    // The property sets: each identifier of each set, then the summary.
+    for (int set = cfb::SummaryInformation; set <= cfb::UserDefinedProperties; ++set)
+        for (std::uint32_t id = 0; id < 48; ++id) {
+            cfb::PropertyValue value;
+            if (cfb::readDocumentProperty(*file, set, id, value) == cfb::StatusOK)
+                zdfuzz::check(value.bytes.size() <= size + 8, "a property is never larger than its file");
+        }
+    cfb::readSummaryProperties(*file);
     return 0;
 }

@@ -155,6 +155,8 @@ void compoundFiles() {
         const std::string ext = e.path().extension().string();
         if ((ext == ".vsd" || ext == ".vsdx") && fs::file_size(e.path()) <= 65536)
             put("visio_helper", e.path().filename().string(), slurp(e.path()));
+        // The package reader takes the zipped drawings, large ones too (their size is its subject).
+        if (ext == ".vsdx") put("visio_vsdx", e.path().filename().string(), slurp(e.path()));
     }
 }
 

@@ -25,6 +25,7 @@ protected:
             DPVisioXMLImporter::setResourceFolder(bundle->resourcePath());
             DPVisioBinaryConverter::setHelperPath(
                 (std::filesystem::path(bundle->bundlePath()) / "zd-visio-convert").string());
+            DPVisioXMLImporter::setMetafileConverter(&DPVisioBinaryConverter::convertMetafile);
         }
         auto contents = DPVisioBinaryConverter::portfolioFromVisioFileAtPath(fileToBeOpened(), typeToBeOpened());
         if (!contents.ok()) return contents.error();

@@ -8,6 +8,7 @@
 #include "DravelDocument/GraphDocument.h"
 #include "DravelShapes/ZDImportFilter.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "binary/DPVisioBinaryConverter.h"
 #include "foundation/Bundle.h"
 #include "foundation/ClassRegistry.h"
 #include "iPad/Import/DPVisioXMLImporter.h"
@@ -22,8 +23,12 @@ std::string localized(const char* key) {
 }
 
 void useBundleResources() {
-    if (auto bundle = fnd::Bundle::bundleWithIdentifier(BundleIdentifier))
+    if (auto bundle = fnd::Bundle::bundleWithIdentifier(BundleIdentifier)) {
         DPVisioXMLImporter::setResourceFolder(bundle->resourcePath());
+        // Enhanced metafile pictures are converted by the bundle's helper.
+        DPVisioBinaryConverter::setHelperPath((std::filesystem::path(bundle->bundlePath()) / "zd-visio-convert").string());
+        DPVisioXMLImporter::setMetafileConverter(&DPVisioBinaryConverter::convertMetafile);
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "foundation/FileTypes.h"
 #include "iPad/Import/DPVisioXMLImporter.h"
+#include "package/DPVisioPackageReader.h"
 #include "storage/CompoundFile.h"
 
 namespace fs = std::filesystem;
@@ -54,14 +55,12 @@ struct ScratchFolder {
     }
 };
 
-// Runs the helper; answers "" on success, else the reason.
-std::string runHelper(const std::string& input, const std::string& output, bool stencil, const fs::path& log) {
+// Runs the helper with the arguments; answers "" on success, else the reason.
+std::string runHelperWith(std::vector<std::string> arguments, const fs::path& log) {
     const std::string& program = helper();
     if (program.empty() || ::access(program.c_str(), X_OK) != 0) return "the converter zd-visio-convert is missing";
     std::vector<std::string> args{program};
-    if (stencil) args.push_back("--stencil");
-    args.push_back(input);
-    args.push_back(output);
+    args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -99,7 +98,37 @@ std::string runHelper(const std::string& input, const std::string& output, bool 
     return {};
 }
 
+std::string runHelper(const std::string& input, const std::string& output, bool stencil, const fs::path& log) {
+    std::vector<std::string> args;
+    if (stencil) args.push_back("--stencil");
+    args.push_back(input);
+    args.push_back(output);
+    return runHelperWith(std::move(args), log);
+}
+
 }  // namespace
+
+fnd::Bytes DPVisioBinaryConverter::convertMetafile(const fnd::Bytes& emf, std::string& reason) {
+    ScratchFolder scratch;
+    if (scratch.path.empty()) {
+        reason = "no temporary folder could be made";
+        return {};
+    }
+    const fs::path in = scratch.path / "picture.emf", out = scratch.path / "picture.pdf";
+    {
+        std::ofstream f(in, std::ios::binary | std::ios::trunc);
+        f.write(reinterpret_cast<const char*>(emf.data()), static_cast<std::streamsize>(emf.size()));
+        if (!f) {
+            reason = "the metafile cannot be handed over";
+            return {};
+        }
+    }
+    reason = runHelperWith({"--metafile", in.string(), out.string()}, scratch.path / "log");
+    if (!reason.empty()) return {};
+    const std::string pdf = slurp(out);
+    if (pdf.empty()) reason = "the converter wrote no picture";
+    return fnd::Bytes(pdf.begin(), pdf.end());
+}
 
 void DPVisioBinaryConverter::setHelperPath(std::string path) { helper() = std::move(path); }
 const std::string& DPVisioBinaryConverter::helperPath() { return helper(); }
@@ -132,6 +161,20 @@ fnd::Result<std::shared_ptr<ZDPortfolio>> DPVisioBinaryConverter::portfolioFromV
         return conversionError(path, "the file cannot be read");
     } else if (opened != cfb::StatusNotCompoundFile) {
         return conversionError(path, "the compound file is damaged (status " + std::to_string(opened) + ")");
+    } else {
+        // A zipped package: its parts become Visio XML here, without the helper.
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return conversionError(path, "the file cannot be read");
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        auto xml = vsdx::visioXMLFromPackage(bytes.str());
+        if (!xml) return conversionError(path, xml.error().localizedDescription);
+        DPVisioXMLImporter::Outcome outcome = DPVisioXMLImporter::portfolioFromVisioXMLData(
+            *xml, stencil ? fnd::TypeVisioXMLStencil : fnd::TypeVisioXML);
+        if (outcome.parseError)
+            return conversionError(path, "the package's drawing cannot be read: " + outcome.parseError->message());
+        if (!outcome.portfolio || outcome.portfolio->models().empty()) return conversionError(path, "the file holds no page");
+        return outcome.portfolio;
     }
     const fs::path xml = scratch.path / "converted.vdx";
     if (std::string reason = runHelper(input, xml.string(), stencil, scratch.path / "log"); !reason.empty())

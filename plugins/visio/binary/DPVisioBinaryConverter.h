@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/Value.h"
 #include "foundation/Result.h"
 
 class ZDPortfolio;
@@ -22,6 +23,9 @@ public:
     static const std::string& helperPath();
     // Seconds the helper may run (60 unless set).
     static void setTimeLimit(double seconds);
+    // An enhanced metafile as PDF bytes, through the helper (the same time
+    // limit); empty with the reason when it cannot be converted.
+    static fnd::Bytes convertMetafile(const fnd::Bytes& emf, std::string& reason);
 
     // The contents of the file; errors are DravelErrorDomain code 4, "Could
     // not parse Visio document", with the reason.

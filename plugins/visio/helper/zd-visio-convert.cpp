@@ -2,6 +2,7 @@
 // Visio 2003 XML that the plug-in's XML reader reads (VisioConversion.h).
 //
 //   zd-visio-convert [--stencil] INPUT OUTPUT.vdx
+//   zd-visio-convert --metafile INPUT.emf OUTPUT.pdf
 //
 // INPUT is a bare "VisioDocument" stream or a whole file libvisio reads.
 // Exits 0 on success; otherwise 1 with the reason on standard error.
@@ -11,11 +12,22 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 
+#include "MetafileConversion.h"
 #include "VisioConversion.h"
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--metafile") == 0) {
+        std::ifstream in(argv[2], std::ios::binary);
+        std::string emf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string reason;
+        if (!in.good() && !in.eof()) reason = "the metafile cannot be read";
+        if (reason.empty() && convertEnhancedMetafile(emf, argv[3], reason)) return 0;
+        std::fprintf(stderr, "%s\n", reason.c_str());
+        return 1;
+    }
     bool stencil = false;
     int arg = 1;
     if (arg < argc && std::strcmp(argv[arg], "--stencil") == 0) {

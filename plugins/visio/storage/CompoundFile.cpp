@@ -1,5 +1,7 @@
 #include "CompoundFile.h"
 
+#include "PropertySet.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -46,7 +48,14 @@ int compareNames(std::u32string_view a, std::u32string_view b) {
 
 std::u32string widen(std::string_view ascii) { return std::u32string(ascii.begin(), ascii.end()); }
 
+PropertyCache& CompoundFile::propertyCache() {
+    if (!propertyCache_) propertyCache_ = std::make_unique<PropertyCache>();
+    return *propertyCache_;
+}
+
 CompoundFile::~CompoundFile() {
+    // The property streams read through this file go first.
+    propertyCache_.reset();
     if (file_) std::fclose(file_);
 }
 

@@ -76,6 +76,7 @@ int compareNames(std::u32string_view a, std::u32string_view b);
 std::u32string widen(std::string_view ascii);
 
 class CompoundFile;
+struct PropertyCache;
 
 // A stream opened for reading.
 class Stream {
@@ -124,6 +125,8 @@ public:
     // The children of a storage in pre-order of its sibling tree.
     int getChildrenInfo(std::uint32_t storage, std::vector<StgInfo>& out) const;
     int getStorageInfo(std::uint32_t storage, StgInfo& out) const;
+    // The property sets read so far (PropertySet.h), made on first use.
+    PropertyCache& propertyCache();
 
 private:
     friend class Stream;
@@ -146,6 +149,7 @@ private:
     std::vector<std::uint8_t> buffer_;
     std::uint32_t bufferSector_ = NoEntry;
     std::vector<std::uint32_t> rootChain_;  // the mini stream's sectors
+    std::unique_ptr<PropertyCache> propertyCache_;
 };
 
 }  // namespace cfb

@@ -250,8 +250,16 @@ TEST_F(VisioBinaryTest, ArcsFollowLibvisiosSweep) {
     auto read = DPVisioBinaryConverter::portfolioFromVisioFileAtPath(
         (fs::path(ZD_SHARED_FIXTURES) / "visio" / "testfile1.vsdx").string(), fnd::TypeVisioDrawing);
     ASSERT_TRUE(read.ok()) << read.error().message();
+    // The package keeps the drawing's groups: the circles may lie inside one.
     int rings = 0;
-    for (const auto& g : read.value()->models()[0]->graphics()) {
+    std::vector<std::shared_ptr<Graphic>> todo = read.value()->models()[0]->graphics();
+    while (!todo.empty()) {
+        const std::shared_ptr<Graphic> g = todo.back();
+        todo.pop_back();
+        if (g->isGroup()) {
+            for (const auto& member : static_cast<const Group&>(*g).graphics()) todo.push_back(member);
+            continue;
+        }
         const draw::Rect b = g->bounds();
         if (std::fabs(b.center().x - 5.8071 * 72) < 0.5 && std::fabs(b.center().y - 4.1260 * 72) < 0.5 &&
             (std::fabs(b.size.width - 2 * 1.0827 * 72) < 0.5 || std::fabs(b.size.width - 2 * 0.8661 * 72) < 0.5))

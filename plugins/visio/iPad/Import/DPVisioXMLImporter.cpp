@@ -57,10 +57,19 @@ std::optional<draw::Color> colorForHexString(const std::string& text) {
 
 }  // namespace
 
+static DPVisioXMLImporter::MetafileConverter& metafileConverterStorage() {
+    static DPVisioXMLImporter::MetafileConverter converter;
+    return converter;
+}
+
 void DPVisioXMLImporter::setResourceFolder(std::string folder) { resourceFolderStorage() = std::move(folder); }
+void DPVisioXMLImporter::setMetafileConverter(MetafileConverter converter) {
+    metafileConverterStorage() = std::move(converter);
+}
 const std::string& DPVisioXMLImporter::resourceFolder() { return resourceFolderStorage(); }
 
 DPVisioXMLImporter::DPVisioXMLImporter(std::shared_ptr<ZDPortfolio> portfolio) : portfolio_(std::move(portfolio)) {
+    shapeContext_.convertMetafile = metafileConverterStorage();
     const fs::path folder = resourceFolder();
     // The default palette, one hex colour per Visio colour index.
     bool ok = false;

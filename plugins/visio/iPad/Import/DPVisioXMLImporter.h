@@ -8,6 +8,7 @@
 // shape counter, the picture cache) lives in the importer.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "DPVisioXMLStyleSheet.h"
 #include "DravelShapes/ZDImportGeometry.h"
 #include "ZorvFoundation/ZFXMLParser.h"
+#include "draw/AttributedString.h"
 #include "draw/Color.h"
 #include "draw/Font.h"
 #include "foundation/Result.h"
@@ -44,6 +46,10 @@ public:
     // VisioDefaultStyleSheet.xml) are; set by the filter from its bundle.
     static void setResourceFolder(std::string folder);
     static const std::string& resourceFolder();
+    // How enhanced metafiles become PDF (set by the filters to run the
+    // plug-in's helper); unset, metafile pictures take the failure road.
+    using MetafileConverter = std::function<fnd::Bytes(const fnd::Bytes& emf, std::string& reason)>;
+    static void setMetafileConverter(MetafileConverter converter);
 
     struct Outcome {
         std::shared_ptr<ZDPortfolio> portfolio;
@@ -99,6 +105,8 @@ private:
     DPVisioXMLShape* masterShapeFor(const DPVisioXMLShape& shape) const;
     const DPVisioXMLChar& charStyle(const std::string& ix, const DPVisioXMLShape& shape) const;
     const DPVisioXMLPara& paragraphStyle(const std::string& ix, const DPVisioXMLShape& shape) const;
+    std::optional<std::vector<draw::TabStop>> tabStops(const std::string& ix, const DPVisioXMLShape& shape) const;
+    draw::TextAttributes characterAttributes(const DPVisioXMLChar& ch) const;
     const DPVisioXMLShape* drawingShapeForShape(const DPVisioXMLShape& shape) const;
     const DPVisioXMLShape* textShapeForShape(const DPVisioXMLShape& shape) const;
 
@@ -117,12 +125,15 @@ private:
     std::shared_ptr<Graphic> placeText(const DPVisioXMLShape& shape, Graphic& graphic, const draw::AttributedString& text);
     void importConnect(const ZFXMLElement& connect);
     void setGraphic(std::shared_ptr<Graphic> graphic, const std::string& key);
+    std::optional<draw::Color> patternColor(std::int64_t pattern, const std::optional<draw::Color>& foreground,
+                                            const std::optional<draw::Color>& background);
     std::optional<draw::Color> colorForCell(const std::optional<std::string>& text, double transparency) const;
     std::shared_ptr<const Shape> customShapeForOutline(const draw::BezierPath& unitPath);
 
     std::shared_ptr<ZDPortfolio> portfolio_;
     std::map<std::string, draw::Color> colorTable_;
-    std::map<std::string, std::string> fontTable_;  // face-name ID -> family
+    std::map<std::string, std::string> fontTable_;
+    std::map<std::string, draw::Color> patternColors_;  // fill patterns made so far  // face-name ID -> family
     std::map<std::string, std::shared_ptr<const DPVisioXMLStyleSheet>> styleSheets_;
     std::map<std::string, std::unique_ptr<DPVisioXMLMaster>> masters_;
     std::map<std::string, std::shared_ptr<ZFXMLElement>> layers_;

@@ -184,12 +184,24 @@ void DPVisioXMLShape::readForeignData(const ZFXMLElement& shapeElement, DPVisioX
             imageFileExtension = hit->second.extension;
         } else if (ok) {
             const fnd::Bytes bytes = decodeLenientBase64(text);
-            // Metafiles need a converter this build does not have: they take the failure road.
             if (foreignType == "Bitmap" && !bytes.empty()) {
                 auto decoded = draw::Image::fromData(bytes);
                 if (decoded.ok()) image = decoded.value();
                 imageFileExtension = "bmp";
+            } else if (foreignType == "EnhMetaFile" && !bytes.empty() && context.convertMetafile) {
+                // An enhanced metafile becomes a PDF picture (vectors) through the helper.
+                std::string reason;
+                const fnd::Bytes pdf = context.convertMetafile(bytes, reason);
+                if (!pdf.empty()) {
+                    auto decoded = draw::Image::fromData(pdf);
+                    if (decoded.ok()) image = decoded.value();
+                } else {
+                    context.log.push_back("Visio: the metafile of object " + shapeID.value_or("?") +
+                                          " could not be converted: " + reason);
+                }
+                imageFileExtension = "emf";
             } else {
+                // Windows metafiles, and metafiles without a converter, take the failure road.
                 imageFileExtension = foreignType == "EnhMetaFile" ? "emf" : "wmf";
             }
             if (image) context.pictures[hash] = {image, *imageFileExtension};

@@ -6,6 +6,7 @@
 // the ID of the shape inside it, and the importer resolves the rest.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,6 +32,9 @@ struct DPVisioXMLShapeContext {
     std::int64_t splineDegree = 0;
     // Log lines (diagnostics of damaged pictures); the importer passes them on.
     std::vector<std::string> log;
+    // Turns an enhanced metafile into PDF bytes (the plug-in's helper); empty
+    // when it cannot, with the reason. Unset: metafiles are not converted.
+    std::function<fnd::Bytes(const fnd::Bytes& emf, std::string& reason)> convertMetafile;
 };
 
 class DPVisioXMLShape {

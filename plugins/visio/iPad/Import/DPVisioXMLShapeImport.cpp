@@ -2,6 +2,7 @@
 // custom shapes, with their line, fill, picture, text, magnets and notes;
 // and the Connect rows that attach line ends.
 
+#include <algorithm>
 #include <cmath>
 
 #include "DPVisioXMLImporter.h"
@@ -20,6 +21,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "VisioCells.h"
 #include "draw/AttributedString.h"
+#include "draw/Image.h"
 
 using namespace visio;
 using draw::BezierPath;
@@ -27,6 +29,18 @@ using draw::Point;
 using draw::Rect;
 
 namespace {
+
+// A style made from the graphic's own by changing only values that differed
+// is known to differ from it: clearing the old style first spares the
+// setter its comparison of the two whole styles (through their property lists).
+void replaceStyle(Graphic& graphic, std::shared_ptr<const StrokeStyleElement> stroke) {
+    graphic.setStrokeStyle(nullptr, nullptr);
+    graphic.setStrokeStyle(std::move(stroke), nullptr);
+}
+void replaceStyle(Graphic& graphic, std::shared_ptr<const FillStyleElement> fill) {
+    graphic.setFillStyle(nullptr, nullptr);
+    graphic.setFillStyle(std::move(fill), nullptr);
+}
 
 Rect unionOfBounds(const BezierPath* stroke, const BezierPath* fill) {
     Rect r;
@@ -98,7 +112,251 @@ draw::TextAlignment alignmentFor(std::int64_t horzAlign) {
     }
 }
 
+std::u32string utf32Of(std::string_view s) {
+    std::u32string out;
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        const int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        char32_t v = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
+        bool ok = extra >= 0 && i + static_cast<std::size_t>(extra) < s.size();
+        for (int k = 1; ok && k <= extra; ++k) {
+            const unsigned char d = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+            if ((d & 0xC0) != 0x80) ok = false;
+            else v = (v << 6) | (d & 0x3F);
+        }
+        if (!ok) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        out.push_back(v);
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return out;
+}
+
+std::string utf8Of(const std::u32string& s) {
+    std::string out;
+    for (char32_t c : s) {
+        if (c > 0x10FFFF) c = 0xFFFD;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// Bullets by the paragraph row's Bullet value; other values take the plain bullet.
+char32_t bulletCharacter(std::int64_t bullet) {
+    static const char32_t table[] = {0, 0x2219, 0x25C6, 0x25AA, 0x2751, 0x2756, 0x27A2, 0x2713};
+    if (bullet == 0) return 0;
+    if (bullet < 0 || bullet > 7) return 0x2022;
+    return table[bullet];
+}
+
+bool isLineBreak(char32_t c) { return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029 || c == 0x85; }
+bool isAlphanumeric(char32_t c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
+}
+
+// The bullet and a space at the start, and after each line break (a CR LF
+// pair counting as one) that some letter or digit follows.
+void addBullets(std::u32string& run, char32_t b) {
+    const std::u32string prefix{b, U' '};
+    std::u32string out = prefix;
+    for (std::size_t i = 0; i < run.size(); ++i) {
+        out += run[i];
+        if (!isLineBreak(run[i])) continue;
+        if (i + 1 < run.size() && isLineBreak(run[i + 1]) && run[i + 1] != run[i]) out += run[++i];
+        bool more = false;
+        for (std::size_t k = i + 1; k < run.size() && !more; ++k) more = isAlphanumeric(run[k]);
+        if (more) out += prefix;
+    }
+    run = std::move(out);
+}
+
+char32_t upper(char32_t c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 0x20;
+    return c;
+}
+char32_t lower(char32_t c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
+    return c;
+}
+
+// Case 1 upper case, 2 initial capitals.
+void applyCase(std::u32string& run, std::uint64_t charCase) {
+    if (charCase == 1) {
+        for (char32_t& c : run) c = upper(c);
+    } else if (charCase == 2) {
+        bool start = true;
+        for (char32_t& c : run) {
+            c = start ? upper(c) : lower(c);
+            start = !isAlphanumeric(c);
+        }
+    }
+}
+
+bool isSymbolFont(const std::string& family) {
+    std::string l = family;
+    for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return l.find("wingdings") != std::string::npos;
+}
+
+// The symbol font's character codes as Unicode.
+void mapSymbolFont(std::u32string& run) {
+    static const std::pair<char32_t, char32_t> table[] = {
+        {0x20, 0x0020}, {0x21, 0x270F}, {0x22, 0x2702}, {0x23, 0x2701}, {0x28, 0x260E}, {0x29, 0x2706}, {0x2A, 0x2709},
+        {0x36, 0x231B}, {0x37, 0x2328}, {0x3E, 0x2707}, {0x3F, 0x270D}, {0x41, 0x270C}, {0x45, 0x261C}, {0x46, 0x261E},
+        {0x47, 0x261D}, {0x48, 0x261F}, {0x4A, 0x263A}, {0x4C, 0x2639}, {0x4E, 0x2620}, {0x4F, 0x2690}, {0x51, 0x2708},
+        {0x52, 0x263C}, {0x54, 0x2744}, {0x56, 0x271E}, {0x58, 0x2720}, {0x59, 0x2621}, {0x5A, 0x262A}, {0x5B, 0x262F},
+        {0x5C, 0x0950}, {0x5D, 0x2638}, {0x5E, 0x2648}, {0x5F, 0x2649}, {0x60, 0x264A}, {0x61, 0x264B}, {0x62, 0x264C},
+        {0x63, 0x264D}, {0x64, 0x264E}, {0x65, 0x264F}, {0x66, 0x2650}, {0x67, 0x2651}, {0x68, 0x2652}, {0x69, 0x2653},
+        {0x6A, 0x0026}, {0x6B, 0x0026}, {0x6C, 0x25CF}, {0x6D, 0x274D}, {0x6E, 0x25A0}, {0x6F, 0x25A1}, {0x71, 0x2751},
+        {0x72, 0x2752}, {0x74, 0x2666}, {0x75, 0x25C6}, {0x76, 0x2756}, {0x78, 0x2327}, {0x79, 0x2353}, {0x7A, 0x2318},
+        {0x7B, 0x2740}, {0x7C, 0x273F}, {0x7D, 0x275D}, {0x7E, 0x275E}, {0x7F, 0x25AF}, {0x80, 0x24EA}, {0x81, 0x2460},
+        {0x82, 0x2461}, {0x83, 0x2462}, {0x84, 0x2463}, {0x85, 0x2464}, {0x86, 0x2465}, {0x87, 0x2466}, {0x88, 0x2467},
+        {0x89, 0x2468}, {0x8A, 0x2469}, {0x8B, 0x24FF}, {0x8C, 0x2776}, {0x8D, 0x2777}, {0x8E, 0x2778}, {0x8F, 0x2779},
+        {0x90, 0x277A}, {0x91, 0x277B}, {0x92, 0x277C}, {0x93, 0x277D}, {0x94, 0x277E}, {0x95, 0x277F}, {0x9E, 0x00B7},
+        {0x9F, 0x2022}, {0xA0, 0x25AA}, {0xA1, 0x25CB}, {0xA4, 0x25C9}, {0xA5, 0x25CE}, {0xA7, 0x25AA}, {0xA8, 0x25FB},
+        {0xAA, 0x2726}, {0xAB, 0x2605}, {0xAC, 0x2736}, {0xAD, 0x2734}, {0xAE, 0x2739}, {0xAF, 0x2735}, {0xB1, 0x2316},
+        {0xB2, 0x2727}, {0xB3, 0x2311}, {0xB5, 0x272A}, {0xB6, 0x2730}, {0xD5, 0x232B}, {0xD6, 0x2326}, {0xD8, 0x27A2},
+        {0xDC, 0x27B2}, {0xE8, 0x2794}, {0xEF, 0x21E6}, {0xF0, 0x21E8}, {0xF1, 0x21E7}, {0xF2, 0x21E9}, {0xF3, 0x2B04},
+        {0xF4, 0x21F3}, {0xF5, 0x2B00}, {0xF6, 0x2B01}, {0xF7, 0x2B03}, {0xF8, 0x2B02}, {0xF9, 0x25AD}, {0xFA, 0x25AB},
+        {0xFB, 0x2717}, {0xFC, 0x2713}, {0xFD, 0x2612}, {0xFE, 0x2611}};
+    for (char32_t& c : run)
+        for (const auto& [from, to] : table)
+            if (c == from) {
+                c = to;
+                break;
+            }
+}
+
+draw::TabStopType tabTypeFor(std::uint64_t alignment) {
+    switch (alignment) {
+        case 1: return draw::TabStopType::Center;
+        case 2: return draw::TabStopType::Right;
+        case 3: return draw::TabStopType::Decimal;
+        default: return draw::TabStopType::Left;
+    }
+}
+
+
+// The fill patterns 2 to 24 as 8 by 8 bit masks, a row a byte, the leftmost
+// pixel the highest bit: set bits show the foreground, clear ones the background.
+const std::uint8_t FillPatterns[23][8] = {
+    {0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88},  // 2 vertical lines
+    {0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00},  // 3 horizontal lines
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},  // 4 diagonal down
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},  // 5 diagonal up
+    {0xFF, 0x88, 0x88, 0x88, 0xFF, 0x88, 0x88, 0x88},  // 6 grid
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // 7 diagonal grid
+    {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55},  // 8 half tone
+    {0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00},  // 9 quarter tone
+    {0x80, 0x00, 0x08, 0x00, 0x80, 0x00, 0x08, 0x00},  // 10 eighth tone
+    {0x77, 0xFF, 0xDD, 0xFF, 0x77, 0xFF, 0xDD, 0xFF},  // 11 three-quarter tone
+    {0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00},  // 12 wide horizontal lines
+    {0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC},  // 13 wide vertical lines
+    {0xC0, 0x60, 0x30, 0x18, 0x0C, 0x06, 0x03, 0x81},  // 14 wide diagonal down
+    {0x03, 0x06, 0x0C, 0x18, 0x30, 0x60, 0xC0, 0x81},  // 15 wide diagonal up
+    {0xFF, 0x80, 0x80, 0x80, 0xFF, 0x08, 0x08, 0x08},  // 16 bricks
+    {0x88, 0x54, 0x22, 0x45, 0x88, 0x15, 0x22, 0x51},  // 17 weave
+    {0xAA, 0x00, 0xAA, 0x00, 0xAA, 0x00, 0xAA, 0x00},  // 18 dots
+    {0xFF, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},  // 19 wide grid
+    {0xF0, 0x00, 0x00, 0x00, 0x0F, 0x00, 0x00, 0x00},  // 20 dashed horizontal
+    {0x80, 0x80, 0x80, 0x80, 0x08, 0x08, 0x08, 0x08},  // 21 dashed vertical
+    {0x81, 0x42, 0x24, 0x18, 0x81, 0x42, 0x24, 0x18},  // 22 zigzag
+    {0x18, 0x24, 0x42, 0x81, 0x81, 0x42, 0x24, 0x18},  // 23 diamonds
+    {0xF0, 0xF0, 0xF0, 0xF0, 0x0F, 0x0F, 0x0F, 0x0F},  // 24 checks
+};
+
+// Premultiplied ARGB32 of a colour, in memory order (B, G, R, A).
+void putPixel(std::uint8_t* at, const draw::Color& c) {
+    double r = 0, g = 0, b = 0, a = 1;
+    c.getRGBA(r, g, b, a);
+    auto byte = [](double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    at[0] = byte(b * a);
+    at[1] = byte(g * a);
+    at[2] = byte(r * a);
+    at[3] = byte(a);
+}
+
 }  // namespace
+
+// Pattern p (2 to 24) in the foreground and background colours, as a tiled
+// pattern colour; made once per pattern and colour pair in an import.
+std::optional<draw::Color> DPVisioXMLImporter::patternColor(std::int64_t p, const std::optional<draw::Color>& foreground,
+                                                            const std::optional<draw::Color>& background) {
+    if (p < 2 || p > 24) return std::nullopt;
+    const draw::Color f = foreground.value_or(draw::Color::blackColor());
+    const draw::Color b = background.value_or(draw::Color::whiteColor());
+    const std::string key = std::to_string(p) + " " + f.hexString() + " " + std::to_string(f.alpha()) + " " +
+                            b.hexString() + " " + std::to_string(b.alpha());
+    if (auto it = patternColors_.find(key); it != patternColors_.end()) return it->second;
+    std::uint8_t pixels[8 * 8 * 4];
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            putPixel(pixels + (y * 8 + x) * 4, (FillPatterns[p - 2][y] >> (7 - x)) & 1 ? f : b);
+    auto image = draw::Image::fromBitmap(8, 8, 32, pixels);
+    if (!image.ok()) return std::nullopt;
+    const draw::Color c = draw::Color::patternWithImage(image.value());
+    patternColors_.emplace(key, c);
+    return c;
+}
+
+// Font, colour, superscript and underline of a character row.
+draw::TextAttributes DPVisioXMLImporter::characterAttributes(const DPVisioXMLChar& ch) const {
+    draw::TextAttributes a;
+    std::string family = "Helvetica";
+    if (ch.font) {
+        auto it = fontTable_.find(*ch.font);
+        family = it != fontTable_.end() ? it->second : *ch.font;
+        if (!family.empty() && std::isdigit(static_cast<unsigned char>(family[0]))) family = "Helvetica";
+    }
+    double size = ch.size > 0 && ch.size < 2000 ? ch.size : 12;
+    if (ch.pos == 1 || ch.pos == 2) {
+        size = static_cast<float>(size / 1.5);
+        a.superscript = ch.pos == 1 ? 1 : -1;
+    }
+    a.font = draw::Font::withFamily(family, size, (ch.style & 1) ? draw::FontWeightBold : draw::FontWeightRegular,
+                                    (ch.style & 2) != 0);
+    if (auto c = colorForCell(ch.color, ch.colorTrans)) a.foregroundColor = *c;
+    else a.foregroundColor = draw::Color::blackColor();
+    if (ch.style & 4) a.underlineStyle = draw::UnderlineStyle::Single;
+    return a;
+}
+
+// The tab stops of a tab row, found like the other rows; none when it is missing or empty.
+std::optional<std::vector<draw::TabStop>> DPVisioXMLImporter::tabStops(const std::string& ix,
+                                                                      const DPVisioXMLShape& shape) const {
+    const std::vector<DPVisioXMLTab>* found = nullptr;
+    const DPVisioXMLShape* current = &shape;
+    for (std::size_t hops = 0; current && !found && hops <= masters_.size() + 1; ++hops) {
+        const DPVisioXMLStyleSheet& s = *current->styleSheet;
+        if (auto it = s.ixToTab.find(ix); it != s.ixToTab.end()) found = &it->second;
+        else if (s.textStyle)
+            if (auto named = styleSheets_.find(*s.textStyle); named != styleSheets_.end() && named->second)
+                if (auto it = named->second->ixToTab.find(ix); it != named->second->ixToTab.end()) found = &it->second;
+        current = masterShapeFor(*current);
+    }
+    if (!found || found->empty()) return std::nullopt;
+    std::vector<draw::TabStop> stops;
+    for (const DPVisioXMLTab& t : *found)
+        if (std::isfinite(t.position)) stops.push_back({tabTypeFor(t.alignment), t.position});
+    return stops;
+}
 
 std::shared_ptr<const Shape> DPVisioXMLImporter::customShapeForOutline(const BezierPath& unitPath) {
     // Equal outlines share one shape; the counter advances for every attempt
@@ -437,7 +695,7 @@ void DPVisioXMLImporter::importShapeLine(const DPVisioXMLShape& shape, Graphic& 
         pendingLineType_ = 0;
         pendingHopType_ = -1;
     }
-    if (st != current) graphic.setStrokeStyle(st, nullptr);
+    if (st != current) replaceStyle(graphic, st);
 }
 
 void DPVisioXMLImporter::importShapeFill(const DPVisioXMLShape& shape, Graphic& graphic, bool fillPathIsEmpty) {
@@ -448,7 +706,8 @@ void DPVisioXMLImporter::importShapeFill(const DPVisioXMLShape& shape, Graphic& 
     const auto fg = colorForCell(sheet.fillForegnd, sheet.fillForegndTrans);
     const auto bg = colorForCell(sheet.fillBkgnd, sheet.fillBkgndTrans);
     const std::int64_t p = sheet.fillPattern;
-    if (fg && !(*fg == fill->color())) fill = fill->styleWithColor(*fg);
+    if (auto pattern = patternColor(p, fg, bg)) fill = fill->styleWithColor(*pattern);
+    else if (fg && !(*fg == fill->color())) fill = fill->styleWithColor(*fg);
     bool draws = p != 0 && !fillPathIsEmpty;
     if (p >= 25 && p <= 40 && bg) {
         // Gradients: linear for the straight ones, radial for the rest.
@@ -458,7 +717,7 @@ void DPVisioXMLImporter::importShapeFill(const DPVisioXMLShape& shape, Graphic& 
         if (p <= 34) fill = fill->styleWithGradientAngle(angles[(p - 25) % 10]);
     }
     if (draws != fill->draws()) fill = fill->styleWithDraws(draws);
-    if (fill != current) graphic.setFillStyle(fill, nullptr);
+    if (fill != current) replaceStyle(graphic, fill);
 
     const auto shadowNow = graphic.shadowStyle();
     if (!shadowNow) return;
@@ -534,31 +793,100 @@ void DPVisioXMLImporter::importShapeConnections(const DPVisioXMLShape& shape, Gr
 
 void DPVisioXMLImporter::importConnect(const ZFXMLElement& connect) {
     const std::string from = connect.attribute("FromSheet"), to = connect.attribute("ToSheet");
-    const std::string fromCell = connect.attribute("FromCell");
-    auto lineIt = graphicsTable_.find(from), targetIt = graphicsTable_.find(to);
-    if (lineIt == graphicsTable_.end() || targetIt == graphicsTable_.end()) return;
-    auto* line = dynamic_cast<LineGraphic*>(lineIt->second.get());
-    if (!line || targetIt->second.get() == line || targetIt->second->isLineGraphic()) return;
-    // ToPart 100 + n is connection point n; anything else the outline.
-    const std::int64_t part = leadingInteger(connect.attribute("ToPart"));
+    auto fromIt = graphicsTable_.find(from), toIt = graphicsTable_.find(to);
+    if (from.empty() || to.empty() || fromIt == graphicsTable_.end() || toIt == graphicsTable_.end()) return;
+    // The line is the FromSheet's graphic, or else the ToSheet's (the glue written the other way round).
+    LineGraphic* line = dynamic_cast<LineGraphic*>(fromIt->second.get());
+    std::shared_ptr<Graphic> target = toIt->second;
+    std::string lineID = from, cell = connect.attribute("FromCell");
+    std::int64_t part = leadingInteger(connect.attribute("ToPart"));
+    std::int64_t endPart = leadingInteger(connect.attribute("FromPart"));
+    if (!line) {
+        line = dynamic_cast<LineGraphic*>(toIt->second.get());
+        target = fromIt->second;
+        lineID = to;
+        cell = connect.attribute("ToCell");
+        std::swap(part, endPart);
+    }
+    if (!line || !target || target.get() == line || target->isLineGraphic()) return;
+    auto* magnetic = dynamic_cast<ZDMagneticGraphic*>(target.get());
+    if (!magnetic || part == 0 || line->points().empty()) return;
+    // The magnet under the line's end point, else under its start point (-1 when none).
+    const Point s0 = line->points().front(), e0 = line->points().back();
+    constexpr double reach = 3;  // points
+    auto magnetUnder = [&](Point p) {
+        const auto locations = magnetic->magnetLocations();
+        for (std::size_t i = 0; i < locations.size(); ++i)
+            if (std::hypot(locations[i].x - p.x, locations[i].y - p.y) <= reach) return static_cast<int>(i);
+        return -1;
+    };
+    int under = magnetUnder(e0);
+    if (under < 0) under = magnetUnder(s0);
+    // Part 3 is the whole shape (its outline); 100 + n connection point n, else
+    // the magnet under an end; other parts glue at a magnet under an end, or
+    // at a new one where the outline meets the way to the nearer end.
     int info = Connection::NoMagnet;
     if (part >= 100 && part < 100 + 100000) {
-        auto* magnetic = dynamic_cast<ZDMagneticGraphic*>(targetIt->second.get());
-        if (magnetic && static_cast<std::size_t>(part - 100) < magnetic->magnets().size()) info = static_cast<int>(part - 100) + 1;
+        if (static_cast<std::size_t>(part - 100) < magnetic->magnets().size()) info = static_cast<int>(part - 100) + 1;
+        else if (under >= 0) info = under + 1;
+    } else if (part != 3) {
+        if (under >= 0) {
+            info = under + 1;
+        } else {
+            const Point c = target->bounds().center();
+            const bool startNearer = std::hypot(s0.x - c.x, s0.y - c.y) < std::hypot(e0.x - c.x, e0.y - c.y);
+            const Point where = target->Graphic::connectionPointForOutsidePoint(startNearer ? s0 : e0, nullptr);
+            if (std::isfinite(where.x) && std::isfinite(where.y)) {
+                // An equal magnet already there is used again.
+                int index = magnetUnder(where);
+                if (index < 0) index = magnetic->createMagnetAtViewLocation(where, nullptr);
+                if (index >= 0) info = index + 1;
+            }
+        }
     }
-    auto connection = std::make_shared<Connection>(targetIt->second, info);
-    if (fromCell == "BeginX") line->setTail(connection, nullptr);
-    else if (fromCell == "EndX") line->setHead(connection, nullptr);
-    else return;
-    if (auto props = connectorProperties_.find(from); props != connectorProperties_.end()) {
-        auto code = props->second.find("ConLineJumpCode");
-        if (code != props->second.end() && code->second != 1 && code->second != 4 && line->strokeStyle())
-            line->setStrokeStyle(line->strokeStyle()->styleWithHopType(1), nullptr);
-        auto route = props->second.find("ShapeRouteStyle");
-        if (route != props->second.end() && line->strokeStyle() && line->strokeStyle()->lineType() == 0 &&
-            (route->second == 1 || route->second == 5 || route->second == 6 || route->second == 16))
-            line->setStrokeStyle(line->strokeStyle()->styleWithLineType(StrokeStyleElement::OrthogonalLine), nullptr);
+    auto connection = std::make_shared<Connection>(target, info);
+    // Which end: the cell (BeginX, EndX), else the part (9 begin, 12 end), else the end nearer the target.
+    bool tail = false;
+    if (cell == "BeginX" || (cell.empty() && endPart == 9)) {
+        tail = true;
+    } else if (cell == "EndX" || (cell.empty() && endPart == 12)) {
+        tail = false;
+    } else {
+        const Point c = target->bounds().center(), s = line->points().front(), e = line->points().back();
+        const float ds = static_cast<float>((s.x - c.x) * (s.x - c.x) + (s.y - c.y) * (s.y - c.y));
+        const float de = static_cast<float>((e.x - c.x) * (e.x - c.x) + (e.y - c.y) * (e.y - c.y));
+        tail = ds < de;
     }
+    if (tail) line->setTail(connection, nullptr);
+    else line->setHead(connection, nullptr);
+
+    // Routing and line jumps of the connector's shape.
+    auto props = connectorProperties_.find(lineID);
+    if (props == connectorProperties_.end() || !line->strokeStyle()) return;
+    auto value = [&](const char* key) -> std::int64_t {
+        auto it = props->second.find(key);
+        return it == props->second.end() ? 0 : it->second;
+    };
+    const auto before = line->strokeStyle();
+    auto st = before;
+    if (st->lineType() != StrokeStyleElement::BezierLine) {
+        const std::int64_t route = value("ShapeRouteStyle");
+        int type = (route == 2 || route == 7 || route == 8 || route == 14 || route == 15 || route == 16)
+                       ? StrokeStyleElement::StraightLine
+                       : StrokeStyleElement::OrthogonalLine;
+        if (value("ConLineRouteExt") == 2) type = StrokeStyleElement::CurvedLine;
+        if (type != st->lineType()) st = st->styleWithLineType(type);
+    }
+    const std::int64_t code = value("ConLineJumpCode"), style = value("ConLineJumpStyle");
+    const int hop = code == 4   ? 100
+                    : code == 1 ? 0
+                    : style <= 1 ? 1
+                    : style == 2 ? 101
+                    : style == 3 ? 2
+                    : style == 4 ? 3
+                                 : 4;
+    if (hop != st->hopType()) st = st->styleWithHopType(hop);
+    if (st != before) replaceStyle(*line, st);
 }
 
 std::shared_ptr<Graphic> DPVisioXMLImporter::importShapeText(const DPVisioXMLShape& shape, Graphic& graphic) {
@@ -567,29 +895,48 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::importShapeText(const DPVisioXMLSha
     const DPVisioXMLStyleSheet& own = *shape.styleSheet;
     if (own.hideText) return nullptr;
 
-    // Runs of text with the character row (cp) and paragraph row (pp) in force;
-    // fields (fld) show their text.
+    // Runs of text with the character row (cp), paragraph row (pp) and tab
+    // row (tp) in force; fields (fld) show the shape's field text.
     draw::AttributedString text;
-    std::string cp = "0", pp = "0";
-    auto attributesFor = [&](const std::string& charIX, const std::string& paraIX) {
-        const DPVisioXMLChar& ch = charStyle(charIX, shape);
-        const DPVisioXMLPara& para = paragraphStyle(paraIX, shape);
-        draw::TextAttributes a;
-        std::string family = "Helvetica";
-        if (ch.font) {
-            auto it = fontTable_.find(*ch.font);
-            family = it != fontTable_.end() ? it->second : *ch.font;
-            if (!family.empty() && std::isdigit(static_cast<unsigned char>(family[0]))) family = "Helvetica";
-        }
-        double size = ch.size > 0 && ch.size < 2000 ? ch.size : 12;
-        a.font = draw::Font::withFamily(family, size, (ch.style & 1) ? draw::FontWeightBold : draw::FontWeightRegular,
-                                        (ch.style & 2) != 0);
-        a.foregroundColor = colorForCell(ch.color, ch.colorTrans).value_or(draw::Color::blackColor());
-        if (ch.style & 4) a.underlineStyle = draw::UnderlineStyle::Single;
+    const DPVisioXMLStyleSheet& block = sectionStyleSheet(shape, Section::TextBlock);
+    const double marginL = block.leftMargin, marginR = block.rightMargin, margin = std::min(marginL, marginR);
+    std::string cp = "0";
+    draw::TextAttributes attributes = characterAttributes(charStyle(cp, shape));
+    std::int64_t bullet = 0;
+    std::optional<std::vector<draw::TabStop>> tabs;
+    auto paragraphFor = [&](const std::string& ix) {
+        const DPVisioXMLPara& para = paragraphStyle(ix, shape);
         draw::ParagraphStyle ps;
+        const double indent = static_cast<float>(para.indLeft * 72);
+        ps.headIndent = (marginL - margin) + indent;
+        ps.firstLineHeadIndent = static_cast<float>(para.indFirst * 72) + indent + (marginL - margin);
+        ps.tailIndent = -(static_cast<float>(para.indRight * 72) + (marginR - margin));
+        ps.paragraphSpacingBefore = para.spBefore;
+        ps.paragraphSpacing = para.spAfter;
+        const double scaled = static_cast<float>(para.spLineScaled);
+        if (scaled > 0) ps.lineSpacing = std::max(0.0, (scaled - (attributes.font ? attributes.font->pointSize() : 0)) / 1.2);
+        else if (para.spLine < 0) ps.lineHeightMultiple = static_cast<float>(para.spLine / -1.2);
         ps.alignment = alignmentFor(para.horzAlign);
+        if (block.defaultTabStops > 0 && std::isfinite(block.defaultTabStops)) ps.defaultTabInterval = block.defaultTabStops;
+        bullet = para.bullet;
+        return ps;
+    };
+    draw::ParagraphStyle paragraph = paragraphFor("0");
+    auto appendRun = [&](std::u32string run, bool fromField) {
+        if (run.empty()) return;
+        if (!fromField)
+            for (char32_t& c : run) {
+                if (c == 0xE00A || c == 0xE00E) c = U'\n';
+                else if (c == 0xE009) c = U'\t';
+            }
+        draw::ParagraphStyle ps = paragraph;
+        ps.tabStops = tabs ? *tabs : std::vector<draw::TabStop>();
+        draw::TextAttributes a = attributes;
         a.paragraphStyle = ps;
-        return a;
+        applyCase(run, charStyle(cp, shape).charCase);
+        if (a.font && isSymbolFont(a.font->familyName())) mapSymbolFont(run);
+        if (const char32_t b = bulletCharacter(bullet)) addBullets(run, b);
+        text.append(draw::AttributedString(utf8Of(run), a));
     };
     std::vector<std::pair<const ZFXMLElement*, std::size_t>> stack{{source->textElement.get(), 0}};
     while (!stack.empty()) {
@@ -600,21 +947,36 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::importShapeText(const DPVisioXMLSha
         }
         const ZFXMLNode& childNode = node->children()[next++];
         if (childNode.isElement()) {
-            const std::string& n = childNode.element->name();
-            if (n == "cp") cp = childNode.element->attribute("IX", "0");
-            else if (n == "pp") pp = childNode.element->attribute("IX", "0");
-            else stack.emplace_back(childNode.element.get(), 0);
+            const ZFXMLElement& e = *childNode.element;
+            const std::string& n = e.name();
+            if (n == "cp") {
+                cp = e.attribute("IX", "0");
+                attributes = characterAttributes(charStyle(cp, shape));
+            } else if (n == "pp") {
+                paragraph = paragraphFor(e.attribute("IX", "0"));
+            } else if (n == "tp") {
+                tabs = tabStops(e.attribute("IX", "0"), shape);
+            } else if (n == "fld") {
+                const auto& fields = shape.ixToFields ? shape.ixToFields : source->ixToFields;
+                if (fields)
+                    if (auto it = fields->find(e.attribute("IX", "0")); it != fields->end())
+                        appendRun(utf32Of(it->second), true);
+            }
             continue;
         }
-        if (childNode.text.empty()) continue;
-        std::string run = childNode.text;
-        // Visio ends paragraphs with line feeds; the last one ends the text.
-        text.append(draw::AttributedString(run, attributesFor(cp, pp)));
+        appendRun(utf32Of(childNode.text), false);
     }
-    std::string plain = text.string();
-    while (!plain.empty() && (plain.back() == '\n' || plain.back() == '\r')) {
-        plain.pop_back();
-        if (text.length() > 0) text.deleteCharacters({text.length() - 1, 1});
+    // Visio 11 and later end the text with a line break of their own: it goes
+    // (a CR LF or LF CR pair together). A document without a version is current.
+    const double version = documentVersion_.empty() ? 11 : leadingDouble(documentVersion_);
+    if (version >= 11 && text.length() > 0) {
+        const std::string plain = text.string();
+        const std::size_t n = plain.size();
+        auto isBreak = [](char c) { return c == '\n' || c == '\r'; };
+        if (n >= 2 && ((plain[n - 2] == '\n' && plain[n - 1] == '\r') || (plain[n - 2] == '\r' && plain[n - 1] == '\n')))
+            text.deleteCharacters({text.length() - 2, 2});
+        else if (isBreak(plain[n - 1]))
+            text.deleteCharacters({text.length() - 1, 1});
     }
     if (text.length() == 0) return nullptr;
 
@@ -654,19 +1016,37 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::placeText(const DPVisioXMLShape& sh
     const bool plain = solid && (b.size.width != 0 || b.size.height != 0) && !background && !graphic.isLineGraphic() &&
                        xf.txtAngle == 0 && !graphic.isGroup();
     if (plain) {
-        solid->setTextPlacement(placement, nullptr);
-        solid->setPaddingAroundTextInPixels(padding, nullptr);
-        solid->textArea()->setContents(text, nullptr);
+        // The text position's values are gathered into one style, set once
+        // and only when it changed: each set compares the whole style.
+        const auto before = solid->textPositionStyle() ? solid->textPositionStyle()
+                                                       : TextPositionStyle::defaultTextPosition();
+        auto position = before;
+        if (placement != position->textPlacement()) position = position->styleWithTextPlacement(placement);
+        if (position->textFlow() != TextPositionStyle::FlowClip) position = position->styleWithTextFlow(TextPositionStyle::FlowClip);
+        if (!position->autoWrap()) position = position->styleWithAutoWrap(true);
+        TextPaddings pads = position->paddings();
+        pads.left = pads.right = padding;
+        // Both vertical margins set: the one on the aligned side (the smaller when centred), whole points.
+        if (block.topMargin != 0 && block.bottomMargin != 0) {
+            const double v = block.verticalAlign == 2   ? block.bottomMargin
+                             : block.verticalAlign == 0 ? block.topMargin
+                                                        : std::min(block.topMargin, block.bottomMargin);
+            const double whole = std::trunc(static_cast<float>(v));
+            if (std::isfinite(whole) && whole >= 0) pads.top = pads.bottom = whole;
+        }
+        if (!(pads == position->paddings())) position = position->styleWithPaddings(pads);
         const bool fills = std::fabs(tw - b.size.width) <= 0.001 && std::fabs(th - b.size.height) <= 0.001 &&
                            xf.txtPinX == xf.txtLocPinX && xf.txtPinY == xf.txtLocPinY;
         if (!fills && b.size.width > 0 && b.size.height > 0) {
             // The block's centre and size as the text's offset from the centre and scale.
             const Point c = blockTransform(false).transformPoint({tw / 2, th / 2});
-            solid->setTextUseDefaultTextScaleAndOffset(false, nullptr);
-            solid->setTextOffsetProportionalToGraphicCenter(
-                {(c.x - b.center().x) / (b.size.width / 2), (c.y - b.center().y) / (b.size.height / 2)}, nullptr);
-            solid->setTextScaleFactor(draw::Size{tw / b.size.width, th / b.size.height}, nullptr);
+            position = position->styleWithUseDefaultScale(false)
+                           ->styleWithOffsetFromCenter(
+                               {(c.x - b.center().x) / (b.size.width / 2), (c.y - b.center().y) / (b.size.height / 2)})
+                           ->styleWithScaleFactor(draw::Size{tw / b.size.width, th / b.size.height});
         }
+        solid->textArea()->setContents(text, nullptr);
+        if (position != before) solid->setTextPositionStyle(position, nullptr);
         return std::shared_ptr<Graphic>();
     }
 

@@ -1,0 +1,287 @@
+// The zipped XML road: packages made here with libzip are turned into Visio
+// XML by the package reader and import like the same drawing written as VDX;
+// damaged, cyclic and oversized packages are refused with a reason.
+
+#include <zip.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "DravelShapes/Shape.h"
+#include "VisioTestSupport.h"
+#include "package/DPVisioPackageReader.h"
+
+using namespace visiotest;
+
+namespace {
+
+const char* const RelsHeader =
+    "<?xml version='1.0' encoding='UTF-8'?><Relationships "
+    "xmlns='http://schemas.openxmlformats.org/package/2006/relationships'>";
+const char* const VisioRel = "http://schemas.microsoft.com/visio/2010/relationships/";
+const char* const Main = " xmlns='http://schemas.microsoft.com/office/visio/2012/main' "
+                         "xmlns:r='http://schemas.openxmlformats.org/officeDocument/2006/relationships'";
+
+using Parts = std::map<std::string, std::string>;
+
+// The parts as a zip archive's bytes.
+std::string zipOf(const Parts& parts) {
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &err);
+    zip_t* z = zip_open_from_source(src, ZIP_TRUNCATE, &err);
+    zip_source_keep(src);
+    for (const auto& [name, data] : parts) {
+        zip_source_t* s = zip_source_buffer(z, data.data(), data.size(), 0);
+        zip_file_add(z, name.c_str(), s, ZIP_FL_OVERWRITE);
+    }
+    zip_close(z);
+    std::string out;
+    zip_source_open(src);
+    zip_source_seek(src, 0, SEEK_END);
+    out.resize(static_cast<std::size_t>(zip_source_tell(src)));
+    zip_source_seek(src, 0, SEEK_SET);
+    zip_source_read(src, out.data(), out.size());
+    zip_source_close(src);
+    zip_source_free(src);
+    zip_error_fini(&err);
+    return out;
+}
+
+std::string rel(const std::string& id, const std::string& type, const std::string& target) {
+    return "<Relationship Id='" + id + "' Type='" + VisioRel + type + "' Target='" + target + "'/>";
+}
+
+std::string cell(const std::string& n, double v) {
+    char value[32];
+    std::snprintf(value, sizeof value, "%g", v);
+    return "<Cell N='" + n + "' V='" + value + "'/>";
+}
+
+// A package of one page (with a master when masterShapes is given).
+Parts packageWith(const std::string& pageShapes, const std::string& connects = "", const std::string& masterShapes = "") {
+    Parts p;
+    p["_rels/.rels"] = std::string(RelsHeader) + rel("rId1", "document", "visio/document.xml") + "</Relationships>";
+    p["visio/document.xml"] = std::string("<VisioDocument") + Main +
+                              "><Colors><ColorEntry IX='2' RGB='#FF0000'/></Colors>"
+                              "<StyleSheets><StyleSheet ID='3' NameU='Red'>" +
+                              cell("LineWeight", 0.02) +
+                              "<Cell N='LineColor' V='2'/></StyleSheet></StyleSheets></VisioDocument>";
+    p["visio/_rels/document.xml.rels"] = std::string(RelsHeader) + rel("rId1", "pages", "pages/pages.xml") +
+                                         (masterShapes.empty() ? "" : rel("rId2", "masters", "masters/masters.xml")) +
+                                         "</Relationships>";
+    p["visio/pages/pages.xml"] = std::string("<Pages") + Main + "><Page ID='0' NameU='Page-1'><PageSheet>" +
+                                 cell("PageWidth", 8) + cell("PageHeight", 6) +
+                                 "</PageSheet><Rel r:id='rId1'/></Page></Pages>";
+    p["visio/pages/_rels/pages.xml.rels"] = std::string(RelsHeader) + rel("rId1", "page", "page1.xml") + "</Relationships>";
+    p["visio/pages/page1.xml"] = std::string("<PageContents") + Main + "><Shapes>" + pageShapes + "</Shapes>" +
+                                 (connects.empty() ? "" : "<Connects>" + connects + "</Connects>") + "</PageContents>";
+    if (!masterShapes.empty()) {
+        p["visio/masters/masters.xml"] = std::string("<Masters") + Main +
+                                         "><Master ID='7' NameU='Box'><Rel r:id='rId1'/></Master></Masters>";
+        p["visio/masters/_rels/masters.xml.rels"] =
+            std::string(RelsHeader) + rel("rId1", "master", "master1.xml") + "</Relationships>";
+        p["visio/masters/master1.xml"] =
+            std::string("<MasterContents") + Main + "><Shapes>" + masterShapes + "</Shapes></MasterContents>";
+    }
+    return p;
+}
+
+std::string boxShape(const std::string& id, double x, double y, double w, double h, const std::string& extra = "") {
+    return "<Shape ID='" + id + "' Type='Shape' LineStyle='3'>" + cell("PinX", x) + cell("PinY", y) + cell("Width", w) +
+           cell("Height", h) + cell("LocPinX", w / 2) + cell("LocPinY", h / 2) +
+           "<Section N='Geometry' IX='0'><Cell N='NoFill' V='0'/>"
+           "<Row T='RelMoveTo' IX='1'><Cell N='X' V='0'/><Cell N='Y' V='0'/></Row>"
+           "<Row T='RelLineTo' IX='2'><Cell N='X' V='1'/><Cell N='Y' V='0'/></Row>"
+           "<Row T='RelLineTo' IX='3'><Cell N='X' V='1'/><Cell N='Y' V='1'/></Row>"
+           "<Row T='RelLineTo' IX='4'><Cell N='X' V='0'/><Cell N='Y' V='1'/></Row>"
+           "<Row T='RelLineTo' IX='5'><Cell N='X' V='0'/><Cell N='Y' V='0'/></Row></Section>" +
+           extra + "</Shape>";
+}
+
+DPVisioXMLImporter::Outcome importPackage(const Parts& parts) {
+    auto xml = vsdx::visioXMLFromPackage(zipOf(parts));
+    EXPECT_TRUE(xml.ok()) << (xml.ok() ? "" : xml.error().localizedDescription);
+    if (!xml.ok()) return {};
+    return importXML(*xml);
+}
+
+class VisioPackageTest : public ::testing::Test {
+protected:
+    Shape::LibraryScope library;
+};
+
+}  // namespace
+
+TEST_F(VisioPackageTest, APackageAndItsVDXImportAlike) {
+    const std::string text = "<Text><cp IX='0'/>Hello box</Text>";
+    auto fromPackage = importPackage(packageWith(boxShape("1", 2, 3, 2, 1, text)));
+    const std::string vdx =
+        "<VisioDocument><Colors><ColorEntry IX='2' RGB='#FF0000'/></Colors><StyleSheets><StyleSheet ID='3' "
+        "NameU='Red'><Line><LineWeight>0.02</LineWeight><LineColor>2</LineColor></Line></StyleSheet></StyleSheets>"
+        "<Pages><Page ID='0' NameU='Page-1'><PageSheet><PageProps><PageWidth>8</PageWidth><PageHeight>6</PageHeight>"
+        "</PageProps></PageSheet><Shapes><Shape ID='1' Type='Shape' LineStyle='3'>" +
+        xform(2, 3, 2, 1) + polygonGeom({{0, 0}, {2, 0}, {2, 1}, {0, 1}}) + text +
+        "</Shape></Shapes></Page></Pages></VisioDocument>";
+    auto fromVDX = importXML(vdx);
+    ASSERT_EQ(graphicsOf(fromPackage, 0).size(), 1u);
+    ASSERT_EQ(graphicsOf(fromVDX, 0).size(), 1u);
+    const Graphic& a = *graphicsOf(fromPackage, 0)[0];
+    const Graphic& b = *graphicsOf(fromVDX, 0)[0];
+    EXPECT_EQ(textOf(a), "Hello box");
+    EXPECT_EQ(textOf(a), textOf(b));
+    EXPECT_NEAR(a.bounds().minX(), b.bounds().minX(), 1e-3);
+    EXPECT_NEAR(a.bounds().minY(), b.bounds().minY(), 1e-3);
+    EXPECT_NEAR(a.bounds().size.width, 2 * 72, 1e-3);
+    EXPECT_NEAR(a.bounds().size.height, 72, 1e-3);
+    EXPECT_NEAR(fromPackage.portfolio->models()[0]->finiteCanvasRect().size.width,
+                fromVDX.portfolio->models()[0]->finiteCanvasRect().size.width, 1e-3);
+    // The style sheet's colour index resolves through the document's colours.
+    ASSERT_TRUE(a.strokeStyle() && b.strokeStyle());
+    EXPECT_EQ(a.strokeStyle()->color().hexString(), b.strokeStyle()->color().hexString());
+    EXPECT_EQ(a.strokeStyle()->color().hexString(), draw::Color::fromRGB255(255, 0, 0).hexString());
+    EXPECT_NEAR(a.strokeStyle()->lineWidth(), 0.02 * 72, 1e-3);
+}
+
+TEST_F(VisioPackageTest, WritesCellsIntoTheirSectionsAndRelativeRowsInInches) {
+    auto xml = vsdx::visioXMLFromPackage(zipOf(packageWith(
+        boxShape("1", 2, 3, 2, 1,
+                 "<Cell N='FillForegnd' V='Themed'/><Cell N='LayerMember' V='0'/>"
+                 "<Section N='Character'><Row IX='0'><Cell N='Font' V='Calibri'/><Cell N='Size' V='0.25'/></Row></Section>"
+                 "<Section N='Connection'><Row IX='0'><Cell N='X' V='1'/><Cell N='Y' V='0.5'/></Row></Section>"
+                 "<Section N='Property'><Row N='Cost'><Cell N='Value' V='12'/><Cell N='Label' V='Cost'/></Row></Section>"),
+        "<Connect FromSheet='2' FromCell='BeginX' ToSheet='1' ToCell='Connections.X1'/>")));
+    ASSERT_TRUE(xml.ok()) << xml.error().localizedDescription;
+    struct Case {
+        const char* piece;
+        bool present;
+    } cases[] = {
+        {"<XForm><PinX>2</PinX><PinY>3</PinY><Width>2</Width><Height>1</Height>", true},
+        {"<LayerMem><LayerMember>0</LayerMember></LayerMem>", true},
+        {"<MoveTo IX=\"1\"><X>0</X><Y>0</Y></MoveTo>", true},
+        {"<LineTo IX=\"3\"><X>2</X><Y>1</Y></LineTo>", true},
+        {"RelLineTo", false},
+        {"FillForegnd", false},  // a themed value is left to the style
+        {"<FaceName ID=\"100000\" Name=\"Calibri\"/>", true},
+        {"<Char IX=\"0\"><Font>100000</Font><Size>0.25</Size></Char>", true},
+        {"<Connection IX=\"0\"><X>1</X><Y>0.5</Y></Connection>", true},
+        {"<Prop NameU=\"Cost\"><Value>12</Value><Label>Cost</Label></Prop>", true},
+        {"<Connect FromSheet=\"2\" FromCell=\"BeginX\" ToSheet=\"1\" ToCell=\"Connections.X1\"></Connect>", true},
+        {"<PageProps><PageWidth>8</PageWidth><PageHeight>6</PageHeight></PageProps>", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(xml->find(c.piece) != std::string::npos, c.present) << c.piece << "\n" << *xml;
+}
+
+TEST_F(VisioPackageTest, InstancesTakeTheirMastersCellsAndGeometry) {
+    // The instance sets only its pin: size and outline come from the master.
+    const std::string master = boxShape("5", 1, 1, 3, 2);
+    auto o = importPackage(packageWith("<Shape ID='1' Type='Shape' Master='7'>" + cell("PinX", 4) + cell("PinY", 3) +
+                                           "</Shape>",
+                                       "", master));
+    ASSERT_EQ(graphicsOf(o, 0).size(), 1u);
+    const draw::Rect b = graphicsOf(o, 0)[0]->bounds();
+    EXPECT_NEAR(b.size.width, 3 * 72, 1e-3);
+    EXPECT_NEAR(b.size.height, 2 * 72, 1e-3);
+    EXPECT_NEAR(b.center().x, 4 * 72, 1e-3);
+}
+
+TEST_F(VisioPackageTest, PicturesAreCarriedAsForeignData) {
+    Parts p = packageWith("<Shape ID='1' Type='Foreign'>" + cell("PinX", 1) + cell("PinY", 1) + cell("Width", 1) +
+                          cell("Height", 1) +
+                          "<ForeignData ForeignType='Bitmap' CompressionType='PNG'><Rel r:id='rId9'/></ForeignData></Shape>");
+    p["visio/pages/_rels/page1.xml.rels"] =
+        std::string(RelsHeader) +
+        "<Relationship Id='rId9' Type='http://schemas.openxmlformats.org/officeDocument/2006/relationships/image' "
+        "Target='../media/image1.png'/></Relationships>";
+    p["visio/media/image1.png"] = "abc";
+    auto xml = vsdx::visioXMLFromPackage(zipOf(p));
+    ASSERT_TRUE(xml.ok()) << xml.error().localizedDescription;
+    EXPECT_NE(xml->find("<ForeignData ForeignType=\"Bitmap\" CompressionType=\"PNG\">YWJj</ForeignData>"),
+              std::string::npos)
+        << *xml;
+}
+
+TEST_F(VisioPackageTest, DamagedCyclicAndOversizedPackagesAreRefused) {
+    const Parts good = packageWith(boxShape("1", 1, 1, 1, 1));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        vsdx::Limits limits;
+        const char* reason;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"not a zip", "<VisioDocument/>", {}, "not a zip package"});
+    {
+        std::string truncated = zipOf(good);
+        truncated.resize(truncated.size() / 2);
+        cases.push_back({"truncated", truncated, {}, "not a zip package"});
+    }
+    {
+        Parts p = good;
+        p.erase("_rels/.rels");
+        cases.push_back({"no document relationship", zipOf(p), {}, "no Visio document part"});
+    }
+    {
+        Parts p = good;
+        p["visio/pages/_rels/pages.xml.rels"] = std::string(RelsHeader) + rel("rId1", "page", "pages.xml") + "</Relationships>";
+        cases.push_back({"a page list naming itself", zipOf(p), {}, "named more than once"});
+    }
+    {
+        Parts p = good;
+        p["visio/pages/pages.xml"] = std::string("<Pages") + Main +
+                                     "><Page ID='0'><Rel r:id='rId1'/></Page><Page ID='1'><Rel r:id='rId1'/></Page></Pages>";
+        cases.push_back({"two pages on one part", zipOf(p), {}, "named more than once"});
+    }
+    {
+        Parts p = good;
+        p.erase("visio/pages/page1.xml");
+        cases.push_back({"a missing page part", zipOf(p), {}, "is missing"});
+    }
+    {
+        Parts p = good;
+        p["visio/pages/page1.xml"] = "<PageContents><Shapes>";
+        cases.push_back({"a page that is not well-formed", zipOf(p), {}, "not well-formed"});
+    }
+    {
+        Parts p = good;
+        p["visio/pages/page1.xml"] = std::string("<Pages") + Main + "/>";
+        cases.push_back({"a page part of the wrong kind", zipOf(p), {}, "is not a PageContents part"});
+    }
+    {
+        vsdx::Limits small;
+        small.maxPartSize = 200;
+        cases.push_back({"a part over the size limit", zipOf(good), small, "larger than an import reads"});
+    }
+    {
+        Parts p = good;
+        p["visio/pages/page1.xml"] = std::string("<PageContents") + Main + "><Shapes>" + std::string(1 << 20, ' ') +
+                                     "</Shapes></PageContents>";
+        vsdx::Limits ratio;
+        ratio.maxRatio = 50;  // a megabyte of spaces deflates far below a fiftieth
+        cases.push_back({"a part expanding past the ratio", zipOf(p), ratio, "larger than an import reads"});
+    }
+    for (const Case& c : cases) {
+        auto xml = vsdx::visioXMLFromPackage(c.bytes, c.limits);
+        ASSERT_FALSE(xml.ok()) << c.name;
+        EXPECT_NE(xml.error().localizedDescription.find(c.reason), std::string::npos)
+            << c.name << ": " << xml.error().localizedDescription;
+    }
+}
+
+TEST_F(VisioPackageTest, APartSectionTakesItsOtherCellsFromItsStyle) {
+    // The shape sets only its line colour; its style sheet "Red" (ID 3) has the weight.
+    auto xml = vsdx::visioXMLFromPackage(zipOf(packageWith(boxShape("1", 2, 3, 2, 1, "<Cell N='LineColor' V='#00FF00'/>"))));
+    ASSERT_TRUE(xml.ok()) << xml.error().localizedDescription;
+    const std::size_t shape = xml->find("<Shape ID=\"1\"");
+    ASSERT_NE(shape, std::string::npos);
+    const std::string line = xml->substr(xml->find("<Line>", shape), xml->find("</Line>", shape) - xml->find("<Line>", shape));
+    EXPECT_NE(line.find("<LineColor>#00FF00</LineColor>"), std::string::npos) << line;
+    EXPECT_NE(line.find("<LineWeight>0.02</LineWeight>"), std::string::npos) << line;
+    auto o = importXML(*xml);
+    ASSERT_EQ(graphicsOf(o, 0).size(), 1u);
+    EXPECT_NEAR(graphicsOf(o, 0)[0]->strokeStyle()->lineWidth(), 0.02 * 72, 1e-3);
+    EXPECT_EQ(graphicsOf(o, 0)[0]->strokeStyle()->color().hexString(), draw::Color::fromRGB255(0, 255, 0).hexString());
+}

@@ -1,0 +1,141 @@
+// Text import: character, paragraph and tab rows, fields, bullets, case,
+// the symbol font and the final line break, as a table of small drawings.
+
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "DravelShapes/Shape.h"
+#include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "VisioTestSupport.h"
+
+using namespace visiotest;
+
+namespace {
+
+// One shape with the given rows and text, in a document of the given version.
+DPVisioXMLImporter::Outcome shapeWithText(const std::string& rows, const std::string& text,
+                                          const std::string& version = "11.0") {
+    const std::string shape = "<Shape ID='1' Type='Shape'>" + xform(2, 2, 2, 1) +
+                              polygonGeom({{0, 0}, {2, 0}, {2, 1}, {0, 1}}) + rows + "<Text>" + text + "</Text></Shape>";
+    std::string doc = pageWith(shape);
+    if (!version.empty()) doc.replace(0, std::string("<VisioDocument>").size(), "<VisioDocument version='" + version + "'>");
+    return importXML(doc);
+}
+
+const TextArea* textAreaOf(const DPVisioXMLImporter::Outcome& o) {
+    const auto& gs = graphicsOf(o, 0);
+    return gs.empty() ? nullptr : gs[0]->textArea();
+}
+
+}  // namespace
+
+TEST(VisioTextTest, RunsAndTheirRows) {
+    Shape::LibraryScope library;
+    struct Case {
+        const char* name;
+        std::string rows, text, expected;
+    } cases[] = {
+        {"bullets before each line that has words", "<Para IX='0'><Bullet>2</Bullet></Para>", "one\ntwo\n  \n",
+         "\u25C6 one\n\u25C6 two\n  "},
+        {"upper case", "<Char IX='0'><Case>1</Case></Char>", "abc", "ABC"},
+        {"initial capitals", "<Char IX='0'><Case>2</Case></Char>", "hello wORLD", "Hello World"},
+        {"the symbol font", "<Char IX='0'><Font>Wingdings</Font></Char>", "\u00FC", "\u2713"},
+        {"private-use breaks and tabs", "", "a\uE00Ab\uE009c", "a\nb\tc"},
+        {"a field shows its value", "<Field IX='0'><Value>42</Value></Field>", "n=<fld IX='0'>old</fld>", "n=42"},
+        {"a field without a field row adds nothing", "", "n=<fld IX='3'>old</fld>", "n="},
+    };
+    for (const Case& c : cases) {
+        auto o = shapeWithText(c.rows, c.text);
+        const TextArea* t = textAreaOf(o);
+        ASSERT_TRUE(t) << c.name;
+        EXPECT_EQ(t->string(), c.expected) << c.name;
+    }
+}
+
+TEST(VisioTextTest, TheFinalLineBreakByVersion) {
+    Shape::LibraryScope library;
+    struct Case {
+        std::string version, text, expected;
+    } cases[] = {
+        // XML reads a bare CR LF as LF: the carriage returns are written as references.
+        {"11.0", "ab&#13;\n", "ab"}, {"11.0", "ab\n&#13;", "ab"}, {"11.0", "ab\n", "ab"}, {"12.0", "ab\n\n", "ab\n"},
+        {"10.0", "ab&#13;\n", "ab\r\n"}, {"", "ab\n", "ab"},  // a document without a version is current
+    };
+    for (const Case& c : cases) {
+        auto o = shapeWithText("", c.text, c.version);
+        const TextArea* t = textAreaOf(o);
+        ASSERT_TRUE(t) << c.version;
+        EXPECT_EQ(t->string(), c.expected) << "version '" << c.version << "'";
+    }
+}
+
+TEST(VisioTextTest, CharacterAndParagraphAttributes) {
+    Shape::LibraryScope library;
+    auto o = shapeWithText(
+        "<Char IX='0'><Size>0.1666667</Size><Style>7</Style></Char><Char IX='1'><Size>0.1666667</Size><Pos>1</Pos></Char>"
+        "<Char IX='2'><Style>8</Style></Char>"
+        "<Para IX='0'><SpLine>-1.2</SpLine><HorzAlign>2</HorzAlign></Para><Para IX='1'><SpLine>0.25</SpLine></Para>"
+        "<Tabs IX='0'><Tab IX='0'><Position>1</Position><Alignment>2</Alignment></Tab>"
+        "<Tab IX='1'><Position>2</Position><Alignment>3</Alignment></Tab></Tabs>",
+        "AB<cp IX='1'/>CD<cp IX='2'/>EF<cp IX='0'/><pp IX='1'/>\nGH<tp IX='0'/>IJ");
+    const TextArea* t = textAreaOf(o);
+    ASSERT_TRUE(t);
+    const draw::AttributedString& s = t->contents();
+    ASSERT_EQ(s.string(), "ABCDEF\nGHIJ");
+    const draw::TextAttributes& ab = s.attributesAtIndex(0);
+    ASSERT_TRUE(ab.font);
+    EXPECT_NEAR(ab.font->pointSize(), 12, 1e-3);
+    EXPECT_TRUE(ab.font->isBold());
+    EXPECT_TRUE(ab.font->isItalic());
+    EXPECT_TRUE(ab.underlineStyle.has_value());
+    ASSERT_TRUE(ab.paragraphStyle);
+    EXPECT_NEAR(ab.paragraphStyle->lineHeightMultiple, 1.0, 1e-6);
+    EXPECT_EQ(ab.paragraphStyle->alignment, draw::TextAlignment::Right);
+    EXPECT_TRUE(ab.paragraphStyle->tabStops.empty());
+    // Row 1: a superscript two thirds the size.
+    const draw::TextAttributes& cd = s.attributesAtIndex(2);
+    ASSERT_TRUE(cd.font);
+    EXPECT_NEAR(cd.font->pointSize(), 8, 1e-3);
+    EXPECT_EQ(cd.superscript, 1);
+    // Style 8 (small caps) is not applied: plain text.
+    const draw::TextAttributes& ef = s.attributesAtIndex(4);
+    ASSERT_TRUE(ef.font);
+    EXPECT_FALSE(ef.font->isBold());
+    EXPECT_FALSE(ef.underlineStyle.has_value());
+    // Paragraph row 1: 18 points of line with a 12-point font is 5 points of spacing.
+    const draw::TextAttributes& gh = s.attributesAtIndex(7);
+    ASSERT_TRUE(gh.paragraphStyle);
+    EXPECT_NEAR(gh.paragraphStyle->lineSpacing, 5, 1e-3);
+    const draw::TextAttributes& ij = s.attributesAtIndex(9);
+    ASSERT_TRUE(ij.paragraphStyle);
+    ASSERT_EQ(ij.paragraphStyle->tabStops.size(), 2u);
+    EXPECT_EQ(ij.paragraphStyle->tabStops[0].type, draw::TabStopType::Right);
+    EXPECT_NEAR(ij.paragraphStyle->tabStops[0].location, 72, 1e-3);
+    EXPECT_EQ(ij.paragraphStyle->tabStops[1].type, draw::TabStopType::Decimal);
+}
+
+TEST(VisioTextTest, TextInItsShapeWrapsAndTakesTheAlignedVerticalMargin) {
+    Shape::LibraryScope library;
+    struct Case {
+        const char* align;
+        double top, bottom;
+        double padding;  // expected top and bottom padding
+    } cases[] = {{"0", 0.1, 0.2, 7}, {"2", 0.1, 0.2, 14}, {"1", 0.1, 0.2, 7}, {"1", 0.3, 0.2, 14}};
+    for (const Case& c : cases) {
+        const std::string block = "<TextBlock><TopMargin>" + std::to_string(c.top) + "</TopMargin><BottomMargin>" +
+                                  std::to_string(c.bottom) + "</BottomMargin><VerticalAlign>" + c.align +
+                                  "</VerticalAlign></TextBlock>";
+        auto o = shapeWithText(block, "hello");
+        const auto& gs = graphicsOf(o, 0);
+        ASSERT_EQ(gs.size(), 1u);
+        auto* solid = dynamic_cast<const SolidGraphic*>(gs[0].get());
+        ASSERT_TRUE(solid && solid->textPositionStyle());
+        EXPECT_EQ(solid->textPositionStyle()->paddings().top, c.padding) << c.align << " " << c.top;
+        EXPECT_EQ(solid->textPositionStyle()->paddings().bottom, c.padding) << c.align << " " << c.top;
+        EXPECT_TRUE(solid->textPositionStyle()->autoWrap());
+        EXPECT_EQ(solid->textPositionStyle()->textFlow(), TextPositionStyle::FlowClip);
+    }
+}
