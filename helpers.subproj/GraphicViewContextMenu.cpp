@@ -87,7 +87,8 @@ void buildGraphicMenu(GraphicView& view, kit::Menu& menu, const std::shared_ptr<
     auto copyAs = std::make_shared<kit::Menu>("");
     for (auto [title, action] : {std::pair{"PDF", "copyAsPDF:"}, std::pair{"PNG", "copyAsPNG:"},
                                  std::pair{"TIFF", "copyAsTIFF:"}, std::pair{"SVG", "copyAsSVG:"},
-                                 std::pair{"AppleScript", "copyAsAppleScript:"}})
+                                 std::pair{"AppleScript", "copyAsAppleScript:"},
+                                 std::pair{"JavaScript", "copyAsJavaScript:"}})
         addDirect(*copyAs, title, action);
     addSubmenu(menu, "Copy As", copyAs, 2);
     addDirect(menu, "New Layer from Selection", "newLayerFromSelection:");

@@ -406,12 +406,12 @@ TEST_F(EditingCommandsTest, EveryContextMenuItemHasATargetThatAnswersIt) {
     }
     // The canvas menu keeps its click for a paste.
     EXPECT_TRUE(gv->pasteState().maybeUseLastMouseClickForPaste);
-    // Copy As lists the formats in order.
+    // Copy As lists the six formats in order.
     select({a});
     auto menu = canvascommands::contextMenuForEvent(*gv, rightClickAt(gv, {10, 10}));
     for (const auto& item : menu->items())
         if (item->title() == "Copy As") {
-            EXPECT_EQ(topTitles(*item->submenu()), (std::vector<std::string>{"PDF", "PNG", "TIFF", "SVG", "AppleScript"}));
+            EXPECT_EQ(topTitles(*item->submenu()), (std::vector<std::string>{"PDF", "PNG", "TIFF", "SVG", "AppleScript", "JavaScript"}));
         }
 }
 
