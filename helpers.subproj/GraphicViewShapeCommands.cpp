@@ -107,6 +107,12 @@ void registerShapeCommands() {
     // The selected points of a line go (it keeps two); without selected
     // points the selected graphics are deleted.
     GraphicView::registerCommand("delete:", [](GraphicView& v, kit::Object* sender) {
+        // Cut deletes what it copied: the graphics, whatever points are selected.
+        auto* item = dynamic_cast<kit::UserInterfaceItem*>(sender);
+        if (item && item->action() == kit::Selector("cut:")) {
+            v.deleteSelection(sender);
+            return;
+        }
         LineGraphic* line = nullptr;
         std::vector<std::size_t> points = selectedLinePoints(v, &line);
         ZDSelection* sel = v.selection();

@@ -277,6 +277,14 @@ TEST_F(EditingCommandsTest, DeleteRemovesTheSelectedPointsOfALineKeepingTwo) {
         }
         if (l->model()) canvas->removeGraphics({l.get()}, nullptr);
     }
+    // Cut takes the whole line, whatever points are selected.
+    auto cutLine = line({{0, 0}, {50, 50}, {100, 0}});
+    select({cutLine});
+    selection()->setSelectedKnob({2, ZDKnob::PointKnob});
+    settle();
+    perform("cut:");
+    EXPECT_EQ(cutLine->model(), nullptr);
+    EXPECT_EQ(um->undoActionName(), "Cut");
     // A point selected on a shape's outline does not delete the shape.
     auto s = box(0, 0);
     static_cast<ShapedGraphic&>(*s).convertToBezierShapeWithUndoManager(nullptr);
