@@ -478,3 +478,63 @@ TEST_F(EditingCommandsTest, TheOffsetItemsNameTheCanvasGap) {
 }
 
 }  // namespace
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "DravelShapes/NativeFormat.h"
+#include "DravelShapes/NativeFormatDocument.h"
+#include "DravelShapes/ZDPortfolio.h"
+
+namespace {
+
+TEST_F(EditingCommandsTest, RestyleSelectionStylesOnlyTheSelectedTopicsAsOneStep) {
+    // The style: a circle topic whose child is a diamond.
+    auto stylePortfolio = std::make_shared<ZDPortfolio>();
+    auto style = stylePortfolio->addModelAtIndex(0, nullptr);
+    ZDLayer* styleLayer = style->layers()[0].get();
+    auto top = ShapedGraphic::graphicWithShapeName("Circle", {0, 0, 50, 50});
+    auto child = ShapedGraphic::graphicWithShapeName("Diamond", {0, 100, 50, 50});
+    styleLayer->addGraphic(top, nullptr);
+    styleLayer->addGraphic(child, nullptr);
+    auto styleLine = LineGraphic::lineWithPoints({{0, 0}, {1, 1}});
+    styleLayer->addGraphic(styleLine, nullptr);
+    styleLine->setTail(top.get(), nullptr);
+    styleLine->setHead(child.get(), nullptr);
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("zd-restyle-selection-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::path file = dir / "Hierarchy.dvtemplate";
+    ASSERT_TRUE(writePortfolio(*stylePortfolio, file.string(), NativeWriteOptions{}).ok());
+
+    openCanvas();
+    auto r = box(0, 0), a = box(0, 100), b = box(0, 200);
+    for (auto [tail, head] : {std::pair{r, a}, std::pair{a, b}}) {
+        auto l = line({tail->center(), head->center()});
+        l->setTail(tail.get(), nullptr);
+        l->setHead(head.get(), nullptr);
+    }
+    // Without a style there is nothing to restyle from.
+    select({a});
+    EXPECT_FALSE(enabled("synchronizeStyle:"));
+    canvas->setOutlineStyleURL("file://" + file.string(), nullptr);
+    OutlineStyler::clearCache();
+    settle();
+    ASSERT_TRUE(enabled("synchronizeStyle:"));
+    perform("synchronizeStyle:");
+    auto shapeName = [](const std::shared_ptr<Graphic>& g) {
+        auto* s = dynamic_cast<ShapedGraphic*>(g.get());
+        return s && s->shape() ? s->shape()->shapeName() : std::string();
+    };
+    EXPECT_EQ(shapeName(a), "Diamond");
+    EXPECT_EQ(shapeName(r), "Rectangle");  // not selected: left alone
+    EXPECT_EQ(shapeName(b), "Rectangle");
+    EXPECT_EQ(um->undoActionName(), "Restyle Selection");
+    um->undo();
+    EXPECT_EQ(shapeName(a), "Rectangle");
+    fs::remove_all(dir);
+    OutlineStyler::clearCache();
+}
+
+}  // namespace
