@@ -230,6 +230,7 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     add(*view, "Zoom Out", "zoomOut:", "-");
     add(*view, "Actual Size", "zoomTo100Percent:", "0");
     add(*view, "Zoom to Fit", "toggleFitInWindow:", "0", Option);
+    add(*view, "Zoom to Selection", "zoomToSelection:", "0", Shift);
     add(*view, "Previous Zoom", "previousZoom:");
     view->addSeparator();
     add(*view, "Rulers", "toggleRulers:", "r");
@@ -329,12 +330,14 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
         add(*text, "Align Bottom", "alignBottom:");
         add(*text, "Middle Center", "alignMiddleCenter:");
         text->addSeparator();
-        add(*text, "Hyphenation", "toggleHyphenation:");
+        // Retitled by validation: "Allow Hyphenation" or "Disallow Hyphenation".
+        add(*text, "Allow Hyphenation", "toggleHyphenation:");
     }
     format->addSeparator();
     add(*format, "Choose Diagram Style\u2026", "pickDiagramStyle:");
     add(*format, "Automatic Styling", "toggleAutostyling:");
     add(*format, "Restyle Now", "reapplyStyle:");
+    add(*format, "Restyle Selection", "synchronizeStyle:");
     add(*format, "Lay Out Now", "autoLayout:", "l", Shift);
     add(*format, "Lay Out Selection", "autoLayoutSelection:");
     add(*format, "Automatic Layout", "toggleAutomaticLayout:");
@@ -456,6 +459,14 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
         add(*shapes, "Make Points Editable", "toggleShapePointsEditable:");
         add(*shapes, "Remove Extra Points", "removePointsAction:");
         add(*shapes, "Convert Line to Shape", "convertLineToShape:");
+        add(*shapes, "Reverse Line", "reverseLine:");
+        add(*shapes, "Convert Text to Shapes", "convertTextToPaths:");
+        shapes->addSeparator();
+        // Merged drawing of a group's members, by tag: 1-3 the boolean, 0 separately.
+        add(*shapes, "Draw Merged as Union", "_mergeShapes:")->setTag(1);
+        add(*shapes, "Draw Merged as Intersection", "_mergeShapes:")->setTag(2);
+        add(*shapes, "Draw Merged as Subtraction", "_mergeShapes:")->setTag(3);
+        add(*shapes, "Draw Separately", "_mergeShapes:")->setTag(0);
     }
 
     // ---- Canvas: validation appends the canvas list to this menu and the
@@ -484,6 +495,7 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
         layer->addSeparator();
         add(*layer, "Select All in Layer", "selectAllInLayer:");
         add(*layer, "Move Selection to Layer", "moveToLayerAction:");
+        add(*layer, "New Layer from Selection", "newLayerFromSelection:");
     }
     canvas->addSeparator();
     add(*canvas, "Next Canvas", "nextWorksheet:", "]");

@@ -215,6 +215,9 @@ public:
     // A new text label at the middle of the line, selected with its text
     // open (a double click on a line, or the text tool's click), as one "Label".
     Graphic* addLabelToLine(LineGraphic& line);
+    // A new line label takes the look of its line's label in the canvas's
+    // diagram style, when the canvas styles itself; otherwise nothing changes.
+    void autostyleLabel(Graphic& label);
     bool openGroupContains(const Graphic* graphic) const;
     void closeOpenGroup(Group* group);
     // Selects, for each previously selected graphic, its outermost graphic

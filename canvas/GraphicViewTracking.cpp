@@ -15,6 +15,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
+#include "DravelShapes/layout/OutlineStyler.h"
 #include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewInteraction.h"
@@ -421,12 +422,20 @@ void GraphicView::rubberbandSelectWithEvent(const kit::Event& e) {
     sel->endSelectionChange();
 }
 
+void GraphicView::autostyleLabel(Graphic& label) {
+    ZDModel* m = label.model();
+    if (!m || !m->layoutInfo().autoStyle) return;
+    if (Graphic* prototype = OutlineStyler::labelPrototypeFor(dynamic_cast<LineGraphic*>(label.labelConnectionLine())))
+        OutlineStyler::updateWithGraphic(label, *prototype, nullptr, undoManager());
+}
+
 Graphic* GraphicView::addLabelToLine(LineGraphic& line) {
     fnd::UndoManager* undo = undoManager();
     const std::vector<std::shared_ptr<Graphic>> before = selection() ? selection()->selectedGraphics()
                                                                      : std::vector<std::shared_ptr<Graphic>>{};
     std::shared_ptr<ShapedGraphic> label = line.createLabel(undo);
     if (!label) return nullptr;
+    autostyleLabel(*label);
     if (ZDSelection* sel = selection()) sel->clearAndSelectGraphic(label);
     registerSelectionRestorer(undo, before);
     if (undo) undo->setActionName(fnd::localizedString("Label", "UndoStrings", nullptr, "Label"));

@@ -54,6 +54,8 @@ void installCanvasCommands() {
     registerGuideCommands();
     registerDiagramCommands();
     registerTableCommands();
+    registerTextCommands();
+    registerContextCommands();
     installValidation();
     installContextMenu();
 }

@@ -48,6 +48,23 @@ int offsetDirection(const ZDModel* model, const Graphic* parent, const Graphic* 
 // Moves graphic beside from in the direction, the canvas's gap between them.
 void offsetGraphic(Graphic& graphic, const Graphic& from, int direction, fnd::UndoManager* undoManager);
 
+// Hyphenation of the texts the toggle acts on: -1 no text, 1 it turns
+// hyphenation on (some text has it off), 0 off; apply changes them.
+int allowHyphenation(GraphicView& view, bool apply);
+// Whether the canvas has a diagram style to restyle from.
+bool hasOutlineStyle(const ZDModel& model);
+// Restyles the selected unlocked graphics from the canvas's diagram style
+// ("Restyle Selection"); false when there is nothing to restyle.
+bool synchronizeStyle(GraphicView& view);
+// Merged drawing (type 1-3) of a selected group or of the selection grouped
+// first; 0 ungroups the selected merged groups. False when nothing changed.
+bool mergeShapes(GraphicView& view, int type);
+// The selected point knobs (indexes, ascending) of the one selected line.
+std::vector<std::size_t> selectedLinePoints(GraphicView& view, class LineGraphic** line);
+// The selected graphics moved onto a new front layer ("New Layer from Selection").
+bool newLayerFromSelection(GraphicView& view);
+void zoomToSelection(GraphicView& view);
+
 void registerAlignCommands();
 void registerArrangeCommands();
 void registerSizeCommands();
@@ -56,6 +73,8 @@ void registerSelectionCommands();
 void registerGuideCommands();
 void registerDiagramCommands();
 void registerTableCommands();
+void registerTextCommands();
+void registerContextCommands();
 void installValidation();
 void installContextMenu();
 

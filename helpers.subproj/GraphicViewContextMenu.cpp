@@ -81,7 +81,17 @@ void buildGraphicMenu(GraphicView& view, kit::Menu& menu, const std::shared_ptr<
 
     addDirect(menu, "Cut", "cut:");
     addDirect(menu, "Copy", "copy:");
-    addDirect(menu, "Duplicate", "duplicate:");
+    addDirect(menu, "Copy Object Style", "copyObjectStyle:");
+    addDirect(menu, "Paste Object Style", "pasteObjectStyle:");
+    addDirect(menu, "Duplicate and Maintain Layers", "duplicate:");
+    auto copyAs = std::make_shared<kit::Menu>("");
+    for (auto [title, action] : {std::pair{"PDF", "copyAsPDF:"}, std::pair{"PNG", "copyAsPNG:"},
+                                 std::pair{"TIFF", "copyAsTIFF:"}, std::pair{"SVG", "copyAsSVG:"},
+                                 std::pair{"AppleScript", "copyAsAppleScript:"},
+                                 std::pair{"JavaScript", "copyAsJavaScript:"}})
+        addDirect(*copyAs, title, action);
+    addSubmenu(menu, "Copy As", copyAs, 2);
+    addDirect(menu, "New Layer from Selection", "newLayerFromSelection:");
     menu.addSeparator();
 
     auto select = std::make_shared<kit::Menu>("");
@@ -119,6 +129,9 @@ void buildGraphicMenu(GraphicView& view, kit::Menu& menu, const std::shared_ptr<
     addValidated(view, menu, "Subtract Shapes", "subtractShapes:");
     addValidated(view, menu, "Uncombine Shapes", "uncombineShapes:");
     addValidated(view, menu, "Remove Extra Points", "removePointsAction:");
+    addValidated(view, menu, "Reverse Line", "reverseLine:");
+    addValidated(view, menu, "Convert Text to Shapes", "convertTextToPaths:");
+    addValidated(view, menu, "Mask Image", "editCropping:");
 
     struct Entry {
         const char* title;
@@ -164,9 +177,13 @@ void buildGraphicMenu(GraphicView& view, kit::Menu& menu, const std::shared_ptr<
     addValidated(view, *size, "Flip Horizontally", "flipSelectionHorizontally:");
     addValidated(view, *size, "Flip Vertically", "flipSelectionVertically:");
     addSubmenu(menu, "Size", size);
+    menu.addSeparator();
+    addValidated(view, menu, "Zoom to Selection", "zoomToSelection:");
 }
 
-void buildCanvasMenu(GraphicView& view, kit::Menu& menu) {
+void buildCanvasMenu(GraphicView& view, kit::Menu& menu, draw::Point click) {
+    // A paste from this menu may land where it was opened.
+    view.saveMouseClickPoint(click);
     addDirect(menu, "Paste", "paste:");
     addValidated(view, menu, "Lay Out Diagram", "autoLayout:");
     addValidated(view, menu, "Choose Diagram Style\u2026", "pickDiagramStyle:");
@@ -197,6 +214,8 @@ void buildCanvasMenu(GraphicView& view, kit::Menu& menu) {
     if (model) {
         addValidated(view, *canvases, "Duplicate Canvas", "duplicateWorksheet:", model);
         addValidated(view, *canvases, "Delete Canvas", "deleteWorksheet:", model);
+        addValidated(view, *canvases, "Edit Next Canvas", "nextWorksheet:", model);
+        addValidated(view, *canvases, "Edit Previous Canvas", "previousWorksheet:", model);
     }
     addSubmenu(menu, "Canvases", canvases);
     auto layers = std::make_shared<kit::Menu>(L("Layers"));
@@ -204,8 +223,11 @@ void buildCanvasMenu(GraphicView& view, kit::Menu& menu) {
         ZDLayer* active = model->activeLayer();
         addValidated(view, *layers, "New Layer", "newLayer:", active);
         addValidated(view, *layers, "New Artboard Layer", "newArtboardLayer:", active);
-        addValidated(view, *layers, "Duplicate Layer", "duplicateLayer:", active);
+        addValidated(view, *layers, "New Shared Layer", "newSharedLayer:", active);
         addValidated(view, *layers, "Delete Layer", "deleteLayer:", active);
+        addValidated(view, *layers, "Duplicate Layer", "duplicateLayer:", active);
+        addValidated(view, *layers, "Move Selection to Layer", "moveToLayerAction:", active);
+        addValidated(view, *layers, "Merge Layer Down", "mergeLayerDown:", active);
         addValidated(view, *layers, "Select All in Layer", "selectAllInLayer:", active);
     }
     addSubmenu(menu, "Layers", layers);
@@ -221,7 +243,7 @@ std::shared_ptr<kit::Menu> contextMenuForEvent(GraphicView& view, const kit::Eve
     if (auto graphic = clickedGraphic(view, p)) buildGraphicMenu(view, *menu, graphic);
     else {
         view.setContextMenuGraphic(nullptr);
-        buildCanvasMenu(view, *menu);
+        buildCanvasMenu(view, *menu, p);
     }
     return menu;
 }

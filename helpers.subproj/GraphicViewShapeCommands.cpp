@@ -1,12 +1,18 @@
 // Unite, intersect and subtract the selected shapes.
+#include <algorithm>
+
 #include "DravelShapes/Group.h"
+#include "control.subproj/DravelViewModel.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDSelection.h"
+#include "DravelShapes/ZDKnob.h"
 #include "DravelShapes/ZDShapeCombining.h"
 #include "canvas/GraphicView.h"
+#include "foundation/UndoManager.h"
 #include "helpers.subproj/GraphicViewCommandSupport.h"
+#include "kit/Menu.h"
 
 namespace canvascommands {
 
@@ -17,9 +23,121 @@ bool isStockShape(const Graphic& g) {
     return shape && !std::dynamic_pointer_cast<const BezierShape>(shape->shape());
 }
 
+long senderTag(kit::Object* sender) {
+    if (auto* ui = dynamic_cast<kit::UserInterfaceItem*>(sender)) return ui->tag();
+    return 0;
+}
+
 }  // namespace
 
+std::vector<std::size_t> selectedLinePoints(GraphicView& view, LineGraphic** lineOut) {
+    ZDSelection* sel = view.selection();
+    Graphics selected = selectedGraphics(view);
+    if (!sel || selected.size() != 1 || sel->selectedKnobs().empty()) return {};
+    auto* line = dynamic_cast<LineGraphic*>(selected.front().get());
+    if (!line || line->isLocked()) return {};
+    std::vector<std::size_t> indexes;
+    for (const ZDKnobRef& k : sel->selectedKnobs())
+        if (k.type == ZDKnob::PointKnob && k.number >= 1 && std::size_t(k.number) <= line->pointCount())
+            indexes.push_back(std::size_t(k.number - 1));
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    if (lineOut) *lineOut = line;
+    return indexes;
+}
+
+bool mergeShapes(GraphicView& view, int type) {
+    ZDSelection* sel = view.selection();
+    if (!sel) return false;
+    fnd::UndoManager* um = view.undoManager();
+    Graphics selected = selectedGraphics(view);
+    if (type == 0) {
+        Graphics members;
+        return asOneStep(view, "Draw Separately", [&] {
+            for (const auto& g : selected)
+                if (auto* group = dynamic_cast<Group*>(g.get()); group && group->drawMerged() && !group->isLocked()) {
+                    auto former = group->ungroupWithUndoManager(um);
+                    members.insert(members.end(), former.begin(), former.end());
+                }
+            if (!members.empty()) sel->clearAndSelectGraphics(members);
+            return !members.empty();
+        });
+    }
+    const char* name = type == 1 ? "Union" : type == 2 ? "Intersection" : type == 3 ? "Subtraction" : nullptr;
+    if (!name) return false;
+    return asOneStep(view, name, [&] {
+        std::shared_ptr<Group> group;
+        if (selected.size() == 1) {
+            group = std::dynamic_pointer_cast<Group>(selected.front());
+            if (group && group->isLocked()) group.reset();
+        } else {
+            Graphics members;
+            for (const auto& g : selected)
+                if (!g->isLocked()) members.push_back(g);
+            group = Group::groupGraphics(members, um);
+        }
+        if (!group || (group->drawMerged() && group->drawMergedType() == type)) return false;
+        sel->beginSelectionChange();
+        group->setDrawMerged(true, um);
+        group->setDrawMergedType(type, um);
+        sel->clearAndSelectGraphic(group);
+        sel->endSelectionChange();
+        return true;
+    });
+}
+
 void registerShapeCommands() {
+    // Merged drawing by the sender's tag: 1 union, 2 intersection, 3
+    // subtraction of the members of one selected group, or of the selected
+    // graphics grouped first; 0 turns merged groups back into their members.
+    GraphicView::registerCommand("_mergeShapes:", [](GraphicView& v, kit::Object* sender) {
+        if (!mergeShapes(v, static_cast<int>(senderTag(sender)))) beep();
+    });
+    GraphicView::registerCommand("reverseLine:", [](GraphicView& v, kit::Object*) {
+        Graphics lines;
+        for (const auto& g : selectedGraphics(v))
+            if (g->isLineGraphic() && !g->isLocked()) lines.push_back(g);
+        bool changed = asOneStep(v, "Reverse Line", [&] {
+            bool any = false;
+            for (const auto& g : lines) any = static_cast<LineGraphic&>(*g).reverseLine(v.undoManager()) || any;
+            return any;
+        });
+        if (!changed) beep();
+    });
+    // The selected points of a line go (it keeps two); without selected
+    // points the selected graphics are deleted.
+    GraphicView::registerCommand("delete:", [](GraphicView& v, kit::Object* sender) {
+        // Cut deletes what it copied: the graphics, whatever points are selected.
+        auto* item = dynamic_cast<kit::UserInterfaceItem*>(sender);
+        if (item && item->action() == kit::Selector("cut:")) {
+            v.deleteSelection(sender);
+            return;
+        }
+        LineGraphic* line = nullptr;
+        std::vector<std::size_t> points = selectedLinePoints(v, &line);
+        ZDSelection* sel = v.selection();
+        if (!line && sel && !sel->selectedKnobs().empty() && selectedGraphics(v).size() == 1 &&
+            selectedGraphics(v).front()->isShapedGraphic()) {
+            // Points of a shape's outline are not deleted one by one; the shape stays.
+            beep();
+            return;
+        }
+        if (points.empty() || !line) {
+            v.deleteSelection(sender);
+            return;
+        }
+        const bool readOnly = v.viewModel() && v.viewModel()->isReadOnly();
+        if (readOnly || line->pointCount() - points.size() < 2) {
+            beep();
+            return;
+        }
+        asOneStep(v, "Delete Point", [&] {
+            for (auto it = points.rbegin(); it != points.rend(); ++it) line->removePointAtIndex(*it, v.undoManager());
+            if (ZDSelection* sel = v.selection()) sel->clearKnobSelection();
+            return true;
+        });
+    });
+
     GraphicView::registerCommand("convertLineToShape:", [](GraphicView& v, kit::Object*) {
         ZDSelection* sel = v.selection();
         if (!sel) return;

@@ -19,13 +19,17 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
+#include "DravelShapes/ZDTextConversion.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelViewModel.h"
 #include "helpers.subproj/GraphicViewCommandSupport.h"
 #include "helpers.subproj/TextAlignHelper.h"
 #include "foundation/Strings.h"
 #include "kit/Menu.h"
+#include "kit/Pasteboard.h"
+#include "DravelScale/ZDScale.h"
 #include "kit/Toolbar.h"
+#include "DravelShapes/ModelNotifications.h"
 
 namespace canvascommands {
 
@@ -62,7 +66,10 @@ const std::unordered_set<kit::Selector>& gatedSelectors() {
                  "smartUngroup:", "smartGroupUngroup:", "smartLock:", "smartUnlock:", "smartLockUnlock:",
                  "lockTarget:", "unlockTarget:", "ungroupTarget:", "bringTargetToFront:", "bringTargetForward:",
                  "sendTargetToBack:", "sendTargetBackward:", "toggleSnapsToGrid:", "snapsToGridMenuAction:",
-                 "lockGuides:"})
+                 "lockGuides:",
+                 // and those of the context menu, text and style commands
+                 "toggleHyphenation:", "synchronizeStyle:", "newLayerFromSelection:", "cutTarget:", "_mergeShapes:",
+                 "reverseLine:", "pasteObjectStyle:", "convertTextToPaths:"})
             s.emplace(name);
         return s;
     }();
@@ -287,6 +294,15 @@ unsigned validateSelector(GraphicView& view, kit::Selector action, kit::UserInte
                "distributeColumnAlongCanvas:", "alignVerticalCentersToCanvas:", "alignHorizontalCentersToCanvas:",
                "gridCenters:", "flipSelectionHorizontally:", "flipSelectionVertically:"}))
         return answer(anyUnlocked(selected));
+    if (menuItem && model && model->displayScale() && oneOf({"offsetVertically:", "offsetHorizontally:"})) {
+        // The title names the gap: "Offset Vertically by 18 pt".
+        const bool vertical = is("offsetVertically:");
+        std::string title = fnd::localizedString(vertical ? "Offset Vertically by %@" : "Offset Horizontally by %@");
+        const std::string gap = model->displayScale()->unitStringForValue(
+            vertical ? model->spaceBetweenObjectsInColumn() : model->spaceBetweenObjectsInRow(), false);
+        if (auto at = title.find("%@"); at != std::string::npos) title.replace(at, 2, gap);
+        if (menuItem->title() != title) menuItem->setTitle(title);
+    }
     if (oneOf({"alignLeftEdges:", "alignRightEdges:", "alignTopEdges:", "alignBottomEdges:", "alignHorizontalCenters:",
                "alignVerticalCenters:", "distributeRow:", "distributeColumn:", "makeSameWidth:", "makeSameSize:",
                "makeSameHeight:", "spreadRow:", "spreadColumn:", "offsetVertically:", "offsetHorizontally:",
@@ -353,6 +369,55 @@ unsigned validateSelector(GraphicView& view, kit::Selector action, kit::UserInte
         return answer(std::any_of(selected.begin(), selected.end(), [](const auto& g) {
             auto* shape = dynamic_cast<const ShapedGraphic*>(g.get());
             return shape && !shape->isLocked() && !shape->group() && !shape->combinedShapes().empty();
+        }));
+    if (is("toggleHyphenation:")) {
+        // Titled by what the toggle would do; a title edited elsewhere stays.
+        const int code = allowHyphenation(view, false);
+        if (code < 0) return 0;
+        if (menuItem) {
+            const std::string allow = fnd::localizedString("Allow Hyphenation"),
+                              disallow = fnd::localizedString("Disallow Hyphenation");
+            const std::string& title = menuItem->title();
+            if (code == 1 && title == disallow) menuItem->setTitle(allow);
+            if (code == 0 && title == allow) menuItem->setTitle(disallow);
+        }
+        return 1;
+    }
+    if (is("convertTextToPaths:")) return answer(!view.editingGraphic() && graphicsHaveConvertibleText(selected));
+    if (is("synchronizeStyle:")) return answer(model && hasOutlineStyle(*model) && anyUnlocked(selected));
+    if (is("newLayerFromSelection:")) {
+        if (selected.empty()) return 0;
+        return answer(std::none_of(selected.begin(), selected.end(), [](const auto& g) {
+            return !g->layer() || g->layer()->isLocked() || g->layer()->isLayerClone() || g->group();
+        }));
+    }
+    if (oneOf({"copyTarget:", "cutTarget:"}))
+        return answer(target && !onCanvas(view, {target}).empty() && (is("copyTarget:") || !target->isLocked()));
+    if (is("copyObjectStyle:")) return answer(selected.size() == 1);
+    if (is("pasteObjectStyle:"))
+        return answer(anyUnlocked(selected) && kit::Pasteboard::general().availableTypeFromArray({GraphicStyleType}).empty() == false);
+    if (is("_mergeShapes:")) {
+        const long type = menuItem ? menuItem->tag() : toolbarItem ? toolbarItem->tag() : 1;
+        if (view.openGroup()) return 0;
+        if (type == 0)
+            return answer(std::any_of(selected.begin(), selected.end(), [](const auto& g) {
+                auto* group = dynamic_cast<const Group*>(g.get());
+                return group && group->drawMerged() && !group->isLocked();
+            }));
+        if (type < 1 || type > 3) return 0;
+        if (selected.size() == 1) {
+            auto* group = dynamic_cast<const Group*>(selected.front().get());
+            return answer(group && !group->isLocked() && !(group->drawMerged() && group->drawMergedType() == type));
+        }
+        Graphics unlocked;
+        for (const auto& g : selected)
+            if (!g->isLocked()) unlocked.push_back(g);
+        return answer(unlocked.size() - filterUngroupables(unlocked).size() >= 2 && oneCanvas(unlocked));
+    }
+    if (is("reverseLine:"))
+        return answer(std::any_of(selected.begin(), selected.end(), [](const auto& g) {
+            auto* line = dynamic_cast<const LineGraphic*>(g.get());
+            return line && !line->isLocked() && line->pointCount() >= 2;
         }));
     if (oneOf({"toggleSnapsToGrid:", "snapsToGridMenuAction:"})) {
         if (toolbarItem && model)

@@ -575,6 +575,31 @@ void LineGraphic::setAllowShapesToBecomeLabels(bool on, fnd::UndoManager* undoMa
     didChange(GraphicChangeConnections);
 }
 
+bool LineGraphic::reverseLine(fnd::UndoManager* undoManager) {
+    if (points_.size() < 2) return false;
+    auto head = head_, tail = tail_;
+    // Detached first, so that the reversed points are not pulled back onto the old targets.
+    if (head) attachEnd(true, nullptr, undoManager);
+    if (tail) attachEnd(false, nullptr, undoManager);
+    std::vector<draw::Point> points(points_.rbegin(), points_.rend());
+    std::vector<draw::Point> controls(controlPoints_.rbegin(), controlPoints_.rend());
+    setPoints(std::move(points), undoManager);
+    setRelativeControlPoints(std::move(controls), undoManager);
+    if (!isAutomaticBarPosition() && points_.size() == 2) setOrthogonalBarPosition(1 - barPosition_, undoManager);
+    if (tail) attachEnd(true, tail->copy(), undoManager);
+    if (head) attachEnd(false, head->copy(), undoManager);
+    std::vector<Graphic*> labels;
+    addLabelGraphics(labels);
+    for (Graphic* label : labels) {
+        const auto& c = label->labelConnection();
+        if (!c || c->targetGraphic() != this) continue;
+        auto moved = c->copy();
+        moved->setPosition(1 - c->position());
+        label->setLabelConnection(moved, undoManager);
+    }
+    return true;
+}
+
 std::shared_ptr<ShapedGraphic> LineGraphic::createLabel(fnd::UndoManager* undoManager) {
     auto label = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 40, 20});
     label->setFillStyleDraws(false, nullptr);

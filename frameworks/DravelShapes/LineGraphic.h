@@ -133,6 +133,10 @@ public:
     // Whether shapes dropped on the line become its labels.
     bool allowShapesToBecomeLabels() const { return allowLabels_; }
     void setAllowShapesToBecomeLabels(bool on, fnd::UndoManager* undoManager);
+    // Head and tail change places: the points run the other way, the ends'
+    // attachments swap (each arrow stays with its end) and labels keep their
+    // place on the line. Undoable; false for a line of fewer than two points.
+    bool reverseLine(fnd::UndoManager* undoManager);
     // A new empty text label at the middle of the line, attached, and added
     // to the line's layer (undoably) when it has one.
     std::shared_ptr<ShapedGraphic> createLabel(fnd::UndoManager* undoManager);

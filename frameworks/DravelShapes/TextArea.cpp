@@ -320,6 +320,29 @@ void TextArea::setHorizontalAlignment(draw::TextAlignment alignment, fnd::UndoMa
     setContents(s, undoManager);
 }
 
+bool TextArea::allowsHyphenation() const {
+    if (contents_.empty()) return false;
+    bool all = true;
+    contents_.enumerateRuns({0, contents_.length()}, [&](const draw::TextAttributes& a, draw::Range) {
+        if (!(a.paragraphStyleOrDefault().hyphenationFactor > 0)) all = false;
+    });
+    return all;
+}
+
+void TextArea::setAllowsHyphenation(bool on, fnd::UndoManager* undoManager) {
+    if (contents_.empty()) return;
+    draw::AttributedString s = contents_;
+    std::vector<std::pair<draw::Range, draw::ParagraphStyle>> styles;
+    s.enumerateRuns({0, s.length()}, [&](const draw::TextAttributes& a, draw::Range r) {
+        draw::ParagraphStyle ps = a.paragraphStyleOrDefault();
+        ps.hyphenationFactor = on ? 1.0 : 0.0;
+        styles.push_back({r, ps});
+    });
+    for (auto& [r, ps] : styles) s.setParagraphStyle(ps, r);
+    if (s == contents_) return;
+    setContents(s, undoManager);
+}
+
 void TextArea::scaleText(double factor, fnd::UndoManager* undoManager) {
     if (!std::isfinite(factor) || factor <= 0 || factor == 1 || contents_.empty()) return;
     draw::AttributedString s = contents_;
@@ -706,6 +729,7 @@ static fnd::Value paragraphPlist(const draw::ParagraphStyle& p) {
     put("HeadIndent", p.headIndent);
     put("TailIndent", p.tailIndent);
     put("FirstLineHeadIndent", p.firstLineHeadIndent);
+    put("HyphenationFactor", p.hyphenationFactor);
     return v;
 }
 
@@ -724,6 +748,7 @@ static draw::ParagraphStyle paragraphFrom(const fnd::Value& v) {
     p.headIndent = get("HeadIndent");
     p.tailIndent = get("TailIndent");
     p.firstLineHeadIndent = get("FirstLineHeadIndent");
+    p.hyphenationFactor = std::clamp(get("HyphenationFactor"), 0.0, 1.0);
     return p;
 }
 

@@ -92,6 +92,11 @@ public:
     std::optional<double> interLineSpacing() const;
     // Whether the graphic can grow to fit this text (not while it follows a line).
     bool fitToTextIsPossible() const;
+    // Whether words broken at a line end are hyphenated: every paragraph's
+    // style hyphenates (false for no text). Setting it sets every paragraph's
+    // style (undoable; an empty text keeps nothing).
+    bool allowsHyphenation() const;
+    void setAllowsHyphenation(bool on, fnd::UndoManager* undoManager);
     // Multiplies every font size by factor (undoable).
     void scaleText(double factor, fnd::UndoManager* undoManager);
 

@@ -948,6 +948,10 @@ fnd::Value ZDModel::propertyListRepresentation(PropertyListExportContext* contex
     d.set("GridInfo", grid_.propertyListRepresentation());
     d.set("RulerOrigin", pointPropertyList(rulerOrigin_));
     d.set("LayoutInfo", layout_.propertyListRepresentation());
+    d.set("ColumnSpacing", columnSpacing_);
+    d.set("RowSpacing", rowSpacing_);
+    d.set("ColumnAlignment", columnAlignment_);
+    d.set("RowAlignment", rowAlignment_);
     if (!outlineStyleURL_.empty()) d.set("OutlineStyleURL", outlineStyleURL_);
     if (!outlineStyleName_.empty()) d.set("OutlineStyleName", outlineStyleName_);
     if (!userData_.isNull()) d.set("UserData", userData_);
@@ -990,6 +994,11 @@ fnd::Status ZDModel::loadPropertyListRepresentation(const fnd::Value& p, Propert
         if (p["GridInfo"].isDictionary()) grid_ = GridInfo::fromPropertyList(p["GridInfo"]);
         rulerOrigin_ = pointFromPropertyList(p["RulerOrigin"], rulerOrigin_);
         if (p["LayoutInfo"].isDictionary()) layout_ = LayoutInfo::fromPropertyList(p["LayoutInfo"]);
+        // The gaps and alignments of the arranging commands; files without them keep the defaults.
+        if (double v = p["ColumnSpacing"].realValue(columnSpacing_); std::isfinite(v)) columnSpacing_ = v;
+        if (double v = p["RowSpacing"].realValue(rowSpacing_); std::isfinite(v)) rowSpacing_ = v;
+        columnAlignment_ = std::clamp(p["ColumnAlignment"].intValue(columnAlignment_), 0, 2);
+        rowAlignment_ = std::clamp(p["RowAlignment"].intValue(rowAlignment_), 0, 2);
         outlineStyleURL_ = p["OutlineStyleURL"].stringValue();
         outlineStyleName_ = p["OutlineStyleName"].stringValue();
         userData_ = p["UserData"];
@@ -1092,6 +1101,10 @@ std::shared_ptr<ZDModel> ZDModel::duplicate(DuplicationContext* given) const {
     copy->grid_ = grid_;
     copy->rulerOrigin_ = rulerOrigin_;
     copy->layout_ = layout_;
+    copy->columnSpacing_ = columnSpacing_;
+    copy->rowSpacing_ = rowSpacing_;
+    copy->columnAlignment_ = columnAlignment_;
+    copy->rowAlignment_ = rowAlignment_;
     copy->outlineStyleURL_ = outlineStyleURL_;
     copy->outlineStyleName_ = outlineStyleName_;
     copy->userData_ = userData_;

@@ -77,6 +77,8 @@ struct ParagraphStyle {
     // Twelve left stops every 28 points, the platform's default.
     std::vector<TabStop> tabStops = defaultTabStops();
     double defaultTabInterval = 0;  // stops beyond the last one, when > 0
+    // 0: words broken at a line end show no hyphen; above 0 they do (and at soft hyphens).
+    double hyphenationFactor = 0;
 
     static std::vector<TabStop> defaultTabStops();
     static const ParagraphStyle& defaultStyle();

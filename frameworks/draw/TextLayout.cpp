@@ -7,6 +7,7 @@
 #include <optional>
 #include <cmath>
 
+#include "draw/BezierPath.h"
 #include "draw/Context.h"
 #include "draw/FontPrivate.h"
 #include "draw/Utf16.h"
@@ -250,6 +251,8 @@ struct TextLayout::Impl {
             pango_layout_set_font_description(layout, FontAccess::sharedDescription(baseFont));
             pango_layout_set_text(layout, p.map.utf8().data(), static_cast<int>(p.map.utf8().size()));
             PangoAttrList* attrs = attributesFor(p, baseFont);
+            // Hyphens at the breaks inside words only where the paragraph hyphenates.
+            pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(st.hyphenationFactor > 0));
             pango_layout_set_attributes(layout, attrs);
             pango_attr_list_unref(attrs);
             pango_layout_set_auto_dir(layout, TRUE);
@@ -764,6 +767,45 @@ void TextLayout::draw(cairo_t* cr, Point origin) const {
         });
     }
     cairo_restore(cr);
+}
+
+BezierPath TextLayout::glyphOutlines(Point origin) const {
+    impl_->ensure();
+    Impl& im = *impl_;
+    BezierPath out;
+    if (im.lines.empty()) return out;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    for (std::size_t li = 0; li < im.lines.size(); ++li) {
+        cairo_move_to(cr, im.info[li].drawX, im.lines[li].baseline);
+        pango_cairo_layout_line_path(cr, im.info[li].line);
+    }
+    cairo_path_t* path = cairo_copy_path(cr);
+    if (path && path->status == CAIRO_STATUS_SUCCESS) {
+        auto at = [&](const cairo_path_data_t& d) { return Point{d.point.x + origin.x, d.point.y + origin.y}; };
+        // A move is kept back until something is drawn from it: the lines'
+        // start points and blank glyphs leave no element of their own.
+        std::optional<Point> pending;
+        bool drawn = false;
+        auto start = [&] {
+            if (pending) out.moveTo(*pending);
+            pending.reset();
+            drawn = true;
+        };
+        for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+            const cairo_path_data_t* d = &path->data[i];
+            switch (d->header.type) {
+                case CAIRO_PATH_MOVE_TO: pending = at(d[1]); drawn = false; break;
+                case CAIRO_PATH_LINE_TO: start(); out.lineTo(at(d[1])); break;
+                case CAIRO_PATH_CURVE_TO: start(); out.curveTo(at(d[3]), at(d[1]), at(d[2])); break;
+                case CAIRO_PATH_CLOSE_PATH: if (drawn) out.closePath(); break;
+            }
+        }
+    }
+    if (path) cairo_path_destroy(path);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return out;
 }
 
 }  // namespace draw

@@ -22,6 +22,7 @@ typedef struct _cairo cairo_t;
 
 namespace draw {
 
+class BezierPath;
 class Context;
 
 // One laid-out line.
@@ -118,6 +119,9 @@ public:
     void draw(Context& context, Point origin) const;
     // The same on a bare cairo context; the drawing context uses this.
     void draw(cairo_t* cr, Point origin) const;
+    // The outlines of the glyphs draw() shows with the text's top-left at
+    // origin, as one path in layout coordinates (y down).
+    BezierPath glyphOutlines(Point origin) const;
 
 private:
     struct Impl;

@@ -1,0 +1,109 @@
+// The commands the canvas context menu offers beside the families: the
+// object style copied and pasted through the application, the selection
+// moved onto a new layer, the menu's graphic alone copied or cut, and
+// zooming to the selection.
+#include <algorithm>
+#include <cmath>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphicView.h"
+#include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
+#include "helpers.subproj/GraphicViewCommandSupport.h"
+#include "helpers.subproj/GraphicViewPasteboard.h"
+#include "kit/Application.h"
+#include "kit/Menu.h"
+#include "kit/Pasteboard.h"
+
+namespace canvascommands {
+
+namespace {
+
+// The application's own style commands act on the graphics being inspected:
+// the selection of the front canvas.
+void sendToApplication(const char* action, kit::Object* sender) {
+    kit::Application& app = kit::Application::shared();
+    if (kit::Responder* target = app.targetForAction(kit::Selector(action))) app.sendAction(kit::Selector(action), target, sender);
+}
+
+}  // namespace
+
+bool newLayerFromSelection(GraphicView& view) {
+    ZDModel* model = view.graphModel();
+    ZDSelection* sel = view.selection();
+    if (!model || !sel) return false;
+    Graphics graphics = selectedGraphics(view);
+    // Only top-level graphics of unlocked own layers of this canvas can move.
+    for (const auto& g : graphics)
+        if (!g->layer() || g->layer()->isLocked() || g->layer()->isLayerClone() || g->group()) return false;
+    if (graphics.empty()) return false;
+    fnd::UndoManager* um = view.undoManager();
+    return asOneStep(view, "New Layer from Selection", [&] {
+        auto layer = model->addLayerAtCombinedIndex(0, um);
+        if (!layer) return false;
+        view.setActiveLayer(layer.get());
+        // In the canvas's stacking order, so the graphics keep it on the new layer.
+        std::vector<Graphic*> ordered;
+        for (Graphic* g : model->allGraphics())
+            if (std::any_of(graphics.begin(), graphics.end(), [g](const auto& s) { return s.get() == g; }))
+                ordered.push_back(g);
+        model->moveGraphicsToLayer(ordered, layer.get(), um);
+        sel->clearAndSelectGraphics(graphics);
+        return true;
+    });
+}
+
+void zoomToSelection(GraphicView& view) {
+    ZDModel* model = view.graphModel();
+    Graphics graphics = selectedGraphics(view);
+    kit::View* clip = view.superview();
+    if (!model || graphics.empty() || !clip) return;
+    draw::Rect r = model->boundsForGraphics(graphics);
+    if (!(r.size.width > 0) && !(r.size.height > 0)) return;
+    // A little room around the selection; a line without height zooms by its width.
+    const draw::Size room = clip->frame().size;
+    double zoom = view.zoom();
+    const double w = r.size.width * 1.1, h = r.size.height * 1.1;
+    if (w > 0 && h > 0) zoom = std::min(room.width / w, room.height / h);
+    else zoom = w > 0 ? room.width / w : room.height / h;
+    if (std::isfinite(zoom) && zoom > 0) view.setZoom(zoom);
+    view.scrollRectToVisible(r);
+}
+
+void registerContextCommands() {
+    GraphicView::registerCommand("copyObjectStyle:", [](GraphicView& v, kit::Object* sender) {
+        if (GraphicViewPasteboard::graphicsToCopy(v).size() == 1) sendToApplication("copyGraphicStyle:", sender);
+    });
+    GraphicView::registerCommand("pasteObjectStyle:", [](GraphicView&, kit::Object* sender) {
+        sendToApplication("pasteGraphicStyle:", sender);
+    });
+    GraphicView::registerCommand("newLayerFromSelection:", [](GraphicView& v, kit::Object*) {
+        if (!newLayerFromSelection(v)) beep();
+    });
+    GraphicView::registerCommand("copyTarget:", [](GraphicView& v, kit::Object*) {
+        auto target = v.contextMenuGraphic();
+        if (!target || onCanvas(v, {target}).empty()) return;
+        GraphicViewPasteboard::copyGraphics(v, {target},
+                                            {GraphicsPasteboardType, kit::PasteboardTypePDF, kit::PasteboardTypePNG,
+                                             kit::PasteboardTypeTIFF},
+                                            1.0, kit::Pasteboard::general());
+    });
+    GraphicView::registerCommand("cutTarget:", [](GraphicView& v, kit::Object* sender) {
+        auto target = v.contextMenuGraphic();
+        if (!target || onCanvas(v, {target}).empty()) return;
+        v.perform(kit::Selector("copyTarget:"), sender);
+        if (target->isLocked()) return;
+        asOneStep(v, "Cut", [&] {
+            if (ZDSelection* sel = v.selection()) sel->deselectGraphic(target.get());
+            if (ZDModel* m = target->model()) m->removeGraphics({target.get()}, v.undoManager());
+            return true;
+        });
+    });
+    GraphicView::registerCommand("zoomToSelection:", [](GraphicView& v, kit::Object*) { zoomToSelection(v); });
+}
+
+}  // namespace canvascommands

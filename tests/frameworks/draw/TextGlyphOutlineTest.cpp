@@ -1,0 +1,75 @@
+// Glyph outlines of laid-out text (text turned into shapes) and hyphens at
+// the breaks inside words where a paragraph hyphenates.
+
+#include <gtest/gtest.h>
+
+#include "draw/BezierPath.h"
+#include "draw/PathBoolean.h"
+#include "draw/TextLayout.h"
+
+using namespace draw;
+
+namespace {
+
+AttributedString text(const char* s, double hyphenation = 0) {
+    TextAttributes a;
+    a.font = Font::withFamily("Helvetica", 24);
+    ParagraphStyle p;
+    p.hyphenationFactor = hyphenation;
+    a.paragraphStyle = p;
+    return AttributedString(s, a);
+}
+
+}  // namespace
+
+TEST(TextGlyphOutline, OutlinesCoverTheGlyphsWhereTheyAreDrawn) {
+    struct Case {
+        const char* text;
+        Point origin;
+        bool empty;
+    };
+    const Case cases[] = {{"", {0, 0}, true}, {"   ", {0, 0}, true}, {"Hello", {0, 0}, false}, {"Hi\nthere", {50, 30}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TextLayout layout(text(c.text));
+        BezierPath outline = layout.glyphOutlines(c.origin);
+        EXPECT_EQ(outline.isEmpty(), c.empty);
+        if (c.empty) continue;
+        Rect used = layout.usedRect();
+        used.origin = used.origin + c.origin;
+        Rect b = outline.bounds();
+        // Inside the text's box, and some real area of ink.
+        EXPECT_GE(b.minX(), used.minX() - 2);
+        EXPECT_GE(b.minY(), used.minY() - 2);
+        EXPECT_LE(b.maxX(), used.maxX() + 2);
+        EXPECT_LE(b.maxY(), used.maxY() + 2);
+        EXPECT_GT(pathArea(outline), 20.0);
+    }
+    // Two lines: the second line's ink lies below the first's.
+    TextLayout two(text("Hi\nthere"));
+    BezierPath first = TextLayout(text("Hi")).glyphOutlines({0, 0});
+    EXPECT_GT(two.glyphOutlines({0, 0}).bounds().maxY(), first.bounds().maxY() + 10);
+}
+
+TEST(TextGlyphOutline, AHyphenatingParagraphShowsAHyphenWhereAWordBreaks) {
+    const std::string word = "Donaudampfschifffahrtsgesellschaft";
+    // The ink of a layout's first line, and of a string laid out on one line.
+    auto firstLineInk = [](const TextLayout& layout) {
+        Rect line = layout.lines().front().rect;
+        return pathArea(pathIntersection(layout.glyphOutlines({0, 0}), BezierPath::rect(line)));
+    };
+    auto ink = [](const std::string& s) { return pathArea(TextLayout(text(s.c_str())).glyphOutlines({0, 0})); };
+    for (double factor : {0.0, 1.0}) {
+        SCOPED_TRACE(factor);
+        TextLayout layout(text(word.c_str(), factor), 80);
+        ASSERT_GT(layout.lineCount(), 1u);
+        const std::string head = word.substr(0, layout.lines().front().range.length);
+        const double shown = firstLineInk(layout);
+        if (factor > 0) {
+            EXPECT_NEAR(shown, ink(head + "-"), 1.0);
+            EXPECT_GT(shown, ink(head) + 2.0);
+        } else {
+            EXPECT_NEAR(shown, ink(head), 1.0);
+        }
+    }
+}
