@@ -13,6 +13,7 @@
 #include "draw/RTF.h"
 #include "foundation/PropertyList.h"
 #include "storage/CompoundFileWriter.h"
+#include "tests/plugins/import/tessary/TessaryTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -222,6 +223,32 @@ void diagrams() {
     put("diagram", "bitmap", bitmap);
 }
 
+// Outliner documents: nested with styles, summaries and notes; flat with ranks; gzip-compressed.
+void outlines() {
+    using namespace tessary_test;
+    const std::string nested = document(
+        "<named-styles><style name=\"S\"><value key=\"font/weight\">bold</value></style></named-styles>"
+        "<columns outline-column=\"t\">" +
+        column("id=\"c\" type=\"number\" summary=\"average\"", "Cost", "<formatter>#,##0.00</formatter>") +
+        column("id=\"t\" type=\"text\"", "Topic", "<style><inherited-style name=\"S\"/></style>") +
+        column("id=\"d\" type=\"duration\" summary=\"sum\"", "Time", "<formatter hours-per-day=\"8\"/>") +
+        column("id=\"w\" type=\"date\"", "Due", "<formatter type=\"date\" date=\"short\" time=\"short\"/>") +
+        column("id=\"n\" type=\"text\" is-note-column=\"yes\"", "Notes") +
+        "</columns><settings><base-style><style><value key=\"font/size\">11</value></style></base-style></settings>"
+        "<root><style/><style><value key=\"font/fill\">#336699</value></style>" +
+        item("<number/>" + txt("Plan &amp; do") + "<duration/><date>2024-01-02 03:04:05 +0000</date>",
+             {item("<number>2</number>" + txt("a<cell name=\"x\"/>") + "<duration>3600</duration><date/>"),
+              item("<number>4</number>" + txt("b") + "<duration>7200</duration><date>bad</date>", {}, "note")},
+             "top note") +
+        "</root>");
+    put("outliner", "nested.xml", nested);
+    put("outliner", "flat.xml",
+        document("<columns>" + column("id=\"t\" type=\"text\"", "T") + "</columns><items><style/>"
+                 "<item id=\"1\" rank=\"2\">" + txt("one") + "</item><item id=\"2\" parent-id=\"1\" rank=\"1\">" +
+                 txt("two") + "</item><item id=\"3\" parent-id=\"9\">" + txt("lost") + "</item></items>"));
+    if (auto gz = gzipCompress(nested)) put("outliner", "nested.xml.gz", *gz);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -241,6 +268,7 @@ int main(int argc, char** argv) {
     eomodels();
     nibs();
     diagrams();
+    outlines();
     if (failures) std::fprintf(stderr, "fuzz_seeds: %d seeds could not be written\n", failures);
     return failures ? 1 : 0;
 }
