@@ -1,6 +1,7 @@
 #include "NibFilter.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cairo.h>
 #include <cmath>
 #include <cerrno>
@@ -345,6 +346,18 @@ std::shared_ptr<ImageReference> NibFilter::iconImage(int kind) {
     return ref;
 }
 
+bool NibFilter::setPicture(ShapedGraphic& g, const NibControlLook& look) {
+    auto picture = pictures_.pictureForControl(look, g.geometricBounds().size);
+    if (!picture) return false;
+    auto ref = ImageReference::referenceWithImage(picture);
+    if (auto portfolio = documentPortfolio()) ref = portfolio->addImageReference(ref);
+    g.setImageReference(ref, nullptr);
+    g.setImageSizing(0, nullptr);
+    g.setStrokeStyleDraws(false, nullptr);
+    g.setFillStyleDraws(false, nullptr);
+    return true;
+}
+
 std::shared_ptr<ShapedGraphic> NibFilter::buildGraphicForTopObject(const std::string& identifier, std::string label) {
     const fnd::Value& p = objectProperties(identifier);
     if (label.empty())
@@ -416,13 +429,31 @@ std::shared_ptr<ShapedGraphic> NibFilter::buildGraphicForView(const std::string&
     std::string cls = p["class"].stringValue();
     if (cls.size() > 4 && cls.compare(cls.size() - 4, 4, "Cell") == 0) cls.resize(cls.size() - 4);
     if (cls.rfind("NS", 0) == 0 && cls != "NSView" && cls != "NSCustomView") {
-        // A control: outlined in the control colours; its cell gives its title and alignment.
-        g->setStrokeStyle(strokeOf(*g)->styleWithColor(draw::Color::named("controlShadowColor").value_or(draw::Color::grayColor())), nullptr);
+        // A control: pictured as the desktop draws it; its cell gives its title and alignment.
+        NibControlLook look;
+        look.className = cls;
+        look.bordered = !p.contains("bordered") || integerOf(p["bordered"], 1) == 1;
+        look.drawsBackground = !p.contains("drawsBackground") || integerOf(p["drawsBackground"], 1) == 1;
+        look.borderType = integerOf(p["borderType"], -1);
+        look.hasVerticalScroller = integerOf(p["hasVerticalScroller"], 0) == 1;
+        look.hasHorizontalScroller = integerOf(p["hasHorizontalScroller"], 0) == 1;
         if (cls == "NSPopUpButton") {
             g->setHorizontalAlignment(0, nullptr);
             g->setPaddingAroundTextInPixels(6, nullptr);
         }
         if (cls == "NSBox" && p.contains("titlePosition")) g->setTextPlacement(TextPositionStyle::PlacementTop, nullptr);
+        auto readValues = [&](const fnd::Value& from) {
+            auto real = [&](const char* key, double& into) {
+                if (from[key].isNumber()) into = from[key].realValue();
+                else if (from[key].isString()) into = std::strtod(from[key].stringValue().c_str(), nullptr);
+            };
+            real("doubleValue", look.value);
+            real("minValue", look.minimum);
+            real("maxValue", look.maximum);
+            if (from.contains("state")) look.state = integerOf(from["state"], 0);
+            if (from.contains("bezelStyle")) look.bezelStyle = integerOf(from["bezelStyle"], 1);
+        };
+        readValues(p);
         const auto& children = node["children"].arrayValue();
         if (!children.empty() && cls != "NSBox" && cls != "NSMatrix" && cls != "NSTabView" && cls != "NSScrollView") {
             const fnd::Value& cellNode = children.back();
@@ -434,14 +465,22 @@ std::shared_ptr<ShapedGraphic> NibFilter::buildGraphicForView(const std::string&
                 if (cp["title"].isString()) g->setTextContents(cp["title"].stringValue(), nullptr);
                 else if (cp["stringValue"].isString()) g->setTextContents(cp["stringValue"].stringValue(), nullptr);
                 if (cp.contains("alignment")) g->setHorizontalAlignment(modelAlignment(integerOf(cp["alignment"], -1), 0), nullptr);
-                int type = integerOf(cp["gButtonCellType"], -1);
-                if (type == 2 || type == 3) {
-                    // A check box or radio button: its text starts right of the box.
-                    g->setHorizontalAlignment(0, nullptr);
-                    g->setPaddingAroundTextInPixels(20, nullptr);
-                }
+                look.buttonType = integerOf(cp["gButtonCellType"], -1);
+                if (cp.contains("gBorderType")) look.borderType = integerOf(cp["gBorderType"], -1);
+                if (cp.contains("bordered")) look.bordered = integerOf(cp["bordered"], 1) == 1;
+                if (cp.contains("drawsBackground")) look.drawsBackground = integerOf(cp["drawsBackground"], 1) == 1;
+                readValues(cp);
             }
         }
+        // A cell of a matrix is its own node.
+        if (p.contains("gButtonCellType")) look.buttonType = integerOf(p["gButtonCellType"], -1);
+        if (look.buttonType == 2 || look.buttonType == 3) {
+            // A check box or radio button: its text starts right of the box.
+            g->setHorizontalAlignment(0, nullptr);
+            g->setPaddingAroundTextInPixels(20, nullptr);
+        }
+        if (!setPicture(*g, look))
+            g->setStrokeStyle(strokeOf(*g)->styleWithColor(draw::Color::named("controlShadowColor").value_or(draw::Color::grayColor())), nullptr);
     }
     if (cls == "NSCustomView" && p["custom-class"].stringValue() != "NSView") {
         draw::Color selected = draw::Color::named("selectedControlColor").value_or(draw::Color::deviceRGB(0.7, 0.8, 1));
@@ -533,8 +572,6 @@ bool NibFilter::parseScrollViewForTableView(const fnd::Value& node, const draw::
             if (!titles.empty()) titles += " | ";
             titles += cp["headerCell.title"].stringValue();
         }
-        if (!titles.empty()) g->setTextContents(titles, nullptr);
-        g->setTextPlacement(TextPositionStyle::PlacementTop, nullptr);
         std::string scrollID = identifierOf(node["object-id"]);
         const fnd::Value& sp = objectProperties(scrollID);
         draw::Point o;
@@ -549,6 +586,27 @@ bool NibFilter::parseScrollViewForTableView(const fnd::Value& node, const draw::
         draw::Size cut{std::max(0.0, std::min(s.width, bounds.origin.x + bounds.size.width - at.x)),
                        std::max(0.0, std::min(s.height, bounds.origin.y + bounds.size.height - at.y))};
         g->setBounds({at, cut}, nullptr);
+        // The table's picture: its header with the column titles, rows, scrollers.
+        NibControlLook look;
+        look.className = cls;
+        const fnd::Value& tp = objectProperties(id);
+        for (const auto& column : child["children"].arrayValue()) {
+            const fnd::Value& cp = objectProperties(identifierOf(column["object-id"]));
+            if (cp["class"].stringValue() != "NSTableColumn" || integerOf(cp["hidden"], 0) == 1) continue;
+            double width = cp["width"].isNumber() ? cp["width"].realValue()
+                           : cp["width"].isString() ? std::strtod(cp["width"].stringValue().c_str(), nullptr) : 100;
+            look.columns.emplace_back(cp["headerCell.title"].stringValue(), std::isfinite(width) ? std::clamp(width, 1.0, 20000.0) : 100);
+        }
+        look.alternatingRows = integerOf(tp["usesAlternatingRowBackgroundColors"], 0) == 1;
+        if (tp["rowHeight"].isNumber()) look.rowHeight = tp["rowHeight"].realValue();
+        look.hasVerticalScroller = integerOf(sp["hasVerticalScroller"], 1) == 1;
+        look.hasHorizontalScroller = integerOf(sp["hasHorizontalScroller"], 0) == 1;
+        look.borderType = integerOf(sp["borderType"], 1);
+        if (!setPicture(*g, look)) {
+            // No picture: the titles side by side, as the header shows them.
+            if (!titles.empty()) g->setTextContents(titles, nullptr);
+            g->setTextPlacement(TextPositionStyle::PlacementTop, nullptr);
+        }
         registerGraphic(scrollID, g);
         group.push_back(g);
         return true;
