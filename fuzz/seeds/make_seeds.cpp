@@ -221,6 +221,11 @@ void diagrams() {
     std::string bitmap("\x04\x0bstreamtyped\x84\x10NXBitmapImageRep\x00\x84\x84\x07iisssss\x02\x02\x01\x01\x08is\x02ss[4c]", 56);
     bitmap.append("\x10\x20\x30\x40\x00\xff\xff\xff\xff", 9);
     put("diagram", "bitmap", bitmap);
+    // A colour list of one RGB and one grey colour, followed by a text that uses them.
+    std::string colours("\x04\x0bstreamtyped\x84\x84\x84\x0bNSColorList\x00\x84\x01+\x03Red"
+                        "\x84\x04" "ffff\x83\x00\x00\x80\x3f\x00\x00\x83\x00\x00\x80\x3f"
+                        "\x84\x02" "ff\x83\x00\x00\x00\x3f\x01", 64);
+    put("diagram", "Colors.clr", colours + "\nsymbol 1\n\tfillColor colorIndex 1\n\tframeColor colorIndex 0\nend\n");
 }
 
 // Outliner documents: nested with styles, summaries and notes; flat with ranks; gzip-compressed.
