@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QStringList>
@@ -288,6 +289,28 @@ QFileDialog* makeDialog(const SavePanel& panel, const SavePanel::Impl& d, QWidge
         dlg->setAcceptMode(QFileDialog::AcceptOpen);
         if (d.chooseDirectories && !d.chooseFiles) dlg->setFileMode(QFileDialog::Directory);
         else dlg->setFileMode(d.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        if (d.chooseFiles) {
+            // A folder whose extension names a package type the application
+            // declares (or an allowed one) is a document: entering it (a double
+            // click, or its path typed) opens it. The dialog's file model changes
+            // its root for both.
+            const auto extensions = panel.allowedExtensions();
+            auto* files = dlg->findChild<QFileSystemModel*>();
+            if (files) QObject::connect(files, &QFileSystemModel::rootPathChanged, dlg, [dlg, extensions](const QString& dir) {
+                std::string path = dir.toStdString();
+                while (path.size() > 1 && path.back() == '/') path.pop_back();
+                const std::string ext = lower(fnd::pathExtension(path));
+                if (ext.empty()) return;
+                const bool allowed = std::find(extensions.begin(), extensions.end(), ext) != extensions.end();
+                bool package = false;
+                for (const auto& type : fnd::typesForExtension(ext))
+                    if (fnd::typeConformsTo(type, fnd::TypePackage) && (allowed || fnd::isTypeDeclaredByApplication(type)))
+                        package = true;
+                if (!package) return;
+                dlg->setProperty("zdChosenPackage", QString::fromStdString(path));
+                static_cast<QDialog*>(dlg)->done(QDialog::Accepted);
+            });
+        }
     } else {
         dlg->setAcceptMode(QFileDialog::AcceptSave);
         dlg->setFileMode(QFileDialog::AnyFile);
@@ -330,6 +353,8 @@ void takeFilter(SavePanel& panel, QFileDialog* dlg) {
 }
 
 std::vector<std::string> selected(QFileDialog* dlg) {
+    // A document package the user opened (entered) is the answer itself.
+    if (QVariant package = dlg->property("zdChosenPackage"); package.isValid()) return {package.toString().toStdString()};
     std::vector<std::string> out;
     for (const QString& f : dlg->selectedFiles()) out.push_back(f.toStdString());
     return out;

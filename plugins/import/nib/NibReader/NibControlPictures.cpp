@@ -120,7 +120,8 @@ void drawControl(cairo_t* cr, const NibControlLook& k, double w, double h) {
     }
     if (c == "NSTextField" || c == "NSSearchField" || c == "NSSecureTextField" || c == "NSComboBox" ||
         c == "NSDatePicker") {
-        bool field = c != "NSTextField" || k.borderType >= 1 || k.bordered;
+        // A text field without border (a label) shows only its background, if any.
+        bool field = c != "NSTextField" || k.borderType >= 1 || (k.borderType < 0 && k.bordered);
         if (!field && !k.drawsBackground) return;
         if (field || k.drawsBackground) {
             double r = c == "NSSearchField" ? h / 2 : 2;

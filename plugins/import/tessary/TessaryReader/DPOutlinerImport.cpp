@@ -206,6 +206,8 @@ std::shared_ptr<Graphic> DPOutlinerImport::addShapeForItem(const TYItem& item, s
         auto line = prototypeCopy(indexes, true);
         indexes.pop_back();
         if (auto* l = dynamic_cast<LineGraphic*>(line.get())) {
+            // Two points to start from, centre to centre; the layout routes the line.
+            l->setPoints({shape->geometricBounds().center(), childShape->geometricBounds().center()}, nullptr);
             l->setTail(shape.get(), nullptr);
             l->setHead(childShape.get(), nullptr);
         }

@@ -271,15 +271,23 @@ bool ZDTessaryFilter::settingsAreComplete() {
     return ZDImportFilter::settingsAreComplete() && !imp.mappingDictionary().empty() && template_;
 }
 
-bool ZDTessaryFilter::loadNib() { return hooks().loadPanel && hooks().loadPanel(*this); }
-
-void ZDTessaryFilter::updateUI() {
+void ZDTessaryFilter::prepareTemplateAndRows() {
     if (!template_) {
         std::string last = ZFPreferenceWrapper::sharedPreferenceWrapper().stringForKey(LastOutlineImportStylePreferenceKey);
         if (last.empty() || !setCurrentTemplate(templateWithTitle(last))) setCurrentTemplate(templateWithTitle("Text"));
         if (!template_) setCurrentTemplate(templateWithTitle("Diagram"));
     }
     findUniqueArraysOfText();
+}
+
+bool ZDTessaryFilter::loadNib() {
+    // The panel shows the template's rows, so they are made before it.
+    prepareTemplateAndRows();
+    return hooks().loadPanel && hooks().loadPanel(*this);
+}
+
+void ZDTessaryFilter::updateUI() {
+    prepareTemplateAndRows();
     ZDImportFilter::updateUI();
 }
 

@@ -76,6 +76,8 @@ public:
     std::vector<std::string> columnChoiceTitles();
     void setColumnChoiceForRow(std::size_t row, std::size_t choice);
 
+    // The template last chosen (or "Text", or "Diagram") when none is set, and its rows.
+    void prepareTemplateAndRows();
     // The step after the build: the template's settings, layout.
     void applyTemplateSettings(bool layOut);
 

@@ -411,3 +411,36 @@ TEST(NibControlPictures, ClassesSizesAndBudget) {
         ASSERT_TRUE(pictures.pictureForControl(big, {20000, 20000}));
     EXPECT_FALSE(pictures.pictureForControl(big, {20000, 20000}));
 }
+
+TEST_F(NibImport, TheCanvasHoldsTheWindowsAndLabelsShowWhole) {
+    NibFilter filter;
+    filter.setModel(canvas);
+    ASSERT_EQ(canvas->horizontalPages(), 1);
+    ASSERT_TRUE(filter.importProperties(windowNib()));
+    // The window at x = 500 and 300 wide reaches past one portrait page.
+    EXPECT_GE(canvas->finiteCanvasRect().maxX(), filter.graphicForObject("5")->geometricBounds().maxX());
+    EXPECT_EQ(canvas->horizontalPages(), 2);
+    // An icon's name may be wider than its picture: it overflows, it is not cut.
+    auto* owner = dynamic_cast<SolidGraphic*>(filter.graphicForObject("-2"));
+    ASSERT_TRUE(owner);
+    EXPECT_EQ(owner->textFlow(), TextPositionStyle::FlowOverflow);
+}
+
+TEST(NibControlPictures, LabelsHaveNoFieldBorder) {
+    NibControlPictures pictures;
+    NibControlLook label;
+    label.className = "NSTextField";
+    label.borderType = 0;
+    label.drawsBackground = false;
+    auto image = pictures.pictureForControl(label, {90, 17});
+    ASSERT_TRUE(image);
+    auto bits = image->bitmap();
+    ASSERT_TRUE(bits.isValid());
+    // Nothing drawn: the corner and the middle stay clear.
+    EXPECT_EQ(bits.premultipliedAt(1, 1), 0u);
+    EXPECT_EQ(bits.premultipliedAt(bits.width / 2, bits.height / 2), 0u);
+    label.borderType = 2;  // a bezelled field
+    auto field = pictures.pictureForControl(label, {90, 17});
+    ASSERT_TRUE(field);
+    EXPECT_NE(field->bitmap().premultipliedAt(field->bitmap().width / 2, field->bitmap().height / 2), 0u);
+}

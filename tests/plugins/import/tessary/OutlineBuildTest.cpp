@@ -99,6 +99,8 @@ TEST_F(OutlineBuild, ThreeLevelsGiveShapesAndLinesFromParentToChild) {
         parentOf[textOf(*line->headGraphic())] = textOf(*line->tailGraphic());
     }
     EXPECT_EQ(parentOf, (std::map<std::string, std::string>{{"a.1", "a"}, {"a.1.1", "a.1"}, {"a.2", "a"}}));
+    // Each line has its two points to start from (the layout routes it), so it draws.
+    for (const auto& g : importer.allLines()) EXPECT_EQ(dynamic_cast<LineGraphic*>(g.get())->pointCount(), 2u);
     // Everything reached the canvas in one step: the lines in front.
     EXPECT_EQ(target->graphics().size(), 8u);
     EXPECT_TRUE(target->graphics().front()->isLineGraphic());

@@ -228,6 +228,26 @@ TEST_F(TessaryFiles, ScriptedSettingsGiveHintsByTitleOrIdentifier) {
     EXPECT_EQ(canvas.outlineStyleURL(), tpl);
 }
 
+TEST_F(TessaryFiles, ThePanelIsBuiltWithTheTemplatesRows) {
+    const std::string tpl = writeTemplate(dir / "Org.dvtemplate", {"Who", "What"});
+    ZDTessaryFilter::hooks().templateWithTitle = [&](const std::string& title) { return title == "Text" ? tpl : ""; };
+    std::size_t rowsSeen = 0;
+    auto saved = ZDTessaryFilter::hooks().loadPanel;
+    ZDTessaryFilter::hooks().loadPanel = [&](ZDTessaryFilter& f) {
+        rowsSeen = f.importer().styleFields().size();
+        return false;
+    };
+    ZDTessaryFilter filter;
+    filter.setModel(std::make_shared<ZDPortfolio>()->addModelAtIndex(0, nullptr));
+    filter.setFileType(fnd::TypeTessaryTy3);
+    (void)filter.readFromLocation(write("o.ty3", Outline), nullptr);
+    ZDTessaryFilter::hooks().loadPanel = saved;
+    ZDTessaryFilter::hooks().templateWithTitle = nullptr;
+    // The rows (at least two template texts and the notes row) were there when the panel was made.
+    EXPECT_GE(rowsSeen, 3u);
+    EXPECT_EQ(rowsSeen, filter.importer().styleFields().size());
+}
+
 TEST_F(TessaryFiles, CompletenessNeedsATemplateAndAMapping) {
     ZDTessaryFilter filter;
     EXPECT_FALSE(filter.settingsAreComplete());  // nothing at all
