@@ -178,6 +178,16 @@ std::vector<std::string> SavePanel::allowedExtensions() const {
     return out;
 }
 
+bool SavePanel::opensFolderAsDocument(const std::string& path) const {
+    const std::string ext = lower(fnd::pathExtension(path));
+    if (ext.empty()) return false;
+    const auto extensions = allowedExtensions();
+    const bool allowed = std::find(extensions.begin(), extensions.end(), ext) != extensions.end();
+    for (const auto& type : fnd::typesForExtension(ext))
+        if (fnd::typeConformsTo(type, fnd::TypePackage) && (allowed || fnd::isTypeDeclaredByApplication(type))) return true;
+    return false;
+}
+
 namespace {
 
 // The chosen save path with the extension of its entry of the type pop-up;
@@ -294,19 +304,12 @@ QFileDialog* makeDialog(const SavePanel& panel, const SavePanel::Impl& d, QWidge
             // declares (or an allowed one) is a document: entering it (a double
             // click, or its path typed) opens it. The dialog's file model changes
             // its root for both.
-            const auto extensions = panel.allowedExtensions();
+            std::shared_ptr<SavePanel::Impl> shared = SavePanelAccess::impl(panel);
             auto* files = dlg->findChild<QFileSystemModel*>();
-            if (files) QObject::connect(files, &QFileSystemModel::rootPathChanged, dlg, [dlg, extensions](const QString& dir) {
+            if (files) QObject::connect(files, &QFileSystemModel::rootPathChanged, dlg, [dlg, shared](const QString& dir) {
                 std::string path = dir.toStdString();
+                if (!SavePanelAccess::handle(shared)->opensFolderAsDocument(path)) return;
                 while (path.size() > 1 && path.back() == '/') path.pop_back();
-                const std::string ext = lower(fnd::pathExtension(path));
-                if (ext.empty()) return;
-                const bool allowed = std::find(extensions.begin(), extensions.end(), ext) != extensions.end();
-                bool package = false;
-                for (const auto& type : fnd::typesForExtension(ext))
-                    if (fnd::typeConformsTo(type, fnd::TypePackage) && (allowed || fnd::isTypeDeclaredByApplication(type)))
-                        package = true;
-                if (!package) return;
                 dlg->setProperty("zdChosenPackage", QString::fromStdString(path));
                 static_cast<QDialog*>(dlg)->done(QDialog::Accepted);
             });
