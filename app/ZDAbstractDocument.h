@@ -167,6 +167,7 @@ public:
     std::unique_ptr<kit::PrintOperation> printOperationWithSettings(const fnd::Value& settings, fnd::Error* error);
     const kit::PrintInfo& printInfo() const { return printInfo_; }
     kit::PrintInfo& printInfo() { return printInfo_; }
+    kit::PrintInfo* documentPrintInfo() override { return &printInfo_; }
     // The canvases selected in the canvas sidebar of the active window.
     std::vector<ZDModel*> sidebarSelectedCanvases() const;
     // The outcome of the last print (for the caller that waits on it).

@@ -40,6 +40,7 @@
 class PropertyListImportContext;
 namespace kit {
 class LiveLink;
+class PrintInfo;
 }
 
 // Posted after the document's portfolio was replaced (object: the document).
@@ -70,6 +71,9 @@ public:
     // else its first canvas; null for a document without canvases).
     ZDModel* currentModel() const;
     void setCurrentModel(ZDModel* model);
+    // The print info of a document that prints (import filters adjust its
+    // margins); null for one that keeps none.
+    virtual kit::PrintInfo* documentPrintInfo() { return nullptr; }
 
     // The window information read with the document or set last.
     const fnd::Value& windowInfo() const { return windowInfo_; }

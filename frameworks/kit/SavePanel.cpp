@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QStringList>
@@ -177,6 +178,16 @@ std::vector<std::string> SavePanel::allowedExtensions() const {
     return out;
 }
 
+bool SavePanel::opensFolderAsDocument(const std::string& path) const {
+    const std::string ext = lower(fnd::pathExtension(path));
+    if (ext.empty()) return false;
+    const auto extensions = allowedExtensions();
+    const bool allowed = std::find(extensions.begin(), extensions.end(), ext) != extensions.end();
+    for (const auto& type : fnd::typesForExtension(ext))
+        if (fnd::typeConformsTo(type, fnd::TypePackage) && (allowed || fnd::isTypeDeclaredByApplication(type))) return true;
+    return false;
+}
+
 namespace {
 
 // The chosen save path with the extension of its entry of the type pop-up;
@@ -288,6 +299,21 @@ QFileDialog* makeDialog(const SavePanel& panel, const SavePanel::Impl& d, QWidge
         dlg->setAcceptMode(QFileDialog::AcceptOpen);
         if (d.chooseDirectories && !d.chooseFiles) dlg->setFileMode(QFileDialog::Directory);
         else dlg->setFileMode(d.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        if (d.chooseFiles) {
+            // A folder whose extension names a package type the application
+            // declares (or an allowed one) is a document: entering it (a double
+            // click, or its path typed) opens it. The dialog's file model changes
+            // its root for both.
+            std::shared_ptr<SavePanel::Impl> shared = SavePanelAccess::impl(panel);
+            auto* files = dlg->findChild<QFileSystemModel*>();
+            if (files) QObject::connect(files, &QFileSystemModel::rootPathChanged, dlg, [dlg, shared](const QString& dir) {
+                std::string path = dir.toStdString();
+                if (!SavePanelAccess::handle(shared)->opensFolderAsDocument(path)) return;
+                while (path.size() > 1 && path.back() == '/') path.pop_back();
+                dlg->setProperty("zdChosenPackage", QString::fromStdString(path));
+                static_cast<QDialog*>(dlg)->done(QDialog::Accepted);
+            });
+        }
     } else {
         dlg->setAcceptMode(QFileDialog::AcceptSave);
         dlg->setFileMode(QFileDialog::AnyFile);
@@ -330,6 +356,8 @@ void takeFilter(SavePanel& panel, QFileDialog* dlg) {
 }
 
 std::vector<std::string> selected(QFileDialog* dlg) {
+    // A document package the user opened (entered) is the answer itself.
+    if (QVariant package = dlg->property("zdChosenPackage"); package.isValid()) return {package.toString().toStdString()};
     std::vector<std::string> out;
     for (const QString& f : dlg->selectedFiles()) out.push_back(f.toStdString());
     return out;

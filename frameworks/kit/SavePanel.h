@@ -55,6 +55,10 @@ public:
     void setAllowsOtherFileTypes(bool on);
     // The extensions the allowed types stand for (lower case, without dots).
     std::vector<std::string> allowedExtensions() const;
+    // Whether an open panel opens the folder at path as a document rather than
+    // browsing into it: its extension names a package type the application
+    // declares, or an allowed package type.
+    bool opensFolderAsDocument(const std::string& path) const;
 
     // ---- the type pop-up: one entry per allowed file type
     // The extensions of entry index (lower case, without dots; the preferred first).

@@ -13,6 +13,7 @@
 #include "draw/RTF.h"
 #include "foundation/PropertyList.h"
 #include "storage/CompoundFileWriter.h"
+#include "tests/plugins/import/tessary/TessaryTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -220,6 +221,37 @@ void diagrams() {
     std::string bitmap("\x04\x0bstreamtyped\x84\x10NXBitmapImageRep\x00\x84\x84\x07iisssss\x02\x02\x01\x01\x08is\x02ss[4c]", 56);
     bitmap.append("\x10\x20\x30\x40\x00\xff\xff\xff\xff", 9);
     put("diagram", "bitmap", bitmap);
+    // A colour list of one RGB and one grey colour, followed by a text that uses them.
+    std::string colours("\x04\x0bstreamtyped\x84\x84\x84\x0bNSColorList\x00\x84\x01+\x03Red"
+                        "\x84\x04" "ffff\x83\x00\x00\x80\x3f\x00\x00\x83\x00\x00\x80\x3f"
+                        "\x84\x02" "ff\x83\x00\x00\x00\x3f\x01", 64);
+    put("diagram", "Colors.clr", colours + "\nsymbol 1\n\tfillColor colorIndex 1\n\tframeColor colorIndex 0\nend\n");
+}
+
+// Outliner documents: nested with styles, summaries and notes; flat with ranks; gzip-compressed.
+void outlines() {
+    using namespace tessary_test;
+    const std::string nested = document(
+        "<named-styles><style name=\"S\"><value key=\"font/weight\">bold</value></style></named-styles>"
+        "<columns outline-column=\"t\">" +
+        column("id=\"c\" type=\"number\" summary=\"average\"", "Cost", "<formatter>#,##0.00</formatter>") +
+        column("id=\"t\" type=\"text\"", "Topic", "<style><inherited-style name=\"S\"/></style>") +
+        column("id=\"d\" type=\"duration\" summary=\"sum\"", "Time", "<formatter hours-per-day=\"8\"/>") +
+        column("id=\"w\" type=\"date\"", "Due", "<formatter type=\"date\" date=\"short\" time=\"short\"/>") +
+        column("id=\"n\" type=\"text\" is-note-column=\"yes\"", "Notes") +
+        "</columns><settings><base-style><style><value key=\"font/size\">11</value></style></base-style></settings>"
+        "<root><style/><style><value key=\"font/fill\">#336699</value></style>" +
+        item("<number/>" + txt("Plan &amp; do") + "<duration/><date>2024-01-02 03:04:05 +0000</date>",
+             {item("<number>2</number>" + txt("a<cell name=\"x\"/>") + "<duration>3600</duration><date/>"),
+              item("<number>4</number>" + txt("b") + "<duration>7200</duration><date>bad</date>", {}, "note")},
+             "top note") +
+        "</root>");
+    put("outliner", "nested.xml", nested);
+    put("outliner", "flat.xml",
+        document("<columns>" + column("id=\"t\" type=\"text\"", "T") + "</columns><items><style/>"
+                 "<item id=\"1\" rank=\"2\">" + txt("one") + "</item><item id=\"2\" parent-id=\"1\" rank=\"1\">" +
+                 txt("two") + "</item><item id=\"3\" parent-id=\"9\">" + txt("lost") + "</item></items>"));
+    if (auto gz = gzipCompress(nested)) put("outliner", "nested.xml.gz", *gz);
 }
 
 }  // namespace
@@ -241,6 +273,7 @@ int main(int argc, char** argv) {
     eomodels();
     nibs();
     diagrams();
+    outlines();
     if (failures) std::fprintf(stderr, "fuzz_seeds: %d seeds could not be written\n", failures);
     return failures ? 1 : 0;
 }

@@ -19,10 +19,13 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "ZDColorListUnarchiver.h"
 #include "ZDImageUnarchiver.h"
 #include "draw/RTF.h"
 #include "foundation/Error.h"
 #include "foundation/Log.h"
+
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -145,6 +148,40 @@ private:
     }
     void endRecord() { restOfLine(); }
 
+    // "colorIndex N": the list's colour at N. Without a colour list colours
+    // are ignored; an index past the list's end stops the import.
+    std::optional<draw::Color> colour() {
+        std::string line = restOfLine();
+        constexpr std::string_view literal = "colorIndex";
+        if (line.compare(0, literal.size(), literal) != 0) return std::nullopt;
+        std::size_t at = line.find_first_not_of(' ', literal.size());
+        if (at == std::string::npos || at == literal.size()) return std::nullopt;
+        std::size_t end = at;
+        while (end < line.size() && end - at < 10 && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
+        if (end == at) return std::nullopt;
+        unsigned long long index = std::stoull(line.substr(at, end - at));
+        const auto& list = f_.colorList_;
+        if (!list) return std::nullopt;
+        if (index >= list->size())
+            throw std::out_of_range("colour index " + std::to_string(index) + " beyond the colour list of " +
+                                    std::to_string(list->size()) + " colours");
+        return (*list)[index];
+    }
+    void applyColour(Graphic& g, const std::string& word) {
+        auto c = colour();
+        if (!c) return;
+        if (word == "fillColor") {
+            auto fill = g.fillStyle() ? g.fillStyle() : FillStyleElement::fillWithColor(*c);
+            g.setFillStyle(fill->styleWithColor(*c), nullptr);
+        } else if (word == "frameColor") {
+            auto stroke = g.strokeStyle() ? g.strokeStyle() : StrokeStyleElement::defaultStroke();
+            g.setStrokeStyle(stroke->styleWithColor(*c), nullptr);
+        } else {
+            auto shadow = g.shadowStyle() ? g.shadowStyle() : ShadowStyleElement::defaultShadow();
+            g.setShadowStyle(shadow->styleWithColor(*c), nullptr);
+        }
+    }
+
     void insert(const std::shared_ptr<Graphic>& g) {
         ZDLayer& layer = *f_.model()->layers()[0];
         const auto& list = layer.graphics();
@@ -191,7 +228,8 @@ private:
                 else if (p == "bottom") g->setTextPlacement(2, nullptr);
             } else if (w == "rtfText") {
                 if (auto text = richText()) g->textArea()->setContents(*text, nullptr);
-            } else restOfLine();  // colours (no colour list is read), originalSize, unknown words
+            } else if (w == "fillColor" || w == "frameColor" || w == "shadowColor") applyColour(*g, w);
+            else restOfLine();  // originalSize, unknown words
         }
         endRecord();
         g->setStrokeStyleDraws(framed, nullptr);
@@ -348,6 +386,7 @@ private:
                 else theLabel();
             } else if (w == "labelPosition") theLabel(), labelPosition = number(restOfLine());
             else if (w == "labelOffset") theLabel(), labelOffset = number(restOfLine());
+            else if (w == "fillColor" || w == "frameColor" || w == "shadowColor") applyColour(*g, w);
             else restOfLine();
         }
         endRecord();
@@ -489,5 +528,17 @@ fnd::Status ZDDiagramFilter::readFromFileWithError() {
     std::string text(static_cast<std::size_t>(size), '\0');
     in.read(text.data(), static_cast<std::streamsize>(size));
     text.resize(static_cast<std::size_t>(in.gcount()));
-    return importText(text, fileToBeOpened());
+    // The colour list, when the package has one (read within the same limit).
+    colorList_.reset();
+    const fs::path colours = fs::path(fileToBeOpened()) / "Colors.clr";
+    if (auto clrSize = fs::file_size(colours, ec); !ec && clrSize <= MaximumTextSize) {
+        std::ifstream clr(colours, std::ios::binary);
+        std::string bytes(static_cast<std::size_t>(clrSize), '\0');
+        clr.read(bytes.data(), static_cast<std::streamsize>(clrSize));
+        bytes.resize(static_cast<std::size_t>(clr.gcount()));
+        colorList_ = ZDColorListUnarchiver(bytes).attemptToReadColors();
+    }
+    auto status = importText(text, fileToBeOpened());
+    colorList_.reset();
+    return status;
 }

@@ -5,13 +5,15 @@
 // vertices, groups become groups; the canvas's graphics keep the order of
 // the Diagram! layer numbers. Rich text comes as inline RTF groups; images
 // are image files of the package or archived bitmaps (ZDImageUnarchiver).
-// The colour list ("Colors.clr") is not read: colours are left at the
-// defaults. DiagramText is read up to 64 MB.
+// Colours are indexes into the package's colour list ("Colors.clr",
+// ZDColorListUnarchiver); without one they are left at the defaults, and an
+// index past its end stops the import. DiagramText is read up to 64 MB.
 
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "DravelShapes/ZDImportFilter.h"
 #include "draw/AttributedString.h"
@@ -51,9 +53,12 @@ public:
         draw::Point point;
     };
     const std::map<unsigned long long, Thing>& things() const { return things_; }
+    // The colour list of the import (set by readFromFileWithError; tests set it).
+    void setColorList(std::optional<std::vector<draw::Color>> colors) { colorList_ = std::move(colors); }
 
 private:
     class Reader;
     std::shared_ptr<ZDPortfolio> documentPortfolio() const;
     std::map<unsigned long long, Thing> things_;
+    std::optional<std::vector<draw::Color>> colorList_;
 };

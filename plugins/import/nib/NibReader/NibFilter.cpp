@@ -1,6 +1,7 @@
 #include "NibFilter.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cairo.h>
 #include <cmath>
 #include <cerrno>
@@ -134,6 +135,31 @@ std::shared_ptr<const StrokeStyleElement> strokeOf(const Graphic& g) {
 
 }  // namespace
 
+// The canvas grows (by whole pages when measured in pages) to hold every
+// graphic: windows are placed at x = 500, past a portrait page's width.
+static void fitCanvasToGraphics(ZDModel& canvas) {
+    double right = 0, bottom = 0;
+    for (const auto& g : canvas.graphics()) {
+        draw::Rect b = g->drawingBounds();
+        if (!std::isfinite(b.maxX()) || !std::isfinite(b.maxY())) continue;
+        right = std::max(right, b.maxX());
+        bottom = std::max(bottom, b.maxY());
+    }
+    right = std::min(right + 20, 1.0e6);
+    bottom = std::min(bottom + 20, 1.0e6);
+    draw::Rect r = canvas.finiteCanvasRect();
+    if (right <= r.maxX() && bottom <= r.maxY()) return;
+    if (canvas.canvasSizeIsMeasuredInPages()) {
+        draw::Size page = canvas.pageSize();
+        if (!(page.width > 0) || !(page.height > 0)) return;
+        int across = std::max(canvas.horizontalPages(), static_cast<int>(std::ceil((right - r.minX()) / page.width)));
+        int down = std::max(canvas.verticalPages(), static_cast<int>(std::ceil((bottom - r.minY()) / page.height)));
+        canvas.setHorizontalPages(across, down, nullptr);
+    } else {
+        canvas.setCanvasSize({std::max(r.size.width, right - r.minX()), std::max(r.size.height, bottom - r.minY())}, nullptr);
+    }
+}
+
 NibFilter::NibFilter() = default;
 NibFilter::~NibFilter() = default;
 
@@ -255,6 +281,7 @@ fnd::Status NibFilter::importProperties(const fnd::Value& properties) {
     explodeViewGroupConnections();
     positionTopLevelObjects();
     setLabelPositions();
+    fitCanvasToGraphics(canvas);
     return {};
 }
 
@@ -345,6 +372,18 @@ std::shared_ptr<ImageReference> NibFilter::iconImage(int kind) {
     return ref;
 }
 
+bool NibFilter::setPicture(ShapedGraphic& g, const NibControlLook& look) {
+    auto picture = pictures_.pictureForControl(look, g.geometricBounds().size);
+    if (!picture) return false;
+    auto ref = ImageReference::referenceWithImage(picture);
+    if (auto portfolio = documentPortfolio()) ref = portfolio->addImageReference(ref);
+    g.setImageReference(ref, nullptr);
+    g.setImageSizing(0, nullptr);
+    g.setStrokeStyleDraws(false, nullptr);
+    g.setFillStyleDraws(false, nullptr);
+    return true;
+}
+
 std::shared_ptr<ShapedGraphic> NibFilter::buildGraphicForTopObject(const std::string& identifier, std::string label) {
     const fnd::Value& p = objectProperties(identifier);
     if (label.empty())
@@ -369,7 +408,8 @@ std::shared_ptr<ShapedGraphic> NibFilter::buildGraphicForTopObject(const std::st
     g->setTextUseDefaultTextScaleAndOffset(false, nullptr);
     g->setTextScaleFactor(draw::Size{1, 0.5}, nullptr);
     g->setTextOffsetProportionalToGraphicCenter({0, 0.8}, nullptr);
-    g->setTextFlow(0, nullptr);
+    // The name may be wider than the picture: it overflows rather than being cut.
+    g->setTextFlow(TextPositionStyle::FlowOverflow, nullptr);
     g->setAutoWrap(false, nullptr);
     g->setTextContents(label, nullptr);
     model()->addGraphic(g, 3, nullptr);
@@ -416,13 +456,31 @@ std::shared_ptr<ShapedGraphic> NibFilter::buildGraphicForView(const std::string&
     std::string cls = p["class"].stringValue();
     if (cls.size() > 4 && cls.compare(cls.size() - 4, 4, "Cell") == 0) cls.resize(cls.size() - 4);
     if (cls.rfind("NS", 0) == 0 && cls != "NSView" && cls != "NSCustomView") {
-        // A control: outlined in the control colours; its cell gives its title and alignment.
-        g->setStrokeStyle(strokeOf(*g)->styleWithColor(draw::Color::named("controlShadowColor").value_or(draw::Color::grayColor())), nullptr);
+        // A control: pictured as the desktop draws it; its cell gives its title and alignment.
+        NibControlLook look;
+        look.className = cls;
+        look.bordered = !p.contains("bordered") || integerOf(p["bordered"], 1) == 1;
+        look.drawsBackground = !p.contains("drawsBackground") || integerOf(p["drawsBackground"], 1) == 1;
+        look.borderType = integerOf(p["borderType"], -1);
+        look.hasVerticalScroller = integerOf(p["hasVerticalScroller"], 0) == 1;
+        look.hasHorizontalScroller = integerOf(p["hasHorizontalScroller"], 0) == 1;
         if (cls == "NSPopUpButton") {
             g->setHorizontalAlignment(0, nullptr);
             g->setPaddingAroundTextInPixels(6, nullptr);
         }
         if (cls == "NSBox" && p.contains("titlePosition")) g->setTextPlacement(TextPositionStyle::PlacementTop, nullptr);
+        auto readValues = [&](const fnd::Value& from) {
+            auto real = [&](const char* key, double& into) {
+                if (from[key].isNumber()) into = from[key].realValue();
+                else if (from[key].isString()) into = std::strtod(from[key].stringValue().c_str(), nullptr);
+            };
+            real("doubleValue", look.value);
+            real("minValue", look.minimum);
+            real("maxValue", look.maximum);
+            if (from.contains("state")) look.state = integerOf(from["state"], 0);
+            if (from.contains("bezelStyle")) look.bezelStyle = integerOf(from["bezelStyle"], 1);
+        };
+        readValues(p);
         const auto& children = node["children"].arrayValue();
         if (!children.empty() && cls != "NSBox" && cls != "NSMatrix" && cls != "NSTabView" && cls != "NSScrollView") {
             const fnd::Value& cellNode = children.back();
@@ -434,14 +492,22 @@ std::shared_ptr<ShapedGraphic> NibFilter::buildGraphicForView(const std::string&
                 if (cp["title"].isString()) g->setTextContents(cp["title"].stringValue(), nullptr);
                 else if (cp["stringValue"].isString()) g->setTextContents(cp["stringValue"].stringValue(), nullptr);
                 if (cp.contains("alignment")) g->setHorizontalAlignment(modelAlignment(integerOf(cp["alignment"], -1), 0), nullptr);
-                int type = integerOf(cp["gButtonCellType"], -1);
-                if (type == 2 || type == 3) {
-                    // A check box or radio button: its text starts right of the box.
-                    g->setHorizontalAlignment(0, nullptr);
-                    g->setPaddingAroundTextInPixels(20, nullptr);
-                }
+                look.buttonType = integerOf(cp["gButtonCellType"], -1);
+                if (cp.contains("gBorderType")) look.borderType = integerOf(cp["gBorderType"], -1);
+                if (cp.contains("bordered")) look.bordered = integerOf(cp["bordered"], 1) == 1;
+                if (cp.contains("drawsBackground")) look.drawsBackground = integerOf(cp["drawsBackground"], 1) == 1;
+                readValues(cp);
             }
         }
+        // A cell of a matrix is its own node.
+        if (p.contains("gButtonCellType")) look.buttonType = integerOf(p["gButtonCellType"], -1);
+        if (look.buttonType == 2 || look.buttonType == 3) {
+            // A check box or radio button: its text starts right of the box.
+            g->setHorizontalAlignment(0, nullptr);
+            g->setPaddingAroundTextInPixels(20, nullptr);
+        }
+        if (!setPicture(*g, look))
+            g->setStrokeStyle(strokeOf(*g)->styleWithColor(draw::Color::named("controlShadowColor").value_or(draw::Color::grayColor())), nullptr);
     }
     if (cls == "NSCustomView" && p["custom-class"].stringValue() != "NSView") {
         draw::Color selected = draw::Color::named("selectedControlColor").value_or(draw::Color::deviceRGB(0.7, 0.8, 1));
@@ -533,8 +599,6 @@ bool NibFilter::parseScrollViewForTableView(const fnd::Value& node, const draw::
             if (!titles.empty()) titles += " | ";
             titles += cp["headerCell.title"].stringValue();
         }
-        if (!titles.empty()) g->setTextContents(titles, nullptr);
-        g->setTextPlacement(TextPositionStyle::PlacementTop, nullptr);
         std::string scrollID = identifierOf(node["object-id"]);
         const fnd::Value& sp = objectProperties(scrollID);
         draw::Point o;
@@ -549,6 +613,27 @@ bool NibFilter::parseScrollViewForTableView(const fnd::Value& node, const draw::
         draw::Size cut{std::max(0.0, std::min(s.width, bounds.origin.x + bounds.size.width - at.x)),
                        std::max(0.0, std::min(s.height, bounds.origin.y + bounds.size.height - at.y))};
         g->setBounds({at, cut}, nullptr);
+        // The table's picture: its header with the column titles, rows, scrollers.
+        NibControlLook look;
+        look.className = cls;
+        const fnd::Value& tp = objectProperties(id);
+        for (const auto& column : child["children"].arrayValue()) {
+            const fnd::Value& cp = objectProperties(identifierOf(column["object-id"]));
+            if (cp["class"].stringValue() != "NSTableColumn" || integerOf(cp["hidden"], 0) == 1) continue;
+            double width = cp["width"].isNumber() ? cp["width"].realValue()
+                           : cp["width"].isString() ? std::strtod(cp["width"].stringValue().c_str(), nullptr) : 100;
+            look.columns.emplace_back(cp["headerCell.title"].stringValue(), std::isfinite(width) ? std::clamp(width, 1.0, 20000.0) : 100);
+        }
+        look.alternatingRows = integerOf(tp["usesAlternatingRowBackgroundColors"], 0) == 1;
+        if (tp["rowHeight"].isNumber()) look.rowHeight = tp["rowHeight"].realValue();
+        look.hasVerticalScroller = integerOf(sp["hasVerticalScroller"], 1) == 1;
+        look.hasHorizontalScroller = integerOf(sp["hasHorizontalScroller"], 0) == 1;
+        look.borderType = integerOf(sp["borderType"], 1);
+        if (!setPicture(*g, look)) {
+            // No picture: the titles side by side, as the header shows them.
+            if (!titles.empty()) g->setTextContents(titles, nullptr);
+            g->setTextPlacement(TextPositionStyle::PlacementTop, nullptr);
+        }
         registerGraphic(scrollID, g);
         group.push_back(g);
         return true;

@@ -23,6 +23,8 @@
 #include "draw/Geometry.h"
 #include "foundation/Value.h"
 
+#include "NibControlPictures.h"
+
 class Graphic;
 class GraphDocument;
 class ImageReference;
@@ -100,6 +102,9 @@ private:
     std::vector<std::vector<std::shared_ptr<Graphic>>> viewGroups_;
     std::vector<std::shared_ptr<LineGraphic>> lines_;
     std::shared_ptr<ImageReference> images_[3];
+    NibControlPictures pictures_;
+    // Gives g the picture (stroke and fill off); false when there is none.
+    bool setPicture(ShapedGraphic& g, const NibControlLook& look);
     double nextTopLevelY_ = 75;
     double nextWindowY_ = 20;
 };

@@ -20,6 +20,10 @@
 #include "ZorvFoundation/ZFPreference.h"
 #include "foundation/PropertyList.h"
 #include "plugins/import/nib/NibReader/NibFilter.h"
+#include "DravelShapes/ImageFill.h"
+#include "DravelShapes/ImageReference.h"
+
+#include <cmath>
 
 namespace fs = std::filesystem;
 
@@ -336,3 +340,107 @@ TEST_F(NibImport, RowsOfLeavingLines) {
 }
 
 }  // namespace
+
+TEST_F(NibImport, ControlsArePicturedWithoutTheirTitles) {
+    NibFilter filter;
+    filter.setModel(canvas);
+    ASSERT_TRUE(filter.importProperties(windowNib()));
+    for (const char* id : {"7", "9", "12", "13"}) {
+        SCOPED_TRACE(id);
+        auto* g = dynamic_cast<SolidGraphic*>(filter.graphicForObject(id));
+        ASSERT_TRUE(g);
+        ASSERT_TRUE(g->imageFill() && g->imageFill()->imageReference());
+        const auto& image = g->imageFill()->imageReference()->image();
+        ASSERT_TRUE(image);
+        // Twice the points: the picture is as sharp on a high-resolution screen.
+        EXPECT_EQ(image->pixelWidth(), static_cast<int>(std::ceil(g->geometricBounds().size.width * 2)));
+        EXPECT_FALSE(g->strokeStyle() && g->strokeStyle()->draws());
+    }
+    // The title stays the graphic's text.
+    EXPECT_EQ(text(filter.graphicForObject("7")), "Push");
+    // The window's content view is a view, not a control: no picture.
+    auto* content = dynamic_cast<SolidGraphic*>(filter.graphicForObject("6"));
+    EXPECT_FALSE(content->imageFill() && content->imageFill()->imageReference());
+}
+
+TEST(NibControlPictures, ClassesSizesAndBudget) {
+    struct Case {
+        const char* className;
+        int buttonType, state;
+        draw::Size size;
+        bool drawn;
+    } cases[] = {
+        {"NSButton", -1, 0, {80, 30}, true},         {"NSButton", 2, 1, {120, 18}, true},
+        {"NSButton", 3, 0, {120, 18}, true},         {"NSTextField", -1, 0, {100, 22}, true},
+        {"NSPopUpButton", -1, 0, {120, 26}, true},   {"NSSlider", -1, 0, {200, 20}, true},
+        {"NSProgressIndicator", -1, 0, {32, 32}, true}, {"NSBox", -1, 0, {200, 100}, true},
+        {"NSTableView", -1, 0, {300, 200}, true},    {"NSColorWell", -1, 0, {44, 23}, true},
+        {"NSView", -1, 0, {80, 30}, false},          {"NSButton", -1, 0, {0.5, 30}, false},
+        {"NSButton", -1, 0, {NAN, 30}, false},
+    };
+    NibControlPictures pictures;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.className);
+        NibControlLook look;
+        look.className = c.className;
+        look.buttonType = c.buttonType;
+        look.state = c.state;
+        look.columns = {{"Name", 120}, {"Size", 80}};
+        EXPECT_EQ(pictures.pictureForControl(look, c.size) != nullptr, c.drawn);
+    }
+    // A checked box looks unlike an empty one.
+    NibControlLook box;
+    box.className = "NSButton";
+    box.buttonType = 2;
+    auto off = pictures.pictureForControl(box, {20, 20});
+    box.state = 1;
+    auto on = pictures.pictureForControl(box, {20, 20});
+    ASSERT_TRUE(off && on);
+    // A point inside the box, off the check mark: the accent fill when checked, white when empty.
+    auto a = off->bitmap(), b = on->bitmap();
+    ASSERT_TRUE(a.isValid() && b.isValid());
+    int x = a.width * 61 / 100, y = a.height * 71 / 100;
+    EXPECT_NE(a.premultipliedAt(x, y), b.premultipliedAt(x, y));
+    // A frame larger than any screen is drawn at a capped pixel count; the import's budget ends pictures.
+    NibControlLook big;
+    big.className = "NSTextView";
+    auto huge = pictures.pictureForControl(big, {20000, 20000});
+    ASSERT_TRUE(huge);
+    EXPECT_LE(double(huge->pixelWidth()) * huge->pixelHeight(), NibControlPictures::MaximumPicturePixels * 1.01);
+    while (pictures.pixelsDrawn() + NibControlPictures::MaximumPicturePixels <= NibControlPictures::MaximumImportPixels)
+        ASSERT_TRUE(pictures.pictureForControl(big, {20000, 20000}));
+    EXPECT_FALSE(pictures.pictureForControl(big, {20000, 20000}));
+}
+
+TEST_F(NibImport, TheCanvasHoldsTheWindowsAndLabelsShowWhole) {
+    NibFilter filter;
+    filter.setModel(canvas);
+    ASSERT_EQ(canvas->horizontalPages(), 1);
+    ASSERT_TRUE(filter.importProperties(windowNib()));
+    // The window at x = 500 and 300 wide reaches past one portrait page.
+    EXPECT_GE(canvas->finiteCanvasRect().maxX(), filter.graphicForObject("5")->geometricBounds().maxX());
+    EXPECT_EQ(canvas->horizontalPages(), 2);
+    // An icon's name may be wider than its picture: it overflows, it is not cut.
+    auto* owner = dynamic_cast<SolidGraphic*>(filter.graphicForObject("-2"));
+    ASSERT_TRUE(owner);
+    EXPECT_EQ(owner->textFlow(), TextPositionStyle::FlowOverflow);
+}
+
+TEST(NibControlPictures, LabelsHaveNoFieldBorder) {
+    NibControlPictures pictures;
+    NibControlLook label;
+    label.className = "NSTextField";
+    label.borderType = 0;
+    label.drawsBackground = false;
+    auto image = pictures.pictureForControl(label, {90, 17});
+    ASSERT_TRUE(image);
+    auto bits = image->bitmap();
+    ASSERT_TRUE(bits.isValid());
+    // Nothing drawn: the corner and the middle stay clear.
+    EXPECT_EQ(bits.premultipliedAt(1, 1), 0u);
+    EXPECT_EQ(bits.premultipliedAt(bits.width / 2, bits.height / 2), 0u);
+    label.borderType = 2;  // a bezelled field
+    auto field = pictures.pictureForControl(label, {90, 17});
+    ASSERT_TRUE(field);
+    EXPECT_NE(field->bitmap().premultipliedAt(field->bitmap().width / 2, field->bitmap().height / 2), 0u);
+}

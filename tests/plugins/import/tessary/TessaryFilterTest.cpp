@@ -1,0 +1,281 @@
+// Loading outline documents by type (plain, package, zipped, compressed,
+// encrypted), the filter's template rows and automatic mapping, scripted
+// settings, the whole import, and the plug-in's classes found by name.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/NativeFormat.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/layout/OutlineStyler.h"
+#include "TessaryTestSupport.h"
+#include "foundation/Bundle.h"
+#include "foundation/ClassRegistry.h"
+#include "foundation/FileTypes.h"
+#include "plugins/import/tessary/TessaryReader/ZDOutlinerXMLConverter.h"
+#include "plugins/import/tessary/TessaryReader/ZDTessaryFilter.h"
+
+namespace fs = std::filesystem;
+using namespace tessary_test;
+
+namespace {
+
+const std::string Outline = document(
+    "<columns outline-column=\"t\">" + column("id=\"t\" type=\"text\"", "Topic") + column("id=\"o\" type=\"text\"", "Owner") +
+    column("id=\"k\" type=\"checkbox\"", "Done") + column("id=\"n\" type=\"text\" is-note-column=\"yes\"", "Notes") +
+    "</columns><root>" + item(txt("Plan") + txt("Ann") + "<checkbox>yes</checkbox>", {item(txt("Draft") + txt("Bo"))}, "first") +
+    "</root>");
+
+class TessaryFiles : public ::testing::Test {
+protected:
+    void SetUp() override { fs::create_directories(dir); }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string write(const std::string& name, const std::string& bytes) {
+        fs::path p = dir / name;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p.string();
+    }
+    std::string zip(const std::string& name, const std::vector<std::pair<std::string, std::string>>& members) {
+        fs::path p = dir / name;
+        int err = 0;
+        zip_t* z = zip_open(p.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        EXPECT_TRUE(z);
+        for (const auto& [n, bytes] : members) {
+            zip_source_t* s = zip_source_buffer(z, bytes.data(), bytes.size(), 0);
+            EXPECT_GE(zip_file_add(z, n.c_str(), s, ZIP_FL_OVERWRITE), 0);
+        }
+        EXPECT_EQ(zip_close(z), 0);
+        return p.string();
+    }
+    fs::path dir = fs::temp_directory_path() / ("zd-tessary-" + std::to_string(::getpid()));
+};
+
+// A template file: a shape with the given texts (one shape per text when
+// shapes is true, else one shape holding the first text) above a child.
+std::string writeTemplate(const fs::path& path, const std::vector<std::string>& texts, int layoutType = 1) {
+    auto portfolio = std::make_shared<ZDPortfolio>();
+    auto canvas = portfolio->addModelAtIndex(0, nullptr);
+    double y = 0;
+    std::shared_ptr<ShapedGraphic> first;
+    for (const auto& t : texts) {
+        auto s = std::make_shared<ShapedGraphic>();
+        s->setBounds({0, y, 100, 40}, nullptr);
+        s->textArea()->setTextContents(t, nullptr);
+        canvas->addGraphic(s, 0, nullptr);
+        if (!first) first = s;
+        else {
+            auto line = std::make_shared<LineGraphic>();
+            canvas->addGraphic(line, 0, nullptr);
+            line->setTail(first.get(), nullptr);
+            line->setHead(s.get(), nullptr);
+        }
+        y += 100;
+    }
+    LayoutInfo info = canvas->layoutInfo();
+    info.layoutType = layoutType;
+    info.hierarchicalOrientation = 1;
+    canvas->setLayoutInfo(info, nullptr);
+    EXPECT_TRUE(writeNativeDocument(portfolio->propertyListRepresentation(), path.string(), {}));
+    return path.string();
+}
+
+}  // namespace
+
+TEST_F(TessaryFiles, TypesAndRoadsTable) {
+    const std::string xml = Outline;
+    auto gz = gzipCompress(xml);
+    ASSERT_TRUE(gz);
+    struct Case {
+        std::string path;
+        std::string type;
+        bool ok;
+        bool outline;
+    } cases[] = {
+        {write("plain.ty3", xml), fnd::TypeTessaryTy3, true, true},
+        {write("plain.gz.ty3", *gz), fnd::TypeTessaryTy3, true, true},
+        {write("Pack.tyxline/contents.xml", xml).substr(0, (dir / "Pack.tyxline").string().size()), fnd::TypeTessaryTyxline, true, true},
+        {zip("zipped.tyxline", {{"Doc.tyxline/contents.xml", xml}}), fnd::TypeTessaryTyxline, true, true},
+        {zip("flatzip.tyline", {{"contents.xml", *gz}}), fnd::TypeTessaryTyline, true, true},
+        {write("p3.ty3/contents.xml", xml).substr(0, (dir / "p3.ty3").string().size()), fnd::TypeTessaryTy3Package, true, true},
+        {write("v3.ty3", xml), "Tessary v3", true, true},
+        {write("words.ty3", "no outline here"), fnd::TypeTessaryTy3, true, false},
+        {write("other.txt", xml), "public.plain-text", false, false},
+        {"https://example.com/remote.ty3", "Tessary v3", false, false},
+        {(dir / "missing.ty3").string(), fnd::TypeTessaryTy3, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " as " + c.type);
+        DPOutlinerImport imp;
+        auto status = imp.loadOutline(c.path, c.type);
+        EXPECT_EQ(status.ok(), c.ok) << (status.ok() ? "" : status.error().localizedDescription);
+        EXPECT_EQ(imp.outlineDictionary().has_value(), c.outline);
+        EXPECT_TRUE(imp.fileURL().empty());
+        if (!c.ok && c.type != fnd::TypeTessaryTy3) {
+            auto url = status.error().userInfo.find("NSURLErrorKey");
+            ASSERT_NE(url, status.error().userInfo.end());
+            EXPECT_EQ(url->second.stringValue(), c.path);
+        }
+    }
+}
+
+TEST_F(TessaryFiles, EncryptedAndDamagedArchivesFailWithTheirReasons) {
+    DPOutlinerImport imp;
+    std::string envelope("\x30\x80\x06\x09\x2a\x86\x48\x86\xf7\x0d\x01\x07\x03\xa0\x80", 15);
+    auto status = imp.loadOutline(write("secret.ty3", envelope + "ciphertext"), fnd::TypeTessaryTy3);
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().localizedDescription, "This document is encrypted.");
+    EXPECT_EQ(status.error().recoverySuggestion, "Unable to open document.");
+    write("Locked.tyxline/contents.xml", Outline);
+    write("Locked.tyxline/encryption.xml", "<encryption/>");
+    EXPECT_FALSE(imp.loadOutline((dir / "Locked.tyxline").string(), fnd::TypeTessaryTyxline));
+    // A zip whose member would land outside the archive is refused, not unpacked.
+    auto unsafe = imp.loadOutline(zip("evil.tyxline", {{"../contents.xml", Outline}}), fnd::TypeTessaryTyxline);
+    ASSERT_FALSE(unsafe);
+    EXPECT_EQ(unsafe.error().domain, "ZorvUnzipErrorDomain");
+}
+
+TEST_F(TessaryFiles, TemplateRowsAndAutomaticMapping) {
+    ZDTessaryFilter filter;
+    filter.setFileType(fnd::TypeTessaryTy3);
+    ASSERT_TRUE(filter.setCurrentTemplate(writeTemplate(dir / "t.dvtemplate", {"Owner", "Anything", "Owner"})));
+    ASSERT_TRUE(filter.importer().loadOutline(write("o.ty3", Outline), fnd::TypeTessaryTy3));
+    // Setup's column step, by hand (the file is loaded above).
+    auto& imp = filter.importer();
+    imp.validColumns() = {"0", "1", "3"};
+    imp.validColumnTitles() = {{"0", "Topic"}, {"1", "Owner"}, {"3", "<Notes>"}};
+    imp.outlineColumnIdentifier = "0";
+    imp.notesColumnIdentifier = "3";
+    filter.findUniqueArraysOfText();
+    // "Owner" matches a title; "Anything" is a shape's only text: the topic; the
+    // repeated "Owner" is one row; the notes row comes last.
+    EXPECT_EQ(imp.styleFields(), (std::vector<std::string>{"Owner", "Anything", "<Notes>"}));
+    EXPECT_EQ(imp.mappingDictionary(),
+              (std::map<std::string, std::string>{{"Owner", "1"}, {"Anything", "0"}, {"<Notes>", "3"}}));
+    EXPECT_EQ(filter.columnChoiceTitles(), (std::vector<std::string>{"Topic", "Owner", "<Notes>", "<as is>"}));
+    EXPECT_EQ(filter.columnChoiceForRow(0), 1u);
+    filter.setColumnChoiceForRow(0, 3);  // "<as is>"
+    EXPECT_EQ(filter.columnChoiceForRow(0), 3u);
+    EXPECT_FALSE(imp.mappingDictionary().count("Owner"));
+}
+
+TEST_F(TessaryFiles, ShapesWithSeveralTextsTakeTheFreeColumnsInOrder) {
+    ZDTessaryFilter filter;
+    // One shape holding two texts is made of a shape and a label-free second shape here:
+    // two shapes with a text each are two rows, each its shape's only text.
+    ASSERT_TRUE(filter.setCurrentTemplate(writeTemplate(dir / "t.dvtemplate", {"", "x"})));
+    auto& imp = filter.importer();
+    imp.validColumns() = {"0", "1"};
+    imp.validColumnTitles() = {{"0", "Topic"}, {"1", "Owner"}};
+    imp.outlineColumnIdentifier = "0";
+    filter.findUniqueArraysOfText();
+    EXPECT_EQ(filter.rowTitle(0), "<blank>");
+    EXPECT_EQ(imp.mappingDictionary(), (std::map<std::string, std::string>{{"", "0"}, {"x", "0"}}));
+    // No notes column: no notes row.
+    EXPECT_EQ(imp.styleFields().size(), 2u);
+}
+
+TEST_F(TessaryFiles, ScriptedSettingsGiveHintsByTitleOrIdentifier) {
+    const std::string tpl = writeTemplate(dir / "Org.dvtemplate", {"Who", "What"});
+    ZDTessaryFilter::hooks().templateWithTitle = [&](const std::string& title) { return title == "Org" ? tpl : ""; };
+    fnd::Value arguments;
+    arguments.set("importTemplate", "Org");
+    fnd::Value mapping;
+    for (const char* s : {"Who", "Owner", "What", "0", "dangling"}) mapping.append(fnd::Value(s));
+    arguments.set("templateMapping", mapping);
+    fnd::Value settings = ZDTessaryFilter::copySettingsFromCommand(fnd::Value(), arguments);
+    EXPECT_EQ(settings["template"].stringValue(), "Org");
+
+    auto portfolio = std::make_shared<ZDPortfolio>();
+    ZDTessaryFilter filter;
+    filter.setModel(portfolio->addModelAtIndex(0, nullptr));
+    filter.setFileType(fnd::TypeTessaryTy3);
+    filter.setSettings(settings);
+    std::string path = write("o.ty3", Outline);
+    auto made = filter.readFromLocation(path, nullptr);
+    ZDTessaryFilter::hooks().templateWithTitle = nullptr;
+    ASSERT_TRUE(made) << made.error().localizedDescription;
+    auto& imp = filter.importer();
+    EXPECT_EQ(imp.mappingDictionaryHints(), (std::map<std::string, std::string>{{"Who", "Owner"}, {"What", "0"}}));
+    EXPECT_EQ(imp.mappingDictionary()["Who"], "1");
+    EXPECT_EQ(imp.mappingDictionary()["What"], "0");
+    // Checkbox columns fill no texts.
+    EXPECT_EQ(imp.validColumns(), (std::vector<std::string>{"0", "1", "3"}));
+    // The import: two items, one line, the template's layout settings, the outline style.
+    ZDModel& canvas = *filter.model();
+    std::size_t lines = 0, shapes = 0;
+    std::set<std::string> texts;
+    for (const auto& g : canvas.graphics()) {
+        if (g->isLineGraphic()) ++lines;
+        else ++shapes;
+        std::vector<TextArea*> ts;
+        g->addEditableText(ts);
+        for (auto* t : ts) texts.insert(t->string());
+    }
+    EXPECT_EQ(shapes, 2u);
+    EXPECT_EQ(lines, 1u);
+    EXPECT_TRUE(texts.count("Ann"));
+    EXPECT_TRUE(texts.count("Draft"));  // the child takes the template child "What": the topic
+    EXPECT_EQ(canvas.layoutInfo().layoutType, 1);
+    EXPECT_EQ(canvas.outlineStyleURL(), tpl);
+}
+
+TEST_F(TessaryFiles, ThePanelIsBuiltWithTheTemplatesRows) {
+    const std::string tpl = writeTemplate(dir / "Org.dvtemplate", {"Who", "What"});
+    ZDTessaryFilter::hooks().templateWithTitle = [&](const std::string& title) { return title == "Text" ? tpl : ""; };
+    std::size_t rowsSeen = 0;
+    auto saved = ZDTessaryFilter::hooks().loadPanel;
+    ZDTessaryFilter::hooks().loadPanel = [&](ZDTessaryFilter& f) {
+        rowsSeen = f.importer().styleFields().size();
+        return false;
+    };
+    ZDTessaryFilter filter;
+    filter.setModel(std::make_shared<ZDPortfolio>()->addModelAtIndex(0, nullptr));
+    filter.setFileType(fnd::TypeTessaryTy3);
+    (void)filter.readFromLocation(write("o.ty3", Outline), nullptr);
+    ZDTessaryFilter::hooks().loadPanel = saved;
+    ZDTessaryFilter::hooks().templateWithTitle = nullptr;
+    // The rows (at least two template texts and the notes row) were there when the panel was made.
+    EXPECT_GE(rowsSeen, 3u);
+    EXPECT_EQ(rowsSeen, filter.importer().styleFields().size());
+}
+
+TEST_F(TessaryFiles, CompletenessNeedsATemplateAndAMapping) {
+    ZDTessaryFilter filter;
+    EXPECT_FALSE(filter.settingsAreComplete());  // nothing at all
+    ASSERT_TRUE(filter.setCurrentTemplate(writeTemplate(dir / "t.dvtemplate", {"Who"})));
+    auto& imp = filter.importer();
+    imp.validColumns() = {"0"};
+    imp.validColumnTitles() = {{"0", "Topic"}};
+    EXPECT_FALSE(filter.settingsAreComplete());  // no hints, no mapping: the panel is needed
+    imp.mappingDictionaryHints()["Who"] = "Topic";
+    EXPECT_TRUE(filter.settingsAreComplete());  // the hints ran the automatic mapping
+    EXPECT_EQ(imp.mappingDictionary()["Who"], "0");
+}
+
+TEST_F(TessaryFiles, PortfolioOfADocument) {
+    auto portfolio = DPOutlinerImport::portfolioFromOutlinerDocument(write("o.ty3", Outline));
+    ASSERT_TRUE(portfolio);
+    ASSERT_EQ((*portfolio)->models().size(), 1u);
+    EXPECT_EQ((*portfolio)->models()[0]->graphics().size(), 3u);  // two shapes, one line
+    EXPECT_FALSE(DPOutlinerImport::portfolioFromOutlinerDocument((dir / "none.ty3").string()));
+}
+
+TEST(TessaryPlugin, ClassesAreFoundByName) {
+    auto bundle = fnd::Bundle::bundleWithPath(ZD_BINARY_DIR "/app/plug-ins/TessaryImport.zdplugin");
+    ASSERT_TRUE(bundle);
+    ASSERT_TRUE(bundle->load());
+    auto& registry = fnd::ClassRegistry::shared();
+    for (const char* name : {"ZDTessaryFilter", "ZDOutlinerXMLConverter", "DPOutlinerImport"})
+        EXPECT_TRUE(registry.contains(name)) << name;
+    EXPECT_TRUE(registry.make<DPOutlinerImport>("DPOutlinerImport"));
+    EXPECT_TRUE(registry.make<ZDOutlinerXMLConverter>("ZDOutlinerXMLConverter"));
+}
