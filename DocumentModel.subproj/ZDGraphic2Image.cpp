@@ -19,6 +19,7 @@
 #include "draw/Targets.h"
 #include "foundation/Log.h"
 #include "foundation/UserDefaults.h"
+#include "DravelDocument/GraphDocument.h"
 #include "helpers.subproj/PasteboardHelper.h"
 #include "kit/Pasteboard.h"
 
@@ -441,15 +442,24 @@ public:
         else return;
         fnd::Value plist = pasteboard.propertyListForType(GraphicsPasteboardType);
         if (plist.isNull()) return;
-        auto canvas = ZDModel::makeModel();
+        // A scratch document takes the source's canvas count, index and title
+        // from the list, so text variables draw as they did where copied.
+        GraphDocument scratch;
+        const auto& portfolio = scratch.portfolio();
+        if (!portfolio || portfolio->models().empty()) return;
+        auto canvas = portfolio->models().front();
+        portfolio->disallowNotifications();
         auto helper = PasteboardHelper::pasteboardHelper();
-        helper->unloadFromPropertyList(plist, nullptr, canvas.get(), false, false, false);
-        if (helper->graphics().empty()) return;
-        ZDGraphic2Image renderer(helper->graphics(), canvas.get());
-        // Only TIFF carries the pasteboard's background; PNG and PDF stay transparent.
-        renderer.setBackgroundColor(std::nullopt);
-        if (auto data = renderer.dataRepresentationOfType(exportType))
-            pasteboard.setData(std::string(data->begin(), data->end()), type);
+        helper->unloadFromPropertyList(plist, &scratch, canvas.get(), true, false, false);
+        if (!helper->graphics().empty()) {
+            ZDGraphic2Image renderer(helper->graphics(), canvas.get());
+            // Only TIFF carries the pasteboard's background; PNG and PDF stay transparent.
+            renderer.setBackgroundColor(type == kit::PasteboardTypeTIFF ? helper->backgroundColor() : std::nullopt);
+            renderer.setScale(helper->pixelsPerPoint());
+            if (auto data = renderer.dataRepresentationOfType(exportType))
+                pasteboard.setData(std::string(data->begin(), data->end()), type);
+        }
+        portfolio->allowNotifications();
     }
 };
 

@@ -268,8 +268,8 @@ int main(int argc, char** argv) {
     auto u = medians.find("BM_DropFeedbackUpdate"), n = medians.find("BM_DropFeedbackUpdateNoDisplay"),
          q = medians.find("BM_GuideQuery");
     if (u != medians.end() && n != medians.end() && q != medians.end() && q->second > 0)
-        std::printf("median: drop feedback update %.3f ms (target: under 16.7), without display %.3f ms, guide query "
-                    "%.3f ms, ratio %.2f (target: within 1.5)\n",
+        std::printf("median: drop feedback update %.3f ms (target: under 16.7), without display %.4f ms, guide query "
+                    "%.4f ms, ratio %.2f (target: within 1.5)\n",
                     u->second, n->second, q->second, n->second / q->second);
     return 0;
 }

@@ -21,10 +21,15 @@ void OverlayView::setDropFeedback(const std::optional<draw::Rect>& rect, std::sh
         if (!gv) return;
         setNeedsDisplayInRect(convertRectFromView(draw::insetRect(r, -kDropMargin, -kDropMargin), gv));
     };
-    if (dropRect_) redraw(*dropRect_);
+    if (dropRect_ && rect && *dropRect_ == *rect && dropImage_ == image) return;
+    // A rectangle moved by a step of the drag overlaps where it was: the
+    // two are redrawn as one area, converted once.
+    const bool joined = dropRect_ && rect && draw::intersectsRect(*dropRect_, *rect);
+    if (joined) redraw(draw::unionRect(*dropRect_, *rect));
+    else if (dropRect_) redraw(*dropRect_);
     dropRect_ = rect;
     dropImage_ = rect ? std::move(image) : nullptr;
-    if (dropRect_) redraw(*dropRect_);
+    if (dropRect_ && !joined) redraw(*dropRect_);
 }
 
 void OverlayView::drawDropFeedback(draw::Context& context, const Mapping& m) const {

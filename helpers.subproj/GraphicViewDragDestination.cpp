@@ -128,9 +128,11 @@ public:
     }
 
     static kit::DragOperation operationFor(GraphicView& view, kit::Pasteboard& pb, draw::Point p) {
-        const std::string t = pb.availableTypeFromArray({GraphicStyleType, GraphicsPasteboardType,
-                                                         kit::PasteboardTypeColor, kit::PasteboardTypeFileURL,
-                                                         kit::PasteboardTypeURLWithTitle, kit::PasteboardTypeURL});
+        // Asked at every step of a drag: the list is made once.
+        static const std::vector<std::string> kinds{GraphicStyleType,          GraphicsPasteboardType,
+                                                    kit::PasteboardTypeColor,    kit::PasteboardTypeFileURL,
+                                                    kit::PasteboardTypeURLWithTitle, kit::PasteboardTypeURL};
+        const std::string t = pb.availableTypeFromArray(kinds);
         // Native graphics are taken anywhere; only the others ask what is under the pointer.
         if (t == GraphicsPasteboardType) return kit::DragOperationCopy;
         // Locked graphics count here: a colour over one is offered, and goes nowhere.

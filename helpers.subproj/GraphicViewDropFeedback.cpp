@@ -114,8 +114,9 @@ void beginDropFeedback(GraphicView& view, kit::Pasteboard& pasteboard) {
 void updateDropFeedback(GraphicView& view, kit::Pasteboard& pasteboard, draw::Point location, unsigned modifiers) {
     GraphicView::DropFeedback& fb = view.dropFeedback();
     OverlayView* overlay = view.overlayView();
-    const std::string t =
-        pasteboard.availableTypeFromArray({GraphicsPasteboardType, kit::PasteboardTypeColor, kit::PasteboardTypeFileURL});
+    static const std::vector<std::string> kinds{GraphicsPasteboardType, kit::PasteboardTypeColor,
+                                                kit::PasteboardTypeFileURL};
+    const std::string t = pasteboard.availableTypeFromArray(kinds);
     if (t == GraphicsPasteboardType) {
         view.setDropTargetGraphic(nullptr);
         if (fb.temporaryGraphics.empty()) return;

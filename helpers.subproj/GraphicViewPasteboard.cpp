@@ -591,7 +591,7 @@ void GraphicViewPasteboard::paste(GraphicView& view, bool preserveLocation, bool
     }
     if (!pb.availableTypeFromArray({LayerPasteboardType}).empty() && !pb.propertyListForType(LayerPasteboardType).empty()) {
         auto helper = PasteboardHelper::pasteboardHelper();
-        auto layers = helper->unloadLayersFromPasteboard(pb, *model, std::nullopt);
+        auto layers = helper->unloadLayersFromPasteboard(pb, *model, std::nullopt, true);
         lastProblems() = helper->loadProblems();
         if (um && !layers.empty()) um->setActionName(undoString("Paste"));
         view.setNeedsDisplay(true);

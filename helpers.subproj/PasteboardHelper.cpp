@@ -292,6 +292,61 @@ void applyDocumentSettings(const fnd::Value& plist, ZDModel& model, std::vector<
     }
 }
 
+
+// The shared layers a list brings ("MasterSheets"), shown in model from
+// combined index `at` on, each at `at` plus the place of its title among the
+// list's combined layer names. Without `duplicate` a master of the document
+// with the same identifier is shown again instead of a new one. Answers the
+// shared layers added; damaged entries are skipped and noted.
+std::vector<std::shared_ptr<ZDLayer>> addSharedLayers(const fnd::Value& plist, ZDModel& model, std::size_t at,
+                                                      bool duplicate, PropertyListImportContext& context,
+                                                      std::vector<std::string>& problems) {
+    std::vector<std::shared_ptr<ZDLayer>> added;
+    const fnd::Value* masters = plist.find(ZDPortfolio::MasterModelsKey);
+    ZDPortfolio* portfolio = model.portfolio();
+    if (!masters || !portfolio) return added;
+    if (!masters->isArray()) {
+        problems.push_back("The shared layer list is not a list; no shared layers were read.");
+        return added;
+    }
+    std::vector<std::string> combined;
+    if (const fnd::Value* names = plist.find(CombinedLayersKey); names && names->isArray())
+        for (const fnd::Value& n : names->arrayValue()) combined.push_back(n.isString() ? n.stringValue() : std::string());
+    fnd::UndoManager* um = model.undoManager();
+    std::size_t number = 0;
+    for (const fnd::Value& entry : masters->arrayValue()) {
+        ++number;
+        if (!entry.isDictionary()) {
+            problems.push_back("Shared layer " + std::to_string(number) + " of the list is damaged and was skipped.");
+            continue;
+        }
+        const fnd::Value* title = entry.find(SheetTitleKey);
+        const std::string copiedTitle = title && title->isString() ? title->stringValue() : std::string();
+        std::shared_ptr<ZDModel> master;
+        if (!duplicate)
+            if (const fnd::Value* id = entry.find(ZDModel::UniqueIDKey); id && id->isInteger() && id->integerValue(0) != 0)
+                master = portfolio->masterModelWithUniqueID(static_cast<long>(id->integerValue(0)));
+        if (!master) {
+            master = portfolio->addMasterModelWithUndoManager(um);
+            if (!master) continue;
+            if (fnd::Status loaded = master->loadPropertyListRepresentation(entry, &context, true); !loaded) {
+                problems.push_back("Shared layer " + std::to_string(number) + ": " + loaded.error().localizedDescription);
+                portfolio->deleteModels({}, {master.get()}, um);
+                continue;
+            }
+            if (!copiedTitle.empty()) master->setSheetTitle(portfolio->uniqueSheetTitle(copiedTitle, master.get()), um);
+        }
+        std::size_t position = at;
+        const std::string& lookFor = copiedTitle.empty() ? master->sheetTitle() : copiedTitle;
+        if (auto it = std::find(combined.begin(), combined.end(), lookFor); it != combined.end())
+            position += static_cast<std::size_t>(it - combined.begin());
+        auto clone = model.addMasterModel(master, std::min(position, model.combinedLayers().size()), um);
+        if (!clone) continue;
+        if (clone->name() != master->sheetTitle()) master->setSheetTitle(clone->name(), um);
+        added.push_back(clone);
+    }
+    return added;
+}
 }  // namespace
 
 void PasteboardHelper::unloadFromPropertyList(const fnd::Value& plist, GraphDocument* document, ZDModel* model,
@@ -458,6 +513,7 @@ void PasteboardHelper::unloadFromPropertyList(const fnd::Value& plist, GraphDocu
             model->setRulerOrigin(draw::pointFromValue(origin), nullptr);
         applyDocumentSettings(plist, *model, problems_);
     }
+    if (model) addSharedLayers(plist, *model, active, true, context, problems_);
     if (!problems_.empty()) {
         std::string joined;
         for (const auto& p : problems_) joined += (joined.empty() ? "" : "; ") + p;
@@ -588,7 +644,8 @@ void PasteboardHelper::loadLayers(const std::vector<ZDLayer*>& layers, kit::Past
 
 std::vector<std::shared_ptr<ZDLayer>> PasteboardHelper::unloadLayersFromPasteboard(kit::Pasteboard& pasteboard,
                                                                                    ZDModel& model,
-                                                                                   std::optional<std::size_t> index) {
+                                                                                   std::optional<std::size_t> index,
+                                                                                   bool duplicateMasters) {
     problems_.clear();
     std::vector<std::shared_ptr<ZDLayer>> added;
     fnd::Value plist = pasteboard.propertyListForType(LayerPasteboardType);
@@ -649,6 +706,8 @@ std::vector<std::shared_ptr<ZDLayer>> PasteboardHelper::unloadLayersFromPasteboa
         for (auto& g : graphics) g->resetConnectionsWithUndoManager(nullptr);
         context.finishModelImport();
     }
+    for (auto& shared : addSharedLayers(plist, model, at, duplicateMasters, context, problems_))
+        added.push_back(std::move(shared));
     for (const std::string& e : context.errors()) problems_.push_back(e);
     return added;
 }

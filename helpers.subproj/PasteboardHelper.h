@@ -102,9 +102,12 @@ public:
     // Adds the pasteboard's layers with their graphics to the canvas at the
     // combined index (at the active layer's place when index is none), with
     // names made unique in the canvas, undoable with the canvas's undo
-    // manager; answers the layers added.
+    // manager; answers the layers added. Shared layers follow: with
+    // duplicateMasters each gets a new master canvas, without it a master of
+    // the document with the same identifier is shown again.
     std::vector<std::shared_ptr<ZDLayer>> unloadLayersFromPasteboard(kit::Pasteboard& pasteboard, ZDModel& model,
-                                                                     std::optional<std::size_t> index);
+                                                                     std::optional<std::size_t> index,
+                                                                     bool duplicateMasters);
 
     // Makes the graphics of a graphics property list for model (on its active
     // layer, or on the layer of their "LayerIndex" when preserveLayerInformation

@@ -64,17 +64,21 @@ public:
     void setFinishFunction(std::function<void(PropertyListExportContext&, fnd::Value&)> f) { finish_ = std::move(f); }
 
     // ---- layers lists (PropertyListLayerContext.cpp)
-    // Records a layer to write (shared layers shown from a master are left
-    // out), in order.
+    // Records a layer to write, in order; a shared layer records its master.
     void beginLayerExport(ZDLayer* layer);
     // Writes the recorded layers into envelope: "Sheets", one per canvas in
     // the order the canvases first appear, each with its "Layers" and
     // "GraphicsList" (every graphic with "Layer", its layer's index among
     // the sheet's layers), "Version", and "ImageList" when images are used.
+    // Shared layers go under "MasterSheets" (each master's canvas dictionary
+    // with its "UniqueID"), and "CombinedLayers" lists the names of all
+    // recorded layers (a shared layer's is its master's title) in the
+    // canvases' combined order.
     void finishLayerExport(fnd::Value& envelope);
 
 private:
     std::vector<ZDLayer*> exportedLayers_;
+    std::vector<ZDLayer*> exportedShared_;
     ZDModel* model_ = nullptr;
     bool includeLayers_ = false;
     bool includeMasters_ = false;

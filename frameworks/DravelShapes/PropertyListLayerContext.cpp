@@ -9,6 +9,7 @@
 #include "DravelShapes/PropertyListContext.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
 
 namespace {
 
@@ -19,9 +20,9 @@ constexpr const char* VersionKey = "Version";
 }  // namespace
 
 void PropertyListExportContext::beginLayerExport(ZDLayer* layer) {
-    if (!layer || layer->isLayerClone()) return;
-    if (std::find(exportedLayers_.begin(), exportedLayers_.end(), layer) == exportedLayers_.end())
-        exportedLayers_.push_back(layer);
+    if (!layer || !layer->model()) return;
+    auto& list = layer->isLayerClone() ? exportedShared_ : exportedLayers_;
+    if (std::find(list.begin(), list.end(), layer) == list.end()) list.push_back(layer);
 }
 
 void PropertyListExportContext::finishLayerExport(fnd::Value& envelope) {
@@ -50,6 +51,39 @@ void PropertyListExportContext::finishLayerExport(fnd::Value& envelope) {
     }
     envelope.set(VersionKey, PropertyListImportContext::CurrentPropertyListVersion);
     envelope.set(SheetsKey, fnd::Value(std::move(sheets)));
+
+    // Shared layers: each master once, before the images so its images are listed too.
+    fnd::Array masters;
+    std::vector<const ZDModel*> written;
+    for (ZDLayer* l : exportedShared_) {
+        const auto& master = static_cast<ZDLayerClone*>(l)->masterModel();
+        if (!master || std::find(written.begin(), written.end(), master.get()) != written.end()) continue;
+        written.push_back(master.get());
+        fnd::Value m = master->propertyListRepresentation(this);
+        m.set(ZDModel::UniqueIDKey, static_cast<long long>(master->uniqueID()));
+        masters.push_back(std::move(m));
+    }
+    if (!masters.empty()) {
+        std::vector<ZDLayer*> all = exportedLayers_;
+        all.insert(all.end(), exportedShared_.begin(), exportedShared_.end());
+        std::vector<ZDModel*> order;
+        for (ZDLayer* l : all)
+            if (std::find(order.begin(), order.end(), l->model()) == order.end()) order.push_back(l->model());
+        auto rank = [&](ZDLayer* l) {
+            const auto c = std::find(order.begin(), order.end(), l->model()) - order.begin();
+            return std::make_pair(c, l->model()->indexOfLayer(l));
+        };
+        std::stable_sort(all.begin(), all.end(), [&](ZDLayer* a, ZDLayer* b) { return rank(a) < rank(b); });
+        fnd::Array names;
+        for (ZDLayer* l : all)
+            names.push_back(fnd::Value(l->isLayerClone() && static_cast<ZDLayerClone*>(l)->masterModel()
+                                           ? static_cast<ZDLayerClone*>(l)->masterModel()->sheetTitle()
+                                           : l->name()));
+        envelope.set(ZDPortfolio::MasterModelsKey, fnd::Value(std::move(masters)));
+        envelope.set(CombinedLayersKey, fnd::Value(std::move(names)));
+    }
+    exportedShared_.clear();
+
     fnd::Array images;
     for (const auto& ref : imageReferences())
         if (ref) images.push_back(ref->propertyListRepresentation(embedImageData()));

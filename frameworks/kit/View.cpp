@@ -189,9 +189,26 @@ AffineTransform View::transformToWindow() const {
     return t;
 }
 
+// The transform from a view up to one of its ancestors (null: the window).
+static AffineTransform transformUpTo(const View* view, const View* ancestor) {
+    AffineTransform t;
+    for (const View* v = view; v && v != ancestor; v = v->superview()) t = draw::concat(t, v->transformToSuperview());
+    return t;
+}
+
 static AffineTransform fromTo(const View* from, const View* to) {
-    AffineTransform a = from ? from->transformToWindow() : AffineTransform();
-    AffineTransform b = to ? to->transformToWindow() : AffineTransform();
+    // Both sides only up to their nearest common ancestor: what lies above
+    // it cancels out.
+    const View* common = nullptr;
+    if (from && to)
+        for (const View* a = from; a && !common; a = a->superview())
+            for (const View* b = to; b; b = b->superview())
+                if (a == b) {
+                    common = a;
+                    break;
+                }
+    AffineTransform a = transformUpTo(from, common);
+    AffineTransform b = transformUpTo(to, common);
     auto inv = b.inverted();
     return draw::concat(a, inv ? *inv : AffineTransform());
 }
@@ -211,12 +228,28 @@ Size View::convertSizeToView(Size s, const View* view) const {
 
 Rect View::visibleRect() const {
     if (isHiddenOrHasHiddenAncestor()) return {};
-    // Intersect the bounds of every ancestor (each in window space), then map back.
-    Rect vis = transformToWindow().transformRect(bounds_);
-    for (const View* v = superview_; v; v = v->superview_)
-        vis = draw::intersectionRect(vis, v->transformToWindow().transformRect(v->bounds_));
+    // Intersect the bounds of every ancestor (each in window space), then map
+    // back. The chain's window transforms are made once, from the top down.
+    AffineTransform chain[32];
+    const View* views[32];
+    std::size_t n = 0;
+    for (const View* v = this; v && n < 32; v = v->superview_) views[n++] = v;
+    if (n == 32) {
+        // Deeper than any real window: the plain way.
+        Rect vis = transformToWindow().transformRect(bounds_);
+        for (const View* v = superview_; v; v = v->superview_)
+            vis = draw::intersectionRect(vis, v->transformToWindow().transformRect(v->bounds_));
+        if (vis.isEmpty()) return {};
+        auto inv = transformToWindow().inverted();
+        if (!inv) return {};
+        return draw::intersectionRect(inv->transformRect(vis), bounds_);
+    }
+    for (std::size_t i = n; i-- > 0;)
+        chain[i] = i + 1 < n ? draw::concat(views[i]->transformToSuperview(), chain[i + 1]) : views[i]->transformToSuperview();
+    Rect vis = chain[0].transformRect(bounds_);
+    for (std::size_t i = 1; i < n; ++i) vis = draw::intersectionRect(vis, chain[i].transformRect(views[i]->bounds_));
     if (vis.isEmpty()) return {};
-    auto inv = transformToWindow().inverted();
+    auto inv = chain[0].inverted();
     if (!inv) return {};
     return draw::intersectionRect(inv->transformRect(vis), bounds_);
 }

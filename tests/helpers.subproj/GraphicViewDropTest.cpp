@@ -544,6 +544,38 @@ TEST_F(DropFeedbackTest, TheOverlayShowsTheDropRectangleUntilTheDragLeaves) {
     EXPECT_TRUE(view->activeGuides().empty());
 }
 
+// The overlay redraws where the drop rectangle was and where it is now (as
+// one area when they overlap), and nothing when it did not move.
+TEST_F(DropFeedbackTest, TheOverlayRedrawsTheOldAndNewPlaceOfTheDropRectangle) {
+    OverlayView* overlay = view->overlayView();
+    ASSERT_NE(overlay, nullptr);
+    auto covered = [&](const draw::Rect& inCanvas) {
+        const draw::Rect r = overlay->convertRectFromView(inCanvas, view);
+        for (const draw::Rect& d : overlay->dirtyRects())
+            if (draw::containsRect(d, r)) return true;
+        return false;
+    };
+    const draw::Rect first{100, 100, 40, 20};
+    struct Case {
+        const char* what;
+        draw::Rect next;
+    } cases[] = {{"a step away, overlapping", {104, 103, 40, 20}}, {"far away", {400, 300, 40, 20}}};
+    for (const Case& c : cases) {
+        overlay->setDropFeedback(first, nullptr);
+        wc->window()->displayIfNeeded();
+        ASSERT_TRUE(overlay->dirtyRects().empty()) << c.what;
+        overlay->setDropFeedback(first, nullptr);
+        EXPECT_TRUE(overlay->dirtyRects().empty()) << c.what << ": unchanged redraws nothing";
+        overlay->setDropFeedback(c.next, nullptr);
+        EXPECT_TRUE(covered(first)) << c.what;
+        EXPECT_TRUE(covered(c.next)) << c.what;
+        wc->window()->displayIfNeeded();
+        overlay->setDropFeedback(std::nullopt, nullptr);
+        EXPECT_TRUE(covered(c.next)) << c.what << ": hidden";
+        wc->window()->displayIfNeeded();
+    }
+}
+
 TEST_F(DropFeedbackTest, OneGraphicMeetsTheSmartGuidesOfTheCanvas) {
     // The box's left edge is at x = 100: a circle whose left edge comes
     // within the guides' reach snaps onto it, and the guide is shown.

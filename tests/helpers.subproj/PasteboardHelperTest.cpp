@@ -374,7 +374,7 @@ TEST(PasteboardHelper, CanvasesAndLayersTravelWithTheirGraphics) {
     EXPECT_TRUE(pb.propertyListForType(ModelPasteboardType).empty());
     ZDModel* into = target.models()[0].get();
     const auto before = into->layers().size();
-    auto added = PasteboardHelper::pasteboardHelper()->unloadLayersFromPasteboard(pb, *into, 0);
+    auto added = PasteboardHelper::pasteboardHelper()->unloadLayersFromPasteboard(pb, *into, 0, true);
     EXPECT_EQ(added.size(), 2u);
     EXPECT_EQ(into->layers().size(), before + 2);
     EXPECT_EQ(into->graphics().size(), 1u);
@@ -389,6 +389,84 @@ TEST(PasteboardHelper, CanvasesAndLayersTravelWithTheirGraphics) {
     auto none = PasteboardHelper::pasteboardHelper();
     none->unloadModelsFromPasteboard(empty, target, nullptr);
     EXPECT_EQ(target.models().size(), 3u);
-    EXPECT_TRUE(none->unloadLayersFromPasteboard(empty, *into, std::nullopt).empty());
+    EXPECT_TRUE(none->unloadLayersFromPasteboard(empty, *into, std::nullopt, true).empty());
     empty.releaseGlobally();
+}
+
+// A shared layer copied with an own layer: pasted with new masters or with
+// the document's own, each at its place in the copied combined order.
+TEST(PasteboardHelper, SharedLayersTravelInTheirCombinedOrder) {
+    ZDPortfolio doc;
+    auto canvas = doc.addModelWithUndoManager(nullptr);
+    canvas->addLayerAtCombinedIndex(1, nullptr);
+    canvas->layers()[1]->setName("Top", nullptr);
+    canvas->layers()[1]->insertGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10}), 0, nullptr);
+    // Combined: own layer 0, a shared layer holding a circle, "Top".
+    canvas->layers()[0]->insertGraphic(ShapedGraphic::graphicWithShapeName("Circle", {5, 5, 10, 10}), 0, nullptr);
+    auto shared = canvas->convertLayerToShared(canvas->layers()[0].get(), nullptr);
+    ASSERT_TRUE(shared);
+    canvas->addLayerAtCombinedIndex(0, nullptr)->setName("Bottom", nullptr);
+    ASSERT_EQ(canvas->combinedLayers().size(), 3u);
+    const std::string sharedTitle = shared->masterModel()->sheetTitle();
+    const long sharedID = shared->masterModel()->uniqueID();
+
+    kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
+    pb.declareTypes({}, nullptr);
+    std::vector<ZDLayer*> copied;
+    for (const auto& l : canvas->combinedLayers()) copied.push_back(l.get());
+    PasteboardHelper::pasteboardHelper()->loadLayers(copied, pb);
+    const fnd::Value plist = pb.propertyListForType(LayerPasteboardType);
+    ASSERT_TRUE(plist[ZDPortfolio::MasterModelsKey].isArray());
+    ASSERT_EQ(plist[ZDPortfolio::MasterModelsKey].arrayValue().size(), 1u);
+    EXPECT_EQ(plist[ZDPortfolio::MasterModelsKey][0][ZDModel::UniqueIDKey].integerValue(0), sharedID);
+    ASSERT_EQ(plist[CombinedLayersKey].arrayValue().size(), 3u);
+    EXPECT_EQ(plist[CombinedLayersKey][1].stringValue(), sharedTitle);
+
+    struct Case {
+        bool duplicate;
+        std::size_t masters;  // in the document afterwards
+        bool sameMaster;
+    } cases[] = {{false, 1, true}, {true, 2, false}};
+    for (const Case& c : cases) {
+        ZDPortfolio* portfolio = &doc;
+        auto into = portfolio->addModelWithUndoManager(nullptr);
+        const std::size_t ownBefore = into->combinedLayers().size();
+        auto added = PasteboardHelper::pasteboardHelper()->unloadLayersFromPasteboard(pb, *into, 0, c.duplicate);
+        ASSERT_EQ(added.size(), 3u) << c.duplicate;
+        ASSERT_EQ(into->combinedLayers().size(), ownBefore + 3);
+        // The shared layer lands between the two own layers, as copied.
+        ZDLayer* middle = into->combinedLayers()[1].get();
+        ASSERT_TRUE(middle->isLayerClone()) << c.duplicate;
+        auto master = static_cast<ZDLayerClone*>(middle)->masterModel();
+        EXPECT_EQ(master == shared->masterModel(), c.sameMaster);
+        EXPECT_EQ(master->graphics().size(), 1u);
+        EXPECT_EQ(doc.masterModels().size(), c.masters);
+        EXPECT_EQ(into->combinedLayers()[0]->name(), "Bottom");
+        EXPECT_EQ(into->combinedLayers()[2]->name(), "Top");
+    }
+    pb.releaseGlobally();
+}
+
+// Graphics lists carrying shared layers add them at the active layer's place.
+TEST(PasteboardHelper, GraphicsListsAddTheSharedLayersTheyCarry) {
+    ZDPortfolio doc;
+    auto canvas = doc.addModelWithUndoManager(nullptr);
+    canvas->layers()[0]->insertGraphic(ShapedGraphic::graphicWithShapeName("Circle", {5, 5, 10, 10}), 0, nullptr);
+    auto shared = canvas->convertLayerToShared(canvas->layers()[0].get(), nullptr);
+    ASSERT_TRUE(shared);
+    fnd::Value plist = fnd::Value(fnd::Dictionary{});
+    plist.set(ZDModel::GraphicsListKey, fnd::Value(fnd::Array{}));
+    fnd::Array masters{shared->masterModel()->propertyListRepresentation(nullptr)};
+    masters.push_back(fnd::Value("not a canvas"));
+    plist.set(ZDPortfolio::MasterModelsKey, fnd::Value(std::move(masters)));
+
+    auto into = doc.addModelWithUndoManager(nullptr);
+    const std::size_t before = into->combinedLayers().size();
+    auto reader = PasteboardHelper::pasteboardHelper();
+    reader->unloadFromPropertyList(plist, nullptr, into.get(), false, false, false);
+    ASSERT_EQ(into->combinedLayers().size(), before + 1);
+    EXPECT_TRUE(into->combinedLayers()[0]->isLayerClone());
+    EXPECT_EQ(doc.masterModels().size(), 2u);
+    EXPECT_EQ(doc.masterModels()[1]->graphics().size(), 1u);
+    EXPECT_FALSE(reader->loadProblems().empty());
 }
