@@ -19,6 +19,8 @@
 #include <poppler/UTF.h>
 #include <goo/GooString.h>
 
+#include "foundation/PropertyListSupport.h"
+
 namespace zpdf {
 namespace {
 
@@ -45,21 +47,8 @@ std::string utf8(const Unicode* u, int n) {
     std::string out;
     for (int i = 0; i < n; ++i) {
         unsigned long cp = u[i];
-        if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-        if (cp < 0x80) out += static_cast<char>(cp);
-        else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
+        if (cp == 0 || cp > 0x10FFFF) cp = 0xFFFD;
+        fnd::plist::appendUTF8(out, static_cast<char32_t>(cp));
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #include "foundation/FileTypes.h"
 
+#include <cctype>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -320,6 +321,21 @@ std::string typeForMIMEType(std::string_view mimeType) {
         for (const auto& tm : t.mimeTypes)
             if (lower(tm) == m) return t.identifier;
     return {};
+}
+
+std::string fileURLForPath(std::string_view path) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
 }
 
 std::string pathExtension(std::string_view pathOrURL) {

@@ -129,6 +129,10 @@ std::string typeForMIMEType(std::string_view mimeType);
 // "a/b.dravel" and "a/b.dravel/" give "dravel"; "a/b", "a/.hidden" and "" give "".
 std::string pathExtension(std::string_view pathOrURL);
 
+// "file://" and the path with every byte but letters, digits and "/-_.~"
+// percent-encoded.
+std::string fileURLForPath(std::string_view path);
+
 // The type of a file on disk. A directory takes the directory type of its
 // extension (a package) or else is a folder (a volume when it is a mount
 // point); a file takes the non-directory type of its extension, or else is

@@ -32,21 +32,6 @@ namespace {
 
 constexpr std::int64_t DefaultFileCount = 200, DefaultDepth = 4;
 
-// A file URL with the path's special characters percent-encoded.
-std::string fileURL(const std::string& path) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out = "file://";
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') out += static_cast<char>(c);
-        else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 // A real directory that is no package: symbolic links are not followed.
 bool isOpenableDirectory(const std::string& path) {
     std::error_code ec;
@@ -275,7 +260,7 @@ std::shared_ptr<ShapedGraphic> ZDFolderFilter::buildGraphicForFile(const std::st
     shape->setTextFlow(0, nullptr);
     shape->setAutoWrap(false, nullptr);
     shape->setTextContents(name, nullptr);
-    shape->setLink(Link::linkWithURLString(fileURL(path)), nullptr);
+    shape->setLink(Link::linkWithURLString(fnd::fileURLForPath(path)), nullptr);
     shape->allowNotifications();
     addOther(shape);
     status.incrementWork();

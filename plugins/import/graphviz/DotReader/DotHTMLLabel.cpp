@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ZDColorTable.h"
+#include "foundation/PropertyListSupport.h"
 
 namespace dotimport {
 namespace {
@@ -19,22 +20,9 @@ std::string lower(std::string_view s) {
 }
 
 void appendUTF8(std::string& out, unsigned long cp) {
-    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    // A NUL character reference shows as the replacement character, as in HTML.
+    if (cp == 0 || cp > 0x10FFFF) cp = 0xFFFD;
+    fnd::plist::appendUTF8(out, static_cast<char32_t>(cp));
 }
 
 // Text with entities resolved; white space runs become one space, as HTML shows them.

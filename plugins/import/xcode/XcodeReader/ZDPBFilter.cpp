@@ -26,20 +26,6 @@ namespace {
 
 constexpr const char* ErrorDomain = "DravelErrorDomain";
 
-std::string fileURL(const std::string& path) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out = "file://";
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') out += static_cast<char>(c);
-        else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 const draw::Color& blue() {
     static const draw::Color c = draw::Color::deviceRGB(0, 0, 1);
     return c;
@@ -278,7 +264,7 @@ std::shared_ptr<Graphic> ZDPBFilter::createShapeForProtocol(const ObjCProtocol& 
     auto stroke = shape->strokeStyle() ? shape->strokeStyle() : StrokeStyleElement::defaultStroke();
     shape->setStrokeStyle(stroke->styleWithColor(red()), nullptr);
     if (protocol.headerFile) {
-        shape->setLink(Link::linkWithURLString(fileURL(protocol.headerFile->path)), nullptr);
+        shape->setLink(Link::linkWithURLString(fnd::fileURLForPath(protocol.headerFile->path)), nullptr);
         headerOfGraphic_[shape.get()] = protocol.headerFile->path;
     }
     shape->setFillStyleDraws(true, nullptr);
@@ -416,7 +402,7 @@ void ZDPBFilter::processProject() {
             status.setMessage(interface->className);
             made.push_back({interface, graphic});
             if (interface->headerFile) {
-                graphic->setLink(Link::linkWithURLString(fileURL(interface->headerFile->path)), nullptr);
+                graphic->setLink(Link::linkWithURLString(fnd::fileURLForPath(interface->headerFile->path)), nullptr);
                 headerOfGraphic_[graphic.get()] = interface->headerFile->path;
             }
             addOther(graphic);
@@ -443,7 +429,7 @@ void ZDPBFilter::processProject() {
         std::shared_ptr<Graphic> shape = createShapeForClassCategory(category.className, category.categoryName);
         classDictionary_[key] = shape;
         if (category.headerFile) {
-            shape->setLink(Link::linkWithURLString(fileURL(category.headerFile->path)), nullptr);
+            shape->setLink(Link::linkWithURLString(fnd::fileURLForPath(category.headerFile->path)), nullptr);
             headerOfGraphic_[shape.get()] = category.headerFile->path;
         }
         addOther(shape);
