@@ -4,6 +4,7 @@
 
 #include "app/DravelAppDelegate.h"
 #include "foundation/Bundle.h"
+#include "inspectors.subproj/ZDStyleWidgetController.h"
 #include "kit/Application.h"
 #include "kit/Document.h"
 #include "kit/DocumentController.h"
@@ -514,6 +515,12 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
         controller.setInspectorMainMenu(inspectors);
     }
     add(*window, "Stencils", "showStencils:");
+    {
+        // The style chits of the selection and the style shelf.
+        auto& styles = ZDStyleWidgetController::shared();
+        styles.setGraphicsProvider([] { return DravelAppDelegate::inspectableGraphics(); });
+        add(*window, "Style Tray", "toggleStyleTray:")->setTarget(&styles);
+    }
     window->setDelegate(&documentWindowList());
     kit::Application::shared().setWindowsMenu(window.get());
 
