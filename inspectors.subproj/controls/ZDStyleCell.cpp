@@ -1,6 +1,7 @@
 #include "inspectors.subproj/controls/ZDStyleCell.h"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "DocumentModel.subproj/ZDGraphic2Image.h"
@@ -49,92 +50,117 @@ bool kindWantsElement(unsigned kinds, std::string_view element) {
     return false;
 }
 
-void applyKinds(Graphic& to, const Graphic& from, unsigned kinds) {
-    StyleDictionary all, picked;
-    from.addStylesToDictionary(all);
-    for (auto& [name, style] : all)
-        if (kindWantsElement(kinds, name)) picked[name] = style;
-    to.applyStyle(picked, nullptr);
-}
+// A prototype's fill, stroke and shadow while they are being made: each is
+// set on the prototype once at the end (every setter compares styles).
+struct Staged {
+    std::shared_ptr<const FillStyleElement> fill;
+    std::shared_ptr<const StrokeStyleElement> stroke;
+    std::shared_ptr<const ShadowStyleElement> shadow;
+    double moveUp = 0;
+
+    explicit Staged(const Graphic& p)
+        : fill(p.fillStyle()), stroke(p.strokeStyle() ? p.strokeStyle() : StrokeStyleElement::defaultStroke()),
+          shadow(p.shadowStyle()) {}
+
+    // Takes the graphic's elements of the kinds; the font and the text
+    // placement go to the prototype through its style dictionary.
+    void take(Graphic& p, const Graphic& from, unsigned kinds) {
+        using namespace ZDStyleKind;
+        if ((kinds & Fill) && from.fillStyle()) fill = from.fillStyle();
+        if ((kinds & (Stroke | LineType | Arrows | ZDStyleKind::Shape)) && from.strokeStyle()) stroke = from.strokeStyle();
+        if ((kinds & Shadow) && from.shadowStyle()) shadow = from.shadowStyle();
+        if (kinds & (Font | TextPlacement)) {
+            StyleDictionary all, picked;
+            from.addStylesToDictionary(all);
+            for (auto& [name, style] : all)
+                if (kindWantsElement(kinds & (Font | TextPlacement), name)) picked[name] = style;
+            if (!picked.empty()) p.applyStyle(picked, nullptr);
+        }
+    }
+    void limitWidth(double most) {
+        if (stroke->lineWidth() > most) stroke = stroke->styleWithLineWidth(most);
+    }
+    void noFill() {
+        if (fill) fill = fill->styleWithDraws(false);
+    }
+    void noShadow() {
+        if (shadow) shadow = shadow->styleWithDraws(false);
+    }
+    void noStroke() { stroke = stroke->styleWithDraws(false); }
+
+    void apply(Graphic& p) const {
+        if (fill) p.setFillStyle(fill, nullptr);
+        p.setStrokeStyle(stroke, nullptr);
+        if (shadow) p.setShadowStyle(shadow, nullptr);
+        if (moveUp == 0) return;
+        if (auto* l = dynamic_cast<LineGraphic*>(&p)) {
+            auto pts = l->points();
+            for (auto& q : pts) q.y -= moveUp;
+            l->setPoints(pts, nullptr);
+        } else {
+            draw::Rect b = p.bounds();
+            b.origin.y -= moveUp;
+            p.setBounds(b, nullptr);
+        }
+    }
+};
 
 std::shared_ptr<const StrokeStyleElement> strokeOf(const Graphic& g) {
     auto s = g.strokeStyle();
     return s ? s : StrokeStyleElement::defaultStroke();
 }
 
-void setStroke(Graphic& g, std::shared_ptr<const StrokeStyleElement> s) { g.setStrokeStyle(std::move(s), nullptr); }
-
-void limitStrokeWidth(Graphic& g, double most) {
-    auto s = strokeOf(g);
-    if (s->lineWidth() > most) setStroke(g, s->styleWithLineWidth(most));
-}
-
-void noShadow(Graphic& g) { g.setShadowStyleDraws(false, nullptr); }
-void noFill(Graphic& g) { g.setFillStyleDraws(false, nullptr); }
-void noStroke(Graphic& g) { g.setStrokeStyleDraws(false, nullptr); }
-
 bool drawsFill(const Graphic& g) { return g.fillStyle() && g.fillStyle()->draws(); }
 bool drawsStroke(const Graphic& g) { return g.strokeStyle() && g.strokeStyle()->draws(); }
 bool drawsShadow(const Graphic& g) { return g.shadowStyle() && g.shadowStyle()->draws(); }
 
-void finishForKind(Graphic& p, unsigned kinds) {
+void finishForKind(Staged& p, bool isLine, unsigned kinds) {
     using namespace ZDStyleKind;
     const auto black = draw::Color::blackColor();
     switch (kinds) {
     case Fill:
-        setStroke(p, strokeOf(p)->styleWithDraws(true)->styleWithColor(draw::Color::lightGrayColor())->styleWithLineWidth(1));
-        noShadow(p);
+        p.stroke = p.stroke->styleWithDraws(true)->styleWithColor(draw::Color::lightGrayColor())->styleWithLineWidth(1);
+        p.noShadow();
         break;
     case Stroke:
-        noFill(p);
-        noShadow(p);
+        p.noFill();
+        p.noShadow();
         break;
-    case Shadow: {
-        const bool isLine = p.isLineGraphic();
-        auto shadow = p.shadowStyle();
-        if (shadow && shadow->shadowType() == 3 && !isLine) {
-            p.setFillStyle(FillStyleElement::fillWithColor(draw::Color::whiteColor()), nullptr);
-            noStroke(p);
+    case Shadow:
+        if (p.shadow && p.shadow->shadowType() == 3 && !isLine) {
+            p.fill = FillStyleElement::fillWithColor(draw::Color::whiteColor());
+            p.noStroke();
             break;
         }
-        if (p.fillStyle() && !isLine) {
-            p.setFillStyleDraws(true, nullptr);
-            noStroke(p);
+        if (p.fill && !isLine) {
+            p.fill = p.fill->styleWithDraws(true);
+            p.noStroke();
         } else {
-            setStroke(p, strokeOf(p)->styleWithDraws(true)->styleWithLineWidth(4)->styleWithLinePattern(0)->styleWithColor(black));
+            p.stroke = p.stroke->styleWithDraws(true)->styleWithLineWidth(4)->styleWithLinePattern(0)->styleWithColor(black);
         }
-        if (shadow) p.setShadowStyle(shadow->styleWithShadowVector({0, 100}), nullptr);
+        if (p.shadow) p.shadow = p.shadow->styleWithShadowVector({0, 100});
         // Only the shadow falls into the picture.
-        draw::Rect b = p.bounds();
-        b.origin.y -= 100;
-        if (auto* l = dynamic_cast<LineGraphic*>(&p)) {
-            auto pts = l->points();
-            for (auto& q : pts) q.y -= 100;
-            l->setPoints(pts, nullptr);
-        } else {
-            p.setBounds(b, nullptr);
-        }
+        p.moveUp = 100;
         break;
-    }
     case Font:
     case Image:
-        noStroke(p);
-        noShadow(p);
-        noFill(p);
+        p.noStroke();
+        p.noShadow();
+        p.noFill();
         break;
     case ZDStyleKind::Shape:
-        noShadow(p);
-        setStroke(p, strokeOf(p)->styleWithDraws(true)->styleWithLinePattern(0)->styleWithColor(black)->styleWithCornerRadius(0)->styleWithLineWidth(4));
-        noFill(p);
+        p.noShadow();
+        p.stroke = p.stroke->styleWithDraws(true)->styleWithLinePattern(0)->styleWithColor(black)->styleWithCornerRadius(0)->styleWithLineWidth(4);
+        p.noFill();
         break;
     case LineType:
-        noShadow(p);
-        setStroke(p, strokeOf(p)->styleWithLineWidth(4)->styleWithLinePattern(0)->styleWithHeadArrow(LineEnd::lineEndForType(0))
-                         ->styleWithTailArrow(LineEnd::lineEndForType(0))->styleWithColor(black));
+        p.noShadow();
+        p.stroke = p.stroke->styleWithLineWidth(4)->styleWithLinePattern(0)->styleWithHeadArrow(LineEnd::lineEndForType(0))
+                       ->styleWithTailArrow(LineEnd::lineEndForType(0))->styleWithColor(black);
         break;
     case Arrows:
-        noShadow(p);
-        setStroke(p, strokeOf(p)->styleWithLineWidth(2)->styleWithLinePattern(0)->styleWithLineType(0)->styleWithColor(black));
+        p.noShadow();
+        p.stroke = p.stroke->styleWithLineWidth(2)->styleWithLinePattern(0)->styleWithLineType(0)->styleWithColor(black);
         break;
     default:
         break;
@@ -270,6 +296,7 @@ std::shared_ptr<Graphic> ZDStyleCell::prototypeForChit(const Graphic& g, unsigne
     using namespace ZDStyleKind;
     if (dynamic_cast<const TableGroup*>(&g) || s == Font) return nullptr;
     std::shared_ptr<Graphic> p;
+    std::optional<Staged> st;
     if (auto* l = dynamic_cast<const LineGraphic*>(&g)) {
         if (s == Arrows) p = arrowProto();
         else if (s == Stroke) p = strokeProto();
@@ -279,35 +306,35 @@ std::shared_ptr<Graphic> ZDStyleCell::prototypeForChit(const Graphic& g, unsigne
             if (type == 1 || type == 3) p = multiPointProtoLine();
             else if (type == 2) p = orthoProtoLine();
         }
-        applyKinds(*p, g, s);
-        const double w = strokeOf(*p)->lineWidth();
+        st.emplace(*p);
+        st->take(*p, g, s);
+        const double w = st->stroke->lineWidth();
         double reduced = w;
         if (!outlineIcon) reduced = std::min(w, 10.0);
         else if (w >= 15) reduced = 9;
         else if (w >= 8) reduced = 6;
         else if (w > 0) reduced = 3;
-        if (reduced != w) setStroke(*p, strokeOf(*p)->styleWithLineWidth(reduced));
+        if (reduced != w) st->stroke = st->stroke->styleWithLineWidth(reduced);
     } else if (auto* solid = dynamic_cast<const SolidGraphic*>(&g)) {
         if (s == Fill) {
             p = fillProto();
-            applyKinds(*p, g, Fill);
+            st.emplace(*p);
+            st->take(*p, g, Fill);
         } else if (s == Stroke) {
             const int type = strokeOf(g)->strokeType();
-            if (type == StrokeStyleElement::StrokeInside || type == StrokeStyleElement::StrokeOutside) {
-                p = fillProto();
-                applyKinds(*p, g, Stroke);
-                limitStrokeWidth(*p, type == StrokeStyleElement::StrokeInside ? 4 : 2);
-            } else {
-                p = strokeProto();
-                applyKinds(*p, g, Stroke);
-                limitStrokeWidth(*p, 10);
-            }
+            const bool outline = type == StrokeStyleElement::StrokeInside || type == StrokeStyleElement::StrokeOutside;
+            if (outline) p = fillProto();
+            else p = strokeProto();
+            st.emplace(*p);
+            st->take(*p, g, Stroke);
+            st->limitWidth(!outline ? 10 : type == StrokeStyleElement::StrokeInside ? 4 : 2);
         } else {
             auto shape = protoShape();
-            applyKinds(*shape, g, s == All ? AllButTextPlacement : s);
+            st.emplace(*shape);
+            st->take(*shape, g, s == All ? AllButTextPlacement : s);
             if (s == All || s == Image) shape->setImageFill(solid->imageFill(), nullptr);
-            limitStrokeWidth(*shape, 6);
-            if (strokeOf(*shape)->cornerRadius() > 16) setStroke(*shape, strokeOf(*shape)->styleWithCornerRadius(16));
+            st->limitWidth(6);
+            if (st->stroke->cornerRadius() > 16) st->stroke = st->stroke->styleWithCornerRadius(16);
             if (s == All || s == Font) {
                 if (solid->textArea() && !solid->textArea()->isEmpty()) {
                     draw::TextAttributes a = solid->textArea()->contents().attributesAtIndex(0);
@@ -323,7 +350,8 @@ std::shared_ptr<Graphic> ZDStyleCell::prototypeForChit(const Graphic& g, unsigne
     } else {
         return nullptr;
     }
-    finishForKind(*p, s);
+    finishForKind(*st, p->isLineGraphic(), s);
+    st->apply(*p);
     return p;
 }
 
@@ -345,6 +373,7 @@ draw::Image::Ptr ZDStyleCell::styleChitImage(bool outlineIcon) const {
     ZDGraphic2Image renderer(p ? std::vector<std::shared_ptr<Graphic>>{p} : std::vector<std::shared_ptr<Graphic>>{},
                              nullptr);
     renderer.setDrawBackground(false);
+    renderer.setDrawsLiveGraphics(true);
     if (s == Fill || s == Stroke) {
         renderer.setBounds({0, 0, 18, 18});
         renderer.setScale(1);

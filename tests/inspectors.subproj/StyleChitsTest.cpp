@@ -156,7 +156,7 @@ TEST_F(StyleChitsTest, PrototypesFollowTheLineTypeAndTheShadowFallsIntoThePictur
     auto f = ZDStyleCell::prototypeForChit(*shadowed, ZDStyleKind::Fill, false);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->bounds(), (draw::Rect{2, 2, 14, 14}));
-    EXPECT_FALSE(f->shadowStyle()->draws());
+    EXPECT_FALSE(f->shadowStyle() && f->shadowStyle()->draws());
     EXPECT_DOUBLE_EQ(f->strokeStyle()->lineWidth(), 1);
 }
 
