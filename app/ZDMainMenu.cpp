@@ -4,6 +4,7 @@
 
 #include "app/DravelAppDelegate.h"
 #include "foundation/Bundle.h"
+#include "inspectors.subproj/ZDControlsGallery.h"
 #include "inspectors.subproj/ZDStyleWidgetController.h"
 #include "kit/Application.h"
 #include "kit/Document.h"
@@ -530,5 +531,8 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     add(*help, "Welcome to ZorvDravel", "openWelcomeDocument:");
     add(*help, "Keyboard Shortcuts", "showKeyboardShortcuts:");
     add(*help, "Send Feedback\u2026", "sendFeedback:");
+    help->addSeparator();
+    // For looking at every inspector control at once (light and dark).
+    add(*help, "Controls Gallery", "showControlsGallery:")->setTarget(&ZDControlsGallery::shared());
     return bar;
 }
