@@ -385,7 +385,20 @@ draw::Image::Ptr ZDStyleCell::styleChitImage(bool outlineIcon) const {
         renderer.setScale(0.25);
     }
     if (p) (void)p->solidPath();
-    return renderer.screenImage(gScreenScale);
+    if (s != Shadow || !p) return renderer.screenImage(gScreenScale);
+    // A shadow is cast only from what is drawn: the picture takes in the
+    // graphic above it too, and the chit is its lower 72 x 72 points.
+    renderer.setBounds({0, -100, 72, 172});
+    auto tall = renderer.screenImage(gScreenScale);
+    if (!tall) return nullptr;
+    draw::BitmapOptions o;
+    o.scale = gScreenScale;
+    o.flipped = true;
+    auto target = draw::BitmapTarget::create({18, 18}, o);
+    if (!target.ok()) return nullptr;
+    target.value()->context().drawImage(*tall, {0, -25, 18, 43});
+    auto image = target.value()->makeImage();
+    return image.ok() ? image.value() : nullptr;
 }
 
 fnd::Value ZDStyleCell::stylePropertyListForKinds(const Graphic& graphic, unsigned kinds) {

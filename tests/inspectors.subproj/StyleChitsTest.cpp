@@ -179,6 +179,15 @@ TEST_F(StyleChitsTest, ChitImagesAreEighteenPointsAtTheScreenScale) {
     const auto px = c->image()->colorAt(9, 9);
     EXPECT_GT(px.r, 200);
     EXPECT_LT(px.g, 60);
+    // The shadow chit shows the shadow alone, below where the shape would be.
+    auto shadowed = shapeWithStroke(1);
+    shadowed->setShadowStyle(ShadowStyleElement::defaultShadow()->styleWithColor(draw::Color::blackColor()), nullptr);
+    auto sc = chit(ZDStyleKind::Shadow, shadowed);
+    ASSERT_TRUE(sc->image());
+    EXPECT_EQ(sc->image()->pixelWidth(), 18);
+    EXPECT_GT(sc->image()->colorAt(9, 9).a, 100) << "the shadow in the middle";
+    EXPECT_LT(sc->image()->colorAt(9, 9).r, 60);
+    EXPECT_EQ(sc->image()->colorAt(0, 0).a, 0) << "outside the shadow";
     // Nothing to show: a named picture; no graphic: no picture.
     auto none = shapeWithStroke(1);
     none->setFillStyleDraws(false, nullptr);
