@@ -188,6 +188,9 @@ TEST_F(StyleChitsTest, ChitImagesAreEighteenPointsAtTheScreenScale) {
     EXPECT_GT(sc->image()->colorAt(9, 9).a, 100) << "the shadow in the middle";
     EXPECT_LT(sc->image()->colorAt(9, 9).r, 60);
     EXPECT_EQ(sc->image()->colorAt(0, 0).a, 0) << "outside the shadow";
+    shadowed->setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr);
+    shadowed->setTextContents("Shape", nullptr);
+    EXPECT_GT(chit(ZDStyleKind::Shadow, shadowed)->image()->colorAt(9, 9).a, 30) << "a light shadow too";
     // Nothing to show: a named picture; no graphic: no picture.
     auto none = shapeWithStroke(1);
     none->setFillStyleDraws(false, nullptr);
