@@ -129,7 +129,13 @@ void ZDGraphic2Image::drawContent(draw::Context& context, double pixelsPerPoint,
         DrawGridWithSettingsInRect(context, settings, bounds_);
     };
     grid(false);
-    if (snapshot_) snapshot_->draw(context, properties, bounds_);
+    if (live_) {
+        for (auto it = graphics_.rbegin(); it != graphics_.rend(); ++it)
+            if (*it && layerIsDrawn(**it) && draw::intersectsRect((*it)->drawingBounds(), bounds_))
+                (*it)->drawWithViewSettings(context, properties);
+    } else if (snapshot_) {
+        snapshot_->draw(context, properties, bounds_);
+    }
     grid(true);
     context.restoreGState();
 }
@@ -159,7 +165,7 @@ void ZDGraphic2Image::drawBorder(draw::Context& context, int width, int height) 
 draw::Image::Ptr ZDGraphic2Image::image() {
     auto size = pixelSize();
     if (!size) return nullptr;
-    if (!snapshot_) takeSnapshot();
+    if (!snapshot_ && !live_) takeSnapshot();
     const double s = backingScale_ * scale_;
     draw::BitmapOptions options;
     options.scale = s;

@@ -90,6 +90,11 @@ public:
 
     // Main thread (the document's): reads the graphics into a snapshot.
     void takeSnapshot();
+    // Draws the graphics themselves rather than a snapshot of them: for small
+    // pictures made and used at once on the graphics' own thread (style
+    // chits), where copying the graphics would cost more than drawing them.
+    bool drawsLiveGraphics() const { return live_; }
+    void setDrawsLiveGraphics(bool on) { live_ = on; }
 
     // The pixel size of a bitmap of the bounds at backing scale x scale:
     // floor of each side, at least 1; none for empty or not-a-number bounds.
@@ -166,6 +171,7 @@ private:
     bool defuzz_ = true;
     bool ignoreVisibility_ = false;
     bool ignorePrintable_ = false;
+    bool live_ = false;
     std::shared_ptr<const ZDExportSettings> settings_;
 
     // What the snapshot holds.

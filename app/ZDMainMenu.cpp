@@ -4,6 +4,8 @@
 
 #include "app/DravelAppDelegate.h"
 #include "foundation/Bundle.h"
+#include "inspectors.subproj/ZDControlsGallery.h"
+#include "inspectors.subproj/ZDStyleWidgetController.h"
 #include "kit/Application.h"
 #include "kit/Document.h"
 #include "kit/DocumentController.h"
@@ -514,6 +516,12 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
         controller.setInspectorMainMenu(inspectors);
     }
     add(*window, "Stencils", "showStencils:");
+    {
+        // The style chits of the selection and the style shelf.
+        auto& styles = ZDStyleWidgetController::shared();
+        styles.setGraphicsProvider([] { return DravelAppDelegate::inspectableGraphics(); });
+        add(*window, "Style Tray", "toggleStyleTray:")->setTarget(&styles);
+    }
     window->setDelegate(&documentWindowList());
     kit::Application::shared().setWindowsMenu(window.get());
 
@@ -523,5 +531,8 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     add(*help, "Welcome to ZorvDravel", "openWelcomeDocument:");
     add(*help, "Keyboard Shortcuts", "showKeyboardShortcuts:");
     add(*help, "Send Feedback\u2026", "sendFeedback:");
+    help->addSeparator();
+    // For looking at every inspector control at once (light and dark).
+    add(*help, "Controls Gallery", "showControlsGallery:")->setTarget(&ZDControlsGallery::shared());
     return bar;
 }

@@ -171,12 +171,25 @@ bool gSharedShowsAlpha = false;
 
 // ---- the shared panel ------------------------------------------------------------------------
 
+namespace {
+std::string& sharedAutosaveName() {
+    static std::string name;
+    return name;
+}
+}  // namespace
+
 ColorPanel& ColorPanel::shared() {
     if (!gShared) {
         gShared = new ColorPanel();  // lives for the process, like the font panel
         gShared->setShowsAlpha(gSharedShowsAlpha);
+        if (!sharedAutosaveName().empty()) gShared->setFrameAutosaveName(sharedAutosaveName());
     }
     return *gShared;
+}
+
+void ColorPanel::setSharedFrameAutosaveName(std::string name) {
+    sharedAutosaveName() = std::move(name);
+    if (gShared) gShared->setFrameAutosaveName(sharedAutosaveName());
 }
 
 void ColorPanel::setSharedShowsAlpha(bool on) {

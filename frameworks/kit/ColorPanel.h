@@ -134,6 +134,8 @@ public:
     // Offered in every panel (made or not) whose picker mask has the page's bit.
     static void addPickerPage(std::shared_ptr<ColorPickerPage> page);
     static void setPickerMask(unsigned mask);
+    // The frame autosave name the shared panel takes when it is made (and now, when it exists).
+    static void setSharedFrameAutosaveName(std::string name);
     static unsigned pickerMask();
     // The offered added pages, in pop-up order.
     std::vector<ColorPickerPage*> offeredPickerPages() const;

@@ -12,6 +12,11 @@ inline constexpr const char* SystemColorsDidChangeNotification = "SystemColorsDi
 // is made; calling again does nothing).
 void watchSystemColors();
 
+// The program's own light or dark palette in place of the desktop's (light
+// puts the desktop's back); announced as any palette change.
+void setDarkAppearance(bool dark);
+bool isDarkAppearance();
+
 // Tests: changes the application's palette as a new desktop theme would, and
 // puts the previous one back with a second call (each change is announced).
 void changeDesktopPaletteForTesting();

@@ -270,7 +270,10 @@ Window::Window(const Rect& contentRect, unsigned styleMask) : d_(std::make_uniqu
     Application::shared().addWindow(this);
 }
 
+void forgetFrameAutosave(Window* window);
+
 Window::~Window() {
+    forgetFrameAutosave(this);
     if (d_->sheetParent) {
         d_->sheetParent->d_->sheet = nullptr;
         d_->sheetParent = nullptr;

@@ -39,6 +39,7 @@ class Image;
 
 namespace fnd {
 class UndoManager;
+class UserDefaults;
 }
 
 namespace kit {
@@ -139,6 +140,18 @@ public:
     draw::Size contentMinSize() const;
     void setContentMinSize(draw::Size s);
     void center();
+    // Frame autosave: with a name the frame is read from the user defaults
+    // ("ZWindow Frame <name>") now, when stored and on a screen, and written
+    // there after every move and resize. A name another window uses is
+    // refused (false); an empty name stops saving.
+    bool setFrameAutosaveName(const std::string& name);
+    const std::string& frameAutosaveName() const;
+    void saveFrameUsingName(const std::string& name) const;
+    // Applies the stored frame; false when none is stored or it is unusable.
+    bool setFrameUsingName(const std::string& name);
+    static void removeFrameUsingName(const std::string& name);
+    // The defaults the frames go to (the standard ones unless set; tests).
+    static void setFrameAutosaveDefaults(fnd::UserDefaults* defaults);
     draw::Point convertPointToScreen(draw::Point windowPoint) const;
     draw::Point convertPointFromScreen(draw::Point screenPoint) const;
     draw::Rect convertRectToScreen(const draw::Rect& r) const;

@@ -116,7 +116,7 @@ std::shared_ptr<const draw::Image> ZDColorPickerWheelView::makeDiscImage(double 
             const std::uint32_t word = (a << 24) | (R << 16) | (G << 8) | B;
             std::memcpy(&px[(std::size_t(row) * std::size_t(n) + std::size_t(col)) * 4], &word, 4);
         }
-    auto image = draw::Image::fromBitmap(n, n, n * 4, px.data(), 72.0 * n / d);
+    auto image = draw::Image::fromBitmap(n, n, n * 4, px.data(), 72.0 * n / d, 72.0 * n / d);
     return image.ok() ? image.value() : nullptr;
 }
 

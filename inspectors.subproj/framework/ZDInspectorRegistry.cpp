@@ -47,6 +47,8 @@ void ZDInspectorRegistry::setUpWorkspaces() {
     // The colour panel's pattern page; without pencils, the crayon page's bit is masked off.
     const fnd::Value pencils = ZIWorkspace::userDefaults().objectForKey("ColorPaletteShouldIncludePencils");
     ZDPatternColorPickerPage::install(pencils.isNull() || ZIWorkspace::userDefaults().boolForKey("ColorPaletteShouldIncludePencils"));
+    // The colour panel comes back where the user left it.
+    kit::ColorPanel::setSharedFrameAutosaveName("ZDColorPanel");
     // Files keep the row and colours of the pattern palette's colours.
     setPatternColorDescriber([](const draw::Color& color) -> fnd::Value {
         std::optional<draw::Color> fg, bg;
@@ -219,6 +221,7 @@ void ZDInspectorRegistry::saveConfigurations() {
         if (w->isWindowLoaded() && (w->isVisible() || w->window()->isMiniaturized()))
             stencils.push_back(stencilWindowConfiguration(*w));
     postWorkspaceWillChange();
+    takeWindowBarsIntoWorkspace();
     if (browserWindow_) ws.setFloatingStencilBrowserConfiguration(stencilWindowConfiguration(*browserWindow_));
     ws.setFloatingStencilConfiguration(fnd::Value(std::move(stencils)));
     if (kit::ColorPanel::sharedColorPanelExists()) {
@@ -426,9 +429,27 @@ void ZDInspectorRegistry::resetToDefaultWorkspace() {
 
 void ZDInspectorRegistry::updateDocumentSidebars() {
     const bool embedded = hasEmbeddedInspectors();
+    // The workspace's toolbar and status bar go to every document window too.
+    const bool toolbar = workspace().toolbarVisible(), statusBar = workspace().statusbarVisible();
     for (const auto& doc : kit::DocumentController::shared().documents())
         for (const auto& wc : doc->windowControllers())
-            if (auto* dwc = dynamic_cast<DravelWindowController*>(wc.get())) dwc->setIsShowingInspectorSidebar(embedded);
+            if (auto* dwc = dynamic_cast<DravelWindowController*>(wc.get())) {
+                dwc->setIsShowingInspectorSidebar(embedded);
+                if (dwc->isToolbarShown() != toolbar) dwc->setToolbarShown(toolbar);
+                if (dwc->isShowingStatusBar() != statusBar) dwc->toggleStatusBar(nullptr);
+            }
+}
+
+void ZDInspectorRegistry::takeWindowBarsIntoWorkspace() {
+    // The main document window's bars, else the first document window's.
+    DravelWindowController* source = nullptr;
+    for (const auto& doc : kit::DocumentController::shared().documents())
+        for (const auto& wc : doc->windowControllers())
+            if (auto* dwc = dynamic_cast<DravelWindowController*>(wc.get()))
+                if (!source || (dwc->window() && dwc->window()->isMainWindow())) source = dwc;
+    if (!source) return;
+    workspace().setToolbarVisible(source->isToolbarShown());
+    workspace().setStatusbarVisible(source->isShowingStatusBar());
 }
 
 bool ZDInspectorRegistry::deleteWorkspacesAtRows(std::vector<std::size_t> rows) {

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,15 @@ public:
     void hideGroup(ZDInspectorController& controller);
     void showAllInspectors();
     void hideAllInspectors();
+    // Shows the floating groups holding the panes of the identifiers (by
+    // their tab or a pane of it) with that tab selected; answers the tabs.
+    std::vector<std::string> forceInspectorsVisible(const std::set<std::string>& paneIdentifiers);
+    // Gives every document window the workspace's sidebar, toolbar and status bar.
+    void updateDocumentSidebars();
+    // The workspace keeps whether the main document window shows its toolbar and status bar.
+    void takeWindowBarsIntoWorkspace();
+    // The tab of the shipped sidebar holding the pane (the tab's own identifier for a tab); empty when none.
+    static std::string tabIdentifierForPane(const std::string& paneIdentifier);
     // Groups in the short form {"MenuName": name, "Tabs": [identifiers]}:
     // replaces the floating windows.
     void setFloatingInspectorGroups(const fnd::Value& groups);
@@ -180,7 +190,6 @@ private:
     void migrateLandedWorkspace();
     void observeConfigurations();
     void switchTo(int mode);
-    void updateDocumentSidebars();
     fnd::Value stencilWindowConfiguration(ZDFloatingStencilWindowController& controller) const;
     std::shared_ptr<ZDFloatingStencilWindowController> stencilWindowFromConfiguration(const fnd::Value& c);
 

@@ -196,6 +196,7 @@ TEST_F(RegistryTest, TheDiscHasTwiceThePixelsAt2xAndASoftRim) {
     EXPECT_EQ(one->pixelWidth(), 60);
     EXPECT_EQ(two->pixelWidth(), 124);
     EXPECT_DOUBLE_EQ(two->size().width, 60) << "the same size in points";
+    EXPECT_DOUBLE_EQ(two->size().height, 60) << "both ways";
     const int n = two->pixelWidth(), r = n / 2;
     EXPECT_EQ(two->colorAt(r, r).a, 255) << "centre";
     EXPECT_EQ(two->colorAt(0, 0).a, 0) << "outside the rim";

@@ -1,0 +1,46 @@
+#include "kit/SystemColors.h"
+
+#include <QApplication>
+#include <QPalette>
+
+#include <optional>
+
+namespace kit {
+
+namespace {
+std::optional<QPalette> gDesktopPalette;
+bool gDark = false;
+}  // namespace
+
+void setDarkAppearance(bool dark) {
+    if (!qApp) return;
+    if (!gDesktopPalette) gDesktopPalette = QApplication::palette();
+    gDark = dark;
+    if (!dark) {
+        QApplication::setPalette(*gDesktopPalette);
+        return;
+    }
+    QPalette p;
+    const QColor window(45, 45, 48), base(30, 30, 32), text(232, 232, 235), accent(64, 128, 230);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window.lighter(120));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::Highlight, accent);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::PlaceholderText, text.darker(160));
+    p.setColor(QPalette::Disabled, QPalette::Text, text.darker(200));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, text.darker(200));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, text.darker(200));
+    QApplication::setPalette(p);
+}
+
+bool isDarkAppearance() { return gDark; }
+
+}  // namespace kit

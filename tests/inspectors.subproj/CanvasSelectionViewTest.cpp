@@ -1,0 +1,143 @@
+// The canvas selection view by scripted clicks and drags: the three picking
+// modes, the delegate after every pick, a view without a canvas, and a
+// canvas too small to draw.
+#include "InspectorTestSupport.h"
+
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "draw/Targets.h"
+#include "inspectors.subproj/controls/CanvasSelectionView.h"
+#include "kit/Event.h"
+
+using namespace inspectortest;
+
+namespace {
+
+struct Delegate : CanvasSelectionViewDelegate {
+    int told = 0;
+    void canvasSelectionDidChange(CanvasSelectionView&) override { ++told; }
+};
+
+class CanvasSelectionViewTest : public RegistryTest {
+protected:
+    void SetUp() override {
+        RegistryTest::SetUp();
+        window = std::make_unique<kit::Window>(draw::Rect{100, 100, 300, 300});
+        view = window->contentView()->addSubview(std::make_unique<CanvasSelectionView>(draw::Rect{0, 0, 200, 200}));
+        view->setCanvasDelegate(&delegate);
+        portfolio->disallowNotifications();
+        model = portfolio->addModelAtIndex(0, nullptr);
+        model->setCanvasSizeIsMeasuredInPages(false, nullptr);
+        model->setCanvasSize({200, 200}, nullptr);
+        shape = ShapedGraphic::graphicWithShapeName("Rectangle", {20, 20, 40, 40});
+        model->layers()[0]->addGraphics({shape}, nullptr);
+    }
+    void TearDown() override {
+        view = nullptr;
+        window.reset();
+        RegistryTest::TearDown();
+    }
+    draw::Point at(draw::Point p) { return view->convertPointToView(p, nullptr); }
+    void press(std::vector<draw::Point> points, draw::Point up) {
+        for (std::size_t i = 1; i < points.size(); ++i)
+            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, at(points[i]), window.get()));
+        app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, at(up), window.get()));
+        view->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, at(points[0]), window.get()));
+        app->discardEventsMatchingMask(kit::EventMasks::LeftMouseDragged | kit::EventMasks::LeftMouseUp);
+    }
+    void display() {
+        draw::BitmapOptions o;
+        o.flipped = true;
+        auto target = draw::BitmapTarget::create({200, 200}, o);
+        view->drawRect(view->bounds(), target.value()->context());
+    }
+    std::unique_ptr<kit::Window> window;
+    CanvasSelectionView* view = nullptr;
+    Delegate delegate;
+    std::unique_ptr<ZDPortfolio> portfolio = std::make_unique<ZDPortfolio>();
+    std::shared_ptr<ZDModel> model;
+    std::shared_ptr<ShapedGraphic> shape;
+};
+
+TEST_F(CanvasSelectionViewTest, WithoutACanvasNothingHappens) {
+    EXPECT_EQ(view->mode(), CanvasSelectionView::Mode::Graphic);
+    press({{30, 30}}, {30, 30});
+    EXPECT_EQ(delegate.told, 0);
+    display();
+    EXPECT_FALSE(view->cachedGraphics());
+}
+
+TEST_F(CanvasSelectionViewTest, RectanglesAreDrawnOutAndMoved) {
+    view->setGraphModel(model);
+    view->setSelectedRect({});
+    struct Case {
+        const char* name;
+        std::vector<draw::Point> drag;
+        draw::Point up;
+        draw::Rect expected;
+    };
+    const Case cases[] = {
+        {"a click outside leaves 1 x 1", {{50, 60}}, {90, 90}, {50, 60, 1, 1}},
+        {"down and right", {{10, 10}, {20, 30}, {40, 35}}, {90, 90}, {10, 10, 30, 25}},
+        {"up and left", {{100, 100}, {70, 80}}, {0, 0}, {70, 80, 30, 20}},
+        {"a straight line is at least 1 high", {{120, 150}, {160, 150}}, {0, 0}, {120, 150, 40, 1}},
+        {"a drag inside moves it", {{130, 150}, {140, 160}}, {0, 0}, {130, 160, 40, 1}},
+    };
+    int told = 0;
+    for (const auto& c : cases) {
+        press(c.drag, c.up);
+        EXPECT_EQ(view->selectedRect(), c.expected) << c.name;
+        EXPECT_EQ(delegate.told, ++told) << c.name;
+    }
+    EXPECT_EQ(view->mode(), CanvasSelectionView::Mode::Rectangle);
+    EXPECT_EQ(view->centerPointOfSelection(), (draw::Point{150, 160.5}));
+}
+
+TEST_F(CanvasSelectionViewTest, PointModeKeepsTheLastDragNotTheMouseUp) {
+    view->setGraphModel(model);
+    view->setSelectedPoint({5, 5});
+    EXPECT_EQ(view->mode(), CanvasSelectionView::Mode::Point);
+    press({{10, 10}, {30, 40}, {33.4, 41.6}}, {150, 150});
+    EXPECT_EQ(view->selectedPoint(), (draw::Point{33, 42})) << "whole window points";
+    EXPECT_EQ(view->centerPointOfSelection(), (draw::Point{33, 42}));
+    EXPECT_EQ(delegate.told, 1);
+}
+
+TEST_F(CanvasSelectionViewTest, GraphicModePicksUnderThePointer) {
+    view->setGraphModel(model);
+    press({{40, 40}}, {40, 40});
+    EXPECT_EQ(view->selectedGraphic(), shape);
+    EXPECT_EQ(view->centerPointOfSelection(), (draw::Point{40, 40}));
+    // Within the 5-point padding, then over empty canvas: cleared, still told.
+    press({{63, 40}}, {63, 40});
+    EXPECT_EQ(view->selectedGraphic(), shape);
+    press({{150, 150}}, {150, 150});
+    EXPECT_FALSE(view->selectedGraphic());
+    EXPECT_EQ(delegate.told, 3);
+    // Setting a rectangle and then a graphic goes back to graphic mode; a new canvas drops the pick.
+    view->setSelectedRect({1, 2, 3, 4});
+    view->setSelectedGraphic(shape);
+    EXPECT_EQ(view->mode(), CanvasSelectionView::Mode::Graphic);
+    view->setGraphModel(model);
+    EXPECT_FALSE(view->selectedGraphic());
+    EXPECT_EQ(view->selectedRect(), (draw::Rect{1, 2, 3, 4})) << "kept for the next rectangle";
+}
+
+TEST_F(CanvasSelectionViewTest, TheCanvasIsRenderedOnceAndATinyOneNotAtAll) {
+    view->setGraphModel(model);
+    display();
+    ASSERT_TRUE(view->cachedGraphics());
+    EXPECT_EQ(view->cachedGraphics()->pixelWidth(), 200);
+    auto first = view->cachedGraphics();
+    display();
+    EXPECT_EQ(view->cachedGraphics(), first);
+
+    model->setCanvasSize({0.5, 100}, nullptr);
+    view->setGraphModel(model);
+    display();
+    EXPECT_FALSE(view->cachedGraphics());
+}
+
+}  // namespace
