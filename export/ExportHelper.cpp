@@ -6,6 +6,7 @@
 #include "DocumentModel.subproj/ZDGraphic2Image.h"
 #include "DocumentModel.subproj/ZDImageMapFilter.h"
 #include "DocumentModel.subproj/ZDMultiPagePDF.h"
+#include "DocumentModel.subproj/ZDPSDWriter.h"
 #include "DocumentModel.subproj/ZDTessaryExportFilter.h"
 #include "DocumentModel.subproj/ZDVisioXMLExportFilter.h"
 #include "DravelDocument/GraphDocument.h"
@@ -137,6 +138,11 @@ fnd::Status ExportHelper::headlessExportToURL(const std::string& path, const std
         data = renderer->dataRepresentationOfType(code, 1.0);
     } else if (code == ExportTypeHTML) {
         return writeImageMap(canvas, *copy, path);
+    } else if (code == ExportTypePSD) {
+        // A layer per visible canvas layer; the writer leaves no file when it fails.
+        if (!writePSDToURL(*canvas, path, canvas->finiteCanvasRect(), 1.0))
+            return failure(type, "the layers could not be drawn or written (the console has the details)");
+        return {};
     } else if (code == ExportTypeVisioXML) {
         ZDVisioXMLExportFilter writer;
         ZDVisioXMLExportFilter::PrintSetup setup;

@@ -3,7 +3,8 @@
 // document's export settings: the native format (through the document's own
 // writer, with the native export options), PDF (one page per canvas for the
 // entire document, else the current canvas), EPS, SVG, the bitmap formats
-// the HTML image map with its picture beside it (the current canvas) and the
+// the layered PSD (the current canvas), the HTML image map with its picture
+// beside it (the current canvas) and the
 // outliner package (a folder holding contents.xml: the current canvas's
 // outline, or a topic per canvas for the entire document) and the Visio 2003
 // XML drawing of every canvas.

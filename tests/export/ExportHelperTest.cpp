@@ -78,6 +78,8 @@ TEST_F(ExportHelperTest, EveryFormatOpensInItsReader) {
         {fnd::TypeEPS, "a.eps", "gs", "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=bbox ", "%%BoundingBox:"},
         {fnd::TypeSVG, "a.svg", "xmllint", "xmllint --noout 2>&1 ", ""},
         {fnd::TypeVisioXML, "a.vdx", "vsd2raw", "vsd2raw ", "startPage"},
+        // The merged picture, then one layer.
+        {"com.adobe.photoshop-image", "a.psd", "identify", "identify -format '%m %w %h;' ", "PSD 300 200;PSD 300 200;"},
     };
     for (const Case& c : cases) {
         const fs::path path = folder / c.name;
