@@ -140,6 +140,12 @@ void addShadows(const std::vector<std::shared_ptr<Graphic>>& graphics, draw::Poi
     }
 }
 
+// The stroke's pattern number as a Visio line pattern (solid past the table).
+int linePatternNumber(int pattern) {
+    static constexpr int table[25] = {1, 9, 3, 14, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
+    return pattern >= 0 && pattern < 25 ? table[pattern] : 1;
+}
+
 std::string description(const Graphic& g) {
     if (g.isGroup()) return "Group";
     if (dynamic_cast<const LineGraphic*>(&g)) return "Line";
@@ -427,19 +433,26 @@ void ZDVisioXMLExportFilter::writeShape(const Graphic& g, const ZDModel& model, 
     if (!group) {
         const auto stroke = g.strokeStyle();
         xml.pushElement("Line");
+        xml.appendElementInteger("LinePattern", stroke && stroke->draws() ? linePatternNumber(stroke->linePattern()) : 0);
         xml.appendElementDouble("LineWeight", (stroke ? stroke->lineWidth() : 1) / 72);
         xml.appendElement("LineColor", stringForColor(stroke ? std::optional<draw::Color>(stroke->color()) : std::nullopt));
-        xml.appendElementInteger("LinePattern", stroke && stroke->draws() ? 1 : 0);
+        xml.appendElementDouble("LineColorTrans", stroke ? 1 - stroke->color().alpha() : 0);
+        if (stroke) xml.appendElementDouble("Rounding", stroke->cornerRadius() / 72);
+        const bool squareEnds = stroke && (stroke->lineCap() == draw::LineCapStyle::Square ||
+                                           stroke->lineJoin() == draw::LineJoinStyle::Round);
+        xml.appendElementInteger("LineCap", squareEnds ? 0 : 1);
         if (line && stroke) {
             writeArrow(stroke->lineWidth(), stroke->tailScale(), "Begin", stroke->tailArrow().get(), xml);
             writeArrow(stroke->lineWidth(), stroke->headScale(), "End", stroke->headArrow().get(), xml);
         }
         xml.popElement();
-        const auto fill = g.fillStyle();
         xml.pushElement("Fill");
-        xml.appendElement("FillForegnd", stringForColor(fill ? std::optional<draw::Color>(fill->color()) : std::nullopt));
-        xml.appendElementFloat("FillForegndTrans", fill ? static_cast<float>(1 - fill->color().alpha()) : 0.f);
-        xml.appendElementInteger("FillPattern", fill && fill->draws() && !line ? 1 : 0);
+        writeColorCells(g.fillStyle().get(), "Fill", xml);
+        const auto shadow = g.shadowStyle();
+        writeColorCells(shadow.get(), "Shdw", xml);
+        xml.appendElementInteger("ShapeShdwType", 1);
+        xml.appendElementDouble("ShapeShdwOffsetX", shadow ? shadow->shadowVector().x / 72 : 0);
+        xml.appendElementDouble("ShapeShdwOffsetY", shadow ? shadow->shadowVector().y / -72 : 0);
         xml.popElement();
 
         // The outline in the shape's own frame (unrotated, y up from its bottom left).
@@ -471,13 +484,24 @@ void ZDVisioXMLExportFilter::writeShape(const Graphic& g, const ZDModel& model, 
                 current = e.points[0];
                 point("LineTo", current);
             } else if (e.type == draw::PathElementType::CurveTo) {
-                // Curves as short straight pieces.
-                const draw::Point p0 = current, c1 = e.points[0], c2 = e.points[1], p3 = e.points[2];
-                for (int k = 1; k <= 8; ++k) {
-                    const double t = k / 8.0, u = 1 - t;
-                    point("LineTo", {u * u * u * p0.x + 3 * u * u * t * c1.x + 3 * u * t * t * c2.x + t * t * t * p3.x,
-                                     u * u * u * p0.y + 3 * u * u * t * c1.y + 3 * u * t * t * c2.y + t * t * t * p3.y});
-                }
+                // A cubic Bezier as a NURBS of degree 3 with knots 0, 0, 1, 1.
+                const draw::Point c1 = e.points[0], c2 = e.points[1], p3 = e.points[2];
+                auto ratio = [](double v, double of) { return of == 0 ? 0.0 : v / of; };
+                auto localX = [&](double x) { return x - b.origin.x; };
+                auto localY = [&](double y) { return b.origin.y + b.size.height - y; };
+                char formula[256];
+                std::snprintf(formula, sizeof formula, "NURBS(1, 3, 0, 0, %f,%f,0,1, %f,%f,0,1)",
+                              ratio(localX(c1.x), b.size.width), ratio(localY(c1.y), b.size.height),
+                              ratio(localX(c2.x), b.size.width), ratio(localY(c2.y), b.size.height));
+                xml.pushElement("NURBSTo", {{"IX", std::to_string(++row)}});
+                xml.appendElement("X", lx(p3.x));
+                xml.appendElement("Y", ly(p3.y));
+                xml.appendElementDouble("A", 0);
+                xml.appendElementDouble("B", 1);
+                xml.appendElementDouble("C", 0);
+                xml.appendElementDouble("D", 1);
+                xml.appendElement("E", formula, {{"Unit", "NURBS"}, {"F", formula}});
+                xml.popElement();
                 current = p3;
             } else {
                 point("LineTo", start);
@@ -524,6 +548,48 @@ void ZDVisioXMLExportFilter::writeShape(const Graphic& g, const ZDModel& model, 
         writeText(area->contents(), xml);
     }
     xml.popElement();
+}
+
+// The pattern and colour cells of a fill or shadow style: solid fills and
+// shadows are pattern 1, gradients Visio's gradient patterns with the
+// gradient colour as background, a style that does not draw pattern 0.
+void ZDVisioXMLExportFilter::writeColorCells(const StyleElement* style, const std::string& prefix,
+                                             ZFXMLDocument& xml) {
+    std::optional<draw::Color> foreground, background;
+    int pattern = 0;
+    const auto* fill = dynamic_cast<const FillStyleElement*>(style);
+    const auto* shadow = dynamic_cast<const ShadowStyleElement*>(style);
+    if (fill) foreground = fill->color();
+    else if (shadow) foreground = shadow->color();
+    if (style && style->draws()) {
+        pattern = 1;
+        if (fill && fill->fillType() == FillStyleElement::LinearGradient) {
+            background = fill->gradientColor();
+            double angle = std::fmod(fill->gradientAngle(), 360.0);
+            if (angle < 0) angle += 360;
+            pattern = angle > 315 || angle <= 45 ? 25 : angle <= 135 ? 28 : angle <= 225 ? 27 : 30;
+        } else if (fill && fill->fillType() == FillStyleElement::RadialGradient) {
+            background = fill->gradientColor();
+            static const std::pair<draw::Point, int> centres[] = {
+                {{0, 0}, 40}, {{-0.5, -0.5}, 36}, {{0.5, -0.5}, 37}, {{-0.5, 0.5}, 38}, {{0.5, 0.5}, 39}};
+            const draw::Point c = fill->gradientCenter();
+            double nearest = 10000;
+            for (const auto& [point, code] : centres) {
+                const double d = std::hypot(point.x - c.x, point.y - c.y);
+                if (d < nearest) {
+                    nearest = d;
+                    pattern = code;
+                }
+            }
+        }
+    }
+    xml.appendElementInteger(prefix + "Pattern", pattern);
+    xml.appendElement(prefix + "Foregnd", stringForColor(foreground));
+    xml.appendElementDouble(prefix + "ForegndTrans", foreground ? 1 - foreground->alpha() : 0);
+    if (background) {
+        xml.appendElement(prefix + "Bkgnd", stringForColor(background));
+        xml.appendElementDouble(prefix + "BkgndTrans", 1 - background->alpha());
+    }
 }
 
 void ZDVisioXMLExportFilter::writeText(const draw::AttributedString& text, ZFXMLDocument& xml) {

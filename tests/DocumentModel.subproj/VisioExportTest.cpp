@@ -309,3 +309,71 @@ TEST(VisioExport, LocksUserDataAndShadowOffsets) {
     EXPECT_NE(s.find("<ShdwOffsetX>0.041667</ShdwOffsetX>"), std::string::npos) << s.substr(0, 1500);
     EXPECT_NE(s.find("<ShdwOffsetY>-0.083333</ShdwOffsetY>"), std::string::npos);
 }
+
+// Fill and shadow cells by style, line cells, and curves written as NURBS
+// rows; libvisio reads the curve back as a curve.
+TEST(VisioExport, FillsShadowsLinesAndCurves) {
+    const auto base = FillStyleElement::fillWithColor(draw::Color::calibratedRGB(1, 0, 0));
+    const std::string red = ZDVisioXMLExportFilter::stringForColor(draw::Color::calibratedRGB(1, 0, 0));
+    const std::string blue = ZDVisioXMLExportFilter::stringForColor(draw::Color::calibratedRGB(0, 0, 1));
+    const auto linear = base->styleWithFillType(FillStyleElement::LinearGradient)
+                            ->styleWithGradientColor(draw::Color::calibratedRGB(0, 0, 1));
+    struct Case {
+        const char* label;
+        std::shared_ptr<const FillStyleElement> fill;
+        std::vector<std::string> expected;
+        std::vector<std::string> absent;
+    } cases[] = {
+        {"solid", base, {"<FillPattern>1</FillPattern>", "<FillForegnd>" + red + "</FillForegnd>"}, {"<FillBkgnd>"}},
+        {"not drawn", base->styleWithDraws(false), {"<FillPattern>0</FillPattern>", "<FillForegnd>" + red + "</FillForegnd>",
+                                                    "<FillForegndTrans>0.000000</FillForegndTrans>"}, {"<FillBkgnd>"}},
+        {"linear 0", linear->styleWithGradientAngle(0), {"<FillPattern>25</FillPattern>", "<FillBkgnd>" + blue + "</FillBkgnd>"}, {}},
+        {"linear 90", linear->styleWithGradientAngle(90), {"<FillPattern>28</FillPattern>"}, {}},
+        {"linear 180", linear->styleWithGradientAngle(180), {"<FillPattern>27</FillPattern>"}, {}},
+        {"linear 270", linear->styleWithGradientAngle(270), {"<FillPattern>30</FillPattern>"}, {}},
+        {"linear 316", linear->styleWithGradientAngle(316), {"<FillPattern>25</FillPattern>"}, {}},
+        {"radial centre", linear->styleWithFillType(FillStyleElement::RadialGradient)->styleWithGradientCenter({0, 0}),
+         {"<FillPattern>40</FillPattern>", "<FillBkgnd>" + blue + "</FillBkgnd>"}, {}},
+        {"radial corner", linear->styleWithFillType(FillStyleElement::RadialGradient)->styleWithGradientCenter({0.4, 0.6}),
+         {"<FillPattern>39</FillPattern>"}, {}},
+    };
+    auto write = [](const std::shared_ptr<Graphic>& g) {
+        auto portfolio = std::make_shared<ZDPortfolio>();
+        if (portfolio->models().empty()) portfolio->addModelWithUndoManager(nullptr);
+        portfolio->models()[0]->addGraphic(g, nullptr);
+        ZDVisioXMLExportFilter writer;
+        auto data = writer.dataForPortfolio(*portfolio);
+        EXPECT_TRUE(data);
+        return data ? std::string(data->begin(), data->end()) : std::string();
+    };
+    for (const Case& c : cases) {
+        auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {72, 72, 144, 72});
+        g->setFillStyle(c.fill, nullptr);
+        const std::string s = write(g);
+        for (const auto& e : c.expected) EXPECT_NE(s.find(e), std::string::npos) << c.label << ": " << e;
+        for (const auto& e : c.absent) EXPECT_EQ(s.find(e), std::string::npos) << c.label << ": " << e;
+    }
+
+    // A shadow of (3, 4) points, a dashed line with rounded corners.
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {72, 72, 144, 72});
+    g->setShadowStyle(ShadowStyleElement::defaultShadow()->styleWithShadowVector({3, 4}), nullptr);
+    g->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLinePattern(1)->styleWithCornerRadius(9), nullptr);
+    std::string s = write(g);
+    for (const char* e : {"<ShdwPattern>1</ShdwPattern>", "<ShapeShdwType>1</ShapeShdwType>",
+                          "<ShapeShdwOffsetX>0.041667", "<ShapeShdwOffsetY>-0.055556", "<LinePattern>9</LinePattern>",
+                          "<Rounding>0.125000</Rounding>"})
+        EXPECT_NE(s.find(e), std::string::npos) << e << "\n" << s.substr(0, 4000);
+
+    // A circle's outline: cubic curves as NURBS rows, no straight pieces.
+    auto circle = ShapedGraphic::graphicWithShapeName("Circle", {72, 72, 144, 144});
+    s = write(circle);
+    EXPECT_GE(count(s, "<NURBSTo "), 4u) << s.substr(0, 4000);
+    EXPECT_NE(s.find("Unit=\"NURBS\" F=\"NURBS(1, 3, 0, 0, "), std::string::npos);
+    EXPECT_LE(count(s, "<LineTo "), 1u);
+    if (!have("vsd2raw")) GTEST_SKIP() << "libvisio-tools is not installed";
+    const std::string path = ::testing::TempDir() + "curves.vdx";
+    std::ofstream(path, std::ios::binary) << s;
+    const std::string raw = run("vsd2raw '" + path + "' 2>&1");
+    EXPECT_NE(raw.find("svg:d"), std::string::npos) << raw.substr(0, 3000);
+    EXPECT_NE(raw.find("C"), std::string::npos);
+}
