@@ -146,14 +146,16 @@ fnd::Status ExportHelper::headlessExportToURL(const std::string& path, const std
     } else if (code == ExportTypeVisioXML) {
         ZDVisioXMLExportFilter writer;
         ZDVisioXMLExportFilter::PrintSetup setup;
-        setup.paper = printInfo_.portraitPaperSize();
-        setup.landscape = printInfo_.orientation() == kit::PrintOrientation::Landscape;
-        setup.leftMargin = printInfo_.leftMargin();
-        setup.rightMargin = printInfo_.rightMargin();
-        setup.topMargin = printInfo_.topMargin();
-        setup.bottomMargin = printInfo_.bottomMargin();
-        setup.centeredH = printInfo_.isHorizontallyCentered();
-        setup.centeredV = printInfo_.isVerticallyCentered();
+        const kit::PrintInfo printInfo = printInfo_ ? *printInfo_ : document_->exportPrintInfo();
+        // The paper as it lies (the writer turns a landscape sheet upright to name it).
+        setup.paper = printInfo.paperSize();
+        setup.landscape = printInfo.orientation() == kit::PrintOrientation::Landscape;
+        setup.leftMargin = printInfo.leftMargin();
+        setup.rightMargin = printInfo.rightMargin();
+        setup.topMargin = printInfo.topMargin();
+        setup.bottomMargin = printInfo.bottomMargin();
+        setup.centeredH = printInfo.isHorizontallyCentered();
+        setup.centeredV = printInfo.isVerticallyCentered();
         writer.setPrintSetup(setup);
         writer.setWindows(windows_);
         data = writer.dataForPortfolio(*document_->portfolio());

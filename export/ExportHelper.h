@@ -11,6 +11,7 @@
 // Every failure is reported and leaves no file.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ public:
 
     // Replaces the settings exported with (the document's by default).
     void setExportSettings(std::shared_ptr<ZDExportSettings> settings);
-    // The paper and margins a Visio drawing records (US Letter by default).
+    // The paper and margins a Visio drawing records (the document's by default).
     void setPrintInfo(const kit::PrintInfo& info) { printInfo_ = info; }
     // The document windows a Visio drawing records, captured before the export.
     void setVisioWindows(std::vector<ZDVisioXMLExportFilter::WindowState> windows) { windows_ = std::move(windows); }
@@ -47,6 +48,6 @@ private:
     GraphDocument* document_;
     std::shared_ptr<ZDExportSettings> settings_;
     ZDModel* model_ = nullptr;
-    kit::PrintInfo printInfo_;
+    std::optional<kit::PrintInfo> printInfo_;
     std::vector<ZDVisioXMLExportFilter::WindowState> windows_;
 };
