@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "DravelShapes/Connection.h"
+#include "DravelShapes/ZDMagneticGraphic.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ImageFill.h"
 #include "DravelShapes/ImageReference.h"
@@ -530,7 +531,24 @@ void ZDVisioXMLExportFilter::writeShape(const Graphic& g, const ZDModel& model, 
                 xml.popElement();
             }
     }
-    if (group) writeShapes(static_cast<const Group&>(g).graphics(), model, &g, xml);
+    if (group) {
+        writeShapes(static_cast<const Group&>(g).graphics(), model, &g, xml);
+    } else if (const auto* magnetic = dynamic_cast<const ZDMagneticGraphic*>(&g)) {
+        // Connection points: the magnets in the shape's own frame (unflipped,
+        // unrotated, y up from the bottom left), as shares of its size.
+        const auto& magnets = magnetic->magnetPositions();
+        for (std::size_t i = 0; i < magnets.size(); ++i) {
+            const double fx = magnets[i].x + 0.5, fy = 0.5 - magnets[i].y;
+            char fxText[64], fyText[64];
+            std::snprintf(fxText, sizeof fxText, "Width*%f", b.size.width == 0 ? 0.0 : fx);
+            std::snprintf(fyText, sizeof fyText, "Height*%f", b.size.height == 0 ? 0.0 : fy);
+            xml.pushElement("Connection", {{"ID", std::to_string(i)}});
+            xml.appendElement("X", inches(fx * b.size.width), {{"F", fxText}});
+            xml.appendElement("Y", inches(fy * b.size.height), {{"F", fyText}});
+            xml.appendElementInteger("Type", 0);
+            xml.popElement();
+        }
+    }
 
     if (const TextArea* area = g.textArea(); area && !area->contents().string().empty()) {
         const auto* solid = dynamic_cast<const SolidGraphic*>(&g);
@@ -710,7 +728,22 @@ void ZDVisioXMLExportFilter::writeConnects(ZFXMLDocument& xml) {
                 continue;
             }
             ZFXMLDocument::Attributes a{{"FromSheet", shapeIDs_[g]}, {"FromPart", std::to_string(part)}, {"ToSheet", it->second}};
-            const int n = (*end)->targetInfo();
+            int n = (*end)->targetInfo();
+            // An end on the whole shape goes to the magnet nearest to it
+            // (the later one on equal distances), when the shape has any.
+            const auto* magnetic = dynamic_cast<const ZDMagneticGraphic*>(target);
+            if (n == 0 && magnetic && !line->points().empty()) {
+                const draw::Point at = part == 9 ? line->points().front() : line->points().back();
+                const auto locations = magnetic->magnetLocations();
+                double best = 1e7;
+                for (std::size_t k = locations.size(); k-- > 0;) {
+                    const double d = std::hypot(locations[k].x - at.x, locations[k].y - at.y);
+                    if (d < best) {
+                        best = d;
+                        n = static_cast<int>(k) + 1;
+                    }
+                }
+            }
             if (n >= 1) {
                 a.emplace_back("ToCell", "Connections.Row_" + std::to_string(n - 1) + ".X");
                 a.emplace_back("ToPart", std::to_string(n + 99));

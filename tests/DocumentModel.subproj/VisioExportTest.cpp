@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
@@ -17,6 +18,7 @@
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDMagneticGraphic.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "draw/AttributedString.h"
@@ -376,4 +378,53 @@ TEST(VisioExport, FillsShadowsLinesAndCurves) {
     const std::string raw = run("vsd2raw '" + path + "' 2>&1");
     EXPECT_NE(raw.find("svg:d"), std::string::npos) << raw.substr(0, 3000);
     EXPECT_NE(raw.find("C"), std::string::npos);
+}
+
+// Magnets are written as connection points in the shape's frame; an end on
+// a magnet connects to its row, an end on the whole shape to the nearest
+// magnet, or to the pin of a shape without magnets.
+TEST(VisioExport, MagnetsBecomeConnectionPoints) {
+    auto portfolio = std::make_shared<ZDPortfolio>();
+    if (portfolio->models().empty()) portfolio->addModelWithUndoManager(nullptr);
+    ZDModel& canvas = *portfolio->models()[0];
+    auto a = ShapedGraphic::graphicWithShapeName("Rectangle", {72, 72, 144, 72});
+    a->setMagnets(ZDMagneticGraphic::cardinalMagnetsForTag(1), nullptr);  // the middles of the four sides
+    auto b = ShapedGraphic::graphicWithShapeName("Rectangle", {400, 72, 72, 72});
+    b->setMagnets(ZDMagneticGraphic::cardinalMagnetsForTag(1), nullptr);
+    auto c = ShapedGraphic::graphicWithShapeName("Rectangle", {400, 300, 72, 72});
+    c->setMagnets({}, nullptr);
+    for (const auto& g : {a, b, c}) canvas.addGraphic(g, nullptr);
+    const auto magnetsOfA = a->magnetLocations();
+    ASSERT_EQ(magnetsOfA.size(), 4u);
+    auto first = LineGraphic::lineWithPoints({magnetsOfA[1], {400, 108}});
+    first->setTail(std::make_shared<Connection>(a, 2), nullptr);
+    first->setHead(std::make_shared<Connection>(b, 0), nullptr);
+    auto second = LineGraphic::lineWithPoints({{300, 200}, {436, 300}});
+    second->setHead(std::make_shared<Connection>(c, 0), nullptr);
+    canvas.addGraphic(first, nullptr);
+    canvas.addGraphic(second, nullptr);
+    // The magnet of b nearest to the first line's head point.
+    const auto magnetsOfB = b->magnetLocations();
+    std::size_t nearest = 0;
+    for (std::size_t k = 0; k < magnetsOfB.size(); ++k)
+        if (std::hypot(magnetsOfB[k].x - 400, magnetsOfB[k].y - 108) <
+            std::hypot(magnetsOfB[nearest].x - 400, magnetsOfB[nearest].y - 108))
+            nearest = k;
+
+    ZDVisioXMLExportFilter writer;
+    auto data = writer.dataForPortfolio(*portfolio);
+    ASSERT_TRUE(data);
+    const std::string s(data->begin(), data->end());
+    EXPECT_EQ(count(s, "<Connection ID="), 8u) << "four for each of a and b, none for c";
+    for (const char* e : {"<X F=\"Width*0.500000\">", "<Y F=\"Height*1.000000\">", "<Type>0</Type>"})
+        EXPECT_NE(s.find(e), std::string::npos) << e;
+    EXPECT_NE(s.find("FromPart=\"9\" ToSheet=\"1\" ToCell=\"Connections.Row_1.X\" ToPart=\"101\""), std::string::npos) << s;
+    const std::string toB = "FromPart=\"12\" ToSheet=\"2\" ToCell=\"Connections.Row_" + std::to_string(nearest) +
+                            ".X\" ToPart=\"" + std::to_string(nearest + 100) + "\"";
+    EXPECT_NE(s.find(toB), std::string::npos) << toB;
+    EXPECT_NE(s.find("ToSheet=\"3\" ToCell=\"PinX\" ToPart=\"3\""), std::string::npos);
+    if (!have("vsd2raw")) GTEST_SKIP() << "libvisio-tools is not installed";
+    const std::string path = ::testing::TempDir() + "magnets.vdx";
+    std::ofstream(path, std::ios::binary) << s;
+    EXPECT_NE(run("vsd2raw '" + path + "' 2>&1").find("startPage"), std::string::npos);
 }
