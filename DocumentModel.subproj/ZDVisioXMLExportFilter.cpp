@@ -372,8 +372,12 @@ void ZDVisioXMLExportFilter::writeShape(const Graphic& g, const ZDModel& model, 
     const bool group = g.isGroup();
     // The parent's frame: its bounds, y up, in inches.
     const draw::Rect parent = parentGroup ? parentGroup->geometricBounds() : canvasRect_;
-    auto px = [&](double x) { return inches(x - parent.origin.x); };
-    auto py = [&](double y) { return inches(parent.size.height - (y - parent.origin.y)); };
+    // Canvas points into the parent's frame: a group's rotation and flips
+    // are undone first, so members sit in the group as it is unrotated.
+    const draw::AffineTransform intoParent = parentGroup ? parentGroup->inverseTransform() : draw::AffineTransform();
+    auto local = [&](draw::Point p) { return intoParent.transformPoint(p); };
+    auto px = [&](draw::Point p) { return inches(local(p).x - parent.origin.x); };
+    auto py = [&](draw::Point p) { return inches(parent.size.height - (local(p).y - parent.origin.y)); };
     const draw::Rect b = g.geometricBounds();
 
     std::string name = escapedString(description(g));
@@ -385,9 +389,10 @@ void ZDVisioXMLExportFilter::writeShape(const Graphic& g, const ZDModel& model, 
     xml.pushElement("XForm");
     const double parentRotation = parentGroup ? parentGroup->rotation() : 0;
     xml.appendElement("Angle", num(-(g.rotation() - parentRotation) * 2 * Pi / 360));
-    if (g.flippedHorizontally()) xml.appendElementInteger("FlipX", 1);
-    xml.appendElement("PinX", px(b.origin.x + b.size.width / 2));
-    xml.appendElement("PinY", py(b.origin.y + b.size.height / 2));
+    if (g.flippedHorizontally() && !line) xml.appendElementInteger("FlipX", 1);
+    if (g.flippedVertically() && !line) xml.appendElementInteger("FlipY", 1);
+    xml.appendElement("PinX", px(g.center()));
+    xml.appendElement("PinY", py(g.center()));
     xml.appendElement("Width", inches(b.size.width));
     xml.appendElement("Height", inches(b.size.height));
     xml.appendElement("LocPinX", inches(b.size.width / 2));
@@ -395,13 +400,14 @@ void ZDVisioXMLExportFilter::writeShape(const Graphic& g, const ZDModel& model, 
     xml.popElement();
     if (line && !line->points().empty()) {
         xml.pushElement("XForm1D");
-        xml.appendElement("BeginX", px(line->points().front().x));
-        xml.appendElement("BeginY", py(line->points().front().y));
-        xml.appendElement("EndX", px(line->points().back().x));
-        xml.appendElement("EndY", py(line->points().back().y));
+        xml.appendElement("BeginX", px(line->points().front()));
+        xml.appendElement("BeginY", py(line->points().front()));
+        xml.appendElement("EndX", px(line->points().back()));
+        xml.appendElement("EndY", py(line->points().back()));
         xml.popElement();
         lines_.push_back(&g);
     }
+    writeTextTransform(g, xml);
     if (g.isLocked()) {
         static const std::pair<const char*, int> locks[] = {
             {"LockWidth", 1}, {"LockHeight", 1}, {"LockMoveX", 1}, {"LockMoveY", 1}, {"LockAspect", 0}, {"LockDelete", 1},
@@ -566,6 +572,48 @@ void ZDVisioXMLExportFilter::writeShape(const Graphic& g, const ZDModel& model, 
         writeText(area->contents(), xml);
     }
     xml.popElement();
+}
+
+// Where the text block sits in the shape: a shaped graphic's text area
+// (its size, the text's offset from the centre and its rotation), or the
+// one label of a line.
+void ZDVisioXMLExportFilter::writeTextTransform(const Graphic& g, ZFXMLDocument& xml) {
+    auto cellWithFormula = [&](const char* name, double points, const char* format, double factor) {
+        char formula[64];
+        std::snprintf(formula, sizeof formula, format, factor);
+        xml.appendElement(name, inches(points), {{"F", formula}});
+    };
+    // Only written with cells: libvisio reads past an empty one to the end of the file.
+    const draw::Rect G = g.geometricBounds();
+    if (const auto* shaped = dynamic_cast<const ShapedGraphic*>(&g)) {
+        xml.pushElement("TextXForm");
+        draw::Size text = G.size;
+        if (const TextArea* area = g.textArea(); area && !area->contents().string().empty())
+            text = area->textContainerRect().size;
+        const draw::Point offset = shaped->textOffsetProportionalToGraphicCenter();
+        cellWithFormula("TxtPinX", text.width, "Width*%f", 0.5);
+        cellWithFormula("TxtLocPinX", text.width, "Width*%f", 0.5 - offset.x);
+        cellWithFormula("TxtPinY", text.height, "Height*%f", 0.5);
+        cellWithFormula("TxtLocPinY", text.height, "Height*%f", 0.5 + offset.y);
+        xml.appendElement("TxtWidth", inches(text.width), {{"F", "Width*1"}});
+        xml.appendElement("TxtHeight", inches(text.height), {{"F", "Height*1"}});
+        xml.appendElementDouble("TxtAngle", -shaped->textRotation() * 2 * Pi / 360);
+        xml.popElement();
+    } else if (dynamic_cast<const LineGraphic*>(&g)) {
+        std::vector<Graphic*> labels;
+        g.addLabelGraphics(labels);
+        if (labels.size() == 1 && labels[0]) {
+            xml.pushElement("TextXForm");
+            const draw::Rect L = labels[0]->geometricBounds();
+            xml.appendElement("TxtPinX", inches(L.origin.x - G.origin.x + L.size.width / 2));
+            xml.appendElement("TxtPinY", inches(G.size.height - (L.origin.y - G.origin.y) - L.size.height / 2));
+            xml.appendElement("TxtWidth", inches(L.size.width));
+            xml.appendElement("TxtHeight", inches(L.size.height));
+            const auto* solid = dynamic_cast<const SolidGraphic*>(labels[0]);
+            xml.appendElementDouble("TxtAngle", solid ? -solid->textRotation() * 2 * Pi / 360 : 0);
+            xml.popElement();
+        }
+    }
 }
 
 // The pattern and colour cells of a fill or shadow style: solid fills and

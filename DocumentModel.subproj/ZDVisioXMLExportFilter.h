@@ -70,6 +70,7 @@ private:
     void writeShape(const Graphic& g, const ZDModel& model, const Graphic* parentGroup, ZFXMLDocument& xml);
     void writeConnects(ZFXMLDocument& xml);
     void writeText(const draw::AttributedString& text, ZFXMLDocument& xml);
+    void writeTextTransform(const Graphic& g, ZFXMLDocument& xml);
     void writeColorCells(const StyleElement* style, const std::string& prefix, ZFXMLDocument& xml);
     void writeArrow(double lineWidth, double arrowScale, const std::string& prefix, const LineEnd* end,
                     ZFXMLDocument& xml);

@@ -428,3 +428,33 @@ TEST(VisioExport, MagnetsBecomeConnectionPoints) {
     std::ofstream(path, std::ios::binary) << s;
     EXPECT_NE(run("vsd2raw '" + path + "' 2>&1").find("startPage"), std::string::npos);
 }
+
+// The text block's place: a shape's text offset and rotation, a line's one
+// label; flipped shapes record both flips.
+TEST(VisioExport, TextTransformsAndFlips) {
+    auto portfolio = std::make_shared<ZDPortfolio>();
+    if (portfolio->models().empty()) portfolio->addModelWithUndoManager(nullptr);
+    ZDModel& canvas = *portfolio->models()[0];
+    auto box = ShapedGraphic::graphicWithShapeName("Rectangle", {72, 72, 144, 72});
+    box->setFlippedHorizontally(true, nullptr);
+    box->setFlippedVertically(true, nullptr);
+    canvas.addGraphic(box, nullptr);
+    auto line = LineGraphic::lineWithPoints({{72, 300}, {288, 300}});
+    auto label = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 36, 18});
+    canvas.layers()[0]->addGraphics({label, line}, nullptr);
+    label->setLabelConnection(line->createConnectionAtPoint({180, 300}, -1), nullptr);
+    ZDVisioXMLExportFilter writer;
+    auto data = writer.dataForPortfolio(*portfolio);
+    ASSERT_TRUE(data);
+    const std::string s(data->begin(), data->end());
+    for (const char* e : {"<FlipX>1</FlipX>", "<FlipY>1</FlipY>", "<TxtPinX F=\"Width*0.500000\">2</TxtPinX>",
+                          "<TxtWidth F=\"Width*1\">2</TxtWidth>", "<TxtHeight F=\"Height*1\">1</TxtHeight>",
+                          "<TxtAngle>", "<TxtWidth>0.5</TxtWidth>", "<TxtHeight>0.25</TxtHeight>"})
+        EXPECT_NE(s.find(e), std::string::npos) << e << "\n" << s.substr(0, 5000);
+    EXPECT_EQ(count(s, "<TextXForm>"), 3u) << "the two shapes and the line with one label";
+    EXPECT_EQ(count(s, "<TextXForm/>"), 0u);
+    if (!have("vsd2raw")) GTEST_SKIP() << "libvisio-tools is not installed";
+    const std::string path = ::testing::TempDir() + "textxform.vdx";
+    std::ofstream(path, std::ios::binary) << s;
+    EXPECT_NE(run("vsd2raw '" + path + "' 2>&1").find("startPage"), std::string::npos);
+}
