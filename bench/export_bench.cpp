@@ -10,7 +10,7 @@
 //   BM_ExportPNGAfterAnEdit  the PNG export after one graphic has moved
 //                    (its snapshot builds all of its graphics again)
 //   BM_SnapshotOnly  the part of both exports before drawing: the snapshot
-//                    and the rebuild of its graphics
+//                    and its graphics made ready (taken over when unchanged)
 // The run ends with the medians and the ratios (targets: PDF within 1.3,
 // PNG within 1.1).
 //
