@@ -95,11 +95,40 @@ std::string base64(const fnd::Bytes& data) {
     return out;
 }
 
-// The picture of a graphic's image fill as PNG; none without one. A fill
-// whose image is missing is logged and left out.
-std::optional<fnd::Bytes> imagePNG(const Graphic& g) {
+// What a metafile's bytes are: 2 an EMF picture, 1 a WMF picture
+// (placeable or plain), 0 neither.
+int metafileKind(const fnd::Bytes& d) {
+    auto le32 = [&](std::size_t at) {
+        return std::uint32_t(d[at]) | std::uint32_t(d[at + 1]) << 8 | std::uint32_t(d[at + 2]) << 16 |
+               std::uint32_t(d[at + 3]) << 24;
+    };
+    if (d.size() >= 44 && le32(0) == 1 && le32(40) == 0x464D4520) return 2;
+    if (d.size() >= 22 && le32(0) == 0x9AC6CDD7) return 1;
+    if (d.size() >= 18 && (d[0] == 1 || d[0] == 2) && d[1] == 0 && d[2] == 9 && d[3] == 0) return 1;
+    return 0;
+}
+
+// The picture of a graphic's image fill: a metafile as it was read, any
+// other image as PNG; none without one. A fill whose image is missing is
+// logged and left out.
+struct Picture {
+    fnd::Bytes data;
+    const char* foreignType = "Bitmap";
+    bool png = true;
+    double opacity = 1;
+};
+std::optional<Picture> pictureOf(const Graphic& g) {
     const auto fill = g.imageFill();
     if (!fill || !fill->imageReference()) return std::nullopt;
+    Picture picture;
+    picture.opacity = fill->imageOpacity();
+    if (const auto& original = fill->imageReference()->originalData(); original)
+        if (const int kind = metafileKind(*original)) {
+            picture.data = *original;
+            picture.foreignType = kind == 2 ? "EnhMetaFile" : "MetaFile";
+            picture.png = false;
+            return picture;
+        }
     const draw::Image::Ptr& image = fill->imageReference()->image();
     if (!image || !(image->size().width > 0)) {
         fnd::logf("The image of graphic %ld is missing and is left out of its Visio shape", g.uniqueID());
@@ -110,7 +139,8 @@ std::optional<fnd::Bytes> imagePNG(const Graphic& g) {
         fnd::logf("The image of graphic %ld could not be encoded and is left out of its Visio shape", g.uniqueID());
         return std::nullopt;
     }
-    return std::move(*png);
+    picture.data = std::move(*png);
+    return picture;
 }
 
 // Visio's arrow numbers of the model's line ends.
@@ -382,7 +412,7 @@ void ZDVisioXMLExportFilter::writeShape(const Graphic& g, const ZDModel& model, 
 
     std::string name = escapedString(description(g));
     if (name.size() + 1 + id.size() >= 32) name = "Graphic";
-    const std::optional<fnd::Bytes> picture = group || line ? std::nullopt : imagePNG(g);
+    const std::optional<Picture> picture = group || line ? std::nullopt : pictureOf(g);
     xml.pushElement("Shape", {{"ID", id}, {"Type", group ? "Group" : picture ? "Foreign" : "Shape"}});
     xml.setRawAttribute("Name", name + "." + id);
 
@@ -525,7 +555,14 @@ void ZDVisioXMLExportFilter::writeShape(const Graphic& g, const ZDModel& model, 
         xml.appendElement("ImgWidth", inches(b.size.width));
         xml.appendElement("ImgHeight", inches(b.size.height));
         xml.popElement();
-        xml.appendElement("ForeignData", base64(*picture), {{"ForeignType", "Bitmap"}, {"CompressionType", "PNG"}});
+        ZFXMLDocument::Attributes kind{{"ForeignType", picture->foreignType}};
+        if (picture->png) kind.emplace_back("CompressionType", "PNG");
+        xml.appendElement("ForeignData", base64(picture->data), kind);
+        if (picture->opacity != 1) {
+            xml.pushElement("Image");
+            xml.appendElementDouble("Transparency", 1 - picture->opacity);
+            xml.popElement();
+        }
     }
 
     if (const ZDLayer* layer = g.layer()) {

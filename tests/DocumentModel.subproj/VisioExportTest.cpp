@@ -458,3 +458,61 @@ TEST(VisioExport, TextTransformsAndFlips) {
     std::ofstream(path, std::ios::binary) << s;
     EXPECT_NE(run("vsd2raw '" + path + "' 2>&1").find("startPage"), std::string::npos);
 }
+
+// Metafiles are written as they were read (EMF as "EnhMetaFile", WMF as
+// "MetaFile", neither compressed as PNG); a translucent image records its
+// transparency.
+TEST(VisioExport, MetafilesKeepTheirBytesAndTranslucentImagesTheirTransparency) {
+    auto le32 = [](fnd::Bytes& d, std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) d[at + i] = std::uint8_t(v >> (8 * i));
+    };
+    fnd::Bytes emf(108, 0);
+    le32(emf, 0, 1);            // the header record
+    le32(emf, 4, 108);
+    le32(emf, 40, 0x464D4520);  // " EMF"
+    fnd::Bytes wmf(40, 0);
+    le32(wmf, 0, 0x9AC6CDD7);   // a placeable metafile
+    struct Case {
+        const char* label;
+        fnd::Bytes data;
+        const char* element;
+    } cases[] = {
+        {"emf", emf, "<ForeignData ForeignType=\"EnhMetaFile\">AQAAAGwAAAA"},
+        {"wmf", wmf, "<ForeignData ForeignType=\"MetaFile\">183Gmg"},
+    };
+    for (const Case& c : cases) {
+        auto portfolio = std::make_shared<ZDPortfolio>();
+        if (portfolio->models().empty()) portfolio->addModelWithUndoManager(nullptr);
+        auto reference = std::make_shared<ImageReference>();
+        reference->setOriginalData(std::make_shared<const fnd::Bytes>(c.data), c.label, nullptr);
+        auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {72, 72, 144, 72});
+        g->setImageReference(reference, nullptr);
+        portfolio->models()[0]->addGraphic(g, nullptr);
+        ZDVisioXMLExportFilter writer;
+        auto data = writer.dataForPortfolio(*portfolio);
+        ASSERT_TRUE(data);
+        const std::string s(data->begin(), data->end());
+        EXPECT_NE(s.find(c.element), std::string::npos) << c.label << "\n" << s.substr(0, 3000);
+        EXPECT_EQ(s.find("CompressionType"), std::string::npos) << c.label;
+        EXPECT_EQ(count(s, "Type=\"Foreign\""), 1u) << c.label;
+    }
+
+    auto portfolio = std::make_shared<ZDPortfolio>();
+    if (portfolio->models().empty()) portfolio->addModelWithUndoManager(nullptr);
+    auto bitmap = draw::BitmapTarget::createWithPixels(8, 4, {});
+    ASSERT_TRUE(bitmap);
+    (*bitmap)->context().fillRect({0, 0, 8, 4}, draw::Color::calibratedRGB(0, 0, 1, 1));
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {72, 72, 144, 72});
+    g->setImageReference(ImageReference::referenceWithImage(*(*bitmap)->makeImage()), nullptr);
+    g->setImageFill(g->imageFill()->fillWithImageOpacity(0.25), nullptr);
+    portfolio->models()[0]->addGraphic(g, nullptr);
+    ZDVisioXMLExportFilter writer;
+    auto data = writer.dataForPortfolio(*portfolio);
+    ASSERT_TRUE(data);
+    const std::string s(data->begin(), data->end());
+    EXPECT_NE(s.find("<Image>\n          <Transparency>0.750000</Transparency>"), std::string::npos) << s.substr(0, 4000);
+    if (!have("vsd2raw")) GTEST_SKIP() << "libvisio-tools is not installed";
+    const std::string path = ::testing::TempDir() + "translucent.vdx";
+    std::ofstream(path, std::ios::binary) << s;
+    EXPECT_NE(run("vsd2raw '" + path + "' 2>&1").find("image/png"), std::string::npos);
+}
