@@ -2,12 +2,16 @@
 
 #include <png.h>
 #include <jpeglib.h>
+#include <tiffio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "draw/Context.h"
@@ -48,18 +52,127 @@ struct JPEGError {
     std::jmp_buf jump;
 };
 
+using RowSink = std::function<bool(const std::function<bool(const std::uint8_t*)>&)>;
+
+void tiffQuiet(const char*, const char*, va_list) {}
+
+// LZW strips with the horizontal predictor, written through a temporary
+// file (BigTIFF when the picture may pass 4 GB).
+std::optional<fnd::Bytes> encodeTIFFInBands(int width, int height, bool opaque, double dpi, const RowSink& bands) {
+    const char* folder = std::getenv("TMPDIR");
+    std::string path = std::string(folder && *folder ? folder : "/tmp") + "/zd-banded-XXXXXX";
+    const int fd = mkstemp(path.data());
+    if (fd < 0) {
+        fnd::logf("Could not make a temporary file for a TIFF image of %d x %d pixels", width, height);
+        return std::nullopt;
+    }
+    close(fd);
+    const int samples = opaque ? 3 : 4;
+    const bool big = std::uint64_t(width) * height * samples > 0xF0000000ull;
+    TIFFSetWarningHandler(nullptr);
+    TIFFErrorHandler previous = TIFFSetErrorHandler(tiffQuiet);
+    TIFF* tif = TIFFOpen(path.c_str(), big ? "w8" : "w");
+    TIFFSetErrorHandler(previous);
+    if (!tif) {
+        std::remove(path.c_str());
+        fnd::logf("Could not write a TIFF image of %d x %d pixels", width, height);
+        return std::nullopt;
+    }
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    if (!opaque) {
+        const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
+    }
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(dpi));
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(dpi));
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+    std::uint32_t y = 0;
+    const bool ok = bands([&](const std::uint8_t* row) {
+        return TIFFWriteScanline(tif, const_cast<std::uint8_t*>(row), y++, 0) >= 0;
+    });
+    TIFFClose(tif);
+    std::optional<fnd::Bytes> out;
+    if (ok) {
+        std::ifstream in(path, std::ios::binary);
+        out = fnd::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof()) out.reset();
+    }
+    std::remove(path.c_str());
+    if (!out) fnd::logf("Could not encode a TIFF image of %d x %d pixels", width, height);
+    return out;
+}
+
+// 24-bit rows, top-down (a negative height), padded to 4 bytes.
+std::optional<fnd::Bytes> encodeBMPInBands(int width, int height, double dpi, const RowSink& bands) {
+    const std::size_t rowBytes = (std::size_t(width) * 3 + 3) / 4 * 4;
+    const std::uint64_t imageBytes = std::uint64_t(rowBytes) * std::uint64_t(height);
+    fnd::Bytes out;
+    out.reserve(std::size_t(54 + imageBytes));
+    auto put16 = [&](unsigned v) {
+        out.push_back(std::uint8_t(v));
+        out.push_back(std::uint8_t(v >> 8));
+    };
+    auto put32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+    };
+    out.push_back('B');
+    out.push_back('M');
+    put32(std::uint32_t(54 + imageBytes));
+    put32(0);
+    put32(54);
+    put32(40);
+    put32(std::uint32_t(width));
+    put32(std::uint32_t(-height));
+    put16(1);
+    put16(24);
+    put32(0);
+    put32(std::uint32_t(imageBytes));
+    const auto perMetre = std::uint32_t(std::lround(dpi / 0.0254));
+    put32(perMetre);
+    put32(perMetre);
+    put32(0);
+    put32(0);
+    const bool ok = bands([&](const std::uint8_t* row) {
+        for (int x = 0; x < width; ++x) {
+            out.push_back(row[3 * x + 2]);
+            out.push_back(row[3 * x + 1]);
+            out.push_back(row[3 * x]);
+        }
+        for (std::size_t k = std::size_t(width) * 3; k < rowBytes; ++k) out.push_back(0);
+        return true;
+    });
+    if (!ok) return std::nullopt;
+    return out;
+}
+
 }  // namespace
 
-std::optional<fnd::Bytes> ZDEncodeInBands(int width, int height, double scale, bool jpeg, const ZDBandOptions& options,
+std::optional<fnd::Bytes> ZDEncodeInBands(int width, int height, double scale, ZDBandFormat format,
+                                          const ZDBandOptions& options,
                                           const std::function<void(draw::Context& context, int firstRow)>& drawBand) {
-    if (width < 1 || height < 1 || width > draw::Image::MaxPixelDimension || (jpeg && (width > 65500 || height > 65500))) {
+    const bool jpeg = format == ZDBandFormat::JPEG;
+    // BMP holds up to 4 GB of rows of 24 bits padded to 4 bytes.
+    const bool bmpTooLarge = format == ZDBandFormat::BMP &&
+                             (std::uint64_t(width) * 3 + 3) / 4 * 4 * std::uint64_t(height) + 54 > 0xFFFFFFFFull;
+    if (width < 1 || height < 1 || width > draw::Image::MaxPixelDimension || (jpeg && (width > 65500 || height > 65500)) ||
+        bmpTooLarge) {
         fnd::logf("Could not create bitmap context for image sized %d x %d", width, height);
         return std::nullopt;
     }
     int rows = options.bandRows > 0 ? options.bandRows
                                     : static_cast<int>(std::max<std::int64_t>(1, (std::int64_t(1) << 24) / width));
-    rows = std::clamp(rows, 1, std::min(height, draw::Image::MaxPixelDimension));
-    const bool opaque = options.opaque || jpeg;
+    // A band stays well inside one image's side (a narrow picture would ask for more).
+    rows = std::clamp(rows, 1, std::min(height, 8192));
+    const bool opaque = options.opaque || jpeg || format == ZDBandFormat::BMP;
     const int channels = opaque ? 3 : 4;
     std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * channels);
     fnd::Bytes out;
@@ -88,6 +201,8 @@ std::optional<fnd::Bytes> ZDEncodeInBands(int width, int height, double scale, b
         return true;
     };
 
+    if (format == ZDBandFormat::TIFF) return encodeTIFFInBands(width, height, opaque, options.dpi, bands);
+    if (format == ZDBandFormat::BMP) return encodeBMPInBands(width, height, options.dpi, bands);
     if (!jpeg) {
         png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
         png_infop info = png ? png_create_info_struct(png) : nullptr;

@@ -1,8 +1,9 @@
 #pragma once
 // Bitmaps too large for one image (more pixels than draw::Image holds) are
 // drawn in bands of whole rows, each band encoded as soon as it is drawn:
-// PNG and JPEG write rows, so only a bitmap past the format's own limit
-// (or wider than one band can be) fails.
+// PNG, JPEG, TIFF (LZW strips; BigTIFF past 4 GB) and BMP (top-down rows)
+// write rows, so only a bitmap past the format's own limit (or wider than
+// one band can be) fails. GIF needs the whole picture for its palette.
 
 #include <functional>
 #include <optional>
@@ -23,10 +24,13 @@ struct ZDBandOptions {
 // Whether a bitmap of the pixel size needs bands.
 bool ZDBitmapNeedsBands(int width, int height);
 
-// Encodes a width x height bitmap as PNG (jpeg false) or JPEG. drawBand gets
+enum class ZDBandFormat { PNG, JPEG, TIFF, BMP };
+
+// Encodes a width x height bitmap in the format. drawBand gets
 // a context whose device pixel (0, 0) is pixel (0, firstRow) of the whole
 // bitmap, at the drawing's scale of scale pixels per point, flipped (y down);
 // it draws the whole picture (what falls outside the band is clipped). None
 // (logging why) when the size is past the format's limit or encoding fails.
-std::optional<fnd::Bytes> ZDEncodeInBands(int width, int height, double scale, bool jpeg, const ZDBandOptions& options,
+std::optional<fnd::Bytes> ZDEncodeInBands(int width, int height, double scale, ZDBandFormat format,
+                                          const ZDBandOptions& options,
                                           const std::function<void(draw::Context& context, int firstRow)>& drawBand);

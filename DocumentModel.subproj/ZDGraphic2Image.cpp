@@ -272,8 +272,8 @@ std::optional<fnd::Bytes> ZDGraphic2Image::bitmapData(int exportType) {
     const auto size = pixelSize();
     if (!size) return std::nullopt;
     if (ZDBitmapNeedsBands(size->first, size->second)) {
-        // Too large for one image: PNG and JPEG are drawn in bands into the encoder.
-        if (exportType != ExportTypePNG && exportType != ExportTypeJPEG) {
+        // Too large for one image: drawn in bands into the encoder (all but GIF).
+        if (exportType == ExportTypeGIF) {
             fnd::logf("Unable to create an image %d by %d pixels", size->first, size->second);
             return std::nullopt;
         }
@@ -283,7 +283,11 @@ std::optional<fnd::Bytes> ZDGraphic2Image::bitmapData(int exportType) {
         options.dpi = backingScale_ * 72.0;
         options.opaque = drawBackground_ && forExport_;
         options.jpegQuality = jpegQuality().value_or(0.75);
-        return ZDEncodeInBands(size->first, size->second, s, exportType == ExportTypeJPEG, options,
+        const ZDBandFormat format = exportType == ExportTypeJPEG  ? ZDBandFormat::JPEG
+                                    : exportType == ExportTypeTIFF ? ZDBandFormat::TIFF
+                                    : exportType == ExportTypeBMP  ? ZDBandFormat::BMP
+                                                                   : ZDBandFormat::PNG;
+        return ZDEncodeInBands(size->first, size->second, s, format, options,
                                [&](draw::Context& context, int) { drawContent(context, s, forExport_); });
     }
     draw::Image::Ptr picture = image();

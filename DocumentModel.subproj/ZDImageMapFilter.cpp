@@ -49,7 +49,17 @@ void ZDImageMapFilter::appendGraphic(std::string& out, const Graphic& g, const Z
             if (member) appendGraphic(out, *member, model, transform, link);
         return;
     }
-    if (dynamic_cast<const LineGraphic*>(&g) || !link) return;
+    if (dynamic_cast<const LineGraphic*>(&g)) {
+        // A line has no area of its own; its labels without a link of their
+        // own take the line's (a label with one is written where it stands).
+        if (!link) return;
+        std::vector<Graphic*> labels;
+        g.addLabelGraphics(labels);
+        for (const Graphic* label : labels)
+            if (label && !usable(label->link())) appendGraphic(out, *label, model, transform, link);
+        return;
+    }
+    if (!link) return;
 
     // The link text first: a jump that leads nowhere drops the area.
     std::string href;

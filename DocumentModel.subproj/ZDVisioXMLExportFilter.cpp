@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "DravelShapes/Connection.h"
+#include "DravelShapes/ZDMagneticGraphic.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ImageFill.h"
 #include "DravelShapes/ImageReference.h"
@@ -94,11 +95,40 @@ std::string base64(const fnd::Bytes& data) {
     return out;
 }
 
-// The picture of a graphic's image fill as PNG; none without one. A fill
-// whose image is missing is logged and left out.
-std::optional<fnd::Bytes> imagePNG(const Graphic& g) {
+// What a metafile's bytes are: 2 an EMF picture, 1 a WMF picture
+// (placeable or plain), 0 neither.
+int metafileKind(const fnd::Bytes& d) {
+    auto le32 = [&](std::size_t at) {
+        return std::uint32_t(d[at]) | std::uint32_t(d[at + 1]) << 8 | std::uint32_t(d[at + 2]) << 16 |
+               std::uint32_t(d[at + 3]) << 24;
+    };
+    if (d.size() >= 44 && le32(0) == 1 && le32(40) == 0x464D4520) return 2;
+    if (d.size() >= 22 && le32(0) == 0x9AC6CDD7) return 1;
+    if (d.size() >= 18 && (d[0] == 1 || d[0] == 2) && d[1] == 0 && d[2] == 9 && d[3] == 0) return 1;
+    return 0;
+}
+
+// The picture of a graphic's image fill: a metafile as it was read, any
+// other image as PNG; none without one. A fill whose image is missing is
+// logged and left out.
+struct Picture {
+    fnd::Bytes data;
+    const char* foreignType = "Bitmap";
+    bool png = true;
+    double opacity = 1;
+};
+std::optional<Picture> pictureOf(const Graphic& g) {
     const auto fill = g.imageFill();
     if (!fill || !fill->imageReference()) return std::nullopt;
+    Picture picture;
+    picture.opacity = fill->imageOpacity();
+    if (const auto& original = fill->imageReference()->originalData(); original)
+        if (const int kind = metafileKind(*original)) {
+            picture.data = *original;
+            picture.foreignType = kind == 2 ? "EnhMetaFile" : "MetaFile";
+            picture.png = false;
+            return picture;
+        }
     const draw::Image::Ptr& image = fill->imageReference()->image();
     if (!image || !(image->size().width > 0)) {
         fnd::logf("The image of graphic %ld is missing and is left out of its Visio shape", g.uniqueID());
@@ -109,7 +139,8 @@ std::optional<fnd::Bytes> imagePNG(const Graphic& g) {
         fnd::logf("The image of graphic %ld could not be encoded and is left out of its Visio shape", g.uniqueID());
         return std::nullopt;
     }
-    return std::move(*png);
+    picture.data = std::move(*png);
+    return picture;
 }
 
 // Visio's arrow numbers of the model's line ends.
@@ -138,6 +169,12 @@ void addShadows(const std::vector<std::shared_ptr<Graphic>>& graphics, draw::Poi
             ++count;
         }
     }
+}
+
+// The stroke's pattern number as a Visio line pattern (solid past the table).
+int linePatternNumber(int pattern) {
+    static constexpr int table[25] = {1, 9, 3, 14, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
+    return pattern >= 0 && pattern < 25 ? table[pattern] : 1;
 }
 
 std::string description(const Graphic& g) {
@@ -365,22 +402,27 @@ void ZDVisioXMLExportFilter::writeShape(const Graphic& g, const ZDModel& model, 
     const bool group = g.isGroup();
     // The parent's frame: its bounds, y up, in inches.
     const draw::Rect parent = parentGroup ? parentGroup->geometricBounds() : canvasRect_;
-    auto px = [&](double x) { return inches(x - parent.origin.x); };
-    auto py = [&](double y) { return inches(parent.size.height - (y - parent.origin.y)); };
+    // Canvas points into the parent's frame: a group's rotation and flips
+    // are undone first, so members sit in the group as it is unrotated.
+    const draw::AffineTransform intoParent = parentGroup ? parentGroup->inverseTransform() : draw::AffineTransform();
+    auto local = [&](draw::Point p) { return intoParent.transformPoint(p); };
+    auto px = [&](draw::Point p) { return inches(local(p).x - parent.origin.x); };
+    auto py = [&](draw::Point p) { return inches(parent.size.height - (local(p).y - parent.origin.y)); };
     const draw::Rect b = g.geometricBounds();
 
     std::string name = escapedString(description(g));
     if (name.size() + 1 + id.size() >= 32) name = "Graphic";
-    const std::optional<fnd::Bytes> picture = group || line ? std::nullopt : imagePNG(g);
+    const std::optional<Picture> picture = group || line ? std::nullopt : pictureOf(g);
     xml.pushElement("Shape", {{"ID", id}, {"Type", group ? "Group" : picture ? "Foreign" : "Shape"}});
     xml.setRawAttribute("Name", name + "." + id);
 
     xml.pushElement("XForm");
     const double parentRotation = parentGroup ? parentGroup->rotation() : 0;
     xml.appendElement("Angle", num(-(g.rotation() - parentRotation) * 2 * Pi / 360));
-    if (g.flippedHorizontally()) xml.appendElementInteger("FlipX", 1);
-    xml.appendElement("PinX", px(b.origin.x + b.size.width / 2));
-    xml.appendElement("PinY", py(b.origin.y + b.size.height / 2));
+    if (g.flippedHorizontally() && !line) xml.appendElementInteger("FlipX", 1);
+    if (g.flippedVertically() && !line) xml.appendElementInteger("FlipY", 1);
+    xml.appendElement("PinX", px(g.center()));
+    xml.appendElement("PinY", py(g.center()));
     xml.appendElement("Width", inches(b.size.width));
     xml.appendElement("Height", inches(b.size.height));
     xml.appendElement("LocPinX", inches(b.size.width / 2));
@@ -388,13 +430,14 @@ void ZDVisioXMLExportFilter::writeShape(const Graphic& g, const ZDModel& model, 
     xml.popElement();
     if (line && !line->points().empty()) {
         xml.pushElement("XForm1D");
-        xml.appendElement("BeginX", px(line->points().front().x));
-        xml.appendElement("BeginY", py(line->points().front().y));
-        xml.appendElement("EndX", px(line->points().back().x));
-        xml.appendElement("EndY", py(line->points().back().y));
+        xml.appendElement("BeginX", px(line->points().front()));
+        xml.appendElement("BeginY", py(line->points().front()));
+        xml.appendElement("EndX", px(line->points().back()));
+        xml.appendElement("EndY", py(line->points().back()));
         xml.popElement();
         lines_.push_back(&g);
     }
+    writeTextTransform(g, xml);
     if (g.isLocked()) {
         static const std::pair<const char*, int> locks[] = {
             {"LockWidth", 1}, {"LockHeight", 1}, {"LockMoveX", 1}, {"LockMoveY", 1}, {"LockAspect", 0}, {"LockDelete", 1},
@@ -427,19 +470,26 @@ void ZDVisioXMLExportFilter::writeShape(const Graphic& g, const ZDModel& model, 
     if (!group) {
         const auto stroke = g.strokeStyle();
         xml.pushElement("Line");
+        xml.appendElementInteger("LinePattern", stroke && stroke->draws() ? linePatternNumber(stroke->linePattern()) : 0);
         xml.appendElementDouble("LineWeight", (stroke ? stroke->lineWidth() : 1) / 72);
         xml.appendElement("LineColor", stringForColor(stroke ? std::optional<draw::Color>(stroke->color()) : std::nullopt));
-        xml.appendElementInteger("LinePattern", stroke && stroke->draws() ? 1 : 0);
+        xml.appendElementDouble("LineColorTrans", stroke ? 1 - stroke->color().alpha() : 0);
+        if (stroke) xml.appendElementDouble("Rounding", stroke->cornerRadius() / 72);
+        const bool squareEnds = stroke && (stroke->lineCap() == draw::LineCapStyle::Square ||
+                                           stroke->lineJoin() == draw::LineJoinStyle::Round);
+        xml.appendElementInteger("LineCap", squareEnds ? 0 : 1);
         if (line && stroke) {
             writeArrow(stroke->lineWidth(), stroke->tailScale(), "Begin", stroke->tailArrow().get(), xml);
             writeArrow(stroke->lineWidth(), stroke->headScale(), "End", stroke->headArrow().get(), xml);
         }
         xml.popElement();
-        const auto fill = g.fillStyle();
         xml.pushElement("Fill");
-        xml.appendElement("FillForegnd", stringForColor(fill ? std::optional<draw::Color>(fill->color()) : std::nullopt));
-        xml.appendElementFloat("FillForegndTrans", fill ? static_cast<float>(1 - fill->color().alpha()) : 0.f);
-        xml.appendElementInteger("FillPattern", fill && fill->draws() && !line ? 1 : 0);
+        writeColorCells(g.fillStyle().get(), "Fill", xml);
+        const auto shadow = g.shadowStyle();
+        writeColorCells(shadow.get(), "Shdw", xml);
+        xml.appendElementInteger("ShapeShdwType", 1);
+        xml.appendElementDouble("ShapeShdwOffsetX", shadow ? shadow->shadowVector().x / 72 : 0);
+        xml.appendElementDouble("ShapeShdwOffsetY", shadow ? shadow->shadowVector().y / -72 : 0);
         xml.popElement();
 
         // The outline in the shape's own frame (unrotated, y up from its bottom left).
@@ -471,13 +521,24 @@ void ZDVisioXMLExportFilter::writeShape(const Graphic& g, const ZDModel& model, 
                 current = e.points[0];
                 point("LineTo", current);
             } else if (e.type == draw::PathElementType::CurveTo) {
-                // Curves as short straight pieces.
-                const draw::Point p0 = current, c1 = e.points[0], c2 = e.points[1], p3 = e.points[2];
-                for (int k = 1; k <= 8; ++k) {
-                    const double t = k / 8.0, u = 1 - t;
-                    point("LineTo", {u * u * u * p0.x + 3 * u * u * t * c1.x + 3 * u * t * t * c2.x + t * t * t * p3.x,
-                                     u * u * u * p0.y + 3 * u * u * t * c1.y + 3 * u * t * t * c2.y + t * t * t * p3.y});
-                }
+                // A cubic Bezier as a NURBS of degree 3 with knots 0, 0, 1, 1.
+                const draw::Point c1 = e.points[0], c2 = e.points[1], p3 = e.points[2];
+                auto ratio = [](double v, double of) { return of == 0 ? 0.0 : v / of; };
+                auto localX = [&](double x) { return x - b.origin.x; };
+                auto localY = [&](double y) { return b.origin.y + b.size.height - y; };
+                char formula[256];
+                std::snprintf(formula, sizeof formula, "NURBS(1, 3, 0, 0, %f,%f,0,1, %f,%f,0,1)",
+                              ratio(localX(c1.x), b.size.width), ratio(localY(c1.y), b.size.height),
+                              ratio(localX(c2.x), b.size.width), ratio(localY(c2.y), b.size.height));
+                xml.pushElement("NURBSTo", {{"IX", std::to_string(++row)}});
+                xml.appendElement("X", lx(p3.x));
+                xml.appendElement("Y", ly(p3.y));
+                xml.appendElementDouble("A", 0);
+                xml.appendElementDouble("B", 1);
+                xml.appendElementDouble("C", 0);
+                xml.appendElementDouble("D", 1);
+                xml.appendElement("E", formula, {{"Unit", "NURBS"}, {"F", formula}});
+                xml.popElement();
                 current = p3;
             } else {
                 point("LineTo", start);
@@ -494,7 +555,14 @@ void ZDVisioXMLExportFilter::writeShape(const Graphic& g, const ZDModel& model, 
         xml.appendElement("ImgWidth", inches(b.size.width));
         xml.appendElement("ImgHeight", inches(b.size.height));
         xml.popElement();
-        xml.appendElement("ForeignData", base64(*picture), {{"ForeignType", "Bitmap"}, {"CompressionType", "PNG"}});
+        ZFXMLDocument::Attributes kind{{"ForeignType", picture->foreignType}};
+        if (picture->png) kind.emplace_back("CompressionType", "PNG");
+        xml.appendElement("ForeignData", base64(picture->data), kind);
+        if (picture->opacity != 1) {
+            xml.pushElement("Image");
+            xml.appendElementDouble("Transparency", 1 - picture->opacity);
+            xml.popElement();
+        }
     }
 
     if (const ZDLayer* layer = g.layer()) {
@@ -506,7 +574,24 @@ void ZDVisioXMLExportFilter::writeShape(const Graphic& g, const ZDModel& model, 
                 xml.popElement();
             }
     }
-    if (group) writeShapes(static_cast<const Group&>(g).graphics(), model, &g, xml);
+    if (group) {
+        writeShapes(static_cast<const Group&>(g).graphics(), model, &g, xml);
+    } else if (const auto* magnetic = dynamic_cast<const ZDMagneticGraphic*>(&g)) {
+        // Connection points: the magnets in the shape's own frame (unflipped,
+        // unrotated, y up from the bottom left), as shares of its size.
+        const auto& magnets = magnetic->magnetPositions();
+        for (std::size_t i = 0; i < magnets.size(); ++i) {
+            const double fx = magnets[i].x + 0.5, fy = 0.5 - magnets[i].y;
+            char fxText[64], fyText[64];
+            std::snprintf(fxText, sizeof fxText, "Width*%f", b.size.width == 0 ? 0.0 : fx);
+            std::snprintf(fyText, sizeof fyText, "Height*%f", b.size.height == 0 ? 0.0 : fy);
+            xml.pushElement("Connection", {{"ID", std::to_string(i)}});
+            xml.appendElement("X", inches(fx * b.size.width), {{"F", fxText}});
+            xml.appendElement("Y", inches(fy * b.size.height), {{"F", fyText}});
+            xml.appendElementInteger("Type", 0);
+            xml.popElement();
+        }
+    }
 
     if (const TextArea* area = g.textArea(); area && !area->contents().string().empty()) {
         const auto* solid = dynamic_cast<const SolidGraphic*>(&g);
@@ -524,6 +609,90 @@ void ZDVisioXMLExportFilter::writeShape(const Graphic& g, const ZDModel& model, 
         writeText(area->contents(), xml);
     }
     xml.popElement();
+}
+
+// Where the text block sits in the shape: a shaped graphic's text area
+// (its size, the text's offset from the centre and its rotation), or the
+// one label of a line.
+void ZDVisioXMLExportFilter::writeTextTransform(const Graphic& g, ZFXMLDocument& xml) {
+    auto cellWithFormula = [&](const char* name, double points, const char* format, double factor) {
+        char formula[64];
+        std::snprintf(formula, sizeof formula, format, factor);
+        xml.appendElement(name, inches(points), {{"F", formula}});
+    };
+    // Only written with cells: libvisio reads past an empty one to the end of the file.
+    const draw::Rect G = g.geometricBounds();
+    if (const auto* shaped = dynamic_cast<const ShapedGraphic*>(&g)) {
+        xml.pushElement("TextXForm");
+        draw::Size text = G.size;
+        if (const TextArea* area = g.textArea(); area && !area->contents().string().empty())
+            text = area->textContainerRect().size;
+        const draw::Point offset = shaped->textOffsetProportionalToGraphicCenter();
+        cellWithFormula("TxtPinX", text.width, "Width*%f", 0.5);
+        cellWithFormula("TxtLocPinX", text.width, "Width*%f", 0.5 - offset.x);
+        cellWithFormula("TxtPinY", text.height, "Height*%f", 0.5);
+        cellWithFormula("TxtLocPinY", text.height, "Height*%f", 0.5 + offset.y);
+        xml.appendElement("TxtWidth", inches(text.width), {{"F", "Width*1"}});
+        xml.appendElement("TxtHeight", inches(text.height), {{"F", "Height*1"}});
+        xml.appendElementDouble("TxtAngle", -shaped->textRotation() * 2 * Pi / 360);
+        xml.popElement();
+    } else if (dynamic_cast<const LineGraphic*>(&g)) {
+        std::vector<Graphic*> labels;
+        g.addLabelGraphics(labels);
+        if (labels.size() == 1 && labels[0]) {
+            xml.pushElement("TextXForm");
+            const draw::Rect L = labels[0]->geometricBounds();
+            xml.appendElement("TxtPinX", inches(L.origin.x - G.origin.x + L.size.width / 2));
+            xml.appendElement("TxtPinY", inches(G.size.height - (L.origin.y - G.origin.y) - L.size.height / 2));
+            xml.appendElement("TxtWidth", inches(L.size.width));
+            xml.appendElement("TxtHeight", inches(L.size.height));
+            const auto* solid = dynamic_cast<const SolidGraphic*>(labels[0]);
+            xml.appendElementDouble("TxtAngle", solid ? -solid->textRotation() * 2 * Pi / 360 : 0);
+            xml.popElement();
+        }
+    }
+}
+
+// The pattern and colour cells of a fill or shadow style: solid fills and
+// shadows are pattern 1, gradients Visio's gradient patterns with the
+// gradient colour as background, a style that does not draw pattern 0.
+void ZDVisioXMLExportFilter::writeColorCells(const StyleElement* style, const std::string& prefix,
+                                             ZFXMLDocument& xml) {
+    std::optional<draw::Color> foreground, background;
+    int pattern = 0;
+    const auto* fill = dynamic_cast<const FillStyleElement*>(style);
+    const auto* shadow = dynamic_cast<const ShadowStyleElement*>(style);
+    if (fill) foreground = fill->color();
+    else if (shadow) foreground = shadow->color();
+    if (style && style->draws()) {
+        pattern = 1;
+        if (fill && fill->fillType() == FillStyleElement::LinearGradient) {
+            background = fill->gradientColor();
+            double angle = std::fmod(fill->gradientAngle(), 360.0);
+            if (angle < 0) angle += 360;
+            pattern = angle > 315 || angle <= 45 ? 25 : angle <= 135 ? 28 : angle <= 225 ? 27 : 30;
+        } else if (fill && fill->fillType() == FillStyleElement::RadialGradient) {
+            background = fill->gradientColor();
+            static const std::pair<draw::Point, int> centres[] = {
+                {{0, 0}, 40}, {{-0.5, -0.5}, 36}, {{0.5, -0.5}, 37}, {{-0.5, 0.5}, 38}, {{0.5, 0.5}, 39}};
+            const draw::Point c = fill->gradientCenter();
+            double nearest = 10000;
+            for (const auto& [point, code] : centres) {
+                const double d = std::hypot(point.x - c.x, point.y - c.y);
+                if (d < nearest) {
+                    nearest = d;
+                    pattern = code;
+                }
+            }
+        }
+    }
+    xml.appendElementInteger(prefix + "Pattern", pattern);
+    xml.appendElement(prefix + "Foregnd", stringForColor(foreground));
+    xml.appendElementDouble(prefix + "ForegndTrans", foreground ? 1 - foreground->alpha() : 0);
+    if (background) {
+        xml.appendElement(prefix + "Bkgnd", stringForColor(background));
+        xml.appendElementDouble(prefix + "BkgndTrans", 1 - background->alpha());
+    }
 }
 
 void ZDVisioXMLExportFilter::writeText(const draw::AttributedString& text, ZFXMLDocument& xml) {
@@ -644,7 +813,22 @@ void ZDVisioXMLExportFilter::writeConnects(ZFXMLDocument& xml) {
                 continue;
             }
             ZFXMLDocument::Attributes a{{"FromSheet", shapeIDs_[g]}, {"FromPart", std::to_string(part)}, {"ToSheet", it->second}};
-            const int n = (*end)->targetInfo();
+            int n = (*end)->targetInfo();
+            // An end on the whole shape goes to the magnet nearest to it
+            // (the later one on equal distances), when the shape has any.
+            const auto* magnetic = dynamic_cast<const ZDMagneticGraphic*>(target);
+            if (n == 0 && magnetic && !line->points().empty()) {
+                const draw::Point at = part == 9 ? line->points().front() : line->points().back();
+                const auto locations = magnetic->magnetLocations();
+                double best = 1e7;
+                for (std::size_t k = locations.size(); k-- > 0;) {
+                    const double d = std::hypot(locations[k].x - at.x, locations[k].y - at.y);
+                    if (d < best) {
+                        best = d;
+                        n = static_cast<int>(k) + 1;
+                    }
+                }
+            }
             if (n >= 1) {
                 a.emplace_back("ToCell", "Connections.Row_" + std::to_string(n - 1) + ".X");
                 a.emplace_back("ToPart", std::to_string(n + 99));

@@ -22,6 +22,7 @@ class AttributedString;
 }
 class Graphic;
 class LineEnd;
+class StyleElement;
 class ZDModel;
 class ZDPortfolio;
 class ZFXMLDocument;
@@ -32,7 +33,7 @@ public:
 
     // What the writer is told about the paper and the document's windows.
     struct PrintSetup {
-        draw::Size paper{612, 792};
+        draw::Size paper{612, 792};  // as it lies: wider than high when landscape
         bool landscape = false;
         double leftMargin = 18, rightMargin = 18, topMargin = 18, bottomMargin = 18;
         bool centeredH = false, centeredV = false;
@@ -69,6 +70,8 @@ private:
     void writeShape(const Graphic& g, const ZDModel& model, const Graphic* parentGroup, ZFXMLDocument& xml);
     void writeConnects(ZFXMLDocument& xml);
     void writeText(const draw::AttributedString& text, ZFXMLDocument& xml);
+    void writeTextTransform(const Graphic& g, ZFXMLDocument& xml);
+    void writeColorCells(const StyleElement* style, const std::string& prefix, ZFXMLDocument& xml);
     void writeArrow(double lineWidth, double arrowScale, const std::string& prefix, const LineEnd* end,
                     ZFXMLDocument& xml);
     int fontID(const std::string& family);

@@ -166,6 +166,7 @@ public:
     // printingCanvases) with a copy of the print info carrying settings.
     std::unique_ptr<kit::PrintOperation> printOperationWithSettings(const fnd::Value& settings, fnd::Error* error);
     const kit::PrintInfo& printInfo() const { return printInfo_; }
+    kit::PrintInfo exportPrintInfo() const override { return printInfo_; }
     kit::PrintInfo& printInfo() { return printInfo_; }
     kit::PrintInfo* documentPrintInfo() override { return &printInfo_; }
     // The canvases selected in the canvas sidebar of the active window.

@@ -7,8 +7,10 @@
 //   BM_ExportPNG     the renderer's PNG at 2 pixels per point
 //   BM_DrawModelPNG  drawModel into a bitmap at 2 pixels per point and the
 //                    PNG encoder
+//   BM_ExportPNGAfterAnEdit  the PNG export after one graphic has moved
+//                    (its snapshot builds all of its graphics again)
 //   BM_SnapshotOnly  the part of both exports before drawing: the snapshot
-//                    and the rebuild of its graphics
+//                    and its graphics made ready (taken over when unchanged)
 // The run ends with the medians and the ratios (targets: PDF within 1.3,
 // PNG within 1.1).
 //
@@ -123,6 +125,24 @@ void BM_DrawModelPNG(benchmark::State& state) {
     }
 }
 
+// A PNG export after one graphic has moved: the snapshot's graphics are
+// built again (a finished snapshot's are taken over only when every
+// graphic is as it was).
+void BM_ExportPNGAfterAnEdit(benchmark::State& state) {
+    Fixture& f = fixture();
+    const std::shared_ptr<Graphic> moved = f.canvas->graphics().back();
+    double dx = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        moved->moveBy(dx, 0, nullptr);
+        dx = -dx;
+        state.ResumeTiming();
+        auto data = exportOf(ExportTypePNG);
+        if (!data) state.SkipWithError("no PNG");
+        benchmark::DoNotOptimize(data);
+    }
+}
+
 // What the exports spend before drawing: the snapshot of the 10,000 graphics
 // and its first drawing's rebuild of them (into a 1-point bitmap).
 void BM_SnapshotOnly(benchmark::State& state) {
@@ -141,6 +161,7 @@ BENCHMARK(BM_DrawModelPDF)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportPDF)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DrawModelPNG)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportPNG)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExportPNGAfterAnEdit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -155,5 +176,6 @@ int main(int argc, char** argv) {
     std::printf("\n");
     ratio("BM_ExportPDF", "BM_DrawModelPDF", "1.3");
     ratio("BM_ExportPNG", "BM_DrawModelPNG", "1.1");
+    ratio("BM_ExportPNGAfterAnEdit", "BM_DrawModelPNG", "none: the graphics are built again");
     return 0;
 }

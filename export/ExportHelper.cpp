@@ -6,6 +6,7 @@
 #include "DocumentModel.subproj/ZDGraphic2Image.h"
 #include "DocumentModel.subproj/ZDImageMapFilter.h"
 #include "DocumentModel.subproj/ZDMultiPagePDF.h"
+#include "DocumentModel.subproj/ZDPSDWriter.h"
 #include "DocumentModel.subproj/ZDTessaryExportFilter.h"
 #include "DocumentModel.subproj/ZDVisioXMLExportFilter.h"
 #include "DravelDocument/GraphDocument.h"
@@ -137,17 +138,24 @@ fnd::Status ExportHelper::headlessExportToURL(const std::string& path, const std
         data = renderer->dataRepresentationOfType(code, 1.0);
     } else if (code == ExportTypeHTML) {
         return writeImageMap(canvas, *copy, path);
+    } else if (code == ExportTypePSD) {
+        // A layer per visible canvas layer; the writer leaves no file when it fails.
+        if (!writePSDToURL(*canvas, path, canvas->finiteCanvasRect(), 1.0))
+            return failure(type, "the layers could not be drawn or written (the console has the details)");
+        return {};
     } else if (code == ExportTypeVisioXML) {
         ZDVisioXMLExportFilter writer;
         ZDVisioXMLExportFilter::PrintSetup setup;
-        setup.paper = printInfo_.portraitPaperSize();
-        setup.landscape = printInfo_.orientation() == kit::PrintOrientation::Landscape;
-        setup.leftMargin = printInfo_.leftMargin();
-        setup.rightMargin = printInfo_.rightMargin();
-        setup.topMargin = printInfo_.topMargin();
-        setup.bottomMargin = printInfo_.bottomMargin();
-        setup.centeredH = printInfo_.isHorizontallyCentered();
-        setup.centeredV = printInfo_.isVerticallyCentered();
+        const kit::PrintInfo printInfo = printInfo_ ? *printInfo_ : document_->exportPrintInfo();
+        // The paper as it lies (the writer turns a landscape sheet upright to name it).
+        setup.paper = printInfo.paperSize();
+        setup.landscape = printInfo.orientation() == kit::PrintOrientation::Landscape;
+        setup.leftMargin = printInfo.leftMargin();
+        setup.rightMargin = printInfo.rightMargin();
+        setup.topMargin = printInfo.topMargin();
+        setup.bottomMargin = printInfo.bottomMargin();
+        setup.centeredH = printInfo.isHorizontallyCentered();
+        setup.centeredV = printInfo.isVerticallyCentered();
         writer.setPrintSetup(setup);
         writer.setWindows(windows_);
         data = writer.dataForPortfolio(*document_->portfolio());

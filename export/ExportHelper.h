@@ -3,13 +3,15 @@
 // document's export settings: the native format (through the document's own
 // writer, with the native export options), PDF (one page per canvas for the
 // entire document, else the current canvas), EPS, SVG, the bitmap formats
-// the HTML image map with its picture beside it (the current canvas) and the
+// the layered PSD (the current canvas), the HTML image map with its picture
+// beside it (the current canvas) and the
 // outliner package (a folder holding contents.xml: the current canvas's
 // outline, or a topic per canvas for the entire document) and the Visio 2003
 // XML drawing of every canvas.
 // Every failure is reported and leaves no file.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,7 @@ public:
 
     // Replaces the settings exported with (the document's by default).
     void setExportSettings(std::shared_ptr<ZDExportSettings> settings);
-    // The paper and margins a Visio drawing records (US Letter by default).
+    // The paper and margins a Visio drawing records (the document's by default).
     void setPrintInfo(const kit::PrintInfo& info) { printInfo_ = info; }
     // The document windows a Visio drawing records, captured before the export.
     void setVisioWindows(std::vector<ZDVisioXMLExportFilter::WindowState> windows) { windows_ = std::move(windows); }
@@ -46,6 +48,6 @@ private:
     GraphDocument* document_;
     std::shared_ptr<ZDExportSettings> settings_;
     ZDModel* model_ = nullptr;
-    kit::PrintInfo printInfo_;
+    std::optional<kit::PrintInfo> printInfo_;
     std::vector<ZDVisioXMLExportFilter::WindowState> windows_;
 };

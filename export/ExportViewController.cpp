@@ -28,6 +28,7 @@ const std::vector<ExportViewController::Format>& ExportViewController::formats()
         {"GIF", fnd::TypeGIF, "gif", ExportTypeGIF, false},
         {"BMP", fnd::TypeBMP, "bmp", ExportTypeBMP, false},
         {"EPS", fnd::TypeEPS, "eps", ExportTypeEPS, false},
+        {"Photoshop (PSD)", "com.adobe.photoshop-image", "psd", ExportTypePSD, false},
         {"SVG", fnd::TypeSVG, "svg", ExportTypeSVG, false},
         {"HTML Image Map", fnd::TypeHTML, "html", ExportTypeHTML, false},
         {"Tessary Outline", fnd::TypeTessaryXMLTylinePackage, "xmltyline", ExportTypeTessary, true},

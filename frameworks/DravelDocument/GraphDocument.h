@@ -36,6 +36,7 @@
 #include "foundation/Result.h"
 #include "foundation/Value.h"
 #include "kit/Document.h"
+#include "kit/PrintInfo.h"
 
 class PropertyListImportContext;
 namespace kit {
@@ -88,6 +89,9 @@ public:
 
     // Never null.
     ZDExportSettings* exportSettings() const;
+    // The paper and margins exports record (the application's documents
+    // keep their page set-up; US Letter here).
+    virtual kit::PrintInfo exportPrintInfo() const { return {}; }
 
     // The live links opened to edit the document's embedded images in the
     // applications that made them (entries are compared by identity).

@@ -89,8 +89,14 @@ void addStyle(const std::shared_ptr<const StyleElement>& style, StyleDictionary&
 fnd::Value styleDictionaryPropertyList(const StyleDictionary& dictionary) {
     fnd::Value out{fnd::Dictionary{}};
     for (const auto& [name, style] : dictionary)
-        if (style) out.set(name, style->propertyListRepresentation());
+        if (style) out.set(name, style->keptPropertyListRepresentation());
     return out;
+}
+
+fnd::Value StyleElement::keptPropertyListRepresentation() const {
+    std::lock_guard<std::mutex> lock(kept_.mutex);
+    if (!kept_.value) kept_.value = std::make_shared<const fnd::Value>(propertyListRepresentation());
+    return *kept_.value;
 }
 
 StyleDictionary styleDictionaryFromPropertyList(const fnd::Value& plist) {

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "draw/BezierPath.h"
@@ -35,11 +36,25 @@ public:
     // The key of the element in style dictionaries (FillElementName, ...).
     virtual const char* elementName() const = 0;
     virtual fnd::Value propertyListRepresentation() const = 0;
+    // The same list, made on the first call and kept (an element does not
+    // change once shared); archiving many graphics asks for it again and again.
+    fnd::Value keptPropertyListRepresentation() const;
     virtual bool isEqualToStyle(const StyleElement& other) const = 0;
     bool draws() const { return draws_; }
 
 protected:
     bool draws_ = true;
+
+private:
+    // A copy of an element (the start of a changed one) starts without it.
+    struct KeptList {
+        KeptList() = default;
+        KeptList(const KeptList&) {}
+        KeptList& operator=(const KeptList&) { return *this; }
+        std::mutex mutex;
+        std::shared_ptr<const fnd::Value> value;
+    };
+    mutable KeptList kept_;
 };
 
 // A style dictionary: element name -> element.

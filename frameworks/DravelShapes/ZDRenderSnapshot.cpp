@@ -17,9 +17,95 @@
 #include "draw/FontMap.h"
 #include "foundation/Value.h"
 
+namespace {
+
+// What a snapshot was taken from (the graphics' property lists, resolved
+// texts, background and images) and the graphics built from it, with the
+// font map their layouts were made with. A snapshot taken from the same
+// lists as a finished one takes its graphics over instead of building its
+// own: the graphics, their paths and text layouts come out the same, and
+// are warm. Each entry is held by one snapshot at a time (taken out while it
+// draws, put back when the snapshot goes), so no two threads share one.
+struct BuiltGraphics {
+    struct Inputs {
+        fnd::Array lists;
+        std::vector<std::size_t> sources;
+        std::vector<std::vector<std::pair<std::size_t, fnd::Value>>> texts;
+        fnd::Value backgroundList;
+        std::vector<std::pair<long, std::shared_ptr<ImageReference>>> images;
+
+        bool operator==(const Inputs& o) const {
+            if (lists.size() != o.lists.size() || sources != o.sources || images.size() != o.images.size())
+                return false;
+            for (std::size_t i = 0; i < images.size(); ++i) {
+                const auto& a = images[i];
+                const auto& b = o.images[i];
+                if (a.first != b.first || a.second->extension() != b.second->extension()) return false;
+                const auto& da = a.second->originalData();
+                const auto& db = b.second->originalData();
+                if (da != db && (!da || !db || *da != *db)) return false;
+            }
+            return texts == o.texts && backgroundList == o.backgroundList && lists == o.lists;
+        }
+    };
+    Inputs inputs;
+    std::size_t graphicCount = 0;
+    // The graphics go before the font map they were laid out with.
+    std::unique_ptr<draw::FontMap> fontMap;
+    std::vector<std::shared_ptr<Graphic>> graphics;
+    std::shared_ptr<Graphic> background;
+
+    ~BuiltGraphics() {
+        graphics.clear();
+        background.reset();
+    }
+};
+
+// The last few finished snapshots' graphics, newest last, within a total.
+class BuiltGraphicsCache {
+public:
+    static BuiltGraphicsCache& shared() {
+        static BuiltGraphicsCache* cache = new BuiltGraphicsCache;
+        return *cache;
+    }
+    std::unique_ptr<BuiltGraphics> take(const BuiltGraphics::Inputs& inputs) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it)
+            if ((*it)->inputs == inputs) {
+                auto found = std::move(*it);
+                entries_.erase(it);
+                return found;
+            }
+        return nullptr;
+    }
+    void put(std::unique_ptr<BuiltGraphics> built) {
+        std::vector<std::unique_ptr<BuiltGraphics>> dropped;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            entries_.push_back(std::move(built));
+            std::size_t total = 0;
+            for (const auto& e : entries_) total += e->graphicCount;
+            while (entries_.size() > 1 && (entries_.size() > MaximumEntries || total > MaximumGraphics)) {
+                total -= entries_.front()->graphicCount;
+                dropped.push_back(std::move(entries_.front()));
+                entries_.erase(entries_.begin());
+            }
+        }
+        // Released outside the lock.
+    }
+
+private:
+    static constexpr std::size_t MaximumEntries = 4;
+    static constexpr std::size_t MaximumGraphics = 60000;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<BuiltGraphics>> entries_;
+};
+
+}  // namespace
+
 struct ZDRenderSnapshot::Impl {
     // Declared first so it goes last: the graphics' layouts were made with it.
-    draw::FontMap fontMap;
+    std::unique_ptr<draw::FontMap> fontMap = std::make_unique<draw::FontMap>();
 
     bool ofModel = false;
     draw::Rect canvasRect;
@@ -77,40 +163,71 @@ struct ZDRenderSnapshot::Impl {
         }
     }
 
-    void build() {
+    BuiltGraphics::Inputs inputs() {
+        BuiltGraphics::Inputs i;
+        i.lists = std::move(lists);
+        i.sources = std::move(sources);
+        i.texts = std::move(texts);
+        i.backgroundList = std::move(backgroundList);
+        i.images = std::move(images);
+        return i;
+    }
+    std::unique_ptr<BuiltGraphics> kept;
+
+    // The graphics of an earlier snapshot of the same lists, else new ones.
+    void buildOrReuse() {
+        if (lists.empty() && !backgroundList.isDictionary()) {
+            built = true;
+            return;
+        }
+        kept = std::make_unique<BuiltGraphics>();
+        kept->inputs = inputs();
+        kept->graphicCount = kept->inputs.lists.size();
+        if (auto earlier = BuiltGraphicsCache::shared().take(kept->inputs)) {
+            built = true;
+            graphics = std::move(earlier->graphics);
+            background = std::move(earlier->background);
+            fontMap = std::move(earlier->fontMap);
+            return;
+        }
+        draw::FontMap::Use use(*fontMap);
+        build(kept->inputs);
+    }
+
+    ~Impl() {
+        if (!kept || !built) return;
+        kept->graphics = std::move(graphics);
+        kept->background = std::move(background);
+        kept->fontMap = std::move(fontMap);
+        BuiltGraphicsCache::shared().put(std::move(kept));
+    }
+
+    void build(const BuiltGraphics::Inputs& from) {
         built = true;
         std::vector<PropertyListImportContext> in(sourceCount);
         for (auto& context : in)
-            for (const auto& [id, ref] : images) context.setImageReference(ref, id);
-        graphics.reserve(lists.size());
+            for (const auto& [id, ref] : from.images) context.setImageReference(ref, id);
+        graphics.reserve(from.lists.size());
         std::vector<std::size_t> of;
-        of.reserve(lists.size());
-        for (std::size_t i = 0; i < lists.size(); ++i)
-            if (auto g = Graphic::graphicWithPropertyListRepresentation(lists[i], &in[sources[i]], true)) {
-                if (!texts[i].empty()) {
+        of.reserve(from.lists.size());
+        for (std::size_t i = 0; i < from.lists.size(); ++i)
+            if (auto g = Graphic::graphicWithPropertyListRepresentation(from.lists[i], &in[from.sources[i]], true)) {
+                if (!from.texts[i].empty()) {
                     std::vector<TextArea*> areas;
                     g->addEditableText(areas);
-                    for (const auto& [k, text] : texts[i])
+                    for (const auto& [k, text] : from.texts[i])
                         if (k < areas.size() && areas[k]) areas[k]->loadPropertyListRepresentation(text);
                 }
                 graphics.push_back(std::move(g));
-                of.push_back(sources[i]);
+                of.push_back(from.sources[i]);
             }
-        if (backgroundList.isDictionary()) {
-            background = Graphic::graphicWithPropertyListRepresentation(backgroundList, &in[0], true);
+        if (from.backgroundList.isDictionary()) {
+            background = Graphic::graphicWithPropertyListRepresentation(from.backgroundList, &in[0], true);
             if (background) background->setIsCanvasBackgroundGraphic(true);
         }
         for (std::size_t i = 0; i < graphics.size(); ++i) graphics[i]->restoreFromArchiveWithContext(&in[of[i]]);
         if (background) background->restoreFromArchiveWithContext(&in[0]);
         for (auto& context : in) context.finishModelImport();
-        lists.clear();
-        lists.shrink_to_fit();
-        sources.clear();
-        sources.shrink_to_fit();
-        texts.clear();
-        texts.shrink_to_fit();
-        backgroundList = fnd::Value();
-        images.clear();
     }
 };
 
@@ -179,8 +296,8 @@ std::size_t ZDRenderSnapshot::draw(draw::Context& context, const ZDDrawingViewPr
                                    const std::optional<draw::Rect>& dirtyRect) const {
     Impl& d = *impl_;
     std::lock_guard<std::mutex> lock(d.mutex);
-    draw::FontMap::Use use(d.fontMap);
-    if (!d.built) d.build();
+    if (!d.built) d.buildOrReuse();
+    draw::FontMap::Use use(*d.fontMap);
 
     ZDDrawingViewProperties p = properties;
     p.drawSelection = false;

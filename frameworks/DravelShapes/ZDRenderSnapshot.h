@@ -10,7 +10,10 @@
 // live document. The first drawing builds the snapshot's own graphics from
 // those lists; they and their text layouts belong to the snapshot alone
 // (with its own pango font map), so the document may change or go away
-// while a worker draws. Drawings of one snapshot run one at a time.
+// while a worker draws. Drawings of one snapshot run one at a time. A
+// snapshot taken from the same lists as one that has finished takes over
+// that one's built graphics (warm paths and layouts) instead of building
+// its own; a set of built graphics belongs to one snapshot at a time.
 
 #include <cstddef>
 #include <memory>

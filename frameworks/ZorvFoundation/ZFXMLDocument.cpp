@@ -1,5 +1,7 @@
 #include "ZorvFoundation/ZFXMLDocument.h"
 
+#include "ZorvFoundation/ZFXMLParser.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -134,4 +136,44 @@ fnd::Result<fnd::Bytes> ZFXMLDocument::xmlData() const {
             written.replace(at, token.size(), raw_[i]);
     }
     return fnd::Bytes(written.begin(), written.end());
+}
+
+// ---- reading -----------------------------------------------------------------------------
+
+fnd::Result<std::shared_ptr<const ZFXMLElement>> ZFXMLDocument::documentWithData(
+    std::string_view data, const ZFXMLWhitespaceBehavior& whitespace) {
+    auto tree = ZFXMLParser::parseElementTree(data, whitespace);
+    if (!tree) return tree.error();
+    if (!*tree) return fnd::Error(ZFXMLParserErrorDomain, 1, "The data holds no element.");
+    return std::shared_ptr<const ZFXMLElement>(std::move(*tree));
+}
+
+ZFXMLCursor::ZFXMLCursor(std::shared_ptr<const ZFXMLElement> element) : root_(std::move(element)) {
+    static const ZFXMLElement empty("");
+    stack_.push_back({root_ ? root_.get() : &empty});
+}
+
+const ZFXMLNode* ZFXMLCursor::nextChild() {
+    Level& level = stack_.back();
+    const auto& children = level.element->children();
+    last_ = level.next < children.size() ? &children[level.next++] : nullptr;
+    return last_;
+}
+
+bool ZFXMLCursor::openElement() {
+    if (!last_ || !last_->isElement()) return false;
+    stack_.push_back({last_->element.get()});
+    last_ = nullptr;
+    return true;
+}
+
+bool ZFXMLCursor::closeElement() {
+    if (stack_.size() <= 1) return false;
+    stack_.pop_back();
+    last_ = nullptr;
+    return true;
+}
+
+const std::string* ZFXMLCursor::attributeNamed(std::string_view name) const {
+    return currentElement().attributeNamed(name);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// ZFXMLDocument: an XML document built element by element over libxml2.
+// ZFXMLDocument: an XML document built element by element over libxml2,
+// or read from XML data (documentWithData) and walked with a ZFXMLCursor.
 // Elements are pushed (opened) and popped; attributes go on the open
 // element in the order they are set; text is appended to it. The document
 // serialises itself indented, except inside elements named as keeping their
@@ -15,8 +16,18 @@
 #include "foundation/Result.h"
 #include "foundation/Value.h"
 
+class ZFXMLElement;
+class ZFXMLWhitespaceBehavior;
+
 class ZFXMLDocument {
 public:
+    // ---- reading
+    // The root element of the data (the parser's limits and whitespace
+    // rules of ZFXMLParser); the parser's error when it is not well formed.
+    static fnd::Result<std::shared_ptr<const ZFXMLElement>> documentWithData(std::string_view data,
+                                                                           const ZFXMLWhitespaceBehavior& whitespace);
+
+    // ---- writing
     using Attributes = std::vector<std::pair<std::string, std::string>>;
 
     // A document whose root element is open; a document type declaration is
@@ -57,4 +68,38 @@ private:
     std::unique_ptr<Impl> d_;
     std::set<std::string> preserving_;
     std::vector<std::string> raw_;
+};
+
+struct ZFXMLNode;
+
+// Walks a read element tree: the cursor has an open element (first the one
+// it starts on) and steps through its children with nextChild; openElement
+// enters the child just met when it is an element, closeElement goes back
+// to its parent, the walk going on after that child.
+class ZFXMLCursor {
+public:
+    explicit ZFXMLCursor(std::shared_ptr<const ZFXMLElement> element);
+
+    // The next child of the open element (an element or text); null at the end.
+    const ZFXMLNode* nextChild();
+    // Enters the child nextChild answered last: false (nothing changes) when
+    // it was text or there was none.
+    bool openElement();
+    // Back to the parent of the open element; false at the element the
+    // cursor started on.
+    bool closeElement();
+    const ZFXMLElement& currentElement() const { return *stack_.back().element; }
+    // An attribute of the open element, or null.
+    const std::string* attributeNamed(std::string_view name) const;
+    // How many elements are open below the starting one.
+    std::size_t depth() const { return stack_.size() - 1; }
+
+private:
+    struct Level {
+        const ZFXMLElement* element;
+        std::size_t next = 0;
+    };
+    std::shared_ptr<const ZFXMLElement> root_;
+    std::vector<Level> stack_;
+    const ZFXMLNode* last_ = nullptr;
 };

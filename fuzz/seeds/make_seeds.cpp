@@ -52,6 +52,9 @@ void propertyLists() {
     if (auto t = fnd::writeOpenStepPropertyList(v); t.ok()) put("plist_openstep", "sample.plist", t.value()); else ++failures;
     put("plist_openstep", "table.strings", "/* a string table */\n\"Open\" = \"Open\\U2026\";\n\"Save\";\nkey = <0fbe 12>;\n");
     put("plist_openstep", "array.plist", "( a, \"b c\", { k = (1, 2); }, <00ff> )");
+    put("xml_document", "outline.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<outline version=\"3\">\n  <root>\n    <item id=\"1\">"
+        "<values><text><p><run><lit>  Caf\xc3\xa9 &amp; tea</lit></run></p></text></values></item>\n  </root>\n</outline>\n");
 }
 
 void nativeDocuments() {

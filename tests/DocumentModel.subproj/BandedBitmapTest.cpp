@@ -3,9 +3,11 @@
 // exports.
 
 #include <png.h>
+#include <tiffio.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -31,12 +33,13 @@ void drawScene(draw::Context& context) {
 }  // namespace
 
 TEST(BandedBitmap, BandsJoinWithoutSeams) {
-    for (bool jpeg : {false, true}) {
+    for (ZDBandFormat format : {ZDBandFormat::PNG, ZDBandFormat::JPEG, ZDBandFormat::TIFF, ZDBandFormat::BMP}) {
+        const int jpeg = static_cast<int>(format);
         ZDBandOptions whole, banded;
         whole.bandRows = 1000;
         banded.bandRows = 7;  // band edges run through both rectangles
-        auto a = ZDEncodeInBands(30, 26, 1.0, jpeg, whole, [](draw::Context& c, int) { drawScene(c); });
-        auto b = ZDEncodeInBands(30, 26, 1.0, jpeg, banded, [](draw::Context& c, int) { drawScene(c); });
+        auto a = ZDEncodeInBands(30, 26, 1.0, format, whole, [](draw::Context& c, int) { drawScene(c); });
+        auto b = ZDEncodeInBands(30, 26, 1.0, format, banded, [](draw::Context& c, int) { drawScene(c); });
         ASSERT_TRUE(a && b);
         auto ia = draw::Image::fromData(*a), ib = draw::Image::fromData(*b);
         ASSERT_TRUE(ia.ok() && ib.ok());
@@ -47,19 +50,111 @@ TEST(BandedBitmap, BandsJoinWithoutSeams) {
                 const draw::Rgba8 p = (*ia)->colorAt(x, y), q = (*ib)->colorAt(x, y);
                 ASSERT_TRUE(p.r == q.r && p.g == q.g && p.b == q.b && p.a == q.a) << jpeg << " " << x << "," << y;
             }
-        if (!jpeg) {
-            EXPECT_EQ((*ib)->colorAt(0, 0).a, 0);  // transparent where nothing is drawn
-            EXPECT_GT((*ib)->colorAt(5, 5).r, 240);
+        if (format == ZDBandFormat::PNG || format == ZDBandFormat::TIFF) {
+            EXPECT_EQ((*ib)->colorAt(0, 0).a, 0) << jpeg;  // transparent where nothing is drawn
+            EXPECT_GT((*ib)->colorAt(5, 5).r, 240) << jpeg;
+        } else if (format == ZDBandFormat::BMP) {
+            EXPECT_EQ((*ib)->colorAt(0, 0), (draw::Rgba8{255, 255, 255, 255}));  // on white
+            EXPECT_EQ((*ib)->colorAt(5, 5), (draw::Rgba8{255, 0, 0, 255}));
         }
     }
+}
+
+// TIFF and BMP drawn in bands of a few rows, read back by ImageMagick.
+TEST(BandedBitmap, BandedTIFFAndBMPOpenInImageMagick) {
+    auto have = [](const char* program) {
+        return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+    };
+    if (!have("identify") || !have("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+    struct Case {
+        ZDBandFormat format;
+        const char* name;
+        const char* magick;
+        const char* corner;  // the pixel at (1, 1): transparent or on white
+    } cases[] = {
+        {ZDBandFormat::TIFF, "banded.tiff", "TIFF 41 300 144x144", "0,0,0,0"},
+        {ZDBandFormat::BMP, "banded.bmp", "BMP3 41 300 144x144", "255,255,255,255"},
+    };
+    for (const Case& c : cases) {
+        ZDBandOptions options;
+        options.dpi = 144;
+        options.bandRows = 7;
+        // A red bar near the bottom, in a band of its own.
+        auto data = ZDEncodeInBands(41, 300, 1.0, c.format, options, [](draw::Context& context, int) {
+            context.fillRect({10, 280, 20, 10}, draw::Color::calibratedRGB(1, 0, 0, 1));
+        });
+        ASSERT_TRUE(data) << c.name;
+        const std::string path = ::testing::TempDir() + c.name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data->data()), long(data->size()));
+        auto out = [&](const std::string& command) {
+            std::string text;
+            if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
+                char buf[256];
+                while (std::size_t n = fread(buf, 1, sizeof buf, p)) text.append(buf, n);
+                pclose(p);
+            }
+            return text;
+        };
+        EXPECT_EQ(out("identify -units PixelsPerInch -format '%m %w %h %[fx:int(resolution.x+0.5)]x%[fx:int(resolution.y+0.5)]' '" + path + "'"), c.magick);
+        auto pixel = [&](int x, int y) {
+            return out("convert '" + path + "' -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
+                       " -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)],%[fx:int(255*a)]' info:");
+        };
+        EXPECT_EQ(pixel(20, 285), "255,0,0,255") << c.name;
+        EXPECT_EQ(pixel(20, 275), c.corner) << c.name;
+        EXPECT_EQ(pixel(1, 1), c.corner) << c.name;
+    }
+}
+
+// Taller than one image (ImageMagick's own limits stop it here, so libtiff
+// reads the TIFF and the BMP's header is checked).
+TEST(BandedBitmap, TIFFAndBMPTallerThanOneImage) {
+    ASSERT_TRUE(ZDBitmapNeedsBands(40, 40000));
+    auto bar = [](draw::Context& context, int) { context.fillRect({10, 39900, 20, 50}, draw::Color::calibratedRGB(1, 0, 0, 1)); };
+    auto tiff = ZDEncodeInBands(40, 40000, 1.0, ZDBandFormat::TIFF, {}, bar);
+    ASSERT_TRUE(tiff);
+    const std::string path = ::testing::TempDir() + "tall.tiff";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(tiff->data()), long(tiff->size()));
+    TIFF* t = TIFFOpen(path.c_str(), "r");
+    ASSERT_TRUE(t);
+    std::uint32_t w = 0, h = 0;
+    std::uint16_t samples = 0, compression = 0;
+    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetField(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetField(t, TIFFTAG_COMPRESSION, &compression);
+    EXPECT_EQ(w, 40u);
+    EXPECT_EQ(h, 40000u);
+    EXPECT_EQ(samples, 4);
+    EXPECT_EQ(compression, COMPRESSION_LZW);
+    std::vector<std::uint8_t> row(TIFFScanlineSize(t));
+    for (std::uint32_t y = 0; y <= 39920; ++y) ASSERT_GE(TIFFReadScanline(t, row.data(), y, 0), 0) << y;
+    EXPECT_EQ(row[20 * 4], 255);      // red
+    EXPECT_EQ(row[20 * 4 + 1], 0);
+    EXPECT_EQ(row[20 * 4 + 3], 255);  // opaque
+    EXPECT_EQ(row[3], 0);             // transparent beside the bar
+    TIFFClose(t);
+
+    auto bmp = ZDEncodeInBands(40, 40000, 1.0, ZDBandFormat::BMP, {}, bar);
+    ASSERT_TRUE(bmp);
+    auto le32 = [&](std::size_t at) {
+        return std::int32_t((*bmp)[at] | (*bmp)[at + 1] << 8 | (*bmp)[at + 2] << 16 | std::uint32_t((*bmp)[at + 3]) << 24);
+    };
+    EXPECT_EQ(le32(2), std::int32_t(bmp->size()));
+    EXPECT_EQ(le32(18), 40);
+    EXPECT_EQ(le32(22), -40000);  // top-down rows
+    const std::size_t at = 54 + std::size_t(39920) * 120 + 20 * 3;
+    EXPECT_EQ((*bmp)[at + 2], 255);  // BGR: red
+    EXPECT_EQ((*bmp)[at], 0);
 }
 
 TEST(BandedBitmap, PastTheFormatsLimitFails) {
     ZDBandOptions options;
     auto nothing = [](draw::Context&, int) {};
-    EXPECT_FALSE(ZDEncodeInBands(70000, 10, 1.0, true, options, nothing));   // JPEG: 65,500 at most
-    EXPECT_FALSE(ZDEncodeInBands(40000, 10, 1.0, false, options, nothing));  // wider than a band can be
-    EXPECT_FALSE(ZDEncodeInBands(0, 10, 1.0, false, options, nothing));
+    EXPECT_FALSE(ZDEncodeInBands(70000, 10, 1.0, ZDBandFormat::JPEG, options, nothing));   // JPEG: 65,500 at most
+    EXPECT_FALSE(ZDEncodeInBands(40000, 10, 1.0, ZDBandFormat::PNG, options, nothing));  // wider than a band can be
+    EXPECT_FALSE(ZDEncodeInBands(0, 10, 1.0, ZDBandFormat::PNG, options, nothing));
+    EXPECT_FALSE(ZDEncodeInBands(30000, 50000, 1.0, ZDBandFormat::BMP, options, nothing));  // BMP: 4 GB at most
     EXPECT_TRUE(ZDBitmapNeedsBands(12000, 12000));
     EXPECT_TRUE(ZDBitmapNeedsBands(10, 40000));
     EXPECT_FALSE(ZDBitmapNeedsBands(8000, 8000));

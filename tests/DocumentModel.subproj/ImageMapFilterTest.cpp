@@ -11,6 +11,7 @@
 #include "DravelShapes/Group.h"
 #include "DravelShapes/Link.h"
 #include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -129,4 +130,33 @@ TEST_F(ImageMapTest, TheMapAloneIsASCIIAndTheHTMLReadsBack) {
     while (fgets(buf, sizeof buf, p)) out += buf;
     pclose(p);
     EXPECT_EQ(out, "rc=0\n");
+}
+
+// A line writes no area; each of its labels does, with the line's link
+// unless it has its own (then it is written once, with its own).
+TEST_F(ImageMapTest, LineLabelsTakeTheLinesLink) {
+    struct Case {
+        const char* lineURL;
+        const char* labelURL;
+        int areas;
+        const char* href;
+    } cases[] = {
+        {"https://line.example", nullptr, 1, "https://line.example"},
+        {"https://line.example", "https://label.example", 1, "https://label.example"},
+        {nullptr, nullptr, 0, nullptr},
+        {nullptr, "https://label.example", 1, "https://label.example"},
+    };
+    for (const Case& c : cases) {
+        auto line = LineGraphic::lineWithPoints({{20, 60}, {300, 60}});
+        if (c.lineURL) line->setLink(Link::linkWithURLString(c.lineURL), nullptr);
+        auto label = shape("Rectangle", {0, 0, 30, 12}, c.labelURL);
+        canvas(0).layers()[0]->addGraphics({label, line}, nullptr);
+        label->setLabelConnection(line->createConnectionAtPoint({160, 60}, -1), nullptr);
+        const std::string m = body(map({label, line}));
+        EXPECT_EQ(std::count(m.begin(), m.end(), '\n'), c.areas) << m;
+        if (c.href) {
+            EXPECT_NE(m.find(std::string("href=\"") + c.href + "\""), std::string::npos) << m;
+        }
+        canvas(0).layers()[0]->removeGraphics({label.get(), line.get()}, nullptr);
+    }
 }

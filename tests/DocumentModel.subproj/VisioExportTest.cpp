@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
@@ -17,6 +18,7 @@
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDMagneticGraphic.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "draw/AttributedString.h"
@@ -308,4 +310,209 @@ TEST(VisioExport, LocksUserDataAndShadowOffsets) {
     // The mean of (2, 4) and (4, 8) with y reversed: 3 / 72 and -6 / 72.
     EXPECT_NE(s.find("<ShdwOffsetX>0.041667</ShdwOffsetX>"), std::string::npos) << s.substr(0, 1500);
     EXPECT_NE(s.find("<ShdwOffsetY>-0.083333</ShdwOffsetY>"), std::string::npos);
+}
+
+// Fill and shadow cells by style, line cells, and curves written as NURBS
+// rows; libvisio reads the curve back as a curve.
+TEST(VisioExport, FillsShadowsLinesAndCurves) {
+    const auto base = FillStyleElement::fillWithColor(draw::Color::calibratedRGB(1, 0, 0));
+    const std::string red = ZDVisioXMLExportFilter::stringForColor(draw::Color::calibratedRGB(1, 0, 0));
+    const std::string blue = ZDVisioXMLExportFilter::stringForColor(draw::Color::calibratedRGB(0, 0, 1));
+    const auto linear = base->styleWithFillType(FillStyleElement::LinearGradient)
+                            ->styleWithGradientColor(draw::Color::calibratedRGB(0, 0, 1));
+    struct Case {
+        const char* label;
+        std::shared_ptr<const FillStyleElement> fill;
+        std::vector<std::string> expected;
+        std::vector<std::string> absent;
+    } cases[] = {
+        {"solid", base, {"<FillPattern>1</FillPattern>", "<FillForegnd>" + red + "</FillForegnd>"}, {"<FillBkgnd>"}},
+        {"not drawn", base->styleWithDraws(false), {"<FillPattern>0</FillPattern>", "<FillForegnd>" + red + "</FillForegnd>",
+                                                    "<FillForegndTrans>0.000000</FillForegndTrans>"}, {"<FillBkgnd>"}},
+        {"linear 0", linear->styleWithGradientAngle(0), {"<FillPattern>25</FillPattern>", "<FillBkgnd>" + blue + "</FillBkgnd>"}, {}},
+        {"linear 90", linear->styleWithGradientAngle(90), {"<FillPattern>28</FillPattern>"}, {}},
+        {"linear 180", linear->styleWithGradientAngle(180), {"<FillPattern>27</FillPattern>"}, {}},
+        {"linear 270", linear->styleWithGradientAngle(270), {"<FillPattern>30</FillPattern>"}, {}},
+        {"linear 316", linear->styleWithGradientAngle(316), {"<FillPattern>25</FillPattern>"}, {}},
+        {"radial centre", linear->styleWithFillType(FillStyleElement::RadialGradient)->styleWithGradientCenter({0, 0}),
+         {"<FillPattern>40</FillPattern>", "<FillBkgnd>" + blue + "</FillBkgnd>"}, {}},
+        {"radial corner", linear->styleWithFillType(FillStyleElement::RadialGradient)->styleWithGradientCenter({0.4, 0.6}),
+         {"<FillPattern>39</FillPattern>"}, {}},
+    };
+    auto write = [](const std::shared_ptr<Graphic>& g) {
+        auto portfolio = std::make_shared<ZDPortfolio>();
+        if (portfolio->models().empty()) portfolio->addModelWithUndoManager(nullptr);
+        portfolio->models()[0]->addGraphic(g, nullptr);
+        ZDVisioXMLExportFilter writer;
+        auto data = writer.dataForPortfolio(*portfolio);
+        EXPECT_TRUE(data);
+        return data ? std::string(data->begin(), data->end()) : std::string();
+    };
+    for (const Case& c : cases) {
+        auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {72, 72, 144, 72});
+        g->setFillStyle(c.fill, nullptr);
+        const std::string s = write(g);
+        for (const auto& e : c.expected) EXPECT_NE(s.find(e), std::string::npos) << c.label << ": " << e;
+        for (const auto& e : c.absent) EXPECT_EQ(s.find(e), std::string::npos) << c.label << ": " << e;
+    }
+
+    // A shadow of (3, 4) points, a dashed line with rounded corners.
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {72, 72, 144, 72});
+    g->setShadowStyle(ShadowStyleElement::defaultShadow()->styleWithShadowVector({3, 4}), nullptr);
+    g->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLinePattern(1)->styleWithCornerRadius(9), nullptr);
+    std::string s = write(g);
+    for (const char* e : {"<ShdwPattern>1</ShdwPattern>", "<ShapeShdwType>1</ShapeShdwType>",
+                          "<ShapeShdwOffsetX>0.041667", "<ShapeShdwOffsetY>-0.055556", "<LinePattern>9</LinePattern>",
+                          "<Rounding>0.125000</Rounding>"})
+        EXPECT_NE(s.find(e), std::string::npos) << e << "\n" << s.substr(0, 4000);
+
+    // A circle's outline: cubic curves as NURBS rows, no straight pieces.
+    auto circle = ShapedGraphic::graphicWithShapeName("Circle", {72, 72, 144, 144});
+    s = write(circle);
+    EXPECT_GE(count(s, "<NURBSTo "), 4u) << s.substr(0, 4000);
+    EXPECT_NE(s.find("Unit=\"NURBS\" F=\"NURBS(1, 3, 0, 0, "), std::string::npos);
+    EXPECT_LE(count(s, "<LineTo "), 1u);
+    if (!have("vsd2raw")) GTEST_SKIP() << "libvisio-tools is not installed";
+    const std::string path = ::testing::TempDir() + "curves.vdx";
+    std::ofstream(path, std::ios::binary) << s;
+    const std::string raw = run("vsd2raw '" + path + "' 2>&1");
+    EXPECT_NE(raw.find("svg:d"), std::string::npos) << raw.substr(0, 3000);
+    EXPECT_NE(raw.find("C"), std::string::npos);
+}
+
+// Magnets are written as connection points in the shape's frame; an end on
+// a magnet connects to its row, an end on the whole shape to the nearest
+// magnet, or to the pin of a shape without magnets.
+TEST(VisioExport, MagnetsBecomeConnectionPoints) {
+    auto portfolio = std::make_shared<ZDPortfolio>();
+    if (portfolio->models().empty()) portfolio->addModelWithUndoManager(nullptr);
+    ZDModel& canvas = *portfolio->models()[0];
+    auto a = ShapedGraphic::graphicWithShapeName("Rectangle", {72, 72, 144, 72});
+    a->setMagnets(ZDMagneticGraphic::cardinalMagnetsForTag(1), nullptr);  // the middles of the four sides
+    auto b = ShapedGraphic::graphicWithShapeName("Rectangle", {400, 72, 72, 72});
+    b->setMagnets(ZDMagneticGraphic::cardinalMagnetsForTag(1), nullptr);
+    auto c = ShapedGraphic::graphicWithShapeName("Rectangle", {400, 300, 72, 72});
+    c->setMagnets({}, nullptr);
+    for (const auto& g : {a, b, c}) canvas.addGraphic(g, nullptr);
+    const auto magnetsOfA = a->magnetLocations();
+    ASSERT_EQ(magnetsOfA.size(), 4u);
+    auto first = LineGraphic::lineWithPoints({magnetsOfA[1], {400, 108}});
+    first->setTail(std::make_shared<Connection>(a, 2), nullptr);
+    first->setHead(std::make_shared<Connection>(b, 0), nullptr);
+    auto second = LineGraphic::lineWithPoints({{300, 200}, {436, 300}});
+    second->setHead(std::make_shared<Connection>(c, 0), nullptr);
+    canvas.addGraphic(first, nullptr);
+    canvas.addGraphic(second, nullptr);
+    // The magnet of b nearest to the first line's head point.
+    const auto magnetsOfB = b->magnetLocations();
+    std::size_t nearest = 0;
+    for (std::size_t k = 0; k < magnetsOfB.size(); ++k)
+        if (std::hypot(magnetsOfB[k].x - 400, magnetsOfB[k].y - 108) <
+            std::hypot(magnetsOfB[nearest].x - 400, magnetsOfB[nearest].y - 108))
+            nearest = k;
+
+    ZDVisioXMLExportFilter writer;
+    auto data = writer.dataForPortfolio(*portfolio);
+    ASSERT_TRUE(data);
+    const std::string s(data->begin(), data->end());
+    EXPECT_EQ(count(s, "<Connection ID="), 8u) << "four for each of a and b, none for c";
+    for (const char* e : {"<X F=\"Width*0.500000\">", "<Y F=\"Height*1.000000\">", "<Type>0</Type>"})
+        EXPECT_NE(s.find(e), std::string::npos) << e;
+    EXPECT_NE(s.find("FromPart=\"9\" ToSheet=\"1\" ToCell=\"Connections.Row_1.X\" ToPart=\"101\""), std::string::npos) << s;
+    const std::string toB = "FromPart=\"12\" ToSheet=\"2\" ToCell=\"Connections.Row_" + std::to_string(nearest) +
+                            ".X\" ToPart=\"" + std::to_string(nearest + 100) + "\"";
+    EXPECT_NE(s.find(toB), std::string::npos) << toB;
+    EXPECT_NE(s.find("ToSheet=\"3\" ToCell=\"PinX\" ToPart=\"3\""), std::string::npos);
+    if (!have("vsd2raw")) GTEST_SKIP() << "libvisio-tools is not installed";
+    const std::string path = ::testing::TempDir() + "magnets.vdx";
+    std::ofstream(path, std::ios::binary) << s;
+    EXPECT_NE(run("vsd2raw '" + path + "' 2>&1").find("startPage"), std::string::npos);
+}
+
+// The text block's place: a shape's text offset and rotation, a line's one
+// label; flipped shapes record both flips.
+TEST(VisioExport, TextTransformsAndFlips) {
+    auto portfolio = std::make_shared<ZDPortfolio>();
+    if (portfolio->models().empty()) portfolio->addModelWithUndoManager(nullptr);
+    ZDModel& canvas = *portfolio->models()[0];
+    auto box = ShapedGraphic::graphicWithShapeName("Rectangle", {72, 72, 144, 72});
+    box->setFlippedHorizontally(true, nullptr);
+    box->setFlippedVertically(true, nullptr);
+    canvas.addGraphic(box, nullptr);
+    auto line = LineGraphic::lineWithPoints({{72, 300}, {288, 300}});
+    auto label = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 36, 18});
+    canvas.layers()[0]->addGraphics({label, line}, nullptr);
+    label->setLabelConnection(line->createConnectionAtPoint({180, 300}, -1), nullptr);
+    ZDVisioXMLExportFilter writer;
+    auto data = writer.dataForPortfolio(*portfolio);
+    ASSERT_TRUE(data);
+    const std::string s(data->begin(), data->end());
+    for (const char* e : {"<FlipX>1</FlipX>", "<FlipY>1</FlipY>", "<TxtPinX F=\"Width*0.500000\">2</TxtPinX>",
+                          "<TxtWidth F=\"Width*1\">2</TxtWidth>", "<TxtHeight F=\"Height*1\">1</TxtHeight>",
+                          "<TxtAngle>", "<TxtWidth>0.5</TxtWidth>", "<TxtHeight>0.25</TxtHeight>"})
+        EXPECT_NE(s.find(e), std::string::npos) << e << "\n" << s.substr(0, 5000);
+    EXPECT_EQ(count(s, "<TextXForm>"), 3u) << "the two shapes and the line with one label";
+    EXPECT_EQ(count(s, "<TextXForm/>"), 0u);
+    if (!have("vsd2raw")) GTEST_SKIP() << "libvisio-tools is not installed";
+    const std::string path = ::testing::TempDir() + "textxform.vdx";
+    std::ofstream(path, std::ios::binary) << s;
+    EXPECT_NE(run("vsd2raw '" + path + "' 2>&1").find("startPage"), std::string::npos);
+}
+
+// Metafiles are written as they were read (EMF as "EnhMetaFile", WMF as
+// "MetaFile", neither compressed as PNG); a translucent image records its
+// transparency.
+TEST(VisioExport, MetafilesKeepTheirBytesAndTranslucentImagesTheirTransparency) {
+    auto le32 = [](fnd::Bytes& d, std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) d[at + i] = std::uint8_t(v >> (8 * i));
+    };
+    fnd::Bytes emf(108, 0);
+    le32(emf, 0, 1);            // the header record
+    le32(emf, 4, 108);
+    le32(emf, 40, 0x464D4520);  // " EMF"
+    fnd::Bytes wmf(40, 0);
+    le32(wmf, 0, 0x9AC6CDD7);   // a placeable metafile
+    struct Case {
+        const char* label;
+        fnd::Bytes data;
+        const char* element;
+    } cases[] = {
+        {"emf", emf, "<ForeignData ForeignType=\"EnhMetaFile\">AQAAAGwAAAA"},
+        {"wmf", wmf, "<ForeignData ForeignType=\"MetaFile\">183Gmg"},
+    };
+    for (const Case& c : cases) {
+        auto portfolio = std::make_shared<ZDPortfolio>();
+        if (portfolio->models().empty()) portfolio->addModelWithUndoManager(nullptr);
+        auto reference = std::make_shared<ImageReference>();
+        reference->setOriginalData(std::make_shared<const fnd::Bytes>(c.data), c.label, nullptr);
+        auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {72, 72, 144, 72});
+        g->setImageReference(reference, nullptr);
+        portfolio->models()[0]->addGraphic(g, nullptr);
+        ZDVisioXMLExportFilter writer;
+        auto data = writer.dataForPortfolio(*portfolio);
+        ASSERT_TRUE(data);
+        const std::string s(data->begin(), data->end());
+        EXPECT_NE(s.find(c.element), std::string::npos) << c.label << "\n" << s.substr(0, 3000);
+        EXPECT_EQ(s.find("CompressionType"), std::string::npos) << c.label;
+        EXPECT_EQ(count(s, "Type=\"Foreign\""), 1u) << c.label;
+    }
+
+    auto portfolio = std::make_shared<ZDPortfolio>();
+    if (portfolio->models().empty()) portfolio->addModelWithUndoManager(nullptr);
+    auto bitmap = draw::BitmapTarget::createWithPixels(8, 4, {});
+    ASSERT_TRUE(bitmap);
+    (*bitmap)->context().fillRect({0, 0, 8, 4}, draw::Color::calibratedRGB(0, 0, 1, 1));
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {72, 72, 144, 72});
+    g->setImageReference(ImageReference::referenceWithImage(*(*bitmap)->makeImage()), nullptr);
+    g->setImageFill(g->imageFill()->fillWithImageOpacity(0.25), nullptr);
+    portfolio->models()[0]->addGraphic(g, nullptr);
+    ZDVisioXMLExportFilter writer;
+    auto data = writer.dataForPortfolio(*portfolio);
+    ASSERT_TRUE(data);
+    const std::string s(data->begin(), data->end());
+    EXPECT_NE(s.find("<Image>\n          <Transparency>0.750000</Transparency>"), std::string::npos) << s.substr(0, 4000);
+    if (!have("vsd2raw")) GTEST_SKIP() << "libvisio-tools is not installed";
+    const std::string path = ::testing::TempDir() + "translucent.vdx";
+    std::ofstream(path, std::ios::binary) << s;
+    EXPECT_NE(run("vsd2raw '" + path + "' 2>&1").find("image/png"), std::string::npos);
 }

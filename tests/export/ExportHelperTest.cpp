@@ -78,6 +78,8 @@ TEST_F(ExportHelperTest, EveryFormatOpensInItsReader) {
         {fnd::TypeEPS, "a.eps", "gs", "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=bbox ", "%%BoundingBox:"},
         {fnd::TypeSVG, "a.svg", "xmllint", "xmllint --noout 2>&1 ", ""},
         {fnd::TypeVisioXML, "a.vdx", "vsd2raw", "vsd2raw ", "startPage"},
+        // The merged picture, then one layer.
+        {"com.adobe.photoshop-image", "a.psd", "identify", "identify -format '%m %w %h;' ", "PSD 300 200;PSD 300 200;"},
     };
     for (const Case& c : cases) {
         const fs::path path = folder / c.name;
@@ -162,4 +164,44 @@ TEST_F(ExportHelperTest, AFailedExportReportsItAndLeavesNoFile) {
     }
     EXPECT_FALSE(helper.headlessExportToURL((folder / "a.xyz").string(), "org.example.nothing").ok());
     EXPECT_TRUE(fs::is_empty(folder) || !fs::exists(folder / "a.xyz"));
+}
+
+namespace {
+// A document that keeps its own page set-up, as the application's do.
+class A4Document : public GraphDocument {
+public:
+    kit::PrintInfo exportPrintInfo() const override {
+        kit::PrintInfo info;
+        info.setPaperSize({210 / 25.4 * 72, 297 / 25.4 * 72});
+        info.setOrientation(kit::PrintOrientation::Landscape);
+        return info;
+    }
+};
+}  // namespace
+
+// The Visio drawing records the document's paper unless the caller names one.
+TEST_F(ExportHelperTest, VisioDrawingsRecordTheDocumentsPaper) {
+    auto a4 = std::make_shared<A4Document>();
+    struct Case {
+        GraphDocument* document;
+        bool givenLetter;
+        const char* paper;
+        const char* landscape;
+    } cases[] = {
+        // US Letter is written as paper 18, as Visio's own files have it.
+        {document.get(), false, "<PaperSize>18</PaperSize>", "<PrintLandscape>0</PrintLandscape>"},
+        {a4.get(), false, "<PaperSize>9</PaperSize>", "<PrintLandscape>1</PrintLandscape>"},
+        {a4.get(), true, "<PaperSize>18</PaperSize>", "<PrintLandscape>0</PrintLandscape>"},
+    };
+    for (const Case& c : cases) {
+        ExportHelper helper(*c.document);
+        if (c.givenLetter) helper.setPrintInfo(kit::PrintInfo());
+        const fs::path path = folder / "paper.vdx";
+        ASSERT_TRUE(helper.headlessExportToURL(path.string(), fnd::TypeVisioXML).ok());
+        std::ifstream in(path);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(c.paper), std::string::npos) << c.paper << "\n" << text.substr(0, 600);
+        EXPECT_NE(text.find(c.landscape), std::string::npos) << c.landscape;
+    }
+    a4->close();
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "DravelShapes/DrawingViewProperties.h"
@@ -335,4 +336,72 @@ TEST_F(RenderSnapshotTest, TextTagsAreDrawnAsTheyReadWhenTaken) {
     std::thread([&] { picture = drawSnapshot(*snap, size); }).join();
     EXPECT_EQ(differingPixels(*live, *picture), 0);
     EXPECT_GT(differingPixels(*live, *drawLive(canvas, size)), 0) << "the new title shows on the canvas";
+}
+
+// A snapshot taken from the same graphics as a finished one takes its built
+// graphics over; any change, to the graphics, their resolved text tags or
+// their order, gives graphics built afresh, and two snapshots alive at once
+// never share theirs.
+TEST_F(RenderSnapshotTest, LaterSnapshotsDrawTheGraphicsAsTheyAreNow) {
+    auto doc = zdtest::buildRichDocument();
+    ZDModel& canvas = *doc.first;
+    auto titled = zdtest::shape("Rectangle", {40, 300, 200, 40}, "<%Canvas Title%>");
+    canvas.layers()[0]->addGraphic(titled, nullptr);
+    const draw::Size size = canvas.drawingRectWithPageSize(canvas.pageSize(), false).size;
+    auto sameAsLive = [&](const char* step) {
+        auto live = drawLive(canvas, size);
+        auto snap = ZDRenderSnapshot::snapshotOfModel(canvas);
+        std::unique_ptr<draw::BitmapTarget> picture;
+        std::thread([&] { picture = drawSnapshot(*snap, size); }).join();
+        EXPECT_EQ(differingPixels(*live, *picture), 0) << step;
+    };
+    sameAsLive("first");
+    sameAsLive("again, unchanged");
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    } steps[] = {
+        {"text", [&] { titled->setTextContents("Another text", nullptr); }},
+        {"fill", [&] { titled->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0, 0.5, 1)), nullptr); }},
+        {"moved", [&] { titled->moveBy(30, 10, nullptr); }},
+        {"tag", [&] {
+             titled->setTextContents("<%Canvas Title%>", nullptr);
+             sameAsLive("tag before");
+             canvas.setSheetTitle("A new title", nullptr);
+         }},
+        {"order", [&] { canvas.layers()[0]->moveGraphic(*titled, canvas.layers()[0]->graphicCount() - 1, nullptr); }},
+        {"deleted", [&] { titled->deleteGraphicWithUndoManager(nullptr); }},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        sameAsLive(s.name);
+        sameAsLive(s.name);
+    }
+
+    // Two snapshots of the same graphics drawn at once on two workers.
+    auto live = drawLive(canvas, size);
+    sameAsLive("warm");
+    auto a = ZDRenderSnapshot::snapshotOfModel(canvas);
+    auto b = ZDRenderSnapshot::snapshotOfModel(canvas);
+    std::unique_ptr<draw::BitmapTarget> pa, pb;
+    for (int round = 0; round < 3; ++round) {
+        std::thread ta([&] { pa = drawSnapshot(*a, size); });
+        std::thread tb([&] { pb = drawSnapshot(*b, size); });
+        ta.join();
+        tb.join();
+        EXPECT_EQ(differingPixels(*live, *pa), 0);
+        EXPECT_EQ(differingPixels(*live, *pb), 0);
+    }
+}
+
+// A changed style element archives its own values, not those its
+// original kept.
+TEST_F(RenderSnapshotTest, AChangedStyleElementWritesItsOwnList) {
+    auto red = FillStyleElement::fillWithColor(draw::Color::calibratedRGB(1, 0, 0));
+    const fnd::Value first = red->keptPropertyListRepresentation();
+    EXPECT_EQ(first, red->propertyListRepresentation());
+    auto green = red->styleWithColor(draw::Color::calibratedRGB(0, 1, 0));
+    EXPECT_EQ(green->keptPropertyListRepresentation(), green->propertyListRepresentation());
+    EXPECT_NE(green->keptPropertyListRepresentation(), first);
+    EXPECT_EQ(red->keptPropertyListRepresentation(), first);
 }

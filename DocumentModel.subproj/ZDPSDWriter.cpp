@@ -1,0 +1,329 @@
+#include "DocumentModel.subproj/ZDPSDWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "DocumentModel.subproj/ZDGraphic2Image.h"
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ZDExportSettings.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "foundation/Log.h"
+
+namespace {
+
+void put8(fnd::Bytes& out, unsigned v) { out.push_back(static_cast<std::uint8_t>(v)); }
+void put16(fnd::Bytes& out, unsigned v) {
+    put8(out, (v >> 8) & 0xff);
+    put8(out, v & 0xff);
+}
+void put32(fnd::Bytes& out, std::uint32_t v) {
+    put16(out, v >> 16);
+    put16(out, v & 0xffff);
+}
+void set32(fnd::Bytes& out, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+void putText(fnd::Bytes& out, const char* text) {
+    for (; *text; ++text) put8(out, static_cast<unsigned char>(*text));
+}
+
+// UTF-8 to UTF-16 code units (bad sequences become U+FFFD).
+std::vector<std::uint16_t> utf16(const std::string& s) {
+    std::vector<std::uint16_t> units;
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        std::uint32_t cp = 0xFFFD;
+        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        if (extra < 0 || i + extra >= s.size()) {
+            ++i;
+        } else {
+            cp = extra == 0 ? c : c & (0x3F >> extra);
+            bool ok = true;
+            for (int k = 1; k <= extra; ++k) {
+                const unsigned char d = static_cast<unsigned char>(s[i + k]);
+                if ((d & 0xC0) != 0x80) ok = false;
+                cp = (cp << 6) | (d & 0x3F);
+            }
+            i += ok ? extra + 1 : 1;
+            if (!ok || cp > 0x10FFFF) cp = 0xFFFD;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            units.push_back(static_cast<std::uint16_t>(0xD800 + (cp >> 10)));
+            units.push_back(static_cast<std::uint16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            units.push_back(static_cast<std::uint16_t>(cp));
+        }
+    }
+    return units;
+}
+
+// Straight-alpha RGBA planes of an image.
+struct Planes {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> channel[4];  // R, G, B, A
+};
+
+Planes planesOf(const draw::Image& image) {
+    Planes p;
+    p.width = image.pixelWidth();
+    p.height = image.pixelHeight();
+    const std::size_t n = static_cast<std::size_t>(p.width) * p.height;
+    for (auto& c : p.channel) c.resize(n);
+    const draw::BitmapView view = image.bitmap();
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const draw::Rgba8 c = view.colorAt(x, y);
+            const std::size_t at = static_cast<std::size_t>(y) * p.width + x;
+            p.channel[0][at] = c.r;
+            p.channel[1][at] = c.g;
+            p.channel[2][at] = c.b;
+            p.channel[3][at] = c.a;
+        }
+    return p;
+}
+
+// A channel as PackBits: one 16-bit byte count per row, then the rows.
+void packChannel(const std::vector<std::uint8_t>& plane, int width, int height, fnd::Bytes& counts,
+                 fnd::Bytes& rows) {
+    for (int y = 0; y < height; ++y) {
+        const std::size_t before = rows.size();
+        ZDPSDDocument::packBitsRow(plane.data() + static_cast<std::size_t>(y) * width, width, rows);
+        put16(counts, static_cast<unsigned>(rows.size() - before));
+    }
+}
+
+}  // namespace
+
+void ZDPSDDocument::packBitsRow(const std::uint8_t* row, int count, fnd::Bytes& out) {
+    int i = 0;
+    while (i < count) {
+        int run = 1;
+        while (i + run < count && run < 128 && row[i + run] == row[i]) ++run;
+        if (run >= 2) {
+            put8(out, 257 - run);  // -(run - 1) as a byte
+            put8(out, row[i]);
+            i += run;
+            continue;
+        }
+        const int start = i;
+        int length = 0;
+        while (i < count && length < 128) {
+            if (i + 1 < count && row[i] == row[i + 1]) break;
+            ++i;
+            ++length;
+        }
+        put8(out, length - 1);
+        out.insert(out.end(), row + start, row + start + length);
+    }
+}
+
+std::optional<fnd::Bytes> ZDPSDDocument::data() const {
+    if (width_ < 1 || height_ < 1 || width_ > MaximumSide || height_ > MaximumSide) {
+        fnd::logf("A PSD document cannot be %d by %d pixels (1 to %d a side)", width_, height_, MaximumSide);
+        return std::nullopt;
+    }
+    std::vector<Planes> planes;
+    for (const Layer& layer : layers_) {
+        if (!layer.image || layer.image->pixelWidth() > MaximumSide || layer.image->pixelHeight() > MaximumSide) {
+            fnd::logf("The PSD layer \"%s\" has no picture of a size the format holds", layer.name.c_str());
+            return std::nullopt;
+        }
+        planes.push_back(planesOf(*layer.image));
+    }
+
+    fnd::Bytes out;
+    putText(out, "8BPS");
+    put16(out, 1);
+    for (int i = 0; i < 6; ++i) put8(out, 0);
+    put16(out, 4);  // RGB and the merged transparency
+    put32(out, static_cast<std::uint32_t>(height_));
+    put32(out, static_cast<std::uint32_t>(width_));
+    put16(out, 8);
+    put16(out, 3);  // RGB colour mode
+    put32(out, 0);  // no colour mode data
+    put32(out, 0);  // no image resources
+
+    // Layer and mask information.
+    const std::size_t sectionAt = out.size();
+    put32(out, 0);
+    if (!layers_.empty()) {
+        const std::size_t infoAt = out.size();
+        put32(out, 0);
+        // Negative: the merged picture's first alpha channel is its transparency.
+        put16(out, static_cast<std::uint16_t>(-static_cast<int>(layers_.size())));
+        // Records and channel data run bottom layer first.
+        std::vector<fnd::Bytes> channelData;
+        for (std::size_t k = layers_.size(); k-- > 0;) {
+            const Layer& layer = layers_[k];
+            const Planes& p = planes[k];
+            put32(out, static_cast<std::uint32_t>(layer.top));
+            put32(out, static_cast<std::uint32_t>(layer.left));
+            put32(out, static_cast<std::uint32_t>(layer.top + p.height));
+            put32(out, static_cast<std::uint32_t>(layer.left + p.width));
+            put16(out, 4);
+            fnd::Bytes data;
+            static constexpr int ids[4] = {-1, 0, 1, 2};
+            for (int id : ids) {
+                fnd::Bytes counts, rows;
+                packChannel(p.channel[id < 0 ? 3 : id], p.width, p.height, counts, rows);
+                put16(out, static_cast<std::uint16_t>(id));
+                put32(out, static_cast<std::uint32_t>(2 + counts.size() + rows.size()));
+                put16(data, 1);
+                data.insert(data.end(), counts.begin(), counts.end());
+                data.insert(data.end(), rows.begin(), rows.end());
+            }
+            channelData.push_back(std::move(data));
+            putText(out, "8BIMnorm");
+            put8(out, 255);  // opacity
+            put8(out, 0);    // base clipping
+            put8(out, 0);    // visible
+            put8(out, 0);
+            fnd::Bytes extra;
+            put32(extra, 0);  // no mask
+            put32(extra, 0);  // no blending ranges
+            // The name as a Pascal string padded to 4, and in full as UTF-16.
+            const std::string shortName = layer.name.substr(0, 255);
+            put8(extra, static_cast<unsigned>(shortName.size()));
+            for (char c : shortName) put8(extra, static_cast<unsigned char>(c));
+            while (extra.size() % 4) put8(extra, 0);
+            const auto units = utf16(layer.name);
+            fnd::Bytes unicode;
+            put32(unicode, static_cast<std::uint32_t>(units.size()));
+            for (std::uint16_t u : units) put16(unicode, u);
+            while (unicode.size() % 4) put8(unicode, 0);
+            putText(extra, "8BIMluni");
+            put32(extra, static_cast<std::uint32_t>(unicode.size()));
+            extra.insert(extra.end(), unicode.begin(), unicode.end());
+            put32(out, static_cast<std::uint32_t>(extra.size()));
+            out.insert(out.end(), extra.begin(), extra.end());
+        }
+        for (const fnd::Bytes& data : channelData) out.insert(out.end(), data.begin(), data.end());
+        if ((out.size() - infoAt - 4) % 2) put8(out, 0);
+        set32(out, infoAt, static_cast<std::uint32_t>(out.size() - infoAt - 4));
+        put32(out, 0);  // no global layer mask
+        set32(out, sectionAt, static_cast<std::uint32_t>(out.size() - sectionAt - 4));
+    }
+
+    // The merged picture: the layers over each other, bottom first.
+    const std::size_t n = static_cast<std::size_t>(width_) * height_;
+    std::vector<float> merged[4];
+    for (auto& c : merged) c.assign(n, 0.0f);
+    for (std::size_t k = layers_.size(); k-- > 0;) {
+        const Layer& layer = layers_[k];
+        const Planes& p = planes[k];
+        for (int y = 0; y < p.height; ++y) {
+            const int dy = layer.top + y;
+            if (dy < 0 || dy >= height_) continue;
+            for (int x = 0; x < p.width; ++x) {
+                const int dx = layer.left + x;
+                if (dx < 0 || dx >= width_) continue;
+                const std::size_t s = static_cast<std::size_t>(y) * p.width + x;
+                const std::size_t d = static_cast<std::size_t>(dy) * width_ + dx;
+                const float a = p.channel[3][s] / 255.0f;
+                if (a <= 0) continue;
+                const float below = merged[3][d];
+                const float outA = a + below * (1 - a);
+                for (int c = 0; c < 3; ++c)
+                    merged[c][d] = (p.channel[c][s] / 255.0f * a + merged[c][d] * below * (1 - a)) / outA;
+                merged[3][d] = outA;
+            }
+        }
+    }
+    put16(out, 1);
+    fnd::Bytes counts, rows;
+    std::vector<std::uint8_t> plane(n);
+    for (int c = 0; c < 4; ++c) {
+        for (std::size_t i = 0; i < n; ++i) {
+            // Uncovered pixels are transparent white.
+            const float v = merged[3][i] > 0 || c == 3 ? merged[c][i] : 1.0f;
+            plane[i] = static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+        }
+        packChannel(plane, width_, height_, counts, rows);
+    }
+    out.insert(out.end(), counts.begin(), counts.end());
+    out.insert(out.end(), rows.begin(), rows.end());
+    return out;
+}
+
+bool ZDPSDDocument::writeToFile(const std::string& path) const {
+    auto bytes = data();
+    if (!bytes) return false;
+    const std::string temporary = path + ".writing";
+    std::error_code ec;
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+        out.close();
+        if (!out) {
+            fnd::logf("Could not write the PSD file %s", path.c_str());
+            std::filesystem::remove(temporary, ec);
+            return false;
+        }
+    }
+    std::filesystem::rename(temporary, path, ec);
+    if (ec) {
+        fnd::logf("Could not write the PSD file %s: %s", path.c_str(), ec.message().c_str());
+        std::filesystem::remove(temporary, ec);
+        return false;
+    }
+    return true;
+}
+
+bool writePSDToURL(ZDModel& canvas, const std::string& path, const draw::Rect& bounds, double scale) {
+    std::shared_ptr<const ZDExportSettings> settings;
+    if (canvas.portfolio()) settings = canvas.portfolio()->exportSettings();
+    if (!settings) settings = std::make_shared<const ZDExportSettings>();
+    const bool nonPrinting = settings->exportNonPrintingLayers();
+    const double W = bounds.size.width * scale, H = bounds.size.height * scale;
+    if (!(W >= 1) || !(H >= 1) || !std::isfinite(W) || !std::isfinite(H)) {
+        fnd::logf("Could not create a PSD document sized %g x %g", W, H);
+        return false;
+    }
+    ZDPSDDocument document;
+    document.setWidth(static_cast<int>(std::trunc(W)));
+    document.setHeight(static_cast<int>(std::trunc(H)));
+
+    for (const auto& layer : canvas.combinedLayers()) {
+        if (!layer || !layer->isVisible()) continue;
+        ZDGraphic2Image renderer(layer->tempArrayOfLayerGraphics(), &canvas, true);
+        renderer.setScale(scale);
+        renderer.setIgnorePrintableSetting(nonPrinting);
+        renderer.setDrawBackground(false);
+        renderer.setBounds(bounds);
+        draw::Image::Ptr image = renderer.image();
+        if (!image) {
+            fnd::logf("Could not draw the layer \"%s\" for the PSD file", layer->name().c_str());
+            return false;
+        }
+        // The frame (0, 0, W, H) flipped to the document's top-left origin.
+        document.addLayer({layer->name(), image, 0, 0});
+    }
+
+    const auto& backgroundGraphic = canvas.canvasBackgroundGraphic();
+    const auto& color = canvas.backgroundColor();
+    const bool hasImageFill = backgroundGraphic && backgroundGraphic->imageFill();
+    if (settings->drawTIFFBackground() && (hasImageFill || (color && color->alpha() != 0))) {
+        // The canvas colour with the background graphic over it, over the
+        // same area and at the same scale as the layers.
+        ZDGraphic2Image renderer({}, &canvas, false);
+        renderer.setBounds(bounds);
+        renderer.setScale(scale);
+        renderer.setShouldDefuzz(false);
+        renderer.setBackgroundGraphic(backgroundGraphic);
+        renderer.setBackgroundColor(color);
+        renderer.setDrawBackground(true);
+        draw::Image::Ptr image = renderer.image();
+        if (!image) {
+            fnd::logf("Could not create bitmap context for image sized {%g, %g}", W, H);
+            return false;
+        }
+        document.addLayer({"Background", image, 0, 0});
+    }
+    return document.writeToFile(path);
+}
