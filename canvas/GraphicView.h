@@ -162,6 +162,11 @@ public:
     // knob rotates, other knobs move the graphic's own handles. One named
     // undo step ("Resize", "Rotation", "Reshape").
     void trackKnob(Graphic& graphic, const ZDKnob& knob, const kit::Event& e);
+    // Turns the graphic about its centre after the pointer from the press
+    // until the release (GraphicViewRotation.cpp): Shift in 15-degree steps,
+    // smart guides snapping to 0 and to other graphics' rotation. One
+    // "Rotation" step when it turned. Always true (the drag is over).
+    bool rotateKnob(Graphic& graphic, int knobNumber, const kit::Event& e);
     // A knob of the frame of two or more selected graphics: all of them are
     // resized with the frame (Shift keeps its aspect, Option its centre), one "Resize".
     void trackSelectionKnob(const std::vector<std::shared_ptr<Graphic>>& graphics, const draw::Rect& frame, int knob,

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "draw/Geometry.h"
@@ -64,6 +65,40 @@ void registerLabelPlace(fnd::UndoManager* undo, const std::shared_ptr<Graphic>& 
 // The canvas distance of a nudge of (right, up) steps: the grid spacing when
 // the canvas snaps XOR alternate, else one screen point (1 / pixels per point).
 draw::Point nudgeDistance(int right, int up, bool snapsToGrid, double gridSpacing, bool alternate, double pixelsPerPoint);
+
+// ---- rotation by the mouse (GraphicViewRotation.cpp)
+// The angle of a pointer offset v from the centre, in whole degrees
+// (rounded down) in [0, 360), measured from +y towards +x.
+double pointerAngle(draw::Point v);
+// The snapping reach in whole degrees (rounded up): the angle 4 points
+// subtend at the pointer's distance from the centre (90 at the centre).
+double rotationSnapTolerance(double distance);
+// The angle a tip shows for a rotation: fmod 360 (keeping its sign), less
+// 360 above 180 (270 shows as -90).
+double rotationTipAngle(double rotation);
+// "%ld" of the angle truncated toward zero, then the degree sign.
+std::string mouseTipForRotation(double degrees);
+
+struct RotationStepInput {
+    double startRotation = 0;  // the graphic's rotation at the press
+    double startAngle = 0;     // pointerAngle at the press
+    double angle = 0;          // pointerAngle now
+    double distance = 0;       // of the pointer from the centre
+    bool shift = false;        // 15-degree steps
+    bool smartGuides = true;   // snap to 0 and to the candidates
+};
+struct RotationCandidate {
+    double rotation = 0;  // another graphic in view, not selected
+};
+struct RotationStep {
+    double rotation = 0;
+    std::vector<std::size_t> matched;  // the candidates whose rotation it took
+    bool snapped = false;              // took a candidate's rotation or 0
+};
+// One pass of the rotation: the graphic turns with the pointer, Shift in
+// steps of 15 rounding down, else with smart guides snapping to 0 within
+// the tolerance and to the nearest candidate closer than that.
+RotationStep rotationForStep(const RotationStepInput& input, const std::vector<RotationCandidate>& candidates);
 
 // Restarts periodic events and stops them on every way out.
 class PeriodicRestart {

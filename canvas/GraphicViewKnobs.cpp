@@ -88,8 +88,8 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
     fnd::UndoManager* undo = undoManager();
     ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
     const bool resizeKnob = pressed.knobType == ZDKnob::ResizeKnob || pressed.knobType == ZDKnob::FixedResizeKnob;
-    const bool rotating = resizeKnob && pressed.knobType != ZDKnob::FixedResizeKnob && e.has(kit::EventModifierFlags::Command) &&
-                          graphic.canRotate();
+    // Command-drag of a knob turns a graphic that can rotate.
+    if (e.has(kit::EventModifierFlags::Command) && graphic.canRotate() && rotateKnob(graphic, pressed.knobNumber, e)) return;
     if (!dragBegins()) return;  // a click on a knob changes nothing
     const double ppp = std::max(pixelsPerPoint(), 1e-9);
     auto format = [&](double v) {
@@ -109,9 +109,6 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
     state.setMouseTipSize(graphic.geometricBounds().size);
     state.setPixelsPerPoint(ppp);
     const draw::Point c0 = graphic.center();
-    const double startRotation = graphic.rotation();
-    const draw::Point downPoint = convertPointFromView(e.locationInWindow, nullptr);
-    const double startAngle = std::atan2(downPoint.y - c0.y, downPoint.x - c0.x) * 180 / M_PI;
     draw::Point lastPoint{NAN, NAN};
     draw::Point lastWindow = e.locationInWindow;
     bool changed = false;
@@ -131,7 +128,7 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
     canvasinteraction::PeriodicRestart periodic(0.1, 0.1);
     ZDKnob knob = pressed;
     // The rulers follow the graphic's frame while it is resized.
-    const bool echo = resizeKnob && !rotating && enclosingScrollView() && enclosingScrollView()->rulersVisible();
+    const bool echo = resizeKnob && enclosingScrollView() && enclosingScrollView()->rulersVisible();
     if (echo) beginEchoingMoveToRulers(graphic.frame());
     for (;;) {
         auto next = app.nextEventMatchingMask(kDragMask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
@@ -160,15 +157,7 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
             continue;
         }
         lastPoint = p;
-        if (rotating) {
-            double angle = std::atan2(p.y - c0.y, p.x - c0.x) * 180 / M_PI - startAngle;
-            angle = canvasinteraction::rotationStep(std::remainder(startRotation + angle, 360.0), last.has(kit::EventModifierFlags::Shift));
-            graphic.setRotation(angle, nullptr);
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "%.0f\u00B0", angle);
-            tip.showText(buf);
-            tip.setOwner(this);
-        } else if (resizeKnob) {
+        if (resizeKnob) {
             if (cmd != cache->reverseModifier()) {
                 cache->setReverseModifier(cmd);
                 removeActiveGuides();
@@ -240,13 +229,7 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
         }
     }
     if (changed && undo && graphic.layer()) {
-        const char* english = rotating ? "Rotation" : resizeKnob ? "Resize" : "Reshape";
-        if (rotating) {
-            // One step from the angle of the press to the angle now.
-            const double angle = graphic.rotation();
-            graphic.setRotation(startRotation, nullptr);
-            graphic.setRotation(angle, undo);
-        }
+        const char* english = resizeKnob ? "Resize" : "Reshape";
         if (graphic.isTrackingKnob()) {
             // The knob bracket records the step back to the geometry of the
             // press inside this gesture's group; the caller's end of the
