@@ -300,6 +300,13 @@ public:
     // pointer leaves the window, or on an Option-drag. False when there is
     // nothing to drag. The graphics stay in place; a drop makes copies.
     bool beginDraggingSelection(const kit::Event& event);
+    // The same for the given graphics (in the order given).
+    bool beginDraggingGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics, const kit::Event& event);
+    // An Option-press on a graphic (GraphicViewDragOutPress.cpp): waits up to
+    // a second for the drag to begin (false on a release or when none comes),
+    // then drags the graphics with their lines' labels, in canvas order,
+    // without the locked ones.
+    bool dragGraphicsOut(const std::vector<std::shared_ptr<Graphic>>& graphics, const kit::Event& event);
     // The graphics of the drag this view started, while it lasts.
     const std::vector<std::shared_ptr<Graphic>>& draggingGraphics() const { return draggingGraphics_; }
 

@@ -170,6 +170,13 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
         rubberbandSelectWithEvent(e);
         return;
     }
+    // 9. Option drags out of the view: the selection when the graphic is
+    // selected, else the graphic alone.
+    if ((F & kit::EventModifierFlags::Option) && !(K && K->knobType != ZDKnob::MoveKnob) && !H->isLocked()) {
+        if (sel->graphicIsSelected(H.get())) dragGraphicsOut(sel->orderedSelectedGraphics(), e);
+        else dragGraphicsOut({H}, e);
+        return;
+    }
     // 10. Prepare the wait for a drag.
     canvasinteraction::PeriodicRestart periodic;
     if (!extend) periodic.start(0.5, 0.5);

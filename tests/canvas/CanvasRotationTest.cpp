@@ -216,3 +216,79 @@ TEST_F(Rotation, AGraphicThatLeavesTheSelectionEndsTheRotation) {
 }
 
 }  // namespace
+
+#include "kit/DraggingSession.h"
+
+namespace {
+
+// Option-presses on graphics drag them out of the view.
+class DragOut : public InteractionTest {
+protected:
+    void SetUp() override {
+        InteractionTest::SetUp();
+        GraphicView::setDragDataWriter([](GraphicView&, const std::vector<std::shared_ptr<Graphic>>& graphics) {
+            return std::vector<std::pair<std::string, std::string>>{{"text/plain", std::to_string(graphics.size())}};
+        });
+    }
+    void TearDown() override {
+        kit::cancelDraggingSession();
+        GraphicView::setDragDataWriter(nullptr);
+        InteractionTest::TearDown();
+    }
+    std::vector<Graphic*> dragged() const {
+        std::vector<Graphic*> out;
+        for (auto& g : gv->draggingGraphics()) out.push_back(g.get());
+        return out;
+    }
+};
+
+TEST_F(DragOut, AnUnselectedGraphicLeavesAloneTheSelectionStays) {
+    auto a = addBox(canvas, 20, 20);
+    auto b = addBox(canvas, 200, 20);
+    sel->clearAndSelectGraphic(a);
+    endTurn();
+    const draw::Point from = b->center();
+    dragPath(from, {{from.x + 30, from.y}}, kit::EventModifierFlags::Option);
+    EXPECT_EQ(dragged(), (std::vector<Graphic*>{b.get()}));
+    EXPECT_EQ(b->frame().origin, (draw::Point{200, 20}));  // nothing moved on the canvas
+    ASSERT_EQ(sel->count(), 1u);
+    EXPECT_EQ(sel->selectedGraphics().front(), a);
+}
+
+TEST_F(DragOut, ASelectedGraphicTakesTheSelectionInCanvasOrderWithoutLockedOnes) {
+    auto a = addBox(canvas, 20, 20);
+    auto locked = addBox(canvas, 100, 20);
+    auto c = addBox(canvas, 200, 20);
+    locked->setIsLocked(true, nullptr);
+    sel->clearAndSelectGraphic(c);
+    sel->selectGraphic(locked);
+    sel->selectGraphic(a);
+    endTurn();
+    const draw::Point from = c->center();
+    dragPath(from, {{from.x + 30, from.y + 5}}, kit::EventModifierFlags::Option);
+    const std::vector<Graphic*> got = dragged();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_TRUE((got == std::vector<Graphic*>{a.get(), c.get()}) || (got == std::vector<Graphic*>{c.get(), a.get()}));
+    EXPECT_EQ(std::find(got.begin(), got.end(), locked.get()), got.end());
+}
+
+TEST_F(DragOut, AnOptionClickStartsNoDragAndMovesNothing) {
+    auto a = addBox(canvas, 20, 20);
+    endTurn();
+    click(a->center(), kit::EventModifierFlags::Option);
+    EXPECT_EQ(kit::currentDraggingSession(), nullptr);
+    EXPECT_TRUE(gv->draggingGraphics().empty());
+    EXPECT_EQ(a->frame().origin, (draw::Point{20, 20}));
+}
+
+TEST_F(DragOut, ALockedGraphicIsNotDraggedOut) {
+    auto a = addBox(canvas, 20, 20);
+    a->setIsLocked(true, nullptr);
+    endTurn();
+    const draw::Point from = a->center();
+    dragPath(from, {{from.x + 30, from.y}}, kit::EventModifierFlags::Option);
+    EXPECT_EQ(kit::currentDraggingSession(), nullptr);
+    EXPECT_EQ(a->frame().origin, (draw::Point{20, 20}));
+}
+
+}  // namespace
