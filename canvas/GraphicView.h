@@ -132,7 +132,7 @@ public:
     void moveDownAndModifySelection(kit::Object* sender);
     void insertNewline(kit::Object* sender);
     // The View menu's Tools items: the sender's tag picks the tool (1
-    // selection, 2 shape, 3 line, 4 text).
+    // selection, 2 shape, 3 line, 4 text, 5 pen, 6 point editor).
     void chooseToolFromMenu(kit::Object* sender);
     // Nudges the selection by whole steps: the grid spacing when the canvas
     // snaps to the grid XOR alternate, else one screen point. A run of nudges
@@ -217,6 +217,17 @@ public:
     // A double click on a graphic: opens its text (or that of the member hit)
     // for editing; false when it has none to edit.
     bool doubleClickGraphic(Graphic& graphic, const kit::Event& e);
+    // What a graphic under a context-menu click adds to the menu
+    // (GraphicViewLineMenu.cpp): an unlocked line the arrow submenu of the
+    // end near the click (the first or last tenth, or on the arrow) and Add
+    // Point at the click. The items act on the line, one undo step each.
+    void addContextualItemsToMenu(Graphic& graphic, kit::Menu& menu, draw::Point canvasPoint);
+    void addContextualItemsForLine(LineGraphic& line, kit::Menu& menu, draw::Point canvasPoint);
+    // One item per line end and one for none, each pictured, the current one checked.
+    std::shared_ptr<kit::Menu> contextualLineEndingMenu(LineGraphic& line, bool tail);
+    void contextualSetTail(kit::Object* sender);
+    void contextualSetHead(kit::Object* sender);
+    void contextualAddPoint(kit::Object* sender);
     // A new text label at the middle of the line, selected with its text
     // open (a double click on a line, or the text tool's click), as one "Label".
     Graphic* addLabelToLine(LineGraphic& line);
@@ -684,6 +695,7 @@ private:
     std::vector<std::shared_ptr<Graphic>> draggingGraphics_;
     std::shared_ptr<const draw::Image> dragImageForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
     void observeForAccessibility() const;
+    void contextualSetArrow(kit::Object* sender, bool tail);
     void registerForAnimations(bool on);
     void drawLinkBadge(const Graphic& graphic, draw::Context& context) const;
     void drawNoteBadge(const Graphic& graphic, draw::Context& context) const;

@@ -100,6 +100,17 @@ struct RotationStep {
 // the tolerance and to the nearest candidate closer than that.
 RotationStep rotationForStep(const RotationStepInput& input, const std::vector<RotationCandidate>& candidates);
 
+// ---- Bézier handles (GraphicViewCreateLine.cpp)
+// The polar form of a point about a centre: degrees in [0, 360) (0 for
+// the centre itself) and the distance.
+void convertPointToPolar(draw::Point p, draw::Point centre, double& angle, double& length);
+draw::Point convertPolarToPoint(double angle, double length, draw::Point centre);
+// Where the other handle of a smooth point goes when one handle moves from
+// oldHandle to newHandle: turned by the same angle and scaled by the same
+// ratio; both collapse onto the point with it; from the point itself the
+// other is the new one reflected through the point.
+draw::Point mirroredHandle(draw::Point centre, draw::Point oldHandle, draw::Point newHandle, draw::Point other);
+
 // Restarts periodic events and stops them on every way out.
 class PeriodicRestart {
 public:

@@ -265,7 +265,10 @@ const kit::ActionTable& GraphicView::interactionActionTable() const {
                                    {"deleteForward:", &GraphicView::deleteSelection},
                                    {"deleteBackward:", &GraphicView::deleteSelection},
                                    {"insertNewline:", &GraphicView::insertNewline},
-                                   {"chooseToolFromMenu:", &GraphicView::chooseToolFromMenu}});
+                                   {"chooseToolFromMenu:", &GraphicView::chooseToolFromMenu},
+                                   {"_contextualSetTail:", &GraphicView::contextualSetTail},
+                                   {"_contextualSetHead:", &GraphicView::contextualSetHead},
+                                   {"_contextualAddPoint:", &GraphicView::contextualAddPoint}});
     return table;
 }
 
@@ -273,8 +276,8 @@ void GraphicView::chooseToolFromMenu(kit::Object* sender) {
     auto* item = dynamic_cast<kit::MenuItem*>(sender);
     ZDModeController* mc = modeControllerOf(*this);
     if (!item || !mc) return;
-    static const char32_t keys[] = {0, 'v', 's', 'c', 't'};
+    static const char32_t keys[] = {0, 'v', 's', 'c', 't', 'e', 'f'};
     const long tag = item->tag();
-    if (tag < 1 || tag > 4) return;
+    if (tag < 1 || tag > 6) return;
     if (ZDTool* tool = mc->toolForHotKey(keys[tag])) mc->setCurrentTool(tool);
 }

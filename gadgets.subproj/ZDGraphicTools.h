@@ -74,7 +74,8 @@ public:
 // The pen: a line tool of its own for Bézier drawing (click by click).
 class ZDBezierTool : public ZDLineTool {
 public:
-    ZDBezierTool() : ZDLineTool("Pen") {}
+    // Its lines are Bézier lines: a press-and-drag pulls out the handles.
+    ZDBezierTool();
 };
 
 // The point editor: the selection gesture in which the points and control

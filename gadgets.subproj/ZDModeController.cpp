@@ -122,6 +122,8 @@ ZDTool* ZDModeController::toolForHotKey(char32_t key) const {
     case 's': return toolWithLabel("Shape");
     case 'c': return toolWithLabel("Line");
     case 't': return toolWithLabel("Text");
+    case 'e': return toolWithLabel("Pen");
+    case 'f': return toolWithLabel("Point Editor");
     default: return nullptr;
     }
 }
