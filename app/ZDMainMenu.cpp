@@ -182,6 +182,7 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     add(*edit, "Duplicate", "duplicate:", "d");
     add(*edit, "Delete", "delete:");
     add(*edit, "Select All", "selectAll:", "a");
+    add(*edit, "Edit Crop", "editCropping:");
     {
         auto select = submenu(*edit, "Select");
         add(*select, "Deselect All", "deselectAll:", "a", Shift);

@@ -44,6 +44,7 @@ class GraphicViewFeedbackView;
 class DravelViewModel;
 class OverlayView;
 class Group;
+class SolidGraphic;
 class ImageReference;
 namespace draw {
 class Image;
@@ -76,6 +77,9 @@ class ZDScale;
 namespace kit {
 class UserInterfaceItem;
 }
+
+// Posted (no object) whenever the graphic whose crop is edited changes.
+inline constexpr const char* CropEditingStateChangedNotification = "CropEditingStateChanged";
 
 class GraphicView : public DravelView, public kit::AccessibleView, public ZDZoomCornerViewClient {
 public:
@@ -228,6 +232,28 @@ public:
     void contextualSetTail(kit::Object* sender);
     void contextualSetHead(kit::Object* sender);
     void contextualAddPoint(kit::Object* sender);
+    // ---- crop editing (GraphicViewCrop.cpp)
+    // The image graphic (or the canvas background graphic) whose crop is
+    // edited, or none. Setting another one redraws the view and posts
+    // CropEditingStateChangedNotification.
+    SolidGraphic* cropEditingGraphic() const;
+    void setCropEditingGraphic(SolidGraphic* graphic);
+    // Nothing selected: the canvas background has an image; one selected: an
+    // unlocked solid graphic with an image; never for two or more.
+    bool canEditCrop() const;
+    // Edit Crop: off when on, else on for the last selected graphic (the
+    // canvas background when nothing is selected).
+    void editCropping(kit::Object* sender);
+    void endCropEditing(kit::Object* sender);
+    bool validateCropItem(kit::MenuItem& item);
+    // Ends crop editing when the selection is no longer the edited graphic
+    // alone (or, for the canvas background, empty).
+    void endCropEditingUnlessSelectionFits();
+    // A press while a crop is edited (the selection tool's): on the image,
+    // off its outline, the image slides inside the shape ("Move Image"); on
+    // a corner of an image at its natural size it scales about the opposite
+    // corner ("Scale Image"). False when the press is an ordinary one.
+    bool trackCropEditingPress(const kit::Event& e, draw::Point canvasPoint);
     // A new text label at the middle of the line, selected with its text
     // open (a double click on a line, or the text tool's click), as one "Label".
     Graphic* addLabelToLine(LineGraphic& line);
@@ -696,6 +722,7 @@ private:
     std::shared_ptr<const draw::Image> dragImageForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
     void observeForAccessibility() const;
     void contextualSetArrow(kit::Object* sender, bool tail);
+    std::weak_ptr<Graphic> cropEditing_;
     void registerForAnimations(bool on);
     void drawLinkBadge(const Graphic& graphic, draw::Context& context) const;
     void drawNoteBadge(const Graphic& graphic, draw::Context& context) const;

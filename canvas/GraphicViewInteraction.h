@@ -14,6 +14,8 @@
 #include "kit/Application.h"
 
 class Graphic;
+class TableGroup;
+class ZDKnobTrackingState;
 class ZDModel;
 namespace fnd {
 class UndoManager;
@@ -110,6 +112,20 @@ draw::Point convertPolarToPoint(double angle, double length, draw::Point centre)
 // ratio; both collapse onto the point with it; from the point itself the
 // other is the new one reflected through the point.
 draw::Point mirroredHandle(draw::Point centre, draw::Point oldHandle, draw::Point newHandle, draw::Point other);
+
+// ---- crop editing (GraphicViewCrop.cpp)
+// The corner knob (1, 3, 5, 7) of an image rectangle under a point, or 0.
+int imageKnobOfRect(const draw::Rect& image, draw::Point p, double knobScale);
+// The image scale when its corner is dragged to p (the opposite corner
+// stays; the larger of the two proportions wins; at least 0.01).
+double imageScaleForCorner(const draw::Rect& image, double scale, int corner, draw::Point p);
+
+// ---- tables (GraphicViewTableKnobs.cpp)
+// One step of an edge knob (2, 4, 6, 8) of an unrotated table: whole
+// columns or rows added or removed so the dragged edge follows p while the
+// opposite edge stays; past the opposite edge the state's knob turns to
+// the other side. False for corners and rotated tables (the group's resize).
+bool trackTableEdgeKnob(TableGroup& table, ZDKnobTrackingState& state, draw::Point p, fnd::UndoManager* undo);
 
 // Restarts periodic events and stops them on every way out.
 class PeriodicRestart {

@@ -12,6 +12,7 @@
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/TableGroup.h"
 #include "DravelShapes/ZDGuideCache.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -167,7 +168,9 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
             const bool shift = last.has(kit::EventModifierFlags::Shift);
             state.setMaintainAspectRatio(shift || graphic.maintainAspectRatio());
             state.setGuideCache(cache.get());
-            graphic.updateGraphicByTrackingKnob(state, p, undo);
+            auto* table = dynamic_cast<TableGroup*>(&graphic);
+            if (!table || !canvasinteraction::trackTableEdgeKnob(*table, state, p, undo))
+                graphic.updateGraphicByTrackingKnob(state, p, undo);
             if (state.knob() != knob.knobNumber) {
                 // The graphic flipped: the knob on the other side is the pressed one now.
                 knob = ZDKnob::knobWithNumber(state.knob(), ZDKnob::ResizeKnob);

@@ -78,7 +78,8 @@ void GraphicView::internalMouseDown(const kit::Event& e) {
             const draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
             const auto& selected = sel->selectedGraphics();
             if (selected.size() == 1) {
-                if (draw::pointInRect(p, selected.front()->frame())) return;
+                // (never while a crop is edited)
+                if (!cropEditingGraphic() && draw::pointInRect(p, selected.front()->frame())) return;
             } else if (selected.size() >= 2) {
                 if (draw::pointInRect(p, Group::computeBoundsWithGraphics(selected))) return;
             }
@@ -151,8 +152,12 @@ void GraphicView::keyDown(const kit::Event& e) {
         deleteSelection(this);
         return;
     }
-    // 4. Return and Enter edit the selection's text.
+    // 4. Return and Enter end crop editing, else edit the selection's text.
     if (c == 13 || c == 3) {
+        if (cropEditingGraphic()) {
+            endCropEditing(nullptr);
+            return;
+        }
         if (!editingGraphic()) {
             selectCurrentText();
             return;
@@ -240,6 +245,10 @@ void GraphicView::moveUpAndModifySelection(kit::Object*) { moveSelectedGraphicsR
 void GraphicView::moveDownAndModifySelection(kit::Object*) { moveSelectedGraphicsRight(0, 1, true); }
 
 void GraphicView::insertNewline(kit::Object*) {
+    if (cropEditingGraphic()) {
+        endCropEditing(nullptr);  // Return ends crop editing
+        return;
+    }
     if (ZDSelection* sel = selection())
         for (const auto& g : sel->orderedSelectedGraphics())
             if (g->isSolidGraphic() && g->textArea()) {
@@ -268,7 +277,9 @@ const kit::ActionTable& GraphicView::interactionActionTable() const {
                                    {"chooseToolFromMenu:", &GraphicView::chooseToolFromMenu},
                                    {"_contextualSetTail:", &GraphicView::contextualSetTail},
                                    {"_contextualSetHead:", &GraphicView::contextualSetHead},
-                                   {"_contextualAddPoint:", &GraphicView::contextualAddPoint}});
+                                   {"_contextualAddPoint:", &GraphicView::contextualAddPoint},
+                                   {"editCropping:", &GraphicView::editCropping},
+                                   {"endCropEditing:", &GraphicView::endCropEditing}});
     return table;
 }
 

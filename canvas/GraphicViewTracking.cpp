@@ -10,6 +10,7 @@
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/TableGroup.h"
 #include "DravelShapes/ZDGuideCache.h"
 #include "DravelShapes/ZDModel.h"
@@ -63,6 +64,16 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
     const bool extend = (F & kExtend) != 0;
     ZDModeController* mc = dravelWindowController() ? dravelWindowController()->modeController() : nullptr;
 
+    // 1. A crop being edited takes presses on its image first.
+    endCropEditingUnlessSelectionFits();
+    if (SolidGraphic* C = cropEditingGraphic()) {
+        if (C == m->canvasBackgroundGraphic().get()) {
+            if (!graphicUnderPoint(P, kHitDeep) && trackCropEditingPress(e, P)) return;
+            setCropEditingGraphic(nullptr);
+        } else if (trackCropEditingPress(e, P)) {
+            return;
+        }
+    }
     // 2. Knobs.
     std::optional<ZDKnob> K;
     if (S.size() == 1) {
