@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,15 @@ int imageKnobOfRect(const draw::Rect& image, draw::Point p, double knobScale);
 // The image scale when its corner is dragged to p (the opposite corner
 // stays; the larger of the two proportions wins; at least 0.01).
 double imageScaleForCorner(const draw::Rect& image, double scale, int corner, draw::Point p);
+
+// The point a line's point knob keeps its Shift constraint to: for the
+// tail (knob 1) the next point (where the head attaches, for a two-point
+// line with a head connection); for knob 2 where the tail attaches (the
+// tail point when unconnected); otherwise the point before. None for
+// knob 0 and knobs beyond the points.
+std::optional<draw::Point> lineShiftReference(const std::vector<draw::Point>& points, int knob,
+                                              std::optional<draw::Point> tailAttachment,
+                                              std::optional<draw::Point> headAttachment);
 
 // ---- tables (GraphicViewTableKnobs.cpp)
 // One step of an edge knob (2, 4, 6, 8) of an unrotated table: whole

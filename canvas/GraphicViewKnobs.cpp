@@ -65,6 +65,16 @@ draw::Rect mapRect(const draw::Rect& r, const draw::Rect& from, const draw::Rect
     return {x, y, w, h};
 }
 
+std::optional<draw::Point> lineShiftReference(const std::vector<draw::Point>& points, int knob,
+                                              std::optional<draw::Point> tailAttachment,
+                                              std::optional<draw::Point> headAttachment) {
+    const std::size_t n = points.size();
+    if (n < 2 || knob < 1 || static_cast<std::size_t>(knob) > n) return std::nullopt;  // knob 0 has no point before
+    if (knob == 1) return n == 2 && headAttachment ? *headAttachment : points[1];
+    if (knob == 2) return tailAttachment ? *tailAttachment : points[0];
+    return points[static_cast<std::size_t>(knob) - 2];
+}
+
 }  // namespace canvasinteraction
 
 namespace {
@@ -184,7 +194,17 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
                                                     state.maintainAspectRatio(), format));
             tip.setOwner(this);
         } else {
-            // The graphic's own handle follows the pointer.
+            // The graphic's own handle follows the pointer; a line's point
+            // with Shift keeps to 45-degree steps from the point before it.
+            if (line && knob.knobType == ZDKnob::PointKnob && last.has(kit::EventModifierFlags::Shift)) {
+                std::optional<draw::Point> tailAt, headAt;
+                if (line->tail() && line->tail()->targetGraphic())
+                    tailAt = line->tail()->targetGraphic()->connectionPointForOutsidePoint(p, line->tail().get());
+                if (line->head() && line->head()->targetGraphic())
+                    headAt = line->head()->targetGraphic()->connectionPointForOutsidePoint(p, line->head().get());
+                if (auto r = canvasinteraction::lineShiftReference(line->points(), knob.knobNumber, tailAt, headAt))
+                    p = LineGraphic::constrainPoint(p, *r);
+            }
             const draw::Point at = graphic.pointForKnob(knob);
             graphic.moveKnob(knob, {p.x - at.x, p.y - at.y}, nullptr);
             if (connectEnd) setTargetGraphicForLine(connectableGraphicAtPoint(p, &graphic).get());

@@ -182,3 +182,40 @@ TEST_F(LineEditing, AMoveCarriesThePasteCascadeAndAClickLeavesItAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CanvasLinePoints, TheShiftReferenceOfEachKnob) {
+    const std::vector<draw::Point> pts{{0, 0}, {10, 0}, {20, 5}, {30, 5}};
+    const std::optional<draw::Point> none;
+    struct Case {
+        std::vector<draw::Point> points;
+        int knob;
+        std::optional<draw::Point> tail, head, expected;
+    };
+    const Case cases[] = {
+        {pts, 1, none, none, draw::Point{10, 0}},                        // the tail: the next point
+        {{{0, 0}, {10, 0}}, 1, none, draw::Point{12, 3}, draw::Point{12, 3}},  // two points, head attached
+        {pts, 1, none, draw::Point{12, 3}, draw::Point{10, 0}},          // more points: the next point still
+        {pts, 2, none, none, draw::Point{0, 0}},
+        {pts, 2, draw::Point{-5, 1}, none, draw::Point{-5, 1}},          // where the tail attaches
+        {pts, 4, none, none, draw::Point{20, 5}},                        // the point before
+        {pts, 0, none, none, none},                                      // no point before knob 0
+        {pts, 5, none, none, none},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lineShiftReference(c.points, c.knob, c.tail, c.head), c.expected) << c.knob;
+}
+
+TEST_F(LineEditing, ShiftKeepsADraggedPointOnA45DegreeStepFromThePointBefore) {
+    auto line = LineGraphic::lineWithPoints({{100, 300}, {200, 300}, {300, 300}});
+    canvas->addGraphic(line, nullptr);
+    sel->clearAndSelectGraphic(line);
+    endTurn();
+    undo->removeAllActions();
+    dragPath({300, 300}, {{330, 310}, {352, 309}}, kit::EventModifierFlags::Shift);
+    EXPECT_DOUBLE_EQ(line->points().back().y, 300);  // kept level with point 2
+    EXPECT_NEAR(line->points().back().x, 352, 1e-9);
+    EXPECT_EQ(undo->undoActionName(), "Reshape");
+}
+
+}  // namespace
