@@ -171,6 +171,8 @@ public:
     // smart guides snapping to 0 and to other graphics' rotation. One
     // "Rotation" step when it turned. Always true (the drag is over).
     bool rotateKnob(Graphic& graphic, int knobNumber, const kit::Event& e);
+    // Whether a canvas point falls on the rotation knob shown for the graphic.
+    bool rotationKnobHit(const Graphic& graphic, draw::Point p) const;
     // A knob of the frame of two or more selected graphics: all of them are
     // resized with the frame (Shift keeps its aspect, Option its centre), one "Resize".
     void trackSelectionKnob(const std::vector<std::shared_ptr<Graphic>>& graphics, const draw::Rect& frame, int knob,

@@ -78,6 +78,11 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
     std::optional<ZDKnob> K;
     if (S.size() == 1) {
         Graphic& G = *S.front();
+        if (!G.isLocked() && rotationKnobHit(G, P)) {
+            // The rotation knob turns the graphic (one "Rotation").
+            rotateKnob(G, 0, e);
+            return;
+        }
         if (!G.isLocked()) {
             K = G.knobUnderPoint(P, knobScale, sel);
             const bool pointKnob = K && (K->knobType == 1 || K->knobType == 2 || K->knobType == 3);

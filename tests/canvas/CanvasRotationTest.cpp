@@ -292,3 +292,29 @@ TEST_F(DragOut, ALockedGraphicIsNotDraggedOut) {
 }
 
 }  // namespace
+
+namespace {
+
+using RotationKnob = InteractionTest;
+
+TEST_F(RotationKnob, ThePressOnTheKnobAboveTheTopEdgeTurnsTheGraphic) {
+    auto g = addBox(canvas, 100, 100);  // 50 x 40, centre (125, 120)
+    sel->clearAndSelectGraphic(g);
+    endTurn();
+    undo->removeAllActions();
+    const draw::Point knob{125, 100 - 18};
+    EXPECT_TRUE(gv->rotationKnobHit(*g, knob));
+    EXPECT_FALSE(gv->rotationKnobHit(*g, {125, 100 - 30}));
+    // From straight above the centre to straight right of it: a quarter turn clockwise.
+    dragPath(knob, {{150, 100}, {170, 120}});
+    EXPECT_NEAR(g->rotation(), 90, 1e-9);
+    EXPECT_EQ(undo->undoActionName(), "Rotation");
+    // The knob turned with the graphic (now right of it); a locked graphic has none.
+    const double a = 90 * M_PI / 180;
+    const draw::Point turned{125 + 38 * std::sin(a), 120 - 38 * std::cos(a)};
+    EXPECT_TRUE(gv->rotationKnobHit(*g, turned));
+    g->setIsLocked(true, nullptr);
+    EXPECT_FALSE(gv->rotationKnobHit(*g, turned));
+}
+
+}  // namespace
