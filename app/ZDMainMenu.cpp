@@ -239,7 +239,7 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     add(*view, "Page Breaks", "togglePageBreaks:");
     add(*view, "Guides", "showGuides:", ";");
     {
-        // The canvas tools (their hot keys v, s, c, t, e and f work on the canvas).
+        // The canvas tools (their hot keys v, s, c, t, e, f and space work on the canvas).
         auto tools = submenu(*view, "Tools");
         add(*tools, "Selection Tool", "chooseToolFromMenu:", "", 0, 1);
         add(*tools, "Shape Tool", "chooseToolFromMenu:", "", 0, 2);
@@ -247,6 +247,7 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
         add(*tools, "Text Tool", "chooseToolFromMenu:", "", 0, 4);
         add(*tools, "Pen Tool", "chooseToolFromMenu:", "", 0, 5);
         add(*tools, "Point Editor", "chooseToolFromMenu:", "", 0, 6);
+        add(*tools, "Hand Tool", "chooseToolFromMenu:", "", 0, 7);
     }
     {
         auto guides = submenu(*view, "Guide Options");

@@ -136,7 +136,7 @@ public:
     void moveDownAndModifySelection(kit::Object* sender);
     void insertNewline(kit::Object* sender);
     // The View menu's Tools items: the sender's tag picks the tool (1
-    // selection, 2 shape, 3 line, 4 text, 5 pen, 6 point editor).
+    // selection, 2 shape, 3 line, 4 text, 5 pen, 6 point editor, 7 hand).
     void chooseToolFromMenu(kit::Object* sender);
     // Nudges the selection by whole steps: the grid spacing when the canvas
     // snaps to the grid XOR alternate, else one screen point. A run of nudges

@@ -287,8 +287,8 @@ void GraphicView::chooseToolFromMenu(kit::Object* sender) {
     auto* item = dynamic_cast<kit::MenuItem*>(sender);
     ZDModeController* mc = modeControllerOf(*this);
     if (!item || !mc) return;
-    static const char32_t keys[] = {0, 'v', 's', 'c', 't', 'e', 'f'};
+    static const char32_t keys[] = {0, 'v', 's', 'c', 't', 'e', 'f', ' '};
     const long tag = item->tag();
-    if (tag < 1 || tag > 6) return;
+    if (tag < 1 || tag > 7) return;
     if (ZDTool* tool = mc->toolForHotKey(keys[tag])) mc->setCurrentTool(tool);
 }
