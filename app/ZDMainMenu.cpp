@@ -8,6 +8,7 @@
 #include "kit/Document.h"
 #include "kit/DocumentController.h"
 #include "kit/Event.h"
+#include "kit/ImageRegistry.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"
 #include "kit/WindowController.h"
@@ -248,6 +249,12 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
         add(*tools, "Pen Tool", "chooseToolFromMenu:", "", 0, 5);
         add(*tools, "Point Editor", "chooseToolFromMenu:", "", 0, 6);
         add(*tools, "Hand Tool", "chooseToolFromMenu:", "", 0, 7);
+        // Each with the tool's palette picture.
+        static const char* const pictures[] = {"SelectionTool-Normal", "ShapeTool-Normal", "LineTool-Normal",
+                                               "TextTool-Normal", "PenTool-Normal", "BezierPointsTool-Normal",
+                                               "HandTool-Normal"};
+        for (std::size_t i = 0; i < tools->numberOfItems() && i < std::size(pictures); ++i)
+            tools->itemAt(i)->setImage(kit::ImageRegistry::shared().render(pictures[i], {16, 16}, 2.0));
     }
     {
         auto guides = submenu(*view, "Guide Options");

@@ -83,6 +83,7 @@ public:
 class ZDBezierPointsTool : public ZDTool {
 public:
     ZDBezierPointsTool() : ZDTool("Point Editor") {}
+    std::string baseImageName() const override { return "BezierPoints"; }
     bool isPointsTool() const override { return true; }
     bool mouseDown(const kit::Event& e, GraphicView& view) override;
 };

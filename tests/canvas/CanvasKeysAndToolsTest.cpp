@@ -387,6 +387,7 @@ TEST_F(Keys, WhilePresentingUpClearsTheSelectionAndNoMenuShows) {
 }  // namespace
 
 #include "gadgets.subproj/ZDHandTool.h"
+#include "kit/ImageRegistry.h"
 
 namespace {
 
@@ -418,6 +419,18 @@ TEST_F(HandTool, HoldingSpaceDragsTheCanvasAndTheToolComesBack) {
     app->processEvents();
     EXPECT_EQ(toolLabel(), "Selection");
     EXPECT_FALSE(undo->canUndo());  // nothing in the document changed
+}
+
+TEST_F(HandTool, EveryToolHasItsPalettePictureAmongTheResources) {
+    std::vector<std::string> names;
+    for (ZDTool* tool : modes()->activeTools()) {
+        names.push_back(tool->imageName());
+        EXPECT_TRUE(kit::ImageRegistry::shared().hasImageNamed(tool->imageName())) << tool->imageName();
+    }
+    // The stems: the label, or the tool's own.
+    EXPECT_NE(std::find(names.begin(), names.end(), "BezierPointsTool-Normal"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "BrowseActiontool-Normal"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "HandTool-Normal"), names.end());
 }
 
 }  // namespace
