@@ -549,6 +549,15 @@ public:
     // Tool hot keys first, then arrows, Delete, Return (edits the selection's
     // text) and Escape (GraphicViewMouse.cpp); other keys go on up.
     void keyDown(const kit::Event& e) override;
+    // Tab and back-tab (GraphicViewTextWalk.cpp): edits the text after (or
+    // before) current among editableTextsOfCanvas, wrapping round; with none
+    // given (or one not in the list) the first (or last). Nothing while
+    // presenting or in a read-only document.
+    void selectNextText(TextArea* current);
+    void selectPreviousText(TextArea* current);
+    // The editable texts of the visible layers of the canvas, its master
+    // canvases' shown layers included, in drawing order.
+    std::vector<TextArea*> editableTextsOfCanvas() const;
     // Redraws the open editor when the edited graphic is a solid graphic.
     void updateEditorView();
     std::vector<TextArea*> selectedEditableGraphics() const;
@@ -724,6 +733,7 @@ private:
     std::shared_ptr<const draw::Image> dragImageForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
     void observeForAccessibility() const;
     void contextualSetArrow(kit::Object* sender, bool tail);
+    void walkText(TextArea* current, bool forward);
     std::weak_ptr<Graphic> cropEditing_;
     void registerForAnimations(bool on);
     void drawLinkBadge(const Graphic& graphic, draw::Context& context) const;

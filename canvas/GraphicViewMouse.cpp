@@ -163,6 +163,12 @@ void GraphicView::keyDown(const kit::Event& e) {
             return;
         }
     }
+    // Tab and back-tab walk through the canvas's texts.
+    if (!editingGraphic() && (c == 9 || c == 25)) {
+        if (c == 25 || e.has(kit::EventModifierFlags::Shift)) selectPreviousText(nullptr);
+        else selectNextText(nullptr);
+        return;
+    }
     // 5. Any other key: auto-repeats are not passed on, and once the key-up
     // is queued the repeats queued before it are dropped.
     if (e.isARepeat) {

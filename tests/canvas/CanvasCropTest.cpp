@@ -7,6 +7,8 @@
 #include "DravelShapes/ImageFill.h"
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDLayer.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "draw/Targets.h"
 #include "foundation/NotificationCenter.h"
@@ -105,6 +107,40 @@ TEST_F(Crop, WithoutCropEditingThePressMovesTheShapeAndAnotherSelectionEndsIt) {
     sel->clearAndSelectGraphic(other);
     click(other->frame().center());
     EXPECT_EQ(gv->cropEditingGraphic(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using TextWalk = InteractionTest;
+
+TEST_F(TextWalk, TabEditsTheNextTextOfTheCanvasWrappingAndBackTabThePrevious) {
+    auto a = addBox(canvas, 20, 20, "A");
+    auto b = addBox(canvas, 120, 20, "B");
+    auto c = addBox(canvas, 220, 20, "C");
+    endTurn();
+    const std::vector<TextArea*> texts = gv->editableTextsOfCanvas();
+    ASSERT_EQ(texts.size(), 3u);
+    key(9);  // Tab on the canvas itself: the first text
+    EXPECT_EQ(gv->editingGraphic(), texts[0]->graphic());
+    gv->endEditing();
+    gv->selectNextText(texts[2]);  // after the last: the first again
+    EXPECT_EQ(gv->editingGraphic(), texts[0]->graphic());
+    gv->endEditing();
+    gv->selectPreviousText(texts[0]);  // before the first: the last
+    EXPECT_EQ(gv->editingGraphic(), texts[2]->graphic());
+    gv->endEditing();
+    key(25);  // back-tab on the canvas: the last
+    EXPECT_EQ(gv->editingGraphic(), texts[2]->graphic());
+    ASSERT_EQ(sel->count(), 1u);
+    EXPECT_EQ(sel->selectedGraphics().front().get(), texts[2]->graphic());
+    gv->endEditing();
+    // Texts on hidden layers are skipped.
+    b->layer()->setIsVisible(false, nullptr);
+    EXPECT_TRUE(gv->editableTextsOfCanvas().empty());
+    (void)a;
+    (void)c;
 }
 
 }  // namespace
