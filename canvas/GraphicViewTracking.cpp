@@ -443,6 +443,10 @@ void GraphicView::rubberbandSelectWithEvent(const kit::Event& e) {
     periodic.stop();
     setRubberbandRect({}, {});
     sel->endSelectionChange();
+    // A band smaller than 5 x 5 window units was a click into empty space:
+    // a following paste may go there.
+    const draw::Size inWindow = convertSizeToView(band.size, nullptr);
+    if (std::fabs(inWindow.width) < 5 && std::fabs(inWindow.height) < 5) saveMouseClickPoint(P0);
 }
 
 void GraphicView::autostyleLabel(Graphic& label) {

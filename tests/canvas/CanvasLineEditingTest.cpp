@@ -219,3 +219,18 @@ TEST_F(LineEditing, ShiftKeepsADraggedPointOnA45DegreeStepFromThePointBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LineEditing, AClickIntoEmptySpaceIsRememberedForPasteABandIsNot) {
+    GraphicView::PasteState& ps = gv->pasteState();
+    ps.maybeUseLastMouseClickForPaste = false;
+    click({300, 400});
+    EXPECT_TRUE(ps.maybeUseLastMouseClickForPaste);
+    EXPECT_EQ(ps.lastMouseClickLocation, (draw::Point{300, 400}));
+    ps.maybeUseLastMouseClickForPaste = false;
+    dragPath({100, 100}, {{150, 140}});  // a band of 50 x 40
+    EXPECT_FALSE(ps.maybeUseLastMouseClickForPaste);
+}
+
+}  // namespace
