@@ -10,6 +10,7 @@
 #include "kit/Document.h"
 #include "kit/DocumentController.h"
 #include "kit/Event.h"
+#include "kit/ImageRegistry.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"
 #include "kit/WindowController.h"
@@ -184,6 +185,7 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     add(*edit, "Duplicate", "duplicate:", "d");
     add(*edit, "Delete", "delete:");
     add(*edit, "Select All", "selectAll:", "a");
+    add(*edit, "Edit Crop", "editCropping:");
     {
         auto select = submenu(*edit, "Select");
         add(*select, "Deselect All", "deselectAll:", "a", Shift);
@@ -240,12 +242,21 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     add(*view, "Page Breaks", "togglePageBreaks:");
     add(*view, "Guides", "showGuides:", ";");
     {
-        // The canvas tools (their hot keys v, s, c and t work on the canvas).
+        // The canvas tools (their hot keys v, s, c, t, e, f and space work on the canvas).
         auto tools = submenu(*view, "Tools");
         add(*tools, "Selection Tool", "chooseToolFromMenu:", "", 0, 1);
         add(*tools, "Shape Tool", "chooseToolFromMenu:", "", 0, 2);
         add(*tools, "Line Tool", "chooseToolFromMenu:", "", 0, 3);
         add(*tools, "Text Tool", "chooseToolFromMenu:", "", 0, 4);
+        add(*tools, "Pen Tool", "chooseToolFromMenu:", "", 0, 5);
+        add(*tools, "Point Editor", "chooseToolFromMenu:", "", 0, 6);
+        add(*tools, "Hand Tool", "chooseToolFromMenu:", "", 0, 7);
+        // Each with the tool's palette picture.
+        static const char* const pictures[] = {"SelectionTool-Normal", "ShapeTool-Normal", "LineTool-Normal",
+                                               "TextTool-Normal", "PenTool-Normal", "BezierPointsTool-Normal",
+                                               "HandTool-Normal"};
+        for (std::size_t i = 0; i < tools->numberOfItems() && i < std::size(pictures); ++i)
+            tools->itemAt(i)->setImage(kit::ImageRegistry::shared().render(pictures[i], {16, 16}, 2.0));
     }
     {
         auto guides = submenu(*view, "Guide Options");

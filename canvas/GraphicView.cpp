@@ -150,6 +150,7 @@ bool GraphicView::validateUserInterfaceItem(const kit::UserInterfaceItem& item) 
 }
 
 bool GraphicView::validateMenuItem(kit::MenuItem& item) {
+    if (item.action() == kit::Selector("editCropping:")) return validateCropItem(item);
     if (auto answer = validateLinkBackItem(item, &item)) return *answer;
     if (auto answer = validateDisplayToggle(item, &item)) return *answer;
     return validateUserInterfaceItem(item);

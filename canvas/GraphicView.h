@@ -44,6 +44,7 @@ class GraphicViewFeedbackView;
 class DravelViewModel;
 class OverlayView;
 class Group;
+class SolidGraphic;
 class ImageReference;
 namespace draw {
 class Image;
@@ -76,6 +77,9 @@ class ZDScale;
 namespace kit {
 class UserInterfaceItem;
 }
+
+// Posted (no object) whenever the graphic whose crop is edited changes.
+inline constexpr const char* CropEditingStateChangedNotification = "CropEditingStateChanged";
 
 class GraphicView : public DravelView, public kit::AccessibleView, public ZDZoomCornerViewClient {
 public:
@@ -132,7 +136,7 @@ public:
     void moveDownAndModifySelection(kit::Object* sender);
     void insertNewline(kit::Object* sender);
     // The View menu's Tools items: the sender's tag picks the tool (1
-    // selection, 2 shape, 3 line, 4 text).
+    // selection, 2 shape, 3 line, 4 text, 5 pen, 6 point editor, 7 hand).
     void chooseToolFromMenu(kit::Object* sender);
     // Nudges the selection by whole steps: the grid spacing when the canvas
     // snaps to the grid XOR alternate, else one screen point. A run of nudges
@@ -162,6 +166,13 @@ public:
     // knob rotates, other knobs move the graphic's own handles. One named
     // undo step ("Resize", "Rotation", "Reshape").
     void trackKnob(Graphic& graphic, const ZDKnob& knob, const kit::Event& e);
+    // Turns the graphic about its centre after the pointer from the press
+    // until the release (GraphicViewRotation.cpp): Shift in 15-degree steps,
+    // smart guides snapping to 0 and to other graphics' rotation. One
+    // "Rotation" step when it turned. Always true (the drag is over).
+    bool rotateKnob(Graphic& graphic, int knobNumber, const kit::Event& e);
+    // Whether a canvas point falls on the rotation knob shown for the graphic.
+    bool rotationKnobHit(const Graphic& graphic, draw::Point p) const;
     // A knob of the frame of two or more selected graphics: all of them are
     // resized with the frame (Shift keeps its aspect, Option its centre), one "Resize".
     void trackSelectionKnob(const std::vector<std::shared_ptr<Graphic>>& graphics, const draw::Rect& frame, int knob,
@@ -212,6 +223,39 @@ public:
     // A double click on a graphic: opens its text (or that of the member hit)
     // for editing; false when it has none to edit.
     bool doubleClickGraphic(Graphic& graphic, const kit::Event& e);
+    // What a graphic under a context-menu click adds to the menu
+    // (GraphicViewLineMenu.cpp): an unlocked line the arrow submenu of the
+    // end near the click (the first or last tenth, or on the arrow) and Add
+    // Point at the click. The items act on the line, one undo step each.
+    void addContextualItemsToMenu(Graphic& graphic, kit::Menu& menu, draw::Point canvasPoint);
+    void addContextualItemsForLine(LineGraphic& line, kit::Menu& menu, draw::Point canvasPoint);
+    // One item per line end and one for none, each pictured, the current one checked.
+    std::shared_ptr<kit::Menu> contextualLineEndingMenu(LineGraphic& line, bool tail);
+    void contextualSetTail(kit::Object* sender);
+    void contextualSetHead(kit::Object* sender);
+    void contextualAddPoint(kit::Object* sender);
+    // ---- crop editing (GraphicViewCrop.cpp)
+    // The image graphic (or the canvas background graphic) whose crop is
+    // edited, or none. Setting another one redraws the view and posts
+    // CropEditingStateChangedNotification.
+    SolidGraphic* cropEditingGraphic() const;
+    void setCropEditingGraphic(SolidGraphic* graphic);
+    // Nothing selected: the canvas background has an image; one selected: an
+    // unlocked solid graphic with an image; never for two or more.
+    bool canEditCrop() const;
+    // Edit Crop: off when on, else on for the last selected graphic (the
+    // canvas background when nothing is selected).
+    void editCropping(kit::Object* sender);
+    void endCropEditing(kit::Object* sender);
+    bool validateCropItem(kit::MenuItem& item);
+    // Ends crop editing when the selection is no longer the edited graphic
+    // alone (or, for the canvas background, empty).
+    void endCropEditingUnlessSelectionFits();
+    // A press while a crop is edited (the selection tool's): on the image,
+    // off its outline, the image slides inside the shape ("Move Image"); on
+    // a corner of an image at its natural size it scales about the opposite
+    // corner ("Scale Image"). False when the press is an ordinary one.
+    bool trackCropEditingPress(const kit::Event& e, draw::Point canvasPoint);
     // A new text label at the middle of the line, selected with its text
     // open (a double click on a line, or the text tool's click), as one "Label".
     Graphic* addLabelToLine(LineGraphic& line);
@@ -295,6 +339,13 @@ public:
     // pointer leaves the window, or on an Option-drag. False when there is
     // nothing to drag. The graphics stay in place; a drop makes copies.
     bool beginDraggingSelection(const kit::Event& event);
+    // The same for the given graphics (in the order given).
+    bool beginDraggingGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics, const kit::Event& event);
+    // An Option-press on a graphic (GraphicViewDragOutPress.cpp): waits up to
+    // a second for the drag to begin (false on a release or when none comes),
+    // then drags the graphics with their lines' labels, in canvas order,
+    // without the locked ones.
+    bool dragGraphicsOut(const std::vector<std::shared_ptr<Graphic>>& graphics, const kit::Event& event);
     // The graphics of the drag this view started, while it lasts.
     const std::vector<std::shared_ptr<Graphic>>& draggingGraphics() const { return draggingGraphics_; }
 
@@ -498,6 +549,15 @@ public:
     // Tool hot keys first, then arrows, Delete, Return (edits the selection's
     // text) and Escape (GraphicViewMouse.cpp); other keys go on up.
     void keyDown(const kit::Event& e) override;
+    // Tab and back-tab (GraphicViewTextWalk.cpp): edits the text after (or
+    // before) current among editableTextsOfCanvas, wrapping round; with none
+    // given (or one not in the list) the first (or last). Nothing while
+    // presenting or in a read-only document.
+    void selectNextText(TextArea* current);
+    void selectPreviousText(TextArea* current);
+    // The editable texts of the visible layers of the canvas, its master
+    // canvases' shown layers included, in drawing order.
+    std::vector<TextArea*> editableTextsOfCanvas() const;
     // Redraws the open editor when the edited graphic is a solid graphic.
     void updateEditorView();
     std::vector<TextArea*> selectedEditableGraphics() const;
@@ -672,6 +732,9 @@ private:
     std::vector<std::shared_ptr<Graphic>> draggingGraphics_;
     std::shared_ptr<const draw::Image> dragImageForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
     void observeForAccessibility() const;
+    void contextualSetArrow(kit::Object* sender, bool tail);
+    void walkText(TextArea* current, bool forward);
+    std::weak_ptr<Graphic> cropEditing_;
     void registerForAnimations(bool on);
     void drawLinkBadge(const Graphic& graphic, draw::Context& context) const;
     void drawNoteBadge(const Graphic& graphic, draw::Context& context) const;

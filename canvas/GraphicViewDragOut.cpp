@@ -32,9 +32,13 @@ void GraphicView::setDragDataWriter(DragDataWriter writer) { dragDataWriter() = 
 
 bool GraphicView::beginDraggingSelection(const kit::Event& event) {
     ZDSelection* sel = selection();
+    if (!sel || sel->isEmpty()) return false;
+    return beginDraggingGraphics(sel->orderedSelectedGraphics(), event);
+}
+
+bool GraphicView::beginDraggingGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics, const kit::Event& event) {
     ZDModel* model = graphModel();
-    if (!sel || sel->isEmpty() || !model || !dragDataWriter()) return false;
-    const auto graphics = sel->orderedSelectedGraphics();
+    if (graphics.empty() || !model || !dragDataWriter()) return false;
     kit::DraggingItem item;
     item.pasteboardData = dragDataWriter()(*this, graphics);
     if (item.pasteboardData.empty()) return false;

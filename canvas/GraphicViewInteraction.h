@@ -7,12 +7,16 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "draw/Geometry.h"
 #include "kit/Application.h"
 
 class Graphic;
+class TableGroup;
+class ZDKnobTrackingState;
 class ZDModel;
 namespace fnd {
 class UndoManager;
@@ -64,6 +68,74 @@ void registerLabelPlace(fnd::UndoManager* undo, const std::shared_ptr<Graphic>& 
 // The canvas distance of a nudge of (right, up) steps: the grid spacing when
 // the canvas snaps XOR alternate, else one screen point (1 / pixels per point).
 draw::Point nudgeDistance(int right, int up, bool snapsToGrid, double gridSpacing, bool alternate, double pixelsPerPoint);
+
+// ---- rotation by the mouse (GraphicViewRotation.cpp)
+// The angle of a pointer offset v from the centre, in whole degrees
+// (rounded down) in [0, 360), measured from +y towards +x.
+double pointerAngle(draw::Point v);
+// The snapping reach in whole degrees (rounded up): the angle 4 points
+// subtend at the pointer's distance from the centre (90 at the centre).
+double rotationSnapTolerance(double distance);
+// The angle a tip shows for a rotation: fmod 360 (keeping its sign), less
+// 360 above 180 (270 shows as -90).
+double rotationTipAngle(double rotation);
+// "%ld" of the angle truncated toward zero, then the degree sign.
+std::string mouseTipForRotation(double degrees);
+
+struct RotationStepInput {
+    double startRotation = 0;  // the graphic's rotation at the press
+    double startAngle = 0;     // pointerAngle at the press
+    double angle = 0;          // pointerAngle now
+    double distance = 0;       // of the pointer from the centre
+    bool shift = false;        // 15-degree steps
+    bool smartGuides = true;   // snap to 0 and to the candidates
+};
+struct RotationCandidate {
+    double rotation = 0;  // another graphic in view, not selected
+};
+struct RotationStep {
+    double rotation = 0;
+    std::vector<std::size_t> matched;  // the candidates whose rotation it took
+    bool snapped = false;              // took a candidate's rotation or 0
+};
+// One pass of the rotation: the graphic turns with the pointer, Shift in
+// steps of 15 rounding down, else with smart guides snapping to 0 within
+// the tolerance and to the nearest candidate closer than that.
+RotationStep rotationForStep(const RotationStepInput& input, const std::vector<RotationCandidate>& candidates);
+
+// ---- Bézier handles (GraphicViewCreateLine.cpp)
+// The polar form of a point about a centre: degrees in [0, 360) (0 for
+// the centre itself) and the distance.
+void convertPointToPolar(draw::Point p, draw::Point centre, double& angle, double& length);
+draw::Point convertPolarToPoint(double angle, double length, draw::Point centre);
+// Where the other handle of a smooth point goes when one handle moves from
+// oldHandle to newHandle: turned by the same angle and scaled by the same
+// ratio; both collapse onto the point with it; from the point itself the
+// other is the new one reflected through the point.
+draw::Point mirroredHandle(draw::Point centre, draw::Point oldHandle, draw::Point newHandle, draw::Point other);
+
+// ---- crop editing (GraphicViewCrop.cpp)
+// The corner knob (1, 3, 5, 7) of an image rectangle under a point, or 0.
+int imageKnobOfRect(const draw::Rect& image, draw::Point p, double knobScale);
+// The image scale when its corner is dragged to p (the opposite corner
+// stays; the larger of the two proportions wins; at least 0.01).
+double imageScaleForCorner(const draw::Rect& image, double scale, int corner, draw::Point p);
+
+// The point a line's point knob keeps its Shift constraint to: for the
+// tail (knob 1) the next point (where the head attaches, for a two-point
+// line with a head connection); for knob 2 where the tail attaches (the
+// tail point when unconnected); otherwise the point before. None for
+// knob 0 and knobs beyond the points.
+std::optional<draw::Point> lineShiftReference(const std::vector<draw::Point>& points, int knob,
+                                              std::optional<draw::Point> tailAttachment,
+                                              std::optional<draw::Point> headAttachment);
+
+// ---- tables (GraphicViewTableKnobs.cpp)
+// One step of an edge knob (2, 4, 6, 8) of an unrotated table: whole
+// columns or rows added or removed so the dragged edge follows p while the
+// opposite edge stays; past the opposite edge the state's knob turns to
+// the other side. False for corners and rotated tables (the group's resize).
+bool trackTableEdgeKnob(TableGroup& table, ZDKnobTrackingState& state, draw::Point p, fnd::UndoManager* undo);
 
 // Restarts periodic events and stops them on every way out.
 class PeriodicRestart {

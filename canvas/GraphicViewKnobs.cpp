@@ -12,6 +12,7 @@
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/TableGroup.h"
 #include "DravelShapes/ZDGuideCache.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -64,6 +65,16 @@ draw::Rect mapRect(const draw::Rect& r, const draw::Rect& from, const draw::Rect
     return {x, y, w, h};
 }
 
+std::optional<draw::Point> lineShiftReference(const std::vector<draw::Point>& points, int knob,
+                                              std::optional<draw::Point> tailAttachment,
+                                              std::optional<draw::Point> headAttachment) {
+    const std::size_t n = points.size();
+    if (n < 2 || knob < 1 || static_cast<std::size_t>(knob) > n) return std::nullopt;  // knob 0 has no point before
+    if (knob == 1) return n == 2 && headAttachment ? *headAttachment : points[1];
+    if (knob == 2) return tailAttachment ? *tailAttachment : points[0];
+    return points[static_cast<std::size_t>(knob) - 2];
+}
+
 }  // namespace canvasinteraction
 
 namespace {
@@ -88,8 +99,8 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
     fnd::UndoManager* undo = undoManager();
     ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
     const bool resizeKnob = pressed.knobType == ZDKnob::ResizeKnob || pressed.knobType == ZDKnob::FixedResizeKnob;
-    const bool rotating = resizeKnob && pressed.knobType != ZDKnob::FixedResizeKnob && e.has(kit::EventModifierFlags::Command) &&
-                          graphic.canRotate();
+    // Command-drag of a knob turns a graphic that can rotate.
+    if (e.has(kit::EventModifierFlags::Command) && graphic.canRotate() && rotateKnob(graphic, pressed.knobNumber, e)) return;
     if (!dragBegins()) return;  // a click on a knob changes nothing
     const double ppp = std::max(pixelsPerPoint(), 1e-9);
     auto format = [&](double v) {
@@ -109,9 +120,6 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
     state.setMouseTipSize(graphic.geometricBounds().size);
     state.setPixelsPerPoint(ppp);
     const draw::Point c0 = graphic.center();
-    const double startRotation = graphic.rotation();
-    const draw::Point downPoint = convertPointFromView(e.locationInWindow, nullptr);
-    const double startAngle = std::atan2(downPoint.y - c0.y, downPoint.x - c0.x) * 180 / M_PI;
     draw::Point lastPoint{NAN, NAN};
     draw::Point lastWindow = e.locationInWindow;
     bool changed = false;
@@ -131,7 +139,7 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
     canvasinteraction::PeriodicRestart periodic(0.1, 0.1);
     ZDKnob knob = pressed;
     // The rulers follow the graphic's frame while it is resized.
-    const bool echo = resizeKnob && !rotating && enclosingScrollView() && enclosingScrollView()->rulersVisible();
+    const bool echo = resizeKnob && enclosingScrollView() && enclosingScrollView()->rulersVisible();
     if (echo) beginEchoingMoveToRulers(graphic.frame());
     for (;;) {
         auto next = app.nextEventMatchingMask(kDragMask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
@@ -160,15 +168,7 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
             continue;
         }
         lastPoint = p;
-        if (rotating) {
-            double angle = std::atan2(p.y - c0.y, p.x - c0.x) * 180 / M_PI - startAngle;
-            angle = canvasinteraction::rotationStep(std::remainder(startRotation + angle, 360.0), last.has(kit::EventModifierFlags::Shift));
-            graphic.setRotation(angle, nullptr);
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "%.0f\u00B0", angle);
-            tip.showText(buf);
-            tip.setOwner(this);
-        } else if (resizeKnob) {
+        if (resizeKnob) {
             if (cmd != cache->reverseModifier()) {
                 cache->setReverseModifier(cmd);
                 removeActiveGuides();
@@ -178,7 +178,9 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
             const bool shift = last.has(kit::EventModifierFlags::Shift);
             state.setMaintainAspectRatio(shift || graphic.maintainAspectRatio());
             state.setGuideCache(cache.get());
-            graphic.updateGraphicByTrackingKnob(state, p, undo);
+            auto* table = dynamic_cast<TableGroup*>(&graphic);
+            if (!table || !canvasinteraction::trackTableEdgeKnob(*table, state, p, undo))
+                graphic.updateGraphicByTrackingKnob(state, p, undo);
             if (state.knob() != knob.knobNumber) {
                 // The graphic flipped: the knob on the other side is the pressed one now.
                 knob = ZDKnob::knobWithNumber(state.knob(), ZDKnob::ResizeKnob);
@@ -192,7 +194,17 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
                                                     state.maintainAspectRatio(), format));
             tip.setOwner(this);
         } else {
-            // The graphic's own handle follows the pointer.
+            // The graphic's own handle follows the pointer; a line's point
+            // with Shift keeps to 45-degree steps from the point before it.
+            if (line && knob.knobType == ZDKnob::PointKnob && last.has(kit::EventModifierFlags::Shift)) {
+                std::optional<draw::Point> tailAt, headAt;
+                if (line->tail() && line->tail()->targetGraphic())
+                    tailAt = line->tail()->targetGraphic()->connectionPointForOutsidePoint(p, line->tail().get());
+                if (line->head() && line->head()->targetGraphic())
+                    headAt = line->head()->targetGraphic()->connectionPointForOutsidePoint(p, line->head().get());
+                if (auto r = canvasinteraction::lineShiftReference(line->points(), knob.knobNumber, tailAt, headAt))
+                    p = LineGraphic::constrainPoint(p, *r);
+            }
             const draw::Point at = graphic.pointForKnob(knob);
             graphic.moveKnob(knob, {p.x - at.x, p.y - at.y}, nullptr);
             if (connectEnd) setTargetGraphicForLine(connectableGraphicAtPoint(p, &graphic).get());
@@ -240,13 +252,7 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
         }
     }
     if (changed && undo && graphic.layer()) {
-        const char* english = rotating ? "Rotation" : resizeKnob ? "Resize" : "Reshape";
-        if (rotating) {
-            // One step from the angle of the press to the angle now.
-            const double angle = graphic.rotation();
-            graphic.setRotation(startRotation, nullptr);
-            graphic.setRotation(angle, undo);
-        }
+        const char* english = resizeKnob ? "Resize" : "Reshape";
         if (graphic.isTrackingKnob()) {
             // The knob bracket records the step back to the geometry of the
             // press inside this gesture's group; the caller's end of the

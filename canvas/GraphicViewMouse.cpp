@@ -78,7 +78,8 @@ void GraphicView::internalMouseDown(const kit::Event& e) {
             const draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
             const auto& selected = sel->selectedGraphics();
             if (selected.size() == 1) {
-                if (draw::pointInRect(p, selected.front()->frame())) return;
+                // (never while a crop is edited)
+                if (!cropEditingGraphic() && draw::pointInRect(p, selected.front()->frame())) return;
             } else if (selected.size() >= 2) {
                 if (draw::pointInRect(p, Group::computeBoundsWithGraphics(selected))) return;
             }
@@ -151,12 +152,22 @@ void GraphicView::keyDown(const kit::Event& e) {
         deleteSelection(this);
         return;
     }
-    // 4. Return and Enter edit the selection's text.
+    // 4. Return and Enter end crop editing, else edit the selection's text.
     if (c == 13 || c == 3) {
+        if (cropEditingGraphic()) {
+            endCropEditing(nullptr);
+            return;
+        }
         if (!editingGraphic()) {
             selectCurrentText();
             return;
         }
+    }
+    // Tab and back-tab walk through the canvas's texts.
+    if (!editingGraphic() && (c == 9 || c == 25)) {
+        if (c == 25 || e.has(kit::EventModifierFlags::Shift)) selectPreviousText(nullptr);
+        else selectNextText(nullptr);
+        return;
     }
     // 5. Any other key: auto-repeats are not passed on, and once the key-up
     // is queued the repeats queued before it are dropped.
@@ -240,6 +251,10 @@ void GraphicView::moveUpAndModifySelection(kit::Object*) { moveSelectedGraphicsR
 void GraphicView::moveDownAndModifySelection(kit::Object*) { moveSelectedGraphicsRight(0, 1, true); }
 
 void GraphicView::insertNewline(kit::Object*) {
+    if (cropEditingGraphic()) {
+        endCropEditing(nullptr);  // Return ends crop editing
+        return;
+    }
     if (ZDSelection* sel = selection())
         for (const auto& g : sel->orderedSelectedGraphics())
             if (g->isSolidGraphic() && g->textArea()) {
@@ -265,7 +280,12 @@ const kit::ActionTable& GraphicView::interactionActionTable() const {
                                    {"deleteForward:", &GraphicView::deleteSelection},
                                    {"deleteBackward:", &GraphicView::deleteSelection},
                                    {"insertNewline:", &GraphicView::insertNewline},
-                                   {"chooseToolFromMenu:", &GraphicView::chooseToolFromMenu}});
+                                   {"chooseToolFromMenu:", &GraphicView::chooseToolFromMenu},
+                                   {"_contextualSetTail:", &GraphicView::contextualSetTail},
+                                   {"_contextualSetHead:", &GraphicView::contextualSetHead},
+                                   {"_contextualAddPoint:", &GraphicView::contextualAddPoint},
+                                   {"editCropping:", &GraphicView::editCropping},
+                                   {"endCropEditing:", &GraphicView::endCropEditing}});
     return table;
 }
 
@@ -273,8 +293,8 @@ void GraphicView::chooseToolFromMenu(kit::Object* sender) {
     auto* item = dynamic_cast<kit::MenuItem*>(sender);
     ZDModeController* mc = modeControllerOf(*this);
     if (!item || !mc) return;
-    static const char32_t keys[] = {0, 'v', 's', 'c', 't'};
+    static const char32_t keys[] = {0, 'v', 's', 'c', 't', 'e', 'f', ' '};
     const long tag = item->tag();
-    if (tag < 1 || tag > 4) return;
+    if (tag < 1 || tag > 7) return;
     if (ZDTool* tool = mc->toolForHotKey(keys[tag])) mc->setCurrentTool(tool);
 }

@@ -445,6 +445,13 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
         registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
         undo->setActionName(fnd::localizedString("Move", "UndoStrings", nullptr, "Move"));
     }
+    if (moved && !abandoned) {
+        // A following paste or duplicate cascades from where the graphics went.
+        PasteState& ps = pasteState();
+        ps.pasteCascadeDelta = {ps.pasteCascadeDelta.x + totalMove.x, ps.pasteCascadeDelta.y + totalMove.y};
+        ps.lastPasteLocation = {ps.lastPasteLocation.x + totalMove.x, ps.lastPasteLocation.y + totalMove.y};
+        ps.duplicateCascadeDelta = {ps.duplicateCascadeDelta.x + totalMove.x, ps.duplicateCascadeDelta.y + totalMove.y};
+    }
     if (moved && undo && !abandoned) {
         registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
         undo->setActionName(fnd::localizedString("Move", "UndoStrings", nullptr, "Move"));

@@ -10,6 +10,7 @@
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/TableGroup.h"
 #include "DravelShapes/ZDGuideCache.h"
 #include "DravelShapes/ZDModel.h"
@@ -63,10 +64,25 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
     const bool extend = (F & kExtend) != 0;
     ZDModeController* mc = dravelWindowController() ? dravelWindowController()->modeController() : nullptr;
 
+    // 1. A crop being edited takes presses on its image first.
+    endCropEditingUnlessSelectionFits();
+    if (SolidGraphic* C = cropEditingGraphic()) {
+        if (C == m->canvasBackgroundGraphic().get()) {
+            if (!graphicUnderPoint(P, kHitDeep) && trackCropEditingPress(e, P)) return;
+            setCropEditingGraphic(nullptr);
+        } else if (trackCropEditingPress(e, P)) {
+            return;
+        }
+    }
     // 2. Knobs.
     std::optional<ZDKnob> K;
     if (S.size() == 1) {
         Graphic& G = *S.front();
+        if (!G.isLocked() && rotationKnobHit(G, P)) {
+            // The rotation knob turns the graphic (one "Rotation").
+            rotateKnob(G, 0, e);
+            return;
+        }
         if (!G.isLocked()) {
             K = G.knobUnderPoint(P, knobScale, sel);
             const bool pointKnob = K && (K->knobType == 1 || K->knobType == 2 || K->knobType == 3);
@@ -168,6 +184,13 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
     if (!H) {
         if (!extend) sel->clearSelection();
         rubberbandSelectWithEvent(e);
+        return;
+    }
+    // 9. Option drags out of the view: the selection when the graphic is
+    // selected, else the graphic alone.
+    if ((F & kit::EventModifierFlags::Option) && !(K && K->knobType != ZDKnob::MoveKnob) && !H->isLocked()) {
+        if (sel->graphicIsSelected(H.get())) dragGraphicsOut(sel->orderedSelectedGraphics(), e);
+        else dragGraphicsOut({H}, e);
         return;
     }
     // 10. Prepare the wait for a drag.
@@ -420,6 +443,10 @@ void GraphicView::rubberbandSelectWithEvent(const kit::Event& e) {
     periodic.stop();
     setRubberbandRect({}, {});
     sel->endSelectionChange();
+    // A band smaller than 5 x 5 window units was a click into empty space:
+    // a following paste may go there.
+    const draw::Size inWindow = convertSizeToView(band.size, nullptr);
+    if (std::fabs(inWindow.width) < 5 && std::fabs(inWindow.height) < 5) saveMouseClickPoint(P0);
 }
 
 void GraphicView::autostyleLabel(Graphic& label) {

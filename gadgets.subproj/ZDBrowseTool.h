@@ -9,6 +9,7 @@
 // nothing in the document, so it serves read-only windows and presentations.
 
 #include <memory>
+#include <string>
 
 #include "gadgets.subproj/ZDTool.h"
 
@@ -27,6 +28,8 @@ public:
 
     ZDBrowseTool() : ZDTool("Browse") {}
     bool isReadOnly() const override { return true; }
+    std::string baseImageName() const override { return "BrowseAction"; }
+    std::string imageName() const override { return "BrowseActiontool-Normal"; }
     kit::Cursor cursorForGraphicView(GraphicView&) const override { return kit::Cursor::pointingHand(); }
     bool acceptsMouseMovedEvents() const override { return true; }
     bool isAllowedInPresentationMode() const { return true; }

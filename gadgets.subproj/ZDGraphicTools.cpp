@@ -109,5 +109,9 @@ void ZDTextTool::editCreatedGraphic(Graphic& graphic, GraphicView& view) {
 }
 
 ZDLineTool::ZDLineTool() : ZDLineTool("Line") {}
+
+ZDBezierTool::ZDBezierTool() : ZDLineTool("Pen") {
+    if (auto* line = dynamic_cast<LineGraphic*>(prototype().get())) line->setLineType(3, nullptr);
+}
 ZDLineTool::ZDLineTool(std::string label)
     : ZDGraphicTool(std::move(label), LineGraphic::lineWithPoints({{0, 0}, {72, 0}})) {}

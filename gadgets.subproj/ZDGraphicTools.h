@@ -74,7 +74,8 @@ public:
 // The pen: a line tool of its own for Bézier drawing (click by click).
 class ZDBezierTool : public ZDLineTool {
 public:
-    ZDBezierTool() : ZDLineTool("Pen") {}
+    // Its lines are Bézier lines: a press-and-drag pulls out the handles.
+    ZDBezierTool();
 };
 
 // The point editor: the selection gesture in which the points and control
@@ -82,6 +83,7 @@ public:
 class ZDBezierPointsTool : public ZDTool {
 public:
     ZDBezierPointsTool() : ZDTool("Point Editor") {}
+    std::string baseImageName() const override { return "BezierPoints"; }
     bool isPointsTool() const override { return true; }
     bool mouseDown(const kit::Event& e, GraphicView& view) override;
 };

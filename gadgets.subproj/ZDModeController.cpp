@@ -7,6 +7,7 @@
 #include "foundation/NotificationCenter.h"
 #include "gadgets.subproj/ZDBrowseTool.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
+#include "gadgets.subproj/ZDHandTool.h"
 #include "kit/Event.h"
 #include "gadgets.subproj/ZDTool.h"
 #include "kit/ScrollView.h"
@@ -20,6 +21,7 @@ ZDModeController::ZDModeController(DravelWindowController* controller) : control
     tools_.push_back(std::make_unique<ZDTextTool>());
     tools_.push_back(std::make_unique<ZDBezierTool>());
     tools_.push_back(std::make_unique<ZDBezierPointsTool>());
+    tools_.push_back(std::make_unique<ZDHandTool>());
     current_ = tools_.front().get();
 }
 
@@ -34,7 +36,7 @@ void ZDModeController::setReadOnly(bool on) {
 std::vector<ZDTool*> ZDModeController::activeTools() const {
     std::vector<ZDTool*> out;
     for (auto& t : tools_)
-        if (!readOnly_ || t->localizedLabel() == "Browse") out.push_back(t.get());
+        if (!readOnly_ || t->isReadOnly()) out.push_back(t.get());  // browse and hand
     return out;
 }
 
@@ -122,6 +124,9 @@ ZDTool* ZDModeController::toolForHotKey(char32_t key) const {
     case 's': return toolWithLabel("Shape");
     case 'c': return toolWithLabel("Line");
     case 't': return toolWithLabel("Text");
+    case 'e': return toolWithLabel("Pen");
+    case 'f': return toolWithLabel("Point Editor");
+    case ' ': return toolWithLabel("Hand");
     default: return nullptr;
     }
 }
@@ -155,7 +160,11 @@ bool ZDModeController::handleKeyUp(const kit::Event& event) {
     return true;
 }
 
-void ZDModeController::otherMouseDown(const kit::Event&) {}
+void ZDModeController::otherMouseDown(const kit::Event& event) {
+    // The extra button drags the canvas whatever the tool.
+    GraphicView* gv = graphicView();
+    if (auto* hand = dynamic_cast<ZDHandTool*>(toolWithLabel("Hand")); hand && gv) hand->otherMouseDown(event, *gv);
+}
 
 void ZDModeController::flagsChanged(const kit::Event&) {}
 

@@ -39,6 +39,11 @@ public:
     // True for the tools that change nothing (usable on read-only documents).
     virtual bool isReadOnly() const { return false; }
 
+    // The stem of the tool's picture names (its label unless it says otherwise).
+    virtual std::string baseImageName() const { return label_; }
+    // The palette picture: the application image of that stem and "Tool-Normal".
+    virtual std::string imageName() const { return baseImageName() + "Tool-Normal"; }
+
     // ---- the canvas view's events
     // The pointer over the canvas view while the tool is current.
     virtual kit::Cursor cursorForGraphicView(GraphicView&) const { return kit::Cursor::arrow(); }

@@ -240,8 +240,10 @@ std::shared_ptr<kit::Menu> contextMenuForEvent(GraphicView& view, const kit::Eve
     draw::Point p = view.convertPointFromView(e.locationInWindow, nullptr);
     p = {std::round(p.x), std::round(p.y)};
     auto menu = std::make_shared<kit::Menu>("");
-    if (auto graphic = clickedGraphic(view, p)) buildGraphicMenu(view, *menu, graphic);
-    else {
+    if (auto graphic = clickedGraphic(view, p)) {
+        buildGraphicMenu(view, *menu, graphic);
+        view.addContextualItemsToMenu(*graphic, *menu, p);  // the graphic's own items
+    } else {
         view.setContextMenuGraphic(nullptr);
         buildCanvasMenu(view, *menu, p);
     }

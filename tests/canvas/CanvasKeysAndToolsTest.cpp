@@ -385,3 +385,52 @@ TEST_F(Keys, WhilePresentingUpClearsTheSelectionAndNoMenuShows) {
 }
 
 }  // namespace
+
+#include "gadgets.subproj/ZDHandTool.h"
+#include "kit/ImageRegistry.h"
+
+namespace {
+
+using HandTool = interactiontest::InteractionTest;
+
+TEST(CanvasHandTool, TheDrawingFollowsTheHand) {
+    // 100 window points right at zoom 2: the visible origin 50 points left.
+    EXPECT_EQ(ZDHandTool::scrolledOrigin({300, 200}, {100, 0}, 2), (draw::Point{250, 200}));
+    // Window y grows upwards, the canvas downwards.
+    EXPECT_EQ(ZDHandTool::scrolledOrigin({300, 200}, {0, 40}, 1), (draw::Point{300, 240}));
+}
+
+TEST_F(HandTool, HoldingSpaceDragsTheCanvasAndTheToolComesBack) {
+    gv->setZoom(4);  // room to scroll
+    display();
+    const draw::Rect before = gv->visibleRect();
+    const draw::Point start{before.midX(), before.midY()};
+    // The space bar held: the hand is the tool while it is down.
+    const std::string space(" ");
+    app->postEvent(kit::Event::key(kit::EventType::KeyDown, space, space, 0, 0, false, wc->window()));
+    app->processEvents();
+    EXPECT_EQ(toolLabel(), "Hand");
+    postAtWindow(kit::EventType::LeftMouseDown, win(start));
+    postAtWindow(kit::EventType::LeftMouseDragged, {win(start).x - 40, win(start).y});
+    postAtWindow(kit::EventType::LeftMouseUp, {win(start).x - 40, win(start).y});
+    app->processEvents();
+    EXPECT_NEAR(gv->visibleRect().x(), before.x() + 10, 1e-6);  // 40 window points at 400 %
+    app->postEvent(kit::Event::key(kit::EventType::KeyUp, space, space, 0, 0, false, wc->window()));
+    app->processEvents();
+    EXPECT_EQ(toolLabel(), "Selection");
+    EXPECT_FALSE(undo->canUndo());  // nothing in the document changed
+}
+
+TEST_F(HandTool, EveryToolHasItsPalettePictureAmongTheResources) {
+    std::vector<std::string> names;
+    for (ZDTool* tool : modes()->activeTools()) {
+        names.push_back(tool->imageName());
+        EXPECT_TRUE(kit::ImageRegistry::shared().hasImageNamed(tool->imageName())) << tool->imageName();
+    }
+    // The stems: the label, or the tool's own.
+    EXPECT_NE(std::find(names.begin(), names.end(), "BezierPointsTool-Normal"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "BrowseActiontool-Normal"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "HandTool-Normal"), names.end());
+}
+
+}  // namespace

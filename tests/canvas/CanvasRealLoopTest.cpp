@@ -6,6 +6,8 @@
 
 #include "CanvasInteractionSupport.h"
 
+#include "DravelShapes/LineGraphic.h"
+
 using namespace controltest;
 using namespace interactiontest;
 
@@ -76,6 +78,73 @@ TEST_F(RealLoop, ANudgeRunEndsASecondAfterItsLastNudge) {
     EXPECT_DOUBLE_EQ(a->frame().x(), 22);
     undo->undo();
     EXPECT_DOUBLE_EQ(a->frame().x(), 20);  // both nudges were one step
+}
+
+}  // namespace
+
+namespace {
+
+class RealLoopEditing : public InteractionTest {
+protected:
+    void SetUp() override {
+        InteractionTest::SetUp();
+        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+        ::alarm(20);
+    }
+    void TearDown() override {
+        ::alarm(0);
+        InteractionTest::TearDown();
+    }
+};
+
+TEST_F(RealLoopEditing, TheRotationKnobTurnsTheGraphicWhileTheProgramRuns) {
+    auto g = addBox(canvas, 100, 100);  // centre (125, 120), knob 18 above the top
+    sel->clearAndSelectGraphic(g);
+    auto& loop = fnd::RunLoop::main();
+    const draw::Point knob{125, 82};
+    bool guideShown = false;
+    loop.scheduleTimer(0.05, false, [&](fnd::Timer&) {
+        post(kit::EventType::LeftMouseDown, knob);
+        post(kit::EventType::LeftMouseDragged, {170, 120});
+    });
+    loop.scheduleTimer(0.3, false, [&](fnd::Timer&) {
+        guideShown = !gv->activeGuides().empty();
+        post(kit::EventType::LeftMouseUp, {170, 120});
+    }, {std::string(fnd::CommonModes)});
+    loop.scheduleTimer(0.6, false, [&](fnd::Timer&) { app->terminate(nullptr); });
+    app->run({});
+    ASSERT_TRUE(app->hasTerminated());
+    EXPECT_NEAR(g->rotation(), 90, 1e-9);
+    EXPECT_TRUE(guideShown);
+    EXPECT_TRUE(gv->activeGuides().empty());
+    EXPECT_EQ(undo->undoActionName(), "Rotation");
+}
+
+TEST_F(RealLoopEditing, APenDragPullsOutAHandleWhileTheProgramRuns) {
+    key('e');
+    auto& loop = fnd::RunLoop::main();
+    loop.scheduleTimer(0.05, false, [&](fnd::Timer&) {
+        post(kit::EventType::LeftMouseDown, {100, 300});
+        post(kit::EventType::LeftMouseDragged, {140, 260});
+    });
+    loop.scheduleTimer(0.25, false, [&](fnd::Timer&) { post(kit::EventType::LeftMouseUp, {140, 260}); },
+                       {std::string(fnd::CommonModes)});
+    loop.scheduleTimer(0.45, false, [&](fnd::Timer&) {
+        post(kit::EventType::LeftMouseDown, {300, 300});
+        post(kit::EventType::LeftMouseUp, {300, 300});
+    }, {std::string(fnd::CommonModes)});
+    loop.scheduleTimer(0.8, false, [&](fnd::Timer&) { app->terminate(nullptr); });
+    app->run({});
+    ASSERT_TRUE(app->hasTerminated());
+    ASSERT_EQ(sel->count(), 1u);
+    auto* line = dynamic_cast<LineGraphic*>(sel->selectedGraphics().front().get());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->lineType(), 3);
+    ASSERT_EQ(line->points().size(), 2u);
+    // The tail's outgoing handle where the drag left it.
+    const draw::Point handle = line->controlPointAtIndex(0, line->points().front());
+    EXPECT_NEAR(handle.x, 140, 1e-9);
+    EXPECT_NEAR(handle.y, 260, 1e-9);
 }
 
 }  // namespace

@@ -1,0 +1,69 @@
+// The edge knobs of a table add and remove whole columns and rows while the
+// opposite edge stays, turn over at the opposite edge, and end as one
+// "Resize" step.
+
+#include "CanvasInteractionSupport.h"
+
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/TableGroup.h"
+
+using namespace controltest;
+using namespace interactiontest;
+
+namespace {
+
+class TableKnobs : public InteractionTest {
+protected:
+    void SetUp() override {
+        InteractionTest::SetUp();
+        std::vector<std::shared_ptr<Graphic>> cells;
+        for (int i = 0; i < 6; ++i) cells.push_back(ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 30, 20}));
+        table = TableGroup::tableWithGraphics(cells, {200, 200, 90, 40}, 2, {20, 20}, 3, {30, 30, 30});
+        ASSERT_NE(table, nullptr);
+        canvas->addGraphic(table, nullptr);
+        sel->clearAndSelectGraphic(table);
+        endTurn();
+        undo->removeAllActions();
+    }
+    std::shared_ptr<TableGroup> table;
+};
+
+TEST_F(TableKnobs, EdgeKnobsAddAndRemoveWholeColumnsAndRowsKeepingTheOppositeEdge) {
+    struct Case {
+        int knob;
+        draw::Point to;
+        int rows, columns;
+        draw::Rect bounds;
+    };
+    const Case cases[] = {
+        {2, {140, 220}, 2, 5, {140, 200, 150, 40}},  // the left edge out by two columns, the right edge stays
+        {2, {262, 220}, 2, 1, {260, 200, 30, 40}},   // in: one column is left
+        {6, {350, 220}, 2, 5, {200, 200, 150, 40}},  // the right edge out, the left stays
+        {8, {245, 160}, 4, 3, {200, 160, 90, 80}},   // the top edge up: the bottom row stays
+        {4, {245, 262}, 3, 3, {200, 200, 90, 60}},   // the bottom edge down
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.knob);
+        const draw::Point k = table->pointForKnob(c.knob);
+        dragPath(k, {{(k.x + c.to.x) / 2, (k.y + c.to.y) / 2}, c.to});
+        EXPECT_EQ(table->rows(), c.rows);
+        EXPECT_EQ(table->columns(), c.columns);
+        EXPECT_EQ(table->geometricBounds(), c.bounds);
+        EXPECT_EQ(undo->undoActionName(), "Resize");
+        undo->undo();
+        EXPECT_EQ(table->rows(), 2);
+        EXPECT_EQ(table->columns(), 3);
+        EXPECT_EQ(table->geometricBounds(), (draw::Rect{200, 200, 90, 40}));
+    }
+}
+
+TEST_F(TableKnobs, TheLeftEdgeDraggedPastTheRightEdgeGoesOnFromThere) {
+    const draw::Point k = table->pointForKnob(2);
+    dragPath(k, {{300, 220}, {352, 220}});
+    // Anchored at the old right edge (290), growing to the right.
+    EXPECT_DOUBLE_EQ(table->geometricBounds().minX(), 290);
+    EXPECT_DOUBLE_EQ(table->geometricBounds().maxX(), 350);
+    EXPECT_EQ(table->columns(), 2);
+}
+
+}  // namespace
