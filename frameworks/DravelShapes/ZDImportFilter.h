@@ -19,11 +19,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/Result.h"
 #include "foundation/Value.h"
 
+namespace fnd {
+class Bundle;
+}
 class GraphDocument;
 class Graphic;
 class LineGraphic;
@@ -55,6 +59,19 @@ public:
     // Shows the filter's modal panel; answers whether the user chose to go on.
     using PanelPresenter = std::function<bool(ZDImportFilter& filter)>;
     static void setPanelPresenter(PanelPresenter presenter);
+
+    // The import settings of a scripting command: settings with the filter's
+    // options copied from the command's arguments (a dictionary of argument
+    // name to value). Subclasses call the base class first, then copyArgument
+    // per option; the base class copies nothing.
+    virtual fnd::Value copySettings(fnd::Value settings, const fnd::Value& commandArguments) const;
+    // Stores the argument named name, when the arguments hold one, in
+    // settings under key; otherwise leaves settings unchanged.
+    static void copyArgument(const fnd::Value& commandArguments, std::string_view name, std::string key,
+                             fnd::Value& settings);
+    // The bundle whose module holds the filter's class (its resources,
+    // strings and panel), or null for a filter linked into the program.
+    std::shared_ptr<fnd::Bundle> bundle() const;
 
     // ---- state of the import, for the steps --------------------------------------------------
     // The file and type being imported (set when an entry operation starts).

@@ -11,7 +11,11 @@
 #include "binary/DPVisioBinaryConverter.h"
 #include "foundation/Bundle.h"
 #include "foundation/ClassRegistry.h"
+#include "VisioPrintInfo.h"
 #include "iPad/Import/DPVisioXMLImporter.h"
+
+// ZDVisioXMLFilter.cpp: the plug-in's resources, helper and metafile converter.
+void useVisioBundleResources(const std::shared_ptr<fnd::Bundle>& bundle);
 
 class ZDVisioBinaryFilter final : public ZDImportFilter {
 protected:
@@ -21,15 +25,14 @@ protected:
         return true;
     }
     fnd::Status readFromFileWithError() override {
-        if (auto bundle = fnd::Bundle::bundleWithIdentifier("com.zorvworks.ZorvDravel.VisioImport")) {
-            DPVisioXMLImporter::setResourceFolder(bundle->resourcePath());
-            DPVisioBinaryConverter::setHelperPath(
-                (std::filesystem::path(bundle->bundlePath()) / "zd-visio-convert").string());
-            DPVisioXMLImporter::setMetafileConverter(&DPVisioBinaryConverter::convertMetafile);
-        }
-        auto contents = DPVisioBinaryConverter::portfolioFromVisioFileAtPath(fileToBeOpened(), typeToBeOpened());
+        useVisioBundleResources(bundle());
+        std::optional<DPVisioXMLImporter::PrintSettings> print;
+        auto contents = DPVisioBinaryConverter::portfolioFromVisioFileAtPath(fileToBeOpened(), typeToBeOpened(), &print);
         if (!contents.ok()) return contents.error();
-        if (GraphDocument* doc = document()) doc->setPortfolio(contents.value());
+        if (GraphDocument* doc = document()) {
+            doc->setPortfolio(contents.value());
+            if (kit::PrintInfo* info = doc->documentPrintInfo(); info && print) applyVisioPrintSettings(*info, *print);
+        }
         return {};
     }
 };

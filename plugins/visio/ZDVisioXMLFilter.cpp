@@ -11,27 +11,26 @@
 #include "binary/DPVisioBinaryConverter.h"
 #include "foundation/Bundle.h"
 #include "foundation/ClassRegistry.h"
+#include "VisioPrintInfo.h"
 #include "iPad/Import/DPVisioXMLImporter.h"
 
 namespace {
 
-constexpr const char* BundleIdentifier = "com.zorvworks.ZorvDravel.VisioImport";
-
-std::string localized(const char* key) {
-    auto bundle = fnd::Bundle::bundleWithIdentifier(BundleIdentifier);
+std::string localized(const std::shared_ptr<fnd::Bundle>& bundle, const char* key) {
     return bundle ? bundle->localizedString(key, key, "VisioImport") : key;
 }
 
-void useBundleResources() {
-    if (auto bundle = fnd::Bundle::bundleWithIdentifier(BundleIdentifier)) {
+}  // namespace
+
+// The plug-in's resources, helper and metafile converter, from the filter's bundle.
+void useVisioBundleResources(const std::shared_ptr<fnd::Bundle>& bundle) {
+    if (bundle) {
         DPVisioXMLImporter::setResourceFolder(bundle->resourcePath());
         // Enhanced metafile pictures are converted by the bundle's helper.
         DPVisioBinaryConverter::setHelperPath((std::filesystem::path(bundle->bundlePath()) / "zd-visio-convert").string());
         DPVisioXMLImporter::setMetafileConverter(&DPVisioBinaryConverter::convertMetafile);
     }
 }
-
-}  // namespace
 
 class ZDVisioXMLFilter final : public ZDImportFilter {
 protected:
@@ -41,7 +40,8 @@ protected:
         return true;
     }
     fnd::Status readFromFileWithError() override {
-        useBundleResources();
+        const std::shared_ptr<fnd::Bundle> bundle = this->bundle();
+        useVisioBundleResources(bundle);
         // The path is a file path already: no percent decoding.
         const std::string& path = fileToBeOpened();
         DPVisioXMLImporter::Outcome outcome =
@@ -49,12 +49,16 @@ protected:
         const std::string name = std::filesystem::path(path).filename().string();
         if (outcome.parseError) {
             // Not well-formed Visio XML: refused, with the parser's line and message.
-            return fnd::Error(DravelErrorDomain, 2, localized("Visio read error"),
+            return fnd::Error(DravelErrorDomain, 2, localized(bundle, "Visio read error"),
                               name + ": " + outcome.parseError->localizedDescription);
         }
         if (!outcome.portfolio || outcome.portfolio->models().empty())
-            return fnd::Error(DravelErrorDomain, 2, localized("Visio read error"), name + ": the file holds no page.");
-        if (GraphDocument* doc = document()) doc->setPortfolio(outcome.portfolio);
+            return fnd::Error(DravelErrorDomain, 2, localized(bundle, "Visio read error"), name + ": the file holds no page.");
+        if (GraphDocument* doc = document()) {
+            doc->setPortfolio(outcome.portfolio);
+            if (kit::PrintInfo* info = doc->documentPrintInfo(); info && outcome.printSettings)
+                applyVisioPrintSettings(*info, *outcome.printSettings);
+        }
         return {};
     }
 };

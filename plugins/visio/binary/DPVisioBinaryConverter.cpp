@@ -135,7 +135,7 @@ const std::string& DPVisioBinaryConverter::helperPath() { return helper(); }
 void DPVisioBinaryConverter::setTimeLimit(double seconds) { timeLimit() = seconds > 0 ? seconds : 60; }
 
 fnd::Result<std::shared_ptr<ZDPortfolio>> DPVisioBinaryConverter::portfolioFromVisioFileAtPath(
-    const std::string& path, const std::string& fileType) {
+    const std::string& path, const std::string& fileType, std::optional<DPVisioXMLImporter::PrintSettings>* printSettings) {
     const bool stencil = fnd::typeConformsTo(fileType, fnd::TypeVisioStencil) ||
                          fnd::typeConformsTo(fileType, fnd::TypeVisioXMLStencil);
     ScratchFolder scratch;
@@ -174,6 +174,7 @@ fnd::Result<std::shared_ptr<ZDPortfolio>> DPVisioBinaryConverter::portfolioFromV
         if (outcome.parseError)
             return conversionError(path, "the package's drawing cannot be read: " + outcome.parseError->message());
         if (!outcome.portfolio || outcome.portfolio->models().empty()) return conversionError(path, "the file holds no page");
+        if (printSettings) *printSettings = outcome.printSettings;
         return outcome.portfolio;
     }
     const fs::path xml = scratch.path / "converted.vdx";
@@ -183,5 +184,6 @@ fnd::Result<std::shared_ptr<ZDPortfolio>> DPVisioBinaryConverter::portfolioFromV
         xml.string(), stencil ? fnd::TypeVisioXMLStencil : fnd::TypeVisioXML);
     if (outcome.parseError) return conversionError(path, "the converted drawing cannot be read: " + outcome.parseError->message());
     if (!outcome.portfolio || outcome.portfolio->models().empty()) return conversionError(path, "the file holds no page");
+    if (printSettings) *printSettings = outcome.printSettings;
     return outcome.portfolio;
 }

@@ -9,10 +9,12 @@
 // temporary folder removed on every path.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "foundation/Value.h"
 #include "foundation/Result.h"
+#include "iPad/Import/DPVisioXMLImporter.h"
 
 class ZDPortfolio;
 
@@ -28,7 +30,9 @@ public:
     static fnd::Bytes convertMetafile(const fnd::Bytes& emf, std::string& reason);
 
     // The contents of the file; errors are DravelErrorDomain code 4, "Could
-    // not parse Visio document", with the reason.
-    static fnd::Result<std::shared_ptr<ZDPortfolio>> portfolioFromVisioFileAtPath(const std::string& path,
-                                                                                  const std::string& fileType);
+    // not parse Visio document", with the reason. printSettings, when given,
+    // receives the file's print set-up.
+    static fnd::Result<std::shared_ptr<ZDPortfolio>> portfolioFromVisioFileAtPath(
+        const std::string& path, const std::string& fileType,
+        std::optional<DPVisioXMLImporter::PrintSettings>* printSettings = nullptr);
 };

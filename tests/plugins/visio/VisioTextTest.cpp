@@ -139,3 +139,39 @@ TEST(VisioTextTest, TextInItsShapeWrapsAndTakesTheAlignedVerticalMargin) {
         EXPECT_EQ(solid->textPositionStyle()->textFlow(), TextPositionStyle::FlowClip);
     }
 }
+
+TEST(VisioTextTest, OneVerticalMarginMovesTheTextOffTheAlignedEdge) {
+    Shape::LibraryScope library;
+    // The shape of shapeWithText is one inch (72 points) high.
+    struct Case {
+        const char* align;
+        double top, bottom;  // inches
+        bool moved;
+        double offsetY;
+    } cases[] = {
+        {"0", 0.5, 0, true, 0.5},    // top margin, top aligned: 36 / 72
+        {"1", 0.25, 0, true, 0.25},  // top margin, centred
+        {"2", 0.25, 0, false, 0},    // top margin, bottom aligned: no move
+        {"2", 0, 0.25, true, 0.25},  // bottom margin, bottom aligned
+        {"0", 0, 0.25, false, 0},    // bottom margin, top aligned: no move
+        {"1", 0, 0, false, 0},       // no margin
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.align) + " " + std::to_string(c.top) + " " + std::to_string(c.bottom));
+        const std::string block = "<TextBlock><TopMargin>" + std::to_string(c.top) + "</TopMargin><BottomMargin>" +
+                                  std::to_string(c.bottom) + "</BottomMargin><VerticalAlign>" + c.align +
+                                  "</VerticalAlign></TextBlock>";
+        auto o = shapeWithText(block, "hello");
+        const auto& gs = graphicsOf(o, 0);
+        ASSERT_EQ(gs.size(), 1u);
+        auto* solid = dynamic_cast<const SolidGraphic*>(gs[0].get());
+        ASSERT_TRUE(solid && solid->textPositionStyle());
+        const auto& position = *solid->textPositionStyle();
+        EXPECT_EQ(position.paddings().top, 0);
+        EXPECT_EQ(position.paddings().bottom, 0);
+        EXPECT_EQ(!position.useDefaultScale(), c.moved);
+        if (c.moved) {
+            EXPECT_NEAR(position.offsetFromCenter().y, c.offsetY, 1e-6);
+        }
+    }
+}

@@ -143,6 +143,7 @@ DPVisioXMLImporter::Outcome DPVisioXMLImporter::portfolioFromVisioXMLData(std::s
     outcome.portfolio = portfolio;
     outcome.imageReadError = importer.imageReadError_;
     outcome.paperSize = importer.paperSize_;
+    outcome.printSettings = importer.printSettings_;
     return outcome;
 }
 
@@ -184,7 +185,8 @@ void DPVisioXMLImporter::endElement(const std::string&) {
     if (elementStack_.empty()) return;
     std::shared_ptr<ZFXMLElement> root = elementStack_.back();
     const std::string& n = root->name();
-    if (n == "PrintSetup" || n == "PrintProps") importPrintSetup(*root);
+    if (n == "PrintSetup") importPrintSetup(*root);
+    else if (n == "PrintProps") importPrintProps(*root);
     else if (n == "StyleSheet") importStyleSheet(*root);
     else if (n == "Master") importMaster(*root);
     else if (n == "Page") importPage(*root);
@@ -254,10 +256,46 @@ void DPVisioXMLImporter::addFaceName(const ZFXMLAttributes& attributes) {
     if (!id.empty() && !name.empty()) fontTable_[id] = name;
 }
 
+namespace {
+
+// Visio paper codes 0 to 26: width and height in inches, single precision
+// (0 by 0: no size known for the code).
+constexpr float PaperTable[27][2] = {
+    {8.5f, 11}, {8.5f, 11}, {0, 0}, {0, 0}, {0, 0}, {8.5f, 14}, {0, 0}, {0, 0}, {11.692913f, 16.535433f},
+    {8.267716f, 11.692913f}, {0, 0}, {5.8267717f, 8.267716f}, {9.84252f, 13.937008f}, {7.1653543f, 10.11811f},
+    {8.5f, 13}, {0, 0}, {0, 0}, {0, 0}, {8.5f, 11}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {17, 22}, {22, 34},
+    {34, 44}};
+
+// The paper-table row of a code cell (missing or empty: row 0; outside the table: 0 by 0).
+std::pair<double, double> paperOfCode(const ZFXMLElement& element, const char* cell) {
+    const std::int64_t code = integerCell(&element, cell, 0);
+    if (code < 0 || code > 26) return {0, 0};
+    return {PaperTable[code][0], PaperTable[code][1]};
+}
+
+bool lowByteSet(std::int64_t v) { return (v & 0xff) != 0; }
+
+}  // namespace
+
+void DPVisioXMLImporter::importPrintProps(const ZFXMLElement& element) {
+    auto [w, h] = paperOfCode(element, "PaperKind");
+    // Only orientation 3 turns the paper.
+    if (integerCell(&element, "PrintPageOrientation", 0) == 3) std::swap(w, h);
+    paperSize_ = (w <= 0 || h <= 0) ? draw::Size{612, 792} : draw::Size{w * 72, h * 72};
+    printSettings_ = PrintSettings{paperSize_, lowByteSet(integerCell(&element, "CenterX", 1)),
+                                   lowByteSet(integerCell(&element, "CenterY", 1))};
+}
+
 void DPVisioXMLImporter::importPrintSetup(const ZFXMLElement& element) {
-    // Paper size in inches (PrintSetup) or in the page's units (PrintProps).
-    const double w = lengthCell(&element, "PaperWidth"), h = lengthCell(&element, "PaperHeight");
-    if (w > 0 && h > 0) paperSize_ = {w, h};
+    auto [w, h] = paperOfCode(element, "PaperSize");
+    if (hasCell(&element, "PaperWidth")) w = numberCell(&element, "PaperWidth");
+    if (w <= 0.0000001) w = 8.5;
+    if (hasCell(&element, "PaperHeight")) h = numberCell(&element, "PaperHeight");
+    if (h <= 0.0000001) h = 11;
+    if (lowByteSet(integerCell(&element, "PrintLandscape", 0))) std::swap(w, h);
+    paperSize_ = {w * 72, h * 72};
+    printSettings_ = PrintSettings{paperSize_, lowByteSet(integerCell(&element, "PrintCenteredH", 1)),
+                                   lowByteSet(integerCell(&element, "PrintCenteredV", 1))};
 }
 
 void DPVisioXMLImporter::importStyleSheet(const ZFXMLElement& element) {

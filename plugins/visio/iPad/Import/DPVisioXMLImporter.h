@@ -51,12 +51,22 @@ public:
     using MetafileConverter = std::function<fnd::Bytes(const fnd::Bytes& emf, std::string& reason)>;
     static void setMetafileConverter(MetafileConverter converter);
 
+    // The print set-up a file carries: the paper (as it lies, in points) and
+    // whether pages are centred across and down. The document's print info
+    // takes it, without margins.
+    struct PrintSettings {
+        draw::Size paperSize;
+        bool centeredHorizontally = true;
+        bool centeredVertically = true;
+    };
     struct Outcome {
         std::shared_ptr<ZDPortfolio> portfolio;
         bool imageReadError = false;
         // The parse fault, when the file is not well-formed XML or cannot be read.
         std::optional<fnd::Error> parseError;
         draw::Size paperSize;
+        // Set when the file has a print set-up or print properties (the last one read).
+        std::optional<PrintSettings> printSettings;
     };
     // Reads the file at path; fileType is its type identifier (stencils lay
     // out their masters). Throws std::runtime_error when style sheet "0" is
@@ -94,6 +104,7 @@ private:
     void addColorEntry(const ZFXMLAttributes& attributes);
     void addFaceName(const ZFXMLAttributes& attributes);
     void importPrintSetup(const ZFXMLElement& element);
+    void importPrintProps(const ZFXMLElement& element);
     void importStyleSheet(const ZFXMLElement& element);
     void importMaster(const ZFXMLElement& element);
     void importPage(const ZFXMLElement& element);
@@ -148,6 +159,7 @@ private:
                   currentDefaultConRouteStyle_ = 0;
     std::vector<std::pair<std::string, std::pair<ZDEncodedSegmentSet, ZDEncodedSegmentSet>>> builtInShapes_;
     draw::Size paperSize_;
+    std::optional<PrintSettings> printSettings_;
     std::string documentVersion_;
     std::vector<std::shared_ptr<ZFXMLElement>> elementStack_;
     std::vector<std::pair<draw::BezierPath, std::shared_ptr<const Shape>>> newLoadableShapes_;

@@ -1045,6 +1045,27 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::placeText(const DPVisioXMLShape& sh
                                {(c.x - b.center().x) / (b.size.width / 2), (c.y - b.center().y) / (b.size.height / 2)})
                            ->styleWithScaleFactor(draw::Size{tw / b.size.width, th / b.size.height});
         }
+        if (!(block.topMargin != 0 && block.bottomMargin != 0)) {
+            // At most one vertical margin: no vertical padding; the text is
+            // moved off the aligned edge by that margin instead.
+            if (pads.top != 0 || pads.bottom != 0) {
+                pads.top = pads.bottom = 0;
+                position = position->styleWithPaddings(pads);
+            }
+            const double H = b.size.height;
+            Point o = position->offsetFromCenter();
+            const draw::Size k = position->scaleFactor();
+            bool moved = false;
+            if (H > 0 && block.topMargin != 0 && (block.verticalAlign == 0 || block.verticalAlign == 1)) {
+                o.y = (k.height - 1) * -0.5 + static_cast<float>(block.topMargin / H);
+                moved = true;
+            } else if (H > 0 && block.bottomMargin != 0 && (block.verticalAlign == 1 || block.verticalAlign == 2)) {
+                o.y = (k.height - 1) * 0.5 + static_cast<float>(block.bottomMargin / H);
+                moved = true;
+            }
+            if (moved && std::isfinite(o.y))
+                position = position->styleWithUseDefaultScale(false)->styleWithOffsetFromCenter(o)->styleWithScaleFactor(k);
+        }
         solid->textArea()->setContents(text, nullptr);
         if (position != before) solid->setTextPositionStyle(position, nullptr);
         return std::shared_ptr<Graphic>();
