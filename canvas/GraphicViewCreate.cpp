@@ -220,7 +220,6 @@ bool GraphicView::createLineWithEvent(LineGraphic& line, const kit::Event& e) {
 
 void GraphicView::setTargetGraphicForLine(Graphic* target) {
     if (target == lineTarget()) return;
-    invalidateFeedback();
     lineTarget_ = target ? target->weak_from_this() : std::weak_ptr<Graphic>();
-    invalidateFeedback();
+    showTargetInOverlay();
 }

@@ -270,6 +270,16 @@ void GraphicViewController::scrollCanvasToVisible() {
     draw::Rect d = gv->canvasDrawingRectWithoutInfiniteCanvasPadding();
     ZDModel* m = gv->graphModel();
     int flags = m ? m->autosizingBehavior() : 0;
+    // A canvas that grows in every direction has no corner of its own: it
+    // starts where its graphics do (with the autosizing margin), not at the
+    // whole page its rounding added above or left of them.
+    if (m && (flags & 15) == 15 && !m->graphics().empty()) {
+        const double margin = m->autosizingMargin();
+        const draw::Rect content =
+            draw::insetRect(ZDModel::integralDrawingBoundsForGraphics(m->graphics()), -margin, -margin);
+        const draw::Rect inside = draw::intersectionRect(d, content);
+        if (!inside.isEmpty()) d = inside;
+    }
     draw::Rect target{d.origin, v.size};
     if (!(d.size.width > v.size.width && d.size.height > v.size.height)) {
         if (d.size.width > v.size.width) target.origin.x = d.origin.x;

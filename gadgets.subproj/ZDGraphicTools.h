@@ -75,6 +75,7 @@ public:
 class ZDBezierTool : public ZDLineTool {
 public:
     ZDBezierTool() : ZDLineTool("Pen") {}
+    bool isPenTool() const override { return true; }
 };
 
 // The point editor: the selection gesture in which the points and control
