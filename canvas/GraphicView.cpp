@@ -314,9 +314,15 @@ void GraphicView::relayout(const draw::Rect* keepVisible) {
     draw::Point origin = drawingBounds_.origin;
     if (kit::View* clip = superview()) {
         draw::Size c = clip->frame().size;
-        // Centre the page in the room left over.
-        if (c.width > size.width) origin.x -= (c.width - size.width) / 2 / zoom_;
-        if (c.height > size.height) origin.y -= (c.height - size.height) / 2 / zoom_;
+        // Centre the page in the room left over, unless the canvas grows
+        // that way (it then starts at its own edge) and is not fitted.
+        ZDModel* m = graphModel();
+        const int grows = m ? m->autosizingBehavior() : 0;
+        const bool fits = viewModel_ && viewModel_->fitInWindow();
+        const bool centreX = fits || !(grows & (ZDAutosizeRight | ZDAutosizeLeft));
+        const bool centreY = fits || !(grows & (ZDAutosizeUp | ZDAutosizeDown));
+        if (centreX && c.width > size.width) origin.x -= std::floor((c.width - size.width) / 2) / zoom_;
+        if (centreY && c.height > size.height) origin.y -= std::floor((c.height - size.height) / 2) / zoom_;
         size.width = std::max(size.width, c.width);
         size.height = std::max(size.height, c.height);
     }

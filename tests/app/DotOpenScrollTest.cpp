@@ -43,10 +43,13 @@ protected:
     ZDDocumentController controller;
 };
 
-TEST_F(DotOpenScrollTest, TheLaidOutGraphOpensInView) {
-    // Wide enough that it cannot be centred in the window.
+class DotOpenScrollCases : public DotOpenScrollTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DotOpenScrollCases, TheLaidOutGraphOpensInView) {
+    // Wider than the window, and one narrower than it.
+    const int nodes = GetParam();
     std::string text = "digraph { graph [layout=dot; rankdir=LR]; ";
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < nodes; ++i) {
         text.append("n").append(std::to_string(i)).append(" -> n").append(std::to_string(i + 1)).append("; ");
     }
     text += "}";
@@ -86,8 +89,12 @@ TEST_F(DotOpenScrollTest, TheLaidOutGraphOpensInView) {
                                                   << content.width() << "x" << content.height();
     // The graph's top-left is in view, near the visible rectangle's top-left.
     EXPECT_TRUE(draw::pointInRect({content.minX() + 1, content.minY() + 1}, v));
-    EXPECT_LT(content.minX() - v.minX(), v.width() / 2);
-    EXPECT_LT(content.minY() - v.minY(), v.height() / 2);
+    EXPECT_LT(content.minX() - v.minX(), 20) << "bounds " << gv->bounds().x() << " d "
+                                             << gv->canvasDrawingRectWithoutInfiniteCanvasPadding().x() << " flags "
+                                             << m.autosizingBehavior();
+    EXPECT_LT(content.minY() - v.minY(), 20);
 }
+
+INSTANTIATE_TEST_SUITE_P(Widths, DotOpenScrollCases, ::testing::Values(30, 3));
 
 }  // namespace
