@@ -5,6 +5,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "canvas/GraphicView.h"
+#include "canvas/OverlayView.h"
 #include "control.subproj/DravelWindowController.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
@@ -44,6 +45,9 @@ void ZDBrowseTool::updateForMousePoint(draw::Point windowPoint, GraphicView& vie
 void ZDBrowseTool::setTargetGraphic(Graphic* graphic, unsigned highlightMode, GraphicView& view) {
     target_ = graphic ? graphic->weak_from_this() : std::weak_ptr<Graphic>();
     highlightMode_ = graphic ? highlightMode : 0;
+    // The overlay outlines the target (still and wider while presenting).
+    view.setTargetHighlightMode(highlightMode_);
+    if (OverlayView* overlay = view.overlayView()) overlay->animateTargetGraphic(graphic);
     view.setNeedsDisplay(true);
 }
 
