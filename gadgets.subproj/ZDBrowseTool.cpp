@@ -43,11 +43,14 @@ void ZDBrowseTool::updateForMousePoint(draw::Point windowPoint, GraphicView& vie
 }
 
 void ZDBrowseTool::setTargetGraphic(Graphic* graphic, unsigned highlightMode, GraphicView& view) {
+    const bool outlined = highlightMode_ & HighlightOnHoverFlag;
     target_ = graphic ? graphic->weak_from_this() : std::weak_ptr<Graphic>();
     highlightMode_ = graphic ? highlightMode : 0;
-    // The overlay outlines the target (still and wider while presenting).
+    // While presenting the overlay outlines the target, still and wider.
     view.setTargetHighlightMode(highlightMode_);
-    if (OverlayView* overlay = view.overlayView()) overlay->animateTargetGraphic(graphic);
+    const bool outline = highlightMode_ & HighlightOnHoverFlag;
+    if (OverlayView* overlay = view.overlayView(); overlay && (outline || outlined))
+        overlay->animateTargetGraphic(outline ? graphic : nullptr);
     view.setNeedsDisplay(true);
 }
 
