@@ -315,9 +315,15 @@ void GraphicView::relayout(const draw::Rect* keepVisible) {
     draw::Point origin = drawingBounds_.origin;
     if (kit::View* clip = superview()) {
         draw::Size c = clip->frame().size;
-        // Centre the page in the room left over.
-        if (c.width > size.width) origin.x -= (c.width - size.width) / 2 / zoom_;
-        if (c.height > size.height) origin.y -= (c.height - size.height) / 2 / zoom_;
+        // Centre the page in the room left over, unless the canvas grows
+        // that way (it then starts at its own edge) and is not fitted.
+        ZDModel* m = graphModel();
+        const int grows = m ? m->autosizingBehavior() : 0;
+        const bool fits = viewModel_ && viewModel_->fitInWindow();
+        const bool centreX = fits || !(grows & (ZDAutosizeRight | ZDAutosizeLeft));
+        const bool centreY = fits || !(grows & (ZDAutosizeUp | ZDAutosizeDown));
+        if (centreX && c.width > size.width) origin.x -= std::floor((c.width - size.width) / 2) / zoom_;
+        if (centreY && c.height > size.height) origin.y -= std::floor((c.height - size.height) / 2) / zoom_;
         size.width = std::max(size.width, c.width);
         size.height = std::max(size.height, c.height);
     }
@@ -441,38 +447,59 @@ void GraphicView::deleteSelection(kit::Object*) {
 
 namespace {
 
-// Stepped zoom: the next value of the zoom list above (up) or below the
-// canvas's zoom; a canvas with none is left alone. Without a list the zoom
-// doubles or halves. The zoom notice goes out once either way: from the
-// view model when the level changed, else here.
+// Stepped zoom over the canvases selected in the sidebar: each goes to the
+// next value of the zoom list above (up) or below its own zoom; a canvas
+// with none is left alone. Without a list the zoom doubles or halves. The
+// zoom notice goes out once: from the view model when the shown canvas's
+// level changed, else here.
+std::optional<double> nextZoomStep(const std::vector<double>& steps, double current, bool up) {
+    if (steps.empty()) return up ? current * 2 : current / 2;
+    if (up) {
+        for (double step : steps)
+            if (step > current) return step;
+    } else {
+        for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+            if (*it < current) return *it;
+    }
+    return std::nullopt;
+}
+
 void stepZoom(GraphicView& view, bool up) {
     DravelViewModel* vm = view.viewModel();
     const double stored = vm ? vm->zoomLevel() : 0;
-    const double current = stored > 0 ? stored : view.zoom();
     const std::vector<double>& steps = view.zoomSteps();
-    std::optional<double> target;
-    if (steps.empty()) target = up ? current * 2 : current / 2;
-    if (up) {
-        for (double step : steps)
-            if (step > current) {
-                target = step;
-                break;
-            }
-    } else {
-        for (auto it = steps.rbegin(); it != steps.rend(); ++it)
-            if (*it < current) {
-                target = *it;
-                break;
-            }
+    ZDModel* shown = view.graphModel();
+    if (!vm) {
+        if (auto target = nextZoomStep(steps, view.zoom(), up)) view.setZoom(*target);
+        return;
     }
-    if (target) {
-        if (vm) vm->setFitInWindow(false);
-        view.setZoom(*target);
+    for (ZDModel* canvas : view.zoomedCanvases()) {
+        const bool isShown = canvas == shown;
+        const double level = isShown ? (stored > 0 ? stored : view.zoom()) : vm->zoomLevelForModel(canvas);
+        const auto target = nextZoomStep(steps, level > 0 ? level : 1.0, up);
+        if (!target) continue;
+        vm->setFitInWindow(false, canvas);
+        if (isShown) view.setZoom(*target);
+        else vm->setZoomLevel(std::clamp(*target, static_cast<double>(ZDMinZoom), ZDMaxZoom), canvas);
     }
-    if (vm && vm->zoomLevel() == stored) fnd::NotificationCenter::defaultCenter().post(ZoomLevelDidChangeNotification, vm);
+    if (vm->zoomLevel() == stored) fnd::NotificationCenter::defaultCenter().post(ZoomLevelDidChangeNotification, vm);
+}
+
+GraphicView::ZoomedCanvasesSource& zoomedCanvasesSource() {
+    static GraphicView::ZoomedCanvasesSource source;
+    return source;
 }
 
 }  // namespace
+
+void GraphicView::setZoomedCanvasesSource(ZoomedCanvasesSource source) { zoomedCanvasesSource() = std::move(source); }
+
+std::vector<ZDModel*> GraphicView::zoomedCanvases() const {
+    std::vector<ZDModel*> out;
+    if (const auto& source = zoomedCanvasesSource()) out = source(*this);
+    if (out.empty() && graphModel()) out.push_back(graphModel());
+    return out;
+}
 
 void GraphicView::zoomIn(kit::Object*) { stepZoom(*this, true); }
 

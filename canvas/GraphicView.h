@@ -40,7 +40,6 @@
 #include "control.subproj/ZDWindowChrome.h"
 
 class AccessibleGraphic;
-class GraphicViewFeedbackView;
 class DravelViewModel;
 class OverlayView;
 class Group;
@@ -184,8 +183,7 @@ public:
     void dragNewGuideFromRuler(bool vertical, const kit::Event& e);
     // The ruler origin dragged from a press near it.
     void dragOriginWithEvent(const kit::Event& e);
-    // The smart guides shown during a drag. Drawn by the view until the
-    // overlay takes them over.
+    // The smart guides shown during a drag, drawn by the overlay.
     const ZDGuideArray& activeGuides() const { return activeGuides_; }
     void showActiveGuides(ZDGuideArray guides);
     void removeActiveGuides();
@@ -209,8 +207,10 @@ public:
     // The graphic a line being drawn would connect to (highlighted), or none.
     Graphic* lineTarget() const { return lineTarget_.lock().get(); }
     void setTargetGraphicForLine(Graphic* target);
-    // Redraws where the shown guides and the line target are.
-    void invalidateFeedback();
+    // The overlay shows the guides and the line target's feedback
+    // (OverlayView.cpp); nothing without an overlay.
+    void showGuidesInOverlay();
+    void showTargetInOverlay();
     // Undo of the gesture being recorded puts back the selection of before
     // (and its redo the selection of after). Registered last in the gesture's
     // group; nothing without a view model.
@@ -661,12 +661,18 @@ public:
     // The steps of zoomIn / zoomOut (the canvas area's zoom values).
     void setZoomSteps(std::vector<double> steps) { zoomSteps_ = std::move(steps); }
     const std::vector<double>& zoomSteps() const { return zoomSteps_; }
+    // The canvases the stepped zoom acts on: those selected in the window's
+    // sidebar, answered by the source the application installs; the shown
+    // canvas without a source or when it names none.
+    using ZoomedCanvasesSource = std::function<std::vector<ZDModel*>(const GraphicView& view)>;
+    static void setZoomedCanvasesSource(ZoomedCanvasesSource source);
+    std::vector<ZDModel*> zoomedCanvases() const;
 
     // ---- drawing (one pass of drawRect, back to front: the surround and the
     // sheet, the grid behind, the layers with artboard layers above the
     // others, the grid in front, the rubber band, guides, the ruler origin,
     // the dimming around an open group, the canvas border, then the
-    // selection highlights and handles)
+    // selection highlights; the overlay draws the handles)
     double pixelsPerPoint() const override;
     ZDDrawingViewProperties drawingProperties() const override;
     bool shouldDrawSelectionHighlights() const override;
@@ -764,7 +770,6 @@ private:
     ZDGuideArray activeGuides_;
     Graphic* creatingGraphic_ = nullptr;
     std::weak_ptr<Graphic> lineTarget_;  // weak: a script may remove it meanwhile
-    GraphicViewFeedbackView* feedback_ = nullptr;  // a subview once guides or a target show
     // The selection when the press began (for the undo of its gesture).
     std::vector<std::shared_ptr<Graphic>> pressSelection_;
     double gestureMagnification_ = 0;

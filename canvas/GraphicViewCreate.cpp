@@ -109,7 +109,6 @@ std::shared_ptr<Graphic> GraphicView::connectableGraphicAtPoint(draw::Point p, c
 
 void GraphicView::setTargetGraphicForLine(Graphic* target) {
     if (target == lineTarget()) return;
-    invalidateFeedback();
     lineTarget_ = target ? target->weak_from_this() : std::weak_ptr<Graphic>();
-    invalidateFeedback();
+    showTargetInOverlay();
 }

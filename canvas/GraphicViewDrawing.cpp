@@ -100,7 +100,11 @@ void GraphicView::drawBackgroundInRect(const draw::Rect& r, draw::Context& conte
         context.fillRect(sheet, draw::Color::whiteColor());
         context.restoreGState();
     }
-    if (fill) context.fillRect(draw::intersectionRect(sheet, r), *fill);
+    // The sheet itself is the document's white paper wherever the canvas
+    // gives it no colour of its own (an unbounded canvas is sheet everywhere).
+    const draw::Rect sheetPart = m->canvasSizingMode() == 2 ? r : draw::intersectionRect(sheet, r);
+    if (!fill && !bg && !sheetPart.isEmpty()) context.fillRect(sheetPart, draw::Color::whiteColor());
+    if (fill) context.fillRect(sheetPart, *fill);
     if (bg) {
         ZDDrawingViewProperties p = drawingProperties();
         bg->drawWithViewSettingsAndNoShadow(context, p);
@@ -286,17 +290,16 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
         border.setLineWidth(w);
         context.stroke(border, draw::Color::darkGrayColor().withAlpha(alpha));
     }
-    // The selection's highlights and handles above everything.
+    // The selection's highlights above everything; the overlay draws the
+    // handles over them.
     ZDSelection* sel = selection();
     if (sel && shouldDrawSelectionHighlights()) {
-        ZDDrawingViewProperties handles = props;
-        handles.drawSelection = true;
-        handles.selection = sel;
-        handles.isSelected = [sel](const Graphic& g) { return sel->graphicIsSelected(&g); };
+        const double ppp = std::fmax(props.pixelsPerPoint, 0.01);
         for (auto& g : sel->selectedGraphics())
             if (draw::intersectsRect(g->invalidationBounds(), draw::insetRect(dirty, -20 / pixelsPerPoint(), -20 / pixelsPerPoint()))) {
-                g->drawSelection(context, handles);
-                g->drawHandles(context, handles);
+                draw::BezierPath h = g->selectionHighlightPath();
+                h.setLineWidth(1 / ppp);
+                context.stroke(h, props.selectionColor);
             }
     }
 }

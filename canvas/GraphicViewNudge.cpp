@@ -17,7 +17,6 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
-#include "canvas/GraphicViewFeedback.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
@@ -182,9 +181,8 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
 void GraphicView::showActiveGuides(ZDGuideArray guides) {
     const bool feedback = hapticsForGuides() && guides.size() > activeGuides_.size() &&
                           !ZDGuide::isSimilarToGuides(guides, activeGuides_);
-    invalidateFeedback();
     activeGuides_ = std::move(guides);
-    invalidateFeedback();
+    showGuidesInOverlay();
     if (feedback)
         kit::HapticFeedbackManager::defaultPerformer().performFeedbackPattern(kit::HapticFeedbackPattern::Alignment,
                                                                               kit::HapticFeedbackPerformanceTime::DrawCompleted);
@@ -192,20 +190,8 @@ void GraphicView::showActiveGuides(ZDGuideArray guides) {
 
 void GraphicView::removeActiveGuides() {
     if (activeGuides_.empty()) return;
-    invalidateFeedback();
     activeGuides_.clear();
-}
-
-void GraphicView::invalidateFeedback() {
-    Graphic* target = lineTarget();
-    if (activeGuides_.empty() && !target) return;
-    if (!feedback_) feedback_ = addSubview(std::make_unique<GraphicViewFeedbackView>(*this));
-    feedback_->matchCanvas();
-    const double lineWidth = 1 / std::max(pixelsPerPoint(), 1e-9);
-    const draw::Rect visible = visibleRect();
-    for (const auto& g : activeGuides_)
-        if (g) feedback_->setNeedsDisplayInRect(draw::insetRect(g->drawingBoundsWithLineWidth(4 * lineWidth, visible), -2, -2));
-    if (target) feedback_->setNeedsDisplayInRect(draw::insetRect(target->frame(), -6 * lineWidth, -6 * lineWidth));
+    showGuidesInOverlay();
 }
 
 draw::Point GraphicView::useGuidesToAdjustDelta(draw::Point d, const draw::Rect& F, ZDGuideCache& cache, double tripPixels) {

@@ -3,17 +3,28 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DravelShapes/Connection.h"
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDGuide.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDMagneticGraphic.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "control.subproj/DravelWindowController.h"
 #include "draw/BezierPath.h"
 #include "draw/Color.h"
 #include "draw/Context.h"
 #include "draw/Targets.h"
+#include "gadgets.subproj/ZDModeController.h"
+#include "gadgets.subproj/ZDTool.h"
 #include "kit/Layer.h"
 #include "kit/ScrollView.h"
 #include "kit/Window.h"
@@ -37,6 +48,11 @@ public:
 OverlayView::OverlayView(const draw::Rect& frame) : kit::View(frame) {
     setDrawsInOverlay(true);
     setWantsLayer(true);
+    // Handles follow the selection and the graphics: where they were drawn
+    // and where they are now repaint (the canvas repaints the graphics).
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    for (const char* name : {GraphicSelectionDidChangeNotification, GraphicsInvalidationNotification})
+        observers_.push_back(center.addObserver(name, nullptr, [this](const fnd::Notification&) { invalidateHandles(); }));
 }
 
 OverlayView::~OverlayView() {
@@ -89,12 +105,16 @@ void OverlayView::clearGuides() {
 
 void OverlayView::drawRect(const draw::Rect&, draw::Context& context) {
     // The window clears the overlay plane before it draws there, so an
-    // overlay without guides costs nothing (a scroll repaints it whole).
+    // overlay with neither guides nor handles costs nothing.
     GraphicView* gv = graphicView();
-    if (!gv || (guides_.empty() && !dropRect_)) return;
+    if (!gv) return;
+    ZDSelection* sel = gv->selection();
+    const bool handles = sel && (!sel->isEmpty() || gv->creatingGraphic() || gv->lineTarget());
+    if (!handles) drawnHandles_ = {};
+    if (guides_.empty() && !handles && !dropRect_) return;
     const Mapping m = canvasToOverlayMapping();
     if (dropRect_) drawDropFeedback(context, m);
-    if (guides_.empty()) return;
+    if (guides_.empty() && !handles) return;
     context.saveGState();
     context.concat(m.transform);
     const draw::Color color = smartGuidesColorSource() ? smartGuidesColorSource()() : draw::Color::blackColor();
@@ -102,22 +122,179 @@ void OverlayView::drawRect(const draw::Rect&, draw::Context& context) {
     // high-density screen draws them as they fall.
     const bool defuzz = !window() || window()->backingScaleFactor() <= 1.0;
     for (const auto& guide : guides_) guide->drawWithLineWidth(context, m.lineWidth, m.canvasVisibleRect, color, defuzz);
+    if (handles) {
+        drawHandlesForSelectedGraphics(context, sel->selectedGraphics(), gv->lineTarget(), gv->creatingGraphic(), sel,
+                                       1 / std::max(gv->pixelsPerPoint(), 1e-9));
+        drawnHandles_ = handlesExtent();
+    }
     context.restoreGState();
 }
 
+// ---- handles
+
+bool OverlayView::isPointEditing() const {
+    GraphicView* gv = graphicView();
+    DravelWindowController* wc = gv ? gv->dravelWindowController() : nullptr;
+    ZDModeController* mc = wc ? wc->modeController() : nullptr;
+    ZDTool* tool = mc ? mc->currentTool() : nullptr;
+    return tool && (tool->isPointsTool() || tool->isPenTool());
+}
+
+namespace {
+
+// The frame knobs of the selection as one (its unlocked graphics).
+std::vector<std::shared_ptr<Graphic>> groupableGraphics(const std::vector<std::shared_ptr<Graphic>>& selected) {
+    std::vector<std::shared_ptr<Graphic>> out;
+    for (const auto& g : selected)
+        if (g && !g->isLocked()) out.push_back(g);
+    return out;
+}
+
+bool isPointEditableShape(const Graphic& g) {
+    if (!dynamic_cast<const ShapedGraphic*>(&g)) return false;
+    // A label turned with its line (rotation type 10) shows no point handles.
+    return !(g.isLineLabel() && g.labelConnection() && g.labelConnection()->rotationType() == 10);
+}
+
+}  // namespace
+
+void OverlayView::drawHandlesForSelectedGraphics(draw::Context& context, const std::vector<std::shared_ptr<Graphic>>& selected,
+                                                 const Graphic* target, const Graphic* creating, const ZDSelection* selection,
+                                                 double knobScale) {
+    GraphicView* gv = graphicView();
+    if (!gv) return;
+    ZDDrawingViewProperties vs = gv->drawingProperties();
+    vs.selection = selection;
+    vs.presentationMode = false;
+    const bool pointEditing = isPointEditing();
+    const bool highlights = gv->shouldDrawSelectionHighlights();
+    for (const auto& g : selected) {
+        if (!g) continue;
+        if (pointEditing && isPointEditableShape(*g)) g->drawHandleKnobs(context, vs, true, false);
+        else if (pointEditing && g->isLineGraphic()) g->drawHandles(context, vs);
+        else if (!pointEditing && dynamic_cast<const ShapedGraphic*>(g.get())) g->drawHandleKnobs(context, vs, false, true);
+    }
+    if (creating) {
+        const auto* line = dynamic_cast<const LineGraphic*>(creating);
+        if (line && line->lineType() == StrokeStyleElement::BezierLine && highlights) creating->drawHandles(context, vs);
+        else if (pointEditing && isPointEditableShape(*creating)) creating->drawHandleKnobs(context, vs, true, false);
+    }
+    if (target && target->isLineGraphic()) target->drawHandles(context, vs);
+    if (selected.size() == 1) {
+        const Graphic& g = *selected.front();
+        if (!gv->editingGraphic() && highlights) {
+            g.drawHandles(context, vs);
+            if (!pointEditing && !gv->isReadOnly() && showsRotationKnob(g)) {
+                const double s = knobScale > 0 ? knobScale : 1;
+                const draw::Point c = rotationKnobCenter(g, s);
+                const draw::Point top = g.resizeKnobPoints()[8];
+                draw::BezierPath stem = draw::BezierPath::line(top, c);
+                stem.setLineWidth(s);
+                context.stroke(stem, vs.selectionColor);
+                const double r = RotationKnobRadius * s;
+                draw::BezierPath knob = draw::BezierPath::oval({c.x - r, c.y - r, 2 * r, 2 * r});
+                context.fill(knob, draw::Color::whiteColor());
+                knob.setLineWidth(1.5 * s);
+                context.stroke(knob, vs.selectionColor);
+            }
+        }
+    } else if (highlights) {
+        // The virtual group of a multiple selection: the knobs of the frame
+        // that resizes all of it.
+        const auto groupable = groupableGraphics(selected);
+        if (!groupable.empty()) {
+            const draw::Rect frame = Group::computeBoundsWithGraphics(groupable);
+            if (auto proxy = ShapedGraphic::graphicWithShapeName("Rectangle", frame)) proxy->drawResizeKnobs(context, vs);
+        }
+    }
+}
+
+const Graphic* OverlayView::rotationKnobGraphic() const {
+    GraphicView* gv = graphicView();
+    ZDSelection* sel = gv ? gv->selection() : nullptr;
+    if (!sel || sel->selectedGraphics().size() != 1 || gv->editingGraphic() || !gv->shouldDrawSelectionHighlights() ||
+        gv->isReadOnly() || isPointEditing())
+        return nullptr;
+    const Graphic* g = sel->selectedGraphics().front().get();
+    return g && showsRotationKnob(*g) ? g : nullptr;
+}
+
+bool OverlayView::showsRotationKnob(const Graphic& g) { return g.canRotate() && !g.isLineGraphic() && !g.isLocked(); }
+
+draw::Point OverlayView::rotationKnobCenter(const Graphic& g, double knobScale) {
+    const std::vector<draw::Point> knobs = g.resizeKnobPoints();
+    const draw::Point c = knobs[0], top = knobs[8];
+    double dx = top.x - c.x, dy = top.y - c.y;
+    double len = std::hypot(dx, dy);
+    if (!(len > 1e-9)) {
+        // A graphic without height: straight up, turned with the graphic.
+        const double a = g.rotation() * M_PI / 180;
+        dx = std::sin(a);
+        dy = -std::cos(a);
+        len = 1;
+    }
+    const double d = RotationKnobDistance * (knobScale > 0 ? knobScale : 1);
+    return {top.x + dx / len * d, top.y + dy / len * d};
+}
+
+bool OverlayView::rotationKnobHit(const Graphic& g, draw::Point p, double knobScale) {
+    if (!showsRotationKnob(g)) return false;
+    const double s = knobScale > 0 ? knobScale : 1;
+    const draw::Point c = rotationKnobCenter(g, s);
+    return std::hypot(p.x - c.x, p.y - c.y) <= (RotationKnobRadius + 1) * s;
+}
+
+draw::Rect OverlayView::handlesExtent() const {
+    GraphicView* gv = graphicView();
+    if (!gv) return {};
+    draw::Rect u;
+    auto add = [&](const Graphic* g) {
+        if (!g) return;
+        const draw::Rect r = draw::unionRect(g->frame(), g->invalidationBounds());
+        u = u.isEmpty() ? r : draw::unionRect(u, r);
+    };
+    if (ZDSelection* sel = gv->selection())
+        for (const auto& g : sel->selectedGraphics()) add(g.get());
+    add(gv->creatingGraphic());
+    add(gv->lineTarget());
+    if (u.isEmpty()) return {};
+    // Knobs, control points and the rotation knob reach beyond the bounds
+    // by a distance fixed on screen.
+    const double reach = RotationKnobDistance + RotationKnobRadius + 4;
+    return draw::insetRect(convertRectFromView(u, gv), -reach, -reach);
+}
+
+void OverlayView::invalidateHandles() {
+    if (!drawnHandles_.isEmpty()) setNeedsDisplayInRect(drawnHandles_);
+    const draw::Rect now = handlesExtent();
+    if (!now.isEmpty()) setNeedsDisplayInRect(now);
+}
+
 // ---- target feedback
+
+namespace {
+// The flags of the canvas's target highlight mode the feedback follows.
+constexpr std::uint64_t kWholeGraphicMode = 0x2, kConnectionMode = 0x4, kPresentationMode = 0x80;
+}  // namespace
+
+draw::Color OverlayView::targetHighlightColor(const Graphic& g) const {
+    GraphicView* gv = graphicView();
+    if (!gv) return draw::Color::blackColor();
+    const ZDModel* model = g.model();
+    const ZDLayer* graphicLayer = g.layer();
+    const std::uint64_t mode = gv->targetHighlightMode();
+    if (model && model->isMasterModel()) return gv->selectionMasterHighlightColor();
+    if (graphicLayer && graphicLayer->isArtboardLayer()) return gv->artboardsHighlightColor();
+    if (!(mode & kWholeGraphicMode) && (mode & kPresentationMode)) return GraphicView::presentationHighlightColor();
+    return gv->selectionHighlightColor();
+}
 
 std::shared_ptr<kit::Layer> OverlayView::targetOutlineLayer(const Graphic& g) const {
     GraphicView* gv = graphicView();
     if (!gv) return nullptr;
     const draw::Rect r = convertRectFromView(gv->invalidationRectForGraphic(g), gv);
     auto layer = std::make_shared<kit::ShapeLayer>();
-    ZDModel* model = g.model();
-    const ZDLayer* graphicLayer = g.layer();
-    const draw::Color color = model && model->isMasterModel()                      ? gv->selectionMasterHighlightColor()
-                              : graphicLayer && graphicLayer->isArtboardLayer() ? gv->artboardsHighlightColor()
-                                                                                : gv->selectionHighlightColor();
-    layer->setStrokeColor(color.withAlpha(1));
+    layer->setStrokeColor(targetHighlightColor(g).withAlpha(1));
     layer->setFillColor(std::nullopt);
     layer->setBounds(r);
     layer->setPosition(r.origin);
@@ -129,16 +306,48 @@ std::shared_ptr<kit::Layer> OverlayView::targetOutlineLayer(const Graphic& g) co
     }
     const auto stroke = g.strokeStyle();
     const double w = stroke && stroke->draws() ? stroke->lineWidth() + 3.0 : 4.0;
-    layer->setLineWidth(std::fabs(convertSizeFromView({w, w}, gv).width));
+    double width = std::fabs(convertSizeFromView({w, w}, gv).width);
+    // The presentation highlight is wider by its own width, in screen points.
+    if (gv->targetHighlightMode() & kPresentationMode) width += GraphicView::presentationHighlightWidth();
+    layer->setLineWidth(width);
     return layer;
 }
 
-void OverlayView::animateTargetGraphic(const Graphic* target) {
-    clearAnimations();
-    if (!target) return;
-    auto outline = targetOutlineLayer(*target);
-    if (!outline || !layer()) return;
-    layer()->addSublayer(outline);
+std::shared_ptr<kit::Layer> OverlayView::markerLayer(draw::Point canvasPoint, double radius, const draw::Color& stroke,
+                                                     const std::optional<draw::Color>& fill, bool square) const {
+    GraphicView* gv = graphicView();
+    if (!gv) return nullptr;
+    const draw::Point c = convertPointFromView(canvasPoint, gv);
+    const draw::Rect r{c.x - radius, c.y - radius, 2 * radius, 2 * radius};
+    auto layer = std::make_shared<kit::ShapeLayer>();
+    layer->setBounds(draw::insetRect(r, -2, -2));
+    layer->setPosition(draw::insetRect(r, -2, -2).origin);
+    layer->setOpacity(TargetStartingOpacity);
+    layer->setStrokeColor(stroke);
+    layer->setFillColor(fill);
+    layer->setLineWidth(1);
+    layer->setPath(std::make_shared<draw::BezierPath>(square ? draw::BezierPath::rect(r) : draw::BezierPath::oval(r)));
+    return layer;
+}
+
+void OverlayView::addMagnetMarkers(const Graphic& g, long except) {
+    GraphicView* gv = graphicView();
+    const auto* magnetic = dynamic_cast<const ZDMagneticGraphic*>(&g);
+    if (!gv || !magnetic || !layer() || !(gv->targetHighlightMode() & kConnectionMode)) return;
+    // The canvas shows them itself.
+    ZDModel* m = gv->graphModel();
+    ZDPortfolio* portfolio = m ? m->portfolio() : nullptr;
+    if (portfolio && portfolio->magnetsVisible()) return;
+    const std::vector<draw::Point> magnets = magnetic->magnetLocations();
+    for (std::size_t i = 0; i < magnets.size(); ++i) {
+        if (static_cast<long>(i) == except) continue;
+        if (auto marker = markerLayer(magnets[i], MagnetMarkerRadius, targetHighlightColor(g).withAlpha(1),
+                                      draw::Color::whiteColor(), false))
+            layer()->addSublayer(marker);
+    }
+}
+
+void OverlayView::pulse(const std::shared_ptr<kit::Layer>& layer) {
     kit::Animation pulse;
     pulse.property = kit::Animation::Property::Opacity;
     pulse.fromOpacity = TargetStartingOpacity;
@@ -146,11 +355,81 @@ void OverlayView::animateTargetGraphic(const Graphic* target) {
     pulse.duration = PulseDuration;
     pulse.autoreverses = true;
     pulse.repeatCount = PulseRepeatCount;
-    std::weak_ptr<kit::Layer> weak = outline;
+    std::weak_ptr<kit::Layer> weak = layer;
     pulse.didStop = [weak](bool) {
         if (auto l = weak.lock()) l->removeFromSuperlayer();
     };
-    outline->addAnimation(pulse, "opacity");
+    layer->addAnimation(pulse, "opacity");
+}
+
+void OverlayView::animateTargetGraphic(const Graphic* target) {
+    clearAnimations();
+    if (!target) return;
+    if (const auto* line = dynamic_cast<const LineGraphic*>(target)) {
+        // A line target: its outline and a handle where the pointer is nearest.
+        draw::Point near{NAN, NAN};
+        GraphicView* gv = graphicView();
+        if (gv && gv->window()) near = gv->convertPointFromView(gv->window()->mouseLocationOutsideOfEventStream(), nullptr);
+        animateTargetConnection(*line, -1, near);
+        return;
+    }
+    GraphicView* gv = graphicView();
+    auto outline = targetOutlineLayer(*target);
+    if (!gv || !outline || !layer()) return;
+    layer()->addSublayer(outline);
+    // The presentation highlight stands still.
+    if (gv->targetHighlightMode() & kPresentationMode) return;
+    addMagnetMarkers(*target, -1);
+    pulse(outline);
+}
+
+void OverlayView::animateTargetConnection(const LineGraphic& line, long info, draw::Point nearPoint) {
+    clearAnimations();
+    GraphicView* gv = graphicView();
+    if (!gv || !layer() || line.points().empty()) return;
+    auto outline = targetOutlineLayer(line);
+    if (!outline) return;
+    layer()->addSublayer(outline);
+    const long last = static_cast<long>(line.pointCount()) - 1;
+    std::optional<draw::Point> at;
+    draw::Color color = draw::Color::blueColor();
+    if (info == 0) {
+        at = line.pointAtIndex(0);
+        color = draw::Color::redColor();
+    } else if (info == -1) {
+        // Where the line passes nearest the pointer; none further than 15 points.
+        if (std::isfinite(nearPoint.x) && std::isfinite(nearPoint.y))
+            at = line.bezierPathForConnectionPosition().closestPoint(nearPoint, 15.0);
+        color = draw::Color::magentaColor();
+    } else if (info == last) {
+        at = line.pointAtIndex(static_cast<std::size_t>(last));
+        color = draw::Color::greenColor();
+    } else if (info > 0 && info < last) {
+        at = line.pointAtIndex(static_cast<std::size_t>(info));
+    }
+    if (!at) return;
+    auto handle = markerLayer(*at, TargetHandleSize / 2, draw::Color::whiteColor(), color, true);
+    if (!handle) return;
+    layer()->addSublayer(handle);
+    pulse(handle);
+}
+
+void OverlayView::animateTargetWithMagnet(std::size_t magnet, const Graphic& graphic) {
+    clearAnimations();
+    GraphicView* gv = graphicView();
+    const auto* magnetic = dynamic_cast<const ZDMagneticGraphic*>(&graphic);
+    auto outline = gv ? targetOutlineLayer(graphic) : nullptr;
+    if (!outline || !layer()) return;
+    layer()->addSublayer(outline);
+    if (!magnetic) return;
+    const std::vector<draw::Point> magnets = magnetic->magnetLocations();
+    if (magnet >= magnets.size()) return;
+    auto giant = markerLayer(magnets[magnet], GiantMagnetRadius, targetHighlightColor(graphic).withAlpha(1),
+                             targetHighlightColor(graphic).withAlpha(0.5), false);
+    if (!giant) return;
+    layer()->addSublayer(giant);
+    addMagnetMarkers(graphic, static_cast<long>(magnet));
+    pulse(giant);
 }
 
 // ---- move animations
@@ -222,4 +501,21 @@ void OverlayView::invalidateWithGraphics(const std::vector<const Graphic*>& grap
     if (!gv) return;
     for (const Graphic* g : graphics)
         if (g) setNeedsDisplayInRect(convertRectFromView(gv->invalidationRectForGraphic(*g), gv));
+}
+
+// ---- the canvas view's feedback, shown by its overlay
+
+void GraphicView::showGuidesInOverlay() {
+    OverlayView* overlay = overlayView();
+    if (!overlay) return;
+    overlay->clearGuides();
+    for (const auto& g : activeGuides()) overlay->addGuide(g);
+}
+
+void GraphicView::showTargetInOverlay() {
+    OverlayView* overlay = overlayView();
+    if (!overlay) return;
+    overlay->animateTargetGraphic(lineTarget());
+    // A target line shows its handles.
+    overlay->invalidateHandles();
 }

@@ -7,23 +7,39 @@
 // frame to another (a snapshot that moves and fades out); layers animate on
 // the run loop's clock and need no drawing of the canvas or of the overlay.
 //
+// It also draws the selection's handles (the canvas draws only the
+// highlights): the knobs of one selected graphic, the frame knobs of a
+// multiple selection, the point handles while the point editor or the pen
+// is the tool, custom shapes' adjust handles, the handles of the graphic
+// being created and of a target line, and the rotation knob of one selected
+// graphic that can rotate.
+//
 // The overlay finds the canvas view as its scroll view's document view;
 // without one every request does nothing. Its coordinates are flipped, as
 // the canvas view's are.
+//
+// Rotation knob, shared with the knob tracking of the canvas: the tracking
+// code asks OverlayView::rotationKnobHit(graphic, point, knobScale) (canvas
+// coordinates, knobScale = 1 / pixels per point) before the resize knobs, and
+// drags the rotation itself; the overlay only draws the knob, and draws the
+// rotation guide as one of its smart guides.
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "draw/Color.h"
 #include "draw/Geometry.h"
+#include "foundation/NotificationCenter.h"
 #include "kit/View.h"
 
 class Graphic;
 class GraphicView;
+class LineGraphic;
 class ZDGuide;
+class ZDSelection;
 namespace draw {
-class Color;
 class Image;
 }
 namespace kit {
@@ -62,13 +78,60 @@ public:
     static void setSmartGuidesColorSource(std::function<draw::Color()> source);
     void drawRect(const draw::Rect& dirty, draw::Context& context) override;
 
+    // ---- handles
+    // Draws the handles into a context already in canvas coordinates;
+    // drawRect runs it with the canvas view's selection, line target and
+    // graphic being created at the view's knob scale (1 / pixels per point).
+    void drawHandlesForSelectedGraphics(draw::Context& context, const std::vector<std::shared_ptr<Graphic>>& selected,
+                                        const Graphic* target, const Graphic* creating, const ZDSelection* selection,
+                                        double knobScale);
+    // The point editor or the pen is the canvas's current tool.
+    bool isPointEditing() const;
+    // Marks for redisplay the handles drawn last and where they are now (the
+    // overlay also repaints wherever the canvas does).
+    void invalidateHandles();
+
+    // ---- rotation knob (canvas coordinates; knobScale = 1 / pixels per point)
+    static constexpr double RotationKnobDistance = 18;  // screen points beyond the top middle knob
+    static constexpr double RotationKnobRadius = 4.5;   // screen points
+    // Where the knob of the graphic lies: beyond its top edge's middle,
+    // turned with the graphic.
+    static draw::Point rotationKnobCenter(const Graphic& graphic, double knobScale);
+    // Whether a graphic shows the knob here: it can rotate and is neither a
+    // line nor locked.
+    static bool showsRotationKnob(const Graphic& graphic);
+    // Whether the point falls on the graphic's rotation knob (within its
+    // radius and a point of slop); false for a graphic without one.
+    static bool rotationKnobHit(const Graphic& graphic, draw::Point point, double knobScale);
+    // The one graphic whose rotation knob is shown now, or none.
+    const Graphic* rotationKnobGraphic() const;
+
     // ---- target feedback
     static constexpr double TargetStartingOpacity = static_cast<double>(0.6f);
     static constexpr double PulseDuration = 1.0;   // to transparent, then back
     static constexpr double PulseRepeatCount = 1000;
-    // Replaces all feedback by a pulsing outline of the target graphic in
-    // its highlight colour; none clears the feedback.
+    // Replaces all feedback by the target graphic's outline in its
+    // highlight colour, pulsing, with markers at its magnets when the
+    // canvas's highlight mode asks for a connection target and the canvas
+    // does not show magnets. In the presentation highlight mode (0x80) the
+    // outline is wider by the presentation highlight width and stands
+    // still. None clears the feedback. A line target gets its connection
+    // feedback instead.
     void animateTargetGraphic(const Graphic* target);
+    // Replaces all feedback by the line's outline (still) and a pulsing
+    // handle: red at its first point (info 0), green at its last, blue at
+    // another point, magenta where the line passes nearest the point (info
+    // -1; no handle when the line passes no nearer than 15 points).
+    void animateTargetConnection(const LineGraphic& line, long info, draw::Point nearPoint);
+    // Replaces all feedback by the graphic's outline (still) and a pulsing
+    // giant magnet at one of its magnets (an index into its magnet
+    // locations), with markers at the others as animateTargetGraphic does.
+    void animateTargetWithMagnet(std::size_t magnet, const Graphic& graphic);
+    static constexpr double MagnetMarkerRadius = 3.5;  // screen points
+    static constexpr double GiantMagnetRadius = 8;
+    static constexpr double TargetHandleSize = 7;
+    // The highlight colour of a target outline for the canvas's mode.
+    draw::Color targetHighlightColor(const Graphic& graphic) const;
     // The outline layer of a graphic (null without a canvas view or path).
     std::shared_ptr<kit::Layer> targetOutlineLayer(const Graphic& graphic) const;
 
@@ -95,10 +158,18 @@ public:
     void invalidateWithGraphics(const std::vector<const Graphic*>& graphics);
 
 private:
+    draw::Rect handlesExtent() const;
+    void addMagnetMarkers(const Graphic& graphic, long except);
+    std::shared_ptr<kit::Layer> markerLayer(draw::Point canvasPoint, double radius, const draw::Color& stroke,
+                                            const std::optional<draw::Color>& fill, bool square) const;
+    static void pulse(const std::shared_ptr<kit::Layer>& layer);
+
     std::vector<std::shared_ptr<ZDGuide>> guides_;
     std::optional<draw::Rect> dropRect_;
     std::shared_ptr<const draw::Image> dropImage_;
     void drawDropFeedback(draw::Context& context, const Mapping& mapping) const;
+    draw::Rect drawnHandles_;  // overlay coordinates
+    std::vector<fnd::ObserverToken> observers_;
     FinishedAnimatingHandler finished_;
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };

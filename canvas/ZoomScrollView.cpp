@@ -17,12 +17,12 @@ ZoomScrollView::ZoomScrollView(const draw::Rect& frame) : kit::ScrollView(frame)
     setAutoresizingMask(WidthSizable | HeightSizable);
     auto& center = fnd::NotificationCenter::defaultCenter();
     // A scroll moves the canvas under the overlay: its layers would lie in
-    // the wrong places, so they go, and guides are drawn again.
+    // the wrong places, so they go, and guides and handles are drawn again.
     overlayObservers_.push_back(center.addObserver(kit::ViewBoundsDidChangeNotification, contentView(),
                                                    [this](const fnd::Notification&) {
                                                        if (!overlay_) return;
                                                        overlay_->clearAnimations();
-                                                       if (!overlay_->guides().empty()) overlay_->setNeedsDisplay(true);
+                                                       overlay_->setNeedsDisplay(true);
                                                    }));
     overlayObservers_.push_back(center.addObserver(LayoutAnimationTypeDidChangeNotification, nullptr,
                                                    [this](const fnd::Notification&) {

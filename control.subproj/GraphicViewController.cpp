@@ -11,6 +11,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
+#include "DravelShapes/layout/LayoutManager.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
@@ -270,6 +271,31 @@ void GraphicViewController::scrollCanvasToVisible() {
     draw::Rect d = gv->canvasDrawingRectWithoutInfiniteCanvasPadding();
     ZDModel* m = gv->graphModel();
     int flags = m ? m->autosizingBehavior() : 0;
+    // A canvas that grows in every direction has no corner of its own: it
+    // starts where its graphics do (with the autosizing margin), not at the
+    // whole page its rounding added above or left of them.
+    if (m && (flags & 15) == 15 && !m->graphics().empty()) {
+        const double margin = m->autosizingMargin();
+        const draw::Rect content =
+            draw::insetRect(ZDModel::integralDrawingBoundsForGraphics(m->graphics()), -margin, -margin);
+        const draw::Rect inside = draw::intersectionRect(d, content);
+        if (!inside.isEmpty()) d = inside;
+        // A graph still being laid out moves when its layout applies: it is
+        // placed again then, once.
+        auto manager = LayoutManager::layoutManagerForModel(*m);
+        if (LayoutManager::layoutOperationInQueue(*m) || manager->isLayingOut()) {
+            const unsigned long applied = manager->layoutsApplied();
+            std::weak_ptr<LayoutManager> weak = manager;
+            layoutScroll_ = fnd::NotificationCenter::defaultCenter().addObserver(
+                ZDModelLayoutStatusChangeNotification, m, [this, weak, applied](const fnd::Notification&) {
+                    auto lm = weak.lock();
+                    if (!lm || lm->isLayingOut()) return;
+                    const bool moved = lm->layoutsApplied() > applied;
+                    layoutScroll_ = {};
+                    if (moved) scrollCanvasToVisible();
+                });
+        }
+    }
     draw::Rect target{d.origin, v.size};
     if (!(d.size.width > v.size.width && d.size.height > v.size.height)) {
         if (d.size.width > v.size.width) target.origin.x = d.origin.x;

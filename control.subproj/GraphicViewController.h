@@ -165,6 +165,8 @@ private:
     ZoomScrollView* scrollView_ = nullptr;
     StatusBarView* statusBar_ = nullptr;
     std::vector<fnd::ObserverToken> observers_;
+    // Places a graph growing every way again once its pending layout applied.
+    fnd::ObserverToken layoutScroll_;
     std::string selectionButtonTitle_;
     bool selectionButtonHidden_ = true;
     kit::Button* selectionButton_ = nullptr;

@@ -5,6 +5,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "canvas/GraphicView.h"
+#include "canvas/OverlayView.h"
 #include "control.subproj/DravelWindowController.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
@@ -42,8 +43,14 @@ void ZDBrowseTool::updateForMousePoint(draw::Point windowPoint, GraphicView& vie
 }
 
 void ZDBrowseTool::setTargetGraphic(Graphic* graphic, unsigned highlightMode, GraphicView& view) {
+    const bool outlined = highlightMode_ & HighlightOnHoverFlag;
     target_ = graphic ? graphic->weak_from_this() : std::weak_ptr<Graphic>();
     highlightMode_ = graphic ? highlightMode : 0;
+    // While presenting the overlay outlines the target, still and wider.
+    view.setTargetHighlightMode(highlightMode_);
+    const bool outline = highlightMode_ & HighlightOnHoverFlag;
+    if (OverlayView* overlay = view.overlayView(); overlay && (outline || outlined))
+        overlay->animateTargetGraphic(outline ? graphic : nullptr);
     view.setNeedsDisplay(true);
 }
 

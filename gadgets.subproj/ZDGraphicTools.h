@@ -76,6 +76,7 @@ class ZDBezierTool : public ZDLineTool {
 public:
     // Its lines are Bézier lines: a press-and-drag pulls out the handles.
     ZDBezierTool();
+    bool isPenTool() const override { return true; }
 };
 
 // The point editor: the selection gesture in which the points and control

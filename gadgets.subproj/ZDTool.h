@@ -36,6 +36,8 @@ public:
     virtual bool isSelectionTool() const { return false; }
     // True for the point editor.
     virtual bool isPointsTool() const { return false; }
+    // True for the pen (Bezier lines drawn click by click).
+    virtual bool isPenTool() const { return false; }
     // True for the tools that change nothing (usable on read-only documents).
     virtual bool isReadOnly() const { return false; }
 

@@ -532,28 +532,53 @@ void Graphic::drawSelection(draw::Context& context, const ZDDrawingViewPropertie
     if (!properties.presentationMode) drawHandles(context, properties);
 }
 
-void Graphic::drawHandles(draw::Context& context, const ZDDrawingViewProperties& properties) const {
-    double ppp = std::fmax(properties.pixelsPerPoint, 0.01);
-    double size = properties.knobSize / ppp;
-    draw::Color color = locked_ ? draw::Color::grayColor() : properties.selectionColor;
-    auto square = [&](draw::Point p) {
+namespace {
+
+struct KnobPainter {
+    draw::Context& context;
+    double ppp, size;
+    draw::Color color;
+    void square(draw::Point p) const {
         draw::Rect r{p.x - size / 2, p.y - size / 2, size, size};
         context.fillRect(r, color);
         draw::BezierPath edge = draw::BezierPath::rect(draw::insetRect(r, 0.5 / ppp, 0.5 / ppp));
         edge.setLineWidth(1 / ppp);
         context.stroke(edge, draw::Color::whiteColor());
-    };
-    auto handles = handleKnobs();
-    // A line's resize knobs are its points, drawn as its handles.
-    if (!isLineGraphic()) {
-        auto pts = resizeKnobPoints();
-        for (std::size_t i = 1; i < pts.size(); ++i) square(pts[i]);
     }
+};
+
+KnobPainter knobPainter(draw::Context& context, const ZDDrawingViewProperties& properties, bool locked) {
+    const double ppp = std::fmax(properties.pixelsPerPoint, 0.01);
+    return {context, ppp, properties.knobSize / ppp, locked ? draw::Color::grayColor() : properties.selectionColor};
+}
+
+}  // namespace
+
+void Graphic::drawHandles(draw::Context& context, const ZDDrawingViewProperties& properties) const {
+    drawResizeKnobs(context, properties);
+    drawHandleKnobs(context, properties, true, true);
+}
+
+void Graphic::drawResizeKnobs(draw::Context& context, const ZDDrawingViewProperties& properties) const {
+    // A line's resize knobs are its points, drawn as its handles.
+    if (isLineGraphic()) return;
+    const KnobPainter k = knobPainter(context, properties, locked_);
+    auto pts = resizeKnobPoints();
+    for (std::size_t i = 1; i < pts.size(); ++i) k.square(pts[i]);
+}
+
+void Graphic::drawHandleKnobs(draw::Context& context, const ZDDrawingViewProperties& properties, bool points,
+                              bool adjust) const {
     if (locked_) return;
+    const KnobPainter k = knobPainter(context, properties, locked_);
+    const double ppp = k.ppp, size = k.size;
+    const draw::Color color = k.color;
+    auto handles = handleKnobs();
     for (const auto& [knob, p] : handles) {
         switch (knob.knobType) {
         case ZDKnob::FirstControlKnob:
         case ZDKnob::SecondControlKnob: {
+            if (!points) break;
             // A dot on a thin line to the point it belongs to.
             for (const auto& [k2, q] : handles) {
                 if (k2.knobNumber == knob.knobNumber && k2.knobType == ZDKnob::PointKnob) {
@@ -568,6 +593,7 @@ void Graphic::drawHandles(draw::Context& context, const ZDDrawingViewProperties&
             break;
         }
         case ZDKnob::AdjustKnob: {
+            if (!adjust) break;
             draw::BezierPath diamond = draw::BezierPath::polygon(
                 {{p.x, p.y - size * 0.6}, {p.x + size * 0.6, p.y}, {p.x, p.y + size * 0.6}, {p.x - size * 0.6, p.y}}, true);
             context.fill(diamond, draw::Color::calibratedRGB(1, 0.8, 0, 1));
@@ -576,7 +602,7 @@ void Graphic::drawHandles(draw::Context& context, const ZDDrawingViewProperties&
             break;
         }
         default:
-            square(p);
+            if (points) k.square(p);
             break;
         }
     }

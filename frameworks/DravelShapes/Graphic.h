@@ -292,6 +292,11 @@ public:
     // points as dots joined to their point, adjust handles as diamonds.
     virtual void drawSelection(draw::Context& context, const ZDDrawingViewProperties& properties) const;
     virtual void drawHandles(draw::Context& context, const ZDDrawingViewProperties& properties) const;
+    // The two halves of drawHandles: the eight resize knobs (none for a
+    // line), and the graphic's own handles (the Bezier points and control
+    // points, the adjust handles; none while locked).
+    void drawResizeKnobs(draw::Context& context, const ZDDrawingViewProperties& properties) const;
+    void drawHandleKnobs(draw::Context& context, const ZDDrawingViewProperties& properties, bool points, bool adjust) const;
 
     // ---- hit testing ----------------------------------------------------------------------
     // Whether p (canvas point) hits the graphic within padding: the filled

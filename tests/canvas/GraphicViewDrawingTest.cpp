@@ -520,3 +520,39 @@ TEST(GraphicViewHighlight, TheInvalidationMarginFollowsThePresentationWidth) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GraphicViewDrawing, TheSheetIsWhitePaperUnlessTheCanvasColoursIt) {
+    struct Case {
+        const char* name;
+        int sizingMode;
+        std::optional<draw::Color> colour;
+        int r, g, b;
+    } cases[] = {
+        {"a new canvas", 0, std::nullopt, 255, 255, 255},
+        {"an unbounded canvas", 2, std::nullopt, 255, 255, 255},
+        {"a coloured canvas", 0, draw::Color::deviceRGB(0, 0, 1), 0, 0, 255},
+    };
+    for (const auto& c : cases) {
+        auto mp = ZDModel::makeModel();
+        mp->setCanvasSizingMode(c.sizingMode, nullptr);
+        mp->setBackgroundColor(c.colour, nullptr);
+        GraphicView view;
+        view.setGraphModel(mp.get());
+        // Inside the sheet, on a bitmap that starts red: nothing of it shows.
+        const draw::Rect r{40, 40, 50, 50};
+        ASSERT_TRUE(draw::containsRect(mp->finiteCanvasRect(), r)) << c.name;
+        draw::BitmapOptions options;
+        options.flipped = true;
+        options.background = draw::Color::deviceRGB(1, 0, 0);
+        auto target = draw::BitmapTarget::create(r.size, options);
+        ASSERT_TRUE(target);
+        draw::Context& cx = (*target)->context();
+        cx.translate(-r.origin.x, -r.origin.y);
+        view.drawRect(r, cx);
+        EXPECT_TRUE(isColour((*target)->pixelAt(25, 25), c.r, c.g, c.b)) << c.name;
+    }
+}
+
+}  // namespace

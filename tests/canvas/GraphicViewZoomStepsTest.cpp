@@ -103,3 +103,59 @@ TEST(CanvasConstants, ExactValuesAndRoundingModes) {
 }
 
 }  // namespace
+
+namespace {
+
+class SelectedCanvasZoomSteps : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        wc = open(3, {}, false);
+        gv = wc->graphicView();
+        ASSERT_NE(gv, nullptr);
+        gv->setZoom(1);
+    }
+    void TearDown() override {
+        GraphicView::setZoomedCanvasesSource(nullptr);
+        ControlTest::TearDown();
+    }
+    DravelWindowController* wc = nullptr;
+    GraphicView* gv = nullptr;
+};
+
+TEST_F(SelectedCanvasZoomSteps, EverySelectedCanvasStepsWithOneNotice) {
+    DravelViewModel* vm = wc->viewModel();
+    ZDModel* shown = gv->graphModel();
+    ZDModel* second = doc->canvas(1);
+    ZDModel* unselected = doc->canvas(2);
+    ASSERT_EQ(shown, doc->canvas(0));
+    vm->setZoomLevel(0.5, second);
+    vm->setFitInWindow(true, second);
+    vm->setZoomLevel(1, unselected);
+    GraphicView::setZoomedCanvasesSource([&](const GraphicView&) { return std::vector<ZDModel*>{shown, second}; });
+    const std::vector<double> list = gv->zoomSteps();
+    auto above = [&](double z) {
+        for (double v : list)
+            if (v > z) return v;
+        return z;
+    };
+    NotificationCounter notices(ZoomLevelDidChangeNotification, vm);
+    gv->zoomIn(nullptr);
+    EXPECT_EQ(notices.count, 1);
+    EXPECT_DOUBLE_EQ(vm->zoomLevelForModel(shown), above(1));
+    EXPECT_DOUBLE_EQ(gv->zoom(), above(1));
+    EXPECT_DOUBLE_EQ(vm->zoomLevelForModel(second), above(0.5)) << "from its own level";
+    EXPECT_FALSE(vm->fitInWindowForModel(second));
+    EXPECT_DOUBLE_EQ(vm->zoomLevelForModel(unselected), 1) << "a canvas not selected stays";
+
+    // The shown canvas not among them: its zoom stays, the notice still goes once.
+    GraphicView::setZoomedCanvasesSource([&](const GraphicView&) { return std::vector<ZDModel*>{second}; });
+    const double before = gv->zoom(), secondBefore = vm->zoomLevelForModel(second);
+    NotificationCounter again(ZoomLevelDidChangeNotification, vm);
+    gv->zoomOut(nullptr);
+    EXPECT_EQ(again.count, 1);
+    EXPECT_DOUBLE_EQ(gv->zoom(), before);
+    EXPECT_LT(vm->zoomLevelForModel(second), secondBefore);
+}
+
+}  // namespace
