@@ -17,6 +17,7 @@
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewInteraction.h"
+#include "canvas/OverlayView.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
@@ -97,24 +98,12 @@ bool canBeInvolvedInGuides(const Graphic& g) { return !g.isLineGraphic() && !g.i
 
 }  // namespace
 
-// The rotation knob the overlay draws for one selected graphic that can
-// rotate: 18 screen points beyond the middle of its top edge, turned with
-// it, hit within its radius (4.5) and a point of slop.
+// The rotation knob the overlay draws for one selected graphic: pressed
+// where the overlay draws it, never in a read-only window or while points
+// are edited (the overlay shows no knob then).
 bool GraphicView::rotationKnobHit(const Graphic& g, draw::Point p) const {
-    if (!g.canRotate() || g.isLineGraphic() || g.isLocked() || isReadOnly()) return false;
-    const double s = 1 / std::max(pixelsPerPoint(), 1e-9);
-    const std::vector<draw::Point> knobs = g.resizeKnobPoints();
-    if (knobs.size() < 9) return false;
-    const draw::Point c = knobs[0], top = knobs[8];
-    double dx = top.x - c.x, dy = top.y - c.y, len = std::hypot(dx, dy);
-    if (!(len > 1e-9)) {
-        const double a = g.rotation() * M_PI / 180;
-        dx = std::sin(a);
-        dy = -std::cos(a);
-        len = 1;
-    }
-    const draw::Point knob{top.x + dx / len * 18 * s, top.y + dy / len * 18 * s};
-    return std::hypot(p.x - knob.x, p.y - knob.y) <= (4.5 + 1) * s;
+    if (isReadOnly() || (overlayView() && overlayView()->isPointEditing())) return false;
+    return OverlayView::rotationKnobHit(g, p, 1 / std::max(pixelsPerPoint(), 1e-9));
 }
 
 bool GraphicView::rotateKnob(Graphic& graphic, int knobNumber, const kit::Event& e) {
