@@ -1,8 +1,11 @@
-// The canvas view's stepped zoom acts on the canvases selected in the
-// window's sidebar.
+// Canvas settings that come from the application: the canvases the stepped
+// zoom acts on (those selected in the window's sidebar) and the smart guides'
+// colour.
 
 #include "ZorvBase/ZBLoadAction.h"
+#include "app/DravelAppDelegate.h"
 #include "canvas/GraphicView.h"
+#include "canvas/OverlayView.h"
 #include "control.subproj/DravelWindowController.h"
 #include "sidebar/ZDCanvasController.h"
 
@@ -11,5 +14,13 @@ ZB_LOAD_ACTION("installCanvasZoomTargets") {
         DravelWindowController* wc = view.dravelWindowController();
         ZDCanvasController* cc = wc ? wc->canvasController() : nullptr;
         return cc ? cc->selectedCanvases() : std::vector<ZDModel*>{};
+    });
+}
+
+// Smart guides take the colour the preferences give them.
+ZB_LOAD_ACTION("installSmartGuidesColor") {
+    OverlayView::setSmartGuidesColorSource([] {
+        DravelAppDelegate* d = DravelAppDelegate::sharedController();
+        return d ? d->smartGuidesColor() : draw::Color::calibratedRGB(1.0, 0.2, 0.6, 1);
     });
 }
