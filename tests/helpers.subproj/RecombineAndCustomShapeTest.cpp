@@ -5,6 +5,8 @@
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/ZDKnob.h"
 #include "DravelShapes/ZDShapeCombining.h"
+#include "DravelScale/ZDScale.h"
+#include "DravelScale/ZDScaleUnits.h"
 #include "draw/PathBoolean.h"
 
 using namespace canvastest;
@@ -219,6 +221,45 @@ TEST(CustomShapeNames, OutlinesWithoutAreaGetNoNameAndEqualOnesShareOne) {
             EXPECT_TRUE(std::dynamic_pointer_cast<const LoadableShape>(Shape::shapeWithShapeName(name)));
         }
     }
+}
+
+using CanvasUnitsTest = CanvasCommandsTest;
+
+// The units item checks the canvas's unit and sets it, one undoable step;
+// a read-only document refuses it.
+TEST_F(CanvasUnitsTest, TheUnitsItemSetsAndChecksTheCanvasUnits) {
+    openCanvas();
+    ZDScale* scale = canvas->displayScale().get();
+    ASSERT_TRUE(scale);
+    const int before = scale->displayUnits();
+    const int other = before == ZDScaleUnits::Centimeters ? ZDScaleUnits::Points : ZDScaleUnits::Centimeters;
+    kit::MenuItem current("", "setCanvasUnits:"), chosen("", "setCanvasUnits:");
+    current.setTag(before);
+    chosen.setTag(other);
+    EXPECT_TRUE(gv->validateMenuItem(current));
+    EXPECT_TRUE(gv->validateMenuItem(chosen));
+    EXPECT_EQ(current.state(), kit::ControlState::On);
+    EXPECT_EQ(chosen.state(), kit::ControlState::Off);
+    settle();
+    perform("setCanvasUnits:", other);
+    EXPECT_EQ(scale->displayUnits(), other);
+    EXPECT_EQ(um->undoStackDepth(), 1u);
+    gv->validateMenuItem(chosen);
+    EXPECT_EQ(chosen.state(), kit::ControlState::On);
+    um->undo();
+    EXPECT_EQ(scale->displayUnits(), before);
+    kit::MenuItem bad("", "setCanvasUnits:");
+    bad.setTag(999);
+    EXPECT_FALSE(gv->validateMenuItem(bad));
+    perform("setCanvasUnits:", 999);
+    EXPECT_EQ(scale->displayUnits(), before);
+}
+
+TEST_F(CanvasUnitsTest, AReadOnlyDocumentKeepsItsUnits) {
+    openCanvas(true);
+    kit::MenuItem item("", "setCanvasUnits:");
+    item.setTag(ZDScaleUnits::Centimeters);
+    EXPECT_FALSE(gv->validateMenuItem(item));
 }
 
 }  // namespace
