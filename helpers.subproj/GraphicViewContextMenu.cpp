@@ -74,7 +74,7 @@ std::shared_ptr<Graphic> clickedGraphic(GraphicView& view, draw::Point p) {
     return g;
 }
 
-void buildGraphicMenu(GraphicView& view, kit::Menu& menu, const std::shared_ptr<Graphic>& graphic) {
+void buildGraphicMenu(GraphicView& view, kit::Menu& menu, const std::shared_ptr<Graphic>& graphic, draw::Point click) {
     if (ZDSelection* sel = view.selection(); sel && !sel->graphicIsSelected(graphic.get()))
         sel->clearAndSelectGraphic(graphic);
     view.setContextMenuGraphic(graphic);
@@ -177,6 +177,11 @@ void buildGraphicMenu(GraphicView& view, kit::Menu& menu, const std::shared_ptr<
     addValidated(view, *size, "Flip Horizontally", "flipSelectionHorizontally:");
     addValidated(view, *size, "Flip Vertically", "flipSelectionVertically:");
     addSubmenu(menu, "Size", size);
+    // The graphic's own entries.
+    const std::size_t before = menu.numberOfItems();
+    menu.addSeparator();
+    addGraphicContextEntries(view, *graphic, menu, click);
+    if (menu.numberOfItems() == before + 1) menu.removeItemAt(before);
     menu.addSeparator();
     addValidated(view, menu, "Zoom to Selection", "zoomToSelection:");
 }
@@ -240,10 +245,8 @@ std::shared_ptr<kit::Menu> contextMenuForEvent(GraphicView& view, const kit::Eve
     draw::Point p = view.convertPointFromView(e.locationInWindow, nullptr);
     p = {std::round(p.x), std::round(p.y)};
     auto menu = std::make_shared<kit::Menu>("");
-    if (auto graphic = clickedGraphic(view, p)) {
-        buildGraphicMenu(view, *menu, graphic);
-        view.addContextualItemsToMenu(*graphic, *menu, p);  // the graphic's own items
-    } else {
+    if (auto graphic = clickedGraphic(view, p)) buildGraphicMenu(view, *menu, graphic, p);
+    else {
         view.setContextMenuGraphic(nullptr);
         buildCanvasMenu(view, *menu, p);
     }
