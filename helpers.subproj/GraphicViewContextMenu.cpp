@@ -93,6 +93,10 @@ void buildGraphicMenu(GraphicView& view, kit::Menu& menu, const std::shared_ptr<
     addSubmenu(menu, "Copy As", copyAs, 2);
     addDirect(menu, "New Layer from Selection", "newLayerFromSelection:");
     menu.addSeparator();
+    // The graphic's own entries, set apart from the commands.
+    const std::size_t before = menu.numberOfItems();
+    addGraphicContextEntries(view, *graphic, menu, click);
+    if (menu.numberOfItems() > before) menu.addSeparator();
 
     auto select = std::make_shared<kit::Menu>("");
     addValidated(view, *select, "Similar Objects", "selectSimilar:");
@@ -177,11 +181,6 @@ void buildGraphicMenu(GraphicView& view, kit::Menu& menu, const std::shared_ptr<
     addValidated(view, *size, "Flip Horizontally", "flipSelectionHorizontally:");
     addValidated(view, *size, "Flip Vertically", "flipSelectionVertically:");
     addSubmenu(menu, "Size", size);
-    // The graphic's own entries.
-    const std::size_t before = menu.numberOfItems();
-    menu.addSeparator();
-    addGraphicContextEntries(view, *graphic, menu, click);
-    if (menu.numberOfItems() == before + 1) menu.removeItemAt(before);
     menu.addSeparator();
     addValidated(view, menu, "Zoom to Selection", "zoomToSelection:");
 }
