@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "DravelScale/ZDScaleUnitsMenuOptions.h"
 #include "app/DravelAppDelegate.h"
 #include "foundation/Bundle.h"
 #include "inspectors.subproj/ZDControlsGallery.h"
@@ -238,6 +239,14 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     add(*view, "Previous Zoom", "previousZoom:");
     view->addSeparator();
     add(*view, "Rulers", "toggleRulers:", "r");
+    {
+        // The canvas's units (the rulers' units), by unit code.
+        auto units = submenu(*view, "Canvas Units");
+        for (const ZDScaleUnitsMenuItem& u : ZDScaleUnitsMenuOptions::menuItems(-1)) {
+            if (u.isSeparator()) units->addSeparator();
+            else units->addItem(u.title, kit::Selector("setCanvasUnits:"))->setTag(u.tag);
+        }
+    }
     add(*view, "Grid", "showsGridMenuAction:", "'");
     add(*view, "Page Breaks", "togglePageBreaks:");
     add(*view, "Guides", "showGuides:", ";");
@@ -468,6 +477,7 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
         add(*shapes, "Subtract Shapes", "subtractShapes:");
         shapes->addSeparator();
         add(*shapes, "Uncombine Shapes", "uncombineShapes:");
+        add(*shapes, "Recombine Shapes", "recombineShapes:");
         shapes->addSeparator();
         add(*shapes, "Make Points Editable", "toggleShapePointsEditable:");
         add(*shapes, "Remove Extra Points", "removePointsAction:");

@@ -58,4 +58,5 @@ void installCanvasCommands() {
     registerContextCommands();
     installValidation();
     installContextMenu();
+    installGraphicContextEntries();
 }

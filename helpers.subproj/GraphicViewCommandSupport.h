@@ -78,4 +78,12 @@ void registerContextCommands();
 void installValidation();
 void installContextMenu();
 
+// A graphic's own context-menu entries, by kind of graphic: add is called
+// for an unlocked graphic that applies accepts, with the menu and the click
+// point on the canvas; registrations add in the order they were made.
+using GraphicContextEntries = std::function<void(GraphicView&, Graphic&, kit::Menu&, draw::Point)>;
+void registerGraphicContextEntries(std::function<bool(const Graphic&)> applies, GraphicContextEntries add);
+void addGraphicContextEntries(GraphicView& view, Graphic& graphic, kit::Menu& menu, draw::Point point);
+void installGraphicContextEntries();
+
 }  // namespace canvascommands

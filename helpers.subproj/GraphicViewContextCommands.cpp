@@ -1,7 +1,7 @@
 // The commands the canvas context menu offers beside the families: the
 // object style copied and pasted through the application, the selection
-// moved onto a new layer, the menu's graphic alone copied or cut, and
-// zooming to the selection.
+// moved onto a new layer, the menu's graphic alone copied or cut,
+// zooming to the selection, and the canvas's units.
 #include <algorithm>
 #include <cmath>
 
@@ -75,6 +75,8 @@ void zoomToSelection(GraphicView& view) {
 }
 
 void registerContextCommands() {
+    // The canvas's units from the sender's tag, as the rulers' units menu sets them.
+    GraphicView::registerCommand("setCanvasUnits:", [](GraphicView& v, kit::Object* sender) { v.unitsMenuItemChosen(sender); });
     GraphicView::registerCommand("copyObjectStyle:", [](GraphicView& v, kit::Object* sender) {
         if (GraphicViewPasteboard::graphicsToCopy(v).size() == 1) sendToApplication("copyGraphicStyle:", sender);
     });

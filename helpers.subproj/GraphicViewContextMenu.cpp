@@ -74,7 +74,7 @@ std::shared_ptr<Graphic> clickedGraphic(GraphicView& view, draw::Point p) {
     return g;
 }
 
-void buildGraphicMenu(GraphicView& view, kit::Menu& menu, const std::shared_ptr<Graphic>& graphic) {
+void buildGraphicMenu(GraphicView& view, kit::Menu& menu, const std::shared_ptr<Graphic>& graphic, draw::Point click) {
     if (ZDSelection* sel = view.selection(); sel && !sel->graphicIsSelected(graphic.get()))
         sel->clearAndSelectGraphic(graphic);
     view.setContextMenuGraphic(graphic);
@@ -93,6 +93,10 @@ void buildGraphicMenu(GraphicView& view, kit::Menu& menu, const std::shared_ptr<
     addSubmenu(menu, "Copy As", copyAs, 2);
     addDirect(menu, "New Layer from Selection", "newLayerFromSelection:");
     menu.addSeparator();
+    // The graphic's own entries, set apart from the commands.
+    const std::size_t before = menu.numberOfItems();
+    addGraphicContextEntries(view, *graphic, menu, click);
+    if (menu.numberOfItems() > before) menu.addSeparator();
 
     auto select = std::make_shared<kit::Menu>("");
     addValidated(view, *select, "Similar Objects", "selectSimilar:");
@@ -240,10 +244,8 @@ std::shared_ptr<kit::Menu> contextMenuForEvent(GraphicView& view, const kit::Eve
     draw::Point p = view.convertPointFromView(e.locationInWindow, nullptr);
     p = {std::round(p.x), std::round(p.y)};
     auto menu = std::make_shared<kit::Menu>("");
-    if (auto graphic = clickedGraphic(view, p)) {
-        buildGraphicMenu(view, *menu, graphic);
-        view.addContextualItemsToMenu(*graphic, *menu, p);  // the graphic's own items
-    } else {
+    if (auto graphic = clickedGraphic(view, p)) buildGraphicMenu(view, *menu, graphic, p);
+    else {
         view.setContextMenuGraphic(nullptr);
         buildCanvasMenu(view, *menu, p);
     }

@@ -176,22 +176,39 @@ void registerShapeCommands() {
         });
     });
     // Stock shapes (every shape but Bézier ones, combined ones included)
-    // become Bézier shapes whose points can be edited; merged-drawing groups
-    // become combined shapes. A mixture, or nothing of either, beeps.
+    // become Bézier shapes whose points can be edited; edited Bézier shapes
+    // become named custom shapes of the library; merged-drawing groups
+    // become combined shapes. A mixture, or none of them, beeps.
     GraphicView::registerCommand("toggleShapePointsEditable:", [](GraphicView& v, kit::Object*) {
-        Graphics stock, merged;
-        bool other = false;
+        Graphics stock, editable, merged;
         for (const auto& g : selectedGraphics(v)) {
             if (g->isLocked()) continue;
             if (auto* group = dynamic_cast<Group*>(g.get()); group && group->drawMerged()) merged.push_back(g);
             else if (isStockShape(*g)) stock.push_back(g);
-            else if (g->isShapedGraphic()) other = true;
+            else if (g->isShapedGraphic()) editable.push_back(g);
         }
-        if (other || stock.empty() == merged.empty()) {
+        const int kinds = !stock.empty() + !editable.empty() + !merged.empty();
+        if (kinds != 1) {
             beep();
             return;
         }
         ZDSelection* sel = v.selection();
+        if (!editable.empty()) {
+            asOneStep(v, "Make Custom", [&] {
+                bool changed = false;
+                for (const auto& g : editable) {
+                    auto& shape = static_cast<ShapedGraphic&>(*g);
+                    // The unit outline is unturned and unflipped; the graphic keeps both.
+                    const std::string name = customShapeNameForOutline(shape.shape()->unitPath());
+                    auto custom = name.empty() ? nullptr : Shape::shapeWithShapeName(name);
+                    if (!custom) continue;
+                    shape.setShape(custom, shape.geometricBounds(), v.undoManager());
+                    changed = true;
+                }
+                return changed;
+            });
+            return;
+        }
         asOneStep(v, "Make Editable", [&] {
             for (const auto& g : stock) static_cast<ShapedGraphic&>(*g).convertToBezierShapeWithUndoManager(v.undoManager());
             for (const auto& g : merged) {
@@ -207,6 +224,14 @@ void registerShapeCommands() {
             }
             return true;
         });
+    });
+    // The selected combined shape's outline rebuilt from its operands.
+    GraphicView::registerCommand("recombineShapes:", [](GraphicView& v, kit::Object*) {
+        Graphics selected = selectedGraphics(v);
+        auto* shape = selected.size() == 1 ? dynamic_cast<ShapedGraphic*>(selected.front().get()) : nullptr;
+        const bool done =
+            shape && !shape->group() && asOneStep(v, "Recombine", [&] { return recombineShape(*shape, v.undoManager()); });
+        if (!done) beep();
     });
     GraphicView::registerCommand("uncombineShapes:", [](GraphicView& v, kit::Object*) {
         ZDSelection* sel = v.selection();

@@ -20,6 +20,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "DravelShapes/ZDTextConversion.h"
+#include "DravelScale/ZDScaleUnits.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelViewModel.h"
 #include "helpers.subproj/GraphicViewCommandSupport.h"
@@ -61,7 +62,7 @@ const std::unordered_set<kit::Selector>& gatedSelectors() {
                  "newHorizontalGuide:", "newVerticalGuide:", "offsetVertically:", "offsetHorizontally:",
                  "spreadRow:", "spreadColumn:", "alignMiddleCenter:", "placeImage:",
                  // the further commands that change the drawing
-                 "unionShapes:", "intersectShapes:", "subtractShapes:", "uncombineShapes:", "convertLineToShape:", "toggleShapePointsEditable:", "flipSelectionHorizontally:",
+                 "unionShapes:", "intersectShapes:", "subtractShapes:", "uncombineShapes:", "recombineShapes:", "convertLineToShape:", "toggleShapePointsEditable:", "flipSelectionHorizontally:",
                  "flipSelectionVertically:", "gridCenters:", "alignColumn:", "alignRow:", "smartGroup:",
                  "smartUngroup:", "smartGroupUngroup:", "smartLock:", "smartUnlock:", "smartLockUnlock:",
                  "lockTarget:", "unlockTarget:", "ungroupTarget:", "bringTargetToFront:", "bringTargetForward:",
@@ -69,7 +70,7 @@ const std::unordered_set<kit::Selector>& gatedSelectors() {
                  "lockGuides:",
                  // and those of the context menu, text and style commands
                  "toggleHyphenation:", "synchronizeStyle:", "newLayerFromSelection:", "cutTarget:", "_mergeShapes:",
-                 "reverseLine:", "pasteObjectStyle:", "convertTextToPaths:"})
+                 "reverseLine:", "pasteObjectStyle:", "convertTextToPaths:", "setCanvasUnits:"})
             s.emplace(name);
         return s;
     }();
@@ -358,13 +359,36 @@ unsigned validateSelector(GraphicView& view, kit::Selector action, kit::UserInte
             return line && !line->isLocked() && line->pointCount() > 2;
         }));
     }
-    if (is("toggleShapePointsEditable:"))
-        return answer(std::any_of(selected.begin(), selected.end(), [](const auto& g) {
-            if (g->isLocked()) return false;
-            if (auto* group = dynamic_cast<const Group*>(g.get())) return group->drawMerged();
-            auto* shape = dynamic_cast<const ShapedGraphic*>(g.get());
-            return shape && !std::dynamic_pointer_cast<const BezierShape>(shape->shape());
-        }));
+    if (is("toggleShapePointsEditable:")) {
+        // Edited shapes and merged groups against stock shapes: the title
+        // says which way the toggle goes; it acts only on one kind.
+        std::size_t editable = 0, stock = 0;
+        for (const auto& g : selected) {
+            if (g->isLocked()) continue;
+            if (auto* group = dynamic_cast<const Group*>(g.get())) editable += group->drawMerged();
+            else if (auto* shape = dynamic_cast<const ShapedGraphic*>(g.get()))
+                ++(std::dynamic_pointer_cast<const BezierShape>(shape->shape()) ? editable : stock);
+        }
+        if (menuItem) {
+            const std::string title =
+                fnd::localizedString(editable > stock ? "Make Custom Shape" : "Make Points Editable");
+            if (menuItem->title() != title) menuItem->setTitle(title);
+        }
+        if (view.editingGraphic()) return 0;
+        return answer((editable == 0) != (stock == 0));
+    }
+    if (is("setCanvasUnits:")) {
+        // The current unit checked.
+        const int current = model && model->displayScale() ? model->displayScale()->displayUnits() : -1;
+        if (current < 0) return 0;
+        if (menuItem) menuItem->setState(menuItem->tag() == current ? kit::ControlState::On : kit::ControlState::Off);
+        return answer(ZDScaleUnits::isValidUnit(int(menuItem ? menuItem->tag() : current)));
+    }
+    if (is("recombineShapes:")) {
+        auto* shape = selected.size() == 1 ? dynamic_cast<const ShapedGraphic*>(selected.front().get()) : nullptr;
+        return answer(!view.openGroup() && shape && !shape->isLocked() && !shape->group() && !shape->combinedShapes().empty() &&
+                      shape->combinedShapesType() != 0);
+    }
     if (is("uncombineShapes:"))
         return answer(std::any_of(selected.begin(), selected.end(), [](const auto& g) {
             auto* shape = dynamic_cast<const ShapedGraphic*>(g.get());

@@ -74,15 +74,20 @@ bool ShapedGraphic::isSimilarToGraphic(const Graphic& other, bool filterStyles) 
 fnd::Value ShapedGraphic::propertyListRepresentation(PropertyListExportContext* context) const {
     fnd::Value v = SolidGraphic::propertyListRepresentation(context);
     v.set("Shape", shape_->propertyListRepresentation());
-    if (!combinedShapes_.empty()) v.set("CombinedShapes", fnd::Value(combinedShapes_));
+    if (!combinedShapes_.empty()) {
+        v.set("CombinedShapes", fnd::Value(combinedShapes_));
+        if (combinedShapesType_ != 0) v.set("CombinedShapesType", fnd::Value(combinedShapesType_));
+    }
     return v;
 }
 
-void ShapedGraphic::setCombinedShapes(fnd::Array shapes, fnd::UndoManager* undoManager) {
+void ShapedGraphic::setCombinedShapes(fnd::Array shapes, int type, fnd::UndoManager* undoManager) {
     fnd::Array old = combinedShapes_;
+    const int oldType = combinedShapesType_;
     combinedShapes_ = std::move(shapes);
-    registerUndo(undoManager, [old, undoManager](Graphic& g) {
-        static_cast<ShapedGraphic&>(g).setCombinedShapes(old, undoManager);
+    combinedShapesType_ = combinedShapes_.empty() || type < 1 || type > 3 ? 0 : type;
+    registerUndo(undoManager, [old, oldType, undoManager](Graphic& g) {
+        static_cast<ShapedGraphic&>(g).setCombinedShapes(old, oldType, undoManager);
     });
 }
 
@@ -92,6 +97,10 @@ void ShapedGraphic::loadPropertyListRepresentation(const fnd::Value& plist, Prop
     auto s = Shape::shapeFromPropertyList(plist["Shape"]);
     shape_ = s ? s : Shape::rectangle();
     combinedShapes_ = plist["CombinedShapes"].isArray() ? plist["CombinedShapes"].arrayValue() : fnd::Array{};
+    // An unknown or damaged type reads as not known: the shape still uncombines.
+    const fnd::Value& type = plist["CombinedShapesType"];
+    const std::int64_t t = type.isInteger() ? type.integerValue() : 0;
+    combinedShapesType_ = !combinedShapes_.empty() && t >= 1 && t <= 3 ? int(t) : 0;
     pathCache_.reset();
     forgetOutlines();
     invalidateConnectionOutline();

@@ -25,9 +25,12 @@ public:
     void setBezierPath(const draw::BezierPath& unrotatedCanvasPath, fnd::UndoManager* undoManager);
 
     // The shapes a shape boolean made this one from, as their property lists
-    // (stored; empty for a shape that was not combined). Undoable.
+    // (stored; empty for a shape that was not combined), and the boolean
+    // that made it (1 union, 2 intersection, 3 subtraction; 0 when not
+    // known, as in files written before it was kept). Undoable.
     const fnd::Array& combinedShapes() const { return combinedShapes_; }
-    void setCombinedShapes(fnd::Array shapes, fnd::UndoManager* undoManager);
+    int combinedShapesType() const { return combinedShapesType_; }
+    void setCombinedShapes(fnd::Array shapes, int type, fnd::UndoManager* undoManager);
 
     // ---- handles of the shape ------------------------------------------------------------
     // Bézier shapes: every element (type 1 points, type 2 and 3 control
@@ -62,4 +65,5 @@ protected:
     mutable std::optional<draw::BezierPath> pathCache_;
     mutable draw::Rect pathCacheBounds_;
     fnd::Array combinedShapes_;
+    int combinedShapesType_ = 0;
 };

@@ -4,12 +4,33 @@
 #include <cmath>
 
 #include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/Shape.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "draw/PathBoolean.h"
 #include "foundation/UndoManager.h"
+
+namespace {
+
+// The back-most operand's outline combined with the others'; subtraction
+// takes the union of the others from it.
+draw::BezierPath combinedOutline(draw::BezierPath result, const std::vector<draw::BezierPath>& others, ZDCombineType type) {
+    if (type == ZDCombineType::Subtraction) {
+        if (others.empty()) return result;
+        draw::BezierPath cut = others.front();
+        for (std::size_t i = 1; i < others.size(); ++i) cut = draw::pathUnion(cut, others[i]);
+        return draw::pathDifference(result, cut);
+    }
+    for (const draw::BezierPath& p : others)
+        result = type == ZDCombineType::Union ? draw::pathUnion(result, p) : draw::pathIntersection(result, p);
+    return result;
+}
+
+bool hasArea(const draw::BezierPath& p) { return !p.isEmpty() && draw::pathArea(p) > 1e-6; }
+
+}  // namespace
 
 std::shared_ptr<ShapedGraphic> combineShapes(const std::vector<std::shared_ptr<Graphic>>& shapes, ZDCombineType type,
                                              fnd::UndoManager* undoManager) {
@@ -36,23 +57,11 @@ std::shared_ptr<ShapedGraphic> combineShapes(const std::vector<std::shared_ptr<G
             }
     auto back = operands[backIndex];
 
-    draw::BezierPath result = back->solidPath();
-    draw::BezierPath others;
-    bool haveOthers = false;
-    for (std::size_t i = 0; i < operands.size(); ++i) {
-        if (i == backIndex) continue;
-        draw::BezierPath p = operands[i]->solidPath();
-        switch (type) {
-            case ZDCombineType::Union: result = draw::pathUnion(result, p); break;
-            case ZDCombineType::Intersection: result = draw::pathIntersection(result, p); break;
-            case ZDCombineType::Subtraction:
-                others = haveOthers ? draw::pathUnion(others, p) : p;
-                haveOthers = true;
-                break;
-        }
-    }
-    if (type == ZDCombineType::Subtraction && haveOthers) result = draw::pathDifference(result, others);
-    if (result.isEmpty() || !(draw::pathArea(result) > 1e-6)) return nullptr;
+    std::vector<draw::BezierPath> others;
+    for (std::size_t i = 0; i < operands.size(); ++i)
+        if (i != backIndex) others.push_back(operands[i]->solidPath());
+    draw::BezierPath result = combinedOutline(back->solidPath(), others, type);
+    if (!hasArea(result)) return nullptr;
 
     if (undoManager) undoManager->beginUndoGrouping();
     // The operands as they were, for uncombining (front first).
@@ -82,7 +91,7 @@ std::shared_ptr<ShapedGraphic> combineShapes(const std::vector<std::shared_ptr<G
     if (back->flippedVertically()) back->setFlippedVertically(false, undoManager);
     back->convertToBezierShapeWithUndoManager(undoManager);
     back->setBezierPath(result, undoManager);
-    back->setCombinedShapes(std::move(components), undoManager);
+    back->setCombinedShapes(std::move(components), int(type), undoManager);
     std::vector<Graphic*> gone;
     for (std::size_t i = 0; i < operands.size(); ++i)
         if (i != backIndex) gone.push_back(operands[i].get());
@@ -107,6 +116,46 @@ std::vector<std::shared_ptr<Graphic>> uncombineShape(ShapedGraphic& shape, fnd::
     model->removeGraphics({&shape}, undoManager);
     if (undoManager) undoManager->endUndoGrouping();
     return components;
+}
+
+bool recombineShape(ShapedGraphic& shape, fnd::UndoManager* undoManager) {
+    const int t = shape.combinedShapesType();
+    if (shape.isLocked() || shape.combinedShapes().empty() || t < 1 || t > 3) return false;
+    // The kept operands, front first: the last is the back-most.
+    std::vector<draw::BezierPath> paths;
+    for (const fnd::Value& plist : shape.combinedShapes())
+        if (auto g = Graphic::graphicWithPropertyListRepresentation(plist, nullptr, false))
+            if (g->isShapedGraphic()) paths.push_back(static_cast<ShapedGraphic&>(*g).solidPath());
+    if (paths.size() < 2) return false;
+    draw::BezierPath back = paths.back();
+    paths.pop_back();
+    draw::BezierPath result = combinedOutline(back, paths, static_cast<ZDCombineType>(t));
+    if (!hasArea(result)) return false;
+    if (undoManager) undoManager->beginUndoGrouping();
+    // The outline is in drawn canvas space, as when the shape was combined.
+    if (shape.rotation() != 0) shape.setRotation(0, undoManager);
+    if (shape.flippedHorizontally()) shape.setFlippedHorizontally(false, undoManager);
+    if (shape.flippedVertically()) shape.setFlippedVertically(false, undoManager);
+    shape.convertToBezierShapeWithUndoManager(undoManager);
+    shape.setBezierPath(result, undoManager);
+    if (undoManager) undoManager->endUndoGrouping();
+    return true;
+}
+
+std::string customShapeNameForOutline(const draw::BezierPath& unitPath) {
+    if (!hasArea(unitPath)) return {};
+    // A library shape of the same outline serves again.
+    const fnd::Value wanted = pathPropertyList(unitPath);
+    for (const std::string& name : Shape::allShapeNames())
+        if (auto known = std::dynamic_pointer_cast<const LoadableShape>(Shape::shapeWithShapeName(name)))
+            if (pathPropertyList(known->unitPath()) == wanted) return name;
+    std::string name;
+    for (int n = 1; n < 1000000; ++n) {
+        name = "Custom Shape " + std::to_string(n);
+        if (!Shape::shapeWithShapeName(name)) break;
+    }
+    Shape::registerShape(std::make_shared<LoadableShape>(name, unitPath, -1.0, std::string()));
+    return name;
 }
 
 std::shared_ptr<ShapedGraphic> convertLineToShape(LineGraphic& line, fnd::UndoManager* undoManager) {

@@ -7,8 +7,12 @@
 // can be uncombined.
 
 #include <memory>
+#include <string>
 #include <vector>
 
+namespace draw {
+class BezierPath;
+}
 class Graphic;
 class ShapedGraphic;
 namespace fnd {
@@ -28,6 +32,18 @@ std::shared_ptr<ShapedGraphic> combineShapes(const std::vector<std::shared_ptr<G
 // the combined shape removed and its lines left unattached; none, and
 // nothing changed, for a shape that is not combined. Undoable.
 std::vector<std::shared_ptr<Graphic>> uncombineShape(ShapedGraphic& shape, fnd::UndoManager* undoManager);
+
+// Rebuilds a combined shape's outline from its kept operands with the
+// boolean that made it, keeping the graphic (style, text, lines, place).
+// False, and nothing changed, for a shape that is locked or not combined,
+// whose boolean is not known (files from before it was kept) or whose
+// rebuilt outline has no area. Undoable.
+bool recombineShape(ShapedGraphic& shape, fnd::UndoManager* undoManager);
+
+// The name of a custom shape of this outline (unit square) in the shape
+// library: a library shape of the same outline, else a new one registered
+// as "Custom Shape N". Empty for an outline with no area.
+std::string customShapeNameForOutline(const draw::BezierPath& unitPath);
 
 class LineGraphic;
 // A shape filled with the line's colour over the area its stroke covers, in

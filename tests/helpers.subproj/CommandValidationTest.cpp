@@ -1,6 +1,7 @@
 // The three-valued validation of the canvas commands and the context menu's
 // entries for a click on a graphic and on the empty canvas.
 #include "CanvasCommandsTestSupport.h"
+#include "DravelShapes/Connection.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ZDLayer.h"
 #include "kit/Event.h"
@@ -263,6 +264,79 @@ TEST_F(CommandValidationTest, TheCombinedToolbarButtonsShowWhatTheyWillDo) {
     select({group});
     perform("smartGroup:", 1);
     EXPECT_EQ(canvas->graphics().size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// A graphic's own entries: a line label adds its position and orientation
+// (the current one checked), a plain shape or a locked label adds none.
+TEST_F(CommandValidationTest, ALineLabelAddsItsOwnEntriesToTheContextMenu) {
+    openCanvas();
+    auto a = box(0, 0), b = box(300, 0);
+    auto l = LineGraphic::lineWithPoints({a->center(), b->center()});
+    canvas->addGraphic(l, nullptr);
+    l->setTail(a.get(), nullptr);
+    l->setHead(b.get(), nullptr);
+    auto label = l->createLabel(nullptr);
+    auto c = label->labelConnection()->copy();
+    c->setPosition(0.25);
+    c->setOffset(6);
+    label->setLabelConnection(c, nullptr);
+    label->computeLabelLocation();
+    auto submenuOf = [](kit::Menu& menu, const std::string& title) -> kit::Menu* {
+        for (const auto& item : menu.items())
+            if (item->title() == title) return item->submenu();
+        return nullptr;
+    };
+    {
+        auto menu = canvascommands::contextMenuForEvent(*gv, clickAt(gv, label->center()));
+        ASSERT_TRUE(menu);
+        ASSERT_EQ(gv->contextMenuGraphic(), label);
+        auto list = titles(*menu);
+        EXPECT_TRUE(has(list, "Label Position>"));
+        EXPECT_TRUE(has(list, "Label Orientation>"));
+        EXPECT_EQ(std::adjacent_find(list.begin(), list.end(), [](auto& x, auto& y) { return x == "-" && y == "-"; }),
+                  list.end());
+    }
+    // Locked, the label adds nothing.
+    label->setIsLocked(true, nullptr);
+    kit::Menu own("");
+    canvascommands::addGraphicContextEntries(*gv, *label, own, label->center());
+    EXPECT_EQ(own.numberOfItems(), 0u);
+    label->setIsLocked(false, nullptr);
+    auto menu = canvascommands::contextMenuForEvent(*gv, clickAt(gv, label->center()));
+    kit::Menu* orientation = submenuOf(*menu, "Label Orientation");
+    ASSERT_TRUE(orientation);
+    ASSERT_EQ(titles(*orientation), (std::vector<std::string>{"Horizontal", "Vertical", "Parallel", "Perpendicular"}));
+    EXPECT_EQ(orientation->itemAt(0)->state(), kit::ControlState::On);
+    // Parallel, one step; the same again changes nothing.
+    settle();
+    kit::MenuItem* parallel = orientation->itemAt(2);
+    gv->perform(parallel->action(), parallel);
+    um->endAutomaticGroupIfOpen();
+    EXPECT_EQ(label->labelConnection()->rotationType(), 2);
+    EXPECT_EQ(um->undoStackDepth(), 1u);
+    gv->perform(parallel->action(), parallel);
+    um->endAutomaticGroupIfOpen();
+    EXPECT_EQ(um->undoStackDepth(), 1u);
+    // Center on Line: the middle, on the line.
+    kit::Menu* position = submenuOf(*menu, "Label Position");
+    ASSERT_TRUE(position);
+    gv->perform(position->itemAt(0)->action(), position->itemAt(0));
+    um->endAutomaticGroupIfOpen();
+    EXPECT_EQ(label->labelConnection()->position(), 0.5);
+    EXPECT_EQ(label->labelConnection()->offset(), 0);
+    EXPECT_EQ(um->undoStackDepth(), 2u);
+    um->undo();
+    EXPECT_EQ(label->labelConnection()->position(), 0.25);
+    EXPECT_EQ(label->labelConnection()->offset(), 6);
+    um->undo();
+    EXPECT_EQ(label->labelConnection()->rotationType(), 0);
+    // A plain shape adds nothing of its own.
+    menu = canvascommands::contextMenuForEvent(*gv, clickAt(gv, a->center()));
+    EXPECT_FALSE(has(titles(*menu), "Label Position>"));
 }
 
 }  // namespace

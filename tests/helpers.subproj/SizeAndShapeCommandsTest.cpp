@@ -325,7 +325,7 @@ TEST_F(PointEditingTest, StockShapesBecomeEditableAndMergedGroupsCombined) {
     auto shape = std::dynamic_pointer_cast<ShapedGraphic>(a);
     EXPECT_TRUE(std::dynamic_pointer_cast<const BezierShape>(shape->shape()));
     EXPECT_EQ(um->undoActionName(), "Make Editable");
-    EXPECT_EQ(validate("toggleShapePointsEditable:"), 0u);  // already editable
+    EXPECT_EQ(validate("toggleShapePointsEditable:"), 1u);  // now editable: Make Custom Shape
     um->undo();
     EXPECT_FALSE(std::dynamic_pointer_cast<const BezierShape>(shape->shape()));
 
@@ -339,15 +339,18 @@ TEST_F(PointEditingTest, StockShapesBecomeEditableAndMergedGroupsCombined) {
     perform("toggleShapePointsEditable:");
     ASSERT_EQ(selection()->count(), 1u);
     EXPECT_NEAR(draw::pathArea(selection()->selectedGraphics().front()->solidPath()), 5000, 1);
-    // Two stock shapes at once; then, with only editable shapes, nothing to do: a beep.
+    // Two stock shapes at once; then an editable shape with a stock one: a beep.
     int beeps = app->beepCount();
     auto d = box(0, 300);
     select({d, a});
     perform("toggleShapePointsEditable:");
     EXPECT_TRUE(std::dynamic_pointer_cast<const BezierShape>(std::dynamic_pointer_cast<ShapedGraphic>(d)->shape()));
-    select({d});
+    auto e = box(0, 500);
+    select({d, e});
     perform("toggleShapePointsEditable:");
     EXPECT_EQ(app->beepCount(), beeps + 1);
+    EXPECT_TRUE(std::dynamic_pointer_cast<const BezierShape>(std::dynamic_pointer_cast<ShapedGraphic>(d)->shape()));
+    EXPECT_FALSE(std::dynamic_pointer_cast<const BezierShape>(std::dynamic_pointer_cast<ShapedGraphic>(e)->shape()));
 }
 
 }  // namespace
