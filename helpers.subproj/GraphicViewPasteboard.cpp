@@ -30,6 +30,7 @@
 #include "control.subproj/DravelWindowController.h"
 #include "draw/AttributedString.h"
 #include "draw/RTF.h"
+#include "foundation/FileTypes.h"
 #include "foundation/Files.h"
 #include "foundation/Log.h"
 #include "foundation/Strings.h"
@@ -676,20 +677,7 @@ void GraphicViewPasteboard::graphicsDidMoveAfterDuplicate(GraphicView& view, dra
     ps.duplicateCascadeDelta = offsetBy(ps.duplicateCascadeDelta, delta);
 }
 
-std::string GraphicViewPasteboard::fileURLForPath(const std::string& path) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out = "file://";
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
+std::string GraphicViewPasteboard::fileURLForPath(const std::string& path) { return fnd::fileURLForPath(path); }
 
 // ---- Place Image ---------------------------------------------------------------------------------------
 

@@ -21,6 +21,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "VisioCells.h"
 #include "draw/AttributedString.h"
+#include "foundation/PropertyListSupport.h"
 #include "draw/Image.h"
 
 using namespace visio;
@@ -137,24 +138,7 @@ std::u32string utf32Of(std::string_view s) {
 
 std::string utf8Of(const std::u32string& s) {
     std::string out;
-    for (char32_t c : s) {
-        if (c > 0x10FFFF) c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    for (char32_t c : s) fnd::plist::appendUTF8(out, c);
     return out;
 }
 
