@@ -209,8 +209,7 @@ void DPVisioXMLImporter::endUnparsedElement(const std::string&, std::string_view
     else if (type == "MetaFile") extension = "wmf";
     else if (type == "EnhMetaFile") extension = "emf";
     if (extension.empty()) {
-        log_.push_back("This file contains an object with an unknown 'ForeignType', and therefore does not fit the "
-                       "Visio 2003 XML specification.");
+        log_.push_back(visio::UnknownForeignTypeMessage);
     } else if (std::string path = writeForeignFile(contents, extension); !path.empty()) {
         element->appendText(path);
     }

@@ -172,8 +172,7 @@ void DPVisioXMLShape::readForeignData(const ZFXMLElement& shapeElement, DPVisioX
         return;
     }
     const std::string foreignType = data->attribute("ForeignType");
-    std::string message = "This file contains an object with an unknown 'ForeignType', and therefore does not fit the "
-                          "Visio 2003 XML specification.";
+    std::string message = visio::UnknownForeignTypeMessage;
     if (foreignType == "Bitmap" || foreignType == "MetaFile" || foreignType == "EnhMetaFile") {
         message = "An image in this file could not be parsed.";
         bool ok = false;
