@@ -46,22 +46,6 @@ std::string removingAll(std::string text, const std::string& what) {
     return text;
 }
 
-// A file URL with the characters outside the unreserved set and "/" percent-encoded.
-std::string fileURLForPath(const std::string& path) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out = "file://";
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += char(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 std::string trimmed(const std::string& s) {
     const auto b = s.find_first_not_of(" \t");
     if (b == std::string::npos) return {};
@@ -286,7 +270,7 @@ void DravelAppDelegate::showHelpPage(const std::string& page) {
         return;
     }
     // The desktop's browser shows the page.
-    kit::Workspace::shared().openURL(fileURLForPath(path));
+    kit::Workspace::shared().openURL(fnd::fileURLForPath(path));
 }
 
 void DravelAppDelegate::showHelp(kit::Object*) { showHelpPage("index.html"); }

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cerrno>
 
+#include "foundation/FileTypes.h"
+
 namespace fs = std::filesystem;
 
 namespace zd {
@@ -23,22 +25,6 @@ std::string xdgFolder(const char* variable, const char* fallbackBelowHome) {
     // The XDG rules ignore relative paths.
     if (v && *v == '/') return v;
     return (fs::path(home()) / fallbackBelowHome).string();
-}
-
-// The trashinfo path form: percent-encodes everything but unreserved characters and '/'.
-std::string encodePath(const std::string& path) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -84,7 +70,7 @@ fnd::Result<std::string> moveItemToTrash(const std::string& path) {
         char stamp[32];
         std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", std::localtime(&t));
         std::ofstream out(info);
-        out << "[Trash Info]\nPath=" << encodePath(source.string()) << "\nDeletionDate=" << stamp << "\n";
+        out << "[Trash Info]\nPath=" << fnd::percentEncodedPath(source.string()) << "\nDeletionDate=" << stamp << "\n";
         if (!out) return fnd::Error::posix(EIO, info.string());
     }
     fs::rename(source, target, ec);

@@ -64,15 +64,6 @@ bool linkGesture() {
 
 std::string undoString(const char* key) { return fnd::localizedString(key, "UndoStrings"); }
 
-std::string lowercaseExtension(const std::string& path) {
-    auto dot = path.find_last_of('.');
-    auto slash = path.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string ext = path.substr(dot + 1);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
-}
-
 bool isImageExtension(const std::string& ext) {
     for (const char* e : {"png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff", "pdf", "webp"})
         if (ext == e) return true;
@@ -145,7 +136,7 @@ public:
         if (t == kit::PasteboardTypeFileURL) {
             auto urls = pb.URLsForType(kit::PasteboardTypeFileURL);
             if (!urls.empty()) {
-                const std::string ext = lowercaseExtension(fnd::pathOfFileURL(urls.front()));
+                const std::string ext = gvp::lowercaseExtension(fnd::pathOfFileURL(urls.front()));
                 if (ext == "svg" || ext == "svgz") return kit::DragOperationCopy;
                 if (isImageExtension(ext)) return linkGesture() ? kit::DragOperationLink : kit::DragOperationCopy;
                 return overGraphic ? kit::DragOperationLink : kit::DragOperationNone;
@@ -443,7 +434,7 @@ private:
                 gvp::lastProblems().push_back("\"" + urls.front() + "\" is not a local file.");
                 return;
             }
-            const std::string ext = lowercaseExtension(path);
+            const std::string ext = gvp::lowercaseExtension(path);
             if (ext == "svg" || ext == "svgz") {
                 auto graphics = gvp::svgGraphics(view, path);
                 if (graphics.empty()) {
@@ -488,7 +479,7 @@ private:
             6.0, urls.size(), [&drawings](std::vector<std::shared_ptr<Graphic>> graphics) { drawings = std::move(graphics); });
         for (const std::string& url : urls) {
             const std::string path = fnd::pathOfFileURL(url);
-            const std::string ext = lowercaseExtension(path);
+            const std::string ext = gvp::lowercaseExtension(path);
             if (!path.empty() && (ext == "svg" || ext == "svgz")) {
                 auto graphics = gvp::svgGraphics(view, path);
                 if (graphics.empty()) gvp::lastProblems().push_back("\"" + path + "\" holds no drawing that can be read.");

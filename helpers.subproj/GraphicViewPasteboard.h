@@ -73,7 +73,8 @@ void registerCommands();
 // take files only).
 std::vector<std::pair<std::string, std::string>> dragData(GraphicView& view,
                                                           const std::vector<std::shared_ptr<Graphic>>& graphics);
-// $XDG_CACHE_HOME/zorvdravel/drags (emptied at launch: pruneDragFiles).
+// $XDG_CACHE_HOME/zorvdravel/drags; pruneDragFiles (at launch) removes the
+// files of this process and of processes that have ended.
 std::string dragFilesFolder();
 void pruneDragFiles();
 
@@ -127,6 +128,8 @@ void pasteAsPlainText(GraphicView& view);
 void placeImage(GraphicView& view);
 // A file URL for a path, percent-escaped.
 std::string fileURLForPath(const std::string& path);
+// The extension of a path's last component, lower-cased ("" without one).
+std::string lowercaseExtension(const std::string& path);
 // The placed graphics (none when nothing usable was on the pasteboard).
 std::vector<std::shared_ptr<Graphic>> pasteFromPasteboard(GraphicView& view, kit::Pasteboard& pasteboard,
                                                          bool preserveStyle, bool preserveLocation, bool breakupText);

@@ -323,9 +323,9 @@ std::string typeForMIMEType(std::string_view mimeType) {
     return {};
 }
 
-std::string fileURLForPath(std::string_view path) {
+std::string percentEncodedPath(std::string_view path) {
     static const char* hex = "0123456789ABCDEF";
-    std::string out = "file://";
+    std::string out;
     for (unsigned char c : path) {
         if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
             out += static_cast<char>(c);
@@ -337,6 +337,8 @@ std::string fileURLForPath(std::string_view path) {
     }
     return out;
 }
+
+std::string fileURLForPath(std::string_view path) { return "file://" + percentEncodedPath(path); }
 
 std::string pathExtension(std::string_view pathOrURL) {
     std::string path = pathFromURL(pathOrURL);

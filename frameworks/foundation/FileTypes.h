@@ -129,8 +129,9 @@ std::string typeForMIMEType(std::string_view mimeType);
 // "a/b.dravel" and "a/b.dravel/" give "dravel"; "a/b", "a/.hidden" and "" give "".
 std::string pathExtension(std::string_view pathOrURL);
 
-// "file://" and the path with every byte but letters, digits and "/-_.~"
-// percent-encoded.
+// The path with every byte but letters, digits and "/-_.~" percent-encoded,
+// and "file://" followed by that.
+std::string percentEncodedPath(std::string_view path);
 std::string fileURLForPath(std::string_view path);
 
 // The type of a file on disk. A directory takes the directory type of its
