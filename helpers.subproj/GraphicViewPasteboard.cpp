@@ -6,7 +6,11 @@
 
 #include "helpers.subproj/GraphicViewPasteboard.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -92,15 +96,6 @@ std::string extensionForType(const std::string& type) {
     if (type == kit::PasteboardTypeBMP) return "bmp";
     if (type == kit::PasteboardTypePDF) return "pdf";
     return {};
-}
-
-std::string lowercaseExtension(const std::string& path) {
-    auto dot = path.find_last_of('.');
-    auto slash = path.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string ext = path.substr(dot + 1);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
 }
 
 // The bytes of a file, none when it cannot be read or is larger than 256 MB.
@@ -679,6 +674,15 @@ void GraphicViewPasteboard::graphicsDidMoveAfterDuplicate(GraphicView& view, dra
 
 std::string GraphicViewPasteboard::fileURLForPath(const std::string& path) { return fnd::fileURLForPath(path); }
 
+std::string GraphicViewPasteboard::lowercaseExtension(const std::string& path) {
+    auto dot = path.find_last_of('.');
+    auto slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
 // ---- Place Image ---------------------------------------------------------------------------------------
 
 void GraphicViewPasteboard::placeImage(GraphicView& view) {
@@ -712,9 +716,20 @@ std::string GraphicViewPasteboard::dragFilesFolder() {
     return base + "/zorvdravel/drags";
 }
 
+// Drag files are named "Drawing-<pid>-<n>.png". Those of this process and of
+// processes that have ended go; another running instance may still be
+// handing its files to a drop target, so they stay.
 void GraphicViewPasteboard::pruneDragFiles() {
     std::error_code ec;
-    std::filesystem::remove_all(dragFilesFolder(), ec);
+    for (std::filesystem::directory_iterator it(dragFilesFolder(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        long pid = 0;
+        if (std::sscanf(name.c_str(), "Drawing-%ld-", &pid) == 1 && pid > 0 && pid != ::getpid() &&
+            (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM))
+            continue;
+        std::error_code removeError;
+        std::filesystem::remove_all(it->path(), removeError);
+    }
 }
 
 std::vector<std::pair<std::string, std::string>> GraphicViewPasteboard::dragData(
@@ -743,7 +758,7 @@ std::vector<std::pair<std::string, std::string>> GraphicViewPasteboard::dragData
                                  std::to_string(++counter) + ".png";
         std::ofstream file(path, std::ios::binary);
         if (file && file.write(data->data(), static_cast<std::streamsize>(data->size())))
-            out.emplace_back(kit::PasteboardTypeFileURL, "file://" + path + "\n");
+            out.emplace_back(kit::PasteboardTypeFileURL, fnd::fileURLForPath(path) + "\n");
         out.emplace_back(kit::PasteboardTypePNG, std::move(*data));
     }
     RenderRequest svg{list, model, 11, background, false, 1.0};

@@ -4,7 +4,9 @@
 #include "tests/control.subproj/ControlTestSupport.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "DravelShapes/ImageFill.h"
@@ -274,6 +276,34 @@ TEST_F(CanvasDropTest, DuplicatingInPlaceCopiesOntoTheOriginalsLayers) {
 namespace {
 
 class DragOutTest : public CanvasDropTest {};
+
+// Pruning at launch keeps the drag files of other running instances: a
+// second instance starting must not pull a file from under a drop target.
+TEST(DragFiles, PruningRemovesOnlyFilesOfThisAndOfEndedProcesses) {
+    const pid_t ended = fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) _exit(0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    const pid_t running = getppid();
+    const std::string folder = gvp::dragFilesFolder();
+    std::filesystem::create_directories(folder);
+    struct Case {
+        long pid;
+        bool stays;
+    } cases[] = {{static_cast<long>(getpid()), false}, {static_cast<long>(ended), false}, {static_cast<long>(running), true}};
+    std::vector<std::string> paths;
+    for (const Case& c : cases) {
+        paths.push_back(folder + "/Drawing-" + std::to_string(c.pid) + "-999.png");
+        std::ofstream(paths.back()) << "x";
+    }
+    const std::string stray = folder + "/left-over";
+    std::ofstream(stray) << "x";
+    gvp::pruneDragFiles();
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(std::filesystem::exists(paths[i]), cases[i].stays) << paths[i];
+    EXPECT_FALSE(std::filesystem::exists(stray));
+    std::filesystem::remove(paths[2]);
+}
 
 TEST_F(DragOutTest, TheSelectionLeavesWithItsListImagesAndAFileAndComesBackAsCopies) {
     gvp::setImageRenderer([](const gvp::RenderRequest& r) -> std::optional<std::string> {
