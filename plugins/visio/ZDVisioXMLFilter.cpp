@@ -26,7 +26,7 @@ std::string localized(const std::shared_ptr<fnd::Bundle>& bundle, const char* ke
 void useVisioBundleResources(const std::shared_ptr<fnd::Bundle>& bundle) {
     if (bundle) {
         DPVisioXMLImporter::setResourceFolder(bundle->resourcePath());
-        // Enhanced metafile pictures are converted by the bundle's helper.
+        // Metafile pictures are converted by the bundle's helper.
         DPVisioBinaryConverter::setHelperPath((std::filesystem::path(bundle->bundlePath()) / "zd-visio-convert").string());
         DPVisioXMLImporter::setMetafileConverter(&DPVisioBinaryConverter::convertMetafile);
     }

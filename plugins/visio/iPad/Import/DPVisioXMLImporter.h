@@ -47,7 +47,7 @@ public:
     // VisioDefaultStyleSheet.xml) are; set by the filter from its bundle.
     static void setResourceFolder(std::string folder);
     static const std::string& resourceFolder();
-    // How enhanced metafiles become PDF (set by the filters to run the
+    // How metafiles (EMF, WMF) become PDF (set by the filters to run the
     // plug-in's helper); unset, metafile pictures take the failure road.
     using MetafileConverter = std::function<fnd::Bytes(const fnd::Bytes& emf, std::string& reason)>;
     static void setMetafileConverter(MetafileConverter converter);
