@@ -982,6 +982,10 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::importShapeText(const DPVisioXMLSha
         if (const char32_t b = bulletCharacter(bullet)) addBullets(run, b);
         text.append(draw::AttributedString(utf8Of(run), a));
     };
+    if (ZDVisioLogLevel >= 3)
+        for (const ZFXMLNode& c : source->textElement->children())
+            log_.push_back("Type " + (c.isElement() ? c.element->name() : std::string("text")) + ", " +
+                           (c.isElement() ? ZFCharacterDataFromElement(c.element.get()) : c.text));
     std::vector<std::pair<const ZFXMLElement*, std::size_t>> stack{{source->textElement.get(), 0}};
     while (!stack.empty()) {
         auto& [node, next] = stack.back();
@@ -1118,8 +1122,11 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::placeText(const DPVisioXMLShape& sh
     // A text-holding shape over the text block: the graphic itself when it
     // draws nothing, else a new one (a line's label, a group's caption).
     std::shared_ptr<ShapedGraphic> holder;
+    if (ZDVisioLogLevel >= 2) log_.push_back("We are creating a text-holding shape for this text " + text.string() + ".");
     const bool reuse = solid && !b.isEmpty() && !graphic.isLineGraphic() && !graphic.isGroup() &&
                        !graphicWillDrawAnything(graphic);
+    if (reuse && ZDVisioLogLevel >= 1)
+        log_.push_back("Heck, we're going to re-use the containing shape, because it doesn't draw anyways.");
     if (!reuse) holder = std::make_shared<ShapedGraphic>();
     ShapedGraphic& h = reuse ? static_cast<ShapedGraphic&>(graphic) : *holder;
     if (h.strokeStyle() && h.strokeStyle()->draws()) h.setStrokeStyleDraws(false, nullptr);
