@@ -56,8 +56,11 @@ protected:
             return fnd::Error(DravelErrorDomain, 2, localized(bundle, "Visio read error"), name + ": the file holds no page.");
         if (GraphDocument* doc = document()) {
             doc->setPortfolio(outcome.portfolio);
-            if (kit::PrintInfo* info = doc->documentPrintInfo(); info && outcome.printSettings)
+            // The file's print set-up: its paper without margins, the margins in force.
+            if (kit::PrintInfo* info = doc->documentPrintInfo(); info && outcome.printSettings) {
+                doc->setUseEntireImageablePageBounds(false, nullptr);
                 applyVisioPrintSettings(*info, *outcome.printSettings);
+            }
         }
         return {};
     }

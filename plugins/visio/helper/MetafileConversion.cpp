@@ -122,6 +122,14 @@ bool convertWindowsMetafile(const std::string& wmf, const std::string& outputPat
         reason = "the metafile is too large";
         return false;
     }
+    // libwmf allocates its record buffer by the header's largest record:
+    // a record cannot be longer than the file.
+    const std::size_t header = le32(wmf, 0) == 0x9AC6CDD7u ? 22 : 0;
+    const std::uint64_t largestRecord = static_cast<std::uint64_t>(le32(wmf, header + 12)) * 2;
+    if (largestRecord > wmf.size() - header) {
+        reason = "the metafile's header does not fit its records";
+        return false;
+    }
     WMFPlayer player;
     wmfAPI_Options options{};
     options.function = wmf_svg_function;

@@ -67,6 +67,12 @@ std::string rectangleWindowsMetafile() {
     return placeable + header + records;
 }
 
+std::string fromBase64(std::string_view text) {
+    fnd::Bytes bytes;
+    if (!fnd::plist::decodeBase64(text, bytes)) return {};
+    return std::string(bytes.begin(), bytes.end());
+}
+
 std::string base64(const std::string& bytes) {
     std::string out;
     fnd::plist::appendBase64(out, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
@@ -104,6 +110,10 @@ TEST(VisioMetafileTest, EnhancedMetafilesBecomePDFPictures) {
         {"no metafile", "not EMF"},
         {"a Windows metafile cut in its records", wmf.substr(0, 60)},
         {"an enhanced metafile cut in its header", emf.substr(0, 60)},
+        // A header whose largest record is 3 GB (a fuzzing finding).
+        {"a Windows metafile claiming a huge record",
+         fromBase64("183GmgAAAAAAAKAFoAWgBQAAAACxUgEACQAAAycAAABDAAAFAFsAAAAAAAUAAAALAgAAAAAFAAAADAKgBaAFCgAAACQDAwBkAG"
+                                  "QAFAXIALwUAgUHAAAAGwQUBRQFCgCMAAMAAAAAAA==")},
     };
     for (const Refused& r : refused) {
         reason.clear();
