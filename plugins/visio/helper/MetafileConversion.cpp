@@ -90,9 +90,35 @@ bool isWindowsMetafile(const std::string& b) {
     return (type == 1 || type == 2) && words == 9 && (version == 0x100 || version == 0x300);
 }
 
+namespace {
+
+// libemf2svg trusts the header's sizes and offsets: every record must lie
+// inside the file, the description inside the header, and the records must
+// end with the end-of-file record.
+bool enhancedMetafileRecordsFit(const std::string& b) {
+    const std::uint64_t total = le32(b, 48), headerSize = le32(b, 4);
+    if (total > b.size() || headerSize < 88 || headerSize > total) return false;
+    const std::uint64_t descriptionLength = static_cast<std::uint64_t>(le32(b, 64)) * 2, descriptionAt = le32(b, 68);
+    if (descriptionLength > 0 && (descriptionAt < 88 || descriptionAt + descriptionLength > headerSize)) return false;
+    std::uint64_t at = 0;
+    while (at + 8 <= total) {
+        const std::uint32_t type = le32(b, at), size = le32(b, at + 4);
+        if (size < 8 || size % 4 != 0 || at + size > total) return false;
+        if (type == 14) return true;  // end of file
+        at += size;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool convertEnhancedMetafile(const std::string& emf, const std::string& outputPath, std::string& reason) {
     if (!isEnhancedMetafile(emf)) {
         reason = "the picture is not an enhanced metafile";
+        return false;
+    }
+    if (!enhancedMetafileRecordsFit(emf)) {
+        reason = "the metafile's records do not fit the file";
         return false;
     }
     generatorOptions options{};

@@ -110,7 +110,12 @@ TEST(VisioMetafileTest, EnhancedMetafilesBecomePDFPictures) {
         {"no metafile", "not EMF"},
         {"a Windows metafile cut in its records", wmf.substr(0, 60)},
         {"an enhanced metafile cut in its header", emf.substr(0, 60)},
-        // A header whose largest record is 3 GB (a fuzzing finding).
+        // Fuzzing findings: an enhanced metafile whose header claims more bytes
+        // than it has, a header whose largest record is 3 GB.
+        {"an enhanced metafile claiming more bytes than it has",
+         fromBase64("AQAAAFgAAAAAAAAAAAAAZAAAAABkAAAAAAAAAAAAAADsCQAA7AkAACBFTUYAAAEAhAAAAAMAAAABAAAAAAAAAFoAAABaAAAADgAAABQAA"
+                    "AAAAAAAEAAAABQAAAA=")},
+        {"an enhanced metafile whose records run past its end", emf.substr(0, 112) + std::string(20, '\0')},
         {"a Windows metafile claiming a huge record",
          fromBase64("183GmgAAAAAAAKAFoAWgBQAAAACxUgEACQAAAycAAABDAAAFAFsAAAAAAAUAAAALAgAAAAAFAAAADAKgBaAFCgAAACQDAwBkAG"
                                   "QAFAXIALwUAgUHAAAAGwQUBRQFCgCMAAMAAAAAAA==")},
