@@ -98,6 +98,10 @@ std::vector<std::string> ZDTessaryFilter::templateTitles() {
     return out;
 }
 
+fnd::Value ZDTessaryFilter::copySettings(fnd::Value settings, const fnd::Value& commandArguments) const {
+    return copySettingsFromCommand(ZDImportFilter::copySettings(std::move(settings), commandArguments), commandArguments);
+}
+
 fnd::Value ZDTessaryFilter::copySettingsFromCommand(fnd::Value settings, const fnd::Value& arguments) {
     if (const fnd::Value* v = arguments.find("importTemplate")) settings.set("template", *v);
     if (const fnd::Value* v = arguments.find("templateMapping")) settings.set("mapping", *v);

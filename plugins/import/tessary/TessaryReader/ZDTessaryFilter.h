@@ -45,6 +45,8 @@ public:
 
     // The script's "importTemplate" and "templateMapping" as "template" and "mapping".
     static fnd::Value copySettingsFromCommand(fnd::Value settings, const fnd::Value& arguments);
+    // A scripting command's settings: the base class's, then the arguments above.
+    fnd::Value copySettings(fnd::Value settings, const fnd::Value& commandArguments) const override;
     static std::string templateWithTitle(const std::string& title);
     static std::vector<std::string> templateTitles();
 

@@ -279,3 +279,41 @@ TEST(TessaryPlugin, ClassesAreFoundByName) {
     EXPECT_TRUE(registry.make<DPOutlinerImport>("DPOutlinerImport"));
     EXPECT_TRUE(registry.make<ZDOutlinerXMLConverter>("ZDOutlinerXMLConverter"));
 }
+
+TEST_F(TessaryFiles, AScriptingCommandsArgumentsReachTheImport) {
+    const std::string tpl = writeTemplate(dir / "Org.dvtemplate", {"Who", "What"});
+    ZDTessaryFilter::hooks().templateWithTitle = [&](const std::string& title) { return title == "Org" ? tpl : ""; };
+    fnd::Value arguments;
+    arguments.set("importTemplate", "Org");
+    fnd::Value mapping;
+    for (const char* s : {"Who", "Owner", "What", "0"}) mapping.append(fnd::Value(s));
+    arguments.set("templateMapping", mapping);
+    const std::string path = write("o.ty3", Outline);
+    struct Case {
+        const char* name;
+        bool scripted;
+    } cases[] = {{"inside the command's scope", true}, {"outside it the panel would be needed", false}};
+    for (const Case& c : cases) {
+        auto portfolio = std::make_shared<ZDPortfolio>();
+        ZDTessaryFilter filter;
+        filter.setModel(portfolio->addModelAtIndex(0, nullptr));
+        filter.setFileType(fnd::TypeTessaryTy3);
+        fnd::Status made;
+        if (c.scripted) {
+            ZDImportFilter::CommandScope command(arguments);
+            made = filter.readFromLocation(path, nullptr);
+        } else {
+            made = filter.readFromLocation(path, nullptr);
+        }
+        if (c.scripted) {
+            ASSERT_TRUE(made) << made.error().localizedDescription;
+            EXPECT_EQ(filter.settings()["template"].stringValue(), "Org") << c.name;
+            EXPECT_EQ(filter.importer().mappingDictionary()["Who"], "1") << c.name;
+            EXPECT_EQ(filter.model()->outlineStyleURL(), tpl) << c.name;
+        } else {
+            EXPECT_FALSE(filter.settings().contains("template")) << c.name;
+            EXPECT_TRUE(filter.importer().mappingDictionaryHints().empty()) << c.name;
+        }
+    }
+    ZDTessaryFilter::hooks().templateWithTitle = nullptr;
+}
