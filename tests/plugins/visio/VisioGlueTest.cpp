@@ -216,3 +216,22 @@ TEST(VisioGlueTest, TwoShapesGluedWithoutALineMakeAConnectedGraphic) {
         EXPECT_GT(made->bounds().size.width, 0) << c.name;
     }
 }
+
+TEST(VisioGlueTest, ALineGluedToAGroupMeetsTheGroup) {
+    Shape::LibraryScope library;
+    const std::string group = "<Shape ID='2' Type='Group'>" + xform(4, 2, 1, 1) + "<Shapes>" + box("7", 0.5) +
+                              "</Shapes></Shape>";
+    for (const char* part : {"3", "5", "102"}) {
+        const std::string doc = "<VisioDocument><Pages><Page ID='0' Name='P'><Shapes>" + box("1", 1) + group +
+                                connector("") +
+                                "</Shapes><Connects><Connect FromSheet='3' FromCell='EndX' ToSheet='2' ToPart='" + part +
+                                "'/></Connects></Page></Pages></VisioDocument>";
+        auto o = importXML(doc);
+        const LineGraphic* line = lineOf(o);
+        ASSERT_TRUE(line && line->head()) << part;
+        auto* target = dynamic_cast<const Group*>(line->head()->targetGraphic());
+        ASSERT_TRUE(target) << part;
+        EXPECT_TRUE(target->onlyConnectToTheGroup()) << part;
+        EXPECT_EQ(line->head()->targetInfo(), Connection::NoMagnet) << part;
+    }
+}

@@ -834,21 +834,26 @@ void DPVisioXMLImporter::importConnect(const ZFXMLElement& connect) {
         if (fromIt->second->isGroup() || target->isLineGraphic()) return;
         routed = false;
         connected = dynamic_cast<ConnectedGraphic*>(fromIt->second.get());
-        if (!connected && target != fromIt->second && dynamic_cast<ZDMagneticGraphic*>(target.get()) && part != 0)
+        if (!connected && target != fromIt->second && (dynamic_cast<ZDMagneticGraphic*>(target.get()) || target->isGroup()) &&
+            part != 0)
             connected = connectedGraphicReplacing(from).get();
         if (!connected) return;
     }
     Graphic* glued = line ? static_cast<Graphic*>(line) : connected;
     if (!glued || !target || target.get() == glued || target->isLineGraphic()) return;
+    // A group takes no magnets: the line meets the group itself (not its members).
     auto* magnetic = dynamic_cast<ZDMagneticGraphic*>(target.get());
-    if (!magnetic || part == 0 || (line && line->points().empty())) return;
+    auto* group = dynamic_cast<Group*>(target.get());
+    if ((!magnetic && !group) || part == 0 || (line && line->points().empty())) return;
+    if (group && !group->onlyConnectToTheGroup()) group->setOnlyConnectToTheGroup(true, nullptr);
     const std::shared_ptr<Connection>& currentHead = line ? line->head() : connected->head();
-    const int headInfo = currentHead ? currentHead->targetInfo() : Connection::NoMagnet;
+    const int headInfo = currentHead && magnetic ? currentHead->targetInfo() : Connection::NoMagnet;
     // The magnet under the line's end point, else under its start point (-1 when none).
     const Point s0 = line ? line->points().front() : connected->tailPoint();
     const Point e0 = line ? line->points().back() : connected->headPoint();
     constexpr double reach = 3;  // points
     auto magnetUnder = [&](Point p) {
+        if (!magnetic) return -1;
         const auto locations = magnetic->magnetLocations();
         for (std::size_t i = 0; i < locations.size(); ++i)
             if (std::hypot(locations[i].x - p.x, locations[i].y - p.y) <= reach) return static_cast<int>(i);
@@ -864,14 +869,14 @@ void DPVisioXMLImporter::importConnect(const ZFXMLElement& connect) {
     if (part == 3) {
         info = headInfo;
     } else if (part >= 100) {
-        if (part < 100 + 100000 && static_cast<std::size_t>(part - 100) < magnetic->magnets().size())
+        if (magnetic && part < 100 + 100000 && static_cast<std::size_t>(part - 100) < magnetic->magnets().size())
             info = static_cast<int>(part - 100) + 1;
         else if (under >= 0) info = under + 1;
         else info = headInfo;
     } else {
         if (under >= 0) {
             info = under + 1;
-        } else {
+        } else if (magnetic) {
             const Point c = target->bounds().center();
             const bool startNearer = std::hypot(s0.x - c.x, s0.y - c.y) < std::hypot(e0.x - c.x, e0.y - c.y);
             const Point where = target->Graphic::connectionPointForOutsidePoint(startNearer ? s0 : e0, nullptr);
