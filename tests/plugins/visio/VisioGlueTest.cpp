@@ -182,6 +182,10 @@ TEST(VisioGlueTest, TwoShapesGluedWithoutALineMakeAConnectedGraphic) {
          "<Shape ID='5' Type='Group'>" + xform(2, 2, 2, 2) + "<Shapes>" + box("1", 0.5) + "</Shapes></Shape>" + box("2", 4),
          "<Connect FromSheet='1' ToSheet='2' ToPart='3'/>", true},
         {"part 0 glues nothing", box("1", 1) + box("2", 4), "<Connect FromSheet='1' ToSheet='2' ToPart='0'/>", false},
+        {"a line glued to the shape before stays glued to it",
+         box("1", 1) + box("2", 4) + connector(""),
+         "<Connect FromSheet='3' FromCell='BeginX' ToSheet='1' ToPart='3'/><Connect FromSheet='1' ToSheet='2' ToPart='3'/>",
+         true},
         {"a group is not glued", "<Shape ID='1' Type='Group'>" + xform(1, 2, 1, 1) + "<Shapes>" + box("7", 0.5) +
                                      "</Shapes></Shape>" + box("2", 4),
          "<Connect FromSheet='1' ToSheet='2' ToPart='3'/>", false},
@@ -190,12 +194,23 @@ TEST(VisioGlueTest, TwoShapesGluedWithoutALineMakeAConnectedGraphic) {
         const std::string doc = "<VisioDocument><Pages><Page ID='0' Name='P'><Shapes>" + c.shapes +
                                 "</Shapes><Connects>" + c.connect + "</Connects></Page></Pages></VisioDocument>";
         auto o = importXML(doc);
-        const auto graphics = graphicsOf(o, 0);
+        std::vector<std::shared_ptr<Graphic>> graphics;
+        const LineGraphic* line = nullptr;
+        for (const auto& g : graphicsOf(o, 0)) {
+            if (auto* l = dynamic_cast<const LineGraphic*>(g.get())) line = l;
+            else graphics.push_back(g);
+        }
         ASSERT_EQ(graphics.size(), 2u) << c.name;
+        if (line) {
+            ASSERT_TRUE(line->tail()) << c.name;
+            EXPECT_TRUE(dynamic_cast<const ConnectedGraphic*>(line->tail()->targetGraphic())) << c.name;
+        }
         // The first shape keeps its place in the canvas's order, or in its group.
         const auto& reference = importXML("<VisioDocument><Pages><Page ID='0' Name='P'><Shapes>" + c.shapes +
                                           "</Shapes></Page></Pages></VisioDocument>");
-        const auto& plain = graphicsOf(reference, 0);
+        std::vector<std::shared_ptr<Graphic>> plain;
+        for (const auto& g : graphicsOf(reference, 0))
+            if (!g->isLineGraphic()) plain.push_back(g);
         ASSERT_EQ(plain.size(), 2u) << c.name;
         const std::size_t at = plain[0]->bounds().origin.x < plain[1]->bounds().origin.x ? 0 : 1;
         const Graphic* first = graphics[at].get();

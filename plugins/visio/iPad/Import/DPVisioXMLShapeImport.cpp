@@ -792,6 +792,19 @@ std::shared_ptr<ConnectedGraphic> DPVisioXMLImporter::connectedGraphicReplacing(
     if (!made) return nullptr;
     in.finishModelImport();
     made->restoreFromArchiveWithContext(&in);
+    // Ends glued to the shape by earlier Connect rows move to its replacement.
+    for (const std::shared_ptr<Connection>& c : old->connections()) {
+        Graphic* dependent = c ? c->dependent() : nullptr;
+        if (!dependent) continue;
+        auto moved = std::make_shared<Connection>(made, c->targetInfo());
+        if (auto* l = dynamic_cast<LineGraphic*>(dependent)) {
+            if (l->head() == c) l->setHead(moved, nullptr);
+            else if (l->tail() == c) l->setTail(moved, nullptr);
+        } else if (auto* cg = dynamic_cast<ConnectedGraphic*>(dependent)) {
+            if (cg->head() == c) cg->setHead(moved, nullptr);
+            else if (cg->tail() == c) cg->setTail(moved, nullptr);
+        }
+    }
     // It takes the shape's place: in its group, else on its canvas's layer.
     if (Group* group = old->group()) {
         std::vector<std::shared_ptr<Graphic>> members = group->graphics();
