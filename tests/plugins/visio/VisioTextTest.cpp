@@ -199,6 +199,10 @@ TEST(VisioTextTest, TheLogLevelGatesTheTextDiagnostics) {
         EXPECT_EQ(capture.contains("Type text, Hello"), c.types) << c.level;
         EXPECT_EQ(capture.contains("We are creating a text-holding shape for this text Hello."), c.creating) << c.level;
         EXPECT_EQ(capture.contains("re-use the containing shape"), c.reusing) << c.level;
+        // A drawn shape's outline, as the custom shape compares it.
+        auto drawn = shapeWithText("", "Box");
+        ASSERT_EQ(graphicsOf(drawn, 0).size(), 1u) << c.level;
+        EXPECT_EQ(capture.contains("normalized stroke path is moveto"), c.types) << c.level;
     }
     ZDVisioLogLevel = before;
 }

@@ -3,6 +3,7 @@
 // and the Connect rows that attach line ends.
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 
 #include "DPVisioXMLImporter.h"
@@ -61,6 +62,33 @@ Rect unionOfBounds(const BezierPath* stroke, const BezierPath* fill) {
         have = true;
     }
     return r;
+}
+
+// A path as its elements ("moveto 0 0 lineto 1 0 ... closepath"), the first
+// hundred of them, for the diagnostics.
+std::string pathDescription(const BezierPath& path) {
+    std::string out;
+    char number[32];
+    auto add = [&](Point p) {
+        std::snprintf(number, sizeof number, " %g %g", p.x, p.y);
+        out += number;
+    };
+    const std::size_t n = std::min<std::size_t>(path.elementCount(), 100);
+    for (std::size_t i = 0; i < n; ++i) {
+        const draw::PathElement& e = path.elementAt(i);
+        if (!out.empty()) out += ' ';
+        switch (e.type) {
+            case draw::PathElementType::MoveTo: out += "moveto"; add(e.points[0]); break;
+            case draw::PathElementType::LineTo: out += "lineto"; add(e.points[0]); break;
+            case draw::PathElementType::CurveTo:
+                out += "curveto";
+                for (const Point& p : e.points) add(p);
+                break;
+            case draw::PathElementType::ClosePath: out += "closepath"; break;
+        }
+    }
+    if (path.elementCount() > n) out += " ...";
+    return out.empty() ? "empty" : out;
 }
 
 double graphicRotation(double angle) {
@@ -439,7 +467,7 @@ std::vector<std::shared_ptr<Graphic>> DPVisioXMLImporter::importShape(DPVisioXML
             const double sy = r.size.height > 1e-14 ? 1 / r.size.height : 1;
             draw::AffineTransform unit(sx, 0, 0, -sy, -r.origin.x * sx, 1 + r.origin.y * sy);
             BezierPath nStroke = strokeS.transformed(unit), nFill = fillS.transformed(unit);
-            if (ZDVisioLogLevel >= 3) log_.push_back("normalized stroke path has " + std::to_string(nStroke.elementCount()) + " elements");
+            if (ZDVisioLogLevel >= 3) log_.push_back("normalized stroke path is " + pathDescription(nStroke));
             const ZDEncodedSegmentSet strokeSet = countedSetOfEncodedStrokeSegments(nStroke);
             const ZDEncodedSegmentSet fillSet = countedSetOfEncodedStrokeSegments(nFill);
             std::shared_ptr<const Shape> builtIn;
