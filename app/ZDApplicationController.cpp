@@ -2,6 +2,7 @@
 
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/Shape.h"
+#include "DravelShapes/ZDApplicationServices.h"
 #include "app/DravelAppDelegate.h"
 #include "app/ZDAbstractDocument.h"
 #include "control.subproj/DravelViewModel.h"
@@ -31,6 +32,16 @@ public:
         ZDPaletteEditorWindowController::registerStoryboardController();
         // Canvases that name their outline style find it among the installed templates.
         ZDAbstractDocument::setTemplateFinder([this](const std::string& title) { return templateWithTitle(title); });
+        // Import plug-ins find templates through the resource manager.
+        ZDApplicationServices::shared().templateWithTitle = [this](const std::string& title) {
+            return templateWithTitle(title);
+        };
+        ZDApplicationServices::shared().templatePaths = [this] {
+            std::vector<std::string> paths;
+            for (const auto& group : resourceManager().groupsForResourceType(ZUIResourceTypeTemplate))
+                paths.insert(paths.end(), group.urls.begin(), group.urls.end());
+            return paths;
+        };
         installWindowDocumentAdapter<ZDAbstractDocument>();
         // Shape files are read by the model's loadable shapes.
         DravelAppDelegate::setShapeFileLoader([](const std::string& path) { return LoadableShape::loadShapeFile(path).ok(); });
@@ -60,6 +71,7 @@ public:
     ~ApplicationController() override {
         ZDDocumentController::setDefaultTemplateProvider(nullptr);
         ZDAbstractDocument::setTemplateFinder(nullptr);
+        ZDApplicationServices::shared() = {};
         DravelAppDelegate::setInspectableGraphicsProvider(nullptr);
     }
 

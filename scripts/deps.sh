@@ -17,7 +17,7 @@ PACKAGES=(
   xvfb xauth x11-utils imagemagick xdg-utils xdotool openbox xclip
   desktop-file-utils appstream shared-mime-info libfile-mimeinfo-perl libglib2.0-bin
   librsvg2-bin dpkg-dev file zip
-  libgsf-bin libvisio-tools libvisio-dev librevenge-dev libemf2svg-dev librsvg2-dev
+  libgsf-bin libvisio-tools libvisio-dev librevenge-dev libemf2svg-dev libwmf-dev librsvg2-dev
   qpdf ghostscript cups-client cups-daemon libreoffice-draw-nogui
 )
 

@@ -59,6 +59,14 @@ ZDModel* GraphDocument::currentModel() const {
     return portfolio_->models().empty() ? nullptr : portfolio_->models()[0].get();
 }
 
+void GraphDocument::setUseEntireImageablePageBounds(bool on, fnd::UndoManager* undoManager) {
+    if (on == useEntireImageablePageBounds_) return;
+    const bool old = useEntireImageablePageBounds_;
+    if (undoManager)
+        undoManager->registerUndo(this, [this, old, undoManager] { setUseEntireImageablePageBounds(old, undoManager); });
+    useEntireImageablePageBounds_ = on;
+}
+
 void GraphDocument::setCurrentModel(ZDModel* model) {
     if (!model || portfolio_->indexOfModel(model) >= 0) portfolio_->setActiveModel(model);
 }

@@ -76,6 +76,11 @@ public:
     // margins); null for one that keeps none.
     virtual kit::PrintInfo* documentPrintInfo() { return nullptr; }
 
+    // Whether printing uses the printer's whole imageable page instead of the
+    // print info's margins (off unless set). Undoable.
+    bool useEntireImageablePageBounds() const { return useEntireImageablePageBounds_; }
+    void setUseEntireImageablePageBounds(bool on, fnd::UndoManager* undoManager);
+
     // The window information read with the document or set last.
     const fnd::Value& windowInfo() const { return windowInfo_; }
     void setWindowInfo(fnd::Value info) { windowInfo_ = std::move(info); }
@@ -153,4 +158,5 @@ private:
     bool saveCompressed_ = false;
     bool copyLinkedImages_ = false;
     bool shouldScrambleAndLayout_ = false;
+    bool useEntireImageablePageBounds_ = false;
 };

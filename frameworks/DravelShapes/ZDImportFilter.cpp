@@ -58,6 +58,7 @@ fnd::Status ZDImportFilter::readFromLocation(const std::string& path, GraphDocum
 }
 
 fnd::Status ZDImportFilter::runSteps() {
+    takeCommandSettings();
     if (fnd::Status setup = setupForURL(fileToBeOpened_, settings_); !setup) return setup;
     if (!settingsAreComplete()) {
         if (!loadNib()) return importError(fileToBeOpened_, "The import needs settings that could not be asked for.");

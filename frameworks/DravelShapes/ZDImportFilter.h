@@ -69,6 +69,21 @@ public:
     // settings under key; otherwise leaves settings unchanged.
     static void copyArgument(const fnd::Value& commandArguments, std::string_view name, std::string key,
                              fnd::Value& settings);
+    // While alive, the imports this thread starts are a scripting command's:
+    // each filter's settings become copySettings(settings, arguments) before
+    // its steps run. Scopes nest; the innermost one counts.
+    class CommandScope {
+    public:
+        explicit CommandScope(fnd::Value commandArguments);
+        ~CommandScope();
+        CommandScope(const CommandScope&) = delete;
+        CommandScope& operator=(const CommandScope&) = delete;
+
+    private:
+        fnd::Value arguments_;
+        CommandScope* outer_;
+        friend class ZDImportFilter;
+    };
     // The bundle whose module holds the filter's class (its resources,
     // strings and panel), or null for a filter linked into the program.
     std::shared_ptr<fnd::Bundle> bundle() const;
@@ -121,6 +136,8 @@ protected:
 
 private:
     fnd::Status runSteps();
+    // The settings of the scripting command running this import, if any.
+    void takeCommandSettings();
 
     std::string fileType_;
     std::string fileToBeOpened_;

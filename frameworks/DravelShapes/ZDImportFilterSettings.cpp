@@ -20,6 +20,21 @@ void ZDImportFilter::copyArgument(const fnd::Value& commandArguments, std::strin
     if (const fnd::Value* v = commandArguments.find(name)) settings.set(std::move(key), *v);
 }
 
+namespace {
+thread_local ZDImportFilter::CommandScope* gCommandScope = nullptr;
+}
+
+ZDImportFilter::CommandScope::CommandScope(fnd::Value commandArguments)
+    : arguments_(std::move(commandArguments)), outer_(gCommandScope) {
+    gCommandScope = this;
+}
+
+ZDImportFilter::CommandScope::~CommandScope() { gCommandScope = outer_; }
+
+void ZDImportFilter::takeCommandSettings() {
+    if (gCommandScope) settings_ = copySettings(settings_, gCommandScope->arguments_);
+}
+
 std::shared_ptr<fnd::Bundle> ZDImportFilter::bundle() const {
     // The module that defines the object's class (its type information lives
     // there), matched against the plug-in bundle folder that holds it.

@@ -164,6 +164,51 @@ void compoundFiles() {
     }
 }
 
+// Metafile pictures for the helper's metafile mode: an enhanced metafile
+// with one rectangle, and a placeable Windows metafile with one rectangle.
+void visioMetafiles() {
+    std::string emf;
+    auto put32 = [](std::string& s, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 255);
+    };
+    auto put16 = [](std::string& s, std::uint16_t v) {
+        s += static_cast<char>(v & 255);
+        s += static_cast<char>(v >> 8);
+    };
+    for (std::uint32_t v : {1u, 88u, 0u, 0u, 100u, 100u, 0u, 0u, 2540u, 2540u, 0x464D4520u, 0x10000u, 132u, 3u}) put32(emf, v);
+    emf += std::string("\x01\x00\x00\x00", 4);
+    for (std::uint32_t v : {0u, 0u, 0u, 1024u, 768u, 320u, 240u}) put32(emf, v);
+    for (std::uint32_t v : {43u, 24u, 10u, 10u, 90u, 90u}) put32(emf, v);
+    for (std::uint32_t v : {14u, 20u, 0u, 16u, 20u}) put32(emf, v);
+    put("visio_metafile", "rectangle.emf", emf);
+
+    std::string records;
+    auto record = [&](std::uint16_t function, std::initializer_list<std::uint16_t> params) {
+        put32(records, static_cast<std::uint32_t>(3 + params.size()));
+        put16(records, function);
+        for (std::uint16_t p : params) put16(records, p);
+    };
+    record(0x020B, {0, 0});
+    record(0x020C, {1440, 1440});
+    record(0x0324, {3, 100, 100, 1300, 200, 700, 1300});  // polygon
+    record(0x041B, {1300, 1300, 140, 140});
+    record(0x0000, {});
+    std::string wmf;
+    put32(wmf, 0x9AC6CDD7u);
+    for (std::uint16_t v : {0, 0, 0, 1440, 1440, 1440}) put16(wmf, v);
+    put32(wmf, 0);
+    std::uint16_t checksum = 0;
+    for (std::size_t i = 0; i < 20; i += 2)
+        checksum ^= static_cast<std::uint16_t>(static_cast<unsigned char>(wmf[i]) | static_cast<unsigned char>(wmf[i + 1]) << 8);
+    put16(wmf, checksum);
+    for (std::uint16_t v : {1, 9, 0x300}) put16(wmf, v);
+    put32(wmf, static_cast<std::uint32_t>(9 + records.size() / 2));
+    put16(wmf, 0);
+    put32(wmf, 10);
+    put16(wmf, 0);
+    put("visio_metafile", "rectangle.wmf", wmf + records);
+}
+
 // The hand-written Visio XML drawings and stencil of the plug-in's tests.
 void visioDocuments() {
     for (const char* name : {"flowchart.vdx", "shapes.vsx"}) put("visio_vdx", name, slurp(fs::path(ZD_VISIO_SEEDS) / name));
@@ -271,6 +316,7 @@ int main(int argc, char** argv) {
     urls();
     pdfs();
     visioDocuments();
+    visioMetafiles();
     compoundFiles();
     objc();
     eomodels();

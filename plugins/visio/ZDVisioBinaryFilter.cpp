@@ -31,7 +31,10 @@ protected:
         if (!contents.ok()) return contents.error();
         if (GraphDocument* doc = document()) {
             doc->setPortfolio(contents.value());
-            if (kit::PrintInfo* info = doc->documentPrintInfo(); info && print) applyVisioPrintSettings(*info, *print);
+            if (kit::PrintInfo* info = doc->documentPrintInfo(); info && print) {
+                doc->setUseEntireImageablePageBounds(false, nullptr);
+                applyVisioPrintSettings(*info, *print);
+            }
         }
         return {};
     }

@@ -26,7 +26,7 @@ std::string localized(const std::shared_ptr<fnd::Bundle>& bundle, const char* ke
 void useVisioBundleResources(const std::shared_ptr<fnd::Bundle>& bundle) {
     if (bundle) {
         DPVisioXMLImporter::setResourceFolder(bundle->resourcePath());
-        // Enhanced metafile pictures are converted by the bundle's helper.
+        // Metafile pictures are converted by the bundle's helper.
         DPVisioBinaryConverter::setHelperPath((std::filesystem::path(bundle->bundlePath()) / "zd-visio-convert").string());
         DPVisioXMLImporter::setMetafileConverter(&DPVisioBinaryConverter::convertMetafile);
     }
@@ -56,8 +56,11 @@ protected:
             return fnd::Error(DravelErrorDomain, 2, localized(bundle, "Visio read error"), name + ": the file holds no page.");
         if (GraphDocument* doc = document()) {
             doc->setPortfolio(outcome.portfolio);
-            if (kit::PrintInfo* info = doc->documentPrintInfo(); info && outcome.printSettings)
+            // The file's print set-up: its paper without margins, the margins in force.
+            if (kit::PrintInfo* info = doc->documentPrintInfo(); info && outcome.printSettings) {
+                doc->setUseEntireImageablePageBounds(false, nullptr);
                 applyVisioPrintSettings(*info, *outcome.printSettings);
+            }
         }
         return {};
     }

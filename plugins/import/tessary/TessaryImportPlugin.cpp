@@ -12,6 +12,7 @@
 #include "TessaryReader/ZDTessaryFilter.h"
 #include "foundation/ClassRegistry.h"
 #include "kit/Alert.h"
+#include "kit/ImageView.h"
 #include "kit/PopUpButton.h"
 #include "kit/TextField.h"
 #include "kit/View.h"
@@ -21,6 +22,7 @@ namespace {
 struct MappingPanel {
     std::unique_ptr<kit::Alert> alert;
     kit::PopUpButton* templates = nullptr;
+    kit::ImageView* preview = nullptr;
     std::vector<std::string> templateTitles;
     std::vector<kit::PopUpButton*> rows;  // one per mapping row
 };
@@ -30,6 +32,9 @@ std::unique_ptr<MappingPanel>& panel() {
     return p;
 }
 
+// The panel's texts, from the plug-in's string table.
+std::string text(const char* key) { return DPOutlinerImport::localizedString(key); }
+
 constexpr int ImportButton = kit::AlertFirstButtonReturn;
 constexpr int CancelButton = kit::AlertFirstButtonReturn + 1;
 constexpr int UseTemplateButton = kit::AlertFirstButtonReturn + 2;
@@ -38,21 +43,26 @@ bool loadPanel(ZDTessaryFilter& filter) {
     auto p = std::make_unique<MappingPanel>();
     p->alert = std::make_unique<kit::Alert>();
     p->alert->setAlertStyle(kit::AlertStyle::Informational);
-    p->alert->setMessageText("Import the outline");
-    p->alert->setInformativeText("Each row of the outline becomes a shape of the template. Choose which column "
-                                 "fills each of the template's texts; \u201c" +
-                                 DPOutlinerImport::localizedAsIsString() + "\u201d keeps the template's text.");
-    p->alert->addButtonWithTitle("Import");
-    p->alert->addButtonWithTitle("Cancel");
-    p->alert->addButtonWithTitle("Use Template");
+    p->alert->setMessageText(text("Import the outline"));
+    std::string explanation = text("Each row of the outline becomes a shape of the template. Choose which column "
+                                   "fills each of the template's texts; \u201c%@\u201d keeps the template's text.");
+    if (auto at = explanation.find("%@"); at != std::string::npos)
+        explanation.replace(at, 2, DPOutlinerImport::localizedAsIsString());
+    p->alert->setInformativeText(explanation);
+    p->alert->addButtonWithTitle(text("Import"));
+    p->alert->addButtonWithTitle(text("Cancel"));
+    p->alert->addButtonWithTitle(text("Use Template"));
 
     const std::size_t rows = filter.importer().styleFields().size();
-    constexpr double row = 28, width = 420, split = 180;
-    const double height = row * static_cast<double>(rows + 2);
+    constexpr double row = 28, width = 420, split = 180, previewHeight = 160, inset = 8;
+    const double height = previewHeight + row * static_cast<double>(rows + 2);
     auto view = std::make_unique<kit::View>(draw::Rect{0, 0, width, height});
-    // The template chooser at the top.
-    double y = height - row;
-    view->addSubview(kit::TextField::labelWithString({0, y + 4, split - 8, 18}, "Template:"));
+    // The chosen template's preview at the top, then the template chooser.
+    auto preview = std::make_unique<kit::ImageView>(draw::Rect{0, height - previewHeight, width, previewHeight});
+    preview->setImage(filter.templatePreview({width - 2 * inset, previewHeight - 2 * inset}));
+    p->preview = view->addSubview(std::move(preview));
+    double y = height - previewHeight - row;
+    view->addSubview(kit::TextField::labelWithString({0, y + 4, split - 8, 18}, text("Template:")));
     auto templates = std::make_unique<kit::PopUpButton>(draw::Rect{split, y, width - split, 24});
     p->templateTitles = ZDTessaryFilter::templateTitles();
     templates->addItemsWithTitles(p->templateTitles);
@@ -62,8 +72,8 @@ bool loadPanel(ZDTessaryFilter& filter) {
     p->templates = view->addSubview(std::move(templates));
     y -= row;
     view->addSubview(kit::TextField::labelWithString({0, y + 4, width, 18},
-                                                     rows ? "Template text          Outline column"
-                                                          : "The template has no texts to fill."));
+                                                     rows ? text("Template text          Outline column")
+                                                          : text("The template has no texts to fill.")));
     const auto choices = filter.columnChoiceTitles();
     for (std::size_t r = 0; r < rows; ++r) {
         y -= row;

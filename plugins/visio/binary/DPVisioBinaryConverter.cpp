@@ -114,7 +114,7 @@ fnd::Bytes DPVisioBinaryConverter::convertMetafile(const fnd::Bytes& emf, std::s
         reason = "no temporary folder could be made";
         return {};
     }
-    const fs::path in = scratch.path / "picture.emf", out = scratch.path / "picture.pdf";
+    const fs::path in = scratch.path / "picture.metafile", out = scratch.path / "picture.pdf";
     {
         std::ofstream f(in, std::ios::binary | std::ios::trunc);
         f.write(reinterpret_cast<const char*>(emf.data()), static_cast<std::streamsize>(emf.size()));

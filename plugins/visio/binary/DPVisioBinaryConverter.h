@@ -25,7 +25,7 @@ public:
     static const std::string& helperPath();
     // Seconds the helper may run (60 unless set).
     static void setTimeLimit(double seconds);
-    // An enhanced metafile as PDF bytes, through the helper (the same time
+    // A metafile (EMF or WMF) as PDF bytes, through the helper (the same time
     // limit); empty with the reason when it cannot be converted.
     static fnd::Bytes convertMetafile(const fnd::Bytes& emf, std::string& reason);
 

@@ -2,7 +2,7 @@
 // Visio 2003 XML that the plug-in's XML reader reads (VisioConversion.h).
 //
 //   zd-visio-convert [--stencil] INPUT OUTPUT.vdx
-//   zd-visio-convert --metafile INPUT.emf OUTPUT.pdf
+//   zd-visio-convert --metafile INPUT.emf|INPUT.wmf OUTPUT.pdf
 //
 // INPUT is a bare "VisioDocument" stream or a whole file libvisio reads.
 // Exits 0 on success; otherwise 1 with the reason on standard error.
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
         std::string emf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::string reason;
         if (!in.good() && !in.eof()) reason = "the metafile cannot be read";
-        if (reason.empty() && convertEnhancedMetafile(emf, argv[3], reason)) return 0;
+        if (reason.empty() && convertMetafile(emf, argv[3], reason)) return 0;
         std::fprintf(stderr, "%s\n", reason.c_str());
         return 1;
     }

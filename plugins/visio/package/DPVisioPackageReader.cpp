@@ -275,6 +275,12 @@ private:
     fnd::Status writeForeignData(const ZFXMLElement& data, const std::string& part, const Relationships& rels);
     void writeGeometry(const ZFXMLElement& section, double width, double height);
     void writeRows(const ZFXMLElement& section, const char* rowName);
+    void readTheme(const ZFXMLElement& theme);
+    // The colours a theme gives the sheet's "Themed" colour cells, from the
+    // quick-style colour indices of the sheet, its master shape or its style sheets.
+    std::map<std::string, std::string> themedColorsOf(const ZFXMLElement& sheet, const ZFXMLElement* masterShape) const;
+    // The theme colour of a "Themed" colour cell of the sheet being written, or null.
+    const std::string* themedValue(const ZFXMLElement& cell, const std::string& name) const;
     std::string fontID(const std::string& value);
     fnd::Status checkOutput() const {
         if (out_.size() > limits_.maxTotalSize) return packageError("the drawing is larger than an import reads");
@@ -291,6 +297,14 @@ private:
     std::map<std::string, const ZFXMLElement*> styleSheets_;  // ID -> the document's style sheet
     std::map<std::string, std::string> fonts_;  // face name -> ID
     std::map<std::string, std::string> pictures_;  // media part -> Base64
+    // The theme's colours: dk1, lt1, accent1-6 and the background (quick-style
+    // colour indices 0 to 8), and its variation schemes' seven colours each
+    // (indices 100 to 106, of the page's variation).
+    std::vector<std::string> themeColors_;
+    std::vector<std::vector<std::string>> variationColors_;
+    std::size_t variation_ = 0;
+    // The theme colours of the sheet being written, by cell name.
+    std::map<std::string, std::string> themed_;
     std::string out_;
 };
 
@@ -421,11 +435,121 @@ void Transform::writeRows(const ZFXMLElement& section, const char* rowName) {
                     }
                     continue;
                 }
-                writeCell(out_, n, *cell, nullptr);
+                writeCell(out_, n, *cell, themedValue(*cell, n));
             }
         }
         closeTag(out_, rowName);
     }
+}
+
+namespace {
+
+// "#RRGGBB" from a DrawingML colour element's child (srgbClr val, sysClr lastClr).
+std::string drawingColor(const ZFXMLElement* holder) {
+    if (!holder) return {};
+    for (const ZFXMLElement* c : holder->childElements()) {
+        const std::string* v = c->name() == "srgbClr" ? c->attributeNamed("val")
+                               : c->name() == "sysClr" ? c->attributeNamed("lastClr")
+                                                       : nullptr;
+        if (v && v->size() == 6 &&
+            std::all_of(v->begin(), v->end(), [](char ch) { return std::isxdigit(static_cast<unsigned char>(ch)); }))
+            return "#" + *v;
+    }
+    return {};
+}
+
+// The first element of that name among the descendants (breadth first, bounded).
+const ZFXMLElement* descendantNamed(const ZFXMLElement& root, std::string_view name) {
+    std::vector<const ZFXMLElement*> level{&root};
+    for (int depth = 0; depth < 8 && !level.empty(); ++depth) {
+        std::vector<const ZFXMLElement*> next;
+        for (const ZFXMLElement* e : level)
+            for (const ZFXMLElement* c : e->childElements()) {
+                if (c->name() == name) return c;
+                next.push_back(c);
+            }
+        level.swap(next);
+    }
+    return nullptr;
+}
+
+// The quick-style cell each colour cell takes its theme colour from.
+const char* quickStyleCellFor(std::string_view cell) {
+    if (cell == "FillForegnd" || cell == "FillBkgnd") return "QuickStyleFillColor";
+    if (cell == "LineColor") return "QuickStyleLineColor";
+    if (cell == "ShdwForegnd") return "QuickStyleShadowColor";
+    if (cell == "Color") return "QuickStyleFontColor";
+    return nullptr;
+}
+
+}  // namespace
+
+void Transform::readTheme(const ZFXMLElement& theme) {
+    const ZFXMLElement* scheme = descendantNamed(theme, "clrScheme");
+    if (!scheme) return;
+    themeColors_.assign(9, std::string());
+    static const char* const names[] = {"dk1", "lt1", "accent1", "accent2", "accent3", "accent4", "accent5", "accent6"};
+    for (std::size_t i = 0; i < 8; ++i) themeColors_[i] = drawingColor(scheme->firstChildNamed(names[i]));
+    const ZFXMLElement* background = descendantNamed(*scheme, "bkgnd");
+    themeColors_[8] = background ? drawingColor(background) : themeColors_[1];
+    if (const ZFXMLElement* list = descendantNamed(*scheme, "variationClrSchemeLst"))
+        for (const ZFXMLElement* variation : list->childElementsNamed("variationClrScheme")) {
+            if (variationColors_.size() >= 16) break;
+            std::vector<std::string> colors;
+            for (int i = 1; i <= 7; ++i)
+                colors.push_back(drawingColor(variation->firstChildNamed("varColor" + std::to_string(i))));
+            variationColors_.push_back(std::move(colors));
+        }
+}
+
+std::map<std::string, std::string> Transform::themedColorsOf(const ZFXMLElement& sheet,
+                                                             const ZFXMLElement* masterShape) const {
+    std::map<std::string, std::string> colors;
+    if (themeColors_.empty()) return colors;
+    // The index: the sheet's own cell, its master shape's, else its style sheets'.
+    auto indexOf = [&](const char* quickStyle, const char* styleAttribute) -> const std::string* {
+        auto own = [&](const ZFXMLElement& from) -> const std::string* {
+            for (const ZFXMLElement* cell : from.childElementsNamed("Cell"))
+                if (cell->attribute("N") == quickStyle) return cellValue(*cell);
+            return nullptr;
+        };
+        if (const std::string* v = own(sheet)) return v;
+        if (masterShape)
+            if (const std::string* v = own(*masterShape)) return v;
+        const std::string* id = sheet.attributeNamed(styleAttribute);
+        if (!id && masterShape) id = masterShape->attributeNamed(styleAttribute);
+        for (std::size_t hops = 0; id && hops <= styleSheets_.size(); ++hops) {
+            auto it = styleSheets_.find(*id);
+            if (it == styleSheets_.end()) break;
+            if (const std::string* v = own(*it->second)) return v;
+            id = it->second->attributeNamed(styleAttribute);
+        }
+        return nullptr;
+    };
+    static const std::pair<const char*, const char*> cells[] = {{"FillForegnd", "FillStyle"}, {"FillBkgnd", "FillStyle"},
+                                                                {"LineColor", "LineStyle"}, {"ShdwForegnd", "FillStyle"},
+                                                                {"Color", "TextStyle"}};
+    for (const auto& [cell, styleAttribute] : cells) {
+        const std::string* index = indexOf(quickStyleCellFor(cell), styleAttribute);
+        if (!index) continue;
+        const double i = numberOf(index);
+        std::string color;
+        if (i >= 0 && i <= 8 && i == static_cast<int>(i)) {
+            color = themeColors_[static_cast<std::size_t>(i)];
+        } else if (i >= 100 && i <= 106 && i == static_cast<int>(i) && !variationColors_.empty()) {
+            const auto& variation = variationColors_[variation_ < variationColors_.size() ? variation_ : 0];
+            color = variation[static_cast<std::size_t>(i) - 100];
+        }
+        if (!color.empty()) colors[cell] = color;
+    }
+    return colors;
+}
+
+const std::string* Transform::themedValue(const ZFXMLElement& cell, const std::string& name) const {
+    const std::string* v = cell.attributeNamed("V");
+    if (!v || *v != "Themed") return nullptr;
+    auto it = themed_.find(name);
+    return it == themed_.end() ? nullptr : &it->second;
 }
 
 void Transform::writeGeometry(const ZFXMLElement& section, double width, double height) {
@@ -561,12 +685,17 @@ fnd::Status Transform::writeSheet(const ZFXMLElement& sheet, const ZFXMLElement*
             id = it->second->attributeNamed(attribute);
         }
     }
+    themed_ = themedColorsOf(sheet, masterShape);
     for (const std::string& section : order) {
         const auto& cells = sections[section];
-        if (std::none_of(cells.begin(), cells.end(), [](const ZFXMLElement* c) { return cellValue(*c) != nullptr; }))
+        if (std::none_of(cells.begin(), cells.end(),
+                         [&](const ZFXMLElement* c) { return cellValue(*c) || themedValue(*c, c->attribute("N")); }))
             continue;
         out_ += '<' + section + '>';
-        for (const ZFXMLElement* cell : cells) writeCell(out_, cell->attribute("N"), *cell, nullptr);
+        for (const ZFXMLElement* cell : cells) {
+            const std::string n = cell->attribute("N");
+            writeCell(out_, n, *cell, themedValue(*cell, n));
+        }
         closeTag(out_, section);
     }
     for (const ZFXMLElement* child : sheet.childElements()) {
@@ -636,11 +765,15 @@ fnd::Result<std::string> Transform::run() {
     if (document.value()->name() != "VisioDocument") return packageError("the document part is not a Visio document");
     auto documentRels = relationshipsOf(documentPart);
     if (!documentRels) return documentRels.error();
-    std::string pagesPart, mastersPart;
+    std::string pagesPart, mastersPart, themePart;
     for (const auto& [id, rel] : *documentRels) {
         if (endsWith(rel.type, "/relationships/pages")) pagesPart = rel.target;
         else if (endsWith(rel.type, "/relationships/masters")) mastersPart = rel.target;
+        else if (endsWith(rel.type, "/relationships/theme") && themePart.empty()) themePart = rel.target;
     }
+    // The theme's colours; a theme that cannot be read leaves themed cells to the defaults.
+    if (!themePart.empty() && contentParts_.insert(themePart).second)
+        if (auto theme = parsePart(themePart)) readTheme(*theme.value());
 
     // The body first: the font names it meets become the face-name table.
     std::string body;
@@ -691,6 +824,13 @@ fnd::Result<std::string> Transform::run() {
                 }
             }
             openTag(out_, entryName, entry->attributes());
+            // A page's shapes take the colours of its theme variation.
+            variation_ = 0;
+            if (const ZFXMLElement* sheet = entry->firstChildNamed("PageSheet"))
+                for (const ZFXMLElement* cell : sheet->childElementsNamed("Cell"))
+                    if (cell->attribute("N") == "VariationColorIndex")
+                        if (const std::string* v = cellValue(*cell); v && numberOf(v) >= 0 && numberOf(v) < 16)
+                            variation_ = static_cast<std::size_t>(numberOf(v));
             if (const ZFXMLElement* sheet = entry->firstChildNamed("PageSheet")) {
                 openTag(out_, "PageSheet", sheet->attributes());
                 if (fnd::Status s = writeSheet(*sheet, nullptr, 0, 0, listPart, *listRels); !s) return s.error();

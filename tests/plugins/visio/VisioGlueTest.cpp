@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "DravelShapes/ConnectedGraphic.h"
 #include "DravelShapes/Connection.h"
+#include "DravelShapes/Group.h"
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDMagneticGraphic.h"
@@ -136,5 +138,115 @@ TEST(VisioGlueTest, MagnetsUnderTheEndsOrMadeOnTheOutline) {
             const draw::Point at = target->magnetLocations()[0];
             EXPECT_NEAR(at.x, 3.5 * 72, 0.5) << c.name;
         }
+    }
+}
+
+TEST(VisioGlueTest, PartThreeTakesTheTargetInfoOfTheHead) {
+    Shape::LibraryScope library;
+    const std::string points = "<Connection IX='0'><X>0</X><Y>0.5</Y></Connection><Connection IX='1'><X>0.5</X><Y>1</Y>"
+                               "</Connection><Connection IX='2'><X>1</X><Y>0.5</Y></Connection>";
+    const std::string withPoints = "<Shape ID='2' Type='Shape'>" + xform(4, 2, 1, 1) + points +
+                                   polygonGeom({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) + "</Shape>";
+    struct Case {
+        const char* name;
+        const char* connects;
+        int tailInfo;
+    } cases[] = {
+        {"the head glued at connection point 2 first", "<Connect FromSheet='3' FromCell='EndX' ToSheet='2' ToPart='102'/>"
+                                                      "<Connect FromSheet='3' FromCell='BeginX' ToSheet='1' ToPart='3'/>", 3},
+        {"no head yet", "<Connect FromSheet='3' FromCell='BeginX' ToSheet='1' ToPart='3'/>", Connection::NoMagnet},
+    };
+    for (const Case& c : cases) {
+        const std::string doc = "<VisioDocument><Pages><Page ID='0' Name='P'><Shapes>" + box("1", 1) + withPoints +
+                                connector("") + "</Shapes><Connects>" + c.connects +
+                                "</Connects></Page></Pages></VisioDocument>";
+        auto o = importXML(doc);
+        const LineGraphic* line = lineOf(o);
+        ASSERT_TRUE(line && line->tail()) << c.name;
+        EXPECT_EQ(line->tail()->targetInfo(), c.tailInfo) << c.name;
+        // The line still starts on box 1 (which has no magnet of that number).
+        EXPECT_NEAR(line->points().front().x, 1.5 * 72, 1) << c.name;
+    }
+}
+
+TEST(VisioGlueTest, TwoShapesGluedWithoutALineMakeAConnectedGraphic) {
+    Shape::LibraryScope library;
+    struct Case {
+        const char* name;
+        std::string shapes;
+        const char* connect;
+        bool connected;
+    } cases[] = {
+        {"on the page", box("1", 1) + box("2", 4), "<Connect FromSheet='1' ToSheet='2' ToPart='3'/>", true},
+        {"inside a group",
+         "<Shape ID='5' Type='Group'>" + xform(2, 2, 2, 2) + "<Shapes>" + box("1", 0.5) + "</Shapes></Shape>" + box("2", 4),
+         "<Connect FromSheet='1' ToSheet='2' ToPart='3'/>", true},
+        {"part 0 glues nothing", box("1", 1) + box("2", 4), "<Connect FromSheet='1' ToSheet='2' ToPart='0'/>", false},
+        {"a line glued to the shape before stays glued to it",
+         box("1", 1) + box("2", 4) + connector(""),
+         "<Connect FromSheet='3' FromCell='BeginX' ToSheet='1' ToPart='3'/><Connect FromSheet='1' ToSheet='2' ToPart='3'/>",
+         true},
+        {"a group is not glued", "<Shape ID='1' Type='Group'>" + xform(1, 2, 1, 1) + "<Shapes>" + box("7", 0.5) +
+                                     "</Shapes></Shape>" + box("2", 4),
+         "<Connect FromSheet='1' ToSheet='2' ToPart='3'/>", false},
+    };
+    for (const Case& c : cases) {
+        const std::string doc = "<VisioDocument><Pages><Page ID='0' Name='P'><Shapes>" + c.shapes +
+                                "</Shapes><Connects>" + c.connect + "</Connects></Page></Pages></VisioDocument>";
+        auto o = importXML(doc);
+        std::vector<std::shared_ptr<Graphic>> graphics;
+        const LineGraphic* line = nullptr;
+        for (const auto& g : graphicsOf(o, 0)) {
+            if (auto* l = dynamic_cast<const LineGraphic*>(g.get())) line = l;
+            else graphics.push_back(g);
+        }
+        ASSERT_EQ(graphics.size(), 2u) << c.name;
+        if (line) {
+            ASSERT_TRUE(line->tail()) << c.name;
+            EXPECT_TRUE(dynamic_cast<const ConnectedGraphic*>(line->tail()->targetGraphic())) << c.name;
+        }
+        // The first shape keeps its place in the canvas's order, or in its group.
+        const auto& reference = importXML("<VisioDocument><Pages><Page ID='0' Name='P'><Shapes>" + c.shapes +
+                                          "</Shapes></Page></Pages></VisioDocument>");
+        std::vector<std::shared_ptr<Graphic>> plain;
+        for (const auto& g : graphicsOf(reference, 0))
+            if (!g->isLineGraphic()) plain.push_back(g);
+        ASSERT_EQ(plain.size(), 2u) << c.name;
+        const std::size_t at = plain[0]->bounds().origin.x < plain[1]->bounds().origin.x ? 0 : 1;
+        const Graphic* first = graphics[at].get();
+        const Graphic* other = graphics[1 - at].get();
+        if (auto* group = dynamic_cast<const Group*>(first)) {
+            ASSERT_EQ(group->graphics().size(), 1u) << c.name;
+            first = group->graphics()[0].get();
+        }
+        auto* made = dynamic_cast<const ConnectedGraphic*>(first);
+        EXPECT_EQ(made != nullptr, c.connected) << c.name;
+        if (!made) continue;
+        EXPECT_EQ(made->group() != nullptr, graphics[at].get() != first) << c.name;
+        const Connection* end = made->head() ? made->head().get() : made->tail().get();
+        ASSERT_TRUE(end) << c.name;
+        EXPECT_EQ(end->targetGraphic(), other) << c.name;
+        // The shape's own look is kept.
+        ASSERT_TRUE(made->shape()) << c.name;
+        EXPECT_GT(made->bounds().size.width, 0) << c.name;
+    }
+}
+
+TEST(VisioGlueTest, ALineGluedToAGroupMeetsTheGroup) {
+    Shape::LibraryScope library;
+    const std::string group = "<Shape ID='2' Type='Group'>" + xform(4, 2, 1, 1) + "<Shapes>" + box("7", 0.5) +
+                              "</Shapes></Shape>";
+    for (const char* part : {"3", "5", "102"}) {
+        const std::string doc = "<VisioDocument><Pages><Page ID='0' Name='P'><Shapes>" + box("1", 1) + group +
+                                connector("") +
+                                "</Shapes><Connects><Connect FromSheet='3' FromCell='EndX' ToSheet='2' ToPart='" + part +
+                                "'/></Connects></Page></Pages></VisioDocument>";
+        auto o = importXML(doc);
+        const LineGraphic* line = lineOf(o);
+        ASSERT_TRUE(line && line->head()) << part;
+        auto* target = dynamic_cast<const Group*>(line->head()->targetGraphic());
+        ASSERT_TRUE(target) << part;
+        EXPECT_TRUE(target->onlyConnectToTheGroup()) << part;
+        EXPECT_EQ(line->head()->targetInfo(), Connection::NoMagnet) << part;
     }
 }

@@ -1,6 +1,6 @@
-// Metafile pictures: an enhanced metafile becomes a PDF picture through the
-// helper; a damaged one, a Windows metafile, or no converter keep the grey
-// stand-in and the import's picture error.
+// Metafile pictures: enhanced and Windows metafiles become PDF pictures
+// through the helper; a damaged one, or no converter, keep the grey stand-in
+// and the import's picture error.
 
 #include <filesystem>
 
@@ -32,6 +32,47 @@ std::string rectangleMetafile() {
     return r;
 }
 
+void put16(std::string& s, std::uint16_t v) {
+    s += static_cast<char>(v & 255);
+    s += static_cast<char>(v >> 8);
+}
+
+// A small placeable Windows metafile, one inch square: its window and one rectangle.
+std::string rectangleWindowsMetafile() {
+    std::string records;
+    auto record = [&](std::uint16_t function, std::initializer_list<std::uint16_t> params) {
+        put32(records, static_cast<std::uint32_t>(3 + params.size()));
+        put16(records, function);
+        for (std::uint16_t p : params) put16(records, p);
+    };
+    record(0x020B, {0, 0});                 // window origin
+    record(0x020C, {1440, 1440});           // window extent
+    record(0x041B, {1300, 1300, 140, 140});  // rectangle
+    record(0x0000, {});                     // end of file
+    std::string placeable;
+    put32(placeable, 0x9AC6CDD7u);
+    for (std::uint16_t v : {0, 0, 0, 1440, 1440, 1440}) put16(placeable, v);
+    put32(placeable, 0);
+    std::uint16_t checksum = 0;
+    for (std::size_t i = 0; i < 20; i += 2)
+        checksum ^= static_cast<std::uint16_t>(static_cast<unsigned char>(placeable[i]) |
+                                               static_cast<unsigned char>(placeable[i + 1]) << 8);
+    put16(placeable, checksum);
+    std::string header;
+    for (std::uint16_t v : {1, 9, 0x300}) put16(header, v);
+    put32(header, static_cast<std::uint32_t>(9 + records.size() / 2));
+    put16(header, 0);
+    put32(header, 7);
+    put16(header, 0);
+    return placeable + header + records;
+}
+
+std::string fromBase64(std::string_view text) {
+    fnd::Bytes bytes;
+    if (!fnd::plist::decodeBase64(text, bytes)) return {};
+    return std::string(bytes.begin(), bytes.end());
+}
+
 std::string base64(const std::string& bytes) {
     std::string out;
     fnd::plist::appendBase64(out, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
@@ -58,18 +99,46 @@ TEST(VisioMetafileTest, EnhancedMetafilesBecomePDFPictures) {
     const fnd::Bytes pdf = DPVisioBinaryConverter::convertMetafile(fnd::Bytes(emf.begin(), emf.end()), reason);
     ASSERT_FALSE(pdf.empty()) << reason;
     EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + 5), "%PDF-");
-    const fnd::Bytes junk{'n', 'o', 't', ' ', 'E', 'M', 'F'};
-    EXPECT_TRUE(DPVisioBinaryConverter::convertMetafile(junk, reason).empty());
-    EXPECT_NE(reason.find("not an enhanced metafile"), std::string::npos) << reason;
+    const std::string wmf = rectangleWindowsMetafile();
+    const fnd::Bytes wmfPDF = DPVisioBinaryConverter::convertMetafile(fnd::Bytes(wmf.begin(), wmf.end()), reason);
+    ASSERT_FALSE(wmfPDF.empty()) << reason;
+    EXPECT_EQ(std::string(wmfPDF.begin(), wmfPDF.begin() + 5), "%PDF-");
+    struct Refused {
+        const char* name;
+        std::string bytes;
+    } refused[] = {
+        {"no metafile", "not EMF"},
+        {"a Windows metafile cut in its records", wmf.substr(0, 60)},
+        {"an enhanced metafile cut in its header", emf.substr(0, 60)},
+        // Fuzzing findings: an enhanced metafile whose header claims more bytes
+        // than it has, a header whose largest record is 3 GB.
+        {"an enhanced metafile claiming more bytes than it has",
+         fromBase64("AQAAAFgAAAAAAAAAAAAAZAAAAABkAAAAAAAAAAAAAADsCQAA7AkAACBFTUYAAAEAhAAAAAMAAAABAAAAAAAAAFoAAABaAAAADgAAABQAA"
+                    "AAAAAAAEAAAABQAAAA=")},
+        {"an enhanced metafile whose records run past its end", emf.substr(0, 112) + std::string(20, '\0')},
+        {"a Windows metafile claiming a huge record",
+         fromBase64("183GmgAAAAAAAKAFoAWgBQAAAACxUgEACQAAAycAAABDAAAFAFsAAAAAAAUAAAALAgAAAAAFAAAADAKgBaAFCgAAACQDAwBkAG"
+                                  "QAFAXIALwUAgUHAAAAGwQUBRQFCgCMAAMAAAAAAA==")},
+    };
+    for (const Refused& r : refused) {
+        reason.clear();
+        EXPECT_TRUE(DPVisioBinaryConverter::convertMetafile(fnd::Bytes(r.bytes.begin(), r.bytes.end()), reason).empty())
+            << r.name;
+        EXPECT_FALSE(reason.empty()) << r.name;
+    }
 
     DPVisioXMLImporter::setMetafileConverter(&DPVisioBinaryConverter::convertMetafile);
-    auto o = importXML(pageWith(picture("1", 1, "EnhMetaFile", base64(emf))));
-    ASSERT_EQ(graphicsOf(o, 0).size(), 1u);
-    EXPECT_TRUE(graphicsOf(o, 0)[0]->imageFill());
+    // Either kind of metafile under either foreign type: the bytes tell which.
+    auto o = importXML(pageWith(picture("1", 1, "EnhMetaFile", base64(emf)) + picture("2", 3, "MetaFile", base64(wmf)) +
+                                picture("3", 5, "MetaFile", base64(emf))));
+    ASSERT_EQ(graphicsOf(o, 0).size(), 3u);
+    for (const auto& g : graphicsOf(o, 0)) EXPECT_TRUE(g->imageFill());
     EXPECT_FALSE(o.imageReadError);
 
-    // A Windows metafile and a damaged enhanced one keep the grey stand-in.
-    auto bad = importXML(pageWith(picture("1", 1, "MetaFile", base64(emf)) + picture("2", 3, "EnhMetaFile", "AQAAAGwAAAA=")));
+    // Damaged metafiles keep the grey stand-in.
+    auto bad = importXML(pageWith(picture("1", 1, "MetaFile", base64(wmf.substr(0, 60))) +
+                                  picture("2", 3, "EnhMetaFile", "AQAAAGwAAAA=")));
+    ASSERT_EQ(graphicsOf(bad, 0).size(), 2u);
     for (const auto& g : graphicsOf(bad, 0)) {
         EXPECT_FALSE(g->imageFill());
         EXPECT_EQ(g->fillStyle()->color().hexString(), draw::Color::fromRGB255(128, 128, 128).hexString());

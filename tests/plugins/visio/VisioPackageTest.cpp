@@ -285,3 +285,98 @@ TEST_F(VisioPackageTest, APartSectionTakesItsOtherCellsFromItsStyle) {
     EXPECT_NEAR(graphicsOf(o, 0)[0]->strokeStyle()->lineWidth(), 0.02 * 72, 1e-3);
     EXPECT_EQ(graphicsOf(o, 0)[0]->strokeStyle()->color().hexString(), draw::Color::fromRGB255(0, 255, 0).hexString());
 }
+
+namespace {
+
+// A theme with its colour scheme and two variation schemes.
+std::string themePart() {
+    auto srgb = [](const char* v) { return std::string("<a:srgbClr val='") + v + "'/>"; };
+    std::string scheme = "<a:clrScheme name='T'><a:dk1>" + srgb("000000") + "</a:dk1><a:lt1>" + srgb("FEFFFF") +
+                         "</a:lt1><a:dk2>" + srgb("44546A") + "</a:dk2><a:lt2>" + srgb("E7E6E6") + "</a:lt2>";
+    const char* accents[] = {"5B9BD5", "ED7D31", "A5A5A5", "FFC000", "4672C4", "70AD47"};
+    for (int i = 0; i < 6; ++i)
+        scheme += "<a:accent" + std::to_string(i + 1) + ">" + srgb(accents[i]) + "</a:accent" + std::to_string(i + 1) + ">";
+    scheme += "<a:extLst><a:ext uri='{DDD2D869-C2EF-471E-B8FA-914AFA308C9F}'><vt:variationClrSchemeLst "
+              "xmlns:vt='http://schemas.microsoft.com/office/visio/2012/theme'>";
+    for (const char* first : {"112233", "445566"}) {
+        scheme += "<vt:variationClrScheme>";
+        for (int i = 1; i <= 7; ++i)
+            scheme += "<vt:varColor" + std::to_string(i) + ">" + srgb(i == 1 ? first : "999999") + "</vt:varColor" +
+                      std::to_string(i) + ">";
+        scheme += "</vt:variationClrScheme>";
+    }
+    scheme += "</vt:variationClrSchemeLst></a:ext></a:extLst></a:clrScheme>";
+    return "<?xml version='1.0'?><a:theme xmlns:a='http://schemas.openxmlformats.org/drawingml/2006/main' name='T'>"
+           "<a:themeElements>" + scheme + "</a:themeElements></a:theme>";
+}
+
+}  // namespace
+
+TEST_F(VisioPackageTest, ThemedColoursComeFromTheTheme) {
+    const std::string themed = "<Cell N='FillForegnd' V='Themed' F='THEMEVAL()'/><Cell N='LineColor' V='Themed' F='Inh'/>";
+    struct Case {
+        const char* name;
+        std::string quickStyle;  // the shape's quick-style cells
+        const char* variation;   // the page's VariationColorIndex, or null
+        const char* fill;        // expected, or null for the default
+        const char* line;
+    } cases[] = {
+        {"accent 4 and dark", "<Cell N='QuickStyleFillColor' V='5'/><Cell N='QuickStyleLineColor' V='0'/>", nullptr,
+         "#FFC000", "#000000"},
+        {"light and accent 1", "<Cell N='QuickStyleFillColor' V='1'/><Cell N='QuickStyleLineColor' V='2'/>", nullptr,
+         "#FEFFFF", "#5B9BD5"},
+        {"variation colour 1 of the first scheme", "<Cell N='QuickStyleFillColor' V='100'/>", nullptr, "#112233", nullptr},
+        {"variation colour 1 of the page's scheme", "<Cell N='QuickStyleFillColor' V='100'/>", "1", "#445566", nullptr},
+        {"an index outside the theme", "<Cell N='QuickStyleFillColor' V='42'/>", nullptr, nullptr, nullptr},
+        {"no quick style", "", nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        Parts p = packageWith(boxShape("1", 2, 3, 2, 1, themed + c.quickStyle));
+        p["visio/theme/theme1.xml"] = themePart();
+        std::string& rels = p["visio/_rels/document.xml.rels"];
+        rels.insert(rels.find("</Relationships>"),
+                    "<Relationship Id='rId9' Type='http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                    "theme' Target='theme/theme1.xml'/>");
+        if (c.variation) {
+            std::string& pages = p["visio/pages/pages.xml"];
+            pages.insert(pages.find("</PageSheet>"), std::string("<Cell N='VariationColorIndex' V='") + c.variation + "'/>");
+        }
+        auto xml = vsdx::visioXMLFromPackage(zipOf(p));
+        ASSERT_TRUE(xml.ok()) << c.name;
+        const std::size_t shape = xml->find("<Shape ID=\"1\"");
+        ASSERT_NE(shape, std::string::npos) << c.name;
+        const std::string rest = xml->substr(shape);
+        EXPECT_EQ(rest.find(std::string("<FillForegnd F=\"THEMEVAL()\">") + (c.fill ? c.fill : "")) != std::string::npos,
+                  c.fill != nullptr)
+            << c.name << "\n" << rest;
+        if (c.line) {
+            EXPECT_NE(rest.find(std::string(">") + c.line + "</LineColor>"), std::string::npos) << c.name;
+        }
+        // The drawing reads whatever the theme gives.
+        auto o = importXML(*xml);
+        ASSERT_EQ(graphicsOf(o, 0).size(), 1u) << c.name;
+        if (c.fill && graphicsOf(o, 0)[0]->fillStyle()) {
+            EXPECT_EQ(graphicsOf(o, 0)[0]->fillStyle()->color().hexString(),
+                      draw::Color::fromRGB255(std::stoi(std::string(c.fill).substr(1, 2), nullptr, 16),
+                                              std::stoi(std::string(c.fill).substr(3, 2), nullptr, 16),
+                                              std::stoi(std::string(c.fill).substr(5, 2), nullptr, 16))
+                          .hexString())
+                << c.name;
+        }
+    }
+}
+
+TEST_F(VisioPackageTest, AThemedFixtureTakesItsVariationColour) {
+    const std::string path = std::string(ZD_SHARED_FIXTURES) + "/visio/qs-box.vsdx";
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) GTEST_SKIP() << "no shared fixtures";
+    std::string bytes;
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+    std::fclose(f);
+    auto xml = vsdx::visioXMLFromPackage(bytes);
+    ASSERT_TRUE(xml.ok()) << xml.error().localizedDescription;
+    // Quick-style fill colour 106: the seventh colour of the first variation
+    // scheme, as libvisio's vsd2raw gives it (#fec000).
+    EXPECT_NE(xml->find("#FEC000</FillForegnd>"), std::string::npos);
+}

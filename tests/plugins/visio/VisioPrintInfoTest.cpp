@@ -3,12 +3,16 @@
 // height, landscape), the centring flags, and the document's print info that
 // takes them without margins.
 
+#include <cstdio>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "DravelDocument/GraphDocument.h"
 #include "DravelShapes/ZDImportFilter.h"
 #include "foundation/Bundle.h"
 #include "foundation/ClassRegistry.h"
+#include "foundation/FileTypes.h"
 #include "VisioPrintInfo.h"
 #include "VisioTestSupport.h"
 
@@ -126,4 +130,47 @@ TEST(VisioPlugin, ItsFiltersKnowTheirBundle) {
         const fnd::Value settings(fnd::Dictionary{{"a", fnd::Value(1)}});
         EXPECT_EQ(filter->copySettings(settings, fnd::Value(fnd::Dictionary{{"b", fnd::Value(2)}})), settings);
     }
+}
+
+namespace {
+
+// A document that keeps a print info, as the application's do.
+class PrintingDocument final : public GraphDocument {
+public:
+    kit::PrintInfo* documentPrintInfo() override { return &info; }
+    kit::PrintInfo info;
+};
+
+}  // namespace
+
+TEST(VisioPlugin, ReadingIntoADocumentPutsTheMarginsBackInForce) {
+    auto bundle = fnd::Bundle::bundleWithPath(ZD_VISIO_PLUGIN_BUNDLE);
+    ASSERT_TRUE(bundle && bundle->load());
+    const std::string path = testing::TempDir() + "print-into.vdx";
+    struct Case {
+        const char* name;
+        std::string xml;
+        bool entirePageAfter;
+    } cases[] = {
+        {"with a print set-up", withPrint("<PrintSetup><PaperSize>9</PaperSize></PrintSetup>"), false},
+        {"without one the document keeps its setting", withPrint(""), true},
+    };
+    for (const Case& c : cases) {
+        {
+            std::ofstream out(path);
+            out << c.xml;
+        }
+        auto filter = fnd::ClassRegistry::shared().make<ZDImportFilter>("ZDVisioXMLFilter");
+        ASSERT_TRUE(filter);
+        filter->setFileType(fnd::TypeVisioXML);
+        PrintingDocument doc;
+        doc.setUseEntireImageablePageBounds(true, nullptr);
+        ASSERT_TRUE(filter->readFromLocation(path, &doc).ok()) << c.name;
+        EXPECT_EQ(doc.useEntireImageablePageBounds(), c.entirePageAfter) << c.name;
+        if (!c.entirePageAfter) {
+            EXPECT_EQ(doc.info.leftMargin(), 0) << c.name;
+            EXPECT_NEAR(doc.info.paperSize().width, 595.2756, 1e-3) << c.name;
+        }
+    }
+    std::remove(path.c_str());
 }

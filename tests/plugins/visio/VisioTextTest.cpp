@@ -10,6 +10,7 @@
 #include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "VisioTestSupport.h"
+#include "foundation/Log.h"
 
 using namespace visiotest;
 
@@ -174,4 +175,34 @@ TEST(VisioTextTest, OneVerticalMarginMovesTheTextOffTheAlignedEdge) {
             EXPECT_NEAR(position.offsetFromCenter().y, c.offsetY, 1e-6);
         }
     }
+}
+
+TEST(VisioTextTest, TheLogLevelGatesTheTextDiagnostics) {
+    Shape::LibraryScope library;
+    // A shape that draws nothing holds its rotated text block itself.
+    const std::string unfilled = "<Shape ID='1' Type='Shape'>" + xform(2, 2, 2, 1) +
+                                 "<Geom IX='0'><NoFill>1</NoFill><NoLine>1</NoLine><MoveTo><X>0</X><Y>0</Y></MoveTo>"
+                                 "<LineTo><X>2</X><Y>0</Y></LineTo><LineTo><X>2</X><Y>1</Y></LineTo>"
+                                 "<LineTo><X>0</X><Y>1</Y></LineTo><LineTo><X>0</X><Y>0</Y></LineTo></Geom>"
+                                 "<TextXForm><TxtAngle>0.5</TxtAngle></TextXForm><Text><cp IX='0'/>Hello</Text></Shape>";
+    struct Case {
+        unsigned level;
+        bool types, creating, reusing;
+    } cases[] = {{0, false, false, false}, {1, false, false, true}, {2, false, true, true}, {3, true, true, true}};
+    const unsigned before = ZDVisioLogLevel;
+    for (const Case& c : cases) {
+        ZDVisioLogLevel = c.level;
+        fnd::LogCapture capture;
+        auto o = importXML(pageWith(unfilled));
+        ASSERT_EQ(graphicsOf(o, 0).size(), 1u) << c.level;
+        EXPECT_EQ(capture.contains("Type cp, "), c.types) << c.level;
+        EXPECT_EQ(capture.contains("Type text, Hello"), c.types) << c.level;
+        EXPECT_EQ(capture.contains("We are creating a text-holding shape for this text Hello."), c.creating) << c.level;
+        EXPECT_EQ(capture.contains("re-use the containing shape"), c.reusing) << c.level;
+        // A drawn shape's outline, as the custom shape compares it.
+        auto drawn = shapeWithText("", "Box");
+        ASSERT_EQ(graphicsOf(drawn, 0).size(), 1u) << c.level;
+        EXPECT_EQ(capture.contains("normalized stroke path is moveto"), c.types) << c.level;
+    }
+    ZDVisioLogLevel = before;
 }

@@ -66,14 +66,23 @@ void scroller(cairo_t* cr, double x, double y, double w, double h, bool vertical
     cairo_fill(cr);
 }
 
-void textLine(cairo_t* cr, double x, double y, const std::string& text, double size) {
+// One line of text starting at x, or, with a width, aligned in it (1 right, 2 centre).
+void textLine(cairo_t* cr, double x, double y, const std::string& text, double size, double width = 0,
+              int alignment = 0) {
     if (text.empty()) return;
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, size);
     set(cr, Dark);
-    cairo_move_to(cr, x, y);
     // Long titles are cut, never measured beyond a line.
-    cairo_show_text(cr, text.substr(0, 200).c_str());
+    const std::string shown = text.substr(0, 200);
+    if (width > 0 && (alignment == 1 || alignment == 2)) {
+        cairo_text_extents_t e;
+        cairo_text_extents(cr, shown.c_str(), &e);
+        const double free = std::max(0.0, width - e.x_advance);
+        x += alignment == 1 ? free : free / 2;
+    }
+    cairo_move_to(cr, x, y);
+    cairo_show_text(cr, shown.c_str());
 }
 
 void drawControl(cairo_t* cr, const NibControlLook& k, double w, double h) {
@@ -291,24 +300,30 @@ void drawControl(cairo_t* cr, const NibControlLook& k, double w, double h) {
         set(cr, Field);
         cairo_fill(cr);
         double y0 = 0;
+        const double rh = std::clamp(k.rowHeight, 8.0, 200.0);
         if (!k.columns.empty()) {
-            // The header row, the column titles, the column separators.
-            constexpr double head = 18;
+            // The header row (as tall as its font needs), the column titles
+            // in their alignment, the column separators.
+            const double fontSize = std::clamp(k.headerFontSize, 6.0, 40.0);
+            const double head = std::max(18.0, std::ceil(fontSize * 1.6));
             cairo_rectangle(cr, 0, 0, w, head);
             set(cr, Header);
             cairo_fill(cr);
             double x = 0;
-            for (const auto& [title, width] : k.columns) {
+            for (std::size_t i = 0; i < k.columns.size(); ++i) {
+                const auto& [title, width] = k.columns[i];
                 if (x >= w) break;
+                const int alignment = i < k.columnAlignments.size() ? k.columnAlignments[i] : 0;
                 cairo_save(cr);
                 cairo_rectangle(cr, x, 0, std::max(0.0, std::min(width, w - x)), head);
                 cairo_clip(cr);
-                textLine(cr, x + 4, head - 5, title, 11);
+                textLine(cr, x + 4, head - (head - fontSize * 0.7) / 2, title, fontSize, std::max(0.0, width - 8), alignment);
                 cairo_restore(cr);
                 x += std::max(width, 1.0);
+                // Below the header the separator is a grid line only when the table draws them.
                 set(cr, Edge, 0.7);
                 cairo_move_to(cr, std::round(x) - 0.5, 2);
-                cairo_line_to(cr, std::round(x) - 0.5, h - hh);
+                cairo_line_to(cr, std::round(x) - 0.5, (k.gridStyleMask & 1) ? h - hh : head);
                 cairo_stroke(cr);
             }
             set(cr, Edge);
@@ -318,7 +333,6 @@ void drawControl(cairo_t* cr, const NibControlLook& k, double w, double h) {
             y0 = head;
         }
         if (k.alternatingRows) {
-            double rh = std::clamp(k.rowHeight, 8.0, 200.0);
             int row = 0;
             for (double y = y0; y < h - hh; y += rh, ++row)
                 if (row % 2) {
@@ -326,6 +340,15 @@ void drawControl(cairo_t* cr, const NibControlLook& k, double w, double h) {
                     set(cr, Alternate);
                     cairo_fill(cr);
                 }
+        }
+        // Row grid lines over the rows' backgrounds.
+        if (k.gridStyleMask & 2) {
+            set(cr, Edge, 0.5);
+            for (double y = y0 + rh; y < h - hh; y += rh) {
+                cairo_move_to(cr, 0, std::round(y) - 0.5);
+                cairo_line_to(cr, w - vw, std::round(y) - 0.5);
+            }
+            cairo_stroke(cr);
         }
         if (vw > 0) scroller(cr, w - vw, y0, vw, h - y0 - hh, true);
         if (hh > 0) scroller(cr, 0, h - hh, w - vw, hh, false);

@@ -26,8 +26,13 @@ struct NibControlLook {
     bool vertical = false;
     // Tables: the column titles and widths (points), alternating rows, row height.
     std::vector<std::pair<std::string, double>> columns;
+    // Each column's header alignment (0 left, 1 right, 2 centre), by column; missing: left.
+    std::vector<int> columnAlignments;
+    double headerFontSize = 11;
     bool alternatingRows = false;
     double rowHeight = 17;
+    // The table's grid lines: 1 between columns, 2 between rows.
+    int gridStyleMask = 0;
 };
 
 class NibControlPictures {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -70,6 +71,33 @@ int integerOf(const fnd::Value& v, int def) {
         }
     }
     return def;
+}
+
+// A number written as a number or as text; def when neither.
+double numberOf(const fnd::Value& v, double def) {
+    if (v.isNumber()) return v.realValue();
+    if (v.isString()) {
+        char* end = nullptr;
+        const std::string& text = v.stringValue();
+        const double d = std::strtod(text.c_str(), &end);
+        if (end != text.c_str()) return d;
+    }
+    return def;
+}
+
+// The font of a font dictionary ("Name", "Size"); none without a usable one.
+// The platform's system font, Lucida Grande, is the desktop's system font here.
+std::optional<draw::Font> fontFromDictionary(const fnd::Value& v) {
+    if (!v.isDictionary()) return std::nullopt;
+    const double size = numberOf(v["Size"], draw::Font::SystemFontSize);
+    if (!std::isfinite(size) || size < 1 || size > 1000) return std::nullopt;
+    const std::string& name = v["Name"].stringValue();
+    if (name.empty() || name.size() > 256) return std::nullopt;
+    if (name == "LucidaGrande" || name == ".AppleSystemUIFont" || name == ".LucidaGrandeUI")
+        return draw::Font::systemFont(size);
+    if (name == "LucidaGrande-Bold" || name == ".AppleSystemUIFontBold" || name == ".LucidaGrandeUI-Bold")
+        return draw::Font::boldSystemFont(size);
+    return draw::Font::withNameOrFallback(name, size);
 }
 
 // The model's alignment (0 left, 1 centred, 2 right, 3 justified) for the platform's (0 left, 1 right, 2 centred, 3 justified).
@@ -492,6 +520,7 @@ std::shared_ptr<ShapedGraphic> NibFilter::buildGraphicForView(const std::string&
                 if (cp["title"].isString()) g->setTextContents(cp["title"].stringValue(), nullptr);
                 else if (cp["stringValue"].isString()) g->setTextContents(cp["stringValue"].stringValue(), nullptr);
                 if (cp.contains("alignment")) g->setHorizontalAlignment(modelAlignment(integerOf(cp["alignment"], -1), 0), nullptr);
+                if (auto font = fontFromDictionary(cp["font"])) g->textArea()->setFont(*font, nullptr);
                 look.buttonType = integerOf(cp["gButtonCellType"], -1);
                 if (cp.contains("gBorderType")) look.borderType = integerOf(cp["gBorderType"], -1);
                 if (cp.contains("bordered")) look.bordered = integerOf(cp["bordered"], 1) == 1;
@@ -620,12 +649,21 @@ bool NibFilter::parseScrollViewForTableView(const fnd::Value& node, const draw::
         for (const auto& column : child["children"].arrayValue()) {
             const fnd::Value& cp = objectProperties(identifierOf(column["object-id"]));
             if (cp["class"].stringValue() != "NSTableColumn" || integerOf(cp["hidden"], 0) == 1) continue;
-            double width = cp["width"].isNumber() ? cp["width"].realValue()
-                           : cp["width"].isString() ? std::strtod(cp["width"].stringValue().c_str(), nullptr) : 100;
+            // The width within the column's own limits.
+            double width = numberOf(cp["width"], 100);
+            const double least = numberOf(cp["minWidth"], 0), most = numberOf(cp["maxWidth"], 20000);
+            if (std::isfinite(most) && most > 0 && width > most) width = most;
+            if (std::isfinite(least) && width < least) width = least;
             look.columns.emplace_back(cp["headerCell.title"].stringValue(), std::isfinite(width) ? std::clamp(width, 1.0, 20000.0) : 100);
+            // The header's alignment (the platform's codes: 0 left, 1 right, 2 centre) and font.
+            const long alignment = integerOf(cp["headerCell.alignment"], 0);
+            look.columnAlignments.push_back(alignment == 1 || alignment == 2 ? static_cast<int>(alignment) : 0);
+            if (auto font = fontFromDictionary(cp["headerCell.font"])) look.headerFontSize = font->pointSize();
         }
         look.alternatingRows = integerOf(tp["usesAlternatingRowBackgroundColors"], 0) == 1;
-        if (tp["rowHeight"].isNumber()) look.rowHeight = tp["rowHeight"].realValue();
+        if (const double rowHeight = numberOf(tp["rowHeight"], look.rowHeight); std::isfinite(rowHeight))
+            look.rowHeight = rowHeight;
+        look.gridStyleMask = static_cast<int>(integerOf(tp["gridStyleMask"], 0) & 3);
         look.hasVerticalScroller = integerOf(sp["hasVerticalScroller"], 1) == 1;
         look.hasHorizontalScroller = integerOf(sp["hasHorizontalScroller"], 0) == 1;
         look.borderType = integerOf(sp["borderType"], 1);

@@ -71,7 +71,8 @@ DPOutlinerImport::DPOutlinerImport() = default;
 DPOutlinerImport::~DPOutlinerImport() = default;
 
 std::string DPOutlinerImport::localizedString(const std::string& key) {
-    // "<notes>" and "<Notes>" read alike, so the panel's notes row feeds the shapes' notes.
+    // "<notes>" and "<Notes>" read alike (the shipped table says so too), so
+    // the panel's notes row feeds the shapes' notes.
     std::string fallback = key == "<notes>" ? "<Notes>" : key;
     if (auto bundle = fnd::Bundle::bundleWithIdentifier(BundleIdentifier))
         return bundle->localizedString(key, fallback, "TessaryImport");

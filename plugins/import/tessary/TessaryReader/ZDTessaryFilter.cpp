@@ -17,6 +17,11 @@
 #include "DravelShapes/layout/LayoutSettings.h"
 #include "DravelShapes/layout/OutlineStyler.h"
 #include "ZorvFoundation/ZFPreference.h"
+#include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/ZDApplicationServices.h"
+#include "DravelShapes/ZDModelDrawing.h"
+#include "draw/Context.h"
+#include "draw/Targets.h"
 #include "foundation/Bundle.h"
 
 namespace fs = std::filesystem;
@@ -86,6 +91,8 @@ ZDTessaryFilter::Hooks& ZDTessaryFilter::hooks() {
 
 std::string ZDTessaryFilter::templateWithTitle(const std::string& title) {
     if (hooks().templateWithTitle) return hooks().templateWithTitle(title);
+    // The application's resource manager, when it is running.
+    if (const auto& find = ZDApplicationServices::shared().templateWithTitle) return find(title);
     for (const fs::path& p : allTemplates())
         if (p.stem().string() == title) return p.string();
     return {};
@@ -94,8 +101,18 @@ std::string ZDTessaryFilter::templateWithTitle(const std::string& title) {
 std::vector<std::string> ZDTessaryFilter::templateTitles() {
     if (hooks().templateTitles) return hooks().templateTitles();
     std::vector<std::string> out;
+    std::set<std::string> seen;
+    if (const auto& paths = ZDApplicationServices::shared().templatePaths) {
+        for (const std::string& path : paths())
+            if (std::string title = fs::path(path).stem().string(); seen.insert(title).second) out.push_back(title);
+        return out;
+    }
     for (const fs::path& p : allTemplates()) out.push_back(p.stem().string());
     return out;
+}
+
+fnd::Value ZDTessaryFilter::copySettings(fnd::Value settings, const fnd::Value& commandArguments) const {
+    return copySettingsFromCommand(ZDImportFilter::copySettings(std::move(settings), commandArguments), commandArguments);
 }
 
 fnd::Value ZDTessaryFilter::copySettingsFromCommand(fnd::Value settings, const fnd::Value& arguments) {
@@ -110,6 +127,33 @@ DPOutlinerImport& ZDTessaryFilter::importer() {
         importer_->setModel(model());
     }
     return *importer_;
+}
+
+std::shared_ptr<const draw::Image> ZDTessaryFilter::templatePreview(draw::Size size) const {
+    ZDModel* canvas = template_ ? template_->model() : nullptr;
+    if (!canvas || !(size.width >= 1 && size.width <= 4096) || !(size.height >= 1 && size.height <= 4096))
+        return nullptr;
+    draw::Rect area = ZDModel::drawingBoundsForGraphics(canvas->graphics(), false, true, true);
+    if (!(area.size.width > 0) || !(area.size.height > 0)) area = draw::Rect{0, 0, canvas->pageSize().width, canvas->pageSize().height};
+    if (!(area.size.width > 0) || !(area.size.height > 0)) return nullptr;
+    const double scale = std::min({1.0, size.width / area.size.width, size.height / area.size.height});
+    draw::BitmapOptions options;
+    options.flipped = true;
+    options.background = draw::Color::whiteColor();
+    auto target = draw::BitmapTarget::create(size, options);
+    if (!target) return nullptr;
+    draw::Context& context = (*target)->context();
+    // Centred in the preview.
+    context.translate((size.width - area.size.width * scale) / 2, (size.height - area.size.height * scale) / 2);
+    context.scale(scale, scale);
+    context.translate(-area.origin.x, -area.origin.y);
+    ZDDrawingViewProperties properties;
+    properties.isScreen = false;
+    ZDModelDrawingOptions drawing;
+    drawing.drawGrid = false;
+    drawModel(*canvas, context, properties, drawing);
+    auto image = (*target)->makeImage();
+    return image ? std::shared_ptr<const draw::Image>(image.value()) : nullptr;
 }
 
 bool ZDTessaryFilter::setCurrentTemplate(const std::string& path) {

@@ -19,8 +19,12 @@
 
 #include "DPOutlinerImport.h"
 #include "DravelShapes/ZDImportFilter.h"
+#include "draw/Geometry.h"
 
 class ZDPortfolio;
+namespace draw {
+class Image;
+}
 class ZDStyleTree;
 
 // The user default holding the template last chosen in the panel.
@@ -45,6 +49,8 @@ public:
 
     // The script's "importTemplate" and "templateMapping" as "template" and "mapping".
     static fnd::Value copySettingsFromCommand(fnd::Value settings, const fnd::Value& arguments);
+    // A scripting command's settings: the base class's, then the arguments above.
+    fnd::Value copySettings(fnd::Value settings, const fnd::Value& commandArguments) const override;
     static std::string templateWithTitle(const std::string& title);
     static std::vector<std::string> templateTitles();
 
@@ -59,6 +65,10 @@ public:
     // The template in use (its style tree holds its canvas); null when none could be read.
     const std::shared_ptr<ZDStyleTree>& currentTemplate() const { return template_; }
     const std::string& currentTemplateURL() const { return templateURL_; }
+    // The panel's preview: the current template's first canvas (its drawn
+    // area, background included) fitted into size, never enlarged; null
+    // without a template or for a size outside 1 to 4096 points.
+    std::shared_ptr<const draw::Image> templatePreview(draw::Size size) const;
     // Reads the template at the path; false (and no template) when it cannot be read.
     bool setCurrentTemplate(const std::string& path);
     // Takes a template already read (its path is recorded as the canvas's outline style).

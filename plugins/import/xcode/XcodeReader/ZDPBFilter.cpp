@@ -72,6 +72,10 @@ const std::vector<std::string>& ZDPBFilter::scriptArguments() {
     return names;
 }
 
+fnd::Value ZDPBFilter::copySettings(fnd::Value settings, const fnd::Value& commandArguments) const {
+    return copySettingsFromCommand(ZDImportFilter::copySettings(std::move(settings), commandArguments), commandArguments);
+}
+
 fnd::Value ZDPBFilter::copySettingsFromCommand(fnd::Value settings, const fnd::Value& arguments) {
     for (std::size_t i = 0; i < flagKeys().size(); ++i)
         if (const fnd::Value* v = arguments.find(scriptArguments()[i])) settings.set(flagKeys()[i], *v);

@@ -54,6 +54,8 @@ public:
     static const std::vector<std::string>& scriptArguments();
     // The script's arguments copied into settings under their keys.
     static fnd::Value copySettingsFromCommand(fnd::Value settings, const fnd::Value& arguments);
+    // A scripting command's settings: the base class's, then the arguments above.
+    fnd::Value copySettings(fnd::Value settings, const fnd::Value& commandArguments) const override;
 
     // This import's value when given, else the user default.
     bool flagForKey(const std::string& key) const;

@@ -26,6 +26,7 @@
 #include "foundation/Result.h"
 
 class Graphic;
+class ConnectedGraphic;
 class Group;
 class LineGraphic;
 class Shape;
@@ -46,7 +47,7 @@ public:
     // VisioDefaultStyleSheet.xml) are; set by the filter from its bundle.
     static void setResourceFolder(std::string folder);
     static const std::string& resourceFolder();
-    // How enhanced metafiles become PDF (set by the filters to run the
+    // How metafiles (EMF, WMF) become PDF (set by the filters to run the
     // plug-in's helper); unset, metafile pictures take the failure road.
     using MetafileConverter = std::function<fnd::Bytes(const fnd::Bytes& emf, std::string& reason)>;
     static void setMetafileConverter(MetafileConverter converter);
@@ -135,6 +136,10 @@ private:
     // Puts the text in the graphic, or in a text-holding shape over the text block.
     std::shared_ptr<Graphic> placeText(const DPVisioXMLShape& shape, Graphic& graphic, const draw::AttributedString& text);
     void importConnect(const ZFXMLElement& connect);
+    // Puts a connected graphic made from the sheet's shape in its place (its
+    // group or canvas layer) and in the graphics table; null when the sheet's
+    // graphic is no plain shape.
+    std::shared_ptr<ConnectedGraphic> connectedGraphicReplacing(const std::string& sheet);
     void setGraphic(std::shared_ptr<Graphic> graphic, const std::string& key);
     std::optional<draw::Color> patternColor(std::int64_t pattern, const std::optional<draw::Color>& foreground,
                                             const std::optional<draw::Color>& background);

@@ -187,21 +187,25 @@ void DPVisioXMLShape::readForeignData(const ZFXMLElement& shapeElement, DPVisioX
                 auto decoded = draw::Image::fromData(bytes);
                 if (decoded.ok()) image = decoded.value();
                 imageFileExtension = "bmp";
-            } else if (foreignType == "EnhMetaFile" && !bytes.empty() && context.convertMetafile) {
-                // An enhanced metafile becomes a PDF picture (vectors) through the helper.
-                std::string reason;
-                const fnd::Bytes pdf = context.convertMetafile(bytes, reason);
-                if (!pdf.empty()) {
-                    auto decoded = draw::Image::fromData(pdf);
-                    if (decoded.ok()) image = decoded.value();
-                } else {
-                    context.log.push_back("Visio: the metafile of object " + shapeID.value_or("?") +
-                                          " could not be converted: " + reason);
+            } else if (foreignType != "Bitmap") {
+                // A metafile is an enhanced one when its header says so, else a
+                // Windows metafile; either becomes a PDF picture (vectors) through
+                // the helper. Without a converter it takes the failure road.
+                const bool enhanced = bytes.size() >= 44 && bytes[0] == 1 && bytes[1] == 0 && bytes[2] == 0 &&
+                                      bytes[3] == 0 && bytes[40] == ' ' && bytes[41] == 'E' && bytes[42] == 'M' &&
+                                      bytes[43] == 'F';
+                imageFileExtension = enhanced ? "emf" : "wmf";
+                if (!bytes.empty() && context.convertMetafile) {
+                    std::string reason;
+                    const fnd::Bytes pdf = context.convertMetafile(bytes, reason);
+                    if (!pdf.empty()) {
+                        auto decoded = draw::Image::fromData(pdf);
+                        if (decoded.ok()) image = decoded.value();
+                    } else {
+                        context.log.push_back("Visio: the metafile of object " + shapeID.value_or("?") +
+                                              " could not be converted: " + reason);
+                    }
                 }
-                imageFileExtension = "emf";
-            } else {
-                // Windows metafiles, and metafiles without a converter, take the failure road.
-                imageFileExtension = foreignType == "EnhMetaFile" ? "emf" : "wmf";
             }
             if (image) context.pictures[hash] = {image, *imageFileExtension};
         }

@@ -32,7 +32,7 @@ struct DPVisioXMLShapeContext {
     std::int64_t splineDegree = 0;
     // Log lines (diagnostics of damaged pictures); the importer passes them on.
     std::vector<std::string> log;
-    // Turns an enhanced metafile into PDF bytes (the plug-in's helper); empty
+    // Turns a metafile (EMF or WMF) into PDF bytes (the plug-in's helper); empty
     // when it cannot, with the reason. Unset: metafiles are not converted.
     std::function<fnd::Bytes(const fnd::Bytes& emf, std::string& reason)> convertMetafile;
 };

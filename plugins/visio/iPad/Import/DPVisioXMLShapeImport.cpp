@@ -3,19 +3,23 @@
 // and the Connect rows that attach line ends.
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 
 #include "DPVisioXMLImporter.h"
+#include "DravelShapes/ConnectedGraphic.h"
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/LineEnd.h"
 #include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/PropertyListContext.h"
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDMagneticGraphic.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -58,6 +62,33 @@ Rect unionOfBounds(const BezierPath* stroke, const BezierPath* fill) {
         have = true;
     }
     return r;
+}
+
+// A path as its elements ("moveto 0 0 lineto 1 0 ... closepath"), the first
+// hundred of them, for the diagnostics.
+std::string pathDescription(const BezierPath& path) {
+    std::string out;
+    char number[32];
+    auto add = [&](Point p) {
+        std::snprintf(number, sizeof number, " %g %g", p.x, p.y);
+        out += number;
+    };
+    const std::size_t n = std::min<std::size_t>(path.elementCount(), 100);
+    for (std::size_t i = 0; i < n; ++i) {
+        const draw::PathElement& e = path.elementAt(i);
+        if (!out.empty()) out += ' ';
+        switch (e.type) {
+            case draw::PathElementType::MoveTo: out += "moveto"; add(e.points[0]); break;
+            case draw::PathElementType::LineTo: out += "lineto"; add(e.points[0]); break;
+            case draw::PathElementType::CurveTo:
+                out += "curveto";
+                for (const Point& p : e.points) add(p);
+                break;
+            case draw::PathElementType::ClosePath: out += "closepath"; break;
+        }
+    }
+    if (path.elementCount() > n) out += " ...";
+    return out.empty() ? "empty" : out;
 }
 
 double graphicRotation(double angle) {
@@ -436,7 +467,7 @@ std::vector<std::shared_ptr<Graphic>> DPVisioXMLImporter::importShape(DPVisioXML
             const double sy = r.size.height > 1e-14 ? 1 / r.size.height : 1;
             draw::AffineTransform unit(sx, 0, 0, -sy, -r.origin.x * sx, 1 + r.origin.y * sy);
             BezierPath nStroke = strokeS.transformed(unit), nFill = fillS.transformed(unit);
-            if (ZDVisioLogLevel >= 3) log_.push_back("normalized stroke path has " + std::to_string(nStroke.elementCount()) + " elements");
+            if (ZDVisioLogLevel >= 3) log_.push_back("normalized stroke path is " + pathDescription(nStroke));
             const ZDEncodedSegmentSet strokeSet = countedSetOfEncodedStrokeSegments(nStroke);
             const ZDEncodedSegmentSet fillSet = countedSetOfEncodedStrokeSegments(nFill);
             std::shared_ptr<const Shape> builtIn;
@@ -775,30 +806,95 @@ void DPVisioXMLImporter::importShapeConnections(const DPVisioXMLShape& shape, Gr
     if (!magnets.empty()) magnetic->setMagnetPositions(std::move(magnets), nullptr);
 }
 
+std::shared_ptr<ConnectedGraphic> DPVisioXMLImporter::connectedGraphicReplacing(const std::string& sheet) {
+    auto it = graphicsTable_.find(sheet);
+    if (it == graphicsTable_.end() || !dynamic_cast<ShapedGraphic*>(it->second.get())) return nullptr;
+    std::shared_ptr<Graphic> old = it->second;
+    // The same shape, styles, text and magnets, read back as a connected graphic.
+    PropertyListExportContext out;
+    fnd::Value plist = old->propertyListRepresentation(&out);
+    plist.set("Class", fnd::Value("ConnectedGraphic"));
+    PropertyListImportContext in;
+    for (const auto& ref : out.imageReferences()) in.setImageReference(ref, ref ? ref->identifier() : 0);
+    auto made = std::dynamic_pointer_cast<ConnectedGraphic>(Graphic::graphicWithPropertyListRepresentation(plist, &in, false));
+    if (!made) return nullptr;
+    in.finishModelImport();
+    made->restoreFromArchiveWithContext(&in);
+    // Ends glued to the shape by earlier Connect rows move to its replacement.
+    for (const std::shared_ptr<Connection>& c : old->connections()) {
+        Graphic* dependent = c ? c->dependent() : nullptr;
+        if (!dependent) continue;
+        auto moved = std::make_shared<Connection>(made, c->targetInfo());
+        if (auto* l = dynamic_cast<LineGraphic*>(dependent)) {
+            if (l->head() == c) l->setHead(moved, nullptr);
+            else if (l->tail() == c) l->setTail(moved, nullptr);
+        } else if (auto* cg = dynamic_cast<ConnectedGraphic*>(dependent)) {
+            if (cg->head() == c) cg->setHead(moved, nullptr);
+            else if (cg->tail() == c) cg->setTail(moved, nullptr);
+        }
+    }
+    // It takes the shape's place: in its group, else on its canvas's layer.
+    if (Group* group = old->group()) {
+        std::vector<std::shared_ptr<Graphic>> members = group->graphics();
+        std::replace(members.begin(), members.end(), old, std::shared_ptr<Graphic>(made));
+        group->setGraphics(std::move(members), nullptr);
+    } else if (ZDLayer* layer = old->layer()) {
+        const long index = layer->indexOfGraphic(old.get());
+        ZDModel* canvas = old->model();
+        layer->insertGraphic(made, index >= 0 ? static_cast<std::size_t>(index) : 0, nullptr);
+        if (canvas) canvas->removeGraphics({old.get()}, nullptr);
+        else layer->removeGraphics({old.get()}, nullptr);
+    } else if (!portfolio_->models().empty()) {
+        portfolio_->models().front()->addGraphic(made, 0, nullptr);
+    }
+    it->second = made;
+    return made;
+}
+
 void DPVisioXMLImporter::importConnect(const ZFXMLElement& connect) {
     const std::string from = connect.attribute("FromSheet"), to = connect.attribute("ToSheet");
     auto fromIt = graphicsTable_.find(from), toIt = graphicsTable_.find(to);
     if (from.empty() || to.empty() || fromIt == graphicsTable_.end() || toIt == graphicsTable_.end()) return;
-    // The line is the FromSheet's graphic, or else the ToSheet's (the glue written the other way round).
+    // The line is the FromSheet's graphic, or else the ToSheet's (the glue
+    // written the other way round); two shapes glued to each other make the
+    // FromSheet's shape a connected graphic.
     LineGraphic* line = dynamic_cast<LineGraphic*>(fromIt->second.get());
+    ConnectedGraphic* connected = nullptr;
     std::shared_ptr<Graphic> target = toIt->second;
     std::string lineID = from, cell = connect.attribute("FromCell");
     std::int64_t part = leadingInteger(connect.attribute("ToPart"));
     std::int64_t endPart = leadingInteger(connect.attribute("FromPart"));
-    if (!line) {
+    bool routed = true;
+    if (!line && toIt->second->isLineGraphic()) {
         line = dynamic_cast<LineGraphic*>(toIt->second.get());
         target = fromIt->second;
         lineID = to;
         cell = connect.attribute("ToCell");
         std::swap(part, endPart);
+    } else if (!line) {
+        if (fromIt->second->isGroup() || target->isLineGraphic()) return;
+        routed = false;
+        connected = dynamic_cast<ConnectedGraphic*>(fromIt->second.get());
+        if (!connected && target != fromIt->second && (dynamic_cast<ZDMagneticGraphic*>(target.get()) || target->isGroup()) &&
+            part != 0)
+            connected = connectedGraphicReplacing(from).get();
+        if (!connected) return;
     }
-    if (!line || !target || target.get() == line || target->isLineGraphic()) return;
+    Graphic* glued = line ? static_cast<Graphic*>(line) : connected;
+    if (!glued || !target || target.get() == glued || target->isLineGraphic()) return;
+    // A group takes no magnets: the line meets the group itself (not its members).
     auto* magnetic = dynamic_cast<ZDMagneticGraphic*>(target.get());
-    if (!magnetic || part == 0 || line->points().empty()) return;
+    auto* group = dynamic_cast<Group*>(target.get());
+    if ((!magnetic && !group) || part == 0 || (line && line->points().empty())) return;
+    if (group && !group->onlyConnectToTheGroup()) group->setOnlyConnectToTheGroup(true, nullptr);
+    const std::shared_ptr<Connection>& currentHead = line ? line->head() : connected->head();
+    const int headInfo = currentHead && magnetic ? currentHead->targetInfo() : Connection::NoMagnet;
     // The magnet under the line's end point, else under its start point (-1 when none).
-    const Point s0 = line->points().front(), e0 = line->points().back();
+    const Point s0 = line ? line->points().front() : connected->tailPoint();
+    const Point e0 = line ? line->points().back() : connected->headPoint();
     constexpr double reach = 3;  // points
     auto magnetUnder = [&](Point p) {
+        if (!magnetic) return -1;
         const auto locations = magnetic->magnetLocations();
         for (std::size_t i = 0; i < locations.size(); ++i)
             if (std::hypot(locations[i].x - p.x, locations[i].y - p.y) <= reach) return static_cast<int>(i);
@@ -806,17 +902,22 @@ void DPVisioXMLImporter::importConnect(const ZFXMLElement& connect) {
     };
     int under = magnetUnder(e0);
     if (under < 0) under = magnetUnder(s0);
-    // Part 3 is the whole shape (its outline); 100 + n connection point n, else
-    // the magnet under an end; other parts glue at a magnet under an end, or
-    // at a new one where the outline meets the way to the nearer end.
+    // Part 3 is the whole shape, with the target info of the line's current
+    // head; 100 + n connection point n, else the magnet under an end, else the
+    // head's target info; other parts glue at a magnet under an end, or at a
+    // new one where the outline meets the way to the nearer end.
     int info = Connection::NoMagnet;
-    if (part >= 100 && part < 100 + 100000) {
-        if (static_cast<std::size_t>(part - 100) < magnetic->magnets().size()) info = static_cast<int>(part - 100) + 1;
+    if (part == 3) {
+        info = headInfo;
+    } else if (part >= 100) {
+        if (magnetic && part < 100 + 100000 && static_cast<std::size_t>(part - 100) < magnetic->magnets().size())
+            info = static_cast<int>(part - 100) + 1;
         else if (under >= 0) info = under + 1;
-    } else if (part != 3) {
+        else info = headInfo;
+    } else {
         if (under >= 0) {
             info = under + 1;
-        } else {
+        } else if (magnetic) {
             const Point c = target->bounds().center();
             const bool startNearer = std::hypot(s0.x - c.x, s0.y - c.y) < std::hypot(e0.x - c.x, e0.y - c.y);
             const Point where = target->Graphic::connectionPointForOutsidePoint(startNearer ? s0 : e0, nullptr);
@@ -836,17 +937,22 @@ void DPVisioXMLImporter::importConnect(const ZFXMLElement& connect) {
     } else if (cell == "EndX" || (cell.empty() && endPart == 12)) {
         tail = false;
     } else {
-        const Point c = target->bounds().center(), s = line->points().front(), e = line->points().back();
+        const Point c = target->bounds().center(), s = s0, e = e0;
         const float ds = static_cast<float>((s.x - c.x) * (s.x - c.x) + (s.y - c.y) * (s.y - c.y));
         const float de = static_cast<float>((e.x - c.x) * (e.x - c.x) + (e.y - c.y) * (e.y - c.y));
         tail = ds < de;
+    }
+    if (connected) {
+        if (tail) connected->setTail(connection, nullptr);
+        else connected->setHead(connection, nullptr);
+        return;
     }
     if (tail) line->setTail(connection, nullptr);
     else line->setHead(connection, nullptr);
 
     // Routing and line jumps of the connector's shape.
     auto props = connectorProperties_.find(lineID);
-    if (props == connectorProperties_.end() || !line->strokeStyle()) return;
+    if (!routed || props == connectorProperties_.end() || !line->strokeStyle()) return;
     auto value = [&](const char* key) -> std::int64_t {
         auto it = props->second.find(key);
         return it == props->second.end() ? 0 : it->second;
@@ -922,6 +1028,10 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::importShapeText(const DPVisioXMLSha
         if (const char32_t b = bulletCharacter(bullet)) addBullets(run, b);
         text.append(draw::AttributedString(utf8Of(run), a));
     };
+    if (ZDVisioLogLevel >= 3)
+        for (const ZFXMLNode& c : source->textElement->children())
+            log_.push_back("Type " + (c.isElement() ? c.element->name() : std::string("text")) + ", " +
+                           (c.isElement() ? ZFCharacterDataFromElement(c.element.get()) : c.text));
     std::vector<std::pair<const ZFXMLElement*, std::size_t>> stack{{source->textElement.get(), 0}};
     while (!stack.empty()) {
         auto& [node, next] = stack.back();
@@ -1058,8 +1168,11 @@ std::shared_ptr<Graphic> DPVisioXMLImporter::placeText(const DPVisioXMLShape& sh
     // A text-holding shape over the text block: the graphic itself when it
     // draws nothing, else a new one (a line's label, a group's caption).
     std::shared_ptr<ShapedGraphic> holder;
+    if (ZDVisioLogLevel >= 2) log_.push_back("We are creating a text-holding shape for this text " + text.string() + ".");
     const bool reuse = solid && !b.isEmpty() && !graphic.isLineGraphic() && !graphic.isGroup() &&
                        !graphicWillDrawAnything(graphic);
+    if (reuse && ZDVisioLogLevel >= 1)
+        log_.push_back("Heck, we're going to re-use the containing shape, because it doesn't draw anyways.");
     if (!reuse) holder = std::make_shared<ShapedGraphic>();
     ShapedGraphic& h = reuse ? static_cast<ShapedGraphic&>(graphic) : *holder;
     if (h.strokeStyle() && h.strokeStyle()->draws()) h.setStrokeStyleDraws(false, nullptr);

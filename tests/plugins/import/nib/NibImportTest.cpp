@@ -444,3 +444,73 @@ TEST(NibControlPictures, LabelsHaveNoFieldBorder) {
     ASSERT_TRUE(field);
     EXPECT_NE(field->bitmap().premultipliedAt(field->bitmap().width / 2, field->bitmap().height / 2), 0u);
 }
+
+TEST_F(NibImport, CellsTakeTheirFonts) {
+    struct Case {
+        const char* name;
+        fnd::Value font;
+        std::string family;  // "" : the graphic keeps its own font
+        double size;
+    } cases[] = {
+        {"the platform's system font", object({{"Name", "LucidaGrande"}, {"Size", 11}}),
+         draw::Font::systemFont(11).familyName(), 11},
+        {"a named font, size as text", object({{"Name", "Helvetica"}, {"Size", "18"}}),
+         draw::Font::withNameOrFallback("Helvetica", 18).familyName(), 18},
+        {"a size out of reach", object({{"Name", "Helvetica"}, {"Size", 5000}}), "", 0},
+        {"no name", object({{"Size", 12}}), "", 0},
+        {"not a dictionary", fnd::Value("Helvetica 12"), "", 0},
+    };
+    for (const Case& c : cases) {
+        fnd::Value nib = windowNib();
+        fnd::Value objects = nib["com.apple.ibtool.document.objects"];
+        fnd::Value cell = objects["8"];
+        cell.set("font", c.font);
+        objects.set("8", cell);
+        nib.set("com.apple.ibtool.document.objects", objects);
+        auto local = std::make_shared<ZDPortfolio>();
+        NibFilter filter;
+        filter.setModel(local->addModelAtIndex(0, nullptr));
+        ASSERT_TRUE(filter.importProperties(nib)) << c.name;
+        auto* button = dynamic_cast<SolidGraphic*>(filter.graphicForObject("7"));
+        ASSERT_TRUE(button && button->textArea()) << c.name;
+        const draw::AttributedString& contents = button->textArea()->contents();
+        ASSERT_GT(contents.length(), 0u) << c.name;
+        const auto& font = contents.attributesAtIndex(0).font;
+        if (c.family.empty()) {
+            EXPECT_TRUE(!font || font->pointSize() != 5000) << c.name;
+        } else {
+            ASSERT_TRUE(font) << c.name;
+            EXPECT_EQ(font->familyName(), c.family) << c.name;
+            EXPECT_DOUBLE_EQ(font->pointSize(), c.size) << c.name;
+        }
+    }
+}
+
+TEST(NibControlPictures, TablesShowTheirGridAndHeaderDetails) {
+    NibControlPictures pictures;
+    NibControlLook plain;
+    plain.className = "NSTableView";
+    plain.columns = {{"Name", 120}, {"Size", 80}};
+    NibControlLook grid = plain;
+    grid.gridStyleMask = 3;
+    NibControlLook centred = plain;
+    centred.columnAlignments = {2, 1};
+    NibControlLook bigHeader = plain;
+    bigHeader.headerFontSize = 20;
+    const draw::Size size{300, 200};
+    auto a = pictures.pictureForControl(plain, size), b = pictures.pictureForControl(grid, size),
+         c = pictures.pictureForControl(centred, size), d = pictures.pictureForControl(bigHeader, size);
+    ASSERT_TRUE(a && b && c && d);
+    // Grid lines, aligned titles and a taller header each change the picture.
+    auto differ = [](const draw::Image& x, const draw::Image& y) {
+        const draw::BitmapView px = x.bitmap(), py = y.bitmap();
+        if (!px.isValid() || !py.isValid() || px.width != py.width || px.height != py.height) return true;
+        for (int row = 0; row < px.height; ++row)
+            for (int col = 0; col < px.width; ++col)
+                if (px.premultipliedAt(col, row) != py.premultipliedAt(col, row)) return true;
+        return false;
+    };
+    EXPECT_TRUE(differ(*a, *b));
+    EXPECT_TRUE(differ(*a, *c));
+    EXPECT_TRUE(differ(*a, *d));
+}

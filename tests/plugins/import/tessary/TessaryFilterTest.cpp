@@ -13,10 +13,14 @@
 #include "DravelShapes/NativeFormat.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDApplicationServices.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/layout/OutlineStyler.h"
 #include "TessaryTestSupport.h"
+#include "draw/Context.h"
+#include "draw/Image.h"
+#include "draw/Targets.h"
 #include "foundation/Bundle.h"
 #include "foundation/ClassRegistry.h"
 #include "foundation/FileTypes.h"
@@ -278,4 +282,109 @@ TEST(TessaryPlugin, ClassesAreFoundByName) {
         EXPECT_TRUE(registry.contains(name)) << name;
     EXPECT_TRUE(registry.make<DPOutlinerImport>("DPOutlinerImport"));
     EXPECT_TRUE(registry.make<ZDOutlinerXMLConverter>("ZDOutlinerXMLConverter"));
+}
+
+TEST_F(TessaryFiles, AScriptingCommandsArgumentsReachTheImport) {
+    const std::string tpl = writeTemplate(dir / "Org.dvtemplate", {"Who", "What"});
+    ZDTessaryFilter::hooks().templateWithTitle = [&](const std::string& title) { return title == "Org" ? tpl : ""; };
+    fnd::Value arguments;
+    arguments.set("importTemplate", "Org");
+    fnd::Value mapping;
+    for (const char* s : {"Who", "Owner", "What", "0"}) mapping.append(fnd::Value(s));
+    arguments.set("templateMapping", mapping);
+    const std::string path = write("o.ty3", Outline);
+    struct Case {
+        const char* name;
+        bool scripted;
+    } cases[] = {{"inside the command's scope", true}, {"outside it the panel would be needed", false}};
+    for (const Case& c : cases) {
+        auto portfolio = std::make_shared<ZDPortfolio>();
+        ZDTessaryFilter filter;
+        filter.setModel(portfolio->addModelAtIndex(0, nullptr));
+        filter.setFileType(fnd::TypeTessaryTy3);
+        fnd::Status made;
+        if (c.scripted) {
+            ZDImportFilter::CommandScope command(arguments);
+            made = filter.readFromLocation(path, nullptr);
+        } else {
+            made = filter.readFromLocation(path, nullptr);
+        }
+        if (c.scripted) {
+            ASSERT_TRUE(made) << made.error().localizedDescription;
+            EXPECT_EQ(filter.settings()["template"].stringValue(), "Org") << c.name;
+            EXPECT_EQ(filter.importer().mappingDictionary()["Who"], "1") << c.name;
+            EXPECT_EQ(filter.model()->outlineStyleURL(), tpl) << c.name;
+        } else {
+            EXPECT_FALSE(filter.settings().contains("template")) << c.name;
+            EXPECT_TRUE(filter.importer().mappingDictionaryHints().empty()) << c.name;
+        }
+    }
+    ZDTessaryFilter::hooks().templateWithTitle = nullptr;
+}
+
+TEST(TessaryPlugin, ItsStringTableIsShipped) {
+    auto bundle = fnd::Bundle::bundleWithPath(ZD_BINARY_DIR "/app/plug-ins/TessaryImport.zdplugin");
+    ASSERT_TRUE(bundle);
+    // Looked up with a value no entry has: only the shipped table can answer these.
+    struct Case {
+        const char* key;
+        const char* text;
+    } cases[] = {
+        {"<notes>", "<Notes>"},
+        {"<as is>", "<as is>"},
+        {"This document is encrypted.", "This document is encrypted."},
+        {"Template:", "Template:"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(bundle->localizedString(c.key, "missing", "TessaryImport"), c.text) << c.key;
+    EXPECT_EQ(bundle->localizedString("no such key", "missing", "TessaryImport"), "missing");
+}
+
+TEST_F(TessaryFiles, ThePreviewShowsTheTemplateFittedAndNeverEnlarged) {
+    ZDTessaryFilter filter;
+    EXPECT_FALSE(filter.templatePreview({200, 100})) << "no template, no preview";
+    // Two 100 x 40 shapes, 100 points apart: drawn area about 100 x 140 (with the shapes' strokes).
+    ASSERT_TRUE(filter.setCurrentTemplate(writeTemplate(dir / "t.dvtemplate", {"Boss", "Staff"})));
+    struct Case {
+        draw::Size size;
+        bool made;
+    } cases[] = {{{400, 300}, true}, {{50, 30}, true}, {{0, 100}, false}, {{5000, 100}, false}};
+    for (const Case& c : cases) {
+        auto image = filter.templatePreview(c.size);
+        EXPECT_EQ(image != nullptr, c.made) << c.size.width << "x" << c.size.height;
+        if (!image) continue;
+        EXPECT_EQ(image->pixelWidth(), static_cast<int>(c.size.width));
+        EXPECT_EQ(image->pixelHeight(), static_cast<int>(c.size.height));
+    }
+    // Drawn at most at full size: in a 400 x 300 preview the outlines stay inside the middle.
+    auto big = filter.templatePreview({400, 300});
+    ASSERT_TRUE(big);
+    auto target = draw::BitmapTarget::create({400, 300});
+    ASSERT_TRUE(target);
+    (*target)->context().drawImage(*big, draw::Rect{0, 0, 400, 300});
+    long dark = 0, darkOutside = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) {
+            const draw::Rgba8 p = (*target)->pixelAt(x, y);
+            if (p.a > 0 && p.r < 128 && p.g < 128 && p.b < 128) {
+                ++dark;
+                if (x < 130 || x > 270) ++darkOutside;
+            }
+        }
+    EXPECT_GT(dark, 100) << "the template's outlines and texts are drawn";
+    EXPECT_EQ(darkOutside, 0) << "not enlarged past its own size";
+}
+
+TEST_F(TessaryFiles, TemplatesComeFromTheApplicationsResourceManager) {
+    const std::string tpl = writeTemplate(dir / "Org.dvtemplate", {"Who"});
+    ZDApplicationServices::shared().templateWithTitle = [&](const std::string& title) {
+        return title == "Org" ? tpl : std::string();
+    };
+    ZDApplicationServices::shared().templatePaths = [&] {
+        return std::vector<std::string>{tpl, (dir / "Other" / "Org.dvtemplate").string(), "/elsewhere/Plan.dvtemplate"};
+    };
+    EXPECT_EQ(ZDTessaryFilter::templateWithTitle("Org"), tpl);
+    EXPECT_EQ(ZDTessaryFilter::templateWithTitle("Missing"), "");
+    // Titles once each, in the manager's order.
+    EXPECT_EQ(ZDTessaryFilter::templateTitles(), (std::vector<std::string>{"Org", "Plan"}));
+    ZDApplicationServices::shared() = {};
 }

@@ -335,6 +335,13 @@ TEST_F(XcodeImport, FlagsComeFromTheImportThenTheDefaults) {
     EXPECT_EQ(settings.size(), 2u);
     EXPECT_TRUE(settings[ShowMethodsKey].boolValue());
     EXPECT_FALSE(settings[AttributeTypeKey].boolValue(true));
+    // The same through the filter (as a scripting command asks), keeping the settings it had.
+    fnd::Value before;
+    before.set("kept", true);
+    const fnd::Value copied = filter.copySettings(before, arguments);
+    EXPECT_EQ(copied.size(), 3u);
+    EXPECT_TRUE(copied["kept"].boolValue());
+    EXPECT_TRUE(copied[ShowMethodsKey].boolValue());
 }
 
 TEST_F(XcodeImport, AFrameworkIsReadFromItsHeadersAndOtherTypesAreRefused) {

@@ -1,0 +1,6 @@
+#include "DravelShapes/ZDApplicationServices.h"
+
+ZDApplicationServices& ZDApplicationServices::shared() {
+    static ZDApplicationServices services;
+    return services;
+}
