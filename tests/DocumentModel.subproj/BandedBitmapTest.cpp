@@ -205,3 +205,41 @@ TEST(BandedBitmap, ACanvasLargerThanOneImageExportsAsPNG) {
     EXPECT_GT(far[0], 240);
     EXPECT_LT(far[1], 20);
 }
+
+// GIF in bands takes one palette from the whole picture: colours that only
+// appear in late bands keep their own entries, transparency its index.
+TEST(BandedBitmap, BandedGIFTakesItsPaletteFromTheWholePicture) {
+    auto scene = [](draw::Context& c, int) {
+        c.fillRect({0, 0, 40, 10}, draw::Color::calibratedRGB(1, 0, 0, 1));
+        c.fillRect({0, 30, 40, 10}, draw::Color::calibratedRGB(0, 0.5, 1, 1));  // only in the last bands
+        for (int i = 0; i < 40; ++i)  // a grey ramp: more colours than a band's share
+            c.fillRect({double(i), 12, 1, 16}, draw::Color::calibratedRGB(i / 39.0, i / 39.0, i / 39.0, 1));
+    };
+    ZDBandOptions options;
+    options.bandRows = 6;
+    auto gif = ZDEncodeInBands(40, 44, 1.0, ZDBandFormat::GIF, options, scene);
+    ASSERT_TRUE(gif);
+    ASSERT_GE(gif->size(), 6u);
+    EXPECT_EQ(std::string(gif->begin(), gif->begin() + 6), "GIF89a");
+    auto image = draw::Image::fromData(*gif);
+    ASSERT_TRUE(image.ok());
+    ASSERT_EQ((*image)->pixelWidth(), 40);
+    ASSERT_EQ((*image)->pixelHeight(), 44);
+    struct Probe {
+        int x, y;
+        draw::Rgba8 colour;
+    } probes[] = {{5, 5, {255, 0, 0, 255}}, {5, 35, {0, 128, 255, 255}}, {0, 20, {0, 0, 0, 255}},
+                  {39, 20, {255, 255, 255, 255}}, {5, 42, {0, 0, 0, 0}}};
+    for (const Probe& p : probes) {
+        const draw::Rgba8 c = (*image)->colorAt(p.x, p.y);
+        EXPECT_EQ(c.a, p.colour.a) << p.x << "," << p.y;
+        if (p.colour.a == 0) continue;
+        EXPECT_NEAR(c.r, p.colour.r, 6) << p.x << "," << p.y;
+        EXPECT_NEAR(c.g, p.colour.g, 6) << p.x << "," << p.y;
+        EXPECT_NEAR(c.b, p.colour.b, 6) << p.x << "," << p.y;
+    }
+    // The ramp keeps its steps: no two neighbours of eight apart share a colour.
+    EXPECT_NE((*image)->colorAt(8, 20).r, (*image)->colorAt(16, 20).r);
+    // Past GIF's own limit the export fails and says so.
+    EXPECT_FALSE(ZDEncodeInBands(70000, 2, 1.0, ZDBandFormat::GIF, options, scene));
+}
