@@ -1,5 +1,7 @@
 #include "DocumentModel.subproj/ZDGraphic2Image.h"
 
+#include "DravelShapes/ZDTemporaryDisplay.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -226,11 +228,16 @@ std::optional<fnd::Bytes> ZDGraphic2Image::dataRepresentationOfType(int exportTy
 std::unique_ptr<ZDGraphic2Image> ZDGraphic2Image::rendererForSpecifier(
     const ExportImageSpecifier& specifier, std::shared_ptr<const ZDExportSettings> settings) {
     ZDModel* model = specifier.model.get();
+    std::shared_ptr<const ZDExportSettings> chosen = settings;
+    if (!chosen && model && model->portfolio()) chosen = model->portfolio()->exportSettings();
+    if (!chosen) chosen = ZDExportSettings::defaultExportSettings();
     std::vector<std::shared_ptr<Graphic>> graphics;
+    // All of a canvas: its shared layers' graphics too.
     if (specifier.graphics) graphics = *specifier.graphics;
-    else if (model) graphics.assign(model->graphics().begin(), model->graphics().end());
+    else if (model) graphics = ZDGraphicsForDisplay(*model, chosen->exportNonPrintingLayers());
     auto renderer = std::make_unique<ZDGraphic2Image>(std::move(graphics), model, true);
     if (settings) renderer->setExportSettings(settings);
+    if (model) renderer->temporaryDisplay_ = std::make_unique<ZDSharedLayerTemporaryDisplay>(*model);
     const auto used = renderer->exportSettings();
     renderer->setIgnorePrintableSetting(used->exportNonPrintingLayers());
     if (model) {
@@ -272,11 +279,7 @@ std::optional<fnd::Bytes> ZDGraphic2Image::bitmapData(int exportType) {
     const auto size = pixelSize();
     if (!size) return std::nullopt;
     if (ZDBitmapNeedsBands(size->first, size->second)) {
-        // Too large for one image: drawn in bands into the encoder (all but GIF).
-        if (exportType == ExportTypeGIF) {
-            fnd::logf("Unable to create an image %d by %d pixels", size->first, size->second);
-            return std::nullopt;
-        }
+        // Too large for one image: drawn in bands into the encoder.
         if (forExport_) backingScale_ = ppp;
         const double s = (forExport_ ? 1.0 : backingScale_) * scale_;
         ZDBandOptions options;
@@ -286,6 +289,7 @@ std::optional<fnd::Bytes> ZDGraphic2Image::bitmapData(int exportType) {
         const ZDBandFormat format = exportType == ExportTypeJPEG  ? ZDBandFormat::JPEG
                                     : exportType == ExportTypeTIFF ? ZDBandFormat::TIFF
                                     : exportType == ExportTypeBMP  ? ZDBandFormat::BMP
+                                    : exportType == ExportTypeGIF  ? ZDBandFormat::GIF
                                                                    : ZDBandFormat::PNG;
         return ZDEncodeInBands(size->first, size->second, s, format, options,
                                [&](draw::Context& context, int) { drawContent(context, s, forExport_); });

@@ -32,6 +32,7 @@
 class Graphic;
 class ZDExportSettings;
 class ZDPDFFixup;
+class ZDSharedLayerTemporaryDisplay;
 class ZDRenderSnapshot;
 
 namespace draw {
@@ -179,4 +180,6 @@ private:
     std::shared_ptr<const ZDRenderSnapshot> backgroundSnapshot_;
     std::optional<draw::BezierPath> clipPath_;
     std::unique_ptr<ZDPDFFixup> fixup_;
+    // The canvas's shared layers shown as its own while the renderer lives.
+    std::unique_ptr<ZDSharedLayerTemporaryDisplay> temporaryDisplay_;
 };
