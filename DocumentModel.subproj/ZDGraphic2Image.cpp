@@ -245,8 +245,10 @@ std::unique_ptr<ZDGraphic2Image> ZDGraphic2Image::rendererForSpecifier(
         renderer->setBackgroundGraphic(model->canvasBackgroundGraphic());
     }
     draw::Rect bounds = specifier.clippingBounds;
-    if (bounds == draw::Rect{} && model) bounds = model->finiteCanvasRect();
-    if (used->borderSpace()) {
+    if (bounds == draw::Rect{} && model) {
+        // No bounds given: the settings' export region (its border included).
+        bounds = used->exportRegionForGraphics(renderer->graphics_, *model);
+    } else if (used->borderSpace()) {
         const double b = static_cast<float>(used->borderAmount());
         bounds = {bounds.origin.x - b, bounds.origin.y - b, bounds.size.width + 2 * b, bounds.size.height + 2 * b};
     }
