@@ -164,7 +164,7 @@ void ZDGraphic2Image::drawBorder(draw::Context& context, int width, int height) 
     context.restoreGState();
 }
 
-draw::Image::Ptr ZDGraphic2Image::image() {
+std::unique_ptr<draw::BitmapTarget> ZDGraphic2Image::drawnBitmap() {
     auto size = pixelSize();
     if (!size) return nullptr;
     if (!snapshot_ && !live_) takeSnapshot();
@@ -179,12 +179,18 @@ draw::Image::Ptr ZDGraphic2Image::image() {
     }
     drawContent((*bitmap)->context(), s, forExport_);
     drawBorder((*bitmap)->context(), size->first, size->second);
-    draw::BitmapView pixels = (*bitmap)->pixels();
+    return std::move(*bitmap);
+}
+
+draw::Image::Ptr ZDGraphic2Image::image() {
+    auto bitmap = drawnBitmap();
+    if (!bitmap) return nullptr;
+    draw::BitmapView pixels = bitmap->pixels();
     // The point size is the pixel size at the backing scale.
     pixels.dpiX = pixels.dpiY = 72.0 * backingScale_;
     auto made = draw::Image::fromBitmap(pixels);
     if (!made) {
-        fnd::logf("Unable to create an image %d by %d pixels", size->first, size->second);
+        fnd::logf("Unable to create an image %d by %d pixels", pixels.width, pixels.height);
         return nullptr;
     }
     return *made;
@@ -296,7 +302,8 @@ std::optional<fnd::Bytes> ZDGraphic2Image::bitmapData(int exportType) {
         return ZDEncodeInBands(size->first, size->second, s, format, options,
                                [&](draw::Context& context, int) { drawContent(context, s, forExport_); });
     }
-    draw::Image::Ptr picture = image();
+    // Encoded straight from the drawn pixels (no image copy of them).
+    auto picture = drawnBitmap();
     if (!picture) return std::nullopt;
     if (forExport_) backingScale_ = ppp;
     static constexpr draw::ImageFormat formats[] = {draw::ImageFormat::PNG, draw::ImageFormat::JPEG,
@@ -307,7 +314,7 @@ std::optional<fnd::Bytes> ZDGraphic2Image::bitmapData(int exportType) {
     properties.tiffCompression = draw::TIFFCompression::LZW;
     properties.dpiX = properties.dpiY = backingScale_ * 72.0;
     if (drawBackground_ && forExport_) properties.hasAlpha = false;
-    auto bytes = draw::encodeImage(picture->bitmap(), formats[exportType], properties);
+    auto bytes = draw::encodeImage(picture->pixels(), formats[exportType], properties);
     if (!bytes) {
         fnd::logf("Unable to encode an image: %s", bytes.error().localizedDescription.c_str());
         return std::nullopt;

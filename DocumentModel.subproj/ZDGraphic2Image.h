@@ -36,6 +36,7 @@ class ZDSharedLayerTemporaryDisplay;
 class ZDRenderSnapshot;
 
 namespace draw {
+class BitmapTarget;
 class Context;
 }
 namespace kit {
@@ -145,6 +146,8 @@ public:
     static kit::PasteboardOwner* pasteboardOwner();
 
 private:
+    // The graphics drawn into a bitmap of the pixel size (none, logging why).
+    std::unique_ptr<draw::BitmapTarget> drawnBitmap();
     std::shared_ptr<const ZDExportSettings> exportSettings() const;
     bool layerIsDrawn(const Graphic& g) const;
     // Draws background, grid and graphics with the bounds' origin at the

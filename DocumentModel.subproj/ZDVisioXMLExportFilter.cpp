@@ -313,7 +313,7 @@ std::optional<fnd::Bytes> ZDVisioXMLExportFilter::dataForPortfolio(const ZDPortf
         xml.appendElementInteger("ShowRulers", w.rulers);
         xml.appendElementInteger("ShowGrid", w.grid);
         xml.appendElementInteger("ShowPageBreaks", w.pageBreaks);
-        xml.appendElementInteger("ShowConnectionPoints", 0);
+        xml.appendElementInteger("ShowConnectionPoints", portfolio.magnetsVisible() ? 1 : 0);
         xml.appendElementInteger("GlueSettings", 12);
         xml.appendElementInteger("SnapSettings", w.snaps ? 54 : 52);
         xml.appendElementFloat("TabSplitterPos", 0.5f);
@@ -404,7 +404,7 @@ void ZDVisioXMLExportFilter::writeShapes(const std::vector<std::shared_ptr<Graph
                 text->setShadowStyleDraws(false, nullptr);
                 text->setStrokeStyleDraws(false, nullptr);
                 text->setTextPositionStyle(solid->textPositionStyle(), nullptr);
-                text->textArea()->setContents(area->contents(), nullptr);
+                text->textArea()->setContents(area->contentsWithTagsResolved(), nullptr);
                 // At the text's place in the graphic, turned with it.
                 const draw::Rect used = area->usedTextRect();
                 const draw::Point centre = g.transform().transformPoint(
@@ -657,7 +657,7 @@ void ZDVisioXMLExportFilter::writeShape(const Graphic& g, const ZDModel& model, 
                 }
             xml.appendElementFloat("DefaultTabStop", static_cast<float>(28.0 / 72));
             xml.popElement();
-            writeText(area->contents(), xml);
+            writeText(area->contentsWithTagsResolved(), xml);
         }
     }
     xml.popElement();
