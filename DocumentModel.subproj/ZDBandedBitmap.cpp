@@ -228,7 +228,8 @@ std::vector<GifColorType> medianCut(const std::vector<std::uint64_t>& counts, in
 
 std::optional<fnd::Bytes> encodeGIFInBands(int width, int height, bool opaque, const RowSink& bands) {
     if (width > 65535 || height > 65535) {
-        fnd::logf("Could not create a GIF image of %d x %d pixels: GIF holds at most 65535 pixels a side", width, height);
+        // GIF holds at most 65535 pixels a side.
+        fnd::logf("Could not create bitmap context for image sized %d x %d", width, height);
         return std::nullopt;
     }
     const int channels = opaque ? 3 : 4;
