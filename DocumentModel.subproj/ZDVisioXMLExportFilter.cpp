@@ -405,13 +405,14 @@ void ZDVisioXMLExportFilter::writeShapes(const std::vector<std::shared_ptr<Graph
                 text->setStrokeStyleDraws(false, nullptr);
                 text->setTextPositionStyle(solid->textPositionStyle(), nullptr);
                 text->textArea()->setContents(area->contentsWithTagsResolved(), nullptr);
-                // At the text's place in the graphic, turned with it.
+                // At the text's place in the graphic, turned with it, its
+                // padding around the text (readers lay the text out inside it).
                 const draw::Rect used = area->usedTextRect();
                 const draw::Point centre = g.transform().transformPoint(
                     {used.origin.x + used.size.width / 2, used.origin.y + used.size.height / 2});
-                text->setBounds({centre.x - used.size.width / 2, centre.y - used.size.height / 2, used.size.width,
-                                 used.size.height},
-                                nullptr);
+                const double w = used.size.width + 2 * solid->paddingAroundTextInModelPoints();
+                const double h = used.size.height + 2 * solid->verticalPadding();
+                text->setBounds({centre.x - w / 2, centre.y - h / 2, w, h}, nullptr);
                 if (g.rotation() != 0) text->setRotation(g.rotation(), nullptr);
                 writeShape(*copy, model, parentGroup, xml, &g, g.layer());
                 writeShape(*text, model, parentGroup, xml, nullptr, g.layer());

@@ -649,6 +649,12 @@ TEST(VisioExport, TextSplitAndLineLabels) {
             EXPECT_EQ(s.substr(0, second).find("<Text>"), std::string::npos);
             EXPECT_NE(s.find("<FillPattern>0</FillPattern>", second), std::string::npos);
             EXPECT_EQ(s.find("<Geom ", second), std::string::npos);
+            // Other programs read the text shape too.
+            if (!have("vsd2raw")) continue;
+            const std::string path = ::testing::TempDir() + "split-" + std::to_string(::getpid()) + ".vdx";
+            writeFile(path, s);
+            const std::string raw = run("vsd2raw '" + path + "' 2>&1");
+            EXPECT_NE(raw.find("insertText (Kept apart)"), std::string::npos) << raw.substr(0, 3000);
         }
     }
     for (int labels : {1, 2}) {
