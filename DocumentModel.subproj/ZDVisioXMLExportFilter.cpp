@@ -494,7 +494,8 @@ void ZDVisioXMLExportFilter::writeShape(const Graphic& g, const ZDModel& model, 
 
     xml.pushElement("XForm");
     const double parentRotation = parentGroup ? parentGroup->rotation() : 0;
-    const std::string angle = num(static_cast<float>(-(g.rotation() - parentRotation) * 2 * Pi / 360));
+    // Single precision, as Visio keeps it (and 0 rather than -0).
+    const std::string angle = num(static_cast<float>(-(g.rotation() - parentRotation) * 2 * Pi / 360) + 0.0f);
     if (connector) xml.appendElement("Angle", angle, {{"F", "ATAN2(EndY-BeginY,EndX-BeginX)"}});
     else xml.appendElement("Angle", angle);
     if (magnetic && g.flippedHorizontally()) xml.appendElementInteger("FlipX", 1);
