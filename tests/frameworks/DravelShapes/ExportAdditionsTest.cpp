@@ -11,6 +11,7 @@
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
+#include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDGraphicDescriptions.h"
 #include "DravelShapes/ZDLayer.h"
@@ -172,8 +173,11 @@ TEST(ExportAdditions, SharedLayersShownAsTheCanvasOwn) {
     EXPECT_EQ(ZDGraphicsForDisplay(second, true).size(), 3u);
 
     EXPECT_EQ(ZDDisplayModelOfGraphic(*shared), master);
+    second.setSheetTitle("Second sheet", nullptr);
+    shared->setTextContents("On <%Canvas Title%>", nullptr);
     {
         ZDSharedLayerTemporaryDisplay inSecond(second);
+        EXPECT_EQ(shared->textArea()->contentsWithTagsResolved().string(), "On Second sheet");
         EXPECT_EQ(ZDDisplayModelOfGraphic(*shared), &second);
         EXPECT_EQ(ZDDisplayModelOfGraphic(*member), &second);  // inside its group too
         {
@@ -184,4 +188,5 @@ TEST(ExportAdditions, SharedLayersShownAsTheCanvasOwn) {
         EXPECT_EQ(ZDDisplayModelOfGraphic(*own), &second);  // its own canvas anyway
     }
     EXPECT_EQ(ZDDisplayModelOfGraphic(*shared), master);
+    EXPECT_EQ(shared->textArea()->contentsWithTagsResolved().string(), "On " + master->sheetTitle());
 }
