@@ -1,7 +1,8 @@
-// Bitmaps past one image's size drawn in bands into the PNG and JPEG
-// encoders: bands join without seams, and a canvas too large for one image
+// Bitmaps past one image's size drawn in bands into the PNG, JPEG, TIFF,
+// BMP and GIF encoders: bands join without seams, and a canvas too large for one image
 // exports.
 
+#include <gif_lib.h>
 #include <png.h>
 #include <tiffio.h>
 
@@ -242,4 +243,48 @@ TEST(BandedBitmap, BandedGIFTakesItsPaletteFromTheWholePicture) {
     EXPECT_NE((*image)->colorAt(8, 20).r, (*image)->colorAt(16, 20).r);
     // Past GIF's own limit the export fails and says so.
     EXPECT_FALSE(ZDEncodeInBands(70000, 2, 1.0, ZDBandFormat::GIF, options, scene));
+}
+
+// A canvas past one image exports as GIF too: one palette for the whole
+// picture, the far corner's red kept.
+TEST(BandedBitmap, ACanvasLargerThanOneImageExportsAsGIF) {
+    auto canvas = ZDModel::makeModel();
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {11000, 11000, 500, 500});
+    g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(1, 0, 0)), nullptr);
+    canvas->addGraphic(g, nullptr);
+    auto settings = std::make_shared<ZDExportSettings>();
+    settings->setDrawTIFFBackground(true);
+    ZDGraphic2Image renderer(canvas->graphics(), canvas.get(), true);
+    renderer.setExportSettings(settings);
+    renderer.setBounds({0, 0, 11600, 11600});  // 134.6 million pixels: past one image
+    auto gif = renderer.dataRepresentationOfType(ExportTypeGIF, 1.0);
+    ASSERT_TRUE(gif);
+    ASSERT_GT(gif->size(), 13u);
+    auto le16 = [&](int at) { return (*gif)[at] | (*gif)[at + 1] << 8; };
+    EXPECT_EQ(le16(6), 11600);
+    EXPECT_EQ(le16(8), 11600);
+    struct Reader {
+        const fnd::Bytes* data;
+        std::size_t at = 0;
+    } reader{&*gif};
+    int error = 0;
+    GifFileType* file = DGifOpen(&reader, [](GifFileType* f, GifByteType* out, int n) {
+        auto* r = static_cast<Reader*>(f->UserData);
+        const int take = int(std::min<std::size_t>(std::size_t(n), r->data->size() - r->at));
+        std::memcpy(out, r->data->data() + r->at, std::size_t(take));
+        r->at += std::size_t(take);
+        return take;
+    }, &error);
+    ASSERT_TRUE(file);
+    ASSERT_EQ(DGifSlurp(file), GIF_OK);
+    ASSERT_EQ(file->ImageCount, 1);
+    const ColorMapObject* map = file->SColorMap ? file->SColorMap : file->SavedImages[0].ImageDesc.ColorMap;
+    ASSERT_TRUE(map);
+    auto colourAt = [&](int x, int y) { return map->Colors[file->SavedImages[0].RasterBits[std::size_t(y) * 11600 + std::size_t(x)]]; };
+    const GifColorType far = colourAt(11200, 11200), near = colourAt(100, 100);
+    EXPECT_GT(far.Red, 240);
+    EXPECT_LT(far.Green, 15);
+    EXPECT_GT(near.Red, 240);  // white background
+    EXPECT_GT(near.Green, 240);
+    DGifCloseFile(file, &error);
 }
