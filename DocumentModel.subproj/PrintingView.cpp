@@ -7,6 +7,7 @@
 #include "DravelShapes/ZDModelDrawing.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDPrintPages.h"
+#include "DravelShapes/ZDTemporaryDisplay.h"
 #include "draw/Context.h"
 
 PrintingView::PrintingView(std::shared_ptr<ZDPortfolio> portfolio) : portfolio_(std::move(portfolio)) {}
@@ -101,6 +102,8 @@ void PrintingView::drawPage(int index, draw::Context& context, const kit::PrintI
     options.includeNonPrintingLayers = ignorePrintable_;
     options.drawGrid = false;
     options.drawPageBreaks = false;
+    // Shared layers print as this canvas's: their text tags read its title and number.
+    ZDSharedLayerTemporaryDisplay shown(*page.canvas);
     drawModel(*page.canvas, context, properties, options);
 }
 

@@ -1,5 +1,6 @@
 #include "DocumentModel.subproj/ZDBandedBitmap.h"
 
+#include <gif_lib.h>
 #include <png.h>
 #include <jpeglib.h>
 #include <tiffio.h>
@@ -154,6 +155,156 @@ std::optional<fnd::Bytes> encodeBMPInBands(int width, int height, double dpi, co
     return out;
 }
 
+
+// GIF: the palette comes from the whole picture, so the bands are drawn
+// twice: once to count colours (five bits a channel), once to write the
+// rows as palette indices (LZW as they come). Pixels with alpha below half
+// become the transparent index; the others are flattened onto white.
+constexpr int Bins = 1 << 15;
+int binOf(const std::uint8_t* rgba, bool opaque) {
+    std::uint8_t r = rgba[0], g = rgba[1], b = rgba[2];
+    if (!opaque) {
+        const unsigned a = rgba[3];
+        r = std::uint8_t((r * a + 255 * (255 - a) + 127) / 255);
+        g = std::uint8_t((g * a + 255 * (255 - a) + 127) / 255);
+        b = std::uint8_t((b * a + 255 * (255 - a) + 127) / 255);
+    }
+    return (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3);
+}
+
+// Median cut over the counted bins: the box holding most pixels with more
+// than one bin is split at the median of its longest side until there are
+// `colours` boxes; each box's colour is its pixels' mean.
+std::vector<GifColorType> medianCut(const std::vector<std::uint64_t>& counts, int colours) {
+    struct Box {
+        std::vector<int> bins;
+        std::uint64_t pixels = 0;
+    };
+    std::vector<Box> boxes(1);
+    for (int i = 0; i < Bins; ++i)
+        if (counts[std::size_t(i)]) {
+            boxes[0].bins.push_back(i);
+            boxes[0].pixels += counts[std::size_t(i)];
+        }
+    auto channel = [](int bin, int c) { return (bin >> (10 - 5 * c)) & 31; };
+    while (int(boxes.size()) < colours) {
+        int pick = -1;
+        for (int i = 0; i < int(boxes.size()); ++i)
+            if (boxes[std::size_t(i)].bins.size() > 1 && (pick < 0 || boxes[std::size_t(i)].pixels > boxes[std::size_t(pick)].pixels))
+                pick = i;
+        if (pick < 0) break;
+        Box& box = boxes[std::size_t(pick)];
+        int side = 0, longest = -1;
+        for (int c = 0; c < 3; ++c) {
+            int lo = 31, hi = 0;
+            for (int bin : box.bins) lo = std::min(lo, channel(bin, c)), hi = std::max(hi, channel(bin, c));
+            if (hi - lo > longest) longest = hi - lo, side = c;
+        }
+        std::sort(box.bins.begin(), box.bins.end(), [&](int a, int b) { return channel(a, side) < channel(b, side); });
+        std::uint64_t half = 0;
+        std::size_t cut = 0;
+        while (cut + 1 < box.bins.size() && (half += counts[std::size_t(box.bins[cut])]) < box.pixels / 2) ++cut;
+        cut = std::max<std::size_t>(1, cut + 1);
+        if (cut >= box.bins.size()) cut = box.bins.size() - 1;
+        Box other;
+        other.bins.assign(box.bins.begin() + long(cut), box.bins.end());
+        box.bins.resize(cut);
+        other.pixels = 0;
+        for (int bin : other.bins) other.pixels += counts[std::size_t(bin)];
+        box.pixels -= other.pixels;
+        boxes.push_back(std::move(other));
+    }
+    std::vector<GifColorType> palette;
+    for (const Box& box : boxes) {
+        if (box.bins.empty()) continue;
+        double sum[3] = {0, 0, 0};
+        for (int bin : box.bins)
+            for (int c = 0; c < 3; ++c) sum[c] += double(counts[std::size_t(bin)]) * (channel(bin, c) * 8 + 4);
+        auto mean = [&](int c) { return std::uint8_t(std::clamp(std::lround(sum[c] / double(box.pixels)), 0L, 255L)); };
+        palette.push_back({mean(0), mean(1), mean(2)});
+    }
+    return palette;
+}
+
+std::optional<fnd::Bytes> encodeGIFInBands(int width, int height, bool opaque, const RowSink& bands) {
+    if (width > 65535 || height > 65535) {
+        // GIF holds at most 65535 pixels a side.
+        fnd::logf("Could not create bitmap context for image sized %d x %d", width, height);
+        return std::nullopt;
+    }
+    const int channels = opaque ? 3 : 4;
+    std::vector<std::uint64_t> counts(Bins, 0);
+    bool transparent = false;
+    if (!bands([&](const std::uint8_t* row) {
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t* px = row + channels * x;
+                if (!opaque && px[3] < 128) transparent = true;
+                else ++counts[std::size_t(binOf(px, opaque))];
+            }
+            return true;
+        }))
+        return std::nullopt;
+    std::vector<GifColorType> palette = medianCut(counts, transparent ? 255 : 256);
+    if (palette.empty()) palette.push_back({255, 255, 255});
+    const int transparentIndex = transparent ? int(palette.size()) : -1;
+    if (transparent) palette.push_back({0, 0, 0});
+    int bits = 1;
+    while ((1 << bits) < int(palette.size())) ++bits;
+    palette.resize(std::size_t(1) << bits, GifColorType{0, 0, 0});
+    // Each bin's nearest palette entry, found when first met.
+    std::vector<std::int16_t> nearest(Bins, -1);
+    auto indexOf = [&](int bin) {
+        if (nearest[std::size_t(bin)] >= 0) return nearest[std::size_t(bin)];
+        const int r = ((bin >> 10) & 31) * 8 + 4, g = ((bin >> 5) & 31) * 8 + 4, b = (bin & 31) * 8 + 4;
+        int best = 0;
+        long bestDistance = -1;
+        for (int i = 0; i < int(palette.size()); ++i) {
+            if (i == transparentIndex) continue;
+            const long dr = palette[std::size_t(i)].Red - r, dg = palette[std::size_t(i)].Green - g,
+                       db = palette[std::size_t(i)].Blue - b;
+            const long d = dr * dr + dg * dg + db * db;
+            if (bestDistance < 0 || d < bestDistance) bestDistance = d, best = i;
+        }
+        return nearest[std::size_t(bin)] = std::int16_t(best);
+    };
+
+    fnd::Bytes out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, [](GifFileType* f, const GifByteType* data, int length) {
+        auto* bytes = static_cast<fnd::Bytes*>(f->UserData);
+        bytes->insert(bytes->end(), data, data + length);
+        return length;
+    }, &error);
+    if (!gif) return std::nullopt;
+    if (transparent) EGifSetGifVersion(gif, true);  // the transparent index needs GIF89a
+    ColorMapObject* map = GifMakeMapObject(int(palette.size()), palette.data());
+    bool ok = map && EGifPutScreenDesc(gif, width, height, bits, 0, map) == GIF_OK;
+    if (ok && transparent) {
+        GraphicsControlBlock control{};
+        control.DisposalMode = DISPOSAL_UNSPECIFIED;
+        control.TransparentColor = transparentIndex;
+        GifByteType extension[4];
+        const std::size_t length = EGifGCBToExtension(&control, extension);
+        ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension) == GIF_OK;
+    }
+    ok = ok && EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) == GIF_OK;
+    std::vector<GifPixelType> line(static_cast<std::size_t>(width));
+    ok = ok && bands([&](const std::uint8_t* row) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* px = row + channels * x;
+            line[std::size_t(x)] = GifPixelType(!opaque && px[3] < 128 ? transparentIndex : indexOf(binOf(px, opaque)));
+        }
+        return EGifPutLine(gif, line.data(), width) == GIF_OK;
+    });
+    if (map) GifFreeMapObject(map);
+    if (EGifCloseFile(gif, &error) != GIF_OK) ok = false;
+    if (!ok) {
+        fnd::logf("Could not encode a GIF image of %d x %d pixels", width, height);
+        return std::nullopt;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<fnd::Bytes> ZDEncodeInBands(int width, int height, double scale, ZDBandFormat format,
@@ -203,6 +354,7 @@ std::optional<fnd::Bytes> ZDEncodeInBands(int width, int height, double scale, Z
 
     if (format == ZDBandFormat::TIFF) return encodeTIFFInBands(width, height, opaque, options.dpi, bands);
     if (format == ZDBandFormat::BMP) return encodeBMPInBands(width, height, options.dpi, bands);
+    if (format == ZDBandFormat::GIF) return encodeGIFInBands(width, height, opaque, bands);
     if (!jpeg) {
         png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
         png_infop info = png ? png_create_info_struct(png) : nullptr;

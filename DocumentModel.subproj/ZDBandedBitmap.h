@@ -3,7 +3,8 @@
 // drawn in bands of whole rows, each band encoded as soon as it is drawn:
 // PNG, JPEG, TIFF (LZW strips; BigTIFF past 4 GB) and BMP (top-down rows)
 // write rows, so only a bitmap past the format's own limit (or wider than
-// one band can be) fails. GIF needs the whole picture for its palette.
+// one band can be) fails. GIF takes its palette from the whole picture: its
+// bands are drawn twice, to count the colours and to write the rows.
 
 #include <functional>
 #include <optional>
@@ -24,7 +25,7 @@ struct ZDBandOptions {
 // Whether a bitmap of the pixel size needs bands.
 bool ZDBitmapNeedsBands(int width, int height);
 
-enum class ZDBandFormat { PNG, JPEG, TIFF, BMP };
+enum class ZDBandFormat { PNG, JPEG, TIFF, BMP, GIF };
 
 // Encodes a width x height bitmap in the format. drawBand gets
 // a context whose device pixel (0, 0) is pixel (0, firstRow) of the whole

@@ -1,5 +1,7 @@
 #include "DocumentModel.subproj/ZDGraphic2Image.h"
 
+#include "DravelShapes/ZDTemporaryDisplay.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -162,7 +164,7 @@ void ZDGraphic2Image::drawBorder(draw::Context& context, int width, int height) 
     context.restoreGState();
 }
 
-draw::Image::Ptr ZDGraphic2Image::image() {
+std::unique_ptr<draw::BitmapTarget> ZDGraphic2Image::drawnBitmap() {
     auto size = pixelSize();
     if (!size) return nullptr;
     if (!snapshot_ && !live_) takeSnapshot();
@@ -177,12 +179,18 @@ draw::Image::Ptr ZDGraphic2Image::image() {
     }
     drawContent((*bitmap)->context(), s, forExport_);
     drawBorder((*bitmap)->context(), size->first, size->second);
-    draw::BitmapView pixels = (*bitmap)->pixels();
+    return std::move(*bitmap);
+}
+
+draw::Image::Ptr ZDGraphic2Image::image() {
+    auto bitmap = drawnBitmap();
+    if (!bitmap) return nullptr;
+    draw::BitmapView pixels = bitmap->pixels();
     // The point size is the pixel size at the backing scale.
     pixels.dpiX = pixels.dpiY = 72.0 * backingScale_;
     auto made = draw::Image::fromBitmap(pixels);
     if (!made) {
-        fnd::logf("Unable to create an image %d by %d pixels", size->first, size->second);
+        fnd::logf("Unable to create an image %d by %d pixels", pixels.width, pixels.height);
         return nullptr;
     }
     return *made;
@@ -226,11 +234,16 @@ std::optional<fnd::Bytes> ZDGraphic2Image::dataRepresentationOfType(int exportTy
 std::unique_ptr<ZDGraphic2Image> ZDGraphic2Image::rendererForSpecifier(
     const ExportImageSpecifier& specifier, std::shared_ptr<const ZDExportSettings> settings) {
     ZDModel* model = specifier.model.get();
+    std::shared_ptr<const ZDExportSettings> chosen = settings;
+    if (!chosen && model && model->portfolio()) chosen = model->portfolio()->exportSettings();
+    if (!chosen) chosen = ZDExportSettings::defaultExportSettings();
     std::vector<std::shared_ptr<Graphic>> graphics;
+    // All of a canvas: its shared layers' graphics too.
     if (specifier.graphics) graphics = *specifier.graphics;
-    else if (model) graphics.assign(model->graphics().begin(), model->graphics().end());
+    else if (model) graphics = ZDGraphicsForDisplay(*model, chosen->exportNonPrintingLayers());
     auto renderer = std::make_unique<ZDGraphic2Image>(std::move(graphics), model, true);
     if (settings) renderer->setExportSettings(settings);
+    if (model) renderer->temporaryDisplay_ = std::make_unique<ZDSharedLayerTemporaryDisplay>(*model);
     const auto used = renderer->exportSettings();
     renderer->setIgnorePrintableSetting(used->exportNonPrintingLayers());
     if (model) {
@@ -238,8 +251,10 @@ std::unique_ptr<ZDGraphic2Image> ZDGraphic2Image::rendererForSpecifier(
         renderer->setBackgroundGraphic(model->canvasBackgroundGraphic());
     }
     draw::Rect bounds = specifier.clippingBounds;
-    if (bounds == draw::Rect{} && model) bounds = model->finiteCanvasRect();
-    if (used->borderSpace()) {
+    if (bounds == draw::Rect{} && model) {
+        // No bounds given: the settings' export region (its border included).
+        bounds = used->exportRegionForGraphics(renderer->graphics_, *model);
+    } else if (used->borderSpace()) {
         const double b = static_cast<float>(used->borderAmount());
         bounds = {bounds.origin.x - b, bounds.origin.y - b, bounds.size.width + 2 * b, bounds.size.height + 2 * b};
     }
@@ -272,11 +287,7 @@ std::optional<fnd::Bytes> ZDGraphic2Image::bitmapData(int exportType) {
     const auto size = pixelSize();
     if (!size) return std::nullopt;
     if (ZDBitmapNeedsBands(size->first, size->second)) {
-        // Too large for one image: drawn in bands into the encoder (all but GIF).
-        if (exportType == ExportTypeGIF) {
-            fnd::logf("Unable to create an image %d by %d pixels", size->first, size->second);
-            return std::nullopt;
-        }
+        // Too large for one image: drawn in bands into the encoder.
         if (forExport_) backingScale_ = ppp;
         const double s = (forExport_ ? 1.0 : backingScale_) * scale_;
         ZDBandOptions options;
@@ -286,11 +297,13 @@ std::optional<fnd::Bytes> ZDGraphic2Image::bitmapData(int exportType) {
         const ZDBandFormat format = exportType == ExportTypeJPEG  ? ZDBandFormat::JPEG
                                     : exportType == ExportTypeTIFF ? ZDBandFormat::TIFF
                                     : exportType == ExportTypeBMP  ? ZDBandFormat::BMP
+                                    : exportType == ExportTypeGIF  ? ZDBandFormat::GIF
                                                                    : ZDBandFormat::PNG;
         return ZDEncodeInBands(size->first, size->second, s, format, options,
                                [&](draw::Context& context, int) { drawContent(context, s, forExport_); });
     }
-    draw::Image::Ptr picture = image();
+    // Encoded straight from the drawn pixels (no image copy of them).
+    auto picture = drawnBitmap();
     if (!picture) return std::nullopt;
     if (forExport_) backingScale_ = ppp;
     static constexpr draw::ImageFormat formats[] = {draw::ImageFormat::PNG, draw::ImageFormat::JPEG,
@@ -301,7 +314,7 @@ std::optional<fnd::Bytes> ZDGraphic2Image::bitmapData(int exportType) {
     properties.tiffCompression = draw::TIFFCompression::LZW;
     properties.dpiX = properties.dpiY = backingScale_ * 72.0;
     if (drawBackground_ && forExport_) properties.hasAlpha = false;
-    auto bytes = draw::encodeImage(picture->bitmap(), formats[exportType], properties);
+    auto bytes = draw::encodeImage(picture->pixels(), formats[exportType], properties);
     if (!bytes) {
         fnd::logf("Unable to encode an image: %s", bytes.error().localizedDescription.c_str());
         return std::nullopt;

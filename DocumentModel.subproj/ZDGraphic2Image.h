@@ -32,9 +32,11 @@
 class Graphic;
 class ZDExportSettings;
 class ZDPDFFixup;
+class ZDSharedLayerTemporaryDisplay;
 class ZDRenderSnapshot;
 
 namespace draw {
+class BitmapTarget;
 class Context;
 }
 namespace kit {
@@ -144,6 +146,8 @@ public:
     static kit::PasteboardOwner* pasteboardOwner();
 
 private:
+    // The graphics drawn into a bitmap of the pixel size (none, logging why).
+    std::unique_ptr<draw::BitmapTarget> drawnBitmap();
     std::shared_ptr<const ZDExportSettings> exportSettings() const;
     bool layerIsDrawn(const Graphic& g) const;
     // Draws background, grid and graphics with the bounds' origin at the
@@ -179,4 +183,6 @@ private:
     std::shared_ptr<const ZDRenderSnapshot> backgroundSnapshot_;
     std::optional<draw::BezierPath> clipPath_;
     std::unique_ptr<ZDPDFFixup> fixup_;
+    // The canvas's shared layers shown as its own while the renderer lives.
+    std::unique_ptr<ZDSharedLayerTemporaryDisplay> temporaryDisplay_;
 };

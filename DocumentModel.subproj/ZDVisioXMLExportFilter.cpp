@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "DravelShapes/ConnectedGraphic.h"
 #include "DravelShapes/Connection.h"
+#include "DravelShapes/ZDGraphicDescriptions.h"
 #include "DravelShapes/ZDMagneticGraphic.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ImageFill.h"
@@ -19,6 +21,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "ZorvAppKit/ZAPatternColors.h"
 #include "ZorvFoundation/ZFXMLDocument.h"
 #include "draw/AttributedString.h"
 #include "draw/BezierPath.h"
@@ -28,6 +31,7 @@
 #include "foundation/Bundle.h"
 #include "foundation/Log.h"
 #include "foundation/PropertyList.h"
+#include "foundation/Strings.h"
 
 namespace {
 
@@ -95,22 +99,10 @@ std::string base64(const fnd::Bytes& data) {
     return out;
 }
 
-// What a metafile's bytes are: 2 an EMF picture, 1 a WMF picture
-// (placeable or plain), 0 neither.
-int metafileKind(const fnd::Bytes& d) {
-    auto le32 = [&](std::size_t at) {
-        return std::uint32_t(d[at]) | std::uint32_t(d[at + 1]) << 8 | std::uint32_t(d[at + 2]) << 16 |
-               std::uint32_t(d[at + 3]) << 24;
-    };
-    if (d.size() >= 44 && le32(0) == 1 && le32(40) == 0x464D4520) return 2;
-    if (d.size() >= 22 && le32(0) == 0x9AC6CDD7) return 1;
-    if (d.size() >= 18 && (d[0] == 1 || d[0] == 2) && d[1] == 0 && d[2] == 9 && d[3] == 0) return 1;
-    return 0;
-}
-
-// The picture of a graphic's image fill: a metafile as it was read, any
-// other image as PNG; none without one. A fill whose image is missing is
-// logged and left out.
+// The picture of a graphic's image fill: a metafile or a bitmap Visio
+// reads as it is keeps its bytes (the whole file, as libvisio and our own
+// reader take it), any other image becomes PNG; none without one. A fill
+// whose image is missing is logged and left out.
 struct Picture {
     fnd::Bytes data;
     const char* foreignType = "Bitmap";
@@ -120,23 +112,28 @@ struct Picture {
 std::optional<Picture> pictureOf(const Graphic& g) {
     const auto fill = g.imageFill();
     if (!fill || !fill->imageReference()) return std::nullopt;
+    const ImageReference& reference = *fill->imageReference();
     Picture picture;
     picture.opacity = fill->imageOpacity();
-    if (const auto& original = fill->imageReference()->originalData(); original)
-        if (const int kind = metafileKind(*original)) {
-            picture.data = *original;
-            picture.foreignType = kind == 2 ? "EnhMetaFile" : "MetaFile";
-            picture.png = false;
-            return picture;
-        }
-    const draw::Image::Ptr& image = fill->imageReference()->image();
+    if (reference.originalData() && (reference.isVisioEMF() || reference.isVisioWMF())) {
+        picture.data = *reference.originalData();
+        picture.foreignType = reference.isVisioWMF() ? "MetaFile" : "EnhMetaFile";
+        picture.png = false;
+        return picture;
+    }
+    if (reference.originalData() && reference.isVisioFriendlyBMP()) {
+        picture.data = *reference.originalData();
+        picture.png = false;
+        return picture;
+    }
+    const draw::Image::Ptr& image = reference.image();
     if (!image || !(image->size().width > 0)) {
-        fnd::logf("The image of graphic %ld is missing and is left out of its Visio shape", g.uniqueID());
+        fnd::logf("Cannot get PNG data for image of graphic %ld; it is left out of its Visio shape", g.uniqueID());
         return std::nullopt;
     }
     auto png = draw::encodeImage(*image, draw::ImageFormat::PNG);
     if (!png) {
-        fnd::logf("The image of graphic %ld could not be encoded and is left out of its Visio shape", g.uniqueID());
+        fnd::logf("Cannot get PNG data for image of graphic %ld; it is left out of its Visio shape", g.uniqueID());
         return std::nullopt;
     }
     picture.data = std::move(*png);
@@ -175,13 +172,6 @@ void addShadows(const std::vector<std::shared_ptr<Graphic>>& graphics, draw::Poi
 int linePatternNumber(int pattern) {
     static constexpr int table[25] = {1, 9, 3, 14, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
     return pattern >= 0 && pattern < 25 ? table[pattern] : 1;
-}
-
-std::string description(const Graphic& g) {
-    if (g.isGroup()) return "Group";
-    if (dynamic_cast<const LineGraphic*>(&g)) return "Line";
-    if (const auto* s = dynamic_cast<const ShapedGraphic*>(&g)) return s->shape() ? s->shape()->shapeName() : "Shape";
-    return "Shape";
 }
 
 }  // namespace
@@ -247,10 +237,11 @@ int ZDVisioXMLExportFilter::paperSizeNumber(draw::Size upright) {
     return 0;
 }
 
-int ZDVisioXMLExportFilter::fontID(const std::string& family) {
+int ZDVisioXMLExportFilter::fontID(const draw::Font& font) {
+    const FontEntry entry{font.familyName(), font.panose1String()};
     for (std::size_t i = 0; i < fonts_.size(); ++i)
-        if (fonts_[i] == family) return static_cast<int>(i);
-    fonts_.push_back(family);
+        if (fonts_[i] == entry) return static_cast<int>(i);
+    fonts_.push_back(entry);
     return static_cast<int>(fonts_.size() - 1);
 }
 
@@ -286,17 +277,22 @@ std::optional<fnd::Bytes> ZDVisioXMLExportFilter::dataForPortfolio(const ZDPortf
     // The fonts are known once the texts are written: pages first, into a
     // document of their own, then everything in order. The default font is
     // always listed: readers refuse a drawing without fonts.
-    fontID(draw::Font::userFont(12).familyName());
+    fontID(draw::Font::withFamily("Helvetica", 12));
     ZFXMLDocument pagesXML("Pages");
     pagesXML.setWhitespacePreservingElements({"Text", "cp", "pp", "tp"});
     for (std::size_t i = 0; i < portfolio.models().size(); ++i)
         if (portfolio.models()[i]) writePage(*portfolio.models()[i], i, pagesXML);
 
     xml.pushElement("Fonts");
-    for (std::size_t k = 0; k < fonts_.size(); ++k) xml.appendElement("FontEntry", {{"ID", std::to_string(k)}, {"Name", fonts_[k]}});
+    for (std::size_t k = 0; k < fonts_.size(); ++k)
+        xml.appendElement("FontEntry", {{"ID", std::to_string(k)}, {"Name", fonts_[k].name}});
     xml.popElement();
     xml.pushElement("FaceNames");
-    for (std::size_t k = 0; k < fonts_.size(); ++k) xml.appendElement("FaceName", {{"ID", std::to_string(k)}, {"Name", fonts_[k]}});
+    for (std::size_t k = 0; k < fonts_.size(); ++k) {
+        ZFXMLDocument::Attributes face{{"ID", std::to_string(k)}, {"Name", fonts_[k].name}};
+        if (!fonts_[k].panose.empty()) face.emplace_back("Panos", fonts_[k].panose);
+        xml.appendElement("FaceName", face);
+    }
     xml.popElement();
 
     auto pages = pagesXML.xmlData();
@@ -317,7 +313,7 @@ std::optional<fnd::Bytes> ZDVisioXMLExportFilter::dataForPortfolio(const ZDPortf
         xml.appendElementInteger("ShowRulers", w.rulers);
         xml.appendElementInteger("ShowGrid", w.grid);
         xml.appendElementInteger("ShowPageBreaks", w.pageBreaks);
-        xml.appendElementInteger("ShowConnectionPoints", 0);
+        xml.appendElementInteger("ShowConnectionPoints", portfolio.magnetsVisible() ? 1 : 0);
         xml.appendElementInteger("GlueSettings", 12);
         xml.appendElementInteger("SnapSettings", w.snaps ? 54 : 52);
         xml.appendElementFloat("TabSplitterPos", 0.5f);
@@ -389,17 +385,88 @@ void ZDVisioXMLExportFilter::writeShapes(const std::vector<std::shared_ptr<Graph
                                          const Graphic* parentGroup, ZFXMLDocument& xml) {
     xml.pushElement("Shapes");
     // Back to front: the model lists the front first.
-    for (auto it = graphics.rbegin(); it != graphics.rend(); ++it)
-        if (*it) writeShape(**it, model, parentGroup, xml);
+    for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) {
+        if (!*it) continue;
+        const Graphic& g = **it;
+        const auto* solid = dynamic_cast<const SolidGraphic*>(&g);
+        const auto fill = g.fillStyle();
+        const bool wraps = !solid || !solid->textPositionStyle() || solid->textPositionStyle()->autoWrap();
+        const TextArea* area = g.textArea();
+        if (solid && !wraps && !g.isLineLabel() && fill && fill->draws() && area &&
+            !area->contents().string().empty()) {
+            // Text that does not wrap keeps its own extent: the graphic
+            // without its text, then an unfilled shape holding the text.
+            std::shared_ptr<Graphic> copy = g.copy();
+            if (copy && copy->textArea()) {
+                copy->textArea()->setContents(draw::AttributedString(), nullptr);
+                auto text = std::make_shared<SolidGraphic>();
+                text->setFillStyleDraws(false, nullptr);
+                text->setShadowStyleDraws(false, nullptr);
+                text->setStrokeStyleDraws(false, nullptr);
+                text->setTextPositionStyle(solid->textPositionStyle(), nullptr);
+                text->textArea()->setContents(area->contentsWithTagsResolved(), nullptr);
+                // At the text's place in the graphic, turned with it, its
+                // padding around the text (readers lay the text out inside it).
+                const draw::Rect used = area->usedTextRect();
+                const draw::Point centre = g.transform().transformPoint(
+                    {used.origin.x + used.size.width / 2, used.origin.y + used.size.height / 2});
+                const double w = used.size.width + 2 * solid->paddingAroundTextInModelPoints();
+                const double h = used.size.height + 2 * solid->verticalPadding();
+                text->setBounds({centre.x - w / 2, centre.y - h / 2, w, h}, nullptr);
+                if (g.rotation() != 0) text->setRotation(g.rotation(), nullptr);
+                writeShape(*copy, model, parentGroup, xml, &g, g.layer());
+                writeShape(*text, model, parentGroup, xml, nullptr, g.layer());
+                continue;
+            }
+        }
+        writeShape(g, model, parentGroup, xml, &g, g.layer());
+    }
     xml.popElement();
 }
 
+namespace {
+
+// The end points of a one-dimensional graphic: its tail, then its head.
+std::vector<draw::Point> endPointsOf(const Graphic& g) {
+    if (const auto* line = dynamic_cast<const LineGraphic*>(&g)) return line->points();
+    if (const auto* connected = dynamic_cast<const ConnectedGraphic*>(&g))
+        return {connected->tailPoint(), connected->headPoint()};
+    return {};
+}
+
+std::string formula(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+double ratio(double v, double of) { return of == 0 ? 0.0 : v / of; }
+
+// The only label of a line, or none.
+const Graphic* onlyLabelOf(const Graphic& line) {
+    std::vector<Graphic*> labels;
+    line.addLabelGraphics(labels);
+    return labels.size() == 1 ? labels[0] : nullptr;
+}
+
+}  // namespace
+
 void ZDVisioXMLExportFilter::writeShape(const Graphic& g, const ZDModel& model, const Graphic* parentGroup,
-                                        ZFXMLDocument& xml) {
+                                        ZFXMLDocument& xml, const Graphic* identity, const ZDLayer* layer) {
+    // A line's only label becomes the line's text.
+    if (g.isSolidGraphic() && g.isLineLabel())
+        if (const Graphic* owner = g.labelConnectionLine(); owner && onlyLabelOf(*owner) == &g) return;
+
     const std::string id = std::to_string(++shapeIndex_);
-    shapeIDs_[&g] = id;
+    if (identity) shapeIDs_[identity] = id;
     const auto* line = dynamic_cast<const LineGraphic*>(&g);
+    const auto* connected = dynamic_cast<const ConnectedGraphic*>(&g);
+    const auto* shaped = dynamic_cast<const ShapedGraphic*>(&g);
+    const bool magnetic = g.isMagneticGraphic();
+    const bool solid = g.isSolidGraphic();
     const bool group = g.isGroup();
+    const bool oneD = line || connected;
+    const bool connector = shaped && oneD;
     // The parent's frame: its bounds, y up, in inches.
     const draw::Rect parent = parentGroup ? parentGroup->geometricBounds() : canvasRect_;
     // Canvas points into the parent's frame: a group's rotation and flips
@@ -409,34 +476,51 @@ void ZDVisioXMLExportFilter::writeShape(const Graphic& g, const ZDModel& model, 
     auto px = [&](draw::Point p) { return inches(local(p).x - parent.origin.x); };
     auto py = [&](draw::Point p) { return inches(parent.size.height - (local(p).y - parent.origin.y)); };
     const draw::Rect b = g.geometricBounds();
+    const double w = b.size.width, h = b.size.height;
 
-    std::string name = escapedString(description(g));
-    if (name.size() + 1 + id.size() >= 32) name = "Graphic";
-    const std::optional<Picture> picture = group || line ? std::nullopt : pictureOf(g);
+    // Name: the graphic's kind, with its style's when both fit.
+    const std::string id1 = "." + id;
+    std::string name = escapedString(shortHumanReadableDescription(g));
+    const StyleElement* style = oneD ? static_cast<const StyleElement*>(g.strokeStyle().get())
+                                     : static_cast<const StyleElement*>(g.fillStyle().get());
+    if (style) {
+        const std::string styleName = escapedString(shortHumanReadableDescription(*style, 0xffffff));
+        if (!styleName.empty() && name.size() + 1 + styleName.size() + id1.size() < 32) name += " " + styleName;
+    }
+    if (name.size() + id1.size() >= 32) name = fnd::localizedString("Graphic");
+    const std::optional<Picture> picture = group || oneD || !solid || !magnetic ? std::nullopt : pictureOf(g);
     xml.pushElement("Shape", {{"ID", id}, {"Type", group ? "Group" : picture ? "Foreign" : "Shape"}});
-    xml.setRawAttribute("Name", name + "." + id);
+    xml.setRawAttribute("Name", name + id1);
 
     xml.pushElement("XForm");
     const double parentRotation = parentGroup ? parentGroup->rotation() : 0;
-    xml.appendElement("Angle", num(-(g.rotation() - parentRotation) * 2 * Pi / 360));
-    if (g.flippedHorizontally() && !line) xml.appendElementInteger("FlipX", 1);
-    if (g.flippedVertically() && !line) xml.appendElementInteger("FlipY", 1);
-    xml.appendElement("PinX", px(g.center()));
-    xml.appendElement("PinY", py(g.center()));
-    xml.appendElement("Width", inches(b.size.width));
-    xml.appendElement("Height", inches(b.size.height));
-    xml.appendElement("LocPinX", inches(b.size.width / 2));
-    xml.appendElement("LocPinY", inches(b.size.height / 2));
+    // Single precision, as Visio keeps it (and 0 rather than -0).
+    const std::string angle = num(static_cast<float>(-(g.rotation() - parentRotation) * 2 * Pi / 360) + 0.0f);
+    if (connector) xml.appendElement("Angle", angle, {{"F", "ATAN2(EndY-BeginY,EndX-BeginX)"}});
+    else xml.appendElement("Angle", angle);
+    if (magnetic && g.flippedHorizontally()) xml.appendElementInteger("FlipX", 1);
+    if (magnetic && g.flippedVertically()) xml.appendElementInteger("FlipY", 1);
+    auto cell = [&](const char* element, const std::string& value, const char* f) {
+        if (connector) xml.appendElement(element, value, {{"F", f}});
+        else xml.appendElement(element, value);
+    };
+    cell("PinX", px(g.center()), "(BeginX+EndX)/2");
+    cell("PinY", py(g.center()), "(BeginY+EndY)/2");
+    cell("Width", inches(w), "SQRT((EndX-BeginX)^2+(EndY-BeginY)^2)");
+    xml.appendElement("Height", inches(h));
+    cell("LocPinX", inches(w / 2), "Width*0.5");
+    cell("LocPinY", inches(h / 2), "Height*0.5");
     xml.popElement();
-    if (line && !line->points().empty()) {
+    const std::vector<draw::Point> ends = endPointsOf(g);
+    if (oneD && !ends.empty()) {
         xml.pushElement("XForm1D");
-        xml.appendElement("BeginX", px(line->points().front()));
-        xml.appendElement("BeginY", py(line->points().front()));
-        xml.appendElement("EndX", px(line->points().back()));
-        xml.appendElement("EndY", py(line->points().back()));
+        xml.appendElement("BeginX", px(ends.front()));
+        xml.appendElement("BeginY", py(ends.front()));
+        xml.appendElement("EndX", px(ends.back()));
+        xml.appendElement("EndY", py(ends.back()));
         xml.popElement();
-        lines_.push_back(&g);
     }
+    if (!shaped) writeLayout(g, xml);
     writeTextTransform(g, xml);
     if (g.isLocked()) {
         static const std::pair<const char*, int> locks[] = {
@@ -444,7 +528,7 @@ void ZDVisioXMLExportFilter::writeShape(const Graphic& g, const ZDModel& model, 
             {"LockBegin", 1}, {"LockEnd", 1}, {"LockRotate", 1}, {"LockCrop", 0}, {"LockVtxEdit", 0}, {"LockTextEdit", 0},
             {"LockFormat", 0}, {"LockGroup", 0}, {"LockCalcWH", 0}, {"LockSelect", 0}};
         xml.pushElement("Protection");
-        for (const auto& [cell, value] : locks) xml.appendElementInteger(cell, value);
+        for (const auto& [lockCell, value] : locks) xml.appendElementInteger(lockCell, value);
         xml.popElement();
     }
     if (g.userData().isDictionary()) {
@@ -463,22 +547,27 @@ void ZDVisioXMLExportFilter::writeShape(const Graphic& g, const ZDModel& model, 
         }
     }
     xml.pushElement("Misc");
-    xml.appendElementInteger("ObjType", line ? 2 : 1);
+    if (connector) {
+        xml.appendElementInteger("GlueType", 2);
+        xml.appendElementInteger("ObjType", 4);
+    } else {
+        xml.appendElementInteger("ObjType", oneD ? 2 : 1);
+    }
     if (const std::string notes = g.notesString(); !notes.empty()) xml.appendElement("Comment", notes);
     xml.popElement();
 
-    if (!group) {
+    if (oneD || solid) {
         const auto stroke = g.strokeStyle();
         xml.pushElement("Line");
         xml.appendElementInteger("LinePattern", stroke && stroke->draws() ? linePatternNumber(stroke->linePattern()) : 0);
         xml.appendElementDouble("LineWeight", (stroke ? stroke->lineWidth() : 1) / 72);
         xml.appendElement("LineColor", stringForColor(stroke ? std::optional<draw::Color>(stroke->color()) : std::nullopt));
         xml.appendElementDouble("LineColorTrans", stroke ? 1 - stroke->color().alpha() : 0);
-        if (stroke) xml.appendElementDouble("Rounding", stroke->cornerRadius() / 72);
+        if (stroke && (shaped || oneD)) xml.appendElementDouble("Rounding", stroke->cornerRadius() / 72);
         const bool squareEnds = stroke && (stroke->lineCap() == draw::LineCapStyle::Square ||
                                            stroke->lineJoin() == draw::LineJoinStyle::Round);
         xml.appendElementInteger("LineCap", squareEnds ? 0 : 1);
-        if (line && stroke) {
+        if (line && !solid && stroke) {
             writeArrow(stroke->lineWidth(), stroke->tailScale(), "Begin", stroke->tailArrow().get(), xml);
             writeArrow(stroke->lineWidth(), stroke->headScale(), "End", stroke->headArrow().get(), xml);
         }
@@ -491,69 +580,26 @@ void ZDVisioXMLExportFilter::writeShape(const Graphic& g, const ZDModel& model, 
         xml.appendElementDouble("ShapeShdwOffsetX", shadow ? shadow->shadowVector().x / 72 : 0);
         xml.appendElementDouble("ShapeShdwOffsetY", shadow ? shadow->shadowVector().y / -72 : 0);
         xml.popElement();
-
-        // The outline in the shape's own frame (unrotated, y up from its bottom left).
-        const draw::BezierPath path = line ? g.pathOfType(1, 0, nullptr, 1, 0, false) : g.untransformedPath();
-        auto lx = [&](double x) { return inches(x - b.origin.x); };
-        auto ly = [&](double y) { return inches(b.origin.y + b.size.height - y); };
-        int section = 0, row = 0;
-        bool open = false;
-        draw::Point current, start;
-        auto point = [&](const char* kind, draw::Point p) {
-            xml.pushElement(kind, {{"IX", std::to_string(++row)}});
-            xml.appendElement("X", lx(p.x));
-            xml.appendElement("Y", ly(p.y));
-            xml.popElement();
-        };
-        for (const draw::PathElement& e : path.elements()) {
-            if (e.type == draw::PathElementType::MoveTo) {
-                if (open) xml.popElement();
-                xml.pushElement("Geom", {{"IX", std::to_string(section++)}});
-                xml.appendElementInteger("NoFill", line ? 1 : 0);
-                xml.appendElementInteger("NoLine", 0);
-                open = true;
-                row = 0;
-                start = current = e.points[0];
-                point("MoveTo", current);
-            } else if (!open) {
-                continue;
-            } else if (e.type == draw::PathElementType::LineTo) {
-                current = e.points[0];
-                point("LineTo", current);
-            } else if (e.type == draw::PathElementType::CurveTo) {
-                // A cubic Bezier as a NURBS of degree 3 with knots 0, 0, 1, 1.
-                const draw::Point c1 = e.points[0], c2 = e.points[1], p3 = e.points[2];
-                auto ratio = [](double v, double of) { return of == 0 ? 0.0 : v / of; };
-                auto localX = [&](double x) { return x - b.origin.x; };
-                auto localY = [&](double y) { return b.origin.y + b.size.height - y; };
-                char formula[256];
-                std::snprintf(formula, sizeof formula, "NURBS(1, 3, 0, 0, %f,%f,0,1, %f,%f,0,1)",
-                              ratio(localX(c1.x), b.size.width), ratio(localY(c1.y), b.size.height),
-                              ratio(localX(c2.x), b.size.width), ratio(localY(c2.y), b.size.height));
-                xml.pushElement("NURBSTo", {{"IX", std::to_string(++row)}});
-                xml.appendElement("X", lx(p3.x));
-                xml.appendElement("Y", ly(p3.y));
-                xml.appendElementDouble("A", 0);
-                xml.appendElementDouble("B", 1);
-                xml.appendElementDouble("C", 0);
-                xml.appendElementDouble("D", 1);
-                xml.appendElement("E", formula, {{"Unit", "NURBS"}, {"F", formula}});
-                xml.popElement();
-                current = p3;
-            } else {
-                point("LineTo", start);
-                current = start;
-            }
-        }
-        if (open) xml.popElement();
     }
+    writeGeometry(g, xml);
     if (picture) {
-        // The image over the whole shape.
+        // Natural size (times the fill's scale) at the fill's offset; any
+        // other sizing over the whole shape.
+        const auto fill = g.imageFill();
+        draw::Size size = b.size;
+        draw::Point offset;
+        if (fill && fill->imageSizing() == 1 && fill->imageReference()) {
+            const draw::Size natural = fill->imageReference()->size();
+            size = {natural.width * fill->computedScale(), natural.height * fill->computedScale()};
+            const draw::Point o = fill->imageOffset();
+            offset = {o.x * (w + size.width) / 2 - size.width / 2 + w / 2,
+                      o.y * (h + size.height) / 2 - size.height / 2 + h / 2};
+        }
         xml.pushElement("Foreign");
-        xml.appendElement("ImgOffsetX", inches(0));
-        xml.appendElement("ImgOffsetY", inches(0));
-        xml.appendElement("ImgWidth", inches(b.size.width));
-        xml.appendElement("ImgHeight", inches(b.size.height));
+        xml.appendElement("ImgOffsetX", inches(offset.x), {{"F", formula("Width*%f", ratio(offset.x, w))}});
+        xml.appendElement("ImgOffsetY", inches(offset.y), {{"F", formula("Height*%f", ratio(offset.y, h))}});
+        xml.appendElementDouble("ImgWidth", size.width / 72);
+        xml.appendElementDouble("ImgHeight", size.height / 72);
         xml.popElement();
         ZFXMLDocument::Attributes kind{{"ForeignType", picture->foreignType}};
         if (picture->png) kind.emplace_back("CompressionType", "PNG");
@@ -565,7 +611,7 @@ void ZDVisioXMLExportFilter::writeShape(const Graphic& g, const ZDModel& model, 
         }
     }
 
-    if (const ZDLayer* layer = g.layer()) {
+    if (layer) {
         const auto& layers = model.combinedLayers();
         for (std::size_t j = 0; j < layers.size(); ++j)
             if (layers[j].get() == layer) {
@@ -576,39 +622,181 @@ void ZDVisioXMLExportFilter::writeShape(const Graphic& g, const ZDModel& model, 
     }
     if (group) {
         writeShapes(static_cast<const Group&>(g).graphics(), model, &g, xml);
-    } else if (const auto* magnetic = dynamic_cast<const ZDMagneticGraphic*>(&g)) {
+    } else if (const auto* magnets = dynamic_cast<const ZDMagneticGraphic*>(&g)) {
         // Connection points: the magnets in the shape's own frame (unflipped,
         // unrotated, y up from the bottom left), as shares of its size.
-        const auto& magnets = magnetic->magnetPositions();
-        for (std::size_t i = 0; i < magnets.size(); ++i) {
-            const double fx = magnets[i].x + 0.5, fy = 0.5 - magnets[i].y;
-            char fxText[64], fyText[64];
-            std::snprintf(fxText, sizeof fxText, "Width*%f", b.size.width == 0 ? 0.0 : fx);
-            std::snprintf(fyText, sizeof fyText, "Height*%f", b.size.height == 0 ? 0.0 : fy);
+        const auto& positions = magnets->magnetPositions();
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            const double fx = positions[i].x + 0.5, fy = 0.5 - positions[i].y;
             xml.pushElement("Connection", {{"ID", std::to_string(i)}});
-            xml.appendElement("X", inches(fx * b.size.width), {{"F", fxText}});
-            xml.appendElement("Y", inches(fy * b.size.height), {{"F", fyText}});
+            xml.appendElement("X", inches(fx * w), {{"F", formula("Width*%f", w == 0 ? 0.0 : fx)}});
+            xml.appendElement("Y", inches(fy * h), {{"F", formula("Height*%f", h == 0 ? 0.0 : fy)}});
             xml.appendElementInteger("Type", 0);
             xml.popElement();
         }
     }
 
-    if (const TextArea* area = g.textArea(); area && !area->contents().string().empty()) {
-        const auto* solid = dynamic_cast<const SolidGraphic*>(&g);
-        xml.pushElement("TextBlock");
-        const double side = solid ? solid->paddingAroundTextInModelPoints() : 0;
-        const double vertical = solid ? solid->verticalPadding() : 0;
-        xml.appendElementFloat("LeftMargin", static_cast<float>(side / 72));
-        xml.appendElementFloat("RightMargin", static_cast<float>(side / 72));
-        xml.appendElementFloat("TopMargin", static_cast<float>(vertical / 72));
-        xml.appendElementFloat("BottomMargin", static_cast<float>(vertical / 72));
-        if (solid && solid->textPositionStyle())
-            xml.appendElementInteger("VerticalAlign", std::clamp(solid->textPositionStyle()->textPlacement(), 0, 2));
-        xml.appendElementFloat("DefaultTabStop", static_cast<float>(28.0 / 72));
-        xml.popElement();
-        writeText(area->contents(), xml);
+    if (oneD && identity) lines_.push_back(identity);
+    // The text: a solid graphic's own, or a line's only label's.
+    const Graphic* label = line && !solid ? onlyLabelOf(g) : nullptr;
+    const Graphic* bearer = solid ? &g : label;
+    if (bearer) {
+        if (const TextArea* area = bearer->textArea(); area && !area->contents().string().empty()) {
+            const auto* textSolid = dynamic_cast<const SolidGraphic*>(bearer);
+            xml.pushElement("TextBlock");
+            const double side = textSolid ? textSolid->paddingAroundTextInModelPoints() : 0;
+            const double vertical = textSolid ? textSolid->verticalPadding() : 0;
+            xml.appendElementFloat("LeftMargin", static_cast<float>(side / 72));
+            xml.appendElementFloat("RightMargin", static_cast<float>(side / 72));
+            xml.appendElementFloat("TopMargin", static_cast<float>(vertical / 72));
+            xml.appendElementFloat("BottomMargin", static_cast<float>(vertical / 72));
+            if (solid && textSolid && textSolid->textPositionStyle())
+                xml.appendElementInteger("VerticalAlign", std::clamp(textSolid->textPositionStyle()->textPlacement(), 0, 2));
+            if (label)
+                if (const auto labelFill = label->fillStyle(); labelFill && labelFill->draws()) {
+                    xml.appendElement("TextBkgnd", hexColorString(labelFill->color()));
+                    xml.appendElementFloat("TextBkgndTrans", static_cast<float>(1 - labelFill->color().alpha()));
+                }
+            xml.appendElementFloat("DefaultTabStop", static_cast<float>(28.0 / 72));
+            xml.popElement();
+            writeText(area->contentsWithTagsResolved(), xml);
+        }
     }
     xml.popElement();
+}
+
+// The line's jumps and routing (for graphics without an outline of their own).
+void ZDVisioXMLExportFilter::writeLayout(const Graphic& g, ZFXMLDocument& xml) {
+    const auto stroke = g.strokeStyle();
+    const int hop = stroke ? stroke->hopType() : 0;
+    const auto* line = dynamic_cast<const LineGraphic*>(&g);
+    const int lineType = line ? line->lineType() : stroke ? stroke->lineType() : 0;
+    int jumpStyle = 0;
+    switch (hop) {
+        case 1: case 103: jumpStyle = 1; break;
+        case 101: case 102: jumpStyle = 2; break;
+        case 2: case 104: jumpStyle = 3; break;
+        case 3: case 105: jumpStyle = 4; break;
+        case 4: case 106: jumpStyle = 5; break;
+        default: break;
+    }
+    int routeStyle = 0, routeExt = 0;
+    switch (lineType) {
+        case 0: routeStyle = 2, routeExt = 1; break;
+        case 1: {
+            // Curved: straight routing when it runs whole-shape to whole-shape in one span.
+            const std::shared_ptr<Connection>* end = nullptr;
+            if (line) end = line->head() ? &line->head() : line->tail() ? &line->tail() : nullptr;
+            const bool whole = end && (*end)->targetGraphic() && (*end)->targetInfo() == 0;
+            routeStyle = line && whole && line->points().size() == 2 ? 2 : 0;
+            routeExt = 2;
+            break;
+        }
+        case 2: routeStyle = 1, routeExt = 1; break;
+        case 3: routeStyle = 0, routeExt = 2; break;
+        default: break;
+    }
+    xml.pushElement("Layout");
+    xml.appendElementInteger("ConLineJumpCode", hop == 0 || hop == 100 ? 4 : 2);
+    xml.appendElementInteger("ConLineJumpStyle", jumpStyle);
+    xml.appendElementInteger("ShapePermeableX", 1);
+    xml.appendElementInteger("ShapePermeableY", 1);
+    xml.appendElementInteger("ShapeRouteStyle", routeStyle);
+    xml.appendElementInteger("ConFixedCode", 2);
+    xml.appendElementInteger("ConLineRouteExt", routeExt);
+    xml.popElement();
+}
+
+// The outline as Geom sections in the shape's own frame (unrotated,
+// unflipped, y up from its bottom left): a shaped graphic's stroke outline
+// and fill area (one set when they are the same), a line's path.
+void ZDVisioXMLExportFilter::writeGeometry(const Graphic& g, ZFXMLDocument& xml) {
+    const auto* shaped = dynamic_cast<const ShapedGraphic*>(&g);
+    const auto* line = dynamic_cast<const LineGraphic*>(&g);
+    if (!shaped && !line) return;
+    const draw::Rect b = g.geometricBounds();
+    const draw::AffineTransform back = g.isMagneticGraphic() ? g.inverseTransform() : draw::AffineTransform();
+    auto toLocal = [&](draw::Point p) {
+        const draw::Point q = back.transformPoint(p);
+        return draw::Point{q.x - b.origin.x, b.origin.y + b.size.height - q.y};
+    };
+    // Rounding is written as its own cell: the outline is taken without it.
+    std::shared_ptr<Graphic> square = g.copy();
+    if (!square) return;
+    if (const auto stroke = g.strokeStyle(); stroke && stroke->cornerRadius() != 0)
+        square->setStrokeStyle(stroke->styleWithCornerRadius(0), nullptr);
+    int section = 0;
+    if (shaped) {
+        const draw::BezierPath strokePath = square->pathOfType(2, 0, nullptr, 1, 0, false);
+        const draw::BezierPath fillPath = square->pathOfType(1, 0, nullptr, 1, 0, false);
+        if (strokePath.elements() == fillPath.elements()) {
+            writeGeometryForPath(strokePath, toLocal, section, true, true, b.size, xml);
+        } else {
+            writeGeometryForPath(strokePath, toLocal, section, true, false, b.size, xml);
+            writeGeometryForPath(fillPath, toLocal, section, false, true, b.size, xml);
+        }
+    } else {
+        writeGeometryForPath(square->pathOfType(1, 0, nullptr, 1, 0, false), toLocal, section, true, false, b.size, xml);
+    }
+}
+
+void ZDVisioXMLExportFilter::writeGeometryForPath(const draw::BezierPath& path,
+                                                  const std::function<draw::Point(draw::Point)>& toLocal,
+                                                  int& section, bool stroke, bool fill, draw::Size size,
+                                                  ZFXMLDocument& xml) {
+    const auto& elements = path.elements();
+    if (elements.empty()) return;
+    const double w = size.width, h = size.height;
+    int row = 0;
+    bool open = false;
+    draw::Point start, current;
+    auto xy = [&](draw::Point p) {
+        xml.appendElement("X", inches(p.x), {{"F", formula("Width*%f", ratio(p.x, w))}});
+        xml.appendElement("Y", inches(p.y), {{"F", formula("Height*%f", ratio(p.y, h))}});
+    };
+    auto pointRow = [&](const char* kind, draw::Point p) {
+        xml.pushElement(kind, {{"IX", std::to_string(++row)}});
+        xy(p);
+        xml.popElement();
+    };
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const draw::PathElement& e = elements[i];
+        if (e.type == draw::PathElementType::MoveTo && i + 1 == elements.size()) break;
+        if (!open) {
+            xml.pushElement("Geom", {{"IX", std::to_string(section++)}});
+            xml.appendElementInteger("NoFill", fill ? 0 : 1);
+            xml.appendElementInteger("NoLine", stroke ? 0 : 1);
+            open = true;
+        }
+        if (e.type == draw::PathElementType::MoveTo) {
+            start = current = toLocal(e.points[0]);
+            pointRow("MoveTo", current);
+        } else if (e.type == draw::PathElementType::LineTo) {
+            current = toLocal(e.points[0]);
+            pointRow("LineTo", current);
+        } else if (e.type == draw::PathElementType::CurveTo) {
+            // A cubic Bezier as a NURBS of degree 3 with knots 0, 0, 1, 1.
+            const draw::Point c1 = toLocal(e.points[0]), c2 = toLocal(e.points[1]), end = toLocal(e.points[2]);
+            char nurbs[256];
+            std::snprintf(nurbs, sizeof nurbs, "NURBS(1, 3, 0, 0, %f,%f,0,1, %f,%f,0,1)", ratio(c1.x, w),
+                          ratio(c1.y, h), ratio(c2.x, w), ratio(c2.y, h));
+            xml.pushElement("NURBSTo", {{"IX", std::to_string(++row)}});
+            xy(end);
+            xml.appendElementDouble("A", 0);
+            xml.appendElementDouble("B", 1);
+            xml.appendElementDouble("C", 0);
+            xml.appendElementDouble("D", 1);
+            xml.appendElement("E", nurbs, {{"Unit", "NURBS"}, {"F", nurbs}});
+            xml.popElement();
+            current = end;
+        } else {
+            if (std::fabs(current.x - start.x) > 1e-9 || std::fabs(current.y - start.y) > 1e-9) pointRow("LineTo", start);
+            current = start;
+            xml.popElement();
+            open = false;
+        }
+    }
+    if (open) xml.popElement();
 }
 
 // Where the text block sits in the shape: a shaped graphic's text area
@@ -662,16 +850,23 @@ void ZDVisioXMLExportFilter::writeColorCells(const StyleElement* style, const st
     int pattern = 0;
     const auto* fill = dynamic_cast<const FillStyleElement*>(style);
     const auto* shadow = dynamic_cast<const ShadowStyleElement*>(style);
-    if (fill) foreground = fill->color();
-    else if (shadow) foreground = shadow->color();
-    if (style && style->draws()) {
+    long row = 0;
+    if (fill || shadow) row = ZAPatternColors::indexOfPattern(fill ? fill->color() : shadow->color(), &foreground, &background);
+    if (!style || !style->draws()) {
+        pattern = 0;
+    } else if (row >= 1) {
+        pattern = static_cast<int>(row) + 1;  // the palette's two-colour patterns
+    } else if (row < 0) {
+        pattern = 0;  // a pattern Visio has no number for
+    } else if (fill) {
+        // Solid and the model's own textures fill as solid colour.
         pattern = 1;
-        if (fill && fill->fillType() == FillStyleElement::LinearGradient) {
+        if (fill->fillType() == FillStyleElement::LinearGradient) {
             background = fill->gradientColor();
             double angle = std::fmod(fill->gradientAngle(), 360.0);
             if (angle < 0) angle += 360;
             pattern = angle > 315 || angle <= 45 ? 25 : angle <= 135 ? 28 : angle <= 225 ? 27 : 30;
-        } else if (fill && fill->fillType() == FillStyleElement::RadialGradient) {
+        } else if (fill->fillType() == FillStyleElement::RadialGradient) {
             background = fill->gradientColor();
             static const std::pair<draw::Point, int> centres[] = {
                 {{0, 0}, 40}, {{-0.5, -0.5}, 36}, {{0.5, -0.5}, 37}, {{-0.5, 0.5}, 38}, {{0.5, 0.5}, 39}};
@@ -685,6 +880,8 @@ void ZDVisioXMLExportFilter::writeColorCells(const StyleElement* style, const st
                 }
             }
         }
+    } else {
+        pattern = 1;
     }
     xml.appendElementInteger(prefix + "Pattern", pattern);
     xml.appendElement(prefix + "Foregnd", stringForColor(foreground));
@@ -737,7 +934,7 @@ void ZDVisioXMLExportFilter::writeText(const draw::AttributedString& text, ZFXML
     for (const auto& [ix, a] : charRows) {
         const draw::Font font = a.font ? *a.font : draw::Font::withFamily("Helvetica", 12);
         xml.pushElement("Char", {{"IX", std::to_string(ix)}});
-        xml.appendElementInteger("Font", fontID(font.familyName()));
+        xml.appendElementInteger("Font", fontID(font));
         xml.appendElement("Color", stringForColor(a.foregroundColor));
         const bool underlined = a.underlineStyle && *a.underlineStyle != draw::UnderlineStyle::None;
         xml.appendElementInteger("Style", (font.weight() >= 600 ? 1 : 0) + (font.isItalic() ? 2 : 0) + (underlined ? 4 : 0));
@@ -801,8 +998,11 @@ int ZDVisioXMLExportFilter::arrowSizeCode(const LineEnd* end, double lineWidth, 
 void ZDVisioXMLExportFilter::writeConnects(ZFXMLDocument& xml) {
     xml.pushElement("Connects");
     for (const Graphic* g : lines_) {
-        const auto* line = static_cast<const LineGraphic*>(g);
-        const std::pair<const std::shared_ptr<Connection>*, int> ends[] = {{&line->tail(), 9}, {&line->head(), 12}};
+        std::shared_ptr<Connection> tail, head;
+        if (const auto* line = dynamic_cast<const LineGraphic*>(g)) tail = line->tail(), head = line->head();
+        else if (const auto* connected = dynamic_cast<const ConnectedGraphic*>(g)) tail = connected->tail(), head = connected->head();
+        const std::vector<draw::Point> points = endPointsOf(*g);
+        const std::pair<const std::shared_ptr<Connection>*, int> ends[] = {{&tail, 9}, {&head, 12}};
         for (const auto& [end, part] : ends) {
             if (!*end) continue;
             const Graphic* target = (*end)->targetGraphic();
@@ -817,8 +1017,8 @@ void ZDVisioXMLExportFilter::writeConnects(ZFXMLDocument& xml) {
             // An end on the whole shape goes to the magnet nearest to it
             // (the later one on equal distances), when the shape has any.
             const auto* magnetic = dynamic_cast<const ZDMagneticGraphic*>(target);
-            if (n == 0 && magnetic && !line->points().empty()) {
-                const draw::Point at = part == 9 ? line->points().front() : line->points().back();
+            if (n == 0 && magnetic && !points.empty()) {
+                const draw::Point at = part == 9 ? points.front() : points.back();
                 const auto locations = magnetic->magnetLocations();
                 double best = 1e7;
                 for (std::size_t k = locations.size(); k-- > 0;) {

@@ -7,6 +7,7 @@
 // geometry and text, and the windows. Reads the live document: run it where
 // the document lives (the windows' states are handed in).
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,10 +20,13 @@
 
 namespace draw {
 class AttributedString;
+class BezierPath;
+class Font;
 }
 class Graphic;
 class LineEnd;
 class StyleElement;
+class ZDLayer;
 class ZDModel;
 class ZDPortfolio;
 class ZFXMLDocument;
@@ -67,19 +71,32 @@ private:
     void writePage(const ZDModel& model, std::size_t index, ZFXMLDocument& xml);
     void writeShapes(const std::vector<std::shared_ptr<Graphic>>& graphics, const ZDModel& model,
                      const Graphic* parentGroup, ZFXMLDocument& xml);
-    void writeShape(const Graphic& g, const ZDModel& model, const Graphic* parentGroup, ZFXMLDocument& xml);
+    // identity: the graphic the shape stands for (connects find it by it),
+    // none for a shape made only for the export.
+    void writeShape(const Graphic& g, const ZDModel& model, const Graphic* parentGroup, ZFXMLDocument& xml,
+                    const Graphic* identity, const ZDLayer* layer);
+    void writeLayout(const Graphic& g, ZFXMLDocument& xml);
+    void writeGeometry(const Graphic& g, ZFXMLDocument& xml);
+    void writeGeometryForPath(const draw::BezierPath& path, const std::function<draw::Point(draw::Point)>& toLocal,
+                              int& section, bool stroke, bool fill, draw::Size size, ZFXMLDocument& xml);
     void writeConnects(ZFXMLDocument& xml);
     void writeText(const draw::AttributedString& text, ZFXMLDocument& xml);
     void writeTextTransform(const Graphic& g, ZFXMLDocument& xml);
     void writeColorCells(const StyleElement* style, const std::string& prefix, ZFXMLDocument& xml);
     void writeArrow(double lineWidth, double arrowScale, const std::string& prefix, const LineEnd* end,
                     ZFXMLDocument& xml);
-    int fontID(const std::string& family);
+    // The position of the font's entry (its family and PANOSE-1 text) in
+    // the document's font list, added when new.
+    int fontID(const draw::Font& font);
 
     PrintSetup print_;
     std::vector<WindowState> windows_;
     unsigned long shapeIndex_ = 0;
-    std::vector<std::string> fonts_;
+    struct FontEntry {
+        std::string name, panose;
+        bool operator==(const FontEntry&) const = default;
+    };
+    std::vector<FontEntry> fonts_;
     bool paperMatched_ = false;
     std::map<const Graphic*, std::string> shapeIDs_;
     std::vector<const Graphic*> lines_;

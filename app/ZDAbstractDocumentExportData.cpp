@@ -8,6 +8,7 @@
 #include "DocumentModel.subproj/ZDGraphic2Image.h"
 #include "DocumentModel.subproj/ZDImageMapFilter.h"
 #include "DocumentModel.subproj/ZDMultiPagePDF.h"
+#include "DravelShapes/ZDTemporaryDisplay.h"
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDExportSettings.h"
@@ -153,7 +154,7 @@ ZDAbstractDocument::ExportGraphics ZDAbstractDocument::graphicsForExportData() c
         }
     } else {
         result.canvas = savingModel_ ? savingModel_ : controller ? controller->currentModel() : currentModel();
-        if (result.canvas) candidates.assign(result.canvas->graphics().begin(), result.canvas->graphics().end());
+        if (result.canvas) candidates = ZDGraphicsForDisplay(*result.canvas, settings->exportNonPrintingLayers());
     }
     for (auto& g : candidates)
         if (g && isDrawnForExport(*g, settings->exportNonPrintingLayers())) result.graphics.push_back(std::move(g));

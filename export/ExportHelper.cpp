@@ -5,6 +5,7 @@
 
 #include "DocumentModel.subproj/ZDGraphic2Image.h"
 #include "DocumentModel.subproj/ZDImageMapFilter.h"
+#include "DravelShapes/ZDTemporaryDisplay.h"
 #include "DocumentModel.subproj/ZDMultiPagePDF.h"
 #include "DocumentModel.subproj/ZDPSDWriter.h"
 #include "DocumentModel.subproj/ZDTessaryExportFilter.h"
@@ -88,7 +89,7 @@ fnd::Status ExportHelper::writeImageMap(const std::shared_ptr<ZDModel>& canvas, 
     if (!image) return failure(fnd::TypeHTML, "the picture could not be drawn");
     ZDImageMapFilter filter;
     filter.setHTMLExtension("html");
-    std::vector<std::shared_ptr<Graphic>> graphics(canvas->graphics().begin(), canvas->graphics().end());
+    const std::vector<std::shared_ptr<Graphic>> graphics = ZDGraphicsForDisplay(*canvas, settings.exportNonPrintingLayers());
     const fnd::Bytes html = filter.HTMLRepresentation(graphics, *canvas, picture.filename().string(),
                                                       renderer->bounds(),
                                                       settings.pixelsPerPointForFileType(ExportTypeHTML), 1.0);

@@ -70,6 +70,15 @@ public:
     const std::string& linkedPath() const { return linkedPath_; }
     void setLinkedPath(std::string path) { linkedPath_ = std::move(path); }
 
+    // What the original bytes are, for writers that can keep them as they
+    // are: an EMF or a WMF picture (placeable or plain), or a Windows bitmap
+    // that other programs read as it is (an uncompressed or RLE bitmap of
+    // 1, 4, 8 or 24 bits with an info header, its pixels right after its
+    // colour table).
+    bool isVisioEMF() const;
+    bool isVisioWMF() const;
+    bool isVisioFriendlyBMP() const;
+
     // Whether both hold the same bytes.
     bool isEqualToReference(const ImageReference& other) const;
 

@@ -12,6 +12,7 @@
 #include "DravelShapes/TextTag.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDTemporaryDisplay.h"
 #include "DravelShapes/ZDPortfolio.h"
 
 namespace {
@@ -45,7 +46,8 @@ bool TextTag::modelValue(const TextArea& area, const std::string& name, std::str
         if (ZDLayer* layer = g->layer()) return value = layer->name(), true;
         return false;
     }
-    ZDModel* model = g->model();
+    // A shared layer's graphic shown in another canvas reads as that canvas's.
+    ZDModel* model = ZDDisplayModelOfGraphic(*g);
     if (!model) return false;
     if (name == "Canvas Title") return value = model->sheetTitle(), true;
     ZDPortfolio* portfolio = model->portfolio();

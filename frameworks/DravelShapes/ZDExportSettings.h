@@ -38,6 +38,9 @@ enum ZDDocumentFormat : int {
 // Save kinds as the document machinery numbers them (save, save as, save to, autosave).
 enum ZDSaveOperationKind : int { ZDSaveOperation = 0, ZDSaveAsOperation = 1, ZDSaveToOperation = 2, ZDAutosaveOperation = 3 };
 
+class Graphic;
+class ZDModel;
+
 class ZDExportSettings {
 public:
     ZDExportSettings();
@@ -61,6 +64,13 @@ public:
 
     const draw::Rect& exportRegion() const { return exportRegion_; }
     void setExportRegion(const draw::Rect& r) { exportRegion_ = r; }
+    // The canvas region an export of these graphics shows (points): the
+    // region set above when it has a size; else, for a selection or all
+    // objects, the graphics' whole-point drawing bounds (the canvas when
+    // there are none), for a canvas or the document the finite canvas;
+    // grown by the border amount when border space is on.
+    draw::Rect exportRegionForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics,
+                                       const ZDModel& model) const;
 
     bool borderSpace() const { return borderSpace_; }
     void setBorderSpace(bool on) { borderSpace_ = on; }

@@ -94,6 +94,10 @@ public:
     bool isBold() const { return weight_ >= FontWeightSemibold; }
     bool isItalic() const { return italic_; }
     bool isFixedPitch() const;
+    // The PANOSE-1 classification of the face that draws this font, as ten
+    // decimal numbers separated by spaces ("2 11 6 4 2 2 2 2 2 4"); empty
+    // when the face has none (no OS/2 table, or all zero).
+    std::string panose1String() const;
 
     // Conversions, as a font manager does them: same family where it has the
     // face, the nearest face otherwise.

@@ -11,25 +11,11 @@
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/Window.h"
+#include "ZorvAppKit/ZAPatternColors.h"
 
 namespace {
 constexpr double TwoPi = 6.283185307179586;
 
-void hsvToRgb(double h, double s, double v, double& r, double& g, double& b) {
-    h = h - std::floor(h);
-    const double x = h * 6;
-    const int i = int(x) % 6;
-    const double f = x - std::floor(x);
-    const double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
-    switch (i) {
-        case 0: r = v, g = t, b = p; break;
-        case 1: r = q, g = v, b = p; break;
-        case 2: r = p, g = v, b = t; break;
-        case 3: r = p, g = q, b = v; break;
-        case 4: r = t, g = p, b = v; break;
-        default: r = v, g = p, b = q; break;
-    }
-}
 }  // namespace
 
 ZDColorPickerWheelView::ZDColorPickerWheelView(const draw::Rect& frame) : kit::View(frame) {}
@@ -94,30 +80,7 @@ void ZDColorPickerWheelView::mouseDown(const kit::Event& down) {
 
 std::shared_ptr<const draw::Image> ZDColorPickerWheelView::makeDiscImage(double w, double h, double scale,
                                                                          double brightness) {
-    const int n = int(std::trunc(std::min(w, h) * scale - 4.0));
-    if (n <= 0) return nullptr;
-    const double d = std::trunc(std::min(w, h) - 4.0);
-    std::vector<std::uint8_t> px(std::size_t(n) * std::size_t(n) * 4, 0);
-    const double r = n / 2.0;
-    for (int row = 0; row < n; ++row)
-        for (int col = 0; col < n; ++col) {
-            const double X = col - r, Y = r - row, dist = std::hypot(X, Y);
-            if (dist > r) continue;
-            double alpha = 255;
-            if (dist > r - 1) alpha = std::min(255.0, std::trunc((r - dist) * 255));
-            double hue = std::atan2(Y, X) / TwoPi;
-            if (hue < 0) hue += 1;
-            double red, green, blue;
-            hsvToRgb(hue, std::min(dist / r, 1.0), brightness, red, green, blue);
-            // Premultiplied ARGB32, as cairo keeps it (native-endian words).
-            const std::uint32_t a = std::uint32_t(alpha);
-            const std::uint32_t R = std::uint32_t(red * 255 * alpha / 255), G = std::uint32_t(green * 255 * alpha / 255),
-                                B = std::uint32_t(blue * 255 * alpha / 255);
-            const std::uint32_t word = (a << 24) | (R << 16) | (G << 8) | B;
-            std::memcpy(&px[(std::size_t(row) * std::size_t(n) + std::size_t(col)) * 4], &word, 4);
-        }
-    auto image = draw::Image::fromBitmap(n, n, n * 4, px.data(), 72.0 * n / d, 72.0 * n / d);
-    return image.ok() ? image.value() : nullptr;
+    return ZAPatternColors::colorWheelImage(w, h, scale, brightness);
 }
 
 void ZDColorPickerWheelView::drawRect(const draw::Rect&, draw::Context& context) {

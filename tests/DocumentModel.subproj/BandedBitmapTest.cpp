@@ -1,7 +1,8 @@
-// Bitmaps past one image's size drawn in bands into the PNG and JPEG
-// encoders: bands join without seams, and a canvas too large for one image
+// Bitmaps past one image's size drawn in bands into the PNG, JPEG, TIFF,
+// BMP and GIF encoders: bands join without seams, and a canvas too large for one image
 // exports.
 
+#include <gif_lib.h>
 #include <png.h>
 #include <tiffio.h>
 
@@ -204,4 +205,86 @@ TEST(BandedBitmap, ACanvasLargerThanOneImageExportsAsPNG) {
     EXPECT_EQ(near, (std::vector<png_byte>{255, 255, 255}));
     EXPECT_GT(far[0], 240);
     EXPECT_LT(far[1], 20);
+}
+
+// GIF in bands takes one palette from the whole picture: colours that only
+// appear in late bands keep their own entries, transparency its index.
+TEST(BandedBitmap, BandedGIFTakesItsPaletteFromTheWholePicture) {
+    auto scene = [](draw::Context& c, int) {
+        c.fillRect({0, 0, 40, 10}, draw::Color::calibratedRGB(1, 0, 0, 1));
+        c.fillRect({0, 30, 40, 10}, draw::Color::calibratedRGB(0, 0.5, 1, 1));  // only in the last bands
+        for (int i = 0; i < 40; ++i)  // a grey ramp: more colours than a band's share
+            c.fillRect({double(i), 12, 1, 16}, draw::Color::calibratedRGB(i / 39.0, i / 39.0, i / 39.0, 1));
+    };
+    ZDBandOptions options;
+    options.bandRows = 6;
+    auto gif = ZDEncodeInBands(40, 44, 1.0, ZDBandFormat::GIF, options, scene);
+    ASSERT_TRUE(gif);
+    ASSERT_GE(gif->size(), 6u);
+    EXPECT_EQ(std::string(gif->begin(), gif->begin() + 6), "GIF89a");
+    auto image = draw::Image::fromData(*gif);
+    ASSERT_TRUE(image.ok());
+    ASSERT_EQ((*image)->pixelWidth(), 40);
+    ASSERT_EQ((*image)->pixelHeight(), 44);
+    struct Probe {
+        int x, y;
+        draw::Rgba8 colour;
+    } probes[] = {{5, 5, {255, 0, 0, 255}}, {5, 35, {0, 128, 255, 255}}, {0, 20, {0, 0, 0, 255}},
+                  {39, 20, {255, 255, 255, 255}}, {5, 42, {0, 0, 0, 0}}};
+    for (const Probe& p : probes) {
+        const draw::Rgba8 c = (*image)->colorAt(p.x, p.y);
+        EXPECT_EQ(c.a, p.colour.a) << p.x << "," << p.y;
+        if (p.colour.a == 0) continue;
+        EXPECT_NEAR(c.r, p.colour.r, 6) << p.x << "," << p.y;
+        EXPECT_NEAR(c.g, p.colour.g, 6) << p.x << "," << p.y;
+        EXPECT_NEAR(c.b, p.colour.b, 6) << p.x << "," << p.y;
+    }
+    // The ramp keeps its steps: no two neighbours of eight apart share a colour.
+    EXPECT_NE((*image)->colorAt(8, 20).r, (*image)->colorAt(16, 20).r);
+    // Past GIF's own limit the export fails and says so.
+    EXPECT_FALSE(ZDEncodeInBands(70000, 2, 1.0, ZDBandFormat::GIF, options, scene));
+}
+
+// A canvas past one image exports as GIF too: one palette for the whole
+// picture, the far corner's red kept.
+TEST(BandedBitmap, ACanvasLargerThanOneImageExportsAsGIF) {
+    auto canvas = ZDModel::makeModel();
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {11000, 11000, 500, 500});
+    g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(1, 0, 0)), nullptr);
+    canvas->addGraphic(g, nullptr);
+    auto settings = std::make_shared<ZDExportSettings>();
+    settings->setDrawTIFFBackground(true);
+    ZDGraphic2Image renderer(canvas->graphics(), canvas.get(), true);
+    renderer.setExportSettings(settings);
+    renderer.setBounds({0, 0, 11600, 11600});  // 134.6 million pixels: past one image
+    auto gif = renderer.dataRepresentationOfType(ExportTypeGIF, 1.0);
+    ASSERT_TRUE(gif);
+    ASSERT_GT(gif->size(), 13u);
+    auto le16 = [&](int at) { return (*gif)[at] | (*gif)[at + 1] << 8; };
+    EXPECT_EQ(le16(6), 11600);
+    EXPECT_EQ(le16(8), 11600);
+    struct Reader {
+        const fnd::Bytes* data;
+        std::size_t at = 0;
+    } reader{&*gif};
+    int error = 0;
+    GifFileType* file = DGifOpen(&reader, [](GifFileType* f, GifByteType* out, int n) {
+        auto* r = static_cast<Reader*>(f->UserData);
+        const int take = int(std::min<std::size_t>(std::size_t(n), r->data->size() - r->at));
+        std::memcpy(out, r->data->data() + r->at, std::size_t(take));
+        r->at += std::size_t(take);
+        return take;
+    }, &error);
+    ASSERT_TRUE(file);
+    ASSERT_EQ(DGifSlurp(file), GIF_OK);
+    ASSERT_EQ(file->ImageCount, 1);
+    const ColorMapObject* map = file->SColorMap ? file->SColorMap : file->SavedImages[0].ImageDesc.ColorMap;
+    ASSERT_TRUE(map);
+    auto colourAt = [&](int x, int y) { return map->Colors[file->SavedImages[0].RasterBits[std::size_t(y) * 11600 + std::size_t(x)]]; };
+    const GifColorType far = colourAt(11200, 11200), near = colourAt(100, 100);
+    EXPECT_GT(far.Red, 240);
+    EXPECT_LT(far.Green, 15);
+    EXPECT_GT(near.Red, 240);  // white background
+    EXPECT_GT(near.Green, 240);
+    DGifCloseFile(file, &error);
 }

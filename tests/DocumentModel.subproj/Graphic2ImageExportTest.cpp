@@ -18,6 +18,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDModelDrawing.h"
+#include "DravelShapes/ZDPortfolio.h"
 #include "draw/Image.h"
 #include "draw/Targets.h"
 #include "foundation/UserDefaults.h"
@@ -403,4 +404,36 @@ TEST(Graphic2ImageExport, TheExportShowsWhatTheCanvasDraws) {
             if (std::abs(a.r - b.r) > 3 || std::abs(a.g - b.g) > 3 || std::abs(a.b - b.b) > 3) ++differ;
         }
     EXPECT_EQ(differ, 0);
+}
+
+// A canvas showing a shared layer exports the layer's graphics with its
+// own; a hidden shared layer is left out.
+TEST(Graphic2ImageExport, SharedLayersAreExportedWithTheCanvas) {
+    auto portfolio = std::make_shared<ZDPortfolio>();
+    while (portfolio->models().size() < 2) portfolio->addModelWithUndoManager(nullptr);
+    auto first = portfolio->models()[0], second = portfolio->models()[1];
+    const draw::Rect area = second->finiteCanvasRect();
+    auto layer = first->addLayerAtCombinedIndex(0, nullptr);
+    auto shared = ShapedGraphic::graphicWithShapeName("Rectangle", {area.minX() + 10, area.minY() + 10, 30, 30});
+    shared->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0, 0, 1)), nullptr);
+    layer->addGraphic(shared, nullptr);
+    auto clone = first->convertLayerToShared(layer.get(), nullptr);
+    ASSERT_TRUE(clone);
+    auto shown = second->addMasterModel(clone->masterModel(), 0, nullptr);
+    ASSERT_TRUE(shown);
+    redBox(*second, {area.minX() + 60, area.minY() + 10, 30, 30});
+    for (bool visible : {false, true}) {
+        shown->setIsVisible(visible, nullptr);
+        ExportImageSpecifier picture;
+        picture.model = second;
+        picture.clippingBounds = area;
+        auto png = ZDGraphic2Image::rendererForSpecifier(picture, std::make_shared<ZDExportSettings>())
+                       ->dataRepresentationOfType(ExportTypePNG, 1.0);
+        ASSERT_TRUE(png);
+        auto image = decode(*png);
+        ASSERT_TRUE(image);
+        const draw::Rgba8 box = image->colorAt(25, 25), own = image->colorAt(75, 25);
+        EXPECT_EQ(box.a > 200 && box.b > 200 && box.r < 50, visible) << visible;  // the shared layer's box
+        EXPECT_TRUE(own.a > 200 && own.r > 200) << visible;                      // the canvas's own
+    }
 }

@@ -10,7 +10,9 @@
 #include <fstream>
 
 #include "DocumentModel.subproj/ZDVisioXMLExportFilter.h"
+#include "DravelShapes/ConnectedGraphic.h"
 #include "DravelShapes/Connection.h"
+#include "DravelShapes/ZDGraphicDescriptions.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/LineEnd.h"
@@ -24,6 +26,7 @@
 #include "draw/AttributedString.h"
 #include "draw/Font.h"
 #include "draw/Targets.h"
+#include "ZorvAppKit/ZAPatternColors.h"
 
 namespace {
 
@@ -451,7 +454,8 @@ TEST(VisioExport, TextTransformsAndFlips) {
                           "<TxtWidth F=\"Width*1\">2</TxtWidth>", "<TxtHeight F=\"Height*1\">1</TxtHeight>",
                           "<TxtAngle>", "<TxtWidth>0.5</TxtWidth>", "<TxtHeight>0.25</TxtHeight>"})
         EXPECT_NE(s.find(e), std::string::npos) << e << "\n" << s.substr(0, 5000);
-    EXPECT_EQ(count(s, "<TextXForm>"), 3u) << "the two shapes and the line with one label";
+    // The box and the line: a line's only label is the line's text, not a shape.
+    EXPECT_EQ(count(s, "<TextXForm>"), 2u);
     EXPECT_EQ(count(s, "<TextXForm/>"), 0u);
     if (!have("vsd2raw")) GTEST_SKIP() << "libvisio-tools is not installed";
     const std::string path = ::testing::TempDir() + "textxform.vdx";
@@ -515,4 +519,286 @@ TEST(VisioExport, MetafilesKeepTheirBytesAndTranslucentImagesTheirTransparency) 
     const std::string path = ::testing::TempDir() + "translucent.vdx";
     std::ofstream(path, std::ios::binary) << s;
     EXPECT_NE(run("vsd2raw '" + path + "' 2>&1").find("image/png"), std::string::npos);
+}
+
+namespace {
+
+// The document without the indentation between its elements.
+std::string exportPortfolio(const ZDPortfolio& portfolio) {
+    ZDVisioXMLExportFilter writer;
+    auto data = writer.dataForPortfolio(portfolio);
+    if (!data) return {};
+    std::string out;
+    for (std::size_t i = 0; i < data->size(); ++i) {
+        const char c = char((*data)[i]);
+        if (c == '\n' && !out.empty() && out.back() == '>') {
+            std::size_t j = i + 1;
+            while (j < data->size() && (*data)[j] == ' ') ++j;
+            if (j < data->size() && (*data)[j] == '<') {
+                i = j - 1;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+std::shared_ptr<ZDPortfolio> onePage() {
+    auto portfolio = std::make_shared<ZDPortfolio>();
+    if (portfolio->models().empty()) portfolio->addModelWithUndoManager(nullptr);
+    return portfolio;
+}
+// The text of the first element named so from `from` on.
+std::string element(const std::string& s, const std::string& name, std::size_t from = 0) {
+    const auto at = s.find("<" + name, from);
+    if (at == std::string::npos) return {};
+    const auto end = s.find("</" + name + ">", at);
+    return end == std::string::npos ? s.substr(at, s.find('>', at) - at + 1) : s.substr(at, end - at + name.size() + 3);
+}
+void writeFile(const std::string& path, const std::string& s) { std::ofstream(path, std::ios::binary) << s; }
+
+}  // namespace
+
+// Geometry rows carry their formulas; closed outlines close once; rows
+// number on across the sections of one path.
+TEST(VisioExport, GeometryRowsAndTheirFormulas) {
+    auto portfolio = onePage();
+    auto box = ShapedGraphic::graphicWithShapeName("Rectangle", {72, 72, 144, 72});
+    portfolio->models()[0]->addGraphic(box, nullptr);
+    const std::string s = exportPortfolio(*portfolio);
+    const std::string geom = element(s, "Geom");
+    ASSERT_FALSE(geom.empty()) << s;
+    EXPECT_NE(geom.find("<NoFill>0</NoFill><NoLine>0</NoLine>"), std::string::npos) << geom;
+    EXPECT_EQ(count(s, "<Geom "), 1u);
+    EXPECT_EQ(count(geom, "<MoveTo "), 1u);
+    // Four sides: the last one either closes the path itself or is the closing row.
+    EXPECT_EQ(count(geom, "<LineTo "), 4u) << geom;
+    EXPECT_EQ(geom.find("IX=\"6\""), std::string::npos) << geom;
+    // The top right corner is (Width*1, Height*1).
+    EXPECT_NE(geom.find("<X F=\"Width*1.000000\">2</X><Y F=\"Height*1.000000\">1</Y>"), std::string::npos) << geom;
+    EXPECT_NE(geom.find("<X F=\"Width*0.000000\">0</X><Y F=\"Height*0.000000\">0</Y>"), std::string::npos) << geom;
+}
+
+// Connector shapes tie their position to their ends; lines and other
+// outline-less graphics carry Layout cells from their line style.
+TEST(VisioExport, ConnectorFormulasAndLayoutCells) {
+    auto portfolio = onePage();
+    ZDModel& canvas = *portfolio->models()[0];
+    auto a = ShapedGraphic::graphicWithShapeName("Rectangle", {72, 72, 72, 72});
+    auto b = ShapedGraphic::graphicWithShapeName("Rectangle", {300, 72, 72, 72});
+    canvas.addGraphic(a, nullptr);
+    canvas.addGraphic(b, nullptr);
+    auto connected = std::make_shared<ConnectedGraphic>();
+    connected->setTailPoint({144, 108}, {300, 108}, nullptr);
+    connected->setTail(std::make_shared<Connection>(a, 0), nullptr);
+    connected->setHead(std::make_shared<Connection>(b, 0), nullptr);
+    canvas.addGraphic(connected, nullptr);
+    const std::string s = exportPortfolio(*portfolio);
+    for (const char* e : {"<Angle F=\"ATAN2(EndY-BeginY,EndX-BeginX)\">", "<PinX F=\"(BeginX+EndX)/2\">",
+                          "<PinY F=\"(BeginY+EndY)/2\">", "<Width F=\"SQRT((EndX-BeginX)^2+(EndY-BeginY)^2)\">",
+                          "<LocPinX F=\"Width*0.5\">", "<LocPinY F=\"Height*0.5\">",
+                          "<GlueType>2</GlueType><ObjType>4</ObjType>", "<XForm1D><BeginX>2</BeginX>"})
+        EXPECT_NE(s.find(e), std::string::npos) << e << "\n" << s.substr(0, 4000);
+    EXPECT_EQ(count(s, "<Connect "), 2u);
+    EXPECT_EQ(count(s, "<Layout>"), 0u) << "shaped graphics have no Layout";
+
+    struct Hop {
+        int hop, lineType;
+        const char* cells;
+    } hops[] = {
+        {0, 0, "<ConLineJumpCode>4</ConLineJumpCode><ConLineJumpStyle>0</ConLineJumpStyle>"},
+        {1, 0, "<ConLineJumpCode>2</ConLineJumpCode><ConLineJumpStyle>1</ConLineJumpStyle>"},
+        {2, 2, "<ConLineJumpStyle>3</ConLineJumpStyle><ShapePermeableX>1</ShapePermeableX><ShapePermeableY>1</ShapePermeableY><ShapeRouteStyle>1</ShapeRouteStyle><ConFixedCode>2</ConFixedCode><ConLineRouteExt>1</ConLineRouteExt>"},
+        {0, 3, "<ShapeRouteStyle>0</ShapeRouteStyle><ConFixedCode>2</ConFixedCode><ConLineRouteExt>2</ConLineRouteExt>"},
+        {0, 0, "<ShapeRouteStyle>2</ShapeRouteStyle><ConFixedCode>2</ConFixedCode><ConLineRouteExt>1</ConLineRouteExt>"},
+    };
+    for (const Hop& h : hops) {
+        auto page = onePage();
+        auto line = LineGraphic::lineWithPoints({{72, 72}, {300, 72}});
+        auto stroke = line->strokeStyle()->styleWithHopType(h.hop)->styleWithLineType(h.lineType);
+        line->setStrokeStyle(stroke, nullptr);
+        page->models()[0]->addGraphic(line, nullptr);
+        const std::string out = exportPortfolio(*page);
+        if (line->strokeStyle()->hopType() != h.hop) continue;  // a hop type the model does not keep
+        EXPECT_NE(element(out, "Layout").find(h.cells), std::string::npos) << h.hop << "/" << h.lineType << "\n"
+                                                                           << element(out, "Layout");
+    }
+}
+
+// A filled shape whose text does not wrap becomes the shape without text
+// and an unfilled text shape; wrapping text stays in its shape. A line's
+// only label is the line's text; two labels stay shapes of their own.
+TEST(VisioExport, TextSplitAndLineLabels) {
+    struct Case {
+        bool wrap;
+        std::size_t shapes;
+    } cases[] = {{true, 1}, {false, 2}};
+    for (const Case& c : cases) {
+        auto portfolio = onePage();
+        auto box = ShapedGraphic::graphicWithShapeName("Rectangle", {72, 72, 144, 72});
+        box->setTextContents("Kept apart", nullptr);
+        box->setTextPositionStyle(box->textPositionStyle()->styleWithAutoWrap(c.wrap), nullptr);
+        portfolio->models()[0]->addGraphic(box, nullptr);
+        const std::string s = exportPortfolio(*portfolio);
+        EXPECT_EQ(count(s, "<Shape "), c.shapes) << c.wrap;
+        EXPECT_EQ(count(s, "Kept apart"), 1u) << c.wrap;
+        if (c.shapes == 2) {
+            // The first shape (the graphic) has no text, the second no fill and no outline.
+            const auto second = s.find("<Shape ID=\"2\"");
+            ASSERT_NE(second, std::string::npos);
+            EXPECT_EQ(s.substr(0, second).find("<Text>"), std::string::npos);
+            EXPECT_NE(s.find("<FillPattern>0</FillPattern>", second), std::string::npos);
+            EXPECT_EQ(s.find("<Geom ", second), std::string::npos);
+            // Other programs read the text shape too.
+            if (!have("vsd2raw")) continue;
+            const std::string path = ::testing::TempDir() + "split-" + std::to_string(::getpid()) + ".vdx";
+            writeFile(path, s);
+            const std::string raw = run("vsd2raw '" + path + "' 2>&1");
+            EXPECT_NE(raw.find("insertText (Kept apart)"), std::string::npos) << raw.substr(0, 3000);
+        }
+    }
+    for (int labels : {1, 2}) {
+        auto portfolio = onePage();
+        ZDModel& canvas = *portfolio->models()[0];
+        auto line = LineGraphic::lineWithPoints({{72, 300}, {288, 300}});
+        canvas.layers()[0]->addGraphic(line, nullptr);
+        for (int i = 0; i < labels; ++i) {
+            auto label = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 36, 18});
+            label->setTextContents(i ? "second" : "first", nullptr);
+            canvas.layers()[0]->addGraphic(label, nullptr);
+            label->setLabelConnection(line->createConnectionAtPoint({120.0 + 100 * i, 300}, -1), nullptr);
+        }
+        const std::string s = exportPortfolio(*portfolio);
+        EXPECT_EQ(count(s, "<Shape "), std::size_t(labels == 1 ? 1 : 3)) << labels;
+        EXPECT_EQ(count(s, "first"), 1u);
+        if (labels == 1) {
+            EXPECT_NE(s.find("<TextBlock>"), std::string::npos);
+            EXPECT_NE(element(s, "Text").find("first"), std::string::npos);
+        }
+        if (!have("vsd2raw")) continue;
+        const std::string path = ::testing::TempDir() + "labels" + std::to_string(labels) + ".vdx";
+        writeFile(path, s);
+        const std::string raw = run("vsd2raw '" + path + "' 2>&1");
+        EXPECT_NE(raw.find("insertText (first)"), std::string::npos) << raw.substr(0, 3000);
+    }
+}
+
+TEST(VisioExport, ShapeNamesCarryTheirStyleWhenShort) {
+    auto portfolio = onePage();
+    ZDModel& canvas = *portfolio->models()[0];
+    auto box = ShapedGraphic::graphicWithShapeName("Rectangle", {72, 72, 72, 72});
+    auto line = LineGraphic::lineWithPoints({{72, 300}, {288, 300}});
+    canvas.addGraphic(box, nullptr);
+    canvas.addGraphic(line, nullptr);
+    const std::string s = exportPortfolio(*portfolio);
+    EXPECT_NE(s.find("Name=\"Rectangle Fill.1\""), std::string::npos) << s.substr(0, 3000);
+    EXPECT_NE(s.find("Name=\"Line 1 pt Line.2\""), std::string::npos) << s.substr(0, 3000);
+    EXPECT_EQ(shortHumanReadableDescription(*FillStyleElement::fillWithColor(draw::Color::blackColor())->styleWithDraws(false), 0xffffff),
+              "No Fill");
+}
+
+// Pattern colours of the palette write Visio's pattern number with both
+// colours; a pattern Visio has no number for writes pattern 0.
+TEST(VisioExport, PatternColoursBecomeVisioPatterns) {
+    const draw::Color red = draw::Color::calibratedRGB(1, 0, 0), blue = draw::Color::calibratedRGB(0, 0, 1);
+    std::vector<std::uint32_t> odd(64, 0xFF000000u);
+    odd[0] = odd[9] = odd[1] = 0xFFFFFFFFu;
+    auto oddImage = draw::Image::fromBitmap(8, 8, 32, reinterpret_cast<const std::uint8_t*>(odd.data())).value();
+    struct Case {
+        const char* what;
+        draw::Color colour;
+        std::string cells;
+    } cases[] = {
+        {"row 3", *ZAPatternColors::patternColorAtIndex(3, red, blue),
+         "<FillPattern>4</FillPattern><FillForegnd>2</FillForegnd><FillForegndTrans>0.000000</FillForegndTrans><FillBkgnd>4</FillBkgnd>"},
+        {"row 23", *ZAPatternColors::patternColorAtIndex(23, blue, red), "<FillPattern>24</FillPattern><FillForegnd>4</FillForegnd>"},
+        {"foreign", draw::Color::patternWithImage(oddImage), "<FillPattern>0</FillPattern>"},
+        {"plain", red, "<FillPattern>1</FillPattern><FillForegnd>2</FillForegnd>"},
+    };
+    for (const Case& c : cases) {
+        auto portfolio = onePage();
+        auto box = ShapedGraphic::graphicWithShapeName("Rectangle", {72, 72, 72, 72});
+        box->setFillStyle(FillStyleElement::fillWithColor(c.colour), nullptr);
+        portfolio->models()[0]->addGraphic(box, nullptr);
+        const std::string s = exportPortfolio(*portfolio);
+        EXPECT_NE(element(s, "Fill").find(c.cells), std::string::npos) << c.what << "\n" << element(s, "Fill");
+    }
+}
+
+// A Windows bitmap Visio reads is kept as it is; others become PNG.
+TEST(VisioExport, VisioFriendlyBitmapsKeepTheirBytes) {
+    auto bmp = [](int bits, int compression) {
+        const int w = 2, h = 2, row = (w * bits + 31) / 32 * 4, colours = bits <= 8 ? 1 << bits : 0;
+        const int offset = 14 + 40 + 4 * colours, size = offset + row * h;
+        fnd::Bytes d(std::size_t(size), 0);
+        auto put = [&](int at, std::uint32_t v, int n) {
+            for (int i = 0; i < n; ++i) d[std::size_t(at + i)] = std::uint8_t(v >> (8 * i));
+        };
+        d[0] = 'B', d[1] = 'M';
+        put(2, std::uint32_t(size), 4);
+        put(10, std::uint32_t(offset), 4);
+        put(14, 40, 4);
+        put(18, w, 4);
+        put(22, h, 4);
+        put(26, 1, 2);
+        put(28, std::uint32_t(bits), 2);
+        put(30, std::uint32_t(compression), 4);
+        for (int i = offset; i < size; ++i) d[std::size_t(i)] = 0x80;
+        return d;
+    };
+    struct Case {
+        const char* what;
+        fnd::Bytes data;
+        bool kept;
+    } cases[] = {
+        {"24-bit", bmp(24, 0), true},
+        {"8-bit", bmp(8, 0), true},
+        {"32-bit", bmp(32, 0), false},
+        {"bitfields", bmp(16, 3), false},
+    };
+    for (const Case& c : cases) {
+        auto reference = ImageReference::referenceWithData(c.data, "bmp");
+        if (!reference.ok()) {
+            EXPECT_FALSE(c.kept) << c.what << ": a kept bitmap must decode";
+            continue;
+        }
+        EXPECT_EQ(reference.value()->isVisioFriendlyBMP(), c.kept) << c.what;
+        auto portfolio = onePage();
+        auto box = ShapedGraphic::graphicWithShapeName("Rectangle", {72, 72, 72, 72});
+        box->setImageReference(reference.value(), nullptr);
+        portfolio->models()[0]->addGraphic(box, nullptr);
+        const std::string s = exportPortfolio(*portfolio);
+        if (c.kept) {
+            // The file as it was: "BM" is "Qk" in Base64.
+            EXPECT_NE(s.find("<ForeignData ForeignType=\"Bitmap\">Qk"), std::string::npos) << c.what;
+        } else {
+            EXPECT_NE(s.find("CompressionType=\"PNG\""), std::string::npos) << c.what;
+        }
+        if (!c.kept || !have("vsd2xhtml")) continue;
+        const std::string path = ::testing::TempDir() + "bitmap.vdx";
+        writeFile(path, s);
+        const std::string xhtml = run("vsd2xhtml '" + path + "' 2>&1");
+        EXPECT_NE(xhtml.find("image/bmp;base64,Qk"), std::string::npos) << c.what << "\n" << xhtml.substr(0, 2000);
+    }
+}
+
+// Face names carry the PANOSE-1 numbers of the face that draws the font.
+TEST(VisioExport, FaceNamesCarryPanose) {
+    const std::string panose = draw::Font::withFamily("Helvetica", 12).panose1String();
+    auto portfolio = onePage();
+    auto box = ShapedGraphic::graphicWithShapeName("Rectangle", {72, 72, 144, 72});
+    box->setTextContents("Panose", nullptr);
+    portfolio->models()[0]->addGraphic(box, nullptr);
+    const std::string s = exportPortfolio(*portfolio);
+    if (panose.empty()) GTEST_SKIP() << "the installed Helvetica face has no PANOSE numbers";
+    int numbers = 0;
+    for (std::size_t at = 0; at != std::string::npos; at = panose.find(' ', at + 1)) ++numbers;
+    EXPECT_EQ(numbers, 10) << panose;
+    EXPECT_NE(s.find("<FaceName ID=\"0\" Name=\"Helvetica\" Panos=\"" + panose + "\"/>"), std::string::npos)
+        << element(s, "FaceNames");
+    EXPECT_NE(s.find("<FontEntry ID=\"0\" Name=\"Helvetica\"/>"), std::string::npos);
+    if (!have("vsd2raw")) return;
+    const std::string path = ::testing::TempDir() + "panose.vdx";
+    writeFile(path, s);
+    EXPECT_NE(run("vsd2raw '" + path + "' 2>&1").find("insertText (Panose)"), std::string::npos);
 }

@@ -1,0 +1,42 @@
+#include "DravelShapes/ZDGraphicDescriptions.h"
+
+#include <cstdio>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/Shape.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "foundation/Strings.h"
+
+std::string shortHumanReadableDescription(const Graphic& graphic) {
+    // Kinds from the most specific class down; a shape is named by its shape.
+    const std::string_view cls = graphic.className();
+    if (cls == "TableGroup") return fnd::localizedString("Table");
+    if (cls == "Subgraph") return fnd::localizedString("Subgraph");
+    if (graphic.isGroup()) return fnd::localizedString("Group");
+    if (graphic.isLineGraphic()) return fnd::localizedString("Line");
+    if (auto* shaped = dynamic_cast<const ShapedGraphic*>(&graphic))
+        if (shaped->shape() && !shaped->shape()->shapeName().empty()) return shaped->shape()->shapeName();
+    return fnd::localizedString("Shape");
+}
+
+std::string shortHumanReadableDescription(const StyleElement& style, unsigned kinds) {
+    if (kinds == 0) return {};
+    if (const auto* fill = dynamic_cast<const FillStyleElement*>(&style)) {
+        if (!fill->draws()) return fnd::localizedString("No Fill");
+        switch (fill->fillType()) {
+            case FillStyleElement::LinearGradient: return fnd::localizedString("Gradient Fill");
+            case FillStyleElement::RadialGradient: return fnd::localizedString("Radial Fill");
+            default: return fill->color().isPattern() ? fnd::localizedString("Pattern Fill") : fnd::localizedString("Fill");
+        }
+    }
+    if (const auto* stroke = dynamic_cast<const StrokeStyleElement*>(&style)) {
+        if (!stroke->draws()) return fnd::localizedString("No Line");
+        char width[32];
+        std::snprintf(width, sizeof width, "%g pt ", stroke->lineWidth());
+        return width + fnd::localizedString(stroke->linePattern() == 0 ? "Line" : "Dashed Line");
+    }
+    if (dynamic_cast<const ShadowStyleElement*>(&style))
+        return fnd::localizedString(style.draws() ? "Shadow" : "No Shadow");
+    return {};
+}

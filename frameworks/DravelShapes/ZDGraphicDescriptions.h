@@ -1,0 +1,14 @@
+#pragma once
+// Short readable descriptions of graphics and styles, for names that other
+// programs show (exported shapes, accessibility titles): a graphic's kind
+// ("Line", "Group", its shape's name), a style's look ("2 pt Line",
+// "Gradient Fill", "No Fill").
+
+#include <string>
+
+class Graphic;
+class StyleElement;
+
+std::string shortHumanReadableDescription(const Graphic& graphic);
+// kinds: which parts of a style to describe (bits; 0xffffff all of them).
+std::string shortHumanReadableDescription(const StyleElement& style, unsigned kinds);
