@@ -286,7 +286,15 @@ public:
     bool trackCropEditingPress(const kit::Event& e, draw::Point canvasPoint);
     // A new text label at the middle of the line, selected with its text
     // open (a double click on a line, or the text tool's click), as one "Label".
-    Graphic* addLabelToLine(LineGraphic& line);
+    Graphic* addLabelToLine(LineGraphic& line, std::optional<draw::Point> at = std::nullopt);
+    // A double click on a line (also an Option-double-click on one of its
+    // knobs; GraphicViewLineLabels.cpp): its own text under the click opens;
+    // else, unlocked, a label at the click (DoubleClickCreatesLabel, Option
+    // inverting it) or a point inserted there and selected, one "Point" step
+    // (the line turns Bézier when the point editor was the tool before).
+    bool doubleClickLine(LineGraphic& line, const kit::Event& e);
+    // A new label's font and colour: the text tool's.
+    void setDefaultLabelFont(Graphic& label);
     // A new line label takes the look of its line's label in the canvas's
     // diagram style, when the canvas styles itself; otherwise nothing changes.
     void autostyleLabel(Graphic& label);
