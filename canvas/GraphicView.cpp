@@ -151,6 +151,10 @@ bool GraphicView::validateUserInterfaceItem(const kit::UserInterfaceItem& item) 
 
 bool GraphicView::validateMenuItem(kit::MenuItem& item) {
     if (item.action() == kit::Selector("editCropping:")) return validateCropItem(item);
+    if (item.action() == kit::Selector("toggleChangeActiveLayerOnSelection:")) {
+        item.setState(changesActiveLayerOnSelection() ? kit::ControlState::On : kit::ControlState::Off);
+        return true;
+    }
     if (auto answer = validateLinkBackItem(item, &item)) return *answer;
     if (auto answer = validateDisplayToggle(item, &item)) return *answer;
     return validateUserInterfaceItem(item);

@@ -243,6 +243,10 @@ public:
     // alone stays selected, and with ChangeActiveLayerOnSelection one selected
     // graphic (not the one being created) makes its layer the active one.
     void selectionDidChangeEditingState();
+    // The ChangeActiveLayerOnSelection user default (off when absent) and
+    // the menu item that switches it.
+    static bool changesActiveLayerOnSelection();
+    void toggleChangeActiveLayerOnSelection(kit::Object* sender);
     // The position tip of a move beside the pointer.
     void showMoveTip(const Graphic& graphic, draw::Point position);
     // Redraws a rectangle a move dirtied (canvas coordinates), with the

@@ -115,10 +115,18 @@ void GraphicView::selectionDidChangeEditingState() {
     if (sel->count() != 1) return;
     Graphic* g = sel->selectedGraphics().back().get();
     if (!g || g == creatingGraphic_) return;
-    if (!fnd::UserDefaults::standardUserDefaults().boolForKey(ZDChangeActiveLayerOnSelectionKey)) return;
+    if (!changesActiveLayerOnSelection()) return;
     ZDModel* m = graphModel();
     ZDLayer* layer = g->layer();
     if (!m || !layer || m->indexOfLayer(layer) < 0 || m->activeLayer() == layer) return;
     if (layer->model() != m) setNeedsDisplay(true);  // a shared layer of another canvas
     m->setActiveLayer(layer);
+}
+
+bool GraphicView::changesActiveLayerOnSelection() {
+    return fnd::UserDefaults::standardUserDefaults().boolForKey(ZDChangeActiveLayerOnSelectionKey);
+}
+
+void GraphicView::toggleChangeActiveLayerOnSelection(kit::Object*) {
+    fnd::UserDefaults::standardUserDefaults().setBool(ZDChangeActiveLayerOnSelectionKey, !changesActiveLayerOnSelection());
 }

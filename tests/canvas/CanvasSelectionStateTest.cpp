@@ -16,6 +16,7 @@
 #include "draw/Targets.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
+#include "kit/Menu.h"
 
 using namespace controltest;
 using namespace interactiontest;
@@ -156,7 +157,15 @@ TEST_F(SelectionState, SelectingAGraphicMakesItsLayerActiveWhenTheDefaultIsOn) {
     sel->clearAndSelectGraphic(a);
     EXPECT_EQ(canvas->activeLayer(), other.get());
     EXPECT_FALSE(undo->canUndo());  // no undo
-    defaults.setBool(ZDChangeActiveLayerOnSelectionKey, false);
+    // The Layer menu's item shows and switches the setting.
+    kit::MenuItem item("Selecting Makes Layer Active", kit::Selector("toggleChangeActiveLayerOnSelection:"), "");
+    EXPECT_TRUE(gv->validateMenuItem(item));
+    EXPECT_EQ(item.state(), kit::ControlState::On);
+    gv->toggleChangeActiveLayerOnSelection(&item);
+    EXPECT_FALSE(GraphicView::changesActiveLayerOnSelection());
+    gv->validateMenuItem(item);
+    EXPECT_EQ(item.state(), kit::ControlState::Off);
+    defaults.removeObjectForKey(ZDChangeActiveLayerOnSelectionKey);
 }
 
 TEST_F(SelectionState, CropEditingEndsOnAnySelectionChangeButToItsGraphicAlone) {
