@@ -226,6 +226,10 @@ public:
     void selectLinePointKnob(LineGraphic& line, const ZDKnob& knob, const kit::Event& e);
     // The selected point knobs of the line (numbers 1..n, no repeats).
     std::vector<int> selectedLinePointKnobs(const LineGraphic& line) const;
+    // The bar knob of an orthogonal line: Command-click puts the bar back in
+    // its automatic place; a drag moves it through the constrained pointer
+    // (manual guides, grid, Shift), one "Bar Adjustment" step when it moved.
+    void trackOrthogonalBar(LineGraphic& line, const kit::Event& e);
     // Where knob's point goes for the pointer at pt: manual guides, the grid,
     // with Shift 45-degree steps from its reference point, then (when the
     // cache uses smart guides) other graphics' edges and sizes, shown.

@@ -99,14 +99,18 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
     fnd::UndoManager* undo = undoManager();
     ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
     const bool resizeKnob = pressed.knobType == ZDKnob::ResizeKnob || pressed.knobType == ZDKnob::FixedResizeKnob;
-    // Command-drag of a knob turns a graphic that can rotate.
-    if (e.has(kit::EventModifierFlags::Command) && graphic.canRotate() && rotateKnob(graphic, pressed.knobNumber, e)) return;
     auto* line = dynamic_cast<LineGraphic*>(&graphic);
     // Option-double-click on any knob of a line: a label or a point there.
     if (line && e.clickCount == 2 && e.has(kit::EventModifierFlags::Option)) {
         doubleClickLine(*line, e);
         return;
     }
+    if (line && pressed.knobType >= ZDKnob::OrthogonalBarKnob && pressed.knobType <= ZDKnob::OrthogonalBarEndKnob) {
+        trackOrthogonalBar(*line, e);
+        return;
+    }
+    // Command-drag of a knob turns a graphic that can rotate.
+    if (e.has(kit::EventModifierFlags::Command) && graphic.canRotate() && rotateKnob(graphic, pressed.knobNumber, e)) return;
     if (line && pressed.knobType == ZDKnob::PointKnob) selectLinePointKnob(*line, pressed, e);
     if (!dragBegins()) return;  // a click on a knob changes nothing
     const double ppp = std::max(pixelsPerPoint(), 1e-9);

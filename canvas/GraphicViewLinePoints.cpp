@@ -16,7 +16,12 @@
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewInteraction.h"
+#include "foundation/RunLoop.h"
+#include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
+#include "kit/Application.h"
 #include "kit/Event.h"
+#include "kit/Window.h"
 
 namespace {
 
@@ -114,4 +119,49 @@ draw::Point GraphicView::constrainedLinePoint(LineGraphic& line, draw::Point pt,
     if (p.x == r.x) step(false);
     if (!shown.empty()) showActiveGuides(std::move(shown));
     return p;
+}
+
+void GraphicView::trackOrthogonalBar(LineGraphic& line, const kit::Event& e) {
+    fnd::UndoManager* undo = undoManager();
+    if (e.has(kit::EventModifierFlags::Command)) {
+        if (line.isAutomaticBarPosition()) return;
+        if (undo) undo->beginUndoGrouping();
+        line.setAutomaticBarPosition(true, undo);
+        if (undo) {
+            undo->setActionName(fnd::localizedString("Bar Adjustment", "UndoStrings", nullptr, "Bar Adjustment"));
+            undo->endUndoGrouping();
+        }
+        return;
+    }
+    auto keep = line.shared_from_this();
+    kit::Application& app = kit::Application::shared();
+    const double startPosition = line.orthogonalBarPosition();
+    const draw::Point startPoint = line.orthogonalBarPoint();
+    std::optional<kit::Event> current = e;
+    for (;;) {
+        current = app.nextEventMatchingMask(kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged |
+                                                kit::EventMasks::FlagsChanged,
+                                            std::nullopt, fnd::EventTrackingRunLoopMode, true);
+        if (!current || !window() || !line.layer()) break;
+        draw::Point cur = convertPointFromView(current->locationInWindow, nullptr);
+        if (current->type == kit::EventType::FlagsChanged)
+            cur = convertPointFromView(window()->mouseLocationOutsideOfEventStream(), nullptr);
+        const draw::Point p = constrainedLinePoint(line, cur, ZDKnob::OrthogonalBarEndKnob,
+                                                   current->has(kit::EventModifierFlags::Shift), nullptr);
+        invalidateSelectedDrawingBounds();
+        line.setOrthogonalBarPoint(p, nullptr);
+        invalidateSelectedDrawingBounds();
+        if (current->type == kit::EventType::LeftMouseUp) break;
+    }
+    const double endPosition = line.orthogonalBarPosition();
+    if (!undo || endPosition == startPosition || !line.layer() || line.orthogonalBarPoint() == startPoint) {
+        if (endPosition != startPosition) line.setOrthogonalBarPosition(startPosition, nullptr);
+        return;
+    }
+    // One recorded change from where the bar stood to where it stands now.
+    undo->beginUndoGrouping();
+    line.setOrthogonalBarPosition(startPosition, nullptr);
+    line.setOrthogonalBarPosition(endPosition, undo);
+    undo->setActionName(fnd::localizedString("Bar Adjustment", "UndoStrings", nullptr, "Bar Adjustment"));
+    undo->endUndoGrouping();
 }

@@ -9,6 +9,7 @@
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDPreferenceKeys.h"
@@ -257,6 +258,30 @@ TEST_F(Gestures, ARotationGestureSnapsWithinADegreeToZeroAndToAnotherGraphicsRot
     }
     gv->endGesture(kit::Event::other(kit::EventType::EndGesture));
     EXPECT_EQ(undo->undoActionName(), "Rotation");
+}
+
+TEST_F(LinePoints, TheBarKnobOfAnOrthogonalLineMovesTheBarAsOneStepAndCommandMakesItAutomatic) {
+    auto line = LineGraphic::lineWithPoints({{100, 300}, {500, 400}});
+    line->setLineType(StrokeStyleElement::OrthogonalLine, nullptr);
+    canvas->addGraphic(line, nullptr);
+    sel->clearAndSelectGraphic(line);
+    endTurn();
+    undo->removeAllActions();
+    const draw::Point bar = line->orthogonalBarPoint();
+    ASSERT_EQ(bar, (draw::Point{300, 350}));
+    dragPath(bar, {{350, 360}, {400, 380}});
+    EXPECT_NEAR(line->orthogonalBarPosition(), 0.75, 1e-9);
+    EXPECT_EQ(undo->undoActionName(), "Bar Adjustment");
+    undo->undo();
+    EXPECT_TRUE(line->isAutomaticBarPosition());
+    undo->redo();
+    EXPECT_NEAR(line->orthogonalBarPosition(), 0.75, 1e-9);
+    // A click that moves nothing leaves no step; Command-click puts it back.
+    const std::size_t depth = undo->undoStackDepth();
+    click(line->orthogonalBarPoint());
+    EXPECT_EQ(undo->undoStackDepth(), depth);
+    click(line->orthogonalBarPoint(), kit::EventModifierFlags::Command);
+    EXPECT_TRUE(line->isAutomaticBarPosition());
 }
 
 }  // namespace
