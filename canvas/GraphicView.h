@@ -230,6 +230,9 @@ public:
     // its automatic place; a drag moves it through the constrained pointer
     // (manual guides, grid, Shift), one "Bar Adjustment" step when it moved.
     void trackOrthogonalBar(LineGraphic& line, const kit::Event& e);
+    // The graphic whose action badge is held down under the pointer (drawn
+    // pressed), or none.
+    Graphic* linkPressedGraphic() const { return linkPressed_.lock().get(); }
     // Where knob's point goes for the pointer at pt: manual guides, the grid,
     // with Shift 45-degree steps from its reference point, then (when the
     // cache uses smart guides) other graphics' edges and sizes, shown.
@@ -852,6 +855,7 @@ private:
     std::vector<fnd::ObserverToken> observers_;
     void observeUndoGroups();
     bool textEditingHasFirstResponder() const;
+    std::weak_ptr<Graphic> linkPressed_;
     std::shared_ptr<ZDSelectionRestorer> groupRestorer_;  // of the open outermost undo group
     std::shared_ptr<char> undoLife_ = std::make_shared<char>();  // undo actions outliving the view do nothing
     std::weak_ptr<Graphic> contextMenuGraphic_;

@@ -151,13 +151,24 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
         if (L && draw::pointInRect(P, linkDrawingBoundsInView(*L))) {
             const draw::Rect R = linkDrawingBoundsInView(*L);
             draw::Point last = P;
+            // The badge shows pressed while the pointer is over it.
+            auto showPressed = [&](bool on) {
+                if (on == (linkPressedGraphic() == L.get())) return;
+                linkPressed_ = on ? L : std::weak_ptr<Graphic>();
+                setNeedsDisplayInRect(R);
+            };
+            showPressed(true);
             for (;;) {
                 auto next = app.nextEventMatchingMask(kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged,
                                                       std::nullopt, fnd::EventTrackingRunLoopMode, true);
                 if (!next || !window()) break;
-                if (next->type == kit::EventType::LeftMouseDragged) last = convertPointFromView(next->locationInWindow, nullptr);
+                if (next->type == kit::EventType::LeftMouseDragged) {
+                    last = convertPointFromView(next->locationInWindow, nullptr);
+                    showPressed(draw::pointInRect(last, R));
+                }
                 if (next->type == kit::EventType::LeftMouseUp) break;
             }
+            showPressed(false);
             if (draw::pointInRect(last, R) && isOnCanvas(L.get()))
                 if (DravelWindowController* wc = dravelWindowController()) wc->performLinkOfGraphic(L.get());
             setNeedsDisplayInRect(R);

@@ -8,6 +8,7 @@
 #include "DravelShapes/ImageFill.h"
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/Link.h"
 #include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDLayer.h"
@@ -18,6 +19,7 @@
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Menu.h"
+#include "kit/Workspace.h"
 
 using namespace controltest;
 using namespace interactiontest;
@@ -282,6 +284,34 @@ TEST_F(LinePoints, TheBarKnobOfAnOrthogonalLineMovesTheBarAsOneStepAndCommandMak
     EXPECT_EQ(undo->undoStackDepth(), depth);
     click(line->orthogonalBarPoint(), kit::EventModifierFlags::Command);
     EXPECT_TRUE(line->isAutomaticBarPosition());
+}
+
+using Badges = InteractionTest;
+
+TEST_F(Badges, TheActionBadgeShowsPressedExactlyWhileThePointerIsOverIt) {
+    auto a = addBox(canvas, 100, 100);
+    a->setLink(Link::linkWithURLString("https://example.org/"), nullptr);
+    canvas->portfolio()->setLinksVisible(true, nullptr);
+    endTurn();
+    kit::testing::setWorkspaceRecorder([](const std::string&, const std::vector<std::string>&) {});
+    const draw::Point badge = gv->linkDrawingBoundsInView(*a).center();
+    std::vector<bool> pressed;
+    int step = 0;
+    app->setIdleHandler([&] {
+        pressed.push_back(gv->linkPressedGraphic() == a.get());
+        switch (step++) {
+        case 0: post(kit::EventType::LeftMouseDragged, {badge.x + 60, badge.y + 60}); return true;
+        case 1: post(kit::EventType::LeftMouseDragged, {badge.x + 1, badge.y}); return true;
+        case 2: post(kit::EventType::LeftMouseUp, {badge.x + 1, badge.y}); return true;
+        default: return false;
+        }
+    });
+    post(kit::EventType::LeftMouseDown, badge);
+    app->processEvents();
+    app->setIdleHandler(nullptr);
+    kit::testing::setWorkspaceRecorder(nullptr);
+    EXPECT_EQ(pressed, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(gv->linkPressedGraphic(), nullptr);  // not after the release
 }
 
 }  // namespace
