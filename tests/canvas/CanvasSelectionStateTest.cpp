@@ -14,6 +14,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDPreferenceKeys.h"
+#include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "canvas/ZDSelectionRestorer.h"
 #include "draw/Targets.h"
 #include "foundation/UndoManager.h"
@@ -312,6 +313,37 @@ TEST_F(Badges, TheActionBadgeShowsPressedExactlyWhileThePointerIsOverIt) {
     kit::testing::setWorkspaceRecorder(nullptr);
     EXPECT_EQ(pressed, (std::vector<bool>{true, false, true}));
     EXPECT_EQ(gv->linkPressedGraphic(), nullptr);  // not after the release
+}
+
+using MoveTip = InteractionTest;
+
+TEST_F(MoveTip, APointerHeldStillShowsTheTipAgainEveryFourthEvent) {
+    auto a = addBox(canvas, 100, 100);
+    endTurn();
+    ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
+    std::vector<bool> shown;
+    int step = 0;
+    app->setIdleHandler([&] {
+        if (step == 0) {
+            tip.hide();  // as though it had been covered since the last step
+        } else {
+            shown.push_back(tip.isVisible());
+        }
+        if (step++ < 8) {
+            app->postEvent(kit::Event::other(kit::EventType::Periodic));
+            return true;
+        }
+        post(kit::EventType::LeftMouseUp, {150, 130});
+        step = 100;
+        return true;
+    });
+    post(kit::EventType::LeftMouseDown, {120, 120});
+    post(kit::EventType::LeftMouseDragged, {150, 130});
+    app->processEvents();
+    app->setIdleHandler(nullptr);
+    ASSERT_GE(shown.size(), 4u);
+    EXPECT_EQ(std::vector<bool>(shown.begin(), shown.begin() + 4), (std::vector<bool>{false, false, false, true}));
+    EXPECT_GT(a->frame().origin.x, 100);  // it moved
 }
 
 }  // namespace
