@@ -519,6 +519,7 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
         add(*layer, "Select All in Layer", "selectAllInLayer:");
         add(*layer, "Move Selection to Layer", "moveToLayerAction:");
         add(*layer, "New Layer from Selection", "newLayerFromSelection:");
+        add(*layer, "Selecting Makes Layer Active", "toggleChangeActiveLayerOnSelection:");
     }
     canvas->addSeparator();
     add(*canvas, "Next Canvas", "nextWorksheet:", "]");

@@ -151,6 +151,10 @@ bool GraphicView::validateUserInterfaceItem(const kit::UserInterfaceItem& item) 
 
 bool GraphicView::validateMenuItem(kit::MenuItem& item) {
     if (item.action() == kit::Selector("editCropping:")) return validateCropItem(item);
+    if (item.action() == kit::Selector("toggleChangeActiveLayerOnSelection:")) {
+        item.setState(changesActiveLayerOnSelection() ? kit::ControlState::On : kit::ControlState::Off);
+        return true;
+    }
     if (auto answer = validateLinkBackItem(item, &item)) return *answer;
     if (auto answer = validateDisplayToggle(item, &item)) return *answer;
     return validateUserInterfaceItem(item);
@@ -186,7 +190,9 @@ void GraphicView::observeViewModel() {
             if (n.object != selection()) return;
             invalidateSelectedDrawingBounds();
             if (!pasteState_.doNotResetDuplicateCounter) resetDuplicateCascade();
+            if (n.name == GraphicSelectionDidChangeNotification) selectionDidChangeEditingState();
         }));
+    observeUndoGroups();
     for (const char* name : {ModelDidChangeNotification, StructuralChangeNotification, LayerDidChangeInModelNotification}) {
         observers_.push_back(center.addObserver(name, nullptr, [this](const fnd::Notification& n) {
             if (n.object != graphModel()) return;
@@ -438,11 +444,16 @@ void GraphicView::deleteSelection(kit::Object*) {
     if (doomed.empty()) return;
     endEditing();
     fnd::UndoManager* um = undoManager();
+    // The group opens before the deselection, so undo brings the selection back.
+    if (um) um->beginUndoGrouping();
     sel->beginSelectionChange();
     for (Graphic* g : doomed) sel->deselectGraphic(g);
     m->removeGraphics(doomed, um);
     sel->endSelectionChange();
-    if (um) um->setActionName(fnd::localizedString("Delete", "UndoStrings"));
+    if (um) {
+        um->setActionName(fnd::localizedString("Delete", "UndoStrings"));
+        um->endUndoGrouping();
+    }
 }
 
 namespace {

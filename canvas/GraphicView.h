@@ -55,6 +55,7 @@ class TextArea;
 class ZDLayer;
 class ZDModel;
 class ZDSelection;
+class ZDSelectionRestorer;
 class ZDGuideCache;
 class ZDManualGuide;
 namespace fnd {
@@ -215,6 +216,44 @@ public:
     // (and its redo the selection of after). Registered last in the gesture's
     // group; nothing without a view model.
     void registerSelectionRestorer(fnd::UndoManager* undo, const std::vector<std::shared_ptr<Graphic>>& before);
+    // Every outermost undo group of the view's undo manager that records
+    // something keeps the selection (knobs included) it opened with, put back
+    // on undo, and the one it closed with, put back on redo
+    // (GraphicViewSelectionState.cpp); none while text is edited.
+    // A press on a point knob of a selected line (GraphicViewLinePoints.cpp):
+    // Shift or Command adds the knob to the knob selection (not with Option
+    // on a Bézier line); otherwise an unselected knob becomes the only one.
+    void selectLinePointKnob(LineGraphic& line, const ZDKnob& knob, const kit::Event& e);
+    // The selected point knobs of the line (numbers 1..n, no repeats).
+    std::vector<int> selectedLinePointKnobs(const LineGraphic& line) const;
+    // The bar knob of an orthogonal line: Command-click puts the bar back in
+    // its automatic place; a drag moves it through the constrained pointer
+    // (manual guides, grid, Shift), one "Bar Adjustment" step when it moved.
+    void trackOrthogonalBar(LineGraphic& line, const kit::Event& e);
+    // The graphic whose action badge is held down under the pointer (drawn
+    // pressed), or none.
+    Graphic* linkPressedGraphic() const { return linkPressed_.lock().get(); }
+    // Where knob's point goes for the pointer at pt: manual guides, the grid,
+    // with Shift 45-degree steps from its reference point, then (when the
+    // cache uses smart guides) other graphics' edges and sizes, shown.
+    draw::Point constrainedLinePoint(LineGraphic& line, draw::Point pt, int knob, bool shift, ZDGuideCache* cache);
+    // The rotation a pinch-rotation gesture gives the only graphic it turns
+    // for the proposed angle: Shift in 15-degree steps down, else with smart
+    // guides onto 0 and other visible graphics' rotation within 1 degree;
+    // shows the rotation guide and the angle tip (GraphicViewRotation.cpp).
+    double snappedGestureRotation(Graphic& graphic, double angle, bool shift);
+    void undoGroupOpened(const void* undoManager);
+    void undoGroupClosing(const void* undoManager);
+    void restoreInitialSelectionWithRestorer(fnd::UndoManager* undo, std::shared_ptr<ZDSelectionRestorer> restorer);
+    void registerFinalSelection(fnd::UndoManager* undo, std::shared_ptr<ZDSelectionRestorer> restorer);
+    // A selection change ends crop editing unless the crop-edited graphic
+    // alone stays selected, and with ChangeActiveLayerOnSelection one selected
+    // graphic (not the one being created) makes its layer the active one.
+    void selectionDidChangeEditingState();
+    // The ChangeActiveLayerOnSelection user default (off when absent) and
+    // the menu item that switches it.
+    static bool changesActiveLayerOnSelection();
+    void toggleChangeActiveLayerOnSelection(kit::Object* sender);
     // The position tip of a move beside the pointer.
     void showMoveTip(const Graphic& graphic, draw::Point position);
     // Redraws a rectangle a move dirtied (canvas coordinates), with the
@@ -258,7 +297,15 @@ public:
     bool trackCropEditingPress(const kit::Event& e, draw::Point canvasPoint);
     // A new text label at the middle of the line, selected with its text
     // open (a double click on a line, or the text tool's click), as one "Label".
-    Graphic* addLabelToLine(LineGraphic& line);
+    Graphic* addLabelToLine(LineGraphic& line, std::optional<draw::Point> at = std::nullopt);
+    // A double click on a line (also an Option-double-click on one of its
+    // knobs; GraphicViewLineLabels.cpp): its own text under the click opens;
+    // else, unlocked, a label at the click (DoubleClickCreatesLabel, Option
+    // inverting it) or a point inserted there and selected, one "Point" step
+    // (the line turns Bézier when the point editor was the tool before).
+    bool doubleClickLine(LineGraphic& line, const kit::Event& e);
+    // A new label's font and colour: the text tool's.
+    void setDefaultLabelFont(Graphic& label);
     // A new line label takes the look of its line's label in the canvas's
     // diagram style, when the canvas styles itself; otherwise nothing changes.
     void autostyleLabel(Graphic& label);
@@ -806,6 +853,11 @@ private:
     draw::Rect lastDrawnRect_;
     std::shared_ptr<fnd::Timer> delayedDisplayTimer_;
     std::vector<fnd::ObserverToken> observers_;
+    void observeUndoGroups();
+    bool textEditingHasFirstResponder() const;
+    std::weak_ptr<Graphic> linkPressed_;
+    std::shared_ptr<ZDSelectionRestorer> groupRestorer_;  // of the open outermost undo group
+    std::shared_ptr<char> undoLife_ = std::make_shared<char>();  // undo actions outliving the view do nothing
     std::weak_ptr<Graphic> contextMenuGraphic_;
     // Made when the desktop first asks for the elements.
     mutable std::vector<fnd::ObserverToken> accessibilityObservers_;

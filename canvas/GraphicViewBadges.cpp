@@ -58,7 +58,9 @@ void GraphicView::drawLinkBadge(const Graphic& graphic, draw::Context& context) 
     const draw::Rect r = linkDrawingBoundsInView(graphic);
     const double u = r.size.width / kBadgeSize;
     draw::BezierPath disc = draw::BezierPath::oval(draw::insetRect(r, 2 * u, 2 * u));
-    context.fill(disc, draw::Color::calibratedRGB(0.15, 0.45, 0.95, 1));
+    // Darker while the badge is held down.
+    const bool pressed = linkPressedGraphic() == &graphic;
+    context.fill(disc, pressed ? draw::Color::calibratedRGB(0.05, 0.22, 0.55, 1) : draw::Color::calibratedRGB(0.15, 0.45, 0.95, 1));
     disc.setLineWidth(1.5 * u);
     context.stroke(disc, draw::Color::whiteColor());
     // An arrow pointing up and right.

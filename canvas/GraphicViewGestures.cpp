@@ -7,11 +7,13 @@
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDSelection.h"
+#include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelViewModel.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
+#include "kit/Application.h"
 #include "kit/Event.h"
 
 namespace {
@@ -48,8 +50,15 @@ void GraphicView::rotate(const kit::Event& e) {
     }
     // Counter-clockwise on the trackpad is counter-clockwise on the flipped canvas.
     gestureRotation_ -= e.rotation;
-    for (auto& [w, start] : gestureStartRotations_)
-        if (auto g = w.lock()) g->setRotation(start + gestureRotation_, nullptr);
+    if (gestureStartRotations_.size() == 1) {
+        // One graphic snaps (Shift: 15-degree steps) with the rotation guide and tip.
+        auto& [w, start] = gestureStartRotations_.front();
+        const bool shift = kit::Application::shared().currentModifierFlags() & kit::EventModifierFlags::Shift;
+        if (auto g = w.lock()) g->setRotation(snappedGestureRotation(*g, start + gestureRotation_, shift), nullptr);
+    } else {
+        for (auto& [w, start] : gestureStartRotations_)
+            if (auto g = w.lock()) g->setRotation(start + gestureRotation_, nullptr);
+    }
     setNeedsDisplay(true);
     if (e.phase & (kit::EventPhase::Ended | kit::EventPhase::Cancelled)) endGesture(e);
 }
@@ -60,6 +69,8 @@ void GraphicView::endGesture(const kit::Event&) {
     isMagnifying_ = false;
     if (!isRotating_) return;
     isRotating_ = false;
+    removeActiveGuides();
+    ZAMouseTipWindow::sharedMouseTipWindow().hideMouseTipForOwner(this);
     fnd::UndoManager* undo = undoManager();
     bool changed = false;
     if (undo) undo->beginUndoGrouping();

@@ -89,6 +89,7 @@ struct RotationStepInput {
     double distance = 0;       // of the pointer from the centre
     bool shift = false;        // 15-degree steps
     bool smartGuides = true;   // snap to 0 and to the candidates
+    double tolerance = -1;     // degrees of the snapping reach; below 0: from the distance
 };
 struct RotationCandidate {
     double rotation = 0;  // another graphic in view, not selected

@@ -99,8 +99,19 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
     fnd::UndoManager* undo = undoManager();
     ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
     const bool resizeKnob = pressed.knobType == ZDKnob::ResizeKnob || pressed.knobType == ZDKnob::FixedResizeKnob;
+    auto* line = dynamic_cast<LineGraphic*>(&graphic);
+    // Option-double-click on any knob of a line: a label or a point there.
+    if (line && e.clickCount == 2 && e.has(kit::EventModifierFlags::Option)) {
+        doubleClickLine(*line, e);
+        return;
+    }
+    if (line && pressed.knobType >= ZDKnob::OrthogonalBarKnob && pressed.knobType <= ZDKnob::OrthogonalBarEndKnob) {
+        trackOrthogonalBar(*line, e);
+        return;
+    }
     // Command-drag of a knob turns a graphic that can rotate.
     if (e.has(kit::EventModifierFlags::Command) && graphic.canRotate() && rotateKnob(graphic, pressed.knobNumber, e)) return;
+    if (line && pressed.knobType == ZDKnob::PointKnob) selectLinePointKnob(*line, pressed, e);
     if (!dragBegins()) return;  // a click on a knob changes nothing
     const double ppp = std::max(pixelsPerPoint(), 1e-9);
     auto format = [&](double v) {
@@ -125,7 +136,6 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
     bool changed = false;
     // A dragged end of a line leaves its graphic and connects to the one it
     // is dropped on (Option inverts whether it connects).
-    auto* line = dynamic_cast<LineGraphic*>(&graphic);
     const bool lineEnd = line && pressed.knobType == ZDKnob::PointKnob &&
                          (pressed.knobNumber == 1 || static_cast<std::size_t>(pressed.knobNumber) == line->points().size());
     const bool isTail = lineEnd && pressed.knobNumber == 1;
@@ -134,7 +144,10 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
         if (isTail) line->setTail(std::shared_ptr<Connection>(), nullptr);
         else line->setHead(std::shared_ptr<Connection>(), nullptr);
     }
-    const bool connectEnd = lineEnd && !e.has(kit::EventModifierFlags::Option);
+    // Several selected points move together, unconstrained and unconnected.
+    const std::vector<int> movingPoints = line ? selectedLinePointKnobs(*line) : std::vector<int>{};
+    const bool severalPoints = line && pressed.knobType == ZDKnob::PointKnob && movingPoints.size() > 1;
+    const bool connectEnd = lineEnd && !severalPoints && !e.has(kit::EventModifierFlags::Option);
     if (undo) undo->beginUndoGrouping();
     canvasinteraction::PeriodicRestart periodic(0.1, 0.1);
     ZDKnob knob = pressed;
@@ -161,9 +174,11 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
         draw::Point p = convertPointFromView(lastWindow, nullptr);
         if (last.type != kit::EventType::LeftMouseDragged && window())
             p = convertPointFromView(window()->mouseLocationOutsideOfEventStream(), nullptr);
-        p = m->gridPoint(p);
+        const draw::Point pointer = p;
+        const bool linePoint = line && knob.knobType == ZDKnob::PointKnob;
+        if (!linePoint) p = m->gridPoint(p);
         const bool cmd = last.has(kit::EventModifierFlags::Command);
-        if (cmd == cache->reverseModifier() && p == lastPoint) {
+        if (cmd == cache->reverseModifier() && p == lastPoint && !(linePoint && last.type == kit::EventType::FlagsChanged)) {
             if (up) break;
             continue;
         }
@@ -196,18 +211,21 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
         } else {
             // The graphic's own handle follows the pointer; a line's point
             // with Shift keeps to 45-degree steps from the point before it.
-            if (line && knob.knobType == ZDKnob::PointKnob && last.has(kit::EventModifierFlags::Shift)) {
-                std::optional<draw::Point> tailAt, headAt;
-                if (line->tail() && line->tail()->targetGraphic())
-                    tailAt = line->tail()->targetGraphic()->connectionPointForOutsidePoint(p, line->tail().get());
-                if (line->head() && line->head()->targetGraphic())
-                    headAt = line->head()->targetGraphic()->connectionPointForOutsidePoint(p, line->head().get());
-                if (auto r = canvasinteraction::lineShiftReference(line->points(), knob.knobNumber, tailAt, headAt))
-                    p = LineGraphic::constrainPoint(p, *r);
+            if (severalPoints) {
+                // Every selected point moves by the dragged point's offset.
+                const draw::Point at = graphic.pointForKnob(knob);
+                const draw::Point d{pointer.x - at.x, pointer.y - at.y};
+                for (int k : movingPoints) graphic.moveKnob(ZDKnob::knobWithNumber(k, ZDKnob::PointKnob), d, nullptr);
+            } else {
+                if (linePoint) {
+                    cache->setReverseModifier(cmd);
+                    removeActiveGuides();
+                    p = constrainedLinePoint(*line, pointer, knob.knobNumber, last.has(kit::EventModifierFlags::Shift), cache.get());
+                }
+                const draw::Point at = graphic.pointForKnob(knob);
+                graphic.moveKnob(knob, {p.x - at.x, p.y - at.y}, nullptr);
+                if (connectEnd) setTargetGraphicForLine(connectableGraphicAtPoint(p, &graphic).get());
             }
-            const draw::Point at = graphic.pointForKnob(knob);
-            graphic.moveKnob(knob, {p.x - at.x, p.y - at.y}, nullptr);
-            if (connectEnd) setTargetGraphicForLine(connectableGraphicAtPoint(p, &graphic).get());
         }
         changed = true;
         invalidateSelectedDrawingBounds();

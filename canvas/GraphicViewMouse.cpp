@@ -285,7 +285,8 @@ const kit::ActionTable& GraphicView::interactionActionTable() const {
                                    {"_contextualSetHead:", &GraphicView::contextualSetHead},
                                    {"_contextualAddPoint:", &GraphicView::contextualAddPoint},
                                    {"editCropping:", &GraphicView::editCropping},
-                                   {"endCropEditing:", &GraphicView::endCropEditing}});
+                                   {"endCropEditing:", &GraphicView::endCropEditing},
+                                   {"toggleChangeActiveLayerOnSelection:", &GraphicView::toggleChangeActiveLayerOnSelection}});
     return table;
 }
 

@@ -282,6 +282,7 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
     bool abandoned = false;  // the graphics or the view went away meanwhile
     kit::Event current = currentEvent;
     bool shiftDown = current.has(kit::EventModifierFlags::Shift);
+    int stillEvents = 0;  // passes with the pointer where the graphics followed it
     const double margin = 5 / std::max(pixelsPerPoint(), 1e-9);
     for (;;) {
         // A graphic a script removed meanwhile ends the move.
@@ -361,6 +362,10 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
             }
             totalMove = {totalMove.x + delta.x, totalMove.y + delta.y};
             lastPoint = {lastPoint.x + delta.x, lastPoint.y + delta.y};
+            stillEvents = 0;
+        } else if (moved && ++stillEvents % 4 == 0) {
+            // Held still: the tip shows again every fourth event (about 0.4 s).
+            showMoveTip(*onto, onto->frame().origin);
         }
         // Autoscroll while the pointer is near or beyond the visible edge.
         const draw::Rect r{currentPoint.x - margin, currentPoint.y - margin, 2 * margin, 2 * margin};

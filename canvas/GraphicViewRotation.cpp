@@ -58,7 +58,7 @@ RotationStep rotationForStep(const RotationStepInput& in, const std::vector<Rota
     if (in.shift) {
         r = std::floor(r / 15.0) * 15.0;
     } else if (in.smartGuides) {
-        const double t = rotationSnapTolerance(in.distance);
+        const double t = in.tolerance >= 0 ? in.tolerance : rotationSnapTolerance(in.distance);
         const double n = wrap360(r);
         double snap = n < t ? 0 : n;
         double best = std::min(n, t);
@@ -188,4 +188,37 @@ bool GraphicView::rotateKnob(Graphic& graphic, int knobNumber, const kit::Event&
     if (table && graphic.group() == table) table->endManipulationOfContainedGraphics();
     setNeedsDisplay(true);
     return true;
+}
+
+double GraphicView::snappedGestureRotation(Graphic& graphic, double angle, bool shift) {
+    using namespace canvasinteraction;
+    ZDModel* m = graphModel();
+    ZDSelection* sel = selection();
+    if (!m || !sel) return angle;
+    RotationStepInput in;
+    in.startRotation = angle;  // no pointer: the angle itself is the proposal
+    in.shift = shift;
+    in.smartGuides = m->portfolio() ? m->portfolio()->smartGuidesEnabled() : true;
+    in.tolerance = 1;
+    std::vector<RotationCandidate> candidates;
+    std::vector<std::shared_ptr<Graphic>> candidateGraphics;
+    if (!shift && in.smartGuides)
+        for (const auto& g : m->visibleGraphicsInRect(visibleRect(), true))
+            if (g.get() != &graphic && !sel->graphicIsSelected(g.get()) && canBeInvolvedInGuides(*g)) {
+                candidates.push_back({g->rotation()});
+                candidateGraphics.push_back(g);
+            }
+    const RotationStep step = rotationForStep(in, candidates);
+    auto guide = std::make_shared<ZDRotationGuide>(&graphic, graphic.frame());
+    for (std::size_t i : step.matched) guide->addGraphic(candidateGraphics[i].get(), candidateGraphics[i]->frame());
+    if (hapticsForRotationGuides() && step.snapped && step.rotation != graphic.rotation())
+        kit::HapticFeedbackManager::defaultPerformer().performFeedbackPattern(
+            kit::HapticFeedbackPattern::Alignment, kit::HapticFeedbackPerformanceTime::DrawCompleted);
+    removeActiveGuides();
+    guide->setRotation(step.rotation);
+    showActiveGuides({guide});
+    ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
+    tip.showText(mouseTipForRotation(rotationTipAngle(step.rotation)));
+    tip.setOwner(this);
+    return step.rotation;
 }

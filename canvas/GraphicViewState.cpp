@@ -12,6 +12,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
+#include "canvas/ZDSelectionRestorer.h"
 #include "control.subproj/DravelViewModel.h"
 #include "control.subproj/DravelWindowController.h"
 #include "foundation/UndoManager.h"
@@ -129,6 +130,11 @@ void registerRestorer(fnd::UndoManager* undo, std::weak_ptr<ZDSelection> selecti
 
 void GraphicView::registerSelectionRestorer(fnd::UndoManager* undo, const std::vector<std::shared_ptr<Graphic>>& before) {
     if (!undo || !viewModel_ || !undo->isUndoRegistrationEnabled()) return;
+    // The open group's own restorer takes the gesture's selection of before.
+    if (groupRestorer_ && undo == undoManager()) {
+        groupRestorer_->setInitialGraphics(before);
+        return;
+    }
     std::vector<std::weak_ptr<Graphic>> graphics(before.begin(), before.end());
     registerRestorer(undo, viewModel_->currentSelection(), std::move(graphics));
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <set>
 
+#include "DravelShapes/Connection.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
@@ -150,13 +151,24 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
         if (L && draw::pointInRect(P, linkDrawingBoundsInView(*L))) {
             const draw::Rect R = linkDrawingBoundsInView(*L);
             draw::Point last = P;
+            // The badge shows pressed while the pointer is over it.
+            auto showPressed = [&](bool on) {
+                if (on == (linkPressedGraphic() == L.get())) return;
+                linkPressed_ = on ? L : std::weak_ptr<Graphic>();
+                setNeedsDisplayInRect(R);
+            };
+            showPressed(true);
             for (;;) {
                 auto next = app.nextEventMatchingMask(kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged,
                                                       std::nullopt, fnd::EventTrackingRunLoopMode, true);
                 if (!next || !window()) break;
-                if (next->type == kit::EventType::LeftMouseDragged) last = convertPointFromView(next->locationInWindow, nullptr);
+                if (next->type == kit::EventType::LeftMouseDragged) {
+                    last = convertPointFromView(next->locationInWindow, nullptr);
+                    showPressed(draw::pointInRect(last, R));
+                }
                 if (next->type == kit::EventType::LeftMouseUp) break;
             }
+            showPressed(false);
             if (draw::pointInRect(last, R) && isOnCanvas(L.get()))
                 if (DravelWindowController* wc = dravelWindowController()) wc->performLinkOfGraphic(L.get());
             setNeedsDisplayInRect(R);
@@ -328,9 +340,7 @@ bool GraphicView::doubleClickGraphic(Graphic& graphic, const kit::Event& e) {
     // The text of the graphic (or of the member hit inside it) opens in place.
     const draw::Point P = convertPointFromView(e.locationInWindow, nullptr);
     if (isReadOnly() || presentationMode()) return false;
-    if (auto* line = dynamic_cast<LineGraphic*>(&graphic))
-        if (!line->isLocked() && fnd::UserDefaults::standardUserDefaults().boolForKey("DoubleClickCreatesLabel"))
-            return addLabelToLine(*line) != nullptr;
+    if (auto* line = dynamic_cast<LineGraphic*>(&graphic)) return doubleClickLine(*line, e);
     Graphic* target = &graphic;
     if (graphic.isGroup())
         if (Graphic* deepest = static_cast<Group&>(graphic).deepestHitGraphic(P, hitPadding())) target = deepest;
@@ -456,12 +466,18 @@ void GraphicView::autostyleLabel(Graphic& label) {
         OutlineStyler::updateWithGraphic(label, *prototype, nullptr, undoManager());
 }
 
-Graphic* GraphicView::addLabelToLine(LineGraphic& line) {
+Graphic* GraphicView::addLabelToLine(LineGraphic& line, std::optional<draw::Point> at) {
     fnd::UndoManager* undo = undoManager();
     const std::vector<std::shared_ptr<Graphic>> before = selection() ? selection()->selectedGraphics()
                                                                      : std::vector<std::shared_ptr<Graphic>>{};
     std::shared_ptr<ShapedGraphic> label = line.createLabel(undo);
     if (!label) return nullptr;
+    // Where the click met the line, in the text tool's font.
+    if (at && label->labelConnection()) {
+        label->labelConnection()->setPosition(line.getPositionForPoint(*at));
+        label->computeLabelLocation();
+    }
+    setDefaultLabelFont(*label);
     autostyleLabel(*label);
     if (ZDSelection* sel = selection()) sel->clearAndSelectGraphic(label);
     registerSelectionRestorer(undo, before);

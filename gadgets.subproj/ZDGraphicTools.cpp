@@ -77,7 +77,7 @@ bool ZDTextTool::mouseDown(const kit::Event& e, GraphicView& view) {
     if (auto hit = view.graphicUnderPoint(p, GraphicView::HitTextAreasFirst | GraphicView::HitDeepestInGroups)) {
         // On a line: a label to type into.
         if (auto* line = dynamic_cast<LineGraphic*>(hit.get()); line && !line->isLocked()) {
-            view.addLabelToLine(*line);
+            view.addLabelToLine(*line, p);
             return true;
         }
         if (TextArea* text = hit->textAreaAtPoint(p) ? hit->textAreaAtPoint(p) : hit->textArea(); text && !hit->isLocked()) {

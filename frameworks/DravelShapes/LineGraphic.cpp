@@ -653,10 +653,17 @@ std::vector<std::pair<ZDKnob, draw::Point>> LineGraphic::handleKnobs() const {
     std::vector<std::pair<ZDKnob, draw::Point>> out;
     for (std::size_t i = 0; i < points_.size(); ++i)
         out.push_back({ZDKnob::knobWithNumber(static_cast<int>(i + 1), ZDKnob::PointKnob), points_[i]});
+    // An orthogonal line's bar moves by its own knob.
+    if (lineType() == StrokeStyleElement::OrthogonalLine && points_.size() >= 2)
+        out.push_back({ZDKnob::knobWithNumber(1, ZDKnob::OrthogonalBarEndKnob), orthogonalBarPoint()});
     return out;
 }
 
 void LineGraphic::moveKnob(const ZDKnob& knob, draw::Point by, fnd::UndoManager* undoManager) {
+    if (knob.knobType >= ZDKnob::OrthogonalBarKnob && knob.knobType <= ZDKnob::OrthogonalBarEndKnob) {
+        setOrthogonalBarPoint(orthogonalBarPoint() + by, undoManager);
+        return;
+    }
     if (knob.knobNumber < 1 || static_cast<std::size_t>(knob.knobNumber) > points_.size()) return;
     std::size_t i = static_cast<std::size_t>(knob.knobNumber - 1);
     if (knob.knobType == ZDKnob::FirstControlKnob || knob.knobType == ZDKnob::SecondControlKnob) {

@@ -6,3 +6,5 @@
 inline constexpr const char* ZDClickThroughUnfilledPreferenceKey = "ZDClickThroughUnfilled";
 // Option of preview drawing: the preview is made for a stencil upload.
 inline constexpr const char* GeneratePreviewForStencilUploadKey = "GeneratePreviewForStencilUpload";
+// Boolean: selecting one graphic makes its layer the active one. Absent: off.
+inline constexpr const char* ZDChangeActiveLayerOnSelectionKey = "ChangeActiveLayerOnSelection";

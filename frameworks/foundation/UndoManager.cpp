@@ -226,6 +226,18 @@ void UndoManager::registerStep(const void* target, Action action, bool viewState
     d_->open.back()->steps.push_back(std::move(s));
 }
 
+void UndoManager::registerUndoFirstInGroup(const void* target, Action action, bool viewState) {
+    if (d_->disableCount > 0 || d_->open.empty() || d_->undoing || d_->redoing) return;
+    Step s;
+    s.target = target;
+    s.action = std::move(action);
+    s.viewState = viewState;
+    auto& steps = d_->open.front()->steps;
+    steps.insert(steps.begin(), std::move(s));
+}
+
+bool UndoManager::openGroupHasContent() const { return d_->openGroupHasContent(); }
+
 void UndoManager::disableUndoRegistration() { ++d_->disableCount; }
 
 void UndoManager::enableUndoRegistration() {

@@ -95,6 +95,13 @@ public:
     // undoable like any other, but a group made only of such actions does
     // not change the document (see undoGroupChangesDocument).
     void registerViewStateUndo(const void* target, Action action);
+    // Registers action as the first step of the outermost open group, so it
+    // runs last when that group is undone (a view-setting step when viewState).
+    // Ignored with no group open, while registration is disabled, or while
+    // undoing or redoing.
+    void registerUndoFirstInGroup(const void* target, Action action, bool viewState = false);
+    // Whether any open group holds a step.
+    bool openGroupHasContent() const;
     void disableUndoRegistration();
     void enableUndoRegistration();  // unbalanced calls are logged and ignored
     bool isUndoRegistrationEnabled() const;

@@ -1,0 +1,349 @@
+// The selection kept around each outermost undo group (undo brings back the
+// one before, redo the one after, knobs included; a group that recorded
+// nothing leaves no step), what a selection change does to crop editing and
+// the active layer, and several selected line points dragged together.
+
+#include "CanvasInteractionSupport.h"
+
+#include "DravelShapes/ImageFill.h"
+#include "DravelShapes/ImageReference.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/Link.h"
+#include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDPreferenceKeys.h"
+#include "ZorvAppKit/ZAMouseTipWindow.h"
+#include "canvas/ZDSelectionRestorer.h"
+#include "draw/Targets.h"
+#include "foundation/UndoManager.h"
+#include "foundation/UserDefaults.h"
+#include "kit/Menu.h"
+#include "kit/Workspace.h"
+
+using namespace controltest;
+using namespace interactiontest;
+
+namespace {
+
+using SelectionState = InteractionTest;
+
+std::vector<Graphic*> selected(ZDSelection* sel) {
+    std::vector<Graphic*> out;
+    for (const auto& g : sel->selectedGraphics()) out.push_back(g.get());
+    return out;
+}
+
+TEST_F(SelectionState, UndoBringsBackTheSelectionFromBeforeEachChangeAndRedoTheOneAfter) {
+    auto a = addBox(canvas, 100, 100);
+    auto b = addBox(canvas, 300, 100);
+    endTurn();
+    undo->removeAllActions();
+    dragPath({120, 120}, {{140, 130}, {160, 140}});  // selects A and moves it
+    ASSERT_EQ(undo->undoActionName(), "Move");
+    click({320, 120});
+    ASSERT_EQ(selected(sel), (std::vector<Graphic*>{b.get()}));
+    key(127);  // Delete B
+    ASSERT_EQ(b->layer(), nullptr);
+    EXPECT_TRUE(sel->isEmpty());
+    undo->undo();
+    EXPECT_EQ(selected(sel), (std::vector<Graphic*>{b.get()}));
+    undo->undo();
+    EXPECT_EQ(selected(sel), (std::vector<Graphic*>{a.get()}));  // as the drag began
+    EXPECT_EQ(a->frame().origin, (draw::Point{100, 100}));
+    undo->redo();
+    EXPECT_EQ(selected(sel), (std::vector<Graphic*>{a.get()}));
+    undo->redo();
+    EXPECT_TRUE(sel->isEmpty());  // after the delete
+}
+
+TEST_F(SelectionState, AGroupThatRecordsNothingLeavesNoStepAndKeepsTheRedoStack) {
+    auto a = addBox(canvas, 100, 100);
+    endTurn();
+    undo->removeAllActions();
+    a->setBounds({0, 0, 10, 10}, undo);
+    endTurn();
+    undo->undo();
+    ASSERT_TRUE(undo->canRedo());
+    const std::size_t depth = undo->undoStackDepth();
+    undo->beginUndoGrouping();
+    undo->endUndoGrouping();
+    click({120, 120});  // a press that changes nothing
+    EXPECT_EQ(undo->undoStackDepth(), depth);
+    EXPECT_TRUE(undo->canRedo());
+}
+
+TEST_F(SelectionState, NestedGroupsKeepOneSelectionAndSelectedKnobsComeBackOnRedo) {
+    auto line = LineGraphic::lineWithPoints({{100, 300}, {200, 300}, {300, 300}});
+    canvas->addGraphic(line, nullptr);
+    sel->clearAndSelectGraphic(line);
+    endTurn();
+    undo->removeAllActions();
+    undo->endAutomaticGroupIfOpen();
+    ASSERT_EQ(undo->groupingLevel(), 0);
+    undo->beginUndoGrouping();
+    undo->beginUndoGrouping();
+    sel->setSelectedKnob({3, 1});
+    line->setPoints({{100, 300}, {200, 300}, {300, 350}}, undo);
+    undo->endUndoGrouping();
+    undo->endUndoGrouping();
+    undo->setActionName("Reshape");
+    undo->endAutomaticGroupIfOpen();  // the end of the turn closes the outermost group
+    sel->clearSelection();
+    undo->undo();
+    EXPECT_EQ(selected(sel), (std::vector<Graphic*>{line.get()}));
+    EXPECT_TRUE(sel->selectedKnobs().empty());
+    sel->clearSelection();
+    undo->redo();
+    EXPECT_EQ(selected(sel), (std::vector<Graphic*>{line.get()}));
+    EXPECT_EQ(sel->selectedKnobs(), (std::vector<ZDKnobRef>{{3, 1}}));
+    undo->undo();
+    EXPECT_EQ(undo->redoStackDepth(), 1u);  // the nested group was one step
+}
+
+TEST_F(SelectionState, AnUndoWhileAnotherCanvasIsShownOrInPresentationLeavesTheSelection) {
+    auto a = addBox(canvas, 100, 100);
+    auto b = addBox(canvas, 300, 100);
+    endTurn();
+    undo->removeAllActions();
+    sel->clearAndSelectGraphic(a);
+    a->setBounds({0, 0, 10, 10}, undo);
+    endTurn();
+    sel->clearAndSelectGraphic(b);
+    gv->setPresentationMode(true);
+    undo->undo();
+    EXPECT_EQ(selected(sel), (std::vector<Graphic*>{b.get()}));
+    gv->setPresentationMode(false);
+    undo->redo();
+    undo->undo();
+    EXPECT_EQ(selected(sel), (std::vector<Graphic*>{a.get()}));
+}
+
+TEST(CanvasSelectionRestorer, KeepsTheGraphicsStillOnACanvasAndTheKnobsInOrder) {
+    auto model = ZDModel::makeModel();
+    ZDModel& canvas = *model;
+    auto a = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
+    auto b = ShapedGraphic::graphicWithShapeName("Rectangle", {20, 0, 10, 10});
+    canvas.addGraphic(a, nullptr);
+    canvas.addGraphic(b, nullptr);
+    ZDSelection sel(&canvas);
+    sel.selectGraphics({a, b});
+    sel.setSelectedKnob({2, 1});
+    sel.setSelectedKnob({1, 1}, true);
+    const ZDSelectionRestorer r(sel);
+    EXPECT_EQ(r.model(), &canvas);
+    canvas.removeGraphics({b.get()}, nullptr);
+    sel.clearSelection();
+    r.restoreSelection(sel);
+    ASSERT_EQ(sel.count(), 1u);
+    EXPECT_EQ(sel.selectedGraphics().front(), a);
+    EXPECT_EQ(sel.selectedKnobs(), (std::vector<ZDKnobRef>{{2, 1}, {1, 1}}));
+}
+
+TEST_F(SelectionState, SelectingAGraphicMakesItsLayerActiveWhenTheDefaultIsOn) {
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    auto other = canvas->addLayerAtCombinedIndex(1, nullptr);
+    ZDLayer* first = canvas->layers().front().get();
+    canvas->setActiveLayer(first);
+    auto a = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 100, 50, 40});
+    other->addGraphic(a, nullptr);
+    defaults.setBool(ZDChangeActiveLayerOnSelectionKey, false);
+    sel->clearAndSelectGraphic(a);
+    EXPECT_EQ(canvas->activeLayer(), first);
+    sel->clearSelection();
+    defaults.setBool(ZDChangeActiveLayerOnSelectionKey, true);
+    gv->beginCreatingGraphic(a.get());  // the graphic a tool is making does not
+    sel->clearAndSelectGraphic(a);
+    EXPECT_EQ(canvas->activeLayer(), first);
+    gv->endCreatingGraphic();
+    sel->clearSelection();
+    sel->clearAndSelectGraphic(a);
+    EXPECT_EQ(canvas->activeLayer(), other.get());
+    EXPECT_FALSE(undo->canUndo());  // no undo
+    // The Layer menu's item shows and switches the setting.
+    kit::MenuItem item("Selecting Makes Layer Active", kit::Selector("toggleChangeActiveLayerOnSelection:"), "");
+    EXPECT_TRUE(gv->validateMenuItem(item));
+    EXPECT_EQ(item.state(), kit::ControlState::On);
+    gv->toggleChangeActiveLayerOnSelection(&item);
+    EXPECT_FALSE(GraphicView::changesActiveLayerOnSelection());
+    gv->validateMenuItem(item);
+    EXPECT_EQ(item.state(), kit::ControlState::Off);
+    defaults.removeObjectForKey(ZDChangeActiveLayerOnSelectionKey);
+}
+
+TEST_F(SelectionState, CropEditingEndsOnAnySelectionChangeButToItsGraphicAlone) {
+    auto box = addBox(canvas, 100, 100);
+    auto other = addBox(canvas, 300, 100);
+    draw::BitmapOptions options;
+    auto bitmap = draw::BitmapTarget::create({20, 20}, options);
+    ASSERT_TRUE(bitmap);
+    auto* solid = static_cast<SolidGraphic*>(box.get());
+    solid->setImageFill(std::make_shared<ImageFill>(ImageReference::referenceWithImage(*(*bitmap)->makeImage()), ImageFill::Natural),
+                        nullptr);
+    sel->clearAndSelectGraphic(box);
+    gv->editCropping(nullptr);
+    ASSERT_EQ(gv->cropEditingGraphic(), solid);
+    sel->clearAndSelectGraphic(box);  // the same alone: kept
+    EXPECT_EQ(gv->cropEditingGraphic(), solid);
+    sel->selectGraphics({other});  // both: ends
+    EXPECT_EQ(gv->cropEditingGraphic(), nullptr);
+    sel->clearAndSelectGraphic(box);
+    gv->editCropping(nullptr);
+    ASSERT_EQ(gv->cropEditingGraphic(), solid);
+    sel->clearSelection();  // nothing: ends (it is no canvas background)
+    EXPECT_EQ(gv->cropEditingGraphic(), nullptr);
+}
+
+using LinePoints = InteractionTest;
+
+TEST_F(LinePoints, ShiftClickAddsAKnobAndADragMovesEverySelectedPointByTheSameOffset) {
+    auto line = LineGraphic::lineWithPoints({{100, 300}, {200, 300}, {300, 300}, {400, 300}});
+    canvas->addGraphic(line, nullptr);
+    sel->clearAndSelectGraphic(line);
+    endTurn();
+    undo->removeAllActions();
+    click({200, 300});
+    click({300, 300}, kit::EventModifierFlags::Shift);
+    ASSERT_EQ(sel->selectedKnobs(), (std::vector<ZDKnobRef>{{2, 1}, {3, 1}}));
+    // A plain press on a selected knob keeps both; off the grid, no guides.
+    dragPath({300, 300}, {{310, 320}, {317, 333}});
+    EXPECT_EQ(line->points()[1], (draw::Point{217, 333}));
+    EXPECT_EQ(line->points()[2], (draw::Point{317, 333}));
+    EXPECT_EQ(line->points()[0], (draw::Point{100, 300}));
+    EXPECT_EQ(undo->undoActionName(), "Reshape");
+    undo->undo();
+    EXPECT_EQ(line->points()[1], (draw::Point{200, 300}));
+    EXPECT_EQ(line->points()[2], (draw::Point{300, 300}));
+    EXPECT_EQ(sel->selectedKnobs(), (std::vector<ZDKnobRef>{{2, 1}, {3, 1}}));
+}
+
+TEST_F(LinePoints, ASinglePointSnapsToTheEdgeOfAGraphicNearbyWhileSmartGuidesAreOn) {
+    auto box = addBox(canvas, 250, 100);  // left edge at x = 250
+    auto line = LineGraphic::lineWithPoints({{100, 300}, {200, 300}, {300, 300}});
+    canvas->addGraphic(line, nullptr);
+    canvas->portfolio()->setSmartGuidesEnabled(true, nullptr);
+    sel->clearAndSelectGraphic(line);
+    endTurn();
+    undo->removeAllActions();
+    dragPath({200, 300}, {{230, 380}, {252, 390}});
+    EXPECT_EQ(line->points()[1], (draw::Point{250, 390}));
+    undo->undo();
+    ASSERT_EQ(line->points()[1], (draw::Point{200, 300}));
+    canvas->portfolio()->setSmartGuidesEnabled(false, nullptr);
+    dragPath({200, 300}, {{230, 380}, {252, 390}});
+    EXPECT_EQ(line->points()[1], (draw::Point{252, 390}));
+}
+
+using Gestures = InteractionTest;
+
+TEST_F(Gestures, ARotationGestureSnapsWithinADegreeToZeroAndToAnotherGraphicsRotation) {
+    auto a = addBox(canvas, 100, 100);
+    auto b = addBox(canvas, 300, 100);
+    b->setRotation(30, nullptr);
+    canvas->portfolio()->setSmartGuidesEnabled(true, nullptr);
+    sel->clearAndSelectGraphic(a);
+    endTurn();
+    undo->removeAllActions();
+    auto turn = [&](double degrees) {
+        kit::Event r = kit::Event::other(kit::EventType::Rotate);
+        r.rotation = -degrees;  // the canvas turns the other way
+        gv->rotate(r);
+    };
+    struct Step {
+        double by;
+        double expected;
+    };
+    // Cumulative: 0.5 snaps to 0, 29.4 to B's 30, 33 stays, 359.5 does not snap.
+    for (const Step& st : {Step{0.5, 0}, Step{28.9, 30}, Step{3.6, 33}, Step{326.5, 359.5}}) {
+        turn(st.by);
+        EXPECT_NEAR(a->rotation(), st.expected, 1e-9) << st.by;
+    }
+    gv->endGesture(kit::Event::other(kit::EventType::EndGesture));
+    EXPECT_EQ(undo->undoActionName(), "Rotation");
+}
+
+TEST_F(LinePoints, TheBarKnobOfAnOrthogonalLineMovesTheBarAsOneStepAndCommandMakesItAutomatic) {
+    auto line = LineGraphic::lineWithPoints({{100, 300}, {500, 400}});
+    line->setLineType(StrokeStyleElement::OrthogonalLine, nullptr);
+    canvas->addGraphic(line, nullptr);
+    sel->clearAndSelectGraphic(line);
+    endTurn();
+    undo->removeAllActions();
+    const draw::Point bar = line->orthogonalBarPoint();
+    ASSERT_EQ(bar, (draw::Point{300, 350}));
+    dragPath(bar, {{350, 360}, {400, 380}});
+    EXPECT_NEAR(line->orthogonalBarPosition(), 0.75, 1e-9);
+    EXPECT_EQ(undo->undoActionName(), "Bar Adjustment");
+    undo->undo();
+    EXPECT_TRUE(line->isAutomaticBarPosition());
+    undo->redo();
+    EXPECT_NEAR(line->orthogonalBarPosition(), 0.75, 1e-9);
+    // A click that moves nothing leaves no step; Command-click puts it back.
+    const std::size_t depth = undo->undoStackDepth();
+    click(line->orthogonalBarPoint());
+    EXPECT_EQ(undo->undoStackDepth(), depth);
+    click(line->orthogonalBarPoint(), kit::EventModifierFlags::Command);
+    EXPECT_TRUE(line->isAutomaticBarPosition());
+}
+
+using Badges = InteractionTest;
+
+TEST_F(Badges, TheActionBadgeShowsPressedExactlyWhileThePointerIsOverIt) {
+    auto a = addBox(canvas, 100, 100);
+    a->setLink(Link::linkWithURLString("https://example.org/"), nullptr);
+    canvas->portfolio()->setLinksVisible(true, nullptr);
+    endTurn();
+    kit::testing::setWorkspaceRecorder([](const std::string&, const std::vector<std::string>&) {});
+    const draw::Point badge = gv->linkDrawingBoundsInView(*a).center();
+    std::vector<bool> pressed;
+    int step = 0;
+    app->setIdleHandler([&] {
+        pressed.push_back(gv->linkPressedGraphic() == a.get());
+        switch (step++) {
+        case 0: post(kit::EventType::LeftMouseDragged, {badge.x + 60, badge.y + 60}); return true;
+        case 1: post(kit::EventType::LeftMouseDragged, {badge.x + 1, badge.y}); return true;
+        case 2: post(kit::EventType::LeftMouseUp, {badge.x + 1, badge.y}); return true;
+        default: return false;
+        }
+    });
+    post(kit::EventType::LeftMouseDown, badge);
+    app->processEvents();
+    app->setIdleHandler(nullptr);
+    kit::testing::setWorkspaceRecorder(nullptr);
+    EXPECT_EQ(pressed, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(gv->linkPressedGraphic(), nullptr);  // not after the release
+}
+
+using MoveTip = InteractionTest;
+
+TEST_F(MoveTip, APointerHeldStillShowsTheTipAgainEveryFourthEvent) {
+    auto a = addBox(canvas, 100, 100);
+    endTurn();
+    ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
+    std::vector<bool> shown;
+    int step = 0;
+    app->setIdleHandler([&] {
+        if (step == 0) {
+            tip.hide();  // as though it had been covered since the last step
+        } else {
+            shown.push_back(tip.isVisible());
+        }
+        if (step++ < 8) {
+            app->postEvent(kit::Event::other(kit::EventType::Periodic));
+            return true;
+        }
+        post(kit::EventType::LeftMouseUp, {150, 130});
+        step = 100;
+        return true;
+    });
+    post(kit::EventType::LeftMouseDown, {120, 120});
+    post(kit::EventType::LeftMouseDragged, {150, 130});
+    app->processEvents();
+    app->setIdleHandler(nullptr);
+    ASSERT_GE(shown.size(), 4u);
+    EXPECT_EQ(std::vector<bool>(shown.begin(), shown.begin() + 4), (std::vector<bool>{false, false, false, true}));
+    EXPECT_GT(a->frame().origin.x, 100);  // it moved
+}
+
+}  // namespace
