@@ -44,6 +44,8 @@ class DravelViewModel;
 class OverlayView;
 class Group;
 class SolidGraphic;
+class ShapedGraphic;
+class Shape;
 class ImageReference;
 namespace draw {
 class Image;
@@ -165,6 +167,22 @@ public:
     // knob rotates, other knobs move the graphic's own handles. One named
     // undo step ("Resize", "Rotation", "Reshape").
     void trackKnob(Graphic& graphic, const ZDKnob& knob, const kit::Event& e);
+    // A shape's own handle (GraphicViewShapeKnobs.cpp): a Bézier point or
+    // control point, or an adjust handle; false for knobs it does not take
+    // (resize knobs, a handle its shape lacks). One "Reshape" when it moved.
+    bool trackShapeKnob(ShapedGraphic& graphic, const ZDKnob& knob, const kit::Event& e);
+    // All selected points of the Bézier shape follow the dragged element
+    // (Shift: 45-degree steps from the point before); true when they moved.
+    bool trackBezierPointKnob(ShapedGraphic& graphic, long element, const kit::Event& e);
+    // A control element follows the pointer; its opposite turns and scales
+    // with it unless Option is held; near its point it retracts.
+    bool trackBezierControlKnob(ShapedGraphic& graphic, long control, const kit::Event& e);
+    // A star's, wedge's or arrow's handle (the tip shows the star's points and the wedge's angles).
+    void trackAdjustableKnob(ShapedGraphic& graphic, const ZDKnob& knob, const kit::Event& e);
+    // With the point editor current, a double click on a Bézier shape's
+    // outline adds a point there (one "Point") and selects it: true; false
+    // when refused inside a group; none when it is an ordinary double click.
+    std::optional<bool> insertShapePointWithDoubleClick(ShapedGraphic& graphic, const kit::Event& e);
     // Turns the graphic about its centre after the pointer from the press
     // until the release (GraphicViewRotation.cpp): Shift in 15-degree steps,
     // smart guides snapping to 0 and to other graphics' rotation. One
@@ -229,6 +247,9 @@ public:
     // Point at the click. The items act on the line, one undo step each.
     void addContextualItemsToMenu(Graphic& graphic, kit::Menu& menu, draw::Point canvasPoint);
     void addContextualItemsForLine(LineGraphic& line, kit::Menu& menu, draw::Point canvasPoint);
+    // Records a shape drag from the given shape and bounds as one "Reshape".
+    void finishShapeDrag(ShapedGraphic& graphic, const std::shared_ptr<const Shape>& shape, const draw::Rect& bounds,
+                         fnd::UndoManager* undo);
     // One item per line end and one for none, each pictured, the current one checked.
     std::shared_ptr<kit::Menu> contextualLineEndingMenu(LineGraphic& line, bool tail);
     void contextualSetTail(kit::Object* sender);

@@ -99,6 +99,9 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
     fnd::UndoManager* undo = undoManager();
     ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
     const bool resizeKnob = pressed.knobType == ZDKnob::ResizeKnob || pressed.knobType == ZDKnob::FixedResizeKnob;
+    // A shape's own handles go to its shape's editing.
+    if (auto* shaped = dynamic_cast<ShapedGraphic*>(&graphic); shaped && !resizeKnob && trackShapeKnob(*shaped, pressed, e))
+        return;
     // Command-drag of a knob turns a graphic that can rotate.
     if (e.has(kit::EventModifierFlags::Command) && graphic.canRotate() && rotateKnob(graphic, pressed.knobNumber, e)) return;
     if (!dragBegins()) return;  // a click on a knob changes nothing
