@@ -215,6 +215,10 @@ public:
     // Sizes a new graphic by dragging from the press (GraphicViewCreate.cpp);
     // false when it ends no larger than 1 point: nothing is created.
     bool createGraphicWithEvent(Graphic& graphic, const kit::Event& e);
+    // The drag that sizes it (GraphicViewCreate.cpp); createGraphicWithEvent
+    // adds what shapes do after it (GraphicViewShapeKnobs.cpp): a shape that
+    // fits its text wraps it when dragged wider than it was made.
+    bool sizeGraphicByDragging(Graphic& graphic, const kit::Event& e);
     // Draws a line by dragging (the release ends it) or click by click (each
     // click a bend point; a double click, a click on a graphic, Return or
     // Escape ends it; Delete takes back the last point). Its ends connect to

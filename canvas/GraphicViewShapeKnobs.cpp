@@ -307,3 +307,13 @@ std::optional<bool> GraphicView::insertShapePointWithDoubleClick(ShapedGraphic& 
     if (knob > 0) return true;
     return std::nullopt;  // off the outline after all: an ordinary double click
 }
+
+bool GraphicView::createGraphicWithEvent(Graphic& graphic, const kit::Event& e) {
+    auto* shaped = dynamic_cast<ShapedGraphic*>(&graphic);
+    const double width = graphic.geometricBounds().width();
+    const bool result = sizeGraphicByDragging(graphic, e);
+    // The new graphic is not in the document yet: its creation is its undo.
+    if (result && shaped && shaped->sizesToFitText())
+        shaped->setAutoWrap(graphic.geometricBounds().width() > width, nullptr);
+    return result;
+}

@@ -14,6 +14,8 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/ShapeEditing.h"
+#include "DravelShapes/StyleElements.h"
+#include "gadgets.subproj/ZDGraphicTools.h"
 #include "foundation/UndoManager.h"
 
 using namespace interactiontest;
@@ -309,6 +311,38 @@ TEST_F(ShapeEditing, TheArrowHandleKeepsToTheGrid) {
     EXPECT_NEAR(now.x, 230, 1e-6);
     EXPECT_NEAR(now.y, 130, 1e-6);
     EXPECT_EQ(undo->undoActionName(), "Reshape");
+}
+
+// A text-fitting shape dragged wider than it was made wraps its text at
+// that width; one that ends no wider keeps growing with its text; a shape
+// that does not fit its text keeps its setting.
+TEST_F(ShapeEditing, ACreatedTextFittingShapeWrapsOnlyWhenDraggedWider) {
+    auto* tool = dynamic_cast<ZDGraphicTool*>(modes()->toolWithLabel("Shape"));
+    ASSERT_NE(tool, nullptr);
+    struct Case {
+        bool fits;
+        bool wrapBefore;
+        double dragTo;  // the release's x; the press is at 100
+        bool wraps;
+    };
+    const Case cases[] = {
+        {true, true, 172, false},   // as wide as made: no wrap
+        {true, false, 240, true},   // wider: wraps
+        {true, true, 130, false},   // narrower: no wrap
+        {false, false, 240, false},  // not fitting its text: unchanged
+        {false, true, 130, true},
+    };
+    for (const Case& c : cases) {
+        auto proto = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 72, 72});
+        proto->setTextFlow(c.fits ? TextPositionStyle::FlowResizeToFit : TextPositionStyle::FlowClip, nullptr);
+        proto->setAutoWrap(c.wrapBefore, nullptr);
+        tool->setPrototype(proto);
+        modes()->setCurrentTool(tool);
+        dragPath({100, 100}, {{c.dragTo - 10, 150}, {c.dragTo, 172}});
+        auto made = std::dynamic_pointer_cast<ShapedGraphic>(tool->lastCreatedGraphic());
+        ASSERT_NE(made, nullptr) << c.dragTo;
+        EXPECT_EQ(made->textPositionStyle()->autoWrap(), c.wraps) << c.fits << " " << c.dragTo;
+    }
 }
 
 }  // namespace

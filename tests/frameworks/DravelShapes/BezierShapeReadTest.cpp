@@ -1,0 +1,59 @@
+// Bézier shapes read from a file: an outline with a single point, an empty
+// outline and a non-finite coordinate are refused with a log line (the
+// graphic reads as a rectangle); a sound outline reads back as it was.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "DravelShapes/Shape.h"
+#include "foundation/Log.h"
+#include "foundation/Value.h"
+
+namespace {
+
+fnd::Value element(const char* code, std::vector<double> coordinates) {
+    fnd::Array a{fnd::Value(std::string(code))};
+    for (double d : coordinates) a.push_back(fnd::Value(d));
+    return fnd::Value(a);
+}
+
+fnd::Value bezierPlist(fnd::Array path) {
+    fnd::Dictionary d;
+    d["Name"] = fnd::Value(std::string("Bezier"));
+    d["Path"] = fnd::Value(std::move(path));
+    return fnd::Value(d);
+}
+
+TEST(BezierShapeRead, DamagedOutlinesAreRefusedWithALogLine) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        fnd::Array path;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"one anchor", {element("M", {0, 0}), element("Z", {})}, true},
+        {"empty", {}, true},
+        {"an empty subpath beside a sound one",
+         {element("M", {0, 0}), element("L", {1, 0}), element("L", {1, 1}), element("Z", {}), element("M", {0.5, 0.5})},
+         true},
+        {"non-finite", {element("M", {0, 0}), element("L", {inf, 0}), element("Z", {})}, true},
+        {"a triangle", {element("M", {0, 0}), element("L", {1, 0}), element("L", {1, 1}), element("Z", {})}, false},
+    };
+    for (const Case& c : cases) {
+        fnd::LogCapture log;
+        auto shape = Shape::shapeFromPropertyList(bezierPlist(c.path));
+        EXPECT_EQ(shape == nullptr, c.refused) << c.what;
+        EXPECT_EQ(log.lines().size(), c.refused ? 1u : 0u) << c.what;
+        if (!c.refused) {
+            ASSERT_TRUE(shape) << c.what;
+            auto again = Shape::shapeFromPropertyList(shape->propertyListRepresentation());
+            ASSERT_TRUE(again);
+            EXPECT_TRUE(again->isEqualToShape(*shape));
+        }
+    }
+}
+
+}  // namespace
