@@ -168,11 +168,14 @@ public:
     // undo step ("Resize", "Rotation", "Reshape").
     void trackKnob(Graphic& graphic, const ZDKnob& knob, const kit::Event& e);
     // A shape's own handle (GraphicViewShapeKnobs.cpp): a Bézier point or
-    // control point, or an adjust handle; false for knobs it does not take
-    // (resize knobs, a handle its shape lacks). One "Reshape" when it moved.
+    // control point (a library shape is converted for it), or an adjust
+    // handle; false for knobs it does not take (resize knobs, a handle its
+    // shape lacks). One "Reshape" when it moved; a press that moved nothing
+    // leaves the shape and the undo stack as they were.
     bool trackShapeKnob(ShapedGraphic& graphic, const ZDKnob& knob, const kit::Event& e);
-    // All selected points of the Bézier shape follow the dragged element
-    // (Shift: 45-degree steps from the point before); true when they moved.
+    // The loops of trackShapeKnob (which records their change): all selected
+    // points of the Bézier shape follow the dragged element (Shift: 45-degree
+    // steps from the point before); true when they moved.
     bool trackBezierPointKnob(ShapedGraphic& graphic, long element, const kit::Event& e);
     // A control element follows the pointer; its opposite turns and scales
     // with it unless Option is held; near its point it retracts.

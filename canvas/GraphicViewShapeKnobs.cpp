@@ -77,6 +77,15 @@ bool GraphicView::trackShapeKnob(ShapedGraphic& graphic, const ZDKnob& knob, con
         trackAdjustableKnob(graphic, knob, e);
         return true;
     }
+    if (knob.knobType != ZDKnob::PointKnob && knob.knobType != ZDKnob::FirstControlKnob &&
+        knob.knobType != ZDKnob::SecondControlKnob)
+        return false;
+    if (std::dynamic_pointer_cast<const ZDAdjustableShape>(graphic.shape())) return false;
+    // A library shape is edited as the Bézier shape it becomes; the drag
+    // records the change from the library shape, and a press that moves
+    // nothing leaves it as it was.
+    const ShapeSnapshot before(graphic);
+    graphic.convertToBezierShapeWithUndoManager(nullptr);
     auto bez = std::dynamic_pointer_cast<const BezierShape>(graphic.shape());
     if (!bez) return false;
     ZDSelection* sel = selection();
@@ -98,11 +107,17 @@ bool GraphicView::trackShapeKnob(ShapedGraphic& graphic, const ZDKnob& knob, con
     kit::ScrollView* scroll = enclosingScrollView();
     const std::optional<kit::Cursor> cursorBefore = scroll ? scroll->documentCursor() : std::nullopt;
     if (scroll) scroll->setDocumentCursor(kit::Cursor::crosshair());
+    fnd::UndoManager* undo = undoManager();
+    if (undo) undo->beginUndoGrouping();
     bool moved = false;
     if (element >= 0) {
         if (knob.knobType == ZDKnob::PointKnob) moved = trackBezierPointKnob(graphic, element, e);
         else moved = trackBezierControlKnob(graphic, element, e);
     }
+    // A graphic a script removed meanwhile records nothing.
+    if (moved && graphic.layer()) finishShapeDrag(graphic, before.shape, before.bounds, undo);
+    else if (!moved && graphic.shape() != before.shape) graphic.setShape(before.shape, before.bounds, nullptr);
+    if (undo) undo->endUndoGrouping();
     // A Shift-click on a selected point without a drag deselects it.
     if (!moved && sel && press.action == shapeediting::KnobPress::DeselectIfUnmoved && sel->isKnobSelected(press.knob))
         sel->setSelectedKnob(press.knob, true);
@@ -118,7 +133,6 @@ bool GraphicView::trackBezierPointKnob(ShapedGraphic& graphic, long element, con
     draw::Point p = convertPointFromView(integralWindowPoint(e), nullptr);
     if (!shapeDragBegins()) return false;
     fnd::UndoManager* undo = undoManager();
-    const ShapeSnapshot before(graphic);
     ZDSelection* sel = selection();
     const std::vector<ZDKnobRef> selectedKnobs = sel ? sel->selectedKnobs() : std::vector<ZDKnobRef>{};
     auto startShape = std::dynamic_pointer_cast<const BezierShape>(graphic.shape());
@@ -129,7 +143,6 @@ bool GraphicView::trackBezierPointKnob(ShapedGraphic& graphic, long element, con
         for (int k : knobs) referenceSelected = referenceSelected || k == reference + 11;
     const bool echo = enclosingScrollView() && enclosingScrollView()->rulersVisible();
     if (echo) beginEchoingMoveToRulers(graphic.frame());
-    if (undo) undo->beginUndoGrouping();
     bool moved = false;
     for (;;) {
         auto next = app.nextEventMatchingMask(kPointDragMask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
@@ -152,8 +165,6 @@ bool GraphicView::trackBezierPointKnob(ShapedGraphic& graphic, long element, con
         moved = true;
     }
     if (echo) stopEchoingMoveToRulers();
-    if (moved && graphic.layer()) finishShapeDrag(graphic, before.shape, before.bounds, undo);
-    if (undo) undo->endUndoGrouping();
     return moved;
 }
 
@@ -168,11 +179,9 @@ bool GraphicView::trackBezierControlKnob(ShapedGraphic& graphic, long control, c
     draw::Point p = convertPointFromView(integralWindowPoint(e), nullptr);
     if (!shapeDragBegins()) return false;
     fnd::UndoManager* undo = undoManager();
-    const ShapeSnapshot before(graphic);
     const double ppp = std::max(pixelsPerPoint(), 1e-9);
     const bool echo = enclosingScrollView() && enclosingScrollView()->rulersVisible();
     if (echo) beginEchoingMoveToRulers(graphic.frame());
-    if (undo) undo->beginUndoGrouping();
     bool moved = false;
     // Moves one element to a canvas point.
     auto setPoint = [&](long element, draw::Point to) {
@@ -220,8 +229,6 @@ bool GraphicView::trackBezierControlKnob(ShapedGraphic& graphic, long control, c
         moved = true;
     }
     if (echo) stopEchoingMoveToRulers();
-    if (moved && graphic.layer()) finishShapeDrag(graphic, before.shape, before.bounds, undo);
-    if (undo) undo->endUndoGrouping();
     return moved;
 }
 

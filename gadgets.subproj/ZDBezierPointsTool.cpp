@@ -114,24 +114,15 @@ bool ZDBezierPointsTool::mouseDown(const kit::Event& e, GraphicView& view) {
         if (!extend) view.selectAndTrackMouseWithEvent(e);
         return true;
     }
-    // A knob press: the outline becomes a Bézier shape and the knob is dragged, one step.
-    if (undo) undo->beginUndoGrouping();
-    const bool converted = !isBezier(*shaped);
+    // A knob press: the outline is dragged as a Bézier shape (the shape
+    // converts as it moves), one step.
     auto keep = target;
-    shaped->convertToBezierShapeWithUndoManager(undo);
-    const auto shapeBefore = shaped->shape();
     const ZDKnobRef pressed{knob->knobNumber, knob->knobType};
     if (sel) sel->setPressedKnob(&pressed);
     shaped->beginTrackingKnob(*knob);
     view.trackShapeKnob(*shaped, *knob, e);
-    shaped->endTrackingKnobWithUndoManager(undo);
+    shaped->endTrackingKnobWithUndoManager(shaped->layer() ? undo : nullptr);
     if (sel) sel->setPressedKnob(nullptr);
-    const bool reshaped = shaped->shape() != shapeBefore;
-    if (undo && converted) {
-        const char* english = reshaped ? "Reshape" : "Make Editable";
-        undo->setActionName(fnd::localizedString(english, "UndoStrings", nullptr, english));
-    }
-    if (undo) undo->endUndoGrouping();
     view.invalidateSelectedDrawingBounds();
     return true;
 }
