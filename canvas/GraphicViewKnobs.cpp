@@ -20,6 +20,7 @@
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewInteraction.h"
+#include "canvas/ShapeEditing.h"
 #include "control.subproj/DravelWindowController.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "foundation/Strings.h"
@@ -193,8 +194,12 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
                     wc->modeController()->setCurrentCursor();
             }
             if (echo) continueEchoingMoveToRulers(graphic.frame());
-            tip.showText(canvasinteraction::sizeTip(graphic.geometricBounds().size, state.originalSize(),
-                                                    state.maintainAspectRatio(), format));
+            // A table's side knobs add whole rows or columns: the tip counts them.
+            if (table && state.knob() % 2 == 0)
+                tip.showText(shapeediting::tableTip(table->numberOfRows(), table->numberOfColumns()));
+            else
+                tip.showText(canvasinteraction::sizeTip(graphic.geometricBounds().size, state.originalSize(),
+                                                        state.maintainAspectRatio(), format));
             tip.setOwner(this);
         } else {
             // The graphic's own handle follows the pointer; a line's point

@@ -5,6 +5,7 @@
 
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/ZDKnob.h"
+#include "foundation/Strings.h"
 
 namespace shapeediting {
 
@@ -73,6 +74,12 @@ std::string starTip(int points) {
 std::string wedgeTip(double startAngle, double endAngle) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.0f\u00B0 \u2013 %.0f\u00B0", startAngle, endAngle);
+    return buf;
+}
+
+std::string tableTip(long rows, long columns) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, fnd::localizedString("rows: %ld\ncols: %ld").c_str(), rows, columns);
     return buf;
 }
 

@@ -56,5 +56,7 @@ bool retractsHandle(draw::Point handle, draw::Point centre, double pixelsPerPoin
 // The tips of adjust handles: the star's number of points, the wedge's two angles.
 std::string starTip(int points);
 std::string wedgeTip(double startAngle, double endAngle);
+// The tip of a table's side knob: its rows and columns.
+std::string tableTip(long rows, long columns);
 
 }  // namespace shapeediting

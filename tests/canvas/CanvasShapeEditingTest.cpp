@@ -102,6 +102,7 @@ TEST(ShapeEditingRules, HandlesRetractWithinThreeScreenPixels) {
     for (const Case& c : cases) EXPECT_EQ(retractsHandle(c.handle, {0, 0}, c.ppp), c.retracts) << c.handle.x << "@" << c.ppp;
     EXPECT_EQ(starTip(7), "7");
     EXPECT_EQ(wedgeTip(0, 270), "0\u00B0 \u2013 270\u00B0");
+    EXPECT_EQ(tableTip(3, 4), "rows: 3\ncols: 4");
 }
 
 TEST(ShapeEditingRules, WedgeAnglesBelowZeroAreRaisedByWholeTurns) {

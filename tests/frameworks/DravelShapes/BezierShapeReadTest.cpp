@@ -1,6 +1,7 @@
-// Bézier shapes read from a file: an outline with a single point, an empty
-// outline and a non-finite coordinate are refused with a log line (the
-// graphic reads as a rectangle); a sound outline reads back as it was.
+// Damaged values in a file: a Bézier outline with a single point, an empty
+// outline or a non-finite coordinate is refused with a log line (the
+// graphic reads as a rectangle), and so is a subgraph margin that is not a
+// finite, non-negative number; sound values read back as they were.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <limits>
 
 #include "DravelShapes/Shape.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/Subgraph.h"
 #include "foundation/Log.h"
 #include "foundation/Value.h"
 
@@ -53,6 +56,27 @@ TEST(BezierShapeRead, DamagedOutlinesAreRefusedWithALogLine) {
             ASSERT_TRUE(again);
             EXPECT_TRUE(again->isEqualToShape(*shape));
         }
+    }
+}
+
+TEST(SubgraphRead, NonFiniteOrNegativeMarginsAreRefusedWithALogLine) {
+    struct Case {
+        double value;
+        double reads;
+        std::size_t logged;
+    };
+    const Case cases[] = {{std::nan(""), 10, 1}, {std::numeric_limits<double>::infinity(), 10, 1}, {-3, 10, 1}, {4, 4, 0}};
+    for (const Case& c : cases) {
+        Subgraph source;
+        source.setMargins({5, 6, 7, 8}, nullptr);
+        fnd::Value plist = source.propertyListRepresentation(nullptr);
+        plist.set("Margins", fnd::Value(fnd::Array{fnd::Value(c.value), fnd::Value(6.0), fnd::Value(7.0), fnd::Value(8.0)}));
+        fnd::LogCapture log;
+        Subgraph read;
+        read.loadPropertyListRepresentation(plist, nullptr, false);
+        EXPECT_EQ(read.margins().left, c.reads) << c.value;
+        EXPECT_EQ(read.margins().top, 6) << c.value;
+        EXPECT_EQ(log.count("subgraph margin"), c.logged) << c.value;
     }
 }
 
