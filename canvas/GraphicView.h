@@ -45,6 +45,7 @@ class OverlayView;
 class Group;
 class SolidGraphic;
 class ShapedGraphic;
+class ConnectedGraphic;
 class Shape;
 class ImageReference;
 namespace draw {
@@ -186,6 +187,12 @@ public:
     // outline adds a point there (one "Point") and selects it: true; false
     // when refused inside a group; none when it is an ordinary double click.
     std::optional<bool> insertShapePointWithDoubleClick(ShapedGraphic& graphic, const kit::Event& e);
+    // A connected shape's end knob (2 the tail, 6 the head) dragged
+    // (GraphicViewConnectedKnobs.cpp): the end attaches to the graphic under
+    // the pointer (never with Option, never to a graphic hanging on that end
+    // of this shape) or stays free on the grid (Shift: 45-degree steps from
+    // the other end). One "Reshape"; false for other knobs.
+    bool trackConnectedShapeEnd(ConnectedGraphic& shape, int knob, const kit::Event& e);
     // Turns the graphic about its centre after the pointer from the press
     // until the release (GraphicViewRotation.cpp): Shift in 15-degree steps,
     // smart guides snapping to 0 and to other graphics' rotation. One

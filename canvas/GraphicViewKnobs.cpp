@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "DravelScale/ZDScale.h"
+#include "DravelShapes/ConnectedGraphic.h"
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/LineGraphic.h"
@@ -100,6 +101,12 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
     fnd::UndoManager* undo = undoManager();
     ZAMouseTipWindow& tip = ZAMouseTipWindow::sharedMouseTipWindow();
     const bool resizeKnob = pressed.knobType == ZDKnob::ResizeKnob || pressed.knobType == ZDKnob::FixedResizeKnob;
+    // A connected shape's ends drag and attach.
+    if (auto* connected = dynamic_cast<ConnectedGraphic*>(&graphic);
+        connected && pressed.knobType == ZDKnob::ResizeKnob && (pressed.knobNumber == 2 || pressed.knobNumber == 6)) {
+        trackConnectedShapeEnd(*connected, pressed.knobNumber, e);
+        return;
+    }
     // A shape's own handles go to its shape's editing.
     if (auto* shaped = dynamic_cast<ShapedGraphic*>(&graphic); shaped && !resizeKnob && trackShapeKnob(*shaped, pressed, e))
         return;
@@ -183,8 +190,16 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
             state.setMaintainAspectRatio(shift || graphic.maintainAspectRatio());
             state.setGuideCache(cache.get());
             auto* table = dynamic_cast<TableGroup*>(&graphic);
-            if (!table || !canvasinteraction::trackTableEdgeKnob(*table, state, p, undo))
+            auto* connected = dynamic_cast<ConnectedGraphic*>(&graphic);
+            if (connected && (state.knob() == 4 || state.knob() == 8) && (connected->tailGraphic() || connected->headGraphic())) {
+                // An attached connected shape widens about its middle; its ends stay.
+                const draw::Point tail = connected->tailPoint(), head = connected->headPoint();
+                state.setShouldCenter(true);
                 graphic.updateGraphicByTrackingKnob(state, p, undo);
+                connected->setTailPoint(tail, head, nullptr);
+            } else if (!table || !canvasinteraction::trackTableEdgeKnob(*table, state, p, undo)) {
+                graphic.updateGraphicByTrackingKnob(state, p, undo);
+            }
             if (state.knob() != knob.knobNumber) {
                 // The graphic flipped: the knob on the other side is the pressed one now.
                 knob = ZDKnob::knobWithNumber(state.knob(), ZDKnob::ResizeKnob);
