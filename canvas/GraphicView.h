@@ -193,6 +193,11 @@ public:
     // of this shape) or stays free on the grid (Shift: 45-degree steps from
     // the other end). One "Reshape"; false for other knobs.
     bool trackConnectedShapeEnd(ConnectedGraphic& shape, int knob, const kit::Event& e);
+    // Whether the point editor is the window's current tool; whether a
+    // graphic is a shape with a Bézier outline (its selection highlight
+    // gives way to its point handles then).
+    bool isPointEditorCurrent() const;
+    static bool isBezierShapedGraphic(const Graphic& graphic);
     // Turns the graphic about its centre after the pointer from the press
     // until the release (GraphicViewRotation.cpp): Shift in 15-degree steps,
     // smart guides snapping to 0 and to other graphics' rotation. One

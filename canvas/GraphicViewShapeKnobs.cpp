@@ -324,3 +324,14 @@ bool GraphicView::createGraphicWithEvent(Graphic& graphic, const kit::Event& e) 
         shaped->setAutoWrap(graphic.geometricBounds().width() > width, nullptr);
     return result;
 }
+
+bool GraphicView::isPointEditorCurrent() const {
+    DravelWindowController* wc = dravelWindowController();
+    ZDModeController* mc = wc ? wc->modeController() : nullptr;
+    return mc && mc->currentTool() && mc->currentTool()->isPointsTool();
+}
+
+bool GraphicView::isBezierShapedGraphic(const Graphic& graphic) {
+    const auto* shaped = dynamic_cast<const ShapedGraphic*>(&graphic);
+    return shaped && std::dynamic_pointer_cast<const BezierShape>(shaped->shape()) != nullptr;
+}
