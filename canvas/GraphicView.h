@@ -692,6 +692,10 @@ public:
     using LinkBackEditor =
         std::function<bool(kit::Document* document, ZDModel& canvas, const std::shared_ptr<ImageReference>& reference)>;
     static void setLinkBackEditor(LinkBackEditor editor);
+    // A double click on a graphic whose image has live-link data edits the
+    // image in its source application (whatever the modifiers): whether an
+    // edit started; none for other graphics.
+    std::optional<bool> doubleClickLinkBack(Graphic& graphic);
     // The text graphic an inserted text tag is written into (a copy is
     // made each time); the tool set installs its text tool's prototype.
     using TextPrototypeSource = std::function<std::shared_ptr<Graphic>(GraphicView& view)>;
