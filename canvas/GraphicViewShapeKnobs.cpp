@@ -115,7 +115,15 @@ bool GraphicView::trackShapeKnob(ShapedGraphic& graphic, const ZDKnob& knob, con
         else moved = trackBezierControlKnob(graphic, element, e);
     }
     // A graphic a script removed meanwhile records nothing.
-    if (moved && graphic.layer()) finishShapeDrag(graphic, before.shape, before.bounds, undo);
+    if (moved && graphic.layer()) {
+        if (undo && graphic.textFlow() != before.textFlow) {
+            // The text stopped fitting as the outline moved: undone with it.
+            const int now = graphic.textFlow();
+            graphic.setTextFlow(before.textFlow, nullptr);
+            graphic.setTextFlow(now, undo);
+        }
+        finishShapeDrag(graphic, before.shape, before.bounds, undo);
+    }
     else if (!moved && graphic.shape() != before.shape) graphic.setShape(before.shape, before.bounds, nullptr);
     if (undo) undo->endUndoGrouping();
     // A Shift-click on a selected point without a drag deselects it.
@@ -132,7 +140,6 @@ bool GraphicView::trackBezierPointKnob(ShapedGraphic& graphic, long element, con
     kit::Application& app = kit::Application::shared();
     draw::Point p = convertPointFromView(integralWindowPoint(e), nullptr);
     if (!shapeDragBegins()) return false;
-    fnd::UndoManager* undo = undoManager();
     ZDSelection* sel = selection();
     const std::vector<ZDKnobRef> selectedKnobs = sel ? sel->selectedKnobs() : std::vector<ZDKnobRef>{};
     auto startShape = std::dynamic_pointer_cast<const BezierShape>(graphic.shape());
@@ -157,7 +164,7 @@ bool GraphicView::trackBezierPointKnob(ShapedGraphic& graphic, long element, con
             to = LineGraphic::constrainPoint(to, bez->pointAtIndex(static_cast<std::size_t>(reference), graphic));
         const draw::Point at = bez->pointAtIndex(static_cast<std::size_t>(element), graphic);
         if (to == at || !std::isfinite(to.x) || !std::isfinite(to.y)) continue;
-        if (!moved) stopFittingText(graphic, undo);
+        if (!moved) stopFittingText(graphic, nullptr);  // recorded with the drag
         invalidateSelectedDrawingBounds();
         graphic.moveBezierKnobs(knobs, {to.x - at.x, to.y - at.y}, nullptr);
         invalidateSelectedDrawingBounds();
@@ -178,7 +185,6 @@ bool GraphicView::trackBezierControlKnob(ShapedGraphic& graphic, long control, c
     kit::Application& app = kit::Application::shared();
     draw::Point p = convertPointFromView(integralWindowPoint(e), nullptr);
     if (!shapeDragBegins()) return false;
-    fnd::UndoManager* undo = undoManager();
     const double ppp = std::max(pixelsPerPoint(), 1e-9);
     const bool echo = enclosingScrollView() && enclosingScrollView()->rulersVisible();
     if (echo) beginEchoingMoveToRulers(graphic.frame());
@@ -208,7 +214,7 @@ bool GraphicView::trackBezierControlKnob(ShapedGraphic& graphic, long control, c
         }
         const draw::Point old = now->pointAtIndex(static_cast<std::size_t>(control), graphic);
         if (s == old || !std::isfinite(s.x) || !std::isfinite(s.y)) continue;
-        if (!moved) stopFittingText(graphic, undo);
+        if (!moved) stopFittingText(graphic, nullptr);  // recorded with the drag
         invalidateSelectedDrawingBounds();
         const draw::Point other = opposite >= 0 ? now->pointAtIndex(static_cast<std::size_t>(opposite), graphic) : centre;
         setPoint(control, s);

@@ -167,6 +167,25 @@ TEST_F(ShapeEditing, AClickOnARectanglesCornerWithoutADragLeavesItARectangle) {
     EXPECT_FALSE(undo->canUndo());
 }
 
+TEST_F(ShapeEditing, ATextFittingShapeStopsFittingAtTheFirstMoveAndUndoRestoresItExactly) {
+    auto g = addShape("Rectangle", {100, 100, 100, 100});
+    g->setTextFlow(TextPositionStyle::FlowResizeToFit, nullptr);
+    undo->removeAllActions();
+    ASSERT_TRUE(g->sizesToFitText());
+    const draw::Point corner{g->bounds().maxX(), g->bounds().maxY()};  // fitted to its (empty) text
+    usePointEditor();
+    click(corner);  // a press without a move changes nothing
+    endTurn();
+    EXPECT_EQ(g->textFlow(), TextPositionStyle::FlowResizeToFit);
+    EXPECT_FALSE(undo->canUndo());
+    const fnd::Value before = plist(*g);
+    dragPath(corner, {{corner.x + 20, corner.y + 30}});
+    EXPECT_EQ(g->textFlow(), 0);
+    expectUndoRedo(*g, before, "Reshape");
+    undo->undo();
+    EXPECT_EQ(g->textFlow(), TextPositionStyle::FlowResizeToFit);
+}
+
 TEST_F(ShapeEditing, AClickOnAPointSelectsItAndRecordsNothing) {
     auto g = addShape("Rectangle", {100, 100, 100, 100});
     g->convertToBezierShapeWithUndoManager(nullptr);
