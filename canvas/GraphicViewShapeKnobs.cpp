@@ -80,7 +80,6 @@ bool GraphicView::trackShapeKnob(ShapedGraphic& graphic, const ZDKnob& knob, con
     if (knob.knobType != ZDKnob::PointKnob && knob.knobType != ZDKnob::FirstControlKnob &&
         knob.knobType != ZDKnob::SecondControlKnob)
         return false;
-    if (std::dynamic_pointer_cast<const ZDAdjustableShape>(graphic.shape())) return false;
     // A library shape is edited as the Bézier shape it becomes; the drag
     // records the change from the library shape, and a press that moves
     // nothing leaves it as it was.

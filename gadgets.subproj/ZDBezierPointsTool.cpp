@@ -120,9 +120,10 @@ bool ZDBezierPointsTool::mouseDown(const kit::Event& e, GraphicView& view) {
     const ZDKnobRef pressed{knob->knobNumber, knob->knobType};
     if (sel) sel->setPressedKnob(&pressed);
     shaped->beginTrackingKnob(*knob);
-    view.trackShapeKnob(*shaped, *knob, e);
+    const bool tracked = view.trackShapeKnob(*shaped, *knob, e);
     shaped->endTrackingKnobWithUndoManager(shaped->layer() ? undo : nullptr);
     if (sel) sel->setPressedKnob(nullptr);
+    if (!tracked) view.selectAndTrackMouseWithEvent(e);
     view.invalidateSelectedDrawingBounds();
     return true;
 }

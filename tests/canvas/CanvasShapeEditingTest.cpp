@@ -186,6 +186,20 @@ TEST_F(ShapeEditing, ATextFittingShapeStopsFittingAtTheFirstMoveAndUndoRestoresI
     EXPECT_EQ(g->textFlow(), TextPositionStyle::FlowResizeToFit);
 }
 
+TEST_F(ShapeEditing, AStarsPointDraggedWithThePointEditorMakesItEditable) {
+    auto g = addShape("Rectangle", {100, 100, 200, 200});
+    g->setShape(std::make_shared<ZDAdjustableStarShape>(5, 0.45), nullptr);
+    undo->removeAllActions();
+    usePointEditor();
+    const auto knob = g->bezierKnobUnderPoint({200, 100}, 1);  // the top tip
+    ASSERT_TRUE(knob);
+    const fnd::Value before = plist(*g);
+    dragPath({200, 100}, {{200, 90}, {200, 80}});
+    ASSERT_NE(bez(*g), nullptr);
+    EXPECT_DOUBLE_EQ(g->bounds().y(), 80);
+    expectUndoRedo(*g, before, "Reshape");
+}
+
 TEST_F(ShapeEditing, AClickOnAPointSelectsItAndRecordsNothing) {
     auto g = addShape("Rectangle", {100, 100, 100, 100});
     g->convertToBezierShapeWithUndoManager(nullptr);
