@@ -44,6 +44,9 @@ class DravelViewModel;
 class OverlayView;
 class Group;
 class SolidGraphic;
+class ShapedGraphic;
+class ConnectedGraphic;
+class Shape;
 class ImageReference;
 namespace draw {
 class Image;
@@ -166,6 +169,36 @@ public:
     // knob rotates, other knobs move the graphic's own handles. One named
     // undo step ("Resize", "Rotation", "Reshape").
     void trackKnob(Graphic& graphic, const ZDKnob& knob, const kit::Event& e);
+    // A shape's own handle (GraphicViewShapeKnobs.cpp): a Bézier point or
+    // control point (a library shape is converted for it), or an adjust
+    // handle; false for knobs it does not take (resize knobs, a handle its
+    // shape lacks). One "Reshape" when it moved; a press that moved nothing
+    // leaves the shape and the undo stack as they were.
+    bool trackShapeKnob(ShapedGraphic& graphic, const ZDKnob& knob, const kit::Event& e);
+    // The loops of trackShapeKnob (which records their change): all selected
+    // points of the Bézier shape follow the dragged element (Shift: 45-degree
+    // steps from the point before); true when they moved.
+    bool trackBezierPointKnob(ShapedGraphic& graphic, long element, const kit::Event& e);
+    // A control element follows the pointer; its opposite turns and scales
+    // with it unless Option is held; near its point it retracts.
+    bool trackBezierControlKnob(ShapedGraphic& graphic, long control, const kit::Event& e);
+    // A star's, wedge's or arrow's handle (the tip shows the star's points and the wedge's angles).
+    void trackAdjustableKnob(ShapedGraphic& graphic, const ZDKnob& knob, const kit::Event& e);
+    // With the point editor current, a double click on a Bézier shape's
+    // outline adds a point there (one "Point") and selects it: true; false
+    // when refused inside a group; none when it is an ordinary double click.
+    std::optional<bool> insertShapePointWithDoubleClick(ShapedGraphic& graphic, const kit::Event& e);
+    // A connected shape's end knob (2 the tail, 6 the head) dragged
+    // (GraphicViewConnectedKnobs.cpp): the end attaches to the graphic under
+    // the pointer (never with Option, never to a graphic hanging on that end
+    // of this shape) or stays free on the grid (Shift: 45-degree steps from
+    // the other end). One "Reshape"; false for other knobs.
+    bool trackConnectedShapeEnd(ConnectedGraphic& shape, int knob, const kit::Event& e);
+    // Whether the point editor is the window's current tool; whether a
+    // graphic is a shape with a Bézier outline (its selection highlight
+    // gives way to its point handles then).
+    bool isPointEditorCurrent() const;
+    static bool isBezierShapedGraphic(const Graphic& graphic);
     // Turns the graphic about its centre after the pointer from the press
     // until the release (GraphicViewRotation.cpp): Shift in 15-degree steps,
     // smart guides snapping to 0 and to other graphics' rotation. One
@@ -198,6 +231,10 @@ public:
     // Sizes a new graphic by dragging from the press (GraphicViewCreate.cpp);
     // false when it ends no larger than 1 point: nothing is created.
     bool createGraphicWithEvent(Graphic& graphic, const kit::Event& e);
+    // The drag that sizes it (GraphicViewCreate.cpp); createGraphicWithEvent
+    // adds what shapes do after it (GraphicViewShapeKnobs.cpp): a shape that
+    // fits its text wraps it when dragged wider than it was made.
+    bool sizeGraphicByDragging(Graphic& graphic, const kit::Event& e);
     // Draws a line by dragging (the release ends it) or click by click (each
     // click a bend point; a double click, a click on a graphic, Return or
     // Escape ends it; Delete takes back the last point). Its ends connect to
@@ -268,6 +305,9 @@ public:
     // Point at the click. The items act on the line, one undo step each.
     void addContextualItemsToMenu(Graphic& graphic, kit::Menu& menu, draw::Point canvasPoint);
     void addContextualItemsForLine(LineGraphic& line, kit::Menu& menu, draw::Point canvasPoint);
+    // Records a shape drag from the given shape and bounds as one "Reshape".
+    void finishShapeDrag(ShapedGraphic& graphic, const std::shared_ptr<const Shape>& shape, const draw::Rect& bounds,
+                         fnd::UndoManager* undo);
     // One item per line end and one for none, each pictured, the current one checked.
     std::shared_ptr<kit::Menu> contextualLineEndingMenu(LineGraphic& line, bool tail);
     void contextualSetTail(kit::Object* sender);
@@ -699,6 +739,10 @@ public:
     using LinkBackEditor =
         std::function<bool(kit::Document* document, ZDModel& canvas, const std::shared_ptr<ImageReference>& reference)>;
     static void setLinkBackEditor(LinkBackEditor editor);
+    // A double click on a graphic whose image has live-link data edits the
+    // image in its source application (whatever the modifiers): whether an
+    // edit started; none for other graphics.
+    std::optional<bool> doubleClickLinkBack(Graphic& graphic);
     // The text graphic an inserted text tag is written into (a copy is
     // made each time); the tool set installs its text tool's prototype.
     using TextPrototypeSource = std::function<std::shared_ptr<Graphic>(GraphicView& view)>;

@@ -30,7 +30,7 @@ constexpr kit::EventMask kCreateMask = kit::EventMasks::LeftMouseUp | kit::Event
 void GraphicView::beginCreatingGraphic(Graphic* graphic) { creatingGraphic_ = graphic; }
 void GraphicView::endCreatingGraphic() { creatingGraphic_ = nullptr; }
 
-bool GraphicView::createGraphicWithEvent(Graphic& graphic, const kit::Event& e) {
+bool GraphicView::sizeGraphicByDragging(Graphic& graphic, const kit::Event& e) {
     if (graphic.isLineGraphic()) return createLineWithEvent(static_cast<LineGraphic&>(graphic), e);
     ZDModel* m = graphModel();
     if (!m || !window()) return false;

@@ -295,8 +295,10 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     ZDSelection* sel = selection();
     if (sel && shouldDrawSelectionHighlights()) {
         const double ppp = std::fmax(props.pixelsPerPoint, 0.01);
+        const bool pointEditor = isPointEditorCurrent();
         for (auto& g : sel->selectedGraphics())
-            if (draw::intersectsRect(g->invalidationBounds(), draw::insetRect(dirty, -20 / pixelsPerPoint(), -20 / pixelsPerPoint()))) {
+            if (pointEditor && isBezierShapedGraphic(*g)) continue;  // only its point handles show
+            else if (draw::intersectsRect(g->invalidationBounds(), draw::insetRect(dirty, -20 / pixelsPerPoint(), -20 / pixelsPerPoint()))) {
                 draw::BezierPath h = g->selectionHighlightPath();
                 h.setLineWidth(1 / ppp);
                 context.stroke(h, props.selectionColor);

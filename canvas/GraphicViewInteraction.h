@@ -138,6 +138,12 @@ std::optional<draw::Point> lineShiftReference(const std::vector<draw::Point>& po
 // the other side. False for corners and rotated tables (the group's resize).
 bool trackTableEdgeKnob(TableGroup& table, ZDKnobTrackingState& state, draw::Point p, fnd::UndoManager* undo);
 
+// ---- connected shapes (GraphicViewConnectedKnobs.cpp)
+// Whether a connected shape's end knob (2 tail, 6 head) refuses a target:
+// a graphic attached to that same end of the shape (through one of the
+// shape's own connections, target info knob - 1).
+bool rejectsConnectionTarget(const Graphic& shape, const Graphic* target, int endKnob);
+
 // Restarts periodic events and stops them on every way out.
 class PeriodicRestart {
 public:

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "DravelScale/ZDScale.h"
+#include "DravelShapes/ConnectedGraphic.h"
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/LineGraphic.h"
@@ -20,6 +21,7 @@
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewInteraction.h"
+#include "canvas/ShapeEditing.h"
 #include "control.subproj/DravelWindowController.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "foundation/Strings.h"
@@ -109,6 +111,15 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
         trackOrthogonalBar(*line, e);
         return;
     }
+    // A connected shape's ends drag and attach.
+    if (auto* connected = dynamic_cast<ConnectedGraphic*>(&graphic);
+        connected && pressed.knobType == ZDKnob::ResizeKnob && (pressed.knobNumber == 2 || pressed.knobNumber == 6)) {
+        trackConnectedShapeEnd(*connected, pressed.knobNumber, e);
+        return;
+    }
+    // A shape's own handles go to its shape's editing.
+    if (auto* shaped = dynamic_cast<ShapedGraphic*>(&graphic); shaped && !resizeKnob && trackShapeKnob(*shaped, pressed, e))
+        return;
     // Command-drag of a knob turns a graphic that can rotate.
     if (e.has(kit::EventModifierFlags::Command) && graphic.canRotate() && rotateKnob(graphic, pressed.knobNumber, e)) return;
     if (line && pressed.knobType == ZDKnob::PointKnob) selectLinePointKnob(*line, pressed, e);
@@ -194,8 +205,16 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
             state.setMaintainAspectRatio(shift || graphic.maintainAspectRatio());
             state.setGuideCache(cache.get());
             auto* table = dynamic_cast<TableGroup*>(&graphic);
-            if (!table || !canvasinteraction::trackTableEdgeKnob(*table, state, p, undo))
+            auto* connected = dynamic_cast<ConnectedGraphic*>(&graphic);
+            if (connected && (state.knob() == 4 || state.knob() == 8) && (connected->tailGraphic() || connected->headGraphic())) {
+                // An attached connected shape widens about its middle; its ends stay.
+                const draw::Point tail = connected->tailPoint(), head = connected->headPoint();
+                state.setShouldCenter(true);
                 graphic.updateGraphicByTrackingKnob(state, p, undo);
+                connected->setTailPoint(tail, head, nullptr);
+            } else if (!table || !canvasinteraction::trackTableEdgeKnob(*table, state, p, undo)) {
+                graphic.updateGraphicByTrackingKnob(state, p, undo);
+            }
             if (state.knob() != knob.knobNumber) {
                 // The graphic flipped: the knob on the other side is the pressed one now.
                 knob = ZDKnob::knobWithNumber(state.knob(), ZDKnob::ResizeKnob);
@@ -205,8 +224,12 @@ void GraphicView::trackKnob(Graphic& graphic, const ZDKnob& pressed, const kit::
                     wc->modeController()->setCurrentCursor();
             }
             if (echo) continueEchoingMoveToRulers(graphic.frame());
-            tip.showText(canvasinteraction::sizeTip(graphic.geometricBounds().size, state.originalSize(),
-                                                    state.maintainAspectRatio(), format));
+            // A table's side knobs add whole rows or columns: the tip counts them.
+            if (table && state.knob() % 2 == 0)
+                tip.showText(shapeediting::tableTip(table->numberOfRows(), table->numberOfColumns()));
+            else
+                tip.showText(canvasinteraction::sizeTip(graphic.geometricBounds().size, state.originalSize(),
+                                                        state.maintainAspectRatio(), format));
             tip.setOwner(this);
         } else {
             // The graphic's own handle follows the pointer; a line's point

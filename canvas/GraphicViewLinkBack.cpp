@@ -71,3 +71,12 @@ std::optional<bool> GraphicView::validateLinkBackItem(const kit::UserInterfaceIt
     if (menuItem && menuItem->title() != title) menuItem->setTitle(title);
     return found > 0;
 }
+
+std::optional<bool> GraphicView::doubleClickLinkBack(Graphic& graphic) {
+    ZDModel* m = graphModel();
+    auto& editor = linkBackEditor();
+    if (!m || !hasLinkBack(graphic) || isReadOnly()) return std::nullopt;
+    if (!editor) return false;
+    kit::Document* document = window() && window()->windowController() ? window()->windowController()->document() : nullptr;
+    return editor(document, *m, graphic.imageFill()->imageReference());
+}

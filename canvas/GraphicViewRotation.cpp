@@ -15,6 +15,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "ZorvAppKit/ZAMouseTipWindow.h"
+#include "DravelShapes/Connection.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewInteraction.h"
 #include "canvas/OverlayView.h"
@@ -179,6 +180,8 @@ bool GraphicView::rotateKnob(Graphic& graphic, int knobNumber, const kit::Event&
         // One recorded change from the angle of the press to the angle now.
         graphic.setRotation(in.startRotation, nullptr);
         graphic.setRotation(now, undo);
+        // A label turned by hand keeps its angle instead of following its line.
+        if (graphic.isSolidGraphic() && graphic.labelConnection()) graphic.labelConnection()->setRotationType(4, undo);
         registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
         undo->setActionName(fnd::localizedString("Rotation", "UndoStrings", nullptr, "Rotation"));
     }

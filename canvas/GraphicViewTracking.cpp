@@ -340,6 +340,8 @@ bool GraphicView::doubleClickGraphic(Graphic& graphic, const kit::Event& e) {
     // The text of the graphic (or of the member hit inside it) opens in place.
     const draw::Point P = convertPointFromView(e.locationInWindow, nullptr);
     if (isReadOnly() || presentationMode()) return false;
+    if (std::optional<bool> edited = doubleClickLinkBack(graphic)) return *edited;
+    if (e.modifierFlags & kExtend) return false;  // Shift or Command: no text editing
     if (auto* line = dynamic_cast<LineGraphic*>(&graphic)) return doubleClickLine(*line, e);
     Graphic* target = &graphic;
     if (graphic.isGroup())

@@ -21,11 +21,6 @@ bool ZDSelectionTool::mouseDown(const kit::Event& e, GraphicView& view) {
     return true;
 }
 
-bool ZDBezierPointsTool::mouseDown(const kit::Event& e, GraphicView& view) {
-    view.selectAndTrackMouseWithEvent(e);
-    return true;
-}
-
 ZDGraphicTool::ZDGraphicTool(std::string label, std::shared_ptr<Graphic> prototype)
     : ZDTool(std::move(label)), prototype_(std::move(prototype)) {}
 

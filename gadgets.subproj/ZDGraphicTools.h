@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "gadgets.subproj/ZDBezierPointsTool.h"
 #include "gadgets.subproj/ZDTool.h"
 
 class Graphic;
@@ -79,12 +80,3 @@ public:
     bool isPenTool() const override { return true; }
 };
 
-// The point editor: the selection gesture in which the points and control
-// points of shapes are dragged as knobs.
-class ZDBezierPointsTool : public ZDTool {
-public:
-    ZDBezierPointsTool() : ZDTool("Point Editor") {}
-    std::string baseImageName() const override { return "BezierPoints"; }
-    bool isPointsTool() const override { return true; }
-    bool mouseDown(const kit::Event& e, GraphicView& view) override;
-};

@@ -85,5 +85,9 @@ using GraphicContextEntries = std::function<void(GraphicView&, Graphic&, kit::Me
 void registerGraphicContextEntries(std::function<bool(const Graphic&)> applies, GraphicContextEntries add);
 void addGraphicContextEntries(GraphicView& view, Graphic& graphic, kit::Menu& menu, draw::Point point);
 void installGraphicContextEntries();
+// A line label's Center on Current Segment entry (added to its position
+// submenu) and a linked image's entries (GraphicViewShapeEntries.cpp).
+void addCenterOnSegmentEntry(GraphicView& view, Graphic& graphic, kit::Menu& positionMenu);
+void installShapeContextEntries();
 
 }  // namespace canvascommands

@@ -53,6 +53,7 @@ void addLabelEntries(GraphicView& view, Graphic& graphic, kit::Menu& menu, draw:
     auto g = graphic.shared_from_this();
     auto position = std::make_shared<kit::Menu>("");
     addEntry(*position, view, "Center on Line", "contextLabelCenter:", g);
+    addCenterOnSegmentEntry(view, graphic, *position);
     menu.addItem(fnd::localizedString("Label Position"), kit::Selector())->setSubmenu(position);
     auto orientation = std::make_shared<kit::Menu>("");
     const char* titles[] = {"Horizontal", "Vertical", "Parallel", "Perpendicular"};
@@ -82,6 +83,8 @@ void installGraphicContextEntries() {
     installed = true;
     registerGraphicContextEntries([](const Graphic& g) { return dynamic_cast<const SolidGraphic*>(&g) != nullptr; },
                                   addLabelEntries);
+    // A linked image's entries, and the label's segment command.
+    installShapeContextEntries();
     // A line's arrows and a new point, from the canvas view.
     registerGraphicContextEntries([](const Graphic& g) { return dynamic_cast<const LineGraphic*>(&g) != nullptr; },
                                   [](GraphicView& v, Graphic& g, kit::Menu& menu, draw::Point p) {

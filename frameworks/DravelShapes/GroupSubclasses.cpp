@@ -7,6 +7,7 @@
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/PropertyListContext.h"
+#include "foundation/Log.h"
 #include "foundation/PropertyList.h"
 #include "foundation/UndoManager.h"
 
@@ -243,7 +244,11 @@ void Subgraph::loadPropertyListRepresentation(const fnd::Value& plist, PropertyL
     Group::loadPropertyListRepresentation(plist, context, preserveUniqueID);
     hasBackground_ = plist["HasBackground"].boolValue(false) && !graphics_.empty();
     collapsed_ = plist["Collapsed"].boolValue(false) && hasBackground_;
-    auto valid = [](double m) { return std::isfinite(m) && m >= 0 ? m : 10.0; };
+    auto valid = [](double m) {
+        if (std::isfinite(m) && m >= 0) return m;
+        fnd::logf("A subgraph margin that is not a finite, non-negative number was refused; it reads as 10");
+        return 10.0;
+    };
     const fnd::Value& ms = plist["Margins"];
     if (ms.isArray() && ms.size() == 4) {
         margins_ = {valid(ms[0].realValue(10)), valid(ms[1].realValue(10)), valid(ms[2].realValue(10)), valid(ms[3].realValue(10))};

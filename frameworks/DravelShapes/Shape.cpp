@@ -1,11 +1,14 @@
 #include "DravelShapes/Shape.h"
 
+#include "foundation/Log.h"
+
 #include <cmath>
 #include <map>
 #include <mutex>
 
 #include "DravelShapes/LineEnd.h"
 #include "DravelShapes/ZDAdjustableShapes.h"
+#include "foundation/Log.h"
 #include "foundation/PropertyList.h"
 
 namespace {
@@ -271,8 +274,21 @@ std::shared_ptr<const Shape> Shape::shapeFromPropertyList(const fnd::Value& plis
     const std::string& name = plist["Name"].stringValue();
     if (plist.contains("Path")) {
         draw::BezierPath path;
-        if (!pathFromPropertyList(plist["Path"], path)) return nullptr;
-        if (name == "Bezier" || name.empty()) return std::make_shared<BezierShape>(path);
+        if (!pathFromPropertyList(plist["Path"], path)) {
+            fnd::logf("A shape path with a malformed or non-finite element was refused (shape \"%s\")", name.c_str());
+            return nullptr;
+        }
+        if (name == "Bezier" || name.empty()) {
+            auto bezier = std::make_shared<BezierShape>(path);
+            // Each outline needs two points at least to be drawn and edited.
+            bool usable = !bezier->unitPointSubpaths().empty();
+            for (const auto& sub : bezier->unitPointSubpaths()) usable = usable && sub.size() >= 6;
+            if (!usable) {
+                fnd::logf("A Bezier shape with an empty outline or a single point was refused");
+                return nullptr;
+            }
+            return bezier;
+        }
         // A custom shape carries its path, so documents keep it even where the
         // shape file is not installed.
         return std::make_shared<CustomShape>(name, path);

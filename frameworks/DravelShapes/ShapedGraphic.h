@@ -48,6 +48,11 @@ public:
     // Adjustable shapes: moves an adjust handle to a canvas point; answers
     // whether the shape changed.
     bool moveAdjustableKnob(int knob, draw::Point toPoint, fnd::UndoManager* undoManager);
+    // The point or control-point knob (types 1 to 3) of the outline under a
+    // canvas point within 4 screen units (knobScale: canvas units per
+    // pixel), on points before control points. A shape that is not a
+    // Bézier shape answers the knob its outline would have once converted.
+    std::optional<ZDKnob> bezierKnobUnderPoint(draw::Point p, double knobScale) const;
 
     draw::BezierPath untransformedPath() const override;
     bool hasRectangularOutline() const override { return shape_->isRectangle(); }

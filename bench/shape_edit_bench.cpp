@@ -1,0 +1,210 @@
+// Dragging 50 selected points of a 2,000-anchor Bézier shape through the
+// canvas view's point-drag loop, against the model's bare step, side by
+// side in one run under Qt's offscreen platform. The scene is the model
+// move benchmark's 10,000 graphics (9,000 shapes on a grid, 1,000 lines)
+// with the Bézier shape among them, in a 1920 x 1080 window at 100 %.
+//
+//   BM_ModelMoveKnobs          the model's step: bezierShapeByMovingKnobs of
+//                              the 50 knobs and setShape of the result
+//   BM_PointDragStepNoDisplay  one drag event through the point-drag loop
+//                              (grid, the move, the redisplay rectangles),
+//                              without the window's display
+//   BM_PointDragStep           the same and the display of what it dirtied
+//
+// Targets: the loop's work within 1.5x of the model step; the whole step
+// under one 60 Hz frame (16.7 ms). Each drag is 60 steps forth and 60 back.
+// The run ends with the medians and their ratios.
+//
+//   shape_edit_bench [google benchmark flags]
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/Shape.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphicView.h"
+#include "control.subproj/DravelViewModel.h"
+#include "foundation/RunLoop.h"
+#include "kit/Application.h"
+#include "kit/Event.h"
+#include "kit/ScrollView.h"
+#include "kit/Window.h"
+
+namespace {
+
+constexpr int kColumns = 100, kRows = 90;
+constexpr double kPitch = 30;
+constexpr int kSteps = 60;
+constexpr int kAnchors = 2000, kSelected = 50;
+constexpr double Width = 1920, Height = 1080;
+
+struct Scene {
+    std::unique_ptr<ZDPortfolio> portfolio = std::make_unique<ZDPortfolio>();
+    ZDModel* model = nullptr;
+    std::shared_ptr<ShapedGraphic> shape;
+    std::vector<int> knobs;  // the selected points' knob numbers
+
+    Scene() {
+        portfolio->disallowNotifications();
+        auto m = portfolio->addModelAtIndex(0, nullptr);
+        model = m.get();
+        std::vector<std::shared_ptr<Graphic>> all;
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kColumns; ++c) {
+                double w = 18 + (c * 7 + r * 3) % 5, h = 16 + (c * 3 + r * 5) % 4;
+                all.push_back(ShapedGraphic::graphicWithShapeName((r + c) % 3 ? "Rectangle" : "Circle",
+                                                                  {c * kPitch + (r % 2) * 3.0, r * kPitch, w, h}));
+            }
+        for (int i = 0; i < 999; ++i) {
+            const draw::Point a{(i % 50) * 37.0, (i / 50) * 41.0};
+            all.push_back(LineGraphic::lineWithPoints({a, {a.x + 60, a.y + 25}}));
+        }
+        // A wavy ring of 2,000 anchors in the middle of the window.
+        draw::BezierPath ring;
+        for (int i = 0; i < kAnchors; ++i) {
+            const double t = 2 * M_PI * i / kAnchors, radius = 300 + 12 * std::sin(40 * t);
+            const draw::Point p{960 + radius * std::cos(t), 540 + radius * std::sin(t)};
+            if (i == 0) ring.moveTo(p);
+            else ring.lineTo(p);
+        }
+        ring.closePath();
+        shape = std::make_shared<ShapedGraphic>();
+        shape->setShape(BezierShape::shapeWithPath(ring, ring.bounds()), ring.bounds(), nullptr);
+        all.push_back(shape);
+        m->layers()[0]->addGraphics(all, nullptr);
+        for (int i = 0; i < kSelected; ++i) knobs.push_back(11 + 3 * (i * (kAnchors / kSelected)));
+        portfolio->allowNotifications();
+    }
+};
+
+// The model's bare step.
+struct ModelStep {
+    Scene scene;
+    int step = 0;
+    void run() {
+        const bool forth = (step / kSteps) % 2 == 0;
+        ++step;
+        const draw::Point delta = forth ? draw::Point{5.3, 3.1} : draw::Point{-5.3, -3.1};
+        auto bez = std::dynamic_pointer_cast<const BezierShape>(scene.shape->shape());
+        draw::Rect bounds;
+        auto moved = bez->bezierShapeByMovingKnobs(scene.knobs, delta, *scene.shape, &bounds);
+        scene.portfolio->setIsAccumulatingGraphicChanges(true);
+        scene.shape->setShape(moved, bounds, nullptr);
+        scene.portfolio->setIsAccumulatingGraphicChanges(false);
+    }
+};
+
+// A window showing the scene, the shape selected with its 50 points.
+struct PointDrag {
+    Scene scene;
+    std::unique_ptr<DravelViewModel> viewModel = std::make_unique<DravelViewModel>();
+    std::unique_ptr<kit::Window> window;
+    GraphicView* view = nullptr;
+
+    PointDrag() {
+        window = std::make_unique<kit::Window>(draw::Rect(0, 0, Width, Height));
+        auto* scroll = window->contentView()->addSubview(std::make_unique<ZoomScrollView>(draw::Rect(0, 0, Width, Height)));
+        auto gv = std::make_unique<GraphicView>();
+        view = gv.get();
+        scroll->setDocumentView(std::move(gv));
+        viewModel->setCurrentModel(scene.portfolio->models()[0]);
+        view->setViewModel(viewModel.get());
+        view->setZoom(1);
+        scroll->contentView()->scrollToPoint({0, 0});
+        window->makeKeyAndOrderFront();
+        kit::Application::shared().processEvents();
+        window->displayIfNeeded();
+        ZDSelection* sel = view->selection();
+        sel->clearAndSelectGraphic(scene.shape);
+        sel->setSelectedKnob({scene.knobs.front(), 1});
+        for (std::size_t i = 1; i < scene.knobs.size(); ++i) sel->setSelectedKnob({scene.knobs[i], 1}, true);
+        kit::Application::shared().processEvents();
+        window->displayIfNeeded();
+    }
+
+    // One drag of many steps through the point-drag loop; every time the
+    // loop waits for the next event, one benchmark iteration has ended.
+    void drag(benchmark::State& state, bool display) {
+        kit::Application& app = kit::Application::shared();
+        auto bez = std::dynamic_pointer_cast<const BezierShape>(scene.shape->shape());
+        const long element = scene.knobs.front() - 11;
+        const draw::Point start = view->convertPointToView(bez->pointAtIndex(static_cast<std::size_t>(element), *scene.shape), nullptr);
+        draw::Point at = {std::nearbyint(start.x), std::nearbyint(start.y)};
+        int step = 0;
+        const kit::Event down = kit::Event::mouse(kit::EventType::LeftMouseDown, at, window.get());
+        bool done = false;
+        app.setIdleHandler([&] {
+            if (done) return false;
+            if (display) window->displayIfNeeded();
+            if (!state.KeepRunning()) {
+                done = true;
+                app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, at, window.get()));
+                return true;
+            }
+            const bool forth = (step / kSteps) % 2 == 0;
+            ++step;
+            at = {at.x + (forth ? 5.3 : -5.3), at.y + (forth ? -3.1 : 3.1)};
+            app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, at, window.get()));
+            return true;
+        });
+        app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, {at.x + 1, at.y}, window.get()));
+        view->trackBezierPointKnob(*scene.shape, element, down);
+        app.setIdleHandler(nullptr);
+        app.discardEventsMatchingMask(kit::EventMasks::Any);
+        window->displayIfNeeded();
+    }
+};
+
+ModelStep& modelStep() {
+    static ModelStep* s = new ModelStep;
+    return *s;
+}
+PointDrag& pointDrag() {
+    static PointDrag* d = new PointDrag;
+    return *d;
+}
+
+void BM_ModelMoveKnobs(benchmark::State& state) {
+    ModelStep& s = modelStep();
+    for (auto _ : state) s.run();
+}
+void BM_PointDragStepNoDisplay(benchmark::State& state) { pointDrag().drag(state, false); }
+void BM_PointDragStep(benchmark::State& state) { pointDrag().drag(state, true); }
+
+BENCHMARK(BM_ModelMoveKnobs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
+BENCHMARK(BM_PointDragStepNoDisplay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
+BENCHMARK(BM_PointDragStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kSteps * 4);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    kit::Application::shared();
+    fnd::RunLoop::main().setClock(std::make_shared<fnd::ManualClock>(1000.0));
+    auto medians = bench::runBenchmarks(argc, argv, 7, [] {
+        std::printf("canvas: %zu graphics, a Bezier shape of %d anchors with %d selected, window %.0f x %.0f at 100 %%\n",
+                    pointDrag().scene.model->allGraphics().size(), kAnchors, kSelected, Width, Height);
+    });
+    auto get = [&](const char* name) {
+        auto it = medians.find(name);
+        return it == medians.end() ? 0.0 : it->second;
+    };
+    const double model = get("BM_ModelMoveKnobs"), loop = get("BM_PointDragStepNoDisplay"), whole = get("BM_PointDragStep");
+    if (model > 0)
+        std::printf("\nmedian step: model %.3f ms, loop without display %.3f ms (ratio %.2f, target at most 1.5), "
+                    "with display %.3f ms (target under 16.7 ms)\n",
+                    model, loop, loop / model, whole);
+    std::fflush(stdout);
+    return 0;
+}
