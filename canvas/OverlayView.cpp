@@ -91,8 +91,11 @@ OverlayView::Mapping OverlayView::canvasToOverlayMapping() const {
 void OverlayView::addGuide(std::shared_ptr<ZDGuide> guide) {
     if (!guide) return;
     guides_.push_back(guide);
-    if (GraphicView* gv = graphicView())
-        setNeedsDisplayInRect(convertRectFromView(guide->drawingBoundsWithLineWidth(1.0, gv->visibleRect()), gv));
+    if (GraphicView* gv = graphicView()) {
+        const draw::Rect r = guide->drawingBoundsWithLineWidth(1.0, gv->visibleRect());
+        guidesArea_ = guidesArea_ ? draw::unionRect(*guidesArea_, r) : r;
+        setNeedsDisplayInRect(convertRectFromView(r, gv));
+    }
 }
 
 void OverlayView::clearGuides() {
@@ -100,6 +103,7 @@ void OverlayView::clearGuides() {
     GraphicView* gv = graphicView();
     if (!gv) return;
     guides_.clear();
+    guidesArea_.reset();
     setNeedsDisplayInRect(convertRectFromView(gv->visibleRect(), gv));
 }
 
@@ -508,8 +512,7 @@ void OverlayView::invalidateWithGraphics(const std::vector<const Graphic*>& grap
 void GraphicView::showGuidesInOverlay() {
     OverlayView* overlay = overlayView();
     if (!overlay) return;
-    overlay->clearGuides();
-    for (const auto& g : activeGuides()) overlay->addGuide(g);
+    overlay->showGuides(activeGuides());
 }
 
 void GraphicView::showTargetInOverlay() {
