@@ -66,8 +66,17 @@ void OverlayView::setSmartGuidesColorSource(std::function<draw::Color()> source)
 }
 
 GraphicView* OverlayView::graphicView() const {
-    auto* scroll = dynamic_cast<kit::ScrollView*>(superview());
-    return scroll ? dynamic_cast<GraphicView*>(scroll->documentView()) : nullptr;
+    if (superview() != scrollOf_) {
+        scrollOf_ = superview();
+        scroll_ = dynamic_cast<kit::ScrollView*>(superview());
+    }
+    return scroll_ ? dynamic_cast<GraphicView*>(scroll_->documentView()) : nullptr;
+}
+
+void OverlayView::viewDidMoveToSuperview() {
+    kit::View::viewDidMoveToSuperview();
+    scrollOf_ = nullptr;
+    scroll_ = nullptr;
 }
 
 OverlayView::Mapping OverlayView::canvasToOverlayMapping() const {

@@ -56,6 +56,7 @@ public:
     kit::View* hitTest(draw::Point) override { return nullptr; }
     // The canvas view below (the scroll view's document view), or none.
     GraphicView* graphicView() const;
+    void viewDidMoveToSuperview() override;
 
     // ---- canvas to overlay
     struct Mapping {
@@ -178,6 +179,9 @@ private:
         bool operator==(const CanvasMapKey&) const = default;
     };
     std::optional<CanvasMapKey> canvasMapKey_;
+    // The scroll view holding the overlay, looked up once per superview.
+    mutable const kit::View* scrollOf_ = nullptr;
+    mutable kit::ScrollView* scroll_ = nullptr;
     draw::AffineTransform canvasMap_;
 
     std::vector<std::shared_ptr<ZDGuide>> guides_;
