@@ -112,6 +112,42 @@ TEST(Color, NamedColours) {
     EXPECT_TRUE(Color::yellowColor().isLight());
 }
 
+TEST(Color, TheDarkAppearanceGivesDarkGroundsAndLightInk) {
+    struct Case {
+        Color (*color)();
+        bool lightInLight, lightInDark;
+    };
+    const Case cases[] = {
+        {&Color::windowBackgroundColor, true, false},
+        {&Color::controlBackgroundColor, true, false},
+        {&Color::textBackgroundColor, true, false},
+        {&Color::textColor, false, true},
+        {&Color::controlTextColor, false, true},
+        {&Color::labelColor, false, true},
+    };
+    ASSERT_FALSE(Color::darkSystemColors());
+    for (const auto& c : cases) {
+        const Color light = c.color();
+        EXPECT_EQ(light.white() > 0.5, c.lightInLight) << light.name();
+        Color::setDarkSystemColors(true);
+        const Color dark = c.color();
+        Color::setDarkSystemColors(false);
+        EXPECT_EQ(dark.white() > 0.5, c.lightInDark) << light.name();
+        EXPECT_EQ(dark.name(), light.name());
+        EXPECT_EQ(*Color::named(light.name()), light) << "back to the light values";
+    }
+    // Application colours take a "Dark" variant where one is registered, under their own name.
+    Color::registerNamedColor("testTray", 0.9, 0.9, 0.9);
+    Color::registerNamedColor("testTrayDark", 0.2, 0.2, 0.2);
+    Color::registerNamedColor("testBorder", 0.7, 0.7, 0.7);
+    Color::setDarkSystemColors(true);
+    EXPECT_DOUBLE_EQ(Color::named("testTray")->red(), 0.2);
+    EXPECT_EQ(Color::named("testTray")->name(), "testTray");
+    EXPECT_DOUBLE_EQ(Color::named("testBorder")->red(), 0.7) << "no variant: the one colour";
+    Color::setDarkSystemColors(false);
+    EXPECT_DOUBLE_EQ(Color::named("testTray")->red(), 0.9);
+}
+
 TEST(Color, PatternColours) {
     const auto img = fakeImage();
     const Color p = Color::patternWithImage(img);
