@@ -3,6 +3,9 @@
 #include <memory>
 
 #include "draw/Color.h"
+#include "draw/Context.h"
+#include "draw/Image.h"
+#include "draw/Targets.h"
 
 using namespace draw;
 
@@ -146,6 +149,23 @@ TEST(Color, TheDarkAppearanceGivesDarkGroundsAndLightInk) {
     EXPECT_DOUBLE_EQ(Color::named("testBorder")->red(), 0.7) << "no variant: the one colour";
     Color::setDarkSystemColors(false);
     EXPECT_DOUBLE_EQ(Color::named("testTray")->red(), 0.9);
+
+    // A system colour made in the light appearance is drawn with the dark
+    // value once the dark one is on, with its own alpha; other colours as they are.
+    const Color ground = Color::textBackgroundColor().withAlpha(0.5);
+    auto drawn = [](const Color& c) {
+        auto target = BitmapTarget::create({2, 2}, BitmapOptions{});
+        target.value()->context().fillRect({0, 0, 2, 2}, c);
+        return target.value()->makeImage().value()->colorAt(0, 0);
+    };
+    const Rgba8 light = drawn(ground), plain = drawn(Color::calibratedGray(1, 0.5));
+    Color::setDarkSystemColors(true);
+    const Rgba8 dark = drawn(ground), plainInDark = drawn(Color::calibratedGray(1, 0.5));
+    Color::setDarkSystemColors(false);
+    EXPECT_GT(light.r, 200);
+    EXPECT_LT(dark.r, 60);
+    EXPECT_NEAR(dark.a, 128, 2);
+    EXPECT_EQ(plainInDark, plain);
 }
 
 TEST(Color, PatternColours) {
