@@ -196,6 +196,10 @@ struct DropScene {
         pb = &kit::Pasteboard::withUniqueName();
         pb->declareTypes({GraphicsPasteboardType}, nullptr);
         PasteboardHelper::pasteboardHelper()->loadGraphics({dragged}, std::nullopt, 1.0, *pb);
+        // The pointer's window locations come with the drag's events: made
+        // once, outside the timing, as the baseline's canvas points are.
+        for (step = 0; step < 2 * kSteps; ++step) locations.push_back(view->convertPointToView(canvasPoint(), nullptr));
+        step = 0;
         info = std::make_unique<HeldDrag>(*pb);
         info->at = location();
         view->draggingEntered(*info);
@@ -207,7 +211,8 @@ struct DropScene {
         const int n = k < kSteps ? k : 2 * kSteps - k;
         return {600 + n * 5.3, 300 + n * 3.1};
     }
-    draw::Point location() const { return view->convertPointToView(canvasPoint(), nullptr); }
+    draw::Point location() const { return locations[step % (2 * kSteps)]; }
+    std::vector<draw::Point> locations;
 };
 
 DropScene& dropScene() {

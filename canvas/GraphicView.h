@@ -408,6 +408,10 @@ public:
         draw::Rect rect;  // canvas coordinates
         std::shared_ptr<const draw::Image> image;
         bool shown = false;
+        // Made when the drag enters: what it carries, and the dragged
+        // graphics' bounds (integral drawing, model, drawing without shadow).
+        std::optional<std::string> pasteboardType, operationType;
+        draw::Rect integralBounds, graphicsBounds, drawingBounds;
     };
     DropFeedback& dropFeedback() { return dropFeedback_; }
     bool isPreparedToDropGraphics() const { return dropFeedback_.shown; }

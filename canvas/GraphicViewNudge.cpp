@@ -179,7 +179,8 @@ void GraphicView::moveSelectedGraphicsRight(int right, int up, bool alternate) {
 // ---- smart guides shown during a drag
 
 void GraphicView::showActiveGuides(ZDGuideArray guides) {
-    const bool feedback = hapticsForGuides() && guides.size() > activeGuides_.size() &&
+    // The preference is read only when a guide was gained.
+    const bool feedback = guides.size() > activeGuides_.size() && hapticsForGuides() &&
                           !ZDGuide::isSimilarToGuides(guides, activeGuides_);
     activeGuides_ = std::move(guides);
     showGuidesInOverlay();

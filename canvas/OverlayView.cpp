@@ -66,8 +66,17 @@ void OverlayView::setSmartGuidesColorSource(std::function<draw::Color()> source)
 }
 
 GraphicView* OverlayView::graphicView() const {
-    auto* scroll = dynamic_cast<kit::ScrollView*>(superview());
-    return scroll ? dynamic_cast<GraphicView*>(scroll->documentView()) : nullptr;
+    if (superview() != scrollOf_) {
+        scrollOf_ = superview();
+        scroll_ = dynamic_cast<kit::ScrollView*>(superview());
+    }
+    return scroll_ ? dynamic_cast<GraphicView*>(scroll_->documentView()) : nullptr;
+}
+
+void OverlayView::viewDidMoveToSuperview() {
+    kit::View::viewDidMoveToSuperview();
+    scrollOf_ = nullptr;
+    scroll_ = nullptr;
 }
 
 OverlayView::Mapping OverlayView::canvasToOverlayMapping() const {
@@ -91,8 +100,11 @@ OverlayView::Mapping OverlayView::canvasToOverlayMapping() const {
 void OverlayView::addGuide(std::shared_ptr<ZDGuide> guide) {
     if (!guide) return;
     guides_.push_back(guide);
-    if (GraphicView* gv = graphicView())
-        setNeedsDisplayInRect(convertRectFromView(guide->drawingBoundsWithLineWidth(1.0, gv->visibleRect()), gv));
+    if (GraphicView* gv = graphicView()) {
+        const draw::Rect r = guide->drawingBoundsWithLineWidth(1.0, gv->visibleRect());
+        guidesArea_ = guidesArea_ ? draw::unionRect(*guidesArea_, r) : r;
+        setNeedsDisplayInRect(convertRectFromView(r, gv));
+    }
 }
 
 void OverlayView::clearGuides() {
@@ -100,6 +112,7 @@ void OverlayView::clearGuides() {
     GraphicView* gv = graphicView();
     if (!gv) return;
     guides_.clear();
+    guidesArea_.reset();
     setNeedsDisplayInRect(convertRectFromView(gv->visibleRect(), gv));
 }
 
@@ -508,8 +521,7 @@ void OverlayView::invalidateWithGraphics(const std::vector<const Graphic*>& grap
 void GraphicView::showGuidesInOverlay() {
     OverlayView* overlay = overlayView();
     if (!overlay) return;
-    overlay->clearGuides();
-    for (const auto& g : activeGuides()) overlay->addGuide(g);
+    overlay->showGuides(activeGuides());
 }
 
 void GraphicView::showTargetInOverlay() {

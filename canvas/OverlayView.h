@@ -56,6 +56,7 @@ public:
     kit::View* hitTest(draw::Point) override { return nullptr; }
     // The canvas view below (the scroll view's document view), or none.
     GraphicView* graphicView() const;
+    void viewDidMoveToSuperview() override;
 
     // ---- canvas to overlay
     struct Mapping {
@@ -73,6 +74,9 @@ public:
     const std::vector<std::shared_ptr<ZDGuide>>& guides() const { return guides_; }
     // Replaces the list without redrawing.
     void setGuides(std::vector<std::shared_ptr<ZDGuide>> guides) { guides_ = std::move(guides); }
+    // Replaces the list and redraws where the old and the new guides lie,
+    // as one area converted once; nothing when both lists are empty.
+    void showGuides(std::vector<std::shared_ptr<ZDGuide>> guides);
     // The colour of guides without their own; installed by the application
     // (the user's smart-guides colour), black while none is.
     static void setSmartGuidesColorSource(std::function<draw::Color()> source);
@@ -164,7 +168,24 @@ private:
                                             const std::optional<draw::Color>& fill, bool square) const;
     static void pulse(const std::shared_ptr<kit::Layer>& layer);
 
+    // A canvas rectangle in the overlay's coordinates, asked at every step
+    // of a drag: the map is made again only when a frame or bounds between
+    // the canvas and the scroll view holding both changed.
+    draw::Rect rectFromCanvas(const draw::Rect& r, const GraphicView& gv);
+    struct CanvasMapKey {
+        const kit::View* canvas = nullptr;
+        draw::Rect rects[6];
+        bool flipped[4] = {};
+        bool operator==(const CanvasMapKey&) const = default;
+    };
+    std::optional<CanvasMapKey> canvasMapKey_;
+    // The scroll view holding the overlay, looked up once per superview.
+    mutable const kit::View* scrollOf_ = nullptr;
+    mutable kit::ScrollView* scroll_ = nullptr;
+    draw::AffineTransform canvasMap_;
+
     std::vector<std::shared_ptr<ZDGuide>> guides_;
+    std::optional<draw::Rect> guidesArea_;  // canvas coordinates, where showGuides last drew
     std::optional<draw::Rect> dropRect_;
     std::shared_ptr<const draw::Image> dropImage_;
     void drawDropFeedback(draw::Context& context, const Mapping& mapping) const;

@@ -1,8 +1,13 @@
 // The overlay's drop feedback: where dragged graphics would land, outlined
-// with a dashed line and showing their picture, above the canvas.
+// with a dashed line and showing their picture, above the canvas; and the
+// smart guides shown at each step of a drag.
 
 #include "canvas/GraphicView.h"
 #include "canvas/OverlayView.h"
+
+#include <algorithm>
+
+#include "DravelShapes/ZDGuide.h"
 #include "draw/BezierPath.h"
 #include "draw/Color.h"
 #include "draw/Context.h"
@@ -19,7 +24,7 @@ void OverlayView::setDropFeedback(const std::optional<draw::Rect>& rect, std::sh
     GraphicView* gv = graphicView();
     auto redraw = [&](const draw::Rect& r) {
         if (!gv) return;
-        setNeedsDisplayInRect(convertRectFromView(draw::insetRect(r, -kDropMargin, -kDropMargin), gv));
+        setNeedsDisplayInRect(rectFromCanvas(draw::insetRect(r, -kDropMargin, -kDropMargin), *gv));
     };
     if (dropRect_ && rect && *dropRect_ == *rect && dropImage_ == image) return;
     // A rectangle moved by a step of the drag overlaps where it was: the
@@ -47,4 +52,50 @@ void OverlayView::drawDropFeedback(draw::Context& context, const Mapping& m) con
     context.setStrokeColor(draw::Color::alternateSelectedControlColor());
     context.strokeRect(r);
     context.restoreGState();
+}
+
+void OverlayView::showGuides(std::vector<std::shared_ptr<ZDGuide>> guides) {
+    if (guides_.empty() && guides.empty()) return;
+    GraphicView* gv = graphicView();
+    if (!gv) {
+        guides_ = std::move(guides);
+        guidesArea_.reset();
+        return;
+    }
+    // Guide lines lie in canvas coordinates; one that spans the visible
+    // area (a manual guide) is given the canvas's bounds, which the
+    // redisplay clips to the overlay. The margin holds a line of one screen
+    // pixel at any zoom, moved onto a pixel centre.
+    const double margin = std::max(1.0, 2 / std::max(gv->pixelsPerPoint(), 1e-9));
+    const draw::Rect span = gv->bounds();
+    std::optional<draw::Rect> area;
+    for (const auto& g : guides) {
+        if (!g) continue;
+        const draw::Rect r = g->drawingBoundsWithLineWidth(margin, span);
+        if (r.size.width <= 0 && r.size.height <= 0) continue;
+        area = area ? draw::unionRect(*area, r) : r;
+    }
+    guides_ = std::move(guides);
+    std::optional<draw::Rect> dirty = guidesArea_;
+    if (area) dirty = dirty ? draw::unionRect(*dirty, *area) : *area;
+    guidesArea_ = area;
+    if (dirty) setNeedsDisplayInRect(rectFromCanvas(*dirty, *gv));
+}
+
+draw::Rect OverlayView::rectFromCanvas(const draw::Rect& r, const GraphicView& gv) {
+    const kit::View* clip = gv.superview();
+    const kit::View* scroll = superview();
+    if (!clip || !scroll || clip->superview() != scroll) return convertRectFromView(r, &gv);
+    // Each view's map to its superview follows from its frame, its bounds,
+    // whether it and its superview are flipped.
+    const CanvasMapKey key{&gv,
+                           {gv.frame(), gv.bounds(), clip->frame(), clip->bounds(), frame(), bounds()},
+                           {gv.isFlipped(), clip->isFlipped(), isFlipped(), scroll->isFlipped()}};
+    if (!canvasMapKey_ || !(*canvasMapKey_ == key)) {
+        const auto up = transformToSuperview().inverted();
+        if (!up) return convertRectFromView(r, &gv);
+        canvasMap_ = draw::concat(draw::concat(gv.transformToSuperview(), clip->transformToSuperview()), *up);
+        canvasMapKey_ = key;
+    }
+    return canvasMap_.transformRect(r);
 }

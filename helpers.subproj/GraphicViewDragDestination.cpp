@@ -123,7 +123,10 @@ public:
         static const std::vector<std::string> kinds{GraphicStyleType,          GraphicsPasteboardType,
                                                     kit::PasteboardTypeColor,    kit::PasteboardTypeFileURL,
                                                     kit::PasteboardTypeURLWithTitle, kit::PasteboardTypeURL};
-        const std::string t = pb.availableTypeFromArray(kinds);
+        // What a drag carries is looked up once, when it enters.
+        std::optional<std::string>& type = view.dropFeedback().operationType;
+        if (!type) type = pb.availableTypeFromArray(kinds);
+        const std::string& t = *type;
         // Native graphics are taken anywhere; only the others ask what is under the pointer.
         if (t == GraphicsPasteboardType) return kit::DragOperationCopy;
         // Locked graphics count here: a colour over one is offered, and goes nowhere.

@@ -28,6 +28,13 @@ namespace {
 // Smart guides catch within this many screen pixels.
 constexpr double kGuideTripPixels = 4.0;
 
+// The kinds of content the feedback tells apart.
+const std::vector<std::string>& feedbackTypes() {
+    static const std::vector<std::string> kinds{GraphicsPasteboardType, kit::PasteboardTypeColor,
+                                                kit::PasteboardTypeFileURL};
+    return kinds;
+}
+
 // The graphic under p a colour, file or URL would go to: the member hit in
 // a group; none when the outermost group is locked or the graphic is.
 std::shared_ptr<Graphic> dropTargetAt(GraphicView& view, draw::Point p) {
@@ -47,14 +54,11 @@ std::shared_ptr<Graphic> dropTargetAt(GraphicView& view, draw::Point p) {
     return g;
 }
 
-}  // namespace
-
-draw::Point adjustedOffsetForGraphics(GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& G,
-                                      draw::Point location, unsigned modifiers, ZDGuideCache* cache) {
-    if (G.empty()) return {0, 0};
+// The offset of adjustedOffsetForGraphics, with the graphics' integral
+// drawing bounds D and model bounds Gb given.
+draw::Point offsetWithBounds(GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& G, const draw::Rect& D,
+                             const draw::Rect& Gb, draw::Point location, unsigned modifiers, ZDGuideCache* cache) {
     ZDModel* model = view.graphModel();
-    const draw::Rect D = ZDModel::integralDrawingBoundsForGraphics(G);
-    const draw::Rect Gb = model ? model->boundsForGraphics(G) : draw::Rect{};
     // The picture of the graphics, at the view's scale, centred on the pointer.
     const draw::Size S = D.size;
     const draw::Point O{location.x - S.width / 2, location.y - S.height / 2};
@@ -87,6 +91,16 @@ draw::Point adjustedOffsetForGraphics(GraphicView& view, const std::vector<std::
     return offset;
 }
 
+}  // namespace
+
+draw::Point adjustedOffsetForGraphics(GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& G,
+                                      draw::Point location, unsigned modifiers, ZDGuideCache* cache) {
+    if (G.empty()) return {0, 0};
+    ZDModel* model = view.graphModel();
+    return offsetWithBounds(view, G, ZDModel::integralDrawingBoundsForGraphics(G),
+                            model ? model->boundsForGraphics(G) : draw::Rect{}, location, modifiers, cache);
+}
+
 std::shared_ptr<ZDGuideCache> dropGuideCache(GraphicView& view) {
     ZDModel* model = view.graphModel();
     if (!model) return nullptr;
@@ -105,25 +119,31 @@ void beginDropFeedback(GraphicView& view, kit::Pasteboard& pasteboard) {
     ZDModel* model = view.graphModel();
     if (!model) return;
     GraphicView::DropFeedback& fb = view.dropFeedback();
+    fb.pasteboardType = pasteboard.availableTypeFromArray(feedbackTypes());
     if (auto graphics = PasteboardHelper::pasteboardHelper()->pasteboardGraphics(pasteboard, *model)) {
         fb.temporaryGraphics = std::move(*graphics);
         if (fb.temporaryGraphics.size() == 1) fb.guideCache = dropGuideCache(view);
+        if (!fb.temporaryGraphics.empty()) {
+            // The dragged graphics stay as they are through the drag.
+            fb.integralBounds = ZDModel::integralDrawingBoundsForGraphics(fb.temporaryGraphics);
+            fb.graphicsBounds = model->boundsForGraphics(fb.temporaryGraphics);
+            fb.drawingBounds = ZDModel::drawingBoundsForGraphics(fb.temporaryGraphics, false, false, false);
+        }
     }
 }
 
 void updateDropFeedback(GraphicView& view, kit::Pasteboard& pasteboard, draw::Point location, unsigned modifiers) {
     GraphicView::DropFeedback& fb = view.dropFeedback();
-    OverlayView* overlay = view.overlayView();
-    static const std::vector<std::string> kinds{GraphicsPasteboardType, kit::PasteboardTypeColor,
-                                                kit::PasteboardTypeFileURL};
-    const std::string t = pasteboard.availableTypeFromArray(kinds);
+    // A drag's content stays the same from entry to exit.
+    if (!fb.pasteboardType) fb.pasteboardType = pasteboard.availableTypeFromArray(feedbackTypes());
+    const std::string& t = *fb.pasteboardType;
     if (t == GraphicsPasteboardType) {
         view.setDropTargetGraphic(nullptr);
         if (fb.temporaryGraphics.empty()) return;
-        const draw::Point offset =
-            adjustedOffsetForGraphics(view, fb.temporaryGraphics, location, modifiers, fb.guideCache.get());
-        const draw::Rect bounds = ZDModel::drawingBoundsForGraphics(fb.temporaryGraphics, false, false, false);
-        fb.rect = draw::offsetRect(bounds, offset.x, offset.y);
+        const draw::Point offset = offsetWithBounds(view, fb.temporaryGraphics, fb.integralBounds, fb.graphicsBounds,
+                                                    location, modifiers, fb.guideCache.get());
+        fb.rect = draw::offsetRect(fb.drawingBounds, offset.x, offset.y);
+        OverlayView* overlay = view.overlayView();
         if (!fb.shown) {
             // The picture is made once per entry.
             if (auto& renderer = GraphicView::dragImageRenderer()) fb.image = renderer(view, fb.temporaryGraphics);

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "foundation/Bundle.h"
@@ -99,7 +101,54 @@ Color Color::patternWithImage(std::shared_ptr<const Image> image) {
     return c;
 }
 
+namespace {
+
+std::atomic<bool> gDarkSystemColors{false};
+
+struct DarkValue {
+    std::string_view name;
+    double r, g, b, a;
+};
+
+// The system colours on a dark window: light text and lines, dark grounds.
+constexpr DarkValue kDarkSystemColors[] = {
+    {"selectedControlColor", 0.0, 0.35, 0.75, 1},
+    {"secondarySelectedControlColor", 0.27, 0.27, 0.28, 1},
+    {"alternateSelectedControlColor", 0.0, 0.35, 0.85, 1},
+    {"selectedTextBackgroundColor", 0.15, 0.33, 0.6, 1},
+    {"keyboardFocusIndicatorColor", 0.1, 0.5, 1.0, 0.5},
+    {"controlBackgroundColor", 0.118, 0.118, 0.125, 1},
+    {"controlColor", 0.24, 0.24, 0.25, 1},
+    {"controlTextColor", 1, 1, 1, 0.85},
+    {"disabledControlTextColor", 1, 1, 1, 0.25},
+    {"textColor", 1, 1, 1, 1},
+    {"textBackgroundColor", 0.118, 0.118, 0.125, 1},
+    {"windowBackgroundColor", 0.176, 0.176, 0.188, 1},
+    {"gridColor", 0.3, 0.3, 0.3, 1},
+    {"highlightColor", 0.7, 0.7, 0.7, 1},
+    {"shadowColor", 0, 0, 0, 1},
+    {"labelColor", 1, 1, 1, 0.85},
+    {"secondaryLabelColor", 1, 1, 1, 0.55},
+    {"tertiaryLabelColor", 1, 1, 1, 0.25},
+    {"separatorColor", 1, 1, 1, 0.1},
+    {"knobColor", 1, 1, 1, 0.5},
+};
+
+}  // namespace
+
+void Color::setDarkSystemColors(bool dark) { gDarkSystemColors = dark; }
+bool Color::darkSystemColors() { return gDarkSystemColors; }
+
 Color Color::namedSystem(const char* name, double r, double g, double b, double a) {
+    if (gDarkSystemColors)
+        for (const DarkValue& v : kDarkSystemColors)
+            if (v.name == name) {
+                r = v.r;
+                g = v.g;
+                b = v.b;
+                a = v.a;
+                break;
+            }
     Color c(Space::Named, r, g, b, a);
     c.name_ = name;
     return c;
@@ -214,6 +263,14 @@ std::optional<Color> Color::named(std::string_view name) {
     });
     std::lock_guard<std::mutex> lock(applicationColorsMutex());
     auto& colors = applicationColors();
+    // The dark appearance takes a colour's variant named with "Dark" after
+    // it where there is one, under the colour's own name.
+    if (gDarkSystemColors)
+        if (auto it = colors.find(std::string(name) + "Dark"); it != colors.end()) {
+            Color c = it->second;
+            c.name_ = std::string(name);
+            return c;
+        }
     if (auto it = colors.find(std::string(name)); it != colors.end()) return it->second;
     return std::nullopt;
 }

@@ -67,7 +67,13 @@ public:
     static Color purpleColor();     // 0.5, 0, 0.5
     static Color brownColor();      // 0.6, 0.4, 0.2
 
-    // System colours of the light appearance (Space::Named).
+    // The system colours below answer the dark appearance's values while it
+    // is on (kit turns it on and off with its dark palette).
+    static void setDarkSystemColors(bool dark);
+    static bool darkSystemColors();
+
+    // System colours (Space::Named), of the light appearance unless the
+    // dark one is on.
     static Color selectedControlColor();            // selected row, emphasized
     static Color secondarySelectedControlColor();   // selected row, not emphasized
     static Color alternateSelectedControlColor();   // strong selection highlight

@@ -199,6 +199,13 @@ struct Context::Impl {
             cairo_pattern_destroy(pattern);
             return;
         }
+        if (color.space() == Color::Space::Named && Color::darkSystemColors() && !color.name().empty())
+            // A system colour made before the appearance changed is drawn
+            // with the current appearance's value, keeping its own alpha.
+            if (const auto now = Color::named(color.name())) {
+                cairo_set_source_rgba(c, now->red(), now->green(), now->blue(), clamp01(color.alpha() * alpha));
+                return;
+            }
         cairo_set_source_rgba(c, color.red(), color.green(), color.blue(), clamp01(color.alpha() * alpha));
     }
 

@@ -5,17 +5,36 @@
 
 #include <optional>
 
+#include "draw/Color.h"
+#include "kit/Application.h"
+#include "kit/View.h"
+#include "kit/Window.h"
+
 namespace kit {
 
 namespace {
 std::optional<QPalette> gDesktopPalette;
 bool gDark = false;
+
+void redrawTree(View* v) {
+    v->setNeedsDisplay(true);
+    for (const auto& s : v->subviews()) redrawTree(s.get());
+}
+
+void redrawAllWindows() {
+    if (!Application::exists()) return;
+    for (Window* w : Application::shared().windows())
+        if (w && w->contentView()) redrawTree(w->contentView());
+}
 }  // namespace
 
 void setDarkAppearance(bool dark) {
     if (!qApp) return;
     if (!gDesktopPalette) gDesktopPalette = QApplication::palette();
     gDark = dark;
+    // What kit views draw with the system colours follows, redrawn.
+    draw::Color::setDarkSystemColors(dark);
+    redrawAllWindows();
     if (!dark) {
         QApplication::setPalette(*gDesktopPalette);
         return;

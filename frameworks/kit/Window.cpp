@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "draw/Color.h"
 #include "draw/Context.h"
 #include "draw/Image.h"
 #include "foundation/NotificationCenter.h"
@@ -915,7 +916,13 @@ std::vector<Rect> alignedRects(const std::vector<Rect>& in, double W, double H, 
 void paintBackground(cairo_t* cr, const std::vector<Rect>& rects, double height) {
     cairo_save(cr);
     clipToRects(cr, rects, height);
-    cairo_set_source_rgb(cr, 0.93, 0.93, 0.93);  // the window background
+    // The window background; the dark appearance's own when it is on.
+    if (draw::Color::darkSystemColors()) {
+        const draw::Color c = draw::Color::windowBackgroundColor();
+        cairo_set_source_rgb(cr, c.red(), c.green(), c.blue());
+    } else {
+        cairo_set_source_rgb(cr, 0.93, 0.93, 0.93);
+    }
     cairo_paint(cr);
     cairo_restore(cr);
 }

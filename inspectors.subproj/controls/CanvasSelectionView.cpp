@@ -6,14 +6,23 @@
 #include "DocumentModel.subproj/ZDGraphic2Image.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPreferenceKeys.h"
 #include "draw/BezierPath.h"
 #include "draw/Context.h"
+#include "foundation/UserDefaults.h"
 #include "kit/Application.h"
 #include "kit/Cursor.h"
 #include "kit/Event.h"
 #include "kit/Window.h"
 
-CanvasSelectionView::CanvasSelectionView(const draw::Rect& frame) : kit::View(frame) {}
+CanvasSelectionView::CanvasSelectionView(const draw::Rect& frame) : kit::View(frame) {
+    // Hover picking: the window hands the view every move over its visible
+    // part, whichever view has the keyboard.
+    kit::TrackingArea area;
+    area.options = kit::TrackingAreaOptions::MouseMoved | kit::TrackingAreaOptions::InVisibleRect |
+                   kit::TrackingAreaOptions::ActiveAlways;
+    addTrackingArea(area);
+}
 
 void CanvasSelectionView::setGraphModel(std::shared_ptr<ZDModel> model) {
     cached_.reset();
@@ -70,8 +79,9 @@ draw::Point CanvasSelectionView::centerPointOfSelection() const {
 
 std::shared_ptr<Graphic> CanvasSelectionView::graphicAtPoint(draw::Point p) const {
     if (!model_) return nullptr;
+    const bool clickThrough = fnd::UserDefaults::standardUserDefaults().boolForKey(ZDClickThroughUnfilledPreferenceKey);
     for (const auto& g : model_->graphics())
-        if (g && g->isHitByPoint(p, 5.0, false)) return g;
+        if (g && g->isHitByPoint(p, 5.0, clickThrough)) return g;
     return nullptr;
 }
 

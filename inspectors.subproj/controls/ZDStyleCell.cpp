@@ -89,9 +89,19 @@ struct Staged {
     void noStroke() { stroke = stroke->styleWithDraws(false); }
 
     void apply(Graphic& p) const {
-        if (fill) p.setFillStyle(fill, nullptr);
+        // The prototype is new and on no canvas: its elements are replaced
+        // outright (cleared first), not compared with the ones it was made
+        // with, which costs more than the chit's drawing.
+        if (fill) {
+            p.setFillStyle(nullptr, nullptr);
+            p.setFillStyle(fill, nullptr);
+        }
+        p.setStrokeStyle(nullptr, nullptr);
         p.setStrokeStyle(stroke, nullptr);
-        if (shadow) p.setShadowStyle(shadow, nullptr);
+        if (shadow) {
+            p.setShadowStyle(nullptr, nullptr);
+            p.setShadowStyle(shadow, nullptr);
+        }
         if (moveUp == 0) return;
         if (auto* l = dynamic_cast<LineGraphic*>(&p)) {
             auto pts = l->points();
@@ -286,6 +296,8 @@ std::shared_ptr<LineGraphic> ZDStyleCell::protoLine() { return line({{8, 8}, {64
 std::shared_ptr<LineGraphic> ZDStyleCell::orthoProtoLine() { return line({{8, 8}, {64, 8}, {64, 64}}); }
 std::shared_ptr<LineGraphic> ZDStyleCell::multiPointProtoLine() {
     auto l = line({{8, 36}, {36, 22}, {64, 36}});
+    // A new line: its stroke is replaced, not compared (see Staged::apply).
+    l->setStrokeStyle(nullptr, nullptr);
     l->setLineType(1, nullptr);
     return l;
 }

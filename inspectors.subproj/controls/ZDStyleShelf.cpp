@@ -4,6 +4,7 @@
 #include "draw/BezierPath.h"
 #include "draw/Color.h"
 #include "draw/Context.h"
+#include "draw/Targets.h"
 #include "foundation/Log.h"
 #include "foundation/PropertyList.h"
 #include "foundation/UserDefaults.h"
@@ -112,15 +113,37 @@ void ZDStyleShelfMatrix::concludeDragOperation(kit::DraggingInfo* info) {
     dropStyleAtPoint(list.value(), convertPointFromView(info->draggingLocation(), nullptr));
 }
 
+namespace {
+
+// A slot as the shelf shows it: a grey frame round its chit.
+void drawSlot(draw::Context& ctx, const draw::Rect& f, const ZDStyleCell* slot) {
+    ctx.setStrokeColor(draw::Color::grayColor());
+    ctx.setLineWidth(1);
+    ctx.strokeRect(draw::insetRect(f, 1.5, 1.5));
+    if (slot && slot->image()) ctx.drawImage(*slot->image(), {f.midX() - 9, f.midY() - 9, 18, 18});
+}
+
+}  // namespace
+
 bool ZDStyleShelfMatrix::dragSlotAtRow(int row, int column, const kit::Event& event, draw::Size offset) {
     auto* slot = slotAtIndex(row * numberOfColumns() + column);
     if (!slot || !slot->graphic()) return false;
     fnd::Dictionary d;
     slot->addPropertyListRepresentation(d);
-    draw::Rect frame = cellFrameAtRow(row, column);
-    frame.origin.x += offset.width;
-    frame.origin.y += offset.height;
-    startDrag(fnd::Value(std::move(d)), dragImage({slot}, true), frame, event);
+    const draw::Rect f = cellFrameAtRow(row, column);
+    // The picture is the slot as drawn, of its size; it starts at the
+    // slot's bottom edge.
+    std::shared_ptr<const draw::Image> image;
+    draw::BitmapOptions o;
+    o.scale = ZDStyleCell::screenScale();
+    o.flipped = true;
+    if (auto target = draw::BitmapTarget::create(f.size, o); target.ok()) {
+        drawSlot(target.value()->context(), {{0, 0}, f.size}, slot);
+        if (auto made = target.value()->makeImage(); made.ok()) image = made.value();
+    }
+    const draw::Rect frame{f.origin.x + offset.width, f.origin.y + f.size.height + offset.height, f.size.width,
+                           f.size.height};
+    startDrag(fnd::Value(std::move(d)), image, frame, event);
     return true;
 }
 
@@ -139,11 +162,7 @@ void ZDStyleShelfMatrix::drawRect(const draw::Rect& dirty, draw::Context& ctx) {
         for (int c = 0; c < numberOfColumns(); ++c) {
             const draw::Rect f = cellFrameAtRow(r, c);
             if (!draw::intersectsRect(f, dirty)) continue;
-            ctx.setStrokeColor(draw::Color::grayColor());
-            ctx.setLineWidth(1);
-            ctx.strokeRect(draw::insetRect(f, 1.5, 1.5));
-            if (auto* slot = slotAtIndex(r * numberOfColumns() + c); slot && slot->image())
-                ctx.drawImage(*slot->image(), {f.midX() - 9, f.midY() - 9, 18, 18});
+            drawSlot(ctx, f, slotAtIndex(r * numberOfColumns() + c));
         }
 }
 

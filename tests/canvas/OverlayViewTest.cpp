@@ -3,6 +3,9 @@
 // run loop's clock without drawing the canvas, and its animations go on a
 // scroll or a change of the animation type.
 
+#include <cmath>
+#include <optional>
+
 #include "tests/control.subproj/ControlTestSupport.h"
 
 #include "DravelShapes/layout/LayoutManager.h"
@@ -11,6 +14,7 @@
 #include "canvas/OverlayView.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Layer.h"
+#include "kit/ScrollView.h"
 #include "kit/Window.h"
 
 namespace {
@@ -161,6 +165,57 @@ TEST_F(OverlayViewTest, ClearingNoGuidesRedrawsNothing) {
     overlay->clearGuides();
     EXPECT_TRUE(overlay->guides().empty());
     EXPECT_TRUE(overlay->needsDisplay()) << "the visible area is drawn again without the guides";
+}
+
+TEST_F(OverlayViewTest, ShownGuidesRedrawWhereTheOldAndTheNewLie) {
+    // Canvas rectangles in the overlay, as the window would convert them.
+    auto inOverlay = [&](const draw::Rect& r) { return overlay->convertRectFromView(r, gv); };
+    auto dirtyBox = [&] {
+        std::optional<draw::Rect> box;
+        for (const auto& r : overlay->dirtyRects()) box = box ? draw::unionRect(*box, r) : r;
+        return box;
+    };
+    auto near = [](const draw::Rect& a, const draw::Rect& b) {
+        return std::fabs(a.x() - b.x()) < 1e-6 && std::fabs(a.y() - b.y()) < 1e-6 &&
+               std::fabs(a.width() - b.width()) < 1e-6 && std::fabs(a.height() - b.height()) < 1e-6;
+    };
+    auto guide = [](double x) { return std::make_shared<ZDGenericGuide>(draw::Point{x, 20}, draw::Point{x, 120}); };
+    for (double zoom : {1.0, 2.0, 0.5}) {
+        gv->setZoom(zoom);
+        wc->window()->displayIfNeeded();
+        const double m = std::max(1.0, 2 / gv->pixelsPerPoint());
+        overlay->showGuides({});
+        EXPECT_FALSE(overlay->needsDisplay()) << "no guides before or after: nothing to draw, zoom " << zoom;
+        overlay->showGuides({guide(50)});
+        ASSERT_TRUE(dirtyBox()) << zoom;
+        EXPECT_TRUE(near(*dirtyBox(), inOverlay({50 - m, 20 - m, 2 * m, 100 + 2 * m}))) << zoom;
+        wc->window()->displayIfNeeded();
+        overlay->showGuides({guide(80)});
+        ASSERT_TRUE(dirtyBox()) << zoom;
+        EXPECT_TRUE(near(*dirtyBox(), inOverlay({50 - m, 20 - m, 30 + 2 * m, 100 + 2 * m})))
+            << "the old and the new line as one area, zoom " << zoom;
+        EXPECT_EQ(overlay->guides().size(), 1u);
+        wc->window()->displayIfNeeded();
+        overlay->showGuides({});
+        ASSERT_TRUE(dirtyBox()) << zoom;
+        EXPECT_TRUE(near(*dirtyBox(), inOverlay({80 - m, 20 - m, 2 * m, 100 + 2 * m}))) << "the line taken away";
+        EXPECT_TRUE(overlay->guides().empty());
+        wc->window()->displayIfNeeded();
+    }
+    // Scrolled between two steps: the map to the overlay is made again.
+    gv->setZoom(4);
+    overlay->showGuides({guide(50)});
+    wc->window()->displayIfNeeded();
+    kit::ClipView* clip = gv->enclosingScrollView()->contentView();
+    draw::Rect b = clip->bounds();
+    b.origin.y += 10;
+    clip->setBounds(b);
+    wc->window()->displayIfNeeded();
+    overlay->showGuides({guide(60)});
+    const double m = std::max(1.0, 2 / gv->pixelsPerPoint());
+    ASSERT_TRUE(dirtyBox());
+    EXPECT_TRUE(near(*dirtyBox(), draw::intersectionRect(inOverlay({50 - m, 20 - m, 10 + 2 * m, 100 + 2 * m}),
+                                                         overlay->bounds())));
 }
 
 }  // namespace

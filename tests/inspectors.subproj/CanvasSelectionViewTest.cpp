@@ -7,9 +7,12 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDPreferenceKeys.h"
 #include "draw/Targets.h"
 #include "inspectors.subproj/controls/CanvasSelectionView.h"
+#include "foundation/UserDefaults.h"
 #include "kit/Event.h"
+#include "kit/Window.h"
 
 using namespace inspectortest;
 
@@ -123,6 +126,51 @@ TEST_F(CanvasSelectionViewTest, GraphicModePicksUnderThePointer) {
     view->setGraphModel(model);
     EXPECT_FALSE(view->selectedGraphic());
     EXPECT_EQ(view->selectedRect(), (draw::Rect{1, 2, 3, 4})) << "kept for the next rectangle";
+}
+
+TEST_F(CanvasSelectionViewTest, MovesOverTheWindowPickInGraphicModeOnly) {
+    // The moves go through the window's event queue as the pointer's would,
+    // with another view holding the keyboard.
+    auto* other = window->contentView()->addSubview(std::make_unique<kit::View>(draw::Rect{210, 0, 50, 50}));
+    window->makeKeyAndOrderFront();
+    window->makeFirstResponder(other);
+    auto hole = ShapedGraphic::graphicWithShapeName("Rectangle", {100, 100, 60, 60});
+    hole->setFillStyleDraws(false, nullptr);
+    model->layers()[0]->addGraphics({hole}, nullptr);
+    view->setGraphModel(model);
+    auto moveTo = [&](draw::Point p) {
+        app->postEvent(kit::Event::mouse(kit::EventType::MouseMoved, at(p), window.get()));
+        app->processEvents();
+    };
+    struct Case {
+        const char* name;
+        draw::Point at;
+        bool clickThrough;
+        std::shared_ptr<Graphic> expected;
+    };
+    const Case cases[] = {
+        {"over the shape", {40, 40}, false, shape},
+        {"within the padding", {63, 40}, false, shape},
+        {"over empty canvas", {90, 90}, false, nullptr},
+        {"inside an unfilled shape", {130, 130}, false, hole},
+        {"inside it, clicks passing through", {130, 130}, true, nullptr},
+        {"on its edge, clicks passing through", {100, 130}, true, hole},
+        {"outside the view", {230, 20}, false, hole},
+    };
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    for (const auto& c : cases) {
+        defaults.setBool(ZDClickThroughUnfilledPreferenceKey, c.clickThrough);
+        moveTo(c.at);
+        EXPECT_EQ(view->selectedGraphic(), c.expected) << c.name;
+    }
+    defaults.removeObjectForKey(ZDClickThroughUnfilledPreferenceKey);
+    EXPECT_EQ(delegate.told, 0) << "hovering is no pick of the user's";
+
+    // Point and rectangle modes leave their pick to the mouse.
+    view->setSelectedPoint({5, 5});
+    moveTo({40, 40});
+    EXPECT_EQ(view->mode(), CanvasSelectionView::Mode::Point);
+    EXPECT_EQ(view->selectedGraphic(), hole) << "the shape under the pointer is not picked";
 }
 
 TEST_F(CanvasSelectionViewTest, TheCanvasIsRenderedOnceAndATinyOneNotAtAll) {

@@ -386,6 +386,13 @@ TEST_F(StyleChitsTest, TheShelfKeepsItsSlotsInTheDefaults) {
         ASSERT_TRUE(kit::currentDraggingSession());
         EXPECT_EQ(decodeDrag()["GraphicType"].stringValue(), "LineGraphic");
         auto& s = *kit::currentDraggingSession();
+        // The slot's picture, of its size, starting at its bottom edge.
+        const draw::Rect slotFrame = shelf->cellFrameAtRow(0, 1);
+        ASSERT_EQ(s.draggingItems().size(), 1u);
+        const kit::DraggingItem& item = s.draggingItems().front();
+        EXPECT_EQ(item.draggingFrame, (draw::Rect{slotFrame.x(), slotFrame.maxY(), slotFrame.width(), slotFrame.height()}));
+        ASSERT_TRUE(item.image);
+        EXPECT_EQ(item.image->pixelWidth(), int(slotFrame.width() * ZDStyleCell::screenScale()));
         EXPECT_EQ(shelf->sourceOperationMaskForDraggingContext(s, kit::DraggingContext::OutsideApplication),
                   kit::DragOperationNone);
         EXPECT_EQ(shelf->sourceOperationMaskForDraggingContext(s, kit::DraggingContext::WithinApplication),

@@ -3,6 +3,9 @@
 #include <memory>
 
 #include "draw/Color.h"
+#include "draw/Context.h"
+#include "draw/Image.h"
+#include "draw/Targets.h"
 
 using namespace draw;
 
@@ -110,6 +113,59 @@ TEST(Color, NamedColours) {
     EXPECT_TRUE(Color::clearColor().isLight());  // shows the white behind it
     EXPECT_FALSE(Color::blueColor().isLight());
     EXPECT_TRUE(Color::yellowColor().isLight());
+}
+
+TEST(Color, TheDarkAppearanceGivesDarkGroundsAndLightInk) {
+    struct Case {
+        Color (*color)();
+        bool lightInLight, lightInDark;
+    };
+    const Case cases[] = {
+        {&Color::windowBackgroundColor, true, false},
+        {&Color::controlBackgroundColor, true, false},
+        {&Color::textBackgroundColor, true, false},
+        {&Color::textColor, false, true},
+        {&Color::controlTextColor, false, true},
+        {&Color::labelColor, false, true},
+    };
+    ASSERT_FALSE(Color::darkSystemColors());
+    for (const auto& c : cases) {
+        const Color light = c.color();
+        EXPECT_EQ(light.white() > 0.5, c.lightInLight) << light.name();
+        Color::setDarkSystemColors(true);
+        const Color dark = c.color();
+        Color::setDarkSystemColors(false);
+        EXPECT_EQ(dark.white() > 0.5, c.lightInDark) << light.name();
+        EXPECT_EQ(dark.name(), light.name());
+        EXPECT_EQ(*Color::named(light.name()), light) << "back to the light values";
+    }
+    // Application colours take a "Dark" variant where one is registered, under their own name.
+    Color::registerNamedColor("testTray", 0.9, 0.9, 0.9);
+    Color::registerNamedColor("testTrayDark", 0.2, 0.2, 0.2);
+    Color::registerNamedColor("testBorder", 0.7, 0.7, 0.7);
+    Color::setDarkSystemColors(true);
+    EXPECT_DOUBLE_EQ(Color::named("testTray")->red(), 0.2);
+    EXPECT_EQ(Color::named("testTray")->name(), "testTray");
+    EXPECT_DOUBLE_EQ(Color::named("testBorder")->red(), 0.7) << "no variant: the one colour";
+    Color::setDarkSystemColors(false);
+    EXPECT_DOUBLE_EQ(Color::named("testTray")->red(), 0.9);
+
+    // A system colour made in the light appearance is drawn with the dark
+    // value once the dark one is on, with its own alpha; other colours as they are.
+    const Color ground = Color::textBackgroundColor().withAlpha(0.5);
+    auto drawn = [](const Color& c) {
+        auto target = BitmapTarget::create({2, 2}, BitmapOptions{});
+        target.value()->context().fillRect({0, 0, 2, 2}, c);
+        return target.value()->makeImage().value()->colorAt(0, 0);
+    };
+    const Rgba8 light = drawn(ground), plain = drawn(Color::calibratedGray(1, 0.5));
+    Color::setDarkSystemColors(true);
+    const Rgba8 dark = drawn(ground), plainInDark = drawn(Color::calibratedGray(1, 0.5));
+    Color::setDarkSystemColors(false);
+    EXPECT_GT(light.r, 200);
+    EXPECT_LT(dark.r, 60);
+    EXPECT_NEAR(dark.a, 128, 2);
+    EXPECT_EQ(plainInDark, plain);
 }
 
 TEST(Color, PatternColours) {
