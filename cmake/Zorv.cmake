@@ -79,6 +79,8 @@ function(zd_test name)
   _zd_pkg(${bin} PRIVATE ${A_PKG})
   target_compile_definitions(${bin} PRIVATE
     ZD_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZD_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # Each test process gets its own home and XDG folders (see tests/isolated.sh).
+  set_target_properties(${bin} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/isolated.sh)
   gtest_discover_tests(${bin}
     DISCOVERY_MODE PRE_TEST
     TEST_PREFIX "${name}."
