@@ -129,10 +129,16 @@ const char* arrowName(std::int64_t index) {
     }
 }
 
-double arrowSize(double index) {
+// The arrow scale of a Visio arrow size (0 very small .. 6 colossal) on a
+// line of width w: the size's base plus the width, a quarter of that in arrow
+// units of a fresh end of that width. Other sizes keep scale 1.
+double arrowScaleFor(double sizeIndex, double w) {
     static const double sizes[] = {1.0, 2.0, 2.5, 3.5, 4.5, 11.0, 23.0};
-    const int i = static_cast<int>(index);
-    return i >= 0 && i <= 6 ? sizes[i] : 2.0;
+    if (!(sizeIndex >= 0) || sizeIndex >= 7) return 1.0;
+    LineEnd fresh("", 0, draw::BezierPath(), false, 0);
+    fresh.setLineWidth(w, 0);
+    fresh.setArrowScale(1.0);
+    return static_cast<float>((sizes[static_cast<int>(sizeIndex)] + w) * 0.25 / fresh.scale());
 }
 
 draw::TextAlignment alignmentFor(std::int64_t horzAlign) {
@@ -698,13 +704,24 @@ void DPVisioXMLImporter::importShapeLine(const DPVisioXMLShape& shape, Graphic& 
     if (sheet.rounding > 0 && std::isfinite(sheet.rounding) && std::min(sheet.rounding, 1000.0) != st->cornerRadius())
         st = st->styleWithCornerRadius(std::min(sheet.rounding, 1000.0));
     if (graphic.isLineGraphic()) {
-        // Visio's begin is the line's tail, its end the head.
-        if (const char* n = arrowName(sheet.beginArrow))
-            if (auto end = LineEnd::lineEndWithName(n); end != st->tailArrow()) st = st->styleWithTailArrow(end);
-        if (const char* n = arrowName(sheet.endArrow))
-            if (auto end = LineEnd::lineEndWithName(n); end != st->headArrow()) st = st->styleWithHeadArrow(end);
-        if (const double scale = arrowSize(sheet.beginArrowSize) / 2; scale != st->tailScale()) st = st->styleWithTailScale(scale);
-        if (const double scale = arrowSize(sheet.endArrowSize) / 2; scale != st->headScale()) st = st->styleWithHeadScale(scale);
+        // Visio's begin is the line's tail, its end the head; an end that
+        // shows no arrowhead keeps the stroke's scale too.
+        for (const std::int64_t index : {sheet.beginArrow, sheet.endArrow})
+            if (index > 45) log_.push_back("Bogus number: " + std::to_string(index));
+        if (const char* n = arrowName(sheet.beginArrow)) {
+            if (auto end = LineEnd::lineEndWithName(n)) {
+                if (end != st->tailArrow()) st = st->styleWithTailArrow(end);
+                if (const double scale = arrowScaleFor(sheet.beginArrowSize, weight); scale != st->tailScale())
+                    st = st->styleWithTailScale(scale);
+            }
+        }
+        if (const char* n = arrowName(sheet.endArrow)) {
+            if (auto end = LineEnd::lineEndWithName(n)) {
+                if (end != st->headArrow()) st = st->styleWithHeadArrow(end);
+                if (const double scale = arrowScaleFor(sheet.endArrowSize, weight); scale != st->headScale())
+                    st = st->styleWithHeadScale(scale);
+            }
+        }
         if (pendingLineType_ && pendingLineType_ != st->lineType()) st = st->styleWithLineType(pendingLineType_);
         if (pendingHopType_ >= 0 && pendingHopType_ != st->hopType()) st = st->styleWithHopType(pendingHopType_);
         pendingLineType_ = 0;
@@ -734,15 +751,17 @@ void DPVisioXMLImporter::importShapeFill(const DPVisioXMLShape& shape, Graphic& 
     if (draws != fill->draws()) fill = fill->styleWithDraws(draws);
     if (fill != current) replaceStyle(graphic, fill);
 
+    // A graphic without a shadow style has none drawn: a shadow pattern
+    // gives it the model's default shadow to change.
     const auto shadowNow = graphic.shadowStyle();
-    if (!shadowNow) return;
     if (sheet.shdwPattern == 0) {
-        if (shadowNow->draws()) graphic.setShadowStyle(shadowNow->styleWithDraws(false), nullptr);
+        if (shadowNow && shadowNow->draws()) graphic.setShadowStyle(shadowNow->styleWithDraws(false), nullptr);
         return;
     }
-    auto shadow = shadowNow;
+    auto shadow = shadowNow ? shadowNow : ShadowStyleElement::defaultShadow();
     if (auto c = colorForCell(sheet.shdwForegnd, sheet.shdwForegndTrans)) shadow = shadow->styleWithColor(*c);
     Point v = currentPageShadowVector_;
+    if (sheet.shapeShdwType == 2) log_.push_back("Unsupported oblique shadow type, converting to simple.");
     if (sheet.shapeShdwType != 0) {
         if (sheet.shapeShdwOffsetX != 0) v.x = sheet.shapeShdwOffsetX;
         if (sheet.shapeShdwOffsetY != 0) v.y = sheet.shapeShdwOffsetY;
