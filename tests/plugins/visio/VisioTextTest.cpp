@@ -206,3 +206,55 @@ TEST(VisioTextTest, TheLogLevelGatesTheTextDiagnostics) {
     }
     ZDVisioLogLevel = before;
 }
+
+TEST(VisioTextTest, FaceNamesTakeAnInstalledFamilyElseOneByCharacterSetOrPanose) {
+    const std::string installed = draw::Font::availableFamilies().at(0);
+    const std::string none = "No Such Family Anywhere";
+    struct Case {
+        std::string name;
+        long long charSets;
+        const char* panos;  // null: no Panos attribute
+        const char* family;
+        int weight;
+    } cases[] = {
+        {installed, 128, nullptr, installed.c_str(), 400},  // installed wins over the character set
+        {none, 128, "2 2 6", "Hiragino Kaku Gothic Pro", 400},
+        {none, 0, nullptr, "Helvetica", 400},
+        {none, 0, "", "Helvetica", 400},
+        {none, 0, "2 2 6 4", "Times", 400},
+        {none, 0, "2 11 9 4", "Helvetica", 700},
+        {none, 0, "2 5 4", "Courier", 300},
+        {none, 0, "2", "Courier", 400},
+        {none, 0, "3 0 7", "Brush Script MT", 600},
+        {none, 0, "4", "Zapfino", 400},
+        {none, 0, "5 0 11", "Symbol", 900},
+        {none, 0, "9 0 2", "Helvetica", 100},
+        {"", 0, "2 2", "Times", 400},
+    };
+    for (const Case& c : cases) {
+        const std::string panos = c.panos ? c.panos : "";
+        const auto face = DPVisioXMLImporter::faceNameFor(c.name, c.charSets, c.panos ? &panos : nullptr);
+        EXPECT_EQ(face.family, c.family) << c.name << " / " << panos;
+        EXPECT_EQ(face.weight, c.weight) << c.name << " / " << panos;
+    }
+
+    // In a document: the face's weight reaches the text; a face name without
+    // an ID is dropped.
+    Shape::LibraryScope library;
+    auto o = importXML("<VisioDocument><FaceNames><FaceName ID='3' Name='" + none +
+                       "' Panos='2 2 9 3'/><FaceName ID='4' Name='" + none + "' Panos='2 11 5'/><FaceName Name='" +
+                       installed + "'/></FaceNames><Pages><Page ID='0' Name='P'><Shapes><Shape ID='1' Type='Shape'>" +
+                       xform(2, 2, 2, 1) + polygonGeom({{0, 0}, {2, 0}, {2, 1}, {0, 1}}) +
+                       "<Char IX='0'><Font>3</Font></Char><Char IX='1'><Font>4</Font></Char>"
+                       "<Text><cp IX='0'/>AB<cp IX='1'/>CD</Text></Shape></Shapes></Page></Pages></VisioDocument>");
+    const TextArea* t = textAreaOf(o);
+    ASSERT_TRUE(t);
+    const draw::AttributedString& s = t->contents();
+    ASSERT_EQ(s.string(), "ABCD");
+    ASSERT_TRUE(s.attributesAtIndex(0).font);
+    EXPECT_EQ(s.attributesAtIndex(0).font->familyName(), "Times");
+    EXPECT_TRUE(s.attributesAtIndex(0).font->isBold());
+    ASSERT_TRUE(s.attributesAtIndex(2).font);
+    EXPECT_EQ(s.attributesAtIndex(2).font->familyName(), "Helvetica");
+    EXPECT_FALSE(s.attributesAtIndex(2).font->isBold());
+}

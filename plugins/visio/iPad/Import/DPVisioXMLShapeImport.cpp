@@ -341,17 +341,19 @@ std::optional<draw::Color> DPVisioXMLImporter::patternColor(std::int64_t p, cons
 draw::TextAttributes DPVisioXMLImporter::characterAttributes(const DPVisioXMLChar& ch) const {
     draw::TextAttributes a;
     std::string family = "Helvetica";
+    int weight = draw::FontWeightRegular;
     if (ch.font) {
         auto it = fontTable_.find(*ch.font);
         family = it != fontTable_.end() ? it->second : *ch.font;
         if (!family.empty() && std::isdigit(static_cast<unsigned char>(family[0]))) family = "Helvetica";
+        if (auto w = fontWeights_.find(*ch.font); w != fontWeights_.end()) weight = w->second;
     }
     double size = ch.size > 0 && ch.size < 2000 ? ch.size : 12;
     if (ch.pos == 1 || ch.pos == 2) {
         size = static_cast<float>(size / 1.5);
         a.superscript = ch.pos == 1 ? 1 : -1;
     }
-    a.font = draw::Font::withFamily(family, size, (ch.style & 1) ? draw::FontWeightBold : draw::FontWeightRegular,
+    a.font = draw::Font::withFamily(family, size, (ch.style & 1) ? std::max(weight, draw::FontWeightBold) : weight,
                                     (ch.style & 2) != 0);
     if (auto c = colorForCell(ch.color, ch.colorTrans)) a.foregroundColor = *c;
     else a.foregroundColor = draw::Color::blackColor();
