@@ -258,3 +258,53 @@ TEST(VisioTextTest, FaceNamesTakeAnInstalledFamilyElseOneByCharacterSetOrPanose)
     EXPECT_EQ(s.attributesAtIndex(2).font->familyName(), "Helvetica");
     EXPECT_FALSE(s.attributesAtIndex(2).font->isBold());
 }
+
+TEST(VisioTextTest, TabRowsComeFromTheShapeItsTextStyleOrItsMasterShapeOnly) {
+    Shape::LibraryScope library;
+    const std::string tabsAt = "<Tabs IX='1'><Tab IX='0'><Position>POS</Position><Alignment>0</Alignment></Tab></Tabs>";
+    auto tabs = [&](double inches) {
+        std::string t = tabsAt;
+        return t.replace(t.find("POS"), 3, std::to_string(inches));
+    };
+    auto box = [](const std::string& id, const std::string& attributes, const std::string& cells) {
+        return "<Shape ID='" + id + "' Type='Shape'" + attributes + ">" + xform(1, 1, 2, 1) +
+               polygonGeom({{0, 0}, {2, 0}, {2, 1}, {0, 1}}) + cells + "</Shape>";
+    };
+    auto master = [&](const std::string& id, const std::string& shape) {
+        return "<Master ID='" + id + "'><Shapes>" + shape + "</Shapes></Master>";
+    };
+    auto document = [&](const std::string& styleSheets, const std::string& masters, const std::string& shape) {
+        return "<VisioDocument><StyleSheets>" + styleSheets + "</StyleSheets><Masters>" + masters +
+               "</Masters><Pages><Page ID='0' Name='P'><Shapes>" + shape + "</Shapes></Page></Pages></VisioDocument>";
+    };
+    const std::string text = "<Text><pp IX='0'/><tp IX='1'/>a\tb</Text>";
+    const std::string styled = "<StyleSheet ID='7' NameU='T'>" + tabs(2) + "</StyleSheet>";
+    struct Case {
+        const char* name;
+        std::string xml;
+        double firstTab;  // points; 0 for no tab stops
+    } cases[] = {
+        {"own row", document("", "", box("1", "", tabs(1) + text)), 72},
+        {"text style's row", document(styled, "", box("1", " TextStyle='7'", text)), 144},
+        {"master shape's own row", document("", master("5", box("1", "", tabs(3))), box("1", " Master='5'", text)), 216},
+        {"the master's master is not asked",
+         document("", master("5", box("1", "", tabs(3))) + master("6", box("1", " Master='5'", "")),
+                  box("1", " Master='6'", text)),
+         0},
+        {"the master shape's text style is not asked",
+         document(styled, master("5", box("1", " TextStyle='7'", "")), box("1", " Master='5'", text)), 0},
+    };
+    for (const Case& c : cases) {
+        auto o = importXML(c.xml);
+        const TextArea* t = textAreaOf(o);
+        ASSERT_TRUE(t) << c.name;
+        const auto& style = t->contents().attributesAtIndex(0).paragraphStyle;
+        if (c.firstTab == 0) {
+            EXPECT_TRUE(!style || style->tabStops.empty()) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(style) << c.name;
+        ASSERT_FALSE(style->tabStops.empty()) << c.name;
+        EXPECT_NEAR(style->tabStops[0].location, c.firstTab, 1e-3) << c.name;
+    }
+}

@@ -364,16 +364,21 @@ draw::TextAttributes DPVisioXMLImporter::characterAttributes(const DPVisioXMLCha
 // The tab stops of a tab row, found like the other rows; none when it is missing or empty.
 std::optional<std::vector<draw::TabStop>> DPVisioXMLImporter::tabStops(const std::string& ix,
                                                                       const DPVisioXMLShape& shape) const {
+    // The shape's own row, its text style's, its master shape's own, then
+    // row "0" of style sheet "0" (none when that is missing too).
     const std::vector<DPVisioXMLTab>* found = nullptr;
-    const DPVisioXMLShape* current = &shape;
-    for (std::size_t hops = 0; current && !found && hops <= masters_.size() + 1; ++hops) {
-        const DPVisioXMLStyleSheet& s = *current->styleSheet;
-        if (auto it = s.ixToTab.find(ix); it != s.ixToTab.end()) found = &it->second;
-        else if (s.textStyle)
-            if (auto named = styleSheets_.find(*s.textStyle); named != styleSheets_.end() && named->second)
-                if (auto it = named->second->ixToTab.find(ix); it != named->second->ixToTab.end()) found = &it->second;
-        current = masterShapeFor(*current);
-    }
+    const DPVisioXMLStyleSheet& s = *shape.styleSheet;
+    if (auto it = s.ixToTab.find(ix); it != s.ixToTab.end()) found = &it->second;
+    else if (s.textStyle)
+        if (auto named = styleSheets_.find(*s.textStyle); named != styleSheets_.end() && named->second)
+            if (auto it = named->second->ixToTab.find(ix); it != named->second->ixToTab.end()) found = &it->second;
+    if (!found)
+        if (const DPVisioXMLShape* master = masterShapeFor(shape); master && master->styleSheet)
+            if (auto it = master->styleSheet->ixToTab.find(ix); it != master->styleSheet->ixToTab.end())
+                found = &it->second;
+    if (!found)
+        if (auto base = styleSheets_.find("0"); base != styleSheets_.end() && base->second)
+            if (auto it = base->second->ixToTab.find("0"); it != base->second->ixToTab.end()) found = &it->second;
     if (!found || found->empty()) return std::nullopt;
     std::vector<draw::TabStop> stops;
     for (const DPVisioXMLTab& t : *found)
