@@ -13,6 +13,7 @@
 
 #include "DravelShapes/ZDPortfolio.h"
 #include "foundation/FileTypes.h"
+#include "foundation/Log.h"
 #include "iPad/Import/DPVisioXMLImporter.h"
 #include "package/DPVisioPackageReader.h"
 #include "storage/CompoundFile.h"
@@ -147,8 +148,10 @@ fnd::Result<std::shared_ptr<ZDPortfolio>> DPVisioBinaryConverter::portfolioFromV
     const int opened = cfb::CompoundFile::openCompoundFile(path, 0, file);
     if (opened == cfb::StatusOK) {
         std::unique_ptr<cfb::Stream> stream;
-        if (int st = file->openChildStream(file->rootStorage(), cfb::widen("VisioDocument"), stream))
+        if (int st = file->openChildStream(file->rootStorage(), cfb::widen("VisioDocument"), stream)) {
+            fnd::logf("Error: No root found (%i)", st);
             return conversionError(path, "the file has no VisioDocument stream (status " + std::to_string(st) + ")");
+        }
         std::string bytes;
         if (int st = stream->readAll(bytes))
             return conversionError(path, "the VisioDocument stream cannot be read (status " + std::to_string(st) + ")");
@@ -158,8 +161,10 @@ fnd::Result<std::shared_ptr<ZDPortfolio>> DPVisioBinaryConverter::portfolioFromV
         out.close();
         if (!out) return conversionError(path, "the VisioDocument stream cannot be handed over");
     } else if (opened == cfb::StatusCannotOpen) {
+        fnd::logf("Error opening the file (%i)", opened);
         return conversionError(path, "the file cannot be read");
     } else if (opened != cfb::StatusNotCompoundFile) {
+        fnd::logf("Error opening the file (%i)", opened);
         return conversionError(path, "the compound file is damaged (status " + std::to_string(opened) + ")");
     } else {
         // A zipped package: its parts become Visio XML here, without the helper.
@@ -168,7 +173,11 @@ fnd::Result<std::shared_ptr<ZDPortfolio>> DPVisioBinaryConverter::portfolioFromV
         std::ostringstream bytes;
         bytes << in.rdbuf();
         auto xml = vsdx::visioXMLFromPackage(bytes.str());
-        if (!xml) return conversionError(path, xml.error().localizedDescription);
+        if (!xml) {
+            // Neither a compound file nor a package.
+            fnd::logf("Error opening the file (%i)", opened);
+            return conversionError(path, xml.error().localizedDescription);
+        }
         DPVisioXMLImporter::Outcome outcome = DPVisioXMLImporter::portfolioFromVisioXMLData(
             *xml, stencil ? fnd::TypeVisioXMLStencil : fnd::TypeVisioXML);
         if (outcome.parseError)

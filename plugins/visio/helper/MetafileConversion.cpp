@@ -6,6 +6,7 @@
 #include <libwmf/svg.h>
 #include <librsvg/rsvg.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +24,14 @@ std::uint32_t le32(const std::string& b, std::size_t at) {
 
 std::uint16_t le16(const std::string& b, std::size_t at) {
     return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
+}
+
+void put32(std::string& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 255);
+}
+
+void append32(std::string& b, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b += static_cast<char>((v >> (8 * i)) & 255);
 }
 
 // Draws an SVG document onto a PDF page of its own size.
@@ -121,6 +130,22 @@ bool convertEnhancedMetafile(const std::string& emf, const std::string& outputPa
         reason = "the metafile's records do not fit the file";
         return false;
     }
+    // A device context starts with the white stock brush, but libemf2svg's
+    // starts with a black one: a picture that fills before selecting a brush
+    // would fill black. Selecting the stock brush right after the header
+    // gives it the context's real start.
+    const std::uint32_t total = le32(emf, 48), headerSize = le32(emf, 4), records = le32(emf, 52);
+    if (total > UINT32_MAX - 12 || records == UINT32_MAX) {
+        reason = "the metafile is too large";
+        return false;
+    }
+    std::string input = emf.substr(0, headerSize);
+    put32(input, 48, total + 12);
+    put32(input, 52, records + 1);
+    append32(input, 37);           // select object
+    append32(input, 12);           // record size
+    append32(input, 0x80000000u);  // stock object 0: the white brush
+    input.append(emf, headerSize, total - headerSize);
     generatorOptions options{};
     char ns[] = "";
     options.nameSpace = ns;
@@ -128,7 +153,6 @@ bool convertEnhancedMetafile(const std::string& emf, const std::string& outputPa
     options.svgDelimiter = true;
     char* svg = nullptr;
     std::size_t svgLength = 0;
-    std::string input = emf;
     if (!emf2svg(input.data(), input.size(), &svg, &svgLength, &options) || !svg) {
         std::free(svg);
         reason = "the metafile's records cannot be read";
@@ -183,6 +207,22 @@ bool convertWindowsMetafile(const std::string& wmf, const std::string& outputPat
     if (wmf_display_size(player.api, &w, &h, 72, 72) != wmf_E_None || w == 0 || h == 0) {
         w = static_cast<unsigned>(std::lround(std::fabs(bbox.BR.x - bbox.TL.x)));
         h = static_cast<unsigned>(std::lround(std::fabs(bbox.BR.y - bbox.TL.y)));
+    }
+    // libwmf's box is the drawing's own extent; a placeable header names the
+    // picture's frame, which keeps the margins around the drawing (points,
+    // from the frame's top left).
+    if (header != 0) {
+        const auto s16 = [&](std::size_t at) { return static_cast<std::int16_t>(le16(wmf, at)); };
+        const double left = s16(6), top = s16(8), right = s16(10), bottom = s16(12), inch = le16(wmf, 14);
+        if (inch > 0 && right > left && bottom > top) {
+            const double frameWidth = (right - left) * 72 / inch, frameHeight = (bottom - top) * 72 / inch;
+            bbox.TL.x = 0;
+            bbox.TL.y = 0;
+            bbox.BR.x = static_cast<float>(frameWidth);
+            bbox.BR.y = static_cast<float>(frameHeight);
+            w = static_cast<unsigned>(std::max(1L, std::lround(frameWidth)));
+            h = static_cast<unsigned>(std::max(1L, std::lround(frameHeight)));
+        }
     }
     if (w == 0 || h == 0 || w > 100000 || h > 100000) {
         wmf_mem_close(player.api);

@@ -536,9 +536,11 @@ std::map<std::string, std::string> Transform::themedColorsOf(const ZFXMLElement&
         std::string color;
         if (i >= 0 && i <= 8 && i == static_cast<int>(i)) {
             color = themeColors_[static_cast<std::size_t>(i)];
-        } else if (i >= 100 && i <= 106 && i == static_cast<int>(i) && !variationColors_.empty()) {
+        } else if (((i >= 100 && i <= 106) || (i >= 200 && i <= 206)) && i == static_cast<int>(i) &&
+                   !variationColors_.empty()) {
+            // 100 to 106 and 200 to 206 both name the variation's seven colours.
             const auto& variation = variationColors_[variation_ < variationColors_.size() ? variation_ : 0];
-            color = variation[static_cast<std::size_t>(i) - 100];
+            color = variation[static_cast<std::size_t>(i) % 100];
         }
         if (!color.empty()) colors[cell] = color;
     }

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/Log.h"
+
 #include "VisioTestSupport.h"
 #include "DravelShapes/Shape.h"
 #include "binary/DPVisioBinaryConverter.h"
@@ -116,14 +118,19 @@ TEST_F(VisioBinaryTest, DamagedAndForeignFilesAreRefused) {
     struct Case {
         std::string path;
         const char* reason;
+        const char* logged;  // the reader's status, "" for none
     } cases[] = {
-        {write("garbage.vsd", std::string(5000, 'g')), ""},
-        {write("empty.vsd", ""), ""},
-        {write("truncated.vsd", truncated), ""},
-        {(dir / "absent.vsd").string(), "cannot be read"},
+        {write("garbage.vsd", std::string(5000, 'g')), "", "Error opening the file (3)"},
+        {write("empty.vsd", ""), "", "Error opening the file (17)"},
+        {write("truncated.vsd", truncated), "", ""},
+        {(dir / "absent.vsd").string(), "cannot be read", "Error opening the file (1)"},
     };
     for (const auto& c : cases) {
+        fnd::LogCapture capture;
         auto read = DPVisioBinaryConverter::portfolioFromVisioFileAtPath(c.path, fnd::TypeVisioDrawing);
+        if (*c.logged) {
+            EXPECT_TRUE(capture.contains(c.logged)) << c.path;
+        }
         ASSERT_FALSE(read.ok()) << c.path;
         EXPECT_EQ(read.error().domain, DravelErrorDomain);
         EXPECT_EQ(read.error().code, 4);

@@ -8,6 +8,7 @@
 
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/StyleElements.h"
+#include "draw/Image.h"
 #include "VisioTestSupport.h"
 #include "binary/DPVisioBinaryConverter.h"
 #include "foundation/PropertyListSupport.h"
@@ -103,6 +104,33 @@ TEST(VisioMetafileTest, EnhancedMetafilesBecomePDFPictures) {
     const fnd::Bytes wmfPDF = DPVisioBinaryConverter::convertMetafile(fnd::Bytes(wmf.begin(), wmf.end()), reason);
     ASSERT_FALSE(wmfPDF.empty()) << reason;
     EXPECT_EQ(std::string(wmfPDF.begin(), wmfPDF.begin() + 5), "%PDF-");
+    // Neither picture selects a brush, so neither rectangle may fill black:
+    // the enhanced one fills with the device context's white stock brush (the
+    // converter starts with a black one); libwmf fills nothing. Both keep the
+    // margins of their frame (the Windows one by its placeable header, where
+    // libwmf would crop to the drawing) and draw a black outline.
+    struct Drawn {
+        const char* name;
+        const fnd::Bytes& pdf;
+        int size;          // points
+        int outline;       // x of the left edge, points
+        bool whiteInside;  // else clear
+    } drawn[] = {{"enhanced", pdf, 100, 10, true}, {"Windows", wmfPDF, 72, 7, false}};
+    for (const Drawn& d : drawn) {
+        auto image = draw::Image::fromData(d.pdf);
+        ASSERT_TRUE(image.ok()) << d.name;
+        auto pixels = (*image)->rasterize(1.0);
+        ASSERT_TRUE(pixels.ok()) << d.name;
+        EXPECT_EQ((*pixels)->pixelWidth(), d.size) << d.name;
+        EXPECT_EQ((*pixels)->pixelHeight(), d.size) << d.name;
+        const draw::Rgba8 inside = (*pixels)->colorAt(d.size / 2, d.size / 2);
+        const draw::Rgba8 white{255, 255, 255, 255}, clear{};
+        EXPECT_EQ(inside, d.whiteInside ? white : clear) << d.name;
+        EXPECT_EQ((*pixels)->colorAt(2, 2).a, 0) << d.name;
+        const draw::Rgba8 edge = (*pixels)->colorAt(d.outline, d.size / 2);
+        EXPECT_GT(edge.a, 128) << d.name;
+        EXPECT_LT(edge.r, 100) << d.name;
+    }
     struct Refused {
         const char* name;
         std::string bytes;

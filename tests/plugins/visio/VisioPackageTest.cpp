@@ -380,3 +380,19 @@ TEST_F(VisioPackageTest, AThemedFixtureTakesItsVariationColour) {
     // scheme, as libvisio's vsd2raw gives it (#fec000).
     EXPECT_NE(xml->find("#FEC000</FillForegnd>"), std::string::npos);
 }
+
+TEST_F(VisioPackageTest, QuickStyleColoursFrom200NameTheVariationColoursToo) {
+    const std::string path = std::string(ZD_SHARED_FIXTURES) + "/visio/color-boxes.vsdx";
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) GTEST_SKIP() << "no shared fixtures";
+    std::string bytes;
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+    std::fclose(f);
+    auto xml = vsdx::visioXMLFromPackage(bytes);
+    ASSERT_TRUE(xml.ok()) << xml.error().localizedDescription;
+    // Seven boxes with quick-style fill colours 200 to 206: the variation's
+    // seven colours, as libvisio fills them.
+    for (const char* fill : {"#5B9BD5", "#759FCC", "#41719C", "#BDD0E9", "#ED7D31", "#70AD47", "#FEC000"})
+        EXPECT_NE(xml->find(std::string(fill) + "</FillForegnd>"), std::string::npos) << fill;
+}

@@ -206,3 +206,105 @@ TEST(VisioTextTest, TheLogLevelGatesTheTextDiagnostics) {
     }
     ZDVisioLogLevel = before;
 }
+
+TEST(VisioTextTest, FaceNamesTakeAnInstalledFamilyElseOneByCharacterSetOrPanose) {
+    const std::string installed = draw::Font::availableFamilies().at(0);
+    const std::string none = "No Such Family Anywhere";
+    struct Case {
+        std::string name;
+        long long charSets;
+        const char* panos;  // null: no Panos attribute
+        const char* family;
+        int weight;
+    } cases[] = {
+        {installed, 128, nullptr, installed.c_str(), 400},  // installed wins over the character set
+        {none, 128, "2 2 6", "Hiragino Kaku Gothic Pro", 400},
+        {none, 0, nullptr, "Helvetica", 400},
+        {none, 0, "", "Helvetica", 400},
+        {none, 0, "2 2 6 4", "Times", 400},
+        {none, 0, "2 11 9 4", "Helvetica", 700},
+        {none, 0, "2 5 4", "Courier", 300},
+        {none, 0, "2", "Courier", 400},
+        {none, 0, "3 0 7", "Brush Script MT", 600},
+        {none, 0, "4", "Zapfino", 400},
+        {none, 0, "5 0 11", "Symbol", 900},
+        {none, 0, "9 0 2", "Helvetica", 100},
+        {"", 0, "2 2", "Times", 400},
+    };
+    for (const Case& c : cases) {
+        const std::string panos = c.panos ? c.panos : "";
+        const auto face = DPVisioXMLImporter::faceNameFor(c.name, c.charSets, c.panos ? &panos : nullptr);
+        EXPECT_EQ(face.family, c.family) << c.name << " / " << panos;
+        EXPECT_EQ(face.weight, c.weight) << c.name << " / " << panos;
+    }
+
+    // In a document: the face's weight reaches the text; a face name without
+    // an ID is dropped.
+    Shape::LibraryScope library;
+    auto o = importXML("<VisioDocument><FaceNames><FaceName ID='3' Name='" + none +
+                       "' Panos='2 2 9 3'/><FaceName ID='4' Name='" + none + "' Panos='2 11 5'/><FaceName Name='" +
+                       installed + "'/></FaceNames><Pages><Page ID='0' Name='P'><Shapes><Shape ID='1' Type='Shape'>" +
+                       xform(2, 2, 2, 1) + polygonGeom({{0, 0}, {2, 0}, {2, 1}, {0, 1}}) +
+                       "<Char IX='0'><Font>3</Font></Char><Char IX='1'><Font>4</Font></Char>"
+                       "<Text><cp IX='0'/>AB<cp IX='1'/>CD</Text></Shape></Shapes></Page></Pages></VisioDocument>");
+    const TextArea* t = textAreaOf(o);
+    ASSERT_TRUE(t);
+    const draw::AttributedString& s = t->contents();
+    ASSERT_EQ(s.string(), "ABCD");
+    ASSERT_TRUE(s.attributesAtIndex(0).font);
+    EXPECT_EQ(s.attributesAtIndex(0).font->familyName(), "Times");
+    EXPECT_TRUE(s.attributesAtIndex(0).font->isBold());
+    ASSERT_TRUE(s.attributesAtIndex(2).font);
+    EXPECT_EQ(s.attributesAtIndex(2).font->familyName(), "Helvetica");
+    EXPECT_FALSE(s.attributesAtIndex(2).font->isBold());
+}
+
+TEST(VisioTextTest, TabRowsComeFromTheShapeItsTextStyleOrItsMasterShapeOnly) {
+    Shape::LibraryScope library;
+    const std::string tabsAt = "<Tabs IX='1'><Tab IX='0'><Position>POS</Position><Alignment>0</Alignment></Tab></Tabs>";
+    auto tabs = [&](double inches) {
+        std::string t = tabsAt;
+        return t.replace(t.find("POS"), 3, std::to_string(inches));
+    };
+    auto box = [](const std::string& id, const std::string& attributes, const std::string& cells) {
+        return "<Shape ID='" + id + "' Type='Shape'" + attributes + ">" + xform(1, 1, 2, 1) +
+               polygonGeom({{0, 0}, {2, 0}, {2, 1}, {0, 1}}) + cells + "</Shape>";
+    };
+    auto master = [&](const std::string& id, const std::string& shape) {
+        return "<Master ID='" + id + "'><Shapes>" + shape + "</Shapes></Master>";
+    };
+    auto document = [&](const std::string& styleSheets, const std::string& masters, const std::string& shape) {
+        return "<VisioDocument><StyleSheets>" + styleSheets + "</StyleSheets><Masters>" + masters +
+               "</Masters><Pages><Page ID='0' Name='P'><Shapes>" + shape + "</Shapes></Page></Pages></VisioDocument>";
+    };
+    const std::string text = "<Text><pp IX='0'/><tp IX='1'/>a\tb</Text>";
+    const std::string styled = "<StyleSheet ID='7' NameU='T'>" + tabs(2) + "</StyleSheet>";
+    struct Case {
+        const char* name;
+        std::string xml;
+        double firstTab;  // points; 0 for no tab stops
+    } cases[] = {
+        {"own row", document("", "", box("1", "", tabs(1) + text)), 72},
+        {"text style's row", document(styled, "", box("1", " TextStyle='7'", text)), 144},
+        {"master shape's own row", document("", master("5", box("1", "", tabs(3))), box("1", " Master='5'", text)), 216},
+        {"the master's master is not asked",
+         document("", master("5", box("1", "", tabs(3))) + master("6", box("1", " Master='5'", "")),
+                  box("1", " Master='6'", text)),
+         0},
+        {"the master shape's text style is not asked",
+         document(styled, master("5", box("1", " TextStyle='7'", "")), box("1", " Master='5'", text)), 0},
+    };
+    for (const Case& c : cases) {
+        auto o = importXML(c.xml);
+        const TextArea* t = textAreaOf(o);
+        ASSERT_TRUE(t) << c.name;
+        const auto& style = t->contents().attributesAtIndex(0).paragraphStyle;
+        if (c.firstTab == 0) {
+            EXPECT_TRUE(!style || style->tabStops.empty()) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(style) << c.name;
+        ASSERT_FALSE(style->tabStops.empty()) << c.name;
+        EXPECT_NEAR(style->tabStops[0].location, c.firstTab, 1e-3) << c.name;
+    }
+}

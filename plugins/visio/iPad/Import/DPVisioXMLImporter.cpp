@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -247,12 +249,52 @@ void DPVisioXMLImporter::addColorEntry(const ZFXMLAttributes& attributes) {
 }
 
 void DPVisioXMLImporter::addFaceName(const ZFXMLAttributes& attributes) {
-    std::string id, name;
+    std::string id, name, charSets, panos;
+    bool hasPanos = false;
     for (const auto& [k, v] : attributes) {
         if (k == "ID") id = v;
         else if (k == "Name") name = v;
+        else if (k == "CharSets") charSets = v;
+        else if (k == "Panos") panos = v, hasPanos = true;
     }
-    if (!id.empty() && !name.empty()) fontTable_[id] = name;
+    if (id.empty()) return;
+    const FaceName face = faceNameFor(name, std::atoll(charSets.c_str()), hasPanos ? &panos : nullptr);
+    fontTable_[id] = face.family;
+    fontWeights_[id] = face.weight;
+}
+
+// A face name's family: its own when installed; else a Japanese family for
+// the Shift-JIS character set; else one of the classic families by its PANOSE
+// numbers (family kind, serif style, weight). The weight is PANOSE's third
+// number on the font manager's 0 to 15 scale, 6 without one; up to 6 is the
+// family's regular face (PANOSE gives 5 or 6 for book faces).
+DPVisioXMLImporter::FaceName DPVisioXMLImporter::faceNameFor(const std::string& name, long long charSets,
+                                                             const std::string* panos) {
+    FaceName face;
+    std::vector<long long> numbers;
+    if (panos) {
+        std::istringstream in(*panos);
+        long long n = 0;
+        while (numbers.size() < 3 && in >> n) numbers.push_back(n);
+    }
+    static const std::vector<std::string> installed = draw::Font::availableFamilies();
+    if (!name.empty() && std::find(installed.begin(), installed.end(), name) != installed.end()) face.family = name;
+    else if (charSets == 128) face.family = "Hiragino Kaku Gothic Pro";
+    else if (!numbers.empty()) {
+        switch (numbers[0]) {
+            case 2:
+                face.family = numbers.size() < 2 ? "Courier" : numbers[1] == 2 ? "Times" : numbers[1] == 11 ? "Helvetica" : "Courier";
+                break;
+            case 3: face.family = "Brush Script MT"; break;
+            case 4: face.family = "Zapfino"; break;
+            case 5: face.family = "Symbol"; break;
+            default: break;
+        }
+    }
+    const long long managerWeight = numbers.size() >= 3 ? numbers[2] : 6;
+    static const int weights[] = {100, 100, 100, 200, 300, 400, 400, 600, 600, 700, 800, 900, 900, 900, 900, 900};
+    face.weight = weights[std::clamp<long long>(managerWeight, 0, 15)];
+    return face;
 }
 
 namespace {

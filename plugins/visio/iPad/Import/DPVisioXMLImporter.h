@@ -84,6 +84,14 @@ public:
     // ---- tables other steps read --------------------------------------------------------------
     const std::map<std::string, draw::Color>& colorTable() const { return colorTable_; }
     const std::map<std::string, std::string>& fontTable() const { return fontTable_; }
+
+    // A FaceName element's family and weight, from its name, character sets
+    // and PANOSE numbers (none: no Panos attribute).
+    struct FaceName {
+        std::string family = "Helvetica";
+        int weight = 400;
+    };
+    static FaceName faceNameFor(const std::string& name, long long charSets, const std::string* panos);
     const std::map<std::string, std::shared_ptr<const DPVisioXMLStyleSheet>>& styleSheetsDictionary() const {
         return styleSheets_;
     }
@@ -149,6 +157,7 @@ private:
     std::shared_ptr<ZDPortfolio> portfolio_;
     std::map<std::string, draw::Color> colorTable_;
     std::map<std::string, std::string> fontTable_;
+    std::map<std::string, int> fontWeights_;  // face-name ID -> weight (100..900)
     std::map<std::string, draw::Color> patternColors_;  // fill patterns made so far  // face-name ID -> family
     std::map<std::string, std::shared_ptr<const DPVisioXMLStyleSheet>> styleSheets_;
     std::map<std::string, std::unique_ptr<DPVisioXMLMaster>> masters_;

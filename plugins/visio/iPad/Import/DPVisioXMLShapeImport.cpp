@@ -129,10 +129,15 @@ const char* arrowName(std::int64_t index) {
     }
 }
 
-double arrowSize(double index) {
+// The arrow scale of a Visio arrow size (0 very small .. 6 colossal): half
+// the size's base, which draws our ends about as large as Visio's (libvisio's
+// rendering beside ours). The base plus the line width, a quarter of that in
+// arrow units of a fresh end, would draw them a third as large. Other sizes
+// keep scale 1.
+double arrowScaleFor(double sizeIndex) {
     static const double sizes[] = {1.0, 2.0, 2.5, 3.5, 4.5, 11.0, 23.0};
-    const int i = static_cast<int>(index);
-    return i >= 0 && i <= 6 ? sizes[i] : 2.0;
+    if (!(sizeIndex >= 0) || sizeIndex >= 7) return 1.0;
+    return sizes[static_cast<int>(sizeIndex)] / 2;
 }
 
 draw::TextAlignment alignmentFor(std::int64_t horzAlign) {
@@ -335,17 +340,19 @@ std::optional<draw::Color> DPVisioXMLImporter::patternColor(std::int64_t p, cons
 draw::TextAttributes DPVisioXMLImporter::characterAttributes(const DPVisioXMLChar& ch) const {
     draw::TextAttributes a;
     std::string family = "Helvetica";
+    int weight = draw::FontWeightRegular;
     if (ch.font) {
         auto it = fontTable_.find(*ch.font);
         family = it != fontTable_.end() ? it->second : *ch.font;
         if (!family.empty() && std::isdigit(static_cast<unsigned char>(family[0]))) family = "Helvetica";
+        if (auto w = fontWeights_.find(*ch.font); w != fontWeights_.end()) weight = w->second;
     }
     double size = ch.size > 0 && ch.size < 2000 ? ch.size : 12;
     if (ch.pos == 1 || ch.pos == 2) {
         size = static_cast<float>(size / 1.5);
         a.superscript = ch.pos == 1 ? 1 : -1;
     }
-    a.font = draw::Font::withFamily(family, size, (ch.style & 1) ? draw::FontWeightBold : draw::FontWeightRegular,
+    a.font = draw::Font::withFamily(family, size, (ch.style & 1) ? std::max(weight, draw::FontWeightBold) : weight,
                                     (ch.style & 2) != 0);
     if (auto c = colorForCell(ch.color, ch.colorTrans)) a.foregroundColor = *c;
     else a.foregroundColor = draw::Color::blackColor();
@@ -356,16 +363,21 @@ draw::TextAttributes DPVisioXMLImporter::characterAttributes(const DPVisioXMLCha
 // The tab stops of a tab row, found like the other rows; none when it is missing or empty.
 std::optional<std::vector<draw::TabStop>> DPVisioXMLImporter::tabStops(const std::string& ix,
                                                                       const DPVisioXMLShape& shape) const {
+    // The shape's own row, its text style's, its master shape's own, then
+    // row "0" of style sheet "0" (none when that is missing too).
     const std::vector<DPVisioXMLTab>* found = nullptr;
-    const DPVisioXMLShape* current = &shape;
-    for (std::size_t hops = 0; current && !found && hops <= masters_.size() + 1; ++hops) {
-        const DPVisioXMLStyleSheet& s = *current->styleSheet;
-        if (auto it = s.ixToTab.find(ix); it != s.ixToTab.end()) found = &it->second;
-        else if (s.textStyle)
-            if (auto named = styleSheets_.find(*s.textStyle); named != styleSheets_.end() && named->second)
-                if (auto it = named->second->ixToTab.find(ix); it != named->second->ixToTab.end()) found = &it->second;
-        current = masterShapeFor(*current);
-    }
+    const DPVisioXMLStyleSheet& s = *shape.styleSheet;
+    if (auto it = s.ixToTab.find(ix); it != s.ixToTab.end()) found = &it->second;
+    else if (s.textStyle)
+        if (auto named = styleSheets_.find(*s.textStyle); named != styleSheets_.end() && named->second)
+            if (auto it = named->second->ixToTab.find(ix); it != named->second->ixToTab.end()) found = &it->second;
+    if (!found)
+        if (const DPVisioXMLShape* master = masterShapeFor(shape); master && master->styleSheet)
+            if (auto it = master->styleSheet->ixToTab.find(ix); it != master->styleSheet->ixToTab.end())
+                found = &it->second;
+    if (!found)
+        if (auto base = styleSheets_.find("0"); base != styleSheets_.end() && base->second)
+            if (auto it = base->second->ixToTab.find("0"); it != base->second->ixToTab.end()) found = &it->second;
     if (!found || found->empty()) return std::nullopt;
     std::vector<draw::TabStop> stops;
     for (const DPVisioXMLTab& t : *found)
@@ -698,13 +710,24 @@ void DPVisioXMLImporter::importShapeLine(const DPVisioXMLShape& shape, Graphic& 
     if (sheet.rounding > 0 && std::isfinite(sheet.rounding) && std::min(sheet.rounding, 1000.0) != st->cornerRadius())
         st = st->styleWithCornerRadius(std::min(sheet.rounding, 1000.0));
     if (graphic.isLineGraphic()) {
-        // Visio's begin is the line's tail, its end the head.
-        if (const char* n = arrowName(sheet.beginArrow))
-            if (auto end = LineEnd::lineEndWithName(n); end != st->tailArrow()) st = st->styleWithTailArrow(end);
-        if (const char* n = arrowName(sheet.endArrow))
-            if (auto end = LineEnd::lineEndWithName(n); end != st->headArrow()) st = st->styleWithHeadArrow(end);
-        if (const double scale = arrowSize(sheet.beginArrowSize) / 2; scale != st->tailScale()) st = st->styleWithTailScale(scale);
-        if (const double scale = arrowSize(sheet.endArrowSize) / 2; scale != st->headScale()) st = st->styleWithHeadScale(scale);
+        // Visio's begin is the line's tail, its end the head; an end that
+        // shows no arrowhead keeps the stroke's scale too.
+        for (const std::int64_t index : {sheet.beginArrow, sheet.endArrow})
+            if (index > 45) log_.push_back("Bogus number: " + std::to_string(index));
+        if (const char* n = arrowName(sheet.beginArrow)) {
+            if (auto end = LineEnd::lineEndWithName(n)) {
+                if (end != st->tailArrow()) st = st->styleWithTailArrow(end);
+                if (const double scale = arrowScaleFor(sheet.beginArrowSize); scale != st->tailScale())
+                    st = st->styleWithTailScale(scale);
+            }
+        }
+        if (const char* n = arrowName(sheet.endArrow)) {
+            if (auto end = LineEnd::lineEndWithName(n)) {
+                if (end != st->headArrow()) st = st->styleWithHeadArrow(end);
+                if (const double scale = arrowScaleFor(sheet.endArrowSize); scale != st->headScale())
+                    st = st->styleWithHeadScale(scale);
+            }
+        }
         if (pendingLineType_ && pendingLineType_ != st->lineType()) st = st->styleWithLineType(pendingLineType_);
         if (pendingHopType_ >= 0 && pendingHopType_ != st->hopType()) st = st->styleWithHopType(pendingHopType_);
         pendingLineType_ = 0;
@@ -734,15 +757,17 @@ void DPVisioXMLImporter::importShapeFill(const DPVisioXMLShape& shape, Graphic& 
     if (draws != fill->draws()) fill = fill->styleWithDraws(draws);
     if (fill != current) replaceStyle(graphic, fill);
 
+    // A graphic without a shadow style has none drawn: a shadow pattern
+    // gives it the model's default shadow to change.
     const auto shadowNow = graphic.shadowStyle();
-    if (!shadowNow) return;
     if (sheet.shdwPattern == 0) {
-        if (shadowNow->draws()) graphic.setShadowStyle(shadowNow->styleWithDraws(false), nullptr);
+        if (shadowNow && shadowNow->draws()) graphic.setShadowStyle(shadowNow->styleWithDraws(false), nullptr);
         return;
     }
-    auto shadow = shadowNow;
+    auto shadow = shadowNow ? shadowNow : ShadowStyleElement::defaultShadow();
     if (auto c = colorForCell(sheet.shdwForegnd, sheet.shdwForegndTrans)) shadow = shadow->styleWithColor(*c);
     Point v = currentPageShadowVector_;
+    if (sheet.shapeShdwType == 2) log_.push_back("Unsupported oblique shadow type, converting to simple.");
     if (sheet.shapeShdwType != 0) {
         if (sheet.shapeShdwOffsetX != 0) v.x = sheet.shapeShdwOffsetX;
         if (sheet.shapeShdwOffsetY != 0) v.y = sheet.shapeShdwOffsetY;

@@ -214,6 +214,15 @@ TEST(DotEdges, AttributesMapToLineStyles) {
     EXPECT_EQ(rgb(style(9)->color()), "255 0 0");
     EXPECT_EQ(rgb(style(10)->color()), "0 0 255");
     EXPECT_EQ(style(1)->lineType(), 3);
+
+    // An edge operator of the other kind (Graphviz refuses it) still joins
+    // the nodes, by the graph's kind: no heads in a graph.
+    DotImport undirected("graph { a -> b }");
+    ASSERT_TRUE(undirected.status) << undirected.error();
+    ASSERT_EQ(undirected.lines().size(), 1u);
+    const auto plain = undirected.lines()[0]->lineStyle();
+    EXPECT_TRUE(!plain->headArrow() || plain->headArrow()->type() == 0);
+    EXPECT_TRUE(!plain->tailArrow() || plain->tailArrow()->type() == 0);
 }
 
 TEST(DotParser, StatementsAndOperands) {

@@ -1,0 +1,90 @@
+// Arrowheads of imported lines: Visio's arrow indexes name the model's ends,
+// its arrow sizes scale them, and unknown indexes are
+// logged. Shadows: the oblique kind is drawn as a simple one.
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "DravelShapes/LineEnd.h"
+#include "DravelShapes/StyleElements.h"
+#include "VisioTestSupport.h"
+#include "foundation/Log.h"
+
+using namespace visiotest;
+
+namespace {
+
+// One line on a page, with the given Line cells.
+DPVisioXMLImporter::Outcome lineWith(const std::string& lineCells) {
+    return importXML(pageWith("<Shape ID='1' Type='Shape'>" + xform(2, 2, 2, 0) +
+                              "<XForm1D><BeginX>1</BeginX><BeginY>2</BeginY><EndX>3</EndX><EndY>2</EndY></XForm1D>"
+                              "<Line>" + lineCells + "</Line><Geom><NoFill>1</NoFill><MoveTo><X>0</X><Y>0</Y></MoveTo>"
+                              "<LineTo><X>2</X><Y>0</Y></LineTo></Geom></Shape>"));
+}
+
+}  // namespace
+
+TEST(VisioLineEndsTest, ArrowIndexesAndSizesGiveTheEndsAndTheirScales) {
+    struct Case {
+        const char* cells;
+        const char* tail;  // end name, "" for none
+        const char* head;
+        double tailScale, headScale;
+    } cases[] = {
+        // Half the size's base: size 2 (medium) has base 2.5.
+        {"<LineWeight>0.0138889</LineWeight><BeginArrow>1</BeginArrow><EndArrow>4</EndArrow><EndArrowSize>2</EndArrowSize>",
+         "StickArrow", "FilledArrow", 1.25, 1.25},
+        // Sizes 0 and 6, the table's two ends; a size past it keeps scale 1.
+        {"<LineWeight>0.0138889</LineWeight><BeginArrow>22</BeginArrow><BeginArrowSize>0</BeginArrowSize>"
+         "<EndArrow>5</EndArrow><EndArrowSize>6</EndArrowSize>",
+         "Diamond", "SharpArrow", 0.5, 11.5},
+        {"<LineWeight>0.0138889</LineWeight><BeginArrow>2</BeginArrow><BeginArrowSize>7</BeginArrowSize>"
+         "<EndArrow>2</EndArrow><EndArrowSize>-1</EndArrowSize>",
+         "FilledArrow", "FilledArrow", 1.0, 1.0},
+        // A thicker line (3 points) keeps the size's scale.
+        {"<LineWeight>0.0416667</LineWeight><EndArrow>13</EndArrow><EndArrowSize>4</EndArrowSize>", "", "FilledArrow",
+         1.0, 2.25},
+        // 23 shows no arrowhead; 46 is past the table.
+        {"<BeginArrow>23</BeginArrow><EndArrow>46</EndArrow><EndArrowSize>6</EndArrowSize>", "", "", 1.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        auto o = lineWith(c.cells);
+        const auto& gs = graphicsOf(o, 0);
+        ASSERT_EQ(gs.size(), 1u) << c.cells;
+        ASSERT_TRUE(gs[0]->isLineGraphic()) << c.cells;
+        const auto stroke = gs[0]->strokeStyle();
+        ASSERT_TRUE(stroke) << c.cells;
+        const auto name = [](const std::shared_ptr<const LineEnd>& end) {
+            return end && end->type() != 0 ? end->lineEndName() : std::string();
+        };
+        EXPECT_EQ(name(stroke->tailArrow()), c.tail) << c.cells;
+        EXPECT_EQ(name(stroke->headArrow()), c.head) << c.cells;
+        EXPECT_NEAR(stroke->tailScale(), c.tailScale, 1e-6) << c.cells;
+        EXPECT_NEAR(stroke->headScale(), c.headScale, 1e-6) << c.cells;
+    }
+}
+
+TEST(VisioLineEndsTest, UnknownArrowsAndObliqueShadowsAreLogged) {
+    {
+        fnd::LogCapture capture;
+        auto o = lineWith("<BeginArrow>45</BeginArrow><EndArrow>46</EndArrow>");
+        ASSERT_EQ(graphicsOf(o, 0).size(), 1u);
+        EXPECT_TRUE(capture.contains("Bogus number: 46"));
+        EXPECT_FALSE(capture.contains("Bogus number: 45"));
+    }
+    // An oblique shadow (type 2) is drawn as a simple one at its own offset.
+    fnd::LogCapture capture;
+    auto o = importXML(pageWith("<Shape ID='1' Type='Shape'>" + xform(2, 2, 1, 1) +
+                                "<Fill><ShdwPattern>1</ShdwPattern><ShapeShdwType>2</ShapeShdwType>"
+                                "<ShapeShdwOffsetX>0.125</ShapeShdwOffsetX><ShapeShdwOffsetY>0.125</ShapeShdwOffsetY></Fill>" +
+                                polygonGeom({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) + "</Shape>"));
+    const auto& gs = graphicsOf(o, 0);
+    ASSERT_EQ(gs.size(), 1u);
+    EXPECT_TRUE(capture.contains("Unsupported oblique shadow type, converting to simple."));
+    const auto shadow = gs[0]->shadowStyle();
+    ASSERT_TRUE(shadow);
+    EXPECT_TRUE(shadow->draws());
+    EXPECT_NEAR(shadow->shadowVector().x, 9, 1e-6);
+    EXPECT_NEAR(shadow->shadowVector().y, -9, 1e-6);
+}
