@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <set>
 
+#include "control.subproj/ZDShownObjectSet.h"
 #include "foundation/Log.h"
+#include "foundation/NotificationCenter.h"
+#include "inspectors.subproj/framework/ZDContainingInspector.h"
 #include "foundation/Strings.h"
 #include "inspectors.subproj/framework/ZDInspectorConfiguration.h"
 
@@ -52,7 +55,7 @@ std::unique_ptr<ZDTabbedInspector> ZDTabbedInspector::makeWithDictionary(const f
         const std::string& id = tab["identifier"].stringValue();
         if (std::find(t->tabs_.begin(), t->tabs_.end(), id) != t->tabs_.end()) continue;
         for (const auto& pane : tab["subInspectors"].arrayValue())
-            if (!cfg::isBuiltPaneClass(pane["class"].stringValue()))
+            if (!ZIInspector::isRegisteredInspectorClass(pane["class"].stringValue()))
                 skippedPanes.push_back(pane["identifier"].isString() ? pane["identifier"].stringValue()
                                                                      : pane["class"].stringValue());
         t->tabs_.push_back(id);
@@ -111,6 +114,93 @@ void ZDTabbedInspector::inspectSet(std::vector<std::shared_ptr<Graphic>> objects
     ++inspectCount_;
 }
 
+void ZDTabbedInspector::inspectSet(const ZDShownObjectSet& set) {
+    inspectSet(set.graphics());
+    for (ZDContainingInspector* g : shownGroups()) {
+        g->setReadOnly(readOnly_);
+        g->inspectObjects(set);
+    }
+}
+
+const std::vector<std::shared_ptr<ZDContainingInspector>>& ZDTabbedInspector::groups() {
+    if (!groupsMade_) rebuildGroups();
+    return groups_;
+}
+
+void ZDTabbedInspector::rebuildGroups() {
+    groupsMade_ = true;
+    std::vector<std::shared_ptr<ZDContainingInspector>> old = std::move(groups_);
+    groups_.clear();
+    // Panes already made move to the group the layout now puts them in.
+    auto elsewhere = [&old](const std::string& pane) -> std::shared_ptr<ZIInspector> {
+        for (auto& g : old)
+            if (g && g->inspectorWithIdentifier(pane)) return g->removeInspectorWithIdentifier(pane);
+        return nullptr;
+    };
+    for (const auto& tab : tabDictionaries_) {
+        const std::string id = tab["identifier"].stringValue();
+        std::shared_ptr<ZDContainingInspector> group;
+        for (auto& g : old)
+            if (g && g->identifier() == id) group = std::move(g);
+        if (group) group->loadConfiguration(tab, elsewhere);
+        else {
+            // The group is made empty, then takes its panes as a loaded layout
+            // would: panes kept from the old groups are taken over, not made twice.
+            fnd::Value base = tab;
+            base.set("subInspectors", fnd::Value(fnd::Array{}));
+            group = ZDContainingInspector::fromDictionary(base);
+            if (!group) continue;
+            group->loadConfiguration(tab, elsewhere);
+        }
+        group->setTabbedInspector(this);
+        groups_.push_back(std::move(group));
+    }
+    for (auto& g : old)
+        if (g) g->invalidate();
+}
+
+ZDContainingInspector* ZDTabbedInspector::groupWithIdentifier(const std::string& identifier) {
+    for (const auto& g : groups())
+        if (g->identifier() == identifier) return g.get();
+    return nullptr;
+}
+
+std::vector<ZDContainingInspector*> ZDTabbedInspector::shownGroups() {
+    std::vector<ZDContainingInspector*> out;
+    for (const auto& g : groups()) {
+        const std::string& id = g->identifier();
+        if (std::find(selected_.begin(), selected_.end(), id) != selected_.end() ||
+            std::find(pinned_.begin(), pinned_.end(), id) != pinned_.end())
+            out.push_back(g.get());
+    }
+    return out;
+}
+
+std::shared_ptr<ZIInspector> ZDTabbedInspector::takeInspector(const std::string& pane) {
+    for (const auto& g : groups())
+        if (g->inspectorWithIdentifier(pane)) return g->removeInspectorWithIdentifier(pane);
+    return nullptr;
+}
+
+void ZDTabbedInspector::layoutSelectedTabs() {
+    ++layouts_;
+    if (onLayout) onLayout();
+}
+
+void ZDTabbedInspector::postConfigurationChangeNotification() {
+    if (posting_) return;
+    posting_ = true;
+    if (groupsMade_) {
+        fnd::Array tabs;
+        for (const auto& g : groups_) tabs.push_back(g->configuration());
+        tabDictionaries_ = std::move(tabs);
+    }
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    if (embedded_) center.post(InfoConfigurationNotification, this, configuration());
+    else center.post(FloatingInfoConfigurationNotification, this);
+    posting_ = false;
+}
+
 void ZDTabbedInspector::inspectNothing() {
     inspected_.clear();
     hasSet_ = false;
@@ -141,6 +231,7 @@ void ZDTabbedInspector::loadConfiguration(const fnd::Value& configuration, bool 
         selected_.clear();
         pinned_.clear();
         loaded_ = configuration;
+        if (groupsMade_) rebuildGroups();
         return;
     }
     std::string error;
@@ -164,4 +255,5 @@ void ZDTabbedInspector::loadConfiguration(const fnd::Value& configuration, bool 
     for (const auto& s : selected)
         if (std::find(tabs_.begin(), tabs_.end(), s) != tabs_.end()) kept.push_back(s);
     selected_ = (updateSelection || kept.empty()) ? made->selected_ : kept;
+    if (groupsMade_) rebuildGroups();
 }

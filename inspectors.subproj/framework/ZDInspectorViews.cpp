@@ -1,0 +1,104 @@
+#include "inspectors.subproj/framework/ZDInspectorViews.h"
+
+#include <algorithm>
+
+#include "draw/BezierPath.h"
+#include "draw/Color.h"
+#include "draw/Context.h"
+#include "inspectors.subproj/framework/ZDDisclosableInspector.h"
+#include "kit/Event.h"
+#include "kit/TextField.h"
+
+// ---- ZDDisclosureTriangle
+
+ZDDisclosureTriangle::ZDDisclosureTriangle(const draw::Rect& frame) : kit::Control(frame) {}
+
+void ZDDisclosureTriangle::setOpen(bool on) {
+    if (open_ == on) return;
+    open_ = on;
+    setNeedsDisplay(true);
+}
+
+void ZDDisclosureTriangle::mouseDown(const kit::Event& e) {
+    if (isEnabled() && onClick) onClick(e.modifierFlags);
+}
+
+void ZDDisclosureTriangle::drawRect(const draw::Rect&, draw::Context& context) {
+    const draw::Rect b = bounds();
+    const double cx = b.origin.x + b.size.width / 2, cy = b.origin.y + b.size.height / 2;
+    draw::BezierPath p;
+    if (open_) {  // pointing down (flipped: y grows downwards)
+        p.moveTo({cx - 4.5, cy - 2.5});
+        p.lineTo({cx + 4.5, cy - 2.5});
+        p.lineTo({cx, cy + 3});
+    } else {
+        p.moveTo({cx - 2.5, cy - 4.5});
+        p.lineTo({cx + 3, cy});
+        p.lineTo({cx - 2.5, cy + 4.5});
+    }
+    p.closePath();
+    draw::Color c = draw::Color::labelColor();
+    context.fill(p, isEnabled() ? c : c.withAlpha(0.35));
+}
+
+// ---- ZDDisclosableView
+
+namespace {
+constexpr double TriangleSize = 16;
+}
+
+ZDDisclosableView::ZDDisclosableView(const draw::Rect& frame) : kit::View(frame) {
+    expandedSize_ = frame.size;
+    auto triangle = std::make_unique<ZDDisclosureTriangle>(
+        draw::Rect{8, (ZDDisclosableInspector::HeaderHeight - TriangleSize) / 2, TriangleSize, TriangleSize});
+    triangle->onClick = [this](unsigned modifiers) {
+        if (pane_) pane_->toggleExpand(modifiers);
+    };
+    triangle_ = addSubview(std::move(triangle));
+    auto title = kit::TextField::labelWithString(
+        draw::Rect{8 + TriangleSize + 4, 7, frame.size.width - (8 + TriangleSize + 4) - 8, 18}, "");
+    title_ = addSubview(std::move(title));
+}
+
+ZDDisclosableView::~ZDDisclosableView() {
+    if (pane_) pane_->forgetView();
+}
+
+void ZDDisclosableView::setTitle(const std::string& title) {
+    if (title_) title_->setStringValue(title);
+}
+
+void ZDDisclosableView::setShowsSeparator(bool on) {
+    if (separator_ == on) return;
+    separator_ = on;
+    setNeedsDisplay(true);
+}
+
+void ZDDisclosableView::setActiveHit(bool on) {
+    activeHit_ = on;
+    if (triangle_) triangle_->setEnabled(!on);
+}
+
+void ZDDisclosableView::mouseDown(const kit::Event& e) {
+    const draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
+    if (p.y > ZDDisclosableInspector::HeaderHeight || !pane_) return;
+    setActiveHit(true);
+    pane_->toggleExpand(e.modifierFlags);
+}
+
+void ZDDisclosableView::mouseUp(const kit::Event&) {
+    if (activeHit_) setActiveHit(false);
+}
+
+void ZDDisclosableView::resizeSubviewsWithOldSize(draw::Size) {
+    // The header keeps its height; the title takes the width.
+    if (title_) {
+        draw::Rect f = title_->frame();
+        f.size.width = std::max(0.0, bounds().size.width - f.origin.x - 8);
+        title_->setFrame(f);
+    }
+}
+
+void ZDDisclosableView::drawRect(const draw::Rect&, draw::Context& context) {
+    if (separator_) context.fillRect(draw::Rect{0, 0, bounds().size.width, 1}, draw::Color::separatorColor());
+}
