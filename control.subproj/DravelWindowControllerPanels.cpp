@@ -119,7 +119,10 @@ void DravelWindowController::performUpdateInspectorSidebar() {
         auto* ivc = inspectorViewController();
         if (ZDTabbedInspector* tabbed = ivc ? ivc->loadedTabbedInspector() : nullptr) {
             if (tabbed->isShowingStencilBrowser()) ivc->openStencilBrowser();
-            else tabbed->inspectSet(set.graphics());
+            else {
+                tabbed->inspectSet(set);
+                tabbed->setNeedsUpdate();
+            }
             ivc->refresh();
         }
     }
@@ -127,7 +130,8 @@ void DravelWindowController::performUpdateInspectorSidebar() {
     // Floating inspectors that are not visible get nothing to inspect and no update.
     for (const auto& controller : floating) {
         if (controller->isVisible()) {
-            controller->inspector()->inspectSet(set.graphics());
+            controller->inspector()->inspectSet(set);
+            controller->inspector()->setNeedsUpdate();
             controller->setNeedsUpdate();
         } else {
             controller->inspector()->inspectNothing();

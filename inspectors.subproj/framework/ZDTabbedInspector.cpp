@@ -102,6 +102,9 @@ void ZDTabbedInspector::setSelectedTabIdentifiers(std::vector<std::string> selec
     selected_ = std::move(selected);
     pinned_ = std::move(pinned);
     showingStencils_ = false;
+    // A tab shown now shows the current selection at once.
+    if (groupsMade_) inspectShownGroups();
+    layoutSelectedTabs();
 }
 
 void ZDTabbedInspector::selectTabAtIndex(std::size_t index) {
@@ -114,12 +117,31 @@ void ZDTabbedInspector::inspectSet(std::vector<std::shared_ptr<Graphic>> objects
     ++inspectCount_;
 }
 
+ZDTabbedInspector::~ZDTabbedInspector() {
+    for (auto& g : groups_) g->invalidate();
+}
+
 void ZDTabbedInspector::inspectSet(const ZDShownObjectSet& set) {
     inspectSet(set.graphics());
+    // Knobs have no identity to compare: a set holding any is always new.
+    const bool knobs = set.countOfKind(int(ZDShownObjectSet::Kind::Knob)) != 0;
+    if (lastSet_ && !knobs && lastSet_->count() == set.count() && lastSet_->identities() == set.identities()) return;
+    lastSet_ = std::make_shared<const ZDShownObjectSet>(set);
+    inspectShownGroups();
+}
+
+void ZDTabbedInspector::inspectShownGroups() {
+    if (!lastSet_) return;
+    ++groupInspections_;
     for (ZDContainingInspector* g : shownGroups()) {
+        if (g->identifier() == StencilInspectorGroupIdentifier) continue;
         g->setReadOnly(readOnly_);
-        g->inspectObjects(set);
+        g->inspectObjects(*lastSet_);
     }
+}
+
+void ZDTabbedInspector::setNeedsUpdate() {
+    for (ZDContainingInspector* g : shownGroups()) g->setNeedsUpdate();
 }
 
 const std::vector<std::shared_ptr<ZDContainingInspector>>& ZDTabbedInspector::groups() {

@@ -34,6 +34,7 @@ public:
     // The sidebar's tabs: Style, Properties, Canvas, Document.
     ZDTabbedInspector();
     explicit ZDTabbedInspector(std::vector<std::string> tabIdentifiers);
+    ~ZDTabbedInspector();
     // A tab strip from a window configuration dictionary; null, with the
     // reason in error, for a dictionary that is not one or has no usable tab.
     static std::unique_ptr<ZDTabbedInspector> makeWithDictionary(const fnd::Value& dictionary, std::string* error);
@@ -56,8 +57,13 @@ public:
     int requestedHeight() const { return height_; }
     // The objects the tabs show, in the order given.
     void inspectSet(std::vector<std::shared_ptr<Graphic>> objects);
-    // One update: the set goes to the group of every selected or pinned tab.
+    // One update: the set goes to the group of every selected or pinned tab;
+    // a set of the same objects in the same order as the last goes nowhere.
     void inspectSet(const ZDShownObjectSet& set);
+    // runUpdate on the panes of the tabs shown (the values of unchanged objects).
+    void setNeedsUpdate();
+    // How many inspections reached the groups.
+    std::size_t groupInspectionCount() const { return groupInspections_; }
     // The groups of the tabs, in tab order (made on first use).
     const std::vector<std::shared_ptr<ZDContainingInspector>>& groups();
     ZDContainingInspector* groupWithIdentifier(const std::string& identifier);
@@ -96,7 +102,11 @@ public:
 private:
     void rebuildGroups();
 
+    void inspectShownGroups();
+
     std::vector<std::shared_ptr<ZDContainingInspector>> groups_;
+    std::shared_ptr<const ZDShownObjectSet> lastSet_;
+    std::size_t groupInspections_ = 0;
     bool groupsMade_ = false;
     bool embedded_ = false;
     bool readOnly_ = false;
