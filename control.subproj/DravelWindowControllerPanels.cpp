@@ -119,10 +119,7 @@ void DravelWindowController::performUpdateInspectorSidebar() {
         auto* ivc = inspectorViewController();
         if (ZDTabbedInspector* tabbed = ivc ? ivc->loadedTabbedInspector() : nullptr) {
             if (tabbed->isShowingStencilBrowser()) ivc->openStencilBrowser();
-            else {
-                tabbed->inspectSet(set);
-                tabbed->setNeedsUpdate();
-            }
+            else if (!tabbed->inspectSet(set)) tabbed->setNeedsUpdate();  // the same objects: their values may have changed
             ivc->refresh();
         }
     }
@@ -130,8 +127,7 @@ void DravelWindowController::performUpdateInspectorSidebar() {
     // Floating inspectors that are not visible get nothing to inspect and no update.
     for (const auto& controller : floating) {
         if (controller->isVisible()) {
-            controller->inspector()->inspectSet(set);
-            controller->inspector()->setNeedsUpdate();
+            if (!controller->inspector()->inspectSet(set)) controller->inspector()->setNeedsUpdate();
             controller->setNeedsUpdate();
         } else {
             controller->inspector()->inspectNothing();

@@ -121,13 +121,14 @@ ZDTabbedInspector::~ZDTabbedInspector() {
     for (auto& g : groups_) g->invalidate();
 }
 
-void ZDTabbedInspector::inspectSet(const ZDShownObjectSet& set) {
+bool ZDTabbedInspector::inspectSet(const ZDShownObjectSet& set) {
     inspectSet(set.graphics());
     // Knobs have no identity to compare: a set holding any is always new.
     const bool knobs = set.countOfKind(int(ZDShownObjectSet::Kind::Knob)) != 0;
-    if (lastSet_ && !knobs && lastSet_->count() == set.count() && lastSet_->identities() == set.identities()) return;
+    if (lastSet_ && !knobs && lastSet_->count() == set.count() && lastSet_->identities() == set.identities()) return false;
     lastSet_ = std::make_shared<const ZDShownObjectSet>(set);
     inspectShownGroups();
+    return true;
 }
 
 void ZDTabbedInspector::inspectShownGroups() {

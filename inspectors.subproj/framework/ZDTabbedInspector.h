@@ -58,8 +58,9 @@ public:
     // The objects the tabs show, in the order given.
     void inspectSet(std::vector<std::shared_ptr<Graphic>> objects);
     // One update: the set goes to the group of every selected or pinned tab;
-    // a set of the same objects in the same order as the last goes nowhere.
-    void inspectSet(const ZDShownObjectSet& set);
+    // a set of the same objects in the same order as the last goes nowhere
+    // (answers false: the caller refreshes the panes with setNeedsUpdate).
+    bool inspectSet(const ZDShownObjectSet& set);
     // runUpdate on the panes of the tabs shown (the values of unchanged objects).
     void setNeedsUpdate();
     // How many inspections reached the groups.
