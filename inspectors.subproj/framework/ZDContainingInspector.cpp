@@ -8,6 +8,7 @@
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "control.subproj/ZDShownObjectSet.h"
 #include "foundation/Log.h"
@@ -196,13 +197,13 @@ void ZDContainingInspector::addSelectedGraphicsFromGroup(const Graphic& group) {
     const auto* g = dynamic_cast<const Group*>(&group);
     if (!g) return;
     for (const auto& member : g->graphics()) {
-        if (dynamic_cast<LineGraphic*>(member.get())) {
+        if (member->isLineGraphic()) {
             lines_.push_back(member);
             selected_.push_back(member);
-        } else if (dynamic_cast<ShapedGraphic*>(member.get())) {
+        } else if (member->isShapedGraphic()) {
             shaped_.push_back(member);
             selected_.push_back(member);
-        } else if (dynamic_cast<Group*>(member.get())) {
+        } else if (member->isGroup()) {
             addSelectedGraphicsFromGroup(*member);
         }
     }
@@ -216,9 +217,14 @@ void ZDContainingInspector::inspectObjects(const ZDShownObjectSet& set) {
     lines_.clear();
     backgrounds_.clear();
     canvases_.clear();
+    selectedNoArtboards_.clear();
+    shapedNoArtboards_.clear();
+    selectedNoArtboardsMade_ = shapedNoArtboardsMade_ = false;
     others_ = 0;
     document_ = nullptr;
     model_ = nullptr;
+    selected_.reserve(set.count());
+    withoutContents_.reserve(set.count());
     for (const auto& e : set.allObjects()) {
         switch (ZDShownObjectSet::kindOf(e)) {
         case ZDShownObjectSet::Kind::Document: document_ = e.identity; continue;
@@ -232,15 +238,15 @@ void ZDContainingInspector::inspectObjects(const ZDShownObjectSet& set) {
         const auto& g = std::any_cast<const std::shared_ptr<Graphic>&>(e.object);
         if (g->isCanvasBackgroundGraphic()) {
             backgrounds_.push_back(g);
-        } else if (dynamic_cast<LineGraphic*>(g.get())) {
+        } else if (g->isLineGraphic()) {
             lines_.push_back(g);
             selected_.push_back(g);
             withoutContents_.push_back(g);
-        } else if (dynamic_cast<ShapedGraphic*>(g.get())) {
+        } else if (g->isShapedGraphic()) {
             shaped_.push_back(g);
             selected_.push_back(g);
             withoutContents_.push_back(g);
-        } else if (dynamic_cast<Group*>(g.get())) {
+        } else if (g->isGroup()) {
             addSelectedGraphicsFromGroup(*g);
             withoutContents_.push_back(g);
         } else {
@@ -264,6 +270,29 @@ void ZDContainingInspector::setNeedsUpdate() {
     if (invalidated_) return;
     for (const auto& p : inspectors_)
         if (auto* dp = asPane(p)) dp->runUpdate();
+}
+
+namespace {
+void withoutArtboards(const std::vector<std::shared_ptr<Graphic>>& list, std::vector<std::shared_ptr<Graphic>>& out) {
+    out.clear();
+    out.reserve(list.size());
+    for (const auto& g : list) {
+        const ZDLayer* layer = g->layer();
+        if (!(layer && layer->isArtboardLayer())) out.push_back(g);
+    }
+}
+}  // namespace
+
+const std::vector<std::shared_ptr<Graphic>>& ZDContainingInspector::selectedGraphicsWithoutArtboards() const {
+    if (!selectedNoArtboardsMade_) withoutArtboards(selected_, selectedNoArtboards_);
+    selectedNoArtboardsMade_ = true;
+    return selectedNoArtboards_;
+}
+
+const std::vector<std::shared_ptr<Graphic>>& ZDContainingInspector::shapedGraphicsWithoutArtboards() const {
+    if (!shapedNoArtboardsMade_) withoutArtboards(shaped_, shapedNoArtboards_);
+    shapedNoArtboardsMade_ = true;
+    return shapedNoArtboards_;
 }
 
 GraphDocument* ZDContainingInspector::graphDocument() const {

@@ -71,6 +71,9 @@ public:
     const std::vector<std::shared_ptr<Graphic>>& lineGraphics() const { return lines_; }
     const std::vector<std::shared_ptr<Graphic>>& solidTextGraphics() const { return shaped_; }
     const std::vector<std::shared_ptr<Graphic>>& canvasBackgroundGraphics() const { return backgrounds_; }
+    // Without the graphics on artboard layers (made on first use after each inspection).
+    const std::vector<std::shared_ptr<Graphic>>& selectedGraphicsWithoutArtboards() const;
+    const std::vector<std::shared_ptr<Graphic>>& shapedGraphicsWithoutArtboards() const;
     std::size_t otherInspectedObjectCount() const { return others_; }
     ZDModel* graphModel() const override { return model_; }
     GraphDocument* graphDocument() const override;
@@ -99,6 +102,8 @@ private:
 
     std::vector<std::shared_ptr<ZIInspector>> inspectors_;
     std::vector<std::shared_ptr<Graphic>> selected_, withoutContents_, shaped_, lines_, backgrounds_;
+    mutable std::vector<std::shared_ptr<Graphic>> selectedNoArtboards_, shapedNoArtboards_;
+    mutable bool selectedNoArtboardsMade_ = false, shapedNoArtboardsMade_ = false;
     std::size_t others_ = 0;
     ZDModel* model_ = nullptr;
     std::vector<ZDModel*> canvases_;

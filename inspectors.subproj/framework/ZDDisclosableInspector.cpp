@@ -5,7 +5,6 @@
 #include "DravelDocument/GraphDocument.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/SolidGraphic.h"
-#include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "canvas/GraphTextView.h"
@@ -31,17 +30,9 @@ std::map<std::string, ZDDisclosableInspector::NibFactory>& nibs() {
     return m;
 }
 
-bool onArtboard(const Graphic& g) {
-    const ZDLayer* layer = g.layer();
-    return layer && layer->isArtboardLayer();
-}
-
-std::vector<std::shared_ptr<Graphic>> withoutArtboards(const std::vector<std::shared_ptr<Graphic>>& list) {
-    std::vector<std::shared_ptr<Graphic>> out;
-    out.reserve(list.size());
-    for (const auto& g : list)
-        if (!onArtboard(*g)) out.push_back(g);
-    return out;
+const std::vector<std::shared_ptr<Graphic>>& noGraphics() {
+    static const std::vector<std::shared_ptr<Graphic>> none;
+    return none;
 }
 }  // namespace
 
@@ -109,17 +100,17 @@ std::unique_ptr<kit::View> ZDDisclosableInspector::loadView() {
 
 // ---- what the pane shows
 
-std::vector<std::shared_ptr<Graphic>> ZDDisclosableInspector::inspectedGraphics() const {
+const std::vector<std::shared_ptr<Graphic>>& ZDDisclosableInspector::inspectedGraphics() const {
     const ZDContainingInspector* g = containingInspector();
-    if (!g) return {};
+    if (!g) return noGraphics();
     if (type_ == CanvasPane || (type_ == GraphicPane && filter_ > SolidTextGraphics)) return g->canvasBackgroundGraphics();
-    if (type_ != GraphicPane) return {};
+    if (type_ != GraphicPane) return noGraphics();
     switch (filter_) {
     case SelectedGraphics: return g->selectedGraphics();
     case SelectedGraphicsWithoutGroupContents: return g->selectedGraphicsWithoutGroupContents();
     case ShapedGraphics: return g->shapedGraphics();
-    case SelectedGraphicsWithoutArtboards: return withoutArtboards(g->selectedGraphics());
-    case ShapedGraphicsWithoutArtboards: return withoutArtboards(g->shapedGraphics());
+    case SelectedGraphicsWithoutArtboards: return g->selectedGraphicsWithoutArtboards();
+    case ShapedGraphicsWithoutArtboards: return g->shapedGraphicsWithoutArtboards();
     case LineGraphics: return g->lineGraphics();
     default: return g->solidTextGraphics();
     }
@@ -128,12 +119,12 @@ std::vector<std::shared_ptr<Graphic>> ZDDisclosableInspector::inspectedGraphics(
 std::vector<std::shared_ptr<Graphic>> ZDDisclosableInspector::editableGraphics() const {
     const ZDContainingInspector* g = containingInspector();
     if (!g || g->readOnly() || type_ == DocumentPane || type_ > DocumentPane) return {};
-    std::vector<std::shared_ptr<Graphic>> list = inspectedGraphics();
+    const std::vector<std::shared_ptr<Graphic>>& list = inspectedGraphics();
     if (type_ == CanvasPane || filter_ > SolidTextGraphics) return list;
     std::vector<std::shared_ptr<Graphic>> out;
     out.reserve(list.size());
-    for (auto& graphic : list)
-        if (!graphic->isLocked()) out.push_back(std::move(graphic));
+    for (const auto& graphic : list)
+        if (!graphic->isLocked()) out.push_back(graphic);
     return out;
 }
 

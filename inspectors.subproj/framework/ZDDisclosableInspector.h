@@ -69,7 +69,7 @@ public:
     // ---- the group and what it shows
     ZDContainingInspector* containingInspector() const { return invalidated_ ? nullptr : group_; }
     void setContainingInspector(ZDContainingInspector* group) { group_ = group; }
-    std::vector<std::shared_ptr<Graphic>> inspectedGraphics() const;
+    const std::vector<std::shared_ptr<Graphic>>& inspectedGraphics() const;
     std::vector<std::shared_ptr<Graphic>> editableGraphics() const;
     bool isInspectingOnlyLockedGraphics() const;
     // The group hands over every inspection: the view is loaded and updated.

@@ -113,6 +113,7 @@ void ZDTabbedInspector::selectTabAtIndex(std::size_t index) {
 
 void ZDTabbedInspector::inspectSet(std::vector<std::shared_ptr<Graphic>> objects) {
     inspected_ = std::move(objects);
+    inspectedFromSet_ = false;
     hasSet_ = true;
     ++inspectCount_;
 }
@@ -122,13 +123,40 @@ ZDTabbedInspector::~ZDTabbedInspector() {
 }
 
 bool ZDTabbedInspector::inspectSet(const ZDShownObjectSet& set) {
-    inspectSet(set.graphics());
-    // Knobs have no identity to compare: a set holding any is always new.
-    const bool knobs = set.countOfKind(int(ZDShownObjectSet::Kind::Knob)) != 0;
-    if (lastSet_ && !knobs && lastSet_->count() == set.count() && lastSet_->identities() == set.identities()) return false;
-    lastSet_ = std::make_shared<const ZDShownObjectSet>(set);
+    return inspectSet(std::make_shared<const ZDShownObjectSet>(set));
+}
+
+namespace {
+// The same objects in the same order; knobs have no identity to compare, so
+// a set holding any is always new.
+bool sameObjects(const ZDShownObjectSet& a, const ZDShownObjectSet& b) {
+    if (a.count() != b.count()) return false;
+    const auto& x = a.allObjects();
+    const auto& y = b.allObjects();
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (x[i].identity != y[i].identity || !x[i].identity) return false;
+    return true;
+}
+}  // namespace
+
+bool ZDTabbedInspector::inspectSet(std::shared_ptr<const ZDShownObjectSet> set) {
+    if (!set) return false;
+    hasSet_ = true;
+    ++inspectCount_;
+    if (lastSet_ && sameObjects(*lastSet_, *set)) return false;
+    lastSet_ = std::move(set);
+    inspected_.clear();
+    inspectedFromSet_ = true;
     inspectShownGroups();
     return true;
+}
+
+const std::vector<std::shared_ptr<Graphic>>& ZDTabbedInspector::inspectedObjects() const {
+    if (inspectedFromSet_) {
+        inspected_ = lastSet_ ? lastSet_->graphics() : std::vector<std::shared_ptr<Graphic>>{};
+        inspectedFromSet_ = false;
+    }
+    return inspected_;
 }
 
 void ZDTabbedInspector::inspectShownGroups() {
@@ -226,6 +254,8 @@ void ZDTabbedInspector::postConfigurationChangeNotification() {
 
 void ZDTabbedInspector::inspectNothing() {
     inspected_.clear();
+    inspectedFromSet_ = false;
+    lastSet_.reset();
     hasSet_ = false;
     ++inspectCount_;
 }

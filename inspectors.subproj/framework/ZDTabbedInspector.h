@@ -61,6 +61,8 @@ public:
     // a set of the same objects in the same order as the last goes nowhere
     // (answers false: the caller refreshes the panes with setNeedsUpdate).
     bool inspectSet(const ZDShownObjectSet& set);
+    // The same, keeping the set itself (no copy).
+    bool inspectSet(std::shared_ptr<const ZDShownObjectSet> set);
     // runUpdate on the panes of the tabs shown (the values of unchanged objects).
     void setNeedsUpdate();
     // How many inspections reached the groups.
@@ -82,7 +84,7 @@ public:
     // Nothing to inspect (no inspection set at all).
     void inspectNothing();
     bool hasInspectionSet() const { return hasSet_; }
-    const std::vector<std::shared_ptr<Graphic>>& inspectedObjects() const { return inspected_; }
+    const std::vector<std::shared_ptr<Graphic>>& inspectedObjects() const;
     std::size_t inspectCount() const { return inspectCount_; }
     // The window configuration dictionary of the strip as it is now.
     fnd::Value configuration() const;
@@ -116,7 +118,8 @@ private:
     std::vector<std::string> tabs_, selected_, pinned_;
     fnd::Array tabDictionaries_;
     std::string label_;
-    std::vector<std::shared_ptr<Graphic>> inspected_;
+    mutable std::vector<std::shared_ptr<Graphic>> inspected_;
+    mutable bool inspectedFromSet_ = false;  // inspected_ is still to be read from lastSet_
     std::size_t inspectCount_ = 0;
     fnd::Value loaded_;
     int height_ = DefaultHeight;
