@@ -5,6 +5,7 @@
 
 ZIMatrix::ZIMatrix(const draw::Rect& frame) : kit::Matrix(frame, kit::MatrixMode::Highlight, nullptr, 0, 0) {
     setIntercellSpacing({0, 0});
+    setControlSize(kit::ControlSize::Small);
 }
 
 void ZIMatrix::setTabs(const std::vector<std::string>& titles, double cellWidth) {
