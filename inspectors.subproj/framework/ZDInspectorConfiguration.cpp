@@ -30,6 +30,10 @@ std::string canonicalPaneIdentifier(const std::string& identifier) {
     return prefixed ? prefix + it->second : it->second;
 }
 
+std::string canonicalTabIdentifier(const std::string& identifier) {
+    return identifier == "Style" ? std::string("Object") : identifier;
+}
+
 bool isBuiltPaneClass(const std::string& className) { return ZIInspector::isRegisteredInspectorClass(className); }
 
 bool flag(const fnd::Value& v, bool def) {

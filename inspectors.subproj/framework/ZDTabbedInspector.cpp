@@ -13,7 +13,7 @@
 namespace cfg = ZDInspectorConfiguration;
 
 const std::vector<std::string>& ZDTabbedInspector::defaultTabIdentifiers() {
-    static const std::vector<std::string> tabs{"Style", "Properties", "Canvas", "Document"};
+    static const std::vector<std::string> tabs{"Object", "Type", "Properties", "Canvas", "Document"};
     return tabs;
 }
 
@@ -52,14 +52,27 @@ std::unique_ptr<ZDTabbedInspector> ZDTabbedInspector::makeWithDictionary(const f
                       t->identifier_.c_str(), cls.c_str(), tab["identifier"].stringValue().c_str());
             continue;
         }
-        const std::string& id = tab["identifier"].stringValue();
+        const std::string id = cfg::canonicalTabIdentifier(tab["identifier"].stringValue());
         if (std::find(t->tabs_.begin(), t->tabs_.end(), id) != t->tabs_.end()) continue;
         for (const auto& pane : tab["subInspectors"].arrayValue())
             if (!ZIInspector::isRegisteredInspectorClass(pane["class"].stringValue()))
                 skippedPanes.push_back(pane["identifier"].isString() ? pane["identifier"].stringValue()
                                                                      : pane["class"].stringValue());
         t->tabs_.push_back(id);
-        t->tabDictionaries_.push_back(tab);
+        fnd::Value named = tab;
+        // A tab saved under an older name reads as the tab of today's layout, panes and all.
+        if (id != tab["identifier"].stringValue()) {
+            named.set("identifier", id);
+            if (tab["label"].stringValue() == tab["identifier"].stringValue()) named.set("label", id);
+        }
+        fnd::Array panes;
+        for (const auto& pane : named["subInspectors"].arrayValue()) {
+            fnd::Value p = pane;
+            if (p["identifier"].isString()) p.set("identifier", cfg::canonicalPaneIdentifier(p["identifier"].stringValue()));
+            panes.push_back(std::move(p));
+        }
+        if (named.contains("subInspectors")) named.set("subInspectors", fnd::Value(std::move(panes)));
+        t->tabDictionaries_.push_back(std::move(named));
     }
     if (!skippedPanes.empty()) {
         std::string names;
@@ -75,8 +88,9 @@ std::unique_ptr<ZDTabbedInspector> ZDTabbedInspector::makeWithDictionary(const f
     if (height > 0) t->height_ = int(std::min<long long>(height, 100000));
     t->autoSelection_ = cfg::flag(d["auto-selection"], false);
     for (const auto& p : d["pinned"].arrayValue())
-        if (p.isString() && std::find(t->tabs_.begin(), t->tabs_.end(), p.stringValue()) != t->tabs_.end())
-            t->pinned_.push_back(p.stringValue());
+        if (p.isString() && std::find(t->tabs_.begin(), t->tabs_.end(), cfg::canonicalTabIdentifier(p.stringValue())) !=
+                                t->tabs_.end())
+            t->pinned_.push_back(cfg::canonicalTabIdentifier(p.stringValue()));
     t->selected_ = {t->tabs_.front()};
     t->loaded_ = d;
     return t;
@@ -99,6 +113,8 @@ std::string ZDTabbedInspector::displayName() const {
 }
 
 void ZDTabbedInspector::setSelectedTabIdentifiers(std::vector<std::string> selected, std::vector<std::string> pinned) {
+    for (auto& s : selected) s = cfg::canonicalTabIdentifier(s);
+    for (auto& p : pinned) p = cfg::canonicalTabIdentifier(p);
     selected_ = std::move(selected);
     pinned_ = std::move(pinned);
     showingStencils_ = false;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "ZorvInspector/ZIMatrix.h"
+#include "foundation/Bundle.h"
 #include "foundation/NotificationCenter.h"
+#include "inspectors.subproj/framework/ZDInspectorConfiguration.h"
 #include "inspectors.subproj/framework/ZDInspectorViews.h"
 #include "inspectors.subproj/framework/ZDTabbedInspector.h"
 #include "inspectors.subproj/framework/ZDTabbedInspectorView.h"
@@ -119,6 +121,55 @@ TEST_F(TabStripTest, TheButtonsSelectATabAndShiftClickAddsOne) {
     EXPECT_EQ(t->selectedTabIdentifiers(), (std::vector<std::string>{"Type"})) << "the last tab shown stays";
     t->onLayout = nullptr;
     view.setTabbedInspector(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TabStripTest, ASavedLayoutsOlderNamesReadAsTodaysTabsAndPanes) {
+    // A sidebar saved with the Style tab, the old pane names, Style pinned and selected.
+    fnd::Value saved = strip({groupDictionary("Style", {fnd::dict({{"class", "ZDITestPane"},
+                                                                    {"identifier", "com.zorvworks.ZorvDravel.ImageInspector"}}),
+                                                         fnd::dict({{"class", "ZDITestPane"},
+                                                                    {"identifier", "com.zorvworks.ZorvDravel.TypeFontInspector"}}),
+                                                         fnd::dict({{"class", "ZDITestPane"},
+                                                                    {"identifier", "com.zorvworks.ZorvDravel.TextPositionInspector"}})}),
+                              groupDictionary("Canvas", {})},
+                             fnd::Array{fnd::Value("Style")});
+    auto t = make(saved);
+    EXPECT_EQ(t->tabIdentifiers(), (std::vector<std::string>{"Object", "Canvas"}));
+    EXPECT_EQ(t->pinnedTabIdentifiers(), std::vector<std::string>{"Object"});
+    t->setSelectedTabIdentifiers({"Style"}, {});
+    EXPECT_EQ(t->selectedTabIdentifiers(), std::vector<std::string>{"Object"});
+    const auto& panes = t->groupWithIdentifier("Object")->inspectors();
+    ASSERT_EQ(panes.size(), 3u);
+    EXPECT_EQ(panes[0]->identifier(), "com.zorvworks.ZorvDravel.ImagePlacementInspector");
+    EXPECT_EQ(panes[1]->identifier(), "com.zorvworks.ZorvDravel.TypeCharacterInspector");
+    EXPECT_EQ(panes[2]->identifier(), "com.zorvworks.ZorvDravel.TypeTextInspector");
+    // Saved again, it keeps today's names.
+    EXPECT_EQ(t->configuration()["tabs"][0]["identifier"].stringValue(), "Object");
+}
+
+TEST_F(TabStripTest, TheShippedSidebarHasItsFiveTabsAndTheRulerBarItsPanes) {
+    fnd::Bundle::setMainBundlePath(ZD_SOURCE_DIR);
+    const fnd::Array embedded = ZDInspectorConfiguration::shippedConfigurations("EmbeddedInspectors");
+    ASSERT_FALSE(embedded.empty());
+    auto t = make(embedded.front());
+    EXPECT_EQ(t->tabIdentifiers(), (std::vector<std::string>{"Object", "Type", "Properties", "Canvas", "Document"}));
+    std::vector<std::string> object, ruler;
+    for (const auto& p : embedded.front()["tabs"][0]["subInspectors"].arrayValue())
+        object.push_back(p["identifier"].stringValue().substr(std::string("com.zorvworks.ZorvDravel.").size()));
+    EXPECT_EQ(object, (std::vector<std::string>{"StrokeInspector", "FillInspector", "ShadowInspector",
+                                                "ImagePlacementInspector", "PositionInspector", "AlignInspector",
+                                                "ShapeInspector", "LineInspector"}));
+    const fnd::Array rulerList = ZDInspectorConfiguration::shippedConfigurations("RulerInspectors");
+    ASSERT_FALSE(rulerList.empty());
+    for (const auto& p : rulerList.front()["tabs"][0]["subInspectors"].arrayValue())
+        ruler.push_back(p["identifier"].stringValue().substr(std::string("com.zorvworks.ZorvDravel.").size()));
+    EXPECT_EQ(ruler, (std::vector<std::string>{"FillInspector", "StrokeInspector", "ShadowInspector", "PositionInspector",
+                                               "ShapeInspector", "TypeCharacterInspector", "TypeTextInspector"}));
+    fnd::Bundle::setMainBundlePath("");
 }
 
 }  // namespace
