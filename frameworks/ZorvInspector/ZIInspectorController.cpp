@@ -26,6 +26,7 @@ kit::Window* ZIInspectorController::window() {
                                                          kit::WindowStyle::UtilityWindow);
     window_->setLevel(kit::WindowLevel::Floating);
     window_->setTitle(menuName_);
+    window_->setContentMinSize({DefaultWidth, 100});
     window_->setContentView(makeContentView(content));
     return window_.get();
 }
