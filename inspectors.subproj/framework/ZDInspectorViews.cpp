@@ -5,8 +5,11 @@
 #include "draw/BezierPath.h"
 #include "draw/Color.h"
 #include "draw/Context.h"
+#include "inspectors.subproj/framework/ZDContainingInspector.h"
 #include "inspectors.subproj/framework/ZDDisclosableInspector.h"
+#include "inspectors.subproj/framework/ZDPaneDrag.h"
 #include "kit/Event.h"
+#include "kit/InProgramDrag.h"
 #include "kit/TextField.h"
 
 // ---- ZDDisclosureTriangle
@@ -82,8 +85,15 @@ void ZDDisclosableView::setActiveHit(bool on) {
 void ZDDisclosableView::mouseDown(const kit::Event& e) {
     const draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
     if (p.y > ZDDisclosableInspector::HeaderHeight || !pane_) return;
+    // A drag from the header moves the pane; a click toggles it.
+    if (pane_->containingInspector() && kit::InProgramDragSession::waitForDrag(e)) {
+        ZDPaneDrag drag(*pane_);
+        drag.run();
+        return;  // the view may have moved to another group or window meanwhile
+    }
     setActiveHit(true);
     pane_->toggleExpand(e.modifierFlags);
+    setActiveHit(false);
 }
 
 void ZDDisclosableView::mouseUp(const kit::Event&) {
@@ -101,4 +111,11 @@ void ZDDisclosableView::resizeSubviewsWithOldSize(draw::Size) {
 
 void ZDDisclosableView::drawRect(const draw::Rect&, draw::Context& context) {
     if (separator_) context.fillRect(draw::Rect{0, 0, bounds().size.width, 1}, draw::Color::separatorColor());
+}
+
+// ---- ZDContainingInspectorView
+
+ZDContainingInspectorView::~ZDContainingInspectorView() {
+    // Destroyed by a superview: the group no longer has a view.
+    if (group_) group_->forgetView();
 }

@@ -72,6 +72,7 @@ private:
 class ZDContainingInspectorView : public kit::View {
 public:
     explicit ZDContainingInspectorView(const draw::Rect& frame) : kit::View(frame) {}
+    ~ZDContainingInspectorView() override;
     bool isFlipped() const override { return true; }
     ZDContainingInspector* containingInspector() const { return group_; }
     void setContainingInspector(ZDContainingInspector* g) { group_ = g; }

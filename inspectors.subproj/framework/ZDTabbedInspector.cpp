@@ -294,6 +294,8 @@ void ZDTabbedInspector::loadConfiguration(const fnd::Value& configuration, bool 
     // An empty layout is a workspace without a sidebar: no tabs. One that
     // cannot be built leaves the tabs as they are.
     if (!configuration.isDictionary()) return;
+    // The strip's own layout coming back (the registry passes every change to every sidebar).
+    if (!configuration.empty() && groupsMade_ && configuration == this->configuration()) return;
     if (configuration.empty()) {
         tabs_.clear();
         tabDictionaries_.clear();
@@ -301,6 +303,7 @@ void ZDTabbedInspector::loadConfiguration(const fnd::Value& configuration, bool 
         pinned_.clear();
         loaded_ = configuration;
         if (groupsMade_) rebuildGroups();
+        layoutSelectedTabs();
         return;
     }
     std::string error;
@@ -325,4 +328,5 @@ void ZDTabbedInspector::loadConfiguration(const fnd::Value& configuration, bool 
         if (std::find(tabs_.begin(), tabs_.end(), s) != tabs_.end()) kept.push_back(s);
     selected_ = (updateSelection || kept.empty()) ? made->selected_ : kept;
     if (groupsMade_) rebuildGroups();
+    layoutSelectedTabs();
 }
