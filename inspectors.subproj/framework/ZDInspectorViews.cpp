@@ -1,6 +1,7 @@
 #include "inspectors.subproj/framework/ZDInspectorViews.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "draw/BezierPath.h"
 #include "draw/Color.h"
@@ -10,7 +11,9 @@
 #include "inspectors.subproj/framework/ZDPaneDrag.h"
 #include "kit/Event.h"
 #include "kit/InProgramDrag.h"
-#include "kit/TextField.h"
+#include "draw/AttributedString.h"
+#include "draw/Font.h"
+#include "draw/TextLayout.h"
 
 // ---- ZDDisclosureTriangle
 
@@ -58,9 +61,6 @@ ZDDisclosableView::ZDDisclosableView(const draw::Rect& frame) : kit::View(frame)
         if (pane_) pane_->toggleExpand(modifiers);
     };
     triangle_ = addSubview(std::move(triangle));
-    auto title = kit::TextField::labelWithString(
-        draw::Rect{8 + TriangleSize + 4, 7, frame.size.width - (8 + TriangleSize + 4) - 8, 18}, "");
-    title_ = addSubview(std::move(title));
 }
 
 ZDDisclosableView::~ZDDisclosableView() {
@@ -68,7 +68,9 @@ ZDDisclosableView::~ZDDisclosableView() {
 }
 
 void ZDDisclosableView::setTitle(const std::string& title) {
-    if (title_) title_->setStringValue(title);
+    if (title_ == title) return;
+    title_ = title;
+    setNeedsDisplayInRect({0, 0, bounds().size.width, ZDDisclosableInspector::HeaderHeight});
 }
 
 void ZDDisclosableView::setShowsSeparator(bool on) {
@@ -100,17 +102,19 @@ void ZDDisclosableView::mouseUp(const kit::Event&) {
     if (activeHit_) setActiveHit(false);
 }
 
-void ZDDisclosableView::resizeSubviewsWithOldSize(draw::Size) {
-    // The header keeps its height; the title takes the width.
-    if (title_) {
-        draw::Rect f = title_->frame();
-        f.size.width = std::max(0.0, bounds().size.width - f.origin.x - 8);
-        title_->setFrame(f);
-    }
-}
-
 void ZDDisclosableView::drawRect(const draw::Rect&, draw::Context& context) {
     if (separator_) context.fillRect(draw::Rect{0, 0, bounds().size.width, 1}, draw::Color::separatorColor());
+    if (title_.empty()) return;
+    draw::TextAttributes attrs = draw::AttributedString::defaultAttributes();
+    attrs.font = draw::Font::boldSystemFont(12);
+    attrs.foregroundColor = draw::Color::labelColor();
+    const double x = 8 + TriangleSize + 4;
+    draw::TextLayout text(draw::AttributedString(title_, attrs), std::max(0.0, bounds().size.width - x - 8));
+    const draw::Size s = text.usedSize();
+    context.saveGState();
+    context.clipToRect({x, 0, std::max(0.0, bounds().size.width - x - 8), ZDDisclosableInspector::HeaderHeight});
+    context.drawTextLayout(text, {x, std::floor((ZDDisclosableInspector::HeaderHeight - s.height) / 2)});
+    context.restoreGState();
 }
 
 // ---- ZDContainingInspectorView

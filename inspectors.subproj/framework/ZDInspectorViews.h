@@ -15,9 +15,6 @@
 
 class ZDDisclosableInspector;
 class ZDContainingInspector;
-namespace kit {
-class TextField;
-}
 
 class ZDDisclosureTriangle : public kit::Control {
 public:
@@ -29,6 +26,7 @@ public:
     void mouseDown(const kit::Event& e) override;
     void drawRect(const draw::Rect& dirty, draw::Context& context) override;
     bool isFlipped() const override { return true; }
+    bool acceptsFirstMouse(const kit::Event*) const override { return true; }
 
 private:
     bool open_ = true;
@@ -47,7 +45,7 @@ public:
     void setExpandedSize(draw::Size s) { expandedSize_ = s; }
 
     ZDDisclosureTriangle* disclosureTriangle() const { return triangle_; }
-    kit::TextField* titleField() const { return title_; }
+    const std::string& title() const { return title_; }
     void setTitle(const std::string& title);
     bool showsSeparator() const { return separator_; }
     void setShowsSeparator(bool on);
@@ -55,15 +53,16 @@ public:
     bool activeHit() const { return activeHit_; }
     void setActiveHit(bool on);
 
+    // A header is pressed or dragged at once, in an inactive window too.
+    bool acceptsFirstMouse(const kit::Event*) const override { return true; }
     void mouseDown(const kit::Event& e) override;
     void mouseUp(const kit::Event& e) override;
     void drawRect(const draw::Rect& dirty, draw::Context& context) override;
-    void resizeSubviewsWithOldSize(draw::Size oldSize) override;
 
 private:
     ZDDisclosableInspector* pane_ = nullptr;
     ZDDisclosureTriangle* triangle_ = nullptr;
-    kit::TextField* title_ = nullptr;
+    std::string title_;  // drawn in the header, so that a press on it reaches the header
     draw::Size expandedSize_{296, 32};
     bool separator_ = false;
     bool activeHit_ = false;

@@ -173,6 +173,7 @@ TEST_F(PaneBaseTest, AltClickLeavesOnePaneOpenAndShiftClickClosesAll) {
         return out;
     };
     EXPECT_EQ(expandedPanes(), "1111");
+    EXPECT_EQ(pane(*grp, 0)->disclosableView()->title(), "A") << "a pane with a body is titled with its name";
     pane(*grp, 2)->toggleExpand(kit::EventModifierFlags::Option);
     EXPECT_EQ(expandedPanes(), "0010");
     pane(*grp, 0)->toggleExpand(0);
@@ -214,7 +215,7 @@ TEST_F(PaneBaseTest, TheFirstPaneHasNoSeparatorAndAShortNibKeepsItsSize) {
     EXPECT_FALSE(pane(*grp, 0)->disclosableView()->showsSeparator());
     EXPECT_TRUE(pane(*grp, 1)->disclosableView()->showsSeparator());
     EXPECT_DOUBLE_EQ(pane(*grp, 0)->view()->frame().size.height, 32);
-    EXPECT_EQ(pane(*grp, 0)->disclosableView()->titleField()->stringValue(), "") << "a header-only nib keeps its title";
+    EXPECT_EQ(pane(*grp, 0)->disclosableView()->title(), "") << "a header-only nib keeps its title";
     // Moving the second pane to the top gives it the first place's look.
     grp->moveInspector("com.zorvworks.ZorvDravel.B", 0);
     EXPECT_FALSE(pane(*grp, 0)->disclosableView()->showsSeparator());

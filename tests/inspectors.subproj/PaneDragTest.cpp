@@ -198,3 +198,45 @@ TEST_F(PaneDragTest, AMoveShorterThanTheThresholdIsAClick) {
 }
 
 }  // namespace
+
+#include <unistd.h>
+
+namespace {
+
+// On the real event loop and clock: the press, the drag and the release go
+// through the window's own dispatch. A hard bound (an alarm) ends a run that stalls.
+class PaneDragRealLoopTest : public PaneDragTest {
+protected:
+    void SetUp() override {
+        PaneDragTest::SetUp();
+        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+        ::alarm(20);
+    }
+    void TearDown() override {
+        ::alarm(0);
+        PaneDragTest::TearDown();
+    }
+};
+
+TEST_F(PaneDragRealLoopTest, AHeaderDraggedOnTheRealLoopLandsInItsNewPlace) {
+    ZDDisclosableView* header = paneNamed(object(), 'A').disclosableView();
+    kit::View* c = paneNamed(object(), 'C').view();
+    const draw::Point down = inWindow(header, {120, 16});
+    const draw::Point to = inWindow(c, {100, c->frame().size.height - 4});
+    app->postEvent(mouse(kit::EventType::LeftMouseDown, down, window.get()));
+    app->postEvent(mouse(kit::EventType::LeftMouseDragged, {down.x, down.y - 20}, window.get()));
+    app->postEvent(mouse(kit::EventType::LeftMouseDragged, to, window.get()));
+    app->postEvent(mouse(kit::EventType::LeftMouseUp, to, window.get()));
+    app->runFor(0.3);
+    EXPECT_EQ(order(object()), "BCA");
+    EXPECT_EQ(app->queuedEventCount(), 0u);
+    // A plain click on the title closes the pane.
+    ZDDisclosableView* b = paneNamed(object(), 'B').disclosableView();
+    const draw::Point title = inWindow(b, {120, 16});
+    app->postEvent(mouse(kit::EventType::LeftMouseDown, title, window.get()));
+    app->postEvent(mouse(kit::EventType::LeftMouseUp, title, window.get()));
+    app->runFor(0.3);
+    EXPECT_FALSE(paneNamed(object(), 'B').isExpanded());
+}
+
+}  // namespace
