@@ -1,5 +1,8 @@
 #include "ZorvInspector/ZIMatrix.h"
 
+#include "draw/AttributedString.h"
+#include "draw/Font.h"
+#include "draw/TextLayout.h"
 #include "kit/Button.h"
 #include "kit/Event.h"
 
@@ -9,6 +12,16 @@ ZIMatrix::ZIMatrix(const draw::Rect& frame) : kit::Matrix(frame, kit::MatrixMode
 }
 
 void ZIMatrix::setTabs(const std::vector<std::string>& titles, double cellWidth) {
+    // The small label size, or the mini one when a title would not fit its button.
+    setControlSize(kit::ControlSize::Small);
+    for (const auto& t : titles) {
+        draw::TextAttributes attrs;
+        attrs.font = draw::Font::systemFont(11);
+        if (draw::TextLayout(draw::AttributedString(t, attrs)).usedSize().width > cellWidth - 10) {
+            setControlSize(kit::ControlSize::Mini);
+            break;
+        }
+    }
     renewRows(titles.empty() ? 0 : 1, int(titles.size()));
     setCellSize({cellWidth, frame().size.height});
     for (std::size_t i = 0; i < titles.size(); ++i) {

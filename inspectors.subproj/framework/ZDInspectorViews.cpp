@@ -11,6 +11,7 @@
 #include "inspectors.subproj/framework/ZDPaneDrag.h"
 #include "kit/Event.h"
 #include "kit/InProgramDrag.h"
+#include "kit/PaletteColors.h"
 #include "draw/AttributedString.h"
 #include "draw/Font.h"
 #include "draw/TextLayout.h"
@@ -43,7 +44,7 @@ void ZDDisclosureTriangle::drawRect(const draw::Rect&, draw::Context& context) {
         p.lineTo({cx - 2.5, cy + 4.5});
     }
     p.closePath();
-    draw::Color c = draw::Color::labelColor();
+    draw::Color c = kit::paletteColor(kit::PaletteRole::WindowText);
     context.fill(p, isEnabled() ? c : c.withAlpha(0.35));
 }
 
@@ -103,11 +104,11 @@ void ZDDisclosableView::mouseUp(const kit::Event&) {
 }
 
 void ZDDisclosableView::drawRect(const draw::Rect&, draw::Context& context) {
-    if (separator_) context.fillRect(draw::Rect{0, 0, bounds().size.width, 1}, draw::Color::separatorColor());
+    if (separator_) context.fillRect(draw::Rect{0, 0, bounds().size.width, 1}, kit::paletteColor(kit::PaletteRole::Mid));
     if (title_.empty()) return;
     draw::TextAttributes attrs = draw::AttributedString::defaultAttributes();
     attrs.font = draw::Font::boldSystemFont(12);
-    attrs.foregroundColor = draw::Color::labelColor();
+    attrs.foregroundColor = kit::paletteColor(kit::PaletteRole::WindowText);
     const double x = 8 + TriangleSize + 4;
     draw::TextLayout text(draw::AttributedString(title_, attrs), std::max(0.0, bounds().size.width - x - 8));
     const draw::Size s = text.usedSize();

@@ -14,6 +14,7 @@
 #include "inspectors.subproj/framework/ZDInspectorViews.h"
 #include "inspectors.subproj/framework/ZDTabbedInspector.h"
 #include "kit/Event.h"
+#include "kit/PaletteColors.h"
 #include "kit/ScrollView.h"
 
 namespace {
@@ -22,13 +23,16 @@ class StackView : public kit::View {
 public:
     using kit::View::View;
     bool isFlipped() const override { return true; }
+    void drawRect(const draw::Rect& dirty, draw::Context& context) override {
+        context.fillRect(dirty, kit::paletteColor(kit::PaletteRole::Window));
+    }
 };
 // The one-point line between two groups.
 class DividerView : public kit::View {
 public:
     using kit::View::View;
     void drawRect(const draw::Rect& dirty, draw::Context& context) override {
-        context.fillRect(dirty, draw::Color::separatorColor());
+        context.fillRect(dirty, kit::paletteColor(kit::PaletteRole::Mid));
     }
 };
 }  // namespace
@@ -151,8 +155,8 @@ void ZDTabbedInspectorView::resizeSubviewsWithOldSize(draw::Size) {
 }
 
 void ZDTabbedInspectorView::drawRect(const draw::Rect& dirty, draw::Context& context) {
-    context.fillRect(dirty, draw::Color::controlColor());
-    context.fillRect(draw::Rect{0, ButtonRowHeight, bounds().size.width, 1}, draw::Color::separatorColor());
+    context.fillRect(dirty, kit::paletteColor(kit::PaletteRole::Window));
+    context.fillRect(draw::Rect{0, ButtonRowHeight, bounds().size.width, 1}, kit::paletteColor(kit::PaletteRole::Mid));
     if (stackedAny_ || !inspector_) return;
     // Nothing to stack: what is inspected, in the secondary label size.
     const std::size_t n = inspector_->inspectedObjects().size();
@@ -161,7 +165,7 @@ void ZDTabbedInspectorView::drawRect(const draw::Rect& dirty, draw::Context& con
                                         : std::to_string(n) + " " + fnd::localizedString("graphics");
     draw::TextAttributes plain = draw::AttributedString::defaultAttributes();
     plain.font = draw::Font::systemFont(11);
-    plain.foregroundColor = draw::Color::labelColor().withAlpha(0.6);
+    plain.foregroundColor = kit::paletteColor(kit::PaletteRole::PlaceholderText);
     draw::TextLayout body(draw::AttributedString(detail, plain), bounds().size.width - 24);
     context.drawTextLayout(body, {12, ButtonRowHeight + 12});
 }
