@@ -311,3 +311,21 @@ TEST_F(PaneBaseTest, AutoHideTakesSkippedPanesOutOfTheStack) {
 }
 
 }  // namespace
+
+#include "foundation/Bundle.h"
+#include "foundation/Strings.h"
+
+namespace {
+
+TEST(UndoStringsTest, TheShippedTableReadsAndNamesTheSteps) {
+    fnd::Bundle::setMainBundlePath(ZD_SOURCE_DIR);
+    fnd::flushStringTables();
+    fnd::LogCapture log;
+    EXPECT_EQ(ZDDisclosableInspector::undoString("Set Stroke Width"), "Set Stroke Width");
+    EXPECT_EQ(ZDDisclosableInspector::undoString("Not In The Table"), "Not In The Table") << "the English name";
+    EXPECT_TRUE(log.lines().empty()) << "the table parses";
+    fnd::flushStringTables();
+    fnd::Bundle::setMainBundlePath("");
+}
+
+}  // namespace
