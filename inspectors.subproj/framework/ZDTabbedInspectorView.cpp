@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "ZorvInspector/ZIMatrix.h"
 #include "draw/AttributedString.h"
@@ -25,7 +26,10 @@ public:
     bool isFlipped() const override { return true; }
     void drawRect(const draw::Rect& dirty, draw::Context& context) override {
         context.fillRect(dirty, kit::paletteColor(kit::PaletteRole::Window));
+        if (drawEmpty) drawEmpty(context);
     }
+    // Draws what is inspected while no group is stacked.
+    std::function<void(draw::Context&)> drawEmpty;
 };
 // The one-point line between two groups.
 class DividerView : public kit::View {
@@ -47,7 +51,9 @@ ZDTabbedInspectorView::ZDTabbedInspectorView(const draw::Rect& frame, ZDTabbedIn
     auto scroll = std::make_unique<kit::ScrollView>(
         draw::Rect{0, top, frame.size.width, std::max(0.0, frame.size.height - top)});
     scroll->setHasVerticalScroller(true);
-    scroll->setDocumentView(std::make_unique<StackView>(draw::Rect{0, 0, frame.size.width, 0}));
+    auto stack = std::make_unique<StackView>(draw::Rect{0, 0, frame.size.width, 0});
+    stack->drawEmpty = [this](draw::Context& context) { drawSummary(context); };
+    scroll->setDocumentView(std::move(stack));
     scroll_ = addSubview(std::move(scroll));
     reloadTabs();
 }
@@ -157,6 +163,9 @@ void ZDTabbedInspectorView::resizeSubviewsWithOldSize(draw::Size) {
 void ZDTabbedInspectorView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     context.fillRect(dirty, kit::paletteColor(kit::PaletteRole::Window));
     context.fillRect(draw::Rect{0, ButtonRowHeight, bounds().size.width, 1}, kit::paletteColor(kit::PaletteRole::Mid));
+}
+
+void ZDTabbedInspectorView::drawSummary(draw::Context& context) {
     if (stackedAny_ || !inspector_) return;
     // Nothing to stack: what is inspected, in the secondary label size.
     const std::size_t n = inspector_->inspectedObjects().size();
@@ -167,5 +176,5 @@ void ZDTabbedInspectorView::drawRect(const draw::Rect& dirty, draw::Context& con
     plain.font = draw::Font::systemFont(11);
     plain.foregroundColor = kit::paletteColor(kit::PaletteRole::PlaceholderText);
     draw::TextLayout body(draw::AttributedString(detail, plain), bounds().size.width - 24);
-    context.drawTextLayout(body, {12, ButtonRowHeight + 12});
+    context.drawTextLayout(body, {12, 12});
 }

@@ -35,6 +35,8 @@ public:
     static constexpr double ButtonRowHeight = 32;
 
 private:
+    void drawSummary(draw::Context& context);
+
     ZDTabbedInspector* inspector_;
     ZIMatrix* matrix_ = nullptr;
     kit::ScrollView* scroll_ = nullptr;
