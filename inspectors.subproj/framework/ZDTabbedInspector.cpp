@@ -1,6 +1,7 @@
 #include "inspectors.subproj/framework/ZDTabbedInspector.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "control.subproj/ZDShownObjectSet.h"
@@ -198,11 +199,27 @@ void ZDTabbedInspector::rebuildGroups() {
     groupsMade_ = true;
     std::vector<std::shared_ptr<ZDContainingInspector>> old = std::move(groups_);
     groups_.clear();
-    // Panes already made move to the group the layout now puts them in.
-    auto elsewhere = [&old](const std::string& pane) -> std::shared_ptr<ZIInspector> {
-        for (auto& g : old)
-            if (g && g->inspectorWithIdentifier(pane)) return g->removeInspectorWithIdentifier(pane);
-        return nullptr;
+    // Panes already made move to the group the layout now puts them in: those
+    // going to another tab are taken out first, so that no group drops one
+    // before its new group takes it.
+    std::map<std::string, std::string> tabOfPane;
+    for (const auto& tab : tabDictionaries_)
+        for (const auto& pane : tab["subInspectors"].arrayValue())
+            tabOfPane.emplace(pane["identifier"].stringValue(), tab["identifier"].stringValue());
+    std::map<std::string, std::shared_ptr<ZIInspector>> moving;
+    for (auto& g : old) {
+        std::vector<std::string> leaving;
+        for (const auto& p : g->inspectors())
+            if (auto it = tabOfPane.find(p->identifier()); it != tabOfPane.end() && it->second != g->identifier())
+                leaving.push_back(p->identifier());
+        for (const auto& id : leaving) moving[id] = g->removeInspectorWithIdentifier(id);
+    }
+    auto elsewhere = [&moving](const std::string& pane) -> std::shared_ptr<ZIInspector> {
+        auto it = moving.find(pane);
+        if (it == moving.end()) return nullptr;
+        auto found = std::move(it->second);
+        moving.erase(it);
+        return found;
     };
     for (const auto& tab : tabDictionaries_) {
         const std::string id = tab["identifier"].stringValue();

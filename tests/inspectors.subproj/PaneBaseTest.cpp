@@ -266,10 +266,10 @@ TEST_F(PaneBaseTest, TheConfigurationRoundTripsWithOrderAndOpenState) {
 TEST_F(PaneBaseTest, LoadingAConfigurationKeepsOwnPanesAndDropsOmittedOnes) {
     auto grp = group({paneDictionary("A"), paneDictionary("B"), paneDictionary("C")});
     grp->containingView();
-    ZIInspector* c = grp->inspectors()[2].get();
+    std::shared_ptr<ZIInspector> c = grp->inspectors()[2];
     grp->loadConfiguration(groupDictionary(grp->identifier(), {paneDictionary("C"), paneDictionary("A")}));
     ASSERT_EQ(grp->inspectors().size(), 2u);
-    EXPECT_EQ(grp->inspectors()[0].get(), c) << "the same pane, not a new one";
+    EXPECT_EQ(grp->inspectors()[0], c) << "the same pane, not a new one";
     EXPECT_EQ(grp->view()->subviews().size(), 2u);
     EXPECT_EQ(grp->view()->subviews()[0].get(), c->view());
 }

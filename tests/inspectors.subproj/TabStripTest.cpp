@@ -70,13 +70,14 @@ TEST_F(TabStripTest, TheSameObjectsAgainGoNowhereAndATabShownShowsThemAtOnce) {
 TEST_F(TabStripTest, ALayoutNamingAPaneOfAnotherTabMovesItInsteadOfMakingASecond) {
     auto t = make(strip({groupDictionary("Object", {paneDictionary("Fill"), paneDictionary("Stroke")}),
                          groupDictionary("Type", {paneDictionary("Font")})}));
-    ZIInspector* stroke = t->groupWithIdentifier("Object")->inspectors()[1].get();
+    // Held, so that a pane made anew could not take the old one's address.
+    std::shared_ptr<ZIInspector> stroke = t->groupWithIdentifier("Object")->inspectors()[1];
     t->loadConfiguration(strip({groupDictionary("Object", {paneDictionary("Fill")}),
                                 groupDictionary("Type", {paneDictionary("Stroke"), paneDictionary("Font")})}),
                          false);
     ASSERT_EQ(t->groupWithIdentifier("Object")->inspectors().size(), 1u);
     ASSERT_EQ(t->groupWithIdentifier("Type")->inspectors().size(), 2u);
-    EXPECT_EQ(t->groupWithIdentifier("Type")->inspectors()[0].get(), stroke);
+    EXPECT_EQ(t->groupWithIdentifier("Type")->inspectors()[0], stroke);
     EXPECT_EQ(t->configuration()["tabs"][1]["subInspectors"][0]["identifier"].stringValue(),
               "com.zorvworks.ZorvDravel.Stroke");
 }
