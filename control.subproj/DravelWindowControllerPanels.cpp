@@ -109,7 +109,8 @@ bool rulerInspectorIsInWindow(GraphicView* gv) {
 
 void DravelWindowController::performUpdateInspectorSidebar() {
     coalescedInspectorUpdateEvent_.reset();
-    ZDShownObjectSet set;
+    auto shared = std::make_shared<ZDShownObjectSet>();
+    ZDShownObjectSet& set = *shared;
     ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
     const auto& floating = registry->controllers();
     const bool rulerInWindow = rulerInspectorIsInWindow(graphicView());
@@ -119,7 +120,7 @@ void DravelWindowController::performUpdateInspectorSidebar() {
         auto* ivc = inspectorViewController();
         if (ZDTabbedInspector* tabbed = ivc ? ivc->loadedTabbedInspector() : nullptr) {
             if (tabbed->isShowingStencilBrowser()) ivc->openStencilBrowser();
-            else tabbed->inspectSet(set.graphics());
+            else if (!tabbed->inspectSet(shared)) tabbed->setNeedsUpdate();  // the same objects: their values may have changed
             ivc->refresh();
         }
     }
@@ -127,7 +128,7 @@ void DravelWindowController::performUpdateInspectorSidebar() {
     // Floating inspectors that are not visible get nothing to inspect and no update.
     for (const auto& controller : floating) {
         if (controller->isVisible()) {
-            controller->inspector()->inspectSet(set.graphics());
+            if (!controller->inspector()->inspectSet(shared)) controller->inspector()->setNeedsUpdate();
             controller->setNeedsUpdate();
         } else {
             controller->inspector()->inspectNothing();

@@ -12,6 +12,7 @@
 #include "inspectors.subproj/framework/ZDTabbedInspector.h"
 
 class ZDIAllStencils;
+class ZDTabbedInspectorView;
 
 class ZDInspectorViewController : public ZDPaneController {
 public:
@@ -19,6 +20,9 @@ public:
     ~ZDInspectorViewController() override;
 
     ZDTabbedInspector* loadedTabbedInspector() const { return tabbed_.get(); }
+    ZDTabbedInspectorView* tabbedInspectorView() const { return tabView_; }
+    // A new layout for the strip (the registry's sidebar configuration).
+    void loadTabConfiguration(const fnd::Value& configuration, bool updateSelection);
     std::vector<std::string> selectedTabIdentifiers() const;
     // Selects the tabs (no pinned ones); an empty list changes nothing.
     void setSelectedTabIdentifiers(const std::vector<std::string>& identifiers);
@@ -39,6 +43,7 @@ protected:
 
 private:
     std::unique_ptr<ZDTabbedInspector> tabbed_;
+    ZDTabbedInspectorView* tabView_ = nullptr;
     std::shared_ptr<ZDIAllStencils> stencils_;
     kit::View* stencilView_ = nullptr;  // owned by the sidebar's view while shown
     std::unique_ptr<kit::View> hiddenStencilView_;

@@ -3,6 +3,7 @@
 // configuration dictionary ("identifier", "label", "image", "tabImage",
 // "visible", "order"); its view is made on first use.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,23 @@ public:
 
     kit::View* view();
     bool isViewLoaded() const { return view_ != nullptr; }
+    // The view leaves the inspector's ownership (to go into a superview);
+    // the inspector still answers it from view(). Null when it is not owned.
+    std::unique_ptr<kit::View> takeView();
+    // Ownership back (a view taken out of its superview).
+    void giveBackView(std::unique_ptr<kit::View> view);
+    // Called by a view the inspector does not own when it is destroyed.
+    void forgetView();
+
+    // ---- making inspectors from configuration dictionaries
+    using Maker = std::function<std::shared_ptr<ZIInspector>(const fnd::Value& dictionary)>;
+    // Registers the class the dictionaries name under "class".
+    static void registerInspectorClass(const std::string& className, Maker maker);
+    static void unregisterInspectorClass(const std::string& className);
+    static bool isRegisteredInspectorClass(const std::string& className);
+    // An inspector of the class named by "class"; null, with one log line,
+    // for a dictionary of an unknown class or of the wrong types.
+    static std::shared_ptr<ZIInspector> inspectorWithDictionary(const fnd::Value& dictionary);
 
 protected:
     virtual std::unique_ptr<kit::View> loadView();
@@ -37,7 +55,8 @@ protected:
 private:
     fnd::Value dictionary_;
     std::string identifier_;
-    std::unique_ptr<kit::View> view_;
+    std::unique_ptr<kit::View> ownedView_;
+    kit::View* view_ = nullptr;
     int order_ = 0;
     bool visible_ = true;
 };

@@ -26,6 +26,9 @@ kit::Window* ZIInspectorController::window() {
                                                          kit::WindowStyle::UtilityWindow);
     window_->setLevel(kit::WindowLevel::Floating);
     window_->setTitle(menuName_);
+    // Fixed width: the window resizes in height only.
+    window_->setContentMinSize({DefaultWidth, 100});
+    window_->setContentMaxSize({DefaultWidth, 0});
     window_->setContentView(makeContentView(content));
     return window_.get();
 }

@@ -45,7 +45,7 @@ public:
     ZIInspectorGroup* group() const { return group_; }
     void setGroup(ZIInspectorGroup* g) { group_ = g; }
 
-    static constexpr double DefaultWidth = 260;
+    static constexpr double DefaultWidth = 296;
     static constexpr double DefaultHeight = 360;
 
 protected:

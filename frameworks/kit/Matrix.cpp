@@ -562,10 +562,11 @@ const draw::Color& accent() {
     return c;
 }
 
-void drawTitle(draw::Context& ctx, const std::string& title, const draw::Rect& area, bool centred) {
+void drawTitle(draw::Context& ctx, const std::string& title, const draw::Rect& area, bool centred,
+               double pointSize = 12) {
     if (title.empty() || area.size.width <= 0) return;
     draw::TextAttributes attrs;
-    attrs.font = draw::Font::systemFont(12);
+    attrs.font = draw::Font::systemFont(pointSize);
     attrs.foregroundColor = ink();
     draw::TextLayout text(draw::AttributedString(title, attrs));
     draw::Size s = text.usedSize();
@@ -656,7 +657,9 @@ void Matrix::drawCell(draw::Context& ctx, const ButtonCell& cell, const draw::Re
     }
     if (!(cell.imagePosition() == ImagePosition::ImageOnly && image)) {
         const bool centred = cell.buttonType() != ButtonType::Radio && cell.buttonType() != ButtonType::Switch && !image;
-        drawTitle(ctx, cell.title(), titleArea, centred);
+        // Small and mini matrices (tab rows, palettes) take the desktop's smaller label sizes.
+        const double size = controlSize() == ControlSize::Small ? 11 : controlSize() == ControlSize::Mini ? 9 : 12;
+        drawTitle(ctx, cell.title(), titleArea, centred, size);
     }
     if (isKey) {
         ctx.setAlpha(1);

@@ -563,6 +563,9 @@ void setWidgetTitle(void* widget, const std::string& title, bool edited) {
     top(widget)->setWindowModified(edited);
 }
 void setWidgetMinimumSize(void* widget, int width, int height) { top(widget)->content_->setMinimumSize(width, height); }
+void setWidgetMaximumSize(void* widget, int width, int height) {
+    top(widget)->content_->setMaximumSize(width > 0 ? width : QWIDGETSIZE_MAX, height > 0 ? height : QWIDGETSIZE_MAX);
+}
 void updateWidget(void* widget, int x, int y, int width, int height) { top(widget)->content_->update(x, y, width, height); }
 void raiseWidget(void* widget) {
     if (!isHeadless()) top(widget)->raise();

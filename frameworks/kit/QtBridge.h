@@ -54,6 +54,8 @@ void setWidgetMinimized(void* widget, bool minimized);
 void setWidgetGeometry(void* widget, int x, int y, int width, int height);
 void setWidgetTitle(void* widget, const std::string& title, bool edited);
 void setWidgetMinimumSize(void* widget, int width, int height);
+// 0 in a dimension: no limit.
+void setWidgetMaximumSize(void* widget, int width, int height);
 void updateWidget(void* widget, int x, int y, int width, int height);
 void raiseWidget(void* widget);
 void setWidgetFullScreen(void* widget, bool on);

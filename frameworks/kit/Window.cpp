@@ -318,6 +318,8 @@ void Window::setFrame(const Rect& frame, bool display) {
     Rect f = frame;
     f.size.width = std::max(f.size.width, d_->minSize.width);
     f.size.height = std::max(f.size.height, d_->minSize.height);
+    if (d_->maxSize.width > 0) f.size.width = std::min(f.size.width, std::max(d_->maxSize.width, d_->minSize.width));
+    if (d_->maxSize.height > 0) f.size.height = std::min(f.size.height, std::max(d_->maxSize.height, d_->minSize.height));
     f = keepTitleBarOnScreen(*d_, f);
     bool moved = f.origin != d_->frame.origin, resized = f.size != d_->frame.size;
     d_->frame = f;
@@ -347,6 +349,11 @@ void Window::setMinSize(Size s) {
 }
 Size Window::contentMinSize() const { return d_->minSize; }
 void Window::setContentMinSize(Size s) { setMinSize(s); }
+Size Window::contentMaxSize() const { return d_->maxSize; }
+void Window::setContentMaxSize(Size s) {
+    d_->maxSize = s;
+    if (d_->widget) qtbridge::setWidgetMaximumSize(d_->widget, int(s.width), int(s.height));
+}
 
 void Window::center() {
     Rect screen = qtbridge::primaryScreenGeometry();
@@ -441,6 +448,7 @@ void Window::orderFront(Object*) {
         d_->widget = qtbridge::createWindowWidget(this);
         qtbridge::setWidgetTitle(d_->widget, d_->title, d_->edited);
         qtbridge::setWidgetMinimumSize(d_->widget, int(d_->minSize.width), int(d_->minSize.height));
+        qtbridge::setWidgetMaximumSize(d_->widget, int(d_->maxSize.width), int(d_->maxSize.height));
         // Only document windows carry the menu bar (never tips, sheets, dialogs or panels).
         if (Menu* m = Application::shared().mainMenu(); m && dialogs::carriesMenuBar(*this))
             qtbridge::setWidgetMenuBar(d_->widget, m);

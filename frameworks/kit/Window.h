@@ -139,6 +139,9 @@ public:
     void setMinSize(draw::Size s);
     draw::Size contentMinSize() const;
     void setContentMinSize(draw::Size s);
+    // The largest size the user may give the window (0 in a dimension: no limit).
+    draw::Size contentMaxSize() const;
+    void setContentMaxSize(draw::Size s);
     void center();
     // Frame autosave: with a name the frame is read from the user defaults
     // ("ZWindow Frame <name>") now, when stored and on a screen, and written

@@ -24,6 +24,7 @@ struct Window::Impl {
     unsigned style = 0;
     draw::Rect frame;             // screen, bottom-left; the content rect (decorations are the window manager's)
     draw::Size minSize{1, 1};
+    draw::Size maxSize{0, 0};  // 0: no limit
     std::string title;
     std::string representedFilename;
     bool edited = false;

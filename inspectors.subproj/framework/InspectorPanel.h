@@ -38,9 +38,9 @@ public:
                              std::vector<kit::Document*> documents = {});
     virtual const std::vector<std::shared_ptr<Graphic>>& selectedGraphics() const { return inspectingGraphics_; }
     // The first inspected canvas, or null.
-    ZDModel* graphModel() const;
+    virtual ZDModel* graphModel() const;
     // The open document holding graphModel's canvases, or null.
-    GraphDocument* graphDocument() const;
+    virtual GraphDocument* graphDocument() const;
     // The open document holding graphModel's canvases, of whatever class, or null.
     kit::Document* inspectedDocument() const;
     // The inspected canvases whose documents may be changed, in order.

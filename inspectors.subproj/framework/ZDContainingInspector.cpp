@@ -1,45 +1,115 @@
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
 
 #include <algorithm>
+#include <map>
 
+#include "DravelDocument/GraphDocument.h"
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "control.subproj/ZDShownObjectSet.h"
 #include "foundation/Log.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Strings.h"
+#include "foundation/UserDefaults.h"
+#include "inspectors.subproj/framework/ZDDisclosableInspector.h"
 #include "inspectors.subproj/framework/ZDInspectorConfiguration.h"
+#include "inspectors.subproj/framework/ZDInspectorViews.h"
+#include "inspectors.subproj/framework/ZDTabbedInspector.h"
+#include "kit/Document.h"
 
 namespace {
 std::shared_ptr<ZIInspector>& pendingPane() {
     static std::shared_ptr<ZIInspector> pane;
     return pane;
 }
+ZDDisclosableInspector* asPane(const std::shared_ptr<ZIInspector>& p) {
+    return dynamic_cast<ZDDisclosableInspector*>(p.get());
+}
 }  // namespace
 
 void ZDContainingInspector::doSomethingReallyUgly(std::shared_ptr<ZIInspector> pane) { pendingPane() = std::move(pane); }
 bool ZDContainingInspector::hasPendingPane() { return pendingPane() != nullptr; }
 
-std::unique_ptr<ZDContainingInspector> ZDContainingInspector::fromDictionary(const fnd::Value& d) {
+std::unique_ptr<ZDContainingInspector> ZDContainingInspector::fromDictionary(const fnd::Value& d, bool horizontal) {
     if (!d.isDictionary() || d["class"].stringValue() != "ZDContainingInspector" || !d["identifier"].isString() ||
         d["identifier"].stringValue().empty() || (d.contains("subInspectors") && !d["subInspectors"].isArray())) {
         fnd::logf("Inspector group not built: class \"%s\" with identifier \"%s\"", d["class"].stringValue().c_str(),
                   d["identifier"].stringValue().c_str());
         return nullptr;
     }
-    return std::make_unique<ZDContainingInspector>(d);
+    return std::make_unique<ZDContainingInspector>(d, horizontal);
 }
 
-ZDContainingInspector::ZDContainingInspector(const fnd::Value& d) : InspectorPanel(d) {
+ZDContainingInspector::ZDContainingInspector(const fnd::Value& d, bool horizontal)
+    : InspectorPanel(d), horizontal_(horizontal) {
     setVisible(ZDInspectorConfiguration::flag(d["visible"], true));
     setDefaultOrderingWithinGroup(d["order"].intValue(0));
-    for (const auto& sub : d["subInspectors"].arrayValue())
-        if (sub.isDictionary() && sub["identifier"].isString() &&
-            ZDInspectorConfiguration::isBuiltPaneClass(sub["class"].stringValue()))
-            inspectors_.push_back(std::make_shared<ZIInspector>(sub));
+    for (const auto& sub : d["subInspectors"].arrayValue()) {
+        // Panes not built yet are left out quietly; the tab strip names them once.
+        if (sub.isDictionary() && sub["class"].isString() &&
+            !ZIInspector::isRegisteredInspectorClass(sub["class"].stringValue()))
+            continue;
+        auto pane = ZIInspector::inspectorWithDictionary(sub);
+        if (!pane) continue;
+        if (auto* dp = asPane(pane); horizontal_ && dp && dp->horizontalNibName().empty()) continue;
+        adopt(pane);
+        inspectors_.push_back(std::move(pane));
+    }
     if (auto& pane = pendingPane()) {
+        adopt(pane);
         inspectors_.push_back(std::move(pane));
         pane.reset();
     }
 }
 
+ZDContainingInspector::~ZDContainingInspector() {
+    if (!invalidated_) invalidate();
+}
+
+void ZDContainingInspector::invalidate() {
+    invalidated_ = true;
+    for (auto& p : inspectors_)
+        if (auto* dp = asPane(p); dp && dp->containingInspector() == this) dp->setContainingInspector(nullptr);
+    if (auto* v = isViewLoaded() ? dynamic_cast<ZDContainingInspectorView*>(view()) : nullptr)
+        v->setContainingInspector(nullptr);
+    selected_.clear();
+    withoutContents_.clear();
+    shaped_.clear();
+    lines_.clear();
+    backgrounds_.clear();
+    model_ = nullptr;
+    document_ = nullptr;
+}
+
+void ZDContainingInspector::adopt(const std::shared_ptr<ZIInspector>& pane) {
+    if (auto* dp = asPane(pane)) {
+        dp->setHorizontal(horizontal_);
+        dp->setContainingInspector(this);
+    }
+}
+
+std::shared_ptr<ZIInspector> ZDContainingInspector::inspectorWithIdentifier(const std::string& identifier) const {
+    for (const auto& p : inspectors_)
+        if (p->identifier() == identifier) return p;
+    return nullptr;
+}
+
 void ZDContainingInspector::addInspector(std::shared_ptr<ZIInspector> pane) {
-    if (pane) inspectors_.push_back(std::move(pane));
+    if (!pane || invalidated_) return;
+    adopt(pane);
+    inspectors_.push_back(pane);
+    if (isViewLoaded()) {
+        if (pane->isViewLoaded() && pane->view()->superview()) {
+            auto v = pane->view()->superview() == view() ? nullptr : pane->view()->removeFromSuperview();
+            if (v) pane->giveBackView(std::move(v));
+        }
+        if (!pane->view()->superview()) view()->addSubview(pane->takeView());
+        layoutInspectorViews();
+    }
 }
 
 std::shared_ptr<ZIInspector> ZDContainingInspector::removeInspectorWithIdentifier(const std::string& identifier) {
@@ -48,14 +118,353 @@ std::shared_ptr<ZIInspector> ZDContainingInspector::removeInspectorWithIdentifie
     if (it == inspectors_.end()) return nullptr;
     auto pane = *it;
     inspectors_.erase(it);
+    if (pane->isViewLoaded() && pane->view()->superview() && isViewLoaded() && pane->view()->superview() == view())
+        pane->giveBackView(pane->view()->removeFromSuperview());
+    if (auto* dp = asPane(pane); dp && dp->containingInspector() == this) dp->setContainingInspector(nullptr);
     return pane;
 }
+
+void ZDContainingInspector::moveInspector(const std::string& identifier, std::size_t index) {
+    auto it = std::find_if(inspectors_.begin(), inspectors_.end(),
+                           [&](const auto& p) { return p->identifier() == identifier; });
+    if (it == inspectors_.end()) return;
+    auto pane = *it;
+    inspectors_.erase(it);
+    inspectors_.insert(inspectors_.begin() + std::ptrdiff_t(std::min(index, inspectors_.size())), pane);
+    if (isViewLoaded()) putPaneViews();
+}
+
+// ---- names and images
+
+std::string ZDContainingInspector::groupIdentifierForInspectorIdentifier(const std::string& paneIdentifier) {
+    static const std::string p = "com.zorvworks.ZorvDravel.";
+    static const std::map<std::string, std::string> kinds = [] {
+        std::map<std::string, std::string> m;
+        for (const char* n : {"CanvasFillInspector", "CanvasDataInspector", "CanvasSizeInspector", "CanvasImageInspector",
+                              "RulerUnitsInspector", "GridInspector", "LayoutInspector"})
+            m[p + n] = p + "inspectorGroup.canvas";
+        for (const char* n : {"ActionInspector", "NotesInspector", "MagnetInspector"}) m[p + n] = p + "inspectorGroup.properties";
+        for (const char* n : {"DocumentFormatInspector", "DocumentMarginsInspector", "SpotlightInspector"})
+            m[p + n] = p + "inspectorGroup.document";
+        for (const char* n : {"TypeTextInspector", "TypeCharacterInspector", "TypeFlowInspector", "TypeMarginsInspector"})
+            m[p + n] = p + "inspectorGroup.type";
+        for (const char* n : {"AlignInspector", "FillInspector", "ImagePlacementInspector", "PositionInspector",
+                              "ShadowInspector", "StrokeInspector", "ShapeInspector", "LineInspector"})
+            m[p + n] = p + "inspectorGroup.object";
+        return m;
+    }();
+    auto it = kinds.find(ZDInspectorConfiguration::canonicalPaneIdentifier(paneIdentifier));
+    return it == kinds.end() ? std::string() : it->second;
+}
+
+std::string ZDContainingInspector::tabImageForGroupIdentifier(const std::string& group) {
+    static const std::map<std::string, std::string> images{
+        {"com.zorvworks.ZorvDravel.inspectorGroup.canvas", "TabCanvas"},
+        {"com.zorvworks.ZorvDravel.inspectorGroup.properties", "TabProperties"},
+        {"com.zorvworks.ZorvDravel.inspectorGroup.document", "TabDocumentProps"},
+        {"com.zorvworks.ZorvDravel.inspectorGroup.type", "TabType"},
+        {"com.zorvworks.ZorvDravel.inspectorGroup.object", "TabObject"},
+    };
+    auto it = images.find(group);
+    return it == images.end() ? std::string() : it->second;
+}
+
+std::string ZDContainingInspector::displayName() const {
+    if (inspectors_.size() == 1) return inspectors_.front()->displayName();
+    if (inspectors_.empty()) return InspectorPanel::displayName();
+    const std::string group = groupIdentifierForInspectorIdentifier(inspectors_.front()->identifier());
+    if (!group.empty()) {
+        std::string name = fnd::localizedString(group, "ZIInspectors");
+        if (!name.empty() && name != group) return name;
+    }
+    return InspectorPanel::displayName();
+}
+
+std::string ZDContainingInspector::tabImageName() const {
+    const std::string own = dictionary()["tabImage"].stringValue();
+    if (identifier() == "com.zorvworks.ZorvDravel.inspectorGroup.stencils" || inspectors_.empty()) return own;
+    if (inspectors_.size() == 1) {
+        const std::string& pane = inspectors_.front()->dictionary()["tabImage"].stringValue();
+        return pane.empty() ? own : pane;
+    }
+    const std::string image = tabImageForGroupIdentifier(groupIdentifierForInspectorIdentifier(inspectors_.front()->identifier()));
+    return image.empty() ? own : image;
+}
+
+// ---- inspecting
+
+void ZDContainingInspector::addSelectedGraphicsFromGroup(const Graphic& group) {
+    const auto* g = dynamic_cast<const Group*>(&group);
+    if (!g) return;
+    for (const auto& member : g->graphics()) {
+        if (member->isLineGraphic()) {
+            lines_.push_back(member);
+            selected_.push_back(member);
+        } else if (member->isShapedGraphic()) {
+            shaped_.push_back(member);
+            selected_.push_back(member);
+        } else if (member->isGroup()) {
+            addSelectedGraphicsFromGroup(*member);
+        }
+    }
+}
+
+void ZDContainingInspector::inspectObjects(const ZDShownObjectSet& set) {
+    if (invalidated_) return;
+    selected_.clear();
+    withoutContents_.clear();
+    shaped_.clear();
+    lines_.clear();
+    backgrounds_.clear();
+    canvases_.clear();
+    selectedNoArtboards_.clear();
+    shapedNoArtboards_.clear();
+    selectedNoArtboardsMade_ = shapedNoArtboardsMade_ = false;
+    others_ = 0;
+    document_ = nullptr;
+    model_ = nullptr;
+    selected_.reserve(set.count());
+    withoutContents_.reserve(set.count());
+    for (const auto& e : set.allObjects()) {
+        switch (ZDShownObjectSet::kindOf(e)) {
+        case ZDShownObjectSet::Kind::Document: document_ = e.identity; continue;
+        case ZDShownObjectSet::Kind::Graphic: break;
+        case ZDShownObjectSet::Kind::Canvas:
+            canvases_.push_back(std::any_cast<ZDModel*>(e.object));
+            ++others_;
+            continue;
+        default: ++others_; continue;
+        }
+        const auto& g = std::any_cast<const std::shared_ptr<Graphic>&>(e.object);
+        if (g->isCanvasBackgroundGraphic()) {
+            backgrounds_.push_back(g);
+        } else if (g->isLineGraphic()) {
+            lines_.push_back(g);
+            selected_.push_back(g);
+            withoutContents_.push_back(g);
+        } else if (g->isShapedGraphic()) {
+            shaped_.push_back(g);
+            selected_.push_back(g);
+            withoutContents_.push_back(g);
+        } else if (g->isGroup()) {
+            addSelectedGraphicsFromGroup(*g);
+            withoutContents_.push_back(g);
+        } else {
+            selected_.push_back(g);
+        }
+    }
+    if (!canvases_.empty()) model_ = canvases_.front();
+    if (!model_)
+        for (const auto* list : {&backgrounds_, &selected_, &shaped_, &lines_})
+            if (!list->empty()) {
+                model_ = list->front()->model();
+                break;
+            }
+    if (set.empty()) return;
+    for (const auto& p : inspectors_)
+        if (auto* dp = asPane(p)) dp->inspectObjects(set);
+    if (fnd::UserDefaults::standardUserDefaults().boolForKey(AutoHideInspectorsKey)) layoutInspectorViews();
+}
+
+void ZDContainingInspector::setNeedsUpdate() {
+    if (invalidated_) return;
+    for (const auto& p : inspectors_)
+        if (auto* dp = asPane(p)) dp->runUpdate();
+}
+
+namespace {
+void withoutArtboards(const std::vector<std::shared_ptr<Graphic>>& list, std::vector<std::shared_ptr<Graphic>>& out) {
+    out.clear();
+    out.reserve(list.size());
+    for (const auto& g : list) {
+        const ZDLayer* layer = g->layer();
+        if (!(layer && layer->isArtboardLayer())) out.push_back(g);
+    }
+}
+}  // namespace
+
+const std::vector<std::shared_ptr<Graphic>>& ZDContainingInspector::selectedGraphicsWithoutArtboards() const {
+    if (!selectedNoArtboardsMade_) withoutArtboards(selected_, selectedNoArtboards_);
+    selectedNoArtboardsMade_ = true;
+    return selectedNoArtboards_;
+}
+
+const std::vector<std::shared_ptr<Graphic>>& ZDContainingInspector::shapedGraphicsWithoutArtboards() const {
+    if (!shapedNoArtboardsMade_) withoutArtboards(shaped_, shapedNoArtboards_);
+    shapedNoArtboardsMade_ = true;
+    return shapedNoArtboards_;
+}
+
+GraphDocument* ZDContainingInspector::graphDocument() const {
+    if (document_)
+        if (auto* g = dynamic_cast<GraphDocument*>(static_cast<kit::Document*>(const_cast<void*>(document_)))) return g;
+    return InspectorPanel::graphDocument();
+}
+
+std::vector<ZDModel*> ZDContainingInspector::selectedModels() const {
+    if (canvases_.empty()) return {};
+    return canvases_;
+}
+
+// ---- views and layout
+
+std::unique_ptr<kit::View> ZDContainingInspector::loadView() {
+    auto v = std::make_unique<ZDContainingInspectorView>(draw::Rect{0, 0, ZDDisclosableInspector::minSize().width, 0});
+    v->setContainingInspector(this);
+    return v;
+}
+
+ZDContainingInspectorView* ZDContainingInspector::containingView() {
+    ZDContainingInspectorView* v = dynamic_cast<ZDContainingInspectorView*>(view());
+    if (v && v->subviews().empty() && !inspectors_.empty()) putPaneViews();
+    return v;
+}
+
+void ZDContainingInspector::putPaneViews() {
+    kit::View* root = view();
+    // Every pane view out of the group's view (back to its pane), then in again in pane order.
+    for (const auto& p : inspectors_)
+        if (p->isViewLoaded() && p->view()->superview() == root) p->giveBackView(p->view()->removeFromSuperview());
+    for (const auto& p : inspectors_) {
+        if (p->view()->superview()) {
+            if (auto v = p->view()->removeFromSuperview()) p->giveBackView(std::move(v));
+        }
+        if (auto owned = p->takeView()) root->addSubview(std::move(owned));
+    }
+    layoutInspectorViews();
+}
+
+void ZDContainingInspector::layoutInspectorViews() {
+    if (invalidated_ || !isViewLoaded()) return;
+    auto* root = dynamic_cast<ZDContainingInspectorView*>(view());
+    if (!root) return;
+    bool first = true;
+    for (const auto& sub : root->subviews()) {
+        kit::View* v = sub.get();
+        if (v == root->draggedInspectorView()) {
+            v->setHidden(true);
+            continue;
+        }
+        auto* dv = dynamic_cast<ZDDisclosableView*>(v);
+        ZDDisclosableInspector* pane = dv ? dv->disclosableInspector() : nullptr;
+        if (pane && pane->skipInspector()) {
+            v->setHidden(true);
+            continue;
+        }
+        if (!horizontal_) {
+            if (dv) dv->setShowsSeparator(!first);
+            v->setHidden(false);
+            first = false;
+        }
+    }
+    if (!horizontal_) {
+        double y = 0;
+        const double width = root->frame().size.width;
+        for (const auto& sub : root->subviews()) {
+            kit::View* v = sub.get();
+            if (v->isHidden() && v != root->draggedInspectorView()) continue;
+            v->setFrame({0, y, width, v->frame().size.height});
+            y += v->frame().size.height;
+        }
+        root->setFrameSize({width, y});
+        if (tabbed_) tabbed_->layoutSelectedTabs();
+    } else {
+        double x = 0;
+        for (const auto& sub : root->subviews()) {
+            kit::View* v = sub.get();
+            v->setFrameOrigin({x, 0});
+            x += v->frame().size.width;
+        }
+        for (const auto& p : inspectors_)
+            if (auto* dp = asPane(p)) dp->updateVisibility();
+    }
+    root->setNeedsDisplay(true);
+}
+
+void ZDContainingInspector::configurationChanged() {
+    if (invalidated_) return;
+    if (horizontal_) {
+        fnd::Value c = configuration();
+        fnd::NotificationCenter::defaultCenter().post(RulerConfigurationNotification, this, c);
+        return;
+    }
+    if (tabbed_) tabbed_->postConfigurationChangeNotification();
+    else fnd::NotificationCenter::defaultCenter().post(ContainingInspectorConfigurationDidChangeNotification, this);
+}
+
+// ---- configuration
 
 fnd::Value ZDContainingInspector::configuration() const {
     fnd::Value d = dictionary();
     fnd::Array subs;
-    for (const auto& p : inspectors_) subs.push_back(p->dictionary());
+    std::vector<const ZIInspector*> listed;
+    // The order the panes show in is the order saved.
+    if (isViewLoaded()) {
+        kit::View* root = const_cast<ZDContainingInspector*>(this)->view();
+        for (const auto& sub : root->subviews()) {
+            auto* dv = dynamic_cast<ZDDisclosableView*>(sub.get());
+            if (ZDDisclosableInspector* pane = dv ? dv->disclosableInspector() : nullptr) {
+                subs.push_back(pane->configuration());
+                listed.push_back(pane);
+            }
+        }
+    }
+    for (const auto& p : inspectors_) {
+        if (std::find(listed.begin(), listed.end(), p.get()) != listed.end()) continue;
+        if (auto* dp = asPane(p)) subs.push_back(dp->configuration());
+        else subs.push_back(p->dictionary());
+    }
     d.set("subInspectors", fnd::Value(std::move(subs)));
+    d.set("identifier", identifier());
+    d.set("class", "ZDContainingInspector");
+    const std::string image = tabImageName();
+    if (!image.empty()) {
+        d.set("tabImage", image);
+        d.set("image", image);
+    }
     d.set("visible", ZDInspectorConfiguration::flagValue(isVisible()));
     return d;
+}
+
+void ZDContainingInspector::loadConfiguration(
+    const fnd::Value& c, const std::function<std::shared_ptr<ZIInspector>(const std::string&)>& findElsewhere) {
+    if (invalidated_ || !c.isDictionary()) return;
+    std::size_t k = 0;
+    for (const auto& sub : c["subInspectors"].arrayValue()) {
+        if (!sub.isDictionary() || !sub["identifier"].isString()) continue;
+        const std::string id = sub["identifier"].stringValue();
+        std::shared_ptr<ZIInspector> pane = inspectorWithIdentifier(id);
+        if (!pane && findElsewhere) {
+            pane = findElsewhere(id);
+            if (pane) {
+                adopt(pane);
+                inspectors_.push_back(pane);
+            }
+        }
+        if (!pane) {
+            if (sub["class"].isString() && !ZIInspector::isRegisteredInspectorClass(sub["class"].stringValue())) continue;
+            pane = ZIInspector::inspectorWithDictionary(sub);
+            if (!pane) continue;
+            adopt(pane);
+            inspectors_.push_back(pane);
+        }
+        auto* dp = asPane(pane);
+        if (horizontal_ && dp && dp->horizontalNibName().empty()) {
+            removeInspectorWithIdentifier(id);
+            continue;
+        }
+        if (dp) dp->loadConfiguration(sub);
+        auto it = std::find(inspectors_.begin(), inspectors_.end(), pane);
+        const std::size_t at = std::size_t(it - inspectors_.begin());
+        if (at != k) {
+            inspectors_.erase(it);
+            inspectors_.insert(inspectors_.begin() + std::ptrdiff_t(std::min(k, inspectors_.size())), pane);
+        }
+        ++k;
+    }
+    while (inspectors_.size() > k) {
+        auto pane = inspectors_.back();
+        removeInspectorWithIdentifier(pane->identifier());
+    }
+    if (isViewLoaded()) putPaneViews();
 }

@@ -1,37 +1,115 @@
 #pragma once
-// ZDContainingInspector: a group of panes (one tab of a tab strip), made
-// from its configuration dictionary ("class" "ZDContainingInspector",
-// "identifier", "label", "visible", "order", "subInspectors"). It keeps its
-// panes in display order; panes of classes not built are left out. A pane
+// ZDContainingInspector: a group of panes (one tab of a tab strip, or the
+// ruler bar's horizontal group), made from its configuration dictionary
+// ("class" "ZDContainingInspector", "identifier", "label", "visible",
+// "order", "subInspectors"). Panes are built through the registered pane
+// classes; an entry of an unknown class or of the wrong types is skipped with
+// one log line. Each inspection is sorted into the selection lists the panes
+// read; the panes' views are stacked in the group's view (top to bottom, or
+// side by side in the ruler bar), hidden and skipped ones left out. A pane
 // dragged out of its group is handed over with doSomethingReallyUgly: the
 // next group made from a dictionary takes it as its last pane.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "inspectors.subproj/framework/InspectorPanel.h"
 
+class ZDDisclosableInspector;
+class ZDContainingInspectorView;
+class ZDShownObjectSet;
+class ZDTabbedInspector;
+
+// Posted by a vertical group after its layout changed (object: the group).
+inline constexpr const char* ContainingInspectorConfigurationDidChangeNotification =
+    "ContainingInspectorConfigurationDidChangeNotification";
+
 class ZDContainingInspector : public InspectorPanel {
 public:
     // Null (logging why) for a dictionary of another class or without an identifier.
-    static std::unique_ptr<ZDContainingInspector> fromDictionary(const fnd::Value& dictionary);
-    explicit ZDContainingInspector(const fnd::Value& dictionary);
+    static std::unique_ptr<ZDContainingInspector> fromDictionary(const fnd::Value& dictionary, bool horizontal = false);
+    explicit ZDContainingInspector(const fnd::Value& dictionary, bool horizontal = false);
+    ~ZDContainingInspector() override;
 
     // The pane the next group made from a dictionary takes (replacing one kept before).
     static void doSomethingReallyUgly(std::shared_ptr<ZIInspector> pane);
     static bool hasPendingPane();
 
     const std::vector<std::shared_ptr<ZIInspector>>& inspectors() const { return inspectors_; }
+    std::shared_ptr<ZIInspector> inspectorWithIdentifier(const std::string& identifier) const;
     void addInspector(std::shared_ptr<ZIInspector> pane);
     // Removes and answers the pane with that identifier (null when there is none).
     std::shared_ptr<ZIInspector> removeInspectorWithIdentifier(const std::string& identifier);
-    // The dictionary of the group as it is now (its panes in order).
+    // Puts the pane at index (clamped); its view moves with it.
+    void moveInspector(const std::string& identifier, std::size_t index);
+    // The group's dictionary as it is now: its panes in the order they show.
     fnd::Value configuration() const;
+    // Rebuilds the panes from a configuration: own panes kept, panes of other
+    // tabs of the same strip moved over (through findElsewhere), new ones built;
+    // panes the configuration leaves out are dropped.
+    void loadConfiguration(const fnd::Value& configuration,
+                           const std::function<std::shared_ptr<ZIInspector>(const std::string&)>& findElsewhere = {});
 
-    std::string nibName() const override { return "ZDContainingInspector"; }
+    std::string nibName() const override { return "Containing"; }
     std::string label() const override { return displayName(); }
+    std::string displayName() const override;
+    // The tab image's name, from the kind of the first pane.
+    std::string tabImageName() const;
+    // The group of the pane identifier's kind and its tab image (empty when none).
+    static std::string groupIdentifierForInspectorIdentifier(const std::string& paneIdentifier);
+    static std::string tabImageForGroupIdentifier(const std::string& groupIdentifier);
+
+    // ---- inspecting
+    void inspectObjects(const ZDShownObjectSet& set);
+    // runUpdate on every pane.
+    void setNeedsUpdate();
+    const std::vector<std::shared_ptr<Graphic>>& selectedGraphics() const override { return selected_; }
+    const std::vector<std::shared_ptr<Graphic>>& selectedGraphicsWithoutGroupContents() const { return withoutContents_; }
+    const std::vector<std::shared_ptr<Graphic>>& shapedGraphics() const { return shaped_; }
+    const std::vector<std::shared_ptr<Graphic>>& lineGraphics() const { return lines_; }
+    const std::vector<std::shared_ptr<Graphic>>& solidTextGraphics() const { return shaped_; }
+    const std::vector<std::shared_ptr<Graphic>>& canvasBackgroundGraphics() const { return backgrounds_; }
+    // Without the graphics on artboard layers (made on first use after each inspection).
+    const std::vector<std::shared_ptr<Graphic>>& selectedGraphicsWithoutArtboards() const;
+    const std::vector<std::shared_ptr<Graphic>>& shapedGraphicsWithoutArtboards() const;
+    std::size_t otherInspectedObjectCount() const { return others_; }
+    ZDModel* graphModel() const override { return model_; }
+    GraphDocument* graphDocument() const override;
+    std::vector<ZDModel*> selectedModels() const override;
+    bool readOnly() const { return readOnly_; }
+    void setReadOnly(bool on) { readOnly_ = on; }
+
+    // ---- layout
+    bool isHorizontal() const { return horizontal_; }
+    ZDContainingInspectorView* containingView();
+    void layoutInspectorViews();
+    // Tells the tab strip (or the ruler bar's owner) that the layout changed.
+    void configurationChanged();
+    ZDTabbedInspector* tabbedInspector() const { return tabbed_; }
+    void setTabbedInspector(ZDTabbedInspector* t) { tabbed_ = t; }
+    void invalidate();
+    bool hasInvalidated() const { return invalidated_; }
+
+protected:
+    std::unique_ptr<kit::View> loadView() override;
 
 private:
+    void adopt(const std::shared_ptr<ZIInspector>& pane);
+    void addSelectedGraphicsFromGroup(const Graphic& group);
+    void putPaneViews();
+
     std::vector<std::shared_ptr<ZIInspector>> inspectors_;
+    std::vector<std::shared_ptr<Graphic>> selected_, withoutContents_, shaped_, lines_, backgrounds_;
+    mutable std::vector<std::shared_ptr<Graphic>> selectedNoArtboards_, shapedNoArtboards_;
+    mutable bool selectedNoArtboardsMade_ = false, shapedNoArtboardsMade_ = false;
+    std::size_t others_ = 0;
+    ZDModel* model_ = nullptr;
+    std::vector<ZDModel*> canvases_;
+    const void* document_ = nullptr;
+    ZDTabbedInspector* tabbed_ = nullptr;
+    bool horizontal_ = false;
+    bool readOnly_ = false;
+    bool invalidated_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "ZorvInspector/ZIInspector.h"
 #include "foundation/Bundle.h"
 #include "foundation/PropertyList.h"
 
@@ -29,11 +30,11 @@ std::string canonicalPaneIdentifier(const std::string& identifier) {
     return prefixed ? prefix + it->second : it->second;
 }
 
-bool isBuiltPaneClass(const std::string&) {
-    // The panes come with the object, text, canvas and document inspectors;
-    // until then every group shows its summary.
-    return false;
+std::string canonicalTabIdentifier(const std::string& identifier) {
+    return identifier == "Style" ? std::string("Object") : identifier;
 }
+
+bool isBuiltPaneClass(const std::string& className) { return ZIInspector::isRegisteredInspectorClass(className); }
 
 bool flag(const fnd::Value& v, bool def) {
     if (v.isString()) {

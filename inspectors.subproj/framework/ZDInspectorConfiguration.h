@@ -19,6 +19,10 @@ fnd::Array shippedConfigurations(const std::string& name);
 // differently ("...ImageInspector" is the image placement pane); others as given.
 std::string canonicalPaneIdentifier(const std::string& identifier);
 
+// The tab a saved layout names by an older name ("Style" is the Object tab);
+// others as given.
+std::string canonicalTabIdentifier(const std::string& identifier);
+
 // Whether the pane class is built; panes of others are left out of their group.
 bool isBuiltPaneClass(const std::string& className);
 

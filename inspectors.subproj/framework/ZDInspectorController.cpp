@@ -1,9 +1,9 @@
 #include "inspectors.subproj/framework/ZDInspectorController.h"
 
 #include "foundation/PropertyList.h"
-#include "inspectors.subproj/ZDInspectorSummaryView.h"
 #include "inspectors.subproj/framework/ZDInspectorConfiguration.h"
 #include "inspectors.subproj/framework/ZDTabbedInspector.h"
+#include "inspectors.subproj/framework/ZDTabbedInspectorView.h"
 #include "kit/View.h"
 #include "kit/Window.h"
 
@@ -18,7 +18,11 @@ ZDInspectorController::ZDInspectorController(std::string menuName, std::vector<s
     setMenuName(std::move(menuName));
 }
 
-ZDInspectorController::~ZDInspectorController() = default;
+ZDInspectorController::~ZDInspectorController() {
+    // The window (the base's) outlives the strip: unhook the view first.
+    if (inspector_) inspector_->onLayout = nullptr;
+    if (tabView_) tabView_->setTabbedInspector(nullptr);
+}
 
 std::string ZDInspectorController::inspectorIdentifier() const { return inspector_->identifier(); }
 
@@ -34,7 +38,12 @@ fnd::Value ZDInspectorController::configuration() const {
 }
 
 std::unique_ptr<kit::View> ZDInspectorController::makeContentView(const draw::Rect& bounds) {
-    return std::make_unique<ZDInspectorSummaryView>(bounds, inspector_.get());
+    auto v = std::make_unique<ZDTabbedInspectorView>(bounds, inspector_.get());
+    tabView_ = v.get();
+    inspector_->onLayout = [this] {
+        if (tabView_) tabView_->reloadTabs();
+    };
+    return v;
 }
 
 void ZDInspectorController::setNeedsUpdate() {

@@ -11,6 +11,7 @@
 #include "ZorvInspector/ZIInspectorController.h"
 
 class ZDTabbedInspector;
+class ZDTabbedInspectorView;
 
 class ZDInspectorController : public ZIInspectorController {
 public:
@@ -40,5 +41,6 @@ protected:
 
 private:
     std::unique_ptr<ZDTabbedInspector> inspector_;
+    ZDTabbedInspectorView* tabView_ = nullptr;  // the window's content view
     int updates_ = 0;
 };

@@ -1,16 +1,20 @@
 #include "inspectors.subproj/framework/ZDTabbedInspector.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
+#include "control.subproj/ZDShownObjectSet.h"
 #include "foundation/Log.h"
+#include "foundation/NotificationCenter.h"
+#include "inspectors.subproj/framework/ZDContainingInspector.h"
 #include "foundation/Strings.h"
 #include "inspectors.subproj/framework/ZDInspectorConfiguration.h"
 
 namespace cfg = ZDInspectorConfiguration;
 
 const std::vector<std::string>& ZDTabbedInspector::defaultTabIdentifiers() {
-    static const std::vector<std::string> tabs{"Style", "Properties", "Canvas", "Document"};
+    static const std::vector<std::string> tabs{"Object", "Type", "Properties", "Canvas", "Document"};
     return tabs;
 }
 
@@ -49,14 +53,27 @@ std::unique_ptr<ZDTabbedInspector> ZDTabbedInspector::makeWithDictionary(const f
                       t->identifier_.c_str(), cls.c_str(), tab["identifier"].stringValue().c_str());
             continue;
         }
-        const std::string& id = tab["identifier"].stringValue();
+        const std::string id = cfg::canonicalTabIdentifier(tab["identifier"].stringValue());
         if (std::find(t->tabs_.begin(), t->tabs_.end(), id) != t->tabs_.end()) continue;
         for (const auto& pane : tab["subInspectors"].arrayValue())
-            if (!cfg::isBuiltPaneClass(pane["class"].stringValue()))
+            if (!ZIInspector::isRegisteredInspectorClass(pane["class"].stringValue()))
                 skippedPanes.push_back(pane["identifier"].isString() ? pane["identifier"].stringValue()
                                                                      : pane["class"].stringValue());
         t->tabs_.push_back(id);
-        t->tabDictionaries_.push_back(tab);
+        fnd::Value named = tab;
+        // A tab saved under an older name reads as the tab of today's layout, panes and all.
+        if (id != tab["identifier"].stringValue()) {
+            named.set("identifier", id);
+            if (tab["label"].stringValue() == tab["identifier"].stringValue()) named.set("label", id);
+        }
+        fnd::Array panes;
+        for (const auto& pane : named["subInspectors"].arrayValue()) {
+            fnd::Value p = pane;
+            if (p["identifier"].isString()) p.set("identifier", cfg::canonicalPaneIdentifier(p["identifier"].stringValue()));
+            panes.push_back(std::move(p));
+        }
+        if (named.contains("subInspectors")) named.set("subInspectors", fnd::Value(std::move(panes)));
+        t->tabDictionaries_.push_back(std::move(named));
     }
     if (!skippedPanes.empty()) {
         std::string names;
@@ -72,8 +89,9 @@ std::unique_ptr<ZDTabbedInspector> ZDTabbedInspector::makeWithDictionary(const f
     if (height > 0) t->height_ = int(std::min<long long>(height, 100000));
     t->autoSelection_ = cfg::flag(d["auto-selection"], false);
     for (const auto& p : d["pinned"].arrayValue())
-        if (p.isString() && std::find(t->tabs_.begin(), t->tabs_.end(), p.stringValue()) != t->tabs_.end())
-            t->pinned_.push_back(p.stringValue());
+        if (p.isString() && std::find(t->tabs_.begin(), t->tabs_.end(), cfg::canonicalTabIdentifier(p.stringValue())) !=
+                                t->tabs_.end())
+            t->pinned_.push_back(cfg::canonicalTabIdentifier(p.stringValue()));
     t->selected_ = {t->tabs_.front()};
     t->loaded_ = d;
     return t;
@@ -96,9 +114,14 @@ std::string ZDTabbedInspector::displayName() const {
 }
 
 void ZDTabbedInspector::setSelectedTabIdentifiers(std::vector<std::string> selected, std::vector<std::string> pinned) {
+    for (auto& s : selected) s = cfg::canonicalTabIdentifier(s);
+    for (auto& p : pinned) p = cfg::canonicalTabIdentifier(p);
     selected_ = std::move(selected);
     pinned_ = std::move(pinned);
     showingStencils_ = false;
+    // A tab shown now shows the current selection at once.
+    if (groupsMade_) inspectShownGroups();
+    layoutSelectedTabs();
 }
 
 void ZDTabbedInspector::selectTabAtIndex(std::size_t index) {
@@ -107,12 +130,165 @@ void ZDTabbedInspector::selectTabAtIndex(std::size_t index) {
 
 void ZDTabbedInspector::inspectSet(std::vector<std::shared_ptr<Graphic>> objects) {
     inspected_ = std::move(objects);
+    inspectedFromSet_ = false;
     hasSet_ = true;
     ++inspectCount_;
 }
 
+ZDTabbedInspector::~ZDTabbedInspector() {
+    for (auto& g : groups_) g->invalidate();
+}
+
+bool ZDTabbedInspector::inspectSet(const ZDShownObjectSet& set) {
+    return inspectSet(std::make_shared<const ZDShownObjectSet>(set));
+}
+
+namespace {
+// The same objects in the same order; knobs have no identity to compare, so
+// a set holding any is always new.
+bool sameObjects(const ZDShownObjectSet& a, const ZDShownObjectSet& b) {
+    if (a.count() != b.count()) return false;
+    const auto& x = a.allObjects();
+    const auto& y = b.allObjects();
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (x[i].identity != y[i].identity || !x[i].identity) return false;
+    return true;
+}
+}  // namespace
+
+bool ZDTabbedInspector::inspectSet(std::shared_ptr<const ZDShownObjectSet> set) {
+    if (!set) return false;
+    hasSet_ = true;
+    ++inspectCount_;
+    if (lastSet_ && sameObjects(*lastSet_, *set)) return false;
+    lastSet_ = std::move(set);
+    inspected_.clear();
+    inspectedFromSet_ = true;
+    inspectShownGroups();
+    return true;
+}
+
+const std::vector<std::shared_ptr<Graphic>>& ZDTabbedInspector::inspectedObjects() const {
+    if (inspectedFromSet_) {
+        inspected_ = lastSet_ ? lastSet_->graphics() : std::vector<std::shared_ptr<Graphic>>{};
+        inspectedFromSet_ = false;
+    }
+    return inspected_;
+}
+
+void ZDTabbedInspector::inspectShownGroups() {
+    if (!lastSet_) return;
+    ++groupInspections_;
+    for (ZDContainingInspector* g : shownGroups()) {
+        if (g->identifier() == StencilInspectorGroupIdentifier) continue;
+        g->setReadOnly(readOnly_);
+        g->inspectObjects(*lastSet_);
+    }
+}
+
+void ZDTabbedInspector::setNeedsUpdate() {
+    for (ZDContainingInspector* g : shownGroups()) g->setNeedsUpdate();
+}
+
+const std::vector<std::shared_ptr<ZDContainingInspector>>& ZDTabbedInspector::groups() {
+    if (!groupsMade_) rebuildGroups();
+    return groups_;
+}
+
+void ZDTabbedInspector::rebuildGroups() {
+    groupsMade_ = true;
+    std::vector<std::shared_ptr<ZDContainingInspector>> old = std::move(groups_);
+    groups_.clear();
+    // Panes already made move to the group the layout now puts them in: those
+    // going to another tab are taken out first, so that no group drops one
+    // before its new group takes it.
+    std::map<std::string, std::string> tabOfPane;
+    for (const auto& tab : tabDictionaries_)
+        for (const auto& pane : tab["subInspectors"].arrayValue())
+            tabOfPane.emplace(pane["identifier"].stringValue(), tab["identifier"].stringValue());
+    std::map<std::string, std::shared_ptr<ZIInspector>> moving;
+    for (auto& g : old) {
+        std::vector<std::string> leaving;
+        for (const auto& p : g->inspectors())
+            if (auto it = tabOfPane.find(p->identifier()); it != tabOfPane.end() && it->second != g->identifier())
+                leaving.push_back(p->identifier());
+        for (const auto& id : leaving) moving[id] = g->removeInspectorWithIdentifier(id);
+    }
+    auto elsewhere = [&moving](const std::string& pane) -> std::shared_ptr<ZIInspector> {
+        auto it = moving.find(pane);
+        if (it == moving.end()) return nullptr;
+        auto found = std::move(it->second);
+        moving.erase(it);
+        return found;
+    };
+    for (const auto& tab : tabDictionaries_) {
+        const std::string id = tab["identifier"].stringValue();
+        std::shared_ptr<ZDContainingInspector> group;
+        for (auto& g : old)
+            if (g && g->identifier() == id) group = std::move(g);
+        if (group) group->loadConfiguration(tab, elsewhere);
+        else {
+            // The group is made empty, then takes its panes as a loaded layout
+            // would: panes kept from the old groups are taken over, not made twice.
+            fnd::Value base = tab;
+            base.set("subInspectors", fnd::Value(fnd::Array{}));
+            group = ZDContainingInspector::fromDictionary(base);
+            if (!group) continue;
+            group->loadConfiguration(tab, elsewhere);
+        }
+        group->setTabbedInspector(this);
+        groups_.push_back(std::move(group));
+    }
+    for (auto& g : old)
+        if (g) g->invalidate();
+}
+
+ZDContainingInspector* ZDTabbedInspector::groupWithIdentifier(const std::string& identifier) {
+    for (const auto& g : groups())
+        if (g->identifier() == identifier) return g.get();
+    return nullptr;
+}
+
+std::vector<ZDContainingInspector*> ZDTabbedInspector::shownGroups() {
+    std::vector<ZDContainingInspector*> out;
+    for (const auto& g : groups()) {
+        const std::string& id = g->identifier();
+        if (std::find(selected_.begin(), selected_.end(), id) != selected_.end() ||
+            std::find(pinned_.begin(), pinned_.end(), id) != pinned_.end())
+            out.push_back(g.get());
+    }
+    return out;
+}
+
+std::shared_ptr<ZIInspector> ZDTabbedInspector::takeInspector(const std::string& pane) {
+    for (const auto& g : groups())
+        if (g->inspectorWithIdentifier(pane)) return g->removeInspectorWithIdentifier(pane);
+    return nullptr;
+}
+
+void ZDTabbedInspector::layoutSelectedTabs() {
+    ++layouts_;
+    if (onLayout) onLayout();
+}
+
+void ZDTabbedInspector::postConfigurationChangeNotification() {
+    if (posting_) return;
+    posting_ = true;
+    if (groupsMade_) {
+        fnd::Array tabs;
+        for (const auto& g : groups_) tabs.push_back(g->configuration());
+        tabDictionaries_ = std::move(tabs);
+    }
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    if (embedded_) center.post(InfoConfigurationNotification, this, configuration());
+    else center.post(FloatingInfoConfigurationNotification, this);
+    posting_ = false;
+}
+
 void ZDTabbedInspector::inspectNothing() {
     inspected_.clear();
+    inspectedFromSet_ = false;
+    lastSet_.reset();
     hasSet_ = false;
     ++inspectCount_;
 }
@@ -135,12 +311,16 @@ void ZDTabbedInspector::loadConfiguration(const fnd::Value& configuration, bool 
     // An empty layout is a workspace without a sidebar: no tabs. One that
     // cannot be built leaves the tabs as they are.
     if (!configuration.isDictionary()) return;
+    // The strip's own layout coming back (the registry passes every change to every sidebar).
+    if (!configuration.empty() && groupsMade_ && configuration == this->configuration()) return;
     if (configuration.empty()) {
         tabs_.clear();
         tabDictionaries_.clear();
         selected_.clear();
         pinned_.clear();
         loaded_ = configuration;
+        if (groupsMade_) rebuildGroups();
+        layoutSelectedTabs();
         return;
     }
     std::string error;
@@ -164,4 +344,6 @@ void ZDTabbedInspector::loadConfiguration(const fnd::Value& configuration, bool 
     for (const auto& s : selected)
         if (std::find(tabs_.begin(), tabs_.end(), s) != tabs_.end()) kept.push_back(s);
     selected_ = (updateSelection || kept.empty()) ? made->selected_ : kept;
+    if (groupsMade_) rebuildGroups();
+    layoutSelectedTabs();
 }

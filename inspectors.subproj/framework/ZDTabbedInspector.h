@@ -8,6 +8,7 @@
 // stencil browser in place of its tabs on request (openStencilBrowser),
 // until a tab is selected again.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@
 #include "foundation/Value.h"
 
 class Graphic;
+class ZDContainingInspector;
+class ZDShownObjectSet;
+class ZIInspector;
 
 // The identifier of the group that holds only the stencil tabs.
 inline constexpr const char* StencilInspectorGroupIdentifier = "com.zorvworks.ZorvDravel.inspectorGroup.stencils";
@@ -30,6 +34,7 @@ public:
     // The sidebar's tabs: Style, Properties, Canvas, Document.
     ZDTabbedInspector();
     explicit ZDTabbedInspector(std::vector<std::string> tabIdentifiers);
+    ~ZDTabbedInspector();
     // A tab strip from a window configuration dictionary; null, with the
     // reason in error, for a dictionary that is not one or has no usable tab.
     static std::unique_ptr<ZDTabbedInspector> makeWithDictionary(const fnd::Value& dictionary, std::string* error);
@@ -52,15 +57,41 @@ public:
     int requestedHeight() const { return height_; }
     // The objects the tabs show, in the order given.
     void inspectSet(std::vector<std::shared_ptr<Graphic>> objects);
+    // One update: the set goes to the group of every selected or pinned tab;
+    // a set of the same objects in the same order as the last goes nowhere
+    // (answers false: the caller refreshes the panes with setNeedsUpdate).
+    bool inspectSet(const ZDShownObjectSet& set);
+    // The same, keeping the set itself (no copy).
+    bool inspectSet(std::shared_ptr<const ZDShownObjectSet> set);
+    // runUpdate on the panes of the tabs shown (the values of unchanged objects).
+    void setNeedsUpdate();
+    // How many inspections reached the groups.
+    std::size_t groupInspectionCount() const { return groupInspections_; }
+    // The groups of the tabs, in tab order (made on first use).
+    const std::vector<std::shared_ptr<ZDContainingInspector>>& groups();
+    ZDContainingInspector* groupWithIdentifier(const std::string& identifier);
+    // The groups the last inspection went to (selected and pinned tabs).
+    std::vector<ZDContainingInspector*> shownGroups();
+    // Takes the pane out of whichever group holds it (null when none does).
+    std::shared_ptr<ZIInspector> takeInspector(const std::string& paneIdentifier);
+    // Stores the groups' layouts and posts the configuration notification
+    // (InfoConfigurationNotification for the sidebar, else the floating one).
+    void postConfigurationChangeNotification();
+    bool isEmbedded() const { return embedded_; }
+    void setEmbedded(bool on) { embedded_ = on; }
+    // Stencils being inspected: panes change nothing.
+    void setReadOnly(bool on) { readOnly_ = on; }
     // Nothing to inspect (no inspection set at all).
     void inspectNothing();
     bool hasInspectionSet() const { return hasSet_; }
-    const std::vector<std::shared_ptr<Graphic>>& inspectedObjects() const { return inspected_; }
+    const std::vector<std::shared_ptr<Graphic>>& inspectedObjects() const;
     std::size_t inspectCount() const { return inspectCount_; }
     // The window configuration dictionary of the strip as it is now.
     fnd::Value configuration() const;
     void loadConfiguration(const fnd::Value& configuration, bool updateSelection);
-    void layoutSelectedTabs() { ++layouts_; }
+    void layoutSelectedTabs();
+    // Called when the tab strip's layout asks for a new layout of its groups.
+    std::function<void()> onLayout;
     int layoutCount() const { return layouts_; }
     bool isShowingStencilBrowser() const { return showingStencils_; }
     void openStencilBrowser() { showingStencils_ = true; ++stencilBrowserOpens_; }
@@ -72,11 +103,23 @@ public:
     static constexpr int DefaultHeight = 800;
 
 private:
+    void rebuildGroups();
+
+    void inspectShownGroups();
+
+    std::vector<std::shared_ptr<ZDContainingInspector>> groups_;
+    std::shared_ptr<const ZDShownObjectSet> lastSet_;
+    std::size_t groupInspections_ = 0;
+    bool groupsMade_ = false;
+    bool embedded_ = false;
+    bool readOnly_ = false;
+    bool posting_ = false;
     std::string identifier_;
     std::vector<std::string> tabs_, selected_, pinned_;
     fnd::Array tabDictionaries_;
     std::string label_;
-    std::vector<std::shared_ptr<Graphic>> inspected_;
+    mutable std::vector<std::shared_ptr<Graphic>> inspected_;
+    mutable bool inspectedFromSet_ = false;  // inspected_ is still to be read from lastSet_
     std::size_t inspectCount_ = 0;
     fnd::Value loaded_;
     int height_ = DefaultHeight;

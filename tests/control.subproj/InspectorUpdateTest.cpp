@@ -1,6 +1,8 @@
 #include "ControlTestSupport.h"
 #include "ZorvFoundation/ZFScheduler.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
+#include "inspectors.subproj/framework/ZDContainingInspector.h"
+#include "inspectors.subproj/framework/ZDDisclosableInspector.h"
 
 using namespace controltest;
 
@@ -72,6 +74,54 @@ TEST_F(InspectorUpdateTest, DetachingCancelsThePendingUpdate) {
     display();
     EXPECT_EQ(wc->inspectorUpdateCount(), before);  // the delayed update never ran
     DravelWindowController::setScriptCommandRunning(false);
+}
+
+}  // namespace
+
+namespace {
+
+// A pane counting its updates, in the sidebar's first tab.
+class CountingPane : public ZDDisclosableInspector {
+public:
+    using ZDDisclosableInspector::ZDDisclosableInspector;
+    std::string nibName() const override { return "CountingPane-6"; }
+    void update() override { shown = inspectedGraphics().size(); }
+    std::size_t shown = 0;
+};
+
+TEST_F(InspectorUpdateTest, SelectingAndChangingTheCanvasRefreshesEachPaneOnce) {
+    ZIInspector::registerInspectorClass("ZDICountingPane",
+                                        [](const fnd::Value& d) { return std::make_shared<CountingPane>(d); });
+    DravelWindowController* wc = open(2);
+    auto* tabbed = wc->inspectorViewController()->loadedTabbedInspector();
+    tabbed->loadConfiguration(
+        fnd::dict({{"class", "ZDTabbedInspector"},
+                   {"tabs", fnd::Array{fnd::dict({{"class", "ZDContainingInspector"},
+                                                  {"identifier", "Object"},
+                                                  {"subInspectors", fnd::Array{fnd::dict({{"class", "ZDICountingPane"},
+                                                                                          {"identifier", "com.zorvworks.ZorvDravel.Count"}})}}})}}}),
+        true);
+    auto* pane = dynamic_cast<CountingPane*>(tabbed->groupWithIdentifier("Object")->inspectors().at(0).get());
+    ASSERT_NE(pane, nullptr);
+    display();
+    auto g = addBox(doc->canvas(0), 0, 0);
+    auto h = addBox(doc->canvas(0), 100, 0);
+    const int before = pane->updateCount();
+    wc->viewModel()->currentSelection()->selectGraphic(g);
+    wc->viewModel()->currentSelection()->selectGraphic(h);
+    wc->updateInspectorSidebar();
+    display();
+    EXPECT_EQ(pane->updateCount(), before + 1) << "two selection changes, one refresh";
+    EXPECT_EQ(pane->shown, 2u);
+    wc->viewModel()->currentSelection()->clearSelection();
+    display();
+    EXPECT_EQ(pane->updateCount(), before + 2);
+    EXPECT_EQ(pane->shown, 0u);
+    wc->setCurrentModel(doc->canvas(1));
+    addBox(doc->canvas(1), 0, 0);
+    display();
+    EXPECT_EQ(pane->updateCount(), before + 3) << "a new canvas and a change on it, one refresh";
+    ZIInspector::unregisterInspectorClass("ZDICountingPane");
 }
 
 }  // namespace

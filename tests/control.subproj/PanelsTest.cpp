@@ -209,7 +209,7 @@ TEST_F(PanelsTest, InspectorTabItemsReachTheFloatingInspectorThatHasTheTab) {
     ASSERT_EQ(registry->controllers().size(), 1u);
     EXPECT_TRUE(registry->controllers()[0]->isVisible());
     EXPECT_EQ(registry->controllers()[0]->inspector()->selectedTabIdentifiers(), std::vector<std::string>{"More"});
-    EXPECT_EQ(ivc->selectedTabIdentifiers(), std::vector<std::string>{"Style"});
+    EXPECT_EQ(ivc->selectedTabIdentifiers(), std::vector<std::string>{"Object"});
 
     // A tab nobody has changes nothing.
     registry->hideAllInspectors();
@@ -217,7 +217,7 @@ TEST_F(PanelsTest, InspectorTabItemsReachTheFloatingInspectorThatHasTheTab) {
     none.setRepresentedObject(std::string("NoSuchTab"));
     wc->switchToZDInspector(&none);
     EXPECT_FALSE(registry->isAnyFloatingInspectorVisible());
-    EXPECT_EQ(ivc->selectedTabIdentifiers(), std::vector<std::string>{"Style"});
+    EXPECT_EQ(ivc->selectedTabIdentifiers(), std::vector<std::string>{"Object"});
 }
 
 TEST_F(PanelsTest, FloatingInspectorVisibilityIsRestoredFromTheWorkspace) {
@@ -573,7 +573,7 @@ TEST_F(PanelsTest, TheInspectorsMenuListsTheTabsAndTheFloatingGroups) {
             if (i->action() == kit::Selector(action)) titles.push_back(i->title());
         return titles;
     };
-    EXPECT_EQ(titlesOf("switchToZDInspector:"), (std::vector<std::string>{"Style", "Properties", "Canvas", "Document"}));
+    EXPECT_EQ(titlesOf("switchToZDInspector:"), (std::vector<std::string>{"Object", "Type", "Properties", "Canvas", "Document"}));
     EXPECT_TRUE(titlesOf("toggleFloatingInspector:").empty());
 
     useFloatingWorkspace();

@@ -193,13 +193,13 @@ TEST_F(ViewTogglesTest, SidebarViewsAndInspectorTabs) {
     kit::MenuItem byIndex("First", "switchToZDInspector:");
     byIndex.setTag(0);
     wc->switchToZDInspector(&byIndex);
-    EXPECT_EQ(wc->inspectorViewController()->selectedTabIdentifiers(), std::vector<std::string>{"Style"});
+    EXPECT_EQ(wc->inspectorViewController()->selectedTabIdentifiers(), std::vector<std::string>{"Object"});
     EXPECT_TRUE(wc->validateMenuItem(canvasTab));
     EXPECT_EQ(canvasTab.state(), kit::ControlState::Off);
     kit::MenuItem unknown("Other", "switchToZDInspector:");
     unknown.setRepresentedObject(std::string("NoSuchTab"));
     wc->switchToZDInspector(&unknown);
-    EXPECT_EQ(wc->inspectorViewController()->selectedTabIdentifiers(), std::vector<std::string>{"Style"});
+    EXPECT_EQ(wc->inspectorViewController()->selectedTabIdentifiers(), std::vector<std::string>{"Object"});
 }
 
 }  // namespace

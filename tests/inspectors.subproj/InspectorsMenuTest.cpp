@@ -69,7 +69,7 @@ protected:
 
 TEST_F(InspectorsMenuTest, TheShippedSidebarListsItsTabsAndTheWorkspaces) {
     registry->restoreWorkspace();
-    EXPECT_EQ(titles(), (std::vector<std::string>{"Hide Inspectors", "Reset to Default", "-", "Sidebar", "Style",
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Hide Inspectors", "Reset to Default", "-", "Sidebar", "Object", "Type",
                                                   "Properties", "Canvas", "Document", "-", "Workspaces", "Sidebar",
                                                   "Floating", "Palettes", "-", "Save Workspace…", "Edit Workspaces…"}));
     kit::MenuItem& hide = *menu().itemAt(0);
@@ -197,11 +197,11 @@ TEST_F(InspectorsMenuTest, UserMadeContainersTakeTheFirstFreeIdentifier) {
     EXPECT_TRUE(made->inspector()->isAutoSelection());
     EXPECT_EQ(made->inspector()->configuration()["tabs"][0]["image"], fnd::Value("Fill"));
     EXPECT_EQ(made->inspector()->tabIdentifiers(), std::vector<std::string>{group + "1"});
-    EXPECT_TRUE(items("toggleFloatingInspector:").empty() && items("switchToZDInspector:").size() == 4);
+    EXPECT_TRUE(items("toggleFloatingInspector:").empty() && items("switchToZDInspector:").size() == 5);
     app->runFor(0.4);
-    EXPECT_EQ(items("switchToZDInspector:").size(), 4u);
-    app->runFor(0.2);
     EXPECT_EQ(items("switchToZDInspector:").size(), 5u);
+    app->runFor(0.2);
+    EXPECT_EQ(items("switchToZDInspector:").size(), 6u);
 
     // The thirty-first window is refused with a beep and a line.
     for (int i = 2; i <= 30; ++i) ASSERT_NE(registry->addANewTabbedInspectorWithInspector(pane), nullptr) << i;

@@ -359,7 +359,7 @@ TEST_F(StyleChitsTest, DoubleClicksShowTheChitsInspectors) {
     EXPECT_EQ(shown[1], (std::set<std::string>{"com.zorvworks.ZorvDravel.LineInspector",
                                                "com.zorvworks.ZorvDravel.TypeFontInspector"}));
     // The registry finds the sidebar tab of a pane.
-    EXPECT_EQ(ZDInspectorRegistry::tabIdentifierForPane("com.zorvworks.ZorvDravel.FillInspector"), "Style");
+    EXPECT_EQ(ZDInspectorRegistry::tabIdentifierForPane("com.zorvworks.ZorvDravel.FillInspector"), "Object");
 }
 
 TEST_F(StyleChitsTest, TheShelfKeepsItsSlotsInTheDefaults) {

@@ -30,6 +30,16 @@ protected:
     // whose widget is visible only while its window is on screen.
     bool shown(kit::Window& window) {
         auto it = probes_.find(&window);
+        // A window made where a closed one was has no probe yet, whatever the map says.
+        auto inWindow = [&window](const kit::View* probe) {
+            for (const auto& v : window.contentView()->subviews())
+                if (v.get() == probe) return true;
+            return false;
+        };
+        if (it != probes_.end() && !inWindow(it->second)) {
+            probes_.erase(it);
+            it = probes_.end();
+        }
         if (it == probes_.end())
             it = probes_.emplace(&window, window.contentView()->addSubview(kit::TextField::labelWithString({2, 2, 40, 16}, "probe"))).first;
         return kit::testing::nativeWidgetState(*it->second).visible;

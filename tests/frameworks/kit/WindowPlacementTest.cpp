@@ -125,3 +125,30 @@ TEST_F(WindowPlacement, LeavingFullScreenRestoresTheExactFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowPlacement, AMaximumWidthKeepsTheWindowNarrowWhileItsHeightChanges) {
+    Window w(Rect(40, visible.origin.y + 20, 296, 300), WindowStyle::Titled | WindowStyle::Resizable);
+    w.setContentMinSize({296, 100});
+    w.setContentMaxSize({296, 0});
+    w.orderFront(nullptr);
+    settle();
+    struct Case {
+        double width, height, expectedWidth, expectedHeight;
+    } cases[] = {
+        {500, 250, 296, 250},  // wider: the width stays
+        {200, 400, 296, 400},  // narrower than the minimum
+        {296, 50, 296, 100},   // lower than the minimum
+    };
+    for (const auto& c : cases) {
+        w.setFrame(Rect(40, visible.origin.y + 20, c.width, c.height), false);
+        EXPECT_EQ(w.frame().size.width, c.expectedWidth) << c.width << " x " << c.height;
+        EXPECT_EQ(w.frame().size.height, c.expectedHeight) << c.width << " x " << c.height;
+    }
+    EXPECT_EQ(w.contentMaxSize().width, 296);
+    EXPECT_EQ(w.contentMaxSize().height, 0);
+    w.orderOut(nullptr);
+}
+
+}  // namespace

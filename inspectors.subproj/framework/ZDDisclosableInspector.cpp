@@ -1,0 +1,346 @@
+#include "inspectors.subproj/framework/ZDDisclosableInspector.h"
+
+#include <map>
+
+#include "DravelDocument/GraphDocument.h"
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "canvas/GraphTextView.h"
+#include "control.subproj/DravelWindowController.h"
+#include "control.subproj/ZDShownObjectSet.h"
+#include "foundation/Log.h"
+#include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
+#include "foundation/UserDefaults.h"
+#include "inspectors.subproj/framework/ZDContainingInspector.h"
+#include "inspectors.subproj/framework/ZDInspectorConfiguration.h"
+#include "inspectors.subproj/framework/ZDInspectorViews.h"
+#include "kit/Application.h"
+#include "kit/Control.h"
+#include "kit/Event.h"
+#include "kit/TextField.h"
+#include "kit/TextView.h"
+#include "kit/Window.h"
+
+namespace {
+std::map<std::string, ZDDisclosableInspector::NibFactory>& nibs() {
+    static std::map<std::string, ZDDisclosableInspector::NibFactory> m;
+    return m;
+}
+
+const std::vector<std::shared_ptr<Graphic>>& noGraphics() {
+    static const std::vector<std::shared_ptr<Graphic>> none;
+    return none;
+}
+}  // namespace
+
+void ZDDisclosableInspector::registerNib(const std::string& name, NibFactory factory) {
+    if (factory) nibs()[name] = std::move(factory);
+}
+void ZDDisclosableInspector::unregisterNib(const std::string& name) { nibs().erase(name); }
+
+ZDDisclosableInspector::ZDDisclosableInspector(const fnd::Value& d)
+    : ZIInspector(d), configuredExpanded_(ZDInspectorConfiguration::flag(d["visible"], true)) {
+    expanded_ = configuredExpanded_;
+}
+
+ZDDisclosableInspector::~ZDDisclosableInspector() {
+    if (!invalidated_) invalidate();
+}
+
+void ZDDisclosableInspector::invalidate() {
+    invalidated_ = true;
+    if (ZDDisclosableView* v = disclosableView()) v->setDisclosableInspector(nullptr);
+    content_ = nullptr;
+}
+
+ZDDisclosableView* ZDDisclosableInspector::disclosableView() const {
+    if (!isViewLoaded()) return nullptr;
+    return dynamic_cast<ZDDisclosableView*>(const_cast<ZDDisclosableInspector*>(this)->view());
+}
+
+// ---- loading the view
+
+std::unique_ptr<kit::View> ZDDisclosableInspector::loadView() {
+    const std::string h = horizontalNibName();
+    const std::string name = (horizontal_ && !h.empty()) ? h : nibName();
+    std::unique_ptr<kit::View> body;
+    if (!invalidated_) {
+        auto it = nibs().find(name);
+        if (it != nibs().end()) body = it->second(*this);
+        if (!body) fnd::logf("could not load nib %s from bundle %s", name.c_str(), "mainBundle");
+    }
+    const double width = minSize().width;
+    const double bodyHeight = body ? body->frame().size.height : 0;
+    auto v = std::make_unique<ZDDisclosableView>(draw::Rect{0, 0, width, HeaderHeight + bodyHeight});
+    v->setDisclosableInspector(invalidated_ ? nullptr : this);
+    v->setAutoresizesSubviews(true);
+    if (body) {
+        draw::Rect f = body->frame();
+        f.origin = {0, HeaderHeight};
+        body->setFrame(f);
+        content_ = v->addSubview(std::move(body));
+    }
+    v->setExpandedSize(v->frame().size);
+    if (v->frame().size.height > HeaderHeight) {
+        v->setTitle(displayName());
+        if (!configuredExpanded_) {
+            v->setFrameSize(minSize());
+            expanded_ = false;
+        } else {
+            expanded_ = true;
+        }
+    }
+    if (ZDDisclosureTriangle* t = v->disclosureTriangle()) t->setOpen(expanded_);
+    if (content_) content_->setHidden(!expanded_);
+    return v;
+}
+
+// ---- what the pane shows
+
+const std::vector<std::shared_ptr<Graphic>>& ZDDisclosableInspector::inspectedGraphics() const {
+    const ZDContainingInspector* g = containingInspector();
+    if (!g) return noGraphics();
+    if (type_ == CanvasPane || (type_ == GraphicPane && filter_ > SolidTextGraphics)) return g->canvasBackgroundGraphics();
+    if (type_ != GraphicPane) return noGraphics();
+    switch (filter_) {
+    case SelectedGraphics: return g->selectedGraphics();
+    case SelectedGraphicsWithoutGroupContents: return g->selectedGraphicsWithoutGroupContents();
+    case ShapedGraphics: return g->shapedGraphics();
+    case SelectedGraphicsWithoutArtboards: return g->selectedGraphicsWithoutArtboards();
+    case ShapedGraphicsWithoutArtboards: return g->shapedGraphicsWithoutArtboards();
+    case LineGraphics: return g->lineGraphics();
+    default: return g->solidTextGraphics();
+    }
+}
+
+std::vector<std::shared_ptr<Graphic>> ZDDisclosableInspector::editableGraphics() const {
+    const ZDContainingInspector* g = containingInspector();
+    if (!g || g->readOnly() || type_ == DocumentPane || type_ > DocumentPane) return {};
+    const std::vector<std::shared_ptr<Graphic>>& list = inspectedGraphics();
+    if (type_ == CanvasPane || filter_ > SolidTextGraphics) return list;
+    std::vector<std::shared_ptr<Graphic>> out;
+    out.reserve(list.size());
+    for (const auto& graphic : list)
+        if (!graphic->isLocked()) out.push_back(graphic);
+    return out;
+}
+
+bool ZDDisclosableInspector::isInspectingOnlyLockedGraphics() const {
+    const ZDContainingInspector* g = containingInspector();
+    if (!g || g->selectedGraphics().empty()) return false;
+    for (const auto& graphic : g->selectedGraphics())
+        if (!graphic->isLocked()) return false;
+    return true;
+}
+
+void ZDDisclosableInspector::inspectObjects(const ZDShownObjectSet& set) {
+    if (invalidated_) return;
+    if (set.empty()) {
+        if (isViewLoaded()) {
+            if (kit::Window* w = view()->window()) {
+                if (auto* wc = dynamic_cast<DravelWindowController*>(w->windowController())) wc->resetLastKeyView();
+                else w->makeFirstResponder(w);
+            }
+        }
+    }
+    view();
+    runUpdate();
+    updateVisibility();
+}
+
+void ZDDisclosableInspector::runUpdate() {
+    if (invalidated_) return;
+    ++updates_;
+    update();
+    disableControlsIfOnlyInspectingLockedGraphics();
+}
+
+bool ZDDisclosableInspector::skipInspector() const {
+    return fnd::UserDefaults::standardUserDefaults().boolForKey(AutoHideInspectorsKey) && skipIfNotEnabled();
+}
+
+void ZDDisclosableInspector::updateVisibility() {
+    if (invalidated_ || !horizontal_ || !isViewLoaded()) return;
+    kit::View* v = view();
+    kit::View* super = v->superview();
+    if (!super) return;
+    const draw::Rect visible = super->visibleRect();
+    v->setHidden(v->frame().origin.x + v->frame().size.width > visible.origin.x + visible.size.width);
+}
+
+// ---- controls
+
+std::vector<kit::Control*> ZDDisclosableInspector::subControlsForView(kit::View* view) {
+    std::vector<kit::Control*> out;
+    if (!view) return out;
+    std::function<void(kit::View*)> visit = [&](kit::View* v) {
+        for (const auto& sub : v->subviews()) {
+            if (auto* c = dynamic_cast<kit::Control*>(sub.get())) out.push_back(c);
+            else visit(sub.get());
+        }
+    };
+    visit(view);
+    return out;
+}
+
+void ZDDisclosableInspector::disableControlsIfOnlyInspectingLockedGraphics() {
+    if (type_ == CanvasPane || type_ == DocumentPane || !isViewLoaded()) return;
+    if (!isInspectingOnlyLockedGraphics()) return;
+    ZDDisclosableView* dv = disclosableView();
+    for (kit::Control* c : subControlsForView(view())) {
+        if (dv && c == dv->disclosureTriangle()) continue;
+        c->setEnabled(false);
+    }
+}
+
+void ZDDisclosableInspector::updateKeyWindowAndFirstResponder(kit::Control* control) {
+    kit::Window* window = isViewLoaded() ? view()->window() : nullptr;
+    if (dynamic_cast<kit::TextField*>(control)) {
+        kit::Window* key = kit::Application::shared().keyWindow();
+        if (window && key && (key->styleMask() & kit::WindowStyle::UtilityWindow)) window->makeKeyWindow();
+        if (window)
+            if (auto* tv = dynamic_cast<kit::TextView*>(window->firstResponder()); tv && tv != (void*)control)
+                window->makeFirstResponder(control);
+        return;
+    }
+    if (!window) return;
+    if (auto* wc = dynamic_cast<DravelWindowController*>(window->windowController())) wc->resetLastKeyView();
+    else window->makeFirstResponder(window);
+}
+
+// ---- the write-back road
+
+std::string ZDDisclosableInspector::undoString(const std::string& key) {
+    return fnd::localizedString(key, "UndoStrings", nullptr, key);
+}
+
+void ZDDisclosableInspector::beginGraphicalChange() {
+    ZDContainingInspector* g = containingInspector();
+    if (ZDModel* m = g ? g->graphModel() : nullptr; m && m->portfolio()) m->portfolio()->setIsAccumulatingGraphicChanges(true);
+}
+
+void ZDDisclosableInspector::endGraphicalChange(const std::string& undoName) {
+    ZDContainingInspector* g = containingInspector();
+    ZDModel* m = g ? g->graphModel() : nullptr;
+    if (m && m->portfolio()) m->portfolio()->setIsAccumulatingGraphicChanges(false);
+    if (undoName.empty()) return;
+    GraphDocument* doc = g ? g->graphDocument() : nullptr;
+    if (fnd::UndoManager* um = doc ? doc->undoManager() : nullptr) um->setActionName(undoName);
+}
+
+bool ZDDisclosableInspector::applyBlock(const ApplyBlock& block, const std::vector<std::shared_ptr<Graphic>>& graphics,
+                                        const std::string& undoName, kit::Control* control) {
+    updateKeyWindowAndFirstResponder(control);
+    if (graphics.empty() || !block) return false;
+    fnd::UndoManager* first = graphics.front()->undoManager();
+    const std::string name = first ? undoName : std::string();
+    beginGraphicalChange();
+    bool stop = false;
+    for (std::size_t i = 0; i < graphics.size() && !stop; ++i) block(*graphics[i], i, stop);
+    endGraphicalChange(name);
+    // Without a document to name the step, the graphics' own undo manager takes the name.
+    ZDContainingInspector* g = containingInspector();
+    if (first && !name.empty() && !(g && g->graphDocument())) first->setActionName(name);
+    if (kit::Window* w = isViewLoaded() ? view()->window() : nullptr)
+        if (dynamic_cast<GraphTextView*>(w->firstResponder()))
+            if (ZDModel* m = g ? g->graphModel() : nullptr; m && m->portfolio()) m->portfolio()->flushGraphicChanges();
+    return true;
+}
+
+// ---- collapsing and expanding
+
+bool ZDDisclosableInspector::isExpanded() const {
+    return isViewLoaded() && const_cast<ZDDisclosableInspector*>(this)->view()->frame().size.height > minSize().height;
+}
+
+void ZDDisclosableInspector::setExpanded(bool on) {
+    expanded_ = on;
+    if (ZDDisclosableView* v = disclosableView())
+        if (v->disclosureTriangle()) v->disclosureTriangle()->setOpen(on);
+    if (content_) content_->setHidden(!on);
+}
+
+void ZDDisclosableInspector::resizeTo(draw::Size size) {
+    if (!isViewLoaded()) return;
+    kit::View* v = view();
+    v->setFrameSize({v->frame().size.width, size.height});
+}
+
+void ZDDisclosableInspector::expand() {
+    if (ZDDisclosableView* v = disclosableView()) resizeTo(v->expandedSize());
+    setExpanded(true);
+}
+
+void ZDDisclosableInspector::collapse() {
+    resizeTo(minSize());
+    setExpanded(false);
+}
+
+void ZDDisclosableInspector::restackGroup(ZDDisclosableInspector* only, bool all) {
+    ZDContainingInspector* g = containingInspector();
+    if (!g) {
+        if (all || only == this) expand();
+        else collapse();
+        return;
+    }
+    for (const auto& p : g->inspectors()) {
+        auto* pane = dynamic_cast<ZDDisclosableInspector*>(p.get());
+        if (!pane || !pane->isViewLoaded()) continue;
+        if (all || pane == only) pane->expand();
+        else pane->collapse();
+    }
+    g->layoutInspectorViews();
+    g->configurationChanged();
+}
+
+void ZDDisclosableInspector::expandOnlyInspector(ZDDisclosableInspector* pane) { restackGroup(pane, false); }
+void ZDDisclosableInspector::expandAll() { restackGroup(nullptr, true); }
+void ZDDisclosableInspector::collapseAll() { restackGroup(nullptr, false); }
+
+void ZDDisclosableInspector::toggleExpand(unsigned modifiers) {
+    if (invalidated_) return;
+    if (modifiers & kit::EventModifierFlags::Option) {
+        expandOnlyInspector(this);
+        return;
+    }
+    const bool shift = (modifiers & kit::EventModifierFlags::Shift) != 0;
+    if (isExpanded()) {
+        if (shift) return collapseAll();
+        collapse();
+    } else {
+        if (shift) return expandAll();
+        expand();
+    }
+    if (ZDContainingInspector* g = containingInspector()) {
+        g->layoutInspectorViews();
+        g->configurationChanged();
+    }
+}
+
+// ---- configuration
+
+fnd::Value ZDDisclosableInspector::configuration() const {
+    fnd::Value d{fnd::Dictionary{}};
+    d.set("identifier", identifier());
+    d.set("visible", ZDInspectorConfiguration::flagValue(isViewLoaded() ? isExpanded() : configuredExpanded_));
+    d.set("class", className());
+    d.set("bundle", "mainBundle");
+    if (dictionary()["image"].isString()) d.set("image", dictionary()["image"]);
+    if (dictionary()["tabImage"].isString()) d.set("tabImage", dictionary()["tabImage"]);
+    return d;
+}
+
+void ZDDisclosableInspector::loadConfiguration(const fnd::Value& c) {
+    configuredExpanded_ = ZDInspectorConfiguration::flag(c["visible"], true);
+    if (!isViewLoaded()) {
+        expanded_ = configuredExpanded_;
+        return;
+    }
+    if (isExpanded() != configuredExpanded_) {
+        if (configuredExpanded_) expand();
+        else collapse();
+    }
+}

@@ -1,0 +1,126 @@
+#include "inspectors.subproj/framework/ZDInspectorViews.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "draw/BezierPath.h"
+#include "draw/Color.h"
+#include "draw/Context.h"
+#include "inspectors.subproj/framework/ZDContainingInspector.h"
+#include "inspectors.subproj/framework/ZDDisclosableInspector.h"
+#include "inspectors.subproj/framework/ZDPaneDrag.h"
+#include "kit/Event.h"
+#include "kit/InProgramDrag.h"
+#include "kit/PaletteColors.h"
+#include "draw/AttributedString.h"
+#include "draw/Font.h"
+#include "draw/TextLayout.h"
+
+// ---- ZDDisclosureTriangle
+
+ZDDisclosureTriangle::ZDDisclosureTriangle(const draw::Rect& frame) : kit::Control(frame) {}
+
+void ZDDisclosureTriangle::setOpen(bool on) {
+    if (open_ == on) return;
+    open_ = on;
+    setNeedsDisplay(true);
+}
+
+void ZDDisclosureTriangle::mouseDown(const kit::Event& e) {
+    if (isEnabled() && onClick) onClick(e.modifierFlags);
+}
+
+void ZDDisclosureTriangle::drawRect(const draw::Rect&, draw::Context& context) {
+    const draw::Rect b = bounds();
+    const double cx = b.origin.x + b.size.width / 2, cy = b.origin.y + b.size.height / 2;
+    draw::BezierPath p;
+    if (open_) {  // pointing down (flipped: y grows downwards)
+        p.moveTo({cx - 4.5, cy - 2.5});
+        p.lineTo({cx + 4.5, cy - 2.5});
+        p.lineTo({cx, cy + 3});
+    } else {
+        p.moveTo({cx - 2.5, cy - 4.5});
+        p.lineTo({cx + 3, cy});
+        p.lineTo({cx - 2.5, cy + 4.5});
+    }
+    p.closePath();
+    draw::Color c = kit::paletteColor(kit::PaletteRole::WindowText);
+    context.fill(p, isEnabled() ? c : c.withAlpha(0.35));
+}
+
+// ---- ZDDisclosableView
+
+namespace {
+constexpr double TriangleSize = 16;
+}
+
+ZDDisclosableView::ZDDisclosableView(const draw::Rect& frame) : kit::View(frame) {
+    expandedSize_ = frame.size;
+    auto triangle = std::make_unique<ZDDisclosureTriangle>(
+        draw::Rect{8, (ZDDisclosableInspector::HeaderHeight - TriangleSize) / 2, TriangleSize, TriangleSize});
+    triangle->onClick = [this](unsigned modifiers) {
+        if (pane_) pane_->toggleExpand(modifiers);
+    };
+    triangle_ = addSubview(std::move(triangle));
+}
+
+ZDDisclosableView::~ZDDisclosableView() {
+    if (pane_) pane_->forgetView();
+}
+
+void ZDDisclosableView::setTitle(const std::string& title) {
+    if (title_ == title) return;
+    title_ = title;
+    setNeedsDisplayInRect({0, 0, bounds().size.width, ZDDisclosableInspector::HeaderHeight});
+}
+
+void ZDDisclosableView::setShowsSeparator(bool on) {
+    if (separator_ == on) return;
+    separator_ = on;
+    setNeedsDisplay(true);
+}
+
+void ZDDisclosableView::setActiveHit(bool on) {
+    activeHit_ = on;
+    if (triangle_) triangle_->setEnabled(!on);
+}
+
+void ZDDisclosableView::mouseDown(const kit::Event& e) {
+    const draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
+    if (p.y > ZDDisclosableInspector::HeaderHeight || !pane_) return;
+    // A drag from the header moves the pane; a click toggles it.
+    if (pane_->containingInspector() && kit::InProgramDragSession::waitForDrag(e)) {
+        ZDPaneDrag drag(*pane_);
+        drag.run();
+        return;  // the view may have moved to another group or window meanwhile
+    }
+    setActiveHit(true);
+    pane_->toggleExpand(e.modifierFlags);
+    setActiveHit(false);
+}
+
+void ZDDisclosableView::mouseUp(const kit::Event&) {
+    if (activeHit_) setActiveHit(false);
+}
+
+void ZDDisclosableView::drawRect(const draw::Rect&, draw::Context& context) {
+    if (separator_) context.fillRect(draw::Rect{0, 0, bounds().size.width, 1}, kit::paletteColor(kit::PaletteRole::Mid));
+    if (title_.empty()) return;
+    draw::TextAttributes attrs = draw::AttributedString::defaultAttributes();
+    attrs.font = draw::Font::boldSystemFont(12);
+    attrs.foregroundColor = kit::paletteColor(kit::PaletteRole::WindowText);
+    const double x = 8 + TriangleSize + 4;
+    draw::TextLayout text(draw::AttributedString(title_, attrs), std::max(0.0, bounds().size.width - x - 8));
+    const draw::Size s = text.usedSize();
+    context.saveGState();
+    context.clipToRect({x, 0, std::max(0.0, bounds().size.width - x - 8), ZDDisclosableInspector::HeaderHeight});
+    context.drawTextLayout(text, {x, std::floor((ZDDisclosableInspector::HeaderHeight - s.height) / 2)});
+    context.restoreGState();
+}
+
+// ---- ZDContainingInspectorView
+
+ZDContainingInspectorView::~ZDContainingInspectorView() {
+    // Destroyed by a superview: the group no longer has a view.
+    if (group_) group_->forgetView();
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The views of panes and groups:
+// - ZDDisclosableView: a pane's view: the 32-point header (disclosure
+//   triangle, title, drag handle) over the pane's body; the separator line
+//   above it shows for every pane but a vertical group's first. A click on
+//   the header toggles the pane with the click's modifiers.
+// - ZDDisclosureTriangle: the header's triangle, pointing down when open.
+// - ZDContainingInspectorView: a group's view, holding its panes' views.
+
+#include <functional>
+
+#include "draw/Geometry.h"
+#include "kit/Control.h"
+#include "kit/View.h"
+
+class ZDDisclosableInspector;
+class ZDContainingInspector;
+
+class ZDDisclosureTriangle : public kit::Control {
+public:
+    explicit ZDDisclosureTriangle(const draw::Rect& frame);
+    bool isOpen() const { return open_; }
+    void setOpen(bool on);
+    // Called on a click with its modifiers.
+    std::function<void(unsigned modifiers)> onClick;
+    void mouseDown(const kit::Event& e) override;
+    void drawRect(const draw::Rect& dirty, draw::Context& context) override;
+    bool isFlipped() const override { return true; }
+    bool acceptsFirstMouse(const kit::Event*) const override { return true; }
+
+private:
+    bool open_ = true;
+};
+
+class ZDDisclosableView : public kit::View {
+public:
+    explicit ZDDisclosableView(const draw::Rect& frame);
+    ~ZDDisclosableView() override;
+    bool isFlipped() const override { return true; }
+
+    ZDDisclosableInspector* disclosableInspector() const { return pane_; }
+    void setDisclosableInspector(ZDDisclosableInspector* pane) { pane_ = pane; }
+    // The size the view takes when open (header and body).
+    draw::Size expandedSize() const { return expandedSize_; }
+    void setExpandedSize(draw::Size s) { expandedSize_ = s; }
+
+    ZDDisclosureTriangle* disclosureTriangle() const { return triangle_; }
+    const std::string& title() const { return title_; }
+    void setTitle(const std::string& title);
+    bool showsSeparator() const { return separator_; }
+    void setShowsSeparator(bool on);
+    // Set while the header is pressed: the triangle is disabled meanwhile.
+    bool activeHit() const { return activeHit_; }
+    void setActiveHit(bool on);
+
+    // A header is pressed or dragged at once, in an inactive window too.
+    bool acceptsFirstMouse(const kit::Event*) const override { return true; }
+    void mouseDown(const kit::Event& e) override;
+    void mouseUp(const kit::Event& e) override;
+    void drawRect(const draw::Rect& dirty, draw::Context& context) override;
+
+private:
+    ZDDisclosableInspector* pane_ = nullptr;
+    ZDDisclosureTriangle* triangle_ = nullptr;
+    std::string title_;  // drawn in the header, so that a press on it reaches the header
+    draw::Size expandedSize_{296, 32};
+    bool separator_ = false;
+    bool activeHit_ = false;
+};
+
+class ZDContainingInspectorView : public kit::View {
+public:
+    explicit ZDContainingInspectorView(const draw::Rect& frame) : kit::View(frame) {}
+    ~ZDContainingInspectorView() override;
+    bool isFlipped() const override { return true; }
+    ZDContainingInspector* containingInspector() const { return group_; }
+    void setContainingInspector(ZDContainingInspector* g) { group_ = g; }
+    // The pane view being dragged: hidden, its place kept.
+    kit::View* draggedInspectorView() const { return dragged_; }
+    void setDraggedInspectorView(kit::View* v) { dragged_ = v; }
+
+private:
+    ZDContainingInspector* group_ = nullptr;
+    kit::View* dragged_ = nullptr;
+};

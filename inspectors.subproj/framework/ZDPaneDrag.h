@@ -1,0 +1,42 @@
+#pragma once
+// ZDPaneDrag: a pane dragged by its header in kit's in-program drag
+// session. Released over a group's panes it goes in where it is dropped (in
+// its own group: a new place); over a tab button it goes to the end of that
+// tab's group (the stencils tab refuses); over the ruler bar a copy joins
+// the bar's group (panes with a ruler layout only); over no window it is
+// torn off into a new floating window. Escape, a refused drop and a drop on
+// nothing of the inspectors put it back. While it is dragged its view is
+// hidden in its group, its place kept.
+
+#include <memory>
+#include <string>
+
+#include "kit/InProgramDrag.h"
+
+class ZDDisclosableInspector;
+class ZDContainingInspector;
+class ZIInspector;
+
+class ZDPaneDrag : public kit::InProgramDragDestination {
+public:
+    explicit ZDPaneDrag(ZDDisclosableInspector& pane);
+    ~ZDPaneDrag() override;
+    // Tracks from the header's mouse-down (after waitForDrag said it is a drag).
+    kit::InProgramDragOutcome run();
+
+    void dragMoved(kit::Window* window, draw::Point windowPoint) override;
+    bool dropAt(kit::Window& window, draw::Point windowPoint) override;
+
+    // Drops the pane into group before the pane at index (the end when past it).
+    bool dropIntoGroup(ZDContainingInspector& group, std::size_t index);
+    // Tears the pane off into a new floating window whose top left is at the screen point.
+    bool tearOff(draw::Point screenPoint);
+
+private:
+    void putBack();
+
+    std::shared_ptr<ZIInspector> paneRef_;
+    ZDDisclosableInspector& pane_;
+    ZDContainingInspector* source_;
+    ZDContainingInspector* target_ = nullptr;
+};

@@ -1,0 +1,180 @@
+#include "inspectors.subproj/framework/ZDTabbedInspectorView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "ZorvInspector/ZIMatrix.h"
+#include "draw/AttributedString.h"
+#include "draw/Color.h"
+#include "draw/Context.h"
+#include "draw/Font.h"
+#include "draw/TextLayout.h"
+#include "foundation/Strings.h"
+#include "inspectors.subproj/framework/ZDContainingInspector.h"
+#include "inspectors.subproj/framework/ZDInspectorViews.h"
+#include "inspectors.subproj/framework/ZDTabbedInspector.h"
+#include "kit/Event.h"
+#include "kit/PaletteColors.h"
+#include "kit/ScrollView.h"
+
+namespace {
+// The content of the scroll view: flipped, so the groups start at the top.
+class StackView : public kit::View {
+public:
+    using kit::View::View;
+    bool isFlipped() const override { return true; }
+    void drawRect(const draw::Rect& dirty, draw::Context& context) override {
+        context.fillRect(dirty, kit::paletteColor(kit::PaletteRole::Window));
+        if (drawEmpty) drawEmpty(context);
+    }
+    // Draws what is inspected while no group is stacked.
+    std::function<void(draw::Context&)> drawEmpty;
+};
+// The one-point line between two groups.
+class DividerView : public kit::View {
+public:
+    using kit::View::View;
+    void drawRect(const draw::Rect& dirty, draw::Context& context) override {
+        context.fillRect(dirty, kit::paletteColor(kit::PaletteRole::Mid));
+    }
+};
+}  // namespace
+
+ZDTabbedInspectorView::ZDTabbedInspectorView(const draw::Rect& frame, ZDTabbedInspector* inspector)
+    : kit::View(frame), inspector_(inspector) {
+    setAutoresizingMask(WidthSizable | HeightSizable);
+    auto matrix = std::make_unique<ZIMatrix>(draw::Rect{0, 0, frame.size.width, ButtonRowHeight});
+    matrix->onTabClick = [this](int column, unsigned modifiers) { clickTab(column, modifiers); };
+    matrix_ = addSubview(std::move(matrix));
+    const double top = ButtonRowHeight + 1;
+    auto scroll = std::make_unique<kit::ScrollView>(
+        draw::Rect{0, top, frame.size.width, std::max(0.0, frame.size.height - top)});
+    scroll->setHasVerticalScroller(true);
+    auto stack = std::make_unique<StackView>(draw::Rect{0, 0, frame.size.width, 0});
+    stack->drawEmpty = [this](draw::Context& context) { drawSummary(context); };
+    scroll->setDocumentView(std::move(stack));
+    scroll_ = addSubview(std::move(scroll));
+    reloadTabs();
+}
+
+ZDTabbedInspectorView::~ZDTabbedInspectorView() { setTabbedInspector(nullptr); }
+
+void ZDTabbedInspectorView::setTabbedInspector(ZDTabbedInspector* inspector) {
+    if (inspector_ == inspector) return;
+    // Group views go back to their groups before the strip changes hands.
+    if (kit::View* content = contentView())
+        if (inspector_)
+            for (const auto& g : inspector_->groups())
+                if (g->isViewLoaded() && g->view()->superview() == content) g->giveBackView(g->view()->removeFromSuperview());
+    inspector_ = inspector;
+    if (inspector_) reloadTabs();
+}
+
+kit::View* ZDTabbedInspectorView::contentView() const { return scroll_ ? scroll_->documentView() : nullptr; }
+
+void ZDTabbedInspectorView::reloadTabs() {
+    std::vector<std::string> titles;
+    if (inspector_)
+        for (const auto& t : inspector_->tabIdentifiers()) titles.push_back(inspector_->displayNameForTab(t));
+    const double width = bounds().size.width;
+    matrix_->setFrameSize({width, ButtonRowHeight});
+    matrix_->setTabs(titles, titles.empty() ? width : std::floor(width / double(titles.size())));
+    layoutSelectedTabs();
+}
+
+void ZDTabbedInspectorView::clickTab(int column, unsigned modifiers) {
+    if (!inspector_ || column < 0 || std::size_t(column) >= inspector_->tabIdentifiers().size()) return;
+    const std::string& id = inspector_->tabIdentifiers()[std::size_t(column)];
+    std::vector<std::string> selected = inspector_->selectedTabIdentifiers();
+    if (modifiers & kit::EventModifierFlags::Shift) {
+        auto it = std::find(selected.begin(), selected.end(), id);
+        if (it != selected.end()) {
+            if (selected.size() > 1) selected.erase(it);
+        } else {
+            selected.push_back(id);
+            // Shown in tab order.
+            std::vector<std::string> ordered;
+            for (const auto& t : inspector_->tabIdentifiers())
+                if (std::find(selected.begin(), selected.end(), t) != selected.end()) ordered.push_back(t);
+            selected = std::move(ordered);
+        }
+    } else {
+        selected = {id};
+    }
+    inspector_->setSelectedTabIdentifiers(selected, inspector_->pinnedTabIdentifiers());
+}
+
+void ZDTabbedInspectorView::layoutSelectedTabs() {
+    kit::View* content = contentView();
+    if (!content) return;
+    // Dividers are made anew; group views return to their groups when not shown.
+    for (std::size_t i = content->subviews().size(); i-- > 0;) {
+        kit::View* v = content->subviews()[i].get();
+        if (dynamic_cast<DividerView*>(v)) v->removeFromSuperview();
+    }
+    const double width = scroll_->contentSize().width;
+    double y = 0;
+    bool placed = false;
+    stackedAny_ = false;
+    if (inspector_) {
+        const auto& tabs = inspector_->tabIdentifiers();
+        for (std::size_t column = 0; column < tabs.size(); ++column) {
+            ZDContainingInspector* g = inspector_->groupWithIdentifier(tabs[column]);
+            const auto& sel = inspector_->selectedTabIdentifiers();
+            const auto& pin = inspector_->pinnedTabIdentifiers();
+            const bool on = std::find(sel.begin(), sel.end(), tabs[column]) != sel.end() ||
+                            std::find(pin.begin(), pin.end(), tabs[column]) != pin.end();
+            matrix_->setTabShown(int(column), on);
+            if (!g) continue;
+            const bool shown = on && !g->inspectors().empty();
+            if (!shown) {
+                if (g->isViewLoaded() && g->view()->superview() == content) g->giveBackView(g->view()->removeFromSuperview());
+                continue;
+            }
+            kit::View* gv = g->containingView();
+            if (gv->superview() != content) {
+                if (gv->superview()) g->giveBackView(gv->removeFromSuperview());
+                content->addSubview(g->takeView());
+            }
+            if (placed) {
+                content->addSubview(std::make_unique<DividerView>(draw::Rect{0, y, width, 1}));
+                y += 1;
+            }
+            const double w = std::min(gv->frame().size.width, width);
+            gv->setFrameOrigin({std::floor((width - w) / 2), y});
+            y += gv->frame().size.height;
+            placed = true;
+        }
+    }
+    stackedAny_ = placed;
+    content->setFrameSize({width, std::max(y, scroll_->contentSize().height)});
+    content->setNeedsDisplay(true);
+    setNeedsDisplay(true);
+}
+
+void ZDTabbedInspectorView::resizeSubviewsWithOldSize(draw::Size) {
+    const draw::Size s = bounds().size;
+    const double top = ButtonRowHeight + 1;
+    scroll_->setFrame({0, top, s.width, std::max(0.0, s.height - top)});
+    reloadTabs();
+}
+
+void ZDTabbedInspectorView::drawRect(const draw::Rect& dirty, draw::Context& context) {
+    context.fillRect(dirty, kit::paletteColor(kit::PaletteRole::Window));
+    context.fillRect(draw::Rect{0, ButtonRowHeight, bounds().size.width, 1}, kit::paletteColor(kit::PaletteRole::Mid));
+}
+
+void ZDTabbedInspectorView::drawSummary(draw::Context& context) {
+    if (stackedAny_ || !inspector_) return;
+    // Nothing to stack: what is inspected, in the secondary label size.
+    const std::size_t n = inspector_->inspectedObjects().size();
+    const std::string detail = n == 0   ? fnd::localizedString("No Selection")
+                               : n == 1 ? fnd::localizedString("1 graphic")
+                                        : std::to_string(n) + " " + fnd::localizedString("graphics");
+    draw::TextAttributes plain = draw::AttributedString::defaultAttributes();
+    plain.font = draw::Font::systemFont(11);
+    plain.foregroundColor = kit::paletteColor(kit::PaletteRole::PlaceholderText);
+    draw::TextLayout body(draw::AttributedString(detail, plain), bounds().size.width - 24);
+    context.drawTextLayout(body, {12, 12});
+}

@@ -1,0 +1,44 @@
+#pragma once
+// ZDTabbedInspectorView: a tab strip's view: the row of tab buttons
+// (ZIMatrix) over a scroll view in which the groups of the selected and
+// pinned tabs are stacked, one-point dividers between them. A click on a
+// tab shows only that tab; a Shift-click adds it to (or takes it from) the
+// tabs shown. With nothing to stack, the view says what is inspected.
+
+#include "kit/View.h"
+
+class ZDTabbedInspector;
+class ZIMatrix;
+namespace kit {
+class ScrollView;
+}
+
+class ZDTabbedInspectorView : public kit::View {
+public:
+    // inspector: non-owning; the view is told when it goes (setTabbedInspector(nullptr)).
+    ZDTabbedInspectorView(const draw::Rect& frame, ZDTabbedInspector* inspector);
+    ~ZDTabbedInspectorView() override;
+    bool isFlipped() const override { return true; }
+    ZDTabbedInspector* tabbedInspector() const { return inspector_; }
+    void setTabbedInspector(ZDTabbedInspector* inspector);
+
+    ZIMatrix* buttonMatrix() const { return matrix_; }
+    kit::View* contentView() const;
+    // The tab buttons again from the strip's tabs, then the groups stacked.
+    void reloadTabs();
+    void layoutSelectedTabs();
+    void clickTab(int column, unsigned modifiers);
+
+    void resizeSubviewsWithOldSize(draw::Size oldSize) override;
+    void drawRect(const draw::Rect& dirty, draw::Context& context) override;
+
+    static constexpr double ButtonRowHeight = 32;
+
+private:
+    void drawSummary(draw::Context& context);
+
+    ZDTabbedInspector* inspector_;
+    ZIMatrix* matrix_ = nullptr;
+    kit::ScrollView* scroll_ = nullptr;
+    bool stackedAny_ = false;
+};

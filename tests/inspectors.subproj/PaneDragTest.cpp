@@ -1,0 +1,242 @@
+// Pane drags by synthetic events in kit's in-program drag session: a new
+// place in the group, a tab drop, a copy into the ruler bar, a tear-off,
+// Escape and a refused drop; the saved order is the screen order.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ZorvInspector/ZIMatrix.h"
+#include "foundation/RunLoop.h"
+#include "foundation/UserDefaults.h"
+#include "inspectors.subproj/framework/ZDInspectorRegistry.h"
+#include "inspectors.subproj/framework/ZDInspectorViews.h"
+#include "inspectors.subproj/framework/ZDTabbedInspector.h"
+#include "inspectors.subproj/framework/ZDTabbedInspectorView.h"
+#include "kit/Application.h"
+#include "kit/Event.h"
+#include "kit/InProgramDrag.h"
+#include "kit/Screen.h"
+#include "kit/Window.h"
+#include "tests/inspectors.subproj/PaneTestSupport.h"
+
+using namespace panetest;
+
+namespace {
+
+class PaneDragTest : public PaneFixture {
+protected:
+    void SetUp() override {
+        PaneFixture::SetUp();
+        clock = std::make_shared<fnd::ManualClock>(1000.0);
+        fnd::RunLoop::main().setClock(clock);
+        app = &kit::Application::shared();
+        ZIWorkspace::setUserDefaults(&defaults);
+        std::string error;
+        strip = ZDTabbedInspector::makeWithDictionary(
+            fnd::dict({{"class", "ZDTabbedInspector"},
+                       {"identifier", "com.zorvworks.ZorvDravel.inspector.test"},
+                       {"tabs", fnd::Array{groupDictionary("Object", {paneDictionary("A"), paneDictionary("B"),
+                                                                     paneDictionary("C")}),
+                                           groupDictionary("Type", {paneDictionary("D")}),
+                                           groupDictionary(StencilInspectorGroupIdentifier, {paneDictionary("S")})}}}),
+            &error);
+        ASSERT_NE(strip, nullptr) << error;
+        window = std::make_unique<kit::Window>(draw::Rect{100, 100, 296, 700});
+        auto v = std::make_unique<ZDTabbedInspectorView>(draw::Rect{0, 0, 296, 700}, strip.get());
+        view = v.get();
+        strip->onLayout = [this] { view->reloadTabs(); };
+        window->setContentView(std::move(v));
+        window->orderFront();
+        view->reloadTabs();
+    }
+    void TearDown() override {
+        strip->onLayout = nullptr;
+        view->setTabbedInspector(nullptr);
+        window.reset();
+        rulerWindow.reset();
+        ZDInspectorRegistry::inspectorRegistryForMainWindow()->removeAllFloatingWindows();
+        fnd::RunLoop::main().removeAllPending();
+        ZIWorkspace::setUserDefaults(nullptr);
+        PaneFixture::TearDown();
+    }
+    ZDContainingInspector& object() { return *strip->groupWithIdentifier("Object"); }
+    std::string order(ZDContainingInspector& g) {
+        std::string s;
+        for (const auto& sub : g.view()->subviews())
+            if (auto* dv = dynamic_cast<ZDDisclosableView*>(sub.get()); dv && dv->disclosableInspector())
+                s += dv->disclosableInspector()->identifier().back();
+        return s;
+    }
+    // A point of a view in its window's coordinates.
+    static draw::Point inWindow(kit::View* v, draw::Point p) { return v->convertPointToView(p, nullptr); }
+    kit::Event mouse(kit::EventType t, draw::Point p, kit::Window* w) { return kit::Event::mouse(t, p, w); }
+    // Presses pane's header, posts the events that follow and lets the header handle the press.
+    void dragHeader(ZDDisclosableInspector& pane, const std::vector<kit::Event>& then) {
+        ZDDisclosableView* header = pane.disclosableView();
+        const draw::Point down = inWindow(header, {150, 16});
+        for (const auto& e : then) app->postEvent(e);
+        header->mouseDown(mouse(kit::EventType::LeftMouseDown, down, window.get()));
+    }
+    std::vector<kit::Event> moveAndRelease(draw::Point to, kit::Window* w) {
+        return {mouse(kit::EventType::LeftMouseDragged, to, w), mouse(kit::EventType::LeftMouseUp, to, w)};
+    }
+    TestPane& paneNamed(ZDContainingInspector& g, char last) {
+        for (const auto& p : g.inspectors())
+            if (p->identifier().back() == last) return *dynamic_cast<TestPane*>(p.get());
+        throw std::runtime_error("no pane");
+    }
+
+    std::shared_ptr<fnd::ManualClock> clock;
+    kit::Application* app = nullptr;
+    fnd::UserDefaults defaults{""};
+    std::unique_ptr<ZDTabbedInspector> strip;
+    std::unique_ptr<kit::Window> window, rulerWindow;
+    ZDTabbedInspectorView* view = nullptr;
+};
+
+TEST_F(PaneDragTest, ADropBelowAnotherPaneMovesItThereAndIsSavedInThatOrder) {
+    ASSERT_EQ(order(object()), "ABC");
+    // A onto the lower half of C.
+    kit::View* c = paneNamed(object(), 'C').view();
+    dragHeader(paneNamed(object(), 'A'), moveAndRelease(inWindow(c, {100, c->frame().size.height - 4}), window.get()));
+    EXPECT_EQ(order(object()), "BCA");
+    std::string saved;
+    const fnd::Value configuration = object().configuration();
+    for (const auto& p : configuration["subInspectors"].arrayValue()) saved += p["identifier"].stringValue().back();
+    EXPECT_EQ(saved, "BCA") << "the saved order is the screen order";
+    EXPECT_FALSE(paneNamed(object(), 'A').view()->isHidden());
+    EXPECT_FALSE(paneNamed(object(), 'B').disclosableView()->showsSeparator()) << "the new first pane";
+}
+
+TEST_F(PaneDragTest, ADropOnATabButtonMovesThePaneToThatTab) {
+    ZIMatrix* tabs = view->buttonMatrix();
+    const draw::Rect typeButton = tabs->cellFrameAtRow(0, 1);
+    const draw::Point at = inWindow(tabs, {typeButton.origin.x + 10, 10});
+    dragHeader(paneNamed(object(), 'B'), moveAndRelease(at, window.get()));
+    EXPECT_EQ(order(object()), "AC");
+    ZDContainingInspector& type = *strip->groupWithIdentifier("Type");
+    EXPECT_EQ(order(type), "DB");
+    EXPECT_EQ(strip->selectedTabIdentifiers(), std::vector<std::string>{"Type"});
+    EXPECT_EQ(strip->configuration()["tabs"][1]["subInspectors"][1]["identifier"].stringValue(),
+              "com.zorvworks.ZorvDravel.B");
+}
+
+TEST_F(PaneDragTest, TheStencilsTabRefusesAndThePaneStays) {
+    ZIMatrix* tabs = view->buttonMatrix();
+    const draw::Rect stencils = tabs->cellFrameAtRow(0, 2);
+    dragHeader(paneNamed(object(), 'B'),
+               moveAndRelease(inWindow(tabs, {stencils.origin.x + 10, 10}), window.get()));
+    EXPECT_EQ(order(object()), "ABC");
+    EXPECT_FALSE(paneNamed(object(), 'B').view()->isHidden());
+}
+
+TEST_F(PaneDragTest, EscapePutsThePaneBack) {
+    kit::View* c = paneNamed(object(), 'C').view();
+    const draw::Point to = inWindow(c, {100, c->frame().size.height - 4});
+    dragHeader(paneNamed(object(), 'A'), {mouse(kit::EventType::LeftMouseDragged, to, window.get()),
+                                          kit::Event::key(kit::EventType::KeyDown, "\x1b", "\x1b"),
+                                          mouse(kit::EventType::LeftMouseUp, to, window.get())});
+    EXPECT_EQ(order(object()), "ABC");
+    EXPECT_FALSE(paneNamed(object(), 'A').view()->isHidden());
+    EXPECT_DOUBLE_EQ(paneNamed(object(), 'A').view()->frame().origin.y, 0);
+    app->discardEventsMatchingMask(kit::EventMasks::Any);
+}
+
+TEST_F(PaneDragTest, AReleaseOverNoWindowTearsThePaneOffIntoAFloatingWindow) {
+    ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+    const std::size_t before = registry->controllers().size();
+    // Right of the sidebar's window, on the screen, over no window (screen coordinates).
+    const draw::Rect screen = kit::Screen::mainScreenVisibleFrame();
+    const draw::Point at{std::floor(screen.origin.x + screen.size.width - 320), std::floor(screen.origin.y + screen.size.height - 20)};
+    ASSERT_GT(at.x, 400) << "the screen leaves room right of the window";
+    dragHeader(paneNamed(object(), 'B'), moveAndRelease(at, nullptr));
+    EXPECT_EQ(order(object()), "AC");
+    ASSERT_EQ(registry->controllers().size(), before + 1);
+    auto controller = registry->controllers().back();
+    EXPECT_TRUE(controller->isVisible());
+    ZDTabbedInspector* torn = controller->inspector();
+    ASSERT_EQ(torn->groups().size(), 1u);
+    ASSERT_EQ(torn->groups()[0]->inspectors().size(), 1u);
+    EXPECT_EQ(torn->groups()[0]->inspectors()[0]->identifier(), "com.zorvworks.ZorvDravel.B");
+    const draw::Rect f = controller->window()->frame();
+    EXPECT_DOUBLE_EQ(f.origin.x, at.x);
+    EXPECT_DOUBLE_EQ(f.origin.y + f.size.height, at.y) << "its top left where the pane was let go";
+    app->runFor(0.1);  // the old pane goes on the next turn
+}
+
+TEST_F(PaneDragTest, ADropOnTheRulerBarAddsACopyOfPanesWithARulerLayout) {
+    auto ruler = ZDContainingInspector::fromDictionary(groupDictionary("com.zorvworks.ZorvDravel.inspectorGroup.ruler", {}), true);
+    rulerWindow = std::make_unique<kit::Window>(draw::Rect{500, 100, 900, 40});
+    auto bar = std::make_unique<kit::View>(draw::Rect{0, 0, 900, 40});
+    ZDContainingInspectorView* rulerView = ruler->containingView();
+    rulerView->setFrame({0, 0, 900, 40});
+    bar->addSubview(ruler->takeView());
+    rulerWindow->setContentView(std::move(bar));
+    rulerWindow->orderFront();
+    const draw::Point at = inWindow(rulerView, {50, 20});
+    dragHeader(paneNamed(object(), 'A'), moveAndRelease(at, rulerWindow.get()));
+    EXPECT_EQ(order(object()), "ABC") << "the sidebar keeps its pane";
+    ASSERT_EQ(ruler->inspectors().size(), 1u);
+    EXPECT_EQ(ruler->inspectors()[0]->identifier(), "com.zorvworks.ZorvDravel.A");
+    EXPECT_NE(ruler->inspectors()[0].get(), object().inspectors()[0].get()) << "a copy";
+    EXPECT_TRUE(dynamic_cast<TestPane*>(ruler->inspectors()[0].get())->isHorizontal());
+    // Twice the same pane is refused.
+    dragHeader(paneNamed(object(), 'A'), moveAndRelease(at, rulerWindow.get()));
+    EXPECT_EQ(ruler->inspectors().size(), 1u);
+    rulerWindow.reset();
+}
+
+TEST_F(PaneDragTest, AMoveShorterThanTheThresholdIsAClick) {
+    ZDDisclosableView* header = paneNamed(object(), 'A').disclosableView();
+    const draw::Point down = inWindow(header, {150, 16});
+    app->postEvent(mouse(kit::EventType::LeftMouseDragged, {down.x + 1, down.y}, window.get()));
+    app->postEvent(mouse(kit::EventType::LeftMouseUp, {down.x + 1, down.y}, window.get()));
+    header->mouseDown(mouse(kit::EventType::LeftMouseDown, down, window.get()));
+    EXPECT_FALSE(paneNamed(object(), 'A').isExpanded()) << "toggled, not dragged";
+    EXPECT_EQ(order(object()), "ABC");
+    app->discardEventsMatchingMask(kit::EventMasks::Any);
+}
+
+}  // namespace
+
+#include <unistd.h>
+
+namespace {
+
+// On the real event loop and clock: the press, the drag and the release go
+// through the window's own dispatch. A hard bound (an alarm) ends a run that stalls.
+class PaneDragRealLoopTest : public PaneDragTest {
+protected:
+    void SetUp() override {
+        PaneDragTest::SetUp();
+        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+        ::alarm(20);
+    }
+    void TearDown() override {
+        ::alarm(0);
+        PaneDragTest::TearDown();
+    }
+};
+
+TEST_F(PaneDragRealLoopTest, AHeaderDraggedOnTheRealLoopLandsInItsNewPlace) {
+    ZDDisclosableView* header = paneNamed(object(), 'A').disclosableView();
+    kit::View* c = paneNamed(object(), 'C').view();
+    const draw::Point down = inWindow(header, {120, 16});
+    const draw::Point to = inWindow(c, {100, c->frame().size.height - 4});
+    app->postEvent(mouse(kit::EventType::LeftMouseDown, down, window.get()));
+    app->postEvent(mouse(kit::EventType::LeftMouseDragged, {down.x, down.y - 20}, window.get()));
+    app->postEvent(mouse(kit::EventType::LeftMouseDragged, to, window.get()));
+    app->postEvent(mouse(kit::EventType::LeftMouseUp, to, window.get()));
+    app->runFor(0.3);
+    EXPECT_EQ(order(object()), "BCA");
+    EXPECT_EQ(app->queuedEventCount(), 0u);
+    // A plain click on the title closes the pane.
+    ZDDisclosableView* b = paneNamed(object(), 'B').disclosableView();
+    const draw::Point title = inWindow(b, {120, 16});
+    app->postEvent(mouse(kit::EventType::LeftMouseDown, title, window.get()));
+    app->postEvent(mouse(kit::EventType::LeftMouseUp, title, window.get()));
+    app->runFor(0.3);
+    EXPECT_FALSE(paneNamed(object(), 'B').isExpanded());
+}
+
+}  // namespace
