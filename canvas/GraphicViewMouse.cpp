@@ -291,11 +291,7 @@ const kit::ActionTable& GraphicView::interactionActionTable() const {
 }
 
 void GraphicView::chooseToolFromMenu(kit::Object* sender) {
-    auto* item = dynamic_cast<kit::MenuItem*>(sender);
+    // The mode menu's and View > Tools' items name their tool.
     ZDModeController* mc = modeControllerOf(*this);
-    if (!item || !mc) return;
-    static const char32_t keys[] = {0, 'v', 's', 'c', 't', 'e', 'f', ' '};
-    const long tag = item->tag();
-    if (tag < 1 || tag > 7) return;
-    if (ZDTool* tool = mc->toolForHotKey(keys[tag])) mc->setCurrentTool(tool);
+    if (mc) mc->selectToolByMenuItem(dynamic_cast<kit::MenuItem*>(sender));
 }

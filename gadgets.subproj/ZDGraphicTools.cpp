@@ -14,6 +14,10 @@
 #include "foundation/UndoManager.h"
 #include "kit/Event.h"
 
+std::string ZDSelectionTool::toolTip() const {
+    return "Selection Tool" + parentheticalHotKeyString() + ": Select, resize, or reshape objects";
+}
+
 bool ZDSelectionTool::mouseDown(const kit::Event& e, GraphicView& view) {
     mouseIsDown_ = true;
     view.selectAndTrackMouseWithEvent(e);
@@ -29,7 +33,7 @@ bool ZDGraphicTool::mouseDown(const kit::Event& e, GraphicView& view) {
     ZDModel* canvas = view.graphModel();
     if (!canvas || !prototype_) return true;
     if (view.viewModel() && view.viewModel()->isReadOnly()) return true;
-    ZDLayer* layer = view.layerToAddGraphics();
+    ZDLayer* layer = layerToAddGraphics(view);
     if (!layer) return true;
     std::shared_ptr<Graphic> copy = prototype_->copy();
     if (!copy) return true;
@@ -55,7 +59,12 @@ bool ZDGraphicTool::mouseDown(const kit::Event& e, GraphicView& view) {
     return true;
 }
 
+ZDLayer* ZDGraphicTool::layerToAddGraphics(GraphicView& view) { return view.layerToAddGraphics(); }
+
 ZDShapeTool::ZDShapeTool() : ZDGraphicTool("Shape", ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 72, 72})) {}
+ZDShapeTool::ZDShapeTool(std::string label, std::shared_ptr<Graphic> prototype)
+    : ZDGraphicTool(std::move(label), std::move(prototype)) {}
+std::string ZDShapeTool::toolTip() const { return "Shape Tool" + parentheticalHotKeyString() + ": Create shapes"; }
 
 namespace {
 std::shared_ptr<Graphic> textPrototype() {

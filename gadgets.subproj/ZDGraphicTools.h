@@ -10,11 +10,14 @@
 
 class Graphic;
 class LineGraphic;
+class ZDLayer;
 
 class ZDSelectionTool : public ZDTool {
 public:
     ZDSelectionTool() : ZDTool("Selection") {}
     bool isSelectionTool() const override { return true; }
+    bool alwaysSticky() const override { return true; }
+    std::string toolTip() const override;
     // Runs the canvas view's selection gesture.
     bool mouseDown(const kit::Event& e, GraphicView& view) override;
     bool mouseIsDown() const { return mouseIsDown_; }
@@ -37,6 +40,8 @@ public:
     std::shared_ptr<Graphic> lastCreatedGraphic() const { return last_.lock(); }
 
 protected:
+    // The layer a new graphic goes on (the artboard tool's own).
+    virtual ZDLayer* layerToAddGraphics(GraphicView& view);
     // After insertion (the text tool opens the text).
     virtual void editCreatedGraphic(Graphic&, GraphicView&) {}
     // Whether a created solid graphic keeps the prototype's text.
@@ -51,6 +56,10 @@ private:
 class ZDShapeTool : public ZDGraphicTool {
 public:
     ZDShapeTool();
+    std::string toolTip() const override;
+
+protected:
+    ZDShapeTool(std::string label, std::shared_ptr<Graphic> prototype);
 };
 
 // A click on a graphic with text edits that text; elsewhere a text shape is
