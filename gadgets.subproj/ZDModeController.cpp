@@ -41,6 +41,13 @@ ZDModeController::ZDModeController(DravelWindowController* controller)
                        [this](const fnd::Notification&) { activeToolsChanged(); });
     center.addObserver(this, GraphicSelectionDidChangeNotification, nullptr,
                        [this](const fnd::Notification& n) { graphicSelectionChanged(n); });
+    // A new "Sticky Behavior" rebuilds the buttons.
+    stickyShown_ = stickyPreference();
+    center.addObserver(this, fnd::UserDefaultsDidChangeNotification, nullptr, [this](const fnd::Notification&) {
+        if (stickyPreference() == stickyShown_) return;
+        stickyShown_ = stickyPreference();
+        matrix_->reloadButtons();
+    });
 }
 
 ZDModeController::~ZDModeController() { fnd::NotificationCenter::defaultCenter().removeObserver(this); }
@@ -256,12 +263,22 @@ void ZDModeController::switchToTemporaryTool(ZDTool* tool) {
     lastReal_ = current_;
     lastRealWasSticky_ = sticky_;
     switchToTool(tool, dynamic_cast<ZDTextTool*>(tool) == nullptr);
-    if (current_ == tool) tool->setIsTemporary(true);
-    else lastReal_ = nullptr;  // refused: nothing to return to
+    if (current_ == tool) {
+        tool->setIsTemporary(true);
+        temporaryTool_ = tool;
+    } else {
+        lastReal_ = nullptr;  // refused: nothing to return to
+    }
 }
 
 void ZDModeController::switchFromTemporaryTool(ZDTool* tool) {
-    if (!lastReal_ || current_ != tool) return;
+    if (!lastReal_) return;
+    if (current_ != tool) {
+        // The window moved on while the key was held (a selection sent it
+        // back): nothing to return to, and the next held key must work.
+        if (tool == temporaryTool_) lastReal_ = nullptr;
+        return;
+    }
     const bool wasText = dynamic_cast<ZDTextTool*>(current_) != nullptr;
     ZDTool* back = lastReal_;
     lastReal_ = nullptr;

@@ -140,10 +140,12 @@ private:
     bool sticky_ = false;
     ZDTool* last_ = nullptr;
     ZDTool* lastReal_ = nullptr;
+    ZDTool* temporaryTool_ = nullptr;  // the tool of the pending temporary switch
     bool lastRealWasSticky_ = false;
     bool interacted_ = false;
     bool readOnly_ = false;
     bool invalid_ = false;
+    int stickyShown_ = 1;
     std::vector<std::weak_ptr<Graphic>> toBeSelected_;
 };
 
