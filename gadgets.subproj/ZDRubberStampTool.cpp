@@ -12,9 +12,7 @@ std::string ZDRubberStampTool::toolTip() const {
     return "Rubber Stamp Tool" + parentheticalHotKeyString() + ": Option-click to pick up objects; click to stamp copies";
 }
 
-kit::Cursor ZDRubberStampTool::cursorForGraphicView(GraphicView&) const {
-    return kit::Cursor::named("RubberStampCursor", {8, 15}, {16, 16});
-}
+kit::Cursor ZDRubberStampTool::stampCursor() { return kit::Cursor::named("RubberStampCursor", {8, 15}, {16, 16}); }
 
 void ZDRubberStampTool::setStampGraphics(std::vector<std::shared_ptr<Graphic>> graphics) {
     stamp_.clear();

@@ -17,7 +17,8 @@ public:
     ZDRubberStampTool() : ZDTool("Rubber Stamp") {}
     std::string baseImageName() const override { return "RubberStamp"; }
     std::string toolTip() const override;
-    kit::Cursor cursorForGraphicView(GraphicView&) const override;
+    kit::Cursor cursorForGraphicView(GraphicView&) const override { return stampCursor(); }
+    static kit::Cursor stampCursor();
     bool allowsGraphicSelectionChanges() const override { return true; }
     bool mouseDown(const kit::Event& e, GraphicView& view) override;
     const std::vector<std::shared_ptr<Graphic>>& stampGraphics() const { return stamp_; }

@@ -38,9 +38,7 @@ std::string ZDStyleTool::toolTip() const {
     return "Style Brush Tool" + parentheticalHotKeyString() + ": Option-click to pick up a style; click to apply it";
 }
 
-kit::Cursor ZDStyleTool::cursorForGraphicView(GraphicView&) const {
-    return kit::Cursor::named("StyleBrushCursor", {3, 13}, {16, 16});
-}
+kit::Cursor ZDStyleTool::brushCursor() { return kit::Cursor::named("StyleBrushCursor", {3, 13}, {16, 16}); }
 
 StyleDictionary ZDStyleTool::pickedStyle() const {
     auto plist = ZDReadStylePropertyList(kit::Pasteboard::withName(PasteboardName));

@@ -33,7 +33,8 @@ public:
     ZDStyleTool() : ZDTool("Style Brush") {}
     std::string baseImageName() const override { return "StyleBrush"; }
     std::string toolTip() const override;
-    kit::Cursor cursorForGraphicView(GraphicView&) const override;
+    kit::Cursor cursorForGraphicView(GraphicView&) const override { return brushCursor(); }
+    static kit::Cursor brushCursor();
     bool allowsGraphicSelectionChanges() const override { return true; }
     bool mouseDown(const kit::Event& e, GraphicView& view) override;
     // The picked style (empty before one was picked).
