@@ -15,7 +15,11 @@
 #include "gadgets.subproj/ZDMagnetTool.h"
 #include "gadgets.subproj/ZDToolManager.h"
 #include "gadgets.subproj/ZDToolsMenu.h"
+#include "gadgets.subproj/ZDToolPaletteView.h"
 #include "kit/Menu.h"
+#include "kit/Toolbar.h"
+
+#include <unistd.h>
 
 using namespace controltest;
 using namespace interactiontest;
@@ -367,6 +371,57 @@ TEST_F(Modes, TwoWindowsShareTheToolObjectsButNotTheCurrentTool) {
     second->switchToSelectionMode();
     EXPECT_FALSE(tool("Shape")->isInspecting());
     if (other->window()) other->window()->orderOut();
+}
+
+// The real event loop and clock, ended by a timer; an alarm bounds a stall.
+class ModesRealLoop : public Modes {
+protected:
+    void SetUp() override {
+        Modes::SetUp();
+        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+        ::alarm(20);
+    }
+    void TearDown() override {
+        ::alarm(0);
+        Modes::TearDown();
+    }
+};
+
+TEST_F(ModesRealLoop, TheToolbarPaletteAndAHeldKeySwitchToolsInTheProgramsOwnRun) {
+    kit::Toolbar* toolbar = kit::windowToolbar(*wc->window());
+    ASSERT_NE(toolbar, nullptr);
+    ZDToolPaletteView* palette = nullptr;
+    for (const auto& item : toolbar->items())
+        if (item->itemIdentifier() == "DrawingMode") palette = dynamic_cast<ZDToolPaletteView*>(item->view());
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(static_cast<std::size_t>(palette->segmentCount()), modes()->matrixView().buttons().size());
+    auto& loop = fnd::RunLoop::main();
+    std::vector<std::string> seen;
+    const std::string s = "s";
+    loop.scheduleTimer(0.05, false, [&](fnd::Timer&) { palette->clickSegment(2); });  // the line tool
+    loop.scheduleTimer(0.10, false, [&](fnd::Timer&) {
+        seen.push_back(toolLabel());
+        app->postEvent(kit::Event::key(kit::EventType::KeyDown, s, s, 0, 0, false, wc->window()));
+    });
+    loop.scheduleTimer(0.15, false, [&](fnd::Timer&) {
+        seen.push_back(toolLabel());
+        post(kit::EventType::LeftMouseDown, {100, 100});
+        post(kit::EventType::LeftMouseDragged, {150, 140});
+        post(kit::EventType::LeftMouseUp, {150, 140});
+    });
+    loop.scheduleTimer(0.25, false, [&](fnd::Timer&) {
+        app->postEvent(kit::Event::key(kit::EventType::KeyUp, s, s, 0, 0, false, wc->window()));
+    });
+    loop.scheduleTimer(0.35, false, [&](fnd::Timer&) {
+        seen.push_back(toolLabel());
+        app->terminate(nullptr);
+    });
+    const std::size_t before = canvas->allGraphics().size();
+    app->run({});
+    ASSERT_TRUE(app->hasTerminated());
+    EXPECT_EQ(seen, (std::vector<std::string>{"Line", "Shape", "Line"}));
+    EXPECT_EQ(canvas->allGraphics().size(), before + 1);  // the held shape tool drew once
+    EXPECT_EQ(palette->segmentCount(), static_cast<int>(modes()->matrixView().buttons().size()));
 }
 
 }  // namespace
