@@ -281,6 +281,7 @@ const kit::ActionTable& GraphicView::interactionActionTable() const {
                                    {"deleteBackward:", &GraphicView::deleteSelection},
                                    {"insertNewline:", &GraphicView::insertNewline},
                                    {"chooseToolFromMenu:", &GraphicView::chooseToolFromMenu},
+                                   {"copyTargetToToolbar:", &GraphicView::copyTargetToToolbar},
                                    {"_contextualSetTail:", &GraphicView::contextualSetTail},
                                    {"_contextualSetHead:", &GraphicView::contextualSetHead},
                                    {"_contextualAddPoint:", &GraphicView::contextualAddPoint},
@@ -288,6 +289,13 @@ const kit::ActionTable& GraphicView::interactionActionTable() const {
                                    {"endCropEditing:", &GraphicView::endCropEditing},
                                    {"toggleChangeActiveLayerOnSelection:", &GraphicView::toggleChangeActiveLayerOnSelection}});
     return table;
+}
+
+void GraphicView::copyTargetToToolbar(kit::Object*) {
+    // The context menu's graphic becomes a favourite style of its tool.
+    ZDModeController* mc = modeControllerOf(*this);
+    auto graphic = contextMenuGraphic();
+    if (mc && graphic && !mc->favoritesEntryTitleForGraphic(graphic).empty()) mc->addGraphicToFavorites(*graphic);
 }
 
 void GraphicView::chooseToolFromMenu(kit::Object* sender) {

@@ -4,6 +4,7 @@
 // (shape, text, line), the pen and the point editor.
 
 #include <memory>
+#include <vector>
 
 #include "gadgets.subproj/ZDBezierPointsTool.h"
 #include "gadgets.subproj/ZDTool.h"
@@ -34,6 +35,23 @@ public:
     bool isInspectable() const override { return true; }
     const std::shared_ptr<Graphic>& prototype() const { return prototype_; }
     void setPrototype(std::shared_ptr<Graphic> p) { prototype_ = std::move(p); }
+
+    // ---- favourites: entry 0 is the current style, the rest the user's
+    // favourite styles, kept in the user default "Dravel Tool <label>
+    // Prototypes" as graphic property lists.
+    std::vector<std::shared_ptr<Graphic>> prototypes() const;
+    const std::vector<std::shared_ptr<Graphic>>& favorites() const;
+    // Adds a copy of the graphic as the prototype at index (1 or more: a
+    // favourite; the end when past it) and stores the list.
+    void addPrototypeFromGraphic(const Graphic& graphic, std::size_t index);
+    void removePrototypeAtIndex(std::size_t index);
+    // The graphics whose style no favourite (nor an earlier one of them) has.
+    std::vector<std::shared_ptr<Graphic>> uniqueGraphicsUnrepresentedByFavorites(
+        const std::vector<std::shared_ptr<Graphic>>& graphics) const;
+    // The user-defaults key of the list.
+    std::string prototypesDefaultsKey() const { return "Dravel Tool " + label() + " Prototypes"; }
+    // Forgets the favourites read so far (the next use reads them again).
+    void resetDefaults() override { loaded_ = false; favorites_.clear(); }
     kit::Cursor cursorForGraphicView(GraphicView&) const override { return kit::Cursor::crosshair(); }
     bool mouseDown(const kit::Event& e, GraphicView& view) override;
     // The new graphic; none when the gesture made nothing.
@@ -48,8 +66,12 @@ protected:
     virtual bool keepsText() const { return false; }
 
 private:
+    void loadFavorites() const;
+    void storeFavorites() const;
     std::shared_ptr<Graphic> prototype_;
     std::weak_ptr<Graphic> last_;
+    mutable std::vector<std::shared_ptr<Graphic>> favorites_;
+    mutable bool loaded_ = false;
 };
 
 // A rectangle from its prototype.

@@ -97,6 +97,20 @@ ZDTool* ZDModeController::toolForGraphic(const Graphic& g) const {
     return nullptr;
 }
 
+void ZDModeController::addGraphicToFavorites(const Graphic& graphic) {
+    auto* tool = dynamic_cast<ZDGraphicTool*>(toolForGraphic(graphic));
+    if (tool) tool->addPrototypeFromGraphic(graphic, tool->prototypes().size());
+}
+
+std::string ZDModeController::favoritesEntryTitleForGraphic(const std::shared_ptr<Graphic>& graphic) const {
+    if (!graphic) return {};
+    auto* tool = dynamic_cast<ZDGraphicTool*>(toolForGraphic(*graphic));
+    if (!tool || tool->uniqueGraphicsUnrepresentedByFavorites({graphic}).empty()) return {};
+    const std::string& l = tool->label();
+    if (l != "Line" && l != "Text" && l != "Pen" && l != "Shape") return {};
+    return "Add to Favorite " + l + " Styles";
+}
+
 ZDTool* ZDModeController::addTool(std::unique_ptr<ZDTool> tool) {
     if (!tool) return nullptr;
     ownTools_.push_back(std::move(tool));

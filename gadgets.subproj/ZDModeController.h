@@ -54,6 +54,12 @@ public:
     ZDTool* toolWithLabel(const std::string& label) const;
     // The creation tool of a graphic (line, text, pen or shape).
     ZDTool* toolForGraphic(const Graphic& graphic) const;
+    // The graphic's style becomes the last favourite of its creation tool.
+    void addGraphicToFavorites(const Graphic& graphic);
+    // The creation tool's title for adding the graphic's style to its
+    // favourites ("Add to Favorite Shape Styles", ...); empty when the
+    // graphic has no such tool or its style is a favourite already.
+    std::string favoritesEntryTitleForGraphic(const std::shared_ptr<Graphic>& graphic) const;
     // Adds a tool to this window's palette only (owned), after the shared ones.
     ZDTool* addTool(std::unique_ptr<ZDTool> tool);
     // The tool of a typed character: a hot key, else a digit's position.

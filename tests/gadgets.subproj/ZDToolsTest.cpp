@@ -9,6 +9,7 @@
 
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/ZDLayer.h"
@@ -29,7 +30,10 @@
 #include "gadgets.subproj/ZDZoomTool.h"
 #include "kit/ImageRegistry.h"
 #include "kit/Pasteboard.h"
+#include "helpers.subproj/GraphicViewCommandSupport.h"
 #include "kit/PointerWarp.h"
+#include "kit/Menu.h"
+#include "foundation/UserDefaults.h"
 
 using namespace controltest;
 using namespace interactiontest;
@@ -320,6 +324,54 @@ TEST(ToolPictures, PaletteButtonsAreTintedByStateAndAppearance) {
     ASSERT_TRUE(off && on);
     EXPECT_EQ(off->pixelWidth(), 56);
     EXPECT_GT(paintedPixels(*on), paintedPixels(*off));  // the sticky background
+}
+
+TEST_F(Tools, TheContextMenuAddsAGraphicsStyleToItsToolsFavouritesOnce) {
+    auto a = std::dynamic_pointer_cast<SolidGraphic>(addBox(canvas, 100, 100));
+    a->setFillStyle(FillStyleElement::fillWithColor(draw::Color::greenColor()), nullptr);
+    auto* shapes = dynamic_cast<ZDGraphicTool*>(modes()->toolWithLabel("Shape"));
+    ASSERT_NE(shapes, nullptr);
+    const std::size_t before = shapes->favorites().size();
+    auto entry = [&]() -> kit::MenuItem* {
+        auto menu = canvascommands::contextMenuForEvent(
+            *gv, kit::Event::mouse(kit::EventType::RightMouseDown, win({120, 120}), wc->window()));
+        return menu ? menu->itemWithTitle("Add to Favorite Shape Styles") : nullptr;
+    };
+    kit::MenuItem* item = entry();
+    ASSERT_NE(item, nullptr);
+    gv->copyTargetToToolbar(item);
+    ASSERT_EQ(shapes->favorites().size(), before + 1);
+    EXPECT_TRUE(shapes->favorites().back()->isSimilarToGraphic(*a, true));
+    // Stored as property lists under the tool's key, the current style first.
+    const fnd::Value stored = fnd::UserDefaults::standardUserDefaults().objectForKey("Dravel Tool Shape Prototypes");
+    ASSERT_TRUE(stored.isArray());
+    EXPECT_EQ(stored.arrayValue().size(), before + 2);
+    // The same style again: no entry.
+    EXPECT_EQ(entry(), nullptr);
+    // Read back after a reset, as at the next launch.
+    shapes->resetDefaults();
+    EXPECT_EQ(shapes->favorites().size(), before + 1);
+    shapes->removePrototypeAtIndex(before + 1);
+    EXPECT_EQ(shapes->favorites().size(), before);
+    EXPECT_NE(entry(), nullptr);
+}
+
+TEST(Favourites, AStoredListThatIsNotOfDictionariesIsLoggedAndSkippedEntryByEntry) {
+    ZDShapeTool tool;
+    auto good = ShapedGraphic::graphicWithShapeName("Circle", {0, 0, 30, 30});
+    fnd::Array list{fnd::Value(fnd::Dictionary{}), fnd::Value("junk"), good->propertyListRepresentation(nullptr),
+                    fnd::Value(7LL)};
+    auto& d = fnd::UserDefaults::standardUserDefaults();
+    d.setObject(tool.prototypesDefaultsKey(), fnd::Value(list));
+    fnd::LogCapture log;
+    ASSERT_EQ(tool.favorites().size(), 1u);
+    EXPECT_EQ(log.count("Skipping stored prototype"), 2u);
+    EXPECT_EQ(tool.prototypes().size(), 2u);  // the current style and the one good favourite
+    // Not a list at all: nothing, logged.
+    d.setObject(tool.prototypesDefaultsKey(), fnd::Value("nonsense"));
+    tool.resetDefaults();
+    EXPECT_TRUE(tool.favorites().empty());
+    EXPECT_TRUE(log.contains("is not a list of prototypes"));
 }
 
 }  // namespace
