@@ -186,6 +186,26 @@ bool ZDTextTool::mouseDown(const kit::Event& e, GraphicView& view) {
     return true;
 }
 
+void ZDTextTool::mouseMoved(const kit::Event& e, GraphicView& view) {
+    const draw::Point p = view.convertPointFromView(e.locationInWindow, nullptr);
+    auto hit = view.graphicUnderPoint(p, GraphicView::HitTextAreasFirst | GraphicView::HitDeepestInGroups);
+    hover_ = hit && hit->textAreaAtPoint(p) ? hit : nullptr;
+}
+
+void ZDLineTool::mouseMoved(const kit::Event& e, GraphicView& view) {
+    ZDModel* canvas = view.graphModel();
+    if (!canvas) return;
+    const draw::Point p = view.convertPointFromView(e.locationInWindow, nullptr);
+    const double padding = view.hitPadding();
+    const auto near = canvas->visibleGraphicsInRect({p.x - padding, p.y - padding, 2 * padding, 2 * padding}, false);
+    int info = 0;
+    Graphic* target =
+        Graphic::connectionUnderPoint(p, near, &info, 1 / std::max(view.pixelsPerPoint(), 1e-9), false);
+    if (target == hover_) return;
+    hover_ = target;
+    view.setTargetGraphicForLine(target);
+}
+
 void ZDTextTool::editCreatedGraphic(Graphic& graphic, GraphicView& view) {
     if (graphic.textArea()) view.startEditingText(graphic.textArea());
 }

@@ -91,9 +91,16 @@ public:
     ZDTextTool();
     kit::Cursor cursorForGraphicView(GraphicView&) const override { return kit::Cursor::IBeam(); }
     bool mouseDown(const kit::Event& e, GraphicView& view) override;
+    bool acceptsMouseMovedEvents() const override { return true; }
+    // Follows the text area under the pointer (the one a click would edit).
+    void mouseMoved(const kit::Event& e, GraphicView& view) override;
+    Graphic* hoverGraphic() const { return hover_.lock().get(); }
 
 protected:
     void editCreatedGraphic(Graphic& graphic, GraphicView& view) override;
+
+private:
+    std::weak_ptr<Graphic> hover_;
 };
 
 // Lines by dragging or click by click, connected at their ends.
@@ -101,6 +108,13 @@ class ZDLineTool : public ZDGraphicTool {
 public:
     ZDLineTool();
     explicit ZDLineTool(std::string label);
+    bool acceptsMouseMovedEvents() const override { return true; }
+    // Shows the graphic a line started here would connect to.
+    void mouseMoved(const kit::Event& e, GraphicView& view) override;
+    Graphic* hoverTarget() const { return hover_; }
+
+private:
+    Graphic* hover_ = nullptr;  // compared only, never followed
 };
 
 // The pen: a line tool of its own for Bézier drawing (click by click).

@@ -422,13 +422,17 @@ void ZDModeController::flagsChanged(const kit::Event& event) {
 }
 
 void ZDModeController::mouseMoved(const kit::Event& event) {
-    GraphicView* gv = graphicView();
-    if (!gv || !current_) return;
-    if (kit::ScrollView* sv = gv->enclosingScrollView()) {
+    if (GraphicView* gv = graphicView()) mouseMoved(event, *gv);
+}
+
+void ZDModeController::mouseMoved(const kit::Event& event, GraphicView& view) {
+    if (!current_) return;
+    // Only over the canvas scroll view.
+    if (kit::ScrollView* sv = view.enclosingScrollView()) {
         const draw::Point p = sv->convertPointFromView(event.locationInWindow, nullptr);
         if (!draw::pointInRect(p, sv->bounds())) return;
     }
-    current_->mouseMoved(event, *gv);
+    current_->mouseMoved(event, view);
 }
 
 void ZDModeController::graphicSelectionChanged(const fnd::Notification& n) {

@@ -104,6 +104,8 @@ public:
     void graphicViewPerformedMouseDown();
     // The current tool follows the pointer over the window's canvas view.
     void mouseMoved(const kit::Event& event);
+    // The same over the given canvas view.
+    void mouseMoved(const kit::Event& event, GraphicView& view);
     // Answers whether the key was a hot key.
     bool handleKeyDown(const kit::Event& event);
     bool handleKeyUp(const kit::Event& event);

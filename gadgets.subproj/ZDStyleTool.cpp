@@ -62,6 +62,10 @@ bool ZDStyleTool::brushGraphic(Graphic& graphic, fnd::UndoManager* undo) {
     return true;
 }
 
+void ZDStyleTool::mouseMoved(const kit::Event& e, GraphicView& view) {
+    hover_ = view.graphicUnderPoint(view.convertPointFromView(e.locationInWindow, nullptr), GraphicView::HitDeepestInGroups);
+}
+
 bool ZDStyleTool::mouseDown(const kit::Event& e, GraphicView& view) {
     const draw::Point p = view.convertPointFromView(e.locationInWindow, nullptr);
     auto hit = view.graphicUnderPoint(p, GraphicView::HitDeepestInGroups);

@@ -37,9 +37,16 @@ public:
     static kit::Cursor brushCursor();
     bool allowsGraphicSelectionChanges() const override { return true; }
     bool mouseDown(const kit::Event& e, GraphicView& view) override;
+    bool acceptsMouseMovedEvents() const override { return true; }
+    // Follows the graphic a click would brush.
+    void mouseMoved(const kit::Event& e, GraphicView& view) override;
+    Graphic* hoverGraphic() const { return hover_.lock().get(); }
     // The picked style (empty before one was picked).
     StyleDictionary pickedStyle() const;
     void pickStyleFromGraphic(const Graphic& graphic);
     // Brushes the picked style onto the graphic; false when nothing applied.
     bool brushGraphic(Graphic& graphic, fnd::UndoManager* undo);
+
+private:
+    std::weak_ptr<Graphic> hover_;
 };
