@@ -113,7 +113,8 @@ void GraphicView::rightMouseDown(const kit::Event& e) {
 }
 
 void GraphicView::otherMouseDown(const kit::Event& e) {
-    if (e.buttonNumber != 3) return;
+    // The middle button (2) pans as the fourth (3) does.
+    if (e.buttonNumber != 3 && e.buttonNumber != 2) return;
     if (ZDModeController* mc = modeControllerOf(*this)) mc->otherMouseDown(e);
 }
 

@@ -373,6 +373,30 @@ TEST_F(Modes, TwoWindowsShareTheToolObjectsButNotTheCurrentTool) {
     if (other->window()) other->window()->orderOut();
 }
 
+TEST_F(Modes, TheMiddleButtonPansLikeTheFourthWhateverTheTool) {
+    key('s');
+    key('s');
+    gv->setZoom(4);
+    display();
+    for (int button : {2, 3}) {
+        const draw::Rect before = gv->visibleRect();
+        const draw::Point w = win(before.center());
+        auto ev = [&](kit::EventType t, draw::Point at) {
+            kit::Event e = kit::Event::mouse(t, at, wc->window());
+            e.buttonNumber = button;
+            return e;
+        };
+        app->postEvent(ev(kit::EventType::OtherMouseDown, w));
+        app->postEvent(ev(kit::EventType::OtherMouseDragged, {w.x - 40, w.y}));
+        app->postEvent(ev(kit::EventType::OtherMouseUp, {w.x - 40, w.y}));
+        app->processEvents();
+        EXPECT_NEAR(gv->visibleRect().x(), before.x() + 10, 1e-6) << button;  // 40 window points at 400 %
+        EXPECT_EQ(toolLabel(), "Shape");
+        EXPECT_TRUE(modes()->isSticky());
+    }
+    EXPECT_FALSE(undo->canUndo());
+}
+
 // The real event loop and clock, ended by a timer; an alarm bounds a stall.
 class ModesRealLoop : public Modes {
 protected:
