@@ -50,7 +50,10 @@ ZDModeController::ZDModeController(DravelWindowController* controller)
     });
 }
 
-ZDModeController::~ZDModeController() { fnd::NotificationCenter::defaultCenter().removeObserver(this); }
+ZDModeController::~ZDModeController() {
+    fnd::NotificationCenter::defaultCenter().removeObserver(this);
+    matrix_->setAction({});  // a palette view may keep the matrix a moment longer
+}
 
 void ZDModeController::invalidate() {
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
