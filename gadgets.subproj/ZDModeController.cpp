@@ -220,7 +220,8 @@ void ZDModeController::switchToTool(ZDTool* tool, bool overrideSticky) {
     }
     const int p = stickyPreference();
     bool sticky = true;
-    if (p == 0 || overrideSticky) sticky = true;
+    // An always-sticky tool (the selection tool, the point editor) is sticky however chosen.
+    if (p == 0 || overrideSticky || tool->alwaysSticky() || tool->isPointsTool()) sticky = true;
     else if (p == 2) sticky = false;
     else sticky = current_ == tool && !tool->isTemporary();
     setCurrentTool(tool, sticky);
