@@ -7,6 +7,7 @@
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/StyleElements.h"
+#include "gadgets.subproj/ZDStyleTool.h"
 #include "DravelShapes/ZDMagneticGraphic.h"
 #include "app/DravelAppDelegate.h"
 #include "app/ZDDocumentController.h"
@@ -38,27 +39,10 @@ bool pasteboardOffers(const char* type) {
     return kit::Pasteboard::general().availableTypeFromArray({type}) == type;
 }
 
-// The style pasteboard: the style dictionary as a binary property list.
-void writeStylePlist(const fnd::Value& style, kit::Pasteboard& board) {
-    auto data = fnd::writeBinaryPropertyList(style);
-    if (!data) {
-        fnd::logf("Error serializing style data %s", data.error().message().c_str());
-        return;
-    }
-    board.declareTypes({GraphicStyleType}, nullptr);
-    board.setData(*data, GraphicStyleType);
-}
+// The style pasteboard (the style brush's format).
+void writeStylePlist(const fnd::Value& style, kit::Pasteboard& board) { ZDWriteStylePropertyList(style, board); }
 
-std::optional<fnd::Value> readStylePlist(kit::Pasteboard& board) {
-    auto data = board.dataForType(GraphicStyleType);
-    if (!data) return std::nullopt;
-    auto plist = fnd::readPropertyList(*data);
-    if (!plist) {
-        fnd::logf("Data is not a property list: %s", plist.error().message().c_str());
-        return std::nullopt;
-    }
-    return *plist;
-}
+std::optional<fnd::Value> readStylePlist(kit::Pasteboard& board) { return ZDReadStylePropertyList(board); }
 
 FontHelper& fontHelper() {
     static FontHelper helper;

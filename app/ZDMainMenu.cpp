@@ -11,6 +11,7 @@
 #include "kit/Document.h"
 #include "kit/DocumentController.h"
 #include "kit/Event.h"
+#include "gadgets.subproj/ZDToolsMenu.h"
 #include "kit/ImageRegistry.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"
@@ -251,21 +252,10 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     add(*view, "Page Breaks", "togglePageBreaks:");
     add(*view, "Guides", "showGuides:", ";");
     {
-        // The canvas tools (their hot keys v, s, c, t, e, f and space work on the canvas).
+        // The canvas tools, refilled from the tool list whenever the menu opens.
         auto tools = submenu(*view, "Tools");
-        add(*tools, "Selection Tool", "chooseToolFromMenu:", "", 0, 1);
-        add(*tools, "Shape Tool", "chooseToolFromMenu:", "", 0, 2);
-        add(*tools, "Line Tool", "chooseToolFromMenu:", "", 0, 3);
-        add(*tools, "Text Tool", "chooseToolFromMenu:", "", 0, 4);
-        add(*tools, "Pen Tool", "chooseToolFromMenu:", "", 0, 5);
-        add(*tools, "Point Editor", "chooseToolFromMenu:", "", 0, 6);
-        add(*tools, "Hand Tool", "chooseToolFromMenu:", "", 0, 7);
-        // Each with the tool's palette picture.
-        static const char* const pictures[] = {"SelectionTool-Normal", "ShapeTool-Normal", "LineTool-Normal",
-                                               "TextTool-Normal", "PenTool-Normal", "BezierPointsTool-Normal",
-                                               "HandTool-Normal"};
-        for (std::size_t i = 0; i < tools->numberOfItems() && i < std::size(pictures); ++i)
-            tools->itemAt(i)->setImage(kit::ImageRegistry::shared().render(pictures[i], {16, 16}, 2.0));
+        ZDToolsMenuDelegate::fillMenu(*tools);
+        tools->setDelegate(&ZDToolsMenuDelegate::shared());
     }
     {
         auto guides = submenu(*view, "Guide Options");

@@ -141,6 +141,8 @@ public:
     // The View menu's Tools items: the sender's tag picks the tool (1
     // selection, 2 shape, 3 line, 4 text, 5 pen, 6 point editor, 7 hand).
     void chooseToolFromMenu(kit::Object* sender);
+    // Adds the context menu's graphic to its tool's favourite styles.
+    void copyTargetToToolbar(kit::Object* sender);
     // Nudges the selection by whole steps: the grid spacing when the canvas
     // snaps to the grid XOR alternate, else one screen point. A run of nudges
     // (until 1 s passes without one or the selection changes) is one "Nudge".

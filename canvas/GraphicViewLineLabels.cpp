@@ -58,8 +58,8 @@ void GraphicView::setDefaultLabelFont(Graphic& label) {
     // The window's text tool's prototype, else the plain text prototype.
     std::shared_ptr<Graphic> keep;
     if (DravelWindowController* wc = dravelWindowController(); wc && wc->modeController())
-        for (const auto& tool : wc->modeController()->tools())
-            if (auto* text = dynamic_cast<ZDTextTool*>(tool.get()); text && text->prototype()) keep = text->prototype();
+        for (ZDTool* tool : wc->modeController()->tools())
+            if (auto* text = dynamic_cast<ZDTextTool*>(tool); text && text->prototype()) keep = text->prototype();
     if (!keep) keep = textToolPrototype();
     auto* prototype = dynamic_cast<SolidGraphic*>(keep.get());
     if (solid && prototype && prototype->fontStyle()) solid->setFontStyle(prototype->fontStyle(), nullptr);

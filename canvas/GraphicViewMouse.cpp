@@ -113,7 +113,8 @@ void GraphicView::rightMouseDown(const kit::Event& e) {
 }
 
 void GraphicView::otherMouseDown(const kit::Event& e) {
-    if (e.buttonNumber != 3) return;
+    // The middle button (2) pans as the fourth (3) does.
+    if (e.buttonNumber != 3 && e.buttonNumber != 2) return;
     if (ZDModeController* mc = modeControllerOf(*this)) mc->otherMouseDown(e);
 }
 
@@ -281,6 +282,7 @@ const kit::ActionTable& GraphicView::interactionActionTable() const {
                                    {"deleteBackward:", &GraphicView::deleteSelection},
                                    {"insertNewline:", &GraphicView::insertNewline},
                                    {"chooseToolFromMenu:", &GraphicView::chooseToolFromMenu},
+                                   {"copyTargetToToolbar:", &GraphicView::copyTargetToToolbar},
                                    {"_contextualSetTail:", &GraphicView::contextualSetTail},
                                    {"_contextualSetHead:", &GraphicView::contextualSetHead},
                                    {"_contextualAddPoint:", &GraphicView::contextualAddPoint},
@@ -290,12 +292,15 @@ const kit::ActionTable& GraphicView::interactionActionTable() const {
     return table;
 }
 
-void GraphicView::chooseToolFromMenu(kit::Object* sender) {
-    auto* item = dynamic_cast<kit::MenuItem*>(sender);
+void GraphicView::copyTargetToToolbar(kit::Object*) {
+    // The context menu's graphic becomes a favourite style of its tool.
     ZDModeController* mc = modeControllerOf(*this);
-    if (!item || !mc) return;
-    static const char32_t keys[] = {0, 'v', 's', 'c', 't', 'e', 'f', ' '};
-    const long tag = item->tag();
-    if (tag < 1 || tag > 7) return;
-    if (ZDTool* tool = mc->toolForHotKey(keys[tag])) mc->setCurrentTool(tool);
+    auto graphic = contextMenuGraphic();
+    if (mc && graphic && !mc->favoritesEntryTitleForGraphic(graphic).empty()) mc->addGraphicToFavorites(*graphic);
+}
+
+void GraphicView::chooseToolFromMenu(kit::Object* sender) {
+    // The mode menu's and View > Tools' items name their tool.
+    ZDModeController* mc = modeControllerOf(*this);
+    if (mc) mc->selectToolByMenuItem(dynamic_cast<kit::MenuItem*>(sender));
 }

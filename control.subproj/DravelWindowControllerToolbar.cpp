@@ -11,6 +11,7 @@
 #include "gadgets.subproj/ZDModeController.h"
 #include "gadgets.subproj/ZDTool.h"
 #include "gadgets.subproj/ZDToolInspectorButton.h"
+#include "gadgets.subproj/ZDToolPaletteView.h"
 #include "kit/Event.h"
 #include "kit/ImageRegistry.h"
 #include "kit/Menu.h"
@@ -52,7 +53,7 @@ constexpr ToolbarImage toolbarImages[] = {
     {"Lock", nullptr},         {"Unlock", nullptr},           {"ShowStencils", nullptr},
     {"Presentation", "view-fullscreen"}, {"Inspectors", "document-properties"},
     {"Search", "edit-find"},      {"SnapToGrid", nullptr},
-    {"SmartGuides", nullptr},
+    {"SmartGuides", nullptr},     {"DrawingMode", nullptr},
 };
 
 std::string toolbarImageName(const std::string& identifier) {
@@ -100,13 +101,14 @@ fnd::Value DravelWindowController::defaultToolbarConfiguration() {
         {"Presentation", "Present", "showPresentation:"}, {"Inspectors", "Inspectors", "toggleInspectorVisibility:"},
         {"Search", "Search", "startSearch:"},             {"SnapToGrid", "Snap to Grid", "toggleSnapsToGrid:"},
         {"SmartGuides", "Smart Guides", "toggleSmartAndDistanceGuides:"},
+        {"DrawingMode", "Tools", ""},
     };
     fnd::Value items{fnd::Dictionary{}};
     fnd::Array allowed;
     for (const auto& entry : entries) {
         fnd::Value item{fnd::Dictionary{}};
         item.set("label", ZDLocalized(entry.label));
-        item.set("action", entry.action);
+        if (*entry.action) item.set("action", entry.action);
         items.set(entry.identifier, item);
         allowed.emplace_back(entry.identifier);
     }
@@ -114,7 +116,7 @@ fnd::Value DravelWindowController::defaultToolbarConfiguration() {
     config.set("items", items);
     config.set("allowedItemIdentifiers", fnd::Value(allowed));
     config.set("defaultItemIdentifiers",
-               fnd::array({"Sidebar", "NewCanvas", "NewLayer", "Rulers", "Group", "Lock", "BringToFront",
+               fnd::array({"Sidebar", "DrawingMode", "Tool", "NewCanvas", "NewLayer", "Rulers", "Group", "Lock", "BringToFront",
                            "SendToBack", "SnapToGrid", "SmartGuides", "ShowStencils", "Presentation", "Inspectors", "Search"}));
     config.set("displayMode", "iconAndLabel");
     return config;
@@ -137,7 +139,18 @@ std::shared_ptr<kit::ToolbarItem> DravelWindowController::toolbarItemForItemIden
         item->setView(std::move(button));
         item->setMinSize({ToolButtonSize, ToolButtonSize});
         item->setMaxSize({ToolButtonSize, ToolButtonSize});
+        item->setVisibilityPriority(kit::ToolbarItemVisibilityPriority::Low);
         if (zaItem) zaItem->setDelegate(toolbarItemDelegate_.get());
+    }
+    if (identifier == "DrawingMode" && modeController_) {
+        // The tool palette, with its buttons in every display mode.
+        auto palette = std::make_unique<ZDToolPaletteView>(modeController_->sharedMatrix());
+        const draw::Size size = palette->frame().size;
+        item->setView(std::move(palette));
+        item->setMinSize(size);
+        // Beside the search field, the first to give way in a narrow window
+        // (View > Tools and the hot keys stay).
+        item->setVisibilityPriority(kit::ToolbarItemVisibilityPriority::Low);
     }
     if (identifier == "Search") {
         // Selects the graphics that match as the user types (the search flags
@@ -150,6 +163,8 @@ std::shared_ptr<kit::ToolbarItem> DravelWindowController::toolbarItemForItemIden
         item->setView(std::move(field));
         item->setMinSize({SearchFieldWidth * 0.6, 24});
         item->setMaxSize({SearchFieldWidth, 24});
+        // Edit > Find does the same: the field goes first when room is short.
+        item->setVisibilityPriority(kit::ToolbarItemVisibilityPriority::Low);
     }
     for (const char* disabled :
          {"BringToFront", "SendToBack", "Lock", "Unlock", "Group", "Ungroup", "LayoutGraph", "LayoutSelection"})

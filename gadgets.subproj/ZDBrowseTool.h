@@ -32,7 +32,7 @@ public:
     std::string imageName() const override { return "BrowseActiontool-Normal"; }
     kit::Cursor cursorForGraphicView(GraphicView&) const override { return kit::Cursor::pointingHand(); }
     bool acceptsMouseMovedEvents() const override { return true; }
-    bool isAllowedInPresentationMode() const { return true; }
+    bool isAllowedInPresentationMode() const override { return true; }
 
     // The graphic a click would act on (none when it went away), and how it is highlighted.
     Graphic* targetGraphic() const { return target_.lock().get(); }

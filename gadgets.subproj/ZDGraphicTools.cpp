@@ -1,5 +1,7 @@
 #include "gadgets.subproj/ZDGraphicTools.h"
 
+#include <algorithm>
+
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
@@ -10,9 +12,15 @@
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelViewModel.h"
+#include "foundation/Log.h"
 #include "foundation/Strings.h"
+#include "foundation/UserDefaults.h"
 #include "foundation/UndoManager.h"
 #include "kit/Event.h"
+
+std::string ZDSelectionTool::toolTip() const {
+    return "Selection Tool" + parentheticalHotKeyString() + ": Select, resize, or reshape objects";
+}
 
 bool ZDSelectionTool::mouseDown(const kit::Event& e, GraphicView& view) {
     mouseIsDown_ = true;
@@ -29,7 +37,7 @@ bool ZDGraphicTool::mouseDown(const kit::Event& e, GraphicView& view) {
     ZDModel* canvas = view.graphModel();
     if (!canvas || !prototype_) return true;
     if (view.viewModel() && view.viewModel()->isReadOnly()) return true;
-    ZDLayer* layer = view.layerToAddGraphics();
+    ZDLayer* layer = layerToAddGraphics(view);
     if (!layer) return true;
     std::shared_ptr<Graphic> copy = prototype_->copy();
     if (!copy) return true;
@@ -55,7 +63,86 @@ bool ZDGraphicTool::mouseDown(const kit::Event& e, GraphicView& view) {
     return true;
 }
 
+ZDLayer* ZDGraphicTool::layerToAddGraphics(GraphicView& view) { return view.layerToAddGraphics(); }
+
+void ZDGraphicTool::loadFavorites() const {
+    if (loaded_) return;
+    loaded_ = true;
+    favorites_.clear();
+    const fnd::Value stored = fnd::UserDefaults::standardUserDefaults().objectForKey(prototypesDefaultsKey());
+    if (stored.isNull()) return;
+    if (!stored.isArray()) {
+        fnd::logf("%s is not a list of prototypes; it is ignored", prototypesDefaultsKey().c_str());
+        return;
+    }
+    const fnd::Array& list = stored.arrayValue();
+    // Entry 0 is the current style, the others the favourites.
+    for (std::size_t i = 1; i < list.size(); ++i) {
+        std::shared_ptr<Graphic> g =
+            list[i].isDictionary() ? Graphic::graphicWithPropertyListRepresentation(list[i], nullptr, false) : nullptr;
+        if (!g) {
+            fnd::logf("Skipping stored prototype %zu of %s: not a graphic", i, prototypesDefaultsKey().c_str());
+            continue;
+        }
+        favorites_.push_back(std::move(g));
+    }
+}
+
+void ZDGraphicTool::storeFavorites() const {
+    fnd::Array list;
+    list.push_back(prototype_ ? prototype_->propertyListRepresentation(nullptr) : fnd::Value(fnd::Dictionary{}));
+    for (const auto& g : favorites_) list.push_back(g->propertyListRepresentation(nullptr));
+    fnd::UserDefaults::standardUserDefaults().setObject(prototypesDefaultsKey(), fnd::Value(list));
+}
+
+std::vector<std::shared_ptr<Graphic>> ZDGraphicTool::prototypes() const {
+    loadFavorites();
+    std::vector<std::shared_ptr<Graphic>> out;
+    if (prototype_) out.push_back(prototype_);
+    out.insert(out.end(), favorites_.begin(), favorites_.end());
+    return out;
+}
+
+const std::vector<std::shared_ptr<Graphic>>& ZDGraphicTool::favorites() const {
+    loadFavorites();
+    return favorites_;
+}
+
+void ZDGraphicTool::addPrototypeFromGraphic(const Graphic& graphic, std::size_t index) {
+    loadFavorites();
+    std::shared_ptr<Graphic> copy = graphic.copy();
+    if (!copy) return;
+    const std::size_t at = std::min(index == 0 ? 0 : index - 1, favorites_.size());
+    favorites_.insert(favorites_.begin() + static_cast<long>(at), std::move(copy));
+    storeFavorites();
+}
+
+void ZDGraphicTool::removePrototypeAtIndex(std::size_t index) {
+    loadFavorites();
+    if (index == 0 || index > favorites_.size()) return;  // the current style stays
+    favorites_.erase(favorites_.begin() + static_cast<long>(index - 1));
+    storeFavorites();
+}
+
+std::vector<std::shared_ptr<Graphic>> ZDGraphicTool::uniqueGraphicsUnrepresentedByFavorites(
+    const std::vector<std::shared_ptr<Graphic>>& graphics) const {
+    std::vector<std::shared_ptr<Graphic>> represented = favorites();
+    std::vector<std::shared_ptr<Graphic>> out;
+    for (const auto& g : graphics) {
+        if (!g) continue;
+        const bool known = std::any_of(represented.begin(), represented.end(),
+                                       [&](const auto& r) { return r->isSimilarToGraphic(*g, true); });
+        if (known) continue;
+        represented.push_back(g);
+        out.push_back(g);
+    }
+    return out;
+}
+
 ZDShapeTool::ZDShapeTool() : ZDGraphicTool("Shape", ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 72, 72})) {}
+ZDShapeTool::ZDShapeTool(std::string label, std::shared_ptr<Graphic> prototype)
+    : ZDGraphicTool(std::move(label), std::move(prototype)) {}
+std::string ZDShapeTool::toolTip() const { return "Shape Tool" + parentheticalHotKeyString() + ": Create shapes"; }
 
 namespace {
 std::shared_ptr<Graphic> textPrototype() {
@@ -97,6 +184,26 @@ bool ZDTextTool::mouseDown(const kit::Event& e, GraphicView& view) {
         }
     }
     return true;
+}
+
+void ZDTextTool::mouseMoved(const kit::Event& e, GraphicView& view) {
+    const draw::Point p = view.convertPointFromView(e.locationInWindow, nullptr);
+    auto hit = view.graphicUnderPoint(p, GraphicView::HitTextAreasFirst | GraphicView::HitDeepestInGroups);
+    hover_ = hit && hit->textAreaAtPoint(p) ? hit : nullptr;
+}
+
+void ZDLineTool::mouseMoved(const kit::Event& e, GraphicView& view) {
+    ZDModel* canvas = view.graphModel();
+    if (!canvas) return;
+    const draw::Point p = view.convertPointFromView(e.locationInWindow, nullptr);
+    const double padding = view.hitPadding();
+    const auto near = canvas->visibleGraphicsInRect({p.x - padding, p.y - padding, 2 * padding, 2 * padding}, false);
+    int info = 0;
+    Graphic* target =
+        Graphic::connectionUnderPoint(p, near, &info, 1 / std::max(view.pixelsPerPoint(), 1e-9), false);
+    if (target == hover_) return;
+    hover_ = target;
+    view.setTargetGraphicForLine(target);
 }
 
 void ZDTextTool::editCreatedGraphic(Graphic& graphic, GraphicView& view) {

@@ -4,17 +4,21 @@
 // (shape, text, line), the pen and the point editor.
 
 #include <memory>
+#include <vector>
 
 #include "gadgets.subproj/ZDBezierPointsTool.h"
 #include "gadgets.subproj/ZDTool.h"
 
 class Graphic;
 class LineGraphic;
+class ZDLayer;
 
 class ZDSelectionTool : public ZDTool {
 public:
     ZDSelectionTool() : ZDTool("Selection") {}
     bool isSelectionTool() const override { return true; }
+    bool alwaysSticky() const override { return true; }
+    std::string toolTip() const override;
     // Runs the canvas view's selection gesture.
     bool mouseDown(const kit::Event& e, GraphicView& view) override;
     bool mouseIsDown() const { return mouseIsDown_; }
@@ -31,26 +35,53 @@ public:
     bool isInspectable() const override { return true; }
     const std::shared_ptr<Graphic>& prototype() const { return prototype_; }
     void setPrototype(std::shared_ptr<Graphic> p) { prototype_ = std::move(p); }
+
+    // ---- favourites: entry 0 is the current style, the rest the user's
+    // favourite styles, kept in the user default "Dravel Tool <label>
+    // Prototypes" as graphic property lists.
+    std::vector<std::shared_ptr<Graphic>> prototypes() const;
+    const std::vector<std::shared_ptr<Graphic>>& favorites() const;
+    // Adds a copy of the graphic as the prototype at index (1 or more: a
+    // favourite; the end when past it) and stores the list.
+    void addPrototypeFromGraphic(const Graphic& graphic, std::size_t index);
+    void removePrototypeAtIndex(std::size_t index);
+    // The graphics whose style no favourite (nor an earlier one of them) has.
+    std::vector<std::shared_ptr<Graphic>> uniqueGraphicsUnrepresentedByFavorites(
+        const std::vector<std::shared_ptr<Graphic>>& graphics) const;
+    // The user-defaults key of the list.
+    std::string prototypesDefaultsKey() const { return "Dravel Tool " + label() + " Prototypes"; }
+    // Forgets the favourites read so far (the next use reads them again).
+    void resetDefaults() override { loaded_ = false; favorites_.clear(); }
     kit::Cursor cursorForGraphicView(GraphicView&) const override { return kit::Cursor::crosshair(); }
     bool mouseDown(const kit::Event& e, GraphicView& view) override;
     // The new graphic; none when the gesture made nothing.
     std::shared_ptr<Graphic> lastCreatedGraphic() const { return last_.lock(); }
 
 protected:
+    // The layer a new graphic goes on (the artboard tool's own).
+    virtual ZDLayer* layerToAddGraphics(GraphicView& view);
     // After insertion (the text tool opens the text).
     virtual void editCreatedGraphic(Graphic&, GraphicView&) {}
     // Whether a created solid graphic keeps the prototype's text.
     virtual bool keepsText() const { return false; }
 
 private:
+    void loadFavorites() const;
+    void storeFavorites() const;
     std::shared_ptr<Graphic> prototype_;
     std::weak_ptr<Graphic> last_;
+    mutable std::vector<std::shared_ptr<Graphic>> favorites_;
+    mutable bool loaded_ = false;
 };
 
 // A rectangle from its prototype.
 class ZDShapeTool : public ZDGraphicTool {
 public:
     ZDShapeTool();
+    std::string toolTip() const override;
+
+protected:
+    ZDShapeTool(std::string label, std::shared_ptr<Graphic> prototype);
 };
 
 // A click on a graphic with text edits that text; elsewhere a text shape is
@@ -60,9 +91,16 @@ public:
     ZDTextTool();
     kit::Cursor cursorForGraphicView(GraphicView&) const override { return kit::Cursor::IBeam(); }
     bool mouseDown(const kit::Event& e, GraphicView& view) override;
+    bool acceptsMouseMovedEvents() const override { return true; }
+    // Follows the text area under the pointer (the one a click would edit).
+    void mouseMoved(const kit::Event& e, GraphicView& view) override;
+    Graphic* hoverGraphic() const { return hover_.lock().get(); }
 
 protected:
     void editCreatedGraphic(Graphic& graphic, GraphicView& view) override;
+
+private:
+    std::weak_ptr<Graphic> hover_;
 };
 
 // Lines by dragging or click by click, connected at their ends.
@@ -70,6 +108,13 @@ class ZDLineTool : public ZDGraphicTool {
 public:
     ZDLineTool();
     explicit ZDLineTool(std::string label);
+    bool acceptsMouseMovedEvents() const override { return true; }
+    // Shows the graphic a line started here would connect to.
+    void mouseMoved(const kit::Event& e, GraphicView& view) override;
+    Graphic* hoverTarget() const { return hover_; }
+
+private:
+    Graphic* hover_ = nullptr;  // compared only, never followed
 };
 
 // The pen: a line tool of its own for Bézier drawing (click by click).

@@ -15,7 +15,7 @@ class ZDHandTool : public ZDTool {
 public:
     ZDHandTool() : ZDTool("Hand") {}
     bool isReadOnly() const override { return true; }
-    bool isAllowedInPresentationMode() const { return true; }
+    bool isAllowedInPresentationMode() const override { return true; }
     kit::Cursor cursorForGraphicView(GraphicView&) const override { return kit::Cursor::openHand(); }
     bool mouseDown(const kit::Event& e, GraphicView& view) override;
     void otherMouseDown(const kit::Event& e, GraphicView& view);

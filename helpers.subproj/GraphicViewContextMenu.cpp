@@ -10,6 +10,8 @@
 #include "DravelScale/ZDScaleUnitsMenuOptions.h"
 #include "canvas/GraphicView.h"
 #include "foundation/Strings.h"
+#include "control.subproj/DravelWindowController.h"
+#include "gadgets.subproj/ZDModeController.h"
 #include "helpers.subproj/GraphicViewCommandSupport.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
@@ -83,6 +85,9 @@ void buildGraphicMenu(GraphicView& view, kit::Menu& menu, const std::shared_ptr<
     addDirect(menu, "Copy", "copy:");
     addDirect(menu, "Copy Object Style", "copyObjectStyle:");
     addDirect(menu, "Paste Object Style", "pasteObjectStyle:");
+    if (DravelWindowController* wc = view.dravelWindowController(); wc && wc->modeController())
+        if (const std::string title = wc->modeController()->favoritesEntryTitleForGraphic(graphic); !title.empty())
+            menu.addItem(L(title.c_str()), kit::Selector("copyTargetToToolbar:"));
     addDirect(menu, "Duplicate and Maintain Layers", "duplicate:");
     auto copyAs = std::make_shared<kit::Menu>("");
     for (auto [title, action] : {std::pair{"PDF", "copyAsPDF:"}, std::pair{"PNG", "copyAsPNG:"},

@@ -54,6 +54,9 @@ public:
     void setContinuous(bool on) { continuous_ = on; }
     // Acts as a click would (buttons toggle their state first), then sends the action.
     virtual void performClick(Object* sender = nullptr);
+    // A click at a point of the control (its own coordinates) where kit
+    // does not track the press itself, as in a tool bar: performClick.
+    virtual void clickAtPoint(draw::Point) { performClick(this); }
 
     // ---- state
     bool isEnabled() const { return enabled_; }

@@ -1,5 +1,8 @@
 #include "kit/QtInputTesting.h"
 
+#include "kit/View.h"
+
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QGestureEvent>
 #include <QKeyEvent>
@@ -135,6 +138,30 @@ void sendMouse(Window& window, QtMouse kind, QtButton button, draw::Point p, uns
     const Qt::MouseButtons held = kind == QtMouse::Release ? Qt::NoButton : Qt::MouseButtons(b);
     QMouseEvent e(t, at, widget->mapToGlobal(at), changed, held, qtModifiers(modifiers));
     QCoreApplication::sendEvent(widget, &e);
+}
+
+bool clickNativeWidget(const View& view, int child) {
+    auto* widget = static_cast<QWidget*>(view.nativeWidget());
+    if (!widget) return false;
+    QRect r = widget->rect();
+    if (child >= 0) {
+        const auto buttons = widget->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly);
+        if (child >= int(buttons.size())) return false;
+        r = buttons[child]->geometry();
+    }
+    const QPointF at = QRectF(r).center();
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(t, at, widget->mapToGlobal(at), Qt::LeftButton,
+                      t == QEvent::MouseButtonPress ? Qt::MouseButtons(Qt::LeftButton) : Qt::MouseButtons(Qt::NoButton),
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &e);
+    }
+    return true;
+}
+
+double nativeWidgetMinimumWidth(const View& view) {
+    auto* widget = static_cast<QWidget*>(view.nativeWidget());
+    return widget ? widget->minimumWidth() : 0;
 }
 
 void setFullScreenByDesktop(Window& window, bool fullScreen) {

@@ -9,6 +9,7 @@
 #include "draw/Geometry.h"
 
 namespace kit {
+class View;
 class Window;
 }
 
@@ -48,6 +49,13 @@ enum class QtMouse { Press, Release, Move, DoubleClick };
 enum class QtButton { None, Left, Right, Middle };
 // A mouse event; buttons held is the button for presses and moves while dragging.
 void sendMouse(Window& window, QtMouse kind, QtButton button, draw::Point locationInWindow, unsigned qtModifiers);
+
+// A left click (press and release) sent to a view's own widget, as the tool
+// bar's widgets receive them, at the centre of its child button `child`
+// (a segment), or of the widget itself for -1. False without such a widget.
+bool clickNativeWidget(const View& view, int child = -1);
+// The widget's minimum width (0 without a widget).
+double nativeWidgetMinimumWidth(const View& view);
 
 // The desktop (its window manager) puts the window into full screen or
 // restores it, as a window-manager key would; kit is told as it would be.

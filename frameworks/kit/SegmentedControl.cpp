@@ -1,6 +1,7 @@
 #include "kit/SegmentedControl.h"
 
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QToolButton>
 #include <QWidget>
 
@@ -250,6 +251,18 @@ void SegmentedControl::valueChanged() {
         b->setEnabled(seg.enabled);
         b->setChecked(seg.selected);
         if (seg.width > 0) b->setFixedWidth(int(seg.width));
+    }
+    // Segments of fixed widths keep the whole control at least that wide
+    // (a tool bar would squeeze it otherwise).
+    int total = 0;
+    bool fixed = segmentCount() > 0;
+    for (const Segment& seg : segments_) {
+        fixed = fixed && seg.width > 0;
+        total += int(seg.width);
+    }
+    if (fixed && w->layout()) {
+        const QMargins m = w->layout()->contentsMargins();
+        w->setMinimumWidth(total + w->layout()->spacing() * (segmentCount() - 1) + m.left() + m.right());
     }
 }
 

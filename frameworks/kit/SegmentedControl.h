@@ -73,6 +73,10 @@ public:
 
     // As a click on the segment would: selection per tracking mode, then the action.
     void clickSegment(int segment);
+    // Clicks the segment at the point.
+    void clickAtPoint(draw::Point p) override {
+        if (int s = segmentAtPoint(p); s >= 0) clickSegment(s);
+    }
     void mouseDown(const Event& e) override;
     // With full keyboard access the control takes the focus: the left and
     // right arrows move it between the enabled segments (the ring surrounds

@@ -4,10 +4,12 @@
 #include <QIcon>
 #include <QCoreApplication>
 #include <QLayout>
+#include <QMouseEvent>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -16,6 +18,9 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "kit/Application.h"
+#include "kit/Button.h"
+#include "kit/Control.h"
+#include "kit/SegmentedControl.h"
 #include "kit/ControlSupport.h"
 #include "kit/ImageQt.h"
 #include "kit/ImageRegistry.h"
@@ -26,6 +31,41 @@
 namespace kit {
 
 using namespace controls;
+
+namespace {
+// A control shown in the tool bar lets the mouse through to kit inside a
+// window; there kit never sees the press, so the bar's widget takes the
+// click and hands it to the control at the point.
+class ToolbarControlClicks : public QObject {
+public:
+    ToolbarControlClicks(QWidget* w, std::weak_ptr<ToolbarItem> item) : QObject(w), item_(std::move(item)) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonRelease &&
+            e->type() != QEvent::MouseButtonDblClick)
+            return QObject::eventFilter(o, e);
+        auto* me = static_cast<QMouseEvent*>(e);
+        auto* w = static_cast<QWidget*>(o);
+        auto item = item_.lock();
+        auto* control = item ? dynamic_cast<Control*>(item->view()) : nullptr;
+        if (!control || me->button() != Qt::LeftButton) return true;
+        if (e->type() == QEvent::MouseButtonRelease && w->rect().contains(me->position().toPoint()) && control->isEnabled()) {
+            const QPoint q = me->position().toPoint();
+            if (auto* segmented = dynamic_cast<SegmentedControl*>(control)) {
+                // The segment whose button is under the pointer (the bar lays them out).
+                const auto buttons = w->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+                for (int i = 0; i < int(buttons.size()); ++i)
+                    if (buttons[i]->geometry().contains(q)) segmented->clickSegment(i);
+            } else {
+                control->clickAtPoint({double(q.x()), control->bounds().midY()});
+            }
+        }
+        return true;
+    }
+
+private:
+    std::weak_ptr<ToolbarItem> item_;
+};
+}  // namespace
 
 // ---- items ------------------------------------------------------------------------------
 
@@ -404,6 +444,13 @@ void Toolbar::rebuildBridge() {
             QAction* a = bar->addWidget(w);
             a->setVisible(true);
             w->setVisible(true);
+            // Buttons and segmented controls are tracked by kit, not by their widgets.
+            const bool tracked = dynamic_cast<Button*>(item->view()) || dynamic_cast<SegmentedControl*>(item->view());
+            if (tracked && !w->property("zdToolbarClicks").toBool()) {
+                w->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+                w->installEventFilter(new ToolbarControlClicks(w, item));
+                w->setProperty("zdToolbarClicks", true);
+            }
         } else {
             QIcon icon = item->image_ ? toQIcon(item->image_) : images::iconNamed(item->imageName());
             QAction* a = bar->addAction(icon, qs(item->label()));

@@ -44,7 +44,7 @@ TEST_F(LineLabels, ALabelGoesWhereTheClickMetTheLineInTheTextToolsFont) {
     fnd::UserDefaults::standardUserDefaults().setBool("DoubleClickCreatesLabel", true);
     SolidGraphic* prototype = nullptr;
     for (const auto& tool : modes()->tools())
-        if (auto* text = dynamic_cast<ZDTextTool*>(tool.get())) prototype = dynamic_cast<SolidGraphic*>(text->prototype().get());
+        if (auto* text = dynamic_cast<ZDTextTool*>(tool)) prototype = dynamic_cast<SolidGraphic*>(text->prototype().get());
     ASSERT_NE(prototype, nullptr);
     const auto font = std::make_shared<const FontStyleElement>(draw::Font::withNameOrFallback("Courier", 21),
                                                                draw::Color::calibratedRGB(0.2, 0.4, 0.6, 1));

@@ -1,0 +1,160 @@
+// A mouse-moved event through the mode controller to the line, text, magnet
+// and style-brush tools, against the model's bare query each tool makes, side
+// by side in one run under Qt's offscreen platform. The scene is the model
+// move benchmark's: 10,000 graphics (9,000 shapes on a grid, half of them
+// with text, and 1,000 lines), in a 1920 x 1080 window at 100 %.
+//
+//   BM_Tool/<tool>   one mouse-moved event through ZDModeController to the
+//                    current tool (0 line, 1 text, 2 magnet, 3 style brush)
+//   BM_Bare/<tool>   the query alone over the same canvas and point: the
+//                    connection under the point among the graphics near it
+//                    (line), the graphic and its text area hit (text), the
+//                    graphic hit (magnet, style brush)
+//
+// The pointer walks over 64 points of the visible area, on and between the
+// shapes. Target: every tool within 1.3x of its bare query. The run ends
+// with the medians and their ratios.
+//
+//   tool_hover_bench [google benchmark flags]
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "canvas/GraphicView.h"
+#include "control.subproj/DravelViewModel.h"
+#include "foundation/RunLoop.h"
+#include "gadgets.subproj/ZDModeController.h"
+#include "gadgets.subproj/ZDTool.h"
+#include "kit/Application.h"
+#include "kit/Event.h"
+#include "kit/Window.h"
+
+namespace {
+
+constexpr int kColumns = 100, kRows = 90;
+constexpr double kPitch = 30;
+constexpr double Width = 1920, Height = 1080;
+const char* const kTools[] = {"Line", "Text", "Magnet", "Style Brush"};
+
+struct Scene {
+    std::unique_ptr<ZDPortfolio> portfolio = std::make_unique<ZDPortfolio>();
+    ZDModel* model = nullptr;
+    std::unique_ptr<DravelViewModel> viewModel = std::make_unique<DravelViewModel>();
+    std::unique_ptr<kit::Window> window;
+    GraphicView* view = nullptr;
+    ZDModeController modes{nullptr};
+    std::vector<draw::Point> points;  // canvas points
+
+    Scene() {
+        portfolio->disallowNotifications();
+        auto m = portfolio->addModelAtIndex(0, nullptr);
+        model = m.get();
+        std::vector<std::shared_ptr<Graphic>> all, shapes;
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kColumns; ++c) {
+                double w = 18 + (c * 7 + r * 3) % 5, h = 16 + (c * 3 + r * 5) % 4;
+                auto g = ShapedGraphic::graphicWithShapeName((r + c) % 3 ? "Rectangle" : "Circle",
+                                                             {c * kPitch + (r % 2) * 3.0, r * kPitch, w, h});
+                if ((r + c) % 2 && g->textArea()) g->textArea()->setTextContents("Label", nullptr);
+                all.push_back(g);
+                shapes.push_back(g);
+            }
+        unsigned seed = 12345;
+        auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+        for (int i = 0; i < 1000; ++i) {
+            Graphic* a = shapes[(next() >> 8) % shapes.size()].get();
+            Graphic* b = shapes[(next() >> 8) % shapes.size()].get();
+            all.push_back(LineGraphic::lineWithPoints({a->center(), b->center()}));
+        }
+        m->layers()[0]->addGraphics(all, nullptr);
+        portfolio->allowNotifications();
+        window = std::make_unique<kit::Window>(draw::Rect(0, 0, Width, Height));
+        auto* scroll = window->contentView()->addSubview(std::make_unique<ZoomScrollView>(draw::Rect(0, 0, Width, Height)));
+        auto gv = std::make_unique<GraphicView>();
+        view = gv.get();
+        scroll->setDocumentView(std::move(gv));
+        viewModel->setCurrentModel(portfolio->models()[0]);
+        view->setViewModel(viewModel.get());
+        view->setZoom(1);
+        scroll->contentView()->scrollToPoint({0, 0});
+        window->makeKeyAndOrderFront();
+        kit::Application::shared().processEvents();
+        window->displayIfNeeded();
+        const draw::Rect v = view->visibleRect();
+        for (int i = 0; i < 64; ++i)
+            points.push_back({v.x() + 20 + std::fmod(i * 173.0, v.width() - 40) + 0.5 * (i % 3),
+                              v.y() + 20 + std::fmod(i * 97.0, v.height() - 40) + 0.25 * (i % 5)});
+    }
+};
+
+Scene& scene() {
+    static Scene* s = new Scene;  // outlives the benchmark library's teardown
+    return *s;
+}
+
+void BM_Tool(benchmark::State& state) {
+    Scene& s = scene();
+    ZDTool* tool = s.modes.toolWithLabel(kTools[state.range(0)]);
+    s.modes.setCurrentTool(tool, true);
+    std::vector<kit::Event> events;
+    for (draw::Point p : s.points)
+        events.push_back(kit::Event::mouse(kit::EventType::MouseMoved, s.view->convertPointToView(p, nullptr), s.window.get()));
+    if (!s.modes.currentTool()) state.SkipWithError("no current tool");
+    std::size_t i = 0;
+    for (auto _ : state) s.modes.mouseMoved(events[i++ % events.size()], *s.view);
+}
+
+void BM_Bare(benchmark::State& state) {
+    Scene& s = scene();
+    const long which = state.range(0);
+    const double padding = s.view->hitPadding();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const draw::Point p = s.points[i++ % s.points.size()];
+        if (which == 0) {
+            const auto near = s.model->visibleGraphicsInRect({p.x - padding, p.y - padding, 2 * padding, 2 * padding}, false);
+            int info = 0;
+            benchmark::DoNotOptimize(Graphic::connectionUnderPoint(p, near, &info, 1.0, false));
+        } else {
+            auto hit = s.model->graphicAtPoint(p, padding, false, false, false);
+            if (which == 1 && hit) benchmark::DoNotOptimize(hit->textAreaAtPoint(p));
+            benchmark::DoNotOptimize(hit);
+        }
+    }
+}
+
+BENCHMARK(BM_Bare)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Tool)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    kit::Application::shared();
+    fnd::RunLoop::main().setClock(std::make_shared<fnd::ManualClock>(1000.0));
+    auto medians = bench::runBenchmarks(argc, argv, 7, [] {
+        std::printf("canvas: %zu graphics, window %.0f x %.0f at 100 %%, 64 pointer positions in the visible area\n", scene().model->allGraphics().size(), Width, Height);
+    }, bench::MedianNames::Full);
+    std::printf("\nmedian per mouse-moved event (target: tool within 1.3x of its bare query)\n");
+    for (int t = 0; t < 4; ++t) {
+        char tool[64], bare[64];
+        std::snprintf(tool, sizeof tool, "BM_Tool/%d/real_time", t);
+        std::snprintf(bare, sizeof bare, "BM_Bare/%d/real_time", t);
+        const double a = medians[tool], b = medians[bare];
+        if (b > 0) std::printf("  %-12s tool %.3f us, bare %.3f us, ratio %.2f\n", kTools[t], a, b, a / b);
+    }
+    std::fflush(stdout);
+    return 0;
+}

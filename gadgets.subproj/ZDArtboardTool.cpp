@@ -1,0 +1,101 @@
+#include "gadgets.subproj/ZDArtboardTool.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDKnob.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphicView.h"
+#include "control.subproj/DravelWindowController.h"
+#include "foundation/UndoManager.h"
+#include "gadgets.subproj/ZDModeController.h"
+#include "kit/Application.h"
+#include "kit/Event.h"
+#include "kit/Window.h"
+
+namespace {
+std::shared_ptr<Graphic> artboardPrototype() {
+    return ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 32, 32});
+}
+}  // namespace
+
+ZDArtboardTool::ZDArtboardTool() : ZDShapeTool("Artboard", artboardPrototype()) {}
+
+std::string ZDArtboardTool::toolTip() const {
+    return "Artboard Tool" + parentheticalHotKeyString() + ": Create artboards";
+}
+
+bool ZDArtboardTool::graphicAppliesToTool(const Graphic& g) const {
+    return g.layer() && g.layer()->isArtboardLayer() && prototype() && typeid(g) == typeid(*prototype());
+}
+
+ZDLayer* ZDArtboardTool::artboardLayerToAddGraphics(ZDModel& canvas, fnd::UndoManager* undo) {
+    auto usable = [](const ZDLayer* l) { return l && l->isArtboardLayer() && l->isVisible() && !l->isLocked(); };
+    if (usable(canvas.activeLayer())) return canvas.activeLayer();
+    for (const auto& l : canvas.artboardLayers())
+        if (usable(l.get())) return l.get();
+    const long active = canvas.activeLayer() ? canvas.indexOfLayer(canvas.activeLayer()) : -1;
+    const std::size_t at = active >= 0 ? static_cast<std::size_t>(active) + 1 : canvas.combinedLayers().size();
+    char name[64];
+    std::snprintf(name, sizeof name, "Artboard Layer %zu", canvas.artboardLayers().size() + 1);
+    auto layer = ZDLayer::create(name);
+    layer->setIsArtboardLayer(true, nullptr);
+    canvas.insertLayer(layer, at, undo);
+    return layer.get();
+}
+
+ZDLayer* ZDArtboardTool::layerToAddGraphics(GraphicView& view) {
+    ZDModel* canvas = view.graphModel();
+    return canvas ? artboardLayerToAddGraphics(*canvas, view.undoManager()) : nullptr;
+}
+
+bool ZDArtboardTool::pointOnBorder(const Graphic& g, draw::Point p, double padding) {
+    const draw::Rect f = g.frame();
+    const bool inOuter = p.x >= f.minX() - padding && p.x <= f.maxX() + padding && p.y >= f.minY() - padding &&
+                         p.y <= f.maxY() + padding;
+    const bool inInner = p.x > f.minX() + padding && p.x < f.maxX() - padding && p.y > f.minY() + padding &&
+                         p.y < f.maxY() - padding;
+    return inOuter && !inInner;
+}
+
+bool ZDArtboardTool::mouseDown(const kit::Event& e, GraphicView& view) {
+    const draw::Point p = view.convertPointFromView(e.locationInWindow, nullptr);
+    auto hit = view.graphicUnderPoint(p, GraphicView::HitArtboardLayersOnly);
+    if (hit && hit->isLocked()) hit = nullptr;
+    ZDSelection* sel = view.selection();
+    if (sel) {
+        if (hit) sel->clearAndSelectGraphic(hit);
+        else sel->clearSelection();
+    }
+    if (hit) {
+        const double knobScale = 1 / std::max(view.pixelsPerPoint(), 1e-9);
+        if (auto knob = hit->knobUnderPoint(p, knobScale, sel); knob && knob->knobType == ZDKnob::ResizeKnob) {
+            view.trackKnob(*hit, *knob, e);
+            return true;
+        }
+        if (pointOnBorder(*hit, p, view.hitPadding())) {
+            view.moveSelectedGraphicsWithCurrentEvent(e, e, hit.get());
+            return true;
+        }
+    }
+    return ZDShapeTool::mouseDown(e, view);
+}
+
+kit::Cursor ZDArtboardTool::cursorForGraphicView(GraphicView& view) const {
+    kit::Window* w = view.window();
+    if (!w) return kit::Cursor::crosshair();
+    const draw::Point p = view.convertPointFromView(w->mouseLocationOutsideOfEventStream(), nullptr);
+    auto hit = view.graphicUnderPoint(p, GraphicView::HitArtboardLayersOnly);
+    if (hit && !hit->isLocked() && view.selection() && view.selection()->graphicIsSelected(hit.get()) &&
+        pointOnBorder(*hit, p, view.hitPadding()))
+        return kit::Cursor::named("BiDirectional", {8, 8}, {16, 16});
+    return kit::Cursor::crosshair();
+}
+
+void ZDArtboardTool::mouseMoved(const kit::Event&, GraphicView& view) {
+    if (DravelWindowController* wc = view.dravelWindowController(); wc && wc->modeController())
+        wc->modeController()->setCurrentCursor();
+}

@@ -1,0 +1,32 @@
+#pragma once
+// ZDArtboardTool: creates artboards (shapes on artboard layers) and moves
+// or resizes the artboard under the pointer without a change of tool: a
+// press on a selected artboard's resize knob drags it, a press on an
+// artboard's border moves it; anywhere else a new artboard is dragged out.
+
+#include "gadgets.subproj/ZDGraphicTools.h"
+
+class ZDModel;
+namespace fnd {
+class UndoManager;
+}
+
+class ZDArtboardTool : public ZDShapeTool {
+public:
+    ZDArtboardTool();
+    std::string toolTip() const override;
+    bool graphicAppliesToTool(const Graphic& graphic) const override;
+    bool mouseDown(const kit::Event& e, GraphicView& view) override;
+    kit::Cursor cursorForGraphicView(GraphicView& view) const override;
+    bool acceptsMouseMovedEvents() const override { return true; }
+    void mouseMoved(const kit::Event& e, GraphicView& view) override;
+    // The active layer when it is a visible, unlocked artboard layer; else
+    // the first such layer; else a new artboard layer (with undo) after the
+    // active one.
+    static ZDLayer* artboardLayerToAddGraphics(ZDModel& canvas, fnd::UndoManager* undo);
+    // Whether p lies on the border of the graphic's frame (within padding).
+    static bool pointOnBorder(const Graphic& graphic, draw::Point p, double padding);
+
+protected:
+    ZDLayer* layerToAddGraphics(GraphicView& view) override;
+};

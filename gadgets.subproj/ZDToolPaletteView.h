@@ -1,0 +1,39 @@
+#pragma once
+// ZDToolPaletteView: shows a window's tool palette (its mode controller's
+// StickyMatrix) in the toolbar item "DrawingMode": one segment per button,
+// 28 points wide, whose picture is the button's background by state (drawn
+// here) under the tool picture tinted LightToolColor or DarkToolColor for
+// the light or dark palette. A click goes to the matrix; a tool with a
+// pop-up menu shows it when its segment is held.
+
+#include <memory>
+
+#include "kit/SegmentedControl.h"
+
+namespace draw {
+class Image;
+}
+class StickyMatrix;
+class StickyButton;
+
+class ZDToolPaletteView : public kit::SegmentedControl {
+public:
+    // Shows the palette while it lives (the view may outlive it).
+    explicit ZDToolPaletteView(std::shared_ptr<StickyMatrix> matrix);
+    ~ZDToolPaletteView() override;
+
+    const kit::ActionTable& actionTable() const override;
+    // Re-reads the buttons: segments, pictures, tool tips, menus.
+    void reload();
+    void detach();
+
+    // The tool colour's name for a button state in the light or dark palette.
+    static const char* toolColorName(kit::ControlState state, bool dark);
+    // A button's picture: background by state, the tinted tool picture
+    // centred, the pop-up arrow; null when nothing could be drawn.
+    static std::shared_ptr<const draw::Image> buttonImage(const StickyButton& button, double scale, bool dark);
+
+private:
+    void segmentClicked(kit::Object* sender);
+    std::weak_ptr<StickyMatrix> matrix_;
+};

@@ -1,0 +1,81 @@
+// Buttons and segmented controls shown in a window's tool bar: kit tracks
+// their presses only inside the window's content, so the bar's widget takes
+// a click and hands it to the control (a segment by the button under the
+// pointer); fixed segments keep the control as wide as they are.
+
+#include "KitTestEnvironment.h"
+#include "kit/Button.h"
+#include "kit/QtInputTesting.h"
+#include "kit/SegmentedControl.h"
+#include "kit/Toolbar.h"
+#include "kit/Window.h"
+
+using namespace kit;
+
+namespace {
+
+struct Counter : Responder {
+    std::vector<int> segments;
+    int buttonClicks = 0;
+    const ActionTable& actionTable() const override {
+        static const ActionTable t = ActionTable::of<Counter>(
+            Responder::actionTable(), {{"segment:", &Counter::segment}, {"button:", &Counter::button}});
+        return t;
+    }
+    void segment(Object* sender) { segments.push_back(static_cast<SegmentedControl*>(sender)->selectedSegment()); }
+    void button(Object*) { ++buttonClicks; }
+};
+
+struct Items : ToolbarDelegate {
+    Counter* counter = nullptr;
+    std::vector<std::string> toolbarDefaultItemIdentifiers(Toolbar&) override { return {"Segments", "Button"}; }
+    std::vector<std::string> toolbarAllowedItemIdentifiers(Toolbar&) override { return {"Segments", "Button"}; }
+    std::shared_ptr<ToolbarItem> toolbarItemForItemIdentifier(Toolbar&, const std::string& id, bool) override {
+        auto item = std::make_shared<ToolbarItem>(id);
+        item->setLabel(id);
+        if (id == "Segments") {
+            auto s = std::make_unique<SegmentedControl>(draw::Rect{0, 0, 90, 28}, 3);
+            s->setTrackingMode(SegmentSwitchTracking::Momentary);
+            for (int i = 0; i < 3; ++i) s->setWidth(28, i);
+            s->setTarget(counter);
+            s->setAction(Selector("segment:"));
+            item->setView(std::move(s));
+        } else {
+            auto b = std::make_unique<Button>(draw::Rect{0, 0, 32, 32}, "B");
+            b->setTarget(counter);
+            b->setAction(Selector("button:"));
+            item->setView(std::move(b));
+        }
+        return item;
+    }
+};
+
+using ToolbarControlClicks = kittest::KitTest;
+
+TEST_F(ToolbarControlClicks, ASegmentAndAButtonInTheBarTakeTheirClicks) {
+    Counter counter;
+    Items items;
+    items.counter = &counter;
+    auto window = std::make_unique<Window>(draw::Rect(100, 100, 600, 300));
+    window->makeKeyAndOrderFront();
+    auto bar = std::make_shared<Toolbar>("Bar");
+    bar->setDelegate(&items);
+    setWindowToolbar(*window, bar);
+    app->processEvents();
+    View* segments = bar->itemWithIdentifier("Segments")->view();
+    View* button = bar->itemWithIdentifier("Button")->view();
+    ASSERT_TRUE(segments && segments->nativeWidget() && button && button->nativeWidget());
+    for (int i : {2, 0, 1}) ASSERT_TRUE(qtinput::testing::clickNativeWidget(*segments, i));
+    EXPECT_EQ(counter.segments, (std::vector<int>{2, 0, 1}));
+    ASSERT_TRUE(qtinput::testing::clickNativeWidget(*button));
+    EXPECT_EQ(counter.buttonClicks, 1);
+    // Three segments of 28 points: never squeezed below that.
+    EXPECT_GE(qtinput::testing::nativeWidgetMinimumWidth(*segments), 84);
+    // A disabled control takes nothing.
+    static_cast<Control*>(button)->setEnabled(false);
+    qtinput::testing::clickNativeWidget(*button);
+    EXPECT_EQ(counter.buttonClicks, 1);
+    window.reset();
+}
+
+}  // namespace

@@ -1,0 +1,451 @@
+// The shared tool list ("Tool Ordering"), the switching rules of the mode
+// controller ("Sticky Behavior", held and tapped hot keys, digits, selection
+// changes, presentation) and the palette's buttons, on the manual clock.
+
+#include "tests/canvas/CanvasInteractionSupport.h"
+
+#include <algorithm>
+
+#include "DravelShapes/ZDSelection.h"
+#include "foundation/Log.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
+#include "gadgets.subproj/StickyMatrix.h"
+#include "gadgets.subproj/ZDGraphicTools.h"
+#include "gadgets.subproj/ZDMagnetTool.h"
+#include "gadgets.subproj/ZDToolManager.h"
+#include "gadgets.subproj/ZDToolsMenu.h"
+#include "gadgets.subproj/ZDToolPaletteView.h"
+#include "kit/Menu.h"
+#include "kit/Toolbar.h"
+
+#include <unistd.h>
+
+using namespace controltest;
+using namespace interactiontest;
+
+namespace {
+
+fnd::UserDefaults& defaults() { return fnd::UserDefaults::standardUserDefaults(); }
+
+std::vector<std::string> labels(const std::vector<ZDTool*>& tools) {
+    std::vector<std::string> out;
+    for (ZDTool* t : tools) out.push_back(t->label());
+    return out;
+}
+
+// ---- the tool manager
+
+TEST(ToolManager, TheFactoryListHoldsEveryToolOnceWithItsHotKey) {
+    ZDToolManager& m = ZDToolManager::sharedToolManager();
+    EXPECT_EQ(labels(m.floatingTools()),
+              (std::vector<std::string>{"Selection", "Shape", "Line", "Text", "Pen", "Diagramming", "Point Editor",
+                                        "Artboard", "Style Brush", "Rubber Stamp", "Magnet", "Browse", "Hand", "Zoom"}));
+    EXPECT_EQ(m.allTools().size(), 15u);  // with the divider
+    std::string keys;
+    for (ZDTool* t : m.floatingTools()) keys += static_cast<char>(t->hotKey());
+    EXPECT_EQ(keys, "vscted" "faw" "rmb z");
+    EXPECT_EQ(m.classNameOfTool(m.firstToolOfClass<ZDDividerTool>()), "ZDDividerTool");
+    // A superclass finds the first of its subclasses.
+    EXPECT_EQ(m.firstToolOfClass<ZDGraphicTool>()->label(), "Shape");
+    EXPECT_EQ(m.firstToolOfClass<ZDLineTool>()->label(), "Line");
+}
+
+TEST(ToolManager, AReorderingKeepsTheToolObjectsAndAnUnknownClassIsLoggedAndSkipped) {
+    ZDToolManager& m = ZDToolManager::sharedToolManager();
+    const auto* list = &m.allTools();
+    ZDTool* line = m.firstToolOfClass<ZDLineTool>();
+    line->setHotKey('q');  // state that must survive
+    int posted = 0;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+        "ActiveToolPreferencesDidChangeNotification", &m, [&](const fnd::Notification&) { ++posted; });
+    fnd::LogCapture log;
+    defaults().setObject(ToolOrderingPreferenceKey,
+                         fnd::array({"ZDLineTool", "NoSuchTool", "ZDSelectionTool", "ZDLineTool", "ZDDividerTool"}));
+    m.reloadTools(false);
+    EXPECT_TRUE(log.contains("Unknown tool NoSuchTool"));
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(&m.allTools(), list);  // the same live list
+    ASSERT_EQ(m.allTools().size(), 4u);
+    EXPECT_EQ(m.allTools()[0].get(), line);
+    EXPECT_EQ(m.allTools()[2].get(), line);  // named twice: the same object
+    EXPECT_EQ(line->hotKey(), U'q');
+    EXPECT_EQ(labels(m.floatingTools()), (std::vector<std::string>{"Line", "Selection", "Line"}));
+    // Restoring the default brings every tool back.
+    m.reloadTools(true);
+    EXPECT_EQ(m.allTools().size(), 15u);
+    EXPECT_EQ(m.firstToolOfClass<ZDLineTool>(), line);
+    EXPECT_EQ(posted, 2);
+}
+
+TEST(ToolManager, ToolTipsCarryTheHotKeyInParenthesesAndSpaceByName) {
+    ZDSelectionTool selection;
+    EXPECT_EQ(selection.toolTip(), "Selection Tool: Select, resize, or reshape objects");
+    selection.setHotKey('v');
+    EXPECT_EQ(selection.toolTip(), "Selection Tool (v): Select, resize, or reshape objects");
+    selection.setHotKey(' ');
+    EXPECT_EQ(selection.parentheticalHotKeyString(), " (Space)");
+    // The inspect flag tells once per change.
+    int posted = 0;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+        ToolPreferencesDidChangeNotification, &selection, [&](const fnd::Notification&) { ++posted; });
+    selection.setInspectTool(false);
+    selection.setInspectTool(true);
+    selection.setInspectTool(true);
+    EXPECT_EQ(posted, 1);
+    // Both pictures follow the stem.
+    ZDMagnetTool magnet;
+    EXPECT_EQ(magnet.imageName(), "MagnetTool-Normal");
+    EXPECT_EQ(magnet.alternateImageName(), "MagnetTool-Selected");
+}
+
+// ---- switching
+
+class Modes : public InteractionTest {
+protected:
+    void SetUp() override {
+        InteractionTest::SetUp();
+        defaults().setInteger(StickyBehaviorPreferenceKey, 1);
+    }
+    ZDTool* tool(const char* label) { return modes()->toolWithLabel(label); }
+    StickyMatrix& palette() { return modes()->matrixView(); }
+    void clickButton(const char* label) {
+        StickyButton* b = palette().buttonForTool(tool(label));
+        ASSERT_NE(b, nullptr) << label;
+        palette().mouseDownOnButton(*b, {14, 14});
+    }
+    void hold(const std::string& k) {
+        app->postEvent(kit::Event::key(kit::EventType::KeyDown, k, k, 0, 0, false, wc->window()));
+        app->processEvents();
+    }
+    void release(const std::string& k) {
+        app->postEvent(kit::Event::key(kit::EventType::KeyUp, k, k, 0, 0, false, wc->window()));
+        app->processEvents();
+    }
+    void drawBox(double x = 100) { dragPath({x, 100}, {{x + 40, 130}}); }
+};
+
+TEST_F(Modes, StickyBehaviorDecidesWhetherAPaletteToolStaysAfterOneUse) {
+    struct Case {
+        long long preference;
+        int clicks;
+        bool staysAfterDrawing;
+    };
+    const Case cases[] = {{1, 1, false}, {1, 2, true}, {0, 1, true}, {2, 1, false}, {2, 2, false}, {5, 1, false}, {5, 2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "preference " << c.preference << ", clicks " << c.clicks);
+        defaults().setInteger(StickyBehaviorPreferenceKey, c.preference);
+        modes()->switchToSelectionMode();
+        for (int i = 0; i < c.clicks; ++i) clickButton("Shape");
+        ASSERT_EQ(toolLabel(), "Shape");
+        drawBox();
+        EXPECT_EQ(toolLabel(), c.staysAfterDrawing ? "Shape" : "Selection");
+    }
+}
+
+TEST_F(Modes, PaletteButtonsMoveByTheirBehaviourAndAThirdClickDoesNothing) {
+    using S = kit::ControlState;
+    struct Case {
+        long long preference;
+        std::vector<S> states;  // after each click
+    };
+    const Case cases[] = {{1, {S::Mixed, S::On, S::On}}, {0, {S::On, S::On}}, {2, {S::Mixed, S::Mixed}}};
+    for (const Case& c : cases) {
+        defaults().setInteger(StickyBehaviorPreferenceKey, c.preference);
+        modes()->switchToSelectionMode();
+        for (std::size_t i = 0; i < c.states.size(); ++i) {
+            clickButton("Line");
+            StickyButton* b = palette().buttonForTool(tool("Line"));
+            EXPECT_EQ(b->state(), c.states[i]) << "preference " << c.preference << ", click " << i + 1;
+            // One button at a time.
+            for (const auto& other : palette().buttons())
+                if (other.get() != b) {
+                    EXPECT_EQ(other->state(), S::Off);
+                }
+        }
+    }
+    // Selection is always sticky on one click.
+    defaults().setInteger(StickyBehaviorPreferenceKey, 1);
+    clickButton("Selection");
+    EXPECT_TRUE(palette().isSticky());
+    // Under 2, even an explicit sticky selection stays mixed.
+    defaults().setInteger(StickyBehaviorPreferenceKey, 2);
+    palette().selectTool(tool("Shape"), true, false);
+    EXPECT_EQ(palette().buttonForTool(tool("Shape"))->state(), S::Mixed);
+}
+
+TEST_F(Modes, ThePaletteStopsAtTheDividerUntilExpandedAndIsThirtyPointsAButton) {
+    defaults().setBool(ExpandedToolsPreferenceKey, false);
+    modes()->createStickyMatrix();
+    ASSERT_EQ(palette().buttons().size(), 7u);  // six tools and the divider
+    EXPECT_TRUE(palette().buttons().back()->tool()->isDivider());
+    EXPECT_EQ(palette().buttons()[5]->frame(), (draw::Rect{152, 0, 28, 28}));
+    EXPECT_EQ(palette().buttons().back()->tool()->imageName(), "DividerArrowRight");
+    // The divider's button expands the set and returns to selection mode.
+    clickButton("Shape");
+    palette().mouseDownOnButton(*palette().dividerButton(), {6, 10});
+    EXPECT_TRUE(defaults().boolForKey(ExpandedToolsPreferenceKey));
+    EXPECT_EQ(palette().buttons().size(), 15u);
+    EXPECT_EQ(toolLabel(), "Selection");
+    EXPECT_EQ(palette().dividerButton()->tool()->imageName(), "DividerArrowLeft");
+    // A rebuild keeps the chosen tool and its stickiness.
+    clickButton("Magnet");
+    clickButton("Magnet");
+    modes()->createStickyMatrix();
+    EXPECT_EQ(palette().selectedTool(), tool("Magnet"));
+    EXPECT_TRUE(palette().isSticky());
+}
+
+TEST_F(Modes, ChoosingAnotherToolOnThePaletteResignsThePreviousOne) {
+    struct Recorder : ZDTool {
+        Recorder() : ZDTool("Recorder") {}
+        void resignActiveToolInView(GraphicView&) override { ++resigned; }
+        int resigned = 0;
+    };
+    auto* recorder = static_cast<Recorder*>(modes()->addTool(std::make_unique<Recorder>()));
+    defaults().setBool(ExpandedToolsPreferenceKey, true);
+    modes()->createStickyMatrix();
+    clickButton("Recorder");
+    ASSERT_EQ(modes()->currentTool(), recorder);
+    recorder->setIsTemporary(true);
+    clickButton("Shape");
+    EXPECT_EQ(recorder->resigned, 1);
+    EXPECT_EQ(modes()->lastTool(), recorder);
+    EXPECT_FALSE(recorder->isTemporary());
+    EXPECT_TRUE(tool("Shape")->isInspecting());
+}
+
+TEST_F(Modes, ATappedHotKeyStaysOnceAndTwiceMakesItSticky) {
+    key('s');
+    EXPECT_EQ(toolLabel(), "Shape");
+    EXPECT_FALSE(modes()->isSticky());
+    EXPECT_FALSE(tool("Shape")->isTemporary());
+    drawBox();
+    EXPECT_EQ(toolLabel(), "Selection");
+    key('s');
+    key('s');
+    EXPECT_TRUE(modes()->isSticky());
+    drawBox(200);
+    EXPECT_EQ(toolLabel(), "Shape");
+    // Under 0 one tap is enough.
+    modes()->switchToSelectionMode();
+    defaults().setInteger(StickyBehaviorPreferenceKey, 0);
+    key('c');
+    EXPECT_TRUE(modes()->isSticky());
+}
+
+TEST_F(Modes, HoldingTheHandOverAStickyShapeToolComesBackToItSticky) {
+    key('s');
+    key('s');
+    ASSERT_TRUE(modes()->isSticky());
+    gv->setZoom(4);
+    display();
+    hold(" ");
+    EXPECT_EQ(toolLabel(), "Hand");
+    EXPECT_TRUE(tool("Hand")->isTemporary());
+    const draw::Rect visible = gv->visibleRect();
+    dragPath(visible.center(), {{visible.midX() - 5, visible.midY()}});
+    release(" ");
+    EXPECT_EQ(toolLabel(), "Shape");
+    EXPECT_TRUE(modes()->isSticky());
+    EXPECT_FALSE(tool("Hand")->isTemporary());
+}
+
+TEST_F(Modes, AHeldTextToolGivesWayAfterItsClickAndTheReleaseChangesNothing) {
+    for (long long preference : {1LL, 2LL}) {
+        SCOPED_TRACE(preference);
+        defaults().setInteger(StickyBehaviorPreferenceKey, preference);
+        modes()->switchToSelectionMode();
+        hold("t");
+        ASSERT_EQ(toolLabel(), "Text");
+        click({400, 400});
+        EXPECT_EQ(toolLabel(), "Selection") << preference;
+        gv->endEditing();
+        wc->window()->makeFirstResponder(gv);
+        release("t");
+        EXPECT_EQ(toolLabel(), "Selection") << preference;
+        // Nothing is left pending: the next held key works.
+        EXPECT_EQ(modes()->lastRealTool(), nullptr);
+    }
+}
+
+TEST_F(Modes, DigitsCountTheToolsWithoutTheDivider) {
+    const std::pair<char32_t, const char*> cases[] = {{'1', "Selection"},   {'2', "Shape"},       {'6', "Diagramming"},
+                                                      {'7', "Point Editor"}, {'9', "Style Brush"}, {'0', "Rubber Stamp"}};
+    for (auto [digit, label] : cases) {
+        modes()->switchToSelectionMode();
+        key(digit);
+        EXPECT_EQ(toolLabel(), label) << static_cast<char>(digit);
+    }
+    // A shorter list: past its end nothing.
+    defaults().setObject(ToolOrderingPreferenceKey,
+                         fnd::array({"ZDSelectionTool", "ZDShapeTool", "ZDDividerTool", "ZDLineTool"}));
+    ZDToolManager::sharedToolManager().reloadTools(false);
+    EXPECT_EQ(modes()->toolForChar('3')->label(), "Line");
+    EXPECT_EQ(modes()->toolForChar('4'), nullptr);
+    EXPECT_EQ(modes()->toolForChar('0'), nullptr);
+    ZDToolManager::sharedToolManager().reloadTools(true);
+}
+
+TEST_F(Modes, ModifiersPresentationAndTextEditingKeepHotKeysFromTheTools) {
+    namespace F = kit::EventModifierFlags;
+    for (unsigned flags : {unsigned(F::Command), unsigned(F::Option), unsigned(F::Control)}) {
+        key('s', flags);
+        EXPECT_EQ(toolLabel(), "Selection") << flags;
+    }
+    // Shift is allowed, but the shifted character must be the hot key itself.
+    key('S', F::Shift);
+    EXPECT_EQ(toolLabel(), "Selection");
+    // Presenting: only the tools allowed there.
+    gv->setPresentationMode(true);
+    EXPECT_FALSE(modes()->handleKeyDown(kit::Event::key(kit::EventType::KeyDown, "s", "s", 0, 0, false, wc->window())));
+    EXPECT_TRUE(modes()->handleKeyDown(kit::Event::key(kit::EventType::KeyDown, "z", "z", 0, 0, false, wc->window())));
+    gv->setPresentationMode(false);
+}
+
+TEST_F(Modes, ASelectionMadeWhileAToolIsNotStickySendsTheWindowBackUnlessTheToolAllowsIt) {
+    auto a = addBox(canvas, 20, 20);
+    struct Case {
+        const char* tool;
+        const char* after;
+    };
+    for (const Case& c : {Case{"Shape", "Selection"}, Case{"Magnet", "Magnet"}}) {
+        modes()->switchToSelectionMode();
+        sel->clearSelection();
+        modes()->switchToTool(tool(c.tool), false);
+        ASSERT_FALSE(modes()->isSticky());
+        sel->selectGraphic(a);
+        EXPECT_EQ(toolLabel(), c.after) << c.tool;
+    }
+    // An emptied selection changes nothing.
+    modes()->switchToTool(tool("Shape"), false);
+    sel->clearSelection();
+    EXPECT_EQ(toolLabel(), "Shape");
+}
+
+TEST_F(Modes, TheModeMenuIsBuiltAfreshAndItsChoiceRunsTheToolChange) {
+    auto menu = modes()->modeMenu();
+    ASSERT_EQ(menu->numberOfItems(), 14u);
+    EXPECT_EQ(menu->itemAt(0)->state(), kit::ControlState::On);
+    int changes = 0;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+        ZDModeControllerCurrentToolDidChangeNotification, modes(), [&](const fnd::Notification&) { ++changes; });
+    kit::MenuItem* zoom = menu->itemWithTitle("Zoom");
+    ASSERT_NE(zoom, nullptr);
+    gv->chooseToolFromMenu(zoom);
+    EXPECT_EQ(toolLabel(), "Zoom");
+    EXPECT_TRUE(modes()->isSticky());
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(modes()->modeMenu()->itemWithTitle("Zoom")->state(), kit::ControlState::On);
+    // View > Tools names the same tools with their keys.
+    kit::Menu tools;
+    ZDToolsMenuDelegate::fillMenu(tools);
+    ASSERT_EQ(tools.numberOfItems(), 14u);
+    EXPECT_EQ(tools.itemAt(12)->title(), "Hand (Space)");
+    gv->chooseToolFromMenu(tools.itemAt(1));
+    EXPECT_EQ(toolLabel(), "Shape");
+}
+
+TEST_F(Modes, AReadOnlyWindowOffersItsReadOnlyToolsBrowseFirst) {
+    modes()->setReadOnly(true);
+    EXPECT_EQ(labels(modes()->tools()), (std::vector<std::string>{"Browse", "Hand", "Zoom"}));
+    EXPECT_EQ(toolLabel(), "Browse");
+    EXPECT_EQ(modes()->toolWithLabel("Selection"), nullptr);
+    key('s');
+    EXPECT_EQ(toolLabel(), "Browse");
+    modes()->setReadOnly(false);
+}
+
+TEST_F(Modes, TwoWindowsShareTheToolObjectsButNotTheCurrentTool) {
+    auto first = doc;  // the fixture's document stays open
+    DravelWindowController* other = open();
+    std::swap(doc, first);
+    ASSERT_NE(other, wc);
+    ZDModeController* second = other->modeController();
+    EXPECT_EQ(second->toolWithLabel("Shape"), tool("Shape"));
+    modes()->switchToTool(tool("Shape"), true);
+    EXPECT_EQ(toolLabel(), "Shape");
+    EXPECT_EQ(second->currentTool()->label(), "Selection");
+    // The inspect flag is the tool's own, so it shows in both.
+    EXPECT_TRUE(second->toolWithLabel("Shape")->isInspecting());
+    second->switchToSelectionMode();
+    EXPECT_FALSE(tool("Shape")->isInspecting());
+    if (other->window()) other->window()->orderOut();
+}
+
+TEST_F(Modes, TheMiddleButtonPansLikeTheFourthWhateverTheTool) {
+    key('s');
+    key('s');
+    gv->setZoom(4);
+    display();
+    for (int button : {2, 3}) {
+        const draw::Rect before = gv->visibleRect();
+        const draw::Point w = win(before.center());
+        auto ev = [&](kit::EventType t, draw::Point at) {
+            kit::Event e = kit::Event::mouse(t, at, wc->window());
+            e.buttonNumber = button;
+            return e;
+        };
+        app->postEvent(ev(kit::EventType::OtherMouseDown, w));
+        app->postEvent(ev(kit::EventType::OtherMouseDragged, {w.x - 40, w.y}));
+        app->postEvent(ev(kit::EventType::OtherMouseUp, {w.x - 40, w.y}));
+        app->processEvents();
+        EXPECT_NEAR(gv->visibleRect().x(), before.x() + 10, 1e-6) << button;  // 40 window points at 400 %
+        EXPECT_EQ(toolLabel(), "Shape");
+        EXPECT_TRUE(modes()->isSticky());
+    }
+    EXPECT_FALSE(undo->canUndo());
+}
+
+// The real event loop and clock, ended by a timer; an alarm bounds a stall.
+class ModesRealLoop : public Modes {
+protected:
+    void SetUp() override {
+        Modes::SetUp();
+        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+        ::alarm(20);
+    }
+    void TearDown() override {
+        ::alarm(0);
+        Modes::TearDown();
+    }
+};
+
+TEST_F(ModesRealLoop, TheToolbarPaletteAndAHeldKeySwitchToolsInTheProgramsOwnRun) {
+    kit::Toolbar* toolbar = kit::windowToolbar(*wc->window());
+    ASSERT_NE(toolbar, nullptr);
+    ZDToolPaletteView* palette = nullptr;
+    for (const auto& item : toolbar->items())
+        if (item->itemIdentifier() == "DrawingMode") palette = dynamic_cast<ZDToolPaletteView*>(item->view());
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(static_cast<std::size_t>(palette->segmentCount()), modes()->matrixView().buttons().size());
+    auto& loop = fnd::RunLoop::main();
+    std::vector<std::string> seen;
+    const std::string s = "s";
+    loop.scheduleTimer(0.05, false, [&](fnd::Timer&) { palette->clickSegment(2); });  // the line tool
+    loop.scheduleTimer(0.10, false, [&](fnd::Timer&) {
+        seen.push_back(toolLabel());
+        app->postEvent(kit::Event::key(kit::EventType::KeyDown, s, s, 0, 0, false, wc->window()));
+    });
+    loop.scheduleTimer(0.15, false, [&](fnd::Timer&) {
+        seen.push_back(toolLabel());
+        post(kit::EventType::LeftMouseDown, {100, 100});
+        post(kit::EventType::LeftMouseDragged, {150, 140});
+        post(kit::EventType::LeftMouseUp, {150, 140});
+    });
+    loop.scheduleTimer(0.25, false, [&](fnd::Timer&) {
+        app->postEvent(kit::Event::key(kit::EventType::KeyUp, s, s, 0, 0, false, wc->window()));
+    });
+    loop.scheduleTimer(0.35, false, [&](fnd::Timer&) {
+        seen.push_back(toolLabel());
+        app->terminate(nullptr);
+    });
+    const std::size_t before = canvas->allGraphics().size();
+    app->run({});
+    ASSERT_TRUE(app->hasTerminated());
+    EXPECT_EQ(seen, (std::vector<std::string>{"Line", "Shape", "Line"}));
+    EXPECT_EQ(canvas->allGraphics().size(), before + 1);  // the held shape tool drew once
+    EXPECT_EQ(palette->segmentCount(), static_cast<int>(modes()->matrixView().buttons().size()));
+}
+
+}  // namespace

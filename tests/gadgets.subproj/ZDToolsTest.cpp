@@ -1,0 +1,377 @@
+// The tools of the expanded set: zoom (clicks, Option-clicks, rectangles and
+// the rounding of a fitted zoom), magnets, the style brush and its
+// pasteboard, the rubber stamp, artboards and diagram growth, each change
+// one undo step; and every tool picture and cursor.
+
+#include "tests/canvas/CanvasInteractionSupport.h"
+
+#include <algorithm>
+
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDMagneticGraphic.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDSelection.h"
+#include "draw/Image.h"
+#include "foundation/Log.h"
+#include "foundation/UndoManager.h"
+#include "gadgets.subproj/StickyMatrix.h"
+#include "gadgets.subproj/ZDArtboardTool.h"
+#include "gadgets.subproj/ZDDiagramTool.h"
+#include "gadgets.subproj/ZDMagnetTool.h"
+#include "gadgets.subproj/ZDRubberStampTool.h"
+#include "gadgets.subproj/ZDStyleTool.h"
+#include "gadgets.subproj/ZDToolManager.h"
+#include "gadgets.subproj/ZDToolPaletteView.h"
+#include "gadgets.subproj/ZDZoomTool.h"
+#include "kit/ImageRegistry.h"
+#include "kit/Pasteboard.h"
+#include "helpers.subproj/GraphicViewCommandSupport.h"
+#include "kit/PointerWarp.h"
+#include "kit/Menu.h"
+#include "foundation/UserDefaults.h"
+
+using namespace controltest;
+using namespace interactiontest;
+
+namespace {
+
+namespace F = kit::EventModifierFlags;
+
+int paintedPixels(const draw::Image& img) {
+    int n = 0;
+    for (int y = 0; y < img.pixelHeight(); ++y)
+        for (int x = 0; x < img.pixelWidth(); ++x) n += img.colorAt(x, y).a > 0;
+    return n;
+}
+
+TEST(ZoomTool, AFittedZoomIsRoundedDownToWholePercentWithATenthOfTolerance) {
+    const std::pair<double, double> rounding[] = {{1.2345, 1.23}, {1.2389, 1.23}, {1.2391, 1.24}, {2.0, 2.0}};
+    for (auto [z, expected] : rounding) EXPECT_DOUBLE_EQ(ZDZoomTool::roundedZoom(z), expected) << z;
+    struct Case {
+        draw::Rect rect;
+        double expected;
+    };
+    const draw::Size visible{400, 200};
+    const Case cases[] = {
+        {{0, 0, 100, 100}, 2.0},      // taller than the view's shape: by height
+        {{0, 0, 200, 10}, 2.0},       // wide and flat: by width
+        {{0, 0, 200, 100}, 2.0},      // a tie takes the width
+        {{0, 0, 0.5, 0.25}, 64.0},    // kept in the limits
+        {{0, 0, 40000, 20000}, 0.05}, // (the smallest zoom in single precision)
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(ZDZoomTool::fittedZoom(c.rect, visible, 1.0), c.expected, 1e-6) << c.rect.width();
+}
+
+using Tools = InteractionTest;
+
+TEST_F(Tools, TheZoomToolDoublesHalvesOrKeepsTheZoomByClickAndFitsADraggedRectangle) {
+    ZDModeController* mc = modes();
+    mc->switchToTool(mc->toolWithLabel("Zoom"), true);
+    ASSERT_EQ(toolLabel(), "Zoom");
+    gv->setZoom(1);
+    display();
+    const draw::Point c = gv->visibleRect().center();
+    struct Case {
+        unsigned flags;
+        double zoom;
+    };
+    for (const Case& k : {Case{0, 2.0}, Case{F::Option, 1.0}, Case{F::Shift, 1.0}}) {
+        click(c, k.flags);
+        EXPECT_DOUBLE_EQ(gv->zoom(), k.zoom) << k.flags;
+    }
+    EXPECT_FALSE(undo->canUndo());  // no change of the document
+    // A press moved four window points is still a click.
+    gv->setZoom(1);
+    display();
+    const draw::Point w = win(gv->visibleRect().center());
+    postAtWindow(kit::EventType::LeftMouseDown, w);
+    postAtWindow(kit::EventType::LeftMouseDragged, {w.x + 2, w.y + 2});
+    postAtWindow(kit::EventType::LeftMouseUp, {w.x + 2, w.y + 2});
+    app->processEvents();
+    EXPECT_DOUBLE_EQ(gv->zoom(), 2.0);
+    // A rectangle a quarter of the view's width fills it.
+    gv->setZoom(1);
+    display();
+    const draw::Rect v = gv->visibleRect();
+    const draw::Point from{v.x() + 10, v.y() + 10};
+    dragPath(from, {{from.x + v.width() / 8, from.y + 5}, {from.x + v.width() / 4, from.y + 10}});
+    EXPECT_NEAR(gv->zoom(), ZDZoomTool::fittedZoom({0, 0, v.width() / 4, 10}, v.size, 1.0), 1e-9);
+    EXPECT_NEAR(gv->zoom(), 4.0, 0.02);
+    // Dragged back onto the press point: no zoom at all.
+    gv->setZoom(1);
+    display();
+    dragPath(from, {{from.x + 40, from.y + 40}, from});
+    EXPECT_DOUBLE_EQ(gv->zoom(), 1.0);
+    // The palette button with Shift or Command: 100 % and back to the selection tool.
+    gv->setZoom(3);
+    EXPECT_TRUE(mc->currentTool()->performToolDoubleClickActionForGraphicView(*gv));
+    EXPECT_DOUBLE_EQ(gv->zoom(), 1.0);
+}
+
+TEST_F(Tools, AZoomClickKeepsTheClickedPointUnderThePointerOrMovesThePointerThere) {
+    modes()->switchToTool(modes()->toolWithLabel("Zoom"), true);
+    for (int corner = 0; corner < 3; ++corner) {
+        gv->setZoom(1);
+        display();
+        const draw::Rect v = gv->visibleRect();
+        const draw::Point p = corner == 0 ? v.center() : corner == 1 ? draw::Point{v.maxX() - 3, v.maxY() - 3} : draw::Point{v.x() + 3, v.y() + 3};
+        kit::clearWarpedPointerLocations();
+        const draw::Point pressed = win(p);
+        click(p);
+        ASSERT_DOUBLE_EQ(gv->zoom(), 2.0);
+        const draw::Point now = win(p);  // where the clicked point is shown now
+        const double off = std::abs(now.x - pressed.x) + std::abs(now.y - pressed.y);
+        if (off <= 1.5) {
+            EXPECT_TRUE(kit::warpedPointerLocations().empty());
+        } else {
+            ASSERT_EQ(kit::warpedPointerLocations().size(), 1u);
+            const draw::Point screen = wc->window()->convertPointToScreen(now);
+            EXPECT_NEAR(kit::warpedPointerLocations().front().x, screen.x, 1.0);
+            EXPECT_NEAR(kit::warpedPointerLocations().front().y, screen.y, 1.0);
+        }
+    }
+}
+
+TEST_F(Tools, TheMagnetToolAddsAndOptionClickRemovesAMagnetEachOneStep) {
+    auto a = std::dynamic_pointer_cast<ZDMagneticGraphic>(addBox(canvas, 100, 100));
+    ASSERT_TRUE(a);
+    const std::size_t before = a->magnetPositions().size();
+    modes()->switchToTool(modes()->toolWithLabel("Magnet"), true);
+    undo->removeAllActions();
+    click({100.5, 120});  // on the left edge
+    ASSERT_EQ(a->magnetPositions().size(), before + 1);
+    EXPECT_NEAR(a->magnetLocations().back().x, 100, 1e-6);  // snapped onto the outline
+    EXPECT_EQ(undo->undoActionName(), "Add Magnet");
+    click({101, 121}, F::Option);
+    EXPECT_EQ(a->magnetPositions().size(), before);
+    EXPECT_EQ(undo->undoActionName(), "Remove Magnet");
+    undo->undo();
+    EXPECT_EQ(a->magnetPositions().size(), before + 1);
+    undo->undo();
+    EXPECT_EQ(a->magnetPositions().size(), before);
+    // Off any shape: nothing.
+    click({500, 500});
+    EXPECT_EQ(a->magnetPositions().size(), before);
+    EXPECT_EQ(toolLabel(), "Magnet");
+}
+
+TEST_F(Tools, TheStyleBrushPicksWithOptionAndBrushesWithAClickAsOneStep) {
+    auto red = std::dynamic_pointer_cast<SolidGraphic>(addBox(canvas, 100, 100));
+    auto plain = std::dynamic_pointer_cast<SolidGraphic>(addBox(canvas, 300, 100));
+    red->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr);
+    modes()->switchToTool(modes()->toolWithLabel("Style Brush"), true);
+    click({120, 120}, F::Option);
+    auto* brush = dynamic_cast<ZDStyleTool*>(modes()->currentTool());
+    ASSERT_NE(brush, nullptr);
+    ASSERT_FALSE(brush->pickedStyle().empty());
+    undo->removeAllActions();
+    click({320, 120});
+    EXPECT_EQ(plain->fillStyle()->color(), draw::Color::redColor());
+    EXPECT_EQ(undo->undoActionName(), "Apply Style");
+    undo->undo();
+    EXPECT_NE(plain->fillStyle()->color(), draw::Color::redColor());
+    EXPECT_FALSE(undo->canUndo());
+}
+
+TEST(StylePasteboard, AStyleGoesBothWaysAndDataThatIsNoPropertyListIsLoggedAndSkipped) {
+    kit::Pasteboard& board = kit::Pasteboard::withName("ZDToolsTestStyles");
+    StyleDictionary style;
+    style[FillElementName] = FillStyleElement::fillWithColor(draw::Color::blueColor());
+    ZDWriteStylePropertyList(styleDictionaryPropertyList(style), board);
+    auto read = ZDReadStylePropertyList(board);
+    ASSERT_TRUE(read);
+    const StyleDictionary back = styleDictionaryFromPropertyList(*read);
+    ASSERT_EQ(back.count(FillElementName), 1u);
+    EXPECT_EQ(std::static_pointer_cast<const FillStyleElement>(back.at(FillElementName))->color(), draw::Color::blueColor());
+    for (const char* junk : {"not a property list", "(1, 2, 3)"}) {
+        board.declareTypes({GraphicStyleType}, nullptr);
+        board.setData(junk, GraphicStyleType);
+        fnd::LogCapture log;
+        EXPECT_FALSE(ZDReadStylePropertyList(board)) << junk;
+        EXPECT_TRUE(log.contains("Error reading style data")) << junk;
+    }
+}
+
+TEST_F(Tools, TheRubberStampPicksUpWithOptionAndStampsCentredCopiesOneStepEach) {
+    auto a = addBox(canvas, 100, 100);
+    modes()->switchToTool(modes()->toolWithLabel("Rubber Stamp"), true);
+    const std::size_t before = canvas->allGraphics().size();
+    click({500, 500});  // nothing picked up yet: nothing stamped
+    EXPECT_EQ(canvas->allGraphics().size(), before);
+    click({120, 120}, F::Option);
+    undo->removeAllActions();
+    for (draw::Point at : {draw::Point{400, 300}, draw::Point{250, 400}}) {
+        click(at);
+        ASSERT_EQ(sel->count(), 1u);
+        EXPECT_EQ(sel->selectedGraphics().front()->frame().center(), at);
+        EXPECT_EQ(undo->undoActionName(), "Create");
+    }
+    EXPECT_EQ(canvas->allGraphics().size(), before + 2);
+    undo->undo();
+    EXPECT_EQ(canvas->allGraphics().size(), before + 1);
+    EXPECT_EQ(toolLabel(), "Rubber Stamp");
+    EXPECT_EQ(a->layer() != nullptr, true);
+}
+
+TEST_F(Tools, TheFirstArtboardMakesAnArtboardLayerAndItsBorderMovesIt) {
+    ASSERT_TRUE(canvas->artboardLayers().empty());
+    modes()->switchToTool(modes()->toolWithLabel("Artboard"), true);
+    undo->removeAllActions();
+    dragPath({100, 100}, {{200, 150}, {300, 200}});
+    ASSERT_EQ(canvas->artboardLayers().size(), 1u);
+    ZDLayer* layer = canvas->artboardLayers().front().get();
+    EXPECT_EQ(layer->name(), "Artboard Layer 1");
+    ASSERT_EQ(sel->count(), 1u);
+    auto board = sel->selectedGraphics().front();
+    EXPECT_EQ(board->layer(), layer);
+    EXPECT_EQ(board->geometricBounds(), (draw::Rect{100, 100, 200, 100}));
+    EXPECT_EQ(undo->undoActionName(), "Create");
+    // A press on its border drags it, whole.
+    dragPath({100.5, 125}, {{120, 135}, {130, 145}});
+    EXPECT_NE(board->geometricBounds().origin, (draw::Point{100, 100}));
+    EXPECT_EQ(board->geometricBounds().size, (draw::Size{200, 100}));
+    EXPECT_EQ(layer->graphics().size(), 1u);
+    // Inside, away from the border: a new artboard on the same layer.
+    dragPath({170, 150}, {{190, 170}, {200, 180}});
+    EXPECT_EQ(canvas->artboardLayers().size(), 1u);
+    EXPECT_EQ(layer->graphics().size(), 2u);
+}
+
+TEST_F(Tools, TheDiagrammingToolGrowsChildrenParentsAndSiblingsAsOneStepEach) {
+    auto root = addBox(canvas, 100, 100);
+    modes()->switchToTool(modes()->toolWithLabel("Diagramming"), true);
+    click({120, 120});  // a click on a graphic only selects it
+    ASSERT_TRUE(sel->graphicIsSelected(root.get()));
+    const std::size_t before = canvas->allGraphics().size();
+    undo->removeAllActions();
+    click({125, 300});
+    ASSERT_EQ(canvas->allGraphics().size(), before + 2);  // the child and its line
+    auto child = sel->selectedGraphics().front();
+    EXPECT_EQ(child->frame().center(), (draw::Point{125, 300}));
+    LineGraphic* line = nullptr;
+    for (Graphic* g : canvas->allGraphics())
+        if (auto* l = dynamic_cast<LineGraphic*>(g)) line = l;
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->tailGraphic(), root.get());
+    EXPECT_EQ(line->headGraphic(), child.get());
+    EXPECT_EQ(undo->undoActionName(), "Create");
+    // A sibling hangs from the same parent.
+    click({300, 300}, F::Option);
+    auto sibling = sel->selectedGraphics().front();
+    bool fromRoot = false;
+    for (Graphic* g : canvas->allGraphics())
+        if (auto* l = dynamic_cast<LineGraphic*>(g); l && l->headGraphic() == sibling.get()) fromRoot = l->tailGraphic() == root.get();
+    EXPECT_TRUE(fromRoot);
+    undo->undo();
+    undo->undo();
+    EXPECT_EQ(canvas->allGraphics().size(), before);
+    EXPECT_EQ(ZDDiagramTool::relationForFlags(F::Shift, true), ZDDiagramTool::Relation::Parent);
+    EXPECT_EQ(ZDDiagramTool::relationForFlags(F::Shift | F::Option, true), ZDDiagramTool::Relation::Sibling);
+    EXPECT_EQ(ZDDiagramTool::relationForFlags(F::Command, true), ZDDiagramTool::Relation::Solo);
+    EXPECT_EQ(ZDDiagramTool::relationForFlags(0, false), ZDDiagramTool::Relation::Solo);
+}
+
+TEST(ToolPictures, EveryToolPictureAndCursorRendersAt1xAnd2xWithItsHotSpotInside) {
+    auto& images = kit::ImageRegistry::shared();
+    std::vector<std::string> names = {"DividerArrowLeft", "DividerArrowRight", "PopupArrow", "BiDirectional"};
+    for (ZDTool* t : ZDToolManager::sharedToolManager().floatingTools()) {
+        names.push_back(t->imageName());
+        names.push_back(t->alternateImageName());
+    }
+    for (const std::string& name : names)
+        for (double scale : {1.0, 2.0}) {
+            auto image = images.render(name, {16, 16}, scale);
+            ASSERT_TRUE(image) << name;
+            EXPECT_EQ(image->pixelWidth(), static_cast<int>(16 * scale)) << name;
+            EXPECT_GT(paintedPixels(*image), 10) << name << " at " << scale;
+        }
+    const kit::Cursor cursors[] = {ZDZoomTool::zoomInCursor(), ZDZoomTool::zoomOutCursor(), ZDZoomTool::zoomNoneCursor(),
+                                   ZDStyleTool::brushCursor(), ZDRubberStampTool::stampCursor()};
+    for (const kit::Cursor& c : cursors)
+        for (double scale : {1.0, 2.0}) {
+            auto image = c.imageAtScale(scale);
+            ASSERT_TRUE(image) << c.imageName();
+            EXPECT_GT(paintedPixels(*image), 10) << c.imageName();
+            const draw::Point h = c.hotSpotAtScale(scale);
+            EXPECT_TRUE(h.x >= 0 && h.y >= 0 && h.x < image->pixelWidth() && h.y < image->pixelHeight()) << c.imageName();
+        }
+    for (const char* name : {"DiagramSolo", "DiagramChild", "DiagramParent", "DiagramSibling", "ZoomIn"}) {
+        auto image = images.render(name, {16, 16}, 2.0);
+        ASSERT_TRUE(image) << name;
+        EXPECT_GT(paintedPixels(*image), 10) << name;
+    }
+}
+
+TEST(ToolPictures, PaletteButtonsAreTintedByStateAndAppearance) {
+    using S = kit::ControlState;
+    EXPECT_STREQ(ZDToolPaletteView::toolColorName(S::On, false), "LightToolColor");
+    EXPECT_STREQ(ZDToolPaletteView::toolColorName(S::On, true), "DarkToolColor");
+    EXPECT_STREQ(ZDToolPaletteView::toolColorName(S::Mixed, false), "DarkToolColor");
+    EXPECT_STREQ(ZDToolPaletteView::toolColorName(S::Off, true), "LightToolColor");
+    ZDMagnetTool magnet;
+    StickyMatrix matrix;
+    matrix.setTools({&magnet});
+    ASSERT_EQ(matrix.buttons().size(), 1u);
+    auto off = ZDToolPaletteView::buttonImage(*matrix.buttons().front(), 2, false);
+    matrix.selectTool(&magnet, true, false);
+    auto on = ZDToolPaletteView::buttonImage(*matrix.buttons().front(), 2, false);
+    ASSERT_TRUE(off && on);
+    EXPECT_EQ(off->pixelWidth(), 56);
+    EXPECT_GT(paintedPixels(*on), paintedPixels(*off));  // the sticky background
+}
+
+TEST_F(Tools, TheContextMenuAddsAGraphicsStyleToItsToolsFavouritesOnce) {
+    auto a = std::dynamic_pointer_cast<SolidGraphic>(addBox(canvas, 100, 100));
+    a->setFillStyle(FillStyleElement::fillWithColor(draw::Color::greenColor()), nullptr);
+    auto* shapes = dynamic_cast<ZDGraphicTool*>(modes()->toolWithLabel("Shape"));
+    ASSERT_NE(shapes, nullptr);
+    const std::size_t before = shapes->favorites().size();
+    auto entry = [&]() -> kit::MenuItem* {
+        auto menu = canvascommands::contextMenuForEvent(
+            *gv, kit::Event::mouse(kit::EventType::RightMouseDown, win({120, 120}), wc->window()));
+        return menu ? menu->itemWithTitle("Add to Favorite Shape Styles") : nullptr;
+    };
+    kit::MenuItem* item = entry();
+    ASSERT_NE(item, nullptr);
+    gv->copyTargetToToolbar(item);
+    ASSERT_EQ(shapes->favorites().size(), before + 1);
+    EXPECT_TRUE(shapes->favorites().back()->isSimilarToGraphic(*a, true));
+    // Stored as property lists under the tool's key, the current style first.
+    const fnd::Value stored = fnd::UserDefaults::standardUserDefaults().objectForKey("Dravel Tool Shape Prototypes");
+    ASSERT_TRUE(stored.isArray());
+    EXPECT_EQ(stored.arrayValue().size(), before + 2);
+    // The same style again: no entry.
+    EXPECT_EQ(entry(), nullptr);
+    // Read back after a reset, as at the next launch.
+    shapes->resetDefaults();
+    EXPECT_EQ(shapes->favorites().size(), before + 1);
+    shapes->removePrototypeAtIndex(before + 1);
+    EXPECT_EQ(shapes->favorites().size(), before);
+    EXPECT_NE(entry(), nullptr);
+}
+
+TEST(Favourites, AStoredListThatIsNotOfDictionariesIsLoggedAndSkippedEntryByEntry) {
+    ZDShapeTool tool;
+    auto good = ShapedGraphic::graphicWithShapeName("Circle", {0, 0, 30, 30});
+    fnd::Array list{fnd::Value(fnd::Dictionary{}), fnd::Value("junk"), good->propertyListRepresentation(nullptr),
+                    fnd::Value(7LL)};
+    auto& d = fnd::UserDefaults::standardUserDefaults();
+    d.setObject(tool.prototypesDefaultsKey(), fnd::Value(list));
+    fnd::LogCapture log;
+    ASSERT_EQ(tool.favorites().size(), 1u);
+    EXPECT_EQ(log.count("Skipping stored prototype"), 2u);
+    EXPECT_EQ(tool.prototypes().size(), 2u);  // the current style and the one good favourite
+    // Not a list at all: nothing, logged.
+    d.setObject(tool.prototypesDefaultsKey(), fnd::Value("nonsense"));
+    tool.resetDefaults();
+    EXPECT_TRUE(tool.favorites().empty());
+    EXPECT_TRUE(log.contains("is not a list of prototypes"));
+}
+
+}  // namespace
