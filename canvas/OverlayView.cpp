@@ -179,6 +179,9 @@ void OverlayView::drawHandlesForSelectedGraphics(draw::Context& context, const s
     ZDDrawingViewProperties vs = gv->drawingProperties();
     vs.selection = selection;
     vs.presentationMode = false;
+    // Knobs keep their own colour: only the selection highlight turns pale
+    // while the canvas is not the key window's first responder.
+    vs.selectionColor = ZDDrawingViewProperties{}.selectionColor;
     const bool pointEditing = isPointEditing();
     const bool highlights = gv->shouldDrawSelectionHighlights();
     for (const auto& g : selected) {
@@ -287,7 +290,8 @@ void OverlayView::invalidateHandles() {
 
 namespace {
 // The flags of the canvas's target highlight mode the feedback follows.
-constexpr std::uint64_t kWholeGraphicMode = 0x2, kConnectionMode = 0x4, kPresentationMode = 0x80;
+constexpr std::uint64_t kWholeGraphicMode = 0x2, kConnectionMode = 0x4, kTextMode = 0x20, kTextOnlyMode = 0x40,
+                        kPresentationMode = 0x80;
 }  // namespace
 
 draw::Color OverlayView::targetHighlightColor(const Graphic& g) const {
@@ -312,8 +316,13 @@ std::shared_ptr<kit::Layer> OverlayView::targetOutlineLayer(const Graphic& g) co
     layer->setBounds(r);
     layer->setPosition(r.origin);
     layer->setOpacity(TargetStartingOpacity);
-    draw::BezierPath path = g.selectionHighlightPath();
+    // In the text highlight modes a graphic with text is outlined around its text.
+    draw::BezierPath path;
+    if (gv->targetHighlightMode() & (kTextMode | kTextOnlyMode)) path = GraphicView::boundingPathOfText(g);
+    if (path.isEmpty()) path = g.selectionHighlightPath();
     if (!path.isEmpty()) {
+        layer->setLineCap(path.lineCapStyle());
+        layer->setLineJoin(path.lineJoinStyle());
         path.transform(canvasToOverlayMapping().transform);
         layer->setPath(std::make_shared<draw::BezierPath>(std::move(path)));
     }

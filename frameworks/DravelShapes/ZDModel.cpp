@@ -412,21 +412,68 @@ draw::Rect ZDModel::drawingRectWithPageSize(draw::Size ps, bool paginate) const 
 
 bool ZDModel::updateGeometryForViewRect(const draw::Rect& viewRect) {
     if (autosizing_ == 0) return false;
+    // An unbounded canvas also holds what the view shows.
+    return growToHold(sizingMode_ == 2 && !viewRect.isEmpty() ? std::optional<draw::Rect>(viewRect) : std::nullopt);
+}
+
+bool ZDModel::autoAdjustPageCount() {
+    if (autosizing_ == 0) return false;
+    return growToHold(std::nullopt);
+}
+
+bool ZDModel::autoAdjustPageCount(draw::Size viewport, bool preferRatio) {
+    if (autosizing_ == 0) return false;
+    bool changed = growToHold(std::nullopt);
+    if (inPages_ || !preferRatio || !(viewport.width > 0) || !(viewport.height > 0)) return changed;
+    // Grow the side that is short for the viewport's ratio, where the canvas may grow.
+    const draw::Rect r = finiteCanvasRect();
+    if (!(r.width() > 0) || !(r.height() > 0)) return changed;
+    const double ratio = viewport.width / viewport.height;
+    draw::Rect next = r;
+    if (r.width() / r.height() < ratio && (autosizing_ & (ZDAutosizeRight | ZDAutosizeLeft))) {
+        const double grow = std::ceil(r.height() * ratio - r.width());
+        next.size.width += grow;
+        if (!(autosizing_ & ZDAutosizeRight)) next.origin.x -= grow;
+    } else if (r.width() / r.height() > ratio && (autosizing_ & (ZDAutosizeDown | ZDAutosizeUp))) {
+        const double grow = std::ceil(r.width() / ratio - r.height());
+        next.size.height += grow;
+        if (!(autosizing_ & ZDAutosizeDown)) next.origin.y -= grow;
+    }
+    if (next.width() - r.width() < 1 && next.height() - r.height() < 1) return changed;
+    canvasOrigin_ = next.origin;
+    canvasSize_ = next.size;
+    postModelChange();
+    return true;
+}
+
+void ZDModel::setVisibleVoidAsAPercentageOfViewportSize(double fraction) {
+    if (!std::isfinite(fraction)) return;
+    fraction = std::clamp(fraction, 0.0, 10.0);
+    if (fraction == visibleVoid_) return;
+    visibleVoid_ = fraction;
+    postModelChange();
+}
+
+bool ZDModel::growToHold(const std::optional<draw::Rect>& extra) {
     draw::Rect content;
     bool any = false;
     for (const auto& g : graphics()) {
         content = any ? draw::unionRect(content, g->drawingBounds()) : g->drawingBounds();
         any = true;
     }
-    if (sizingMode_ == 2 && !viewRect.isEmpty()) {
-        content = any ? draw::unionRect(content, viewRect) : viewRect;
+    if (extra) {
+        content = any ? draw::unionRect(content, *extra) : *extra;
         any = true;
     }
     if (!any) return false;
-    content = draw::insetRect(content, -autosizingMargin_, -autosizingMargin_);
+    // The margin is kept around the graphics of a canvas sized in points;
+    // one measured in pages grows by whole pages only where a graphic reaches.
+    if (!inPages_) content = draw::insetRect(content, -autosizingMargin_, -autosizingMargin_);
     draw::Rect r = finiteCanvasRect();
     double minX = r.minX(), minY = r.minY(), maxX = r.maxX(), maxY = r.maxY();
     double stepX = inPages_ ? pageSize_.width : 1, stepY = inPages_ ? pageSize_.height : 1;
+    if (!(stepX > 0)) stepX = 1;
+    if (!(stepY > 0)) stepY = 1;
     auto grow = [](double need, double step) { return std::ceil(need / step) * step; };
     if ((autosizing_ & ZDAutosizeRight) && content.maxX() > maxX) maxX += grow(content.maxX() - maxX, stepX);
     if ((autosizing_ & ZDAutosizeDown) && content.maxY() > maxY) maxY += grow(content.maxY() - maxY, stepY);
@@ -436,8 +483,8 @@ bool ZDModel::updateGeometryForViewRect(const draw::Rect& viewRect) {
     if (draw::nearlyEqual(next, r)) return false;
     canvasOrigin_ = next.origin;
     if (inPages_) {
-        hPages_ = std::max(1, static_cast<int>(std::lround(next.width() / pageSize_.width)));
-        vPages_ = std::max(1, static_cast<int>(std::lround(next.height() / pageSize_.height)));
+        hPages_ = std::clamp(static_cast<int>(std::lround(next.width() / stepX)), 1, 10000);
+        vPages_ = std::clamp(static_cast<int>(std::lround(next.height() / stepY)), 1, 10000);
     } else {
         canvasSize_ = next.size;
     }
@@ -942,6 +989,7 @@ fnd::Value ZDModel::propertyListRepresentation(PropertyListExportContext* contex
     d.set("CanvasOrigin", pointPropertyList(canvasOrigin_));
     d.set("AutosizingBehavior", autosizing_);
     d.set("CanvasSizingMode", sizingMode_);
+    if (visibleVoid_ != 0.5) d.set("VisibleVoidPercentage", visibleVoid_);
     d.set("AutosizingMargin", autosizingMargin_);
     d.set("PrintCanvasOnOnePage", printOnOnePage_);
     d.set("PageOrientation", orientation_);
@@ -988,6 +1036,8 @@ fnd::Status ZDModel::loadPropertyListRepresentation(const fnd::Value& p, Propert
         canvasOrigin_ = pointFromPropertyList(p["CanvasOrigin"], canvasOrigin_);
         autosizing_ = p["AutosizingBehavior"].intValue(0) & 15;
         sizingMode_ = std::clamp(p["CanvasSizingMode"].intValue(0), 0, 2);
+        visibleVoid_ = std::clamp(p["VisibleVoidPercentage"].realValue(0.5), 0.0, 10.0);
+        if (!std::isfinite(visibleVoid_)) visibleVoid_ = 0.5;
         autosizingMargin_ = std::max(0, p["AutosizingMargin"].intValue(0));
         printOnOnePage_ = p["PrintCanvasOnOnePage"].boolValue(false);
         orientation_ = p["PageOrientation"].intValue(0);
@@ -1095,6 +1145,7 @@ std::shared_ptr<ZDModel> ZDModel::duplicate(DuplicationContext* given) const {
     copy->canvasOrigin_ = canvasOrigin_;
     copy->autosizing_ = autosizing_;
     copy->sizingMode_ = sizingMode_;
+    copy->visibleVoid_ = visibleVoid_;
     copy->autosizingMargin_ = autosizingMargin_;
     copy->printOnOnePage_ = printOnOnePage_;
     copy->orientation_ = orientation_;

@@ -283,6 +283,18 @@ public:
     // pages when measured in pages) to hold the graphics and viewRect.
     // Not undoable: the size follows the content. Answers whether it changed.
     bool updateGeometryForViewRect(const draw::Rect& viewRect);
+    // Grows the page count (or, not measured in pages, the size) in the
+    // autosizing directions to hold the graphics. Answers whether it changed.
+    bool autoAdjustPageCount();
+    // Not measured in pages: as autoAdjustPageCount, and with preferRatio the
+    // canvas also grows in an autosizing direction until its sides have the
+    // viewport's ratio (a fitted canvas then fills the window).
+    bool autoAdjustPageCount(draw::Size viewport, bool preferRatio);
+    // The empty space an unbounded canvas shows around its drawing, as a
+    // fraction of the viewport; 0 on a canvas that is not unbounded.
+    double visibleVoidAsAPercentageOfViewportSize() const { return sizingMode_ == 2 ? visibleVoid_ : 0; }
+    // Kept between 0 and 10; not undoable.
+    void setVisibleVoidAsAPercentageOfViewportSize(double fraction);
 
     // ---- grid, ruler, layout ------------------------------------------------------------------
     const GridInfo& gridInfo() const { return grid_; }
@@ -417,7 +429,11 @@ private:
     draw::Size canvasSize_{612, 792};
     draw::Point canvasOrigin_{0, 0};
     int autosizing_ = 0;
+    // Grows the finite canvas in the autosizing directions (whole pages when
+    // measured in pages) to hold the graphics, the margin and extra.
+    bool growToHold(const std::optional<draw::Rect>& extra);
     int sizingMode_ = 0;
+    double visibleVoid_ = 0.5;
     int autosizingMargin_ = 0;
     bool printOnOnePage_ = false;
     int orientation_ = 0;
