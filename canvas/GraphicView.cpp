@@ -218,6 +218,11 @@ void GraphicView::invalidateGraphicsNotification(const fnd::Notification& n) {
         deferredDisplay_ = true;
         return;
     }
+    // While a crop is edited its image may show anywhere: all is redrawn.
+    if (cropEditingGraphic()) {
+        setNeedsDisplay(true);
+        return;
+    }
     // Shown badges reach beyond a graphic: the note badge and the action
     // badge side by side at its top-right corner.
     const bool badges = areLinksVisible() || areNotesVisible();

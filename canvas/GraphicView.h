@@ -318,6 +318,9 @@ public:
     // edited, or none. Setting another one redraws the view and posts
     // CropEditingStateChangedNotification.
     SolidGraphic* cropEditingGraphic() const;
+    // The image bounds of the graphic whose crop is edited (canvas
+    // coordinates, its rotation included; zero when none).
+    draw::Rect cropImageBounds() const;
     void setCropEditingGraphic(SolidGraphic* graphic);
     // Nothing selected: the canvas background has an image; one selected: an
     // unlocked solid graphic with an image; never for two or more.
@@ -875,11 +878,8 @@ private:
     void drawLinkBadge(const Graphic& graphic, draw::Context& context) const;
     void drawNoteBadge(const Graphic& graphic, draw::Context& context) const;
     void drawCrossHair(draw::Point p, const draw::Rect& r, draw::Context& context, const draw::Color& color) const;
-    // GraphicViewDrawingAdornments.cpp: the image bounds of the graphic whose
-    // crop is edited (canvas coordinates, its rotation included; zero when
-    // none), its image handles, and the graphic being created above the
-    // layer it goes to.
-    draw::Rect cropImageBounds() const;
+    // GraphicViewDrawingAdornments.cpp: the crop's image handles, and the
+    // graphic being created above the layer it goes to.
     void drawCropImageHandles(const draw::Rect& r, draw::Context& context) const;
     void drawCreatingGraphicOnLayer(const ZDLayer& layer, const draw::Rect& r, draw::Context& context,
                                     const ZDDrawingViewProperties& properties);
