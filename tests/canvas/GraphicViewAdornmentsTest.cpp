@@ -219,6 +219,33 @@ TEST_F(Adornments, TheTextHighlightModesOutlineTheTextWithThePathsCapAndJoin) {
     EXPECT_TRUE(GraphicView::boundingPathOfText(*box).isEmpty());
 }
 
+TEST_F(Adornments, AMultipleSelectionShowsItsMovementHandleWhenTheDocumentDoes) {
+    auto right = controltest::addBox(doc->canvas(0), 200, 100);
+    gv->selection()->clearAndSelectGraphics({box, right});
+    const draw::Point middle{175, 120};  // between the two boxes
+    auto inkAtMiddle = [&] {
+        draw::BitmapOptions options;
+        options.flipped = true;
+        auto bitmap = draw::BitmapTarget::create({300, 300}, options);
+        EXPECT_TRUE(bitmap);
+        overlay->drawHandlesForSelectedGraphics((*bitmap)->context(), gv->selection()->selectedGraphics(), nullptr,
+                                                nullptr, gv->selection(), 1);
+        return (*bitmap)->pixelAt(int(middle.x) + 3, int(middle.y) + 3).a;
+    };
+    ZDPortfolio* portfolio = doc->canvas(0)->portfolio();
+    ASSERT_NE(portfolio, nullptr);
+    portfolio->setMovementHandleVisible(false, nullptr);
+    EXPECT_EQ(inkAtMiddle(), 0);
+    // Showing it repaints the overlay where the handles are.
+    wc->window()->displayIfNeeded();
+    portfolio->setMovementHandleVisible(true, nullptr);
+    EXPECT_TRUE(overlay->needsDisplay());
+    EXPECT_GT(inkAtMiddle(), 200);
+    // One selected graphic has no movement handle of its own.
+    gv->selection()->clearAndSelectGraphic(right);
+    EXPECT_EQ(inkAtMiddle(), 0);
+}
+
 TEST(ShapeLayerStroke, CapAndJoinReachTheStroke) {
     // A thick open corner: a round join leaves the outer corner cut, a miter fills it.
     auto render = [](draw::LineJoinStyle join, draw::LineCapStyle cap) {
