@@ -99,6 +99,26 @@ TEST(GraphicViewAdornments, TheGraphicBeingCreatedIsDrawnAboveTheOthersOfItsLaye
     EXPECT_GT(drawView(view, {0, 0, 80, 80})->pixelAt(40, 40).r, 200);
 }
 
+TEST(GraphicViewAdornments, TextOverflowingItsShapeIsDrawnWhereOnlyTheTextMeetsTheRect) {
+    ZDPortfolio portfolio;
+    auto m = portfolio.addModelAtIndex(0, nullptr);
+    auto box = ShapedGraphic::graphicWithShapeName("Rectangle", {10, 10, 20, 10});
+    box->textArea()->setTextContents("Overflowing\nOverflowing\nOverflowing\nOverflowing\nOverflowing", nullptr);
+    std::static_pointer_cast<SolidGraphic>(std::shared_ptr<Graphic>(box))->setTextFlow(TextPositionStyle::FlowOverflow, nullptr);
+    m->layers()[0]->addGraphic(box, nullptr);
+    GraphicView view;
+    view.setGraphModel(m.get());
+    // Below the shape, where only its text lies.
+    const draw::Rect below{0, 28, 40, 20};
+    ASSERT_FALSE(draw::intersectsRect(box->frame(), below));
+    auto out = drawView(view, below);
+    EXPECT_EQ(view.graphicsDrawnInLastPass(), 1u);
+    int ink = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x) ink += !white(out->pixelAt(x, y));
+    EXPECT_GT(ink, 10) << "the overflowing lines";
+}
+
 class Adornments : public ControlTest {
 protected:
     void SetUp() override {
