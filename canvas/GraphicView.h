@@ -969,6 +969,10 @@ private:
     mutable std::vector<const Graphic*> accessibilityGraphics_;  // the top-level graphics last reported
 };
 
+// The user default that makes Command and the wheel scroll instead of zoom
+// (read when the scroll view is made).
+inline constexpr const char* DisableScrollWheelZoomingKey = "DisableScrollWheelZooming";
+
 class ZoomScrollView : public kit::ScrollView {
 public:
     explicit ZoomScrollView(const draw::Rect& frame);
@@ -997,6 +1001,8 @@ public:
 private:
     bool disableScrolling_ = false;
     double wheelZoom_ = 0;  // wheel notches not yet turned into zoom steps
+    bool allowZoom_ = false;  // Command was down when the wheel gesture began
+    bool disableScrollWheelZooming_ = false;
     OverlayView* overlay_ = nullptr;  // a subview
     std::vector<fnd::ObserverToken> overlayObservers_;
 };

@@ -14,6 +14,8 @@
 #include "control.subproj/DravelViewModel.h"
 #include "kit/RulerView.h"
 #include "kit/ScrollView.h"
+#include "foundation/UserDefaults.h"
+#include "kit/Event.h"
 #include "kit/Window.h"
 
 namespace {
@@ -215,6 +217,45 @@ TEST_F(CanvasSize, PointsSnapToTheGridOrTheZoomsStep) {
     grid.gridSpacing = 10;
     canvas->setGridInfo(grid, nullptr);
     EXPECT_EQ(gv->nearestInterestingPoint({13, 17}), (draw::Point{10, 20}));
+}
+
+TEST_F(CanvasSize, CommandAtTheStartOfAWheelGestureDecidesForItsMomentum) {
+    auto* zsv = dynamic_cast<ZoomScrollView*>(sv);
+    ASSERT_NE(zsv, nullptr);
+    kit::Event wheel = kit::Event::other(kit::EventType::ScrollWheel);
+    wheel.window = wc->window();
+    wheel.deltaY = 1;
+    // Begun without Command: its momentum scrolls even with Command pressed later.
+    zsv->scrollWheel(wheel);
+    wheel.momentumPhase = kit::EventPhase::Began;
+    wheel.modifierFlags = kit::EventModifierFlags::Command;
+    zsv->scrollWheel(wheel);
+    EXPECT_DOUBLE_EQ(gv->zoom(), 1.0);
+    // Begun with Command: releasing it during the momentum keeps zooming.
+    wheel.momentumPhase = kit::EventPhase::None;
+    zsv->scrollWheel(wheel);
+    const double once = gv->zoom();
+    EXPECT_GT(once, 1.0);
+    wheel.momentumPhase = kit::EventPhase::Began;
+    wheel.modifierFlags = {};
+    zsv->scrollWheel(wheel);
+    EXPECT_GT(gv->zoom(), once);
+}
+
+TEST_F(CanvasSize, WithWheelZoomingDisabledCommandAndTheWheelScroll) {
+    fnd::UserDefaults::standardUserDefaults().setBool(DisableScrollWheelZoomingKey, true);
+    ZoomScrollView scroll({0, 0, 400, 300});
+    fnd::UserDefaults::standardUserDefaults().removeObjectForKey(DisableScrollWheelZoomingKey);
+    auto view = std::make_unique<GraphicView>(draw::Rect{0, 0, 400, 300});
+    GraphicView* inside = view.get();
+    inside->setGraphModel(canvas);
+    scroll.setDocumentView(std::move(view));
+    inside->setZoom(1);
+    kit::Event wheel = kit::Event::other(kit::EventType::ScrollWheel);
+    wheel.modifierFlags = kit::EventModifierFlags::Command;
+    wheel.deltaY = 1;
+    scroll.scrollWheel(wheel);
+    EXPECT_DOUBLE_EQ(inside->zoom(), 1.0);
 }
 
 TEST(CanvasSizeWithoutCanvas, TheStepIsOneAndPointsStay) {
