@@ -396,18 +396,21 @@ draw::Rect ZDModel::finiteCanvasRect() const {
 }
 
 draw::Rect ZDModel::drawingRectWithPageSize(draw::Size ps, bool paginate) const {
-    draw::Rect r = finiteCanvasRect();
+    const draw::Rect finite = finiteCanvasRect();
     const auto& list = graphics();
-    if (!list.empty()) r = draw::unionRect(r, integralDrawingBoundsForGraphics(list));
-    if (paginate && ps.width > 0 && ps.height > 0) {
-        draw::Point o = canvasOrigin_;
-        double minX = o.x + std::floor((r.minX() - o.x) / ps.width) * ps.width;
-        double minY = o.y + std::floor((r.minY() - o.y) / ps.height) * ps.height;
-        double maxX = o.x + std::ceil((r.maxX() - o.x) / ps.width) * ps.width;
-        double maxY = o.y + std::ceil((r.maxY() - o.y) / ps.height) * ps.height;
-        r = {minX, minY, maxX - minX, maxY - minY};
-    }
-    return r;
+    const draw::Rect drawn = list.empty() ? finite : draw::unionRect(finite, integralDrawingBoundsForGraphics(list));
+    if (!paginate || !(ps.width > 0) || !(ps.height > 0)) return drawn;
+    // Whole pages where the graphics' frames reach; a stroke or shadow just
+    // past a page edge adds only its own reach, not a page.
+    draw::Rect r = finite;
+    for (const auto& g : list)
+        if (g) r = draw::unionRect(r, g->frame());
+    const draw::Point o = canvasOrigin_;
+    const double minX = o.x + std::floor((r.minX() - o.x) / ps.width) * ps.width;
+    const double minY = o.y + std::floor((r.minY() - o.y) / ps.height) * ps.height;
+    const double maxX = o.x + std::ceil((r.maxX() - o.x) / ps.width) * ps.width;
+    const double maxY = o.y + std::ceil((r.maxY() - o.y) / ps.height) * ps.height;
+    return draw::unionRect(draw::Rect{minX, minY, maxX - minX, maxY - minY}, drawn);
 }
 
 bool ZDModel::updateGeometryForViewRect(const draw::Rect& viewRect) {
@@ -455,10 +458,12 @@ void ZDModel::setVisibleVoidAsAPercentageOfViewportSize(double fraction) {
 }
 
 bool ZDModel::growToHold(const std::optional<draw::Rect>& extra) {
+    // The graphics' frames: a stroke or shadow reaching a few points past an
+    // edge adds no page.
     draw::Rect content;
     bool any = false;
     for (const auto& g : graphics()) {
-        content = any ? draw::unionRect(content, g->drawingBounds()) : g->drawingBounds();
+        content = any ? draw::unionRect(content, g->frame()) : g->frame();
         any = true;
     }
     if (extra) {
@@ -474,11 +479,23 @@ bool ZDModel::growToHold(const std::optional<draw::Rect>& extra) {
     double stepX = inPages_ ? pageSize_.width : 1, stepY = inPages_ ? pageSize_.height : 1;
     if (!(stepX > 0)) stepX = 1;
     if (!(stepY > 0)) stepY = 1;
-    auto grow = [](double need, double step) { return std::ceil(need / step) * step; };
-    if ((autosizing_ & ZDAutosizeRight) && content.maxX() > maxX) maxX += grow(content.maxX() - maxX, stepX);
-    if ((autosizing_ & ZDAutosizeDown) && content.maxY() > maxY) maxY += grow(content.maxY() - maxY, stepY);
-    if ((autosizing_ & ZDAutosizeLeft) && content.minX() < minX) minX -= grow(minX - content.minX(), stepX);
-    if ((autosizing_ & ZDAutosizeUp) && content.minY() < minY) minY -= grow(minY - content.minY(), stepY);
+    // An edge that autosizes follows the content (on the page grid of the
+    // canvas's origin), out and back in, so a graphic that only passed an
+    // edge for a moment (a graph before its layout) leaves no pages behind;
+    // the other edges stay. At least one page (one point) remains.
+    const double ox = r.minX(), oy = r.minY();
+    if (autosizing_ & ZDAutosizeRight) maxX = ox + std::ceil((content.maxX() - ox) / stepX - 1e-9) * stepX;
+    if (autosizing_ & ZDAutosizeDown) maxY = oy + std::ceil((content.maxY() - oy) / stepY - 1e-9) * stepY;
+    if (autosizing_ & ZDAutosizeLeft) minX = ox + std::floor((content.minX() - ox) / stepX + 1e-9) * stepX;
+    if (autosizing_ & ZDAutosizeUp) minY = oy + std::floor((content.minY() - oy) / stepY + 1e-9) * stepY;
+    if (maxX - minX < stepX) {
+        if (autosizing_ & ZDAutosizeRight) maxX = minX + stepX;
+        else minX = maxX - stepX;
+    }
+    if (maxY - minY < stepY) {
+        if (autosizing_ & ZDAutosizeDown) maxY = minY + stepY;
+        else minY = maxY - stepY;
+    }
     draw::Rect next{minX, minY, maxX - minX, maxY - minY};
     if (draw::nearlyEqual(next, r)) return false;
     canvasOrigin_ = next.origin;
