@@ -35,6 +35,29 @@ TEST(CanvasAutoAdjust, PagesGrowWhereGraphicsReachAndTheMarginIsForPointSizes) {
     EXPECT_GE(r.maxX(), 90 + 30);
 }
 
+TEST(CanvasAutoAdjust, PagesAddedForAGraphicThatPassedAnEdgeGoWhenItComesBack) {
+    ZDPortfolio p;
+    auto m = p.addModelAtIndex(0, nullptr);
+    m->setPageSize({100, 100}, nullptr);
+    m->setHorizontalPages(1, 1, nullptr);
+    m->setAutosizingBehavior(15, nullptr);
+    auto g = shape("Rectangle", {-10, -10, 40, 30});
+    m->layers()[0]->addGraphic(g, nullptr);
+    EXPECT_TRUE(m->autoAdjustPageCount());
+    EXPECT_EQ(m->finiteCanvasRect(), draw::Rect(-100, -100, 200, 200));
+    g->setBounds({8, 80, 40, 30}, nullptr);  // placed by its layout
+    EXPECT_TRUE(m->autoAdjustPageCount());
+    EXPECT_EQ(m->finiteCanvasRect(), draw::Rect(0, 0, 100, 200));
+    // Its stroke and shadow reaching past an edge add no page to the drawing rectangle.
+    g->setBounds({0, 0, 100, 100}, nullptr);
+    m->autoAdjustPageCount();
+    EXPECT_EQ(m->finiteCanvasRect(), draw::Rect(0, 0, 100, 100));
+    const draw::Rect drawing = m->drawingRectWithPageSize({100, 100}, true);
+    EXPECT_GT(drawing.minX(), -50);
+    EXPECT_LT(drawing.maxX(), 150);
+    EXPECT_TRUE(draw::containsRect(drawing, draw::integralRect(g->drawingBounds())));
+}
+
 TEST(CanvasAutoAdjust, AFittedCanvasGrowsToTheViewportsRatioWhereItMayGrow) {
     struct Case {
         int bits;
