@@ -196,6 +196,7 @@ void GraphicView::observeViewModel() {
     for (const char* name : {ModelDidChangeNotification, StructuralChangeNotification, LayerDidChangeInModelNotification}) {
         observers_.push_back(center.addObserver(name, nullptr, [this](const fnd::Notification& n) {
             if (n.object != graphModel()) return;
+            checkCanvasSize();  // the canvas or its drawing may have grown
             setNeedsDisplay(true);
             if (rulersSetUp_) updateRulerUnits();  // the ruler origin may have moved
         }));
@@ -215,6 +216,11 @@ void GraphicView::invalidateGraphicsNotification(const fnd::Notification& n) {
     // While display is deferred the one deferred redisplay covers it.
     if (defersDisplay_) {
         deferredDisplay_ = true;
+        return;
+    }
+    // While a crop is edited its image may show anywhere: all is redrawn.
+    if (cropEditingGraphic()) {
+        setNeedsDisplay(true);
         return;
     }
     // Shown badges reach beyond a graphic: the note badge and the action
@@ -283,68 +289,6 @@ std::vector<TextArea*> GraphicView::selectedEditableGraphics() const {
 }
 
 // ---- zoom and size
-
-void GraphicView::setZoom(double factor) {
-    if (!(factor > 0)) return;
-    factor = std::clamp(factor, static_cast<double>(ZDMinZoom), ZDMaxZoom);
-    draw::Rect visible = visibleRect();
-    zoom_ = factor;
-    if (viewModel_) viewModel_->setZoomLevel(factor);
-    relayout(doNotScroll_ || visible.isEmpty() ? nullptr : &visible);
-}
-
-double GraphicView::zoomLevelToFit() const {
-    kit::ScrollView* sv = enclosingScrollView();
-    if (!sv || drawingBounds_.size.width <= 0 || drawingBounds_.size.height <= 0) return 1.0;
-    draw::Size content = sv->contentSize();
-    return std::min(content.width / drawingBounds_.size.width, content.height / drawingBounds_.size.height);
-}
-
-double GraphicView::zoomLevelToFitOnCanvasGraphics() const {
-    ZDModel* m = graphModel();
-    kit::View* clip = superview();
-    if (!m || !clip) return 1.0;
-    draw::Rect r = m->finiteCanvasRect();
-    if (r.size.width <= 0 || r.size.height <= 0) return 1.0;
-    return std::min(clip->frame().size.width / r.size.width, clip->frame().size.height / r.size.height);
-}
-
-void GraphicView::checkCanvasSize() {
-    if (ZDModel* m = graphModel()) drawingBounds_ = m->drawingRectWithPageSize(m->pageSize(), m->canvasSizeIsMeasuredInPages());
-    relayout(nullptr);
-}
-
-void GraphicView::relayout(const draw::Rect* keepVisible) {
-    // At least as large as the clip view, so a small canvas sits on the
-    // view's own surround instead of leaving the clip view unpainted.
-    draw::Size size{std::ceil(drawingBounds_.size.width * zoom_), std::ceil(drawingBounds_.size.height * zoom_)};
-    draw::Point origin = drawingBounds_.origin;
-    if (kit::View* clip = superview()) {
-        draw::Size c = clip->frame().size;
-        // Centre the page in the room left over, unless the canvas grows
-        // that way (it then starts at its own edge) and is not fitted.
-        ZDModel* m = graphModel();
-        const int grows = m ? m->autosizingBehavior() : 0;
-        const bool fits = viewModel_ && viewModel_->fitInWindow();
-        const bool centreX = fits || !(grows & (ZDAutosizeRight | ZDAutosizeLeft));
-        const bool centreY = fits || !(grows & (ZDAutosizeUp | ZDAutosizeDown));
-        if (centreX && c.width > size.width) origin.x -= std::floor((c.width - size.width) / 2) / zoom_;
-        if (centreY && c.height > size.height) origin.y -= std::floor((c.height - size.height) / 2) / zoom_;
-        size.width = std::max(size.width, c.width);
-        size.height = std::max(size.height, c.height);
-    }
-    size.width = std::max(size.width, 1.0);
-    size.height = std::max(size.height, 1.0);
-    setFrameSize(size);
-    setBounds({origin, {size.width / zoom_, size.height / zoom_}});
-    if (keepVisible) scrollRectToVisible(*keepVisible);
-    setNeedsDisplay(true);
-}
-
-void GraphicView::updateForResize() {
-    if (viewModel_ && viewModel_->fitInWindow()) setZoom(zoomLevelToFit());
-    checkCanvasSize();
-}
 
 void GraphicView::snapRectToVisible(const draw::Rect& r) {
     if (auto* clip = dynamic_cast<kit::ClipView*>(superview())) clip->scrollToPoint(convertRectToView(r, clip).origin);

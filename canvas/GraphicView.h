@@ -320,6 +320,9 @@ public:
     // edited, or none. Setting another one redraws the view and posts
     // CropEditingStateChangedNotification.
     SolidGraphic* cropEditingGraphic() const;
+    // The image bounds of the graphic whose crop is edited (canvas
+    // coordinates, its rotation included; zero when none).
+    draw::Rect cropImageBounds() const;
     void setCropEditingGraphic(SolidGraphic* graphic);
     // Nothing selected: the canvas background has an image; one selected: an
     // unlocked solid graphic with an image; never for two or more.
@@ -530,12 +533,44 @@ public:
     void setZoom(double factor);
     double zoomLevelToFit() const;
     double zoomLevelToFitOnCanvasGraphics() const;
-    // The canvas rectangle the view draws (canvas coordinates).
+    // The view's scale (window points per canvas point); 0 and the current
+    // value are ignored. Keeps the visible centre, or when zooming in the
+    // selection's visible part, in sight.
+    void setPixelsPerPoint(double pixelsPerPoint);
+    // The canvas's drawing rectangle (canvas coordinates), without the
+    // unbounded canvas's margin.
     draw::Rect drawingBounds() const { return drawingBounds_; }
     draw::Rect canvasDrawingRectWithoutInfiniteCanvasPadding() const { return drawingBounds_; }
-    // Recomputes the drawn area from the canvas and re-lays the view out.
+    // What the view spans: the drawing rectangle widened to the scroll view
+    // and outset by the unbounded canvas's margin.
+    draw::Rect canvasRect() const { return canvasRect_; }
+    // The white sheet: the finite canvas, reaching the view's edges in the
+    // directions an autosizing canvas grows.
+    draw::Rect sheetRect() const { return sheetRect_; }
+    // The sheet as drawn (the finite canvas until the view is sized).
+    draw::Rect shownSheetRect() const;
+    // While the ruler origin is dragged: where it is now, and whether its
+    // cross-hair shows (once it left its start).
+    bool drawsTemporaryOrigin() const { return drawTemporaryOrigin_; }
+    draw::Point temporaryOrigin() const { return temporaryOrigin_; }
+    void showTemporaryOrigin(draw::Point origin);
+    void endTemporaryOrigin();
+    // The scroll view's content size less the shown rulers (window points).
+    draw::Size enclosingScrollViewContentSizeWithoutRulers() const;
+    // The unbounded canvas's margin as a fraction of the viewport.
+    double infiniteCanvasMarginPercent() const;
+    // Recomputes the drawn area from the canvas (its page count adjusted to
+    // the content when it autosizes) and sets the frame and bounds when they
+    // are off by more than a rounding; the scroll position stays. Postponed
+    // while graphics slide.
     void checkCanvasSize();
     void updateForResize();
+    // The snapping step at this zoom: the display scale's smallest distance
+    // worth a device pixel (1 without a canvas).
+    double smallestInterestingDistance() const;
+    // The grid point when the grid snaps, else the nearest multiple of the
+    // snapping step; with the flag, whole numbers in pixel and point units.
+    draw::Point nearestInterestingPoint(draw::Point point, bool ignoreScaleForPixelsAndPoints = false) const;
     void snapRectToVisible(const draw::Rect& r);
     bool doNotScrollToCurrentVisibleRect() const { return doNotScroll_; }
     void setDoNotScrollToCurrentVisibleRect(bool on) { doNotScroll_ = on; }
@@ -813,6 +848,9 @@ public:
     static draw::Color guidesColor();
     // The rotated outline of a group (its bounds turned about their centre).
     static draw::BezierPath groupOutlinePath(const Graphic& group);
+    // The outline of a solid graphic's laid-out text as drawn unclipped
+    // (its text rectangle under the text's transform); empty without text.
+    static draw::BezierPath boundingPathOfText(const Graphic& graphic);
 
     // ---- accessibility
     // One new element per top-level graphic of the shown canvas, front first.
@@ -842,13 +880,25 @@ private:
     void drawLinkBadge(const Graphic& graphic, draw::Context& context) const;
     void drawNoteBadge(const Graphic& graphic, draw::Context& context) const;
     void drawCrossHair(draw::Point p, const draw::Rect& r, draw::Context& context, const draw::Color& color) const;
+    // GraphicViewDrawingAdornments.cpp: the crop's image handles, and the
+    // graphic being created above the layer it goes to.
+    void drawCropImageHandles(const draw::Rect& r, draw::Context& context) const;
+    void drawCreatingGraphicOnLayer(const ZDLayer& layer, const draw::Rect& r, draw::Context& context,
+                                    const ZDDrawingViewProperties& properties);
     // Menu and toolbar rules of the commands in GraphicViewTextTags.cpp and
     // GraphicViewLinkBack.cpp; null when the action is not theirs.
     std::optional<bool> validateTextTagItem(const kit::UserInterfaceItem& item) const;
     std::optional<bool> validateLinkBackItem(const kit::UserInterfaceItem& item, kit::MenuItem* menuItem) const;
     std::optional<bool> validateDisplayToggle(const kit::UserInterfaceItem& item, kit::MenuItem* menuItem) const;
     void observeViewModel();
-    void relayout(const draw::Rect* keepVisible);
+    // The area the view spans (steps of checkCanvasSize); with adjust the
+    // canvas's page count follows its content first.
+    draw::Rect layOutCanvasRect(bool adjust);
+    // Whether this view adjusts the canvas's size: the first window of the
+    // document that shows the canvas.
+    bool adjustsCanvasSizeOfCanvas() const;
+    // The size checks postponed while graphics slid.
+    void runPostponedSizeChecks();
     // Installs the application's rulers in the scroll view before first use.
     void makeRulers(kit::ScrollView& scrollView);
     // The rulers' units and origin from the shown canvas.
@@ -880,6 +930,13 @@ private:
     ZDModel* model_ = nullptr;
     double zoom_ = 1.0;
     draw::Rect drawingBounds_{0, 0, 612, 792};
+    draw::Rect canvasRect_, sheetRect_, viewFilledRect_;
+    bool isCheckingCanvasSize_ = false;
+    // The ruler origin being dragged out of the rulers' corner, drawn once it moved.
+    bool drawTemporaryOrigin_ = false;
+    draw::Point temporaryOrigin_;
+    bool checkCanvasSizeAfterAnimation_ = false;
+    bool updateForResizeAfterAnimation_ = false;
     draw::Size canvasSize_;
     // The innermost open group first, then those enclosing it (weak: a group
     // that goes away closes).
@@ -914,6 +971,10 @@ private:
     mutable std::vector<const Graphic*> accessibilityGraphics_;  // the top-level graphics last reported
 };
 
+// The user default that makes Command and the wheel scroll instead of zoom
+// (read when the scroll view is made).
+inline constexpr const char* DisableScrollWheelZoomingKey = "DisableScrollWheelZooming";
+
 class ZoomScrollView : public kit::ScrollView {
 public:
     explicit ZoomScrollView(const draw::Rect& frame);
@@ -942,6 +1003,8 @@ public:
 private:
     bool disableScrolling_ = false;
     double wheelZoom_ = 0;  // wheel notches not yet turned into zoom steps
+    bool allowZoom_ = false;  // Command was down when the wheel gesture began
+    bool disableScrollWheelZooming_ = false;
     OverlayView* overlay_ = nullptr;  // a subview
     std::vector<fnd::ObserverToken> overlayObservers_;
 };

@@ -84,6 +84,7 @@ void GraphicView::finishedAnimatingGraphic(Graphic& graphic) {
     for (const Graphic* g : withConnectedLines(graphic))
         animatingGraphics_.erase(std::remove(animatingGraphics_.begin(), animatingGraphics_.end(), g), animatingGraphics_.end());
     if (!animatingGraphics_.empty()) return;
+    runPostponedSizeChecks();
     checkCanvasSize();
     setNeedsDisplay(true);
 }

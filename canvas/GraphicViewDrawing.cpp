@@ -6,6 +6,7 @@
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/GridDrawing.h"
 #include "DravelShapes/Group.h"
+#include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/ZDGuide.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
@@ -68,11 +69,18 @@ GraphicView::GridLines GraphicView::gridLines() const {
     return out;
 }
 
+draw::Rect GraphicView::shownSheetRect() const {
+    ZDModel* m = graphModel();
+    if (!m) return {};
+    // Until the view has been sized, the finite canvas alone.
+    const draw::Rect finite = m->finiteCanvasRect();
+    return sheetRect_.isEmpty() ? finite : draw::unionRect(sheetRect_, finite);
+}
+
 bool GraphicView::isRectOutsideCanvas(const draw::Rect& r) const {
     ZDModel* m = graphModel();
     if (m && m->canvasSizingMode() == 2) return false;
-    const draw::Rect finite = m ? m->finiteCanvasRect() : draw::Rect{};
-    return !draw::containsRect(finite, r);
+    return !draw::containsRect(shownSheetRect(), r);
 }
 
 void GraphicView::drawBackgroundInRect(const draw::Rect& r, draw::Context& context) {
@@ -82,7 +90,7 @@ void GraphicView::drawBackgroundInRect(const draw::Rect& r, draw::Context& conte
         return;
     }
     const auto& bg = m->canvasBackgroundGraphic();
-    const draw::Rect sheet = bg ? bg->geometricBounds() : m->finiteCanvasRect();
+    const draw::Rect sheet = bg ? bg->geometricBounds() : shownSheetRect();
     const std::optional<draw::Color> fill = m->backgroundColor();
     const double alpha = fill ? fill->alpha() : 1.0;
     if (isRectOutsideCanvas(r) && alpha == 1) {
@@ -118,7 +126,7 @@ void GraphicView::drawGrid(bool inFront, const draw::Rect& r, draw::Context& con
     if (inFront && !g.gridAbove) return;
     const GridLines lines = gridLines();
     const auto& bg = m->canvasBackgroundGraphic();
-    const draw::Rect area = bg ? bg->geometricBounds() : m->finiteCanvasRect();
+    const draw::Rect area = bg ? bg->geometricBounds() : shownSheetRect();
     const double scale = window() ? window()->backingScaleFactor() : kit::Screen::mainScreen().backingScaleFactor();
     ZDGridSettings s;
     s.origin = m->rulerOrigin();
@@ -173,6 +181,7 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
         for (const auto& g : sel->selectedGraphics())
             if (g->layer() && g->layer()->isArtboardLayer()) shownArtboards.push_back(g.get());
     const double magnetMargin = properties.showsMagnets ? 4 / pixelsPerPoint() : 0;
+    const Graphic* crop = cropEditingGraphic();
     std::vector<std::shared_ptr<Graphic>> list;
     auto take = [&](const std::shared_ptr<Graphic>& g) {
         if (!shownArtboards.empty()) {
@@ -181,8 +190,10 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
                 if (a == g.get() || draw::intersectsRect(a->frame(), g->frame())) inside = true;
             if (!inside) return;
         }
+        // The graphic being created is drawn above its layer's others.
+        if (g.get() == creatingGraphic_) return;
         const draw::Rect test = draw::insetRect(g->drawingBounds(), -magnetMargin, -magnetMargin);
-        if (draw::intersectsRect(test, r)) list.push_back(g);
+        if (draw::intersectsRect(test, r) || (g.get() == crop && draw::intersectsRect(cropImageBounds(), r))) list.push_back(g);
     };
     if (ZDModel* owner = layer.model(); owner && !layer.isLayerClone()) {
         // The canvas's index names the few graphics near the rectangle (front
@@ -191,6 +202,11 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
         owner->spatialIndex().graphicsMeetingRect(draw::insetRect(r, -magnetMargin, -magnetMargin), found);
         for (const auto& c : found)
             if (c.layer == &layer) take(c.graphic->shared_from_this());
+        // An image being cropped may show outside its bounds.
+        if (crop && crop->layer() == &layer && std::find_if(list.begin(), list.end(), [&](const auto& g) {
+                                                   return g.get() == crop;
+                                               }) == list.end())
+            take(const_cast<Graphic*>(crop)->shared_from_this());
     } else {
         for (const auto& g : layer.graphics()) take(g);
     }
@@ -204,6 +220,7 @@ void GraphicView::drawLayer(const ZDLayer& layer, const draw::Rect& r, draw::Con
     drawShadows(list, r, 0, list.size(), context, properties);
     drawGraphics(list, r, 0, list.size(), context, properties);
     if (clipped) context.restoreGState();
+    drawCreatingGraphicOnLayer(layer, r, context, properties);
 }
 
 void GraphicView::drawGraphicWithAdornments(const Graphic& graphic, const draw::Rect& rect, draw::Context& context,
@@ -268,8 +285,10 @@ void GraphicView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     drawModel(*m, dirty, context, props);
     drawActionBadges(dirty, context);
     drawGrid(true, dirty, context);
+    drawCropImageHandles(dirty, context);
     drawRubberBand(context);
     drawGuides(dirty, context);
+    if (drawTemporaryOrigin_) drawCrossHair(temporaryOrigin_, dirty, context, draw::Color::deviceRGB(0, 0, 1, 0.5));
     ZDPortfolio* portfolio = portfolioOf(m);
     if (portfolio && portfolio->originVisible() && !presentationMode())
         drawCrossHair(m->rulerOrigin(), dirty, context, draw::Color::deviceRGB(0, 0, 1, 1));

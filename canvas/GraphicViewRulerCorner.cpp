@@ -32,7 +32,10 @@ void GraphicView::cornerViewHandleMouseDown(ZDZoomCornerView& corner, const kit:
     for (;;) {
         auto e = app.nextEventMatchingMask(kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged,
                                            std::nullopt, fnd::EventTrackingRunLoopMode, true);
-        if (!e) return;  // the press never ended: nothing changes
+        if (!e) {  // the press never ended: nothing changes
+            endTemporaryOrigin();
+            return;
+        }
         draw::Point p = convertPointFromView(e->locationInWindow, nullptr);
         // The drag begins once the pointer has come onto the visible canvas.
         if (!started && draw::mouseInRect(p, visibleRect(), isFlipped())) started = true;
@@ -45,11 +48,15 @@ void GraphicView::cornerViewHandleMouseDown(ZDZoomCornerView& corner, const kit:
             else p.x = start.x;
         }
         if (started) origin = p;
+        // The origin being dragged shows as a pale cross-hair once it moved.
+        temporaryOrigin_ = origin;
+        if (drawTemporaryOrigin_ || origin.x != start.x || origin.y != start.y) showTemporaryOrigin(origin);
         if (e->type == kit::EventType::LeftMouseUp) {
             up = *e;
             break;
         }
     }
+    endTemporaryOrigin();
     ZDPortfolio* portfolio = canvas->portfolio();
     fnd::UndoManager* undo = undoManager();
     if (inCorner(*up)) {
@@ -66,5 +73,17 @@ void GraphicView::cornerViewHandleMouseDown(ZDZoomCornerView& corner, const kit:
     }
     if (portfolio) portfolio->setOriginVisible(true, undo);
     canvas->setRulerOrigin(origin, undo);
+    setNeedsDisplay(true);
+}
+
+void GraphicView::showTemporaryOrigin(draw::Point origin) {
+    temporaryOrigin_ = origin;
+    drawTemporaryOrigin_ = true;
+    setNeedsDisplay(true);
+}
+
+void GraphicView::endTemporaryOrigin() {
+    if (!drawTemporaryOrigin_) return;
+    drawTemporaryOrigin_ = false;
     setNeedsDisplay(true);
 }

@@ -51,7 +51,9 @@ OverlayView::OverlayView(const draw::Rect& frame) : kit::View(frame) {
     // Handles follow the selection and the graphics: where they were drawn
     // and where they are now repaint (the canvas repaints the graphics).
     auto& center = fnd::NotificationCenter::defaultCenter();
-    for (const char* name : {GraphicSelectionDidChangeNotification, GraphicsInvalidationNotification})
+    // A document display flag (the movement handles) changes the handles too.
+    for (const char* name : {GraphicSelectionDidChangeNotification, GraphicsInvalidationNotification,
+                             DocumentDidChangeNotification})
         observers_.push_back(center.addObserver(name, nullptr, [this](const fnd::Notification&) { invalidateHandles(); }));
 }
 
@@ -179,6 +181,9 @@ void OverlayView::drawHandlesForSelectedGraphics(draw::Context& context, const s
     ZDDrawingViewProperties vs = gv->drawingProperties();
     vs.selection = selection;
     vs.presentationMode = false;
+    // Knobs keep their own colour: only the selection highlight turns pale
+    // while the canvas is not the key window's first responder.
+    vs.selectionColor = ZDDrawingViewProperties{}.selectionColor;
     const bool pointEditing = isPointEditing();
     const bool highlights = gv->shouldDrawSelectionHighlights();
     for (const auto& g : selected) {
@@ -218,8 +223,29 @@ void OverlayView::drawHandlesForSelectedGraphics(draw::Context& context, const s
         if (!groupable.empty()) {
             const draw::Rect frame = Group::computeBoundsWithGraphics(groupable);
             if (auto proxy = ShapedGraphic::graphicWithShapeName("Rectangle", frame)) proxy->drawResizeKnobs(context, vs);
+            // The document may show the group's movement handle in its middle.
+            const ZDModel* canvas = gv->graphModel();
+            const ZDPortfolio* portfolio = canvas ? canvas->portfolio() : nullptr;
+            if (portfolio && portfolio->movementHandleVisible()) drawMovementHandle(context, frame.center(), knobScale, vs.selectionColor);
         }
     }
+}
+
+void OverlayView::drawMovementHandle(draw::Context& context, draw::Point center, double knobScale, const draw::Color& color) {
+    const double s = knobScale > 0 ? knobScale : 1;
+    const double r = MovementHandleRadius * s;
+    draw::BezierPath disc = draw::BezierPath::oval({center.x - r, center.y - r, 2 * r, 2 * r});
+    context.fill(disc, color);
+    disc.setLineWidth(s);
+    context.stroke(disc, draw::Color::whiteColor());
+    // A white cross: it moves every way.
+    draw::BezierPath cross;
+    cross.moveTo({center.x - r * 0.55, center.y});
+    cross.lineTo({center.x + r * 0.55, center.y});
+    cross.moveTo({center.x, center.y - r * 0.55});
+    cross.lineTo({center.x, center.y + r * 0.55});
+    cross.setLineWidth(s);
+    context.stroke(cross, draw::Color::whiteColor());
 }
 
 const Graphic* OverlayView::rotationKnobGraphic() const {
@@ -287,7 +313,8 @@ void OverlayView::invalidateHandles() {
 
 namespace {
 // The flags of the canvas's target highlight mode the feedback follows.
-constexpr std::uint64_t kWholeGraphicMode = 0x2, kConnectionMode = 0x4, kPresentationMode = 0x80;
+constexpr std::uint64_t kWholeGraphicMode = 0x2, kConnectionMode = 0x4, kTextMode = 0x20, kTextOnlyMode = 0x40,
+                        kPresentationMode = 0x80;
 }  // namespace
 
 draw::Color OverlayView::targetHighlightColor(const Graphic& g) const {
@@ -312,8 +339,13 @@ std::shared_ptr<kit::Layer> OverlayView::targetOutlineLayer(const Graphic& g) co
     layer->setBounds(r);
     layer->setPosition(r.origin);
     layer->setOpacity(TargetStartingOpacity);
-    draw::BezierPath path = g.selectionHighlightPath();
+    // In the text highlight modes a graphic with text is outlined around its text.
+    draw::BezierPath path;
+    if (gv->targetHighlightMode() & (kTextMode | kTextOnlyMode)) path = GraphicView::boundingPathOfText(g);
+    if (path.isEmpty()) path = g.selectionHighlightPath();
     if (!path.isEmpty()) {
+        layer->setLineCap(path.lineCapStyle());
+        layer->setLineJoin(path.lineJoinStyle());
         path.transform(canvasToOverlayMapping().transform);
         layer->setPath(std::make_shared<draw::BezierPath>(std::move(path)));
     }

@@ -98,6 +98,10 @@ public:
     // ---- rotation knob (canvas coordinates; knobScale = 1 / pixels per point)
     static constexpr double RotationKnobDistance = 18;  // screen points beyond the top middle knob
     static constexpr double RotationKnobRadius = 4.5;   // screen points
+    // The movement handle of a multiple selection's frame, drawn in its middle
+    // while the document shows movement handles.
+    static constexpr double MovementHandleRadius = 5;  // screen points
+    static void drawMovementHandle(draw::Context& context, draw::Point center, double knobScale, const draw::Color& color);
     // Where the knob of the graphic lies: beyond its top edge's middle,
     // turned with the graphic.
     static draw::Point rotationKnobCenter(const Graphic& graphic, double knobScale);

@@ -9,9 +9,11 @@
 #include "canvas/OverlayView.h"
 #include "control.subproj/DravelViewModel.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
 #include "kit/Event.h"
 
 ZoomScrollView::ZoomScrollView(const draw::Rect& frame) : kit::ScrollView(frame) {
+    disableScrollWheelZooming_ = fnd::UserDefaults::standardUserDefaults().boolForKey(DisableScrollWheelZoomingKey);
     setHasHorizontalScroller(true);
     setHasVerticalScroller(true);
     setAutoresizingMask(WidthSizable | HeightSizable);
@@ -69,7 +71,9 @@ void ZoomScrollView::scrollWheel(const kit::Event& e) {
     if (disableScrolling_) return;
     // Ctrl and the wheel zoom, one step of the zoom list per notch (a
     // touchpad's small deltas add up to a notch first).
-    if (e.has(kit::EventModifierFlags::Command)) {
+    // Command at the start of a gesture decides for its momentum too.
+    if (e.momentumPhase == kit::EventPhase::None) allowZoom_ = e.has(kit::EventModifierFlags::Command);
+    if (allowZoom_ && !disableScrollWheelZooming_) {
         GraphicView* gv = graphicView();
         if (!gv) return;
         wheelZoom_ += e.hasPreciseScrollingDeltas ? e.scrollingDeltaY / 40 : e.deltaY;

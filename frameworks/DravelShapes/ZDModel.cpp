@@ -396,48 +396,112 @@ draw::Rect ZDModel::finiteCanvasRect() const {
 }
 
 draw::Rect ZDModel::drawingRectWithPageSize(draw::Size ps, bool paginate) const {
-    draw::Rect r = finiteCanvasRect();
+    const draw::Rect finite = finiteCanvasRect();
     const auto& list = graphics();
-    if (!list.empty()) r = draw::unionRect(r, integralDrawingBoundsForGraphics(list));
-    if (paginate && ps.width > 0 && ps.height > 0) {
-        draw::Point o = canvasOrigin_;
-        double minX = o.x + std::floor((r.minX() - o.x) / ps.width) * ps.width;
-        double minY = o.y + std::floor((r.minY() - o.y) / ps.height) * ps.height;
-        double maxX = o.x + std::ceil((r.maxX() - o.x) / ps.width) * ps.width;
-        double maxY = o.y + std::ceil((r.maxY() - o.y) / ps.height) * ps.height;
-        r = {minX, minY, maxX - minX, maxY - minY};
-    }
-    return r;
+    const draw::Rect drawn = list.empty() ? finite : draw::unionRect(finite, integralDrawingBoundsForGraphics(list));
+    if (!paginate || !(ps.width > 0) || !(ps.height > 0)) return drawn;
+    // Whole pages where the graphics' frames reach; a stroke or shadow just
+    // past a page edge adds only its own reach, not a page.
+    draw::Rect r = finite;
+    for (const auto& g : list)
+        if (g) r = draw::unionRect(r, g->frame());
+    const draw::Point o = canvasOrigin_;
+    const double minX = o.x + std::floor((r.minX() - o.x) / ps.width) * ps.width;
+    const double minY = o.y + std::floor((r.minY() - o.y) / ps.height) * ps.height;
+    const double maxX = o.x + std::ceil((r.maxX() - o.x) / ps.width) * ps.width;
+    const double maxY = o.y + std::ceil((r.maxY() - o.y) / ps.height) * ps.height;
+    return draw::unionRect(draw::Rect{minX, minY, maxX - minX, maxY - minY}, drawn);
 }
 
 bool ZDModel::updateGeometryForViewRect(const draw::Rect& viewRect) {
     if (autosizing_ == 0) return false;
+    // An unbounded canvas also holds what the view shows.
+    return growToHold(sizingMode_ == 2 && !viewRect.isEmpty() ? std::optional<draw::Rect>(viewRect) : std::nullopt);
+}
+
+bool ZDModel::autoAdjustPageCount() {
+    if (autosizing_ == 0) return false;
+    return growToHold(std::nullopt);
+}
+
+bool ZDModel::autoAdjustPageCount(draw::Size viewport, bool preferRatio) {
+    if (autosizing_ == 0) return false;
+    bool changed = growToHold(std::nullopt);
+    if (inPages_ || !preferRatio || !(viewport.width > 0) || !(viewport.height > 0)) return changed;
+    // Grow the side that is short for the viewport's ratio, where the canvas may grow.
+    const draw::Rect r = finiteCanvasRect();
+    if (!(r.width() > 0) || !(r.height() > 0)) return changed;
+    const double ratio = viewport.width / viewport.height;
+    draw::Rect next = r;
+    if (r.width() / r.height() < ratio && (autosizing_ & (ZDAutosizeRight | ZDAutosizeLeft))) {
+        const double grow = std::ceil(r.height() * ratio - r.width());
+        next.size.width += grow;
+        if (!(autosizing_ & ZDAutosizeRight)) next.origin.x -= grow;
+    } else if (r.width() / r.height() > ratio && (autosizing_ & (ZDAutosizeDown | ZDAutosizeUp))) {
+        const double grow = std::ceil(r.width() / ratio - r.height());
+        next.size.height += grow;
+        if (!(autosizing_ & ZDAutosizeDown)) next.origin.y -= grow;
+    }
+    if (next.width() - r.width() < 1 && next.height() - r.height() < 1) return changed;
+    canvasOrigin_ = next.origin;
+    canvasSize_ = next.size;
+    postModelChange();
+    return true;
+}
+
+void ZDModel::setVisibleVoidAsAPercentageOfViewportSize(double fraction) {
+    if (!std::isfinite(fraction)) return;
+    fraction = std::clamp(fraction, 0.0, 10.0);
+    if (fraction == visibleVoid_) return;
+    visibleVoid_ = fraction;
+    postModelChange();
+}
+
+bool ZDModel::growToHold(const std::optional<draw::Rect>& extra) {
+    // The graphics' frames: a stroke or shadow reaching a few points past an
+    // edge adds no page.
     draw::Rect content;
     bool any = false;
     for (const auto& g : graphics()) {
-        content = any ? draw::unionRect(content, g->drawingBounds()) : g->drawingBounds();
+        content = any ? draw::unionRect(content, g->frame()) : g->frame();
         any = true;
     }
-    if (sizingMode_ == 2 && !viewRect.isEmpty()) {
-        content = any ? draw::unionRect(content, viewRect) : viewRect;
+    if (extra) {
+        content = any ? draw::unionRect(content, *extra) : *extra;
         any = true;
     }
     if (!any) return false;
-    content = draw::insetRect(content, -autosizingMargin_, -autosizingMargin_);
+    // The margin is kept around the graphics of a canvas sized in points;
+    // one measured in pages grows by whole pages only where a graphic reaches.
+    if (!inPages_) content = draw::insetRect(content, -autosizingMargin_, -autosizingMargin_);
     draw::Rect r = finiteCanvasRect();
     double minX = r.minX(), minY = r.minY(), maxX = r.maxX(), maxY = r.maxY();
     double stepX = inPages_ ? pageSize_.width : 1, stepY = inPages_ ? pageSize_.height : 1;
-    auto grow = [](double need, double step) { return std::ceil(need / step) * step; };
-    if ((autosizing_ & ZDAutosizeRight) && content.maxX() > maxX) maxX += grow(content.maxX() - maxX, stepX);
-    if ((autosizing_ & ZDAutosizeDown) && content.maxY() > maxY) maxY += grow(content.maxY() - maxY, stepY);
-    if ((autosizing_ & ZDAutosizeLeft) && content.minX() < minX) minX -= grow(minX - content.minX(), stepX);
-    if ((autosizing_ & ZDAutosizeUp) && content.minY() < minY) minY -= grow(minY - content.minY(), stepY);
+    if (!(stepX > 0)) stepX = 1;
+    if (!(stepY > 0)) stepY = 1;
+    // An edge that autosizes follows the content (on the page grid of the
+    // canvas's origin), out and back in, so a graphic that only passed an
+    // edge for a moment (a graph before its layout) leaves no pages behind;
+    // the other edges stay. At least one page (one point) remains.
+    const double ox = r.minX(), oy = r.minY();
+    if (autosizing_ & ZDAutosizeRight) maxX = ox + std::ceil((content.maxX() - ox) / stepX - 1e-9) * stepX;
+    if (autosizing_ & ZDAutosizeDown) maxY = oy + std::ceil((content.maxY() - oy) / stepY - 1e-9) * stepY;
+    if (autosizing_ & ZDAutosizeLeft) minX = ox + std::floor((content.minX() - ox) / stepX + 1e-9) * stepX;
+    if (autosizing_ & ZDAutosizeUp) minY = oy + std::floor((content.minY() - oy) / stepY + 1e-9) * stepY;
+    if (maxX - minX < stepX) {
+        if (autosizing_ & ZDAutosizeRight) maxX = minX + stepX;
+        else minX = maxX - stepX;
+    }
+    if (maxY - minY < stepY) {
+        if (autosizing_ & ZDAutosizeDown) maxY = minY + stepY;
+        else minY = maxY - stepY;
+    }
     draw::Rect next{minX, minY, maxX - minX, maxY - minY};
     if (draw::nearlyEqual(next, r)) return false;
     canvasOrigin_ = next.origin;
     if (inPages_) {
-        hPages_ = std::max(1, static_cast<int>(std::lround(next.width() / pageSize_.width)));
-        vPages_ = std::max(1, static_cast<int>(std::lround(next.height() / pageSize_.height)));
+        hPages_ = std::clamp(static_cast<int>(std::lround(next.width() / stepX)), 1, 10000);
+        vPages_ = std::clamp(static_cast<int>(std::lround(next.height() / stepY)), 1, 10000);
     } else {
         canvasSize_ = next.size;
     }
@@ -942,6 +1006,7 @@ fnd::Value ZDModel::propertyListRepresentation(PropertyListExportContext* contex
     d.set("CanvasOrigin", pointPropertyList(canvasOrigin_));
     d.set("AutosizingBehavior", autosizing_);
     d.set("CanvasSizingMode", sizingMode_);
+    if (visibleVoid_ != 0.5) d.set("VisibleVoidPercentage", visibleVoid_);
     d.set("AutosizingMargin", autosizingMargin_);
     d.set("PrintCanvasOnOnePage", printOnOnePage_);
     d.set("PageOrientation", orientation_);
@@ -988,6 +1053,8 @@ fnd::Status ZDModel::loadPropertyListRepresentation(const fnd::Value& p, Propert
         canvasOrigin_ = pointFromPropertyList(p["CanvasOrigin"], canvasOrigin_);
         autosizing_ = p["AutosizingBehavior"].intValue(0) & 15;
         sizingMode_ = std::clamp(p["CanvasSizingMode"].intValue(0), 0, 2);
+        visibleVoid_ = std::clamp(p["VisibleVoidPercentage"].realValue(0.5), 0.0, 10.0);
+        if (!std::isfinite(visibleVoid_)) visibleVoid_ = 0.5;
         autosizingMargin_ = std::max(0, p["AutosizingMargin"].intValue(0));
         printOnOnePage_ = p["PrintCanvasOnOnePage"].boolValue(false);
         orientation_ = p["PageOrientation"].intValue(0);
@@ -1095,6 +1162,7 @@ std::shared_ptr<ZDModel> ZDModel::duplicate(DuplicationContext* given) const {
     copy->canvasOrigin_ = canvasOrigin_;
     copy->autosizing_ = autosizing_;
     copy->sizingMode_ = sizingMode_;
+    copy->visibleVoid_ = visibleVoid_;
     copy->autosizingMargin_ = autosizingMargin_;
     copy->printOnOnePage_ = printOnOnePage_;
     copy->orientation_ = orientation_;

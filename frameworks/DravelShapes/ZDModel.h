@@ -277,12 +277,27 @@ public:
     int pageOrientation() const { return orientation_; }
     void setPageOrientation(int orientation, fnd::UndoManager* undoManager);
     // The area to draw or print: the finite canvas together with the drawing
-    // bounds of all graphics; with paginate rounded out to whole pages of pageSize.
+    // bounds of all graphics; with paginate also the whole pages of pageSize
+    // the graphics' frames reach (a shadow or stroke past a page edge adds
+    // only its own reach).
     draw::Rect drawingRectWithPageSize(draw::Size pageSize, bool paginate) const;
-    // Grows the canvas (in the directions of the autosizing bits, by whole
-    // pages when measured in pages) to hold the graphics and viewRect.
+    // Fits the canvas (in the directions of the autosizing bits, by whole
+    // pages when measured in pages) to the graphics and, unbounded, viewRect.
     // Not undoable: the size follows the content. Answers whether it changed.
     bool updateGeometryForViewRect(const draw::Rect& viewRect);
+    // Fits the page count (or, not measured in pages, the size) to the
+    // graphics' frames in the autosizing directions, out and back in, at
+    // least one page. Answers whether it changed.
+    bool autoAdjustPageCount();
+    // Not measured in pages: as autoAdjustPageCount, and with preferRatio the
+    // canvas also grows in an autosizing direction until its sides have the
+    // viewport's ratio (a fitted canvas then fills the window).
+    bool autoAdjustPageCount(draw::Size viewport, bool preferRatio);
+    // The empty space an unbounded canvas shows around its drawing, as a
+    // fraction of the viewport; 0 on a canvas that is not unbounded.
+    double visibleVoidAsAPercentageOfViewportSize() const { return sizingMode_ == 2 ? visibleVoid_ : 0; }
+    // Kept between 0 and 10; not undoable.
+    void setVisibleVoidAsAPercentageOfViewportSize(double fraction);
 
     // ---- grid, ruler, layout ------------------------------------------------------------------
     const GridInfo& gridInfo() const { return grid_; }
@@ -417,7 +432,11 @@ private:
     draw::Size canvasSize_{612, 792};
     draw::Point canvasOrigin_{0, 0};
     int autosizing_ = 0;
+    // Moves the finite canvas's autosizing edges to the graphics' frames with
+    // the margin and extra (whole pages when measured in pages).
+    bool growToHold(const std::optional<draw::Rect>& extra);
     int sizingMode_ = 0;
+    double visibleVoid_ = 0.5;
     int autosizingMargin_ = 0;
     bool printOnOnePage_ = false;
     int orientation_ = 0;

@@ -177,6 +177,16 @@ void ShapeLayer::setFillColor(std::optional<draw::Color> c) { fill_ = c; setNeed
 void ShapeLayer::setStrokeColor(std::optional<draw::Color> c) { stroke_ = c; setNeedsDisplay(); }
 void ShapeLayer::setLineWidth(double w) { lineWidth_ = w; setNeedsDisplay(); }
 void ShapeLayer::setLineDashPattern(std::vector<double> d) { dash_ = std::move(d); setNeedsDisplay(); }
+void ShapeLayer::setLineCap(draw::LineCapStyle cap) {
+    if (cap == cap_) return;
+    cap_ = cap;
+    setNeedsDisplay();
+}
+void ShapeLayer::setLineJoin(draw::LineJoinStyle join) {
+    if (join == join_) return;
+    join_ = join;
+    setNeedsDisplay();
+}
 
 void ImageLayer::setImage(std::shared_ptr<const draw::Image> image) {
     image_ = std::move(image);

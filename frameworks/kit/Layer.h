@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/BezierPath.h"
 #include "draw/Color.h"
 #include "draw/Geometry.h"
 
@@ -114,6 +115,11 @@ public:
     void setLineWidth(double w);
     std::vector<double> lineDashPattern() const { return dash_; }
     void setLineDashPattern(std::vector<double> d);
+    // How the stroke ends and turns corners (butt and miter at first).
+    draw::LineCapStyle lineCap() const { return cap_; }
+    void setLineCap(draw::LineCapStyle cap);
+    draw::LineJoinStyle lineJoin() const { return join_; }
+    void setLineJoin(draw::LineJoinStyle join);
 
 protected:
     void drawContents(cairo_t* cr) const override;
@@ -124,6 +130,8 @@ private:
     std::optional<draw::Color> stroke_;
     double lineWidth_ = 1;
     std::vector<double> dash_;
+    draw::LineCapStyle cap_ = draw::LineCapStyle::Butt;
+    draw::LineJoinStyle join_ = draw::LineJoinStyle::Miter;
 };
 
 // A vector image (a PDF page) is drawn from a bitmap of it made at the

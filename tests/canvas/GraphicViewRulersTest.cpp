@@ -128,6 +128,8 @@ TEST_F(GraphicViewRulersTest, TheEchoMarksTheRectAndPointsOnBothRulersAtEachZoom
         SCOPED_TRACE(zoom);
         gv->setZoom(zoom);
         sv->tile();
+        // A zoom keeps the middle of the view in place; the rect is brought into sight.
+        gv->scrollRectToVisible(draw::insetRect(rect, -20, -20));
         gv->beginEchoingMoveToRulers(rect);
         const double x0 = h->locationForClientCoordinate(rect.minX()), x1 = h->locationForClientCoordinate(rect.maxX());
         const double y0 = v->locationForClientCoordinate(rect.minY()), y1 = v->locationForClientCoordinate(rect.maxY());
