@@ -287,7 +287,7 @@ TEST(Graphic2ImageExport, EPSOpensInGhostscriptWithAndWithoutPreview) {
     redBox(*canvas, {20, 20, 60, 30});
     auto settings = std::make_shared<ZDExportSettings>();
     auto& defaults = fnd::UserDefaults::standardUserDefaults();
-    for (const char* preview : {"none", "DOS_TIFF", "EPSI"}) {
+    for (const char* preview : {"none", "DOS_TIFF", "DOS_WMF", "EPSI"}) {
         defaults.setString("EPSPreview", preview);
         auto eps = exporter(*canvas, {10, 10, 100, 50}, settings)->dataRepresentationOfType(ExportTypeEPS, 1.0);
         ASSERT_TRUE(eps);

@@ -136,3 +136,20 @@ TEST(Graphic2Image, RenderedPasteboardTypesTakeTheCopiedZoomAndOnlyTIFFTheBackgr
     EXPECT_GT(tiff.gap.g, 200);
     EXPECT_LT(tiff.gap.b, 60);
 }
+
+TEST(Graphic2Image, ScreenImagesTakeTheScreensRatioRoundedUpAndKeepTheirPointSize) {
+    auto canvas = canvasWithTwoShapes();
+    struct Case {
+        double ratio;
+        int factor;
+    } cases[] = {{1.0, 1}, {1.25, 2}, {1.5, 2}, {2.0, 2}, {2.0000000001, 2}, {3.0, 3}, {0.5, 1}, {0.0, 1}};
+    for (const Case& c : cases) {
+        ZDGraphic2Image renderer(canvas->graphics(), canvas.get());
+        renderer.setBounds({0, 0, 120, 40});
+        auto image = renderer.screenImage(c.ratio);
+        ASSERT_TRUE(image) << c.ratio;
+        EXPECT_EQ(image->pixelWidth(), 120 * c.factor) << c.ratio;
+        EXPECT_EQ(image->size(), (draw::Size{120, 40})) << c.ratio;
+        EXPECT_DOUBLE_EQ(renderer.backingScale(), c.factor) << c.ratio;
+    }
+}

@@ -285,3 +285,34 @@ TEST(PDFFixupFailure, DataThatIsNoPDFGivesNothing) {
     EXPECT_FALSE(fixup.fixup());
     EXPECT_FALSE(fixup.fixedPDF());
 }
+
+TEST_F(PDFFixupTest, TheAuthorNamesTheCreatorOnceAndOnlyGivenFieldsAreWritten) {
+    struct Case {
+        std::string creator, modifier, title;
+        std::string author;
+    } cases[] = {
+        {"Ann", "Ann", "", "Ann"},
+        {"Ann", "", "Plan", "Ann"},
+        {"", "Bob", "", "Bob"},
+        {"Ann", "Bob", "", "Ann\nBob"},
+        {"", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        ZDPDFFixup fixup(blankPDF({{300, 200}}), {a.get()});
+        ZDPDFFixup::Metadata meta;
+        meta.creator = c.creator;
+        meta.lastModifier = c.modifier;
+        meta.title = c.title;
+        fixup.setMetadata(meta);
+        ASSERT_TRUE(fixup.fixup()) << c.creator << "/" << c.modifier;
+        auto out = fixup.fixedPDF();
+        ASSERT_TRUE(out);
+        Read pdf(*out);
+        QPDFObjectHandle info = pdf.pdf.getTrailer().getKey("/Info");
+        EXPECT_EQ(pdf.info("/Author"), c.author) << c.creator << "/" << c.modifier;
+        EXPECT_EQ(info.hasKey("/Author"), !c.author.empty()) << c.creator << "/" << c.modifier;
+        // A document never saved has no title to give.
+        EXPECT_EQ(info.hasKey("/Title"), !c.title.empty()) << c.title;
+        EXPECT_EQ(pdf.info("/Title"), c.title);
+    }
+}
