@@ -182,6 +182,7 @@ TEST_F(OverlayViewTest, ShownGuidesRedrawWhereTheOldAndTheNewLie) {
     auto guide = [](double x) { return std::make_shared<ZDGenericGuide>(draw::Point{x, 20}, draw::Point{x, 120}); };
     for (double zoom : {1.0, 2.0, 0.5}) {
         gv->setZoom(zoom);
+        gv->scrollRectToVisible({0, 0, 150, 150});  // zooming keeps the view's middle; bring the guides in
         wc->window()->displayIfNeeded();
         const double m = std::max(1.0, 2 / gv->pixelsPerPoint());
         overlay->showGuides({});
@@ -204,6 +205,7 @@ TEST_F(OverlayViewTest, ShownGuidesRedrawWhereTheOldAndTheNewLie) {
     }
     // Scrolled between two steps: the map to the overlay is made again.
     gv->setZoom(4);
+    gv->scrollRectToVisible({40, 10, 40, 40});
     overlay->showGuides({guide(50)});
     wc->window()->displayIfNeeded();
     kit::ClipView* clip = gv->enclosingScrollView()->contentView();

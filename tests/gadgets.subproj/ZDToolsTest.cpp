@@ -99,9 +99,15 @@ TEST_F(Tools, TheZoomToolDoublesHalvesOrKeepsTheZoomByClickAndFitsADraggedRectan
     gv->setZoom(1);
     display();
     const draw::Rect v = gv->visibleRect();
-    const draw::Point from{v.x() + 10, v.y() + 10};
-    dragPath(from, {{from.x + v.width() / 8, from.y + 5}, {from.x + v.width() / 4, from.y + 10}});
-    EXPECT_NEAR(gv->zoom(), ZDZoomTool::fittedZoom({0, 0, v.width() / 4, 10}, v.size, 1.0), 1e-9);
+    // The tool reads the pointer at whole window pixels: start on one and drag
+    // a whole number of them, so the tool sees exactly the rectangle dragged
+    // wherever the canvas sits in its view (the view may be a fractional
+    // width once the canvas is centred in it).
+    const draw::Point w0 = win({v.x() + 10, v.y() + 10});
+    const draw::Point from = gv->convertPointFromView({std::round(w0.x), std::round(w0.y)}, nullptr);
+    const double quarter = std::floor(v.width() / 4);
+    dragPath(from, {{from.x + quarter / 2, from.y + 5}, {from.x + quarter, from.y + 10}});
+    EXPECT_NEAR(gv->zoom(), ZDZoomTool::fittedZoom({0, 0, quarter, 10}, v.size, 1.0), 1e-9);
     EXPECT_NEAR(gv->zoom(), 4.0, 0.02);
     // Dragged back onto the press point: no zoom at all.
     gv->setZoom(1);
