@@ -14,6 +14,7 @@
 #include "DravelShapes/ZDSelection.h"
 #include "DravelShapes/ZDSpatialIndex.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewKnobImages.h"
 #include "draw/Context.h"
 #include "kit/Screen.h"
 #include "kit/Window.h"
@@ -227,6 +228,7 @@ void GraphicView::drawGraphicWithAdornments(const Graphic& graphic, const draw::
                                             const ZDDrawingViewProperties& properties) {
     DravelView::drawGraphicWithAdornments(graphic, rect, context, properties);
     ++graphicsDrawn_;
+    if (properties.showsMagnets) canvasinteraction::drawMagnets(context, graphic, properties);
     // An open group's dashed outline.
     for (const auto& w : openGroups_)
         if (auto g = w.lock(); g.get() == &graphic) {

@@ -221,7 +221,15 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
         return c;
     };
     std::unique_ptr<ZDGuideCache> cache = makeCache();
-    showMoveTip(*onto, onto->frame().origin);
+    // A press on text that runs along a lone shape's outline slides the text
+    // along it; the shape stays.
+    const std::shared_ptr<SolidGraphic> curveText =
+        single && single->isSolidGraphic() && static_cast<const SolidGraphic*>(single)->isTextOnCurveHitAtPoint(downPoint)
+            ? std::static_pointer_cast<SolidGraphic>(movables.front())
+            : nullptr;
+    const std::optional<double> curveTextStart = curveText ? curveText->textOnCurvePosition() : std::nullopt;
+    const bool lineLabelAtStart = single && single->isLineLabel();
+    if (!curveText && !lineLabelAtStart) showMoveTip(*onto, onto->frame().origin);
 
     // One undo step for the whole move, changes recorded once at the end.
     if (undo) undo->beginUndoGrouping();
@@ -238,7 +246,7 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
     // are held back (and the moving rectangle alone redrawn) only when every
     // attached line moves too: selected, or with both of its ends on moving
     // graphics, so that it only translates.
-    bool efficient = !(single && (single->isLineGraphic() || single->isLineLabel())) && contents.empty();
+    bool efficient = !(single && (single->isLineGraphic() || single->isLineLabel())) && contents.empty() && !curveText;
     {
         std::set<const Graphic*> moving;
         for (auto& g : movables) moving.insert(g.get());
@@ -300,7 +308,13 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
             for (auto& g : contents) g->moveBy(sign * totalMove.x, sign * totalMove.y, nullptr);
             movables = carrying ? base : std::vector<std::shared_ptr<Graphic>>(base.begin(), base.end() - contents.size());
         }
-        if (lineLabelMove && (current.type == kit::EventType::FlagsChanged || !(currentPoint == lastPoint))) {
+        if (curveText) {
+            if (current.type == kit::EventType::FlagsChanged || !(currentPoint == lastPoint)) {
+                lastPoint = currentPoint;
+                const draw::Point l = curveText->constrainedLocationForPossibleTextOnCurveLocation(currentPoint);
+                curveText->setTextOnCurveLocation(curveText->inverseTransform().transformPoint(l), nullptr);
+            }
+        } else if (lineLabelMove && (current.type == kit::EventType::FlagsChanged || !(currentPoint == lastPoint))) {
             lastPoint = currentPoint;
             if (moveLineLabel(*labelKeep, currentPoint, current.has(kit::EventModifierFlags::Shift), offsetToStartingCenter)) {
                 labelMoved = true;
@@ -449,6 +463,16 @@ void GraphicView::moveSelectedGraphicsWithCurrentEvent(const kit::Event& current
     if (labelMoved && !moved && undo && !abandoned) {
         registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
         undo->setActionName(fnd::localizedString("Move", "UndoStrings", nullptr, "Move"));
+    }
+    if (curveText && !abandoned && curveText->layer() && curveText->textOnCurvePosition() != curveTextStart) {
+        // One undoable change from where the text was to where it went.
+        const std::optional<double> end = curveText->textOnCurvePosition();
+        curveText->setTextOnCurvePosition(curveTextStart, nullptr);
+        curveText->setTextOnCurvePosition(end, undo);
+        if (undo) {
+            registerSelectionRestorer(undo, pressSelection_.empty() ? sel->selectedGraphics() : pressSelection_);
+            undo->setActionName(fnd::localizedString("Move", "UndoStrings", nullptr, "Move"));
+        }
     }
     if (moved && !abandoned) {
         // A following paste or duplicate cascades from where the graphics went.

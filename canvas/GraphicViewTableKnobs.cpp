@@ -2,7 +2,8 @@
 // the dragged edge follows the pointer while the opposite edge stays (the
 // rows and columns on that side keep their place); dragged past the
 // opposite edge the drag goes on from there in the other direction. Corner
-// knobs resize the table as a group.
+// knobs resize the table as a group, kept against the opposite edge when
+// the pointer crosses it.
 
 #include <cmath>
 
@@ -43,6 +44,40 @@ bool extendNearSide(TableGroup& t, int axis, double extent, fnd::UndoManager* un
 
 }  // namespace
 
+namespace {
+
+// A corner resizes the table as a graphic; when the pointer crossed the
+// opposite edge the table is put back against that edge (the cells' layout
+// may have left it a different size than asked), and the rows or columns
+// on that side are the fixed ones.
+void trackTableCornerKnob(TableGroup& table, ZDKnobTrackingState& state, draw::Point p, fnd::UndoManager* undo) {
+    const draw::Rect b0 = table.geometricBounds();
+    const int k0 = state.knob();
+    const int kx0 = (k0 == 1 || k0 == 3) ? -1 : 1, ky0 = (k0 == 1 || k0 == 7) ? -1 : 1;
+    table.updateGraphicByTrackingKnob(state, p, undo);
+    const int k1 = state.knob();
+    const int kx1 = (k1 == 1 || k1 == 3) ? -1 : 1, ky1 = (k1 == 1 || k1 == 7) ? -1 : 1;
+    const draw::Rect b1 = table.geometricBounds();
+    double x = b1.x(), y = b1.y();
+    if (kx0 == 1 && kx1 == -1) {
+        x = b0.x() - b1.width();
+        state.setFixedColumn(table.columns());
+    } else if (kx0 == -1 && kx1 == 1) {
+        x = b0.maxX();
+        state.setFixedColumn(0);
+    }
+    if (ky0 == 1 && ky1 == -1) {
+        y = b0.y() - b1.height();
+        state.setFixedRow(table.rows());
+    } else if (ky0 == -1 && ky1 == 1) {
+        y = b0.maxY();
+        state.setFixedRow(0);
+    }
+    if (x != b1.x() || y != b1.y()) table.moveBy(x - b1.x(), y - b1.y(), undo);
+}
+
+}  // namespace
+
 bool trackTableEdgeKnob(TableGroup& table, ZDKnobTrackingState& state, draw::Point p, fnd::UndoManager* undo) {
     const int k = state.knob();
     if (table.rotation() != 0 || table.rows() <= 0 || table.columns() <= 0) return false;
@@ -52,7 +87,10 @@ bool trackTableEdgeKnob(TableGroup& table, ZDKnobTrackingState& state, draw::Poi
     case 6: kx = 1; break;
     case 4: ky = 1; break;
     case 8: ky = -1; break;
-    default: return false;  // corners resize as a group
+    case 1: case 3: case 5: case 7:
+        trackTableCornerKnob(table, state, p, undo);
+        return true;
+    default: return false;
     }
     const draw::Rect b = table.geometricBounds();
     bool changed = false;
@@ -70,10 +108,17 @@ bool trackTableEdgeKnob(TableGroup& table, ZDKnobTrackingState& state, draw::Poi
         table.moveBy(0, b.minY() - b.maxY(), undo);
         ky = -1;
     }
-    if (kx == 1) changed = table._extendAxis(1, p.x, undo);
-    else if (kx == -1) changed = extendNearSide(table, 1, p.x, undo);
-    else if (ky == 1) changed = table._extendAxis(0, p.y, undo);
-    else changed = extendNearSide(table, 0, p.y, undo);
+    // The rows or columns away from the dragged edge stay: the last ones
+    // for the near edge, the first ones for the far edge.
+    if (kx == -1) state.setFixedColumn(table.columns());
+    if (kx == 1) state.setFixedColumn(0);
+    if (ky == -1) state.setFixedRow(table.rows());
+    if (ky == 1) state.setFixedRow(0);
+    if (kx != 0) {
+        changed = state.fixedColumn() == 0 ? table._extendAxis(1, p.x, undo) : extendNearSide(table, 1, p.x, undo);
+    } else {
+        changed = state.fixedRow() == 0 ? table._extendAxis(0, p.y, undo) : extendNearSide(table, 0, p.y, undo);
+    }
     if (changed) table.resetConnectionsWithUndoManager(undo);
     state.setKnob(kx == -1 ? 2 : kx == 1 ? 6 : ky == 1 ? 4 : 8);
     return true;

@@ -21,6 +21,7 @@
 #include "canvas/GraphTextView.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewInteraction.h"
+#include "canvas/GraphicViewLinePointHandles.h"
 #include "control.subproj/DravelWindowController.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "gadgets.subproj/ZDTool.h"
@@ -83,6 +84,13 @@ void GraphicView::selectAndTrackMouseWithEvent(const kit::Event& e) {
             // The rotation knob turns the graphic (one "Rotation").
             rotateKnob(G, 0, e);
             return;
+        }
+        // The handles of a Bézier line's selected point come before its knobs.
+        if (auto* L = dynamic_cast<LineGraphic*>(&G); L && !G.isLocked() && !isReadOnly()) {
+            if (auto h = canvasinteraction::selectedPointHandleAtPoint(*L, *sel, P, knobScale)) {
+                canvasinteraction::trackLinePointHandle(*this, *L, *h);
+                return;
+            }
         }
         if (!G.isLocked()) {
             K = G.knobUnderPoint(P, knobScale, sel);

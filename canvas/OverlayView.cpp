@@ -14,10 +14,13 @@
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/TableGroup.h"
 #include "DravelShapes/ZDMagneticGraphic.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewKnobImages.h"
+#include "canvas/GraphicViewLinePointHandles.h"
 #include "control.subproj/DravelWindowController.h"
 #include "draw/BezierPath.h"
 #include "draw/Color.h"
@@ -202,6 +205,10 @@ void OverlayView::drawHandlesForSelectedGraphics(draw::Context& context, const s
         const Graphic& g = *selected.front();
         if (!gv->editingGraphic() && highlights) {
             g.drawHandles(context, vs);
+            if (auto* table = dynamic_cast<const TableGroup*>(&g); table && !pointEditing)
+                canvasinteraction::drawTableEdgeHandles(context, *table, vs, selection);
+            if (auto* line = dynamic_cast<const LineGraphic*>(&g); line && selection)
+                canvasinteraction::drawSelectedPointHandles(context, *line, *selection, vs);
             if (!pointEditing && !gv->isReadOnly() && showsRotationKnob(g)) {
                 const double s = knobScale > 0 ? knobScale : 1;
                 const draw::Point c = rotationKnobCenter(g, s);

@@ -10,6 +10,7 @@
 #include "DravelShapes/StrokeDrawing.h"
 #include "DravelShapes/TextOnPath.h"
 #include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDPropertyValueSupport.h"
 #include "draw/BackdropFilter.h"
 #include "draw/Context.h"
 #include "draw/Gradient.h"
@@ -451,6 +452,8 @@ bool SolidGraphic::isHitByPoint(draw::Point p, double padding, bool clickThrough
 
 TextArea* SolidGraphic::textAreaAtPoint(draw::Point p) const {
     if (!text_ || text_->isEmpty()) return nullptr;
+    if (textPosition_->textFlow() == TextPositionStyle::FlowOnCurve && !followsPath())
+        return isTextOnCurveHitAtPoint(p) ? text_.get() : nullptr;
     draw::Point local = inverseTransform().transformPoint(p);
     return text_->textHitAtPoint(local) ? text_.get() : nullptr;
 }
@@ -652,14 +655,13 @@ void SolidGraphic::drawGraphic(draw::Context& cx, const ZDDrawingViewProperties&
             double at = near ? near->position * along->flattened().length() : 0;
             drawTextAlongPath(cx, line, *along, at, textPosition_->textScale());
         } else if (textPosition_->textFlow() == TextPositionStyle::FlowOnCurve) {
-            // Along the outline, centred at its top.
+            // Along the outline, centred where it was put (else at its top).
             cx.saveGState();
             cx.concat(transform());
             draw::BezierPath outline = untransformedPath();
             text_->refreshTags();
             draw::TextLayout line(text_->displayedContents());
-            auto near = outline.nearestPosition({bounds_.midX(), bounds_.minY()});
-            double at = near ? near->position * outline.flattened().length() : 0;
+            double at = textOnCurveCenterDistance(outline);
             drawTextAlongPath(cx, line, outline, at, textPosition_->textScale());
             cx.restoreGState();
         } else {
@@ -714,6 +716,7 @@ fnd::Value SolidGraphic::propertyListRepresentation(PropertyListExportContext* c
     v.set("Style", styleDictionaryPropertyList(d));
     if (imageFill_) v.set("ImageFill", imageFill_->propertyListRepresentation(context));
     if (text_ && !text_->isEmpty()) v.set("Text", text_->propertyListRepresentation());
+    if (textOnCurvePosition_) v.set("TextOnCurvePosition", fnd::Value(*textOnCurvePosition_));
     return v;
 }
 
@@ -733,4 +736,10 @@ void SolidGraphic::loadPropertyListRepresentation(const fnd::Value& plist, Prope
     imageFill_ = plist.contains("ImageFill") ? ImageFill::fromPropertyList(plist["ImageFill"], context) : nullptr;
     if (plist.contains("Text")) text_->loadPropertyListRepresentation(plist["Text"]);
     text_->invalidateLayout();
+    // Files without it centre text on the outline at its top.
+    textOnCurvePosition_.reset();
+    double onCurve = 0;
+    if (plist.contains("TextOnCurvePosition") && zdprops::realFrom(plist["TextOnCurvePosition"], onCurve) &&
+        onCurve >= 0 && onCurve <= 1)
+        textOnCurvePosition_ = onCurve;
 }

@@ -3,6 +3,7 @@
 // Its outline is the box of its bounds (ShapedGraphic gives it a shape).
 
 #include <memory>
+#include <optional>
 
 #include "DravelShapes/ImageFill.h"
 #include "DravelShapes/ZDMagneticGraphic.h"
@@ -86,6 +87,22 @@ public:
     static void drawFill(draw::Context& context, const draw::BezierPath& path, const FillStyleElement& fill,
                          const draw::Rect& box);
 
+    // Text on the outline (text flow 3): where along the outline (0 to 1 by
+    // length, from its start) the middle of the text sits; none centres it
+    // at the top of the outline.
+    std::optional<double> textOnCurvePosition() const { return textOnCurvePosition_; }
+    void setTextOnCurvePosition(std::optional<double> position, fnd::UndoManager* undoManager);
+    // The point of the outline (unrotated canvas space) where the text's middle sits.
+    draw::Point textOnCurveLocation() const;
+    // Puts the text's middle at the outline's point nearest to `location`
+    // (unrotated canvas space).
+    void setTextOnCurveLocation(draw::Point location, fnd::UndoManager* undoManager);
+    // The outline's point (canvas space) nearest to a canvas point: where a
+    // drag of the text along the outline puts it.
+    draw::Point constrainedLocationForPossibleTextOnCurveLocation(draw::Point point) const;
+    // Whether the text follows the outline and a canvas point lies on it.
+    bool isTextOnCurveHitAtPoint(draw::Point point) const;
+
     TextArea* textArea() const override { return text_.get(); }
     // Convenience: the text area's contents / plain text.
     void setTextContents(std::string_view utf8, fnd::UndoManager* undoManager);
@@ -136,6 +153,9 @@ protected:
     std::unique_ptr<TextArea> text_;
 
 private:
+    // Distance along the outline (points) where the text's middle sits.
+    double textOnCurveCenterDistance(const draw::BezierPath& outline) const;
+    std::optional<double> textOnCurvePosition_;
     struct Outline;
     // The fill and the stroke outline (main thread only, like the graphic).
     mutable std::unique_ptr<Outline> outlines_[2];

@@ -62,6 +62,13 @@ public:
     // Non-owning: the guide cache of the drag, or null for no smart guides.
     ZDGuideCache* guideCache() const { return guideCache_; }
     void setGuideCache(ZDGuideCache* cache) { guideCache_ = cache; }
+    // A table's resize: the row and the column that stay in place while it
+    // grows or shrinks (0 the first; the row or column count for the last
+    // side); -1 while none is fixed.
+    int fixedRow() const { return fixedRow_; }
+    int fixedColumn() const { return fixedColumn_; }
+    void setFixedRow(int row) { fixedRow_ = row; }
+    void setFixedColumn(int column) { fixedColumn_ = column; }
 
 private:
     int knob_ = 0;
@@ -73,4 +80,6 @@ private:
     draw::Point centerPoint_;
     bool maintainAspectRatio_ = false;
     ZDGuideCache* guideCache_ = nullptr;
+    int fixedRow_ = -1;
+    int fixedColumn_ = -1;
 };

@@ -6,6 +6,8 @@
 
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/TableGroup.h"
+#include "DravelShapes/ZDKnob.h"
+#include "canvas/GraphicViewInteraction.h"
 
 using namespace controltest;
 using namespace interactiontest;
@@ -64,6 +66,49 @@ TEST_F(TableKnobs, TheLeftEdgeDraggedPastTheRightEdgeGoesOnFromThere) {
     EXPECT_DOUBLE_EQ(table->geometricBounds().minX(), 290);
     EXPECT_DOUBLE_EQ(table->geometricBounds().maxX(), 350);
     EXPECT_EQ(table->columns(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TableKnobs, ACornerDraggedAcrossTheOppositeCornerStaysAgainstItsOldEdges) {
+    const draw::Point k = table->pointForKnob(5);  // bottom right
+    dragPath(k, {{250, 220}, {150, 170}});
+    const draw::Rect b = table->geometricBounds();
+    EXPECT_NEAR(b.maxX(), 200, 1e-6);
+    EXPECT_NEAR(b.maxY(), 200, 1e-6);
+    EXPECT_GT(b.width(), 0);
+    EXPECT_EQ(undo->undoActionName(), "Resize");
+    undo->undo();
+    EXPECT_TRUE(draw::nearlyEqual(table->geometricBounds(), {200, 200, 90, 40}, 1e-9));
+}
+
+TEST_F(TableKnobs, EachEdgeFixesTheRowOrColumnOnTheOtherSide) {
+    struct Case {
+        int knob;
+        draw::Point to;
+        int fixedRow, fixedColumn;
+    };
+    const Case cases[] = {
+        {2, {170, 220}, -1, 3},  // the left edge: the last column stays
+        {6, {320, 220}, -1, 0},  // the right edge: the first column stays
+        {8, {245, 180}, 2, -1},  // the top edge: the bottom row stays
+        {4, {245, 260}, 0, -1},  // the bottom edge: the top row stays
+        {2, {330, 220}, -1, 0},  // the left edge past the right one turns into a right-edge drag
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.knob);
+        std::vector<std::shared_ptr<Graphic>> cells;
+        for (int i = 0; i < 6; ++i) cells.push_back(ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 30, 20}));
+        auto t = TableGroup::tableWithGraphics(cells, {200, 200, 90, 40}, 2, {20, 20}, 3, {30, 30, 30});
+        ASSERT_NE(t, nullptr);
+        ZDKnobTrackingState state;
+        state.setKnob(c.knob);
+        ASSERT_TRUE(canvasinteraction::trackTableEdgeKnob(*t, state, c.to, nullptr));
+        EXPECT_EQ(state.fixedRow(), c.fixedRow);
+        EXPECT_EQ(state.fixedColumn(), c.fixedColumn);
+    }
 }
 
 }  // namespace

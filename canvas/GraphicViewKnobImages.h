@@ -1,0 +1,53 @@
+#pragma once
+// Small pictures of the canvas's editing: the magnet marker, the grid handle
+// of a table's edge knobs, and a graphic drawn as a tool's picture.
+
+#include <optional>
+
+#include "draw/Color.h"
+#include "draw/Geometry.h"
+#include "draw/Image.h"
+
+class Graphic;
+class TableGroup;
+class ZDSelection;
+struct ZDDrawingViewProperties;
+
+namespace draw {
+class Context;
+}
+
+namespace canvasinteraction {
+
+// 7 by 7 points: a white oval (alpha 0.75) stroked in magenta; made once.
+draw::Image::Ptr smallMagnetImage();
+
+// Draws the small magnet at each of a magnet-bearing graphic's magnets, at
+// its screen size.
+void drawMagnets(draw::Context& context, const Graphic& graphic, const ZDDrawingViewProperties& properties);
+
+// The side in points of a handle picture of size index 0 to 3 (larger
+// indices go on growing).
+double handleImageSide(int sizeIndex);
+// The handle of a table's edge knob: white at alpha 0.75 with a frame and a
+// grid of lines every 2 points, black (cyan when pressed). Sizes 0 to 3 are
+// made once; others each time.
+draw::Image::Ptr tableHandleImage(int sizeIndex, bool pressed);
+
+// Draws the grid handle over each of a table's four edge knobs (pressed
+// when the selection's pressed knob is that one); a locked table keeps its
+// plain locked knobs.
+void drawTableEdgeHandles(draw::Context& context, const TableGroup& table, const ZDDrawingViewProperties& properties,
+                          const ZDSelection* selection);
+
+// Fits a graphic into a picture of `size`: a margin of a point (more for
+// Bézier shapes and shadows), the graphic scaled to the smaller ratio and
+// pushed to the right edge.
+draw::AffineTransform toolbarImageTransform(const Graphic& graphic, draw::Size size);
+// The graphic drawn as a tool's picture of `size` points at `scale` pixels
+// a point; with `outline`, on a rounded card (the background colour, white
+// when none) with an 8-point margin.
+draw::Image::Ptr toolbarImage(const Graphic& graphic, draw::Size size, bool outline,
+                              std::optional<draw::Color> background, double scale = 2.0);
+
+}  // namespace canvasinteraction

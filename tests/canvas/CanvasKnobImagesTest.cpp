@@ -1,0 +1,124 @@
+// The magnet marker, the table edge handle and tool pictures drawn from a
+// graphic.
+
+#include <gtest/gtest.h>
+
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/DrawingViewProperties.h"
+#include "canvas/GraphicViewKnobImages.h"
+#include "draw/Targets.h"
+
+using namespace canvasinteraction;
+
+namespace {
+
+// Pixel (x, y) of an image, counted from its top-left pixel.
+draw::Rgba8 px(const draw::Image::Ptr& image, int x, int y) {
+    draw::BitmapOptions options;
+    options.flipped = true;
+    auto t = draw::BitmapTarget::createWithPixels(image->pixelWidth(), image->pixelHeight(), options);
+    if (!t.ok()) return {};
+    (*t)->context().drawImage(*image, {0, 0, double(image->pixelWidth()), double(image->pixelHeight())});
+    return (*t)->pixelAt(x, y);
+}
+
+}  // namespace
+
+TEST(KnobImages, TheSmallMagnetIsOneSevenPointOvalWithAClearCorner) {
+    auto a = smallMagnetImage();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a, smallMagnetImage());
+    EXPECT_EQ(a->size(), (draw::Size{7, 7}));
+    EXPECT_EQ(px(a, 0, 0).a, 0);       // outside the oval
+    const draw::Rgba8 middle = px(a, 7, 7);
+    EXPECT_EQ(middle.r, 255);                 // white inside
+    EXPECT_NEAR(middle.a, 191, 2);           // at three quarters
+    const draw::Rgba8 rim = px(a, 7, 2);  // the top of the ring
+    EXPECT_GT(rim.r, 200);
+    EXPECT_LT(rim.g, 120);
+    EXPECT_GT(rim.b, 200);
+}
+
+TEST(KnobImages, TableHandlesShowAGridAndAreKeptForTheFourSizes) {
+    for (int size = 0; size <= 3; ++size) {
+        EXPECT_EQ(tableHandleImage(size, false), tableHandleImage(size, false)) << size;
+        EXPECT_NE(tableHandleImage(size, false), tableHandleImage(size, true)) << size;
+    }
+    auto odd = tableHandleImage(5, false);
+    ASSERT_TRUE(odd);
+    EXPECT_NE(odd, tableHandleImage(5, false));  // made each time
+    EXPECT_EQ(odd->size().width, handleImageSide(5));
+    auto plain = tableHandleImage(1, false), pressed = tableHandleImage(1, true);
+    // Pixel (x, y) at 2 pixels a point: a grid line at x = 2 points, a gap at 3.
+    const draw::Rgba8 line = px(plain, 4, 7), gap = px(plain, 7, 7);
+    EXPECT_LT(line.r, 40);
+    EXPECT_EQ(line.a, 255);
+    EXPECT_EQ(gap.r, 255);
+    EXPECT_NEAR(gap.a, 191, 2);
+    const draw::Rgba8 cyan = px(pressed, 4, 7);
+    EXPECT_LT(cyan.r, 40);
+    EXPECT_GT(cyan.g, 200);
+    EXPECT_GT(cyan.b, 200);
+}
+
+TEST(KnobImages, ToolPicturesFitTheGraphicWithItsMargins) {
+    struct Case {
+        const char* shape;
+        bool bezier, shadow;
+        double scale;
+    };
+    const Case cases[] = {
+        {"Rectangle", false, false, 32.0 / 42},  // 40 x 20 + 2: the width decides
+        {"Star", true, false, 32.0 / 46},        // + 4 for a Bézier shape
+        {"Rectangle", false, true, 32.0 / 42},   // the shadow adds height only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape);
+        auto g = ShapedGraphic::graphicWithShapeName(c.shape, {100, 50, 40, 20});
+        if (c.bezier) g->convertToBezierShapeWithUndoManager(nullptr);
+        if (c.shadow) g->setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr);
+        const draw::AffineTransform t = toolbarImageTransform(*g, {32, 32});
+        EXPECT_NEAR(t.a, c.scale, 1e-9);
+        EXPECT_NEAR(t.d, c.scale, 1e-9);
+        // The graphic's corner lands a point in from the top.
+        EXPECT_NEAR(t.transformPoint({100, 50}).y, c.scale, 1e-9);
+    }
+}
+
+TEST(KnobImages, AToolPictureDrawsTheGraphicAtTwicePixels) {
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {300, 300, 40, 40});
+    g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(1, 0, 0, 1)), nullptr);
+    auto image = toolbarImage(*g, {32, 32}, false, std::nullopt);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), (draw::Size{32, 32}));
+    EXPECT_EQ(image->pixelWidth(), 64);
+    const draw::Rgba8 inside = px(image, 32, 32);
+    EXPECT_GT(inside.r, 200);
+    EXPECT_LT(inside.g, 60);
+    // On a card the corner stays clear (the rounded clip) and the margin white.
+    auto card = toolbarImage(*g, {48, 48}, true, std::nullopt);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(px(card, 0, 0).a, 0);
+    const draw::Rgba8 margin = px(card, 10, 48);
+    EXPECT_EQ(margin.r, 255);
+    EXPECT_EQ(margin.g, 255);
+    EXPECT_FALSE(toolbarImage(*g, {0, 32}, false, std::nullopt));
+}
+
+TEST(KnobImages, MagnetsAreDrawnAtTheirPlacesAtScreenSize) {
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {10, 10, 40, 40});
+    g->setMagnetPositions({{0.5, 0}}, nullptr);  // the middle of the right edge: (50, 30)
+    draw::BitmapOptions options;
+    options.flipped = true;
+    options.scale = 2;
+    auto target = draw::BitmapTarget::create({100, 100}, options);
+    ASSERT_TRUE(target.ok());
+    ZDDrawingViewProperties properties;
+    properties.pixelsPerPoint = 2;  // 100 % on a double-density screen
+    properties.backingScale = 2;
+    drawMagnets((*target)->context(), *g, properties);
+    EXPECT_GT((*target)->pixelAt(100, 60).a, 150);  // the oval's middle
+    EXPECT_EQ((*target)->pixelAt(100, 70).a, 0);    // 5 points below: outside the 7-point oval
+    EXPECT_EQ((*target)->pixelAt(40, 40).a, 0);     // nothing but the magnets
+}
