@@ -55,6 +55,8 @@ void inOneStep(fnd::UndoManager& undo, F&& change) {
 
 ZDIColorSwatchButton::ZDIColorSwatchButton(const draw::Rect& frame)
     : kit::Button(frame), defaultColor_(draw::Color::redColor()) {
+    // The swatch draws itself: no platform push button over it.
+    setNativeWidget(nullptr);
     registerForDraggedTypes({GraphicsPasteboardType, GraphicStyleType, kit::PasteboardTypeColor});
 }
 
