@@ -20,6 +20,7 @@
 #include "inspectors.subproj/controls/ZDStyleMatrix.h"
 #include "inspectors.subproj/controls/ZDStyleShelf.h"
 #include "inspectors.subproj/controls/ZDTextField.h"
+#include "inspectors.subproj/framework/ZDIColorSwatchButton.h"
 #include "kit/Button.h"
 #include "kit/SystemColors.h"
 #include "kit/TextField.h"
@@ -137,6 +138,16 @@ void ZDControlsGallery::build() {
     auto box = std::make_unique<ZDStyleBox>(draw::Rect{0, 0, 24.0 * 8 + 12, 36});
     box->addSubview(std::make_unique<ZDStyleShelfMatrix>(draw::Rect{6, 6, 24.0 * 8, 24}, 1, 8));
     place(std::move(box), 520, 144);
+
+    label(520, 200, "Colour swatches");
+    for (int i = 0; i < 6; ++i) {
+        auto* swatch = place(std::make_unique<ZDIColorSwatchButton>(draw::Rect{0, 0, 20, 20}), 520 + 24.0 * i, 220);
+        swatch->setPreferenceName("Large " + std::to_string(i + 1));
+    }
+    for (int i = 0; i < 6; ++i) {
+        auto* swatch = place(std::make_unique<ZDIColorSwatchButton>(draw::Rect{0, 0, 16, 16}), 520 + 24.0 * i, 246);
+        swatch->setPreferenceName(std::string("Small ") + char('A' + i) + "1");
+    }
 
     auto* dark = place(std::make_unique<kit::Button>(draw::Rect{0, 0, 160, 28}, tr("Dark Appearance"), kit::ButtonType::PushOnPushOff),
                        Width - 180, Height - 48);

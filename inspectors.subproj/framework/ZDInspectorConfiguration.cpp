@@ -31,7 +31,20 @@ std::string canonicalPaneIdentifier(const std::string& identifier) {
 }
 
 std::string canonicalTabIdentifier(const std::string& identifier) {
-    return identifier == "Style" ? std::string("Object") : identifier;
+    // Saved window information may name a tab by its group identifier
+    // ("com.zorvworks.ZorvDravel.inspectorGroup.object") or by an older tab
+    // name ("Style"); both read as the tab of that group.
+    static const std::string groupPrefix = "com.zorvworks.ZorvDravel.inspectorGroup.";
+    static const std::map<std::string, std::string> groups{
+        {"object", "Object"}, {"type", "Type"},         {"properties", "Properties"},
+        {"canvas", "Canvas"}, {"document", "Document"},
+    };
+    if (identifier == "Style") return "Object";
+    if (identifier.compare(0, groupPrefix.size(), groupPrefix) == 0) {
+        auto it = groups.find(identifier.substr(groupPrefix.size()));
+        if (it != groups.end()) return it->second;
+    }
+    return identifier;
 }
 
 bool isBuiltPaneClass(const std::string& className) { return ZIInspector::isRegisteredInspectorClass(className); }

@@ -335,6 +335,8 @@ void ZDInspectorRegistry::rulerConfigurationChanged(const void* object, const fn
         postWorkspaceWillChange();
         workspace().setRulerConfiguration(configuration);
         postWorkspaceDidChange();
+        // Kept in the defaults at once, so the next launch finds the arrangement.
+        workspace().save();
     }
     fnd::NotificationCenter::defaultCenter().post(InspectorUpdateRulerConfigurationNotification, this);
 }
@@ -344,6 +346,7 @@ void ZDInspectorRegistry::infoConfigurationChanged(const void* object, const fnd
         postWorkspaceWillChange();
         workspace().setSidebarInspectorConfiguration(configuration);
         postWorkspaceDidChange();
+        workspace().save();
     }
     fnd::NotificationCenter::defaultCenter().post(UpdateSidebarConfigurationNotification, this, configuration);
     updateInspectorMainMenu();
@@ -360,6 +363,7 @@ void ZDInspectorRegistry::storeFloatingConfiguration() {
     postWorkspaceWillChange();
     workspace().setFloatingInspectorConfiguration(fnd::Value(std::move(list)));
     postWorkspaceDidChange();
+    workspace().save();
 }
 
 // ---- workspaces

@@ -45,6 +45,7 @@ std::unique_ptr<ZDTabbedInspector> ZDTabbedInspector::makeWithDictionary(const f
     t->identifier_ = d["identifier"].stringValue();
     t->label_ = d["label"].stringValue();
     std::vector<std::string> skippedPanes;
+    std::vector<std::string> visibleTabs, pinnedTabs;
     for (const auto& tab : d["tabs"].arrayValue()) {
         const std::string cls = tab["class"].stringValue();
         if (!tab.isDictionary() || cls != "ZDContainingInspector" || !tab["identifier"].isString() ||
@@ -73,6 +74,11 @@ std::unique_ptr<ZDTabbedInspector> ZDTabbedInspector::makeWithDictionary(const f
             panes.push_back(std::move(p));
         }
         if (named.contains("subInspectors")) named.set("subInspectors", fnd::Value(std::move(panes)));
+        // The tab's state is the strip's: read here, written afresh by configuration().
+        if (cfg::flag(tab["visible"], false)) visibleTabs.push_back(id);
+        if (cfg::flag(tab["pinned"], false)) pinnedTabs.push_back(id);
+        named.remove("visible");
+        named.remove("pinned");
         t->tabDictionaries_.push_back(std::move(named));
     }
     if (!skippedPanes.empty()) {
@@ -92,7 +98,10 @@ std::unique_ptr<ZDTabbedInspector> ZDTabbedInspector::makeWithDictionary(const f
         if (p.isString() && std::find(t->tabs_.begin(), t->tabs_.end(), cfg::canonicalTabIdentifier(p.stringValue())) !=
                                 t->tabs_.end())
             t->pinned_.push_back(cfg::canonicalTabIdentifier(p.stringValue()));
-    t->selected_ = {t->tabs_.front()};
+    for (const auto& p : pinnedTabs)
+        if (std::find(t->pinned_.begin(), t->pinned_.end(), p) == t->pinned_.end()) t->pinned_.push_back(p);
+    // The saved selection, else the first tab.
+    t->selected_ = visibleTabs.empty() ? std::vector<std::string>{t->tabs_.front()} : visibleTabs;
     t->loaded_ = d;
     return t;
 }
@@ -298,7 +307,17 @@ fnd::Value ZDTabbedInspector::configuration() const {
     d.set("class", "ZDTabbedInspector");
     d.set("bundle", "mainBundle");
     if (!identifier_.empty()) d.set("identifier", identifier_);
-    d.set("tabs", fnd::Value(tabDictionaries_));
+    // Each tab notes whether it is selected or pinned, so a relaunch shows the same tabs.
+    fnd::Array tabs;
+    for (fnd::Value tab : tabDictionaries_) {
+        const std::string& id = tab["identifier"].stringValue();
+        tab.remove("visible");
+        tab.remove("pinned");
+        if (std::find(selected_.begin(), selected_.end(), id) != selected_.end()) tab.set("visible", "YES");
+        if (std::find(pinned_.begin(), pinned_.end(), id) != pinned_.end()) tab.set("pinned", "YES");
+        tabs.push_back(std::move(tab));
+    }
+    d.set("tabs", fnd::Value(std::move(tabs)));
     fnd::Array pinned;
     for (const auto& p : pinned_) pinned.emplace_back(p);
     d.set("pinned", fnd::Value(std::move(pinned)));

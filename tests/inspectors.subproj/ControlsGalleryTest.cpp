@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "inspectors.subproj/ZDControlsGallery.h"
+#include "inspectors.subproj/framework/ZDIColorSwatchButton.h"
 #include "inspectors.subproj/controls/CanvasSelectionView.h"
 #include "inspectors.subproj/controls/ZDStyleMatrix.h"
 #include "inspectors.subproj/controls/ZDStyleShelf.h"
@@ -26,6 +27,7 @@ TEST_F(RegistryTest, TheGalleryShowsTheControlsAndSwitchesTheAppearance) {
     kit::Window& w = gallery.window();
     EXPECT_EQ(countViews<ZDStyleMatrix>(*w.contentView()), 3u) << "two rows of chits and the shelf";
     EXPECT_EQ(countViews<CanvasSelectionView>(*w.contentView()), 1u);
+    EXPECT_EQ(countViews<ZDIColorSwatchButton>(*w.contentView()), 12u) << "a row of large and a row of small swatches";
     // Every chit of the sample shape has a picture with something in it.
     std::function<void(const kit::View&)> visit = [&](const kit::View& v) {
         if (auto* m = dynamic_cast<const ZDStyleMatrix*>(&v); m && m->chitCount() == 8 && !dynamic_cast<const ZDStyleShelfMatrix*>(m))

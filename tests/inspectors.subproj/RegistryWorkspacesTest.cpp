@@ -7,6 +7,7 @@
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
 #include "inspectors.subproj/framework/ZDInspectorConfiguration.h"
+#include "inspectors.subproj/framework/ZDTabbedInspector.h"
 #include "inspectors.subproj/framework/ZDWorkspaceSheet.h"
 #include "kit/FontPanel.h"
 #include "stencils/ZDFloatingStencilWindowController.h"
@@ -203,6 +204,32 @@ TEST_F(RegistryTest, ASavedWorkspaceComesBackWithItsRulerAndPanels) {
     EXPECT_FALSE(relaunched.hasEmbeddedInspectors());
     EXPECT_EQ(colors.frame(), (draw::Rect{40, 60, 240, 380}));
     relaunched.removeAllFloatingWindows();
+}
+
+TEST_F(RegistryTest, ARelaunchRestoresTheSidebarArrangement) {
+    registry->restoreWorkspace();
+    std::string error;
+    auto sidebar = ZDTabbedInspector::makeWithDictionary(registry->sidebarInspectorConfiguration(), &error);
+    ASSERT_NE(sidebar, nullptr) << error;
+    sidebar->setEmbedded(true);
+    // The user shows the Canvas tab with Properties pinned beside it; the strip tells the registry.
+    sidebar->setSelectedTabIdentifiers({"Canvas"}, {"Properties"});
+    sidebar->postConfigurationChangeNotification();
+    const fnd::Value arranged = sidebar->configuration();
+    EXPECT_EQ(registry->sidebarInspectorConfiguration(), arranged);
+    // And a pane moved in the ruler bar.
+    const fnd::Value ruler(fnd::Dictionary{{"identifier", fnd::Value("rearranged ruler")}});
+    registry->rulerConfigurationChanged(this, ruler);
+
+    ZDInspectorRegistry relaunched;
+    relaunched.restoreWorkspace();
+    EXPECT_EQ(relaunched.sidebarInspectorConfiguration(), arranged);
+    EXPECT_EQ(relaunched.rulerConfiguration(), ruler);
+    auto again = ZDTabbedInspector::makeWithDictionary(relaunched.sidebarInspectorConfiguration(), &error);
+    ASSERT_NE(again, nullptr) << error;
+    EXPECT_EQ(again->tabIdentifiers(), sidebar->tabIdentifiers());
+    EXPECT_EQ(again->selectedTabIdentifiers(), std::vector<std::string>{"Canvas"});
+    EXPECT_EQ(again->pinnedTabIdentifiers(), std::vector<std::string>{"Properties"});
 }
 
 TEST_F(RegistryTest, ADamagedWorkspaceGivesTheSidebarAndALogLine) {

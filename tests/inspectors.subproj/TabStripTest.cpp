@@ -152,6 +152,24 @@ TEST_F(TabStripTest, ASavedLayoutsOlderNamesReadAsTodaysTabsAndPanes) {
     EXPECT_EQ(t->configuration()["tabs"][0]["identifier"].stringValue(), "Object");
 }
 
+TEST_F(TabStripTest, SavedTabNamesAndGroupIdentifiersReadAsTheirGroups) {
+    const std::string g = "com.zorvworks.ZorvDravel.inspectorGroup.";
+    const struct {
+        std::string saved, tab;
+    } rows[] = {
+        {"Style", "Object"},          {"Properties", "Properties"},   {"Canvas", "Canvas"},
+        {"Document", "Document"},     {g + "object", "Object"},       {g + "type", "Type"},
+        {g + "properties", "Properties"}, {g + "canvas", "Canvas"},   {g + "document", "Document"},
+        {g + "stencils", g + "stencils"}, {g + "unknown", g + "unknown"}, {"style", "style"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(ZDInspectorConfiguration::canonicalTabIdentifier(row.saved), row.tab) << row.saved;
+    // A saved strip naming its tabs by group identifier, one pinned, reads as today's tabs.
+    auto t = make(strip({groupDictionary(g + "object", {}), groupDictionary(g + "canvas", {})},
+                        fnd::Array{fnd::Value(g + "canvas")}));
+    EXPECT_EQ(t->tabIdentifiers(), (std::vector<std::string>{"Object", "Canvas"}));
+    EXPECT_EQ(t->pinnedTabIdentifiers(), std::vector<std::string>{"Canvas"});
+}
+
 TEST_F(TabStripTest, TheShippedSidebarHasItsFiveTabsAndTheRulerBarItsPanes) {
     fnd::Bundle::setMainBundlePath(ZD_SOURCE_DIR);
     const fnd::Array embedded = ZDInspectorConfiguration::shippedConfigurations("EmbeddedInspectors");
