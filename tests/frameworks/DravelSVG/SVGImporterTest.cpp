@@ -177,3 +177,34 @@ TEST(SVGImporter, TextStaysOnOneLine) {
     EXPECT_GT(b.size.width, 4 * b.size.height);
     EXPECT_LT(b.size.height, 40);
 }
+
+TEST(SVGImporter, InkscapeTextInsideAScaledGroupArrivesAsText) {
+    // What Inkscape 1.2 puts on the clipboard for a rectangle and a text label.
+    const std::string data = R"svg(<?xml version="1.0" encoding="UTF-8" standalone="no"?>
+<!-- Created with Inkscape (http://www.inkscape.org/) -->
+<svg version="1.1" id="svg11" xml:space="preserve" width="151.18111" height="151.74751"
+   xmlns="http://www.w3.org/2000/svg" xmlns:svg="http://www.w3.org/2000/svg"
+   xmlns:sodipodi="http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd"><defs id="defs15" /><g
+     id="g17" transform="matrix(3.7795276,0,0,3.7795276,-75.590552,-75.590552)"><rect
+       style="fill:#ff0000;stroke-width:0.264583" id="rect1" width="40" height="20" x="20" y="20" /><text
+       xml:space="preserve"
+       style="font-size:10.5833px;line-height:1.25;font-family:sans-serif;fill:#000000;stroke-width:0.264583"
+       x="25" y="60" id="text1"><tspan sodipodi:role="line" id="tspan1" style="stroke-width:0.264583"
+       x="25" y="60">Hello</tspan></text></g></svg>)svg";
+    SVGImporter importer;
+    ASSERT_TRUE(importer.importData(data));
+    const auto& g = importer.importedGraphics();
+    ASSERT_EQ(g.size(), 1u);
+    auto* group = dynamic_cast<Group*>(g[0].get());
+    ASSERT_NE(group, nullptr);
+    const Graphic* label = nullptr;
+    for (const auto& m : group->graphics())
+        if (m->textArea() && m->textArea()->string() == "Hello") label = m.get();
+    ASSERT_NE(label, nullptr);
+    // About 40 points tall text whose baseline sits near y = 151.
+    const draw::Rect b = label->geometricBounds();
+    EXPECT_GT(b.size.width, b.size.height);
+    EXPECT_NEAR(b.origin.x, 18.9, 3);
+    EXPECT_LT(b.origin.y, 151);
+    EXPECT_GT(b.origin.y + b.size.height, 120);
+}
