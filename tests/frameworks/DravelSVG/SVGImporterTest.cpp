@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "DravelSVG/SVGImporter.h"
+#include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDModel.h"
+#include "draw/Targets.h"
 #include "foundation/RunLoop.h"
 
 namespace {
@@ -207,4 +209,46 @@ TEST(SVGImporter, InkscapeTextInsideAScaledGroupArrivesAsText) {
     EXPECT_NEAR(b.origin.x, 18.9, 3);
     EXPECT_LT(b.origin.y, 151);
     EXPECT_GT(b.origin.y + b.size.height, 120);
+    // And it is drawn: dark ink inside the label's bounds.
+    draw::BitmapOptions o;
+    o.flipped = true;
+    o.background = draw::Color::whiteColor();
+    auto target = draw::BitmapTarget::create({160, 160}, o);
+    ASSERT_TRUE(target.ok());
+    ZDDrawingViewProperties props;
+    props.isScreen = false;
+    g[0]->drawWithViewSettings((*target)->context(), props);
+    int dark = 0;
+    for (double y = b.origin.y; y < b.origin.y + b.size.height; y += 1)
+        for (double x = b.origin.x; x < b.origin.x + b.size.width; x += 1) {
+            const draw::Rgba8 c = (*target)->colorAtPoint({x, y});
+            dark += c.r < 100 && c.g < 100 && c.b < 100;
+        }
+    EXPECT_GT(dark, 20);
+}
+
+TEST(SVGImporter, TspanLinesAndTspanPositionsAreKept) {
+    struct Case {
+        const char* what;
+        std::string body;
+        const char* text;
+        double x;
+    };
+    const Case cases[] = {
+        {"one tspan", "<text x='10' y='40'><tspan x='10' y='40'>Hello</tspan></text>", "Hello", 10},
+        {"lines", "<text x='10' y='40'>\n  <tspan x='10' y='40'>One</tspan>\n  <tspan x='10' y='60'>Two</tspan>\n</text>",
+         "One\nTwo", 10},
+        {"position only on the tspan (flowed text)",
+         "<text style='shape-inside:url(#r);white-space:pre'><tspan x='30' y='40'>Flowed</tspan></text>", "Flowed", 30},
+        {"inline tspan", "<text x='5' y='40'>A <tspan font-weight='bold'>bold</tspan> word</text>", "A bold word", 5},
+    };
+    for (const Case& c : cases) {
+        SVGImporter importer;
+        ASSERT_TRUE(importer.importData(svg(c.body))) << c.what;
+        ASSERT_EQ(importer.importedGraphics().size(), 1u) << c.what;
+        const auto& g = importer.importedGraphics()[0];
+        ASSERT_TRUE(g->textArea()) << c.what;
+        EXPECT_EQ(g->textArea()->string(), c.text) << c.what;
+        EXPECT_NEAR(g->geometricBounds().origin.x, c.x, 0.5) << c.what;
+    }
 }
