@@ -418,8 +418,23 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::graphicsFromPastebo
     auto text = pasteboard.stringForType(kit::PasteboardTypeString);
     if (!text && styled) text = styled->string();
     if (!text) return {};
+    // Text has no place of its own: it lands centred in the visible area, lines stacked top to bottom.
+    auto centred = [&view, model](std::vector<std::shared_ptr<Graphic>> graphics) {
+        double y = 0;
+        for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) {
+            (*it)->moveBy(0, y, nullptr);
+            y += (*it)->geometricBounds().size.height;
+        }
+        if (graphics.empty()) return graphics;
+        const draw::Size size = model->boundsForGraphics(graphics).size;
+        const draw::Rect v = view.visibleRect();
+        draw::Point at = model->gridPoint({v.origin.x + v.size.width / 2 - size.width / 2,
+                                           v.origin.y + v.size.height / 2 - size.height / 2});
+        for (auto& g : graphics) g->moveBy(at.x, at.y, nullptr);
+        return graphics;
+    };
     if (styled && preserveStyle && !breakupText) {
-        if (auto g = textGraphic(view, *text, &*styled)) return {g};
+        if (auto g = textGraphic(view, *text, &*styled)) return centred({g});
         return {};
     }
     std::vector<std::string> pieces;
@@ -440,7 +455,7 @@ std::vector<std::shared_ptr<Graphic>> GraphicViewPasteboard::graphicsFromPastebo
         if (breakupText && piece.find_first_not_of(" \t\r") == std::string::npos) continue;
         if (auto g = textGraphic(view, piece)) out.push_back(std::move(g));
     }
-    return out;
+    return centred(std::move(out));
 }
 
 // ---- SVG (through the importer the application installs) --------------------------------------------

@@ -11,6 +11,7 @@
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/ScrollView.h"
+#include "kit/PaletteColors.h"
 #include "kit/Window.h"
 #include "stencils/ZDIAllStencils.h"
 
@@ -109,7 +110,7 @@ void ZDCanvasOutlineView::drawRowBackground(long row, const draw::Rect& rowRect,
     DravelViewModel* vm = owner_->viewModel();
     kit::OutlineItem item = itemAtRow(row);
     if (item && !layerRow(item) && !isRowSelected(row) && vm && vm->currentModel().get() == item)
-        context.fillRect(rowRect, draw::Color::calibratedGray(0.88, 1));
+        context.fillRect(rowRect, kit::paletteColor(kit::PaletteRole::Mid));  // light or dark
     kit::OutlineView::drawRowBackground(row, rowRect, context);
 }
 

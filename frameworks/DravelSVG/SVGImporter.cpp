@@ -665,9 +665,17 @@ private:
         }
         if (nm == "text") {
             std::string text;
+            // Where the text has no position of its own, its first positioned tspan gives it
+            // (flowed text from Inkscape places only its tspans).
+            std::optional<draw::Point> start;
+            if (hasAttr(n, "x") || hasAttr(n, "y")) start = draw::Point{num("x"), num("y")};
             for (xmlNode* c = n->children; c; c = c->next) {
+                const bool line = c->type == XML_ELEMENT_NODE && name(c) == "tspan" && hasAttr(c, "y");
+                if (line && !start) start = draw::Point{length(attr(c, "x"), 0), length(attr(c, "y"), 0)};
                 xmlChar* content = xmlNodeGetContent(c);
                 if (content) {
+                    // A tspan placed on a line of its own starts a new line.
+                    if (line && !trim(text).empty()) text = trim(text) + "\n";
                     text += reinterpret_cast<const char*>(content);
                     xmlFree(content);
                 }
@@ -677,7 +685,7 @@ private:
             SVGItem item;
             item.kind = SVGItem::Text;
             item.text = text;
-            item.at = ctm.transformPoint({num("x"), num("y")});
+            item.at = ctm.transformPoint(start.value_or(draw::Point{0, 0}));
             item.fontSize = s.fontSize * std::sqrt(std::fabs(ctm.determinant()));
             if (!std::isfinite(item.fontSize) || item.fontSize < 1) item.fontSize = 1;
             if (item.fontSize > 1000) item.fontSize = 1000;

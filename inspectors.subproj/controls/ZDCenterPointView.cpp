@@ -11,6 +11,7 @@
 #include "foundation/RunLoop.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
+#include "kit/PaletteColors.h"
 
 ZDCenterPointView::ZDCenterPointView(const draw::Rect& frame) : kit::View(frame) {}
 ZDCenterPointView::~ZDCenterPointView() = default;
@@ -101,8 +102,9 @@ void ZDCenterPointView::mouseDown(const kit::Event& down) {
 }
 
 void ZDCenterPointView::drawRect(const draw::Rect& dirty, draw::Context& context) {
-    const draw::Color grid = draw::Color::calibratedGray(0.8, 1);
-    context.fillRect(dirty, enabled_ ? draw::Color::calibratedGray(0.92, 1) : grid);
+    // Palette colours, so the control follows a light or dark appearance.
+    const draw::Color grid = kit::paletteColor(kit::PaletteRole::Mid);
+    context.fillRect(dirty, enabled_ ? kit::paletteColor(kit::PaletteRole::Base) : kit::paletteColor(kit::PaletteRole::Window));
     const draw::Rect t = trackingArea();
     if (hasShapeRect_ && enabled_) {
         context.fillRect(dirty, grid);
@@ -116,12 +118,13 @@ void ZDCenterPointView::drawRect(const draw::Rect& dirty, draw::Context& context
     context.setLineWidth(1);
     context.stroke(draw::BezierPath::line({cx - 10, cy}, {cx + 10, cy}), grid);
     context.stroke(draw::BezierPath::line({cx, cy - 10}, {cx, cy + 10}), grid);
-    const draw::Color frame = enabled_ ? draw::Color::darkGrayColor() : draw::Color::lightGrayColor();
+    const draw::Color frame = kit::paletteColor(enabled_ ? kit::PaletteRole::WindowText : kit::PaletteRole::PlaceholderText);
     if (hasShapeRect_) context.stroke(draw::BezierPath::rect(draw::insetRect(shapeRect(), 0.5, 0.5)), frame);
     context.stroke(draw::BezierPath::rect(draw::insetRect(bounds(), 0.5, 0.5)), frame);
     if (!enabled_) return;
     const double mx = std::floor(t.origin.x + t.size.width / 2 + point_.x * t.size.width) + 0.5;
     const double my = std::floor(t.origin.y + t.size.height / 2 + point_.y * t.size.height) + 0.5;
-    context.stroke(draw::BezierPath::line({mx - 5, my}, {mx + 5, my}), draw::Color::blackColor());
-    context.stroke(draw::BezierPath::line({mx, my - 5}, {mx, my + 5}), draw::Color::blackColor());
+    const draw::Color mark = kit::paletteColor(kit::PaletteRole::Text);
+    context.stroke(draw::BezierPath::line({mx - 5, my}, {mx + 5, my}), mark);
+    context.stroke(draw::BezierPath::line({mx, my - 5}, {mx, my + 5}), mark);
 }

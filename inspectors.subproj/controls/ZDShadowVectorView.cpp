@@ -9,6 +9,7 @@
 #include "foundation/RunLoop.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
+#include "kit/PaletteColors.h"
 
 ZDShadowVectorView::ZDShadowVectorView(const draw::Rect& frame) : kit::View(frame) {}
 
@@ -73,7 +74,8 @@ void ZDShadowVectorView::drawRect(const draw::Rect&, draw::Context& context) {
     const draw::Rect b = bounds();
     context.setLineWidth(1);
     if (enabled_) {
-        context.fillRect(b, draw::Color::calibratedGray(0.8, 1));
+        // Palette colours, so the control follows a light or dark appearance.
+        context.fillRect(b, kit::paletteColor(kit::PaletteRole::Base));
         context.stroke(draw::BezierPath::rect(draw::insetRect(b, 0.5, 0.5)), draw::Color::controlTextColor());
     } else {
         context.stroke(draw::BezierPath::rect(draw::insetRect(b, 0.5, 0.5)), draw::Color::disabledControlTextColor());

@@ -349,6 +349,35 @@ TEST_F(PasteboardCommandsTest, AnImageOnThePasteboardIsCentredInTheVisibleArea) 
     EXPECT_NEAR(b.origin.y + 5, v.origin.y + v.size.height / 2, 1.0);
 }
 
+TEST_F(PasteboardCommandsTest, TextWithNoClickIsCentredInTheVisibleAreaAndOutlineLinesStack) {
+    controltest::addBox(canvas, 0, 0);  // a shape at the origin the text must not cover
+    kit::Pasteboard& pb = kit::Pasteboard::general();
+    pb.declareTypes({kit::PasteboardTypeString}, nullptr);
+    pb.setString("Hello there");
+    perform("pasteAsPlainText:");
+    auto g = selectedOne();
+    ASSERT_NE(g, nullptr);
+    const draw::Rect v = view->visibleRect();
+    const draw::Rect b = g->geometricBounds();
+    // Snapped to the grid, so within one grid step of the centre.
+    const double step = canvas->gridInfo().gridSpacing + 1;
+    EXPECT_NEAR(b.origin.x + b.size.width / 2, v.origin.x + v.size.width / 2, step);
+    EXPECT_NEAR(b.origin.y + b.size.height / 2, v.origin.y + v.size.height / 2, step);
+
+    pb.declareTypes({kit::PasteboardTypeString}, nullptr);
+    pb.setString("one\ntwo\nthree");
+    perform("pasteAsOutline:");
+    auto& lines = view->selection()->orderedSelectedGraphics();
+    ASSERT_EQ(lines.size(), 3u);
+    // First line on top, each below the one before, none overlapping.
+    const draw::Rect first = lines[2]->geometricBounds(), second = lines[1]->geometricBounds(),
+                     third = lines[0]->geometricBounds();
+    EXPECT_GE(second.origin.y, first.origin.y + first.size.height - 0.01);
+    EXPECT_GE(third.origin.y, second.origin.y + second.size.height - 0.01);
+    const draw::Rect all = canvas->boundsForGraphics(lines);
+    EXPECT_NEAR(all.origin.y + all.size.height / 2, v.origin.y + v.size.height / 2, step);
+}
+
 TEST_F(PasteboardCommandsTest, ImageFilesLieSideBySideAndOtherFilesAreSkippedAndReported) {
     const std::string dir = ::testing::TempDir();
     const std::string a = dir + "/paste-a.png", b = dir + "/paste-b.png", junk = dir + "/paste-junk.png";

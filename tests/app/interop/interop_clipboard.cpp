@@ -18,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "DravelShapes/Group.h"
 #include "DravelShapes/ImageFill.h"
+#include "DravelShapes/TextArea.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDModel.h"
@@ -166,6 +168,37 @@ int main(int argc, char** argv) {
         undo.endUndoGrouping();
         check(pasted.size() == p.graphics && canvas->graphics().size() == before + p.graphics,
               std::string(p.mime) + " pastes as " + std::to_string(p.graphics) + " graphic(s)");
+    }
+    {
+        // A rectangle and a text label as Inkscape 1.2 copies them: the label arrives as text.
+        const std::string input = dir + "/inkscape.svg";
+        std::ofstream(input, std::ios::binary) << R"svg(<?xml version="1.0" encoding="UTF-8" standalone="no"?>
+<svg version="1.1" id="svg11" xml:space="preserve" width="151.18111" height="151.74751"
+   xmlns="http://www.w3.org/2000/svg" xmlns:svg="http://www.w3.org/2000/svg"><defs id="defs15" /><g
+     id="g17" transform="matrix(3.7795276,0,0,3.7795276,-75.590552,-75.590552)"><rect
+       style="fill:#ff0000;stroke-width:0.264583" id="rect1" width="40" height="20" x="20" y="20" /><text
+       xml:space="preserve" style="font-size:10.5833px;line-height:1.25;font-family:sans-serif;stroke-width:0.264583"
+       x="25" y="60" id="text1"><tspan id="tspan1" style="stroke-width:0.264583" x="25" y="60">Hello</tspan></text></g></svg>)svg";
+        check(run({"xclip", "-selection", "clipboard", "-i", "-t", "image/svg+xml"}, {}, input) == 0,
+              "xclip copies Inkscape's SVG");
+        if (waitForForeign(pb, kit::PasteboardTypeSVG)) {
+            undo.beginUndoGrouping();
+            auto pasted = GraphicViewPasteboard::pasteFromPasteboard(view, pb, true, false, false);
+            undo.endUndoGrouping();
+            bool hello = false;
+            std::vector<Graphic*> todo;
+            for (auto& g : pasted) todo.push_back(g.get());
+            while (!todo.empty()) {
+                Graphic* g = todo.back();
+                todo.pop_back();
+                if (g->textArea() && g->textArea()->string() == "Hello") hello = true;
+                if (auto* group = dynamic_cast<Group*>(g))
+                    for (auto& m : group->graphics()) todo.push_back(m.get());
+            }
+            check(hello, "Inkscape's text label pastes as a text graphic");
+        } else {
+            check(false, "Inkscape's SVG arrives on the pasteboard");
+        }
     }
     std::printf("%d failed\n", failures);
     return failures ? 1 : 0;

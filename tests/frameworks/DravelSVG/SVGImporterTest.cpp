@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "DravelSVG/SVGImporter.h"
+#include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDModel.h"
+#include "draw/Targets.h"
 #include "foundation/RunLoop.h"
 
 namespace {
@@ -176,4 +178,77 @@ TEST(SVGImporter, TextStaysOnOneLine) {
     const draw::Rect b = importer.importedGraphics()[0]->geometricBounds();
     EXPECT_GT(b.size.width, 4 * b.size.height);
     EXPECT_LT(b.size.height, 40);
+}
+
+TEST(SVGImporter, InkscapeTextInsideAScaledGroupArrivesAsText) {
+    // What Inkscape 1.2 puts on the clipboard for a rectangle and a text label.
+    const std::string data = R"svg(<?xml version="1.0" encoding="UTF-8" standalone="no"?>
+<!-- Created with Inkscape (http://www.inkscape.org/) -->
+<svg version="1.1" id="svg11" xml:space="preserve" width="151.18111" height="151.74751"
+   xmlns="http://www.w3.org/2000/svg" xmlns:svg="http://www.w3.org/2000/svg"
+   xmlns:sodipodi="http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd"><defs id="defs15" /><g
+     id="g17" transform="matrix(3.7795276,0,0,3.7795276,-75.590552,-75.590552)"><rect
+       style="fill:#ff0000;stroke-width:0.264583" id="rect1" width="40" height="20" x="20" y="20" /><text
+       xml:space="preserve"
+       style="font-size:10.5833px;line-height:1.25;font-family:sans-serif;fill:#000000;stroke-width:0.264583"
+       x="25" y="60" id="text1"><tspan sodipodi:role="line" id="tspan1" style="stroke-width:0.264583"
+       x="25" y="60">Hello</tspan></text></g></svg>)svg";
+    SVGImporter importer;
+    ASSERT_TRUE(importer.importData(data));
+    const auto& g = importer.importedGraphics();
+    ASSERT_EQ(g.size(), 1u);
+    auto* group = dynamic_cast<Group*>(g[0].get());
+    ASSERT_NE(group, nullptr);
+    const Graphic* label = nullptr;
+    for (const auto& m : group->graphics())
+        if (m->textArea() && m->textArea()->string() == "Hello") label = m.get();
+    ASSERT_NE(label, nullptr);
+    // About 40 points tall text whose baseline sits near y = 151.
+    const draw::Rect b = label->geometricBounds();
+    EXPECT_GT(b.size.width, b.size.height);
+    EXPECT_NEAR(b.origin.x, 18.9, 3);
+    EXPECT_LT(b.origin.y, 151);
+    EXPECT_GT(b.origin.y + b.size.height, 120);
+    // And it is drawn: dark ink inside the label's bounds.
+    draw::BitmapOptions o;
+    o.flipped = true;
+    o.background = draw::Color::whiteColor();
+    auto target = draw::BitmapTarget::create({160, 160}, o);
+    ASSERT_TRUE(target.ok());
+    ZDDrawingViewProperties props;
+    props.isScreen = false;
+    g[0]->drawWithViewSettings((*target)->context(), props);
+    int dark = 0;
+    for (double y = b.origin.y; y < b.origin.y + b.size.height; y += 1)
+        for (double x = b.origin.x; x < b.origin.x + b.size.width; x += 1) {
+            const draw::Rgba8 c = (*target)->colorAtPoint({x, y});
+            dark += c.r < 100 && c.g < 100 && c.b < 100;
+        }
+    EXPECT_GT(dark, 20);
+}
+
+TEST(SVGImporter, TspanLinesAndTspanPositionsAreKept) {
+    struct Case {
+        const char* what;
+        std::string body;
+        const char* text;
+        double x;
+    };
+    const Case cases[] = {
+        {"one tspan", "<text x='10' y='40'><tspan x='10' y='40'>Hello</tspan></text>", "Hello", 10},
+        {"lines", "<text x='10' y='40'>\n  <tspan x='10' y='40'>One</tspan>\n  <tspan x='10' y='60'>Two</tspan>\n</text>",
+         "One\nTwo", 10},
+        {"position only on the tspan (flowed text)",
+         "<text style='shape-inside:url(#r);white-space:pre'><tspan x='30' y='40'>Flowed</tspan></text>", "Flowed", 30},
+        {"inline tspan", "<text x='5' y='40'>A <tspan font-weight='bold'>bold</tspan> word</text>", "A bold word", 5},
+    };
+    for (const Case& c : cases) {
+        SVGImporter importer;
+        ASSERT_TRUE(importer.importData(svg(c.body))) << c.what;
+        ASSERT_EQ(importer.importedGraphics().size(), 1u) << c.what;
+        const auto& g = importer.importedGraphics()[0];
+        ASSERT_TRUE(g->textArea()) << c.what;
+        EXPECT_EQ(g->textArea()->string(), c.text) << c.what;
+        EXPECT_NEAR(g->geometricBounds().origin.x, c.x, 0.5) << c.what;
+    }
 }
