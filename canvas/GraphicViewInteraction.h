@@ -122,6 +122,39 @@ int imageKnobOfRect(const draw::Rect& image, draw::Point p, double knobScale);
 // stays; the larger of the two proportions wins; at least 0.01).
 double imageScaleForCorner(const draw::Rect& image, double scale, int corner, draw::Point p);
 
+// The fractional image offset (-1..1 each, y up) that puts an image
+// rectangle's centre where `image` has it inside `bounds`.
+draw::Point fractionalOffsetOfRect(const draw::Rect& image, const draw::Rect& bounds, bool tiled);
+// One step of sliding the image: `image` is its rectangle at the press, `from`
+// the press and `to` the pointer (all in the graphic's own unrotated frame).
+// With Shift the move keeps to one axis; the axis chosen last keeps a lead
+// of 50 points, carried in `bias` from step to step.
+struct ImageMoveBias {
+    double x = 0, y = 0;
+};
+draw::Point imageMoveOffset(const draw::Rect& image, const draw::Rect& bounds, bool tiled, draw::Point from,
+                            draw::Point to, bool shift, ImageMoveBias& bias);
+// One step of resizing the image's box by one of its eight knobs, numbered in
+// the box's own frame (y up: 1 bottom-left, 3 top-left, 5 top-right, 7
+// bottom-right, the sides between). `delta` is the pointer's travel in that
+// frame; the result is the new offset and (x, y) scale. Without Option the
+// edge opposite the knob stays put; with Option the box keeps its centre.
+struct ImageResizeStart {
+    int knob = 0;
+    draw::Size natural;
+    draw::Size scale{1, 1};
+    draw::Point offset;  // fractional
+    draw::Rect bounds;
+    bool tiled = false;
+};
+struct ImageResizeStep {
+    draw::Point offset;
+    draw::Size scale;
+};
+ImageResizeStep imageResizeStep(const ImageResizeStart& start, draw::Point delta, bool shift, bool option);
+// The image frame's knob number for a knob of the rectangle numbered y down.
+int imageFrameKnob(int knob);
+
 // The point a line's point knob keeps its Shift constraint to: for the
 // tail (knob 1) the next point (where the head attaches, for a two-point
 // line with a head connection); for knob 2 where the tail attaches (the

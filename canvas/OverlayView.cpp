@@ -191,19 +191,21 @@ void OverlayView::drawHandlesForSelectedGraphics(draw::Context& context, const s
     const bool highlights = gv->shouldDrawSelectionHighlights();
     for (const auto& g : selected) {
         if (!g) continue;
-        if (pointEditing && isPointEditableShape(*g)) g->drawHandleKnobs(context, vs, true, false);
+        if (pointEditing && isPointEditableShape(*g)) static_cast<const ShapedGraphic&>(*g).drawPointEditorHandles(context, vs);
         else if (pointEditing && g->isLineGraphic()) g->drawHandles(context, vs);
         else if (!pointEditing && dynamic_cast<const ShapedGraphic*>(g.get())) g->drawHandleKnobs(context, vs, false, true);
     }
     if (creating) {
         const auto* line = dynamic_cast<const LineGraphic*>(creating);
         if (line && line->lineType() == StrokeStyleElement::BezierLine && highlights) creating->drawHandles(context, vs);
-        else if (pointEditing && isPointEditableShape(*creating)) creating->drawHandleKnobs(context, vs, true, false);
+        else if (pointEditing && isPointEditableShape(*creating)) static_cast<const ShapedGraphic&>(*creating).drawPointEditorHandles(context, vs);
     }
     if (target && target->isLineGraphic()) target->drawHandles(context, vs);
     if (selected.size() == 1) {
         const Graphic& g = *selected.front();
-        if (!gv->editingGraphic() && highlights) {
+        // Under the point editor a shape shows its point handles only.
+        const bool pointsOnly = pointEditing && isPointEditableShape(g);
+        if (!gv->editingGraphic() && highlights && !pointsOnly) {
             g.drawHandles(context, vs);
             if (auto* table = dynamic_cast<const TableGroup*>(&g); table && !pointEditing)
                 canvasinteraction::drawTableEdgeHandles(context, *table, vs, selection);

@@ -22,12 +22,30 @@ std::shared_ptr<const ImageFill> ImageFill::fillWithImageReference(std::shared_p
 std::shared_ptr<const ImageFill> ImageFill::fillWithImageSizing(int sizing) const {
     return changed(*this, [&](ImageFill& c) { c.sizing_ = sizing >= Stretch && sizing <= Fit ? sizing : Stretch; });
 }
+static double validScale(double s) { return std::isfinite(s) && s > 0 ? s : 1; }
+static double unitClamp(double v) { return std::isfinite(v) ? std::fmin(1, std::fmax(-1, v)) : 0; }
+
 std::shared_ptr<const ImageFill> ImageFill::fillWithComputedScale(double scale) const {
-    return changed(*this, [&](ImageFill& c) { c.scale_ = std::isfinite(scale) && scale > 0 ? scale : 1; });
+    return changed(*this, [&](ImageFill& c) { c.scale_ = c.scaleY_ = validScale(scale); });
+}
+std::shared_ptr<const ImageFill> ImageFill::fillWithComputedScale(double sx, double sy) const {
+    return changed(*this, [&](ImageFill& c) {
+        c.scale_ = validScale(sx);
+        c.scaleY_ = validScale(sy);
+    });
 }
 std::shared_ptr<const ImageFill> ImageFill::fillWithImageOffset(draw::Point offset) const {
     return changed(*this, [&](ImageFill& c) {
         c.offset_ = std::isfinite(offset.x) && std::isfinite(offset.y) ? offset : draw::Point{};
+        c.fractional_ = false;
+        c.fractionalOffset_ = {};
+    });
+}
+std::shared_ptr<const ImageFill> ImageFill::fillWithFractionalOffset(draw::Point offset) const {
+    return changed(*this, [&](ImageFill& c) {
+        c.fractionalOffset_ = {unitClamp(offset.x), unitClamp(offset.y)};
+        c.fractional_ = true;
+        c.offset_ = {};
     });
 }
 std::shared_ptr<const ImageFill> ImageFill::fillWithImageOpacity(double opacity) const {
@@ -37,21 +55,31 @@ std::shared_ptr<const ImageFill> ImageFill::fillWithImageOpacity(double opacity)
 draw::Rect ImageFill::imageRectInBounds(const draw::Rect& b) const {
     draw::Size s = reference_ ? reference_->size() : draw::Size{};
     if (s.width <= 0 || s.height <= 0) return b;
-    switch (sizing_) {
-    case Natural:
-    case Tile: {
-        double w = s.width * scale_, h = s.height * scale_;
-        if (sizing_ == Tile) return {b.x() + offset_.x, b.y() + offset_.y, w, h};
-        return {b.midX() - w / 2 + offset_.x, b.midY() - h / 2 + offset_.y, w, h};
+    double w = b.width(), h = b.height();  // stretched
+    if (sizing_ == Natural || sizing_ == Tile) {
+        w = s.width * scale_;
+        h = s.height * scaleY_;
+    } else if (sizing_ == Fit) {
+        const double f = std::fmin(b.width() / s.width, b.height() / s.height);
+        w = s.width * f;
+        h = s.height * f;
     }
-    case Fit: {
-        double f = std::fmin(b.width() / s.width, b.height() / s.height);
-        double w = s.width * f, h = s.height * f;
-        return {b.midX() - w / 2 + offset_.x, b.midY() - h / 2 + offset_.y, w, h};
+    if (fractional_) {
+        // The centre travels until the image's edge meets the bounds' same
+        // edge (tiled) or their far edge (one copy).
+        const double tx = sizing_ == Tile ? (b.width() - w) / 2 : (w + b.width()) / 2;
+        const double ty = sizing_ == Tile ? (b.height() - h) / 2 : (h + b.height()) / 2;
+        return {b.midX() - w / 2 + fractionalOffset_.x * tx, b.midY() - h / 2 - fractionalOffset_.y * ty, w, h};
     }
-    default:
-        return draw::offsetRect(b, offset_.x, offset_.y);
-    }
+    if (sizing_ == Tile) return {b.x() + offset_.x, b.y() + offset_.y, w, h};
+    return {b.midX() - w / 2 + offset_.x, b.midY() - h / 2 + offset_.y, w, h};
+}
+
+draw::AffineTransform ImageFill::imageTransformInBounds(const draw::Rect& bounds) const {
+    const draw::Size s = reference_ ? reference_->size() : draw::Size{};
+    const draw::Rect r = imageRectInBounds(bounds);
+    const double fx = s.width > 0 ? r.width() / s.width : 1, fy = s.height > 0 ? r.height() / s.height : 1;
+    return {fx, 0, 0, fy, r.x(), r.y()};
 }
 
 void ImageFill::draw(draw::Context& cx, const draw::Rect& bounds, const draw::BezierPath& clip) const {
@@ -107,6 +135,8 @@ bool ImageFill::isOpaqueAtPoint(const draw::Rect& bounds, draw::Point p) const {
 fnd::Value ImageFill::propertyListRepresentation(PropertyListExportContext* context) const {
     fnd::Value v = fnd::dict({{"Sizing", sizing_}, {"Scale", scale_}, {"Opacity", opacity_},
                               {"Offset", fnd::array({offset_.x, offset_.y})}});
+    if (scaleY_ != scale_) v.set("ScaleY", scaleY_);
+    if (fractional_) v.set("FractionalOffset", fnd::array({fractionalOffset_.x, fractionalOffset_.y}));
     if (reference_) {
         long id = context ? context->identifierForImageReference(reference_) : reference_->identifier();
         v.set("ImageID", id);
@@ -124,16 +154,24 @@ std::shared_ptr<const ImageFill> ImageFill::fromPropertyList(const fnd::Value& p
     int sizing = plist["Sizing"].intValue(Stretch);
     f->sizing_ = sizing >= Stretch && sizing <= Fit ? sizing : Stretch;
     double s = plist["Scale"].realValue(1), o = plist["Opacity"].realValue(1);
-    f->scale_ = std::isfinite(s) && s > 0 ? s : 1;
+    f->scale_ = validScale(s);
+    f->scaleY_ = plist.contains("ScaleY") ? validScale(plist["ScaleY"].realValue(1)) : f->scale_;
     f->opacity_ = std::isfinite(o) ? std::fmin(1, std::fmax(0, o)) : 1;
     const fnd::Value& off = plist["Offset"];
     double ox = off[std::size_t(0)].realValue(0), oy = off[std::size_t(1)].realValue(0);
     f->offset_ = {std::isfinite(ox) ? ox : 0, std::isfinite(oy) ? oy : 0};
+    if (plist.contains("FractionalOffset")) {
+        const fnd::Value& fo = plist["FractionalOffset"];
+        f->fractional_ = true;
+        f->fractionalOffset_ = {unitClamp(fo[std::size_t(0)].realValue(0)), unitClamp(fo[std::size_t(1)].realValue(0))};
+        f->offset_ = {};
+    }
     if (!f->reference_) return nullptr;
     return f;
 }
 
 bool ImageFill::isEqualToImageFill(const ImageFill& o) const {
     bool sameRef = reference_ == o.reference_ || (reference_ && o.reference_ && reference_->isEqualToReference(*o.reference_));
-    return sameRef && sizing_ == o.sizing_ && scale_ == o.scale_ && offset_ == o.offset_ && opacity_ == o.opacity_;
+    return sameRef && sizing_ == o.sizing_ && scale_ == o.scale_ && scaleY_ == o.scaleY_ && offset_ == o.offset_ &&
+           fractional_ == o.fractional_ && fractionalOffset_ == o.fractionalOffset_ && opacity_ == o.opacity_;
 }

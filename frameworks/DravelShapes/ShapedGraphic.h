@@ -53,6 +53,10 @@ public:
     // pixel), on points before control points. A shape that is not a
     // Bézier shape answers the knob its outline would have once converted.
     std::optional<ZDKnob> bezierKnobUnderPoint(draw::Point p, double knobScale) const;
+    // The point editor's handles: the outline's points as squares (selected
+    // ones filled, the others hollow), control points as dots on thin arms; a
+    // library shape's outline as the Bézier shape it would become.
+    void drawPointEditorHandles(draw::Context& context, const ZDDrawingViewProperties& properties) const;
 
     draw::BezierPath untransformedPath() const override;
     bool hasRectangularOutline() const override { return shape_->isRectangle(); }

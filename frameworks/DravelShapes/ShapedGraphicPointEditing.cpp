@@ -3,7 +3,11 @@
 
 #include <cmath>
 
+#include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDSelection.h"
+#include "draw/BezierPath.h"
+#include "draw/Context.h"
 
 std::optional<ZDKnob> ShapedGraphic::bezierKnobUnderPoint(draw::Point p, double knobScale) const {
     std::shared_ptr<const BezierShape> bez = std::dynamic_pointer_cast<const BezierShape>(shape_);
@@ -27,4 +31,40 @@ std::optional<ZDKnob> ShapedGraphic::bezierKnobUnderPoint(draw::Point p, double 
             return ZDKnob::knobWithNumber(number, ZDKnob::SecondControlKnob);
     }
     return std::nullopt;
+}
+
+void ShapedGraphic::drawPointEditorHandles(draw::Context& context, const ZDDrawingViewProperties& properties) const {
+    if (isLocked() || !shape_) return;
+    std::shared_ptr<const BezierShape> bez = std::dynamic_pointer_cast<const BezierShape>(shape_);
+    if (!bez) bez = std::make_shared<BezierShape>(shape_->unitPath());
+    const double ppp = std::fmax(properties.pixelsPerPoint, 0.01), size = properties.knobSize / ppp;
+    const draw::Color color = properties.selectionColor, white = draw::Color::whiteColor();
+    const ZDSelection* sel = properties.selection;
+    const std::size_t n = bez->elementCount();
+    // Arms and control points first, so the points sit on top.
+    for (std::size_t e = 0; e < n; ++e) {
+        if (bez->elementKind(e) != 0) continue;
+        const draw::Point anchor = bez->pointAtIndex(e, *this);
+        for (long c : {bez->firstControlPointIndex(e), bez->secondControlPointIndex(e)}) {
+            if (c < 0) continue;
+            const draw::Point q = bez->pointAtIndex(static_cast<std::size_t>(c), *this);
+            draw::BezierPath arm = draw::BezierPath::line(anchor, q);
+            arm.setLineWidth(1 / ppp);
+            context.stroke(arm, color);
+            draw::BezierPath dot = draw::BezierPath::oval({q.x - size * 0.4, q.y - size * 0.4, size * 0.8, size * 0.8});
+            context.fill(dot, color);
+            dot.setLineWidth(1 / ppp);
+            context.stroke(dot, white);
+        }
+    }
+    for (std::size_t e = 0; e < n; ++e) {
+        if (bez->elementKind(e) != 0) continue;
+        const draw::Point p = bez->pointAtIndex(e, *this);
+        const draw::Rect r{p.x - size / 2, p.y - size / 2, size, size};
+        const bool selected = sel && sel->isKnobSelected({static_cast<int>(e) + 11, ZDKnob::PointKnob});
+        context.fillRect(r, selected ? color : white);
+        draw::BezierPath edge = draw::BezierPath::rect(draw::insetRect(r, 0.5 / ppp, 0.5 / ppp));
+        edge.setLineWidth(1 / ppp);
+        context.stroke(edge, selected ? white : color);
+    }
 }

@@ -98,6 +98,12 @@ void SolidGraphic::setImageOffset(draw::Point offset, fnd::UndoManager* undoMana
 void SolidGraphic::setComputedScale(double scale, fnd::UndoManager* undoManager) {
     if (imageFill_) setImageFill(imageFill_->fillWithComputedScale(scale), undoManager);
 }
+void SolidGraphic::setComputedScale(double sx, double sy, fnd::UndoManager* undoManager) {
+    if (imageFill_) setImageFill(imageFill_->fillWithComputedScale(sx, sy), undoManager);
+}
+void SolidGraphic::setFractionalImageOffset(draw::Point offset, fnd::UndoManager* undoManager) {
+    if (imageFill_) setImageFill(imageFill_->fillWithFractionalOffset(offset), undoManager);
+}
 
 void SolidGraphic::setTextPlacement(int p, fnd::UndoManager* um) { setTextPositionStyle(textPosition_->styleWithTextPlacement(p), um); }
 void SolidGraphic::setAutoWrap(bool on, fnd::UndoManager* um) { setTextPositionStyle(textPosition_->styleWithAutoWrap(on), um); }

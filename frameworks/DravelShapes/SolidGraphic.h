@@ -34,6 +34,8 @@ public:
     void setImageOpacity(double opacity, fnd::UndoManager* undoManager);
     void setImageOffset(draw::Point offset, fnd::UndoManager* undoManager);
     void setComputedScale(double scale, fnd::UndoManager* undoManager);
+    void setComputedScale(double sx, double sy, fnd::UndoManager* undoManager);
+    void setFractionalImageOffset(draw::Point offset, fnd::UndoManager* undoManager);
 
     // Text placement setters (each replaces the text position style).
     void setTextPlacement(int placement, fnd::UndoManager* undoManager);

@@ -77,8 +77,12 @@ TEST_F(Crop, EditCropTogglesForTheOnlySelectedImageAndPostsOncePerChange) {
 TEST_F(Crop, APressOnTheImageSlidesItInsideTheShapeAsOneStepAndReturnEndsIt) {
     gv->editCropping(nullptr);
     const draw::Point at{150, 140};  // the middle: on the image, off the outline
+    const draw::Rect image = solid->imageFill()->imageRectInBounds(box->geometricBounds());
     dragPath(at, {{160, 140}, {170, 150}});
-    EXPECT_EQ(solid->imageFill()->imageOffset(), (draw::Point{20, 10}));
+    // 20 right and 10 down, kept as a fraction of the image's travel (y up).
+    EXPECT_TRUE(draw::nearlyEqual(solid->imageFill()->imageRectInBounds(box->geometricBounds()),
+                                  draw::offsetRect(image, 20, 10), 1e-9));
+    EXPECT_TRUE(draw::nearlyEqual(solid->imageFill()->fractionalOffset(), draw::Point{20.0 / 80, -10.0 / 60}, 1e-12));
     EXPECT_EQ(box->geometricBounds(), (draw::Rect{100, 100, 100, 80}));  // the shape stays
     EXPECT_EQ(undo->undoActionName(), "Move Image");
     undo->undo();

@@ -144,6 +144,28 @@ TEST_F(OverlayHandles, TheLinesEndKnobsAndThePointEditor) {
     EXPECT_FALSE(inked(*pointEditing, OverlayView::rotationKnobCenter(*box, 1)));
 }
 
+TEST_F(OverlayHandles, ThePointEditorShowsAShapesPointHandlesOnlySelectedOnesFilled) {
+    // box 60,60 50x40: its corners are outline points, its side middles resize knobs only.
+    useTool("Point Editor");
+    select({box});
+    auto b = drawHandles();
+    for (draw::Point corner : {draw::Point{60, 60}, {110, 60}, {110, 100}, {60, 100}})
+        EXPECT_TRUE(inked(*b, corner)) << corner.x << "," << corner.y;
+    for (draw::Point side : {draw::Point{85, 60}, {110, 80}, {85, 100}, {60, 80}})
+        EXPECT_FALSE(inked(*b, side)) << "no resize knob at " << side.x << "," << side.y;
+    // An unselected point is hollow (white inside), a selected one filled.
+    auto knob = static_cast<ShapedGraphic&>(*box).bezierKnobUnderPoint({60, 60}, 1);
+    ASSERT_TRUE(knob);
+    const draw::Rgba8 hollow = b->colorAtPoint({60, 60});
+    EXPECT_EQ(hollow.r, 255);
+    EXPECT_EQ(hollow.b, 255);
+    const ZDKnobRef ref{knob->knobNumber, knob->knobType};
+    selection().setSelectedKnob(ref);
+    auto filled = drawHandles();
+    const draw::Rgba8 blue = filled->colorAtPoint({60, 60});
+    EXPECT_GT(blue.b, blue.r);
+}
+
 TEST_F(OverlayHandles, TheTargetLineShowsItsHandles) {
     auto line = LineGraphic::lineWithPoints({{40, 150}, {240, 150}});
     doc->canvas(0)->addGraphic(line, nullptr);
