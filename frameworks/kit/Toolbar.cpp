@@ -52,9 +52,13 @@ public:
             const QPoint q = me->position().toPoint();
             if (auto* segmented = dynamic_cast<SegmentedControl*>(control)) {
                 // The segment whose button is under the pointer (the bar lays them out).
+                // Find it first: a click can rebuild the buttons (the tool palette
+                // changes its segments), so none is touched after it.
                 const auto buttons = w->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
-                for (int i = 0; i < int(buttons.size()); ++i)
-                    if (buttons[i]->geometry().contains(q)) segmented->clickSegment(i);
+                int hit = -1;
+                for (int i = 0; i < int(buttons.size()) && hit < 0; ++i)
+                    if (buttons[i]->geometry().contains(q)) hit = i;
+                if (hit >= 0) segmented->clickSegment(hit);
             } else {
                 control->clickAtPoint({double(q.x()), control->bounds().midY()});
             }

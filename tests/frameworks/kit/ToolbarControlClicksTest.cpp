@@ -17,12 +17,20 @@ namespace {
 struct Counter : Responder {
     std::vector<int> segments;
     int buttonClicks = 0;
+    int growTo = 0;  // when set, a segment click rebuilds the control with this many segments
     const ActionTable& actionTable() const override {
         static const ActionTable t = ActionTable::of<Counter>(
             Responder::actionTable(), {{"segment:", &Counter::segment}, {"button:", &Counter::button}});
         return t;
     }
-    void segment(Object* sender) { segments.push_back(static_cast<SegmentedControl*>(sender)->selectedSegment()); }
+    void segment(Object* sender) {
+        auto* control = static_cast<SegmentedControl*>(sender);
+        segments.push_back(control->selectedSegment());
+        if (growTo > 0) {
+            control->setSegmentCount(growTo);
+            for (int i = 0; i < growTo; ++i) control->setWidth(28, i);
+        }
+    }
     void button(Object*) { ++buttonClicks; }
 };
 
@@ -75,6 +83,38 @@ TEST_F(ToolbarControlClicks, ASegmentAndAButtonInTheBarTakeTheirClicks) {
     static_cast<Control*>(button)->setEnabled(false);
     qtinput::testing::clickNativeWidget(*button);
     EXPECT_EQ(counter.buttonClicks, 1);
+    window.reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ToolbarControlClicks, AClickThatRebuildsTheSegmentsTakesOneSegmentAndNothingElse) {
+    // The tool palette changes its segments when a tool or the divider is
+    // clicked: the bar must not go on looking at the buttons the click removed.
+    Counter counter;
+    counter.growTo = 1;
+    Items items;
+    items.counter = &counter;
+    auto window = std::make_unique<Window>(draw::Rect(100, 100, 600, 300));
+    window->makeKeyAndOrderFront();
+    auto bar = std::make_shared<Toolbar>("Bar");
+    bar->setDelegate(&items);
+    setWindowToolbar(*window, bar);
+    app->processEvents();
+    View* segments = bar->itemWithIdentifier("Segments")->view();
+    ASSERT_TRUE(segments && segments->nativeWidget());
+    ASSERT_TRUE(qtinput::testing::clickNativeWidget(*segments, 0));
+    app->processEvents();
+    EXPECT_EQ(counter.segments, (std::vector<int>{0}));
+    EXPECT_EQ(static_cast<SegmentedControl*>(segments)->segmentCount(), 1);
+    counter.growTo = 3;
+    ASSERT_TRUE(qtinput::testing::clickNativeWidget(*segments, 0));
+    app->processEvents();
+    counter.growTo = 0;
+    ASSERT_TRUE(qtinput::testing::clickNativeWidget(*segments, 2));
+    EXPECT_EQ(counter.segments, (std::vector<int>{0, 0, 2}));
     window.reset();
 }
 
