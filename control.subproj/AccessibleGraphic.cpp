@@ -7,6 +7,7 @@
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDGraphicDescriptions.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
 #include "ZorvFoundation/ZFStringJoining.h"
@@ -18,15 +19,7 @@ AccessibleGraphic::AccessibleGraphic(GraphicView* graphicView, std::shared_ptr<G
     : view_(graphicView), graphic_(std::move(graphic)) {}
 
 std::string AccessibleGraphic::shortHumanReadableDescription(const Graphic& graphic) {
-    // Kinds from the most specific class down; a shape is named by its shape.
-    const std::string_view cls = graphic.className();
-    if (cls == "TableGroup") return fnd::localizedString("Table");
-    if (cls == "Subgraph") return fnd::localizedString("Subgraph");
-    if (graphic.isGroup()) return fnd::localizedString("Group");
-    if (graphic.isLineGraphic()) return fnd::localizedString("Line");
-    if (auto* shaped = dynamic_cast<const ShapedGraphic*>(&graphic))
-        if (shaped->shape() && !shaped->shape()->shapeName().empty()) return shaped->shape()->shapeName();
-    return fnd::localizedString("Shape");
+    return ::shortHumanReadableDescription(graphic);
 }
 
 std::string AccessibleGraphic::accessibilityTitle() const {
