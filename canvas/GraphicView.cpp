@@ -180,9 +180,8 @@ void GraphicView::observeViewModel() {
     auto& center = fnd::NotificationCenter::defaultCenter();
     observers_.push_back(center.addObserver(CurrentModelDidChangeNotification, viewModel_,
                                             [this](const fnd::Notification&) {
-                                                checkCanvasSize();
+                                                checkCanvasSize();  // it also refreshes the rulers' units
                                                 setNeedsDisplay(true);
-                                                if (rulersSetUp_) updateRulerUnits();
                                             }));
     // The old and the new highlighted areas repaint, nothing else.
     for (const char* name : {GraphicSelectionWillChangeNotification, GraphicSelectionDidChangeNotification})
@@ -196,9 +195,8 @@ void GraphicView::observeViewModel() {
     for (const char* name : {ModelDidChangeNotification, StructuralChangeNotification, LayerDidChangeInModelNotification}) {
         observers_.push_back(center.addObserver(name, nullptr, [this](const fnd::Notification& n) {
             if (n.object != graphModel()) return;
-            checkCanvasSize();  // the canvas or its drawing may have grown
+            checkCanvasSize();  // the canvas or its drawing may have grown; the rulers follow
             setNeedsDisplay(true);
-            if (rulersSetUp_) updateRulerUnits();  // the ruler origin may have moved
         }));
     }
     observers_.push_back(center.addObserver(GraphicsInvalidationNotification, nullptr,
