@@ -17,6 +17,7 @@
 #include "ZorvAppKit/ZAWindowCascade.h"
 #include "ZorvInspector/ZIWorkspace.h"
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
+#include "inspectors.subproj/ZDInspectorPanes.h"
 #include "foundation/Bundle.h"
 #include "foundation/Log.h"
 #include "foundation/PropertyList.h"
@@ -190,6 +191,7 @@ ZDInspectorRegistry* DravelAppDelegate::inspectorRegistryForWindow(const kit::Wi
     // Made once (thread-safe static): the registry's floating windows and the
     // font and colour panels are kept clear of by new windows.
     static ZDInspectorRegistry* const registry = [] {
+        registerInspectorPanes();
         ZDInspectorRegistry* r = ZDInspectorRegistry::inspectorRegistryForMainWindow();
         ZAWindowCascade& cascade = ZAWindowCascade::sharedInstance();
         cascade.addDataSource(r);

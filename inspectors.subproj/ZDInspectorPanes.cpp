@@ -1,0 +1,9 @@
+#include "inspectors.subproj/ZDInspectorPanes.h"
+
+void registerInspectorPanes() {
+    registerStyleInspectorPanes();
+    registerGeometryInspectorPanes();
+    registerTypeInspectorPanes();
+    registerPropertyInspectorPanes();
+    registerCanvasInspectorPanes();
+}

@@ -1,0 +1,3 @@
+#include "inspectors.subproj/ZDInspectorPanes.h"
+
+void registerCanvasInspectorPanes() {}
