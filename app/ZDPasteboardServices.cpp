@@ -8,17 +8,19 @@
 #include "ZorvBase/ZBLoadAction.h"
 #include "helpers.subproj/GraphicViewPasteboard.h"
 
+std::optional<std::string> renderPasteboardImage(const GraphicViewPasteboard::RenderRequest& request) {
+    ZDGraphic2Image renderer(request.graphics, request.model);
+    renderer.setScale(request.scale);
+    renderer.setBackgroundColor(request.backgroundColor);
+    renderer.setDrawBackground(request.drawBackground);
+    renderer.setIgnorePrintableSetting(true);
+    auto data = renderer.dataRepresentationOfType(request.exportType);
+    if (!data || data->empty()) return std::nullopt;
+    return std::string(data->begin(), data->end());
+}
+
 void installPasteboardServices() {
-    GraphicViewPasteboard::setImageRenderer(
-        [](const GraphicViewPasteboard::RenderRequest& request) -> std::optional<std::string> {
-            ZDGraphic2Image renderer(request.graphics, request.model);
-            renderer.setScale(request.scale);
-            renderer.setBackgroundColor(request.backgroundColor);
-            renderer.setDrawBackground(request.drawBackground);
-            auto data = renderer.dataRepresentationOfType(request.exportType);
-            if (!data || data->empty()) return std::nullopt;
-            return std::string(data->begin(), data->end());
-        });
+    GraphicViewPasteboard::setImageRenderer(renderPasteboardImage);
     GraphicViewPasteboard::setSVGImporter([](const std::string& data, ZDModel& model) {
         SVGImporter importer(&model, false);
         importer.importData(data);
