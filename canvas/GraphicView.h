@@ -996,13 +996,19 @@ public:
     void zoomToFitInWindow();
     bool disableScrolling() const { return disableScrolling_; }
     void setDisableScrolling(bool on) { disableScrolling_ = on; }
-    // With Ctrl held the wheel zooms in and out through the zoom list.
+    // With Ctrl held the wheel zooms (incrementZoom).
     void scrollWheel(const kit::Event& e) override;
+    // Zoom times 2^(delta / 30), rounded to two decimals: 30 scroll lines
+    // double or halve the zoom.
+    void incrementZoom(double delta);
+    // The scroll lines of one wheel notch, and the pixels of one line for
+    // touchpads' precise deltas.
+    static constexpr double LinesPerWheelNotch = 3.0;
+    static constexpr double PixelsPerScrollLine = 10.0;
     void setFrame(const draw::Rect& frame) override;
 
 private:
     bool disableScrolling_ = false;
-    double wheelZoom_ = 0;  // wheel notches not yet turned into zoom steps
     bool allowZoom_ = false;  // Command was down when the wheel gesture began
     bool disableScrollWheelZooming_ = false;
     OverlayView* overlay_ = nullptr;  // a subview

@@ -1,8 +1,11 @@
 // ZoomScrollView: the canvas view's scroll view, with Ctrl and the wheel
-// zooming through the zoom list, and the overlay above the canvas.
+// zooming, and the overlay above the canvas.
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "DravelShapes/layout/LayoutManager.h"
 #include "canvas/GraphicView.h"
@@ -69,28 +72,39 @@ void ZoomScrollView::zoomToFitInWindow() {
 
 void ZoomScrollView::scrollWheel(const kit::Event& e) {
     if (disableScrolling_) return;
-    // Ctrl and the wheel zoom, one step of the zoom list per notch (a
-    // touchpad's small deltas add up to a notch first).
     // Command at the start of a gesture decides for its momentum too.
     if (e.momentumPhase == kit::EventPhase::None) allowZoom_ = e.has(kit::EventModifierFlags::Command);
     if (allowZoom_ && !disableScrollWheelZooming_) {
         GraphicView* gv = graphicView();
         if (!gv) return;
-        wheelZoom_ += e.hasPreciseScrollingDeltas ? e.scrollingDeltaY / 40 : e.deltaY;
-        while (wheelZoom_ >= 1) {
-            wheelZoom_ -= 1;
-            if (gv->viewModel()) gv->viewModel()->setFitInWindow(false);
-            gv->zoomIn(nullptr);
-        }
-        while (wheelZoom_ <= -1) {
-            wheelZoom_ += 1;
-            if (gv->viewModel()) gv->viewModel()->setFitInWindow(false);
-            gv->zoomOut(nullptr);
-        }
+        // The wheel's deltas count notches, a touchpad's pixels; the zoom
+        // step counts scroll lines. (kit's clip view never stretches past
+        // the document's edge, so there is no overscroll to scroll back.)
+        const double lines = e.hasPreciseScrollingDeltas ? e.scrollingDeltaY / PixelsPerScrollLine
+                                                         : e.deltaY * LinesPerWheelNotch;
+        if (lines != 0) incrementZoom(lines);
         return;
     }
-    wheelZoom_ = 0;
     kit::ScrollView::scrollWheel(e);
+}
+
+void ZoomScrollView::incrementZoom(double delta) {
+    const double zoom = currentZoom();
+    if (!(zoom > 0) || !std::isfinite(delta)) return;
+    constexpr double ln2 = static_cast<double>(0.6931471824645996f);
+    const double raised = std::exp2(delta / 30.0 + std::log(zoom) / ln2);
+    // Rounded to two decimals, half away from zero, on the value's decimal
+    // text (so "1.005000" gives 1.01, as a decimal number would).
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", raised);
+    const char* point = std::strchr(text, '.');
+    if (!point) return;
+    long long hundredths = std::strtoll(text, nullptr, 10) * 100;
+    for (int i = 1; i <= 2 && point[i] >= '0' && point[i] <= '9'; ++i)
+        hundredths += (point[i] - '0') * (i == 1 ? 10 : 1);
+    if (point[1] && point[2] && point[3] >= '5' && point[3] <= '9') ++hundredths;
+    const double rounded = static_cast<double>(hundredths) / 100.0;
+    setZoom(rounded);
 }
 
 void ZoomScrollView::setFrame(const draw::Rect& frame) {

@@ -2,6 +2,7 @@
 // percentages, refused values), the fit-in-window switch, the selection
 // summary, Ctrl and the wheel; and zooms that are no zoom, from any source.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -118,26 +119,55 @@ TEST_F(ZoomControlsTest, TheFitSwitchAndTheSelectionSummaryAreControls) {
     EXPECT_EQ(summary->action(), kit::Selector("scrollSelectionToVisible:"));
 }
 
-TEST_F(ZoomControlsTest, CtrlAndTheWheelZoomThroughTheList) {
+TEST_F(ZoomControlsTest, CtrlAndTheWheelZoomByPowersOfTwo) {
     kit::Event wheel = kit::Event::other(kit::EventType::ScrollWheel);
     wheel.window = wc->window();
     wheel.modifierFlags = kit::EventModifierFlags::Command;
+    // Ten notches are thirty scroll lines: twice the zoom, shown at once.
+    wheel.deltaY = 10;
+    area->graphicViewContainer()->scrollWheel(wheel);
+    EXPECT_DOUBLE_EQ(zoom(), 2.0);
+    EXPECT_EQ(box->stringValue(), "200%");
+    wheel.deltaY = -20;
+    area->graphicViewContainer()->scrollWheel(wheel);
+    EXPECT_DOUBLE_EQ(zoom(), 0.5);
+    // One notch: 0.5 x 2^(3/30) = 0.5359..., rounded to two decimals.
     wheel.deltaY = 1;
     area->graphicViewContainer()->scrollWheel(wheel);
-    EXPECT_DOUBLE_EQ(zoom(), 1.5);
-    EXPECT_EQ(box->stringValue(), "150%");
-    wheel.deltaY = -2;
-    area->graphicViewContainer()->scrollWheel(wheel);
-    EXPECT_DOUBLE_EQ(zoom(), 0.75);
-    // A touchpad's small steps add up before they zoom.
+    EXPECT_DOUBLE_EQ(zoom(), 0.54);
+    // A touchpad's pixels count ten to a line.
     wheel.deltaY = 0;
     wheel.hasPreciseScrollingDeltas = true;
-    wheel.scrollingDeltaY = 15;
+    wheel.scrollingDeltaY = -300;
     area->graphicViewContainer()->scrollWheel(wheel);
-    EXPECT_DOUBLE_EQ(zoom(), 0.75);
+    EXPECT_DOUBLE_EQ(zoom(), 0.27);
+    // The momentum of a gesture begun without Ctrl scrolls, Ctrl or not.
+    wheel.modifierFlags = 0;
+    wheel.scrollingDeltaY = 30;
     area->graphicViewContainer()->scrollWheel(wheel);
+    wheel.modifierFlags = kit::EventModifierFlags::Command;
+    wheel.momentumPhase = kit::EventPhase::Changed;
     area->graphicViewContainer()->scrollWheel(wheel);
-    EXPECT_DOUBLE_EQ(zoom(), 1.0);
+    EXPECT_DOUBLE_EQ(zoom(), 0.27);
+}
+
+TEST(IncrementZoom, RoundsTheRaisedZoomToTwoDecimals) {
+    struct Case {
+        double zoom, delta, expected;
+    } cases[] = {{1, 30, 2},       {1, -30, 0.5},   {1, 0, 1},       {1, 1, 1.02},  {1, -1, 0.98},
+                 {0.1, 3, 0.11},   {3, 60, 12},     {0.013, -1, 0.01}, {1.005, 0, 1.01}, {2.004999, 0, 2.0}};
+    for (const Case& c : cases) {
+        ZoomScrollView view({0, 0, 400, 300});
+        auto canvasView = std::make_unique<GraphicView>(draw::Rect{0, 0, 800, 600});
+        GraphicView* gv = canvasView.get();
+        view.setDocumentView(std::move(canvasView));
+        gv->setZoom(c.zoom);
+        const double before = gv->zoom();
+        view.incrementZoom(c.delta);
+        // The canvas view clamps to its own range; inside it the value is exact.
+        EXPECT_DOUBLE_EQ(gv->zoom(), std::clamp(c.expected, double(ZDMinZoom), double(ZDMaxZoom)))
+            << c.zoom << " " << c.delta << " from " << before;
+    }
 }
 
 TEST_F(ZoomControlsTest, AStoredZoomThatIsNoZoomBecomesOneWithALogLine) {
