@@ -22,7 +22,9 @@
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "inspectors.subproj/ZDInspectorViewController.h"
 #include "gadgets.subproj/ZDModeController.h"
+#include "gadgets.subproj/ZDGraphicTools.h"
 #include "gadgets.subproj/ZDTool.h"
+#include "kit/Button.h"
 #include "kit/Control.h"
 #include "kit/Document.h"
 #include "kit/Menu.h"
@@ -317,8 +319,16 @@ bool DravelWindowController::validateToolbarItem(const kit::UserInterfaceItem& i
         // Only a tool that creates graphics has an inspector to open.
         ZDTool* tool = modeController_ ? modeController_->currentTool() : nullptr;
         bool on = tool && tool->isInspectable();
+        // The item shows the current tool's prototype; no picture while off.
         if (auto* ti = dynamic_cast<const kit::ToolbarItem*>(&item))
-            if (auto* control = dynamic_cast<kit::Control*>(ti->view())) control->setEnabled(on);
+            if (auto* control = dynamic_cast<kit::Control*>(ti->view())) {
+                control->setEnabled(on);
+                if (auto* button = dynamic_cast<kit::Button*>(control)) {
+                    auto* graphicTool = on ? dynamic_cast<ZDGraphicTool*>(tool) : nullptr;
+                    auto picture = graphicTool ? graphicTool->prototypeToolbarImage() : nullptr;
+                    if (button->image() != picture) button->setImage(picture);
+                }
+            }
         return on;
     }
     if (action == kit::Selector("combineShapesToolbarAction:")) {

@@ -10,8 +10,11 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
+#include "DravelShapes/ModelNotifications.h"
 #include "canvas/GraphicView.h"
+#include "canvas/GraphicViewKnobImages.h"
 #include "control.subproj/DravelViewModel.h"
+#include "draw/Image.h"
 #include "foundation/Log.h"
 #include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
@@ -30,7 +33,24 @@ bool ZDSelectionTool::mouseDown(const kit::Event& e, GraphicView& view) {
 }
 
 ZDGraphicTool::ZDGraphicTool(std::string label, std::shared_ptr<Graphic> prototype)
-    : ZDTool(std::move(label)), prototype_(std::move(prototype)) {}
+    : ZDTool(std::move(label)), prototype_(std::move(prototype)) {
+    // An inspector edited a tool's prototype: the picture is made again.
+    toolGraphicObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
+        ToolGraphicDidChangeNotification, nullptr, [this](const fnd::Notification&) { prototypeToolbarImage_.reset(); });
+}
+
+ZDGraphicTool::~ZDGraphicTool() = default;
+
+void ZDGraphicTool::setPrototype(std::shared_ptr<Graphic> p) {
+    prototype_ = std::move(p);
+    prototypeToolbarImage_.reset();
+}
+
+std::shared_ptr<const draw::Image> ZDGraphicTool::prototypeToolbarImage() const {
+    if (!prototypeToolbarImage_ && prototype_)
+        prototypeToolbarImage_ = canvasinteraction::toolbarImage(*prototype_, {20, 20}, false, std::nullopt);
+    return prototypeToolbarImage_;
+}
 
 bool ZDGraphicTool::mouseDown(const kit::Event& e, GraphicView& view) {
     last_.reset();

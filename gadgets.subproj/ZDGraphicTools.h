@@ -6,8 +6,13 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/NotificationCenter.h"
 #include "gadgets.subproj/ZDBezierPointsTool.h"
 #include "gadgets.subproj/ZDTool.h"
+
+namespace draw {
+class Image;
+}
 
 class Graphic;
 class LineGraphic;
@@ -33,8 +38,13 @@ class ZDGraphicTool : public ZDTool {
 public:
     ZDGraphicTool(std::string label, std::shared_ptr<Graphic> prototype);
     bool isInspectable() const override { return true; }
+    ~ZDGraphicTool() override;
     const std::shared_ptr<Graphic>& prototype() const { return prototype_; }
-    void setPrototype(std::shared_ptr<Graphic> p) { prototype_ = std::move(p); }
+    void setPrototype(std::shared_ptr<Graphic> p);
+    // The current prototype drawn as a 20-point picture (the toolbar's Tool
+    // item shows it); made once and kept until the prototype or a tool
+    // graphic changes. None without a prototype.
+    std::shared_ptr<const draw::Image> prototypeToolbarImage() const;
 
     // ---- favourites: entry 0 is the current style, the rest the user's
     // favourite styles, kept in the user default "Dravel Tool <label>
@@ -69,6 +79,8 @@ private:
     void loadFavorites() const;
     void storeFavorites() const;
     std::shared_ptr<Graphic> prototype_;
+    mutable std::shared_ptr<const draw::Image> prototypeToolbarImage_;
+    fnd::ObserverToken toolGraphicObserver_;
     std::weak_ptr<Graphic> last_;
     mutable std::vector<std::shared_ptr<Graphic>> favorites_;
     mutable bool loaded_ = false;

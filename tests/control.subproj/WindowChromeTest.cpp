@@ -10,7 +10,12 @@
 #include "control.subproj/ZDPaneController.h"
 #include "control.subproj/ZDWindowChrome.h"
 #include "control.subproj/ZDWindowFrames.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "draw/Image.h"
+#include "foundation/NotificationCenter.h"
+#include "gadgets.subproj/ZDGraphicTools.h"
 #include "gadgets.subproj/ZDModeController.h"
+#include "kit/Button.h"
 #include "gadgets.subproj/ZDTool.h"
 #include "gadgets.subproj/ZDToolInspectorButton.h"
 #include "kit/Event.h"
@@ -247,6 +252,38 @@ TEST_F(WindowChromeTest, ToolbarItemsTheWindowMakesItsOwn) {
     wc->viewModel()->setReadOnly(true);
     newCanvas->validate();
     EXPECT_FALSE(newCanvas->isEnabled());
+}
+
+// The Tool item shows the current tool's prototype as a 20-point picture,
+// kept until a tool graphic changes, and no picture for the selection tool.
+TEST_F(WindowChromeTest, TheToolButtonShowsTheCurrentToolsPrototype) {
+    DravelWindowController* wc = open(1);
+    kit::Toolbar* toolbar = kit::windowToolbar(*wc->window());
+    auto item = wc->toolbarItemForItemIdentifier(*toolbar, "Tool", true);
+    auto* button = dynamic_cast<kit::Button*>(item->view());
+    ASSERT_NE(button, nullptr);
+    auto* shapeTool = dynamic_cast<ZDGraphicTool*>(wc->modeController()->toolWithLabel("Shape"));
+    ASSERT_NE(shapeTool, nullptr);
+    wc->modeController()->setCurrentTool(shapeTool);
+    item->validate();
+    auto first = button->image();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, shapeTool->prototypeToolbarImage());
+    EXPECT_EQ(first->size(), (draw::Size{20, 20}));
+    // Some of the picture is drawn: the prototype is not invisible.
+    bool drawn = false;
+    for (int y = 0; y < first->pixelHeight() && !drawn; ++y)
+        for (int x = 0; x < first->pixelWidth() && !drawn; ++x) drawn = first->colorAt(x, y).a > 0;
+    EXPECT_TRUE(drawn);
+    item->validate();
+    EXPECT_EQ(button->image(), first);  // kept
+    fnd::NotificationCenter::defaultCenter().post(ToolGraphicDidChangeNotification, shapeTool->prototype().get());
+    item->validate();
+    EXPECT_NE(button->image(), nullptr);
+    EXPECT_NE(button->image(), first);  // made again
+    wc->modeController()->setCurrentTool(wc->modeController()->toolWithLabel("Selection"));
+    item->validate();
+    EXPECT_EQ(button->image(), nullptr);
 }
 
 TEST_F(WindowChromeTest, TheToolButtonOpensNothingForTheSelectionTool) {
