@@ -194,6 +194,7 @@ void DravelWindowController::inspectCurrentTool(kit::Object* sender) {
     inspector->setPopover(toolInspectorPopover_.get());
     inspector->setCurrentModel(currentModel());
     inspector->setTheTool(tool);
+    inspector->setCloseHandler([this] { closePopover(); });
     toolInspectorPopover_->setContentViewController(inspector);
     toolInspectorPopover_->showRelativeToRect(view->bounds(), view, draw::RectEdge::MinY);
     inspector->trackMouse();

@@ -16,6 +16,7 @@ public:
     ZDArtboardTool();
     std::string toolTip() const override;
     bool graphicAppliesToTool(const Graphic& graphic) const override;
+    bool drawsPrototypesAsArtboards() const override { return true; }
     bool mouseDown(const kit::Event& e, GraphicView& view) override;
     kit::Cursor cursorForGraphicView(GraphicView& view) const override;
     bool acceptsMouseMovedEvents() const override { return true; }

@@ -11,8 +11,10 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelection.h"
 #include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ZDGraphicDescriptions.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewKnobImages.h"
+#include "gadgets.subproj/ZDModeController.h"
 #include "control.subproj/DravelViewModel.h"
 #include "draw/Image.h"
 #include "foundation/Log.h"
@@ -47,6 +49,7 @@ void ZDGraphicTool::setPrototype(std::shared_ptr<Graphic> p) {
 }
 
 std::shared_ptr<const draw::Image> ZDGraphicTool::prototypeToolbarImage() const {
+    loadFavorites();
     if (!prototypeToolbarImage_ && prototype_)
         prototypeToolbarImage_ = canvasinteraction::toolbarImage(*prototype_, {20, 20}, false, std::nullopt);
     return prototypeToolbarImage_;
@@ -55,7 +58,7 @@ std::shared_ptr<const draw::Image> ZDGraphicTool::prototypeToolbarImage() const 
 bool ZDGraphicTool::mouseDown(const kit::Event& e, GraphicView& view) {
     last_.reset();
     ZDModel* canvas = view.graphModel();
-    if (!canvas || !prototype_) return true;
+    if (!canvas || !prototype()) return true;
     if (view.viewModel() && view.viewModel()->isReadOnly()) return true;
     ZDLayer* layer = layerToAddGraphics(view);
     if (!layer) return true;
@@ -97,6 +100,11 @@ void ZDGraphicTool::loadFavorites() const {
     }
     const fnd::Array& list = stored.arrayValue();
     // Entry 0 is the current style, the others the favourites.
+    if (!list.empty() && list[0].isDictionary())
+        if (std::shared_ptr<Graphic> current = Graphic::graphicWithPropertyListRepresentation(list[0], nullptr, false)) {
+            prototype_ = std::move(current);
+            prototypeToolbarImage_.reset();
+        }
     for (std::size_t i = 1; i < list.size(); ++i) {
         std::shared_ptr<Graphic> g =
             list[i].isDictionary() ? Graphic::graphicWithPropertyListRepresentation(list[i], nullptr, false) : nullptr;
@@ -142,6 +150,48 @@ void ZDGraphicTool::removePrototypeAtIndex(std::size_t index) {
     if (index == 0 || index > favorites_.size()) return;  // the current style stays
     favorites_.erase(favorites_.begin() + static_cast<long>(index - 1));
     storeFavorites();
+}
+
+void ZDGraphicTool::replacePrototypeAtIndex(std::size_t index, const Graphic& graphic) {
+    loadFavorites();
+    std::shared_ptr<Graphic> copy = loadPrototypeFromGraphic(graphic);
+    if (!copy) return;
+    if (index == 0) {
+        setPrototype(std::move(copy));
+    } else if (index <= favorites_.size()) {
+        favorites_[index - 1] = std::move(copy);
+    } else {
+        return;
+    }
+    storeFavorites();
+}
+
+void ZDGraphicTool::setCurrentPrototype(const Graphic& graphic) {
+    loadFavorites();
+    if (&graphic == prototype_.get()) return;
+    std::shared_ptr<Graphic> copy = loadPrototypeFromGraphic(graphic);
+    if (!copy) return;
+    setPrototype(std::move(copy));
+    storeFavorites();
+    fnd::NotificationCenter::defaultCenter().post(ToolPreferencesDidChangeNotification, this);
+}
+
+std::shared_ptr<Graphic> ZDGraphicTool::loadPrototypeFromGraphic(const Graphic& graphic) const {
+    std::shared_ptr<Graphic> copy = graphic.copy();
+    if (copy && copy->isLocked()) copy->setIsLocked(false, nullptr);
+    return copy;
+}
+
+std::string ZDGraphicTool::descriptionForPrototype(const Graphic& prototype) const {
+    return shortHumanReadableStyleDescription(prototype, drawsPrototypesAsArtboards() ? 0x1CA : 0xFFFFFF);
+}
+
+bool ZDGraphicTool::graphicAppliesToTool(const Graphic& graphic) const {
+    return prototype_ && std::string_view(graphic.className()) == prototype_->className();
+}
+
+bool ZDGraphicTool::graphicPrototypeIsEquivalentToPrototype(const Graphic& graphic, const Graphic& prototype) const {
+    return graphic.isSimilarToGraphic(prototype, true);
 }
 
 std::vector<std::shared_ptr<Graphic>> ZDGraphicTool::uniqueGraphicsUnrepresentedByFavorites(

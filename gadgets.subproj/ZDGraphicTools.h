@@ -39,7 +39,11 @@ public:
     ZDGraphicTool(std::string label, std::shared_ptr<Graphic> prototype);
     bool isInspectable() const override { return true; }
     ~ZDGraphicTool() override;
-    const std::shared_ptr<Graphic>& prototype() const { return prototype_; }
+    // The current style (the stored list's entry 0 once it is read).
+    const std::shared_ptr<Graphic>& prototype() const {
+        loadFavorites();
+        return prototype_;
+    }
     void setPrototype(std::shared_ptr<Graphic> p);
     // The current prototype drawn as a 20-point picture (the toolbar's Tool
     // item shows it); made once and kept until the prototype or a tool
@@ -55,6 +59,21 @@ public:
     // favourite; the end when past it) and stores the list.
     void addPrototypeFromGraphic(const Graphic& graphic, std::size_t index);
     void removePrototypeAtIndex(std::size_t index);
+    // Replaces prototype index (0: the current style) with a copy of the graphic.
+    void replacePrototypeAtIndex(std::size_t index, const Graphic& graphic);
+    // Makes a copy of the graphic the current style and stores the list;
+    // the current prototype itself changes nothing.
+    void setCurrentPrototype(const Graphic& graphic);
+    // A canvas graphic as a prototype: an unlocked copy on no canvas.
+    std::shared_ptr<Graphic> loadPrototypeFromGraphic(const Graphic& graphic) const;
+    // The text shown for a prototype in the Tool popover.
+    virtual std::string descriptionForPrototype(const Graphic& prototype) const;
+    // Whether the tool could make the graphic: of its prototype's class.
+    bool graphicAppliesToTool(const Graphic& graphic) const override;
+    // Whether two graphics count as one style for the tool.
+    virtual bool graphicPrototypeIsEquivalentToPrototype(const Graphic& graphic, const Graphic& prototype) const;
+    // Whether prototypes draw as artboards (the artboard tool's).
+    virtual bool drawsPrototypesAsArtboards() const { return false; }
     // The graphics whose style no favourite (nor an earlier one of them) has.
     std::vector<std::shared_ptr<Graphic>> uniqueGraphicsUnrepresentedByFavorites(
         const std::vector<std::shared_ptr<Graphic>>& graphics) const;
@@ -78,7 +97,7 @@ protected:
 private:
     void loadFavorites() const;
     void storeFavorites() const;
-    std::shared_ptr<Graphic> prototype_;
+    mutable std::shared_ptr<Graphic> prototype_;
     mutable std::shared_ptr<const draw::Image> prototypeToolbarImage_;
     fnd::ObserverToken toolGraphicObserver_;
     std::weak_ptr<Graphic> last_;

@@ -40,3 +40,18 @@ std::string shortHumanReadableDescription(const StyleElement& style, unsigned ki
         return fnd::localizedString(style.draws() ? "Shadow" : "No Shadow");
     return {};
 }
+
+std::string shortHumanReadableStyleDescription(const Graphic& graphic, unsigned kinds) {
+    std::string out;
+    auto add = [&](const std::string& part) {
+        if (part.empty()) return;
+        if (!out.empty()) out += ", ";
+        out += part;
+    };
+    if (kinds & 32) add(shortHumanReadableDescription(graphic));
+    if ((kinds & 1) && graphic.fillStyle()) add(shortHumanReadableDescription(*graphic.fillStyle(), 1));
+    if ((kinds & 2) && graphic.strokeStyle()) add(shortHumanReadableDescription(*graphic.strokeStyle(), 2));
+    if ((kinds & 4) && graphic.shadowStyle() && graphic.shadowStyle()->draws())
+        add(shortHumanReadableDescription(*graphic.shadowStyle(), 4));
+    return out.empty() ? shortHumanReadableDescription(graphic) : out;
+}

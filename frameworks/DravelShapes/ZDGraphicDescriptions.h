@@ -12,3 +12,6 @@ class StyleElement;
 std::string shortHumanReadableDescription(const Graphic& graphic);
 // kinds: which parts of a style to describe (bits; 0xffffff all of them).
 std::string shortHumanReadableDescription(const StyleElement& style, unsigned kinds);
+// The styles of a graphic that kinds names (1 fill, 2 stroke, 4 shadow,
+// 32 shape), joined with commas: "Rectangle, Fill, 1 pt Line".
+std::string shortHumanReadableStyleDescription(const Graphic& graphic, unsigned kinds);

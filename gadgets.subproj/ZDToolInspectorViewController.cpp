@@ -1,0 +1,493 @@
+#include "gadgets.subproj/ZDToolInspectorViewController.h"
+
+#include <algorithm>
+#include <any>
+#include <map>
+#include <mutex>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "canvas/GraphicViewKnobImages.h"
+#include "draw/Image.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Strings.h"
+#include "gadgets.subproj/ZDGraphicTools.h"
+#include "kit/Application.h"
+#include "kit/Event.h"
+#include "kit/ImageView.h"
+#include "kit/Menu.h"
+#include "kit/Pasteboard.h"
+#include "kit/Popover.h"
+#include "kit/ScrollView.h"
+#include "kit/TextField.h"
+#include "kit/Window.h"
+
+namespace {
+
+// Drag references: numbers standing for graphics while this program runs.
+struct DragReferences {
+    std::mutex lock;
+    long next = 1;
+    std::map<long, std::weak_ptr<Graphic>> graphics;
+};
+
+DragReferences& dragReferences() {
+    static DragReferences refs;
+    return refs;
+}
+
+long referenceForGraphic(const std::shared_ptr<Graphic>& graphic) {
+    DragReferences& refs = dragReferences();
+    std::lock_guard<std::mutex> guard(refs.lock);
+    for (auto it = refs.graphics.begin(); it != refs.graphics.end();) {
+        std::shared_ptr<Graphic> held = it->second.lock();
+        if (!held) {
+            it = refs.graphics.erase(it);
+            continue;
+        }
+        if (held == graphic) return it->first;
+        ++it;
+    }
+    refs.graphics[refs.next] = graphic;
+    return refs.next++;
+}
+
+// A style row: the style's picture and its description.
+class ToolInspectorCellView : public kit::View {
+public:
+    ToolInspectorCellView() : kit::View({0, 0, ZDToolInspectorViewController::ListWidth, 34}) {
+        image_ = addSubview(std::make_unique<kit::ImageView>(draw::Rect{6, 2, 30, 30}));
+        auto label = kit::TextField::labelWithString({42, 9, ZDToolInspectorViewController::ListWidth - 48, 17}, {});
+        label_ = label.get();
+        addSubview(std::move(label));
+        setAutoresizingMask(WidthSizable);
+    }
+    bool isFlipped() const override { return true; }
+    kit::ImageView* image_ = nullptr;
+    kit::TextField* label_ = nullptr;
+};
+
+}  // namespace
+
+struct ZDToolInspectorViewController::Observer {
+    fnd::ObserverToken toolGraphics;
+};
+
+// ---- the list ----------------------------------------------------------------------------
+
+ZDToolInspectorTableView::ZDToolInspectorTableView(ZDToolInspectorViewController& owner, const draw::Rect& frame)
+    : kit::TableView(frame), owner_(owner) {}
+
+void ZDToolInspectorTableView::mouseDown(const kit::Event& e) {
+    if (owner_.isTracking()) {
+        trackCarriedPress(e);
+        return;
+    }
+    kit::TableView::mouseDown(e);
+}
+
+void ZDToolInspectorTableView::trackCarriedPress(const kit::Event& e) {
+    // The button is still down from the toolbar press: follow it over the
+    // rows and pick the style it is released over.
+    kit::Application& app = kit::Application::shared();
+    kit::Window* own = window();
+    auto rowUnder = [&](const kit::Event& ev) -> long {
+        draw::Point p = ev.locationInWindow;
+        if (ev.window && own && ev.window != own) p = own->convertPointFromScreen(ev.window->convertPointToScreen(p));
+        else if (!ev.window && own && &ev != &e) p = ev.locationInWindow;
+        const long row = rowAtPoint(convertPointFromView(p, nullptr));
+        return row >= 0 && owner_.graphicOfRow(row) ? row : -1;
+    };
+    long row = -1;
+    for (;;) {
+        auto next = app.nextEventMatchingMask(kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged,
+                                              std::nullopt, fnd::EventTrackingRunLoopMode, true);
+        if (!next) break;
+        row = rowUnder(*next);
+        if (next->type == kit::EventType::LeftMouseUp) break;
+    }
+    owner_.setIsTracking(false);
+    if (row >= 0) {
+        selectRowIndexes({row}, false);
+    } else {
+        owner_.closePopover();
+    }
+}
+
+void ZDToolInspectorTableView::keyDown(const kit::Event& e) {
+    const char32_t c = e.firstCharacterIgnoringModifiers();
+    if (c == 127 || c == 8 || c == 0xF728 /* forward delete */) {
+        owner_.deleteFavorite(this);
+        return;
+    }
+    kit::TableView::keyDown(e);
+}
+
+// ---- the controller ----------------------------------------------------------------------
+
+ZDToolInspectorViewController::ZDToolInspectorViewController() : observer_(std::make_unique<Observer>()) {}
+
+ZDToolInspectorViewController::~ZDToolInspectorViewController() {
+    if (table_) {
+        table_->setDataSource(nullptr);
+        table_->setDelegate(nullptr);
+    }
+}
+
+ZDTool* ZDToolInspectorViewController::theTool() const { return tool_; }
+
+ZDGraphicTool* ZDToolInspectorViewController::graphicTool() const { return dynamic_cast<ZDGraphicTool*>(tool_); }
+
+void ZDToolInspectorViewController::setTheTool(ZDTool* tool) {
+    tool_ = tool;
+    updateCanvasStyles();
+    if (table_) {
+        table_->reloadData();
+        updateSelection();
+    }
+}
+
+void ZDToolInspectorViewController::updateCanvasStyles() {
+    canvasStyles_.clear();
+    ZDGraphicTool* tool = graphicTool();
+    if (!tool || !model_) return;
+    for (const auto& g : model_->allGraphics()) {
+        if (!g) continue;
+        if (g->layer() && !g->layer()->isVisible()) continue;
+        if (!tool->graphicAppliesToTool(*g)) continue;
+        const bool known = std::any_of(canvasStyles_.begin(), canvasStyles_.end(), [&](const auto& kept) {
+            return tool->graphicPrototypeIsEquivalentToPrototype(*g, *kept);
+        });
+        if (!known)
+            if (std::shared_ptr<Graphic> held = g->shared_from_this()) canvasStyles_.push_back(std::move(held));
+    }
+}
+
+long ZDToolInspectorViewController::favoriteCount() const {
+    ZDGraphicTool* tool = graphicTool();
+    return tool ? static_cast<long>(tool->favorites().size()) : 0;
+}
+
+long ZDToolInspectorViewController::rowCount() const {
+    if (!graphicTool()) return 0;
+    const long n = favoriteCount() + 1;
+    const long c = static_cast<long>(canvasStyles_.size());
+    return n + 2 + c + (c > 0 ? 1 : 0);
+}
+
+std::string ZDToolInspectorViewController::labelOfRow(long row) const {
+    if (!graphicTool()) return {};
+    const long n = favoriteCount() + 1;
+    if (row == 0) return fnd::localizedString("Current Style");
+    if (row == 2) return fnd::localizedString("Favorite Styles");
+    if (row == n + 2 && !canvasStyles_.empty()) return fnd::localizedString("Canvas Styles");
+    return {};
+}
+
+std::shared_ptr<Graphic> ZDToolInspectorViewController::graphicOfRow(long row) const {
+    ZDGraphicTool* tool = graphicTool();
+    if (!tool || row < 1) return nullptr;
+    const long n = favoriteCount() + 1;
+    if (row == 1) return tool->prototype();
+    if (row >= 3 && row <= n + 1) return tool->favorites()[static_cast<std::size_t>(row - 3)];
+    const long c = row - (n + 3);
+    if (c >= 0 && c < static_cast<long>(canvasStyles_.size())) return canvasStyles_[static_cast<std::size_t>(c)];
+    return nullptr;
+}
+
+void ZDToolInspectorViewController::selectRowQuietly(long row) {
+    if (!table_) return;
+    selecting_ = true;
+    if (row >= 0 && row < table_->numberOfRows()) table_->selectRowIndexes({row}, false);
+    else table_->deselectAll();
+    selecting_ = false;
+}
+
+void ZDToolInspectorViewController::updateSelection() {
+    ZDGraphicTool* tool = graphicTool();
+    if (!tool || !table_) return;
+    for (long r = 0; r < rowCount(); ++r)
+        if (graphicOfRow(r) == tool->prototype()) {
+            selectRowQuietly(r);
+            return;
+        }
+}
+
+void ZDToolInspectorViewController::closePopover() {
+    if (closeHandler_) closeHandler_();
+    else if (popover_) popover_->close();
+}
+
+// ---- opening and picking
+
+void ZDToolInspectorViewController::trackMouse() {
+    kit::Application& app = kit::Application::shared();
+    const kit::Event* press = app.currentEvent();
+    if (!press || press->type != kit::EventType::LeftMouseDown) return;
+    const double y0 = press->locationInWindow.y;
+    kit::Window* pressWindow = press->window;
+    for (;;) {
+        auto next = app.nextEventMatchingMask(kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged,
+                                              std::nullopt, fnd::EventTrackingRunLoopMode, true);
+        if (!next || next->type == kit::EventType::LeftMouseUp) return;  // a click: the popover stays open
+        if (pressWindow && next->window && next->window != pressWindow) continue;
+        // Window coordinates grow upwards: below the press is a smaller y.
+        if (next->locationInWindow.y - y0 < -TrackingDistance) break;
+    }
+    if (!table_ || !table_->window()) return;
+    setIsTracking(true);
+    // The list goes on with the press as if it had been pressed itself.
+    kit::Event down = kit::Event::mouse(kit::EventType::LeftMouseDown,
+                                        table_->convertPointToView(draw::Point{1, 1}, nullptr), table_->window(), 0, 1);
+    app.postEvent(down);
+}
+
+void ZDToolInspectorViewController::selectionDidChange(kit::TableView& table) {
+    if (selecting_) return;
+    ZDGraphicTool* tool = graphicTool();
+    if (std::shared_ptr<Graphic> g = graphicOfRow(table.selectedRow()); tool && g) tool->setCurrentPrototype(*g);
+    table.reloadRows({1});
+    closePopover();
+}
+
+// ---- favourites
+
+long ZDToolInspectorViewController::rowOfMenuSender(kit::Object* sender) const {
+    if (auto* item = dynamic_cast<kit::MenuItem*>(sender))
+        if (const auto* rows = std::any_cast<kit::IndexSet>(&item->representedObject()); rows && !rows->empty())
+            return *rows->begin();
+    return table_ ? table_->selectedRow() : -1;
+}
+
+void ZDToolInspectorViewController::addToFavorites(kit::Object* sender) {
+    ZDGraphicTool* tool = graphicTool();
+    const long r = rowOfMenuSender(sender);
+    const long n = favoriteCount() + 1;
+    std::shared_ptr<Graphic> g = r > n + 2 ? graphicOfRow(r) : nullptr;
+    if (!tool || !g) {
+        kit::Application::shared().beep();
+        return;
+    }
+    tool->addPrototypeFromGraphic(*g, static_cast<std::size_t>(n));
+    if (table_) {
+        table_->reloadData();
+        selectRowQuietly(n + 2);
+    }
+}
+
+void ZDToolInspectorViewController::deleteFavorite(kit::Object* sender) {
+    ZDGraphicTool* tool = graphicTool();
+    const long r = rowOfMenuSender(sender);
+    const long n = favoriteCount() + 1;
+    if (!tool || r < 3 || r - 2 >= n) {
+        kit::Application::shared().beep();
+        return;
+    }
+    tool->removePrototypeAtIndex(static_cast<std::size_t>(r - 2));
+    if (table_) {
+        table_->reloadData();
+        selectRowQuietly(r == 3 ? 1 : r - 1);
+    }
+}
+
+std::shared_ptr<kit::Menu> ZDToolInspectorViewController::contextMenuForRow(long row) {
+    const long n = favoriteCount() + 1;
+    if (row < 3 || row - 2 == n || row >= rowCount()) return nullptr;
+    const bool favorite = row - 2 < n;
+    auto menu = std::make_shared<kit::Menu>();
+    auto item = std::make_shared<kit::MenuItem>(
+        fnd::localizedString(favorite ? "Remove from Favorites" : "Add to Favorites"),
+        kit::Selector(favorite ? "delete:" : "addToFavorites:"));
+    item->setTarget(this);
+    item->setRepresentedObject(kit::IndexSet{row});
+    menu->addItem(item);
+    return menu;
+}
+
+const kit::ActionTable& ZDToolInspectorViewController::actionTable() const {
+    static const kit::ActionTable table = kit::ActionTable::of<ZDToolInspectorViewController>(
+        kit::ViewController::actionTable(), {{kit::Selector("addToFavorites:"), &ZDToolInspectorViewController::addToFavorites},
+                                             {kit::Selector("delete:"), &ZDToolInspectorViewController::deleteFavorite}});
+    return table;
+}
+
+// ---- rows and their views
+
+fnd::Value ZDToolInspectorViewController::objectValueForTableColumn(kit::TableView&, const kit::TableColumn*, long row) {
+    if (std::string label = labelOfRow(row); !label.empty()) return fnd::Value(label);
+    if (std::shared_ptr<Graphic> g = graphicOfRow(row); g && graphicTool())
+        return fnd::Value(graphicTool()->descriptionForPrototype(*g));
+    return {};
+}
+
+std::unique_ptr<kit::View> ZDToolInspectorViewController::viewForTableColumn(kit::TableView& table,
+                                                                             const kit::TableColumn*, long row) {
+    ZDGraphicTool* tool = graphicTool();
+    std::shared_ptr<Graphic> g = graphicOfRow(row);
+    if (!tool || !g) {
+        auto view = table.makeViewWithIdentifier("ToolInspectorLabelView");
+        if (auto* cell = dynamic_cast<kit::TableCellView*>(view.get())) {
+            cell->setObjectValue(fnd::Value(labelOfRow(row)));
+            cell->setBold(true);
+        }
+        return view;
+    }
+    auto view = table.makeViewWithIdentifier("ToolInspectorCellView");
+    if (auto* cell = dynamic_cast<ToolInspectorCellView*>(view.get())) {
+        // The style as the tool would make it, on a card of the canvas's colour.
+        std::shared_ptr<Graphic> prototype = tool->loadPrototypeFromGraphic(*g);
+        std::optional<draw::Color> background;
+        if (model_) background = model_->backgroundColor();
+        const double scale = table.window() ? std::max(1.0, std::ceil(table.window()->backingScaleFactor() - 1e-9)) : 2.0;
+        cell->image_->setImage(prototype ? canvasinteraction::toolbarImage(*prototype, {30, 30}, true, background, scale)
+                                         : nullptr);
+        cell->label_->setStringValue(tool->descriptionForPrototype(*g));
+    }
+    return view;
+}
+
+double ZDToolInspectorViewController::heightOfRow(kit::TableView&, long row) {
+    return graphicOfRow(row) ? StyleRowHeight : LabelRowHeight;
+}
+
+bool ZDToolInspectorViewController::shouldSelectRow(kit::TableView&, long row) { return graphicOfRow(row) != nullptr; }
+
+// ---- dragging inside the list
+
+bool ZDToolInspectorViewController::writeRowsWithIndexes(kit::TableView&, const kit::IndexSet& rows,
+                                                         kit::Pasteboard& pasteboard) {
+    // A property-list array of integers, as text: "(12, 13)".
+    std::string text;
+    for (long r : rows)
+        if (std::shared_ptr<Graphic> g = graphicOfRow(r)) text += (text.empty() ? "" : ", ") + std::to_string(referenceForGraphic(g));
+    if (text.empty()) return false;
+    text = "(" + text + ")";
+    pasteboard.declareTypes({StyleInspectorPasteboardType}, nullptr);
+    pasteboard.setString(text, StyleInspectorPasteboardType);
+    return true;
+}
+
+std::shared_ptr<Graphic> ZDToolInspectorViewController::graphicForDragReference(long reference) {
+    DragReferences& refs = dragReferences();
+    std::lock_guard<std::mutex> guard(refs.lock);
+    auto it = refs.graphics.find(reference);
+    return it == refs.graphics.end() ? nullptr : it->second.lock();
+}
+
+std::shared_ptr<Graphic> ZDToolInspectorViewController::draggedGraphic(kit::DraggingInfo& info, bool* own) const {
+    kit::Pasteboard* pb = info.draggingPasteboard();
+    ZDGraphicTool* tool = graphicTool();
+    if (!pb || !tool) return nullptr;
+    const std::optional<std::string> text = pb->stringForType(StyleInspectorPasteboardType);
+    if (!text) return nullptr;
+    // "(12, 13)": the first reference counts.
+    const std::size_t start = text->find_first_of("0123456789");
+    if (start == std::string::npos) return nullptr;
+    long reference = 0;
+    for (std::size_t i = start; i < text->size() && (*text)[i] >= '0' && (*text)[i] <= '9'; ++i) {
+        if (reference > 100000000) return nullptr;
+        reference = reference * 10 + ((*text)[i] - '0');
+    }
+    std::shared_ptr<Graphic> g = graphicForDragReference(reference);
+    if (!g) return nullptr;
+    bool shown = false;
+    for (long r = 0; r < rowCount() && !shown; ++r) shown = graphicOfRow(r) == g;
+    if (!shown) return nullptr;
+    const auto prototypes = tool->prototypes();
+    *own = std::find(prototypes.begin(), prototypes.end(), g) != prototypes.end() && g != tool->prototype();
+    return g;
+}
+
+kit::DragOperation ZDToolInspectorViewController::validate(kit::TableView&, long row, kit::TableViewDropOperation op,
+                                                           bool ownFavorite, long* retargetedRow,
+                                                           kit::TableViewDropOperation* retargetedOp) const {
+    const long n = favoriteCount() + 1;
+    if (row < 2) return kit::DragOperationNone;
+    if (row == 2) {
+        row = 3;
+        op = kit::TableViewDropOperation::Above;
+    }
+    if (row == n + 2) op = kit::TableViewDropOperation::Above;
+    if (row > n + 2) return kit::DragOperationNone;
+    kit::DragOperation result = kit::DragOperationCopy;
+    if (ownFavorite) {
+        op = kit::TableViewDropOperation::Above;
+        result = kit::DragOperationMove;
+    }
+    *retargetedRow = row;
+    *retargetedOp = op;
+    return result;
+}
+
+kit::DragOperation ZDToolInspectorViewController::validateDrop(kit::TableView& table, kit::DraggingInfo& info, long row,
+                                                               kit::TableViewDropOperation op) {
+    bool own = false;
+    if (!draggedGraphic(info, &own)) return kit::DragOperationNone;
+    long r = row;
+    kit::TableViewDropOperation o = op;
+    const kit::DragOperation result = validate(table, row, op, own, &r, &o);
+    if (result != kit::DragOperationNone && (r != row || o != op)) table.setDropRow(r, o);
+    return result;
+}
+
+bool ZDToolInspectorViewController::acceptDrop(kit::TableView& table, kit::DraggingInfo& info, long row,
+                                               kit::TableViewDropOperation op) {
+    bool own = false;
+    std::shared_ptr<Graphic> g = draggedGraphic(info, &own);
+    ZDGraphicTool* tool = graphicTool();
+    if (!g || !tool) return false;
+    long r = row;
+    kit::TableViewDropOperation o = op;
+    const kit::DragOperation result = validate(table, row, op, own, &r, &o);
+    if (result == kit::DragOperationNone) return false;
+    if (result == kit::DragOperationCopy) {
+        // Keep the graphic alive: replacing its own entry drops the list's hold on it.
+        const std::shared_ptr<Graphic> keep = g;
+        if (o == kit::TableViewDropOperation::Above) tool->addPrototypeFromGraphic(*keep, static_cast<std::size_t>(r - 2));
+        else tool->replacePrototypeAtIndex(static_cast<std::size_t>(r - 2), *keep);
+        table.reloadData();
+    }
+    selectRowQuietly(r);
+    return true;
+}
+
+// ---- the view
+
+std::unique_ptr<kit::View> ZDToolInspectorViewController::loadView() {
+    const double height = 300;
+    auto scroll = std::make_unique<kit::ScrollView>(draw::Rect{0, 0, ListWidth, height});
+    scroll->setHasHorizontalScroller(false);
+    scroll->setHasVerticalScroller(true);
+    auto table = std::make_unique<ZDToolInspectorTableView>(*this, draw::Rect{0, 0, ListWidth, height});
+    table_ = table.get();
+    table_->addTableColumn(kit::TableColumn{"style", {}, ListWidth, false});
+    table_->registerViewFactory("ToolInspectorCellView", [] { return std::make_unique<ToolInspectorCellView>(); });
+    table_->setDataSource(this);
+    table_->setDelegate(this);
+    table_->setAllowsMultipleSelection(false);
+    table_->registerForDraggedTypes({StyleInspectorPasteboardType});
+    table_->setDraggingSourceOperationMask(kit::DragOperationCopy | kit::DragOperationMove, true);
+    table_->setDraggingSourceOperationMask(kit::DragOperationNone, false);
+    scroll->setDocumentView(std::move(table));
+    table_->reloadData();
+    // As tall as the rows, up to the popover's limit.
+    double rows = 0;
+    for (long r = 0; r < rowCount(); ++r) rows += graphicOfRow(r) ? StyleRowHeight : LabelRowHeight;
+    scroll->setFrame({0, 0, ListWidth, std::clamp(rows, LabelRowHeight * 3, 420.0)});
+    // A prototype edited elsewhere: the list shows it again.
+    observer_->toolGraphics = fnd::NotificationCenter::defaultCenter().addObserver(
+        ToolGraphicDidChangeNotification, nullptr, [this](const fnd::Notification& note) {
+            ZDGraphicTool* tool = graphicTool();
+            if (!tool || !table_) return;
+            const auto prototypes = tool->prototypes();
+            if (std::any_of(prototypes.begin(), prototypes.end(),
+                            [&](const auto& p) { return p.get() == note.object; })) {
+                table_->reloadData();
+                updateSelection();
+            }
+        });
+    updateSelection();
+    return scroll;
+}

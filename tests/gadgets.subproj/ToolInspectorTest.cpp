@@ -1,0 +1,260 @@
+// The Tool popover's list: its rows, picking a style, the favourite
+// commands, drops inside the list and the press carried in from the toolbar.
+
+#include <gtest/gtest.h>
+
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "foundation/UserDefaults.h"
+#include "gadgets.subproj/ZDGraphicTools.h"
+#include "gadgets.subproj/ZDToolInspectorViewController.h"
+#include "kit/Application.h"
+#include "kit/Event.h"
+#include "kit/Menu.h"
+#include "kit/Pasteboard.h"
+#include "kit/Window.h"
+
+namespace {
+
+std::shared_ptr<Graphic> box(double x, double width) {
+    return ShapedGraphic::graphicWithShapeName("Rectangle", {x, 10, 40, 30});
+}
+
+std::shared_ptr<Graphic> withStroke(std::shared_ptr<Graphic> g, double width) {
+    auto* solid = dynamic_cast<SolidGraphic*>(g.get());
+    solid->setStrokeStyle(solid->strokeStyle()->styleWithLineWidth(width), nullptr);
+    return g;
+}
+
+class FakeDrag : public kit::DraggingInfo {
+public:
+    explicit FakeDrag(kit::Pasteboard& pb) : pb_(pb) {}
+    draw::Point draggingLocation() const override { return {}; }
+    kit::Pasteboard* draggingPasteboard() const override { return &pb_; }
+    kit::DragOperation draggingSourceOperationMask() const override { return kit::DragOperationEvery; }
+    kit::View* draggingSource() const override { return nullptr; }
+
+private:
+    kit::Pasteboard& pb_;
+};
+
+class ToolInspector : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kit::Application::shared();
+        fnd::UserDefaults::standardUserDefaults().removeObjectForKey(tool.prototypesDefaultsKey());
+        canvas = portfolio.addModelWithUndoManager(nullptr);
+    }
+    void TearDown() override {
+        fnd::UserDefaults::standardUserDefaults().removeObjectForKey(tool.prototypesDefaultsKey());
+        board.releaseGlobally();
+    }
+    // The controller with its list loaded, showing the tool over the canvas.
+    std::unique_ptr<ZDToolInspectorViewController> open() {
+        auto c = std::make_unique<ZDToolInspectorViewController>();
+        c->setCurrentModel(canvas.get());
+        c->setTheTool(&tool);
+        c->view();
+        c->setCloseHandler([this] { ++closed; });
+        return c;
+    }
+    // Drags row `from` of the list and validates a drop at (row, op).
+    kit::DragOperation propose(ZDToolInspectorViewController& c, long from, long row, kit::TableViewDropOperation op) {
+        board.clearContents();
+        if (!c.writeRowsWithIndexes(*c.protoTable(), {from}, board)) return kit::DragOperationNone;
+        FakeDrag drag(board);
+        return c.validateDrop(*c.protoTable(), drag, row, op);
+    }
+    ZDShapeTool tool;
+    ZDPortfolio portfolio;
+    std::shared_ptr<ZDModel> canvas;
+    kit::Pasteboard& board = kit::Pasteboard::withUniqueName();
+    int closed = 0;
+};
+
+TEST_F(ToolInspector, RowsAreTheCurrentStyleTheFavouritesAndTheCanvasStyles) {
+    {
+        auto c = open();
+        ASSERT_EQ(c->rowCount(), 3);
+        EXPECT_EQ(c->labelOfRow(0), "Current Style");
+        EXPECT_EQ(c->graphicOfRow(1), tool.prototype());
+        EXPECT_EQ(c->labelOfRow(2), "Favorite Styles");
+        EXPECT_EQ(c->protoTable()->numberOfRows(), 3);
+        EXPECT_DOUBLE_EQ(c->heightOfRow(*c->protoTable(), 0), 21);
+        EXPECT_DOUBLE_EQ(c->heightOfRow(*c->protoTable(), 1), 34);
+        EXPECT_FALSE(c->shouldSelectRow(*c->protoTable(), 0));
+        EXPECT_TRUE(c->shouldSelectRow(*c->protoTable(), 1));
+        EXPECT_EQ(c->protoTable()->selectedRow(), 1);  // the current style, not picked
+        EXPECT_EQ(closed, 0);
+    }
+    // Canvas styles: one per look, visible layers only, shapes only.
+    auto thin = box(0, 1), sameLook = box(60, 1), thick = withStroke(box(120, 1), 6);
+    canvas->addGraphic(thin, nullptr);
+    canvas->addGraphic(sameLook, nullptr);
+    canvas->addGraphic(thick, nullptr);
+    canvas->addGraphic(LineGraphic::lineWithPoints({{0, 0}, {50, 50}}), nullptr);
+    tool.addPrototypeFromGraphic(*withStroke(box(0, 1), 3), 1);
+    auto c = open();
+    ASSERT_EQ(c->canvasStyles().size(), 2u);
+    // n = 2 prototypes, c = 2 canvas styles: 2 + 2 + 2 + 1 rows.
+    ASSERT_EQ(c->rowCount(), 7);
+    EXPECT_EQ(c->graphicOfRow(3), tool.favorites()[0]);
+    EXPECT_EQ(c->labelOfRow(4), "Canvas Styles");
+    EXPECT_EQ(c->graphicOfRow(6).get(), c->canvasStyles()[1].get());
+    EXPECT_EQ(c->graphicOfRow(7), nullptr);
+    // Rows describe their styles (in the canvas's order, frontmost first).
+    const std::string described = c->objectValueForTableColumn(*c->protoTable(), nullptr, 5).stringValue() + " / " +
+                                  c->objectValueForTableColumn(*c->protoTable(), nullptr, 6).stringValue();
+    EXPECT_NE(described.find("6 pt Line"), std::string::npos) << described;
+    EXPECT_NE(described.find("1 pt Line"), std::string::npos) << described;
+}
+
+TEST_F(ToolInspector, PickingARowMakesItTheCurrentStyleKeptForTheNextLaunch) {
+    canvas->addGraphic(withStroke(box(0, 1), 5), nullptr);
+    auto c = open();
+    ASSERT_EQ(c->rowCount(), 5);
+    c->protoTable()->selectRowIndexes({4}, false);
+    EXPECT_EQ(closed, 1);
+    ASSERT_NE(tool.prototype(), nullptr);
+    EXPECT_NE(tool.prototype(), c->canvasStyles()[0]);  // a copy
+    EXPECT_DOUBLE_EQ(tool.prototype()->strokeStyle()->lineWidth(), 5);
+    EXPECT_EQ(tool.prototype()->model(), nullptr);  // a copy on no canvas
+    ZDShapeTool relaunched;
+    EXPECT_DOUBLE_EQ(relaunched.prototype()->strokeStyle()->lineWidth(), 5);
+}
+
+TEST_F(ToolInspector, FavouriteCommandsActOnlyOnTheirRows) {
+    canvas->addGraphic(withStroke(box(0, 1), 4), nullptr);
+    auto c = open();
+    kit::Application& app = kit::Application::shared();
+    // Menus: none for the first rows and the label, one item otherwise.
+    ASSERT_EQ(c->rowCount(), 5);  // current, label, label, canvas label, one canvas style
+    for (long r : {0L, 1L, 2L, 3L}) EXPECT_EQ(c->contextMenuForRow(r), nullptr) << r;
+    auto add = c->contextMenuForRow(4);
+    ASSERT_NE(add, nullptr);
+    ASSERT_EQ(add->numberOfItems(), 1);
+    EXPECT_EQ(add->itemAt(0)->title(), "Add to Favorites");
+    // Add to Favorites from the canvas style: the first favourite, selected.
+    add->itemAt(0)->target()->tryToPerform(add->itemAt(0)->action(), add->itemAt(0));
+    ASSERT_EQ(tool.favorites().size(), 1u);
+    EXPECT_DOUBLE_EQ(tool.favorites()[0]->strokeStyle()->lineWidth(), 4);
+    EXPECT_EQ(c->protoTable()->selectedRow(), 3);
+    EXPECT_EQ(closed, 0);
+    auto remove = c->contextMenuForRow(3);
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(remove->itemAt(0)->title(), "Remove from Favorites");
+    // Not on the current style or a label.
+    const int beeps = app.beepCount();
+    c->protoTable()->selectRowIndexes({1}, false);
+    closed = 0;
+    c->deleteFavorite(nullptr);
+    c->addToFavorites(nullptr);
+    EXPECT_EQ(app.beepCount(), beeps + 2);
+    EXPECT_EQ(tool.favorites().size(), 1u);
+    // Removing the only favourite selects the current style.
+    c->deleteFavorite(remove->itemAt(0));
+    EXPECT_TRUE(tool.favorites().empty());
+    EXPECT_EQ(c->protoTable()->selectedRow(), 1);
+}
+
+TEST_F(ToolInspector, DropsInsideTheListCopyReplaceOrRefuse) {
+    canvas->addGraphic(withStroke(box(0, 1), 7), nullptr);
+    tool.addPrototypeFromGraphic(*withStroke(box(0, 1), 2), 1);
+    auto c = open();
+    // Rows: 0 label, 1 current, 2 label, 3 favourite, 4 label, 5 canvas style.
+    ASSERT_EQ(c->rowCount(), 6);
+    using Op = kit::TableViewDropOperation;
+    struct Case {
+        long from, row;
+        Op op;
+        kit::DragOperation expected;
+        long retargetedRow;
+        Op retargetedOp;
+    } cases[] = {
+        {5, 0, Op::On, kit::DragOperationNone, -1, Op::On},      // onto the label
+        {5, 1, Op::On, kit::DragOperationNone, -1, Op::On},      // onto the current style
+        {5, 2, Op::On, kit::DragOperationCopy, 3, Op::Above},    // the first favourite
+        {1, 3, Op::On, kit::DragOperationCopy, 3, Op::On},       // current style replaces a favourite
+        {1, 4, Op::On, kit::DragOperationCopy, 4, Op::Above},    // after the last favourite
+        {3, 3, Op::On, kit::DragOperationMove, 3, Op::Above},    // a favourite moves
+        {5, 5, Op::On, kit::DragOperationNone, -1, Op::On},      // among the canvas styles
+    };
+    for (const Case& k : cases) {
+        const kit::DragOperation got = propose(*c, k.from, k.row, k.op);
+        EXPECT_EQ(got, k.expected) << k.from << " onto " << k.row;
+        if (got != kit::DragOperationNone && (k.retargetedRow != k.row || k.retargetedOp != k.op)) {
+            EXPECT_EQ(c->protoTable()->dropRow(), k.retargetedRow) << k.from << " onto " << k.row;
+            EXPECT_EQ(c->protoTable()->dropOperation(), k.retargetedOp) << k.from << " onto " << k.row;
+        }
+    }
+    // The current style dropped on the favourite replaces it with a copy.
+    board.clearContents();
+    ASSERT_TRUE(c->writeRowsWithIndexes(*c->protoTable(), {1}, board));
+    FakeDrag drag(board);
+    ASSERT_TRUE(c->acceptDrop(*c->protoTable(), drag, 3, Op::On));
+    ASSERT_EQ(tool.favorites().size(), 1u);
+    EXPECT_NE(tool.favorites()[0], tool.prototype());
+    EXPECT_DOUBLE_EQ(tool.favorites()[0]->strokeStyle()->lineWidth(), tool.prototype()->strokeStyle()->lineWidth());
+    // The canvas style dropped between: inserted as the first favourite.
+    board.clearContents();
+    ASSERT_TRUE(c->writeRowsWithIndexes(*c->protoTable(), {5}, board));
+    ASSERT_TRUE(c->acceptDrop(*c->protoTable(), drag, 2, Op::On));
+    ASSERT_EQ(tool.favorites().size(), 2u);
+    EXPECT_DOUBLE_EQ(tool.favorites()[0]->strokeStyle()->lineWidth(), 7);
+    EXPECT_EQ(c->protoTable()->selectedRow(), 3);
+    EXPECT_EQ(closed, 0);
+    // Payloads naming nothing shown, or nothing at all, are refused.
+    for (const char* text : {"(999999)", "junk", "()", ""}) {
+        board.declareTypes({StyleInspectorPasteboardType}, nullptr);
+        board.setString(text, StyleInspectorPasteboardType);
+        EXPECT_EQ(c->validateDrop(*c->protoTable(), drag, 3, Op::On), kit::DragOperationNone) << text;
+        EXPECT_FALSE(c->acceptDrop(*c->protoTable(), drag, 3, Op::On)) << text;
+    }
+    EXPECT_EQ(tool.favorites().size(), 2u);
+}
+
+// A press on the toolbar button dragged more than ten points down goes on
+// into the list and picks the row it is released over; ten points or less
+// is a click that leaves the popover open.
+TEST_F(ToolInspector, APressDraggedDownIntoTheListPicksOnRelease) {
+    tool.addPrototypeFromGraphic(*withStroke(box(0, 1), 9), 1);
+    kit::Application& app = kit::Application::shared();
+    kit::Window toolbar({0, 400, 300, 100});
+    for (double down : {10.0, 11.0}) {
+        closed = 0;
+        auto c = open();
+        kit::Window popover({0, 100, ZDToolInspectorViewController::ListWidth, 300});
+        popover.setContentView(c->takeView());
+        // The press, taken the way the button's action sees it.
+        app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseDown, {20, 50}, &toolbar));
+        ASSERT_TRUE(app.nextEventMatchingMask(kit::EventMasks::LeftMouseDown, 0.0));
+        app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, {20, 50 - down}, &toolbar));
+        if (down <= 10) app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, {20, 50 - down}, &toolbar));
+        c->trackMouse();
+        if (down <= 10) {
+            EXPECT_FALSE(c->isTracking());
+            EXPECT_FALSE(app.nextEventMatchingMask(kit::EventMasks::LeftMouseDown, 0.0));
+            EXPECT_EQ(closed, 0);
+            continue;
+        }
+        ASSERT_TRUE(c->isTracking());
+        auto carried = app.nextEventMatchingMask(kit::EventMasks::LeftMouseDown, 0.0);
+        ASSERT_TRUE(carried);
+        EXPECT_EQ(carried->window, &popover);
+        // Released over the favourite's row (row 3).
+        const draw::Rect favourite = c->protoTable()->rectOfRow(3);
+        const draw::Point over = c->protoTable()->convertPointToView(favourite.center(), nullptr);
+        app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, over, &popover));
+        app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, over, &popover));
+        c->protoTable()->mouseDown(*carried);
+        EXPECT_FALSE(c->isTracking());
+        EXPECT_EQ(closed, 1);
+        EXPECT_DOUBLE_EQ(tool.prototype()->strokeStyle()->lineWidth(), 9);
+    }
+}
+
+}  // namespace
