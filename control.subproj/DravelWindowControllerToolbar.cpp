@@ -196,7 +196,21 @@ void DravelWindowController::inspectCurrentTool(kit::Object* sender) {
     inspector->setTheTool(tool);
     inspector->setCloseHandler([this] { closePopover(); });
     toolInspectorPopover_->setContentViewController(inspector);
-    toolInspectorPopover_->showRelativeToRect(view->bounds(), view, draw::RectEdge::MinY);
+    if (view->window()) {
+        toolInspectorPopover_->showRelativeToRect(view->bounds(), view, draw::RectEdge::MinY);
+    } else if (kit::Toolbar* toolbar = kit::windowToolbar(*window())) {
+        // In the tool bar the button has no kit window: anchor to where the
+        // bar shows it, below it.
+        std::optional<draw::Rect> at;
+        for (const auto& item : toolbar->items())
+            if (item->view() == view) at = toolbar->rectOfItemInContentView(*item);
+        kit::View* content = window()->contentView();
+        if (!at || !content) {
+            toolInspectorPopover_.reset();
+            return;
+        }
+        toolInspectorPopover_->showRelativeToRect(*at, content, content->isFlipped() ? draw::RectEdge::MaxY : draw::RectEdge::MinY);
+    }
     inspector->trackMouse();
 }
 

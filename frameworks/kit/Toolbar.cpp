@@ -20,6 +20,7 @@
 #include "kit/Application.h"
 #include "kit/Button.h"
 #include "kit/Control.h"
+#include "kit/QtBridge.h"
 #include "kit/SegmentedControl.h"
 #include "kit/ControlSupport.h"
 #include "kit/ImageQt.h"
@@ -336,8 +337,24 @@ void Toolbar::setSelectedItemIdentifier(std::string id) {
     qt_->dirty = true;
 }
 
+std::optional<draw::Rect> Toolbar::rectOfItemInContentView(const ToolbarItem& item) const {
+    if (!window_ || !window_->contentView() || !item.view() || !item.view()->nativeWidget()) return std::nullopt;
+    auto* w = static_cast<QWidget*>(item.view()->nativeWidget());
+    auto* content = static_cast<QWidget*>(qtbridge::contentWidget(window_->nativeWindow()));
+    if (!content || !w->isVisible()) return std::nullopt;
+    const QPoint topLeft = w->mapTo(w->window(), QPoint(0, 0)) - content->mapTo(content->window(), QPoint(0, 0));
+    const View* cv = window_->contentView();
+    const double height = cv->bounds().size.height;
+    // The content view's y grows upwards unless it is flipped.
+    const double y = cv->isFlipped() ? topLeft.y() : height - topLeft.y() - w->height();
+    return draw::Rect(topLeft.x(), y, w->width(), w->height());
+}
+
 void Toolbar::validateVisibleItems() {
-    for (ToolbarItem* i : visibleItems()) i->validate();
+    // Every item: the width estimate of visibleItems can put an item in the
+    // overflow that the bar still shows, and overflowed items' menu entries
+    // need their state too.
+    for (auto& i : items_) i->validate();
 }
 
 void Toolbar::attachToWindow(Window* w) {

@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,11 @@ public:
     const std::vector<std::shared_ptr<ToolbarItem>>& items() const { return items_; }
     // The items shown (all of them, unless hidden by the bar's width).
     std::vector<ToolbarItem*> visibleItems() const;
+    // Where the bar shows an item with a view, in its window's content view
+    // coordinates (above the content: the bar is outside it); none when the
+    // item is not on screen. Views in the bar have no kit window, so popovers
+    // anchor to this rectangle of the content view instead.
+    std::optional<draw::Rect> rectOfItemInContentView(const ToolbarItem& item) const;
     void insertItemWithItemIdentifier(const std::string& identifier, std::size_t index);
     void removeItemAtIndex(std::size_t index);
     ToolbarItem* itemWithIdentifier(const std::string& identifier) const;

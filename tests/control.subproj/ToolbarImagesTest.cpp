@@ -5,6 +5,8 @@
 
 #include "ControlTestSupport.h"
 #include "draw/Image.h"
+#include "gadgets.subproj/ZDModeController.h"
+#include "gadgets.subproj/ZDTool.h"
 #include "kit/Button.h"
 #include "kit/ImageRegistry.h"
 #include "kit/Toolbar.h"
@@ -60,13 +62,15 @@ TEST_F(ToolbarImagesTest, EveryDefaultAndAllowedItemHasAnImageThatDrawsSomething
     // Each command has its own picture.
     EXPECT_EQ(imageNames.size(), ids.size());
 
-    // The items on the bar have them too, and the tool button shows its image.
+    // The items on the bar have them too, and the buttons show theirs; the
+    // tool button shows the current tool's style, none for the selection tool.
     for (const auto& item : toolbar->items()) {
         if (item->isStandardItem()) continue;
         SCOPED_TRACE(item->itemIdentifier());
         EXPECT_TRUE(item->image());
         if (auto* button = dynamic_cast<kit::Button*>(item->view())) {
-            EXPECT_TRUE(button->image());
+            const bool styled = item->itemIdentifier() != "Tool" || wc->modeController()->currentTool()->isInspectable();
+            EXPECT_EQ(button->image() != nullptr, styled);
         }
     }
 }

@@ -119,3 +119,37 @@ TEST_F(ToolbarControlClicks, AClickThatRebuildsTheSegmentsTakesOneSegmentAndNoth
 }
 
 }  // namespace
+
+namespace {
+
+// A view in the bar has no kit window; popovers anchor to where the bar
+// shows it, in the content view's coordinates: above the content, at the
+// item's width.
+TEST_F(ToolbarControlClicks, AnItemsRectangleInTheContentViewAnchorsAPopover) {
+    Counter counter;
+    Items items;
+    items.counter = &counter;
+    auto window = std::make_unique<Window>(draw::Rect(100, 100, 600, 300));
+    window->makeKeyAndOrderFront();
+    auto bar = std::make_shared<Toolbar>("Bar");
+    bar->setDelegate(&items);
+    setWindowToolbar(*window, bar);
+    app->processEvents();
+    ToolbarItem* item = bar->itemWithIdentifier("Button");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->view()->window(), nullptr);
+    std::optional<draw::Rect> at = bar->rectOfItemInContentView(*item);
+    ASSERT_TRUE(at);
+    View* content = window->contentView();
+    const double h = content->bounds().size.height;
+    EXPECT_GE(at->size.width, 32);
+    EXPECT_GT(at->origin.x, 0);  // after the segments
+    if (content->isFlipped()) EXPECT_LE(at->maxY(), 0.5);
+    else EXPECT_GE(at->minY(), h - 0.5);  // in the bar, above the content
+    // Nothing for an item the bar does not show.
+    ToolbarItem stray("Stray");
+    EXPECT_FALSE(bar->rectOfItemInContentView(stray));
+    window.reset();
+}
+
+}  // namespace
