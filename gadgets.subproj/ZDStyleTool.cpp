@@ -10,7 +10,10 @@
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "gadgets.subproj/ZDModeController.h"
+#include "foundation/UserDefaults.h"
+#include "kit/Application.h"
 #include "kit/Event.h"
+#include "kit/Menu.h"
 #include "kit/Pasteboard.h"
 
 void ZDWriteStylePropertyList(const fnd::Value& style, kit::Pasteboard& board) {
@@ -34,6 +37,127 @@ std::optional<fnd::Value> ZDReadStylePropertyList(kit::Pasteboard& board) {
     return *plist;
 }
 
+namespace {
+
+// The style kinds of the brush's menu, in its order.
+struct StyleKind {
+    long bit;
+    const char* title;
+    const char* element;  // the model's element of that kind (none: the model keeps none)
+};
+constexpr StyleKind styleKinds[] = {
+    {1, "Fill", FillElementName},        {2, "Stroke", StrokeElementName},  {4, "Shadow", ShadowElementName},
+    {16, "Image", nullptr},              {8, "Font", FontElementName},      {32, "Shape", nullptr},
+    {64, "Line Type", nullptr},          {128, "Line Endings", nullptr},    {256, "Text Position", TextPositionElementName},
+};
+
+}  // namespace
+
+StyleDictionary ZDStylesOfKinds(const StyleDictionary& style, long kinds) {
+    StyleDictionary kept;
+    for (const StyleKind& k : styleKinds) {
+        if (!k.element || !(kinds & k.bit)) continue;
+        if (auto it = style.find(k.element); it != style.end()) kept.insert(*it);
+    }
+    return kept;
+}
+
+// The brush's menu items act here and rebuild the menu as it opens.
+class ZDStyleTool::MenuTarget : public kit::Responder, public kit::MenuDelegate {
+public:
+    explicit MenuTarget(ZDStyleTool& tool) : tool_(tool) {}
+    const kit::ActionTable& actionTable() const override {
+        static const kit::ActionTable t = kit::ActionTable::of<MenuTarget>(
+            kit::Responder::actionTable(), {{"menuStyleAction:", &MenuTarget::menuStyleAction},
+                                            {"selectAllStyles:", &MenuTarget::selectAllStyles},
+                                            {"selectNoStyles:", &MenuTarget::selectNoStyles},
+                                            {"clearContents:", &MenuTarget::clearContents}});
+        return t;
+    }
+    void menuStyleAction(kit::Object* sender) {
+        if (auto* item = dynamic_cast<kit::MenuItem*>(sender)) tool_.toggleStyleKind(item->tag());
+    }
+    void selectAllStyles(kit::Object*) { tool_.selectAllStyles(); }
+    void selectNoStyles(kit::Object*) { tool_.selectNoStyles(); }
+    void clearContents(kit::Object*) { tool_.clearContents(); }
+    void menuNeedsUpdate(kit::Menu& menu) override { tool_.popupMenu(menu); }
+
+private:
+    ZDStyleTool& tool_;
+};
+
+ZDStyleTool::ZDStyleTool() : ZDTool("Style Brush"), menuTarget_(std::make_unique<MenuTarget>(*this)) {
+    static const bool registered = [] {
+        fnd::UserDefaults::standardUserDefaults().registerDefaults(
+            fnd::Dictionary{{AllowedStylesKey, fnd::Value(static_cast<std::int64_t>(AllStyles))}});
+        return true;
+    }();
+    (void)registered;
+}
+
+ZDStyleTool::~ZDStyleTool() = default;
+
+long ZDStyleTool::allowedStyles() const {
+    return static_cast<long>(fnd::UserDefaults::standardUserDefaults().integerForKey(AllowedStylesKey));
+}
+
+void ZDStyleTool::setAllowedStyles(long kinds) {
+    fnd::UserDefaults::standardUserDefaults().setInteger(AllowedStylesKey, kinds);
+}
+
+void ZDStyleTool::toggleStyleKind(long kind) {
+    const long mask = allowedStyles();
+    const long next = (mask & kind) ? mask - kind : mask + kind;
+    if (next == 0) {
+        kit::Application::shared().beep();
+        return;
+    }
+    setAllowedStyles(next);
+    clearContents();
+}
+
+void ZDStyleTool::selectAllStyles() {
+    setAllowedStyles(AllStyles);
+    clearContents();
+}
+
+void ZDStyleTool::selectNoStyles() {
+    setAllowedStyles(0);
+    clearContents();
+}
+
+bool ZDStyleTool::isLoaded() const {
+    return kit::Pasteboard::withName(PasteboardName).availableTypeFromArray({GraphicStyleType}) == GraphicStyleType;
+}
+
+void ZDStyleTool::clearContents() {
+    kit::Pasteboard::withName(PasteboardName).clearContents();
+    fnd::NotificationCenter::defaultCenter().post(ZDToolIconDidChangeNotification, this);
+}
+
+void ZDStyleTool::popupMenu(kit::Menu& menu) {
+    menu.removeAllItems();
+    menu.setAutoenablesItems(false);
+    menu.setDelegate(menuTarget_.get());
+    const long mask = allowedStyles();
+    for (const StyleKind& k : styleKinds) {
+        kit::MenuItem* item = menu.addItem(fnd::localizedString(k.title), kit::Selector("menuStyleAction:"));
+        item->setTarget(menuTarget_.get());
+        item->setTag(k.bit);
+        item->setEnabled(true);
+        item->setState((mask & k.bit) ? kit::ControlState::On : kit::ControlState::Off);
+    }
+    menu.addItem(kit::MenuItem::separatorItem());
+    auto command = [&](const char* title, const char* action) {
+        kit::MenuItem* item = menu.addItem(fnd::localizedString(title), kit::Selector(action), "");
+        item->setTarget(menuTarget_.get());
+        item->setEnabled(true);
+    };
+    if (mask != AllStyles) command("All Styles", "selectAllStyles:");
+    if (mask != 0) command("No Styles", "selectNoStyles:");
+    if (isLoaded()) command("Clear Contents", "clearContents:");
+}
+
 std::string ZDStyleTool::toolTip() const {
     return "Style Brush Tool" + parentheticalHotKeyString() + ": Option-click to pick up a style; click to apply it";
 }
@@ -46,8 +170,9 @@ StyleDictionary ZDStyleTool::pickedStyle() const {
 }
 
 void ZDStyleTool::pickStyleFromGraphic(const Graphic& graphic) {
-    StyleDictionary style;
-    graphic.addStylesToDictionary(style);
+    StyleDictionary all;
+    graphic.addStylesToDictionary(all);
+    const StyleDictionary style = ZDStylesOfKinds(all, allowedStyles());
     ZDWriteStylePropertyList(styleDictionaryPropertyList(style), kit::Pasteboard::withName(PasteboardName));
     fnd::NotificationCenter::defaultCenter().post(ZDToolIconDidChangeNotification, this);
 }
@@ -58,7 +183,7 @@ bool ZDStyleTool::brushGraphic(Graphic& graphic, fnd::UndoManager* undo) {
                                      [&](const auto& entry) { return graphic.canApplyStyle(entry.first); });
     if (!accepts) return false;
     graphic.applyStyle(style, undo);
-    if (undo) undo->setActionName(fnd::localizedString("Apply Style", "UndoStrings", nullptr, "Apply Style"));
+    if (undo) undo->setActionName(fnd::localizedString("Brush", "UndoStrings", nullptr, "Brush"));
     return true;
 }
 
@@ -69,12 +194,21 @@ void ZDStyleTool::mouseMoved(const kit::Event& e, GraphicView& view) {
 bool ZDStyleTool::mouseDown(const kit::Event& e, GraphicView& view) {
     const draw::Point p = view.convertPointFromView(e.locationInWindow, nullptr);
     auto hit = view.graphicUnderPoint(p, GraphicView::HitDeepestInGroups);
-    if (!hit) return true;
-    if (e.has(kit::EventModifierFlags::Option)) {
+    // Option, or an empty brush, picks up.
+    const bool pickUp = e.has(kit::EventModifierFlags::Option) || !isLoaded();
+    if (!hit) {
+        kit::Application::shared().beep();
+        return true;
+    }
+    if (pickUp) {
         pickStyleFromGraphic(*hit);
         return true;
     }
-    if (view.isReadOnly() || hit->isLocked()) return true;
+    if (view.isReadOnly() || hit->isLocked()) {
+        kit::Application::shared().beep();
+        return true;
+    }
     if (brushGraphic(*hit, view.undoManager())) view.setNeedsDisplay(true);
+    else kit::Application::shared().beep();  // the graphic takes none of the style
     return true;
 }

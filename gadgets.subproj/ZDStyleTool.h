@@ -8,6 +8,7 @@
 // The style pasteboard format: the style dictionary as a binary property
 // list under GraphicStyleType.
 
+#include <memory>
 #include <optional>
 
 #include "DravelShapes/StyleElements.h"
@@ -15,6 +16,7 @@
 #include "gadgets.subproj/ZDTool.h"
 
 namespace kit {
+class Menu;
 class Pasteboard;
 }
 namespace fnd {
@@ -27,10 +29,19 @@ void ZDWriteStylePropertyList(const fnd::Value& style, kit::Pasteboard& board);
 // not a property-list dictionary.
 std::optional<fnd::Value> ZDReadStylePropertyList(kit::Pasteboard& board);
 
+// The kinds of style a style dictionary keeps (bits: 1 fill, 2 stroke,
+// 4 shadow, 8 font, 16 image, 32 shape, 64 line type, 128 line endings,
+// 256 text position); the others are left out.
+StyleDictionary ZDStylesOfKinds(const StyleDictionary& style, long kinds);
+
 class ZDStyleTool : public ZDTool {
 public:
     static constexpr const char* PasteboardName = "ZD6StyleBrushPasteboard";
-    ZDStyleTool() : ZDTool("Style Brush") {}
+    // The user default of the kinds the brush picks up (all by default).
+    static constexpr const char* AllowedStylesKey = "Style Brush Styles";
+    static constexpr long AllStyles = 16777215;
+    ZDStyleTool();
+    ~ZDStyleTool() override;
     std::string baseImageName() const override { return "StyleBrush"; }
     std::string toolTip() const override;
     kit::Cursor cursorForGraphicView(GraphicView&) const override { return brushCursor(); }
@@ -46,7 +57,25 @@ public:
     void pickStyleFromGraphic(const Graphic& graphic);
     // Brushes the picked style onto the graphic; false when nothing applied.
     bool brushGraphic(Graphic& graphic, fnd::UndoManager* undo);
+    // Whether a style is loaded (the brush's pasteboard holds one).
+    bool isLoaded() const;
+
+    // ---- the kinds it picks up, from the palette button's menu
+    long allowedStyles() const;
+    void setAllowedStyles(long kinds);
+    // Toggles one kind (the item's tag); switching off the last kind beeps.
+    void toggleStyleKind(long kind);
+    void selectAllStyles();
+    void selectNoStyles();
+    // Empties the brush: the next click picks up again.
+    void clearContents();
+    bool hasPopup() const override { return true; }
+    // The nine kinds with their states, then All Styles, No Styles and
+    // Clear Contents where they change something; rebuilt each time it opens.
+    void popupMenu(kit::Menu& menu) override;
 
 private:
+    class MenuTarget;
+    std::unique_ptr<MenuTarget> menuTarget_;
     std::weak_ptr<Graphic> hover_;
 };

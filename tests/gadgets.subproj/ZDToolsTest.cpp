@@ -28,6 +28,7 @@
 #include "gadgets.subproj/ZDToolManager.h"
 #include "gadgets.subproj/ZDToolPaletteView.h"
 #include "gadgets.subproj/ZDZoomTool.h"
+#include "kit/Application.h"
 #include "kit/ImageRegistry.h"
 #include "kit/Pasteboard.h"
 #include "helpers.subproj/GraphicViewCommandSupport.h"
@@ -179,10 +180,68 @@ TEST_F(Tools, TheStyleBrushPicksWithOptionAndBrushesWithAClickAsOneStep) {
     undo->removeAllActions();
     click({320, 120});
     EXPECT_EQ(plain->fillStyle()->color(), draw::Color::redColor());
-    EXPECT_EQ(undo->undoActionName(), "Apply Style");
+    EXPECT_EQ(undo->undoActionName(), "Brush");
     undo->undo();
     EXPECT_NE(plain->fillStyle()->color(), draw::Color::redColor());
     EXPECT_FALSE(undo->canUndo());
+}
+
+// The brush picks up only the kinds its menu leaves on; an empty brush
+// picks up on a plain click; the last kind cannot be switched off.
+TEST_F(Tools, TheStyleBrushsMenuChoosesTheKindsItPicksUp) {
+    auto red = std::dynamic_pointer_cast<SolidGraphic>(addBox(canvas, 100, 100));
+    auto plain = std::dynamic_pointer_cast<SolidGraphic>(addBox(canvas, 300, 100));
+    red->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr);
+    red->setStrokeStyle(red->strokeStyle()->styleWithLineWidth(7), nullptr);
+    modes()->switchToTool(modes()->toolWithLabel("Style Brush"), true);
+    auto* brush = dynamic_cast<ZDStyleTool*>(modes()->currentTool());
+    ASSERT_NE(brush, nullptr);
+    EXPECT_EQ(brush->allowedStyles(), ZDStyleTool::AllStyles);
+    kit::Menu menu;
+    brush->popupMenu(menu);
+    // Nine kinds, a separator, "No Styles" (all are on; nothing loaded).
+    ASSERT_EQ(menu.numberOfItems(), 11);
+    const char* titles[] = {"Fill", "Stroke", "Shadow", "Image", "Font", "Shape", "Line Type", "Line Endings", "Text Position"};
+    const long tags[] = {1, 2, 4, 16, 8, 32, 64, 128, 256};
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(menu.itemAt(i)->title(), titles[i]);
+        EXPECT_EQ(menu.itemAt(i)->tag(), tags[i]);
+        EXPECT_EQ(menu.itemAt(i)->state(), kit::ControlState::On);
+    }
+    EXPECT_EQ(menu.itemAt(10)->title(), "No Styles");
+
+    // Only the fill: strokes stay as they are.
+    brush->selectNoStyles();
+    EXPECT_EQ(brush->allowedStyles(), 0);
+    brush->toggleStyleKind(1);
+    EXPECT_EQ(brush->allowedStyles(), 1);
+    const int beeps = kit::Application::shared().beepCount();
+    brush->toggleStyleKind(1);  // the last kind stays on
+    EXPECT_EQ(brush->allowedStyles(), 1);
+    EXPECT_EQ(kit::Application::shared().beepCount(), beeps + 1);
+    EXPECT_FALSE(brush->isLoaded());
+    click({120, 120});  // empty: a plain click picks up
+    ASSERT_TRUE(brush->isLoaded());
+    EXPECT_EQ(brush->pickedStyle().size(), 1u);
+    EXPECT_EQ(brush->pickedStyle().count(FillElementName), 1u);
+    click({320, 120});
+    EXPECT_EQ(plain->fillStyle()->color(), draw::Color::redColor());
+    EXPECT_NE(plain->strokeStyle()->lineWidth(), 7);
+    // The menu now offers All Styles, No Styles and Clear Contents; a toggle empties the brush.
+    brush->popupMenu(menu);
+    ASSERT_EQ(menu.numberOfItems(), 13);
+    EXPECT_EQ(menu.itemAt(0)->state(), kit::ControlState::On);
+    EXPECT_EQ(menu.itemAt(1)->state(), kit::ControlState::Off);
+    EXPECT_EQ(menu.itemAt(10)->title(), "All Styles");
+    EXPECT_EQ(menu.itemAt(12)->title(), "Clear Contents");
+    menu.itemAt(1)->target()->tryToPerform(menu.itemAt(1)->action(), menu.itemAt(1));
+    EXPECT_EQ(brush->allowedStyles(), 3);
+    EXPECT_FALSE(brush->isLoaded());
+    // A click on nothing beeps.
+    const int before = kit::Application::shared().beepCount();
+    click({200, 400});
+    EXPECT_EQ(kit::Application::shared().beepCount(), before + 1);
+    brush->selectAllStyles();
 }
 
 TEST(StylePasteboard, AStyleGoesBothWaysAndDataThatIsNoPropertyListIsLoggedAndSkipped) {
