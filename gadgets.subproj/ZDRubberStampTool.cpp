@@ -6,7 +6,31 @@
 #include "canvas/GraphicView.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
+#include "foundation/NotificationCenter.h"
+#include "gadgets.subproj/ZDModeController.h"
+#include "gadgets.subproj/ZDToolMenuTarget.h"
 #include "kit/Event.h"
+#include "kit/Menu.h"
+
+ZDRubberStampTool::ZDRubberStampTool()
+    : ZDTool("Rubber Stamp"),
+      menuTarget_(std::make_unique<ZDToolMenuTarget>([this](kit::Menu& m) { popupMenu(m); })) {
+    menuTarget_->addAction("clearContents:", [this](kit::Object*) { clearContents(); });
+}
+
+ZDRubberStampTool::~ZDRubberStampTool() = default;
+
+void ZDRubberStampTool::clearContents() {
+    stamp_.clear();
+    fnd::NotificationCenter::defaultCenter().post(ToolPreferencesDidChangeNotification, this);
+}
+
+void ZDRubberStampTool::popupMenu(kit::Menu& menu) {
+    menu.removeAllItems();
+    menu.setAutoenablesItems(false);
+    menu.setDelegate(menuTarget_.get());
+    menuTarget_->addItem(menu, fnd::localizedString("Clear Contents"), "clearContents:")->setEnabled(!stamp_.empty());
+}
 
 std::string ZDRubberStampTool::toolTip() const {
     return "Rubber Stamp Tool" + parentheticalHotKeyString() + ": Option-click to pick up objects; click to stamp copies";

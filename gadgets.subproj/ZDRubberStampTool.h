@@ -12,9 +12,12 @@ namespace draw {
 struct Point;
 }
 
+class ZDToolMenuTarget;
+
 class ZDRubberStampTool : public ZDTool {
 public:
-    ZDRubberStampTool() : ZDTool("Rubber Stamp") {}
+    ZDRubberStampTool();
+    ~ZDRubberStampTool() override;
     std::string baseImageName() const override { return "RubberStamp"; }
     std::string toolTip() const override;
     kit::Cursor cursorForGraphicView(GraphicView&) const override { return stampCursor(); }
@@ -26,7 +29,13 @@ public:
     // Copies of the stamp centred on the canvas point, added as one step;
     // answers them (none without a stamp or a layer).
     std::vector<std::shared_ptr<Graphic>> stampAtPoint(draw::Point p, GraphicView& view);
+    // Empties the stamp (the next click picks up again).
+    void clearContents();
+    bool hasPopup() const override { return true; }
+    // "Clear Contents", enabled while the stamp holds something.
+    void popupMenu(kit::Menu& menu) override;
 
 private:
     std::vector<std::shared_ptr<Graphic>> stamp_;
+    std::unique_ptr<ZDToolMenuTarget> menuTarget_;
 };

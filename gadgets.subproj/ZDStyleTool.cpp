@@ -10,6 +10,7 @@
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "gadgets.subproj/ZDModeController.h"
+#include "gadgets.subproj/ZDToolMenuTarget.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
@@ -62,31 +63,14 @@ StyleDictionary ZDStylesOfKinds(const StyleDictionary& style, long kinds) {
     return kept;
 }
 
-// The brush's menu items act here and rebuild the menu as it opens.
-class ZDStyleTool::MenuTarget : public kit::Responder, public kit::MenuDelegate {
-public:
-    explicit MenuTarget(ZDStyleTool& tool) : tool_(tool) {}
-    const kit::ActionTable& actionTable() const override {
-        static const kit::ActionTable t = kit::ActionTable::of<MenuTarget>(
-            kit::Responder::actionTable(), {{"menuStyleAction:", &MenuTarget::menuStyleAction},
-                                            {"selectAllStyles:", &MenuTarget::selectAllStyles},
-                                            {"selectNoStyles:", &MenuTarget::selectNoStyles},
-                                            {"clearContents:", &MenuTarget::clearContents}});
-        return t;
-    }
-    void menuStyleAction(kit::Object* sender) {
-        if (auto* item = dynamic_cast<kit::MenuItem*>(sender)) tool_.toggleStyleKind(item->tag());
-    }
-    void selectAllStyles(kit::Object*) { tool_.selectAllStyles(); }
-    void selectNoStyles(kit::Object*) { tool_.selectNoStyles(); }
-    void clearContents(kit::Object*) { tool_.clearContents(); }
-    void menuNeedsUpdate(kit::Menu& menu) override { tool_.popupMenu(menu); }
-
-private:
-    ZDStyleTool& tool_;
-};
-
-ZDStyleTool::ZDStyleTool() : ZDTool("Style Brush"), menuTarget_(std::make_unique<MenuTarget>(*this)) {
+ZDStyleTool::ZDStyleTool()
+    : ZDTool("Style Brush"), menuTarget_(std::make_unique<ZDToolMenuTarget>([this](kit::Menu& m) { popupMenu(m); })) {
+    menuTarget_->addAction("menuStyleAction:", [this](kit::Object* sender) {
+        if (auto* item = dynamic_cast<kit::MenuItem*>(sender)) toggleStyleKind(item->tag());
+    });
+    menuTarget_->addAction("selectAllStyles:", [this](kit::Object*) { selectAllStyles(); });
+    menuTarget_->addAction("selectNoStyles:", [this](kit::Object*) { selectNoStyles(); });
+    menuTarget_->addAction("clearContents:", [this](kit::Object*) { clearContents(); });
     static const bool registered = [] {
         fnd::UserDefaults::standardUserDefaults().registerDefaults(
             fnd::Dictionary{{AllowedStylesKey, fnd::Value(static_cast<std::int64_t>(AllStyles))}});
@@ -141,21 +125,14 @@ void ZDStyleTool::popupMenu(kit::Menu& menu) {
     menu.setDelegate(menuTarget_.get());
     const long mask = allowedStyles();
     for (const StyleKind& k : styleKinds) {
-        kit::MenuItem* item = menu.addItem(fnd::localizedString(k.title), kit::Selector("menuStyleAction:"));
-        item->setTarget(menuTarget_.get());
+        kit::MenuItem* item = menuTarget_->addItem(menu, fnd::localizedString(k.title), "menuStyleAction:");
         item->setTag(k.bit);
-        item->setEnabled(true);
         item->setState((mask & k.bit) ? kit::ControlState::On : kit::ControlState::Off);
     }
     menu.addItem(kit::MenuItem::separatorItem());
-    auto command = [&](const char* title, const char* action) {
-        kit::MenuItem* item = menu.addItem(fnd::localizedString(title), kit::Selector(action), "");
-        item->setTarget(menuTarget_.get());
-        item->setEnabled(true);
-    };
-    if (mask != AllStyles) command("All Styles", "selectAllStyles:");
-    if (mask != 0) command("No Styles", "selectNoStyles:");
-    if (isLoaded()) command("Clear Contents", "clearContents:");
+    if (mask != AllStyles) menuTarget_->addItem(menu, fnd::localizedString("All Styles"), "selectAllStyles:");
+    if (mask != 0) menuTarget_->addItem(menu, fnd::localizedString("No Styles"), "selectNoStyles:");
+    if (isLoaded()) menuTarget_->addItem(menu, fnd::localizedString("Clear Contents"), "clearContents:");
 }
 
 std::string ZDStyleTool::toolTip() const {

@@ -34,6 +34,8 @@ std::optional<fnd::Value> ZDReadStylePropertyList(kit::Pasteboard& board);
 // 256 text position); the others are left out.
 StyleDictionary ZDStylesOfKinds(const StyleDictionary& style, long kinds);
 
+class ZDToolMenuTarget;
+
 class ZDStyleTool : public ZDTool {
 public:
     static constexpr const char* PasteboardName = "ZD6StyleBrushPasteboard";
@@ -75,7 +77,6 @@ public:
     void popupMenu(kit::Menu& menu) override;
 
 private:
-    class MenuTarget;
-    std::unique_ptr<MenuTarget> menuTarget_;
+    std::unique_ptr<ZDToolMenuTarget> menuTarget_;
     std::weak_ptr<Graphic> hover_;
 };

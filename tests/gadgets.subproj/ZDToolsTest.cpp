@@ -263,6 +263,27 @@ TEST(StylePasteboard, AStyleGoesBothWaysAndDataThatIsNoPropertyListIsLoggedAndSk
     }
 }
 
+TEST_F(Tools, TheRubberStampsMenuClearsItOnlyWhenLoaded) {
+    auto a = addBox(canvas, 100, 100);
+    modes()->switchToTool(modes()->toolWithLabel("Rubber Stamp"), true);
+    auto* stamp = dynamic_cast<ZDRubberStampTool*>(modes()->currentTool());
+    ASSERT_NE(stamp, nullptr);
+    ASSERT_TRUE(stamp->hasPopup());
+    kit::Menu menu;
+    stamp->popupMenu(menu);
+    ASSERT_EQ(menu.numberOfItems(), 1);
+    EXPECT_EQ(menu.itemAt(0)->title(), "Clear Contents");
+    EXPECT_FALSE(menu.itemAt(0)->isEnabled());
+    click({120, 120}, F::Option);
+    ASSERT_FALSE(stamp->stampGraphics().empty());
+    stamp->popupMenu(menu);
+    ASSERT_EQ(menu.numberOfItems(), 1);
+    EXPECT_TRUE(menu.itemAt(0)->isEnabled());
+    menu.itemAt(0)->target()->tryToPerform(menu.itemAt(0)->action(), menu.itemAt(0));
+    EXPECT_TRUE(stamp->stampGraphics().empty());
+    (void)a;
+}
+
 TEST_F(Tools, TheRubberStampPicksUpWithOptionAndStampsCentredCopiesOneStepEach) {
     auto a = addBox(canvas, 100, 100);
     modes()->switchToTool(modes()->toolWithLabel("Rubber Stamp"), true);
