@@ -1,45 +1,187 @@
 #include "gadgets.subproj/ZDMagnetTool.h"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "DravelShapes/ZDGuide.h"
+#include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDMagneticGraphic.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
 #include "canvas/GraphicView.h"
+#include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
+#include "kit/Application.h"
 #include "kit/Event.h"
 
 namespace {
-std::shared_ptr<Graphic> magneticGraphicAt(GraphicView& view, draw::Point p) {
-    auto hit = view.graphicUnderPoint(p, GraphicView::HitDeepestInGroups);
-    if (!hit || hit->isLocked() || !hit->isMagneticGraphic()) return nullptr;
-    return hit;
+
+bool visibleAndUnlocked(const Graphic& g) {
+    const ZDLayer* layer = g.layer();
+    return !layer || (layer->isVisible() && !layer->isLocked());
 }
+
+std::string undoName(const char* name) { return fnd::localizedString(name, "UndoStrings", nullptr, name); }
+
 }  // namespace
 
 std::string ZDMagnetTool::toolTip() const {
-    return "Magnet Tool" + parentheticalHotKeyString() + ": Add magnets; Option-click to remove them";
+    return "Magnet Tool" + parentheticalHotKeyString() + ": Create or edit shapes' magnets";
+}
+
+kit::Cursor ZDMagnetTool::cursorForGraphicView(GraphicView&) const {
+    const kit::Event* e = kit::Application::shared().currentEvent();
+    return e && e->has(kit::EventModifierFlags::Option) ? kit::Cursor::operationNotAllowed() : kit::Cursor::crosshair();
+}
+
+Graphic* ZDMagnetTool::connectionUnderPoint(draw::Point p, const std::vector<Graphic*>& graphics, int& targetInfo,
+                                            double knobScale) {
+    Graphic* fallback = nullptr;
+    int fallbackInfo = 0;
+    for (Graphic* g : graphics) {
+        if (!g || !visibleAndUnlocked(*g) || g->isLocked()) continue;
+        int info = 0;
+        if (!g->canConnectAtPoint(p, info, knobScale, NearPadding)) continue;
+        fallback = g;
+        fallbackInfo = info;
+        int exact = 0;
+        if (g->canConnectAtPoint(p, exact, knobScale, ExactPadding)) {
+            targetInfo = exact;
+            return g;
+        }
+    }
+    targetInfo = fallback ? fallbackInfo : 0;
+    return fallback;
+}
+
+draw::Point ZDMagnetTool::guideDeltaForFrame(const draw::Rect& f, draw::Point p) {
+    const double sx = f.size.width / 4, sy = f.size.height / 4;
+    auto index = [](double offset, double step) {
+        if (!(step > 0)) return 0.0;
+        return std::clamp(std::floor((offset + step / 2) / step), 0.0, 4.0);
+    };
+    const double ix = index(p.x - f.origin.x, sx), iy = index(p.y - f.origin.y, sy);
+    return {f.origin.x + ix * sx - p.x, f.origin.y + iy * sy - p.y};
+}
+
+draw::Point ZDMagnetTool::guidePointForMagnets(const std::vector<draw::Point>& magnets, long excluding, draw::Point p,
+                                               const draw::Rect& f, GraphicView* view) {
+    const draw::Point d = guideDeltaForFrame(f, p);
+    double bestX = std::min(SnapDistance, std::fabs(d.x)), bestY = std::min(SnapDistance, std::fabs(d.y));
+    std::optional<draw::Point> candidateX, candidateY;
+    // From the last magnet: of two equally close, the later one wins.
+    for (long i = static_cast<long>(magnets.size()) - 1; i >= 0; --i) {
+        if (i == excluding) continue;
+        const draw::Point m = magnets[static_cast<std::size_t>(i)];
+        if (std::fabs(m.x - p.x) < bestX) {
+            bestX = std::fabs(m.x - p.x);
+            candidateX = m;
+        }
+        if (std::fabs(m.y - p.y) < bestY) {
+            bestY = std::fabs(m.y - p.y);
+            candidateY = m;
+        }
+    }
+    ZDGuideArray guides;
+    if (bestX == std::fabs(d.x) && !candidateX) {
+        p.x += d.x;
+        guides.push_back(std::make_shared<ZDGenericGuide>(draw::Point{p.x, f.origin.y}, draw::Point{p.x, f.maxY()}));
+    } else if (candidateX && bestX < SnapDistance) {
+        p.x = candidateX->x;
+        guides.push_back(std::make_shared<ZDGenericGuide>(*candidateX, draw::Point{p.x, p.y}));
+    }
+    if (bestY == std::fabs(d.y) && !candidateY) {
+        p.y += d.y;
+        guides.push_back(std::make_shared<ZDGenericGuide>(draw::Point{f.origin.x, p.y}, draw::Point{f.maxX(), p.y}));
+    } else if (candidateY && bestY < SnapDistance) {
+        p.y = candidateY->y;
+        guides.push_back(std::make_shared<ZDGenericGuide>(*candidateY, draw::Point{p.x, p.y}));
+    }
+    if (view) {
+        view->removeActiveGuides();
+        if (!guides.empty()) view->showActiveGuides(std::move(guides));
+    }
+    return p;
 }
 
 void ZDMagnetTool::mouseMoved(const kit::Event& e, GraphicView& view) {
-    hover_ = magneticGraphicAt(view, view.convertPointFromView(e.locationInWindow, nullptr));
+    hover_.reset();
+    hoverTarget_ = 0;
+    ZDModel* canvas = view.graphModel();
+    if (!canvas) return;
+    const draw::Point p = view.convertPointFromView(e.locationInWindow, nullptr);
+    if (!draw::pointInRect(p, view.visibleRect())) return;
+    int info = 0;
+    Graphic* hit = connectionUnderPoint(p, canvas->allGraphics(), info, 1 / std::max(view.pixelsPerPoint(), 1e-9));
+    if (!hit || !hit->isMagneticGraphic()) return;
+    hover_ = hit->shared_from_this();
+    hoverTarget_ = info;
 }
 
 bool ZDMagnetTool::mouseDown(const kit::Event& e, GraphicView& view) {
-    if (view.isReadOnly()) return true;
+    ZDModel* canvas = view.graphModel();
+    if (!canvas || view.isReadOnly()) return true;
     const draw::Point p = view.convertPointFromView(e.locationInWindow, nullptr);
-    auto hit = magneticGraphicAt(view, p);
-    auto* magnetic = dynamic_cast<ZDMagneticGraphic*>(hit.get());
-    if (!magnetic) return true;
+    int t = 0;
+    Graphic* hit = connectionUnderPoint(p, canvas->allGraphics(), t, 1 / std::max(view.pixelsPerPoint(), 1e-9));
+    auto* g = dynamic_cast<ZDMagneticGraphic*>(hit);
+    if (!g) return true;
+    const std::shared_ptr<Graphic> keep = g->shared_from_this();
     fnd::UndoManager* undo = view.undoManager();
+    // What Escape puts back, and the magnets the drag snaps to.
+    const std::vector<draw::Point> before = g->magnetPositions();
+    const std::vector<draw::Point> snapshot = g->magnetLocations();
+    hover_ = keep;
+    hoverTarget_ = 0;
+
     if (e.has(kit::EventModifierFlags::Option)) {
-        const int index = magnetic->magnetNearestToPoint(p);
-        if (index < 0) return true;
-        std::vector<draw::Point> magnets = magnetic->magnetPositions();
-        magnets.erase(magnets.begin() + index);
-        magnetic->setMagnetPositions(std::move(magnets), undo);
-        if (undo) undo->setActionName(fnd::localizedString("Remove Magnet", "UndoStrings", nullptr, "Remove Magnet"));
-    } else {
-        magnetic->createMagnetAtViewLocation(p, undo);
-        if (undo) undo->setActionName(fnd::localizedString("Add Magnet", "UndoStrings", nullptr, "Add Magnet"));
+        // Only a magnet is deleted; the graphic stays highlighted as a whole.
+        if (t < 1 || t > static_cast<int>(before.size())) return true;
+        std::vector<draw::Point> magnets = before;
+        magnets.erase(magnets.begin() + (t - 1));
+        g->setMagnetPositions(std::move(magnets), undo);
+        if (undo) undo->setActionName(undoName("Delete Magnet"));
+        view.setNeedsDisplay(true);
+        return true;
     }
+    const bool adding = t == 0;
+    if (adding) {
+        t = g->createMagnetAtViewLocation(p, undo) + 1;
+        if (t < 1) return true;  // no magnet made: nothing to drag
+    }
+    view.setNeedsDisplay(true);
+    kit::Cursor::crosshair().push();
+    kit::Application& app = kit::Application::shared();
+    const bool smartGuides = canvas->portfolio() && canvas->portfolio()->smartGuidesEnabled();
+    for (;;) {
+        auto next = app.nextEventMatchingMask(
+            kit::EventMasks::LeftMouseUp | kit::EventMasks::LeftMouseDragged | kit::EventMasks::KeyDown, std::nullopt,
+            fnd::EventTrackingRunLoopMode, true);
+        if (!next || next->type == kit::EventType::LeftMouseUp) break;
+        if (next->type == kit::EventType::KeyDown && next->firstCharacterIgnoringModifiers() == 27) {
+            // Cancelled: the magnets as they were at the press.
+            g->setMagnetPositions(before, undo);
+            break;
+        }
+        if (next->type != kit::EventType::LeftMouseDragged) continue;
+        draw::Point q = g->constrainedMagnetLocation(view.convertPointFromView(next->locationInWindow, nullptr));
+        const bool command = next->has(kit::EventModifierFlags::Command);
+        if (smartGuides != command) q = guidePointForMagnets(snapshot, t - 1, q, g->frame(), &view);
+        else view.removeActiveGuides();
+        std::vector<draw::Point> magnets = g->magnetPositions();
+        if (t - 1 < static_cast<int>(magnets.size())) {
+            magnets[static_cast<std::size_t>(t - 1)] = g->relativePositionOfLocation(q);
+            g->setMagnetPositions(std::move(magnets), undo);
+        }
+        view.setNeedsDisplay(true);
+    }
+    kit::Cursor::pop();
+    // Named once the step holds its changes.
+    if (undo) undo->setActionName(undoName(adding ? "Add Magnet" : "Move Magnet"));
+    view.removeActiveGuides();
+    hoverTarget_ = t;
     view.setNeedsDisplay(true);
     return true;
 }

@@ -157,7 +157,7 @@ TEST_F(Tools, TheMagnetToolAddsAndOptionClickRemovesAMagnetEachOneStep) {
     EXPECT_EQ(undo->undoActionName(), "Add Magnet");
     click({101, 121}, F::Option);
     EXPECT_EQ(a->magnetPositions().size(), before);
-    EXPECT_EQ(undo->undoActionName(), "Remove Magnet");
+    EXPECT_EQ(undo->undoActionName(), "Delete Magnet");
     undo->undo();
     EXPECT_EQ(a->magnetPositions().size(), before + 1);
     undo->undo();
@@ -166,6 +166,65 @@ TEST_F(Tools, TheMagnetToolAddsAndOptionClickRemovesAMagnetEachOneStep) {
     click({500, 500});
     EXPECT_EQ(a->magnetPositions().size(), before);
     EXPECT_EQ(toolLabel(), "Magnet");
+}
+
+// A press on a magnet drags it as one "Move Magnet" step; a press on the body
+// adds one and drags it; Escape puts the magnets back as they were.
+TEST_F(Tools, TheMagnetToolDragsMagnetsAndEscapePutsThemBack) {
+    auto a = std::dynamic_pointer_cast<ZDMagneticGraphic>(addBox(canvas, 100, 100));
+    ASSERT_TRUE(a);
+    modes()->switchToTool(modes()->toolWithLabel("Magnet"), true);
+    click({100.5, 120});  // a magnet on the left edge
+    const std::size_t count = a->magnetPositions().size();
+    undo->removeAllActions();
+    const draw::Rect f = a->frame();
+    // Along the left edge, off the quarter lines and far from other magnets.
+    const draw::Point to{f.origin.x, f.origin.y + f.size.height * 0.4};
+    // Free dragging: Command with smart guides on, none with them off.
+    const unsigned free = canvas->portfolio()->smartGuidesEnabled() ? F::Command : 0u;
+    dragPath({100, 120}, {{100, 125}, to}, free);
+    ASSERT_EQ(a->magnetPositions().size(), count);
+    EXPECT_NEAR(a->magnetLocations().back().y, to.y, 0.5);
+    EXPECT_EQ(undo->undoActionName(), "Move Magnet");
+    undo->undo();
+    EXPECT_NEAR(a->magnetLocations().back().y, 120, 0.5);
+    EXPECT_FALSE(undo->canUndo());
+    // Escape during the drag: as before the press.
+    const std::vector<draw::Point> kept = a->magnetPositions();
+    post(kit::EventType::LeftMouseDown, {100, 120});
+    post(kit::EventType::LeftMouseDragged, {100, 150});
+    app->postEvent(kit::Event::key(kit::EventType::KeyDown, "\x1b", "\x1b", 0, 53, false, wc->window()));
+    post(kit::EventType::LeftMouseUp, {100, 150});
+    app->processEvents();
+    EXPECT_EQ(a->magnetPositions(), kept);
+}
+
+TEST(MagnetSnapping, QuarterLinesAndMagnetsWithinFourPoints) {
+    const draw::Rect f{0, 0, 100, 80};  // quarters at x 25, 50, 75 and y 20, 40, 60
+    struct Case {
+        const char* what;
+        std::vector<draw::Point> magnets;
+        long excluding;
+        draw::Point p, expected;
+    } cases[] = {
+        {"a quarter line within reach", {}, -1, {52, 37}, {50, 40}},
+        {"exactly four away still snaps", {}, -1, {29, 44}, {25, 40}},
+        {"further stays", {}, -1, {12.4, 9.9}, {12.4, 9.9}},
+        {"a closer magnet wins", {{51, 70}}, -1, {52.5, 9.9}, {51, 9.9}},
+        {"a tie goes to the quarter line", {{51, 70}}, -1, {50.5, 9.9}, {50, 9.9}},
+        {"a magnet four away does not", {{16.5, 70}}, -1, {12.5, 9.9}, {12.5, 9.9}},
+        {"the dragged magnet is skipped", {{13, 70}}, 0, {12.5, 9.9}, {12.5, 9.9}},
+        {"of two equally close the later wins", {{14.5, 70}, {10.5, 71}}, -1, {12.5, 9.9}, {10.5, 9.9}},
+        {"both axes at once", {{70, 8}}, -1, {71, 39}, {70, 40}},
+    };
+    for (const Case& c : cases) {
+        const draw::Point got = ZDMagnetTool::guidePointForMagnets(c.magnets, c.excluding, c.p, f, nullptr);
+        EXPECT_NEAR(got.x, c.expected.x, 1e-9) << c.what;
+        EXPECT_NEAR(got.y, c.expected.y, 1e-9) << c.what;
+    }
+    const draw::Point d = ZDMagnetTool::guideDeltaForFrame(f, {130, -5});  // clamped to the frame's ends
+    EXPECT_DOUBLE_EQ(d.x, -30);
+    EXPECT_DOUBLE_EQ(d.y, 5);
 }
 
 TEST_F(Tools, TheStyleBrushPicksWithOptionAndBrushesWithAClickAsOneStep) {
