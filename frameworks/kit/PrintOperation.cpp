@@ -70,6 +70,20 @@ QStringList printerNames() {
     return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
+// The system's default destination ("system default destination: NAME"), if any.
+QString defaultPrinterName() {
+    QProcess p;
+    p.start("lpstat", {"-d"});
+    if (!p.waitForFinished(3000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return {};
+    }
+    const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    const int colon = out.lastIndexOf(':');
+    return colon < 0 || out.startsWith("no system default") ? QString() : out.mid(colon + 1).trimmed();
+}
+
 std::optional<PrintPanelChoice> runPrintPanel(const PrintOperation& op) {
     if (panelResponder()) return panelResponder()(op);
     if (dialogs::mustNotShowDialogs()) {
@@ -84,7 +98,10 @@ std::optional<PrintPanelChoice> runPrintPanel(const PrintOperation& op) {
     printers->setEditable(true);
     printers->addItem(QString());
     printers->addItems(printerNames());
-    const QString current = QString::fromStdString(op.printInfo().printer());
+    // No printer chosen yet: the system's default shows (printing to it is
+    // what the empty choice does anyway).
+    QString current = QString::fromStdString(op.printInfo().printer());
+    if (current.isEmpty()) current = defaultPrinterName();
     printers->setCurrentText(current);
     auto* copies = new QSpinBox(&dialog);
     copies->setRange(1, 999);
