@@ -332,10 +332,13 @@ draw::Color OverlayView::targetHighlightColor(const Graphic& g) const {
     const ZDModel* model = g.model();
     const ZDLayer* graphicLayer = g.layer();
     const std::uint64_t mode = gv->targetHighlightMode();
+    // First match wins.
     if (model && model->isMasterModel()) return gv->selectionMasterHighlightColor();
     if (graphicLayer && graphicLayer->isArtboardLayer()) return gv->artboardsHighlightColor();
-    if (!(mode & kWholeGraphicMode) && (mode & kPresentationMode)) return GraphicView::presentationHighlightColor();
-    return gv->selectionHighlightColor();
+    if (mode & kWholeGraphicMode) return g.highlightColor();
+    if (mode & kPresentationMode) return GraphicView::presentationHighlightColor();
+    if (mode & (kTextMode | kTextOnlyMode)) return g.highlightColor();
+    return g.magnetHighlightColor();
 }
 
 std::shared_ptr<kit::Layer> OverlayView::targetOutlineLayer(const Graphic& g) const {

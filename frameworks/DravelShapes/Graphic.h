@@ -109,6 +109,10 @@ public:
     virtual bool isLineGraphic() const { return false; }
     virtual bool isGroup() const { return false; }
     virtual bool isMagneticGraphic() const { return false; }
+    // The colours of the canvas's feedback for a target graphic: the whole
+    // graphic or its text as the target, and a connection to it.
+    virtual draw::Color highlightColor() const { return draw::Color::calibratedRGB(0.15, 0.45, 1.0, 1.0); }
+    virtual draw::Color magnetHighlightColor() const { return draw::Color::calibratedRGB(1.0, 0.5, 0.0, 1.0); }
 
     // ---- geometry -----------------------------------------------------------
     const draw::Rect& geometricBounds() const { return bounds_; }

@@ -298,4 +298,28 @@ TEST_F(OverlayHandles, MagnetMarkersAndThePresentationHighlight) {
     gv->setTargetHighlightMode(0);
 }
 
+// The target's colour by the highlight mode, first match winning: the whole
+// graphic before the presentation, text modes, and otherwise the magnets'.
+TEST_F(OverlayHandles, TheTargetsColourFollowsTheHighlightMode) {
+    struct Case {
+        std::uint64_t mode;
+        draw::Color colour;
+    } cases[] = {
+        {0x2, box->highlightColor()},          {0x82, box->highlightColor()},
+        {0x80, GraphicView::presentationHighlightColor()},
+        {0x20, box->highlightColor()},         {0x40, box->highlightColor()},
+        {0x4, box->magnetHighlightColor()},    {0, box->magnetHighlightColor()},
+    };
+    for (const Case& c : cases) {
+        gv->setTargetHighlightMode(c.mode);
+        overlay->animateTargetGraphic(box.get());
+        ASSERT_GE(overlay->animationLayerCount(), 1u) << c.mode;
+        auto* outline = dynamic_cast<kit::ShapeLayer*>(overlay->layer()->sublayers().front().get());
+        ASSERT_NE(outline, nullptr) << c.mode;
+        EXPECT_EQ(outline->strokeColor(), c.colour.withAlpha(1)) << c.mode;
+    }
+    EXPECT_NE(box->highlightColor(), box->magnetHighlightColor());
+    gv->setTargetHighlightMode(0);
+}
+
 }  // namespace

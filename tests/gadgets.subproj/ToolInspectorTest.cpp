@@ -20,7 +20,7 @@
 
 namespace {
 
-std::shared_ptr<Graphic> box(double x, double width) {
+std::shared_ptr<Graphic> box(double x) {
     return ShapedGraphic::graphicWithShapeName("Rectangle", {x, 10, 40, 30});
 }
 
@@ -92,12 +92,12 @@ TEST_F(ToolInspector, RowsAreTheCurrentStyleTheFavouritesAndTheCanvasStyles) {
         EXPECT_EQ(closed, 0);
     }
     // Canvas styles: one per look, visible layers only, shapes only.
-    auto thin = box(0, 1), sameLook = box(60, 1), thick = withStroke(box(120, 1), 6);
+    auto thin = box(0), sameLook = box(60), thick = withStroke(box(120), 6);
     canvas->addGraphic(thin, nullptr);
     canvas->addGraphic(sameLook, nullptr);
     canvas->addGraphic(thick, nullptr);
     canvas->addGraphic(LineGraphic::lineWithPoints({{0, 0}, {50, 50}}), nullptr);
-    tool.addPrototypeFromGraphic(*withStroke(box(0, 1), 3), 1);
+    tool.addPrototypeFromGraphic(*withStroke(box(0), 3), 1);
     auto c = open();
     ASSERT_EQ(c->canvasStyles().size(), 2u);
     // n = 2 prototypes, c = 2 canvas styles: 2 + 2 + 2 + 1 rows.
@@ -114,7 +114,7 @@ TEST_F(ToolInspector, RowsAreTheCurrentStyleTheFavouritesAndTheCanvasStyles) {
 }
 
 TEST_F(ToolInspector, PickingARowMakesItTheCurrentStyleKeptForTheNextLaunch) {
-    canvas->addGraphic(withStroke(box(0, 1), 5), nullptr);
+    canvas->addGraphic(withStroke(box(0), 5), nullptr);
     auto c = open();
     ASSERT_EQ(c->rowCount(), 5);
     c->protoTable()->selectRowIndexes({4}, false);
@@ -128,7 +128,7 @@ TEST_F(ToolInspector, PickingARowMakesItTheCurrentStyleKeptForTheNextLaunch) {
 }
 
 TEST_F(ToolInspector, FavouriteCommandsActOnlyOnTheirRows) {
-    canvas->addGraphic(withStroke(box(0, 1), 4), nullptr);
+    canvas->addGraphic(withStroke(box(0), 4), nullptr);
     auto c = open();
     kit::Application& app = kit::Application::shared();
     // Menus: none for the first rows and the label, one item otherwise.
@@ -162,8 +162,8 @@ TEST_F(ToolInspector, FavouriteCommandsActOnlyOnTheirRows) {
 }
 
 TEST_F(ToolInspector, DropsInsideTheListCopyReplaceOrRefuse) {
-    canvas->addGraphic(withStroke(box(0, 1), 7), nullptr);
-    tool.addPrototypeFromGraphic(*withStroke(box(0, 1), 2), 1);
+    canvas->addGraphic(withStroke(box(0), 7), nullptr);
+    tool.addPrototypeFromGraphic(*withStroke(box(0), 2), 1);
     auto c = open();
     // Rows: 0 label, 1 current, 2 label, 3 favourite, 4 label, 5 canvas style.
     ASSERT_EQ(c->rowCount(), 6);
@@ -221,7 +221,7 @@ TEST_F(ToolInspector, DropsInsideTheListCopyReplaceOrRefuse) {
 // into the list and picks the row it is released over; ten points or less
 // is a click that leaves the popover open.
 TEST_F(ToolInspector, APressDraggedDownIntoTheListPicksOnRelease) {
-    tool.addPrototypeFromGraphic(*withStroke(box(0, 1), 9), 1);
+    tool.addPrototypeFromGraphic(*withStroke(box(0), 9), 1);
     kit::Application& app = kit::Application::shared();
     kit::Window toolbar({0, 400, 300, 100});
     for (double down : {10.0, 11.0}) {
