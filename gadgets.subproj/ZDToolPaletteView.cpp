@@ -10,6 +10,7 @@
 #include "kit/Event.h"
 #include "kit/ImageRegistry.h"
 #include "kit/Menu.h"
+#include "foundation/NotificationCenter.h"
 #include "kit/SystemColors.h"
 #include "kit/Window.h"
 
@@ -18,6 +19,8 @@ ZDToolPaletteView::ZDToolPaletteView(std::shared_ptr<StickyMatrix> matrix) : mat
     setTarget(this);
     setAction(kit::Selector("toolPaletteSegmentClicked:"));
     if (matrix) matrix->setPresenter(this, [this] { reload(); }, [](StickyButton&) {});
+    colorsObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
+        kit::SystemColorsDidChangeNotification, nullptr, [this](const fnd::Notification&) { reload(); });
     reload();
 }
 
@@ -80,7 +83,7 @@ void ZDToolPaletteView::reload() {
     auto matrix = matrix_.lock();
     if (!matrix) return;
     const auto& buttons = matrix->buttons();
-    const bool dark = kit::isDarkAppearance();
+    const bool dark = kit::appearanceIsDark();
     const double scale = window() ? window()->backingScaleFactor() : 2.0;
     setSegmentCount(static_cast<int>(buttons.size()));
     for (int i = 0; i < static_cast<int>(buttons.size()); ++i) {

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "foundation/ObserverToken.h"
 #include "kit/SegmentedControl.h"
 
 namespace draw {
@@ -36,4 +37,5 @@ public:
 private:
     void segmentClicked(kit::Object* sender);
     std::weak_ptr<StickyMatrix> matrix_;
+    fnd::ObserverToken colorsObserver_;  // light and dark pictures follow the palette
 };

@@ -62,4 +62,8 @@ void setDarkAppearance(bool dark) {
 
 bool isDarkAppearance() { return gDark; }
 
+bool appearanceIsDark() {
+    return gDark || (qApp && QApplication::palette().color(QPalette::Window).lightnessF() < 0.5);
+}
+
 }  // namespace kit

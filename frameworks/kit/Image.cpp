@@ -51,6 +51,37 @@ std::shared_ptr<const draw::Image> tinted(const draw::Image& image, const draw::
     return res ? res.value() : nullptr;
 }
 
+// Neutral dark pixels (black and greys below the middle) become their light
+// counterpart, so line art stays visible on a dark background; coloured
+// pixels and alpha stay.
+std::shared_ptr<const draw::Image> withLightInk(const draw::Image& image) {
+    draw::BitmapView bm = image.bitmap();
+    if (!bm.isValid()) return nullptr;
+    std::vector<std::uint8_t> out(std::size_t(bm.stride) * std::size_t(bm.height));
+    for (int y = 0; y < bm.height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(out.data() + std::size_t(y) * std::size_t(bm.stride));
+        for (int x = 0; x < bm.width; ++x) {
+            const std::uint32_t px = bm.premultipliedAt(x, y);
+            const double a = double(px >> 24) / 255.0;
+            if (a <= 0) {
+                row[x] = 0;
+                continue;
+            }
+            double r = double((px >> 16) & 0xff) / 255.0 / a, g = double((px >> 8) & 0xff) / 255.0 / a,
+                   b = double(px & 0xff) / 255.0 / a;
+            const double hi = std::max({r, g, b}), lo = std::min({r, g, b});
+            if (hi - lo < 0.12 && hi < 0.55) {
+                const double v = 0.92 - (r + g + b) / 3 * 0.5;
+                r = g = b = v;
+            }
+            auto c = [&](double v) { return std::uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * a * 255.0)); };
+            row[x] = (px & 0xff000000u) | (c(r) << 16) | (c(g) << 8) | c(b);
+        }
+    }
+    auto res = draw::Image::fromBitmap(bm.width, bm.height, bm.stride, out.data(), image.dpiX(), image.dpiY(), true);
+    return res ? res.value() : nullptr;
+}
+
 }  // namespace
 
 namespace images {
@@ -145,7 +176,10 @@ std::shared_ptr<const draw::Image> Image::render(const RenderOptions& options) c
     std::shared_ptr<const draw::Image> out;
     // The theme's icon has its own colours: a tint asks for our template drawing.
     if (options.useTheme && !options.tint && !themeName_.empty()) out = images::themeIcon(themeName_, size, options.scale);
-    if (!out) out = renderOwn(size, options.scale);
+    if (!out) {
+        out = renderOwn(size, options.scale);
+        if (out && options.lightInk && !options.tint) out = withLightInk(*out);
+    }
     if (out && options.tint) out = tinted(*out, *options.tint);
     return out;
 }

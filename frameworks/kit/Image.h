@@ -58,6 +58,9 @@ public:
         double scale = 1.0;                // device pixels per point
         std::optional<draw::Color> tint;   // fills the painted pixels with this colour
         bool useTheme = true;              // prefer the icon theme's icon
+        // For a dark appearance: our own drawing's dark grey ink turns light
+        // (coloured parts stay); the theme's icons follow the theme already.
+        bool lightInk = false;
     };
     // A fresh rendering (not cached; ImageRegistry::render caches); null
     // when nothing could be drawn.

@@ -1,5 +1,6 @@
 #include "kit/ImageRegistry.h"
 
+
 #include <QIcon>
 #include <QIconEngine>
 #include <QImage>
@@ -18,6 +19,7 @@
 #include "foundation/Bundle.h"
 #include "kit/ControlSupport.h"
 #include "kit/ImageQt.h"
+#include "kit/SystemColors.h"
 
 namespace kit {
 
@@ -150,7 +152,7 @@ std::shared_ptr<const draw::Image> ImageRegistry::render(const std::string& name
     if (o.size.width <= 0 || o.size.height <= 0) o.size = image->size();
     o.useTheme = o.useTheme && d_->themeEnabled;
     CacheKey key{name, hundredths(o.size.width), hundredths(o.size.height), hundredths(o.scale), o.useTheme,
-                 bool(o.tint), 0, 0, 0, 0};
+                 bool(o.tint), 0, 0, 0, o.lightInk ? -1L : 0L};
     if (o.tint) {
         double r, g, b, a;
         o.tint->getRGBA(r, g, b, a);
@@ -202,7 +204,12 @@ public:
     bool isNull() override { return !ImageRegistry::shared().imageNamed(name_); }
 
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
-        auto img = ImageRegistry::shared().render(name_, draw::Size(size.width(), size.height()), double(scale));
+        Image::RenderOptions o;
+        o.size = draw::Size(size.width(), size.height());
+        o.scale = double(scale);
+        // Line art stays visible on a dark bar: ours, or a dark desktop palette.
+        o.lightInk = appearanceIsDark();
+        auto img = ImageRegistry::shared().render(name_, o);
         if (!img) return {};
         QPixmap pm = QPixmap::fromImage(toQImageAtScale(*img));
         pm.setDevicePixelRatio(scale);

@@ -16,6 +16,9 @@ void watchSystemColors();
 // puts the desktop's back); announced as any palette change.
 void setDarkAppearance(bool dark);
 bool isDarkAppearance();
+// Whether windows look dark: the program's dark palette, or a desktop
+// palette whose window colour is dark.
+bool appearanceIsDark();
 
 // Tests: changes the application's palette as a new desktop theme would, and
 // puts the previous one back with a second call (each change is announced).

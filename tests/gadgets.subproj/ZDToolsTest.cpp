@@ -31,6 +31,7 @@
 #include "kit/Application.h"
 #include "kit/ImageRegistry.h"
 #include "kit/Pasteboard.h"
+#include "kit/SystemColors.h"
 #include "helpers.subproj/GraphicViewCommandSupport.h"
 #include "kit/PointerWarp.h"
 #include "kit/Menu.h"
@@ -469,6 +470,30 @@ TEST(ToolPictures, PaletteButtonsAreTintedByStateAndAppearance) {
     ASSERT_TRUE(off && on);
     EXPECT_EQ(off->pixelWidth(), 56);
     EXPECT_GT(paintedPixels(*on), paintedPixels(*off));  // the sticky background
+}
+
+// A change of the palette (a dark appearance) redraws the palette's pictures.
+TEST(ToolPictures, ThePaletteFollowsTheAppearance) {
+    kit::Application::shared();
+    ZDMagnetTool magnet;
+    auto matrix = std::make_shared<StickyMatrix>();
+    matrix->setTools({&magnet});
+    ZDToolPaletteView palette(matrix);
+    auto light = palette.imageForSegment(0);
+    ASSERT_TRUE(light);
+    kit::setDarkAppearance(true);
+    kit::Application::shared().processEvents();
+    auto dark = palette.imageForSegment(0);
+    kit::setDarkAppearance(false);
+    kit::Application::shared().processEvents();
+    ASSERT_TRUE(dark);
+    EXPECT_NE(dark, light);
+    // The tool's picture is drawn in the other tool colour: some pixel differs.
+    bool differs = false;
+    for (int y = 0; y < light->pixelHeight() && !differs; ++y)
+        for (int x = 0; x < light->pixelWidth() && !differs; ++x) differs = !(light->colorAt(x, y) == dark->colorAt(x, y));
+    EXPECT_TRUE(differs);
+    palette.detach();
 }
 
 TEST_F(Tools, TheContextMenuAddsAGraphicsStyleToItsToolsFavouritesOnce) {

@@ -219,3 +219,37 @@ TEST_F(ImageRegistryTest, ImageCursorHotSpotScalesWithTheScreen) {
     EXPECT_EQ(Cursor::named("NoSuchImage", Point(1, 1)), Cursor::arrow());
     EXPECT_FALSE(kit::cursors::testing::qtCursorInfo(Cursor::arrow(), 2).isBitmap);
 }
+
+namespace {
+
+// For a dark appearance our own line art's dark grey ink turns light, its
+// coloured parts and its transparency stay; a tint still wins.
+TEST(ImageLightInk, DarkGreyInkTurnsLightColoursStay) {
+    const std::string svg =
+        "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='10'>"
+        "<rect x='0' y='0' width='10' height='10' fill='#202020'/>"
+        "<rect x='10' y='0' width='10' height='10' fill='#e00000'/></svg>";
+    auto image = kit::Image::fromSVG("LightInkTest", fnd::Bytes(svg.begin(), svg.end()));
+    ASSERT_TRUE(image);
+    kit::Image::RenderOptions o;
+    o.size = {20, 10};
+    auto plain = image->render(o);
+    o.lightInk = true;
+    auto light = image->render(o);
+    ASSERT_TRUE(plain && light);
+    const draw::Rgba8 inkBefore = plain->colorAt(5, 5), ink = light->colorAt(5, 5), red = light->colorAt(15, 5);
+    EXPECT_LT(inkBefore.r, 60);
+    EXPECT_GT(ink.r, 200);
+    EXPECT_EQ(ink.r, ink.g);
+    EXPECT_EQ(ink.a, 255);
+    EXPECT_GT(red.r, 200);
+    EXPECT_LT(red.g, 30);
+    EXPECT_EQ(light->colorAt(0, 0).a, plain->colorAt(0, 0).a);
+    o.tint = draw::Color::calibratedRGB(0, 0, 1, 1);
+    auto tinted = image->render(o);
+    ASSERT_TRUE(tinted);
+    EXPECT_GT(tinted->colorAt(5, 5).b, 200);
+    EXPECT_LT(tinted->colorAt(5, 5).r, 30);
+}
+
+}  // namespace
