@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "DravelShapes/Group.h"
 #include "DravelShapes/ZDGuide.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDMagneticGraphic.h"
@@ -24,6 +25,23 @@ bool visibleAndUnlocked(const Graphic& g) {
 }
 
 std::string undoName(const char* name) { return fnd::localizedString(name, "UndoStrings", nullptr, name); }
+
+void addWithMembers(Graphic* g, std::vector<Graphic*>& out) {
+    out.push_back(g);
+    if (g->isGroup())
+        for (const auto& m : static_cast<Group*>(g)->graphics()) addWithMembers(m.get(), out);
+}
+
+// The canvas's graphics (group members included, in the canvas's order)
+// whose drawing bounds come within reach of the point: only those can be
+// hit, and the spatial index finds them without a walk over the canvas.
+std::vector<Graphic*> graphicsNear(const ZDModel& canvas, draw::Point p, double knobScale) {
+    const double reach = std::max(ZDMagnetTool::NearPadding, 5.0 * knobScale) + 1;
+    std::vector<Graphic*> out;
+    for (const auto& g : canvas.visibleGraphicsInRect({p.x - reach, p.y - reach, 2 * reach, 2 * reach}, false))
+        addWithMembers(g.get(), out);
+    return out;
+}
 
 }  // namespace
 
@@ -114,7 +132,8 @@ void ZDMagnetTool::mouseMoved(const kit::Event& e, GraphicView& view) {
     const draw::Point p = view.convertPointFromView(e.locationInWindow, nullptr);
     if (!draw::pointInRect(p, view.visibleRect())) return;
     int info = 0;
-    Graphic* hit = connectionUnderPoint(p, canvas->allGraphics(), info, 1 / std::max(view.pixelsPerPoint(), 1e-9));
+    const double knobScale = 1 / std::max(view.pixelsPerPoint(), 1e-9);
+    Graphic* hit = connectionUnderPoint(p, graphicsNear(*canvas, p, knobScale), info, knobScale);
     if (!hit || !hit->isMagneticGraphic()) return;
     hover_ = hit->shared_from_this();
     hoverTarget_ = info;
@@ -125,7 +144,8 @@ bool ZDMagnetTool::mouseDown(const kit::Event& e, GraphicView& view) {
     if (!canvas || view.isReadOnly()) return true;
     const draw::Point p = view.convertPointFromView(e.locationInWindow, nullptr);
     int t = 0;
-    Graphic* hit = connectionUnderPoint(p, canvas->allGraphics(), t, 1 / std::max(view.pixelsPerPoint(), 1e-9));
+    const double knobScale = 1 / std::max(view.pixelsPerPoint(), 1e-9);
+    Graphic* hit = connectionUnderPoint(p, graphicsNear(*canvas, p, knobScale), t, knobScale);
     auto* g = dynamic_cast<ZDMagneticGraphic*>(hit);
     if (!g) return true;
     const std::shared_ptr<Graphic> keep = g->shared_from_this();
