@@ -173,6 +173,54 @@ void keyboardShortcuts(ZDPortfolio& p) {
     }
 }
 
+// The graphic tools' presets: one canvas per tool, titled by its label, its
+// graphics the tool's styles from the back (the current style, as the tool
+// makes it by default) to the front (the favourites).
+void toolPresets(ZDPortfolio& p) {
+    auto canvas = [&](const char* label) -> ZDModel& {
+        auto model = p.addModelWithUndoManager(nullptr);
+        model->setSheetTitle(label, nullptr);
+        model->setPageSize(PageSize, nullptr);
+        return *model;
+    };
+    auto styled = [](std::shared_ptr<ShapedGraphic> g, std::optional<draw::Color> fill, double strokeWidth,
+                     bool shadow) {
+        if (fill) g->setFillStyle(FillStyleElement::fillWithColor(*fill), nullptr);
+        g->setStrokeStyle(g->strokeStyle()->styleWithLineWidth(strokeWidth), nullptr);
+        if (shadow) g->setShadowStyle(ShadowStyleElement::defaultShadow(), nullptr);
+        return g;
+    };
+    ZDModel& shapes = canvas("Shape");
+    shapes.addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 72, 72}), nullptr);
+    shapes.addGraphic(styled(ShapedGraphic::graphicWithShapeName("RoundedRectangle", {100, 0, 72, 72}),
+                             draw::Color::calibratedRGB(0.85, 0.92, 1.0), 1, true), nullptr);
+    shapes.addGraphic(styled(ShapedGraphic::graphicWithShapeName("Circle", {200, 0, 72, 72}),
+                             draw::Color::calibratedRGB(1.0, 0.95, 0.75), 2, false), nullptr);
+    shapes.addGraphic(styled(ShapedGraphic::graphicWithShapeName("Diamond", {300, 0, 72, 72}),
+                             draw::Color::calibratedRGB(0.85, 1.0, 0.85), 1, false), nullptr);
+    ZDModel& artboards = canvas("Artboard");
+    artboards.addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 32, 32}), nullptr);
+    ZDModel& lines = canvas("Line");
+    auto lineWith = [](double y, int type, const char* head, int pattern) {
+        auto l = LineGraphic::lineWithPoints({{0, y}, {72, y}});
+        if (type) l->setLineType(type, nullptr);
+        if (head) l->setHeadArrow(LineEnd::lineEndWithName(head), nullptr);
+        if (pattern) l->setStrokeStyle(l->strokeStyle()->styleWithLinePattern(pattern), nullptr);
+        return l;
+    };
+    lines.addGraphic(lineWith(0, 0, nullptr, 0), nullptr);
+    lines.addGraphic(lineWith(40, 0, "FilledArrow", 0), nullptr);
+    lines.addGraphic(lineWith(80, 1, "FilledArrow", 0), nullptr);
+    lines.addGraphic(lineWith(120, 2, "FilledArrow", 0), nullptr);
+    lines.addGraphic(lineWith(160, 0, nullptr, 1), nullptr);
+    ZDModel& text = canvas("Text");
+    text.addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 72, 24}), nullptr);
+    ZDModel& pen = canvas("Pen");
+    auto bezier = LineGraphic::lineWithPoints({{0, 0}, {72, 0}});
+    bezier->setLineType(3, nullptr);
+    pen.addGraphic(bezier, nullptr);
+}
+
 const std::vector<Resource>& resources() {
     static const std::vector<Resource> list = {
         {"Templates/UX and UI/Blank.dvtemplate", blank},
@@ -187,6 +235,8 @@ const std::vector<Resource>& resources() {
         {"DiagramStyleTemplate.dvtemplate", diagram},
         // Reference documents the Help menu opens.
         {"Keyboard Shortcuts.dravel", keyboardShortcuts},
+        // The graphic tools' presets, taken until the user stores styles of their own.
+        {"ToolPresets.dravel", toolPresets},
     };
     return list;
 }

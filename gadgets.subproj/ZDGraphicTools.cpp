@@ -17,6 +17,9 @@
 #include "gadgets.subproj/ZDModeController.h"
 #include "control.subproj/DravelViewModel.h"
 #include "draw/Image.h"
+#include "DravelShapes/NativeFormatDocument.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "foundation/Bundle.h"
 #include "foundation/Log.h"
 #include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
@@ -44,6 +47,7 @@ ZDGraphicTool::ZDGraphicTool(std::string label, std::shared_ptr<Graphic> prototy
 ZDGraphicTool::~ZDGraphicTool() = default;
 
 void ZDGraphicTool::setPrototype(std::shared_ptr<Graphic> p) {
+    loadFavorites();  // a later first read must not put the stored style back over this one
     prototype_ = std::move(p);
     prototypeToolbarImage_.reset();
 }
@@ -88,12 +92,58 @@ bool ZDGraphicTool::mouseDown(const kit::Event& e, GraphicView& view) {
 
 ZDLayer* ZDGraphicTool::layerToAddGraphics(GraphicView& view) { return view.layerToAddGraphics(); }
 
+namespace {
+
+// The presets document, read once per process and kept.
+const ZDPortfolio* toolPresetsPortfolio() {
+    static const std::unique_ptr<ZDPortfolio> presets = [] {
+        const std::string path = fnd::Bundle::mainBundle()->pathForResource("ToolPresets", "dravel");
+        if (path.empty()) return std::unique_ptr<ZDPortfolio>();
+        auto p = std::make_unique<ZDPortfolio>();
+        if (fnd::Status status = readPortfolio(*p, path); !status) {
+            fnd::logf("The tool presets %s could not be read: %s", path.c_str(), status.error().message().c_str());
+            return std::unique_ptr<ZDPortfolio>();
+        }
+        return p;
+    }();
+    return presets.get();
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<Graphic>> ZDGraphicTool::presetsInCanvasNamed(const std::string& title) const {
+    std::vector<std::shared_ptr<Graphic>> out;
+    const ZDPortfolio* presets = toolPresetsPortfolio();
+    if (!presets) return out;
+    bool found = false;
+    for (const auto& canvas : presets->models()) {
+        if (!canvas || canvas->sheetTitle() != title) continue;
+        found = true;
+        // A later canvas of the same title replaces an earlier one's presets.
+        out.clear();
+        const auto& graphics = canvas->graphics();
+        for (auto it = graphics.rbegin(); it != graphics.rend(); ++it)
+            if (*it)
+                if (auto prototype = loadPrototypeFromGraphic(**it)) out.push_back(std::move(prototype));
+    }
+    if (!found) fnd::logf("Internal error: missing prototypes for %s", title.c_str());
+    return out;
+}
+
 void ZDGraphicTool::loadFavorites() const {
     if (loaded_) return;
     loaded_ = true;
     favorites_.clear();
     const fnd::Value stored = fnd::UserDefaults::standardUserDefaults().objectForKey(prototypesDefaultsKey());
-    if (stored.isNull()) return;
+    if (stored.isNull() || (stored.isArray() && stored.arrayValue().empty())) {
+        // Never stored: the shipped presets (the first is the current style).
+        std::vector<std::shared_ptr<Graphic>> presets = presetsInCanvasNamed(label());
+        if (presets.empty()) return;  // the built-in default stays
+        prototype_ = presets.front();
+        prototypeToolbarImage_.reset();
+        favorites_.assign(presets.begin() + 1, presets.end());
+        return;
+    }
     if (!stored.isArray()) {
         fnd::logf("%s is not a list of prototypes; it is ignored", prototypesDefaultsKey().c_str());
         return;

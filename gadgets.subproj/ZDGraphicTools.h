@@ -64,6 +64,10 @@ public:
     // Makes a copy of the graphic the current style and stores the list;
     // the current prototype itself changes nothing.
     void setCurrentPrototype(const Graphic& graphic);
+    // The shipped presets of the canvas of that title in resources'
+    // ToolPresets.dravel, from its backmost graphic (the current style) on;
+    // none (logged) when no canvas has the title.
+    std::vector<std::shared_ptr<Graphic>> presetsInCanvasNamed(const std::string& title) const;
     // A canvas graphic as a prototype: an unlocked copy on no canvas.
     std::shared_ptr<Graphic> loadPrototypeFromGraphic(const Graphic& graphic) const;
     // The text shown for a prototype in the Tool popover.

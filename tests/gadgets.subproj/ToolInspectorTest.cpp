@@ -10,6 +10,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "foundation/UserDefaults.h"
+#include "gadgets.subproj/ZDArtboardTool.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
 #include "gadgets.subproj/ZDToolInspectorViewController.h"
 #include "kit/Application.h"
@@ -46,7 +47,12 @@ class ToolInspector : public ::testing::Test {
 protected:
     void SetUp() override {
         kit::Application::shared();
-        fnd::UserDefaults::standardUserDefaults().removeObjectForKey(tool.prototypesDefaultsKey());
+        // A stored list of the current style alone: no favourites (the
+        // shipped presets come only when nothing is stored).
+        fnd::UserDefaults::standardUserDefaults().setObject(
+            tool.prototypesDefaultsKey(),
+            fnd::Value(fnd::Array{ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 72, 72})
+                                      ->propertyListRepresentation(nullptr)}));
         canvas = portfolio.addModelWithUndoManager(nullptr);
     }
     void TearDown() override {
@@ -69,7 +75,7 @@ protected:
         FakeDrag drag(board);
         return c.validateDrop(*c.protoTable(), drag, row, op);
     }
-    ZDShapeTool tool;
+    ZDShapeTool tool;  // reads its list at its first use, after SetUp
     ZDPortfolio portfolio;
     std::shared_ptr<ZDModel> canvas;
     kit::Pasteboard& board = kit::Pasteboard::withUniqueName();
@@ -255,6 +261,45 @@ TEST_F(ToolInspector, APressDraggedDownIntoTheListPicksOnRelease) {
         EXPECT_EQ(closed, 1);
         EXPECT_DOUBLE_EQ(tool.prototype()->strokeStyle()->lineWidth(), 9);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// With nothing stored, a graphic tool takes the shipped presets of its
+// canvas: the backmost is the current style (the tool's default), the others
+// its favourites; a stored list wins over them.
+TEST(ToolPresets, ToolsWithNothingStoredTakeTheShippedPresets) {
+    kit::Application::shared();
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    struct Case {
+        const char* label;
+        std::size_t favourites;
+    } cases[] = {{"Shape", 3}, {"Line", 4}, {"Text", 0}, {"Artboard", 0}};
+    ZDShapeTool shape;
+    ZDLineTool line;
+    ZDTextTool text;
+    ZDArtboardTool artboard;
+    ZDGraphicTool* tools[] = {&shape, &line, &text, &artboard};
+    for (int i = 0; i < 4; ++i) {
+        ZDGraphicTool& tool = *tools[i];
+        ASSERT_EQ(tool.label(), cases[i].label);
+        defaults.removeObjectForKey(tool.prototypesDefaultsKey());
+        tool.resetDefaults();
+        EXPECT_EQ(tool.favorites().size(), cases[i].favourites) << tool.label();
+        ASSERT_NE(tool.prototype(), nullptr) << tool.label();
+        EXPECT_EQ(tool.prototype()->model(), nullptr) << tool.label();
+        EXPECT_FALSE(tool.prototype()->isLocked()) << tool.label();
+    }
+    // The shape tool's current style is the plain rectangle it makes by default.
+    EXPECT_EQ(shape.prototype()->geometricBounds().size, (draw::Size{72, 72}));
+    EXPECT_EQ(shape.descriptionForPrototype(*shape.prototype()).substr(0, 9), "Rectangle");
+    // A stored list (even of the current style alone) replaces the presets.
+    defaults.setObject(shape.prototypesDefaultsKey(), fnd::Value(fnd::Array{shape.prototype()->propertyListRepresentation(nullptr)}));
+    shape.resetDefaults();
+    EXPECT_TRUE(shape.favorites().empty());
+    for (ZDGraphicTool* t : tools) defaults.removeObjectForKey(t->prototypesDefaultsKey());
 }
 
 }  // namespace
