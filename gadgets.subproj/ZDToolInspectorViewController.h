@@ -58,7 +58,7 @@ public:
     static constexpr const char* NibName = "ZDToolInspectorViewController";
     static constexpr double LabelRowHeight = 21;
     static constexpr double StyleRowHeight = 34;
-    static constexpr double ListWidth = 240;
+    static constexpr double ListWidth = 340;
     // A press dragged further down than this (points) goes on into the list.
     static constexpr double TrackingDistance = 10;
 
