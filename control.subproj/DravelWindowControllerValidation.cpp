@@ -23,6 +23,7 @@
 #include "inspectors.subproj/ZDInspectorViewController.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
+#include "gadgets.subproj/ZDToolInspectorButton.h"
 #include "gadgets.subproj/ZDTool.h"
 #include "kit/Button.h"
 #include "kit/Control.h"
@@ -323,10 +324,9 @@ bool DravelWindowController::validateToolbarItem(const kit::UserInterfaceItem& i
         if (auto* ti = dynamic_cast<const kit::ToolbarItem*>(&item))
             if (auto* control = dynamic_cast<kit::Control*>(ti->view())) {
                 control->setEnabled(on);
-                if (auto* button = dynamic_cast<kit::Button*>(control)) {
+                if (auto* button = dynamic_cast<ZDToolInspectorButton*>(control)) {
                     auto* graphicTool = on ? dynamic_cast<ZDGraphicTool*>(tool) : nullptr;
-                    auto picture = graphicTool ? graphicTool->prototypeToolbarImage() : nullptr;
-                    if (button->image() != picture) button->setImage(picture);
+                    button->setToolImage(graphicTool ? graphicTool->prototypeToolbarImage() : nullptr);
                 }
             }
         return on;

@@ -19,4 +19,12 @@ class ZDToolInspectorButton : public kit::Button {
 public:
     explicit ZDToolInspectorButton(const draw::Rect& frame);
     void mouseDown(const kit::Event& e) override;
+    // Shows the tool's style picture centred over a small triangle that
+    // points down to the popover; none shows nothing. The picture made is
+    // kept until another style picture comes.
+    void setToolImage(std::shared_ptr<const draw::Image> picture);
+    const std::shared_ptr<const draw::Image>& toolImage() const { return toolImage_; }
+
+private:
+    std::shared_ptr<const draw::Image> toolImage_;
 };

@@ -260,13 +260,13 @@ TEST_F(WindowChromeTest, TheToolButtonShowsTheCurrentToolsPrototype) {
     DravelWindowController* wc = open(1);
     kit::Toolbar* toolbar = kit::windowToolbar(*wc->window());
     auto item = wc->toolbarItemForItemIdentifier(*toolbar, "Tool", true);
-    auto* button = dynamic_cast<kit::Button*>(item->view());
+    auto* button = dynamic_cast<ZDToolInspectorButton*>(item->view());
     ASSERT_NE(button, nullptr);
     auto* shapeTool = dynamic_cast<ZDGraphicTool*>(wc->modeController()->toolWithLabel("Shape"));
     ASSERT_NE(shapeTool, nullptr);
     wc->modeController()->setCurrentTool(shapeTool);
     item->validate();
-    auto first = button->image();
+    auto first = button->toolImage();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first, shapeTool->prototypeToolbarImage());
     EXPECT_EQ(first->size(), (draw::Size{20, 20}));
@@ -275,12 +275,16 @@ TEST_F(WindowChromeTest, TheToolButtonShowsTheCurrentToolsPrototype) {
     for (int y = 0; y < first->pixelHeight() && !drawn; ++y)
         for (int x = 0; x < first->pixelWidth() && !drawn; ++x) drawn = first->colorAt(x, y).a > 0;
     EXPECT_TRUE(drawn);
+    // The button shows it over the popover's triangle, at the bottom centre.
+    auto shown = button->image();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_GT(shown->colorAt(shown->pixelWidth() / 2, shown->pixelHeight() - 6).a, 0);
     item->validate();
-    EXPECT_EQ(button->image(), first);  // kept
+    EXPECT_EQ(button->image(), shown);  // kept
     fnd::NotificationCenter::defaultCenter().post(ToolGraphicDidChangeNotification, shapeTool->prototype().get());
     item->validate();
-    EXPECT_NE(button->image(), nullptr);
-    EXPECT_NE(button->image(), first);  // made again
+    EXPECT_NE(button->toolImage(), nullptr);
+    EXPECT_NE(button->toolImage(), first);  // made again
     wc->modeController()->setCurrentTool(wc->modeController()->toolWithLabel("Selection"));
     item->validate();
     EXPECT_EQ(button->image(), nullptr);
