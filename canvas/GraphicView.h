@@ -242,11 +242,22 @@ public:
     // Escape ends it; Delete takes back the last point). Its ends connect to
     // the graphics under them unless Option was held at the press.
     bool createLineWithEvent(LineGraphic& line, const kit::Event& e);
+    // Draws out a connected shape (GraphicViewCreateConnected.cpp): its tail
+    // on the graphic under the press, its head on the one under the release,
+    // or placed by the next click when released over empty canvas; Escape
+    // or a click elsewhere cancels (false, both ends free).
+    bool createConnectedShapeWithEvent(ConnectedGraphic& shape, const kit::Event& e);
+    // After the new shape went into the document: undoing its creation
+    // detaches its ends as well.
+    void connectedShapeWasInserted(ConnectedGraphic& shape);
     // The unlocked shape under a point a line end would connect to.
     std::shared_ptr<Graphic> connectableGraphicAtPoint(draw::Point p, const Graphic* except) const;
     // The graphic a line being drawn would connect to (highlighted), or none.
     Graphic* lineTarget() const { return lineTarget_.lock().get(); }
     void setTargetGraphicForLine(Graphic* target);
+    // The same with the place on it (a magnet's index + 1, or 0).
+    void setTargetGraphicForLine(Graphic* target, int targetInfo);
+    int lineTargetInfo() const { return lineTarget() ? lineTargetInfo_ : 0; }
     // The overlay shows the guides and the line target's feedback
     // (OverlayView.cpp); nothing without an overlay.
     void showGuidesInOverlay();
@@ -916,6 +927,7 @@ private:
     fnd::ObserverToken nudgeUndoObserver_;
     ZDGuideArray activeGuides_;
     Graphic* creatingGraphic_ = nullptr;
+    int lineTargetInfo_ = 0;
     std::weak_ptr<Graphic> lineTarget_;  // weak: a script may remove it meanwhile
     // The selection when the press began (for the undo of its gesture).
     std::vector<std::shared_ptr<Graphic>> pressSelection_;

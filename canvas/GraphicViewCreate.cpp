@@ -107,8 +107,17 @@ std::shared_ptr<Graphic> GraphicView::connectableGraphicAtPoint(draw::Point p, c
     return nullptr;
 }
 
-void GraphicView::setTargetGraphicForLine(Graphic* target) {
-    if (target == lineTarget()) return;
+void GraphicView::setTargetGraphicForLine(Graphic* target) { setTargetGraphicForLine(target, 0); }
+
+void GraphicView::setTargetGraphicForLine(Graphic* target, int targetInfo) {
+    if (target == lineTarget() && (!target || targetInfo == lineTargetInfo_)) return;
+    if (target && target == lineTarget()) {
+        // Another place on the same graphic: its magnets show it.
+        lineTargetInfo_ = targetInfo;
+        setNeedsDisplayInRect(target->drawingBounds());
+        return;
+    }
+    lineTargetInfo_ = target ? targetInfo : 0;
     lineTarget_ = target ? target->weak_from_this() : std::weak_ptr<Graphic>();
     showTargetInOverlay();
 }

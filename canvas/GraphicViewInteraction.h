@@ -200,4 +200,7 @@ private:
     bool running_ = false;
 };
 
+// A free end's point: onto the manual guides within reach, then the grid.
+draw::Point snappedFreePoint(const ZDModel& canvas, draw::Point p);
+
 }  // namespace canvasinteraction

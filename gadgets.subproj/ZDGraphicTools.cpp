@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "DravelShapes/ConnectedGraphic.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
@@ -80,6 +81,7 @@ bool ZDGraphicTool::mouseDown(const kit::Event& e, GraphicView& view) {
         // The creation as a whole is one step.
         fnd::UndoManager* undo = view.undoManager();
         layer->addGraphic(copy, undo);
+        if (auto* connected = dynamic_cast<ConnectedGraphic*>(copy.get())) view.connectedShapeWasInserted(*connected);
         if (undo) undo->setActionName(fnd::localizedString("Create", "UndoStrings", nullptr, "Create"));
         if (ZDSelection* sel = view.selection()) sel->clearAndSelectGraphic(copy);
         view.registerSelectionRestorer(undo, before);
