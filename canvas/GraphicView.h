@@ -258,6 +258,8 @@ public:
     // The same with the place on it (a magnet's index + 1, or 0).
     void setTargetGraphicForLine(Graphic* target, int targetInfo);
     int lineTargetInfo() const { return lineTarget() ? lineTargetInfo_ : 0; }
+    // The overlay shows the targeted magnet (once per magnet and target).
+    void animateTargetMagnet(std::size_t magnet, const Graphic& graphic);
     // The overlay shows the guides and the line target's feedback
     // (OverlayView.cpp); nothing without an overlay.
     void showGuidesInOverlay();
@@ -928,6 +930,7 @@ private:
     ZDGuideArray activeGuides_;
     Graphic* creatingGraphic_ = nullptr;
     int lineTargetInfo_ = 0;
+    std::pair<const Graphic*, long> animatedMagnet_{nullptr, -1};
     std::weak_ptr<Graphic> lineTarget_;  // weak: a script may remove it meanwhile
     // The selection when the press began (for the undo of its gesture).
     std::vector<std::shared_ptr<Graphic>> pressSelection_;

@@ -92,7 +92,7 @@ bool GraphicView::trackConnectedShapeEnd(ConnectedGraphic& shape, int knob, cons
             target = Graphic::connectionUnderPoint(p, candidates, &info, 1 / ppp, false);
             if (canvasinteraction::rejectsConnectionTarget(shape, target, knob)) target = nullptr;
         }
-        setTargetGraphicForLine(target);
+        setTargetGraphicForLine(target, target ? info : 0);
         removeActiveGuides();
         invalidateSelectedDrawingBounds();
         if (target) {

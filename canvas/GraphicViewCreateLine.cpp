@@ -200,7 +200,7 @@ bool GraphicView::createLineWithEvent(LineGraphic& line, const kit::Event& e) {
             kit::HapticFeedbackManager::defaultPerformer().performFeedbackPattern(
                 kit::HapticFeedbackPattern::Alignment, kit::HapticFeedbackPerformanceTime::DrawCompleted);
         currentInfo = target ? targetInfo : -1;
-        setTargetGraphicForLine(target.get());
+        setTargetGraphicForLine(target.get(), target ? targetInfo : 0);
         redraw();
         removeActiveGuides();
         const bool commandPress = command && ev->type == kit::EventType::LeftMouseDown;
