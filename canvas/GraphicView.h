@@ -416,6 +416,11 @@ public:
     // The same with the target highlight mode (what a colour would change),
     // shown by the overlay as the target's outline.
     void setDropTargetGraphic(std::shared_ptr<Graphic> graphic, std::uint64_t highlightMode);
+    // The same at a canvas point: with the stroke-segment mode the overlay
+    // outlines the segment of the graphic's outline there
+    // (GraphicViewTargetSegment.cpp; empty when none).
+    void setDropTargetGraphic(std::shared_ptr<Graphic> graphic, std::uint64_t highlightMode, draw::Point at);
+    const draw::BezierPath& targetSegmentPath() const { return targetSegmentPath_; }
     // What the view shows while native graphics are dragged over it: the
     // graphics read from the drag (once per entry, on no canvas), the guide
     // cache (made once per entry), and where they would land with their
@@ -930,6 +935,8 @@ private:
     ZDGuideArray activeGuides_;
     Graphic* creatingGraphic_ = nullptr;
     int lineTargetInfo_ = 0;
+    std::size_t targetSegment_ = 0;
+    draw::BezierPath targetSegmentPath_;
     std::pair<const Graphic*, long> animatedMagnet_{nullptr, -1};
     std::weak_ptr<Graphic> lineTarget_;  // weak: a script may remove it meanwhile
     // The selection when the press began (for the undo of its gesture).
