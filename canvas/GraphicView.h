@@ -143,6 +143,9 @@ public:
     void chooseToolFromMenu(kit::Object* sender);
     // Adds the context menu's graphic to its tool's favourite styles.
     void copyTargetToToolbar(kit::Object* sender);
+    // The context menu's line or connected shape becomes what the line tool
+    // draws, and the line tool the current tool (GraphicViewCreateConnected.cpp).
+    void useAsLineToolStyle(kit::Object* sender);
     // Nudges the selection by whole steps: the grid spacing when the canvas
     // snaps to the grid XOR alternate, else one screen point. A run of nudges
     // (until 1 s passes without one or the selection changes) is one "Nudge".

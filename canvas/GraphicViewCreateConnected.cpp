@@ -11,12 +11,16 @@
 
 #include "DravelShapes/ConnectedGraphic.h"
 #include "DravelShapes/Connection.h"
+#include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/ZDGuidePlacement.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewInteraction.h"
+#include "control.subproj/DravelWindowController.h"
+#include "gadgets.subproj/ZDGraphicTools.h"
+#include "gadgets.subproj/ZDModeController.h"
 #include "foundation/UndoManager.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
@@ -156,4 +160,25 @@ void GraphicView::connectedShapeWasInserted(ConnectedGraphic& shape) {
     auto keep = std::static_pointer_cast<ConnectedGraphic>(shape.shared_from_this());
     if (shape.head()) undo->registerUndo(&shape, [keep, undo] { keep->setHead(nullptr, undo); });
     if (shape.tail()) undo->registerUndo(&shape, [keep, undo] { keep->setTail(nullptr, undo); });
+}
+
+void GraphicView::useAsLineToolStyle(kit::Object*) {
+    std::shared_ptr<Graphic> graphic = contextMenuGraphic();
+    DravelWindowController* wc = dravelWindowController();
+    ZDModeController* mc = wc ? wc->modeController() : nullptr;
+    if (!graphic || !mc || !(graphic->isLineGraphic() || dynamic_cast<ConnectedGraphic*>(graphic.get()))) return;
+    auto* tool = dynamic_cast<ZDGraphicTool*>(mc->toolWithLabel("Line"));
+    std::shared_ptr<Graphic> copy = graphic->copy();
+    if (!tool || !copy) return;
+    // Drawn from scratch: no connections, no text.
+    if (auto* line = dynamic_cast<LineGraphic*>(copy.get())) {
+        line->setTail(std::shared_ptr<Connection>(), nullptr);
+        line->setHead(std::shared_ptr<Connection>(), nullptr);
+    } else {
+        auto* shape = static_cast<ConnectedGraphic*>(copy.get());
+        shape->setTail(nullptr, nullptr);
+        shape->setHead(nullptr, nullptr);
+    }
+    tool->setPrototype(std::move(copy));
+    mc->setCurrentTool(tool, true);
 }

@@ -329,3 +329,32 @@ TEST_F(GuideSnapping, AConnectedShapesFreedEndAndANewLinesFreeEndGoOntoAManualGu
 }
 
 }  // namespace
+
+namespace {
+
+using LineToolStyle = ConnectedShapeCreation;
+
+TEST_F(LineToolStyle, DrawLinesLikeThisMakesTheLineToolDrawConnectedShapesFreeOfTheOriginalsEnds) {
+    shape->setTailPoint({150, 150}, {450, 150}, nullptr);
+    canvas->addGraphic(shape, nullptr);
+    shape->setTail(a->createConnectionAtPoint(a->center(), 0), nullptr);
+    gv->setContextMenuGraphic(shape);
+    gv->useAsLineToolStyle(nullptr);
+    EXPECT_EQ(toolLabel(), "Line");
+    auto* tool = dynamic_cast<ZDGraphicTool*>(modes()->currentTool());
+    ASSERT_TRUE(tool);
+    auto prototype = std::dynamic_pointer_cast<ConnectedGraphic>(tool->prototype());
+    ASSERT_TRUE(prototype);
+    EXPECT_NE(prototype.get(), shape.get());
+    EXPECT_EQ(prototype->tail(), nullptr);
+    EXPECT_EQ(shape->tailGraphic(), a.get());  // the original keeps its end
+    // A plain line puts lines back.
+    auto line = std::make_shared<LineGraphic>();
+    line->setPoints({{0, 0}, {50, 50}}, nullptr);
+    canvas->addGraphic(line, nullptr);
+    gv->setContextMenuGraphic(line);
+    gv->useAsLineToolStyle(nullptr);
+    EXPECT_TRUE(std::dynamic_pointer_cast<LineGraphic>(tool->prototype()));
+}
+
+}  // namespace
