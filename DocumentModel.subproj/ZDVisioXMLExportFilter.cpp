@@ -589,11 +589,12 @@ void ZDVisioXMLExportFilter::writeShape(const Graphic& g, const ZDModel& model, 
         draw::Size size = b.size;
         draw::Point offset;
         if (fill && fill->imageSizing() == 1 && fill->imageReference()) {
-            const draw::Size natural = fill->imageReference()->size();
-            size = {natural.width * fill->computedScale(), natural.height * fill->computedScale()};
-            const draw::Point o = fill->imageOffset();
-            offset = {o.x * (w + size.width) / 2 - size.width / 2 + w / 2,
-                      o.y * (h + size.height) / 2 - size.height / 2 + h / 2};
+            // Where the fill places the image in the shape's own frame (its
+            // offset in points or as a fraction, its x and y scales), with
+            // Visio's offset measured from the bottom left, y up.
+            const draw::Rect placed = fill->imageRectInBounds({0, 0, w, h});
+            size = placed.size;
+            offset = {placed.x(), h - placed.maxY()};
         }
         xml.pushElement("Foreign");
         xml.appendElement("ImgOffsetX", inches(offset.x), {{"F", formula("Width*%f", ratio(offset.x, w))}});

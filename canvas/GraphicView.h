@@ -143,6 +143,9 @@ public:
     void chooseToolFromMenu(kit::Object* sender);
     // Adds the context menu's graphic to its tool's favourite styles.
     void copyTargetToToolbar(kit::Object* sender);
+    // The context menu's line or connected shape becomes what the line tool
+    // draws, and the line tool the current tool (GraphicViewCreateConnected.cpp).
+    void useAsLineToolStyle(kit::Object* sender);
     // Nudges the selection by whole steps: the grid spacing when the canvas
     // snaps to the grid XOR alternate, else one screen point. A run of nudges
     // (until 1 s passes without one or the selection changes) is one "Nudge".
@@ -242,11 +245,24 @@ public:
     // Escape ends it; Delete takes back the last point). Its ends connect to
     // the graphics under them unless Option was held at the press.
     bool createLineWithEvent(LineGraphic& line, const kit::Event& e);
+    // Draws out a connected shape (GraphicViewCreateConnected.cpp): its tail
+    // on the graphic under the press, its head on the one under the release,
+    // or placed by the next click when released over empty canvas; Escape
+    // or a click elsewhere cancels (false, both ends free).
+    bool createConnectedShapeWithEvent(ConnectedGraphic& shape, const kit::Event& e);
+    // After the new shape went into the document: undoing its creation
+    // detaches its ends as well.
+    void connectedShapeWasInserted(ConnectedGraphic& shape);
     // The unlocked shape under a point a line end would connect to.
     std::shared_ptr<Graphic> connectableGraphicAtPoint(draw::Point p, const Graphic* except) const;
     // The graphic a line being drawn would connect to (highlighted), or none.
     Graphic* lineTarget() const { return lineTarget_.lock().get(); }
     void setTargetGraphicForLine(Graphic* target);
+    // The same with the place on it (a magnet's index + 1, or 0).
+    void setTargetGraphicForLine(Graphic* target, int targetInfo);
+    int lineTargetInfo() const { return lineTarget() ? lineTargetInfo_ : 0; }
+    // The overlay shows the targeted magnet (once per magnet and target).
+    void animateTargetMagnet(std::size_t magnet, const Graphic& graphic);
     // The overlay shows the guides and the line target's feedback
     // (OverlayView.cpp); nothing without an overlay.
     void showGuidesInOverlay();
@@ -403,6 +419,11 @@ public:
     // The same with the target highlight mode (what a colour would change),
     // shown by the overlay as the target's outline.
     void setDropTargetGraphic(std::shared_ptr<Graphic> graphic, std::uint64_t highlightMode);
+    // The same at a canvas point: with the stroke-segment mode the overlay
+    // outlines the segment of the graphic's outline there
+    // (GraphicViewTargetSegment.cpp; empty when none).
+    void setDropTargetGraphic(std::shared_ptr<Graphic> graphic, std::uint64_t highlightMode, draw::Point at);
+    const draw::BezierPath& targetSegmentPath() const { return targetSegmentPath_; }
     // What the view shows while native graphics are dragged over it: the
     // graphics read from the drag (once per entry, on no canvas), the guide
     // cache (made once per entry), and where they would land with their
@@ -916,6 +937,10 @@ private:
     fnd::ObserverToken nudgeUndoObserver_;
     ZDGuideArray activeGuides_;
     Graphic* creatingGraphic_ = nullptr;
+    int lineTargetInfo_ = 0;
+    std::size_t targetSegment_ = 0;
+    draw::BezierPath targetSegmentPath_;
+    std::pair<const Graphic*, long> animatedMagnet_{nullptr, -1};
     std::weak_ptr<Graphic> lineTarget_;  // weak: a script may remove it meanwhile
     // The selection when the press began (for the undo of its gesture).
     std::vector<std::shared_ptr<Graphic>> pressSelection_;

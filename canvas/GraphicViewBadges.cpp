@@ -4,8 +4,10 @@
 // just left of it (or in its place when actions are hidden).
 
 #include <cmath>
+#include <functional>
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "canvas/GraphicView.h"
@@ -99,11 +101,16 @@ void GraphicView::drawActionBadges(const draw::Rect& r, draw::Context& context) 
     if (links || notes) {
         // Badges reach beyond the graphics' bounds: look a badge's size around r.
         const draw::Size s = convertSizeFromView({kBadgeSize, kBadgeSize}, nullptr);
-        for (const auto& g : m->visibleGraphicsInRect(draw::insetRect(r, -s.width * 2, -s.height), true)) {
-            if (links && g->link() && draw::intersectsRect(linkDrawingBoundsInView(*g), r)) drawLinkBadge(*g, context);
-            if (notes && !g->notesString().empty() && draw::intersectsRect(noteIndicatorBoundsInView(*g), r))
-                drawNoteBadge(*g, context);
-        }
+        // A group's own badges, then its members', however deep.
+        std::function<void(const Graphic&)> badges = [&](const Graphic& g) {
+            if (links && g.link() && draw::intersectsRect(linkDrawingBoundsInView(g), r)) drawLinkBadge(g, context);
+            if (notes && !g.notesString().empty() && draw::intersectsRect(noteIndicatorBoundsInView(g), r))
+                drawNoteBadge(g, context);
+            if (g.isGroup())
+                for (const auto& member : static_cast<const Group&>(g).graphics())
+                    if (member) badges(*member);
+        };
+        for (const auto& g : m->visibleGraphicsInRect(draw::insetRect(r, -s.width * 2, -s.height), true)) badges(*g);
     } else if (Graphic* target = targetGraphic(); target && target->link() && (targetHighlightMode() & ZDTargetHighlightBadge) &&
                draw::intersectsRect(target->drawingBounds(), r)) {
         drawLinkBadge(*target, context);

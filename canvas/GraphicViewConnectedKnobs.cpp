@@ -92,7 +92,7 @@ bool GraphicView::trackConnectedShapeEnd(ConnectedGraphic& shape, int knob, cons
             target = Graphic::connectionUnderPoint(p, candidates, &info, 1 / ppp, false);
             if (canvasinteraction::rejectsConnectionTarget(shape, target, knob)) target = nullptr;
         }
-        setTargetGraphicForLine(target);
+        setTargetGraphicForLine(target, target ? info : 0);
         removeActiveGuides();
         invalidateSelectedDrawingBounds();
         if (target) {
@@ -100,7 +100,7 @@ bool GraphicView::trackConnectedShapeEnd(ConnectedGraphic& shape, int knob, cons
             else shape.setTailPoint(tail0, p, nullptr);
             attach(shape, isTail, target->createConnectionAtPoint(p, info), nullptr);
         } else {
-            draw::Point to = m->gridPoint(p);
+            draw::Point to = canvasinteraction::snappedFreePoint(*m, p);
             if (next->has(kit::EventModifierFlags::Shift)) to = LineGraphic::constrainPoint(to, isTail ? head0 : tail0);
             attach(shape, isTail, nullptr, nullptr);
             if (isTail) shape.setTailPoint(to, head0, nullptr);

@@ -15,6 +15,7 @@
 #include "ZorvAppKit/ZAMouseTipWindow.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewInteraction.h"
+#include "canvas/OverlayView.h"
 #include "control.subproj/DravelWindowController.h"
 #include "foundation/UserDefaults.h"
 #include "gadgets.subproj/ZDModeController.h"
@@ -107,8 +108,27 @@ std::shared_ptr<Graphic> GraphicView::connectableGraphicAtPoint(draw::Point p, c
     return nullptr;
 }
 
-void GraphicView::setTargetGraphicForLine(Graphic* target) {
-    if (target == lineTarget()) return;
+void GraphicView::setTargetGraphicForLine(Graphic* target) { setTargetGraphicForLine(target, 0); }
+
+void GraphicView::setTargetGraphicForLine(Graphic* target, int targetInfo) {
+    if (target == lineTarget() && (!target || targetInfo == lineTargetInfo_)) return;
+    animatedMagnet_ = {nullptr, -1};
+    if (target && target == lineTarget()) {
+        // Another place on the same graphic: its magnets show it.
+        lineTargetInfo_ = targetInfo;
+        setNeedsDisplayInRect(target->drawingBounds());
+        showTargetInOverlay();
+        return;
+    }
+    lineTargetInfo_ = target ? targetInfo : 0;
+    if (target) setNeedsDisplayInRect(target->drawingBounds());
     lineTarget_ = target ? target->weak_from_this() : std::weak_ptr<Graphic>();
     showTargetInOverlay();
+}
+
+void GraphicView::animateTargetMagnet(std::size_t magnet, const Graphic& graphic) {
+    const std::pair<const Graphic*, long> which{&graphic, static_cast<long>(magnet)};
+    if (which == animatedMagnet_) return;
+    animatedMagnet_ = which;
+    if (OverlayView* overlay = overlayView()) overlay->animateTargetWithMagnet(magnet, graphic);
 }

@@ -93,7 +93,7 @@ bool GraphicView::createLineWithEvent(LineGraphic& line, const kit::Event& e) {
     };
     const bool doubleClickEndsLine = fnd::UserDefaults::standardUserDefaults().boolForKey("DoubleClickEndsLine");
     const bool bezier = line.lineType() == 3;
-    const draw::Point start = m->gridPoint(p0);
+    const draw::Point start = snappedFreePoint(*m, p0);
     std::vector<draw::Point> points{start, start};
     line.setPoints(points, nullptr);
     if (bezier) line.setRelativeControlPoints({{0, 0}, {0, 0}}, nullptr);
@@ -200,7 +200,7 @@ bool GraphicView::createLineWithEvent(LineGraphic& line, const kit::Event& e) {
             kit::HapticFeedbackManager::defaultPerformer().performFeedbackPattern(
                 kit::HapticFeedbackPattern::Alignment, kit::HapticFeedbackPerformanceTime::DrawCompleted);
         currentInfo = target ? targetInfo : -1;
-        setTargetGraphicForLine(target.get());
+        setTargetGraphicForLine(target.get(), target ? targetInfo : 0);
         redraw();
         removeActiveGuides();
         const bool commandPress = command && ev->type == kit::EventType::LeftMouseDown;
@@ -225,8 +225,9 @@ bool GraphicView::createLineWithEvent(LineGraphic& line, const kit::Event& e) {
             points = line.points();
         } else {
             if (line.head()) line.setHead(std::shared_ptr<Connection>(), nullptr);
-            points[n - 1] = ev->has(kit::EventModifierFlags::Shift) ? LineGraphic::constrainPoint(m->gridPoint(loc), points[n - 2])
-                                                                     : m->gridPoint(loc);
+            // A free end: onto the manual guides within reach, then the grid.
+            const draw::Point free = snappedFreePoint(*m, loc);
+            points[n - 1] = ev->has(kit::EventModifierFlags::Shift) ? LineGraphic::constrainPoint(free, points[n - 2]) : free;
             line.setPoints(points, nullptr);
         }
         redraw();
@@ -271,7 +272,7 @@ bool GraphicView::createLineWithEvent(LineGraphic& line, const kit::Event& e) {
             continue;
         }
         // A bend point before the free end.
-        points.insert(points.end() - 1, m->gridPoint(loc));
+        points.insert(points.end() - 1, snappedFreePoint(*m, loc));
         if (bezier) {
             auto cps = line.relativeControlPoints();
             cps.resize(2 * (points.size() - 2), draw::Point{});

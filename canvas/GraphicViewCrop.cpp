@@ -231,6 +231,9 @@ bool GraphicView::trackCropEditingPress(const kit::Event& e, draw::Point P) {
         const bool shift = (flags & kit::EventModifierFlags::Shift) != 0;
         const bool option = (flags & kit::EventModifierFlags::Option) != 0;
         const draw::Point p = unrotated(*C, convertPointFromView(lastWindow, nullptr));
+        // The image's box reaches past the shape: its old place and its knobs go too.
+        const double margin = 8 * knobScale;
+        setNeedsDisplayInRect(draw::insetRect(cropImageBounds(), -margin, -margin));
         if (corner) {
             // The pointer's travel in the image's frame (y up).
             const auto step = canvasinteraction::imageResizeStep(resize, {p.x - from.x, from.y - p.y}, shift, option);
@@ -240,6 +243,7 @@ bool GraphicView::trackCropEditingPress(const kit::Event& e, draw::Point P) {
             C->setFractionalImageOffset(canvasinteraction::imageMoveOffset(image, bounds, tiled, from, p, shift, bias), nullptr);
         }
         setNeedsDisplayInRect(C->drawingBounds());
+        setNeedsDisplayInRect(draw::insetRect(cropImageBounds(), -margin, -margin));
         if (next->type == kit::EventType::LeftMouseUp) break;
     }
     periodic.stop();

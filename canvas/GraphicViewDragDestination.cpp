@@ -22,6 +22,10 @@ void GraphicView::setDropTargetGraphic(std::shared_ptr<Graphic> graphic) {
 
 void GraphicView::setDropTargetGraphic(std::shared_ptr<Graphic> graphic, std::uint64_t highlightMode) {
     if (graphic == dropTarget_ && (!graphic || highlightMode == targetHighlightMode())) return;
+    if (!graphic || !(highlightMode & ZDTargetHighlightStrokeSegment) || graphic != dropTarget_) {
+        targetSegment_ = 0;
+        targetSegmentPath_ = {};
+    }
     dropTarget_ = std::move(graphic);
     setTargetHighlightMode(dropTarget_ ? highlightMode : 0);
     if (OverlayView* overlay = overlayView()) overlay->animateTargetGraphic(dropTarget_.get());

@@ -228,7 +228,9 @@ void GraphicView::drawGraphicWithAdornments(const Graphic& graphic, const draw::
                                             const ZDDrawingViewProperties& properties) {
     DravelView::drawGraphicWithAdornments(graphic, rect, context, properties);
     ++graphicsDrawn_;
-    if (properties.showsMagnets) canvasinteraction::drawMagnets(context, graphic, properties);
+    if (properties.showsMagnets)
+        canvasinteraction::drawMagnets(context, graphic, properties, lineTarget(), lineTargetInfo(),
+                                       [this](const canvasinteraction::MagnetMark& m) { animateTargetMagnet(m.index, *m.graphic); });
     // An open group's dashed outline.
     for (const auto& w : openGroups_)
         if (auto g = w.lock(); g.get() == &graphic) {

@@ -85,11 +85,14 @@ void GraphicView::drawCropImageHandles(const draw::Rect& r, draw::Context& conte
     outline.setLineWidth(u);
     outline.setLineDash({3 * u, 3 * u}, 0);
     context.stroke(outline, knob);
-    // An image at its natural size scales by its corners.
-    if (crop->imageFill()->imageSizing() != ImageFill::Natural) return;
+    // An image at its natural size or tiled resizes by the eight knobs of its box.
+    const int sizing = crop->imageFill()->imageSizing();
+    if (sizing != ImageFill::Natural && sizing != ImageFill::Tile) return;
     const double half = 3.5 * u;
-    for (draw::Point c : {draw::Point{image->minX(), image->minY()}, draw::Point{image->maxX(), image->minY()},
-                          draw::Point{image->maxX(), image->maxY()}, draw::Point{image->minX(), image->maxY()}}) {
+    const double xs[3] = {image->minX(), image->midX(), image->maxX()}, ys[3] = {image->minY(), image->midY(), image->maxY()};
+    for (int i = 0; i < 9; ++i) {
+        if (i == 4) continue;  // the middle is no knob
+        const draw::Point c{xs[i % 3], ys[i / 3]};
         const draw::Point p = turn.transformPoint(c);
         const draw::Rect k{p.x - half, p.y - half, 2 * half, 2 * half};
         context.fillRect(k, draw::Color::whiteColor());

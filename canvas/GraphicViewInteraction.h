@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/BezierPath.h"
 #include "draw/Geometry.h"
 #include "kit/Application.h"
 
@@ -199,5 +200,12 @@ public:
 private:
     bool running_ = false;
 };
+
+// A free end's point: onto the manual guides within reach, then the grid.
+draw::Point snappedFreePoint(const ZDModel& canvas, draw::Point p);
+
+// The segment of a graphic's outline within padding of p (canvas
+// coordinates) as a path of its own; empty when p is on no segment.
+draw::BezierPath outlineSegmentAtPoint(const Graphic& graphic, draw::Point p, double padding, std::size_t* segment);
 
 }  // namespace canvasinteraction

@@ -8,6 +8,7 @@
 
 #include "DravelShapes/DrawingViewProperties.h"
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
@@ -49,13 +50,71 @@ draw::Image::Ptr smallMagnetImage() {
 }
 
 void drawMagnets(draw::Context& context, const Graphic& graphic, const ZDDrawingViewProperties& properties) {
+    drawMagnets(context, graphic, properties, nullptr, 0, nullptr);
+}
+
+std::vector<MagnetMark> magnetMarks(const Graphic& graphic, const Graphic* target, int targetInfo, bool magnetsShown) {
+    std::vector<MagnetMark> out;
+    if (!graphic.allowConnectionsToBeMade()) return out;
+    if (const auto* group = dynamic_cast<const Group*>(&graphic)) {
+        if (group->onlyConnectToTheGroup()) return out;  // a group has no magnets of its own
+        for (const auto& member : group->graphics()) {
+            if (!member) continue;
+            std::vector<MagnetMark> inner = magnetMarks(*member, target, targetInfo, magnetsShown);
+            out.insert(out.end(), inner.begin(), inner.end());
+        }
+        return out;
+    }
     const auto* magnetic = dynamic_cast<const ZDMagneticGraphic*>(&graphic);
-    if (!magnetic) return;
-    const draw::Image::Ptr image = smallMagnetImage();
-    if (!image) return;
-    const double side = 7 / std::fmax(properties.pixelsPerPoint / std::fmax(properties.backingScale, 1e-9), 0.01);
-    for (const draw::Point& p : magnetic->magnetLocations())
-        context.drawImage(*image, {p.x - side / 2, p.y - side / 2, side, side});
+    if (!magnetic) return out;
+    const int t = target == &graphic ? targetInfo : 0;
+    const std::vector<draw::Point> locations = magnetic->magnetLocations();
+    for (std::size_t i = 0; i < locations.size(); ++i) {
+        if (t > 0 && i == static_cast<std::size_t>(t - 1)) {
+            out.push_back({&graphic, i, locations[i], true});
+        } else if (t > 0 && !magnetsShown) {
+            continue;
+        } else {
+            out.push_back({&graphic, i, locations[i], false});
+        }
+    }
+    return out;
+}
+
+int largestNonOverlappingKnobSize(const Graphic& graphic, double knobScale) {
+    // Neighbouring resize knobs lie half the shorter side apart.
+    const draw::Size s = graphic.geometricBounds().size;
+    const double gap = std::fmin(std::fabs(s.width), std::fabs(s.height)) / 2;
+    if (!(knobScale > 0) || !std::isfinite(gap)) return -1;
+    int best = -1;
+    for (int k = 0; k <= 3; ++k)
+        if (handleImageSide(k) * knobScale < gap) best = k;
+    return best;
+}
+
+void drawMagnets(draw::Context& context, const Graphic& graphic, const ZDDrawingViewProperties& properties,
+                 const Graphic* target, int targetInfo, const std::function<void(const MagnetMark&)>& animate) {
+    const std::vector<MagnetMark> marks = magnetMarks(graphic, target, targetInfo, properties.showsMagnets);
+    if (marks.empty()) return;
+    // One screen point in canvas units.
+    const double u = 1 / std::fmax(properties.pixelsPerPoint / std::fmax(properties.backingScale, 1e-9), 0.01);
+    for (const MagnetMark& m : marks) {
+        if (m.animate) {
+            if (animate) animate(m);
+            continue;
+        }
+        const bool large = largestNonOverlappingKnobSize(*m.graphic, u) >= 2;
+        const double side = (large ? handleImageSide(1) : 7) * u;
+        const draw::Rect box{m.location.x - side / 2, m.location.y - side / 2, side, side};
+        draw::BezierPath oval = draw::BezierPath::oval(draw::insetRect(box, u, u));
+        context.fill(oval, draw::Color::calibratedRGB(1, 1, 1, 0.75));
+        oval.setLineWidth((large ? 1.5 : 1) * u);
+        context.stroke(oval, draw::Color::magentaColor());
+        if (large) {
+            const double r = 1.25 * u;
+            context.fill(draw::BezierPath::oval({m.location.x - r, m.location.y - r, 2 * r, 2 * r}), draw::Color::magentaColor());
+        }
+    }
 }
 
 double handleImageSide(int sizeIndex) { return 7 + 2 * std::max(0, sizeIndex); }

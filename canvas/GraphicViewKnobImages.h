@@ -2,7 +2,9 @@
 // Small pictures of the canvas's editing: the magnet marker, the grid handle
 // of a table's edge knobs, and a graphic drawn as a tool's picture.
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "draw/Color.h"
 #include "draw/Geometry.h"
@@ -25,6 +27,28 @@ draw::Image::Ptr smallMagnetImage();
 // Draws the small magnet at each of a magnet-bearing graphic's magnets, at
 // its screen size.
 void drawMagnets(draw::Context& context, const Graphic& graphic, const ZDDrawingViewProperties& properties);
+
+// What the magnet drawing does for one magnet.
+struct MagnetMark {
+    const Graphic* graphic = nullptr;
+    std::size_t index = 0;
+    draw::Point location;
+    bool animate = false;  // the targeted magnet: the overlay shows it instead
+};
+// The magnets a graphic draws: none when it takes no connections; a group
+// passes to its members (unless lines connect only to the group, which
+// carries no magnets of its own); the targeted magnet (targetInfo - 1 on
+// the target) is animated, not drawn; with magnets hidden the target draws
+// no others.
+std::vector<MagnetMark> magnetMarks(const Graphic& graphic, const Graphic* target, int targetInfo, bool magnetsShown);
+// The largest handle size index (0 to 3) whose knobs do not overlap on the
+// graphic at this knob scale (canvas units per screen point); -1 when none fits.
+int largestNonOverlappingKnobSize(const Graphic& graphic, double knobScale);
+// Draws the marks: the small magnet (7 screen points) where knobs crowd
+// (size below 2), else the larger one (9 points with a centre dot); the
+// animated ones go to `animate`.
+void drawMagnets(draw::Context& context, const Graphic& graphic, const ZDDrawingViewProperties& properties,
+                 const Graphic* target, int targetInfo, const std::function<void(const MagnetMark&)>& animate);
 
 // The side in points of a handle picture of size index 0 to 3 (larger
 // indices go on growing).

@@ -283,6 +283,7 @@ const kit::ActionTable& GraphicView::interactionActionTable() const {
                                    {"insertNewline:", &GraphicView::insertNewline},
                                    {"chooseToolFromMenu:", &GraphicView::chooseToolFromMenu},
                                    {"copyTargetToToolbar:", &GraphicView::copyTargetToToolbar},
+                                   {"useAsLineToolStyle:", &GraphicView::useAsLineToolStyle},
                                    {"_contextualSetTail:", &GraphicView::contextualSetTail},
                                    {"_contextualSetHead:", &GraphicView::contextualSetHead},
                                    {"_contextualAddPoint:", &GraphicView::contextualAddPoint},

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "DravelShapes/ConnectedGraphic.h"
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDAdjustableShapes.h"
@@ -321,6 +322,7 @@ std::optional<bool> GraphicView::insertShapePointWithDoubleClick(ShapedGraphic& 
 }
 
 bool GraphicView::createGraphicWithEvent(Graphic& graphic, const kit::Event& e) {
+    if (auto* connected = dynamic_cast<ConnectedGraphic*>(&graphic)) return createConnectedShapeWithEvent(*connected, e);
     auto* shaped = dynamic_cast<ShapedGraphic*>(&graphic);
     const double width = graphic.geometricBounds().width();
     const bool result = sizeGraphicByDragging(graphic, e);

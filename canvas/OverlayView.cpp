@@ -354,6 +354,9 @@ std::shared_ptr<kit::Layer> OverlayView::targetOutlineLayer(const Graphic& g) co
     // In the text highlight modes a graphic with text is outlined around its text.
     draw::BezierPath path;
     if (gv->targetHighlightMode() & (kTextMode | kTextOnlyMode)) path = GraphicView::boundingPathOfText(g);
+    // A colour over a stroked outline: the segment it would colour.
+    if ((gv->targetHighlightMode() & ZDTargetHighlightStrokeSegment) && &g == gv->dropTargetGraphic().get())
+        path = gv->targetSegmentPath();
     if (path.isEmpty()) path = g.selectionHighlightPath();
     if (!path.isEmpty()) {
         layer->setLineCap(path.lineCapStyle());

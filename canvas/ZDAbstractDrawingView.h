@@ -32,6 +32,7 @@ enum ZDTargetHighlightFlags : std::uint64_t {
     ZDTargetHighlightOutline = 0x2,
     ZDTargetHighlightConnection = 0x4,
     ZDTargetHighlightBadge = 0x8,
+    ZDTargetHighlightStrokeSegment = 0x10,  // the outline segment under the pointer
     ZDTargetHighlightText1 = 0x20,
     ZDTargetHighlightText2 = 0x40,
     ZDTargetHighlightBehavior0 = 0x80,

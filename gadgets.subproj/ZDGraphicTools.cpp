@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "DravelShapes/ConnectedGraphic.h"
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/SolidGraphic.h"
@@ -80,6 +82,7 @@ bool ZDGraphicTool::mouseDown(const kit::Event& e, GraphicView& view) {
         // The creation as a whole is one step.
         fnd::UndoManager* undo = view.undoManager();
         layer->addGraphic(copy, undo);
+        if (auto* connected = dynamic_cast<ConnectedGraphic*>(copy.get())) view.connectedShapeWasInserted(*connected);
         if (undo) undo->setActionName(fnd::localizedString("Create", "UndoStrings", nullptr, "Create"));
         if (ZDSelection* sel = view.selection()) sel->clearAndSelectGraphic(copy);
         view.registerSelectionRestorer(undo, before);
@@ -282,7 +285,11 @@ bool ZDTextTool::mouseDown(const kit::Event& e, GraphicView& view) {
             view.addLabelToLine(*line, p);
             return true;
         }
-        if (TextArea* text = hit->textAreaAtPoint(p) ? hit->textAreaAtPoint(p) : hit->textArea(); text && !hit->isLocked()) {
+        // A locked group passes no click to its members' text.
+        bool lockedGroup = false;
+        for (const Graphic* up = hit->group(); up && !lockedGroup; up = up->group()) lockedGroup = up->isLocked();
+        if (TextArea* text = hit->textAreaAtPoint(p) ? hit->textAreaAtPoint(p) : hit->textArea();
+            text && !hit->isLocked() && !lockedGroup) {
             if (ZDSelection* sel = view.selection()) sel->clearAndSelectGraphic(hit);
             view.startEditingText(text);
             return true;

@@ -2,6 +2,7 @@
 // and the menu's target), its editing, arranging, aligning and sizing
 // commands; for the empty canvas, pasting, layout, grid and guides, ruler
 // units, canvases and layers. Entries that validation refuses are left out.
+#include "DravelShapes/ConnectedGraphic.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ZDModel.h"
@@ -88,6 +89,8 @@ void buildGraphicMenu(GraphicView& view, kit::Menu& menu, const std::shared_ptr<
     if (DravelWindowController* wc = view.dravelWindowController(); wc && wc->modeController())
         if (const std::string title = wc->modeController()->favoritesEntryTitleForGraphic(graphic); !title.empty())
             menu.addItem(L(title.c_str()), kit::Selector("copyTargetToToolbar:"));
+    if (graphic->isLineGraphic() || dynamic_cast<const ConnectedGraphic*>(graphic.get()))
+        menu.addItem(L("Draw Lines Like This"), kit::Selector("useAsLineToolStyle:"));
     addDirect(menu, "Duplicate and Maintain Layers", "duplicate:");
     auto copyAs = std::make_shared<kit::Menu>("");
     for (auto [title, action] : {std::pair{"PDF", "copyAsPDF:"}, std::pair{"PNG", "copyAsPNG:"},

@@ -158,7 +158,7 @@ void updateDropFeedback(GraphicView& view, kit::Pasteboard& pasteboard, draw::Po
         return;
     }
     const int mode = t == kit::PasteboardTypeColor ? g->highlightStyleForPoint(location) : Graphic::HighlightWhole;
-    view.setDropTargetGraphic(g, static_cast<std::uint64_t>(mode));
+    view.setDropTargetGraphic(g, static_cast<std::uint64_t>(mode), location);
 }
 
 void adjustPositionsForGraphics(GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics,

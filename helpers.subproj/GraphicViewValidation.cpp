@@ -46,7 +46,7 @@ const std::unordered_set<kit::Selector>& gatedSelectors() {
                  "makeArtboardForSelectedGraphics:", "makeTable:", "insertTableRow:", "insertTableColumn:",
                  "selectRow:", "selectColumn:", "selectRelated:", "addChild:", "addSibling:", "addParent:",
                  "addSpouse:", "addAunt:", "selectDescendents:", "selectAncestors:", "paste:", "pasteInPlace:",
-                 "pasteAsPlainText:", "clearGuides:", "copyTargetToToolbar:", "copyAsPDF:", "copyAsPNG:",
+                 "pasteAsPlainText:", "clearGuides:", "copyTargetToToolbar:", "useAsLineToolStyle:", "copyAsPDF:", "copyAsPNG:",
                  "copyAsTIFF:", "copyAsEPS:", "copyAsSVG:", "copyAsAppleScript:", "copyAsJavaScript:", "duplicate:",
                  "copy:", "gridSelectedGraphicsAction:", "sizeToGridSelectedGraphicsAction:", "delete:", "cut:",
                  "alignLeftEdges:", "alignRightEdges:", "alignTopEdges:", "alignBottomEdges:",

@@ -14,6 +14,7 @@
 #include "DravelShapes/Connection.h"
 #include "DravelShapes/ZDGraphicDescriptions.h"
 #include "DravelShapes/Group.h"
+#include "DravelShapes/ImageFill.h"
 #include "DravelShapes/ImageReference.h"
 #include "DravelShapes/LineEnd.h"
 #include "DravelShapes/LineGraphic.h"
@@ -801,4 +802,43 @@ TEST(VisioExport, FaceNamesCarryPanose) {
     const std::string path = ::testing::TempDir() + "panose.vdx";
     writeFile(path, s);
     EXPECT_NE(run("vsd2raw '" + path + "' 2>&1").find("insertText (Panose)"), std::string::npos);
+}
+
+TEST(VisioExport, AnImageInsideAShapeIsWrittenWhereTheFillPlacesIt) {
+    // An 8 x 4 image at its natural size in a 144 x 72 shape: scaled by an
+    // (x, y) pair and moved by a fraction of its travel, or moved in points
+    // as older files keep it.
+    auto bitmap = draw::BitmapTarget::createWithPixels(8, 4, {});
+    ASSERT_TRUE(bitmap);
+    auto cell = [&](const std::string& s, const std::string& name) -> double {
+        const auto at = s.find("<" + name);
+        if (at == std::string::npos) return NAN;
+        return std::stod(s.substr(s.find('>', at) + 1));
+    };
+    struct Case {
+        bool fractional;
+        draw::Point offset;
+        double sx, sy;
+        double x, y, w, h;  // expected, points from the shape's bottom left
+    };
+    for (const Case& c : {Case{true, {0.5, -0.25}, 2, 3, 104, 19.5, 16, 12}, Case{true, {0, 0}, 1, 1, 68, 34, 8, 4},
+                          Case{false, {10, 5}, 2, 3, 74, 25, 16, 12}}) {
+        auto portfolio = std::make_shared<ZDPortfolio>();
+        if (portfolio->models().empty()) portfolio->addModelWithUndoManager(nullptr);
+        auto pictured = ShapedGraphic::graphicWithShapeName("Rectangle", {72, 72, 144, 72});
+        pictured->setImageReference(ImageReference::referenceWithImage(*(*bitmap)->makeImage()), nullptr);
+        pictured->setImageSizing(ImageFill::Natural, nullptr);
+        pictured->setComputedScale(c.sx, c.sy, nullptr);
+        if (c.fractional) pictured->setFractionalImageOffset(c.offset, nullptr);
+        else pictured->setImageOffset(c.offset, nullptr);
+        portfolio->models()[0]->addGraphic(pictured, nullptr);
+        ZDVisioXMLExportFilter writer;
+        auto data = writer.dataForPortfolio(*portfolio);
+        ASSERT_TRUE(data);
+        const std::string s(data->begin(), data->end());
+        EXPECT_NEAR(cell(s, "ImgOffsetX"), c.x / 72, 1e-4) << c.offset.x;
+        EXPECT_NEAR(cell(s, "ImgOffsetY"), c.y / 72, 1e-4) << c.offset.y;
+        EXPECT_NEAR(cell(s, "ImgWidth"), c.w / 72, 1e-4);
+        EXPECT_NEAR(cell(s, "ImgHeight"), c.h / 72, 1e-4);
+    }
 }

@@ -122,3 +122,82 @@ TEST(KnobImages, MagnetsAreDrawnAtTheirPlacesAtScreenSize) {
     EXPECT_EQ((*target)->pixelAt(100, 70).a, 0);    // 5 points below: outside the 7-point oval
     EXPECT_EQ((*target)->pixelAt(40, 40).a, 0);     // nothing but the magnets
 }
+
+#include "DravelShapes/Group.h"
+
+namespace {
+
+std::shared_ptr<ShapedGraphic> magnetBox(double x, std::vector<draw::Point> magnets) {
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {x, 10, 40, 40});
+    g->setMagnetPositions(std::move(magnets), nullptr);
+    return g;
+}
+
+std::string describe(const std::vector<MagnetMark>& marks) {
+    std::string s;
+    for (const MagnetMark& m : marks) s += std::to_string(m.index) + (m.animate ? "*" : "") + " ";
+    return s;
+}
+
+}  // namespace
+
+TEST(KnobImages, MagnetMarksFollowTheTargetTheConnectionSwitchAndTheShownSetting) {
+    auto g = magnetBox(10, {{0.5, 0}, {0, 0.5}, {-0.5, 0}});
+    auto other = magnetBox(100, {{0.5, 0}});
+    struct Case {
+        const Graphic* target;
+        int info;
+        bool shown, allow;
+        std::string expected;
+    };
+    for (const Case& c : {Case{nullptr, 0, true, true, "0 1 2 "}, Case{g.get(), 0, true, true, "0 1 2 "},
+                          Case{g.get(), 0, false, true, "0 1 2 "}, Case{g.get(), 2, true, true, "0 1* 2 "},
+                          Case{g.get(), 2, false, true, "1* "}, Case{other.get(), 1, false, true, "0 1 2 "},
+                          Case{g.get(), 2, true, false, ""}, Case{nullptr, 0, true, false, ""}}) {
+        g->setAllowConnectionsToBeMade(c.allow, nullptr);
+        EXPECT_EQ(describe(magnetMarks(*g, c.target, c.info, c.shown)), c.expected)
+            << "info " << c.info << " shown " << c.shown << " allow " << c.allow;
+    }
+}
+
+TEST(KnobImages, AGroupDrawsItsInnermostMembersMagnetsEachByItsOwnRule) {
+    auto a = magnetBox(10, {{0.5, 0}});
+    auto b = magnetBox(100, {{0.5, 0}, {-0.5, 0}});
+    auto off = magnetBox(200, {{0.5, 0}});
+    off->setAllowConnectionsToBeMade(false, nullptr);
+    auto inner = Group::groupWithGraphics({b, off});
+    auto outer = Group::groupWithGraphics({a, inner});
+    std::vector<MagnetMark> marks = magnetMarks(*outer, b.get(), 2, true);
+    ASSERT_EQ(marks.size(), 3u);
+    EXPECT_EQ(marks[0].graphic, a.get());
+    EXPECT_EQ(marks[1].graphic, b.get());
+    EXPECT_FALSE(marks[1].animate);
+    EXPECT_EQ(marks[2].graphic, b.get());
+    EXPECT_TRUE(marks[2].animate);
+    outer->setOnlyConnectToTheGroup(true, nullptr);
+    EXPECT_TRUE(magnetMarks(*outer, nullptr, 0, true).empty());  // the group itself carries none
+    outer->setOnlyConnectToTheGroup(false, nullptr);
+    outer->setAllowConnectionsToBeMade(false, nullptr);
+    EXPECT_TRUE(magnetMarks(*outer, nullptr, 0, true).empty());
+}
+
+TEST(KnobImages, CrowdedKnobsTakeTheSmallMagnetAndTheTargetedMagnetIsLeftToTheOverlay) {
+    auto g = magnetBox(10, {{0.5, 0}, {-0.5, 0}});  // (50, 30) and (10, 30)
+    EXPECT_EQ(largestNonOverlappingKnobSize(*g, 1), 3);
+    EXPECT_EQ(largestNonOverlappingKnobSize(*g, 2), 1);  // knobs 10 screen points apart at 50 %: 9-point knobs fit
+    EXPECT_EQ(largestNonOverlappingKnobSize(*g, 3), -1);
+    EXPECT_EQ(largestNonOverlappingKnobSize(*g, 0), -1);
+    draw::BitmapOptions options;
+    options.flipped = true;
+    auto target = draw::BitmapTarget::create({100, 100}, options);
+    ASSERT_TRUE(target.ok());
+    ZDDrawingViewProperties properties;
+    properties.showsMagnets = true;
+    std::vector<std::size_t> animated;
+    drawMagnets((*target)->context(), *g, properties, g.get(), 1,
+                [&](const MagnetMark& m) { animated.push_back(m.index); });
+    EXPECT_EQ(animated, std::vector<std::size_t>{0});
+    EXPECT_EQ((*target)->pixelAt(50, 30).a, 0);      // the targeted magnet is not drawn
+    EXPECT_GT((*target)->pixelAt(10, 30).a, 150);    // the other is: the larger magnet's centre dot
+    EXPECT_GT((*target)->pixelAt(13, 30).a, 100);    // and its ring, 3.5 points out
+}

@@ -179,6 +179,32 @@ TEST_F(Adornments, ACropBeingEditedShowsItsWholeImageAndItsCornerKnobs) {
     EXPECT_TRUE(gv->cropImageBounds().isEmpty());
 }
 
+TEST_F(Adornments, ACroppedImageAtNaturalSizeOrTiledShowsTheEightKnobsOfItsBox) {
+    box->setBounds({100, 100, 40, 40}, nullptr);
+    auto* solid = static_cast<SolidGraphic*>(box.get());
+    auto image = ImageReference::referenceWithImage(solidImage(80, 60, draw::Color::deviceRGB(0, 0.6, 0)));
+    const draw::Rect r{40, 40, 160, 160};
+    auto inked = [&](const draw::BitmapTarget& b, draw::Point p) {
+        int n = 0;
+        for (int y = int(p.y - r.minY()) - 3; y <= int(p.y - r.minY()) + 3; ++y)
+            for (int x = int(p.x - r.minX()) - 3; x <= int(p.x - r.minX()) + 3; ++x) n += !white(b.pixelAt(x, y));
+        return n;
+    };
+    for (int sizing : {ImageFill::Natural, ImageFill::Tile}) {
+        solid->setImageFill(std::make_shared<ImageFill>(image, sizing), nullptr);
+        solid->setComputedScale(1.5, 1.25, nullptr);
+        gv->setCropEditingGraphic(solid);
+        const draw::Rect i = solid->imageFill()->imageRectInBounds(box->geometricBounds());
+        auto out = drawView(*gv, r);
+        // The side knobs' middles lie on the dashed outline: a filled knob inks most of its square.
+        for (draw::Point k : {draw::Point{i.midX(), i.minY()}, draw::Point{i.maxX(), i.midY()}, draw::Point{i.midX(), i.maxY()},
+                              draw::Point{i.minX(), i.midY()}, draw::Point{i.maxX(), i.maxY()}}) {
+            EXPECT_GT(inked(*out, k), 12) << sizing << " at " << k.x << "," << k.y;
+        }
+        gv->setCropEditingGraphic(nullptr);
+    }
+}
+
 TEST_F(Adornments, KnobsKeepTheirColourWhileTheCanvasIsNotFocused) {
     gv->selection()->clearAndSelectGraphic(box);
     auto knobColourAt = [&](draw::Point p) {

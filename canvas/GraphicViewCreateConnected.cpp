@@ -1,0 +1,184 @@
+// Drawing out a connected shape: the press fixes the tail (on the graphic
+// under it unless Option is held), the head follows the pointer on the
+// run loop's periodic events and attaches to the graphic under it (never
+// to the one holding the tail). A release over a graphic finishes it; a
+// release over empty canvas leaves the head following the pointer until
+// the next click inside the visible canvas. Escape cancels; a click
+// elsewhere, or an activation or window change, cancels and is handed back
+// to the application. Free points snap to the manual guides, then the grid.
+
+#include <cmath>
+
+#include "DravelShapes/ConnectedGraphic.h"
+#include "DravelShapes/Connection.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ZDGuidePlacement.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "canvas/GraphicView.h"
+#include "canvas/GraphicViewInteraction.h"
+#include "control.subproj/DravelWindowController.h"
+#include "gadgets.subproj/ZDGraphicTools.h"
+#include "gadgets.subproj/ZDModeController.h"
+#include "foundation/UndoManager.h"
+#include "kit/Application.h"
+#include "kit/Event.h"
+#include "kit/Window.h"
+
+namespace canvasinteraction {
+
+draw::Point snappedFreePoint(const ZDModel& canvas, draw::Point p) { return canvas.gridPoint(guidedPoint(canvas, p)); }
+
+}  // namespace canvasinteraction
+
+namespace {
+
+constexpr unsigned kBeingCreatedFlag = 1u << 8;
+constexpr unsigned kNewGraphicFlag = 1u << 5;
+
+draw::Point roundedWindowPoint(draw::Point p) { return {std::nearbyint(p.x), std::nearbyint(p.y)}; }
+
+// What a new connected shape may attach to: the graphics of the canvas's
+// visible, unlocked layers, without the shape itself.
+std::vector<std::shared_ptr<Graphic>> candidatesFor(const ZDModel& m, const Graphic& shape) {
+    std::vector<std::shared_ptr<Graphic>> out;
+    for (const auto& layer : m.layers()) {
+        if (!layer->isVisible() || layer->isLocked()) continue;
+        for (const auto& g : layer->graphics())
+            if (g.get() != &shape) out.push_back(g);
+    }
+    return out;
+}
+
+}  // namespace
+
+bool GraphicView::createConnectedShapeWithEvent(ConnectedGraphic& shape, const kit::Event& e) {
+    ZDModel* m = graphModel();
+    if (!m || !window()) return false;
+    auto keep = shape.shared_from_this();
+    kit::Application& app = kit::Application::shared();
+    const double ppp = std::max(pixelsPerPoint(), 1e-9);
+    const double knobScale = 1 / ppp;
+    const std::vector<std::shared_ptr<Graphic>> candidates = candidatesFor(*m, shape);
+    auto targetAt = [&](draw::Point p, const kit::Event& ev, int& info) -> Graphic* {
+        info = 0;
+        if (ev.has(kit::EventModifierFlags::Option)) return nullptr;
+        return Graphic::connectionUnderPoint(p, candidates, &info, knobScale, false);
+    };
+    const draw::Point start = convertPointFromView(roundedWindowPoint(e.locationInWindow), nullptr);
+    int startInfo = 0;
+    Graphic* startTarget = std::isfinite(start.x) && std::isfinite(start.y) ? targetAt(start, e, startInfo) : nullptr;
+    shape.setFlags(shape.flags() | kBeingCreatedFlag);
+    const draw::Point snappedStart = canvasinteraction::snappedFreePoint(*m, start);
+    shape.setTailPoint(snappedStart, snappedStart, nullptr);
+    if (startTarget) shape.setTail(startTarget->createConnectionAtPoint(start, startInfo), nullptr);
+    canvasinteraction::PeriodicRestart periodic(0.1, 0.1);
+    auto invalidate = [&] { setNeedsDisplayInRect(draw::insetRect(shape.drawingBounds(), -4 * knobScale, -4 * knobScale)); };
+    invalidate();
+    enum class Ending { None, Created, Cancelled } ending = Ending::None;
+    std::optional<kit::Event> putBack;
+    const kit::EventMask mask = kit::EventMasks::LeftMouseDown | kit::EventMasks::LeftMouseUp |
+                                kit::EventMasks::RightMouseDown | kit::EventMasks::MouseMoved | kit::EventMasks::KeyDown |
+                                kit::EventMasks::KeyUp | kit::EventMasks::ApplicationDefined | kit::EventMasks::Periodic |
+                                kit::EventMasks::CursorUpdate;
+    while (ending == Ending::None) {
+        auto ev = app.nextEventMatchingMask(mask, std::nullopt, fnd::EventTrackingRunLoopMode, true);
+        // A shape a script removed, or a view that lost its window or canvas, ends it.
+        if (!ev || !window() || graphModel() != m || !shape.layer()) {
+            ending = Ending::Cancelled;
+            break;
+        }
+        if (ev->type == kit::EventType::ApplicationDefined) {
+            invalidate();
+            putBack = *ev;
+            ending = Ending::Cancelled;
+            break;
+        }
+        if (ev->type == kit::EventType::KeyUp || ev->type == kit::EventType::CursorUpdate) continue;
+        if (ev->type == kit::EventType::KeyDown) {
+            if (ev->firstCharacterIgnoringModifiers() == 27) {
+                invalidate();
+                ending = Ending::Cancelled;
+            }
+            continue;
+        }
+        // The pointer as it is now, not where the event was.
+        const draw::Point p = convertPointFromView(window()->mouseLocationOutsideOfEventStream(), nullptr);
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+        if (ev->type == kit::EventType::Periodic && !draw::pointInRect(p, visibleRect()))
+            scrollRectToVisible({p.x - 5 / ppp, p.y - 5 / ppp, 10 / ppp, 10 / ppp});
+        int info = 0;
+        Graphic* target = targetAt(p, *ev, info);
+        setTargetGraphicForLine(target, info);
+        invalidate();
+        removeActiveGuides();
+        if (target && target != shape.tailGraphic()) {
+            shape.setHead(target->createConnectionAtPoint(p, info), nullptr);
+        } else {
+            // Never on the graphic holding the tail: the head stays free.
+            shape.setHead(nullptr, nullptr);
+            shape.setTailPoint(shape.tailPoint(), canvasinteraction::snappedFreePoint(*m, p), nullptr);
+        }
+        shape.resetPath();
+        invalidate();
+        if (ev->type == kit::EventType::LeftMouseUp) {
+            // Released over a graphic: done; over empty canvas: the next click places the head.
+            if (shape.head()) ending = Ending::Created;
+        } else if (ev->type == kit::EventType::LeftMouseDown) {
+            if (ev->window == window() && draw::pointInRect(p, visibleRect())) {
+                ending = Ending::Created;
+            } else {
+                putBack = *ev;  // the click takes its usual effect afterwards
+                ending = Ending::Cancelled;
+            }
+        }
+    }
+    periodic.stop();
+    setTargetGraphicForLine(nullptr);
+    removeActiveGuides();
+    shape.setFlags(shape.flags() & ~kBeingCreatedFlag);
+    setNeedsDisplay(true);
+    if (ending != Ending::Created) {
+        shape.setTail(nullptr, nullptr);
+        shape.setHead(nullptr, nullptr);
+        if (putBack) app.postEvent(*putBack, true);
+        return false;
+    }
+    if (shape.headGraphic() || shape.tailGraphic()) {
+        shape.willChange();
+        shape.didChange(GraphicChangeConnections);
+    }
+    shape.setFlags(shape.flags() & ~kNewGraphicFlag);
+    return true;
+}
+
+void GraphicView::connectedShapeWasInserted(ConnectedGraphic& shape) {
+    fnd::UndoManager* undo = undoManager();
+    if (!undo) return;
+    // Undoing the creation detaches the ends too (head first, then tail).
+    auto keep = std::static_pointer_cast<ConnectedGraphic>(shape.shared_from_this());
+    if (shape.head()) undo->registerUndo(&shape, [keep, undo] { keep->setHead(nullptr, undo); });
+    if (shape.tail()) undo->registerUndo(&shape, [keep, undo] { keep->setTail(nullptr, undo); });
+}
+
+void GraphicView::useAsLineToolStyle(kit::Object*) {
+    std::shared_ptr<Graphic> graphic = contextMenuGraphic();
+    DravelWindowController* wc = dravelWindowController();
+    ZDModeController* mc = wc ? wc->modeController() : nullptr;
+    if (!graphic || !mc || !(graphic->isLineGraphic() || dynamic_cast<ConnectedGraphic*>(graphic.get()))) return;
+    auto* tool = dynamic_cast<ZDGraphicTool*>(mc->toolWithLabel("Line"));
+    std::shared_ptr<Graphic> copy = graphic->copy();
+    if (!tool || !copy) return;
+    // Drawn from scratch: no connections, no text.
+    if (auto* line = dynamic_cast<LineGraphic*>(copy.get())) {
+        line->setTail(std::shared_ptr<Connection>(), nullptr);
+        line->setHead(std::shared_ptr<Connection>(), nullptr);
+    } else {
+        auto* shape = static_cast<ConnectedGraphic*>(copy.get());
+        shape->setTail(nullptr, nullptr);
+        shape->setHead(nullptr, nullptr);
+    }
+    tool->setPrototype(std::move(copy));
+    mc->setCurrentTool(tool, true);
+}
