@@ -235,13 +235,16 @@ void ZDICanvasSize::setSize(kit::Object* sender) {
     const double distance = namesPages ? 0 : field->doubleValue();
     char* end = nullptr;
     const double number = std::strtod(text.c_str(), &end);
-    const bool wholeNumber = end != text.c_str() && std::floor(number) == number;
+    bool bareNumber = end != text.c_str();
+    for (const char* p = end; bareNumber && p && *p; ++p) bareNumber = *p == ' ';
+    // A bare whole number is a page count where the field counts pages or reads no distance.
+    const bool pageCount = bareNumber && std::floor(number) == number && number >= 1 && (distance == 0 || field->usePages());
     fnd::UndoManager* um = nullptr;
     for (ZDModel* m : zdpane::writableModels(*this)) {
         um = m->undoManager();
         const draw::Rect r = m->finiteCanvasRect();
         const int bits = m->autosizingBehavior() & ~(widthSent ? WidthBits : HeightBits);
-        if (m->canvasSizeIsMeasuredInPages() && (namesPages || (distance == 0 && wholeNumber && number >= 1))) {
+        if (m->canvasSizeIsMeasuredInPages() && (namesPages || pageCount)) {
             if (!(number >= 1) || !std::isfinite(number)) {
                 zdpane::beep();
                 return update();

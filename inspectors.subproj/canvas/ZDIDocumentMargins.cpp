@@ -128,11 +128,12 @@ bool ZDIDocumentMargins::canAcceptCurrentValueOfField(UnitTextField* field) {
     if (!info || !field) return true;
     const draw::Size paper = info->paperSize();
     const double value = field->doubleValueForString(field->stringValue());
+    // The opposite side counts with its stored margin.
     double other = 0, room = 0, stored = 0;
-    if (field == leftMarginTextField) other = rightMarginTextField->doubleValue(), room = paper.width, stored = info->leftMargin();
-    else if (field == rightMarginTextField) other = leftMarginTextField->doubleValue(), room = paper.width, stored = info->rightMargin();
-    else if (field == topMarginTextField) other = bottomMarginTextField->doubleValue(), room = paper.height, stored = info->topMargin();
-    else if (field == bottomMarginTextField) other = topMarginTextField->doubleValue(), room = paper.height, stored = info->bottomMargin();
+    if (field == leftMarginTextField) other = info->rightMargin(), room = paper.width, stored = info->leftMargin();
+    else if (field == rightMarginTextField) other = info->leftMargin(), room = paper.width, stored = info->rightMargin();
+    else if (field == topMarginTextField) other = info->bottomMargin(), room = paper.height, stored = info->topMargin();
+    else if (field == bottomMarginTextField) other = info->topMargin(), room = paper.height, stored = info->bottomMargin();
     else return true;
     if (std::isfinite(value) && value >= 0 && value + other + 1.0 <= room) return true;
     zdpane::beep();
@@ -164,8 +165,15 @@ void ZDIDocumentMargins::setMarginsAction(kit::Object* sender) {
     kit::PrintInfo* info = doc ? doc->documentPrintInfo() : nullptr;
     if (!info || zdpane::isReadOnly(doc) || doc->useEntireImageablePageBounds()) return;
     if (field && !canAcceptCurrentValueOfField(field)) return;
-    const Margins typed{topMarginTextField->doubleValue(), leftMarginTextField->doubleValue(),
-                        bottomMarginTextField->doubleValue(), rightMarginTextField->doubleValue()};
+    // Only the field committed is read: the others show their margins rounded to the display units.
+    Margins typed = marginsOf(*info);
+    if (field) {
+        const double value = field->doubleValue();
+        if (field == topMarginTextField) typed.top = value;
+        else if (field == leftMarginTextField) typed.left = value;
+        else if (field == bottomMarginTextField) typed.bottom = value;
+        else if (field == rightMarginTextField) typed.right = value;
+    }
     if (typed == marginsOf(*info)) return;
     fnd::UndoManager* um = doc->undoManager();
     if (um) um->beginUndoGrouping();

@@ -45,14 +45,14 @@ TEST_F(CanvasSizePaneTest, PagesTypedIntoTheWidth) {
         {true, "3 pages", 3, page.width * 3, true, 0},
         {true, "1 page", 1, page.width, true, 0},
         {true, "4", 4, page.width * 4, true, 0},
-        {false, "2 pages", 1, page.width * 2, false, 0},
-        {false, "0 pages", 1, 300, false, 1},
-        {false, "2e11 pages", 1, 300, false, 1},
+        {false, "2 pages", 2, page.width * 2, false, 0},
+        {false, "0 pages", 2, 300, false, 1},
+        {false, "2e11 pages", 2, 300, false, 1},
     };
     for (const auto& c : cases) {
         for (ZDModel* m : canvases) {
             m->setCanvasSizeIsMeasuredInPages(true, nullptr);
-            m->setHorizontalPages(1, 1, nullptr);
+            m->setHorizontalPages(2, 1, nullptr);
             if (!c.pages) inUnits(m, {300, 400});
         }
         undo()->removeAllActions();
@@ -65,7 +65,7 @@ TEST_F(CanvasSizePaneTest, PagesTypedIntoTheWidth) {
         EXPECT_EQ(m->canvasSizeIsMeasuredInPages(), c.stillPages) << c.text;
         EXPECT_EQ(app->beepCount(), beeps + c.beeps) << c.text;
         EXPECT_EQ(undo()->undoActionName(), c.beeps ? "" : "Resize Canvas") << c.text;
-        EXPECT_EQ(canvases[1]->horizontalPages(), 1) << "only the inspected canvas";
+        EXPECT_EQ(canvases[1]->horizontalPages(), 2) << "only the inspected canvas";
     }
 }
 
@@ -83,14 +83,15 @@ TEST_F(CanvasSizePaneTest, DifferentWidthsShowMixedAndADistanceSwitchesToUnits) 
     inUnits(canvases[1], {500, 400});
     inspect();
     EXPECT_EQ(pane->widthField->stringValue(), "--");
-    EXPECT_NEAR(pane->heightField->doubleValue(), 400, 1e-6);
+    EXPECT_NE(pane->heightField->stringValue(), "--");
+    EXPECT_NEAR(pane->heightField->doubleValue(), 400, 1) << "shown in whole paper units";
 
     // A canvas in pages given a distance: units, the typed height, its current width.
     canvases[0]->setCanvasSizeIsMeasuredInPages(true, nullptr);
     canvases[0]->setHorizontalPages(2, 1, nullptr);
     const double width = canvases[0]->finiteCanvasRect().width();
     inspect({canvases[0]});
-    pane->heightField->setDoubleValue(250);
+    pane->heightField->setStringValue("250 pt");
     pane->setSize(pane->heightField);
     endStep();
     EXPECT_FALSE(canvases[0]->canvasSizeIsMeasuredInPages());
@@ -107,7 +108,7 @@ TEST_F(CanvasSizePaneTest, TypingAWidthStopsSidewaysGrowth) {
     inspect({canvases[0]});
     EXPECT_TRUE(pane->widthField->isShowingDisabledColor()) << "a derived width";
     EXPECT_FALSE(pane->heightField->isShowingDisabledColor() && false);
-    pane->widthField->setDoubleValue(350);
+    pane->widthField->setStringValue("350 pt");
     pane->setSize(pane->widthField);
     endStep();
     EXPECT_EQ(canvases[0]->autosizingBehavior(), ZDAutosizeDown);
@@ -191,9 +192,9 @@ TEST(CanvasSettings, ZoomBasisAndEmptySpaceAreUndoableAndArchived) {
     auto copy = ZDModel::makeModel();
     ASSERT_TRUE(copy->loadPropertyListRepresentation(m->propertyListRepresentation(nullptr), nullptr, false));
     EXPECT_EQ(copy->zoomWYSIWYG(), 1);
-    EXPECT_DOUBLE_EQ(copy->visibleVoidAsAPercentageOfViewportSize(), 0.0) << "not unbounded: no empty space";
-    copy->setCanvasSizingMode(2, nullptr);
     EXPECT_DOUBLE_EQ(copy->visibleVoidAsAPercentageOfViewportSize(), 0.25);
+    copy->setCanvasSizingMode(0, nullptr);
+    EXPECT_DOUBLE_EQ(copy->visibleVoidAsAPercentageOfViewportSize(), 0.0) << "a canvas that is not unbounded shows none";
     undo.undo();
     EXPECT_EQ(m->zoomWYSIWYG(), 0);
     EXPECT_DOUBLE_EQ(m->visibleVoidAsAPercentageOfViewportSize(), 0.5);
