@@ -19,7 +19,8 @@ void ZDModel::setVisibleVoidAsAPercentageOfViewportSize(double fraction, fnd::Un
     const double old = visibleVoid_;
     visibleVoid_ = fraction;
     if (um)
-        um->registerUndo(this, [self = shared_from_this(), old, um] { self->setVisibleVoidAsAPercentageOfViewportSize(old, um); });
+        um->registerUndo(
+            this, [self = shared_from_this(), old, um] { self->setVisibleVoidAsAPercentageOfViewportSize(old, um); });
     postModelChange();
 }
 

@@ -1,8 +1,11 @@
 #include "inspectors.subproj/canvas/ZDCanvasPaneSupport.h"
 
 #include "DravelDocument/GraphDocument.h"
+#include "DravelScale/ZDScale.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
 #include "inspectors.subproj/framework/ZDDisclosableInspector.h"
@@ -28,9 +31,7 @@ public:
 };
 }  // namespace
 
-std::unique_ptr<kit::View> body(double height) {
-    return std::make_unique<FlippedView>(draw::Rect{0, 0, 296, height});
-}
+std::unique_ptr<kit::View> body(double height) { return std::make_unique<FlippedView>(draw::Rect{0, 0, 296, height}); }
 
 kit::TextField* label(kit::View& v, const draw::Rect& frame, const std::string& text) {
     return v.addSubview(kit::TextField::labelWithString(frame, text));
@@ -85,6 +86,27 @@ void showState(kit::Button* box, int state) {
     box->setState(state < 0 ? kit::ControlState::Mixed : state ? kit::ControlState::On : kit::ControlState::Off);
 }
 
+std::string title(const ZDDisclosableInspector& pane, const char* english) {
+    const std::string& label = pane.dictionary()["label"].stringValue();
+    return label.empty() ? fnd::localizedString(english) : label;
+}
+
 void beep() { kit::Application::shared().beep(); }
+
+fnd::ObserverToken refreshOnUnitChanges(ZDDisclosableInspector& pane) {
+    auto busy = std::make_shared<bool>(false);
+    return fnd::NotificationCenter::defaultCenter().addObserver(
+        UnitChangeNotification, nullptr, [&pane, busy](const fnd::Notification& n) {
+            if (*busy || !pane.isViewLoaded() || pane.hasInvalidated()) return;
+            bool ours = false;
+            for (ZDModel* m : selectedModels(pane)) ours |= m->displayScale().get() == n.object;
+            const ZDContainingInspector* g = pane.containingInspector();
+            if (ZDModel* m = g ? g->graphModel() : nullptr) ours |= m->displayScale().get() == n.object;
+            if (!ours) return;
+            *busy = true;
+            pane.runUpdate();
+            *busy = false;
+        });
+}
 
 }  // namespace zdpane

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ObserverToken.h"
 #include "kit/Button.h"
 #include "kit/Responder.h"
 #include "kit/TextField.h"
@@ -41,6 +42,9 @@ private:
 
 namespace zdpane {
 
+// The pane's title: its configured label, else the localized English title.
+std::string title(const ZDDisclosableInspector& pane, const char* english);
+
 kit::TextField* label(kit::View& body, const draw::Rect& frame, const std::string& text);
 kit::Button* checkbox(kit::View& body, const draw::Rect& frame, const std::string& title);
 kit::Button* button(kit::View& body, const draw::Rect& frame, const std::string& title);
@@ -51,7 +55,8 @@ std::unique_ptr<kit::View> body(double height);
 std::vector<ZDModel*> selectedModels(const ZDDisclosableInspector& pane);
 // Those of them whose document may be changed.
 std::vector<ZDModel*> writableModels(const ZDDisclosableInspector& pane);
-// The group's current canvas; null when there is none or its document is read-only.
+// The group's current canvas; null when there is none or its document is
+// read-only.
 ZDModel* writableCurrentModel(const ZDDisclosableInspector& pane);
 bool isReadOnly(const ZDModel* model);
 // The group's document; null without one.
@@ -62,5 +67,8 @@ void nameUndo(const ZDDisclosableInspector& pane, const std::string& englishKey,
 // 1 on, 0 off, -1 mixed: the check box's state (mixed allowed only then).
 void showState(kit::Button* box, int state);
 void beep();
+// Refreshes the pane when a drawing scale or its units change (they are no
+// change of the canvas): the distances it shows follow the units.
+[[nodiscard]] fnd::ObserverToken refreshOnUnitChanges(ZDDisclosableInspector& pane);
 
 }  // namespace zdpane

@@ -26,7 +26,10 @@ bool isOn(kit::Object* sender) {
 kit::ControlState onOff(bool on) { return on ? kit::ControlState::On : kit::ControlState::Off; }
 }  // namespace
 
-ZDICanvasSize::ZDICanvasSize(const fnd::Value& d) : ZDDisclosableInspector(d) { setInspectorType(CanvasPane); }
+ZDICanvasSize::ZDICanvasSize(const fnd::Value& d) : ZDDisclosableInspector(d) {
+    setInspectorType(CanvasPane);
+    unitObserver_ = zdpane::refreshOnUnitChanges(*this);
+}
 ZDICanvasSize::~ZDICanvasSize() = default;
 
 void ZDICanvasSize::registerPane() {
@@ -46,7 +49,8 @@ std::unique_ptr<kit::View> ZDICanvasSize::makeBody() {
         canvasSizingMode->setLabel(fnd::localizedString(modes[i]), i);
         canvasSizingMode->setTag(i, i);
     }
-    actions_.wire(canvasSizingMode, "setCanvasSizingModeAction:", [this](kit::Object* s) { setCanvasSizingModeAction(s); });
+    actions_.wire(canvasSizingMode,
+                  "setCanvasSizingModeAction:", [this](kit::Object* s) { setCanvasSizingModeAction(s); });
 
     auto controls = zdpane::body(150);
     controls->setFrame({0, 34, 296, 150});
@@ -73,17 +77,18 @@ std::unique_ptr<kit::View> ZDICanvasSize::makeBody() {
     resizeLeftwardsButton = grow({178, 20, 28, 20}, "\u2190", "Grows leftwards");
     fourWayResizeButton = zdpane::button(c, {210, 20, 28, 20}, "\u2022");
     fourWayResizeButton->setToolTip(fnd::localizedString("Grow in every direction"));
-    actions_.wire(fourWayResizeButton, "toggleAutosizeInAllDirections:",
-                  [this](kit::Object* s) { toggleAutosizeInAllDirections(s); });
+    actions_.wire(fourWayResizeButton,
+                  "toggleAutosizeInAllDirections:", [this](kit::Object* s) { toggleAutosizeInAllDirections(s); });
     resizeRightwardsButton = grow({242, 20, 28, 20}, "\u2192", "Grows rightwards");
     resizeDownwardsButton = grow({210, 40, 28, 20}, "\u2193", "Grows downwards");
 
-    canvasSizeIntegralPaperSizeButton = zdpane::checkbox(c, {12, 62, 274, 20}, fnd::localizedString("Size in whole pages"));
+    canvasSizeIntegralPaperSizeButton =
+        zdpane::checkbox(c, {12, 62, 274, 20}, fnd::localizedString("Size in whole pages"));
     actions_.wire(canvasSizeIntegralPaperSizeButton, "canvasSizeIntegralPaperSizeButtonAction:",
                   [this](kit::Object* s) { canvasSizeIntegralPaperSizeButtonAction(s); });
     printOnOnePageButton = zdpane::checkbox(c, {12, 86, 274, 20}, fnd::localizedString("Print on one page"));
-    actions_.wire(printOnOnePageButton, "printOnOnePageButtonAction:",
-                  [this](kit::Object* s) { printOnOnePageButtonAction(s); });
+    actions_.wire(printOnOnePageButton,
+                  "printOnOnePageButtonAction:", [this](kit::Object* s) { printOnOnePageButtonAction(s); });
     orientationLabelTextField = zdpane::label(c, {12, 114, 80, 20}, fnd::localizedString("Orientation:"));
     orientationPopUpButton = c.addSubview(std::make_unique<kit::PopUpButton>(draw::Rect{94, 112, 192, 24}));
     orientationPopUpButton->addItemWithTitle(fnd::localizedString("Portrait"));
@@ -104,7 +109,8 @@ std::unique_ptr<kit::View> ZDICanvasSize::makeBody() {
     voidPercentageTextField->setMinimumValue(0);
     voidPercentageTextField->setMaximumValue(100);
     voidPercentageTextField->setIncrement(1);
-    voidPercentageTextField->setToolTip(fnd::localizedString("Empty space around the drawing, in percent of the window"));
+    voidPercentageTextField->setToolTip(
+        fnd::localizedString("Empty space around the drawing, in percent of the window"));
     actions_.wire(voidPercentageTextField, "setVoidPercentage:", [this](kit::Object* s) { setVoidPercentage(s); });
 
     showPageBreaks = zdpane::checkbox(*v, {12, 216, 140, 20}, fnd::localizedString("Show page breaks"));
@@ -178,9 +184,12 @@ void ZDICanvasSize::update() {
         const bool derivedW = bits & WidthBits, derivedH = bits & HeightBits;
         auto show = [&](ZDPageUnitTextField* f, bool mixed, bool derived, const std::string& text, double points) {
             if (f->hasUncommittedEdits()) return;
-            if (mixed) f->setStringValue(UnitTextField::MixedValues);
-            else if (!text.empty()) derived ? f->setDisabledColoredStringValue(text) : f->setStringValue(text);
-            else derived ? f->setDisabledColoredDoubleValue(points) : f->setDoubleValue(points);
+            if (mixed)
+                f->setStringValue(UnitTextField::MixedValues);
+            else if (!text.empty())
+                derived ? f->setDisabledColoredStringValue(text) : f->setStringValue(text);
+            else
+                derived ? f->setDisabledColoredDoubleValue(points) : f->setDoubleValue(points);
         };
         if (!pages || mPages || !allPages) {
             for (ZDPageUnitTextField* f : {widthField, heightField}) {
@@ -237,8 +246,10 @@ void ZDICanvasSize::setSize(kit::Object* sender) {
     const double number = std::strtod(text.c_str(), &end);
     bool bareNumber = end != text.c_str();
     for (const char* p = end; bareNumber && p && *p; ++p) bareNumber = *p == ' ';
-    // A bare whole number is a page count where the field counts pages or reads no distance.
-    const bool pageCount = bareNumber && std::floor(number) == number && number >= 1 && (distance == 0 || field->usePages());
+    // A bare whole number is a page count where the field counts pages or reads
+    // no distance.
+    const bool pageCount =
+        bareNumber && std::floor(number) == number && number >= 1 && (distance == 0 || field->usePages());
     fnd::UndoManager* um = nullptr;
     for (ZDModel* m : zdpane::writableModels(*this)) {
         um = m->undoManager();
@@ -251,8 +262,10 @@ void ZDICanvasSize::setSize(kit::Object* sender) {
             }
             const int count = int(std::min(number, 10000.0));
             m->setAutosizingBehavior(bits, um);
-            if (widthSent) m->setHorizontalPages(count, m->verticalPages(), um);
-            else m->setHorizontalPages(m->horizontalPages(), count, um);
+            if (widthSent)
+                m->setHorizontalPages(count, m->verticalPages(), um);
+            else
+                m->setHorizontalPages(m->horizontalPages(), count, um);
             m->printInfoChanged();
             continue;
         }

@@ -17,7 +17,7 @@ class ZDTextField;
 namespace kit {
 class PopUpButton;
 class SegmentedControl;
-}
+}  // namespace kit
 
 class ZDICanvasSize : public ZDDisclosableInspector {
 public:
@@ -25,6 +25,7 @@ public:
     ~ZDICanvasSize() override;
     std::string nibName() const override { return "CanvasSize-6"; }
     void update() override;
+    std::string displayName() const override { return zdpane::title(*this, "Canvas Size"); }
     static void registerPane();
 
     // The width or height field: units, or pages with the page word.
@@ -68,4 +69,5 @@ private:
     void fromControl(kit::Object* sender);
     bool ignoreUpdate_ = false;
     ZDPaneActions actions_;
+    fnd::ObserverToken unitObserver_;
 };

@@ -38,8 +38,8 @@ public:
     explicit Validator(ZDIDocumentFormat& pane) : pane_(pane) {}
     void chosen(kit::Object*) {}
     const kit::ActionTable& actionTable() const override {
-        static const kit::ActionTable t =
-            kit::ActionTable::of<Validator>(kit::Responder::actionTable(), {{"documentFormatItem:", &Validator::chosen}});
+        static const kit::ActionTable t = kit::ActionTable::of<Validator>(
+            kit::Responder::actionTable(), {{"documentFormatItem:", &Validator::chosen}});
         return t;
     }
     bool validateMenuItem(kit::MenuItem& item) override { return pane_.validateMenuItem(item); }
@@ -77,8 +77,8 @@ std::unique_ptr<kit::View> ZDIDocumentFormat::makeBody() {
         item->setTarget(validator_.get());
         item->setAction("documentFormatItem:");
     }
-    actions_.wire(preferredOutputPopup, "preferredOutputPopUpAction:",
-                  [this](kit::Object* s) { preferredOutputPopUpAction(s); });
+    actions_.wire(preferredOutputPopup,
+                  "preferredOutputPopUpAction:", [this](kit::Object* s) { preferredOutputPopUpAction(s); });
     return v;
 }
 
@@ -86,10 +86,14 @@ GraphDocument* ZDIDocumentFormat::graphDocument() const { return zdpane::documen
 
 int ZDIDocumentFormat::formatTagOf(const GraphDocument& doc) {
     switch (doc.preferredFileType()) {
-    case NativeFileTypePackage: return doc.saveCompressed() ? 4 : 2;
-    case NativeFileTypeZippedSingleFile: return 3;
-    case NativeFileTypeSingleFile: return doc.saveCompressed() ? 1 : 0;
-    default: return 3;
+        case NativeFileTypePackage:
+            return doc.saveCompressed() ? 4 : 2;
+        case NativeFileTypeZippedSingleFile:
+            return 3;
+        case NativeFileTypeSingleFile:
+            return doc.saveCompressed() ? 1 : 0;
+        default:
+            return 3;
     }
 }
 
@@ -144,18 +148,18 @@ bool ZDIDocumentFormat::validateMenuItem(kit::MenuItem& item) {
     if (!doc) return false;
     const int current = documentFormatForPreferredFileType();
     switch (tag) {
-    case 0:
-    case 1:
-    case 2:
-        item.setHidden(tag != current);
-        item.setState(tag == current ? kit::ControlState::On : kit::ControlState::Off);
-        return tag == current;
-    case 3:
-    case 4:
-        item.setState(tag == current ? kit::ControlState::On : kit::ControlState::Off);
-        return true;
-    default:
-        fnd::logf("NOTREACHED: document format item with tag %ld", tag);
-        return false;
+        case 0:
+        case 1:
+        case 2:
+            item.setHidden(tag != current);
+            item.setState(tag == current ? kit::ControlState::On : kit::ControlState::Off);
+            return tag == current;
+        case 3:
+        case 4:
+            item.setState(tag == current ? kit::ControlState::On : kit::ControlState::Off);
+            return true;
+        default:
+            fnd::logf("NOTREACHED: document format item with tag %ld", tag);
+            return false;
     }
 }

@@ -23,6 +23,7 @@ public:
     ~ZDIDocumentFormat() override;
     std::string nibName() const override { return "DocumentFormat-6"; }
     void update() override;
+    std::string displayName() const override { return zdpane::title(*this, "File Format"); }
     static void registerPane();
 
     // How a format tag reaches a document. Without one the pane sets both

@@ -16,7 +16,9 @@ struct Margins {
     double top, left, bottom, right;
     bool operator==(const Margins&) const = default;
 };
-Margins marginsOf(const kit::PrintInfo& p) { return {p.topMargin(), p.leftMargin(), p.bottomMargin(), p.rightMargin()}; }
+Margins marginsOf(const kit::PrintInfo& p) {
+    return {p.topMargin(), p.leftMargin(), p.bottomMargin(), p.rightMargin()};
+}
 
 void setMargins(GraphDocument& doc, const Margins& m, fnd::UndoManager* um) {
     kit::PrintInfo* info = doc.documentPrintInfo();
@@ -51,6 +53,7 @@ private:
 ZDIDocumentMargins::ZDIDocumentMargins(const fnd::Value& d)
     : ZDDisclosableInspector(d), delegate_(std::make_unique<FieldDelegate>(*this)) {
     setInspectorType(DocumentPane);
+    unitObserver_ = zdpane::refreshOnUnitChanges(*this);
 }
 
 ZDIDocumentMargins::~ZDIDocumentMargins() {
@@ -112,7 +115,8 @@ void ZDIDocumentMargins::update() {
         return;
     }
     std::shared_ptr<const ZDScale> scale;
-    if (doc->portfolio() && !doc->portfolio()->models().empty()) scale = doc->portfolio()->models().back()->displayScale();
+    if (doc->portfolio() && !doc->portfolio()->models().empty())
+        scale = doc->portfolio()->models().back()->displayScale();
     const double values[] = {info->leftMargin(), info->rightMargin(), info->topMargin(), info->bottomMargin()};
     for (int i = 0; i < 4; ++i) {
         if (scale) fields[i]->setScale(scale);
@@ -130,11 +134,16 @@ bool ZDIDocumentMargins::canAcceptCurrentValueOfField(UnitTextField* field) {
     const double value = field->doubleValueForString(field->stringValue());
     // The opposite side counts with its stored margin.
     double other = 0, room = 0, stored = 0;
-    if (field == leftMarginTextField) other = info->rightMargin(), room = paper.width, stored = info->leftMargin();
-    else if (field == rightMarginTextField) other = info->leftMargin(), room = paper.width, stored = info->rightMargin();
-    else if (field == topMarginTextField) other = info->bottomMargin(), room = paper.height, stored = info->topMargin();
-    else if (field == bottomMarginTextField) other = info->topMargin(), room = paper.height, stored = info->bottomMargin();
-    else return true;
+    if (field == leftMarginTextField)
+        other = info->rightMargin(), room = paper.width, stored = info->leftMargin();
+    else if (field == rightMarginTextField)
+        other = info->leftMargin(), room = paper.width, stored = info->rightMargin();
+    else if (field == topMarginTextField)
+        other = info->bottomMargin(), room = paper.height, stored = info->topMargin();
+    else if (field == bottomMarginTextField)
+        other = info->topMargin(), room = paper.height, stored = info->bottomMargin();
+    else
+        return true;
     if (std::isfinite(value) && value >= 0 && value + other + 1.0 <= room) return true;
     zdpane::beep();
     field->setDoubleValue(stored);
@@ -165,14 +174,19 @@ void ZDIDocumentMargins::setMarginsAction(kit::Object* sender) {
     kit::PrintInfo* info = doc ? doc->documentPrintInfo() : nullptr;
     if (!info || zdpane::isReadOnly(doc) || doc->useEntireImageablePageBounds()) return;
     if (field && !canAcceptCurrentValueOfField(field)) return;
-    // Only the field committed is read: the others show their margins rounded to the display units.
+    // Only the field committed is read: the others show their margins rounded to
+    // the display units.
     Margins typed = marginsOf(*info);
     if (field) {
         const double value = field->doubleValue();
-        if (field == topMarginTextField) typed.top = value;
-        else if (field == leftMarginTextField) typed.left = value;
-        else if (field == bottomMarginTextField) typed.bottom = value;
-        else if (field == rightMarginTextField) typed.right = value;
+        if (field == topMarginTextField)
+            typed.top = value;
+        else if (field == leftMarginTextField)
+            typed.left = value;
+        else if (field == bottomMarginTextField)
+            typed.bottom = value;
+        else if (field == rightMarginTextField)
+            typed.right = value;
     }
     if (typed == marginsOf(*info)) return;
     fnd::UndoManager* um = doc->undoManager();

@@ -20,13 +20,15 @@ public:
     ~ZDIDocumentMargins() override;
     std::string nibName() const override { return "DocumentMargins-6"; }
     void update() override;
+    std::string displayName() const override { return zdpane::title(*this, "Margins"); }
     static void registerPane();
 
     GraphDocument* graphDocument() const;
     void setMarginsAction(kit::Object* sender);
     void useEntireImageablePageBoundsButtonAction(kit::Object* sender);
     // Whether the field's text leaves at least one point of the page between
-    // it and the opposite margin; a refusal beeps and shows the stored margin again.
+    // it and the opposite margin; a refusal beeps and shows the stored margin
+    // again.
     bool canAcceptCurrentValueOfField(UnitTextField* field);
 
     UnitTextField* leftMarginTextField = nullptr;
@@ -49,4 +51,5 @@ private:
     void applyPageSize(GraphDocument& document, fnd::UndoManager* um);
     std::unique_ptr<FieldDelegate> delegate_;
     ZDPaneActions actions_;
+    fnd::ObserverToken unitObserver_;
 };

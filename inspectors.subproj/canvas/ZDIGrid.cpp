@@ -17,7 +17,10 @@ bool isOn(kit::Object* sender) {
 }
 }  // namespace
 
-ZDIGrid::ZDIGrid(const fnd::Value& d) : ZDDisclosableInspector(d) { setInspectorType(CanvasPane); }
+ZDIGrid::ZDIGrid(const fnd::Value& d) : ZDDisclosableInspector(d) {
+    setInspectorType(CanvasPane);
+    unitObserver_ = zdpane::refreshOnUnitChanges(*this);
+}
 ZDIGrid::~ZDIGrid() = default;
 
 void ZDIGrid::registerPane() {
@@ -29,7 +32,7 @@ void ZDIGrid::registerPane() {
 }
 
 std::unique_ptr<kit::View> ZDIGrid::makeBody() {
-    auto v = zdpane::body(150);
+    auto v = zdpane::body(168);
     zdpane::label(*v, {12, 8, 90, 20}, fnd::localizedString("Major grid:"));
     gridSpacingField = v->addSubview(std::make_unique<UnitTextField>(draw::Rect{104, 6, 90, 22}));
     gridSpacingField->allowNegativeNumbers(false);
@@ -42,24 +45,30 @@ std::unique_ptr<kit::View> ZDIGrid::makeBody() {
     actions_.wire(gridIntervalField, "gridIntervalAction:", [this](kit::Object* s) { gridIntervalAction(s); });
 
     zdpane::label(*v, {12, 36, 90, 20}, fnd::localizedString("Major color:"));
-    majorGridColorWell = v->addSubview(std::make_unique<ZUIColorWellPopUpButton>(draw::Rect{104, 34, 60, 22}));
-    actions_.wire(majorGridColorWell, "majorGridColorWellAction:", [this](kit::Object* s) { majorGridColorWellAction(s); });
-    zdpane::label(*v, {170, 36, 56, 20}, fnd::localizedString("Minor:"));
-    minorGridColorWell = v->addSubview(std::make_unique<ZUIColorWellPopUpButton>(draw::Rect{226, 34, 60, 22}));
-    actions_.wire(minorGridColorWell, "minorGridColorWellAction:", [this](kit::Object* s) { minorGridColorWellAction(s); });
+    majorGridColorWell = v->addSubview(std::make_unique<ZUIColorWellPopUpButton>(draw::Rect{104, 34, 182, 22}));
+    actions_.wire(majorGridColorWell,
+                  "majorGridColorWellAction:", [this](kit::Object* s) { majorGridColorWellAction(s); });
+    zdpane::label(*v, {12, 64, 90, 20}, fnd::localizedString("Minor color:"));
+    minorGridColorWell = v->addSubview(std::make_unique<ZUIColorWellPopUpButton>(draw::Rect{104, 62, 182, 22}));
+    actions_.wire(minorGridColorWell,
+                  "minorGridColorWellAction:", [this](kit::Object* s) { minorGridColorWellAction(s); });
 
-    showsGridCheckbox = zdpane::checkbox(*v, {12, 64, 130, 20}, fnd::localizedString("Show grid"));
-    actions_.wire(showsGridCheckbox, "showsGridCheckboxAction:", [this](kit::Object* s) { showsGridCheckboxAction(s); });
-    snapsToGridCheckbox = zdpane::checkbox(*v, {150, 64, 136, 20}, fnd::localizedString("Snap to grid"));
-    actions_.wire(snapsToGridCheckbox, "snapsToGridCheckboxAction:", [this](kit::Object* s) { snapsToGridCheckboxAction(s); });
-    gridInFrontCheckbox = zdpane::checkbox(*v, {12, 88, 130, 20}, fnd::localizedString("Grid in front"));
+    showsGridCheckbox = zdpane::checkbox(*v, {12, 92, 130, 20}, fnd::localizedString("Show grid"));
+    actions_.wire(showsGridCheckbox,
+                  "showsGridCheckboxAction:", [this](kit::Object* s) { showsGridCheckboxAction(s); });
+    snapsToGridCheckbox = zdpane::checkbox(*v, {150, 92, 136, 20}, fnd::localizedString("Snap to grid"));
+    actions_.wire(snapsToGridCheckbox,
+                  "snapsToGridCheckboxAction:", [this](kit::Object* s) { snapsToGridCheckboxAction(s); });
+    gridInFrontCheckbox = zdpane::checkbox(*v, {12, 116, 130, 20}, fnd::localizedString("Grid in front"));
     actions_.wire(gridInFrontCheckbox, "gridInFrontAction:", [this](kit::Object* s) { gridInFrontAction(s); });
-    printGridCheckbox = zdpane::checkbox(*v, {150, 88, 136, 20}, fnd::localizedString("Print grid"));
-    actions_.wire(printGridCheckbox, "printsGridCheckboxAction:", [this](kit::Object* s) { printsGridCheckboxAction(s); });
-    majorMinorButton = zdpane::checkbox(*v, {12, 112, 200, 20}, fnd::localizedString("Draw major lines"));
+    printGridCheckbox = zdpane::checkbox(*v, {150, 116, 136, 20}, fnd::localizedString("Print grid"));
+    actions_.wire(printGridCheckbox,
+                  "printsGridCheckboxAction:", [this](kit::Object* s) { printsGridCheckboxAction(s); });
+    majorMinorButton = zdpane::checkbox(*v, {12, 140, 200, 20}, fnd::localizedString("Draw major lines"));
     actions_.wire(majorMinorButton, "majorMinorButtonAction:", [this](kit::Object* s) { majorMinorButtonAction(s); });
-    // Shows whether the grid does anything at all (shown or snapping); no action of its own.
-    snapAndShowButton = zdpane::checkbox(*v, {214, 112, 72, 20}, fnd::localizedString("Active"));
+    // Shows whether the grid does anything at all (shown or snapping); no action
+    // of its own.
+    snapAndShowButton = zdpane::checkbox(*v, {214, 140, 72, 20}, fnd::localizedString("Active"));
     snapAndShowButton->setEnabled(false);
     return v;
 }
@@ -78,24 +87,26 @@ void ZDIGrid::flagAction(kit::Object* sender, void (*set)(ZDModel&, bool, fnd::U
 }
 
 void ZDIGrid::snapsToGridCheckboxAction(kit::Object* s) {
-    flagAction(s, [](ZDModel& m, bool on, fnd::UndoManager* um) { GridSettings(m).setSnapsToGrid(on, um); },
-               "Snap To Grid Change");
+    flagAction(
+        s, [](ZDModel& m, bool on, fnd::UndoManager* um) { GridSettings(m).setSnapsToGrid(on, um); },
+        "Snap To Grid Change");
 }
 void ZDIGrid::showsGridCheckboxAction(kit::Object* s) {
-    flagAction(s, [](ZDModel& m, bool on, fnd::UndoManager* um) { GridSettings(m).setShowsGrid(on, um); },
-               "Show Grid Change");
+    flagAction(
+        s, [](ZDModel& m, bool on, fnd::UndoManager* um) { GridSettings(m).setShowsGrid(on, um); }, "Show Grid Change");
 }
 void ZDIGrid::gridInFrontAction(kit::Object* s) {
-    flagAction(s, [](ZDModel& m, bool on, fnd::UndoManager* um) { GridSettings(m).setGridInFront(on, um); },
-               "Grid Change");
+    flagAction(
+        s, [](ZDModel& m, bool on, fnd::UndoManager* um) { GridSettings(m).setGridInFront(on, um); }, "Grid Change");
 }
 void ZDIGrid::printsGridCheckboxAction(kit::Object* s) {
-    flagAction(s, [](ZDModel& m, bool on, fnd::UndoManager* um) { GridSettings(m).setPrintsGrid(on, um); },
-               "Grid Change");
+    flagAction(
+        s, [](ZDModel& m, bool on, fnd::UndoManager* um) { GridSettings(m).setPrintsGrid(on, um); }, "Grid Change");
 }
 void ZDIGrid::majorMinorButtonAction(kit::Object* s) {
-    flagAction(s, [](ZDModel& m, bool on, fnd::UndoManager* um) { GridSettings(m).setDrawMajorGrid(on, um); },
-               "Major Grid Change");
+    flagAction(
+        s, [](ZDModel& m, bool on, fnd::UndoManager* um) { GridSettings(m).setDrawMajorGrid(on, um); },
+        "Major Grid Change");
     update();
 }
 
@@ -104,7 +115,8 @@ void ZDIGrid::minorGridColorWellAction(kit::Object* sender) {
     updateKeyWindowAndFirstResponder(well);
     if (!well) return;
     fnd::UndoManager* um = nullptr;
-    for (ZDModel* m : zdpane::writableModels(*this)) GridSettings(*m).setGridColor(well->selectedColor(), um = m->undoManager());
+    for (ZDModel* m : zdpane::writableModels(*this))
+        GridSettings(*m).setGridColor(well->selectedColor(), um = m->undoManager());
     zdpane::nameUndo(*this, "Grid Color Change", um);
 }
 
@@ -143,7 +155,8 @@ void ZDIGrid::gridIntervalAction(kit::Object*) {
     for (ZDModel* m : zdpane::writableModels(*this)) {
         um = m->undoManager();
         GridSettings grid(*m);
-        // The major lines keep their distance; the minor ones get denser or sparser.
+        // The major lines keep their distance; the minor ones get denser or
+        // sparser.
         const float major = float(double(std::max(1, grid.info().majorGridSpacing)) * grid.info().gridSpacing);
         if (n <= 1) grid.setDrawMajorGrid(false, um);
         grid.setMajorGridSpacing(int(n), um);
@@ -156,9 +169,11 @@ void ZDIGrid::gridIntervalAction(kit::Object*) {
 
 void ZDIGrid::update() {
     if (!gridSpacingField) return;
-    minorGridColorWell->setAvailableColorsAndNames({{GridInfo::defaultGridColor(), fnd::localizedString("Default Minor")},
-                                                    {draw::Color::clearColor(), fnd::localizedString("Hide Minor")}});
-    majorGridColorWell->setAvailableColorsAndNames({{GridInfo::defaultMajorGridColor(), fnd::localizedString("Default Major")}});
+    minorGridColorWell->setAvailableColorsAndNames(
+        {{GridInfo::defaultGridColor(), fnd::localizedString("Default Minor")},
+         {draw::Color::clearColor(), fnd::localizedString("Hide Minor")}});
+    majorGridColorWell->setAvailableColorsAndNames(
+        {{GridInfo::defaultMajorGridColor(), fnd::localizedString("Default Major")}});
     const std::vector<ZDModel*> models = zdpane::writableModels(*this);
     const bool enabled = !models.empty();
     bool showsGrid = false;
@@ -168,7 +183,8 @@ void ZDIGrid::update() {
         gridSpacingField->setIncrementByTinyUnits(false);
         gridSpacingField->setScale(ref.displayScale());
         const double major = g.gridSpacing * std::max(1, g.majorGridSpacing);
-        bool mSteps = false, mMajor = false, mShow = false, mSnap = false, mFront = false, mPrint = false, mDraw = false;
+        bool mSteps = false, mMajor = false, mShow = false, mSnap = false, mFront = false, mPrint = false,
+             mDraw = false;
         for (std::size_t i = 1; i < models.size(); ++i) {
             const GridInfo& o = models[i]->gridInfo();
             mSteps |= o.majorGridSpacing != g.majorGridSpacing;
@@ -187,19 +203,23 @@ void ZDIGrid::update() {
         // The print box reads on only while the grid shows as well.
         zdpane::showState(printGridCheckbox, g.showsGrid ? st(mPrint, g.printsGrid) : 0);
         if (!gridSpacingField->hasUncommittedEdits()) {
-            if (mMajor) gridSpacingField->setStringValue(UnitTextField::MixedValues);
-            else gridSpacingField->setDoubleValue(major);
+            if (mMajor)
+                gridSpacingField->setStringValue(UnitTextField::MixedValues);
+            else
+                gridSpacingField->setDoubleValue(major);
         }
         if (!gridIntervalField->hasUncommittedEdits())
-            gridIntervalField->setStringValue(mSteps ? std::string(UnitTextField::MixedValues) : std::to_string(g.majorGridSpacing));
+            gridIntervalField->setStringValue(mSteps ? std::string(UnitTextField::MixedValues)
+                                                     : std::to_string(g.majorGridSpacing));
         if (!(minorGridColorWell->selectedColor() == g.gridColor)) minorGridColorWell->setSelectedColor(g.gridColor);
-        if (!(majorGridColorWell->selectedColor() == g.majorGridColor)) majorGridColorWell->setSelectedColor(g.majorGridColor);
+        if (!(majorGridColorWell->selectedColor() == g.majorGridColor))
+            majorGridColorWell->setSelectedColor(g.majorGridColor);
         zdpane::showState(snapAndShowButton, g.showsGrid || g.snapsToGrid || mShow || mSnap ? 1 : 0);
         showsGrid = g.showsGrid;
     }
-    for (kit::Control* c : std::initializer_list<kit::Control*>{snapsToGridCheckbox, showsGridCheckbox, gridInFrontCheckbox,
-                                                               minorGridColorWell, majorGridColorWell, gridSpacingField,
-                                                               gridIntervalField})
+    for (kit::Control* c : std::initializer_list<kit::Control*>{
+             snapsToGridCheckbox, showsGridCheckbox, gridInFrontCheckbox, minorGridColorWell, majorGridColorWell,
+             gridSpacingField, gridIntervalField})
         c->setEnabled(enabled);
     printGridCheckbox->setEnabled(enabled && showsGrid);
     majorMinorButton->setEnabled(enabled && showsGrid);

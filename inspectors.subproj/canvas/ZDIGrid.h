@@ -20,6 +20,7 @@ public:
     ~ZDIGrid() override;
     std::string nibName() const override { return "Grid-6"; }
     void update() override;
+    std::string displayName() const override { return zdpane::title(*this, "Grid"); }
     static void registerPane();
 
     void snapsToGridCheckboxAction(kit::Object* sender);
@@ -49,4 +50,5 @@ private:
     std::unique_ptr<kit::View> makeBody();
     void flagAction(kit::Object* sender, void (*set)(ZDModel&, bool, fnd::UndoManager*), const char* undo);
     ZDPaneActions actions_;
+    fnd::ObserverToken unitObserver_;
 };

@@ -45,7 +45,8 @@ DravelWindowController* windowControllerOf(const ZDDisclosableInspector& pane) {
     return w ? dynamic_cast<DravelWindowController*>(w->windowController()) : nullptr;
 }
 
-// The selected canvases' layout settings may change only outside read-only documents.
+// The selected canvases' layout settings may change only outside read-only
+// documents.
 std::vector<ZDModel*> layoutModels(const ZDDisclosableInspector& pane, ZDModel* current) {
     if (!current) return {};
     return zdpane::writableModels(pane);
@@ -54,6 +55,7 @@ std::vector<ZDModel*> layoutModels(const ZDDisclosableInspector& pane, ZDModel* 
 
 ZDILayout::ZDILayout(const fnd::Value& d) : ZDDisclosableInspector(d) {
     setInspectorType(CanvasPane);
+    unitObserver_ = zdpane::refreshOnUnitChanges(*this);
     std::weak_ptr<bool> alive = alive_;
     statusObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
         ZDModelLayoutStatusChangeNotification, nullptr, [this, alive](const fnd::Notification& n) {
@@ -68,7 +70,8 @@ ZDILayout::~ZDILayout() {
 }
 
 void ZDILayout::registerPane() {
-    ZIInspector::registerInspectorClass("ZDILayout", [](const fnd::Value& d) { return std::make_shared<ZDILayout>(d); });
+    ZIInspector::registerInspectorClass("ZDILayout",
+                                        [](const fnd::Value& d) { return std::make_shared<ZDILayout>(d); });
     registerNib("Layout-6", [](ZDDisclosableInspector& owner) {
         auto* pane = dynamic_cast<ZDILayout*>(&owner);
         return pane ? pane->makeBody() : nullptr;
@@ -83,23 +86,33 @@ int ZDILayout::tagForEngine(const std::string& name) {
 
 int ZDILayout::segmentForOrientation(int o) {
     switch (o) {
-    case 0: return 2;
-    case 1: return 0;
-    case 2: return 3;
-    default: return 1;
+        case 0:
+            return 2;
+        case 1:
+            return 0;
+        case 2:
+            return 3;
+        default:
+            return 1;
     }
 }
 
 int ZDILayout::orientationForSegment(int s) {
     switch (s) {
-    case 0: return 1;
-    case 1: return 3;
-    case 2: return 0;
-    default: return 2;
+        case 0:
+            return 1;
+        case 1:
+            return 3;
+        case 2:
+            return 0;
+        default:
+            return 2;
     }
 }
 
-double ZDILayout::currentVerticalSpacingInches(const LayoutInfo& i) { return i.isVertical() ? i.dotRankSep : i.dotNodeSep; }
+double ZDILayout::currentVerticalSpacingInches(const LayoutInfo& i) {
+    return i.isVertical() ? i.dotRankSep : i.dotNodeSep;
+}
 double ZDILayout::currentHorizontalSpacingInches(const LayoutInfo& i) {
     return i.isVertical() ? i.dotNodeSep : i.dotRankSep;
 }
@@ -111,7 +124,8 @@ bool ZDILayout::modelHasStyle(ZDModel* m) {
 }
 
 void ZDILayout::layoutModel(ZDModel& model) {
-    const double delay = std::max(0.0, fnd::UserDefaults::standardUserDefaults().doubleForKey(LMGraphVizLayoutDelayKey));
+    const double delay =
+        std::max(0.0, fnd::UserDefaults::standardUserDefaults().doubleForKey(LMGraphVizLayoutDelayKey));
     std::weak_ptr<ZDModel> weak = model.shared_from_this();
     fnd::RunLoop::main().perform(&model, "_delayedLayoutModel:", {}, delay, [weak] {
         auto m = weak.lock();
@@ -136,7 +150,8 @@ std::unique_ptr<kit::View> ZDILayout::makeBody() {
     actions_.wire(includeGraphicsPopup, "includeGraphicsAction:", [this](kit::Object* s) { includeGraphicsAction(s); });
 
     autoLayoutCheckbox = zdpane::checkbox(*v, {12, 36, 150, 20}, fnd::localizedString("Automatic layout"));
-    actions_.wire(autoLayoutCheckbox, "autoLayoutCheckboxAction:", [this](kit::Object* s) { autoLayoutCheckboxAction(s); });
+    actions_.wire(autoLayoutCheckbox,
+                  "autoLayoutCheckboxAction:", [this](kit::Object* s) { autoLayoutCheckboxAction(s); });
     autoLayoutButton = zdpane::button(*v, {166, 32, 120, 26}, fnd::localizedString("Lay Out Now"));
     actions_.wire(autoLayoutButton, "layoutNowButtonAction:", [this](kit::Object* s) { layoutNowButtonAction(s); });
     progressIndicator = v->addSubview(std::make_unique<kit::ProgressIndicator>(draw::Rect{166, 62, 18, 18}));
@@ -156,8 +171,8 @@ std::unique_ptr<kit::View> ZDILayout::makeBody() {
         graphvizEnginePopup->addItemWithTitle(fnd::localizedString(titles[i]));
         graphvizEnginePopup->lastItem()->setTag(i);
     }
-    actions_.wire(graphvizEnginePopup, "graphvizEngineMatrixAction:",
-                  [this](kit::Object* s) { graphvizEngineMatrixAction(s); });
+    actions_.wire(graphvizEnginePopup,
+                  "graphvizEngineMatrixAction:", [this](kit::Object* s) { graphvizEngineMatrixAction(s); });
 
     graphvizTabView = v->addSubview(std::make_unique<kit::TabView>(draw::Rect{12, 118, 274, 96}));
     graphvizTabView->setTabViewType(kit::TabViewType::NoTabsNoBorder);
@@ -178,8 +193,8 @@ std::unique_ptr<kit::View> ZDILayout::makeBody() {
     graphvizOrientationMatrix = dot->addSubview(std::make_unique<kit::SegmentedControl>(draw::Rect{0, 0, 274, 24}, 4));
     const char* directions[] = {"Down", "Up", "Right", "Left"};
     for (int i = 0; i < 4; ++i) graphvizOrientationMatrix->setLabel(fnd::localizedString(directions[i]), i);
-    actions_.wire(graphvizOrientationMatrix, "graphvizOrientationMatrixAction:",
-                  [this](kit::Object* s) { graphvizOrientationMatrixAction(s); });
+    actions_.wire(graphvizOrientationMatrix,
+                  "graphvizOrientationMatrixAction:", [this](kit::Object* s) { graphvizOrientationMatrixAction(s); });
     zdpane::label(*dot, {0, 34, 110, 20}, fnd::localizedString("Vertical space:"));
     verticalSpacingField = dot->addSubview(std::make_unique<UnitTextField>(draw::Rect{112, 32, 90, 22}));
     zdpane::label(*dot, {0, 62, 110, 20}, fnd::localizedString("Horizontal space:"));
@@ -189,23 +204,24 @@ std::unique_ptr<kit::View> ZDILayout::makeBody() {
         f->allowNegativeNumbers(false);
     }
     actions_.wire(verticalSpacingField, "verticalSpacingAction:", [this](kit::Object* s) { verticalSpacingAction(s); });
-    actions_.wire(horizontalSpacingField, "horizontalSpacingAction:",
-                  [this](kit::Object* s) { horizontalSpacingAction(s); });
+    actions_.wire(horizontalSpacingField,
+                  "horizontalSpacingAction:", [this](kit::Object* s) { horizontalSpacingAction(s); });
     // neato: line length and separation.
     kit::View* neato = tab("2");
-    neatoLineLength = slider(neato, 4, "Line length:", 18, 288, "neatoLineLengthAction:",
-                             [this](kit::Object* s) { neatoLineLengthAction(s); });
-    neatoSeparationSlider = slider(neato, 34, "Separation:", 0, 2, "neatoSeparationSliderAction:",
-                                   [this](kit::Object* s) { neatoSeparationSliderAction(s); });
+    neatoLineLength = slider(neato, 4, "Line length:", 18, 288,
+                             "neatoLineLengthAction:", [this](kit::Object* s) { neatoLineLengthAction(s); });
+    neatoSeparationSlider =
+        slider(neato, 34, "Separation:", 0, 2,
+               "neatoSeparationSliderAction:", [this](kit::Object* s) { neatoSeparationSliderAction(s); });
     // circo: minimum distance.
     kit::View* circo = tab("3");
-    circoMinDistSlider = slider(circo, 4, "Distance:", 0, 108, "circoMinDistSliderAction:",
-                                [this](kit::Object* s) { circoMinDistSliderAction(s); });
+    circoMinDistSlider = slider(circo, 4, "Distance:", 0, 108,
+                                "circoMinDistSliderAction:", [this](kit::Object* s) { circoMinDistSliderAction(s); });
     tab("4");
     // twopi: rank separation.
     kit::View* twopi = tab("5");
-    twopiRankSep = slider(twopi, 4, "Rank separation:", 0.1, 5, "twopiRankSepAction:",
-                          [this](kit::Object* s) { twopiRankSepAction(s); });
+    twopiRankSep = slider(twopi, 4, "Rank separation:", 0.1, 5,
+                          "twopiRankSepAction:", [this](kit::Object* s) { twopiRankSepAction(s); });
     tab("6");
 
     styleLabel = zdpane::label(*v, {12, 222, 274, 20}, fnd::localizedString("Style:  ") + "-");
@@ -214,8 +230,8 @@ std::unique_ptr<kit::View> ZDILayout::makeBody() {
     autoStyleButton = zdpane::button(*v, {166, 242, 120, 26}, fnd::localizedString("Restyle Now"));
     actions_.wire(autoStyleButton, "restyleNowButtonAction:", [this](kit::Object* s) { restyleNowButtonAction(s); });
     chooseStyleTemplateButton = zdpane::button(*v, {12, 274, 274, 26}, fnd::localizedString("Choose Diagram Style…"));
-    actions_.wire(chooseStyleTemplateButton, "chooseStyleButtonAction:",
-                  [this](kit::Object* s) { chooseStyleButtonAction(s); });
+    actions_.wire(chooseStyleTemplateButton,
+                  "chooseStyleButtonAction:", [this](kit::Object* s) { chooseStyleButtonAction(s); });
     return v;
 }
 
@@ -231,8 +247,10 @@ void ZDILayout::updateProgressButton() {
     const bool show = running && manager->durationOfLayout() >= 0.5;
     progressIndicator->setHidden(!show);
     stopButton->setHidden(!show);
-    if (show) progressIndicator->startAnimation();
-    else progressIndicator->stopAnimation();
+    if (show)
+        progressIndicator->startAnimation();
+    else
+        progressIndicator->stopAnimation();
     // A running layout is looked at again until it has run half a second.
     if (running && !show) {
         std::weak_ptr<bool> alive = alive_;
@@ -286,8 +304,10 @@ void ZDILayout::update() {
         auto spacing = [&](UnitTextField* f, bool mixed, double inches) {
             f->setScale(current->displayScale());
             if (f->hasUncommittedEdits()) return;
-            if (mixed) f->setStringValue(UnitTextField::MixedValues);
-            else f->setDoubleValue(inches * 72);
+            if (mixed)
+                f->setStringValue(UnitTextField::MixedValues);
+            else
+                f->setDoubleValue(inches * 72);
         };
         spacing(verticalSpacingField, mVert, vert);
         spacing(horizontalSpacingField, mHoriz, horiz);
@@ -297,10 +317,10 @@ void ZDILayout::update() {
         hasStyle = modelHasStyle(current);
     }
     enableControls_ = any;
-    for (kit::Control* c : std::initializer_list<kit::Control*>{
-             includeGraphicsPopup, graphvizEnginePopup, autoLayoutCheckbox, graphvizOrientationMatrix,
-             verticalSpacingField, horizontalSpacingField, neatoLineLength, neatoSeparationSlider, circoMinDistSlider,
-             twopiRankSep})
+    for (kit::Control* c :
+         std::initializer_list<kit::Control*>{includeGraphicsPopup, graphvizEnginePopup, autoLayoutCheckbox,
+                                              graphvizOrientationMatrix, verticalSpacingField, horizontalSpacingField,
+                                              neatoLineLength, neatoSeparationSlider, circoMinDistSlider, twopiRankSep})
         c->setEnabled(any);
     if (!any) {
         styleLabel->setStringValue(prefix + "-");
@@ -310,9 +330,12 @@ void ZDILayout::update() {
         chooseStyleTemplateButton->setEnabled(false);
         return;
     }
-    if (mixedStyle) styleLabel->setStringValue(prefix + fnd::localizedString("(multiple)"));
-    else if (!hasStyle) styleLabel->setStringValue(prefix + fnd::localizedString("(none)"));
-    else styleLabel->setStringValue(prefix + lastPathComponentWithoutExtension(current->outlineStyleURL()));
+    if (mixedStyle)
+        styleLabel->setStringValue(prefix + fnd::localizedString("(multiple)"));
+    else if (!hasStyle)
+        styleLabel->setStringValue(prefix + fnd::localizedString("(none)"));
+    else
+        styleLabel->setStringValue(prefix + lastPathComponentWithoutExtension(current->outlineStyleURL()));
     autoLayoutButton->setEnabled(!allAuto);
     autoStyleButton->setEnabled(hasStyle);
     GraphDocument* doc = zdpane::document(*this);
@@ -401,8 +424,10 @@ void ZDILayout::verticalSpacingAction(kit::Object*) {
     for (ZDModel* m : layoutModels(*this, zdpane::writableCurrentModel(*this))) {
         const LayoutInfo& i = m->layoutInfo();
         if (!differs(currentVerticalSpacingInches(i), inches)) continue;
-        if (i.isVertical()) LayoutSettings(*m).setDotRankSep(inches, m->undoManager());
-        else LayoutSettings(*m).setDotNodeSep(inches, m->undoManager());
+        if (i.isVertical())
+            LayoutSettings(*m).setDotRankSep(inches, m->undoManager());
+        else
+            LayoutSettings(*m).setDotNodeSep(inches, m->undoManager());
     }
     update();
 }
@@ -415,13 +440,16 @@ void ZDILayout::horizontalSpacingAction(kit::Object*) {
     for (ZDModel* m : layoutModels(*this, zdpane::writableCurrentModel(*this))) {
         const LayoutInfo& i = m->layoutInfo();
         if (!differs(currentHorizontalSpacingInches(i), inches)) continue;
-        if (i.isVertical()) LayoutSettings(*m).setDotNodeSep(inches, m->undoManager());
-        else LayoutSettings(*m).setDotRankSep(inches, m->undoManager());
+        if (i.isVertical())
+            LayoutSettings(*m).setDotNodeSep(inches, m->undoManager());
+        else
+            LayoutSettings(*m).setDotRankSep(inches, m->undoManager());
     }
     update();
 }
 
-// which: 0 neato line length, 1 neato separation, 2 circo distance, 3 twopi rank separation.
+// which: 0 neato line length, 1 neato separation, 2 circo distance, 3 twopi
+// rank separation.
 void ZDILayout::sliderAction(kit::Object* sender, kit::Slider* slider, int which) {
     const double divisor = which == 0 ? 72 : 1;
     auto* senderSlider = dynamic_cast<kit::Slider*>(sender);
@@ -435,23 +463,30 @@ void ZDILayout::sliderAction(kit::Object* sender, kit::Slider* slider, int which
                                : which == 2 ? i.circoMinDist
                                             : i.twoPiRankSep;
         double value;
-        if (senderSlider) value = senderSlider->doubleValue() / divisor;
-        else if (control && control->tag() > 0) value = std::min(current + step, hi);
-        else value = std::max(current - step, lo);
+        if (senderSlider)
+            value = senderSlider->doubleValue() / divisor;
+        else if (control && control->tag() > 0)
+            value = std::min(current + step, hi);
+        else
+            value = std::max(current - step, lo);
         if (!differs(value, current)) continue;
         LayoutSettings s(*m);
         fnd::UndoManager* um = m->undoManager();
         switch (which) {
-        case 0: s.setNeatoLineLength(value, um); break;
-        case 1:
-            s.setNeatoSeparation(value, um);
-            s.setNeatoOverlap(value == 0, um);
-            break;
-        case 2: s.setCircoMinDist(value, um); break;
-        default:
-            s.setTwoPiRankSep(value, um);
-            s.setTwopiOverlap(true, um);
-            break;
+            case 0:
+                s.setNeatoLineLength(value, um);
+                break;
+            case 1:
+                s.setNeatoSeparation(value, um);
+                s.setNeatoOverlap(value == 0, um);
+                break;
+            case 2:
+                s.setCircoMinDist(value, um);
+                break;
+            default:
+                s.setTwoPiRankSep(value, um);
+                s.setTwopiOverlap(true, um);
+                break;
         }
     }
     if (which == 3) update();

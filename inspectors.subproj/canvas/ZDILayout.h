@@ -24,7 +24,7 @@ class ProgressIndicator;
 class SegmentedControl;
 class Slider;
 class TabView;
-}
+}  // namespace kit
 
 // The user default: seconds between Lay Out Now and the layout (0 when unset).
 inline constexpr const char* LMGraphVizLayoutDelayKey = "LMGraphVizLayoutDelay";
@@ -35,6 +35,7 @@ public:
     ~ZDILayout() override;
     std::string nibName() const override { return "Layout-6"; }
     void update() override;
+    std::string displayName() const override { return zdpane::title(*this, "Automatic Layout"); }
     static void registerPane();
 
     static int tagForEngine(const std::string& name);
@@ -43,7 +44,8 @@ public:
     static double currentVerticalSpacingInches(const LayoutInfo& info);
     static double currentHorizontalSpacingInches(const LayoutInfo& info);
     static bool modelHasStyle(ZDModel* model);
-    // Lays the canvas out after the user default's delay, as one undo step "Layout".
+    // Lays the canvas out after the user default's delay, as one undo step
+    // "Layout".
     static void layoutModel(ZDModel& model);
 
     bool enableControls() const { return enableControls_; }
@@ -92,4 +94,5 @@ private:
     fnd::ObserverToken statusObserver_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     ZDPaneActions actions_;
+    fnd::ObserverToken unitObserver_;
 };

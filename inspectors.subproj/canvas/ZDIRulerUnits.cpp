@@ -21,6 +21,7 @@ bool differs(double a, double b) { return std::isnan(a) || std::isnan(b) || a !=
 ZDIRulerUnits::ZDIRulerUnits(const fnd::Value& d)
     : ZDDisclosableInspector(d), scaleController_(std::make_unique<ZDScaleUIController>()) {
     setInspectorType(CanvasPane);
+    unitObserver_ = zdpane::refreshOnUnitChanges(*this);
 }
 ZDIRulerUnits::~ZDIRulerUnits() = default;
 
@@ -70,9 +71,9 @@ void ZDIRulerUnits::updateRulerOrigin() {
     if (!canvasOriginXTextField) return;
     const std::vector<ZDModel*> models = zdpane::writableModels(*this);
     const bool any = !models.empty();
-    for (kit::Control* c : std::initializer_list<kit::Control*>{canvasOriginXTextField, canvasOriginYTextField,
-                                                               canvasOriginXLabel, canvasOriginYLabel, unitsLabel,
-                                                               scaleLabel})
+    for (kit::Control* c :
+         std::initializer_list<kit::Control*>{canvasOriginXTextField, canvasOriginYTextField, canvasOriginXLabel,
+                                              canvasOriginYLabel, unitsLabel, scaleLabel})
         c->setEnabled(any);
     if (!any) {
         canvasOriginXTextField->setStringValue("");
@@ -90,8 +91,10 @@ void ZDIRulerUnits::updateRulerOrigin() {
     auto show = [&](UnitTextField* f, bool mixed, double value) {
         f->setScale(scale);
         if (f->hasUncommittedEdits()) return;
-        if (mixed) f->setStringValue(UnitTextField::MixedValues);
-        else f->setDoubleValue(value);
+        if (mixed)
+            f->setStringValue(UnitTextField::MixedValues);
+        else
+            f->setDoubleValue(value);
     };
     show(canvasOriginXTextField, mixedX, first.x);
     show(canvasOriginYTextField, mixedY, first.y);
@@ -109,8 +112,10 @@ void ZDIRulerUnits::setCanvasOrigin(kit::Object* sender) {
     for (ZDModel* m : zdpane::writableModels(*this)) {
         draw::Point origin = m->rulerOrigin();
         const draw::Rect r = m->finiteCanvasRect();
-        if (field == canvasOriginXTextField) origin.x = r.origin.x + value;
-        else origin.y = r.origin.y + value;
+        if (field == canvasOriginXTextField)
+            origin.x = r.origin.x + value;
+        else
+            origin.y = r.origin.y + value;
         m->setRulerOrigin(origin, um = m->undoManager());
     }
     zdpane::nameUndo(*this, "Change Origin", um);

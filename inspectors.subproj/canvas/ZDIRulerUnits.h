@@ -18,6 +18,7 @@ public:
     ~ZDIRulerUnits() override;
     std::string nibName() const override { return "RulerUnits-6"; }
     void update() override;
+    std::string displayName() const override { return zdpane::title(*this, "Ruler Units"); }
     static void registerPane();
 
     void updateRulerOrigin();
@@ -37,4 +38,5 @@ private:
     std::unique_ptr<kit::View> makeBody();
     std::unique_ptr<ZDScaleUIController> scaleController_;
     ZDPaneActions actions_;
+    fnd::ObserverToken unitObserver_;
 };

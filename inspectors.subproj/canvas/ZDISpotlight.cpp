@@ -128,8 +128,10 @@ void ZDISpotlight::writeKey(GraphDocument& doc, const std::string& key, const fn
     if (!doc.portfolio() || doc.portfolio()->readOnly() || doc.readOnly()) return;
     fnd::Value data = doc.portfolio()->userData();
     if (!data.isDictionary()) data = fnd::Value(fnd::Dictionary{});
-    if (value) data.set(key, *value);
-    else data.remove(key);
+    if (value)
+        data.set(key, *value);
+    else
+        data.remove(key);
     doc.portfolio()->setUserData(std::move(data), doc.undoManager());
 }
 
@@ -137,8 +139,8 @@ void ZDISpotlight::update() {
     if (!versionField) return;
     const bool on = graphDocument() && writable();
     for (kit::TextField* l : labels_) l->setEnabled(on);
-    for (kit::Control* c : std::initializer_list<kit::Control*>{versionField, copyrightField, subjectField,
-                                                               descriptionField, tablePopUp})
+    for (kit::Control* c :
+         std::initializer_list<kit::Control*>{versionField, copyrightField, subjectField, descriptionField, tablePopUp})
         c->setEnabled(on);
     commentTextView->setEditable(on);
     auto show = [](kit::TextField* f, const std::string& s) {
@@ -223,8 +225,10 @@ void ZDISpotlight::setObjectValue(kit::TableView&, const fnd::Value& value, cons
     if (!doc || key.empty() || row < 0 || !writable()) return;
     const std::string text = value.isString() ? value.stringValue() : std::string();
     auto list = metaListForKey(key);
-    if (row >= long(list.size())) list.push_back(text);
-    else list[std::size_t(row)] = text;
+    if (row >= long(list.size()))
+        list.push_back(text);
+    else
+        list[std::size_t(row)] = text;
     fnd::Array a(list.begin(), list.end());
     const fnd::Value v(std::move(a));
     writeKey(*doc, key, &v);

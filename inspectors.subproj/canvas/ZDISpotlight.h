@@ -20,7 +20,7 @@ class GraphDocument;
 namespace kit {
 class Document;
 class PopUpButton;
-}
+}  // namespace kit
 
 class ZDISpotlight : public ZDDisclosableInspector,
                      public kit::TableViewDataSource,
@@ -31,12 +31,14 @@ public:
     ~ZDISpotlight() override;
     std::string nibName() const override { return "Spotlight-6"; }
     void update() override;
+    std::string displayName() const override { return zdpane::title(*this, "Metadata"); }
     static void registerPane();
 
     // The string under key of the current document's metadata; "" when there
     // is none or it is no string.
     std::string metaStringForKey(const std::string& key) const;
-    // The list under key; empty when there is none or it is not a list of strings.
+    // The list under key; empty when there is none or it is not a list of
+    // strings.
     std::vector<std::string> metaListForKey(const std::string& key) const;
     // The key of the list the table shows.
     std::string currentListKey() const;

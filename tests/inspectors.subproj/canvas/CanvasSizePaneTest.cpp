@@ -31,7 +31,8 @@ protected:
 };
 
 TEST_F(CanvasSizePaneTest, PagesTypedIntoTheWidth) {
-    // canvas measured in pages?, text -> horizontal pages, width in points, still in pages, beeps
+    // canvas measured in pages?, text -> horizontal pages, width in points, still
+    // in pages, beeps
     const draw::Size page = canvases[0]->pageSize();
     const struct {
         bool pages;
@@ -86,7 +87,8 @@ TEST_F(CanvasSizePaneTest, DifferentWidthsShowMixedAndADistanceSwitchesToUnits) 
     EXPECT_NE(pane->heightField->stringValue(), "--");
     EXPECT_NEAR(pane->heightField->doubleValue(), 400, 1) << "shown in whole paper units";
 
-    // A canvas in pages given a distance: units, the typed height, its current width.
+    // A canvas in pages given a distance: units, the typed height, its current
+    // width.
     canvases[0]->setCanvasSizeIsMeasuredInPages(true, nullptr);
     canvases[0]->setHorizontalPages(2, 1, nullptr);
     const double width = canvases[0]->finiteCanvasRect().width();
@@ -194,11 +196,13 @@ TEST(CanvasSettings, ZoomBasisAndEmptySpaceAreUndoableAndArchived) {
     EXPECT_EQ(copy->zoomWYSIWYG(), 1);
     EXPECT_DOUBLE_EQ(copy->visibleVoidAsAPercentageOfViewportSize(), 0.25);
     copy->setCanvasSizingMode(0, nullptr);
-    EXPECT_DOUBLE_EQ(copy->visibleVoidAsAPercentageOfViewportSize(), 0.0) << "a canvas that is not unbounded shows none";
+    EXPECT_DOUBLE_EQ(copy->visibleVoidAsAPercentageOfViewportSize(), 0.0)
+        << "a canvas that is not unbounded shows none";
     undo.undo();
     EXPECT_EQ(m->zoomWYSIWYG(), 0);
     EXPECT_DOUBLE_EQ(m->visibleVoidAsAPercentageOfViewportSize(), 0.5);
-    // Files without the keys read the defaults; out-of-range values are kept in range.
+    // Files without the keys read the defaults; out-of-range values are kept in
+    // range.
     auto old = ZDModel::makeModel();
     fnd::Value plist = m->propertyListRepresentation(nullptr);
     plist.set("ZoomWYSIWYG", 7);
@@ -210,9 +214,9 @@ TEST(CanvasSettings, PrintInfoChangedTellsTheViews) {
     auto m = ZDModel::makeModel();
     int printInfo = 0, changes = 0;
     auto a = fnd::NotificationCenter::defaultCenter().addObserver(ModelPrintInfoDidChangeNotification, m.get(),
-                                                                   [&](const fnd::Notification&) { ++printInfo; });
+                                                                  [&](const fnd::Notification&) { ++printInfo; });
     auto b = fnd::NotificationCenter::defaultCenter().addObserver(ModelDidChangeNotification, m.get(),
-                                                                   [&](const fnd::Notification&) { ++changes; });
+                                                                  [&](const fnd::Notification&) { ++changes; });
     m->printInfoChanged();
     EXPECT_EQ(printInfo, 1);
     EXPECT_EQ(changes, 1);

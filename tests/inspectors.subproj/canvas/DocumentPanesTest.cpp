@@ -27,7 +27,8 @@ protected:
 };
 
 TEST_F(DocumentFormatPaneTest, TagsOfTheFormatsAndWhichAreOffered) {
-    // file type, compressed -> tag shown; the older formats offered only while current
+    // file type, compressed -> tag shown; the older formats offered only while
+    // current
     const struct {
         int type;
         bool compressed;
@@ -136,7 +137,8 @@ TEST_F(DocumentMarginsPaneTest, MarginsMoveThePageBreaksInOneStep) {
     pane->topMarginTextField->setStringValue("72 pt");
     pane->setMarginsAction(pane->topMarginTextField);
     endStep();
-    for (ZDModel* m : canvases) EXPECT_EQ(m->pageSize(), (draw::Size{540, 792 - 72 - 36})) << "the printable area is the page";
+    for (ZDModel* m : canvases)
+        EXPECT_EQ(m->pageSize(), (draw::Size{540, 792 - 72 - 36})) << "the printable area is the page";
     undo()->undo();
     EXPECT_DOUBLE_EQ(doc->info.topMargin(), 36);
     EXPECT_EQ(canvases[0]->pageSize(), (draw::Size{612, 792})) << "one undo restores margins and pages";
@@ -251,7 +253,8 @@ TEST_F(SpotlightPaneTest, ValuesOfTheWrongTypeShowAbsentAndStayUntilEdited) {
     EXPECT_EQ(pane->numberOfRowsInTableView(*pane->stringTable), 0);
     chooseList("kMDItemKeywords");
     EXPECT_EQ(pane->numberOfRowsInTableView(*pane->stringTable), 0);
-    // Committing the empty fields and leaving the comments unedited writes nothing.
+    // Committing the empty fields and leaving the comments unedited writes
+    // nothing.
     pane->textFieldAction(pane->subjectField);
     pane->textDidBeginEditing(*pane->commentTextView);
     pane->textDidEndEditing(*pane->commentTextView);

@@ -1,5 +1,7 @@
 // The grid and ruler units panes over the canvases of a document.
 #include "CanvasPaneFixture.h"
+#include "DravelScale/ZDScale.h"
+#include "DravelScale/ZDScaleUnits.h"
 #include "DravelShapes/GridSettings.h"
 #include "ZorvUI/ZUIColorWellPopUpButton.h"
 #include "inspectors.subproj/canvas/ZDIGrid.h"
@@ -29,7 +31,8 @@ protected:
 };
 
 TEST_F(GridPaneTest, StepsKeepTheMajorDistance) {
-    // steps typed, major distance, steps before -> minor spacing, steps, major lines drawn
+    // steps typed, major distance, steps before -> minor spacing, steps, major
+    // lines drawn
     const struct {
         double major;
         int before;
@@ -37,7 +40,10 @@ TEST_F(GridPaneTest, StepsKeepTheMajorDistance) {
         double spacing;
         int steps;
         bool drawMajor;
-    } cases[] = {{72, 5, "4", 18, 4, true}, {72, 4, "8", 9, 8, true}, {72, 4, "1", 72, 1, false}, {90, 3, "100", 0.9, 100, true}};
+    } cases[] = {{72, 5, "4", 18, 4, true},
+                 {72, 4, "8", 9, 8, true},
+                 {72, 4, "1", 72, 1, false},
+                 {90, 3, "100", 0.9, 100, true}};
     for (const auto& c : cases) {
         setGrid(canvases[0], c.major / c.before, c.before);
         setGrid(canvases[1], c.major / c.before, c.before);
@@ -90,7 +96,8 @@ TEST_F(GridPaneTest, HiddenGridDisablesPrintingAndMajorLines) {
     inspect({canvases[0]});
     EXPECT_FALSE(pane->printGridCheckbox->isEnabled());
     EXPECT_FALSE(pane->majorMinorButton->isEnabled());
-    EXPECT_EQ(pane->printGridCheckbox->state(), kit::ControlState::Off) << "printing shows off while the grid is hidden";
+    EXPECT_EQ(pane->printGridCheckbox->state(), kit::ControlState::Off)
+        << "printing shows off while the grid is hidden";
     EXPECT_TRUE(pane->snapsToGridCheckbox->isEnabled());
 
     pane->showsGridCheckbox->setState(kit::ControlState::On);
@@ -110,10 +117,12 @@ TEST_F(GridPaneTest, EachFlagIsOneNamedStep) {
         bool GridInfo::*flag;
         const char* undoName;
     };
-    const Case cases[] = {{&ZDIGrid::snapsToGridCheckbox, &ZDIGrid::snapsToGridCheckboxAction, &GridInfo::snapsToGrid, "Snap To Grid Change"},
-                          {&ZDIGrid::gridInFrontCheckbox, &ZDIGrid::gridInFrontAction, &GridInfo::gridAbove, "Grid Change"},
-                          {&ZDIGrid::printGridCheckbox, &ZDIGrid::printsGridCheckboxAction, &GridInfo::printsGrid, "Grid Change"},
-                          {&ZDIGrid::majorMinorButton, &ZDIGrid::majorMinorButtonAction, &GridInfo::drawMajorGrid, "Major Grid Change"}};
+    const Case cases[] = {
+        {&ZDIGrid::snapsToGridCheckbox, &ZDIGrid::snapsToGridCheckboxAction, &GridInfo::snapsToGrid,
+         "Snap To Grid Change"},
+        {&ZDIGrid::gridInFrontCheckbox, &ZDIGrid::gridInFrontAction, &GridInfo::gridAbove, "Grid Change"},
+        {&ZDIGrid::printGridCheckbox, &ZDIGrid::printsGridCheckboxAction, &GridInfo::printsGrid, "Grid Change"},
+        {&ZDIGrid::majorMinorButton, &ZDIGrid::majorMinorButtonAction, &GridInfo::drawMajorGrid, "Major Grid Change"}};
     for (const auto& c : cases) {
         kit::Button* box = pane->*c.box;
         const bool before = canvases[0]->gridInfo().*c.flag;
@@ -162,7 +171,8 @@ TEST(GridInfoArchive, NewFlagsSurviveAndOldFilesReadDefaults) {
     EXPECT_TRUE(old.drawMajorGrid);
     EXPECT_TRUE(old.showsGrid);
     // Wrong types read as the defaults.
-    const GridInfo odd = GridInfo::fromPropertyList(fnd::dict({{"PrintsGrid", "yes"}, {"DrawMajorGrid", fnd::array({1})}}));
+    const GridInfo odd =
+        GridInfo::fromPropertyList(fnd::dict({{"PrintsGrid", "yes"}, {"DrawMajorGrid", fnd::array({1})}}));
     EXPECT_FALSE(odd.printsGrid);
     EXPECT_TRUE(odd.drawMajorGrid);
 }
@@ -212,6 +222,19 @@ TEST_F(RulerUnitsPaneTest, NoCanvasDisablesTheOrigin) {
     pane->setCanvasOrigin(pane->canvasOriginXTextField);
     EXPECT_NEAR(pane->canvasOriginXTextField->doubleValue(), 0, 1e-9);
     EXPECT_FALSE(undo()->canUndo());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridPaneTest, DistancesFollowTheUnits) {
+    inspect({canvases[0]});
+    const std::string before = pane->gridSpacingField->stringValue();
+    canvases[0]->displayScale()->setRepresentativeFractionUnits(ZDScaleUnits::Centimeters, nullptr);
+    EXPECT_NE(pane->gridSpacingField->stringValue(), before);
+    EXPECT_NE(pane->gridSpacingField->stringValue().find("cm"), std::string::npos)
+        << pane->gridSpacingField->stringValue();
 }
 
 }  // namespace

@@ -35,9 +35,7 @@ protected:
 };
 
 TEST_F(LayoutPaneTest, OrientationSegmentsMapBothWays) {
-    const struct {
-        int orientation, segment;
-    } cases[] = {{0, 2}, {1, 0}, {2, 3}, {3, 1}};
+    const struct { int orientation, segment; } cases[] = {{0, 2}, {1, 0}, {2, 3}, {3, 1}};
     for (const auto& c : cases) {
         EXPECT_EQ(ZDILayout::segmentForOrientation(c.orientation), c.segment);
         EXPECT_EQ(ZDILayout::orientationForSegment(c.segment), c.orientation);
@@ -103,7 +101,8 @@ TEST_F(LayoutPaneTest, MixedAutomaticLayoutTurnsOnForBothAndLaysThemOut) {
     pane->autoLayoutCheckboxAction(pane->autoLayoutCheckbox);
     for (ZDModel* m : canvases) {
         EXPECT_EQ(m->layoutInfo().autoLayout(), 2);
-        EXPECT_TRUE(fnd::RunLoop::main().hasPendingPerform(m, "_delayedLayoutModel:", {})) << "laid out after the delay";
+        EXPECT_TRUE(fnd::RunLoop::main().hasPendingPerform(m, "_delayedLayoutModel:", {}))
+            << "laid out after the delay";
     }
     // Turning it off cancels the pending layouts.
     pane->autoLayoutCheckbox->setState(kit::ControlState::Off);
@@ -198,7 +197,8 @@ TEST_F(LayoutRealLoopTest, LayOutNowIsOneUndoStepNamedLayout) {
     const unsigned long applied = manager->layoutsApplied();
     auto& loop = fnd::RunLoop::main();
     const double until = loop.clock()->now() + 20;
-    loop.runUntil([&] { return manager->layoutsApplied() > applied || loop.clock()->now() > until; }, fnd::DefaultRunLoopMode, 20.0);
+    loop.runUntil([&] { return manager->layoutsApplied() > applied || loop.clock()->now() > until; },
+                  fnd::DefaultRunLoopMode, 20.0);
     undo()->endAutomaticGroupIfOpen();
     ASSERT_GT(manager->layoutsApplied(), applied) << "the layout ran within the bound";
     EXPECT_NE(shapes[2]->bounds(), before);
