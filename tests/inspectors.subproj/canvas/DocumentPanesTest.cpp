@@ -284,3 +284,27 @@ TEST_F(SpotlightPaneTest, MetadataSurvivesSavingAndReading) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DocumentMarginsPaneTest, MarginsAreKeptWithTheDocument) {
+    doc->info.setMargins(72, 30, 40, 50);
+    doc->setUseEntireImageablePageBounds(true, nullptr);
+    const fnd::Value plist = doc->documentPropertyListRepresentation();
+    auto reopened = std::make_shared<PrintingDocument>();
+    ASSERT_TRUE(reopened->loadPropertyListRepresentation(plist));
+    EXPECT_DOUBLE_EQ(reopened->info.topMargin(), 72);
+    EXPECT_DOUBLE_EQ(reopened->info.leftMargin(), 30);
+    EXPECT_DOUBLE_EQ(reopened->info.bottomMargin(), 40);
+    EXPECT_DOUBLE_EQ(reopened->info.rightMargin(), 50);
+    EXPECT_TRUE(reopened->useEntireImageablePageBounds());
+    // Margins of the wrong types, or leaving no page, are not taken.
+    fnd::Value odd = plist;
+    odd.set("PrintInfo", fnd::dict({{"TopMargin", "wide"}, {"LeftMargin", 400.0}, {"RightMargin", 400.0}}));
+    auto damaged = std::make_shared<PrintingDocument>();
+    ASSERT_TRUE(damaged->loadPropertyListRepresentation(odd));
+    EXPECT_DOUBLE_EQ(damaged->info.topMargin(), 18);
+    EXPECT_DOUBLE_EQ(damaged->info.leftMargin(), 18);
+}
+
+}  // namespace
