@@ -17,6 +17,8 @@
 #include "foundation/UserDefaults.h"
 #include "inspectors.subproj/controls/UnitTextField.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
+#include "kit/Application.h"
+#include "kit/Event.h"
 #include "kit/PopUpButton.h"
 #include "kit/ProgressIndicator.h"
 #include "kit/SegmentedControl.h"
@@ -349,6 +351,13 @@ void ZDILayout::update() {
 
 void ZDILayout::layoutNowButtonAction(kit::Object* sender) {
     ZDModel* current = zdpane::writableCurrentModel(*this);
+    // With Option held the button lays out the selected graphics only.
+    const kit::Event* event = kit::Application::shared().currentEvent();
+    if (current && event && event->has(kit::EventModifierFlags::Option))
+        if (DravelWindowController* wc = windowControllerOf(*this)) {
+            wc->autoLayoutSelection(sender);
+            return;
+        }
     for (ZDModel* m : layoutModels(*this, current)) {
         if (LayoutManager::layoutOperationInQueue(*m)) continue;
         // A request of the user's, not a change of the document: no undo.

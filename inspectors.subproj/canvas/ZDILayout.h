@@ -5,8 +5,9 @@
 // the diagram style and automatic styling, over the selected canvases'
 // LayoutInfo. "Lay Out Now" lays each canvas out after the
 // "LMGraphVizLayoutDelay" seconds as one undo step "Layout"; while a layout
-// has run for half a second a spinner and a Stop button show. A canvas of a
-// read-only document counts as none.
+// has run for half a second a spinner and a Stop button show; Option-clicking
+// it lays out the selected graphics only. A canvas of a read-only document
+// counts as none.
 
 #include <memory>
 #include <string>
