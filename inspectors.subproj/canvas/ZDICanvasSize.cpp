@@ -98,14 +98,14 @@ std::unique_ptr<kit::View> ZDICanvasSize::makeBody() {
     actions_.wire(orientationPopUpButton, "setOrientation:", [this](kit::Object* s) { setOrientation(s); });
     canvasSizeControls = v->addSubview(std::move(controls));
 
-    paddingLabel = zdpane::label(*v, {12, 190, 80, 20}, fnd::localizedString("Padding:"));
-    paddingTextField = v->addSubview(std::make_unique<ZDPageUnitTextField>(draw::Rect{94, 188, 90, 22}));
+    paddingLabel = zdpane::label(*v, {12, 244, 80, 20}, fnd::localizedString("Padding:"));
+    paddingTextField = v->addSubview(std::make_unique<ZDPageUnitTextField>(draw::Rect{94, 242, 90, 22}));
     paddingTextField->setUsePaperUnits(true);
     paddingTextField->allowZero(true);
     paddingTextField->allowNegativeNumbers(false);
     actions_.wire(paddingTextField, "setPaddingAction:", [this](kit::Object* s) { setPaddingAction(s); });
-    zdpane::label(*v, {12, 190, 100, 20}, fnd::localizedString("Empty space:"))->setHidden(true);
-    voidPercentageTextField = v->addSubview(std::make_unique<ZDTextField>(draw::Rect{194, 188, 92, 22}));
+    voidLabel_ = zdpane::label(*v, {12, 244, 80, 20}, fnd::localizedString("Empty space:"));
+    voidPercentageTextField = v->addSubview(std::make_unique<ZDTextField>(draw::Rect{94, 242, 92, 22}));
     voidPercentageTextField->setMinimumValue(0);
     voidPercentageTextField->setMaximumValue(100);
     voidPercentageTextField->setIncrement(1);
@@ -113,10 +113,10 @@ std::unique_ptr<kit::View> ZDICanvasSize::makeBody() {
         fnd::localizedString("Empty space around the drawing, in percent of the window"));
     actions_.wire(voidPercentageTextField, "setVoidPercentage:", [this](kit::Object* s) { setVoidPercentage(s); });
 
-    showPageBreaks = zdpane::checkbox(*v, {12, 216, 140, 20}, fnd::localizedString("Show page breaks"));
+    showPageBreaks = zdpane::checkbox(*v, {12, 190, 140, 20}, fnd::localizedString("Show page breaks"));
     actions_.wire(showPageBreaks, "showPageBreaksAction:", [this](kit::Object* s) { showPageBreaksAction(s); });
-    zdpane::label(*v, {12, 242, 80, 20}, fnd::localizedString("Zoom basis:"));
-    zoomPopUpButton = v->addSubview(std::make_unique<kit::PopUpButton>(draw::Rect{94, 240, 192, 24}));
+    zdpane::label(*v, {12, 216, 80, 20}, fnd::localizedString("Zoom basis:"));
+    zoomPopUpButton = v->addSubview(std::make_unique<kit::PopUpButton>(draw::Rect{94, 214, 192, 24}));
     zoomPopUpButton->addItemWithTitle(fnd::localizedString("Screen points"));
     zoomPopUpButton->lastItem()->setTag(0);
     zoomPopUpButton->addItemWithTitle(fnd::localizedString("Paper size"));
@@ -216,6 +216,7 @@ void ZDICanvasSize::update() {
         paddingTextField->setHidden(!padding);
         paddingLabel->setHidden(!padding);
         voidPercentageTextField->setHidden(mode != 2);
+        voidLabel_->setHidden(mode != 2);
         showPageBreaks->setState(onOff(current->portfolio() && current->portfolio()->pageBreaksVisible()));
         paddingTextField->setUsePages(false);
         paddingTextField->setScale(models.front()->displayScale());

@@ -67,6 +67,7 @@ private:
     std::unique_ptr<kit::View> makeBody();
     // Runs an action that starts from a control with updates held off.
     void fromControl(kit::Object* sender);
+    kit::TextField* voidLabel_ = nullptr;
     bool ignoreUpdate_ = false;
     ZDPaneActions actions_;
     fnd::ObserverToken unitObserver_;
