@@ -99,13 +99,13 @@ std::unique_ptr<kit::View> ZDICanvasSize::makeBody() {
     canvasSizeControls = v->addSubview(std::move(controls));
 
     paddingLabel = zdpane::label(*v, {12, 244, 80, 20}, fnd::localizedString("Padding:"));
-    paddingTextField = v->addSubview(std::make_unique<ZDPageUnitTextField>(draw::Rect{94, 242, 90, 22}));
+    paddingTextField = v->addSubview(std::make_unique<ZDPageUnitTextField>(draw::Rect{104, 242, 90, 22}));
     paddingTextField->setUsePaperUnits(true);
     paddingTextField->allowZero(true);
     paddingTextField->allowNegativeNumbers(false);
     actions_.wire(paddingTextField, "setPaddingAction:", [this](kit::Object* s) { setPaddingAction(s); });
     voidLabel_ = zdpane::label(*v, {12, 244, 80, 20}, fnd::localizedString("Empty space:"));
-    voidPercentageTextField = v->addSubview(std::make_unique<ZDTextField>(draw::Rect{94, 242, 92, 22}));
+    voidPercentageTextField = v->addSubview(std::make_unique<ZDTextField>(draw::Rect{104, 242, 92, 22}));
     voidPercentageTextField->setMinimumValue(0);
     voidPercentageTextField->setMaximumValue(100);
     voidPercentageTextField->setIncrement(1);
