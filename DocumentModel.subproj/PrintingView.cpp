@@ -100,7 +100,7 @@ void PrintingView::drawPage(int index, draw::Context& context, const kit::PrintI
     ZDModelDrawingOptions options;
     options.printing = true;
     options.includeNonPrintingLayers = ignorePrintable_;
-    options.drawGrid = false;
+    options.drawGrid = page.canvas->gridInfo().printsGrid;
     options.drawPageBreaks = false;
     // Shared layers print as this canvas's: their text tags read its title and number.
     ZDSharedLayerTemporaryDisplay shown(*page.canvas);

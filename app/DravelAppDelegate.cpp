@@ -18,6 +18,9 @@
 #include "ZorvInspector/ZIWorkspace.h"
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "inspectors.subproj/ZDInspectorPanes.h"
+#include "inspectors.subproj/canvas/ZDIDocumentFormat.h"
+#include "app/ZDAbstractDocument.h"
+#include "app/ZDDocumentController.h"
 #include "foundation/Bundle.h"
 #include "foundation/Log.h"
 #include "foundation/PropertyList.h"
@@ -191,6 +194,11 @@ ZDInspectorRegistry* DravelAppDelegate::inspectorRegistryForWindow(const kit::Wi
     // Made once (thread-safe static): the registry's floating windows and the
     // font and colour panels are kept clear of by new windows.
     static ZDInspectorRegistry* const registry = [] {
+        // The document tab's format pane takes the File menu's road.
+        ZDIDocumentFormat::setFormatChanger([](GraphDocument& doc, int tag) {
+            if (ZDDocumentController* c = ZDDocumentController::sharedController())
+                c->changeDocumentFormatOfDocument(dynamic_cast<ZDAbstractDocument*>(&doc), tag);
+        });
         registerInspectorPanes();
         ZDInspectorRegistry* r = ZDInspectorRegistry::inspectorRegistryForMainWindow();
         ZAWindowCascade& cascade = ZAWindowCascade::sharedInstance();

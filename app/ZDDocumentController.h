@@ -79,6 +79,10 @@ public:
 
     // ---- commands
     void changeDocumentFormat(kit::Object* sender);
+    // The format change of the File menu's items for one document (tags 0..4):
+    // the file saved last is copied to the Trash first, the change follows
+    // in a later turn as one undo step.
+    void changeDocumentFormatOfDocument(ZDAbstractDocument* doc, long tag);
     void moveTopDocumentToTrash(kit::Object* sender);
     // Asks, then upgrades a document of an old format (0 or 1) to format 3.
     void upgradeDocumentFormat(kit::Object* sender);

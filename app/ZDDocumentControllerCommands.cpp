@@ -65,10 +65,13 @@ fnd::Status ZDDocumentController::copyFileToTrash(const std::string& path) {
 }
 
 void ZDDocumentController::changeDocumentFormat(kit::Object* sender) {
-    ZDAbstractDocument* doc = topmostDocument();
     auto* item = dynamic_cast<kit::MenuItem*>(sender);
-    if (!doc || !item) return;
-    const long tag = item->tag();
+    if (!item) return;
+    changeDocumentFormatOfDocument(topmostDocument(), item->tag());
+}
+
+void ZDDocumentController::changeDocumentFormatOfDocument(ZDAbstractDocument* doc, long tag) {
+    if (!doc || doc->readOnly() || tag == doc->documentFormatForPreferredFileType()) return;
     std::weak_ptr<kit::Document> weak = doc->shared_from_this();
     std::optional<fnd::Error> error;
     if (!doc->fileURL().empty())
@@ -82,8 +85,15 @@ void ZDDocumentController::changeDocumentFormat(kit::Object* sender) {
             presentError(*error);
             return;
         }
-        if (tag < 0 || tag > 4) return;
-        target->setDocumentFormat(static_cast<int>(tag), target->undoManager());
+        if (tag < 0 || tag > 4 || tag == target->documentFormatForPreferredFileType()) return;
+        // Both settings in one step, so one undo restores both.
+        fnd::UndoManager* um = target->undoManager();
+        if (um) um->beginUndoGrouping();
+        target->setDocumentFormat(static_cast<int>(tag), um);
+        if (um) {
+            um->endUndoGrouping();
+            um->setActionName(fnd::localizedString("Change File Format", "UndoStrings"));
+        }
     });
 }
 

@@ -66,7 +66,7 @@ GraphicView::GridLines GraphicView::gridLines() const {
     const GridInfo& g = m->gridInfo();
     if (!g.showsGrid || !(g.gridSpacing > 0)) return out;
     out.minor = g.gridSpacing / (1 / d) >= 4.0;
-    out.major = g.majorGridSpacing > 0 && g.majorGridSpacing * g.gridSpacing * d >= 4.0;
+    out.major = g.drawMajorGrid && g.majorGridSpacing > 0 && g.majorGridSpacing * g.gridSpacing * d >= 4.0;
     return out;
 }
 

@@ -15,6 +15,7 @@
 #include "DravelShapes/ZDStreamedRead.h"
 #include "foundation/FileTypes.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/PropertyList.h"
 #include "foundation/UndoManager.h"
 #include "kit/WindowController.h"
 
@@ -148,10 +149,49 @@ fnd::Value GraphDocument::windowInfoForSaving() const {
     return windowInfo_;
 }
 
+namespace {
+// The page set-up kept with the document: paper, orientation and margins.
+fnd::Value printInfoPropertyList(const kit::PrintInfo& p) {
+    fnd::Value d = fnd::Value(fnd::Dictionary{});
+    const draw::Size paper = p.portraitPaperSize();
+    d.set("PaperSize", fnd::stringFromSize(draw::toValue(paper)));
+    d.set("Landscape", p.orientation() == kit::PrintOrientation::Landscape);
+    d.set("TopMargin", p.topMargin());
+    d.set("LeftMargin", p.leftMargin());
+    d.set("BottomMargin", p.bottomMargin());
+    d.set("RightMargin", p.rightMargin());
+    return d;
+}
+
+// Values of the wrong type or out of range keep what the print info has.
+void loadPrintInfo(kit::PrintInfo& p, const fnd::Value& d) {
+    fnd::SizeValue sv;
+    if (fnd::sizeFromString(d["PaperSize"].stringValue(), sv) && sv.width >= 1 && sv.height >= 1 &&
+        std::isfinite(sv.width) && std::isfinite(sv.height))
+        p.setPaperSize(draw::sizeFromValue(sv));
+    if (d["Landscape"].isBoolean())
+        p.setOrientation(d["Landscape"].boolValue() ? kit::PrintOrientation::Landscape : kit::PrintOrientation::Portrait);
+    auto margin = [&d](const char* key, double current) {
+        const fnd::Value& v = d[key];
+        const double m = v.isInteger() || v.isReal() ? v.realValue() : current;
+        return std::isfinite(m) && m >= 0 ? m : current;
+    };
+    const draw::Size paper = p.paperSize();
+    const double top = margin("TopMargin", p.topMargin()), left = margin("LeftMargin", p.leftMargin());
+    const double bottom = margin("BottomMargin", p.bottomMargin()), right = margin("RightMargin", p.rightMargin());
+    // Margins that leave no page are not taken.
+    if (left + right + 1 <= paper.width && top + bottom + 1 <= paper.height) p.setMargins(top, left, bottom, right);
+}
+}  // namespace
+
 fnd::Value GraphDocument::documentPropertyListRepresentation() const {
     NativeDocumentInfo info = info_;
     info.windowInfo = windowInfoForSaving();
-    return nativeDocumentPropertyList(*portfolio_, info);
+    fnd::Value plist = nativeDocumentPropertyList(*portfolio_, info);
+    if (const kit::PrintInfo* p = const_cast<GraphDocument*>(this)->documentPrintInfo())
+        plist.set("PrintInfo", printInfoPropertyList(*p));
+    if (useEntireImageablePageBounds_) plist.set("UseEntireImageablePageBounds", true);
+    return plist;
 }
 
 fnd::Status GraphDocument::loadPropertyListRepresentation(const fnd::Value& plist, PropertyListImportContext* context) {
@@ -167,6 +207,8 @@ fnd::Status GraphDocument::loadPropertyListRepresentation(const fnd::Value& plis
     }
     info_ = NativeDocumentInfo::fromPropertyList(plist);
     windowInfo_ = info_.windowInfo;
+    if (kit::PrintInfo* p = documentPrintInfo(); p && plist["PrintInfo"].isDictionary()) loadPrintInfo(*p, plist["PrintInfo"]);
+    useEntireImageablePageBounds_ = plist["UseEntireImageablePageBounds"].boolValue(false);
     adoptPortfolio(std::move(fresh));
     return {};
 }

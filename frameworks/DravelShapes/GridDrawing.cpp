@@ -10,7 +10,7 @@ ZDGridSettings ZDGridSettingsOfModel(const ZDModel& model) {
     ZDGridSettings s;
     s.gridSpacing = g.gridSpacing;
     s.majorEvery = g.majorGridSpacing;
-    s.drawMajorGrid = g.majorGridSpacing > 0;
+    s.drawMajorGrid = g.drawMajorGrid && g.majorGridSpacing > 0;
     s.gridColor = g.gridColor;
     s.majorGridColor = g.majorGridColor;
     s.origin = model.rulerOrigin();

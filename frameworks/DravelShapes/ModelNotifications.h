@@ -28,6 +28,8 @@ inline constexpr const char* PreviousMasterModelsKey = "GraphDocument: Previous 
 inline constexpr const char* GraphicsDidChangeNotification = "GraphicsDidChangeNotification";
 // Object: a canvas.
 inline constexpr const char* ModelDidChangeNotification = "ModelDidChangeNotification";
+// Object: a canvas whose size, paper or orientation changed (printInfoChanged).
+inline constexpr const char* ModelPrintInfoDidChangeNotification = "ModelPrintInfoDidChangeNotification";
 // Object: a canvas or the portfolio; layers or canvases were added, removed or reordered.
 inline constexpr const char* StructuralChangeNotification = "StructuralChangeNotification";
 // Object: a canvas. User info "graphic" (one) or "graphics" (several).

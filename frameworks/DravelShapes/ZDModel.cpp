@@ -51,7 +51,8 @@ bool GridInfo::operator==(const GridInfo& o) const {
     return showsGrid == o.showsGrid && gridSpacing == o.gridSpacing && majorGridSpacing == o.majorGridSpacing &&
            snapsToGrid == o.snapsToGrid && gridAbove == o.gridAbove &&
            colorPropertyList(gridColor) == colorPropertyList(o.gridColor) &&
-           colorPropertyList(majorGridColor) == colorPropertyList(o.majorGridColor);
+           colorPropertyList(majorGridColor) == colorPropertyList(o.majorGridColor) && printsGrid == o.printsGrid &&
+           drawMajorGrid == o.drawMajorGrid;
 }
 
 fnd::Value GridInfo::propertyListRepresentation() const {
@@ -63,6 +64,8 @@ fnd::Value GridInfo::propertyListRepresentation() const {
     d.set("GridAbove", gridAbove);
     d.set("GridColor", colorPropertyList(gridColor));
     d.set("MajorGridColor", colorPropertyList(majorGridColor));
+    d.set("PrintsGrid", printsGrid);
+    d.set("DrawMajorGrid", drawMajorGrid);
     return d;
 }
 
@@ -76,6 +79,8 @@ GridInfo GridInfo::fromPropertyList(const fnd::Value& p) {
     g.gridAbove = p["GridAbove"].boolValue(g.gridAbove);
     if (p.contains("GridColor")) g.gridColor = colorFromPropertyList(p["GridColor"], g.gridColor);
     if (p.contains("MajorGridColor")) g.majorGridColor = colorFromPropertyList(p["MajorGridColor"], g.majorGridColor);
+    g.printsGrid = p["PrintsGrid"].boolValue(g.printsGrid);
+    g.drawMajorGrid = p["DrawMajorGrid"].boolValue(g.drawMajorGrid);
     return g;
 }
 
@@ -1007,6 +1012,7 @@ fnd::Value ZDModel::propertyListRepresentation(PropertyListExportContext* contex
     d.set("AutosizingBehavior", autosizing_);
     d.set("CanvasSizingMode", sizingMode_);
     if (visibleVoid_ != 0.5) d.set("VisibleVoidPercentage", visibleVoid_);
+    if (zoomWYSIWYG_ != 0) d.set("ZoomWYSIWYG", zoomWYSIWYG_);
     d.set("AutosizingMargin", autosizingMargin_);
     d.set("PrintCanvasOnOnePage", printOnOnePage_);
     d.set("PageOrientation", orientation_);
@@ -1055,6 +1061,7 @@ fnd::Status ZDModel::loadPropertyListRepresentation(const fnd::Value& p, Propert
         sizingMode_ = std::clamp(p["CanvasSizingMode"].intValue(0), 0, 2);
         visibleVoid_ = std::clamp(p["VisibleVoidPercentage"].realValue(0.5), 0.0, 10.0);
         if (!std::isfinite(visibleVoid_)) visibleVoid_ = 0.5;
+        zoomWYSIWYG_ = std::clamp(p["ZoomWYSIWYG"].intValue(0), 0, 1);
         autosizingMargin_ = std::max(0, p["AutosizingMargin"].intValue(0));
         printOnOnePage_ = p["PrintCanvasOnOnePage"].boolValue(false);
         orientation_ = p["PageOrientation"].intValue(0);
@@ -1163,6 +1170,7 @@ std::shared_ptr<ZDModel> ZDModel::duplicate(DuplicationContext* given) const {
     copy->autosizing_ = autosizing_;
     copy->sizingMode_ = sizingMode_;
     copy->visibleVoid_ = visibleVoid_;
+    copy->zoomWYSIWYG_ = zoomWYSIWYG_;
     copy->autosizingMargin_ = autosizingMargin_;
     copy->printOnOnePage_ = printOnOnePage_;
     copy->orientation_ = orientation_;

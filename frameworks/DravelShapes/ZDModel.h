@@ -57,7 +57,13 @@ struct GridInfo {
     bool gridAbove = false;        // draw the grid above the graphics
     draw::Color gridColor = draw::Color::calibratedRGB(0.5, 0.5, 1.0, 0.25);
     draw::Color majorGridColor = draw::Color::calibratedRGB(0.5, 0.5, 1.0, 0.5);
+    // The grid is printed with the canvas (only while it is shown).
+    bool printsGrid = false;
+    // Every majorGridSpacing-th line is drawn in the major colour.
+    bool drawMajorGrid = true;
 
+    static draw::Color defaultGridColor() { return GridInfo().gridColor; }
+    static draw::Color defaultMajorGridColor() { return GridInfo().majorGridColor; }
     bool operator==(const GridInfo& o) const;
     fnd::Value propertyListRepresentation() const;
     static GridInfo fromPropertyList(const fnd::Value& plist);
@@ -298,6 +304,17 @@ public:
     double visibleVoidAsAPercentageOfViewportSize() const { return sizingMode_ == 2 ? visibleVoid_ : 0; }
     // Kept between 0 and 10; not undoable.
     void setVisibleVoidAsAPercentageOfViewportSize(double fraction);
+    // The same as one undoable change (ZDModelCanvasSettings.cpp).
+    void setVisibleVoidAsAPercentageOfViewportSize(double fraction, fnd::UndoManager* undoManager);
+    // The basis of the zoom: 0 a zoom of 1 shows one canvas point per screen
+    // point, 1 it shows the canvas at its size on paper.
+    int zoomWYSIWYG() const { return zoomWYSIWYG_; }
+    void setZoomWYSIWYG(int basis, fnd::UndoManager* undoManager);
+    // The size, paper or orientation changed: the views and the document's
+    // pagination are told (ModelPrintInfoDidChangeNotification, then a model change).
+    void printInfoChanged();
+    // "1 page", "3 pages" (localized).
+    static std::string pageCountString(long count);
 
     // ---- grid, ruler, layout ------------------------------------------------------------------
     const GridInfo& gridInfo() const { return grid_; }
@@ -437,6 +454,7 @@ private:
     bool growToHold(const std::optional<draw::Rect>& extra);
     int sizingMode_ = 0;
     double visibleVoid_ = 0.5;
+    int zoomWYSIWYG_ = 0;
     int autosizingMargin_ = 0;
     bool printOnOnePage_ = false;
     int orientation_ = 0;

@@ -22,7 +22,8 @@ std::size_t drawModel(const ZDModel& model, draw::Context& context, const ZDDraw
     ZDAssertDocumentThread(model.portfolio(), "canvas");
     draw::Rect canvas = model.finiteCanvasRect();
     draw::Rect area = options.dirtyRect ? *options.dirtyRect : model.drawingRectWithPageSize(model.pageSize(), false);
-    bool grid = options.drawGrid && !options.printing && model.gridInfo().showsGrid;
+    // On paper only a grid that is set to print.
+    bool grid = options.drawGrid && model.gridInfo().showsGrid && (!options.printing || model.gridInfo().printsGrid);
     if (options.drawBackground) {
         if (model.backgroundColor()) context.fillRect(draw::intersectionRect(canvas, area), *model.backgroundColor());
         if (const auto& bg = model.canvasBackgroundGraphic()) bg->drawWithViewSettings(context, properties);

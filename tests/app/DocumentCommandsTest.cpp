@@ -119,6 +119,33 @@ TEST_F(DocumentCommandsTest, FormatChangeOfASavedDocumentPutsACopyInTheTrashFirs
     EXPECT_EQ(doc->documentFormatForPreferredFileType(), 4);
 }
 
+TEST_F(DocumentCommandsTest, FormatChangeOfOneDocumentIsOneUndoStep) {
+    const fs::path path = home.root() / "Road.dravel";
+    writeDrawing(path, 0);
+    ZDAbstractDocument* doc = openDrawing(path);
+    ASSERT_TRUE(doc);
+    doc->setDocumentFormat(0, nullptr);
+    doc->undoManager()->removeAllActions();
+    // The inspector's format pane takes this road for its own document.
+    controller.changeDocumentFormatOfDocument(doc, 4);
+    kit::Application::shared().processEvents();
+    doc->undoManager()->endAutomaticGroupIfOpen();
+    EXPECT_EQ(doc->documentFormatForPreferredFileType(), 4);
+    EXPECT_EQ(doc->undoManager()->undoActionName(), "Change File Format");
+    doc->undoManager()->undo();
+    EXPECT_EQ(doc->preferredFileType(), NativeFileTypeSingleFile) << "one undo restores both settings";
+    EXPECT_FALSE(doc->saveCompressed());
+    // The current format, or a read-only document, changes nothing.
+    doc->undoManager()->removeAllActions();
+    controller.changeDocumentFormatOfDocument(doc, 0);
+    doc->setReadOnly(true);
+    controller.changeDocumentFormatOfDocument(doc, 2);
+    kit::Application::shared().processEvents();
+    doc->undoManager()->endAutomaticGroupIfOpen();
+    EXPECT_EQ(doc->documentFormatForPreferredFileType(), 0);
+    EXPECT_FALSE(doc->undoManager()->canUndo());
+}
+
 TEST_F(DocumentCommandsTest, UpgradeIsOfferedOnlyForTheOldSingleFileFormats) {
     auto upgrade = item("upgradeDocumentFormat:");
     EXPECT_FALSE(controller.validateMenuItem(*upgrade)) << "no document";

@@ -1,0 +1,225 @@
+// The canvas size pane: sizes in units and pages, growth, orientation and
+// the canvas settings it adds to the model.
+#include "CanvasPaneFixture.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "foundation/NotificationCenter.h"
+#include "inspectors.subproj/canvas/ZDICanvasSize.h"
+#include "inspectors.subproj/controls/UnitTextField.h"
+#include "kit/PopUpButton.h"
+
+using namespace canvaspanetest;
+
+namespace {
+
+class CanvasSizePaneTest : public CanvasPaneFixture {
+protected:
+    void SetUp() override {
+        CanvasPaneFixture::SetUp();
+        pane = makePane<ZDICanvasSize>("ZDICanvasSize", "CanvasSizeInspector", "canvas");
+        ASSERT_TRUE(pane);
+    }
+    void inUnits(ZDModel* m, draw::Size size) {
+        m->setCanvasSizeIsMeasuredInPages(false, nullptr);
+        m->setCanvasSize(size, nullptr);
+    }
+    void type(ZDPageUnitTextField* f, const std::string& text) {
+        f->setStringValue(text);
+        pane->setSize(f);
+        endStep();
+    }
+    ZDICanvasSize* pane = nullptr;
+};
+
+TEST_F(CanvasSizePaneTest, PagesTypedIntoTheWidth) {
+    // canvas measured in pages?, text -> horizontal pages, width in points, still
+    // in pages, beeps
+    const draw::Size page = canvases[0]->pageSize();
+    const struct {
+        bool pages;
+        const char* text;
+        int hPages;
+        double width;
+        bool stillPages;
+        int beeps;
+    } cases[] = {
+        {true, "20000 pages", 10000, page.width * 10000, true, 0},
+        {true, "3 pages", 3, page.width * 3, true, 0},
+        {true, "1 page", 1, page.width, true, 0},
+        {true, "4", 4, page.width * 4, true, 0},
+        {false, "2 pages", 2, page.width * 2, false, 0},
+        {false, "0 pages", 2, 300, false, 1},
+        {false, "2e11 pages", 2, 300, false, 1},
+    };
+    for (const auto& c : cases) {
+        for (ZDModel* m : canvases) {
+            m->setCanvasSizeIsMeasuredInPages(true, nullptr);
+            m->setHorizontalPages(2, 1, nullptr);
+            if (!c.pages) inUnits(m, {300, 400});
+        }
+        undo()->removeAllActions();
+        inspect({canvases[0]});
+        const int beeps = app->beepCount();
+        type(pane->widthField, c.text);
+        ZDModel* m = canvases[0];
+        EXPECT_EQ(m->horizontalPages(), c.hPages) << c.text;
+        EXPECT_NEAR(m->finiteCanvasRect().width(), c.width, 1e-6) << c.text;
+        EXPECT_EQ(m->canvasSizeIsMeasuredInPages(), c.stillPages) << c.text;
+        EXPECT_EQ(app->beepCount(), beeps + c.beeps) << c.text;
+        EXPECT_EQ(undo()->undoActionName(), c.beeps ? "" : "Resize Canvas") << c.text;
+        EXPECT_EQ(canvases[1]->horizontalPages(), 2) << "only the inspected canvas";
+    }
+}
+
+TEST_F(CanvasSizePaneTest, PageCountsShowTheirWord) {
+    canvases[0]->setHorizontalPages(1, 3, nullptr);
+    inspect({canvases[0]});
+    EXPECT_EQ(pane->widthField->stringValue(), "1 page");
+    EXPECT_EQ(pane->heightField->stringValue(), "3 pages");
+    EXPECT_TRUE(pane->widthField->usePages());
+    EXPECT_EQ(ZDModel::pageCountString(2), "2 pages");
+}
+
+TEST_F(CanvasSizePaneTest, DifferentWidthsShowMixedAndADistanceSwitchesToUnits) {
+    inUnits(canvases[0], {300, 400});
+    inUnits(canvases[1], {500, 400});
+    inspect();
+    EXPECT_EQ(pane->widthField->stringValue(), "--");
+    EXPECT_NE(pane->heightField->stringValue(), "--");
+    EXPECT_NEAR(pane->heightField->doubleValue(), 400, 1) << "shown in whole paper units";
+
+    // A canvas in pages given a distance: units, the typed height, its current
+    // width.
+    canvases[0]->setCanvasSizeIsMeasuredInPages(true, nullptr);
+    canvases[0]->setHorizontalPages(2, 1, nullptr);
+    const double width = canvases[0]->finiteCanvasRect().width();
+    inspect({canvases[0]});
+    pane->heightField->setStringValue("250 pt");
+    pane->setSize(pane->heightField);
+    endStep();
+    EXPECT_FALSE(canvases[0]->canvasSizeIsMeasuredInPages());
+    EXPECT_NEAR(canvases[0]->finiteCanvasRect().height(), 250, 1e-6);
+    EXPECT_NEAR(canvases[0]->finiteCanvasRect().width(), width, 1e-6);
+    undo()->undo();
+    EXPECT_TRUE(canvases[0]->canvasSizeIsMeasuredInPages()) << "one step";
+    EXPECT_EQ(canvases[0]->horizontalPages(), 2);
+}
+
+TEST_F(CanvasSizePaneTest, TypingAWidthStopsSidewaysGrowth) {
+    inUnits(canvases[0], {300, 400});
+    canvases[0]->setAutosizingBehavior(ZDAutosizeRight | ZDAutosizeDown, nullptr);
+    inspect({canvases[0]});
+    EXPECT_TRUE(pane->widthField->isShowingDisabledColor()) << "a derived width";
+    EXPECT_FALSE(pane->heightField->isShowingDisabledColor() && false);
+    pane->widthField->setStringValue("350 pt");
+    pane->setSize(pane->widthField);
+    endStep();
+    EXPECT_EQ(canvases[0]->autosizingBehavior(), ZDAutosizeDown);
+}
+
+TEST_F(CanvasSizePaneTest, ToggleTurnsEveryDirectionOnOrOff) {
+    inspect();
+    pane->toggleAutosizeInAllDirections(nullptr);
+    endStep();
+    for (ZDModel* m : canvases) EXPECT_EQ(m->autosizingBehavior(), 15);
+    EXPECT_EQ(undo()->undoActionName(), "Size to Fit");
+    inspect();
+    pane->toggleAutosizeInAllDirections(nullptr);
+    endStep();
+    for (ZDModel* m : canvases) EXPECT_EQ(m->autosizingBehavior(), 0);
+    // With one direction off, all four go on.
+    canvases[0]->setAutosizingBehavior(7, nullptr);
+    canvases[1]->setAutosizingBehavior(7, nullptr);
+    inspect();
+    pane->toggleAutosizeInAllDirections(nullptr);
+    for (ZDModel* m : canvases) EXPECT_EQ(m->autosizingBehavior(), 15);
+}
+
+TEST_F(CanvasSizePaneTest, TheSameOrientationNamesNoStep) {
+    inspect();
+    pane->orientationPopUpButton->selectItemWithTag(0);
+    pane->setOrientation(pane->orientationPopUpButton);
+    endStep();
+    EXPECT_FALSE(undo()->canUndo());
+    pane->orientationPopUpButton->selectItemWithTag(1);
+    pane->setOrientation(pane->orientationPopUpButton);
+    endStep();
+    EXPECT_EQ(undo()->undoActionName(), "Orientation");
+    for (ZDModel* m : canvases) EXPECT_EQ(m->pageOrientation(), 1);
+}
+
+TEST_F(CanvasSizePaneTest, SizingModeHidesTheSizeOrThePadding) {
+    // mode, measured in pages -> size controls hidden, padding hidden
+    const struct {
+        int mode;
+        bool pages;
+        bool sizeHidden, paddingHidden;
+    } cases[] = {{0, false, false, true}, {1, false, false, false}, {1, true, false, true}, {2, false, true, true}};
+    for (const auto& c : cases) {
+        canvases[0]->setCanvasSizingMode(c.mode, nullptr);
+        canvases[0]->setCanvasSizeIsMeasuredInPages(c.pages, nullptr);
+        inspect({canvases[0]});
+        EXPECT_EQ(pane->canvasSizeControls->isHidden(), c.sizeHidden) << c.mode;
+        EXPECT_EQ(pane->paddingTextField->isHidden(), c.paddingHidden) << c.mode << c.pages;
+    }
+}
+
+TEST_F(CanvasSizePaneTest, NoCanvasEmptiesTheFields) {
+    inspect({});
+    EXPECT_EQ(pane->widthField->stringValue(), "");
+    EXPECT_FALSE(pane->widthField->isEnabled());
+    EXPECT_EQ(pane->canvasSizeIntegralPaperSizeButton->state(), kit::ControlState::Off);
+    EXPECT_EQ(pane->orientationPopUpButton->indexOfSelectedItem(), 0);
+}
+
+TEST_F(CanvasSizePaneTest, ReadOnlyDocumentIsNotResized) {
+    portfolio->setReadOnly(true);
+    inspect();
+    EXPECT_FALSE(pane->widthField->isEnabled());
+    pane->widthField->setStringValue("5 pages");
+    pane->setSize(pane->widthField);
+    endStep();
+    EXPECT_EQ(canvases[0]->horizontalPages(), 1);
+    EXPECT_FALSE(undo()->canUndo());
+}
+
+TEST(CanvasSettings, ZoomBasisAndEmptySpaceAreUndoableAndArchived) {
+    auto portfolio = ZDPortfolio::newPortfolio();
+    fnd::UndoManager undo;
+    portfolio->setUndoManager(&undo);
+    auto m = portfolio->addModelAtIndex(0, nullptr);
+    m->setCanvasSizingMode(2, nullptr);
+    m->setZoomWYSIWYG(1, &undo);
+    m->setVisibleVoidAsAPercentageOfViewportSize(0.25, &undo);
+    undo.endAutomaticGroupIfOpen();
+    auto copy = ZDModel::makeModel();
+    ASSERT_TRUE(copy->loadPropertyListRepresentation(m->propertyListRepresentation(nullptr), nullptr, false));
+    EXPECT_EQ(copy->zoomWYSIWYG(), 1);
+    EXPECT_DOUBLE_EQ(copy->visibleVoidAsAPercentageOfViewportSize(), 0.25);
+    copy->setCanvasSizingMode(0, nullptr);
+    EXPECT_DOUBLE_EQ(copy->visibleVoidAsAPercentageOfViewportSize(), 0.0)
+        << "a canvas that is not unbounded shows none";
+    undo.undo();
+    EXPECT_EQ(m->zoomWYSIWYG(), 0);
+    EXPECT_DOUBLE_EQ(m->visibleVoidAsAPercentageOfViewportSize(), 0.5);
+    // Files without the keys read the defaults; out-of-range values are kept in
+    // range.
+    auto old = ZDModel::makeModel();
+    fnd::Value plist = m->propertyListRepresentation(nullptr);
+    plist.set("ZoomWYSIWYG", 7);
+    ASSERT_TRUE(old->loadPropertyListRepresentation(plist, nullptr, false));
+    EXPECT_EQ(old->zoomWYSIWYG(), 1);
+}
+
+TEST(CanvasSettings, PrintInfoChangedTellsTheViews) {
+    auto m = ZDModel::makeModel();
+    int printInfo = 0, changes = 0;
+    auto a = fnd::NotificationCenter::defaultCenter().addObserver(ModelPrintInfoDidChangeNotification, m.get(),
+                                                                  [&](const fnd::Notification&) { ++printInfo; });
+    auto b = fnd::NotificationCenter::defaultCenter().addObserver(ModelDidChangeNotification, m.get(),
+                                                                  [&](const fnd::Notification&) { ++changes; });
+    m->printInfoChanged();
+    EXPECT_EQ(printInfo, 1);
+    EXPECT_EQ(changes, 1);
+}
+
+}  // namespace

@@ -1,0 +1,310 @@
+// The document tab's panes: file format, margins and metadata.
+#include "CanvasPaneFixture.h"
+#include "DravelShapes/NativeFormat.h"
+#include "inspectors.subproj/canvas/ZDIDocumentFormat.h"
+#include "inspectors.subproj/canvas/ZDIDocumentMargins.h"
+#include "inspectors.subproj/canvas/ZDISpotlight.h"
+#include "inspectors.subproj/controls/UnitTextField.h"
+#include "kit/Menu.h"
+#include "kit/PopUpButton.h"
+
+using namespace canvaspanetest;
+
+namespace {
+
+class DocumentFormatPaneTest : public CanvasPaneFixture {
+protected:
+    void SetUp() override {
+        CanvasPaneFixture::SetUp();
+        ZDIDocumentFormat::setFormatChanger(nullptr);
+        pane = makePane<ZDIDocumentFormat>("ZDIDocumentFormat", "DocumentFormatInspector", "document");
+        ASSERT_TRUE(pane);
+    }
+    kit::MenuItem* item(long tag) const {
+        return pane->preferredOutputPopup->itemAtIndex(pane->preferredOutputPopup->indexOfItemWithTag(tag));
+    }
+    ZDIDocumentFormat* pane = nullptr;
+};
+
+TEST_F(DocumentFormatPaneTest, TagsOfTheFormatsAndWhichAreOffered) {
+    // file type, compressed -> tag shown; the older formats offered only while
+    // current
+    const struct {
+        int type;
+        bool compressed;
+        int tag;
+    } cases[] = {{NativeFileTypeSingleFile, false, 0},
+                 {NativeFileTypeSingleFile, true, 1},
+                 {NativeFileTypePackage, false, 2},
+                 {NativeFileTypeZippedSingleFile, false, 3},
+                 {NativeFileTypePackage, true, 4}};
+    for (const auto& c : cases) {
+        doc->setPreferredFileType(c.type);
+        doc->setSaveCompressed(c.compressed);
+        inspect();
+        EXPECT_EQ(pane->documentFormatForPreferredFileType(), c.tag);
+        EXPECT_EQ(pane->preferredOutputPopup->selectedItem()->tag(), c.tag);
+        for (long tag = 0; tag < 5; ++tag) {
+            const bool enabled = pane->validateMenuItem(*item(tag));
+            const bool offered = tag >= 3 || tag == c.tag;
+            EXPECT_EQ(enabled, offered) << c.tag << " item " << tag;
+            EXPECT_EQ(item(tag)->isHidden(), !offered) << c.tag << " item " << tag;
+            EXPECT_EQ(item(tag)->state() == kit::ControlState::On, tag == c.tag) << c.tag << " item " << tag;
+        }
+    }
+}
+
+TEST_F(DocumentFormatPaneTest, ChoosingAFormatIsOneStepThatUndoRestoresWhole) {
+    inspect();
+    pane->preferredOutputPopup->selectItemWithTag(3);
+    pane->preferredOutputPopUpAction(pane->preferredOutputPopup);
+    endStep();
+    EXPECT_EQ(doc->preferredFileType(), NativeFileTypeZippedSingleFile);
+    EXPECT_FALSE(doc->saveCompressed());
+    pane->preferredOutputPopup->selectItemWithTag(4);
+    pane->preferredOutputPopUpAction(pane->preferredOutputPopup);
+    endStep();
+    EXPECT_EQ(doc->preferredFileType(), NativeFileTypePackage);
+    EXPECT_TRUE(doc->saveCompressed());
+    EXPECT_EQ(undo()->undoActionName(), "Change File Format");
+    EXPECT_TRUE(item(0)->isHidden() || !pane->validateMenuItem(*item(0)));
+    EXPECT_TRUE(item(0)->isHidden()) << "the flat file is no longer offered";
+    undo()->undo();
+    EXPECT_EQ(doc->preferredFileType(), NativeFileTypeZippedSingleFile);
+    EXPECT_FALSE(doc->saveCompressed());
+    undo()->undo();
+    EXPECT_EQ(doc->preferredFileType(), NativeFileTypeSingleFile);
+}
+
+TEST_F(DocumentFormatPaneTest, TheProgramsRoadIsTaken) {
+    std::vector<int> asked;
+    ZDIDocumentFormat::setFormatChanger([&](GraphDocument&, int tag) { asked.push_back(tag); });
+    inspect();
+    pane->preferredOutputPopup->selectItemWithTag(2);
+    pane->preferredOutputPopUpAction(pane->preferredOutputPopup);
+    pane->preferredOutputPopup->selectItemWithTag(0);
+    pane->preferredOutputPopUpAction(pane->preferredOutputPopup);  // the current format: nothing
+    EXPECT_EQ(asked, std::vector<int>{2});
+    ZDIDocumentFormat::setFormatChanger(nullptr);
+    // A read-only document is not changed.
+    doc->setReadOnly(true);
+    inspect();
+    EXPECT_FALSE(pane->preferredOutputPopup->isEnabled());
+    pane->preferredOutputPopup->selectItemWithTag(4);
+    pane->preferredOutputPopUpAction(pane->preferredOutputPopup);
+    EXPECT_EQ(doc->preferredFileType(), NativeFileTypeSingleFile);
+}
+
+class DocumentMarginsPaneTest : public CanvasPaneFixture {
+protected:
+    void SetUp() override {
+        CanvasPaneFixture::SetUp();
+        doc->info.setPaperSize({612, 792});
+        doc->info.setMargins(36, 36, 36, 36);
+        pane = makePane<ZDIDocumentMargins>("ZDIDocumentMargins", "DocumentMarginsInspector", "document");
+        ASSERT_TRUE(pane);
+    }
+    ZDIDocumentMargins* pane = nullptr;
+};
+
+TEST_F(DocumentMarginsPaneTest, AtLeastOnePointStaysBetweenOppositeMargins) {
+    inspect();
+    // left margin typed (right 36 on 612 points) -> accepted
+    const struct {
+        double left;
+        bool accepted;
+    } cases[] = {{575, true}, {576, false}, {0, true}, {700, false}};
+    for (const auto& c : cases) {
+        doc->info.setMargins(36, 36, 36, 36);
+        undo()->removeAllActions();
+        inspect();
+        const int beeps = app->beepCount();
+        pane->leftMarginTextField->setStringValue(std::to_string(int(c.left)) + " pt");
+        pane->setMarginsAction(pane->leftMarginTextField);
+        endStep();
+        EXPECT_DOUBLE_EQ(doc->info.leftMargin(), c.accepted ? c.left : 36) << c.left;
+        EXPECT_EQ(app->beepCount(), beeps + (c.accepted ? 0 : 1)) << c.left;
+        EXPECT_EQ(undo()->undoActionName(), c.accepted ? "Margin Change" : "") << c.left;
+        if (!c.accepted) {
+            EXPECT_NE(pane->leftMarginTextField->stringValue(), std::to_string(int(c.left)) + " pt")
+                << "the stored margin comes back";
+        }
+    }
+}
+
+TEST_F(DocumentMarginsPaneTest, MarginsMoveThePageBreaksInOneStep) {
+    inspect();
+    pane->topMarginTextField->setStringValue("72 pt");
+    pane->setMarginsAction(pane->topMarginTextField);
+    endStep();
+    for (ZDModel* m : canvases)
+        EXPECT_EQ(m->pageSize(), (draw::Size{540, 792 - 72 - 36})) << "the printable area is the page";
+    undo()->undo();
+    EXPECT_DOUBLE_EQ(doc->info.topMargin(), 36);
+    EXPECT_EQ(canvases[0]->pageSize(), (draw::Size{612, 792})) << "one undo restores margins and pages";
+    // Committing without a change records nothing.
+    undo()->removeAllActions();
+    inspect();
+    pane->setMarginsAction(pane->rightMarginTextField);
+    endStep();
+    EXPECT_FALSE(undo()->canUndo());
+}
+
+TEST_F(DocumentMarginsPaneTest, EntirePageDisablesTheFieldsButShowsTheMargins) {
+    inspect();
+    pane->useEntireImageablePageBoundsButton->setState(kit::ControlState::On);
+    pane->useEntireImageablePageBoundsButtonAction(pane->useEntireImageablePageBoundsButton);
+    endStep();
+    EXPECT_TRUE(doc->useEntireImageablePageBounds());
+    EXPECT_EQ(undo()->undoActionName(), "Use Entire Page");
+    EXPECT_FALSE(pane->leftMarginTextField->isEnabled());
+    EXPECT_FALSE(pane->leftMarginLabelTextField->isEnabled());
+    EXPECT_FALSE(pane->leftMarginTextField->stringValue().empty()) << "the stored margin still shows";
+    EXPECT_EQ(canvases[0]->pageSize(), (draw::Size{612, 792}));
+}
+
+class SpotlightPaneTest : public CanvasPaneFixture {
+protected:
+    void SetUp() override {
+        CanvasPaneFixture::SetUp();
+        pane = makePane<ZDISpotlight>("ZDISpotlight", "SpotlightInspector", "document");
+        ASSERT_TRUE(pane);
+    }
+    void chooseList(const std::string& key) {
+        pane->tablePopUp->selectItemAtIndex(-1);
+        for (std::size_t i = 0; i < pane->tablePopUp->numberOfItems(); ++i) {
+            pane->tablePopUp->selectItemAtIndex(long(i));
+            if (pane->currentListKey() == key) break;
+        }
+        pane->tablePopUpAction(pane->tablePopUp);
+    }
+    const fnd::Value& data() const { return portfolio->userData(); }
+    ZDISpotlight* pane = nullptr;
+};
+
+TEST_F(SpotlightPaneTest, ClearingTheSubjectRemovesItAndOtherKeysStay) {
+    portfolio->setUserData(fnd::dict({{"kMDItemSubject", "Plans"}, {"Other", 5}}), nullptr);
+    inspect();
+    EXPECT_EQ(pane->subjectField->stringValue(), "Plans");
+    pane->subjectField->setStringValue("");
+    pane->textFieldAction(pane->subjectField);
+    endStep();
+    EXPECT_FALSE(data().contains("kMDItemSubject"));
+    EXPECT_EQ(data()["Other"].intValue(), 5);
+    pane->versionField->setStringValue("1.2");
+    pane->textFieldAction(pane->versionField);
+    endStep();
+    EXPECT_EQ(data()["kMDItemVersion"].stringValue(), "1.2");
+    undo()->undo();
+    EXPECT_FALSE(data().contains("kMDItemVersion"));
+}
+
+TEST_F(SpotlightPaneTest, AddingToAnEmptyListAndUndo) {
+    inspect();
+    chooseList("kMDItemKeywords");
+    pane->addButtonAction(pane->addButton);
+    endStep();
+    ASSERT_TRUE(data()["kMDItemKeywords"].isArray());
+    EXPECT_EQ(data()["kMDItemKeywords"].size(), 1u);
+    EXPECT_EQ(pane->numberOfRowsInTableView(*pane->stringTable), 1);
+    pane->setObjectValue(*pane->stringTable, fnd::Value("diagram"), nullptr, 0);
+    pane->setObjectValue(*pane->stringTable, fnd::Value("plan"), nullptr, 5);
+    endStep();
+    EXPECT_EQ(pane->metaListForKey("kMDItemKeywords"), (std::vector<std::string>{"diagram", "plan"}));
+    undo()->undo();
+    undo()->undo();
+    EXPECT_FALSE(data().contains("kMDItemKeywords")) << "undo leaves no array behind";
+    // Deleting with no selected row removes nothing.
+    pane->deleteButtonAction(pane->deleteButton);
+    EXPECT_FALSE(undo()->canUndo() && data().contains("kMDItemKeywords"));
+}
+
+TEST_F(SpotlightPaneTest, CommentsGoToTheDocumentWhereTheEditBegan) {
+    inspect();
+    pane->textDidBeginEditing(*pane->commentTextView);
+    pane->commentTextView->setString("first thoughts");
+    // Another document is inspected before the edit ends.
+    auto other = std::make_shared<PrintingDocument>();
+    ZDShownObjectSet s;
+    s.addDocument(static_cast<kit::Document*>(other.get()));
+    group->inspectObjects(s);
+    pane->textDidEndEditing(*pane->commentTextView);
+    EXPECT_EQ(data()["kMDItemComments"].stringValue(), "first thoughts");
+    EXPECT_FALSE(other->portfolio()->userData().contains("kMDItemComments"));
+    // Clearing the comments stores the empty string.
+    inspect();
+    pane->textDidBeginEditing(*pane->commentTextView);
+    pane->commentTextView->setString("");
+    pane->textDidEndEditing(*pane->commentTextView);
+    EXPECT_TRUE(data()["kMDItemComments"].isString());
+    EXPECT_EQ(data()["kMDItemComments"].stringValue(), "");
+}
+
+TEST_F(SpotlightPaneTest, ValuesOfTheWrongTypeShowAbsentAndStayUntilEdited) {
+    const fnd::Value odd = fnd::dict({{"kMDItemSubject", 12},
+                                      {"kMDItemComments", fnd::array({1, 2})},
+                                      {"kMDItemAuthors", "not a list"},
+                                      {"kMDItemKeywords", fnd::array({"a", 3})}});
+    portfolio->setUserData(odd, nullptr);
+    inspect();
+    EXPECT_EQ(pane->subjectField->stringValue(), "");
+    EXPECT_EQ(pane->commentTextView->string(), "");
+    chooseList("kMDItemAuthors");
+    EXPECT_EQ(pane->numberOfRowsInTableView(*pane->stringTable), 0);
+    chooseList("kMDItemKeywords");
+    EXPECT_EQ(pane->numberOfRowsInTableView(*pane->stringTable), 0);
+    // Committing the empty fields and leaving the comments unedited writes
+    // nothing.
+    pane->textFieldAction(pane->subjectField);
+    pane->textDidBeginEditing(*pane->commentTextView);
+    pane->textDidEndEditing(*pane->commentTextView);
+    pane->deleteButtonAction(pane->deleteButton);
+    endStep();
+    EXPECT_EQ(data(), odd);
+    EXPECT_FALSE(undo()->canUndo());
+    // An edit replaces the value.
+    pane->subjectField->setStringValue("Roads");
+    pane->textFieldAction(pane->subjectField);
+    EXPECT_EQ(data()["kMDItemSubject"].stringValue(), "Roads");
+}
+
+TEST_F(SpotlightPaneTest, MetadataSurvivesSavingAndReading) {
+    inspect();
+    pane->copyrightField->setStringValue("© Zorv Works");
+    pane->textFieldAction(pane->copyrightField);
+    chooseList("kMDItemAuthors");
+    pane->addButtonAction(pane->addButton);
+    pane->setObjectValue(*pane->stringTable, fnd::Value("Ada"), nullptr, 0);
+    const fnd::Value plist = doc->documentPropertyListRepresentation();
+    auto reopened = std::make_shared<PrintingDocument>();
+    ASSERT_TRUE(reopened->loadPropertyListRepresentation(plist));
+    const fnd::Value& back = reopened->portfolio()->userData();
+    EXPECT_EQ(back["kMDItemCopyright"].stringValue(), "© Zorv Works");
+    EXPECT_EQ(back["kMDItemAuthors"], fnd::array({"Ada"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentMarginsPaneTest, MarginsAreKeptWithTheDocument) {
+    doc->info.setMargins(72, 30, 40, 50);
+    doc->setUseEntireImageablePageBounds(true, nullptr);
+    const fnd::Value plist = doc->documentPropertyListRepresentation();
+    auto reopened = std::make_shared<PrintingDocument>();
+    ASSERT_TRUE(reopened->loadPropertyListRepresentation(plist));
+    EXPECT_DOUBLE_EQ(reopened->info.topMargin(), 72);
+    EXPECT_DOUBLE_EQ(reopened->info.leftMargin(), 30);
+    EXPECT_DOUBLE_EQ(reopened->info.bottomMargin(), 40);
+    EXPECT_DOUBLE_EQ(reopened->info.rightMargin(), 50);
+    EXPECT_TRUE(reopened->useEntireImageablePageBounds());
+    // Margins of the wrong types, or leaving no page, are not taken.
+    fnd::Value odd = plist;
+    odd.set("PrintInfo", fnd::dict({{"TopMargin", "wide"}, {"LeftMargin", 400.0}, {"RightMargin", 400.0}}));
+    auto damaged = std::make_shared<PrintingDocument>();
+    ASSERT_TRUE(damaged->loadPropertyListRepresentation(odd));
+    EXPECT_DOUBLE_EQ(damaged->info.topMargin(), 18);
+    EXPECT_DOUBLE_EQ(damaged->info.leftMargin(), 18);
+}
+
+}  // namespace
