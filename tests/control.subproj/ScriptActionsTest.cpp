@@ -93,7 +93,7 @@ TEST_F(ScriptActionsTest, ScriptFailuresShowOnTheWindowAndTheGraphicIsStillClear
         EXPECT_EQ(ZDApplication::shared().clickedGraphic(), nullptr);
         turns();
         ASSERT_EQ(alerts.size(), 1u) << c.script;
-        EXPECT_EQ(alerts[0].rfind("AppleScript Error | ", 0), 0u) << alerts[0];
+        EXPECT_EQ(alerts[0].rfind("Script Error | ", 0), 0u) << alerts[0];
         EXPECT_NE(alerts[0].find(c.message), std::string::npos) << alerts[0];
         EXPECT_EQ(wc->window()->attachedSheet(), nullptr);
     }
