@@ -297,9 +297,10 @@ void ZDIAction::update() {
         return;
     }
     currentlySwappingTabs_ = true;
-    const bool editable = !editableGraphics().empty();
+    const auto editableList = editableGraphics();
+    const bool editable = !editableList.empty();
     typePopup_->setEnabled(editable);
-    setModelPopupForModel(lastEditableModel());
+    setModelPopupForModel(editable ? editableList.back()->model() : nullptr);
     jumpPopup_->setEnabled(editable);
     clickOnLabel_->setEnabled(true);
     chooseFile_->setEnabled(editable);
