@@ -147,36 +147,42 @@ void ZDIConnections::update() {
     bool magnetsMixed = false, anyMagnetic = false;
     int tag = 0;
     std::size_t lineCount = 0, groupCount = 0, magneticCount = 0;
+    std::size_t connectableCount = 0;
     for (const auto& g : editableGraphics()) {
-        if (auto* line = dynamic_cast<LineGraphic*>(g.get())) {
-            ++lineCount;
-            toLines.add(line->allowConnections());
-            toBeMade.add(line->allowConnectionsToBeMade());
-            labels.add(line->allowShapesToBecomeLabels());
-        }
-        if (auto* group = dynamic_cast<Group*>(g.get())) {
-            ++groupCount;
-            onlyGroup.add(group->onlyConnectToTheGroup());
-        }
-        if (auto* m = dynamic_cast<ZDMagneticGraphic*>(g.get())) {
+        // Magnetic graphics are neither lines nor groups: one virtual call
+        // spares the casts for most graphics.
+        if (g->isMagneticGraphic()) {
+            auto* m = static_cast<ZDMagneticGraphic*>(g.get());
             ++magneticCount;
+            ++connectableCount;
             toObjects.add(m->allowConnections());
             if (!anyMagnetic) tag = m->magnetTag();
             else if (m->magnetTag() != tag) magnetsMixed = true;
             anyMagnetic = true;
+        } else if (auto* line = dynamic_cast<LineGraphic*>(g.get())) {
+            ++lineCount;
+            toLines.add(line->allowConnections());
+            toBeMade.add(line->allowConnectionsToBeMade());
+            labels.add(line->allowShapesToBecomeLabels());
+        } else if (auto* group = dynamic_cast<Group*>(g.get())) {
+            // Lines connect to a group too (as a whole or to its members).
+            ++groupCount;
+            ++connectableCount;
+            onlyGroup.add(group->onlyConnectToTheGroup());
+            toObjects.add(group->allowConnections());
         }
     }
-    if (lineCount && !magneticCount) showTab(LinesTab);
-    else if (magneticCount && !lineCount) showTab(ObjectsTab);
+    if (lineCount && !connectableCount) showTab(LinesTab);
+    else if (connectableCount && !lineCount) showTab(ObjectsTab);
     for (kit::Button* b : {lineConnect_, labelConnect_, toLines_}) b->setEnabled(lineCount > 0);
-    toObjects_->setEnabled(magneticCount > 0);
+    toObjects_->setEnabled(connectableCount > 0);
     if (lineCount) {
         lineConnect_->setState(toBeMade.state());
         labelConnect_->setState(labels.state());
         toLines_->setState(toLines.state());
     }
-    if (magneticCount) toObjects_->setState(toObjects.state());
-    const bool connectable = magneticCount && (toObjects.mixed || toObjects.value);
+    if (connectableCount) toObjects_->setState(toObjects.state());
+    const bool connectable = connectableCount && (toObjects.mixed || toObjects.value);
     toGroup_->setEnabled(groupCount && connectable);
     toMembers_->setEnabled(groupCount && connectable);
     if (!groupCount) {
@@ -191,7 +197,7 @@ void ZDIConnections::update() {
     }
     const long custom = magnets_->indexOfItemWithTag(CustomMagnetTag);
     kit::MenuItem* customItem = custom >= 0 ? magnets_->itemAtIndex(custom) : nullptr;
-    if (!connectable) {
+    if (!magneticCount || !connectable) {
         magnets_->selectItemWithTag(0);
         magnets_->setEnabled(false);
         return;

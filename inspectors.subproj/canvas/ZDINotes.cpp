@@ -18,16 +18,30 @@ namespace {
 
 std::string localized(const char* key) { return fnd::localizedString(key, {}, nullptr, key); }
 
-bool lessIgnoringCase(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
+// Keys in case-insensitive order (equal ones keep the map's order); each
+// key is lowered once, not at every comparison.
 std::vector<std::string> sortedKeysOf(const fnd::Dictionary& d) {
+    // Without capitals the dictionary's own order is already that order.
+    const bool capitals = std::any_of(d.begin(), d.end(), [](const auto& e) {
+        return std::any_of(e.first.begin(), e.first.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    });
+    if (!capitals) {
+        std::vector<std::string> keys;
+        keys.reserve(d.size());
+        for (const auto& [k, v] : d) keys.push_back(k);
+        return keys;
+    }
+    std::vector<std::pair<std::string, const std::string*>> lowered;
+    lowered.reserve(d.size());
+    for (const auto& [k, v] : d) {
+        std::string l = k;
+        for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        lowered.emplace_back(std::move(l), &k);
+    }
+    std::stable_sort(lowered.begin(), lowered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> keys;
-    for (const auto& [k, v] : d) keys.push_back(k);
-    std::stable_sort(keys.begin(), keys.end(), lessIgnoringCase);
+    keys.reserve(lowered.size());
+    for (const auto& [l, k] : lowered) keys.push_back(*k);
     return keys;
 }
 
@@ -152,13 +166,14 @@ void ZDINotes::updateMetaData() {
         }
         // Keys this graphic lacks are no longer shared.
         for (auto it = common_.begin(); it != common_.end();) {
-            const bool has = d && d->count(it->first) && d->at(it->first).isString();
+            auto found = d ? d->find(it->first) : fnd::Dictionary::const_iterator();
+            const bool has = d && found != d->end() && found->second.isString();
             if (has) {
                 ++it;
                 continue;
             }
             auto other = uncommon_.find(it->first);
-            if (other == uncommon_.end()) uncommon_[it->first] = it->second;
+            if (other == uncommon_.end()) uncommon_.emplace(it->first, it->second);
             else if (other->second != it->second) other->second = mixed();
             it = common_.erase(it);
         }
@@ -170,7 +185,7 @@ void ZDINotes::updateMetaData() {
                 continue;
             }
             auto other = uncommon_.find(k);
-            if (other == uncommon_.end()) uncommon_[k] = v;
+            if (other == uncommon_.end()) uncommon_.emplace(k, v);
             else if (other->second != mixed() && other->second != v) other->second = mixed();
         }
     }
@@ -187,7 +202,8 @@ void ZDINotes::updateAddRemoveButtons() {
 }
 
 void ZDINotes::updateName() {
-    const auto graphics = editableGraphics();
+    // The refresh has just taken the editable graphics.
+    const auto& graphics = savedGraphics_;
     std::string name;
     for (std::size_t i = 0; i < graphics.size(); ++i) {
         const Graphic& g = *graphics[i];

@@ -113,6 +113,26 @@ TEST_F(ConnectionsPaneTest, ShapesThatTakeNoConnectionsHaveNoMagnetChoice) {
     EXPECT_FALSE(p->connectToGroupRadioButton()->isEnabled());
 }
 
+TEST_F(ConnectionsPaneTest, AGroupTakesConnectionsAsAWholeOrThroughItsMembers) {
+    auto a = std::make_shared<ShapedGraphic>(), b = std::make_shared<ShapedGraphic>();
+    auto g = Group::groupWithGraphics({a, b});
+    layer->addGraphic(g, nullptr);
+    g->setOnlyConnectToTheGroup(true, nullptr);
+    ZDIConnections* p = pane({g});
+    EXPECT_EQ(p->shownTab(), ZDIConnections::ObjectsTab);
+    EXPECT_TRUE(p->connectToGroupRadioButton()->isEnabled());
+    EXPECT_EQ(p->connectToGroupRadioButton()->state(), kit::ControlState::On);
+    EXPECT_EQ(p->connectToComponentsRadioButton()->state(), kit::ControlState::Off);
+    EXPECT_FALSE(p->magnetPopUpButton()->isEnabled()) << "a group has no magnets of its own";
+    step([&] { p->groupConnectAction(false); });
+    EXPECT_FALSE(g->onlyConnectToTheGroup());
+    EXPECT_EQ(undo.undoActionName(), "Group Connection Behavior");
+    // Lines may not connect to it: the choice goes.
+    g->setAllowConnections(false, nullptr);
+    p->runUpdate();
+    EXPECT_FALSE(p->connectToGroupRadioButton()->isEnabled());
+}
+
 TEST(MagnetImages, EveryPatternHasATemplateImageAndOthersNone) {
     for (int tag : {0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13}) {
         auto image = ZDImageForMagnets(tag);
