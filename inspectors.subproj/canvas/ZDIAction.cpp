@@ -41,6 +41,12 @@ std::size_t utf16Length(std::string_view s) {
     return n;
 }
 
+class FlippedDropView : public ZDActionInspectorDropView {
+public:
+    using ZDActionInspectorDropView::ZDActionInspectorDropView;
+    bool isFlipped() const override { return true; }
+};
+
 bool sameLink(const Link* a, const Link* b) {
     if (a == b) return true;
     if (!a || !b) return false;
@@ -90,6 +96,11 @@ ZDIAction::~ZDIAction() {
     if (dropView_) dropView_->setDropDelegate(nullptr);
 }
 
+std::string ZDIAction::displayName() const {
+    const std::string label = dictionary()["label"].stringValue();
+    return label.empty() ? localized("Action") : label;
+}
+
 std::string& ZDIAction::lastChosenFolder() {
     static std::string folder;
     return folder;
@@ -99,7 +110,7 @@ std::string& ZDIAction::lastChosenFolder() {
 
 std::unique_ptr<kit::View> ZDIAction::makeView(ZDIAction& pane) {
     const double W = 296;
-    auto drop = std::make_unique<ZDActionInspectorDropView>(draw::Rect{0, 0, W, 236});
+    auto drop = std::make_unique<FlippedDropView>(draw::Rect{0, 0, W, 236});
     pane.dropView_ = drop.get();
     drop->setDropDelegate(&pane);
     kit::View& root = *drop;
@@ -118,7 +129,7 @@ std::unique_ptr<kit::View> ZDIAction::makeView(ZDIAction& pane) {
 
     const draw::Rect body{0, 38, W, 198};
     for (int t = 0; t <= MixedTab; ++t) {
-        pane.tabs_[t] = root.addSubview(std::make_unique<kit::View>(body));
+        pane.tabs_[t] = root.addSubview(std::make_unique<ZDPaneBodyView>(body));
         pane.tabs_[t]->setHidden(t != NoneTab);
     }
     // Address and file.

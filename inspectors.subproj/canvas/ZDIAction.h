@@ -45,6 +45,7 @@ public:
     ~ZDIAction() override;
 
     std::string nibName() const override { return "Action-6"; }
+    std::string displayName() const override;
     void update() override;
     bool skipIfNotEnabled() const override { return editableGraphics().empty(); }
 

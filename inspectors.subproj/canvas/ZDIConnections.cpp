@@ -77,6 +77,11 @@ ZDIConnections::ZDIConnections(const fnd::Value& dictionary) : ZDDisclosableInsp
     });
 }
 
+std::string ZDIConnections::displayName() const {
+    const std::string label = dictionary()["label"].stringValue();
+    return label.empty() ? localized("Connections") : label;
+}
+
 void ZDIConnections::checkbox(kit::Object* sender, void (ZDIConnections::*action)(bool)) {
     auto* box = dynamic_cast<kit::Button*>(sender);
     if (!box) return;
@@ -86,8 +91,8 @@ void ZDIConnections::checkbox(kit::Object* sender, void (ZDIConnections::*action
 
 std::unique_ptr<kit::View> ZDIConnections::makeView(ZDIConnections& pane) {
     const double W = 296;
-    auto root = std::make_unique<kit::View>(draw::Rect{0, 0, W, 150});
-    for (int t = 0; t < 2; ++t) pane.tabs_[t] = root->addSubview(std::make_unique<kit::View>(draw::Rect{0, 0, W, 150}));
+    auto root = std::make_unique<ZDPaneBodyView>(draw::Rect{0, 0, W, 150});
+    for (int t = 0; t < 2; ++t) pane.tabs_[t] = root->addSubview(std::make_unique<ZDPaneBodyView>(draw::Rect{0, 0, W, 150}));
     auto box = [&pane, W](kit::View& in, double y, const char* title, const char* action) {
         auto b = kit::Button::checkbox({10, y, W - 20, 20}, localized(title));
         b->setAllowsMixedState(true);
@@ -156,8 +161,10 @@ void ZDIConnections::update() {
             ++magneticCount;
             ++connectableCount;
             toObjects.add(m->allowConnections());
-            if (!anyMagnetic) tag = m->magnetTag();
-            else if (m->magnetTag() != tag) magnetsMixed = true;
+            // A graphic without magnets has the empty pattern, however it got there.
+            const int own = m->magnets().empty() ? 0 : m->magnetTag();
+            if (!anyMagnetic) tag = own;
+            else if (own != tag) magnetsMixed = true;
             anyMagnetic = true;
         } else if (auto* line = dynamic_cast<LineGraphic*>(g.get())) {
             ++lineCount;

@@ -34,6 +34,7 @@ public:
     explicit ZDIConnections(const fnd::Value& dictionary);
 
     std::string nibName() const override { return "Connections-6"; }
+    std::string displayName() const override;
     void update() override;
     bool skipIfNotEnabled() const override { return editableGraphics().empty(); }
 

@@ -59,6 +59,12 @@ ZDINotes::ZDINotes(const fnd::Value& dictionary) : ZDDisclosableInspector(dictio
     actions_.add("nameFieldAction:", [this](kit::Object*) { nameFieldAction(); });
 }
 
+std::string ZDINotes::displayName() const {
+    const std::string label = dictionary()["label"].stringValue();
+    if (!label.empty()) return label;
+    return localized(inspectorType() == CanvasPane ? "Canvas Notes and Data" : "Notes and Data");
+}
+
 ZDINotes::~ZDINotes() {
     if (notesView_) notesView_->setDelegate(nullptr);
     if (table_) {
@@ -69,7 +75,7 @@ ZDINotes::~ZDINotes() {
 
 std::unique_ptr<kit::View> ZDINotes::makeView(ZDINotes& pane) {
     const double W = 296;
-    auto root = std::make_unique<kit::View>(draw::Rect{0, 0, W, 300});
+    auto root = std::make_unique<ZDPaneBodyView>(draw::Rect{0, 0, W, 300});
     root->addSubview(kit::TextField::labelWithString({10, 10, 50, 20}, localized("Name:")));
     auto name = std::make_unique<kit::TextField>(draw::Rect{64, 8, W - 74, 24});
     name->setTarget(&pane.actions_);

@@ -31,6 +31,7 @@ public:
     ~ZDINotes() override;
 
     std::string nibName() const override { return "Notes-6"; }
+    std::string displayName() const override;
     void update() override;
     bool skipIfNotEnabled() const override { return editableGraphics().empty(); }
 

@@ -1,10 +1,12 @@
 #pragma once
 // ZDPaneActions: the target of a pane's controls. Panes are not responders,
 // so each keeps one of these and adds its actions as closures.
+// ZDPaneBodyView: the flipped view the panes' bodies are laid out in.
 
 #include <functional>
 
 #include "kit/Responder.h"
+#include "kit/View.h"
 
 class ZDPaneActions : public kit::Responder {
 public:
@@ -16,4 +18,11 @@ public:
 
 private:
     kit::ActionTable table_;
+};
+
+// A pane body laid out from the top down.
+class ZDPaneBodyView : public kit::View {
+public:
+    using kit::View::View;
+    bool isFlipped() const override { return true; }
 };
