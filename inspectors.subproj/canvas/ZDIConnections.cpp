@@ -3,6 +3,10 @@
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ZDMagneticGraphic.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/layout/LayoutManager.h"
+#include "DravelShapes/layout/LayoutSettings.h"
+#include "inspectors.subproj/framework/ZDContainingInspector.h"
 #include "foundation/Strings.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
@@ -10,6 +14,7 @@
 #include "kit/ImageRegistry.h"
 #include "kit/Menu.h"
 #include "kit/PopUpButton.h"
+#include "kit/Slider.h"
 #include "kit/TextField.h"
 
 namespace {
@@ -67,6 +72,12 @@ ZDIConnections::ZDIConnections(const fnd::Value& dictionary) : ZDDisclosableInsp
     actions_.add("connectionsCheckboxAction:",
                  [this](kit::Object* s) { checkbox(s, &ZDIConnections::connectionsCheckboxAction); });
     actions_.add("groupConnectMatrixAction:", [this](kit::Object* s) { groupConnectAction(s == toGroup_); });
+    actions_.add("rankMatrixAction:", [this](kit::Object*) { rankMatrixAction(rank_->indexOfSelectedItem()); });
+    actions_.add("neatoDefaultLineLengthCheckboxAction:", [this](kit::Object*) {
+        neatoDefaultLineLengthCheckboxAction(lineDefault_->state() != kit::ControlState::Off);
+    });
+    actions_.add("neatoIndividualLineLengthAction:",
+                 [this](kit::Object*) { neatoIndividualLineLengthAction(lineLength_->doubleValue()); });
     actions_.add("magnetPopUpAction:", [this](kit::Object*) {
         const kit::MenuItem* item = magnets_->selectedItem();
         if (!item) return;
@@ -91,8 +102,8 @@ void ZDIConnections::checkbox(kit::Object* sender, void (ZDIConnections::*action
 
 std::unique_ptr<kit::View> ZDIConnections::makeView(ZDIConnections& pane) {
     const double W = 296;
-    auto root = std::make_unique<ZDPaneBodyView>(draw::Rect{0, 0, W, 150});
-    for (int t = 0; t < 2; ++t) pane.tabs_[t] = root->addSubview(std::make_unique<ZDPaneBodyView>(draw::Rect{0, 0, W, 150}));
+    auto root = std::make_unique<ZDPaneBodyView>(draw::Rect{0, 0, W, 176});
+    for (int t = 0; t < 2; ++t) pane.tabs_[t] = root->addSubview(std::make_unique<ZDPaneBodyView>(draw::Rect{0, 0, W, 116}));
     auto box = [&pane, W](kit::View& in, double y, const char* title, const char* action) {
         auto b = kit::Button::checkbox({10, y, W - 20, 20}, localized(title));
         b->setAllowsMixedState(true);
@@ -136,6 +147,21 @@ std::unique_ptr<kit::View> ZDIConnections::makeView(ZDIConnections& pane) {
     };
     pane.toGroup_ = radio(66, "Lines connect to the group");
     pane.toMembers_ = radio(90, "Lines connect to the group's members");
+    // Layout settings, shown for the canvas's engine (dot: ranks; neato: line lengths).
+    pane.rankLabel_ = root->addSubview(kit::TextField::labelWithString({10, 124, 70, 20}, localized("Rank:")));
+    auto rank = std::make_unique<kit::PopUpButton>(draw::Rect{84, 120, W - 94, 24});
+    rank->setTarget(&pane.actions_);
+    rank->setAction("rankMatrixAction:");
+    pane.rank_ = root->addSubview(std::move(rank));
+    pane.setRankItems(false);
+    pane.lineLabel_ = root->addSubview(kit::TextField::labelWithString({10, 124, 90, 20}, localized("Line length:")));
+    pane.lineDefault_ = box(*root, 148, "Use the layout's line length", "neatoDefaultLineLengthCheckboxAction:");
+    auto slider = std::make_unique<kit::Slider>(draw::Rect{104, 122, W - 114, 20});
+    slider->setMinValue(18);
+    slider->setMaxValue(576);
+    slider->setTarget(&pane.actions_);
+    slider->setAction("neatoIndividualLineLengthAction:");
+    pane.lineLength_ = root->addSubview(std::move(slider));
     pane.showTab(LinesTab);
     return root;
 }
@@ -148,6 +174,8 @@ void ZDIConnections::showTab(int tab) {
 
 void ZDIConnections::update() {
     if (!lineConnect_) return;
+    updateRank();
+    updateLineLength();
     Tri toLines, toBeMade, labels, onlyGroup, toObjects;
     bool magnetsMixed = false, anyMagnetic = false;
     int tag = 0;
@@ -279,4 +307,156 @@ void ZDIConnections::magnetPopUpAction(long tag, bool option, bool shift) {
             m->setNewMagnets(std::move(magnets), shift, option, g.undoManager());
         },
         undoString("Magnet Change"), magnets_);
+}
+
+// ---- layout settings
+
+namespace {
+
+std::vector<Graphic*> magneticOf(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    std::vector<Graphic*> out;
+    for (const auto& g : graphics)
+        if (g->isMagneticGraphic()) out.push_back(g.get());
+    return out;
+}
+
+std::vector<Graphic*> linesOf(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    std::vector<Graphic*> out;
+    for (const auto& g : graphics)
+        if (g->isConsideredALine()) out.push_back(g.get());
+    return out;
+}
+
+}  // namespace
+
+void ZDIConnections::setRankItems(bool withMixed) {
+    rank_->removeAllItems();
+    if (withMixed) {
+        rank_->addItemWithTitle(localized("Mixed Rank"));
+        rank_->lastItem()->setTag(MixedRankTag);
+    }
+    long tag = 0;
+    for (const char* title : {"Any Rank", "Minimum Rank", "Maximum Rank", "Same Rank"}) {
+        rank_->addItemWithTitle(localized(title));
+        rank_->lastItem()->setTag(tag++);
+    }
+}
+
+void ZDIConnections::updateRank() {
+    ZDContainingInspector* group = containingInspector();
+    ZDModel* model = group ? group->graphModel() : nullptr;
+    const bool dot = model && model->layoutInfo().layoutEngine() == "dot";
+    rank_->setHidden(!dot);
+    rankLabel_->setHidden(!dot);
+    if (!dot) return;
+    LayoutSettings settings(*model);
+    const auto graphics = magneticOf(editableGraphics());
+    bool mixed = false;
+    int shared = 0;
+    for (std::size_t i = 0; i < graphics.size(); ++i) {
+        const int r = settings.rankForGraphic(*graphics[i]);
+        if (i == 0) shared = r;
+        else if (r != shared) mixed = true;
+    }
+    setRankItems(mixed && !graphics.empty());
+    if (graphics.empty()) {
+        rank_->setEnabled(false);
+        rank_->selectItemAtIndex(-1);
+        rankLabel_->setEnabled(false);
+        return;
+    }
+    rank_->setEnabled(true);
+    rankLabel_->setEnabled(true);
+    if (mixed) {
+        rank_->selectItemWithTag(MixedRankTag);
+    } else {
+        rank_->selectItemAtIndex(shared == LayoutInfo::AnyRank ? 0 : shared == LayoutInfo::MinRank ? 1
+                                 : shared == LayoutInfo::MaxRank                               ? 2
+                                                                                               : 3);
+    }
+    const long same = rank_->numberOfItems() - 1;
+    if (kit::MenuItem* item = rank_->itemAtIndex(same)) item->setEnabled(graphics.size() >= 2);
+}
+
+void ZDIConnections::rankMatrixAction(long index) {
+    ZDContainingInspector* group = containingInspector();
+    ZDModel* model = group ? group->graphModel() : nullptr;
+    if (!model || index < 0) return;
+    if (const long mixedAt = rank_->indexOfItemWithTag(MixedRankTag); mixedAt >= 0) {
+        if (index == mixedAt) return;  // choosing the mixed item changes nothing
+        if (index > mixedAt) --index;
+        setRankItems(false);
+        rank_->selectItemAtIndex(index);
+    }
+    const auto graphics = magneticOf(editableGraphics());
+    if (graphics.empty()) return;
+    LayoutSettings settings(*model);
+    fnd::UndoManager* um = model->undoManager();
+    switch (index) {
+    case 0: settings.makeGraphicsAnyRank(graphics, um); break;
+    case 1: settings.makeGraphicsMinRank(graphics, um); break;
+    case 2: settings.makeGraphicsMaxRank(graphics, um); break;
+    default: settings.makeGraphicsSameRank(graphics, um); break;
+    }
+    layOutIfAutomatic();
+    updateKeyWindowAndFirstResponder(rank_);
+}
+
+void ZDIConnections::updateLineLength() {
+    ZDContainingInspector* group = containingInspector();
+    ZDModel* model = group ? group->graphModel() : nullptr;
+    const bool neato = model && model->layoutInfo().layoutEngine() == "neato";
+    for (kit::View* v : std::initializer_list<kit::View*>{lineDefault_, lineLabel_, lineLength_}) v->setHidden(!neato);
+    if (!neato) return;
+    LayoutSettings settings(*model);
+    const auto lines = linesOf(editableGraphics());
+    double shown = model->layoutInfo().lineLengthConstant();
+    bool firstDefault = true, mixed = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::optional<double> own = settings.lineLengthForLine(*lines[i]);
+        if (i == 0) {
+            firstDefault = !own;
+            if (own) shown = *own;
+        } else if (own.has_value() == firstDefault) {
+            mixed = true;
+        }
+    }
+    const bool any = !lines.empty();
+    lineDefault_->setEnabled(any);
+    lineDefault_->setState(!any ? kit::ControlState::Off
+                           : mixed ? kit::ControlState::Mixed
+                           : firstDefault ? kit::ControlState::On
+                                          : kit::ControlState::Off);
+    lineLabel_->setEnabled(any);
+    lineLength_->setEnabled(any && (!firstDefault || mixed));
+    lineLength_->setDoubleValue(shown * 72);
+}
+
+void ZDIConnections::neatoDefaultLineLengthCheckboxAction(bool useDefault) {
+    ZDContainingInspector* group = containingInspector();
+    ZDModel* model = group ? group->graphModel() : nullptr;
+    if (!model) return;
+    LayoutSettings settings(*model);
+    const auto lines = linesOf(editableGraphics());
+    if (lines.empty()) return;
+    settings.setLineLength(lines, useDefault ? std::nullopt : std::optional<double>(model->layoutInfo().lineLengthConstant()),
+                           model->undoManager());
+    runUpdate();
+    layOutIfAutomatic();
+}
+
+void ZDIConnections::neatoIndividualLineLengthAction(double points) {
+    ZDContainingInspector* group = containingInspector();
+    ZDModel* model = group ? group->graphModel() : nullptr;
+    if (!model) return;
+    const auto lines = linesOf(editableGraphics());
+    if (lines.empty()) return;
+    LayoutSettings(*model).setLineLength(lines, points / 72, model->undoManager());
+    layOutIfAutomatic();
+}
+
+void ZDIConnections::layOutIfAutomatic() {
+    ZDContainingInspector* group = containingInspector();
+    ZDModel* model = group ? group->graphModel() : nullptr;
+    if (model && model->layoutInfo().autoLayout() == LayoutInfo::AutoLayoutOn) LayoutManager::layoutModel(*model);
 }

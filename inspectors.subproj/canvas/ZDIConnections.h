@@ -17,6 +17,7 @@ namespace kit {
 class Image;
 class Button;
 class PopUpButton;
+class Slider;
 class TextField;
 }
 
@@ -44,6 +45,11 @@ public:
     void connectionsCheckboxAction(bool on);
     void groupConnectAction(bool toGroup);
     void magnetPopUpAction(long tag, bool option, bool shift);
+    // Layout settings of the graphics (dot: the rank by the pop-up's index;
+    // neato: the lines' own length, or the layout's).
+    void rankMatrixAction(long index);
+    void neatoDefaultLineLengthCheckboxAction(bool useDefault);
+    void neatoIndividualLineLengthAction(double points);
 
     int shownTab() const { return tab_; }
     kit::Button* lineConnectCheckbox() const { return lineConnect_; }
@@ -53,11 +59,19 @@ public:
     kit::Button* connectToGroupRadioButton() const { return toGroup_; }
     kit::Button* connectToComponentsRadioButton() const { return toMembers_; }
     kit::PopUpButton* magnetPopUpButton() const { return magnets_; }
+    kit::PopUpButton* rankPopUp() const { return rank_; }
+    kit::Button* neatoDefaultLineLengthCheckbox() const { return lineDefault_; }
+    kit::Slider* neatoIndividualLineLength() const { return lineLength_; }
+    enum : long { MixedRankTag = -20 };
 
     static std::unique_ptr<kit::View> makeView(ZDIConnections& pane);
 
 private:
     void showTab(int tab);
+    void updateRank();
+    void setRankItems(bool withMixed);
+    void updateLineLength();
+    void layOutIfAutomatic();
     void checkbox(kit::Object* sender, void (ZDIConnections::*action)(bool));
 
     ZDPaneActions actions_;
@@ -70,4 +84,9 @@ private:
     kit::Button* toGroup_ = nullptr;
     kit::Button* toMembers_ = nullptr;
     kit::PopUpButton* magnets_ = nullptr;
+    kit::PopUpButton* rank_ = nullptr;
+    kit::TextField* rankLabel_ = nullptr;
+    kit::Button* lineDefault_ = nullptr;
+    kit::TextField* lineLabel_ = nullptr;
+    kit::Slider* lineLength_ = nullptr;
 };

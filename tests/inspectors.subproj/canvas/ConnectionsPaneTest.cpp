@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "DravelShapes/ZDMagneticGraphic.h"
+#include "DravelShapes/layout/LayoutSettings.h"
 #include "inspectors.subproj/canvas/ZDIConnections.h"
 #include "kit/Button.h"
 #include "kit/Image.h"
 #include "kit/Menu.h"
 #include "kit/PopUpButton.h"
+#include "kit/Slider.h"
 #include "tests/inspectors.subproj/canvas/PropertyPaneSupport.h"
 
 using namespace proptest;
@@ -131,6 +133,49 @@ TEST_F(ConnectionsPaneTest, AGroupTakesConnectionsAsAWholeOrThroughItsMembers) {
     g->setAllowConnections(false, nullptr);
     p->runUpdate();
     EXPECT_FALSE(p->connectToGroupRadioButton()->isEnabled());
+}
+
+TEST_F(ConnectionsPaneTest, RanksShowTheSharedItemOrMixedRankUnderDot) {
+    LayoutSettings settings(*canvas);
+    settings.setLayoutEngine("dot", nullptr);
+    auto a = shape(), b = shape(), c = shape();
+    settings.makeGraphicsMinRank({a.get(), b.get(), c.get()}, nullptr);
+    ZDIConnections* p = pane({a, b, c});
+    EXPECT_FALSE(p->rankPopUp()->isHidden());
+    EXPECT_EQ(p->rankPopUp()->titleOfSelectedItem(), "Minimum Rank");
+    EXPECT_TRUE(p->rankPopUp()->itemAtIndex(3)->isEnabled()) << "same rank needs two graphics";
+    settings.makeGraphicsMaxRank({b.get()}, nullptr);
+    p->runUpdate();
+    EXPECT_EQ(p->rankPopUp()->titleOfSelectedItem(), "Mixed Rank");
+    EXPECT_EQ(p->rankPopUp()->selectedItem()->tag(), ZDIConnections::MixedRankTag);
+    p->rankMatrixAction(0);  // "Mixed Rank" again
+    EXPECT_EQ(settings.rankForGraphic(*b), LayoutInfo::MaxRank);
+    EXPECT_EQ(settings.rankForGraphic(*a), LayoutInfo::MinRank);
+    step([&] { p->rankMatrixAction(1); });  // "Any Rank", below the mixed item
+    for (const auto& g : {a, b, c}) EXPECT_EQ(settings.rankForGraphic(*g), LayoutInfo::AnyRank);
+    p = pane({a});
+    EXPECT_FALSE(p->rankPopUp()->itemAtIndex(3)->isEnabled()) << "the same-rank item for a single shape";
+    settings.setLayoutEngine("neato", nullptr);
+    p->runUpdate();
+    EXPECT_TRUE(p->rankPopUp()->isHidden());
+}
+
+TEST_F(ConnectionsPaneTest, LinesUseTheLayoutsLengthOrTheirOwnUnderNeato) {
+    LayoutSettings settings(*canvas);
+    settings.setLayoutEngine("neato", nullptr);
+    auto l1 = line(), l2 = line();
+    ZDIConnections* p = pane({l1, l2});
+    EXPECT_FALSE(p->neatoDefaultLineLengthCheckbox()->isHidden());
+    EXPECT_EQ(p->neatoDefaultLineLengthCheckbox()->state(), kit::ControlState::On);
+    EXPECT_FALSE(p->neatoIndividualLineLength()->isEnabled());
+    p->neatoDefaultLineLengthCheckboxAction(false);
+    EXPECT_EQ(settings.lineLengthForLine(*l1), canvas->layoutInfo().lineLengthConstant());
+    EXPECT_TRUE(p->neatoIndividualLineLength()->isEnabled());
+    p->neatoIndividualLineLengthAction(144);
+    EXPECT_EQ(settings.lineLengthForLine(*l2), 2.0) << "points over 72: inches";
+    settings.setLineLength({l2.get()}, std::nullopt, nullptr);
+    p->runUpdate();
+    EXPECT_EQ(p->neatoDefaultLineLengthCheckbox()->state(), kit::ControlState::Mixed);
 }
 
 TEST(MagnetImages, EveryPatternHasATemplateImageAndOthersNone) {
