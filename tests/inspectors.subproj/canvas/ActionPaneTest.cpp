@@ -17,6 +17,8 @@
 #include "kit/Button.h"
 #include "kit/Menu.h"
 #include "kit/PopUpButton.h"
+#include "kit/Window.h"
+#include "kit/Application.h"
 #include "tests/inspectors.subproj/canvas/PropertyPaneSupport.h"
 
 using namespace proptest;
@@ -347,6 +349,56 @@ TEST_F(ActionPaneTest, AnEndlessScriptIsInterruptedAfterTheTimeLimit) {
 TEST(ScriptActionTimeLimit, IsTenSecondsUnlessSet) {
     fnd::UserDefaults::standardUserDefaults().removeObjectForKey("ZDScriptActionTimeLimit");
     EXPECT_EQ(ZDScriptingEnvironment::scriptActionTimeLimit(), 10.0);
+}
+
+}  // namespace
+
+namespace {
+
+// On the real event loop and clock: the pane in a window on the offscreen
+// desktop; the Check button pressed with a syntax error shows the sheet in
+// a later turn, the error's line selected. A hard bound (an alarm) ends a
+// run that stalls.
+class ActionPaneRealLoopTest : public ActionPaneTest {
+protected:
+    void SetUp() override {
+        ActionPaneTest::SetUp();
+        fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+        ::alarm(20);
+    }
+    void TearDown() override {
+        ::alarm(0);
+        ActionPaneTest::TearDown();
+    }
+};
+
+TEST_F(ActionPaneRealLoopTest, CheckShowsTheSheetOnTheWindow) {
+    auto g = shape();
+    ZDIAction* p = pane({g});
+    auto window = std::make_unique<kit::Window>(draw::Rect{100, 100, 320, 600});
+    window->setContentView(group->takeView());
+    window->makeKeyAndOrderFront();
+    auto& loop = fnd::RunLoop::main();
+    kit::Application& app = kit::Application::shared();
+    const double start = loop.now();
+    loop.scheduleTimer(0.05, false, [&](fnd::Timer&) {
+        p->selectLinkType(ZDIAction::ScriptAction);
+        p->sourceTextView()->setString("var ok = 1;\nvar broken = ;");
+        p->scriptCheckButton()->setEnabled(true);
+        p->scriptCheckButton()->performClick();
+        EXPECT_TRUE(alerts.empty()) << "the sheet comes in a later turn";
+    });
+    loop.scheduleTimer(0.5, false, [&](fnd::Timer&) { app.terminate(nullptr); });
+    app.run({});
+    EXPECT_LT(loop.now() - start, 10.0);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].rfind("Script Error | ", 0), 0u) << alerts[0];
+    EXPECT_EQ(p->sourceTextView()->selectedRange().location, 12u);
+    EXPECT_EQ(g->link(), nullptr);
+    EXPECT_FALSE(p->scriptRunButton()->isEnabled());
+    window->orderOut(nullptr);
+    // The window goes first: its views tell the group and the panes.
+    window.reset();
 }
 
 }  // namespace
