@@ -262,6 +262,15 @@ LinkWindowController* ZDIAction::linkController() const {
 
 // ---- refresh
 
+// What the user is typing is not replaced by a refresh.
+void ZDIAction::showAddress(const std::string& text) {
+    if (!urlField_->isEditing()) urlField_->setStringValue(text);
+}
+
+void ZDIAction::showScript(const std::string& text) {
+    if (!scriptTyping_) source_->setString(text);
+}
+
 void ZDIAction::update() {
     if (!typePopup_) return;
     const auto& graphics = inspectedGraphics();
@@ -282,8 +291,8 @@ void ZDIAction::update() {
     }
     if (mixed) {
         currentlySwappingTabs_ = true;
-        urlField_->setStringValue(ZDMultipleActionsString);
-        source_->setString(ZDMultipleActionsString);
+        showAddress(ZDMultipleActionsString);
+        showScript(ZDMultipleActionsString);
         urlField_->setEnabled(false);
         follow_->setEnabled(false);
         run_->setEnabled(false);
@@ -301,8 +310,8 @@ void ZDIAction::update() {
         for (kit::Control* c : std::initializer_list<kit::Control*>{clickOnLabel_, urlField_, follow_, chooseFile_, run_,
                                                                      check_, typePopup_, modelPopup_, jumpPopup_})
             c->setEnabled(false);
-        urlField_->setStringValue("");
-        source_->setString("");
+        showAddress("");
+        showScript("");
         hasAssignedScript_ = false;
         chooser_->setGraphModel(nullptr);
         return;
@@ -319,7 +328,7 @@ void ZDIAction::update() {
     urlField_->setEditable(true);
     urlField_->setPlaceholderString(localized("Click to enter a URL or drag in a link to a web page"));
     auto clearScript = [this] {
-        source_->setString("");
+        showScript("");
         hasAssignedScript_ = false;
         run_->setEnabled(false);
         check_->setEnabled(false);
@@ -331,13 +340,13 @@ void ZDIAction::update() {
         showTab(NoneTab);
         typePopup_->selectItemWithTag(NoAction);
         clearScript();
-        urlField_->setStringValue("");
+        showAddress("");
         follow_->setEnabled(false);
         setLayersActionLink(layersForChooserModel());
     } else if (type == Link::URLLink || type == Link::FileLink) {
         clearScript();
         const bool file = type == Link::FileLink;
-        urlField_->setStringValue(file ? reference->fileReference().displayString() : reference->url());
+        showAddress(file ? reference->fileReference().displayString() : reference->url());
         follow_->setEnabled(true);
         showTab(AddressTab);
         typePopup_->selectItemWithTag(file ? FileAction : WebAction);
@@ -373,14 +382,14 @@ void ZDIAction::update() {
         if (!hasAssignedScript_ || lastAssignedScript_ != reference->script()) {
             lastAssignedScript_ = reference->script();
             hasAssignedScript_ = true;
-            source_->setString(reference->script());
+            showScript(reference->script());
         }
         check_->setEnabled(false);
         run_->setEnabled(editable || !graphics.empty());
         showTab(ScriptTab);
         typePopup_->selectItemWithTag(ScriptAction);
     } else if (type == Link::ScriptSourceLink) {
-        source_->setString(reference->scriptSource());
+        showScript(reference->scriptSource());
         hasAssignedScript_ = false;
         check_->setEnabled(editable && !reference->scriptSource().empty());
         run_->setEnabled(false);
@@ -576,13 +585,16 @@ void ZDIAction::controlTextDidEndEditing(kit::TextField&, int) {}
 // ---- scripts
 
 void ZDIAction::textDidChange(kit::TextView&) {
+    scriptTyping_ = true;
     run_->setEnabled(false);
     check_->setEnabled(!source_->string().empty());
     hasAssignedScript_ = false;
 }
 
 void ZDIAction::textDidEndEditing(kit::TextView&) {
-    if (currentlySwappingTabs_) return;
+    const bool typed = scriptTyping_;
+    scriptTyping_ = false;
+    if (currentlySwappingTabs_ || !typed) return;
     if (source_->string() == ZDMultipleActionsString) return;
     // Text left as the refresh showed it is no edit.
     if (hasAssignedScript_) return;
@@ -611,6 +623,7 @@ void ZDIAction::checkScript() {
         displayError(error->description(), error->line);
         return;
     }
+    scriptTyping_ = false;
     setLink(Link::linkWithScript(text), "Set Script");
     lastAssignedScript_ = text;
     hasAssignedScript_ = true;

@@ -115,6 +115,8 @@ private:
     void setDocumentJumpLink();
     void setLayersLink();
     void showTab(int tab);
+    void showAddress(const std::string& text);
+    void showScript(const std::string& text);
     void setModelPopupForModel(ZDModel* model);
     std::vector<ZDModel*> documentModels() const;
     ZDModel* lastEditableModel() const;
@@ -149,4 +151,6 @@ private:
     std::string lastAssignedScript_;
     bool hasAssignedScript_ = false;
     bool currentlySwappingTabs_ = false;
+    // The user has typed into the script editor since it was last filled.
+    bool scriptTyping_ = false;
 };

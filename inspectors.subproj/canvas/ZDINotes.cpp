@@ -241,6 +241,15 @@ fnd::Value ZDINotes::objectValueForTableColumn(kit::TableView&, const kit::Table
     return fnd::Value(rowText(row, column && column->identifier == "key" ? 0 : 1));
 }
 
+void ZDINotes::selectionDidChange(kit::TableView& table) {
+    const long ghost = long(sortedKeys_.size() + uncommonSortedKeys_.size());
+    if (!hasGhostRow() || table.selectedRow() != ghost || addingFromGhostRow_) return;
+    addingFromGhostRow_ = true;
+    table.selectRowIndexes(kit::IndexSet(), false);
+    addButtonAction();
+    addingFromGhostRow_ = false;
+}
+
 void ZDINotes::setObjectValue(kit::TableView&, const fnd::Value& value, const kit::TableColumn* column, long row) {
     setRowText(row, column && column->identifier == "key" ? 0 : 1, value.stringValue());
 }

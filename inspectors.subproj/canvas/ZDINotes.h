@@ -72,6 +72,8 @@ public:
     void setObjectValue(kit::TableView&, const fnd::Value& value, const kit::TableColumn* column, long row) override;
     bool shouldEditTableColumn(kit::TableView&, const kit::TableColumn*, long row) override { return isRowEditable(row); }
     double heightOfRow(kit::TableView&, long) override { return 18.0; }
+    // A click on the ghost row adds an item.
+    void selectionDidChange(kit::TableView& table) override;
 
     static std::unique_ptr<kit::View> makeView(ZDINotes& pane);
 
@@ -99,6 +101,7 @@ private:
     bool isEditing_ = false;
     bool textWasChanged_ = false;
     bool notesMixed_ = false;
+    bool addingFromGhostRow_ = false;
 };
 
 class ZDICanvasNotes : public ZDINotes {

@@ -109,6 +109,16 @@ TEST_F(NotesPaneTest, ANewItemTakesTheFirstFreeNumberAndRemovingMovesTheSelectio
     EXPECT_TRUE(p->metaTable()->selectedRowIndexes().empty()) << "the last row gone: nothing selected";
 }
 
+TEST_F(NotesPaneTest, SelectingTheGhostRowAddsAnItem) {
+    auto a = shape();
+    ZDINotes* p = pane({a});
+    ASSERT_EQ(p->metaTable()->numberOfRows(), 1);
+    p->metaTable()->selectRowIndexes(kit::IndexSet{0}, false);
+    p->selectionDidChange(*p->metaTable());
+    EXPECT_TRUE(a->userData().contains("key 1"));
+    EXPECT_EQ(p->sortedKeys(), (std::vector<std::string>{"key 1"}));
+}
+
 TEST_F(NotesPaneTest, TypingIntoTheNotesOfThreeGraphicsIsOneSetNote) {
     auto a = shape(), b = shape(), c = shape();
     a->setNotesString("one", nullptr);
