@@ -83,6 +83,10 @@ ZDIAction::ZDIAction(const fnd::Value& dictionary) : ZDDisclosableInspector(dict
 }
 
 ZDIAction::~ZDIAction() {
+    // Views destroyed with their window are no longer ours to touch; views
+    // that outlive the pane send it nothing.
+    if (!isViewLoaded()) return;
+    for (kit::Control* c : subControlsForView(contentView())) c->setTarget(nullptr);
     if (source_) {
         source_->setDelegate(nullptr);
         source_->setCheckTarget(nullptr);

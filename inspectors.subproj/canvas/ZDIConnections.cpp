@@ -88,6 +88,12 @@ ZDIConnections::ZDIConnections(const fnd::Value& dictionary) : ZDDisclosableInsp
     });
 }
 
+ZDIConnections::~ZDIConnections() {
+    // Views that outlive the pane send it nothing.
+    if (!isViewLoaded()) return;
+    for (kit::Control* c : subControlsForView(contentView())) c->setTarget(nullptr);
+}
+
 std::string ZDIConnections::displayName() const {
     const std::string label = dictionary()["label"].stringValue();
     return label.empty() ? localized("Connections") : label;

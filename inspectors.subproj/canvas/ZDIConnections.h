@@ -33,6 +33,7 @@ public:
     enum : int { LinesTab = 0, ObjectsTab = 1 };
 
     explicit ZDIConnections(const fnd::Value& dictionary);
+    ~ZDIConnections() override;
 
     std::string nibName() const override { return "Connections-6"; }
     std::string displayName() const override;

@@ -66,6 +66,10 @@ std::string ZDINotes::displayName() const {
 }
 
 ZDINotes::~ZDINotes() {
+    // Views destroyed with their window are no longer ours to touch; views
+    // that outlive the pane send it nothing.
+    if (!isViewLoaded()) return;
+    for (kit::Control* c : subControlsForView(contentView())) c->setTarget(nullptr);
     if (notesView_) notesView_->setDelegate(nullptr);
     if (table_) {
         table_->setDataSource(nullptr);
