@@ -312,6 +312,28 @@ TEST_F(ActionPaneTest, AnAddressThatDoesNotNormaliseKeepsTheFieldEditing) {
     EXPECT_EQ(g->link()->url(), "http://kept.example/");
 }
 
+TEST_F(ActionPaneTest, AStoredCompiledScriptShowsItsSourceAndIsKeptUntilEdited) {
+    auto g = shape();
+    g->setLink(Link::linkWithScript("tell application \"Finder\" to activate"), nullptr);
+    auto stored = g->link();
+    ZDIAction* p = pane({g});
+    EXPECT_EQ(p->shownTab(), ZDIAction::ScriptTab);
+    EXPECT_EQ(p->sourceTextView()->string(), "tell application \"Finder\" to activate");
+    EXPECT_TRUE(p->scriptRunButton()->isEnabled());
+    EXPECT_FALSE(p->scriptCheckButton()->isEnabled());
+    // Leaving the editor without typing, or another refresh, writes nothing.
+    p->textDidEndEditing(*p->sourceTextView());
+    p->runUpdate();
+    EXPECT_EQ(g->link(), stored);
+    EXPECT_FALSE(undo.canUndo());
+    // Typing and leaving writes the new source.
+    p->sourceTextView()->setString("app.beep();");
+    p->textDidChange(*p->sourceTextView());
+    step([&] { p->textDidEndEditing(*p->sourceTextView()); });
+    EXPECT_EQ(g->link()->linkType(), Link::ScriptSourceLink);
+    EXPECT_EQ(undo.undoActionName(), "Set Script");
+}
+
 TEST_F(ActionPaneTest, ADraggedAddressShowsUntilTheDragLeaves) {
     auto g = shape();
     g->setLink(Link::linkWithScriptSource("1"), nullptr);
