@@ -1,6 +1,7 @@
 #include "inspectors.subproj/canvas/ZDIAction.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "AppleScript/javascript/ZDApplication.h"
 #include "AppleScript/javascript/ZDJavaScriptPlugIns.h"
@@ -51,6 +52,24 @@ bool sameLink(const Link* a, const Link* b) {
     if (a == b) return true;
     if (!a || !b) return false;
     return a->isEqualToLink(*b);
+}
+
+// The file a link names: a file link's, or a web link's file: address.
+std::string fileOfLink(const Link& link) {
+    if (link.linkType() == Link::FileLink) return link.fileReference().path();
+    if (link.linkType() != Link::URLLink || link.url().rfind("file://", 0) != 0) return {};
+    std::string path;
+    const std::string& url = link.url();
+    for (std::size_t i = 7; i < url.size(); ++i) {
+        if (url[i] == '%' && i + 2 < url.size() && std::isxdigit(static_cast<unsigned char>(url[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(url[i + 2]))) {
+            path.push_back(static_cast<char>(std::stoi(url.substr(i + 1, 2), nullptr, 16)));
+            i += 2;
+        } else {
+            path.push_back(url[i]);
+        }
+    }
+    return path;
 }
 
 void addItem(kit::PopUpButton& popup, const std::string& title, long tag) {
@@ -441,8 +460,7 @@ void ZDIAction::selectLinkType(int tag) {
     case WebAction:
     case FileAction: {
         std::string path;
-        if (auto g = existingLinkGraphic())
-            if (g->link()->linkType() == Link::FileLink) path = g->link()->fileReference().path();
+        if (auto g = existingLinkGraphic()) path = fileOfLink(*g->link());
         if (!path.empty()) {
             if (tag == FileAction) {
                 setFileLink(path);

@@ -297,6 +297,10 @@ TEST_F(ActionPaneTest, SwitchingAFileLinkToTheWebTypeRewritesItFromTheFile) {
     p->selectLinkType(ZDIAction::WebAction);
     ASSERT_EQ(g->link()->linkType(), Link::URLLink);
     EXPECT_EQ(g->link()->url(), std::string("file://") + file);
+    // And back: the web link's file address gives the file link.
+    p->selectLinkType(ZDIAction::FileAction);
+    ASSERT_EQ(g->link()->linkType(), Link::FileLink);
+    EXPECT_EQ(g->link()->fileReference().path(), file);
     unlink(file);
 }
 
