@@ -53,7 +53,7 @@ void DravelWindowController::performHideShowLayers(const LayersActionLink& layer
 void DravelWindowController::displayError(const fnd::Dictionary& errorInfo) {
     if (!isWindowLoaded()) return;
     auto alert = std::make_shared<kit::Alert>();
-    alert->setMessageText(localized("AppleScript Error"));
+    alert->setMessageText(localized("Script Error"));
     auto message = errorInfo.find(ScriptErrorMessageKey);
     if (message != errorInfo.end() && message->second.isString()) alert->setInformativeText(message->second.stringValue());
     alert->beginSheetModalForWindow(window(), [alert](kit::ModalResponse) {});
@@ -65,7 +65,7 @@ std::optional<fnd::Dictionary> DravelWindowController::runLinkScript(const std::
         return fnd::Dictionary{
             {ScriptErrorMessageKey, fnd::Value(localized("JavaScript automation is not available."))}};
     }
-    if (auto failure = environment->runScript(source, "action"))
+    if (auto failure = environment->runScriptAction(source, "action"))
         return fnd::Dictionary{{ScriptErrorMessageKey, fnd::Value(failure->localizedDescription)}};
     return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include "AppleScript/javascript/ZDJavaScriptPlugIns.h"
 #include "AppleScript/javascript/ZDScriptingContext.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "foundation/UserDefaults.h"
 
 namespace {
 
@@ -79,6 +80,43 @@ std::optional<fnd::Error> ZDScriptingEnvironment::runScript(const std::string& s
     kit::JSResult r = context_->evaluate(source, name, false);
     if (r.error) return ZDScriptError(*r.error);
     return std::nullopt;
+}
+
+inline constexpr const char* ScriptActionTimeLimitKey = "ZDScriptActionTimeLimit";
+
+double ZDScriptingEnvironment::scriptActionTimeLimit() {
+    const fnd::Value v = fnd::UserDefaults::standardUserDefaults().objectForKey(ScriptActionTimeLimitKey);
+    return v.isNumber() ? v.realValue() : 10.0;
+}
+
+std::optional<fnd::Error> ZDScriptingEnvironment::runScriptAction(const std::string& source, const std::string& name) {
+    kit::JSEngine& engine = context_->engine();
+    // A script that runs another one keeps the outer run's limit.
+    if (engine.isEvaluating()) return runScript(source, name);
+    const double previous = engine.timeLimit();
+    engine.setTimeLimit(scriptActionTimeLimit());
+    std::optional<fnd::Error> failure = runScript(source, name);
+    engine.setTimeLimit(previous);
+    return failure;
+}
+
+std::optional<kit::JSError> ZDScriptingEnvironment::checkScriptSyntax(const std::string& source) {
+    // An engine of its own, with nothing of the document in reach. The
+    // Function constructor compiles the text and runs none of it.
+    kit::JSEngine engine;
+    engine.setTimeLimit(2);
+    engine.setGlobal("__source", kit::JSValue(source));
+    kit::JSResult r = engine.evaluate("new Function(__source); undefined", "check", false);
+    if (r.ok()) return std::nullopt;
+    kit::JSError error = *r.error;
+    // That error names no line of the text: the same text inside a function
+    // that is never called gives it (its first line stays line 1).
+    kit::JSEngine lines;
+    lines.setTimeLimit(2);
+    kit::JSResult located = lines.evaluate("(function () {" + source + "\n})", "check", false);
+    error.line = located.error && !located.error->interrupted ? located.error->line : 0;
+    if (located.error && !located.error->interrupted) error.message = located.error->message;
+    return error;
 }
 
 void ZDScriptingEnvironment::performAction(const std::string& plugIn, const std::string& action,

@@ -50,6 +50,15 @@ public:
 
     // Runs a script; its failure as an error of ZDJavaScriptErrorDomain.
     std::optional<fnd::Error> runScript(const std::string& source, const std::string& name = "script");
+    // Runs a graphic's script action: stopped and reported as interrupted
+    // once it runs longer than scriptActionTimeLimit.
+    std::optional<fnd::Error> runScriptAction(const std::string& source, const std::string& name = "action");
+    // The user default "ZDScriptActionTimeLimit" in seconds (10 unless set;
+    // 0 or less: no limit).
+    static double scriptActionTimeLimit();
+    // Compiles source without running it: the syntax error, or none.
+    static std::optional<kit::JSError> checkScriptSyntax(const std::string& source);
+
     // Runs a plug-in's action with arguments (the selection first); the
     // handler receives the failure or none.
     void performAction(const std::string& plugIn, const std::string& action, const kit::JSValue::Array& arguments,

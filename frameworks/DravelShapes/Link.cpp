@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/PropertyListContext.h"
 #include "DravelShapes/ZDModel.h"
@@ -10,6 +12,20 @@
 
 ZDFileReference::ZDFileReference(std::string path, std::string relativePath)
     : path_(std::move(path)), relative_(std::move(relativePath)) {}
+
+std::optional<ZDFileReference> ZDFileReference::referenceWithPath(const std::string& path, fnd::Error* error) {
+    int err = 0;
+    struct stat st {};
+    if (path.empty() || path.front() != '/') err = ENOENT;
+    else if (::stat(path.c_str(), &st) != 0) err = errno;
+    if (err == 0) return ZDFileReference(path);
+    if (error) {
+        *error = fnd::Error::posix(err, path);
+        error->localizedDescription = "The file \"" + (path.empty() ? std::string("(none)") : path) +
+                                      "\" cannot be linked: it could not be found.";
+    }
+    return std::nullopt;
+}
 
 std::string ZDFileReference::displayString() const {
     auto slash = path_.find_last_of('/');

@@ -7,10 +7,12 @@
 // Links and their parts are immutable; graphics hold std::shared_ptr<const Link>.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "draw/Geometry.h"
+#include "foundation/Error.h"
 #include "foundation/Value.h"
 
 class Graphic;
@@ -29,6 +31,9 @@ class ZDFileReference {
 public:
     ZDFileReference() = default;
     explicit ZDFileReference(std::string path, std::string relativePath = {});
+    // A reference to an existing file or folder; none, with the reason in
+    // error, when the path is empty, relative or names nothing.
+    static std::optional<ZDFileReference> referenceWithPath(const std::string& path, fnd::Error* error);
     const std::string& path() const { return path_; }
     const std::string& relativePath() const { return relative_; }
     // The file's name, for display.

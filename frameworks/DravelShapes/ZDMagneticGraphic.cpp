@@ -7,14 +7,23 @@
 #include "DravelShapes/ModelNotifications.h"
 #include "foundation/UndoManager.h"
 
+std::function<void(Graphic&)> ZDMagneticGraphic::restoreTag(int tag, fnd::UndoManager* undoManager) {
+    return [tag, undoManager](Graphic& g) {
+        auto& m = static_cast<ZDMagneticGraphic&>(g);
+        m.registerUndo(undoManager, restoreTag(m.magnetTag_, undoManager));
+        m.magnetTag_ = tag;
+    };
+}
+
 void ZDMagneticGraphic::setMagnetPositions(std::vector<draw::Point> positions, fnd::UndoManager* undoManager) {
     if (positions == magnets_) return;
     auto old = magnets_;
+    // Registered first, so undoing puts the tag back after the positions
+    // (which clear it); it registers its own inverse for redo.
+    registerUndo(undoManager, restoreTag(magnetTag_, undoManager));
     registerUndo(undoManager, [old, undoManager](Graphic& g) {
         static_cast<ZDMagneticGraphic&>(g).setMagnetPositions(old, undoManager);
     });
-    int oldTag = magnetTag_;
-    registerUndo(undoManager, [oldTag](Graphic& g) { static_cast<ZDMagneticGraphic&>(g).magnetTag_ = oldTag; });
     willChange();
     magnets_ = std::move(positions);
     magnetTag_ = -1;

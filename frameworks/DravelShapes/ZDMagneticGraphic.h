@@ -15,6 +15,7 @@
 // spread evenly around the box, starting at the top middle, clockwise. The
 // graphic remembers the tag of the set it was given (-1 for its own).
 
+#include <functional>
 #include <vector>
 
 #include "DravelShapes/Graphic.h"
@@ -57,6 +58,9 @@ public:
                                         bool preserveUniqueID) override;
 
 protected:
+    // An undo step that sets the tag back (and registers the step that redoes it).
+    static std::function<void(Graphic&)> restoreTag(int tag, fnd::UndoManager* undoManager);
+
     std::vector<draw::Point> magnets_;
     int magnetTag_ = -1;
 };

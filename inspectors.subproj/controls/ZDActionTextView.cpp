@@ -20,10 +20,6 @@ void ZDActionTextView::keyDown(const kit::Event& e) {
             kit::Application::shared().sendAction(kit::Selector("checkScript:"), checkTarget_, this);
             return;
         }
-        if (c == "\r" && (e.modifiers() & kit::EventModifierFlags::Option)) {
-            insertText("\xC2\xAC\n");
-            return;
-        }
     }
     kit::TextView::keyDown(e);
 }

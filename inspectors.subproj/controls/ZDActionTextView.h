@@ -1,8 +1,8 @@
 #pragma once
-// ZDActionTextView: the script field of the action inspector, a text view in
-// a monospace font: Enter (the keypad's) checks the script with checkTarget's
-// checkScript:, inserting nothing; Alt+Return inserts the continuation
-// character "¬" and a line break.
+// ZDActionTextView: the script field of the action inspector, a plain-text
+// view in a monospace font: Enter (the keypad's) checks the script with
+// checkTarget's checkScript:, inserting nothing. Scripts are JavaScript, so
+// Alt+Return is an ordinary line break.
 
 #include "kit/TextView.h"
 

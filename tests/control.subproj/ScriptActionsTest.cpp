@@ -2,6 +2,8 @@
 // graphic, plug-in actions of graphics and of the toolbar, and script
 // failures shown on the window.
 
+#include <chrono>
+
 #include "AppleScript/javascript/ZDApplication.h"
 #include "AppleScript/javascript/ZDJavaScriptPlugIns.h"
 #include "AppleScript/javascript/ZDScriptingContext.h"
@@ -9,6 +11,7 @@
 #include "ControlTestSupport.h"
 #include "DravelDocument/GraphDocument.h"
 #include "DravelShapes/Link.h"
+#include "foundation/UserDefaults.h"
 #include "kit/Alert.h"
 #include "kit/TestHooks.h"
 #include "kit/Window.h"
@@ -93,10 +96,24 @@ TEST_F(ScriptActionsTest, ScriptFailuresShowOnTheWindowAndTheGraphicIsStillClear
         EXPECT_EQ(ZDApplication::shared().clickedGraphic(), nullptr);
         turns();
         ASSERT_EQ(alerts.size(), 1u) << c.script;
-        EXPECT_EQ(alerts[0].rfind("AppleScript Error | ", 0), 0u) << alerts[0];
+        EXPECT_EQ(alerts[0].rfind("Script Error | ", 0), 0u) << alerts[0];
         EXPECT_NE(alerts[0].find(c.message), std::string::npos) << alerts[0];
         EXPECT_EQ(wc->window()->attachedSheet(), nullptr);
     }
+}
+
+TEST_F(ScriptActionsTest, AScriptActionRunningTooLongIsStoppedAndReported) {
+    DravelWindowController* wc = openGraph();
+    fnd::UserDefaults::standardUserDefaults().setDouble("ZDScriptActionTimeLimit", 0.3);
+    auto g = boxWithLink(Link::linkWithScriptSource("while (true) {}"));
+    const auto start = std::chrono::steady_clock::now();
+    wc->performLinkOfGraphic(g.get());
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+    fnd::UserDefaults::standardUserDefaults().removeObjectForKey("ZDScriptActionTimeLimit");
+    EXPECT_EQ(ZDApplication::shared().clickedGraphic(), nullptr);
+    turns();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].rfind("Script Error | ", 0), 0u) << alerts[0];
 }
 
 TEST_F(ScriptActionsTest, APlugInActionOfAGraphicActsOnTheClickedGraphicOnly) {

@@ -9,7 +9,7 @@ using namespace inspectortest;
 
 namespace {
 
-TEST_F(RegistryTest, TheScriptFieldChecksOnEnterAndContinuesOnAltReturn) {
+TEST_F(RegistryTest, TheScriptFieldChecksOnEnterAndAltReturnIsALineBreak) {
     struct Checker : kit::Responder {
         int checks = 0;
         void check(kit::Object*) { ++checks; }
@@ -25,10 +25,10 @@ TEST_F(RegistryTest, TheScriptFieldChecksOnEnterAndContinuesOnAltReturn) {
     window.makeFirstResponder(view);
     view->insertText("tell");
     view->keyDown(kit::Event::key(kit::EventType::KeyDown, "\r", "\r", kit::EventModifierFlags::Option, 36, false, &window));
-    EXPECT_EQ(view->string(), "tell\xC2\xAC\n");
+    EXPECT_EQ(view->string(), "tell\n") << "no continuation character in JavaScript";
     view->keyDown(kit::Event::key(kit::EventType::KeyDown, "\r", "\r", kit::EventModifierFlags::NumericPad, 76, false, &window));
     EXPECT_EQ(checker.checks, 1);
-    EXPECT_EQ(view->string(), "tell\xC2\xAC\n") << "Enter inserts nothing";
+    EXPECT_EQ(view->string(), "tell\n") << "Enter inserts nothing";
     EXPECT_TRUE(view->typingAttributes().font && view->typingAttributes().font->isFixedPitch());
 }
 

@@ -1,0 +1,198 @@
+// The notes and data pane: shared, other and ghost rows, key renaming,
+// one "Set Note" per editing session, names, bad input.
+#include <gtest/gtest.h>
+
+#include "inspectors.subproj/canvas/ZDINotes.h"
+#include "inspectors.subproj/controls/ZDNotesTextView.h"
+#include "kit/Application.h"
+#include "kit/Button.h"
+#include "tests/inspectors.subproj/canvas/PropertyPaneSupport.h"
+
+using namespace proptest;
+
+namespace {
+
+fnd::Value data(std::initializer_list<std::pair<const char*, const char*>> entries) {
+    fnd::Dictionary d;
+    for (auto& [k, v] : entries) d[k] = fnd::Value(std::string(v));
+    return fnd::Value(d);
+}
+
+class NotesPaneTest : public PropertyPaneFixture {
+protected:
+    ZDINotes* pane(const Graphics& graphics) { return show<ZDINotes>("ZDINotes", graphics); }
+    static std::vector<std::pair<std::string, std::string>> rows(const ZDINotes& p) {
+        std::vector<std::pair<std::string, std::string>> out;
+        const long n = long(p.sortedKeys().size() + p.uncommonSortedKeys().size()) + (p.hasGhostRow() ? 1 : 0);
+        for (long r = 0; r < n; ++r) out.emplace_back(p.rowText(r, 0), p.rowText(r, 1));
+        return out;
+    }
+};
+
+TEST_F(NotesPaneTest, SharedKeysComeFirstThenTheOthersThenTheGhostRow) {
+    using Rows = std::vector<std::pair<std::string, std::string>>;
+    const struct {
+        std::vector<fnd::Value> data;
+        Rows rows;
+        std::size_t editable;
+    } cases[] = {
+        {{data({{"a", "x"}, {"b", "y"}}), data({{"a", "x"}, {"b", "z"}, {"c", "w"}})},
+         {{"a", "x"}, {"b", "<MIXED VALUES>"}, {"c", "w"}, {"<key>", "<data>"}},
+         2},
+        // The first graphic has no data: every key is someone else's only.
+        {{fnd::Value(), data({{"B", "1"}, {"a", "2"}})}, {{"a", "2"}, {"B", "1"}, {"<key>", "<data>"}}, 0},
+        // Keys only some have, with values that differ among them.
+        {{data({{"k", "1"}}), data({{"m", "1"}}), data({{"m", "2"}})},
+         {{"k", "1"}, {"m", "<MIXED VALUES>"}, {"<key>", "<data>"}},
+         0},
+    };
+    for (const auto& c : cases) {
+        Graphics graphics;
+        for (const auto& d : c.data) {
+            auto g = shape();
+            g->setUserData(d, nullptr);
+            graphics.push_back(g);
+        }
+        ZDINotes* p = pane(graphics);
+        EXPECT_EQ(rows(*p), c.rows);
+        for (long r = 0; r < long(c.rows.size()); ++r) EXPECT_EQ(p->isRowEditable(r), r < long(c.editable)) << r;
+    }
+    EXPECT_FALSE(undo.canUndo());
+}
+
+TEST_F(NotesPaneTest, RenamingOntoAnyInspectedKeyBeepsAndWritesNothing) {
+    auto a = shape(), b = shape();
+    a->setUserData(data({{"a", "1"}, {"b", "2"}, {"only", "3"}}), nullptr);
+    b->setUserData(data({{"a", "1"}, {"b", "2"}}), nullptr);
+    ZDINotes* p = pane({a, b});
+    const int beeps = kit::Application::shared().beepCount();
+    for (const char* taken : {"b", "only"}) {
+        p->setRowText(0, 0, taken);
+        EXPECT_EQ(a->userData()["a"].stringValue(), "1") << taken;
+    }
+    EXPECT_EQ(kit::Application::shared().beepCount(), beeps + 2);
+    EXPECT_EQ(a->userData()["only"].stringValue(), "3") << "no value is overwritten unseen";
+    EXPECT_FALSE(undo.canUndo());
+    // A free name moves the value on every graphic.
+    p->setRowText(0, 0, "renamed");
+    EXPECT_EQ(a->userData()["renamed"].stringValue(), "1");
+    EXPECT_EQ(b->userData()["renamed"].stringValue(), "1");
+    EXPECT_FALSE(b->userData().contains("a"));
+}
+
+TEST_F(NotesPaneTest, TheMixedPlaceholderConfirmedUnchangedWritesNothing) {
+    auto a = shape(), b = shape();
+    a->setUserData(data({{"k", "1"}}), nullptr);
+    b->setUserData(data({{"k", "2"}}), nullptr);
+    ZDINotes* p = pane({a, b});
+    p->setRowText(0, 1, "<MIXED VALUES>");
+    EXPECT_FALSE(undo.canUndo());
+    p->setRowText(0, 1, "same");
+    EXPECT_EQ(a->userData()["k"].stringValue(), "same");
+    EXPECT_EQ(b->userData()["k"].stringValue(), "same");
+}
+
+TEST_F(NotesPaneTest, ANewItemTakesTheFirstFreeNumberAndRemovingMovesTheSelection) {
+    auto a = shape(), b = shape();
+    b->setUserData(data({{"key 1", "x"}}), nullptr);
+    ZDINotes* p = pane({a, b});
+    p->addButtonAction();
+    EXPECT_TRUE(a->userData().contains("key 2"));
+    EXPECT_TRUE(b->userData().contains("key 2"));
+    EXPECT_EQ(b->userData()["key 1"].stringValue(), "x");
+    EXPECT_EQ(p->sortedKeys(), (std::vector<std::string>{"key 2"}));
+    EXPECT_TRUE(p->removeRow(0));
+    EXPECT_FALSE(b->userData().contains("key 2"));
+    EXPECT_FALSE(p->removeRow(5)) << "not a key row";
+    EXPECT_TRUE(p->removeRow(0));  // "key 1", which only b had
+    EXPECT_FALSE(b->userData().contains("key 1"));
+    EXPECT_TRUE(p->metaTable()->selectedRowIndexes().empty()) << "the last row gone: nothing selected";
+}
+
+TEST_F(NotesPaneTest, SelectingTheGhostRowAddsAnItem) {
+    auto a = shape();
+    ZDINotes* p = pane({a});
+    ASSERT_EQ(p->metaTable()->numberOfRows(), 1);
+    p->metaTable()->selectRowIndexes(kit::IndexSet{0}, false);
+    p->selectionDidChange(*p->metaTable());
+    EXPECT_TRUE(a->userData().contains("key 1"));
+    EXPECT_EQ(p->sortedKeys(), (std::vector<std::string>{"key 1"}));
+}
+
+TEST_F(NotesPaneTest, TypingIntoTheNotesOfThreeGraphicsIsOneSetNote) {
+    auto a = shape(), b = shape(), c = shape();
+    a->setNotesString("one", nullptr);
+    b->setNotesString("two", nullptr);
+    ZDINotes* p = pane({a, b, c});
+    EXPECT_EQ(p->notesView()->string(), "<MIXED NOTES>");
+    step([&] {
+        p->notesDidBeginEditing();
+        for (const char* typed : {"n", "ne", "new"}) {
+            p->notesView()->setString(typed);
+            p->notesDidChange();
+        }
+        p->notesDidEndEditing();
+    });
+    for (const auto& g : {a, b, c}) EXPECT_EQ(g->notesString(), "new");
+    EXPECT_NE(&*a->notes(), &*b->notes()) << "each graphic has its own copy";
+    EXPECT_EQ(undo.undoActionName(), "Set Note");
+    undo.undo();
+    EXPECT_EQ(a->notesString(), "one");
+    EXPECT_EQ(b->notesString(), "two");
+    EXPECT_EQ(c->notesString(), "");
+    EXPECT_FALSE(undo.canUndo()) << "one step";
+}
+
+TEST_F(NotesPaneTest, NamesShowMixedAndACanvasIsRenamedThroughItsTitle) {
+    auto a = shape(), b = shape();
+    a->setGraphicName("A", nullptr);
+    b->setGraphicName("B", nullptr);
+    ZDINotes* p = pane({a, b});
+    EXPECT_EQ(p->nameField()->stringValue(), "--");
+    p->nameFieldAction();  // the mixed name confirmed
+    EXPECT_EQ(a->graphicName(), "A");
+    EXPECT_FALSE(undo.canUndo());
+
+    canvas->setSheetTitle("Canvas 1", nullptr);
+    auto background = std::make_shared<ShapedGraphic>();
+    background->setIsCanvasBackgroundGraphic(true);
+    layer->addGraphic(background, nullptr);
+    ZDINotes* canvasPane = show<ZDINotes>("ZDICanvasData", {background});
+    EXPECT_EQ(canvasPane->inspectorType(), ZDDisclosableInspector::CanvasPane);
+    EXPECT_EQ(canvasPane->nameField()->stringValue(), "Canvas 1");
+    canvasPane->nameField()->setStringValue("Overview");
+    step([&] { canvasPane->nameFieldAction(); });
+    EXPECT_EQ(canvas->sheetTitle(), "Overview");
+    EXPECT_EQ(undo.undoActionName(), "Set Name");
+}
+
+TEST_F(NotesPaneTest, DataOfTheWrongKindShowsAsAbsentAndIsKept) {
+    auto a = shape(), b = shape();
+    fnd::Dictionary odd{{"n", fnd::Value(42)}, {"s", fnd::Value(std::string("text"))}};
+    a->setUserData(fnd::Value(odd), nullptr);
+    // Data that is not a dictionary, as a damaged file holds it.
+    fnd::Dictionary plist = b->propertyListRepresentation(nullptr).dictionaryValue();
+    plist["UserData"] = fnd::Value(std::string("not a dictionary"));
+    b->loadPropertyListRepresentation(fnd::Value(plist), nullptr, true);
+    ZDINotes* p = pane({b});
+    EXPECT_TRUE(p->sortedKeys().empty());
+    EXPECT_TRUE(p->uncommonSortedKeys().empty());
+    p = pane({a});
+    EXPECT_EQ(p->sortedKeys(), (std::vector<std::string>{"s"}));
+    p->runUpdate();
+    EXPECT_FALSE(undo.canUndo()) << "nothing written until the user edits";
+    p->setRowText(0, 1, "edited");
+    EXPECT_EQ(a->userData()["s"].stringValue(), "edited");
+    EXPECT_EQ(a->userData()["n"].integerValue(), 42) << "what the pane does not show is kept";
+}
+
+TEST_F(NotesPaneTest, LockedGraphicsLeaveNothingToEdit) {
+    auto a = shape(true);
+    a->setNotesString("locked", nullptr);
+    ZDINotes* p = pane({a});
+    EXPECT_FALSE(p->notesView()->isEditable());
+    EXPECT_FALSE(p->addButton()->isEnabled());
+    EXPECT_FALSE(p->hasGhostRow());
+}
+
+}  // namespace
