@@ -23,16 +23,19 @@ void ZUIFontPopUpButton::rebuildMenu() {
     menu->setAutoenablesItems(false);
     const auto& installed = installedFamilies();
     auto isInstalled = [&](const std::string& f) { return std::binary_search(installed.begin(), installed.end(), f); };
-    // A selected family that is not installed first, under its own name.
-    if (selected_.size() == 1 && !isInstalled(selected_.front())) {
+    std::vector<std::string> used;
+    if (delegate_) used = delegate_->documentFontFamilies();
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    // A selected family that is neither installed nor listed as the
+    // document's comes first, under its own name.
+    if (selected_.size() == 1 && !isInstalled(selected_.front()) &&
+        !std::binary_search(used.begin(), used.end(), selected_.front())) {
         kit::MenuItem* item = menu->addItem(selected_.front(), {});
         item->setRepresentedObject(fnd::Value(selected_.front()));
         menu->addSeparator();
     }
-    if (delegate_) {
-        std::vector<std::string> used = delegate_->documentFontFamilies();
-        std::sort(used.begin(), used.end());
-        used.erase(std::unique(used.begin(), used.end()), used.end());
+    {
         if (!used.empty()) {
             kit::MenuItem* title = menu->addItem(delegate_->documentFontsTitle(), {});
             title->setEnabled(false);

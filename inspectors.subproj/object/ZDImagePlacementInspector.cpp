@@ -19,7 +19,6 @@
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
 #include "kit/Alert.h"
 #include "kit/Button.h"
-#include "kit/Matrix.h"
 #include "kit/Menu.h"
 #include "kit/OpenPanel.h"
 #include "kit/SegmentedControl.h"
@@ -89,6 +88,11 @@ int segmentForSizing(int sizing) {
 ZDIImagePlacement::ZDIImagePlacement(const fnd::Value& dictionary) : ZDDisclosableInspector(dictionary) {
     setInspectorType(GraphicPane);
     setGraphicInspectorFilter(ShapedGraphicsWithoutArtboards);
+}
+
+std::string ZDIImagePlacement::displayName() const {
+    const fnd::Value& label = dictionary()["label"];
+    return fnd::localizedString(label.isString() && !label.stringValue().empty() ? label.stringValue() : std::string("Image"));
 }
 
 ZDIImagePlacement::~ZDIImagePlacement() {
@@ -385,31 +389,21 @@ void ZDIImagePlacement::imageWellAction(kit::Object*) {
     if (auto img = offsetImageView->image()) setImageFromFile(std::const_pointer_cast<draw::Image>(img), file, false);
 }
 
-void ZDIImagePlacement::loadPlaceImageNib() {
-    if (placeImageRadioButtons) return;
-    placeImageView_ = makePlaceImageAccessory(&placeImageRadioButtons);
-    placeImageRadioButtonsView = placeImageView_.get();
-}
-
 void ZDIImagePlacement::addImageAction(kit::Object*) {
     if (editableGraphics().empty()) return;
-    loadPlaceImageNib();
     auto panel = kit::OpenPanel::openPanel();
     panel->setCanChooseFiles(true);
     panel->setCanChooseDirectories(false);
     panel->setAllowsMultipleSelection(false);
     panel->setTitle(fnd::localizedString("Set Image"));
     panel->setAllowedFileTypes({"png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff", "pdf", "svg", "webp"});
-    // The panel shows a copy of the choice; its answer is read back from it.
-    kit::Matrix* choice = nullptr;
-    panel->setAccessoryView(makePlaceImageAccessory(&choice));
-    if (choice && placeImageRadioButtons && placeImageRadioButtons->selectedCell())
-        choice->selectCellWithTag(placeImageRadioButtons->selectedCell()->tag());
+    auto accessory = std::make_unique<ZDPlaceImageChoiceView>(linksChosenFile);
+    ZDPlaceImageChoiceView* choice = accessory.get();
+    panel->setAccessoryView(std::move(accessory));
     auto finish = [this, panel, choice](kit::ModalResponse response) {
         if (response != kit::ModalResponseOK || panel->URLs().empty()) return;
-        const bool link = choice && choice->selectedCell() && choice->selectedCell()->tag() != 0;
-        if (placeImageRadioButtons) placeImageRadioButtons->selectCellWithTag(link ? 1 : 0);
-        placeImageFile(panel->URLs().front(), link);
+        linksChosenFile = choice->linksFile();
+        placeImageFile(panel->URLs().front(), linksChosenFile);
     };
     ZDContainingInspector* group = containingInspector();
     GraphDocument* doc = group ? group->graphDocument() : nullptr;
@@ -424,4 +418,37 @@ void ZDIImagePlacement::editCropping(kit::Object* sender) {
 
 void ZDIImagePlacement::endCropEditing(kit::Object* sender) {
     if (GraphicView* v = canvasViewOf(containingInspector())) v->endCropEditing(sender);
+}
+
+// ---- the copy-or-link choice
+
+ZDPlaceImageChoiceView::ZDPlaceImageChoiceView(bool link) : kit::View(draw::Rect{0, 0, 340, 52}) {
+    auto copy = kit::Button::radioButton({10, 28, 320, 20}, fnd::localizedString("Copy the image into the document"));
+    copy->setTag(0);
+    auto linkButton = kit::Button::radioButton({10, 4, 320, 20}, fnd::localizedString("Link to the image file"));
+    linkButton->setTag(1);
+    for (kit::Button* b : {copy.get(), linkButton.get()}) {
+        b->setTarget(this);
+        b->setAction(kit::Selector("choose:"));
+    }
+    copy_ = static_cast<kit::Button*>(addSubview(std::move(copy)));
+    linkButton_ = static_cast<kit::Button*>(addSubview(std::move(linkButton)));
+    setLinksFile(link);
+}
+
+const kit::ActionTable& ZDPlaceImageChoiceView::actionTable() const {
+    static const kit::ActionTable table =
+        kit::ActionTable::of<ZDPlaceImageChoiceView>(kit::View::actionTable(), {{"choose:", &ZDPlaceImageChoiceView::choose}});
+    return table;
+}
+
+void ZDPlaceImageChoiceView::setLinksFile(bool on) {
+    link_ = on;
+    copy_->setState(on ? kit::ControlState::Off : kit::ControlState::On);
+    linkButton_->setState(on ? kit::ControlState::On : kit::ControlState::Off);
+}
+
+void ZDPlaceImageChoiceView::choose(kit::Object* sender) {
+    auto* b = dynamic_cast<kit::Button*>(sender);
+    if (b) setLinksFile(b->tag() != 0);
 }

@@ -21,7 +21,6 @@
 class ZDTextField;
 namespace kit {
 class Button;
-class Matrix;
 class SegmentedControl;
 class Slider;
 class TextField;
@@ -32,6 +31,7 @@ public:
     explicit ZDIImagePlacement(const fnd::Value& dictionary);
     ~ZDIImagePlacement() override;
 
+    std::string displayName() const override;
     std::string nibName() const override { return "ImagePlacement-6"; }
     bool skipIfNotEnabled() const override { return editableGraphics().empty(); }
     void awakeFromNib();
@@ -62,9 +62,9 @@ public:
     kit::TextField* visibleSizeLabel = nullptr;
     kit::TextField* resolutionLabel = nullptr;
     kit::TextField* fileSizeLabel = nullptr;
-    // From "PlaceImage": the copy (tag 0) or link (tag 1) choice.
-    kit::Matrix* placeImageRadioButtons = nullptr;
-    kit::View* placeImageRadioButtonsView = nullptr;
+    // From "PlaceImage": the copy or link choice the open panel shows, kept
+    // between panels.
+    bool linksChosenFile = false;
 
     // ---- actions
     void imageSizingMatrixAction(kit::Object* sender);
@@ -90,9 +90,25 @@ public:
     static std::string resolutionText(const draw::Image* image, draw::Size pointSize);
 
 private:
-    void loadPlaceImageNib();
-    std::unique_ptr<kit::View> placeImageView_;
     fnd::ObserverToken cropObserver_;
+};
+
+// The open panel's accessory, the layout "PlaceImage": two radio buttons,
+// copy the image into the document (tag 0) or link to its file (tag 1).
+class ZDPlaceImageChoiceView : public kit::View {
+public:
+    explicit ZDPlaceImageChoiceView(bool link);
+    bool linksFile() const { return link_; }
+    void setLinksFile(bool on);
+    kit::Button* copyButton() const { return copy_; }
+    kit::Button* linkButton() const { return linkButton_; }
+    const kit::ActionTable& actionTable() const override;
+    void choose(kit::Object* sender);
+
+private:
+    kit::Button* copy_ = nullptr;
+    kit::Button* linkButton_ = nullptr;
+    bool link_ = false;
 };
 
 class ZDICanvasImage final : public ZDIImagePlacement {
@@ -100,7 +116,5 @@ public:
     explicit ZDICanvasImage(const fnd::Value& dictionary) : ZDIImagePlacement(dictionary) { setInspectorType(CanvasPane); }
 };
 
-// Registers the nibs "ImagePlacement-6" and "PlaceImage".
+// Registers the nib "ImagePlacement-6".
 void registerImagePlacementNibs();
-// Builds the copy-or-link choice of the open panel (the nib "PlaceImage").
-std::unique_ptr<kit::View> makePlaceImageAccessory(kit::Matrix** radioButtons);

@@ -11,7 +11,7 @@
 #include "inspectors.subproj/object/ZDTypeInspectors.h"
 #include "kit/Button.h"
 #include "kit/ComboBox.h"
-#include "kit/Matrix.h"
+#include "kit/ImageRegistry.h"
 #include "kit/PopUpButton.h"
 #include "kit/SegmentedControl.h"
 #include "kit/Slider.h"
@@ -62,6 +62,21 @@ kit::SegmentedControl* segments(kit::View& body, const draw::Rect& r, std::initi
     return add(body, std::move(s));
 }
 
+// Segments that show pictures, their names as tool tips.
+kit::SegmentedControl* pictureSegments(kit::View& body, const draw::Rect& r,
+                                       std::initializer_list<std::pair<const char*, const char*>> pictures) {
+    auto s = std::make_unique<kit::SegmentedControl>(r, int(pictures.size()));
+    int i = 0;
+    for (const auto& [image, tip] : pictures) {
+        if (auto picture = kit::ImageRegistry::shared().render(image, {16, 16}, 2.0)) s->setImage(picture, i);
+        else s->setLabel(L(tip), i);
+        s->setToolTip(L(tip), i);
+        s->setTag(i, i);
+        ++i;
+    }
+    return add(body, std::move(s));
+}
+
 std::unique_ptr<kit::View> fontBody(ZDDisclosableInspector& owner, bool ruler) {
     auto* pane = dynamic_cast<ZDITypeFont*>(&owner);
     if (!pane) return nullptr;
@@ -70,9 +85,9 @@ std::unique_ptr<kit::View> fontBody(ZDDisclosableInspector& owner, bool ruler) {
     Rows rows{h};
     if (ruler) rows.top = 4;
     const double y0 = rows.y(0);
-    pane->fontFamilyPopUp = add(*body, std::make_unique<ZUIFontPopUpButton>(draw::Rect{8, y0, ruler ? 150.0 : 180.0, 22}));
+    pane->fontFamilyPopUp = add(*body, std::make_unique<ZUIFontPopUpButton>(draw::Rect{8, y0, ruler ? 150.0 : 150.0, 22}));
     pane->fontColorWell = add(*body, std::make_unique<ZUIColorWellPopUpButton>(
-                                         ruler ? draw::Rect{448, y0, 50, 22} : draw::Rect{232, y0, 56, 22}));
+                                         ruler ? draw::Rect{448, y0, 100, 22} : draw::Rect{164, y0, 124, 22}));
     pane->fontColorWell->setTarget(pane);
     pane->fontColorWell->setAction(kit::Selector("fontColorWellAction:"));
     pane->fontColorWell->setToolTip(L("Text color"));
@@ -82,11 +97,11 @@ std::unique_ptr<kit::View> fontBody(ZDDisclosableInspector& owner, bool ruler) {
     wire(pane->fontFacePopUp, pane, "fontFacePopUpAction:");
     pane->fontFacePopUp->setToolTip(L("Typeface"));
     pane->fontSizeTextField = add(*body, std::make_unique<kit::ComboBox>(
-                                             ruler ? draw::Rect{286, y0, 64, 22} : draw::Rect{164, y1, 64, 22}));
+                                             ruler ? draw::Rect{286, y0, 64, 22} : draw::Rect{164, y1, 60, 22}));
     wire(pane->fontSizeTextField, pane, "fontSizeAction:");
     pane->fontSizeTextField->setToolTip(L("Font size"));
     pane->fontPanelButton = add(*body, std::make_unique<kit::Button>(
-                                           ruler ? draw::Rect{354, y0, 90, 22} : draw::Rect{232, y1, 56, 22}, L("Fonts")));
+                                           ruler ? draw::Rect{354, y0, 90, 22} : draw::Rect{228, y1, 60, 22}, L("Fonts")));
     wire(pane->fontPanelButton, pane, "orderFrontFontPanel:");
     if (!ruler) {
         const double y2 = rows.y(2), y3 = rows.y(3), y4 = rows.y(4);
@@ -115,15 +130,20 @@ std::unique_ptr<kit::View> textBody(ZDDisclosableInspector& owner, bool ruler) {
     Rows rows{h};
     if (ruler) rows.top = 4;
     const double y0 = rows.y(0);
-    pane->textAlignmentMatrix = segments(*body, ruler ? draw::Rect{8, y0, 140, 22} : draw::Rect{8, y0, 160, 22},
-                                         {"Left", "Center", "Right", "Justify"});
+    pane->textAlignmentMatrix = pictureSegments(*body, ruler ? draw::Rect{8, y0, 140, 22} : draw::Rect{8, y0, 150, 22},
+                                                {{"Text_MiddleLeft", "Align Left"},
+                                                 {"Text_MiddleMiddle", "Center"},
+                                                 {"Text_MiddleRight", "Align Right"},
+                                                 {"Text_AutoFull", "Justify"}});
     wire(pane->textAlignmentMatrix, pane, "setTextAlignmentAction:");
-    pane->textPlacementMatrix = segments(*body, ruler ? draw::Rect{152, y0, 110, 22} : draw::Rect{176, y0, 112, 22},
-                                         {"Top", "Middle", "Bottom"});
+    pane->textPlacementMatrix = pictureSegments(*body, ruler ? draw::Rect{152, y0, 110, 22} : draw::Rect{176, y0, 112, 22},
+                                                {{"Text_TopMiddle", "Top"},
+                                                 {"Text_MiddleMiddle", "Middle"},
+                                                 {"Text_BottomMiddle", "Bottom"}});
     wire(pane->textPlacementMatrix, pane, "setTextPlacementAction:");
     const double y1 = ruler ? y0 : rows.y(1);
     pane->textFlowMatrix = segments(*body, ruler ? draw::Rect{266, y0, 150, 22} : draw::Rect{8, y1, 200, 22},
-                                    {"Inside", "Clip", "Overflow", "Fit", "Path"});
+                                    {"Shape", "Clip", "Over", "Fit", "Path"});
     for (int i = 0; i < 5; ++i) pane->textFlowMatrix->setTag(ZDITypeText::FlowForSegment[i], i);
     pane->textFlowMatrix->setToolTip(L("Wrap to shape"), 0);
     pane->textFlowMatrix->setToolTip(L("Clip to shape"), 1);
@@ -132,7 +152,7 @@ std::unique_ptr<kit::View> textBody(ZDDisclosableInspector& owner, bool ruler) {
     pane->textFlowMatrix->setToolTip(L("Text along the outline"), 4);
     wire(pane->textFlowMatrix, pane, "autosizingAction:");
     if (!ruler) {
-        pane->textWrapButton = add(*body, kit::Button::checkbox({214, y1, 80, 22}, L("Wrap")));
+        pane->textWrapButton = add(*body, kit::Button::checkbox({214, y1, 76, 22}, L("Wrap")));
         wire(pane->textWrapButton, pane, "wrapAction:");
         const double y2 = rows.y(2), y3 = rows.y(3);
         pane->marginLabel = label(*body, {8, y2, 120, 20}, L("Padding"));
@@ -239,20 +259,6 @@ std::unique_ptr<kit::View> imageBody(ZDDisclosableInspector& owner) {
 }
 
 }  // namespace
-
-std::unique_ptr<kit::View> makePlaceImageAccessory(kit::Matrix** radioButtons) {
-    auto view = std::make_unique<kit::View>(draw::Rect{0, 0, 320, 56});
-    auto prototype = std::make_shared<kit::ButtonCell>("", kit::ButtonType::Radio);
-    auto matrix = std::make_unique<kit::Matrix>(draw::Rect{10, 4, 300, 48}, kit::MatrixMode::Radio, prototype, 2, 1);
-    matrix->cellAtRow(0, 0)->setTitle(L("Copy the image into the document"));
-    matrix->cellAtRow(0, 0)->setTag(0);
-    matrix->cellAtRow(1, 0)->setTitle(L("Link to the image file"));
-    matrix->cellAtRow(1, 0)->setTag(1);
-    matrix->selectCellAtRow(0, 0);
-    kit::Matrix* m = static_cast<kit::Matrix*>(view->addSubview(std::move(matrix)));
-    if (radioButtons) *radioButtons = m;
-    return view;
-}
 
 void registerTypeInspectorNibs() {
     ZDDisclosableInspector::registerNib("TypeFont-6", [](ZDDisclosableInspector& o) { return fontBody(o, false); });

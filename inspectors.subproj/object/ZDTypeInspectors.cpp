@@ -68,6 +68,13 @@ std::string percentString(double fraction) { return std::to_string(long(std::rou
 
 }  // namespace
 
+// The configuration's label, else the pane's own title.
+static std::string paneTitle(const ZIInspector& pane, const char* title) {
+    const fnd::Value& label = pane.dictionary()["label"];
+    return label.isString() && !label.stringValue().empty() ? fnd::localizedString(label.stringValue())
+                                                            : fnd::localizedString(title);
+}
+
 // ---- type pane base ---------------------------------------------------------------------------
 
 ZDITypeAbstract::ZDITypeAbstract(const fnd::Value& dictionary) : ZDDisclosableInspector(dictionary) {
@@ -104,6 +111,7 @@ bool ZDITypeAbstract::applyToTextAreas(const std::vector<TextArea*>& texts,
 // ---- font pane --------------------------------------------------------------------------------
 
 ZDITypeFont::ZDITypeFont(const fnd::Value& dictionary) : ZDITypeAbstract(dictionary) {}
+std::string ZDITypeFont::displayName() const { return paneTitle(*this, "Font"); }
 ZDITypeFont::~ZDITypeFont() {
     if (fontFamilyPopUp) fontFamilyPopUp->setDelegate(nullptr);
 }
@@ -489,6 +497,7 @@ void ZDITypeFont::orderFrontFontPanel(kit::Object* sender) {
 // ---- text pane --------------------------------------------------------------------------------
 
 ZDITypeText::ZDITypeText(const fnd::Value& dictionary) : ZDITypeAbstract(dictionary) {}
+std::string ZDITypeText::displayName() const { return paneTitle(*this, "Text"); }
 ZDITypeText::~ZDITypeText() = default;
 
 const kit::ActionTable& ZDITypeText::actionTable() const {

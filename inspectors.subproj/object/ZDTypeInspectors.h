@@ -66,6 +66,7 @@ public:
     explicit ZDITypeFont(const fnd::Value& dictionary);
     ~ZDITypeFont() override;
 
+    std::string displayName() const override;
     std::string nibName() const override { return "TypeFont-6"; }
     std::string horizontalNibName() const override { return "TypeFont-Ruler"; }
     void awakeFromNib();
@@ -129,6 +130,7 @@ public:
     explicit ZDITypeText(const fnd::Value& dictionary);
     ~ZDITypeText() override;
 
+    std::string displayName() const override;
     std::string nibName() const override { return "TypeText-6"; }
     std::string horizontalNibName() const override { return "TypeText-Ruler"; }
     void awakeFromNib();

@@ -130,13 +130,24 @@ TEST_F(FontPaneTest, AFamilyThatIsNotInstalledShowsItsNameAndIsKept) {
     auto a = textShape("odd", draw::Font::withFamily("Zorvian Grotesk", 14));
     ZDITypeFont* p = fontPane({a});
     EXPECT_EQ(families(*p), std::vector<std::string>{"Zorvian Grotesk"});
-    EXPECT_EQ(p->fontFamilyPopUp->titleOfSelectedItem(), "Zorvian Grotesk") << "listed under its stored name";
-    EXPECT_EQ(p->fontFamilyPopUp->indexOfSelectedItem(), 0);
+    EXPECT_EQ(p->fontFamilyPopUp->titleOfSelectedItem(), "Zorvian Grotesk") << "listed among the canvas fonts";
     // A size change keeps the family the text names.
     p->fontSizeTextField->setStringValue("20");
     step([&] { p->fontSizeAction(p->fontSizeTextField); });
     EXPECT_EQ(fontOf(*a).familyName(), "Zorvian Grotesk");
     EXPECT_EQ(fontOf(*a).pointSize(), 20);
+}
+
+TEST_F(FontPaneTest, AMissingFamilyOffNoCanvasIsListedFirst) {
+    auto prototype = std::make_shared<ShapedGraphic>();
+    prototype->setBounds({0, 0, 50, 50}, nullptr);
+    draw::TextAttributes attrs;
+    attrs.font = draw::Font::withFamily("Zorvian Grotesk", 12);
+    prototype->textArea()->setContents(draw::AttributedString("T", attrs), nullptr);
+    ZDITypeFont* p = fontPane({prototype});
+    EXPECT_EQ(p->fontFamilyPopUp->indexOfSelectedItem(), 0);
+    EXPECT_EQ(p->fontFamilyPopUp->titleOfSelectedItem(), "Zorvian Grotesk");
+    EXPECT_TRUE(p->fontFamilyPopUp->itemAtIndex(1)->isSeparatorItem());
 }
 
 TEST_F(FontPaneTest, TheFontPopUpListsTheCanvasFontsFirst) {

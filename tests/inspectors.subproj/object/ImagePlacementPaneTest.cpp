@@ -11,7 +11,6 @@
 #include "inspectors.subproj/object/ZDImagePlacementInspector.h"
 #include "kit/Alert.h"
 #include "kit/Button.h"
-#include "kit/Matrix.h"
 #include "kit/OpenPanel.h"
 #include "kit/SegmentedControl.h"
 #include "kit/Slider.h"
@@ -139,11 +138,13 @@ TEST_F(ImagePaneTest, TheOpenPanelsLinkChoiceLinksTheFile) {
     std::string title;
     kit::testing::setOpenPanelResponder([&](const kit::OpenPanel& panel) -> std::optional<std::vector<std::string>> {
         title = panel.title();
-        kit::View* accessory = panel.accessoryView();
-        EXPECT_NE(accessory, nullptr);
-        if (accessory)
-            for (const auto& v : accessory->subviews())
-                if (auto* m = dynamic_cast<kit::Matrix*>(v.get())) m->selectCellWithTag(1);
+        auto* choice = dynamic_cast<ZDPlaceImageChoiceView*>(panel.accessoryView());
+        EXPECT_NE(choice, nullptr);
+        if (choice) {
+            EXPECT_FALSE(choice->linksFile()) << "copying is the first choice";
+            choice->linkButton()->performClick();
+            EXPECT_EQ(choice->copyButton()->state(), kit::ControlState::Off);
+        }
         return std::vector<std::string>{SamplePNG};
     });
     step([&] { p->addImageAction(nullptr); });
@@ -151,6 +152,7 @@ TEST_F(ImagePaneTest, TheOpenPanelsLinkChoiceLinksTheFile) {
     ASSERT_TRUE(a->imageFill());
     EXPECT_EQ(a->imageFill()->imageReference()->linkedPath(), SamplePNG);
     EXPECT_EQ(undo.undoActionName(), "Set Image");
+    EXPECT_TRUE(p->linksChosenFile) << "the next panel offers the same choice";
 }
 
 TEST_F(ImagePaneTest, CancellingTheOpenPanelChangesNothing) {
