@@ -21,6 +21,8 @@
 #include "kit/Button.h"
 #include "kit/Menu.h"
 #include "kit/OpenPanel.h"
+#include "kit/PopUpButton.h"
+#include "kit/Workspace.h"
 #include "kit/SegmentedControl.h"
 #include "kit/Slider.h"
 #include "kit/TextField.h"
@@ -108,6 +110,8 @@ const kit::ActionTable& ZDIImagePlacement::actionTable() const {
                                         {"removeImageAction:", &ZDIImagePlacement::removeImageAction},
                                         {"imageWellAction:", &ZDIImagePlacement::imageWellAction},
                                         {"addImageAction:", &ZDIImagePlacement::addImageAction},
+                                        {"aliasReveal:", &ZDIImagePlacement::aliasReveal},
+                                        {"aliasEmbed:", &ZDIImagePlacement::aliasEmbed},
                                         {"editCropping:", &ZDIImagePlacement::editCropping},
                                         {"endCropEditing:", &ZDIImagePlacement::endCropEditing}});
     return table;
@@ -117,6 +121,11 @@ bool ZDIImagePlacement::validateUserInterfaceItem(const kit::UserInterfaceItem& 
     const std::string a = item.action().name();
     const auto graphics = editableGraphics();
     if (a == "addImageAction:") return !graphics.empty();
+    if (a == "aliasReveal:" || a == "aliasEmbed:") {
+        for (const auto& g : graphics)
+            if (auto f = g->imageFill(); f && f->imageReference() && !f->imageReference()->linkedPath().empty()) return true;
+        return false;
+    }
     if (a == "removeImageAction:") {
         for (const auto& g : graphics)
             if (auto f = g->imageFill(); f && !f->isEmpty()) return true;
@@ -187,6 +196,7 @@ void ZDIImagePlacement::update() {
     }
     kit::TextField* labels[] = {fileTypeLabel, imageSizeLabel, visibleSizeLabel, resolutionLabel, fileSizeLabel};
     enable(setImageButton, !editable.empty());
+    enable(imageButton, !editable.empty());
     if (n == 0 || k == 0) {
         if (offsetImageView) {
             offsetImageView->setImage(nullptr);
@@ -410,6 +420,36 @@ void ZDIImagePlacement::addImageAction(kit::Object*) {
     kit::Window* sheetWindow = doc ? doc->windowForSheet() : nullptr;
     if (sheetWindow) panel->beginSheetModalForWindow(sheetWindow, finish);
     else finish(panel->runModal());
+}
+
+void ZDIImagePlacement::aliasReveal(kit::Object*) {
+    std::vector<std::string> paths;
+    for (const auto& g : editableGraphics())
+        if (auto f = g->imageFill(); f && f->imageReference() && !f->imageReference()->linkedPath().empty())
+            paths.push_back(f->imageReference()->linkedPath());
+    if (!paths.empty()) kit::Workspace::shared().activateFileViewerSelectingURLs(paths);
+}
+
+void ZDIImagePlacement::aliasEmbed(kit::Object* sender) {
+    applyBlock([&](Graphic& g, std::size_t, bool&) {
+        auto* s = dynamic_cast<SolidGraphic*>(&g);
+        const auto fill = s ? s->imageFill() : nullptr;
+        const auto linked = fill ? fill->imageReference() : nullptr;
+        ZDPortfolio* portfolio = s && s->model() ? s->model()->portfolio() : nullptr;
+        if (!linked || linked->linkedPath().empty() || !linked->image() || !portfolio) return;
+        fnd::UndoManager* um = g.undoManager();
+        auto embedded = portfolio->addImage(std::const_pointer_cast<draw::Image>(linked->image()), linked->linkedPath(), false);
+        if (!embedded || embedded == linked) return;
+        if (um) {
+            std::weak_ptr<ImageReference> added = embedded;
+            um->registerUndo(portfolio, [portfolio, added, um] {
+                if (auto r = added.lock()) portfolio->removeImageReferenceIfUnused(r, um);
+            });
+        }
+        s->setImageFill(fill->fillWithImageReference(embedded), um);
+        portfolio->removeImageReferenceIfUnused(linked, um);
+    }, undoString("Image Embed"), dynamic_cast<kit::Control*>(sender));
+    update();
 }
 
 void ZDIImagePlacement::editCropping(kit::Object* sender) {

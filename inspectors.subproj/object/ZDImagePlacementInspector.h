@@ -21,6 +21,7 @@
 class ZDTextField;
 namespace kit {
 class Button;
+class PopUpButton;
 class SegmentedControl;
 class Slider;
 class TextField;
@@ -37,7 +38,7 @@ public:
     void awakeFromNib();
     void update() override;
     const kit::ActionTable& actionTable() const override;
-    bool validateUserInterfaceItem(const kit::UserInterfaceItem& item);
+    bool validateUserInterfaceItem(const kit::UserInterfaceItem& item) override;
 
     // Segments of the sizing control.
     enum Segment : int { NaturalSegment = 0, StretchSegment = 1, TileSegment = 2 };
@@ -46,6 +47,8 @@ public:
     static constexpr double PercentFactor = double(0.01f);
 
     // ---- outlets
+    // The image menu: choose, remove, reveal the linked file, embed it.
+    kit::PopUpButton* imageButton = nullptr;
     kit::Button* setImageButton = nullptr;
     ZDOffsetImageView* offsetImageView = nullptr;
     kit::SegmentedControl* imageSizingMatrix = nullptr;
@@ -75,6 +78,10 @@ public:
     void removeImageAction(kit::Object* sender);
     void imageWellAction(kit::Object* sender);
     void addImageAction(kit::Object* sender);
+    // The linked files shown in the file manager.
+    void aliasReveal(kit::Object* sender);
+    // Linked images copied into the document ("Image Embed").
+    void aliasEmbed(kit::Object* sender);
     void editCropping(kit::Object* sender);
     void endCropEditing(kit::Object* sender);
 

@@ -88,6 +88,14 @@ std::unique_ptr<kit::View> fontBody(ZDDisclosableInspector& owner, bool ruler) {
     pane->fontFamilyPopUp = add(*body, std::make_unique<ZUIFontPopUpButton>(draw::Rect{8, y0, ruler ? 150.0 : 150.0, 22}));
     pane->fontColorWell = add(*body, std::make_unique<ZUIColorWellPopUpButton>(
                                          ruler ? draw::Rect{448, y0, 100, 22} : draw::Rect{164, y0, 124, 22}));
+    pane->fontColorWell->setAvailableColorsAndNames({{draw::Color::blackColor(), L("Black")},
+                                                     {draw::Color::deviceGray(0.5), L("Gray")},
+                                                     {draw::Color::whiteColor(), L("White")},
+                                                     {draw::Color::deviceRGB(0.8, 0.1, 0.1), L("Red")},
+                                                     {draw::Color::deviceRGB(0.95, 0.55, 0.1), L("Orange")},
+                                                     {draw::Color::deviceRGB(0.2, 0.6, 0.2), L("Green")},
+                                                     {draw::Color::deviceRGB(0.15, 0.35, 0.8), L("Blue")},
+                                                     {draw::Color::deviceRGB(0.5, 0.2, 0.6), L("Purple")}});
     pane->fontColorWell->setTarget(pane);
     pane->fontColorWell->setAction(kit::Selector("fontColorWellAction:"));
     pane->fontColorWell->setToolTip(L("Text color"));
@@ -212,6 +220,14 @@ std::unique_ptr<kit::View> imageBody(ZDDisclosableInspector& owner) {
     auto* xField = numberField(*body, {136, h - 10 - 22, 60, 22});
     auto* yField = numberField(*body, {204, h - 10 - 22, 60, 22});
     pane->offsetImageView->setFields(xField, yField);
+    pane->imageButton = add(*body, std::make_unique<kit::PopUpButton>(draw::Rect{136, h - 10 - 112, 152, 22}, true));
+    pane->imageButton->addItemWithTitle(L("Image"));
+    for (auto [title, action] : {std::pair{"Choose Image\u2026", "addImageAction:"}, std::pair{"Remove Image", "removeImageAction:"},
+                                 std::pair{"Show Linked File", "aliasReveal:"}, std::pair{"Copy Linked Image into Document", "aliasEmbed:"}}) {
+        pane->imageButton->addItemWithTitle(L(title));
+        pane->imageButton->lastItem()->setAction(kit::Selector(action));
+        pane->imageButton->lastItem()->setTarget(pane);
+    }
     pane->setImageButton = add(*body, std::make_unique<kit::Button>(draw::Rect{136, h - 10 - 52, 76, 22}, L("Choose\u2026")));
     wire(pane->setImageButton, pane, "addImageAction:");
     pane->removeImageButton = add(*body, std::make_unique<kit::Button>(draw::Rect{214, h - 10 - 52, 74, 22}, L("Remove")));

@@ -11,6 +11,7 @@
 #include "inspectors.subproj/object/ZDImagePlacementInspector.h"
 #include "kit/Alert.h"
 #include "kit/Button.h"
+#include "kit/Menu.h"
 #include "kit/OpenPanel.h"
 #include "kit/SegmentedControl.h"
 #include "kit/Slider.h"
@@ -239,6 +240,35 @@ TEST_F(ImagePaneTest, TheCanvasImagePaneShowsTheBackgroundGraphic) {
     EXPECT_EQ(p->inspectorType(), ZDDisclosableInspector::CanvasPane);
     EXPECT_EQ(p->inspectedGraphics(), (Graphics{background}));
     EXPECT_EQ(p->nibName(), "ImagePlacement-6");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ImagePaneTest, ALinkedImageIsCopiedIntoTheDocumentAsOneStep) {
+    auto a = textShape("", helvetica(12));
+    ZDIImagePlacement* p = imagePane({a});
+    kit::MenuItem reveal("Show", kit::Selector("aliasReveal:")), embed("Embed", kit::Selector("aliasEmbed:")),
+        remove("Remove", kit::Selector("removeImageAction:"));
+    EXPECT_FALSE(p->validateUserInterfaceItem(reveal)) << "no linked image";
+    EXPECT_FALSE(p->validateUserInterfaceItem(remove)) << "no image";
+    step([&] { ASSERT_TRUE(p->placeImageFile(SamplePNG, true)); });
+    const auto linked = a->imageFill()->imageReference();
+    EXPECT_TRUE(p->validateUserInterfaceItem(reveal));
+    EXPECT_TRUE(p->validateUserInterfaceItem(embed));
+    EXPECT_TRUE(p->validateUserInterfaceItem(remove));
+    step([&] { p->aliasEmbed(nullptr); });
+    EXPECT_EQ(undo.undoActionName(), "Image Embed");
+    ASSERT_TRUE(a->imageFill());
+    EXPECT_TRUE(a->imageFill()->imageReference()->linkedPath().empty());
+    EXPECT_EQ(portfolio->imageReferences().size(), 1u) << "the unused link is dropped";
+    EXPECT_FALSE(p->validateUserInterfaceItem(embed));
+    undo.undo();
+    ASSERT_TRUE(a->imageFill());
+    EXPECT_EQ(a->imageFill()->imageReference(), linked);
+    ASSERT_EQ(portfolio->imageReferences().size(), 1u);
+    EXPECT_EQ(portfolio->imageReferences().front(), linked);
 }
 
 }  // namespace

@@ -85,12 +85,12 @@ protected:
         s.addGraphics(graphics);
         group_->inspectObjects(s);
     }
-    // Runs an action as one undo group, as an event would.
+    // Runs an action as the handling of one event does: the event's
+    // automatic undo group closes after it.
     template <class F>
     void step(F&& f) {
-        undo.beginUndoGrouping();
         f();
-        undo.endUndoGrouping();
+        undo.endAutomaticGroupIfOpen();
     }
 
     std::shared_ptr<fnd::ManualClock> clock;
