@@ -58,6 +58,8 @@ void ZUIFontPopUpButton::rebuildMenu() {
 }
 
 void ZUIFontPopUpButton::setSelectedFontFamilyNames(std::vector<std::string> names) {
+    // The menu is made again only when the selection changes (and before it opens).
+    if (names == selected_ && numberOfItems() > 0) return;
     selected_ = std::move(names);
     rebuildMenu();
 }
