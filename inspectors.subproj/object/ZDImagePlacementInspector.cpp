@@ -410,8 +410,9 @@ void ZDIImagePlacement::addImageAction(kit::Object*) {
     auto accessory = std::make_unique<ZDPlaceImageChoiceView>(linksChosenFile);
     ZDPlaceImageChoiceView* choice = accessory.get();
     panel->setAccessoryView(std::move(accessory));
-    auto finish = [this, panel, choice](kit::ModalResponse response) {
-        if (response != kit::ModalResponseOK || panel->URLs().empty()) return;
+    std::weak_ptr<bool> alive = alive_;
+    auto finish = [this, alive, panel, choice](kit::ModalResponse response) {
+        if (alive.expired() || response != kit::ModalResponseOK || panel->URLs().empty()) return;
         linksChosenFile = choice->linksFile();
         placeImageFile(panel->URLs().front(), linksChosenFile);
     };

@@ -98,6 +98,8 @@ public:
 
 private:
     fnd::ObserverToken cropObserver_;
+    // Lets a sheet that ends after the pane went away know it.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The open panel's accessory, the layout "PlaceImage": two radio buttons,
