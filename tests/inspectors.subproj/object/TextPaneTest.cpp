@@ -176,3 +176,25 @@ TEST_F(TextPaneTest, NoSegmentChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextPaneTest, TheFieldsRefuseValuesOutsideTheirLimits) {
+    auto a = textShape("a", helvetica(12));
+    ZDITypeText* p = textPane({a});
+    struct Case {
+        ZDTextField* field;
+        double min, max;
+    } cases[] = {{p->xTextField, -100, 100},
+                 {p->yTextField, -100, 100},
+                 {p->widthTextField, 20, 200},
+                 {p->heightTextField, 20, 200},
+                 {p->horizontalPaddingTextField, 0, 1e9},
+                 {p->verticalPaddingTextField, 0, 1e9}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.field->minimumValue(), c.min);
+        EXPECT_EQ(c.field->maximumValue(), c.max);
+    }
+}
+
+}  // namespace
