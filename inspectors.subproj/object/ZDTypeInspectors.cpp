@@ -157,7 +157,10 @@ void ZDITypeFont::awakeFromNib() {
         for (const std::string& s : fontSizes()) fontSizeTextField->addItemWithObjectValue(fnd::Value(s));
     }
     if (interLineSpacingTextField) interLineSpacingTextField->setMinimumValue(0);
-    if (characterSpacingTextField) characterSpacingTextField->setMinimumValue(-1000), characterSpacingTextField->setMaximumValue(1000);
+    if (characterSpacingTextField) {
+        characterSpacingTextField->setMinimumValue(-1000);
+        characterSpacingTextField->setMaximumValue(1000);
+    }
 }
 
 std::string ZDITypeFont::buildFacePopupFromFont(const std::optional<draw::Font>& font) {
