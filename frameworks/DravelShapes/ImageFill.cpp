@@ -171,7 +171,10 @@ std::shared_ptr<const ImageFill> ImageFill::fromPropertyList(const fnd::Value& p
 }
 
 bool ImageFill::isEqualToImageFill(const ImageFill& o) const {
-    bool sameRef = reference_ == o.reference_ || (reference_ && o.reference_ && reference_->isEqualToReference(*o.reference_));
+    // A linked image differs from an embedded copy of the same bytes.
+    bool sameRef = reference_ == o.reference_ ||
+                   (reference_ && o.reference_ && reference_->linkedPath() == o.reference_->linkedPath() &&
+                    reference_->isEqualToReference(*o.reference_));
     return sameRef && sizing_ == o.sizing_ && scale_ == o.scale_ && scaleY_ == o.scaleY_ && offset_ == o.offset_ &&
            fractional_ == o.fractional_ && fractionalOffset_ == o.fractionalOffset_ && opacity_ == o.opacity_;
 }

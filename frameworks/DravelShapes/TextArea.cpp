@@ -759,8 +759,11 @@ fnd::Value TextArea::attributedStringPropertyList(const draw::AttributedString& 
         fnd::Value r = fnd::dict({{"Location", static_cast<long long>(run.range.location)},
                                   {"Length", static_cast<long long>(run.range.length)}});
         if (a.font) {
-            r.set("Font", a.font->postScriptName().empty() ? a.font->familyName() : a.font->postScriptName());
+            const std::string name = a.font->postScriptName().empty() ? a.font->familyName() : a.font->postScriptName();
+            r.set("Font", name);
             r.set("Size", a.font->pointSize());
+            // A font not installed here keeps its family name for the next reader.
+            if (!draw::Font::withName(name, a.font->pointSize())) r.set("FontFamily", a.font->familyName());
         }
         if (a.foregroundColor) r.set("Color", colorPropertyList(*a.foregroundColor));
         if (a.backgroundColor) r.set("BackgroundColor", colorPropertyList(*a.backgroundColor));
@@ -789,6 +792,9 @@ draw::AttributedString TextArea::attributedStringFromPropertyList(const fnd::Val
             double size = r["Size"].realValue(12);
             if (!std::isfinite(size) || size <= 0) size = 12;
             a.font = draw::Font::withNameOrFallback(r["Font"].stringValue("Helvetica"), size);
+            if (const fnd::Value& family = r["FontFamily"]; family.isString() && !family.stringValue().empty() &&
+                                                             a.font->familyName() != family.stringValue())
+                a.font = draw::Font::withFamily(family.stringValue(), size, a.font->weight(), a.font->isItalic());
         }
         if (r.contains("Color")) a.foregroundColor = colorFromPropertyList(r["Color"]);
         if (r.contains("BackgroundColor")) a.backgroundColor = colorFromPropertyList(r["BackgroundColor"]);

@@ -351,7 +351,9 @@ void ZDPortfolio::setUserData(fnd::Value data, fnd::UndoManager* um) {
 std::shared_ptr<ImageReference> ZDPortfolio::addImageReference(const std::shared_ptr<ImageReference>& reference) {
     if (!reference) return nullptr;
     for (const auto& [id, held] : images_)
-        if (held == reference || held->isEqualToReference(*reference)) return held;
+        // A linked image and an embedded copy of the same bytes stay apart.
+        if (held == reference || (held->linkedPath() == reference->linkedPath() && held->isEqualToReference(*reference)))
+            return held;
     long id = reference->identifier();
     if (id <= 0 || images_.count(id)) id = lastImageID_ + 1;
     lastImageID_ = std::max(lastImageID_, id);

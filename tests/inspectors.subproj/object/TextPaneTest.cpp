@@ -1,0 +1,200 @@
+// The text pane: flow enabling, mixed values, and the values its fields
+// write (held within the model's ranges), each one named step.
+#include <cmath>
+
+#include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "inspectors.subproj/controls/ZDTextField.h"
+#include "inspectors.subproj/object/ZDTypeInspectors.h"
+#include "kit/Button.h"
+#include "kit/SegmentedControl.h"
+#include "kit/Slider.h"
+#include "tests/inspectors.subproj/object/TypePaneTestSupport.h"
+
+using namespace typetest;
+
+namespace {
+
+class TextPaneTest : public TypePaneTest {
+protected:
+    ZDITypeText* textPane(const Graphics& graphics) {
+        return pane<ZDITypeText>("ZDITypeText", "TypeTextInspector", graphics);
+    }
+};
+
+TEST_F(TextPaneTest, FlowChoosesWhatElseCanBeChanged) {
+    struct Case {
+        int flow;
+        int segment;
+        bool wrapEnabled, wrapOn, positionsEnabled, defaultsEnabled, defaultsMixed, placementEnabled;
+    } cases[] = {
+        {4, 0, false, true, false, false, true, true},
+        {0, 1, true, true, true, true, false, true},
+        {1, 2, true, true, true, true, false, true},
+        {2, 3, true, true, true, true, false, true},
+        {3, 4, false, false, true, true, false, false},  // wrapping keeps the state it had (a new box: off)
+    };
+    for (const Case& c : cases) {
+        auto g = textShape("flow", helvetica(12));
+        g->setTextFlow(c.flow, nullptr);
+        g->setTextUseDefaultTextScaleAndOffset(false, nullptr);
+        ZDITypeText* p = textPane({g});
+        EXPECT_TRUE(p->textFlowMatrix->isEnabled()) << c.flow;
+        EXPECT_EQ(p->textFlowMatrix->selectedSegment(), c.segment) << c.flow;
+        EXPECT_EQ(p->textWrapButton->isEnabled(), c.wrapEnabled) << c.flow;
+        EXPECT_EQ(p->textWrapButton->state() == kit::ControlState::On, c.wrapOn) << c.flow;
+        EXPECT_EQ(p->xTextField->isEnabled(), c.positionsEnabled) << c.flow;
+        EXPECT_EQ(p->heightTitleButton->isEnabled(), c.positionsEnabled) << c.flow;
+        EXPECT_EQ(p->useDefaultsButton->isEnabled(), c.defaultsEnabled) << c.flow;
+        EXPECT_EQ(p->useDefaultsButton->state() == kit::ControlState::Mixed, c.defaultsMixed) << c.flow;
+        EXPECT_EQ(p->textPlacementMatrix->isEnabled(), c.placementEnabled) << c.flow;
+        EXPECT_EQ(p->textAlignmentMatrix->isEnabled(), c.placementEnabled) << c.flow;
+        EXPECT_EQ(p->horizontalPaddingTextField->isEnabled(), c.placementEnabled) << c.flow;
+        EXPECT_EQ(p->rotationSlider->isEnabled(), c.placementEnabled) << c.flow;
+        EXPECT_TRUE(p->textFlowMatrix->isEnabledForSegment(3)) << "a shape can fit its text";
+    }
+}
+
+TEST_F(TextPaneTest, AnEmptySelectionDisablesTheFlowAndEmptiesTheFields) {
+    ZDITypeText* p = textPane({});
+    EXPECT_FALSE(p->textFlowMatrix->isEnabled());
+    EXPECT_EQ(p->textFlowMatrix->selectedSegment(), -1);
+    EXPECT_FALSE(p->textWrapButton->isEnabled());
+    EXPECT_EQ(p->textWrapButton->state(), kit::ControlState::Off);
+    for (ZDTextField* f : {p->xTextField, p->yTextField, p->widthTextField, p->heightTextField, p->rotationTextField,
+                           p->horizontalPaddingTextField})
+        EXPECT_EQ(f->stringValue(), "");
+    EXPECT_FALSE(p->textAlignmentMatrix->isEnabled());
+}
+
+TEST_F(TextPaneTest, DifferingShapesShowMixedValues) {
+    auto a = textShape("a", helvetica(12)), b = textShape("b", helvetica(12));
+    a->setHorizontalAlignment(0, nullptr);
+    b->setHorizontalAlignment(2, nullptr);
+    b->setPaddingAroundTextInPixels(9, nullptr);
+    a->setTextUseDefaultTextScaleAndOffset(false, nullptr);
+    b->setTextUseDefaultTextScaleAndOffset(false, nullptr);
+    b->setTextOffsetProportionalToGraphicCenter({0.25, 0}, nullptr);
+    b->setTextRotation(30, nullptr);
+    ZDITypeText* p = textPane({a, b});
+    EXPECT_TRUE(p->textAlignmentMatrix->isEnabled());
+    EXPECT_EQ(p->textAlignmentMatrix->selectedSegment(), -1);
+    EXPECT_EQ(p->horizontalPaddingTextField->stringValue(), "--");
+    EXPECT_EQ(p->xTextField->stringValue(), "--");
+    EXPECT_EQ(p->yTextField->stringValue(), "0%");
+    EXPECT_EQ(p->widthTextField->stringValue(), "100%");
+    EXPECT_EQ(p->rotationTextField->stringValue(), "--");
+    p->textAlignmentMatrix->setSelectedSegment(1);
+    step([&] { p->setTextAlignmentAction(p->textAlignmentMatrix); });
+    EXPECT_EQ(undo.undoActionName(), "Set Text Alignment");
+    EXPECT_EQ(a->horizontalAlignment(), 1);
+    EXPECT_EQ(b->horizontalAlignment(), 1);
+}
+
+TEST_F(TextPaneTest, TypedValuesAreHeldAndWrittenPerGraphic) {
+    struct Case {
+        const char* name;
+        ZDTextField* ZDITypeText::*field;
+        void (ZDITypeText::*action)(kit::Object*);
+        const char* typed;
+        const char* undoName;
+        std::function<bool(const SolidGraphic&)> check;
+    } cases[] = {
+        {"width 20", &ZDITypeText::widthTextField, &ZDITypeText::widthTextFieldAction, "20", "Text Position",
+         [](const SolidGraphic& g) { return g.textScaleFactor().width == double(0.2f) && g.textScaleFactor().height == 0.5; }},
+        {"x -30", &ZDITypeText::xTextField, &ZDITypeText::xTextFieldAction, "-30", "Text Position",
+         [](const SolidGraphic& g) { return g.textOffsetProportionalToGraphicCenter() == draw::Point{-0.3, 0.1}; }},
+        {"rotation -90", &ZDITypeText::rotationTextField, &ZDITypeText::rotationAction, "-90", "Text Rotation",
+         [](const SolidGraphic& g) { return g.textRotation() == 270; }},
+        {"side padding 3.9", &ZDITypeText::horizontalPaddingTextField, &ZDITypeText::horizontalPaddingAction, "3.9",
+         "Set Side Padding", [](const SolidGraphic& g) { return g.paddingAroundTextInModelPoints() == 3; }},
+        {"top padding 7", &ZDITypeText::verticalPaddingTextField, &ZDITypeText::verticalPaddingAction, "7",
+         "Set Top/Bottom Padding", [](const SolidGraphic& g) { return g.verticalPadding() == 7; }},
+    };
+    for (const Case& c : cases) {
+        auto a = textShape("a", helvetica(12)), locked = textShape("l", helvetica(12), true);
+        for (auto& g : {a, locked}) {
+            g->setTextUseDefaultTextScaleAndOffset(false, nullptr);
+            g->setTextScaleFactor(draw::Size{1.0, 0.5}, nullptr);
+            g->setTextOffsetProportionalToGraphicCenter({0.4, 0.1}, nullptr);
+        }
+        ZDITypeText* p = textPane({a, locked});
+        ZDTextField* f = p->*c.field;
+        f->setStringValue(c.typed);
+        step([&] { (p->*c.action)(f); });
+        EXPECT_EQ(undo.undoActionName(), c.undoName) << c.name;
+        EXPECT_TRUE(c.check(*a)) << c.name;
+        EXPECT_FALSE(c.check(*locked)) << c.name;
+        undo.undo();
+        EXPECT_FALSE(c.check(*a)) << c.name;
+        // "--" committed writes nothing.
+        f->setStringValue("--");
+        step([&] { (p->*c.action)(f); });
+        EXPECT_FALSE(undo.canUndo()) << c.name;
+    }
+}
+
+TEST_F(TextPaneTest, TheSliderRoundsToWholeDegreesAndShowsItInTheField) {
+    auto a = textShape("a", helvetica(12));
+    ZDITypeText* p = textPane({a});
+    p->rotationSlider->setDoubleValue(47.6);
+    step([&] { p->rotationAction(p->rotationSlider); });
+    EXPECT_EQ(a->textRotation(), 48);
+    EXPECT_EQ(p->rotationTextField->doubleValue(), 48);
+}
+
+TEST_F(TextPaneTest, FlowAndWrapAreNamedStepsOfTheUnlockedGraphics) {
+    auto a = textShape("a", helvetica(12)), locked = textShape("l", helvetica(12), true);
+    ZDITypeText* p = textPane({a, locked});
+    p->textFlowMatrix->setSelectedSegment(3);
+    step([&] { p->autosizingAction(p->textFlowMatrix); });
+    EXPECT_EQ(undo.undoActionName(), "Set Text Autosizing");
+    EXPECT_EQ(a->textFlow(), 2);
+    EXPECT_NE(locked->textFlow(), 2);
+    p->textWrapButton->setState(kit::ControlState::Off);
+    step([&] { p->wrapAction(p->textWrapButton); });
+    EXPECT_EQ(undo.undoActionName(), "Set Text Wrapping");
+    EXPECT_FALSE(a->textPositionStyle()->autoWrap());
+    p->relativeButton->setState(kit::ControlState::Off);
+    step([&] { p->relativeAction(p->absoluteButton); });
+    EXPECT_EQ(undo.undoActionName(), "Text Rotation");
+    EXPECT_FALSE(a->textUseRelativeRotation());
+}
+
+TEST_F(TextPaneTest, NoSegmentChangesNothing) {
+    auto a = textShape("a", helvetica(12));
+    ZDITypeText* p = textPane({a});
+    for (kit::SegmentedControl* m : {p->textAlignmentMatrix, p->textPlacementMatrix, p->textFlowMatrix}) {
+        m->setSelectedSegment(-1);
+        step([&] {
+            if (m == p->textAlignmentMatrix) p->setTextAlignmentAction(m);
+            else if (m == p->textPlacementMatrix) p->setTextPlacementAction(m);
+            else p->autosizingAction(m);
+        });
+    }
+    EXPECT_FALSE(undo.canUndo());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextPaneTest, TheFieldsRefuseValuesOutsideTheirLimits) {
+    auto a = textShape("a", helvetica(12));
+    ZDITypeText* p = textPane({a});
+    struct Case {
+        ZDTextField* field;
+        double min, max;
+    } cases[] = {{p->xTextField, -100, 100},
+                 {p->yTextField, -100, 100},
+                 {p->widthTextField, 20, 200},
+                 {p->heightTextField, 20, 200},
+                 {p->horizontalPaddingTextField, 0, 1e9},
+                 {p->verticalPaddingTextField, 0, 1e9}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.field->minimumValue(), c.min);
+        EXPECT_EQ(c.field->maximumValue(), c.max);
+    }
+}
+
+}  // namespace
