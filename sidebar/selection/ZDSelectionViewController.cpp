@@ -70,6 +70,10 @@ ZDSelectionViewController::ZDSelectionViewController(DravelWindowController* win
 
 ZDSelectionViewController::~ZDSelectionViewController() {
     invalidate();
+    if (root_) {
+        root_->onDestroy = nullptr;
+        root_->onFrameChange = nullptr;
+    }
     tokens_.clear();
     cancelQueuedSelectors(this);
 }
@@ -182,6 +186,15 @@ std::unique_ptr<kit::View> ZDSelectionViewController::loadView() {
     updateSelectionMatrixSize();
     updateFilterMatrixSize();
     root->onFrameChange = [this] { scrollViewFrameChanged(); };
+    // The view may go away before the controller (with its window).
+    root->onDestroy = [this] {
+        root_ = nullptr;
+        selectionMatrix_ = nullptr;
+        scrollView_ = nullptr;
+        filterMatrix_ = nullptr;
+        modelNamesButton_ = nullptr;
+        emptySelectionTitle_ = nullptr;
+    };
     observe();
     firstDisplay_ = true;
     return root;

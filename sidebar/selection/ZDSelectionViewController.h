@@ -41,9 +41,12 @@ class TextField;
 class ZDSelectionBackgroundView : public kit::View {
 public:
     using kit::View::View;
+    ~ZDSelectionBackgroundView() override {
+        if (onDestroy) onDestroy();
+    }
     void setFrame(const draw::Rect& frame) override;
-    // Called after each change of the frame.
-    std::function<void()> onFrameChange;
+    // Called after each change of the frame, and when the view goes away.
+    std::function<void()> onFrameChange, onDestroy;
 };
 
 class ZDSelectionViewController : public ZDPaneController,

@@ -1,0 +1,434 @@
+// The Selection view in a document window: grid clicks (plain, Shift,
+// Command, a dragged block), focus, badges, Delete, the filter matrix's
+// gestures, the bars' separators and the view's layout.
+#include "control.subproj/ControlTestSupport.h"
+#include "DravelShapes/StyleElements.h"
+#include "ZorvFoundation/ZFPreference.h"
+#include "foundation/UndoManager.h"
+#include "kit/Event.h"
+#include "kit/PopUpButton.h"
+#include "kit/ScrollView.h"
+#include "kit/TextField.h"
+#include "kit/Window.h"
+#include "sidebar/selection/ZDFilterMatrix.h"
+#include "sidebar/selection/ZDSelectionViewController.h"
+#include "sidebar/selection/ZDSidebarBars.h"
+
+using namespace controltest;
+
+namespace {
+
+class SelectionGridTest : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        wc = open(1);
+        wc->window()->makeKeyAndOrderFront();
+        controller = std::make_unique<ZDSelectionViewController>(wc);
+        wc->window()->contentView()->addSubview(controller->takeView());
+        controller->viewWillAppear();
+        controller->viewDidAppear();
+    }
+    void TearDown() override {
+        if (controller) controller->invalidate();
+        ControlTest::TearDown();
+    }
+    // n boxes of n different fills: n bins.
+    std::vector<std::shared_ptr<Graphic>> boxes(int n) {
+        std::vector<std::shared_ptr<Graphic>> out;
+        for (int i = 0; i < n; ++i) {
+            auto g = addBox(doc->canvas(0), 60.0 * i, 10);
+            auto f = g->fillStyle() ? g->fillStyle() : std::make_shared<const FillStyleElement>();
+            g->setFillStyle(f->styleWithColor(draw::Color::calibratedGray(i / 10.0, 1))->styleWithDraws(true), nullptr);
+            out.push_back(g);
+        }
+        return out;
+    }
+    void refresh() {
+        for (int i = 0; i < 3; ++i) fnd::RunLoop::main().processPending();
+    }
+    GraphicMatrix* grid() { return controller->selectionMatrix(); }
+    ZDSelection* selection() { return wc->viewModel()->selectionForModel(doc->canvas(0)).get(); }
+    draw::Point cellPoint(int row, int column) {
+        draw::Rect f = grid()->cellFrameAtRow(row, column);
+        return grid()->convertPointToView({f.midX(), f.midY() - 10}, nullptr);
+    }
+    // A press at (row, column) with modifiers, dragged over the given cells, released at the last.
+    void press(int row, int column, unsigned modifiers = 0, int clicks = 1,
+               std::vector<std::pair<int, int>> over = {}) {
+        draw::Point last = cellPoint(row, column);
+        for (auto [r, c] : over) {
+            last = cellPoint(r, c);
+            app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, last, wc->window(), modifiers));
+        }
+        app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, last, wc->window(), modifiers));
+        grid()->mouseDown(
+            kit::Event::mouse(kit::EventType::LeftMouseDown, cellPoint(row, column), wc->window(), modifiers, clicks));
+        app->discardEventsMatchingMask(kit::EventMasks::Any);
+    }
+    std::vector<int> onCells() {
+        std::vector<int> out;
+        auto cells = grid()->cells();
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            if (cells[i]->state()) out.push_back(int(i));
+        return out;
+    }
+
+    DravelWindowController* wc = nullptr;
+    std::unique_ptr<ZDSelectionViewController> controller;
+};
+
+TEST_F(SelectionGridTest, CellsFillTheWidthAndTheFirstShowingBinsTheCurrentCanvas) {
+    // 260 points wide: cells of 52 x 70 in 5 columns.
+    EXPECT_EQ(grid()->cellSize(), (draw::Size{52, 70}));
+    boxes(7);
+    refresh();
+    EXPECT_EQ(grid()->numberOfColumns(), 5);
+    EXPECT_EQ(grid()->numberOfRows(), 2);
+    EXPECT_EQ(controller->selectionHelper().selectionBins().size(), 7u);
+    EXPECT_EQ(controller->modelNamesButton()->indexOfSelectedItem(), 2) << "the current canvas's entry";
+    EXPECT_TRUE(controller->emptySelectionTitle()->isHidden());
+}
+
+TEST_F(SelectionGridTest, APlainClickSelectsTheBinAndLeavesTheFocusUntilTheCellIsOn) {
+    auto g = boxes(3);
+    refresh();
+    kit::Responder* before = wc->window()->firstResponder();
+    press(0, 1);
+    EXPECT_TRUE(selection()->graphicIsSelected(g[1].get()));
+    EXPECT_EQ(selection()->count(), 1u);
+    EXPECT_EQ(wc->window()->firstResponder(), before) << "the canvas keeps the focus";
+    refresh();
+    EXPECT_EQ(onCells(), std::vector<int>{1});
+    // A second click on the cell that is on only gives the grid the focus.
+    press(0, 1);
+    EXPECT_EQ(wc->window()->firstResponder(), grid());
+    EXPECT_EQ(selection()->count(), 1u);
+}
+
+TEST_F(SelectionGridTest, ADoubleClickOnAnOffCellTakesTheFocusAndSelects) {
+    auto g = boxes(2);
+    refresh();
+    press(0, 0, 0, 2);
+    EXPECT_EQ(wc->window()->firstResponder(), grid());
+    EXPECT_TRUE(selection()->graphicIsSelected(g[0].get()));
+}
+
+TEST_F(SelectionGridTest, ShiftExtendsFromTheFirstCellThatIsOn) {
+    auto g = boxes(10);
+    refresh();
+    ASSERT_EQ(grid()->numberOfRows(), 2);
+    struct Case {
+        int anchor;  // -1: none on
+        int clicked;
+        std::vector<int> on;
+    } cases[] = {{7, 2, {2, 3, 4, 5, 6, 7}}, {1, 4, {1, 2, 3, 4}}, {-1, 3, {3}}};
+    for (auto& c : cases) {
+        wc->viewModel()->deselectAllGraphics();
+        grid()->deselectAllCells();
+        if (c.anchor >= 0) grid()->cells()[std::size_t(c.anchor)]->setState(1);
+        press(c.clicked / 5, c.clicked % 5, kit::EventModifierFlags::Shift);
+        EXPECT_EQ(onCells(), c.on) << "anchor " << c.anchor << " click " << c.clicked;
+        for (int i : c.on) EXPECT_TRUE(selection()->graphicIsSelected(g[std::size_t(i)].get()));
+        EXPECT_EQ(selection()->count(), c.on.size());
+    }
+}
+
+TEST_F(SelectionGridTest, CommandTogglesOneBin) {
+    auto g = boxes(3);
+    refresh();
+    press(0, 0);
+    press(0, 2, kit::EventModifierFlags::Command);
+    EXPECT_EQ(onCells(), (std::vector<int>{0, 2}));
+    press(0, 0, kit::EventModifierFlags::Command);
+    EXPECT_EQ(onCells(), std::vector<int>{2});
+    EXPECT_FALSE(selection()->graphicIsSelected(g[0].get()));
+    EXPECT_TRUE(selection()->graphicIsSelected(g[2].get()));
+}
+
+TEST_F(SelectionGridTest, DraggingSelectsTheBlockAndShrinksItBack) {
+    auto g = boxes(10);
+    refresh();
+    press(0, 0, 0, 1, {{0, 1}, {1, 2}});
+    EXPECT_EQ(onCells(), (std::vector<int>{0, 1, 2, 5, 6, 7}));
+    EXPECT_EQ(selection()->count(), 6u);
+    press(0, 0, 0, 1, {{1, 2}, {0, 1}});
+    EXPECT_EQ(onCells(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(selection()->count(), 2u);
+}
+
+TEST_F(SelectionGridTest, IndicesArePastTheEdgesOrCapped) {
+    boxes(3);
+    refresh();
+    EXPECT_EQ(grid()->columnUnderPoint({0, 10}), -1);
+    EXPECT_EQ(grid()->rowUnderPoint({10, -5}), -1);
+    EXPECT_EQ(grid()->cellAtRow(-1, 0), nullptr);
+    EXPECT_EQ(grid()->columnUnderPoint({1000, 10}), grid()->numberOfColumns() - 1);
+    EXPECT_EQ(grid()->rowUnderPoint({10, 1000}), grid()->numberOfRows() - 1);
+}
+
+TEST_F(SelectionGridTest, BadgesCountSelectedAndAllMembers) {
+    struct Case {
+        unsigned long selected, all;
+        const char* text;
+        bool small;
+    } cases[] = {{1, 3, "1/3", false}, {12, 120, "12/\n120", true}, {9, 120, "9/120", false}};
+    for (auto& c : cases) {
+        auto bin = std::make_shared<ZDSelectionSlabBin>();
+        for (unsigned long i = 0; i < c.all; ++i)
+            bin->addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 5, 5}), i < c.selected);
+        GraphicCell cell(grid());
+        cell.setBin(bin);
+        bool small = false;
+        EXPECT_EQ(cell.badgeText(&small), c.text);
+        EXPECT_EQ(small, c.small) << c.text;
+        cell.resetState();
+        EXPECT_EQ(cell.state(), c.selected == c.all ? 1 : 0);
+        EXPECT_NE(cell.backgroundColor().alpha(), 0.0) << "a partly selected bin shows the colour";
+    }
+    GraphicCell unbound(grid());
+    unbound.setBin(std::make_shared<ZDSelectionSlabBin>());
+    EXPECT_EQ(unbound.backgroundColor().alpha(), 0.0);
+}
+
+TEST_F(SelectionGridTest, PictureGeometry) {
+    EXPECT_EQ(GraphicCell::imageWellFrameForCellFrame({10, 20, 50, 70}), (draw::Rect{12, 22, 46, 46}));
+    EXPECT_EQ(GraphicCell::pictureFrameForCellFrame({10, 20, 50, 70}), (draw::Rect{16, 26, 38, 38}));
+    // The line picture's points, in the half-scale space.
+    auto straight = GraphicCell::linePicturePoints({38, 38}, 0);
+    auto other = GraphicCell::linePicturePoints({38, 38}, 2);
+    EXPECT_EQ(straight[1], (draw::Point{38, 38}));
+    EXPECT_EQ(other[1], (draw::Point{19, 38}));
+    EXPECT_EQ(straight[0], (draw::Point{6, 70}));
+    EXPECT_NEAR(GraphicCell::groupPictureScale({0, 0, 200, 100}, {0, 0, 38, 38}), 0.13, 1e-9);
+    EXPECT_EQ(GraphicCell::groupPictureScale({0, 0, 10, 10}, {0, 0, 38, 38}), 1.0);
+    EXPECT_EQ(GraphicCell::letterSize(24), 14);
+    EXPECT_EQ(GraphicCell::letterSize(10), 10);
+}
+
+TEST_F(SelectionGridTest, TheCachedPictureIsRedrawnOnlyAfterTheSampleChanged) {
+    auto g = boxes(1);
+    refresh();
+    wc->window()->display();
+    GraphicCell* cell = grid()->cells().front();
+    ASSERT_NE(cell->cachedImage(), nullptr);
+    const long redraws = cell->cacheRedraws();
+    grid()->setNeedsDisplay(true);
+    wc->window()->display();
+    EXPECT_EQ(cell->cacheRedraws(), redraws);
+    g[0]->setFillStyle(g[0]->fillStyle()->styleWithColor(draw::Color::redColor()), nullptr);
+    refresh();
+    wc->window()->display();
+    EXPECT_GT(cell->cacheRedraws(), redraws);
+}
+
+TEST_F(SelectionGridTest, DeleteRemovesTheSelectedMembersWithUndoButNotInAReadOnlyDocument) {
+    auto g = boxes(2);
+    refresh();
+    press(0, 0);
+    refresh();
+    const std::string del = kit::utf8FromCodePoint(kit::FunctionKey::Delete);
+    doc->portfolio.setReadOnly(true);
+    grid()->keyDown(kit::Event::key(kit::EventType::KeyDown, del, del, kit::EventModifierFlags::Function));
+    EXPECT_NE(g[0]->layer(), nullptr);
+    doc->portfolio.setReadOnly(false);
+    grid()->keyDown(kit::Event::key(kit::EventType::KeyDown, del, del, kit::EventModifierFlags::Function));
+    EXPECT_EQ(g[0]->layer(), nullptr);
+    EXPECT_NE(g[1]->layer(), nullptr);
+    doc->undoManager()->undo();
+    EXPECT_NE(g[0]->layer(), nullptr);
+}
+
+TEST_F(SelectionGridTest, TheFilterMatrixStoresItsBitsAndRebinsInABigWay) {
+    auto g = boxes(2);
+    refresh();
+    ASSERT_EQ(controller->selectionHelper().selectionBins().size(), 2u);
+    const long bigBefore = controller->bigUpdates();
+    // Fill off: the two boxes share one bin.
+    ZDFilterMatrix* m = controller->filterMatrix();
+    m->cellWithTag(1)->setState(kit::ControlState::Off);
+    controller->filterMatrixAction(m);
+    refresh();
+    EXPECT_EQ(controller->bigUpdates(), bigBefore + 1);
+    EXPECT_EQ(controller->selectionHelper().selectionBins().size(), 1u);
+    EXPECT_EQ(ZFPreference::preferenceForKey(SelectionFilterPreferenceKey)->integerValue() & 1, 0);
+    // Line ends stores both of its bits.
+    m->cellWithTag(192)->setState(kit::ControlState::On);
+    controller->filterMatrixAction(m);
+    EXPECT_EQ(ZFPreference::preferenceForKey(SelectionFilterPreferenceKey)->integerValue() & 192, 192);
+    EXPECT_EQ(ZDSelectionViewController::toolTipForFilterTag(192), "Differentiate by line ending");
+    EXPECT_EQ(ZDSelectionViewController::toolTipForFilterTag(3), "Filter");
+}
+
+TEST_F(SelectionGridTest, NoBinsShowTheEmptyTitleAndHidingClearsTheBins) {
+    refresh();
+    EXPECT_FALSE(controller->emptySelectionTitle()->isHidden());
+    boxes(1);
+    refresh();
+    EXPECT_TRUE(controller->emptySelectionTitle()->isHidden());
+    controller->viewDidDisappear();
+    EXPECT_TRUE(controller->selectionHelper().selectionBins().empty());
+    const long bigBefore = controller->bigUpdates();
+    controller->viewWillAppear();
+    refresh();
+    EXPECT_EQ(controller->bigUpdates(), bigBefore + 1);
+    EXPECT_EQ(controller->selectionHelper().selectionBins().size(), 1u);
+}
+
+TEST_F(SelectionGridTest, ASelectionChangeIsALittleUpdateThatRecountsOncePerTurn) {
+    auto g = boxes(2);
+    refresh();
+    const long little = controller->littleUpdates(), big = controller->bigUpdates();
+    selection()->selectGraphic(g[0]);
+    selection()->selectGraphic(g[1]);
+    refresh();
+    EXPECT_EQ(controller->littleUpdates(), little + 1);
+    EXPECT_EQ(controller->bigUpdates(), big);
+    EXPECT_EQ(onCells(), (std::vector<int>{0, 1}));
+}
+
+// ---- filter matrix ----------------------------------------------------------------------
+
+class FilterMatrixTest : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        wc = open(1);
+        auto m = std::make_unique<ZDFilterMatrix>(draw::Rect{0, 0, 180, 60});
+        m->setPrototype(std::make_shared<kit::ButtonCell>("", kit::ButtonType::PushOnPushOff));
+        matrix = static_cast<ZDFilterMatrix*>(wc->window()->contentView()->addSubview(std::move(m)));
+        matrix->setIntercellSpacing({0, 0});
+        matrix->setCellSize({30, 30});
+        matrix->setTarget(&counter);
+        matrix->setAction(kit::Selector("count:"));
+    }
+    void setStates(int rows, int columns, std::vector<int> states) {
+        matrix->renewRows(rows, columns);
+        auto cells = matrix->cells();
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            cells[i]->setState(states[i] ? kit::ControlState::On : kit::ControlState::Off);
+    }
+    std::vector<int> states() {
+        std::vector<int> out;
+        for (auto* c : matrix->cells()) out.push_back(c->state() == kit::ControlState::On ? 1 : 0);
+        return out;
+    }
+    draw::Point at(double x, double y) { return matrix->convertPointToView({x, y}, nullptr); }
+    void click(draw::Point p, unsigned modifiers, std::vector<draw::Point> drags = {}) {
+        for (auto d : drags) app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, d, wc->window()));
+        app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, drags.empty() ? p : drags.back(), wc->window()));
+        matrix->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, p, wc->window(), modifiers));
+        app->discardEventsMatchingMask(kit::EventMasks::Any);
+    }
+    struct Counter : kit::Responder {
+        int count = 0;
+        void hit(kit::Object*) { ++count; }
+        const kit::ActionTable& actionTable() const override {
+            static const kit::ActionTable t = kit::ActionTable::of<Counter>(kit::Responder::actionTable(), {{"count:", &Counter::hit}});
+            return t;
+        }
+    } counter;
+    DravelWindowController* wc = nullptr;
+    ZDFilterMatrix* matrix = nullptr;
+};
+
+TEST_F(FilterMatrixTest, ShiftClickRunsToTheNearestOppositeCell) {
+    struct Case {
+        std::vector<int> before;
+        int clicked;
+        std::vector<int> after;
+    } cases[] = {{{1, 1, 0, 0, 0, 1}, 3, {1, 1, 1, 1, 0, 1}},
+                 {{0, 0, 0, 0, 0, 0}, 1, {0, 1, 0, 0, 0, 0}},
+                 {{1, 0, 0, 0, 0, 0}, 5, {1, 1, 1, 1, 1, 1}}};
+    for (auto& c : cases) {
+        setStates(1, 6, c.before);
+        counter.count = 0;
+        click(at(c.clicked * 30 + 15, 15), kit::EventModifierFlags::Shift);
+        EXPECT_EQ(states(), c.after) << "click " << c.clicked;
+        EXPECT_EQ(counter.count, 1);
+    }
+}
+
+TEST_F(FilterMatrixTest, CommandFlipsOneCellAndAShortPressFlipsTheClickedOne) {
+    setStates(1, 6, {1, 0, 1, 0, 1, 0});
+    click(at(45, 15), kit::EventModifierFlags::Command);
+    EXPECT_EQ(states(), (std::vector<int>{1, 1, 1, 0, 1, 0}));
+    counter.count = 0;
+    click(at(75, 15), 0, {at(77, 16)});  // moved 2 points only
+    EXPECT_EQ(states(), (std::vector<int>{1, 1, 0, 0, 1, 0}));
+    EXPECT_EQ(counter.count, 1);
+}
+
+TEST_F(FilterMatrixTest, DraggingPaintsTheRectangleAndRestoresWhatItLeaves) {
+    setStates(2, 3, {1, 1, 1, 1, 1, 1});
+    click(at(15, 15), 0, {at(40, 20), at(85, 45)});
+    EXPECT_EQ(states(), (std::vector<int>(6, 0)));
+    setStates(2, 3, {1, 1, 1, 1, 1, 1});
+    click(at(15, 15), 0, {at(85, 45), at(14, 14)});
+    EXPECT_EQ(states(), (std::vector<int>{0, 1, 1, 1, 1, 1}));
+}
+
+TEST_F(FilterMatrixTest, PointsMapToTheEarlierCellOnALineAndTheNearestEdgeOutside) {
+    setStates(2, 3, {0, 0, 0, 0, 0, 0});
+    int r = 0, c = 0;
+    struct Case {
+        draw::Point p;
+        int row, column;
+    } cases[] = {{{30, 30}, 0, 0}, {{31, 31}, 1, 1}, {{-20, -20}, 0, 0}, {{500, 500}, 1, 2}};
+    for (auto& k : cases) {
+        EXPECT_TRUE(matrix->getRow(r, c, k.p));
+        EXPECT_EQ(r, k.row);
+        EXPECT_EQ(c, k.column);
+    }
+}
+
+TEST_F(FilterMatrixTest, TheCanvasPopUpChoosesByIndexEvenWithRepeatedTitles) {
+    doc->portfolio.addModelAtIndex(1, nullptr)->setSheetTitle("Canvas 1", nullptr);
+    kit::PopUpButton button({0, 0, 100, 22});
+    ZDCanvasPopupController popup(&button, [this] { return wc; });
+    popup.willPopUp();
+    ASSERT_EQ(button.numberOfItems(), 2u);
+    button.selectItemAtIndex(1);
+    popup.popUpAction();
+    EXPECT_EQ(wc->currentModel(), doc->canvas(1));
+    popup.documentChanged();
+    EXPECT_EQ(popup.lastString(), "Canvas 1");
+    ZDCanvasPopupController outside(&button, [] { return static_cast<DravelWindowController*>(nullptr); });
+    outside.willPopUp();  // no window controller: nothing changes
+    EXPECT_EQ(button.numberOfItems(), 2u);
+}
+
+// ---- bars and layout --------------------------------------------------------------------
+
+TEST(SidebarBars, HeaderSeparatorsSitBelowTheTopAndOnTheLastRow) {
+    auto header = ZDCanvasOutlineHeader::make({0, 0, 200, 60});
+    auto s = header->separators();
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0]->frame(), (draw::Rect{0, 32, 200, 1}));
+    EXPECT_EQ(s[1]->frame(), (draw::Rect{0, 59, 200, 1}));
+    header->setFrame({0, 0, 300, 80});
+    EXPECT_EQ(header->separators()[1]->frame(), (draw::Rect{0, 79, 300, 1}));
+    EXPECT_EQ(ZDHairlineSeparator::separatorColor(), draw::Color::named("inspectorHeaderSeparator")
+                                                         .value_or(draw::Color::tertiaryLabelColor()));
+    // A filter bar from its factory has its bottom separator; a corner view made in code has none.
+    auto bar = ZDStyleSelectionFilter::make({0, 0, 100, 30});
+    ASSERT_EQ(bar->subviews().size(), 1u);
+    EXPECT_EQ(bar->separators()[0]->frame(), (draw::Rect{0, 29, 100, 1}));
+    EXPECT_EQ(bar->material(), ZDStyleSelectionFilter::Material::Sidebar);
+    ZDStyleSelectionCornerView corner(draw::Rect{});
+    EXPECT_TRUE(corner.subviews().empty());
+    EXPECT_EQ(corner.material(), ZDStyleSelectionFilter::Material::Default);
+}
+
+TEST(SelectionBackgroundView, TheScrollViewTakesWhatTheHeaderLeaves) {
+    ZDSelectionBackgroundView root({0, 0, 200, 200});
+    root.addSubview(std::make_unique<kit::View>(draw::Rect{0, 0, 200, 20}));
+    auto* scroll = root.addSubview(std::make_unique<kit::ScrollView>(draw::Rect{0, 0, 200, 100}));
+    root.setFrame({0, 0, 200, 100});
+    EXPECT_EQ(scroll->frame(), (draw::Rect{0, 0, 200, 77}));
+    EXPECT_FALSE(scroll->isHidden());
+    root.setFrame({0, 0, 200, 23});
+    EXPECT_TRUE(scroll->isHidden());
+}
+
+}  // namespace
