@@ -95,7 +95,12 @@ std::shared_ptr<ZDSelection> GraphicCell::selectionForGraphic(const Graphic& gra
 void GraphicCell::setState(int s) {
     s = s ? 1 : 0;
     auto b = bin();
-    if (!b || (s == state_ && (s == 1 || b->selectionCount() == 0))) {
+    if (!b) {
+        // A cell past the last bin never goes on (nor becomes a Shift anchor).
+        state_ = 0;
+        return;
+    }
+    if (s == state_ && (s == 1 || b->selectionCount() == 0)) {
         state_ = s;
         return;
     }
@@ -611,14 +616,16 @@ bool GraphicMatrix::dragFromEvent(const kit::Event& e) {
     auto b = cell ? cell->bin() : nullptr;
     if (!b || b->isEmpty()) return false;
     std::shared_ptr<Graphic> sample = b->sharedSampleGraphic();
-    // The dragged content is the sample alone, as the graphics pasteboard
-    // type's property list.
-    auto helper = PasteboardHelper::pasteboardHelper();
-    const fnd::Value plist = helper->propertyListDictionaryForGraphics({sample}, sample->model(), std::nullopt, 1.0);
-    auto xml = fnd::writeXMLPropertyList(plist);
-    if (!xml) return false;
+    // The dragged content is the sample alone: its property list under the
+    // graphics type and the live-link data, as a copy writes them.
+    kit::Pasteboard& scratch = kit::Pasteboard::withUniqueName();
+    scratch.declareTypes({GraphicsPasteboardType}, nullptr);
+    PasteboardHelper::pasteboardHelper()->loadGraphics({sample}, sample->model(), std::nullopt, 1.0, scratch);
     kit::DraggingItem item;
-    item.pasteboardData.push_back({GraphicsPasteboardType, *xml});
+    for (const std::string& type : scratch.types())
+        if (auto data = scratch.dataForType(type)) item.pasteboardData.emplace_back(type, std::move(*data));
+    scratch.releaseGlobally();
+    if (item.pasteboardData.empty()) return false;
     item.draggingFrame = cellFrameAtRow(r, c);
     item.image = cell->cachedImage();
     auto session = kit::beginDraggingSession(*this, {std::move(item)}, e, this);

@@ -392,6 +392,16 @@ bool ZDSelectionSlabHelper::graphicsChange(const std::vector<std::shared_ptr<Gra
     return true;
 }
 
+bool ZDSelectionSlabHelper::graphicsAdded(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    bool any = false;
+    for (auto& g : graphics)
+        if (g && !lastGraphics_.count(g.get()) && changedSet_.insert(g.get()).second) {
+            changedGraphics_.push_back(g);
+            any = true;
+        }
+    return any;
+}
+
 std::shared_ptr<Graphic> ZDSelectionSlabHelper::binnedGraphic(const void* identity) const {
     auto it = lastGraphics_.find(static_cast<const Graphic*>(identity));
     return it == lastGraphics_.end() ? nullptr : it->second;

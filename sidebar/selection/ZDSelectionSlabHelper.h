@@ -96,6 +96,10 @@ public:
     // Records the graphics as changed when one of them was binned last time
     // (answers whether it was).
     bool graphicsChange(const std::vector<std::shared_ptr<Graphic>>& graphics);
+    // Records graphics that are new to the covered canvases (added, or
+    // brought back by an undo) as changed, so that the next little update
+    // places them; answers whether any was recorded.
+    bool graphicsAdded(const std::vector<std::shared_ptr<Graphic>>& graphics);
     // Whether the graphic was binned by the last update.
     bool wasBinned(const Graphic* graphic) const { return lastGraphics_.count(graphic) != 0; }
     // The binned graphic of an identity, null when none.

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
@@ -401,22 +403,29 @@ void ZDSelectionViewController::graphicsDidChange(const fnd::Notification& n) {
     // up among the covered canvases' graphics (an identity alone may name a
     // graphic that is gone, so it is never used as a pointer).
     std::vector<std::shared_ptr<Graphic>> graphics;
-    bool known = false;
-    std::vector<const void*> unknown;
+    std::unordered_set<const void*> unknown;
     for (const void* id : ids) {
-        if (auto g = helper_.binnedGraphic(id)) {
+        if (auto g = helper_.binnedGraphic(id))
             graphics.push_back(g);
-            known = true;
-        } else {
-            unknown.push_back(id);
-        }
+        else
+            unknown.insert(id);
     }
-    if (!known) return;
-    if (!unknown.empty())
+    const bool known = !graphics.empty();
+    // A graphic the bins do not hold yet that now lies at the top level of a
+    // visible, unlocked layer of a covered canvas is new to them (added, or
+    // back after an undo): it gets a bin at the next update.
+    std::vector<std::shared_ptr<Graphic>> added;
+    if (!unknown.empty() && !lastSelections_.empty())
         for (ZDModel* m : modelsForSelectionMatrix())
             for (auto& g : m->graphics())
-                if (std::find(unknown.begin(), unknown.end(), g.get()) != unknown.end()) graphics.push_back(g);
-    if (helper_.graphicsChange(graphics)) setNeedsUpdate();
+                if (unknown.count(g.get()) && (!g->layer() || (g->layer()->isVisible() && !g->layer()->isLocked())))
+                    added.push_back(g);
+    if (known) {
+        graphics.insert(graphics.end(), added.begin(), added.end());
+        if (helper_.graphicsChange(graphics)) setNeedsUpdate();
+    } else if (helper_.graphicsAdded(added)) {
+        setNeedsUpdate();
+    }
 }
 
 void ZDSelectionViewController::updateModelNames() {

@@ -47,6 +47,14 @@ protected:
     void refresh() {
         for (int i = 0; i < 3; ++i) fnd::RunLoop::main().processPending();
     }
+    // The one member of each bin, in cell order (the canvas lists its
+    // graphics front first, so this is not the order they were added in).
+    std::vector<std::shared_ptr<Graphic>> inCellOrder() {
+        std::vector<std::shared_ptr<Graphic>> out;
+        for (GraphicCell* cell : grid()->cells())
+            if (auto bin = cell->bin()) out.push_back(bin->sharedSampleGraphic());
+        return out;
+    }
     GraphicMatrix* grid() { return controller->selectionMatrix(); }
     ZDSelection* selection() { return wc->viewModel()->selectionForModel(doc->canvas(0)).get(); }
     draw::Point cellPoint(int row, int column) {
@@ -91,8 +99,9 @@ TEST_F(SelectionGridTest, CellsFillTheWidthAndTheFirstShowingBinsTheCurrentCanva
 }
 
 TEST_F(SelectionGridTest, APlainClickSelectsTheBinAndLeavesTheFocusUntilTheCellIsOn) {
-    auto g = boxes(3);
+    boxes(3);
     refresh();
+    auto g = inCellOrder();
     kit::Responder* before = wc->window()->firstResponder();
     press(0, 1);
     EXPECT_TRUE(selection()->graphicIsSelected(g[1].get()));
@@ -106,17 +115,19 @@ TEST_F(SelectionGridTest, APlainClickSelectsTheBinAndLeavesTheFocusUntilTheCellI
     EXPECT_EQ(selection()->count(), 1u);
 }
 
-TEST_F(SelectionGridTest, DISABLED_ADoubleClickOnAnOffCellTakesTheFocusAndSelects) {
-    auto g = boxes(2);
+TEST_F(SelectionGridTest, ADoubleClickOnAnOffCellTakesTheFocusAndSelects) {
+    boxes(2);
     refresh();
+    auto g = inCellOrder();
     press(0, 0, 0, 2);
     EXPECT_EQ(wc->window()->firstResponder(), grid());
     EXPECT_TRUE(selection()->graphicIsSelected(g[0].get()));
 }
 
-TEST_F(SelectionGridTest, DISABLED_ShiftExtendsFromTheFirstCellThatIsOn) {
-    auto g = boxes(10);
+TEST_F(SelectionGridTest, ShiftExtendsFromTheFirstCellThatIsOn) {
+    boxes(10);
     refresh();
+    auto g = inCellOrder();
     ASSERT_EQ(grid()->numberOfRows(), 2);
     struct Case {
         int anchor;  // -1: none on
@@ -134,9 +145,10 @@ TEST_F(SelectionGridTest, DISABLED_ShiftExtendsFromTheFirstCellThatIsOn) {
     }
 }
 
-TEST_F(SelectionGridTest, DISABLED_CommandTogglesOneBin) {
-    auto g = boxes(3);
+TEST_F(SelectionGridTest, CommandTogglesOneBin) {
+    boxes(3);
     refresh();
+    auto g = inCellOrder();
     press(0, 0);
     press(0, 2, kit::EventModifierFlags::Command);
     EXPECT_EQ(onCells(), (std::vector<int>{0, 2}));
@@ -146,15 +158,42 @@ TEST_F(SelectionGridTest, DISABLED_CommandTogglesOneBin) {
     EXPECT_TRUE(selection()->graphicIsSelected(g[2].get()));
 }
 
-TEST_F(SelectionGridTest, DISABLED_DraggingSelectsTheBlockAndShrinksItBack) {
-    auto g = boxes(10);
+TEST_F(SelectionGridTest, DraggingSelectsTheBlockAndShrinksItBack) {
+    boxes(10);
     refresh();
+    auto g = inCellOrder();
     press(0, 0, 0, 1, {{0, 1}, {1, 2}});
     EXPECT_EQ(onCells(), (std::vector<int>{0, 1, 2, 5, 6, 7}));
     EXPECT_EQ(selection()->count(), 6u);
+    for (int i : {0, 1, 2, 5, 6, 7}) EXPECT_TRUE(selection()->graphicIsSelected(g[std::size_t(i)].get())) << i;
+    // The grid has no focus yet and (0, 0) is on: that press only focuses.
+    press(0, 0, 0, 1, {{1, 2}, {0, 1}});
+    EXPECT_EQ(wc->window()->firstResponder(), grid());
+    EXPECT_EQ(selection()->count(), 6u);
+    // Focused, the same drag out to (1, 2) and back to (0, 1) leaves the first two.
     press(0, 0, 0, 1, {{1, 2}, {0, 1}});
     EXPECT_EQ(onCells(), (std::vector<int>{0, 1}));
     EXPECT_EQ(selection()->count(), 2u);
+    EXPECT_TRUE(selection()->graphicIsSelected(g[1].get()));
+}
+
+TEST_F(SelectionGridTest, AClickPastTheLastRowSelectsTheBinAboveAndAnEmptySpotSelectsNothing) {
+    boxes(7);
+    refresh();
+    auto g = inCellOrder();
+    ASSERT_EQ(grid()->numberOfRows(), 2);
+    // Below the grid's cells under column 1: its last-row cell shows bin 6.
+    const draw::Rect f = grid()->cellFrameAtRow(1, 1);
+    const draw::Point below = grid()->convertPointToView({f.midX(), f.maxY() + 20}, nullptr);
+    app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, below, wc->window()));
+    grid()->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, below, wc->window()));
+    app->discardEventsMatchingMask(kit::EventMasks::Any);
+    EXPECT_EQ(onCells(), std::vector<int>{6});
+    EXPECT_TRUE(selection()->graphicIsSelected(g[6].get()));
+    // Column 3 of the last row is past the last bin: the selection is cleared.
+    press(1, 3);
+    EXPECT_TRUE(onCells().empty());
+    EXPECT_EQ(selection()->count(), 0u);
 }
 
 TEST_F(SelectionGridTest, IndicesArePastTheEdgesOrCapped) {
@@ -222,21 +261,44 @@ TEST_F(SelectionGridTest, TheCachedPictureIsRedrawnOnlyAfterTheSampleChanged) {
     EXPECT_GT(cell->cacheRedraws(), redraws);
 }
 
-TEST_F(SelectionGridTest, DISABLED_DeleteRemovesTheSelectedMembersWithUndoButNotInAReadOnlyDocument) {
-    auto g = boxes(2);
+TEST_F(SelectionGridTest, DeleteRemovesTheSelectedMembersWithUndoButNotInAReadOnlyDocument) {
+    boxes(2);
     refresh();
+    auto g = inCellOrder();
     press(0, 0);
     refresh();
+    ASSERT_EQ(grid()->cells()[0]->selectedCount(), 1u);
     const std::string del = kit::utf8FromCodePoint(kit::FunctionKey::Delete);
     doc->portfolio.setReadOnly(true);
     grid()->keyDown(kit::Event::key(kit::EventType::KeyDown, del, del, kit::EventModifierFlags::Function));
-    EXPECT_NE(g[0]->layer(), nullptr);
+    EXPECT_NE(g[0]->layer(), nullptr) << "read-only: nothing is deleted";
     doc->portfolio.setReadOnly(false);
     grid()->keyDown(kit::Event::key(kit::EventType::KeyDown, del, del, kit::EventModifierFlags::Function));
     EXPECT_EQ(g[0]->layer(), nullptr);
     EXPECT_NE(g[1]->layer(), nullptr);
+    refresh();
+    EXPECT_EQ(controller->selectionHelper().selectionBins().size(), 1u) << "the emptied bin is dropped";
     doc->undoManager()->undo();
     EXPECT_NE(g[0]->layer(), nullptr);
+    refresh();
+    EXPECT_EQ(controller->selectionHelper().selectionBins().size(), 2u) << "the graphic back gets its bin back";
+}
+
+TEST_F(SelectionGridTest, DeleteTakesTheSelectedMembersOfEveryPartlySelectedBin) {
+    // Two bins of two boxes each; one member of each selected.
+    auto a = boxes(2);
+    auto b = boxes(2);
+    refresh();
+    ASSERT_EQ(controller->selectionHelper().selectionBins().size(), 2u);
+    selection()->selectGraphic(a[0]);
+    selection()->selectGraphic(b[1]);
+    refresh();
+    const std::string del(1, char(0x7F));
+    grid()->keyDown(kit::Event::key(kit::EventType::KeyDown, del, del, 0));
+    EXPECT_EQ(a[0]->layer(), nullptr);
+    EXPECT_EQ(b[1]->layer(), nullptr);
+    EXPECT_NE(a[1]->layer(), nullptr);
+    EXPECT_NE(b[0]->layer(), nullptr);
 }
 
 TEST_F(SelectionGridTest, TheFilterMatrixStoresItsBitsAndRebinsInABigWay) {
@@ -260,7 +322,7 @@ TEST_F(SelectionGridTest, TheFilterMatrixStoresItsBitsAndRebinsInABigWay) {
     EXPECT_EQ(ZDSelectionViewController::toolTipForFilterTag(3), "Filter");
 }
 
-TEST_F(SelectionGridTest, DISABLED_NoBinsShowTheEmptyTitleAndHidingClearsTheBins) {
+TEST_F(SelectionGridTest, NoBinsShowTheEmptyTitleAndHidingClearsTheBins) {
     refresh();
     EXPECT_FALSE(controller->emptySelectionTitle()->isHidden());
     boxes(1);
@@ -276,8 +338,9 @@ TEST_F(SelectionGridTest, DISABLED_NoBinsShowTheEmptyTitleAndHidingClearsTheBins
 }
 
 TEST_F(SelectionGridTest, ASelectionChangeIsALittleUpdateThatRecountsOncePerTurn) {
-    auto g = boxes(2);
+    boxes(2);
     refresh();
+    auto g = inCellOrder();
     const long little = controller->littleUpdates(), big = controller->bigUpdates();
     selection()->selectGraphic(g[0]);
     selection()->selectGraphic(g[1]);
