@@ -494,19 +494,4 @@ TEST(SelectionBackgroundView, TheScrollViewTakesWhatTheHeaderLeaves) {
     EXPECT_TRUE(scroll->isHidden());
 }
 
-// On the real event loop with the real clock: a selection made on the canvas
-// shows in the grid within a bounded time, through one coalesced update.
-TEST_F(SelectionGridTest, DISABLED_OnTheRealLoopACanvasSelectionReachesTheGrid) {
-    fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
-    auto g = boxes(2);
-    ASSERT_TRUE(fnd::RunLoop::main().runUntil(
-        [&] { return controller->selectionHelper().selectionBins().size() == 2; }, fnd::DefaultRunLoopMode, 5.0, 0.05));
-    const long little = controller->littleUpdates();
-    selection()->selectGraphic(g[1]);
-    EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return grid()->cells()[1]->state() == 1; },
-                                              fnd::DefaultRunLoopMode, 5.0, 0.05));
-    EXPECT_EQ(controller->littleUpdates(), little + 1);
-    EXPECT_EQ(grid()->cells()[0]->state(), 0);
-}
-
 }  // namespace
