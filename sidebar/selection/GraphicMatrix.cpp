@@ -31,6 +31,7 @@
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "gadgets.subproj/ZDModeController.h"
+#include "gadgets.subproj/ZDStyleTool.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/PaletteColors.h"
@@ -661,9 +662,10 @@ kit::DragOperation GraphicMatrix::dragOperationForDraggingInfo(kit::DraggingInfo
 
 void GraphicMatrix::concludeDragOperation(kit::DraggingInfo* info) {
     if (!info || !info->draggingPasteboard()) return;
-    const fnd::Value plist = info->draggingPasteboard()->propertyListForType(GraphicStyleType);
-    if (!plist.isDictionary()) return;
-    const StyleDictionary style = styleDictionaryFromPropertyList(plist);
+    // Data that is no style property list is logged by the reader and changes nothing.
+    const std::optional<fnd::Value> plist = ZDReadStylePropertyList(*info->draggingPasteboard());
+    if (!plist || !plist->isDictionary()) return;
+    const StyleDictionary style = styleDictionaryFromPropertyList(*plist);
     if (style.empty()) return;
     const draw::Point p = convertPointFromView(info->draggingLocation(), nullptr);
     int r = -1, c = -1;

@@ -4,6 +4,13 @@
 #include "control.subproj/ControlTestSupport.h"
 #include "DravelShapes/StyleElements.h"
 #include "ZorvFoundation/ZFPreference.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "foundation/Log.h"
+#include "foundation/PropertyList.h"
+#include "gadgets.subproj/ZDStyleTool.h"
+#include "kit/DraggingSession.h"
+#include "kit/Pasteboard.h"
 #include "foundation/UndoManager.h"
 #include "kit/Event.h"
 #include "kit/PopUpButton.h"
@@ -299,6 +306,128 @@ TEST_F(SelectionGridTest, DeleteTakesTheSelectedMembersOfEveryPartlySelectedBin)
     EXPECT_EQ(b[1]->layer(), nullptr);
     EXPECT_NE(a[1]->layer(), nullptr);
     EXPECT_NE(b[0]->layer(), nullptr);
+}
+
+// ---- a style dropped on a cell, a bin's sample dragged out ---------------------------
+
+class SelectionGridDragTest : public SelectionGridTest {
+protected:
+    // n boxes alike (one bin) of the given fill.
+    std::vector<std::shared_ptr<Graphic>> alike(int n, const draw::Color& fill, double y = 10) {
+        std::vector<std::shared_ptr<Graphic>> out;
+        for (int i = 0; i < n; ++i) {
+            auto g = addBox(doc->canvas(0), 60.0 * i, y);
+            auto f = g->fillStyle() ? g->fillStyle() : std::make_shared<const FillStyleElement>();
+            g->setFillStyle(f->styleWithColor(fill)->styleWithDraws(true), nullptr);
+            out.push_back(g);
+        }
+        return out;
+    }
+    kit::Pasteboard& bluePasteboard() {
+        kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
+        StyleDictionary style;
+        style[FillElementName] = FillStyleElement::fillWithColor(draw::Color::blueColor());
+        ZDWriteStylePropertyList(styleDictionaryPropertyList(style), pb);
+        return pb;
+    }
+    static draw::Color fillOf(const std::shared_ptr<Graphic>& g) { return g->fillStyle()->color(); }
+    // Points of cell (0, column) in window coordinates: its image well, its badge strip.
+    draw::Point wellPoint(int column) {
+        const draw::Rect f = grid()->cellFrameAtRow(0, column);
+        return grid()->convertPointToView({f.midX(), f.minY() + 20}, nullptr);
+    }
+    draw::Point badgePoint(int column) {
+        const draw::Rect f = grid()->cellFrameAtRow(0, column);
+        return grid()->convertPointToView({f.midX(), f.maxY() - 8}, nullptr);
+    }
+};
+
+TEST_F(SelectionGridDragTest, AStyleOnTheImageWellRestylesTheUnlockedMembersAsOneSetStyleStep) {
+    auto three = alike(3, draw::Color::redColor());
+    three[1]->setIsLocked(true, nullptr);
+    refresh();
+    ASSERT_EQ(controller->selectionHelper().selectionBins().size(), 1u);
+    doc->undoManager()->removeAllActions();
+    kit::Pasteboard& pb = bluePasteboard();
+    // Over the badge strip: refused, nothing changes.
+    EXPECT_EQ(kit::testing::simulateDragOver(*wc->window(), badgePoint(0), pb, kit::DragOperationCopy),
+              kit::DragOperationNone);
+    EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), badgePoint(0), pb, kit::DragOperationCopy),
+              kit::DragOperationNone);
+    EXPECT_EQ(fillOf(three[0]), draw::Color::redColor());
+    // On the image well: the two unlocked boxes turn blue, in one named step.
+    EXPECT_EQ(kit::testing::simulateDragOver(*wc->window(), wellPoint(0), pb, kit::DragOperationCopy),
+              kit::DragOperationCopy);
+    EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), wellPoint(0), pb, kit::DragOperationCopy),
+              kit::DragOperationCopy);
+    EXPECT_EQ(fillOf(three[0]), draw::Color::blueColor());
+    EXPECT_EQ(fillOf(three[2]), draw::Color::blueColor());
+    EXPECT_EQ(fillOf(three[1]), draw::Color::redColor()) << "the locked box keeps its style";
+    EXPECT_EQ(doc->undoManager()->undoActionName(), "Set Style");
+    doc->undoManager()->undo();
+    EXPECT_EQ(fillOf(three[0]), draw::Color::redColor());
+    EXPECT_EQ(fillOf(three[2]), draw::Color::redColor());
+    EXPECT_FALSE(doc->undoManager()->canUndo()) << "one step";
+}
+
+TEST_F(SelectionGridDragTest, AStyleIsRefusedByABinOfGroupsOrOfLockedGraphicsAndByJunkData) {
+    auto locked = alike(2, draw::Color::greenColor());
+    for (auto& g : locked) g->setIsLocked(true, nullptr);
+    auto members = alike(2, draw::Color::redColor(), 200);
+    auto group = Group::groupGraphics(members, nullptr);
+    ASSERT_NE(group, nullptr);
+    refresh();
+    ASSERT_EQ(controller->selectionHelper().selectionBins().size(), 2u);
+    kit::Pasteboard& pb = bluePasteboard();
+    doc->undoManager()->removeAllActions();
+    for (int column : {0, 1})
+        EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), wellPoint(column), pb, kit::DragOperationCopy),
+                  kit::DragOperationNone)
+            << column;
+    EXPECT_EQ(fillOf(locked[0]), draw::Color::greenColor());
+    EXPECT_EQ(fillOf(members[0]), draw::Color::redColor());
+    EXPECT_FALSE(doc->undoManager()->canUndo());
+    // Data that is no property list, on a bin that would take a style.
+    auto open = alike(1, draw::Color::yellowColor(), 400);
+    refresh();
+    ASSERT_EQ(controller->selectionHelper().selectionBins().size(), 3u);
+    kit::Pasteboard& junk = kit::Pasteboard::withUniqueName();
+    junk.declareTypes({GraphicStyleType}, nullptr);
+    junk.setData(std::string("not a property list"), GraphicStyleType);
+    fnd::LogCapture log;
+    for (int column : {0, 1, 2})
+        kit::testing::simulateDrop(*wc->window(), wellPoint(column), junk, kit::DragOperationCopy);
+    EXPECT_EQ(fillOf(open[0]), draw::Color::yellowColor());
+    EXPECT_TRUE(log.contains("Error reading style data"));
+    EXPECT_FALSE(doc->undoManager()->canUndo());
+}
+
+TEST_F(SelectionGridDragTest, OptionDragSelectsTheWholeBinAndCarriesItsSampleAlone) {
+    auto five = alike(5, draw::Color::redColor());
+    alike(1, draw::Color::blueColor(), 200);
+    refresh();
+    ASSERT_EQ(controller->selectionHelper().selectionBins().size(), 2u);
+    const int column = grid()->cells()[0]->bin()->containsGraphic(five[0].get()) ? 0 : 1;
+    const draw::Point p = wellPoint(column);
+    grid()->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, p, wc->window(), kit::EventModifierFlags::Option));
+    for (auto& g : five) EXPECT_TRUE(selection()->graphicIsSelected(g.get()));
+    EXPECT_EQ(selection()->count(), 5u);
+    kit::DraggingSession* session = kit::currentDraggingSession();
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->sourceView(), grid());
+    ASSERT_EQ(session->draggingItems().size(), 1u);
+    const auto& data = session->draggingItems()[0].pasteboardData;
+    auto it = std::find_if(data.begin(), data.end(), [](auto& d) { return d.first == GraphicsPasteboardType; });
+    ASSERT_NE(it, data.end());
+    auto plist = fnd::readPropertyList(it->second);
+    ASSERT_TRUE(plist);
+    const fnd::Value* list = plist->find(ZDModel::GraphicsListKey);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->size(), 1u) << "only the sample";
+    EXPECT_GT(data.size(), 1u) << "and the live-link data";
+    EXPECT_EQ(grid()->sourceOperationMaskForDraggingContext(*session, kit::DraggingContext::OutsideApplication),
+              kit::DragOperationCopy);
+    kit::cancelDraggingSession();
 }
 
 TEST_F(SelectionGridTest, TheFilterMatrixStoresItsBitsAndRebinsInABigWay) {
