@@ -355,12 +355,16 @@ void ZDSelectionViewController::updateSelectionMatrixSize() {
     selectionMatrix_->setNeedsDisplay(true);
 }
 
+double ZDSelectionViewController::filterSpacing(double contentWidth, int columns, double cellWidth) {
+    if (columns <= 0 || !std::isfinite(contentWidth)) return -6;
+    return std::clamp(std::floor(contentWidth / columns - cellWidth), -6.0, 1.0);
+}
+
 void ZDSelectionViewController::updateFilterMatrixSize() {
     if (!filterMatrix_ || filterMatrix_->numberOfColumns() == 0) return;
     const double content = filterMatrix_->superview() ? filterMatrix_->superview()->bounds().size.width - 12
                                                       : filterMatrix_->frame().size.width;
-    const double spacing = std::clamp(
-        std::floor(content / filterMatrix_->numberOfColumns() - filterMatrix_->cellSize().width), -6.0, 1.0);
+    const double spacing = filterSpacing(content, filterMatrix_->numberOfColumns(), filterMatrix_->cellSize().width);
     const draw::Size current = filterMatrix_->intercellSpacing();
     if (spacing != current.width) filterMatrix_->setIntercellSpacing({spacing, current.height});
 }

@@ -104,6 +104,9 @@ public:
     void switchModelsIfNeeded() override;
     bool commitEditing() { return true; }
 
+    // The filter matrix's horizontal spacing for a content width: what
+    // spreads its columns over the width, kept within -6 ... 1 points.
+    static double filterSpacing(double contentWidth, int columns, double cellWidth);
     // The tool tip of a filter cell's tag.
     static std::string toolTipForFilterTag(long tag);
     // The filter tags of the cells, in cell order.

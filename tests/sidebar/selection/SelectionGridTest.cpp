@@ -8,6 +8,7 @@
 #include "DravelShapes/ModelNotifications.h"
 #include "foundation/Log.h"
 #include "foundation/PropertyList.h"
+#include "gadgets.subproj/ZDModeController.h"
 #include "gadgets.subproj/ZDStyleTool.h"
 #include "kit/DraggingSession.h"
 #include "kit/Pasteboard.h"
@@ -46,7 +47,7 @@ protected:
         for (int i = 0; i < n; ++i) {
             auto g = addBox(doc->canvas(0), 60.0 * i, 10);
             auto f = g->fillStyle() ? g->fillStyle() : std::make_shared<const FillStyleElement>();
-            g->setFillStyle(f->styleWithColor(draw::Color::calibratedGray(i / 10.0, 1))->styleWithDraws(true), nullptr);
+            g->setFillStyle(f->styleWithColor(draw::Color::calibratedGray(i / double(n), 1))->styleWithDraws(true), nullptr);
             out.push_back(g);
         }
         return out;
@@ -306,6 +307,126 @@ TEST_F(SelectionGridTest, DeleteTakesTheSelectedMembersOfEveryPartlySelectedBin)
     EXPECT_EQ(b[1]->layer(), nullptr);
     EXPECT_NE(a[1]->layer(), nullptr);
     EXPECT_NE(b[0]->layer(), nullptr);
+}
+
+TEST_F(SelectionGridTest, TurningACellOnOrOffAgainFollowsTheBinsSelectedCount) {
+    // One bin of three boxes alike, two of them selected.
+    std::vector<std::shared_ptr<Graphic>> three;
+    for (int i = 0; i < 3; ++i) three.push_back(addBox(doc->canvas(0), 60.0 * i, 10));
+    refresh();
+    ASSERT_EQ(controller->selectionHelper().selectionBins().size(), 1u);
+    GraphicCell* cell = grid()->cells()[0];
+    EXPECT_EQ(cell->backgroundColor().alpha(), 0.0) << "nothing selected: no background";
+    selection()->selectGraphic(three[0]);
+    selection()->selectGraphic(three[1]);
+    refresh();
+    EXPECT_EQ(cell->badgeText(), "2/3");
+    EXPECT_EQ(cell->state(), 0);
+    EXPECT_NE(cell->backgroundColor().alpha(), 0.0) << "partly selected: the selected colour";
+    // Focused, the cell takes the focus colour.
+    const draw::Color unfocused = cell->backgroundColor();
+    grid()->forceFirstResponder();
+    EXPECT_TRUE(cell->hasFocus());
+    EXPECT_NE(cell->backgroundColor(), unfocused);
+    // Off again while two are selected: those two are deselected.
+    cell->setState(0);
+    EXPECT_EQ(selection()->count(), 0u);
+    // On in a one-canvas document: every member through the canvas's
+    // selection; the count waits for the next update.
+    cell->setState(1);
+    EXPECT_EQ(selection()->count(), 3u);
+    EXPECT_EQ(cell->selectedCount(), 2u);
+    refresh();
+    EXPECT_EQ(cell->selectedCount(), 3u);
+    EXPECT_EQ(cell->state(), 1);
+    // On again: nothing happens.
+    NotificationCounter changes(GraphicSelectionDidChangeNotification);
+    cell->setState(1);
+    EXPECT_EQ(changes.count, 0);
+    EXPECT_EQ(wc->modeController()->currentTool(), wc->modeController()->toolWithLabel("Selection"));
+}
+
+TEST_F(SelectionGridTest, AllCanvasesBinsEveryCanvasAndSelectsWithOneChangePerCanvas) {
+    doc->portfolio.addModelAtIndex(1, nullptr)->setSheetTitle("Canvas 2", nullptr);
+    refresh();
+    EXPECT_EQ(controller->modelNamesButton()->numberOfItems(), 4u) << "All Canvases, a separator, two canvases";
+    auto a = addBox(doc->canvas(0), 10, 10);
+    auto b = addBox(doc->canvas(1), 10, 10);
+    auto c = addBox(doc->canvas(1), 80, 10);
+    controller->modelNamesButton()->selectItemAtIndex(0);
+    controller->updateCurrentCanvas(controller->modelNamesButton());
+    refresh();
+    ASSERT_EQ(controller->selectionHelper().selectionBins().size(), 1u);
+    auto bin = controller->selectionHelper().selectionBins()[0];
+    EXPECT_EQ(bin->count(), 3u) << "the graphics of both canvases";
+    // Each canvas's own selection counts.
+    auto second = wc->viewModel()->selectionForModel(doc->canvas(1));
+    second->selectGraphic(c);
+    refresh();
+    EXPECT_EQ(bin->selectionCount(), 1u);
+    // Turning the cell on: one selection change on each canvas.
+    auto first = wc->viewModel()->selectionForModel(doc->canvas(0));
+    NotificationCounter onFirst(GraphicSelectionDidChangeNotification, first.get());
+    NotificationCounter onSecond(GraphicSelectionDidChangeNotification, second.get());
+    grid()->cells()[0]->setState(1);
+    EXPECT_EQ(onFirst.count, 1);
+    EXPECT_EQ(onSecond.count, 1);
+    EXPECT_TRUE(first->graphicIsSelected(a.get()));
+    EXPECT_TRUE(second->graphicIsSelected(b.get()));
+    EXPECT_EQ(bin->selectionCount(), 3u) << "set at once with several canvases";
+    // Renaming or adding a canvas rebuilds the pop-up and keeps All Canvases.
+    doc->canvas(1)->setSheetTitle("Renamed", nullptr);
+    doc->portfolio.addModelAtIndex(2, nullptr)->setSheetTitle("Canvas 3", nullptr);
+    refresh();
+    EXPECT_EQ(controller->modelNamesButton()->indexOfSelectedItem(), 0);
+    EXPECT_EQ(controller->modelNamesButton()->numberOfItems(), 5u);
+    EXPECT_EQ(controller->modelNamesButton()->itemAtIndex(3)->title(), "Renamed");
+    // Choosing a canvas's entry covers the current canvas only.
+    controller->modelNamesButton()->selectItemAtIndex(2);
+    controller->updateCurrentCanvas(controller->modelNamesButton());
+    refresh();
+    EXPECT_EQ(controller->modelsForSelectionMatrix(), std::vector<ZDModel*>{wc->currentModel()});
+    EXPECT_EQ(controller->selectionHelper().selectionBins()[0]->count(), 1u);
+}
+
+TEST_F(SelectionGridTest, TheGridFollowsTheSidebarsWidth) {
+    boxes(3);
+    refresh();
+    kit::View* root = controller->slabContentView();
+    ASSERT_NE(root, nullptr);
+    // Narrower than two cells: two columns all the same, scrolling sideways.
+    root->setFrame({0, 0, 80, 400});
+    EXPECT_EQ(grid()->numberOfColumns(), 2);
+    EXPECT_EQ(grid()->frame().size.width, 2 * grid()->cellSize().width);
+    // Under 5 points wide: the bins are emptied; wider again: rebuilt.
+    root->setFrame({0, 0, 4, 400});
+    refresh();
+    EXPECT_TRUE(controller->selectionHelper().selectionBins().empty());
+    const long big = controller->bigUpdates();
+    root->setFrame({0, 0, 260, 400});
+    refresh();
+    EXPECT_EQ(controller->selectionHelper().selectionBins().size(), 3u);
+    EXPECT_EQ(controller->bigUpdates(), big + 1);
+    EXPECT_EQ(grid()->numberOfColumns(), 5);
+    // The filter matrix's spacing: 4 columns of 30-point cells.
+    struct Case {
+        double width, spacing;
+    } cases[] = {{100, -5}, {80, -6}, {200, 1}};
+    for (auto& k : cases) EXPECT_EQ(ZDSelectionViewController::filterSpacing(k.width, 4, 30), k.spacing) << k.width;
+}
+
+TEST_F(SelectionGridTest, DraggingBelowTheVisibleAreaScrollsTheGrid) {
+    boxes(30);
+    refresh();
+    ASSERT_GT(grid()->frame().size.height, grid()->visibleRect().size.height);
+    EXPECT_EQ(grid()->visibleRect().origin.y, 0);
+    const draw::Rect visible = grid()->visibleRect();
+    const draw::Point below = grid()->convertPointToView({visible.midX(), visible.maxY() + 30}, nullptr);
+    app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseDragged, below, wc->window()));
+    app->postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, below, wc->window()));
+    grid()->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, cellPoint(0, 0), wc->window()));
+    app->discardEventsMatchingMask(kit::EventMasks::Any);
+    EXPECT_GT(grid()->visibleRect().origin.y, 0);
 }
 
 // ---- a style dropped on a cell, a bin's sample dragged out ---------------------------
