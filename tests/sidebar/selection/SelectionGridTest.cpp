@@ -120,6 +120,7 @@ TEST_F(SelectionGridTest, APlainClickSelectsTheBinAndLeavesTheFocusUntilTheCellI
     // A second click on the cell that is on only gives the grid the focus.
     press(0, 1);
     EXPECT_EQ(wc->window()->firstResponder(), grid());
+    EXPECT_EQ(wc->lastKeyView(), grid()) << "the grid is the window's last key view now";
     EXPECT_EQ(selection()->count(), 1u);
 }
 

@@ -243,3 +243,39 @@ TEST(GraphicSimilarity, TheFilterChoosesTheAspectsCompared) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SlabHelperTest, AGraphicNewToTheCanvasIsPlacedByTheNextLittleUpdate) {
+    auto a = box(0);
+    big({a});
+    auto b = box(60), c = box(120, draw::Color::redColor());
+    EXPECT_TRUE(helper.graphicsAdded({b, c}));
+    EXPECT_FALSE(helper.graphicsAdded({a})) << "already binned";
+    little();
+    EXPECT_EQ(sizes(), (std::vector<std::size_t>{2, 1}));
+    EXPECT_TRUE(helper.wasBinned(b.get()));
+    EXPECT_EQ(delegate.added.size(), 1u) << "c made a bin of its own";
+}
+
+TEST_F(SlabHelperTest, AGraphicOfASharedLayerCountsAsSelectedByTheFirstShowingCanvasWithASelection) {
+    auto master = portfolio.addMasterModelWithUndoManager(nullptr);
+    ASSERT_NE(master, nullptr);
+    auto second = portfolio.addModelAtIndex(1, nullptr);
+    canvas->addMasterModel(master, 0, nullptr);
+    second->addMasterModel(master, 0, nullptr);
+    ASSERT_TRUE(master->isMasterModel());
+    auto shared = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
+    master->addGraphic(shared, nullptr);
+    // Only the second showing canvas has a selection, and it selects the graphic.
+    auto secondSelection = std::make_shared<ZDSelection>(second.get());
+    secondSelection->selectGraphic(shared);
+    helper.bigUpdate({shared}, {secondSelection});
+    EXPECT_TRUE(helper.isGraphicSelected(shared.get()));
+    EXPECT_EQ(helper.selectionBins()[0]->selectionCount(), 1u);
+    // The first showing canvas has one too, which does not select it: it answers.
+    helper.bigUpdate({shared}, {selection, secondSelection});
+    EXPECT_FALSE(helper.isGraphicSelected(shared.get()));
+}
+
+}  // namespace
