@@ -27,6 +27,7 @@
 #include "draw/TextLayout.h"
 #include "foundation/Log.h"
 #include "foundation/PropertyList.h"
+#include "helpers.subproj/GraphicViewPasteboard.h"
 #include "helpers.subproj/PasteboardHelper.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
@@ -618,9 +619,11 @@ bool GraphicMatrix::dragFromEvent(const kit::Event& e) {
     if (!b || b->isEmpty()) return false;
     std::shared_ptr<Graphic> sample = b->sharedSampleGraphic();
     // The dragged content is the sample alone: its property list under the
-    // graphics type and the live-link data, as a copy writes them.
+    // graphics type and the live-link data, as a copy writes them, and PDF,
+    // PNG and TIFF pictures of it for other programs (rendered from that list).
     kit::Pasteboard& scratch = kit::Pasteboard::withUniqueName();
-    scratch.declareTypes({GraphicsPasteboardType}, nullptr);
+    scratch.declareTypes({GraphicsPasteboardType, kit::PasteboardTypePDF, kit::PasteboardTypePNG, kit::PasteboardTypeTIFF},
+                         GraphicViewPasteboard::lazyImageOwner());
     PasteboardHelper::pasteboardHelper()->loadGraphics({sample}, sample->model(), std::nullopt, 1.0, scratch);
     kit::DraggingItem item;
     for (const std::string& type : scratch.types())

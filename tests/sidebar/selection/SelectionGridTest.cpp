@@ -9,6 +9,7 @@
 #include "foundation/Log.h"
 #include "foundation/PropertyList.h"
 #include "gadgets.subproj/ZDModeController.h"
+#include "helpers.subproj/GraphicViewPasteboard.h"
 #include "gadgets.subproj/ZDStyleTool.h"
 #include "kit/DraggingSession.h"
 #include "kit/Pasteboard.h"
@@ -529,6 +530,15 @@ TEST_F(SelectionGridDragTest, OptionDragSelectsTheWholeBinAndCarriesItsSampleAlo
     alike(1, draw::Color::blueColor(), 200);
     refresh();
     ASSERT_EQ(controller->selectionHelper().selectionBins().size(), 2u);
+    // Pictures for other programs come from the renderer the application installs.
+    std::vector<int> rendered;
+    GraphicViewPasteboard::setImageRenderer([&](const GraphicViewPasteboard::RenderRequest& r) {
+        rendered.push_back(r.exportType);
+        return std::optional<std::string>("picture of " + std::to_string(r.graphics.size()));
+    });
+    struct ResetRenderer {
+        ~ResetRenderer() { GraphicViewPasteboard::setImageRenderer(nullptr); }
+    } resetRenderer;
     const int column = grid()->cells()[0]->bin()->containsGraphic(five[0].get()) ? 0 : 1;
     const draw::Point p = wellPoint(column);
     grid()->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, p, wc->window(), kit::EventModifierFlags::Option));
@@ -547,6 +557,12 @@ TEST_F(SelectionGridDragTest, OptionDragSelectsTheWholeBinAndCarriesItsSampleAlo
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->size(), 1u) << "only the sample";
     EXPECT_GT(data.size(), 1u) << "and the live-link data";
+    for (const char* type : {kit::PasteboardTypePDF, kit::PasteboardTypePNG, kit::PasteboardTypeTIFF}) {
+        auto picture = std::find_if(data.begin(), data.end(), [&](auto& d) { return d.first == type; });
+        ASSERT_NE(picture, data.end()) << type;
+        EXPECT_EQ(picture->second, "picture of 1") << type;
+    }
+    EXPECT_EQ(rendered.size(), 3u);
     EXPECT_EQ(grid()->sourceOperationMaskForDraggingContext(*session, kit::DraggingContext::OutsideApplication),
               kit::DragOperationCopy);
     kit::cancelDraggingSession();
