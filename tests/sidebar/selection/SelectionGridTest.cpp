@@ -1,7 +1,10 @@
 // The Selection view in a document window: grid clicks (plain, Shift,
 // Command, a dragged block), focus, badges, Delete, the filter matrix's
 // gestures, the bars' separators and the view's layout.
+#include <cairo.h>
+
 #include "control.subproj/ControlTestSupport.h"
+#include "draw/Context.h"
 #include "DravelShapes/StyleElements.h"
 #include "ZorvFoundation/ZFPreference.h"
 #include "DravelShapes/Group.h"
@@ -429,6 +432,58 @@ TEST_F(SelectionGridTest, DraggingBelowTheVisibleAreaScrollsTheGrid) {
     grid()->mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, cellPoint(0, 0), wc->window()));
     app->discardEventsMatchingMask(kit::EventMasks::Any);
     EXPECT_GT(grid()->visibleRect().origin.y, 0);
+}
+
+TEST_F(SelectionGridTest, ACellDrawsNothingForAnEmptyBinAndNoBackgroundWhileNothingIsSelected) {
+    auto g = boxes(1);
+    refresh();
+    // The pixels a cell paints at (0, 0) of a 52 x 70 bitmap.
+    auto paint = [](GraphicCell& cell) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 52, 70);
+        cairo_t* cr = cairo_create(surface);
+        {
+            draw::Context context(cr);
+            cell.drawWithFrame({0, 0, 52, 70}, context);
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        std::vector<std::uint32_t> px(52 * 70);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (int y = 0; y < 70; ++y)
+            for (int x = 0; x < 52; ++x)
+                px[std::size_t(y * 52 + x)] = *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4);
+        cairo_surface_destroy(surface);
+        return px;
+    };
+    auto opaqueAt = [](const std::vector<std::uint32_t>& px, int x, int y) { return (px[std::size_t(y * 52 + x)] >> 24) != 0; };
+    GraphicCell empty(grid());
+    empty.setBin(std::make_shared<ZDSelectionSlabBin>());
+    for (std::uint32_t p : paint(empty)) ASSERT_EQ(p, 0u) << "an empty bin draws nothing";
+    GraphicCell* cell = grid()->cells()[0];
+    auto unselected = paint(*cell);
+    EXPECT_TRUE(opaqueAt(unselected, 26, 24)) << "the picture";
+    EXPECT_FALSE(opaqueAt(unselected, 4, 35)) << "no background or border at the left edge";
+    selection()->selectGraphic(g[0]);
+    refresh();
+    auto selected = paint(*cell);
+    EXPECT_TRUE(opaqueAt(selected, 4, 35)) << "the selected colour fills the rounded frame";
+    EXPECT_FALSE(opaqueAt(selected, 1, 1)) << "outside the 3-point inset";
+}
+
+TEST_F(SelectionGridTest, ChangesToGraphicsOfACanvasNotCoveredQueueNoUpdate) {
+    boxes(1);
+    auto other = doc->portfolio.addModelAtIndex(1, nullptr);
+    auto elsewhere = addBox(other.get(), 10, 10);
+    refresh();
+    ASSERT_EQ(controller->modelsForSelectionMatrix(), std::vector<ZDModel*>{doc->canvas(0)});
+    const long little = controller->littleUpdates(), big = controller->bigUpdates();
+    elsewhere->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr);
+    addBox(other.get(), 80, 10);
+    refresh();
+    EXPECT_EQ(controller->littleUpdates(), little);
+    EXPECT_EQ(controller->bigUpdates(), big);
+    EXPECT_EQ(controller->selectionHelper().selectionBins().size(), 1u);
 }
 
 // ---- a style dropped on a cell, a bin's sample dragged out ---------------------------
