@@ -6,6 +6,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
 #include "control.subproj/DravelViewModel.h"
 #include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
@@ -94,8 +95,11 @@ void ZDCanvasController::setViewType(int type) {
     if (type < 0 || type > 4) return;
     const bool changed = type != viewType_;
     // Expanded rows come back when the view type does.
-    const std::vector<std::string> keys = changed ? expansionKeys() : std::vector<std::string>{};
+    if (changed && outline_) expansionByViewType_[viewType_] = expansionKeys();
     viewType_ = type;
+    const auto saved = expansionByViewType_.find(type);
+    const std::vector<std::string> keys = changed && saved != expansionByViewType_.end() ? saved->second
+                                                                                        : std::vector<std::string>{};
     ZDCanvasOutlineView* outline = canvasOutlineView();
     kit::View* pane = pane_;
     // The Stencils view lies over the outline while it shows.
@@ -114,8 +118,10 @@ void ZDCanvasController::setViewType(int type) {
     if (changed) {
         outline->placeholders_.clear();
         updatingSelection_ = true;
+        ignoreItemExpandNotification_ = true;
         outline->reloadData();
         restoreExpansionKeys(keys);
+        ignoreItemExpandNotification_ = false;
         updatingSelection_ = false;
         updateInterfaceForSelection();
     }
@@ -260,4 +266,10 @@ void ZDCanvasController::restoreExpansionKeys(const std::vector<std::string>& ke
             key = "g" + id + ":" + std::to_string(g->uniqueID());
         if (!key.empty() && want.count(key)) o->expandItem(item);
     }
+}
+
+void ZDCanvasController::itemDidExpand(kit::OutlineItem) {
+    if (ignoreItemExpandNotification_ || updatingSelection_ || !viewModel()) return;
+    // Rows of selected graphics came into sight: they show the selection.
+    if (viewModel()->currentSelection() && !viewModel()->currentSelection()->isEmpty()) restoreSelectionFromGraphicView();
 }

@@ -225,6 +225,8 @@ public:
     // Keys of the expanded rows: "c<canvas id>", "l<canvas id>:<layer index>", "g<canvas id>:<graphic id>".
     std::vector<std::string> expansionKeys();
     void restoreExpansionKeys(const std::vector<std::string>& keys);
+    // An item was expanded by the user: the canvas selection shows in its rows.
+    void itemDidExpand(kit::OutlineItem item);
 
     // The outline moved to a window (or out of one).
     void viewDidMoveToWindow();
@@ -254,6 +256,7 @@ private:
     // The portfolio a notification's object stands for (null when it is not this document's).
     bool isOurs(const void* object) const;
     void refreshVisibleCells();
+    void noteStructure();
 
     ZDCanvasOutlineView* outline_ = nullptr;
     kit::View* pane_ = nullptr;  // the view holding the outline's scroll view
@@ -278,6 +281,9 @@ private:
     bool passWaitingForWindow_ = false;
     long passes_ = 0;
     std::map<const ZDModel*, unsigned long> generations_;
+    std::map<const ZDModel*, unsigned long> structure_;  // lists of graphics the rows show
+    std::map<int, std::vector<std::string>> expansionByViewType_;
+    bool ignoreItemExpandNotification_ = false;
     // selection guards
     bool updatingSelection_ = false;
     bool preserveHiddenSelection_ = false;

@@ -90,11 +90,21 @@ void ZDCanvasController::didDelete(ZDModel* model) { avoid_.insert(model); }
 
 void ZDCanvasController::graphicsChanged(const fnd::Notification& n) {
     ZDPortfolio* p = portfolio();
-    if (!p || n.object != p || viewType_ != 0 || !outline_) return;
+    if (!p || n.object != p || !outline_) return;
     const long long modelID = n.info(ModelKey).integerValue(0);
-    for (auto& m : p->models())
-        if (identityValue(m.get()) == modelID || GraphicsDidChangeNotificationAffectsModel(n, m.get()))
-            ++generations_[m.get()];
+    // Graphics added, removed or regrouped change a canvas's list of
+    // graphics: its rows are reloaded by the pass.
+    std::vector<const void*> changed;
+    auto check = [&](ZDModel* m) {
+        if (identityValue(m) != modelID && !GraphicsDidChangeNotificationAffectsModel(n, m)) return;
+        ++generations_[m];
+        auto it = structure_.find(m);
+        if (it == structure_.end() || it->second != m->structureGeneration()) changed.push_back(m);
+    };
+    for (auto& m : p->models()) check(m.get());
+    for (auto& m : p->masterModels()) check(m.get());
+    if (!changed.empty() && !updatingSelection_) reloadNextTurnOfRunLoop(changed);
+    if (viewType_ != 0) return;
     // The rows shown refresh at once (names, chits, thumbnails); no pass.
     refreshVisibleCells();
 }
@@ -154,6 +164,7 @@ void ZDCanvasController::doAccumulatedReloads() {
     ++passes_;
     ZDCanvasOutlineView* o = outline_;
     updatingSelection_ = true;
+    ignoreItemExpandNotification_ = true;
     const kit::IndexSet saved = o->selectedRowIndexes();
     const std::vector<const void*> items = itemsToReload_;
     const std::vector<ZDModel*> canvases = o->canvases();
@@ -175,6 +186,8 @@ void ZDCanvasController::doAccumulatedReloads() {
         }
     }
     updatingSelection_ = false;
+    ignoreItemExpandNotification_ = false;
+    noteStructure();
     itemsToReload_.clear();
     avoid_.clear();
     preparingToReload_ = false;
@@ -207,6 +220,13 @@ void ZDCanvasController::doAccumulatedReloads() {
         preparingToReloadSelection_ = false;
         updateInterfaceForSelection();
     }
+}
+
+void ZDCanvasController::noteStructure() {
+    ZDPortfolio* p = portfolio();
+    if (!p) return;
+    for (auto& m : p->models()) structure_[m.get()] = m->structureGeneration();
+    for (auto& m : p->masterModels()) structure_[m.get()] = m->structureGeneration();
 }
 
 void ZDCanvasController::reloadOutlineViewAndRestoreSelection(kit::OutlineItem item) {
@@ -341,6 +361,8 @@ kit::IndexSet ZDCanvasController::selectedIndexSetFromGraphicSelection() {
     ZDCanvasOutlineView* o = canvasOutlineView();
     if (!vm || !vm->currentSelection()) return out;
     ZDModel* current = vm->currentModel().get();
+    const bool wasIgnoring = ignoreItemExpandNotification_;
+    ignoreItemExpandNotification_ = true;
     auto add = [&](kit::OutlineItem item) {
         const long row = o->rowForItem(item);
         if (row >= 0) out.insert(row);
@@ -388,12 +410,20 @@ kit::IndexSet ZDCanvasController::selectedIndexSetFromGraphicSelection() {
             if (up) add(up);
         }
     }
+    ignoreItemExpandNotification_ = wasIgnoring;
     return out;
 }
 
 void ZDCanvasController::updateInterfaceForSelection() {
     if (updatingSelection_ || viewType_ > 2 || !outline_) return;
     refreshLayerCells(nullptr);
+    // Rows spanning canvases (chosen for a command over several canvases)
+    // stay: just as they change nothing on a canvas, one canvas's selection
+    // does not replace them.
+    if (outline_->selectedCanvases().size() > 1) {
+        outline_->setNeedsDisplay(true);
+        return;
+    }
     const kit::IndexSet rows = selectedIndexSetFromGraphicSelection();
     if (!rows.empty() || viewType_ == 2)
         performSelectionAlteringBlock([&] { outline_->selectRowIndexes(rows, false); }, true);

@@ -233,7 +233,10 @@ public:
         fnd::Value v = objectValueForTableColumn(ov, c, item);
         return v.isString() ? v.stringValue() : std::string();
     }
-    void itemDidExpand(kit::OutlineView&, kit::OutlineItem item) override { remeasureParentChain(item); }
+    void itemDidExpand(kit::OutlineView&, kit::OutlineItem item) override {
+        remeasureParentChain(item);
+        o_->owner_->itemDidExpand(item);
+    }
     void itemDidCollapse(kit::OutlineView&, kit::OutlineItem item) override { remeasureParentChain(item); }
 
     // A row's last-child height depends on whether it is expanded.
@@ -456,15 +459,25 @@ bool ZDCanvasOutlineView::hasSelectedCanvasRows() const {
 void ZDCanvasOutlineView::selectItems(std::vector<ZDModel*> canvases, std::vector<ZDLayer*> layers) {
     // The document may have changed since the last pass: rows asked for that
     // the outline does not show yet are read from it again.
-    if (std::any_of(canvases.begin(), canvases.end(), [&](ZDModel* m) { return rowForItem(m) < 0; }) ||
-        std::any_of(layers.begin(), layers.end(), [&](ZDLayer* l) { return l->model() && rowForItem(l->model()) < 0; }))
-        reloadData();
-    // A layer under a collapsed canvas shows its row when selected.
-    for (ZDLayer* l : layers)
-        if (l->model() && rowForItem(l) < 0) expandItem(l->model());
-    std::vector<kit::OutlineItem> items(canvases.begin(), canvases.end());
-    for (ZDLayer* l : layers) items.push_back(l);
-    ::setSelectedItems(*this, items);
+    // Other parts of the window select rows to show what they did: the
+    // canvas selection stays as it is.
+    owner_->performSelectionAlteringBlock(
+        [&] {
+            auto missing = [&] {
+                return std::any_of(canvases.begin(), canvases.end(), [&](ZDModel* m) { return rowForItem(m) < 0; }) ||
+                       std::any_of(layers.begin(), layers.end(), [&](ZDLayer* l) {
+                           return rowForItem(l) < 0 && (!l->model() || isItemExpanded(l->model()));
+                       });
+            };
+            if (missing()) reloadData();
+            // A layer under a collapsed canvas shows its row when selected.
+            for (ZDLayer* l : layers)
+                if (l->model() && rowForItem(l) < 0) expandItem(l->model());
+            std::vector<kit::OutlineItem> items(canvases.begin(), canvases.end());
+            for (ZDLayer* l : layers) items.push_back(l);
+            ::setSelectedItems(*this, items);
+        },
+        false);
     layers_.clear();
     for (ZDLayer* l : layers)
         if (std::find(layers_.begin(), layers_.end(), l) == layers_.end() && rowForItem(l) >= 0) layers_.push_back(l);

@@ -99,8 +99,9 @@ TEST_F(CanvasOutlineTest, ClicksAndArrowKeysMakeTheRowsCanvasCurrent) {
     key(wc, 0x7f);
     EXPECT_EQ(app->beepCount(), beeps + 1);
     EXPECT_EQ(doc->canvas(2)->layers().front()->graphics().size(), 1u);
-    // The canvas selection shows in the rows: the box has no row (its layer
-    // is collapsed), so its layer's row is selected.
+    // The canvas selection shows in the rows once the pending pass ran: the
+    // box has no row (its layer is collapsed), so its layer's row is selected.
+    fnd::RunLoop::main().processPending();
     EXPECT_EQ(o->selectedLayers(), std::vector<ZDLayer*>{doc->canvas(2)->combinedLayers().front().get()});
     click(wc, 4);
 
