@@ -137,10 +137,11 @@ void ZDCanvasSlabCellView::update() {
     ZDCanvasController* cc = outline_->controller();
     kit::OutlineItem asked = item_;
     auto self = this;
+    std::weak_ptr<char> life = life_;
     // The image comes back on the main thread; by then the view may show another row.
     thumbnail_ = cc->imageRenderer().canvasIcon(*m, cc->canvasGeneration(m), r.size, cc->imageScale(),
-                                                [self, asked, cc, m] {
-                                                    if (self->item_ != asked) return;
+                                                [self, life, asked, cc, m] {
+                                                    if (life.expired() || self->item_ != asked || !self->canvas()) return;
                                                     self->thumbnail_ = cc->imageRenderer().canvasIcon(
                                                         *m, cc->canvasGeneration(m), self->thumbnailRect().size,
                                                         cc->imageScale(), {});
@@ -386,7 +387,9 @@ void ZDListGraphicCellView::update() {
     ZDCanvasController* cc = outline_->controller();
     kit::OutlineItem asked = item_;
     auto self = this;
-    chit_ = cc->imageRenderer().chit(*g, cc->imageScale(), [self, asked, cc] {
+    std::weak_ptr<char> life = life_;
+    chit_ = cc->imageRenderer().chit(*g, cc->imageScale(), [self, life, asked, cc] {
+        if (life.expired()) return;
         Graphic* now = self->graphic();
         if (self->item_ != asked || !now) return;
         self->chit_ = cc->imageRenderer().chit(*now, cc->imageScale(), {});

@@ -55,6 +55,8 @@ protected:
     void drawText(draw::Context& context, const std::string& text, const draw::Rect& r, bool bold, bool secondary);
     ZDCanvasOutlineView* outline_;
     kit::OutlineItem item_ = nullptr;
+    // Images arrive later: their callbacks hold this weakly, so a view gone meanwhile is skipped.
+    std::shared_ptr<char> life_ = std::make_shared<char>();
     bool editable_ = true, selected_ = false;
     long updates_ = 0;
 

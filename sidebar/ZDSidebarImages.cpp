@@ -34,6 +34,7 @@ struct ZDSidebarImageRenderer::Entry {
     unsigned long imageGeneration = 0;
     std::shared_ptr<fnd::Operation> pending;
     unsigned long pendingGeneration = 0;
+    unsigned long ticket = 0;  // the drawing whose image is awaited; cancel moves it on
     std::vector<Ready> waiting;
 };
 
@@ -50,6 +51,7 @@ void ZDSidebarImageRenderer::cancelAll() {
     for (auto& [key, e] : entries_) {
         if (e->pending) e->pending->cancel();
         e->pending.reset();
+        ++e->ticket;
         e->waiting.clear();
     }
 }
@@ -75,6 +77,7 @@ draw::Image::Ptr ZDSidebarImageRenderer::request(const void* key, unsigned long 
     if (ready) e->waiting.push_back(std::move(ready));
     if (e->pending && e->pendingGeneration == generation && same) return e->image;
     if (e->pending) e->pending->cancel();
+    const unsigned long ticket = ++e->ticket;
     e->generation = generation;
     e->size = size;
     e->scale = scale;
@@ -113,12 +116,11 @@ draw::Image::Ptr ZDSidebarImageRenderer::request(const void* key, unsigned long 
     };
     std::weak_ptr<bool> alive = alive_;
     std::weak_ptr<Entry> weak = e;
-    auto opHolder = std::make_shared<std::weak_ptr<fnd::Operation>>();
-    auto completion = [this, alive, weak, result, generation, opHolder](bool cancelled) {
+    auto completion = [this, alive, weak, result, generation, ticket](bool cancelled) {
         auto life = alive.lock();
         auto entry = weak.lock();
         if (!life || !*life || !entry || cancelled || !*result) return;
-        if (entry->pending != opHolder->lock()) return;  // a newer drawing replaced it
+        if (entry->ticket != ticket || !entry->pending) return;  // cancelled, or a newer drawing replaced it
         entry->pending.reset();
         entry->image = *result;
         entry->imageGeneration = generation;
@@ -128,7 +130,6 @@ draw::Image::Ptr ZDSidebarImageRenderer::request(const void* key, unsigned long 
         for (auto& fn : waiting) fn();
     };
     e->pending = queue_->addOperation(work, completion);
-    *opHolder = e->pending;
     return e->image;
 }
 
