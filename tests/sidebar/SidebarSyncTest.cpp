@@ -165,7 +165,9 @@ TEST_F(SidebarSyncTest, CanvasToRows) {
         c.prepare();
         sel->clearAndSelectGraphics(c.selected);
         EXPECT_EQ(selectedItems(*o), c.rows) << c.what;
-        if (std::string(c.what) == "collapsed group") EXPECT_TRUE(o->isItemExpanded(group.get()));
+        if (std::string(c.what) == "collapsed group") {
+            EXPECT_TRUE(o->isItemExpanded(group.get()));
+        }
     }
 
     // Deselecting everything moves the row selection from graphic rows up to their layer.
@@ -222,6 +224,33 @@ TEST_F(SidebarSyncTest, ExpansionSurvivesViewSwitchesAndReloads) {
     turn();
     EXPECT_TRUE(o->isItemExpanded(layer));
     EXPECT_EQ(c->expansionKeys(), keys);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SidebarSyncTest, ExpansionIsKeptInTheDocumentsWindowInformation) {
+    DravelWindowController* wc = open(2);
+    ZDModel* a = doc->canvas(0);
+    addBox(a, 1, 1);
+    ZDCanvasOutlineView* o = outline(wc);
+    turn();
+    o->expandItem(a->combinedLayers().front().get());
+    o->collapseItem(doc->canvas(1));
+    const fnd::Value info = wc->propertyListRepresentation();
+    ASSERT_TRUE(info["Sidebar_Expanded"].isArray());
+    const std::vector<std::string> keys = cc(wc)->expansionKeys();
+    doc->close();
+
+    // Reopened with that information: the same rows are expanded.
+    DravelWindowController* again = open(2, info);
+    ZDModel* a2 = doc->canvas(0);
+    ZDCanvasOutlineView* o2 = outline(again);
+    EXPECT_EQ(cc(again)->expansionKeys(), keys);
+    EXPECT_TRUE(o2->isItemExpanded(a2));
+    EXPECT_TRUE(o2->isItemExpanded(a2->combinedLayers().front().get()));
+    EXPECT_FALSE(o2->isItemExpanded(doc->canvas(1)));
 }
 
 }  // namespace
