@@ -166,11 +166,10 @@ public:
     // Whether the item is the last row shown under its ancestor of that kind
     // (the last child at every level up to it, and itself not expanded).
     bool isLastChild(kit::OutlineItem item, ZDSidebarItemKind ancestorKind) {
-        if (o_->isItemExpanded(item) && !o_->childrenOfItem(item).empty()) return false;
+        if (o_->isItemExpanded(item) && o_->lastChildOfItem(item)) return false;
         kit::OutlineItem child = item;
         for (kit::OutlineItem parent = o_->parentForItem(child); parent; parent = o_->parentForItem(child)) {
-            const auto kids = o_->childrenOfItem(parent);
-            if (kids.empty() || kids.back() != child) return false;
+            if (o_->lastChildOfItem(parent) != child) return false;
             if (o_->kindOfItem(parent) == ancestorKind) return true;
             child = parent;
         }

@@ -122,6 +122,11 @@ OutlineItem OutlineView::parentForItem(OutlineItem item) const {
 
 std::vector<OutlineItem> OutlineView::childrenOfItem(OutlineItem item) { return children(item); }
 
+OutlineItem OutlineView::lastChildOfItem(OutlineItem item) {
+    const std::vector<OutlineItem>& kids = children(item);
+    return kids.empty() ? nullptr : kids.back();
+}
+
 // ---- expansion --------------------------------------------------------------------
 
 bool OutlineView::isExpandable(OutlineItem item) {

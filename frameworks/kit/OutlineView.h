@@ -95,6 +95,8 @@ public:
     // Null for the root's children (and items without a row).
     OutlineItem parentForItem(OutlineItem item) const;
     std::vector<OutlineItem> childrenOfItem(OutlineItem item);
+    // The item's last child (null when it has none), without copying the list.
+    OutlineItem lastChildOfItem(OutlineItem item);
 
     // ---- expansion
     void expandItem(OutlineItem item, bool expandChildren = false);
