@@ -15,6 +15,7 @@
 
 #include "control.subproj/ZDPaneController.h"
 #include "foundation/NotificationCenter.h"
+#include "kit/DragAndDrop.h"
 #include "kit/OutlineView.h"
 
 class Graphic;
@@ -25,6 +26,8 @@ class ZDIAllStencils;
 class ZDPortfolio;
 class ZDSidebarImageRenderer;
 namespace kit {
+class DraggingInfo;
+class Pasteboard;
 class TextField;
 }
 
@@ -230,6 +233,16 @@ public:
 
     // The outline moved to a window (or out of one).
     void viewDidMoveToWindow();
+
+    // ---- dragging rows
+    // Puts the rows on the drag pasteboard (rows of one kind: canvases,
+    // layers of one canvas, or top-level graphics of one canvas).
+    bool writeItems(const std::vector<kit::OutlineItem>& items, kit::Pasteboard& pasteboard);
+    // The drop proposed on item at childIndex (-1: onto it); may retarget.
+    kit::DragOperation validateDrop(kit::DraggingInfo& info, kit::OutlineItem item, long childIndex);
+    // Carries the drop out as one undo step; a payload naming what no
+    // longer exists, or that does not parse, is refused with a beep.
+    bool acceptDrop(kit::DraggingInfo& info, kit::OutlineItem item, long childIndex);
 
     // ---- images
     ZDSidebarImageRenderer& imageRenderer();

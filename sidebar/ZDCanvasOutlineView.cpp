@@ -17,6 +17,7 @@
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
 #include "sidebar/ZDSidebarCellViews.h"
+#include "sidebar/ZDSidebarDragAndDrop.h"
 #include "ZorvAppKit/ZAOutlineViewExtensions.h"
 
 namespace {
@@ -232,6 +233,16 @@ public:
         fnd::Value v = objectValueForTableColumn(ov, c, item);
         return v.isString() ? v.stringValue() : std::string();
     }
+    bool writeItems(kit::OutlineView&, const std::vector<kit::OutlineItem>& items, kit::Pasteboard& pb) override {
+        return o_->owner_->writeItems(items, pb);
+    }
+    kit::DragOperation validateDrop(kit::OutlineView&, kit::DraggingInfo& info, kit::OutlineItem item,
+                                    long childIndex) override {
+        return o_->owner_->validateDrop(info, item, childIndex);
+    }
+    bool acceptDrop(kit::OutlineView&, kit::DraggingInfo& info, kit::OutlineItem item, long childIndex) override {
+        return o_->owner_->acceptDrop(info, item, childIndex);
+    }
     void itemDidExpand(kit::OutlineView&, kit::OutlineItem item) override {
         remeasureParentChain(item);
         o_->owner_->itemDidExpand(item);
@@ -257,6 +268,7 @@ ZDCanvasOutlineView::ZDCanvasOutlineView(ZDCanvasController* owner)
     setIndentationPerLevel(12);
     setDataSource(source_.get());
     setDelegate(source_.get());
+    registerForDraggedTypes({ZDPageOrderPboardType, ZDLayerOrderPboardType, ZDGraphicOrderPboardType});
     auto reg = [this](const char* id, auto make) { registerViewFactory(id, [this, make] { return make(this); }); };
     reg("ZDCanvasSlabLargeView", [](ZDCanvasOutlineView* o) { return std::make_unique<ZDCanvasSlabCellView>(o); });
     reg("ZDCanvasSlabSmallView", [](ZDCanvasOutlineView* o) { return std::make_unique<ZDCanvasSlabCellView>(o); });
