@@ -27,6 +27,8 @@ class ZDPortfolio;
 class ZDSidebarImageRenderer;
 namespace kit {
 class DraggingInfo;
+class Menu;
+class MenuItem;
 class Pasteboard;
 class TextField;
 }
@@ -233,6 +235,18 @@ public:
 
     // The outline moved to a window (or out of one).
     void viewDidMoveToWindow();
+
+    // ---- menus
+    // The context menu of these rows: sections for their canvases, layers
+    // and graphics, each item offered to the window controller's validation
+    // (none that changes the document in a read-only one), then the display options.
+    std::shared_ptr<kit::Menu> menuForRows(const kit::IndexSet& rows);
+    void toggleUseSmallIcons(kit::Object* sender);
+    void toggleShowCanvasPageCount(kit::Object* sender);
+    // Whether canvas rows show their page count (user default "ShowCanvasPageSizes", on when unset).
+    static bool showsCanvasPageCount();
+    const kit::ActionTable& actionTable() const override;
+    bool validateMenuItem(kit::MenuItem& item) override;
 
     // ---- dragging rows
     // Puts the rows on the drag pasteboard (rows of one kind: canvases,

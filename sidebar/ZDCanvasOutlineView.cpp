@@ -233,6 +233,12 @@ public:
         fnd::Value v = objectValueForTableColumn(ov, c, item);
         return v.isString() ? v.stringValue() : std::string();
     }
+    std::shared_ptr<kit::Menu> menuForItem(kit::OutlineView&, kit::OutlineItem item) override {
+        // A click on a selected row is about the selection; elsewhere about that row alone.
+        const long row = o_->rowForItem(item);
+        if (row < 0) return nullptr;
+        return o_->owner_->menuForRows(o_->isRowSelected(row) ? o_->selectedRowIndexes() : kit::IndexSet{row});
+    }
     bool writeItems(kit::OutlineView&, const std::vector<kit::OutlineItem>& items, kit::Pasteboard& pb) override {
         return o_->owner_->writeItems(items, pb);
     }

@@ -161,10 +161,12 @@ void ZDCanvasSlabCellView::drawRect(const draw::Rect&, draw::Context& context) {
         context.strokeRect(draw::insetRect(t, 0.5, 0.5));
         x = t.maxX() + 6;
         drawText(context, displayName(), {x, b.size.height / 2 - 16, b.size.width - x - 2, 18}, true, false);
-        drawText(context, pageCountText(), {x, b.size.height / 2 + 2, b.size.width - x - 2, 14}, false, true);
+        if (ZDCanvasController::showsCanvasPageCount())
+            drawText(context, pageCountText(), {x, b.size.height / 2 + 2, b.size.width - x - 2, 14}, false, true);
     } else {
         drawText(context, displayName(), {x, 0, b.size.width - x - 60, b.size.height}, true, false);
-        drawText(context, pageCountText(), {b.size.width - 58, 0, 56, b.size.height}, false, true);
+        if (ZDCanvasController::showsCanvasPageCount())
+            drawText(context, pageCountText(), {b.size.width - 58, 0, 56, b.size.height}, false, true);
     }
 }
 
