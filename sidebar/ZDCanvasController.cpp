@@ -73,6 +73,8 @@ void ZDCanvasController::invalidate() {
     observing_ = false;
     cancelQueuedSelectors(this);
     preparingToReload_ = false;
+    preparingToReloadSelection_ = false;
+    passWaitingForWindow_ = false;
     itemsToReload_.clear();
     if (renderer_) renderer_->cancelAll();
 }

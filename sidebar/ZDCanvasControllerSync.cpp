@@ -16,6 +16,7 @@
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
 #include "sidebar/ZDSidebarCellViews.h"
+#include "sidebar/ZDSidebarImages.h"
 #include "ZorvAppKit/ZAOutlineViewExtensions.h"
 #include "ZorvFoundation/ZFQueueSelectorOnce.h"
 
@@ -66,6 +67,14 @@ void ZDCanvasController::modelChanged(const fnd::Notification& n) {
 void ZDCanvasController::structuralChange(const fnd::Notification& n) {
     // Notices about another document's canvases never reload this sidebar.
     if (!isOurs(n.object)) return;
+    // The chits of removed graphics go (a new graphic may get the address).
+    if (renderer_) {
+        auto forget = [&](const fnd::Value& id) {
+            if (id.isInteger()) renderer_->forget(reinterpret_cast<const void*>(static_cast<std::intptr_t>(id.integerValue(0))));
+        };
+        forget(n.info(GraphicKey));
+        for (const fnd::Value& id : n.info(GraphicsKey).arrayValue()) forget(id);
+    }
     if (n.object != portfolio()) ++generations_[static_cast<const ZDModel*>(n.object)];
     reloadNextTurnOfRunLoop({n.object});
 }

@@ -75,7 +75,10 @@ draw::Image::Ptr ZDSidebarImageRenderer::request(const void* key, unsigned long 
     if (e->image && same && e->imageGeneration == generation) return e->image;
     if (!same) e->image.reset();
     if (ready) e->waiting.push_back(std::move(ready));
-    if (e->pending && e->pendingGeneration == generation && same) return e->image;
+    // One drawing at a time per key: a newer generation asked for meanwhile
+    // is drawn when the callers come back for it after this one arrives, so
+    // a run of edits takes one snapshot per drawing, not one per edit.
+    if (e->pending && same) return e->image;
     if (e->pending) e->pending->cancel();
     const unsigned long ticket = ++e->ticket;
     e->generation = generation;

@@ -38,7 +38,8 @@ public:
     // otherwise null, and (once per key and generation) a snapshot is taken
     // now and drawn on the worker; ready runs on the main thread when it is
     // in. An image of an older generation is answered meanwhile (stale
-    // pictures beat empty ones), with the new drawing under way.
+    // pictures beat empty ones); while a drawing is under way a newer
+    // generation waits for it (ready runs, and asking again draws it).
     // generation: the caller's count of the canvas's changes.
     draw::Image::Ptr canvasIcon(ZDModel& canvas, unsigned long generation, draw::Size size, int scale, Ready ready);
     draw::Image::Ptr chit(const Graphic& graphic, int scale, Ready ready);
