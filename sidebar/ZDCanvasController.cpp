@@ -169,8 +169,12 @@ void ZDCanvasController::willAddModel() { addingModel_ = true; }
 void ZDCanvasController::didAddModel(ZDModel* model) {
     addingModel_ = false;
     ++addModelCalls_;
-    canvasOutlineView()->reloadData();
-    canvasOutlineView()->selectItems({model}, {});
+    ZDCanvasOutlineView* o = canvasOutlineView();
+    o->reloadData();
+    // The new row opens into place.
+    if (ZDPortfolio* p = portfolio(); p && model && p->indexOfModel(model) >= 0)
+        o->insertItems({p->indexOfModel(model)}, nullptr, true);
+    o->selectItems({model}, {});
     // The user may have asked for new canvases to be named at once.
     if (fnd::UserDefaults::standardUserDefaults().boolForKey("RenameCanvasAndLayerUponCreation"))
         canvasOutlineView()->editColumn(0, canvasOutlineView()->rowForItem(model), nullptr, true);
@@ -180,8 +184,11 @@ void ZDCanvasController::didAddModel(ZDModel* model, ZDModel*) { didAddModel(mod
 
 void ZDCanvasController::didAddLayer(ZDLayer* layer) {
     ++addLayerCalls_;
-    canvasOutlineView()->reloadData();
-    if (layer) canvasOutlineView()->selectItems({}, {layer});
+    ZDCanvasOutlineView* o = canvasOutlineView();
+    o->reloadData();
+    if (layer && layer->model() && layer->model()->indexOfLayer(layer) >= 0 && o->rowForItem(layer->model()) >= 0)
+        o->insertItems({layer->model()->indexOfLayer(layer)}, layer->model(), true);
+    if (layer) o->selectItems({}, {layer});
 }
 
 // ---- images ----------------------------------------------------------------------

@@ -267,3 +267,33 @@ TEST_F(SidebarRowsTest, LayerTogglesClickAndAreDisabledWhenReadOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SidebarRowsTest, AnAddedCanvasOrLayerOpensIntoPlaceAndIsSelected) {
+    DravelWindowController* wc = open(1);
+    ZDCanvasController* c = cc(wc);
+    ZDCanvasOutlineView* o = outline(wc);
+    o->reloadData();
+    c->willAddModel();
+    auto m = doc->portfolio.addModelAtIndex(1, nullptr);
+    c->didAddModel(m.get());
+    EXPECT_TRUE(o->isAnimatingInsertion());
+    EXPECT_LT(o->rectOfRow(o->rowForItem(m.get())).size.height, ZDCanvasOutlineView::CanvasRowHeight);
+    EXPECT_EQ(o->selectedCanvases(), std::vector<ZDModel*>{m.get()});
+    clock->advance(kit::OutlineView::InsertionAnimationDuration + 0.05);
+    turn();
+    EXPECT_FALSE(o->isAnimatingInsertion());
+    EXPECT_EQ(o->rectOfRow(o->rowForItem(m.get())).size.height, ZDCanvasOutlineView::CanvasRowHeight);
+
+    c->willAddLayer();
+    auto layer = m->addLayerAtCombinedIndex(0, nullptr);
+    c->didAddLayer(layer.get());
+    EXPECT_TRUE(o->isAnimatingInsertion());
+    EXPECT_EQ(o->selectedLayers(), std::vector<ZDLayer*>{layer.get()});
+    clock->advance(kit::OutlineView::InsertionAnimationDuration + 0.05);
+    turn();
+    EXPECT_EQ(o->rectOfRow(o->rowForItem(layer.get())).size.height, ZDCanvasOutlineView::LayerRowHeight);
+}
+
+}  // namespace
