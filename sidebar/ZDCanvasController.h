@@ -62,8 +62,9 @@ public:
     ZDCanvasController* controller() const { return owner_; }
     void mouseDown(const kit::Event& e) override;
     void keyDown(const kit::Event& e) override;
-    // The Delete keys delete nothing from the outline yet (the window's
-    // delete: would remove the canvas's selected graphics): a beep.
+    // The Delete keys delete the selected guide rows in the Guides view;
+    // other rows delete nothing from the outline yet (the window's delete:
+    // would remove the canvas's selected graphics): a beep.
     void doCommandBySelector(kit::Selector sel) override;
     void viewDidMoveToWindow() override;
 
@@ -242,6 +243,14 @@ public:
     // (none that changes the document in a read-only one), then the display options.
     std::shared_ptr<kit::Menu> menuForRows(const kit::IndexSet& rows);
     void toggleUseSmallIcons(kit::Object* sender);
+    // A guide one increment past the current canvas's last one of that
+    // direction, shown, its row selected with its position being edited.
+    void addHorizontalGuide(kit::Object* sender);
+    void addVerticalGuide(kit::Object* sender);
+    static constexpr double GuideIncrement = 20;
+    // Delete in the Guides view removes the selected guides (one undo step);
+    // false when no guide row is selected.
+    bool deleteSelectedGuides();
     void toggleShowCanvasPageCount(kit::Object* sender);
     // Whether canvas rows show their page count (user default "ShowCanvasPageSizes", on when unset).
     static bool showsCanvasPageCount();

@@ -430,7 +430,9 @@ void ZDCanvasOutlineView::keyDown(const kit::Event& e) {
 
 void ZDCanvasOutlineView::doCommandBySelector(kit::Selector sel) {
     if (sel.name() == "deleteBackward:" || sel.name() == "deleteForward:") {
-        kit::Application::shared().beep();
+        // Guide rows are deleted; other rows delete nothing from the outline
+        // yet (the window's delete: would remove the canvas's graphics).
+        if (!owner_->deleteSelectedGuides()) kit::Application::shared().beep();
         return;
     }
     kit::OutlineView::doCommandBySelector(sel);

@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/ZDGuide.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "control.subproj/DravelViewModel.h"
 #include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"
@@ -33,7 +35,9 @@ bool ZDCanvasController::showsCanvasPageCount() {
 const kit::ActionTable& ZDCanvasController::actionTable() const {
     static const kit::ActionTable table = kit::ActionTable::of<ZDCanvasController>(
         ZDPaneController::actionTable(), {{"toggleUseSmallIcons:", &ZDCanvasController::toggleUseSmallIcons},
-                                          {"toggleShowCanvasPageCount:", &ZDCanvasController::toggleShowCanvasPageCount}});
+                                          {"toggleShowCanvasPageCount:", &ZDCanvasController::toggleShowCanvasPageCount},
+                                          {"addHorizontalGuide:", &ZDCanvasController::addHorizontalGuide},
+                                          {"addVerticalGuide:", &ZDCanvasController::addVerticalGuide}});
     return table;
 }
 
@@ -124,6 +128,15 @@ std::shared_ptr<kit::Menu> ZDCanvasController::menuForRows(const kit::IndexSet& 
             menu->addItem(L("Current Canvas"), {})->setSubmenu(current);
         }
     }
+    if (!readOnly && viewType_ == 1) {
+        separator(*menu);
+        for (auto [title, action] : {std::pair{"New Horizontal Guide", "addHorizontalGuide:"},
+                                     {"New Vertical Guide", "addVerticalGuide:"}}) {
+            auto item = std::make_shared<kit::MenuItem>(L(title), kit::Selector(action));
+            item->setTarget(this);
+            menu->addItem(item);
+        }
+    }
     if (!readOnly && viewType_ == 0 && (canvases.size() == 1 || layers.size() == 1)) {
         separator(*menu);
         std::any target = canvases.size() == 1 ? std::any(canvases.front()) : std::any(layers.front());
@@ -168,4 +181,68 @@ std::shared_ptr<kit::Menu> ZDCanvasController::menuForRows(const kit::IndexSet& 
         menu->addItem(small);
     }
     return menu;
+}
+
+// ---- guides ---------------------------------------------------------------------------
+
+namespace {
+
+void addGuide(ZDCanvasController& cc, bool vertical) {
+    DravelViewModel* vm = cc.viewModel();
+    if (!vm || !vm->currentModel() || cc.isReadOnly()) return;
+    ZDModel* m = vm->currentModel().get();
+    const auto& list = vertical ? m->verticalGuides() : m->horizontalGuides();
+    const double position = (list.empty() ? 0 : list.back()->position()) + ZDCanvasController::GuideIncrement;
+    auto guide = std::make_shared<ZDManualGuide>(position, vertical);
+    fnd::UndoManager* um = m->undoManager();
+    if (um) um->beginUndoGrouping();
+    if (ZDPortfolio* p = cc.portfolio()) p->setShowGuides(true, um);
+    if (vertical) m->addVerticalGuide(guide, um);
+    else m->addHorizontalGuide(guide, um);
+    if (um) {
+        um->setActionName(fnd::localizedString("Add Guide", "UndoStrings", nullptr, "Add Guide"));
+        um->endUndoGrouping();
+    }
+    ZDCanvasOutlineView* o = cc.canvasOutlineView();
+    o->reloadItem(m, true);
+    o->expandItem(m);
+    const long row = o->rowForItem(guide.get());
+    if (row < 0) return;
+    cc.performSelectionAlteringBlock([&] { o->selectRowIndexes({row}, false); }, false);
+    o->scrollRowToVisible(row);
+    o->editColumn(0, row, nullptr, true);
+}
+
+}  // namespace
+
+void ZDCanvasController::addHorizontalGuide(kit::Object*) { addGuide(*this, false); }
+void ZDCanvasController::addVerticalGuide(kit::Object*) { addGuide(*this, true); }
+
+bool ZDCanvasController::deleteSelectedGuides() {
+    ZDCanvasOutlineView* o = canvasOutlineView();
+    if (viewType_ != 1 || isReadOnly()) return false;
+    std::vector<std::pair<ZDModel*, ZDManualGuide*>> guides;
+    for (long row : o->selectedRowIndexes()) {
+        kit::OutlineItem item = o->itemAtRow(row);
+        if (o->kindOfItem(item) == ZDSidebarItemKind::Guide && o->isLiveItem(item))
+            guides.emplace_back(o->canvasOfItem(item), kit::itemAs<ZDManualGuide>(item));
+    }
+    if (guides.empty()) return false;
+    fnd::UndoManager* um = guides.front().first->undoManager();
+    if (um) um->beginUndoGrouping();
+    for (auto [m, g] : guides) {
+        for (auto& v : std::vector<std::shared_ptr<ZDManualGuide>>(m->verticalGuides()))
+            if (v.get() == g) m->removeVerticalGuide(v, um);
+        for (auto& h : std::vector<std::shared_ptr<ZDManualGuide>>(m->horizontalGuides()))
+            if (h.get() == g) m->removeHorizontalGuide(h, um);
+    }
+    if (um) {
+        um->setActionName(fnd::localizedString(guides.size() > 1 ? "Delete Guides" : "Delete Guide", "UndoStrings",
+                                               nullptr, guides.size() > 1 ? "Delete Guides" : "Delete Guide"));
+        um->endUndoGrouping();
+    }
+    performSelectionAlteringBlock([&] {
+        for (auto [m, g] : guides) o->reloadItem(m, true);
+    }, true);
+    return true;
 }

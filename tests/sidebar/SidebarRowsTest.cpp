@@ -5,6 +5,7 @@
 #include "DravelShapes/ZDGuide.h"
 #include "control.subproj/ControlTestSupport.h"
 #include "kit/Event.h"
+#include "kit/Menu.h"
 #include "kit/TextField.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
@@ -294,6 +295,58 @@ TEST_F(SidebarRowsTest, AnAddedCanvasOrLayerOpensIntoPlaceAndIsSelected) {
     clock->advance(kit::OutlineView::InsertionAnimationDuration + 0.05);
     turn();
     EXPECT_EQ(o->rectOfRow(o->rowForItem(layer.get())).size.height, ZDCanvasOutlineView::LayerRowHeight);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SidebarRowsTest, GuidesAreAddedOneIncrementApartAndDeletedFromTheirRows) {
+    DravelWindowController* wc = open(1);
+    wc->window()->display();
+    ZDModel* a = doc->canvas(0);
+    ZDCanvasController* c = cc(wc);
+    ZDCanvasOutlineView* o = outline(wc);
+    c->setViewType(1);
+    auto menu = c->menuForRows({0});
+    ASSERT_NE(menu, nullptr);
+    bool offered = false;
+    for (auto& item : menu->items()) offered = offered || item->title() == "New Horizontal Guide";
+    EXPECT_TRUE(offered);
+
+    c->addHorizontalGuide(nullptr);
+    c->addHorizontalGuide(nullptr);
+    c->addVerticalGuide(nullptr);
+    ASSERT_EQ(a->horizontalGuides().size(), 2u);
+    EXPECT_EQ(a->horizontalGuides()[0]->position(), ZDCanvasController::GuideIncrement);
+    EXPECT_EQ(a->horizontalGuides()[1]->position(), 2 * ZDCanvasController::GuideIncrement);
+    EXPECT_EQ(a->verticalGuides().front()->position(), ZDCanvasController::GuideIncrement);
+    EXPECT_TRUE(doc->portfolio.showGuides());
+    // The new guide's row is selected with its position being edited.
+    EXPECT_TRUE(o->isEditingTitle());
+    EXPECT_EQ(o->editedItem(), a->verticalGuides().front().get());
+    o->endTitleEditing(false);
+    turn();
+
+    // Delete removes the selected guide rows as one step.
+    ZDManualGuide* second = a->horizontalGuides()[1].get();
+    o->selectRowIndexes({o->rowForItem(second)}, false);
+    o->forceFirstResponder();
+    const int beeps = app->beepCount();
+    o->doCommandBySelector(kit::Selector("deleteBackward:"));
+    EXPECT_EQ(app->beepCount(), beeps);
+    EXPECT_EQ(a->horizontalGuides().size(), 1u);
+    EXPECT_EQ(doc->undoManager()->undoActionName(), "Delete Guide");
+    doc->undoManager()->undo();
+    EXPECT_EQ(a->horizontalGuides().size(), 2u);
+
+    // Read-only: no guide commands.
+    wc->viewModel()->setReadOnly(true);
+    c->addHorizontalGuide(nullptr);
+    EXPECT_EQ(a->horizontalGuides().size(), 2u);
+    auto readOnlyMenu = c->menuForRows({0});
+    ASSERT_NE(readOnlyMenu, nullptr);
+    for (auto& item : readOnlyMenu->items()) EXPECT_NE(item->title(), "New Horizontal Guide");
 }
 
 }  // namespace
