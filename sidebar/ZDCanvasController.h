@@ -140,6 +140,9 @@ private:
     friend class ZDCanvasController;
     void noteSelection();
     void noteItem(kit::OutlineItem item, ZDSidebarItemKind kind) { kinds_[item] = kind; }
+    // Graphics reported removed since the last pass: their rows (and their
+    // members' rows) are not read, the objects may be gone.
+    std::set<const void*> gone_;
 
     ZDCanvasController* owner_;
     std::unique_ptr<Source> source_;

@@ -67,10 +67,14 @@ void ZDCanvasController::modelChanged(const fnd::Notification& n) {
 void ZDCanvasController::structuralChange(const fnd::Notification& n) {
     // Notices about another document's canvases never reload this sidebar.
     if (!isOurs(n.object)) return;
-    // The chits of removed graphics go (a new graphic may get the address).
-    if (renderer_) {
+    // Removed graphics are not read until the pass (they may be freed), and
+    // their chits go (a new graphic may get the address).
+    {
         auto forget = [&](const fnd::Value& id) {
-            if (id.isInteger()) renderer_->forget(reinterpret_cast<const void*>(static_cast<std::intptr_t>(id.integerValue(0))));
+            if (!id.isInteger()) return;
+            const void* g = reinterpret_cast<const void*>(static_cast<std::intptr_t>(id.integerValue(0)));
+            if (outline_) outline_->gone_.insert(g);
+            if (renderer_) renderer_->forget(g);
         };
         forget(n.info(GraphicKey));
         for (const fnd::Value& id : n.info(GraphicsKey).arrayValue()) forget(id);
@@ -197,6 +201,7 @@ void ZDCanvasController::doAccumulatedReloads() {
     updatingSelection_ = false;
     ignoreItemExpandNotification_ = false;
     noteStructure();
+    o->gone_.clear();
     itemsToReload_.clear();
     avoid_.clear();
     preparingToReload_ = false;

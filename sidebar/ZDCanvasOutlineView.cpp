@@ -349,11 +349,13 @@ bool ZDCanvasOutlineView::isLiveItem(kit::OutlineItem item) const {
         return live(kit::itemAs<ZDModel>(item));
     case ZDSidebarItemKind::Layer:
         return liveLayer(kit::itemAs<ZDLayer>(item));
-    case ZDSidebarItemKind::Graphic: {
-        const Graphic* g = kit::itemAs<Graphic>(item);
-        return liveLayer(g->layer());
-    }
+    case ZDSidebarItemKind::Graphic:
     case ZDSidebarItemKind::SharedLayerGraphic: {
+        // A removed graphic (or a member of one) may be freed: not read.
+        if (!gone_.empty())
+            for (kit::OutlineItem x = item; x; x = parentForItem(x))
+                if (gone_.count(x) || gone_.count(graphicOfItem(x))) return false;
+        if (kindOfItem(item) == ZDSidebarItemKind::Graphic) return liveLayer(kit::itemAs<Graphic>(item)->layer());
         auto* s = static_cast<const SharedLayerGraphic*>(item);
         return liveLayer(s->layer) && s->graphic->layer() && live(s->graphic->model());
     }

@@ -254,3 +254,31 @@ TEST_F(SidebarSyncTest, ExpansionIsKeptInTheDocumentsWindowInformation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SidebarSyncTest, ARemovedGraphicsRowIsNotReadBeforeThePass) {
+    DravelWindowController* wc = open(1);
+    wc->window()->display();
+    ZDModel* a = doc->canvas(0);
+    auto box = addBox(a, 10, 10);
+    auto x = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
+    auto group = Group::groupWithGraphics({x});
+    a->addGraphic(group, nullptr);
+    ZDCanvasOutlineView* o = outline(wc);
+    turn();
+    o->expandItem(a->combinedLayers().front().get());
+    o->expandItem(group.get());
+    ASSERT_GE(o->rowForItem(x.get()), 0);
+    a->removeGraphics({box.get(), group.get()}, nullptr);
+    // The rows are still there until the pass; neither they nor the group's members are read.
+    EXPECT_GE(o->rowForItem(box.get()), 0);
+    EXPECT_FALSE(o->isLiveItem(box.get()));
+    EXPECT_FALSE(o->isLiveItem(x.get()));
+    wc->window()->display();
+    turn();
+    EXPECT_LT(o->rowForItem(box.get()), 0);
+    EXPECT_LT(o->rowForItem(x.get()), 0);
+}
+
+}  // namespace
