@@ -45,6 +45,12 @@ fnd::Value DravelWindowController::propertyListRepresentation() const {
         if (GraphicView* gv = graphicView()) info.set("VisibleRegion", ZDStringFromRect(gv->visibleRect()));
     auto* cc = canvasController();
     info.set("Sidebar_Tab", static_cast<long long>(cc ? cc->viewType() : 0));
+    // The sidebar's expanded rows come back on reopening.
+    if (cc && cc->isViewLoaded()) {
+        fnd::Array expanded;
+        for (auto& key : cc->expansionKeys()) expanded.emplace_back(key);
+        info.set("Sidebar_Expanded", fnd::Value(std::move(expanded)));
+    }
     // A hidden or collapsed sidebar has no width on screen: its pane keeps the
     // width it will come back at, which is the one to store.
     double sidebarWidth = cc && cc->isViewLoaded() ? cc->view()->frame().size.width : 0;
@@ -93,6 +99,12 @@ void DravelWindowController::applyStoredSidebarState() {
     if (tab == 4 && fnd::UserDefaults::standardUserDefaults().integerForKey("StencilBrowserDisplayPreference") != 3)
         tab = 0;
     cc->setViewType(static_cast<int>(tab));
+    if (info["Sidebar_Expanded"].isArray()) {
+        std::vector<std::string> keys;
+        for (const fnd::Value& key : info["Sidebar_Expanded"].arrayValue())
+            if (key.isString()) keys.push_back(key.stringValue());
+        cc->restoreExpansionKeys(keys);
+    }
 }
 
 void DravelWindowController::placeWindowFromStoredInfo() {

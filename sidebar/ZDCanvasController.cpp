@@ -2,249 +2,30 @@
 
 #include <algorithm>
 
+#include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
 #include "control.subproj/DravelViewModel.h"
-#include "draw/Context.h"
+#include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
-#include "kit/Application.h"
-#include "kit/Event.h"
 #include "kit/ScrollView.h"
-#include "kit/PaletteColors.h"
 #include "kit/Window.h"
+#include "sidebar/ZDSidebarCellViews.h"
+#include "sidebar/ZDSidebarImages.h"
 #include "stencils/ZDIAllStencils.h"
+#include "ZorvAppKit/ZAOutlineViewExtensions.h"
+#include "ZorvFoundation/ZFQueueSelectorOnce.h"
 
-// The outline's data source and delegate: canvases at the root, each with
-// its combined layers; canvas titles are editable.
-class ZDCanvasOutlineView::Source : public kit::OutlineViewDataSource, public kit::OutlineViewDelegate {
-public:
-    explicit Source(ZDCanvasOutlineView* o) : o_(o) {}
+ZDCanvasController::ZDCanvasController()
+    : smallIcons_(fnd::UserDefaults::standardUserDefaults().boolForKey("ZDAlwaysUseSmallIcons")) {}
 
-    long numberOfChildrenOfItem(kit::OutlineView&, kit::OutlineItem item) override {
-        if (!item) return static_cast<long>(o_->canvases().size());
-        if (o_->layerRow(item)) return 0;
-        return static_cast<long>(kit::itemAs<ZDModel>(item)->combinedLayers().size());
-    }
-    kit::OutlineItem childOfItem(kit::OutlineView&, long index, kit::OutlineItem item) override {
-        if (!item) return o_->canvases().at(static_cast<std::size_t>(index));
-        ZDModel* canvas = kit::itemAs<ZDModel>(item);
-        return o_->layerRowFor(canvas, canvas->combinedLayers().at(static_cast<std::size_t>(index)).get());
-    }
-    bool isItemExpandable(kit::OutlineView&, kit::OutlineItem item) override { return item && !o_->layerRow(item); }
-    fnd::Value objectValueForTableColumn(kit::OutlineView&, const kit::TableColumn*, kit::OutlineItem item) override {
-        // Rows may be drawn before the next reload tells the outline that a
-        // canvas or layer left: only objects still in the document are read.
-        const auto all = o_->canvases();
-        if (const LayerRow* l = o_->layerRow(item)) {
-            if (std::find(all.begin(), all.end(), l->canvas) == all.end()) return {};
-            for (auto& layer : l->canvas->combinedLayers())
-                if (layer.get() == l->layer) return fnd::Value(layer->name());
-            return {};
-        }
-        if (!item || std::find(all.begin(), all.end(), kit::itemAs<ZDModel>(item)) == all.end()) return {};
-        return fnd::Value(kit::itemAs<ZDModel>(item)->sheetTitle());
-    }
-
-    std::unique_ptr<kit::View> viewForTableColumn(kit::OutlineView& outline, const kit::TableColumn*,
-                                                  kit::OutlineItem item) override {
-        const bool layer = o_->layerRow(item) != nullptr;
-        auto v = outline.makeViewWithIdentifier(layer ? "layer" : "canvas");
-        if (auto* cell = dynamic_cast<kit::TableCellView*>(v.get())) {
-            cell->setObjectValue(objectValueForTableColumn(outline, nullptr, item));
-            cell->setBold(!layer);
-        }
-        return v;
-    }
-    void selectionDidChange(kit::OutlineView&) override { o_->noteSelection(); }
-    bool shouldEditTableColumn(kit::OutlineView&, const kit::TableColumn*, kit::OutlineItem item) override {
-        // Canvas titles only, and never in a read-only document.
-        if (!item || o_->layerRow(item)) return false;
-        DravelViewModel* vm = o_->owner_->viewModel();
-        return vm && !vm->isReadOnly() && !(vm->portfolio() && vm->portfolio()->readOnly());
-    }
-    void textDidEndEditing(kit::OutlineView&, const kit::TableColumn*, kit::OutlineItem item,
-                           const std::string& text) override {
-        if (item && !o_->layerRow(item)) o_->commitTitle(kit::itemAs<ZDModel>(item), text);
-    }
-
-private:
-    ZDCanvasOutlineView* o_;
-};
-
-ZDCanvasOutlineView::ZDCanvasOutlineView(ZDCanvasController* owner)
-    : kit::OutlineView({0, 0, 200, 400}), owner_(owner), source_(std::make_unique<Source>(this)) {
-    setAutoresizingMask(WidthSizable | HeightSizable);
-    addTableColumn({"title", "Title", 200, true});
-    setRowHeight(RowHeight);
-    setTopInset(TopInset);
-    setDataSource(source_.get());
-    setDelegate(source_.get());
+ZDCanvasController::~ZDCanvasController() {
+    invalidate();
+    // The outline's cells may still ask for images while the views go.
+    if (renderer_) renderer_->cancelAll();
 }
-
-ZDCanvasOutlineView::~ZDCanvasOutlineView() = default;
-
-std::vector<ZDModel*> ZDCanvasOutlineView::canvases() const {
-    std::vector<ZDModel*> out;
-    DravelViewModel* vm = owner_->viewModel();
-    if (!vm || !vm->portfolio()) return out;
-    for (auto& m : vm->portfolio()->models()) out.push_back(m.get());
-    return out;
-}
-
-const ZDCanvasOutlineView::LayerRow* ZDCanvasOutlineView::layerRow(const void* item) const {
-    return item && layerItems_.count(item) ? static_cast<const LayerRow*>(item) : nullptr;
-}
-
-const ZDCanvasOutlineView::LayerRow* ZDCanvasOutlineView::layerRowFor(ZDModel* canvas, ZDLayer* layer) {
-    auto& slot = layerRows_[{canvas, layer}];
-    if (!slot) {
-        slot = std::make_unique<LayerRow>(LayerRow{canvas, layer});
-        layerItems_.insert(slot.get());
-    }
-    return slot.get();
-}
-
-void ZDCanvasOutlineView::drawRowBackground(long row, const draw::Rect& rowRect, draw::Context& context) {
-    // The current canvas's row is marked while it is not selected.
-    DravelViewModel* vm = owner_->viewModel();
-    kit::OutlineItem item = itemAtRow(row);
-    if (item && !layerRow(item) && !isRowSelected(row) && vm && vm->currentModel().get() == item)
-        context.fillRect(rowRect, kit::paletteColor(kit::PaletteRole::Mid));  // light or dark
-    kit::OutlineView::drawRowBackground(row, rowRect, context);
-}
-
-void ZDCanvasOutlineView::makeClickedRowCurrent() {
-    kit::OutlineItem item = itemAtRow(selectedRow());
-    DravelViewModel* vm = owner_->viewModel();
-    if (!item || !vm || !vm->portfolio()) return;
-    const LayerRow* l = layerRow(item);
-    ZDModel* canvas = l ? l->canvas : kit::itemAs<ZDModel>(item);
-    for (auto& m : vm->portfolio()->models())
-        if (m.get() == canvas) vm->setCurrentModel(m);
-    if (l) canvas->setActiveLayer(l->layer);
-    setNeedsDisplay(true);
-}
-
-void ZDCanvasOutlineView::mouseDown(const kit::Event& e) {
-    const draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
-    if (rowAtPoint(p) < 0) return;
-    // A click on a row gives the outline the focus; no text field takes it
-    // meanwhile.
-    textFieldOkay_ = false;
-    forceFirstResponder();
-    userSelecting_ = true;
-    kit::OutlineView::mouseDown(e);
-    userSelecting_ = false;
-    textFieldOkay_ = true;
-    if (clickedRow() >= 0 && isRowSelected(clickedRow())) makeClickedRowCurrent();
-}
-
-void ZDCanvasOutlineView::keyDown(const kit::Event& e) {
-    const long before = selectedRow();
-    userSelecting_ = true;
-    kit::OutlineView::keyDown(e);
-    userSelecting_ = false;
-    if (selectedRow() != before && selectedRow() >= 0) makeClickedRowCurrent();
-}
-
-void ZDCanvasOutlineView::doCommandBySelector(kit::Selector sel) {
-    if (sel.name() == "deleteBackward:" || sel.name() == "deleteForward:") {
-        kit::Application::shared().beep();
-        return;
-    }
-    kit::OutlineView::doCommandBySelector(sel);
-}
-
-void ZDCanvasOutlineView::noteSelection() {
-    // Layers keep the order they were selected in; new ones follow in row order.
-    std::vector<ZDLayer*> now;
-    for (kit::OutlineItem item : selectedItems())
-        if (const LayerRow* l = layerRow(item)) now.push_back(l->layer);
-    std::erase_if(layers_, [&](ZDLayer* l) { return std::find(now.begin(), now.end(), l) == now.end(); });
-    for (ZDLayer* l : now)
-        if (std::find(layers_.begin(), layers_.end(), l) == layers_.end()) layers_.push_back(l);
-}
-
-std::vector<ZDModel*> ZDCanvasOutlineView::selectedCanvases() const {
-    std::vector<ZDModel*> out;
-    for (kit::OutlineItem item : selectedItems()) {
-        const LayerRow* l = layerRow(item);
-        ZDModel* m = l ? l->canvas : kit::itemAs<ZDModel>(item);
-        if (m && std::find(out.begin(), out.end(), m) == out.end()) out.push_back(m);
-    }
-    return out;
-}
-
-std::vector<ZDLayer*> ZDCanvasOutlineView::selectedLayers() const { return layers_; }
-
-bool ZDCanvasOutlineView::hasSelectedCanvasRows() const {
-    for (kit::OutlineItem item : selectedItems())
-        if (!layerRow(item)) return true;
-    return false;
-}
-
-void ZDCanvasOutlineView::selectItems(std::vector<ZDModel*> canvases, std::vector<ZDLayer*> layers) {
-    // The document may have changed since the last reload: rows asked for
-    // that the outline does not show yet are read from it again.
-    auto shown = [&](ZDLayer* layer) {
-        return std::any_of(layerRows_.begin(), layerRows_.end(),
-                           [&](auto& e) { return e.first.second == layer && rowForItem(e.second.get()) >= 0; });
-    };
-    if (std::any_of(canvases.begin(), canvases.end(), [&](ZDModel* m) { return rowForItem(m) < 0; }) ||
-        !std::all_of(layers.begin(), layers.end(), shown)) {
-        reloadData();
-        // A layer under a collapsed canvas shows its row when selected.
-        for (ZDModel* m : this->canvases())
-            for (auto& l : m->combinedLayers())
-                if (std::find(layers.begin(), layers.end(), l.get()) != layers.end()) expandItem(m);
-    }
-    std::vector<kit::OutlineItem> items(canvases.begin(), canvases.end());
-    // Every row of a layer (a shared layer shows under each of its canvases).
-    for (ZDLayer* layer : layers)
-        for (auto& [key, row] : layerRows_)
-            if (key.second == layer && rowForItem(row.get()) >= 0) items.push_back(row.get());
-    kit::OutlineView::selectItems(items, false);
-    layers_.clear();
-    for (ZDLayer* l : layers)
-        if (std::find(layers_.begin(), layers_.end(), l) == layers_.end() && shown(l)) layers_.push_back(l);
-    setNeedsDisplay(true);
-}
-
-void ZDCanvasOutlineView::reloadData() {
-    ++reloads_;
-    // Canvases show their layers: a canvas seen the first time is expanded.
-    kit::OutlineView::reloadData();
-    for (ZDModel* m : canvases())
-        if (seen_.insert(m).second) expandItem(m);
-    std::erase_if(seen_, [&](ZDModel* m) { return rowForItem(m) < 0; });
-    // Rows of layers no longer shown are let go (after the rows are rebuilt,
-    // so no old item's address is reused while the outline compares them).
-    for (auto it = layerRows_.begin(); it != layerRows_.end();) {
-        if (rowForItem(it->second.get()) < 0 && !isItemExpanded(it->first.first) && rowForItem(it->first.first) >= 0) {
-            ++it;  // under a collapsed canvas: kept for when it opens
-            continue;
-        }
-        if (rowForItem(it->second.get()) < 0) {
-            layerItems_.erase(it->second.get());
-            it = layerRows_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    noteSelection();
-    setNeedsDisplay(true);
-}
-
-bool ZDCanvasOutlineView::hasFocus() const {
-    kit::Window* w = window();
-    if (!w || !w->isKeyWindow()) return false;
-    auto* v = dynamic_cast<kit::View*>(w->firstResponder());
-    return v && v->isDescendantOf(this);
-}
-
-ZDCanvasController::ZDCanvasController() = default;
-ZDCanvasController::~ZDCanvasController() = default;
 
 std::unique_ptr<kit::View> ZDCanvasController::loadView() {
     // The pane holds the outline in a scroll view; the Stencils view lies over it.
@@ -265,20 +46,62 @@ ZDCanvasOutlineView* ZDCanvasController::canvasOutlineView() {
     return outline_;
 }
 
+ZDPortfolio* ZDCanvasController::portfolio() const {
+    DravelViewModel* vm = viewModel();
+    return vm ? vm->portfolio() : nullptr;
+}
+
+bool ZDCanvasController::isReadOnly() const {
+    DravelViewModel* vm = viewModel();
+    return !vm || vm->isReadOnly() || (vm->portfolio() && vm->portfolio()->readOnly());
+}
+
 void ZDCanvasController::setViewModel(DravelViewModel* viewModel) {
+    fnd::NotificationCenter::defaultCenter().removeObserver(this);
+    observing_ = false;
     ZDPaneController::setViewModel(viewModel);
+    if (viewModel && !invalid_) observe();
+    updatingSelection_ = true;
     canvasOutlineView()->selectItems({}, {});
     canvasOutlineView()->reloadData();
+    updatingSelection_ = false;
+}
+
+void ZDCanvasController::invalidate() {
+    invalid_ = true;
+    fnd::NotificationCenter::defaultCenter().removeObserver(this);
+    observing_ = false;
+    cancelQueuedSelectors(this);
+    preparingToReload_ = false;
+    preparingToReloadSelection_ = false;
+    passWaitingForWindow_ = false;
+    itemsToReload_.clear();
+    if (renderer_) renderer_->cancelAll();
 }
 
 void ZDCanvasController::setUseSmallIcons(bool on) {
     if (on == smallIcons_) return;
     smallIcons_ = on;
+    updatingSelection_ = true;
     canvasOutlineView()->reloadData();
+    updatingSelection_ = false;
+}
+
+std::string ZDCanvasController::titleForCurrentViewType() const {
+    static const char* titles[] = {"Layers", "Guides", "Outline", "Selection", "Stencils"};
+    if (viewType_ < 0 || viewType_ > 4) return {};
+    return fnd::localizedString(titles[viewType_], {}, nullptr, titles[viewType_]);
 }
 
 void ZDCanvasController::setViewType(int type) {
+    if (type < 0 || type > 4) return;
+    const bool changed = type != viewType_;
+    // Expanded rows come back when the view type does.
+    if (changed && outline_) expansionByViewType_[viewType_] = expansionKeys();
     viewType_ = type;
+    const auto saved = expansionByViewType_.find(type);
+    const std::vector<std::string> keys = changed && saved != expansionByViewType_.end() ? saved->second
+                                                                                        : std::vector<std::string>{};
     ZDCanvasOutlineView* outline = canvasOutlineView();
     kit::View* pane = pane_;
     // The Stencils view lies over the outline while it shows.
@@ -294,6 +117,16 @@ void ZDCanvasController::setViewType(int type) {
         stencilView_ = nullptr;
     }
     pane->setAutoresizesSubviews(true);
+    if (changed) {
+        outline->placeholders_.clear();
+        updatingSelection_ = true;
+        ignoreItemExpandNotification_ = true;
+        outline->reloadData();
+        restoreExpansionKeys(keys);
+        ignoreItemExpandNotification_ = false;
+        updatingSelection_ = false;
+        updateInterfaceForSelection();
+    }
     outline->setNeedsDisplay(true);
 }
 
@@ -308,12 +141,12 @@ bool ZDCanvasController::stencilBrowserHasFocus() const {
 void ZDCanvasController::setPresentationMode(bool on) {
     presentationMode_ = on;
     if (on) setViewType(0);
+    updatingSelection_ = true;
     canvasOutlineView()->reloadData();
+    updatingSelection_ = false;
 }
 
-void ZDCanvasController::toggleStatusBar() {
-    statusBarShown_ = !statusBarShown_ && viewType_ != 4;
-}
+void ZDCanvasController::toggleStatusBar() { statusBarShown_ = !statusBarShown_ && viewType_ != 4; }
 
 std::vector<ZDModel*> ZDCanvasController::selectedCanvases() {
     if (viewType_ == 0 || viewType_ == 2) {
@@ -324,15 +157,24 @@ std::vector<ZDModel*> ZDCanvasController::selectedCanvases() {
     return {};
 }
 
-bool ZDCanvasController::hasOnlyCanvasSelected() { return canvasOutlineView()->hasSelectedLayerRows(); }
+bool ZDCanvasController::hasOnlyCanvasSelected() {
+    ZDCanvasOutlineView* o = canvasOutlineView();
+    for (kit::OutlineItem item : ::selectedItems(*o))
+        if (o->kindOfItem(item) != ZDSidebarItemKind::Canvas) return true;
+    return false;
+}
 
 void ZDCanvasController::willAddModel() { addingModel_ = true; }
 
 void ZDCanvasController::didAddModel(ZDModel* model) {
     addingModel_ = false;
     ++addModelCalls_;
-    canvasOutlineView()->reloadData();
-    canvasOutlineView()->selectItems({model}, {});
+    ZDCanvasOutlineView* o = canvasOutlineView();
+    o->reloadData();
+    // The new row opens into place.
+    if (ZDPortfolio* p = portfolio(); p && model && p->indexOfModel(model) >= 0)
+        o->insertItems({p->indexOfModel(model)}, nullptr, true);
+    o->selectItems({model}, {});
     // The user may have asked for new canvases to be named at once.
     if (fnd::UserDefaults::standardUserDefaults().boolForKey("RenameCanvasAndLayerUponCreation"))
         canvasOutlineView()->editColumn(0, canvasOutlineView()->rowForItem(model), nullptr, true);
@@ -342,6 +184,101 @@ void ZDCanvasController::didAddModel(ZDModel* model, ZDModel*) { didAddModel(mod
 
 void ZDCanvasController::didAddLayer(ZDLayer* layer) {
     ++addLayerCalls_;
-    canvasOutlineView()->reloadData();
-    if (layer) canvasOutlineView()->selectItems({}, {layer});
+    ZDCanvasOutlineView* o = canvasOutlineView();
+    o->reloadData();
+    if (layer && layer->model() && layer->model()->indexOfLayer(layer) >= 0 && o->rowForItem(layer->model()) >= 0)
+        o->insertItems({layer->model()->indexOfLayer(layer)}, layer->model(), true);
+    if (layer) o->selectItems({}, {layer});
+}
+
+// ---- images ----------------------------------------------------------------------
+
+ZDSidebarImageRenderer& ZDCanvasController::imageRenderer() {
+    if (!renderer_) renderer_ = std::make_unique<ZDSidebarImageRenderer>();
+    return *renderer_;
+}
+
+int ZDCanvasController::imageScale() const {
+    kit::Window* w = outline_ ? outline_->window() : nullptr;
+    return ZDWholeImageScale(w ? w->backingScaleFactor() : 1.0);
+}
+
+unsigned long ZDCanvasController::canvasGeneration(const ZDModel* canvas) const {
+    auto it = generations_.find(canvas);
+    return it == generations_.end() ? 0 : it->second;
+}
+
+void ZDCanvasController::refreshLayerCells(ZDModel* canvas) {
+    if (!outline_) return;
+    auto [first, count] = outline_->rowsInRect(outline_->visibleRect());
+    for (long row = first; row < first + count; ++row)
+        if (auto* cell = dynamic_cast<ZDListObjectCellView*>(outline_->viewAtColumn(0, row, false)))
+            if (!canvas || (cell->layer() && cell->layer()->model() == canvas)) cell->update();
+}
+
+void ZDCanvasController::refreshVisibleCells() {
+    if (!outline_) return;
+    auto [first, count] = outline_->rowsInRect(outline_->visibleRect());
+    for (long row = first; row < first + count; ++row)
+        if (auto* cell = dynamic_cast<ZDGenericCanvasCellView*>(outline_->viewAtColumn(0, row, false))) cell->update();
+}
+
+// ---- expansion state ----------------------------------------------------------------
+
+std::vector<std::string> ZDCanvasController::expansionKeys() {
+    std::vector<std::string> keys;
+    ZDCanvasOutlineView* o = canvasOutlineView();
+    for (long row = 0; row < o->numberOfRows(); ++row) {
+        kit::OutlineItem item = o->itemAtRow(row);
+        if (!o->isItemExpanded(item)) continue;
+        ZDModel* m = o->canvasOfItem(item);
+        if (!m) continue;
+        const std::string id = std::to_string(m->uniqueID());
+        switch (o->kindOfItem(item)) {
+        case ZDSidebarItemKind::Canvas:
+            keys.push_back("c" + id);
+            break;
+        case ZDSidebarItemKind::Layer:
+            keys.push_back("l" + id + ":" + std::to_string(m->indexOfLayer(kit::itemAs<ZDLayer>(item))));
+            break;
+        case ZDSidebarItemKind::Graphic:
+        case ZDSidebarItemKind::SharedLayerGraphic:
+            keys.push_back("g" + id + ":" + std::to_string(o->graphicOfItem(item)->uniqueID()));
+            break;
+        default:
+            break;
+        }
+    }
+    return keys;
+}
+
+void ZDCanvasController::restoreExpansionKeys(const std::vector<std::string>& keys) {
+    if (keys.empty()) return;
+    ZDCanvasOutlineView* o = canvasOutlineView();
+    const std::set<std::string> want(keys.begin(), keys.end());
+    // Canvases first (their keys are saved for collapsed ones too: absent means collapsed).
+    for (ZDModel* m : o->canvases()) {
+        const std::string id = std::to_string(m->uniqueID());
+        if (want.count("c" + id)) o->expandItem(m);
+        else o->collapseItem(m);
+    }
+    // Then rows below, top down, so the rows of inner items exist when they are reached.
+    for (long row = 0; row < o->numberOfRows(); ++row) {
+        kit::OutlineItem item = o->itemAtRow(row);
+        ZDModel* m = o->canvasOfItem(item);
+        if (!m) continue;
+        const std::string id = std::to_string(m->uniqueID());
+        std::string key;
+        if (o->kindOfItem(item) == ZDSidebarItemKind::Layer)
+            key = "l" + id + ":" + std::to_string(m->indexOfLayer(kit::itemAs<ZDLayer>(item)));
+        else if (Graphic* g = o->graphicOfItem(item))
+            key = "g" + id + ":" + std::to_string(g->uniqueID());
+        if (!key.empty() && want.count(key)) o->expandItem(item);
+    }
+}
+
+void ZDCanvasController::itemDidExpand(kit::OutlineItem) {
+    if (ignoreItemExpandNotification_ || updatingSelection_ || !viewModel()) return;
+    // Rows of selected graphics came into sight: they show the selection.
+    if (viewModel()->currentSelection() && !viewModel()->currentSelection()->isEmpty()) restoreSelectionFromGraphicView();
 }

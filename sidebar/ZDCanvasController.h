@@ -1,36 +1,89 @@
 #pragma once
 // ZDCanvasController: the canvas sidebar of a document window, the left pane
-// of its split view: the outline of the document's canvases and their layers,
-// with its selection.
+// of its split view: the outline of the document's canvases with their
+// layers and objects (Layers view) or guides (Guides view), with its
+// selection kept in step with the canvas selection, and its reload pass that
+// follows the model's changes once per turn of the run loop.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "control.subproj/ZDPaneController.h"
+#include "foundation/NotificationCenter.h"
+#include "kit/DragAndDrop.h"
 #include "kit/OutlineView.h"
 
+class Graphic;
 class ZDModel;
 class ZDLayer;
+class ZDManualGuide;
 class ZDIAllStencils;
+class ZDPortfolio;
+class ZDSidebarImageRenderer;
 namespace kit {
+class DraggingInfo;
+class Menu;
+class MenuItem;
+class Pasteboard;
 class TextField;
 }
 
-// The sidebar's outline of canvases and layers: a kit outline whose root
-// items are the canvases (ZDModel*), each expanded to its layers. Its
-// selection is a list of canvases and layers in selection order.
+// What a sidebar row shows.
+enum class ZDSidebarItemKind { None, Canvas, Layer, Graphic, SharedLayerGraphic, Guide, Placeholder };
+
+// A graphic seen through a shared layer: the same master graphic shows under
+// every canvas that shares the layer, so each canvas's row of it is an item
+// of its own.
+struct SharedLayerGraphic {
+    ZDModel* displayModel;  // the canvas showing it
+    ZDLayer* layer;         // the layer clone in that canvas
+    Graphic* graphic;       // the master canvas's graphic
+};
+
+// The row of a canvas without guides in the Guides view.
+struct ZDSidebarPlaceholder {
+    long modelID;
+};
+
+// The sidebar's outline: a kit outline whose root items are the canvases
+// (ZDModel*), each expanded to its layers (ZDLayer*, a shared layer as its
+// clone), layers to their graphics (Graphic*, or SharedLayerGraphic under a
+// clone) and groups to their members. Its selection is a list of rows of
+// one kind.
 class ZDCanvasOutlineView : public kit::OutlineView {
 public:
     explicit ZDCanvasOutlineView(class ZDCanvasController* owner);
     ~ZDCanvasOutlineView() override;
+    ZDCanvasController* controller() const { return owner_; }
     void mouseDown(const kit::Event& e) override;
     void keyDown(const kit::Event& e) override;
-    // The Delete keys delete nothing from the outline yet (the window's
-    // delete: would remove the canvas's selected graphics): a beep.
+    // The Delete keys delete the selected guide rows in the Guides view;
+    // other rows delete nothing from the outline yet (the window's delete:
+    // would remove the canvas's selected graphics): a beep.
     void doCommandBySelector(kit::Selector sel) override;
+    void viewDidMoveToWindow() override;
+
+    // ---- items
+    ZDSidebarItemKind kindOfItem(kit::OutlineItem item) const;
+    // The canvas a row belongs to (null for none).
+    ZDModel* canvasOfItem(kit::OutlineItem item) const;
+    // The graphic a graphic or shared-layer graphic row shows.
+    Graphic* graphicOfItem(kit::OutlineItem item) const;
+    // The wrapper of a master graphic seen in canvas (made on first use).
+    const SharedLayerGraphic* sharedLayerGraphicFor(ZDModel* canvas, ZDLayer* clone, Graphic* graphic);
+    // The wrapper already made for a graphic in a canvas, null when none.
+    const SharedLayerGraphic* sharedLayerGraphicForGraphic(const Graphic* graphic, const ZDModel* canvas) const;
+    const ZDSidebarPlaceholder* placeholderFor(ZDModel* canvas);
+    // Whether the item is still part of the document (rows may be drawn
+    // before the next pass tells the outline that it left).
+    bool isLiveItem(kit::OutlineItem item) const;
+    // The canvases of the document.
+    std::vector<ZDModel*> canvases() const;
 
     // The canvas of every selected row, each once, in row order.
     std::vector<ZDModel*> selectedCanvases() const;
@@ -44,18 +97,21 @@ public:
     long reloadCount() const { return reloads_; }
     bool hasFocus() const;
 
-    // ---- in-place editing of canvas titles
-    // The row of a canvas (rowForItem), -1 when it has none. editColumn
-    // edits the title of the canvas in row (column 0 only) in a text field
-    // over the row, its text selected when select is set. Return or leaving
-    // the field renames the canvas (with undo), Escape cancels. Nothing
-    // happens for a row that is not a canvas, or in a read-only document.
+    // ---- in-place editing of names
+    // Edits the name of the row's canvas, layer or graphic, or a guide's
+    // position, in a text field over the row, its text selected when select
+    // is set. Return or leaving the field renames (with undo), Escape
+    // cancels; an empty name beeps and keeps the old one. Nothing happens in
+    // a read-only document.
     void editColumn(long column, long row, const kit::Event* event, bool select) override;
     bool isEditingTitle() const { return isEditing(); }
     ZDModel* editedCanvas() const;
+    kit::OutlineItem editedItem() const { return isEditing() ? itemAtRow(editedRow()) : nullptr; }
     kit::TextField* titleEditor() const { return editingField(); }
-    // Ends the editing, renaming the canvas (commit) or not.
+    // Ends the editing, renaming the row (commit) or not.
     void endTitleEditing(bool commit) { endEditing(commit); }
+    // Renames the item's object as a commit of its editing does.
+    void commitName(kit::OutlineItem item, const std::string& text);
 
     // ---- focus permissions
     // The outline takes focus only while allowed (forceFirstResponder, or the
@@ -67,39 +123,37 @@ public:
     // the outline handles a click on its rows.
     bool isTextFieldOkayToAcceptFirstResponder() const { return textFieldOkay_; }
 
-    static constexpr double RowHeight = 20;
+    // The smallest row (small icons).
+    static constexpr double RowHeight = 24;
     static constexpr double TopInset = 4;
+    static constexpr double CanvasRowHeight = 76, LayerRowHeight = 38, SmallRowHeight = 24;
+    static constexpr double GraphicRowHeight = 20, LastGraphicRowHeight = 25;
+    static constexpr double GuideRowHeight = 25, LastGuideRowHeight = 30, GuidePlaceholderHeight = 51;
 
 protected:
     void drawRowBackground(long row, const draw::Rect& rowRect, draw::Context& context) override;
     void restoreFocusAfterEditing() override;
 
 private:
-    // A layer's row: the same layer may show under several canvases (a
-    // shared master layer), so each canvas's row of it is an item of its own.
-    struct LayerRow {
-        ZDModel* canvas;
-        ZDLayer* layer;
-    };
     class Source;
     friend class Source;
-    const LayerRow* layerRow(const void* item) const;
-    const LayerRow* layerRowFor(ZDModel* canvas, ZDLayer* layer);
-    std::vector<ZDModel*> canvases() const;
-    void commitTitle(ZDModel* canvas, const std::string& title);
+    friend class ZDCanvasController;
     void noteSelection();
-    void makeClickedRowCurrent();
+    void noteItem(kit::OutlineItem item, ZDSidebarItemKind kind) { kinds_[item] = kind; }
+    // Graphics reported removed since the last pass: their rows (and their
+    // members' rows) are not read, the objects may be gone.
+    std::set<const void*> gone_;
 
     ZDCanvasController* owner_;
     std::unique_ptr<Source> source_;
-    std::map<std::pair<ZDModel*, ZDLayer*>, std::unique_ptr<LayerRow>> layerRows_;
-    std::set<const void*> layerItems_;
+    std::unordered_map<kit::OutlineItem, ZDSidebarItemKind> kinds_;
+    std::map<std::pair<const ZDLayer*, const Graphic*>, std::unique_ptr<SharedLayerGraphic>> shared_;
+    std::map<long, std::unique_ptr<ZDSidebarPlaceholder>> placeholders_;
     std::set<ZDModel*> seen_;        // canvases expanded once already
     std::vector<ZDLayer*> layers_;   // the selected layers in selection order
     long reloads_ = 0;
     bool okayToAcceptFirstResponder_ = false;
     bool textFieldOkay_ = true;
-    bool userSelecting_ = false;
 };
 
 class ZDCanvasController : public ZDPaneController {
@@ -114,12 +168,18 @@ public:
     // 0 Layers, 1 Guides, 2 Outline, 3 Selection, 4 Stencils.
     int viewType() const { return viewType_; }
     void setViewType(int type);
+    // The localized title of the view type (empty outside 0 to 4).
+    std::string titleForCurrentViewType() const;
+    bool isLayersViewType() const { return viewType_ == 0; }
     bool isPresentationMode() const { return presentationMode_; }
     void setPresentationMode(bool on);
     bool isShowingStatusBar() const { return statusBarShown_; }
     void toggleStatusBar();
-    void invalidate() override { invalid_ = true; }
+    // Stops all observation (the window closes).
+    void invalidate() override;
     bool isInvalid() const { return invalid_; }
+    bool isReadOnly() const;
+    ZDPortfolio* portfolio() const;
 
     // Selected canvases in the Layers and Outline view types, else the current canvas.
     std::vector<ZDModel*> selectedCanvases();
@@ -141,21 +201,129 @@ public:
     int addModelCalls() const { return addModelCalls_; }
     int addLayerCalls() const { return addLayerCalls_; }
 
+    // ---- coalesced reloads
+    // Adds the items (portfolios, canvases) to the pending pass; the pass
+    // runs once, in the next turn of the run loop, while the sidebar is in a
+    // window (a pass due while it is in none runs when it is back in one).
+    void reloadNextTurnOfRunLoop(const std::vector<const void*>& items);
+    bool isPreparingToReload() const { return preparingToReload_; }
+    bool isPreparingToReloadSelection() const { return preparingToReloadSelection_; }
+    // Passes run so far.
+    long reloadPasses() const { return passes_; }
+    // Reports a deleted canvas: it shows no children until the pass.
+    void didDelete(ZDModel* model);
+    bool isAvoidingReload(const void* item) const { return avoid_.count(item) > 0; }
+    // Canvas rows whose row to reload with its children.
+    void reloadOutlineViewAndRestoreSelection(kit::OutlineItem item);
+
+    // ---- selection in step with the canvas
+    // Rows selected by the sidebar itself: the canvas selection stays as it is.
+    void performSelectionAlteringBlock(const std::function<void()>& block, bool preserveHidden);
+    bool isUpdatingSelection() const { return updatingSelection_; }
+    // Rows to canvas: current canvas, active layer, selected graphics.
+    void outlineSelectionDidChange();
+    // Canvas to rows.
+    void updateInterfaceForSelection();
+    // The rows of the canvas selection (Layers and Guides views).
+    kit::IndexSet selectedIndexSetFromGraphicSelection();
+    void restoreSelectionFromGraphicView();
+    // Makes the item's layer its canvas's active layer; the canvas (null for other items).
+    ZDModel* setActiveLayerForItem(kit::OutlineItem item);
+
+    // ---- expansion state kept in the document's window information
+    // Keys of the expanded rows: "c<canvas id>", "l<canvas id>:<layer index>", "g<canvas id>:<graphic id>".
+    std::vector<std::string> expansionKeys();
+    void restoreExpansionKeys(const std::vector<std::string>& keys);
+    // An item was expanded by the user: the canvas selection shows in its rows.
+    void itemDidExpand(kit::OutlineItem item);
+
+    // The outline moved to a window (or out of one).
+    void viewDidMoveToWindow();
+
+    // ---- menus
+    // The context menu of these rows: sections for their canvases, layers
+    // and graphics, each item offered to the window controller's validation
+    // (none that changes the document in a read-only one), then the display options.
+    std::shared_ptr<kit::Menu> menuForRows(const kit::IndexSet& rows);
+    void toggleUseSmallIcons(kit::Object* sender);
+    // A guide one increment past the current canvas's last one of that
+    // direction, shown, its row selected with its position being edited.
+    void addHorizontalGuide(kit::Object* sender);
+    void addVerticalGuide(kit::Object* sender);
+    static constexpr double GuideIncrement = 20;
+    // Delete in the Guides view removes the selected guides (one undo step);
+    // false when no guide row is selected.
+    bool deleteSelectedGuides();
+    void toggleShowCanvasPageCount(kit::Object* sender);
+    // Whether canvas rows show their page count (user default "ShowCanvasPageSizes", on when unset).
+    static bool showsCanvasPageCount();
+    const kit::ActionTable& actionTable() const override;
+    bool validateMenuItem(kit::MenuItem& item) override;
+
+    // ---- dragging rows
+    // Puts the rows on the drag pasteboard (rows of one kind: canvases,
+    // layers of one canvas, or top-level graphics of one canvas).
+    bool writeItems(const std::vector<kit::OutlineItem>& items, kit::Pasteboard& pasteboard);
+    // The drop proposed on item at childIndex (-1: onto it); may retarget.
+    kit::DragOperation validateDrop(kit::DraggingInfo& info, kit::OutlineItem item, long childIndex);
+    // Carries the drop out as one undo step; a payload naming what no
+    // longer exists, or that does not parse, is refused with a beep.
+    bool acceptDrop(kit::DraggingInfo& info, kit::OutlineItem item, long childIndex);
+
+    // ---- images
+    ZDSidebarImageRenderer& imageRenderer();
+    // Counts the changes of a canvas (its thumbnail is drawn again when it moves).
+    unsigned long canvasGeneration(const ZDModel* canvas) const;
+    // Refreshes the layer rows shown of a canvas (all canvases for null).
+    void refreshLayerCells(ZDModel* canvas);
+    // The window's device pixel ratio rounded up to a whole factor, 1 to 3.
+    int imageScale() const;
+
 protected:
     std::unique_ptr<kit::View> loadView() override;
 
 private:
+    void observe();
+    void doAccumulatedReloads();
+    void modelChanged(const fnd::Notification& n);
+    void structuralChange(const fnd::Notification& n);
+    void documentChanged(const fnd::Notification& n);
+    void graphicsChanged(const fnd::Notification& n);
+    void layerChanged(const fnd::Notification& n);
+    void selectionChanged(const fnd::Notification& n);
+    void currentModelChanged();
+    // The portfolio a notification's object stands for (null when it is not this document's).
+    bool isOurs(const void* object) const;
+    void refreshVisibleCells();
+    void noteStructure();
+
     ZDCanvasOutlineView* outline_ = nullptr;
     kit::View* pane_ = nullptr;  // the view holding the outline's scroll view
     std::shared_ptr<ZDIAllStencils> stencils_;
     kit::View* stencilView_ = nullptr;  // owned by the outline view while shown
     std::unique_ptr<kit::View> hiddenStencilView_;
+    std::unique_ptr<ZDSidebarImageRenderer> renderer_;
     bool smallIcons_ = false;
     int viewType_ = 0;
     bool presentationMode_ = false;
     bool statusBarShown_ = true;
     bool invalid_ = false;
+    bool observing_ = false;
     bool addingModel_ = false;
     int addModelCalls_ = 0;
     int addLayerCalls_ = 0;
+    // reload state
+    std::vector<const void*> itemsToReload_;
+    std::set<const void*> avoid_;
+    bool preparingToReload_ = false;
+    bool preparingToReloadSelection_ = false;
+    bool passWaitingForWindow_ = false;
+    long passes_ = 0;
+    std::map<const ZDModel*, unsigned long> generations_;
+    std::map<const ZDModel*, unsigned long> structure_;  // lists of graphics the rows show
+    std::map<int, std::vector<std::string>> expansionByViewType_;
+    bool ignoreItemExpandNotification_ = false;
+    // selection guards
+    bool updatingSelection_ = false;
+    bool preserveHiddenSelection_ = false;
 };

@@ -1,12 +1,17 @@
-// In-place editing of canvas titles in the sidebar outline and the outline's
-// focus permissions. The kit outline puts its text field over the row; this
-// decides which rows edit, what a title may be and where the focus goes.
+// In-place editing of the sidebar rows' names and the outline's focus
+// permissions. The kit outline puts its text field over the row; this
+// decides which rows edit, what a name may be and where the focus goes.
 
-#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ZDGuide.h"
+#include "DravelShapes/ZDGuideList.h"
+#include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
-#include "DravelShapes/ZDPortfolio.h"
-#include "control.subproj/DravelViewModel.h"
+#include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
 #include "kit/Application.h"
 #include "kit/TextField.h"
 #include "kit/Window.h"
@@ -23,9 +28,8 @@ void ZDCanvasOutlineView::forceFirstResponder() {
 void ZDCanvasOutlineView::restoreFocusAfterEditing() { forceFirstResponder(); }
 
 ZDModel* ZDCanvasOutlineView::editedCanvas() const {
-    if (!isEditing()) return nullptr;
-    kit::OutlineItem item = itemAtRow(editedRow());
-    return item && !layerRow(item) ? kit::itemAs<ZDModel>(item) : nullptr;
+    kit::OutlineItem item = editedItem();
+    return kindOfItem(item) == ZDSidebarItemKind::Canvas ? kit::itemAs<ZDModel>(item) : nullptr;
 }
 
 void ZDCanvasOutlineView::editColumn(long column, long row, const kit::Event* event, bool select) {
@@ -37,19 +41,80 @@ void ZDCanvasOutlineView::editColumn(long column, long row, const kit::Event* ev
     textFieldOkay_ = wasOkay;
 }
 
-void ZDCanvasOutlineView::commitTitle(ZDModel* canvas, const std::string& title) {
-    // The canvas may have left the document while its title was edited.
-    DravelViewModel* vm = owner_->viewModel();
-    ZDPortfolio* p = vm ? vm->portfolio() : nullptr;
-    if (!p) return;
-    auto& models = p->models();
-    bool present = std::any_of(models.begin(), models.end(), [&](auto& m) { return m.get() == canvas; });
-    if (!present) return;
-    if (title.empty()) {
-        // A canvas keeps a title: the old one stays.
+namespace {
+
+// A number typed for a guide: the whole text must be one finite number.
+bool parsePosition(const std::string& text, double& out) {
+    const char* begin = text.c_str();
+    while (*begin == ' ') ++begin;
+    char* end = nullptr;
+    const double v = std::strtod(begin, &end);
+    if (end == begin) return false;
+    while (*end == ' ') ++end;
+    if (*end != '\0' || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+void ZDCanvasOutlineView::commitName(kit::OutlineItem item, const std::string& text) {
+    // The object may have left the document while its name was edited.
+    if (!item || !isLiveItem(item) || owner_->isReadOnly()) return;
+    const ZDSidebarItemKind kind = kindOfItem(item);
+    if (kind == ZDSidebarItemKind::Guide) {
+        auto* guide = kit::itemAs<ZDManualGuide>(item);
+        ZDModel* m = canvasOfItem(item);
+        double position = 0;
+        if (!m || !parsePosition(text, position)) {
+            kit::Application::shared().beep();
+            return;
+        }
+        if (position == guide->position()) return;
+        std::shared_ptr<ZDManualGuide> shared;
+        for (auto& g : m->verticalGuides())
+            if (g.get() == guide) shared = g;
+        for (auto& g : m->horizontalGuides())
+            if (g.get() == guide) shared = g;
+        if (!shared) return;
+        fnd::UndoManager* um = m->undoManager();
+        // One undo step, whatever the list records for a move.
+        if (um) um->beginUndoGrouping();
+        m->guideList()->moveGuide(shared, position, um);
+        if (um) {
+            um->setActionName(fnd::localizedString("Move Guide", "UndoStrings", nullptr, "Move Guide"));
+            um->endUndoGrouping();
+        }
+        reloadItem(item);
+        return;
+    }
+    if (text.empty()) {
+        // A row keeps a name: the old one stays.
         kit::Application::shared().beep();
         return;
     }
-    if (title != canvas->sheetTitle()) canvas->setSheetTitle(title, canvas->undoManager());
-    reloadItem(canvas);
+    switch (kind) {
+    case ZDSidebarItemKind::Canvas: {
+        auto* canvas = kit::itemAs<ZDModel>(item);
+        if (text != canvas->sheetTitle()) canvas->setSheetTitle(text, canvas->undoManager());
+        break;
+    }
+    case ZDSidebarItemKind::Layer: {
+        auto* layer = kit::itemAs<ZDLayer>(item);
+        ZDModel* m = layer->model();
+        if (text != layer->name()) layer->setName(text, m ? m->undoManager() : nullptr);
+        break;
+    }
+    case ZDSidebarItemKind::Graphic:
+    case ZDSidebarItemKind::SharedLayerGraphic: {
+        Graphic* g = graphicOfItem(item);
+        ZDModel* m = g->model();
+        if (text != g->graphicName()) g->setGraphicName(text, m ? m->undoManager() : nullptr);
+        break;
+    }
+    default:
+        return;
+    }
+    reloadItem(item);
+    if (auto* cell = dynamic_cast<kit::View*>(viewAtColumn(0, rowForItem(item), false))) cell->setNeedsDisplay(true);
 }

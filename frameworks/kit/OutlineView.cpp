@@ -5,6 +5,7 @@
 #include "draw/BezierPath.h"
 #include "draw/Context.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
 #include "kit/Pasteboard.h"
@@ -17,7 +18,10 @@ std::unique_ptr<View> OutlineViewDelegate::viewForTableColumn(OutlineView& outli
 }
 
 OutlineView::OutlineView(const draw::Rect& frame) : TableView(frame) {}
-OutlineView::~OutlineView() = default;
+OutlineView::~OutlineView() {
+    // The opening animation's timer calls back into the outline.
+    if (openingTimer_) openingTimer_->invalidate();
+}
 
 // ---- the tree ---------------------------------------------------------------------
 
@@ -122,6 +126,11 @@ OutlineItem OutlineView::parentForItem(OutlineItem item) const {
 
 std::vector<OutlineItem> OutlineView::childrenOfItem(OutlineItem item) { return children(item); }
 
+OutlineItem OutlineView::lastChildOfItem(OutlineItem item) {
+    const std::vector<OutlineItem>& kids = children(item);
+    return kids.empty() ? nullptr : kids.back();
+}
+
 // ---- expansion --------------------------------------------------------------------
 
 bool OutlineView::isExpandable(OutlineItem item) {
@@ -186,7 +195,8 @@ std::vector<OutlineItem> OutlineView::selectedItems() const {
 long OutlineView::rowCountFromSource() { return static_cast<long>(rows_.size()); }
 
 double OutlineView::heightOfRowFromSource(long row) {
-    return odelegate_ ? odelegate_->heightOfRowByItem(*this, itemAtRow(row)) : 0;
+    const double h = odelegate_ ? odelegate_->heightOfRowByItem(*this, itemAtRow(row)) : 0;
+    return opening_.empty() ? h : openingHeight(itemAtRow(row), h);
 }
 
 std::unique_ptr<View> OutlineView::viewForCell(const TableColumn* column, long row) {

@@ -22,6 +22,10 @@
 
 #include "kit/TableView.h"
 
+namespace fnd {
+class Timer;
+}
+
 namespace kit {
 
 class OutlineView;
@@ -95,6 +99,15 @@ public:
     // Null for the root's children (and items without a row).
     OutlineItem parentForItem(OutlineItem item) const;
     std::vector<OutlineItem> childrenOfItem(OutlineItem item);
+    // The item's last child (null when it has none), without copying the list.
+    OutlineItem lastChildOfItem(OutlineItem item);
+
+    // Rows added under parent at these child indexes (its children are asked
+    // for again). Animated, the new rows open from no height to theirs over
+    // InsertionAnimationDuration on the run loop's clock.
+    void insertItems(const IndexSet& indexes, OutlineItem parent, bool animate);
+    bool isAnimatingInsertion() const { return !opening_.empty(); }
+    static constexpr double InsertionAnimationDuration = 0.2;
 
     // ---- expansion
     void expandItem(OutlineItem item, bool expandChildren = false);
@@ -152,6 +165,12 @@ private:
     std::unordered_map<OutlineItem, long> rowOf_;
     std::unordered_map<OutlineItem, std::vector<OutlineItem>> children_;
     std::unordered_set<OutlineItem> expanded_;
+    // Rows opening after insertItems: item -> start time on the run loop's clock.
+    void stepInsertionAnimation();
+    // A row's height while it opens (its full height once open).
+    double openingHeight(OutlineItem item, double fullHeight) const;
+    std::unordered_map<OutlineItem, double> opening_;
+    std::shared_ptr<fnd::Timer> openingTimer_;
     OutlineItem dropItem_ = nullptr;
     long dropChildIndex_ = -1;
     bool rebuilding_ = false;

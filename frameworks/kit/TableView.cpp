@@ -16,6 +16,7 @@
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
+#include "kit/PaletteColors.h"
 #include "kit/Pasteboard.h"
 #include "kit/ScrollView.h"
 #include "kit/TextField.h"
@@ -539,7 +540,7 @@ void TableView::drawRowBackground(long row, const draw::Rect& rowRect, draw::Con
 }
 
 void TableView::drawRect(const draw::Rect& dirty, draw::Context& context) {
-    context.fillRect(dirty, draw::Color::whiteColor());
+    context.fillRect(dirty, paletteColor(PaletteRole::Base));  // the list background, light or dark
     auto [first, count] = rowsInRect(dirty);
     for (long row = first; row < first + count; ++row) {
         const draw::Rect r = rectOfRow(row);

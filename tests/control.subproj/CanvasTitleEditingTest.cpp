@@ -53,7 +53,7 @@ TEST_F(CanvasTitleEditingTest, CommandOpensTheFieldOnTheCurrentCanvasRowWithItsT
     EXPECT_EQ(field->stringValue(), "Canvas 2");
     EXPECT_EQ(wc->window()->firstResponder(), field);
     // The field lies over the canvas's row.
-    EXPECT_NEAR(field->frame().origin.y, 4 + row * ZDCanvasOutlineView::RowHeight, 0.5);
+    EXPECT_NEAR(field->frame().origin.y, o->rectOfRow(row).origin.y, 0.5);
 
     // The title is selected: typing replaces it.
     type(wc, "Plan");

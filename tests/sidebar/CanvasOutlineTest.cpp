@@ -77,7 +77,7 @@ TEST_F(CanvasOutlineTest, ClicksAndArrowKeysMakeTheRowsCanvasCurrent) {
     key(wc, kit::FunctionKey::UpArrow);
     EXPECT_EQ(wc->currentModel(), doc->canvas(1));
 
-    // A double click on a canvas row renames it in place; not on a layer row.
+    // A double click on a canvas row renames it in place; on a layer row it renames the layer.
     const draw::Point canvasRow = rowCenter(o, 2);
     wc->window()->sendEvent(kit::Event::mouse(kit::EventType::LeftMouseDown, canvasRow, wc->window(), 0, 2));
     ASSERT_TRUE(o->isEditingTitle());
@@ -85,7 +85,10 @@ TEST_F(CanvasOutlineTest, ClicksAndArrowKeysMakeTheRowsCanvasCurrent) {
     EXPECT_EQ(wc->window()->firstResponder(), o->titleEditor());
     o->endTitleEditing(false);
     wc->window()->sendEvent(kit::Event::mouse(kit::EventType::LeftMouseDown, rowCenter(o, 3), wc->window(), 0, 2));
-    EXPECT_FALSE(o->isEditingTitle());
+    ASSERT_TRUE(o->isEditingTitle());
+    EXPECT_EQ(o->editedItem(), doc->canvas(1)->combinedLayers().front().get());
+    EXPECT_EQ(o->editedCanvas(), nullptr);
+    o->endTitleEditing(false);
     click(wc, 4);
     EXPECT_EQ(wc->currentModel(), doc->canvas(2));
 
@@ -96,6 +99,11 @@ TEST_F(CanvasOutlineTest, ClicksAndArrowKeysMakeTheRowsCanvasCurrent) {
     key(wc, 0x7f);
     EXPECT_EQ(app->beepCount(), beeps + 1);
     EXPECT_EQ(doc->canvas(2)->layers().front()->graphics().size(), 1u);
+    // The canvas selection shows in the rows once the pending pass ran: the
+    // box has no row (its layer is collapsed), so its layer's row is selected.
+    fnd::RunLoop::main().processPending();
+    EXPECT_EQ(o->selectedLayers(), std::vector<ZDLayer*>{doc->canvas(2)->combinedLayers().front().get()});
+    click(wc, 4);
 
     // Left collapses the canvas; a reload keeps it collapsed.
     key(wc, kit::FunctionKey::LeftArrow);

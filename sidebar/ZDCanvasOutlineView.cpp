@@ -1,0 +1,524 @@
+// The sidebar outline: its items (canvases, layers, graphics, guides), its
+// data source and delegate answers, row heights and cell views.
+
+#include <algorithm>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/ZDGuide.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "control.subproj/DravelViewModel.h"
+#include "draw/Context.h"
+#include "kit/Application.h"
+#include "kit/Event.h"
+#include "kit/PaletteColors.h"
+#include "kit/Window.h"
+#include "sidebar/ZDCanvasController.h"
+#include "sidebar/ZDSidebarCellViews.h"
+#include "sidebar/ZDSidebarDragAndDrop.h"
+#include "ZorvAppKit/ZAOutlineViewExtensions.h"
+
+namespace {
+
+std::vector<std::shared_ptr<ZDManualGuide>> guidesOf(const ZDModel& m) {
+    std::vector<std::shared_ptr<ZDManualGuide>> out(m.verticalGuides().begin(), m.verticalGuides().end());
+    out.insert(out.end(), m.horizontalGuides().begin(), m.horizontalGuides().end());
+    return out;
+}
+
+}  // namespace
+
+class ZDCanvasOutlineView::Source : public kit::OutlineViewDataSource, public kit::OutlineViewDelegate {
+public:
+    explicit Source(ZDCanvasOutlineView* o) : o_(o) {}
+
+    int viewType() const { return o_->owner_->isPresentationMode() ? 0 : o_->owner_->viewType(); }
+
+    long numberOfChildrenOfItem(kit::OutlineView&, kit::OutlineItem item) override {
+        if (!item) return static_cast<long>(o_->canvases().size());
+        if (o_->owner_->isAvoidingReload(item)) return 0;
+        switch (o_->kindOfItem(item)) {
+        case ZDSidebarItemKind::Canvas: {
+            auto* m = kit::itemAs<ZDModel>(item);
+            if (viewType() == 1) return std::max<long>(1, static_cast<long>(guidesOf(*m).size()));
+            if (viewType() == 0) return static_cast<long>(m->combinedLayers().size());
+            return 0;
+        }
+        case ZDSidebarItemKind::Layer:
+            return static_cast<long>(kit::itemAs<ZDLayer>(item)->graphicCount());
+        case ZDSidebarItemKind::Graphic:
+        case ZDSidebarItemKind::SharedLayerGraphic: {
+            Graphic* g = o_->graphicOfItem(item);
+            auto* group = g && g->isGroup() ? static_cast<Group*>(g) : nullptr;
+            return group ? static_cast<long>(group->graphics().size()) : 0;
+        }
+        default:
+            return 0;
+        }
+    }
+
+    kit::OutlineItem childOfItem(kit::OutlineView&, long index, kit::OutlineItem item) override {
+        const auto i = static_cast<std::size_t>(index);
+        if (!item) {
+            ZDModel* m = o_->canvases().at(i);
+            o_->noteItem(m, ZDSidebarItemKind::Canvas);
+            return m;
+        }
+        switch (o_->kindOfItem(item)) {
+        case ZDSidebarItemKind::Canvas: {
+            auto* m = kit::itemAs<ZDModel>(item);
+            if (viewType() == 1) {
+                auto guides = guidesOf(*m);
+                if (guides.empty()) {
+                    const ZDSidebarPlaceholder* p = o_->placeholderFor(m);
+                    o_->noteItem(p, ZDSidebarItemKind::Placeholder);
+                    return p;
+                }
+                o_->noteItem(guides.at(i).get(), ZDSidebarItemKind::Guide);
+                return guides.at(i).get();
+            }
+            ZDLayer* l = m->combinedLayers().at(i).get();
+            o_->noteItem(l, ZDSidebarItemKind::Layer);
+            return l;
+        }
+        case ZDSidebarItemKind::Layer: {
+            auto* l = kit::itemAs<ZDLayer>(item);
+            Graphic* g = l->graphics().at(i).get();
+            if (l->isLayerClone()) {
+                const SharedLayerGraphic* s = o_->sharedLayerGraphicFor(l->model(), l, g);
+                return s;
+            }
+            o_->noteItem(g, ZDSidebarItemKind::Graphic);
+            return g;
+        }
+        case ZDSidebarItemKind::Graphic: {
+            auto* group = static_cast<Group*>(o_->graphicOfItem(item));
+            Graphic* g = group->graphics().at(i).get();
+            o_->noteItem(g, ZDSidebarItemKind::Graphic);
+            return g;
+        }
+        case ZDSidebarItemKind::SharedLayerGraphic: {
+            auto* s = static_cast<const SharedLayerGraphic*>(item);
+            auto* group = static_cast<Group*>(s->graphic);
+            return o_->sharedLayerGraphicFor(s->displayModel, s->layer, group->graphics().at(i).get());
+        }
+        default:
+            return nullptr;
+        }
+    }
+
+    bool isItemExpandable(kit::OutlineView& ov, kit::OutlineItem item) override {
+        switch (o_->kindOfItem(item)) {
+        case ZDSidebarItemKind::Canvas:
+            return viewType() <= 1;
+        case ZDSidebarItemKind::Layer:
+            return true;
+        case ZDSidebarItemKind::Graphic:
+        case ZDSidebarItemKind::SharedLayerGraphic:
+            return numberOfChildrenOfItem(ov, item) > 0;
+        default:
+            return false;
+        }
+    }
+
+    fnd::Value objectValueForTableColumn(kit::OutlineView&, const kit::TableColumn*, kit::OutlineItem item) override {
+        // Rows may be drawn before the next pass tells the outline that an
+        // object left: only objects still in the document are read.
+        if (!o_->isLiveItem(item)) return {};
+        switch (o_->kindOfItem(item)) {
+        case ZDSidebarItemKind::Canvas:
+            return fnd::Value(kit::itemAs<ZDModel>(item)->sheetTitle());
+        case ZDSidebarItemKind::Layer:
+            return fnd::Value(kit::itemAs<ZDLayer>(item)->name());
+        case ZDSidebarItemKind::Graphic:
+        case ZDSidebarItemKind::SharedLayerGraphic:
+            return fnd::Value(o_->graphicOfItem(item)->graphicName());
+        case ZDSidebarItemKind::Guide: {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%g", kit::itemAs<ZDManualGuide>(item)->position());
+            return fnd::Value(std::string(buf));
+        }
+        default:
+            return {};
+        }
+    }
+
+    double heightOfRowByItem(kit::OutlineView&, kit::OutlineItem item) override {
+        const bool small = o_->owner_->useSmallIcons();
+        switch (o_->kindOfItem(item)) {
+        case ZDSidebarItemKind::Canvas:
+            return small ? SmallRowHeight : CanvasRowHeight;
+        case ZDSidebarItemKind::Layer:
+            return small ? SmallRowHeight : LayerRowHeight;
+        case ZDSidebarItemKind::Graphic:
+        case ZDSidebarItemKind::SharedLayerGraphic:
+            return isLastChild(item, ZDSidebarItemKind::Layer) ? LastGraphicRowHeight : GraphicRowHeight;
+        case ZDSidebarItemKind::Guide:
+            return isLastChild(item, ZDSidebarItemKind::Canvas) ? LastGuideRowHeight : GuideRowHeight;
+        case ZDSidebarItemKind::Placeholder:
+            return viewType() == 2 ? 34 : viewType() == 1 ? GuidePlaceholderHeight : LayerRowHeight;
+        default:
+            return LayerRowHeight;
+        }
+    }
+
+    // Whether the item is the last row shown under its ancestor of that kind
+    // (the last child at every level up to it, and itself not expanded).
+    bool isLastChild(kit::OutlineItem item, ZDSidebarItemKind ancestorKind) {
+        if (o_->isItemExpanded(item) && o_->lastChildOfItem(item)) return false;
+        kit::OutlineItem child = item;
+        for (kit::OutlineItem parent = o_->parentForItem(child); parent; parent = o_->parentForItem(child)) {
+            if (o_->lastChildOfItem(parent) != child) return false;
+            if (o_->kindOfItem(parent) == ancestorKind) return true;
+            child = parent;
+        }
+        return false;
+    }
+
+    std::unique_ptr<kit::View> viewForTableColumn(kit::OutlineView& outline, const kit::TableColumn*,
+                                                  kit::OutlineItem item) override {
+        std::string id;
+        switch (o_->kindOfItem(item)) {
+        case ZDSidebarItemKind::Canvas:
+            id = o_->owner_->useSmallIcons() ? "ZDCanvasSlabSmallView" : "ZDCanvasSlabLargeView";
+            break;
+        case ZDSidebarItemKind::Layer:
+            id = "CanvasLayerView";
+            break;
+        case ZDSidebarItemKind::Graphic:
+        case ZDSidebarItemKind::SharedLayerGraphic:
+            id = "ZDLayerObjectView";
+            break;
+        case ZDSidebarItemKind::Guide:
+            id = "CanvasGuideCellView";
+            break;
+        case ZDSidebarItemKind::Placeholder:
+            id = "ZDCanvasAddGuideView";
+            break;
+        default:
+            return nullptr;
+        }
+        auto v = outline.makeViewWithIdentifier(id);
+        if (auto* cell = dynamic_cast<ZDGenericCanvasCellView*>(v.get())) {
+            cell->updateForSelection(o_->isRowSelected(o_->rowForItem(item)));
+            cell->setItem(item);
+        }
+        return v;
+    }
+
+    void selectionDidChange(kit::OutlineView&) override {
+        o_->noteSelection();
+        o_->owner_->outlineSelectionDidChange();
+    }
+    bool shouldEditTableColumn(kit::OutlineView&, const kit::TableColumn*, kit::OutlineItem item) override {
+        if (!item || o_->owner_->isReadOnly() || !o_->isLiveItem(item)) return false;
+        switch (o_->kindOfItem(item)) {
+        case ZDSidebarItemKind::Canvas:
+        case ZDSidebarItemKind::Layer:
+        case ZDSidebarItemKind::Graphic:
+        case ZDSidebarItemKind::SharedLayerGraphic:
+        case ZDSidebarItemKind::Guide:
+            return true;
+        default:
+            return false;
+        }
+    }
+    void textDidEndEditing(kit::OutlineView&, const kit::TableColumn*, kit::OutlineItem item,
+                           const std::string& text) override {
+        o_->commitName(item, text);
+    }
+    std::string typeSelectString(kit::OutlineView& ov, const kit::TableColumn* c, kit::OutlineItem item) override {
+        fnd::Value v = objectValueForTableColumn(ov, c, item);
+        return v.isString() ? v.stringValue() : std::string();
+    }
+    std::shared_ptr<kit::Menu> menuForItem(kit::OutlineView&, kit::OutlineItem item) override {
+        // A click on a selected row is about the selection; elsewhere about that row alone.
+        const long row = o_->rowForItem(item);
+        if (row < 0) return nullptr;
+        return o_->owner_->menuForRows(o_->isRowSelected(row) ? o_->selectedRowIndexes() : kit::IndexSet{row});
+    }
+    bool writeItems(kit::OutlineView&, const std::vector<kit::OutlineItem>& items, kit::Pasteboard& pb) override {
+        return o_->owner_->writeItems(items, pb);
+    }
+    kit::DragOperation validateDrop(kit::OutlineView&, kit::DraggingInfo& info, kit::OutlineItem item,
+                                    long childIndex) override {
+        return o_->owner_->validateDrop(info, item, childIndex);
+    }
+    bool acceptDrop(kit::OutlineView&, kit::DraggingInfo& info, kit::OutlineItem item, long childIndex) override {
+        return o_->owner_->acceptDrop(info, item, childIndex);
+    }
+    void itemDidExpand(kit::OutlineView&, kit::OutlineItem item) override {
+        remeasureParentChain(item);
+        o_->owner_->itemDidExpand(item);
+    }
+    void itemDidCollapse(kit::OutlineView&, kit::OutlineItem item) override { remeasureParentChain(item); }
+
+    // A row's last-child height depends on whether it is expanded.
+    void remeasureParentChain(kit::OutlineItem item) {
+        const long row = o_->rowForItem(item);
+        if (row >= 0) o_->noteHeightOfRowsWithIndexesChanged({row});
+    }
+
+private:
+    ZDCanvasOutlineView* o_;
+};
+
+ZDCanvasOutlineView::ZDCanvasOutlineView(ZDCanvasController* owner)
+    : kit::OutlineView({0, 0, 200, 400}), owner_(owner), source_(std::make_unique<Source>(this)) {
+    setAutoresizingMask(WidthSizable | HeightSizable);
+    addTableColumn({"title", "Title", 200, true});
+    setRowHeight(LayerRowHeight);
+    setTopInset(TopInset);
+    setIndentationPerLevel(12);
+    setDataSource(source_.get());
+    setDelegate(source_.get());
+    registerForDraggedTypes({ZDPageOrderPboardType, ZDLayerOrderPboardType, ZDGraphicOrderPboardType});
+    auto reg = [this](const char* id, auto make) { registerViewFactory(id, [this, make] { return make(this); }); };
+    reg("ZDCanvasSlabLargeView", [](ZDCanvasOutlineView* o) { return std::make_unique<ZDCanvasSlabCellView>(o); });
+    reg("ZDCanvasSlabSmallView", [](ZDCanvasOutlineView* o) { return std::make_unique<ZDCanvasSlabCellView>(o); });
+    reg("CanvasLayerView", [](ZDCanvasOutlineView* o) { return std::make_unique<ZDListObjectCellView>(o); });
+    reg("ZDLayerObjectView", [](ZDCanvasOutlineView* o) { return std::make_unique<ZDListGraphicCellView>(o); });
+    reg("CanvasGuideCellView", [](ZDCanvasOutlineView* o) { return std::make_unique<ZDCanvasGuideCellView>(o); });
+    reg("ZDCanvasAddGuideView", [](ZDCanvasOutlineView* o) { return std::make_unique<ZDCanvasPlaceholderCellView>(o); });
+}
+
+ZDCanvasOutlineView::~ZDCanvasOutlineView() = default;
+
+std::vector<ZDModel*> ZDCanvasOutlineView::canvases() const {
+    std::vector<ZDModel*> out;
+    ZDPortfolio* p = owner_->portfolio();
+    if (!p) return out;
+    for (auto& m : p->models()) out.push_back(m.get());
+    return out;
+}
+
+ZDSidebarItemKind ZDCanvasOutlineView::kindOfItem(kit::OutlineItem item) const {
+    if (!item) return ZDSidebarItemKind::None;
+    auto it = kinds_.find(item);
+    if (it != kinds_.end()) return it->second;
+    // Canvases are known before the outline asks for them.
+    for (ZDModel* m : canvases())
+        if (m == item) return ZDSidebarItemKind::Canvas;
+    return ZDSidebarItemKind::None;
+}
+
+Graphic* ZDCanvasOutlineView::graphicOfItem(kit::OutlineItem item) const {
+    switch (kindOfItem(item)) {
+    case ZDSidebarItemKind::Graphic:
+        return kit::itemAs<Graphic>(item);
+    case ZDSidebarItemKind::SharedLayerGraphic:
+        return static_cast<const SharedLayerGraphic*>(item)->graphic;
+    default:
+        return nullptr;
+    }
+}
+
+ZDModel* ZDCanvasOutlineView::canvasOfItem(kit::OutlineItem item) const {
+    switch (kindOfItem(item)) {
+    case ZDSidebarItemKind::Canvas:
+        return kit::itemAs<ZDModel>(item);
+    case ZDSidebarItemKind::Layer:
+        return kit::itemAs<ZDLayer>(item)->model();
+    case ZDSidebarItemKind::Graphic:
+        return kit::itemAs<Graphic>(item)->model();
+    case ZDSidebarItemKind::SharedLayerGraphic:
+        return static_cast<const SharedLayerGraphic*>(item)->displayModel;
+    case ZDSidebarItemKind::Guide:
+    case ZDSidebarItemKind::Placeholder: {
+        kit::OutlineItem parent = parentForItem(item);
+        return kindOfItem(parent) == ZDSidebarItemKind::Canvas ? kit::itemAs<ZDModel>(parent) : nullptr;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+bool ZDCanvasOutlineView::isLiveItem(kit::OutlineItem item) const {
+    const auto all = canvases();
+    auto live = [&](const ZDModel* m) { return m && std::find(all.begin(), all.end(), m) != all.end(); };
+    auto liveLayer = [&](const ZDLayer* l) {
+        if (!l || !live(l->model())) return false;
+        for (auto& x : l->model()->combinedLayers())
+            if (x.get() == l) return true;
+        return false;
+    };
+    switch (kindOfItem(item)) {
+    case ZDSidebarItemKind::Canvas:
+        return live(kit::itemAs<ZDModel>(item));
+    case ZDSidebarItemKind::Layer:
+        return liveLayer(kit::itemAs<ZDLayer>(item));
+    case ZDSidebarItemKind::Graphic:
+    case ZDSidebarItemKind::SharedLayerGraphic: {
+        // A removed graphic (or a member of one) may be freed: not read.
+        if (!gone_.empty())
+            for (kit::OutlineItem x = item; x; x = parentForItem(x))
+                if (gone_.count(x) || gone_.count(graphicOfItem(x))) return false;
+        if (kindOfItem(item) == ZDSidebarItemKind::Graphic) return liveLayer(kit::itemAs<Graphic>(item)->layer());
+        auto* s = static_cast<const SharedLayerGraphic*>(item);
+        return liveLayer(s->layer) && s->graphic->layer() && live(s->graphic->model());
+    }
+    case ZDSidebarItemKind::Guide: {
+        ZDModel* m = canvasOfItem(item);
+        if (!live(m)) return false;
+        for (auto& g : guidesOf(*m))
+            if (g.get() == item) return true;
+        return false;
+    }
+    case ZDSidebarItemKind::Placeholder:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const SharedLayerGraphic* ZDCanvasOutlineView::sharedLayerGraphicFor(ZDModel* canvas, ZDLayer* clone, Graphic* graphic) {
+    auto& slot = shared_[{clone, graphic}];
+    if (!slot) slot = std::make_unique<SharedLayerGraphic>(SharedLayerGraphic{canvas, clone, graphic});
+    slot->displayModel = canvas;
+    noteItem(slot.get(), ZDSidebarItemKind::SharedLayerGraphic);
+    return slot.get();
+}
+
+const SharedLayerGraphic* ZDCanvasOutlineView::sharedLayerGraphicForGraphic(const Graphic* graphic,
+                                                                            const ZDModel* canvas) const {
+    for (auto& [key, s] : shared_)
+        if (key.second == graphic && s->displayModel == canvas) return s.get();
+    return nullptr;
+}
+
+const ZDSidebarPlaceholder* ZDCanvasOutlineView::placeholderFor(ZDModel* canvas) {
+    auto& slot = placeholders_[canvas->uniqueID()];
+    if (!slot) slot = std::make_unique<ZDSidebarPlaceholder>(ZDSidebarPlaceholder{canvas->uniqueID()});
+    return slot.get();
+}
+
+void ZDCanvasOutlineView::drawRowBackground(long row, const draw::Rect& rowRect, draw::Context& context) {
+    // The current canvas's row is marked while it is not selected.
+    DravelViewModel* vm = owner_->viewModel();
+    kit::OutlineItem item = itemAtRow(row);
+    if (item && kindOfItem(item) == ZDSidebarItemKind::Canvas && !isRowSelected(row) && vm &&
+        vm->currentModel().get() == item)
+        context.fillRect(rowRect, kit::paletteColor(kit::PaletteRole::Mid));  // light or dark
+    kit::OutlineView::drawRowBackground(row, rowRect, context);
+}
+
+void ZDCanvasOutlineView::mouseDown(const kit::Event& e) {
+    const draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
+    if (rowAtPoint(p) < 0) return;
+    // A click on a row gives the outline the focus; no text field takes it
+    // meanwhile.
+    textFieldOkay_ = false;
+    forceFirstResponder();
+    const kit::IndexSet before = selectedRowIndexes();
+    kit::OutlineView::mouseDown(e);
+    textFieldOkay_ = true;
+    // A click on a row already selected (of a canvas not current) still makes it current.
+    if (clickedRow() >= 0 && isRowSelected(clickedRow()) && selectedRowIndexes() == before)
+        owner_->outlineSelectionDidChange();
+}
+
+void ZDCanvasOutlineView::keyDown(const kit::Event& e) {
+    // Return renames the selected row.
+    if ((e.characters == "\r" || e.characters == "\n" || e.characters == "\x03") && !isEditing() &&
+        selectedRowIndexes().size() == 1) {
+        editColumn(0, selectedRow(), nullptr, true);
+        if (!isEditing()) kit::Application::shared().beep();
+        return;
+    }
+    kit::OutlineView::keyDown(e);
+}
+
+void ZDCanvasOutlineView::doCommandBySelector(kit::Selector sel) {
+    if (sel.name() == "deleteBackward:" || sel.name() == "deleteForward:") {
+        // Guide rows are deleted; other rows delete nothing from the outline
+        // yet (the window's delete: would remove the canvas's graphics).
+        if (!owner_->deleteSelectedGuides()) kit::Application::shared().beep();
+        return;
+    }
+    kit::OutlineView::doCommandBySelector(sel);
+}
+
+void ZDCanvasOutlineView::viewDidMoveToWindow() {
+    kit::OutlineView::viewDidMoveToWindow();
+    owner_->viewDidMoveToWindow();
+}
+
+void ZDCanvasOutlineView::noteSelection() {
+    // Layers keep the order they were selected in; new ones follow in row order.
+    std::vector<ZDLayer*> now;
+    for (kit::OutlineItem item : selectedItems())
+        if (kindOfItem(item) == ZDSidebarItemKind::Layer) now.push_back(kit::itemAs<ZDLayer>(item));
+    std::erase_if(layers_, [&](ZDLayer* l) { return std::find(now.begin(), now.end(), l) == now.end(); });
+    for (ZDLayer* l : now)
+        if (std::find(layers_.begin(), layers_.end(), l) == layers_.end()) layers_.push_back(l);
+    // The cells of the rows laid out draw their selected look.
+    auto [first, count] = rowsInRect(visibleRect());
+    for (long row = first; row < first + count; ++row)
+        if (auto* cell = dynamic_cast<ZDGenericCanvasCellView*>(viewAtColumn(0, row, false)))
+            cell->updateForSelection(isRowSelected(row));
+}
+
+std::vector<ZDModel*> ZDCanvasOutlineView::selectedCanvases() const {
+    std::vector<ZDModel*> out;
+    for (kit::OutlineItem item : ::selectedItems(*this)) {
+        ZDModel* m = canvasOfItem(item);
+        if (m && std::find(out.begin(), out.end(), m) == out.end()) out.push_back(m);
+    }
+    return out;
+}
+
+std::vector<ZDLayer*> ZDCanvasOutlineView::selectedLayers() const { return layers_; }
+
+bool ZDCanvasOutlineView::hasSelectedCanvasRows() const {
+    for (kit::OutlineItem item : ::selectedItems(*this))
+        if (kindOfItem(item) == ZDSidebarItemKind::Canvas) return true;
+    return false;
+}
+
+void ZDCanvasOutlineView::selectItems(std::vector<ZDModel*> canvases, std::vector<ZDLayer*> layers) {
+    // The document may have changed since the last pass: rows asked for that
+    // the outline does not show yet are read from it again.
+    // Other parts of the window select rows to show what they did: the
+    // canvas selection stays as it is.
+    owner_->performSelectionAlteringBlock(
+        [&] {
+            auto missing = [&] {
+                return std::any_of(canvases.begin(), canvases.end(), [&](ZDModel* m) { return rowForItem(m) < 0; }) ||
+                       std::any_of(layers.begin(), layers.end(), [&](ZDLayer* l) {
+                           return rowForItem(l) < 0 && (!l->model() || isItemExpanded(l->model()));
+                       });
+            };
+            if (missing()) reloadData();
+            // A layer under a collapsed canvas shows its row when selected.
+            for (ZDLayer* l : layers)
+                if (l->model() && rowForItem(l) < 0) expandItem(l->model());
+            std::vector<kit::OutlineItem> items(canvases.begin(), canvases.end());
+            for (ZDLayer* l : layers) items.push_back(l);
+            ::setSelectedItems(*this, items);
+        },
+        false);
+    layers_.clear();
+    for (ZDLayer* l : layers)
+        if (std::find(layers_.begin(), layers_.end(), l) == layers_.end() && rowForItem(l) >= 0) layers_.push_back(l);
+    setNeedsDisplay(true);
+}
+
+void ZDCanvasOutlineView::reloadData() {
+    ++reloads_;
+    kit::OutlineView::reloadData();
+    // Canvases show their layers: a canvas seen the first time is expanded.
+    for (ZDModel* m : canvases())
+        if (seen_.insert(m).second) expandItem(m);
+    std::erase_if(seen_, [&](ZDModel* m) { return rowForItem(m) < 0; });
+    noteSelection();
+    setNeedsDisplay(true);
+}
+
+bool ZDCanvasOutlineView::hasFocus() const {
+    kit::Window* w = window();
+    if (!w || !w->isKeyWindow()) return false;
+    auto* v = dynamic_cast<kit::View*>(w->firstResponder());
+    return v && v->isDescendantOf(this);
+}

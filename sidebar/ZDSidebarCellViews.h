@@ -1,0 +1,141 @@
+#pragma once
+// The cell views of the sidebar rows: one view per visible row, made
+// through the outline's reuse queue by identifier and given the row's item.
+//
+//   ZDGenericCanvasCellView  base: the item, its name, selection look, editing
+//   ZDCanvasSlabCellView     canvas rows: thumbnail, name, page count
+//   ZDListObjectCellView     layer rows: active pen, name, eye, printer, lock
+//   ZDListGraphicCellView    object rows: chit, name or kind, ID
+//   ZDCanvasGuideCellView    guide rows: direction, position, colour
+//   ZDCanvasPlaceholderCellView  a canvas without guides
+
+#include <memory>
+#include <string>
+
+#include "draw/Image.h"
+#include "draw/TextLayout.h"
+#include "kit/OutlineView.h"
+#include "kit/View.h"
+
+class ZDCanvasOutlineView;
+namespace fnd {
+class UndoManager;
+}
+class ZDLayer;
+class ZDModel;
+class Graphic;
+
+class ZDGenericCanvasCellView : public kit::View {
+public:
+    explicit ZDGenericCanvasCellView(ZDCanvasOutlineView* outline);
+    bool isFlipped() const override { return true; }
+    ZDCanvasOutlineView* outline() const { return outline_; }
+    kit::OutlineItem item() const { return item_; }
+    void setItem(kit::OutlineItem item);
+    // Refreshes what the row shows from the model.
+    virtual void update();
+    // Starts editing the row's name in place (nothing in a read-only document).
+    virtual void edit();
+    bool isSelectableAndEditable() const { return editable_; }
+    void setSelectableAndEditable(bool on) { editable_ = on; }
+    bool isRowSelected() const { return selected_; }
+    void updateForSelection(bool selected);
+    // Clicks outside the row's own controls are the outline's.
+    void mouseDown(const kit::Event& e) override;
+    void mouseDragged(const kit::Event& e) override;
+    void mouseUp(const kit::Event& e) override;
+    bool acceptsFirstMouse(const kit::Event*) const override { return true; }
+    // The name the row shows.
+    virtual std::string displayName() const;
+    // Times update ran (tests count refreshes).
+    long updates() const { return updates_; }
+
+protected:
+    // Draws one line of text in the rectangle (vertically centred).
+    void drawText(draw::Context& context, const std::string& text, const draw::Rect& r, bool bold, bool secondary);
+    ZDCanvasOutlineView* outline_;
+    kit::OutlineItem item_ = nullptr;
+    // Images arrive later: their callbacks hold this weakly, so a view gone meanwhile is skipped.
+    std::shared_ptr<char> life_ = std::make_shared<char>();
+    bool editable_ = true, selected_ = false;
+    long updates_ = 0;
+
+private:
+    struct TextCache {
+        std::string text;
+        double width = 0;
+        bool bold = false, secondary = false, selected = false;
+        draw::TextLayout layout;
+    };
+    TextCache caches_[2];
+};
+
+class ZDCanvasSlabCellView : public ZDGenericCanvasCellView {
+public:
+    using ZDGenericCanvasCellView::ZDGenericCanvasCellView;
+    void drawRect(const draw::Rect& dirty, draw::Context& context) override;
+    ZDModel* canvas() const;
+    // "1 page", "4 pages".
+    std::string pageCountText() const;
+    // The thumbnail's frame (empty with small icons).
+    draw::Rect thumbnailRect() const;
+    // The thumbnail shown now (null until it arrives).
+    draw::Image::Ptr thumbnail() const { return thumbnail_; }
+    void update() override;
+
+private:
+    draw::Image::Ptr thumbnail_;
+};
+
+class ZDListObjectCellView : public ZDGenericCanvasCellView {
+public:
+    using ZDGenericCanvasCellView::ZDGenericCanvasCellView;
+    enum Toggle { None = -1, Visible = 0, Printing = 1, Locked = 2, Active = 3 };
+    ZDLayer* layer() const;
+    void drawRect(const draw::Rect& dirty, draw::Context& context) override;
+    void mouseDown(const kit::Event& e) override;
+    draw::Rect toggleRect(Toggle t) const;
+    Toggle toggleAtPoint(draw::Point p) const;
+    // The toggles are disabled in a read-only document (printing also on artboard layers).
+    bool isToggleEnabled(Toggle t) const;
+    // A plain click toggles this layer; solo (an Option-click) sets all the others.
+    void toggle(Toggle t, bool solo);
+    // Whether the row shows the pen (the current canvas's active layer).
+    bool showsActivePen() const;
+    bool showsSelectionMarker() const;
+};
+
+class ZDListGraphicCellView : public ZDGenericCanvasCellView {
+public:
+    using ZDGenericCanvasCellView::ZDGenericCanvasCellView;
+    Graphic* graphic() const;
+    std::string displayName() const override;
+    void drawRect(const draw::Rect& dirty, draw::Context& context) override;
+    void update() override;
+    draw::Image::Ptr chit() const { return chit_; }
+
+private:
+    draw::Image::Ptr chit_;
+};
+
+class ZDCanvasGuideCellView : public ZDGenericCanvasCellView {
+public:
+    using ZDGenericCanvasCellView::ZDGenericCanvasCellView;
+    std::string displayName() const override;
+    void drawRect(const draw::Rect& dirty, draw::Context& context) override;
+};
+
+class ZDCanvasPlaceholderCellView : public ZDGenericCanvasCellView {
+public:
+    using ZDGenericCanvasCellView::ZDGenericCanvasCellView;
+    std::string displayName() const override;
+    void drawRect(const draw::Rect& dirty, draw::Context& context) override;
+};
+
+// Solo toggles (Option-click) of a layer among its canvas's layers: the
+// layer itself gets the "on" state (visible, printing, unlocked); when any
+// other layer has it too, every other layer loses it, else every other
+// layer gets it. One undo step.
+void ZDSoloLayerVisible(ZDLayer& layer, fnd::UndoManager* undoManager);
+void ZDSoloLayerPrinting(ZDLayer& layer, fnd::UndoManager* undoManager);
+void ZDSoloLayerUnlocked(ZDLayer& layer, fnd::UndoManager* undoManager);

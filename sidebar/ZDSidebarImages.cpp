@@ -1,0 +1,176 @@
+#include "sidebar/ZDSidebarImages.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDRenderSnapshot.h"
+#include "draw/Context.h"
+#include "draw/Targets.h"
+#include "foundation/OperationQueue.h"
+
+int ZDWholeImageScale(double devicePixelRatio) {
+    if (!(devicePixelRatio > 1)) return 1;  // NaN and fractions below 1 too
+    return static_cast<int>(std::min(3.0, std::ceil(devicePixelRatio - 1e-9)));
+}
+
+double ZDChitStrokeWidth(double w) {
+    if (w >= 15) return 3;
+    if (w >= 8) return 2;
+    if (w > 0) return 1;
+    return 0;
+}
+
+struct ZDSidebarImageRenderer::Entry {
+    unsigned long generation = 0;
+    draw::Size size;
+    int scale = 0;
+    draw::Image::Ptr image;           // the last image in (maybe of an older generation)
+    unsigned long imageGeneration = 0;
+    std::shared_ptr<fnd::Operation> pending;
+    unsigned long pendingGeneration = 0;
+    unsigned long ticket = 0;  // the drawing whose image is awaited; cancel moves it on
+    std::vector<Ready> waiting;
+};
+
+ZDSidebarImageRenderer::ZDSidebarImageRenderer()
+    : queue_(std::make_unique<fnd::OperationQueue>("sidebar images")), alive_(std::make_shared<bool>(true)) {}
+
+ZDSidebarImageRenderer::~ZDSidebarImageRenderer() {
+    *alive_ = false;
+    cancelAll();
+    queue_.reset();  // waits for the running drawing
+}
+
+void ZDSidebarImageRenderer::cancelAll() {
+    for (auto& [key, e] : entries_) {
+        if (e->pending) e->pending->cancel();
+        e->pending.reset();
+        ++e->ticket;
+        e->waiting.clear();
+    }
+}
+
+void ZDSidebarImageRenderer::forget(const void* key) {
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return;
+    if (it->second->pending) it->second->pending->cancel();
+    entries_.erase(it);
+}
+
+void ZDSidebarImageRenderer::waitUntilIdle() { queue_->waitUntilAllOperationsAreFinished(); }
+
+draw::Image::Ptr ZDSidebarImageRenderer::request(const void* key, unsigned long generation, draw::Size size, int scale,
+                                                 const std::function<std::shared_ptr<const ZDRenderSnapshot>()>& take,
+                                                 draw::Rect fitInto, Ready ready) {
+    auto& slot = entries_[key];
+    if (!slot) slot = std::make_shared<Entry>();
+    std::shared_ptr<Entry> e = slot;
+    const bool same = e->size == size && e->scale == scale;
+    if (e->image && same && e->imageGeneration == generation) return e->image;
+    if (!same) e->image.reset();
+    if (ready) e->waiting.push_back(std::move(ready));
+    // One drawing at a time per key: a newer generation asked for meanwhile
+    // is drawn when the callers come back for it after this one arrives, so
+    // a run of edits takes one snapshot per drawing, not one per edit.
+    if (e->pending && same) return e->image;
+    if (e->pending) e->pending->cancel();
+    const unsigned long ticket = ++e->ticket;
+    e->generation = generation;
+    e->size = size;
+    e->scale = scale;
+    e->pendingGeneration = generation;
+
+    // Main thread: what the drawing needs, sharing nothing with the document.
+    std::shared_ptr<const ZDRenderSnapshot> snapshot = take();
+    if (!snapshot) return e->image;
+    auto result = std::make_shared<draw::Image::Ptr>();
+    ++started_;
+    auto work = [snapshot, size, scale, fitInto, result](const fnd::Operation& op) {
+        if (op.isCancelled()) return;
+        draw::BitmapOptions options;
+        options.scale = scale;
+        options.flipped = true;
+        auto target = draw::BitmapTarget::create(size, options);
+        if (!target) return;
+        draw::Context& cx = (*target)->context();
+        const draw::Rect src = snapshot->isOfModel() ? snapshot->canvasRect() : snapshot->drawingBounds();
+        if (src.size.width <= 0 || src.size.height <= 0) return;
+        const double s = std::min(fitInto.size.width / src.size.width, fitInto.size.height / src.size.height);
+        cx.saveGState();
+        cx.translate(fitInto.origin.x + (fitInto.size.width - src.size.width * s) / 2,
+                     fitInto.origin.y + (fitInto.size.height - src.size.height * s) / 2);
+        cx.scale(s, s);
+        cx.translate(-src.origin.x, -src.origin.y);
+        ZDDrawingViewProperties props;
+        props.pixelsPerPoint = s * scale;
+        props.backingScale = scale;
+        props.isScreen = true;
+        props.drawShadows = false;
+        snapshot->draw(cx, props);
+        cx.restoreGState();
+        if (op.isCancelled()) return;
+        if (auto image = (*target)->makeImage()) *result = *image;
+    };
+    std::weak_ptr<bool> alive = alive_;
+    std::weak_ptr<Entry> weak = e;
+    auto completion = [this, alive, weak, result, generation, ticket](bool cancelled) {
+        auto life = alive.lock();
+        auto entry = weak.lock();
+        if (!life || !*life || !entry || cancelled || !*result) return;
+        if (entry->ticket != ticket || !entry->pending) return;  // cancelled, or a newer drawing replaced it
+        entry->pending.reset();
+        entry->image = *result;
+        entry->imageGeneration = generation;
+        ++delivered_;
+        auto waiting = std::move(entry->waiting);
+        entry->waiting.clear();
+        for (auto& fn : waiting) fn();
+    };
+    e->pending = queue_->addOperation(work, completion);
+    return e->image;
+}
+
+draw::Image::Ptr ZDSidebarImageRenderer::canvasIcon(ZDModel& canvas, unsigned long generation, draw::Size size,
+                                                    int scale, Ready ready) {
+    ZDModel* m = &canvas;
+    return request(m, generation, size, scale, [m] { return ZDRenderSnapshot::snapshotOfModel(*m); },
+                   {1, 1, size.width - 2, size.height - 2}, std::move(ready));
+}
+
+namespace {
+
+// The chit's picture of a graphic: a copy of it in the chit's square, its
+// stroke thinned so a thick outline does not fill the chit.
+std::shared_ptr<Graphic> chitPrototype(const Graphic& g) {
+    std::shared_ptr<Graphic> p = g.copy();
+    if (!p) return nullptr;
+    if (auto stroke = p->strokeStyle()) {
+        const double w = ZDChitStrokeWidth(stroke->lineWidth());
+        auto thin = w > 0 ? stroke->styleWithLineWidth(w) : stroke->styleWithDraws(false);
+        if (thin && thin->cornerRadius() > 5) thin = thin->styleWithCornerRadius(5);
+        p->setStrokeStyle(thin, nullptr);
+    }
+    if (!g.isGroup() && !g.isLineGraphic()) {
+        p->setBounds({1, 1, ZDChitSize - 2, ZDChitSize - 2}, nullptr);
+        if (TextArea* text = p->textArea(); text && !text->isEmpty()) text->setTextContents("A", nullptr);
+    }
+    return p;
+}
+
+}  // namespace
+
+draw::Image::Ptr ZDSidebarImageRenderer::chit(const Graphic& graphic, int scale, Ready ready) {
+    const Graphic* g = &graphic;
+    return request(g, graphic.drawingChangeCount(), {ZDChitSize, ZDChitSize}, scale,
+                   [g]() -> std::shared_ptr<const ZDRenderSnapshot> {
+                       auto p = chitPrototype(*g);
+                       return p ? ZDRenderSnapshot::snapshotOfGraphics({p}) : nullptr;
+                   },
+                   {1, 1, ZDChitSize - 2, ZDChitSize - 2}, std::move(ready));
+}

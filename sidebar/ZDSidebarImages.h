@@ -1,0 +1,64 @@
+#pragma once
+// Thumbnails of canvases and layers and chits of graphics for the sidebar
+// rows. The snapshot of what to draw is taken on the main thread; the
+// drawing runs on a worker (the snapshot builds its own graphics with its
+// own font map) and the image comes back on the main thread, never after
+// cancel. Images are drawn at a whole device-pixel factor (1, 2 or 3).
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "draw/Geometry.h"
+#include "draw/Image.h"
+
+class Graphic;
+class ZDLayer;
+class ZDModel;
+class ZDRenderSnapshot;
+namespace fnd {
+class OperationQueue;
+class Operation;
+}
+
+// The device pixel ratio rounded up to 1, 2 or 3.
+int ZDWholeImageScale(double devicePixelRatio);
+// The stroke width a chit draws for a graphic's stroke width (0: no stroke).
+double ZDChitStrokeWidth(double lineWidth);
+// The chit of a graphic is drawn at this size (points).
+inline constexpr double ZDChitSize = 18;
+
+class ZDSidebarImageRenderer {
+public:
+    using Ready = std::function<void()>;
+    ZDSidebarImageRenderer();
+    ~ZDSidebarImageRenderer();
+
+    // The image of key at this generation, size and scale when it is ready;
+    // otherwise null, and (once per key and generation) a snapshot is taken
+    // now and drawn on the worker; ready runs on the main thread when it is
+    // in. An image of an older generation is answered meanwhile (stale
+    // pictures beat empty ones); while a drawing is under way a newer
+    // generation waits for it (ready runs, and asking again draws it).
+    // generation: the caller's count of the canvas's changes.
+    draw::Image::Ptr canvasIcon(ZDModel& canvas, unsigned long generation, draw::Size size, int scale, Ready ready);
+    draw::Image::Ptr chit(const Graphic& graphic, int scale, Ready ready);
+    // Stops the drawings not yet in; their images never arrive.
+    void cancelAll();
+    // Drops what is kept of key (its object went away).
+    void forget(const void* key);
+    // Blocks until the worker is idle (completions arrive with the next turn).
+    void waitUntilIdle();
+    long drawingsStarted() const { return started_; }
+    long imagesDelivered() const { return delivered_; }
+
+private:
+    struct Entry;
+    draw::Image::Ptr request(const void* key, unsigned long generation, draw::Size size, int scale,
+                             const std::function<std::shared_ptr<const ZDRenderSnapshot>()>& snapshot,
+                             draw::Rect fitInto, Ready ready);
+    std::unique_ptr<fnd::OperationQueue> queue_;
+    std::map<const void*, std::shared_ptr<Entry>> entries_;
+    std::shared_ptr<bool> alive_;
+    long started_ = 0, delivered_ = 0;
+};

@@ -1,0 +1,248 @@
+// The context menus of the sidebar rows and the sidebar's display options.
+
+#include <algorithm>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ZDGuide.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "control.subproj/DravelViewModel.h"
+#include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
+#include "foundation/UserDefaults.h"
+#include "kit/Menu.h"
+#include "kit/Window.h"
+#include "kit/WindowController.h"
+#include "sidebar/ZDCanvasController.h"
+
+namespace {
+
+std::string L(const char* english) { return fnd::localizedString(english, {}, nullptr, english); }
+
+template <class T>
+void addUnique(std::vector<T>& list, T value) {
+    if (value && std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
+}
+
+}  // namespace
+
+bool ZDCanvasController::showsCanvasPageCount() {
+    const fnd::Value v = fnd::UserDefaults::standardUserDefaults().objectForKey("ShowCanvasPageSizes");
+    return v.isNull() || v.boolValue(true);
+}
+
+const kit::ActionTable& ZDCanvasController::actionTable() const {
+    static const kit::ActionTable table = kit::ActionTable::of<ZDCanvasController>(
+        ZDPaneController::actionTable(), {{"toggleUseSmallIcons:", &ZDCanvasController::toggleUseSmallIcons},
+                                          {"toggleShowCanvasPageCount:", &ZDCanvasController::toggleShowCanvasPageCount},
+                                          {"addHorizontalGuide:", &ZDCanvasController::addHorizontalGuide},
+                                          {"addVerticalGuide:", &ZDCanvasController::addVerticalGuide}});
+    return table;
+}
+
+bool ZDCanvasController::validateMenuItem(kit::MenuItem& item) {
+    const std::string name(item.action().name());
+    if (name == "toggleUseSmallIcons:") {
+        item.setState(smallIcons_ ? kit::ControlState::On : kit::ControlState::Off);
+        return true;
+    }
+    if (name == "toggleShowCanvasPageCount:") {
+        item.setState(showsCanvasPageCount() ? kit::ControlState::On : kit::ControlState::Off);
+        return true;
+    }
+    return ZDPaneController::validateMenuItem(item);
+}
+
+void ZDCanvasController::toggleUseSmallIcons(kit::Object*) { setUseSmallIcons(!smallIcons_); }
+
+void ZDCanvasController::toggleShowCanvasPageCount(kit::Object*) {
+    fnd::UserDefaults::standardUserDefaults().setBool("ShowCanvasPageSizes", !showsCanvasPageCount());
+    refreshVisibleCells();
+}
+
+std::shared_ptr<kit::Menu> ZDCanvasController::menuForRows(const kit::IndexSet& rows) {
+    ZDCanvasOutlineView* o = canvasOutlineView();
+    ZDPortfolio* p = portfolio();
+    if (!p || viewType_ > 2) return nullptr;
+    // The canvases, layers and graphics the rows stand for.
+    std::vector<ZDModel*> canvases;
+    std::vector<ZDLayer*> layers;
+    std::vector<Graphic*> graphics;
+    for (long row : rows) {
+        kit::OutlineItem item = o->itemAtRow(row);
+        if (!o->isLiveItem(item)) continue;
+        switch (o->kindOfItem(item)) {
+        case ZDSidebarItemKind::Canvas:
+            addUnique(canvases, kit::itemAs<ZDModel>(item));
+            break;
+        case ZDSidebarItemKind::Layer:
+            addUnique(canvases, kit::itemAs<ZDLayer>(item)->model());
+            addUnique(layers, kit::itemAs<ZDLayer>(item));
+            break;
+        case ZDSidebarItemKind::Graphic:
+        case ZDSidebarItemKind::SharedLayerGraphic:
+            addUnique(canvases, o->canvasOfItem(item));
+            addUnique(graphics, o->graphicOfItem(item));
+            break;
+        default:
+            addUnique(canvases, o->canvasOfItem(item));
+            break;
+        }
+    }
+    // A menu for graphic rows is about the graphics, for layer rows about the layers.
+    if (!graphics.empty()) layers.clear();
+    if (!graphics.empty() || !layers.empty()) canvases.clear();
+
+    auto menu = std::make_shared<kit::Menu>("Sidebar");
+    kit::Window* w = o->window();
+    kit::Responder* wc = w ? w->windowController() : nullptr;
+    const bool readOnly = isReadOnly();
+    auto add = [&](kit::Menu& m, const char* title, const char* action, std::any object) -> kit::MenuItem* {
+        auto item = std::make_shared<kit::MenuItem>(L(title), kit::Selector(action));
+        item->setRepresentedObject(std::move(object));
+        if (!wc || !wc->respondsTo(item->action()) || !wc->validateMenuItem(*item)) return nullptr;
+        item->setTarget(wc);
+        return m.addItem(item);
+    };
+    auto separator = [&](kit::Menu& m) {
+        if (m.numberOfItems() > 0 && !m.items().back()->isSeparatorItem()) m.addSeparator();
+    };
+
+    if (!canvases.empty()) {
+        if (!readOnly) {
+            add(*menu, "New Canvas", "newWorksheet:", {});
+            if (canvases.size() == 1) add(*menu, "Duplicate Canvas", "duplicateWorksheet:", canvases.front());
+            add(*menu, "Delete Canvas", "removeCanvasesAction:", canvases);
+        }
+        if (p->models().size() >= 2) {
+            auto current = std::make_shared<kit::Menu>(L("Current Canvas"));
+            for (auto& m : p->models()) {
+                auto item = std::make_shared<kit::MenuItem>(m->sheetTitle(), kit::Selector("moveToCanvas:"));
+                item->setRepresentedObject(m.get());
+                const bool isCurrent = viewModel() && viewModel()->currentModel() == m;
+                item->setState(isCurrent ? kit::ControlState::On : kit::ControlState::Off);
+                current->addItem(item);
+            }
+            separator(*menu);
+            menu->addItem(L("Current Canvas"), {})->setSubmenu(current);
+        }
+    }
+    if (!readOnly && viewType_ == 1) {
+        separator(*menu);
+        for (auto [title, action] : {std::pair{"New Horizontal Guide", "addHorizontalGuide:"},
+                                     {"New Vertical Guide", "addVerticalGuide:"}}) {
+            auto item = std::make_shared<kit::MenuItem>(L(title), kit::Selector(action));
+            item->setTarget(this);
+            menu->addItem(item);
+        }
+    }
+    if (!readOnly && viewType_ == 0 && (canvases.size() == 1 || layers.size() == 1)) {
+        separator(*menu);
+        std::any target = canvases.size() == 1 ? std::any(canvases.front()) : std::any(layers.front());
+        add(*menu, "New Layer", "newLayer:", target);
+        add(*menu, "New Artboard Layer", "newArtboardLayer:", target);
+    }
+    if (!readOnly && viewType_ == 0 && layers.size() == 1) {
+        separator(*menu);
+        add(*menu, "Duplicate Layer", "duplicateLayer:", layers.front());
+        add(*menu, "Merge Layer Down", "mergeLayerDown:", layers.front());
+    }
+    if (!readOnly && viewType_ == 0 && !layers.empty()) add(*menu, "Delete Layer", "removeLayersAction:", layers);
+    if (!readOnly && !layers.empty()) {
+        auto settings = std::make_shared<kit::Menu>(L("Layer Settings"));
+        add(*settings, "Visible", "setLayerVisible:", layers);
+        add(*settings, "Printable", "setLayerPrintable:", layers);
+        add(*settings, "Unlocked", "setLayerUnlocked:", layers);
+        if (settings->numberOfItems() >= 2) {
+            separator(*menu);
+            menu->addItem(L("Layer Settings"), {})->setSubmenu(settings);
+        }
+    }
+    if (!readOnly && !graphics.empty()) {
+        // The canvas commands on the graphics selected through these rows.
+        separator(*menu);
+        for (auto [title, action] : {std::pair{"Cut", "cut:"}, {"Copy", "copy:"}, {"Duplicate", "duplicate:"},
+                                     {"Lock", "lock:"}, {"Unlock", "unlock:"}, {"Group", "group:"},
+                                     {"Ungroup", "ungroup:"}}) {
+            auto item = std::make_shared<kit::MenuItem>(L(title), kit::Selector(action));
+            menu->addItem(item);  // through the responder chain: the canvas view
+        }
+    }
+    if (graphics.empty()) {
+        separator(*menu);
+        auto count = std::make_shared<kit::MenuItem>(L("Show Canvas Page Count"), kit::Selector("toggleShowCanvasPageCount:"));
+        count->setTarget(this);
+        validateMenuItem(*count);
+        menu->addItem(count);
+        auto small = std::make_shared<kit::MenuItem>(L("Use Small Icons"), kit::Selector("toggleUseSmallIcons:"));
+        small->setTarget(this);
+        validateMenuItem(*small);
+        menu->addItem(small);
+    }
+    return menu;
+}
+
+// ---- guides ---------------------------------------------------------------------------
+
+namespace {
+
+void addGuide(ZDCanvasController& cc, bool vertical) {
+    DravelViewModel* vm = cc.viewModel();
+    if (!vm || !vm->currentModel() || cc.isReadOnly()) return;
+    ZDModel* m = vm->currentModel().get();
+    const auto& list = vertical ? m->verticalGuides() : m->horizontalGuides();
+    const double position = (list.empty() ? 0 : list.back()->position()) + ZDCanvasController::GuideIncrement;
+    auto guide = std::make_shared<ZDManualGuide>(position, vertical);
+    fnd::UndoManager* um = m->undoManager();
+    if (um) um->beginUndoGrouping();
+    if (ZDPortfolio* p = cc.portfolio()) p->setShowGuides(true, um);
+    if (vertical) m->addVerticalGuide(guide, um);
+    else m->addHorizontalGuide(guide, um);
+    if (um) {
+        um->setActionName(fnd::localizedString("Add Guide", "UndoStrings", nullptr, "Add Guide"));
+        um->endUndoGrouping();
+    }
+    ZDCanvasOutlineView* o = cc.canvasOutlineView();
+    o->reloadItem(m, true);
+    o->expandItem(m);
+    const long row = o->rowForItem(guide.get());
+    if (row < 0) return;
+    cc.performSelectionAlteringBlock([&] { o->selectRowIndexes({row}, false); }, false);
+    o->scrollRowToVisible(row);
+    o->editColumn(0, row, nullptr, true);
+}
+
+}  // namespace
+
+void ZDCanvasController::addHorizontalGuide(kit::Object*) { addGuide(*this, false); }
+void ZDCanvasController::addVerticalGuide(kit::Object*) { addGuide(*this, true); }
+
+bool ZDCanvasController::deleteSelectedGuides() {
+    ZDCanvasOutlineView* o = canvasOutlineView();
+    if (viewType_ != 1 || isReadOnly()) return false;
+    std::vector<std::pair<ZDModel*, ZDManualGuide*>> guides;
+    for (long row : o->selectedRowIndexes()) {
+        kit::OutlineItem item = o->itemAtRow(row);
+        if (o->kindOfItem(item) == ZDSidebarItemKind::Guide && o->isLiveItem(item))
+            guides.emplace_back(o->canvasOfItem(item), kit::itemAs<ZDManualGuide>(item));
+    }
+    if (guides.empty()) return false;
+    fnd::UndoManager* um = guides.front().first->undoManager();
+    if (um) um->beginUndoGrouping();
+    for (auto [m, g] : guides) {
+        for (auto& v : std::vector<std::shared_ptr<ZDManualGuide>>(m->verticalGuides()))
+            if (v.get() == g) m->removeVerticalGuide(v, um);
+        for (auto& h : std::vector<std::shared_ptr<ZDManualGuide>>(m->horizontalGuides()))
+            if (h.get() == g) m->removeHorizontalGuide(h, um);
+    }
+    if (um) {
+        um->setActionName(fnd::localizedString(guides.size() > 1 ? "Delete Guides" : "Delete Guide", "UndoStrings",
+                                               nullptr, guides.size() > 1 ? "Delete Guides" : "Delete Guide"));
+        um->endUndoGrouping();
+    }
+    performSelectionAlteringBlock([&] {
+        for (auto [m, g] : guides) o->reloadItem(m, true);
+    }, true);
+    return true;
+}

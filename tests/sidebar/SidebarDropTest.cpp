@@ -1,0 +1,171 @@
+// Dragging sidebar rows: canvases and layers reordered, graphics moved to
+// another layer or place, each drop one undo step; payloads naming what no
+// longer exists, or that do not parse, are refused with a beep.
+#include "control.subproj/ControlTestSupport.h"
+#include "kit/DraggingSession.h"
+#include "kit/Pasteboard.h"
+#include "kit/Window.h"
+#include "sidebar/ZDCanvasController.h"
+#include "sidebar/ZDSidebarDragAndDrop.h"
+
+using namespace controltest;
+
+namespace {
+
+class SidebarDropTest : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        wc = open(3);
+        wc->window()->display();
+        a = doc->canvas(0);
+        a->addLayerAtCombinedIndex(1, nullptr);
+        l1 = a->combinedLayers()[0].get();
+        l2 = a->combinedLayers()[1].get();
+        for (int i = 0; i < 3; ++i) boxes.push_back(addBox(a, 10 + 60 * i, 10));
+        // addGraphic puts each on the active layer at its front: g3, g2, g1.
+        doc->undoManager()->removeAllActions();
+        cc = wc->canvasController();
+        o = cc->canvasOutlineView();
+        turn();
+        o->expandItem(l1);
+        wc->window()->display();
+    }
+    void turn() {
+        for (int i = 0; i < 3; ++i) fnd::RunLoop::main().processPending();
+    }
+    draw::Point at(kit::OutlineItem item, double fraction) {
+        const draw::Rect r = o->rectOfRow(o->rowForItem(item));
+        return o->convertPointToView({r.midX(), r.origin.y + r.size.height * fraction}, nullptr);
+    }
+    kit::DragOperation drop(const std::vector<kit::OutlineItem>& items, kit::OutlineItem onto, double fraction) {
+        kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
+        EXPECT_TRUE(cc->writeItems(items, pb));
+        const auto op = kit::testing::simulateDrop(*wc->window(), at(onto, fraction), pb, kit::DragOperationEvery);
+        turn();
+        return op;
+    }
+    std::vector<ZDModel*> canvases() { return o->canvases(); }
+    std::vector<Graphic*> graphicsOf(ZDLayer* l) {
+        std::vector<Graphic*> out;
+        for (auto& g : l->graphics()) out.push_back(g.get());
+        return out;
+    }
+    DravelWindowController* wc = nullptr;
+    ZDCanvasController* cc = nullptr;
+    ZDCanvasOutlineView* o = nullptr;
+    ZDModel* a = nullptr;
+    ZDLayer *l1 = nullptr, *l2 = nullptr;
+    std::vector<std::shared_ptr<Graphic>> boxes;
+};
+
+TEST_F(SidebarDropTest, RowsMoveAndEachDropIsOneUndoStep) {
+    ZDModel* b = doc->canvas(1);
+    ZDModel* c = doc->canvas(2);
+    Graphic* g1 = boxes[0].get();
+    Graphic* g2 = boxes[1].get();
+    Graphic* g3 = boxes[2].get();
+    ASSERT_EQ(graphicsOf(l1), (std::vector<Graphic*>{g3, g2, g1}));
+    struct Case {
+        const char* what;
+        std::vector<kit::OutlineItem> dragged;
+        kit::OutlineItem onto;
+        double fraction;
+        std::function<bool()> moved;
+        const char* undoName;
+    };
+    const std::vector<Case> cases = {
+        {"a canvas above the first", {c}, a, 0.1, [&] { return canvases() == std::vector<ZDModel*>{c, a, b}; },
+         "Move Canvas"},
+        {"a canvas onto another: before it", {a}, c, 0.5, [&] { return canvases() == std::vector<ZDModel*>{b, a, c}; },
+         "Move Canvas"},
+        {"a layer above the first", {l2}, l1, 0.1,
+         [&] { return a->combinedLayers()[0].get() == l2 && a->combinedLayers()[1].get() == l1; }, "Move Layer"},
+        {"a graphic onto another layer", {g2}, l2, 0.5,
+         [&] { return graphicsOf(l2) == std::vector<Graphic*>{g2} && graphicsOf(l1) == std::vector<Graphic*>{g3, g1}; },
+         "Move Graphic"},
+        {"a graphic below another", {g3}, g1, 0.9, [&] { return graphicsOf(l1) == std::vector<Graphic*>{g2, g1, g3}; },
+         "Move Graphic"},
+        {"two graphics onto a row: in front of it", {g2, g1}, g3, 0.5,
+         [&] { return graphicsOf(l1) == std::vector<Graphic*>{g2, g1, g3}; }, "Move Graphics"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::vector<ZDModel*> canvasesBefore = canvases();
+        const auto layersBefore = a->combinedLayers();
+        const auto l1Before = graphicsOf(l1);
+        const auto l2Before = graphicsOf(l2);
+        ASSERT_EQ(drop(k.dragged, k.onto, k.fraction), kit::DragOperationMove);
+        EXPECT_TRUE(k.moved());
+        EXPECT_EQ(doc->undoManager()->undoActionName(), k.undoName);
+        doc->undoManager()->undo();
+        turn();
+        EXPECT_EQ(canvases(), canvasesBefore);
+        EXPECT_EQ(a->combinedLayers(), layersBefore);
+        EXPECT_EQ(graphicsOf(l1), l1Before);
+        EXPECT_EQ(graphicsOf(l2), l2Before);
+        EXPECT_FALSE(doc->undoManager()->canUndo());
+        o->expandItem(l1);
+    }
+}
+
+TEST_F(SidebarDropTest, ACanvasDoesNotGoOntoALayerNorALayerOntoAnotherCanvas) {
+    kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
+    ASSERT_TRUE(cc->writeItems({doc->canvas(2)}, pb));
+    EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at(l1, 0.5), pb, kit::DragOperationEvery),
+              kit::DragOperationNone);
+    kit::Pasteboard& layers = kit::Pasteboard::withUniqueName();
+    ASSERT_TRUE(cc->writeItems({l2}, layers));
+    EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at(doc->canvas(1), 0.5), layers, kit::DragOperationEvery),
+              kit::DragOperationNone);
+    EXPECT_FALSE(doc->undoManager()->canUndo());
+    // Rows of different kinds do not drag together.
+    EXPECT_FALSE(cc->writeItems({a, l1}, kit::Pasteboard::withUniqueName()));
+}
+
+TEST_F(SidebarDropTest, APayloadNamingWhatIsGoneOrNotParsingIsRefusedWithABeep) {
+    Graphic* g1 = boxes[0].get();
+    kit::Pasteboard& gone = kit::Pasteboard::withUniqueName();
+    ASSERT_TRUE(cc->writeItems({g1}, gone));
+    a->removeGraphics({g1}, nullptr);
+    turn();
+    kit::Pasteboard& canvas = kit::Pasteboard::withUniqueName();
+    ASSERT_TRUE(cc->writeItems({doc->canvas(2)}, canvas));
+    doc->portfolio.deleteModels({doc->canvas(2)}, {}, nullptr);
+    turn();
+    kit::Pasteboard& garbage = kit::Pasteboard::withUniqueName();
+    garbage.declareTypes({ZDLayerOrderPboardType}, nullptr);
+    garbage.setString("not a payload", ZDLayerOrderPboardType);
+    kit::Pasteboard& other = kit::Pasteboard::withUniqueName();
+    ZDSidebarDragPayload foreign;
+    foreign.document = 12345;  // another document
+    foreign.entries = {{a->uniqueID(), 0}};
+    other.declareTypes({ZDPageOrderPboardType}, nullptr);
+    other.setString(foreign.encode(), ZDPageOrderPboardType);
+
+    const auto before = graphicsOf(l1);
+    const auto order = canvases();
+    for (kit::Pasteboard* pb : {&gone, &canvas, &garbage, &other}) {
+        const int beeps = app->beepCount();
+        EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at(l2, 0.5), *pb, kit::DragOperationEvery),
+                  kit::DragOperationNone);
+        EXPECT_EQ(app->beepCount(), beeps + 1);
+    }
+    EXPECT_EQ(graphicsOf(l1), before);
+    EXPECT_EQ(canvases(), order);
+    EXPECT_TRUE(graphicsOf(l2).empty());
+}
+
+TEST(SidebarDragPayload, DecodesOnlyWhatItEncodes) {
+    ZDSidebarDragPayload p;
+    p.document = 77;
+    p.entries = {{1, 0}, {2, -5}};
+    auto back = ZDSidebarDragPayload::decode(p.encode());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->document, 77);
+    EXPECT_EQ(back->entries, p.entries);
+    for (const char* bad : {"", "77", "x\n1:0", "77\n1", "77\n1:", "77\n:1", "77\n1:2x", "77\n\n1:0"})
+        EXPECT_FALSE(ZDSidebarDragPayload::decode(bad)) << bad;
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// Thumbnails and chits: drawn on a worker from a snapshot taken on the main
+// thread, delivered on the main thread (never after cancel), at a whole
+// device-pixel factor.
+#include "DravelShapes/StyleElements.h"
+#include "control.subproj/ControlTestSupport.h"
+#include "sidebar/ZDCanvasController.h"
+#include "sidebar/ZDSidebarCellViews.h"
+#include "sidebar/ZDSidebarImages.h"
+
+using namespace controltest;
+
+namespace {
+
+TEST(SidebarImageScale, RoundsTheDevicePixelRatioUpToAWholeFactor) {
+    const std::pair<double, int> cases[] = {{0, 1},   {0.5, 1}, {1, 1},  {1.25, 2}, {1.5, 2},
+                                            {2, 2},   {2.01, 3}, {3, 3}, {4, 3},    {-1, 1}};
+    for (auto [ratio, scale] : cases) EXPECT_EQ(ZDWholeImageScale(ratio), scale) << ratio;
+}
+
+TEST(SidebarChits, StrokesAreThinnedByWidth) {
+    const std::pair<double, double> cases[] = {{0, 0}, {-1, 0}, {0.5, 1}, {1, 1}, {7.9, 1},
+                                               {8, 2}, {14.9, 2}, {15, 3}, {40, 3}};
+    for (auto [width, chit] : cases) EXPECT_EQ(ZDChitStrokeWidth(width), chit) << width;
+}
+
+class SidebarImagesTest : public ControlTest {
+protected:
+    // Bounded: the worker finishes, then one turn delivers the completions.
+    void deliver(ZDSidebarImageRenderer& r) {
+        r.waitUntilIdle();
+        fnd::RunLoop::main().processPending();
+    }
+};
+
+TEST_F(SidebarImagesTest, AThumbnailArrivesOnTheMainThreadAtTheScaleAsked) {
+    auto d = std::make_shared<TestDocument>(1);
+    ZDModel* m = d->canvas(0);
+    addBox(m, 10, 10);
+    ZDSidebarImageRenderer r;
+    int ready = 0;
+    bool onMain = false;
+    EXPECT_EQ(r.canvasIcon(*m, 1, {60, 40}, 2, [&] {
+        ++ready;
+        onMain = fnd::RunLoop::isMainThread();
+    }),
+              nullptr);
+    // Asking again while it is drawn starts nothing new.
+    r.canvasIcon(*m, 1, {60, 40}, 2, {});
+    EXPECT_EQ(r.drawingsStarted(), 1);
+    deliver(r);
+    EXPECT_EQ(ready, 1);
+    EXPECT_TRUE(onMain);
+    draw::Image::Ptr image = r.canvasIcon(*m, 1, {60, 40}, 2, {});
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->pixelWidth(), 120);
+    // A new generation draws again; the old picture is shown meanwhile.
+    EXPECT_EQ(r.canvasIcon(*m, 2, {60, 40}, 2, {}), image);
+    EXPECT_EQ(r.drawingsStarted(), 2);
+    deliver(r);
+    EXPECT_NE(r.canvasIcon(*m, 2, {60, 40}, 2, {}), image);
+}
+
+TEST_F(SidebarImagesTest, NothingArrivesAfterCancel) {
+    auto d = std::make_shared<TestDocument>(1);
+    ZDModel* m = d->canvas(0);
+    auto box = addBox(m, 10, 10);
+    ZDSidebarImageRenderer r;
+    int ready = 0;
+    r.canvasIcon(*m, 1, {60, 40}, 1, [&] { ++ready; });
+    r.chit(*box, 1, [&] { ++ready; });
+    r.cancelAll();
+    deliver(r);
+    EXPECT_EQ(ready, 0);
+    EXPECT_EQ(r.imagesDelivered(), 0);
+}
+
+TEST_F(SidebarImagesTest, ChitsAreEighteenPointsAtTheScale) {
+    auto d = std::make_shared<TestDocument>(1);
+    auto box = addBox(d->canvas(0), 10, 10);
+    ZDSidebarImageRenderer r;
+    for (int scale : {1, 2, 3}) {
+        r.chit(*box, scale, {});
+        deliver(r);
+        draw::Image::Ptr chit = r.chit(*box, scale, {});
+        ASSERT_NE(chit, nullptr) << scale;
+        EXPECT_EQ(chit->pixelWidth(), 18 * scale);
+        EXPECT_EQ(chit->size().width, 18);
+    }
+    // The live graphic is not touched by the chit's thinned copy.
+    auto thick = box->strokeStyle()->styleWithLineWidth(20);
+    box->setStrokeStyle(thick, nullptr);
+    r.chit(*box, 1, {});
+    deliver(r);
+    EXPECT_EQ(box->strokeStyle()->lineWidth(), 20);
+}
+
+TEST_F(SidebarImagesTest, CanvasRowsShowTheirThumbnailAndObjectRowsTheirChit) {
+    DravelWindowController* wc = open(1);
+    wc->window()->display();
+    ZDModel* a = doc->canvas(0);
+    auto box = addBox(a, 10, 10);
+    ZDCanvasController* cc = wc->canvasController();
+    ZDCanvasOutlineView* o = cc->canvasOutlineView();
+    fnd::RunLoop::main().processPending();
+    o->expandItem(a->combinedLayers().front().get());
+    o->tile();
+    auto* canvasCell = dynamic_cast<ZDCanvasSlabCellView*>(o->viewAtColumn(0, o->rowForItem(a), false));
+    auto* boxCell = dynamic_cast<ZDListGraphicCellView*>(o->viewAtColumn(0, o->rowForItem(box.get()), false));
+    ASSERT_NE(canvasCell, nullptr);
+    ASSERT_NE(boxCell, nullptr);
+    EXPECT_EQ(canvasCell->pageCountText(), "1 page");
+    deliver(cc->imageRenderer());
+    EXPECT_NE(canvasCell->thumbnail(), nullptr);
+    EXPECT_NE(boxCell->chit(), nullptr);
+    // An edit draws the thumbnail again.
+    draw::Image::Ptr before = canvasCell->thumbnail();
+    box->setBounds({100, 100, 80, 80}, nullptr);
+    fnd::RunLoop::main().processPending();
+    deliver(cc->imageRenderer());
+    EXPECT_NE(canvasCell->thumbnail(), before);
+    a->setHorizontalPages(2, 2, nullptr);
+    EXPECT_EQ(canvasCell->pageCountText(), "4 pages");
+}
+
+}  // namespace

@@ -1,0 +1,352 @@
+// The sidebar's rows: which rows each view type shows and how high they are,
+// renaming rows in place, guide positions typed with undo, and the layer
+// toggles with their Option-click (solo) forms.
+#include "DravelShapes/Group.h"
+#include "DravelShapes/ZDGuide.h"
+#include "control.subproj/ControlTestSupport.h"
+#include "kit/Event.h"
+#include "kit/Menu.h"
+#include "kit/TextField.h"
+#include "kit/Window.h"
+#include "sidebar/ZDCanvasController.h"
+#include "sidebar/ZDSidebarCellViews.h"
+
+using namespace controltest;
+
+namespace {
+
+class SidebarRowsTest : public ControlTest {
+protected:
+    ZDCanvasController* cc(DravelWindowController* wc) { return wc->canvasController(); }
+    ZDCanvasOutlineView* outline(DravelWindowController* wc) { return cc(wc)->canvasOutlineView(); }
+    void turn() { fnd::RunLoop::main().processPending(); }
+    ZDListObjectCellView* layerCell(ZDCanvasOutlineView* o, ZDLayer* l) {
+        o->tile();
+        return dynamic_cast<ZDListObjectCellView*>(o->viewAtColumn(0, o->rowForItem(l), true));
+    }
+    void clickAt(DravelWindowController* wc, kit::View* v, draw::Rect r, unsigned flags = 0) {
+        const draw::Point p = v->convertPointToView({r.midX(), r.midY()}, nullptr);
+        wc->window()->sendEvent(kit::Event::mouse(kit::EventType::LeftMouseDown, p, wc->window(), flags));
+        wc->window()->sendEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, p, wc->window(), flags));
+    }
+};
+
+TEST_F(SidebarRowsTest, RowsAndHeightsPerViewType) {
+    DravelWindowController* wc = open(2);
+    ZDModel* a = doc->canvas(0);
+    auto b1 = addBox(a, 10, 10);
+    auto b2 = addBox(a, 100, 10);
+    a->addHorizontalGuide(std::make_shared<ZDManualGuide>(50, false), nullptr);
+    a->addVerticalGuide(std::make_shared<ZDManualGuide>(70, true), nullptr);
+    ZDCanvasOutlineView* o = outline(wc);
+    o->reloadData();
+    ZDLayer* layer = a->combinedLayers().front().get();
+    o->expandItem(layer);
+    struct Row {
+        kit::OutlineItem item;
+        double height;
+        long level;
+    };
+    // Layers view: canvas, layer, its graphics front first (the last one taller), next canvas, its layer.
+    const std::vector<Row> layers = {{a, 76, 0},     {layer, 38, 1},  {b2.get(), 20, 2}, {b1.get(), 25, 2},
+                                     {doc->canvas(1), 76, 0}, {doc->canvas(1)->combinedLayers().front().get(), 38, 1}};
+    ASSERT_EQ(o->numberOfRows(), static_cast<long>(layers.size()));
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        const long row = static_cast<long>(i);
+        EXPECT_EQ(o->itemAtRow(row), layers[i].item) << row;
+        EXPECT_EQ(o->rectOfRow(row).size.height, layers[i].height) << row;
+        EXPECT_EQ(o->levelForRow(row), layers[i].level) << row;
+    }
+    EXPECT_EQ(o->kindOfItem(b1.get()), ZDSidebarItemKind::Graphic);
+
+    // Small icons: canvas and layer rows 24 high.
+    cc(wc)->setUseSmallIcons(true);
+    EXPECT_EQ(o->rectOfRow(o->rowForItem(a)).size.height, 24);
+    EXPECT_EQ(o->rectOfRow(o->rowForItem(layer)).size.height, 24);
+    cc(wc)->setUseSmallIcons(false);
+
+    // Guides view: the canvas's guides (the last one taller), a placeholder for a canvas without any.
+    cc(wc)->setViewType(1);
+    ASSERT_EQ(o->numberOfRows(), 5);
+    EXPECT_EQ(o->kindOfItem(o->itemAtRow(1)), ZDSidebarItemKind::Guide);
+    EXPECT_EQ(o->rectOfRow(1).size.height, 25);
+    EXPECT_EQ(o->rectOfRow(2).size.height, 30);
+    EXPECT_EQ(o->kindOfItem(o->itemAtRow(4)), ZDSidebarItemKind::Placeholder);
+    EXPECT_EQ(o->rectOfRow(4).size.height, 51);
+    EXPECT_EQ(cc(wc)->titleForCurrentViewType(), "Guides");
+    // A placeholder keeps its identity while the view type stays.
+    kit::OutlineItem placeholder = o->itemAtRow(4);
+    o->reloadData();
+    EXPECT_EQ(o->itemAtRow(4), placeholder);
+}
+
+TEST_F(SidebarRowsTest, GroupsExpandToTheirMembers) {
+    DravelWindowController* wc = open(1);
+    ZDModel* a = doc->canvas(0);
+    auto x = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
+    auto y = ShapedGraphic::graphicWithShapeName("Rectangle", {20, 0, 10, 10});
+    auto group = Group::groupWithGraphics({x, y});
+    a->addGraphic(group, nullptr);
+    ZDCanvasOutlineView* o = outline(wc);
+    o->reloadData();
+    o->expandItem(a->combinedLayers().front().get());
+    EXPECT_TRUE(o->isExpandable(group.get()));
+    EXPECT_FALSE(o->isExpandable(x.get()));
+    EXPECT_EQ(o->numberOfRows(), 3);
+    o->expandItem(group.get());
+    ASSERT_EQ(o->numberOfRows(), 5);
+    EXPECT_EQ(o->parentForItem(x.get()), group.get());
+    EXPECT_EQ(o->canvasOfItem(x.get()), a);
+}
+
+TEST_F(SidebarRowsTest, EveryRowRenamesInPlaceAndAnEmptyNameBeeps) {
+    DravelWindowController* wc = open(1);
+    wc->window()->display();
+    ZDModel* a = doc->canvas(0);
+    auto box = addBox(a, 10, 10);
+    ZDCanvasOutlineView* o = outline(wc);
+    o->reloadData();
+    ZDLayer* layer = a->combinedLayers().front().get();
+    o->expandItem(layer);
+    struct Case {
+        kit::OutlineItem item;
+        std::function<std::string()> name;
+    };
+    const std::vector<Case> cases = {{a, [&] { return a->sheetTitle(); }},
+                                     {layer, [&] { return layer->name(); }},
+                                     {box.get(), [&] { return box->graphicName(); }}};
+    for (const Case& c : cases) {
+        const std::string before = c.name();
+        o->editColumn(0, o->rowForItem(c.item), nullptr, true);
+        ASSERT_TRUE(o->isEditingTitle());
+        o->titleEditor()->setStringValue("");
+        const int beeps = app->beepCount();
+        o->endTitleEditing(true);
+        EXPECT_EQ(app->beepCount(), beeps + 1);
+        EXPECT_EQ(c.name(), before);
+
+        o->editColumn(0, o->rowForItem(c.item), nullptr, true);
+        o->titleEditor()->setStringValue("Renamed");
+        o->endTitleEditing(true);
+        EXPECT_EQ(c.name(), "Renamed");
+        doc->undoManager()->undo();
+        EXPECT_EQ(c.name(), before);
+    }
+
+    // Return on a selected row starts its editing.
+    o->selectItems({}, {layer});
+    o->forceFirstResponder();
+    wc->window()->sendEvent(kit::Event::key(kit::EventType::KeyDown, "\r", "\r", 0, 36, false, wc->window()));
+    EXPECT_TRUE(o->isEditingTitle());
+    EXPECT_EQ(o->editedItem(), layer);
+    o->endTitleEditing(false);
+}
+
+TEST_F(SidebarRowsTest, NothingRenamesInAReadOnlyDocument) {
+    DravelWindowController* wc = open(1, {}, true);
+    ZDCanvasOutlineView* o = outline(wc);
+    o->reloadData();
+    o->editColumn(0, o->rowForItem(doc->canvas(0)), nullptr, true);
+    EXPECT_FALSE(o->isEditingTitle());
+    o->commitName(doc->canvas(0), "Other");
+    EXPECT_EQ(doc->canvas(0)->sheetTitle(), "Canvas 1");
+}
+
+TEST_F(SidebarRowsTest, AGuidePositionTypedIsOneUndoStep) {
+    DravelWindowController* wc = open(1);
+    ZDModel* a = doc->canvas(0);
+    auto guide = std::make_shared<ZDManualGuide>(50, false);
+    a->addHorizontalGuide(guide, nullptr);
+    doc->undoManager()->removeAllActions();
+    cc(wc)->setViewType(1);
+    ZDCanvasOutlineView* o = outline(wc);
+    ASSERT_EQ(o->rowForItem(guide.get()), 1);
+    struct Case {
+        const char* text;
+        double position;
+        bool beep;
+    };
+    const Case cases[] = {{"120", 120, false}, {" 75.5 ", 75.5, false}, {"abc", 75.5, true},
+                          {"12pt", 75.5, true}, {"", 75.5, true},       {"inf", 75.5, true}};
+    for (const Case& c : cases) {
+        const int beeps = app->beepCount();
+        o->commitName(guide.get(), c.text);
+        turn();  // each commit is an event of its own
+        EXPECT_EQ(guide->position(), c.position) << c.text;
+        EXPECT_EQ(app->beepCount(), beeps + (c.beep ? 1 : 0)) << c.text;
+    }
+    EXPECT_EQ(doc->undoManager()->undoActionName(), "Move Guide");
+    doc->undoManager()->undo();
+    EXPECT_EQ(guide->position(), 120);
+    doc->undoManager()->undo();
+    EXPECT_EQ(guide->position(), 50);
+    EXPECT_FALSE(doc->undoManager()->canUndo());
+}
+
+TEST_F(SidebarRowsTest, OptionClickSolosALayer) {
+    // Each case: the layers' states before, the clicked layer; the states after.
+    struct Case {
+        std::vector<bool> before;
+        std::size_t clicked;
+        std::vector<bool> after;
+    };
+    const Case cases[] = {
+        {{true, false, false}, 0, {true, true, true}},    // the only one on: all the others come on
+        {{true, true, false}, 0, {true, false, false}},   // others on: they go off
+        {{false, true, true}, 0, {true, false, false}},   // clicked off, others on
+        {{false, false, false}, 2, {true, true, true}},   // none on: all on
+    };
+    for (int which = 0; which < 3; ++which) {
+        for (const Case& c : cases) {
+            auto d = std::make_shared<TestDocument>(1);
+            ZDModel* m = d->canvas(0);
+            while (m->combinedLayers().size() < c.before.size()) m->addLayerAtCombinedIndex(0, nullptr);
+            auto state = [&](ZDLayer& l) {
+                return which == 0 ? l.isVisible() : which == 1 ? l.isPrintable() : !l.isLocked();
+            };
+            for (std::size_t i = 0; i < c.before.size(); ++i) {
+                ZDLayer& l = *m->combinedLayers()[i];
+                if (which == 0) l.setIsVisible(c.before[i], nullptr);
+                if (which == 1) l.setIsPrintable(c.before[i], nullptr);
+                if (which == 2) l.setIsLocked(!c.before[i], nullptr);
+            }
+            ZDLayer& clicked = *m->combinedLayers()[c.clicked];
+            fnd::UndoManager* um = d->undoManager();
+            if (which == 0) ZDSoloLayerVisible(clicked, um);
+            if (which == 1) ZDSoloLayerPrinting(clicked, um);
+            if (which == 2) ZDSoloLayerUnlocked(clicked, um);
+            for (std::size_t i = 0; i < c.after.size(); ++i)
+                EXPECT_EQ(state(*m->combinedLayers()[i]), c.after[i]) << which << " layer " << i;
+            // One undo step puts every layer back.
+            um->undo();
+            for (std::size_t i = 0; i < c.before.size(); ++i)
+                EXPECT_EQ(state(*m->combinedLayers()[i]), c.before[i]) << which << " undo " << i;
+        }
+    }
+}
+
+TEST_F(SidebarRowsTest, LayerTogglesClickAndAreDisabledWhenReadOnly) {
+    DravelWindowController* wc = open(1);
+    wc->window()->display();
+    ZDModel* a = doc->canvas(0);
+    a->addLayerAtCombinedIndex(0, nullptr);
+    ZDCanvasOutlineView* o = outline(wc);
+    o->reloadData();
+    ZDLayer* top = a->combinedLayers()[0].get();
+    ZDLayer* bottom = a->combinedLayers()[1].get();
+    ZDListObjectCellView* cell = layerCell(o, top);
+    ASSERT_NE(cell, nullptr);
+    clickAt(wc, cell, cell->toggleRect(ZDListObjectCellView::Visible));
+    EXPECT_FALSE(top->isVisible());
+    clickAt(wc, cell, cell->toggleRect(ZDListObjectCellView::Locked));
+    EXPECT_TRUE(top->isLocked());
+    // Option-click on the eye: this layer shows, the other hides.
+    clickAt(wc, cell, cell->toggleRect(ZDListObjectCellView::Visible), kit::EventModifierFlags::Option);
+    EXPECT_TRUE(top->isVisible());
+    EXPECT_FALSE(bottom->isVisible());
+    // The pen makes the layer active.
+    ZDListObjectCellView* other = layerCell(o, bottom);
+    clickAt(wc, other, other->toggleRect(ZDListObjectCellView::Active));
+    EXPECT_EQ(a->activeLayer(), bottom);
+    EXPECT_TRUE(other->showsActivePen());
+    EXPECT_FALSE(layerCell(o, top)->showsActivePen());
+
+    // Read-only: every toggle is disabled; a click beeps and changes nothing.
+    doc->readOnly = true;
+    wc->viewModel()->setReadOnly(true);
+    cell = layerCell(o, top);
+    for (auto t : {ZDListObjectCellView::Visible, ZDListObjectCellView::Printing, ZDListObjectCellView::Locked,
+                   ZDListObjectCellView::Active})
+        EXPECT_FALSE(cell->isToggleEnabled(t)) << t;
+    const int beeps = app->beepCount();
+    clickAt(wc, cell, cell->toggleRect(ZDListObjectCellView::Locked), kit::EventModifierFlags::Option);
+    clickAt(wc, cell, cell->toggleRect(ZDListObjectCellView::Visible));
+    EXPECT_EQ(app->beepCount(), beeps + 2);
+    EXPECT_TRUE(top->isLocked());
+    EXPECT_TRUE(top->isVisible());
+    EXPECT_FALSE(bottom->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SidebarRowsTest, AnAddedCanvasOrLayerOpensIntoPlaceAndIsSelected) {
+    DravelWindowController* wc = open(1);
+    ZDCanvasController* c = cc(wc);
+    ZDCanvasOutlineView* o = outline(wc);
+    o->reloadData();
+    c->willAddModel();
+    auto m = doc->portfolio.addModelAtIndex(1, nullptr);
+    c->didAddModel(m.get());
+    EXPECT_TRUE(o->isAnimatingInsertion());
+    EXPECT_LT(o->rectOfRow(o->rowForItem(m.get())).size.height, ZDCanvasOutlineView::CanvasRowHeight);
+    EXPECT_EQ(o->selectedCanvases(), std::vector<ZDModel*>{m.get()});
+    clock->advance(kit::OutlineView::InsertionAnimationDuration + 0.05);
+    turn();
+    EXPECT_FALSE(o->isAnimatingInsertion());
+    EXPECT_EQ(o->rectOfRow(o->rowForItem(m.get())).size.height, ZDCanvasOutlineView::CanvasRowHeight);
+
+    c->willAddLayer();
+    auto layer = m->addLayerAtCombinedIndex(0, nullptr);
+    c->didAddLayer(layer.get());
+    EXPECT_TRUE(o->isAnimatingInsertion());
+    EXPECT_EQ(o->selectedLayers(), std::vector<ZDLayer*>{layer.get()});
+    clock->advance(kit::OutlineView::InsertionAnimationDuration + 0.05);
+    turn();
+    EXPECT_EQ(o->rectOfRow(o->rowForItem(layer.get())).size.height, ZDCanvasOutlineView::LayerRowHeight);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SidebarRowsTest, GuidesAreAddedOneIncrementApartAndDeletedFromTheirRows) {
+    DravelWindowController* wc = open(1);
+    wc->window()->display();
+    ZDModel* a = doc->canvas(0);
+    ZDCanvasController* c = cc(wc);
+    ZDCanvasOutlineView* o = outline(wc);
+    c->setViewType(1);
+    auto menu = c->menuForRows({0});
+    ASSERT_NE(menu, nullptr);
+    bool offered = false;
+    for (auto& item : menu->items()) offered = offered || item->title() == "New Horizontal Guide";
+    EXPECT_TRUE(offered);
+
+    c->addHorizontalGuide(nullptr);
+    c->addHorizontalGuide(nullptr);
+    c->addVerticalGuide(nullptr);
+    ASSERT_EQ(a->horizontalGuides().size(), 2u);
+    EXPECT_EQ(a->horizontalGuides()[0]->position(), ZDCanvasController::GuideIncrement);
+    EXPECT_EQ(a->horizontalGuides()[1]->position(), 2 * ZDCanvasController::GuideIncrement);
+    EXPECT_EQ(a->verticalGuides().front()->position(), ZDCanvasController::GuideIncrement);
+    EXPECT_TRUE(doc->portfolio.showGuides());
+    // The new guide's row is selected with its position being edited.
+    EXPECT_TRUE(o->isEditingTitle());
+    EXPECT_EQ(o->editedItem(), a->verticalGuides().front().get());
+    o->endTitleEditing(false);
+    turn();
+
+    // Delete removes the selected guide rows as one step.
+    ZDManualGuide* second = a->horizontalGuides()[1].get();
+    o->selectRowIndexes({o->rowForItem(second)}, false);
+    o->forceFirstResponder();
+    const int beeps = app->beepCount();
+    o->doCommandBySelector(kit::Selector("deleteBackward:"));
+    EXPECT_EQ(app->beepCount(), beeps);
+    EXPECT_EQ(a->horizontalGuides().size(), 1u);
+    EXPECT_EQ(doc->undoManager()->undoActionName(), "Delete Guide");
+    doc->undoManager()->undo();
+    EXPECT_EQ(a->horizontalGuides().size(), 2u);
+
+    // Read-only: no guide commands.
+    wc->viewModel()->setReadOnly(true);
+    c->addHorizontalGuide(nullptr);
+    EXPECT_EQ(a->horizontalGuides().size(), 2u);
+    auto readOnlyMenu = c->menuForRows({0});
+    ASSERT_NE(readOnlyMenu, nullptr);
+    for (auto& item : readOnlyMenu->items()) EXPECT_NE(item->title(), "New Horizontal Guide");
+}
+
+}  // namespace

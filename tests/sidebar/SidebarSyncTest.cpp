@@ -1,0 +1,284 @@
+// The sidebar following the model (one reload pass per turn of the run
+// loop, only for its own document, deferred while it is in no window) and
+// the selection kept in step between rows and canvas.
+#include "DravelShapes/Group.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "control.subproj/ControlTestSupport.h"
+#include "kit/Window.h"
+#include "sidebar/ZDCanvasController.h"
+#include "ZorvAppKit/ZAOutlineViewExtensions.h"
+
+using namespace controltest;
+
+namespace {
+
+class SidebarSyncTest : public ControlTest {
+protected:
+    ZDCanvasController* cc(DravelWindowController* wc) { return wc->canvasController(); }
+    ZDCanvasOutlineView* outline(DravelWindowController* wc) { return cc(wc)->canvasOutlineView(); }
+    void turn() {
+        for (int i = 0; i < 3; ++i) fnd::RunLoop::main().processPending();
+    }
+};
+
+TEST_F(SidebarSyncTest, ManyChangesInOneTurnMakeOnePass) {
+    DravelWindowController* wc = open(3);
+    ZDCanvasController* c = cc(wc);
+    ZDCanvasOutlineView* o = outline(wc);
+    turn();
+    const long passes = c->reloadPasses();
+    addBox(doc->canvas(0), 10, 10);
+    addBox(doc->canvas(1), 10, 10);
+    addBox(doc->canvas(0), 20, 20);
+    EXPECT_TRUE(c->isPreparingToReload());
+    EXPECT_EQ(c->reloadPasses(), passes);  // nothing before the turn ends
+    turn();
+    EXPECT_EQ(c->reloadPasses(), passes + 1);
+    EXPECT_FALSE(c->isPreparingToReload());
+    // The new graphics have rows once their layers open.
+    o->expandItem(doc->canvas(0)->combinedLayers().front().get());
+    EXPECT_EQ(o->childrenOfItem(doc->canvas(0)->combinedLayers().front().get()).size(), 2u);
+    turn();
+    EXPECT_EQ(c->reloadPasses(), passes + 1);
+}
+
+TEST_F(SidebarSyncTest, NoticesAboutAnotherDocumentNeverReloadThisSidebar) {
+    DravelWindowController* wc = open(1);
+    ZDCanvasController* c = cc(wc);
+    turn();
+    const long passes = c->reloadPasses();
+    TestDocument other(2);
+    addBox(other.canvas(0), 1, 1);
+    other.canvas(1)->addLayerAtCombinedIndex(0, nullptr);
+    fnd::NotificationCenter::defaultCenter().post(DocumentDidChangeNotification, &other.portfolio);
+    fnd::NotificationCenter::defaultCenter().post(ModelRemovedGraphicsNotification, other.canvas(0));
+    EXPECT_FALSE(c->isPreparingToReload());
+    turn();
+    EXPECT_EQ(c->reloadPasses(), passes);
+}
+
+TEST_F(SidebarSyncTest, APassDueOutOfAWindowRunsWhenBackInOne) {
+    DravelWindowController* wc = open(1);
+    ZDCanvasController* c = cc(wc);
+    ZDCanvasOutlineView* o = outline(wc);
+    turn();
+    const long passes = c->reloadPasses();
+    kit::View* parent = o->superview();
+    std::unique_ptr<kit::View> held = o->removeFromSuperview();
+    addBox(doc->canvas(0), 10, 10);
+    turn();
+    EXPECT_EQ(c->reloadPasses(), passes);
+    EXPECT_TRUE(c->isPreparingToReload());
+    parent->addSubview(std::move(held));
+    turn();
+    EXPECT_EQ(c->reloadPasses(), passes + 1);
+    EXPECT_FALSE(c->isPreparingToReload());
+}
+
+TEST_F(SidebarSyncTest, ASelectionChangeDuringAPendingPassShowsAtItsEnd) {
+    DravelWindowController* wc = open(1);
+    ZDCanvasController* c = cc(wc);
+    ZDCanvasOutlineView* o = outline(wc);
+    ZDModel* a = doc->canvas(0);
+    ZDLayer* layer = a->combinedLayers().front().get();
+    turn();
+    o->expandItem(layer);
+    auto box = addBox(a, 10, 10);
+    EXPECT_TRUE(c->isPreparingToReload());
+    wc->viewModel()->currentSelection()->selectGraphic(box);
+    EXPECT_TRUE(c->isPreparingToReloadSelection());
+    EXPECT_TRUE(o->selectedRowIndexes().empty() || o->itemAtRow(o->selectedRow()) != box.get());
+    turn();
+    EXPECT_FALSE(c->isPreparingToReloadSelection());
+    EXPECT_EQ(o->itemAtRow(o->selectedRow()), box.get());
+}
+
+TEST_F(SidebarSyncTest, RowsToCanvas) {
+    DravelWindowController* wc = open(2);
+    ZDModel* a = doc->canvas(0);
+    ZDModel* b = doc->canvas(1);
+    auto a1 = addBox(a, 10, 10);
+    auto b1 = addBox(b, 10, 10);
+    auto b2 = addBox(b, 100, 10);
+    b->addLayerAtCombinedIndex(1, nullptr);
+    ZDLayer* bTop = b->combinedLayers()[0].get();
+    ZDLayer* bOther = b->combinedLayers()[1].get();
+    ZDCanvasOutlineView* o = outline(wc);
+    turn();
+    o->expandItem(a->combinedLayers().front().get());
+    o->expandItem(bTop);
+    wc->viewModel()->currentSelection()->selectGraphic(a1);
+
+    // Graphic rows of another canvas: it becomes current, their layer active, exactly they selected.
+    setSelectedItems(*o, {b1.get(), b2.get()});
+    EXPECT_EQ(wc->currentModel(), b);
+    EXPECT_EQ(b->activeLayer(), bTop);
+    auto sel = wc->viewModel()->currentSelection();
+    ASSERT_EQ(sel->model(), b);
+    EXPECT_EQ(sel->count(), 2u);
+    EXPECT_TRUE(sel->graphicIsSelected(b1.get()) && sel->graphicIsSelected(b2.get()));
+
+    // A layer row leaves the canvas selection untouched and makes the layer active.
+    setSelectedItem(*o, bOther);
+    EXPECT_EQ(b->activeLayer(), bOther);
+    EXPECT_EQ(wc->viewModel()->currentSelection()->count(), 2u);
+
+    // Rows of two canvases change nothing on the canvas.
+    setSelectedItems(*o, {a->combinedLayers().front().get(), bTop});
+    EXPECT_EQ(wc->currentModel(), b);
+    EXPECT_EQ(b->activeLayer(), bOther);
+
+    // A canvas row makes its canvas current; its selection then shows in the rows.
+    setSelectedItem(*o, a);
+    EXPECT_EQ(wc->currentModel(), a);
+    EXPECT_EQ(o->itemAtRow(o->selectedRow()), a1.get());
+}
+
+TEST_F(SidebarSyncTest, CanvasToRows) {
+    DravelWindowController* wc = open(2);
+    ZDModel* a = doc->canvas(0);
+    auto x = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
+    auto y = ShapedGraphic::graphicWithShapeName("Rectangle", {20, 0, 10, 10});
+    auto group = Group::groupWithGraphics({x, y});
+    a->addGraphic(group, nullptr);
+    auto loose = addBox(a, 200, 200);
+    ZDLayer* layer = a->combinedLayers().front().get();
+    ZDCanvasOutlineView* o = outline(wc);
+    turn();
+    auto sel = wc->viewModel()->currentSelection();
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::vector<std::shared_ptr<Graphic>> selected;
+        std::vector<kit::OutlineItem> rows;
+    };
+    const std::vector<Case> cases = {
+        // The layer is collapsed: the graphic has no row, its layer's row stands in.
+        {"collapsed layer", [&] { o->collapseItem(layer); }, {loose}, {layer}},
+        {"its own row", [&] { o->expandItem(layer); }, {loose}, {loose.get()}},
+        // A member of a collapsed group whose row shows: the group opens.
+        {"collapsed group", [&] { o->collapseItem(group.get()); }, {x}, {x.get()}},
+        // A member of a group without a row: the layer's row.
+        {"group without a row", [&] { o->collapseItem(layer); }, {y}, {layer}},
+    };
+    for (const Case& c : cases) {
+        c.prepare();
+        sel->clearAndSelectGraphics(c.selected);
+        EXPECT_EQ(selectedItems(*o), c.rows) << c.what;
+        if (std::string(c.what) == "collapsed group") {
+            EXPECT_TRUE(o->isItemExpanded(group.get()));
+        }
+    }
+
+    // Deselecting everything moves the row selection from graphic rows up to their layer.
+    o->expandItem(layer);
+    o->expandItem(group.get());
+    sel->clearAndSelectGraphics({x});
+    ASSERT_EQ(selectedItems(*o), std::vector<kit::OutlineItem>{x.get()});
+    sel->clearSelection();
+    EXPECT_EQ(selectedItems(*o), std::vector<kit::OutlineItem>{layer});
+    // Nothing selected and nothing to move up: the rows stay.
+    sel->clearSelection();
+    EXPECT_EQ(selectedItems(*o), std::vector<kit::OutlineItem>{layer});
+}
+
+TEST_F(SidebarSyncTest, GraphicsOnASharedLayerSelectTheirWrapperRow) {
+    DravelWindowController* wc = open(1);
+    ZDModel* a = doc->canvas(0);
+    auto master = doc->portfolio.addMasterModelWithUndoManager(nullptr);
+    auto box = addBox(master.get(), 5, 5);
+    auto clone = a->addMasterModel(master, 0, nullptr);
+    ZDCanvasOutlineView* o = outline(wc);
+    turn();
+    o->reloadData();
+    ASSERT_GE(o->rowForItem(clone.get()), 0);
+    o->expandItem(clone.get());
+    const SharedLayerGraphic* wrapper = o->sharedLayerGraphicForGraphic(box.get(), a);
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(o->kindOfItem(wrapper), ZDSidebarItemKind::SharedLayerGraphic);
+    EXPECT_EQ(o->canvasOfItem(wrapper), a);
+    // Selecting the wrapper row selects the master graphic.
+    setSelectedItem(*o, wrapper);
+    EXPECT_EQ(a->activeLayer(), clone.get());
+}
+
+TEST_F(SidebarSyncTest, ExpansionSurvivesViewSwitchesAndReloads) {
+    DravelWindowController* wc = open(2);
+    ZDModel* a = doc->canvas(0);
+    ZDModel* b = doc->canvas(1);
+    addBox(a, 1, 1);
+    ZDCanvasController* c = cc(wc);
+    ZDCanvasOutlineView* o = outline(wc);
+    turn();
+    ZDLayer* layer = a->combinedLayers().front().get();
+    o->expandItem(layer);
+    o->collapseItem(b);
+    const auto keys = c->expansionKeys();
+    c->setViewType(1);
+    c->setViewType(0);
+    EXPECT_TRUE(o->isItemExpanded(a));
+    EXPECT_TRUE(o->isItemExpanded(layer));
+    EXPECT_FALSE(o->isItemExpanded(b));
+    EXPECT_EQ(c->expansionKeys(), keys);
+    addBox(a, 50, 50);
+    turn();
+    EXPECT_TRUE(o->isItemExpanded(layer));
+    EXPECT_EQ(c->expansionKeys(), keys);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SidebarSyncTest, ExpansionIsKeptInTheDocumentsWindowInformation) {
+    DravelWindowController* wc = open(2);
+    ZDModel* a = doc->canvas(0);
+    addBox(a, 1, 1);
+    ZDCanvasOutlineView* o = outline(wc);
+    turn();
+    o->expandItem(a->combinedLayers().front().get());
+    o->collapseItem(doc->canvas(1));
+    const fnd::Value info = wc->propertyListRepresentation();
+    ASSERT_TRUE(info["Sidebar_Expanded"].isArray());
+    const std::vector<std::string> keys = cc(wc)->expansionKeys();
+    doc->close();
+
+    // Reopened with that information: the same rows are expanded.
+    DravelWindowController* again = open(2, info);
+    ZDModel* a2 = doc->canvas(0);
+    ZDCanvasOutlineView* o2 = outline(again);
+    EXPECT_EQ(cc(again)->expansionKeys(), keys);
+    EXPECT_TRUE(o2->isItemExpanded(a2));
+    EXPECT_TRUE(o2->isItemExpanded(a2->combinedLayers().front().get()));
+    EXPECT_FALSE(o2->isItemExpanded(doc->canvas(1)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SidebarSyncTest, ARemovedGraphicsRowIsNotReadBeforeThePass) {
+    DravelWindowController* wc = open(1);
+    wc->window()->display();
+    ZDModel* a = doc->canvas(0);
+    auto box = addBox(a, 10, 10);
+    auto x = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
+    auto group = Group::groupWithGraphics({x});
+    a->addGraphic(group, nullptr);
+    ZDCanvasOutlineView* o = outline(wc);
+    turn();
+    o->expandItem(a->combinedLayers().front().get());
+    o->expandItem(group.get());
+    ASSERT_GE(o->rowForItem(x.get()), 0);
+    a->removeGraphics({box.get(), group.get()}, nullptr);
+    // The rows are still there until the pass; neither they nor the group's members are read.
+    EXPECT_GE(o->rowForItem(box.get()), 0);
+    EXPECT_FALSE(o->isLiveItem(box.get()));
+    EXPECT_FALSE(o->isLiveItem(x.get()));
+    wc->window()->display();
+    turn();
+    EXPECT_LT(o->rowForItem(box.get()), 0);
+    EXPECT_LT(o->rowForItem(x.get()), 0);
+}
+
+}  // namespace
