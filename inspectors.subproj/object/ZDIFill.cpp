@@ -161,7 +161,7 @@ double ZDIFill::normalizedAngle(double a) {
 
 void ZDIFill::awakeFromNib() {
     auto points = std::make_shared<ZDScale>();
-    points->setScaleString("1pt=1pt", nullptr);
+    (void)points->setScaleString("1pt=1pt", nullptr);
     for (UnitTextField* f : {squiggleWidthTextField, markerThicknessTextField}) {
         if (!f) continue;
         f->setScale(points);
@@ -347,7 +347,7 @@ void ZDIFill::update() {
             break;
         case FillStyleElement::FilterMagnify:
             if (!percentShown_) filterField->setFormatter(percentFormat_), percentShown_ = true;
-            filterField->setFloatValue(float(first.magnificationLevel()));
+            filterField->setObjectValue(fnd::Value(double(float(first.magnificationLevel()))));
             filterField->setIncrement(C::MagnificationIncrement);
             filterField->setMinimumValue(C::MagnificationMinimum);
             filterField->setMaximumValue(1000000000);

@@ -275,7 +275,7 @@ void ZDIFill::filterFieldAction(kit::Object* sender) {
         break;
     }
     case FillStyleElement::FilterMagnify: {
-        const double m = double(field->floatValue());
+        const double m = double(float(field->doubleValue()));
         applyFill([m](const FillStyleElement& e) { return e.styleWithMagnificationLevel(m); }, "Set Magnification",
                   field);
         break;

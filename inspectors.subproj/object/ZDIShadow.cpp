@@ -47,7 +47,7 @@ std::unique_ptr<kit::View> ZDIShadow::loadView() {
 
 void ZDIShadow::awakeFromNib() {
     auto points = std::make_shared<ZDScale>();
-    points->setScaleString("1pt=1pt", nullptr);
+    (void)points->setScaleString("1pt=1pt", nullptr);
     if (shadowVectorView) {
         shadowVectorView->setScale(points);
         shadowVectorView->setTarget(this);
@@ -224,7 +224,8 @@ void ZDIShadow::shadowColorWellAction(kit::Object* sender) {
     applyBlock(
         [&](Graphic& g, std::size_t, bool&) {
             g.setShadowStyle(shadowToChange(g)->styleWithColor(colour), g.undoManager());
-            g.setShadowStyle(g.shadowStyle()->styleWithDraws(true), g.undoManager());
+            // Choosing a colour also makes the shadow drawn (graphics without shadows keep none).
+            if (auto now = g.shadowStyle()) g.setShadowStyle(now->styleWithDraws(true), g.undoManager());
         },
         undoString("Shadow Color"), asControl(sender));
 }

@@ -142,7 +142,7 @@ void ZDIStroke::updateStrokeWidthScale() {
         return;
     }
     auto points = std::make_shared<ZDScale>();
-    points->setScaleString("1pt=1pt", nullptr);
+    (void)points->setScaleString("1pt=1pt", nullptr);
     lineWidthTextField->setScale(points);
 }
 

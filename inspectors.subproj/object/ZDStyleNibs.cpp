@@ -99,13 +99,19 @@ kit::PopUpButton* fillKindPopUp(kit::View* body, const draw::Rect& frame, ZDIFil
                   {"Plastic", 9}});
 }
 
+// Pop-ups whose items the pane marks itself (on, or mixed over differing values).
+kit::PopUpButton* marked(kit::PopUpButton* p) {
+    p->setMarksSelectedItem(false);
+    return p;
+}
+
 std::unique_ptr<kit::View> fillBody(ZDDisclosableInspector& owner) {
     auto* pane = dynamic_cast<ZDIFill*>(&owner);
     if (!pane) return nullptr;
     ZDIFill& p = *pane;
     auto body = std::make_unique<PaneBody>(draw::Rect{0, 0, 296, 236});
     kit::View* b = body.get();
-    p.setFillTypePopUp(fillKindPopUp(b, {10, 8, 132, 24}, p));
+    p.setFillTypePopUp(marked(fillKindPopUp(b, {10, 8, 132, 24}, p)));
     p.fillColorPopUp = colorPopUp(b, {148, 8, 44, 24}, &p, "fillColorWellAction:");
     p.middleColorPopUp = colorPopUp(b, {196, 8, 44, 24}, &p, "middleColorWellAction:");
     p.swapColorsButton = button(b, {196, 8, 44, 24}, "\u21c4", 0, &p, "swapColorsButtonAction:");
@@ -238,7 +244,7 @@ std::unique_ptr<kit::View> fillRulerBody(ZDDisclosableInspector& owner) {
     ZDIFill& p = *pane;
     auto body = std::make_unique<PaneBody>(draw::Rect{0, 0, 300, 28});
     kit::View* b = body.get();
-    p.setFillTypePopUp(fillKindPopUp(b, {4, 2, 120, 24}, p));
+    p.setFillTypePopUp(marked(fillKindPopUp(b, {4, 2, 120, 24}, p)));
     p.fillColorPopUp = colorPopUp(b, {128, 2, 44, 24}, &p, "fillColorWellAction:");
     p.middleColorPopUp = colorPopUp(b, {176, 2, 44, 24}, &p, "middleColorWellAction:");
     p.swapColorsButton = button(b, {176, 2, 44, 24}, "\u21c4", 0, &p, "swapColorsButtonAction:");
@@ -255,14 +261,14 @@ std::unique_ptr<kit::View> strokeBody(ZDDisclosableInspector& owner, bool ruler)
     auto body = std::make_unique<PaneBody>(draw::Rect{0, 0, ruler ? 330.0 : 296.0, ruler ? 28.0 : 132.0});
     kit::View* b = body.get();
     const double y = ruler ? 2 : 8;
-    p.doubleLinePopUpButton = popUp(b, {ruler ? 4.0 : 10.0, y, 120, 24}, &p, "doubleLinePopUpAction:",
+    p.doubleLinePopUpButton = marked(popUp(b, {ruler ? 4.0 : 10.0, y, 120, 24}, &p, "doubleLinePopUpAction:",
                                     {{"No Stroke", 0},
                                      {"Single", 1},
                                      {"Double", 2},
                                      {"Free-hand", 3},
                                      {"Plastic", 4},
                                      {"Inside", 5},
-                                     {"Outside", 6}});
+                                     {"Outside", 6}}));
     p.lineColorPopUp = colorPopUp(b, {ruler ? 128.0 : 138.0, y, 56, 24}, &p, "lineColorWellAction:");
     p.gapColorPopUp = colorPopUp(b, {ruler ? 188.0 : 198.0, y, 56, 24}, &p, "gapColorWellAction:");
     p.swapColorsButton = button(b, {ruler ? 248.0 : 258.0, y, 30, 24}, "\u21c4", 0, &p, "swapColorsAction:");
@@ -322,8 +328,8 @@ std::unique_ptr<kit::View> shadowBody(ZDDisclosableInspector& owner, bool ruler)
     auto body = std::make_unique<PaneBody>(draw::Rect{0, 0, ruler ? 190.0 : 296.0, ruler ? 28.0 : 120.0});
     kit::View* b = body.get();
     const double y = ruler ? 2 : 8;
-    p.shadowPopUpButton = popUp(b, {ruler ? 4.0 : 10.0, y, 120, 24}, &p, "shadowPopUpAction:",
-                                {{"No Shadow", 0}, {"Beneath Graphic", 1}, {"Beneath Layer", 2}});
+    p.shadowPopUpButton = marked(popUp(b, {ruler ? 4.0 : 10.0, y, 120, 24}, &p, "shadowPopUpAction:",
+                                       {{"No Shadow", 0}, {"Beneath Graphic", 1}, {"Beneath Layer", 2}}));
     p.shadowColorPopUp = colorPopUp(b, {ruler ? 128.0 : 138.0, y, 56, 24}, &p, "shadowColorWellAction:");
     if (ruler) return body;
     p.shadowVectorView = b->addSubview(std::make_unique<ZDShadowVectorView>(draw::Rect{10, 40, 72, 72}));
