@@ -506,8 +506,8 @@ void ZDIFill::applyColor(const draw::Color& color) {
         [&](Graphic& g, std::size_t, bool&) {
             auto f = g.fillStyle();
             if (!f) return;
-            if (!f->draws()) f = f->styleWithFillType(FillStyleElement::Solid);
-            f = f->styleWithDraws(true);
+            // A fill that does not draw becomes a drawn solid one (drawing fills keep their kind).
+            if (!f->draws()) f = f->styleWithFillType(FillStyleElement::Solid)->styleWithDraws(true);
             // The canvas background is always opaque.
             if (g.isCanvasBackgroundGraphic() && storage.color().alpha() != 1.0)
                 f = ZDStorages::styleWithColorStorage(*f, ZDColorStorage(storage.color().withAlpha(1.0)));
