@@ -86,6 +86,8 @@ ZDIFill::ZDIFill(const fnd::Value& d) : ZDIPlastic(d) {
 }
 ZDIFill::~ZDIFill() = default;
 
+std::string ZDIFill::displayName() const { return paneTitle(dictionary(), "Fill"); }
+
 const kit::ActionTable& ZDIFill::actionTable() const {
     static const kit::ActionTable table = kit::ActionTable::of<ZDIFill>(
         ZDIPlastic::actionTable(),
@@ -555,6 +557,8 @@ void ZDIFill::swapColorsButtonAction(kit::Object* sender) {
 // ---- the canvas fill pane
 
 ZDICanvasFill::ZDICanvasFill(const fnd::Value& d) : ZDIFill(d) { setInspectorType(CanvasPane); }
+
+std::string ZDICanvasFill::displayName() const { return paneTitle(dictionary(), "Canvas Fill"); }
 
 void ZDICanvasFill::awakeFromNib() {
     ZDIFill::awakeFromNib();

@@ -36,6 +36,7 @@ public:
     std::string nibName() const override { return "Fill-6"; }
     std::string horizontalNibName() const override { return "Fill-Ruler"; }
     std::string primaryElementName() const override { return FillElementName; }
+    std::string displayName() const override;
     ZUIColorWellPopUpButton* highlightColorWell() const override { return gradientColorPopUp; }
     bool skipIfNotEnabled() const override;
     void update() override;
@@ -148,5 +149,6 @@ public:
     explicit ZDICanvasFill(const fnd::Value& dictionary);
     std::string nibName() const override { return "CanvasFill-6"; }
     std::string horizontalNibName() const override { return {}; }
+    std::string displayName() const override;
     void awakeFromNib() override;
 };

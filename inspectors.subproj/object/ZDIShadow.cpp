@@ -30,6 +30,8 @@ std::shared_ptr<const ShadowStyleElement> shadowToChange(const Graphic& g) {
 ZDIShadow::ZDIShadow(const fnd::Value& d) : ZDDisclosableInspector(d) {}
 ZDIShadow::~ZDIShadow() = default;
 
+std::string ZDIShadow::displayName() const { return paneTitle(dictionary(), "Shadow"); }
+
 const kit::ActionTable& ZDIShadow::actionTable() const {
     static const kit::ActionTable table = kit::ActionTable::of<ZDIShadow>(
         kit::Responder::actionTable(), {{"shadowTextFieldAction:", &ZDIShadow::shadowTextFieldAction},

@@ -25,6 +25,7 @@ public:
 
     std::string nibName() const override { return "Shadow-6"; }
     std::string horizontalNibName() const override { return "Shadow-Ruler"; }
+    std::string displayName() const override;
     bool skipIfNotEnabled() const override;
     void update() override;
     void awakeFromNib();

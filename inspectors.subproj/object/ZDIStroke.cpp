@@ -32,6 +32,8 @@ namespace C = ZDStylePaneConstants;
 ZDIStroke::ZDIStroke(const fnd::Value& d) : ZDIPlastic(d) {}
 ZDIStroke::~ZDIStroke() = default;
 
+std::string ZDIStroke::displayName() const { return paneTitle(dictionary(), "Stroke"); }
+
 const kit::ActionTable& ZDIStroke::actionTable() const {
     static const kit::ActionTable table = kit::ActionTable::of<ZDIStroke>(
         ZDIPlastic::actionTable(),

@@ -32,6 +32,7 @@ public:
     std::string nibName() const override { return "Stroke-6"; }
     std::string horizontalNibName() const override { return "Stroke-Ruler"; }
     std::string primaryElementName() const override { return StrokeElementName; }
+    std::string displayName() const override;
     ZUIColorWellPopUpButton* highlightColorWell() const override { return gapColorPopUp; }
     bool skipIfNotEnabled() const override;
     void setPlasticHidden(bool hidden) override;

@@ -258,7 +258,7 @@ std::unique_ptr<kit::View> strokeBody(ZDDisclosableInspector& owner, bool ruler)
     auto* pane = dynamic_cast<ZDIStroke*>(&owner);
     if (!pane) return nullptr;
     ZDIStroke& p = *pane;
-    auto body = std::make_unique<PaneBody>(draw::Rect{0, 0, ruler ? 330.0 : 296.0, ruler ? 28.0 : 132.0});
+    auto body = std::make_unique<PaneBody>(draw::Rect{0, 0, ruler ? 330.0 : 296.0, ruler ? 28.0 : 140.0});
     kit::View* b = body.get();
     const double y = ruler ? 2 : 8;
     p.doubleLinePopUpButton = marked(popUp(b, {ruler ? 4.0 : 10.0, y, 120, 24}, &p, "doubleLinePopUpAction:",
@@ -291,7 +291,8 @@ std::unique_ptr<kit::View> strokeBody(ZDDisclosableInspector& owner, bool ruler)
     button(b, {236, 40, 26, 22}, "2", 1, &p, "lineWidthButtonsAction:")->setToolTip("Two points");
     p.strokeThicknessImage = b->addSubview(std::make_unique<kit::View>(draw::Rect{266, 40, 20, 22}));
 
-    p.linePatternPopUpButton = popUp(b, {10, 72, 100, 24}, &p, "linePatternPopUpButtonAction:", {});
+    p.linePatternPopUpButton = popUp(b, {10, 72, 136, 24}, &p, "linePatternPopUpButtonAction:", {});
+    p.linePatternPopUpButton->setToolTip("Dash pattern");
     auto segments = [&](const draw::Rect& frame, std::initializer_list<const char*> labels, const char* action,
                         const char* tip) {
         auto* s = b->addSubview(std::make_unique<kit::SegmentedControl>(frame, int(labels.size())));
@@ -305,11 +306,10 @@ std::unique_ptr<kit::View> strokeBody(ZDDisclosableInspector& owner, bool ruler)
         return connect(s, &p, action);
     };
     p.lineJointSegmentedControl =
-        segments({116, 72, 84, 24}, {"Miter", "Round", "Bevel"}, "lineJointSegmentedConrolAction:", "Corners");
+        segments({10, 104, 136, 24}, {"Miter", "Round", "Bevel"}, "lineJointSegmentedConrolAction:", "Corners");
     p.lineCapSegmentedControl =
-        segments({204, 72, 84, 24}, {"Butt", "Round", "Square"}, "lineCapSegmentedControlAction:", "Ends");
+        segments({152, 104, 136, 24}, {"Butt", "Round", "Square"}, "lineCapSegmentedControlAction:", "Ends");
 
-    label(b, {10, 74, 60, 20}, "");
     p.plasticCurveSlider = slider(b, {10, 72, 200, 22}, 0, 1, &p, "plasticCurveAction:");
     p.plasticMoreCurveButton = button(b, {214, 72, 22, 22}, "\u2212", 0, &p, "plasticCurveAction:");
     p.plasticCurveButton = button(b, {238, 72, 22, 22}, "+", 1, &p, "plasticCurveAction:");

@@ -57,6 +57,12 @@ long selectedTag(const kit::PopUpButton* popUp) {
 
 std::string toolTip(const std::string& key) { return fnd::localizedString(key, {}, nullptr, key); }
 
+std::string paneTitle(const fnd::Value& configuration, const std::string& name) {
+    if (configuration["label"].isString() && !configuration["label"].stringValue().empty())
+        return configuration["label"].stringValue();
+    return fnd::localizedString(name, {}, nullptr, name);
+}
+
 kit::Control* asControl(kit::Object* sender) { return dynamic_cast<kit::Control*>(sender); }
 
 bool isMixedOrEmpty(const std::string& text) { return text.empty() || text == "--"; }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "draw/Color.h"
+#include "foundation/Value.h"
 
 class ZUIColorWellPopUpButton;
 namespace kit {
@@ -36,6 +37,8 @@ void setItemHidden(kit::PopUpButton* popUp, long tag, bool hidden);
 long selectedTag(const kit::PopUpButton* popUp);
 // A tool tip by key from the default string table (the key when missing).
 std::string toolTip(const std::string& key);
+// A pane's title: its configuration's label, else the given English name from the string table.
+std::string paneTitle(const fnd::Value& configuration, const std::string& name);
 // The sender as a control (null for other senders).
 kit::Control* asControl(kit::Object* sender);
 // Whether a field shows the mixed-values text or nothing.
