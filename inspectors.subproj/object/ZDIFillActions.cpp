@@ -61,7 +61,13 @@ bool ZDIFill::stepsUp(kit::Object* sender) const {
 
 void ZDIFill::fractionSliderAction(kit::Object* sender) {
     auto* c = asControl(sender);
-    if (!c) return;
+    if (!c || isMixedOrEmpty(c->stringValue())) return;
+    if (auto* field = dynamic_cast<ZDTextField*>(sender);
+        field && (field->doubleValue() < field->minimumValue() || field->doubleValue() > field->maximumValue())) {
+        kit::Application::shared().beep();
+        runUpdate();
+        return;
+    }
     const double f = 1 - c->doubleValue() / 100;
     applyFill([f](const FillStyleElement& e) { return e.styleWithDraws(true)->styleWithMiddleFraction(f); },
               "Set Blend Fraction", c);

@@ -79,7 +79,7 @@ void ZDIPlastic::updatePlastic(const OwnedStyles<StrokeStyleElement>& strokes) {
 
 void ZDIPlastic::plasticAngleAction(kit::Object* sender) {
     kit::Control* control = ZDStylePanes::asControl(sender);
-    if (!control) return;
+    if (!control || ZDStylePanes::isMixedOrEmpty(control->stringValue())) return;
     const double a = storedHighlightAngle(float(control->doubleValue()));
     const std::string element = primaryElementName();
     applyBlock(

@@ -68,8 +68,9 @@ kit::Button* button(kit::View* parent, const draw::Rect& frame, const char* titl
     return b;
 }
 
+// A numeric field: text that is no number is refused when editing ends.
 kit::TextField* numberField(kit::View* parent, const draw::Rect& frame, kit::Responder* target, const char* action) {
-    auto* f = parent->addSubview(std::make_unique<kit::TextField>(frame));
+    auto* f = parent->addSubview(std::make_unique<ZDTextField>(frame));
     return connect(f, target, action);
 }
 

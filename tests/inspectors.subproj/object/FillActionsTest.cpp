@@ -214,3 +214,36 @@ TEST_F(FillActionsTest, FractionAndCentre) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FillActionsTest, MixedOrOutOfRangeTypedValuesAddNoStep) {
+    auto s = filledShape(2);
+    setFill(s, [](const FillStyleElement& f) { return f.styleWithTripleBlend(true)->styleWithFillType(9); });
+    auto* p = open<ZDIFill>("ZDIFill", {s});
+    undo.removeAllActions();
+    const int beeps = app->beepCount();
+    struct Case {
+        kit::Control* field;
+        const char* text;
+        std::function<void()> action;
+        bool beeps;
+    } cases[] = {
+        {p->fractionTextField, "--", [&] { p->fractionSliderAction(p->fractionTextField); }, false},
+        {p->fractionTextField, "150", [&] { p->fractionSliderAction(p->fractionTextField); }, true},
+        {p->plasticAngleTextField, "--", [&] { p->plasticAngleAction(p->plasticAngleTextField); }, false},
+        {p->rotationTextField, "--", [&] { p->rotationAction(p->rotationTextField); }, false},
+        {p->squiggleAngleTextField, "", [&] { p->squiggleAngleAction(p->squiggleAngleTextField); }, false},
+    };
+    int expectedBeeps = beeps;
+    for (const auto& c : cases) {
+        c.field->setStringValue(c.text);
+        step(c.action);
+        expectedBeeps += c.beeps;
+        EXPECT_FALSE(undo.canUndo()) << c.text;
+        EXPECT_EQ(app->beepCount(), expectedBeeps) << c.text;
+    }
+    EXPECT_EQ(fillOf(s).middleFraction(), 0.5);
+}
+
+}  // namespace
