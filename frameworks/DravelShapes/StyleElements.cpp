@@ -506,7 +506,7 @@ const char* ShadowStyleElement::elementName() const { return ShadowElementName; 
 
 WITH(ShadowStyleElement, styleWithDraws, bool, draws_)
 std::shared_ptr<const ShadowStyleElement> ShadowStyleElement::styleWithShadowType(int t) const {
-    return changed(*this, [&](ShadowStyleElement& c) { c.shadowType_ = t >= 0 && t <= 2 ? t : 1; });
+    return changed(*this, [&](ShadowStyleElement& c) { c.shadowType_ = t >= 0 && t <= InsideLevel ? t : 1; });
 }
 WITH(ShadowStyleElement, styleWithColor, const draw::Color&, color_)
 WITH(ShadowStyleElement, styleWithShadowVector, draw::Point, shadowVector_)
@@ -535,7 +535,7 @@ fnd::Value ShadowStyleElement::propertyListRepresentation() const {
 static int shadowLevelFrom(const fnd::Value& p) {
     if (p.contains("ShadowLevel")) {
         long long l = p["ShadowLevel"].integerValue(1);
-        return l >= 0 && l <= 2 ? static_cast<int>(l) : 1;
+        return l >= 0 && l <= ShadowStyleElement::InsideLevel ? static_cast<int>(l) : 1;
     }
     switch (p["ShadowType"].integerValue(1)) {
     case 0: return 0;

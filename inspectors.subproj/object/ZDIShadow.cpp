@@ -91,7 +91,9 @@ void ZDIShadow::update() {
     draw::Point v1{0, 0};
     double f1 = 0;
     bool mixedLevel = false, mixedFuzz = false, mixedX = false, mixedY = false;
+    bool shaped = false;
     for (std::size_t i = 0; i < graphics.size(); ++i) {
+        shaped |= graphics[i]->isShapedGraphic();
         auto e = graphics[i]->shadowStyle();
         // A shadow that does not draw shows as no shadow.
         const int t = e && e->draws() ? e->shadowType() : 0;
@@ -116,6 +118,7 @@ void ZDIShadow::update() {
         shadowPopUpButton->selectItemWithTag(t1);
         if (mixedLevel) showEmptyTitle(shadowPopUpButton);
         setItemStates(shadowPopUpButton, seen, NumberOfLevels, mixedLevel);
+        setItemHidden(shadowPopUpButton, ShadowStyleElement::InsideLevel, !shaped);
     }
 
     if (!any || t1 == 0) {
@@ -213,6 +216,8 @@ void ZDIShadow::shadowPopUpAction(kit::Object* sender) {
     if (tag < 0 || tag >= NumberOfLevels) return;
     applyBlock(
         [&](Graphic& g, std::size_t, bool&) {
+            // Only shapes have an outline to put a shadow inside.
+            if (tag == ShadowStyleElement::InsideLevel && !g.isShapedGraphic()) return;
             // A level turns the shadow on (level 0 off), so the pop-up shows what is drawn.
             g.setShadowStyle(shadowToChange(g)->styleWithShadowType(int(tag))->styleWithDraws(tag > 0), g.undoManager());
         },

@@ -1,7 +1,7 @@
 #pragma once
 // ZDIShadow: the shadow pane. It shows and changes the shadow of the
 // selected graphics (group members included): its level (0 none, 1 beneath
-// its own graphic, 2 beneath the layer), offset (dragged in the vector view
+// its own graphic, 2 beneath the layer, 3 inside a shape's outline), offset (dragged in the vector view
 // or typed as x and y, in the canvas's units), fuzziness and colour.
 
 #include <memory>
@@ -30,8 +30,8 @@ public:
     void update() override;
     void awakeFromNib();
 
-    // The levels the model draws (the pop-up's tags 0..2).
-    static constexpr int NumberOfLevels = 3;
+    // The levels (the pop-up's tags 0..3; 3, inside the outline, for shapes only).
+    static constexpr int NumberOfLevels = 4;
 
     // ---- actions
     void setShadowVector(draw::Point vector) override;

@@ -330,7 +330,7 @@ std::unique_ptr<kit::View> shadowBody(ZDDisclosableInspector& owner, bool ruler)
     kit::View* b = body.get();
     const double y = ruler ? 2 : 8;
     p.shadowPopUpButton = marked(popUp(b, {ruler ? 4.0 : 10.0, y, 120, 24}, &p, "shadowPopUpAction:",
-                                       {{"No Shadow", 0}, {"Beneath Graphic", 1}, {"Beneath Layer", 2}}));
+                                       {{"No Shadow", 0}, {"Beneath Graphic", 1}, {"Beneath Layer", 2}, {"Inside Shape", 3}}));
     p.shadowColorPopUp = colorPopUp(b, {ruler ? 128.0 : 138.0, y, 56, 24}, &p, "shadowColorWellAction:");
     if (ruler) return body;
     p.shadowVectorView = b->addSubview(std::make_unique<ZDShadowVectorView>(draw::Rect{10, 40, 72, 72}));

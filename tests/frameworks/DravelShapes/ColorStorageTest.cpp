@@ -103,3 +103,51 @@ TEST(ColorStorageTest, CollectorsHandOutEachElementWithItsOwner) {
 }
 
 }  // namespace
+
+// ---- the shadow inside a shape's outline ----------------------------------------------
+
+#include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/ZDPropertyTable.h"
+#include "draw/Targets.h"
+
+namespace {
+
+TEST(InsideShadowTest, TheInsideLevelRoundTripsAndIsForShapesOnly) {
+    auto shadow = ShadowStyleElement::defaultShadow()->styleWithShadowType(ShadowStyleElement::InsideLevel);
+    EXPECT_EQ(shadow->shadowType(), 3);
+    EXPECT_EQ(ShadowStyleElement::fromPropertyList(shadow->propertyListRepresentation())->shadowType(), 3);
+    EXPECT_EQ(ShadowStyleElement::defaultShadow()->styleWithShadowType(4)->shadowType(), 1) << "unknown levels give 1";
+    auto s = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
+    auto l = LineGraphic::lineWithPoints({{0, 0}, {5, 5}});
+    EXPECT_TRUE(setValueForKey(*s, fnd::Value(3), ZDPropertyKey::ShadowType, nullptr));
+    EXPECT_EQ(s->shadowStyle()->shadowType(), 3);
+    EXPECT_FALSE(setValueForKey(*l, fnd::Value(3), ZDPropertyKey::ShadowType, nullptr));
+}
+
+TEST(InsideShadowTest, TheInsideShadowDarkensTheFillAlongTheEdgeItFallsFrom) {
+    draw::BitmapOptions o;
+    o.flipped = true;
+    o.background = draw::Color::whiteColor();
+    auto target = draw::BitmapTarget::create({80, 60}, o);
+    ASSERT_TRUE(target.ok());
+    auto& t = **target;
+    ZDDrawingViewProperties props;
+    props.isScreen = false;
+    auto box = ShapedGraphic::graphicWithShapeName("Rectangle", {10, 10, 50, 40});
+    box->setFillStyle(FillStyleElement::fillWithColor(draw::Color::whiteColor()), nullptr);
+    box->setStrokeStyleDraws(false, nullptr);
+    box->setShadowStyle(ShadowStyleElement::defaultShadow()
+                            ->styleWithShadowType(ShadowStyleElement::InsideLevel)
+                            ->styleWithShadowVector({0, 6})
+                            ->styleWithFuzziness(0)
+                            ->styleWithColor(draw::Color::blackColor()),
+                        nullptr);
+    box->drawWithViewSettings(t.context(), props);
+    auto dark = [&](double x, double y) { return t.colorAtPoint({x, y}).r < 100; };
+    EXPECT_TRUE(dark(35, 12)) << "inside, just below the top edge";
+    EXPECT_FALSE(dark(35, 30)) << "the middle keeps its fill";
+    EXPECT_FALSE(dark(35, 48)) << "nothing falls in from the bottom edge";
+    EXPECT_FALSE(dark(35, 5)) << "nothing outside the outline";
+}
+
+}  // namespace

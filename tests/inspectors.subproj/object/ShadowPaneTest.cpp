@@ -129,3 +129,22 @@ TEST_F(ShadowPaneTest, ALevelTurnsTheShadowOnAndLevelZeroOff) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ShadowPaneTest, TheInsideLevelIsOfferedForShapesAndSetOnShapesOnly) {
+    auto* p = open<ZDIShadow>("ZDIShadow", {line()});
+    EXPECT_TRUE(item(p->shadowPopUpButton, 3)->isHidden()) << "only lines";
+    auto s = shape();
+    auto l = line();
+    reinspect({l, s});
+    EXPECT_FALSE(item(p->shadowPopUpButton, 3)->isHidden());
+    p->shadowPopUpButton->selectItemWithTag(3);
+    step([&] { p->shadowPopUpAction(p->shadowPopUpButton); });
+    EXPECT_EQ(s->shadowStyle()->shadowType(), 3);
+    EXPECT_EQ(undo.undoActionName(), "Shadow Level");
+    reinspect({s});
+    EXPECT_EQ(p->shadowPopUpButton->selectedItem()->tag(), 3);
+}
+
+}  // namespace
