@@ -37,13 +37,13 @@ TEST_F(StylePanesRealLoopTest, AColourChosenInTheShownPaneIsOneNamedStep) {
     auto& loop = fnd::RunLoop::main();
     const double start = loop.now();
     const draw::Color teal = draw::Color::calibratedRGB(0, 0.75, 0.75);
-    bool popUpShown = false, kindSentOn = false;
+    bool popUpShown = false, targetIsPane = false;
     loop.scheduleTimer(0.05, false, [&](fnd::Timer&) {
         popUpShown = kit::testing::nativeWidgetState(*p->fillColorPopUp).visible;
         undo.beginUndoGrouping();
         p->fillColorPopUp->setSelectedColor(teal);
         // Through the control's own target and action, as a choice from its menu sends it.
-        kindSentOn = p->fillColorPopUp->target() == p;
+        targetIsPane = p->fillColorPopUp->target() == p;
         p->fillColorPopUp->chooseItemAtIndex(0);
         undo.endUndoGrouping();
     });
@@ -59,7 +59,7 @@ TEST_F(StylePanesRealLoopTest, AColourChosenInTheShownPaneIsOneNamedStep) {
     ASSERT_TRUE(app->hasTerminated());
     EXPECT_LT(loop.now() - start, 10.0);
     EXPECT_TRUE(popUpShown);
-    EXPECT_TRUE(kindSentOn);
+    EXPECT_TRUE(targetIsPane);
     const draw::Color chosen = p->fillColorPopUp->availableColorsAndNames().front().first;
     EXPECT_EQ(a->fillStyle()->color(), chosen);
     EXPECT_EQ(b->fillStyle()->color(), chosen);
