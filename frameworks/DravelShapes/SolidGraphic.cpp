@@ -652,6 +652,8 @@ void SolidGraphic::drawGraphic(draw::Context& cx, const ZDDrawingViewProperties&
         imageFill_->draw(cx, bounds_, fillP);
         cx.restoreGState();
     }
+    if (shadow_ && shadow_->draws() && shadow_->shadowType() == ShadowStyleElement::InsideLevel && isShapedGraphic())
+        drawInsideShadow(cx, fillP);
     if (text_ && !text_->isEmpty()) {
         if (auto along = followsPath()) {
             // A label whose text runs along its line, centred where the label sits.
@@ -683,6 +685,29 @@ void SolidGraphic::drawGraphic(draw::Context& cx, const ZDDrawingViewProperties&
         drawStyledStroke(cx, cachedPathOfType(2, s->lineWidth(), cx, properties.backingScale, radius, properties.defuzz),
                          *s, true);
     }
+}
+
+// The shadow inside the outline: a ring around the shape, outside the clip,
+// casts its shadow in through the outline's edge.
+void SolidGraphic::drawInsideShadow(draw::Context& cx, const draw::BezierPath& outline) const {
+    const draw::AffineTransform ctm = cx.getTransform();
+    const draw::Size off = ctm.transformSize({shadow_->shadowVector().x, shadow_->shadowVector().y});
+    const double zoom = std::sqrt(std::fabs(ctm.determinant()));
+    draw::Shadow sh;
+    sh.offset = off;
+    sh.blurRadius = shadow_->fuzziness() * zoom;
+    sh.color = shadow_->color();
+    const double reach = std::fabs(shadow_->shadowVector().x) + std::fabs(shadow_->shadowVector().y) +
+                         3 * shadow_->fuzziness() + 4;
+    draw::BezierPath ring = draw::BezierPath::rect(draw::insetRect(outline.bounds(), -reach, -reach));
+    ring.append(outline);
+    cx.saveGState();
+    cx.concat(transform());
+    cx.clip(outline);
+    cx.setShadow(sh);
+    cx.setFillColor(draw::Color::blackColor());
+    cx.fill(ring, draw::WindingRule::EvenOdd);
+    cx.restoreGState();
 }
 
 void SolidGraphic::drawShadowAtLevel(draw::Context& cx, const ZDDrawingViewProperties& properties, int level) const {

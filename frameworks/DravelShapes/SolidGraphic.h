@@ -127,6 +127,8 @@ public:
     bool isHitByPoint(draw::Point p, double padding, bool clickThrough) const override;
     TextArea* textAreaAtPoint(draw::Point p) const override;
     void drawShadowAtLevel(draw::Context& context, const ZDDrawingViewProperties& properties, int level) const override;
+    // A shadow of the inside level, over the fill (outline: the fill's path).
+    void drawInsideShadow(draw::Context& context, const draw::BezierPath& outline) const;
 
     fnd::Value propertyListRepresentation(PropertyListExportContext* context) const override;
     void loadPropertyListRepresentation(const fnd::Value& plist, PropertyListImportContext* context,

@@ -205,6 +205,14 @@ std::shared_ptr<const FillStyleElement> FillStyleElement::styleWithFilterMode(in
 draw::Gradient FillStyleElement::gradient() const {
     if (tripleBlend_)
         return draw::Gradient({{0, color_}, {clamp01(middleFraction_), middleColor_}, {1, gradientColor_}});
+    // A two-colour blend reaches its halfway colour at the middle fraction.
+    if (middleFraction_ != 0.5) {
+        double r1, g1, b1, a1, r2, g2, b2, a2;
+        color_.getRGBA(r1, g1, b1, a1);
+        gradientColor_.getRGBA(r2, g2, b2, a2);
+        const draw::Color half = draw::Color::calibratedRGB((r1 + r2) / 2, (g1 + g2) / 2, (b1 + b2) / 2, (a1 + a2) / 2);
+        return draw::Gradient({{0, color_}, {clamp01(middleFraction_), half}, {1, gradientColor_}});
+    }
     return draw::Gradient(color_, gradientColor_);
 }
 
@@ -231,6 +239,8 @@ fnd::Value FillStyleElement::fullPropertyList() const {
     if (tripleBlend_) {
         v.set("TripleBlend", true);
         v.set("MiddleColor", colorPropertyList(middleColor_));
+        v.set("MiddleFraction", middleFraction_);
+    } else if (fillType_ == LinearGradient || fillType_ == RadialGradient) {
         v.set("MiddleFraction", middleFraction_);
     }
     if (fillType_ == Plastic) v.set("PlasticCurve", plasticCurve_);
@@ -496,7 +506,7 @@ const char* ShadowStyleElement::elementName() const { return ShadowElementName; 
 
 WITH(ShadowStyleElement, styleWithDraws, bool, draws_)
 std::shared_ptr<const ShadowStyleElement> ShadowStyleElement::styleWithShadowType(int t) const {
-    return changed(*this, [&](ShadowStyleElement& c) { c.shadowType_ = t >= 0 && t <= 2 ? t : 1; });
+    return changed(*this, [&](ShadowStyleElement& c) { c.shadowType_ = t >= 0 && t <= InsideLevel ? t : 1; });
 }
 WITH(ShadowStyleElement, styleWithColor, const draw::Color&, color_)
 WITH(ShadowStyleElement, styleWithShadowVector, draw::Point, shadowVector_)
@@ -525,7 +535,7 @@ fnd::Value ShadowStyleElement::propertyListRepresentation() const {
 static int shadowLevelFrom(const fnd::Value& p) {
     if (p.contains("ShadowLevel")) {
         long long l = p["ShadowLevel"].integerValue(1);
-        return l >= 0 && l <= 2 ? static_cast<int>(l) : 1;
+        return l >= 0 && l <= ShadowStyleElement::InsideLevel ? static_cast<int>(l) : 1;
     }
     switch (p["ShadowType"].integerValue(1)) {
     case 0: return 0;

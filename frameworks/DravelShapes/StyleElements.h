@@ -306,9 +306,12 @@ private:
 
 // shadowType: the level the shadow is drawn at: 0 none, 1 beneath its own
 // graphic (a table's cells: beneath the whole table), 2 beneath every
-// graphic of the layer. shadowVector is in canvas points (y down).
+// graphic of the layer, 3 inside its own graphic's outline, over its fill
+// (as if the shape were cut into the page; shaped graphics).
+// shadowVector is in canvas points (y down).
 class ShadowStyleElement final : public StyleElement {
 public:
+    static constexpr int InsideLevel = 3;
     ShadowStyleElement();
     static std::shared_ptr<const ShadowStyleElement> defaultShadow();  // (0, 2), fuzziness 3, black 1/3, drawn, type 1
 

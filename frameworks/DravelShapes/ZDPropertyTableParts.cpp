@@ -94,7 +94,9 @@ std::vector<Desc> fillAndShadowStyleDescriptors() {
         {K::ShadowType, ValueType::Integer, [](const Graphic& g) { return fnd::Value(shadowOf(g)->shadowType()); },
          [](Graphic& g, const fnd::Value& v, fnd::UndoManager* um) {
              int i;
-             if (!intFrom(v, i) || i < 0 || i > 2) return false;
+             if (!intFrom(v, i) || i < 0 || i > ShadowStyleElement::InsideLevel) return false;
+             // A shadow inside the outline needs a shape.
+             if (i == ShadowStyleElement::InsideLevel && !g.isShapedGraphic()) return false;
              g.setShadowStyle(shadowOf(g)->styleWithShadowType(i), um);
              return true;
          },

@@ -316,7 +316,7 @@ void PopUpButton::rebuild() {
 void PopUpButton::valueChanged() {
     syncing_ = true;
     for (std::size_t i = 0; i < numberOfItems(); ++i)
-        if (!pullsDown_) menu_->itemAt(i)->setState(long(i) == selected_ ? ControlState::On : ControlState::Off);
+        if (!pullsDown_ && marksSelected_) menu_->itemAt(i)->setState(long(i) == selected_ ? ControlState::On : ControlState::Off);
     syncing_ = false;
     auto* w = static_cast<QComboBox*>(nativeWidget());
     if (!w) return;

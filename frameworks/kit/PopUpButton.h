@@ -22,6 +22,11 @@ public:
 
     bool pullsDown() const { return pullsDown_; }
     void setPullsDown(bool on);
+    // Whether the selected item is marked On and the others Off (the
+    // default); off, the items keep the states their owner gives them
+    // (the mixed marks of an inspector over differing values).
+    bool marksSelectedItem() const { return marksSelected_; }
+    void setMarksSelectedItem(bool on) { marksSelected_ = on; }
     Menu* menu() const { return menu_.get(); }
     void setMenu(std::shared_ptr<Menu> menu);
 
@@ -70,6 +75,7 @@ private:
     long selected_ = -1;
     bool pullsDown_ = false;
     bool syncing_ = false;
+    bool marksSelected_ = true;
 };
 
 }  // namespace kit

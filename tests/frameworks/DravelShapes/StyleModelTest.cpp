@@ -156,7 +156,8 @@ TEST(StyleModel, ValuesOutOfRangeAreRefusedByKeyAndHeldInRangeByTheElements) {
     const std::vector<Refused> refused = {
         {g.get(), K::BlurRadius, fnd::Value(501)},    {g.get(), K::PixelateWidth, fnd::Value(1)},
         {g.get(), K::MagnificationLevel, fnd::Value(0.5)}, {g.get(), K::BlendMode, fnd::Value(16)},
-        {g.get(), K::FilterMode, fnd::Value(4)},      {g.get(), K::ShadowType, fnd::Value(3)},
+        {g.get(), K::FilterMode, fnd::Value(4)},      {g.get(), K::ShadowType, fnd::Value(4)},
+        {line.get(), K::ShadowType, fnd::Value(3)},
         {g.get(), K::StrokeType, fnd::Value(7)},      {line.get(), K::StrokeType, fnd::Value(5)},
         {g.get(), K::StrokeGapWidth, fnd::Value(1.5)}, {line.get(), K::HopType, fnd::Value(5)},
         {line.get(), K::HopType, fnd::Value(107)},    {g.get(), K::HorizontalAlignment, fnd::Value(4)},

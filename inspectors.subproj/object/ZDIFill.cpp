@@ -1,0 +1,569 @@
+#include "inspectors.subproj/object/ZDIFill.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "ZorvUI/ZUIColorWellPopUpButton.h"
+#include "inspectors.subproj/controls/UnitTextField.h"
+#include "inspectors.subproj/controls/ZDTextField.h"
+#include "inspectors.subproj/framework/ZDContainingInspector.h"
+#include "inspectors.subproj/framework/ZDIColorSwatchButton.h"
+#include "inspectors.subproj/object/ZDStylePaneConstants.h"
+#include "inspectors.subproj/object/ZDStylePaneSupport.h"
+#include "kit/Button.h"
+#include "kit/Formatter.h"
+#include "kit/Menu.h"
+#include "kit/PopUpButton.h"
+#include "kit/Slider.h"
+#include "kit/TabView.h"
+#include "kit/TextField.h"
+
+using namespace ZDStylePanes;
+namespace C = ZDStylePaneConstants;
+
+namespace {
+
+// The fill-kind table: tab and tool-tip keys of the fill and gradient pop-ups per code.
+struct KindRow {
+    int tab;
+    const char* fillTip;
+    const char* gradientTip;
+};
+const KindRow& kindRow(int code) {
+    static const KindRow rows[10] = {
+        {5, "", ""},
+        {5, "Fill color", ""},
+        {0, "Beginning gradient color", "Ending gradient color"},
+        {1, "Beginning gradient color", "Ending gradient color"},
+        {0, "Beginning gradient color", "Ending gradient color"},
+        {1, "Beginning gradient color", "Ending gradient color"},
+        {2, "Stipple color", "Background color"},
+        {6, "Marker color", "Fill color"},
+        {3, "Squiggle color", "Fill color"},
+        {4, "Plastic color", "Highlight color"},
+    };
+    return rows[std::clamp(code, 0, 9)];
+}
+
+// A percent formatter: 1.5 shows as "150%"; "150%" and "150" read as 1.5.
+class PercentFormatter : public kit::Formatter {
+public:
+    explicit PercentFormatter(double minimum) : minimum_(minimum) {}
+    std::string stringForObjectValue(const fnd::Value& v) const override {
+        if (!v.isNumber()) return v.isString() ? v.stringValue() : std::string();
+        return kit::formatShortestDouble(std::round(v.realValue() * 10000) / 100) + "%";
+    }
+    bool getObjectValue(fnd::Value& value, const std::string& s, std::string* error) const override {
+        std::string t = s;
+        t.erase(std::remove_if(t.begin(), t.end(), [](char c) { return c == '%' || c == ' '; }), t.end());
+        char* end = nullptr;
+        double d = std::strtod(t.c_str(), &end);
+        if (t.empty() || !end || *end || !std::isfinite(d)) {
+            if (error) *error = "not a number";
+            return false;
+        }
+        d /= 100;
+        if (d < minimum_) {
+            if (error) *error = "below the minimum";
+            return false;
+        }
+        value = fnd::Value(d);
+        return true;
+    }
+
+private:
+    double minimum_;
+};
+
+}  // namespace
+
+ZDIFill::ZDIFill(const fnd::Value& d) : ZDIPlastic(d) {
+    setInspectorType(GraphicPane);
+    setGraphicInspectorFilter(ShapedGraphicsWithoutArtboards);
+}
+ZDIFill::~ZDIFill() = default;
+
+std::string ZDIFill::displayName() const { return paneTitle(dictionary(), "Fill"); }
+
+const kit::ActionTable& ZDIFill::actionTable() const {
+    static const kit::ActionTable table = kit::ActionTable::of<ZDIFill>(
+        ZDIPlastic::actionTable(),
+        {{"fillColorWellAction:", &ZDIFill::fillColorWellAction},
+         {"fillTypeMatrixAction:", &ZDIFill::fillTypeMatrixAction},
+         {"middleColorWellAction:", &ZDIFill::middleColorWellAction},
+         {"fractionSliderAction:", &ZDIFill::fractionSliderAction},
+         {"gradientColorWellAction:", &ZDIFill::gradientColorWellAction},
+         {"swapColorsButtonAction:", &ZDIFill::swapColorsButtonAction},
+         {"rotationAction:", &ZDIFill::rotationAction},
+         {"stippleWidthAction:", &ZDIFill::stippleWidthAction},
+         {"stippleDensityAction:", &ZDIFill::stippleDensityAction},
+         {"squiggleWidthStepperAction:", &ZDIFill::squiggleWidthStepperAction},
+         {"squiggleWidthTextAction:", &ZDIFill::squiggleWidthTextAction},
+         {"squiggleSpacingAction:", &ZDIFill::squiggleSpacingAction},
+         {"squiggleAngleAction:", &ZDIFill::squiggleAngleAction},
+         {"markerWidthStepperAction:", &ZDIFill::markerWidthStepperAction},
+         {"markerWidthTextAction:", &ZDIFill::markerWidthTextAction},
+         {"markerSpacingAction:", &ZDIFill::markerSpacingAction},
+         {"markerAngleAction:", &ZDIFill::markerAngleAction},
+         {"markerCrosshatchAction:", &ZDIFill::markerCrosshatchAction},
+         {"blurSliderAction:", &ZDIFill::blurSliderAction},
+         {"filterFieldAction:", &ZDIFill::filterFieldAction},
+         {"blendPopupAction:", &ZDIFill::blendPopupAction},
+         {"filterPopupAction:", &ZDIFill::filterPopupAction},
+         {"centerPointAction:", &ZDIFill::centerPointAction},
+         {"quickColorAction:", &ZDIFill::quickColorAction}});
+    return table;
+}
+
+std::unique_ptr<kit::View> ZDIFill::loadView() {
+    auto v = ZDIPlastic::loadView();
+    awakeFromNib();
+    return v;
+}
+
+// ---- codes
+
+int ZDIFill::fillTypeForStyle(const FillStyleElement& f) {
+    if (!f.draws()) return 0;
+    switch (f.fillType()) {
+    case FillStyleElement::LinearGradient: return f.tripleBlend() ? 4 : 2;
+    case FillStyleElement::RadialGradient: return f.tripleBlend() ? 5 : 3;
+    case FillStyleElement::Stipple: return 6;
+    case FillStyleElement::Marker: return 7;
+    case FillStyleElement::Squiggle: return 8;
+    case FillStyleElement::Plastic: return 9;
+    default: return 1;
+    }
+}
+
+int ZDIFill::modelFillTypeForCode(int code) {
+    switch (code) {
+    case 2:
+    case 4: return FillStyleElement::LinearGradient;
+    case 3:
+    case 5: return FillStyleElement::RadialGradient;
+    case 6: return FillStyleElement::Stipple;
+    case 7: return FillStyleElement::Marker;
+    case 8: return FillStyleElement::Squiggle;
+    case 9: return FillStyleElement::Plastic;
+    default: return FillStyleElement::Solid;
+    }
+}
+
+double ZDIFill::normalizedAngle(double a) {
+    if (!std::isfinite(a)) return 0;
+    while (a < 0) a += 360;
+    return std::fmod(a, 360.0);
+}
+
+// ---- set-up
+
+void ZDIFill::awakeFromNib() {
+    auto points = std::make_shared<ZDScale>();
+    (void)points->setScaleString("1pt=1pt", nullptr);
+    for (UnitTextField* f : {squiggleWidthTextField, markerThicknessTextField}) {
+        if (!f) continue;
+        f->setScale(points);
+        f->allowNegativeNumbers(false);
+        f->allowZero(false);
+    }
+    if (rotationView) {
+        rotationView->setBlipCount(1);
+        rotationView->setTarget(this);
+    }
+    if (centerPointView) {
+        centerPointView->setHasShapeRect(true);
+        centerPointView->setTarget(this);
+    }
+    if (fillTypePopUp_) fillTypePopUp_->setEnabled(false);
+    percentFormat_ = std::make_shared<PercentFormatter>(C::MagnificationMinimum);
+    noFormat_ = nullptr;
+    if (fillColorPopUp && !loadedPopUp_) {
+        const auto list = accentColorsAndNames();
+        for (ZUIColorWellPopUpButton* p : {fillColorPopUp, gradientColorPopUp, middleColorPopUp})
+            if (p) p->setAvailableColorsAndNames(list);
+        loadedPopUp_ = true;
+    }
+}
+
+bool ZDIFill::skipIfNotEnabled() const {
+    for (const auto& g : editableGraphics())
+        if (g->fillStyle()) return false;
+    return true;
+}
+
+ShapedGraphic& ZDIFill::protoShape() {
+    if (!sample_) {
+        sample_ = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 22, 22});
+        if (!sample_) {
+            sample_ = std::make_shared<ShapedGraphic>();
+            sample_->setBounds({0, 0, 22, 22}, nullptr);
+        }
+        sample_->setShadowStyleDraws(false, nullptr);
+        sample_->setStrokeStyleDraws(false, nullptr);
+        auto f = sample_->fillStyle() ? sample_->fillStyle() : FillStyleElement::defaultFill();
+        sample_->setFillStyle(f->styleWithMiddleFraction(0.5), nullptr);
+    }
+    return *sample_;
+}
+
+// ---- display
+
+void ZDIFill::disableGradientWidgets() {
+    if (rotationView) rotationView->setEnabled(false);
+    if (rotationTextField) {
+        rotationTextField->setEnabled(false);
+        rotationTextField->setStringValue("");
+    }
+    if (centerPointView) centerPointView->setEnabled(false);
+}
+
+void ZDIFill::update() {
+    const draw::Color grey = lightGrey();
+    OwnedStyles<FillStyleElement> fills;
+    for (const auto& g : inspectedGraphics()) addFillStyles(*g, fills);
+
+    auto hide = [](kit::View* v, bool hidden) {
+        if (v) v->setHidden(hidden);
+    };
+    auto enable = [](kit::Control* c, bool on) {
+        if (c) c->setEnabled(on);
+    };
+
+    if (fills.empty()) {
+        setColorForColorPopUp(grey, fillColorPopUp);
+        if (fillColorPopUp) fillColorPopUp->setToolTip(toolTip("Fill color"));
+        enable(fillColorPopUp, false);
+        showEmptyTitle(fillTypePopUp_);
+        enable(fillTypePopUp_, false);
+        for (ZUIColorWellPopUpButton* p : {middleColorPopUp, gradientColorPopUp}) {
+            enable(p, false);
+            setColorForColorPopUp(grey, p);
+        }
+        enable(swapColorsButton, false);
+        enable(fractionSlider, false);
+        enable(fractionTextField, false);
+        if (tabView) tabView->selectTabViewItemAtIndex(5);
+        for (kit::View* v : std::initializer_list<kit::View*>{middleColorPopUp, fillColorPopUp, colorSwatchView,
+                                                              swapColorsButton, gradientColorPopUp, fractionSlider,
+                                                              fractionTextField, blendPopup, filterPopup, blurSlider,
+                                                              filterField, filterButton})
+            hide(v, true);
+        disableGradientWidgets();
+        resizeHorizontalView();
+        return;
+    }
+
+    // Walk the fills: the first gives the values shown; later ones set the "differ" flags.
+    const FillStyleElement& first = *fills.front().first;
+    bool seen[10] = {};
+    const int firstCode = fillTypeForStyle(first);
+    int topCode = 0;
+    const double shownAngle = std::trunc(first.gradientAngle());
+    bool kindsDiffer = false, anglesDiffer = false, centresDiffer = false, squigglesDiffer = false,
+         markersDiffer = false;
+    double stippleDensity = 0, stippleWidth = 0;
+    for (std::size_t i = 0; i < fills.size(); ++i) {
+        const FillStyleElement& e = *fills[i].first;
+        const int code = fillTypeForStyle(e);
+        seen[code] = true;
+        topCode = std::max(topCode, code);
+        if (code == 6) {
+            stippleDensity = e.stippleDensity();
+            stippleWidth = e.stippleWidth();
+        }
+        if (i == 0) continue;
+        kindsDiffer |= code != firstCode;
+        // Angles compare truncated on both sides.
+        anglesDiffer |= std::trunc(e.gradientAngle()) != shownAngle;
+        centresDiffer |= !(e.gradientCenter().x == first.gradientCenter().x && e.gradientCenter().y == first.gradientCenter().y);
+        squigglesDiffer |= !(e.squiggleWidth() == first.squiggleWidth());
+        markersDiffer |= !(e.markerWidth() == first.markerWidth());
+    }
+    const bool rotationApplies = firstCode == 2 || firstCode == 4;
+    const bool centreApplies = firstCode == 3 || firstCode == 5;
+    draw::Color firstColor = first.color(), middleColor = first.middleColor(), lastColor = first.gradientColor();
+
+    // Previews.
+    if (centerPointView) {
+        centerPointView->setColor(firstColor);
+        centerPointView->setGradientColor(lastColor);
+        centerPointView->setMiddleColor(middleColor);
+        centerPointView->setNeedsDisplay(true);
+    }
+    if (rotationView) {
+        rotationView->setColor(firstColor);
+        rotationView->setGradientColor(lastColor);
+        rotationView->setNeedsDisplay(true);
+    }
+
+    // The kind pop-up.
+    if (fillTypePopUp_) {
+        if (kindsDiffer) {
+            showEmptyTitle(fillTypePopUp_);
+            setItemStates(fillTypePopUp_, seen, 10, true);
+        } else {
+            fillTypePopUp_->selectItemWithTag(firstCode);
+            setItemStates(fillTypePopUp_, seen, 10, false);
+        }
+        fillTypePopUp_->setNeedsDisplay(true);
+        fillTypePopUp_->setEnabled(true);
+    }
+
+    // Colours.
+    if (topCode == 0) firstColor = grey;
+    if (topCode <= 1) lastColor = grey;
+    setColorForColorPopUp(firstColor, fillColorPopUp);
+    setColorForColorPopUp(middleColor, middleColorPopUp);
+    setColorForColorPopUp(lastColor, gradientColorPopUp);
+
+    // Blend and filter.
+    for (kit::Control* c : std::initializer_list<kit::Control*>{blendPopup, filterPopup, blurSlider, filterField})
+        enable(c, true);
+    if (blendPopup) blendPopup->selectItemWithTag(first.blendMode());
+    if (filterPopup) filterPopup->selectItemWithTag(first.filterMode());
+    if (blurSlider) blurSlider->setDoubleValue(first.blurRadius());
+    const bool noFilter = first.filterMode() == FillStyleElement::FilterNone || topCode == 0;
+    hide(filterButton, noFilter);
+    hide(filterField, noFilter);
+    hide(filterPopup, topCode == 0);
+    hide(blendPopup, topCode == 0);
+    if (filterField) {
+        switch (first.filterMode()) {
+        case FillStyleElement::FilterBlur:
+            if (percentShown_) filterField->setFormatter(noFormat_), percentShown_ = false;
+            filterField->setIntValue(first.blurRadius());
+            filterField->setIncrement(1);
+            filterField->setMinimumValue(0);
+            filterField->setMaximumValue(FillStyleElement::MaximumBlurRadius);
+            break;
+        case FillStyleElement::FilterPixelate:
+            if (percentShown_) filterField->setFormatter(noFormat_), percentShown_ = false;
+            filterField->setIntValue(first.pixelateWidth());
+            filterField->setIncrement(1);
+            filterField->setMinimumValue(FillStyleElement::MinimumPixelateWidth);
+            filterField->setMaximumValue(1000000000);
+            break;
+        case FillStyleElement::FilterMagnify:
+            if (!percentShown_) filterField->setFormatter(percentFormat_), percentShown_ = true;
+            filterField->setObjectValue(fnd::Value(double(float(first.magnificationLevel()))));
+            filterField->setIncrement(C::MagnificationIncrement);
+            filterField->setMinimumValue(C::MagnificationMinimum);
+            filterField->setMaximumValue(1000000000);
+            break;
+        default: break;
+        }
+    }
+
+    // Kind controls, by the top code.
+    int tab = kindRow(topCode).tab;
+    switch (topCode) {
+    case 6:
+        enable(stippleDensitySlider, true);
+        enable(stippleWidthSlider, true);
+        if (stippleDensitySlider) stippleDensitySlider->setDoubleValue(stippleDensity);
+        if (stippleWidthSlider) stippleWidthSlider->setDoubleValue(stippleWidth);
+        break;
+    case 7:
+        if (markerThicknessTextField) {
+            if (!markerThicknessTextField->hasUncommittedEdits()) {
+                if (markersDiffer) markerThicknessTextField->setStringValue("--");
+                else markerThicknessTextField->setDoubleValue(first.markerWidth());
+            }
+        }
+        if (markerSpacingSlider) markerSpacingSlider->setDoubleValue(first.markerOverlap());
+        if (markerCrosshatchSlider) markerCrosshatchSlider->setDoubleValue(first.crossHatchSize());
+        if (markerAngleSlider) markerAngleSlider->setDoubleValue(shownAngle);
+        if (markerAngleTextField) markerAngleTextField->setDoubleValue(shownAngle);
+        break;
+    case 8:
+        if (squiggleWidthTextField && !squiggleWidthTextField->hasUncommittedEdits()) {
+            if (squigglesDiffer) squiggleWidthTextField->setStringValue("--");
+            else squiggleWidthTextField->setDoubleValue(first.squiggleWidth());
+        }
+        if (squiggleSpacingSlider) squiggleSpacingSlider->setDoubleValue(first.squiggleSpacing());
+        if (squiggleAngleSlider) squiggleAngleSlider->setDoubleValue(shownAngle);
+        if (squiggleAngleTextField) squiggleAngleTextField->setDoubleValue(shownAngle);
+        break;
+    case 9: updatePlastic(fills); break;
+    case 0:
+    case 1:
+        if (colorSwatchView)
+            for (kit::Control* c : subControlsForView(colorSwatchView)) c->setEnabled(true);
+        break;
+    case 3:
+    case 5:
+        if (centerPointView) {
+            centerPointView->setTrippleBlend(topCode == 5);
+            centerPointView->setMiddleFraction(first.middleFraction());
+        }
+        break;
+    default:  // 2, 4
+        if (rotationView) rotationView->setIsMultiple(false);
+        break;
+    }
+    if (tabView) tabView->selectTabViewItemAtIndex(tab);
+    if (fillColorPopUp) fillColorPopUp->setToolTip(toolTip(kindRow(topCode).fillTip));
+    if (gradientColorPopUp) gradientColorPopUp->setToolTip(toolTip(kindRow(topCode).gradientTip));
+    if (middleColorPopUp) middleColorPopUp->setToolTip(toolTip("Middle gradient color"));
+
+    // Visibility.
+    const bool threeColours = topCode == 4 || topCode == 5;
+    hide(middleColorPopUp, !threeColours);
+    hide(swapColorsButton, topCode <= 1 || threeColours);
+    hide(gradientColorPopUp, topCode < 2);
+    hide(fillColorPopUp, topCode == 0);
+    hide(colorSwatchView, topCode == 0);
+    const bool fraction = topCode >= 2 && topCode <= 5;
+    hide(fractionSlider, !fraction);
+    hide(fractionTextField, !fraction);
+    const double shownFraction = 100 - 100 * first.middleFraction();
+    if (fractionSlider) fractionSlider->setDoubleValue(shownFraction);
+    if (fractionTextField && !fractionTextField->hasUncommittedEdits()) fractionTextField->setDoubleValue(shownFraction);
+
+    // Angle.
+    if (rotationApplies) {
+        const double a = anglesDiffer ? 0 : shownAngle;
+        if (rotationTextField) rotationTextField->setDoubleValue(a);
+        if (rotationView) rotationView->setFloatValue(a);
+    } else if (rotationTextField) {
+        rotationTextField->setStringValue("");
+    }
+
+    // Centre.
+    const draw::Point centre = centresDiffer ? draw::Point{0, 0} : first.gradientCenter();
+    if (centerPointView) centerPointView->setCenterPoint(centre);
+    if (gradientAlignXTextField) gradientAlignXTextField->setDoubleValue(centre.x * 100);
+    if (gradientAlignYTextField) gradientAlignYTextField->setDoubleValue(centre.y * 100);
+
+    // Enabling.
+    for (ZUIColorWellPopUpButton* p : {fillColorPopUp, middleColorPopUp, gradientColorPopUp})
+        if (p) p->setEnabled(!p->isHidden());
+    if (rotationView) rotationView->setEnabled(rotationApplies);
+    enable(rotationTextField, rotationApplies);
+    if (centerPointView) centerPointView->setEnabled(centreApplies);
+    enable(gradientAlignXTextField, centreApplies);
+    enable(gradientAlignYTextField, centreApplies);
+    enable(fractionSlider, topCode >= 2);
+    enable(fractionTextField, topCode >= 2);
+    enable(swapColorsButton, topCode >= 2);
+
+    resizeHorizontalView();
+}
+
+void ZDIFill::resizeHorizontalView() {
+    ZDContainingInspector* group = containingInspector();
+    if (!group || !group->isHorizontal() || !isViewLoaded() || !contentView()) return;
+    double right = 0;
+    for (const auto& sub : contentView()->subviews())
+        if (!sub->isHidden()) right = std::max(right, sub->frame().origin.x + sub->frame().size.width);
+    const draw::Size size{right + 10, view()->frame().size.height};
+    if (size.width == view()->frame().size.width) return;
+    view()->setFrameSize(size);
+    group->layoutInspectorViews();
+}
+
+// ---- the write-back road
+
+void ZDIFill::applyFill(const std::function<std::shared_ptr<const FillStyleElement>(const FillStyleElement&)>& change,
+                        const std::string& undoKey, kit::Control* control) {
+    applyBlock(
+        [&](Graphic& g, std::size_t, bool&) {
+            auto f = g.fillStyle();
+            if (!f) return;
+            if (auto n = change(*f)) g.setFillStyle(std::move(n), g.undoManager());
+        },
+        undoString(undoKey), control);
+}
+
+// ---- kind and colour actions
+
+void ZDIFill::fillTypeMatrixAction(kit::Object* sender) {
+    auto* popUp = dynamic_cast<kit::PopUpButton*>(sender);
+    const long code = selectedTag(popUp);
+    if (code < 0) return;
+    applyFill(
+        [code](const FillStyleElement& f) {
+            return f.styleWithDraws(code > 0)
+                ->styleWithTripleBlend(code == 4 || code == 5)
+                ->styleWithFillType(modelFillTypeForCode(int(code)));
+        },
+        "Set Fill Type", asControl(sender));
+}
+
+void ZDIFill::fillColorWellAction(kit::Object* sender) {
+    if (auto* p = dynamic_cast<ZUIColorWellPopUpButton*>(sender)) applyColor(p->selectedColor());
+}
+
+void ZDIFill::quickColorAction(kit::Object* sender) {
+    if (auto* s = dynamic_cast<ZDIColorSwatchButton*>(sender)) applyColor(s->color());
+}
+
+void ZDIFill::applyColor(const draw::Color& color) {
+    const ZDColorStorage storage(color);
+    applyBlock(
+        [&](Graphic& g, std::size_t, bool&) {
+            auto f = g.fillStyle();
+            if (!f) return;
+            // A fill that does not draw becomes a drawn solid one (drawing fills keep their kind).
+            if (!f->draws()) f = f->styleWithFillType(FillStyleElement::Solid)->styleWithDraws(true);
+            // The canvas background is always opaque.
+            if (g.isCanvasBackgroundGraphic() && storage.color().alpha() != 1.0)
+                f = ZDStorages::styleWithColorStorage(*f, ZDColorStorage(storage.color().withAlpha(1.0)));
+            else
+                f = ZDStorages::styleWithFirstSwatchColorStorage(*f, storage);
+            g.setFillStyle(std::move(f), g.undoManager());
+        },
+        undoString("Set Fill Color"), nullptr);
+}
+
+void ZDIFill::middleColorWellAction(kit::Object* sender) {
+    auto* p = dynamic_cast<ZUIColorWellPopUpButton*>(sender);
+    if (!p) return;
+    const ZDColorStorage storage(p->selectedColor());
+    applyFill(
+        [&](const FillStyleElement& f) {
+            return ZDStorages::styleWithMiddleSwatchColorStorage(*f.styleWithDraws(true), storage);
+        },
+        "Set Middle Gradient Color", p);
+}
+
+void ZDIFill::gradientColorWellAction(kit::Object* sender) {
+    auto* p = dynamic_cast<ZUIColorWellPopUpButton*>(sender);
+    if (!p) return;
+    const ZDColorStorage storage(p->selectedColor());
+    if (selectedTag(fillTypePopUp_) == 9) {
+        applyFill([&](const FillStyleElement& f) { return ZDStorages::styleWithPlasticHighlightStorage(f, storage); },
+                  "Set Highlight Color", p);
+    } else {
+        applyFill([&](const FillStyleElement& f) { return ZDStorages::styleWithLastSwatchColorStorage(f, storage); },
+                  "Set Gradient Color", p);
+    }
+}
+
+void ZDIFill::swapColorsButtonAction(kit::Object* sender) {
+    applyFill(
+        [](const FillStyleElement& f) {
+            const ZDColorStorage first = ZDStorages::firstSwatchStorage(f), last = ZDStorages::lastSwatchStorage(f);
+            return ZDStorages::styleWithLastSwatchColorStorage(*ZDStorages::styleWithFirstSwatchColorStorage(f, last),
+                                                               first);
+        },
+        "Swap Colors", asControl(sender));
+}
+
+// ---- the canvas fill pane
+
+ZDICanvasFill::ZDICanvasFill(const fnd::Value& d) : ZDIFill(d) { setInspectorType(CanvasPane); }
+
+std::string ZDICanvasFill::displayName() const { return paneTitle(dictionary(), "Canvas Fill"); }
+
+void ZDICanvasFill::awakeFromNib() {
+    ZDIFill::awakeFromNib();
+    if (kit::PopUpButton* p = fillTypePopUp(); p && p->menu() && p->numberOfItems() > 0) {
+        p->menu()->removeItemAt(0);
+        p->selectItemAtIndex(0);
+    }
+}

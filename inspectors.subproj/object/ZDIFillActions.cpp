@@ -1,0 +1,314 @@
+// The fill pane's actions that change one property of the fills at a time:
+// gradient fraction, centre and angle; stipple, squiggle and marker
+// parameters; blend mode and filter.
+#include <algorithm>
+#include <cmath>
+
+#include "DravelShapes/StyleElements.h"
+#include "inspectors.subproj/controls/UnitTextField.h"
+#include "inspectors.subproj/controls/ZDTextField.h"
+#include "inspectors.subproj/object/ZDIFill.h"
+#include "inspectors.subproj/object/ZDStylePaneConstants.h"
+#include "inspectors.subproj/object/ZDStylePaneSupport.h"
+#include "kit/Application.h"
+#include "kit/Button.h"
+#include "kit/PopUpButton.h"
+#include "kit/Slider.h"
+#include "kit/TextField.h"
+
+using namespace ZDStylePanes;
+namespace C = ZDStylePaneConstants;
+using Fill = std::shared_ptr<const FillStyleElement>;
+
+namespace {
+double rangeOf(const kit::Slider* s) { return s ? s->maxValue() - s->minValue() : 1.0; }
+}  // namespace
+
+// ---- step rules
+
+double ZDIFill::widthStep(double w, bool up) {
+    if (up) {
+        if (w < 0.25) return 0.25;
+        if (w < 0.5) return 0.5;
+        if (w < 1.0) return 1.0;
+        return std::floor(w) + 1;
+    }
+    if (w > 1.0) return std::ceil(w - 1);
+    if (w > 0.5) return 0.5;
+    return 0.25;
+}
+
+double ZDIFill::rangeStep(double v, double range, bool up) {
+    const double step = C::SliderRangeStepFraction * range;
+    return up ? std::min(v + step, 1.0) : std::max(v - step, 0.0);
+}
+
+double ZDIFill::markerOverlapStep(double v, bool up) {
+    return up ? std::min(v + C::MarkerOverlapStep, C::MarkerOverlapMaximum)
+              : std::max(v - C::MarkerOverlapStep, C::MarkerOverlapMinimum);
+}
+
+double ZDIFill::crosshatchStep(double v, bool up) {
+    return up ? std::min(v + C::CrosshatchStep, 1.0) : std::max(v - C::CrosshatchStep, C::CrosshatchMinimum);
+}
+
+bool ZDIFill::stepsUp(kit::Object* sender) const {
+    auto* c = asControl(sender);
+    return c && c->tag() >= 1;
+}
+
+// ---- gradient
+
+void ZDIFill::fractionSliderAction(kit::Object* sender) {
+    auto* c = asControl(sender);
+    if (!c || isMixedOrEmpty(c->stringValue())) return;
+    if (auto* field = dynamic_cast<ZDTextField*>(sender);
+        field && (field->doubleValue() < field->minimumValue() || field->doubleValue() > field->maximumValue())) {
+        kit::Application::shared().beep();
+        runUpdate();
+        return;
+    }
+    const double f = 1 - c->doubleValue() / 100;
+    applyFill([f](const FillStyleElement& e) { return e.styleWithDraws(true)->styleWithMiddleFraction(f); },
+              "Set Blend Fraction", c);
+    if (fractionTextField) fractionTextField->setDoubleValue(100 - 100 * f);
+}
+
+void ZDIFill::setCenterPoint(draw::Point p) {
+    applyFill([p](const FillStyleElement& e) { return e.styleWithGradientCenter(p); }, "Set Blend Center", nullptr);
+}
+
+void ZDIFill::centerPointAction(kit::Object* sender) {
+    if (!gradientAlignXTextField || !gradientAlignYTextField) return;
+    if (isMixedOrEmpty(gradientAlignXTextField->stringValue()) || isMixedOrEmpty(gradientAlignYTextField->stringValue()))
+        return;
+    const draw::Point p{gradientAlignXTextField->doubleValue() / 100, gradientAlignYTextField->doubleValue() / 100};
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+    applyFill([p](const FillStyleElement& e) { return e.styleWithGradientCenter(p); }, "Set Blend Center",
+              asControl(sender));
+}
+
+void ZDIFill::rotateToDegrees(double degrees) {
+    const double a = normalizedAngle(degrees);
+    applyFill([a](const FillStyleElement& e) { return e.styleWithGradientAngle(a); }, "Set Blend Rotation", nullptr);
+    if (rotationTextField) rotationTextField->setDoubleValue(a);
+}
+
+void ZDIFill::rotateByDegrees(double d) {
+    applyFill([d](const FillStyleElement& e) { return e.styleWithGradientAngle(normalizedAngle(e.gradientAngle() + d)); },
+              "Set Blend Rotation", nullptr);
+    // The field follows the first fill's new angle.
+    if (rotationTextField) {
+        OwnedStyles<FillStyleElement> fills;
+        for (const auto& g : inspectedGraphics()) addFillStyles(*g, fills);
+        if (!fills.empty()) rotationTextField->setDoubleValue(std::trunc(fills.front().first->gradientAngle()));
+    }
+}
+
+void ZDIFill::rotationAction(kit::Object* sender) {
+    auto* c = asControl(sender);
+    if (!c || isMixedOrEmpty(c->stringValue())) return;
+    const double a = normalizedAngle(c->doubleValue());
+    applyFill([a](const FillStyleElement& e) { return e.styleWithGradientAngle(a); }, "Set Blend Rotation", c);
+}
+
+// ---- stipple
+
+void ZDIFill::stippleWidthAction(kit::Object* sender) {
+    auto* c = asControl(sender);
+    const bool button = dynamic_cast<kit::Button*>(sender) != nullptr;
+    const bool up = stepsUp(sender);
+    const double range = rangeOf(stippleWidthSlider), value = c ? c->doubleValue() : 0;
+    applyFill(
+        [&](const FillStyleElement& e) {
+            return e.styleWithDraws(true)->styleWithStippleWidth(button ? rangeStep(e.stippleWidth(), range, up) : value);
+        },
+        "Set Stipple Width", c);
+}
+
+void ZDIFill::stippleDensityAction(kit::Object* sender) {
+    auto* c = asControl(sender);
+    const bool button = dynamic_cast<kit::Button*>(sender) != nullptr;
+    const bool up = stepsUp(sender);
+    const double range = rangeOf(stippleDensitySlider), value = c ? c->doubleValue() : 0;
+    applyFill(
+        [&](const FillStyleElement& e) {
+            return e.styleWithDraws(true)->styleWithStippleDensity(button ? rangeStep(e.stippleDensity(), range, up)
+                                                                           : value);
+        },
+        "Set Stipple Density", c);
+}
+
+// ---- squiggle and marker widths
+
+void ZDIFill::squiggleWidthStepperAction(kit::Object* sender) {
+    const bool up = stepsUp(sender);
+    applyFill([up](const FillStyleElement& e) { return e.styleWithDraws(true)->styleWithSquiggleWidth(widthStep(e.squiggleWidth(), up)); },
+              "Set Squiggle Width", asControl(sender));
+}
+
+void ZDIFill::markerWidthStepperAction(kit::Object* sender) {
+    const bool up = stepsUp(sender);
+    applyFill([up](const FillStyleElement& e) { return e.styleWithDraws(true)->styleWithMarkerWidth(widthStep(e.markerWidth(), up)); },
+              "Set Marker Width", asControl(sender));
+}
+
+void ZDIFill::typedWidth(kit::Object* sender, bool squiggle) {
+    auto* field = dynamic_cast<UnitTextField*>(sender);
+    auto* c = asControl(sender);
+    if (!c || isMixedOrEmpty(c->stringValue())) return;
+    double w = field ? field->doubleValue() : c->doubleValue();
+    if (!std::isfinite(w)) {
+        kit::Application::shared().beep();
+        runUpdate();
+        return;
+    }
+    if (w > C::MaximumTypedWidth) {
+        kit::Application::shared().beep();
+        w = C::MaximumTypedWidth;
+        runUpdate();
+    } else if (w < 0) {
+        w = 0;
+        runUpdate();
+    }
+    if (squiggle)
+        applyFill([w](const FillStyleElement& e) { return e.styleWithDraws(true)->styleWithSquiggleWidth(w); },
+                  "Set Squiggle Width", c);
+    else
+        applyFill([w](const FillStyleElement& e) { return e.styleWithDraws(true)->styleWithMarkerWidth(w); },
+                  "Set Marker Width", c);
+}
+
+void ZDIFill::squiggleWidthTextAction(kit::Object* sender) { typedWidth(sender, true); }
+void ZDIFill::markerWidthTextAction(kit::Object* sender) { typedWidth(sender, false); }
+
+// ---- squiggle spacing and angles
+
+void ZDIFill::squiggleSpacingAction(kit::Object* sender) {
+    auto* c = asControl(sender);
+    const bool button = dynamic_cast<kit::Button*>(sender) != nullptr;
+    const bool up = stepsUp(sender);
+    const double step = C::SliderRangeStepFraction * rangeOf(squiggleSpacingSlider);
+    const double minimum = squiggleSpacingSlider ? squiggleSpacingSlider->minValue() : 0;
+    const bool atMaximum = squiggleSpacingSlider && squiggleSpacingSlider->doubleValue() == squiggleSpacingSlider->maxValue();
+    const double value = c ? c->doubleValue() : 0;
+    applyFill(
+        [&](const FillStyleElement& e) -> Fill {
+            if (!button) return e.styleWithDraws(true)->styleWithSquiggleSpacing(value);
+            if (up) {
+                if (atMaximum) return nullptr;
+                return e.styleWithDraws(true)->styleWithSquiggleSpacing(e.squiggleSpacing() + step);
+            }
+            // Stepping down stops at the slider's minimum: no squiggle is drawn at 0 or below.
+            return e.styleWithDraws(true)->styleWithSquiggleSpacing(std::max(e.squiggleSpacing() - step, minimum));
+        },
+        "Set Squiggle Spacing", c);
+}
+
+void ZDIFill::squiggleAngleAction(kit::Object* sender) {
+    auto* c = asControl(sender);
+    if (!c || isMixedOrEmpty(c->stringValue())) return;
+    const double a = c->doubleValue();
+    if (!std::isfinite(a)) return;
+    applyFill([a](const FillStyleElement& e) { return e.styleWithDraws(true)->styleWithGradientAngle(a); },
+              "Set Squiggle Angle", c);
+    if (dynamic_cast<kit::Slider*>(sender) && squiggleAngleTextField) squiggleAngleTextField->setDoubleValue(a);
+}
+
+void ZDIFill::markerSpacingAction(kit::Object* sender) {
+    auto* c = asControl(sender);
+    const bool button = dynamic_cast<kit::Button*>(sender) != nullptr;
+    const bool up = stepsUp(sender);
+    const double value = c ? c->doubleValue() : 0;
+    applyFill(
+        [&](const FillStyleElement& e) {
+            return e.styleWithDraws(true)->styleWithMarkerOverlap(button ? markerOverlapStep(e.markerOverlap(), up) : value);
+        },
+        "Set Marker Overlap", c);
+}
+
+void ZDIFill::markerAngleAction(kit::Object* sender) {
+    auto* c = asControl(sender);
+    if (!c || isMixedOrEmpty(c->stringValue())) return;
+    const double a = c->doubleValue();
+    if (!std::isfinite(a)) return;
+    applyFill([a](const FillStyleElement& e) { return e.styleWithDraws(true)->styleWithGradientAngle(a); },
+              "Set Marker Angle", c);
+    if (sender == markerAngleTextField && markerAngleSlider) markerAngleSlider->setDoubleValue(a);
+    if (sender == markerAngleSlider && markerAngleTextField) markerAngleTextField->setDoubleValue(a);
+}
+
+void ZDIFill::markerCrosshatchAction(kit::Object* sender) {
+    auto* c = asControl(sender);
+    const bool button = dynamic_cast<kit::Button*>(sender) != nullptr;
+    const bool up = stepsUp(sender);
+    const double value = c ? c->doubleValue() : 0;
+    applyFill(
+        [&](const FillStyleElement& e) {
+            return e.styleWithDraws(true)->styleWithCrossHatchSize(button ? crosshatchStep(e.crossHatchSize(), up) : value);
+        },
+        "Set Crosshatch Size", c);
+}
+
+// ---- blend and filter
+
+void ZDIFill::blurSliderAction(kit::Object* sender) {
+    auto* c = asControl(sender);
+    if (!c) return;
+    const int r = int(std::lround(c->doubleValue()));
+    applyFill([r](const FillStyleElement& e) { return e.styleWithBlurRadius(r); }, "Set Blur", c);
+}
+
+void ZDIFill::filterFieldAction(kit::Object* sender) {
+    auto* field = dynamic_cast<ZDTextField*>(sender);
+    if (!field || isMixedOrEmpty(field->stringValue())) return;
+    const double v = field->doubleValue();
+    // Outside the field's limits: a beep, and nothing is written.
+    if (!std::isfinite(v) || v < field->minimumValue() || v > field->maximumValue()) {
+        kit::Application::shared().beep();
+        runUpdate();
+        return;
+    }
+    switch (selectedTag(filterPopup)) {
+    case FillStyleElement::FilterBlur: {
+        const int r = field->intValue();
+        applyFill([r](const FillStyleElement& e) { return e.styleWithBlurRadius(r); }, "Set Blur", field);
+        break;
+    }
+    case FillStyleElement::FilterPixelate: {
+        const int w = field->intValue();
+        applyFill([w](const FillStyleElement& e) { return e.styleWithPixelateWidth(w); }, "Set Pixel Size", field);
+        break;
+    }
+    case FillStyleElement::FilterMagnify: {
+        const double m = double(float(field->doubleValue()));
+        applyFill([m](const FillStyleElement& e) { return e.styleWithMagnificationLevel(m); }, "Set Magnification",
+                  field);
+        break;
+    }
+    default: break;
+    }
+}
+
+void ZDIFill::blendPopupAction(kit::Object* sender) {
+    auto* p = dynamic_cast<kit::PopUpButton*>(sender);
+    const long tag = selectedTag(p);
+    if (tag < 0) return;
+    const auto mode = std::int32_t(tag);
+    applyFill([mode](const FillStyleElement& e) { return e.styleWithBlendMode(mode); }, "Set Blend", p);
+}
+
+void ZDIFill::filterPopupAction(kit::Object* sender) {
+    auto* p = dynamic_cast<kit::PopUpButton*>(sender);
+    const long tag = selectedTag(p);
+    if (tag < 0) return;
+    // A filter field being edited ends without sending its action for the typed text.
+    if (filterField && filterField->isEditing()) {
+        kit::Responder* target = filterField->target();
+        filterField->setTarget(nullptr);
+        filterField->abortEditing();
+        filterField->setTarget(target);
+    }
+    const int mode = int(tag);
+    applyFill([mode](const FillStyleElement& e) { return e.styleWithFilterMode(mode); }, "Set Filter", p);
+}

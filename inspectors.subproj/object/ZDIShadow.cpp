@@ -1,0 +1,238 @@
+#include "inspectors.subproj/object/ZDIShadow.h"
+
+#include <cmath>
+
+#include "DravelScale/ZDScale.h"
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDModel.h"
+#include "ZorvUI/ZUIColorWellPopUpButton.h"
+#include "inspectors.subproj/controls/UnitTextField.h"
+#include "inspectors.subproj/framework/ZDContainingInspector.h"
+#include "inspectors.subproj/object/ZDStylePaneConstants.h"
+#include "inspectors.subproj/object/ZDStylePaneSupport.h"
+#include "kit/Application.h"
+#include "kit/Button.h"
+#include "kit/PopUpButton.h"
+
+using namespace ZDStylePanes;
+namespace C = ZDStylePaneConstants;
+
+namespace {
+// A graphic's shadow to change: its own, or the default one for a graphic without one.
+std::shared_ptr<const ShadowStyleElement> shadowToChange(const Graphic& g) {
+    auto s = g.shadowStyle();
+    return s ? s : ShadowStyleElement::defaultShadow();
+}
+}  // namespace
+
+ZDIShadow::ZDIShadow(const fnd::Value& d) : ZDDisclosableInspector(d) {}
+ZDIShadow::~ZDIShadow() = default;
+
+std::string ZDIShadow::displayName() const { return paneTitle(dictionary(), "Shadow"); }
+
+const kit::ActionTable& ZDIShadow::actionTable() const {
+    static const kit::ActionTable table = kit::ActionTable::of<ZDIShadow>(
+        kit::Responder::actionTable(), {{"shadowTextFieldAction:", &ZDIShadow::shadowTextFieldAction},
+                                        {"shadowBlurAction:", &ZDIShadow::shadowBlurAction},
+                                        {"shadowPopUpAction:", &ZDIShadow::shadowPopUpAction},
+                                        {"shadowColorWellAction:", &ZDIShadow::shadowColorWellAction}});
+    return table;
+}
+
+std::unique_ptr<kit::View> ZDIShadow::loadView() {
+    auto v = ZDDisclosableInspector::loadView();
+    awakeFromNib();
+    return v;
+}
+
+void ZDIShadow::awakeFromNib() {
+    auto points = std::make_shared<ZDScale>();
+    (void)points->setScaleString("1pt=1pt", nullptr);
+    if (shadowVectorView) {
+        shadowVectorView->setScale(points);
+        shadowVectorView->setTarget(this);
+    }
+    if (fuzzyTextField) {
+        fuzzyTextField->setScale(points);
+        fuzzyTextField->allowNegativeNumbers(false);
+        fuzzyTextField->allowZero(true);
+    }
+    for (UnitTextField* f : {fuzzyTextField, xField, yField})
+        if (f) f->setUsePartialDecrements(false);
+    if (shadowColorPopUp && !loadedPopUp_) {
+        ZUIColorWellPopUpButton::ColorsAndNames list;
+        static const char* names[4] = {"Black 10%", "Black 25%", "Black 50%", "Black 75%"};
+        const double alphas[4] = {C::ShadowAlphaLightest, 0.25, 0.5, 0.75};
+        for (int i = 0; i < 4; ++i) list.emplace_back(draw::Color::blackColor().withAlpha(alphas[i]), names[i]);
+        shadowColorPopUp->setAvailableColorsAndNames(list);
+        loadedPopUp_ = true;
+    }
+}
+
+bool ZDIShadow::skipIfNotEnabled() const {
+    for (const auto& g : editableGraphics())
+        if (g->shadowStyle()) return false;
+    return true;
+}
+
+void ZDIShadow::update() {
+    ZDContainingInspector* group = containingInspector();
+    if (ZDModel* m = group ? group->graphModel() : nullptr; m && m->displayScale()) {
+        if (shadowVectorView) shadowVectorView->setScale(m->displayScale());
+        if (xField) xField->setScale(m->displayScale());
+        if (yField) yField->setScale(m->displayScale());
+    }
+    const auto& graphics = inspectedGraphics();
+    bool seen[4] = {};
+    int t1 = 0;
+    std::optional<draw::Color> colour;
+    draw::Point v1{0, 0};
+    double f1 = 0;
+    bool mixedLevel = false, mixedFuzz = false, mixedX = false, mixedY = false;
+    bool shaped = false;
+    for (std::size_t i = 0; i < graphics.size(); ++i) {
+        shaped |= graphics[i]->isShapedGraphic();
+        auto e = graphics[i]->shadowStyle();
+        // A shadow that does not draw shows as no shadow.
+        const int t = e && e->draws() ? e->shadowType() : 0;
+        const draw::Point v = e ? e->shadowVector() : draw::Point{0, 0};
+        const double f = e ? e->fuzziness() : 0;
+        seen[(t == 0 || t == 1 || t == 3) ? t : 2] = true;
+        if (i == 0) {
+            t1 = t;
+            if (e) colour = e->color();
+            v1 = v;
+            f1 = f;
+            continue;
+        }
+        mixedLevel |= t != t1;
+        mixedFuzz |= !(f == f1);
+        mixedX |= !(v.x == v1.x);
+        mixedY |= !(v.y == v1.y);
+    }
+    const bool any = !graphics.empty();
+
+    if (shadowPopUpButton) {
+        shadowPopUpButton->selectItemWithTag(t1);
+        if (mixedLevel) showEmptyTitle(shadowPopUpButton);
+        setItemStates(shadowPopUpButton, seen, NumberOfLevels, mixedLevel);
+        setItemHidden(shadowPopUpButton, ShadowStyleElement::InsideLevel, !shaped);
+    }
+
+    if (!any || t1 == 0) {
+        if (shadowPopUpButton) shadowPopUpButton->setEnabled(any);
+        if (shadowColorPopUp) {
+            shadowColorPopUp->setEnabled(false);
+            setColorForColorPopUp(lightGrey(), shadowColorPopUp);
+        }
+        if (shadowVectorView) shadowVectorView->setEnabled(false);
+        if (fuzzyTextField) {
+            fuzzyTextField->setEnabled(false);
+            fuzzyTextField->setDisabledColoredStringValue(fuzzyTextField->stringValue());
+        }
+        for (kit::Control* c : std::initializer_list<kit::Control*>{xLabelButton, xField, yLabelButton, yField})
+            if (c) c->setEnabled(false);
+        if (fuzzyButton) fuzzyButton->setHidden(false);
+        if (xField) xField->setStringValue("");
+        if (yField) yField->setStringValue("");
+        return;
+    }
+
+    if (shadowVectorView) {
+        shadowVectorView->setIsMultiple(mixedX || mixedY);
+        shadowVectorView->setShadowVector(v1);
+        shadowVectorView->setEnabled(true);
+    }
+    if (xField && !xField->hasUncommittedEdits()) {
+        if (mixedX) xField->setStringValue("--");
+        else xField->setDoubleValue(v1.x);
+    }
+    if (yField && !yField->hasUncommittedEdits()) {
+        if (mixedY) yField->setStringValue("--");
+        else yField->setDoubleValue(v1.y);
+    }
+    setColorForColorPopUp(colour, shadowColorPopUp);
+    if (fuzzyTextField && !fuzzyTextField->hasUncommittedEdits()) {
+        if (mixedFuzz) fuzzyTextField->setStringValue("--");
+        else fuzzyTextField->setDoubleValue(f1);
+    }
+    for (kit::Control* c : std::initializer_list<kit::Control*>{shadowPopUpButton, shadowColorPopUp, xLabelButton, xField,
+                                                                yLabelButton, yField, fuzzyTextField})
+        if (c) c->setEnabled(true);
+}
+
+void ZDIShadow::setShadowVector(draw::Point v) {
+    if (!std::isfinite(v.x) || !std::isfinite(v.y)) return;
+    applyBlock(
+        [&](Graphic& g, std::size_t, bool&) {
+            g.setShadowStyle(shadowToChange(g)->styleWithShadowVector(v), g.undoManager());
+        },
+        undoString("Shadow Vector"), nullptr);
+    if (xField) xField->setDoubleValue(v.x);
+    if (yField) yField->setDoubleValue(v.y);
+}
+
+void ZDIShadow::shadowTextFieldAction(kit::Object* sender) {
+    auto* field = dynamic_cast<UnitTextField*>(sender);
+    if (!field || isMixedOrEmpty(field->stringValue())) return;
+    const double value = field->doubleValue();
+    if (!std::isfinite(value) || std::fabs(value) > C::MaximumShadowOffset) {
+        kit::Application::shared().beep();
+        return;
+    }
+    const bool isX = field == xField;
+    applyBlock(
+        [&](Graphic& g, std::size_t, bool&) {
+            auto s = shadowToChange(g);
+            draw::Point v = s->shadowVector();
+            (isX ? v.x : v.y) = value;
+            g.setShadowStyle(s->styleWithShadowVector(v), g.undoManager());
+        },
+        undoString("Shadow Vector"), field);
+}
+
+void ZDIShadow::shadowBlurAction(kit::Object* sender) {
+    auto* c = asControl(sender);
+    if (!c) return;
+    if (sender == fuzzyTextField && isMixedOrEmpty(fuzzyTextField->stringValue())) return;
+    auto* field = dynamic_cast<UnitTextField*>(sender);
+    const double f = double(field ? field->integerValue() : std::lround(c->doubleValue()));
+    if (!std::isfinite(f) || f < 0) {
+        kit::Application::shared().beep();
+        return;
+    }
+    applyBlock(
+        [&](Graphic& g, std::size_t, bool&) {
+            g.setShadowStyle(shadowToChange(g)->styleWithFuzziness(f), g.undoManager());
+        },
+        undoString("Shadow Fuzziness"), c);
+}
+
+void ZDIShadow::shadowPopUpAction(kit::Object* sender) {
+    auto* p = dynamic_cast<kit::PopUpButton*>(sender);
+    const long tag = selectedTag(p);
+    if (tag < 0 || tag >= NumberOfLevels) return;
+    applyBlock(
+        [&](Graphic& g, std::size_t, bool&) {
+            // Only shapes have an outline to put a shadow inside.
+            if (tag == ShadowStyleElement::InsideLevel && !g.isShapedGraphic()) return;
+            // A level turns the shadow on (level 0 off), so the pop-up shows what is drawn.
+            g.setShadowStyle(shadowToChange(g)->styleWithShadowType(int(tag))->styleWithDraws(tag > 0), g.undoManager());
+        },
+        undoString("Shadow Level"), p);
+}
+
+void ZDIShadow::shadowColorWellAction(kit::Object* sender) {
+    draw::Color colour;
+    if (auto* p = dynamic_cast<ZUIColorWellPopUpButton*>(sender)) colour = p->selectedColor();
+    else return;
+    applyBlock(
+        [&](Graphic& g, std::size_t, bool&) {
+            g.setShadowStyle(shadowToChange(g)->styleWithColor(colour), g.undoManager());
+            // Choosing a colour also makes the shadow drawn (graphics without shadows keep none).
+            if (auto now = g.shadowStyle()) g.setShadowStyle(now->styleWithDraws(true), g.undoManager());
+        },
+        undoString("Shadow Color"), asControl(sender));
+}

@@ -1,0 +1,458 @@
+#include "inspectors.subproj/object/ZDIStroke.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "DravelScale/ZDScale.h"
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "ZorvUI/ZUIColorWellPopUpButton.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
+#include "inspectors.subproj/controls/UnitTextField.h"
+#include "inspectors.subproj/framework/ZDContainingInspector.h"
+#include "inspectors.subproj/object/ZDStylePaneConstants.h"
+#include "inspectors.subproj/object/ZDStylePaneSupport.h"
+#include "kit/Application.h"
+#include "kit/Button.h"
+#include "kit/Image.h"
+#include "kit/ImageRegistry.h"
+#include "kit/Menu.h"
+#include "kit/PopUpButton.h"
+#include "kit/SegmentedControl.h"
+#include "kit/Stepper.h"
+#include "draw/BezierPath.h"
+#include "draw/Context.h"
+
+using namespace ZDStylePanes;
+namespace C = ZDStylePaneConstants;
+
+ZDIStroke::ZDIStroke(const fnd::Value& d) : ZDIPlastic(d) {}
+ZDIStroke::~ZDIStroke() = default;
+
+std::string ZDIStroke::displayName() const { return paneTitle(dictionary(), "Stroke"); }
+
+const kit::ActionTable& ZDIStroke::actionTable() const {
+    static const kit::ActionTable table = kit::ActionTable::of<ZDIStroke>(
+        ZDIPlastic::actionTable(),
+        {{"lineColorWellAction:", &ZDIStroke::lineColorWellAction},
+         {"gapColorWellAction:", &ZDIStroke::gapColorWellAction},
+         {"lineWidthStepperAction:", &ZDIStroke::lineWidthStepperAction},
+         {"lineWidthSliderAction:", &ZDIStroke::lineWidthSliderAction},
+         {"lineWidthFormCellAction:", &ZDIStroke::lineWidthFormCellAction},
+         {"lineWidthButtonsAction:", &ZDIStroke::lineWidthButtonsAction},
+         {"linePatternPopUpButtonAction:", &ZDIStroke::linePatternPopUpButtonAction},
+         {"lineJointSegmentedConrolAction:", &ZDIStroke::lineJointSegmentedConrolAction},
+         {"lineCapSegmentedControlAction:", &ZDIStroke::lineCapSegmentedControlAction},
+         {"doubleLinePopUpAction:", &ZDIStroke::doubleLinePopUpAction},
+         {"swapColorsAction:", &ZDIStroke::swapColorsAction}});
+    return table;
+}
+
+std::unique_ptr<kit::View> ZDIStroke::loadView() {
+    auto v = ZDIPlastic::loadView();
+    awakeFromNib();
+    return v;
+}
+
+// ---- codes and encodings
+
+int ZDIStroke::strokeTypeForStyle(const StrokeStyleElement& s) { return s.strokeKind(); }
+
+double ZDIStroke::stepperValueForWidth(double w, double i) {
+    if (w <= 0.25) return -2;
+    if (w <= 0.5) return -1;
+    return std::nearbyint(w / i) - 1;
+}
+
+double ZDIStroke::widthForStepperValue(double v, double i) {
+    if (v == -2) return 0.25 * i;
+    if (v == -1) return 0.5 * i;
+    return (v + 1) * i;
+}
+
+double ZDIStroke::steppedWidth(double w, double i, bool up) {
+    if (up) {
+        if (w < 0.25 * i) return 0.25 * i;
+        if (w < 0.5 * i) return 0.5 * i;
+        if (w < i) return i;
+        return std::floor((w + i) / i) * i;
+    }
+    if (w > i) return std::ceil((w - i) / i) * i;
+    if (w > 0.5 * i) return 0.5 * i;
+    return 0.25 * i;
+}
+
+double ZDIStroke::stepperIncrement() const {
+    ZDContainingInspector* g = containingInspector();
+    ZDModel* m = g ? g->graphModel() : nullptr;
+    const double i = m && m->displayScale() ? m->displayScale()->stepperIncrement() : 1.0;
+    return i > 0 && std::isfinite(i) ? i : 1.0;
+}
+
+// ---- set-up
+
+void ZDIStroke::awakeFromNib() {
+    if (lineColorPopUp && !loadedPopUp_) {
+        const auto list = accentColorsAndNames();
+        lineColorPopUp->setAvailableColorsAndNames(list);
+        if (gapColorPopUp) gapColorPopUp->setAvailableColorsAndNames(list);
+        loadedPopUp_ = true;
+    }
+    if (lineWidthTextField) {
+        lineWidthTextField->allowNegativeNumbers(false);
+        lineWidthTextField->allowZero(true);
+    }
+    if (linePatternPopUpButton) {
+        linePatternPopUpButton->removeAllItems();
+        for (int i = 0; i < StrokeStyleElement::numberOfLinePatterns(); ++i) {
+            const std::string title(1, char('a' + i));
+            linePatternPopUpButton->addItemWithTitle(title);
+            const std::string name = "ZDStrokeDash-" + title;
+            if (!kit::ImageRegistry::shared().render(name, {50, 12}, 1.0)) {
+                auto image = kit::Image::fromDrawing(name, {50, 12}, [i](draw::Context& ctx, const draw::Rect&) {
+                    draw::BezierPath path;
+                    path.moveTo({0, 5.5});
+                    path.lineTo({50, 5.5});
+                    path.setLineWidth(1);
+                    path.setLineDash(StrokeStyleElement::dashPatternForCode(i, 1), 0);
+                    ctx.stroke(path, draw::Color::controlTextColor());
+                });
+                image->setTemplate(true);
+                kit::ImageRegistry::shared().registerImage(image);
+            }
+            if (kit::MenuItem* item = linePatternPopUpButton->lastItem())
+                item->setImage(kit::ImageRegistry::shared().render(name, {50, 12}, 2.0));
+        }
+    }
+    updateStrokeWidthScale();
+    preferenceObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
+        UseCanvasScaleForStrokeDidChangeNotification, nullptr, [this](const fnd::Notification&) {
+            updateStrokeWidthScale();
+            runUpdate();
+        });
+}
+
+void ZDIStroke::updateStrokeWidthScale() {
+    if (!lineWidthTextField) return;
+    if (fnd::UserDefaults::standardUserDefaults().boolForKey(UseCanvasUnitsForStrokeKey)) {
+        ZDContainingInspector* g = containingInspector();
+        ZDModel* m = g ? g->graphModel() : nullptr;
+        if (m && m->displayScale()) lineWidthTextField->setScale(m->displayScale());
+        return;
+    }
+    auto points = std::make_shared<ZDScale>();
+    (void)points->setScaleString("1pt=1pt", nullptr);
+    lineWidthTextField->setScale(points);
+}
+
+bool ZDIStroke::skipIfNotEnabled() const {
+    for (const auto& g : editableGraphics())
+        if (g->strokeStyle()) return false;
+    return true;
+}
+
+void ZDIStroke::setPlasticHidden(bool hidden) {
+    ZDIPlastic::setPlasticHidden(hidden);
+    for (kit::View* v : std::initializer_list<kit::View*>{lineCapSegmentedControl, lineJointSegmentedControl,
+                                                          linePatternPopUpButton})
+        if (v) v->setHidden(!hidden);
+}
+
+bool ZDIStroke::plasticShown() const { return plasticCurveButton && !plasticCurveButton->isHidden(); }
+
+// ---- display
+
+void ZDIStroke::update() {
+    OwnedStyles<StrokeStyleElement> strokes;
+    for (const auto& g : inspectedGraphics()) addStrokeStyles(*g, strokes);
+    auto enable = [](kit::Control* c, bool on) {
+        if (c) c->setEnabled(on);
+    };
+    auto deselectAll = [](kit::SegmentedControl* s) {
+        if (!s) return;
+        for (int i = 0; i < s->segmentCount(); ++i) s->setSelected(false, i);
+    };
+
+    if (strokes.empty()) {
+        if (strokeThicknessImage) strokeThicknessImage->setHidden(false);
+        if (gapColorPopUp) {
+            gapColorPopUp->setEnabled(false);
+            gapColorPopUp->setHidden(true);
+        }
+        if (lineColorPopUp) {
+            lineColorPopUp->setEnabled(false);
+            setColorForColorPopUp(lightGrey(), lineColorPopUp);
+        }
+        enable(lineWidthTitleButton, false);
+        if (lineWidthTextField) {
+            lineWidthTextField->setStringValue("");
+            lineWidthTextField->setEnabled(false);
+        }
+        enable(lineWidthStepper, false);
+        if (linePatternPopUpButton) {
+            linePatternPopUpButton->selectItemAtIndex(0);
+            linePatternPopUpButton->setEnabled(false);
+            showEmptyTitle(linePatternPopUpButton);
+        }
+        for (kit::SegmentedControl* s : {lineJointSegmentedControl, lineCapSegmentedControl}) {
+            deselectAll(s);
+            enable(s, false);
+        }
+        enable(doubleLinePopUpButton, false);
+        setPlasticHidden(true);
+        if (swapColorsButton) swapColorsButton->setHidden(true);
+        return;
+    }
+
+    const StrokeStyleElement& first = *strokes.front().first;
+    const int t1 = strokeTypeForStyle(first);
+    bool seen[7] = {};
+    bool mixedType = false, mixedWidth = false, mixedPattern = false, mixedJoin = false, mixedCap = false;
+    bool artboard = true, shaped = false;
+    for (std::size_t i = 0; i < strokes.size(); ++i) {
+        const auto& [e, owner] = strokes[i];
+        const int t = strokeTypeForStyle(*e);
+        if (t >= 0 && t < 7) seen[t] = true;
+        const ZDLayer* layer = owner->layer();
+        if (!(layer && layer->isArtboardLayer())) artboard = false;
+        shaped |= owner->isShapedGraphic();
+        if (i == 0) continue;
+        mixedType |= t != t1;
+        mixedWidth |= !(e->lineWidth() == first.lineWidth());
+        mixedPattern |= e->linePattern() != first.linePattern();
+        mixedJoin |= e->lineJoin() != first.lineJoin();
+        mixedCap |= e->lineCap() != first.lineCap();
+    }
+
+    if (doubleLinePopUpButton) {
+        doubleLinePopUpButton->setEnabled(true);
+        setItemHidden(doubleLinePopUpButton, 5, !shaped);
+        setItemHidden(doubleLinePopUpButton, 6, !shaped);
+    }
+    int t = t1;
+    if (mixedType) {
+        showEmptyTitle(doubleLinePopUpButton);
+        setItemStates(doubleLinePopUpButton, seen, 7, true);
+        if (gapColorPopUp) {
+            gapColorPopUp->setEnabled(false);
+            gapColorPopUp->setHidden(true);
+        }
+        if (swapColorsButton) swapColorsButton->setHidden(true);
+        setPlasticHidden(true);
+    } else {
+        t = (artboard && t1 > 0) ? 1 : t1;
+        if (doubleLinePopUpButton) {
+            doubleLinePopUpButton->selectItemWithTag(t);
+            doubleLinePopUpButton->setEnabled(!artboard);
+            setItemStates(doubleLinePopUpButton, seen, 7, false);
+        }
+        if (t == 2 || t == 4) {
+            if (gapColorPopUp) gapColorPopUp->setHidden(false);
+            if (swapColorsButton) swapColorsButton->setHidden(false);
+            if (t == 2) {
+                setColorForColorPopUp(first.gapColor(), gapColorPopUp);
+                if (gapColorPopUp) gapColorPopUp->setToolTip(toolTip("Gap color"));
+                if (swapColorsButton) swapColorsButton->setToolTip(toolTip("Swap stroke and gap colors"));
+            }
+        } else {
+            if (gapColorPopUp) {
+                gapColorPopUp->setEnabled(false);
+                gapColorPopUp->setHidden(true);
+            }
+            if (swapColorsButton) swapColorsButton->setHidden(true);
+        }
+        setPlasticHidden(t != 4);
+        if (t == 4) {
+            setColorForColorPopUp(first.plasticHighlightColor(), gapColorPopUp);
+            updatePlastic(strokes);
+            if (gapColorPopUp) gapColorPopUp->setToolTip(toolTip("Highlight color"));
+            if (swapColorsButton) swapColorsButton->setToolTip(toolTip("Swap stroke and highlight colors"));
+        }
+    }
+
+    if (lineWidthTextField && !lineWidthTextField->currentScale()) updateStrokeWidthScale();
+    enable(lineWidthTitleButton, true);
+
+    if (mixedType || t != 0) {
+        enable(lineWidthTextField, !artboard);
+        if (strokeThicknessImage) strokeThicknessImage->setHidden(false);
+        enable(lineWidthTitleButton, true);
+        if (lineWidthStepper) {
+            lineWidthStepper->setEnabled(true);
+            lineWidthStepper->setDoubleValue(stepperValueForWidth(first.lineWidth(), stepperIncrement()));
+        }
+        if (lineWidthTextField && !lineWidthTextField->hasUncommittedEdits()) {
+            if (mixedWidth) lineWidthTextField->setStringValue("--");
+            else lineWidthTextField->setDoubleValue(first.lineWidth());
+        }
+        if (linePatternPopUpButton) {
+            linePatternPopUpButton->setEnabled(true);
+            if (mixedPattern) showEmptyTitle(linePatternPopUpButton);
+            else linePatternPopUpButton->selectItemAtIndex(first.linePattern());
+        }
+        if (lineJointSegmentedControl) {
+            lineJointSegmentedControl->setEnabled(true);
+            if (mixedJoin) deselectAll(lineJointSegmentedControl);
+            else lineJointSegmentedControl->selectSegmentWithTag(long(first.lineJoin()));
+        }
+        if (lineCapSegmentedControl) {
+            lineCapSegmentedControl->setEnabled(true);
+            if (mixedCap) deselectAll(lineCapSegmentedControl);
+            else lineCapSegmentedControl->selectSegmentWithTag(long(first.lineCap()));
+        }
+        enable(lineColorPopUp, true);
+        if (gapColorPopUp && !gapColorPopUp->isHidden()) gapColorPopUp->setEnabled(true);
+        setColorForColorPopUp(first.color(), lineColorPopUp);
+    } else {
+        if (lineWidthTextField) {
+            lineWidthTextField->setStringValue("");
+            lineWidthTextField->setEnabled(false);
+        }
+        enable(lineWidthTitleButton, false);
+        enable(lineWidthStepper, false);
+        if (linePatternPopUpButton) {
+            linePatternPopUpButton->setEnabled(false);
+            showEmptyTitle(linePatternPopUpButton);
+        }
+        enable(lineJointSegmentedControl, false);
+        enable(lineCapSegmentedControl, false);
+        if (lineColorPopUp) {
+            lineColorPopUp->setEnabled(false);
+            setColorForColorPopUp(lightGrey(), lineColorPopUp);
+        }
+    }
+}
+
+// ---- actions
+
+void ZDIStroke::applyStroke(
+    const std::function<std::shared_ptr<const StrokeStyleElement>(const StrokeStyleElement&)>& change,
+    const std::string& undoKey, kit::Control* control) {
+    applyBlock(
+        [&](Graphic& g, std::size_t, bool&) {
+            auto s = g.strokeStyle();
+            if (!s) return;
+            if (auto n = change(*s)) g.setStrokeStyle(std::move(n), g.undoManager());
+        },
+        undoString(undoKey), control);
+}
+
+void ZDIStroke::lineColorWellAction(kit::Object* sender) {
+    auto* p = dynamic_cast<ZUIColorWellPopUpButton*>(sender);
+    if (!p) return;
+    const draw::Color c = p->selectedColor();
+    applyStroke([&](const StrokeStyleElement& s) { return s.styleWithColor(c); }, "Set Stroke Color", p);
+}
+
+void ZDIStroke::gapColorWellAction(kit::Object* sender) {
+    auto* p = dynamic_cast<ZUIColorWellPopUpButton*>(sender);
+    if (!p) return;
+    const bool plastic = plasticShown();
+    applyStroke(
+        [&](const StrokeStyleElement& s) -> std::shared_ptr<const StrokeStyleElement> {
+            if (!plastic) return s.gapWidth() > 0 ? s.styleWithGapColor(p->selectedColor()) : nullptr;
+            return s.plastic() ? s.styleWithPlasticHighlightColor(p->selectedColor()) : nullptr;
+        },
+        "Set Color", p);
+}
+
+void ZDIStroke::lineWidthStepperAction(kit::Object* sender) {
+    auto* c = ZDStylePanes::asControl(sender);
+    const bool up = c && c->tag() > 0;
+    const double i = stepperIncrement();
+    applyStroke([&](const StrokeStyleElement& s) { return s.styleWithLineWidth(steppedWidth(s.lineWidth(), i, up)); },
+                "Set Line Width", lineWidthTextField);
+}
+
+void ZDIStroke::lineWidthSliderAction(kit::Object* sender) {
+    auto* c = ZDStylePanes::asControl(sender);
+    if (!c) return;
+    const double w = widthForStepperValue(c->doubleValue(), stepperIncrement());
+    applyStroke([w](const StrokeStyleElement& s) { return s.styleWithLineWidth(w); }, "Set Line Width", c);
+    if (lineWidthTextField) lineWidthTextField->setDoubleValue(w);
+}
+
+void ZDIStroke::lineWidthFormCellAction(kit::Object* sender) {
+    auto* field = dynamic_cast<UnitTextField*>(sender);
+    if (!field || isMixedOrEmpty(field->stringValue())) return;
+    double w = field->doubleValue();
+    if (!std::isfinite(w)) {
+        kit::Application::shared().beep();
+        runUpdate();
+        return;
+    }
+    if (w > C::MaximumTypedWidth) {
+        kit::Application::shared().beep();
+        w = C::MaximumTypedWidth;
+        runUpdate();
+    } else if (w < 0) {
+        w = 0;
+        runUpdate();
+    }
+    applyStroke([w](const StrokeStyleElement& s) { return s.styleWithLineWidth(w); }, "Set Line Width", field);
+}
+
+void ZDIStroke::lineWidthButtonsAction(kit::Object* sender) {
+    auto* c = ZDStylePanes::asControl(sender);
+    if (!c) return;
+    const double w = std::pow(2.0, double(c->tag()));
+    applyStroke([w](const StrokeStyleElement& s) { return s.styleWithLineWidth(w); }, "Set Line Width", c);
+}
+
+void ZDIStroke::linePatternPopUpButtonAction(kit::Object* sender) {
+    auto* p = dynamic_cast<kit::PopUpButton*>(sender);
+    if (!p || p->indexOfSelectedItem() < 0) return;
+    const int pattern = int(p->indexOfSelectedItem());
+    applyStroke([pattern](const StrokeStyleElement& s) { return s.styleWithLinePattern(pattern); },
+                "Set Line Dash Pattern", p);
+}
+
+void ZDIStroke::lineJointSegmentedConrolAction(kit::Object* sender) {
+    auto* s = dynamic_cast<kit::SegmentedControl*>(sender);
+    if (!s || s->selectedSegment() < 0 || s->selectedSegment() > 2) return;
+    const auto join = draw::LineJoinStyle(s->selectedSegment());
+    applyStroke([join](const StrokeStyleElement& e) { return e.styleWithLineJoin(join); }, "Set Stroke Corner Style",
+                s);
+}
+
+void ZDIStroke::lineCapSegmentedControlAction(kit::Object* sender) {
+    auto* s = dynamic_cast<kit::SegmentedControl*>(sender);
+    if (!s || s->selectedSegment() < 0 || s->selectedSegment() > 2) return;
+    const auto cap = draw::LineCapStyle(s->selectedSegment());
+    applyStroke([cap](const StrokeStyleElement& e) { return e.styleWithLineCap(cap); }, "Set Stroke End Style", s);
+}
+
+void ZDIStroke::doubleLinePopUpAction(kit::Object* sender) {
+    auto* p = dynamic_cast<kit::PopUpButton*>(sender);
+    const long tag = selectedTag(p);
+    if (tag < 0) return;
+    applyBlock(
+        [&](Graphic& g, std::size_t, bool&) {
+            auto s = g.strokeStyle();
+            if (!s) return;
+            // Inside and outside strokes need a closed outline: lines keep theirs.
+            if (tag > 6 || (tag >= StrokeStyleElement::KindInside && g.isLineGraphic())) return;
+            g.setStrokeStyle(s->styleWithStrokeType(int(tag)), g.undoManager());
+        },
+        undoString("Stroke"), p);
+}
+
+void ZDIStroke::swapColorsAction(kit::Object* sender) {
+    const bool plastic = plasticShown();
+    applyStroke(
+        [&](const StrokeStyleElement& s) -> std::shared_ptr<const StrokeStyleElement> {
+            const ZDColorStorage colour = ZDStorages::colorStorage(s);
+            if (!plastic) {
+                if (!(s.gapWidth() > 0)) return nullptr;
+                const ZDColorStorage gap = ZDStorages::gapColorStorage(s);
+                return ZDStorages::styleWithColorStorage(*ZDStorages::styleWithGapColorStorage(s, colour), gap);
+            }
+            if (!s.plastic()) return nullptr;
+            const ZDColorStorage light = ZDStorages::plasticHighlightStorage(s);
+            return ZDStorages::styleWithColorStorage(*ZDStorages::styleWithPlasticHighlightStorage(s, colour), light);
+        },
+        "Swap colors", ZDStylePanes::asControl(sender));
+}

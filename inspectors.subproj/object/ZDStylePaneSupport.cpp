@@ -1,0 +1,70 @@
+#include "inspectors.subproj/object/ZDStylePaneSupport.h"
+
+#include "ZorvUI/ZUIColorWellPopUpButton.h"
+#include "foundation/Strings.h"
+#include "inspectors.subproj/object/ZDStylePaneConstants.h"
+#include "kit/Menu.h"
+#include "kit/PopUpButton.h"
+
+namespace ZDStylePanes {
+
+std::vector<std::pair<draw::Color, std::string>> accentColorsAndNames() {
+    static const int rgb[12][3] = {{0, 0, 0},      {165, 165, 165}, {218, 218, 218}, {255, 255, 255},
+                                   {242, 96, 119}, {255, 145, 77},  {222, 173, 38},  {104, 188, 54},
+                                   {0, 191, 192},  {58, 142, 237},  {150, 98, 208},  {107, 124, 165}};
+    static const char* names[12] = {"Black", "Grey",    "Light Grey", "White", "Pink",   "Orange",
+                                    "Mustard", "Green", "Teal",       "Blue",  "Purple", "Slate"};
+    std::vector<std::pair<draw::Color, std::string>> list;
+    for (int i = 0; i < 12; ++i) {
+        auto c = [&](int k) { return double(float(rgb[i][k]) / 255.0f); };
+        list.emplace_back(draw::Color::calibratedRGB(c(0), c(1), c(2)), names[i]);
+    }
+    return list;
+}
+
+draw::Color lightGrey() { return draw::Color::calibratedGray(ZDStylePaneConstants::LightGreyWhite, 1); }
+
+void setColorForColorPopUp(const std::optional<draw::Color>& color, ZUIColorWellPopUpButton* popUp) {
+    if (!popUp || !color) return;
+    popUp->setSelectedColor(*color);
+}
+
+void setItemStates(kit::PopUpButton* popUp, const bool* seen, int count, bool mixed) {
+    if (!popUp) return;
+    for (int tag = 0; tag < count; ++tag) {
+        long i = popUp->indexOfItemWithTag(tag);
+        if (i < 0) continue;
+        kit::MenuItem* item = popUp->itemAtIndex(i);
+        item->setState(seen[tag] ? (mixed ? kit::ControlState::Mixed : kit::ControlState::On) : kit::ControlState::Off);
+    }
+}
+
+void showEmptyTitle(kit::PopUpButton* popUp) {
+    if (popUp) popUp->selectItemAtIndex(-1);
+}
+
+void setItemHidden(kit::PopUpButton* popUp, long tag, bool hidden) {
+    if (!popUp) return;
+    long i = popUp->indexOfItemWithTag(tag);
+    if (i >= 0) popUp->itemAtIndex(i)->setHidden(hidden);
+}
+
+long selectedTag(const kit::PopUpButton* popUp) {
+    if (!popUp) return -1;
+    kit::MenuItem* item = popUp->selectedItem();
+    return item ? item->tag() : -1;
+}
+
+std::string toolTip(const std::string& key) { return fnd::localizedString(key, {}, nullptr, key); }
+
+std::string paneTitle(const fnd::Value& configuration, const std::string& name) {
+    if (configuration["label"].isString() && !configuration["label"].stringValue().empty())
+        return configuration["label"].stringValue();
+    return fnd::localizedString(name, {}, nullptr, name);
+}
+
+kit::Control* asControl(kit::Object* sender) { return dynamic_cast<kit::Control*>(sender); }
+
+bool isMixedOrEmpty(const std::string& text) { return text.empty() || text == "--"; }
+
+}  // namespace ZDStylePanes

@@ -1,0 +1,47 @@
+#pragma once
+// Small helpers the style panes share: showing a colour in a colour pop-up
+// without sending its action, the grey of an empty colour pop-up, the
+// item states of a pop-up over a set of seen codes, tool tips and the
+// undo-name keys.
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "draw/Color.h"
+#include "foundation/Value.h"
+
+class ZUIColorWellPopUpButton;
+namespace kit {
+class PopUpButton;
+class Object;
+class Control;
+}  // namespace kit
+
+namespace ZDStylePanes {
+
+// The twelve colours the fill and stroke colour pop-ups offer, with their names.
+std::vector<std::pair<draw::Color, std::string>> accentColorsAndNames();
+// White 0.9, opaque: what a colour pop-up with nothing to show shows.
+draw::Color lightGrey();
+// Shows the colour (none: leaves the swatch as it is) without sending the action.
+void setColorForColorPopUp(const std::optional<draw::Color>& color, ZUIColorWellPopUpButton* popUp);
+// Every item tagged 0..count-1: on (or mixed when `mixed`) where seen[tag], off elsewhere.
+void setItemStates(kit::PopUpButton* popUp, const bool* seen, int count, bool mixed);
+// Shows no selected item: the empty title of mixed values.
+void showEmptyTitle(kit::PopUpButton* popUp);
+// Hides (or shows) the item with that tag.
+void setItemHidden(kit::PopUpButton* popUp, long tag, bool hidden);
+// The tag of the selected item; -1 with none.
+long selectedTag(const kit::PopUpButton* popUp);
+// A tool tip by key from the default string table (the key when missing).
+std::string toolTip(const std::string& key);
+// A pane's title: its configuration's label, else the given English name from the string table.
+std::string paneTitle(const fnd::Value& configuration, const std::string& name);
+// The sender as a control (null for other senders).
+kit::Control* asControl(kit::Object* sender);
+// Whether a field shows the mixed-values text or nothing.
+bool isMixedOrEmpty(const std::string& text);
+
+}  // namespace ZDStylePanes

@@ -1,0 +1,176 @@
+// The stroke pane: kinds, mixed values, artboards, width steps and encodings.
+#include "DravelShapes/ZDLayer.h"
+#include "ZorvUI/ZUIColorWellPopUpButton.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
+#include "inspectors.subproj/controls/UnitTextField.h"
+#include "inspectors.subproj/object/ZDIStroke.h"
+#include "kit/Button.h"
+#include "kit/Menu.h"
+#include "kit/PopUpButton.h"
+#include "kit/SegmentedControl.h"
+#include "kit/Stepper.h"
+#include "tests/inspectors.subproj/object/StylePaneTestSupport.h"
+
+using namespace stylepanetest;
+
+namespace {
+
+class StrokePaneTest : public StylePaneTest {
+protected:
+    void TearDown() override {
+        fnd::UserDefaults::standardUserDefaults().removeObjectForKey(UseCanvasUnitsForStrokeKey);
+        StylePaneTest::TearDown();
+    }
+    std::shared_ptr<ShapedGraphic> stroked(int kind) {
+        auto s = shape();
+        setStroke(s, [kind](const StrokeStyleElement& e) { return e.styleWithStrokeType(kind); });
+        return s;
+    }
+    static kit::MenuItem* item(kit::PopUpButton* p, long tag) { return p->itemAtIndex(p->indexOfItemWithTag(tag)); }
+};
+
+TEST_F(StrokePaneTest, AStrokeThatDoesNotDrawShowsNoWidthAndGreyColour) {
+    auto s = stroked(0);
+    auto* p = open<ZDIStroke>("ZDIStroke", {s});
+    EXPECT_EQ(p->doubleLinePopUpButton->selectedItem()->tag(), 0);
+    EXPECT_EQ(p->lineWidthTextField->stringValue(), "");
+    EXPECT_FALSE(p->lineWidthTextField->isEnabled());
+    EXPECT_FALSE(p->lineColorPopUp->isEnabled());
+    EXPECT_EQ(p->lineColorPopUp->selectedColor(), draw::Color::calibratedGray(double(0.9f), 1));
+    for (kit::Control* c : std::initializer_list<kit::Control*>{p->lineCapSegmentedControl, p->lineJointSegmentedControl,
+                                                                p->linePatternPopUpButton}) {
+        EXPECT_FALSE(c->isHidden());
+        EXPECT_FALSE(c->isEnabled());
+    }
+    EXPECT_TRUE(p->gapColorPopUp->isHidden());
+    EXPECT_TRUE(p->swapColorsButton->isHidden());
+}
+
+TEST_F(StrokePaneTest, ASingleAndADoubleStrokeShowMixedKindsAndTheFirstValues) {
+    auto single = stroked(1), twin = stroked(2);
+    setStroke(single, [](const StrokeStyleElement& e) { return e.styleWithLineWidth(3)->styleWithLinePattern(4); });
+    auto* p = open<ZDIStroke>("ZDIStroke", {single, twin});
+    EXPECT_EQ(p->doubleLinePopUpButton->title(), "");
+    EXPECT_EQ(item(p->doubleLinePopUpButton, 1)->state(), kit::ControlState::Mixed);
+    EXPECT_EQ(item(p->doubleLinePopUpButton, 2)->state(), kit::ControlState::Mixed);
+    EXPECT_EQ(item(p->doubleLinePopUpButton, 0)->state(), kit::ControlState::Off);
+    EXPECT_TRUE(p->gapColorPopUp->isHidden());
+    EXPECT_TRUE(p->swapColorsButton->isHidden());
+    EXPECT_EQ(p->lineWidthTextField->stringValue(), "--");
+    EXPECT_TRUE(p->lineWidthTextField->isEnabled());
+    EXPECT_EQ(p->linePatternPopUpButton->title(), "") << "patterns differ";
+    EXPECT_TRUE(p->lineJointSegmentedControl->isEnabled());
+    EXPECT_EQ(p->lineJointSegmentedControl->selectedSegment(), 0);
+    EXPECT_TRUE(p->lineColorPopUp->isEnabled());
+}
+
+TEST_F(StrokePaneTest, StrokesOnArtboardsShowSingleAndKeepTheirWidthFixed) {
+    auto artboard = canvas->addLayerAtCombinedIndex(1, nullptr);
+    artboard->setIsArtboardLayer(true, nullptr);
+    auto a = std::make_shared<ShapedGraphic>(), b = std::make_shared<ShapedGraphic>();
+    for (auto& g : {a, b}) {
+        artboard->addGraphic(g, nullptr);
+        setStroke(g, [](const StrokeStyleElement& e) { return e.styleWithStrokeType(2); });
+    }
+    auto* p = open<ZDIStroke>("ZDIStroke", {a, b});
+    EXPECT_EQ(p->doubleLinePopUpButton->selectedItem()->tag(), 1);
+    EXPECT_FALSE(p->doubleLinePopUpButton->isEnabled());
+    EXPECT_TRUE(p->gapColorPopUp->isHidden());
+    EXPECT_FALSE(p->lineWidthTextField->isEnabled());
+    EXPECT_TRUE(p->lineWidthStepper->isEnabled());
+    EXPECT_TRUE(p->linePatternPopUpButton->isEnabled());
+    EXPECT_TRUE(p->lineColorPopUp->isEnabled());
+}
+
+TEST_F(StrokePaneTest, InsideAndOutsideAreOfferedForShapesOnly) {
+    auto* p = open<ZDIStroke>("ZDIStroke", {line()});
+    EXPECT_TRUE(item(p->doubleLinePopUpButton, 5)->isHidden());
+    EXPECT_TRUE(item(p->doubleLinePopUpButton, 6)->isHidden());
+    reinspect({shape()});
+    EXPECT_FALSE(item(p->doubleLinePopUpButton, 5)->isHidden());
+}
+
+TEST_F(StrokePaneTest, WidthStepsAndTheStepperEncoding) {
+    struct Step {
+        double from;
+        bool up;
+        double to;
+    } steps[] = {{0.1, true, 0.25}, {0.25, true, 0.5}, {0.5, true, 1}, {1, true, 2},      {2, true, 3},
+                 {3, false, 2},     {2, false, 1},     {1, false, 0.5}, {0.5, false, 0.25}, {0.25, false, 0.25}};
+    for (const auto& s : steps) EXPECT_EQ(ZDIStroke::steppedWidth(s.from, 1, s.up), s.to) << s.from;
+    struct Enc {
+        double width, value;
+    } encodings[] = {{0.3, -1}, {0.25, -2}, {2.6, 2}, {0.5, -1}, {1, 0}};
+    for (const auto& e : encodings) EXPECT_EQ(ZDIStroke::stepperValueForWidth(e.width, 1), e.value) << e.width;
+    EXPECT_EQ(ZDIStroke::widthForStepperValue(-2, 1), 0.25);
+    EXPECT_EQ(ZDIStroke::widthForStepperValue(-1, 1), 0.5);
+    EXPECT_EQ(ZDIStroke::widthForStepperValue(3, 1), 4.0);
+}
+
+TEST_F(StrokePaneTest, TypedWidthsAreLimitedInOneNamedStep) {
+    auto a = shape(), b = shape(), locked = shape(true);
+    auto* p = open<ZDIStroke>("ZDIStroke", {a, b, locked});
+    const int beeps = app->beepCount();
+    p->lineWidthTextField->setStringValue("1500");
+    step([&] { p->lineWidthFormCellAction(p->lineWidthTextField); });
+    EXPECT_EQ(app->beepCount(), beeps + 1);
+    EXPECT_EQ(strokeOf(a).lineWidth(), 1000.0);
+    EXPECT_EQ(strokeOf(b).lineWidth(), 1000.0);
+    EXPECT_EQ(strokeOf(locked).lineWidth(), 1.0);
+    EXPECT_EQ(undo.undoActionName(), "Set Line Width");
+    undo.undo();
+    EXPECT_EQ(strokeOf(a).lineWidth(), 1.0);
+    EXPECT_EQ(strokeOf(b).lineWidth(), 1.0);
+}
+
+TEST_F(StrokePaneTest, SwappingExchangesTheHighlightOfAPlasticStrokeAndLeavesASingleOne) {
+    auto plastic = stroked(4), single = stroked(1);
+    setStroke(plastic, [](const StrokeStyleElement& e) {
+        return e.styleWithColor(draw::Color::calibratedRGB(1, 0, 0))->styleWithPlasticHighlightColor(draw::Color::calibratedRGB(0, 0, 1));
+    });
+    auto* p = open<ZDIStroke>("ZDIStroke", {plastic});
+    step([&] { p->swapColorsAction(p->swapColorsButton); });
+    EXPECT_EQ(strokeOf(plastic).color(), draw::Color::calibratedRGB(0, 0, 1));
+    EXPECT_EQ(strokeOf(plastic).plasticHighlightColor(), draw::Color::calibratedRGB(1, 0, 0));
+    auto before = single->strokeStyle();
+    reinspect({single});
+    step([&] { p->swapColorsAction(p->swapColorsButton); });
+    EXPECT_TRUE(strokeOf(single).isEqualToStyle(*before));
+}
+
+TEST_F(StrokePaneTest, TheCanvasUnitsPreferenceChangesTheWidthFieldAtOnce) {
+    ASSERT_TRUE(canvas->displayScale()->setScaleString("1 cm = 1 m", nullptr).ok());
+    auto s = shape();
+    auto* p = open<ZDIStroke>("ZDIStroke", {s});
+    EXPECT_NE(p->lineWidthTextField->currentScale(), canvas->displayScale().get());
+    fnd::UserDefaults::standardUserDefaults().setBool(UseCanvasUnitsForStrokeKey, true);
+    fnd::NotificationCenter::defaultCenter().post(UseCanvasScaleForStrokeDidChangeNotification);
+    EXPECT_EQ(p->lineWidthTextField->currentScale(), canvas->displayScale().get());
+}
+
+TEST_F(StrokePaneTest, KindPatternJoinCapAndColourActions) {
+    auto s = shape();
+    auto l = line();
+    auto* p = open<ZDIStroke>("ZDIStroke", {s, l});
+    p->doubleLinePopUpButton->selectItemWithTag(6);
+    step([&] { p->doubleLinePopUpAction(p->doubleLinePopUpButton); });
+    EXPECT_EQ(strokeOf(s).strokeKind(), 6);
+    EXPECT_EQ(strokeOf(l).strokeKind(), 1) << "a line has no inside or outside";
+    EXPECT_EQ(undo.undoActionName(), "Stroke");
+    p->linePatternPopUpButton->selectItemAtIndex(7);
+    step([&] { p->linePatternPopUpButtonAction(p->linePatternPopUpButton); });
+    EXPECT_EQ(strokeOf(l).linePattern(), 7);
+    p->lineJointSegmentedControl->setSelectedSegment(2);
+    step([&] { p->lineJointSegmentedConrolAction(p->lineJointSegmentedControl); });
+    EXPECT_EQ(strokeOf(s).lineJoin(), draw::LineJoinStyle::Bevel);
+    p->lineCapSegmentedControl->setSelectedSegment(1);
+    step([&] { p->lineCapSegmentedControlAction(p->lineCapSegmentedControl); });
+    EXPECT_EQ(strokeOf(l).lineCap(), draw::LineCapStyle::Round);
+    p->lineColorPopUp->setSelectedColor(draw::Color::calibratedRGB(0, 1, 0));
+    step([&] { p->lineColorWellAction(p->lineColorPopUp); });
+    EXPECT_EQ(strokeOf(l).color(), draw::Color::calibratedRGB(0, 1, 0));
+    EXPECT_EQ(p->linePatternPopUpButton->numberOfItems(), 25u);
+}
+
+}  // namespace
