@@ -103,8 +103,16 @@ bool GraphicView::createConnectedShapeWithEvent(ConnectedGraphic& shape, const k
             }
             continue;
         }
-        // The pointer as it is now, not where the event was.
-        const draw::Point p = convertPointFromView(window()->mouseLocationOutsideOfEventStream(), nullptr);
+        // Where the pointer is: a mouse event's own place (through the screen
+        // when it came from another window); for the periodic scroll, the
+        // pointer as it is now.
+        draw::Point inWindow = window()->mouseLocationOutsideOfEventStream();
+        if (ev->type != kit::EventType::Periodic) {
+            inWindow = ev->locationInWindow;
+            if (ev->window && ev->window != window())
+                inWindow = window()->convertPointFromScreen(ev->window->convertPointToScreen(inWindow));
+        }
+        const draw::Point p = convertPointFromView(inWindow, nullptr);
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
         if (ev->type == kit::EventType::Periodic && !draw::pointInRect(p, visibleRect()))
             scrollRectToVisible({p.x - 5 / ppp, p.y - 5 / ppp, 10 / ppp, 10 / ppp});

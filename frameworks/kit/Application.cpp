@@ -371,6 +371,7 @@ std::optional<Event> Application::nextEventMatchingMask(EventMask mask, std::opt
         }
     } guard{*d_};
     const std::string modeName(mode);
+    int readySpins = 0;
     for (int spins = 0;; ++spins) {
         qtbridge::processQtEvents();
         for (auto it = d_->queue.begin(); it != d_->queue.end(); ++it) {
@@ -387,8 +388,12 @@ std::optional<Event> Application::nextEventMatchingMask(EventMask mask, std::opt
         if (d_->terminated) return std::nullopt;
         if (loop.hasReadyWork(modeName)) {
             loop.processPending(modeName);
-            continue;
+            // On a clock that does not advance, work that keeps coming back
+            // (a redraw every turn) would keep the idle handler (the tests'
+            // driver) from ever running: after a while it gets its turn.
+            if (++readySpins < 64 || loop.clock()->advancesByItself() || !d_->idle) continue;
         }
+        readySpins = 0;
         if (!loop.clock()->advancesByItself()) {
             if (d_->idle && d_->idle()) continue;
             std::optional<double> next = loop.nextFireDate(modeName);
