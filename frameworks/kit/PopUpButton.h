@@ -70,6 +70,8 @@ private:
     long selected_ = -1;
     bool pullsDown_ = false;
     bool syncing_ = false;
+    long statesSelected_ = -2;
+    std::size_t itemsMarked_ = 0;
 };
 
 }  // namespace kit

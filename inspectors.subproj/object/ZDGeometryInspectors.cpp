@@ -1,3 +1,8 @@
 #include "inspectors.subproj/ZDInspectorPanes.h"
 
-void registerGeometryInspectorPanes() {}
+#include "inspectors.subproj/object/ZDIGeometry.h"
+
+void registerGeometryInspectorPanes() {
+    registerGeometryNibs();
+    ZIInspector::registerInspectorClass("ZDIGeometry", [](const fnd::Value& d) { return std::make_shared<ZDIGeometry>(d); });
+}
