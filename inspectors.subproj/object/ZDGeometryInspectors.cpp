@@ -1,11 +1,16 @@
 #include "inspectors.subproj/ZDInspectorPanes.h"
 
+#include "inspectors.subproj/object/ZDIAlignment.h"
 #include "inspectors.subproj/object/ZDIGeometry.h"
 #include "inspectors.subproj/object/ZDILine.h"
 
 void registerGeometryInspectorPanes() {
     registerGeometryNibs();
     registerLineNibs();
+    registerAlignmentNibs();
+    // The shipped lists name the class ZDIAlignment.
+    for (const char* name : {"ZDIAlignment", "ZDIAlign"})
+        ZIInspector::registerInspectorClass(name, [](const fnd::Value& d) { return std::make_shared<ZDIAlignment>(d); });
     ZIInspector::registerInspectorClass("ZDILine", [](const fnd::Value& d) { return std::make_shared<ZDILine>(d); });
     ZIInspector::registerInspectorClass("ZDIGeometry", [](const fnd::Value& d) { return std::make_shared<ZDIGeometry>(d); });
 }
