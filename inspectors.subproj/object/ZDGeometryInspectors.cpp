@@ -3,11 +3,14 @@
 #include "inspectors.subproj/object/ZDIAlignment.h"
 #include "inspectors.subproj/object/ZDIGeometry.h"
 #include "inspectors.subproj/object/ZDILine.h"
+#include "inspectors.subproj/object/ZDIShape.h"
 
 void registerGeometryInspectorPanes() {
     registerGeometryNibs();
     registerLineNibs();
     registerAlignmentNibs();
+    registerShapeNibs();
+    ZIInspector::registerInspectorClass("ZDIShape", [](const fnd::Value& d) { return std::make_shared<ZDIShape>(d); });
     // The shipped lists name the class ZDIAlignment.
     for (const char* name : {"ZDIAlignment", "ZDIAlign"})
         ZIInspector::registerInspectorClass(name, [](const fnd::Value& d) { return std::make_shared<ZDIAlignment>(d); });
