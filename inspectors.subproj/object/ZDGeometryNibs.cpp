@@ -7,6 +7,7 @@
 #include "inspectors.subproj/controls/UnitTextField.h"
 #include "inspectors.subproj/controls/ZDSnappingSlider.h"
 #include "inspectors.subproj/controls/ZDTextField.h"
+#include "inspectors.subproj/object/ZDPaneBody.h"
 #include "inspectors.subproj/object/ZDIGeometry.h"
 #include "kit/Button.h"
 #include "kit/Image.h"
@@ -65,7 +66,7 @@ struct Frames {
 
 std::unique_ptr<kit::View> buildGeometry(ZDDisclosableInspector& owner, draw::Size size, const Frames& fr) {
     auto& pane = dynamic_cast<ZDIGeometry&>(owner);
-    auto body = std::make_unique<kit::View>(draw::Rect{0, 0, size.width, size.height});
+    auto body = std::make_unique<ZDPaneBody>(draw::Rect{0, 0, size.width, size.height});
     pane.xTextFieldButton = button(*body, pane, fr.xButton, "", "xStateAction:");
     pane.xTextFieldButton->setToolTip("Horizontal reference point");
     pane.xTextField = unitField(*body, pane, fr.xField);

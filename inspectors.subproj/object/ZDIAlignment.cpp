@@ -11,6 +11,7 @@
 #include "helpers.subproj/AlignHelper.h"
 #include "inspectors.subproj/controls/UnitTextField.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
+#include "inspectors.subproj/object/ZDPaneBody.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
 #include "kit/Event.h"
@@ -346,7 +347,7 @@ void ZDIAlignment::pageOrCanvasAction(kit::Object* sender) {
 void registerAlignmentNibs() {
     ZDDisclosableInspector::registerNib("Align-6", [](ZDDisclosableInspector& owner) {
         auto& pane = dynamic_cast<ZDIAlignment&>(owner);
-        auto body = std::make_unique<kit::View>(draw::Rect{0, 0, 296, 132});
+        auto body = std::make_unique<ZDPaneBody>(draw::Rect{0, 0, 296, 132});
         auto button = [&](draw::Rect r, const char* title, const char* action, long tag, const char* tip) {
             auto* b = static_cast<kit::Button*>(body->addSubview(std::make_unique<kit::Button>(r, title)));
             b->setTarget(&pane);

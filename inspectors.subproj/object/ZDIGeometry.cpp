@@ -255,7 +255,8 @@ void ZDIGeometry::update() {
     // Label controls in the place of x and y.
     const bool hasLabels = labels > 0;
     setTextEnabledColor(labelTitle, hasLabels);
-    for (kit::View* v : std::initializer_list<kit::View*>{labelPositionTitleTextField, labelPositionSlider,
+    // The title shares its place with the x controls: it shows with the labels' row.
+    for (kit::View* v : std::initializer_list<kit::View*>{labelTitle, labelPositionTitleTextField, labelPositionSlider,
                                                           labelPositionRightButton, labelOffsetLeftButton,
                                                           labelOffsetSlider, labelOffsetRightButton, orientationPopUp})
         if (v) v->setHidden(!hasLabels);

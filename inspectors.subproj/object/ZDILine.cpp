@@ -8,6 +8,7 @@
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/StyleElements.h"
 #include "inspectors.subproj/controls/ZDTextField.h"
+#include "inspectors.subproj/object/ZDPaneBody.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
 #include "kit/Event.h"
@@ -283,7 +284,7 @@ T* put(kit::View& body, std::unique_ptr<T> v) {
 void registerLineNibs() {
     ZDDisclosableInspector::registerNib("Line-6", [](ZDDisclosableInspector& owner) {
         auto& pane = dynamic_cast<ZDILine&>(owner);
-        auto body = std::make_unique<kit::View>(draw::Rect{0, 0, 296, 186});
+        auto body = std::make_unique<ZDPaneBody>(draw::Rect{0, 0, 296, 186});
         auto popUp = [&](draw::Rect r, const char* action) {
             auto* p = put(*body, std::make_unique<kit::PopUpButton>(r));
             p->setTarget(&pane);

@@ -18,6 +18,7 @@
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
 #include "inspectors.subproj/framework/ZDInspectorViews.h"
 #include "inspectors.subproj/object/ZDShapeMatrix.h"
+#include "inspectors.subproj/object/ZDPaneBody.h"
 #include "kit/Button.h"
 #include "kit/Image.h"
 #include "kit/ImageRegistry.h"
@@ -28,7 +29,10 @@
 
 namespace {
 bool isDrawn(const Shape& s) { return dynamic_cast<const CustomShape*>(&s) && !dynamic_cast<const LoadableShape*>(&s); }
-bool isLoadable(const Shape& s) { return dynamic_cast<const LoadableShape*>(&s) != nullptr; }
+// Shapes of the library (built in or loaded from shape files) can be combined like drawn ones.
+bool isLoadable(const Shape& s) {
+    return dynamic_cast<const LoadableShape*>(&s) != nullptr || dynamic_cast<const StandardShape*>(&s) != nullptr;
+}
 bool isBezier(const Shape& s) { return dynamic_cast<const BezierShape*>(&s) != nullptr; }
 bool same(const Shape& a, const Shape& b) { return &a == &b || a.isEqualToShape(b); }
 
@@ -219,7 +223,7 @@ void ZDIShape::uncombineAction(kit::Object* sender) { sendToCanvas("uncombineSha
 namespace {
 std::unique_ptr<kit::View> buildShape(ZDDisclosableInspector& owner, bool ruler) {
     auto& pane = dynamic_cast<ZDIShape&>(owner);
-    auto body = std::make_unique<kit::View>(ruler ? draw::Rect{0, 0, 420, 32} : draw::Rect{0, 0, 296, 97});
+    auto body = std::make_unique<ZDPaneBody>(ruler ? draw::Rect{0, 0, 420, 32} : draw::Rect{0, 0, 296, 97});
     auto button = std::make_unique<ZDShapeWindowButton>(ruler ? draw::Rect{4, 2, 40, 28} : draw::Rect{8, 8, 200, 40},
                                                         ruler ? "" : "Shape");
     button->setStrokeInspector(&pane);

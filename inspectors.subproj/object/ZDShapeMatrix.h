@@ -27,6 +27,8 @@ public:
     bool isFlipped() const override { return true; }
     bool acceptsFirstResponder() const override { return true; }
     bool becomeFirstResponder() override { return true; }
+    // A click in the popover chooses at once, before the popover is key.
+    bool acceptsFirstMouse(const kit::Event*) const override { return true; }
 
     const std::shared_ptr<const Shape>& selectedShape() const { return selected_; }
     // Marks the first listed shape equal to the given one (none when none is).

@@ -15,6 +15,11 @@
 #include "kit/Button.h"
 #include "kit/Event.h"
 #include "kit/ImageRegistry.h"
+#include "kit/Application.h"
+#include "kit/Popover.h"
+#include "kit/ScrollView.h"
+#include "kit/ViewController.h"
+#include "kit/Window.h"
 
 namespace {
 
@@ -195,6 +200,40 @@ TEST_F(ShapePaneTest, ClicksAndKeysChooseShapesAndHandThemToThePane) {
     const std::size_t steps = undo.undoStackDepth();
     m.keyDown(key('x'));
     EXPECT_EQ(undo.undoStackDepth(), steps) << "other keys do nothing";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShapePaneTest, TheShapeButtonOpensTheMatrixInAPopover) {
+    auto g = shapeNamed("Circle");
+    inspect({g});
+    kit::Window window({100, 100, 320, 300});
+    window.contentView()->addSubview(pane->takeView());
+    window.makeKeyAndOrderFront();
+    ASSERT_TRUE(pane->shapeButton->isEnabled());
+    pane->shapeButton->performClick(nullptr);
+    ASSERT_NE(pane->shapeButton->popover(), nullptr);
+    EXPECT_TRUE(pane->shapeButton->popover()->isShown());
+    kit::ViewController* vc = pane->shapeButton->popover()->contentViewController();
+    ASSERT_NE(vc, nullptr);
+    // A click on the second cell of the matrix chooses its shape.
+    auto* scroll = dynamic_cast<kit::ScrollView*>(vc->view());
+    ASSERT_NE(scroll, nullptr);
+    auto* matrix = dynamic_cast<ZDShapeMatrix*>(scroll->documentView());
+    ASSERT_NE(matrix, nullptr);
+    EXPECT_EQ(matrix->selectedShape()->shapeName(), "Circle");
+    kit::Window* popoverWindow = matrix->window();
+    ASSERT_NE(popoverWindow, nullptr);
+    const draw::Point p = matrix->convertPointToView({10, 30}, nullptr);
+    kit::Application& app = kit::Application::shared();
+    app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseDown, p, popoverWindow));
+    app.postEvent(kit::Event::mouse(kit::EventType::LeftMouseUp, p, popoverWindow));
+    app.processEvents();
+    EXPECT_EQ(g->shape()->shapeName(), ZDShapeMatrix::categories()[0][0]->shapeName());
+    if (pane->shapeButton->popover()->isShown()) pane->shapeButton->popover()->close();
+    pane->giveBackView(window.contentView()->subviews().back()->removeFromSuperview());
 }
 
 }  // namespace
