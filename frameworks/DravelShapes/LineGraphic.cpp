@@ -856,7 +856,18 @@ void LineGraphic::drawGraphic(draw::Context& cx, const ZDDrawingViewProperties&)
     } else {
         p = pathOfType(2, w, &cx, 1, 0, false);
     }
+    // Labels that clip the line cut it where they sit (their frames).
+    std::vector<Graphic*> labels;
+    if (labelsClip_) addLabelGraphics(labels);
+    if (!labels.empty()) {
+        draw::BezierPath cut;
+        cut.appendRect(draw::insetRect(drawingBounds(), -w - 10, -w - 10));
+        for (Graphic* label : labels) cut.append(label->solidPath());
+        cx.saveGState();
+        cx.clip(cut, draw::WindingRule::EvenOdd);
+    }
     if (w > 0) drawStyledStroke(cx, p, *s, false);
+    if (!labels.empty()) cx.restoreGState();
     auto route = routedPoints();
     auto drawEnd = [&](const std::shared_ptr<const LineEnd>& end, draw::Point tip, draw::Point from, double scale) {
         if (!end) return;
