@@ -151,7 +151,9 @@ void ZDIShape::shapeUpdate() {
     shapeButton->setEnabled(true);
     represented_ = mixed ? nullptr : first;
     shapeButton->setRepresentedShape(mixed ? std::string() : first->shapeName());
-    shapeButton->setImage(imageForShape(first));
+    // The icon at the window's pixel ratio (kit keeps one rendering per ratio).
+    kit::Window* w = shapeButton->window();
+    shapeButton->setImage(imageForShape(first, w ? w->backingScaleFactor() : 2.0));
     if (!isHorizontal())
         shapeButton->setTitle(mixed ? fnd::localizedString("Mixed shapes") : shortHumanReadableDescriptionForShapeName(first->shapeName()));
     if (editableShapeField) editableShapeField->setEnabled(drawn + loadable > 0);
