@@ -235,7 +235,7 @@ void ZDIAlignment::updateButtonTooltips() {
     for (const Entry& e : entries) {
         if (!e.button) continue;
         const char* image = alignToCanvasFlag ? e.canvasImage : e.image;
-        if (imageNameOf(e.button) != image) e.button->setImage(kit::ImageRegistry::shared().render(image, {18, 18}, 2.0));
+        e.button->setImage(paneTemplateImage(image, {18, 18}));
         e.button->setToolTip(alignToCanvasFlag ? e.canvasTip : e.tip);
         imageNames_.emplace_back(e.button, image);
     }

@@ -9,6 +9,7 @@
 #include "draw/BezierPath.h"
 #include "draw/Context.h"
 #include "inspectors.subproj/controls/UnitTextField.h"
+#include "inspectors.subproj/object/ZDPaneBody.h"
 #include "kit/Image.h"
 #include "kit/ImageRegistry.h"
 #include "kit/ImageView.h"
@@ -44,7 +45,7 @@ void ZDICorner::addCornerControls(kit::View& body, double y) {
         kit::ImageRegistry::shared().registerImage(image);
     }
     auto picture = std::make_unique<kit::ImageView>(draw::Rect{8, y, 22, 22});
-    picture->setImage(kit::ImageRegistry::shared().render("cornerRadius", {18, 18}, 2.0));
+    picture->setImage(paneTemplateImage("cornerRadius", {18, 18}));
     cornerRadiusImage = static_cast<kit::ImageView*>(body.addSubview(std::move(picture)));
     auto field = std::make_unique<UnitTextField>(draw::Rect{34, y, 90, 22});
     field->setTarget(this);

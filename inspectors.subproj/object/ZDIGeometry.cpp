@@ -20,6 +20,7 @@
 #include "inspectors.subproj/controls/UnitTextField.h"
 #include "inspectors.subproj/controls/ZDTextField.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
+#include "inspectors.subproj/object/ZDPaneBody.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
 #include "kit/Event.h"
@@ -142,13 +143,16 @@ void ZDIGeometry::setStateImage(kit::Button* button, const std::string& name) {
     if (!button) return;
     registerGeometryImages();
     if (kit::ImageRegistry::shared().imageNamed(name))
-        button->setImage(kit::ImageRegistry::shared().render(name, {16, 16}, 2.0));
+        button->setImage(paneTemplateImage(name, {16, 16}));
 }
 
 // ---- display
 
 void ZDIGeometry::update() {
     if (!xTextField) return;
+    // In the label colour of the appearance now.
+    setStateImage(xTextFieldButton, xImage_);
+    setStateImage(yTextFieldButton, yImage_);
     const std::vector<std::shared_ptr<Graphic>>& graphics = inspectedGraphics();
     ZDContainingInspector* group = containingInspector();
     ZDModel* canvas = group ? group->graphModel() : nullptr;
