@@ -8,6 +8,7 @@
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelWindowController.h"
 #include "draw/Context.h"
+#include "foundation/UndoManager.h"
 #include "helpers.subproj/AlignHelper.h"
 #include "inspectors.subproj/controls/UnitTextField.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
@@ -299,11 +300,15 @@ void ZDIAlignment::alignColumn(kit::Object* sender) {
     if (!canvas || !control) return;
     const int tag = int(control->tag());
     if (tag < 0 || tag > 2) return;
+    const bool changed = canvas->columnAlignment() != tag;
     canvas->setColumnAlignment(tag, canvas->undoManager());
     static const char* const selection[] = {"alignLeftEdges:", "alignVerticalCenters:", "alignRightEdges:"};
     static const char* const toCanvas[] = {"alignLeftEdgeToCanvas:", "alignVerticalCentersToCanvas:", "alignRightEdgeToCanvas:"};
     if (!sendMenuCommand(alignToCanvasFlag ? toCanvas[tag] : selection[tag], sender))
         line(true, canvas->columnAlignment(), 0, alignToCanvasFlag);
+    // The stored alignment changed though nothing moved: the step still has its name.
+    fnd::UndoManager* um = canvas->undoManager();
+    if (changed && um && um->groupingLevel() > 0) um->setActionName(undoString("Align Column"));
 }
 
 void ZDIAlignment::alignRow(kit::Object* sender) {
@@ -314,11 +319,15 @@ void ZDIAlignment::alignRow(kit::Object* sender) {
     if (!canvas || !control) return;
     const int tag = int(control->tag());
     if (tag < 0 || tag > 2) return;
+    const bool changed = canvas->rowAlignment() != tag;
     canvas->setRowAlignment(tag, canvas->undoManager());
     static const char* const selection[] = {"alignTopEdges:", "alignHorizontalCenters:", "alignBottomEdges:"};
     static const char* const toCanvas[] = {"alignTopEdgeToCanvas:", "alignHorizontalCentersToCanvas:", "alignBottomEdgeToCanvas:"};
     if (!sendMenuCommand(alignToCanvasFlag ? toCanvas[tag] : selection[tag], sender))
         line(false, canvas->rowAlignment(), 0, alignToCanvasFlag);
+    // The stored alignment changed though nothing moved: the step still has its name.
+    fnd::UndoManager* um = canvas->undoManager();
+    if (changed && um && um->groupingLevel() > 0) um->setActionName(undoString("Align Row"));
 }
 
 void ZDIAlignment::alignToGrid(kit::Object* sender) {

@@ -145,3 +145,21 @@ TEST_F(AlignmentPaneTest, TheCanvasChoiceIsSharedByEveryPane) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AlignmentPaneTest, AnAlignmentThatMovesNothingStillNamesItsStep) {
+    auto a = shapeAt({0, 0, 20, 20});
+    auto b = shapeAt({0, 40, 20, 20});  // left edges already meet
+    inspect({a, b});
+    pane->alignColumn(pane->alignColumnRightButton);
+    undo.endAutomaticGroupIfOpen();
+    EXPECT_EQ(canvas->columnAlignment(), 2);
+    EXPECT_EQ(undo.undoActionName(), "Align Column");
+    const std::size_t steps = undo.undoStackDepth();
+    pane->alignColumn(pane->alignColumnRightButton);
+    undo.endAutomaticGroupIfOpen();
+    EXPECT_EQ(undo.undoStackDepth(), steps) << "nothing changed: no step";
+}
+
+}  // namespace
