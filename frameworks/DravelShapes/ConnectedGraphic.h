@@ -8,6 +8,8 @@
 
 class ConnectedGraphic : public ShapedGraphic {
 public:
+    // Its frame follows its two ends.
+    bool canSetBounds() const override { return false; }
     ConnectedGraphic();
     ~ConnectedGraphic() override;
     const char* className() const override { return "ConnectedGraphic"; }

@@ -333,6 +333,21 @@ BOOL_SETTER(setIsLocked, locked_, GraphicChangeContent)
 BOOL_SETTER(setMaintainAspectRatio, maintainAspect_, GraphicChangeContent)
 BOOL_SETTER(setAllowConnections, allowConnections_, GraphicChangeConnections)
 
+void Graphic::setScalingOptions(int options, fnd::UndoManager* undoManager) {
+    if (options < 0 || options > 4) options = 0;
+    if (options == scaling_ && maintainAspect_ == (options > 0)) return;
+    const int old = scaling_;
+    const bool oldAspect = maintainAspect_;
+    registerUndo(undoManager, [old, oldAspect, undoManager](Graphic& g) {
+        g.setScalingOptions(old, undoManager);
+        g.maintainAspect_ = oldAspect;
+    });
+    willChange();
+    scaling_ = options;
+    maintainAspect_ = options > 0;
+    didChange(GraphicChangeContent);
+}
+
 // ---- styles ---------------------------------------------------------------------------
 
 void Graphic::setFillStyle(std::shared_ptr<const FillStyleElement>, fnd::UndoManager*) {}
@@ -677,6 +692,7 @@ fnd::Value Graphic::propertyListRepresentation(PropertyListExportContext* contex
     if (locked_) v.set("Locked", true);
     if (isCanvasBackground_) v.set("CanvasBackground", true);
     if (maintainAspect_) v.set("MaintainAspectRatio", true);
+    if (scaling_ != 0) v.set("ScalingOptions", scaling_);
     if (!allowConnections_) v.set("AllowConnections", false);
     if (!allowConnectionsToBeMade_) v.set("AllowConnectionsToBeMade", false);
     if (labelConnection_) v.set("LabelConnection", connectionPropertyList(*labelConnection_, true));
@@ -705,6 +721,10 @@ void Graphic::loadPropertyListRepresentation(const fnd::Value& plist, PropertyLi
     locked_ = plist["Locked"].boolValue(false);
     isCanvasBackground_ = plist["CanvasBackground"].boolValue(false);
     maintainAspect_ = plist["MaintainAspectRatio"].boolValue(false);
+    {
+        long long so = plist["ScalingOptions"].integerValue(maintainAspect_ ? 1 : 0);
+        scaling_ = so >= 0 && so <= 4 ? int(so) : 0;
+    }
     allowConnections_ = plist["AllowConnections"].boolValue(true);
     allowConnectionsToBeMade_ = plist["AllowConnectionsToBeMade"].boolValue(true);
     if (plist.contains("LabelConnection"))

@@ -172,6 +172,13 @@ public:
     void setIsCanvasBackgroundGraphic(bool on) { isCanvasBackground_ = on; }
     virtual bool isConsideredALine() const { return false; }
     bool maintainAspectRatio() const { return maintainAspect_; }
+    // Whether a typed frame may be set (graphics placed by others say no).
+    virtual bool canSetBounds() const { return true; }
+    // How a typed width or height scales (0 that dimension only, 1 both in
+    // proportion, 2 also the stroke, 3 also the text, 4 text and stroke).
+    // Proportional options keep the aspect ratio of knob drags too.
+    int scalingOptions() const { return scaling_; }
+    void setScalingOptions(int options, fnd::UndoManager* undoManager);
     bool allowConnections() const { return allowConnections_; }
 
     // ---- content ---------------------------------------------------------------
@@ -495,6 +502,7 @@ private:
     bool locked_ = false;
     bool isCanvasBackground_ = false;
     bool maintainAspect_ = false;
+    int scaling_ = 0;
     bool allowConnections_ = true;
     std::optional<draw::AttributedString> notes_;
     fnd::Value userData_;

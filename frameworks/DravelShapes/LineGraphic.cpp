@@ -192,17 +192,30 @@ int LineGraphic::insertKnobAtPoint(draw::Point p, fnd::UndoManager* undoManager)
     return static_cast<int>(index);
 }
 
-void LineGraphic::removeExtraPoints(fnd::UndoManager* undoManager, double tolerance) {
-    if (points_.size() <= 2) return;
-    std::vector<draw::Point> pts{points_.front()};
-    for (std::size_t i = 1; i + 1 < points_.size(); ++i) {
-        draw::Point a = pts.back(), b = points_[i], c = points_[i + 1];
+namespace {
+// The points without the interior ones on the straight line between their
+// neighbours (within tolerance) and without repeated ones.
+std::vector<draw::Point> withoutExtraPoints(const std::vector<draw::Point>& points, double tolerance) {
+    if (points.size() <= 2) return points;
+    std::vector<draw::Point> pts{points.front()};
+    for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+        draw::Point a = pts.back(), b = points[i], c = points[i + 1];
         if (draw::distance(a, b) <= tolerance) continue;
         draw::BezierPath seg = draw::BezierPath::line(a, c);
         if (seg.distanceToPoint(b) <= tolerance) continue;
         pts.push_back(b);
     }
-    pts.push_back(points_.back());
+    pts.push_back(points.back());
+    return pts;
+}
+}  // namespace
+
+bool LineGraphic::canRemoveExtraPoints(double tolerance) const {
+    return withoutExtraPoints(points_, tolerance).size() != points_.size();
+}
+
+void LineGraphic::removeExtraPoints(fnd::UndoManager* undoManager, double tolerance) {
+    std::vector<draw::Point> pts = withoutExtraPoints(points_, tolerance);
     if (pts.size() == points_.size()) return;
     if (!controlPoints_.empty()) setRelativeControlPoints({}, undoManager);
     setPoints(std::move(pts), undoManager);
@@ -575,6 +588,16 @@ void LineGraphic::setAllowShapesToBecomeLabels(bool on, fnd::UndoManager* undoMa
     didChange(GraphicChangeConnections);
 }
 
+void LineGraphic::setLabelsClipDrawing(bool on, fnd::UndoManager* undoManager) {
+    if (on == labelsClip_) return;
+    registerUndo(undoManager, [on, undoManager](Graphic& g) {
+        static_cast<LineGraphic&>(g).setLabelsClipDrawing(!on, undoManager);
+    });
+    willChange();
+    labelsClip_ = on;
+    didChange(GraphicChangeStyle);
+}
+
 bool LineGraphic::reverseLine(fnd::UndoManager* undoManager) {
     if (points_.size() < 2) return false;
     auto head = head_, tail = tail_;
@@ -833,7 +856,18 @@ void LineGraphic::drawGraphic(draw::Context& cx, const ZDDrawingViewProperties&)
     } else {
         p = pathOfType(2, w, &cx, 1, 0, false);
     }
+    // Labels that clip the line cut it where they sit (their frames).
+    std::vector<Graphic*> labels;
+    if (labelsClip_) addLabelGraphics(labels);
+    if (!labels.empty()) {
+        draw::BezierPath cut;
+        cut.appendRect(draw::insetRect(drawingBounds(), -w - 10, -w - 10));
+        for (Graphic* label : labels) cut.append(label->solidPath());
+        cx.saveGState();
+        cx.clip(cut, draw::WindingRule::EvenOdd);
+    }
     if (w > 0) drawStyledStroke(cx, p, *s, false);
+    if (!labels.empty()) cx.restoreGState();
     auto route = routedPoints();
     auto drawEnd = [&](const std::shared_ptr<const LineEnd>& end, draw::Point tip, draw::Point from, double scale) {
         if (!end) return;
@@ -869,6 +903,7 @@ fnd::Value LineGraphic::propertyListRepresentation(PropertyListExportContext* co
     if (tail_ && tail_->targetGraphic()) v.set("Tail", connectionPropertyList(*tail_, false));
     if (barPosition_ >= 0) v.set("OrthogonalBarPosition", barPosition_);
     if (!allowLabels_) v.set("AllowLabels", false);
+    if (labelsClip_) v.set("LabelsClipDrawing", true);
     v.remove("Bounds");
     return v;
 }
@@ -886,6 +921,7 @@ void LineGraphic::loadPropertyListRepresentation(const fnd::Value& plist, Proper
     double bar = plist["OrthogonalBarPosition"].realValue(-1);
     barPosition_ = std::isfinite(bar) && bar >= 0 ? std::fmin(bar, 1.0) : -1;
     allowLabels_ = plist["AllowLabels"].boolValue(true);
+    labelsClip_ = plist["LabelsClipDrawing"].boolValue(false);
     rotation_ = 0;
     updateBoundsFromPoints();
     auto attach = [](bool isHead) {

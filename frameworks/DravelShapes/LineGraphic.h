@@ -133,6 +133,11 @@ public:
     // Whether shapes dropped on the line become its labels.
     bool allowShapesToBecomeLabels() const { return allowLabels_; }
     void setAllowShapesToBecomeLabels(bool on, fnd::UndoManager* undoManager);
+    // Whether the line's labels cut the line where they sit (stored).
+    bool labelsClipDrawing() const { return labelsClip_; }
+    void setLabelsClipDrawing(bool on, fnd::UndoManager* undoManager);
+    // Whether removeExtraPoints would drop any point (with the same tolerance).
+    bool canRemoveExtraPoints(double tolerance = 0.5) const;
     // Head and tail change places: the points run the other way, the ends'
     // attachments swap (each arrow stays with its end) and labels keep their
     // place on the line. Undoable; false for a line of fewer than two points.
@@ -197,4 +202,5 @@ protected:
     std::shared_ptr<Connection> tail_;
     double barPosition_ = -1;
     bool allowLabels_ = true;
+    bool labelsClip_ = false;
 };

@@ -55,3 +55,24 @@ std::string shortHumanReadableStyleDescription(const Graphic& graphic, unsigned 
         add(shortHumanReadableDescription(*graphic.shadowStyle(), 4));
     return out.empty() ? shortHumanReadableDescription(graphic) : out;
 }
+
+std::string shortHumanReadableDescriptionForShapeName(std::string_view name) {
+    if (name.empty()) return fnd::localizedString("Shape");
+    if (name == "Bezier") return fnd::localizedString("Drawn Shape");
+    std::string words;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (c == '_' || c == '-') {
+            if (!words.empty() && words.back() != ' ') words += ' ';
+            continue;
+        }
+        const bool upper = c >= 'A' && c <= 'Z';
+        const bool digit = c >= '0' && c <= '9';
+        const char prev = i > 0 ? name[i - 1] : ' ';
+        const bool prevLower = prev >= 'a' && prev <= 'z';
+        const bool prevDigit = prev >= '0' && prev <= '9';
+        if (i > 0 && ((upper && (prevLower || prevDigit)) || (digit && prevLower)) && words.back() != ' ') words += ' ';
+        words += c;
+    }
+    return fnd::localizedString(words);
+}

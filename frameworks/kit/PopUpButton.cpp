@@ -314,10 +314,17 @@ void PopUpButton::rebuild() {
 }
 
 void PopUpButton::valueChanged() {
-    syncing_ = true;
-    for (std::size_t i = 0; i < numberOfItems(); ++i)
-        if (!pullsDown_ && marksSelected_) menu_->itemAt(i)->setState(long(i) == selected_ ? ControlState::On : ControlState::Off);
-    syncing_ = false;
+    // The items' states follow a new selection (unless the owner marks them
+    // itself); states set since (mixed marks over a multiple selection)
+    // survive a rebuild of the items.
+    if (!pullsDown_ && marksSelected_ && (selected_ != statesSelected_ || itemsMarked_ != numberOfItems())) {
+        syncing_ = true;
+        for (std::size_t i = 0; i < numberOfItems(); ++i)
+            menu_->itemAt(i)->setState(long(i) == selected_ ? ControlState::On : ControlState::Off);
+        syncing_ = false;
+        statesSelected_ = selected_;
+        itemsMarked_ = numberOfItems();
+    }
     auto* w = static_cast<QComboBox*>(nativeWidget());
     if (!w) return;
     w->blockSignals(true);

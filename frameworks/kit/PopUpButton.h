@@ -76,6 +76,8 @@ private:
     bool pullsDown_ = false;
     bool syncing_ = false;
     bool marksSelected_ = true;
+    long statesSelected_ = -2;
+    std::size_t itemsMarked_ = 0;
 };
 
 }  // namespace kit

@@ -18,7 +18,12 @@ ZDShapeWindowButton::~ZDShapeWindowButton() {
 
 void ZDShapeWindowButton::setPickerMaker(PickerMaker maker) { pickerMaker() = std::move(maker); }
 
-void ZDShapeWindowButton::mouseDown(const kit::Event&) {
+// The press is tracked as any button's; the release inside opens the
+// picker (a transient popover opened at the press would close at once, the
+// press being a click outside it).
+void ZDShapeWindowButton::mouseDown(const kit::Event& e) { kit::Button::mouseDown(e); }
+
+void ZDShapeWindowButton::performClick(kit::Object*) {
     if (!isEnabled() || !pickerMaker()) return;
     std::shared_ptr<kit::ViewController> picker = pickerMaker()(*this);
     if (!picker) return;

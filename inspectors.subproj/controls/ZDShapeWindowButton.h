@@ -30,6 +30,8 @@ public:
     static void setPickerMaker(PickerMaker maker);
 
     void mouseDown(const kit::Event& e) override;
+    // A click (the release of a press inside, or the keyboard) opens the picker.
+    void performClick(kit::Object* sender = nullptr) override;
     kit::Popover* popover() const { return popover_.get(); }
     bool popoverShouldClose(kit::Popover&) override { return true; }
 

@@ -1,3 +1,19 @@
 #include "inspectors.subproj/ZDInspectorPanes.h"
 
-void registerGeometryInspectorPanes() {}
+#include "inspectors.subproj/object/ZDIAlignment.h"
+#include "inspectors.subproj/object/ZDIGeometry.h"
+#include "inspectors.subproj/object/ZDILine.h"
+#include "inspectors.subproj/object/ZDIShape.h"
+
+void registerGeometryInspectorPanes() {
+    registerGeometryNibs();
+    registerLineNibs();
+    registerAlignmentNibs();
+    registerShapeNibs();
+    ZIInspector::registerInspectorClass("ZDIShape", [](const fnd::Value& d) { return std::make_shared<ZDIShape>(d); });
+    // The shipped lists name the class ZDIAlignment.
+    for (const char* name : {"ZDIAlignment", "ZDIAlign"})
+        ZIInspector::registerInspectorClass(name, [](const fnd::Value& d) { return std::make_shared<ZDIAlignment>(d); });
+    ZIInspector::registerInspectorClass("ZDILine", [](const fnd::Value& d) { return std::make_shared<ZDILine>(d); });
+    ZIInspector::registerInspectorClass("ZDIGeometry", [](const fnd::Value& d) { return std::make_shared<ZDIGeometry>(d); });
+}

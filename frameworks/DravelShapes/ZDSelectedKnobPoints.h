@@ -1,0 +1,24 @@
+#pragma once
+// The points of a graphic's selected knobs (its own handles: line points,
+// Bezier points, adjust handles), read and moved one at a time. Resize
+// knobs have no point of their own to move.
+
+#include <optional>
+#include <vector>
+
+#include "DravelShapes/ZDSelection.h"
+#include "draw/Geometry.h"
+
+class Graphic;
+namespace fnd {
+class UndoManager;
+}
+
+// Whether every one of the knobs (at least one) is a handle of the graphic
+// that can be moved to a point: not while the graphic is locked.
+bool canMoveSelectedKnobs(const Graphic& graphic, const std::vector<ZDKnobRef>& knobs);
+// The canvas point of a handle; none for a knob the graphic does not have.
+std::optional<draw::Point> pointForSelectedKnob(const Graphic& graphic, const ZDKnobRef& knob);
+// Moves the handle to the canvas point (undoable); false when there is no
+// such handle.
+bool setPointForSelectedKnob(Graphic& graphic, draw::Point point, const ZDKnobRef& knob, fnd::UndoManager* undoManager);

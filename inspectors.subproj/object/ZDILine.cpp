@@ -1,0 +1,363 @@
+#include "inspectors.subproj/object/ZDILine.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "DravelShapes/LineEnd.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/StyleElements.h"
+#include "inspectors.subproj/controls/ZDTextField.h"
+#include "inspectors.subproj/object/ZDPaneBody.h"
+#include "kit/Application.h"
+#include "kit/Button.h"
+#include "kit/Event.h"
+#include "kit/Menu.h"
+#include "kit/PopUpButton.h"
+#include "kit/Stepper.h"
+#include "kit/TextField.h"
+
+namespace {
+const char* const MixedValues = "--";
+
+void showPopUp(kit::PopUpButton* p, bool mixed, long index) {
+    if (p) p->selectItemAtIndex(mixed ? -1 : index);
+}
+
+std::string percentText(double scale) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.10g", std::round(scale * 100 * 1000) / 1000);
+    return buf;
+}
+}  // namespace
+
+ZDILine::ZDILine(const fnd::Value& d) : ZDICorner(d) {
+    setInspectorType(GraphicPane);
+    setGraphicInspectorFilter(LineGraphics);
+}
+
+std::string ZDILine::displayName() const {
+    return dictionary()["label"].isString() ? dictionary()["label"].stringValue() : std::string("Line");
+}
+
+const kit::ActionTable& ZDILine::actionTable() const {
+    static const kit::ActionTable table = kit::ActionTable::of<ZDILine>(
+        ZDICorner::actionTable(),
+        {{"linePopUpAction:", &ZDILine::linePopUpAction},
+         {"headPopUpAction:", &ZDILine::headPopUpAction},
+         {"tailPopUpAction:", &ZDILine::tailPopUpAction},
+         {"headScaleFieldAction:", &ZDILine::headScaleFieldAction},
+         {"tailScaleFieldAction:", &ZDILine::tailScaleFieldAction},
+         {"headScaleStepperAction:", &ZDILine::headScaleStepperAction},
+         {"tailScaleStepperAction:", &ZDILine::tailScaleStepperAction},
+         {"hopTypeAction:", &ZDILine::hopTypeAction},
+         {"labelsClipDrawingAction:", &ZDILine::labelsClipDrawingAction},
+         {"reverseAction:", &ZDILine::reverseAction},
+         {"removeMidpointsAction:", &ZDILine::removeMidpointsAction}});
+    return table;
+}
+
+void ZDILine::awakeFromNib() {
+    if (hopTypePopUp)
+        for (std::size_t i = 0; i < hopTypePopUp->numberOfItems(); ++i)
+            if (kit::MenuItem* item = hopTypePopUp->itemAtIndex(long(i)); item && item->tag() < 0) item->setEnabled(false);
+    ZDICorner::awakeFromNib();
+}
+
+long ZDILine::indexForLineEnd(const std::shared_ptr<const LineEnd>& end) {
+    if (!end) return 0;
+    const auto& all = LineEnd::allLineEnds();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i] && all[i]->lineEndName() == end->lineEndName()) return long(i) + 1;
+    return 0;
+}
+
+void ZDILine::reloadLineEndMatrices() {
+    for (kit::PopUpButton* p : {headPopUp, tailPopUp}) {
+        if (!p) continue;
+        const bool head = p == headPopUp;
+        p->removeAllItems();
+        p->addItemWithTitle(LineEnd::defaultLocalizedLineEndName());
+        p->lastItem()->setImage(LineEnd::imageForArrowType(nullptr, head));
+        const std::size_t n = LineEnd::allLineEnds().size();
+        for (std::size_t t = 0; t <= n; ++t) {
+            auto end = LineEnd::lineEndForType(int(t));
+            if (!end) continue;
+            p->addItemWithTitle(end->localizedLineEndName());
+            p->lastItem()->setImage(LineEnd::imageForArrowType(end, head));
+        }
+    }
+}
+
+void ZDILine::update() {
+    if (!linePopUp) return;
+    bool found = false, canRemove = false;
+    int lineType = 0, hop = 0;
+    std::shared_ptr<const LineEnd> head, tail;
+    double headScale = 1, tailScale = 1;
+    bool clip = false;
+    bool mType = false, mHead = false, mTail = false, mHS = false, mTS = false, mHop = false, mClip = false;
+    auto endDiffers = [](const std::shared_ptr<const LineEnd>& a, const std::shared_ptr<const LineEnd>& b) {
+        if (a == b) return false;
+        if (!a || !b) return true;
+        return a->lineEndName() != b->lineEndName();
+    };
+    for (const auto& g : inspectedGraphics()) {
+        if (!g->isLineGraphic()) continue;
+        const auto& line = static_cast<const LineGraphic&>(*g);
+        if (!canRemove) canRemove = line.canRemoveExtraPoints();
+        auto style = line.lineStyle();
+        if (!style) continue;
+        if (!found) {
+            lineType = style->lineType();
+            head = style->headArrow();
+            tail = style->tailArrow();
+            headScale = style->headScale();
+            tailScale = style->tailScale();
+            hop = style->hopType();
+            clip = line.labelsClipDrawing();
+            found = true;
+            continue;
+        }
+        mType = mType || style->lineType() != lineType;
+        mHop = mHop || style->hopType() != hop;
+        mClip = mClip || line.labelsClipDrawing() != clip;
+        mHS = mHS || !(style->headScale() == headScale);
+        mTS = mTS || !(style->tailScale() == tailScale);
+        mHead = mHead || endDiffers(style->headArrow(), head);
+        mTail = mTail || endDiffers(style->tailArrow(), tail);
+    }
+    for (kit::Control* c : std::initializer_list<kit::Control*>{headScaleStepper, tailScaleStepper, headScaleField,
+                                                                tailScaleField, linePopUp, tailPopUp, headPopUp,
+                                                                reverseButton, hopTypePopUp, labelsClipDrawingPopUp})
+        if (c) c->setEnabled(found);
+    if (removeMidpointsButton) removeMidpointsButton->setEnabled(canRemove);
+    if (!found) {
+        for (kit::PopUpButton* p : {linePopUp, tailPopUp, headPopUp, hopTypePopUp, labelsClipDrawingPopUp})
+            if (p) p->selectItemAtIndex(-1);
+        if (headScaleField) headScaleField->setStringValue("");
+        if (tailScaleField) tailScaleField->setStringValue("");
+    } else {
+        if (headPopUp && headPopUp->numberOfItems() != LineEnd::allLineEnds().size() + 1) reloadLineEndMatrices();
+        showPopUp(linePopUp, mType, lineType);
+        showPopUp(headPopUp, mHead, indexForLineEnd(head));
+        showPopUp(tailPopUp, mTail, indexForLineEnd(tail));
+        if (headScaleStepper) headScaleStepper->setDoubleValue(headScale);
+        if (tailScaleStepper) tailScaleStepper->setDoubleValue(tailScale);
+        if (headScaleField) headScaleField->setStringValue(mHS ? MixedValues : percentText(headScale));
+        if (tailScaleField) tailScaleField->setStringValue(mTS ? MixedValues : percentText(tailScale));
+        if (hopTypePopUp) {
+            if (mHop) hopTypePopUp->selectItemAtIndex(-1);
+            else hopTypePopUp->selectItemWithTag(hop);
+        }
+        if (labelsClipDrawingPopUp) {
+            if (mClip) labelsClipDrawingPopUp->selectItemAtIndex(-1);
+            else labelsClipDrawingPopUp->selectItemWithTag(clip ? 1 : 0);
+        }
+    }
+    if (hopLinesTitle) hopLinesTitle->setEnabled(found);
+    if (labelsClipDrawingTitle) labelsClipDrawingTitle->setEnabled(found);
+    ZDICorner::update();
+}
+
+// ---- actions
+
+namespace {
+template <class F>
+ZDDisclosableInspector::ApplyBlock onLines(F f) {
+    return [f](Graphic& g, std::size_t, bool&) {
+        if (g.isLineGraphic()) f(static_cast<LineGraphic&>(g), g.undoManager());
+    };
+}
+}  // namespace
+
+void ZDILine::linePopUpAction(kit::Object*) {
+    const long index = linePopUp ? linePopUp->indexOfSelectedItem() : -1;
+    if (index < 0) return;
+    applyBlock(onLines([index](LineGraphic& l, fnd::UndoManager* um) { l.setLineType(int(index), um); }), undoString("Set Line"),
+               linePopUp);
+}
+
+void ZDILine::setArrowType(kit::PopUpButton* popUp, bool isTail) {
+    const long i = popUp ? popUp->indexOfSelectedItem() : -1;
+    if (i < 0) return;
+    std::shared_ptr<const LineEnd> chosen;
+    if (i > 0) {
+        const auto& all = LineEnd::allLineEnds();
+        if (std::size_t(i - 1) >= all.size()) return;
+        chosen = all[std::size_t(i - 1)];
+    }
+    const std::string name = chosen ? chosen->lineEndName() : std::string();
+    applyBlock(onLines([name, isTail](LineGraphic& l, fnd::UndoManager* um) {
+                   auto end = name.empty() ? nullptr : LineEnd::lineEndWithName(name);
+                   if (isTail) l.setTailArrow(end, um);
+                   else l.setHeadArrow(end, um);
+               }),
+               undoString("Set Line End"), popUp);
+}
+
+void ZDILine::headPopUpAction(kit::Object*) { setArrowType(headPopUp, false); }
+void ZDILine::tailPopUpAction(kit::Object*) { setArrowType(tailPopUp, true); }
+
+void ZDILine::scaleFieldAction(kit::TextField* field, bool tail) {
+    if (!field) return;
+    const std::string text = field->stringValue();
+    if (text == MixedValues) return;
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || !std::isfinite(v)) {
+        kit::Application::shared().beep();
+        runUpdate();
+        return;
+    }
+    v /= 100;
+    if (v < MinimumEndScale) v = MinimumEndScale;
+    if (v > MaximumEndScale) v = MaximumEndScale;
+    applyBlock(onLines([v, tail](LineGraphic& l, fnd::UndoManager* um) {
+                   if (tail) l.setTailScale(v, um);
+                   else l.setHeadScale(v, um);
+               }),
+               undoString("Line End Scale"), field);
+    runUpdate();
+}
+
+void ZDILine::headScaleFieldAction(kit::Object*) { scaleFieldAction(headScaleField, false); }
+void ZDILine::tailScaleFieldAction(kit::Object*) { scaleFieldAction(tailScaleField, true); }
+
+void ZDILine::scaleStepperAction(kit::Stepper* stepper, bool tail) {
+    if (!stepper) return;
+    const double v = stepper->doubleValue();
+    const kit::Event* e = kit::Application::shared().currentEvent();
+    const bool both = e && e->has(kit::EventModifierFlags::Command);
+    applyBlock(onLines([v, tail, both](LineGraphic& l, fnd::UndoManager* um) {
+                   if (tail || both) l.setTailScale(v, um);
+                   if (!tail || both) l.setHeadScale(v, um);
+               }),
+               undoString("Line End Scale"), stepper);
+    runUpdate();
+}
+
+void ZDILine::headScaleStepperAction(kit::Object*) { scaleStepperAction(headScaleStepper, false); }
+void ZDILine::tailScaleStepperAction(kit::Object*) { scaleStepperAction(tailScaleStepper, true); }
+
+void ZDILine::hopTypeAction(kit::Object*) {
+    kit::MenuItem* item = hopTypePopUp ? hopTypePopUp->selectedItem() : nullptr;
+    if (!item || !StrokeStyleElement::isValidHopType(int(item->tag()))) return;
+    const int hop = int(item->tag());
+    applyBlock(onLines([hop](LineGraphic& l, fnd::UndoManager* um) { l.setHopType(hop, um); }), undoString("Line Hop Type"),
+               hopTypePopUp);
+}
+
+void ZDILine::labelsClipDrawingAction(kit::Object*) {
+    kit::MenuItem* item = labelsClipDrawingPopUp ? labelsClipDrawingPopUp->selectedItem() : nullptr;
+    if (!item) return;
+    const bool on = item->tag() != 0;
+    applyBlock(onLines([on](LineGraphic& l, fnd::UndoManager* um) {
+                   l.setLabelsClipDrawing(on, um);
+                   l.willChange();
+                   l.didChange(GraphicChangeStyle);
+               }),
+               undoString("Labels Clip Line Drawing"), labelsClipDrawingPopUp);
+}
+
+void ZDILine::reverseAction(kit::Object*) {
+    applyBlock(onLines([](LineGraphic& l, fnd::UndoManager* um) { l.reverseLine(um); }), undoString("Reverse Line"),
+               reverseButton);
+    runUpdate();
+}
+
+void ZDILine::removeMidpointsAction(kit::Object*) {
+    applyBlock(onLines([](LineGraphic& l, fnd::UndoManager* um) { l.removeExtraPoints(um); }), undoString("Remove Points"),
+               removeMidpointsButton);
+    runUpdate();
+}
+
+// ---- the nib "Line-6"
+
+namespace {
+template <class T>
+T* put(kit::View& body, std::unique_ptr<T> v) {
+    return static_cast<T*>(body.addSubview(std::move(v)));
+}
+}  // namespace
+
+void registerLineNibs() {
+    ZDDisclosableInspector::registerNib("Line-6", [](ZDDisclosableInspector& owner) {
+        auto& pane = dynamic_cast<ZDILine&>(owner);
+        auto body = std::make_unique<ZDPaneBody>(draw::Rect{0, 0, 296, 186});
+        auto popUp = [&](draw::Rect r, const char* action) {
+            auto* p = put(*body, std::make_unique<kit::PopUpButton>(r));
+            p->setTarget(&pane);
+            p->setAction(kit::Selector(action));
+            return p;
+        };
+        pane.linePopUp = popUp({8, 8, 140, 24}, "linePopUpAction:");
+        pane.linePopUp->addItemsWithTitles({"Straight", "Curved", "Orthogonal", "Bezier"});
+        pane.linePopUp->setToolTip("Line type");
+        pane.reverseButton = put(*body, std::make_unique<kit::Button>(draw::Rect{154, 8, 134, 24}, "Reverse"));
+        pane.reverseButton->setTarget(&pane);
+        pane.reverseButton->setAction(kit::Selector("reverseAction:"));
+        pane.reverseButton->setToolTip("Swap the head and the tail");
+
+        pane.tailPopUp = popUp({8, 40, 140, 24}, "tailPopUpAction:");
+        pane.tailPopUp->setToolTip("Tail end");
+        pane.headPopUp = popUp({154, 40, 134, 24}, "headPopUpAction:");
+        pane.headPopUp->setToolTip("Head end");
+        auto scaleField = [&](draw::Rect r, const char* action) {
+            auto* f = put(*body, std::make_unique<kit::TextField>(r));
+            f->setTarget(&pane);
+            f->setAction(kit::Selector(action));
+            f->setToolTip("End scale (%)");
+            return f;
+        };
+        auto stepper = [&](draw::Rect r, const char* action) {
+            auto* s = put(*body, std::make_unique<kit::Stepper>(r));
+            s->setMinValue(0.1);
+            s->setMaxValue(10);
+            s->setIncrement(0.1);
+            s->setTarget(&pane);
+            s->setAction(kit::Selector(action));
+            return s;
+        };
+        pane.tailScaleField = scaleField({8, 70, 60, 22}, "tailScaleFieldAction:");
+        pane.tailScaleStepper = stepper({70, 70, 16, 22}, "tailScaleStepperAction:");
+        pane.headScaleField = scaleField({154, 70, 60, 22}, "headScaleFieldAction:");
+        pane.headScaleStepper = stepper({216, 70, 16, 22}, "headScaleStepperAction:");
+
+        pane.hopLinesTitle = put(*body, kit::TextField::labelWithString({8, 102, 60, 18}, "Hops"));
+        pane.hopTypePopUp = popUp({70, 98, 218, 24}, "hopTypeAction:");
+        struct Hop {
+            const char* title;
+            long tag;
+        } hops[] = {{"None", 0},
+                    {"Over the lines beneath:", -1},
+                    {"Round", 1},
+                    {"Square", 2},
+                    {"Gap", 3},
+                    {"Pointed", 4},
+                    {"Over every line:", -1},
+                    {"Round, every line", 100},
+                    {"Square, every line", 101},
+                    {"Gap, every line", 102},
+                    {"Pointed, every line", 103},
+                    {"On the other side:", -1},
+                    {"Round, other side", 104},
+                    {"Square, other side", 105},
+                    {"Pointed, other side", 106}};
+        for (const Hop& h : hops) {
+            pane.hopTypePopUp->addItemWithTitle(h.title);
+            pane.hopTypePopUp->lastItem()->setTag(h.tag);
+        }
+        pane.labelsClipDrawingTitle = put(*body, kit::TextField::labelWithString({8, 132, 120, 18}, "Labels cut the line"));
+        pane.labelsClipDrawingPopUp = popUp({134, 128, 154, 24}, "labelsClipDrawingAction:");
+        pane.labelsClipDrawingPopUp->addItemsWithTitles({"No", "Yes"});
+        pane.labelsClipDrawingPopUp->itemAtIndex(1)->setTag(1);
+        pane.removeMidpointsButton = put(*body, std::make_unique<kit::Button>(draw::Rect{154, 158, 134, 24}, "Remove Points"));
+        pane.removeMidpointsButton->setTarget(&pane);
+        pane.removeMidpointsButton->setAction(kit::Selector("removeMidpointsAction:"));
+        pane.removeMidpointsButton->setToolTip("Remove points that do not bend the line");
+        pane.addCornerControls(*body, 158);
+        pane.awakeFromNib();
+        return body;
+    });
+}

@@ -1,0 +1,109 @@
+// What the Position, Line and Shape panes ask of the model beyond its
+// geometry: scaling options, whether a frame may be typed, the points of
+// selected handles, and lines whose labels cut them.
+#include "ModelTestSupport.h"
+
+#include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/ZDSelectedKnobPoints.h"
+#include "draw/Targets.h"
+#include "foundation/UndoManager.h"
+
+namespace {
+
+TEST(GeometryOptions, ScalingOptionsAreArchivedAndOldFilesReadTheirAspectFlag) {
+    auto g = std::make_shared<ShapedGraphic>();
+    for (int option = 0; option <= 4; ++option) {
+        g->setScalingOptions(option, nullptr);
+        fnd::Value plist = g->propertyListRepresentation(nullptr);
+        EXPECT_EQ(plist.contains("ScalingOptions"), option != 0) << option;
+        auto back = Graphic::graphicWithPropertyListRepresentation(plist, nullptr, false);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->scalingOptions(), option);
+        EXPECT_EQ(back->maintainAspectRatio(), option > 0);
+    }
+    fnd::Value legacy = std::make_shared<ShapedGraphic>()->propertyListRepresentation(nullptr);
+    legacy.set("MaintainAspectRatio", true);
+    EXPECT_EQ(Graphic::graphicWithPropertyListRepresentation(legacy, nullptr, false)->scalingOptions(), 1)
+        << "a file from before the options keeps proportions";
+    legacy.set("ScalingOptions", 12);
+    EXPECT_EQ(Graphic::graphicWithPropertyListRepresentation(legacy, nullptr, false)->scalingOptions(), 0)
+        << "an unknown code reads as 0";
+}
+
+TEST(GeometryOptions, ScalingOptionsUndoAndNotify) {
+    fnd::UndoManager undo;
+    auto g = std::make_shared<ShapedGraphic>();
+    const unsigned long before = g->drawingChangeCount();
+    g->setScalingOptions(4, &undo);
+    undo.endAutomaticGroupIfOpen();
+    EXPECT_GE(g->drawingChangeCount(), before);
+    undo.undo();
+    EXPECT_EQ(g->scalingOptions(), 0);
+    undo.redo();
+    EXPECT_EQ(g->scalingOptions(), 4);
+}
+
+TEST(GeometryOptions, OnlyGraphicsPlacedByOthersRefuseATypedFrame) {
+    EXPECT_TRUE(std::make_shared<ShapedGraphic>()->canSetBounds());
+    EXPECT_TRUE(LineGraphic::lineWithPoints({{0, 0}, {10, 10}})->canSetBounds());
+    EXPECT_FALSE(std::make_shared<ConnectedGraphic>()->canSetBounds()) << "its frame follows its ends";
+}
+
+TEST(GeometryOptions, SelectedHandlesAreReadAndMovedByTheirPoints) {
+    fnd::UndoManager undo;
+    auto l = LineGraphic::lineWithPoints({{0, 0}, {30, 30}, {60, 0}});
+    const ZDKnobRef middle{2, ZDKnob::PointKnob};
+    EXPECT_TRUE(canMoveSelectedKnobs(*l, {middle}));
+    EXPECT_FALSE(canMoveSelectedKnobs(*l, {}));
+    EXPECT_FALSE(canMoveSelectedKnobs(*l, {{1, ZDKnob::ResizeKnob}})) << "resize knobs have no point to move";
+    EXPECT_FALSE(canMoveSelectedKnobs(*l, {{9, ZDKnob::PointKnob}})) << "no such handle";
+    EXPECT_EQ(pointForSelectedKnob(*l, middle), (draw::Point{30, 30}));
+    EXPECT_TRUE(setPointForSelectedKnob(*l, {40, 10}, middle, &undo));
+    undo.endAutomaticGroupIfOpen();
+    EXPECT_EQ(l->pointAtIndex(1), (draw::Point{40, 10}));
+    undo.undo();
+    EXPECT_EQ(l->pointAtIndex(1), (draw::Point{30, 30}));
+    l->setIsLocked(true, nullptr);
+    EXPECT_FALSE(canMoveSelectedKnobs(*l, {middle}));
+}
+
+TEST(GeometryOptions, LabelsClipDrawingIsArchivedUndoneAndCutsTheLine) {
+    fnd::UndoManager undo;
+    auto line = LineGraphic::lineWithPoints({{20, 50}, {180, 50}});
+    line->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithLineWidth(4), nullptr);
+    auto label = std::make_shared<ShapedGraphic>();
+    label->setBounds({80, 40, 40, 20}, nullptr);
+    label->setLabelConnection(line->createConnectionAtPoint({100, 50}, 0), nullptr);
+    auto darkAtCentre = [&] {
+        draw::BitmapOptions o;
+        o.flipped = true;
+        o.background = draw::Color::whiteColor();
+        auto t = draw::BitmapTarget::create({200, 100}, o);
+        EXPECT_TRUE(t.ok());
+        line->drawWithViewSettings((*t)->context(), ZDDrawingViewProperties{});
+        const draw::Point centre = label->geometricBounds().center();
+        const draw::Rgba8 c = (*t)->colorAtPoint(centre);
+        const draw::Rgba8 away = (*t)->colorAtPoint({30, 50});
+        EXPECT_LT(away.r, 110) << "the line is drawn away from the label";
+        return c.r < 110;
+    };
+    EXPECT_TRUE(darkAtCentre());
+    line->setLabelsClipDrawing(true, &undo);
+    undo.endAutomaticGroupIfOpen();
+    EXPECT_FALSE(darkAtCentre()) << "cut where the label sits";
+    auto copy = std::static_pointer_cast<LineGraphic>(line->copy());
+    EXPECT_TRUE(copy->labelsClipDrawing());
+    undo.undo();
+    EXPECT_FALSE(line->labelsClipDrawing());
+    EXPECT_TRUE(darkAtCentre());
+}
+
+TEST(GeometryOptions, ExtraPointsAreFoundBeforeTheyAreRemoved) {
+    auto l = LineGraphic::lineWithPoints({{0, 0}, {10, 0}, {20, 0}, {20, 20}});
+    EXPECT_TRUE(l->canRemoveExtraPoints());
+    l->removeExtraPoints(nullptr);
+    EXPECT_EQ(l->pointCount(), 3u);
+    EXPECT_FALSE(l->canRemoveExtraPoints());
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// The Alignment pane: which buttons are enabled for a selection and a
+// reference (selection or canvas, one choice for every pane), the canvas's
+// gaps shown and used, and the named steps its buttons make.
+#include <gtest/gtest.h>
+
+#include "../PaneTestSupport.h"
+#include "DravelScale/ZDScale.h"
+#include "inspectors.subproj/ZDInspectorPanes.h"
+#include "inspectors.subproj/controls/UnitTextField.h"
+#include "inspectors.subproj/object/ZDIAlignment.h"
+#include "kit/Button.h"
+#include "kit/SegmentedControl.h"
+
+namespace {
+
+class AlignmentPaneTest : public panetest::PaneFixture {
+protected:
+    void SetUp() override {
+        PaneFixture::SetUp();
+        ASSERT_TRUE(canvas->displayScale()->setScaleString("1pt=1pt", nullptr).ok());
+        registerGeometryInspectorPanes();
+        ZDIAlignment::setAlignsToCanvas(false);
+        group = makeGroup();
+        pane = dynamic_cast<ZDIAlignment*>(group->inspectors().at(0).get());
+        ASSERT_TRUE(pane);
+    }
+    void TearDown() override {
+        ZDIAlignment::setAlignsToCanvas(false);
+        group.reset();
+        PaneFixture::TearDown();
+    }
+    std::unique_ptr<ZDContainingInspector> makeGroup() {
+        return ZDContainingInspector::fromDictionary(panetest::groupDictionary(
+            "com.zorvworks.ZorvDravel.inspectorGroup.object",
+            {fnd::dict({{"class", "ZDIAlignment"}, {"identifier", "com.zorvworks.ZorvDravel.AlignInspector"}})}));
+    }
+    std::shared_ptr<ShapedGraphic> shapeAt(draw::Rect r, bool locked = false) {
+        auto g = shape();
+        g->setBounds(r, nullptr);
+        if (locked) g->setIsLocked(true, nullptr);
+        return g;
+    }
+    void inspect(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+        group->inspectObjects(setOf(graphics));
+        undo.endAutomaticGroupIfOpen();
+    }
+    void chooseCanvas(bool on) {
+        pane->pageOrCanvasAlignSegmentedControl->setSelectedSegment(on ? 1 : 0);
+        pane->pageOrCanvasAction(pane->pageOrCanvasAlignSegmentedControl);
+    }
+
+    std::unique_ptr<ZDContainingInspector> group;
+    ZDIAlignment* pane = nullptr;
+};
+
+TEST_F(AlignmentPaneTest, ButtonsAreEnabledByTheCountOfAlignableGraphics) {
+    struct Case {
+        int unlocked, locked;
+        bool canvas;
+        bool align, distribute, grid;
+    } cases[] = {
+        {0, 0, false, false, false, false}, {1, 0, false, false, false, true}, {1, 0, true, true, true, true},
+        {2, 0, false, true, false, true},   {2, 1, false, true, true, true},   {3, 0, false, true, true, true},
+        {2, 2, false, true, false, true},   {0, 1, true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::shared_ptr<Graphic>> graphics;
+        for (int i = 0; i < c.unlocked; ++i) graphics.push_back(shapeAt({double(i) * 30, 0, 20, 20}));
+        for (int i = 0; i < c.locked; ++i) graphics.push_back(shapeAt({double(i) * 30, 50, 20, 20}, true));
+        inspect(graphics);
+        chooseCanvas(c.canvas);
+        const std::string what = std::to_string(c.unlocked) + " unlocked, " + std::to_string(c.locked) + " locked" +
+                                 (c.canvas ? ", canvas" : "");
+        EXPECT_EQ(pane->alignColumnLeftButton->isEnabled(), c.align) << what;
+        EXPECT_EQ(pane->makeRowButton->isEnabled(), c.align) << what;
+        EXPECT_EQ(pane->distributeColumnButton->isEnabled(), c.distribute) << what;
+        EXPECT_EQ(pane->snapToGridButton->isEnabled(), c.grid) << what;
+        // Only locked graphics: the pane base disables every control.
+        EXPECT_EQ(pane->pageOrCanvasAlignSegmentedControl->isEnabled(), c.unlocked > 0 || c.locked == 0) << what;
+    }
+}
+
+TEST_F(AlignmentPaneTest, AReadOnlyDocumentDisablesEveryButton) {
+    auto a = shapeAt({0, 0, 20, 20});
+    auto b = shapeAt({40, 10, 20, 20});
+    portfolio->setReadOnly(true);
+    inspect({a, b});
+    for (kit::Button* button : {pane->alignColumnLeftButton, pane->distributeRowButton, pane->snapToGridButton, pane->makeColumnButton})
+        EXPECT_FALSE(button->isEnabled());
+    portfolio->setReadOnly(false);
+}
+
+TEST_F(AlignmentPaneTest, AlignButtonsStoreTheAlignmentAndMakeOneNamedStep) {
+    auto a = shapeAt({0, 0, 20, 20});
+    auto b = shapeAt({40, 10, 30, 20});
+    auto locked = shapeAt({100, 100, 10, 10}, true);
+    inspect({a, b});
+    pane->alignColumn(pane->alignColumnRightButton);
+    undo.endAutomaticGroupIfOpen();
+    EXPECT_EQ(canvas->columnAlignment(), 2);
+    EXPECT_DOUBLE_EQ(a->geometricBounds().origin.x + 20, b->geometricBounds().origin.x + 30) << "right edges meet";
+    EXPECT_EQ(undo.undoActionName(), "Align Column");
+    EXPECT_EQ(undo.undoStackDepth(), 1u);
+    pane->alignRow(pane->alignRowTopButton);
+    undo.endAutomaticGroupIfOpen();
+    EXPECT_EQ(canvas->rowAlignment(), 0);
+    EXPECT_DOUBLE_EQ(a->geometricBounds().origin.y, b->geometricBounds().origin.y);
+    EXPECT_EQ(undo.undoActionName(), "Align Row");
+    pane->distributeRow(pane->distributeRowButton);
+    undo.endAutomaticGroupIfOpen();
+    EXPECT_EQ(locked->geometricBounds(), (draw::Rect{100, 100, 10, 10}));
+}
+
+TEST_F(AlignmentPaneTest, ATypedGapIsStoredBeforeStacking) {
+    auto a = shapeAt({0, 0, 20, 20});
+    auto b = shapeAt({5, 100, 20, 20});
+    inspect({a, b});
+    pane->columnSpacingField->setStringValue("7");
+    pane->makeColumn(pane->makeColumnButton);
+    undo.endAutomaticGroupIfOpen();
+    EXPECT_DOUBLE_EQ(canvas->spaceBetweenObjectsInColumn(), 7);
+    EXPECT_DOUBLE_EQ(b->geometricBounds().origin.y, 27) << "the stack uses the typed gap";
+    group->setNeedsUpdate();
+    EXPECT_DOUBLE_EQ(pane->columnSpacingField->doubleValue(), 7);
+    pane->rowSpacingField->setStringValue("-4");
+    pane->rowSpacingFieldAction(pane->rowSpacingField);
+    EXPECT_DOUBLE_EQ(canvas->spaceBetweenObjectsInRow(), -4) << "gaps may be negative";
+}
+
+TEST_F(AlignmentPaneTest, TheCanvasChoiceIsSharedByEveryPane) {
+    auto other = makeGroup();
+    auto* second = dynamic_cast<ZDIAlignment*>(other->inspectors().at(0).get());
+    auto a = shapeAt({0, 0, 20, 20});
+    inspect({a});
+    other->inspectObjects(setOf({a}));
+    EXPECT_EQ(second->imageNameOf(second->alignRowTopButton), "alignRowTopTemplate");
+    EXPECT_EQ(second->alignRowTopButton->toolTip(), "Align top edges");
+    chooseCanvas(true);
+    EXPECT_TRUE(ZDIAlignment::alignsToCanvas());
+    other->setNeedsUpdate();
+    EXPECT_EQ(second->imageNameOf(second->alignRowTopButton), "alignCanvasRowTopTemplate");
+    EXPECT_EQ(second->alignRowTopButton->toolTip(), "Align to the top of the canvas");
+    EXPECT_EQ(second->pageOrCanvasAlignSegmentedControl->selectedSegment(), 1);
+    EXPECT_EQ(second->imageNameOf(second->makeColumnButton), "") << "keeps its own picture";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AlignmentPaneTest, AnAlignmentThatMovesNothingStillNamesItsStep) {
+    auto a = shapeAt({0, 0, 20, 20});
+    auto b = shapeAt({0, 40, 20, 20});  // left edges already meet
+    inspect({a, b});
+    pane->alignColumn(pane->alignColumnRightButton);
+    undo.endAutomaticGroupIfOpen();
+    EXPECT_EQ(canvas->columnAlignment(), 2);
+    EXPECT_EQ(undo.undoActionName(), "Align Column");
+    const std::size_t steps = undo.undoStackDepth();
+    pane->alignColumn(pane->alignColumnRightButton);
+    undo.endAutomaticGroupIfOpen();
+    EXPECT_EQ(undo.undoStackDepth(), steps) << "nothing changed: no step";
+}
+
+}  // namespace
