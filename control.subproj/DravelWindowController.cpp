@@ -135,7 +135,9 @@ std::unique_ptr<kit::Window> DravelWindowController::makeWindow() {
     auto root = std::make_unique<ZDDocumentContentView>(content);
     auto split = std::make_unique<ZDSplitView>(content);
     ZDSplitView* sv = split.get();
-    sv->addSplitViewItem(std::make_unique<ZDCanvasController>(), DefaultSidebarWidth, MinimumSidebarWidth);
+    auto sidebar = std::make_unique<ZDCanvasController>();
+    sidebar->setWindowController(this);
+    sv->addSplitViewItem(std::move(sidebar), DefaultSidebarWidth, MinimumSidebarWidth);
     auto area = std::make_unique<GraphicViewController>();
     area->setWindowController(this);
     sv->addSplitViewItem(std::move(area), 0);

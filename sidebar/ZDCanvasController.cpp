@@ -14,6 +14,7 @@
 #include "kit/Window.h"
 #include "sidebar/ZDSidebarCellViews.h"
 #include "sidebar/ZDSidebarImages.h"
+#include "sidebar/selection/ZDSelectionViewController.h"
 #include "stencils/ZDIAllStencils.h"
 #include "ZorvAppKit/ZAOutlineViewExtensions.h"
 #include "ZorvFoundation/ZFQueueSelectorOnce.h"
@@ -60,6 +61,7 @@ void ZDCanvasController::setViewModel(DravelViewModel* viewModel) {
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
     observing_ = false;
     ZDPaneController::setViewModel(viewModel);
+    if (selection_) selection_->setViewModel(viewModel);
     if (viewModel && !invalid_) observe();
     updatingSelection_ = true;
     canvasOutlineView()->selectItems({}, {});
@@ -69,6 +71,7 @@ void ZDCanvasController::setViewModel(DravelViewModel* viewModel) {
 
 void ZDCanvasController::invalidate() {
     invalid_ = true;
+    if (selection_) selection_->invalidate();
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
     observing_ = false;
     cancelQueuedSelectors(this);
@@ -115,6 +118,24 @@ void ZDCanvasController::setViewType(int type) {
     } else if (type != 4 && stencilView_) {
         hiddenStencilView_ = stencilView_->removeFromSuperview();
         stencilView_ = nullptr;
+    }
+    // The Selection view lies over the outline the same way.
+    if (type == 3 && !selectionView_) {
+        if (!selection_) {
+            selection_ = std::make_unique<ZDSelectionViewController>(windowController_);
+            selection_->setViewModel(viewModel());
+        }
+        std::unique_ptr<kit::View> v = hiddenSelectionView_ ? std::move(hiddenSelectionView_) : selection_->takeView();
+        if (!v) v = std::make_unique<kit::View>();
+        v->setFrame(pane->bounds());
+        v->setAutoresizingMask(kit::View::WidthSizable | kit::View::HeightSizable);
+        selection_->viewWillAppear();
+        selectionView_ = pane->addSubview(std::move(v));
+        selection_->viewDidAppear();
+    } else if (type != 3 && selectionView_) {
+        hiddenSelectionView_ = selectionView_->removeFromSuperview();
+        selectionView_ = nullptr;
+        selection_->viewDidDisappear();
     }
     pane->setAutoresizesSubviews(true);
     if (changed) {

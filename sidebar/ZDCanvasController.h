@@ -156,6 +156,9 @@ private:
     bool textFieldOkay_ = true;
 };
 
+class DravelWindowController;
+class ZDSelectionViewController;
+
 class ZDCanvasController : public ZDPaneController {
 public:
     ZDCanvasController();
@@ -190,6 +193,11 @@ public:
     bool stencilBrowserHasFocus() const;
     // The browser the Stencils view shows (made the first time it shows).
     ZDIAllStencils* stencilBrowser() const { return stencils_.get(); }
+    // The window whose Selection view this sidebar shows (non-owning; set
+    // by the window as it makes its panes).
+    void setWindowController(DravelWindowController* windowController) { windowController_ = windowController; }
+    // The Selection view's controller (made the first time it shows).
+    ZDSelectionViewController* selectionViewController() const { return selection_.get(); }
 
     // Around adding a canvas or layer: the sidebar selects the new row.
     void willAddModel();
@@ -302,6 +310,10 @@ private:
     std::shared_ptr<ZDIAllStencils> stencils_;
     kit::View* stencilView_ = nullptr;  // owned by the outline view while shown
     std::unique_ptr<kit::View> hiddenStencilView_;
+    DravelWindowController* windowController_ = nullptr;
+    std::unique_ptr<ZDSelectionViewController> selection_;
+    kit::View* selectionView_ = nullptr;  // in the pane while shown
+    std::unique_ptr<kit::View> hiddenSelectionView_;
     std::unique_ptr<ZDSidebarImageRenderer> renderer_;
     bool smallIcons_ = false;
     int viewType_ = 0;

@@ -10,6 +10,10 @@
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
 #include "sidebar/ZDSidebarCellViews.h"
+#include "sidebar/selection/GraphicMatrix.h"
+#include "sidebar/selection/ZDSelectionViewController.h"
+#include "DravelShapes/ZDSelection.h"
+#include "control.subproj/DravelViewModel.h"
 
 using namespace controltest;
 
@@ -347,6 +351,38 @@ TEST_F(SidebarRowsTest, GuidesAreAddedOneIncrementApartAndDeletedFromTheirRows) 
     auto readOnlyMenu = c->menuForRows({0});
     ASSERT_NE(readOnlyMenu, nullptr);
     for (auto& item : readOnlyMenu->items()) EXPECT_NE(item->title(), "New Horizontal Guide");
+}
+
+}  // namespace
+
+namespace {
+
+// The Selection view type shows the selection view over the outline, its
+// bins following the canvas's selection; another view type hides it again.
+TEST_F(SidebarRowsTest, TheSelectionViewTypeShowsTheSelectionBins) {
+    DravelWindowController* wc = open(1);
+    ZDModel* a = doc->canvas(0);
+    auto b1 = addBox(a, 10, 10);
+    auto b2 = addBox(a, 100, 10);
+    ZDCanvasController* c = cc(wc);
+    c->setViewType(3);
+    ZDSelectionViewController* selection = c->selectionViewController();
+    ASSERT_NE(selection, nullptr);
+    kit::View* shown = selection->view();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->window() == wc->window());
+    wc->viewModel()->selectionForModel(a)->selectGraphics({b1, b2});
+    for (int i = 0; i < 4; ++i) turn();
+    selection->forceUpdate();
+    ASSERT_NE(selection->selectionMatrix(), nullptr);
+    int bound = 0;
+    for (GraphicCell* cell : selection->selectionMatrix()->cells()) bound += cell->bin() ? 1 : 0;
+    EXPECT_EQ(bound, 1);  // two boxes of one look: one bin
+    c->setViewType(0);
+    EXPECT_EQ(shown->window(), nullptr);
+    c->setViewType(3);
+    EXPECT_EQ(selection->view(), shown);
+    EXPECT_TRUE(shown->window() == wc->window());
 }
 
 }  // namespace
