@@ -102,6 +102,7 @@ void ZDTabbedInspectorView::clickTab(int column, unsigned modifiers) {
     } else {
         selected = {id};
     }
+    scrollToTop_ = true;
     inspector_->setSelectedTabIdentifiers(selected, inspector_->pinnedTabIdentifiers());
 }
 
@@ -148,7 +149,14 @@ void ZDTabbedInspectorView::layoutSelectedTabs() {
         }
     }
     stackedAny_ = placed;
-    content->setFrameSize({width, std::max(y, scroll_->contentSize().height)});
+    // The panes stay where the user scrolled them, as far as the new height
+    // allows (a refresh must not jump); a new choice of tabs starts at the top.
+    const double visible = scroll_->contentSize().height;
+    const double was = scrollToTop_ ? 0.0 : scroll_->contentView()->bounds().origin.y;
+    scrollToTop_ = false;
+    content->setFrameSize({width, std::max(y, visible)});
+    const double top = std::clamp(was, 0.0, std::max(0.0, std::max(y, visible) - visible));
+    if (scroll_->contentView()->bounds().origin.y != top) scroll_->contentView()->scrollToPoint({0, top});
     content->setNeedsDisplay(true);
     setNeedsDisplay(true);
 }

@@ -40,5 +40,12 @@ private:
     ZDTabbedInspector* inspector_;
     ZIMatrix* matrix_ = nullptr;
     kit::ScrollView* scroll_ = nullptr;
+
+public:
+    // The scroll view over the stacked groups.
+    kit::ScrollView* scrollView() const { return scroll_; }
+
+private:
     bool stackedAny_ = false;
+    bool scrollToTop_ = false;  // the next layout starts at the top (tabs were chosen)
 };

@@ -11,6 +11,7 @@
 #include "inspectors.subproj/framework/ZDTabbedInspector.h"
 #include "inspectors.subproj/framework/ZDTabbedInspectorView.h"
 #include "kit/Event.h"
+#include "kit/ScrollView.h"
 #include "tests/inspectors.subproj/PaneTestSupport.h"
 
 using namespace panetest;
@@ -127,6 +128,31 @@ TEST_F(TabStripTest, TheButtonsSelectATabAndShiftClickAddsOne) {
 }  // namespace
 
 namespace {
+
+// A refresh keeps the panes where the user scrolled them (as far as the new
+// height allows); choosing tabs starts at the top.
+TEST_F(TabStripTest, ARefreshKeepsTheScrollAndAChosenTabStartsAtTheTop) {
+    auto t = make(strip({groupDictionary("Object", {paneDictionary("Fill"), paneDictionary("Stroke"), paneDictionary("Shadow")}),
+                         groupDictionary("Type", {paneDictionary("Font")})}));
+    ZDTabbedInspectorView view({0, 0, 296, 80}, t.get());
+    t->onLayout = [&] { view.reloadTabs(); };
+    view.clickTab(0, kit::EventModifierFlags::Shift);  // both tabs: taller than the view
+    view.clickTab(0, 0);
+    view.clickTab(1, kit::EventModifierFlags::Shift);
+    kit::ClipView* clip = view.scrollView()->contentView();
+    const double content = view.contentView()->frame().size.height;
+    const double visible = view.scrollView()->contentSize().height;
+    ASSERT_GT(content, visible + 20);
+    EXPECT_DOUBLE_EQ(clip->bounds().origin.y, 0);
+    clip->scrollToPoint({0, 20});
+    view.reloadTabs();
+    EXPECT_DOUBLE_EQ(clip->bounds().origin.y, 20) << "a refresh does not jump";
+    clip->scrollToPoint({0, content - visible});
+    view.clickTab(1, 0);  // only Type: the content is shorter, the scroll starts at the top
+    EXPECT_DOUBLE_EQ(clip->bounds().origin.y, 0);
+    t->onLayout = nullptr;
+    view.setTabbedInspector(nullptr);
+}
 
 TEST_F(TabStripTest, ASavedLayoutsOlderNamesReadAsTodaysTabsAndPanes) {
     // A sidebar saved with the Style tab, the old pane names, Style pinned and selected.
