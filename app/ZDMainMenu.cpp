@@ -238,6 +238,7 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     add(*view, "Zoom to Fit", "toggleFitInWindow:", "0", Option);
     add(*view, "Zoom to Selection", "zoomToSelection:", "0", Shift);
     add(*view, "Previous Zoom", "previousZoom:");
+    add(*view, "True Size Zoom", "zoomWYSIWYGAction:");
     view->addSeparator();
     add(*view, "Rulers", "toggleRulers:", "r");
     {

@@ -113,6 +113,7 @@ const kit::ActionTable& GraphicView::classActionTable() const {
                                    {"zoomIn:", &GraphicView::zoomIn},
                                    {"zoomOut:", &GraphicView::zoomOut},
                                    {"zoomTo100Percent:", &GraphicView::zoomTo100Percent},
+                                   {"zoomWYSIWYGAction:", &GraphicView::zoomWYSIWYGAction},
                                    {"previousZoom:", &GraphicView::previousZoom},
                                    {"toggleFitInWindow:", &GraphicView::toggleFitInWindow},
                                    {"scrollSelectionToVisible:", &GraphicView::scrollSelectionToVisible},
@@ -144,13 +145,17 @@ bool GraphicView::validateUserInterfaceItem(const kit::UserInterfaceItem& item) 
     if (a == kit::Selector("scrollSelectionToVisible:")) return sel && !sel->isEmpty();
     if (a == kit::Selector("delete:")) return sel && !sel->isEmpty() && !(viewModel_ && viewModel_->isReadOnly());
     if (a == kit::Selector("selectAll:")) return graphModel() && !graphModel()->graphics().empty();
-    if (a == kit::Selector("zoomIn:")) return zoom_ < ZDMaxZoom;
-    if (a == kit::Selector("zoomOut:")) return zoom_ > ZDMinZoom;
+    if (a == kit::Selector("zoomIn:")) return zoomLevel() < ZDMaxZoom;
+    if (a == kit::Selector("zoomOut:")) return zoomLevel() > ZDMinZoom;
     return true;
 }
 
 bool GraphicView::validateMenuItem(kit::MenuItem& item) {
     if (item.action() == kit::Selector("editCropping:")) return validateCropItem(item);
+    if (item.action() == kit::Selector("zoomWYSIWYGAction:")) {
+        item.setState(graphModel() && graphModel()->zoomWYSIWYG() != 0 ? kit::ControlState::On : kit::ControlState::Off);
+        return graphModel() && !(viewModel_ && viewModel_->isReadOnly());
+    }
     if (item.action() == kit::Selector("toggleChangeActiveLayerOnSelection:")) {
         item.setState(changesActiveLayerOnSelection() ? kit::ControlState::On : kit::ControlState::Off);
         return true;
@@ -195,6 +200,12 @@ void GraphicView::observeViewModel() {
     for (const char* name : {ModelDidChangeNotification, StructuralChangeNotification, LayerDidChangeInModelNotification}) {
         observers_.push_back(center.addObserver(name, nullptr, [this](const fnd::Notification& n) {
             if (n.object != graphModel()) return;
+            // The zoom basis changed (an undo, the canvas pane): the shown
+            // zoom stays, the pixels per point follow.
+            if (graphModel()->zoomWYSIWYG() != appliedZoomBasis_) {
+                const double shown = viewModel_ && viewModel_->zoomLevel() > 0 ? viewModel_->zoomLevel() : zoom_;
+                setZoom(shown);
+            }
             checkCanvasSize();  // the canvas or its drawing may have grown; the rulers follow
             setNeedsDisplay(true);
         }));

@@ -550,6 +550,15 @@ public:
 
     // ---- zoom and size
     double zoom() const { return zoom_; }
+    // How a zoom of 100 % maps to the screen, by the canvas's zoom basis
+    // (zoomWYSIWYG): 1 true size on the screen (1 / its points per inch over
+    // 72), 2 one device pixel per point (the backing scale), else 1. Pixels
+    // per point are the zoom level divided by it.
+    double baseZoomFactor() const;
+    // The zoom shown to the user: pixels per point times the base factor.
+    double zoomLevel() const { return zoom_ * baseZoomFactor(); }
+    // View > True Size Zoom: the canvas's zoom basis between 0 and 1, one undo step.
+    void zoomWYSIWYGAction(kit::Object* sender);
     // Clamps to ZDMinZoom .. ZDMaxZoom, stores it in the view model and re-lays the view out.
     void setZoom(double factor);
     double zoomLevelToFit() const;
@@ -954,6 +963,7 @@ private:
     DravelViewModel* viewModel_ = nullptr;
     ZDModel* model_ = nullptr;
     double zoom_ = 1.0;
+    int appliedZoomBasis_ = 0;  // the zoom basis the pixels per point were set for
     draw::Rect drawingBounds_{0, 0, 612, 792};
     draw::Rect canvasRect_, sheetRect_, viewFilledRect_;
     bool isCheckingCanvasSize_ = false;

@@ -21,7 +21,27 @@ void GraphicView::setZoom(double factor) {
     if (!(factor > 0)) return;
     factor = std::clamp(factor, static_cast<double>(ZDMinZoom), ZDMaxZoom);
     if (viewModel_) viewModel_->setZoomLevel(factor);
-    setPixelsPerPoint(factor);
+    appliedZoomBasis_ = graphModel() ? graphModel()->zoomWYSIWYG() : 0;
+    setPixelsPerPoint(factor / baseZoomFactor());
+}
+
+double GraphicView::baseZoomFactor() const {
+    const ZDModel* m = graphModel();
+    const int basis = m ? m->zoomWYSIWYG() : 0;
+    if (basis != 1 && basis != 2) return 1.0;
+    const kit::Screen screen = window() ? window()->screen() : kit::Screen::mainScreen();
+    if (basis == 2) return screen.backingScaleFactor() > 0 ? screen.backingScaleFactor() : 1.0;
+    const double dpi = ZDScale::screenDPI({screen.frame().size.width, screen.widthInMillimeters()});
+    return dpi > 0 ? 1.0 / dpi : 1.0;
+}
+
+void GraphicView::zoomWYSIWYGAction(kit::Object*) {
+    ZDModel* m = graphModel();
+    if (!m || (viewModel_ && viewModel_->isReadOnly())) return;
+    const double shown = viewModel_ && viewModel_->zoomLevel() > 0 ? viewModel_->zoomLevel() : zoomLevel();
+    m->setZoomWYSIWYG(m->zoomWYSIWYG() == 0 ? 1 : 0, m->undoManager());
+    // The zoom shown stays; the pixels per point follow the new basis.
+    setZoom(shown);
 }
 
 void GraphicView::setPixelsPerPoint(double p) {

@@ -1061,7 +1061,7 @@ fnd::Status ZDModel::loadPropertyListRepresentation(const fnd::Value& p, Propert
         sizingMode_ = std::clamp(p["CanvasSizingMode"].intValue(0), 0, 2);
         visibleVoid_ = std::clamp(p["VisibleVoidPercentage"].realValue(0.5), 0.0, 10.0);
         if (!std::isfinite(visibleVoid_)) visibleVoid_ = 0.5;
-        zoomWYSIWYG_ = std::clamp(p["ZoomWYSIWYG"].intValue(0), 0, 1);
+        zoomWYSIWYG_ = std::clamp(p["ZoomWYSIWYG"].intValue(0), 0, 2);
         autosizingMargin_ = std::max(0, p["AutosizingMargin"].intValue(0));
         printOnOnePage_ = p["PrintCanvasOnOnePage"].boolValue(false);
         orientation_ = p["PageOrientation"].intValue(0);

@@ -25,7 +25,7 @@ void ZDModel::setVisibleVoidAsAPercentageOfViewportSize(double fraction, fnd::Un
 }
 
 void ZDModel::setZoomWYSIWYG(int basis, fnd::UndoManager* um) {
-    basis = std::clamp(basis, 0, 1);
+    basis = std::clamp(basis, 0, 2);
     if (basis == zoomWYSIWYG_) return;
     const int old = zoomWYSIWYG_;
     zoomWYSIWYG_ = basis;

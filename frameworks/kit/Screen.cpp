@@ -17,8 +17,10 @@ draw::Rect fromQt(const QRect& r, double primaryHeight) {
 Screen screenFromQt(QScreen* s) {
     QScreen* primary = QGuiApplication::primaryScreen();
     const double h = primary ? primary->geometry().height() : s->geometry().height();
-    return Screen(s->name().toStdString(), fromQt(s->geometry(), h), fromQt(s->availableGeometry(), h),
-                  s->devicePixelRatio());
+    Screen out(s->name().toStdString(), fromQt(s->geometry(), h), fromQt(s->availableGeometry(), h),
+               s->devicePixelRatio());
+    out.setWidthInMillimeters(s->physicalSize().width());
+    return out;
 }
 
 }  // namespace

@@ -24,6 +24,9 @@ public:
     draw::Rect visibleFrame() const { return visibleFrame_; }
     // Device pixels per point on this screen (2 on a 2x screen, 1.5 at 150%).
     double backingScaleFactor() const { return scale_; }
+    // The screen's physical width as the desktop reports it (0 when unknown).
+    double widthInMillimeters() const { return widthMM_; }
+    void setWidthInMillimeters(double mm) { widthMM_ = mm; }
 
     // The primary screen's frame and its visible frame (without panels and docks).
     static draw::Rect mainScreenFrame();
@@ -41,6 +44,7 @@ private:
     draw::Rect frame_;
     draw::Rect visibleFrame_;
     double scale_ = 1;
+    double widthMM_ = 0;
 };
 
 }  // namespace kit

@@ -8,6 +8,12 @@
 
 #include "ControlTestSupport.h"
 #include "canvas/GraphicView.h"
+#include "foundation/UndoManager.h"
+#include "control.subproj/DravelViewModel.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "kit/Application.h"
+#include "kit/Screen.h"
 #include "control.subproj/GraphicViewController.h"
 #include "control.subproj/ZDZoomFormatter.h"
 #include "foundation/Log.h"
@@ -117,6 +123,46 @@ TEST_F(ZoomControlsTest, TheFitSwitchAndTheSelectionSummaryAreControls) {
     EXPECT_EQ(summary->title(), "1 of 1 object selected");
     EXPECT_FALSE(summary->isHidden());
     EXPECT_EQ(summary->action(), kit::Selector("scrollSelectionToVisible:"));
+}
+
+// The canvas's zoom basis: with "one device pixel per point" (2) on a 2x
+// screen a zoom of 1 is half a window point per canvas point and still shows
+// as 100 %; View > True Size Zoom turns the basis 0/1 as one undo step.
+TEST(ZoomBasis, TheBasisDividesThePixelsPerPointAndTheShownZoomStays) {
+    kit::Application::shared();
+    fnd::UndoManager undo;
+    ZDPortfolio portfolio;
+    portfolio.setUndoManager(&undo);
+    auto canvas = portfolio.addModelWithUndoManager(&undo);
+    DravelViewModel vm;
+    vm.setCurrentModel(canvas);
+    GraphicView view({0, 0, 400, 300});
+    view.setViewModel(&vm);
+    view.setZoom(1);
+    EXPECT_DOUBLE_EQ(view.baseZoomFactor(), 1.0);
+    EXPECT_DOUBLE_EQ(view.pixelsPerPoint(), 1.0);
+    canvas->setZoomWYSIWYG(2, nullptr);
+    const double backing = kit::Screen::mainScreen().backingScaleFactor();
+    EXPECT_DOUBLE_EQ(view.baseZoomFactor(), backing > 0 ? backing : 1.0);
+    // The model change re-applies the shown zoom with the new basis.
+    EXPECT_DOUBLE_EQ(view.pixelsPerPoint(), 1.0 / view.baseZoomFactor());
+    EXPECT_DOUBLE_EQ(view.zoomLevel(), 1.0);
+    view.setZoom(2);
+    EXPECT_DOUBLE_EQ(view.zoomLevel(), 2.0);
+    EXPECT_DOUBLE_EQ(vm.zoomLevel(), 2.0);
+    // The menu command toggles 0 and 1 with undo; the shown zoom stays.
+    canvas->setZoomWYSIWYG(0, nullptr);
+    undo.removeAllActions();
+    undo.beginUndoGrouping();
+    view.zoomWYSIWYGAction(nullptr);
+    undo.endUndoGrouping();
+    EXPECT_EQ(canvas->zoomWYSIWYG(), 1);
+    EXPECT_DOUBLE_EQ(view.zoomLevel(), 2.0);
+    EXPECT_TRUE(undo.canUndo());
+    undo.undo();
+    EXPECT_EQ(canvas->zoomWYSIWYG(), 0);
+    EXPECT_DOUBLE_EQ(view.pixelsPerPoint(), 2.0);
+    view.setViewModel(nullptr);
 }
 
 TEST_F(ZoomControlsTest, CtrlAndTheWheelZoomByPowersOfTwo) {

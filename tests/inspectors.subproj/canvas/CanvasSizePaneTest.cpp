@@ -207,7 +207,7 @@ TEST(CanvasSettings, ZoomBasisAndEmptySpaceAreUndoableAndArchived) {
     fnd::Value plist = m->propertyListRepresentation(nullptr);
     plist.set("ZoomWYSIWYG", 7);
     ASSERT_TRUE(old->loadPropertyListRepresentation(plist, nullptr, false));
-    EXPECT_EQ(old->zoomWYSIWYG(), 1);
+    EXPECT_EQ(old->zoomWYSIWYG(), 2);  // 0 to 2: 2 is a device pixel per point
 }
 
 TEST(CanvasSettings, PrintInfoChangedTellsTheViews) {
