@@ -150,9 +150,15 @@ void ZDTabbedInspectorView::layoutSelectedTabs() {
     }
     stackedAny_ = placed;
     // The panes stay where the user scrolled them, as far as the new height
-    // allows (a refresh must not jump); a new choice of tabs starts at the top.
+    // allows (a refresh must not jump); other groups, or a tab the user
+    // chose, start at the top.
+    std::vector<const kit::View*> shownGroups;
+    for (const auto& v : content->subviews())
+        if (!dynamic_cast<DividerView*>(v.get())) shownGroups.push_back(v.get());
+    const bool newGroups = shownGroups != shownGroups_;
+    shownGroups_ = std::move(shownGroups);
     const double visible = scroll_->contentSize().height;
-    const double was = scrollToTop_ ? 0.0 : scroll_->contentView()->bounds().origin.y;
+    const double was = scrollToTop_ || newGroups ? 0.0 : scroll_->contentView()->bounds().origin.y;
     scrollToTop_ = false;
     content->setFrameSize({width, std::max(y, visible)});
     const double top = std::clamp(was, 0.0, std::max(0.0, std::max(y, visible) - visible));

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <vector>
 // ZDTabbedInspectorView: a tab strip's view: the row of tab buttons
 // (ZIMatrix) over a scroll view in which the groups of the selected and
 // pinned tabs are stacked, one-point dividers between them. A click on a
@@ -48,4 +50,5 @@ public:
 private:
     bool stackedAny_ = false;
     bool scrollToTop_ = false;  // the next layout starts at the top (tabs were chosen)
+    std::vector<const kit::View*> shownGroups_;  // the groups' views the last layout stacked
 };
