@@ -292,26 +292,11 @@ void ZDIAlignment::distributeRow(kit::Object* sender) {
     if (alignToCanvasFlag || !sendMenuCommand("spreadRow:", sender)) line(false, -1, 2, alignToCanvasFlag);
 }
 
-void ZDIAlignment::alignColumn(kit::Object* sender) {
-    auto* control = dynamic_cast<kit::Control*>(sender);
-    updateKeyWindowAndFirstResponder(control);
-    ZDContainingInspector* g = containingInspector();
-    ZDModel* canvas = g ? g->graphModel() : nullptr;
-    if (!canvas || !control) return;
-    const int tag = int(control->tag());
-    if (tag < 0 || tag > 2) return;
-    const bool changed = canvas->columnAlignment() != tag;
-    canvas->setColumnAlignment(tag, canvas->undoManager());
-    static const char* const selection[] = {"alignLeftEdges:", "alignVerticalCenters:", "alignRightEdges:"};
-    static const char* const toCanvas[] = {"alignLeftEdgeToCanvas:", "alignVerticalCentersToCanvas:", "alignRightEdgeToCanvas:"};
-    if (!sendMenuCommand(alignToCanvasFlag ? toCanvas[tag] : selection[tag], sender))
-        line(true, canvas->columnAlignment(), 0, alignToCanvasFlag);
-    // The stored alignment changed though nothing moved: the step still has its name.
-    fnd::UndoManager* um = canvas->undoManager();
-    if (changed && um && um->groupingLevel() > 0) um->setActionName(undoString("Align Column"));
-}
+void ZDIAlignment::alignColumn(kit::Object* sender) { alignLine(sender, true); }
 
-void ZDIAlignment::alignRow(kit::Object* sender) {
+void ZDIAlignment::alignRow(kit::Object* sender) { alignLine(sender, false); }
+
+void ZDIAlignment::alignLine(kit::Object* sender, bool column) {
     auto* control = dynamic_cast<kit::Control*>(sender);
     updateKeyWindowAndFirstResponder(control);
     ZDContainingInspector* g = containingInspector();
@@ -319,15 +304,22 @@ void ZDIAlignment::alignRow(kit::Object* sender) {
     if (!canvas || !control) return;
     const int tag = int(control->tag());
     if (tag < 0 || tag > 2) return;
-    const bool changed = canvas->rowAlignment() != tag;
-    canvas->setRowAlignment(tag, canvas->undoManager());
-    static const char* const selection[] = {"alignTopEdges:", "alignHorizontalCenters:", "alignBottomEdges:"};
-    static const char* const toCanvas[] = {"alignTopEdgeToCanvas:", "alignHorizontalCentersToCanvas:", "alignBottomEdgeToCanvas:"};
-    if (!sendMenuCommand(alignToCanvasFlag ? toCanvas[tag] : selection[tag], sender))
-        line(false, canvas->rowAlignment(), 0, alignToCanvasFlag);
+    const bool changed = (column ? canvas->columnAlignment() : canvas->rowAlignment()) != tag;
+    if (column) canvas->setColumnAlignment(tag, canvas->undoManager());
+    else canvas->setRowAlignment(tag, canvas->undoManager());
+    static const char* const columnSelection[] = {"alignLeftEdges:", "alignVerticalCenters:", "alignRightEdges:"};
+    static const char* const columnCanvas[] = {"alignLeftEdgeToCanvas:", "alignVerticalCentersToCanvas:",
+                                               "alignRightEdgeToCanvas:"};
+    static const char* const rowSelection[] = {"alignTopEdges:", "alignHorizontalCenters:", "alignBottomEdges:"};
+    static const char* const rowCanvas[] = {"alignTopEdgeToCanvas:", "alignHorizontalCentersToCanvas:",
+                                            "alignBottomEdgeToCanvas:"};
+    const char* const* commands = column ? (alignToCanvasFlag ? columnCanvas : columnSelection)
+                                         : (alignToCanvasFlag ? rowCanvas : rowSelection);
+    if (!sendMenuCommand(commands[tag], sender))
+        line(column, column ? canvas->columnAlignment() : canvas->rowAlignment(), 0, alignToCanvasFlag);
     // The stored alignment changed though nothing moved: the step still has its name.
     fnd::UndoManager* um = canvas->undoManager();
-    if (changed && um && um->groupingLevel() > 0) um->setActionName(undoString("Align Row"));
+    if (changed && um && um->groupingLevel() > 0) um->setActionName(undoString(column ? "Align Column" : "Align Row"));
 }
 
 void ZDIAlignment::alignToGrid(kit::Object* sender) {

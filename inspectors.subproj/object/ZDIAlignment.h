@@ -48,6 +48,8 @@ public:
     void distributeRow(kit::Object* sender);
     void alignColumn(kit::Object* sender);
     void alignRow(kit::Object* sender);
+    // Both: the stored alignment, then the menu command (or the helper when none answers).
+    void alignLine(kit::Object* sender, bool column);
     void alignToGrid(kit::Object* sender);
     void alignCenterToGrid(kit::Object* sender);
     void pageOrCanvasAction(kit::Object* sender);
