@@ -287,6 +287,16 @@ bool ZDGraphicTool::writePrototypeImages() const {
         // A document's image: the tool's own copy, numbered when written.
         std::shared_ptr<ImageReference>& copy = copies[reference.get()];
         if (!copy) {
+            // The same bytes as a file the tool already has: that file serves.
+            auto own = std::find_if(prototypeImageReferences_.begin(), prototypeImageReferences_.end(),
+                                    [&](const auto& r) { return r->isEqualToReference(*reference); });
+            if (own != prototypeImageReferences_.end()) {
+                copy = *own;
+                leftover.erase(copy.get());
+                highest = std::max(highest, copy->identifier());
+            }
+        }
+        if (!copy) {
             if (!reference->originalData() && !reference->image()) continue;  // nothing to keep
             copy = std::make_shared<ImageReference>();
             copy->setOriginalData(reference->originalData(),
@@ -295,7 +305,10 @@ bool ZDGraphicTool::writePrototypeImages() const {
                                   reference->image());
             fresh.push_back(copy);
         }
-        solid->setImageReference(copy, nullptr);
+        // An equal fill is not set again: clear it so the tool's reference replaces the document's.
+        std::shared_ptr<const ImageFill> own = fill->fillWithImageReference(copy);
+        solid->setImageFill(nullptr, nullptr);
+        solid->setImageFill(std::move(own), nullptr);
     }
     const std::string folder = favoritestyles::folderForLabel(label());
     if (!fresh.empty()) {
