@@ -155,10 +155,13 @@ constexpr const char* OmittedDefaultKeysKey = "OmittedDefaultKeys";
 }  // namespace
 
 fnd::Value ZDGraphicTool::reducedPropertyList(const Graphic& prototype) const {
-    fnd::Value plist = prototype.propertyListRepresentation(nullptr);
     std::shared_ptr<Graphic> base = defaultPrototype();
-    if (!base || !plist.isDictionary()) return plist;
-    const fnd::Value defaults = base->propertyListRepresentation(nullptr);
+    return reducedPropertyList(prototype, base ? base->propertyListRepresentation(nullptr) : fnd::Value());
+}
+
+fnd::Value ZDGraphicTool::reducedPropertyList(const Graphic& prototype, const fnd::Value& defaults) const {
+    fnd::Value plist = prototype.propertyListRepresentation(nullptr);
+    if (!defaults.isDictionary() || !plist.isDictionary()) return plist;
     fnd::Dictionary reduced;
     for (const auto& [key, value] : plist.dictionaryValue()) {
         const fnd::Value* same = defaults.find(key);
@@ -343,7 +346,14 @@ bool ZDGraphicTool::writePrototypeImages() const {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         const auto& data = (*it)->originalData();
         if (data) out.write(reinterpret_cast<const char*>(data->data()), static_cast<std::streamsize>(data->size()));
-        if (!out) fnd::logf("The favourite style image %s could not be written", path.c_str());
+        out.close();
+        if (!out) {
+            // A list naming a file that is not there would lose the image: the stored list stays.
+            fnd::logf("The favourite style image %s could not be written", path.c_str());
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+            return false;
+        }
         prototypeImageReferences_.push_back(*it);
     }
     return true;
@@ -351,9 +361,11 @@ bool ZDGraphicTool::writePrototypeImages() const {
 
 void ZDGraphicTool::storeFavorites() const {
     if (!writePrototypeImages()) return;
+    std::shared_ptr<Graphic> base = defaultPrototype();
+    const fnd::Value defaults = base ? base->propertyListRepresentation(nullptr) : fnd::Value();
     fnd::Array list;
-    list.push_back(prototype_ ? reducedPropertyList(*prototype_) : fnd::Value(fnd::Dictionary{}));
-    for (const auto& g : favorites_) list.push_back(reducedPropertyList(*g));
+    list.push_back(prototype_ ? reducedPropertyList(*prototype_, defaults) : fnd::Value(fnd::Dictionary{}));
+    for (const auto& g : favorites_) list.push_back(reducedPropertyList(*g, defaults));
     fnd::UserDefaults::standardUserDefaults().setObject(prototypesDefaultsKey(), fnd::Value(list));
 }
 

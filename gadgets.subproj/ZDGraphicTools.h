@@ -139,6 +139,7 @@ private:
     // the list; a folder that cannot be made keeps the stored list as it was.
     void storeFavorites() const;
     bool writePrototypeImages() const;
+    fnd::Value reducedPropertyList(const Graphic& prototype, const fnd::Value& defaults) const;
     std::shared_ptr<Graphic> graphicFromStoredEntry(const fnd::Value& entry, const fnd::Value& base,
                                                     PropertyListImportContext& context) const;
     // Puts the list back from one vector (entry 0 the current style),

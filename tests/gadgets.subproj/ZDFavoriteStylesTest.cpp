@@ -141,6 +141,22 @@ TEST_F(FavoriteStyles, NewImagesTakeTheNextNumbersAndUnusedOnesAreDeletedBeforeW
     EXPECT_EQ(withImages, 2);
 }
 
+TEST_F(FavoriteStyles, AnImageFileThatIsNoImageIsLoggedAndItsFavouriteKeptWithoutIt) {
+    {
+        TestShapeTool tool;
+        tool.addPrototypeFromGraphic(*boxWithImage(3), 1);
+        tool.addPrototypeFromGraphic(*box(6), 2);
+    }
+    std::ofstream(folder / "1.png", std::ios::trunc) << "not an image";
+    fnd::LogCapture log;
+    TestShapeTool next;
+    ASSERT_EQ(next.favorites().size(), 2u);
+    EXPECT_TRUE(log.contains("could not be read"));
+    EXPECT_TRUE(log.contains("missing image 1"));
+    EXPECT_EQ(imageOf(next.favorites()[0]), nullptr);
+    EXPECT_DOUBLE_EQ(next.favorites()[1]->strokeStyle()->lineWidth(), 6);
+}
+
 TEST_F(FavoriteStyles, TwoFavouritesOfOneDocumentImageShareOneFile) {
     TestShapeTool tool;
     auto a = boxWithImage(3);
