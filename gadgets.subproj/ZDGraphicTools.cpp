@@ -1,10 +1,18 @@
 #include "gadgets.subproj/ZDGraphicTools.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
 
 #include "DravelShapes/ConnectedGraphic.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
+#include "DravelShapes/ImageFill.h"
+#include "DravelShapes/ImageReference.h"
+#include "DravelShapes/PropertyListContext.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/SolidGraphic.h"
@@ -16,6 +24,7 @@
 #include "DravelShapes/ZDGraphicDescriptions.h"
 #include "canvas/GraphicView.h"
 #include "canvas/GraphicViewKnobImages.h"
+#include "gadgets.subproj/ZDFavoriteStyles.h"
 #include "gadgets.subproj/ZDModeController.h"
 #include "control.subproj/DravelViewModel.h"
 #include "draw/Image.h"
@@ -41,6 +50,7 @@ bool ZDSelectionTool::mouseDown(const kit::Event& e, GraphicView& view) {
 
 ZDGraphicTool::ZDGraphicTool(std::string label, std::shared_ptr<Graphic> prototype)
     : ZDTool(std::move(label)), prototype_(std::move(prototype)) {
+    if (prototype_) default_ = prototype_->copy();
     // An inspector edited a tool's prototype: the picture is made again.
     toolGraphicObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
         ToolGraphicDidChangeNotification, nullptr, [this](const fnd::Notification&) { prototypeToolbarImage_.reset(); });
@@ -51,13 +61,14 @@ ZDGraphicTool::~ZDGraphicTool() = default;
 void ZDGraphicTool::setPrototype(std::shared_ptr<Graphic> p) {
     loadFavorites();  // a later first read must not put the stored style back over this one
     prototype_ = std::move(p);
+    selectedPrototypeIndex_ = 0;  // the tool creates from what it was given
     prototypeToolbarImage_.reset();
 }
 
 std::shared_ptr<const draw::Image> ZDGraphicTool::prototypeToolbarImage() const {
     loadFavorites();
-    if (!prototypeToolbarImage_ && prototype_)
-        prototypeToolbarImage_ = canvasinteraction::toolbarImage(*prototype_, {20, 20}, false, std::nullopt);
+    if (!prototypeToolbarImage_ && prototype())
+        prototypeToolbarImage_ = canvasinteraction::toolbarImage(*prototype(), {20, 20}, false, std::nullopt);
     return prototypeToolbarImage_;
 }
 
@@ -68,7 +79,7 @@ bool ZDGraphicTool::mouseDown(const kit::Event& e, GraphicView& view) {
     if (view.viewModel() && view.viewModel()->isReadOnly()) return true;
     ZDLayer* layer = layerToAddGraphics(view);
     if (!layer) return true;
-    std::shared_ptr<Graphic> copy = prototype_->copy();
+    std::shared_ptr<Graphic> copy = prototype()->copy();
     if (!copy) return true;
     const std::vector<std::shared_ptr<Graphic>> before =
         view.selection() ? view.selection()->selectedGraphics() : std::vector<std::shared_ptr<Graphic>>{};
@@ -133,47 +144,248 @@ std::vector<std::shared_ptr<Graphic>> ZDGraphicTool::presetsInCanvasNamed(const 
     return out;
 }
 
+std::shared_ptr<Graphic> ZDGraphicTool::defaultPrototype() const { return default_ ? default_->copy() : nullptr; }
+
+namespace {
+
+// Marks a reduced entry: the default prototype's keys the graphic has not,
+// so the entry rebuilds without them.
+constexpr const char* OmittedDefaultKeysKey = "OmittedDefaultKeys";
+
+}  // namespace
+
+fnd::Value ZDGraphicTool::reducedPropertyList(const Graphic& prototype) const {
+    std::shared_ptr<Graphic> base = defaultPrototype();
+    return reducedPropertyList(prototype, base ? base->propertyListRepresentation(nullptr) : fnd::Value());
+}
+
+fnd::Value ZDGraphicTool::reducedPropertyList(const Graphic& prototype, const fnd::Value& defaults) const {
+    fnd::Value plist = prototype.propertyListRepresentation(nullptr);
+    if (!defaults.isDictionary() || !plist.isDictionary()) return plist;
+    fnd::Dictionary reduced;
+    for (const auto& [key, value] : plist.dictionaryValue()) {
+        const fnd::Value* same = defaults.find(key);
+        if (!same || !(*same == value)) reduced[key] = value;
+    }
+    fnd::Array omitted;
+    for (const auto& [key, value] : defaults.dictionaryValue())
+        if (!plist.contains(key)) omitted.push_back(fnd::Value(key));
+    reduced[OmittedDefaultKeysKey] = fnd::Value(omitted);
+    return fnd::Value(reduced);
+}
+
+std::shared_ptr<Graphic> ZDGraphicTool::graphicFromStoredEntry(const fnd::Value& entry, const fnd::Value& base,
+                                                               PropertyListImportContext& context) const {
+    if (!entry.isDictionary()) return nullptr;
+    // Whole entries (as stored before, and the pen's) name their class;
+    // reduced ones are completed from the default prototype.
+    const bool reduced = entry.contains(OmittedDefaultKeysKey) || !entry.contains("Class");
+    fnd::Value plist = entry;
+    if (reduced && base.isDictionary()) {
+        fnd::Dictionary whole = base.dictionaryValue();
+        for (const auto& omitted : entry[OmittedDefaultKeysKey].arrayValue()) whole.erase(omitted.stringValue());
+        for (const auto& [key, value] : entry.dictionaryValue())
+            if (key != OmittedDefaultKeysKey) whole[key] = value;
+        plist = fnd::Value(whole);
+    }
+    std::shared_ptr<Graphic> g = Graphic::graphicWithPropertyListRepresentation(plist, &context, false);
+    if (g && g->isLocked()) g->setIsLocked(false, nullptr);
+    return g;
+}
+
 void ZDGraphicTool::loadFavorites() const {
     if (loaded_) return;
     loaded_ = true;
     favorites_.clear();
-    const fnd::Value stored = fnd::UserDefaults::standardUserDefaults().objectForKey(prototypesDefaultsKey());
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    const std::int64_t selection = defaults.integerForKey(selectionDefaultsKey());
+    selectedPrototypeIndex_ = selection > 0 ? static_cast<std::size_t>(selection) : 0;
+
+    // The favourites' images, registered under the numbers of their files.
+    PropertyListImportContext context;
+    const std::string folder = favoritestyles::folderForLabel(label());
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        const std::string name = it->path().filename().string();
+        const unsigned long n = favoritestyles::numberOfFileName(name);
+        if (n == 0) continue;  // not a file the tool wrote
+        auto known = std::find_if(prototypeImageReferences_.begin(), prototypeImageReferences_.end(),
+                                  [&](const auto& r) { return static_cast<unsigned long>(r->identifier()) == n; });
+        if (known != prototypeImageReferences_.end()) {
+            context.setImageReference(*known, static_cast<long>(n));
+            continue;
+        }
+        std::ifstream in(it->path(), std::ios::binary);
+        fnd::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string ext = it->path().extension().string();
+        if (!ext.empty()) ext.erase(0, 1);
+        auto reference = ImageReference::referenceWithData(std::move(bytes), ext);
+        if (!reference.ok()) {
+            fnd::logf("The favourite style image %s could not be read: %s", it->path().c_str(),
+                      reference.error().message().c_str());
+            continue;
+        }
+        (*reference)->setIdentifier(static_cast<long>(n));
+        prototypeImageReferences_.push_back(*reference);
+        context.setImageReference(*reference, static_cast<long>(n));
+    }
+
+    const fnd::Value stored = defaults.objectForKey(prototypesDefaultsKey());
     if (stored.isNull() || (stored.isArray() && stored.arrayValue().empty())) {
         // Never stored: the shipped presets (the first is the current style).
         std::vector<std::shared_ptr<Graphic>> presets = presetsInCanvasNamed(label());
-        if (presets.empty()) return;  // the built-in default stays
-        prototype_ = presets.front();
-        prototypeToolbarImage_.reset();
-        favorites_.assign(presets.begin() + 1, presets.end());
-        return;
-    }
-    if (!stored.isArray()) {
-        fnd::logf("%s is not a list of prototypes; it is ignored", prototypesDefaultsKey().c_str());
-        return;
-    }
-    const fnd::Array& list = stored.arrayValue();
-    // Entry 0 is the current style, the others the favourites.
-    if (!list.empty() && list[0].isDictionary())
-        if (std::shared_ptr<Graphic> current = Graphic::graphicWithPropertyListRepresentation(list[0], nullptr, false)) {
-            prototype_ = std::move(current);
+        if (!presets.empty()) {
+            prototype_ = presets.front();
             prototypeToolbarImage_.reset();
+            favorites_.assign(presets.begin() + 1, presets.end());
         }
-    for (std::size_t i = 1; i < list.size(); ++i) {
-        std::shared_ptr<Graphic> g =
-            list[i].isDictionary() ? Graphic::graphicWithPropertyListRepresentation(list[i], nullptr, false) : nullptr;
-        if (!g) {
-            fnd::logf("Skipping stored prototype %zu of %s: not a graphic", i, prototypesDefaultsKey().c_str());
+    } else if (!stored.isArray()) {
+        fnd::logf("%s is not a list of prototypes; it is ignored", prototypesDefaultsKey().c_str());
+    } else {
+        const fnd::Array& list = stored.arrayValue();
+        std::shared_ptr<Graphic> base = defaultPrototype();
+        const fnd::Value basePlist = base ? base->propertyListRepresentation(nullptr) : fnd::Value();
+        // Entry 0 is the current style, the others the favourites.
+        if (!list.empty() && list[0].isDictionary())
+            if (std::shared_ptr<Graphic> current = graphicFromStoredEntry(list[0], basePlist, context)) {
+                prototype_ = std::move(current);
+                prototypeToolbarImage_.reset();
+            }
+        for (std::size_t i = 1; i < list.size(); ++i) {
+            std::shared_ptr<Graphic> g = graphicFromStoredEntry(list[i], basePlist, context);
+            if (!g) {
+                fnd::logf("Skipping stored prototype %zu of %s: not a graphic", i, prototypesDefaultsKey().c_str());
+                continue;
+            }
+            favorites_.push_back(std::move(g));
+        }
+        context.finishModelImport();
+        if (prototype_) prototype_->restoreFromArchiveWithContext(&context);
+        for (const auto& g : favorites_) g->restoreFromArchiveWithContext(&context);
+    }
+    if (selectedPrototypeIndex_ > favorites_.size()) selectedPrototypeIndex_ = favorites_.size();
+    for (const std::string& error : context.errors())
+        fnd::logf("%s tool loadTool: %s", label().c_str(), error.c_str());
+}
+
+bool ZDGraphicTool::writePrototypeImages() const {
+    std::set<const ImageReference*> leftover;
+    for (const auto& r : prototypeImageReferences_) leftover.insert(r.get());
+    std::vector<std::shared_ptr<ImageReference>> fresh;
+    std::map<const ImageReference*, std::shared_ptr<ImageReference>> copies;  // one file per shared image
+    long highest = 0;
+    std::vector<std::shared_ptr<Graphic>> list = prototypes();
+    for (const auto& g : list) {
+        auto* solid = dynamic_cast<SolidGraphic*>(g.get());
+        std::shared_ptr<const ImageFill> fill = solid ? solid->imageFill() : nullptr;
+        const std::shared_ptr<ImageReference> reference = fill ? fill->imageReference() : nullptr;
+        if (!reference) continue;
+        leftover.erase(reference.get());
+        if (std::find(prototypeImageReferences_.begin(), prototypeImageReferences_.end(), reference) !=
+            prototypeImageReferences_.end()) {
+            highest = std::max(highest, reference->identifier());
             continue;
         }
-        favorites_.push_back(std::move(g));
+        // A document's image: the tool's own copy, numbered when written.
+        std::shared_ptr<ImageReference>& copy = copies[reference.get()];
+        if (!copy) {
+            // The same bytes as a file the tool already has: that file serves.
+            auto own = std::find_if(prototypeImageReferences_.begin(), prototypeImageReferences_.end(),
+                                    [&](const auto& r) { return r->isEqualToReference(*reference); });
+            if (own != prototypeImageReferences_.end()) {
+                copy = *own;
+                leftover.erase(copy.get());
+                highest = std::max(highest, copy->identifier());
+            }
+        }
+        if (!copy) {
+            if (!reference->originalData() && !reference->image()) continue;  // nothing to keep
+            copy = std::make_shared<ImageReference>();
+            copy->setOriginalData(reference->originalData(),
+                                  reference->originalData() && !reference->extension().empty() ? reference->extension()
+                                                                                               : "png",
+                                  reference->image());
+            fresh.push_back(copy);
+        }
+        // An equal fill is not set again: clear it so the tool's reference replaces the document's.
+        std::shared_ptr<const ImageFill> own = fill->fillWithImageReference(copy);
+        solid->setImageFill(nullptr, nullptr);
+        solid->setImageFill(std::move(own), nullptr);
     }
+    const std::string folder = favoritestyles::folderForLabel(label());
+    if (!fresh.empty()) {
+        std::error_code ec;
+        const auto status = std::filesystem::status(folder, ec);
+        if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
+            // Whatever is there is the user's: it is left alone and nothing is stored.
+            fnd::logf("%s: error creating %s -- %s", "-[ZDGraphicTool(Private) _writePrototypesArray]", folder.c_str(),
+                      "a file that is not a folder is in the way");
+            return false;
+        }
+        if (!std::filesystem::is_directory(status) && !std::filesystem::create_directories(folder, ec) && ec) {
+            fnd::logf("%s: error creating %s -- %s", "-[ZDGraphicTool(Private) _writePrototypesArray]", folder.c_str(),
+                      ec.message().c_str());
+            return false;
+        }
+    }
+    // The images no prototype uses any more go first, so a new number never
+    // meets an old file.
+    for (auto it = prototypeImageReferences_.begin(); it != prototypeImageReferences_.end();) {
+        if (!leftover.count(it->get())) {
+            ++it;
+            continue;
+        }
+        std::error_code ignored;
+        std::filesystem::remove(folder + "/" + favoritestyles::fileNameForReference(**it), ignored);
+        it = prototypeImageReferences_.erase(it);
+    }
+    for (auto it = fresh.rbegin(); it != fresh.rend(); ++it) {
+        (*it)->setIdentifier(++highest);
+        const std::string path = folder + "/" + favoritestyles::fileNameForReference(**it);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        const auto& data = (*it)->originalData();
+        if (data) out.write(reinterpret_cast<const char*>(data->data()), static_cast<std::streamsize>(data->size()));
+        out.close();
+        if (!out) {
+            // A list naming a file that is not there would lose the image: the stored list stays.
+            fnd::logf("The favourite style image %s could not be written", path.c_str());
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+            return false;
+        }
+        prototypeImageReferences_.push_back(*it);
+    }
+    return true;
 }
 
 void ZDGraphicTool::storeFavorites() const {
+    if (!writePrototypeImages()) return;
+    std::shared_ptr<Graphic> base = defaultPrototype();
+    const fnd::Value defaults = base ? base->propertyListRepresentation(nullptr) : fnd::Value();
     fnd::Array list;
-    list.push_back(prototype_ ? prototype_->propertyListRepresentation(nullptr) : fnd::Value(fnd::Dictionary{}));
-    for (const auto& g : favorites_) list.push_back(g->propertyListRepresentation(nullptr));
+    list.push_back(prototype_ ? reducedPropertyList(*prototype_, defaults) : fnd::Value(fnd::Dictionary{}));
+    for (const auto& g : favorites_) list.push_back(reducedPropertyList(*g, defaults));
     fnd::UserDefaults::standardUserDefaults().setObject(prototypesDefaultsKey(), fnd::Value(list));
+}
+
+void ZDGraphicTool::storeSelection() const {
+    fnd::UserDefaults::standardUserDefaults().setInteger(selectionDefaultsKey(),
+                                                         static_cast<std::int64_t>(selectedPrototypeIndex_));
+}
+
+void ZDGraphicTool::assignPrototypes(std::vector<std::shared_ptr<Graphic>> list, const Graphic* selected) {
+    if (list.empty()) return;
+    prototype_ = list.front();
+    favorites_.assign(list.begin() + 1, list.end());
+    prototypeToolbarImage_.reset();
+    std::size_t index = 0;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == selected) index = i;
+    if (index != selectedPrototypeIndex_) {
+        selectedPrototypeIndex_ = index;
+        storeSelection();
+    }
 }
 
 std::vector<std::shared_ptr<Graphic>> ZDGraphicTool::prototypes() const {
@@ -191,41 +403,62 @@ const std::vector<std::shared_ptr<Graphic>>& ZDGraphicTool::favorites() const {
 
 void ZDGraphicTool::addPrototypeFromGraphic(const Graphic& graphic, std::size_t index) {
     loadFavorites();
-    std::shared_ptr<Graphic> copy = graphic.copy();
+    std::shared_ptr<Graphic> copy = loadPrototypeFromGraphic(graphic);
     if (!copy) return;
-    const std::size_t at = std::min(index == 0 ? 0 : index - 1, favorites_.size());
-    favorites_.insert(favorites_.begin() + static_cast<long>(at), std::move(copy));
+    const Graphic* selected = prototype().get();
+    std::vector<std::shared_ptr<Graphic>> list = prototypes();
+    // Never in place of the current style.
+    const std::size_t at = std::min(std::max<std::size_t>(index, 1), list.size());
+    list.insert(list.begin() + static_cast<long>(at), std::move(copy));
+    assignPrototypes(std::move(list), selected);
     storeFavorites();
 }
 
 void ZDGraphicTool::removePrototypeAtIndex(std::size_t index) {
     loadFavorites();
     if (index == 0 || index > favorites_.size()) return;  // the current style stays
-    favorites_.erase(favorites_.begin() + static_cast<long>(index - 1));
+    const Graphic* selected = prototype().get();
+    std::vector<std::shared_ptr<Graphic>> list = prototypes();
+    list.erase(list.begin() + static_cast<long>(index));
+    // Removing the selected favourite selects the current style.
+    assignPrototypes(std::move(list), selected);
+    storeFavorites();
+}
+
+void ZDGraphicTool::movePrototypeFromIndex(std::size_t from, std::size_t to) {
+    loadFavorites();
+    std::vector<std::shared_ptr<Graphic>> list = prototypes();
+    if (from >= list.size()) return;
+    const Graphic* selected = prototype().get();
+    std::shared_ptr<Graphic> moved = list[from];
+    list.erase(list.begin() + static_cast<long>(from));
+    if (to > from) --to;
+    list.insert(list.begin() + static_cast<long>(std::min(to, list.size())), std::move(moved));
+    assignPrototypes(std::move(list), selected);
     storeFavorites();
 }
 
 void ZDGraphicTool::replacePrototypeAtIndex(std::size_t index, const Graphic& graphic) {
     loadFavorites();
+    if (index > favorites_.size()) return;
     std::shared_ptr<Graphic> copy = loadPrototypeFromGraphic(graphic);
     if (!copy) return;
-    if (index == 0) {
-        setPrototype(std::move(copy));
-    } else if (index <= favorites_.size()) {
-        favorites_[index - 1] = std::move(copy);
-    } else {
-        return;
-    }
+    std::vector<std::shared_ptr<Graphic>> list = prototypes();
+    const Graphic* selected = prototype().get();
+    if (list[index].get() == selected) selected = copy.get();  // the replacement stays selected
+    list[index] = std::move(copy);
+    assignPrototypes(std::move(list), selected);
     storeFavorites();
 }
 
 void ZDGraphicTool::setCurrentPrototype(const Graphic& graphic) {
     loadFavorites();
-    if (&graphic == prototype_.get()) return;
+    if (&graphic == prototype().get()) return;
     std::shared_ptr<Graphic> copy = loadPrototypeFromGraphic(graphic);
     if (!copy) return;
     setPrototype(std::move(copy));
     storeFavorites();
+    storeSelection();
     fnd::NotificationCenter::defaultCenter().post(ToolPreferencesDidChangeNotification, this);
 }
 
@@ -240,7 +473,8 @@ std::string ZDGraphicTool::descriptionForPrototype(const Graphic& prototype) con
 }
 
 bool ZDGraphicTool::graphicAppliesToTool(const Graphic& graphic) const {
-    return prototype_ && std::string_view(graphic.className()) == prototype_->className();
+    const std::shared_ptr<Graphic>& p = prototype();
+    return p && std::string_view(graphic.className()) == p->className();
 }
 
 bool ZDGraphicTool::graphicPrototypeIsEquivalentToPrototype(const Graphic& graphic, const Graphic& prototype) const {

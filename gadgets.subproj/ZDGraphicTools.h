@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/NotificationCenter.h"
+#include "foundation/Value.h"
 #include "gadgets.subproj/ZDBezierPointsTool.h"
 #include "gadgets.subproj/ZDTool.h"
 
@@ -15,8 +16,10 @@ class Image;
 }
 
 class Graphic;
+class ImageReference;
 class LineGraphic;
 class ZDLayer;
+class PropertyListImportContext;
 
 class ZDSelectionTool : public ZDTool {
 public:
@@ -39,10 +42,18 @@ public:
     ZDGraphicTool(std::string label, std::shared_ptr<Graphic> prototype);
     bool isInspectable() const override { return true; }
     ~ZDGraphicTool() override;
-    // The current style (the stored list's entry 0 once it is read).
+    // The prototype the tool creates from: the entry at
+    // selectedPrototypeIndex() (the current style, entry 0, unless the
+    // stored selection names a favourite).
     const std::shared_ptr<Graphic>& prototype() const {
         loadFavorites();
-        return prototype_;
+        return selectedPrototypeIndex_ > 0 && selectedPrototypeIndex_ <= favorites_.size()
+                   ? favorites_[selectedPrototypeIndex_ - 1]
+                   : prototype_;
+    }
+    std::size_t selectedPrototypeIndex() const {
+        loadFavorites();
+        return selectedPrototypeIndex_;
     }
     void setPrototype(std::shared_ptr<Graphic> p);
     // The current prototype drawn as a 20-point picture (the toolbar's Tool
@@ -52,13 +63,21 @@ public:
 
     // ---- favourites: entry 0 is the current style, the rest the user's
     // favourite styles, kept in the user default "Dravel Tool <label>
-    // Prototypes" as graphic property lists.
+    // Prototypes" as graphic property lists holding only what differs from
+    // the tool's default prototype; the images of their image fills are
+    // files in the favourites folder (ZDFavoriteStyles.h), named by the
+    // number the lists refer to them by. The selected entry's index is kept
+    // under "Dravel Tool <label> Selection".
     std::vector<std::shared_ptr<Graphic>> prototypes() const;
     const std::vector<std::shared_ptr<Graphic>>& favorites() const;
     // Adds a copy of the graphic as the prototype at index (1 or more: a
     // favourite; the end when past it) and stores the list.
     void addPrototypeFromGraphic(const Graphic& graphic, std::size_t index);
     void removePrototypeAtIndex(std::size_t index);
+    // Moves one entry: a destination past the source counts as before the
+    // move (a drop between rows); at or past the end appends. Entry 0 (the
+    // current style) can be moved like any other.
+    void movePrototypeFromIndex(std::size_t from, std::size_t to);
     // Replaces prototype index (0: the current style) with a copy of the graphic.
     void replacePrototypeAtIndex(std::size_t index, const Graphic& graphic);
     // Makes a copy of the graphic the current style and stores the list;
@@ -81,10 +100,26 @@ public:
     // The graphics whose style no favourite (nor an earlier one of them) has.
     std::vector<std::shared_ptr<Graphic>> uniqueGraphicsUnrepresentedByFavorites(
         const std::vector<std::shared_ptr<Graphic>>& graphics) const;
-    // The user-defaults key of the list.
+    // The user-defaults keys of the list and of the selected index.
     std::string prototypesDefaultsKey() const { return "Dravel Tool " + label() + " Prototypes"; }
+    std::string selectionDefaultsKey() const { return "Dravel Tool " + label() + " Selection"; }
+    // A fresh default graphic, the base the stored entries differ from;
+    // none for a tool whose entries are stored whole.
+    virtual std::shared_ptr<Graphic> defaultPrototype() const;
+    // The stored entry of a prototype: its property list without the keys
+    // whose values equal the default prototype's.
+    fnd::Value reducedPropertyList(const Graphic& prototype) const;
+    // The image references behind the favourites folder's files.
+    const std::vector<std::shared_ptr<ImageReference>>& prototypeImageReferences() const {
+        loadFavorites();
+        return prototypeImageReferences_;
+    }
     // Forgets the favourites read so far (the next use reads them again).
-    void resetDefaults() override { loaded_ = false; favorites_.clear(); }
+    void resetDefaults() override {
+        loaded_ = false;
+        favorites_.clear();
+        selectedPrototypeIndex_ = 0;
+    }
     kit::Cursor cursorForGraphicView(GraphicView&) const override { return kit::Cursor::crosshair(); }
     bool mouseDown(const kit::Event& e, GraphicView& view) override;
     // The new graphic; none when the gesture made nothing.
@@ -100,8 +135,21 @@ protected:
 
 private:
     void loadFavorites() const;
+    // Writes the favourites' new images and deletes the unused ones, then
+    // the list; a folder that cannot be made keeps the stored list as it was.
     void storeFavorites() const;
+    bool writePrototypeImages() const;
+    fnd::Value reducedPropertyList(const Graphic& prototype, const fnd::Value& defaults) const;
+    std::shared_ptr<Graphic> graphicFromStoredEntry(const fnd::Value& entry, const fnd::Value& base,
+                                                    PropertyListImportContext& context) const;
+    // Puts the list back from one vector (entry 0 the current style),
+    // keeping the selected graphic selected.
+    void assignPrototypes(std::vector<std::shared_ptr<Graphic>> list, const Graphic* selected);
+    void storeSelection() const;
     mutable std::shared_ptr<Graphic> prototype_;
+    std::shared_ptr<const Graphic> default_;  // as the tool was made
+    mutable std::vector<std::shared_ptr<ImageReference>> prototypeImageReferences_;
+    mutable std::size_t selectedPrototypeIndex_ = 0;
     mutable std::shared_ptr<const draw::Image> prototypeToolbarImage_;
     fnd::ObserverToken toolGraphicObserver_;
     std::weak_ptr<Graphic> last_;
@@ -158,5 +206,7 @@ public:
     // Its lines are Bézier lines: a press-and-drag pulls out the handles.
     ZDBezierTool();
     bool isPenTool() const override { return true; }
+    // Pen curves are stored whole.
+    std::shared_ptr<Graphic> defaultPrototype() const override { return nullptr; }
 };
 

@@ -448,6 +448,14 @@ bool ZDToolInspectorViewController::acceptDrop(kit::TableView& table, kit::Dragg
         if (o == kit::TableViewDropOperation::Above) tool->addPrototypeFromGraphic(*keep, static_cast<std::size_t>(r - 2));
         else tool->replacePrototypeAtIndex(static_cast<std::size_t>(r - 2), *keep);
         table.reloadData();
+    } else if (result == kit::DragOperationMove) {
+        // A favourite dropped among the favourites moves there.
+        const auto list = tool->prototypes();
+        const auto from = static_cast<std::size_t>(std::find(list.begin(), list.end(), g) - list.begin());
+        const auto to = static_cast<std::size_t>(r - 2);
+        tool->movePrototypeFromIndex(from, to);
+        table.reloadData();
+        r = static_cast<long>(to > from ? to - 1 : to) + 2;
     }
     selectRowQuietly(r);
     return true;

@@ -223,6 +223,32 @@ TEST_F(ToolInspector, DropsInsideTheListCopyReplaceOrRefuse) {
     EXPECT_EQ(tool.favorites().size(), 2u);
 }
 
+// A favourite dropped between favourites moves there and stays selected.
+TEST_F(ToolInspector, AFavouriteDroppedAmongTheFavouritesMovesThere) {
+    for (double w : {2.0, 3.0, 4.0}) tool.addPrototypeFromGraphic(*withStroke(box(0), w), tool.prototypes().size());
+    auto c = open();
+    auto widths = [&] {
+        std::vector<double> out;
+        for (const auto& g : tool.favorites()) out.push_back(g->strokeStyle()->lineWidth());
+        return out;
+    };
+    using Op = kit::TableViewDropOperation;
+    FakeDrag drag(board);
+    // Row 3 (the first favourite) dropped above row 6 (past the last): the end.
+    board.clearContents();
+    ASSERT_TRUE(c->writeRowsWithIndexes(*c->protoTable(), {3}, board));
+    ASSERT_TRUE(c->acceptDrop(*c->protoTable(), drag, 6, Op::Above));
+    EXPECT_EQ(widths(), (std::vector<double>{3, 4, 2}));
+    EXPECT_EQ(c->protoTable()->selectedRow(), 5);
+    // The last one dropped above the first.
+    board.clearContents();
+    ASSERT_TRUE(c->writeRowsWithIndexes(*c->protoTable(), {5}, board));
+    ASSERT_TRUE(c->acceptDrop(*c->protoTable(), drag, 3, Op::Above));
+    EXPECT_EQ(widths(), (std::vector<double>{2, 3, 4}));
+    EXPECT_EQ(c->protoTable()->selectedRow(), 3);
+    EXPECT_EQ(tool.favorites().size(), 3u);
+}
+
 // A press on the toolbar button dragged more than ten points down goes on
 // into the list and picks the row it is released over; ten points or less
 // is a click that leaves the popover open.
