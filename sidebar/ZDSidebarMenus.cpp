@@ -217,32 +217,3 @@ void addGuide(ZDCanvasController& cc, bool vertical) {
 
 void ZDCanvasController::addHorizontalGuide(kit::Object*) { addGuide(*this, false); }
 void ZDCanvasController::addVerticalGuide(kit::Object*) { addGuide(*this, true); }
-
-bool ZDCanvasController::deleteSelectedGuides() {
-    ZDCanvasOutlineView* o = canvasOutlineView();
-    if (viewType_ != 1 || isReadOnly()) return false;
-    std::vector<std::pair<ZDModel*, ZDManualGuide*>> guides;
-    for (long row : o->selectedRowIndexes()) {
-        kit::OutlineItem item = o->itemAtRow(row);
-        if (o->kindOfItem(item) == ZDSidebarItemKind::Guide && o->isLiveItem(item))
-            guides.emplace_back(o->canvasOfItem(item), kit::itemAs<ZDManualGuide>(item));
-    }
-    if (guides.empty()) return false;
-    fnd::UndoManager* um = guides.front().first->undoManager();
-    if (um) um->beginUndoGrouping();
-    for (auto [m, g] : guides) {
-        for (auto& v : std::vector<std::shared_ptr<ZDManualGuide>>(m->verticalGuides()))
-            if (v.get() == g) m->removeVerticalGuide(v, um);
-        for (auto& h : std::vector<std::shared_ptr<ZDManualGuide>>(m->horizontalGuides()))
-            if (h.get() == g) m->removeHorizontalGuide(h, um);
-    }
-    if (um) {
-        um->setActionName(fnd::localizedString(guides.size() > 1 ? "Delete Guides" : "Delete Guide", "UndoStrings",
-                                               nullptr, guides.size() > 1 ? "Delete Guides" : "Delete Guide"));
-        um->endUndoGrouping();
-    }
-    performSelectionAlteringBlock([&] {
-        for (auto [m, g] : guides) o->reloadItem(m, true);
-    }, true);
-    return true;
-}
