@@ -262,6 +262,9 @@ public:
     // direction, shown, its row selected with its position being edited.
     void addHorizontalGuide(kit::Object* sender);
     void addVerticalGuide(kit::Object* sender);
+    // The distance from the last guide to a new one: 36 points on inch
+    // paper, a millimetre on millimetre paper, else GuideIncrement.
+    double guideIncrement() const;
     static constexpr double GuideIncrement = 20;
     // Duplicate on the selected rows: canvases and layers are copied next to
     // their sources, graphic rows duplicate the canvas selection once. One

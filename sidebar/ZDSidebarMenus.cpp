@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "DravelScale/ZDScale.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDGuide.h"
 #include "DravelShapes/ZDLayer.h"
@@ -192,7 +193,7 @@ void addGuide(ZDCanvasController& cc, bool vertical) {
     if (!vm || !vm->currentModel() || cc.isReadOnly()) return;
     ZDModel* m = vm->currentModel().get();
     const auto& list = vertical ? m->verticalGuides() : m->horizontalGuides();
-    const double position = (list.empty() ? 0 : list.back()->position()) + ZDCanvasController::GuideIncrement;
+    const double position = (list.empty() ? 0 : list.back()->position()) + cc.guideIncrement();
     auto guide = std::make_shared<ZDManualGuide>(position, vertical);
     fnd::UndoManager* um = m->undoManager();
     if (um) um->beginUndoGrouping();
@@ -214,6 +215,17 @@ void addGuide(ZDCanvasController& cc, bool vertical) {
 }
 
 }  // namespace
+
+double ZDCanvasController::guideIncrement() const {
+    DravelViewModel* vm = viewModel();
+    ZDModel* m = vm && vm->currentModel() ? vm->currentModel().get() : nullptr;
+    const ZDScale* scale = m ? m->displayScale().get() : nullptr;
+    if (!scale) return GuideIncrement;
+    // Half an inch on inch paper, a millimetre on millimetre paper.
+    if (scale->paperUnits() == ZDScaleUnits::Inches) return 36.0;
+    if (scale->paperUnits() == ZDScaleUnits::Millimeters) return ZDScale::scaleFactorForUnits(ZDScaleUnits::Millimeters);
+    return GuideIncrement;
+}
 
 void ZDCanvasController::addHorizontalGuide(kit::Object*) { addGuide(*this, false); }
 void ZDCanvasController::addVerticalGuide(kit::Object*) { addGuide(*this, true); }

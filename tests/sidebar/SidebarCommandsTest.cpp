@@ -1,6 +1,7 @@
 // Delete and Duplicate on the sidebar rows: canvases, layers, graphics and
 // guides, each command one undo step; the last canvas stays (a beep); a
 // read-only document ignores both.
+#include "DravelScale/ZDScale.h"
 #include "DravelShapes/ZDGuide.h"
 #include "control.subproj/ControlTestSupport.h"
 #include "kit/Event.h"
@@ -172,6 +173,33 @@ TEST_F(SidebarCommandsTest, AReadOnlyDocumentIgnoresDeleteAndDuplicate) {
     EXPECT_EQ(app->beepCount(), beeps);
     EXPECT_EQ(canvases(), (std::vector<ZDModel*>{a, b, c}));
     EXPECT_FALSE(doc->undoManager()->canUndo());
+}
+
+TEST_F(SidebarCommandsTest, ANewGuideIsOneIncrementOfThePaperUnitsPastTheLastOne) {
+    cc->setViewType(1);
+    struct Case {
+        int paperUnits;
+        double increment;
+    };
+    const std::vector<Case> cases = {
+        {ZDScaleUnits::Inches, 36.0},
+        {ZDScaleUnits::Millimeters, ZDScale::scaleFactorForUnits(ZDScaleUnits::Millimeters)},
+        {ZDScaleUnits::Points, ZDCanvasController::GuideIncrement},
+        {ZDScaleUnits::Centimeters, ZDCanvasController::GuideIncrement},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.paperUnits);
+        ASSERT_TRUE(a->displayScale()->setDisplay(1, k.paperUnits, 1, k.paperUnits, nullptr));
+        EXPECT_DOUBLE_EQ(cc->guideIncrement(), k.increment);
+        // Past the last guide of the list, whatever the positions of the others.
+        a->addHorizontalGuide(std::make_shared<ZDManualGuide>(500.0, false), nullptr);
+        a->addHorizontalGuide(std::make_shared<ZDManualGuide>(100.0, false), nullptr);
+        cc->addHorizontalGuide(nullptr);
+        o->endTitleEditing(false);
+        EXPECT_DOUBLE_EQ(a->horizontalGuides().back()->position(), 100.0 + k.increment);
+        for (auto& g : std::vector<std::shared_ptr<ZDManualGuide>>(a->horizontalGuides())) a->removeHorizontalGuide(g, nullptr);
+        turn();
+    }
 }
 
 }  // namespace
