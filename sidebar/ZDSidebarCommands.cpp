@@ -121,6 +121,18 @@ bool ZDCanvasController::deleteSelection() {
     });
     std::erase_if(guides, [&](auto& pair) { return contains(canvases, pair.first); });
     if (canvases.empty() && layers.empty() && graphics.empty() && guides.empty()) return false;
+    // A single row at the bottom of its parent: the row above it is selected afterwards.
+    bool bottom = false;
+    if (rows.size() == 1 && viewType_ != 2) {
+        if (layers.size() == 1 && layers.front()->model()) {
+            const auto& all = layers.front()->model()->combinedLayers();
+            bottom = !all.empty() && all.back().get() == layers.front();
+        } else if (graphics.size() == 1 && !graphics.front()->group()) {
+            const auto& all = graphics.front()->layer()->graphics();
+            bottom = !all.empty() && all.back().get() == graphics.front();
+        }
+    }
+    const long first = rows.empty() ? -1 : *rows.begin();
 
     fnd::UndoManager* um = p->undoManager();
     if (um) um->beginUndoGrouping();
@@ -156,5 +168,6 @@ bool ZDCanvasController::deleteSelection() {
         }
     }, true);
     if (um) um->endUndoGrouping();
+    if (bottom && first > 0 && first - 1 < o->numberOfRows()) o->selectRowIndexes({first - 1}, false);
     return true;
 }

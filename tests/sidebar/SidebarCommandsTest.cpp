@@ -99,6 +99,28 @@ TEST_F(SidebarCommandsTest, DeleteRemovesTheRowsObjectsAsOneUndoStep) {
     }
 }
 
+TEST_F(SidebarCommandsTest, DeletingTheBottomRowOfItsParentSelectsTheRowAbove) {
+    // The only graphic of its layer, then the last layer of its canvas.
+    o->expandItem(a);
+    o->expandItem(box->layer());
+    ZDLayer* holder = box->layer();
+    const long above = o->rowForItem(box.get()) - 1;
+    ASSERT_EQ(o->itemAtRow(above), holder);
+    select({box.get()});
+    pressDelete();
+    ASSERT_TRUE(a->graphics().empty());
+    EXPECT_EQ(o->selectedItems(), std::vector<kit::OutlineItem>{holder});
+
+    ZDLayer* last = a->combinedLayers().back().get();
+    const long lastRow = o->rowForItem(last);
+    ASSERT_GT(lastRow, 0);
+    const kit::OutlineItem rowAbove = o->itemAtRow(lastRow - 1);
+    select({last});
+    pressDelete();
+    ASSERT_EQ(a->combinedLayers().size(), 1u);
+    EXPECT_EQ(o->selectedItems(), std::vector<kit::OutlineItem>{rowAbove});
+}
+
 TEST_F(SidebarCommandsTest, DeletingEveryCanvasBeepsAndKeepsThemAndTheirGraphics) {
     select({a, b, c});
     wc->viewModel()->currentSelection()->selectGraphic(box);
