@@ -9,6 +9,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "control.subproj/DravelViewModel.h"
+#include "control.subproj/ZDStringFormat.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
@@ -144,18 +145,45 @@ std::shared_ptr<kit::Menu> ZDCanvasController::menuForRows(const kit::IndexSet& 
         add(*menu, "New Layer", "newLayer:", target);
         add(*menu, "New Artboard Layer", "newArtboardLayer:", target);
     }
+    if (!readOnly && viewType_ == 0) {
+        if (layers.size() == 1) add(*menu, "New Shared Layer", "newSharedLayer:", layers.front());
+        else if (!canvases.empty()) add(*menu, "New Shared Layer", "newSharedLayer:", canvases);
+    }
     if (!readOnly && viewType_ == 0 && layers.size() == 1) {
         separator(*menu);
         add(*menu, "Duplicate Layer", "duplicateLayer:", layers.front());
         add(*menu, "Merge Layer Down", "mergeLayerDown:", layers.front());
     }
     if (!readOnly && viewType_ == 0 && !layers.empty()) add(*menu, "Delete Layer", "removeLayersAction:", layers);
+    if (!readOnly && viewType_ == 0 && layers.size() == 1) {
+        ZDLayer* layer = layers.front();
+        separator(*menu);
+        if (auto* clone = dynamic_cast<ZDLayerClone*>(layer); clone && clone->masterModel()) {
+            const std::string title = ZDFormat(L("Delete %@ from All Canvases"), {clone->masterModel()->sheetTitle()});
+            auto item = std::make_shared<kit::MenuItem>(title, kit::Selector("deleteAllClones:"));
+            item->setRepresentedObject(layer);
+            if (wc && wc->respondsTo(item->action()) && wc->validateMenuItem(*item)) {
+                item->setTarget(wc);
+                menu->addItem(item);
+            }
+        }
+        add(*menu, "Move Selection to Layer", "moveToLayerAction:", layer);
+        separator(*menu);
+        add(*menu, "Select All in Layer", "selectLayerAction:", layer);
+    }
     if (!readOnly && !layers.empty()) {
         auto settings = std::make_shared<kit::Menu>(L("Layer Settings"));
         add(*settings, "Visible", "setLayerVisible:", layers);
         add(*settings, "Printable", "setLayerPrintable:", layers);
         add(*settings, "Unlocked", "setLayerUnlocked:", layers);
-        if (settings->numberOfItems() >= 2) {
+        settings->addSeparator();
+        add(*settings, "Shared Layer", "convertLayer:", layers);
+        add(*settings, "Artboard Layer", "convertLayerToArtboards:", layers);
+        if (settings->numberOfItems() > 0 && settings->items().back()->isSeparatorItem())
+            settings->removeItemAt(settings->numberOfItems() - 1);
+        const auto commands = std::count_if(settings->items().begin(), settings->items().end(),
+                                            [](auto& item) { return !item->isSeparatorItem(); });
+        if (commands >= 2) {
             separator(*menu);
             menu->addItem(L("Layer Settings"), {})->setSubmenu(settings);
         }
