@@ -80,7 +80,6 @@ void ZDCanvasController::duplicateSelection() {
         if (duplicated) um->setActionName(undoName("Duplicate"));
         um->endUndoGrouping();
     }
-    if (!duplicated) kit::Application::shared().beep();
 }
 
 bool ZDCanvasController::deleteSelection() {
