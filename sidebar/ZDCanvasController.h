@@ -62,10 +62,14 @@ public:
     ZDCanvasController* controller() const { return owner_; }
     void mouseDown(const kit::Event& e) override;
     void keyDown(const kit::Event& e) override;
-    // The Delete keys delete the selected guide rows in the Guides view;
-    // other rows delete nothing from the outline yet (the window's delete:
-    // would remove the canvas's selected graphics): a beep.
+    // The Delete keys and delete: delete the selected rows' canvases,
+    // layers, graphics or guides; duplicate: duplicates them. Rows standing
+    // for nothing to delete beep.
     void doCommandBySelector(kit::Selector sel) override;
+    const kit::ActionTable& actionTable() const override;
+    bool validateMenuItem(kit::MenuItem& item) override;
+    void deleteRows(kit::Object* sender);
+    void duplicateRows(kit::Object* sender);
     void viewDidMoveToWindow() override;
 
     // ---- items
@@ -258,10 +262,19 @@ public:
     // direction, shown, its row selected with its position being edited.
     void addHorizontalGuide(kit::Object* sender);
     void addVerticalGuide(kit::Object* sender);
+    // The distance from the last guide to a new one: 36 points on inch
+    // paper, a millimetre on millimetre paper, else GuideIncrement.
+    double guideIncrement() const;
     static constexpr double GuideIncrement = 20;
-    // Delete in the Guides view removes the selected guides (one undo step);
-    // false when no guide row is selected.
-    bool deleteSelectedGuides();
+    // Duplicate on the selected rows: canvases and layers are copied next to
+    // their sources, graphic rows duplicate the canvas selection once. One
+    // undo step "Duplicate".
+    void duplicateSelection();
+    // Delete on the selected rows: canvases (never the last), layers,
+    // graphics and guides, as one undo step. Nothing in a read-only document;
+    // false when no selected row stands for anything to delete.
+    bool deleteSelection();
+    class DravelWindowController* documentWindowController() const;
     void toggleShowCanvasPageCount(kit::Object* sender);
     // Whether canvas rows show their page count (user default "ShowCanvasPageSizes", on when unset).
     static bool showsCanvasPageCount();

@@ -13,6 +13,7 @@
 #include "draw/Context.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
+#include "kit/Menu.h"
 #include "kit/PaletteColors.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
@@ -432,13 +433,30 @@ void ZDCanvasOutlineView::keyDown(const kit::Event& e) {
 
 void ZDCanvasOutlineView::doCommandBySelector(kit::Selector sel) {
     if (sel.name() == "deleteBackward:" || sel.name() == "deleteForward:") {
-        // Guide rows are deleted; other rows delete nothing from the outline
-        // yet (the window's delete: would remove the canvas's graphics).
-        if (!owner_->deleteSelectedGuides()) kit::Application::shared().beep();
+        deleteRows(nullptr);
         return;
     }
     kit::OutlineView::doCommandBySelector(sel);
 }
+
+const kit::ActionTable& ZDCanvasOutlineView::actionTable() const {
+    static const kit::ActionTable table = kit::ActionTable::of<ZDCanvasOutlineView>(
+        kit::OutlineView::actionTable(),
+        {{"delete:", &ZDCanvasOutlineView::deleteRows}, {"duplicate:", &ZDCanvasOutlineView::duplicateRows}});
+    return table;
+}
+
+bool ZDCanvasOutlineView::validateMenuItem(kit::MenuItem& item) {
+    const std::string_view name = item.action().name();
+    if (name == "delete:" || name == "duplicate:") return !owner_->isReadOnly() && !selectedRowIndexes().empty();
+    return kit::OutlineView::validateMenuItem(item);
+}
+
+void ZDCanvasOutlineView::deleteRows(kit::Object*) {
+    if (!owner_->deleteSelection()) kit::Application::shared().beep();
+}
+
+void ZDCanvasOutlineView::duplicateRows(kit::Object*) { owner_->duplicateSelection(); }
 
 void ZDCanvasOutlineView::viewDidMoveToWindow() {
     kit::OutlineView::viewDidMoveToWindow();

@@ -1,6 +1,6 @@
 // Dragging sidebar rows: canvases reordered, layers reordered within their
-// canvas, top-level graphics moved among the layers of their canvas. Each
-// drop is one undo step.
+// canvas or shared onto another canvas, top-level graphics moved among the
+// layers of their canvas or into a group. Each drop is one undo step.
 
 #include "sidebar/ZDSidebarDragAndDrop.h"
 
@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -96,6 +97,28 @@ std::optional<Dragged> resolve(ZDPortfolio& p, const std::string& type, const ZD
     return d;
 }
 
+// Whether the layers may be shared onto canvas: it does not show them already.
+bool canShareOnto(const std::vector<ZDLayer*>& layers, ZDModel* canvas) {
+    if (!canvas || canvas->isMasterModel()) return false;
+    for (ZDLayer* l : layers) {
+        auto* clone = dynamic_cast<ZDLayerClone*>(l);
+        if (!clone) continue;
+        for (auto& shown : canvas->sharedLayers())
+            if (shown->masterModel() == clone->masterModel()) return false;
+    }
+    return true;
+}
+
+// Whether the dragged graphics may go into the group: a real group of their
+// canvas that none of them is or holds.
+bool canTakeInto(Group* group, const std::vector<Graphic*>& graphics, ZDModel* canvas) {
+    if (!group || group->isVirtual() || group->model() != canvas || !group->layer() || group->layer()->isLayerClone())
+        return false;
+    for (Graphic* outer = group; outer; outer = outer->group())
+        if (std::find(graphics.begin(), graphics.end(), outer) != graphics.end()) return false;
+    return true;
+}
+
 const char* typeOfDrag(kit::Pasteboard& pb) {
     for (const char* t : {ZDPageOrderPboardType, ZDLayerOrderPboardType, ZDGraphicOrderPboardType})
         if (pb.dataForType(t)) return t;
@@ -161,14 +184,22 @@ kit::DragOperation ZDCanvasController::validateDrop(kit::DraggingInfo& info, kit
         return item == nullptr && childIndex >= 0 ? kit::DragOperationMove : kit::DragOperationNone;
     }
     if (type == std::string(ZDLayerOrderPboardType)) {
-        if (kind == ZDSidebarItemKind::Layer && childIndex < 0 && kit::itemAs<ZDLayer>(item)->model() == dragged->canvas) {
+        // The canvas and place the layers would go to: onto a layer means in front of it.
+        ZDModel* target = nullptr;
+        long at = childIndex;
+        if (kind == ZDSidebarItemKind::Layer && childIndex < 0) {
             ZDLayer* l = kit::itemAs<ZDLayer>(item);
-            o->setDropItem(l->model(), l->model()->indexOfLayer(l));
-            return kit::DragOperationMove;
+            target = l->model();
+            at = target ? target->indexOfLayer(l) : -1;
+        } else if (kind == ZDSidebarItemKind::Canvas) {
+            target = kit::itemAs<ZDModel>(item);
         }
-        return kind == ZDSidebarItemKind::Canvas && childIndex >= 0 && kit::itemAs<ZDModel>(item) == dragged->canvas
-                   ? kit::DragOperationMove
-                   : kit::DragOperationNone;
+        if (!target || (target == dragged->canvas && at < 0)) return kit::DragOperationNone;
+        if (target != dragged->canvas && !canShareOnto(dragged->layers, target)) return kit::DragOperationNone;
+        if (at < 0) at = 0;
+        if (item != target || at != childIndex) o->setDropItem(target, at);
+        // Onto another canvas the layers are shared: they stay where they are too.
+        return target == dragged->canvas ? kit::DragOperationMove : kit::DragOperationCopy;
     }
     // Graphics: onto or into an own layer of their canvas, or onto the canvas (its active layer).
     if (kind == ZDSidebarItemKind::Layer) {
@@ -177,6 +208,22 @@ kit::DragOperation ZDCanvasController::validateDrop(kit::DraggingInfo& info, kit
     }
     if (kind == ZDSidebarItemKind::Canvas && childIndex < 0 && kit::itemAs<ZDModel>(item) == dragged->canvas)
         return kit::DragOperationMove;
+    if (kind == ZDSidebarItemKind::Graphic && kit::itemAs<Graphic>(item)->isGroup()) {
+        // Onto a group or between its members: into the group.
+        Group* group = static_cast<Group*>(kit::itemAs<Graphic>(item));
+        if (!canTakeInto(group, dragged->graphics, dragged->canvas)) return kit::DragOperationNone;
+        return kit::DragOperationMove;
+    }
+    if (kind == ZDSidebarItemKind::Graphic && childIndex < 0 && kit::itemAs<Graphic>(item)->group()) {
+        // Onto a member of a group: into the group, in front of it.
+        Graphic* g = kit::itemAs<Graphic>(item);
+        Group* group = g->group();
+        if (!canTakeInto(group, dragged->graphics, dragged->canvas)) return kit::DragOperationNone;
+        const auto& members = group->graphics();
+        const auto it = std::find_if(members.begin(), members.end(), [&](auto& m) { return m.get() == g; });
+        o->setDropItem(group, it - members.begin());
+        return kit::DragOperationMove;
+    }
     if (kind == ZDSidebarItemKind::Graphic && childIndex < 0 && !kit::itemAs<Graphic>(item)->group()) {
         // Onto a graphic row of a layer: in front of it.
         Graphic* g = kit::itemAs<Graphic>(item);
@@ -226,9 +273,27 @@ bool ZDCanvasController::acceptDrop(kit::DraggingInfo& info, kit::OutlineItem it
         });
     }
     if (type == std::string(ZDLayerOrderPboardType)) {
-        if (kind != ZDSidebarItemKind::Canvas || kit::itemAs<ZDModel>(item) != dragged->canvas || childIndex < 0)
-            return false;
+        if (kind != ZDSidebarItemKind::Canvas || childIndex < 0) return false;
+        ZDModel* target = kit::itemAs<ZDModel>(item);
         ZDModel* m = dragged->canvas;
+        if (target != m) {
+            // Onto another canvas: each layer is shared (an own layer becomes
+            // a shared one first) and shown there at the drop point.
+            if (!canShareOnto(dragged->layers, target)) {
+                kit::Application::shared().beep();
+                return false;
+            }
+            return step(dragged->layers.size() > 1 ? "Share Layers" : "Share Layer", [&] {
+                std::size_t at = std::min(static_cast<std::size_t>(childIndex), target->combinedLayers().size());
+                for (ZDLayer* l : dragged->layers) {
+                    std::shared_ptr<ZDModel> master;
+                    if (auto* clone = dynamic_cast<ZDLayerClone*>(l)) master = clone->masterModel();
+                    else if (auto made = m->convertLayerToShared(l, um)) master = made->masterModel();
+                    if (!master) continue;
+                    if (target->addMasterModel(master, at, um)) ++at;
+                }
+            });
+        }
         return step(dragged->layers.size() > 1 ? "Move Layers" : "Move Layer", [&] {
             long to = childIndex;
             for (ZDLayer* l : dragged->layers) {
@@ -241,6 +306,21 @@ bool ZDCanvasController::acceptDrop(kit::DraggingInfo& info, kit::OutlineItem it
     }
     // Graphics.
     ZDModel* m = dragged->canvas;
+    if (kind == ZDSidebarItemKind::Graphic && kit::itemAs<Graphic>(item)->isGroup()) {
+        Group* group = static_cast<Group*>(kit::itemAs<Graphic>(item));
+        if (!canTakeInto(group, dragged->graphics, m)) return false;
+        return step(dragged->graphics.size() > 1 ? "Move Graphics" : "Move Graphic", [&] {
+            // Out of their layer, then in among the members at the drop point (onto: in front).
+            std::vector<std::shared_ptr<Graphic>> moving;
+            for (Graphic* g : dragged->graphics) moving.push_back(g->shared_from_this());
+            for (auto& g : moving)
+                if (GraphicOwner* owner = g->owner()) owner->takeOutGraphic(*g, um);
+            auto members = group->graphics();
+            const std::size_t at = childIndex < 0 ? 0 : std::min(static_cast<std::size_t>(childIndex), members.size());
+            members.insert(members.begin() + static_cast<long>(at), moving.begin(), moving.end());
+            group->setGraphics(std::move(members), um);
+        });
+    }
     ZDLayer* layer = nullptr;
     if (kind == ZDSidebarItemKind::Layer) layer = kit::itemAs<ZDLayer>(item);
     else if (kind == ZDSidebarItemKind::Canvas) layer = m->activeLayer();

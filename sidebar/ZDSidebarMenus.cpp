@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "DravelScale/ZDScale.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDGuide.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "control.subproj/DravelViewModel.h"
+#include "control.subproj/ZDStringFormat.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
@@ -143,18 +145,45 @@ std::shared_ptr<kit::Menu> ZDCanvasController::menuForRows(const kit::IndexSet& 
         add(*menu, "New Layer", "newLayer:", target);
         add(*menu, "New Artboard Layer", "newArtboardLayer:", target);
     }
+    if (!readOnly && viewType_ == 0) {
+        if (layers.size() == 1) add(*menu, "New Shared Layer", "newSharedLayer:", layers.front());
+        else if (!canvases.empty()) add(*menu, "New Shared Layer", "newSharedLayer:", canvases);
+    }
     if (!readOnly && viewType_ == 0 && layers.size() == 1) {
         separator(*menu);
         add(*menu, "Duplicate Layer", "duplicateLayer:", layers.front());
         add(*menu, "Merge Layer Down", "mergeLayerDown:", layers.front());
     }
     if (!readOnly && viewType_ == 0 && !layers.empty()) add(*menu, "Delete Layer", "removeLayersAction:", layers);
+    if (!readOnly && viewType_ == 0 && layers.size() == 1) {
+        ZDLayer* layer = layers.front();
+        separator(*menu);
+        if (auto* clone = dynamic_cast<ZDLayerClone*>(layer); clone && clone->masterModel()) {
+            const std::string title = ZDFormat(L("Delete %@ from All Canvases"), {clone->masterModel()->sheetTitle()});
+            auto item = std::make_shared<kit::MenuItem>(title, kit::Selector("deleteAllClones:"));
+            item->setRepresentedObject(layer);
+            if (wc && wc->respondsTo(item->action()) && wc->validateMenuItem(*item)) {
+                item->setTarget(wc);
+                menu->addItem(item);
+            }
+        }
+        add(*menu, "Move Selection to Layer", "moveToLayerAction:", layer);
+        separator(*menu);
+        add(*menu, "Select All in Layer", "selectLayerAction:", layer);
+    }
     if (!readOnly && !layers.empty()) {
         auto settings = std::make_shared<kit::Menu>(L("Layer Settings"));
         add(*settings, "Visible", "setLayerVisible:", layers);
         add(*settings, "Printable", "setLayerPrintable:", layers);
         add(*settings, "Unlocked", "setLayerUnlocked:", layers);
-        if (settings->numberOfItems() >= 2) {
+        settings->addSeparator();
+        add(*settings, "Shared Layer", "convertLayer:", layers);
+        add(*settings, "Artboard Layer", "convertLayerToArtboards:", layers);
+        if (settings->numberOfItems() > 0 && settings->items().back()->isSeparatorItem())
+            settings->removeItemAt(settings->numberOfItems() - 1);
+        const auto commands = std::count_if(settings->items().begin(), settings->items().end(),
+                                            [](auto& item) { return !item->isSeparatorItem(); });
+        if (commands >= 2) {
             separator(*menu);
             menu->addItem(L("Layer Settings"), {})->setSubmenu(settings);
         }
@@ -192,7 +221,7 @@ void addGuide(ZDCanvasController& cc, bool vertical) {
     if (!vm || !vm->currentModel() || cc.isReadOnly()) return;
     ZDModel* m = vm->currentModel().get();
     const auto& list = vertical ? m->verticalGuides() : m->horizontalGuides();
-    const double position = (list.empty() ? 0 : list.back()->position()) + ZDCanvasController::GuideIncrement;
+    const double position = (list.empty() ? 0 : list.back()->position()) + cc.guideIncrement();
     auto guide = std::make_shared<ZDManualGuide>(position, vertical);
     fnd::UndoManager* um = m->undoManager();
     if (um) um->beginUndoGrouping();
@@ -215,34 +244,16 @@ void addGuide(ZDCanvasController& cc, bool vertical) {
 
 }  // namespace
 
+double ZDCanvasController::guideIncrement() const {
+    DravelViewModel* vm = viewModel();
+    ZDModel* m = vm && vm->currentModel() ? vm->currentModel().get() : nullptr;
+    const ZDScale* scale = m ? m->displayScale().get() : nullptr;
+    if (!scale) return GuideIncrement;
+    // Half an inch on inch paper, a millimetre on millimetre paper.
+    if (scale->paperUnits() == ZDScaleUnits::Inches) return 36.0;
+    if (scale->paperUnits() == ZDScaleUnits::Millimeters) return ZDScale::scaleFactorForUnits(ZDScaleUnits::Millimeters);
+    return GuideIncrement;
+}
+
 void ZDCanvasController::addHorizontalGuide(kit::Object*) { addGuide(*this, false); }
 void ZDCanvasController::addVerticalGuide(kit::Object*) { addGuide(*this, true); }
-
-bool ZDCanvasController::deleteSelectedGuides() {
-    ZDCanvasOutlineView* o = canvasOutlineView();
-    if (viewType_ != 1 || isReadOnly()) return false;
-    std::vector<std::pair<ZDModel*, ZDManualGuide*>> guides;
-    for (long row : o->selectedRowIndexes()) {
-        kit::OutlineItem item = o->itemAtRow(row);
-        if (o->kindOfItem(item) == ZDSidebarItemKind::Guide && o->isLiveItem(item))
-            guides.emplace_back(o->canvasOfItem(item), kit::itemAs<ZDManualGuide>(item));
-    }
-    if (guides.empty()) return false;
-    fnd::UndoManager* um = guides.front().first->undoManager();
-    if (um) um->beginUndoGrouping();
-    for (auto [m, g] : guides) {
-        for (auto& v : std::vector<std::shared_ptr<ZDManualGuide>>(m->verticalGuides()))
-            if (v.get() == g) m->removeVerticalGuide(v, um);
-        for (auto& h : std::vector<std::shared_ptr<ZDManualGuide>>(m->horizontalGuides()))
-            if (h.get() == g) m->removeHorizontalGuide(h, um);
-    }
-    if (um) {
-        um->setActionName(fnd::localizedString(guides.size() > 1 ? "Delete Guides" : "Delete Guide", "UndoStrings",
-                                               nullptr, guides.size() > 1 ? "Delete Guides" : "Delete Guide"));
-        um->endUndoGrouping();
-    }
-    performSelectionAlteringBlock([&] {
-        for (auto [m, g] : guides) o->reloadItem(m, true);
-    }, true);
-    return true;
-}

@@ -92,13 +92,8 @@ TEST_F(CanvasOutlineTest, ClicksAndArrowKeysMakeTheRowsCanvasCurrent) {
     click(wc, 4);
     EXPECT_EQ(wc->currentModel(), doc->canvas(2));
 
-    // Delete in the outline leaves the canvas's graphics alone.
     auto box = addBox(doc->canvas(2), 10, 10);
     wc->viewModel()->currentSelection()->selectGraphic(box);
-    const int beeps = app->beepCount();
-    key(wc, 0x7f);
-    EXPECT_EQ(app->beepCount(), beeps + 1);
-    EXPECT_EQ(doc->canvas(2)->layers().front()->graphics().size(), 1u);
     // The canvas selection shows in the rows once the pending pass ran: the
     // box has no row (its layer is collapsed), so its layer's row is selected.
     fnd::RunLoop::main().processPending();

@@ -1,6 +1,8 @@
-// Dragging sidebar rows: canvases and layers reordered, graphics moved to
-// another layer or place, each drop one undo step; payloads naming what no
-// longer exists, or that do not parse, are refused with a beep.
+// Dragging sidebar rows: canvases and layers reordered, a layer shared onto
+// another canvas, graphics moved to another layer or place or into a group,
+// each drop one undo step; payloads naming what no longer exists, or that do
+// not parse, are refused with a beep.
+#include "DravelShapes/Group.h"
 #include "control.subproj/ControlTestSupport.h"
 #include "kit/DraggingSession.h"
 #include "kit/Pasteboard.h"
@@ -109,18 +111,117 @@ TEST_F(SidebarDropTest, RowsMoveAndEachDropIsOneUndoStep) {
     }
 }
 
-TEST_F(SidebarDropTest, ACanvasDoesNotGoOntoALayerNorALayerOntoAnotherCanvas) {
+TEST_F(SidebarDropTest, ACanvasDoesNotGoOntoALayer) {
     kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
     ASSERT_TRUE(cc->writeItems({doc->canvas(2)}, pb));
     EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at(l1, 0.5), pb, kit::DragOperationEvery),
               kit::DragOperationNone);
-    kit::Pasteboard& layers = kit::Pasteboard::withUniqueName();
-    ASSERT_TRUE(cc->writeItems({l2}, layers));
-    EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at(doc->canvas(1), 0.5), layers, kit::DragOperationEvery),
-              kit::DragOperationNone);
     EXPECT_FALSE(doc->undoManager()->canUndo());
     // Rows of different kinds do not drag together.
     EXPECT_FALSE(cc->writeItems({a, l1}, kit::Pasteboard::withUniqueName()));
+}
+
+TEST_F(SidebarDropTest, ALayerDroppedOnAnotherCanvasIsSharedThereAsOneStep) {
+    ZDModel* b = doc->canvas(1);
+    ZDModel* c = doc->canvas(2);
+    const auto aBefore = a->combinedLayers();
+    const auto bBefore = b->combinedLayers();
+    const auto l1Before = graphicsOf(l1);
+    ASSERT_EQ(drop({l1}, b, 0.5), kit::DragOperationCopy);
+    // l1 became a shared layer: its graphics on a master canvas shown by a and b.
+    ASSERT_EQ(a->sharedLayers().size(), 1u);
+    ASSERT_EQ(b->sharedLayers().size(), 1u);
+    const auto master = a->sharedLayers().front()->masterModel();
+    EXPECT_EQ(b->sharedLayers().front()->masterModel(), master);
+    EXPECT_EQ(b->combinedLayers().size(), bBefore.size() + 1);
+    EXPECT_EQ(b->combinedLayers().front(), b->sharedLayers().front());  // onto the canvas: in front
+    EXPECT_EQ(master->graphics().size(), l1Before.size());
+    EXPECT_EQ(doc->undoManager()->undoActionName(), "Share Layer");
+
+    // Its appearance on b dragged to a place among c's layers shows the same master there.
+    ZDLayer* onB = b->sharedLayers().front().get();
+    o->expandItem(c);
+    wc->window()->display();
+    ASSERT_EQ(drop({onB}, c->combinedLayers().front().get(), 0.5), kit::DragOperationCopy);
+    ASSERT_EQ(c->sharedLayers().size(), 1u);
+    EXPECT_EQ(c->sharedLayers().front()->masterModel(), master);
+    // A canvas that shows it already refuses it.
+    o->expandItem(a);
+    wc->window()->display();
+    EXPECT_EQ(drop({a->sharedLayers().front().get()}, b, 0.5), kit::DragOperationNone);
+    EXPECT_EQ(b->sharedLayers().size(), 1u);
+
+    doc->undoManager()->undo();  // c's
+    doc->undoManager()->undo();  // the first share, whole
+    turn();
+    EXPECT_TRUE(c->sharedLayers().empty());
+    EXPECT_EQ(a->combinedLayers(), aBefore);
+    EXPECT_EQ(b->combinedLayers(), bBefore);
+    EXPECT_EQ(graphicsOf(l1), l1Before);
+    EXPECT_FALSE(doc->undoManager()->canUndo());
+
+    // A read-only document refuses the drop.
+    o->expandItem(a);
+    wc->window()->display();
+    kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
+    ASSERT_TRUE(cc->writeItems({l2}, pb));
+    wc->viewModel()->setReadOnly(true);
+    EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at(b, 0.5), pb, kit::DragOperationEvery),
+              kit::DragOperationNone);
+    EXPECT_EQ(b->combinedLayers(), bBefore);
+}
+
+TEST_F(SidebarDropTest, GraphicsDroppedOnAGroupRowGoIntoTheGroupAsOneStep) {
+    Graphic* g1 = boxes[0].get();
+    auto group = Group::groupGraphics({boxes[1], boxes[2]}, nullptr);
+    ASSERT_TRUE(group);
+    doc->undoManager()->removeAllActions();
+    turn();
+    o->expandItem(l1);
+    o->expandItem(group.get());
+    wc->window()->display();
+    const auto members = group->graphics();
+    ASSERT_EQ(members.size(), 2u);
+    const auto l1Before = graphicsOf(l1);
+
+    struct Case {
+        const char* what;
+        kit::OutlineItem onto;
+        std::size_t index;  // where g1 lands among the members
+    };
+    const std::vector<Case> cases = {
+        {"onto the group: its front", group.get(), 0},
+        {"onto a member: in front of it", members[1].get(), 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_EQ(drop({g1}, k.onto, 0.5), kit::DragOperationMove);
+        ASSERT_EQ(group->graphics().size(), 3u);
+        EXPECT_EQ(group->graphics()[k.index].get(), g1);
+        EXPECT_EQ(g1->group(), group.get());
+        EXPECT_EQ(graphicsOf(l1), std::vector<Graphic*>{group.get()});
+        EXPECT_EQ(doc->undoManager()->undoActionName(), "Move Graphic");
+        doc->undoManager()->undo();
+        turn();
+        EXPECT_EQ(group->graphics(), members);
+        EXPECT_EQ(graphicsOf(l1), l1Before);
+        EXPECT_EQ(g1->group(), nullptr);
+        EXPECT_FALSE(doc->undoManager()->canUndo());
+        o->expandItem(l1);
+        o->expandItem(group.get());
+        wc->window()->display();
+    }
+    // A group does not go into itself, through its own row or a member's.
+    EXPECT_EQ(drop({group.get()}, group.get(), 0.5), kit::DragOperationNone);
+    EXPECT_EQ(drop({group.get()}, members[0].get(), 0.5), kit::DragOperationNone);
+    // A read-only document refuses the drop.
+    kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
+    ASSERT_TRUE(cc->writeItems({g1}, pb));
+    wc->viewModel()->setReadOnly(true);
+    EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at(group.get(), 0.5), pb, kit::DragOperationEvery),
+              kit::DragOperationNone);
+    EXPECT_EQ(group->graphics(), members);
+    EXPECT_FALSE(doc->undoManager()->canUndo());
 }
 
 TEST_F(SidebarDropTest, APayloadNamingWhatIsGoneOrNotParsingIsRefusedWithABeep) {

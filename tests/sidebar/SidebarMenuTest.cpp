@@ -1,6 +1,7 @@
 // The context menus of the sidebar rows, by row kind and in read-only documents.
 #include <algorithm>
 
+#include "DravelShapes/ZDLayer.h"
 #include "control.subproj/ControlTestSupport.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"
@@ -53,6 +54,50 @@ TEST_F(SidebarMenuTest, MenusPerRowKindAndReadOnly) {
         doc->close();
         doc.reset();
     }
+}
+
+TEST_F(SidebarMenuTest, LayerRowsOfferTheSharedAndSelectionCommands) {
+    DravelWindowController* wc = open(2);
+    ZDModel* a = doc->canvas(0);
+    ZDModel* b = doc->canvas(1);
+    auto box = addBox(a, 10, 10);
+    wc->viewModel()->currentSelection()->selectGraphic(box);
+    a->addLayerAtCombinedIndex(1, nullptr);
+    // The layer the selected box is not on.
+    ZDLayer* own = a->combinedLayers()[0].get() == box->layer() ? a->combinedLayers()[1].get()
+                                                                  : a->combinedLayers()[0].get();
+    auto clone = b->convertLayerToShared(b->combinedLayers().front().get(), nullptr);
+    ASSERT_TRUE(clone);
+    clone->masterModel()->setSheetTitle("Letterhead", nullptr);
+    ZDCanvasController* cc = wc->canvasController();
+    ZDCanvasOutlineView* o = cc->canvasOutlineView();
+    o->reloadData();
+    o->expandItem(b);
+
+    auto ownMenu = cc->menuForRows({o->rowForItem(own)});
+    const auto got = titles(ownMenu);
+    for (const char* t : {"New Shared Layer", "Move Selection to Layer"})
+        EXPECT_NE(std::find(got.begin(), got.end(), t), got.end()) << t;
+    // The box's own layer: select all in it, not move the selection to it.
+    const auto boxLayer = titles(cc->menuForRows({o->rowForItem(box->layer())}));
+    EXPECT_NE(std::find(boxLayer.begin(), boxLayer.end(), "Select All in Layer"), boxLayer.end());
+    EXPECT_EQ(std::find(boxLayer.begin(), boxLayer.end(), "Move Selection to Layer"), boxLayer.end());
+    EXPECT_EQ(std::find(got.begin(), got.end(), "Delete Letterhead from All Canvases"), got.end());
+    std::vector<std::string> settings;
+    for (auto& item : ownMenu->items())
+        if (item->title() == "Layer Settings" && item->submenu())
+            for (auto& entry : item->submenu()->items())
+                if (!entry->isSeparatorItem()) settings.push_back(entry->title());
+    for (const char* t : {"Visible", "Shared Layer", "Artboard Layer"})
+        EXPECT_NE(std::find(settings.begin(), settings.end(), t), settings.end()) << t;
+
+    const auto shared = titles(cc->menuForRows({o->rowForItem(clone.get())}));
+    EXPECT_NE(std::find(shared.begin(), shared.end(), "Delete Letterhead from All Canvases"), shared.end());
+    // Two canvases: a shared layer for both, no single-canvas commands.
+    const auto two = titles(cc->menuForRows({o->rowForItem(a), o->rowForItem(b)}));
+    EXPECT_NE(std::find(two.begin(), two.end(), "New Shared Layer"), two.end());
+    EXPECT_EQ(std::find(two.begin(), two.end(), "New Layer"), two.end());
+    EXPECT_EQ(std::find(two.begin(), two.end(), "Duplicate Canvas"), two.end());
 }
 
 TEST_F(SidebarMenuTest, DisplayOptionsToggleAndShowTheirState) {

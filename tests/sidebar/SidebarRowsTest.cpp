@@ -322,9 +322,9 @@ TEST_F(SidebarRowsTest, GuidesAreAddedOneIncrementApartAndDeletedFromTheirRows) 
     c->addHorizontalGuide(nullptr);
     c->addVerticalGuide(nullptr);
     ASSERT_EQ(a->horizontalGuides().size(), 2u);
-    EXPECT_EQ(a->horizontalGuides()[0]->position(), ZDCanvasController::GuideIncrement);
-    EXPECT_EQ(a->horizontalGuides()[1]->position(), 2 * ZDCanvasController::GuideIncrement);
-    EXPECT_EQ(a->verticalGuides().front()->position(), ZDCanvasController::GuideIncrement);
+    EXPECT_EQ(a->horizontalGuides()[0]->position(), c->guideIncrement());
+    EXPECT_EQ(a->horizontalGuides()[1]->position(), 2 * c->guideIncrement());
+    EXPECT_EQ(a->verticalGuides().front()->position(), c->guideIncrement());
     EXPECT_TRUE(doc->portfolio.showGuides());
     // The new guide's row is selected with its position being edited.
     EXPECT_TRUE(o->isEditingTitle());

@@ -1,0 +1,172 @@
+// Duplicate and Delete on the rows selected in the sidebar: canvases,
+// layers, graphics and guides, each command one undo step.
+
+#include <algorithm>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ZDGuide.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphicView.h"
+#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/DravelWindowController.h"
+#include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
+#include "kit/Application.h"
+#include "kit/Menu.h"
+#include "kit/Window.h"
+#include "sidebar/ZDCanvasController.h"
+
+namespace {
+
+template <class T>
+bool contains(const std::vector<T>& list, T value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+template <class T>
+void addUnique(std::vector<T>& list, T value) {
+    if (value && !contains(list, value)) list.push_back(value);
+}
+
+std::string undoName(const char* english) { return fnd::localizedString(english, "UndoStrings", nullptr, english); }
+
+}  // namespace
+
+DravelWindowController* ZDCanvasController::documentWindowController() const {
+    kit::Window* w = outline_ ? outline_->window() : nullptr;
+    return w ? dynamic_cast<DravelWindowController*>(w->windowController()) : nullptr;
+}
+
+void ZDCanvasController::duplicateSelection() {
+    ZDCanvasOutlineView* o = canvasOutlineView();
+    DravelWindowController* wc = documentWindowController();
+    ZDPortfolio* p = portfolio();
+    if (!wc || !p || isReadOnly()) return;
+    std::vector<kit::OutlineItem> items;
+    for (long row : o->selectedRowIndexes()) items.push_back(o->itemAtRow(row));
+    fnd::UndoManager* um = p->undoManager();
+    if (um) um->beginUndoGrouping();
+    bool duplicated = false;
+    for (kit::OutlineItem item : items) {
+        if (!o->isLiveItem(item)) continue;
+        const ZDSidebarItemKind kind = o->kindOfItem(item);
+        if (kind == ZDSidebarItemKind::Canvas) {
+            ZDModel* source = kit::itemAs<ZDModel>(item);
+            willAddModel();
+            auto copy = wc->duplicateWorksheet(source, false);
+            if (copy) didAddModel(copy.get(), source);
+            duplicated = duplicated || copy;
+        } else if (kind == ZDSidebarItemKind::Layer) {
+            ZDLayer* source = kit::itemAs<ZDLayer>(item);
+            // The copy goes next to its source on the source's canvas.
+            wc->displayModel(source->model());
+            willAddLayer();
+            ZDLayer* copy = wc->duplicateLayerAtEnd(source, false);
+            if (copy) didAddLayer(copy);
+            duplicated = duplicated || copy;
+        } else if (kind == ZDSidebarItemKind::Graphic || kind == ZDSidebarItemKind::SharedLayerGraphic) {
+            // Graphic rows stand for the canvas selection: it is duplicated once.
+            if (um) um->endUndoGrouping();
+            GraphicView* gv = wc->graphicView();
+            if (gv) performSelectionAlteringBlock([&] { gv->tryToPerform(kit::Selector("duplicate:"), nullptr); }, true);
+            if (Graphic* g = o->graphicOfItem(item); g && g->model()) reloadNextTurnOfRunLoop({g->model()});
+            return;
+        }
+    }
+    if (um) {
+        if (duplicated) um->setActionName(undoName("Duplicate"));
+        um->endUndoGrouping();
+    }
+}
+
+bool ZDCanvasController::deleteSelection() {
+    ZDCanvasOutlineView* o = canvasOutlineView();
+    DravelWindowController* wc = documentWindowController();
+    ZDPortfolio* p = portfolio();
+    if (!p || isReadOnly()) return true;  // a read-only document ignores it
+    std::vector<ZDModel*> canvases;
+    std::vector<ZDLayer*> layers;
+    std::vector<Graphic*> graphics;
+    std::vector<std::pair<ZDModel*, ZDManualGuide*>> guides;
+    const kit::IndexSet rows = o->selectedRowIndexes();
+    for (long row : rows) {
+        kit::OutlineItem item = o->itemAtRow(row);
+        if (!o->isLiveItem(item)) continue;
+        switch (o->kindOfItem(item)) {
+        case ZDSidebarItemKind::Canvas:
+            addUnique(canvases, kit::itemAs<ZDModel>(item));
+            break;
+        case ZDSidebarItemKind::Layer:
+            addUnique(layers, kit::itemAs<ZDLayer>(item));
+            break;
+        case ZDSidebarItemKind::Graphic:
+        case ZDSidebarItemKind::SharedLayerGraphic:
+            addUnique(graphics, o->graphicOfItem(item));
+            break;
+        case ZDSidebarItemKind::Guide:
+            if (ZDModel* m = o->canvasOfItem(item)) guides.emplace_back(m, kit::itemAs<ZDManualGuide>(item));
+            break;
+        default:
+            break;
+        }
+    }
+    // What lies on a canvas or layer deleted with it goes with it.
+    std::erase_if(layers, [&](ZDLayer* l) { return !l->model() || contains(canvases, l->model()); });
+    std::erase_if(graphics, [&](Graphic* g) {
+        return !g->layer() || !g->model() || contains(canvases, g->model()) || contains(layers, g->layer());
+    });
+    std::erase_if(guides, [&](auto& pair) { return contains(canvases, pair.first); });
+    if (canvases.empty() && layers.empty() && graphics.empty() && guides.empty()) return false;
+    // A single row at the bottom of its parent: the row above it is selected afterwards.
+    bool bottom = false;
+    if (rows.size() == 1 && viewType_ != 2) {
+        if (layers.size() == 1 && layers.front()->model()) {
+            const auto& all = layers.front()->model()->combinedLayers();
+            bottom = !all.empty() && all.back().get() == layers.front();
+        } else if (graphics.size() == 1 && !graphics.front()->group()) {
+            const auto& all = graphics.front()->layer()->graphics();
+            bottom = !all.empty() && all.back().get() == graphics.front();
+        }
+    }
+    const long first = rows.empty() ? -1 : *rows.begin();
+
+    fnd::UndoManager* um = p->undoManager();
+    if (um) um->beginUndoGrouping();
+    performSelectionAlteringBlock([&] {
+        if (!canvases.empty()) {
+            // The document keeps at least one canvas: removeCanvases beeps otherwise.
+            if (wc) wc->removeCanvases(canvases);
+            else kit::Application::shared().beep();
+        }
+        if (!layers.empty() && wc) wc->removeLayers(layers);
+        if (!graphics.empty()) {
+            DravelViewModel* vm = viewModel();
+            std::shared_ptr<ZDSelection> sel = vm ? vm->currentSelection() : nullptr;
+            std::vector<const void*> touched;
+            for (Graphic* g : graphics) {
+                if (sel) sel->deselectGraphic(g);
+                touched.push_back(g->model());
+                g->deleteGraphicWithUndoManager(um);
+            }
+            if (um) um->setActionName(undoName("Delete Graphic"));
+            reloadNextTurnOfRunLoop(touched);
+        }
+        for (auto [m, g] : guides) {
+            for (auto& v : std::vector<std::shared_ptr<ZDManualGuide>>(m->verticalGuides()))
+                if (v.get() == g) m->removeVerticalGuide(v, um);
+            for (auto& h : std::vector<std::shared_ptr<ZDManualGuide>>(m->horizontalGuides()))
+                if (h.get() == g) m->removeHorizontalGuide(h, um);
+        }
+        if (!guides.empty()) {
+            if (um && canvases.empty() && layers.empty() && graphics.empty())
+                um->setActionName(undoName(guides.size() > 1 ? "Delete Guides" : "Delete Guide"));
+            for (auto [m, g] : guides) o->reloadItem(m, true);
+        }
+    }, true);
+    if (um) um->endUndoGrouping();
+    if (bottom && first > 0 && first - 1 < o->numberOfRows()) o->selectRowIndexes({first - 1}, false);
+    return true;
+}

@@ -1,0 +1,227 @@
+// Delete and Duplicate on the sidebar rows: canvases, layers, graphics and
+// guides, each command one undo step; the last canvas stays (a beep); a
+// read-only document ignores both.
+#include "DravelScale/ZDScale.h"
+#include "DravelShapes/ZDGuide.h"
+#include "control.subproj/ControlTestSupport.h"
+#include "kit/Event.h"
+#include "kit/Menu.h"
+#include "kit/Window.h"
+#include "sidebar/ZDCanvasController.h"
+
+using namespace controltest;
+
+namespace {
+
+class SidebarCommandsTest : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        wc = open(3);
+        wc->window()->display();
+        a = doc->canvas(0);
+        b = doc->canvas(1);
+        c = doc->canvas(2);
+        a->addLayerAtCombinedIndex(1, nullptr);
+        box = addBox(a, 10, 10);
+        doc->undoManager()->removeAllActions();
+        cc = wc->canvasController();
+        o = cc->canvasOutlineView();
+        turn();
+        o->expandItem(box->layer());
+        wc->window()->display();
+    }
+    void turn() {
+        for (int i = 0; i < 3; ++i) fnd::RunLoop::main().processPending();
+    }
+    void select(const std::vector<kit::OutlineItem>& items) {
+        kit::IndexSet rows;
+        for (kit::OutlineItem item : items) rows.insert(o->rowForItem(item));
+        o->selectRowIndexes(rows, false);
+        o->forceFirstResponder();
+    }
+    void pressDelete() {
+        const std::string s = "\x7f";
+        wc->window()->sendEvent(kit::Event::key(kit::EventType::KeyDown, s, s, 0, 0, false, wc->window()));
+        turn();
+    }
+    std::vector<ZDModel*> canvases() const {
+        std::vector<ZDModel*> out;
+        for (auto& m : doc->portfolio.models()) out.push_back(m.get());
+        return out;
+    }
+    DravelWindowController* wc = nullptr;
+    ZDCanvasController* cc = nullptr;
+    ZDCanvasOutlineView* o = nullptr;
+    ZDModel *a = nullptr, *b = nullptr, *c = nullptr;
+    std::shared_ptr<Graphic> box;
+};
+
+TEST_F(SidebarCommandsTest, DeleteRemovesTheRowsObjectsAsOneUndoStep) {
+    struct Case {
+        const char* what;
+        std::function<std::vector<kit::OutlineItem>()> rows;
+        std::function<bool()> deleted;
+        const char* undoName;
+    };
+    const std::vector<Case> cases = {
+        {"a canvas", [&] { return std::vector<kit::OutlineItem>{b}; },
+         [&] { return canvases() == std::vector<ZDModel*>{a, c}; }, "Delete Canvas"},
+        {"two canvases", [&] { return std::vector<kit::OutlineItem>{a, c}; },
+         [&] { return canvases() == std::vector<ZDModel*>{b}; }, "Delete Canvas"},
+        {"a layer", [&] { return std::vector<kit::OutlineItem>{a->combinedLayers()[1].get()}; },
+         [&] { return a->combinedLayers().size() == 1; }, "Delete Layer"},
+        {"a graphic",
+         [&] {
+             o->expandItem(a);
+             o->expandItem(box->layer());
+             return std::vector<kit::OutlineItem>{box.get()};
+         },
+         [&] { return a->graphics().empty(); }, "Delete Graphic"},
+        {"a canvas with its layer: the layer goes with it",
+         [&] { return std::vector<kit::OutlineItem>{a, a->combinedLayers()[1].get()}; },
+         [&] { return canvases() == std::vector<ZDModel*>{b, c}; }, "Delete Canvas"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        select(k.rows());
+        const int beeps = app->beepCount();
+        pressDelete();
+        EXPECT_EQ(app->beepCount(), beeps);
+        EXPECT_TRUE(k.deleted());
+        EXPECT_EQ(doc->undoManager()->undoActionName(), k.undoName);
+        doc->undoManager()->undo();
+        turn();
+        EXPECT_EQ(canvases(), (std::vector<ZDModel*>{a, b, c}));
+        EXPECT_EQ(a->combinedLayers().size(), 2u);
+        EXPECT_EQ(a->graphics().size(), 1u);
+        EXPECT_FALSE(doc->undoManager()->canUndo());
+    }
+}
+
+TEST_F(SidebarCommandsTest, DeletingTheBottomRowOfItsParentSelectsTheRowAbove) {
+    // The only graphic of its layer, then the last layer of its canvas.
+    o->expandItem(a);
+    o->expandItem(box->layer());
+    ZDLayer* holder = box->layer();
+    const long above = o->rowForItem(box.get()) - 1;
+    ASSERT_EQ(o->itemAtRow(above), holder);
+    select({box.get()});
+    pressDelete();
+    ASSERT_TRUE(a->graphics().empty());
+    EXPECT_EQ(o->selectedItems(), std::vector<kit::OutlineItem>{holder});
+
+    ZDLayer* last = a->combinedLayers().back().get();
+    const long lastRow = o->rowForItem(last);
+    ASSERT_GT(lastRow, 0);
+    const kit::OutlineItem rowAbove = o->itemAtRow(lastRow - 1);
+    select({last});
+    pressDelete();
+    ASSERT_EQ(a->combinedLayers().size(), 1u);
+    EXPECT_EQ(o->selectedItems(), std::vector<kit::OutlineItem>{rowAbove});
+}
+
+TEST_F(SidebarCommandsTest, DeletingEveryCanvasBeepsAndKeepsThemAndTheirGraphics) {
+    select({a, b, c});
+    wc->viewModel()->currentSelection()->selectGraphic(box);
+    const int beeps = app->beepCount();
+    pressDelete();
+    EXPECT_EQ(app->beepCount(), beeps + 1);
+    EXPECT_EQ(canvases(), (std::vector<ZDModel*>{a, b, c}));
+    EXPECT_EQ(a->graphics().size(), 1u);
+}
+
+TEST_F(SidebarCommandsTest, DeleteOnGuideRowsAndOnRowsStandingForNothing) {
+    auto guide = std::make_shared<ZDManualGuide>(40.0, false);
+    b->addHorizontalGuide(guide, nullptr);
+    cc->setViewType(1);
+    turn();
+    // The placeholder row of a canvas without guides stands for nothing: a beep.
+    select({o->placeholderFor(a)});
+    int beeps = app->beepCount();
+    pressDelete();
+    EXPECT_EQ(app->beepCount(), beeps + 1);
+    EXPECT_EQ(canvases().size(), 3u);
+    // A guide and the canvas of another guide's row are deleted together.
+    select({guide.get()});
+    beeps = app->beepCount();
+    pressDelete();
+    EXPECT_EQ(app->beepCount(), beeps);
+    EXPECT_TRUE(b->horizontalGuides().empty());
+    EXPECT_EQ(doc->undoManager()->undoActionName(), "Delete Guide");
+    doc->undoManager()->undo();
+    EXPECT_EQ(b->horizontalGuides().size(), 1u);
+}
+
+TEST_F(SidebarCommandsTest, DuplicatePutsEachCopyNextToItsSourceAsOneStep) {
+    // Two canvases: each copy follows its source, in row order.
+    select({a, c});
+    ASSERT_TRUE(o->tryToPerform(kit::Selector("duplicate:"), nullptr));
+    turn();
+    ASSERT_EQ(canvases().size(), 5u);
+    EXPECT_EQ(canvases()[0], a);
+    EXPECT_EQ(canvases()[2], b);
+    EXPECT_EQ(canvases()[3], c);
+    EXPECT_EQ(canvases()[1]->graphics().size(), 1u);  // a copy of a
+    EXPECT_EQ(doc->undoManager()->undoActionName(), "Duplicate");
+    doc->undoManager()->undo();
+    turn();
+    EXPECT_EQ(canvases(), (std::vector<ZDModel*>{a, b, c}));
+    EXPECT_FALSE(doc->undoManager()->canUndo());
+
+    // A layer: the copy lies next to it on its canvas, with its graphics.
+    ZDLayer* first = a->combinedLayers()[0].get();
+    select({first});
+    ASSERT_TRUE(o->tryToPerform(kit::Selector("duplicate:"), nullptr));
+    turn();
+    ASSERT_EQ(a->combinedLayers().size(), 3u);
+    EXPECT_EQ(a->graphics().size(), 2u);
+    EXPECT_EQ(doc->undoManager()->undoActionName(), "Duplicate");
+    doc->undoManager()->undo();
+    EXPECT_EQ(a->combinedLayers().size(), 2u);
+    EXPECT_EQ(a->graphics().size(), 1u);
+}
+
+TEST_F(SidebarCommandsTest, AReadOnlyDocumentIgnoresDeleteAndDuplicate) {
+    select({b});
+    wc->viewModel()->setReadOnly(true);
+    kit::MenuItem del("Delete", kit::Selector("delete:"));
+    kit::MenuItem dup("Duplicate", kit::Selector("duplicate:"));
+    EXPECT_FALSE(o->validateMenuItem(del));
+    EXPECT_FALSE(o->validateMenuItem(dup));
+    const int beeps = app->beepCount();
+    pressDelete();
+    o->tryToPerform(kit::Selector("duplicate:"), nullptr);
+    EXPECT_EQ(app->beepCount(), beeps);
+    EXPECT_EQ(canvases(), (std::vector<ZDModel*>{a, b, c}));
+    EXPECT_FALSE(doc->undoManager()->canUndo());
+}
+
+TEST_F(SidebarCommandsTest, ANewGuideIsOneIncrementOfThePaperUnitsPastTheLastOne) {
+    cc->setViewType(1);
+    struct Case {
+        int paperUnits;
+        double increment;
+    };
+    const std::vector<Case> cases = {
+        {ZDScaleUnits::Inches, 36.0},
+        {ZDScaleUnits::Millimeters, ZDScale::scaleFactorForUnits(ZDScaleUnits::Millimeters)},
+        {ZDScaleUnits::Points, ZDCanvasController::GuideIncrement},
+        {ZDScaleUnits::Centimeters, ZDCanvasController::GuideIncrement},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.paperUnits);
+        ASSERT_TRUE(a->displayScale()->setDisplay(1, k.paperUnits, 1, k.paperUnits, nullptr));
+        EXPECT_DOUBLE_EQ(cc->guideIncrement(), k.increment);
+        // Past the last guide of the list, whatever the positions of the others.
+        a->addHorizontalGuide(std::make_shared<ZDManualGuide>(500.0, false), nullptr);
+        a->addHorizontalGuide(std::make_shared<ZDManualGuide>(100.0, false), nullptr);
+        cc->addHorizontalGuide(nullptr);
+        o->endTitleEditing(false);
+        EXPECT_DOUBLE_EQ(a->horizontalGuides().back()->position(), 100.0 + k.increment);
+        for (auto& g : std::vector<std::shared_ptr<ZDManualGuide>>(a->horizontalGuides())) a->removeHorizontalGuide(g, nullptr);
+        turn();
+    }
+}
+
+}  // namespace
