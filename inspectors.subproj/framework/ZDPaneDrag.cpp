@@ -90,7 +90,14 @@ bool ZDPaneDrag::dropAt(kit::Window& window, draw::Point windowPoint) {
         if (done) tabs->setSelectedTabIdentifiers({id}, tabs->pinnedTabIdentifiers());
         return done;
     }
-    if (auto* groupView = enclosing<ZDContainingInspectorView>(hit)) {
+    auto* groupView = enclosing<ZDContainingInspectorView>(hit);
+    // Elsewhere over a strip's stacked groups (below the panes, in a divider,
+    // on the scroll bar): the first group stacked takes the drop.
+    if (!groupView)
+        if (auto* strip = enclosing<ZDTabbedInspectorView>(hit); strip && strip->contentView())
+            for (const auto& sub : strip->contentView()->subviews())
+                if ((groupView = dynamic_cast<ZDContainingInspectorView*>(sub.get()))) break;
+    if (groupView) {
         ZDContainingInspector* group = groupView->containingInspector();
         if (!group) return false;
         const draw::Point p = groupView->convertPointFromView(windowPoint, nullptr);
@@ -122,9 +129,22 @@ bool ZDPaneDrag::dropIntoGroup(ZDContainingInspector& group, std::size_t index) 
         group.configurationChanged();
         return true;
     }
-    if (group.inspectorWithIdentifier(id)) return false;  // one pane of a kind per group
+    // Ruler-bar panes never enter tab groups; inside the sidebar panes move
+    // between groups only through the tab buttons.
+    if (source_->isHorizontal()) return false;
+    ZDTabbedInspector* from = source_->tabbedInspector();
+    ZDTabbedInspector* to = group.tabbedInspector();
+    if (from && to && from->isEmbedded() && to->isEmbedded()) return false;
     std::shared_ptr<ZIInspector> pane = source_->removeInspectorWithIdentifier(id);
     if (!pane) return false;
+    // One pane of a kind per group: the dropped one replaces the one there.
+    const auto& there = group.inspectors();
+    for (std::size_t i = 0; i < there.size(); ++i)
+        if (there[i]->identifier() == id) {
+            if (i < index) --index;
+            group.removeInspectorWithIdentifier(id);
+            break;
+        }
     group.addInspector(pane);
     group.moveInspector(id, index);
     source_->layoutInspectorViews();

@@ -8,6 +8,7 @@
 #include "ZorvInspector/ZIMatrix.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
+#include "inspectors.subproj/framework/ZDInspectorController.h"
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "inspectors.subproj/framework/ZDInspectorViews.h"
 #include "inspectors.subproj/framework/ZDTabbedInspector.h"
@@ -195,6 +196,95 @@ TEST_F(PaneDragTest, AMoveShorterThanTheThresholdIsAClick) {
     EXPECT_FALSE(paneNamed(object(), 'A').isExpanded()) << "toggled, not dragged";
     EXPECT_EQ(order(object()), "ABC");
     app->discardEventsMatchingMask(kit::EventMasks::Any);
+}
+
+// A floating window right of the sidebar's, holding one tab of the given panes' group.
+ZDInspectorController* floatingWith(const std::string& pane) {
+    ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+    ZDInspectorController* controller = registry->addANewTabbedInspectorWithInspector(paneDictionary(pane));
+    if (!controller) return nullptr;
+    controller->setExpanded(true, {600, 750});
+    registry->showGroup(*controller);
+    return controller;
+}
+std::string orderOf(ZDContainingInspector& g) {
+    std::string s;
+    for (const auto& p : g.inspectors()) s += p->identifier().back();
+    return s;
+}
+
+TEST_F(PaneDragTest, AReleaseInAFloatingWindowBelowItsPanesJoinsItsGroupAtTheEnd) {
+    ZDInspectorController* floating = floatingWith("E");
+    ASSERT_NE(floating, nullptr);
+    kit::Window* w = floating->window();
+    ASSERT_FALSE(draw::intersectsRect(w->frame(), window->frame()));
+    ZDContainingInspector& there = *floating->inspector()->groups().at(0);
+    // Near the window's bottom: below the one pane, over the scroll view's empty part.
+    const draw::Rect content = w->contentView()->bounds();
+    const draw::Point at{content.size.width / 2, 6};
+    ASSERT_FALSE(draw::pointInRect(there.view()->convertPointFromView(at, nullptr), there.view()->bounds()))
+        << "the release is outside the group's own view";
+    dragHeader(paneNamed(object(), 'A'), moveAndRelease(at, w));
+    EXPECT_EQ(order(object()), "BC");
+    EXPECT_EQ(orderOf(there), "EA");
+    EXPECT_EQ(floating->inspector()->configuration()["tabs"][0]["subInspectors"][1]["identifier"].stringValue(),
+              "com.zorvworks.ZorvDravel.A");
+}
+
+TEST_F(PaneDragTest, APaneDroppedOnAFloatingGroupWithOneOfItsKindReplacesIt) {
+    ZDInspectorController* floating = floatingWith("B");
+    ASSERT_NE(floating, nullptr);
+    ZDContainingInspector& there = *floating->inspector()->groups().at(0);
+    const ZIInspector* old = there.inspectors().at(0).get();
+    const ZIInspector* dragged = &paneNamed(object(), 'B');
+    kit::View* target = there.inspectors().at(0)->view();
+    dragHeader(paneNamed(object(), 'B'), moveAndRelease(inWindow(target, {100, 10}), floating->window()));
+    EXPECT_EQ(order(object()), "AC") << "the source loses its pane";
+    ASSERT_EQ(orderOf(there), "B");
+    EXPECT_EQ(there.inspectors()[0].get(), dragged);
+    EXPECT_NE(there.inspectors()[0].get(), old);
+    app->runFor(0.1);
+}
+
+TEST_F(PaneDragTest, InsideTheSidebarAPaneMovesToAnotherGroupOnlyThroughTheTabButtons) {
+    strip->setEmbedded(true);
+    strip->setSelectedTabIdentifiers({"Object", "Type"}, {});
+    view->reloadTabs();
+    ZDContainingInspector& type = *strip->groupWithIdentifier("Type");
+    kit::View* d = paneNamed(type, 'D').view();
+    const draw::Point at = inWindow(d, {100, 10});
+    kit::View* hit = window->contentView()->hitTest(at);
+    ASSERT_TRUE(hit && (hit == d || hit->isDescendantOf(d))) << "the release is over the other group's pane";
+    dragHeader(paneNamed(object(), 'A'), moveAndRelease(at, window.get()));
+    EXPECT_EQ(order(object()), "ABC");
+    EXPECT_EQ(order(type), "D");
+    EXPECT_FALSE(paneNamed(object(), 'A').view()->isHidden());
+}
+
+TEST_F(PaneDragTest, ARulerBarPaneNeverEntersATabGroup) {
+    auto ruler = ZDContainingInspector::fromDictionary(
+        groupDictionary("com.zorvworks.ZorvDravel.inspectorGroup.ruler", {paneDictionary("R")}), true);
+    rulerWindow = std::make_unique<kit::Window>(draw::Rect{500, 100, 900, 40});
+    auto bar = std::make_unique<kit::View>(draw::Rect{0, 0, 900, 40});
+    ZDContainingInspectorView* rulerView = ruler->containingView();
+    rulerView->setFrame({0, 0, 900, 40});
+    bar->addSubview(ruler->takeView());
+    rulerWindow->setContentView(std::move(bar));
+    rulerWindow->orderFront();
+    ASSERT_EQ(ruler->inspectors().size(), 1u);
+    ZDDisclosableInspector& r = *dynamic_cast<ZDDisclosableInspector*>(ruler->inspectors()[0].get());
+    kit::View* b = paneNamed(object(), 'B').view();
+    const draw::Point to = inWindow(b, {100, 10});
+    const draw::Point down = r.disclosableView()->convertPointToView({10, 10}, nullptr);
+    kit::View* hit = window->contentView()->hitTest(to);
+    ASSERT_TRUE(hit && (hit == b || hit->isDescendantOf(b))) << "the release is over a tab group's pane";
+    app->postEvent(mouse(kit::EventType::LeftMouseDragged, to, window.get()));
+    app->postEvent(mouse(kit::EventType::LeftMouseUp, to, window.get()));
+    r.disclosableView()->mouseDown(mouse(kit::EventType::LeftMouseDown, down, rulerWindow.get()));
+    EXPECT_EQ(order(object()), "ABC");
+    EXPECT_EQ(ruler->inspectors().size(), 1u);
+    app->discardEventsMatchingMask(kit::EventMasks::Any);
+    rulerWindow.reset();
 }
 
 }  // namespace
