@@ -29,8 +29,10 @@ kit::InProgramDragOutcome ZDPaneDrag::run() {
         view->setDraggedInspectorView(pane_.view());
         source_->layoutInspectorViews();
     }
+    enterDragMode(source_->tabbedInspector());
     draw::Point last{};
     const kit::InProgramDragOutcome outcome = kit::InProgramDragSession::track(*this, &last);
+    leaveDragMode();
     if (view) view->setDraggedInspectorView(nullptr);
     if (outcome == kit::InProgramDragOutcome::Dropped) {
         // Laid out again now that nothing is being dragged.
@@ -47,8 +49,6 @@ void ZDPaneDrag::putBack() {
     if (source_ && !source_->hasInvalidated()) source_->layoutInspectorViews();
 }
 
-void ZDPaneDrag::dragMoved(kit::Window*, draw::Point) {}
-
 namespace {
 template <class T>
 T* enclosing(kit::View* v) {
@@ -56,6 +56,36 @@ T* enclosing(kit::View* v) {
         if (auto* t = dynamic_cast<T*>(v)) return t;
     return nullptr;
 }
+
+ZDTabbedInspectorView* stripViewIn(kit::View* v) {
+    if (!v) return nullptr;
+    if (auto* strip = dynamic_cast<ZDTabbedInspectorView*>(v)) return strip;
+    for (const auto& sub : v->subviews())
+        if (ZDTabbedInspectorView* strip = stripViewIn(sub.get())) return strip;
+    return nullptr;
+}
+}  // namespace
+
+void ZDPaneDrag::enterDragMode(ZDTabbedInspector* strip) {
+    if (!strip || strip->isActiveDrag()) return;
+    dragStrips_.push_back(strip);
+    strip->setActiveDrag(true);
+}
+
+void ZDPaneDrag::leaveDragMode() {
+    std::vector<ZDTabbedInspector*> strips;
+    strips.swap(dragStrips_);
+    // A drop can have closed a strip (its last tab gone).
+    for (ZDTabbedInspector* strip : strips)
+        if (ZDTabbedInspector::isLive(strip)) strip->setActiveDrag(false);
+}
+
+void ZDPaneDrag::dragMoved(kit::Window* window, draw::Point) {
+    if (!window) return;
+    if (ZDTabbedInspectorView* strip = stripViewIn(window->contentView())) enterDragMode(strip->tabbedInspector());
+}
+
+namespace {
 
 // The place among the group view's shown panes that a point (in the group
 // view's flipped coordinates) falls on: before the pane whose middle is below it.

@@ -6,15 +6,18 @@
 // the bar's group (panes with a ruler layout only); over no window it is
 // torn off into a new floating window. Escape, a refused drop and a drop on
 // nothing of the inspectors put it back. While it is dragged its view is
-// hidden in its group, its place kept.
+// hidden in its group, its place kept, and the strips it is dragged from or
+// over are in drag mode (a one-tab floating strip shows its tab buttons).
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kit/InProgramDrag.h"
 
 class ZDDisclosableInspector;
 class ZDContainingInspector;
+class ZDTabbedInspector;
 class ZIInspector;
 
 class ZDPaneDrag : public kit::InProgramDragDestination {
@@ -34,9 +37,13 @@ public:
 
 private:
     void putBack();
+    // Drag mode on for a strip the pane is dragged from or over; all off at the end.
+    void enterDragMode(ZDTabbedInspector* strip);
+    void leaveDragMode();
 
     std::shared_ptr<ZIInspector> paneRef_;
     ZDDisclosableInspector& pane_;
     ZDContainingInspector* source_;
     ZDContainingInspector* target_ = nullptr;
+    std::vector<ZDTabbedInspector*> dragStrips_;
 };

@@ -246,6 +246,41 @@ TEST_F(PaneDragTest, APaneDroppedOnAFloatingGroupWithOneOfItsKindReplacesIt) {
     app->runFor(0.1);
 }
 
+TEST_F(PaneDragTest, AOneTabFloatingStripShowsItsTabButtonsOnlyWhileAPaneIsDraggedOverIt) {
+    ZDInspectorController* floating = floatingWith("E");
+    ASSERT_NE(floating, nullptr);
+    ZDTabbedInspectorView* tabView = floating->tabView();
+    ASSERT_NE(tabView, nullptr);
+    EXPECT_FALSE(tabView->showsButtons());
+    EXPECT_TRUE(tabView->buttonMatrix()->isHidden());
+    ZDContainingInspector& there = *floating->inspector()->groups().at(0);
+    EXPECT_DOUBLE_EQ(there.view()->convertPointToView({0, 0}, nullptr).y,
+                     floating->window()->contentView()->convertPointToView({0, 0}, nullptr).y)
+        << "the group starts at the top of the window when there are no buttons";
+    EXPECT_TRUE(view->showsButtons()) << "a strip of several tabs always shows them";
+    // Over the floating window the buttons appear; the release on the one
+    // button puts the pane into that tab's group.
+    const draw::Rect one = tabView->buttonMatrix()->cellFrameAtRow(0, 0);
+    const draw::Point button = tabView->buttonMatrix()->convertPointToView({one.origin.x + 20, 10}, nullptr);
+    const draw::Point over = there.view()->convertPointToView({100, 10}, nullptr);
+    bool shownDuringDrag = false;
+    floating->inspector()->onLayout = [&] {
+        tabView->reloadTabs();
+        if (floating->inspector()->isActiveDrag()) shownDuringDrag = !tabView->buttonMatrix()->isHidden();
+    };
+    dragHeader(paneNamed(object(), 'A'), {mouse(kit::EventType::LeftMouseDragged, over, floating->window()),
+                                          mouse(kit::EventType::LeftMouseUp, button, floating->window())});
+    EXPECT_TRUE(shownDuringDrag);
+    EXPECT_FALSE(floating->inspector()->isActiveDrag()) << "the drag ended";
+    EXPECT_FALSE(strip->isActiveDrag());
+    EXPECT_EQ(order(object()), "BC");
+    EXPECT_EQ(orderOf(there), "EA");
+    EXPECT_FALSE(tabView->showsButtons()) << "hidden again after the drop";
+    EXPECT_TRUE(tabView->buttonMatrix()->isHidden());
+    floating->inspector()->onLayout = [tabView] { tabView->reloadTabs(); };
+    app->runFor(0.1);
+}
+
 TEST_F(PaneDragTest, InsideTheSidebarAPaneMovesToAnotherGroupOnlyThroughTheTabButtons) {
     strip->setEmbedded(true);
     strip->setSelectedTabIdentifiers({"Object", "Type"}, {});
