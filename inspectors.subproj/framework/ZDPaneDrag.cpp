@@ -17,6 +17,8 @@ ZDPaneDrag::ZDPaneDrag(ZDDisclosableInspector& pane) : pane_(pane), source_(pane
 }
 
 ZDPaneDrag::~ZDPaneDrag() {
+    setDropTarget(nullptr, -1);
+    leaveDragMode();
     // A torn-off pane may have no owner left but this: it goes on the next
     // turn, not while its header is still handling the click.
     if (paneRef_) fnd::RunLoop::main().performOnNextTurn([pane = std::move(paneRef_)] {});
@@ -32,6 +34,7 @@ kit::InProgramDragOutcome ZDPaneDrag::run() {
     enterDragMode(source_->tabbedInspector());
     draw::Point last{};
     const kit::InProgramDragOutcome outcome = kit::InProgramDragSession::track(*this, &last);
+    setDropTarget(nullptr, -1);
     leaveDragMode();
     if (view) view->setDraggedInspectorView(nullptr);
     if (outcome == kit::InProgramDragOutcome::Dropped) {
@@ -80,9 +83,30 @@ void ZDPaneDrag::leaveDragMode() {
         if (ZDTabbedInspector::isLive(strip)) strip->setActiveDrag(false);
 }
 
-void ZDPaneDrag::dragMoved(kit::Window* window, draw::Point) {
-    if (!window) return;
+void ZDPaneDrag::setDropTarget(ZIMatrix* buttons, int column) {
+    if (targetButtons_ && targetButtons_ != buttons) targetButtons_->setDropTargetColumn(-1);
+    targetButtons_ = buttons;
+    if (buttons) buttons->setDropTargetColumn(column);
+}
+
+void ZDPaneDrag::dragMoved(kit::Window* window, draw::Point windowPoint) {
+    if (!window) {
+        setDropTarget(nullptr, -1);
+        return;
+    }
     if (ZDTabbedInspectorView* strip = stripViewIn(window->contentView())) enterDragMode(strip->tabbedInspector());
+    // Over a tab button: that button is ringed (the stencils tab takes no pane).
+    kit::View* content = window->contentView();
+    kit::View* hit = content ? content->hitTest(windowPoint) : nullptr;
+    auto* matrix = enclosing<ZIMatrix>(hit);
+    auto* stripView = matrix ? enclosing<ZDTabbedInspectorView>(matrix) : nullptr;
+    ZDTabbedInspector* tabs = stripView ? stripView->tabbedInspector() : nullptr;
+    int row = -1, column = -1;
+    if (!tabs || !matrix->getRow(row, column, matrix->convertPointFromView(windowPoint, nullptr)) ||
+        tabs->tabIdentifiers().at(std::size_t(column)) == StencilInspectorGroupIdentifier)
+        setDropTarget(nullptr, -1);
+    else
+        setDropTarget(matrix, column);
 }
 
 namespace {
@@ -103,6 +127,7 @@ std::size_t indexAt(ZDContainingInspector& group, draw::Point p, const kit::View
 }  // namespace
 
 bool ZDPaneDrag::dropAt(kit::Window& window, draw::Point windowPoint) {
+    setDropTarget(nullptr, -1);
     kit::View* content = window.contentView();
     kit::View* hit = content ? content->hitTest(windowPoint) : nullptr;
     if (!hit) return false;

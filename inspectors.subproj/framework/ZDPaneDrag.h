@@ -19,6 +19,7 @@ class ZDDisclosableInspector;
 class ZDContainingInspector;
 class ZDTabbedInspector;
 class ZIInspector;
+class ZIMatrix;
 
 class ZDPaneDrag : public kit::InProgramDragDestination {
 public:
@@ -46,4 +47,6 @@ private:
     ZDContainingInspector* source_;
     ZDContainingInspector* target_ = nullptr;
     std::vector<ZDTabbedInspector*> dragStrips_;
+    ZIMatrix* targetButtons_ = nullptr;  // the tab buttons showing the drop target
+    void setDropTarget(ZIMatrix* buttons, int column);
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "ZorvInspector/ZIMatrix.h"
 #include "foundation/RunLoop.h"
@@ -11,6 +12,7 @@
 #include "inspectors.subproj/framework/ZDInspectorController.h"
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "inspectors.subproj/framework/ZDInspectorViews.h"
+#include "inspectors.subproj/framework/ZDPaneDrag.h"
 #include "inspectors.subproj/framework/ZDTabbedInspector.h"
 #include "inspectors.subproj/framework/ZDTabbedInspectorView.h"
 #include "kit/Application.h"
@@ -278,6 +280,39 @@ TEST_F(PaneDragTest, AOneTabFloatingStripShowsItsTabButtonsOnlyWhileAPaneIsDragg
     EXPECT_FALSE(tabView->showsButtons()) << "hidden again after the drop";
     EXPECT_TRUE(tabView->buttonMatrix()->isHidden());
     floating->inspector()->onLayout = [tabView] { tabView->reloadTabs(); };
+    app->runFor(0.1);
+}
+
+TEST_F(PaneDragTest, TheTabButtonUnderADraggedPaneIsRingedExceptTheStencilsTab) {
+    ZIMatrix* tabs = view->buttonMatrix();
+    auto buttonPoint = [&](int column) { return inWindow(tabs, {tabs->cellFrameAtRow(0, column).origin.x + 10, 10}); };
+    kit::View* c = paneNamed(object(), 'C').view();
+    struct Step {
+        const char* where;
+        std::optional<draw::Point> at;  // none: over no window
+        int ringed;
+    };
+    const std::vector<Step> steps{{"Type button", buttonPoint(1), 1},
+                                  {"Object button", buttonPoint(0), 0},
+                                  {"stencils button", buttonPoint(2), -1},
+                                  {"a pane", inWindow(c, {100, 10}), -1},
+                                  {"Type button again", buttonPoint(1), 1},
+                                  {"no window", std::nullopt, -1}};
+    {
+        ZDPaneDrag drag(paneNamed(object(), 'B'));
+        for (const auto& step : steps) {
+            drag.dragMoved(step.at ? window.get() : nullptr, step.at.value_or(draw::Point{}));
+            EXPECT_EQ(tabs->dropTargetColumn(), step.ringed) << step.where;
+        }
+        drag.dragMoved(window.get(), buttonPoint(1));
+        EXPECT_TRUE(strip->isActiveDrag());
+    }
+    EXPECT_EQ(tabs->dropTargetColumn(), -1) << "the ring goes with the drag";
+    EXPECT_FALSE(strip->isActiveDrag());
+    // A whole drag over a button and released on a pane leaves no ring.
+    dragHeader(paneNamed(object(), 'A'), {mouse(kit::EventType::LeftMouseDragged, buttonPoint(1), window.get()),
+                                          mouse(kit::EventType::LeftMouseUp, inWindow(c, {100, 10}), window.get())});
+    EXPECT_EQ(tabs->dropTargetColumn(), -1);
     app->runFor(0.1);
 }
 
