@@ -24,8 +24,18 @@ ZDPaneDrag::~ZDPaneDrag() {
     if (paneRef_) fnd::RunLoop::main().performOnNextTurn([pane = std::move(paneRef_)] {});
 }
 
-kit::InProgramDragOutcome ZDPaneDrag::run() {
+kit::InProgramDragOutcome ZDPaneDrag::run(std::optional<draw::Point> press) {
     if (!source_ || !paneRef_) return kit::InProgramDragOutcome::Refused;
+    // The pane's picture, taken before its view is hidden.
+    kit::InProgramDragImage image;
+    if (kit::View* paneView = pane_.view(); paneView && paneView->window()) {
+        const draw::Rect r = paneView->convertRectToView(paneView->bounds(), nullptr);
+        const draw::Point p = press.value_or(paneView->convertPointToView(
+            {paneView->bounds().size.width / 2, ZDDisclosableInspector::HeaderHeight / 2}, nullptr));
+        image.image = paneView->window()->snapshot();
+        image.source = r;
+        image.grab = {p.x - r.origin.x, p.y - r.origin.y};
+    }
     ZDContainingInspectorView* view = source_->containingView();
     if (view) {
         view->setDraggedInspectorView(pane_.view());
@@ -33,7 +43,7 @@ kit::InProgramDragOutcome ZDPaneDrag::run() {
     }
     enterDragMode(source_->tabbedInspector());
     draw::Point last{};
-    const kit::InProgramDragOutcome outcome = kit::InProgramDragSession::track(*this, &last);
+    const kit::InProgramDragOutcome outcome = kit::InProgramDragSession::track(*this, &last, image.image ? &image : nullptr);
     setDropTarget(nullptr, -1);
     leaveDragMode();
     if (view) view->setDraggedInspectorView(nullptr);

@@ -10,6 +10,7 @@
 // over are in drag mode (a one-tab floating strip shows its tab buttons).
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,11 @@ class ZDPaneDrag : public kit::InProgramDragDestination {
 public:
     explicit ZDPaneDrag(ZDDisclosableInspector& pane);
     ~ZDPaneDrag() override;
-    // Tracks from the header's mouse-down (after waitForDrag said it is a drag).
-    kit::InProgramDragOutcome run();
+    // Tracks from the header's mouse-down (after waitForDrag said it is a drag);
+    // press: where it was pressed, in its window's coordinates (the header's
+    // middle when not given). A half-transparent picture of the pane follows
+    // the pointer, held where it was pressed.
+    kit::InProgramDragOutcome run(std::optional<draw::Point> press = std::nullopt);
 
     void dragMoved(kit::Window* window, draw::Point windowPoint) override;
     bool dropAt(kit::Window& window, draw::Point windowPoint) override;

@@ -316,6 +316,48 @@ TEST_F(PaneDragTest, TheTabButtonUnderADraggedPaneIsRingedExceptTheStencilsTab) 
     app->runFor(0.1);
 }
 
+// Records what the session shows while it tracks.
+struct ImageRecorder : kit::InProgramDragDestination {
+    std::vector<draw::Rect> imageFrames;
+    kit::Window* droppedOn = nullptr;
+    void dragMoved(kit::Window*, draw::Point) override {
+        kit::Window* w = kit::InProgramDragSession::dragImageWindow();
+        imageFrames.push_back(w && w->isVisible() ? w->frame() : draw::Rect{});
+    }
+    bool dropAt(kit::Window& w, draw::Point) override {
+        droppedOn = &w;
+        return true;
+    }
+};
+
+TEST_F(PaneDragTest, ThePictureOfThePaneFollowsThePointerWhereItWasHeldAndGoesAtTheEnd) {
+    kit::View* b = paneNamed(object(), 'B').view();
+    const draw::Rect r = b->convertRectToView(b->bounds(), nullptr);
+    kit::InProgramDragImage image{window->snapshot(1), r, {30, r.size.height - 10}};
+    const draw::Point p1{150, 300}, p2{160, 320};
+    app->postEvent(mouse(kit::EventType::LeftMouseDragged, p1, window.get()));
+    app->postEvent(mouse(kit::EventType::LeftMouseDragged, p2, window.get()));
+    app->postEvent(mouse(kit::EventType::LeftMouseUp, p2, window.get()));
+    ImageRecorder recorder;
+    EXPECT_EQ(kit::InProgramDragSession::track(recorder, nullptr, &image), kit::InProgramDragOutcome::Dropped);
+    ASSERT_EQ(recorder.imageFrames.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const draw::Point s = window->convertPointToScreen(i == 0 ? p1 : p2);
+        EXPECT_DOUBLE_EQ(recorder.imageFrames[i].origin.x, s.x - 30) << i;
+        EXPECT_DOUBLE_EQ(recorder.imageFrames[i].origin.y, s.y - (r.size.height - 10)) << i;
+        EXPECT_DOUBLE_EQ(recorder.imageFrames[i].size.width, r.size.width) << i;
+        EXPECT_DOUBLE_EQ(recorder.imageFrames[i].size.height, r.size.height) << i;
+    }
+    EXPECT_EQ(recorder.droppedOn, window.get()) << "the picture under the pointer is not a drop target";
+    EXPECT_EQ(kit::InProgramDragSession::dragImageWindow(), nullptr);
+    // A pane drag shows one too, and none is left after it.
+    kit::View* c = paneNamed(object(), 'C').view();
+    dragHeader(paneNamed(object(), 'A'), moveAndRelease(inWindow(c, {100, c->frame().size.height - 4}), window.get()));
+    EXPECT_EQ(order(object()), "BCA");
+    EXPECT_EQ(kit::InProgramDragSession::dragImageWindow(), nullptr);
+    app->runFor(0.1);
+}
+
 TEST_F(PaneDragTest, InsideTheSidebarAPaneMovesToAnotherGroupOnlyThroughTheTabButtons) {
     strip->setEmbedded(true);
     strip->setSelectedTabIdentifiers({"Object", "Type"}, {});
