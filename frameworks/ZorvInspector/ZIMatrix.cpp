@@ -1,10 +1,13 @@
 #include "ZorvInspector/ZIMatrix.h"
 
 #include "draw/AttributedString.h"
+#include "draw/BezierPath.h"
+#include "draw/Context.h"
 #include "draw/Font.h"
 #include "draw/TextLayout.h"
 #include "kit/Button.h"
 #include "kit/Event.h"
+#include "kit/PaletteColors.h"
 
 ZIMatrix::ZIMatrix(const draw::Rect& frame) : kit::Matrix(frame, kit::MatrixMode::Highlight, nullptr, 0, 0) {
     setIntercellSpacing({0, 0});
@@ -46,4 +49,24 @@ void ZIMatrix::mouseDown(const kit::Event& e) {
     int row = -1, column = -1;
     if (!isEnabled() || !getRow(row, column, convertPointFromView(e.locationInWindow, nullptr))) return;
     if (onTabClick) onTabClick(column, e.modifierFlags);
+}
+
+void ZIMatrix::setDropTargetColumn(int column) {
+    if (column < -1) column = -1;
+    if (column == targetColumn_) return;
+    targetColumn_ = column;
+    setNeedsDisplay(true);
+}
+
+void ZIMatrix::drawRect(const draw::Rect& dirty, draw::Context& context) {
+    kit::Matrix::drawRect(dirty, context);
+    if (targetColumn_ < 0) return;
+    // A ring in the accent colour around the target button, inset a little.
+    const draw::Size cell = cellSize();
+    const draw::Rect r{cell.width * targetColumn_ + 2, 2, cell.width - 4, frame().size.height - 4};
+    context.saveGState();
+    context.setLineWidth(2);
+    context.stroke(draw::BezierPath::roundedRect(r, 4, 4), kit::paletteColor(kit::PaletteRole::Highlight),
+                   draw::LineStyleSource::Context);
+    context.restoreGState();
 }

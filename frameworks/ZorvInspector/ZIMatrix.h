@@ -18,4 +18,12 @@ public:
     bool isTabShown(int column) const;
     std::function<void(int column, unsigned modifiers)> onTabClick;
     void mouseDown(const kit::Event& e) override;
+    // Where a dragged pane would land: the button at column (the number of
+    // columns: the place of a new tab), ringed; -1 for none.
+    void setDropTargetColumn(int column);
+    int dropTargetColumn() const { return targetColumn_; }
+    void drawRect(const draw::Rect& dirty, draw::Context& context) override;
+
+private:
+    int targetColumn_ = -1;
 };

@@ -9,8 +9,14 @@
 // threshold or for the release, instead of spinning: true when a drag began
 // (the events stay queued for track).
 
+#include <memory>
+
 #include "draw/Geometry.h"
 #include "kit/Event.h"
+
+namespace draw {
+class Image;
+}
 
 namespace kit {
 
@@ -28,12 +34,23 @@ public:
     virtual bool dropAt(Window& window, draw::Point windowPoint) = 0;
 };
 
+// What follows the pointer during a drag: part of a picture, half transparent.
+struct InProgramDragImage {
+    std::shared_ptr<const draw::Image> image;
+    draw::Rect source;  // the part shown, in the image's points (bottom-left origin)
+    draw::Point grab;   // the pointer's place in that part (from its bottom-left)
+};
+
 class InProgramDragSession {
 public:
     static bool waitForDrag(const Event& mouseDown, double threshold = 3);
     // Tracks until the release or Escape. screenPoint, when given, receives
-    // where the pointer was last (screen coordinates).
-    static InProgramDragOutcome track(InProgramDragDestination& destination, draw::Point* screenPoint = nullptr);
+    // where the pointer was last (screen coordinates). With an image, a
+    // window showing it follows the pointer until the session ends.
+    static InProgramDragOutcome track(InProgramDragDestination& destination, draw::Point* screenPoint = nullptr,
+                                      const InProgramDragImage* image = nullptr);
+    // The window showing the drag image while a session runs, or null.
+    static Window* dragImageWindow();
     static bool isActive();
     // The program's frontmost visible window under a screen point, or null.
     static Window* windowAtScreenPoint(draw::Point screenPoint);

@@ -21,6 +21,7 @@ public:
     ~ZDInspectorController() override;
 
     ZDTabbedInspector* inspector() const { return inspector_.get(); }
+    ZDTabbedInspectorView* tabView() const { return tabView_; }
     std::string inspectorIdentifier() const override;
     // The tab strip's configuration with the window's visibility, height and frame.
     fnd::Value configuration() const override;

@@ -91,7 +91,7 @@ void ZDDisclosableView::mouseDown(const kit::Event& e) {
     // A drag from the header moves the pane; a click toggles it.
     if (pane_->containingInspector() && kit::InProgramDragSession::waitForDrag(e)) {
         ZDPaneDrag drag(*pane_);
-        drag.run();
+        drag.run(e.locationInWindow);
         return;  // the view may have moved to another group or window meanwhile
     }
     setActiveHit(true);

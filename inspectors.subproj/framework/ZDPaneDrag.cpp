@@ -17,20 +17,35 @@ ZDPaneDrag::ZDPaneDrag(ZDDisclosableInspector& pane) : pane_(pane), source_(pane
 }
 
 ZDPaneDrag::~ZDPaneDrag() {
+    setDropTarget(nullptr, -1);
+    leaveDragMode();
     // A torn-off pane may have no owner left but this: it goes on the next
     // turn, not while its header is still handling the click.
     if (paneRef_) fnd::RunLoop::main().performOnNextTurn([pane = std::move(paneRef_)] {});
 }
 
-kit::InProgramDragOutcome ZDPaneDrag::run() {
+kit::InProgramDragOutcome ZDPaneDrag::run(std::optional<draw::Point> press) {
     if (!source_ || !paneRef_) return kit::InProgramDragOutcome::Refused;
+    // The pane's picture, taken before its view is hidden.
+    kit::InProgramDragImage image;
+    if (kit::View* paneView = pane_.view(); paneView && paneView->window()) {
+        const draw::Rect r = paneView->convertRectToView(paneView->bounds(), nullptr);
+        const draw::Point p = press.value_or(paneView->convertPointToView(
+            {paneView->bounds().size.width / 2, ZDDisclosableInspector::HeaderHeight / 2}, nullptr));
+        image.image = paneView->window()->snapshot();
+        image.source = r;
+        image.grab = {p.x - r.origin.x, p.y - r.origin.y};
+    }
     ZDContainingInspectorView* view = source_->containingView();
     if (view) {
         view->setDraggedInspectorView(pane_.view());
         source_->layoutInspectorViews();
     }
+    enterDragMode(source_->tabbedInspector());
     draw::Point last{};
-    const kit::InProgramDragOutcome outcome = kit::InProgramDragSession::track(*this, &last);
+    const kit::InProgramDragOutcome outcome = kit::InProgramDragSession::track(*this, &last, image.image ? &image : nullptr);
+    setDropTarget(nullptr, -1);
+    leaveDragMode();
     if (view) view->setDraggedInspectorView(nullptr);
     if (outcome == kit::InProgramDragOutcome::Dropped) {
         // Laid out again now that nothing is being dragged.
@@ -47,8 +62,6 @@ void ZDPaneDrag::putBack() {
     if (source_ && !source_->hasInvalidated()) source_->layoutInspectorViews();
 }
 
-void ZDPaneDrag::dragMoved(kit::Window*, draw::Point) {}
-
 namespace {
 template <class T>
 T* enclosing(kit::View* v) {
@@ -56,6 +69,57 @@ T* enclosing(kit::View* v) {
         if (auto* t = dynamic_cast<T*>(v)) return t;
     return nullptr;
 }
+
+ZDTabbedInspectorView* stripViewIn(kit::View* v) {
+    if (!v) return nullptr;
+    if (auto* strip = dynamic_cast<ZDTabbedInspectorView*>(v)) return strip;
+    for (const auto& sub : v->subviews())
+        if (ZDTabbedInspectorView* strip = stripViewIn(sub.get())) return strip;
+    return nullptr;
+}
+}  // namespace
+
+void ZDPaneDrag::enterDragMode(ZDTabbedInspector* strip) {
+    if (!strip || strip->isActiveDrag()) return;
+    dragStrips_.push_back(strip);
+    strip->setActiveDrag(true);
+}
+
+void ZDPaneDrag::leaveDragMode() {
+    std::vector<ZDTabbedInspector*> strips;
+    strips.swap(dragStrips_);
+    // A drop can have closed a strip (its last tab gone).
+    for (ZDTabbedInspector* strip : strips)
+        if (ZDTabbedInspector::isLive(strip)) strip->setActiveDrag(false);
+}
+
+void ZDPaneDrag::setDropTarget(ZIMatrix* buttons, int column) {
+    if (targetButtons_ && targetButtons_ != buttons) targetButtons_->setDropTargetColumn(-1);
+    targetButtons_ = buttons;
+    if (buttons) buttons->setDropTargetColumn(column);
+}
+
+void ZDPaneDrag::dragMoved(kit::Window* window, draw::Point windowPoint) {
+    if (!window) {
+        setDropTarget(nullptr, -1);
+        return;
+    }
+    if (ZDTabbedInspectorView* strip = stripViewIn(window->contentView())) enterDragMode(strip->tabbedInspector());
+    // Over a tab button: that button is ringed (the stencils tab takes no pane).
+    kit::View* content = window->contentView();
+    kit::View* hit = content ? content->hitTest(windowPoint) : nullptr;
+    auto* matrix = enclosing<ZIMatrix>(hit);
+    auto* stripView = matrix ? enclosing<ZDTabbedInspectorView>(matrix) : nullptr;
+    ZDTabbedInspector* tabs = stripView ? stripView->tabbedInspector() : nullptr;
+    int row = -1, column = -1;
+    if (!tabs || !matrix->getRow(row, column, matrix->convertPointFromView(windowPoint, nullptr)) ||
+        tabs->tabIdentifiers().at(std::size_t(column)) == StencilInspectorGroupIdentifier)
+        setDropTarget(nullptr, -1);
+    else
+        setDropTarget(matrix, column);
+}
+
+namespace {
 
 // The place among the group view's shown panes that a point (in the group
 // view's flipped coordinates) falls on: before the pane whose middle is below it.
@@ -73,6 +137,7 @@ std::size_t indexAt(ZDContainingInspector& group, draw::Point p, const kit::View
 }  // namespace
 
 bool ZDPaneDrag::dropAt(kit::Window& window, draw::Point windowPoint) {
+    setDropTarget(nullptr, -1);
     kit::View* content = window.contentView();
     kit::View* hit = content ? content->hitTest(windowPoint) : nullptr;
     if (!hit) return false;
@@ -90,7 +155,14 @@ bool ZDPaneDrag::dropAt(kit::Window& window, draw::Point windowPoint) {
         if (done) tabs->setSelectedTabIdentifiers({id}, tabs->pinnedTabIdentifiers());
         return done;
     }
-    if (auto* groupView = enclosing<ZDContainingInspectorView>(hit)) {
+    auto* groupView = enclosing<ZDContainingInspectorView>(hit);
+    // Elsewhere over a strip's stacked groups (below the panes, in a divider,
+    // on the scroll bar): the first group stacked takes the drop.
+    if (!groupView)
+        if (auto* strip = enclosing<ZDTabbedInspectorView>(hit); strip && strip->contentView())
+            for (const auto& sub : strip->contentView()->subviews())
+                if ((groupView = dynamic_cast<ZDContainingInspectorView*>(sub.get()))) break;
+    if (groupView) {
         ZDContainingInspector* group = groupView->containingInspector();
         if (!group) return false;
         const draw::Point p = groupView->convertPointFromView(windowPoint, nullptr);
@@ -122,9 +194,22 @@ bool ZDPaneDrag::dropIntoGroup(ZDContainingInspector& group, std::size_t index) 
         group.configurationChanged();
         return true;
     }
-    if (group.inspectorWithIdentifier(id)) return false;  // one pane of a kind per group
+    // Ruler-bar panes never enter tab groups; inside the sidebar panes move
+    // between groups only through the tab buttons.
+    if (source_->isHorizontal()) return false;
+    ZDTabbedInspector* from = source_->tabbedInspector();
+    ZDTabbedInspector* to = group.tabbedInspector();
+    if (from && to && from->isEmbedded() && to->isEmbedded()) return false;
     std::shared_ptr<ZIInspector> pane = source_->removeInspectorWithIdentifier(id);
     if (!pane) return false;
+    // One pane of a kind per group: the dropped one replaces the one there.
+    const auto& there = group.inspectors();
+    for (std::size_t i = 0; i < there.size(); ++i)
+        if (there[i]->identifier() == id) {
+            if (i < index) --index;
+            group.removeInspectorWithIdentifier(id);
+            break;
+        }
     group.addInspector(pane);
     group.moveInspector(id, index);
     source_->layoutInspectorViews();

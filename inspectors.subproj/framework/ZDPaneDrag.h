@@ -6,23 +6,31 @@
 // the bar's group (panes with a ruler layout only); over no window it is
 // torn off into a new floating window. Escape, a refused drop and a drop on
 // nothing of the inspectors put it back. While it is dragged its view is
-// hidden in its group, its place kept.
+// hidden in its group, its place kept, and the strips it is dragged from or
+// over are in drag mode (a one-tab floating strip shows its tab buttons).
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "kit/InProgramDrag.h"
 
 class ZDDisclosableInspector;
 class ZDContainingInspector;
+class ZDTabbedInspector;
 class ZIInspector;
+class ZIMatrix;
 
 class ZDPaneDrag : public kit::InProgramDragDestination {
 public:
     explicit ZDPaneDrag(ZDDisclosableInspector& pane);
     ~ZDPaneDrag() override;
-    // Tracks from the header's mouse-down (after waitForDrag said it is a drag).
-    kit::InProgramDragOutcome run();
+    // Tracks from the header's mouse-down (after waitForDrag said it is a drag);
+    // press: where it was pressed, in its window's coordinates (the header's
+    // middle when not given). A half-transparent picture of the pane follows
+    // the pointer, held where it was pressed.
+    kit::InProgramDragOutcome run(std::optional<draw::Point> press = std::nullopt);
 
     void dragMoved(kit::Window* window, draw::Point windowPoint) override;
     bool dropAt(kit::Window& window, draw::Point windowPoint) override;
@@ -34,9 +42,15 @@ public:
 
 private:
     void putBack();
+    // Drag mode on for a strip the pane is dragged from or over; all off at the end.
+    void enterDragMode(ZDTabbedInspector* strip);
+    void leaveDragMode();
 
     std::shared_ptr<ZIInspector> paneRef_;
     ZDDisclosableInspector& pane_;
     ZDContainingInspector* source_;
     ZDContainingInspector* target_ = nullptr;
+    std::vector<ZDTabbedInspector*> dragStrips_;
+    ZIMatrix* targetButtons_ = nullptr;  // the tab buttons showing the drop target
+    void setDropTarget(ZIMatrix* buttons, int column);
 };

@@ -18,9 +18,20 @@ const std::vector<std::string>& ZDTabbedInspector::defaultTabIdentifiers() {
     return tabs;
 }
 
+namespace {
+// Strips in existence (main thread only).
+std::set<const ZDTabbedInspector*>& liveStrips() {
+    static std::set<const ZDTabbedInspector*> strips;
+    return strips;
+}
+}  // namespace
+
+bool ZDTabbedInspector::isLive(const ZDTabbedInspector* strip) { return liveStrips().count(strip) != 0; }
+
 ZDTabbedInspector::ZDTabbedInspector() : ZDTabbedInspector(defaultTabIdentifiers()) {}
 
 ZDTabbedInspector::ZDTabbedInspector(std::vector<std::string> tabIdentifiers) : tabs_(std::move(tabIdentifiers)) {
+    liveStrips().insert(this);
     if (!tabs_.empty()) selected_ = {tabs_.front()};
     for (const auto& t : tabs_) {
         fnd::Value tab{fnd::Dictionary{}};
@@ -145,6 +156,7 @@ void ZDTabbedInspector::inspectSet(std::vector<std::shared_ptr<Graphic>> objects
 }
 
 ZDTabbedInspector::~ZDTabbedInspector() {
+    liveStrips().erase(this);
     for (auto& g : groups_) g->invalidate();
 }
 
@@ -273,6 +285,16 @@ std::shared_ptr<ZIInspector> ZDTabbedInspector::takeInspector(const std::string&
     for (const auto& g : groups())
         if (g->inspectorWithIdentifier(pane)) return g->removeInspectorWithIdentifier(pane);
     return nullptr;
+}
+
+void ZDTabbedInspector::setActiveDrag(bool on) {
+    if (activeDrag_ == on) return;
+    activeDrag_ = on;
+    layoutSelectedTabs();
+}
+
+bool ZDTabbedInspector::buttonsShouldShow() const {
+    return embedded_ || activeDrag_ || tabIdentifiers().size() > 1;
 }
 
 void ZDTabbedInspector::layoutSelectedTabs() {

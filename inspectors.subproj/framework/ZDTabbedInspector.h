@@ -79,6 +79,13 @@ public:
     void postConfigurationChangeNotification();
     bool isEmbedded() const { return embedded_; }
     void setEmbedded(bool on) { embedded_ = on; }
+    // A pane is being dragged from or over the strip: a floating strip of one
+    // tab shows its tab buttons until the drag ends.
+    bool isActiveDrag() const { return activeDrag_; }
+    void setActiveDrag(bool on);
+    bool buttonsShouldShow() const;
+    // Whether a strip made earlier still exists.
+    static bool isLive(const ZDTabbedInspector* strip);
     // Stencils being inspected: panes change nothing.
     void setReadOnly(bool on) { readOnly_ = on; }
     // Nothing to inspect (no inspection set at all).
@@ -112,6 +119,7 @@ private:
     std::size_t groupInspections_ = 0;
     bool groupsMade_ = false;
     bool embedded_ = false;
+    bool activeDrag_ = false;
     bool readOnly_ = false;
     bool posting_ = false;
     std::string identifier_;

@@ -78,6 +78,12 @@ void ZDTabbedInspectorView::reloadTabs() {
     if (inspector_)
         for (const auto& t : inspector_->tabIdentifiers()) titles.push_back(inspector_->displayNameForTab(t));
     const double width = bounds().size.width;
+    // A floating strip of one tab keeps its header row free of buttons
+    // (shown again while a pane is dragged); the groups take the room.
+    const bool buttons = showsButtons();
+    matrix_->setHidden(!buttons);
+    const double top = buttons ? ButtonRowHeight + 1 : 0;
+    scroll_->setFrame({0, top, width, std::max(0.0, bounds().size.height - top)});
     matrix_->setFrameSize({width, ButtonRowHeight});
     matrix_->setTabs(titles, titles.empty() ? width : std::floor(width / double(titles.size())));
     layoutSelectedTabs();
@@ -167,16 +173,14 @@ void ZDTabbedInspectorView::layoutSelectedTabs() {
     setNeedsDisplay(true);
 }
 
-void ZDTabbedInspectorView::resizeSubviewsWithOldSize(draw::Size) {
-    const draw::Size s = bounds().size;
-    const double top = ButtonRowHeight + 1;
-    scroll_->setFrame({0, top, s.width, std::max(0.0, s.height - top)});
-    reloadTabs();
-}
+void ZDTabbedInspectorView::resizeSubviewsWithOldSize(draw::Size) { reloadTabs(); }
+
+bool ZDTabbedInspectorView::showsButtons() const { return !inspector_ || inspector_->buttonsShouldShow(); }
 
 void ZDTabbedInspectorView::drawRect(const draw::Rect& dirty, draw::Context& context) {
     context.fillRect(dirty, kit::paletteColor(kit::PaletteRole::Window));
-    context.fillRect(draw::Rect{0, ButtonRowHeight, bounds().size.width, 1}, kit::paletteColor(kit::PaletteRole::Mid));
+    if (showsButtons())
+        context.fillRect(draw::Rect{0, ButtonRowHeight, bounds().size.width, 1}, kit::paletteColor(kit::PaletteRole::Mid));
 }
 
 void ZDTabbedInspectorView::drawSummary(draw::Context& context) {

@@ -30,6 +30,8 @@ public:
     void reloadTabs();
     void layoutSelectedTabs();
     void clickTab(int column, unsigned modifiers);
+    // Whether the row of tab buttons is shown (a floating strip of one tab hides it).
+    bool showsButtons() const;
 
     void resizeSubviewsWithOldSize(draw::Size oldSize) override;
     void drawRect(const draw::Rect& dirty, draw::Context& context) override;

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "ZorvInspector/ZIMatrix.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
+#include "inspectors.subproj/framework/ZDInspectorController.h"
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "inspectors.subproj/framework/ZDInspectorViews.h"
+#include "inspectors.subproj/framework/ZDPaneDrag.h"
 #include "inspectors.subproj/framework/ZDTabbedInspector.h"
 #include "inspectors.subproj/framework/ZDTabbedInspectorView.h"
 #include "kit/Application.h"
@@ -195,6 +198,205 @@ TEST_F(PaneDragTest, AMoveShorterThanTheThresholdIsAClick) {
     EXPECT_FALSE(paneNamed(object(), 'A').isExpanded()) << "toggled, not dragged";
     EXPECT_EQ(order(object()), "ABC");
     app->discardEventsMatchingMask(kit::EventMasks::Any);
+}
+
+// A floating window right of the sidebar's, holding one tab of the given panes' group.
+ZDInspectorController* floatingWith(const std::string& pane) {
+    ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+    ZDInspectorController* controller = registry->addANewTabbedInspectorWithInspector(paneDictionary(pane));
+    if (!controller) return nullptr;
+    controller->setExpanded(true, {600, 750});
+    registry->showGroup(*controller);
+    return controller;
+}
+std::string orderOf(ZDContainingInspector& g) {
+    std::string s;
+    for (const auto& p : g.inspectors()) s += p->identifier().back();
+    return s;
+}
+
+TEST_F(PaneDragTest, AReleaseInAFloatingWindowBelowItsPanesJoinsItsGroupAtTheEnd) {
+    ZDInspectorController* floating = floatingWith("E");
+    ASSERT_NE(floating, nullptr);
+    kit::Window* w = floating->window();
+    ASSERT_FALSE(draw::intersectsRect(w->frame(), window->frame()));
+    ZDContainingInspector& there = *floating->inspector()->groups().at(0);
+    // Near the window's bottom: below the one pane, over the scroll view's empty part.
+    const draw::Rect content = w->contentView()->bounds();
+    const draw::Point at{content.size.width / 2, 6};
+    ASSERT_FALSE(draw::pointInRect(there.view()->convertPointFromView(at, nullptr), there.view()->bounds()))
+        << "the release is outside the group's own view";
+    dragHeader(paneNamed(object(), 'A'), moveAndRelease(at, w));
+    EXPECT_EQ(order(object()), "BC");
+    EXPECT_EQ(orderOf(there), "EA");
+    EXPECT_EQ(floating->inspector()->configuration()["tabs"][0]["subInspectors"][1]["identifier"].stringValue(),
+              "com.zorvworks.ZorvDravel.A");
+}
+
+TEST_F(PaneDragTest, APaneDroppedOnAFloatingGroupWithOneOfItsKindReplacesIt) {
+    ZDInspectorController* floating = floatingWith("B");
+    ASSERT_NE(floating, nullptr);
+    ZDContainingInspector& there = *floating->inspector()->groups().at(0);
+    const ZIInspector* old = there.inspectors().at(0).get();
+    const ZIInspector* dragged = &paneNamed(object(), 'B');
+    kit::View* target = there.inspectors().at(0)->view();
+    dragHeader(paneNamed(object(), 'B'), moveAndRelease(inWindow(target, {100, 10}), floating->window()));
+    EXPECT_EQ(order(object()), "AC") << "the source loses its pane";
+    ASSERT_EQ(orderOf(there), "B");
+    EXPECT_EQ(there.inspectors()[0].get(), dragged);
+    EXPECT_NE(there.inspectors()[0].get(), old);
+    app->runFor(0.1);
+}
+
+TEST_F(PaneDragTest, AOneTabFloatingStripShowsItsTabButtonsOnlyWhileAPaneIsDraggedOverIt) {
+    ZDInspectorController* floating = floatingWith("E");
+    ASSERT_NE(floating, nullptr);
+    ZDTabbedInspectorView* tabView = floating->tabView();
+    ASSERT_NE(tabView, nullptr);
+    EXPECT_FALSE(tabView->showsButtons());
+    EXPECT_TRUE(tabView->buttonMatrix()->isHidden());
+    ZDContainingInspector& there = *floating->inspector()->groups().at(0);
+    EXPECT_DOUBLE_EQ(there.view()->convertPointToView({0, 0}, nullptr).y,
+                     floating->window()->contentView()->convertPointToView({0, 0}, nullptr).y)
+        << "the group starts at the top of the window when there are no buttons";
+    EXPECT_TRUE(view->showsButtons()) << "a strip of several tabs always shows them";
+    // Over the floating window the buttons appear; the release on the one
+    // button puts the pane into that tab's group.
+    const draw::Rect one = tabView->buttonMatrix()->cellFrameAtRow(0, 0);
+    const draw::Point button = tabView->buttonMatrix()->convertPointToView({one.origin.x + 20, 10}, nullptr);
+    const draw::Point over = there.view()->convertPointToView({100, 10}, nullptr);
+    bool shownDuringDrag = false;
+    floating->inspector()->onLayout = [&] {
+        tabView->reloadTabs();
+        if (floating->inspector()->isActiveDrag()) shownDuringDrag = !tabView->buttonMatrix()->isHidden();
+    };
+    dragHeader(paneNamed(object(), 'A'), {mouse(kit::EventType::LeftMouseDragged, over, floating->window()),
+                                          mouse(kit::EventType::LeftMouseUp, button, floating->window())});
+    EXPECT_TRUE(shownDuringDrag);
+    EXPECT_FALSE(floating->inspector()->isActiveDrag()) << "the drag ended";
+    EXPECT_FALSE(strip->isActiveDrag());
+    EXPECT_EQ(order(object()), "BC");
+    EXPECT_EQ(orderOf(there), "EA");
+    EXPECT_FALSE(tabView->showsButtons()) << "hidden again after the drop";
+    EXPECT_TRUE(tabView->buttonMatrix()->isHidden());
+    floating->inspector()->onLayout = [tabView] { tabView->reloadTabs(); };
+    app->runFor(0.1);
+}
+
+TEST_F(PaneDragTest, TheTabButtonUnderADraggedPaneIsRingedExceptTheStencilsTab) {
+    ZIMatrix* tabs = view->buttonMatrix();
+    auto buttonPoint = [&](int column) { return inWindow(tabs, {tabs->cellFrameAtRow(0, column).origin.x + 10, 10}); };
+    kit::View* c = paneNamed(object(), 'C').view();
+    struct Step {
+        const char* where;
+        std::optional<draw::Point> at;  // none: over no window
+        int ringed;
+    };
+    const std::vector<Step> steps{{"Type button", buttonPoint(1), 1},
+                                  {"Object button", buttonPoint(0), 0},
+                                  {"stencils button", buttonPoint(2), -1},
+                                  {"a pane", inWindow(c, {100, 10}), -1},
+                                  {"Type button again", buttonPoint(1), 1},
+                                  {"no window", std::nullopt, -1}};
+    {
+        ZDPaneDrag drag(paneNamed(object(), 'B'));
+        for (const auto& step : steps) {
+            drag.dragMoved(step.at ? window.get() : nullptr, step.at.value_or(draw::Point{}));
+            EXPECT_EQ(tabs->dropTargetColumn(), step.ringed) << step.where;
+        }
+        drag.dragMoved(window.get(), buttonPoint(1));
+        EXPECT_TRUE(strip->isActiveDrag());
+    }
+    EXPECT_EQ(tabs->dropTargetColumn(), -1) << "the ring goes with the drag";
+    EXPECT_FALSE(strip->isActiveDrag());
+    // A whole drag over a button and released on a pane leaves no ring.
+    dragHeader(paneNamed(object(), 'A'), {mouse(kit::EventType::LeftMouseDragged, buttonPoint(1), window.get()),
+                                          mouse(kit::EventType::LeftMouseUp, inWindow(c, {100, 10}), window.get())});
+    EXPECT_EQ(tabs->dropTargetColumn(), -1);
+    app->runFor(0.1);
+}
+
+// Records what the session shows while it tracks.
+struct ImageRecorder : kit::InProgramDragDestination {
+    std::vector<draw::Rect> imageFrames;
+    kit::Window* droppedOn = nullptr;
+    void dragMoved(kit::Window*, draw::Point) override {
+        kit::Window* w = kit::InProgramDragSession::dragImageWindow();
+        imageFrames.push_back(w && w->isVisible() ? w->frame() : draw::Rect{});
+    }
+    bool dropAt(kit::Window& w, draw::Point) override {
+        droppedOn = &w;
+        return true;
+    }
+};
+
+TEST_F(PaneDragTest, ThePictureOfThePaneFollowsThePointerWhereItWasHeldAndGoesAtTheEnd) {
+    kit::View* b = paneNamed(object(), 'B').view();
+    const draw::Rect r = b->convertRectToView(b->bounds(), nullptr);
+    kit::InProgramDragImage image{window->snapshot(1), r, {30, r.size.height - 10}};
+    const draw::Point p1{150, 300}, p2{160, 320};
+    app->postEvent(mouse(kit::EventType::LeftMouseDragged, p1, window.get()));
+    app->postEvent(mouse(kit::EventType::LeftMouseDragged, p2, window.get()));
+    app->postEvent(mouse(kit::EventType::LeftMouseUp, p2, window.get()));
+    ImageRecorder recorder;
+    EXPECT_EQ(kit::InProgramDragSession::track(recorder, nullptr, &image), kit::InProgramDragOutcome::Dropped);
+    ASSERT_EQ(recorder.imageFrames.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const draw::Point s = window->convertPointToScreen(i == 0 ? p1 : p2);
+        EXPECT_DOUBLE_EQ(recorder.imageFrames[i].origin.x, s.x - 30) << i;
+        EXPECT_DOUBLE_EQ(recorder.imageFrames[i].origin.y, s.y - (r.size.height - 10)) << i;
+        EXPECT_DOUBLE_EQ(recorder.imageFrames[i].size.width, r.size.width) << i;
+        EXPECT_DOUBLE_EQ(recorder.imageFrames[i].size.height, r.size.height) << i;
+    }
+    EXPECT_EQ(recorder.droppedOn, window.get()) << "the picture under the pointer is not a drop target";
+    EXPECT_EQ(kit::InProgramDragSession::dragImageWindow(), nullptr);
+    // A pane drag shows one too, and none is left after it.
+    kit::View* c = paneNamed(object(), 'C').view();
+    dragHeader(paneNamed(object(), 'A'), moveAndRelease(inWindow(c, {100, c->frame().size.height - 4}), window.get()));
+    EXPECT_EQ(order(object()), "BCA");
+    EXPECT_EQ(kit::InProgramDragSession::dragImageWindow(), nullptr);
+    app->runFor(0.1);
+}
+
+TEST_F(PaneDragTest, InsideTheSidebarAPaneMovesToAnotherGroupOnlyThroughTheTabButtons) {
+    strip->setEmbedded(true);
+    strip->setSelectedTabIdentifiers({"Object", "Type"}, {});
+    view->reloadTabs();
+    ZDContainingInspector& type = *strip->groupWithIdentifier("Type");
+    kit::View* d = paneNamed(type, 'D').view();
+    const draw::Point at = inWindow(d, {100, 10});
+    kit::View* hit = window->contentView()->hitTest(at);
+    ASSERT_TRUE(hit && (hit == d || hit->isDescendantOf(d))) << "the release is over the other group's pane";
+    dragHeader(paneNamed(object(), 'A'), moveAndRelease(at, window.get()));
+    EXPECT_EQ(order(object()), "ABC");
+    EXPECT_EQ(order(type), "D");
+    EXPECT_FALSE(paneNamed(object(), 'A').view()->isHidden());
+}
+
+TEST_F(PaneDragTest, ARulerBarPaneNeverEntersATabGroup) {
+    auto ruler = ZDContainingInspector::fromDictionary(
+        groupDictionary("com.zorvworks.ZorvDravel.inspectorGroup.ruler", {paneDictionary("R")}), true);
+    rulerWindow = std::make_unique<kit::Window>(draw::Rect{500, 100, 900, 40});
+    auto bar = std::make_unique<kit::View>(draw::Rect{0, 0, 900, 40});
+    ZDContainingInspectorView* rulerView = ruler->containingView();
+    rulerView->setFrame({0, 0, 900, 40});
+    bar->addSubview(ruler->takeView());
+    rulerWindow->setContentView(std::move(bar));
+    rulerWindow->orderFront();
+    ASSERT_EQ(ruler->inspectors().size(), 1u);
+    ZDDisclosableInspector& r = *dynamic_cast<ZDDisclosableInspector*>(ruler->inspectors()[0].get());
+    kit::View* b = paneNamed(object(), 'B').view();
+    const draw::Point to = inWindow(b, {100, 10});
+    const draw::Point down = r.disclosableView()->convertPointToView({10, 10}, nullptr);
+    kit::View* hit = window->contentView()->hitTest(to);
+    ASSERT_TRUE(hit && (hit == b || hit->isDescendantOf(b))) << "the release is over a tab group's pane";
+    app->postEvent(mouse(kit::EventType::LeftMouseDragged, to, window.get()));
+    app->postEvent(mouse(kit::EventType::LeftMouseUp, to, window.get()));
+    r.disclosableView()->mouseDown(mouse(kit::EventType::LeftMouseDown, down, rulerWindow.get()));
+    EXPECT_EQ(order(object()), "ABC");
+    EXPECT_EQ(ruler->inspectors().size(), 1u);
+    app->discardEventsMatchingMask(kit::EventMasks::Any);
+    rulerWindow.reset();
 }
 
 }  // namespace
