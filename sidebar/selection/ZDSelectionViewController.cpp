@@ -29,6 +29,8 @@ namespace {
 constexpr double HeaderHeight = 86;
 constexpr double FilterCellHeight = 18;
 constexpr int FilterColumns = 3;
+// The filter buttons' width: three fit a sidebar of 200 points.
+constexpr double FilterCellWidth = 62;
 // Shapes, lines, their fill, stroke and shadow, and line types and ends set
 // graphics apart until the user chooses otherwise.
 constexpr long DefaultFilter = 1 | 2 | 4 | 32 | 64 | 128;
@@ -139,7 +141,7 @@ std::unique_ptr<kit::View> ZDSelectionViewController::loadView() {
     auto filter = std::make_unique<ZDFilterMatrix>(draw::Rect{6, 32, width - 12, rows * FilterCellHeight});
     filter->setPrototype(prototype);
     filter->renewRows(rows, FilterColumns);
-    filter->setCellSize({(width - 12) / FilterColumns, FilterCellHeight});
+    filter->setCellSize({FilterCellWidth, FilterCellHeight});
     filter->setIntercellSpacing({-2, 0});
     filter->setTarget(this);
     filter->setAction(kit::Selector("filterMatrixAction:"));
