@@ -482,7 +482,7 @@ std::unique_ptr<kit::View> ZDToolInspectorViewController::loadView() {
     table_->reloadData();
     // As tall as the rows, up to the popover's limit.
     double rows = 0;
-    for (long r = 0; r < rowCount(); ++r) rows += graphicOfRow(r) ? StyleRowHeight : LabelRowHeight;
+    for (long r = 0; r < rowCount(); ++r) rows += heightOfRow(*table_, r);
     scroll->setFrame({0, 0, ListWidth, std::clamp(rows, LabelRowHeight * 3, 420.0)});
     // A prototype edited elsewhere: the list shows it again.
     observer_->toolGraphics = fnd::NotificationCenter::defaultCenter().addObserver(

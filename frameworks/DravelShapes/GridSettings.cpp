@@ -7,35 +7,21 @@ void GridSettings::change(const GridInfo& grid, fnd::UndoManager* um) {
     model_.setGridInfo(grid, um);
 }
 
-void GridSettings::setShowsGrid(bool on, fnd::UndoManager* um) {
+void GridSettings::changeFlag(bool GridInfo::*flag, bool on, fnd::UndoManager* um) {
     GridInfo g = info();
-    g.showsGrid = on;
+    g.*flag = on;
     change(g, um);
 }
 
-void GridSettings::setSnapsToGrid(bool on, fnd::UndoManager* um) {
-    GridInfo g = info();
-    g.snapsToGrid = on;
-    change(g, um);
-}
+void GridSettings::setShowsGrid(bool on, fnd::UndoManager* um) { changeFlag(&GridInfo::showsGrid, on, um); }
 
-void GridSettings::setGridInFront(bool on, fnd::UndoManager* um) {
-    GridInfo g = info();
-    g.gridAbove = on;
-    change(g, um);
-}
+void GridSettings::setSnapsToGrid(bool on, fnd::UndoManager* um) { changeFlag(&GridInfo::snapsToGrid, on, um); }
 
-void GridSettings::setPrintsGrid(bool on, fnd::UndoManager* um) {
-    GridInfo g = info();
-    g.printsGrid = on;
-    change(g, um);
-}
+void GridSettings::setGridInFront(bool on, fnd::UndoManager* um) { changeFlag(&GridInfo::gridAbove, on, um); }
 
-void GridSettings::setDrawMajorGrid(bool on, fnd::UndoManager* um) {
-    GridInfo g = info();
-    g.drawMajorGrid = on;
-    change(g, um);
-}
+void GridSettings::setPrintsGrid(bool on, fnd::UndoManager* um) { changeFlag(&GridInfo::printsGrid, on, um); }
+
+void GridSettings::setDrawMajorGrid(bool on, fnd::UndoManager* um) { changeFlag(&GridInfo::drawMajorGrid, on, um); }
 
 void GridSettings::setGridColor(const draw::Color& color, fnd::UndoManager* um) {
     GridInfo g = info();

@@ -25,5 +25,6 @@ public:
 
 private:
     void change(const GridInfo& grid, fnd::UndoManager* undoManager);
+    void changeFlag(bool GridInfo::*flag, bool on, fnd::UndoManager* undoManager);
     ZDModel& model_;
 };
