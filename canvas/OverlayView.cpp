@@ -107,7 +107,8 @@ void OverlayView::addGuide(std::shared_ptr<ZDGuide> guide) {
     guides_.push_back(guide);
     if (GraphicView* gv = graphicView()) {
         const draw::Rect r = guide->drawingBoundsWithLineWidth(1.0, gv->visibleRect());
-        guidesArea_ = guidesArea_ ? draw::unionRect(*guidesArea_, r) : r;
+        guidesAreas_.push_back(r);
+        guidesMapVersion_ = 0;
         setNeedsDisplayInRect(convertRectFromView(r, gv));
     }
 }
@@ -117,7 +118,8 @@ void OverlayView::clearGuides() {
     GraphicView* gv = graphicView();
     if (!gv) return;
     guides_.clear();
-    guidesArea_.reset();
+    guidesAreas_.clear();
+    guidesMapVersion_ = 0;
     setNeedsDisplayInRect(convertRectFromView(gv->visibleRect(), gv));
 }
 

@@ -189,7 +189,12 @@ private:
     draw::AffineTransform canvasMap_;
 
     std::vector<std::shared_ptr<ZDGuide>> guides_;
-    std::optional<draw::Rect> guidesArea_;  // canvas coordinates, where showGuides last drew
+    std::vector<draw::Rect> guidesAreas_;  // canvas coordinates: each guide's lines where showGuides last drew
+    // The same in the overlay's coordinates, made with the canvas map of
+    // that version (0: none kept; the map counts from 1).
+    std::vector<draw::Rect> guidesOverlayAreas_;
+    unsigned guidesMapVersion_ = 0;
+    unsigned canvasMapVersion_ = 0;
     std::optional<draw::Rect> dropRect_;
     std::shared_ptr<const draw::Image> dropImage_;
     void drawDropFeedback(draw::Context& context, const Mapping& mapping) const;

@@ -6,6 +6,8 @@
 #include "canvas/OverlayView.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 #include "DravelShapes/ZDGuide.h"
 #include "draw/BezierPath.h"
@@ -59,7 +61,8 @@ void OverlayView::showGuides(std::vector<std::shared_ptr<ZDGuide>> guides) {
     GraphicView* gv = graphicView();
     if (!gv) {
         guides_ = std::move(guides);
-        guidesArea_.reset();
+        guidesAreas_.clear();
+        guidesMapVersion_ = 0;
         return;
     }
     // Guide lines lie in canvas coordinates; one that spans the visible
@@ -68,24 +71,60 @@ void OverlayView::showGuides(std::vector<std::shared_ptr<ZDGuide>> guides) {
     // pixel at any zoom, moved onto a pixel centre.
     const double margin = std::max(1.0, 2 / std::max(gv->pixelsPerPoint(), 1e-9));
     const draw::Rect span = gv->bounds();
-    std::optional<draw::Rect> area;
+    // Made at every step of a drag: the lists keep their room (main thread only).
+    static std::vector<draw::Rect> areas, inOverlay, dirty;
+    areas.clear();
+    inOverlay.clear();
+    dirty.clear();
     for (const auto& g : guides) {
         if (!g) continue;
         const draw::Rect r = g->drawingBoundsWithLineWidth(margin, span);
         if (r.size.width <= 0 && r.size.height <= 0) continue;
-        area = area ? draw::unionRect(*area, r) : r;
+        areas.push_back(r);
+        inOverlay.push_back(rectFromCanvas(r, *gv));
     }
     guides_ = std::move(guides);
-    std::optional<draw::Rect> dirty = guidesArea_;
-    if (area) dirty = dirty ? draw::unionRect(*dirty, *area) : *area;
-    guidesArea_ = area;
-    if (dirty) setNeedsDisplayInRect(rectFromCanvas(*dirty, *gv));
+    // Each line is redrawn where it was and where it is, on its own: a
+    // vertical and a horizontal guide across the canvas cover little of it,
+    // their union nearly all of it. Where the old lines lie in the overlay
+    // is kept from the last step while the canvas has not moved under it.
+    if (guidesMapVersion_ != 0 && guidesMapVersion_ == canvasMapVersion_ &&
+        guidesOverlayAreas_.size() == guidesAreas_.size()) {
+        dirty.assign(guidesOverlayAreas_.begin(), guidesOverlayAreas_.end());
+    } else {
+        for (const draw::Rect& r : guidesAreas_) dirty.push_back(rectFromCanvas(r, *gv));
+    }
+    // A line moved by a step of the drag lies beside where it was: the two
+    // are one area when their union is hardly larger than both.
+    const std::size_t old = std::min<std::size_t>(dirty.size(), 64);
+    std::uint64_t joined = 0;
+    auto area = [](const draw::Rect& r) { return r.width() * r.height(); };
+    for (const draw::Rect& r : inOverlay) {
+        bool merged = false;
+        for (std::size_t i = 0; i < old && !merged; ++i) {
+            if (joined & (std::uint64_t{1} << i)) continue;
+            const draw::Rect u = draw::unionRect(dirty[i], r);
+            if (area(u) <= 1.25 * (area(dirty[i]) + area(r))) {
+                dirty[i] = u;
+                joined |= std::uint64_t{1} << i;
+                merged = true;
+            }
+        }
+        if (!merged) dirty.push_back(r);
+    }
+    for (const draw::Rect& r : dirty) setNeedsDisplayInRect(r);
+    guidesAreas_.swap(areas);
+    guidesOverlayAreas_.swap(inOverlay);
+    guidesMapVersion_ = canvasMapVersion_;
 }
 
 draw::Rect OverlayView::rectFromCanvas(const draw::Rect& r, const GraphicView& gv) {
     const kit::View* clip = gv.superview();
     const kit::View* scroll = superview();
-    if (!clip || !scroll || clip->superview() != scroll) return convertRectFromView(r, &gv);
+    if (!clip || !scroll || clip->superview() != scroll) {
+        canvasMapVersion_ = 0;  // no map kept
+        return convertRectFromView(r, &gv);
+    }
     // Each view's map to its superview follows from its frame, its bounds,
     // whether it and its superview are flipped.
     const CanvasMapKey key{&gv,
@@ -93,9 +132,19 @@ draw::Rect OverlayView::rectFromCanvas(const draw::Rect& r, const GraphicView& g
                            {gv.isFlipped(), clip->isFlipped(), isFlipped(), scroll->isFlipped()}};
     if (!canvasMapKey_ || !(*canvasMapKey_ == key)) {
         const auto up = transformToSuperview().inverted();
-        if (!up) return convertRectFromView(r, &gv);
+        if (!up) {
+            canvasMapKey_.reset();
+            canvasMapVersion_ = 0;
+            return convertRectFromView(r, &gv);
+        }
         canvasMap_ = draw::concat(draw::concat(gv.transformToSuperview(), clip->transformToSuperview()), *up);
         canvasMapKey_ = key;
+        if (++canvasMapVersion_ == 0) canvasMapVersion_ = 1;  // 0 means no map
     }
-    return canvasMap_.transformRect(r);
+    const draw::AffineTransform& t = canvasMap_;
+    if (t.b != 0 || t.c != 0) return t.transformRect(r);
+    // Scrolling and zooming only scale and move: two corners are enough.
+    const double x0 = t.a * r.minX() + t.tx, x1 = t.a * r.maxX() + t.tx;
+    const double y0 = t.d * r.minY() + t.ty, y1 = t.d * r.maxY() + t.ty;
+    return {std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
 }

@@ -505,7 +505,15 @@ void Group::flipVerticallyWithUndoManager(fnd::UndoManager* undoManager) {
 }
 
 void Group::endTrackingKnobWithUndoManager(fnd::UndoManager* undoManager) {
+    const bool resized = trackingKnob_ && !(trackingKnob_->bounds == bounds_);
     Graphic::endTrackingKnobWithUndoManager(recorded(undoManager));
+    // Members joined to graphics outside were pulled back by their
+    // connections once the resize ended: the box is made again round what
+    // they cover now, whether or not each told the group.
+    if (resized && _containsExternalConnection()) {
+        forceRecomputeBounds();
+        resetPath();
+    }
 }
 
 void Group::startManipulationByGroupWithUndoManager(fnd::UndoManager*) {

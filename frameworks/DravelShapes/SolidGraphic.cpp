@@ -424,7 +424,12 @@ draw::Rect SolidGraphic::drawingBoundsWithoutShadow() const {
 // ---- hit testing ----------------------------------------------------------------------
 
 int SolidGraphic::highlightStyleForPoint(draw::Point p) const {
-    if (textAreaAtPoint(p)) return HighlightText;
+    // In the text's area the text is the target only on its glyphs (text on
+    // a curve: wherever its own hit test along the curve takes it).
+    if (TextArea* text = textAreaAtPoint(p)) {
+        const bool onCurve = textPosition_->textFlow() == TextPositionStyle::FlowOnCurve && !followsPath();
+        return onCurve || text->textReallyHitAtPoint(p) ? HighlightText : HighlightWhole;
+    }
     auto s = strokeStyle();
     if (s && s->draws() && s->lineWidth() > 0) {
         draw::BezierPath path = untransformedPath();

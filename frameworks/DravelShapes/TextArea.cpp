@@ -695,6 +695,43 @@ bool TextArea::textHitAtPoint(draw::Point p) const {
     return draw::pointInRect(p, draw::insetRect(usedTextRect(), -2, -2));
 }
 
+namespace {
+
+// Characters that lay out as empty room rather than glyphs.
+bool isBlank(char16_t c) {
+    return c <= 0x20 || c == 0x7F || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200B) || c == 0x2028 ||
+           c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+}
+
+}  // namespace
+
+bool TextArea::textReallyHitAtPoint(draw::Point canvasPoint) const {
+    if (contents_.empty()) return false;
+    auto inverse = textTransform().inverted();
+    if (!inverse) return false;
+    const draw::Point q = inverse->transformPoint(canvasPoint);
+    if (!std::isfinite(q.x) || !std::isfinite(q.y)) return false;
+    const draw::TextLayout& l = layout();
+    const draw::AttributedString& text = l.attributedString();
+    for (const draw::LineFragment& line : l.lines()) {
+        if (q.y < line.baseline - line.ascent || q.y > line.baseline + line.descent) continue;
+        if (q.x < line.usedRect.minX() || q.x > line.usedRect.maxX()) continue;
+        // The caret nearest the point lies before or after the character under it.
+        const std::size_t caret = l.characterIndexForPoint({q.x, line.baseline});
+        for (std::size_t i : {caret, caret - 1}) {
+            if (i >= text.length() || !line.range.contains(i)) continue;
+            std::size_t at = i, n = 1;
+            const char16_t c = text.characterAtIndex(i);
+            if (c >= 0xDC00 && c <= 0xDFFF && at > line.range.location) --at;  // the pair's second half
+            if (const char16_t h = text.characterAtIndex(at); h >= 0xD800 && h <= 0xDBFF) n = 2;
+            if (isBlank(text.characterAtIndex(at))) continue;
+            const draw::Rect box = l.boundingRectForRange({at, n});
+            if (q.x >= box.minX() && q.x <= box.maxX()) return true;
+        }
+    }
+    return false;
+}
+
 void TextArea::draw(draw::Context& context, const ZDDrawingViewProperties&) const {
     if (contents_.empty()) return;
     refreshTags();

@@ -181,6 +181,11 @@ public:
     // Whether p (canvas point, in the graphic's unrotated space) falls on
     // the laid-out text.
     bool textHitAtPoint(draw::Point p) const;
+    // Whether a canvas point lies on the glyphs themselves: within a line's
+    // ascent and descent and inside the box of a character that is not
+    // blank. Gaps between lines or words, the room beside a short line and
+    // the margin textHitAtPoint allows are not.
+    bool textReallyHitAtPoint(draw::Point canvasPoint) const;
     void draw(draw::Context& context, const ZDDrawingViewProperties& properties) const;
 
     // {"Text": RTF-free attributed-text property list}; see FORMAT.md.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "AppleScript/javascript/ZDApplication.h"
 #include "AppleScript/javascript/ZDJavaScriptPlugIns.h"
@@ -24,6 +25,8 @@
 #include "kit/OpenPanel.h"
 #include "kit/Pasteboard.h"
 #include "kit/PopUpButton.h"
+#include "kit/ScrollView.h"
+#include "kit/Slider.h"
 #include "kit/Window.h"
 #include "kit/WindowController.h"
 
@@ -92,6 +95,7 @@ ZDIAction::ZDIAction(const fnd::Value& dictionary) : ZDDisclosableInspector(dict
     actions_.add("setJumpType:", [this](kit::Object*) {
         if (const kit::MenuItem* item = jumpPopup_->selectedItem()) setJumpType(int(item->tag()));
     });
+    actions_.add("changeZoom:", [this](kit::Object*) { changeZoom(zoomSlider_->doubleValue()); });
     actions_.add("choosePlugin:", [this](kit::Object*) { choosePlugin(pluginPopup_->indexOfSelectedItem()); });
     actions_.add("chooseAction:", [this](kit::Object*) { chooseAction(actionPopup_->indexOfSelectedItem()); });
     actions_.add("selectLayerActionItemType:", [this](kit::Object* sender) {
@@ -201,9 +205,21 @@ std::unique_ptr<kit::View> ZDIAction::makeView(ZDIAction& pane) {
     models->setTarget(&pane.actions_);
     models->setAction("selectModel:");
     pane.modelPopup_ = jump.addSubview(std::move(models));
-    auto chooser = std::make_unique<CanvasSelectionView>(draw::Rect{10, 34, W - 20, 158});
+    // The canvas chooser scrolls once zoomed; the slider under it zooms.
+    auto scroll = std::make_unique<kit::ScrollView>(draw::Rect{10, 34, W - 20, 132});
+    scroll->setHasHorizontalScroller(true);
+    scroll->setHasVerticalScroller(true);
+    const draw::Size content = scroll->contentSize();
+    auto chooser = std::make_unique<CanvasSelectionView>(draw::Rect{{0, 0}, content});
     chooser->setCanvasDelegate(&pane);
-    pane.chooser_ = jump.addSubview(std::move(chooser));
+    pane.chooser_ = chooser.get();
+    scroll->setDocumentView(std::move(chooser));
+    pane.chooserScroll_ = jump.addSubview(std::move(scroll));
+    auto zoom = std::make_unique<kit::Slider>(draw::Rect{10, 170, W - 20, 22}, -100, -100, -10);
+    zoom->setToolTip(localized("Zoom"));
+    zoom->setTarget(&pane.actions_);
+    zoom->setAction("changeZoom:");
+    pane.zoomSlider_ = jump.addSubview(std::move(zoom));
     // Layers.
     auto table = std::make_unique<kit::TableView>(draw::Rect{10, 4, W - 20, 188});
     table->addTableColumn({"layer", localized("Layer"), 150, false});
@@ -727,6 +743,19 @@ void ZDIAction::selectModel(long index) {
     if (index < 0 || index >= long(models.size())) return;
     chooser_->setGraphModel(models[std::size_t(index)]->shared_from_this());
     setDocumentJumpLink();
+}
+
+void ZDIAction::changeZoom(double value) {
+    if (!chooser_ || !chooserScroll_ || !std::isfinite(value)) return;
+    // The slider's values are negative: at -100 the chooser fits its scroll
+    // view, at -50 it is twice as large.
+    const double f = std::clamp(value, -100.0, -1.0) / -100;
+    const draw::Point c = chooser_->centerPointOfSelection();
+    const draw::Size s = chooserScroll_->contentSize();
+    chooser_->setFrameSize({s.width / f, s.height / f});
+    chooser_->updateSize();
+    const draw::Size v = chooser_->visibleRect().size;
+    chooser_->scrollRectToVisible({c.x - v.width / 2, c.y - v.height / 2, v.width, v.height});
 }
 
 void ZDIAction::setJumpType(int tag) {

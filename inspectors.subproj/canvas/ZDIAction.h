@@ -22,6 +22,8 @@ class ZDActionTextView;
 class LinkWindowController;
 namespace kit {
 class PopUpButton;
+class ScrollView;
+class Slider;
 }
 
 // What the address field and the script editor show over graphics whose actions differ.
@@ -61,6 +63,10 @@ public:
     void runScript();
     void selectModel(long index);
     void setJumpType(int tag);
+    // The chooser's zoom (the slider's value, -100 to -10): its frame
+    // becomes the scroll view's content size over value / -100, centred
+    // where the pick is.
+    void changeZoom(double value);
     void selectLayerActionItemType(long row, int type);
     void choosePlugin(long index);
     void chooseAction(long index);
@@ -76,6 +82,8 @@ public:
     kit::PopUpButton* pluginPopUp() const { return pluginPopup_; }
     kit::PopUpButton* actionPopUp() const { return actionPopup_; }
     CanvasSelectionView* canvasSelectionView() const { return chooser_; }
+    kit::ScrollView* canvasSelectionScrollView() const { return chooserScroll_; }
+    kit::Slider* zoomSlider() const { return zoomSlider_; }
     kit::Button* followLinkButton() const { return follow_; }
     kit::Button* scriptRunButton() const { return run_; }
     kit::Button* scriptCheckButton() const { return check_; }
@@ -141,6 +149,8 @@ private:
     kit::PopUpButton* modelPopup_ = nullptr;
     kit::PopUpButton* jumpPopup_ = nullptr;
     CanvasSelectionView* chooser_ = nullptr;
+    kit::ScrollView* chooserScroll_ = nullptr;
+    kit::Slider* zoomSlider_ = nullptr;
     kit::TableView* table_ = nullptr;
     kit::PopUpButton* pluginPopup_ = nullptr;
     kit::PopUpButton* actionPopup_ = nullptr;

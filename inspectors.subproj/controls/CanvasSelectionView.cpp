@@ -28,8 +28,36 @@ void CanvasSelectionView::setGraphModel(std::shared_ptr<ZDModel> model) {
     cached_.reset();
     setSelectedGraphic(nullptr);
     model_ = std::move(model);
+    updateSize();
     cursorsChanged();
     setNeedsDisplay(true);
+}
+
+void CanvasSelectionView::updateSize() {
+    if (!model_) return;
+    const draw::Rect c = model_->finiteCanvasRect();
+    const draw::Size f = frame().size;
+    if (!(c.width() > 0 && c.height() > 0 && f.width > 0 && f.height > 0) || !std::isfinite(c.width()) ||
+        !std::isfinite(c.height()))
+        return;
+    const double k = std::min(f.width / c.width(), f.height / c.height());
+    const double w = f.width / k, h = f.height / k;
+    const draw::Rect b{c.x() - (w - c.width()) / 2, c.y(), w, h};
+    if (b == bounds()) return;
+    setBounds(b);
+    cursorsChanged();
+}
+
+draw::Rect CanvasSelectionView::invalidationRectForGraphic(const Graphic& g) const {
+    draw::Rect r = g.drawingBounds();
+    if (&g != selectedGraphic_.lock().get()) return r;
+    const draw::Rect highlight = g.selectionHighlightPath().bounds();
+    if (highlight.width() > 0 || highlight.height() > 0) r = draw::unionRect(r, highlight);
+    // The highlight's stroke is 6 window points wide: half of it lies outside the path.
+    const draw::Point a = convertPointFromView({0, 0}, nullptr), b = convertPointFromView({1, 1}, nullptr);
+    const double unit = std::max(std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+    const double out = 3 * unit + unit + 1;
+    return draw::insetRect(r, -out, -out);
 }
 
 void CanvasSelectionView::cursorsChanged() {
@@ -52,9 +80,9 @@ void CanvasSelectionView::setSelectedPoint(draw::Point p) {
 }
 
 void CanvasSelectionView::setSelectedGraphic(const std::shared_ptr<Graphic>& g) {
-    if (auto old = selectedGraphic_.lock()) setNeedsDisplayInRect(draw::insetRect(old->drawingBounds(), -4, -4));
+    if (auto old = selectedGraphic_.lock()) setNeedsDisplayInRect(invalidationRectForGraphic(*old));
     selectedGraphic_ = g;
-    if (g) setNeedsDisplayInRect(draw::insetRect(g->drawingBounds(), -4, -4));
+    if (g) setNeedsDisplayInRect(invalidationRectForGraphic(*g));
     if (!inPointMode_ || !inGraphicMode_) {
         inPointMode_ = inGraphicMode_ = true;
         setNeedsDisplay(true);

@@ -44,6 +44,14 @@ public:
     void setSelectedGraphic(const std::shared_ptr<Graphic>& g);  // graphic mode
     // Where a zoomed preview is centred.
     draw::Point centerPointOfSelection() const;
+    // Fits the bounds to the canvas for the present frame: the whole canvas
+    // at the largest scale that keeps its proportions, from the top, centred
+    // across when it is narrower than the frame. Called after the canvas or
+    // the frame changed (the pane zooms the preview by its frame).
+    void updateSize();
+    // What to redraw for a graphic: its drawing bounds and, for the picked
+    // one, the highlight round it, with a window point and one unit to spare.
+    draw::Rect invalidationRectForGraphic(const Graphic& g) const;
 
     CanvasSelectionViewDelegate* canvasDelegate() const { return delegate_; }
     void setCanvasDelegate(CanvasSelectionViewDelegate* d) { delegate_ = d; }  // non-owning
@@ -62,6 +70,7 @@ public:
     void rightMouseDown(const kit::Event&) override {}
     void keyDown(const kit::Event&) override {}
     void resetCursorRects() override;
+    void viewDidMoveToWindow() override { cursorsChanged(); }
     void drawRect(const draw::Rect& dirty, draw::Context& context) override;
 
 private:

@@ -220,6 +220,44 @@ TEST_F(OverlayViewTest, ShownGuidesRedrawWhereTheOldAndTheNewLie) {
                                                          overlay->bounds())));
 }
 
+TEST_F(OverlayViewTest, CrossingGuidesRedrawTheirLinesNotTheBoxAroundThem) {
+    gv->setZoom(1);
+    gv->scrollRectToVisible({0, 0, 400, 400});
+    wc->window()->displayIfNeeded();
+    auto line = [](draw::Point a, draw::Point b) { return std::make_shared<ZDGenericGuide>(a, b); };
+    auto cross = [&](double x, double y) {
+        return std::vector<std::shared_ptr<ZDGuide>>{line({x, 20}, {x, 320}), line({20, y}, {320, y})};
+    };
+    auto dirtyArea = [&] {
+        double a = 0;
+        for (const auto& r : overlay->dirtyRects()) a += r.width() * r.height();
+        return a;
+    };
+    // Far from both lines, inside the box they span.
+    auto corner = [&] { return overlay->convertRectFromView(draw::Rect{250, 250, 10, 10}, gv); };
+    auto dirtyAt = [&](const draw::Rect& r) {
+        for (const auto& d : overlay->dirtyRects())
+            if (draw::intersectsRect(d, r)) return true;
+        return false;
+    };
+    overlay->showGuides(cross(100, 100));
+    EXPECT_FALSE(dirtyAt(corner()));
+    EXPECT_LT(dirtyArea(), 300 * 12) << "two lines a few points wide";
+    wc->window()->displayIfNeeded();
+    // A step of the drag: each line where it was and where it is, the box still clean.
+    overlay->showGuides(cross(105, 103));
+    EXPECT_TRUE(dirtyAt(overlay->convertRectFromView(draw::Rect{100, 200, 1, 1}, gv))) << "the old vertical line";
+    EXPECT_TRUE(dirtyAt(overlay->convertRectFromView(draw::Rect{105, 200, 1, 1}, gv))) << "the new one";
+    EXPECT_TRUE(dirtyAt(overlay->convertRectFromView(draw::Rect{200, 100, 1, 1}, gv))) << "the old horizontal line";
+    EXPECT_TRUE(dirtyAt(overlay->convertRectFromView(draw::Rect{200, 103, 1, 1}, gv))) << "the new one";
+    EXPECT_FALSE(dirtyAt(corner()));
+    EXPECT_LT(dirtyArea(), 2 * 300 * 16);
+    wc->window()->displayIfNeeded();
+    overlay->showGuides({});
+    EXPECT_TRUE(dirtyAt(overlay->convertRectFromView(draw::Rect{105, 200, 1, 1}, gv))) << "taken away";
+    EXPECT_FALSE(dirtyAt(corner()));
+}
+
 }  // namespace
 
 namespace {

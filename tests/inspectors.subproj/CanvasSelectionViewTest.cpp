@@ -188,4 +188,55 @@ TEST_F(CanvasSelectionViewTest, TheCanvasIsRenderedOnceAndATinyOneNotAtAll) {
     EXPECT_FALSE(view->cachedGraphics());
 }
 
+TEST_F(CanvasSelectionViewTest, TheWholeCanvasFitsTheFrameCentredAcross) {
+    struct Case {
+        const char* name;
+        draw::Size canvas, frame;
+        draw::Rect bounds;
+    };
+    const Case cases[] = {
+        {"the same size", {200, 200}, {200, 200}, {0, 0, 200, 200}},
+        {"a wide canvas: room below", {400, 200}, {200, 200}, {0, 0, 400, 400}},
+        {"a tall canvas: centred across", {100, 400}, {200, 200}, {-150, 0, 400, 400}},
+        {"a wide frame", {200, 200}, {400, 200}, {-100, 0, 400, 200}},
+        {"zoomed in twice", {400, 200}, {400, 400}, {0, 0, 400, 400}},
+    };
+    for (const auto& c : cases) {
+        model->setCanvasSize(c.canvas, nullptr);
+        view->setFrameSize(c.frame);
+        view->setGraphModel(model);
+        EXPECT_EQ(view->bounds(), c.bounds) << c.name;
+        EXPECT_EQ(view->frame().size, c.frame) << c.name;
+    }
+    // A frame changed later is fitted when asked; a pick keeps its canvas point.
+    model->setCanvasSize({400, 200}, nullptr);
+    view->setFrameSize({200, 200});
+    view->setGraphModel(model);
+    view->setSelectedPoint({0, 0});
+    press({{300, 150}}, {300, 150});
+    EXPECT_EQ(view->selectedPoint(), (draw::Point{300, 150}));
+    view->setFrameSize({400, 200});
+    view->updateSize();
+    EXPECT_EQ(view->bounds(), (draw::Rect{0, 0, 400, 200}));
+    press({{300, 150}}, {300, 150});
+    EXPECT_EQ(view->selectedPoint(), (draw::Point{300, 150}));
+    // Without a canvas, or for an empty one, the bounds stay.
+    view->setGraphModel(nullptr);
+    view->setFrameSize({100, 100});
+    view->updateSize();
+    EXPECT_EQ(view->bounds().size, (draw::Size{100, 100}));
+}
+
+TEST_F(CanvasSelectionViewTest, ThePickedGraphicRedrawsWithItsHighlight) {
+    model->setCanvasSize({400, 400}, nullptr);  // half scale: a window point is two units
+    view->setGraphModel(model);
+    const draw::Rect plain = view->invalidationRectForGraphic(*shape);
+    EXPECT_EQ(plain, shape->drawingBounds());
+    view->setSelectedGraphic(shape);
+    const draw::Rect picked = view->invalidationRectForGraphic(*shape);
+    const draw::Rect highlight = draw::unionRect(shape->drawingBounds(), shape->selectionHighlightPath().bounds());
+    // Half the 6-point highlight stroke, a window point and one unit, in view units.
+    EXPECT_EQ(picked, draw::insetRect(highlight, -(3 * 2 + 2 + 1), -(3 * 2 + 2 + 1)));
+}
+
 }  // namespace

@@ -366,6 +366,58 @@ TEST_F(KnobScene, GroupBracketRecordsTheMembersAndSeesExternalConnections) {
     EXPECT_EQ(group->geometricBounds(), (draw::Rect{100, 100, 400, 50}));
 }
 
+TEST_F(KnobScene, AResizedGroupWithAnOutsideConnectionFitsItsMembersAfterward) {
+    // The group holds a shape and a line from it to a shape outside; once
+    // the resize ends the line goes back to the outside shape, and the
+    // group's box is made anew round what its members now cover.
+    auto u = ShapedGraphic::graphicWithShapeName("Rectangle", {500, 400, 50, 50});
+    auto line = LineGraphic::lineWithPoints({{150, 125}, {525, 425}});
+    owner.graphics.clear();
+    owner.add(u);
+    auto group = Group::groupWithGraphics({s, line});
+    owner.add(group);
+    line->setTail(s.get(), nullptr);
+    line->setHead(u.get(), nullptr);
+    line->resetPath();
+    ASSERT_TRUE(group->_containsExternalConnection());
+    auto membersBox = [&] { return draw::unionRect(s->geometricBounds(), line->geometricBounds()); };
+    struct Case {
+        const char* name;
+        int knob;
+        draw::Point to;
+        bool lineTells;  // whether the line reports its changes to the group
+    };
+    const Case cases[] = {
+        {"narrower from the right", 6, {300, 0}, true},
+        {"lower from the top", 8, {0, 300}, true},
+        {"past the left edge", 6, {0, 0}, true},
+        {"wider, the line telling nothing", 6, {700, 0}, false},
+    };
+    for (const auto& c : cases) {
+        if (!c.lineTells) line->disallowNotifications();
+        group->beginTrackingKnob(ZDKnob::knobWithNumber(c.knob, ZDKnob::ResizeKnob));
+        ZDKnobTrackingState state;
+        state.setKnob(c.knob);
+        state.setOriginalSize(group->geometricBounds().size);
+        state.setCenterPoint(group->center());
+        const draw::Rect b = group->geometricBounds();
+        // Only the dragged edge moves: the other coordinate stays on it.
+        const draw::Point to = c.knob == 6 ? draw::Point{c.to.x, b.midY()} : draw::Point{b.midX(), c.to.y};
+        group->updateGraphicByTrackingKnob(state, to, &um);
+        group->endTrackingKnobWithUndoManager(&um);
+        if (!c.lineTells) line->allowNotifications();
+        endEvent();
+        EXPECT_TRUE(draw::pointInRect(line->headPoint(), draw::insetRect(u->geometricBounds(), -2, -2)))
+            << c.name << ": the line still reaches u";
+        EXPECT_TRUE(draw::nearlyEqual(group->geometricBounds(), membersBox(), 1e-9)) << c.name;
+    }
+    // Undone step by step, the group keeps fitting its members.
+    while (um.canUndo()) {
+        um.undo();
+        EXPECT_TRUE(draw::nearlyEqual(group->geometricBounds(), membersBox(), 1e-9));
+    }
+}
+
 TEST_F(KnobScene, EfficientMoveRecordsOneUndoStepWithTheLinesThatFollowed) {
     auto t = ShapedGraphic::graphicWithShapeName("Rectangle", {400, 100, 100, 50});
     owner.add(t);

@@ -17,6 +17,8 @@
 #include "kit/Button.h"
 #include "kit/Menu.h"
 #include "kit/PopUpButton.h"
+#include "kit/ScrollView.h"
+#include "kit/Slider.h"
 #include "kit/Window.h"
 #include "kit/Application.h"
 #include "tests/inspectors.subproj/canvas/PropertyPaneSupport.h"
@@ -385,6 +387,47 @@ namespace {
 // desktop; the Check button pressed with a syntax error shows the sheet in
 // a later turn, the error's line selected. A hard bound (an alarm) ends a
 // run that stalls.
+TEST_F(ActionPaneTest, TheChooserShowsTheWholeCanvasAndZoomsAboutThePick) {
+    auto g = shape();
+    ZDIAction* p = pane({g});
+    p->selectLinkType(ZDIAction::JumpAction);
+    p->setJumpType(DocumentJump::PointJump);
+    CanvasSelectionView* chooser = p->canvasSelectionView();
+    kit::ScrollView* scroll = p->canvasSelectionScrollView();
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_EQ(scroll->documentView(), chooser);
+    const draw::Size content = scroll->contentSize();
+    EXPECT_EQ(chooser->frame().size, content);
+    EXPECT_TRUE(draw::containsRect(chooser->bounds(), canvas->finiteCanvasRect())) << "the whole canvas shows";
+    const draw::Rect whole = canvas->finiteCanvasRect();
+    const draw::Point middle{whole.midX(), whole.midY()};
+    ASSERT_EQ(chooser->selectedPoint(), middle);
+
+    struct Case {
+        double value, factor;
+    };
+    const Case cases[] = {{-50, 2}, {-25, 4}, {-10, 10}, {-100, 1}, {-400, 1} /* below the range: fits */};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        // The slider reaches the zoom.
+        p->zoomSlider()->setDoubleValue(c.value);
+        p->zoomSlider()->sendAction();
+        EXPECT_NEAR(chooser->frame().size.width, content.width * c.factor, 1e-9);
+        EXPECT_NEAR(chooser->frame().size.height, content.height * c.factor, 1e-9);
+        // Still the whole canvas, larger; the pick in the middle of what shows.
+        EXPECT_TRUE(draw::containsRect(chooser->bounds(), canvas->finiteCanvasRect()));
+        const draw::Rect v = chooser->visibleRect();
+        EXPECT_TRUE(draw::pointInRect(middle, v)) << v.x() << "," << v.y();
+        if (c.factor > 1) {
+            EXPECT_NEAR(v.midX(), middle.x, 1) << "centred on the pick";
+            EXPECT_NEAR(v.midY(), middle.y, 1);
+        }
+    }
+    EXPECT_EQ(chooser->selectedPoint(), middle) << "zooming picks nothing";
+    EXPECT_EQ(g->link()->documentJump()->centerPoint(), middle);
+}
+
 class ActionPaneRealLoopTest : public ActionPaneTest {
 protected:
     void SetUp() override {
