@@ -11,9 +11,25 @@
 #include "DravelShapes/ZDModelStructureEditing.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/layout/ZDOutlineNode.h"
+#include "control.subproj/DravelViewModel.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "sidebar/ZDCanvasController.h"
+
+namespace {
+
+// Selects the canvases' rows (the first one current), the rows brought up
+// to date with the canvas list first.
+void showSelected(ZDCanvasOutlineView& outline, const std::vector<ZDModel*>& canvases) {
+    if (canvases.empty()) return;
+    DravelViewModel* vm = outline.controller() ? outline.controller()->viewModel() : nullptr;
+    if (vm && canvases.front()->portfolio() == vm->portfolio())
+        vm->setCurrentModel(canvases.front()->shared_from_this());
+    outline.reloadData();
+    outline.selectItems(canvases, {});
+}
+
+}  // namespace
 
 kit::DragOperation SidebarLogicProvider::validateDrop(ZDCanvasOutlineView&, kit::DraggingInfo&, kit::OutlineItem, long,
                                                       ZDPortfolio*) {
@@ -73,9 +89,8 @@ bool SidebarLogicProvider::acceptCanvasDrop(const std::vector<ZDModel*>& canvase
         }
         final.insert(final.begin() + static_cast<long>(at), moving.begin(), moving.end());
         for (std::size_t j = 0; j < final.size(); ++j) target->moveModel(final[j], j, um);
-        if (!moving.empty()) target->setActiveModel(moving.front());
         if (um) um->setActionName(fnd::localizedString("Move Canvas", {}, nullptr, "Move Canvas"));
-        outline.selectItems(moving, {});
+        showSelected(outline, moving);
         return true;
     }
     // A copy: the masters the canvases show come along (each once), then the canvases.
@@ -91,7 +106,7 @@ bool SidebarLogicProvider::acceptCanvasDrop(const std::vector<ZDModel*>& canvase
     std::vector<ZDModel*> copies;
     for (auto it = canvases.rbegin(); it != canvases.rend(); ++it)
         if (auto copy = copier.duplicateModel(**it, dropIndex, false, um)) copies.insert(copies.begin(), copy.get());
-    outline.selectItems(copies, {});
+    showSelected(outline, copies);
     if (um) {
         const char* key = canvases.size() > 1 ? "Copy Canvases" : "Copy Canvas";
         um->setActionName(fnd::localizedString(key, {}, nullptr, key));
