@@ -7,6 +7,9 @@
 #include "DravelShapes/DuplicationContext.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
+#include "DravelShapes/ImageFill.h"
+#include "DravelShapes/ImageReference.h"
+#include "DravelShapes/SolidGraphic.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -20,9 +23,11 @@ void withMembers(Graphic& g, std::vector<Graphic*>& out) {
         for (const auto& m : static_cast<Group&>(g).graphics()) withMembers(*m, out);
 }
 
+void adoptImages(ZDPortfolio& target, const std::vector<Graphic*>& graphics);
+
 // The copy's graphics forget the identifiers of the document they came from:
 // the target gives them its own as the canvas joins it.
-void forgetIdentifiers(ZDModel& copy) {
+void forgetIdentifiers(ZDModel& copy, ZDPortfolio& target) {
     std::vector<Graphic*> all;
     for (const auto& layer : copy.combinedLayers())
         if (!layer->isLayerClone())
@@ -31,6 +36,24 @@ void forgetIdentifiers(ZDModel& copy) {
     for (Graphic* g : all) g->wipeUniqueID();
     copy.setUniqueID(0);
     copy.invalidateGraphicsCache();
+    adoptImages(target, all);
+}
+
+// Graphics copied from another document show images of that document: each
+// gets this document's own reference to the same bytes.
+void adoptImages(ZDPortfolio& target, const std::vector<Graphic*>& graphics) {
+    for (Graphic* g : graphics) {
+        auto* solid = dynamic_cast<SolidGraphic*>(g);
+        auto fill = solid ? solid->imageFill() : nullptr;
+        const auto& ref = fill ? fill->imageReference() : nullptr;
+        if (!ref || target.imageReferenceForIdentifier(ref->identifier()) == ref) continue;
+        auto own = ImageReference::fromPropertyList(ref->propertyListRepresentation(true));
+        if (!own) continue;
+        own->setIdentifier(0);
+        // (A fill showing equal bytes counts as the same fill: it is cleared first.)
+        solid->setImageFill(nullptr, nullptr);
+        solid->setImageFill(fill->fillWithImageReference(target.addImageReference(own)), nullptr);
+    }
 }
 
 bool isIn(const std::vector<std::shared_ptr<ZDModel>>& list, const ZDModel* m) {
@@ -62,7 +85,7 @@ std::shared_ptr<ZDModel> ZDCanvasCopier::duplicateModel(ZDModel& source, std::si
     if (!copy) return nullptr;
     if (um) um->beginUndoGrouping();
     if (foreign) {
-        forgetIdentifiers(*copy);
+        forgetIdentifiers(*copy, target_);
         // Shared layers show this document's copies of their masters.
         auto clones = copy->sharedLayers();
         for (const auto& clone : clones) {
@@ -97,11 +120,11 @@ std::vector<std::shared_ptr<Graphic>> ZDDuplicatedGraphics(ZDModel& canvas, cons
     if (originals.empty()) return {};
     DuplicationContext context(&canvas);
     auto copies = context.duplicateGraphics(originals);
-    for (const auto& c : copies) {
-        std::vector<Graphic*> all;
-        withMembers(*c, all);
-        for (Graphic* g : all) g->wipeUniqueID();
-    }
+    std::vector<Graphic*> all;
+    for (const auto& c : copies) withMembers(*c, all);
+    for (Graphic* g : all) g->wipeUniqueID();
+    ZDPortfolio* from = graphics.front() && graphics.front()->model() ? graphics.front()->model()->portfolio() : nullptr;
+    if (canvas.portfolio() && from != canvas.portfolio()) adoptImages(*canvas.portfolio(), all);
     return copies;
 }
 
