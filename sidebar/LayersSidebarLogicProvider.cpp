@@ -262,8 +262,15 @@ bool LayersSidebarLogicProvider::acceptLayerDrop(const std::vector<ZDLayer*>& dr
         pb.releaseGlobally();
     }
     if (move)
-        for (ZDLayer* l : layers)
-            if (ZDModel* from = l->model(); from && !l->isLayerClone()) from->removeLayer(l, from->undoManager());
+        for (ZDLayer* l : layers) {
+            ZDModel* from = l->model();
+            if (!from || l->isLayerClone()) continue;
+            // A canvas keeps one own layer at least: its last one is copied, not moved.
+            std::size_t own = 0;
+            for (const auto& other : from->combinedLayers())
+                if (!other->isLayerClone()) ++own;
+            if (own > 1) from->removeLayer(l, from->undoManager());
+        }
     return true;
 }
 

@@ -352,6 +352,25 @@ TEST_F(SidebarProvidersTest, ALayerDroppedOnALayerGoesAfterIt) {
     expectOneUndoStep(*doc, before, "Move Layer");
 }
 
+TEST_F(SidebarProvidersTest, ACanvasKeepsItsLastOwnLayerWhenItIsDraggedAway) {
+    ZDModel* B = doc->canvas(1);
+    ZDModel* C = doc->canvas(2);
+    box(C);
+    doc->undoManager()->removeAllActions();
+    turn();
+    showRows(o);
+    ZDLayer* only = C->combinedLayers().front().get();
+    const fnd::Value before = plist(*doc);
+    Result r = drag(cc, {only}, cc, B, 0);
+    ASSERT_EQ(r.op, kit::DragOperationMove);
+    ASSERT_TRUE(r.accepted);
+    EXPECT_EQ(B->combinedLayers().size(), 2u);
+    EXPECT_EQ(B->combinedLayers().front()->graphicCount(), 1u);
+    ASSERT_EQ(C->combinedLayers().size(), 1u);
+    EXPECT_EQ(C->combinedLayers().front().get(), only);
+    expectOneUndoStep(*doc, before);
+}
+
 TEST_F(SidebarProvidersTest, LayersFromAnotherDocumentAreCopiedWithTheirMasters) {
     openSecond(1);
     ZDModel* X = doc2->canvas(0);
