@@ -440,6 +440,61 @@ TEST_F(SidebarProvidersTest, ALayerOfALockedOrMasterPlaceStillReordersButGraphic
     EXPECT_EQ(drag(cc, {g.get()}, cc, lockedBox.get(), -1, kit::DragOperationEvery, false).op, kit::DragOperationNone);
 }
 
+TEST_F(SidebarProvidersTest, TheProvidersCountTheChildrenTheRowsShow) {
+    ZDModel* A = doc->canvas(0);
+    ZDModel* B = doc->canvas(1);
+    auto m1 = box(A), m2 = box(A);
+    ASSERT_TRUE(Group::groupGraphics({m1, m2}, nullptr));
+    box(A);
+    auto shared = A->convertLayerToShared(A->combinedLayers().front().get(), nullptr);
+    B->addMasterModel(shared->masterModel(), 0, nullptr);
+    A->addLayerAtCombinedIndex(1, nullptr);
+    B->addVerticalGuide(std::make_shared<ZDManualGuide>(5, true), nullptr);
+    turn();
+    for (int viewType : {0, 1}) {
+        SCOPED_TRACE(viewType);
+        cc->setViewType(viewType);
+        showRows(o);
+        SidebarLogicProvider* p = cc->currentLogicProvider();
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->numberOfChildrenOfItem(*o, nullptr), static_cast<long>(o->childrenOfItem(nullptr).size()));
+        for (long row = 0; row < o->numberOfRows(); ++row) {
+            kit::OutlineItem item = o->itemAtRow(row);
+            EXPECT_EQ(p->numberOfChildrenOfItem(*o, item), static_cast<long>(o->childrenOfItem(item).size()))
+                << "row " << row;
+        }
+    }
+}
+
+TEST_F(SidebarProvidersTest, GraphicsDroppedOnASharedLayerGoOntoItsMaster) {
+    ZDModel* A = doc->canvas(0);
+    ZDModel* B = doc->canvas(1);
+    box(A);
+    auto shared = A->convertLayerToShared(A->combinedLayers().front().get(), nullptr);
+    A->addLayerAtCombinedIndex(1, nullptr);
+    auto g = box(B);
+    doc->undoManager()->removeAllActions();
+    turn();
+    showRows(o);
+    ZDModel* master = shared->masterModel().get();
+    const std::size_t before = master->graphics().size();
+    const fnd::Value contents = plist(*doc);
+    Result r = drag(cc, {g.get()}, cc, shared.get(), 0);
+    ASSERT_EQ(r.op, kit::DragOperationMove);
+    ASSERT_TRUE(r.accepted);
+    EXPECT_EQ(master->graphics().size(), before + 1);
+    EXPECT_TRUE(B->graphics().empty());
+    expectOneUndoStep(*doc, contents);
+    // A locked shared layer refuses.
+    shared->setIsLocked(true, nullptr);
+    EXPECT_EQ(drag(cc, {A->combinedLayers()[1].get()}, cc, shared.get(), -1, kit::DragOperationEvery, false).op,
+              kit::DragOperationMove);  // layers still reorder
+    auto other = box(doc->canvas(2));
+    turn();
+    showRows(o);
+    EXPECT_EQ(drag(cc, {other.get()}, cc, shared.get(), 0, kit::DragOperationEvery, false).op, kit::DragOperationNone);
+}
+
 // ---- graphics ----------------------------------------------------------------------------
 
 TEST_F(SidebarProvidersTest, GraphicsAcceptedOnACanvasGoToAnUnlockedOwnLayer) {
