@@ -164,6 +164,17 @@ TEST_F(SidebarDragHelperTest, ACanvasDeletedSinceTheDragBeganIsSkipped) {
     EXPECT_EQ(read->canvases, std::vector<ZDModel*>{seven});
 }
 
+TEST_F(SidebarDragHelperTest, CanvasesOfADocumentClosedSinceTheDragBeganAreNotFound) {
+    auto closing = std::make_unique<ZDPortfolio>();
+    ZDModel* gone = closing->addModelAtIndex(0, nullptr).get();
+    ASSERT_TRUE(SidebarDragHelper::writeItems({gone, seven}, pb));
+    closing.reset();
+    auto read = SidebarDragHelper::readItems(pb);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->canvases, std::vector<ZDModel*>{seven});
+    EXPECT_EQ(SidebarDragHelper::draggedCanvases(), std::vector<ZDModel*>{seven});
+}
+
 TEST_F(SidebarDragHelperTest, GraphicsArePreferredAndWrongShapesAreRefused) {
     Graphic* g = box(seven);
     ASSERT_TRUE(SidebarDragHelper::writeItems({g}, pb));

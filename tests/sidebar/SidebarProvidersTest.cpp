@@ -566,6 +566,8 @@ TEST_F(SidebarProvidersTest, GraphicsMovedToAnotherCanvasGoInDraggedOrderAndLeav
     EXPECT_EQ(onB[2]->bounds(), g3->bounds());
     EXPECT_EQ(graphicsOf(A->combinedLayers().front().get()), std::vector<Graphic*>{g2.get()});
     EXPECT_EQ(doc->undoManager()->undoActionName(), "Move Graphics");
+    // The target canvas is current.
+    EXPECT_EQ(wc->viewModel()->currentModel().get(), B);
     expectOneUndoStep(*doc, before);
 }
 
