@@ -136,6 +136,17 @@ bool ZDCanvasController::acceptDrop(kit::DraggingInfo& info, kit::OutlineItem it
         if (canvas && canvas->isMasterModel()) canvas = nullptr;
         if (canvas && vm && canvas->portfolio() == portfolio()) vm->setCurrentModel(canvas->shared_from_this());
         reloadNextTurnOfRunLoop({portfolio()});
+        if (dragged && dragged->type != SidebarDragType::model) {
+            // The rows selected before may name other objects once the rows
+            // are reloaded: the rows show the canvas selection again.
+            performSelectionAlteringBlock(
+                [&] {
+                    o->reloadData();
+                    o->selectRowIndexes({}, false);
+                },
+                true);
+            restoreSelectionFromGraphicView();
+        }
     }
     SidebarDragHelper::cleanup();
     return done;

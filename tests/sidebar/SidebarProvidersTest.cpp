@@ -553,6 +553,7 @@ TEST_F(SidebarProvidersTest, GraphicsMovedToAnotherCanvasGoInDraggedOrderAndLeav
     turn();
     showRows(o);
     ZDLayer* target = B->combinedLayers().front().get();
+    o->selectRowIndexes({o->rowForItem(g1.get())}, false);
     const fnd::Value before = plist(*doc);
     Result r = drag(cc, {g1.get(), g3.get()}, cc, target, 1);
     ASSERT_EQ(r.op, kit::DragOperationMove);
@@ -566,8 +567,11 @@ TEST_F(SidebarProvidersTest, GraphicsMovedToAnotherCanvasGoInDraggedOrderAndLeav
     EXPECT_EQ(onB[2]->bounds(), g3->bounds());
     EXPECT_EQ(graphicsOf(A->combinedLayers().front().get()), std::vector<Graphic*>{g2.get()});
     EXPECT_EQ(doc->undoManager()->undoActionName(), "Move Graphics");
-    // The target canvas is current.
+    // The target canvas is current, and the rows shown selected are its own.
     EXPECT_EQ(wc->viewModel()->currentModel().get(), B);
+    EXPECT_FALSE(o->selectedRowIndexes().empty());
+    for (long row : o->selectedRowIndexes()) EXPECT_EQ(o->canvasOfItem(o->itemAtRow(row)), B);
+    EXPECT_EQ(o->selectedRowIndexes().count(o->rowForItem(target)), 0u);
     expectOneUndoStep(*doc, before);
 }
 
