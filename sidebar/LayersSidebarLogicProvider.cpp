@@ -50,6 +50,23 @@ bool holds(const Graphic* g, const Group& group) {
     return false;
 }
 
+// The groups the graphics are members of (but the target), each once.
+std::vector<std::shared_ptr<Group>> groupsOf(const std::vector<Graphic*>& graphics, const Group* except) {
+    std::vector<std::shared_ptr<Group>> out;
+    for (Graphic* g : graphics) {
+        Group* parent = g->group();
+        if (!parent || parent == except) continue;
+        auto shared = std::static_pointer_cast<Group>(parent->shared_from_this());
+        if (std::find(out.begin(), out.end(), shared) == out.end()) out.push_back(shared);
+    }
+    return out;
+}
+
+// Groups that members left: an empty one goes, one of one member gives way to it.
+void tidy(const std::vector<std::shared_ptr<Group>>& groups, fnd::UndoManager* um) {
+    for (const auto& group : groups) ZDTidyGroupAfterMembersLeft(*group, um);
+}
+
 }  // namespace
 
 long LayersSidebarLogicProvider::numberOfChildrenOfItem(ZDCanvasOutlineView& outline, kit::OutlineItem item) {
@@ -342,6 +359,7 @@ bool LayersSidebarLogicProvider::acceptGraphicDrop(ZDCanvasOutlineView& outline,
         return true;
     }
     // Each graphic goes in after the one before it, in dragged order.
+    const auto left = groupsOf(graphics, nullptr);
     for (std::size_t i = 0; i < graphics.size(); ++i) {
         Graphic* g = graphics[i];
         if (g->model() == canvas && g->group()) {
@@ -362,6 +380,7 @@ bool LayersSidebarLogicProvider::acceptGraphicDrop(ZDCanvasOutlineView& outline,
             if (ZDModel* from = g->model()) from->removeGraphics({g}, from->undoManager());
         }
     }
+    tidy(left, um);
     return true;
 }
 
@@ -379,6 +398,7 @@ bool LayersSidebarLogicProvider::acceptGraphicDropIntoGroup(const std::vector<Gr
         }
     }
     fnd::UndoManager* um = canvas->undoManager();
+    const auto left = groupsOf(graphics, &group);
     std::size_t index = static_cast<std::size_t>(std::max(0L, childIndex));
     for (auto it = adding.rbegin(); it != adding.rend(); ++it) {
         Graphic* g = it->get();
@@ -391,5 +411,6 @@ bool LayersSidebarLogicProvider::acceptGraphicDropIntoGroup(const std::vector<Gr
     }
     for (Graphic* g : removing)
         if (ZDModel* from = g->model()) from->removeGraphics({g}, from->undoManager());
+    tidy(left, um);
     return true;
 }

@@ -156,3 +156,10 @@ bool ZDAddGraphicToGroup(Group& group, const std::shared_ptr<Graphic>& graphic, 
     if (um) um->endUndoGrouping();
     return true;
 }
+
+void ZDTidyGroupAfterMembersLeft(Group& group, fnd::UndoManager* um) {
+    GraphicOwner* owner = group.owner();
+    if (!owner || group.isVirtual()) return;
+    if (group.graphics().empty()) owner->removeGraphic(group, um);
+    else if (group.graphics().size() == 1) group.ungroupWithUndoManager(um);
+}

@@ -57,3 +57,7 @@ void ZDInsertGraphics(ZDModel& canvas, const std::vector<std::shared_ptr<Graphic
 // graphic is the group or holds it. Undoable.
 bool ZDAddGraphicToGroup(Group& group, const std::shared_ptr<Graphic>& graphic, std::size_t index,
                          fnd::UndoManager* undoManager);
+
+// A group whose members were moved out: without members it leaves its
+// owner, with one its member takes its place. Undoable.
+void ZDTidyGroupAfterMembersLeft(Group& group, fnd::UndoManager* undoManager);

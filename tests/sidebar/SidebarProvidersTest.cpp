@@ -608,6 +608,49 @@ TEST_F(SidebarProvidersTest, GraphicsMovedWithinALayerKeepTheirDraggedOrder) {
     }
 }
 
+TEST_F(SidebarProvidersTest, AGroupTheDraggedMembersLeaveKeepsTwoMembersOrGoes) {
+    ZDModel* A = doc->canvas(0);
+    ZDModel* B = doc->canvas(1);
+    ZDLayer* layerA = A->combinedLayers().front().get();
+    ZDLayer* layerB = B->combinedLayers().front().get();
+    struct Case {
+        const char* what;
+        int members;
+        int dragged;
+        std::size_t leftOnA;  // graphics of A's layer after the drop
+    };
+    for (const Case& k : std::vector<Case>{{"one of two: the other takes its place", 2, 1, 2},
+                                           {"both of two: the group goes", 2, 2, 1},
+                                           {"two of three: a group of one is no group", 3, 2, 2},
+                                           {"one of three: the group stays", 3, 1, 2}}) {
+        SCOPED_TRACE(k.what);
+        auto before1 = box(A);
+        std::vector<std::shared_ptr<Graphic>> members;
+        for (int i = 0; i < k.members; ++i) members.push_back(box(A));
+        auto group = Group::groupGraphics(members, nullptr);
+        ASSERT_TRUE(group);
+        doc->undoManager()->removeAllActions();
+        turn();
+        showRows(o);
+        std::vector<kit::OutlineItem> rows;
+        for (int i = 0; i < k.dragged; ++i) rows.push_back(members[static_cast<std::size_t>(i)].get());
+        const fnd::Value before = plist(*doc);
+        Result r = drag(cc, rows, cc, layerB, 0);
+        ASSERT_TRUE(r.accepted);
+        EXPECT_EQ(layerB->graphicCount(), static_cast<std::size_t>(k.dragged));
+        EXPECT_EQ(layerA->graphicCount(), k.leftOnA);
+        for (auto& g : layerA->graphics()) {
+            if (g->isGroup()) EXPECT_GE(static_cast<Group*>(g.get())->graphics().size(), 2u);
+        }
+        expectOneUndoStep(*doc, before);
+        doc->undoManager()->undo();
+        doc->undoManager()->removeAllActions();
+        A->removeGraphics({before1.get(), group.get()}, nullptr);
+        ASSERT_EQ(layerA->graphicCount(), 0u);
+        ASSERT_EQ(layerB->graphicCount(), 0u);
+    }
+}
+
 TEST_F(SidebarProvidersTest, GraphicsFromAnotherDocumentAreCopied) {
     openSecond(1);
     ZDModel* X = doc2->canvas(0);
