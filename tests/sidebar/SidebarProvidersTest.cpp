@@ -640,7 +640,9 @@ TEST_F(SidebarProvidersTest, AGroupTheDraggedMembersLeaveKeepsTwoMembersOrGoes) 
         EXPECT_EQ(layerB->graphicCount(), static_cast<std::size_t>(k.dragged));
         EXPECT_EQ(layerA->graphicCount(), k.leftOnA);
         for (auto& g : layerA->graphics()) {
-            if (g->isGroup()) EXPECT_GE(static_cast<Group*>(g.get())->graphics().size(), 2u);
+            if (g->isGroup()) {
+                EXPECT_GE(static_cast<Group*>(g.get())->graphics().size(), 2u);
+            }
         }
         expectOneUndoStep(*doc, before);
         doc->undoManager()->undo();
