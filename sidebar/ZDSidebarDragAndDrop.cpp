@@ -8,10 +8,13 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "canvas/GraphicView.h"
 #include "control.subproj/DravelViewModel.h"
+#include "control.subproj/DravelWindowController.h"
 #include "foundation/Strings.h"
 #include "foundation/UndoManager.h"
 #include "kit/Pasteboard.h"
+#include "kit/Window.h"
 #include "sidebar/SidebarLogicProvider.h"
 #include "sidebar/ZDCanvasController.h"
 
@@ -69,7 +72,15 @@ SidebarLogicProvider* ZDCanvasController::currentLogicProvider() {
 
 bool ZDCanvasController::writeItems(const std::vector<kit::OutlineItem>& items, kit::Pasteboard& pb) {
     if (!portfolio() || items.empty()) return false;
-    return SidebarDragHelper::outlineView(*canvasOutlineView(), items, pb);
+    // Text being edited on the canvas is ended first: its graphic may be dragged.
+    ZDCanvasOutlineView* o = canvasOutlineView();
+    if (DravelWindowController* wc = documentWindowController())
+        if (GraphicView* gv = wc->graphicView(); gv && gv->editingGraphic()) {
+            const bool wasFirst = o->window() && o->window()->firstResponder() == o;
+            gv->endEditing();
+            if (wasFirst) o->forceFirstResponder();
+        }
+    return SidebarDragHelper::outlineView(*o, items, pb);
 }
 
 kit::DragOperation ZDCanvasController::validateDrop(kit::DraggingInfo& info, kit::OutlineItem item, long childIndex) {

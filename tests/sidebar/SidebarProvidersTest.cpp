@@ -5,6 +5,7 @@
 // undo gives back the document's property list, redo the one after.
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ZDGuide.h"
+#include "canvas/GraphicView.h"
 #include "control.subproj/ControlTestSupport.h"
 #include "kit/Pasteboard.h"
 #include "kit/Window.h"
@@ -496,6 +497,21 @@ TEST_F(SidebarProvidersTest, GraphicsDroppedOnASharedLayerGoOntoItsMaster) {
 }
 
 // ---- graphics ----------------------------------------------------------------------------
+
+TEST_F(SidebarProvidersTest, DraggingRowsEndsTextEditingOnTheCanvas) {
+    ZDModel* A = doc->canvas(0);
+    auto g = box(A);
+    turn();
+    showRows(o);
+    GraphicView* gv = wc->graphicView();
+    ASSERT_NE(gv, nullptr);
+    ASSERT_NE(g->textArea(), nullptr);
+    ASSERT_TRUE(gv->startEditingText(g->textArea()));
+    ASSERT_EQ(gv->editingGraphic(), g.get());
+    kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
+    ASSERT_TRUE(cc->writeItems({g.get()}, pb));
+    EXPECT_EQ(gv->editingGraphic(), nullptr);
+}
 
 TEST_F(SidebarProvidersTest, GraphicsAcceptedOnACanvasGoToAnUnlockedOwnLayer) {
     ZDModel* B = doc->canvas(1);
