@@ -1,5 +1,7 @@
 #include "sidebar/ZDCanvasController.h"
 
+#include "sidebar/SidebarLogicProvider.h"
+
 #include <algorithm>
 
 #include "DravelShapes/Graphic.h"

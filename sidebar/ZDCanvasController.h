@@ -25,6 +25,10 @@ class ZDManualGuide;
 class ZDIAllStencils;
 class ZDPortfolio;
 class ZDSidebarImageRenderer;
+class SidebarLogicProvider;
+class LayersSidebarLogicProvider;
+class GuidesSidebarLogicProvider;
+class PresentationModeSidebarLogicProvider;
 namespace kit {
 class DraggingInfo;
 class Menu;
@@ -281,15 +285,20 @@ public:
     const kit::ActionTable& actionTable() const override;
     bool validateMenuItem(kit::MenuItem& item) override;
 
-    // ---- dragging rows
-    // Puts the rows on the drag pasteboard (rows of one kind: canvases,
-    // layers of one canvas, or top-level graphics of one canvas).
+    // ---- dragging rows (ZDSidebarDragAndDrop.cpp)
+    // Puts the rows on the drag pasteboard (rows of one kind).
     bool writeItems(const std::vector<kit::OutlineItem>& items, kit::Pasteboard& pasteboard);
-    // The drop proposed on item at childIndex (-1: onto it); may retarget.
+    // The drop proposed on item at childIndex (-1: onto it), asked of the
+    // current provider; may retarget. None in a read-only document.
     kit::DragOperation validateDrop(kit::DraggingInfo& info, kit::OutlineItem item, long childIndex);
-    // Carries the drop out as one undo step; a payload naming what no
-    // longer exists, or that does not parse, is refused with a beep.
+    // Carries the drop out through the current provider as one undo step.
     bool acceptDrop(kit::DraggingInfo& info, kit::OutlineItem item, long childIndex);
+    // The providers (made once each) and the one of the view type or
+    // presentation mode (null for none), its canvases brought up to date.
+    LayersSidebarLogicProvider& layersLogicProvider();
+    GuidesSidebarLogicProvider& guidesLogicProvider();
+    PresentationModeSidebarLogicProvider& presentationModeLogicProvider();
+    SidebarLogicProvider* currentLogicProvider();
 
     // ---- images
     ZDSidebarImageRenderer& imageRenderer();
@@ -328,6 +337,9 @@ private:
     kit::View* selectionView_ = nullptr;  // in the pane while shown
     std::unique_ptr<kit::View> hiddenSelectionView_;
     std::unique_ptr<ZDSidebarImageRenderer> renderer_;
+    std::unique_ptr<LayersSidebarLogicProvider> layersProvider_;
+    std::unique_ptr<GuidesSidebarLogicProvider> guidesProvider_;
+    std::unique_ptr<PresentationModeSidebarLogicProvider> presentationProvider_;
     bool smallIcons_ = false;
     int viewType_ = 0;
     bool presentationMode_ = false;

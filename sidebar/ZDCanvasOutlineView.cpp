@@ -275,7 +275,7 @@ ZDCanvasOutlineView::ZDCanvasOutlineView(ZDCanvasController* owner)
     setIndentationPerLevel(12);
     setDataSource(source_.get());
     setDelegate(source_.get());
-    registerForDraggedTypes({ZDPageOrderPboardType, ZDLayerOrderPboardType, ZDGraphicOrderPboardType});
+    registerForDraggedTypes(sidebarDragPasteboardTypes());
     auto reg = [this](const char* id, auto make) { registerViewFactory(id, [this, make] { return make(this); }); };
     reg("ZDCanvasSlabLargeView", [](ZDCanvasOutlineView* o) { return std::make_unique<ZDCanvasSlabCellView>(o); });
     reg("ZDCanvasSlabSmallView", [](ZDCanvasOutlineView* o) { return std::make_unique<ZDCanvasSlabCellView>(o); });

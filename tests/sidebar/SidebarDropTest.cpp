@@ -79,7 +79,7 @@ TEST_F(SidebarDropTest, RowsMoveAndEachDropIsOneUndoStep) {
     const std::vector<Case> cases = {
         {"a canvas above the first", {c}, a, 0.1, [&] { return canvases() == std::vector<ZDModel*>{c, a, b}; },
          "Move Canvas"},
-        {"a canvas onto another: before it", {a}, c, 0.5, [&] { return canvases() == std::vector<ZDModel*>{b, a, c}; },
+        {"a canvas onto another: after it", {a}, c, 0.5, [&] { return canvases() == std::vector<ZDModel*>{b, c, a}; },
          "Move Canvas"},
         {"a layer above the first", {l2}, l1, 0.1,
          [&] { return a->combinedLayers()[0].get() == l2 && a->combinedLayers()[1].get() == l1; }, "Move Layer"},
@@ -88,8 +88,8 @@ TEST_F(SidebarDropTest, RowsMoveAndEachDropIsOneUndoStep) {
          "Move Graphic"},
         {"a graphic below another", {g3}, g1, 0.9, [&] { return graphicsOf(l1) == std::vector<Graphic*>{g2, g1, g3}; },
          "Move Graphic"},
-        {"two graphics onto a row: in front of it", {g2, g1}, g3, 0.5,
-         [&] { return graphicsOf(l1) == std::vector<Graphic*>{g2, g1, g3}; }, "Move Graphics"},
+        {"two graphics onto a row: after it, in dragged order", {g3, g2}, g1, 0.5,
+         [&] { return graphicsOf(l1) == std::vector<Graphic*>{g1, g3, g2}; }, "Move Graphics"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -111,60 +111,66 @@ TEST_F(SidebarDropTest, RowsMoveAndEachDropIsOneUndoStep) {
     }
 }
 
-TEST_F(SidebarDropTest, ACanvasDoesNotGoOntoALayer) {
+TEST_F(SidebarDropTest, ACanvasDroppedOnALayerGoesAfterTheLayersCanvas) {
+    ZDModel* b = doc->canvas(1);
+    ZDModel* c = doc->canvas(2);
     kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
-    ASSERT_TRUE(cc->writeItems({doc->canvas(2)}, pb));
+    ASSERT_TRUE(cc->writeItems({c}, pb));
     EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at(l1, 0.5), pb, kit::DragOperationEvery),
-              kit::DragOperationNone);
-    EXPECT_FALSE(doc->undoManager()->canUndo());
+              kit::DragOperationMove);
+    EXPECT_EQ(canvases(), (std::vector<ZDModel*>{a, c, b}));
+    doc->undoManager()->undo();
+    EXPECT_EQ(canvases(), (std::vector<ZDModel*>{a, b, c}));
     // Rows of different kinds do not drag together.
     EXPECT_FALSE(cc->writeItems({a, l1}, kit::Pasteboard::withUniqueName()));
 }
 
-TEST_F(SidebarDropTest, ALayerDroppedOnAnotherCanvasIsSharedThereAsOneStep) {
+TEST_F(SidebarDropTest, ALayerDroppedOnAnotherCanvasMovesThereAsOneStep) {
     ZDModel* b = doc->canvas(1);
     ZDModel* c = doc->canvas(2);
     const auto aBefore = a->combinedLayers();
     const auto bBefore = b->combinedLayers();
     const auto l1Before = graphicsOf(l1);
-    ASSERT_EQ(drop({l1}, b, 0.5), kit::DragOperationCopy);
-    // l1 became a shared layer: its graphics on a master canvas shown by a and b.
-    ASSERT_EQ(a->sharedLayers().size(), 1u);
-    ASSERT_EQ(b->sharedLayers().size(), 1u);
-    const auto master = a->sharedLayers().front()->masterModel();
-    EXPECT_EQ(b->sharedLayers().front()->masterModel(), master);
-    EXPECT_EQ(b->combinedLayers().size(), bBefore.size() + 1);
-    EXPECT_EQ(b->combinedLayers().front(), b->sharedLayers().front());  // onto the canvas: in front
-    EXPECT_EQ(master->graphics().size(), l1Before.size());
-    EXPECT_EQ(doc->undoManager()->undoActionName(), "Share Layer");
-
-    // Its appearance on b dragged to a place among c's layers shows the same master there.
-    ZDLayer* onB = b->sharedLayers().front().get();
-    o->expandItem(c);
-    wc->window()->display();
-    ASSERT_EQ(drop({onB}, c->combinedLayers().front().get(), 0.5), kit::DragOperationCopy);
-    ASSERT_EQ(c->sharedLayers().size(), 1u);
-    EXPECT_EQ(c->sharedLayers().front()->masterModel(), master);
-    // A canvas that shows it already refuses it.
-    o->expandItem(a);
-    wc->window()->display();
-    EXPECT_EQ(drop({a->sharedLayers().front().get()}, b, 0.5), kit::DragOperationNone);
-    EXPECT_EQ(b->sharedLayers().size(), 1u);
-
-    doc->undoManager()->undo();  // c's
-    doc->undoManager()->undo();  // the first share, whole
+    ASSERT_EQ(drop({l1}, b, 0.5), kit::DragOperationMove);
+    // A copy with its graphics lands on b (in front), l1 leaves a.
+    ASSERT_EQ(b->combinedLayers().size(), bBefore.size() + 1);
+    ZDLayer* moved = b->combinedLayers().front().get();
+    EXPECT_EQ(moved->graphicCount(), l1Before.size());
+    EXPECT_EQ(a->indexOfLayer(l1), -1);
+    EXPECT_EQ(doc->undoManager()->undoActionName(), "Move Layer");
+    doc->undoManager()->undo();
     turn();
-    EXPECT_TRUE(c->sharedLayers().empty());
     EXPECT_EQ(a->combinedLayers(), aBefore);
     EXPECT_EQ(b->combinedLayers(), bBefore);
     EXPECT_EQ(graphicsOf(l1), l1Before);
     EXPECT_FALSE(doc->undoManager()->canUndo());
 
+    // A shared layer dragged to c shows the same master there and stays on a.
+    auto clone = a->convertLayerToShared(l2, nullptr);
+    ASSERT_TRUE(clone);
+    turn();
+    o->expandItem(a);
+    o->expandItem(c);
+    wc->window()->display();
+    // Shared layers of other canvases only ever copy.
+    ASSERT_EQ(drop({clone.get()}, c->combinedLayers().front().get(), 0.5), kit::DragOperationCopy);
+    ASSERT_EQ(c->sharedLayers().size(), 1u);
+    EXPECT_EQ(c->sharedLayers().front()->masterModel(), clone->masterModel());
+    EXPECT_EQ(a->sharedLayers().size(), 1u);
+    // A canvas that shows it already refuses it.
+    o->expandItem(a);
+    wc->window()->display();
+    EXPECT_EQ(drop({clone.get()}, c, 0.5), kit::DragOperationNone);
+    EXPECT_EQ(c->sharedLayers().size(), 1u);
+    doc->undoManager()->undo();
+    turn();
+    EXPECT_TRUE(c->sharedLayers().empty());
+
     // A read-only document refuses the drop.
     o->expandItem(a);
     wc->window()->display();
     kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
-    ASSERT_TRUE(cc->writeItems({l2}, pb));
+    ASSERT_TRUE(cc->writeItems({l1}, pb));
     wc->viewModel()->setReadOnly(true);
     EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at(b, 0.5), pb, kit::DragOperationEvery),
               kit::DragOperationNone);
@@ -224,7 +230,7 @@ TEST_F(SidebarDropTest, GraphicsDroppedOnAGroupRowGoIntoTheGroupAsOneStep) {
     EXPECT_FALSE(doc->undoManager()->canUndo());
 }
 
-TEST_F(SidebarDropTest, APayloadNamingWhatIsGoneOrNotParsingIsRefusedWithABeep) {
+TEST_F(SidebarDropTest, APayloadNamingWhatIsGoneOrOfTheWrongShapeIsRefused) {
     Graphic* g1 = boxes[0].get();
     kit::Pasteboard& gone = kit::Pasteboard::withUniqueName();
     ASSERT_TRUE(cc->writeItems({g1}, gone));
@@ -237,36 +243,25 @@ TEST_F(SidebarDropTest, APayloadNamingWhatIsGoneOrNotParsingIsRefusedWithABeep) 
     kit::Pasteboard& garbage = kit::Pasteboard::withUniqueName();
     garbage.declareTypes({ZDLayerOrderPboardType}, nullptr);
     garbage.setString("not a payload", ZDLayerOrderPboardType);
-    kit::Pasteboard& other = kit::Pasteboard::withUniqueName();
-    ZDSidebarDragPayload foreign;
-    foreign.document = 12345;  // another document
-    foreign.entries = {{a->uniqueID(), 0}};
-    other.declareTypes({ZDPageOrderPboardType}, nullptr);
-    other.setString(foreign.encode(), ZDPageOrderPboardType);
+    kit::Pasteboard& unknown = kit::Pasteboard::withUniqueName();
+    unknown.declareTypes({ZDPageOrderPboardType}, nullptr);
+    unknown.setPropertyList(fnd::array({fnd::Value("987654")}), ZDPageOrderPboardType);
+    kit::Pasteboard& wrongShape = kit::Pasteboard::withUniqueName();
+    wrongShape.declareTypes({ZDGraphicOrderPboardType}, nullptr);
+    wrongShape.setPropertyList(fnd::array({fnd::Value(1)}), ZDGraphicOrderPboardType);
 
     const auto before = graphicsOf(l1);
     const auto order = canvases();
-    for (kit::Pasteboard* pb : {&gone, &canvas, &garbage, &other}) {
-        const int beeps = app->beepCount();
+    for (kit::Pasteboard* pb : {&gone, &canvas, &garbage, &unknown, &wrongShape}) {
         EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at(l2, 0.5), *pb, kit::DragOperationEvery),
                   kit::DragOperationNone);
-        EXPECT_EQ(app->beepCount(), beeps + 1);
+        EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at(a, 0.1), *pb, kit::DragOperationEvery),
+                  kit::DragOperationNone);
     }
     EXPECT_EQ(graphicsOf(l1), before);
     EXPECT_EQ(canvases(), order);
     EXPECT_TRUE(graphicsOf(l2).empty());
-}
-
-TEST(SidebarDragPayload, DecodesOnlyWhatItEncodes) {
-    ZDSidebarDragPayload p;
-    p.document = 77;
-    p.entries = {{1, 0}, {2, -5}};
-    auto back = ZDSidebarDragPayload::decode(p.encode());
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->document, 77);
-    EXPECT_EQ(back->entries, p.entries);
-    for (const char* bad : {"", "77", "x\n1:0", "77\n1", "77\n1:", "77\n:1", "77\n1:2x", "77\n\n1:0"})
-        EXPECT_FALSE(ZDSidebarDragPayload::decode(bad)) << bad;
+    EXPECT_FALSE(doc->undoManager()->canUndo());
 }
 
 }  // namespace
