@@ -43,7 +43,17 @@ void ZDStyleMatrix::updateToolTips() {
 ZDStyleCell* ZDStyleMatrix::chitAtRow(int row, int column) const {
     const int index = horizontal_ ? (row == 0 ? column : -1) : (column == 0 ? row : -1);
     if (index < 0 || index >= int(chits_.size()) || !cellAtRow(row, column)) return nullptr;
-    return chits_[std::size_t(index)].get();
+    ZDStyleCell* chit = chits_[std::size_t(index)].get();
+    return chit->graphic() ? chit : nullptr;
+}
+
+std::size_t ZDStyleMatrix::shownChitCount() const {
+    return std::size_t(std::count_if(chits_.begin(), chits_.end(), [](const auto& c) { return c->graphic() != nullptr; }));
+}
+
+void ZDStyleMatrix::deselectAllChits() {
+    for (const auto& c : chits_) c->setState(kit::ControlState::Off);
+    setNeedsDisplay(true);
 }
 
 std::vector<ZDStyleCell*> ZDStyleMatrix::selectedChits() const {
@@ -186,7 +196,7 @@ void ZDStyleMatrix::mouseDown(const kit::Event& e) {
         return;
     }
     trackSelection(e, row, column);
-    if (chits_.size() == 1) deselectAllCells();
+    if (shownChitCount() == 1) deselectAllCells();
 }
 
 void ZDStyleMatrix::trackSelection(const kit::Event& down, int row, int column) {

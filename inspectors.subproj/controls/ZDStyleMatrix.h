@@ -27,7 +27,11 @@ public:
     void setIsHorizontal(bool on) { horizontal_ = on; }
     // Replaces the chits (laid out along the matrix) and their tool tips.
     void setChits(std::vector<std::shared_ptr<ZDStyleCell>> chits);
+    // Cells, empty ones included, and the chits among them (empty cells hold
+    // no graphic: they draw nothing and take no clicks).
     std::size_t chitCount() const { return chits_.size(); }
+    std::size_t shownChitCount() const;
+    void deselectAllChits();
     ZDStyleCell* chitAtRow(int row, int column) const;
     std::vector<ZDStyleCell*> selectedChits() const;
 
