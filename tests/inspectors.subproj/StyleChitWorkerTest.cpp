@@ -18,6 +18,8 @@
 #include "inspectors.subproj/ZDStyleWidgetController.h"
 #include "inspectors.subproj/controls/ZDStyleCell.h"
 #include "inspectors.subproj/controls/ZDStyleMatrix.h"
+#include "kit/PaletteColors.h"
+#include "kit/SystemColors.h"
 
 using namespace inspectortest;
 using namespace ZDStyleKind;
@@ -250,6 +252,36 @@ TEST(StyleChitClassifier, SimilarityByAspect) {
     EXPECT_FALSE(ZDStyleChitSimilar(o, s, ZDStyleKind::Shape));
     EXPECT_TRUE(ZDStyleChitSimilar(o, s, Fill));
     EXPECT_FALSE(ZDStyleChitSimilar(o, s, All));
+}
+
+}  // namespace
+
+namespace {
+
+// Line pictures in black strokes take the labels' colour in a dark
+// appearance; coloured strokes and the light appearance keep their own.
+TEST(StyleChitDarkAppearance, BlackLinePicturesShowOnDark) {
+    kit::Application::shared();
+    auto blackLine = LineGraphic::lineWithPoints({{0, 0}, {100, 100}});
+    blackLine->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithColor(draw::Color::blackColor()), nullptr);
+    auto redLine = LineGraphic::lineWithPoints({{0, 0}, {100, 100}});
+    redLine->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithColor(draw::Color::calibratedRGB(1, 0, 0, 1)), nullptr);
+    auto colourOf = [](const Graphic& g, unsigned kind) {
+        auto p = ZDStyleCell::prototypeForChit(g, kind, false);
+        return p && p->strokeStyle() ? p->strokeStyle()->color() : draw::Color::clearColor();
+    };
+    for (bool dark : {false, true}) {
+        kit::setDarkAppearance(dark);
+        const draw::Color ink = dark ? kit::paletteColor(kit::PaletteRole::WindowText) : draw::Color::blackColor();
+        for (unsigned kind : {All, Stroke, LineType, Arrows}) {
+            const draw::Color c = colourOf(*blackLine, kind);
+            EXPECT_NEAR(c.brightness(), ink.brightness(), 1e-6) << "dark " << dark << " kind " << kind;
+            EXPECT_NEAR(colourOf(*redLine, Stroke).red(), 1, 1e-6) << "a coloured stroke keeps its colour";
+        }
+        // The shape chit's outline is drawn in the ink too.
+        EXPECT_NEAR(colourOf(*shape(), ZDStyleKind::Shape).brightness(), ink.brightness(), 1e-6) << dark;
+    }
+    kit::setDarkAppearance(false);
 }
 
 }  // namespace
