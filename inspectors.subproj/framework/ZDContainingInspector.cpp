@@ -1,5 +1,8 @@
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
 
+#include "foundation/RunLoop.h"
+#include "inspectors.subproj/framework/ZDViewResizeAnimation.h"
+
 #include <algorithm>
 #include <map>
 
@@ -13,12 +16,14 @@
 #include "control.subproj/ZDShownObjectSet.h"
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
 #include "inspectors.subproj/framework/ZDDisclosableInspector.h"
 #include "inspectors.subproj/framework/ZDInspectorConfiguration.h"
 #include "inspectors.subproj/framework/ZDInspectorViews.h"
 #include "inspectors.subproj/framework/ZDTabbedInspector.h"
+#include "inspectors.subproj/framework/ZDViewResizeAnimation.h"
 #include "kit/Document.h"
 
 namespace {
@@ -70,8 +75,47 @@ ZDContainingInspector::~ZDContainingInspector() {
     if (!invalidated_) invalidate();
 }
 
+void ZDContainingInspector::animatePaneHeights(const std::vector<std::pair<std::string, double>>& heights) {
+    if (invalidated_) return;
+    finishAnimation();
+    std::vector<ZDViewResizeAnimation::Target> targets;
+    for (const auto& [id, height] : heights) {
+        auto pane = inspectorWithIdentifier(id);
+        if (!pane || !pane->isViewLoaded()) continue;
+        targets.push_back({id, pane->view()->frame().size.height, height});
+    }
+    if (targets.empty()) return;
+    animation_ = std::make_unique<ZDViewResizeAnimation>(
+        std::move(targets), ZDViewResizeAnimation::PaneDuration, [this](const std::string& id) -> kit::View* {
+            auto pane = inspectorWithIdentifier(id);
+            return pane && pane->isViewLoaded() ? pane->view() : nullptr;
+        });
+    animation_->onStep = [this] { layoutInspectorViews(); };
+    animation_->onEnd = [this] {
+        // After the end, when the last frame has shown.
+        fnd::RunLoop::main().perform(this, "paneAnimationDidEnd", nullptr, 0.05, [this] {
+            if (invalidated_) return;
+            layoutInspectorViews();
+            configurationChanged();
+        });
+    };
+    animation_->start();
+}
+
+bool ZDContainingInspector::isAnimating() const { return animation_ && animation_->isAnimating(); }
+
+void ZDContainingInspector::finishAnimation() {
+    if (animation_) animation_->stop();
+}
+
 void ZDContainingInspector::invalidate() {
     invalidated_ = true;
+    if (animation_) {
+        animation_->onStep = nullptr;
+        animation_->onEnd = nullptr;
+        animation_->stop();
+    }
+    fnd::RunLoop::main().cancelPreviousPerformRequests(this);
     for (auto& p : inspectors_)
         if (auto* dp = asPane(p); dp && dp->containingInspector() == this) dp->setContainingInspector(nullptr);
     if (auto* v = isViewLoaded() ? dynamic_cast<ZDContainingInspectorView*>(view()) : nullptr)
