@@ -385,6 +385,7 @@ void ZDContainingInspector::layoutInspectorViews() {
     bool first = true;
     for (const auto& sub : root->subviews()) {
         kit::View* v = sub.get();
+        if (dynamic_cast<ZDInsertionMarkView*>(v)) continue;
         if (v == root->draggedInspectorView()) {
             v->setHidden(true);
             continue;
@@ -406,6 +407,7 @@ void ZDContainingInspector::layoutInspectorViews() {
         const double width = root->frame().size.width;
         for (const auto& sub : root->subviews()) {
             kit::View* v = sub.get();
+            if (dynamic_cast<ZDInsertionMarkView*>(v)) continue;
             if (v->isHidden() && v != root->draggedInspectorView()) continue;
             v->setFrame({0, y, width, v->frame().size.height});
             y += v->frame().size.height;
@@ -416,6 +418,7 @@ void ZDContainingInspector::layoutInspectorViews() {
         double x = 0;
         for (const auto& sub : root->subviews()) {
             kit::View* v = sub.get();
+            if (dynamic_cast<ZDInsertionMarkView*>(v)) continue;
             v->setFrameOrigin({x, 0});
             x += v->frame().size.width;
         }

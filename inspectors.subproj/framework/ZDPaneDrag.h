@@ -5,7 +5,9 @@
 // tab's group (the stencils tab refuses); over the ruler bar a copy joins
 // the bar's group (panes with a ruler layout only); over no window it is
 // torn off into a new floating window. Escape, a refused drop and a drop on
-// nothing of the inspectors put it back. While it is dragged its view is
+// nothing of the inspectors put it back. Over its own group its place (the
+// gap it leaves) follows the pointer as it goes; over another group that
+// takes it, a line shows where it would go in. While it is dragged its view is
 // hidden in its group, its place kept, and the strips it is dragged from or
 // over are in drag mode (a one-tab floating strip shows its tab buttons).
 
@@ -18,6 +20,7 @@
 
 class ZDDisclosableInspector;
 class ZDContainingInspector;
+class ZDContainingInspectorView;
 class ZDTabbedInspector;
 class ZIInspector;
 class ZIMatrix;
@@ -53,4 +56,13 @@ private:
     std::vector<ZDTabbedInspector*> dragStrips_;
     ZIMatrix* targetButtons_ = nullptr;  // the tab buttons showing the drop target
     void setDropTarget(ZIMatrix* buttons, int column);
+    // Over its own group the pane's place follows the pointer: it moves past
+    // a neighbour once the pointer passes that neighbour's middle.
+    void reorderInSource(draw::Point groupPoint);
+    // The insertion line in one group view at a time (none for null).
+    void setInsertionMark(ZDContainingInspectorView* view, double y);
+    ZDContainingInspectorView* markedView_ = nullptr;
+    std::size_t originalIndex_ = 0;  // the pane's place when the drag began
+    // Whether a vertical group other than the pane's own would take it.
+    bool groupAccepts(const ZDContainingInspector& group) const;
 };

@@ -442,3 +442,60 @@ TEST_F(PaneDragRealLoopTest, AHeaderDraggedOnTheRealLoopLandsInItsNewPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// While dragged over its own group the pane's place follows the pointer:
+// it passes a neighbour once the pointer is past that neighbour's middle.
+TEST_F(PaneDragTest, ThePlaceFollowsThePointerPastEachNeighboursMiddle) {
+    kit::View* a = paneNamed(object(), 'A').view();
+    kit::View* b = paneNamed(object(), 'B').view();
+    kit::View* c = paneNamed(object(), 'C').view();
+    auto* groupView = object().containingView();
+    ZDPaneDrag drag(paneNamed(object(), 'A'));
+    struct Step {
+        kit::View* over;
+        double fraction;  // of its height, from its top
+        const char* order;
+    } steps[] = {
+        {b, 0.25, "ABC"},  // below A, but not past B's middle
+        {b, 0.75, "BAC"},
+        {c, 0.4, "BAC"},
+        {c, 0.9, "BCA"},
+        {b, 0.1, "ABC"},   // a jump up passes both
+    };
+    for (const auto& s : steps) {
+        // Where the view is now: the point is taken before the step moves anything.
+        const draw::Point p = inWindow(s.over, {100, s.over->frame().size.height * s.fraction});
+        drag.dragMoved(window.get(), p);
+        EXPECT_EQ(order(object()), s.order) << s.over->frame().origin.y << " " << s.fraction;
+        // The line marks the top of the pane's place, drawn over the panes.
+        EXPECT_DOUBLE_EQ(groupView->insertionLine(), a->frame().origin.y);
+        ASSERT_TRUE(groupView->insertionMark());
+        EXPECT_FALSE(groupView->insertionMark()->isHidden());
+        EXPECT_EQ(groupView->subviews().back().get(), groupView->insertionMark());
+    }
+    // Off every window: no line.
+    drag.dragMoved(nullptr, {});
+    EXPECT_TRUE(groupView->insertionMark()->isHidden());
+    EXPECT_EQ(object().configuration()["subInspectors"].size(), 3u) << "the mark is no pane";
+}
+
+TEST_F(PaneDragTest, APaneFromAnotherGroupShowsTheLineWhereItWouldGoIn) {
+    ZDContainingInspector& type = *strip->groupWithIdentifier("Type");
+    type.containingView();
+    auto* groupView = object().containingView();
+    kit::View* b = paneNamed(object(), 'B').view();
+    ZDPaneDrag drag(paneNamed(type, 'D'));
+    drag.dragMoved(window.get(), inWindow(b, {100, 4}));
+    EXPECT_DOUBLE_EQ(groupView->insertionLine(), b->frame().origin.y) << "above B";
+    drag.dragMoved(window.get(), inWindow(b, {100, b->frame().size.height - 4}));
+    EXPECT_DOUBLE_EQ(groupView->insertionLine(), b->frame().maxY()) << "below B";
+    EXPECT_EQ(order(object()), "ABC") << "another group's panes stay where they are";
+    // Over the tab buttons the line goes.
+    ZIMatrix* tabs = view->buttonMatrix();
+    drag.dragMoved(window.get(), inWindow(tabs, {tabs->cellFrameAtRow(0, 0).origin.x + 10, 10}));
+    EXPECT_TRUE(groupView->insertionMark()->isHidden());
+}
+
+}  // namespace
