@@ -215,8 +215,11 @@ void ZDPaneDrag::dragMoved(kit::Window* window, draw::Point windowPoint) {
     auto* stripView = matrix ? enclosing<ZDTabbedInspectorView>(matrix) : nullptr;
     ZDTabbedInspector* tabs = stripView ? stripView->tabbedInspector() : nullptr;
     int row = -1, column = -1;
-    if (!tabs || !matrix->getRow(row, column, matrix->convertPointFromView(windowPoint, nullptr)) ||
-        tabs->tabIdentifiers().at(std::size_t(column)) == StencilInspectorGroupIdentifier)
+    if (!tabs || source_->isHorizontal())
+        setDropTarget(nullptr, -1);
+    else if (!matrix->getRow(row, column, matrix->convertPointFromView(windowPoint, nullptr)))
+        setDropTarget(matrix, matrix->numberOfColumns());  // beside the buttons: a new tab
+    else if (tabs->tabIdentifiers().at(std::size_t(column)) == StencilInspectorGroupIdentifier)
         setDropTarget(nullptr, -1);
     else
         setDropTarget(matrix, column);
@@ -247,13 +250,19 @@ bool ZDPaneDrag::dropAt(kit::Window& window, draw::Point windowPoint) {
         auto* strip = enclosing<ZDTabbedInspectorView>(matrix);
         ZDTabbedInspector* tabs = strip ? strip->tabbedInspector() : nullptr;
         int row = -1, column = -1;
-        if (!tabs || !matrix->getRow(row, column, matrix->convertPointFromView(windowPoint, nullptr))) return false;
-        const std::string& id = tabs->tabIdentifiers().at(std::size_t(column));
+        if (!tabs) return false;
+        if (!matrix->getRow(row, column, matrix->convertPointFromView(windowPoint, nullptr))) return dropIntoNewTab(*tabs);
+        const std::string id = tabs->tabIdentifiers().at(std::size_t(column));
         if (id == StencilInspectorGroupIdentifier) return false;
         ZDContainingInspector* group = tabs->groupWithIdentifier(id);
         if (!group) return false;
+        ZDTabbedInspector* from = source_->tabbedInspector();
+        const std::string fromTab = source_->identifier();
         const bool done = dropIntoGroup(*group, group->inspectors().size());
-        if (done) tabs->setSelectedTabIdentifiers({id}, tabs->pinnedTabIdentifiers());
+        if (done) {
+            tabs->setSelectedTabIdentifiers({id}, tabs->pinnedTabIdentifiers());
+            removeEmptiedTabLater(from, fromTab, from == tabs ? std::string() : std::string("first"));
+        }
         return done;
     }
     if (ZDContainingInspectorView* groupView = groupViewAt(hit)) {
@@ -318,6 +327,37 @@ bool ZDPaneDrag::dropIntoGroup(ZDContainingInspector& group, std::size_t index) 
     source_->configurationChanged();
     group.configurationChanged();
     return true;
+}
+
+bool ZDPaneDrag::dropIntoNewTab(ZDTabbedInspector& tabs) {
+    // Ruler-bar panes never make tabs.
+    if (!source_ || !paneRef_ || source_->isHorizontal()) return false;
+    ZDTabbedInspector* from = source_->tabbedInspector();
+    const std::string fromTab = source_->identifier();
+    std::shared_ptr<ZIInspector> pane = source_->removeInspectorWithIdentifier(pane_.identifier());
+    if (!pane) return false;
+    source_->layoutInspectorViews();
+    source_->configurationChanged();
+    target_ = nullptr;
+    const std::string id = tabs.addTabWithInspector(std::move(pane));
+    if (id.empty()) return false;
+    tabs.setSelectedTabIdentifiers({id}, tabs.pinnedTabIdentifiers());
+    removeEmptiedTabLater(from, fromTab, from == &tabs ? std::string() : std::string("first"));
+    return true;
+}
+
+void ZDPaneDrag::removeEmptiedTabLater(ZDTabbedInspector* strip, const std::string& tab, const std::string& select) {
+    if (!strip) return;
+    // After the session: the group is still in use until the drag has ended.
+    fnd::RunLoop::main().performOnNextTurn([strip, tab, select] {
+        if (!ZDTabbedInspector::isLive(strip)) return;
+        ZDContainingInspector* group = strip->groupWithIdentifier(tab);
+        if (!group || !group->inspectors().empty()) return;
+        // Another strip shows its first tab; the strip dropped on keeps its new selection.
+        if (!select.empty() && !strip->tabIdentifiers().empty() && strip->tabIdentifiers().front() != tab)
+            strip->setSelectedTabIdentifiers({strip->tabIdentifiers().front()}, {});
+        strip->removeEmptyTab(tab);
+    });
 }
 
 bool ZDPaneDrag::tearOff(draw::Point screenPoint) {

@@ -2,7 +2,8 @@
 // ZDPaneDrag: a pane dragged by its header in kit's in-program drag
 // session. Released over a group's panes it goes in where it is dropped (in
 // its own group: a new place); over a tab button it goes to the end of that
-// tab's group (the stencils tab refuses); over the ruler bar a copy joins
+// tab's group (the stencils tab refuses), beside the buttons into a new tab
+// (a tab left without panes goes); over the ruler bar a copy joins
 // the bar's group (panes with a ruler layout only); over no window it is
 // torn off into a new floating window. Escape, a refused drop and a drop on
 // nothing of the inspectors put it back. Over its own group its place (the
@@ -40,11 +41,16 @@ public:
 
     // Drops the pane into group before the pane at index (the end when past it).
     bool dropIntoGroup(ZDContainingInspector& group, std::size_t index);
+    // Beside a strip's tab buttons: the pane goes into a new tab, selected.
+    bool dropIntoNewTab(ZDTabbedInspector& tabs);
     // Tears the pane off into a new floating window whose top left is at the screen point.
     bool tearOff(draw::Point screenPoint);
 
 private:
     void putBack();
+    // The tab a drop left without panes goes when the session has ended
+    // (select: another strip shows its first tab).
+    static void removeEmptiedTabLater(ZDTabbedInspector* strip, const std::string& tab, const std::string& select);
     // Drag mode on for a strip the pane is dragged from or over; all off at the end.
     void enterDragMode(ZDTabbedInspector* strip);
     void leaveDragMode();

@@ -499,3 +499,61 @@ TEST_F(PaneDragTest, APaneFromAnotherGroupShowsTheLineWhereItWouldGoIn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Beside the tab buttons: during the drag the buttons make room for one
+// more, ringed under the pointer; a drop there opens a new tab with the pane.
+TEST_F(PaneDragTest, ADropBesideTheTabButtonsMakesANewTab) {
+    ZIMatrix* tabs = view->buttonMatrix();
+    const double width = tabs->frame().size.width;
+    ZDPaneDrag drag(paneNamed(object(), 'B'));
+    strip->setActiveDrag(true);
+    EXPECT_DOUBLE_EQ(tabs->cellSize().width, std::floor(width / 4)) << "three tabs and the new tab's place";
+    const draw::Point beside = inWindow(tabs, {width - 10, 10});
+    drag.dragMoved(window.get(), beside);
+    EXPECT_EQ(tabs->dropTargetColumn(), 3) << "the place of a new tab is ringed";
+    drag.dragMoved(window.get(), inWindow(tabs, {tabs->cellFrameAtRow(0, 2).origin.x + 10, 10}));
+    EXPECT_EQ(tabs->dropTargetColumn(), -1) << "the stencils tab takes no pane";
+    strip->setActiveDrag(false);
+    EXPECT_DOUBLE_EQ(tabs->cellSize().width, std::floor(width / 3));
+
+    // The whole drag: the new tab is the last, selected, with the pane.
+    dragHeader(paneNamed(object(), 'B'), moveAndRelease(beside, window.get()));
+    ASSERT_EQ(strip->tabIdentifiers().size(), 4u);
+    const std::string made = strip->tabIdentifiers().back();
+    EXPECT_EQ(strip->selectedTabIdentifiers(), std::vector<std::string>{made});
+    EXPECT_EQ(order(*strip->groupWithIdentifier(made)), "B");
+    EXPECT_EQ(order(object()), "AC");
+    const fnd::Value saved = strip->configuration();
+    EXPECT_EQ(saved["tabs"][3]["subInspectors"][0]["identifier"].stringValue(), "com.zorvworks.ZorvDravel.B");
+    EXPECT_EQ(tabs->numberOfColumns(), 4);
+}
+
+TEST_F(PaneDragTest, TheOnlyPaneOfATabMovedAwayTakesItsTabWithIt) {
+    ZIMatrix* tabs = view->buttonMatrix();
+    ZDContainingInspector& type = *strip->groupWithIdentifier("Type");
+    strip->setSelectedTabIdentifiers({"Type"}, {});
+    // D, Type's only pane, onto the Object button: Type goes when the session has ended.
+    dragHeader(paneNamed(type, 'D'),
+               moveAndRelease(inWindow(tabs, {tabs->cellFrameAtRow(0, 0).origin.x + 10, 10}), window.get()));
+    EXPECT_EQ(order(object()), "ABCD");
+    fnd::RunLoop::main().processPending();
+    EXPECT_EQ(strip->tabIdentifiers(), (std::vector<std::string>{"Object", StencilInspectorGroupIdentifier}));
+    EXPECT_EQ(strip->selectedTabIdentifiers(), std::vector<std::string>{"Object"});
+    // The last pane of Object into a new tab of its own strip: a new tab, and Object goes.
+    for (char name : {'A', 'B', 'C'}) {
+        dragHeader(paneNamed(object(), name), moveAndRelease(inWindow(tabs, {tabs->frame().size.width - 4, 10}), window.get()));
+        fnd::RunLoop::main().processPending();
+    }
+    ASSERT_TRUE(strip->groupWithIdentifier("Object"));
+    EXPECT_EQ(order(object()), "D");
+    EXPECT_EQ(strip->tabIdentifiers().size(), 5u);
+    dragHeader(paneNamed(object(), 'D'), moveAndRelease(inWindow(tabs, {tabs->frame().size.width - 4, 10}), window.get()));
+    fnd::RunLoop::main().processPending();
+    EXPECT_FALSE(strip->groupWithIdentifier("Object")) << "emptied, so removed";
+    EXPECT_EQ(strip->tabIdentifiers().size(), 5u);
+    EXPECT_EQ(strip->selectedTabIdentifiers(), std::vector<std::string>{strip->tabIdentifiers().back()});
+}
+
+}  // namespace
