@@ -300,13 +300,14 @@ std::string ZDTabbedInspector::addTabWithInspector(std::shared_ptr<ZIInspector> 
     if (!pane) return {};
     groups();
     syncTabDictionaries();
-    // A name of its own, after the tabs there are.
+    // An identifier of its own, after the tabs there are; the tab is named after the pane.
     std::string id;
     for (int n = 1; id.empty() || std::find(tabs_.begin(), tabs_.end(), id) != tabs_.end(); ++n)
-        id = "com.zorvworks.ZorvDravel.inspectorGroup.user" + std::to_string(n);
+        id = "com.zorvworks.ZorvDravel.inspectorGroup.custom" + std::to_string(n);
     tabDictionaries_.push_back(fnd::dict({{"class", "ZDContainingInspector"},
                                           {"bundle", "mainBundle"},
                                           {"identifier", id},
+                                          {"label", pane->displayName()},
                                           {"subInspectors", fnd::Value(fnd::Array{})}}));
     tabs_.push_back(id);
     rebuildGroups();

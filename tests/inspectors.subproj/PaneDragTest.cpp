@@ -524,6 +524,9 @@ TEST_F(PaneDragTest, ADropBesideTheTabButtonsMakesANewTab) {
     const std::string made = strip->tabIdentifiers().back();
     EXPECT_EQ(strip->selectedTabIdentifiers(), std::vector<std::string>{made});
     EXPECT_EQ(order(*strip->groupWithIdentifier(made)), "B");
+    EXPECT_EQ(strip->displayNameForTab(made), paneNamed(*strip->groupWithIdentifier(made), 'B').displayName())
+        << "named after its pane";
+    EXPECT_NE(strip->displayNameForTab(made), made);
     EXPECT_EQ(order(object()), "AC");
     const fnd::Value saved = strip->configuration();
     EXPECT_EQ(saved["tabs"][3]["subInspectors"][0]["identifier"].stringValue(), "com.zorvworks.ZorvDravel.B");
