@@ -6,16 +6,24 @@
 #include "DravelShapes/ModelNotifications.h"
 #include "draw/Targets.h"
 #include "foundation/Log.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/PropertyList.h"
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
+#include "kit/SystemColors.h"
 
 ZDStyleMatrix::ZDStyleMatrix(const draw::Rect& frame, bool horizontal)
     : kit::Matrix(frame, kit::MatrixMode::List, std::make_shared<ZDStyleCell>(), 0, 0), horizontal_(horizontal) {
     setCellSize({22, 22});
     setIntercellSpacing({0, 0});
     setAllowsEmptySelection(true);
+    appearanceToken_ = fnd::NotificationCenter::defaultCenter().addObserver(
+        kit::SystemColorsDidChangeNotification, nullptr, [this](const fnd::Notification&) {
+            for (const auto& chit : chits_)
+                if (chit->graphic()) chit->setCellStyle(chit->cellStyle(), chit->graphic());
+            setNeedsDisplay(true);
+        });
 }
 
 void ZDStyleMatrix::setChits(std::vector<std::shared_ptr<ZDStyleCell>> chits) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ObserverToken.h"
 #include "foundation/Value.h"
 #include "inspectors.subproj/controls/ZDStyleCell.h"
 #include "kit/DraggingSession.h"
@@ -74,5 +75,7 @@ protected:
 private:
     void trackSelection(const kit::Event& down, int row, int column);
     bool horizontal_;
+    // The chits' pictures are drawn again when the appearance changes.
+    fnd::ObserverToken appearanceToken_;
     std::function<void(const std::set<std::string>&)> showInspectors_;
 };

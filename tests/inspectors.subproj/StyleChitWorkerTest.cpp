@@ -282,6 +282,29 @@ TEST(StyleChitDarkAppearance, BlackLinePicturesShowOnDark) {
         EXPECT_NEAR(colourOf(*shape(), ZDStyleKind::Shape).brightness(), ink.brightness(), 1e-6) << dark;
     }
     kit::setDarkAppearance(false);
+
+    // Chits on show are drawn again when the appearance changes.
+    ZDStyleMatrix row({0, 0, 44, 22});
+    auto chit = std::make_shared<ZDStyleCell>();
+    chit->setCellStyle(LineType, blackLine);
+    row.setChits({chit});
+    auto lightest = [](const draw::Image& image) {
+        int most = 0;
+        for (int y = 0; y < image.pixelHeight(); ++y)
+            for (int x = 0; x < image.pixelWidth(); ++x) {
+                const draw::Rgba8 p = image.colorAt(x, y);
+                if (p.a > 128) most = std::max(most, int(p.g));
+            }
+        return most;
+    };
+    ASSERT_TRUE(chit->image());
+    const int light = lightest(*chit->image());
+    kit::setDarkAppearance(true);
+    const int dark = lightest(*chit->image());
+    kit::setDarkAppearance(false);
+    EXPECT_LT(light, 80) << "black on light";
+    EXPECT_GT(dark, 160) << "light on dark";
+    EXPECT_EQ(lightest(*chit->image()), light);
 }
 
 }  // namespace
