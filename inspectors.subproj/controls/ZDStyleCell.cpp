@@ -358,7 +358,7 @@ std::shared_ptr<Graphic> ZDStyleCell::prototypeForChit(const Graphic& g, unsigne
             if (s == All || s == Font) {
                 if (solid->textArea() && !solid->textArea()->isEmpty()) {
                     draw::TextAttributes a = solid->textArea()->contents().attributesAtIndex(0);
-                    a.font = a.font ? draw::Font::withNameOrFallback(a.font->fontName(), 24) : draw::Font::userFont(24);
+                    a.font = a.font ? a.font->withSize(24) : draw::Font::userFont(24);
                     shape->setTextContents("A", nullptr);
                     shape->textArea()->setContents(draw::AttributedString("A", a), nullptr);
                 } else {
