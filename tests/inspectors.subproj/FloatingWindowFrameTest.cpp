@@ -3,7 +3,9 @@
 // torn-off window, and the fixed width.
 #include "InspectorTestSupport.h"
 
+#include "foundation/NotificationCenter.h"
 #include "inspectors.subproj/framework/ZDInspectorController.h"
+#include "inspectors.subproj/framework/ZDTabbedInspector.h"
 
 using namespace inspectortest;
 
@@ -35,6 +37,45 @@ TEST_F(RegistryTest, ANewFloatingWindowStartsAtItsContentRectAndIsPlacedByItsTop
     w->setFrame({{100, 100}, {500, 600}}, false);
     EXPECT_DOUBLE_EQ(w->contentRect().size.width, 296);
     EXPECT_DOUBLE_EQ(w->frame().size.height, 600);
+}
+
+}  // namespace
+
+namespace {
+
+// A move or resize is stored once it has ended: one notice for a burst of
+// frame changes, the stored frame the last one.
+TEST_F(RegistryTest, AFloatingWindowsNewFrameIsStoredOnceItHasEnded) {
+    registry->controllerStartedRunning();
+    const fnd::Value pane(fnd::Dictionary{{"class", fnd::Value("ZDIFill")}});
+    ZDInspectorController* made = registry->addANewTabbedInspectorWithInspector(pane);
+    ASSERT_NE(made, nullptr);
+    kit::Window* w = made->window();
+    fnd::RunLoop::main().processPending();
+    int notices = 0;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+        FloatingInfoConfigurationNotification, made->inspector(), [&](const fnd::Notification&) { ++notices; });
+    draw::Rect f = w->frame();
+    for (int i = 1; i <= 5; ++i) {
+        f.size.height += 20;
+        f.origin.x += 10;
+        w->setFrame(f, false);
+        clock->advance(0.05);
+        fnd::RunLoop::main().processPending();
+    }
+    EXPECT_EQ(notices, 0) << "still moving";
+    clock->advance(ZDInspectorController::FrameSettleDelay);
+    fnd::RunLoop::main().processPending();
+    EXPECT_EQ(notices, 1);
+    const fnd::Value& stored = registry->workspace().floatingInspectorConfiguration();
+    ASSERT_TRUE(stored.isArray());
+    bool found = false;
+    for (const auto& c : stored.arrayValue())
+        if (c["identifier"] == fnd::Value(made->inspectorIdentifier())) {
+            found = true;
+            EXPECT_DOUBLE_EQ(c["height"].realValue(), w->frame().size.height);
+        }
+    EXPECT_TRUE(found);
 }
 
 }  // namespace
