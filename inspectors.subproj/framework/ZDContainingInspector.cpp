@@ -104,17 +104,41 @@ void ZDContainingInspector::animatePaneHeights(const std::vector<std::pair<std::
 
 bool ZDContainingInspector::isAnimating() const { return animation_ && animation_->isAnimating(); }
 
+void ZDContainingInspector::slidePane(const std::string& identifier, double fromY) {
+    if (invalidated_) return;
+    // The stacking has just put every view in its place: a running slide is dropped, not finished.
+    slide_.reset();
+    auto pane = inspectorWithIdentifier(identifier);
+    if (!pane || !pane->isViewLoaded()) return;
+    const draw::Rect f = pane->view()->frame();
+    if (f.origin.y == fromY) return;
+    ZDViewResizeAnimation::Target t{identifier, f.size.height, f.size.height, true, fromY, f.origin.y};
+    slide_ = std::make_unique<ZDViewResizeAnimation>(
+        std::vector<ZDViewResizeAnimation::Target>{t}, ZDViewResizeAnimation::SlideDuration,
+        [this](const std::string& id) -> kit::View* {
+            auto p = inspectorWithIdentifier(id);
+            return p && p->isViewLoaded() ? p->view() : nullptr;
+        });
+    slide_->onStep = [this] {
+        if (isViewLoaded()) view()->setNeedsDisplay(true);
+    };
+    slide_->start();
+}
+
+bool ZDContainingInspector::isSliding() const { return slide_ && slide_->isAnimating(); }
+
 void ZDContainingInspector::finishAnimation() {
     if (animation_) animation_->stop();
 }
 
 void ZDContainingInspector::invalidate() {
     invalidated_ = true;
-    if (animation_) {
-        animation_->onStep = nullptr;
-        animation_->onEnd = nullptr;
-        animation_->stop();
-    }
+    for (auto* a : {animation_.get(), slide_.get()})
+        if (a) {
+            a->onStep = nullptr;
+            a->onEnd = nullptr;
+            a->stop();
+        }
     fnd::RunLoop::main().cancelPreviousPerformRequests(this);
     for (auto& p : inspectors_)
         if (auto* dp = asPane(p); dp && dp->containingInspector() == this) dp->setContainingInspector(nullptr);

@@ -102,6 +102,10 @@ public:
     bool isAnimating() const;
     // Jumps a running animation to its end.
     void finishAnimation();
+    // Slides a pane's view from a top edge to where the stacking has just put
+    // it (0.25 s), replacing a running slide.
+    void slidePane(const std::string& identifier, double fromY);
+    bool isSliding() const;
 
 protected:
     std::unique_ptr<kit::View> loadView() override;
@@ -123,5 +127,5 @@ private:
     bool horizontal_ = false;
     bool readOnly_ = false;
     bool invalidated_ = false;
-    std::unique_ptr<ZDViewResizeAnimation> animation_;
+    std::unique_ptr<ZDViewResizeAnimation> animation_, slide_;
 };

@@ -197,7 +197,10 @@ void ZDPaneDrag::reorderInSource(draw::Point p) {
         std::size_t index = 0;
         while (index < panes.size() && panes[index].get() != other) ++index;
         if (index == panes.size()) return;
+        // The neighbour slides into the place the pane leaves; the pane's gap jumps.
+        const double neighbourY = neighbour->frame().origin.y;
         source_->moveInspector(pane_.identifier(), index);
+        source_->slidePane(other->identifier(), neighbourY);
     }
 }
 

@@ -41,8 +41,9 @@ void ZDViewResizeAnimation::setCurrentProgress(double progress) {
     for (const Target& t : targets_) {
         kit::View* v = lookup_ ? lookup_(t.identifier) : nullptr;
         if (!v) continue;
-        const double h = progress >= 1 ? t.endHeight : std::round(t.startHeight + (t.endHeight - t.startHeight) * progress);
-        v->setFrameSize({v->frame().size.width, h});
+        auto at = [progress](double from, double to) { return progress >= 1 ? to : std::round(from + (to - from) * progress); };
+        v->setFrameSize({v->frame().size.width, at(t.startHeight, t.endHeight)});
+        if (t.slides) v->setFrameOrigin({v->frame().origin.x, at(t.startY, t.endY)});
     }
     if (onStep) onStep();
     if (progress < 1 || !running_) return;

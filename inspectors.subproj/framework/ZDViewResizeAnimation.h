@@ -1,6 +1,7 @@
 #pragma once
 // ZDViewResizeAnimation: a pane's opening or closing, a linear change of one
-// or more pane views' heights over a short time (0.15 s), driven by a timer
+// or more pane views' heights over a short time (0.15 s), or a pane sliding
+// to its new place (0.25 s) while a dragged pane passes it, driven by a timer
 // of the main run loop (so its clock, manual in tests, decides the
 // progress). Each step sets the heights and calls the step handler, which
 // lays the group out so the panes below follow; the end handler runs once,
@@ -28,10 +29,14 @@ public:
     struct Target {
         std::string identifier;
         double startHeight = 0, endHeight = 0;
+        // A slide: the view's top moves too (the stacking is left alone).
+        bool slides = false;
+        double startY = 0, endY = 0;
     };
     using ViewLookup = std::function<kit::View*(const std::string& identifier)>;
 
     static constexpr double PaneDuration = 0.15;
+    static constexpr double SlideDuration = 0.25;  // a neighbour making way for a dragged pane
     static constexpr double FrameInterval = 1.0 / 60;
 
     ZDViewResizeAnimation(std::vector<Target> targets, double duration, ViewLookup lookup);

@@ -560,3 +560,28 @@ TEST_F(PaneDragTest, TheOnlyPaneOfATabMovedAwayTakesItsTabWithIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The neighbour a dragged pane passes slides to its new place in 0.25 s
+// while the pane's gap jumps at once.
+TEST_F(PaneDragTest, ThePassedNeighbourSlidesIntoPlace) {
+    kit::View* a = paneNamed(object(), 'A').view();
+    kit::View* b = paneNamed(object(), 'B').view();
+    const double bWasAt = b->frame().origin.y;
+    ZDPaneDrag drag(paneNamed(object(), 'A'));
+    drag.dragMoved(window.get(), inWindow(b, {100, b->frame().size.height * 0.75}));
+    ASSERT_EQ(order(object()), "BAC");
+    EXPECT_TRUE(object().isSliding());
+    EXPECT_DOUBLE_EQ(b->frame().origin.y, bWasAt) << "B starts where it was";
+    EXPECT_DOUBLE_EQ(a->frame().origin.y, b->frame().size.height) << "the gap is in its new place at once";
+    clock->advance(0.125);
+    fnd::RunLoop::main().processPending();
+    EXPECT_NEAR(b->frame().origin.y, bWasAt / 2, 1);
+    clock->advance(0.13);
+    fnd::RunLoop::main().processPending();
+    EXPECT_FALSE(object().isSliding());
+    EXPECT_DOUBLE_EQ(b->frame().origin.y, 0);
+}
+
+}  // namespace
