@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "DravelScale/ZDScaleUnitsMenuOptions.h"
+#include "DravelShapes/ZDModel.h"
 #include "app/DravelAppDelegate.h"
+#include "control.subproj/DravelViewModel.h"
+#include "control.subproj/DravelWindowController.h"
 #include "foundation/Bundle.h"
 #include "inspectors.subproj/ZDControlsGallery.h"
 #include "inspectors.subproj/ZDStyleWidgetController.h"
@@ -533,6 +536,16 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
         // The style chits of the selection and the style shelf.
         auto& styles = ZDStyleWidgetController::shared();
         styles.setGraphicsProvider([] { return DravelAppDelegate::inspectableGraphics(); });
+        // Nothing selected: the current canvas's background graphic.
+        styles.setBackgroundProvider([]() -> std::shared_ptr<Graphic> {
+            kit::Document* doc = kit::DocumentController::shared().currentDocument();
+            if (!doc) return nullptr;
+            for (const auto& wc : doc->windowControllers())
+                if (auto* dwc = dynamic_cast<DravelWindowController*>(wc.get()))
+                    if (DravelViewModel* vm = dwc->viewModel(); vm && vm->currentModel())
+                        return vm->currentModel()->canvasBackgroundGraphic();
+            return nullptr;
+        });
         add(*window, "Style Tray", "toggleStyleTray:")->setTarget(&styles);
     }
     window->setDelegate(&documentWindowList());

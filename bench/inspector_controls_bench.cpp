@@ -65,7 +65,6 @@ struct Chits {
                                  ->styleWithLineType(StrokeStyleElement::CurvedLine),
                              nullptr);
         for (std::shared_ptr<Graphic> g : {std::shared_ptr<Graphic>(shape), std::shared_ptr<Graphic>(line)}) {
-            all.push_back({g, ZDStyleKind::All});
             for (unsigned k : ZDStyleWidgetController::kindsForGraphic(*g)) all.push_back({g, k});
         }
         for (auto& [g, k] : all) {

@@ -1,6 +1,14 @@
 #include "inspectors.subproj/ZDStyleWidgetController.h"
 
+#include <algorithm>
+
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/ZDModel.h"
+#include "control.subproj/DravelWindowController.h"
+#include "foundation/OperationQueue.h"
+#include "foundation/RunLoop.h"
+#include "inspectors.subproj/ZDStyleChitClassifier.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "DravelShapes/TableGroup.h"
 #include "control.subproj/DravelViewModel.h"
@@ -24,6 +32,13 @@ double largestScreenScale() {
     return scale;
 }
 
+// The canvas background graphic (which belongs to no layer) of its canvas.
+bool isCanvasBackground(const Graphic& g) {
+    if (!g.isCanvasBackgroundGraphic()) return false;
+    ZDModel* model = g.model();
+    return !model || model->canvasBackgroundGraphic().get() == &g;
+}
+
 }  // namespace
 
 ZDStyleWidgetController::ZDStyleWidgetController() {
@@ -32,20 +47,25 @@ ZDStyleWidgetController::ZDStyleWidgetController() {
     root_ = view_.get();
     auto box = std::make_unique<ZDStyleBox>(draw::Rect{6, 6, Width - 12, Height - 12});
     // Flipped content: rows from the top.
-    allStyles_ = box->addSubview(std::make_unique<ZDStyleMatrix>(draw::Rect{6, 6, 22.0 * MaxAllStyleChits, 22}, true));
+    allStyles_ = box->addSubview(std::make_unique<ZDStyleMatrix>(draw::Rect{6, 6, 22, 22}, true));
     styles_ = box->addSubview(std::make_unique<ZDStyleMatrix>(draw::Rect{6, 32, 22.0 * 9, 22}, true));
     shelf_ = box->addSubview(std::make_unique<ZDStyleShelfMatrix>(draw::Rect{6, 62, 24.0 * ShelfSlots, 24}, 1, ShelfSlots));
-    allStyles_->setToolTip(fnd::localizedString("All styles of each selected graphic"));
+    allStyles_->setToolTip(fnd::localizedString("All styles of the selection"));
     styles_->setToolTip(fnd::localizedString("The styles of the selection"));
     shelf_->setToolTip(fnd::localizedString("Drop styles here to keep them"));
     view_->addSubview(std::move(box));
 }
 
-ZDStyleWidgetController::~ZDStyleWidgetController() { invalidate(); }
+ZDStyleWidgetController::~ZDStyleWidgetController() {
+    invalidate();
+    *alive_ = false;
+}
 
 void ZDStyleWidgetController::invalidate() {
     selectionToken_ = {};
     viewSelectionToken_ = {};
+    if (deferredUpdateTimer_) deferredUpdateTimer_->invalidate();
+    deferredUpdateTimer_.reset();
 }
 
 ZDStyleWidgetController& ZDStyleWidgetController::shared() {
@@ -54,41 +74,141 @@ ZDStyleWidgetController& ZDStyleWidgetController::shared() {
 }
 
 std::vector<unsigned> ZDStyleWidgetController::kindsForGraphic(const Graphic& g) {
-    using namespace ZDStyleKind;
-    if (dynamic_cast<const TableGroup*>(&g)) return {All};
-    if (g.isLineGraphic()) return {Stroke, LineType, Arrows, Shadow};
-    if (g.isSolidGraphic()) return {Fill, Stroke, Shadow, Font, Image, ZDStyleKind::Shape, TextPlacement};
-    return {};
+    if (dynamic_cast<const Group*>(&g) && !dynamic_cast<const TableGroup*>(&g)) return {};
+    const std::vector<ZDStyleChitSnapshot> one{ZDStyleChitSnapshot::of(g)};
+    const ZDStyleChitClassification c = ZDClassifyStyleChits(one, isCanvasBackground(g));
+    std::vector<unsigned> kinds;
+    if (c.allStyles) kinds.push_back(ZDStyleKind::All);
+    kinds.insert(kinds.end(), c.kinds.begin(), c.kinds.end());
+    return kinds;
 }
 
-void ZDStyleWidgetController::updateGraphics(const Graphics& graphics) {
-    std::vector<std::shared_ptr<ZDStyleCell>> kinds, all;
+fnd::OperationQueue& ZDStyleWidgetController::cellStyleOperationQueue() {
+    // Made on first use and kept for the process's life.
+    static fnd::OperationQueue* queue = new fnd::OperationQueue("style chits");
+    return *queue;
+}
+
+bool ZDStyleWidgetController::isShowing() const { return showingForTesting_ || (panel_ && panel_->isVisible()); }
+
+void ZDStyleWidgetController::updateGraphics() {
+    if (!isShowing()) return;
+    const double wait = 0.2 - DravelWindowController::timeSinceLastScriptCommand();
+    if (deferredUpdateTimer_) deferredUpdateTimer_->invalidate();
+    deferredUpdateTimer_.reset();
+    if (wait > 0) {
+        // A script's burst of changes refreshes once, after its last command.
+        deferredUpdateTimer_ = fnd::RunLoop::main().scheduleTimer(wait, false, [this](fnd::Timer&) {
+            deferredUpdateTimer_.reset();
+            update();
+        });
+        return;
+    }
+    update();
+}
+
+void ZDStyleWidgetController::update() {
+    if (!isShowing() || updateQueued_) return;
+    updateQueued_ = true;
+    fnd::RunLoop::main().performOnNextTurn([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.expired()) return;
+        updateQueued_ = false;
+        performQueuedUpdate();
+    });
+}
+
+void ZDStyleWidgetController::performQueuedUpdate() {
+    Graphics graphics = provider_ ? provider_() : Graphics{};
+    if (graphics.empty()) {
+        // Nothing selected: the canvas background, if the canvas has one;
+        // else the chits stay as they are.
+        std::shared_ptr<Graphic> background = backgroundProvider_ ? backgroundProvider_() : nullptr;
+        if (!background) return;
+        graphics.push_back(std::move(background));
+    }
+    setGraphics(graphics);
+}
+
+void ZDStyleWidgetController::setGraphics(const Graphics& graphics) {
+    styles_->deselectAllChits();
+    allStyles_->deselectAllChits();
+    // Graphics but plain groups; tables only while nothing else came first.
+    Graphics kept;
+    std::size_t tables = 0;
     for (const auto& g : graphics) {
         if (!g) continue;
-        if (all.size() < MaxAllStyleChits && !kindsForGraphic(*g).empty()) {
-            auto chit = std::make_shared<ZDStyleCell>();
-            chit->setCellStyle(ZDStyleKind::All, g);
-            all.push_back(chit);
+        const bool table = dynamic_cast<const TableGroup*>(g.get()) != nullptr;
+        if (!table && dynamic_cast<const Group*>(g.get())) continue;
+        if (!table) {
+            kept.push_back(g);
+        } else if (tables == kept.size()) {
+            kept.push_back(g);
+            ++tables;
+        } else {
+            kept.clear();
+            break;
         }
-        if (kinds.empty())
-            for (unsigned k : kindsForGraphic(*g)) {
-                auto chit = std::make_shared<ZDStyleCell>();
-                chit->setCellStyle(k, g);
-                kinds.push_back(chit);
-            }
     }
-    styles_->setChits(std::move(kinds));
+    if (kept.empty()) {
+        updateStylesMatrixWithCells({});
+        return;
+    }
+    std::shared_ptr<Graphic> representative = kept.front();
+    const bool background = isCanvasBackground(*representative);
+    // What the comparisons read, taken now: the worker never sees the graphics.
+    auto snapshots = std::make_shared<std::vector<ZDStyleChitSnapshot>>();
+    snapshots->reserve(kept.size());
+    for (const auto& g : kept) snapshots->push_back(ZDStyleChitSnapshot::of(*g));
+    auto result = std::make_shared<ZDStyleChitClassification>();
+    ++classifications_;
+    cellStyleOperationQueue().addOperation(
+        [snapshots, result, background](const fnd::Operation&) { *result = ZDClassifyStyleChits(*snapshots, background); },
+        [this, alive = std::weak_ptr<bool>(alive_), result, representative](bool cancelled) {
+            if (cancelled || alive.expired()) return;
+            std::vector<std::shared_ptr<ZDStyleCell>> cells;
+            auto add = [&](unsigned code) {
+                auto cell = std::make_shared<ZDStyleCell>();
+                cell->setCellStyle(code, representative);
+                cells.push_back(std::move(cell));
+            };
+            if (result->allStyles) add(ZDStyleKind::All);
+            for (unsigned code : result->kinds) add(code);
+            updateStylesMatrixWithCells(std::move(cells));
+        });
+}
+
+void ZDStyleWidgetController::updateStylesMatrixWithCells(std::vector<std::shared_ptr<ZDStyleCell>> cells) {
+    auto empty = [] {
+        auto cell = std::make_shared<ZDStyleCell>();
+        cell->setCellStyle(0, nullptr);
+        return cell;
+    };
+    std::vector<std::shared_ptr<ZDStyleCell>> all;
+    if (!cells.empty() && cells.front()->cellStyle() == ZDStyleKind::All) {
+        all.push_back(cells.front());
+        cells.erase(cells.begin());
+    } else {
+        all.push_back(empty());
+    }
+    all.front()->setTitleAsTooltip(true);
+    // The row keeps its length: cells past the list stay, empty.
+    const std::size_t columns = std::max(cells.size(), std::size_t(styles_->numberOfColumns()));
+    while (cells.size() < columns) cells.push_back(empty());
+    for (auto& c : cells) c->setTitleAsTooltip(true);
     allStyles_->setChits(std::move(all));
+    styles_->setChits(std::move(cells));
 }
 
 void ZDStyleWidgetController::setGraphicsProvider(std::function<Graphics()> provider) {
     provider_ = std::move(provider);
-    auto update = [this](const fnd::Notification&) {
-        if (provider_ && panel_ && panel_->isVisible()) updateGraphics(provider_());
-    };
+    auto update = [this](const fnd::Notification&) { updateGraphics(); };
     auto& center = fnd::NotificationCenter::defaultCenter();
     selectionToken_ = center.addObserver(GraphicSelectionDidChangeNotification, nullptr, update);
     viewSelectionToken_ = center.addObserver(SelectionDidChangeNotification, nullptr, update);
+}
+
+void ZDStyleWidgetController::setBackgroundProvider(std::function<std::shared_ptr<Graphic>()> provider) {
+    backgroundProvider_ = std::move(provider);
 }
 
 kit::Window& ZDStyleWidgetController::panel() {
@@ -111,8 +231,8 @@ void ZDStyleWidgetController::toggleStyleTray(kit::Object*) {
         w.orderOut(nullptr);
         return;
     }
-    if (provider_) updateGraphics(provider_());
     w.orderFront(nullptr);
+    updateGraphics();
 }
 
 const kit::ActionTable& ZDStyleWidgetController::actionTable() const {

@@ -20,7 +20,9 @@ void ZIInspectorController::setMenuName(std::string name) {
 
 kit::Window* ZIInspectorController::window() {
     if (window_) return window_.get();
-    const draw::Rect content{0, 0, DefaultWidth, DefaultHeight};
+    // Screen coordinates, bottom-left origin (kit converts at the platform's
+    // edge); the registry moves the window to its saved or computed place.
+    const draw::Rect content = InitialContentRect;
     window_ = std::make_unique<kit::Window>(content, kit::WindowStyle::Titled | kit::WindowStyle::Closable |
                                                          kit::WindowStyle::Resizable |
                                                          kit::WindowStyle::UtilityWindow);
@@ -29,7 +31,7 @@ kit::Window* ZIInspectorController::window() {
     // Fixed width: the window resizes in height only.
     window_->setContentMinSize({DefaultWidth, 100});
     window_->setContentMaxSize({DefaultWidth, 0});
-    window_->setContentView(makeContentView(content));
+    window_->setContentView(makeContentView({0, 0, content.size.width, content.size.height}));
     return window_.get();
 }
 

@@ -47,6 +47,8 @@ public:
 
     static constexpr double DefaultWidth = 296;
     static constexpr double DefaultHeight = 360;
+    // Where a new window's content starts, in screen coordinates (bottom-left origin).
+    static constexpr draw::Rect InitialContentRect{{500, 300}, {DefaultWidth, DefaultHeight}};
 
 protected:
     virtual std::unique_ptr<kit::View> makeContentView(const draw::Rect& bounds) = 0;

@@ -11,6 +11,8 @@
 #include "draw/Image.h"
 #include "draw/TextLayout.h"
 #include "kit/ImageRegistry.h"
+#include "kit/PaletteColors.h"
+#include "kit/SystemColors.h"
 #include "kit/Window.h"
 
 namespace kit {
@@ -562,12 +564,24 @@ const draw::Color& accent() {
     return c;
 }
 
+// Push and toggle cells' labels and faces: fixed greys in the light
+// appearance; in the dark one the palette's button colours, lighter while
+// pressed or on, so a tab row reads on a dark window.
+draw::Color labelInk() { return isDarkAppearance() ? paletteColor(PaletteRole::ButtonText) : ink(); }
+
+draw::Color bezelFace(bool pressed, bool on) {
+    if (!isDarkAppearance()) return draw::Color::deviceGray(pressed ? 0.78 : (on ? 0.84 : 0.96));
+    const draw::Color face = paletteColor(PaletteRole::Button);
+    const double lighter = pressed ? 0.28 : (on ? 0.16 : 0);
+    return face.blended(lighter, draw::Color::whiteColor()).value_or(face);
+}
+
 void drawTitle(draw::Context& ctx, const std::string& title, const draw::Rect& area, bool centred,
                double pointSize = 12) {
     if (title.empty() || area.size.width <= 0) return;
     draw::TextAttributes attrs;
     attrs.font = draw::Font::systemFont(pointSize);
-    attrs.foregroundColor = ink();
+    attrs.foregroundColor = labelInk();
     draw::TextLayout text(draw::AttributedString(title, attrs));
     draw::Size s = text.usedSize();
     double x = centred ? area.midX() - s.width / 2 : area.minX();
@@ -635,10 +649,9 @@ void Matrix::drawCell(draw::Context& ctx, const ButtonCell& cell, const draw::Re
         const bool imageOnly = cell.imagePosition() == ImagePosition::ImageOnly && image;
         if (!imageOnly || pressed || on) {
             draw::BezierPath bezel = draw::BezierPath::roundedRect(draw::insetRect(f, 1, 1), 4, 4);
-            double g = pressed ? 0.78 : (on && cell.buttonType() != ButtonType::MomentaryPushIn ? 0.84 : 0.96);
-            ctx.fill(bezel, draw::Color::deviceGray(g));
+            ctx.fill(bezel, bezelFace(pressed, on && cell.buttonType() != ButtonType::MomentaryPushIn));
             ctx.setLineWidth(1);
-            ctx.stroke(bezel, ink().withAlpha(0.3), draw::LineStyleSource::Context);
+            ctx.stroke(bezel, labelInk().withAlpha(0.3), draw::LineStyleSource::Context);
         }
         break;
     }

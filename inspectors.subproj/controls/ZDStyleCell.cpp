@@ -18,6 +18,8 @@
 #include "foundation/Log.h"
 #include "foundation/Strings.h"
 #include "kit/ImageRegistry.h"
+#include "kit/PaletteColors.h"
+#include "kit/SystemColors.h"
 
 namespace {
 
@@ -124,9 +126,15 @@ bool drawsFill(const Graphic& g) { return g.fillStyle() && g.fillStyle()->draws(
 bool drawsStroke(const Graphic& g) { return g.strokeStyle() && g.strokeStyle()->draws(); }
 bool drawsShadow(const Graphic& g) { return g.shadowStyle() && g.shadowStyle()->draws(); }
 
+// The ink of the outline pictures: black, or the labels' colour in a dark
+// appearance (black would vanish into the background there).
+draw::Color chitInk() {
+    return kit::isDarkAppearance() ? kit::paletteColor(kit::PaletteRole::WindowText) : draw::Color::blackColor();
+}
+
 void finishForKind(Staged& p, bool isLine, unsigned kinds) {
     using namespace ZDStyleKind;
-    const auto black = draw::Color::blackColor();
+    const auto black = chitInk();
     switch (kinds) {
     case Fill:
         p.stroke = p.stroke->styleWithDraws(true)->styleWithColor(draw::Color::lightGrayColor())->styleWithLineWidth(1);
@@ -350,7 +358,7 @@ std::shared_ptr<Graphic> ZDStyleCell::prototypeForChit(const Graphic& g, unsigne
             if (s == All || s == Font) {
                 if (solid->textArea() && !solid->textArea()->isEmpty()) {
                     draw::TextAttributes a = solid->textArea()->contents().attributesAtIndex(0);
-                    a.font = a.font ? draw::Font::withNameOrFallback(a.font->fontName(), 24) : draw::Font::userFont(24);
+                    a.font = a.font ? a.font->withSize(24) : draw::Font::userFont(24);
                     shape->setTextContents("A", nullptr);
                     shape->textArea()->setContents(draw::AttributedString("A", a), nullptr);
                 } else {
@@ -363,6 +371,13 @@ std::shared_ptr<Graphic> ZDStyleCell::prototypeForChit(const Graphic& g, unsigne
         return nullptr;
     }
     finishForKind(*st, p->isLineGraphic(), s);
+    // A line picture in a black (or nearly black) stroke is drawn in the
+    // labels' colour in a dark appearance, so it shows.
+    if (kit::isDarkAppearance() && p->isLineGraphic() && st->stroke) {
+        const draw::Color& c = st->stroke->color();
+        if (!c.patternImage() && c.brightness() < 0.25 && c.alpha() > 0)
+            st->stroke = st->stroke->styleWithColor(chitInk().withAlpha(c.alpha()));
+    }
     st->apply(*p);
     return p;
 }

@@ -6,16 +6,24 @@
 #include "DravelShapes/ModelNotifications.h"
 #include "draw/Targets.h"
 #include "foundation/Log.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/PropertyList.h"
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
+#include "kit/SystemColors.h"
 
 ZDStyleMatrix::ZDStyleMatrix(const draw::Rect& frame, bool horizontal)
     : kit::Matrix(frame, kit::MatrixMode::List, std::make_shared<ZDStyleCell>(), 0, 0), horizontal_(horizontal) {
     setCellSize({22, 22});
     setIntercellSpacing({0, 0});
     setAllowsEmptySelection(true);
+    appearanceToken_ = fnd::NotificationCenter::defaultCenter().addObserver(
+        kit::SystemColorsDidChangeNotification, nullptr, [this](const fnd::Notification&) {
+            for (const auto& chit : chits_)
+                if (chit->graphic()) chit->setCellStyle(chit->cellStyle(), chit->graphic());
+            setNeedsDisplay(true);
+        });
 }
 
 void ZDStyleMatrix::setChits(std::vector<std::shared_ptr<ZDStyleCell>> chits) {
@@ -43,7 +51,17 @@ void ZDStyleMatrix::updateToolTips() {
 ZDStyleCell* ZDStyleMatrix::chitAtRow(int row, int column) const {
     const int index = horizontal_ ? (row == 0 ? column : -1) : (column == 0 ? row : -1);
     if (index < 0 || index >= int(chits_.size()) || !cellAtRow(row, column)) return nullptr;
-    return chits_[std::size_t(index)].get();
+    ZDStyleCell* chit = chits_[std::size_t(index)].get();
+    return chit->graphic() ? chit : nullptr;
+}
+
+std::size_t ZDStyleMatrix::shownChitCount() const {
+    return std::size_t(std::count_if(chits_.begin(), chits_.end(), [](const auto& c) { return c->graphic() != nullptr; }));
+}
+
+void ZDStyleMatrix::deselectAllChits() {
+    for (const auto& c : chits_) c->setState(kit::ControlState::Off);
+    setNeedsDisplay(true);
 }
 
 std::vector<ZDStyleCell*> ZDStyleMatrix::selectedChits() const {
@@ -186,7 +204,7 @@ void ZDStyleMatrix::mouseDown(const kit::Event& e) {
         return;
     }
     trackSelection(e, row, column);
-    if (chits_.size() == 1) deselectAllCells();
+    if (shownChitCount() == 1) deselectAllCells();
 }
 
 void ZDStyleMatrix::trackSelection(const kit::Event& down, int row, int column) {

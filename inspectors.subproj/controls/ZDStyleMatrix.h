@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ObserverToken.h"
 #include "foundation/Value.h"
 #include "inspectors.subproj/controls/ZDStyleCell.h"
 #include "kit/DraggingSession.h"
@@ -27,7 +28,11 @@ public:
     void setIsHorizontal(bool on) { horizontal_ = on; }
     // Replaces the chits (laid out along the matrix) and their tool tips.
     void setChits(std::vector<std::shared_ptr<ZDStyleCell>> chits);
+    // Cells, empty ones included, and the chits among them (empty cells hold
+    // no graphic: they draw nothing and take no clicks).
     std::size_t chitCount() const { return chits_.size(); }
+    std::size_t shownChitCount() const;
+    void deselectAllChits();
     ZDStyleCell* chitAtRow(int row, int column) const;
     std::vector<ZDStyleCell*> selectedChits() const;
 
@@ -70,5 +75,7 @@ protected:
 private:
     void trackSelection(const kit::Event& down, int row, int column);
     bool horizontal_;
+    // The chits' pictures are drawn again when the appearance changes.
+    fnd::ObserverToken appearanceToken_;
     std::function<void(const std::set<std::string>&)> showInspectors_;
 };

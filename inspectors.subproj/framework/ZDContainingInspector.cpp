@@ -1,5 +1,8 @@
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
 
+#include "foundation/RunLoop.h"
+#include "inspectors.subproj/framework/ZDViewResizeAnimation.h"
+
 #include <algorithm>
 #include <map>
 
@@ -13,12 +16,14 @@
 #include "control.subproj/ZDShownObjectSet.h"
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
 #include "inspectors.subproj/framework/ZDDisclosableInspector.h"
 #include "inspectors.subproj/framework/ZDInspectorConfiguration.h"
 #include "inspectors.subproj/framework/ZDInspectorViews.h"
 #include "inspectors.subproj/framework/ZDTabbedInspector.h"
+#include "inspectors.subproj/framework/ZDViewResizeAnimation.h"
 #include "kit/Document.h"
 
 namespace {
@@ -70,8 +75,71 @@ ZDContainingInspector::~ZDContainingInspector() {
     if (!invalidated_) invalidate();
 }
 
+void ZDContainingInspector::animatePaneHeights(const std::vector<std::pair<std::string, double>>& heights) {
+    if (invalidated_) return;
+    finishAnimation();
+    std::vector<ZDViewResizeAnimation::Target> targets;
+    for (const auto& [id, height] : heights) {
+        auto pane = inspectorWithIdentifier(id);
+        if (!pane || !pane->isViewLoaded()) continue;
+        targets.push_back({id, pane->view()->frame().size.height, height});
+    }
+    if (targets.empty()) return;
+    animation_ = std::make_unique<ZDViewResizeAnimation>(
+        std::move(targets), ZDViewResizeAnimation::PaneDuration, [this](const std::string& id) -> kit::View* {
+            auto pane = inspectorWithIdentifier(id);
+            return pane && pane->isViewLoaded() ? pane->view() : nullptr;
+        });
+    animation_->onStep = [this] { layoutInspectorViews(); };
+    animation_->onEnd = [this] {
+        // After the end, when the last frame has shown.
+        fnd::RunLoop::main().perform(this, "paneAnimationDidEnd", nullptr, 0.05, [this] {
+            if (invalidated_) return;
+            layoutInspectorViews();
+            configurationChanged();
+        });
+    };
+    animation_->start();
+}
+
+bool ZDContainingInspector::isAnimating() const { return animation_ && animation_->isAnimating(); }
+
+void ZDContainingInspector::slidePane(const std::string& identifier, double fromY) {
+    if (invalidated_) return;
+    // The stacking has just put every view in its place: a running slide is dropped, not finished.
+    slide_.reset();
+    auto pane = inspectorWithIdentifier(identifier);
+    if (!pane || !pane->isViewLoaded()) return;
+    const draw::Rect f = pane->view()->frame();
+    if (f.origin.y == fromY) return;
+    ZDViewResizeAnimation::Target t{identifier, f.size.height, f.size.height, true, fromY, f.origin.y};
+    slide_ = std::make_unique<ZDViewResizeAnimation>(
+        std::vector<ZDViewResizeAnimation::Target>{t}, ZDViewResizeAnimation::SlideDuration,
+        [this](const std::string& id) -> kit::View* {
+            auto p = inspectorWithIdentifier(id);
+            return p && p->isViewLoaded() ? p->view() : nullptr;
+        });
+    slide_->onStep = [this] {
+        if (isViewLoaded()) view()->setNeedsDisplay(true);
+    };
+    slide_->start();
+}
+
+bool ZDContainingInspector::isSliding() const { return slide_ && slide_->isAnimating(); }
+
+void ZDContainingInspector::finishAnimation() {
+    if (animation_) animation_->stop();
+}
+
 void ZDContainingInspector::invalidate() {
     invalidated_ = true;
+    for (auto* a : {animation_.get(), slide_.get()})
+        if (a) {
+            a->onStep = nullptr;
+            a->onEnd = nullptr;
+            a->stop();
+        }
+    fnd::RunLoop::main().cancelPreviousPerformRequests(this);
     for (auto& p : inspectors_)
         if (auto* dp = asPane(p); dp && dp->containingInspector() == this) dp->setContainingInspector(nullptr);
     if (auto* v = isViewLoaded() ? dynamic_cast<ZDContainingInspectorView*>(view()) : nullptr)
@@ -341,6 +409,7 @@ void ZDContainingInspector::layoutInspectorViews() {
     bool first = true;
     for (const auto& sub : root->subviews()) {
         kit::View* v = sub.get();
+        if (dynamic_cast<ZDInsertionMarkView*>(v)) continue;
         if (v == root->draggedInspectorView()) {
             v->setHidden(true);
             continue;
@@ -362,6 +431,7 @@ void ZDContainingInspector::layoutInspectorViews() {
         const double width = root->frame().size.width;
         for (const auto& sub : root->subviews()) {
             kit::View* v = sub.get();
+            if (dynamic_cast<ZDInsertionMarkView*>(v)) continue;
             if (v->isHidden() && v != root->draggedInspectorView()) continue;
             v->setFrame({0, y, width, v->frame().size.height});
             y += v->frame().size.height;
@@ -372,6 +442,7 @@ void ZDContainingInspector::layoutInspectorViews() {
         double x = 0;
         for (const auto& sub : root->subviews()) {
             kit::View* v = sub.get();
+            if (dynamic_cast<ZDInsertionMarkView*>(v)) continue;
             v->setFrameOrigin({x, 0});
             x += v->frame().size.width;
         }

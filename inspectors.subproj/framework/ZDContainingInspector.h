@@ -21,6 +21,7 @@ class ZDDisclosableInspector;
 class ZDContainingInspectorView;
 class ZDShownObjectSet;
 class ZDTabbedInspector;
+class ZDViewResizeAnimation;
 
 // Posted by a vertical group after its layout changed (object: the group).
 inline constexpr const char* ContainingInspectorConfigurationDidChangeNotification =
@@ -92,6 +93,20 @@ public:
     void invalidate();
     bool hasInvalidated() const { return invalidated_; }
 
+    // ---- opening and closing panes
+    // Animates the panes' views to the heights (pane identifier, height) in
+    // 0.15 s, the stack following each step; a running animation jumps to
+    // its end first. 0.05 s after the end the group lays out and reports
+    // its configuration.
+    void animatePaneHeights(const std::vector<std::pair<std::string, double>>& heights);
+    bool isAnimating() const;
+    // Jumps a running animation to its end.
+    void finishAnimation();
+    // Slides a pane's view from a top edge to where the stacking has just put
+    // it (0.25 s), replacing a running slide.
+    void slidePane(const std::string& identifier, double fromY);
+    bool isSliding() const;
+
 protected:
     std::unique_ptr<kit::View> loadView() override;
 
@@ -112,4 +127,5 @@ private:
     bool horizontal_ = false;
     bool readOnly_ = false;
     bool invalidated_ = false;
+    std::unique_ptr<ZDViewResizeAnimation> animation_, slide_;
 };

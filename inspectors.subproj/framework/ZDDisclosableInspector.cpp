@@ -253,6 +253,8 @@ bool ZDDisclosableInspector::applyBlock(const ApplyBlock& block, const std::vect
 // ---- collapsing and expanding
 
 bool ZDDisclosableInspector::isExpanded() const {
+    // While the group animates, the state the pane is going to.
+    if (ZDContainingInspector* g = containingInspector(); g && g->isAnimating()) return isViewLoaded() && expanded_;
     return isViewLoaded() && const_cast<ZDDisclosableInspector*>(this)->view()->frame().size.height > minSize().height;
 }
 
@@ -286,22 +288,34 @@ void ZDDisclosableInspector::restackGroup(ZDDisclosableInspector* only, bool all
         else collapse();
         return;
     }
+    // Every pane of the group opens or closes together, in one animation.
+    std::vector<std::pair<std::string, double>> heights;
     for (const auto& p : g->inspectors()) {
         auto* pane = dynamic_cast<ZDDisclosableInspector*>(p.get());
         if (!pane || !pane->isViewLoaded()) continue;
-        if (all || pane == only) pane->expand();
-        else pane->collapse();
+        const bool open = all || pane == only;
+        pane->setExpanded(open);
+        ZDDisclosableView* v = pane->disclosableView();
+        heights.push_back({pane->identifier(), open && v ? v->expandedSize().height : minSize().height});
     }
-    g->layoutInspectorViews();
-    g->configurationChanged();
+    g->animatePaneHeights(heights);
 }
 
 void ZDDisclosableInspector::expandOnlyInspector(ZDDisclosableInspector* pane) { restackGroup(pane, false); }
 void ZDDisclosableInspector::expandAll() { restackGroup(nullptr, true); }
 void ZDDisclosableInspector::collapseAll() { restackGroup(nullptr, false); }
 
+void ZDDisclosableInspector::animateResizeTo(double height) {
+    ZDContainingInspector* g = containingInspector();
+    if (!g) {
+        resizeTo({minSize().width, height});
+        return;
+    }
+    g->animatePaneHeights({{identifier(), height}});
+}
+
 void ZDDisclosableInspector::toggleExpand(unsigned modifiers) {
-    if (invalidated_) return;
+    if (invalidated_ || !isViewLoaded()) return;
     if (modifiers & kit::EventModifierFlags::Option) {
         expandOnlyInspector(this);
         return;
@@ -309,14 +323,13 @@ void ZDDisclosableInspector::toggleExpand(unsigned modifiers) {
     const bool shift = (modifiers & kit::EventModifierFlags::Shift) != 0;
     if (isExpanded()) {
         if (shift) return collapseAll();
-        collapse();
+        setExpanded(false);
+        animateResizeTo(minSize().height);
     } else {
         if (shift) return expandAll();
-        expand();
-    }
-    if (ZDContainingInspector* g = containingInspector()) {
-        g->layoutInspectorViews();
-        g->configurationChanged();
+        setExpanded(true);
+        ZDDisclosableView* v = disclosableView();
+        animateResizeTo(v ? v->expandedSize().height : minSize().height);
     }
 }
 

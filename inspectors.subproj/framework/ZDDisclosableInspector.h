@@ -120,7 +120,9 @@ public:
     // A header click with the event's modifiers: Alt leaves only this pane
     // open; Shift closes (or opens) every pane of the group; otherwise the
     // pane flips.
+    // Header clicks animate (0.15 s); expand and collapse change at once.
     void toggleExpand(unsigned modifierFlags);
+    void animateResizeTo(double height);
     void expandOnlyInspector(ZDDisclosableInspector* pane);
     void expandAll();
     void collapseAll();

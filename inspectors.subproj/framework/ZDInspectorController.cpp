@@ -1,6 +1,8 @@
 #include "inspectors.subproj/framework/ZDInspectorController.h"
 
+#include "foundation/NotificationCenter.h"
 #include "foundation/PropertyList.h"
+#include "foundation/RunLoop.h"
 #include "inspectors.subproj/framework/ZDInspectorConfiguration.h"
 #include "inspectors.subproj/framework/ZDTabbedInspector.h"
 #include "inspectors.subproj/framework/ZDTabbedInspectorView.h"
@@ -19,6 +21,7 @@ ZDInspectorController::ZDInspectorController(std::string menuName, std::vector<s
 }
 
 ZDInspectorController::~ZDInspectorController() {
+    fnd::RunLoop::main().cancelPreviousPerformRequests(this);
     // The window (the base's) outlives the strip: unhook the view first.
     if (inspector_) inspector_->onLayout = nullptr;
     if (tabView_) tabView_->setTabbedInspector(nullptr);
@@ -43,6 +46,18 @@ std::unique_ptr<kit::View> ZDInspectorController::makeContentView(const draw::Re
     inspector_->onLayout = [this] {
         if (tabView_) tabView_->reloadTabs();
     };
+    // The window is made when this runs: its moves and resizes are stored
+    // once each has ended.
+    auto settled = [this](const fnd::Notification&) {
+        fnd::RunLoop& loop = fnd::RunLoop::main();
+        loop.cancelPreviousPerformRequests(this, "windowFrameDidSettle", nullptr);
+        loop.perform(this, "windowFrameDidSettle", nullptr, FrameSettleDelay, [this] {
+            if (inspector_ && !inspector_->isInvalid()) inspector_->postConfigurationChangeNotification();
+        });
+    };
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    resizeToken_ = center.addObserver(kit::WindowDidResizeNotification, window(), settled);
+    moveToken_ = center.addObserver(kit::WindowDidMoveNotification, window(), settled);
     return v;
 }
 

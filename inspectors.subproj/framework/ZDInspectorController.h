@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ZorvInspector/ZIInspectorController.h"
+#include "foundation/ObserverToken.h"
 
 class ZDTabbedInspector;
 class ZDTabbedInspectorView;
@@ -36,6 +37,10 @@ public:
 
     static constexpr double Width = DefaultWidth;
     static constexpr double Height = DefaultHeight;
+    // After the window is moved or resized, once it has kept still this long,
+    // the registry is told (through the strip's floating configuration
+    // notice) to store the floating windows' frames.
+    static constexpr double FrameSettleDelay = 0.3;
 
 protected:
     std::unique_ptr<kit::View> makeContentView(const draw::Rect& bounds) override;
@@ -44,4 +49,5 @@ private:
     std::unique_ptr<ZDTabbedInspector> inspector_;
     ZDTabbedInspectorView* tabView_ = nullptr;  // the window's content view
     int updates_ = 0;
+    fnd::ObserverToken resizeToken_, moveToken_;
 };

@@ -124,3 +124,25 @@ ZDContainingInspectorView::~ZDContainingInspectorView() {
     // Destroyed by a superview: the group no longer has a view.
     if (group_) group_->forgetView();
 }
+
+void ZDContainingInspectorView::setInsertionLine(double y) {
+    insertionY_ = y;
+    if (y < 0) {
+        if (mark_) mark_->setHidden(true);
+        return;
+    }
+    if (!mark_) mark_ = addSubview(std::make_unique<ZDInsertionMarkView>(draw::Rect{0, 0, 0, 0}));
+    // Last among the subviews: drawn over the panes.
+    else if (subviews().back().get() != mark_) {
+        auto owned = mark_->removeFromSuperview();
+        mark_ = owned ? addSubview(std::move(owned)) : nullptr;
+        if (!mark_) return;
+    }
+    const double t = ZDInsertionMarkView::Thickness;
+    mark_->setFrame({4, std::max(0.0, std::min(y - t / 2, bounds().size.height - t)), std::max(0.0, bounds().size.width - 8), t});
+    mark_->setHidden(false);
+}
+
+void ZDInsertionMarkView::drawRect(const draw::Rect&, draw::Context& context) {
+    context.fillRect(bounds(), kit::paletteColor(kit::PaletteRole::Highlight));
+}

@@ -78,8 +78,24 @@ public:
     // The pane view being dragged: hidden, its place kept.
     kit::View* draggedInspectorView() const { return dragged_; }
     void setDraggedInspectorView(kit::View* v) { dragged_ = v; }
+    // Where a dragged pane would go: a line across the group at y (in the
+    // group's flipped coordinates) over the panes; none for a negative y.
+    void setInsertionLine(double y);
+    double insertionLine() const { return insertionY_; }
+    // The view drawing that line (laid out by no stacking).
+    kit::View* insertionMark() const { return mark_; }
 
 private:
     ZDContainingInspector* group_ = nullptr;
     kit::View* dragged_ = nullptr;
+    kit::View* mark_ = nullptr;
+    double insertionY_ = -1;
+};
+
+// The insertion line's view: a thin bar in the accent colour.
+class ZDInsertionMarkView : public kit::View {
+public:
+    static constexpr double Thickness = 2;
+    using kit::View::View;
+    void drawRect(const draw::Rect& dirty, draw::Context& context) override;
 };

@@ -1,5 +1,6 @@
 #include "inspectors.subproj/framework/ZDPaneDrag.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ZorvInspector/ZIMatrix.h"
@@ -18,6 +19,7 @@ ZDPaneDrag::ZDPaneDrag(ZDDisclosableInspector& pane) : pane_(pane), source_(pane
 
 ZDPaneDrag::~ZDPaneDrag() {
     setDropTarget(nullptr, -1);
+    setInsertionMark(nullptr, -1);
     leaveDragMode();
     // A torn-off pane may have no owner left but this: it goes on the next
     // turn, not while its header is still handling the click.
@@ -36,6 +38,10 @@ kit::InProgramDragOutcome ZDPaneDrag::run(std::optional<draw::Point> press) {
         image.source = r;
         image.grab = {p.x - r.origin.x, p.y - r.origin.y};
     }
+    {
+        const auto& panes = source_->inspectors();
+        while (originalIndex_ < panes.size() && panes[originalIndex_] != paneRef_) ++originalIndex_;
+    }
     ZDContainingInspectorView* view = source_->containingView();
     if (view) {
         view->setDraggedInspectorView(pane_.view());
@@ -45,6 +51,7 @@ kit::InProgramDragOutcome ZDPaneDrag::run(std::optional<draw::Point> press) {
     draw::Point last{};
     const kit::InProgramDragOutcome outcome = kit::InProgramDragSession::track(*this, &last, image.image ? &image : nullptr);
     setDropTarget(nullptr, -1);
+    setInsertionMark(nullptr, -1);
     leaveDragMode();
     if (view) view->setDraggedInspectorView(nullptr);
     if (outcome == kit::InProgramDragOutcome::Dropped) {
@@ -59,7 +66,10 @@ kit::InProgramDragOutcome ZDPaneDrag::run(std::optional<draw::Point> press) {
 }
 
 void ZDPaneDrag::putBack() {
-    if (source_ && !source_->hasInvalidated()) source_->layoutInspectorViews();
+    if (!source_ || source_->hasInvalidated()) return;
+    // Back to the place it had before its place followed the pointer.
+    if (source_->inspectorWithIdentifier(pane_.identifier())) source_->moveInspector(pane_.identifier(), originalIndex_);
+    source_->layoutInspectorViews();
 }
 
 namespace {
@@ -99,9 +109,105 @@ void ZDPaneDrag::setDropTarget(ZIMatrix* buttons, int column) {
     if (buttons) buttons->setDropTargetColumn(column);
 }
 
+namespace {
+
+// The place among the group view's shown panes that a point (in the group
+// view's flipped coordinates) falls on: before the pane whose middle is below it.
+std::size_t indexAt(ZDContainingInspector& group, draw::Point p, const kit::View* dragged) {
+    std::size_t index = 0;
+    for (const auto& sub : group.view()->subviews()) {
+        if (sub.get() == dragged || sub->isHidden() || dynamic_cast<ZDInsertionMarkView*>(sub.get())) continue;
+        const draw::Rect f = sub->frame();
+        if (p.y < f.origin.y + f.size.height / 2) break;
+        ++index;
+    }
+    return index;
+}
+
+// The y where a pane dropped at index goes in (the top of the pane there, or
+// the bottom of the last).
+double boundaryAt(ZDContainingInspector& group, std::size_t index, const kit::View* dragged) {
+    std::size_t i = 0;
+    double bottom = 0;
+    for (const auto& sub : group.view()->subviews()) {
+        if (sub.get() == dragged || sub->isHidden() || dynamic_cast<ZDInsertionMarkView*>(sub.get())) continue;
+        if (i++ == index) return sub->frame().origin.y;
+        bottom = sub->frame().maxY();
+    }
+    return bottom;
+}
+
+// The group view under a window point: the one hit, or over a strip's
+// stacked groups elsewhere (below the panes, a divider, the scroll bar) the
+// first group stacked.
+ZDContainingInspectorView* groupViewAt(kit::View* hit) {
+    auto* groupView = enclosing<ZDContainingInspectorView>(hit);
+    if (!groupView)
+        if (auto* strip = enclosing<ZDTabbedInspectorView>(hit); strip && strip->contentView())
+            for (const auto& sub : strip->contentView()->subviews())
+                if ((groupView = dynamic_cast<ZDContainingInspectorView*>(sub.get()))) break;
+    return groupView;
+}
+
+}  // namespace
+
+void ZDPaneDrag::setInsertionMark(ZDContainingInspectorView* view, double y) {
+    if (markedView_ && markedView_ != view && source_) {
+        // The marked view may have gone with its group.
+        markedView_->setInsertionLine(-1);
+    }
+    markedView_ = view;
+    if (view) view->setInsertionLine(y);
+}
+
+bool ZDPaneDrag::groupAccepts(const ZDContainingInspector& group) const {
+    if (!source_ || group.isHorizontal() || source_->isHorizontal()) return false;
+    const ZDTabbedInspector* from = source_->tabbedInspector();
+    const ZDTabbedInspector* to = group.tabbedInspector();
+    return !(from && to && from->isEmbedded() && to->isEmbedded());
+}
+
+void ZDPaneDrag::reorderInSource(draw::Point p) {
+    ZDContainingInspectorView* root = source_ ? source_->containingView() : nullptr;
+    kit::View* moving = pane_.view();
+    if (!root || !moving || source_->isHorizontal()) return;
+    // Each step passes one neighbour; a jump of the pointer passes several.
+    for (std::size_t guard = 0; guard <= source_->inspectors().size(); ++guard) {
+        std::vector<kit::View*> shown;
+        for (const auto& sub : root->subviews())
+            if ((sub.get() == moving || !sub->isHidden()) && !dynamic_cast<ZDInsertionMarkView*>(sub.get()))
+                shown.push_back(sub.get());
+        const auto at = std::find(shown.begin(), shown.end(), moving);
+        if (at == shown.end()) return;
+        const std::size_t i = std::size_t(at - shown.begin());
+        const draw::Rect f = moving->frame();
+        kit::View* neighbour = nullptr;
+        if (p.y < f.origin.y && i > 0) {
+            kit::View* n = shown[i - 1];
+            if (p.y < n->frame().origin.y + n->frame().size.height / 2) neighbour = n;
+        } else if (p.y > f.maxY() && i + 1 < shown.size()) {
+            kit::View* n = shown[i + 1];
+            if (p.y > n->frame().origin.y + n->frame().size.height / 2) neighbour = n;
+        }
+        auto* dv = dynamic_cast<ZDDisclosableView*>(neighbour);
+        ZDDisclosableInspector* other = dv ? dv->disclosableInspector() : nullptr;
+        if (!other) return;
+        // The neighbour's index in the group: the pane takes it.
+        const auto& panes = source_->inspectors();
+        std::size_t index = 0;
+        while (index < panes.size() && panes[index].get() != other) ++index;
+        if (index == panes.size()) return;
+        // The neighbour slides into the place the pane leaves; the pane's gap jumps.
+        const double neighbourY = neighbour->frame().origin.y;
+        source_->moveInspector(pane_.identifier(), index);
+        source_->slidePane(other->identifier(), neighbourY);
+    }
+}
+
 void ZDPaneDrag::dragMoved(kit::Window* window, draw::Point windowPoint) {
     if (!window) {
         setDropTarget(nullptr, -1);
+        setInsertionMark(nullptr, -1);
         return;
     }
     if (ZDTabbedInspectorView* strip = stripViewIn(window->contentView())) enterDragMode(strip->tabbedInspector());
@@ -112,32 +218,33 @@ void ZDPaneDrag::dragMoved(kit::Window* window, draw::Point windowPoint) {
     auto* stripView = matrix ? enclosing<ZDTabbedInspectorView>(matrix) : nullptr;
     ZDTabbedInspector* tabs = stripView ? stripView->tabbedInspector() : nullptr;
     int row = -1, column = -1;
-    if (!tabs || !matrix->getRow(row, column, matrix->convertPointFromView(windowPoint, nullptr)) ||
-        tabs->tabIdentifiers().at(std::size_t(column)) == StencilInspectorGroupIdentifier)
+    if (!tabs || source_->isHorizontal())
+        setDropTarget(nullptr, -1);
+    else if (!matrix->getRow(row, column, matrix->convertPointFromView(windowPoint, nullptr)))
+        setDropTarget(matrix, matrix->numberOfColumns());  // beside the buttons: a new tab
+    else if (tabs->tabIdentifiers().at(std::size_t(column)) == StencilInspectorGroupIdentifier)
         setDropTarget(nullptr, -1);
     else
         setDropTarget(matrix, column);
-}
-
-namespace {
-
-// The place among the group view's shown panes that a point (in the group
-// view's flipped coordinates) falls on: before the pane whose middle is below it.
-std::size_t indexAt(ZDContainingInspector& group, draw::Point p, const kit::View* dragged) {
-    std::size_t index = 0;
-    for (const auto& sub : group.view()->subviews()) {
-        if (sub.get() == dragged) continue;
-        if (sub->isHidden()) continue;
-        const draw::Rect f = sub->frame();
-        if (p.y < f.origin.y + f.size.height / 2) break;
-        ++index;
+    // Over a group's panes: its own group makes room where the pointer is;
+    // another group that takes it shows the line where it would go in.
+    ZDContainingInspectorView* groupView = matrix ? nullptr : groupViewAt(hit);
+    ZDContainingInspector* group = groupView ? groupView->containingInspector() : nullptr;
+    if (group && group == source_ && !group->isHorizontal()) {
+        reorderInSource(groupView->convertPointFromView(windowPoint, nullptr));
+        setInsertionMark(groupView, pane_.view() ? pane_.view()->frame().origin.y : -1);
+    } else if (group && groupAccepts(*group)) {
+        const draw::Point p = groupView->convertPointFromView(windowPoint, nullptr);
+        setInsertionMark(groupView, boundaryAt(*group, indexAt(*group, p, pane_.view()), pane_.view()));
+    } else {
+        setInsertionMark(nullptr, -1);
     }
-    return index;
 }
-}  // namespace
+
 
 bool ZDPaneDrag::dropAt(kit::Window& window, draw::Point windowPoint) {
     setDropTarget(nullptr, -1);
+    setInsertionMark(nullptr, -1);
     kit::View* content = window.contentView();
     kit::View* hit = content ? content->hitTest(windowPoint) : nullptr;
     if (!hit) return false;
@@ -146,26 +253,33 @@ bool ZDPaneDrag::dropAt(kit::Window& window, draw::Point windowPoint) {
         auto* strip = enclosing<ZDTabbedInspectorView>(matrix);
         ZDTabbedInspector* tabs = strip ? strip->tabbedInspector() : nullptr;
         int row = -1, column = -1;
-        if (!tabs || !matrix->getRow(row, column, matrix->convertPointFromView(windowPoint, nullptr))) return false;
-        const std::string& id = tabs->tabIdentifiers().at(std::size_t(column));
+        if (!tabs) return false;
+        if (!matrix->getRow(row, column, matrix->convertPointFromView(windowPoint, nullptr))) return dropIntoNewTab(*tabs);
+        const std::string id = tabs->tabIdentifiers().at(std::size_t(column));
         if (id == StencilInspectorGroupIdentifier) return false;
         ZDContainingInspector* group = tabs->groupWithIdentifier(id);
         if (!group) return false;
+        ZDTabbedInspector* from = source_->tabbedInspector();
+        const std::string fromTab = source_->identifier();
         const bool done = dropIntoGroup(*group, group->inspectors().size());
-        if (done) tabs->setSelectedTabIdentifiers({id}, tabs->pinnedTabIdentifiers());
+        if (done) {
+            tabs->setSelectedTabIdentifiers({id}, tabs->pinnedTabIdentifiers());
+            removeEmptiedTabLater(from, fromTab, from == tabs ? std::string() : std::string("first"));
+        }
         return done;
     }
-    auto* groupView = enclosing<ZDContainingInspectorView>(hit);
-    // Elsewhere over a strip's stacked groups (below the panes, in a divider,
-    // on the scroll bar): the first group stacked takes the drop.
-    if (!groupView)
-        if (auto* strip = enclosing<ZDTabbedInspectorView>(hit); strip && strip->contentView())
-            for (const auto& sub : strip->contentView()->subviews())
-                if ((groupView = dynamic_cast<ZDContainingInspectorView*>(sub.get()))) break;
-    if (groupView) {
+    if (ZDContainingInspectorView* groupView = groupViewAt(hit)) {
         ZDContainingInspector* group = groupView->containingInspector();
         if (!group) return false;
         const draw::Point p = groupView->convertPointFromView(windowPoint, nullptr);
+        if (group == source_ && !group->isHorizontal()) {
+            // Its own group: it lands in the place that followed the pointer.
+            reorderInSource(p);
+            const auto& panes = group->inspectors();
+            std::size_t index = 0;
+            while (index < panes.size() && panes[index]->identifier() != pane_.identifier()) ++index;
+            return dropIntoGroup(*group, index);
+        }
         return dropIntoGroup(*group, indexAt(*group, p, pane_.view()));
     }
     return false;
@@ -216,6 +330,37 @@ bool ZDPaneDrag::dropIntoGroup(ZDContainingInspector& group, std::size_t index) 
     source_->configurationChanged();
     group.configurationChanged();
     return true;
+}
+
+bool ZDPaneDrag::dropIntoNewTab(ZDTabbedInspector& tabs) {
+    // Ruler-bar panes never make tabs.
+    if (!source_ || !paneRef_ || source_->isHorizontal()) return false;
+    ZDTabbedInspector* from = source_->tabbedInspector();
+    const std::string fromTab = source_->identifier();
+    std::shared_ptr<ZIInspector> pane = source_->removeInspectorWithIdentifier(pane_.identifier());
+    if (!pane) return false;
+    source_->layoutInspectorViews();
+    source_->configurationChanged();
+    target_ = nullptr;
+    const std::string id = tabs.addTabWithInspector(std::move(pane));
+    if (id.empty()) return false;
+    tabs.setSelectedTabIdentifiers({id}, tabs.pinnedTabIdentifiers());
+    removeEmptiedTabLater(from, fromTab, from == &tabs ? std::string() : std::string("first"));
+    return true;
+}
+
+void ZDPaneDrag::removeEmptiedTabLater(ZDTabbedInspector* strip, const std::string& tab, const std::string& select) {
+    if (!strip) return;
+    // After the session: the group is still in use until the drag has ended.
+    fnd::RunLoop::main().performOnNextTurn([strip, tab, select] {
+        if (!ZDTabbedInspector::isLive(strip)) return;
+        ZDContainingInspector* group = strip->groupWithIdentifier(tab);
+        if (!group || !group->inspectors().empty()) return;
+        // Another strip shows its first tab; the strip dropped on keeps its new selection.
+        if (!select.empty() && !strip->tabIdentifiers().empty() && strip->tabIdentifiers().front() != tab)
+            strip->setSelectedTabIdentifiers({strip->tabIdentifiers().front()}, {});
+        strip->removeEmptyTab(tab);
+    });
 }
 
 bool ZDPaneDrag::tearOff(draw::Point screenPoint) {

@@ -2,10 +2,13 @@
 // ZDPaneDrag: a pane dragged by its header in kit's in-program drag
 // session. Released over a group's panes it goes in where it is dropped (in
 // its own group: a new place); over a tab button it goes to the end of that
-// tab's group (the stencils tab refuses); over the ruler bar a copy joins
+// tab's group (the stencils tab refuses), beside the buttons into a new tab
+// (a tab left without panes goes); over the ruler bar a copy joins
 // the bar's group (panes with a ruler layout only); over no window it is
 // torn off into a new floating window. Escape, a refused drop and a drop on
-// nothing of the inspectors put it back. While it is dragged its view is
+// nothing of the inspectors put it back. Over its own group its place (the
+// gap it leaves) follows the pointer as it goes; over another group that
+// takes it, a line shows where it would go in. While it is dragged its view is
 // hidden in its group, its place kept, and the strips it is dragged from or
 // over are in drag mode (a one-tab floating strip shows its tab buttons).
 
@@ -18,6 +21,7 @@
 
 class ZDDisclosableInspector;
 class ZDContainingInspector;
+class ZDContainingInspectorView;
 class ZDTabbedInspector;
 class ZIInspector;
 class ZIMatrix;
@@ -37,11 +41,16 @@ public:
 
     // Drops the pane into group before the pane at index (the end when past it).
     bool dropIntoGroup(ZDContainingInspector& group, std::size_t index);
+    // Beside a strip's tab buttons: the pane goes into a new tab, selected.
+    bool dropIntoNewTab(ZDTabbedInspector& tabs);
     // Tears the pane off into a new floating window whose top left is at the screen point.
     bool tearOff(draw::Point screenPoint);
 
 private:
     void putBack();
+    // The tab a drop left without panes goes when the session has ended
+    // (select: another strip shows its first tab).
+    static void removeEmptiedTabLater(ZDTabbedInspector* strip, const std::string& tab, const std::string& select);
     // Drag mode on for a strip the pane is dragged from or over; all off at the end.
     void enterDragMode(ZDTabbedInspector* strip);
     void leaveDragMode();
@@ -53,4 +62,13 @@ private:
     std::vector<ZDTabbedInspector*> dragStrips_;
     ZIMatrix* targetButtons_ = nullptr;  // the tab buttons showing the drop target
     void setDropTarget(ZIMatrix* buttons, int column);
+    // Over its own group the pane's place follows the pointer: it moves past
+    // a neighbour once the pointer passes that neighbour's middle.
+    void reorderInSource(draw::Point groupPoint);
+    // The insertion line in one group view at a time (none for null).
+    void setInsertionMark(ZDContainingInspectorView* view, double y);
+    ZDContainingInspectorView* markedView_ = nullptr;
+    std::size_t originalIndex_ = 0;  // the pane's place when the drag began
+    // Whether a vertical group other than the pane's own would take it.
+    bool groupAccepts(const ZDContainingInspector& group) const;
 };

@@ -287,6 +287,55 @@ std::shared_ptr<ZIInspector> ZDTabbedInspector::takeInspector(const std::string&
     return nullptr;
 }
 
+void ZDTabbedInspector::syncTabDictionaries() {
+    // The groups as they are now (panes moved by drags included), so that a
+    // rebuild keeps them.
+    if (!groupsMade_) return;
+    fnd::Array tabs;
+    for (const auto& g : groups_) tabs.push_back(g->configuration());
+    tabDictionaries_ = std::move(tabs);
+}
+
+std::string ZDTabbedInspector::addTabWithInspector(std::shared_ptr<ZIInspector> pane) {
+    if (!pane) return {};
+    groups();
+    syncTabDictionaries();
+    // An identifier of its own, after the tabs there are; the tab is named after the pane.
+    std::string id;
+    for (int n = 1; id.empty() || std::find(tabs_.begin(), tabs_.end(), id) != tabs_.end(); ++n)
+        id = "com.zorvworks.ZorvDravel.inspectorGroup.custom" + std::to_string(n);
+    tabDictionaries_.push_back(fnd::dict({{"class", "ZDContainingInspector"},
+                                          {"bundle", "mainBundle"},
+                                          {"identifier", id},
+                                          {"label", pane->displayName()},
+                                          {"subInspectors", fnd::Value(fnd::Array{})}}));
+    tabs_.push_back(id);
+    rebuildGroups();
+    if (ZDContainingInspector* group = groupWithIdentifier(id)) group->addInspector(std::move(pane));
+    postConfigurationChangeNotification();
+    layoutSelectedTabs();
+    return id;
+}
+
+bool ZDTabbedInspector::removeEmptyTab(const std::string& identifier) {
+    ZDContainingInspector* group = groupWithIdentifier(identifier);
+    if (!group || !group->inspectors().empty() || tabs_.size() < 2) return false;
+    syncTabDictionaries();
+    tabs_.erase(std::find(tabs_.begin(), tabs_.end(), identifier));
+    fnd::Array kept;
+    for (const auto& tab : tabDictionaries_)
+        if (tab["identifier"].stringValue() != identifier) kept.push_back(tab);
+    tabDictionaries_ = std::move(kept);
+    std::erase(selected_, identifier);
+    std::erase(pinned_, identifier);
+    if (selected_.empty()) selected_ = {tabs_.front()};
+    rebuildGroups();
+    if (groupsMade_) inspectShownGroups();
+    postConfigurationChangeNotification();
+    layoutSelectedTabs();
+    return true;
+}
+
 void ZDTabbedInspector::setActiveDrag(bool on) {
     if (activeDrag_ == on) return;
     activeDrag_ = on;
@@ -305,11 +354,7 @@ void ZDTabbedInspector::layoutSelectedTabs() {
 void ZDTabbedInspector::postConfigurationChangeNotification() {
     if (posting_) return;
     posting_ = true;
-    if (groupsMade_) {
-        fnd::Array tabs;
-        for (const auto& g : groups_) tabs.push_back(g->configuration());
-        tabDictionaries_ = std::move(tabs);
-    }
+    syncTabDictionaries();
     auto& center = fnd::NotificationCenter::defaultCenter();
     if (embedded_) center.post(InfoConfigurationNotification, this, configuration());
     else center.post(FloatingInfoConfigurationNotification, this);

@@ -74,6 +74,12 @@ public:
     std::vector<ZDContainingInspector*> shownGroups();
     // Takes the pane out of whichever group holds it (null when none does).
     std::shared_ptr<ZIInspector> takeInspector(const std::string& paneIdentifier);
+    // Appends a tab whose new group holds the pane (taken from its group
+    // beforehand); answers the tab's identifier.
+    std::string addTabWithInspector(std::shared_ptr<ZIInspector> pane);
+    // Removes a tab whose group has no panes left (a strip keeps its last
+    // tab); the first tab is selected when none is left selected.
+    bool removeEmptyTab(const std::string& identifier);
     // Stores the groups' layouts and posts the configuration notification
     // (InfoConfigurationNotification for the sidebar, else the floating one).
     void postConfigurationChangeNotification();
@@ -111,6 +117,7 @@ public:
 
 private:
     void rebuildGroups();
+    void syncTabDictionaries();
 
     void inspectShownGroups();
 

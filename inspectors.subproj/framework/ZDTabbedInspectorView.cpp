@@ -85,7 +85,9 @@ void ZDTabbedInspectorView::reloadTabs() {
     const double top = buttons ? ButtonRowHeight + 1 : 0;
     scroll_->setFrame({0, top, width, std::max(0.0, bounds().size.height - top)});
     matrix_->setFrameSize({width, ButtonRowHeight});
-    matrix_->setTabs(titles, titles.empty() ? width : std::floor(width / double(titles.size())));
+    // During a pane drag the buttons make room for one more: the place of a new tab.
+    const std::size_t slots = titles.size() + (inspector_ && inspector_->isActiveDrag() ? 1 : 0);
+    matrix_->setTabs(titles, slots == 0 ? width : std::floor(width / double(slots)));
     layoutSelectedTabs();
 }
 

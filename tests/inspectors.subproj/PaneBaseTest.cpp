@@ -165,6 +165,7 @@ TEST_F(PaneBaseTest, APrototypeWithoutUndoManagerIsChangedWithoutAName) {
 }
 
 TEST_F(PaneBaseTest, AltClickLeavesOnePaneOpenAndShiftClickClosesAll) {
+    useManualClock();
     auto grp = group({paneDictionary("A"), paneDictionary("B"), paneDictionary("C"), paneDictionary("D")});
     grp->containingView();
     auto expandedPanes = [&] {
@@ -184,6 +185,7 @@ TEST_F(PaneBaseTest, AltClickLeavesOnePaneOpenAndShiftClickClosesAll) {
     EXPECT_EQ(expandedPanes(), "1111") << "shift-click on a closed pane opens every pane";
     // The stack follows: each view sits below the one before it.
     pane(*grp, 1)->toggleExpand(0);
+    runFor(0.2);
     double y = 0;
     for (std::size_t i = 0; i < 4; ++i) {
         const draw::Rect f = pane(*grp, i)->view()->frame();

@@ -442,3 +442,146 @@ TEST_F(PaneDragRealLoopTest, AHeaderDraggedOnTheRealLoopLandsInItsNewPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// While dragged over its own group the pane's place follows the pointer:
+// it passes a neighbour once the pointer is past that neighbour's middle.
+TEST_F(PaneDragTest, ThePlaceFollowsThePointerPastEachNeighboursMiddle) {
+    kit::View* a = paneNamed(object(), 'A').view();
+    kit::View* b = paneNamed(object(), 'B').view();
+    kit::View* c = paneNamed(object(), 'C').view();
+    auto* groupView = object().containingView();
+    ZDPaneDrag drag(paneNamed(object(), 'A'));
+    struct Step {
+        kit::View* over;
+        double fraction;  // of its height, from its top
+        const char* order;
+    } steps[] = {
+        {b, 0.25, "ABC"},  // below A, but not past B's middle
+        {b, 0.75, "BAC"},
+        {c, 0.4, "BAC"},
+        {c, 0.9, "BCA"},
+        {b, 0.1, "ABC"},   // a jump up passes both
+    };
+    for (const auto& s : steps) {
+        // Where the view is now: the point is taken before the step moves anything.
+        const draw::Point p = inWindow(s.over, {100, s.over->frame().size.height * s.fraction});
+        drag.dragMoved(window.get(), p);
+        EXPECT_EQ(order(object()), s.order) << s.over->frame().origin.y << " " << s.fraction;
+        // The line marks the top of the pane's place, drawn over the panes.
+        EXPECT_DOUBLE_EQ(groupView->insertionLine(), a->frame().origin.y);
+        ASSERT_TRUE(groupView->insertionMark());
+        EXPECT_FALSE(groupView->insertionMark()->isHidden());
+        EXPECT_EQ(groupView->subviews().back().get(), groupView->insertionMark());
+    }
+    // Off every window: no line.
+    drag.dragMoved(nullptr, {});
+    EXPECT_TRUE(groupView->insertionMark()->isHidden());
+    EXPECT_EQ(object().configuration()["subInspectors"].size(), 3u) << "the mark is no pane";
+}
+
+TEST_F(PaneDragTest, APaneFromAnotherGroupShowsTheLineWhereItWouldGoIn) {
+    ZDContainingInspector& type = *strip->groupWithIdentifier("Type");
+    type.containingView();
+    auto* groupView = object().containingView();
+    kit::View* b = paneNamed(object(), 'B').view();
+    ZDPaneDrag drag(paneNamed(type, 'D'));
+    drag.dragMoved(window.get(), inWindow(b, {100, 4}));
+    EXPECT_DOUBLE_EQ(groupView->insertionLine(), b->frame().origin.y) << "above B";
+    drag.dragMoved(window.get(), inWindow(b, {100, b->frame().size.height - 4}));
+    EXPECT_DOUBLE_EQ(groupView->insertionLine(), b->frame().maxY()) << "below B";
+    EXPECT_EQ(order(object()), "ABC") << "another group's panes stay where they are";
+    // Over the tab buttons the line goes.
+    ZIMatrix* tabs = view->buttonMatrix();
+    drag.dragMoved(window.get(), inWindow(tabs, {tabs->cellFrameAtRow(0, 0).origin.x + 10, 10}));
+    EXPECT_TRUE(groupView->insertionMark()->isHidden());
+}
+
+}  // namespace
+
+namespace {
+
+// Beside the tab buttons: during the drag the buttons make room for one
+// more, ringed under the pointer; a drop there opens a new tab with the pane.
+TEST_F(PaneDragTest, ADropBesideTheTabButtonsMakesANewTab) {
+    ZIMatrix* tabs = view->buttonMatrix();
+    const double width = tabs->frame().size.width;
+    ZDPaneDrag drag(paneNamed(object(), 'B'));
+    strip->setActiveDrag(true);
+    EXPECT_DOUBLE_EQ(tabs->cellSize().width, std::floor(width / 4)) << "three tabs and the new tab's place";
+    const draw::Point beside = inWindow(tabs, {width - 10, 10});
+    drag.dragMoved(window.get(), beside);
+    EXPECT_EQ(tabs->dropTargetColumn(), 3) << "the place of a new tab is ringed";
+    drag.dragMoved(window.get(), inWindow(tabs, {tabs->cellFrameAtRow(0, 2).origin.x + 10, 10}));
+    EXPECT_EQ(tabs->dropTargetColumn(), -1) << "the stencils tab takes no pane";
+    strip->setActiveDrag(false);
+    EXPECT_DOUBLE_EQ(tabs->cellSize().width, std::floor(width / 3));
+
+    // The whole drag: the new tab is the last, selected, with the pane.
+    dragHeader(paneNamed(object(), 'B'), moveAndRelease(beside, window.get()));
+    ASSERT_EQ(strip->tabIdentifiers().size(), 4u);
+    const std::string made = strip->tabIdentifiers().back();
+    EXPECT_EQ(strip->selectedTabIdentifiers(), std::vector<std::string>{made});
+    EXPECT_EQ(order(*strip->groupWithIdentifier(made)), "B");
+    EXPECT_EQ(strip->displayNameForTab(made), paneNamed(*strip->groupWithIdentifier(made), 'B').displayName())
+        << "named after its pane";
+    EXPECT_NE(strip->displayNameForTab(made), made);
+    EXPECT_EQ(order(object()), "AC");
+    const fnd::Value saved = strip->configuration();
+    EXPECT_EQ(saved["tabs"][3]["subInspectors"][0]["identifier"].stringValue(), "com.zorvworks.ZorvDravel.B");
+    EXPECT_EQ(tabs->numberOfColumns(), 4);
+}
+
+TEST_F(PaneDragTest, TheOnlyPaneOfATabMovedAwayTakesItsTabWithIt) {
+    ZIMatrix* tabs = view->buttonMatrix();
+    ZDContainingInspector& type = *strip->groupWithIdentifier("Type");
+    strip->setSelectedTabIdentifiers({"Type"}, {});
+    // D, Type's only pane, onto the Object button: Type goes when the session has ended.
+    dragHeader(paneNamed(type, 'D'),
+               moveAndRelease(inWindow(tabs, {tabs->cellFrameAtRow(0, 0).origin.x + 10, 10}), window.get()));
+    EXPECT_EQ(order(object()), "ABCD");
+    fnd::RunLoop::main().processPending();
+    EXPECT_EQ(strip->tabIdentifiers(), (std::vector<std::string>{"Object", StencilInspectorGroupIdentifier}));
+    EXPECT_EQ(strip->selectedTabIdentifiers(), std::vector<std::string>{"Object"});
+    // The last pane of Object into a new tab of its own strip: a new tab, and Object goes.
+    for (char name : {'A', 'B', 'C'}) {
+        dragHeader(paneNamed(object(), name), moveAndRelease(inWindow(tabs, {tabs->frame().size.width - 4, 10}), window.get()));
+        fnd::RunLoop::main().processPending();
+    }
+    ASSERT_TRUE(strip->groupWithIdentifier("Object"));
+    EXPECT_EQ(order(object()), "D");
+    EXPECT_EQ(strip->tabIdentifiers().size(), 5u);
+    dragHeader(paneNamed(object(), 'D'), moveAndRelease(inWindow(tabs, {tabs->frame().size.width - 4, 10}), window.get()));
+    fnd::RunLoop::main().processPending();
+    EXPECT_FALSE(strip->groupWithIdentifier("Object")) << "emptied, so removed";
+    EXPECT_EQ(strip->tabIdentifiers().size(), 5u);
+    EXPECT_EQ(strip->selectedTabIdentifiers(), std::vector<std::string>{strip->tabIdentifiers().back()});
+}
+
+}  // namespace
+
+namespace {
+
+// The neighbour a dragged pane passes slides to its new place in 0.25 s
+// while the pane's gap jumps at once.
+TEST_F(PaneDragTest, ThePassedNeighbourSlidesIntoPlace) {
+    kit::View* a = paneNamed(object(), 'A').view();
+    kit::View* b = paneNamed(object(), 'B').view();
+    const double bWasAt = b->frame().origin.y;
+    ZDPaneDrag drag(paneNamed(object(), 'A'));
+    drag.dragMoved(window.get(), inWindow(b, {100, b->frame().size.height * 0.75}));
+    ASSERT_EQ(order(object()), "BAC");
+    EXPECT_TRUE(object().isSliding());
+    EXPECT_DOUBLE_EQ(b->frame().origin.y, bWasAt) << "B starts where it was";
+    EXPECT_DOUBLE_EQ(a->frame().origin.y, b->frame().size.height) << "the gap is in its new place at once";
+    clock->advance(0.125);
+    fnd::RunLoop::main().processPending();
+    EXPECT_NEAR(b->frame().origin.y, bWasAt / 2, 1);
+    clock->advance(0.13);
+    fnd::RunLoop::main().processPending();
+    EXPECT_FALSE(object().isSliding());
+    EXPECT_DOUBLE_EQ(b->frame().origin.y, 0);
+}
+
+}  // namespace

@@ -15,6 +15,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "foundation/RunLoop.h"
 #include "control.subproj/ZDShownObjectSet.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
@@ -89,7 +90,25 @@ protected:
         ZDDisclosableInspector::unregisterNib("TestPane-6");
         ZDDisclosableInspector::unregisterNib("TestPane-Ruler");
         fnd::UserDefaults::standardUserDefaults().removeObjectForKey(AutoHideInspectorsKey);
+        if (clock) {
+            fnd::RunLoop::main().removeAllPending();
+            fnd::RunLoop::main().setClock(nullptr);
+        }
     }
+    // The main run loop on a manual clock from now on (the steady one again after the test).
+    void useManualClock() {
+        clock = std::make_shared<fnd::ManualClock>(1000.0);
+        fnd::RunLoop::main().setClock(clock);
+    }
+    // Runs the main loop over seconds of the manual clock, a frame at a time
+    // (pane animations, their report 0.05 s after the end).
+    void runFor(double seconds) {
+        for (double t = 0; t < seconds; t += 1.0 / 60) {
+            clock->advance(1.0 / 60);
+            fnd::RunLoop::main().processPending();
+        }
+    }
+    std::shared_ptr<fnd::ManualClock> clock;
     std::shared_ptr<ShapedGraphic> shape(bool locked = false) {
         auto g = std::make_shared<ShapedGraphic>();
         g->setBounds({0, 0, 20, 20}, nullptr);

@@ -429,14 +429,4 @@ TEST_F(StyleChitsTest, AChitDroppedOnTheShelfThroughTheDropPathIsCopiedThere) {
     other.releaseGlobally();
 }
 
-TEST_F(StyleChitsTest, TheWidgetShowsTheSelectionsKinds) {
-    ZDStyleWidgetController widget;
-    widget.updateGraphics({shapeWithStroke(1), lineWithStroke(2), nullptr});
-    EXPECT_EQ(widget.allStylesMatrixView()->chitCount(), 2u);
-    EXPECT_EQ(widget.stylesMatrixView()->chitCount(), ZDStyleWidgetController::kindsForGraphic(*shapeWithStroke(1)).size());
-    widget.updateGraphics({});
-    EXPECT_EQ(widget.stylesMatrixView()->chitCount(), 0u);
-    EXPECT_EQ(widget.allStylesMatrixView()->chitCount(), 0u);
-}
-
 }  // namespace

@@ -84,6 +84,7 @@ TEST_F(TabStripTest, ALayoutNamingAPaneOfAnotherTabMovesItInsteadOfMakingASecond
 }
 
 TEST_F(TabStripTest, ACollapseIsPostedAsTheSidebarsNewConfiguration) {
+    useManualClock();
     auto t = make(strip({groupDictionary("Object", {paneDictionary("Fill"), paneDictionary("Stroke")})}));
     t->setEmbedded(true);
     t->groupWithIdentifier("Object")->containingView();
@@ -91,6 +92,8 @@ TEST_F(TabStripTest, ACollapseIsPostedAsTheSidebarsNewConfiguration) {
     auto token = fnd::NotificationCenter::defaultCenter().addObserver(
         InfoConfigurationNotification, t.get(), [&](const fnd::Notification& n) { posted = n.userInfo; });
     paneOf(*t, "Object", 1)->toggleExpand(0);
+    EXPECT_TRUE(posted.isNull()) << "posted once the pane has closed";
+    runFor(0.25);
     ASSERT_TRUE(posted.isDictionary());
     EXPECT_EQ(posted["tabs"][0]["subInspectors"][1]["visible"].stringValue(), "NO");
     EXPECT_EQ(posted["tabs"][0]["subInspectors"][0]["visible"].stringValue(), "YES");

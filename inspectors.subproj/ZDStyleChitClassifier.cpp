@@ -1,0 +1,152 @@
+#include "inspectors.subproj/ZDStyleChitClassifier.h"
+
+#include <string_view>
+
+#include "DravelShapes/Group.h"
+#include "DravelShapes/ImageFill.h"
+#include "DravelShapes/LineEnd.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/Shape.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/SolidGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/TableGroup.h"
+#include "DravelShapes/TextArea.h"
+#include "inspectors.subproj/controls/ZDStyleCell.h"
+
+namespace {
+
+int endType(const std::shared_ptr<const LineEnd>& end) { return end ? end->type() : 0; }
+
+// The stroke without what the line-type and arrowhead chits stand for.
+std::shared_ptr<const StyleElement> bareStroke(const std::shared_ptr<const StrokeStyleElement>& s) {
+    if (!s) return nullptr;
+    return s->styleWithLineType(0)->styleWithHeadArrow(nullptr)->styleWithTailArrow(nullptr);
+}
+
+bool sameImage(const ZDStyleChitSnapshot& a, const ZDStyleChitSnapshot& b, bool exact) {
+    if ((a.image == nullptr) != (b.image == nullptr)) return false;
+    return !exact || !a.image || a.image == b.image || a.image->isEqualToImageFill(*b.image);
+}
+
+bool sameShape(const ZDStyleChitSnapshot& a, const ZDStyleChitSnapshot& b) {
+    if (a.shape == b.shape) return true;
+    return a.shape && b.shape && a.shape->isEqualToShape(*b.shape);
+}
+
+// Every style at once: the same class, elements and shape; groups member by member.
+bool similarInEveryStyle(const ZDStyleChitSnapshot& g, const ZDStyleChitSnapshot& r) {
+    using Kind = ZDStyleChitSnapshot::Kind;
+    if (g.className != r.className || g.kind != r.kind) return false;
+    if (g.kind == Kind::Table || g.kind == Kind::Group) {
+        if (g.members.size() != r.members.size()) return false;
+        for (std::size_t i = 0; i < g.members.size(); ++i)
+            if (!similarInEveryStyle(g.members[i], r.members[i])) return false;
+        return true;
+    }
+    if (!stylesEqual(g.stroke, r.stroke) || !stylesEqual(g.fill, r.fill) || !stylesEqual(g.shadow, r.shadow))
+        return false;
+    if (g.kind != Kind::Solid) return true;
+    if (!stylesEqual(g.font, r.font) || !stylesEqual(g.textPosition, r.textPosition) || !sameImage(g, r, false))
+        return false;
+    return !r.shaped || sameShape(g, r);
+}
+
+}  // namespace
+
+ZDStyleChitSnapshot ZDStyleChitSnapshot::of(const Graphic& graphic) {
+    ZDStyleChitSnapshot s;
+    s.className = graphic.className();
+    s.fill = graphic.fillStyle();
+    s.stroke = graphic.strokeStyle();
+    s.shadow = graphic.shadowStyle();
+    if (auto* group = dynamic_cast<const Group*>(&graphic)) {
+        s.kind = dynamic_cast<const TableGroup*>(&graphic) ? Kind::Table : Kind::Group;
+        s.members.reserve(group->graphics().size());
+        for (const auto& m : group->graphics())
+            if (m) s.members.push_back(of(*m));
+    } else if (auto* solid = dynamic_cast<const SolidGraphic*>(&graphic)) {
+        s.kind = Kind::Solid;
+        s.font = solid->fontStyle();
+        s.textPosition = solid->textPositionStyle();
+        s.image = solid->imageFill();
+        const TextArea* text = solid->textArea();
+        s.textEmpty = !text || text->isEmpty();
+        if (auto* shaped = dynamic_cast<const ShapedGraphic*>(&graphic)) {
+            s.shaped = true;
+            s.shape = shaped->shape();
+        }
+    } else if (auto* line = dynamic_cast<const LineGraphic*>(&graphic)) {
+        s.kind = Kind::Line;
+        s.lineType = line->lineType();
+        if (s.stroke) {
+            s.headArrow = endType(s.stroke->headArrow());
+            s.tailArrow = endType(s.stroke->tailArrow());
+        }
+    }
+    return s;
+}
+
+unsigned ZDStyleChitCandidates(const ZDStyleChitSnapshot& r, bool isCanvasBackground) {
+    using namespace ZDStyleKind;
+    using Kind = ZDStyleChitSnapshot::Kind;
+    if (r.kind == Kind::Solid) {
+        if (isCanvasBackground) return Fill | Stroke | Image;
+        unsigned c = Fill | Stroke | Shadow | Image | TextPlacement;
+        if (r.shaped) c |= ZDStyleKind::Shape;
+        // Font: text to show, or a font of its own for new text.
+        if (!r.textEmpty || r.font) c |= Font;
+        return c;
+    }
+    // Lines carry no font of their own here: their labels are graphics.
+    if (r.kind == Kind::Line) return Stroke | Shadow | LineType | Arrows;
+    return 0;
+}
+
+bool ZDStyleChitSimilar(const ZDStyleChitSnapshot& g, const ZDStyleChitSnapshot& r, unsigned filter) {
+    using namespace ZDStyleKind;
+    using Kind = ZDStyleChitSnapshot::Kind;
+    if (filter == All) return similarInEveryStyle(g, r);
+    // Aspects compare only between graphics of one kind: a shape's fill
+    // never matches a line.
+    const bool sameKind = g.kind == r.kind && g.shaped == r.shaped;
+    if (!sameKind) return false;
+    if ((filter & Fill) && !stylesEqual(g.fill, r.fill)) return false;
+    if ((filter & Shadow) && !stylesEqual(g.shadow, r.shadow)) return false;
+    if ((filter & Stroke) && !stylesEqual(bareStroke(g.stroke), bareStroke(r.stroke))) return false;
+    if (r.kind == Kind::Line) {
+        if ((filter & LineType) && g.lineType != r.lineType) return false;
+        if ((filter & Arrows) && (g.headArrow != r.headArrow || g.tailArrow != r.tailArrow)) return false;
+    }
+    if (r.kind == Kind::Solid) {
+        if ((filter & Font) && !stylesEqual(g.font, r.font)) return false;
+        if ((filter & Image) && !sameImage(g, r, true)) return false;
+        if ((filter & TextPlacement) && !stylesEqual(g.textPosition, r.textPosition)) return false;
+        if ((filter & ZDStyleKind::Shape) && r.shaped && !sameShape(g, r)) return false;
+    }
+    return true;
+}
+
+ZDStyleChitClassification ZDClassifyStyleChits(const std::vector<ZDStyleChitSnapshot>& graphics,
+                                               bool isCanvasBackground) {
+    using Kind = ZDStyleChitSnapshot::Kind;
+    ZDStyleChitClassification out;
+    if (graphics.empty()) return out;
+    const ZDStyleChitSnapshot& r = graphics.front();
+    bool all = r.kind == Kind::Solid || r.kind == Kind::Line || r.kind == Kind::Table;
+    unsigned candidates = ZDStyleChitCandidates(r, isCanvasBackground);
+    bool stopped = false;
+    for (const ZDStyleChitSnapshot& g : graphics) {
+        if (!all && candidates == 0) {
+            stopped = true;
+            break;
+        }
+        if (all) all = ZDStyleChitSimilar(g, r, ZDStyleKind::All);
+        for (unsigned code : ZDStyleChitOrder)
+            if ((candidates & code) && !ZDStyleChitSimilar(g, r, code)) candidates &= ~code;
+    }
+    out.allStyles = all && !stopped;
+    for (unsigned code : ZDStyleChitOrder)
+        if (candidates & code) out.kinds.push_back(code);
+    return out;
+}

@@ -1,0 +1,310 @@
+// The style widget's chits: which chits a selection shows (the chit table),
+// one classification per turn however often asked, the 0.2 s wait after
+// script commands, the row that keeps its length, and the worker classifying
+// snapshots while the main thread changes and deletes the graphics.
+#include "InspectorTestSupport.h"
+
+#include <future>
+
+#include "DravelShapes/Group.h"
+#include "DravelShapes/LineEnd.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/TableGroup.h"
+#include "DravelShapes/ZDModel.h"
+#include "control.subproj/DravelWindowController.h"
+#include "foundation/OperationQueue.h"
+#include "inspectors.subproj/ZDStyleChitClassifier.h"
+#include "inspectors.subproj/ZDStyleWidgetController.h"
+#include "inspectors.subproj/controls/ZDStyleCell.h"
+#include "inspectors.subproj/controls/ZDStyleMatrix.h"
+#include "kit/PaletteColors.h"
+#include "kit/SystemColors.h"
+
+using namespace inspectortest;
+using namespace ZDStyleKind;
+
+namespace {
+
+std::shared_ptr<ShapedGraphic> shape(const draw::Color& fill = draw::Color::calibratedRGB(0, 0, 1, 1)) {
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 100, 60});
+    g->setFillStyle(FillStyleElement::fillWithColor(fill), nullptr);
+    return g;
+}
+
+std::shared_ptr<LineGraphic> line() {
+    auto l = LineGraphic::lineWithPoints({{0, 0}, {100, 100}});
+    l->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithHeadArrow(LineEnd::lineEndForType(1)), nullptr);
+    return l;
+}
+
+std::shared_ptr<TableGroup> table() {
+    return TableGroup::tableWithGraphics({shape(), shape()}, {0, 0, 200, 60}, 1, {60}, 2, {100, 100});
+}
+
+class StyleChitWorkerTest : public RegistryTest {
+protected:
+    void SetUp() override {
+        RegistryTest::SetUp();
+        ZDStyleCell::setScreenScale(1);
+        widget = std::make_unique<ZDStyleWidgetController>();
+        widget->setShowingForTesting(true);
+    }
+    void TearDown() override {
+        ZDStyleWidgetController::cellStyleOperationQueue().waitUntilAllOperationsAreFinished();
+        deliver();
+        widget.reset();
+        RegistryTest::TearDown();
+    }
+    // Waits for the worker and runs the turns that bring its results back.
+    void deliver() {
+        ZDStyleWidgetController::cellStyleOperationQueue().waitUntilAllOperationsAreFinished();
+        fnd::RunLoop::main().runUntil([] { return false; }, fnd::DefaultRunLoopMode, 0.01, 0.05);
+    }
+    // The codes on screen: the all-styles chit first, then the row's chits.
+    std::vector<unsigned> shown() const {
+        std::vector<unsigned> out;
+        if (auto* all = widget->allStylesMatrixView()->chitAtRow(0, 0)) out.push_back(all->cellStyle());
+        ZDStyleMatrix* row = widget->stylesMatrixView();
+        for (int i = 0; i < int(row->chitCount()); ++i)
+            if (auto* c = row->chitAtRow(0, i)) out.push_back(c->cellStyle());
+        return out;
+    }
+    std::vector<unsigned> chitsFor(const ZDStyleWidgetController::Graphics& graphics) {
+        widget->setGraphics(graphics);
+        deliver();
+        return shown();
+    }
+    std::unique_ptr<ZDStyleWidgetController> widget;
+};
+
+TEST_F(StyleChitWorkerTest, TheChitTable) {
+    auto withText = shape();
+    withText->setTextContents("Label", nullptr);
+    auto model = ZDModel::create();
+    auto background = shape();
+    model->setCanvasBackgroundGraphic(background, nullptr);
+    auto a = shape(), b = shape(draw::Color::calibratedRGB(1, 0, 0, 1));
+    auto t = table();
+    auto similarShape = shape();
+    auto plainGroup = Group::groupWithGraphics({shape(), shape()});
+    struct Case {
+        const char* name;
+        ZDStyleWidgetController::Graphics graphics;
+        std::vector<unsigned> chits;
+    } cases[] = {
+        {"a shape with text", {withText}, {All, Fill, Stroke, Image, Shadow, ZDStyleKind::Shape, Font, TextPlacement}},
+        {"a line", {line()}, {All, Stroke, Shadow, LineType, Arrows}},
+        {"the canvas background", {background}, {All, Fill, Stroke, Image}},
+        {"two shapes differing in fill", {a, b}, {Stroke, Image, Shadow, ZDStyleKind::Shape, Font, TextPlacement}},
+        {"a shape and a line", {a, line()}, {}},
+        {"one table", {t}, {All}},
+        {"a shape, then a table", {a, t}, {}},
+        {"a table, then a shape", {t, similarShape}, {}},
+        {"a plain group adds nothing", {plainGroup, a}, {All, Fill, Stroke, Image, Shadow, ZDStyleKind::Shape, Font, TextPlacement}},
+        {"only a plain group", {plainGroup}, {}},
+        {"nothing", {}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(chitsFor(c.graphics), c.chits) << c.name;
+    // Every chit shown is drawn from the first graphic.
+    chitsFor({a, b});
+    for (int i = 0; i < int(widget->stylesMatrixView()->chitCount()); ++i) {
+        auto* c = widget->stylesMatrixView()->chitAtRow(0, i);
+        if (c) {
+            EXPECT_EQ(c->graphic(), a);
+        }
+    }
+}
+
+TEST_F(StyleChitWorkerTest, TenRequestsInOneTurnClassifyOnce) {
+    auto g = shape();
+    widget->setGraphicsProvider([g] { return ZDStyleWidgetController::Graphics{g}; });
+    for (int i = 0; i < 10; ++i) widget->updateGraphics();
+    EXPECT_TRUE(widget->updateQueued());
+    EXPECT_EQ(widget->classificationCount(), 0u) << "nothing before the turn";
+    deliver();
+    EXPECT_EQ(widget->classificationCount(), 1u);
+    EXPECT_FALSE(widget->updateQueued());
+    EXPECT_EQ(shown().size(), 8u);
+    // A hidden widget refreshes nothing.
+    widget->setShowingForTesting(false);
+    widget->updateGraphics();
+    deliver();
+    EXPECT_EQ(widget->classificationCount(), 1u);
+}
+
+TEST_F(StyleChitWorkerTest, NothingSelectedShowsTheCanvasBackgroundOrLeavesTheChits) {
+    ZDStyleWidgetController::Graphics selection{shape()};
+    std::shared_ptr<Graphic> background;
+    widget->setGraphicsProvider([&] { return selection; });
+    widget->setBackgroundProvider([&] { return background; });
+    widget->performQueuedUpdate();
+    deliver();
+    EXPECT_EQ(shown().size(), 8u);
+    selection.clear();
+    widget->performQueuedUpdate();
+    deliver();
+    EXPECT_EQ(shown().size(), 8u) << "no background: the chits stay";
+    auto model = ZDModel::create();
+    background = shape();
+    model->setCanvasBackgroundGraphic(background, nullptr);
+    widget->performQueuedUpdate();
+    deliver();
+    EXPECT_EQ(shown(), (std::vector<unsigned>{All, Fill, Stroke, Image}));
+}
+
+TEST_F(StyleChitWorkerTest, AScriptBurstRefreshesOnceAfterItsLastCommand) {
+    auto g = shape();
+    widget->setGraphicsProvider([g] { return ZDStyleWidgetController::Graphics{g}; });
+    for (int i = 0; i < 6; ++i) {
+        DravelWindowController::noteScriptCommand();
+        widget->updateGraphics();
+        clock->advance(0.05);
+        deliver();
+        EXPECT_EQ(widget->classificationCount(), 0u) << "command " << i;
+    }
+    // 0.2 s after the last command (0.05 s have passed since).
+    clock->advance(0.14);
+    deliver();
+    EXPECT_EQ(widget->classificationCount(), 0u);
+    clock->advance(0.02);
+    deliver();
+    deliver();
+    EXPECT_EQ(widget->classificationCount(), 1u);
+    EXPECT_EQ(shown().size(), 8u);
+}
+
+TEST_F(StyleChitWorkerTest, TheRowKeepsItsLengthWithEmptyCells) {
+    auto withText = shape();
+    withText->setTextContents("Label", nullptr);
+    chitsFor({withText});
+    ASSERT_EQ(widget->stylesMatrixView()->chitCount(), 7u);
+    const auto chits = chitsFor({withText, shape(draw::Color::calibratedRGB(1, 0, 0, 1))});
+    // Fill and font differ now (the second has no text but the same font): six.
+    EXPECT_EQ(widget->stylesMatrixView()->chitCount(), 7u);
+    EXPECT_EQ(widget->stylesMatrixView()->shownChitCount(), chits.size());
+    chitsFor({line()});
+    EXPECT_EQ(widget->stylesMatrixView()->chitCount(), 7u);
+    EXPECT_EQ(widget->stylesMatrixView()->shownChitCount(), 4u);
+    EXPECT_FALSE(widget->stylesMatrixView()->chitAtRow(0, 5)) << "an empty cell is no chit";
+    chitsFor({});
+    EXPECT_EQ(widget->stylesMatrixView()->chitCount(), 7u);
+    EXPECT_EQ(widget->stylesMatrixView()->shownChitCount(), 0u);
+    EXPECT_EQ(widget->allStylesMatrixView()->shownChitCount(), 0u);
+}
+
+TEST_F(StyleChitWorkerTest, TheWorkerClassifiesWhileTheGraphicsAreChangedAndDeleted) {
+    // The worker is held until the main thread has changed and dropped
+    // every graphic it was asked about.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    ZDStyleWidgetController::cellStyleOperationQueue().addOperation([released](const fnd::Operation&) { released.wait(); });
+    std::vector<std::weak_ptr<Graphic>> gone;
+    {
+        ZDStyleWidgetController::Graphics graphics;
+        for (int i = 0; i < 500; ++i) {
+            auto g = shape();
+            g->setTextContents("Same", nullptr);
+            graphics.push_back(g);
+            gone.push_back(g);
+        }
+        widget->setGraphics(graphics);
+        // Changes after the request do not reach the classification.
+        for (auto& g : graphics) g->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0, 1, 0, 1)), nullptr);
+        std::static_pointer_cast<ShapedGraphic>(graphics[7])->setShadowStyle(nullptr, nullptr);
+    }
+    release.set_value();
+    deliver();
+    // The chits hold the first graphic; the others are gone.
+    for (std::size_t i = 1; i < gone.size(); ++i) ASSERT_TRUE(gone[i].expired());
+    EXPECT_EQ(shown(), (std::vector<unsigned>{All, Fill, Stroke, Image, Shadow, ZDStyleKind::Shape, Font, TextPlacement}))
+        << "classified as the graphics were when asked";
+}
+
+TEST_F(StyleChitWorkerTest, ResultsArriveInRequestOrderAndOutliveNoWidget) {
+    auto a = shape(), b = shape(draw::Color::calibratedRGB(1, 0, 0, 1));
+    widget->setGraphics({a, b});
+    widget->setGraphics({line()});
+    widget->setGraphics({a});
+    deliver();
+    EXPECT_EQ(shown().size(), 8u) << "the last request's chits";
+    // A widget gone before its result comes back is left alone.
+    widget->setGraphics({line()});
+    widget.reset();
+    deliver();
+    widget = std::make_unique<ZDStyleWidgetController>();
+}
+
+TEST(StyleChitClassifier, SimilarityByAspect) {
+    auto a = ZDStyleChitSnapshot::of(*line());
+    auto curved = line();
+    curved->setStrokeStyle(curved->strokeStyle()->styleWithLineType(StrokeStyleElement::CurvedLine), nullptr);
+    auto b = ZDStyleChitSnapshot::of(*curved);
+    EXPECT_FALSE(ZDStyleChitSimilar(b, a, LineType));
+    EXPECT_TRUE(ZDStyleChitSimilar(b, a, Stroke)) << "the stroke chit leaves the line type to its own chit";
+    EXPECT_TRUE(ZDStyleChitSimilar(b, a, Arrows));
+    EXPECT_FALSE(ZDStyleChitSimilar(b, a, All));
+    auto s = ZDStyleChitSnapshot::of(*shape());
+    EXPECT_FALSE(ZDStyleChitSimilar(s, a, Stroke)) << "kinds never mix";
+    auto oval = ShapedGraphic::graphicWithShapeName("Circle", {0, 0, 100, 60});
+    oval->setFillStyle(FillStyleElement::fillWithColor(draw::Color::calibratedRGB(0, 0, 1, 1)), nullptr);
+    auto o = ZDStyleChitSnapshot::of(*oval);
+    EXPECT_FALSE(ZDStyleChitSimilar(o, s, ZDStyleKind::Shape));
+    EXPECT_TRUE(ZDStyleChitSimilar(o, s, Fill));
+    EXPECT_FALSE(ZDStyleChitSimilar(o, s, All));
+}
+
+}  // namespace
+
+namespace {
+
+// Line pictures in black strokes take the labels' colour in a dark
+// appearance; coloured strokes and the light appearance keep their own.
+TEST(StyleChitDarkAppearance, BlackLinePicturesShowOnDark) {
+    kit::Application::shared();
+    auto blackLine = LineGraphic::lineWithPoints({{0, 0}, {100, 100}});
+    blackLine->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithColor(draw::Color::blackColor()), nullptr);
+    auto redLine = LineGraphic::lineWithPoints({{0, 0}, {100, 100}});
+    redLine->setStrokeStyle(StrokeStyleElement::defaultStroke()->styleWithColor(draw::Color::calibratedRGB(1, 0, 0, 1)), nullptr);
+    auto colourOf = [](const Graphic& g, unsigned kind) {
+        auto p = ZDStyleCell::prototypeForChit(g, kind, false);
+        return p && p->strokeStyle() ? p->strokeStyle()->color() : draw::Color::clearColor();
+    };
+    for (bool dark : {false, true}) {
+        kit::setDarkAppearance(dark);
+        const draw::Color ink = dark ? kit::paletteColor(kit::PaletteRole::WindowText) : draw::Color::blackColor();
+        for (unsigned kind : {All, Stroke, LineType, Arrows}) {
+            const draw::Color c = colourOf(*blackLine, kind);
+            EXPECT_NEAR(c.brightness(), ink.brightness(), 1e-6) << "dark " << dark << " kind " << kind;
+            EXPECT_NEAR(colourOf(*redLine, Stroke).red(), 1, 1e-6) << "a coloured stroke keeps its colour";
+        }
+        // The shape chit's outline is drawn in the ink too.
+        EXPECT_NEAR(colourOf(*shape(), ZDStyleKind::Shape).brightness(), ink.brightness(), 1e-6) << dark;
+    }
+    kit::setDarkAppearance(false);
+
+    // Chits on show are drawn again when the appearance changes.
+    ZDStyleMatrix row({0, 0, 44, 22});
+    auto chit = std::make_shared<ZDStyleCell>();
+    chit->setCellStyle(LineType, blackLine);
+    row.setChits({chit});
+    auto lightest = [](const draw::Image& image) {
+        int most = 0;
+        for (int y = 0; y < image.pixelHeight(); ++y)
+            for (int x = 0; x < image.pixelWidth(); ++x) {
+                const draw::Rgba8 p = image.colorAt(x, y);
+                if (p.a > 128) most = std::max(most, int(p.g));
+            }
+        return most;
+    };
+    ASSERT_TRUE(chit->image());
+    const int light = lightest(*chit->image());
+    kit::setDarkAppearance(true);
+    const int dark = lightest(*chit->image());
+    kit::setDarkAppearance(false);
+    EXPECT_LT(light, 80) << "black on light";
+    EXPECT_GT(dark, 160) << "light on dark";
+    EXPECT_EQ(lightest(*chit->image()), light);
+}
+
+}  // namespace
