@@ -1,4 +1,5 @@
 #include "app/DravelAppDelegate.h"
+#include "Preferences/KeyboardShortcutsWindowController.h"
 
 #include <langinfo.h>
 
@@ -136,6 +137,7 @@ void DravelAppDelegate::applicationDidFinishLaunching(kit::Application& app) {
     installer_->migrateResourcesFromPreviousVersions();
     observeColorPreferences();
     observeWindowNotifications();
+    setupKeyboardShortcuts();
     // The floating inspectors and stencil windows the user left open come back.
     if (ZDInspectorRegistry* registry = inspectorRegistryForWindow(nullptr)) registry->restoreWorkspace();
 }

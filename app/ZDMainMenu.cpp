@@ -121,6 +121,7 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     add(*app, "About ZorvDravel", "showAboutPanel:");
     app->addSeparator();
     add(*app, "Preferences\u2026", "showPreferencesPanelAction:", ",");
+    add(*app, "Customize Keyboard Shortcuts\u2026", "editKeyboardShortcuts:");
     app->addSeparator();
     add(*app, "Quit ZorvDravel", "terminate:", "q");
 

@@ -1,0 +1,24 @@
+// Keyboard shortcuts: the shared controller made once the menus and the
+// tools exist, the Keyboard Shortcuts window, and shortcut set files opened
+// through File ▸ Open.
+
+#include "Preferences/KeyboardShortcutsController.h"
+#include "Preferences/KeyboardShortcutsWindowController.h"
+#include "app/DravelAppDelegate.h"
+#include "app/ZDDocumentController.h"
+#include "kit/Application.h"
+#include "kit/Window.h"
+
+void DravelAppDelegate::setupKeyboardShortcuts() {
+    KeyboardShortcutsController::sharedController();
+    ZDDocumentController::setShortcutImporter([this](const std::vector<std::string>& paths) {
+        editKeyboardShortcuts(nullptr);
+        if (shortcutsWindow_) shortcutsWindow_->importShortcutsFromURLs(paths);
+    });
+}
+
+void DravelAppDelegate::editKeyboardShortcuts(kit::Object*) {
+    if (!shortcutsWindow_) shortcutsWindow_ = std::make_unique<KeyboardShortcutsWindowController>();
+    shortcutsWindow_->showWindow(nullptr);
+    if (kit::Window* w = shortcutsWindow_->window()) w->makeKeyAndOrderFront(nullptr);
+}
