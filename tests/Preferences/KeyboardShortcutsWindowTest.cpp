@@ -314,3 +314,23 @@ TEST_F(ShortcutsWindowTest, LeavingAFilterRestoresCollapsedGroupsAndScroll) {
 }
 
 }  // namespace
+
+namespace {
+
+// A key recorded in the row of File ▸ Save changes the menu item and forks the set.
+TEST_F(ShortcutsWindowTest, RecordingInARowChangesTheMenuItem) {
+    window->showWindow(nullptr);
+    KeyboardShortcut* save = controller->menuShortcutWithIdentifier(kSave);
+    kit::ShortcutRecorder* recorder = window->recorderForShortcut(save);
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_EQ(recorder->displayedText(), "Ctrl+S");
+    ASSERT_TRUE(recorder->beginRecording());
+    recorder->keyDown(kit::Event::key(kit::EventType::KeyDown, "s", "s", Command | Option));
+    EXPECT_EQ(save->savedShortcutString(), "\u2325\u2318S");
+    auto* item = static_cast<MenuKeyboardShortcut*>(save)->menuItem();
+    EXPECT_EQ(item->keyEquivalentModifierMask(), Command | Option);
+    runTurns();
+    EXPECT_EQ(window->activeSetName(), "Ann Lee's Default");
+}
+
+}  // namespace
