@@ -2,6 +2,7 @@
 // tools exist, the Keyboard Shortcuts window, and shortcut set files opened
 // through File ▸ Open.
 
+#include "Preferences/KeyCatcherEditor.h"
 #include "Preferences/KeyboardShortcutsController.h"
 #include "Preferences/KeyboardShortcutsWindowController.h"
 #include "app/DravelAppDelegate.h"
@@ -11,6 +12,8 @@
 
 void DravelAppDelegate::setupKeyboardShortcuts() {
     KeyboardShortcutsController::sharedController();
+    // Script actions' shortcuts are shown and recorded by the application's editor.
+    KeyCatcherEditor::setupShortcutEditor();
     ZDDocumentController::setShortcutImporter([this](const std::vector<std::string>& paths) {
         editKeyboardShortcuts(nullptr);
         if (shortcutsWindow_) shortcutsWindow_->importShortcutsFromURLs(paths);
