@@ -129,6 +129,7 @@ void DravelAppDelegate::applicationWillFinishLaunching(kit::Application& app) {
 
 void DravelAppDelegate::applicationDidFinishLaunching(kit::Application& app) {
     observeSystemColors();
+    setupPreferencePanes();
     ZUIController::applicationDidFinishLaunching(app);
     letColorPanelShowAlpha();
     isFinishingLaunch_ = false;

@@ -317,6 +317,8 @@ public:
     // Applies the customised shortcuts to the menus and tools and lets File
     // ▸ Open import shortcut set files (done at launch).
     void setupKeyboardShortcuts();
+    // Registers the preference panes of the application and of plug-ins.
+    void setupPreferencePanes();
     // Shows the Keyboard Shortcuts window (made on first use, then kept).
     void editKeyboardShortcuts(kit::Object* sender);
     // The kept window controller; null before the window was first opened.

@@ -1,10 +1,11 @@
-// Keyboard shortcuts: the shared controller made once the menus and the
+// The preference panes, and keyboard shortcuts: the shared controller made once the menus and the
 // tools exist, the Keyboard Shortcuts window, and shortcut set files opened
 // through File ▸ Open.
 
 #include "Preferences/KeyCatcherEditor.h"
 #include "Preferences/KeyboardShortcutsController.h"
 #include "Preferences/KeyboardShortcutsWindowController.h"
+#include "Preferences/PreferencesController.h"
 #include "app/DravelAppDelegate.h"
 #include "app/ZDDocumentController.h"
 #include "kit/Application.h"
@@ -25,3 +26,5 @@ void DravelAppDelegate::editKeyboardShortcuts(kit::Object*) {
     shortcutsWindow_->showWindow(nullptr);
     if (kit::Window* w = shortcutsWindow_->window()) w->makeKeyAndOrderFront(nullptr);
 }
+
+void DravelAppDelegate::setupPreferencePanes() { PreferencesController::install(); }
