@@ -12,6 +12,7 @@
 #include "foundation/Error.h"
 #include "foundation/Log.h"
 #include "foundation/PropertyList.h"
+#include "foundation/RunLoop.h"
 #include "kit/Alert.h"
 #include "kit/Application.h"
 #include "kit/Button.h"
@@ -94,11 +95,18 @@ KeyboardShortcutsWindowController::KeyboardShortcutsWindowController(KeyboardSho
         if (alive.lock()) customShortcutsDidChange();
     });
     controllerToken_ = controller_->addChangeObserver([this, alive] {
-        if (!alive.lock() || reloading_) return;
-        updateConflictsButton();
-        // A conflict that went away while only conflicts were shown.
-        if (showingConflictsToggle_ || !search_.empty()) updateFilter();
-        else if (outline_) outline_->setNeedsDisplay();
+        if (!alive.lock() || reloading_ || filterUpdatePending_) return;
+        // Later, in one go: the change may come from a row's recorder, whose
+        // view a reload would replace while it is still recording.
+        filterUpdatePending_ = true;
+        fnd::RunLoop::main().performOnNextTurn([this, alive] {
+            if (!alive.lock()) return;
+            filterUpdatePending_ = false;
+            updateConflictsButton();
+            // Filtered rows follow the shortcuts' keys and conflicts.
+            if (hasEffectiveFilter() || wasFiltered_) updateFilter();
+            else if (outline_) outline_->setNeedsDisplay();
+        });
     });
     updateFilter();
 }

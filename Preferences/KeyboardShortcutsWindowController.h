@@ -213,6 +213,7 @@ private:
     double savedScrollPosition_ = 0;
     bool wasFiltered_ = false;
     bool reloading_ = false;
+    bool filterUpdatePending_ = false;
 
     kit::OutlineView* outline_ = nullptr;
     kit::PopUpButton* chooser_ = nullptr;

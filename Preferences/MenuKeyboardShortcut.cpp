@@ -30,7 +30,7 @@ KeyboardShortcutTree MenuKeyboardShortcut::shortcutsForMenu(kit::Menu& menu, Key
         if (item.representedObject().has_value()) continue;
         auto shortcut = std::make_shared<MenuKeyboardShortcut>();
         shortcut->setName(item.title());
-        shortcut->setMenuItem(&item);
+        shortcut->setMenuItem(itemPtr);
         shortcut->setShortcutContext(context);
         shortcut->loadFactorySettingsUsingBlock([&] {
             const std::string& key = item.keyEquivalent();
@@ -55,7 +55,7 @@ std::string MenuKeyboardShortcut::archiveIdentifierForItem(const kit::MenuItem* 
     return id;
 }
 
-void MenuKeyboardShortcut::setMenuItem(kit::MenuItem* item) {
+void MenuKeyboardShortcut::setMenuItem(const std::shared_ptr<kit::MenuItem>& item) {
     const std::string old = archiveIdentifier();
     menuItem_ = item;
     archiveIdentifierChanged(old);
@@ -73,9 +73,10 @@ std::string MenuKeyboardShortcut::localizedWarning() const {
 }
 
 bool MenuKeyboardShortcut::isAvailable() const {
-    if (!menuItem_) return false;
-    const kit::MenuItem* top = menuItem_;
-    for (const kit::MenuItem* i = menuItem_; i; i = i->menu() ? i->menu()->supermenuItem() : nullptr) {
+    const auto item = menuItem_.lock();
+    if (!item) return false;
+    const kit::MenuItem* top = item.get();
+    for (const kit::MenuItem* i = item.get(); i; i = i->menu() ? i->menu()->supermenuItem() : nullptr) {
         if (i->isHidden()) return false;
         top = i;
     }
@@ -93,7 +94,8 @@ void MenuKeyboardShortcut::revert() {
 }
 
 void MenuKeyboardShortcut::applyToMenuItem() {
-    if (!menuItem_) return;
+    const auto item = menuItem_.lock();
+    if (!item) return;
     const kit::ShortcutRecorderValue v = shortcutRecorderSettings();
     auto [key, mask] = kit::menuKeyEquivalent(v.keyCode, v.modifierFlags);
     if (key.empty() && !characters().empty()) {
@@ -101,9 +103,9 @@ void MenuKeyboardShortcut::applyToMenuItem() {
         key = ZDLowercaseString(characters());
         mask = keyFlags();
     }
-    menuItem_->setKeyEquivalent(key);
-    menuItem_->setKeyEquivalentModifierMask(mask);
-    if (kit::Menu* m = menuItem_->menu()) m->notifyChanged();
+    item->setKeyEquivalent(key);
+    item->setKeyEquivalentModifierMask(mask);
+    if (kit::Menu* m = item->menu()) m->notifyChanged();
 }
 
 // ---- tools ------------------------------------------------------------------------------
@@ -124,7 +126,7 @@ std::vector<std::shared_ptr<ToolKeyboardShortcut>> ToolKeyboardShortcut::shortcu
     const std::vector<std::shared_ptr<ZDTool>>& tools, KeyboardShortcutContext* context) {
     std::vector<std::shared_ptr<ToolKeyboardShortcut>> out;
     for (const auto& tool : tools) {
-        if (!tool) continue;
+        if (!tool || tool->isDivider()) continue;  // the palette's divider selects nothing
         auto s = std::make_shared<ToolKeyboardShortcut>();
         s->setIdentifier(tool->label());
         s->setName(tool->localizedLabel());

@@ -42,10 +42,12 @@ public:
     // The archive identifier of an item (empty for none).
     static std::string archiveIdentifierForItem(const kit::MenuItem* item);
 
-    kit::MenuItem* menuItem() const { return menuItem_; }  // non-owning: the main menu outlives it
-    void setMenuItem(kit::MenuItem* item);
+    // The item while its menu still holds it (menus that rebuild their items
+    // when they open drop the old ones), else null.
+    kit::MenuItem* menuItem() const { return menuItem_.lock().get(); }
+    void setMenuItem(const std::shared_ptr<kit::MenuItem>& item);
 
-    std::string archiveIdentifier() const override { return archiveIdentifierForItem(menuItem_); }
+    std::string archiveIdentifier() const override { return archiveIdentifierForItem(menuItem()); }
     std::string localizedWarning() const override;
     bool isAvailable() const override;
     void save() override;
@@ -53,7 +55,7 @@ public:
 
 private:
     void applyToMenuItem();
-    kit::MenuItem* menuItem_ = nullptr;
+    std::weak_ptr<kit::MenuItem> menuItem_;
 };
 
 class ToolKeyboardShortcut : public KeyboardShortcut {

@@ -276,6 +276,7 @@ TEST_F(ShortcutsWindowTest, FilteringBySearchAndConflicts) {
     close->save();
     item->setArchiveString("\u2318J");
     item->save();
+    runTurns();
     window->setSearchText("save");
     window->setShowingConflicts(true);
     EXPECT_TRUE(window->isShowingConflicts());
@@ -284,6 +285,7 @@ TEST_F(ShortcutsWindowTest, FilteringBySearchAndConflicts) {
     EXPECT_EQ(window->filteredShortcuts().size(), 2u);
     // The conflict resolved: nothing is in conflict, the toggle no longer filters.
     close->resetToFactorySettings();
+    runTurns();
     EXPECT_FALSE(window->isShowingConflicts());
     EXPECT_EQ(window->filteredShortcuts().size(), 2u);
 }
@@ -320,6 +322,7 @@ namespace {
 // A key recorded in the row of File ▸ Save changes the menu item and forks the set.
 TEST_F(ShortcutsWindowTest, RecordingInARowChangesTheMenuItem) {
     window->showWindow(nullptr);
+    window->setSearchText("save");  // the rows of a search are rebuilt as keys change
     KeyboardShortcut* save = controller->menuShortcutWithIdentifier(kSave);
     kit::ShortcutRecorder* recorder = window->recorderForShortcut(save);
     ASSERT_NE(recorder, nullptr);

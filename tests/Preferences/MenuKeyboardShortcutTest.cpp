@@ -222,3 +222,35 @@ TEST_F(RealMenuBarTest, RecordingAKeyForSaveAsChangesTheMenuItem) {
 }
 
 }  // namespace
+
+namespace {
+
+// A menu that rebuilds its items each time it opens (a window list).
+struct RebuildingMenu : kit::MenuDelegate {
+    void menuNeedsUpdate(kit::Menu& menu) override {
+        menu.removeAllItems();
+        menu.addItem("Window " + std::to_string(++count), kit::Selector("orderFrontWindow:"));
+    }
+    int count = 0;
+};
+
+TEST_F(MenuShortcutTest, ItemsAMenuDropsLeaveTheirShortcutsHarmless) {
+    auto bar = std::make_shared<kit::Menu>("Main Menu");
+    auto windows = std::make_shared<kit::Menu>("Window");
+    bar->addItem("Window", {})->setSubmenu(windows);
+    RebuildingMenu rebuild;
+    windows->setDelegate(&rebuild);
+    KeyboardShortcutTree tree = MenuKeyboardShortcut::shortcutsForMenu(*bar, &context);
+    MenuKeyboardShortcut* s = leaf(tree, "Window 1");
+    ASSERT_NE(s, nullptr);
+    EXPECT_NE(s->menuItem(), nullptr);
+    windows->update();  // the item is gone
+    windows->setDelegate(nullptr);
+    EXPECT_EQ(s->menuItem(), nullptr);
+    EXPECT_FALSE(s->isAvailable());
+    s->setArchiveString("\u2318K");
+    s->save();  // nothing to apply, nothing breaks
+    EXPECT_EQ(s->savedShortcutString(), "\u2318K");
+}
+
+}  // namespace
