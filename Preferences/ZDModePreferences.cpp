@@ -91,12 +91,12 @@ std::string ZDModePreferences::lineEditingText() {
 }
 
 std::unique_ptr<kit::View> ZDModePreferences::makeControlBox() {
-    auto view = std::make_unique<ZAFlippedView>(draw::Rect(0, 0, kPaneWidth, 470));
+    auto view = std::make_unique<ZAFlippedView>(draw::Rect(0, 0, kPaneWidth, 440));
     double y = 16;
     addLabel(*view, y, L("Tool order (drag to rearrange):"));
-    auto scroll = std::make_unique<kit::ScrollView>(draw::Rect(24, y, kPaneWidth - 48, 180));
+    auto scroll = std::make_unique<kit::ScrollView>(draw::Rect(24, y, kPaneWidth - 48, 150));
     scroll->setHasVerticalScroller(true);
-    auto table = std::make_unique<kit::TableView>(draw::Rect(0, 0, kPaneWidth - 48, 180));
+    auto table = std::make_unique<kit::TableView>(draw::Rect(0, 0, kPaneWidth - 48, 150));
     table->addTableColumn({"name", L("Tool"), 300, false});
     table->addTableColumn({"hotKey", L("Key"), 120, false});
     table->setRowHeight(22);
@@ -106,7 +106,7 @@ std::unique_ptr<kit::View> ZDModePreferences::makeControlBox() {
     table_ = table.get();
     scroll->setDocumentView(std::move(table));
     view->addSubview(std::move(scroll));
-    y += 186;
+    y += 156;
     auto shortcuts = std::make_unique<kit::Button>(draw::Rect(24, y, 240, 26), L("Customize Keyboard Shortcuts\u2026"));
     shortcuts->setAction(kit::Selector("showKeyboardPreferences:"));
     shortcuts->setTarget(this);

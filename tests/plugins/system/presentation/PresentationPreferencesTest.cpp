@@ -68,6 +68,7 @@ protected:
 TEST_F(PresentationPane, ItsRecordComesFromTheBundle) {
     EXPECT_EQ(record.title, "Presentation");
     EXPECT_EQ(record.defaultsKeys().size(), 4u);
+    EXPECT_EQ(record.ordering, 50);  // after the application's five panes
     EXPECT_TRUE(pane->wantsAutosizing());
 }
 
