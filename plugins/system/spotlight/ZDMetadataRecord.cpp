@@ -31,8 +31,19 @@ void addKeyedText(std::string& out, const fnd::Value& userInfo) {
     for (const auto& [k, v] : userInfo.dictionaryValue()) out += k + " = " + description(v) + "\n";
 }
 
+// Text as documents keep it: RTF, or (this program's own form) a dictionary
+// of the plain "String" and its runs, or a plain string.
 void addRTF(std::string& out, const fnd::Value& v) {
+    if (v.isDictionary()) {
+        if (v.contains("String")) addText(out, v["String"]);
+        else addRTF(out, v["Text"]);
+        return;
+    }
     if (!v.isString() || v.stringValue().empty()) return;
+    if (v.stringValue().rfind("{\\rtf", 0) != 0) {
+        addText(out, v);
+        return;
+    }
     auto text = draw::readRTF(v.stringValue());
     if (!text.ok()) return;
     addText(out, fnd::Value(text.value().string()));
@@ -41,10 +52,10 @@ void addRTF(std::string& out, const fnd::Value& v) {
 void walkGraphic(ZDMetadataRecord& r, const fnd::Value& g) {
     if (!g.isDictionary()) throw std::runtime_error("a graphic that is not a dictionary");
     addText(r.text, g["Name"]);
-    addRTF(r.text, g["Text"]["Text"]);
+    addRTF(r.text, g["Text"]);
     addRTF(r.text, g["Notes"]);
     const fnd::Array& labels = g["Labels"].arrayValue();
-    for (auto it = labels.rbegin(); it != labels.rend(); ++it) addRTF(r.text, (*it)["Label"]["Text"]);
+    for (auto it = labels.rbegin(); it != labels.rend(); ++it) addRTF(r.text, (*it)["Label"]);
     addKeyedText(r.text, g["UserInfo"]);
     const fnd::Array& members = g["Graphics"].arrayValue();
     for (auto it = members.rbegin(); it != members.rend(); ++it) walkGraphic(r, *it);

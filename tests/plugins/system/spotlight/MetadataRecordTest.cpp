@@ -86,6 +86,23 @@ TEST(MetadataRecord, CanvasesInReverseGroupsMastersLabelsAndUserData) {
     EXPECT_NE(json.find("owner = Ann\\n"), std::string::npos);
 }
 
+TEST(MetadataRecord, TextInEveryFormDocumentsKeep) {
+    struct Case {
+        Value text;
+        const char* found;
+    } cases[] = {
+        {Value(Dictionary{{"Text", rtf("from rtf")}}), "from rtf\n"},
+        {Value(Dictionary{{"String", Value("plain runs")}, {"Runs", Value(Array{})}}), "plain runs\n"},
+        {Value(Dictionary{{"Text", Value("")}}), ""},
+        {Value(Dictionary{{"Text", Value("{\\rtf1 broken")}}), ""},
+    };
+    for (const auto& c : cases) {
+        Dictionary g{{"Text", c.text}};
+        auto r = ZDMetadataRecord::recordForDocumentPropertyList(Value(Dictionary{{"GraphicsList", Value(Array{Value(g)})}}));
+        EXPECT_EQ(r.text, c.found);
+    }
+}
+
 TEST(MetadataRecord, AValueOfTheWrongKindIsAnErrorNotACrash) {
     Dictionary doc{{"Sheets", Value(Array{Value("not a canvas")})}};
     EXPECT_THROW(ZDMetadataRecord::recordForDocumentPropertyList(Value(doc)), std::exception);
