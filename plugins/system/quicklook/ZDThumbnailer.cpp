@@ -14,17 +14,18 @@
 
 namespace {
 
-ZDDrawingViewProperties previewProperties() {
+ZDDrawingViewProperties previewProperties(double pixelsPerPoint) {
     ZDDrawingViewProperties p;
     p.isScreen = false;
+    p.pixelsPerPoint = pixelsPerPoint;
     return p;
 }
 
-void drawCanvas(const ZDModel& canvas, draw::Context& ctx) {
+void drawCanvas(const ZDModel& canvas, draw::Context& ctx, double pixelsPerPoint) {
     const draw::Rect r = canvas.finiteCanvasRect();
     ctx.saveGState();
     ctx.translate(-r.origin.x, -r.origin.y);
-    drawModel(canvas, ctx, previewProperties());
+    drawModel(canvas, ctx, previewProperties(pixelsPerPoint));
     ctx.restoreGState();
 }
 
@@ -46,7 +47,7 @@ fnd::Result<fnd::Bytes> ZDCanvasPNG(const ZDModel& canvas, double scale) {
     if (!target.ok()) return target.error();
     draw::Context& ctx = target.value()->context();
     ctx.scale(scale, scale);
-    drawCanvas(canvas, ctx);
+    drawCanvas(canvas, ctx, scale);
     return draw::encodePNG(target.value()->pixels());
 }
 
@@ -67,7 +68,7 @@ fnd::Status ZDWritePreviewPDF(const DocumentReader& document, const std::string&
     if (!pdf.ok()) return pdf.error();
     for (const auto& canvas : models) {
         draw::Context& ctx = pdf.value()->beginPage(canvas->finiteCanvasRect().size);
-        drawCanvas(*canvas, ctx);
+        drawCanvas(*canvas, ctx, 1);
         pdf.value()->endPage();
     }
     return pdf.value()->finish();
