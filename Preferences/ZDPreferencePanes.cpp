@@ -15,7 +15,9 @@
 #include "foundation/UserDefaults.h"
 #include "helpers.subproj/AlignHelper.h"
 #include "ZorvFoundation/ZFPreference.h"
+#include "kit/Application.h"
 #include "kit/Button.h"
+#include "kit/Window.h"
 #include "kit/ColorWell.h"
 #include "kit/Matrix.h"
 #include "kit/Menu.h"
@@ -99,6 +101,40 @@ void ZDPreferencePane::post(const char* notification) { fnd::NotificationCenter:
 
 // ---- General ----------------------------------------------------------------------------
 
+namespace {
+std::function<ZUIResourceManager*()>& resourceManagerProvider() {
+    static std::function<ZUIResourceManager*()> provider;
+    return provider;
+}
+}  // namespace
+
+ZDGeneralPreferences::ZDGeneralPreferences() = default;
+ZDGeneralPreferences::~ZDGeneralPreferences() = default;
+
+void ZDGeneralPreferences::setResourceManagerProvider(std::function<ZUIResourceManager*()> provider) {
+    resourceManagerProvider() = std::move(provider);
+}
+
+void ZDGeneralPreferences::chooseTemplate(kit::Object*) {
+    ZUIResourceManager* manager = resourceManagerProvider() ? resourceManagerProvider()() : nullptr;
+    kit::Window* window = isControlBoxLoaded() ? controlBox()->window() : nullptr;
+    if (!manager || !window || templateBrowser_) return;
+    templateBrowser_ = ZUIResourceBrowserController::initAsDefaultTemplateChooserUsingDelegate(*manager, defaults().userDefaults());
+    templateBrowser_->beginSheetModalForWindow(*window, [this] {
+        // The browser goes once its sheet has ended, not inside its own call.
+        kit::performLater([this] {
+            templateBrowser_.reset();
+            updateUI();
+        });
+    });
+}
+
+const kit::ActionTable& ZDGeneralPreferences::actionTable() const {
+    static const kit::ActionTable table = kit::ActionTable::of<ZDGeneralPreferences>(
+        ZDPreferencePane::actionTable(), {{"templateChooseButtonAction:", &ZDGeneralPreferences::chooseTemplate}});
+    return table;
+}
+
 std::vector<std::string> ZDGeneralPreferences::keys() {
     return {ZUIResourceBrowserUseDocumentTemplateKey, "ZADisplayMouseTips", "ZADisplayNoteMouseTips", "DravelOpenUntitled",
             "ShowGraphicIDs", "ShowToolbarsInFullScreen", "AutoHideInspectors", "UseCanvasUnitsForStroke",
@@ -110,6 +146,10 @@ std::unique_ptr<kit::View> ZDGeneralPreferences::makeControlBox() {
     double y = 20;
     addLabel(*view, y, L("New documents:"));
     openTemplateMatrix_ = addRadios(*view, y, {L("Show the template chooser"), L("Use Template: ")});
+    auto choose = std::make_unique<kit::Button>(draw::Rect(kPaneWidth - 24 - 110, y - 26, 110, 24), L("Choose\u2026"));
+    choose->setTarget(this);
+    choose->setAction(kit::Selector("templateChooseButtonAction:"));
+    chooseButton_ = view->addSubview(std::move(choose));
     addCheckbox(*view, y, L("Create an untitled document at start"), "DravelOpenUntitled");
     y += 8;
     addCheckbox(*view, y, L("Show mouse tips"), "ZADisplayMouseTips");
@@ -139,6 +179,7 @@ void ZDGeneralPreferences::updateUI() {
     const bool useTemplate = ZUIResourceBrowserController::useDocumentTemplatePreference(defaults().userDefaults());
     openTemplateMatrix_->cellAtRow(1, 0)->setTitle(L("Use Template: ") + templateName());
     openTemplateMatrix_->selectCellAtRow(useTemplate ? 1 : 0, 0);
+    chooseButton_->setEnabled(useTemplate);
     updateCheckboxes();
     stencilDisplayPopUp_->selectItemWithTag(defaults().integerForKey("StencilBrowserDisplayPreference"));
 }

@@ -12,6 +12,7 @@
 // Each writes its defaults when a control changes, tells the window, and
 // posts the notification other parts of the program listen for.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -63,9 +64,21 @@ protected:
     std::map<const kit::Control*, std::string> checkboxKeys_;
 };
 
+class ZUIResourceManager;
+class ZUIResourceBrowserController;
+
 class ZDGeneralPreferences : public ZDPreferencePane {
 public:
+    ZDGeneralPreferences();
+    ~ZDGeneralPreferences() override;
     static std::vector<std::string> keys();
+    // The application's templates, for the Choose… button (set at launch).
+    static void setResourceManagerProvider(std::function<ZUIResourceManager*()> provider);
+    // Opens the default-template chooser as a sheet on the pane's window.
+    void chooseTemplate(kit::Object* sender);
+    ZUIResourceBrowserController* templateBrowser() const { return templateBrowser_.get(); }
+    kit::Button* templateChooseButton() const { return chooseButton_; }
+    const kit::ActionTable& actionTable() const override;
     std::vector<std::string> defaultsKeys() const override { return keys(); }
     void updateUI() override;
     void setValueForSender(kit::Object* sender) override;
@@ -81,7 +94,9 @@ protected:
 
 private:
     kit::Matrix* openTemplateMatrix_ = nullptr;
+    kit::Button* chooseButton_ = nullptr;
     kit::PopUpButton* stencilDisplayPopUp_ = nullptr;
+    std::unique_ptr<ZUIResourceBrowserController> templateBrowser_;
 };
 
 class CanvasPreferences : public ZDPreferencePane {

@@ -6,6 +6,7 @@
 #include "Preferences/KeyboardShortcutsController.h"
 #include "Preferences/KeyboardShortcutsWindowController.h"
 #include "Preferences/PreferencesController.h"
+#include "Preferences/ZDPreferencePanes.h"
 #include "app/DravelAppDelegate.h"
 #include "app/ZDDocumentController.h"
 #include "kit/Application.h"
@@ -27,4 +28,10 @@ void DravelAppDelegate::editKeyboardShortcuts(kit::Object*) {
     if (kit::Window* w = shortcutsWindow_->window()) w->makeKeyAndOrderFront(nullptr);
 }
 
-void DravelAppDelegate::setupPreferencePanes() { PreferencesController::install(); }
+void DravelAppDelegate::setupPreferencePanes() {
+    PreferencesController::install();
+    ZDGeneralPreferences::setResourceManagerProvider([]() -> ZUIResourceManager* {
+        DravelAppDelegate* d = DravelAppDelegate::sharedController();
+        return d ? &d->resourceManager() : nullptr;
+    });
+}

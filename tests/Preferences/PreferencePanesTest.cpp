@@ -126,6 +126,15 @@ TEST(PreferencePanes, GeneralCheckboxesStoreAndPost) {
         EXPECT_EQ(countPosts(c.notification, [&] { pane.setValueForSender(box); }), 1);
         EXPECT_TRUE(standard().boolForKey(c.key));
     }
+    // The Choose… button follows the template choice; with no templates to show it does nothing.
+    pane.openTemplateMatrix()->selectCellAtRow(0, 0);
+    pane.setValueForSender(pane.openTemplateMatrix());
+    EXPECT_FALSE(pane.templateChooseButton()->isEnabled());
+    pane.openTemplateMatrix()->selectCellAtRow(1, 0);
+    pane.setValueForSender(pane.openTemplateMatrix());
+    EXPECT_TRUE(pane.templateChooseButton()->isEnabled());
+    pane.chooseTemplate(nullptr);
+    EXPECT_EQ(pane.templateBrowser(), nullptr);
     // No default template: the row reads "Use Template: Blank".
     EXPECT_EQ(pane.openTemplateMatrix()->cellAtRow(1, 0)->title(), "Use Template: Blank");
     EXPECT_EQ(countPosts(ListViewPreferencesDidChangeNotification, [&] { pane.restoreDefaultsNoPrompt(); }), 1);
