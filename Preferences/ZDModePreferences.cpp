@@ -17,9 +17,25 @@
 #include "kit/Pasteboard.h"
 #include "kit/ScrollView.h"
 #include "kit/TextField.h"
+#include "draw/Context.h"
+#include "draw/Font.h"
+#include "draw/TextLayout.h"
 
 namespace {
 constexpr double kPaneWidth = 520;
+
+// A hot key two tools share, in red.
+class ConflictingKeyCell : public kit::TableCellView {
+public:
+    using kit::TableCellView::TableCellView;
+    void drawRect(const draw::Rect&, draw::Context& ctx) override {
+        draw::TextAttributes attrs;
+        attrs.font = draw::Font::boldSystemFont(13);
+        attrs.foregroundColor = isSelected() ? draw::Color::whiteColor() : draw::Color::redColor();
+        draw::TextLayout(draw::AttributedString(stringValue(), attrs)).draw(ctx, draw::Point(2, 3));
+    }
+};
+
 std::string L(const char* english) { return fnd::localizedString(english, "Preferences"); }
 const std::vector<std::shared_ptr<ZDTool>>& tools() { return ZDToolManager::sharedToolManager().allTools(); }
 }  // namespace
@@ -183,14 +199,13 @@ void ZDModePreferences::setObjectValue(kit::TableView& table, const fnd::Value& 
 
 std::unique_ptr<kit::View> ZDModePreferences::viewForTableColumn(kit::TableView& table, const kit::TableColumn* column,
                                                                  long row) {
-    auto view = table.makeDefaultViewForCell(column, row);
-    if (auto* cell = dynamic_cast<kit::TableCellView*>(view.get());
-        cell && column && column->identifier == "hotKey" && isRowInConflict(tools(), row)) {
-        // A key two tools share: shown in red (and bold, so it reads without colour too).
-        cell->setObjectValue(fnd::Value("\u26A0 " + cell->stringValue()));
-        cell->setBold(true);
+    if (column && column->identifier == "hotKey" && isRowInConflict(tools(), row)) {
+        // A key two tools share: red and bold, with a warning mark so it reads without colour too.
+        auto cell = std::make_unique<ConflictingKeyCell>(draw::Rect(0, 0, column->width, table.rowHeight()));
+        cell->setObjectValue(fnd::Value("\u26A0 " + objectValueForTableColumn(table, column, row).stringValue()));
+        return cell;
     }
-    return view;
+    return table.makeDefaultViewForCell(column, row);
 }
 
 bool ZDModePreferences::writeRowsWithIndexes(kit::TableView&, const kit::IndexSet& rows, kit::Pasteboard& pasteboard) {

@@ -86,6 +86,33 @@ TEST(PreferencePanes, ToolsSharingAKeyAreBothInConflict) {
     for (long row = 0; row < 4; ++row) EXPECT_EQ(ZDModePreferences::isRowInConflict(list, row), expected[row]) << row;
 }
 
+TEST(PreferencePanes, TheTableMarksSharedKeys) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 3; ++i) {
+        names.push_back("KeyTestTool" + std::to_string(i));
+        const std::string label = "Key Tool " + std::to_string(i);
+        ZDToolManager::registerToolClass(names.back(), [label] { return std::make_unique<TestTool>(label); });
+    }
+    standard().setObject(ToolOrderingPreferenceKey, fnd::Value(fnd::Array(names.begin(), names.end())));
+    ZDToolManager& manager = ZDToolManager::sharedToolManager();
+    manager.reloadTools(false);
+    ASSERT_EQ(manager.allTools().size(), 3u);
+    manager.allTools()[0]->setHotKey(U'q');
+    manager.allTools()[1]->setHotKey(U'q');
+    manager.allTools()[2]->setHotKey(U'w');
+    ZDModePreferences pane;
+    pane.controlBox();
+    kit::TableView& table = *pane.toolTable();
+    const kit::TableColumn* keys = &table.tableColumns()[1];
+    const bool marked[] = {true, true, false};
+    for (long row = 0; row < 3; ++row) {
+        auto view = pane.viewForTableColumn(table, keys, row);
+        auto* cell = dynamic_cast<kit::TableCellView*>(view.get());
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->stringValue().rfind("\u26A0", 0) == 0, marked[row]) << row;
+    }
+}
+
 TEST(PreferencePanes, TheControlPointSizeRemovesTheSmallKnobSwitch) {
     AppearancePreferences pane;
     pane.controlBox();
