@@ -87,8 +87,10 @@ void KeyboardShortcutsWindowController::windowDidLoad() {
     auto gear = std::make_unique<kit::ContextButton>(draw::Rect(256, top + 2, 30, 22));
     gear->setTitle("\u2699");
     gear->setToolTip(ZDShortcutString("Rename, delete, import and export sets of shortcuts"));
-    gear->setTarget(this);
-    gear->setAction(kit::Selector("showShortcutSetGearMenu:"));
+    gearButtonMenu_ = std::make_shared<kit::Menu>("Shortcut Sets");
+    gearButtonMenu_->setDelegate(this);
+    gearButtonMenu_->setAutoenablesItems(false);
+    gear->setContextMenu(gearButtonMenu_);
     gearButton_ = content->addSubview(std::move(gear));
 
     auto conflicts = std::make_unique<kit::Button>(draw::Rect(296, top + 1, 110, 24), ZDShortcutString("Conflicts"),
@@ -312,9 +314,21 @@ void KeyboardShortcutsWindowController::selectShortcutsAction(kit::Object* sende
 }
 
 void KeyboardShortcutsWindowController::showShortcutSetGearMenuAction(kit::Object*) {
-    if (!gearButton_) return;
-    gearButton_->setContextMenu(gearMenu());
-    gearButton_->showContextMenu();
+    if (gearButton_) gearButton_->showContextMenu();
+}
+
+void KeyboardShortcutsWindowController::menuNeedsUpdate(kit::Menu& menu) {
+    if (&menu != gearButtonMenu_.get()) return;
+    menu.removeAllItems();
+    auto fresh = gearMenu();
+    for (const auto& item : fresh->items()) {
+        if (item->isSeparatorItem()) {
+            menu.addSeparator();
+            continue;
+        }
+        kit::MenuItem* copy = menu.addItem(item->title(), item->action());
+        copy->setTarget(item->target());
+    }
 }
 
 void KeyboardShortcutsWindowController::toggleShortcutConflictsAction(kit::Object* sender) {

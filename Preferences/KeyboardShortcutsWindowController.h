@@ -26,6 +26,7 @@
 #include "foundation/Value.h"
 #include "kit/OutlineView.h"
 #include "kit/ShortcutRecorder.h"
+#include "kit/Menu.h"
 #include "kit/TextField.h"
 #include "kit/WindowController.h"
 
@@ -46,7 +47,8 @@ class ZFPreferenceWrapper;
 class KeyboardShortcutsWindowController : public kit::WindowController,
                                           public kit::OutlineViewDataSource,
                                           public kit::OutlineViewDelegate,
-                                          public kit::TextFieldDelegate {
+                                          public kit::TextFieldDelegate,
+                                          public kit::MenuDelegate {
 public:
     static constexpr const char* SetFileExtension = "dravel-shortcuts";
     static constexpr const char* SetFileType = "com.zorvworks.zorvdravel.dravel-shortcuts";
@@ -148,6 +150,9 @@ public:
     void controlTextDidChange(kit::TextField& field) override;
     void controlTextDidEndEditing(kit::TextField& field, int movement) override;
 
+    // ---- the gear button's menu, rebuilt each time it opens
+    void menuNeedsUpdate(kit::Menu& menu) override;
+
     // ---- window delegate
     void windowWillClose(kit::Window&) override;
     void windowDidResignKey(kit::Window&) override;
@@ -221,5 +226,6 @@ private:
     kit::SearchField* searchField_ = nullptr;
     kit::Button* conflictsButton_ = nullptr;
     kit::ContextButton* gearButton_ = nullptr;
+    std::shared_ptr<kit::Menu> gearButtonMenu_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

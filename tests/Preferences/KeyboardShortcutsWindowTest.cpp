@@ -13,6 +13,7 @@
 #include "ShortcutTestSupport.h"
 #include "foundation/PropertyList.h"
 #include "kit/Alert.h"
+#include "kit/ContextButton.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
 #include "kit/PopUpButton.h"
@@ -156,7 +157,16 @@ TEST_F(ShortcutsWindowTest, DeletingTheActiveSetReturnsToDefaultAndUndoBringsItB
     for (const auto& i : menu->items()) titles.push_back(i->isSeparatorItem() ? "-" : i->title());
     EXPECT_EQ(titles, (std::vector<std::string>{"Rename Ann Lee's Default Set", "Delete Ann Lee's Default Set", "-",
                                                 "Import Shortcuts\u2026", "Export Shortcuts\u2026"}));
-    window->deleteCustomShortcuts();
+    // The gear button opens the same menu; its Delete item deletes the set.
+    long chosen = -1;
+    kit::Menu::setPopUpHandler([&](kit::Menu& m) {
+        for (std::size_t i = 0; i < m.numberOfItems(); ++i)
+            if (m.itemAt(i)->title() == "Delete Ann Lee's Default Set") chosen = long(i);
+        return chosen;
+    });
+    window->gearButton()->performClick();
+    kit::Menu::setPopUpHandler(nullptr);
+    EXPECT_GE(chosen, 0);
     EXPECT_EQ(window->activeSetName(), "Default");
     EXPECT_TRUE(window->customSets().empty());
     EXPECT_EQ(savedSave(), "\u2318S");
