@@ -1,4 +1,5 @@
 #include "app/DravelAppDelegate.h"
+#include "Preferences/KeyboardShortcutsWindowController.h"
 
 #include <langinfo.h>
 
@@ -128,6 +129,7 @@ void DravelAppDelegate::applicationWillFinishLaunching(kit::Application& app) {
 
 void DravelAppDelegate::applicationDidFinishLaunching(kit::Application& app) {
     observeSystemColors();
+    setupPreferencePanes();
     ZUIController::applicationDidFinishLaunching(app);
     letColorPanelShowAlpha();
     isFinishingLaunch_ = false;
@@ -136,6 +138,7 @@ void DravelAppDelegate::applicationDidFinishLaunching(kit::Application& app) {
     installer_->migrateResourcesFromPreviousVersions();
     observeColorPreferences();
     observeWindowNotifications();
+    setupKeyboardShortcuts();
     // The floating inspectors and stencil windows the user left open come back.
     if (ZDInspectorRegistry* registry = inspectorRegistryForWindow(nullptr)) registry->restoreWorkspace();
 }

@@ -43,6 +43,7 @@ class MenuItem;
 }
 class Graphic;
 class ZDPortfolio;
+class KeyboardShortcutsWindowController;
 class ZDModel;
 class ZDResourceInstaller;
 class ZDToolTips;
@@ -311,6 +312,17 @@ public:
     void showPreferencesPanelAction(kit::Object* sender);
     void setPreferenceToolbar();
     static constexpr const char* PresentationPreferencesIdentifier = "com.zorvworks.ZorvDravel.ZDPresentationPreferences.Basic";
+
+    // ---- keyboard shortcuts (DravelAppDelegateShortcuts.cpp)
+    // Applies the customised shortcuts to the menus and tools and lets File
+    // ▸ Open import shortcut set files (done at launch).
+    void setupKeyboardShortcuts();
+    // Registers the preference panes of the application and of plug-ins.
+    void setupPreferencePanes();
+    // Shows the Keyboard Shortcuts window (made on first use, then kept).
+    void editKeyboardShortcuts(kit::Object* sender);
+    // The kept window controller; null before the window was first opened.
+    KeyboardShortcutsWindowController* keyboardShortcutsWindowController() const { return shortcutsWindow_.get(); }
     // Menu items the scripting subsystem keeps here (stored, nothing more).
     const std::shared_ptr<kit::MenuItem>& openScriptsFolderMenuItem() const { return openScriptsFolderMenuItem_; }
     void setOpenScriptsFolderMenuItem(std::shared_ptr<kit::MenuItem> item) { openScriptsFolderMenuItem_ = std::move(item); }
@@ -400,6 +412,7 @@ private:
     std::unique_ptr<ZUIResourceManager> resourceManager_;
     std::unique_ptr<ZUIResourceBrowserController> resourceBrowser_, templateChooser_;
     std::shared_ptr<kit::MenuItem> openScriptsFolderMenuItem_, openScriptsSeparator_;
+    std::unique_ptr<KeyboardShortcutsWindowController> shortcutsWindow_;
     std::optional<draw::Color> guideColorCache_, smartGuidesColorCache_, bezierControlHandlesColorCache_;
     std::vector<fnd::ObserverToken> preferenceTokens_;
     std::string referenceFolder_;

@@ -220,7 +220,8 @@ const kit::ActionTable& DravelAppDelegate::actionTable() const {
          {"showStencils:", &D::showStencils},
          {"getMoreStencils:", &D::getMoreStencils}, {"showHelp:", &D::showHelp},
          {"showAboutPanel:", &D::showAboutPanel}, {"openWelcomeDocument:", &D::openWelcomeDocument},
-         {"showPreferencesPanel:", &D::showPreferencesPanelAction}, {"showPreferencesPanelAction:", &D::showPreferencesPanelAction}});
+         {"showPreferencesPanel:", &D::showPreferencesPanelAction}, {"showPreferencesPanelAction:", &D::showPreferencesPanelAction},
+         {"editKeyboardShortcuts:", &D::editKeyboardShortcuts}});
     return table;
 }
 

@@ -30,6 +30,7 @@ std::string L(const char* key) {
 kit::MenuItem* add(kit::Menu& menu, const char* title, const char* action, const char* key = "",
                    unsigned extra = 0, long tag = 0) {
     kit::MenuItem* item = menu.addItem(L(title), kit::Selector(action), key);
+    item->setUntranslatedTitle(title);
     if (extra) item->setKeyEquivalentModifierMask(kit::EventModifierFlags::Command | extra);
     if (tag) item->setTag(tag);
     return item;
@@ -37,7 +38,9 @@ kit::MenuItem* add(kit::Menu& menu, const char* title, const char* action, const
 
 std::shared_ptr<kit::Menu> submenu(kit::Menu& parent, const char* title) {
     auto menu = std::make_shared<kit::Menu>(L(title));
-    parent.addItem(L(title), {})->setSubmenu(menu);
+    kit::MenuItem* item = parent.addItem(L(title), {});
+    item->setUntranslatedTitle(title);
+    item->setSubmenu(menu);
     return menu;
 }
 
@@ -118,6 +121,7 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     add(*app, "About ZorvDravel", "showAboutPanel:");
     app->addSeparator();
     add(*app, "Preferences\u2026", "showPreferencesPanelAction:", ",");
+    add(*app, "Customize Keyboard Shortcuts\u2026", "editKeyboardShortcuts:");
     app->addSeparator();
     add(*app, "Quit ZorvDravel", "terminate:", "q");
 

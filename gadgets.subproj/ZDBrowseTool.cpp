@@ -1,5 +1,7 @@
 #include "gadgets.subproj/ZDBrowseTool.h"
 
+#include "canvas/ZDAbstractDrawingView.h"
+
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/ZDLayer.h"
@@ -39,7 +41,7 @@ void ZDBrowseTool::updateForMousePoint(draw::Point windowPoint, GraphicView& vie
         // The graphic's own action, else the nearest enclosing group's.
         while (g && !g->link()) g = g->group();
     }
-    if (g != targetGraphic()) setTargetGraphic(g, presenting ? PresentationHighlightMode : BrowseHighlightMode, view);
+    if (g != targetGraphic()) setTargetGraphic(g, presenting ? presentationHighlightMode() : BrowseHighlightMode, view);
 }
 
 void ZDBrowseTool::setTargetGraphic(Graphic* graphic, unsigned highlightMode, GraphicView& view) {
@@ -69,7 +71,7 @@ draw::Point locationInViewWindow(const kit::Event& event, kit::Window& w) {
 void ZDBrowseTool::mouseMoved(const kit::Event& event, GraphicView& view) {
     kit::Window* w = view.window();
     if (!w) return;
-    if (view.presentationMode() && !(PresentationHighlightMode & HighlightOnHoverFlag)) return;
+    if (view.presentationMode() && !(presentationHighlightMode() & HighlightOnHoverFlag)) return;
     updateForMousePoint(locationInViewWindow(event, *w), view);
 }
 
@@ -112,4 +114,8 @@ void ZDBrowseTool::becomeActiveToolInView(GraphicView& view) {
 
 void ZDBrowseTool::resignActiveToolInView(GraphicView& view) {
     if (targetGraphic()) setTargetGraphic(nullptr, 0, view);
+}
+
+unsigned ZDBrowseTool::presentationHighlightMode() {
+    return static_cast<unsigned>(ZDAbstractDrawingView::presentationHighlightMode());
 }

@@ -23,6 +23,8 @@ public:
     // badge), and while presenting (presentation highlight behaviour 0).
     static constexpr unsigned BrowseHighlightMode = 0x8;
     static constexpr unsigned PresentationHighlightMode = 0x1 | 0x80;
+    // The mode while presenting, from the presentation preferences (asked each time).
+    static unsigned presentationHighlightMode();
     // Presentation highlight modes with this flag follow the pointer.
     static constexpr unsigned HighlightOnHoverFlag = 0x80;
 

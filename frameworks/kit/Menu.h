@@ -40,6 +40,10 @@ public:
 
     const std::string& title() const { return title_; }
     void setTitle(std::string t);
+    // The title in the development language (English), the same in every
+    // localization; the title itself when none was set.
+    const std::string& untranslatedTitle() const { return untranslatedTitle_.empty() ? title_ : untranslatedTitle_; }
+    void setUntranslatedTitle(std::string t) { untranslatedTitle_ = std::move(t); }
     Selector action() const override { return action_; }
     void setAction(Selector a) { action_ = a; }
     // Non-owning; null sends the action along the responder chain.
@@ -86,6 +90,7 @@ private:
     friend class Menu;
     void changed();
     std::string title_;
+    std::string untranslatedTitle_;
     Selector action_;
     Responder* target_ = nullptr;
     long tag_ = 0;

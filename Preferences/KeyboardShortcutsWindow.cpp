@@ -1,0 +1,369 @@
+// The Keyboard Shortcuts window's views: the set chooser and its rename
+// field, the gear menu, the conflicts toggle, the search field and the
+// outline of shortcuts with a recorder in each row; filtering and the
+// outline's state around it.
+
+#include "Preferences/KeyboardShortcutsWindowController.h"
+
+#include "Preferences/KeyboardShortcutText.h"
+#include "kit/Application.h"
+#include "kit/Button.h"
+#include "kit/ContextButton.h"
+#include "kit/Event.h"
+#include "kit/Menu.h"
+#include "kit/PopUpButton.h"
+#include "kit/ScrollView.h"
+#include "kit/TableView.h"
+#include "kit/Window.h"
+
+namespace {
+
+constexpr double kWidth = 600, kHeight = 520;
+
+// The shortcut column of a shortcut's row: the recorder, bound to the shortcut.
+class ShortcutCellView : public kit::View, public kit::ShortcutRecorderDelegate {
+public:
+    ShortcutCellView(KeyboardShortcut* shortcut, kit::OutlineView* outline)
+        : kit::View(draw::Rect(0, 0, 170, 22)), shortcut_(shortcut), outline_(outline) {
+        auto recorder = std::make_unique<kit::ShortcutRecorder>(draw::Rect(4, 1, 160, 20));
+        recorder_ = addSubview(std::move(recorder));
+        recorder_->setValue(shortcut_->shortcutRecorderSettings());
+        recorder_->setDelegate(this);
+        recorder_->setValueHandler([this](const kit::ShortcutRecorderValue& v) {
+            kit::ShortcutRecorderValue recorded = v;
+            recorded.fromShortcut = false;
+            shortcut_->setShortcutRecorderSettings(recorded);
+        });
+        const std::string warning = shortcut_->localizedWarning();
+        setToolTip(warning);
+        recorder_->setToolTip(warning);
+    }
+    ~ShortcutCellView() override { recorder_->setDelegate(nullptr); }
+    bool isFlipped() const override { return true; }
+
+    KeyboardShortcut* shortcut() const { return shortcut_; }
+    kit::ShortcutRecorder* recorder() const { return recorder_; }
+
+    void shortcutRecorderDidEndRecording(kit::ShortcutRecorder&) override {
+        KeyboardShortcut* s = shortcut_;
+        kit::OutlineView* outline = outline_;
+        if (kit::Window* w = window(); w && outline) w->makeFirstResponder(outline);
+        // Saving reloads the outline, which may replace this view: it runs last.
+        s->save();
+    }
+
+private:
+    KeyboardShortcut* shortcut_;
+    kit::OutlineView* outline_;
+    kit::ShortcutRecorder* recorder_;
+};
+
+}  // namespace
+
+std::unique_ptr<kit::Window> KeyboardShortcutsWindowController::makeWindow() {
+    auto w = std::make_unique<kit::Window>(draw::Rect(240, 160, kWidth, kHeight),
+                                           kit::WindowStyle::Titled | kit::WindowStyle::Closable |
+                                               kit::WindowStyle::Miniaturizable | kit::WindowStyle::Resizable);
+    w->setTitle(ZDShortcutString("Keyboard Shortcuts"));
+    w->setMinSize(draw::Size(480, 300));
+    auto content = std::make_unique<kit::View>(draw::Rect(0, 0, kWidth, kHeight));
+    content->setAutoresizesSubviews(true);
+    w->setContentView(std::move(content));
+    return w;
+}
+
+void KeyboardShortcutsWindowController::windowDidLoad() {
+    kit::WindowController::windowDidLoad();
+    kit::View* content = window()->contentView();
+    const double top = kHeight - 40;
+
+    auto chooser = std::make_unique<kit::PopUpButton>(draw::Rect(20, top, 230, 26));
+    chooser_ = content->addSubview(std::move(chooser));
+    auto rename = std::make_unique<kit::TextField>(draw::Rect(20, top + 2, 230, 22));
+    rename->setDelegate(this);
+    rename->setHidden(true);
+    renameField_ = content->addSubview(std::move(rename));
+
+    auto gear = std::make_unique<kit::ContextButton>(draw::Rect(256, top + 2, 30, 22));
+    gear->setTitle("\u2699");
+    gear->setToolTip(ZDShortcutString("Rename, delete, import and export sets of shortcuts"));
+    gearButtonMenu_ = std::make_shared<kit::Menu>("Shortcut Sets");
+    gearButtonMenu_->setDelegate(this);
+    gearButtonMenu_->setAutoenablesItems(false);
+    gear->setContextMenu(gearButtonMenu_);
+    gearButton_ = content->addSubview(std::move(gear));
+
+    auto conflicts = std::make_unique<kit::Button>(draw::Rect(296, top + 1, 110, 24), ZDShortcutString("Conflicts"),
+                                                   kit::ButtonType::Toggle);
+    conflicts->setTarget(this);
+    conflicts->setAction(kit::Selector("toggleShortcutConflicts:"));
+    conflicts->setToolTip(ZDShortcutString("Show only shortcuts that share a key"));
+    conflictsButton_ = content->addSubview(std::move(conflicts));
+
+    auto search = std::make_unique<kit::SearchField>(draw::Rect(416, top + 2, kWidth - 436, 22));
+    search->setPlaceholderString(ZDShortcutString("Search"));
+    search->setDelegate(this);
+    search->setTarget(this);
+    search->setAction(kit::Selector("searchShortcuts:"));
+    searchField_ = content->addSubview(std::move(search));
+
+    auto scroll = std::make_unique<kit::ScrollView>(draw::Rect(20, 20, kWidth - 40, top - 30));
+    scroll->setHasVerticalScroller(true);
+    scroll->setAutoresizingMask(kit::View::WidthSizable | kit::View::HeightSizable);
+    auto outline = std::make_unique<kit::OutlineView>(draw::Rect(0, 0, kWidth - 40, top - 30));
+    outline->addTableColumn({"name", ZDShortcutString("Command"), kWidth - 240, false});
+    outline->addTableColumn({"shortcut", ZDShortcutString("Shortcut"), 180, false});
+    outline->setRowHeight(24);
+    outline->setDataSource(this);
+    outline->setDelegate(this);
+    outline_ = outline.get();
+    scroll->setDocumentView(std::move(outline));
+    content->addSubview(std::move(scroll));
+
+    fillSetChooser();
+    updateConflictsButton();
+    updateFilter();
+}
+
+// ---- filtering ------------------------------------------------------------------------------
+
+bool KeyboardShortcutsWindowController::isShowingConflicts() const {
+    return showingConflictsToggle_ && controller_->conflictExists();
+}
+
+void KeyboardShortcutsWindowController::setSearchText(const std::string& text) {
+    if (text == search_) return;
+    if (outline_) outline_->deselectAll();
+    search_ = text;
+    updateFilter();
+}
+
+void KeyboardShortcutsWindowController::setShowingConflicts(bool on) {
+    if (on == showingConflictsToggle_) return;
+    showingConflictsToggle_ = on;
+    updateConflictsButton();
+    updateFilter();
+}
+
+bool KeyboardShortcutsWindowController::matchesSearch(const KeyboardShortcut& s) const {
+    const std::string needle = ZDLowercaseString(search_);
+    for (const std::string& hay : {s.name(), s.desktopShortcutString(), s.archiveString()})
+        if (ZDLowercaseString(hay).find(needle) != std::string::npos) return true;
+    return false;
+}
+
+void KeyboardShortcutsWindowController::collectLeaves(const KeyboardShortcutTree& nodes,
+                                                      std::vector<const KeyboardShortcutNode*>& out) const {
+    for (const auto& n : nodes) {
+        if (n.shortcut) {
+            const KeyboardShortcut& s = *n.shortcut;
+            const bool conflict = isShowingConflicts() && s.hasConflictsInContext();
+            const bool found = !search_.empty() && matchesSearch(s);
+            if (conflict || found) out.push_back(&n);
+        } else {
+            collectLeaves(n.children, out);
+        }
+    }
+}
+
+void KeyboardShortcutsWindowController::updateFilter() {
+    const bool filtered = hasEffectiveFilter();
+    kit::ScrollView* scroll = outline_ ? outline_->enclosingScrollView() : nullptr;
+    if (filtered && !wasFiltered_ && scroll) {
+        savedScrollPosition_ = scroll->documentVisibleRect().origin.y;
+        savedCollapsed_ = collapsed_;
+    }
+    rows_.clear();
+    if (filtered) {
+        collectLeaves(controller_->shortcuts(), rows_);
+    } else {
+        for (const auto& n : controller_->shortcuts()) rows_.push_back(&n);
+    }
+    reloadOutline();
+    if (outline_ && !filtered && wasFiltered_) {
+        reloading_ = true;
+        collapsed_ = savedCollapsed_;
+        for (const KeyboardShortcutNode* n : collapsed_) outline_->collapseItem(n);
+        reloading_ = false;
+        if (scroll) scroll->contentView()->scrollToPoint(draw::Point(0, savedScrollPosition_));
+    }
+    wasFiltered_ = filtered;
+}
+
+void KeyboardShortcutsWindowController::reloadOutline() {
+    if (!outline_) return;
+    reloading_ = true;
+    outline_->reloadData();
+    // Every group open; the user's collapsed groups come back when the filter ends.
+    for (const KeyboardShortcutNode* n : rows_)
+        if (!n->isLeaf()) outline_->expandItem(n, true);
+    if (!hasEffectiveFilter())
+        for (const KeyboardShortcutNode* n : collapsed_) outline_->collapseItem(n);
+    reloading_ = false;
+    outline_->setNeedsDisplay();
+}
+
+void KeyboardShortcutsWindowController::updateConflictsButton() {
+    if (!conflictsButton_) return;
+    const bool exists = controller_->conflictExists();
+    conflictsButton_->setEnabled(exists || showingConflictsToggle_);
+    conflictsButton_->setState(isShowingConflicts() ? kit::ControlState::On : kit::ControlState::Off);
+    conflictsButton_->setTitle(exists ? "\u26A0\uFE0F " + ZDShortcutString("Conflicts") : ZDShortcutString("Conflicts"));
+}
+
+kit::ShortcutRecorder* KeyboardShortcutsWindowController::recorderForShortcut(const KeyboardShortcut* shortcut) const {
+    if (!outline_) return nullptr;
+    const long column = outline_->columnWithIdentifier("shortcut");
+    for (long row = 0; row < outline_->numberOfRows(); ++row) {
+        auto* cell = dynamic_cast<ShortcutCellView*>(outline_->viewAtColumn(column, row, true));
+        if (cell && cell->shortcut() == shortcut) return cell->recorder();
+    }
+    return nullptr;
+}
+
+// ---- outline --------------------------------------------------------------------------------
+
+long KeyboardShortcutsWindowController::numberOfChildrenOfItem(kit::OutlineView&, kit::OutlineItem item) {
+    if (!item) return long(rows_.size());
+    return long(static_cast<const KeyboardShortcutNode*>(item)->children.size());
+}
+
+kit::OutlineItem KeyboardShortcutsWindowController::childOfItem(kit::OutlineView&, long index, kit::OutlineItem item) {
+    if (!item) return rows_[std::size_t(index)];
+    return &static_cast<const KeyboardShortcutNode*>(item)->children[std::size_t(index)];
+}
+
+bool KeyboardShortcutsWindowController::isItemExpandable(kit::OutlineView&, kit::OutlineItem item) {
+    return item && !static_cast<const KeyboardShortcutNode*>(item)->children.empty();
+}
+
+fnd::Value KeyboardShortcutsWindowController::objectValueForTableColumn(kit::OutlineView&, const kit::TableColumn*,
+                                                                        kit::OutlineItem item) {
+    return fnd::Value(static_cast<const KeyboardShortcutNode*>(item)->name);
+}
+
+bool KeyboardShortcutsWindowController::isGroupItem(kit::OutlineView&, kit::OutlineItem item) {
+    const auto* node = static_cast<const KeyboardShortcutNode*>(item);
+    if (node->isLeaf()) return false;
+    for (const auto& n : controller_->shortcuts())
+        if (&n == node) return true;
+    return false;
+}
+
+std::unique_ptr<kit::View> KeyboardShortcutsWindowController::viewForTableColumn(kit::OutlineView& outline,
+                                                                                 const kit::TableColumn* column,
+                                                                                 kit::OutlineItem item) {
+    const auto* node = static_cast<const KeyboardShortcutNode*>(item);
+    if (node->isLeaf() && column && column->identifier == "shortcut")
+        return std::make_unique<ShortcutCellView>(node->shortcut.get(), &outline);
+    auto cell = std::make_unique<kit::TableCellView>(draw::Rect(0, 0, column ? column->width : 400, 22));
+    if (!column || column->identifier == "name") {
+        std::string name = node->name;
+        if (node->isLeaf() && !node->shortcut->isAvailable()) name += "  " + ZDShortcutString("(not in the menus)");
+        cell->setObjectValue(fnd::Value(name));
+    }
+    cell->setBold(!node->isLeaf());
+    return cell;
+}
+
+void KeyboardShortcutsWindowController::itemDidExpand(kit::OutlineView&, kit::OutlineItem item) {
+    if (reloading_ || hasEffectiveFilter()) return;
+    collapsed_.erase(static_cast<const KeyboardShortcutNode*>(item));
+}
+
+void KeyboardShortcutsWindowController::itemDidCollapse(kit::OutlineView&, kit::OutlineItem item) {
+    if (reloading_ || hasEffectiveFilter()) return;
+    collapsed_.insert(static_cast<const KeyboardShortcutNode*>(item));
+}
+
+// ---- fields and the window ------------------------------------------------------------------
+
+void KeyboardShortcutsWindowController::controlTextDidChange(kit::TextField& field) {
+    if (&field == searchField_) setSearchText(field.stringValue());
+}
+
+void KeyboardShortcutsWindowController::controlTextDidEndEditing(kit::TextField& field, int) {
+    if (&field == renameField_ && renaming_) stopRenamingCustomShortcut(true);
+}
+
+void KeyboardShortcutsWindowController::windowWillClose(kit::Window&) {
+    if (renaming_) {
+        editingOnWindowResign_ = true;
+        stopRenamingCustomShortcut(true);
+    }
+}
+
+void KeyboardShortcutsWindowController::windowDidResignKey(kit::Window&) {
+    if (renaming_) {
+        editingOnWindowResign_ = true;
+        stopRenamingCustomShortcut(true);
+    }
+}
+
+void KeyboardShortcutsWindowController::windowDidBecomeKey(kit::Window&) {
+    if (editingOnWindowResign_) startRenamingCustomShortcut();
+}
+
+// ---- actions --------------------------------------------------------------------------------
+
+void KeyboardShortcutsWindowController::selectShortcutsAction(kit::Object* sender) {
+    auto* item = dynamic_cast<kit::MenuItem*>(sender);
+    if (!item && chooser_) item = chooser_->selectedItem();
+    if (!item) return;
+    if (const auto* name = std::any_cast<std::string>(&item->representedObject())) selectShortcuts(*name);
+}
+
+void KeyboardShortcutsWindowController::showShortcutSetGearMenuAction(kit::Object*) {
+    if (gearButton_) gearButton_->showContextMenu();
+}
+
+void KeyboardShortcutsWindowController::menuNeedsUpdate(kit::Menu& menu) {
+    if (&menu != gearButtonMenu_.get()) return;
+    menu.removeAllItems();
+    auto fresh = gearMenu();
+    for (const auto& item : fresh->items()) {
+        if (item->isSeparatorItem()) {
+            menu.addSeparator();
+            continue;
+        }
+        kit::MenuItem* copy = menu.addItem(item->title(), item->action());
+        copy->setTarget(item->target());
+    }
+}
+
+void KeyboardShortcutsWindowController::toggleShortcutConflictsAction(kit::Object* sender) {
+    auto* button = dynamic_cast<kit::Button*>(sender);
+    setShowingConflicts(button ? button->state() == kit::ControlState::On : !showingConflictsToggle_);
+}
+
+void KeyboardShortcutsWindowController::searchAction(kit::Object* sender) {
+    if (auto* field = dynamic_cast<kit::TextField*>(sender)) setSearchText(field->stringValue());
+}
+
+void KeyboardShortcutsWindowController::undoAction(kit::Object*) {
+    if (undo_.canUndo()) undo_.undo();
+}
+
+bool KeyboardShortcutsWindowController::validateMenuItem(kit::MenuItem& item) {
+    if (item.action() == kit::Selector("deleteCustomShortcuts:") ||
+        item.action() == kit::Selector("startRenamingCustomShortcut:"))
+        return validateDeleteCustomShortcuts();
+    if (item.action() == kit::Selector("undoShortcutSets:")) return undo_.canUndo();
+    return kit::WindowController::validateMenuItem(item);
+}
+
+const kit::ActionTable& KeyboardShortcutsWindowController::actionTable() const {
+    using C = KeyboardShortcutsWindowController;
+    static const kit::ActionTable table = kit::ActionTable::of<C>(
+        kit::WindowController::actionTable(),
+        {{"selectShortcuts:", &C::selectShortcutsAction},
+         {"showShortcutSetGearMenu:", &C::showShortcutSetGearMenuAction},
+         {"startRenamingCustomShortcut:", &C::startRenamingAction},
+         {"deleteCustomShortcuts:", &C::deleteCustomShortcutsAction},
+         {"importShortcuts:", &C::importShortcutsAction},
+         {"exportShortcuts:", &C::exportShortcutsAction},
+         {"undoShortcutSets:", &C::undoAction},
+         {"toggleShortcutConflicts:", &C::toggleShortcutConflictsAction},
+         {"searchShortcuts:", &C::searchAction}});
+    return table;
+}

@@ -1,0 +1,240 @@
+// The Tools pane: the tool order (rows dragged in the tool table), sticky
+// tools, double clicks of lines, and the way to the keyboard shortcuts.
+
+#include "Preferences/KeyboardShortcutText.h"
+#include "Preferences/ZDPreferencePanes.h"
+#include "ZorvAppKit/ZAFlippedView.h"
+#include "control.subproj/GraphicViewController.h"
+#include "foundation/Log.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Strings.h"
+#include "gadgets.subproj/ZDTool.h"
+#include "gadgets.subproj/ZDToolManager.h"
+#include "kit/Application.h"
+#include "kit/Button.h"
+#include "kit/DragAndDrop.h"
+#include "kit/Matrix.h"
+#include "kit/Pasteboard.h"
+#include "kit/ScrollView.h"
+#include "kit/TextField.h"
+#include "draw/Context.h"
+#include "draw/Font.h"
+#include "draw/TextLayout.h"
+
+namespace {
+constexpr double kPaneWidth = 520;
+
+// A hot key two tools share, in red.
+class ConflictingKeyCell : public kit::TableCellView {
+public:
+    using kit::TableCellView::TableCellView;
+    void drawRect(const draw::Rect&, draw::Context& ctx) override {
+        draw::TextAttributes attrs;
+        attrs.font = draw::Font::boldSystemFont(13);
+        attrs.foregroundColor = isSelected() ? draw::Color::whiteColor() : draw::Color::redColor();
+        draw::TextLayout(draw::AttributedString(stringValue(), attrs)).draw(ctx, draw::Point(2, 3));
+    }
+};
+
+std::string L(const char* english) { return fnd::localizedString(english, "Preferences"); }
+const std::vector<std::shared_ptr<ZDTool>>& tools() { return ZDToolManager::sharedToolManager().allTools(); }
+}  // namespace
+
+ZDModePreferences::ZDModePreferences() {
+    toolsToken_ = fnd::NotificationCenter::defaultCenter().addObserver(
+        ActiveToolPreferencesDidChangeNotification, nullptr, [this](const fnd::Notification& n) {
+            if (n.object != this) updateUI();
+        });
+}
+
+ZDModePreferences::~ZDModePreferences() {
+    if (table_) {
+        table_->setDataSource(nullptr);
+        table_->setDelegate(nullptr);
+    }
+}
+
+std::vector<std::string> ZDModePreferences::keys() {
+    return {ToolOrderingPreferenceKey, StickyBehaviorPreferenceKey, "DoubleClickEndsLine", "DoubleClickCreatesLabel"};
+}
+
+long ZDModePreferences::dropRowForProposedRow(long row, kit::TableViewDropOperation op) {
+    return op == kit::TableViewDropOperation::On ? row + 1 : row;
+}
+
+long ZDModePreferences::destinationIndex(long source, long dropRow) {
+    return source < dropRow ? dropRow - 1 : dropRow;
+}
+
+bool ZDModePreferences::isRowInConflict(const std::vector<std::shared_ptr<ZDTool>>& list, long row) {
+    if (row < 0 || row >= long(list.size()) || !list[std::size_t(row)]) return false;
+    const char32_t key = list[std::size_t(row)]->hotKey();
+    if (key == 0) return false;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (long(i) != row && list[i] && list[i]->hotKey() == key) return true;
+    return false;
+}
+
+bool ZDModePreferences::moveTool(long source, long dropRow) {
+    ZDToolManager& manager = ZDToolManager::sharedToolManager();
+    const auto& list = manager.allTools();
+    if (source < 0 || source >= long(list.size()) || dropRow < 0 || dropRow > long(list.size())) return false;
+    std::vector<std::string> names;
+    for (const auto& t : list) names.push_back(manager.classNameOfTool(t.get()));
+    const long to = destinationIndex(source, dropRow);
+    std::string moved = names[std::size_t(source)];
+    names.erase(names.begin() + source);
+    names.insert(names.begin() + std::min<long>(to, long(names.size())), moved);
+    fnd::Array ordering;
+    for (const auto& n : names) ordering.emplace_back(n);
+    defaults().setObject(fnd::Value(ordering), ToolOrderingPreferenceKey);
+    manager.reloadTools(false);  // keeps the tool objects, in the stored order
+    if (table_) {
+        table_->reloadData();
+        table_->selectRowIndexes({to}, false);
+    }
+    post(ActiveToolPreferencesDidChangeNotification);
+    return true;
+}
+
+std::string ZDModePreferences::lineCreationText() {
+    return defaults().boolForKey("DoubleClickEndsLine") ? L("Double-click to end the line") : L("Option-click to add a point");
+}
+
+std::string ZDModePreferences::lineEditingText() {
+    return defaults().boolForKey("DoubleClickCreatesLabel") ? L("Option-Double-click to add a point")
+                                                            : L("Option-Double-click to add a label");
+}
+
+std::unique_ptr<kit::View> ZDModePreferences::makeControlBox() {
+    auto view = std::make_unique<ZAFlippedView>(draw::Rect(0, 0, kPaneWidth, 440));
+    double y = 16;
+    addLabel(*view, y, L("Tool order (drag to rearrange):"));
+    auto scroll = std::make_unique<kit::ScrollView>(draw::Rect(24, y, kPaneWidth - 48, 150));
+    scroll->setHasVerticalScroller(true);
+    auto table = std::make_unique<kit::TableView>(draw::Rect(0, 0, kPaneWidth - 48, 150));
+    table->addTableColumn({"name", L("Tool"), 300, false});
+    table->addTableColumn({"hotKey", L("Key"), 120, false});
+    table->setRowHeight(22);
+    table->setDataSource(this);
+    table->setDelegate(this);
+    table->registerForDraggedTypes({ToolOrderDragType});
+    table_ = table.get();
+    scroll->setDocumentView(std::move(table));
+    view->addSubview(std::move(scroll));
+    y += 156;
+    auto shortcuts = std::make_unique<kit::Button>(draw::Rect(24, y, 240, 26), L("Customize Keyboard Shortcuts\u2026"));
+    shortcuts->setAction(kit::Selector("showKeyboardPreferences:"));
+    shortcuts->setTarget(this);
+    view->addSubview(std::move(shortcuts));
+    y += 36;
+    addLabel(*view, y, L("After a tool is used:"));
+    persistentMatrix_ = addRadios(*view, y, {L("Every chosen tool stays selected"),
+                                             L("A tool chosen twice stays selected"), L("Tools never stay selected")});
+    addLabel(*view, y, L("Drawing lines:"));
+    lineCreationMatrix_ = addRadios(*view, y, {L("Double-click ends the line"), L("Click ends the line")});
+    lineCreationLabel_ = addLabel(*view, y, "", true);
+    addLabel(*view, y, L("Editing lines:"));
+    lineEditingMatrix_ = addRadios(*view, y, {L("Double-click adds a point"), L("Double-click adds a label")});
+    lineEditingLabel_ = addLabel(*view, y, "", true);
+    return view;
+}
+
+void ZDModePreferences::updateUI() {
+    if (!isControlBoxLoaded()) return;
+    persistentMatrix_->selectCellAtRow(int(defaults().integerForKey(StickyBehaviorPreferenceKey)), 0);
+    lineCreationMatrix_->selectCellAtRow(defaults().boolForKey("DoubleClickEndsLine") ? 0 : 1, 0);
+    lineEditingMatrix_->selectCellAtRow(defaults().boolForKey("DoubleClickCreatesLabel") ? 1 : 0, 0);
+    lineCreationLabel_->setStringValue(lineCreationText());
+    lineEditingLabel_->setStringValue(lineEditingText());
+    table_->reloadData();
+}
+
+void ZDModePreferences::setValueForSender(kit::Object* sender) {
+    if (sender == persistentMatrix_) defaults().setInteger(persistentMatrix_->selectedRow(), StickyBehaviorPreferenceKey);
+    else if (sender == lineCreationMatrix_) defaults().setBool(lineCreationMatrix_->selectedRow() == 0, "DoubleClickEndsLine");
+    else if (sender == lineEditingMatrix_) defaults().setBool(lineEditingMatrix_->selectedRow() == 1, "DoubleClickCreatesLabel");
+    else return;
+    valuesHaveChanged();
+    updateUI();
+}
+
+void ZDModePreferences::restoreDefaultsNoPrompt() {
+    ZDPreferencePane::restoreDefaultsNoPrompt();
+    ZDToolManager::sharedToolManager().reloadTools(true);
+    updateUI();
+}
+
+void ZDModePreferences::showKeyboardPreferences(kit::Object* sender) {
+    kit::Application::shared().sendAction(kit::Selector("editKeyboardShortcuts:"), nullptr, sender);
+}
+
+const kit::ActionTable& ZDModePreferences::actionTable() const {
+    static const kit::ActionTable table = kit::ActionTable::of<ZDModePreferences>(
+        ZDPreferencePane::actionTable(), {{"showKeyboardPreferences:", &ZDModePreferences::showKeyboardPreferences}});
+    return table;
+}
+
+// ---- the tool table -------------------------------------------------------------------------
+
+long ZDModePreferences::numberOfRowsInTableView(kit::TableView&) { return long(tools().size()); }
+
+fnd::Value ZDModePreferences::objectValueForTableColumn(kit::TableView&, const kit::TableColumn* column, long row) {
+    if (row < 0 || row >= long(tools().size())) return {};
+    const ZDTool& t = *tools()[std::size_t(row)];
+    if (t.isDivider()) return fnd::Value("\u2014\u2014\u2014\u2014\u2014\u2014");
+    if (column && column->identifier == "hotKey") return fnd::Value(t.hotKeyString());
+    return fnd::Value(t.localizedLabel());
+}
+
+void ZDModePreferences::setObjectValue(kit::TableView& table, const fnd::Value& value, const kit::TableColumn*, long) {
+    // Keys are edited in the keyboard shortcuts window: nothing is stored here.
+    if (!value.isString()) {
+        kit::Application::shared().beep();
+        return;
+    }
+    table.setNeedsDisplay();
+    post(ActiveToolPreferencesDidChangeNotification);
+}
+
+std::unique_ptr<kit::View> ZDModePreferences::viewForTableColumn(kit::TableView& table, const kit::TableColumn* column,
+                                                                 long row) {
+    if (column && column->identifier == "hotKey" && isRowInConflict(tools(), row)) {
+        // A key two tools share: red and bold, with a warning mark so it reads without colour too.
+        auto cell = std::make_unique<ConflictingKeyCell>(draw::Rect(0, 0, column->width, table.rowHeight()));
+        cell->setObjectValue(fnd::Value("\u26A0 " + objectValueForTableColumn(table, column, row).stringValue()));
+        return cell;
+    }
+    return table.makeDefaultViewForCell(column, row);
+}
+
+bool ZDModePreferences::writeRowsWithIndexes(kit::TableView&, const kit::IndexSet& rows, kit::Pasteboard& pasteboard) {
+    if (rows.empty()) return false;
+    pasteboard.declareTypes({ToolOrderDragType}, nullptr);
+    // The row index as a plain integer.
+    return pasteboard.setString(std::to_string(*rows.begin()), ToolOrderDragType);
+}
+
+kit::DragOperation ZDModePreferences::validateDrop(kit::TableView& table, kit::DraggingInfo&, long row,
+                                                   kit::TableViewDropOperation op) {
+    if (op == kit::TableViewDropOperation::On) table.setDropRow(dropRowForProposedRow(row, op), kit::TableViewDropOperation::Above);
+    return kit::DragOperationMove;
+}
+
+bool ZDModePreferences::acceptDrop(kit::TableView&, kit::DraggingInfo& info, long row, kit::TableViewDropOperation op) {
+    kit::Pasteboard* pb = info.draggingPasteboard();
+    auto text = pb ? pb->stringForType(ToolOrderDragType) : std::nullopt;
+    long source = -1;
+    if (text) {
+        try {
+            source = std::stol(*text);
+        } catch (...) {
+            source = -1;
+        }
+    }
+    if (source < 0) {
+        fnd::logf("preference mode unarchive error %s", text ? text->c_str() : "(none)");
+        return false;
+    }
+    return moveTool(source, dropRowForProposedRow(row, op));
+}

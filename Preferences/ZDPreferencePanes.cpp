@@ -1,0 +1,364 @@
+// The common part of the panes, and the General, Canvas, Appearance and
+// Multi-touch panes.
+
+#include "Preferences/ZDPreferencePanes.h"
+
+#include <filesystem>
+
+#include "DravelShapes/ZDPreferenceKeys.h"
+#include "Preferences/KeyboardShortcutText.h"
+#include "ZorvAppKit/ZAFlippedView.h"
+#include "ZorvUI/ZUIResourceBrowser.h"
+#include "foundation/ClassRegistry.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Strings.h"
+#include "foundation/UserDefaults.h"
+#include "helpers.subproj/AlignHelper.h"
+#include "ZorvFoundation/ZFPreference.h"
+#include "kit/Application.h"
+#include "kit/Button.h"
+#include "kit/Window.h"
+#include "kit/ColorWell.h"
+#include "kit/Matrix.h"
+#include "kit/Menu.h"
+#include "kit/PopUpButton.h"
+#include "kit/SegmentedControl.h"
+#include "kit/TextField.h"
+
+namespace {
+constexpr double kPaneWidth = 520;
+constexpr double kLeft = 24;
+std::string L(const char* english) { return fnd::localizedString(english, "Preferences"); }
+}  // namespace
+
+void ZDRegisterPreferencePaneClasses() {
+    auto& r = fnd::ClassRegistry::shared();
+    if (r.lookup("ZDGeneralPreferences")) return;
+    r.add<ZDGeneralPreferences, ZAPreferenceClient>("ZDGeneralPreferences");
+    r.add<CanvasPreferences, ZAPreferenceClient>("CanvasPreferences");
+    r.add<ZDModePreferences, ZAPreferenceClient>("ZDModePreferences");
+    r.add<AppearancePreferences, ZAPreferenceClient>("AppearancePreferences");
+    r.add<MultiTouchPreferences, ZAPreferenceClient>("MultiTouchPreferences");
+}
+
+// ---- the common part --------------------------------------------------------------------
+
+kit::Button* ZDPreferencePane::addCheckbox(kit::View& view, double& y, const std::string& title, const std::string& key) {
+    auto box = kit::Button::checkbox(draw::Rect(kLeft, y, kPaneWidth - 2 * kLeft, 20), title);
+    box->setTarget(this);
+    box->setAction(kit::Selector("setValueForSender:"));
+    kit::Button* b = view.addSubview(std::move(box));
+    checkboxKeys_[b] = key;
+    y += 24;
+    return b;
+}
+
+kit::Matrix* ZDPreferencePane::addRadios(kit::View& view, double& y, const std::vector<std::string>& titles) {
+    auto prototype = std::make_shared<kit::ButtonCell>("", kit::ButtonType::Radio);
+    auto m = std::make_unique<kit::Matrix>(draw::Rect(kLeft, y, kPaneWidth - 2 * kLeft, 22.0 * double(titles.size())),
+                                           kit::MatrixMode::Radio, prototype, int(titles.size()), 1);
+    m->setCellSize(draw::Size(kPaneWidth - 2 * kLeft, 20));
+    m->setIntercellSpacing(draw::Size(0, 2));
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        m->cellAtRow(int(i), 0)->setTitle(titles[i]);
+        m->cellAtRow(int(i), 0)->setTag(long(i));
+    }
+    m->sizeToCells();
+    m->setTarget(this);
+    m->setAction(kit::Selector("setValueForSender:"));
+    y += 22.0 * double(titles.size()) + 4;
+    return view.addSubview(std::move(m));
+}
+
+kit::TextField* ZDPreferencePane::addLabel(kit::View& view, double& y, const std::string& text, bool small) {
+    auto label = kit::TextField::labelWithString(draw::Rect(small ? kLeft + 20 : kLeft, y, kPaneWidth - 2 * kLeft, 18), text);
+    y += small ? 22 : 20;
+    return view.addSubview(std::move(label));
+}
+
+kit::Button* ZDPreferencePane::checkboxForKey(const std::string& key) const {
+    for (const auto& [control, k] : checkboxKeys_)
+        if (k == key) return const_cast<kit::Button*>(static_cast<const kit::Button*>(control));
+    return nullptr;
+}
+
+void ZDPreferencePane::updateCheckboxes() {
+    for (const auto& [control, key] : checkboxKeys_)
+        const_cast<kit::Button*>(static_cast<const kit::Button*>(control))
+            ->setState(defaults().boolForKey(key) ? kit::ControlState::On : kit::ControlState::Off);
+}
+
+void ZDPreferencePane::setValueForSender(kit::Object* sender) {
+    auto* control = dynamic_cast<kit::Control*>(sender);
+    auto it = control ? checkboxKeys_.find(control) : checkboxKeys_.end();
+    if (it == checkboxKeys_.end()) return;
+    defaults().setBool(control->state() == kit::ControlState::On, it->second);
+    checkboxDidChange(it->second);
+    valuesHaveChanged();
+}
+
+void ZDPreferencePane::post(const char* notification) { fnd::NotificationCenter::defaultCenter().post(notification, this); }
+
+// ---- General ----------------------------------------------------------------------------
+
+namespace {
+std::function<ZUIResourceManager*()>& resourceManagerProvider() {
+    static std::function<ZUIResourceManager*()> provider;
+    return provider;
+}
+}  // namespace
+
+ZDGeneralPreferences::ZDGeneralPreferences() = default;
+ZDGeneralPreferences::~ZDGeneralPreferences() = default;
+
+void ZDGeneralPreferences::setResourceManagerProvider(std::function<ZUIResourceManager*()> provider) {
+    resourceManagerProvider() = std::move(provider);
+}
+
+void ZDGeneralPreferences::chooseTemplate(kit::Object*) {
+    ZUIResourceManager* manager = resourceManagerProvider() ? resourceManagerProvider()() : nullptr;
+    kit::Window* window = isControlBoxLoaded() ? controlBox()->window() : nullptr;
+    if (!manager || !window || templateBrowser_) return;
+    templateBrowser_ = ZUIResourceBrowserController::initAsDefaultTemplateChooserUsingDelegate(*manager, defaults().userDefaults());
+    templateBrowser_->beginSheetModalForWindow(*window, [this] {
+        // The browser goes once its sheet has ended, not inside its own call.
+        kit::performLater([this] {
+            templateBrowser_.reset();
+            updateUI();
+        });
+    });
+}
+
+const kit::ActionTable& ZDGeneralPreferences::actionTable() const {
+    static const kit::ActionTable table = kit::ActionTable::of<ZDGeneralPreferences>(
+        ZDPreferencePane::actionTable(), {{"templateChooseButtonAction:", &ZDGeneralPreferences::chooseTemplate}});
+    return table;
+}
+
+std::vector<std::string> ZDGeneralPreferences::keys() {
+    return {ZUIResourceBrowserUseDocumentTemplateKey, "ZADisplayMouseTips", "ZADisplayNoteMouseTips", "DravelOpenUntitled",
+            "ShowGraphicIDs", "ShowToolbarsInFullScreen", "AutoHideInspectors", "UseCanvasUnitsForStroke",
+            "RenameCanvasAndLayerUponCreation", "StencilBrowserDisplayPreference"};
+}
+
+std::unique_ptr<kit::View> ZDGeneralPreferences::makeControlBox() {
+    auto view = std::make_unique<ZAFlippedView>(draw::Rect(0, 0, kPaneWidth, 420));
+    double y = 20;
+    addLabel(*view, y, L("New documents:"));
+    openTemplateMatrix_ = addRadios(*view, y, {L("Show the template chooser"), L("Use Template: ")});
+    auto choose = std::make_unique<kit::Button>(draw::Rect(kPaneWidth - 24 - 110, y - 26, 110, 24), L("Choose\u2026"));
+    choose->setTarget(this);
+    choose->setAction(kit::Selector("templateChooseButtonAction:"));
+    chooseButton_ = view->addSubview(std::move(choose));
+    addCheckbox(*view, y, L("Create an untitled document at start"), "DravelOpenUntitled");
+    y += 8;
+    addCheckbox(*view, y, L("Show mouse tips"), "ZADisplayMouseTips");
+    addCheckbox(*view, y, L("Show notes in mouse tips"), "ZADisplayNoteMouseTips");
+    addCheckbox(*view, y, L("Show graphic IDs in lists"), "ShowGraphicIDs");
+    addCheckbox(*view, y, L("Show toolbars in full screen"), "ShowToolbarsInFullScreen");
+    addCheckbox(*view, y, L("Hide inspectors automatically"), "AutoHideInspectors");
+    addCheckbox(*view, y, L("Use canvas units for stroke widths"), "UseCanvasUnitsForStroke");
+    addCheckbox(*view, y, L("Name new canvases and layers as they are made"), "RenameCanvasAndLayerUponCreation");
+    y += 8;
+    addLabel(*view, y, L("Stencils:"));
+    auto popUp = std::make_unique<kit::PopUpButton>(draw::Rect(kLeft, y, 260, 26));
+    const char* titles[] = {"In a floating window", "In a floating window, open at start", "In the inspectors",
+                            "In the sidebar"};
+    for (long tag = 0; tag < 4; ++tag) {
+        popUp->addItemWithTitle(L(titles[tag]));
+        popUp->lastItem()->setTag(tag);
+    }
+    popUp->setTarget(this);
+    popUp->setAction(kit::Selector("setValueForSender:"));
+    stencilDisplayPopUp_ = view->addSubview(std::move(popUp));
+    return view;
+}
+
+void ZDGeneralPreferences::updateUI() {
+    if (!isControlBoxLoaded()) return;
+    const bool useTemplate = ZUIResourceBrowserController::useDocumentTemplatePreference(defaults().userDefaults());
+    openTemplateMatrix_->cellAtRow(1, 0)->setTitle(L("Use Template: ") + templateName());
+    openTemplateMatrix_->selectCellAtRow(useTemplate ? 1 : 0, 0);
+    chooseButton_->setEnabled(useTemplate);
+    updateCheckboxes();
+    stencilDisplayPopUp_->selectItemWithTag(defaults().integerForKey("StencilBrowserDisplayPreference"));
+}
+
+std::string ZDGeneralPreferences::templateName() {
+    const std::string url = ZUIResourceBrowserController::defaultTemplateURL(defaults().userDefaults());
+    if (url.empty() || !std::filesystem::exists(url)) return fnd::localizedString("Blank", "TemplateNames");
+    return std::filesystem::path(url).stem().string();
+}
+
+void ZDGeneralPreferences::setValueForSender(kit::Object* sender) {
+    if (sender == openTemplateMatrix_) {
+        ZUIResourceBrowserController::setUseDocumentTemplatePreference(defaults().userDefaults(),
+                                                              openTemplateMatrix_->selectedRow() != 0);
+        valuesHaveChanged();
+    } else if (sender == stencilDisplayPopUp_) {
+        if (kit::MenuItem* item = stencilDisplayPopUp_->selectedItem())
+            defaults().setInteger(item->tag(), "StencilBrowserDisplayPreference");
+        valuesHaveChanged();
+    } else {
+        ZDPreferencePane::setValueForSender(sender);
+    }
+    updateUI();
+}
+
+void ZDGeneralPreferences::checkboxDidChange(const std::string& key) {
+    if (key == "ShowGraphicIDs") post(ListViewPreferencesDidChangeNotification);
+    else if (key == "ShowToolbarsInFullScreen") post(ShowToolbarsInFullScreenDidChangeNotification);
+    else if (key == "AutoHideInspectors") post(AutoHideInspectorsPreferencesDidChangeNotification);
+    else if (key == "UseCanvasUnitsForStroke") post(UseCanvasScaleForStrokeDidChangeNotification);
+}
+
+void ZDGeneralPreferences::restoreDefaultsNoPrompt() {
+    ZDPreferencePane::restoreDefaultsNoPrompt();
+    post(ListViewPreferencesDidChangeNotification);
+    updateUI();
+}
+
+// ---- Canvas -----------------------------------------------------------------------------
+
+std::vector<std::string> CanvasPreferences::keys() {
+    return {ReturnInsertsNewlineKey, TabInsertsTabKey, ZDClickThroughUnfilledPreferenceKey,
+            "ChangeActiveLayerOnSelection", "AlignHelperBehaviorPreference"};
+}
+
+std::unique_ptr<kit::View> CanvasPreferences::makeControlBox() {
+    auto view = std::make_unique<ZAFlippedView>(draw::Rect(0, 0, kPaneWidth, 400));
+    double y = 20;
+    addLabel(*view, y, L("Return while editing text:"));
+    returnMatrix_ = addRadios(*view, y, {L("Begins a new line"), L("Ends editing")});
+    returnLabel_ = addLabel(*view, y, "", true);
+    addLabel(*view, y, L("Tab while editing text:"));
+    tabMatrix_ = addRadios(*view, y, {L("Inserts a tab character"), L("Edits the next shape")});
+    tabLabel_ = addLabel(*view, y, "", true);
+    addCheckbox(*view, y, L("Click through unfilled shapes"), ZDClickThroughUnfilledPreferenceKey);
+    addCheckbox(*view, y, L("Selecting a shape makes its layer active"), "ChangeActiveLayerOnSelection");
+    y += 8;
+    addLabel(*view, y, L("Align to:"));
+    alignMatrix_ = addRadios(*view, y, {L("The first selected object"), L("The selection")});
+    alignLabel_ = addLabel(*view, y, "", true);
+    return view;
+}
+
+std::string CanvasPreferences::returnText() {
+    return defaults().boolForKey(ReturnInsertsNewlineKey) ? L("Press Option-Return to end editing")
+                                                           : L("Press Option-Return to begin a new line of text");
+}
+
+std::string CanvasPreferences::tabText() {
+    return defaults().boolForKey(TabInsertsTabKey) ? L("Press Option-Tab to edit the next shape")
+                                                   : L("Press Option-Tab to insert a tab character");
+}
+
+std::string CanvasPreferences::alignText() {
+    return AlignHelper::alignHelper()->alignBehavior() == 1
+               ? L("Hold the Option key while clicking an alignment button to align based on first object selected")
+               : L("Hold the Option key while clicking an alignment button to align based on selection");
+}
+
+void CanvasPreferences::updateUI() {
+    if (!isControlBoxLoaded()) return;
+    returnMatrix_->selectCellAtRow(defaults().boolForKey(ReturnInsertsNewlineKey) ? 0 : 1, 0);
+    returnLabel_->setStringValue(returnText());
+    tabMatrix_->selectCellAtRow(defaults().boolForKey(TabInsertsTabKey) ? 0 : 1, 0);
+    tabLabel_->setStringValue(tabText());
+    updateCheckboxes();
+    alignMatrix_->selectCellWithTag(AlignHelper::alignHelper()->alignBehavior() == 1 ? 1 : 0);
+    alignLabel_->setStringValue(alignText());
+}
+
+void CanvasPreferences::setValueForSender(kit::Object* sender) {
+    if (sender == returnMatrix_) {
+        defaults().setBool(returnMatrix_->selectedRow() == 0, ReturnInsertsNewlineKey);
+        valuesHaveChanged();
+    } else if (sender == tabMatrix_) {
+        defaults().setBool(tabMatrix_->selectedRow() == 0, TabInsertsTabKey);
+        valuesHaveChanged();
+    } else if (sender == alignMatrix_) {
+        if (kit::ButtonCell* cell = alignMatrix_->selectedCell())
+            AlignHelper::alignHelper()->alignBehaviorPreference()->setStringValue(
+                cell->tag() == 1 ? AlignHelper::Selection : AlignHelper::FirstSelectedObject);
+        valuesHaveChanged();
+    } else {
+        ZDPreferencePane::setValueForSender(sender);
+    }
+    updateUI();
+}
+
+void CanvasPreferences::restoreDefaultsNoPrompt() {
+    ZDPreferencePane::restoreDefaultsNoPrompt();
+    post(ListViewPreferencesDidChangeNotification);
+    updateUI();
+}
+
+// ---- Appearance -------------------------------------------------------------------------
+
+std::vector<std::string> AppearancePreferences::keys() {
+    return {"GuidesColor", "SmartGuidesColor", "BezierControlHandlesColor", "ControlPointSize"};
+}
+
+std::unique_ptr<kit::View> AppearancePreferences::makeControlBox() {
+    auto view = std::make_unique<ZAFlippedView>(draw::Rect(0, 0, kPaneWidth, 220));
+    double y = 20;
+    auto well = [&](const char* title) {
+        view->addSubview(kit::TextField::labelWithString(draw::Rect(kLeft, y + 4, 200, 18), L(title)));
+        auto w = std::make_unique<kit::ColorWell>(draw::Rect(kLeft + 210, y, 60, 26));
+        w->setTarget(this);
+        w->setAction(kit::Selector("setValueForSender:"));
+        y += 34;
+        return view->addSubview(std::move(w));
+    };
+    guides_ = well("Guides:");
+    smartGuides_ = well("Smart guides:");
+    handles_ = well("B\u00E9zier control handles:");
+    view->addSubview(kit::TextField::labelWithString(draw::Rect(kLeft, y + 4, 200, 18), L("Control point size:")));
+    auto seg = std::make_unique<kit::SegmentedControl>(draw::Rect(kLeft + 210, y, 240, 26));
+    seg->setSegmentCount(3);
+    seg->setLabel(L("Small"), 0);
+    seg->setLabel(L("Medium"), 1);
+    seg->setLabel(L("Large"), 2);
+    seg->setTarget(this);
+    seg->setAction(kit::Selector("setValueForSender:"));
+    size_ = view->addSubview(std::move(seg));
+    return view;
+}
+
+void AppearancePreferences::updateUI() {
+    if (!isControlBoxLoaded()) return;
+    const std::pair<kit::ColorWell*, const char*> wells[] = {
+        {guides_, "GuidesColor"}, {smartGuides_, "SmartGuidesColor"}, {handles_, "BezierControlHandlesColor"}};
+    for (auto [w, key] : wells)
+        if (auto c = defaults().colorForKey(key)) w->setColor(*c);
+    size_->setSelectedSegment(int(defaults().integerForKey("ControlPointSize")));
+}
+
+void AppearancePreferences::setValueForSender(kit::Object* sender) {
+    if (sender == guides_) defaults().setColor(guides_->color(), "GuidesColor");
+    else if (sender == smartGuides_) defaults().setColor(smartGuides_->color(), "SmartGuidesColor");
+    else if (sender == handles_) defaults().setColor(handles_->color(), "BezierControlHandlesColor");
+    else if (sender == size_) {
+        defaults().setInteger(size_->selectedSegment(), "ControlPointSize");
+        defaults().removeObjectForKey("AlwaysUseSmallKnobs");
+    } else {
+        return;
+    }
+    valuesHaveChanged();
+}
+
+// ---- Multi-touch ------------------------------------------------------------------------
+
+std::vector<std::string> MultiTouchPreferences::keys() {
+    return {"EnableMultiTouchGestures", "EnableMultiTouchZoomGesture", "EnableMultiTouchRotationGesture"};
+}
+
+std::unique_ptr<kit::View> MultiTouchPreferences::makeControlBox() {
+    auto view = std::make_unique<ZAFlippedView>(draw::Rect(0, 0, kPaneWidth, 140));
+    double y = 20;
+    addCheckbox(*view, y, L("Use touchpad gestures"), "EnableMultiTouchGestures");
+    addCheckbox(*view, y, L("Pinch to zoom"), "EnableMultiTouchZoomGesture");
+    addCheckbox(*view, y, L("Rotate with two fingers"), "EnableMultiTouchRotationGesture");
+    return view;
+}

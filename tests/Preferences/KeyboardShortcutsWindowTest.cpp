@@ -1,0 +1,349 @@
+// The Keyboard Shortcuts window: forking a built-in set under the user's
+// name, renaming (taken and blank names), deleting back to Default, import
+// with its name-clash answers and one undo for several files, export, and
+// the outline's filter (search, conflicts, collapsed groups and scroll).
+
+#include "Preferences/KeyboardShortcutsWindowController.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "ShortcutTestSupport.h"
+#include "foundation/PropertyList.h"
+#include "kit/Alert.h"
+#include "kit/ContextButton.h"
+#include "kit/Event.h"
+#include "kit/Menu.h"
+#include "kit/PopUpButton.h"
+#include "kit/ScrollView.h"
+#include "kit/TestHooks.h"
+#include "kit/TextField.h"
+#include "kit/Window.h"
+
+namespace fs = std::filesystem;
+using namespace shortcuttest;
+using kit::EventModifierFlags::Command;
+using kit::EventModifierFlags::Option;
+
+namespace {
+
+constexpr const char* kSave = "File \u25B8 Save";
+
+std::shared_ptr<kit::Menu> makeMenuBar() {
+    auto bar = std::make_shared<kit::Menu>("Main Menu");
+    for (const char* title : {"File", "Edit", "View"}) {
+        auto m = std::make_shared<kit::Menu>(title);
+        bar->addItem(title, {})->setSubmenu(m);
+        for (int i = 0; i < 12; ++i) m->addItem(std::string(title) + " Item " + std::to_string(i), kit::Selector("item:"));
+    }
+    bar->itemAt(0)->submenu()->addItem("Save", kit::Selector("saveDocument:"), "s");
+    bar->itemAt(0)->submenu()->addItem("Close", kit::Selector("performClose:"), "w");
+    return bar;
+}
+
+fnd::Value setWith(const char* identifier, const char* stored) {
+    return fnd::Value(fnd::Dictionary{{"menu", fnd::Value(fnd::Dictionary{{identifier, fnd::Value(stored)}})},
+                                      {"tools", fnd::Value(fnd::Dictionary{})}});
+}
+
+class ShortcutsWindowTest : public ShortcutTest {
+protected:
+    void SetUp() override {
+        ShortcutTest::SetUp();
+        dir = fs::temp_directory_path() / ("zdshortcuts-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        bar = makeMenuBar();
+        controller = std::make_unique<KeyboardShortcutsController>(*prefs, bar.get(), toolList);
+        runTurns();
+        window = std::make_unique<KeyboardShortcutsWindowController>(*controller, *prefs, nullptr);
+        window->setUserFullName("Ann Lee");
+        ASSERT_NE(window->window(), nullptr);
+        window->fillSetChooser();
+    }
+    void TearDown() override {
+        kit::testing::setAlertResponder(nullptr);
+        kit::testing::setSavePanelResponder(nullptr);
+        if (window && window->window()) window->window()->orderOut(nullptr);
+        window.reset();
+        controller.reset();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+        ShortcutTest::TearDown();
+    }
+    // Edits the Save shortcut as the window's recorder would, then lets the save run.
+    void editSave(const char* stored) {
+        KeyboardShortcut* s = controller->menuShortcutWithIdentifier(kSave);
+        s->setArchiveString(stored);
+        s->save();
+        runTurns();
+    }
+    std::string writeSetFile(const std::string& name, const fnd::Value& set) {
+        const std::string path = (dir / (name + ".dravel-shortcuts")).string();
+        EXPECT_TRUE(fnd::writePropertyListFile(set, path).ok());
+        return path;
+    }
+    std::vector<std::string> chooserTitles() const {
+        std::vector<std::string> out;
+        for (const auto& item : window->setChooser()->menu()->items())
+            if (!item->isSeparatorItem()) out.push_back(item->title());
+        return out;
+    }
+    std::string savedSave() { return controller->menuShortcutWithIdentifier(kSave)->savedShortcutString(); }
+
+    fs::path dir;
+    std::shared_ptr<kit::Menu> bar;
+    std::vector<std::shared_ptr<ZDTool>> toolList = tools({"Selection", "Shape"});
+    std::unique_ptr<KeyboardShortcutsController> controller;
+    std::unique_ptr<KeyboardShortcutsWindowController> window;
+};
+
+TEST_F(ShortcutsWindowTest, EditingUnderDefaultForksASetNamedAfterTheUser) {
+    EXPECT_EQ(window->activeSetName(), "Default");
+    EXPECT_EQ(chooserTitles(), std::vector<std::string>{"Default"});
+    editSave("\u2325\u2318S");
+    EXPECT_EQ(window->activeSetName(), "Ann Lee's Default");
+    EXPECT_TRUE(window->isActiveSetCustom());
+    EXPECT_TRUE(window->isRenamingCustomShortcut());
+    EXPECT_EQ(window->renameField()->stringValue(), "Ann Lee's Default");
+    EXPECT_EQ(window->customSets()["Ann Lee's Default"]["menu"][kSave].stringValue(), "\u2325\u2318S");
+    window->stopRenamingCustomShortcut(false);
+    // Further edits change the custom set in place.
+    editSave("\u2303\u2318S");
+    EXPECT_EQ(window->customSets().size(), 1u);
+    EXPECT_EQ(window->customSets()["Ann Lee's Default"]["menu"][kSave].stringValue(), "\u2303\u2318S");
+    // Back on Default, the next fork takes the next free name.
+    window->selectShortcuts("Default");
+    EXPECT_EQ(savedSave(), "\u2318S");
+    editSave("\u2325\u2318S");
+    EXPECT_EQ(window->activeSetName(), "Ann Lee's Default 2");
+    EXPECT_EQ(chooserTitles(), (std::vector<std::string>{"Ann Lee's Default", "Ann Lee's Default 2", "Default"}));
+}
+
+TEST_F(ShortcutsWindowTest, RenamingRefusesTakenAndBlankNames) {
+    editSave("\u2325\u2318S");
+    window->stopRenamingCustomShortcut(false);
+    struct Case {
+        const char* typed;
+        bool renamed;
+        const char* active;
+    } cases[] = {
+        {"Default", false, "Ann Lee's Default"},  // a built-in name
+        {"   ", false, "Ann Lee's Default"},      // blank
+        {"Mine", true, "Mine"},
+        {"  Ours ", true, "Ours"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(window->renameActiveCustomSet(c.typed), c.renamed);
+        EXPECT_EQ(window->activeSetName(), c.active);
+    }
+    // The rename field: typed name taken on end of editing.
+    window->startRenamingCustomShortcut();
+    ASSERT_TRUE(window->isRenamingCustomShortcut());
+    window->renameField()->setStringValue("Final");
+    window->stopRenamingCustomShortcut(true);
+    EXPECT_EQ(window->activeSetName(), "Final");
+    EXPECT_EQ(window->customSets().count("Ours"), 0u);
+    EXPECT_EQ(chooserTitles(), (std::vector<std::string>{"Final", "Default"}));
+}
+
+TEST_F(ShortcutsWindowTest, DeletingTheActiveSetReturnsToDefaultAndUndoBringsItBack) {
+    editSave("\u2325\u2318S");
+    window->stopRenamingCustomShortcut(false);
+    auto menu = window->gearMenu();
+    std::vector<std::string> titles;
+    for (const auto& i : menu->items()) titles.push_back(i->isSeparatorItem() ? "-" : i->title());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Rename Ann Lee's Default Set", "Delete Ann Lee's Default Set", "-",
+                                                "Import Shortcuts\u2026", "Export Shortcuts\u2026"}));
+    // The gear button opens the same menu; its Delete item deletes the set.
+    long chosen = -1;
+    kit::Menu::setPopUpHandler([&](kit::Menu& m) {
+        for (std::size_t i = 0; i < m.numberOfItems(); ++i)
+            if (m.itemAt(i)->title() == "Delete Ann Lee's Default Set") chosen = long(i);
+        return chosen;
+    });
+    window->gearButton()->performClick();
+    kit::Menu::setPopUpHandler(nullptr);
+    EXPECT_GE(chosen, 0);
+    EXPECT_EQ(window->activeSetName(), "Default");
+    EXPECT_TRUE(window->customSets().empty());
+    EXPECT_EQ(savedSave(), "\u2318S");
+    runTurns();  // the reset is saved; Default matches, so nothing forks
+    EXPECT_EQ(window->activeSetName(), "Default");
+    ASSERT_TRUE(window->undoManager().canUndo());
+    EXPECT_EQ(window->gearMenu()->itemAt(0)->title(), "Undo Delete Ann Lee's Default Set");
+    window->undoManager().undo();
+    EXPECT_EQ(window->activeSetName(), "Ann Lee's Default");
+    EXPECT_EQ(savedSave(), "\u2325\u2318S");
+    EXPECT_FALSE(window->undoManager().canRedo());
+}
+
+TEST_F(ShortcutsWindowTest, ImportAsksOnANameClash) {
+    window->importShortcutsFromURLs({writeSetFile("Work", setWith(kSave, "\u2325\u2318S"))});
+    ASSERT_EQ(window->activeSetName(), "Work");
+    EXPECT_EQ(savedSave(), "\u2325\u2318S");
+    struct Case {
+        long answer;
+        const char* active;
+        std::size_t sets;
+    } cases[] = {
+        {kit::AlertSecondButtonReturn, "Work", 1},      // Stop
+        {kit::AlertThirdButtonReturn, "Work 1", 2},     // Keep Both
+        {kit::AlertFirstButtonReturn, "Work", 2},       // Replace
+    };
+    std::string lastMessage;
+    kit::testing::setAlertResponder([&](const kit::Alert& a) {
+        lastMessage = a.messageText();
+        return long(0);
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.active);
+        kit::testing::setAlertResponder([&](const kit::Alert& a) {
+            lastMessage = a.messageText();
+            return c.answer;
+        });
+        window->importShortcutsFromURLs({writeSetFile("Work", setWith(kSave, "\u2303\u2318S"))});
+        for (int i = 0; i < 5; ++i) kit::Application::shared().processEvents();
+        runTurns();
+        EXPECT_EQ(lastMessage, "Keyboard Shortcuts name conflict");
+        EXPECT_EQ(window->activeSetName(), c.active);
+        EXPECT_EQ(window->customSets().size(), c.sets);
+    }
+    EXPECT_EQ(window->customSets()["Work"]["menu"][kSave].stringValue(), "\u2303\u2318S");
+    // Keep Both again: "Work 1" is taken, so "Work 1 2".
+    kit::testing::setAlertResponder([](const kit::Alert&) { return kit::AlertThirdButtonReturn; });
+    window->importShortcutsFromURLs({writeSetFile("Work", setWith(kSave, "\u2318K"))});
+    for (int i = 0; i < 5; ++i) kit::Application::shared().processEvents();
+    runTurns();
+    EXPECT_EQ(window->activeSetName(), "Work 1 2");
+}
+
+TEST_F(ShortcutsWindowTest, ThreeFilesOneUndoAndOnlyTheLastActive) {
+    std::vector<std::string> paths = {writeSetFile("One", setWith(kSave, "\u2325\u2318S")),
+                                      writeSetFile("Two", setWith(kSave, "\u2303\u2318S")),
+                                      writeSetFile("Three", setWith(kSave, "\u2318K"))};
+    window->importShortcutsFromURLs(paths);
+    runTurns();
+    EXPECT_EQ(window->customSets().size(), 3u);
+    EXPECT_EQ(window->activeSetName(), "Three");
+    EXPECT_EQ(savedSave(), "\u2318K");
+    EXPECT_EQ(window->undoManager().undoActionName(), "Import Shortcuts");
+    window->undoManager().undo();
+    EXPECT_TRUE(window->customSets().empty());
+    EXPECT_EQ(window->activeSetName(), "Default");
+    EXPECT_EQ(savedSave(), "\u2318S");
+    EXPECT_FALSE(window->undoManager().canUndo());
+}
+
+TEST_F(ShortcutsWindowTest, UnreadableSetFilesAreReportedAndChangeNothing) {
+    const std::string bad = (dir / "Broken.dravel-shortcuts").string();
+    { std::ofstream(bad) << "not a property list <<<"; }
+    std::string informative;
+    kit::testing::setAlertResponder([&](const kit::Alert& a) {
+        informative = a.informativeText();
+        return kit::AlertFirstButtonReturn;
+    });
+    fnd::Error error;
+    EXPECT_FALSE(window->readFromURL(bad, true, &error));
+    window->importShortcutsFromURLs({bad, (dir / "Missing.dravel-shortcuts").string()});
+    for (int i = 0; i < 5; ++i) kit::Application::shared().processEvents();
+    EXPECT_NE(informative.find("Missing.dravel-shortcuts"), std::string::npos);
+    EXPECT_TRUE(window->customSets().empty());
+    EXPECT_EQ(window->activeSetName(), "Default");
+}
+
+TEST_F(ShortcutsWindowTest, ExportWritesTheActiveSetAndItImportsBack) {
+    editSave("\u2325\u2318S");
+    window->stopRenamingCustomShortcut(false);
+    const std::string path = (dir / "Exported.dravel-shortcuts").string();
+    fnd::Error error;
+    ASSERT_TRUE(window->writeToURL(path, &error));
+    auto read = fnd::readPropertyListFile(path);
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.value()["menu"][kSave].stringValue(), "\u2325\u2318S");
+    EXPECT_FALSE(read.value().contains("localizedName"));
+    EXPECT_FALSE(window->writeToURL((dir / "no-such-dir" / "x.dravel-shortcuts").string(), &error));
+    window->selectShortcuts("Default");
+    window->importShortcutsFromURLs({path});
+    EXPECT_EQ(window->activeSetName(), "Exported");
+    EXPECT_EQ(savedSave(), "\u2325\u2318S");
+}
+
+TEST_F(ShortcutsWindowTest, FilteringBySearchAndConflicts) {
+    EXPECT_EQ(window->filteredShortcuts().size(), 2u);  // TOOLS, MENUS
+    window->setSearchText("close");
+    ASSERT_EQ(window->filteredShortcuts().size(), 1u);
+    EXPECT_EQ(window->filteredShortcuts()[0]->name, "Close");
+    window->setSearchText("ctrl+s");  // by the shortcut as shown
+    ASSERT_EQ(window->filteredShortcuts().size(), 1u);
+    EXPECT_EQ(window->filteredShortcuts()[0]->name, "Save");
+    // Conflicts OR search.
+    KeyboardShortcut* close = controller->menuShortcutWithIdentifier("File \u25B8 Close");
+    KeyboardShortcut* item = controller->menuShortcutWithIdentifier("Edit \u25B8 Edit Item 3");
+    close->setArchiveString("\u2318J");
+    close->save();
+    item->setArchiveString("\u2318J");
+    item->save();
+    runTurns();
+    window->setSearchText("save");
+    window->setShowingConflicts(true);
+    EXPECT_TRUE(window->isShowingConflicts());
+    EXPECT_EQ(window->filteredShortcuts().size(), 3u);
+    window->setSearchText("");
+    EXPECT_EQ(window->filteredShortcuts().size(), 2u);
+    // The conflict resolved: nothing is in conflict, the toggle no longer filters.
+    close->resetToFactorySettings();
+    runTurns();
+    EXPECT_FALSE(window->isShowingConflicts());
+    EXPECT_EQ(window->filteredShortcuts().size(), 2u);
+}
+
+TEST_F(ShortcutsWindowTest, LeavingAFilterRestoresCollapsedGroupsAndScroll) {
+    kit::OutlineView* outline = window->outlineView();
+    ASSERT_NE(outline, nullptr);
+    const KeyboardShortcutNode* menus = &controller->shortcuts()[1];
+    const KeyboardShortcutNode* edit = &menus->children[1];
+    outline->collapseItem(edit);
+    EXPECT_FALSE(outline->isItemExpanded(edit));
+    const long rowsBefore = outline->numberOfRows();
+    kit::ScrollView* scroll = outline->enclosingScrollView();
+    scroll->contentView()->scrollToPoint(draw::Point(0, 120));
+    const double y = scroll->documentVisibleRect().origin.y;
+    EXPECT_GT(y, 0);
+
+    window->setSearchText("item 1");
+    EXPECT_GT(outline->numberOfRows(), 0);
+    EXPECT_LT(outline->numberOfRows(), rowsBefore);
+    scroll->contentView()->scrollToPoint(draw::Point(0, 0));
+
+    window->setSearchText("");
+    EXPECT_EQ(outline->numberOfRows(), rowsBefore);
+    EXPECT_FALSE(outline->isItemExpanded(edit));
+    EXPECT_TRUE(outline->isItemExpanded(&menus->children[0]));
+    EXPECT_DOUBLE_EQ(scroll->documentVisibleRect().origin.y, y);
+}
+
+}  // namespace
+
+namespace {
+
+// A key recorded in the row of File ▸ Save changes the menu item and forks the set.
+TEST_F(ShortcutsWindowTest, RecordingInARowChangesTheMenuItem) {
+    window->showWindow(nullptr);
+    window->setSearchText("save");  // the rows of a search are rebuilt as keys change
+    KeyboardShortcut* save = controller->menuShortcutWithIdentifier(kSave);
+    kit::ShortcutRecorder* recorder = window->recorderForShortcut(save);
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_EQ(recorder->displayedText(), "Ctrl+S");
+    ASSERT_TRUE(recorder->beginRecording());
+    recorder->keyDown(kit::Event::key(kit::EventType::KeyDown, "s", "s", Command | Option));
+    EXPECT_EQ(save->savedShortcutString(), "\u2325\u2318S");
+    auto* item = static_cast<MenuKeyboardShortcut*>(save)->menuItem();
+    EXPECT_EQ(item->keyEquivalentModifierMask(), Command | Option);
+    runTurns();
+    EXPECT_EQ(window->activeSetName(), "Ann Lee's Default");
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+// The preferences window's panes: the six-pane window of the application's
+// records, tool drops (2 above 5 lands at 4, 5 above 2 at 2, onto 5 at 5),
+// tools that share a key, the control point size removing the old small-knob
+// switch, the General and Canvas choices and their notifications, defaults
+// restored; the application defaults and their accessors.
+
+#include <gtest/gtest.h>
+
+#include "Preferences/PreferencesController.h"
+#include "Preferences/ZDPreferencePanes.h"
+#include "ShortcutTestSupport.h"
+#include "ZorvAppKit/ZAPreferenceController.h"
+#include "control.subproj/GraphicViewController.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
+#include "gadgets.subproj/ZDToolManager.h"
+#include "kit/Button.h"
+#include "kit/ColorWell.h"
+#include "ZorvAppKit/ZAPreferenceDefaults.h"
+#include "kit/Matrix.h"
+#include "kit/SegmentedControl.h"
+#include "kit/Toolbar.h"
+#include "kit/Window.h"
+
+using namespace shortcuttest;
+
+namespace {
+
+fnd::UserDefaults& standard() { return fnd::UserDefaults::standardUserDefaults(); }
+
+int countPosts(const char* name, const std::function<void()>& body) {
+    int n = 0;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserver(name, nullptr, [&](const fnd::Notification&) { ++n; });
+    body();
+    return n;
+}
+
+TEST(PreferencePanes, ToolDropsLandWhereTheRowsSay) {
+    struct Case {
+        long source, row;
+        kit::TableViewDropOperation op;
+        long index;
+    } cases[] = {
+        {2, 5, kit::TableViewDropOperation::Above, 4},
+        {5, 2, kit::TableViewDropOperation::Above, 2},
+        {2, 5, kit::TableViewDropOperation::On, 5},
+        {0, 0, kit::TableViewDropOperation::Above, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ZDModePreferences::destinationIndex(c.source, ZDModePreferences::dropRowForProposedRow(c.row, c.op)),
+                  c.index)
+            << c.source << " " << c.row;
+}
+
+TEST(PreferencePanes, MovingAToolStoresTheOrderAndRebuildsTheList) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 8; ++i) {
+        names.push_back("PaneTestTool" + std::to_string(i));
+        const std::string label = "Tool " + std::to_string(i);
+        ZDToolManager::registerToolClass(names.back(), [label] { return std::make_unique<TestTool>(label); });
+    }
+    fnd::Array ordering(names.begin(), names.end());
+    standard().setObject(ToolOrderingPreferenceKey, fnd::Value(ordering));
+    ZDToolManager& manager = ZDToolManager::sharedToolManager();
+    manager.reloadTools(false);
+    ASSERT_EQ(manager.allTools().size(), 8u);
+    ZDModePreferences pane;
+    pane.controlBox();
+    const int posted = countPosts(ActiveToolPreferencesDidChangeNotification, [&] { EXPECT_TRUE(pane.moveTool(2, 5)); });
+    EXPECT_GE(posted, 1);
+    EXPECT_EQ(manager.allTools()[4]->label(), "Tool 2");
+    EXPECT_EQ(standard().arrayForKey(ToolOrderingPreferenceKey)[4].stringValue(), "PaneTestTool2");
+    EXPECT_EQ(pane.toolTable()->selectedRow(), 4);
+    EXPECT_FALSE(pane.moveTool(9, 1));
+    // Restoring the pane's defaults brings back the default order.
+    pane.restoreDefaultsNoPrompt();
+    EXPECT_FALSE(standard().hasApplicationValue(ToolOrderingPreferenceKey));
+}
+
+TEST(PreferencePanes, ToolsSharingAKeyAreBothInConflict) {
+    auto list = tools({"A", "B", "C", "D"});
+    list[0]->setHotKey(U'v');
+    list[1]->setHotKey(U'v');
+    list[2]->setHotKey(U'x');
+    const bool expected[] = {true, true, false, false};  // D has no key
+    for (long row = 0; row < 4; ++row) EXPECT_EQ(ZDModePreferences::isRowInConflict(list, row), expected[row]) << row;
+}
+
+TEST(PreferencePanes, TheTableMarksSharedKeys) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 3; ++i) {
+        names.push_back("KeyTestTool" + std::to_string(i));
+        const std::string label = "Key Tool " + std::to_string(i);
+        ZDToolManager::registerToolClass(names.back(), [label] { return std::make_unique<TestTool>(label); });
+    }
+    standard().setObject(ToolOrderingPreferenceKey, fnd::Value(fnd::Array(names.begin(), names.end())));
+    ZDToolManager& manager = ZDToolManager::sharedToolManager();
+    manager.reloadTools(false);
+    ASSERT_EQ(manager.allTools().size(), 3u);
+    manager.allTools()[0]->setHotKey(U'q');
+    manager.allTools()[1]->setHotKey(U'q');
+    manager.allTools()[2]->setHotKey(U'w');
+    ZDModePreferences pane;
+    pane.controlBox();
+    kit::TableView& table = *pane.toolTable();
+    const kit::TableColumn* keys = &table.tableColumns()[1];
+    const bool marked[] = {true, true, false};
+    for (long row = 0; row < 3; ++row) {
+        auto view = pane.viewForTableColumn(table, keys, row);
+        auto* cell = dynamic_cast<kit::TableCellView*>(view.get());
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->stringValue().rfind("\u26A0", 0) == 0, marked[row]) << row;
+    }
+}
+
+TEST(PreferencePanes, TheControlPointSizeRemovesTheSmallKnobSwitch) {
+    AppearancePreferences pane;
+    pane.controlBox();
+    for (bool wasSet : {false, true}) {
+        if (wasSet) standard().setBool("AlwaysUseSmallKnobs", true);
+        pane.controlPointSizeSegmentedControl()->setSelectedSegment(2);
+        pane.setValueForSender(pane.controlPointSizeSegmentedControl());
+        EXPECT_EQ(standard().integerForKey("ControlPointSize"), 2);
+        EXPECT_FALSE(standard().hasApplicationValue("AlwaysUseSmallKnobs"));
+    }
+    // A colour chosen is stored under its key.
+    pane.guidesColorButton()->setColor(draw::Color::deviceRGB(0, 1, 0));
+    pane.setValueForSender(pane.guidesColorButton());
+    auto stored = ZAColorForKey(standard(), "GuidesColor");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->red(), 0);
+    EXPECT_EQ(stored->green(), 1);
+}
+
+TEST(PreferencePanes, GeneralCheckboxesStoreAndPost) {
+    ZDGeneralPreferences pane;
+    pane.controlBox();
+    pane.updateUI();
+    struct Case {
+        const char* key;
+        const char* notification;
+    } cases[] = {
+        {"ShowGraphicIDs", ListViewPreferencesDidChangeNotification},
+        {"ShowToolbarsInFullScreen", ShowToolbarsInFullScreenDidChangeNotification},
+        {"AutoHideInspectors", AutoHideInspectorsPreferencesDidChangeNotification},
+        {"UseCanvasUnitsForStroke", UseCanvasScaleForStrokeDidChangeNotification},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        kit::Button* box = pane.checkboxForKey(c.key);
+        ASSERT_NE(box, nullptr);
+        box->setState(kit::ControlState::On);
+        EXPECT_EQ(countPosts(c.notification, [&] { pane.setValueForSender(box); }), 1);
+        EXPECT_TRUE(standard().boolForKey(c.key));
+    }
+    // The Choose… button follows the template choice; with no templates to show it does nothing.
+    pane.openTemplateMatrix()->selectCellAtRow(0, 0);
+    pane.setValueForSender(pane.openTemplateMatrix());
+    EXPECT_FALSE(pane.templateChooseButton()->isEnabled());
+    pane.openTemplateMatrix()->selectCellAtRow(1, 0);
+    pane.setValueForSender(pane.openTemplateMatrix());
+    EXPECT_TRUE(pane.templateChooseButton()->isEnabled());
+    pane.chooseTemplate(nullptr);
+    EXPECT_EQ(pane.templateBrowser(), nullptr);
+    // No default template: the row reads "Use Template: Blank".
+    EXPECT_EQ(pane.openTemplateMatrix()->cellAtRow(1, 0)->title(), "Use Template: Blank");
+    EXPECT_EQ(countPosts(ListViewPreferencesDidChangeNotification, [&] { pane.restoreDefaultsNoPrompt(); }), 1);
+    EXPECT_FALSE(standard().hasApplicationValue("ShowGraphicIDs"));
+    EXPECT_EQ(pane.checkboxForKey("ShowGraphicIDs")->state(), kit::ControlState::Off);
+}
+
+TEST(PreferencePanes, CanvasChoicesAndHints) {
+    CanvasPreferences pane;
+    pane.controlBox();
+    pane.returnNewlineMatrix()->selectCellAtRow(1, 0);
+    pane.setValueForSender(pane.returnNewlineMatrix());
+    EXPECT_FALSE(standard().boolForKey(ReturnInsertsNewlineKey));
+    EXPECT_EQ(pane.returnText(), "Press Option-Return to begin a new line of text");
+    pane.returnNewlineMatrix()->selectCellAtRow(0, 0);
+    pane.setValueForSender(pane.returnNewlineMatrix());
+    EXPECT_TRUE(standard().boolForKey(ReturnInsertsNewlineKey));
+    EXPECT_EQ(pane.returnText(), "Press Option-Return to end editing");
+    pane.tabMatrix()->selectCellAtRow(0, 0);
+    pane.setValueForSender(pane.tabMatrix());
+    EXPECT_EQ(pane.tabText(), "Press Option-Tab to edit the next shape");
+    pane.alignMatrix()->selectCellWithTag(1);
+    pane.setValueForSender(pane.alignMatrix());
+    EXPECT_EQ(standard().stringForKey("AlignHelperBehaviorPreference"), "selection");
+    EXPECT_EQ(pane.alignText(),
+              "Hold the Option key while clicking an alignment button to align based on first object selected");
+    EXPECT_EQ(countPosts(ListViewPreferencesDidChangeNotification, [&] { pane.restoreDefaultsNoPrompt(); }), 1);
+}
+
+TEST(PreferencePanes, TheWindowShowsTheApplicationsPanes) {
+    PreferencesController::install();
+    auto& prefs = ZAPreferenceController::sharedPreferenceController();
+    ASSERT_NE(dynamic_cast<PreferencesController*>(&prefs), nullptr);
+    std::vector<std::string> titles;
+    for (const auto& r : prefs.clientRecords()) titles.push_back(r.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"General", "Canvas", "Tools", "Appearance", "Multi-touch"}));
+    for (const auto& r : prefs.clientRecords()) {
+        SCOPED_TRACE(r.title);
+        ASSERT_TRUE(prefs.setCurrentClientByIdentifier(r.identifier));
+        ASSERT_NE(prefs.currentClient(), nullptr);
+        EXPECT_GT(prefs.currentClient()->controlBox()->frame().size.height, 0);
+    }
+    // Multi-touch: the three switches.
+    ASSERT_TRUE(prefs.setCurrentClientByIdentifier("com.zorvworks.ZorvDravel.MultiTouch"));
+    auto* touch = dynamic_cast<MultiTouchPreferences*>(prefs.currentClient());
+    ASSERT_NE(touch, nullptr);
+    kit::Button* zoom = touch->checkboxForKey("EnableMultiTouchZoomGesture");
+    ASSERT_NE(zoom, nullptr);
+    zoom->setState(kit::ControlState::Off);
+    touch->setValueForSender(zoom);
+    EXPECT_FALSE(standard().boolForKey("EnableMultiTouchZoomGesture"));
+    ZAPreferenceController::resetSharedPreferenceController();
+}
+
+TEST(PreferencePanes, ApplicationDefaultsAndAccessors) {
+    fnd::UserDefaults d("");
+    PreferencesController::setUpDravelDefaults(d);
+    EXPECT_EQ(d.stringForKey("ExportDravelPreferredFileType"), "auto");
+    EXPECT_FALSE(d.boolForKey("ExportOutlinerCompress"));
+    PreferencesController::setUpDravelDefaults(standard());
+    EXPECT_EQ(PreferencesController::exportDravelPreferredFileType(), 1);
+    PreferencesController::setExportDravelPreferredFileType(2);
+    EXPECT_EQ(standard().stringForKey("ExportDravelPreferredFileType"), "package");
+    PreferencesController::setExportEPSPreview(3);
+    EXPECT_EQ(standard().stringForKey("EPSPreview"), "EPSI");
+    EXPECT_EQ(PreferencesController::exportEPSPreview(), 3);
+    PreferencesController::setExportEPSPreview(7);  // not a value: unchanged
+    EXPECT_EQ(PreferencesController::exportEPSPreview(), 3);
+    standard().setBool("EnableHapticFeedbackForGuides", true);
+    EXPECT_FALSE(PreferencesController::isHapticFeedbackForGuidesEnabled());
+    standard().setBool("EnableHapticFeedback", true);
+    EXPECT_TRUE(PreferencesController::isHapticFeedbackForGuidesEnabled());
+    EXPECT_FALSE(PreferencesController::isHapticFeedbackForSteppersEnabled());
+}
+
+}  // namespace
