@@ -1,0 +1,117 @@
+#include "stencils/ZDIStencilPresenter.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "DravelShapes/NativeFormatDocument.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "foundation/Log.h"
+#include "foundation/OperationQueue.h"
+#include "foundation/Strings.h"
+#include "stencils/ZDStencilLibrary.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fnd::OperationQueue& presenterQueue() {
+    static fnd::OperationQueue* queue = new fnd::OperationQueue("com.zorvworks.ZorvDravel.ZDIStencilPresenter");
+    return *queue;
+}
+
+std::string lowerExtension(const std::string& path) {
+    std::string e = fs::path(path).extension().string();
+    for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return e;
+}
+
+}  // namespace
+
+bool ZDIStencilPresenter::isVisioStencil(const std::string& path) {
+    const std::string e = lowerExtension(path);
+    return e == ".vss" || e == ".vsx" || e == ".vssx";
+}
+
+std::pair<std::shared_ptr<ZDPortfolio>, std::optional<fnd::Error>> ZDIStencilPresenter::read(const std::string& path) {
+    if (isVisioStencil(path))
+        return {nullptr, fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadUnknownError,
+                                    fnd::localizedString("Visio stencils need the Visio import plug-in."))};
+    try {
+        auto portfolio = std::make_shared<ZDPortfolio>();
+        fnd::Status s = readPortfolio(*portfolio, path);
+        if (!s.ok()) return {nullptr, s.error()};
+        return {portfolio, std::nullopt};
+    } catch (const std::exception& e) {
+        return {nullptr, fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadCorruptFileError, e.what())};
+    }
+}
+
+std::shared_ptr<ZDIStencilPresenter> ZDIStencilPresenter::presenterWithFileURL(const std::string& path, Loaded loaded) {
+    std::shared_ptr<ZDIStencilPresenter> p(new ZDIStencilPresenter(path));
+    p->onLoaded_ = std::move(loaded);
+    std::weak_ptr<ZDIStencilPresenter> weak = p;
+    // The portfolio is read on the worker and handed over on the main loop.
+    auto result = std::make_shared<std::pair<std::shared_ptr<ZDPortfolio>, std::optional<fnd::Error>>>();
+    presenterQueue().addOperation(
+        [path, result, weak](const fnd::Operation& op) {
+            if (op.isCancelled() || weak.expired()) return;
+            *result = read(path);
+        },
+        [weak, result](bool) {
+            if (auto self = weak.lock()) self->finishLoading(std::move(result->first), std::move(result->second));
+        });
+    return p;
+}
+
+std::shared_ptr<ZDIStencilPresenter> ZDIStencilPresenter::presenterReadingNow(const std::string& path) {
+    std::shared_ptr<ZDIStencilPresenter> p(new ZDIStencilPresenter(path));
+    auto r = read(path);
+    p->finishLoading(std::move(r.first), std::move(r.second));
+    return p;
+}
+
+ZDIStencilPresenter::~ZDIStencilPresenter() = default;
+
+void ZDIStencilPresenter::finishLoading(std::shared_ptr<ZDPortfolio> portfolio, std::optional<fnd::Error> error) {
+    if (!valid_) return;
+    if (!portfolio && !error)
+        error = fnd::Error(fnd::PlatformErrorDomain, fnd::FileReadUnknownError, "The stencil could not be read.");
+    if (portfolio) portfolio->moveToCurrentThread();
+    portfolio_ = std::move(portfolio);
+    error_ = std::move(error);
+    if (error_) fnd::logLine("Could not read the stencil " + path_ + ": " + error_->localizedDescription);
+    loaded_ = true;
+    if (auto cb = onLoaded_) cb(*this);
+}
+
+std::string ZDIStencilPresenter::displayName() const { return fs::path(path_).stem().string(); }
+
+bool ZDIStencilPresenter::isInReadOnlyLocation(const std::string& path) {
+    const std::string internal = ZDStencilLibrary::internalStencilsFolder();
+    if (internal.empty()) return false;
+    std::error_code ec;
+    const fs::path a = fs::weakly_canonical(path, ec), b = fs::weakly_canonical(internal, ec);
+    auto ai = a.begin();
+    for (auto bi = b.begin(); bi != b.end(); ++bi, ++ai)
+        if (ai == a.end() || *ai != *bi) return false;
+    return true;
+}
+
+bool ZDIStencilPresenter::isWritable() const {
+    if (!portfolio_ || isVisioStencil(path_) || isInReadOnlyLocation(path_)) return false;
+    return ::access(path_.c_str(), W_OK) == 0;
+}
+
+fnd::Status ZDIStencilPresenter::save() {
+    if (!portfolio_) return fnd::Error(fnd::PlatformErrorDomain, fnd::FileWriteUnknownError, "No stencil to save.");
+    std::error_code ec;
+    NativeWriteOptions options;
+    if (fs::is_directory(path_, ec)) options.preferredFileType = NativeFileTypePackage;
+    return writePortfolio(*portfolio_, path_, options);
+}
+
+void ZDIStencilPresenter::invalidate() {
+    valid_ = false;
+    onLoaded_ = nullptr;
+}
