@@ -40,7 +40,15 @@ kit::Selector sel(const char* name) { return kit::Selector(name); }
 class ZDIAllStencils::BrowserView : public kit::View {
 public:
     explicit BrowserView(const draw::Rect& frame) : kit::View(frame) {}
-    void resizeSubviewsWithOldSize(draw::Size) override { layout(); }
+    void resizeSubviewsWithOldSize(draw::Size) override {
+        layout();
+        // A host too narrow for the panes side by side (a sidebar) stacks
+        // them, the first time it gets a size.
+        if (!sized && bounds().size.width > 0 && owner) {
+            sized = true;
+            if (bounds().size.width < 440 && owner->isSideBySide()) owner->toggleSplitViewOrientation(1);
+        }
+    }
     void layout() {
         const draw::Size s = bounds().size;
         const double y = s.height - BarHeight + 4;
@@ -69,6 +77,8 @@ public:
     kit::SplitView* split = nullptr;
     ZDStencilSourceListPane* navigation = nullptr;
     ZDStencilDetailPane* detail = nullptr;
+    ZDIAllStencils* owner = nullptr;
+    bool sized = false;
 };
 
 ZDIAllStencils::ZDIAllStencils()
@@ -94,6 +104,7 @@ std::unique_ptr<kit::View> ZDIAllStencils::loadView() {
     const draw::Rect frame{0, 0, PreferredWidth, PreferredHeight};
     auto root = std::make_unique<BrowserView>(frame);
     view_ = root.get();
+    root->owner = this;
     root->setAutoresizingMask(kit::View::WidthSizable | kit::View::HeightSizable);
 
     auto search = std::make_unique<kit::TextField>(draw::Rect{0, 0, 160, 22});
@@ -175,35 +186,35 @@ std::unique_ptr<kit::View> ZDIAllStencils::loadView() {
 // ---- views ------------------------------------------------------------------------------
 
 ZDStencilSourceListView* ZDIAllStencils::sourceListView() {
-    view();
+    if (!view_) view();
     return view_ && view_->navigation ? &view_->navigation->listView() : nullptr;
 }
 ZDStencilDetailView* ZDIAllStencils::detailView() {
-    view();
+    if (!view_) view();
     return view_ && view_->detail ? &view_->detail->detailView() : nullptr;
 }
 kit::SplitView* ZDIAllStencils::splitView() {
-    view();
+    if (!view_) view();
     return view_ ? view_->split : nullptr;
 }
 kit::TextField* ZDIAllStencils::stencilSearchField() {
-    view();
+    if (!view_) view();
     return view_ ? view_->search : nullptr;
 }
 kit::TextField* ZDIAllStencils::stencilFilterField() {
-    view();
+    if (!view_) view();
     return view_ ? view_->filter : nullptr;
 }
 kit::ContextButton* ZDIAllStencils::gearButton() {
-    view();
+    if (!view_) view();
     return view_ ? view_->gear : nullptr;
 }
 kit::ContextButton* ZDIAllStencils::viewOptionsButton() {
-    view();
+    if (!view_) view();
     return view_ ? view_->options : nullptr;
 }
 kit::Button* ZDIAllStencils::detachButton() {
-    view();
+    if (!view_) view();
     return view_ ? view_->detach : nullptr;
 }
 
@@ -303,13 +314,13 @@ bool ZDIAllStencils::splitViewResizeSubviewsWithOldSize(kit::SplitView& split, d
 }
 
 void ZDIAllStencils::hideDetachButton() {
-    view();
+    if (!view_) view();
     if (view_->detach) view_->detach->setHidden(true);
     view_->layout();
 }
 
 void ZDIAllStencils::setupAsInspector(bool showsOrientation) {
-    view();
+    if (!view_) view();
     if (view_->detach) view_->detach->setHidden(true);
     if (view_->orientation) view_->orientation->setHidden(!showsOrientation);
     view_->layout();

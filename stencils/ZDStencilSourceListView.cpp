@@ -76,7 +76,7 @@ void ZDStencilSourceListView::drawRect(const draw::Rect& dirty, draw::Context& c
             if (item.kind == ZDStencilSourceItem::OnlineResults && controller_.isOnlineSearchRunning()) title += "  …";
             drawLabel(context, title, {x + 16, rect.origin.y + 4}, width - x - 20, true, fg);
         } else if (item.kind == ZDStencilSourceItem::Recents) {
-            drawLabel(context, "🕘", {x, rect.origin.y + 4}, 16, false, fg);
+            drawLabel(context, "↺", {x, rect.origin.y + 3}, 16, true, fg);
             drawLabel(context, item.title, {x + 18, rect.origin.y + 4}, width - x - 22, false, fg);
             context.fillRect({0, rect.origin.y + rect.size.height - 1, width, 1}, draw::Color::calibratedGray(0.8, 1));
         } else {
