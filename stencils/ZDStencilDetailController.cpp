@@ -11,6 +11,7 @@
 #include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
+#include "kit/DocumentController.h"
 #include "stencils/ZDAbstractStencilView.h"
 #include "stencils/ZDStencilPaletteLayout.h"
 
@@ -458,5 +459,5 @@ fnd::Status ZDStencilDetailController::addGraphicsToRow(long row, const std::vec
 
 void ZDStencilDetailController::presentError(const fnd::Error& e) const {
     if (error_) error_(e);
-    else fnd::logLine("Stencil error: " + e.localizedDescription);
+    else kit::DocumentController::shared().presentError(e);
 }

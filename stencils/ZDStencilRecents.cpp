@@ -35,16 +35,18 @@ std::string ZDStencilRecents::recentsPath() {
 std::size_t ZDStencilRecents::addGraphics(ZDModel& canvas, std::vector<std::shared_ptr<Graphic>> candidates) {
     const std::vector<std::shared_ptr<Graphic>> existing = canvas.graphics();
     std::vector<std::shared_ptr<Graphic>> fresh;
+    // Alike means the same kind, shape, styles, name, notes and text: the
+    // styles alone would take every plain box for the same shape.
     for (const auto& c : candidates) {
         bool similar = false;
         for (const auto& e : existing)
-            if (c->isSimilarToGraphic(*e, true)) {
+            if (c->isSimilarToGraphic(*e, false)) {
                 similar = true;
                 break;
             }
         // Two alike in one drop count once too.
         for (const auto& f : fresh)
-            if (!similar && c->isSimilarToGraphic(*f, true)) similar = true;
+            if (!similar && c->isSimilarToGraphic(*f, false)) similar = true;
         if (!similar) fresh.push_back(c);
     }
     if (fresh.empty()) return 0;
