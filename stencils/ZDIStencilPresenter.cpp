@@ -3,11 +3,15 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
+#include <vector>
 
 #include "DravelShapes/NativeFormatDocument.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "foundation/FileWatcher.h"
 #include "foundation/Log.h"
 #include "foundation/OperationQueue.h"
+#include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
 #include "stencils/ZDStencilLibrary.h"
 
@@ -26,7 +30,85 @@ std::string lowerExtension(const std::string& path) {
     return e;
 }
 
+// The presenters by file, and the one watcher of their folders.
+std::multimap<std::string, std::weak_ptr<ZDIStencilPresenter>>& presentersByPath() {
+    static std::multimap<std::string, std::weak_ptr<ZDIStencilPresenter>> m;
+    return m;
+}
+
+fnd::FileWatcher& watcher() {
+    static fnd::FileWatcher* w = new fnd::FileWatcher(
+        [](fnd::FileWatcher::Change c, const std::string& path, const std::string& to) {
+            ZDIStencilPresenter::fileChanged(static_cast<int>(c), path, to);
+        });
+    return *w;
+}
+
+std::string normal(const std::string& p) { return fs::path(p).lexically_normal().string(); }
+
 }  // namespace
+
+void ZDIStencilPresenter::fileChanged(int change, const std::string& path, const std::string& newPath) {
+    std::vector<std::shared_ptr<ZDIStencilPresenter>> told;
+    auto range = presentersByPath().equal_range(normal(path));
+    for (auto it = range.first; it != range.second; ++it)
+        if (auto p = it->second.lock()) told.push_back(p);
+    for (auto& p : told) {
+        if (!p->valid_) continue;
+        const auto c = static_cast<fnd::FileWatcher::Change>(change);
+        if (c == fnd::FileWatcher::Change::Contents) {
+            // Our own save: nothing to read again.
+            if (fnd::FileCoordinator::shared().takeOwnWrite(p->path_, p->coordinatorId_)) continue;
+            if (p->onChange_) p->onChange_(*p, FileChange::Contents, {});
+        } else if (c == fnd::FileWatcher::Change::Moved) {
+            if (p->onChange_) p->onChange_(*p, FileChange::Moved, newPath);
+        } else {
+            if (p->onChange_) p->onChange_(*p, FileChange::Deleted, {});
+        }
+    }
+}
+
+void ZDIStencilPresenter::startWatching() {
+    presentersByPath().insert({normal(path_), weak_from_this()});
+    watcher().watch(path_);
+    std::weak_ptr<ZDIStencilPresenter> weak = weak_from_this();
+    coordinatorId_ = fnd::FileCoordinator::shared().addPresenter(path_, [weak](const std::string&) {
+        // Another presenter of this process wrote the file: read it again (on the main loop).
+        fnd::RunLoop::main().postToMain([weak] {
+            if (auto p = weak.lock())
+                if (p->valid_ && p->onChange_) p->onChange_(*p, FileChange::Contents, {});
+        });
+    });
+}
+
+void ZDIStencilPresenter::stopWatching() {
+    auto range = presentersByPath().equal_range(normal(path_));
+    bool others = false;
+    for (auto it = range.first; it != range.second;) {
+        auto p = it->second.lock();
+        if (!p || p.get() == this) it = presentersByPath().erase(it);
+        else {
+            others = true;
+            ++it;
+        }
+    }
+    if (!others) watcher().unwatch(path_);
+    if (coordinatorId_) fnd::FileCoordinator::shared().removePresenter(coordinatorId_);
+    coordinatorId_ = 0;
+}
+
+void ZDIStencilPresenter::setFileURL(const std::string& path) {
+    if (path == path_) return;
+    stopWatching();
+    path_ = path;
+    if (valid_) startWatching();
+}
+
+void ZDIStencilPresenter::fileWasDeleted() {
+    gone_ = true;
+    portfolio_.reset();
+    stopWatching();
+}
 
 bool ZDIStencilPresenter::isVisioStencil(const std::string& path) {
     const std::string e = lowerExtension(path);
@@ -50,6 +132,7 @@ std::pair<std::shared_ptr<ZDPortfolio>, std::optional<fnd::Error>> ZDIStencilPre
 std::shared_ptr<ZDIStencilPresenter> ZDIStencilPresenter::presenterWithFileURL(const std::string& path, Loaded loaded) {
     std::shared_ptr<ZDIStencilPresenter> p(new ZDIStencilPresenter(path));
     p->onLoaded_ = std::move(loaded);
+    p->startWatching();
     std::weak_ptr<ZDIStencilPresenter> weak = p;
     // The portfolio is read on the worker and handed over on the main loop.
     auto result = std::make_shared<std::pair<std::shared_ptr<ZDPortfolio>, std::optional<fnd::Error>>>();
@@ -71,7 +154,11 @@ std::shared_ptr<ZDIStencilPresenter> ZDIStencilPresenter::presenterReadingNow(co
     return p;
 }
 
-ZDIStencilPresenter::~ZDIStencilPresenter() = default;
+ZDIStencilPresenter::~ZDIStencilPresenter() {
+    if (coordinatorId_) fnd::FileCoordinator::shared().removePresenter(coordinatorId_);
+    auto range = presentersByPath().equal_range(normal(path_));
+    for (auto it = range.first; it != range.second;) it = it->second.expired() ? presentersByPath().erase(it) : std::next(it);
+}
 
 void ZDIStencilPresenter::finishLoading(std::shared_ptr<ZDPortfolio> portfolio, std::optional<fnd::Error> error) {
     if (!valid_) return;
@@ -108,10 +195,17 @@ fnd::Status ZDIStencilPresenter::save() {
     std::error_code ec;
     NativeWriteOptions options;
     if (fs::is_directory(path_, ec)) options.preferredFileType = NativeFileTypePackage;
-    return writePortfolio(*portfolio_, path_, options);
+    fnd::Status result;
+    fnd::FileCoordinator::shared().coordinateWrite(path_, coordinatorId_, [&] {
+        result = writePortfolio(*portfolio_, path_, options);
+        return result.ok();
+    });
+    return result;
 }
 
 void ZDIStencilPresenter::invalidate() {
     valid_ = false;
     onLoaded_ = nullptr;
+    onChange_ = nullptr;
+    stopWatching();
 }

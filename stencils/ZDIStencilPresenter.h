@@ -30,6 +30,8 @@ public:
     // Reads at once on the calling (main) thread.
     static std::shared_ptr<ZDIStencilPresenter> presenterReadingNow(const std::string& path);
     ~ZDIStencilPresenter();
+    // The file watcher's report for a path (every presenter of it is told).
+    static void fileChanged(int change, const std::string& path, const std::string& newPath);
 
     const std::string& fileURL() const { return path_; }
     // The file name without its extension.
@@ -45,6 +47,17 @@ public:
     bool isWritable() const;
     // Writes the portfolio back to its file (drops into the stencil).
     fnd::Status save();
+
+    // What became of the file on disk (reported on the main thread; a write
+    // of this presenter's own is not reported to it).
+    enum class FileChange { Contents, Moved, Deleted };
+    using ChangeHandler = std::function<void(ZDIStencilPresenter&, FileChange, const std::string& newPath)>;
+    void setChangeHandler(ChangeHandler fn) { onChange_ = std::move(fn); }
+    // Follows the file to its new place.
+    void setFileURL(const std::string& path);
+    // The file went: the presenter keeps its name, no longer its canvases.
+    void fileWasDeleted();
+    bool isGone() const { return gone_; }
 
     // Stops listening: a pending load is dropped.
     void invalidate();
@@ -63,7 +76,11 @@ private:
     static std::pair<std::shared_ptr<ZDPortfolio>, std::optional<fnd::Error>> read(const std::string& path);
 
     std::string path_;
-    bool loaded_ = false, valid_ = true;
+    void startWatching();
+    void stopWatching();
+    bool loaded_ = false, valid_ = true, gone_ = false;
+    long coordinatorId_ = 0;
+    ChangeHandler onChange_;
     std::shared_ptr<ZDPortfolio> portfolio_;
     std::optional<fnd::Error> error_;
     fnd::UndoManager undo_;

@@ -14,6 +14,7 @@
 #include "kit/DocumentController.h"
 #include "stencils/ZDAbstractStencilView.h"
 #include "stencils/ZDStencilPaletteLayout.h"
+#include "stencils/ZDStencilResources.h"
 
 namespace fs = std::filesystem;
 
@@ -65,17 +66,53 @@ void ZDStencilDetailController::selectStencils(std::vector<std::string> paths) {
             continue;
         }
         items.push_back({path, nullptr});
-        std::weak_ptr<bool> alive = alive_;
-        auto presenter = ZDIStencilPresenter::presenterWithFileURL(path, [this, alive](ZDIStencilPresenter& p) {
-            if (alive.lock() && *alive.lock()) presenterLoaded(p);
-        });
-        loading_.push_back(presenter);
+        loading_.push_back(makePresenter(path));
     }
     for (auto& p : presenters_)
         if (std::find(kept.begin(), kept.end(), p) == kept.end()) p->invalidate();
     presenters_ = std::move(kept);
     // Loads of stencils no longer selected are dropped when they finish.
     items_ = std::move(items);
+    clearSelection();
+    rebuild(true);
+}
+
+std::shared_ptr<ZDIStencilPresenter> ZDStencilDetailController::makePresenter(const std::string& path) {
+    std::weak_ptr<bool> alive = alive_;
+    auto presenter = ZDIStencilPresenter::presenterWithFileURL(path, [this, alive](ZDIStencilPresenter& p) {
+        if (alive.lock() && *alive.lock()) presenterLoaded(p);
+    });
+    presenter->setChangeHandler([this, alive](ZDIStencilPresenter& p, ZDIStencilPresenter::FileChange c,
+                                              const std::string& to) {
+        if (alive.lock() && *alive.lock()) fileChanged(p, c, to);
+    });
+    return presenter;
+}
+
+void ZDStencilDetailController::fileChanged(ZDIStencilPresenter& presenter, ZDIStencilPresenter::FileChange change,
+                                            const std::string& newPath) {
+    using FileChange = ZDIStencilPresenter::FileChange;
+    const std::string old = presenter.fileURL();
+    if (change == FileChange::Contents) {
+        reloadStencil(old);
+        return;
+    }
+    if (change == FileChange::Moved && ZDStencilResources::shared().isResourceInKnownResourceLocation(newPath)) {
+        // Still among the stencils: shown under its new name.
+        presenter.setFileURL(newPath);
+        for (auto& item : items_)
+            if (item.path == old) item.path = newPath;
+        for (auto& p : selected_)
+            if (p == old) p = newPath;
+        rebuild(false);
+        return;
+    }
+    // Deleted, or moved away: the header stays, the canvases go.
+    auto it = std::find_if(presenters_.begin(), presenters_.end(), [&](const auto& p) { return p.get() == &presenter; });
+    if (it == presenters_.end()) return;
+    std::shared_ptr<ZDIStencilPresenter> keep = *it;
+    presenters_.erase(it);
+    keep->fileWasDeleted();
     clearSelection();
     rebuild(true);
 }
@@ -108,10 +145,7 @@ void ZDStencilDetailController::reloadStencil(const std::string& path) {
         old->invalidate();
         presenters_.erase(std::remove(presenters_.begin(), presenters_.end(), old), presenters_.end());
         item.presenter = nullptr;
-        std::weak_ptr<bool> alive = alive_;
-        loading_.push_back(ZDIStencilPresenter::presenterWithFileURL(path, [this, alive](ZDIStencilPresenter& p) {
-            if (alive.lock() && *alive.lock()) presenterLoaded(p);
-        }));
+        loading_.push_back(makePresenter(path));
     }
     rebuild(true);
 }

@@ -142,6 +142,8 @@ public:
 
 private:
     void presenterLoaded(ZDIStencilPresenter& presenter);
+    std::shared_ptr<ZDIStencilPresenter> makePresenter(const std::string& path);
+    void fileChanged(ZDIStencilPresenter& presenter, ZDIStencilPresenter::FileChange change, const std::string& newPath);
     void rebuild(bool clearCaches = true);
     std::vector<ZDModel*> displayedModels(ZDIStencilPresenter& presenter);
     fnd::UserDefaults& defaults() const;

@@ -140,6 +140,9 @@ void ZDStencilDetailView::drawRow(long index, draw::Context& context) {
             if (r.kind == Row::Placeholder)
                 drawText(context, fnd::localizedString("Loading…"), {width - 70, r.y + 8}, 64, 11, false,
                          draw::Color::calibratedGray(0.4, 1));
+            else if (r.presenter && r.presenter->isGone())
+                drawText(context, fnd::localizedString("Deleted"), {width - 70, r.y + 8}, 64, 11, false,
+                         draw::Color::calibratedGray(0.4, 1));
             else if (r.presenter && !r.presenter->portfolio())
                 drawText(context, fnd::localizedString("Could not be read"), {width - 110, r.y + 8}, 104, 11, false,
                          draw::Color::calibratedRGB(0.6, 0.1, 0.1, 1));

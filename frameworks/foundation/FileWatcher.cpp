@@ -5,6 +5,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -67,51 +68,51 @@ struct FileWatcher::Impl : std::enable_shared_from_this<FileWatcher::Impl> {
             const ssize_t n = ::read(fd, buffer.data(), buffer.size());
             if (n <= 0) continue;
             // One batch: a move's two halves come together, matched by cookie.
-            struct Half {
-                std::string from;
-                bool matched = false;
+            struct Event {
+                uint32_t mask, cookie;
+                std::string path;
+                bool watched;
             };
-            std::map<uint32_t, Half> moves;
-            std::vector<std::pair<uint32_t, std::string>> order;
+            std::vector<Event> events;
             for (ssize_t off = 0; off < n;) {
                 auto* e = reinterpret_cast<inotify_event*>(buffer.data() + off);
                 off += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-                std::string folder;
-                {
-                    std::lock_guard<std::mutex> g(lock);
-                    auto it = folders.find(e->wd);
-                    if (it == folders.end() || e->len == 0) continue;
-                    folder = it->second;
-                }
-                const std::string path = (fs::path(folder) / e->name).string();
-                bool watched;
-                {
-                    std::lock_guard<std::mutex> g(lock);
-                    watched = files.count(path) > 0;
-                }
-                if (e->mask & IN_MOVED_FROM) {
-                    if (watched) {
-                        moves[e->cookie].from = path;
-                        order.push_back({e->cookie, path});
+                std::lock_guard<std::mutex> g(lock);
+                auto it = folders.find(e->wd);
+                if (it == folders.end() || e->len == 0) continue;
+                const std::string path = (fs::path(it->second) / e->name).string();
+                events.push_back({e->mask, e->cookie, path, files.count(path) > 0});
+            }
+            auto movedOnto = [&](const std::string& path) {
+                return std::any_of(events.begin(), events.end(),
+                                   [&](const Event& e) { return (e.mask & IN_MOVED_TO) && e.path == path; });
+            };
+            std::set<std::string> changed;
+            for (const Event& e : events) {
+                if (!e.watched) continue;
+                if (e.mask & IN_MOVED_FROM) {
+                    // Exchanged with, or replaced by, another file (atomic saves): new contents.
+                    if (movedOnto(e.path)) {
+                        if (changed.insert(e.path).second) post(Change::Contents, e.path, {});
+                        continue;
                     }
-                } else if (e->mask & IN_MOVED_TO) {
-                    auto m = moves.find(e->cookie);
-                    if (m != moves.end() && !m->second.matched) {
-                        m->second.matched = true;
-                        post(Change::Moved, m->second.from, path);
-                    } else if (watched) {
-                        // Another file moved over a watched one: an atomic save.
-                        post(Change::Contents, path, {});
-                    }
-                } else if (e->mask & IN_CLOSE_WRITE) {
-                    if (watched) post(Change::Contents, path, {});
-                } else if (e->mask & IN_DELETE) {
-                    if (watched) post(Change::Deleted, path, {});
+                    auto to = std::find_if(events.begin(), events.end(), [&](const Event& x) {
+                        return (x.mask & IN_MOVED_TO) && x.cookie == e.cookie;
+                    });
+                    // The other half outside the watched folders: it left them.
+                    if (to == events.end()) post(Change::Deleted, e.path, {});
+                    else post(Change::Moved, e.path, to->path);
+                } else if (e.mask & IN_MOVED_TO) {
+                    const bool ownMove = std::any_of(events.begin(), events.end(), [&](const Event& x) {
+                        return (x.mask & IN_MOVED_FROM) && x.path == e.path;
+                    });
+                    if (!ownMove && changed.insert(e.path).second) post(Change::Contents, e.path, {});
+                } else if (e.mask & IN_CLOSE_WRITE) {
+                    post(Change::Contents, e.path, {});
+                } else if (e.mask & IN_DELETE) {
+                    post(Change::Deleted, e.path, {});
                 }
             }
-            // A move whose other half is not in a watched folder left them.
-            for (const auto& [cookie, from] : order)
-                if (!moves[cookie].matched) post(Change::Deleted, from, {});
         }
     }
 };

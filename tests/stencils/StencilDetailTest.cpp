@@ -9,6 +9,7 @@
 #include "stencils/ZDStencilDetailController.h"
 #include "stencils/ZDStencilGridRowView.h"
 #include "stencils/ZDStencilPaletteLayout.h"
+#include "stencils/ZDStencilLibrary.h"
 
 using namespace stenciltest;
 using Row = ZDStencilDetailController::Row;
@@ -270,6 +271,69 @@ TEST(StencilPaletteLayout, FadedShapesCannotBeHit) {
     auto hit = ZDStencilPaletteLayout::graphicUnderPoint(m, {20, 20}, hittable, 0);
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->graphicName(), "Router");
+}
+
+}  // namespace
+
+namespace {
+
+class PresenterFileTest : public DetailTest {
+protected:
+    void SetUp() override {
+        DetailTest::SetUp();
+        ZDStencilLibrary::setStencilFolders({(root / "shipped").string(), root.string()});
+    }
+    void TearDown() override {
+        ZDStencilLibrary::setStencilFolders({});
+        DetailTest::TearDown();
+    }
+};
+
+TEST_F(PresenterFileTest, ADeletedStencilKeepsItsHeaderWithoutCanvases) {
+    auto a = writeStencil(root / "A.dvstencil", {{"One", shapes(3)}});
+    auto c = loaded({a});
+    ASSERT_EQ(kinds(*c).size(), 3u);
+    fs::remove(a);
+    ASSERT_TRUE(runUntil([&] { return c->rows().size() == 1; }));
+    EXPECT_EQ(c->rows()[0].kind, Row::Header);
+    EXPECT_EQ(c->rows()[0].title, "A");
+    EXPECT_TRUE(c->stencilURLs().empty());
+}
+
+TEST_F(PresenterFileTest, ARenameIsFollowedAndAMoveOutIsADeletion) {
+    auto a = writeStencil(root / "A.dvstencil", {{"One", shapes(3)}});
+    fs::create_directories(root / "elsewhere-not-watched");
+    auto c = loaded({a});
+    const std::string renamed = (root / "B.dvstencil").string();
+    fs::rename(a, renamed);
+    ASSERT_TRUE(runUntil([&] { return !c->stencilURLs().empty() && c->stencilURLs()[0] == renamed; }));
+    EXPECT_EQ(c->rows()[0].title, "B");
+    EXPECT_EQ(kinds(*c).size(), 3u);
+    // Out of the watched folders: gone.
+    fs::rename(renamed, fs::temp_directory_path() / ("zd-moved-out-" + std::to_string(::getpid()) + ".dvstencil"));
+    ASSERT_TRUE(runUntil([&] { return c->rows().size() == 1; }));
+    fs::remove(fs::temp_directory_path() / ("zd-moved-out-" + std::to_string(::getpid()) + ".dvstencil"));
+}
+
+TEST_F(PresenterFileTest, AnotherProgramsWriteIsReadAgainOurOwnSaveIsNot) {
+    auto a = writeStencil(root / "A.dvstencil", {{"One", shapes(3)}});
+    auto c = loaded({a});
+    // Our own save (a drop) changes the rows once, and no read follows.
+    auto x = ShapedGraphic::graphicWithShapeName("Circle", {0, 0, 20, 20});
+    ASSERT_TRUE(c->addGraphicsToRow(1, {x}).ok());
+    const int afterSave = c->rebuildCount();
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(300))
+        fnd::RunLoop::main().runOnce(fnd::DefaultRunLoopMode, std::nullopt, 0.02);
+    EXPECT_EQ(c->rebuildCount(), afterSave);
+    EXPECT_FALSE(c->isLoading());
+    // Another program writes it: read again, with its shapes.
+    writeStencil(root / "A.dvstencil", {{"One", shapes(6)}});
+    ASSERT_TRUE(runUntil([&] {
+        return !c->isLoading() && c->stencilPresenters().size() == 1 &&
+               c->stencilPresenters()[0]->portfolio() &&
+               c->stencilPresenters()[0]->portfolio()->models().front()->graphics().size() == 6;
+    }));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -78,6 +80,20 @@ TEST_F(FileWatcherTest, AnAtomicReplacementIsAChangeAndStaysWatched) {
         ASSERT_TRUE(waitFor(static_cast<std::size_t>(i + 1)));
         EXPECT_EQ(reports.back().change, Change::Contents);
     }
+    EXPECT_TRUE(w.isWatching(file));
+}
+
+TEST_F(FileWatcherTest, AnExchangedFileIsAChangeNotAMove) {
+    fnd::FileWatcher w(handler());
+    ASSERT_TRUE(w.watch(file));
+    const std::string temp = file + ".new";
+    std::ofstream(temp) << "new";
+    ASSERT_EQ(::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE), 0);
+    fs::remove(temp);
+    ASSERT_TRUE(waitFor(1));
+    settle();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].change, Change::Contents);
     EXPECT_TRUE(w.isWatching(file));
 }
 
