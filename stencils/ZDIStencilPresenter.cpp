@@ -14,6 +14,7 @@
 #include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
 #include "stencils/ZDStencilLibrary.h"
+#include "stencils/ZDStencilScriptActions.h"
 
 namespace fs = std::filesystem;
 
@@ -168,6 +169,12 @@ void ZDIStencilPresenter::finishLoading(std::shared_ptr<ZDPortfolio> portfolio, 
     portfolio_ = std::move(portfolio);
     error_ = std::move(error);
     if (error_) fnd::logLine("Could not read the stencil " + path_ + ": " + error_->localizedDescription);
+    digests_.clear();
+    needsWarning_ = false;
+    if (portfolio_) {
+        digests_ = ZDStencilScriptActions::digestsOfScripts(ZDStencilScriptActions::scriptsOfPortfolio(*portfolio_, path_));
+        needsWarning_ = !ZDStencilScriptActions::areScriptsAccepted(path_, digests_);
+    }
     loaded_ = true;
     if (auto cb = onLoaded_) cb(*this);
 }
@@ -196,8 +203,11 @@ fnd::Status ZDIStencilPresenter::save() {
     NativeWriteOptions options;
     if (fs::is_directory(path_, ec)) options.preferredFileType = NativeFileTypePackage;
     fnd::Status result;
+    // The save makes a new file: the scripts' acceptance goes with it.
+    const std::optional<std::string> acceptance = ZDStencilScriptActions::rawAcceptance(path_);
     fnd::FileCoordinator::shared().coordinateWrite(path_, coordinatorId_, [&] {
         result = writePortfolio(*portfolio_, path_, options);
+        if (result.ok() && acceptance) ZDStencilScriptActions::restoreRawAcceptance(path_, *acceptance);
         return result.ok();
     });
     return result;

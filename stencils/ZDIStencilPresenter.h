@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/Error.h"
 #include "foundation/Result.h"
@@ -41,6 +42,11 @@ public:
     const std::shared_ptr<ZDPortfolio>& portfolio() const { return portfolio_; }
     const std::optional<fnd::Error>& error() const { return error_; }
     fnd::UndoManager& undoManager() { return undo_; }
+
+    // The digests of the stencil's script actions (none without actions),
+    // and whether they wait for the user's acceptance (the warning bar).
+    const std::vector<std::string>& scriptDigests() const { return digests_; }
+    bool needsScriptWarning() const { return needsWarning_; }
 
     // Whether drops may change the file: a native stencil that was read, in
     // a writable file outside the shipped stencils.
@@ -83,6 +89,8 @@ private:
     ChangeHandler onChange_;
     std::shared_ptr<ZDPortfolio> portfolio_;
     std::optional<fnd::Error> error_;
+    std::vector<std::string> digests_;
+    bool needsWarning_ = false;
     fnd::UndoManager undo_;
     Loaded onLoaded_;
 };

@@ -15,6 +15,7 @@
 #include "stencils/ZDAbstractStencilView.h"
 #include "stencils/ZDStencilPaletteLayout.h"
 #include "stencils/ZDStencilResources.h"
+#include "stencils/ZDStencilScriptActions.h"
 
 namespace fs = std::filesystem;
 
@@ -285,6 +286,16 @@ void ZDStencilDetailController::rebuild(bool clearCaches) {
         h.title = item.presenter->displayName();
         h.height = HeaderHeight;
         add(std::move(h));
+        if (item.presenter->needsScriptWarning()) {
+            // Only the bar until the user accepts or removes the scripts.
+            Row w;
+            w.kind = Row::Warning;
+            w.presenter = item.presenter;
+            w.title = fnd::localizedString("This stencil has script actions.");
+            w.height = WarningHeight;
+            add(std::move(w));
+            continue;
+        }
         for (ZDModel* model : displayedModels(*item.presenter)) {
             Row c;
             c.kind = Row::CanvasHeader;
@@ -489,6 +500,26 @@ fnd::Status ZDStencilDetailController::addGraphicsToRow(long row, const std::vec
     fnd::Status saved = presenter->save();
     if (!saved.ok()) fnd::logLine("Could not save the stencil " + presenter->fileURL());
     return saved;
+}
+
+fnd::Status ZDStencilDetailController::acceptScriptsOfRow(long row) {
+    if (row < 0 || row >= static_cast<long>(rows_.size()) || !rows_[static_cast<std::size_t>(row)].presenter)
+        return fnd::Error(fnd::PlatformErrorDomain, fnd::FileWriteUnknownError, "No stencil.");
+    auto presenter = rows_[static_cast<std::size_t>(row)].presenter;
+    fnd::Status s = ZDStencilScriptActions::acceptScripts(presenter->fileURL(), presenter->scriptDigests());
+    if (s.ok()) reloadStencil(presenter->fileURL());
+    return s;
+}
+
+fnd::Status ZDStencilDetailController::removeScriptsOfRow(long row) {
+    if (row < 0 || row >= static_cast<long>(rows_.size()) || !rows_[static_cast<std::size_t>(row)].presenter ||
+        !rows_[static_cast<std::size_t>(row)].presenter->portfolio())
+        return fnd::Error(fnd::PlatformErrorDomain, fnd::FileWriteUnknownError, "No stencil.");
+    auto presenter = rows_[static_cast<std::size_t>(row)].presenter;
+    ZDStencilScriptActions::removeScriptActions(*presenter->portfolio(), presenter->fileURL());
+    fnd::Status s = presenter->save();
+    reloadStencil(presenter->fileURL());
+    return s;
 }
 
 void ZDStencilDetailController::presentError(const fnd::Error& e) const {

@@ -43,7 +43,7 @@ public:
     enum StencilViewMode : int { StencilWellViewMode = 0, StencilListViewMode = 1, StencilPaletteViewMode = 2 };
 
     struct Row {
-        enum Kind { Header, Placeholder, CanvasHeader, Grid, ListGraphic, Palette };
+        enum Kind { Header, Placeholder, Warning, CanvasHeader, Grid, ListGraphic, Palette };
         Kind kind = Header;
         std::shared_ptr<ZDIStencilPresenter> presenter;  // Header, CanvasHeader, Grid, ListGraphic, Palette
         std::string title;                               // Header, Placeholder, CanvasHeader
@@ -56,6 +56,7 @@ public:
     };
 
     static constexpr double HeaderHeight = 30;
+    static constexpr double WarningHeight = 80;
     static constexpr double CanvasHeaderHeight = 24;
     static constexpr double ListRowHeight = 100;
     // Width changes are coalesced for this long.
@@ -129,6 +130,12 @@ public:
     // saving the file. A failed save is answered (the graphics stay).
     bool canAcceptDropOnRow(long row) const;
     fnd::Status addGraphicsToRow(long row, const std::vector<std::shared_ptr<Graphic>>& graphics);
+
+    // The warning bar of a stencil with script actions: accepting records
+    // the scripts' digests on the file; removing takes the actions off and
+    // saves the stencil. Either shows the stencil's shapes again.
+    fnd::Status acceptScriptsOfRow(long row);
+    fnd::Status removeScriptsOfRow(long row);
 
     ZDStencilDrawingCache& drawingCache() { return cache_; }
     // The background of rows of a canvas (nullopt: none).

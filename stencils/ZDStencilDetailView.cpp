@@ -148,6 +148,13 @@ void ZDStencilDetailView::drawRow(long index, draw::Context& context) {
                          draw::Color::calibratedRGB(0.6, 0.1, 0.1, 1));
             break;
         }
+        case Row::Warning: {
+            context.fillRect(rect, draw::Color::calibratedRGB(1.0, 0.95, 0.7, 1));
+            drawText(context, "⚠ " + r.title, {12, r.y + 14}, width - 24, 12, true, text);
+            drawText(context, fnd::localizedString("Click to review the script actions."), {12, r.y + 40}, width - 24,
+                     11, false, draw::Color::calibratedGray(0.3, 1));
+            break;
+        }
         case Row::CanvasHeader: {
             context.fillRect(rect, draw::Color::calibratedGray(0.93, 1));
             const bool open = controller_.isCanvasExpanded(r.model);
@@ -273,6 +280,10 @@ void ZDStencilDetailView::mouseDown(const kit::Event& e) {
     switch (r.kind) {
         case Row::CanvasHeader:
             controller_.setCanvasExpanded(r.model, !controller_.isCanvasExpanded(r.model));
+            break;
+        case Row::Warning:
+            controller_.clearSelection();
+            reviewScriptActions(row);
             break;
         case Row::Grid: {
             const long cell = r.grid->cellAtPoint({p.x, p.y - r.y});
@@ -454,6 +465,53 @@ bool ZDStencilDetailView::dropGraphicsFromPasteboard(kit::Pasteboard& pasteboard
         controller_.presentError(e);
     }
     return true;
+}
+
+// ---- script actions ---------------------------------------------------------------------
+
+void ZDStencilDetailView::reviewScriptActions(long row) {
+    auto ask = [this](const std::string& message, const std::string& info, std::vector<std::string> buttons,
+                      std::function<void(kit::ModalResponse)> done) {
+        auto alert = std::make_unique<kit::Alert>();
+        alert->setMessageText(message);
+        alert->setInformativeText(info);
+        for (auto& b : buttons) alert->addButtonWithTitle(b);
+        if (window()) {
+            kit::Alert* raw = alert.release();
+            raw->beginSheetModalForWindow(window(), [raw, done](kit::ModalResponse r) {
+                delete raw;
+                done(r);
+            });
+        } else {
+            done(alert->runModal());
+        }
+    };
+    const std::string cancel = fnd::localizedString("Cancel");
+    ask(fnd::localizedString("Review Script Actions"),
+        fnd::localizedString("This stencil has one or more script actions attached.") + "\n\n" +
+            fnd::localizedString("Only run scripts if you understand them and trust their source. Malicious scripts "
+                                 "may steal your data, run destructive commands, or take other undesirable actions."),
+        {cancel, fnd::localizedString("Remove Actions…"), fnd::localizedString("Accept Actions…")},
+        [this, row, ask, cancel](kit::ModalResponse r) {
+            if (r == kit::AlertSecondButtonReturn + 1) {
+                ask(fnd::localizedString("Accept Script Actions"),
+                    fnd::localizedString("The stencil will be shown after accepting. Please review the actions on "
+                                         "objects in the stencil, using the Action inspector."),
+                    {cancel, fnd::localizedString("Accept")}, [this, row](kit::ModalResponse a) {
+                        if (a != kit::AlertSecondButtonReturn) return;
+                        fnd::Status s = controller_.acceptScriptsOfRow(row);
+                        if (!s.ok()) controller_.presentError(s.error());
+                    });
+            } else if (r == kit::AlertSecondButtonReturn) {
+                ask(fnd::localizedString("Remove Script Actions"),
+                    fnd::localizedString("This action cannot be undone, so you may wish to make a backup of the stencil."),
+                    {cancel, fnd::localizedString("Remove")}, [this, row](kit::ModalResponse a) {
+                        if (a != kit::AlertSecondButtonReturn) return;
+                        fnd::Status s = controller_.removeScriptsOfRow(row);
+                        if (!s.ok()) controller_.presentError(s.error());
+                    });
+            }
+        });
 }
 
 // ---- the pane ---------------------------------------------------------------------------
