@@ -27,6 +27,8 @@
 #include "stencils/ZDStencilRecents.h"
 #include "stencils/ZDStencilResources.h"
 #include "stencils/ZDStencilSourceListView.h"
+#include "stencils/ZDStencilText.h"
+#include "ZorvLibrary/ZLLibrary.h"
 
 namespace fs = std::filesystem;
 
@@ -86,10 +88,26 @@ ZDIAllStencils::ZDIAllStencils()
       navigation_(std::make_unique<ZDStencilNavigationController>()),
       detail_(std::make_unique<ZDStencilDetailController>()),
       recents_(std::make_unique<ZDStencilRecents>()) {
-    navigation_->setSelectionHandler([this](const std::vector<std::string>& stencils, const auto&) {
+    library_ = std::make_unique<ZLLibrarySearch>();
+    navigation_->setSelectionHandler([this](const std::vector<std::string>& stencils, const auto& online) {
         detail_->selectStencils(stencils);
+        detail_->selectOnlineItems(online);
         menuStencils_ = stencils;
         updateMenus();
+    });
+    navigation_->setOnlineSearch([this](const std::string& term) {
+        library_->searchTerm(term, [this](const std::vector<std::shared_ptr<ZLItem>>& items) {
+            auto sorted = items;
+            std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+                return zdstencil::foldedForSearch(a->name()) < zdstencil::foldedForSearch(b->name());
+            });
+            navigation_->setOnlineResults(sorted, false);
+        });
+    });
+    detail_->setDownloadHandler([this](const std::string& downloaded) {
+        if (auto copy = moveStencilToContainer(downloaded)) showStencil(*copy);
+        std::error_code ec;
+        fs::remove_all(fs::path(downloaded).parent_path(), ec);  // the download's private folder
     });
     recents_->setDidSaveHandler([this](const std::string& path) { detail_->reloadStencil(path); });
 }

@@ -35,6 +35,7 @@ class ZDStencilDetailView;
 class ZDStencilNavigationController;
 class ZDStencilSourceListView;
 class ZDStencilRecents;
+class ZLLibrarySearch;
 
 class ZDIAllStencils : public kit::ViewController,
                        public kit::PopoverDelegate,
@@ -105,6 +106,7 @@ public:
     std::optional<std::string> moveStencilToContainer(const std::string& path);
     void updateRecentsStencilWithGraphicsOnPasteboard(kit::Pasteboard& pasteboard);
     ZDStencilRecents& recents() { return *recents_; }
+    ZLLibrarySearch& librarySearch() { return *library_; }
     // Opens the main floating browser window and closes the popover.
     void detachStencils();
 
@@ -151,6 +153,7 @@ private:
     std::unique_ptr<ZDStencilNavigationController> navigation_;
     std::unique_ptr<ZDStencilDetailController> detail_;
     std::unique_ptr<ZDStencilRecents> recents_;
+    std::unique_ptr<ZLLibrarySearch> library_;
     BrowserView* view_ = nullptr;
     bool vertical_ = true;
     double uncollapsedPosition_ = 0;

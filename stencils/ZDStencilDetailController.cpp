@@ -15,6 +15,8 @@
 #include "stencils/ZDAbstractStencilView.h"
 #include "stencils/ZDStencilPaletteLayout.h"
 #include "stencils/ZDStencilResources.h"
+#include "stencils/ZDKessavaleView.h"
+#include "ZorvLibrary/ZLLibrary.h"
 #include "stencils/ZDStencilScriptActions.h"
 
 namespace fs = std::filesystem;
@@ -133,6 +135,57 @@ void ZDStencilDetailController::presenterLoaded(ZDIStencilPresenter& loaded) {
     item->presenter = presenter;
     presenters_.push_back(presenter);
     rebuild(false);
+}
+
+void ZDStencilDetailController::selectOnlineItems(std::vector<std::shared_ptr<ZLItem>> items) {
+    if (items == online_) return;
+    online_ = std::move(items);
+    std::map<const ZLItem*, OnlineState> kept;
+    for (const auto& i : online_)
+        if (auto it = onlineStates_.find(i.get()); it != onlineStates_.end()) kept[i.get()] = it->second;
+    onlineStates_ = std::move(kept);
+    rebuild(false);
+}
+
+void ZDStencilDetailController::downloadOnlineItem(const std::shared_ptr<ZLItem>& item) {
+    if (!item) return;
+    OnlineState& state = onlineState(*item);
+    if (state.downloading) return;
+    state.downloading = true;
+    state.progress = 0;
+    if (changed_) changed_();
+    std::weak_ptr<bool> alive = alive_;
+    std::weak_ptr<ZLItem> weakItem = item;
+    item->valuesForAttributes(
+        {ZLItemAttributeData},
+        [this, alive, weakItem](const std::string&, const ZLValue& value) {
+            if (!alive.lock() || !*alive.lock()) return;
+            auto it = weakItem.lock();
+            if (!it) return;
+            OnlineState& st = onlineState(*it);
+            st.downloading = false;  // the button works again, also after a failure
+            if (changed_) changed_();
+            if (!value.data) {
+                fnd::Error e(fnd::PlatformErrorDomain, 2, fnd::localizedString("Could not download the stencil"),
+                             fnd::localizedString("Error downloading the stencil"));
+                if (value.error) e.withUnderlying(*value.error);
+                presentError(e);
+                return;
+            }
+            auto stored = ZDKessavaleView::storeDownload(*value.data);
+            if (!stored.ok()) {
+                presentError(stored.error());
+                return;
+            }
+            if (downloaded_) downloaded_(stored.value());
+        },
+        [this, alive, weakItem](double f) {
+            if (!alive.lock() || !*alive.lock()) return;
+            if (auto it = weakItem.lock()) {
+                onlineState(*it).progress = f;
+                if (changed_) changed_();
+            }
+        });
 }
 
 bool ZDStencilDetailController::isLoading() const {
@@ -344,6 +397,14 @@ void ZDStencilDetailController::rebuild(bool clearCaches) {
                 add(std::move(g));
             }
         }
+    }
+    for (const auto& item : online_) {
+        Row o;
+        o.kind = Row::Online;
+        o.onlineItem = item;
+        o.title = item->name();
+        o.height = ZDKessavaleView::heightForWidth(width_, *item);
+        add(std::move(o));
     }
     selRow_ = selCell_ = -1;
     if (selected)

@@ -27,6 +27,8 @@
 
 class Graphic;
 class ZDModel;
+class ZLItem;
+#include "draw/Image.h"
 namespace fnd {
 class Timer;
 class UserDefaults;
@@ -43,13 +45,14 @@ public:
     enum StencilViewMode : int { StencilWellViewMode = 0, StencilListViewMode = 1, StencilPaletteViewMode = 2 };
 
     struct Row {
-        enum Kind { Header, Placeholder, Warning, CanvasHeader, Grid, ListGraphic, Palette };
+        enum Kind { Header, Placeholder, Warning, Online, CanvasHeader, Grid, ListGraphic, Palette };
         Kind kind = Header;
         std::shared_ptr<ZDIStencilPresenter> presenter;  // Header, CanvasHeader, Grid, ListGraphic, Palette
         std::string title;                               // Header, Placeholder, CanvasHeader
         ZDModel* model = nullptr;                        // CanvasHeader and below
         std::shared_ptr<ZDStencilGridRowView> grid;      // Grid
         std::shared_ptr<Graphic> graphic;                // ListGraphic
+        std::shared_ptr<ZLItem> onlineItem;              // Online
         double height = 30;
         double y = 0;  // top, from the top of the pane
         bool drawSeparator = true;
@@ -72,6 +75,24 @@ public:
     // list again does nothing.
     void selectStencils(std::vector<std::string> paths);
     const std::vector<std::string>& selectedStencils() const { return selected_; }
+    // Online results shown after the stencils (an empty list of stencils
+    // with the same online items changes nothing).
+    void selectOnlineItems(std::vector<std::shared_ptr<ZLItem>> items);
+    const std::vector<std::shared_ptr<ZLItem>>& onlineItems() const { return online_; }
+
+    // An online result's row: its picture (asked for when first shown),
+    // the download's state, and the download (the file stored safely, then
+    // handed to the download handler: the browser copies it into the user's
+    // folder and shows it). After a failure the row can download again.
+    struct OnlineState {
+        draw::Image::Ptr image;
+        bool imageAsked = false;
+        bool downloading = false;
+        double progress = 0;
+    };
+    OnlineState& onlineState(const ZLItem& item) { return onlineStates_[&item]; }
+    void downloadOnlineItem(const std::shared_ptr<ZLItem>& item);
+    void setDownloadHandler(std::function<void(const std::string& downloadedPath)> fn) { downloaded_ = std::move(fn); }
     // The paths of the loaded stencils, in the order they finished loading.
     std::vector<std::string> stencilURLs() const;
     const std::vector<std::shared_ptr<ZDIStencilPresenter>>& stencilPresenters() const { return presenters_; }
@@ -158,6 +179,9 @@ private:
 
     fnd::UserDefaults* defaults_;
     std::vector<std::string> selected_;
+    std::vector<std::shared_ptr<ZLItem>> online_;
+    std::map<const ZLItem*, OnlineState> onlineStates_;
+    std::function<void(const std::string&)> downloaded_;
     // Top-level items in display order: a presenter, or a placeholder (its path) while loading.
     struct Item {
         std::string path;

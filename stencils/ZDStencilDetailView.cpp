@@ -25,6 +25,7 @@
 #include "stencils/ZDAbstractStencilView.h"
 #include "stencils/ZDStencilDetailController.h"
 #include "stencils/ZDStencilPaletteLayout.h"
+#include "ZorvLibrary/ZLLibrary.h"
 
 using Row = ZDStencilDetailController::Row;
 using Grid = ZDStencilGridRowView;
@@ -153,6 +154,37 @@ void ZDStencilDetailView::drawRow(long index, draw::Context& context) {
             drawText(context, "⚠ " + r.title, {12, r.y + 14}, width - 24, 12, true, text);
             drawText(context, fnd::localizedString("Click to review the script actions."), {12, r.y + 40}, width - 24,
                      11, false, draw::Color::calibratedGray(0.3, 1));
+            break;
+        }
+        case Row::Online: {
+            auto& state = controller_.onlineState(*r.onlineItem);
+            if (!state.imageAsked) {
+                state.imageAsked = true;
+                std::weak_ptr<ZLItem> weak = r.onlineItem;
+                r.onlineItem->valuesForAttributes({ZLItemAttributeImage}, [this, weak](const std::string&, const ZLValue& v) {
+                    if (auto item = weak.lock()) {
+                        controller_.onlineState(*item).image = v.image;
+                        setNeedsDisplay(true);
+                    }
+                });
+            }
+            context.fillRect(rect, draw::Color::whiteColor());
+            const draw::Rect picture{10, r.y + 10, 70, 70};
+            if (state.image) context.drawImage(*state.image, fittedPicture(state.image->size(), picture, 70));
+            else context.fillRect(picture, draw::Color::calibratedGray(0.9, 1));
+            drawText(context, r.title, {90, r.y + 10}, width - 100, 13, true, text);
+            if (r.onlineItem->description())
+                drawText(context, *r.onlineItem->description(), {90, r.y + 32}, width - 104, 12, false,
+                         draw::Color::calibratedGray(0.3, 1));
+            const draw::Rect button = downloadButtonFrame(index);
+            context.fillRect(button, state.downloading ? draw::Color::calibratedGray(0.8, 1)
+                                                       : draw::Color::calibratedRGB(0.2, 0.45, 0.9, 1));
+            drawText(context, state.downloading ? fnd::localizedString("Downloading…") : fnd::localizedString("Download"),
+                     {button.origin.x + 8, button.origin.y + 4}, button.size.width - 12, 11, true, draw::Color::whiteColor());
+            if (state.downloading)
+                context.fillRect({button.origin.x, button.origin.y + button.size.height + 3, button.size.width * state.progress, 3},
+                                 draw::Color::calibratedRGB(0.2, 0.45, 0.9, 1));
+            context.fillRect({0, r.y + r.height - 1, width, 1}, draw::Color::calibratedGray(0.85, 1));
             break;
         }
         case Row::CanvasHeader: {
@@ -284,6 +316,10 @@ void ZDStencilDetailView::mouseDown(const kit::Event& e) {
         case Row::Warning:
             controller_.clearSelection();
             reviewScriptActions(row);
+            break;
+        case Row::Online:
+            controller_.clearSelection();
+            if (draw::pointInRect(p, downloadButtonFrame(row))) controller_.downloadOnlineItem(r.onlineItem);
             break;
         case Row::Grid: {
             const long cell = r.grid->cellAtPoint({p.x, p.y - r.y});
@@ -465,6 +501,11 @@ bool ZDStencilDetailView::dropGraphicsFromPasteboard(kit::Pasteboard& pasteboard
         controller_.presentError(e);
     }
     return true;
+}
+
+draw::Rect ZDStencilDetailView::downloadButtonFrame(long row) const {
+    const Row& r = controller_.rows()[static_cast<std::size_t>(row)];
+    return {90, r.y + r.height - 34, 110, 22};
 }
 
 // ---- script actions ---------------------------------------------------------------------

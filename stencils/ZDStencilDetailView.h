@@ -71,6 +71,8 @@ public:
 
     // The row drawn as drop target (-1: none).
     long dropTargetRow() const { return dropRow_; }
+    // Where an online result's download button lies.
+    draw::Rect downloadButtonFrame(long row) const;
     // The review of a warning row's script actions: accept, remove or cancel.
     void reviewScriptActions(long row);
     // Lays the view out for the controller's rows (height, redisplay).

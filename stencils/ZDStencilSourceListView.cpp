@@ -13,6 +13,7 @@
 #include "kit/ScrollView.h"
 #include "kit/Window.h"
 #include "stencils/ZDSearchSourceList.h"
+#include "ZorvLibrary/ZLLibrary.h"
 #include "stencils/ZDStencilNavigationController.h"
 
 using Nav = ZDStencilNavigationController;
@@ -81,7 +82,7 @@ void ZDStencilSourceListView::drawRect(const draw::Rect& dirty, draw::Context& c
             context.fillRect({0, rect.origin.y + rect.size.height - 1, width, 1}, draw::Color::calibratedGray(0.8, 1));
         } else {
             std::string title = item.title;
-            if (item.kind == ZDStencilSourceItem::OnlineItem) title = fnd::localizedString("Online stencil");
+            if (item.kind == ZDStencilSourceItem::OnlineItem && item.onlineItem) title = item.onlineItem->name();
             drawLabel(context, title, {x + 16, rect.origin.y + 4}, width - x - 20, false, fg);
         }
     }
