@@ -18,6 +18,8 @@
 #include "foundation/Strings.h"
 #include "helpers.subproj/PasteboardHelper.h"
 #include "kit/Alert.h"
+#include "kit/Cursor.h"
+#include "kit/Menu.h"
 #include "kit/Event.h"
 #include "kit/Pasteboard.h"
 #include "kit/ScrollView.h"
@@ -263,6 +265,11 @@ void ZDStencilDetailView::drawRow(long index, draw::Context& context) {
                     context.restoreGState();
                 }
             }
+            if (linkTarget_ && linkTarget_->model() == r.model) {
+                context.setStrokeColor(draw::Color::calibratedRGB(0.95, 0.55, 0.1, 1));
+                context.setLineWidth(2 / s);
+                context.strokeRect(linkTarget_->drawingBounds());
+            }
             if (paletteSelection_ && paletteRow_ == index) {
                 context.setStrokeColor(draw::Color::calibratedRGB(0.2, 0.45, 0.9, 1));
                 context.setLineWidth(3 / s);
@@ -370,6 +377,57 @@ void ZDStencilDetailView::keyDown(const kit::Event& e) {
         }
         setNeedsDisplay(true);
     }
+}
+
+void ZDStencilDetailView::viewDidMoveToWindow() {
+    if (window()) window()->setAcceptsMouseMovedEvents(true);
+}
+
+void ZDStencilDetailView::mouseMoved(const kit::Event& e) {
+    updateLinkTargetAtPoint(convertPointFromView(e.locationInWindow, nullptr));
+}
+
+void ZDStencilDetailView::updateLinkTargetAtPoint(draw::Point p) {
+    std::shared_ptr<Graphic> target;
+    const long row = controller_.rowAtY(p.y);
+    if (row >= 0) {
+        const Row& r = controller_.rows()[static_cast<std::size_t>(row)];
+        if (r.kind == Row::Palette && r.model) {
+            const draw::Rect content = ZDStencilPaletteLayout::contentRect(*r.model);
+            const draw::Rect b = ZDStencilPaletteLayout::boundsForFrame(content, {bounds().size.width, r.height});
+            const double s = b.size.width > 0 ? bounds().size.width / b.size.width : 1;
+            target = ZDStencilPaletteLayout::linkGraphicUnderPoint(
+                *r.model, {p.x / s + b.origin.x, (p.y - r.y) / s + b.origin.y}, 5 / std::max(1.0, s));
+        }
+    }
+    if (target == linkTarget_) return;
+    linkTarget_ = target;
+    if (target) kit::Cursor::pointingHand().set();
+    else kit::Cursor::arrow().set();
+    setNeedsDisplay(true);
+}
+
+void ZDStencilDetailView::copy(kit::Object*) {
+    std::vector<std::shared_ptr<Graphic>> graphics = controller_.selectedGraphics();
+    if (graphics.empty() && paletteSelection_) graphics = {paletteSelection_};
+    if (graphics.empty()) return;  // nothing selected: the pasteboard stays as it is
+    ZDModel* model = graphics.front()->model();
+    kit::Pasteboard& pb = kit::Pasteboard::general();
+    pb.declareTypes({GraphicsPasteboardType}, nullptr);
+    PasteboardHelper::pasteboardHelper()->loadGraphics(graphics, model,
+                                                       model ? model->backgroundColor() : std::nullopt, 1.0, pb);
+}
+
+bool ZDStencilDetailView::validateMenuItem(kit::MenuItem& item) {
+    if (item.action() == kit::Selector("copy:"))
+        return !controller_.selectedGraphics().empty() || paletteSelection_ != nullptr;
+    return kit::View::validateMenuItem(item);
+}
+
+const kit::ActionTable& ZDStencilDetailView::actionTable() const {
+    static const kit::ActionTable table =
+        kit::ActionTable::of<ZDStencilDetailView>(kit::View::actionTable(), {{"copy:", &ZDStencilDetailView::copy}});
+    return table;
 }
 
 // ---- dragging out -----------------------------------------------------------------------

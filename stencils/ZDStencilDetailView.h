@@ -40,6 +40,17 @@ public:
     void mouseDragged(const kit::Event& e) override;
     void mouseUp(const kit::Event& e) override;
     void keyDown(const kit::Event& e) override;
+    void mouseMoved(const kit::Event& e) override;
+    void viewDidMoveToWindow() override;
+
+    // Edit > Copy: the selected graphic onto the general pasteboard.
+    void copy(kit::Object* sender);
+    bool validateMenuItem(kit::MenuItem& item) override;
+    const kit::ActionTable& actionTable() const override;
+    // The locked graphic with an action under the pointer in a palette row
+    // (drawn highlighted, the pointer a hand), or null.
+    const std::shared_ptr<Graphic>& linkTarget() const { return linkTarget_; }
+    void updateLinkTargetAtPoint(draw::Point p);
 
     // The graphic selected in a palette row (the controller keeps grid and list selections).
     const std::shared_ptr<Graphic>& paletteSelection() const { return paletteSelection_; }
@@ -85,6 +96,7 @@ private:
 
     ZDStencilDetailController& controller_;
     std::shared_ptr<Graphic> paletteSelection_;
+    std::shared_ptr<Graphic> linkTarget_;
     long paletteRow_ = -1;
     draw::Point downPoint_;
     bool mayDrag_ = false;
