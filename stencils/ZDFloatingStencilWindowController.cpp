@@ -13,6 +13,9 @@ ZDFloatingStencilWindowController::ZDFloatingStencilWindowController(std::string
 
 ZDFloatingStencilWindowController::~ZDFloatingStencilWindowController() {
     if (window_) window_->orderOut();
+    // The window's views refer to the browser: they go first.
+    window_.reset();
+    browser_.reset();
 }
 
 kit::Window* ZDFloatingStencilWindowController::window() {

@@ -42,6 +42,15 @@ kit::Selector sel(const char* name) { return kit::Selector(name); }
 class ZDIAllStencils::BrowserView : public kit::View {
 public:
     explicit BrowserView(const draw::Rect& frame) : kit::View(frame) {}
+    // A host may release the view before the browser.
+    ~BrowserView() override {
+        if (owner) owner->view_ = nullptr;
+    }
+    // The browser as a whole takes the focus (its keys go to the source list).
+    bool acceptsFirstResponder() const override { return true; }
+    void keyDown(const kit::Event& e) override {
+        if (navigation) navigation->listView().keyDown(e);
+    }
     void resizeSubviewsWithOldSize(draw::Size) override {
         layout();
         // A host too narrow for the panes side by side (a sidebar) stacks
@@ -113,9 +122,21 @@ ZDIAllStencils::ZDIAllStencils()
 }
 
 ZDIAllStencils::~ZDIAllStencils() {
-    if (view_ && view_->split) view_->split->setDelegate(nullptr);
-    if (view_ && view_->search) view_->search->setDelegate(nullptr);
-    if (view_ && view_->filter) view_->filter->setDelegate(nullptr);
+    if (!view_) return;
+    // The view outlives the browser (its host keeps it): nothing in it may call back.
+    view_->owner = nullptr;
+    if (view_->split) view_->split->setDelegate(nullptr);
+    if (view_->search) view_->search->setDelegate(nullptr);
+    if (view_->filter) view_->filter->setDelegate(nullptr);
+    if (view_->gear) view_->gear->setContextMenu(nullptr);
+    if (view_->options) view_->options->setContextMenu(nullptr);
+    for (kit::Control* c : std::initializer_list<kit::Control*>{view_->detach, view_->orientation})
+        if (c) c->setTarget(nullptr);
+    if (view_->detail) view_->detail->detailView().setDropOutsideHandler(nullptr);
+    if (view_->navigation) {
+        view_->navigation->listView().setMenuProvider(nullptr);
+        view_->navigation->listView().setDoubleClickHandler(nullptr);
+    }
 }
 
 std::unique_ptr<kit::View> ZDIAllStencils::loadView() {

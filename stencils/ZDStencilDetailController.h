@@ -162,6 +162,8 @@ public:
     // The background of rows of a canvas (nullopt: none).
     std::optional<draw::Color> currentBackgroundColor(const ZDModel* model) const;
 
+    // Expires when the controller goes (views that outlive it check it).
+    std::weak_ptr<bool> lifetime() const { return alive_; }
     // Told whenever the rows changed (the view re-lays itself out).
     void setRowsDidChangeHandler(std::function<void()> fn) { changed_ = std::move(fn); }
     // Told about failures the user should see (a failed save after a drop).

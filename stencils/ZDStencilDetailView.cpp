@@ -78,17 +78,19 @@ bool isLight(const std::optional<draw::Color>& c) {
 }  // namespace
 
 ZDStencilDetailView::ZDStencilDetailView(const draw::Rect& frame, ZDStencilDetailController& controller)
-    : kit::View(frame), controller_(controller) {
+    : kit::View(frame), controller_(controller), controllerAlive_(controller.lifetime()) {
     registerForDraggedTypes({GraphicsPasteboardType});
     controller_.setRowsDidChangeHandler([this] { rowsDidChange(); });
     controller_.setWidth(frame.size.width);
 }
 
-ZDStencilDetailView::~ZDStencilDetailView() { controller_.setRowsDidChangeHandler(nullptr); }
+ZDStencilDetailView::~ZDStencilDetailView() {
+    if (!controllerAlive_.expired()) controller_.setRowsDidChangeHandler(nullptr);
+}
 
 void ZDStencilDetailView::setFrame(const draw::Rect& frame) {
     kit::View::setFrame(frame);
-    controller_.setWidth(frame.size.width);
+    if (!controllerAlive_.expired()) controller_.setWidth(frame.size.width);
 }
 
 void ZDStencilDetailView::rowsDidChange() {
@@ -616,7 +618,7 @@ void ZDStencilDetailView::reviewScriptActions(long row) {
 // ---- the pane ---------------------------------------------------------------------------
 
 ZDStencilDetailPane::ZDStencilDetailPane(const draw::Rect& frame, ZDStencilDetailController& controller)
-    : kit::View(frame) {
+    : kit::View(frame), controller_(controller), controllerAlive_(controller.lifetime()) {
     setAutoresizingMask(WidthSizable | HeightSizable);
     auto scroll = std::make_unique<kit::ScrollView>(draw::Rect{0, 0, frame.size.width, frame.size.height});
     scroll->setAutoresizingMask(WidthSizable | HeightSizable);
@@ -637,7 +639,9 @@ ZDStencilDetailPane::ZDStencilDetailPane(const draw::Rect& frame, ZDStencilDetai
     });
 }
 
-ZDStencilDetailPane::~ZDStencilDetailPane() = default;
+ZDStencilDetailPane::~ZDStencilDetailPane() {
+    if (!controllerAlive_.expired()) controller_.setErrorHandler(nullptr);
+}
 
 void ZDStencilDetailPane::resizeSubviewsWithOldSize(draw::Size oldSize) {
     kit::View::resizeSubviewsWithOldSize(oldSize);

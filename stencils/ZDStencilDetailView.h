@@ -95,6 +95,7 @@ private:
     double backingScale() const;
 
     ZDStencilDetailController& controller_;
+    std::weak_ptr<bool> controllerAlive_;
     std::shared_ptr<Graphic> paletteSelection_;
     std::shared_ptr<Graphic> linkTarget_;
     long paletteRow_ = -1;
@@ -116,6 +117,8 @@ public:
     void refreshView();
 
 private:
+    ZDStencilDetailController& controller_;
+    std::weak_ptr<bool> controllerAlive_;
     kit::ScrollView* scroll_ = nullptr;
     ZDStencilDetailView* detail_ = nullptr;
 };

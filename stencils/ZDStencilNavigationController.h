@@ -53,6 +53,8 @@ public:
                                                 const std::vector<std::shared_ptr<ZLItem>>&)> fn) {
         onSelect_ = std::move(fn);
     }
+    // Expires when the controller goes (views that outlive it check it).
+    std::weak_ptr<bool> lifetime() const { return alive_; }
     // Told when the rows changed.
     void setRowsDidChangeHandler(std::function<void()> fn) { changed_ = std::move(fn); }
 
@@ -113,4 +115,5 @@ private:
     std::function<void(const std::vector<std::string>&, const std::vector<std::shared_ptr<ZLItem>>&)> onSelect_;
     std::function<void()> changed_;
     std::function<void(const std::string&)> onlineSearch_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -36,11 +36,13 @@ void drawLabel(draw::Context& context, const std::string& text, draw::Point at, 
 }  // namespace
 
 ZDStencilSourceListView::ZDStencilSourceListView(const draw::Rect& frame, ZDStencilNavigationController& controller)
-    : kit::View(frame), controller_(controller) {
+    : kit::View(frame), controller_(controller), controllerAlive_(controller.lifetime()) {
     controller_.setRowsDidChangeHandler([this] { rowsDidChange(); });
 }
 
-ZDStencilSourceListView::~ZDStencilSourceListView() { controller_.setRowsDidChangeHandler(nullptr); }
+ZDStencilSourceListView::~ZDStencilSourceListView() {
+    if (!controllerAlive_.expired()) controller_.setRowsDidChangeHandler(nullptr);
+}
 
 void ZDStencilSourceListView::rowsDidChange() {
     double height = static_cast<double>(controller_.rows().size()) * Nav::RowHeight;

@@ -5,6 +5,7 @@
 // select and fold them. A flipped view, as tall as its rows, in the
 // navigation pane's scroll view.
 
+#include <functional>
 #include <memory>
 
 #include "kit/View.h"
@@ -37,6 +38,7 @@ public:
 
 private:
     ZDStencilNavigationController& controller_;
+    std::weak_ptr<bool> controllerAlive_;
     long anchor_ = -1;
     std::function<std::shared_ptr<kit::Menu>()> menuProvider_;
     std::shared_ptr<kit::Menu> menu_;
