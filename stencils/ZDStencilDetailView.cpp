@@ -15,6 +15,7 @@
 #include "draw/Context.h"
 #include "draw/Font.h"
 #include "draw/TextLayout.h"
+#include "foundation/PropertyList.h"
 #include "foundation/Strings.h"
 #include "helpers.subproj/PasteboardHelper.h"
 #include "kit/Alert.h"
@@ -44,12 +45,14 @@ draw::TextAttributes textAttributes(double size, bool bold, draw::Color color) {
     return a;
 }
 
+// One line clipped to the width, or (wrapped) lines down to maxHeight.
 void drawText(draw::Context& context, const std::string& text, draw::Point at, double width, double size, bool bold,
-              draw::Color color) {
+              draw::Color color, double wrappedHeight = 0) {
     if (text.empty() || width <= 0) return;
-    draw::TextLayout layout(draw::AttributedString(text, textAttributes(size, bold, color)), width);
+    draw::TextLayout layout(draw::AttributedString(text, textAttributes(size, bold, color)),
+                            wrappedHeight > 0 ? width : draw::TextLayout::UnboundedWidth);
     context.saveGState();
-    context.clipToRect({at.x, at.y, width, size * 1.6});
+    context.clipToRect({at.x, at.y, width, wrappedHeight > 0 ? wrappedHeight : size * 1.6});
     context.drawTextLayout(layout, at);
     context.restoreGState();
 }
@@ -179,7 +182,7 @@ void ZDStencilDetailView::drawRow(long index, draw::Context& context) {
             drawText(context, r.title, {90, r.y + 10}, width - 100, 13, true, text);
             if (r.onlineItem->description())
                 drawText(context, *r.onlineItem->description(), {90, r.y + 32}, width - 104, 12, false,
-                         draw::Color::calibratedGray(0.3, 1));
+                         draw::Color::calibratedGray(0.3, 1), r.height - 72);
             const draw::Rect button = downloadButtonFrame(index);
             context.fillRect(button, state.downloading ? draw::Color::calibratedGray(0.8, 1)
                                                        : draw::Color::calibratedRGB(0.2, 0.45, 0.9, 1));
@@ -233,7 +236,18 @@ void ZDStencilDetailView::drawRow(long index, draw::Context& context) {
             const draw::Rect b = g.geometricBounds();
             drawText(context, points(b.size.width) + " × " + points(b.size.height) + " pt",
                      {x, r.y + 32}, width - x - 8, 11, false, fg);
-            if (g.notes()) drawText(context, g.notes()->string(), {x, r.y + 50}, width - x - 8, 11, false, fg);
+            double y = r.y + 50;
+            if (g.userData().isDictionary() && !g.userData().dictionaryValue().empty()) {
+                // Custom data, key: value, on one line.
+                std::string data;
+                for (const auto& [k, v] : g.userData().dictionaryValue()) {
+                    if (!data.empty()) data += ", ";
+                    data += k + ": " + (v.isString() ? v.stringValue() : fnd::formatReal(v.realValue()));
+                }
+                drawText(context, data, {x, y}, width - x - 8, 11, false, fg);
+                y += 18;
+            }
+            if (g.notes()) drawText(context, g.notes()->string(), {x, y}, width - x - 8, 11, false, fg, r.y + r.height - y - 6);
             context.fillRect({0, r.y + r.height - 1, width, 1}, draw::Color::calibratedGray(0.85, 1));
             break;
         }
