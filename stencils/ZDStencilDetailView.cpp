@@ -28,6 +28,7 @@
 #include "stencils/ZDAbstractStencilView.h"
 #include "stencils/ZDStencilDetailController.h"
 #include "stencils/ZDStencilPaletteLayout.h"
+#include "stencils/ZDIStencil.h"
 #include "ZorvLibrary/ZLLibrary.h"
 
 using Row = ZDStencilDetailController::Row;
@@ -323,6 +324,7 @@ void ZDStencilDetailView::mouseDown(const kit::Event& e) {
     const draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
     downPoint_ = p;
     mayDrag_ = false;
+    dragStencilRow_ = -1;
     const long row = controller_.rowAtY(p.y);
     paletteSelection_.reset();
     paletteRow_ = -1;
@@ -334,7 +336,12 @@ void ZDStencilDetailView::mouseDown(const kit::Event& e) {
     const Row& r = controller_.rows()[static_cast<std::size_t>(row)];
     switch (r.kind) {
         case Row::CanvasHeader:
-            controller_.setCanvasExpanded(r.model, !controller_.isCanvasExpanded(r.model));
+            // The triangle folds; elsewhere the header drags its stencil.
+            if (p.x < 20) controller_.setCanvasExpanded(r.model, !controller_.isCanvasExpanded(r.model));
+            else dragStencilRow_ = row;
+            break;
+        case Row::Header:
+            dragStencilRow_ = row;
             break;
         case Row::Warning:
             controller_.clearSelection();
@@ -367,14 +374,37 @@ void ZDStencilDetailView::mouseDown(const kit::Event& e) {
 }
 
 void ZDStencilDetailView::mouseDragged(const kit::Event& e) {
-    if (!mayDrag_) return;
     const draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
     if (std::hypot(p.x - downPoint_.x, p.y - downPoint_.y) < 3) return;
+    if (dragStencilRow_ >= 0) {
+        const long row = dragStencilRow_;
+        dragStencilRow_ = -1;
+        dragStencilOfRow(row, e);
+        return;
+    }
+    if (!mayDrag_) return;
     mayDrag_ = false;
     dragSelectionWithEvent(e);
 }
 
-void ZDStencilDetailView::mouseUp(const kit::Event&) { mayDrag_ = false; }
+void ZDStencilDetailView::mouseUp(const kit::Event&) {
+    mayDrag_ = false;
+    dragStencilRow_ = -1;
+}
+
+bool ZDStencilDetailView::dragStencilOfRow(long row, const kit::Event& e) {
+    if (row < 0 || row >= static_cast<long>(controller_.rows().size())) return false;
+    const Row& r = controller_.rows()[static_cast<std::size_t>(row)];
+    if (!r.presenter || r.presenter->isGone()) return false;
+    // The stencil travels as its file (the inspector tab strip makes it a tab).
+    kit::DraggingItem item;
+    item.pasteboardData.emplace_back(ZDIStencil::StencilInspectorDragType, r.presenter->fileURL());
+    item.pasteboardData.emplace_back("public.file-url", "file://" + r.presenter->fileURL());
+    item.draggingFrame = {0, r.y, bounds().size.width, r.height};
+    draggedData_.clear();  // not graphics: no Recents
+    auto session = kit::beginDraggingSession(*this, {std::move(item)}, e, this);
+    return session != nullptr;
+}
 
 void ZDStencilDetailView::keyDown(const kit::Event& e) {
     bool moved = false;

@@ -64,6 +64,8 @@ public:
     // Starts a drag of the selected graphic (the event: the mouse-down or a
     // drag); false when nothing is selected.
     bool dragSelectionWithEvent(const kit::Event& e);
+    // Starts a drag of a header row's stencil file (for the inspector tab strip).
+    bool dragStencilOfRow(long row, const kit::Event& e);
     // A drop of graphics onto the canvas of the row under a view point.
     kit::DragOperation dragOperationAtPoint(draw::Point p, kit::DraggingInfo& info) const;
     bool dropGraphicsFromPasteboard(kit::Pasteboard& pasteboard, draw::Point p);
@@ -101,6 +103,7 @@ private:
     long paletteRow_ = -1;
     draw::Point downPoint_;
     bool mayDrag_ = false;
+    long dragStencilRow_ = -1;
     long dropRow_ = -1;
     std::vector<std::pair<std::string, std::string>> draggedData_;
     std::function<void(kit::Pasteboard&)> droppedOutside_;

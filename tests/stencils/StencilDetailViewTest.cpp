@@ -118,6 +118,19 @@ TEST_F(DetailViewTest, ADropOnAWritableStencilIsSavedAndADropOutsideFeedsRecents
     EXPECT_EQ(outside, 1);
 }
 
+TEST_F(DetailViewTest, AStencilHeaderDragsItsFile) {
+    auto a = writeStencil(root / "A.dvstencil", {{"One", shapes(2)}});
+    load({a});
+    ZDStencilDetailView& view = pane_->detailView();
+    const auto down = kit::Event::mouse(kit::EventType::LeftMouseDown, view.convertPointToView({100, 10}, nullptr), window.get());
+    ASSERT_TRUE(view.dragStencilOfRow(0, down));
+    ASSERT_NE(kit::currentDraggingSession(), nullptr);
+    auto data = kit::currentDraggingSession()->draggingPasteboard().dataForType("com.zorvworks.zorvdravel.stencil.URL");
+    ASSERT_TRUE(data);
+    EXPECT_EQ(*data, a);
+    kit::cancelDraggingSession();
+}
+
 TEST_F(DetailViewTest, ADropOfThePanesOwnShapeOnItselfIsRefused) {
     auto a = writeStencil(root / "A.dvstencil", {{"One", shapes(2)}});
     load({a});
