@@ -13,6 +13,9 @@
 #include "kit/Menu.h"
 #include "kit/TestHooks.h"
 #include "foundation/NotificationCenter.h"
+#include "inspectors.subproj/framework/ZDInspectorRegistry.h"
+#include "kit/SplitView.h"
+#include "stencils/ZDFloatingStencilWindowController.h"
 #include "stencils/ZDIAllStencils.h"
 #include "stencils/ZDSearchSourceList.h"
 #include "stencils/ZDStencilDetailController.h"
@@ -311,6 +314,58 @@ TEST_F(BrowserTest, ADownloadedStencilIsCopiedUnderAFreeName) {
     EXPECT_FALSE(browser.moveStencilToContainer((root / "missing.dvstencil").string()));
     kit::testing::setAlertResponder(nullptr);
     EXPECT_EQ(alerts, 1);  // the failure is shown
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BrowserTest, SplitRulesAt439And440And476And296) {
+    struct Case {
+        double width;
+        bool collapsedAfterSideBySide;
+    } cases[] = {{439, true}, {440, false}};
+    for (const Case& c : cases) {
+        ZDIAllStencils browser;
+        browser.view()->setFrameSize({1000, 600});
+        browser.toggleSplitViewOrientation(1);  // stacked
+        ASSERT_FALSE(browser.isSideBySide());
+        browser.view()->setFrameSize({c.width, 600});
+        browser.toggleSplitViewOrientation(0);
+        EXPECT_EQ(browser.isNavigationCollapsed(), c.collapsedAfterSideBySide) << c.width;
+        // Half the width, as far as the detail pane's 296 points allow.
+        if (!c.collapsedAfterSideBySide)
+            EXPECT_DOUBLE_EQ(browser.splitPosition(),
+                             std::min(c.width / 2, c.width - browser.splitView()->dividerThickness() - 296));
+    }
+    // Side by side, a split view of at most divider + 476 collapses the navigation pane.
+    ZDIAllStencils browser;
+    browser.view()->setFrameSize({800, 600});
+    kit::SplitView& split = *browser.splitView();
+    const double t = split.dividerThickness();
+    browser.view()->setFrameSize({t + 477, 600});
+    EXPECT_FALSE(browser.isNavigationCollapsed());
+    browser.view()->setFrameSize({t + 476, 600});
+    EXPECT_TRUE(browser.isNavigationCollapsed());
+    // The divider stops 296 points short of the far end, and 180 from the near one.
+    browser.view()->setFrameSize({800, 600});
+    EXPECT_DOUBLE_EQ(browser.splitViewConstrainMaxCoordinate(split, 790, 0), 800 - t - 296);
+    EXPECT_DOUBLE_EQ(browser.splitViewConstrainMinCoordinate(split, 20, 0), 180);
+    EXPECT_DOUBLE_EQ(browser.splitViewConstrainSplitPosition(split, 200.6, 0), 201);
+}
+
+TEST_F(BrowserTest, DetachingOpensTheFloatingBrowserWithTheSameState) {
+    fnd::UserDefaults::standardUserDefaults().setInteger("StencilBrowserDisplayPreference", 0);
+    ZDIAllStencils browser;
+    browser.view()->setFrameSize({700, 500});
+    browser.setFilterString("arr");
+    browser.detachStencils();
+    ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+    ASSERT_NE(registry->stencilBrowserWindow(), nullptr);
+    EXPECT_TRUE(registry->stencilBrowserWindow()->isVisible());
+    EXPECT_EQ(registry->stencilBrowserWindow()->stencilBrowser()->detailController().filterString(), "arr");
+    EXPECT_EQ(fnd::UserDefaults::standardUserDefaults().integerForKey("StencilBrowserDisplayPreference"), 1);
+    registry->removeAllFloatingWindows();
 }
 
 }  // namespace
