@@ -29,6 +29,7 @@
 #include "stencils/ZDStencilDetailController.h"
 #include "stencils/ZDStencilPaletteLayout.h"
 #include "stencils/ZDIStencil.h"
+#include "stencils/ZDStencilMetadataPopover.h"
 #include "ZorvLibrary/ZLLibrary.h"
 
 using Row = ZDStencilDetailController::Row;
@@ -355,16 +356,19 @@ void ZDStencilDetailView::mouseDown(const kit::Event& e) {
             const long cell = r.grid->cellAtPoint({p.x, p.y - r.y});
             if (cell < 0) controller_.clearSelection();
             else controller_.selectGraphicAt(row, cell), mayDrag_ = true;
+            if (cell >= 0 && e.clickCount == 2) showMetadataOfSelection();
             break;
         }
         case Row::ListGraphic:
             controller_.selectGraphicAt(row, 0);
             mayDrag_ = true;
+            if (e.clickCount == 2) showMetadataOfSelection();
             break;
         case Row::Palette:
             controller_.clearSelection();
             paletteSelection_ = paletteGraphicAt(row, p);
             if (paletteSelection_) paletteRow_ = row, mayDrag_ = true;
+            if (paletteSelection_ && e.clickCount == 2) showMetadataOfSelection();
             break;
         default:
             controller_.clearSelection();
@@ -474,6 +478,13 @@ const kit::ActionTable& ZDStencilDetailView::actionTable() const {
     static const kit::ActionTable table =
         kit::ActionTable::of<ZDStencilDetailView>(kit::View::actionTable(), {{"copy:", &ZDStencilDetailView::copy}});
     return table;
+}
+
+void ZDStencilDetailView::showMetadataOfSelection() {
+    std::vector<std::shared_ptr<Graphic>> graphics = controller_.selectedGraphics();
+    if (graphics.empty() && paletteSelection_) graphics = {paletteSelection_};
+    if (graphics.empty()) return;
+    ZDStencilMetadataPopover::sharedMetadataPopover().showPopoverAtRect(pictureFrameOfSelection(), this, *graphics.front());
 }
 
 // ---- dragging out -----------------------------------------------------------------------

@@ -54,6 +54,8 @@ public:
 
     // The graphic selected in a palette row (the controller keeps grid and list selections).
     const std::shared_ptr<Graphic>& paletteSelection() const { return paletteSelection_; }
+    // A double click: the selected graphic's notes and custom data in the shared popover.
+    void showMetadataOfSelection();
     // Where a graphic's picture lies in a view point's row, for drag images.
     draw::Rect pictureFrameOfSelection() const;
     // The drag image of a picture of the size from a square area: fitted,

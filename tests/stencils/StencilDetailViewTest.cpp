@@ -176,3 +176,44 @@ TEST_F(DetailViewTest, PaletteRowsHoverLinksAndHitOnlyMatches) {
 }
 
 }  // namespace
+
+#include "kit/Popover.h"
+#include "stencils/ZDStencilMetadataPopover.h"
+
+namespace {
+
+TEST(StencilMetadataPopover, SizesAndContent) {
+    EXPECT_EQ(ZDStencilMetadataPopover::contentSizeForTableWidth(300), (draw::Size{360, 230}));
+    EXPECT_EQ(ZDStencilMetadataPopover::contentSizeForTableWidth(150), (draw::Size{240, 230}));
+    EXPECT_EQ(ZDStencilMetadataPopover::contentSizeForTableWidth(std::numeric_limits<double>::infinity()),
+              (draw::Size{240, 230}));
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
+    EXPECT_TRUE(ZDStencilMetadataPopover::contentForGraphic(*g).isEmpty());
+    g->setNotesString("Rack unit", nullptr);
+    g->setUserData(fnd::dict({{"Vendor", fnd::Value("Acme")}, {"Ports", fnd::Value(24LL)}}), nullptr);
+    const auto c = ZDStencilMetadataPopover::contentForGraphic(*g);
+    EXPECT_EQ(c.notes, "Rack unit");
+    ASSERT_EQ(c.data.size(), 2u);
+    EXPECT_EQ(c.data[0], (std::pair<std::string, std::string>{"Ports", "24"}));
+}
+
+TEST_F(DetailViewTest, DoubleClickingTwoGraphicsLeavesOnePopoverForTheSecond) {
+    auto a = writeStencil(root / "A.dvstencil", {{"One", shapes(3)}});
+    load({a});
+    window->orderFront();
+    ZDStencilDetailView& view = pane_->detailView();
+    auto& shared = ZDStencilMetadataPopover::sharedMetadataPopover();
+    view.mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, pointOfCell(2, 0), window.get(), 0, 2));
+    kit::Popover* first = shared.previouslyPresentedPopover();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isShown());
+    view.mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, pointOfCell(2, 1), window.get(), 0, 2));
+    kit::Popover* second = shared.previouslyPresentedPopover();
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->isShown());
+    EXPECT_EQ(controller.selectedGraphics()[0]->graphicName(), "Shape 1");
+    shared.close();
+    EXPECT_EQ(shared.previouslyPresentedPopover(), nullptr);
+}
+
+}  // namespace
