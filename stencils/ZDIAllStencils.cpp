@@ -437,6 +437,18 @@ std::shared_ptr<kit::Menu> ZDIAllStencils::viewOptionsMenu() {
         add(detail_->stencilViewMode() == ZDStencilDetailController::StencilWellViewMode ? "Reverse Grid Order"
                                                                                           : "Reverse List Order",
             "toggleGraphicSortOrder:", 0, 0);
+        if (detail_->stencilViewMode() == ZDStencilDetailController::StencilListViewMode) {
+            menu->addItem(kit::MenuItem::separatorItem());
+            add("Row Height", nullptr, 0, 0);
+            add("Compact", "changeStencilListRowHeight:", 1, 1);
+            add("Maximum", "changeStencilListRowHeight:", 0, 1);
+            menu->addItem(kit::MenuItem::separatorItem());
+            add("Visible Metadata", nullptr, 0, 0);
+            add("Object Name", "changeStencilListShow:", 0, 1);
+            add("Dimensions", "changeStencilListShow:", 1, 1);
+            add("Notes", "changeStencilListShow:", 2, 1);
+            add("Custom Data", "changeStencilListShow:", 3, 1);
+        }
         menu->addItem(kit::MenuItem::separatorItem());
         add("Show objects on non-printing layers", "changeStencilListShowNonPrinting:", 0, 0);
     }
@@ -463,6 +475,11 @@ bool ZDIAllStencils::validateMenuItem(kit::MenuItem& item) {
         item.setState(item.tag() == detail_->stencilBackgroundColor() ? kit::ControlState::On : kit::ControlState::Off);
     else if (name == "toggleGraphicSortOrder:")
         item.setState(detail_->displaysReversedZOrder() ? kit::ControlState::On : kit::ControlState::Off);
+    else if (name == "changeStencilListRowHeight:")
+        item.setState((item.tag() == 1) == detail_->listPreference(ZDStencilListViewCompactPreference) ? kit::ControlState::On
+                                                                                                    : kit::ControlState::Off);
+    else if (name == "changeStencilListShow:")
+        item.setState(detail_->listPreference(listShowKey(item.tag())) ? kit::ControlState::On : kit::ControlState::Off);
     else if (name == "changeStencilListShowNonPrinting:")
         item.setState(detail_->showsNonPrintingGraphics() ? kit::ControlState::On : kit::ControlState::Off);
     return item.isEnabled();
@@ -539,6 +556,24 @@ void ZDIAllStencils::changeStencilBackgroundColor(kit::Object* sender) {
 
 void ZDIAllStencils::toggleGraphicSortOrder(kit::Object*) { detail_->toggleGraphicSortOrder(); }
 
+const char* ZDIAllStencils::listShowKey(long tag) {
+    static const char* const keys[] = {ZDStencilListViewShowNamePreference, ZDStencilListViewShowDimensionsPreference,
+                                       ZDStencilListViewShowNotesPreference, ZDStencilListViewShowMetadataPreference};
+    return keys[std::clamp(tag, 0L, 3L)];
+}
+
+void ZDIAllStencils::changeStencilListRowHeight(kit::Object* sender) {
+    if (auto* item = dynamic_cast<kit::MenuItem*>(sender))
+        detail_->setListPreference(ZDStencilListViewCompactPreference, item->tag() == 1);
+}
+
+void ZDIAllStencils::changeStencilListShow(kit::Object* sender) {
+    if (auto* item = dynamic_cast<kit::MenuItem*>(sender)) {
+        const char* key = listShowKey(item->tag());
+        detail_->setListPreference(key, !detail_->listPreference(key));
+    }
+}
+
 void ZDIAllStencils::changeStencilListShowNonPrinting(kit::Object*) {
     detail_->setShowsNonPrintingGraphics(!detail_->showsNonPrintingGraphics());
 }
@@ -557,7 +592,9 @@ const kit::ActionTable& ZDIAllStencils::actionTable() const {
          {"changeStencilViewMode:", &ZDIAllStencils::changeStencilViewMode},
          {"changeStencilBackgroundColor:", &ZDIAllStencils::changeStencilBackgroundColor},
          {"toggleGraphicSortOrder:", &ZDIAllStencils::toggleGraphicSortOrder},
-         {"changeStencilListShowNonPrinting:", &ZDIAllStencils::changeStencilListShowNonPrinting}});
+         {"changeStencilListShowNonPrinting:", &ZDIAllStencils::changeStencilListShowNonPrinting},
+         {"changeStencilListRowHeight:", &ZDIAllStencils::changeStencilListRowHeight},
+         {"changeStencilListShow:", &ZDIAllStencils::changeStencilListShow}});
     return table;
 }
 

@@ -123,6 +123,10 @@ public:
     void changeStencilBackgroundColor(kit::Object* sender);
     void toggleGraphicSortOrder(kit::Object* sender);
     void changeStencilListShowNonPrinting(kit::Object* sender);
+    void changeStencilListRowHeight(kit::Object* sender);
+    void changeStencilListShow(kit::Object* sender);
+    // The list-row preference of a "Visible Metadata" item's tag.
+    static const char* listShowKey(long tag);
     bool validateMenuItem(kit::MenuItem& item) override;
     const kit::ActionTable& actionTable() const override;
 

@@ -1,12 +1,16 @@
 #include "stencils/ZDStencilDetailController.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "draw/AttributedString.h"
+#include "draw/Font.h"
+#include "draw/TextLayout.h"
 #include "foundation/Log.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
@@ -252,6 +256,32 @@ void ZDStencilDetailController::setShowsNonPrintingGraphics(bool on) {
     rebuild(true);
 }
 
+bool ZDStencilDetailController::listPreference(const char* key) const {
+    const fnd::Value v = defaults().objectForKey(key);
+    return v.isNull() ? true : defaults().boolForKey(key);
+}
+
+void ZDStencilDetailController::setListPreference(const char* key, bool on) {
+    defaults().setBool(key, on);
+    rebuild(false);
+}
+
+double ZDStencilDetailController::listRowHeight(const Graphic& g) const {
+    if (listPreference(ZDStencilListViewCompactPreference)) return ListRowHeight;
+    double h = 12;
+    if (listPreference(ZDStencilListViewShowNamePreference)) h += 20;
+    if (listPreference(ZDStencilListViewShowDimensionsPreference)) h += 18;
+    if (listPreference(ZDStencilListViewShowMetadataPreference) && g.userData().isDictionary() &&
+        !g.userData().dictionaryValue().empty())
+        h += 18;
+    if (listPreference(ZDStencilListViewShowNotesPreference) && g.notes()) {
+        draw::TextAttributes a = draw::AttributedString::defaultAttributes();
+        a.font = draw::Font::systemFont(11);
+        h += draw::TextLayout(draw::AttributedString(g.notes()->string(), a), std::max(40.0, width_ - 90)).usedSize().height;
+    }
+    return std::max(ListRowHeight, std::ceil(h + 8));
+}
+
 std::optional<draw::Color> ZDStencilDetailController::currentBackgroundColor(const ZDModel* model) const {
     switch (background_) {
         case 1: return draw::Color::blackColor();
@@ -375,7 +405,7 @@ void ZDStencilDetailController::rebuild(bool clearCaches) {
                     l.presenter = item.presenter;
                     l.model = model;
                     l.graphic = g;
-                    l.height = ListRowHeight;
+                    l.height = listRowHeight(*g);
                     add(std::move(l));
                 }
                 continue;

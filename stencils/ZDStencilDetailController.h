@@ -39,6 +39,12 @@ inline constexpr const char* StencilViewModePreference = "StencilViewMode";     
 inline constexpr const char* StencilBackgroundColorPreference = "StencilBackgroundColor";  // "file", "black", "white"
 inline constexpr const char* StencilListReversedOrderPreference = "StencilListReversedOrder";
 inline constexpr const char* ZDStencilListViewShowNonPrintingPreference = "ZDStencilListViewShowNonPrintingPreference";
+// List rows: compact (100 points) or as tall as their text; which texts show.
+inline constexpr const char* ZDStencilListViewCompactPreference = "ZDStencilListViewCompactPreference";
+inline constexpr const char* ZDStencilListViewShowNamePreference = "ZDStencilListViewShowNamePreference";
+inline constexpr const char* ZDStencilListViewShowDimensionsPreference = "ZDStencilListViewShowDimensionsPreference";
+inline constexpr const char* ZDStencilListViewShowNotesPreference = "ZDStencilListViewShowNotesPreference";
+inline constexpr const char* ZDStencilListViewShowMetadataPreference = "ZDStencilListViewShowMetadataPreference";
 
 class ZDStencilDetailController {
 public:
@@ -111,6 +117,11 @@ public:
     bool displaysReversedZOrder() const { return reversed_; }
     void toggleGraphicSortOrder();
     bool showsNonPrintingGraphics() const;
+    // The list-row preferences above (all on by default); a change re-lays the rows.
+    bool listPreference(const char* key) const;
+    void setListPreference(const char* key, bool on);
+    // A list row's height: 100 when compact, else enough for its texts (at least 100).
+    double listRowHeight(const Graphic& graphic) const;
     void setShowsNonPrintingGraphics(bool on);
 
     // The graphics of a canvas the pane lists: those the filter leaves, on

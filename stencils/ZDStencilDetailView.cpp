@@ -234,12 +234,19 @@ void ZDStencilDetailView::drawRow(long index, draw::Context& context) {
             const Graphic& g = *r.graphic;
             const std::string name = g.graphicName().empty() ? shortHumanReadableDescription(g) : g.graphicName();
             const double x = 10 + ListPictureArea + 12;
-            drawText(context, name, {x, r.y + 12}, width - x - 8, 12, true, fg);
+            double y = r.y + 12;
+            if (controller_.listPreference(ZDStencilListViewShowNamePreference)) {
+                drawText(context, name, {x, y}, width - x - 8, 12, true, fg);
+                y += 20;
+            }
             const draw::Rect b = g.geometricBounds();
-            drawText(context, points(b.size.width) + " × " + points(b.size.height) + " pt",
-                     {x, r.y + 32}, width - x - 8, 11, false, fg);
-            double y = r.y + 50;
-            if (g.userData().isDictionary() && !g.userData().dictionaryValue().empty()) {
+            if (controller_.listPreference(ZDStencilListViewShowDimensionsPreference)) {
+                drawText(context, points(b.size.width) + " × " + points(b.size.height) + " pt", {x, y}, width - x - 8, 11,
+                         false, fg);
+                y += 18;
+            }
+            if (controller_.listPreference(ZDStencilListViewShowMetadataPreference) && g.userData().isDictionary() &&
+                !g.userData().dictionaryValue().empty()) {
                 // Custom data, key: value, on one line.
                 std::string data;
                 for (const auto& [k, v] : g.userData().dictionaryValue()) {
@@ -249,7 +256,8 @@ void ZDStencilDetailView::drawRow(long index, draw::Context& context) {
                 drawText(context, data, {x, y}, width - x - 8, 11, false, fg);
                 y += 18;
             }
-            if (g.notes()) drawText(context, g.notes()->string(), {x, y}, width - x - 8, 11, false, fg, r.y + r.height - y - 6);
+            if (g.notes() && controller_.listPreference(ZDStencilListViewShowNotesPreference))
+                drawText(context, g.notes()->string(), {x, y}, width - x - 8, 11, false, fg, r.y + r.height - y - 6);
             context.fillRect({0, r.y + r.height - 1, width, 1}, draw::Color::calibratedGray(0.85, 1));
             break;
         }

@@ -337,3 +337,35 @@ TEST_F(PresenterFileTest, AnotherProgramsWriteIsReadAgainOurOwnSaveIsNot) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DetailTest, ListRowsAreCompactOrAsTallAsTheirText) {
+    for (const char* k : {ZDStencilListViewCompactPreference, ZDStencilListViewShowNotesPreference}) defaults.removeObjectForKey(k);
+    auto portfolio = makePortfolio({{"One", {{"Short"}, {"Long"}}}});
+    std::string notes;
+    for (int i = 0; i < 40; ++i) notes += "a long note about this shape ";
+    for (const auto& g : portfolio->models().front()->graphics())
+        if (g->graphicName() == "Long") g->setNotesString(notes, nullptr);
+    const std::string path = (root / "L.dvstencil").string();
+    ASSERT_TRUE(writePortfolio(*portfolio, path, NativeWriteOptions{}).ok());
+    auto c = loaded({path});
+    c->setStencilViewMode(ZDStencilDetailController::StencilListViewMode);
+    auto heights = [&] {
+        std::vector<double> out;
+        for (const Row& r : c->rows())
+            if (r.kind == Row::ListGraphic) out.push_back(r.height);
+        return out;
+    };
+    EXPECT_EQ(heights(), (std::vector<double>{100, 100}));  // compact by default
+    c->setListPreference(ZDStencilListViewCompactPreference, false);
+    auto tall = heights();
+    ASSERT_EQ(tall.size(), 2u);
+    EXPECT_EQ(std::min(tall[0], tall[1]), 100);
+    EXPECT_GT(std::max(tall[0], tall[1]), 100);
+    c->setListPreference(ZDStencilListViewShowNotesPreference, false);  // without notes: back to 100
+    EXPECT_EQ(heights(), (std::vector<double>{100, 100}));
+    for (const char* k : {ZDStencilListViewCompactPreference, ZDStencilListViewShowNotesPreference}) defaults.removeObjectForKey(k);
+}
+
+}  // namespace

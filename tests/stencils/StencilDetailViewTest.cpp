@@ -36,6 +36,7 @@ protected:
     void SetUp() override {
         StencilTest::SetUp();
         fnd::UserDefaults::standardUserDefaults().removeObjectForKey(StencilViewModePreference);
+        controller.setStencilViewMode(ZDStencilDetailController::StencilWellViewMode);
         window = std::make_unique<kit::Window>(draw::Rect{100, 100, 320, 600}, kit::WindowStyle::Titled);
         auto pane = std::make_unique<ZDStencilDetailPane>(draw::Rect{0, 0, 320, 600}, controller);
         pane_ = pane.get();
