@@ -11,16 +11,14 @@
 #include "foundation/UserDefaults.h"
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
 #include "kit/Application.h"
-#include "kit/Button.h"
-#include "kit/ContextButton.h"
 #include "kit/DocumentController.h"
 #include "kit/Menu.h"
 #include "kit/Pasteboard.h"
-#include "kit/SegmentedControl.h"
 #include "kit/SplitView.h"
 #include "kit/Window.h"
 #include "kit/Workspace.h"
 #include "stencils/ZDFloatingStencilWindowController.h"
+#include "stencils/ZDStencilBarButton.h"
 #include "stencils/ZDStencilDetailController.h"
 #include "stencils/ZDStencilDetailView.h"
 #include "stencils/ZDStencilNavigationController.h"
@@ -81,10 +79,10 @@ public:
     }
     kit::TextField* search = nullptr;
     kit::TextField* filter = nullptr;
-    kit::ContextButton* gear = nullptr;
-    kit::ContextButton* options = nullptr;
-    kit::Button* detach = nullptr;
-    kit::SegmentedControl* orientation = nullptr;
+    ZDStencilBarButton* gear = nullptr;
+    ZDStencilBarButton* options = nullptr;
+    ZDStencilBarButton* detach = nullptr;
+    ZDStencilBarButton* orientation = nullptr;
     kit::SplitView* split = nullptr;
     ZDStencilSourceListPane* navigation = nullptr;
     ZDStencilDetailPane* detail = nullptr;
@@ -130,8 +128,8 @@ ZDIAllStencils::~ZDIAllStencils() {
     if (view_->filter) view_->filter->setDelegate(nullptr);
     if (view_->gear) view_->gear->setContextMenu(nullptr);
     if (view_->options) view_->options->setContextMenu(nullptr);
-    for (kit::Control* c : std::initializer_list<kit::Control*>{view_->detach, view_->orientation})
-        if (c) c->setTarget(nullptr);
+    for (ZDStencilBarButton* b : {view_->detach, view_->orientation})
+        if (b) b->setActionHandler(nullptr);
     if (view_->detail) view_->detail->detailView().setDropOutsideHandler(nullptr);
     if (view_->navigation) {
         view_->navigation->listView().setMenuProvider(nullptr);
@@ -158,34 +156,24 @@ std::unique_ptr<kit::View> ZDIAllStencils::loadView() {
     root->filter = filter.get();
     root->addSubview(std::move(filter));
 
-    auto orientation = std::make_unique<kit::SegmentedControl>(draw::Rect{0, 0, 56, 22}, 2);
-    orientation->setLabel("◫", 0);
-    orientation->setLabel("⊟", 1);
-    orientation->setToolTip(fnd::localizedString("Side by Side"), 0);
-    orientation->setToolTip(fnd::localizedString("Stacked"), 1);
-    orientation->setSelectedSegment(0);
-    orientation->setTarget(this);
-    orientation->setAction(sel("toggleSplitViewOrientation:"));
+    auto orientation = std::make_unique<ZDStencilBarButton>(draw::Rect{0, 0, 28, 22}, "⊟",
+                                                            fnd::localizedString("Side by Side or Stacked"));
+    orientation->setActionHandler([this] { toggleSplitViewOrientation(vertical_ ? 1 : 0); });
     orientation->setHidden(true);
     root->orientation = orientation.get();
     root->addSubview(std::move(orientation));
 
-    auto gear = std::make_unique<kit::ContextButton>(draw::Rect{0, 0, 28, 22});
-    gear->setTitle("⚙");
-    gear->setToolTip(fnd::localizedString("Stencil Actions"));
+    auto gear = std::make_unique<ZDStencilBarButton>(draw::Rect{0, 0, 28, 22}, "⚙", fnd::localizedString("Stencil Actions"));
     root->gear = gear.get();
     root->addSubview(std::move(gear));
 
-    auto options = std::make_unique<kit::ContextButton>(draw::Rect{0, 0, 28, 22});
-    options->setTitle("☰");
-    options->setToolTip(fnd::localizedString("View Options"));
+    auto options = std::make_unique<ZDStencilBarButton>(draw::Rect{0, 0, 28, 22}, "☰", fnd::localizedString("View Options"));
     root->options = options.get();
     root->addSubview(std::move(options));
 
-    auto detach = std::make_unique<kit::Button>(draw::Rect{0, 0, 28, 22}, "⇱");
-    detach->setToolTip(fnd::localizedString("Open in a Floating Window"));
-    detach->setTarget(this);
-    detach->setAction(sel("detachStencils:"));
+    auto detach = std::make_unique<ZDStencilBarButton>(draw::Rect{0, 0, 28, 22}, "⇱",
+                                                       fnd::localizedString("Open in a Floating Window"));
+    detach->setActionHandler([this] { detachStencils(); });
     root->detach = detach.get();
     root->addSubview(std::move(detach));
 
@@ -244,15 +232,19 @@ kit::TextField* ZDIAllStencils::stencilFilterField() {
     if (!view_) view();
     return view_ ? view_->filter : nullptr;
 }
-kit::ContextButton* ZDIAllStencils::gearButton() {
+ZDStencilBarButton* ZDIAllStencils::orientationButton() {
+    if (!view_) view();
+    return view_ ? view_->orientation : nullptr;
+}
+ZDStencilBarButton* ZDIAllStencils::gearButton() {
     if (!view_) view();
     return view_ ? view_->gear : nullptr;
 }
-kit::ContextButton* ZDIAllStencils::viewOptionsButton() {
+ZDStencilBarButton* ZDIAllStencils::viewOptionsButton() {
     if (!view_) view();
     return view_ ? view_->options : nullptr;
 }
-kit::Button* ZDIAllStencils::detachButton() {
+ZDStencilBarButton* ZDIAllStencils::detachButton() {
     if (!view_) view();
     return view_ ? view_->detach : nullptr;
 }
@@ -318,7 +310,7 @@ void ZDIAllStencils::toggleSplitViewOrientation(int segment) {
     s->setVertical(vertical_);
     s->adjustSubviews();
     setSplitPosition(!vertical_ ? half : (size.width < 440 ? 0 : half));
-    if (view_->orientation) view_->orientation->setSelectedSegment(segment);
+    if (view_->orientation) view_->orientation->setGlyph(vertical_ ? "⊟" : "◫");
 }
 
 void ZDIAllStencils::toggleSplitViewCollapsed() {
@@ -539,9 +531,7 @@ void ZDIAllStencils::detachStencils() {
 
 void ZDIAllStencils::detachStencilsAction(kit::Object*) { detachStencils(); }
 
-void ZDIAllStencils::toggleSplitViewOrientationAction(kit::Object* sender) {
-    if (auto* s = dynamic_cast<kit::SegmentedControl*>(sender)) toggleSplitViewOrientation(s->selectedSegment());
-}
+void ZDIAllStencils::toggleSplitViewOrientationAction(kit::Object*) { toggleSplitViewOrientation(vertical_ ? 1 : 0); }
 
 void ZDIAllStencils::toggleSplitViewCollapsedAction(kit::Object*) { toggleSplitViewCollapsed(); }
 

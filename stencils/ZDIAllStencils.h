@@ -23,12 +23,10 @@
 #include "stencils/ZDStencilLibrary.h"
 
 namespace kit {
-class Button;
-class ContextButton;
 class Menu;
 class Pasteboard;
-class SegmentedControl;
 }  // namespace kit
+class ZDStencilBarButton;
 class ZDStencilDetailController;
 class ZDStencilDetailPane;
 class ZDStencilDetailView;
@@ -61,9 +59,11 @@ public:
     kit::SplitView* splitView();
     kit::TextField* stencilSearchField();
     kit::TextField* stencilFilterField();
-    kit::ContextButton* gearButton();
-    kit::ContextButton* viewOptionsButton();
-    kit::Button* detachButton();
+    ZDStencilBarButton* gearButton();
+    ZDStencilBarButton* viewOptionsButton();
+    ZDStencilBarButton* detachButton();
+    // Side by side or stacked (shown in inspector hosts).
+    ZDStencilBarButton* orientationButton();
 
     // Selection of stencils (paths) in the detail pane.
     void showStencil(const std::string& path);

@@ -9,11 +9,11 @@
 #include "helpers.subproj/PasteboardHelper.h"
 #include "kit/Pasteboard.h"
 #include "kit/Alert.h"
-#include "kit/ContextButton.h"
 #include "kit/Menu.h"
 #include "kit/TestHooks.h"
 #include "foundation/NotificationCenter.h"
 #include "inspectors.subproj/framework/ZDInspectorRegistry.h"
+#include "stencils/ZDStencilBarButton.h"
 #include "kit/SplitView.h"
 #include "stencils/ZDFloatingStencilWindowController.h"
 #include "stencils/ZDIAllStencils.h"
@@ -359,7 +359,8 @@ TEST_F(BrowserTest, DetachingOpensTheFloatingBrowserWithTheSameState) {
     ZDIAllStencils browser;
     browser.view()->setFrameSize({700, 500});
     browser.setFilterString("arr");
-    browser.detachStencils();
+    ASSERT_NE(browser.detachButton(), nullptr);
+    browser.detachButton()->performClick(nullptr);  // the button tears the browser off
     ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
     ASSERT_NE(registry->stencilBrowserWindow(), nullptr);
     EXPECT_TRUE(registry->stencilBrowserWindow()->isVisible());
