@@ -22,9 +22,16 @@ std::string encodedName(const std::string& name) {
 
 std::string identifierForStencils(const std::vector<std::string>& paths, const std::vector<std::string>& inUse) {
     std::string base = StencilInspectorIdentifier;
-    if (!paths.empty()) base += "." + encodedName(std::filesystem::path(paths.front()).stem().string());
+    if (!paths.empty()) {
+        base.push_back('.');
+        base.append(encodedName(std::filesystem::path(paths.front()).stem().string()));
+    }
     std::string id = base;
-    for (int n = 2; std::find(inUse.begin(), inUse.end(), id) != inUse.end(); ++n) id = base + "." + std::to_string(n);
+    for (int n = 2; std::find(inUse.begin(), inUse.end(), id) != inUse.end(); ++n) {
+        id = base;
+        id.push_back('.');
+        id.append(std::to_string(n));
+    }
     return id;
 }
 

@@ -334,9 +334,10 @@ TEST_F(BrowserTest, SplitRulesAt439And440And476And296) {
         browser.toggleSplitViewOrientation(0);
         EXPECT_EQ(browser.isNavigationCollapsed(), c.collapsedAfterSideBySide) << c.width;
         // Half the width, as far as the detail pane's 296 points allow.
-        if (!c.collapsedAfterSideBySide)
+        if (!c.collapsedAfterSideBySide) {
             EXPECT_DOUBLE_EQ(browser.splitPosition(),
                              std::min(c.width / 2, c.width - browser.splitView()->dividerThickness() - 296));
+        }
     }
     // Side by side, a split view of at most divider + 476 collapses the navigation pane.
     ZDIAllStencils browser;
