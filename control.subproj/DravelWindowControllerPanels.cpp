@@ -357,7 +357,19 @@ void DravelWindowController::showStencilsWindow(bool popover) {
         pop->setDelegate(browser.get());
         browser->setEnclosingPopover(pop.get());
         p.stencilPopover = pop;
-        if (anchor && anchor->window()) pop->showRelativeToRect(anchorRect, anchor, draw::RectEdge::MaxY);
+        // The tool bar's button has no view of its own: hang the popover below
+        // where the bar shows the item, in the content view.
+        draw::Rect at = anchorRect;
+        draw::RectEdge edge = draw::RectEdge::MaxY;
+        if (!stencilsToolbarButton() && anchor && isWindowLoaded())
+            if (kit::Toolbar* tb = kit::windowToolbar(*window()))
+                for (kit::ToolbarItem* item : tb->visibleItems())
+                    if (item->itemIdentifier() == "ShowStencils")
+                        if (auto r = tb->rectOfItemInContentView(*item)) {
+                            at = *r;
+                            edge = anchor->isFlipped() ? draw::RectEdge::MaxY : draw::RectEdge::MinY;
+                        }
+        if (anchor && anchor->window()) pop->showRelativeToRect(at, anchor, edge);
         else p.ignoreStencilPopoverMessages = false;  // nowhere to show it
         return;
     }

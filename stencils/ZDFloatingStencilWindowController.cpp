@@ -2,16 +2,20 @@
 
 #include <filesystem>
 
+#include "foundation/PropertyList.h"
 #include "foundation/Strings.h"
 #include "kit/Window.h"
 #include "stencils/ZDIAllStencils.h"
-#include "stencils/ZDStencilListView.h"
+#include "stencils/ZDStencilDetailController.h"
 
 ZDFloatingStencilWindowController::ZDFloatingStencilWindowController(std::string stencilPath)
     : path_(std::move(stencilPath)) {}
 
 ZDFloatingStencilWindowController::~ZDFloatingStencilWindowController() {
     if (window_) window_->orderOut();
+    // The window's views refer to the browser: they go first.
+    window_.reset();
+    browser_.reset();
 }
 
 kit::Window* ZDFloatingStencilWindowController::window() {
@@ -21,22 +25,44 @@ kit::Window* ZDFloatingStencilWindowController::window() {
                                                          kit::WindowStyle::Resizable |
                                                          kit::WindowStyle::UtilityWindow);
     window_->setLevel(kit::WindowLevel::Floating);
-    std::unique_ptr<kit::View> view;
-    if (isBrowser()) {
-        browser_ = std::make_shared<ZDIAllStencils>();
-        view = browser_->takeView();
-        window_->setTitle(fnd::localizedString("Stencils"));
-    } else {
-        auto list = std::make_unique<ZDStencilListView>(content);
-        std::filesystem::path p(path_);
-        list->setTitle(p.stem().string());
-        list->setStencils({{p.stem().string(), path_, p.parent_path().string(), false}});
-        view = std::move(list);
-        window_->setTitle(fnd::localizedString("Stencil: ") + p.stem().string());
+    window_->setMinSize({440, 300});
+    browser_ = std::make_shared<ZDIAllStencils>();
+    window_->setContentView(browser_->takeView());
+    browser_->setupAsInspector(true);
+    if (!isBrowser()) {
+        browser_->showStencil(path_);
+        browser_->collapseNavigation();
+    } else if (navigationCollapsed_) {
+        browser_->collapseNavigation();
     }
-    list_ = dynamic_cast<ZDStencilListView*>(view.get());
-    window_->setContentView(std::move(view));
+    updateWindowTitle();
     return window_.get();
+}
+
+ZDIAllStencils* ZDFloatingStencilWindowController::stencilBrowser() {
+    window();
+    return browser_.get();
+}
+
+void ZDFloatingStencilWindowController::setNavigationCollapsed(bool on) {
+    navigationCollapsed_ = on;
+    if (browser_ && on) browser_->collapseNavigation();
+}
+
+std::string ZDFloatingStencilWindowController::windowTitle() {
+    std::string first;
+    if (browser_) {
+        const auto& shown = browser_->detailController().selectedStencils();
+        if (!shown.empty()) first = std::filesystem::path(shown.front()).stem().string();
+    } else if (!isBrowser()) {
+        first = std::filesystem::path(path_).stem().string();
+    }
+    const std::string stencils = fnd::localizedString("Stencils");
+    return first.empty() ? stencils : stencils + ": " + first;
+}
+
+void ZDFloatingStencilWindowController::updateWindowTitle() {
+    if (window_) window_->setTitle(windowTitle());
 }
 
 void ZDFloatingStencilWindowController::setTopLeftBelowPoint(draw::Point p) {
@@ -45,12 +71,27 @@ void ZDFloatingStencilWindowController::setTopLeftBelowPoint(draw::Point p) {
     w->setFrameOrigin({p.x, p.y - TopGap - f.size.height});
 }
 
-ZDStencilListView* ZDFloatingStencilWindowController::listView() {
-    window();
-    return list_;
+fnd::Value ZDFloatingStencilWindowController::configuration() {
+    fnd::Value c = stencilBrowser()->configuration();
+    const draw::Rect f = window()->frame();
+    c.mutableDictionary()["frame"] =
+        fnd::Value(fnd::stringFromRect({{f.origin.x, f.origin.y}, {f.size.width, f.size.height}}));
+    c.mutableDictionary()["stencil"] = fnd::Value(path_);
+    return c;
 }
 
-void ZDFloatingStencilWindowController::showWindow() { window()->orderFront(); }
+void ZDFloatingStencilWindowController::loadConfiguration(const fnd::Value& c) {
+    stencilBrowser()->loadConfiguration(c);
+    fnd::RectValue r;
+    if (c["frame"].isString() && fnd::rectFromString(c["frame"].stringValue(), r) && r.size.width > 0 && r.size.height > 0)
+        window()->setFrame({r.origin.x, r.origin.y, r.size.width, r.size.height}, false);
+    updateWindowTitle();
+}
+
+void ZDFloatingStencilWindowController::showWindow() {
+    window()->orderFront();
+    updateWindowTitle();
+}
 
 void ZDFloatingStencilWindowController::close() {
     if (window_) window_->orderOut();

@@ -1,18 +1,20 @@
 #pragma once
-// ZDFloatingStencilWindowController: a floating utility window showing the
-// browser of all stencils, or a single stencil (its file). The window is made
-// on first use; closing only orders it out, so it can be shown again.
+// ZDFloatingStencilWindowController: a floating utility window showing a
+// stencil browser: the main one (every stencil), or one opened for a single
+// stencil (its file), whose source list starts collapsed. The window is made
+// on first use; closing only orders it out, so it can be shown again. Its
+// title names the first stencil the browser shows ("Stencils: Arrows").
 
 #include <memory>
 #include <string>
 
 #include "draw/Geometry.h"
+#include "foundation/Value.h"
 
 namespace kit {
 class Window;
 }
 class ZDIAllStencils;
-class ZDStencilListView;
 
 class ZDFloatingStencilWindowController {
 public:
@@ -36,14 +38,19 @@ public:
     bool isVisible() const;
 
     bool isNavigationCollapsed() const { return navigationCollapsed_; }
-    void setNavigationCollapsed(bool on) { navigationCollapsed_ = on; }
-    // The list shown in the window (the browser's, or the one stencil).
-    ZDStencilListView* listView();
+    void setNavigationCollapsed(bool on);
+    // The browser shown in the window (made with it).
+    ZDIAllStencils* stencilBrowser();
+    // "Stencils", or "Stencils: " and the first shown stencil's name.
+    std::string windowTitle();
+    void updateWindowTitle();
+    // The browser's configuration with the window's frame.
+    fnd::Value configuration();
+    void loadConfiguration(const fnd::Value& configuration);
 
 private:
     std::string path_;
     std::unique_ptr<kit::Window> window_;
     std::shared_ptr<ZDIAllStencils> browser_;
-    ZDStencilListView* list_ = nullptr;
     bool navigationCollapsed_ = false;
 };

@@ -1,19 +1,44 @@
 #pragma once
-// ZDIAllStencils: the browser of every installed stencil (ZDStencilLibrary).
-// Its view is the stencil list. It is the content and the delegate of the
-// stencils popover, which it is told (setEnclosingPopover), and the content
-// of the floating stencil browser window and of the sidebars' stencil views.
+// ZDIAllStencils: the stencil library browser. Its view is a bar (the search
+// field of the source list, the filter field of the detail pane, the gear
+// menu of stencil actions, the view options and the detach button) over a
+// split view of two panes: the source list of Recents, stencil folders and
+// search results (ZDStencilNavigationController) and the detail pane that
+// shows the selected stencils' shapes (ZDStencilDetailController). The same
+// browser is the content of the stencils popover (it is its delegate), of
+// the floating stencil browser window, of the inspector sidebar's stencil
+// tab and of the canvas sidebar's Stencils view. Its host keeps its state as
+// a configuration dictionary.
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "foundation/Value.h"
 #include "kit/Popover.h"
+#include "kit/SplitView.h"
+#include "kit/TextField.h"
 #include "kit/ViewController.h"
 #include "stencils/ZDStencilLibrary.h"
 
-class ZDStencilListView;
+namespace kit {
+class Menu;
+class Pasteboard;
+}  // namespace kit
+class ZDStencilBarButton;
+class ZDStencilDetailController;
+class ZDStencilDetailPane;
+class ZDStencilDetailView;
+class ZDStencilNavigationController;
+class ZDStencilSourceListView;
+class ZDStencilRecents;
+class ZLLibrarySearch;
 
-class ZDIAllStencils : public kit::ViewController, public kit::PopoverDelegate {
+class ZDIAllStencils : public kit::ViewController,
+                       public kit::PopoverDelegate,
+                       public kit::SplitViewDelegate,
+                       public kit::TextFieldDelegate {
 public:
     ZDIAllStencils();
     ~ZDIAllStencils() override;
@@ -22,22 +47,119 @@ public:
     kit::Popover* enclosingPopover() const { return popover_; }
     void setEnclosingPopover(kit::Popover* popover) { popover_ = popover; }
 
-    // Reads the installed stencils again.
+    // Reads the installed stencils and the source list again.
     void reloadStencils();
     const std::vector<ZDStencilItem>& stencils() const { return stencils_; }
-    ZDStencilListView* listView();
 
-    // The size of the browser's view.
-    static constexpr double PreferredWidth = 260;
-    static constexpr double PreferredHeight = 420;
+    ZDStencilNavigationController& navigationController() { return *navigation_; }
+    ZDStencilDetailController& detailController() { return *detail_; }
+    // The views (the view is loaded first).
+    ZDStencilSourceListView* sourceListView();
+    ZDStencilDetailView* detailView();
+    kit::SplitView* splitView();
+    kit::TextField* stencilSearchField();
+    kit::TextField* stencilFilterField();
+    ZDStencilBarButton* gearButton();
+    ZDStencilBarButton* viewOptionsButton();
+    ZDStencilBarButton* detachButton();
+    // Side by side or stacked (shown in inspector hosts).
+    ZDStencilBarButton* orientationButton();
 
-    // Popover delegate: forgets the popover once it closed.
+    // Selection of stencils (paths) in the detail pane.
+    void showStencil(const std::string& path);
+    void setSearchString(const std::string& term);
+    void setFilterString(const std::string& filter);
+
+    // ---- layout
+    static constexpr double PreferredWidth = 560;
+    static constexpr double PreferredHeight = 440;
+    static constexpr double BarHeight = 30;
+    static constexpr double DefaultSplitPosition = 240;
+    // Side by side / stacked.
+    static constexpr double MinimumNavigation[2] = {180, 60};
+    static constexpr double MinimumDetail[2] = {296, 180};
+    static constexpr double TooSmallBeyondDivider[2] = {476, 240};
+    bool isSideBySide() const { return vertical_; }
+    // Segment 0: side by side, 1: stacked.
+    void toggleSplitViewOrientation(int segment);
+    void toggleSplitViewCollapsed();
+    void collapseNavigation();
+    bool isNavigationCollapsed();
+    double splitPosition();
+    void setSplitPosition(double position);
+    void hideDetachButton();
+    void setupAsInspector(bool showsOrientation);
+
+    // ---- configuration
+    fnd::Value configuration();
+    void loadConfiguration(const fnd::Value& configuration);
+
+    // ---- stencil actions
+    // The gear menu for stencil files: Open, Edit a Copy, Show in File
+    // Manager, Show in Window, and New Stencil (the gear item on top when asked).
+    std::shared_ptr<kit::Menu> actionMenu(const std::vector<std::string>& stencils, bool withGearImage);
+    // The detail pane's view options (background, order, non-printing layers).
+    std::shared_ptr<kit::Menu> viewOptionsMenu();
+    void openStencilInWindow(const std::string& path);
+    // Copies a downloaded stencil into the user's stencil folder; the copy's
+    // path, or nothing (the failure presented) when copying failed.
+    std::optional<std::string> moveStencilToContainer(const std::string& path);
+    void updateRecentsStencilWithGraphicsOnPasteboard(kit::Pasteboard& pasteboard);
+    ZDStencilRecents& recents() { return *recents_; }
+    ZLLibrarySearch& librarySearch() { return *library_; }
+    // Opens the main floating browser window and closes the popover.
+    void detachStencils();
+
+    // Actions (menu items and buttons).
+    void editResources(kit::Object* sender);
+    void editACopy(kit::Object* sender);
+    void showInFileManager(kit::Object* sender);
+    void showInWindow(kit::Object* sender);
+    void newStencil(kit::Object* sender);
+    void detachStencilsAction(kit::Object* sender);
+    void toggleSplitViewOrientationAction(kit::Object* sender);
+    void toggleSplitViewCollapsedAction(kit::Object* sender);
+    void changeStencilViewMode(kit::Object* sender);
+    void changeStencilBackgroundColor(kit::Object* sender);
+    void toggleGraphicSortOrder(kit::Object* sender);
+    void changeStencilListShowNonPrinting(kit::Object* sender);
+    void changeStencilListRowHeight(kit::Object* sender);
+    void changeStencilListShow(kit::Object* sender);
+    // The list-row preference of a "Visible Metadata" item's tag.
+    static const char* listShowKey(long tag);
+    bool validateMenuItem(kit::MenuItem& item) override;
+    const kit::ActionTable& actionTable() const override;
+
+    // Popover delegate.
+    void popoverWillShow(kit::Popover& popover) override;
     void popoverDidClose(kit::Popover& popover) override;
+    // Split view delegate.
+    bool splitViewCanCollapseSubview(kit::SplitView&, kit::View*) override { return true; }
+    double splitViewConstrainMinCoordinate(kit::SplitView&, double proposedMinimum, long dividerIndex) override;
+    double splitViewConstrainMaxCoordinate(kit::SplitView&, double proposedMaximum, long dividerIndex) override;
+    double splitViewConstrainSplitPosition(kit::SplitView&, double proposedPosition, long dividerIndex) override;
+    bool splitViewResizeSubviewsWithOldSize(kit::SplitView&, draw::Size oldSize) override;
+    // Search and filter fields.
+    void controlTextDidChange(kit::TextField& field) override;
+    void controlTextDidEndEditing(kit::TextField& field, int movement) override;
 
 protected:
     std::unique_ptr<kit::View> loadView() override;
 
 private:
+    class BrowserView;
+    std::vector<std::string> menuStencils(kit::Object* sender) const;
+    void updateMenus();
+    double extent() const;
+
     kit::Popover* popover_ = nullptr;
     std::vector<ZDStencilItem> stencils_;
+    std::unique_ptr<ZDStencilNavigationController> navigation_;
+    std::unique_ptr<ZDStencilDetailController> detail_;
+    std::unique_ptr<ZDStencilRecents> recents_;
+    std::unique_ptr<ZLLibrarySearch> library_;
+    BrowserView* view_ = nullptr;
+    bool vertical_ = true;
+    double uncollapsedPosition_ = 0;
+    std::vector<std::string> menuStencils_;
 };

@@ -338,8 +338,14 @@ void Toolbar::setSelectedItemIdentifier(std::string id) {
 }
 
 std::optional<draw::Rect> Toolbar::rectOfItemInContentView(const ToolbarItem& item) const {
-    if (!window_ || !window_->contentView() || !item.view() || !item.view()->nativeWidget()) return std::nullopt;
-    auto* w = static_cast<QWidget*>(item.view()->nativeWidget());
+    if (!window_ || !window_->contentView()) return std::nullopt;
+    QWidget* w = item.view() ? static_cast<QWidget*>(item.view()->nativeWidget()) : nullptr;
+    if (!item.view() && qt_->bar) {
+        // An image item: the bar's button for its action.
+        for (QAction* a : qt_->bar->actions())
+            if (a->data().toString() == qs(item.itemIdentifier())) w = qt_->bar->widgetForAction(a);
+    }
+    if (!w) return std::nullopt;
     auto* content = static_cast<QWidget*>(qtbridge::contentWidget(window_->nativeWindow()));
     if (!content || !w->isVisible()) return std::nullopt;
     const QPoint topLeft = w->mapTo(w->window(), QPoint(0, 0)) - content->mapTo(content->window(), QPoint(0, 0));
@@ -475,6 +481,7 @@ void Toolbar::rebuildBridge() {
         } else {
             QIcon icon = item->image_ ? toQIcon(item->image_) : images::iconNamed(item->imageName());
             QAction* a = bar->addAction(icon, qs(item->label()));
+            a->setData(qs(id));  // found again by rectOfItemInContentView
             a->setToolTip(qs(item->toolTip().empty() ? item->label() : item->toolTip()));
             a->setEnabled(item->isEnabled());
             bool selectable = false;

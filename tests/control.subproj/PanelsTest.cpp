@@ -22,7 +22,7 @@
 #include "stencils/ZDFloatingStencilWindowController.h"
 #include "stencils/ZDIAllStencils.h"
 #include "stencils/ZDStencilLibrary.h"
-#include "stencils/ZDStencilListView.h"
+#include "stencils/ZDStencilNavigationController.h"
 
 using namespace controltest;
 namespace fs = std::filesystem;
@@ -303,8 +303,12 @@ TEST_F(PanelsTest, FloatingStencilBrowserOpensBelowTheButtonAndTogglesClosed) {
     draw::Rect f = browser->window()->frame();
     EXPECT_DOUBLE_EQ(f.origin.x, at.x);
     EXPECT_DOUBLE_EQ(f.origin.y + f.size.height, at.y - ZDFloatingStencilWindowController::TopGap);
-    ASSERT_NE(browser->listView(), nullptr);
-    EXPECT_EQ(browser->listView()->stencils().size(), 1u);
+    ASSERT_NE(browser->stencilBrowser(), nullptr);
+    // Its source list shows the one installed stencil under its folder.
+    std::vector<std::string> listed;
+    for (const auto& row : browser->stencilBrowser()->navigationController().rows())
+        if (row.item->kind == ZDStencilSourceItem::Stencil) listed.push_back(row.item->title);
+    EXPECT_EQ(listed, std::vector<std::string>{"Network"});
 
     wc->toggleStencilWindows(false);
     EXPECT_FALSE(registry->isMainStencilWindowOpen());

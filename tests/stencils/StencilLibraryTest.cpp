@@ -10,7 +10,9 @@
 #include "stencils/ZDFloatingStencilWindowController.h"
 #include "stencils/ZDIAllStencils.h"
 #include "stencils/ZDStencilLibrary.h"
-#include "stencils/ZDStencilListView.h"
+#include "stencils/ZDStencilDetailController.h"
+#include "stencils/ZDStencilNavigationController.h"
+#include "stencils/ZDStencilSourceListView.h"
 
 namespace fs = std::filesystem;
 
@@ -79,21 +81,26 @@ TEST_F(StencilLibraryTest, UserFolderFollowsXdgDataHome) {
     else unsetenv("XDG_DATA_HOME");
 }
 
-TEST_F(StencilLibraryTest, TheListSelectsTheClickedRowAndNothingBelowTheLast) {
+TEST_F(StencilLibraryTest, TheSourceListSelectsTheClickedRowAndNothingBelowTheLast) {
     ZDIAllStencils browser;
-    ZDStencilListView* list = browser.listView();
+    ZDStencilSourceListView* list = browser.sourceListView();
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->stencils().size(), 5u);
-    const double rowY = ZDStencilListView::HeaderHeight + 1.5 * ZDStencilListView::RowHeight;
+    ZDStencilNavigationController& nav = browser.navigationController();
+    long stencilRows = 0;
+    for (const auto& row : nav.rows()) stencilRows += row.item->kind == ZDStencilSourceItem::Stencil;
+    ASSERT_EQ(stencilRows, 5);
+    const double rowY = 1.5 * ZDStencilNavigationController::RowHeight;
     EXPECT_EQ(list->rowAtPoint({20, rowY}), 1);
-    EXPECT_EQ(list->rowAtPoint({20, 2}), -1);  // the title
-    EXPECT_EQ(list->rowAtPoint({20, ZDStencilListView::HeaderHeight + 9 * ZDStencilListView::RowHeight}), -1);
-    list->setSelectedRow(4);
+    EXPECT_EQ(list->rowAtPoint({20, -2}), -1);
+    EXPECT_EQ(list->rowAtPoint({20, 40 * ZDStencilNavigationController::RowHeight}), -1);
+    nav.selectRows({static_cast<long>(nav.rows().size()) - 1});
     // A reload that leaves fewer rows drops a selection past the end.
     fs::remove_all(user);
     browser.reloadStencils();
-    EXPECT_EQ(list->stencils().size(), 2u);
-    EXPECT_EQ(list->selectedRow(), -1);
+    stencilRows = 0;
+    for (const auto& row : nav.rows()) stencilRows += row.item->kind == ZDStencilSourceItem::Stencil;
+    EXPECT_EQ(stencilRows, 2);
+    EXPECT_TRUE(nav.selectedRows().empty());
 }
 
 TEST_F(StencilLibraryTest, AFloatingStencilWindowHangsBelowItsPointAndReopens) {
@@ -102,8 +109,10 @@ TEST_F(StencilLibraryTest, AFloatingStencilWindowHangsBelowItsPointAndReopens) {
     draw::Rect f = one.window()->frame();
     EXPECT_DOUBLE_EQ(f.origin.x, 300);
     EXPECT_DOUBLE_EQ(f.origin.y + f.size.height, 690);
-    ASSERT_NE(one.listView(), nullptr);
-    EXPECT_EQ(one.listView()->title(), "Arrows");
+    ASSERT_NE(one.stencilBrowser(), nullptr);
+    EXPECT_EQ(one.stencilBrowser()->detailController().selectedStencils(),
+              std::vector<std::string>{(user / "Arrows.dvstencil").string()});
+    EXPECT_EQ(one.window()->title(), "Stencils: Arrows");
     one.showWindow();
     EXPECT_TRUE(one.isVisible());
     one.close();

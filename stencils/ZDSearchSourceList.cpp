@@ -1,0 +1,176 @@
+#include "stencils/ZDSearchSourceList.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/NativeFormatDocument.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "foundation/Bundle.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/OperationQueue.h"
+#include "foundation/Strings.h"
+#include "stencils/ZDIStencilPresenter.h"
+#include "stencils/ZDStencilResources.h"
+#include "stencils/ZDStencilText.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fnd::OperationQueue& searchQueue() {
+    static fnd::OperationQueue* q = new fnd::OperationQueue("com.zorvworks.ZorvDravel.StencilSearch");
+    return *q;
+}
+
+struct IndexEntry {
+    fs::file_time_type modified;
+    std::string text;
+};
+std::mutex gIndexLock;
+std::map<std::string, IndexEntry>& index() {
+    static std::map<std::string, IndexEntry> m;
+    return m;
+}
+
+bool isStencilFile(const fs::path& p) {
+    std::string e = p.extension().string();
+    for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return e == ".dvstencil";
+}
+
+void appendValueText(const fnd::Value& v, std::string& out) {
+    if (v.isString()) out += v.stringValue() + "\n";
+    else if (v.isDictionary())
+        for (const auto& [k, x] : v.dictionaryValue()) {
+            out += k + " ";
+            appendValueText(x, out);
+        }
+    else if (v.isArray())
+        for (const auto& x : v.arrayValue()) appendValueText(x, out);
+}
+
+std::string readText(const std::string& path) {
+    ZDPortfolio portfolio;
+    try {
+        if (!readPortfolio(portfolio, path).ok()) return {};
+    } catch (const std::exception&) {
+        return {};
+    }
+    std::string text;
+    for (const auto& m : portfolio.models()) {
+        text += m->sheetTitle() + "\n";
+        for (Graphic* g : m->allGraphics()) {
+            text += g->graphicName() + "\n";
+            std::vector<TextArea*> areas;
+            g->addEditableText(areas);
+            for (TextArea* t : areas)
+                if (t) text += t->editableContents().string() + "\n";
+            if (g->notes()) text += g->notes()->string() + "\n";
+            appendValueText(g->userData(), text);
+        }
+    }
+    return zdstencil::foldedForSearch(text);
+}
+
+}  // namespace
+
+ZDSearchSourceList::ZDSearchSourceList() = default;
+
+ZDSearchSourceList::~ZDSearchSourceList() { *alive_ = false; }
+
+void ZDSearchSourceList::setSearchString(std::string term) {
+    if (term == term_) return;
+    term_ = std::move(term);
+    startSearch();
+}
+
+std::vector<std::string> ZDSearchSourceList::allStencilsMatchingString(const std::string& term) {
+    std::vector<std::string> out;
+    if (term.empty()) return out;
+    auto bundle = fnd::Bundle::mainBundle();
+    for (const auto& group : ZDStencilResources::shared().stencils())
+        for (const std::string& url : group.urls) {
+            // The "StencilNames" entry, else the file name with its extension.
+            const std::string file = fs::path(url).filename().string();
+            const std::string name = bundle ? bundle->localizedString(file, file, "StencilNames") : file;
+            if (zdstencil::containsFolded(name, term) && std::find(out.begin(), out.end(), url) == out.end())
+                out.push_back(url);
+        }
+    return out;
+}
+
+std::vector<std::string> ZDSearchSourceList::searchScopes() {
+    std::vector<std::string> scopes{ZDStencilResources::shared().userStencilsFolder()};
+    for (const auto& f : ZDStencilResources::shared().bookmarkedResourceLocations()) scopes.push_back(f);
+    return scopes;
+}
+
+std::string ZDSearchSourceList::indexedTextOfFile(const std::string& path) {
+    std::error_code ec;
+    const auto modified = fs::last_write_time(path, ec);
+    {
+        std::lock_guard<std::mutex> lock(gIndexLock);
+        auto it = index().find(path);
+        if (it != index().end() && it->second.modified == modified) return it->second.text;
+    }
+    std::string text = readText(path);
+    std::lock_guard<std::mutex> lock(gIndexLock);
+    index()[path] = {modified, text};
+    return text;
+}
+
+void ZDSearchSourceList::startSearch() {
+    ++generation_;
+    nameMatches_.clear();
+    if (!isSearchValid()) {
+        active_ = false;
+        results_.reset();
+        return;
+    }
+    nameMatches_ = allStencilsMatchingString(term_);
+    active_ = true;
+    const long generation = generation_;
+    const std::string folded = zdstencil::foldedForSearch(term_);
+    const std::vector<std::string> scopes = searchScopes();
+    auto found = std::make_shared<std::vector<std::string>>();
+    std::weak_ptr<bool> alive = alive_;
+    searchQueue().addOperation(
+        [scopes, folded, found](const fnd::Operation& op) {
+            for (const std::string& scope : scopes) {
+                std::error_code ec;
+                for (auto it = fs::recursive_directory_iterator(scope, fs::directory_options::skip_permission_denied, ec);
+                     !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+                    if (op.isCancelled()) return;
+                    if (!isStencilFile(it->path())) continue;
+                    if (it->is_directory(ec)) it.disable_recursion_pending();
+                    if (indexedTextOfFile(it->path().string()).find(folded) != std::string::npos)
+                        found->push_back(it->path().string());
+                }
+            }
+        },
+        [this, alive, generation, found](bool) {
+            auto a = alive.lock();
+            if (!a || !*a || generation != generation_) return;  // a newer term took over
+            active_ = false;
+            ZDSearchResultsResourceGroup group;
+            group.name = fnd::localizedString("Search Results");
+            group.urls = nameMatches_;
+            auto same = [](const std::string& a, const std::string& b) {
+                return fs::path(a).lexically_normal() == fs::path(b).lexically_normal();
+            };
+            for (const std::string& p : *found)
+                if (std::none_of(group.urls.begin(), group.urls.end(), [&](const std::string& u) { return same(u, p); }))
+                    group.urls.push_back(p);
+            results_ = std::move(group);
+            fnd::NotificationCenter::defaultCenter().post(ZDResourceSearchResultsDidUpdateNotification, this);
+        });
+    // The name matches show at once.
+    ZDSearchResultsResourceGroup group;
+    group.name = fnd::localizedString("Search Results");
+    group.urls = nameMatches_;
+    results_ = std::move(group);
+}

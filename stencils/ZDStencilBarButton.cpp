@@ -1,0 +1,50 @@
+#include "stencils/ZDStencilBarButton.h"
+
+#include "draw/AttributedString.h"
+#include "draw/BezierPath.h"
+#include "draw/Color.h"
+#include "draw/Context.h"
+#include "draw/Font.h"
+#include "draw/TextLayout.h"
+#include "kit/Event.h"
+#include "kit/Menu.h"
+
+ZDStencilBarButton::ZDStencilBarButton(const draw::Rect& frame, std::string glyph, std::string toolTip)
+    : kit::View(frame), glyph_(std::move(glyph)) {
+    setToolTip(std::move(toolTip));
+}
+
+void ZDStencilBarButton::setGlyph(std::string glyph) {
+    glyph_ = std::move(glyph);
+    setNeedsDisplay(true);
+}
+
+void ZDStencilBarButton::drawRect(const draw::Rect&, draw::Context& context) {
+    const draw::Rect b = draw::insetRect(bounds(), 0.5, 0.5);
+    context.fillRect(b, pressed_ ? draw::Color::calibratedGray(0.78, 1) : draw::Color::calibratedGray(0.97, 1));
+    context.setStrokeColor(draw::Color::calibratedGray(0.65, 1));
+    context.setLineWidth(1);
+    context.strokeRect(b);
+    draw::TextAttributes a = draw::AttributedString::defaultAttributes();
+    a.font = draw::Font::systemFont(13);
+    a.foregroundColor = draw::Color::calibratedGray(0.2, 1);
+    draw::TextLayout layout(draw::AttributedString(glyph_, a));
+    const draw::Size s = layout.usedSize();
+    context.drawTextLayout(layout, {(bounds().size.width - s.width) / 2, (bounds().size.height - s.height) / 2});
+}
+
+void ZDStencilBarButton::mouseDown(const kit::Event& e) {
+    if (menu_) {
+        kit::Menu::popUpContextMenu(*menu_, e, this);
+        return;
+    }
+    pressed_ = true;
+    setNeedsDisplay(true);
+    if (action_) action_();
+    pressed_ = false;
+    setNeedsDisplay(true);
+}
+
+void ZDStencilBarButton::performClick(kit::Object*) {
+    if (action_) action_();
+}

@@ -1,0 +1,720 @@
+#include "stencils/ZDStencilDetailView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ZDGraphicDescriptions.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "draw/AttributedString.h"
+#include "draw/Color.h"
+#include "draw/Context.h"
+#include "draw/Font.h"
+#include "draw/TextLayout.h"
+#include "foundation/PropertyList.h"
+#include "foundation/Strings.h"
+#include "helpers.subproj/PasteboardHelper.h"
+#include "kit/Alert.h"
+#include "kit/Cursor.h"
+#include "kit/Menu.h"
+#include "kit/Event.h"
+#include "kit/Pasteboard.h"
+#include "kit/ScrollView.h"
+#include "kit/Window.h"
+#include "stencils/ZDAbstractStencilView.h"
+#include "stencils/ZDStencilDetailController.h"
+#include "stencils/ZDStencilPaletteLayout.h"
+#include "stencils/ZDIStencil.h"
+#include "stencils/ZDStencilMetadataPopover.h"
+#include "ZorvLibrary/ZLLibrary.h"
+
+using Row = ZDStencilDetailController::Row;
+using Grid = ZDStencilGridRowView;
+
+namespace {
+
+// Set while a drop of the pane's own drag lands in a stencil (not a canvas).
+bool gDropLandedInStencil = false;
+
+draw::TextAttributes textAttributes(double size, bool bold, draw::Color color) {
+    draw::TextAttributes a = draw::AttributedString::defaultAttributes();
+    a.font = bold ? draw::Font::boldSystemFont(size) : draw::Font::systemFont(size);
+    a.foregroundColor = color;
+    return a;
+}
+
+// One line clipped to the width, or (wrapped) lines down to maxHeight.
+void drawText(draw::Context& context, const std::string& text, draw::Point at, double width, double size, bool bold,
+              draw::Color color, double wrappedHeight = 0) {
+    if (text.empty() || width <= 0) return;
+    draw::TextLayout layout(draw::AttributedString(text, textAttributes(size, bold, color)),
+                            wrappedHeight > 0 ? width : draw::TextLayout::UnboundedWidth);
+    context.saveGState();
+    context.clipToRect({at.x, at.y, width, wrappedHeight > 0 ? wrappedHeight : size * 1.6});
+    context.drawTextLayout(layout, at);
+    context.restoreGState();
+}
+
+// The picture fitted into a square of side points, centred in frame.
+draw::Rect fittedPicture(draw::Size image, const draw::Rect& frame, double side) {
+    const double r = std::max({image.width / side, image.height / side, 1.0});
+    const draw::Size s{image.width / r, image.height / r};
+    return {frame.origin.x + (frame.size.width - s.width) / 2, frame.origin.y + (frame.size.height - s.height) / 2,
+            s.width, s.height};
+}
+
+std::string points(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", std::round(v * 10) / 10);
+    return buf;
+}
+
+bool isLight(const std::optional<draw::Color>& c) {
+    if (!c) return true;
+    double r = 0, g = 0, b = 0, a = 0;
+    c->getRGBA(r, g, b, a);
+    return 0.3 * r + 0.59 * g + 0.11 * b > 0.5 || a < 0.3;
+}
+
+}  // namespace
+
+ZDStencilDetailView::ZDStencilDetailView(const draw::Rect& frame, ZDStencilDetailController& controller)
+    : kit::View(frame), controller_(controller), controllerAlive_(controller.lifetime()) {
+    registerForDraggedTypes({GraphicsPasteboardType});
+    controller_.setRowsDidChangeHandler([this] { rowsDidChange(); });
+    controller_.setWidth(frame.size.width);
+}
+
+ZDStencilDetailView::~ZDStencilDetailView() {
+    if (!controllerAlive_.expired()) controller_.setRowsDidChangeHandler(nullptr);
+}
+
+void ZDStencilDetailView::setFrame(const draw::Rect& frame) {
+    kit::View::setFrame(frame);
+    if (!controllerAlive_.expired()) controller_.setWidth(frame.size.width);
+}
+
+void ZDStencilDetailView::rowsDidChange() {
+    if (paletteSelection_) {
+        // A palette selection stays only while its canvas is still shown there.
+        bool found = false;
+        for (std::size_t i = 0; i < controller_.rows().size() && !found; ++i)
+            if (controller_.rows()[i].kind == Row::Palette && controller_.rows()[i].model == paletteSelection_->model()) {
+                paletteRow_ = static_cast<long>(i);
+                found = true;
+            }
+        if (!found) paletteSelection_.reset(), paletteRow_ = -1;
+    }
+    double height = controller_.totalHeight();
+    if (auto* clip = superview()) height = std::max(height, clip->bounds().size.height);
+    if (std::abs(frame().size.height - height) > 0.5) kit::View::setFrameSize({frame().size.width, height});
+    setNeedsDisplay(true);
+}
+
+double ZDStencilDetailView::backingScale() const {
+    return window() ? std::max(1.0, std::ceil(window()->backingScaleFactor() - 1e-9)) : 1.0;
+}
+
+// ---- drawing ----------------------------------------------------------------------------
+
+void ZDStencilDetailView::drawRect(const draw::Rect& dirty, draw::Context& context) {
+    context.fillRect(dirty, draw::Color::calibratedGray(0.96, 1));
+    const auto& rows = controller_.rows();
+    if (rows.empty()) {
+        drawText(context, fnd::localizedString("Select stencils to see their shapes."), {12, 12},
+                 bounds().size.width - 24, 12, false, draw::Color::calibratedGray(0.45, 1));
+        return;
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        const draw::Rect rect{0, r.y, bounds().size.width, r.height};
+        if (draw::intersectionRect(rect, dirty).isEmpty()) continue;
+        drawRow(static_cast<long>(i), context);
+    }
+}
+
+void ZDStencilDetailView::drawRow(long index, draw::Context& context) {
+    const Row& r = controller_.rows()[static_cast<std::size_t>(index)];
+    const double width = bounds().size.width;
+    const draw::Rect rect{0, r.y, width, r.height};
+    const draw::Color text = draw::Color::calibratedGray(0.1, 1);
+    switch (r.kind) {
+        case Row::Header:
+        case Row::Placeholder: {
+            context.fillRect(rect, draw::Color::calibratedGray(0.88, 1));
+            drawText(context, r.title, {10, r.y + 7}, width - 60, 13, true, text);
+            if (r.kind == Row::Placeholder)
+                drawText(context, fnd::localizedString("Loading…"), {width - 70, r.y + 8}, 64, 11, false,
+                         draw::Color::calibratedGray(0.4, 1));
+            else if (r.presenter && r.presenter->isGone())
+                drawText(context, fnd::localizedString("Deleted"), {width - 70, r.y + 8}, 64, 11, false,
+                         draw::Color::calibratedGray(0.4, 1));
+            else if (r.presenter && !r.presenter->portfolio())
+                drawText(context, fnd::localizedString("Could not be read"), {width - 110, r.y + 8}, 104, 11, false,
+                         draw::Color::calibratedRGB(0.6, 0.1, 0.1, 1));
+            break;
+        }
+        case Row::Warning: {
+            context.fillRect(rect, draw::Color::calibratedRGB(1.0, 0.95, 0.7, 1));
+            drawText(context, "⚠ " + r.title, {12, r.y + 14}, width - 24, 12, true, text);
+            drawText(context, fnd::localizedString("Click to review the script actions."), {12, r.y + 40}, width - 24,
+                     11, false, draw::Color::calibratedGray(0.3, 1));
+            break;
+        }
+        case Row::Online: {
+            auto& state = controller_.onlineState(*r.onlineItem);
+            if (!state.imageAsked) {
+                state.imageAsked = true;
+                std::weak_ptr<ZLItem> weak = r.onlineItem;
+                r.onlineItem->valuesForAttributes({ZLItemAttributeImage}, [this, weak](const std::string&, const ZLValue& v) {
+                    if (auto item = weak.lock()) {
+                        controller_.onlineState(*item).image = v.image;
+                        setNeedsDisplay(true);
+                    }
+                });
+            }
+            context.fillRect(rect, draw::Color::whiteColor());
+            const draw::Rect picture{10, r.y + 10, 70, 70};
+            if (state.image) context.drawImage(*state.image, fittedPicture(state.image->size(), picture, 70));
+            else context.fillRect(picture, draw::Color::calibratedGray(0.9, 1));
+            drawText(context, r.title, {90, r.y + 10}, width - 100, 13, true, text);
+            if (r.onlineItem->description())
+                drawText(context, *r.onlineItem->description(), {90, r.y + 32}, width - 104, 12, false,
+                         draw::Color::calibratedGray(0.3, 1), r.height - 72);
+            const draw::Rect button = downloadButtonFrame(index);
+            context.fillRect(button, state.downloading ? draw::Color::calibratedGray(0.8, 1)
+                                                       : draw::Color::calibratedRGB(0.2, 0.45, 0.9, 1));
+            drawText(context, state.downloading ? fnd::localizedString("Downloading…") : fnd::localizedString("Download"),
+                     {button.origin.x + 8, button.origin.y + 4}, button.size.width - 12, 11, true, draw::Color::whiteColor());
+            if (state.downloading)
+                context.fillRect({button.origin.x, button.origin.y + button.size.height + 3, button.size.width * state.progress, 3},
+                                 draw::Color::calibratedRGB(0.2, 0.45, 0.9, 1));
+            context.fillRect({0, r.y + r.height - 1, width, 1}, draw::Color::calibratedGray(0.85, 1));
+            break;
+        }
+        case Row::CanvasHeader: {
+            context.fillRect(rect, draw::Color::calibratedGray(0.93, 1));
+            const bool open = controller_.isCanvasExpanded(r.model);
+            drawText(context, open ? "▾" : "▸", {8, r.y + 4}, 12, 11, false, draw::Color::calibratedGray(0.35, 1));
+            drawText(context, r.title, {22, r.y + 5}, width - 30, 11, false, draw::Color::calibratedGray(0.25, 1));
+            break;
+        }
+        case Row::Grid: {
+            if (auto bg = controller_.currentBackgroundColor(r.model)) context.fillRect(rect, *bg);
+            const double scale = backingScale();
+            for (long c = 0; c < r.grid->numberGraphicImageViews(); ++c) {
+                draw::Rect cell = Grid::frameOfCell(c);
+                cell.origin.y += r.y;
+                if (c >= static_cast<long>(r.grid->graphics().size())) break;
+                const auto& g = r.grid->graphics()[static_cast<std::size_t>(c)];
+                if (auto image = controller_.drawingCache().imageForGraphic(g, Grid::StencilGridRowViewItemBounds().size.width, scale))
+                    context.drawImage(*image, fittedPicture(image->size(), cell, Grid::StencilGridRowViewItemSize));
+                if (index == controller_.selectedRow() && c == controller_.selectedCell()) {
+                    context.setStrokeColor(draw::Color::calibratedRGB(0.2, 0.45, 0.9, 1));
+                    context.setLineWidth(3);
+                    context.strokeRect(draw::insetRect(cell, 1.5, 1.5));
+                }
+            }
+            if (r.drawSeparator) context.fillRect({0, r.y + r.height - 1, width, 1}, draw::Color::calibratedGray(0.82, 1));
+            break;
+        }
+        case Row::ListGraphic: {
+            const auto bg = controller_.currentBackgroundColor(r.model);
+            const bool selected = index == controller_.selectedRow();
+            if (selected) context.fillRect(rect, draw::Color::calibratedRGB(0.2, 0.45, 0.9, 1));
+            else if (bg) context.fillRect(rect, *bg);
+            const draw::Color fg = selected || !isLight(bg) ? draw::Color::whiteColor() : text;
+            const draw::Rect area{10, r.y + (r.height - ListPictureArea) / 2, ListPictureArea, ListPictureArea};
+            if (auto image = controller_.drawingCache().imageForGraphic(r.graphic, ListPictureArea, backingScale()))
+                context.drawImage(*image, fittedPicture(image->size(), area, ListPictureArea));
+            const Graphic& g = *r.graphic;
+            const std::string name = g.graphicName().empty() ? shortHumanReadableDescription(g) : g.graphicName();
+            const double x = 10 + ListPictureArea + 12;
+            double y = r.y + 12;
+            if (controller_.listPreference(ZDStencilListViewShowNamePreference)) {
+                drawText(context, name, {x, y}, width - x - 8, 12, true, fg);
+                y += 20;
+            }
+            const draw::Rect b = g.geometricBounds();
+            if (controller_.listPreference(ZDStencilListViewShowDimensionsPreference)) {
+                drawText(context, points(b.size.width) + " × " + points(b.size.height) + " pt", {x, y}, width - x - 8, 11,
+                         false, fg);
+                y += 18;
+            }
+            if (controller_.listPreference(ZDStencilListViewShowMetadataPreference) && g.userData().isDictionary() &&
+                !g.userData().dictionaryValue().empty()) {
+                // Custom data, key: value, on one line.
+                std::string data;
+                for (const auto& [k, v] : g.userData().dictionaryValue()) {
+                    if (!data.empty()) data += ", ";
+                    data += k + ": " + (v.isString() ? v.stringValue() : fnd::formatReal(v.realValue()));
+                }
+                drawText(context, data, {x, y}, width - x - 8, 11, false, fg);
+                y += 18;
+            }
+            if (g.notes() && controller_.listPreference(ZDStencilListViewShowNotesPreference))
+                drawText(context, g.notes()->string(), {x, y}, width - x - 8, 11, false, fg, r.y + r.height - y - 6);
+            context.fillRect({0, r.y + r.height - 1, width, 1}, draw::Color::calibratedGray(0.85, 1));
+            break;
+        }
+        case Row::Palette: {
+            if (auto bg = controller_.currentBackgroundColor(r.model)) context.fillRect(rect, *bg);
+            ZDModel& model = *r.model;
+            const draw::Rect content = ZDStencilPaletteLayout::contentRect(model);
+            const draw::Rect b = ZDStencilPaletteLayout::boundsForFrame(content, rect.size);
+            const double s = b.size.width > 0 ? width / b.size.width : 1;
+            const bool searching = !controller_.filterString().empty();
+            const auto matching = searching ? controller_.filteredGraphics(model) : std::vector<std::shared_ptr<Graphic>>{};
+            context.saveGState();
+            context.clipToRect(rect);
+            context.translate(0, r.y);
+            context.scale(s, s);
+            context.translate(-b.origin.x, -b.origin.y);
+            ZDDrawingViewProperties properties;
+            properties.pixelsPerPoint = s * backingScale();
+            properties.backingScale = backingScale();
+            const auto& graphics = model.graphics();
+            for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) {
+                const bool faded = searching && std::find(matching.begin(), matching.end(), *it) == matching.end();
+                if (faded) {
+                    context.saveGState();
+                    context.setAlpha(0.1);
+                    context.beginTransparencyLayer();
+                }
+                (*it)->drawWithViewSettings(context, properties);
+                if (faded) {
+                    context.endTransparencyLayer();
+                    context.restoreGState();
+                }
+            }
+            if (linkTarget_ && linkTarget_->model() == r.model) {
+                context.setStrokeColor(draw::Color::calibratedRGB(0.95, 0.55, 0.1, 1));
+                context.setLineWidth(2 / s);
+                context.strokeRect(linkTarget_->drawingBounds());
+            }
+            if (paletteSelection_ && paletteRow_ == index) {
+                context.setStrokeColor(draw::Color::calibratedRGB(0.2, 0.45, 0.9, 1));
+                context.setLineWidth(3 / s);
+                context.strokeRect(paletteSelection_->drawingBounds());
+            }
+            context.restoreGState();
+            context.fillRect({0, r.y + r.height - 1, width, 1}, draw::Color::calibratedGray(0.82, 1));
+            break;
+        }
+    }
+    if (index == dropRow_) {
+        context.setStrokeColor(draw::Color::calibratedRGB(0.2, 0.45, 0.9, 1));
+        context.setLineWidth(2);
+        context.strokeRect(draw::insetRect(rect, 1, 1));
+    }
+}
+
+// ---- mouse and keys ---------------------------------------------------------------------
+
+std::shared_ptr<Graphic> ZDStencilDetailView::paletteGraphicAt(long row, draw::Point p) const {
+    const Row& r = controller_.rows()[static_cast<std::size_t>(row)];
+    if (r.kind != Row::Palette || !r.model) return nullptr;
+    const draw::Rect content = ZDStencilPaletteLayout::contentRect(*r.model);
+    const draw::Rect b = ZDStencilPaletteLayout::boundsForFrame(content, {bounds().size.width, r.height});
+    const double s = b.size.width > 0 ? bounds().size.width / b.size.width : 1;
+    const draw::Point cp{p.x / s + b.origin.x, (p.y - r.y) / s + b.origin.y};
+    // While searching only the matching shapes can be hit.
+    const auto hittable = controller_.filterString().empty() ? r.model->graphics()
+                                                              : const_cast<ZDStencilDetailController&>(controller_).filteredGraphics(*r.model);
+    return ZDStencilPaletteLayout::graphicUnderPoint(*r.model, cp, hittable, 5 / std::max(1.0, s));
+}
+
+void ZDStencilDetailView::mouseDown(const kit::Event& e) {
+    if (window()) window()->makeFirstResponder(this);
+    const draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
+    downPoint_ = p;
+    mayDrag_ = false;
+    dragStencilRow_ = -1;
+    const long row = controller_.rowAtY(p.y);
+    paletteSelection_.reset();
+    paletteRow_ = -1;
+    if (row < 0) {
+        controller_.clearSelection();
+        setNeedsDisplay(true);
+        return;
+    }
+    const Row& r = controller_.rows()[static_cast<std::size_t>(row)];
+    switch (r.kind) {
+        case Row::CanvasHeader:
+            // The triangle folds; elsewhere the header drags its stencil.
+            if (p.x < 20) controller_.setCanvasExpanded(r.model, !controller_.isCanvasExpanded(r.model));
+            else dragStencilRow_ = row;
+            break;
+        case Row::Header:
+            dragStencilRow_ = row;
+            break;
+        case Row::Warning:
+            controller_.clearSelection();
+            reviewScriptActions(row);
+            break;
+        case Row::Online:
+            controller_.clearSelection();
+            if (draw::pointInRect(p, downloadButtonFrame(row))) controller_.downloadOnlineItem(r.onlineItem);
+            break;
+        case Row::Grid: {
+            const long cell = r.grid->cellAtPoint({p.x, p.y - r.y});
+            if (cell < 0) controller_.clearSelection();
+            else controller_.selectGraphicAt(row, cell), mayDrag_ = true;
+            if (cell >= 0 && e.clickCount == 2) showMetadataOfSelection();
+            break;
+        }
+        case Row::ListGraphic:
+            controller_.selectGraphicAt(row, 0);
+            mayDrag_ = true;
+            if (e.clickCount == 2) showMetadataOfSelection();
+            break;
+        case Row::Palette:
+            controller_.clearSelection();
+            paletteSelection_ = paletteGraphicAt(row, p);
+            if (paletteSelection_) paletteRow_ = row, mayDrag_ = true;
+            if (paletteSelection_ && e.clickCount == 2) showMetadataOfSelection();
+            break;
+        default:
+            controller_.clearSelection();
+            break;
+    }
+    setNeedsDisplay(true);
+}
+
+void ZDStencilDetailView::mouseDragged(const kit::Event& e) {
+    const draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
+    if (std::hypot(p.x - downPoint_.x, p.y - downPoint_.y) < 3) return;
+    if (dragStencilRow_ >= 0) {
+        const long row = dragStencilRow_;
+        dragStencilRow_ = -1;
+        dragStencilOfRow(row, e);
+        return;
+    }
+    if (!mayDrag_) return;
+    mayDrag_ = false;
+    dragSelectionWithEvent(e);
+}
+
+void ZDStencilDetailView::mouseUp(const kit::Event&) {
+    mayDrag_ = false;
+    dragStencilRow_ = -1;
+}
+
+bool ZDStencilDetailView::dragStencilOfRow(long row, const kit::Event& e) {
+    if (row < 0 || row >= static_cast<long>(controller_.rows().size())) return false;
+    const Row& r = controller_.rows()[static_cast<std::size_t>(row)];
+    if (!r.presenter || r.presenter->isGone()) return false;
+    // The stencil travels as its file (the inspector tab strip makes it a tab).
+    kit::DraggingItem item;
+    item.pasteboardData.emplace_back(ZDIStencil::StencilInspectorDragType, r.presenter->fileURL());
+    item.pasteboardData.emplace_back("public.file-url", "file://" + r.presenter->fileURL());
+    item.draggingFrame = {0, r.y, bounds().size.width, r.height};
+    draggedData_.clear();  // not graphics: no Recents
+    auto session = kit::beginDraggingSession(*this, {std::move(item)}, e, this);
+    return session != nullptr;
+}
+
+void ZDStencilDetailView::keyDown(const kit::Event& e) {
+    bool moved = false;
+    switch (e.firstCharacterIgnoringModifiers()) {
+        case kit::FunctionKey::LeftArrow: moved = controller_.moveSelectionLeft(); break;
+        case kit::FunctionKey::RightArrow: moved = controller_.moveSelectionRight(); break;
+        case kit::FunctionKey::UpArrow: moved = controller_.moveSelectionUp(); break;
+        case kit::FunctionKey::DownArrow: moved = controller_.moveSelectionDown(); break;
+        default: kit::View::keyDown(e); return;
+    }
+    if (moved) {
+        const long row = controller_.selectedRow();
+        if (row >= 0) {
+            const Row& r = controller_.rows()[static_cast<std::size_t>(row)];
+            scrollRectToVisible({0, r.y, bounds().size.width, r.height});
+        }
+        setNeedsDisplay(true);
+    }
+}
+
+void ZDStencilDetailView::viewDidMoveToWindow() {
+    if (window()) window()->setAcceptsMouseMovedEvents(true);
+}
+
+void ZDStencilDetailView::mouseMoved(const kit::Event& e) {
+    updateLinkTargetAtPoint(convertPointFromView(e.locationInWindow, nullptr));
+}
+
+void ZDStencilDetailView::updateLinkTargetAtPoint(draw::Point p) {
+    std::shared_ptr<Graphic> target;
+    const long row = controller_.rowAtY(p.y);
+    if (row >= 0) {
+        const Row& r = controller_.rows()[static_cast<std::size_t>(row)];
+        if (r.kind == Row::Palette && r.model) {
+            const draw::Rect content = ZDStencilPaletteLayout::contentRect(*r.model);
+            const draw::Rect b = ZDStencilPaletteLayout::boundsForFrame(content, {bounds().size.width, r.height});
+            const double s = b.size.width > 0 ? bounds().size.width / b.size.width : 1;
+            target = ZDStencilPaletteLayout::linkGraphicUnderPoint(
+                *r.model, {p.x / s + b.origin.x, (p.y - r.y) / s + b.origin.y}, 5 / std::max(1.0, s));
+        }
+    }
+    if (target == linkTarget_) return;
+    linkTarget_ = target;
+    if (target) kit::Cursor::pointingHand().set();
+    else kit::Cursor::arrow().set();
+    setNeedsDisplay(true);
+}
+
+void ZDStencilDetailView::copy(kit::Object*) {
+    std::vector<std::shared_ptr<Graphic>> graphics = controller_.selectedGraphics();
+    if (graphics.empty() && paletteSelection_) graphics = {paletteSelection_};
+    if (graphics.empty()) return;  // nothing selected: the pasteboard stays as it is
+    ZDModel* model = graphics.front()->model();
+    kit::Pasteboard& pb = kit::Pasteboard::general();
+    pb.declareTypes({GraphicsPasteboardType}, nullptr);
+    PasteboardHelper::pasteboardHelper()->loadGraphics(graphics, model,
+                                                       model ? model->backgroundColor() : std::nullopt, 1.0, pb);
+}
+
+bool ZDStencilDetailView::validateMenuItem(kit::MenuItem& item) {
+    if (item.action() == kit::Selector("copy:"))
+        return !controller_.selectedGraphics().empty() || paletteSelection_ != nullptr;
+    return kit::View::validateMenuItem(item);
+}
+
+const kit::ActionTable& ZDStencilDetailView::actionTable() const {
+    static const kit::ActionTable table =
+        kit::ActionTable::of<ZDStencilDetailView>(kit::View::actionTable(), {{"copy:", &ZDStencilDetailView::copy}});
+    return table;
+}
+
+void ZDStencilDetailView::showMetadataOfSelection() {
+    std::vector<std::shared_ptr<Graphic>> graphics = controller_.selectedGraphics();
+    if (graphics.empty() && paletteSelection_) graphics = {paletteSelection_};
+    if (graphics.empty()) return;
+    ZDStencilMetadataPopover::sharedMetadataPopover().showPopoverAtRect(pictureFrameOfSelection(), this, *graphics.front());
+}
+
+// ---- dragging out -----------------------------------------------------------------------
+
+draw::Size ZDStencilDetailView::dragImageSize(draw::Size picture, double area) {
+    if (!(picture.width > 0) || !(picture.height > 0)) return {0, 0};
+    const double r = std::max({picture.width / area, picture.height / area, 1.0});
+    return {picture.width / r, picture.height / r};
+}
+
+draw::Rect ZDStencilDetailView::pictureFrameOfSelection() const {
+    const long row = controller_.selectedRow();
+    if (row >= 0) {
+        const Row& r = controller_.rows()[static_cast<std::size_t>(row)];
+        if (r.kind == Row::Grid) {
+            draw::Rect cell = Grid::frameOfCell(controller_.selectedCell());
+            cell.origin.y += r.y;
+            return cell;
+        }
+        if (r.kind == Row::ListGraphic) return {10, r.y + (r.height - ListPictureArea) / 2, ListPictureArea, ListPictureArea};
+    }
+    return {downPoint_.x - 20, downPoint_.y - 20, 40, 40};
+}
+
+bool ZDStencilDetailView::dragSelectionWithEvent(const kit::Event& e) {
+    std::vector<std::shared_ptr<Graphic>> graphics = controller_.selectedGraphics();
+    if (graphics.empty() && paletteSelection_) graphics = {paletteSelection_};
+    if (graphics.empty()) return false;
+    kit::Pasteboard& scratch = kit::Pasteboard::withUniqueName();
+    scratch.declareTypes({GraphicsPasteboardType}, nullptr);
+    PasteboardHelper::pasteboardHelper()->loadGraphics(graphics, graphics.front()->model(), std::nullopt, 1.0, scratch);
+    kit::DraggingItem item;
+    for (const std::string& type : scratch.types())
+        if (auto data = scratch.dataForType(type)) item.pasteboardData.emplace_back(type, std::move(*data));
+    scratch.releaseGlobally();
+    if (item.pasteboardData.empty()) return false;
+    draggedData_ = item.pasteboardData;
+    // The picture as the pane shows it: fitted into the cell or list picture area.
+    const draw::Rect area = pictureFrameOfSelection();
+    const double side = controller_.selectedRow() >= 0 &&
+                                controller_.rows()[static_cast<std::size_t>(controller_.selectedRow())].kind == Row::ListGraphic
+                            ? ListPictureArea
+                            : Grid::StencilGridRowViewItemSize;
+    if (auto image = controller_.drawingCache().imageForGraphic(graphics.front(), Grid::StencilGridRowViewItemBounds().size.width, backingScale())) {
+        const draw::Size s = dragImageSize(image->size(), side);
+        item.image = image;
+        item.draggingFrame = {area.origin.x + (area.size.width - s.width) / 2,
+                              area.origin.y + (area.size.height - s.height) / 2, s.width, s.height};
+    } else {
+        item.draggingFrame = area;
+    }
+    gDropLandedInStencil = false;
+    auto session = kit::beginDraggingSession(*this, {std::move(item)}, e, this);
+    if (session) session->setAnimatesToStartingPositionsOnCancelOrFail(true);
+    return session != nullptr;
+}
+
+kit::DragOperation ZDStencilDetailView::sourceOperationMaskForDraggingContext(kit::DraggingSession&,
+                                                                              kit::DraggingContext) {
+    return kit::DragOperationCopy;
+}
+
+void ZDStencilDetailView::draggingSessionEnded(kit::DraggingSession&, draw::Point, kit::DragOperation operation) {
+    const bool intoStencil = gDropLandedInStencil;
+    gDropLandedInStencil = false;
+    if (operation == kit::DragOperationNone || intoStencil || !droppedOutside_ || draggedData_.empty()) return;
+    // Dropped on a canvas: the browser adds the shapes to Recents.
+    kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
+    std::vector<std::string> types;
+    for (const auto& [type, data] : draggedData_) types.push_back(type);
+    pb.declareTypes(types, nullptr);
+    for (const auto& [type, data] : draggedData_) pb.setData(data, type);
+    droppedOutside_(pb);
+    pb.releaseGlobally();
+}
+
+// ---- drops ------------------------------------------------------------------------------
+
+kit::DragOperation ZDStencilDetailView::dragOperationAtPoint(draw::Point p, kit::DraggingInfo& info) const {
+    if (info.draggingSource() == this) return kit::DragOperationNone;  // not onto itself
+    kit::Pasteboard* pb = info.draggingPasteboard();
+    if (!pb || pb->availableTypeFromArray({GraphicsPasteboardType}).empty()) return kit::DragOperationNone;
+    return controller_.canAcceptDropOnRow(controller_.rowAtY(p.y)) ? kit::DragOperationCopy : kit::DragOperationNone;
+}
+
+kit::DragOperation ZDStencilDetailView::draggingEntered(kit::DraggingInfo& info) { return draggingUpdated(info); }
+
+kit::DragOperation ZDStencilDetailView::draggingUpdated(kit::DraggingInfo& info) {
+    const draw::Point p = convertPointFromView(info.draggingLocation(), nullptr);
+    const kit::DragOperation op = dragOperationAtPoint(p, info);
+    const long row = op == kit::DragOperationNone ? -1 : controller_.rowAtY(p.y);
+    if (row != dropRow_) {
+        dropRow_ = row;
+        setNeedsDisplay(true);
+    }
+    return op;
+}
+
+void ZDStencilDetailView::draggingExited(kit::DraggingInfo*) {
+    dropRow_ = -1;
+    setNeedsDisplay(true);
+}
+
+bool ZDStencilDetailView::performDragOperation(kit::DraggingInfo& info) {
+    dropRow_ = -1;
+    setNeedsDisplay(true);
+    const draw::Point p = convertPointFromView(info.draggingLocation(), nullptr);
+    if (dragOperationAtPoint(p, info) == kit::DragOperationNone || !info.draggingPasteboard()) return false;
+    gDropLandedInStencil = true;
+    return dropGraphicsFromPasteboard(*info.draggingPasteboard(), p);
+}
+
+bool ZDStencilDetailView::dropGraphicsFromPasteboard(kit::Pasteboard& pasteboard, draw::Point p) {
+    const long row = controller_.rowAtY(p.y);
+    if (!controller_.canAcceptDropOnRow(row)) return false;
+    const Row& r = controller_.rows()[static_cast<std::size_t>(row)];
+    ZDModel* model = r.model;
+    if (!model && r.presenter && r.presenter->portfolio() && !r.presenter->portfolio()->models().empty())
+        model = r.presenter->portfolio()->models().front().get();
+    if (!model) return false;
+    auto helper = PasteboardHelper::pasteboardHelper();
+    helper->setPlacesGraphics(false);
+    helper->unloadFromPasteboard(pasteboard, model, false, false);
+    std::vector<std::shared_ptr<Graphic>> graphics = helper->graphics();
+    fnd::Status s = controller_.addGraphicsToRow(row, graphics);
+    if (!s.ok()) {
+        fnd::Error e = s.error();
+        if (e.localizedDescription.empty()) e.localizedDescription = fnd::localizedString("The stencil could not be saved.");
+        controller_.presentError(e);
+    }
+    return true;
+}
+
+draw::Rect ZDStencilDetailView::downloadButtonFrame(long row) const {
+    const Row& r = controller_.rows()[static_cast<std::size_t>(row)];
+    return {90, r.y + r.height - 34, 110, 22};
+}
+
+// ---- script actions ---------------------------------------------------------------------
+
+void ZDStencilDetailView::reviewScriptActions(long row) {
+    auto ask = [this](const std::string& message, const std::string& info, std::vector<std::string> buttons,
+                      std::function<void(kit::ModalResponse)> done) {
+        auto alert = std::make_unique<kit::Alert>();
+        alert->setMessageText(message);
+        alert->setInformativeText(info);
+        for (auto& b : buttons) alert->addButtonWithTitle(b);
+        if (window()) {
+            kit::Alert* raw = alert.release();
+            raw->beginSheetModalForWindow(window(), [raw, done](kit::ModalResponse r) {
+                delete raw;
+                done(r);
+            });
+        } else {
+            done(alert->runModal());
+        }
+    };
+    const std::string cancel = fnd::localizedString("Cancel");
+    ask(fnd::localizedString("Review Script Actions"),
+        fnd::localizedString("This stencil has one or more script actions attached.") + "\n\n" +
+            fnd::localizedString("Only run scripts if you understand them and trust their source. Malicious scripts "
+                                 "may steal your data, run destructive commands, or take other undesirable actions."),
+        {cancel, fnd::localizedString("Remove Actions…"), fnd::localizedString("Accept Actions…")},
+        [this, row, ask, cancel](kit::ModalResponse r) {
+            if (r == kit::AlertSecondButtonReturn + 1) {
+                ask(fnd::localizedString("Accept Script Actions"),
+                    fnd::localizedString("The stencil will be shown after accepting. Please review the actions on "
+                                         "objects in the stencil, using the Action inspector."),
+                    {cancel, fnd::localizedString("Accept")}, [this, row](kit::ModalResponse a) {
+                        if (a != kit::AlertSecondButtonReturn) return;
+                        fnd::Status s = controller_.acceptScriptsOfRow(row);
+                        if (!s.ok()) controller_.presentError(s.error());
+                    });
+            } else if (r == kit::AlertSecondButtonReturn) {
+                ask(fnd::localizedString("Remove Script Actions"),
+                    fnd::localizedString("This action cannot be undone, so you may wish to make a backup of the stencil."),
+                    {cancel, fnd::localizedString("Remove")}, [this, row](kit::ModalResponse a) {
+                        if (a != kit::AlertSecondButtonReturn) return;
+                        fnd::Status s = controller_.removeScriptsOfRow(row);
+                        if (!s.ok()) controller_.presentError(s.error());
+                    });
+            }
+        });
+}
+
+// ---- the pane ---------------------------------------------------------------------------
+
+ZDStencilDetailPane::ZDStencilDetailPane(const draw::Rect& frame, ZDStencilDetailController& controller)
+    : kit::View(frame), controller_(controller), controllerAlive_(controller.lifetime()) {
+    setAutoresizingMask(WidthSizable | HeightSizable);
+    auto scroll = std::make_unique<kit::ScrollView>(draw::Rect{0, 0, frame.size.width, frame.size.height});
+    scroll->setAutoresizingMask(WidthSizable | HeightSizable);
+    scroll->setHasVerticalScroller(true);
+    scroll_ = scroll.get();
+    auto detail = std::make_unique<ZDStencilDetailView>(draw::Rect{0, 0, frame.size.width, frame.size.height}, controller);
+    detail_ = detail.get();
+    scroll_->setDocumentView(std::move(detail));
+    addSubview(std::move(scroll));
+    controller.setErrorHandler([this](const fnd::Error& error) {
+        auto alert = kit::Alert::alertWithError(error);
+        if (window()) {
+            kit::Alert* raw = alert.release();
+            raw->beginSheetModalForWindow(window(), [raw](kit::ModalResponse) { delete raw; });
+        } else {
+            alert->runModal();
+        }
+    });
+}
+
+ZDStencilDetailPane::~ZDStencilDetailPane() {
+    if (!controllerAlive_.expired()) controller_.setErrorHandler(nullptr);
+}
+
+void ZDStencilDetailPane::resizeSubviewsWithOldSize(draw::Size oldSize) {
+    kit::View::resizeSubviewsWithOldSize(oldSize);
+    const draw::Size visible = scroll_->contentSize();
+    draw::Rect f = detail_->frame();
+    if (f.size.width != visible.width) {
+        f.size.width = visible.width;
+        detail_->setFrame(f);
+    }
+    detail_->rowsDidChange();
+}
+
+void ZDStencilDetailPane::refreshView() { detail_->scrollPoint({0, 0}); }

@@ -1,0 +1,129 @@
+#pragma once
+// ZDStencilDetailView: draws the rows of a ZDStencilDetailController (a
+// flipped view, as tall as its rows, inside the pane's scroll view) and
+// handles the pane's input: a click selects a graphic (a cell of a grid row,
+// a list row, a shape of a palette), the arrow keys move the selection,
+// dragging a graphic out puts it on the drag pasteboard as graphics (a drop
+// on a canvas then adds it there, and the browser adds it to Recents), and
+// graphics dropped on a writable stencil are added to it and saved.
+//
+// ZDStencilDetailPane: the scroll view around the detail view, which keeps
+// the detail view as wide as the visible area.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/DraggingSession.h"
+#include "kit/View.h"
+
+class Graphic;
+class ZDStencilDetailController;
+namespace kit {
+class ScrollView;
+class Pasteboard;
+}
+
+class ZDStencilDetailView : public kit::View, public kit::DraggingSource {
+public:
+    ZDStencilDetailView(const draw::Rect& frame, ZDStencilDetailController& controller);
+    ~ZDStencilDetailView() override;
+
+    ZDStencilDetailController& controller() const { return controller_; }
+    bool isFlipped() const override { return true; }
+    bool acceptsFirstResponder() const override { return true; }
+    bool acceptsFirstMouse(const kit::Event*) const override { return true; }
+    void setFrame(const draw::Rect& frame) override;
+    void drawRect(const draw::Rect& dirty, draw::Context& context) override;
+    void mouseDown(const kit::Event& e) override;
+    void mouseDragged(const kit::Event& e) override;
+    void mouseUp(const kit::Event& e) override;
+    void keyDown(const kit::Event& e) override;
+    void mouseMoved(const kit::Event& e) override;
+    void viewDidMoveToWindow() override;
+
+    // Edit > Copy: the selected graphic onto the general pasteboard.
+    void copy(kit::Object* sender);
+    bool validateMenuItem(kit::MenuItem& item) override;
+    const kit::ActionTable& actionTable() const override;
+    // The locked graphic with an action under the pointer in a palette row
+    // (drawn highlighted, the pointer a hand), or null.
+    const std::shared_ptr<Graphic>& linkTarget() const { return linkTarget_; }
+    void updateLinkTargetAtPoint(draw::Point p);
+
+    // The graphic selected in a palette row (the controller keeps grid and list selections).
+    const std::shared_ptr<Graphic>& paletteSelection() const { return paletteSelection_; }
+    // A double click: the selected graphic's notes and custom data in the shared popover.
+    void showMetadataOfSelection();
+    // Where a graphic's picture lies in a view point's row, for drag images.
+    draw::Rect pictureFrameOfSelection() const;
+    // The drag image of a picture of the size from a square area: fitted,
+    // never enlarged (300 x 100 from 60 gives 60 x 20).
+    static draw::Size dragImageSize(draw::Size picture, double area);
+    static constexpr double ListPictureArea = 60;
+
+    // Starts a drag of the selected graphic (the event: the mouse-down or a
+    // drag); false when nothing is selected.
+    bool dragSelectionWithEvent(const kit::Event& e);
+    // Starts a drag of a header row's stencil file (for the inspector tab strip).
+    bool dragStencilOfRow(long row, const kit::Event& e);
+    // A drop of graphics onto the canvas of the row under a view point.
+    kit::DragOperation dragOperationAtPoint(draw::Point p, kit::DraggingInfo& info) const;
+    bool dropGraphicsFromPasteboard(kit::Pasteboard& pasteboard, draw::Point p);
+
+    // Told, with the dragged pasteboard's graphics, after the pane's
+    // graphics were dropped somewhere outside the stencils (a canvas).
+    void setDropOutsideHandler(std::function<void(kit::Pasteboard&)> fn) { droppedOutside_ = std::move(fn); }
+
+    // Dragging source and destination.
+    kit::DragOperation sourceOperationMaskForDraggingContext(kit::DraggingSession&, kit::DraggingContext) override;
+    void draggingSessionEnded(kit::DraggingSession&, draw::Point, kit::DragOperation operation) override;
+    kit::DragOperation draggingEntered(kit::DraggingInfo& info) override;
+    kit::DragOperation draggingUpdated(kit::DraggingInfo& info) override;
+    void draggingExited(kit::DraggingInfo* info) override;
+    bool performDragOperation(kit::DraggingInfo& info) override;
+
+    // The row drawn as drop target (-1: none).
+    long dropTargetRow() const { return dropRow_; }
+    // Where an online result's download button lies.
+    draw::Rect downloadButtonFrame(long row) const;
+    // The review of a warning row's script actions: accept, remove or cancel.
+    void reviewScriptActions(long row);
+    // Lays the view out for the controller's rows (height, redisplay).
+    void rowsDidChange();
+
+private:
+    void drawRow(long index, draw::Context& context);
+    std::shared_ptr<Graphic> paletteGraphicAt(long row, draw::Point p) const;
+    double backingScale() const;
+
+    ZDStencilDetailController& controller_;
+    std::weak_ptr<bool> controllerAlive_;
+    std::shared_ptr<Graphic> paletteSelection_;
+    std::shared_ptr<Graphic> linkTarget_;
+    long paletteRow_ = -1;
+    draw::Point downPoint_;
+    bool mayDrag_ = false;
+    long dragStencilRow_ = -1;
+    long dropRow_ = -1;
+    std::vector<std::pair<std::string, std::string>> draggedData_;
+    std::function<void(kit::Pasteboard&)> droppedOutside_;
+};
+
+class ZDStencilDetailPane : public kit::View {
+public:
+    ZDStencilDetailPane(const draw::Rect& frame, ZDStencilDetailController& controller);
+    ~ZDStencilDetailPane() override;
+    ZDStencilDetailView& detailView() const { return *detail_; }
+    kit::ScrollView& scrollView() const { return *scroll_; }
+    void resizeSubviewsWithOldSize(draw::Size oldSize) override;
+    // Scrolls to the top.
+    void refreshView();
+
+private:
+    ZDStencilDetailController& controller_;
+    std::weak_ptr<bool> controllerAlive_;
+    kit::ScrollView* scroll_ = nullptr;
+    ZDStencilDetailView* detail_ = nullptr;
+};

@@ -1,0 +1,41 @@
+#pragma once
+// ZDStencilResources: the stencil side of the application's resource manager
+// (ZorvUI's ZUIResourceManager): the stencil folders as groups, the stencil
+// of a file name, whether a file lies in a known stencil folder, and the
+// notice that the folders changed. The application installs its manager at
+// start-up; without one (tests, tools) a manager of our own over
+// ZDStencilLibrary's folders answers.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ZorvUI/ZUIResourceBrowser.h"
+
+class ZDStencilResources {
+public:
+    // Posted (object: null) when the stencil folders or their contents changed.
+    static constexpr const char* StencilsDidUpdate = "ZDStencilsDidUpdate";
+
+    static ZDStencilResources& shared();
+    static void setResourceManagerSource(std::function<ZUIResourceManager*()> source);
+
+    // One group per stencil folder in display order (re-read by updateFolders).
+    std::vector<ZUIResourceGroup> stencils();
+    // The stencil of that file name (with extension) in the known folders, or "".
+    std::string stencilURLWithFilename(const std::string& filename);
+    bool isResourceInKnownResourceLocation(const std::string& path);
+    // Folders the user linked (none can be linked yet).
+    std::vector<std::string> bookmarkedResourceLocations() const { return {}; }
+    // The user's stencil folder.
+    std::string userStencilsFolder() const;
+    // Reads the folders again and posts StencilsDidUpdate.
+    void updateFolders();
+
+    // The name shown for a stencil file (its "StencilNames" entry, else the
+    // file name without extension).
+    static std::string displayNameForStencil(const std::string& path);
+
+private:
+    ZUIResourceManager& manager();
+};

@@ -1,0 +1,62 @@
+#pragma once
+// Script actions of stencils: the graphics' actions that run code when
+// clicked (script actions, JavaScript plug-in actions, and file actions that
+// open a program or a desktop launcher). A stencil carrying any is shown
+// behind a warning until the user accepts its scripts or removes them.
+//
+// Acceptance is per content: the file's extended attribute
+// user.com.zorvworks.ZorvDravel.AppleScriptActionsAllowed holds the SHA-256
+// digests (hex, one a line) of the accepted scripts; the stencil is accepted
+// while every script it carries is listed, so an edited script warns again
+// (a lone 0x01 byte, an older form, accepts nothing). Where the file system
+// keeps no user attributes, the digests go to the script approval store,
+// by path.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/Error.h"
+#include "foundation/Result.h"
+
+class ZDPortfolio;
+
+// What the stencils need of the application's script approval store.
+class ZDStencilScriptApprovalStore {
+public:
+    virtual ~ZDStencilScriptApprovalStore() = default;
+    virtual std::vector<std::string> approvedDigestsForPath(const std::string& path) = 0;
+    virtual bool setApprovedDigestsForPath(const std::string& path, const std::vector<std::string>& digests,
+                                           fnd::Error* error) = 0;
+    // The store in use: the one installed, else one kept in the user defaults.
+    static ZDStencilScriptApprovalStore& shared();
+    static void setShared(ZDStencilScriptApprovalStore* store);  // null: the default one
+};
+
+namespace ZDStencilScriptActions {
+
+inline constexpr const char* AcceptanceAttribute = "user.com.zorvworks.ZorvDravel.AppleScriptActionsAllowed";
+
+// The code of every script action of the stencil (one entry per action,
+// as it runs: the script, the plug-in and action, the opened program's path).
+std::vector<std::string> scriptsOfPortfolio(const ZDPortfolio& portfolio, const std::string& stencilPath);
+// Sorted, each once, lower-case hex.
+std::vector<std::string> digestsOfScripts(const std::vector<std::string>& scripts);
+std::string sha256Hex(const std::string& text);
+// The digests accepted for the file (attribute, else the store); none when unreadable.
+std::vector<std::string> acceptedDigests(const std::string& path);
+// Whether every digest is accepted (true for none).
+bool areScriptsAccepted(const std::string& path, const std::vector<std::string>& digests);
+// Records the digests as accepted (attribute, else the store).
+fnd::Status acceptScripts(const std::string& path, const std::vector<std::string>& digests);
+// The attribute as it stands, to put back after a save replaced the file
+// (a new file has none).
+std::optional<std::string> rawAcceptance(const std::string& path);
+void restoreRawAcceptance(const std::string& path, const std::string& value);
+// Tests: behave as on a file system without user attributes.
+void setUserAttributesUnsupportedForTesting(bool on);
+// Takes every script action off the stencil's graphics; answers how many.
+std::size_t removeScriptActions(ZDPortfolio& portfolio, const std::string& stencilPath);
+
+}  // namespace ZDStencilScriptActions

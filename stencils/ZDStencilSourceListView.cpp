@@ -1,0 +1,173 @@
+#include "stencils/ZDStencilSourceListView.h"
+
+#include <algorithm>
+
+#include "draw/AttributedString.h"
+#include "draw/Color.h"
+#include "draw/Context.h"
+#include "draw/Font.h"
+#include "draw/TextLayout.h"
+#include "foundation/Strings.h"
+#include "kit/Event.h"
+#include "kit/Menu.h"
+#include "kit/ScrollView.h"
+#include "kit/Window.h"
+#include "stencils/ZDSearchSourceList.h"
+#include "ZorvLibrary/ZLLibrary.h"
+#include "stencils/ZDStencilNavigationController.h"
+
+using Nav = ZDStencilNavigationController;
+
+namespace {
+
+void drawLabel(draw::Context& context, const std::string& text, draw::Point at, double width, bool bold,
+               draw::Color color) {
+    if (text.empty() || width <= 0) return;
+    draw::TextAttributes a = draw::AttributedString::defaultAttributes();
+    a.font = bold ? draw::Font::boldSystemFont(12) : draw::Font::systemFont(12);
+    a.foregroundColor = color;
+    draw::TextLayout layout(draw::AttributedString(text, a), width);
+    context.saveGState();
+    context.clipToRect({at.x, at.y, width, 20});
+    context.drawTextLayout(layout, at);
+    context.restoreGState();
+}
+
+}  // namespace
+
+ZDStencilSourceListView::ZDStencilSourceListView(const draw::Rect& frame, ZDStencilNavigationController& controller)
+    : kit::View(frame), controller_(controller), controllerAlive_(controller.lifetime()) {
+    controller_.setRowsDidChangeHandler([this] { rowsDidChange(); });
+}
+
+ZDStencilSourceListView::~ZDStencilSourceListView() {
+    if (!controllerAlive_.expired()) controller_.setRowsDidChangeHandler(nullptr);
+}
+
+void ZDStencilSourceListView::rowsDidChange() {
+    double height = static_cast<double>(controller_.rows().size()) * Nav::RowHeight;
+    if (auto* clip = superview()) height = std::max(height, clip->bounds().size.height);
+    if (frame().size.height != height) setFrameSize({frame().size.width, height});
+    setNeedsDisplay(true);
+}
+
+long ZDStencilSourceListView::rowAtPoint(draw::Point p) const {
+    if (p.y < 0) return -1;
+    const long r = static_cast<long>(p.y / Nav::RowHeight);
+    return r < static_cast<long>(controller_.rows().size()) ? r : -1;
+}
+
+void ZDStencilSourceListView::drawRect(const draw::Rect& dirty, draw::Context& context) {
+    context.fillRect(dirty, draw::Color::calibratedGray(0.93, 1));
+    const double width = bounds().size.width;
+    const auto& rows = controller_.rows();
+    const auto& selected = controller_.selectedRows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const draw::Rect rect{0, static_cast<double>(i) * Nav::RowHeight, width, Nav::RowHeight};
+        if (draw::intersectionRect(rect, dirty).isEmpty()) continue;
+        const ZDStencilSourceItem& item = *rows[i].item;
+        const bool isSelected = std::find(selected.begin(), selected.end(), static_cast<long>(i)) != selected.end();
+        if (isSelected) context.fillRect(rect, draw::Color::calibratedRGB(0.2, 0.45, 0.9, 1));
+        const draw::Color fg = isSelected ? draw::Color::whiteColor() : draw::Color::calibratedGray(0.12, 1);
+        const double x = 8 + rows[i].depth * 16;
+        if (item.isExpandable()) {
+            drawLabel(context, controller_.isExpanded(item) ? "▾" : "▸", {x, rect.origin.y + 4}, 14, false, fg);
+            std::string title = item.title;
+            if (item.kind == ZDStencilSourceItem::SearchResults && controller_.searchSourceList() &&
+                controller_.searchSourceList()->isActive())
+                title += "  …";
+            if (item.kind == ZDStencilSourceItem::OnlineResults && controller_.isOnlineSearchRunning()) title += "  …";
+            drawLabel(context, title, {x + 16, rect.origin.y + 4}, width - x - 20, true, fg);
+        } else if (item.kind == ZDStencilSourceItem::Recents) {
+            drawLabel(context, "↺", {x, rect.origin.y + 3}, 16, true, fg);
+            drawLabel(context, item.title, {x + 18, rect.origin.y + 4}, width - x - 22, false, fg);
+            context.fillRect({0, rect.origin.y + rect.size.height - 1, width, 1}, draw::Color::calibratedGray(0.8, 1));
+        } else {
+            std::string title = item.title;
+            if (item.kind == ZDStencilSourceItem::OnlineItem && item.onlineItem) title = item.onlineItem->name();
+            drawLabel(context, title, {x + 16, rect.origin.y + 4}, width - x - 20, false, fg);
+        }
+    }
+}
+
+void ZDStencilSourceListView::mouseDown(const kit::Event& e) {
+    if (window()) window()->makeFirstResponder(this);
+    const draw::Point p = convertPointFromView(e.locationInWindow, nullptr);
+    const long row = rowAtPoint(p);
+    if (row < 0) {
+        controller_.selectRows({});
+        return;
+    }
+    const auto& r = controller_.rows()[static_cast<std::size_t>(row)];
+    const double x = 8 + r.depth * 16;
+    if (r.item->isExpandable() && p.x >= x - 4 && p.x < x + 14) {
+        controller_.setExpanded(row, !controller_.isExpanded(*r.item));
+        return;
+    }
+    std::vector<long> rows = controller_.selectedRows();
+    if (e.has(kit::EventModifierFlags::Command)) {
+        auto it = std::find(rows.begin(), rows.end(), row);
+        if (it != rows.end()) rows.erase(it);
+        else rows.push_back(row);
+        anchor_ = row;
+    } else if (e.has(kit::EventModifierFlags::Shift) && anchor_ >= 0) {
+        rows.clear();
+        for (long i = std::min(anchor_, row); i <= std::max(anchor_, row); ++i) rows.push_back(i);
+    } else {
+        rows = {row};
+        anchor_ = row;
+    }
+    controller_.selectRows(rows);
+    setNeedsDisplay(true);
+    if (e.clickCount == 2 && doubleClick_) doubleClick_(row);
+}
+
+void ZDStencilSourceListView::keyDown(const kit::Event& e) {
+    const auto& sel = controller_.selectedRows();
+    const long count = static_cast<long>(controller_.rows().size());
+    long row = sel.empty() ? -1 : sel.back();
+    switch (e.firstCharacterIgnoringModifiers()) {
+        case kit::FunctionKey::UpArrow: row = std::max(0L, row - 1); break;
+        case kit::FunctionKey::DownArrow: row = std::min(count - 1, row + 1); break;
+        case kit::FunctionKey::LeftArrow:
+            if (row >= 0) controller_.setExpanded(row, false);
+            return;
+        case kit::FunctionKey::RightArrow:
+            if (row >= 0) controller_.setExpanded(row, true);
+            return;
+        default: kit::View::keyDown(e); return;
+    }
+    if (row < 0 || row >= count) return;
+    anchor_ = row;
+    controller_.selectRows({row});
+    scrollRectToVisible({0, row * Nav::RowHeight, bounds().size.width, Nav::RowHeight});
+    setNeedsDisplay(true);
+}
+
+kit::Menu* ZDStencilSourceListView::menuForEvent(const kit::Event& e) {
+    const long row = rowAtPoint(convertPointFromView(e.locationInWindow, nullptr));
+    const auto& sel = controller_.selectedRows();
+    if (row >= 0 && std::find(sel.begin(), sel.end(), row) == sel.end()) controller_.selectRows({row});
+    if (!menuProvider_) return nullptr;
+    menu_ = menuProvider_();
+    return menu_.get();
+}
+
+ZDStencilSourceListPane::ZDStencilSourceListPane(const draw::Rect& frame, ZDStencilNavigationController& controller)
+    : kit::View(frame) {
+    auto scroll = std::make_unique<kit::ScrollView>(draw::Rect{0, 0, frame.size.width, frame.size.height});
+    scroll->setAutoresizingMask(WidthSizable | HeightSizable);
+    scroll->setHasVerticalScroller(true);
+    scroll_ = scroll.get();
+    auto list = std::make_unique<ZDStencilSourceListView>(draw::Rect{0, 0, frame.size.width, frame.size.height}, controller);
+    list_ = list.get();
+    scroll_->setDocumentView(std::move(list));
+    addSubview(std::move(scroll));
+}
+
+void ZDStencilSourceListPane::resizeSubviewsWithOldSize(draw::Size oldSize) {
+    kit::View::resizeSubviewsWithOldSize(oldSize);
+    const draw::Size visible = scroll_->contentSize();
+    if (list_->frame().size.width != visible.width) list_->setFrameSize({visible.width, list_->frame().size.height});
+    list_->rowsDidChange();
+}

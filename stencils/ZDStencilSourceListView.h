@@ -1,0 +1,58 @@
+#pragma once
+// ZDStencilSourceListView: draws the rows of a ZDStencilNavigationController
+// (24-point rows: folders and result groups with a disclosure triangle,
+// their stencils indented under them) and takes the clicks and keys that
+// select and fold them. A flipped view, as tall as its rows, in the
+// navigation pane's scroll view.
+
+#include <functional>
+#include <memory>
+
+#include "kit/View.h"
+
+class ZDStencilNavigationController;
+namespace kit {
+class Menu;
+class ScrollView;
+}
+
+class ZDStencilSourceListView : public kit::View {
+public:
+    ZDStencilSourceListView(const draw::Rect& frame, ZDStencilNavigationController& controller);
+    ~ZDStencilSourceListView() override;
+
+    bool isFlipped() const override { return true; }
+    bool acceptsFirstResponder() const override { return true; }
+    bool acceptsFirstMouse(const kit::Event*) const override { return true; }
+    void drawRect(const draw::Rect& dirty, draw::Context& context) override;
+    void mouseDown(const kit::Event& e) override;
+    void keyDown(const kit::Event& e) override;
+    kit::Menu* menuForEvent(const kit::Event& e) override;
+
+    long rowAtPoint(draw::Point p) const;
+    void rowsDidChange();
+    // The context menu of the selected stencils (the browser's gear menu).
+    void setMenuProvider(std::function<std::shared_ptr<kit::Menu>()> fn) { menuProvider_ = std::move(fn); }
+    // Double click on a stencil row.
+    void setDoubleClickHandler(std::function<void(long row)> fn) { doubleClick_ = std::move(fn); }
+
+private:
+    ZDStencilNavigationController& controller_;
+    std::weak_ptr<bool> controllerAlive_;
+    long anchor_ = -1;
+    std::function<std::shared_ptr<kit::Menu>()> menuProvider_;
+    std::shared_ptr<kit::Menu> menu_;
+    std::function<void(long)> doubleClick_;
+};
+
+// The scroll view around the source list, keeping the list as wide as it.
+class ZDStencilSourceListPane : public kit::View {
+public:
+    ZDStencilSourceListPane(const draw::Rect& frame, ZDStencilNavigationController& controller);
+    ZDStencilSourceListView& listView() const { return *list_; }
+    void resizeSubviewsWithOldSize(draw::Size oldSize) override;
+
+private:
+    kit::ScrollView* scroll_ = nullptr;
+    ZDStencilSourceListView* list_ = nullptr;
+};

@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "StencilTestSupport.h"
+#include "foundation/Bundle.h"
+#include "helpers.subproj/PasteboardHelper.h"
+#include "kit/Pasteboard.h"
+#include "kit/Alert.h"
+#include "kit/Menu.h"
+#include "kit/TestHooks.h"
+#include "foundation/NotificationCenter.h"
+#include "inspectors.subproj/framework/ZDInspectorRegistry.h"
+#include "stencils/ZDStencilBarButton.h"
+#include "kit/SplitView.h"
+#include "stencils/ZDFloatingStencilWindowController.h"
+#include "stencils/ZDIAllStencils.h"
+#include "stencils/ZDSearchSourceList.h"
+#include "stencils/ZDStencilDetailController.h"
+#include "stencils/ZDStencilDetailView.h"
+#include "stencils/ZDStencilLibrary.h"
+#include "stencils/ZDStencilNavigationController.h"
+#include "stencils/ZDStencilRecents.h"
+#include "stencils/ZDStencilResources.h"
+#include "stencils/ZDStencilText.h"
+
+using namespace stenciltest;
+using Kind = ZDStencilSourceItem::Kind;
+
+namespace {
+
+class BrowserTest : public StencilTest {
+protected:
+    void SetUp() override {
+        StencilTest::SetUp();
+        shipped = root / "InternalStencils";
+        user = root / "Stencils";
+        fs::create_directories(shipped);
+        fs::create_directories(user / "Network");
+        writeStencil(shipped / "Basic.dvstencil", {{"Basic", {{"Box"}}}});
+        writeStencil(user / "Arrows.dvstencil", {{"Arrows", {{"Left"}, {"Right"}}}});
+        writeStencil(user / "Network" / "Racks.dvstencil", {{"Racks", {{"Server"}}}});
+        ZDStencilLibrary::setStencilFolders({shipped.string(), user.string()});
+        for (const char* k : {ZDStencilNavigationController::CollapsedFoldersKey,
+                              ZDStencilNavigationController::SelectedStencilsKey})
+            defaults.removeObjectForKey(k);
+    }
+    void TearDown() override {
+        ZDStencilLibrary::setStencilFolders({});
+        StencilTest::TearDown();
+    }
+    static std::vector<std::pair<Kind, std::string>> rows(const ZDStencilNavigationController& nav) {
+        std::vector<std::pair<Kind, std::string>> out;
+        for (const auto& r : nav.rows()) out.push_back({r.item->kind, r.item->title});
+        return out;
+    }
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standardUserDefaults();
+    fs::path shipped, user;
+};
+
+TEST_F(BrowserTest, SourceListRowsExpansionAndSelectionAreKept) {
+    std::vector<std::string> shown;
+    {
+        ZDStencilNavigationController nav(&defaults);
+        nav.setSelectionHandler([&](const auto& stencils, const auto&) { shown = stencils; });
+        nav.reload();
+        // No Recents yet: the folders come first.
+        ASSERT_FALSE(nav.rows().empty());
+        EXPECT_EQ(nav.rows().front().item->kind, Kind::Group);
+        const auto all = rows(nav);
+        const auto network = std::find(all.begin(), all.end(), std::pair<Kind, std::string>{Kind::Group, "Network"});
+        ASSERT_NE(network, all.end());
+        nav.setExpanded(network - all.begin(), false);
+        EXPECT_EQ(defaults.arrayForKey(ZDStencilNavigationController::CollapsedFoldersKey).size(), 1u);
+        // Select Arrows.
+        for (std::size_t i = 0; i < nav.rows().size(); ++i)
+            if (nav.rows()[i].item->title == "Arrows") nav.selectRows({static_cast<long>(i)});
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(fs::path(shown[0]).filename(), "Arrows.dvstencil");
+    }
+    // A new source list (the next launch) restores both.
+    ZDStencilNavigationController again(&defaults);
+    again.setSelectionHandler([&](const auto& stencils, const auto&) { shown = stencils; });
+    shown.clear();
+    again.reload();
+    const auto all = rows(again);
+    EXPECT_EQ(std::count(all.begin(), all.end(), std::pair<Kind, std::string>{Kind::Stencil, "Racks"}), 0);
+    ASSERT_EQ(again.selectedRows().size(), 1u);
+    EXPECT_EQ(again.rows()[static_cast<std::size_t>(again.selectedRows()[0])].item->title, "Arrows");
+    ASSERT_EQ(shown.size(), 1u);
+}
+
+TEST_F(BrowserTest, RecentsComesFirstAndIsNotListedInItsFolder) {
+    writeStencil(user / "Recents.dvstencil", {{"Recents", {}}});
+    ZDStencilNavigationController nav(&defaults);
+    nav.reload();
+    ASSERT_FALSE(nav.rows().empty());
+    EXPECT_EQ(nav.rows().front().item->kind, Kind::Recents);
+    const auto all = rows(nav);
+    EXPECT_EQ(std::count(all.begin(), all.end(), std::pair<Kind, std::string>{Kind::Stencil, "Recents"}), 0);
+    // Selecting the folder shows all its stencils, Recents included.
+    std::vector<std::string> shown;
+    nav.setSelectionHandler([&](const auto& stencils, const auto&) { shown = stencils; });
+    for (std::size_t i = 0; i < nav.rows().size(); ++i)
+        if (nav.rows()[i].item->kind == Kind::Group && nav.rows()[i].item->children.size() == 1 &&
+            nav.rows()[i].item->children[0].title == "Arrows")
+            nav.selectRows({static_cast<long>(i)});
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](auto& p) { return p.find("Recents") != std::string::npos; }));
+}
+
+TEST_F(BrowserTest, SearchingReplacesTheRowsAndCollapsingThenIsNotStored) {
+    ZDStencilNavigationController nav(&defaults);
+    nav.reload();
+    nav.setSearchString("arr");
+    EXPECT_EQ(rows(nav).front(), (std::pair<Kind, std::string>{Kind::SearchResults, "Search Results"}));
+    EXPECT_EQ(rows(nav).back().first, Kind::OnlineResults);
+    nav.setExpanded(0, false);
+    EXPECT_TRUE(defaults.arrayForKey(ZDStencilNavigationController::CollapsedFoldersKey).empty());
+    nav.setSearchString("");
+    EXPECT_EQ(rows(nav).front().first, Kind::Group);
+}
+
+TEST(StencilText, FoldsCaseAndDiacritics) {
+    struct Case {
+        const char* text;
+        const char* term;
+        bool folded, caseOnly;
+    } cases[] = {{"Résumé", "resume", true, false},
+                 {"RÉSUMÉ", "résumé", true, true},
+                 {"Network", "WORK", true, true},
+                 {"Straße", "STRASSE", true, true},
+                 {"abc", "", false, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(zdstencil::containsFolded(c.text, c.term), c.folded) << c.text << " " << c.term;
+        EXPECT_EQ(zdstencil::containsIgnoringCase(c.text, c.term), c.caseOnly) << c.text << " " << c.term;
+    }
+}
+
+TEST_F(BrowserTest, SearchFindsByNameAndContentEachOnce) {
+    writeStencil(user / "Résumé.dvstencil", {{"Layout", {{"Heading"}}}});
+    writeStencil(user / "Office.dvstencil", {{"Desks", {{"Résumé holder"}}}});
+    writeStencil(shipped / "Internal Resume Parts.dvstencil", {{"Parts", {{"Cell"}}}});
+    ZDSearchSourceList search;
+    search.setSearchString("resume");
+    EXPECT_TRUE(search.isActive());
+    ASSERT_TRUE(runUntil([&] { return !search.isActive(); }));
+    ASSERT_TRUE(search.searchResults());
+    std::vector<std::string> names;
+    for (const auto& u : search.searchResults()->urls) names.push_back(fs::path(u).filename().string());
+    std::sort(names.begin(), names.end());
+    // By name (a shipped one too, outside the content scopes) and by content, each once.
+    EXPECT_EQ(names, (std::vector<std::string>{"Internal Resume Parts.dvstencil", "Office.dvstencil",
+                                               "Résumé.dvstencil"}));
+    // Every stencil's file name holds the extension.
+    search.setSearchString("dvstencil");
+    ASSERT_TRUE(runUntil([&] { return !search.isActive(); }));
+    EXPECT_EQ(search.searchResults()->urls.size(), 6u);
+    // Clearing stops and empties without a notice.
+    int notices = 0;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+        ZDResourceSearchResultsDidUpdateNotification, &search, [&](const fnd::Notification&) { ++notices; });
+    search.setSearchString("");
+    EXPECT_FALSE(search.searchResults());
+    EXPECT_EQ(notices, 0);
+}
+
+TEST_F(BrowserTest, AnOlderSearchsResultsAreDropped) {
+    writeStencil(user / "Older.dvstencil", {{"One", {{"Widget"}}}});
+    ZDSearchSourceList search;
+    search.setSearchString("widget");
+    search.setSearchString("racks");
+    ASSERT_TRUE(runUntil([&] { return !search.isActive(); }));
+    ASSERT_TRUE(search.searchResults());
+    for (const auto& u : search.searchResults()->urls) EXPECT_EQ(fs::path(u).filename(), "Racks.dvstencil");
+}
+
+// ---- Recents ----------------------------------------------------------------------------
+
+std::vector<std::shared_ptr<Graphic>> newShapes(int count, const std::string& prefix, double size = 20) {
+    std::vector<std::shared_ptr<Graphic>> out;
+    for (int i = 0; i < count; ++i) {
+        auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, size + i, size});
+        g->setGraphicName(prefix + std::to_string(i), nullptr);
+        out.push_back(g);
+    }
+    return out;
+}
+
+TEST(StencilRecentsRules, CapTrimAndSimilar) {
+    struct Case {
+        int existing, added;
+        std::size_t expectAdded, expectTotal;
+    } cases[] = {{0, 20, 12, 12}, {12, 3, 3, 12}, {11, 5, 5, 16}, {16, 2, 2, 16}};
+    for (const Case& c : cases) {
+        auto portfolio = ZDPortfolio::newPortfolio();
+        ZDModel& canvas = *portfolio->models().front();
+        for (auto& g : newShapes(c.existing, "old", 100)) canvas.addGraphic(g, nullptr);
+        EXPECT_EQ(ZDStencilRecents::addGraphics(canvas, newShapes(c.added, "new", 300)), c.expectAdded)
+            << c.existing << " + " << c.added;
+        EXPECT_EQ(canvas.graphics().size(), c.expectTotal) << c.existing << " + " << c.added;
+        // New shapes list first (drawn first: at the back), the oldest went.
+        EXPECT_EQ(canvas.graphics().back()->graphicName(), "new0");
+    }
+    // Shapes similar to ones already there add nothing.
+    auto portfolio = ZDPortfolio::newPortfolio();
+    ZDModel& canvas = *portfolio->models().front();
+    for (auto& g : newShapes(3, "a")) canvas.addGraphic(g, nullptr);
+    EXPECT_EQ(ZDStencilRecents::addGraphics(canvas, newShapes(3, "a")), 0u);
+    EXPECT_EQ(canvas.graphics().size(), 3u);
+}
+
+TEST_F(BrowserTest, TheFirstRecentsUpdateCopiesTheTemplateAndAPasteboardWithoutGraphicsChangesNothing) {
+    fnd::Bundle::setMainBundlePath(ZD_SOURCE_DIR);
+    ZDStencilRecents recents;
+    kit::Pasteboard& empty = kit::Pasteboard::withUniqueName();
+    empty.declareTypes({"public.utf8-plain-text"}, nullptr);
+    empty.setData("text", "public.utf8-plain-text");
+    EXPECT_FALSE(recents.updateWithGraphicsOnPasteboard(empty));
+    EXPECT_FALSE(fs::exists(user / "Recents.dvstencil"));
+    empty.releaseGlobally();
+
+    auto source = makePortfolio({{"Src", {{"Star"}, {"Moon"}}}});
+    kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
+    pb.declareTypes({GraphicsPasteboardType}, nullptr);
+    PasteboardHelper::pasteboardHelper()->loadGraphics(source->models().front()->graphics(),
+                                                       source->models().front().get(), std::nullopt, 1.0, pb);
+    std::string saved;
+    recents.setDidSaveHandler([&](const std::string& p) { saved = p; });
+    EXPECT_TRUE(recents.updateWithGraphicsOnPasteboard(pb));
+    EXPECT_EQ(saved, (user / "Recents.dvstencil").string());
+    auto reread = ZDIStencilPresenter::presenterReadingNow(saved);
+    ASSERT_TRUE(reread->portfolio());
+    EXPECT_EQ(reread->portfolio()->models().front()->graphics().size(), 2u);
+    // The same shapes again: nothing new, no save.
+    saved.clear();
+    EXPECT_FALSE(recents.updateWithGraphicsOnPasteboard(pb));
+    EXPECT_TRUE(saved.empty());
+    pb.releaseGlobally();
+}
+
+// ---- the browser ------------------------------------------------------------------------
+
+TEST_F(BrowserTest, ConfigurationRoundTripsAndDefaults) {
+    ZDIAllStencils browser;
+    browser.view()->setFrameSize({700, 500});
+    const fnd::Value fresh = browser.configuration();
+    EXPECT_EQ(fresh["filterString"].stringValue(), "");
+    EXPECT_TRUE(fresh["splitterOrientation"].boolValue());
+    browser.setFilterString("box");
+    browser.setSplitPosition(250);
+    const fnd::Value c = browser.configuration();
+    ZDIAllStencils other;
+    other.view()->setFrameSize({700, 500});
+    other.loadConfiguration(c);
+    EXPECT_EQ(other.detailController().filterString(), "box");
+    EXPECT_DOUBLE_EQ(other.splitPosition(), 250);
+    // An empty configuration gives the defaults.
+    ZDIAllStencils third;
+    third.view()->setFrameSize({700, 500});
+    third.loadConfiguration(fnd::Value());
+    EXPECT_TRUE(third.isSideBySide());
+}
+
+TEST_F(BrowserTest, CollapseToggleRemembersThePositionAndNarrowHostsStack) {
+    ZDIAllStencils browser;
+    browser.view()->setFrameSize({800, 500});
+    browser.setSplitPosition(260);
+    browser.toggleSplitViewCollapsed();
+    EXPECT_TRUE(browser.isNavigationCollapsed());
+    browser.toggleSplitViewCollapsed();
+    EXPECT_DOUBLE_EQ(browser.splitPosition(), 260);
+    ZDIAllStencils narrow;
+    narrow.view()->setFrameSize({200, 600});
+    EXPECT_FALSE(narrow.isSideBySide());
+}
+
+TEST_F(BrowserTest, MenusOfferTheStencilActionsAndViewOptions) {
+    ZDIAllStencils browser;
+    auto menu = browser.actionMenu({(user / "Arrows.dvstencil").string()}, false);
+    std::vector<std::string> titles;
+    for (const auto& item : menu->items()) titles.push_back(item->title());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Open Stencil for Editing", "Edit a Copy", "Show in File Manager",
+                                                "Show in Window", "", "New Stencil"}));
+    auto none = browser.actionMenu({}, false);
+    EXPECT_FALSE(none->items()[0]->isEnabled());
+    EXPECT_TRUE(none->items().back()->isEnabled());
+    auto options = browser.viewOptionsMenu();
+    kit::MenuItem* list = nullptr;
+    for (const auto& item : options->items())
+        if (item->title() == "List") list = item.get();
+    ASSERT_NE(list, nullptr);
+    browser.changeStencilViewMode(list);
+    EXPECT_EQ(browser.detailController().stencilViewMode(), ZDStencilDetailController::StencilListViewMode);
+    ASSERT_NE(browser.gearButton(), nullptr);
+    ASSERT_NE(browser.viewOptionsButton(), nullptr);
+    EXPECT_NE(browser.viewOptionsButton()->contextMenu(), nullptr);
+}
+
+TEST_F(BrowserTest, ADownloadedStencilIsCopiedUnderAFreeName) {
+    ZDIAllStencils browser;
+    auto downloaded = writeStencil(root / "Arrows.dvstencil", {{"New arrows", {{"Up"}}}});
+    auto copy = browser.moveStencilToContainer(downloaded);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(fs::path(*copy).filename(), "Arrows 2.dvstencil");
+    EXPECT_TRUE(fs::exists(*copy));
+    EXPECT_TRUE(fs::exists(user / "Arrows.dvstencil"));  // the user's own stays
+    int alerts = 0;
+    kit::testing::setAlertResponder([&](const kit::Alert&) {
+        ++alerts;
+        return 1000L;
+    });
+    EXPECT_FALSE(browser.moveStencilToContainer((root / "missing.dvstencil").string()));
+    kit::testing::setAlertResponder(nullptr);
+    EXPECT_EQ(alerts, 1);  // the failure is shown
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BrowserTest, SplitRulesAt439And440And476And296) {
+    struct Case {
+        double width;
+        bool collapsedAfterSideBySide;
+    } cases[] = {{439, true}, {440, false}};
+    for (const Case& c : cases) {
+        ZDIAllStencils browser;
+        browser.view()->setFrameSize({1000, 600});
+        browser.toggleSplitViewOrientation(1);  // stacked
+        ASSERT_FALSE(browser.isSideBySide());
+        browser.view()->setFrameSize({c.width, 600});
+        browser.toggleSplitViewOrientation(0);
+        EXPECT_EQ(browser.isNavigationCollapsed(), c.collapsedAfterSideBySide) << c.width;
+        // Half the width, as far as the detail pane's 296 points allow.
+        if (!c.collapsedAfterSideBySide) {
+            EXPECT_DOUBLE_EQ(browser.splitPosition(),
+                             std::min(c.width / 2, c.width - browser.splitView()->dividerThickness() - 296));
+        }
+    }
+    // Side by side, a split view of at most divider + 476 collapses the navigation pane.
+    ZDIAllStencils browser;
+    browser.view()->setFrameSize({800, 600});
+    kit::SplitView& split = *browser.splitView();
+    const double t = split.dividerThickness();
+    browser.view()->setFrameSize({t + 477, 600});
+    EXPECT_FALSE(browser.isNavigationCollapsed());
+    browser.view()->setFrameSize({t + 476, 600});
+    EXPECT_TRUE(browser.isNavigationCollapsed());
+    // The divider stops 296 points short of the far end, and 180 from the near one.
+    browser.view()->setFrameSize({800, 600});
+    EXPECT_DOUBLE_EQ(browser.splitViewConstrainMaxCoordinate(split, 790, 0), 800 - t - 296);
+    EXPECT_DOUBLE_EQ(browser.splitViewConstrainMinCoordinate(split, 20, 0), 180);
+    EXPECT_DOUBLE_EQ(browser.splitViewConstrainSplitPosition(split, 200.6, 0), 201);
+}
+
+TEST_F(BrowserTest, DetachingOpensTheFloatingBrowserWithTheSameState) {
+    fnd::UserDefaults::standardUserDefaults().setInteger("StencilBrowserDisplayPreference", 0);
+    ZDIAllStencils browser;
+    browser.view()->setFrameSize({700, 500});
+    browser.setFilterString("arr");
+    ASSERT_NE(browser.detachButton(), nullptr);
+    browser.detachButton()->performClick(nullptr);  // the button tears the browser off
+    ZDInspectorRegistry* registry = ZDInspectorRegistry::inspectorRegistryForMainWindow();
+    ASSERT_NE(registry->stencilBrowserWindow(), nullptr);
+    EXPECT_TRUE(registry->stencilBrowserWindow()->isVisible());
+    EXPECT_EQ(registry->stencilBrowserWindow()->stencilBrowser()->detailController().filterString(), "arr");
+    EXPECT_EQ(fnd::UserDefaults::standardUserDefaults().integerForKey("StencilBrowserDisplayPreference"), 1);
+    registry->removeAllFloatingWindows();
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/Link.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "StencilTestSupport.h"
+#include "helpers.subproj/PasteboardHelper.h"
+#include "kit/DraggingSession.h"
+#include "kit/Event.h"
+#include "kit/Pasteboard.h"
+#include "kit/Window.h"
+#include "stencils/ZDStencilDetailController.h"
+#include "stencils/ZDStencilDetailView.h"
+#include "stencils/ZDStencilPaletteLayout.h"
+
+using namespace stenciltest;
+using Row = ZDStencilDetailController::Row;
+
+namespace {
+
+// A view that takes every drop of graphics (a canvas stand-in).
+class Taker : public kit::View {
+public:
+    explicit Taker(const draw::Rect& f) : kit::View(f) { registerForDraggedTypes({GraphicsPasteboardType}); }
+    kit::DragOperation draggingEntered(kit::DraggingInfo&) override { return kit::DragOperationCopy; }
+    kit::DragOperation draggingUpdated(kit::DraggingInfo&) override { return kit::DragOperationCopy; }
+    bool performDragOperation(kit::DraggingInfo&) override {
+        ++drops;
+        return true;
+    }
+    int drops = 0;
+};
+
+class DetailViewTest : public StencilTest {
+protected:
+    void SetUp() override {
+        StencilTest::SetUp();
+        fnd::UserDefaults::standardUserDefaults().removeObjectForKey(StencilViewModePreference);
+        controller.setStencilViewMode(ZDStencilDetailController::StencilWellViewMode);
+        window = std::make_unique<kit::Window>(draw::Rect{100, 100, 320, 600}, kit::WindowStyle::Titled);
+        auto pane = std::make_unique<ZDStencilDetailPane>(draw::Rect{0, 0, 320, 600}, controller);
+        pane_ = pane.get();
+        window->setContentView(std::move(pane));
+    }
+    void load(const std::vector<std::string>& paths) {
+        controller.selectStencils(paths);
+        ASSERT_TRUE(runUntil([&] { return !controller.isLoading(); }));
+    }
+    // A point of the window over cell c of row r of the detail view.
+    draw::Point pointOfCell(long r, long c) {
+        const Row& row = controller.rows()[static_cast<std::size_t>(r)];
+        draw::Rect cell = ZDStencilGridRowView::frameOfCell(c);
+        const draw::Point local{cell.origin.x + 30, row.y + 30};
+        return pane_->detailView().convertPointToView(local, nullptr);
+    }
+    ZDStencilDetailController controller;
+    std::unique_ptr<kit::Window> window;
+    ZDStencilDetailPane* pane_ = nullptr;
+};
+
+TEST_F(DetailViewTest, AClickSelectsACellAndCopyPutsItOnThePasteboard) {
+    auto a = writeStencil(root / "A.dvstencil", {{"One", shapes(3)}});
+    load({a});
+    ZDStencilDetailView& view = pane_->detailView();
+    // rows: header, canvas, one grid row of 3 (a width of 320 gives 4 cells)
+    ASSERT_EQ(controller.rows()[2].kind, Row::Grid);
+    view.mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, pointOfCell(2, 1), window.get()));
+    ASSERT_EQ(controller.selectedGraphics().size(), 1u);
+    EXPECT_EQ(controller.selectedGraphics()[0]->graphicName(), "Shape 1");
+    // The empty fourth cell selects nothing.
+    view.mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, pointOfCell(2, 3), window.get()));
+    EXPECT_TRUE(controller.selectedGraphics().empty());
+    view.mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, pointOfCell(2, 2), window.get()));
+    kit::Pasteboard::general().clearContents();
+    view.copy(nullptr);
+    EXPECT_FALSE(kit::Pasteboard::general().availableTypeFromArray({GraphicsPasteboardType}).empty());
+}
+
+TEST_F(DetailViewTest, DragImagesAreFittedNeverEnlarged) {
+    struct Case {
+        draw::Size picture, expected;
+    } cases[] = {{{300, 100}, {60, 20}}, {{40, 30}, {40, 30}}, {{100, 300}, {20, 60}}, {{0, 10}, {0, 0}}};
+    for (const Case& c : cases) EXPECT_EQ(ZDStencilDetailView::dragImageSize(c.picture, 60), c.expected);
+}
+
+TEST_F(DetailViewTest, ADropOnAWritableStencilIsSavedAndADropOutsideFeedsRecents) {
+    auto a = writeStencil(root / "A.dvstencil", {{"One", shapes(2)}});
+    load({a});
+    // Graphics from elsewhere dropped on the grid row.
+    auto source = makePortfolio({{"Src", {{"Star"}}}});
+    kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
+    pb.declareTypes({GraphicsPasteboardType}, nullptr);
+    PasteboardHelper::pasteboardHelper()->loadGraphics(source->models().front()->graphics(),
+                                                       source->models().front().get(), std::nullopt, 1.0, pb);
+    EXPECT_EQ(kit::testing::simulateDrop(*window, pointOfCell(2, 0), pb, kit::DragOperationCopy), kit::DragOperationCopy);
+    pb.releaseGlobally();
+    auto reread = ZDIStencilPresenter::presenterReadingNow(a);
+    ASSERT_TRUE(reread->portfolio());
+    EXPECT_EQ(reread->portfolio()->models().front()->graphics().size(), 3u);
+
+    // One of the pane's own shapes dragged onto another window's view.
+    int outside = 0;
+    pane_->detailView().setDropOutsideHandler([&](kit::Pasteboard& p) {
+        ++outside;
+        EXPECT_FALSE(p.availableTypeFromArray({GraphicsPasteboardType}).empty());
+    });
+    kit::Window other({500, 100, 300, 300}, kit::WindowStyle::Titled);
+    auto taker = std::make_unique<Taker>(draw::Rect{0, 0, 300, 300});
+    Taker* t = taker.get();
+    other.setContentView(std::move(taker));
+    ZDStencilDetailView& view = pane_->detailView();
+    const auto down = kit::Event::mouse(kit::EventType::LeftMouseDown, pointOfCell(2, 0), window.get());
+    view.mouseDown(down);
+    ASSERT_TRUE(view.dragSelectionWithEvent(down));
+    ASSERT_NE(kit::currentDraggingSession(), nullptr);
+    kit::Pasteboard& drag = kit::currentDraggingSession()->draggingPasteboard();
+    EXPECT_EQ(kit::testing::simulateDrop(other, {150, 150}, drag, kit::DragOperationCopy), kit::DragOperationCopy);
+    EXPECT_EQ(t->drops, 1);
+    EXPECT_EQ(outside, 1);
+}
+
+TEST_F(DetailViewTest, AStencilHeaderDragsItsFile) {
+    auto a = writeStencil(root / "A.dvstencil", {{"One", shapes(2)}});
+    load({a});
+    ZDStencilDetailView& view = pane_->detailView();
+    const auto down = kit::Event::mouse(kit::EventType::LeftMouseDown, view.convertPointToView({100, 10}, nullptr), window.get());
+    ASSERT_TRUE(view.dragStencilOfRow(0, down));
+    ASSERT_NE(kit::currentDraggingSession(), nullptr);
+    auto data = kit::currentDraggingSession()->draggingPasteboard().dataForType("com.zorvworks.zorvdravel.stencil.URL");
+    ASSERT_TRUE(data);
+    EXPECT_EQ(*data, a);
+    kit::cancelDraggingSession();
+}
+
+TEST_F(DetailViewTest, ADropOfThePanesOwnShapeOnItselfIsRefused) {
+    auto a = writeStencil(root / "A.dvstencil", {{"One", shapes(2)}});
+    load({a});
+    ZDStencilDetailView& view = pane_->detailView();
+    const auto down = kit::Event::mouse(kit::EventType::LeftMouseDown, pointOfCell(2, 0), window.get());
+    view.mouseDown(down);
+    ASSERT_TRUE(view.dragSelectionWithEvent(down));
+    kit::Pasteboard& drag = kit::currentDraggingSession()->draggingPasteboard();
+    EXPECT_EQ(kit::testing::simulateDrop(*window, pointOfCell(2, 1), drag, kit::DragOperationCopy), kit::DragOperationNone);
+    EXPECT_EQ(ZDIStencilPresenter::presenterReadingNow(a)->portfolio()->models().front()->graphics().size(), 2u);
+}
+
+TEST_F(DetailViewTest, PaletteRowsHoverLinksAndHitOnlyMatches) {
+    auto portfolio = makePortfolio({{"One", {{"Router", {0, 0, 60, 60}}, {"Hub", {100, 0, 60, 60}}}}});
+    for (const auto& g : portfolio->models().front()->graphics())
+        if (g->graphicName() == "Hub") {
+            g->setLink(Link::linkWithURLString("https://example.org"), nullptr);
+            g->setIsLocked(true, nullptr);
+        }
+    const std::string path = (root / "P.dvstencil").string();
+    ASSERT_TRUE(writePortfolio(*portfolio, path, NativeWriteOptions{}).ok());
+    controller.setStencilViewMode(ZDStencilDetailController::StencilPaletteViewMode);
+    load({path});
+    ASSERT_EQ(controller.rows()[2].kind, Row::Palette);
+    ZDStencilDetailView& view = pane_->detailView();
+    const Row& palette = controller.rows()[2];
+    const draw::Rect content = ZDStencilPaletteLayout::contentRect(*palette.model);
+    const draw::Rect b = ZDStencilPaletteLayout::boundsForFrame(content, {view.bounds().size.width, palette.height});
+    const double s = view.bounds().size.width / b.size.width;
+    auto at = [&](double x, double y) { return draw::Point{(x - b.origin.x) * s, palette.y + (y - b.origin.y) * s}; };
+    view.updateLinkTargetAtPoint(at(130, 30));
+    ASSERT_TRUE(view.linkTarget());
+    EXPECT_EQ(view.linkTarget()->graphicName(), "Hub");
+    view.updateLinkTargetAtPoint(at(30, 30));
+    EXPECT_FALSE(view.linkTarget());
+    // While filtering, the faded shape cannot be picked.
+    controller.setFilterString("hub");
+    view.mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, view.convertPointToView(at(30, 30), nullptr), window.get()));
+    EXPECT_FALSE(view.paletteSelection());
+    view.mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, view.convertPointToView(at(130, 30), nullptr), window.get()));
+    ASSERT_TRUE(view.paletteSelection());
+    EXPECT_EQ(view.paletteSelection()->graphicName(), "Hub");
+}
+
+}  // namespace
+
+#include "kit/Popover.h"
+#include "stencils/ZDStencilMetadataPopover.h"
+
+namespace {
+
+TEST(StencilMetadataPopover, SizesAndContent) {
+    EXPECT_EQ(ZDStencilMetadataPopover::contentSizeForTableWidth(300), (draw::Size{360, 230}));
+    EXPECT_EQ(ZDStencilMetadataPopover::contentSizeForTableWidth(150), (draw::Size{240, 230}));
+    EXPECT_EQ(ZDStencilMetadataPopover::contentSizeForTableWidth(std::numeric_limits<double>::infinity()),
+              (draw::Size{240, 230}));
+    auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
+    EXPECT_TRUE(ZDStencilMetadataPopover::contentForGraphic(*g).isEmpty());
+    g->setNotesString("Rack unit", nullptr);
+    g->setUserData(fnd::dict({{"Vendor", fnd::Value("Acme")}, {"Ports", fnd::Value(24LL)}}), nullptr);
+    const auto c = ZDStencilMetadataPopover::contentForGraphic(*g);
+    EXPECT_EQ(c.notes, "Rack unit");
+    ASSERT_EQ(c.data.size(), 2u);
+    EXPECT_EQ(c.data[0], (std::pair<std::string, std::string>{"Ports", "24"}));
+}
+
+TEST_F(DetailViewTest, DoubleClickingTwoGraphicsLeavesOnePopoverForTheSecond) {
+    auto a = writeStencil(root / "A.dvstencil", {{"One", shapes(3)}});
+    load({a});
+    window->orderFront();
+    ZDStencilDetailView& view = pane_->detailView();
+    auto& shared = ZDStencilMetadataPopover::sharedMetadataPopover();
+    view.mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, pointOfCell(2, 0), window.get(), 0, 2));
+    kit::Popover* first = shared.previouslyPresentedPopover();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isShown());
+    view.mouseDown(kit::Event::mouse(kit::EventType::LeftMouseDown, pointOfCell(2, 1), window.get(), 0, 2));
+    kit::Popover* second = shared.previouslyPresentedPopover();
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->isShown());
+    EXPECT_EQ(controller.selectedGraphics()[0]->graphicName(), "Shape 1");
+    shared.close();
+    EXPECT_EQ(shared.previouslyPresentedPopover(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <sys/xattr.h>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/Link.h"
+#include "StencilTestSupport.h"
+#include "stencils/ZDStencilDetailController.h"
+#include "stencils/ZDStencilScriptActions.h"
+
+using namespace stenciltest;
+namespace SA = ZDStencilScriptActions;
+using Row = ZDStencilDetailController::Row;
+
+namespace {
+
+class ScriptWarningTest : public StencilTest {
+protected:
+    // A stencil with a script action and a plain shape.
+    std::string writeScripted(const std::string& name, const std::string& script) {
+        auto portfolio = makePortfolio({{"One", {{"Runs"}, {"Plain"}}}});
+        for (const auto& g : portfolio->models().front()->graphics())
+            if (g->graphicName() == "Runs") g->setLink(Link::linkWithScriptSource(script), nullptr);
+        const std::string path = (root / name).string();
+        EXPECT_TRUE(writePortfolio(*portfolio, path, NativeWriteOptions{}).ok());
+        return path;
+    }
+    static void setRaw(const std::string& path, const std::string& value) {
+        ASSERT_EQ(::setxattr(path.c_str(), SA::AcceptanceAttribute, value.data(), value.size(), 0), 0);
+    }
+    std::vector<std::string> digestsOf(const std::string& path) {
+        auto p = ZDIStencilPresenter::presenterReadingNow(path);
+        return p->scriptDigests();
+    }
+    void TearDown() override {
+        SA::setUserAttributesUnsupportedForTesting(false);
+        StencilTest::TearDown();
+    }
+};
+
+TEST_F(ScriptWarningTest, DigestsAreSha256OfEachScriptOnce) {
+    EXPECT_EQ(SA::sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(SA::digestsOfScripts({"script:a", "script:a", "script:b"}).size(), 2u);
+    const auto path = writeScripted("S.dvstencil", "say hi");
+    EXPECT_EQ(digestsOf(path), std::vector<std::string>{SA::sha256Hex("script:say hi")});
+    const auto plain = writeStencil(root / "Plain.dvstencil", {{"One", {{"Box"}}}});
+    EXPECT_TRUE(digestsOf(plain).empty());
+    EXPECT_FALSE(ZDIStencilPresenter::presenterReadingNow(plain)->needsScriptWarning());
+}
+
+TEST_F(ScriptWarningTest, AttributeValuesThatAcceptAndThatDoNot) {
+    const auto path = writeScripted("S.dvstencil", "say hi");
+    const auto digests = digestsOf(path);
+    struct Case {
+        std::string value;
+        bool accepted;
+    } cases[] = {{std::string(1, '\x01'), false},  // the older one-byte mark names no script
+                 {std::string("\x01\x01", 2), false},
+                 {std::string(1, '\0'), false},
+                 {digests[0] + "\n", true},
+                 {SA::sha256Hex("script:other") + "\n", false},
+                 {"garbage", false}};
+    for (const Case& c : cases) {
+        setRaw(path, c.value);
+        EXPECT_EQ(SA::areScriptsAccepted(path, digests), c.accepted) << c.value.size();
+        EXPECT_EQ(!ZDIStencilPresenter::presenterReadingNow(path)->needsScriptWarning(), c.accepted);
+    }
+}
+
+TEST_F(ScriptWarningTest, AnEditedScriptWarnsAgainAndACopyWithAttributesKeepsAcceptance) {
+    const auto path = writeScripted("S.dvstencil", "say hi");
+    ASSERT_TRUE(SA::acceptScripts(path, digestsOf(path)).ok());
+    EXPECT_FALSE(ZDIStencilPresenter::presenterReadingNow(path)->needsScriptWarning());
+    // A copy that keeps its attributes stays accepted.
+    const std::string copy = (root / "Copy.dvstencil").string();
+    fs::copy_file(path, copy);
+    std::string value(256, '\0');
+    const ssize_t n = ::getxattr(path.c_str(), SA::AcceptanceAttribute, value.data(), value.size());
+    ASSERT_GT(n, 0);
+    value.resize(static_cast<std::size_t>(n));
+    setRaw(copy, value);
+    EXPECT_FALSE(ZDIStencilPresenter::presenterReadingNow(copy)->needsScriptWarning());
+    // The script edited (the file rewritten with the attribute kept): warned again.
+    auto portfolio = ZDIStencilPresenter::presenterReadingNow(path)->portfolio();
+    for (const auto& g : portfolio->models().front()->graphics())
+        if (g->graphicName() == "Runs") g->setLink(Link::linkWithScriptSource("rm -rf ~"), nullptr);
+    ASSERT_TRUE(writePortfolio(*portfolio, path, NativeWriteOptions{}).ok());
+    setRaw(path, value);
+    EXPECT_TRUE(ZDIStencilPresenter::presenterReadingNow(path)->needsScriptWarning());
+}
+
+TEST_F(ScriptWarningTest, WithoutUserAttributesTheDigestsGoToTheStoreByPath) {
+    SA::setUserAttributesUnsupportedForTesting(true);
+    const auto path = writeScripted("S.dvstencil", "say hi");
+    EXPECT_TRUE(ZDIStencilPresenter::presenterReadingNow(path)->needsScriptWarning());
+    ASSERT_TRUE(SA::acceptScripts(path, digestsOf(path)).ok());
+    EXPECT_EQ(ZDStencilScriptApprovalStore::shared().approvedDigestsForPath(path), digestsOf(path));
+    EXPECT_FALSE(ZDIStencilPresenter::presenterReadingNow(path)->needsScriptWarning());
+    // Another path is not accepted by it.
+    const auto other = writeScripted("T.dvstencil", "say hi");
+    EXPECT_TRUE(ZDIStencilPresenter::presenterReadingNow(other)->needsScriptWarning());
+}
+
+TEST_F(ScriptWarningTest, ThePaneShowsOnlyTheBarUntilAcceptedOrRemoved) {
+    const auto path = writeScripted("S.dvstencil", "say hi");
+    const auto path2 = writeScripted("T.dvstencil", "say hi");
+    ZDStencilDetailController c;
+    c.setWidth(320);
+    c.selectStencils({path, path2});
+    ASSERT_TRUE(runUntil([&] { return !c.isLoading(); }));
+    ASSERT_EQ(c.rows().size(), 4u);
+    EXPECT_EQ(c.rows()[1].kind, Row::Warning);
+    EXPECT_DOUBLE_EQ(c.rows()[1].height, 80);
+    EXPECT_EQ(c.rows()[1].title, "This stencil has script actions.");
+    ASSERT_TRUE(c.acceptScriptsOfRow(1).ok());
+    ASSERT_TRUE(runUntil([&] { return !c.isLoading(); }));
+    EXPECT_EQ(c.rows()[1].kind, Row::CanvasHeader);
+    // Removing the other's actions saves it without them.
+    long warning = -1;
+    for (std::size_t i = 0; i < c.rows().size(); ++i)
+        if (c.rows()[i].kind == Row::Warning) warning = static_cast<long>(i);
+    ASSERT_GE(warning, 0);
+    ASSERT_TRUE(c.removeScriptsOfRow(warning).ok());
+    ASSERT_TRUE(runUntil([&] { return !c.isLoading(); }));
+    EXPECT_TRUE(digestsOf(path2).empty());
+    for (const auto& r : c.rows()) EXPECT_NE(r.kind, Row::Warning);
+}
+
+TEST_F(ScriptWarningTest, ADropIntoAnAcceptedStencilKeepsItsAcceptance) {
+    const auto path = writeScripted("S.dvstencil", "say hi");
+    ASSERT_TRUE(SA::acceptScripts(path, digestsOf(path)).ok());
+    ZDStencilDetailController c;
+    c.setWidth(320);
+    c.selectStencils({path});
+    ASSERT_TRUE(runUntil([&] { return !c.isLoading(); }));
+    ASSERT_EQ(c.rows()[1].kind, Row::CanvasHeader);
+    ASSERT_TRUE(c.addGraphicsToRow(1, {ShapedGraphic::graphicWithShapeName("Circle", {0, 0, 9, 9})}).ok());
+    EXPECT_FALSE(ZDIStencilPresenter::presenterReadingNow(path)->needsScriptWarning());
+}
+
+}  // namespace

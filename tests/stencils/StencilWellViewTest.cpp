@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "DravelShapes/Graphic.h"
+#include "StencilTestSupport.h"
+#include "foundation/NotificationCenter.h"
+#include "kit/DraggingSession.h"
+#include "kit/Event.h"
+#include "kit/Window.h"
+#include "stencils/ZDStencilWellView.h"
+
+using namespace stenciltest;
+
+namespace {
+
+// A test window holding a well (no Part places the well in the browser).
+class WellTest : public StencilTest {
+protected:
+    void build(int count, double width) {
+        portfolio = makePortfolio({{"Well", shapes(count)}});
+        window = std::make_unique<kit::Window>(draw::Rect{100, 100, width, 400}, kit::WindowStyle::Titled);
+        auto holder = std::make_unique<kit::View>(draw::Rect{0, 0, width, 400});
+        auto well = std::make_unique<ZDStencilWellView>(draw::Rect{0, 0, width, 70});
+        well_ = well.get();
+        well_->setModel(portfolio->models().front().get());
+        const double h = well_->heightForWidth(width);
+        well_->setFrame({0, 400 - h, width, h});
+        holder->addSubview(std::move(well));
+        window->setContentView(std::move(holder));
+    }
+    kit::Event click(long index, unsigned flags = 0, int count = 1) {
+        const draw::Rect cell = well_->cellFrameAtIndex(index);
+        const draw::Point p{cell.origin.x + cell.size.width / 2, cell.origin.y + 35};
+        return kit::Event::mouse(kit::EventType::LeftMouseDown, well_->convertPointToView(p, nullptr), window.get(), flags, count);
+    }
+    std::shared_ptr<ZDPortfolio> portfolio;
+    std::unique_ptr<kit::Window> window;
+    ZDStencilWellView* well_ = nullptr;
+};
+
+TEST_F(WellTest, LayoutAt250With10Graphics) {
+    build(10, 250);
+    EXPECT_EQ(well_->numberOfColumns(), 3);
+    EXPECT_EQ(well_->numberOfRows(), 4);
+    EXPECT_DOUBLE_EQ(well_->heightForWidth(250), 280);
+    EXPECT_NEAR(well_->cellFrameAtIndex(1).size.width, 83.33, 0.01);
+    const draw::Rect area = well_->imageFrameForCellFrame(well_->cellFrameAtIndex(0));
+    EXPECT_DOUBLE_EQ(area.size.width, 73);
+    EXPECT_DOUBLE_EQ(area.size.height, 66);
+    EXPECT_NEAR(area.origin.x + area.size.width / 2, 83.33 / 2, 0.01);
+    const auto lines = well_->gridLineRects();
+    ASSERT_EQ(lines.size(), 3u + 3u);  // 3 vertical, 3 horizontal
+    EXPECT_DOUBLE_EQ(lines[0].size.height, 280);  // right of column 1: full height
+    EXPECT_DOUBLE_EQ(lines[1].size.height, 210);  // right of columns 2 and 3: one row short
+    EXPECT_DOUBLE_EQ(lines[2].size.height, 210);
+    EXPECT_EQ(well_->cellFrameAtIndex(12), draw::Rect{});  // outside the layout
+}
+
+TEST_F(WellTest, WideWellsAndEmptyOnes) {
+    build(2, 1000);
+    EXPECT_EQ(well_->numberOfColumns(), 2);
+    EXPECT_DOUBLE_EQ(well_->cellFrameAtIndex(0).size.width, 500);
+    EXPECT_DOUBLE_EQ(well_->heightForWidth(1000), 70);
+    EXPECT_EQ(well_->gridLineRects().size(), 2u);  // no horizontal lines
+    well_->setSearchString("nothing matches this");
+    EXPECT_DOUBLE_EQ(well_->heightForWidth(1000), 1);
+    EXPECT_TRUE(well_->isHidden());
+    build(0, 300);
+    EXPECT_DOUBLE_EQ(well_->heightForWidth(300), 1);
+    EXPECT_FALSE(well_->isHidden());
+}
+
+TEST_F(WellTest, SelectionRulesAndNotices) {
+    build(4, 400);
+    int notices = 0;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+        StencilSelectionDidChangeNotification, well_, [&](const fnd::Notification&) { ++notices; });
+    const auto shown = well_->filteredGraphics();
+    well_->mouseDown(click(0));
+    EXPECT_EQ(well_->selection(), std::vector<std::shared_ptr<Graphic>>{shown[0]});
+    well_->mouseDown(click(2, kit::EventModifierFlags::Shift));  // an unselected one goes first
+    EXPECT_EQ(well_->selection(), (std::vector<std::shared_ptr<Graphic>>{shown[2], shown[0]}));
+    well_->mouseDown(click(0, kit::EventModifierFlags::Shift));  // a selected one is removed
+    EXPECT_EQ(well_->selection(), std::vector<std::shared_ptr<Graphic>>{shown[2]});
+    const int before = notices;
+    well_->setSelectedGraphics({shown[2]});  // the same again: no notice
+    EXPECT_EQ(notices, before);
+    EXPECT_EQ(well_->frameForGraphic(*shown[2]), well_->cellFrameAtIndex(2));
+}
+
+TEST_F(WellTest, DoubleClicksAndDragImages) {
+    build(6, 400);
+    well_->mouseDown(click(1, 0, 2));  // one selected: the popover, no drag
+    EXPECT_EQ(well_->dragCount(), 0);
+    well_->mouseDown(click(3, kit::EventModifierFlags::Shift));
+    well_->mouseDown(click(3, kit::EventModifierFlags::Shift, 2));  // toggled off again
+    well_->mouseDown(click(4, kit::EventModifierFlags::Command));
+    ASSERT_EQ(well_->selection().size(), 2u);
+    well_->mouseDown(click(4, kit::EventModifierFlags::Command, 2));
+    well_->mouseDown(click(4, kit::EventModifierFlags::Command));
+    well_->mouseDown(click(1, 0, 2));  // two selected: a double click drags
+    EXPECT_EQ(well_->dragCount(), 1);
+    kit::cancelDraggingSession();
+    EXPECT_EQ(ZDStencilWellView::dragImageSize(5), (draw::Size{308, 140}));
+    EXPECT_EQ(ZDStencilWellView::dragImageSize(2), (draw::Size{154, 70}));
+}
+
+}  // namespace
