@@ -179,6 +179,8 @@ void ExportPreviewView::setImageURLs(std::optional<std::vector<std::string>> url
     index_ = 0;
     updatePreviewDisplay();
     waiting_ = !imageURLs_;
+    // The spinner shows only while a preview is being made.
+    spinner_->setHidden(!waiting_);
     if (waiting_) spinner_->startAnimation();
     else spinner_->stopAnimation();
 }
@@ -200,6 +202,7 @@ void ExportPreviewView::didFinishPreviewWithPreviews(std::optional<std::vector<s
         }
     }
     spinner_->stopAnimation();
+    spinner_->setHidden(true);
 }
 
 void ExportPreviewView::nextImage(kit::Object*) {

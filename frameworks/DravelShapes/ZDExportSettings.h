@@ -133,7 +133,7 @@ private:
     bool drawTIFFBackground_ = true;
     bool exportNonPrintingLayers_ = false;
     bool exportNotes_ = false;
-    bool multiPageExport_ = true;
+    bool multiPageExport_ = false;
     bool svgExportMetadata_ = true;
     bool dravelCompress_ = false;
     bool dravelReadOnly_ = false;

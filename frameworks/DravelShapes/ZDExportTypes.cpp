@@ -20,14 +20,14 @@ const Row rows[] = {
     {ExportTypeGIF, fnd::TypeGIF, "gif", "GIF", "ExportGIF"},
     {ExportTypeBMP, fnd::TypeBMP, "bmp", "BMP", "ExportBMP"},
     {ExportTypeTIFF, fnd::TypeTIFF, "tiff", "TIFF", "ExportTIFF"},
-    {ExportTypePSD, "com.adobe.photoshop-image", "psd", "Photoshop", "ExportPSD"},
+    {ExportTypePSD, "com.adobe.photoshop-image", "psd", "PSD", "ExportPSD"},
     {ExportTypeTessary, fnd::TypeTessaryXMLTylinePackage, "xmltyline", "Outline", "ExportOutline"},
-    {ExportTypeDravel, fnd::TypeDravel, "dravel", "ZorvDravel", "ExportDravel"},
+    {ExportTypeDravel, fnd::TypeDravel, "dravel", "Dravel", "ExportDravel"},
     {ExportTypePDF, fnd::TypePDF, "pdf", "PDF", "ExportPDF"},
     {ExportTypeEPS, fnd::TypeEPS, "eps", "EPS", "ExportEPS"},
     {ExportTypeHTML, fnd::TypeHTML, "html", "HTML", "ExportHTML"},
     {ExportTypeSVG, fnd::TypeSVG, "svg", "SVG", "ExportSVG"},
-    {ExportTypeVisioXML, fnd::TypeVisioXML, "vdx", "Visio XML", "ExportVisio"},
+    {ExportTypeVisioXML, fnd::TypeVisioXML, "vdx", "Visio", "ExportVisio"},
 };
 
 const Row* rowFor(int code) {

@@ -102,6 +102,7 @@ TEST_F(ExportSheetTest, TheEntireDocumentAsOnePDFOrAFolderOfPictures) {
     ASSERT_TRUE(sheet.areaPopUp()->selectItemWithTag(ZDExportAreaEntireDocument));
     sheet.areaChanged(sheet.areaPopUp());
     EXPECT_TRUE(sheet.exportsEntireDocument());
+    sheet.changeChoices([](ExportChoices& c) { c.singlePDF = true; });
     fs::path pdf = folder / "all.pdf";
     ASSERT_TRUE(sheet.exportToPath(pdf.string()));
     std::ifstream in(pdf, std::ios::binary);
