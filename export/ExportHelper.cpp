@@ -435,11 +435,10 @@ void ExportHelper::runExport(Run run) { startRun(std::move(run), false); }
 void ExportHelper::runExclusiveExport(Run run) { startRun(std::move(run), true); }
 
 void ExportHelper::startRun(Run run, bool exclusive) {
-    ZDExportSettings& documentSettings = *document_->exportSettings();
     auto built = makeExportOperation(run);
     if (!built) {
-        documentSettings.setIgnoreDocumentSettings(false);
-        documentSettings.setForceMainThread(false);
+        document_->exportSettings()->setIgnoreDocumentSettings(false);
+        document_->exportSettings()->setForceMainThread(false);
         if (run.completion) run.completion({}, std::nullopt, 0, 0, built.error());
         return;
     }
@@ -452,16 +451,24 @@ void ExportHelper::startRun(Run run, bool exclusive) {
     std::shared_ptr<void> keep = built->keep;
     const int total = built->totalCount, perSize = built->perSizeCount;
     Completion completion = std::move(run.completion);
-    const void* owner = run.owner;
-    // The work holds the operation only; the renderers are released by the
-    // completion, on the main thread.
+    // The completion clears the document's flags only while the document lives.
+    std::weak_ptr<kit::Document> weakDocument = document_->weak_from_this();
+    const bool shared = !weakDocument.expired();
+    GraphDocument* document = document_;
     std::weak_ptr<ExportOperation> weak = op;
+    // The work lets go of the operation when it ends, so that what it holds
+    // (the canvases of its items) is released on the main thread, with the
+    // renderers that the completion releases.
+    auto working = std::make_shared<std::shared_ptr<ExportOperation>>(op);
     auto queued = exportQueue().addOperation(
-        [op](const fnd::Operation& queuedOperation) {
-            if (queuedOperation.isCancelled()) op->cancel();
-            op->main();
+        [working](const fnd::Operation& queuedOperation) {
+            std::shared_ptr<ExportOperation> running = *working;
+            if (!running) return;
+            if (queuedOperation.isCancelled()) running->cancel();
+            running->main();
         },
-        [op, keep, completion, total, perSize, &documentSettings, owner](bool cancelled) mutable {
+        [op, working, keep, completion, total, perSize, weakDocument, shared, document](bool cancelled) mutable {
+            working->reset();
             {
                 std::lock_guard<std::mutex> lock(runsMutex());
                 auto& runs = queuedRuns();
@@ -471,15 +478,17 @@ void ExportHelper::startRun(Run run, bool exclusive) {
                         break;
                     }
             }
-            (void)owner;
             if (cancelled || op->isCancelled()) return;
             if (completion) completion(op->exportURLs(), op->url(), total, perSize, op->exportError());
-            documentSettings.setIgnoreDocumentSettings(false);
-            documentSettings.setForceMainThread(false);
+            std::shared_ptr<kit::Document> alive = weakDocument.lock();
+            if (alive || !shared) {
+                document->exportSettings()->setIgnoreDocumentSettings(false);
+                document->exportSettings()->setForceMainThread(false);
+            }
             keep.reset();
         });
     std::lock_guard<std::mutex> lock(runsMutex());
-    queuedRuns().push_back({owner, weak, queued});
+    queuedRuns().push_back({run.owner, weak, queued});
 }
 
 fnd::Status ExportHelper::headlessExportToURL(const std::string& path, const std::string& type) {
