@@ -275,8 +275,8 @@ TEST_F(ExportDriverTest, EveryTypeIsReadBackByAnotherProgram) {
         {ExportTypeTIFF, "a.tiff", "identify", "identify -format '%m %w %h' ", "TIFF 300 200"},
         {ExportTypePDF, "a.pdf", "pdfinfo", "pdfinfo ", "300 x 200 pts"},
         {ExportTypeEPS, "a.eps", "gs", "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=bbox 2>&1 ", "%%BoundingBox:"},
-        {ExportTypeSVG, "a.svg", "rsvg-convert", "rsvg-convert -f png -o /dev/null ", ""},
-        {ExportTypeVisioXML, "a.vdx", "xmllint", "xmllint --noout 2>&1 ", ""},
+        {ExportTypeSVG, "a.svg", "rsvg-convert", "sh -c 'rsvg-convert -f png \"$0\" >/dev/null && echo drawn' ", "drawn"},
+        {ExportTypeVisioXML, "a.vdx", "xmllint", "sh -c 'xmllint --noout \"$0\" && echo parsed' ", "parsed"},
         {ExportTypePSD, "a.psd", "identify", "identify -format '%m %w %h\\n' ", "PSD 300 200"},
     };
     for (const Case& c : cases) {

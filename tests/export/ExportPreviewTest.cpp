@@ -390,3 +390,37 @@ TEST(ExportPSDReader, TheMergedPictureReadsBack) {
     const std::uint8_t header[] = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 9, 0, 0, 0, 9, 0, 8, 0, 3};
     EXPECT_FALSE(draw::decodePSDComposite(header, sizeof header).ok());
 }
+
+TEST_F(ExportPreviewTest, SVGFoldersAndImageMapsPreviewTheirFiles) {
+    ExportViewController& s = open();
+    s.differentiateForExportTypeWithType(ExportTypeSVG);
+    s.changeChoices([](ExportChoices& c) { c.area = ZDExportAreaEntireDocument; });
+    advance(0.2);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(s.exportURL());
+    // Three canvases: a folder, proposed under its name without extension.
+    EXPECT_TRUE(fs::is_directory(*s.exportURL()));
+    EXPECT_EQ(s.proposedFileName(), fs::path(*s.exportURL()).filename().string());
+    EXPECT_EQ(s.previewPane()->imageURLs()->size(), 3u);
+    if (std::system("command -v rsvg-convert >/dev/null") == 0) {
+        for (const std::string& svg : *s.previewPane()->imageURLs())
+            EXPECT_EQ(std::system(("rsvg-convert -f png '" + svg + "' >/dev/null 2>&1").c_str()), 0) << svg;
+    }
+
+    // The image map of the current canvas: its picture and its page in a folder.
+    s.differentiateForExportTypeWithType(ExportTypeHTML);
+    s.changeChoices([](ExportChoices& c) { c.area = ZDExportAreaCurrentCanvas; });
+    advance(0.2);
+    ASSERT_TRUE(settle());
+    ExportPreviewView* pane = s.previewPane();
+    ASSERT_EQ(pane->imageURLs()->size(), 2u);
+    EXPECT_EQ(fs::path(pane->imageURLs()->at(0)).extension(), ".png");
+    EXPECT_EQ(fs::path(pane->imageURLs()->at(1)).extension(), ".html");
+    EXPECT_NE(pane->sizeText().find(" px ("), std::string::npos) << pane->sizeText();
+    pane->nextImage();
+    EXPECT_TRUE(pane->displayedImage());  // the page's icon
+    EXPECT_EQ(pane->sizeText().find(" px"), std::string::npos) << pane->sizeText();
+    if (std::system("command -v xmllint >/dev/null") == 0) {
+        EXPECT_EQ(std::system(("xmllint --html --noout '" + pane->imageURLs()->at(1) + "' 2>/dev/null").c_str()), 0);
+    }
+}
