@@ -15,6 +15,7 @@
 #include "DravelDocument/GraphDocument.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/NativeFormat.h"
+#include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDExportTypes.h"
 #include "DravelShapes/ZDLayer.h"
@@ -23,6 +24,7 @@
 #include "DravelShapes/ZDTemporaryDisplay.h"
 #include "foundation/FileTypes.h"
 #include "foundation/OperationQueue.h"
+#include "foundation/Strings.h"
 
 namespace fs = std::filesystem;
 
@@ -236,23 +238,55 @@ fnd::Result<ExportHelper::Built> ExportHelper::makeExportOperation(const Run& ru
         std::shared_ptr<ZDModel> model;
         std::optional<std::vector<std::shared_ptr<Graphic>>> graphics;
         bool wholeCanvas;
+        std::shared_ptr<Graphic> artboard;  // the entry is this artboard of its canvas
     };
     std::vector<Entry> entries;
-    switch (area) {
+    // Artboards as pictures of their own: each visible artboard of the
+    // canvas (or of every canvas), with the graphics that lie in it.
+    const bool artboards = settings->useArtboardsForSaveOperation(ZDSaveToOperation) &&
+                           (area == ZDExportAreaCurrentCanvas || area == ZDExportAreaEntireDocument) &&
+                           type != ExportTypePSD && type != ExportTypeHTML && type != ExportTypeSVG;
+    auto addArtboards = [&](const std::shared_ptr<ZDModel>& m) {
+        const auto shown = ZDGraphicsForDisplay(*m, settings->exportNonPrintingLayers());
+        for (const auto& layer : m->artboardLayers()) {
+            if (!layer || !layer->isVisible()) continue;
+            // Back to front: the order they were drawn in.
+            const auto& onLayer = layer->graphics();
+            for (auto it = onLayer.rbegin(); it != onLayer.rend(); ++it) {
+                const std::shared_ptr<Graphic>& board = *it;
+                if (!std::dynamic_pointer_cast<ShapedGraphic>(board)) continue;
+                const draw::Rect frame = board->frame();
+                std::vector<std::shared_ptr<Graphic>> inside;
+                for (const auto& g : shown)
+                    if (g != board && draw::intersectsRect(g->drawingBounds(), frame)) inside.push_back(g);
+                std::string name = board->graphicName().empty() ? fnd::localizedString("Artboard") : board->graphicName();
+                entries.push_back({fileSafeTitle(name), m, std::move(inside), false, board});
+            }
+        }
+    };
+    if (artboards) {
+        if (area == ZDExportAreaCurrentCanvas) addArtboards(canvas);
+        else
+            for (const auto& m : document_->portfolio()->models()) addArtboards(m);
+        if (entries.empty()) return finish(std::make_shared<EmptyOperation>());
+    } else switch (area) {
         case ZDExportAreaSelection:
             if (!run.selection || run.selection->empty()) {
                 if (type != ExportTypeSVG) return finish(std::make_shared<EmptyOperation>());
                 return errorForFailedExportWithType(type);
             }
-            entries.push_back({base, canvas, *run.selection, false});
+            entries.push_back({base, canvas, *run.selection, false, nullptr});
             break;
         case ZDExportAreaAllObjects:
-            entries.push_back({base, canvas, ZDGraphicsForDisplay(*canvas, settings->exportNonPrintingLayers()), false});
+            entries.push_back({base, canvas, ZDGraphicsForDisplay(*canvas, settings->exportNonPrintingLayers()), false,
+                               nullptr});
             break;
-        case ZDExportAreaCurrentCanvas: entries.push_back({fileSafeTitle(canvas->sheetTitle()), canvas, std::nullopt, true}); break;
+        case ZDExportAreaCurrentCanvas:
+            entries.push_back({fileSafeTitle(canvas->sheetTitle()), canvas, std::nullopt, true, nullptr});
+            break;
         case ZDExportAreaEntireDocument:
             for (const auto& m : document_->portfolio()->models())
-                entries.push_back({fileSafeTitle(m->sheetTitle()), m, std::nullopt, true});
+                entries.push_back({fileSafeTitle(m->sheetTitle()), m, std::nullopt, true, nullptr});
             break;
         default:
             say("WARNING: no implementation for CanvasRange");
@@ -268,7 +302,8 @@ fnd::Result<ExportHelper::Built> ExportHelper::makeExportOperation(const Run& ru
         s.filename = exportFileName(e.name, size.suffix(), fileType);
         s.model = e.model;
         s.graphics = e.graphics;
-        s.clippingBounds = e.wholeCanvas ? e.model->finiteCanvasRect() : draw::Rect{};
+        s.clippingBounds = e.artboard ? e.artboard->frame() : e.wholeCanvas ? e.model->finiteCanvasRect() : draw::Rect{};
+        s.clippingGraphic = e.artboard;
         s.scale = size.scale();
         return s;
     };
@@ -281,7 +316,7 @@ fnd::Result<ExportHelper::Built> ExportHelper::makeExportOperation(const Run& ru
             std::vector<ExportImageSpecifier> pages;
             for (const Entry& e : entries) {
                 ExportImageSpecifier page = specifierFor(e, size, type);
-                page.filename = e.model->sheetTitle();  // the outline's title
+                page.filename = e.artboard ? e.name : e.model->sheetTitle();  // the outline's title
                 pages.push_back(std::move(page));
             }
             auto pdf = std::make_unique<ZDMultiPagePDF>(document_->portfolio().get(), pages, settings);

@@ -9,6 +9,7 @@
 #include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDExportTypes.h"
 #include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "export/ExportFileWrapper.h"
 #include "export/ExportHelper.h"
@@ -183,8 +184,6 @@ ExportViewController::Rows ExportViewController::visibleRows() const {
         r.nonPrintingLayers = !isDocumentFormat(t);
         r.artboards = (t == ExportTypePDF || (image && t != ExportTypeHTML && !(a == 4 && t == ExportTypePSD)));
     }
-    // Artboard exports are not offered (no canvas here has artboards to export alone).
-    r.artboards = false;
     r.svgMetadata = t == ExportTypeSVG;
     r.resolution = (t >= ExportTypePNG && t <= ExportTypeTIFF) || t == ExportTypeHTML;
     r.htmlImageType = t == ExportTypeHTML;
@@ -197,6 +196,25 @@ ExportViewController::Rows ExportViewController::visibleRows() const {
     r.notes = t == ExportTypePDF;
     r.documentFormat = t == ExportTypeDravel;
     return r;
+}
+
+bool ExportViewController::canUseArtboardsForArea(int area) const {
+    auto hasArtboards = [](const ZDModel& m) {
+        for (const auto& layer : m.artboardLayers())
+            if (layer && layer->isVisible() && !layer->graphics().empty()) return true;
+        return false;
+    };
+    if (area == ZDExportAreaCurrentCanvas) return model_ && hasArtboards(*model_);
+    if (area == ZDExportAreaEntireDocument) {
+        if (!document_) return false;
+        for (const auto& m : document_->portfolio()->models())
+            if (hasArtboards(*m)) return true;
+    }
+    return false;
+}
+
+bool ExportViewController::usesArtboards() const {
+    return visibleRows().artboards && canUseArtboardsForArea(choices_.area) && choices_.useArtboards;
 }
 
 // ---------------------------------------------------------------- settings
@@ -248,7 +266,7 @@ void ExportViewController::saveExportSettings() {
     ZDExportSettings& s = *document_->exportSettings();
     const ExportChoices& c = choices_;
     const Rows rows = visibleRows();
-    s.setUseArtboards(rows.artboards && c.useArtboards, ZDSaveToOperation);
+    s.setUseArtboards(usesArtboards(), ZDSaveToOperation);
     s.setLastExportType(c.type);
     s.setExportAreaType(c.area);
     s.setResolutionUnits(c.resolutionUnits);

@@ -114,6 +114,10 @@ public:
             sizes, transparency, singlePDF, notes, documentFormat;
     };
     Rows visibleRows() const;
+    // Whether the canvas (current canvas) or any canvas (entire document) has artboards.
+    bool canUseArtboardsForArea(int area) const;
+    // Artboards as pictures of their own: the checkbox shows, can be had and is on.
+    bool usesArtboards() const;
 
     // Between the choices and the document's export settings.
     void restoreViewFromDocumentSettings();

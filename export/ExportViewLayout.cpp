@@ -119,7 +119,9 @@ void ExportViewController::syncControls() {
         if (b) b->setState(on ? kit::ControlState::On : kit::ControlState::Off);
     };
     set(nonPrintingBox_, c.nonPrintingLayers);
-    set(artboardsBox_, c.useArtboards);
+    const bool artboardsPossible = canUseArtboardsForArea(c.area);
+    set(artboardsBox_, c.useArtboards && artboardsPossible);
+    artboardsBox_->setEnabled(artboardsPossible);
     set(marginBox_, c.margin);
     marginField_->setStringValue(numberText(c.marginAmount));
     marginField_->setEnabled(c.margin);

@@ -412,3 +412,40 @@ TEST_F(ExportDriverTest, GIMPOpensThePSDWithItsLayerNames) {
     EXPECT_NE(out.find("\xC3\x9Cnder"), std::string::npos) << out;
     EXPECT_NE(out.find("Background"), std::string::npos) << out;
 }
+
+TEST_F(ExportDriverTest, ArtboardsBecomePicturesOfTheirOwn) {
+    auto& canvas = document->portfolio()->models()[0];
+    auto boards = canvas->addLayerAtCombinedIndex(0, nullptr);
+    canvas->convertLayerToArtboard(boards.get(), true, nullptr);
+    auto left = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 150, 100});
+    left->setGraphicName("Left/Top", nullptr);
+    auto right = ShapedGraphic::graphicWithShapeName("Rectangle", {150, 100, 100, 80});
+    canvas->addGraphic(left, 0, nullptr);
+    canvas->addGraphic(right, 0, nullptr);
+    settings().setExportAreaType(ZDExportAreaCurrentCanvas);
+    settings().setUseArtboards(true, ZDSaveToOperation);
+    ExportHelper helper(*document);
+    ExportHelper::Run r;
+    r.url = (folder / "boards.png").string();
+    r.type = ExportTypePNG;
+    auto built = helper.makeExportOperation(r);
+    ASSERT_TRUE(built.ok());
+    auto* multi = dynamic_cast<MultiFileExportOperation*>(built->operation.get());
+    ASSERT_NE(multi, nullptr);
+    ASSERT_EQ(multi->exportSpecifiers().size(), 2u);
+    EXPECT_EQ(multi->exportSpecifiers()[0].filename, "Left:Top.png");
+    EXPECT_EQ(multi->exportSpecifiers()[1].filename, "Artboard.png");
+    EXPECT_EQ(multi->exportSpecifiers()[1].clippingGraphic, right);
+    built->operation->exportMainOperation();
+    ASSERT_FALSE(built->operation->exportError());
+    EXPECT_TRUE(fs::is_regular_file(folder / "boards" / "Left:Top.png"));
+    EXPECT_TRUE(fs::is_regular_file(folder / "boards" / "Artboard.png"));
+    if (have("identify")) {
+        EXPECT_EQ(run("identify -format '%w %h' '" + (folder / "boards" / "Artboard.png").string() + "'"), "100 80");
+    }
+    // Without artboards the canvas is one picture again.
+    settings().setUseArtboards(false, ZDSaveToOperation);
+    auto whole = helper.makeExportOperation(r);
+    ASSERT_TRUE(whole.ok());
+    EXPECT_EQ(dynamic_cast<MultiFileExportOperation*>(whole->operation.get())->exportSpecifiers().size(), 1u);
+}

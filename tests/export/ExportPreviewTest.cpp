@@ -424,3 +424,29 @@ TEST_F(ExportPreviewTest, SVGFoldersAndImageMapsPreviewTheirFiles) {
         EXPECT_EQ(std::system(("xmllint --html --noout '" + pane->imageURLs()->at(1) + "' 2>/dev/null").c_str()), 0);
     }
 }
+
+TEST_F(ExportPreviewTest, TheArtboardsChoiceNeedsArtboards) {
+    ExportViewController& s = open();
+    s.differentiateForExportTypeWithType(ExportTypePNG);
+    s.changeChoices([](ExportChoices& c) {
+        c.area = ZDExportAreaCurrentCanvas;
+        c.useArtboards = true;
+    });
+    EXPECT_TRUE(s.visibleRows().artboards);
+    EXPECT_FALSE(s.canUseArtboardsForArea(ZDExportAreaCurrentCanvas));
+    EXPECT_FALSE(s.usesArtboards());
+    EXPECT_FALSE(document->exportSettings()->useArtboardsForSaveOperation(ZDSaveToOperation));
+    // A canvas with an artboard: the choice counts.
+    auto& canvas = document->portfolio()->models()[0];
+    auto boards = canvas->addLayerAtCombinedIndex(0, nullptr);
+    canvas->convertLayerToArtboard(boards.get(), true, nullptr);
+    canvas->addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 100, 100}), 0, nullptr);
+    s.changeChoices([](ExportChoices&) {});
+    EXPECT_TRUE(s.usesArtboards());
+    EXPECT_TRUE(document->exportSettings()->useArtboardsForSaveOperation(ZDSaveToOperation));
+    // Never for the image map, nor for the PSD of the document.
+    s.differentiateForExportTypeWithType(ExportTypeHTML);
+    EXPECT_FALSE(s.visibleRows().artboards);
+    s.differentiateForExportTypeWithType(ExportTypePSD);
+    EXPECT_FALSE(s.visibleRows().artboards);
+}
