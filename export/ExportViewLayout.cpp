@@ -216,6 +216,7 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
     auto field = [&](const char* title, double width) {
         kit::View* l = label(title);
         auto f = std::make_unique<kit::TextField>(draw::Rect{OptionsLeft + LabelWidth, 0, width, 22});
+        f->setSendsActionOnEndEditing(true);
         f->setTarget(this);
         f->setAction("optionChanged:");
         kit::TextField* made = root->addSubview(std::move(f));
@@ -236,6 +237,7 @@ std::unique_ptr<kit::View> ExportViewController::loadView() {
         b->setAction("optionChanged:");
         marginBox_ = root->addSubview(std::move(b));
         auto f = std::make_unique<kit::TextField>(draw::Rect{OptionsLeft + LabelWidth, 0, 80, 22});
+        f->setSendsActionOnEndEditing(true);
         f->setTarget(this);
         f->setAction("optionChanged:");
         marginField_ = root->addSubview(std::move(f));
