@@ -22,8 +22,10 @@ long long percentOf(float scale) {
 std::string ScaledExport::suffix() const {
     if (storedSuffix) return *storedSuffix;
     const long long p = percentOf(scale);
-    if (p > 100 && p % 100 == 0) return "@" + exportNumberString(static_cast<double>(p / 100)) + "x";
-    return {};
+    if (p <= 100 || p % 100 != 0) return {};
+    std::string text(1, '@');
+    text.append(exportNumberString(static_cast<double>(p / 100))).append(1, 'x');
+    return text;
 }
 
 std::optional<std::string> ScaledExport::scaleDescription() const {
@@ -39,7 +41,9 @@ float FitToSizeExport::scaleValue() const {
 std::string FitToSizeExport::suffix() const {
     if (storedSuffix) return *storedSuffix;
     if (!size) return {};
-    return "@" + exportNumberString(size->width) + "x" + exportNumberString(size->height);
+    std::string text(1, '@');
+    text.append(exportNumberString(size->width)).append(1, 'x').append(exportNumberString(size->height));
+    return text;
 }
 
 std::optional<std::string> FitToSizeExport::widthDescription() const {
