@@ -81,13 +81,18 @@ void ExportViewController::setDocument(GraphDocument* document) {
 void ExportViewController::setWithModel(ZDModel* model, ZDSelection* selection) {
     model_ = model;
     selection_ = selection;
+    descriptors_.clear();
+    if (model_ && model_->portfolio())
+        descriptors_ = exportDescriptorWithSelectedModels(*model_->portfolio(), {model_}, selection_);
     fixAreaForType();
     syncControls();
 }
 
 std::vector<std::shared_ptr<Graphic>> ExportViewController::selectedGraphics() const {
-    if (!selection_) return {};
-    return selection_->selectedGraphics();
+    // The graphics selected on the first selected canvas.
+    const std::size_t first = firstSelectedDescriptorIndex(descriptors_);
+    if (first < descriptors_.size()) return descriptors_[first].selectedGraphics;
+    return {};
 }
 
 // ---------------------------------------------------------------- choices
@@ -146,12 +151,17 @@ bool ExportViewController::isAreaEnabled(int area) const {
     if (isWholeDocumentType(choices_.type)) return false;
     switch (area) {
         case 0: {
-            // A selection on an artboard layer is exported with its artboard, not alone.
-            const auto graphics = selectedGraphics();
-            if (graphics.empty()) return false;
-            for (const auto& g : graphics)
-                if (g && g->layer() && g->layer()->isArtboardLayer()) return false;
-            return true;
+            if (descriptors_.empty()) return false;
+            // A selection holding an artboard is refused; else the selected canvas needs selected graphics.
+            bool enabled = true;
+            for (const CanvasDescriptor& d : descriptors_) {
+                bool onArtboard = false;
+                for (const auto& g : d.selectedGraphics)
+                    if (g && g->layer() && g->layer()->isArtboardLayer()) onArtboard = true;
+                if (onArtboard) enabled = false;
+                else if (d.selected) enabled = !d.selectedGraphics.empty();
+            }
+            return enabled;
         }
         case 1: return model_ && !model_->graphics().empty();
         case 3:
@@ -199,16 +209,17 @@ ExportViewController::Rows ExportViewController::visibleRows() const {
 }
 
 bool ExportViewController::canUseArtboardsForArea(int area) const {
-    auto hasArtboards = [](const ZDModel& m) {
-        for (const auto& layer : m.artboardLayers())
-            if (layer && layer->isVisible() && !layer->graphics().empty()) return true;
-        return false;
-    };
-    if (area == ZDExportAreaCurrentCanvas) return model_ && hasArtboards(*model_);
+    // The canvases as they are now: artboards drawn after the sheet opened count too.
+    const std::vector<CanvasDescriptor> now =
+        model_ && model_->portfolio() ? exportDescriptorWithSelectedModels(*model_->portfolio(), {model_}, nullptr)
+                                      : std::vector<CanvasDescriptor>{};
+    if (area == ZDExportAreaCurrentCanvas) {
+        const std::size_t first = firstSelectedDescriptorIndex(now);
+        return first < now.size() && now[first].artboardPlurality != 0;
+    }
     if (area == ZDExportAreaEntireDocument) {
-        if (!document_) return false;
-        for (const auto& m : document_->portfolio()->models())
-            if (hasArtboards(*m)) return true;
+        for (const CanvasDescriptor& d : now)
+            if (d.artboardPlurality != 0) return true;
     }
     return false;
 }

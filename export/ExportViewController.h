@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "DravelShapes/CanvasDescriptor.h"
 #include "export/ExportSizes.h"
 #include "foundation/Result.h"
 #include "kit/ViewController.h"
@@ -91,6 +92,8 @@ public:
     GraphDocument* document() const { return document_; }
     void setWithModel(ZDModel* model, ZDSelection* selection);
     ZDModel* model() const { return model_; }
+    // A descriptor per canvas, made from the canvas and selection the sheet started from.
+    const std::vector<CanvasDescriptor>& portfolioExportDescriptor() const { return descriptors_; }
 
     // ---- choices
     const ExportChoices& choices() const { return choices_; }
@@ -180,6 +183,7 @@ private:
     GraphDocument* document_ = nullptr;
     ZDModel* model_ = nullptr;
     ZDSelection* selection_ = nullptr;
+    std::vector<CanvasDescriptor> descriptors_;
     ExportChoices choices_;
     bool isRestoring_ = false;
     bool syncing_ = false;

@@ -300,8 +300,10 @@ TEST_F(ExportPreviewTest, RowsPerTypeAndArea) {
         EXPECT_TRUE(s.exportsEntireDocument()) << type;
         EXPECT_FALSE(s.areaPopUpEnabled()) << type;
     }
-    // Nothing selected: the selection area is refused and falls back to all objects.
+    // Nothing selected (the sheet reads the selection it is opened with): the
+    // selection area is refused and falls back to all objects.
     selection.clearAndSelectGraphics({});
+    s.setWithModel(document->portfolio()->models()[0].get(), &selection);
     s.differentiateForExportTypeWithType(ExportTypePNG);
     EXPECT_FALSE(s.isAreaEnabled(ZDExportAreaSelection));
     s.changeChoices([](ExportChoices& c) { c.area = ZDExportAreaSelection; });
@@ -423,6 +425,25 @@ TEST_F(ExportPreviewTest, SVGFoldersAndImageMapsPreviewTheirFiles) {
     if (std::system("command -v xmllint >/dev/null") == 0) {
         EXPECT_EQ(std::system(("xmllint --html --noout '" + pane->imageURLs()->at(1) + "' 2>/dev/null").c_str()), 0);
     }
+}
+
+TEST_F(ExportPreviewTest, CanvasDescriptorsCarryTheSelectionOfTheirCanvas) {
+    auto& first = document->portfolio()->models()[0];
+    auto& second = document->portfolio()->models()[1];
+    selection.selectGraphics({first->graphics().front(), second->graphics().front()});
+    ExportViewController& s = open();
+    const auto& d = s.portfolioExportDescriptor();
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_TRUE(d[0].selected);
+    EXPECT_FALSE(d[1].selected);
+    EXPECT_EQ(firstSelectedDescriptorIndex(d), 0u);
+    // Only the graphics on the selected canvas count.
+    ASSERT_EQ(d[0].selectedGraphics.size(), 1u);
+    EXPECT_EQ(d[0].selectedGraphics.front(), first->graphics().front());
+    EXPECT_TRUE(d[1].selectedGraphics.empty());
+    EXPECT_EQ(d[0].objectCount, 1u);
+    EXPECT_EQ(d[0].artboardPlurality, 0);
+    EXPECT_EQ(firstSelectedDescriptorIndex({}), 0u);
 }
 
 TEST_F(ExportPreviewTest, TheArtboardsChoiceNeedsArtboards) {
