@@ -471,3 +471,17 @@ TEST_F(ExportPreviewTest, TheArtboardsChoiceNeedsArtboards) {
     s.differentiateForExportTypeWithType(ExportTypePSD);
     EXPECT_FALSE(s.visibleRows().artboards);
 }
+
+// The preview on the real run loop and clock: the timer fires by itself and
+// the picture arrives within a bounded wait.
+TEST_F(ExportPreviewTest, ThePreviewArrivesOnTheRealLoop) {
+    fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+    ExportViewController& s = open();
+    s.differentiateForExportTypeWithType(ExportTypePNG);
+    const bool arrived = fnd::RunLoop::main().runUntil(
+        [&] { return s.exportURL().has_value() && s.previewPane()->displayedImage() != nullptr; },
+        fnd::DefaultRunLoopMode, 20.0, 1.0);
+    EXPECT_TRUE(arrived);
+    EXPECT_EQ(s.previewPane()->countText(), "File 1 of 1");
+    EXPECT_TRUE(s.isExportButtonEnabled());
+}
