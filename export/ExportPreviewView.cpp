@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -48,9 +49,11 @@ public:
             context.clipToRect(r);
             context.fillRect(r, draw::Color::calibratedRGB(1, 1, 1, 1));
             const draw::Color grey = draw::Color::calibratedRGB(0.85, 0.85, 0.85, 1);
-            for (double y = r.origin.y; y < r.origin.y + r.size.height; y += 8)
-                for (double x = r.origin.x; x < r.origin.x + r.size.width; x += 8)
-                    if ((static_cast<long>((x - r.origin.x) / 8) + static_cast<long>((y - r.origin.y) / 8)) % 2)
+            // Squares on whole points, so that neighbours meet without seams.
+            const double left = std::floor(r.origin.x), bottom = std::floor(r.origin.y);
+            for (double y = bottom; y < r.origin.y + r.size.height; y += 8)
+                for (double x = left; x < r.origin.x + r.size.width; x += 8)
+                    if ((static_cast<long>((x - left) / 8) + static_cast<long>((y - bottom) / 8)) % 2)
                         context.fillRect({x, y, 8, 8}, grey);
             context.restoreGState();
         }
@@ -203,6 +206,14 @@ void ExportPreviewView::didFinishPreviewWithPreviews(std::optional<std::vector<s
     }
     spinner_->stopAnimation();
     spinner_->setHidden(true);
+}
+
+void ExportPreviewView::didFailPreview(const std::string& message) {
+    didFinishPreviewWithPreviews(std::vector<std::string>{});
+    nameLabel_->setStringValue(fnd::localizedString("No preview"));
+    sizeLabel_->setStringValue(message);
+    countLabel_->setStringValue({});
+    sizeLabel_->setEnabled(true);
 }
 
 void ExportPreviewView::nextImage(kit::Object*) {

@@ -45,6 +45,8 @@ public:
 
     void didStartNewPreview();
     void didFinishPreviewWithPreviews(std::optional<std::vector<std::string>> urls);
+    // A preview that could not be made: no picture, and why in the pane.
+    void didFailPreview(const std::string& message);
     void nextImage(kit::Object* sender = nullptr);
     void previousImage(kit::Object* sender = nullptr);
     bool isWaiting() const { return waiting_; }

@@ -412,7 +412,8 @@ void ExportViewController::beginTempExportOperation() {
             const bool transparent = !document_->exportSettings()->drawTIFFBackground();
             preview_->setDrawBackground(transparent && (t == 0 || t == 2 || t == 3 || t == 4 || t == 5 || t == 8 || t == 9));
             preview_->differentiateForExportTypeWithType(t);
-            preview_->didFinishPreviewWithPreviews(urls);
+            if (urls.empty() && error) preview_->didFailPreview(error->localizedDescription);
+            else preview_->didFinishPreviewWithPreviews(urls);
         }
         if (exportButton_) exportButton_->setEnabled(isExportButtonEnabled());
     };

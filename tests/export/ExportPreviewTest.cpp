@@ -485,3 +485,21 @@ TEST_F(ExportPreviewTest, ThePreviewArrivesOnTheRealLoop) {
     EXPECT_EQ(s.previewPane()->countText(), "File 1 of 1");
     EXPECT_TRUE(s.isExportButtonEnabled());
 }
+
+TEST_F(ExportPreviewTest, AFailedPreviewSaysWhyAndCannotBeExported) {
+    ExportViewController& s = open();
+    s.differentiateForExportTypeWithType(ExportTypePNG);
+    advance(0.2);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(s.exportURL());
+    // The preview folder disappears: the next preview cannot be written.
+    fs::remove_all(fs::path(*s.exportURL()).parent_path());
+    s.changeChoices([](ExportChoices& c) { c.transparent = true; });
+    advance(0.2);
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(s.exportURL());
+    EXPECT_FALSE(s.isExportButtonEnabled());
+    EXPECT_FALSE(s.previewPane()->displayedImage());
+    EXPECT_FALSE(s.lastError().empty());
+    EXPECT_EQ(s.previewPane()->sizeText(), s.lastError());
+}
