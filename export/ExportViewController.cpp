@@ -249,7 +249,7 @@ void ExportViewController::restoreViewFromDocumentSettings() {
     for (int i = 0; i < 4; ++i)
         if (s.fileFormat() == fileKinds[i]) c.fileKind = i;
     c.nonPrintingLayers = s.exportNonPrintingLayers();
-    c.svgMetadata = s.svgExportMetadata();
+    // The metadata choice is saved but not read back: each sheet starts with it on.
     c.notes = s.exportNotes();
     c.singlePDF = s.multiPageExport();
     c.margin = s.borderSpace();

@@ -160,6 +160,8 @@ public:
 
     // ---- the controls (made with the view)
     kit::PopUpButton* areaPopUp() const { return areaPopUp_; }
+    kit::TextField* resolutionField() const { return resolutionField_; }
+    kit::TextField* sizesField() const { return sizesField_; }
     const std::vector<kit::Button*>& typeButtons() const { return typeButtons_; }
 
     // Control actions.

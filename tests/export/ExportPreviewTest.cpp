@@ -27,6 +27,7 @@
 #include "kit/PopUpButton.h"
 #include "kit/SavePanel.h"
 #include "kit/TestHooks.h"
+#include "kit/TextField.h"
 
 namespace fs = std::filesystem;
 
@@ -502,4 +503,31 @@ TEST_F(ExportPreviewTest, AFailedPreviewSaysWhyAndCannotBeExported) {
     EXPECT_FALSE(s.previewPane()->displayedImage());
     EXPECT_FALSE(s.lastError().empty());
     EXPECT_EQ(s.previewPane()->sizeText(), s.lastError());
+}
+
+TEST_F(ExportPreviewTest, TypedResolutionsAreWholeAndTheMetadataChoiceIsNotReadBack) {
+    ExportViewController& s = open();
+    s.differentiateForExportTypeWithType(ExportTypePNG);
+    struct Case {
+        const char* typed;
+        double ppp;  // pixels per point afterwards
+    } cases[] = {{"144", 2.0}, {"-5", 5.0 / 72}, {"1.5", 1.0 / 72}, {"0", 1.0 / 72}, {"abc", 1.0 / 72}};
+    for (const Case& c : cases) {
+        s.resolutionField()->setStringValue(c.typed);
+        s.optionChanged(s.resolutionField());
+        EXPECT_NEAR(s.choices().pixelsPerPoint, c.ppp, 1e-6) << c.typed;
+        EXPECT_NEAR(document->exportSettings()->pixelsPerPointForFileType(ExportTypePNG), c.ppp, 1e-6) << c.typed;
+    }
+    s.sizesField()->setStringValue("100, 300");
+    s.optionChanged(s.sizesField());
+    ASSERT_EQ(s.choices().sizes.size(), 2u);
+    EXPECT_EQ(s.choices().sizes[1].suffix(), "@3x");
+
+    // SVG metadata: saved, never restored.
+    s.differentiateForExportTypeWithType(ExportTypeSVG);
+    s.changeChoices([](ExportChoices& c) { c.svgMetadata = false; });
+    EXPECT_FALSE(document->exportSettings()->svgExportMetadata());
+    ExportViewController next;
+    next.setDocument(document.get());
+    EXPECT_TRUE(next.choices().svgMetadata);
 }
