@@ -449,3 +449,25 @@ TEST_F(ExportDriverTest, ArtboardsBecomePicturesOfTheirOwn) {
     ASSERT_TRUE(whole.ok());
     EXPECT_EQ(dynamic_cast<MultiFileExportOperation*>(whole->operation.get())->exportSpecifiers().size(), 1u);
 }
+
+TEST_F(ExportDriverTest, TheDocumentsPDFHasAPageAndAnOutlineEntryPerCanvas) {
+    settings().setExportAreaType(ZDExportAreaEntireDocument);
+    settings().setMultiPageExport(true);
+    ExportHelper helper(*document);
+    const fs::path path = folder / "Plan.pdf";
+    ExportHelper::Run r;
+    r.url = path.string();
+    r.type = ExportTypePDF;
+    auto built = helper.makeExportOperation(r);
+    ASSERT_TRUE(built.ok());
+    built->operation->exportMainOperation();
+    ASSERT_TRUE(fs::is_regular_file(path));
+    if (have("pdfinfo")) {
+        EXPECT_NE(run("pdfinfo '" + path.string() + "'").find("Pages:           3"), std::string::npos);
+    }
+    if (have("qpdf")) {
+        const std::string outline = run("qpdf --json --json-key=outlines '" + path.string() + "'");
+        for (const char* title : {"\"title\": \"Plan\"", "\"title\": \"Site/North\"", "\"title\": \"Third\""})
+            EXPECT_NE(outline.find(title), std::string::npos) << title << "\n" << outline;
+    }
+}
