@@ -14,24 +14,36 @@
 #include "foundation/Value.h"
 
 struct ExportFileWrapper {
+    // A named entry of a folder.
+    struct Entry;
+
     std::string preferredFilename;
     bool isDirectory = false;
-    fnd::Bytes contents;                                              // a regular file
-    std::vector<std::pair<std::string, ExportFileWrapper>> children;  // a folder
+    fnd::Bytes contents;          // a regular file
+    std::vector<Entry> children;  // a folder
 
-    static ExportFileWrapper regularFile(fnd::Bytes bytes, std::string name = {}) {
-        ExportFileWrapper w;
-        w.contents = std::move(bytes);
-        w.preferredFilename = std::move(name);
-        return w;
-    }
-    static ExportFileWrapper folder(std::vector<std::pair<std::string, ExportFileWrapper>> entries) {
-        ExportFileWrapper w;
-        w.isDirectory = true;
-        w.children = std::move(entries);
-        return w;
-    }
+    static ExportFileWrapper regularFile(fnd::Bytes bytes, std::string name = {});
+    static ExportFileWrapper folder(std::vector<Entry> entries);
 };
+
+struct ExportFileWrapper::Entry {
+    std::string name;
+    ExportFileWrapper wrapper;
+};
+
+inline ExportFileWrapper ExportFileWrapper::regularFile(fnd::Bytes bytes, std::string name) {
+    ExportFileWrapper w;
+    w.contents = std::move(bytes);
+    w.preferredFilename = std::move(name);
+    return w;
+}
+
+inline ExportFileWrapper ExportFileWrapper::folder(std::vector<Entry> entries) {
+    ExportFileWrapper w;
+    w.isDirectory = true;
+    w.children = std::move(entries);
+    return w;
+}
 
 namespace exportfiles {
 

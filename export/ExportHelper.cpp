@@ -67,11 +67,11 @@ fnd::Result<fnd::Bytes> readFile(const std::string& path) {
 fnd::Result<ExportFileWrapper> readWrapper(const std::string& path) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) {
-        std::vector<std::pair<std::string, ExportFileWrapper>> entries;
+        std::vector<ExportFileWrapper::Entry> entries;
         for (const auto& entry : fs::directory_iterator(path, ec)) {
             auto child = readWrapper(entry.path().string());
             if (!child) return child.error();
-            entries.emplace_back(entry.path().filename().string(), std::move(*child));
+            entries.push_back({entry.path().filename().string(), std::move(*child)});
         }
         if (ec) return fnd::Error::posix(ec.value(), path);
         return ExportFileWrapper::folder(std::move(entries));

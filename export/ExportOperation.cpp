@@ -69,7 +69,7 @@ void MultiFileExportOperation::exportMainOperation() {
     url_ = folder;
 
     // The folder is built beside its place and put there whole.
-    std::vector<std::pair<std::string, ExportFileWrapper>> entries;
+    std::vector<ExportFileWrapper::Entry> entries;
     for (std::size_t index = 0; index < exportSpecifiers_.size(); ++index) {
         if (isCancelled()) return;
         ExportItemResult result = individualExport_(exportSpecifiers_[index], index, *this);
@@ -84,7 +84,7 @@ void MultiFileExportOperation::exportMainOperation() {
             // Equal names: the later ones get a free name of their own.
             auto taken = [&](const std::string& n) {
                 for (const auto& e : entries)
-                    if (e.first == n) return true;
+                    if (e.name == n) return true;
                 return false;
             };
             if (taken(name)) {
@@ -93,12 +93,12 @@ void MultiFileExportOperation::exportMainOperation() {
                 for (int n = 2; taken(name); ++n)
                     name = exportfiles::fileSystemSafeName(stem + " " + std::to_string(n) + ext);
             }
-            entries.emplace_back(name, std::move(wrapper));
+            entries.push_back({name, std::move(wrapper)});
         }
     }
     if (isCancelled() || entries.empty()) return;
     std::vector<std::string> names;
-    for (const auto& e : entries) names.push_back(e.first);
+    for (const auto& e : entries) names.push_back(e.name);
     if (fnd::Status s = exportfiles::writeWrapperReplacing(ExportFileWrapper::folder(std::move(entries)), folder); !s) {
         recordError(s.error());
         return;
