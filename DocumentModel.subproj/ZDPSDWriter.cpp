@@ -1,6 +1,8 @@
 #include "DocumentModel.subproj/ZDPSDWriter.h"
 
 #include <algorithm>
+#include <cstring>
+#include <future>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -76,15 +78,25 @@ Planes planesOf(const draw::Image& image) {
     const std::size_t n = static_cast<std::size_t>(p.width) * p.height;
     for (auto& c : p.channel) c.resize(n);
     const draw::BitmapView view = image.bitmap();
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x) {
-            const draw::Rgba8 c = view.colorAt(x, y);
-            const std::size_t at = static_cast<std::size_t>(y) * p.width + x;
-            p.channel[0][at] = c.r;
-            p.channel[1][at] = c.g;
-            p.channel[2][at] = c.b;
-            p.channel[3][at] = c.a;
+    // Premultiplied ARGB words to straight planes; most pixels are clear or opaque.
+    for (int y = 0; y < p.height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(view.data + static_cast<std::size_t>(y) * view.stride);
+        std::size_t at = static_cast<std::size_t>(y) * p.width;
+        for (int x = 0; x < p.width; ++x, ++at) {
+            const std::uint32_t v = row[x];
+            const unsigned a = v >> 24;
+            unsigned r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
+            if (a != 255 && a != 0) {
+                r = std::min(255u, (r * 255 + a / 2) / a);
+                g = std::min(255u, (g * 255 + a / 2) / a);
+                b = std::min(255u, (b * 255 + a / 2) / a);
+            }
+            p.channel[0][at] = static_cast<std::uint8_t>(r);
+            p.channel[1][at] = static_cast<std::uint8_t>(g);
+            p.channel[2][at] = static_cast<std::uint8_t>(b);
+            p.channel[3][at] = static_cast<std::uint8_t>(a);
         }
+    }
     return p;
 }
 
@@ -101,13 +113,17 @@ void packChannel(const std::vector<std::uint8_t>& plane, int width, int height, 
 }  // namespace
 
 void ZDPSDDocument::packBitsRow(const std::uint8_t* row, int count, fnd::Bytes& out) {
+    // At most one header byte per 128 literal bytes more than the row.
+    const std::size_t base = out.size();
+    out.resize(base + static_cast<std::size_t>(count) + static_cast<std::size_t>(count) / 128 + 2);
+    std::uint8_t* w = out.data() + base;
     int i = 0;
     while (i < count) {
         int run = 1;
         while (i + run < count && run < 128 && row[i + run] == row[i]) ++run;
         if (run >= 2) {
-            put8(out, 257 - run);  // -(run - 1) as a byte
-            put8(out, row[i]);
+            *w++ = static_cast<std::uint8_t>(257 - run);  // -(run - 1) as a byte
+            *w++ = row[i];
             i += run;
             continue;
         }
@@ -118,9 +134,11 @@ void ZDPSDDocument::packBitsRow(const std::uint8_t* row, int count, fnd::Bytes& 
             ++i;
             ++length;
         }
-        put8(out, length - 1);
-        out.insert(out.end(), row + start, row + start + length);
+        *w++ = static_cast<std::uint8_t>(length - 1);
+        std::memcpy(w, row + start, static_cast<std::size_t>(length));
+        w += length;
     }
+    out.resize(static_cast<std::size_t>(w - out.data()));
 }
 
 std::optional<fnd::Bytes> ZDPSDDocument::data() const {
@@ -128,13 +146,27 @@ std::optional<fnd::Bytes> ZDPSDDocument::data() const {
         fnd::logf("A PSD document cannot be %d by %d pixels (1 to %d a side)", width_, height_, MaximumSide);
         return std::nullopt;
     }
-    std::vector<Planes> planes;
     for (const Layer& layer : layers_) {
         if (!layer.image || layer.image->pixelWidth() > MaximumSide || layer.image->pixelHeight() > MaximumSide) {
             fnd::logf("The PSD layer \"%s\" has no picture of a size the format holds", layer.name.c_str());
             return std::nullopt;
         }
-        planes.push_back(planesOf(*layer.image));
+    }
+    // Each layer's planes and packed channels are made on a thread of their own.
+    struct Packed {
+        fnd::Bytes counts[4], rows[4];
+    };
+    std::vector<Planes> planes(layers_.size());
+    std::vector<Packed> packed(layers_.size());
+    {
+        std::vector<std::future<void>> work;
+        for (std::size_t k = 0; k < layers_.size(); ++k)
+            work.push_back(std::async(std::launch::async, [&, k] {
+                planes[k] = planesOf(*layers_[k].image);
+                for (int c = 0; c < 4; ++c)
+                    packChannel(planes[k].channel[c], planes[k].width, planes[k].height, packed[k].counts[c], packed[k].rows[c]);
+            }));
+        for (auto& w : work) w.get();
     }
 
     fnd::Bytes out;
@@ -170,8 +202,8 @@ std::optional<fnd::Bytes> ZDPSDDocument::data() const {
             fnd::Bytes data;
             static constexpr int ids[4] = {-1, 0, 1, 2};
             for (int id : ids) {
-                fnd::Bytes counts, rows;
-                packChannel(p.channel[id < 0 ? 3 : id], p.width, p.height, counts, rows);
+                const fnd::Bytes& counts = packed[k].counts[id < 0 ? 3 : id];
+                const fnd::Bytes& rows = packed[k].rows[id < 0 ? 3 : id];
                 put16(out, static_cast<std::uint16_t>(id));
                 put32(out, static_cast<std::uint32_t>(2 + counts.size() + rows.size()));
                 put16(data, 1);
@@ -210,10 +242,11 @@ std::optional<fnd::Bytes> ZDPSDDocument::data() const {
         set32(out, sectionAt, static_cast<std::uint32_t>(out.size() - sectionAt - 4));
     }
 
-    // The merged picture: the layers over each other, bottom first.
+    // The merged picture: the layers over each other, bottom first, in
+    // premultiplied integers (each layer's straight colour times its alpha).
     const std::size_t n = static_cast<std::size_t>(width_) * height_;
-    std::vector<float> merged[4];
-    for (auto& c : merged) c.assign(n, 0.0f);
+    std::vector<std::uint8_t> merged[4];
+    for (auto& c : merged) c.assign(n, 0);
     for (std::size_t k = layers_.size(); k-- > 0;) {
         const Layer& layer = layers_[k];
         const Planes& p = planes[k];
@@ -225,13 +258,17 @@ std::optional<fnd::Bytes> ZDPSDDocument::data() const {
                 if (dx < 0 || dx >= width_) continue;
                 const std::size_t s = static_cast<std::size_t>(y) * p.width + x;
                 const std::size_t d = static_cast<std::size_t>(dy) * width_ + dx;
-                const float a = p.channel[3][s] / 255.0f;
-                if (a <= 0) continue;
-                const float below = merged[3][d];
-                const float outA = a + below * (1 - a);
+                const unsigned a = p.channel[3][s];
+                if (a == 0) continue;
+                if (a == 255) {
+                    for (int c = 0; c < 3; ++c) merged[c][d] = p.channel[c][s];
+                    merged[3][d] = 255;
+                    continue;
+                }
+                const unsigned keep = 255 - a;
                 for (int c = 0; c < 3; ++c)
-                    merged[c][d] = (p.channel[c][s] / 255.0f * a + merged[c][d] * below * (1 - a)) / outA;
-                merged[3][d] = outA;
+                    merged[c][d] = static_cast<std::uint8_t>((p.channel[c][s] * a + merged[c][d] * keep + 127) / 255);
+                merged[3][d] = static_cast<std::uint8_t>(a + (merged[3][d] * keep + 127) / 255);
             }
         }
     }
@@ -240,9 +277,11 @@ std::optional<fnd::Bytes> ZDPSDDocument::data() const {
     std::vector<std::uint8_t> plane(n);
     for (int c = 0; c < 4; ++c) {
         for (std::size_t i = 0; i < n; ++i) {
-            // Uncovered pixels are transparent white.
-            const float v = merged[3][i] > 0 || c == 3 ? merged[c][i] : 1.0f;
-            plane[i] = static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+            const unsigned a = merged[3][i];
+            if (c == 3) plane[i] = static_cast<std::uint8_t>(a);
+            else if (a == 0) plane[i] = 255;  // uncovered pixels are transparent white
+            else if (a == 255) plane[i] = merged[c][i];
+            else plane[i] = static_cast<std::uint8_t>(std::min(255u, (merged[c][i] * 255u + a / 2) / a));
         }
         packChannel(plane, width_, height_, counts, rows);
     }

@@ -158,7 +158,7 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
         format->addSeparator();
         add(*format, "Upgrade Document Format\u2026", "upgradeDocumentFormat:");
     }
-    add(*file, "Export\u2026", "export:", "e", Option);
+    add(*file, "Export\u2026", "export:", "e", Shift);
     file->addSeparator();
     add(*file, "Page Setup\u2026", "runPageLayout:", "p", Shift);
     add(*file, "Print\u2026", "printDocument:", "p");

@@ -11,8 +11,16 @@
 //                    (its snapshot builds all of its graphics again)
 //   BM_SnapshotOnly  the part of both exports before drawing: the snapshot
 //                    and its graphics made ready (taken over when unchanged)
+//   BM_PreviewRunPNG the export sheet's preview of the canvas at 144 ppi: the
+//                    driver's snapshot, the export queue, drawing, encoding,
+//                    writing into the preview folder, the completion on the
+//                    main run loop and the picture read back for the pane
+//   BM_BareRenderPNG the renderer's PNG data of the same canvas written to a file
+//   BM_ExportPSD     the PSD export of a canvas of three layers at scale 2
+//                    (the 10,000 graphics and two layers of 200 shapes)
+//   BM_DrawThreeLayers the three layers drawn alone at scale 2
 // The run ends with the medians and the ratios (targets: PDF within 1.3,
-// PNG within 1.1).
+// PNG within 1.1, the preview within 1.3, the PSD within 1.5).
 //
 //   export_bench [google benchmark flags]
 
@@ -34,6 +42,16 @@
 #include "draw/Context.h"
 #include "draw/ImageEncoders.h"
 #include "draw/Targets.h"
+#include "DravelDocument/GraphDocument.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDLayer.h"
+#include "export/ExportHelper.h"
+#include "export/ExportPreviewView.h"
+#include "export/ExportFileWrapper.h"
+#include "foundation/RunLoop.h"
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -156,6 +174,126 @@ void BM_SnapshotOnly(benchmark::State& state) {
     }
 }
 
+// ---- the export driver
+
+struct DriverFixture {
+    DriverFixture() {
+        std::shared_ptr<ZDPortfolio> portfolio = bench::makeTenThousandGraphicDocument();
+        document.setPortfolio(portfolio);
+        canvas = document.portfolio()->models()[0];
+        document.setCurrentModel(canvas.get());
+        ZDExportSettings& s = *document.exportSettings();
+        s.setExportAreaType(ZDExportAreaCurrentCanvas);
+        s.setPixelsPerPoint(2, ExportTypePNG);  // 144 ppi
+        folder = *exportfiles::makePrivateTemporaryFolder("zd-export-bench-");
+
+        // The PSD's canvas: the same graphics and two layers of 200 shapes over them.
+        std::shared_ptr<ZDPortfolio> layered = bench::makeTenThousandGraphicDocument();
+        psdDocument.setPortfolio(layered);
+        psdCanvas = psdDocument.portfolio()->models()[0];
+        psdDocument.setCurrentModel(psdCanvas.get());
+        psdDocument.exportSettings()->setExportAreaType(ZDExportAreaCurrentCanvas);
+        for (int l = 0; l < 2; ++l) {
+            psdCanvas->addLayerAtCombinedIndex(0, nullptr);
+            for (int i = 0; i < 200; ++i)
+                psdCanvas->addGraphic(ShapedGraphic::graphicWithShapeName(
+                                          l ? "Circle" : "Rectangle",
+                                          {20.0 + (i % 20) * 90.0, 20.0 + (i / 20) * 100.0 + l * 30, 60, 40}),
+                                      0, nullptr);
+        }
+    }
+    ~DriverFixture() { (void)exportfiles::removeItem(folder); }
+    GraphDocument document;
+    std::shared_ptr<ZDModel> canvas;
+    GraphDocument psdDocument;
+    std::shared_ptr<ZDModel> psdCanvas;
+    std::string folder;
+};
+
+DriverFixture& driverFixture() {
+    static DriverFixture f;
+    return f;
+}
+
+void BM_PreviewRunPNG(benchmark::State& state) {
+    DriverFixture& f = driverFixture();
+    static int owner = 0;
+    for (auto _ : state) {
+        ExportHelper helper(f.document);
+        ExportHelper::Run run;
+        run.url = f.folder + "/Untitled.png";
+        run.type = ExportTypePNG;
+        run.owner = &owner;
+        std::optional<std::string> written;
+        bool done = false;
+        run.completion = [&](const std::vector<std::string>& urls, auto&&...) {
+            if (!urls.empty()) written = urls.front();
+            done = true;
+        };
+        helper.runExclusiveExport(std::move(run));
+        fnd::RunLoop::main().runUntil([&] { return done; }, fnd::DefaultRunLoopMode, 60.0, 60.0);
+        if (!written) {
+            state.SkipWithError("no preview");
+            break;
+        }
+        auto picture = ExportPreviewView::loadImage(*written, ExportTypePNG);
+        if (!picture) state.SkipWithError("no picture");
+        benchmark::DoNotOptimize(picture);
+    }
+}
+
+void BM_BareRenderPNG(benchmark::State& state) {
+    DriverFixture& f = driverFixture();
+    for (auto _ : state) {
+        ExportImageSpecifier picture;
+        picture.model = f.canvas;
+        picture.clippingBounds = f.canvas->finiteCanvasRect();
+        auto renderer = ZDGraphic2Image::rendererForSpecifier(picture, f.document.exportSettings()->copy());
+        auto data = renderer->dataRepresentationOfType(ExportTypePNG, 1.0);
+        if (!data) {
+            state.SkipWithError("no PNG");
+            break;
+        }
+        std::ofstream(f.folder + "/bare.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(data->data()), static_cast<std::streamsize>(data->size()));
+    }
+}
+
+void BM_ExportPSD(benchmark::State& state) {
+    DriverFixture& f = driverFixture();
+    for (auto _ : state) {
+        ExportHelper helper(f.psdDocument);
+        ExportHelper::Run run;
+        run.url = f.folder + "/layers.psd";
+        run.type = ExportTypePSD;
+        run.sizes = {ScaledExport{2.0f, std::string()}};
+        auto built = helper.makeExportOperation(run);
+        if (!built) {
+            state.SkipWithError("no operation");
+            break;
+        }
+        built->operation->exportMainOperation();
+        if (built->operation->exportURLs().empty()) state.SkipWithError("no PSD");
+    }
+}
+
+void BM_DrawThreeLayers(benchmark::State& state) {
+    DriverFixture& f = driverFixture();
+    for (auto _ : state) {
+        for (const auto& layer : f.psdCanvas->combinedLayers()) {
+            ZDGraphic2Image renderer(layer->tempArrayOfLayerGraphics(), f.psdCanvas.get(), true);
+            renderer.setScale(2);
+            renderer.setDrawBackground(false);
+            renderer.setBounds(f.psdCanvas->finiteCanvasRect());
+            benchmark::DoNotOptimize(renderer.image());
+        }
+    }
+}
+
+BENCHMARK(BM_BareRenderPNG)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PreviewRunPNG)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawThreeLayers)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExportPSD)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SnapshotOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DrawModelPDF)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportPDF)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -166,7 +304,10 @@ BENCHMARK(BM_ExportPNGAfterAnEdit)->Unit(benchmark::kMillisecond)->UseRealTime()
 }  // namespace
 
 int main(int argc, char** argv) {
-    auto medians = bench::runBenchmarks(argc, argv, 5, [] { fixture(); });
+    auto medians = bench::runBenchmarks(argc, argv, 5, [] {
+        fixture();
+        driverFixture();
+    });
     auto ratio = [&](const char* work, const char* bare, const char* target) {
         auto w = medians.find(work), b = medians.find(bare);
         if (w != medians.end() && b != medians.end() && b->second > 0)
@@ -177,5 +318,7 @@ int main(int argc, char** argv) {
     ratio("BM_ExportPDF", "BM_DrawModelPDF", "1.3");
     ratio("BM_ExportPNG", "BM_DrawModelPNG", "1.1");
     ratio("BM_ExportPNGAfterAnEdit", "BM_DrawModelPNG", "none: the graphics are built again");
+    ratio("BM_PreviewRunPNG", "BM_BareRenderPNG", "1.3");
+    ratio("BM_ExportPSD", "BM_DrawThreeLayers", "1.5");
     return 0;
 }

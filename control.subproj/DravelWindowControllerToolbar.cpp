@@ -54,6 +54,7 @@ constexpr ToolbarImage toolbarImages[] = {
     {"Presentation", "view-fullscreen"}, {"Inspectors", "document-properties"},
     {"Search", "edit-find"},      {"SnapToGrid", nullptr},
     {"SmartGuides", nullptr},     {"DrawingMode", nullptr},
+    {"Export", "document-export"},
 };
 
 std::string toolbarImageName(const std::string& identifier) {
@@ -102,6 +103,7 @@ fnd::Value DravelWindowController::defaultToolbarConfiguration() {
         {"Search", "Search", "startSearch:"},             {"SnapToGrid", "Snap to Grid", "toggleSnapsToGrid:"},
         {"SmartGuides", "Smart Guides", "toggleSmartAndDistanceGuides:"},
         {"DrawingMode", "Tools", ""},
+        {"Export", "Export", "export:"},
     };
     fnd::Value items{fnd::Dictionary{}};
     fnd::Array allowed;
@@ -117,7 +119,8 @@ fnd::Value DravelWindowController::defaultToolbarConfiguration() {
     config.set("allowedItemIdentifiers", fnd::Value(allowed));
     config.set("defaultItemIdentifiers",
                fnd::array({"Sidebar", "DrawingMode", "Tool", "NewCanvas", "NewLayer", "Rulers", "Group", "Lock", "BringToFront",
-                           "SendToBack", "SnapToGrid", "SmartGuides", "ShowStencils", "Presentation", "Inspectors", "Search"}));
+                           "SendToBack", "SnapToGrid", "SmartGuides", "ShowStencils", "Presentation", "Inspectors", "Export",
+                           "Search"}));
     config.set("displayMode", "iconAndLabel");
     return config;
 }

@@ -343,7 +343,8 @@ bool DravelWindowController::validateToolbarItem(const kit::UserInterfaceItem& i
             }
         return shaped >= 2;
     }
-    if (action == kit::Selector("autoLayout:") || action == kit::Selector("autoLayoutSelection:"))
+    if (action == kit::Selector("autoLayout:") || action == kit::Selector("autoLayoutSelection:") ||
+        action == kit::Selector("export:"))
         return validateWindowAction(nullptr, action, item);
     if (GraphicView* gv = graphicView(); gv && gv->respondsTo(action)) return gv->validateUserInterfaceItem(item);
     return false;

@@ -1,150 +1,194 @@
 #include "export/ExportHelper.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 
 #include "DocumentModel.subproj/ZDGraphic2Image.h"
 #include "DocumentModel.subproj/ZDImageMapFilter.h"
-#include "DravelShapes/ZDTemporaryDisplay.h"
 #include "DocumentModel.subproj/ZDMultiPagePDF.h"
 #include "DocumentModel.subproj/ZDPSDWriter.h"
 #include "DocumentModel.subproj/ZDTessaryExportFilter.h"
 #include "DocumentModel.subproj/ZDVisioXMLExportFilter.h"
 #include "DravelDocument/GraphDocument.h"
 #include "DravelShapes/Graphic.h"
-#include "DravelShapes/ZDExportTypes.h"
+#include "DravelShapes/NativeFormat.h"
+#include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/ZDExportSettings.h"
+#include "DravelShapes/ZDExportTypes.h"
+#include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDTemporaryDisplay.h"
 #include "foundation/FileTypes.h"
+#include "foundation/OperationQueue.h"
+#include "foundation/Strings.h"
+
+namespace fs = std::filesystem;
+
+fnd::Error errorForFailedExportWithType(int exportType) {
+    const std::string text = "Failure when trying to produce data of type " + ExportTypeTypeIdentifier(exportType) +
+                             " - check the console for messages";
+    return fnd::Error("DravelErrorDomain", 1, text, text);
+}
 
 namespace {
 
-constexpr const char* DravelErrorDomain = "DravelErrorDomain";
-
-fnd::Error failure(const std::string& type, const std::string& reason = {}) {
-    std::string text = "Failure when trying to produce data of type " + type;
-    if (!reason.empty()) text += ": " + reason;
-    return fnd::Error(DravelErrorDomain, 1, text, text);
+void say(const char* line) {
+    std::printf("%s\n", line);
+    std::fflush(stdout);
 }
 
-fnd::Status writeBytes(const fnd::Bytes& bytes, const std::string& path) {
-    const std::string temporary = path + ".exporting";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(temporary, ec);
-            return fnd::Error::posix(EIO, path);
-        }
-    }
+// Names from titles: "/" would split the path (the desktop shows ":" as "/").
+std::string fileSafeTitle(std::string name) {
+    for (char& c : name)
+        if (c == '/') c = ':';
+    return name;
+}
+
+std::string exportFileName(const std::string& base, const std::string& suffix, int type) {
+    std::string name = base + suffix;
+    if (type != ExportTypeHTML)
+        if (auto ext = exportTypePreferredFileExtension(type)) name += "." + *ext;
+    return name;
+}
+
+fnd::Result<fnd::Bytes> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fnd::Error::posix(errno ? errno : ENOENT, path);
+    fnd::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return fnd::Error::posix(EIO, path);
+    return bytes;
+}
+
+// A file or a folder tree as a wrapper.
+fnd::Result<ExportFileWrapper> readWrapper(const std::string& path) {
     std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        std::filesystem::remove(temporary, ec);
-        return fnd::Error::posix(ec.value(), path);
+    if (fs::is_directory(path, ec)) {
+        std::vector<ExportFileWrapper::Entry> entries;
+        for (const auto& entry : fs::directory_iterator(path, ec)) {
+            auto child = readWrapper(entry.path().string());
+            if (!child) return child.error();
+            entries.push_back({entry.path().filename().string(), std::move(*child)});
+        }
+        if (ec) return fnd::Error::posix(ec.value(), path);
+        return ExportFileWrapper::folder(std::move(entries));
     }
-    return {};
+    auto bytes = readFile(path);
+    if (!bytes) return bytes.error();
+    return ExportFileWrapper::regularFile(std::move(*bytes));
 }
+
+ExportFileWrapper outlinePackage(const fnd::Bytes& data, bool compressed) {
+    fnd::Bytes contents = data;
+    if (compressed) {
+        // A failed compression keeps the plain contents.
+        auto packed = gzipCompress(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        if (packed) contents.assign(packed->begin(), packed->end());
+    }
+    return ExportFileWrapper::folder({{"contents.xml", ExportFileWrapper::regularFile(std::move(contents), "contents.xml")}});
+}
+
+// What a queued run owns: its operation, and the renderers (with their
+// snapshots) that must be released on the main thread.
+struct QueuedRun {
+    const void* owner;
+    std::weak_ptr<ExportOperation> operation;
+    std::shared_ptr<fnd::Operation> queued;
+};
+
+std::mutex& runsMutex() {
+    static std::mutex m;
+    return m;
+}
+std::vector<QueuedRun>& queuedRuns() {
+    static std::vector<QueuedRun> runs;
+    return runs;
+}
+
+// The pictures of one export, drawn from snapshots taken on the main thread.
+struct Pictures {
+    std::vector<std::unique_ptr<ZDGraphic2Image>> renderers;
+    std::vector<std::unique_ptr<ZDMultiPagePDF>> pdfs;
+    // Per PSD item: the layer renderers (name, renderer) and the background's.
+    struct PSD {
+        int width = 0, height = 0;
+        std::vector<std::pair<std::string, std::unique_ptr<ZDGraphic2Image>>> layers;
+    };
+    std::vector<PSD> psds;
+    std::vector<fnd::Bytes> pages;  // HTML pages of image maps
+    std::vector<std::string> pictureNames;
+    std::string staging;            // a private folder removed with the run
+    ~Pictures() {
+        if (!staging.empty()) (void)exportfiles::removeItem(staging);
+    }
+};
 
 }  // namespace
-
-// An outliner package: a folder holding contents.xml, put in place whole.
-fnd::Status ExportHelper::writeOutlinePackage(const fnd::Bytes& contents, const std::string& path) {
-    namespace fs = std::filesystem;
-    const fs::path temporary = path + ".exporting";
-    std::error_code ec;
-    fs::remove_all(temporary, ec);
-    if (!fs::create_directory(temporary, ec)) return fnd::Error::posix(ec ? ec.value() : EIO, path);
-    if (fnd::Status s = writeBytes(contents, (temporary / "contents.xml").string()); !s) {
-        fs::remove_all(temporary, ec);
-        return s;
-    }
-    fs::remove_all(path, ec);
-    fs::rename(temporary, path, ec);
-    if (ec) {
-        fs::remove_all(temporary, ec);
-        return fnd::Error::posix(EIO, path);
-    }
-    return {};
-}
-
-// The page and its picture beside it: <name>.html shows <name>.<image type>
-// through the map of the canvas's linked graphics. A failure leaves neither.
-fnd::Status ExportHelper::writeImageMap(const std::shared_ptr<ZDModel>& canvas, const ZDExportSettings& settings,
-                                        const std::string& path) {
-    const int imageType = ExportTypeFromTypeIdentifier(settings.HTMLImageTypeUTType());
-    const char* extension = imageType == ExportTypeJPEG ? "jpg" : imageType == ExportTypeTIFF ? "tiff" : "png";
-    const std::filesystem::path page(path);
-    const std::filesystem::path picture = page.parent_path() / (page.stem().string() + "." + extension);
-    auto copy = settings.copy();
-    // The picture is drawn at the map's pixels per point.
-    copy->setPixelsPerPoint(settings.pixelsPerPointForFileType(ExportTypeHTML), imageType);
-    ExportImageSpecifier specifier;
-    specifier.model = canvas;
-    specifier.clippingBounds = canvas->finiteCanvasRect();
-    auto renderer = ZDGraphic2Image::rendererForSpecifier(specifier, copy);
-    auto image = renderer->dataRepresentationOfType(imageType, 1.0);
-    if (!image) return failure(fnd::TypeHTML, "the picture could not be drawn");
-    ZDImageMapFilter filter;
-    filter.setHTMLExtension("html");
-    const std::vector<std::shared_ptr<Graphic>> graphics = ZDGraphicsForDisplay(*canvas, settings.exportNonPrintingLayers());
-    const fnd::Bytes html = filter.HTMLRepresentation(graphics, *canvas, picture.filename().string(),
-                                                      renderer->bounds(),
-                                                      settings.pixelsPerPointForFileType(ExportTypeHTML), 1.0);
-    if (fnd::Status s = writeBytes(*image, picture.string()); !s) return s;
-    if (fnd::Status s = writeBytes(html, path); !s) {
-        std::error_code ec;
-        std::filesystem::remove(picture, ec);
-        return s;
-    }
-    return {};
-}
 
 ExportHelper::ExportHelper(GraphDocument& document) : document_(&document) {}
 ExportHelper::~ExportHelper() = default;
 
 void ExportHelper::setExportSettings(std::shared_ptr<ZDExportSettings> settings) { settings_ = std::move(settings); }
 
-fnd::Status ExportHelper::headlessExportToURL(const std::string& path, const std::string& type) {
-    const ZDExportSettings& settings = settings_ ? *settings_ : *document_->exportSettings();
-    if (GraphDocument::isNativeType(type) || fnd::typeConformsTo(type, fnd::TypeDravel) ||
-        fnd::typeConformsTo(type, fnd::TypeDravelPackage))
-        return document_->writeToURL(path, type, kit::SaveOperation::SaveTo, document_->fileURL());
+const ZDExportSettings& ExportHelper::exportSettings() const {
+    return settings_ ? *settings_ : *document_->exportSettings();
+}
 
+fnd::OperationQueue& ExportHelper::exportQueue() {
+    static auto* queue = new fnd::OperationQueue("com.zorvworks.zorvdravel.exportqueue");
+    return *queue;
+}
+
+std::shared_ptr<ZDModel> ExportHelper::currentCanvas() const {
     ZDModel* current = document_->currentModel();
     std::shared_ptr<ZDModel> canvas;
-    // A canvas given by the caller is drawn when it is still the document's.
     for (const auto& m : document_->portfolio()->models()) {
+        // A canvas given by the caller is drawn when it is still the document's.
         if (model_ && m.get() == model_) current = model_;
         if (m.get() == current) canvas = m;
     }
-    if (!canvas) return failure(type, "the document has no canvas");
-    const int code = ExportTypeFromTypeIdentifier(type);
-    auto copy = settings.copy();
+    return canvas;
+}
 
-    std::optional<fnd::Bytes> data;
-    if (code == ExportTypePDF && settings.exportAreaType() == ZDExportAreaEntireDocument) {
-        auto job = ZDMultiPagePDF::forModels(document_->portfolio().get(), document_->portfolio()->models(), settings,
-                                             settings.exportNonPrintingLayers(), settings.drawTIFFBackground(), 1.0,
-                                             settings.exportNotes());
-        data = job->data();
-    } else if (code == ExportTypePDF || code == ExportTypeEPS || code == ExportTypeSVG ||
-               (code >= ExportTypePNG && code <= ExportTypeTIFF)) {
-        ExportImageSpecifier specifier;
-        specifier.model = canvas;
-        specifier.clippingBounds = canvas->finiteCanvasRect();
-        auto renderer = ZDGraphic2Image::rendererForSpecifier(specifier, copy);
-        data = renderer->dataRepresentationOfType(code, 1.0);
-    } else if (code == ExportTypeHTML) {
-        return writeImageMap(canvas, *copy, path);
-    } else if (code == ExportTypePSD) {
-        // A layer per visible canvas layer; the writer leaves no file when it fails.
-        if (!writePSDToURL(*canvas, path, canvas->finiteCanvasRect(), 1.0))
-            return failure(type, "the layers could not be drawn or written (the console has the details)");
-        return {};
-    } else if (code == ExportTypeVisioXML) {
+fnd::Result<ExportHelper::Built> ExportHelper::makeExportOperation(const Run& run) {
+    // The operation works on a copy: later changes in the sheet do not reach it.
+    const std::shared_ptr<ZDExportSettings> settings = exportSettings().copy();
+    const int type = run.type;
+    const int area = settings->exportAreaType();
+    std::vector<ExportSize> sizes = run.sizes;
+    if (sizes.empty()) sizes.emplace_back(ScaledExport{});
+    const std::shared_ptr<ZDModel> canvas = currentCanvas();
+    const std::string base = fs::path(run.url).stem().string();
+    auto pictures = std::make_shared<Pictures>();
+    Built built;
+    built.keep = pictures;
+
+    auto finish = [&](std::shared_ptr<ExportOperation> op) -> fnd::Result<Built> {
+        op->setUrl(run.url);
+        op->setType(type);
+        built.operation = std::move(op);
+        return built;
+    };
+
+    // ---- the single-file kinds: their bytes are made now, written later.
+    if (type == ExportTypeDravel) {
+        auto staging = exportfiles::makePrivateTemporaryFolder("zd-native-");
+        if (!staging) return staging.error();
+        pictures->staging = *staging;
+        const std::string path = (fs::path(*staging) / fs::path(run.url).filename()).string();
+        const std::string identifier = ExportTypeTypeIdentifier(ExportTypeDravel);
+        if (fnd::Status s = document_->writeToURL(path, identifier, kit::SaveOperation::SaveTo, document_->fileURL()); !s)
+            return s.error();
+        auto wrapper = readWrapper(path);
+        if (!wrapper) return wrapper.error();
+        auto shared = std::make_shared<ExportFileWrapper>(std::move(*wrapper));
+        return finish(std::make_shared<SingleFileExportOperation>(
+            [shared](const ExportOperation&) -> ExportBlockResult { return std::optional(*shared); }));
+    }
+    if (type == ExportTypeVisioXML) {
         ZDVisioXMLExportFilter writer;
         ZDVisioXMLExportFilter::PrintSetup setup;
         const kit::PrintInfo printInfo = printInfo_ ? *printInfo_ : document_->exportPrintInfo();
@@ -159,18 +203,379 @@ fnd::Status ExportHelper::headlessExportToURL(const std::string& path, const std
         setup.centeredV = printInfo.isVerticallyCentered();
         writer.setPrintSetup(setup);
         writer.setWindows(windows_);
-        data = writer.dataForPortfolio(*document_->portfolio());
-    } else if (code == ExportTypeTessary) {
-        ZDTessaryExportFilter filter;
-        std::vector<std::shared_ptr<Graphic>> graphics(canvas->graphics().begin(), canvas->graphics().end());
-        data = settings.exportAreaType() == ZDExportAreaEntireDocument
-                   ? filter.dataForModels(document_->portfolio()->models())
-                   : filter.dataForGraphics(graphics, *canvas);
-        if (!data) return failure(type, "the outline could not be written");
-        return writeOutlinePackage(*data, path);
-    } else {
-        return failure(type, "this type cannot be exported");
+        auto data = writer.dataForPortfolio(*document_->portfolio());
+        if (!data) {
+            const std::string text = "Failure when trying to produce Visio data - check the console for messages.";
+            return fnd::Error("DravelErrorDomain", 1, text, text);
+        }
+        auto shared = std::make_shared<ExportFileWrapper>(ExportFileWrapper::regularFile(std::move(*data)));
+        return finish(std::make_shared<SingleFileExportOperation>(
+            [shared](const ExportOperation&) -> ExportBlockResult { return std::optional(*shared); }));
     }
-    if (!data || data->empty()) return failure(type, "the picture could not be drawn (the console has the details)");
-    return writeBytes(*data, path);
+    if (type == ExportTypeTessary) {
+        ZDTessaryExportFilter filter;
+        std::optional<fnd::Bytes> data;
+        if (area == ZDExportAreaEntireDocument) {
+            data = filter.dataForModels(document_->portfolio()->models());
+        } else {
+            if (!canvas) return errorForFailedExportWithType(type);
+            std::vector<std::shared_ptr<Graphic>> graphics;
+            if (area == ZDExportAreaSelection && run.selection) graphics = *run.selection;
+            else if (area == ZDExportAreaCanvasRange) say("WARNING: no implementation for CanvasRange");
+            else graphics.assign(canvas->graphics().begin(), canvas->graphics().end());
+            data = filter.dataForGraphics(graphics, *canvas);
+        }
+        if (!data) return errorForFailedExportWithType(type);
+        auto shared = std::make_shared<ExportFileWrapper>(outlinePackage(*data, settings->exportDravelCompress()));
+        return finish(std::make_shared<SingleFileExportOperation>(
+            [shared](const ExportOperation&) -> ExportBlockResult { return std::optional(*shared); }));
+    }
+
+    // ---- pictures: entries (a name, a canvas, the graphics) per area.
+    if (!canvas) return errorForFailedExportWithType(type);
+    struct Entry {
+        std::string name;
+        std::shared_ptr<ZDModel> model;
+        std::optional<std::vector<std::shared_ptr<Graphic>>> graphics;
+        bool wholeCanvas;
+        std::shared_ptr<Graphic> artboard;  // the entry is this artboard of its canvas
+    };
+    std::vector<Entry> entries;
+    // Artboards as pictures of their own: each visible artboard of the
+    // canvas (or of every canvas), with the graphics that lie in it.
+    const bool artboards = settings->useArtboardsForSaveOperation(ZDSaveToOperation) &&
+                           (area == ZDExportAreaCurrentCanvas || area == ZDExportAreaEntireDocument) &&
+                           type != ExportTypePSD && type != ExportTypeHTML && type != ExportTypeSVG;
+    auto addArtboards = [&](const std::shared_ptr<ZDModel>& m) {
+        const auto shown = ZDGraphicsForDisplay(*m, settings->exportNonPrintingLayers());
+        for (const auto& layer : m->artboardLayers()) {
+            if (!layer || !layer->isVisible()) continue;
+            // Back to front: the order they were drawn in.
+            const auto& onLayer = layer->graphics();
+            for (auto it = onLayer.rbegin(); it != onLayer.rend(); ++it) {
+                const std::shared_ptr<Graphic>& board = *it;
+                if (!std::dynamic_pointer_cast<ShapedGraphic>(board)) continue;
+                const draw::Rect frame = board->frame();
+                std::vector<std::shared_ptr<Graphic>> inside;
+                for (const auto& g : shown)
+                    if (g != board && draw::intersectsRect(g->drawingBounds(), frame)) inside.push_back(g);
+                std::string name = board->graphicName().empty() ? fnd::localizedString("Artboard") : board->graphicName();
+                entries.push_back({fileSafeTitle(name), m, std::move(inside), false, board});
+            }
+        }
+    };
+    if (artboards) {
+        if (area == ZDExportAreaCurrentCanvas) addArtboards(canvas);
+        else
+            for (const auto& m : document_->portfolio()->models()) addArtboards(m);
+        if (entries.empty()) return finish(std::make_shared<EmptyOperation>());
+    } else switch (area) {
+        case ZDExportAreaSelection:
+            if (!run.selection || run.selection->empty()) {
+                if (type != ExportTypeSVG) return finish(std::make_shared<EmptyOperation>());
+                return errorForFailedExportWithType(type);
+            }
+            entries.push_back({base, canvas, *run.selection, false, nullptr});
+            break;
+        case ZDExportAreaAllObjects:
+            entries.push_back({base, canvas, ZDGraphicsForDisplay(*canvas, settings->exportNonPrintingLayers()), false,
+                               nullptr});
+            break;
+        case ZDExportAreaCurrentCanvas:
+            entries.push_back({fileSafeTitle(canvas->sheetTitle()), canvas, std::nullopt, true, nullptr});
+            break;
+        case ZDExportAreaEntireDocument:
+            for (const auto& m : document_->portfolio()->models())
+                entries.push_back({fileSafeTitle(m->sheetTitle()), m, std::nullopt, true, nullptr});
+            break;
+        default:
+            say("WARNING: no implementation for CanvasRange");
+            return finish(std::make_shared<EmptyOperation>());
+    }
+    // One canvas as the whole export names the file after the destination.
+    if (entries.size() == 1 && entries.front().wholeCanvas) entries.front().name = base;
+    for (Entry& e : entries)
+        if (e.name.empty()) e.name = base.empty() ? "Untitled" : base;
+
+    auto specifierFor = [&](const Entry& e, const ExportSize& size, int fileType) {
+        ExportImageSpecifier s;
+        s.filename = exportFileName(e.name, size.suffix(), fileType);
+        s.model = e.model;
+        s.graphics = e.graphics;
+        s.clippingBounds = e.artboard ? e.artboard->frame() : e.wholeCanvas ? e.model->finiteCanvasRect() : draw::Rect{};
+        s.clippingGraphic = e.artboard;
+        s.scale = size.scale();
+        return s;
+    };
+
+    // A multi-page PDF: one file per size, a page per canvas.
+    if (type == ExportTypePDF && area == ZDExportAreaEntireDocument && settings->multiPageExport()) {
+        std::vector<ExportImageSpecifier> files;
+        std::size_t pageCount = 0;
+        for (const ExportSize& size : sizes) {
+            std::vector<ExportImageSpecifier> pages;
+            for (const Entry& e : entries) {
+                ExportImageSpecifier page = specifierFor(e, size, type);
+                page.filename = e.artboard ? e.name : e.model->sheetTitle();  // the outline's title
+                pages.push_back(std::move(page));
+            }
+            auto pdf = std::make_unique<ZDMultiPagePDF>(document_->portfolio().get(), pages, settings);
+            pageCount = pdf->pageCount();
+            pictures->pdfs.push_back(std::move(pdf));
+            ExportImageSpecifier file;
+            file.filename = exportFileName(base.empty() ? "Untitled" : base, size.suffix(), type);
+            file.model = canvas;
+            file.scale = size.scale();
+            files.push_back(std::move(file));
+        }
+        built.totalCount = static_cast<int>(sizes.size() * pageCount);
+        built.perSizeCount = static_cast<int>(pageCount);
+        Pictures* p = pictures.get();
+        return finish(std::make_shared<MultiFileExportOperation>(
+            std::move(files), [p, type](const ExportImageSpecifier& item, std::size_t index,
+                                        const ExportOperation&) -> ExportItemResult {
+                auto data = p->pdfs[index]->data();
+                if (!data) return errorForFailedExportWithType(type);
+                return std::optional(std::vector{ExportFileWrapper::regularFile(std::move(*data), item.filename)});
+            }));
+    }
+
+    std::vector<ExportImageSpecifier> items;
+    for (const Entry& e : entries)
+        for (const ExportSize& size : sizes) items.push_back(specifierFor(e, size, type));
+    if (type == ExportTypePDF) {
+        built.totalCount = static_cast<int>(items.size());
+        built.perSizeCount = static_cast<int>(items.size() / sizes.size());
+        if (built.perSizeCount < 1) built.perSizeCount = 1;
+    }
+    Pictures* p = pictures.get();
+
+    if (type == ExportTypePSD) {
+        const bool nonPrinting = settings->exportNonPrintingLayers();
+        for (const ExportImageSpecifier& item : items) {
+            Pictures::PSD psd;
+            ZDModel& model = *item.model;
+            const draw::Rect bounds = item.clippingBounds == draw::Rect{} ? model.finiteCanvasRect() : item.clippingBounds;
+            psd.width = static_cast<int>(bounds.size.width * item.scale);
+            psd.height = static_cast<int>(bounds.size.height * item.scale);
+            for (const auto& layer : model.combinedLayers()) {
+                if (!layer || !layer->isVisible()) continue;
+                auto r = std::make_unique<ZDGraphic2Image>(layer->tempArrayOfLayerGraphics(), &model, true);
+                r->setExportSettings(settings);
+                r->setScale(item.scale);
+                r->setIgnorePrintableSetting(nonPrinting);
+                r->setDrawBackground(false);
+                r->setBounds(bounds);
+                r->takeSnapshot();
+                psd.layers.emplace_back(layer->name(), std::move(r));
+            }
+            const auto& background = model.canvasBackgroundGraphic();
+            const auto& color = model.backgroundColor();
+            if (settings->drawTIFFBackground() &&
+                ((background && background->imageFill()) || (color && color->alpha() != 0))) {
+                // The background at the export's scale over its bounds, like the layers.
+                auto r = std::make_unique<ZDGraphic2Image>(std::vector<std::shared_ptr<Graphic>>{}, &model, false);
+                r->setExportSettings(settings);
+                r->setBounds(bounds);
+                r->setScale(item.scale);
+                r->setShouldDefuzz(false);
+                r->setBackgroundGraphic(background);
+                r->setBackgroundColor(color);
+                r->setDrawBackground(true);
+                r->takeSnapshot();
+                psd.layers.emplace_back("Background", std::move(r));
+            }
+            p->psds.push_back(std::move(psd));
+        }
+        return finish(std::make_shared<MultiFileExportOperation>(
+            std::move(items), [p, type](const ExportImageSpecifier& item, std::size_t index,
+                                        const ExportOperation& op) -> ExportItemResult {
+                const Pictures::PSD& psd = p->psds[index];
+                ZDPSDDocument document;
+                document.setWidth(psd.width);
+                document.setHeight(psd.height);
+                for (const auto& [name, renderer] : psd.layers) {
+                    if (op.isCancelled()) return std::optional<std::vector<ExportFileWrapper>>();
+                    draw::Image::Ptr image = renderer->image();
+                    if (!image) return errorForFailedExportWithType(type);
+                    document.addLayer({name, image, 0, 0});
+                }
+                auto data = document.data();
+                if (!data) return errorForFailedExportWithType(type);
+                return std::optional(std::vector{ExportFileWrapper::regularFile(std::move(*data), item.filename)});
+            }));
+    }
+
+    if (type == ExportTypeHTML) {
+        const int imageType = ExportTypeFromTypeIdentifier(settings->HTMLImageTypeUTType());
+        const std::string imageExtension = exportTypePreferredFileExtension(imageType).value_or("png");
+        // The picture is drawn at the map's pixels per point; the copy keeps the document's as it is.
+        auto pictureSettings = settings->copy();
+        pictureSettings->setPixelsPerPoint(settings->pixelsPerPointForFileType(ExportTypeHTML), imageType);
+        for (const ExportImageSpecifier& item : items) {
+            auto r = ZDGraphic2Image::rendererForSpecifier(item, pictureSettings);
+            r->takeSnapshot();
+            const std::string picture = item.filename + "." + imageExtension;
+            ZDImageMapFilter filter;
+            filter.setHTMLExtension("html");
+            std::vector<std::shared_ptr<Graphic>> graphics =
+                item.graphics ? *item.graphics : ZDGraphicsForDisplay(*item.model, settings->exportNonPrintingLayers());
+            p->pages.push_back(filter.HTMLRepresentation(graphics, *item.model, picture, r->bounds(),
+                                                         settings->pixelsPerPointForFileType(ExportTypeHTML),
+                                                         item.scale));
+            p->pictureNames.push_back(picture);
+            p->renderers.push_back(std::move(r));
+        }
+        return finish(std::make_shared<MultiFileExportOperation>(
+            std::move(items), [p, imageType](const ExportImageSpecifier& item, std::size_t index,
+                                             const ExportOperation&) -> ExportItemResult {
+                auto data = p->renderers[index]->dataRepresentationOfType(imageType, item.scale);
+                if (!data) return errorForFailedExportWithType(ExportTypeHTML);
+                return std::optional(std::vector{
+                    ExportFileWrapper::regularFile(std::move(*data), p->pictureNames[index]),
+                    ExportFileWrapper::regularFile(p->pages[index], item.filename + ".html")});
+            }));
+    }
+
+    // Bitmaps, PDF, EPS and SVG: one renderer per item, its snapshot taken now.
+    for (const ExportImageSpecifier& item : items) {
+        auto r = ZDGraphic2Image::rendererForSpecifier(item, settings);
+        r->takeSnapshot();
+        p->renderers.push_back(std::move(r));
+    }
+    return finish(std::make_shared<MultiFileExportOperation>(
+        std::move(items), [p, type](const ExportImageSpecifier& item, std::size_t index,
+                                    const ExportOperation&) -> ExportItemResult {
+            auto data = p->renderers[index]->dataRepresentationOfType(type, item.scale);
+            if (!data || data->empty()) return errorForFailedExportWithType(type);
+            return std::optional(std::vector{ExportFileWrapper::regularFile(std::move(*data), item.filename)});
+        }));
+}
+
+void ExportHelper::cancelExportsOfOwner(const void* owner) {
+    std::lock_guard<std::mutex> lock(runsMutex());
+    auto& runs = queuedRuns();
+    for (auto it = runs.begin(); it != runs.end();) {
+        if (it->owner == owner) {
+            if (auto op = it->operation.lock()) op->cancel();
+            if (it->queued) it->queued->cancel();
+            it = runs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void ExportHelper::runExport(Run run) { startRun(std::move(run), false); }
+void ExportHelper::runExclusiveExport(Run run) { startRun(std::move(run), true); }
+
+void ExportHelper::startRun(Run run, bool exclusive) {
+    auto built = makeExportOperation(run);
+    if (!built) {
+        document_->exportSettings()->setIgnoreDocumentSettings(false);
+        document_->exportSettings()->setForceMainThread(false);
+        if (run.completion) run.completion({}, std::nullopt, 0, 0, built.error());
+        return;
+    }
+    std::shared_ptr<ExportOperation> op = built->operation;
+    if (exportSettings().forceMainThread()) {
+        op->exportMainOperation();
+        return;
+    }
+    if (exclusive) cancelExportsOfOwner(run.owner);
+    std::shared_ptr<void> keep = built->keep;
+    const int total = built->totalCount, perSize = built->perSizeCount;
+    Completion completion = std::move(run.completion);
+    // The completion clears the document's flags only while the document lives.
+    std::weak_ptr<kit::Document> weakDocument = document_->weak_from_this();
+    const bool shared = !weakDocument.expired();
+    GraphDocument* document = document_;
+    std::weak_ptr<ExportOperation> weak = op;
+    // The work lets go of the operation when it ends, so that what it holds
+    // (the canvases of its items) is released on the main thread, with the
+    // renderers that the completion releases.
+    auto working = std::make_shared<std::shared_ptr<ExportOperation>>(op);
+    auto queued = exportQueue().addOperation(
+        [working](const fnd::Operation& queuedOperation) {
+            std::shared_ptr<ExportOperation> running = *working;
+            if (!running) return;
+            if (queuedOperation.isCancelled()) running->cancel();
+            running->main();
+        },
+        [op, working, keep, completion, total, perSize, weakDocument, shared, document](bool cancelled) mutable {
+            working->reset();
+            {
+                std::lock_guard<std::mutex> lock(runsMutex());
+                auto& runs = queuedRuns();
+                for (auto it = runs.begin(); it != runs.end(); ++it)
+                    if (it->operation.lock() == op) {
+                        runs.erase(it);
+                        break;
+                    }
+            }
+            if (cancelled || op->isCancelled()) return;
+            if (completion) completion(op->exportURLs(), op->url(), total, perSize, op->exportError());
+            std::shared_ptr<kit::Document> alive = weakDocument.lock();
+            if (alive || !shared) {
+                document->exportSettings()->setIgnoreDocumentSettings(false);
+                document->exportSettings()->setForceMainThread(false);
+            }
+            keep.reset();
+        });
+    std::lock_guard<std::mutex> lock(runsMutex());
+    queuedRuns().push_back({run.owner, weak, queued});
+}
+
+fnd::Status ExportHelper::headlessExportToURL(const std::string& path, const std::string& type) {
+    const int code = ExportTypeFromTypeIdentifier(type);
+    if (GraphDocument::isNativeType(type) || fnd::typeConformsTo(type, fnd::TypeDravel) ||
+        fnd::typeConformsTo(type, fnd::TypeDravelPackage))
+        return document_->writeToURL(path, type, kit::SaveOperation::SaveTo, document_->fileURL());
+    if (code < 0) return errorForFailedExportWithType(code);
+    if (!fs::is_directory(fs::path(path).parent_path().empty() ? fs::path(".") : fs::path(path).parent_path()))
+        return fnd::Error::posix(ENOENT, path);
+
+    Run run;
+    run.url = path;
+    run.type = code;
+    // A PDF of the whole document saved as one file holds a page per canvas.
+    std::shared_ptr<ZDExportSettings> saved = settings_;
+    if (code == ExportTypePDF) {
+        settings_ = exportSettings().copy();
+        settings_->setMultiPageExport(true);
+    }
+    auto built = makeExportOperation(run);
+    settings_ = saved;
+    if (!built) return built.error();
+    ExportOperation& op = *built->operation;
+    if (code == ExportTypeHTML) {
+        // A page and its picture beside it, both named after the destination.
+        auto* multi = dynamic_cast<MultiFileExportOperation*>(&op);
+        if (!multi || multi->exportSpecifiers().size() != 1) return errorForFailedExportWithType(code);
+        auto files = multi->exportOne(0);
+        if (!files) return files.error();
+        if (!*files || (*files)->size() != 2) return errorForFailedExportWithType(code);
+        const fs::path folder = fs::path(path).parent_path();
+        const std::string picture = (folder / (*files)->at(0).preferredFilename).string();
+        if (fnd::Status s = exportfiles::writeWrapperReplacing((*files)->at(0), picture); !s) return s;
+        if (fnd::Status s = exportfiles::writeWrapperReplacing((*files)->at(1), path); !s) {
+            (void)exportfiles::removeItem(picture);
+            return s;
+        }
+        return {};
+    }
+    op.exportMainOperation();
+    if (op.exportError()) return *op.exportError();
+    if (op.exportURLs().empty()) return errorForFailedExportWithType(code);
+    return {};
+}
+
+fnd::Status ExportHelper::moveExport(const std::string& exportURL, const std::string& destination) {
+    fnd::Status s = exportfiles::moveItemReplacing(exportURL, destination);
+    if (!s) {
+        std::printf("Error moving document to %s with error %s\n", destination.c_str(),
+                    s.error().localizedDescription.c_str());
+        std::fflush(stdout);
+    }
+    return s;
 }

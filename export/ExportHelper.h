@@ -1,35 +1,70 @@
 #pragma once
-// ExportHelper: exports a document without the export sheet, with the
-// document's export settings: the native format (through the document's own
-// writer, with the native export options), PDF (one page per canvas for the
-// entire document, else the current canvas), EPS, SVG, the bitmap formats
-// the layered PSD (the current canvas), the HTML image map with its picture
-// beside it (the current canvas) and the
-// outliner package (a folder holding contents.xml: the current canvas's
-// outline, or a topic per canvas for the entire document) and the Visio 2003
-// XML drawing of every canvas.
-// Every failure is reported and leaves no file.
+// ExportHelper: the export driver of one document. It builds one export
+// operation (ExportOperation.h) for an export type, area and list of sizes:
+// on the calling (main) thread it takes a copy of the export settings and a
+// render snapshot of everything the export draws (or the bytes of what it
+// writes: the outline, the Visio drawing, the native file), so the
+// operation never reads the live document. The operation then runs on the
+// process's serial export queue, or on the calling thread.
+//
+// Headless exports (saving in a foreign type, scripts) run on the calling
+// thread and answer the first failure; sheet previews run on the queue and
+// report their files to a completion on the main run loop. An exclusive run
+// cancels only the earlier runs of the same owner.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "foundation/Result.h"
 #include "DocumentModel.subproj/ZDVisioXMLExportFilter.h"
+#include "export/ExportOperation.h"
+#include "export/ExportSizes.h"
+#include "foundation/Result.h"
 #include "kit/PrintInfo.h"
 
 class GraphDocument;
+class Graphic;
 class ZDExportSettings;
 class ZDModel;
+namespace fnd {
+class OperationQueue;
+}
 
 class ExportHelper {
 public:
+    // urls: the files written; url: the destination (a folder for several
+    // files); totalCount and perSizeCount: pages of a PDF (1 otherwise).
+    using Completion = std::function<void(const std::vector<std::string>& urls, const std::optional<std::string>& url,
+                                          int totalCount, int perSizeCount, const std::optional<fnd::Error>& error)>;
+
+    struct Run {
+        std::string url;
+        int type = 0;
+        std::vector<ExportSize> sizes;  // none: one at 100 %
+        // The selected graphics of the current canvas (the selection area).
+        std::optional<std::vector<std::shared_ptr<Graphic>>> selection;
+        Completion completion;
+        // Who started it: an exclusive run cancels the runs of its owner only.
+        const void* owner = nullptr;
+    };
+
+    // An operation ready to run and what it found to export.
+    struct Built {
+        std::shared_ptr<ExportOperation> operation;
+        int totalCount = 1;
+        int perSizeCount = 1;
+        // The renderers and snapshots the operation draws; released on the main thread.
+        std::shared_ptr<void> keep;
+    };
+
     explicit ExportHelper(GraphDocument& document);
     ~ExportHelper();
 
     // Replaces the settings exported with (the document's by default).
     void setExportSettings(std::shared_ptr<ZDExportSettings> settings);
+    const ZDExportSettings& exportSettings() const;
     // The paper and margins a Visio drawing records (the document's by default).
     void setPrintInfo(const kit::PrintInfo& info) { printInfo_ = info; }
     // The document windows a Visio drawing records, captured before the export.
@@ -37,13 +72,28 @@ public:
     // The canvas a one-canvas export draws (the document's current canvas by default).
     void setModel(ZDModel* model) { model_ = model; }
 
-    // Writes the export of type to path; the error names what went wrong.
+    // The process's export queue (one operation at a time).
+    static fnd::OperationQueue& exportQueue();
+
+    // Main thread: builds the run's operation; an error when there is nothing it can export.
+    fnd::Result<Built> makeExportOperation(const Run& run);
+    // Builds and runs: on the calling thread when the settings force it (no
+    // completion then), else queued. A failure to build reaches the completion.
+    void runExport(Run run);
+    // As runExport, after cancelling the queued and running exports of run.owner.
+    void runExclusiveExport(Run run);
+    // Cancels every queued or running export of owner.
+    static void cancelExportsOfOwner(const void* owner);
+
+    // Writes the export of type to path on the calling thread; the first failure.
     fnd::Status headlessExportToURL(const std::string& path, const std::string& type);
 
+    // Puts a finished export in place of destination; the old item stays on failure.
+    static fnd::Status moveExport(const std::string& exportURL, const std::string& destination);
+
 private:
-    fnd::Status writeOutlinePackage(const fnd::Bytes& contents, const std::string& path);
-    fnd::Status writeImageMap(const std::shared_ptr<ZDModel>& canvas, const ZDExportSettings& settings,
-                              const std::string& path);
+    void startRun(Run run, bool exclusive);
+    std::shared_ptr<ZDModel> currentCanvas() const;
 
     GraphDocument* document_;
     std::shared_ptr<ZDExportSettings> settings_;
@@ -51,3 +101,7 @@ private:
     std::optional<kit::PrintInfo> printInfo_;
     std::vector<ZDVisioXMLExportFilter::WindowState> windows_;
 };
+
+// The export failure of a type: "Failure when trying to produce data of
+// type <identifier> - check the console for messages".
+fnd::Error errorForFailedExportWithType(int exportType);

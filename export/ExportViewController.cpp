@@ -1,111 +1,466 @@
 #include "export/ExportViewController.h"
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 
 #include "DravelDocument/GraphDocument.h"
 #include "DravelShapes/ZDExportSettings.h"
+#include "DravelShapes/ZDExportTypes.h"
 #include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
+#include "export/ExportFileWrapper.h"
 #include "export/ExportHelper.h"
+#include "export/ExportPreviewView.h"
 #include "foundation/FileTypes.h"
+#include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Alert.h"
 #include "kit/Button.h"
-#include "kit/Menu.h"
-#include "kit/PopUpButton.h"
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ZDLayer.h"
 #include "kit/SavePanel.h"
-#include "kit/TextField.h"
 #include "kit/Window.h"
 
 namespace fs = std::filesystem;
 
+namespace {
+
+const char* const fileKinds[] = {"dravel", "dvstencil", "template", "diagramstyle"};
+
+bool isWholeDocumentType(int type) {
+    return type == ExportTypePSD || type == ExportTypeDravel || type == ExportTypeVisioXML;
+}
+bool isDocumentFormat(int type) {
+    return type == ExportTypeTessary || type == ExportTypeDravel || type == ExportTypeVisioXML;
+}
+
+}  // namespace
+
 const std::vector<ExportViewController::Format>& ExportViewController::formats() {
-    static const std::vector<Format> list = {
-        {"PDF", fnd::TypePDF, "pdf", ExportTypePDF, true},
-        {"PNG", fnd::TypePNG, "png", ExportTypePNG, false},
-        {"JPEG", fnd::TypeJPEG, "jpg", ExportTypeJPEG, false},
-        {"TIFF", fnd::TypeTIFF, "tiff", ExportTypeTIFF, false},
-        {"GIF", fnd::TypeGIF, "gif", ExportTypeGIF, false},
-        {"BMP", fnd::TypeBMP, "bmp", ExportTypeBMP, false},
-        {"EPS", fnd::TypeEPS, "eps", ExportTypeEPS, false},
-        {"Photoshop (PSD)", "com.adobe.photoshop-image", "psd", ExportTypePSD, false},
-        {"SVG", fnd::TypeSVG, "svg", ExportTypeSVG, false},
-        {"HTML Image Map", fnd::TypeHTML, "html", ExportTypeHTML, false},
-        {"Tessary Outline", fnd::TypeTessaryXMLTylinePackage, "xmltyline", ExportTypeTessary, true},
-        {"Visio XML Drawing", fnd::TypeVisioXML, "vdx", ExportTypeVisioXML, true},
-        {"ZorvDravel Document", fnd::TypeDravel, "dravel", ExportTypeDravel, true},
-    };
+    static const std::vector<Format> list = [] {
+        std::vector<Format> out;
+        static std::vector<std::string> identifiers, extensions, titles;
+        for (int type : exportTypes()) {
+            identifiers.push_back(ExportTypeTypeIdentifier(type));
+            extensions.push_back(exportTypePreferredFileExtension(type).value_or(""));
+            titles.push_back(exportTypeToolbarTitle(type));
+        }
+        const std::vector<int>& types = exportTypes();
+        for (std::size_t i = 0; i < types.size(); ++i)
+            out.push_back({titles[i].c_str(), identifiers[i].c_str(), extensions[i].c_str(), types[i],
+                           types[i] == ExportTypePDF || isDocumentFormat(types[i])});
+        return out;
+    }();
     return list;
 }
 
 ExportViewController::ExportViewController() { setTitle(fnd::localizedString("Export")); }
-ExportViewController::~ExportViewController() = default;
+
+ExportViewController::~ExportViewController() {
+    *alive_ = false;
+    if (previewTimer_) previewTimer_->invalidate();
+    ExportHelper::cancelExportsOfOwner(this);
+    if (!privateFolder_.empty()) (void)exportfiles::removeItem(privateFolder_);
+}
 
 void ExportViewController::setDocument(GraphDocument* document) {
     document_ = document;
-    if (!document_ || !document_->exportSettings()) return;
-    // The sheet starts from the document's last export.
-    const ZDExportSettings& settings = *document_->exportSettings();
-    for (std::size_t i = 0; i < formats().size(); ++i)
-        if (formats()[i].exportType == settings.lastExportType()) format_ = i;
-    entireDocument_ = selectedFormat().multiCanvas && settings.exportAreaType() == ZDExportAreaEntireDocument;
+    if (document_ && document_->exportSettings()) {
+        document_->exportSettings()->setIgnoreDocumentSettings(false);
+        document_->exportSettings()->setForceMainThread(false);
+    }
+    restoreViewFromDocumentSettings();
+    fixAreaForType();
     syncControls();
 }
 
 void ExportViewController::setWithModel(ZDModel* model, ZDSelection* selection) {
     model_ = model;
     selection_ = selection;
+    descriptors_.clear();
+    if (model_ && model_->portfolio())
+        descriptors_ = exportDescriptorWithSelectedModels(*model_->portfolio(), {model_}, selection_);
+    fixAreaForType();
+    syncControls();
+}
+
+std::vector<std::shared_ptr<Graphic>> ExportViewController::selectedGraphics() const {
+    // The graphics selected on the first selected canvas.
+    const std::size_t first = firstSelectedDescriptorIndex(descriptors_);
+    if (first < descriptors_.size()) return descriptors_[first].selectedGraphics;
+    return {};
+}
+
+// ---------------------------------------------------------------- choices
+
+void ExportViewController::changeChoices(const std::function<void(ExportChoices&)>& change) {
+    change(choices_);
+    fixAreaForType();
+    syncControls();
+    settingsDidChange();
+}
+
+void ExportViewController::settingsDidChange() {
+    if (!isRestoring_) saveExportSettings();
+    setNeedsRefreshSettings();
+}
+
+void ExportViewController::differentiateForExportTypeWithType(int type) {
+    choices_.type = type;
+    if (document_ && document_->exportSettings()) {
+        document_->exportSettings()->setLastExportType(type);
+        const double ppp = document_->exportSettings()->pixelsPerPointForFileType(type);
+        choices_.pixelsPerPoint = ppp > 0 ? static_cast<float>(ppp) : 1.0;
+    }
+    if (preview_) preview_->differentiateForExportTypeWithType(type);
+    fixAreaForType();
+    syncControls();
+    settingsDidChange();
+}
+
+std::size_t ExportViewController::selectedFormatIndex() const {
+    for (std::size_t i = 0; i < formats().size(); ++i)
+        if (formats()[i].exportType == choices_.type) return i;
+    return 0;
+}
+
+const ExportViewController::Format& ExportViewController::selectedFormat() const {
+    return formats()[selectedFormatIndex()];
 }
 
 bool ExportViewController::selectFormatWithType(const std::string& type) {
-    for (std::size_t i = 0; i < formats().size(); ++i)
-        if (type == formats()[i].type) {
-            selectFormatAtIndex(i);
+    for (const Format& f : formats())
+        if (type == f.type) {
+            differentiateForExportTypeWithType(f.exportType);
             return true;
         }
     return false;
 }
 
-void ExportViewController::selectFormatAtIndex(std::size_t index) {
-    if (index >= formats().size()) return;
-    format_ = index;
-    if (!selectedFormat().multiCanvas) entireDocument_ = false;
-    syncControls();
+void ExportViewController::setExportsEntireDocument(bool on) {
+    changeChoices([on](ExportChoices& c) { c.area = on ? 4 : 3; });
 }
 
-void ExportViewController::setExportsEntireDocument(bool on) {
-    entireDocument_ = on && selectedFormat().multiCanvas;
-    syncControls();
+bool ExportViewController::areaPopUpEnabled() const { return !isWholeDocumentType(choices_.type); }
+
+bool ExportViewController::isAreaEnabled(int area) const {
+    if (isWholeDocumentType(choices_.type)) return false;
+    switch (area) {
+        case 0: {
+            if (descriptors_.empty()) return false;
+            // A selection holding an artboard is refused; else the selected canvas needs selected graphics.
+            bool enabled = true;
+            for (const CanvasDescriptor& d : descriptors_) {
+                bool onArtboard = false;
+                for (const auto& g : d.selectedGraphics)
+                    if (g && g->layer() && g->layer()->isArtboardLayer()) onArtboard = true;
+                if (onArtboard) enabled = false;
+                else if (d.selected) enabled = !d.selectedGraphics.empty();
+            }
+            return enabled;
+        }
+        case 1: return model_ && !model_->graphics().empty();
+        case 3:
+        case 4: return true;
+        default: return false;
+    }
 }
+
+// Whole-document types export the entire document; an area that cannot be
+// had falls back as the pop-up would.
+void ExportViewController::fixAreaForType() {
+    if (isWholeDocumentType(choices_.type)) {
+        choices_.area = 4;
+        return;
+    }
+    if (choices_.area == 0 && !isAreaEnabled(0)) choices_.area = isAreaEnabled(1) ? 1 : 3;
+    if (choices_.area == 1 && !isAreaEnabled(1)) choices_.area = 3;
+    if (choices_.area != 0 && choices_.area != 1 && choices_.area != 3 && choices_.area != 4) choices_.area = 4;
+}
+
+ExportViewController::Rows ExportViewController::visibleRows() const {
+    const int t = choices_.type, a = choices_.area;
+    Rows r{};
+    const bool image = !isDocumentFormat(t) && t != ExportTypePDF;
+    if (a == 0 || a == 1) {
+        const bool hidden = t == ExportTypeTessary || t == ExportTypeDravel;
+        r.nonPrintingLayers = !hidden && !isDocumentFormat(t);
+        r.margin = !hidden && !isDocumentFormat(t);
+    } else if (a == 3 || a == 4) {
+        r.nonPrintingLayers = !isDocumentFormat(t);
+        r.artboards = (t == ExportTypePDF || (image && t != ExportTypeHTML && !(a == 4 && t == ExportTypePSD)));
+    }
+    r.svgMetadata = t == ExportTypeSVG;
+    r.resolution = (t >= ExportTypePNG && t <= ExportTypeTIFF) || t == ExportTypeHTML;
+    r.htmlImageType = t == ExportTypeHTML;
+    r.jpegQuality = t == ExportTypeJPEG || (t == ExportTypeHTML && choices_.htmlImageType == 0);
+    r.epsPreview = t == ExportTypeEPS;
+    r.sizes = (t >= ExportTypePNG && t <= ExportTypePSD) || t == ExportTypePDF || t == ExportTypeEPS;
+    r.transparency = t == ExportTypePNG || t == ExportTypeGIF || t == ExportTypeTIFF || t == ExportTypePSD ||
+                     t == ExportTypePDF || t == ExportTypeEPS || t == ExportTypeSVG;
+    r.singlePDF = t == ExportTypePDF && a == 4;
+    r.notes = t == ExportTypePDF;
+    r.documentFormat = t == ExportTypeDravel;
+    return r;
+}
+
+bool ExportViewController::canUseArtboardsForArea(int area) const {
+    // The canvases as they are now: artboards drawn after the sheet opened count too.
+    const std::vector<CanvasDescriptor> now =
+        model_ && model_->portfolio() ? exportDescriptorWithSelectedModels(*model_->portfolio(), {model_}, nullptr)
+                                      : std::vector<CanvasDescriptor>{};
+    if (area == ZDExportAreaCurrentCanvas) {
+        const std::size_t first = firstSelectedDescriptorIndex(now);
+        return first < now.size() && now[first].artboardPlurality != 0;
+    }
+    if (area == ZDExportAreaEntireDocument) {
+        for (const CanvasDescriptor& d : now)
+            if (d.artboardPlurality != 0) return true;
+    }
+    return false;
+}
+
+bool ExportViewController::usesArtboards() const {
+    return visibleRows().artboards && canUseArtboardsForArea(choices_.area) && choices_.useArtboards;
+}
+
+// ---------------------------------------------------------------- settings
+
+void ExportViewController::restoreViewFromDocumentSettings() {
+    if (!document_ || !document_->exportSettings()) return;
+    const ZDExportSettings& s = *document_->exportSettings();
+    isRestoring_ = true;
+    ExportChoices& c = choices_;
+    c.useArtboards = s.useArtboardsForSaveOperation(ZDSaveToOperation);
+    // An unknown stored type reads as PNG.
+    c.type = ExportTypeTypeIdentifier(s.lastExportType()).empty() ? ExportTypePNG : s.lastExportType();
+    c.area = s.exportAreaType();
+    c.resolutionUnits = s.resolutionUnits() == 1 ? 1 : 0;
+    if (s.HTMLImageType() >= 0 && s.HTMLImageType() < 3) c.htmlImageType = s.HTMLImageType();
+    c.documentFormat = s.dravelDocumentFormat();
+    c.compress = s.exportDravelCompress();
+    c.readOnly = s.exportDravelReadOnly();
+    c.copyLinkedImages = s.exportDravelCopyLinkedImages();
+    c.fileKind = 0;
+    for (int i = 0; i < 4; ++i)
+        if (s.fileFormat() == fileKinds[i]) c.fileKind = i;
+    c.nonPrintingLayers = s.exportNonPrintingLayers();
+    // The metadata choice is saved but not read back: each sheet starts with it on.
+    c.notes = s.exportNotes();
+    c.singlePDF = s.multiPageExport();
+    c.margin = s.borderSpace();
+    c.marginAmount = static_cast<float>(s.borderAmount());
+    c.transparent = !s.drawTIFFBackground();
+    const double ppp = s.pixelsPerPointForFileType(c.type);
+    c.pixelsPerPoint = ppp > 0 ? static_cast<float>(ppp) : 1.0;
+    // Sizes: (number, string) pairs in either order; malformed lists give one row at 100 %.
+    fnd::Array stored = s.exportSizes();
+    if (stored.size() < 2 || stored.size() % 2) stored = {fnd::Value(1.0), fnd::Value("")};
+    c.sizes.clear();
+    for (std::size_t i = 0; i + 1 < stored.size(); i += 2) {
+        const fnd::Value& a = stored[i];
+        const fnd::Value& b = stored[i + 1];
+        if (a.isNumber() && b.isString())
+            c.sizes.emplace_back(ScaledExport{static_cast<float>(a.realValue()), b.stringValue()});
+        else if (a.isString() && b.isNumber())
+            c.sizes.emplace_back(ScaledExport{static_cast<float>(b.realValue()), a.stringValue()});
+    }
+    isRestoring_ = false;
+}
+
+void ExportViewController::saveExportSettings() {
+    if (!document_ || !document_->exportSettings()) return;
+    ZDExportSettings& s = *document_->exportSettings();
+    const ExportChoices& c = choices_;
+    const Rows rows = visibleRows();
+    s.setUseArtboards(usesArtboards(), ZDSaveToOperation);
+    s.setLastExportType(c.type);
+    s.setExportAreaType(c.area);
+    s.setResolutionUnits(c.resolutionUnits);
+    s.setHTMLImageType(c.htmlImageType);
+    s.setDravelDocumentFormat(c.documentFormat);
+    s.setExportDravelCompress(c.compress);
+    s.setExportDravelReadOnly(c.readOnly);
+    s.setExportDravelCopyLinkedImages(c.copyLinkedImages);
+    s.setFileFormat(fileKinds[c.fileKind >= 0 && c.fileKind < 4 ? c.fileKind : 0]);
+    s.setExportNonPrintingLayers(c.nonPrintingLayers);
+    s.setSvgExportMetadata(c.svgMetadata);
+    s.setExportNotes(rows.notes && c.notes);
+    s.setMultiPageExport(c.singlePDF);
+    s.setBorderSpace(rows.margin && c.margin);
+    s.setBorderAmount(rows.margin && c.margin ? static_cast<float>(c.marginAmount) : 0.0f);
+    fnd::Array sizes;
+    for (const ExportSize& size : c.sizes) {
+        sizes.emplace_back(static_cast<double>(size.scale()));
+        sizes.emplace_back(size.suffix());
+    }
+    s.setExportSizes(std::move(sizes));
+    if ((c.type >= ExportTypePNG && c.type <= ExportTypeTIFF) || c.type == ExportTypeHTML)
+        s.setPixelsPerPoint(c.pixelsPerPoint, c.type);
+    s.setDrawTIFFBackground(rows.transparency ? !c.transparent : true);
+}
+
+std::string ExportViewController::sizesDescription(const std::vector<ExportSize>& sizes) {
+    std::string out;
+    for (const ExportSize& size : sizes) {
+        if (!out.empty()) out += ", ";
+        if (const FitToSizeExport* fit = size.fitToSize(); fit && fit->size)
+            out += exportNumberString(fit->size->width) + "x" + exportNumberString(fit->size->height) + "px";
+        else
+            out += size.scaleDescription().value_or("100") + "%";
+    }
+    return out;
+}
+
+std::vector<ExportSize> ExportViewController::sizesFromDescription(const std::string& text) {
+    std::vector<ExportSize> sizes;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        const auto first = item.find_first_not_of(" \t");
+        if (first == std::string::npos) continue;
+        item = item.substr(first, item.find_last_not_of(" \t") - first + 1);
+        double w = 0, h = 0;
+        char x = 0;
+        std::istringstream fit(item);
+        if (item.find('x') != std::string::npos && (fit >> w >> x >> h) && (x == 'x' || x == 'X') && w >= 1 && h >= 1) {
+            sizes.emplace_back(FitToSizeExport{std::nullopt, std::nullopt, draw::Size{std::trunc(w), std::trunc(h)}});
+            continue;
+        }
+        const double percent = std::strtod(item.c_str(), nullptr);
+        // Whole percentages from 1 % to 10,000 %.
+        if (std::isfinite(percent) && std::trunc(std::fabs(percent)) >= 1)
+            sizes.emplace_back(ScaledExport{static_cast<float>(std::min(10000.0, std::trunc(std::fabs(percent))) / 100.0f),
+                                            std::nullopt});
+    }
+    if (sizes.empty()) sizes.emplace_back(ScaledExport{});
+    return sizes;
+}
+
+// ---------------------------------------------------------------- the preview loop
+
+void ExportViewController::setNeedsRefreshSettings() {
+    if (!document_) return;
+    if (previewTimer_) previewTimer_->invalidate();
+    std::weak_ptr<bool> alive = alive_;
+    previewTimer_ = fnd::RunLoop::main().scheduleTimer(PreviewDelay, false, [this, alive](fnd::Timer&) {
+        if (!alive.lock() || !*alive.lock()) return;
+        previewTimer_.reset();
+        beginTempExportOperation();
+    });
+}
+
+bool ExportViewController::hasPendingPreview() const { return (previewTimer_ && previewTimer_->isValid()) || runPending_; }
+
+std::string ExportViewController::documentBaseName() const {
+    if (!document_) return {};
+    if (!document_->fileURL().empty()) return fs::path(document_->fileURL()).stem().string();
+    return document_->displayName();
+}
+
+std::string ExportViewController::tempExportURLWithType(int type) const {
+    fs::path folder = privateFolder_.empty() ? fs::temp_directory_path() : fs::path(privateFolder_);
+    std::string name = documentBaseName();
+    if (name.empty()) name = fnd::localizedString("Untitled");
+    std::optional<std::string> ext = type == ExportTypeDravel ? std::optional<std::string>(fileKinds[choices_.fileKind])
+                                                              : exportTypePreferredFileExtension(type);
+    if (ext) name += "." + *ext;
+    return (folder / exportfiles::fileSystemSafeName(name)).string();
+}
+
+void ExportViewController::beginTempExportOperation() {
+    if (!document_ || !document_->exportSettings()) return;
+    if (privateFolder_.empty()) {
+        auto folder = exportfiles::makePrivateTemporaryFolder("zd-export-preview-");
+        if (!folder) {
+            lastError_ = folder.error().localizedDescription;
+            return;
+        }
+        privateFolder_ = *folder;
+    }
+    if (preview_) preview_->didStartNewPreview();
+    exportURL_.reset();
+    if (exportButton_) exportButton_->setEnabled(false);
+    exportHelper_ = std::make_unique<ExportHelper>(*document_);
+    exportHelper_->setModel(model_);
+    ExportHelper::Run run;
+    run.url = tempExportURLWithType(choices_.type);
+    run.type = choices_.type;
+    run.sizes = choices_.sizes;
+    if (choices_.area == 0) run.selection = selectedGraphics();
+    run.owner = this;
+    ++previewRuns_;
+    runPending_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    run.completion = [this, alive](const std::vector<std::string>& urls, const std::optional<std::string>& url, int,
+                                   int perSize, const std::optional<fnd::Error>& error) {
+        if (!alive.lock() || !*alive.lock()) return;
+        runPending_ = false;
+        if (error) {
+            lastError_ = error->localizedDescription;
+            std::printf("Error exporting %s\n", lastError_.c_str());
+            std::fflush(stdout);
+        }
+        exportURL_ = urls.empty() ? std::nullopt : url;
+        if (preview_) {
+            preview_->setPageCount(choices_.type == ExportTypePDF && choices_.singlePDF && choices_.area == 4 ? perSize : 0);
+            const int t = choices_.type;
+            const bool transparent = !document_->exportSettings()->drawTIFFBackground();
+            preview_->setDrawBackground(transparent && (t == 0 || t == 2 || t == 3 || t == 4 || t == 5 || t == 8 || t == 9));
+            preview_->differentiateForExportTypeWithType(t);
+            if (urls.empty() && error) preview_->didFailPreview(error->localizedDescription);
+            else preview_->didFinishPreviewWithPreviews(urls);
+        }
+        if (exportButton_) exportButton_->setEnabled(isExportButtonEnabled());
+    };
+    exportHelper_->runExclusiveExport(std::move(run));
+}
+
+bool ExportViewController::isExportButtonEnabled() const {
+    return exportURL_ && !runPending_ && (!preview_ || preview_->displayedImage());
+}
+
+// ---------------------------------------------------------------- running
 
 std::string ExportViewController::proposedFileName() const {
-    std::string name = document_ ? document_->displayName() : std::string();
-    if (name.empty()) name = fnd::localizedString("Untitled");
-    std::string stem = fs::path(name).stem().string();
-    if (stem.empty()) stem = name;
-    return stem + "." + selectedFormat().extension;
+    if (exportURL_) {
+        std::error_code ec;
+        if (choices_.type == ExportTypeSVG && fs::is_directory(*exportURL_, ec))
+            return fs::path(*exportURL_).stem().string();
+        return fs::path(*exportURL_).filename().string();
+    }
+    return fs::path(tempExportURLWithType(choices_.type)).filename().string();
 }
 
 fnd::Status ExportViewController::exportToPath(const std::string& path) {
     if (!document_) return fnd::Error("DravelErrorDomain", 1, "There is no document to export.");
     if (path.empty()) return fnd::Error("DravelErrorDomain", 1, "No file was chosen for the export.");
-    auto settings = document_->exportSettings() ? document_->exportSettings()->copy()
-                                                : ZDExportSettings::defaultExportSettings();
-    settings->setExportAreaType(entireDocument_ ? ZDExportAreaEntireDocument : ZDExportAreaCurrentCanvas);
-    settings->setLastExportType(selectedFormat().exportType);
+    saveExportSettings();
     ExportHelper helper(*document_);
-    helper.setExportSettings(settings);
     helper.setModel(model_);
-    fnd::Status status = helper.headlessExportToURL(path, selectedFormat().type);
+    ExportHelper::Run run;
+    run.url = path;
+    run.type = choices_.type;
+    run.sizes = choices_.sizes;
+    if (choices_.area == 0) run.selection = selectedGraphics();
+    auto built = helper.makeExportOperation(run);
+    fnd::Status status;
+    if (!built) {
+        status = built.error();
+    } else {
+        built->operation->exportMainOperation();
+        if (built->operation->exportError()) status = *built->operation->exportError();
+        else if (built->operation->exportURLs().empty()) status = errorForFailedExportWithType(choices_.type);
+    }
     if (!status) {
         lastError_ = status.error().localizedDescription;
         return status;
     }
     lastError_.clear();
-    if (ZDExportSettings* kept = document_->exportSettings()) {
-        kept->setLastExportType(selectedFormat().exportType);
-        kept->setExportAreaType(settings->exportAreaType());
-    }
     auto& defaults = fnd::UserDefaults::standardUserDefaults();
     defaults.setString(LastExportTypeKey, selectedFormat().type);
     defaults.setString(LastExportDirectoryKey, fs::path(path).parent_path().string());
@@ -113,17 +468,33 @@ fnd::Status ExportViewController::exportToPath(const std::string& path) {
 }
 
 void ExportViewController::chooseFileAndExport(kit::Object*) {
+    const bool previewReady = exportURL_ && !hasPendingPreview();
     auto panel = kit::SavePanel::savePanel();
     panel->setTitle(fnd::localizedString("Export"));
     panel->setPrompt(fnd::localizedString("Export"));
-    panel->setAllowedFileTypes({selectedFormat().type});
+    std::error_code ec;
+    const bool svgFolder = previewReady && choices_.type == ExportTypeSVG && fs::is_directory(*exportURL_, ec);
+    if (!svgFolder) panel->setAllowedFileTypes({selectedFormat().type});
     panel->setCanCreateDirectories(true);
     panel->setNameFieldStringValue(proposedFileName());
     std::string folder = fnd::UserDefaults::standardUserDefaults().stringForKey(LastExportDirectoryKey);
     if (!folder.empty()) panel->setDirectory(folder);
     if (panel->runModal() != kit::ModalResponseOK) return;  // cancelled: the sheet stays
-    fnd::Status status = exportToPath(panel->URL());
+    fnd::Status status;
+    if (previewReady) {
+        // The previewed export is the one put in place: nothing is drawn twice.
+        status = ExportHelper::moveExport(*exportURL_, panel->URL());
+        if (status) {
+            exportURL_.reset();
+            auto& defaults = fnd::UserDefaults::standardUserDefaults();
+            defaults.setString(LastExportTypeKey, selectedFormat().type);
+            defaults.setString(LastExportDirectoryKey, fs::path(panel->URL()).parent_path().string());
+        }
+    } else {
+        status = exportToPath(panel->URL());
+    }
     if (!status) {
+        lastError_ = status.error().localizedDescription;
         auto alert = kit::Alert::alertWithError(status.error());
         alert->setMessageText(fnd::localizedString("The export could not be completed."));
         alert->setInformativeText(status.error().localizedDescription);
@@ -133,71 +504,25 @@ void ExportViewController::chooseFileAndExport(kit::Object*) {
     endSheet(kit::ModalResponseOK);
 }
 
-void ExportViewController::cancel(kit::Object*) { endSheet(kit::ModalResponseCancel); }
+void ExportViewController::cancel(kit::Object*) {
+    if (previewTimer_) previewTimer_->invalidate();
+    previewTimer_.reset();
+    ExportHelper::cancelExportsOfOwner(this);
+    runPending_ = false;
+    if (!privateFolder_.empty()) (void)exportfiles::removeItem(privateFolder_);
+    privateFolder_.clear();
+    exportURL_.reset();
+    endSheet(kit::ModalResponseCancel);
+}
+
+void ExportViewController::exportHelp(kit::Object*) {
+    // The application's help handler opens the page of the anchor.
+    auto alert = std::make_shared<kit::Alert>();
+    alert->setHelpAnchor(HelpAnchor);
+    alert->showHelp();
+}
 
 void ExportViewController::endSheet(long response) {
     kit::Window* sheet = sheet_;
     if (sheet && sheet->sheetParent()) sheet->sheetParent()->endSheet(sheet, response);
-}
-
-void ExportViewController::formatChanged(kit::Object*) {
-    if (formatPopUp_ && formatPopUp_->indexOfSelectedItem() >= 0)
-        selectFormatAtIndex(static_cast<std::size_t>(formatPopUp_->indexOfSelectedItem()));
-}
-
-void ExportViewController::areaChanged(kit::Object*) {
-    if (areaPopUp_) setExportsEntireDocument(areaPopUp_->indexOfSelectedItem() == 1);
-}
-
-const kit::ActionTable& ExportViewController::actionTable() const {
-    using C = ExportViewController;
-    static const kit::ActionTable table = kit::ActionTable::of<C>(
-        kit::ViewController::actionTable(), {{"formatChanged:", &C::formatChanged},
-                                             {"areaChanged:", &C::areaChanged},
-                                             {"chooseFileAndExport:", &C::chooseFileAndExport},
-                                             {"cancel:", &C::cancel}});
-    return table;
-}
-
-void ExportViewController::syncControls() {
-    if (formatPopUp_) formatPopUp_->selectItemAtIndex(static_cast<long>(format_));
-    if (areaPopUp_) {
-        areaPopUp_->selectItemAtIndex(entireDocument_ ? 1 : 0);
-        if (kit::MenuItem* whole = areaPopUp_->itemAtIndex(1)) whole->setEnabled(selectedFormat().multiCanvas);
-    }
-}
-
-std::unique_ptr<kit::View> ExportViewController::loadView() {
-    // Laid out top down in an unflipped view: y counts from the bottom.
-    auto root = std::make_unique<kit::View>(draw::Rect{0, 0, ViewWidth, SheetHeight});
-    const double top = SheetHeight;
-    root->addSubview(kit::TextField::labelWithString({20, top - 48, 100, 22}, fnd::localizedString("Format:")));
-    auto format = std::make_unique<kit::PopUpButton>(draw::Rect{130, top - 52, 260, 26});
-    for (const Format& f : formats()) format->addItemWithTitle(fnd::localizedString(f.label));
-    format->setTarget(this);
-    format->setAction("formatChanged:");
-    formatPopUp_ = root->addSubview(std::move(format));
-
-    root->addSubview(kit::TextField::labelWithString({20, top - 88, 100, 22}, fnd::localizedString("Export:")));
-    auto area = std::make_unique<kit::PopUpButton>(draw::Rect{130, top - 92, 260, 26});
-    area->addItemWithTitle(fnd::localizedString("Current Canvas"));
-    area->addItemWithTitle(fnd::localizedString("Entire Document"));
-    area->setTarget(this);
-    area->setAction("areaChanged:");
-    areaPopUp_ = root->addSubview(std::move(area));
-
-    auto cancelButton = std::make_unique<kit::Button>(draw::Rect{ViewWidth - 220, 20, 90, 30},
-                                                      fnd::localizedString("Cancel"));
-    cancelButton->setTarget(this);
-    cancelButton->setAction("cancel:");
-    cancelButton->setKeyEquivalent("\x1b");
-    root->addSubview(std::move(cancelButton));
-    auto exportButton = std::make_unique<kit::Button>(draw::Rect{ViewWidth - 120, 20, 100, 30},
-                                                      fnd::localizedString("Export…"));
-    exportButton->setTarget(this);
-    exportButton->setAction("chooseFileAndExport:");
-    exportButton->setKeyEquivalent("\r");
-    root->addSubview(std::move(exportButton));
-    syncControls();
-    return root;
 }

@@ -1,87 +1,173 @@
 #pragma once
-// ExportViewController: the export sheet. The user picks the format, what to
-// export (the current canvas or the entire document, where the format can
-// hold several canvases) and, with Export…, the file; the export then runs
-// through ExportHelper with the document's export settings. A failure is
-// shown in an alert and the sheet stays open; a success records the choices
-// in the document's export settings and the user defaults
-// ("LastExportType", "LastExportDirectoryKey") and ends the sheet.
+// ExportViewController: the export sheet. A row of type buttons (one per
+// export type), the options of the chosen type (area, layers, margin,
+// resolution, sizes, transparency, PDF pages, native file layout, ...) and
+// a live preview. Every change writes the options into the document's
+// export settings and restarts a 0.1 s timer; when it fires, the sheet
+// exports into a private temporary folder through ExportHelper (cancelling
+// its own earlier preview, never another document's export) and the
+// preview pane shows the result. Export asks for the destination and moves
+// the previewed result into place (a failed move keeps the old file and
+// the sheet); Cancel ends the sheet, and the temporary folder goes with it.
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "DravelShapes/CanvasDescriptor.h"
+#include "export/ExportSizes.h"
 #include "foundation/Result.h"
 #include "kit/ViewController.h"
 
+class ExportHelper;
+class ExportPreviewView;
 class GraphDocument;
+class Graphic;
+class ZDExportSettings;
 class ZDModel;
 class ZDSelection;
 
+namespace fnd {
+class Timer;
+}
 namespace kit {
 class Button;
 class PopUpButton;
+class Slider;
+class TextField;
+class View;
 class Window;
 }
+
+// The sheet's choices, as its controls show them.
+struct ExportChoices {
+    int type = 0;
+    int area = 3;
+    bool useArtboards = false;
+    bool nonPrintingLayers = false;
+    bool svgMetadata = true;
+    bool margin = false;
+    double marginAmount = 0;
+    double pixelsPerPoint = 1;
+    int resolutionUnits = 0;  // 0 pixels per inch, 1 pixels per centimetre
+    int htmlImageType = 1;    // 0 JPEG, 1 PNG, 2 TIFF
+    bool transparent = false;
+    bool singlePDF = true;
+    bool notes = false;
+    int documentFormat = 0;
+    bool compress = false;
+    bool readOnly = false;
+    bool copyLinkedImages = false;
+    int fileKind = 0;  // dravel, dvstencil, template, diagramstyle
+    std::vector<ExportSize> sizes{ScaledExport{}};
+};
 
 class ExportViewController : public kit::ViewController {
 public:
     static constexpr const char* NibName = "ExportView";
-    static constexpr double ViewWidth = 420;
+    static constexpr double ViewWidth = 720;
     static constexpr double SheetHeight = 440;
+    static constexpr double PreviewDelay = 0.1;
     static constexpr const char* LastExportTypeKey = "LastExportType";
     static constexpr const char* LastExportDirectoryKey = "LastExportDirectoryKey";
+    static constexpr const char* HelpAnchor = "exporting";
 
     struct Format {
         const char* label;
         const char* type;       // type identifier
         const char* extension;
         int exportType;         // ExportType of the export settings
-        bool multiCanvas;       // can hold every canvas of the document
+        bool multiCanvas;       // can hold every canvas of the document in one file
     };
     static const std::vector<Format>& formats();
 
     ExportViewController();
     ~ExportViewController() override;
 
-    // The document (non-owning; it outlives the sheet) and the canvas and
-    // selection the sheet starts from.
+    // The document (non-owning; it outlives the sheet): the sheet's choices
+    // are restored from its export settings.
     void setDocument(GraphDocument* document);
     GraphDocument* document() const { return document_; }
     void setWithModel(ZDModel* model, ZDSelection* selection);
     ZDModel* model() const { return model_; }
+    // A descriptor per canvas, made from the canvas and selection the sheet started from.
+    const std::vector<CanvasDescriptor>& portfolioExportDescriptor() const { return descriptors_; }
 
     // ---- choices
-    std::size_t selectedFormatIndex() const { return format_; }
-    // false for an unknown type.
+    const ExportChoices& choices() const { return choices_; }
+    // Changes the choices as a control would: saves and restarts the preview timer.
+    void changeChoices(const std::function<void(ExportChoices&)>& change);
+    // Selects an export type as its button does.
+    void differentiateForExportTypeWithType(int type);
+    std::size_t selectedFormatIndex() const;
     bool selectFormatWithType(const std::string& type);
-    void selectFormatAtIndex(std::size_t index);
-    const Format& selectedFormat() const { return formats()[format_]; }
-    // true: every canvas; only formats that hold several canvases offer it.
-    bool exportsEntireDocument() const { return entireDocument_; }
+    const Format& selectedFormat() const;
+    bool exportsEntireDocument() const { return choices_.area == 4; }
     void setExportsEntireDocument(bool on);
+    // What the area pop-up offers for the type (whole-document types only
+    // the entire document) and whether each item is enabled.
+    bool areaPopUpEnabled() const;
+    bool isAreaEnabled(int area) const;
+
+    // Which option rows show for the chosen type and area.
+    struct Rows {
+        bool nonPrintingLayers, artboards, margin, svgMetadata, resolution, htmlImageType, jpegQuality, epsPreview,
+            sizes, transparency, singlePDF, notes, documentFormat;
+    };
+    Rows visibleRows() const;
+    // Whether the canvas (current canvas) or any canvas (entire document) has artboards.
+    bool canUseArtboardsForArea(int area) const;
+    // Artboards as pictures of their own: the checkbox shows, can be had and is on.
+    bool usesArtboards() const;
+
+    // Between the choices and the document's export settings.
+    void restoreViewFromDocumentSettings();
+    void saveExportSettings();
+    // The sizes pane's rows as text ("100%, 200%, 1024x768px") and back.
+    static std::string sizesDescription(const std::vector<ExportSize>& sizes);
+    static std::vector<ExportSize> sizesFromDescription(const std::string& text);
+
+    // ---- the preview loop
+    // Restarts the 0.1 s timer.
+    void setNeedsRefreshSettings();
+    bool hasPendingPreview() const;
+    // The timer's work: a new preview export.
+    void beginTempExportOperation();
+    // Where the preview of a type goes: the sheet's private folder, the
+    // document's name and the type's extension.
+    std::string tempExportURLWithType(int type) const;
+    const std::optional<std::string>& exportURL() const { return exportURL_; }
+    int previewRuns() const { return previewRuns_; }
+    bool isExportButtonEnabled() const;
+    ExportPreviewView* previewPane() const { return preview_; }
 
     // ---- running
     // The sheet window (set by whoever shows the sheet); the export sheet ends on it.
     void setSheetWindow(kit::Window* sheet) { sheet_ = sheet; }
-    // Writes the export to path; the error says what went wrong.
+    // Writes an export of the current choices to path at once; the first failure.
     fnd::Status exportToPath(const std::string& path);
-    // Export… : asks for the file in a save panel, exports, shows a failure
-    // in an alert (the sheet stays open) or ends the sheet.
+    // Export…: asks for the destination and moves the finished preview
+    // there (or exports there when no preview has finished); a failure is
+    // shown in an alert and the sheet stays open.
     void chooseFileAndExport(kit::Object* sender = nullptr);
     void cancel(kit::Object* sender = nullptr);
-    // The description of the last failure ("" after a success).
+    void exportHelp(kit::Object* sender = nullptr);
     const std::string& lastError() const { return lastError_; }
-    // The file name the save panel proposes: the document's name with the format's extension.
+    // The file name the save panel proposes.
     std::string proposedFileName() const;
 
     // ---- the controls (made with the view)
-    kit::PopUpButton* formatPopUp() const { return formatPopUp_; }
     kit::PopUpButton* areaPopUp() const { return areaPopUp_; }
+    kit::TextField* resolutionField() const { return resolutionField_; }
+    kit::TextField* sizesField() const { return sizesField_; }
+    const std::vector<kit::Button*>& typeButtons() const { return typeButtons_; }
 
-    void formatChanged(kit::Object* sender);
+    // Control actions.
+    void typeButtonClicked(kit::Object* sender);
     void areaChanged(kit::Object* sender);
+    void optionChanged(kit::Object* sender);
     const kit::ActionTable& actionTable() const override;
 
 protected:
@@ -90,14 +176,53 @@ protected:
 private:
     void endSheet(long response);
     void syncControls();
+    void readControls(kit::Object* sender);
+    void settingsDidChange();
+    void fixAreaForType();
+    std::string documentBaseName() const;
+    std::vector<std::shared_ptr<Graphic>> selectedGraphics() const;
 
     GraphDocument* document_ = nullptr;
     ZDModel* model_ = nullptr;
     ZDSelection* selection_ = nullptr;
-    std::size_t format_ = 0;
-    bool entireDocument_ = false;
+    std::vector<CanvasDescriptor> descriptors_;
+    ExportChoices choices_;
+    bool isRestoring_ = false;
+    bool syncing_ = false;
     kit::Window* sheet_ = nullptr;
     std::string lastError_;
-    kit::PopUpButton* formatPopUp_ = nullptr;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    std::unique_ptr<ExportHelper> exportHelper_;
+    std::shared_ptr<fnd::Timer> previewTimer_;
+    std::string privateFolder_;
+    std::optional<std::string> exportURL_;
+    bool runPending_ = false;
+    int previewRuns_ = 0;
+
+    // Controls.
+    std::vector<kit::Button*> typeButtons_;
     kit::PopUpButton* areaPopUp_ = nullptr;
+    kit::Button* nonPrintingBox_ = nullptr;
+    kit::Button* artboardsBox_ = nullptr;
+    kit::Button* marginBox_ = nullptr;
+    kit::TextField* marginField_ = nullptr;
+    kit::Button* svgMetadataBox_ = nullptr;
+    kit::TextField* resolutionField_ = nullptr;
+    kit::PopUpButton* unitsPopUp_ = nullptr;
+    kit::PopUpButton* htmlImagePopUp_ = nullptr;
+    kit::Slider* jpegSlider_ = nullptr;
+    kit::PopUpButton* epsPreviewPopUp_ = nullptr;
+    kit::TextField* sizesField_ = nullptr;
+    kit::Button* transparencyBox_ = nullptr;
+    kit::Button* singlePDFBox_ = nullptr;
+    kit::Button* notesBox_ = nullptr;
+    kit::PopUpButton* documentFormatPopUp_ = nullptr;
+    kit::PopUpButton* fileKindPopUp_ = nullptr;
+    kit::Button* compressBox_ = nullptr;
+    kit::Button* readOnlyBox_ = nullptr;
+    kit::Button* copyImagesBox_ = nullptr;
+    kit::Button* exportButton_ = nullptr;
+    std::vector<std::vector<kit::View*>> rows_;  // the views of each option row
+    ExportPreviewView* preview_ = nullptr;
 };

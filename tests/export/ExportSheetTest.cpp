@@ -9,6 +9,7 @@
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
 #include "export/ExportViewController.h"
+#include "kit/Button.h"
 #include "foundation/FileTypes.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Alert.h"
@@ -95,12 +96,13 @@ TEST_F(ExportSheetTest, WritesTheChosenFormatToTheChosenFile) {
               folder.string());
 }
 
-TEST_F(ExportSheetTest, EntireDocumentOnlyForFormatsThatHoldSeveralCanvases) {
+TEST_F(ExportSheetTest, TheEntireDocumentAsOnePDFOrAFolderOfPictures) {
     sheet.view();  // the controls
     sheet.selectFormatWithType(fnd::TypePDF);
-    sheet.areaPopUp()->selectItemAtIndex(1);
+    ASSERT_TRUE(sheet.areaPopUp()->selectItemWithTag(ZDExportAreaEntireDocument));
     sheet.areaChanged(sheet.areaPopUp());
     EXPECT_TRUE(sheet.exportsEntireDocument());
+    sheet.changeChoices([](ExportChoices& c) { c.singlePDF = true; });
     fs::path pdf = folder / "all.pdf";
     ASSERT_TRUE(sheet.exportToPath(pdf.string()));
     std::ifstream in(pdf, std::ios::binary);
@@ -110,14 +112,17 @@ TEST_F(ExportSheetTest, EntireDocumentOnlyForFormatsThatHoldSeveralCanvases) {
         if (bytes.compare(at, 12, "/Type /Pages") != 0) ++pages;
     EXPECT_EQ(pages, 2u);
 
-    // A bitmap cannot: choosing one goes back to the current canvas.
-    sheet.formatPopUp()->selectItemAtIndex(1);
-    sheet.formatChanged(sheet.formatPopUp());
-    EXPECT_EQ(std::string(sheet.selectedFormat().type), fnd::TypePNG);
-    EXPECT_FALSE(sheet.exportsEntireDocument());
-    sheet.setExportsEntireDocument(true);
-    EXPECT_FALSE(sheet.exportsEntireDocument());
-    EXPECT_EQ(sheet.areaPopUp()->indexOfSelectedItem(), 0);
+    // A bitmap of the entire document is a folder of one picture per canvas.
+    sheet.selectFormatWithType(fnd::TypePNG);
+    EXPECT_TRUE(sheet.exportsEntireDocument());
+    ASSERT_TRUE(sheet.exportToPath((folder / "all.png").string()));
+    EXPECT_TRUE(fs::is_directory(folder / "all"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "all"), fs::directory_iterator()), 2);
+    // Whole-document types force the entire document and lock the pop-up.
+    sheet.setExportsEntireDocument(false);
+    sheet.selectFormatWithType(fnd::TypeVisioXML);
+    EXPECT_TRUE(sheet.exportsEntireDocument());
+    EXPECT_FALSE(sheet.areaPopUpEnabled());
 }
 
 TEST_F(ExportSheetTest, AFailureIsShownAndNothingIsLeftBehind) {
@@ -144,7 +149,9 @@ TEST_F(ExportSheetTest, TheSheetStartsFromTheDocumentsLastExport) {
     again.setDocument(document.get());
     EXPECT_EQ(std::string(again.selectedFormat().type), fnd::TypeSVG);
     EXPECT_EQ(again.view()->frame().size.height, ExportViewController::SheetHeight);
-    EXPECT_EQ(again.formatPopUp()->indexOfSelectedItem(), static_cast<long>(again.selectedFormatIndex()));
+    ASSERT_EQ(again.typeButtons().size(), 13u);
+    for (kit::Button* b : again.typeButtons())
+        EXPECT_EQ(b->state() == kit::ControlState::On, b->tag() == ExportTypeSVG) << b->tag();
 }
 
 }  // namespace

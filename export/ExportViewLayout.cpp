@@ -1,0 +1,300 @@
+// The export sheet's views: the type buttons, the option rows (shown for
+// the types that use them), the preview and the buttons; and the moving of
+// values between the controls and the sheet's choices.
+
+#include <cmath>
+
+#include "DravelShapes/ZDExportSettings.h"
+#include "DravelShapes/ZDExportTypes.h"
+#include "export/ExportPreviewView.h"
+#include "export/ExportViewController.h"
+#include "foundation/Strings.h"
+#include "foundation/UserDefaults.h"
+#include "kit/Button.h"
+#include "kit/ImageRegistry.h"
+#include "kit/Menu.h"
+#include "kit/PopUpButton.h"
+#include "kit/Slider.h"
+#include "kit/TextField.h"
+
+namespace {
+
+constexpr double RowHeight = 24;
+constexpr double OptionsLeft = 16;
+constexpr double OptionsWidth = 344;
+constexpr double LabelWidth = 118;
+constexpr double TypeButtonWidth = 52;
+
+std::string numberText(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+}  // namespace
+
+const kit::ActionTable& ExportViewController::actionTable() const {
+    using C = ExportViewController;
+    static const kit::ActionTable table = kit::ActionTable::of<C>(
+        kit::ViewController::actionTable(), {{"typeButtonClicked:", &C::typeButtonClicked},
+                                             {"areaChanged:", &C::areaChanged},
+                                             {"optionChanged:", &C::optionChanged},
+                                             {"chooseFileAndExport:", &C::chooseFileAndExport},
+                                             {"exportHelp:", &C::exportHelp},
+                                             {"cancel:", &C::cancel}});
+    return table;
+}
+
+void ExportViewController::typeButtonClicked(kit::Object* sender) {
+    auto* button = dynamic_cast<kit::Button*>(sender);
+    if (!button) return;
+    differentiateForExportTypeWithType(static_cast<int>(button->tag()));
+}
+
+void ExportViewController::areaChanged(kit::Object*) {
+    if (!areaPopUp_ || !areaPopUp_->selectedItem()) return;
+    const int area = static_cast<int>(areaPopUp_->selectedItem()->tag());
+    changeChoices([area](ExportChoices& c) { c.area = area; });
+}
+
+void ExportViewController::optionChanged(kit::Object* sender) {
+    if (syncing_) return;
+    readControls(sender);
+    fixAreaForType();
+    syncControls();
+    settingsDidChange();
+}
+
+void ExportViewController::readControls(kit::Object* sender) {
+    ExportChoices& c = choices_;
+    auto on = [](kit::Button* b) { return b && b->state() == kit::ControlState::On; };
+    if (nonPrintingBox_) c.nonPrintingLayers = on(nonPrintingBox_);
+    if (artboardsBox_) c.useArtboards = on(artboardsBox_);
+    if (marginBox_) c.margin = on(marginBox_);
+    if (marginField_ && sender == marginField_) {
+        // Points, never negative.
+        const double v = std::strtod(marginField_->stringValue().c_str(), nullptr);
+        if (std::isfinite(v) && v >= 0 && v <= 10000) c.marginAmount = v;
+    }
+    if (svgMetadataBox_) c.svgMetadata = on(svgMetadataBox_);
+    if (unitsPopUp_ && sender == unitsPopUp_) c.resolutionUnits = unitsPopUp_->indexOfSelectedItem() == 1 ? 1 : 0;
+    if (resolutionField_ && sender == resolutionField_) {
+        // Committed as a whole number of pixels per unit: "-5" gives 5, "1.5" gives 1.
+        const double typed = std::trunc(std::fabs(std::strtod(resolutionField_->stringValue().c_str(), nullptr)));
+        if (std::isfinite(typed) && typed >= 1 && typed <= 100000)
+            c.pixelsPerPoint = static_cast<float>(typed / (c.resolutionUnits == 1 ? 72.0 / 2.54 : 72.0));
+    }
+    if (htmlImagePopUp_) c.htmlImageType = static_cast<int>(std::max(0L, htmlImagePopUp_->indexOfSelectedItem()));
+    if (jpegSlider_ && sender == jpegSlider_)
+        fnd::UserDefaults::standardUserDefaults().setDouble("JPEGCompression", jpegSlider_->doubleValue());
+    if (epsPreviewPopUp_ && sender == epsPreviewPopUp_)
+        fnd::UserDefaults::standardUserDefaults().setInteger("EPSPreview", epsPreviewPopUp_->indexOfSelectedItem() == 1 ? 1 : 0);
+    if (sizesField_ && sender == sizesField_) c.sizes = sizesFromDescription(sizesField_->stringValue());
+    if (transparencyBox_) c.transparent = on(transparencyBox_);
+    if (singlePDFBox_) c.singlePDF = on(singlePDFBox_);
+    if (notesBox_) c.notes = on(notesBox_);
+    if (documentFormatPopUp_ && documentFormatPopUp_->selectedItem())
+        c.documentFormat = static_cast<int>(documentFormatPopUp_->selectedItem()->tag());
+    if (fileKindPopUp_) c.fileKind = static_cast<int>(std::max(0L, fileKindPopUp_->indexOfSelectedItem()));
+    if (compressBox_) c.compress = on(compressBox_);
+    if (readOnlyBox_) c.readOnly = on(readOnlyBox_);
+    if (copyImagesBox_) c.copyLinkedImages = on(copyImagesBox_);
+}
+
+void ExportViewController::syncControls() {
+    if (!areaPopUp_) return;
+    syncing_ = true;
+    const ExportChoices& c = choices_;
+    for (kit::Button* b : typeButtons_) {
+        const bool selected = b->tag() == c.type;
+        b->setState(selected ? kit::ControlState::On : kit::ControlState::Off);
+        b->setBordered(selected);
+    }
+    areaPopUp_->selectItemWithTag(c.area);
+    areaPopUp_->setEnabled(areaPopUpEnabled());
+    for (std::size_t i = 0; i < areaPopUp_->numberOfItems(); ++i)
+        if (kit::MenuItem* item = areaPopUp_->itemAtIndex(static_cast<long>(i)))
+            item->setEnabled(isAreaEnabled(static_cast<int>(item->tag())));
+    auto set = [](kit::Button* b, bool on) {
+        if (b) b->setState(on ? kit::ControlState::On : kit::ControlState::Off);
+    };
+    set(nonPrintingBox_, c.nonPrintingLayers);
+    const bool artboardsPossible = canUseArtboardsForArea(c.area);
+    set(artboardsBox_, c.useArtboards && artboardsPossible);
+    artboardsBox_->setEnabled(artboardsPossible);
+    set(marginBox_, c.margin);
+    marginField_->setStringValue(numberText(c.marginAmount));
+    marginField_->setEnabled(c.margin);
+    set(svgMetadataBox_, c.svgMetadata);
+    unitsPopUp_->selectItemAtIndex(c.resolutionUnits);
+    resolutionField_->setStringValue(
+        numberText(std::round(c.pixelsPerPoint * (c.resolutionUnits == 1 ? 72.0 / 2.54 : 72.0))));
+    htmlImagePopUp_->selectItemAtIndex(c.htmlImageType);
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    jpegSlider_->setDoubleValue(defaults.objectForKey("JPEGCompression").isNull() ? 0.75
+                                                                                   : defaults.doubleForKey("JPEGCompression"));
+    epsPreviewPopUp_->selectItemAtIndex(defaults.integerForKey("EPSPreview") == 1 ? 1 : 0);
+    sizesField_->setStringValue(sizesDescription(c.sizes));
+    set(transparencyBox_, c.transparent);
+    set(singlePDFBox_, c.singlePDF);
+    set(notesBox_, c.notes);
+    documentFormatPopUp_->selectItemWithTag(c.documentFormat);
+    fileKindPopUp_->selectItemAtIndex(c.fileKind);
+    set(compressBox_, c.compress);
+    set(readOnlyBox_, c.readOnly);
+    set(copyImagesBox_, c.copyLinkedImages);
+
+    // The rows that apply, top down without gaps.
+    const Rows r = visibleRows();
+    const bool shown[] = {true,          r.nonPrintingLayers, r.artboards,     r.margin, r.svgMetadata,
+                          r.resolution,  r.htmlImageType,     r.jpegQuality,   r.epsPreview, r.sizes,
+                          r.transparency, r.singlePDF,        r.notes,         r.documentFormat, r.documentFormat,
+                          r.documentFormat, r.documentFormat, r.documentFormat};
+    double y = SheetHeight - 96;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const bool show = i < std::size(shown) && shown[i];
+        for (kit::View* v : rows_[i]) {
+            if (!v) continue;
+            v->setHidden(!show);
+            if (show) v->setFrameOrigin({v->frame().origin.x, y});
+        }
+        if (show) y -= RowHeight + 2;
+    }
+    if (preview_) preview_->differentiateForExportTypeWithType(c.type);
+    if (exportButton_) exportButton_->setEnabled(isExportButtonEnabled());
+    syncing_ = false;
+}
+
+std::unique_ptr<kit::View> ExportViewController::loadView() {
+    auto root = std::make_unique<kit::View>(draw::Rect{0, 0, ViewWidth, SheetHeight});
+    auto& images = kit::ImageRegistry::shared();
+
+    // The type buttons, one per export type.
+    typeButtons_.clear();
+    double x = 8;
+    for (int type : exportTypes()) {
+        auto button = std::make_unique<kit::Button>(draw::Rect{x, SheetHeight - 64, TypeButtonWidth, 56},
+                                                    fnd::localizedString(exportTypeToolbarTitle(type)),
+                                                    kit::ButtonType::Toggle);
+        if (auto image = images.render(exportTypeImageName(type), {32, 32}, 2.0)) {
+            button->setImage(image);
+            button->setImagePosition(kit::ImagePosition::ImageAbove);
+        }
+        button->setTag(type);
+        button->setBordered(false);
+        button->setTarget(this);
+        button->setAction("typeButtonClicked:");
+        typeButtons_.push_back(root->addSubview(std::move(button)));
+        x += TypeButtonWidth + 2;
+    }
+
+    rows_.clear();
+    auto label = [&](const char* text) {
+        return root->addSubview(kit::TextField::labelWithString({OptionsLeft, 0, LabelWidth, 20}, fnd::localizedString(text)));
+    };
+    auto checkbox = [&](const char* text) {
+        auto b = kit::Button::checkbox({OptionsLeft, 0, OptionsWidth, 20}, fnd::localizedString(text));
+        b->setTarget(this);
+        b->setAction("optionChanged:");
+        kit::Button* made = root->addSubview(std::move(b));
+        rows_.push_back({made});
+        return made;
+    };
+    auto popUp = [&](const char* title, std::initializer_list<std::pair<const char*, long>> items, const char* action) {
+        kit::View* l = label(title);
+        auto p = std::make_unique<kit::PopUpButton>(draw::Rect{OptionsLeft + LabelWidth, 0, OptionsWidth - LabelWidth, 24});
+        for (const auto& [text, tag] : items) {
+            p->addItemWithTitle(fnd::localizedString(text));
+            p->lastItem()->setTag(tag);
+        }
+        p->setTarget(this);
+        p->setAction(action);
+        kit::PopUpButton* made = root->addSubview(std::move(p));
+        rows_.push_back({l, made});
+        return made;
+    };
+    auto field = [&](const char* title, double width) {
+        kit::View* l = label(title);
+        auto f = std::make_unique<kit::TextField>(draw::Rect{OptionsLeft + LabelWidth, 0, width, 22});
+        f->setSendsActionOnEndEditing(true);
+        f->setTarget(this);
+        f->setAction("optionChanged:");
+        kit::TextField* made = root->addSubview(std::move(f));
+        rows_.push_back({l, made});
+        return made;
+    };
+
+    // Row order is the order syncControls lays them out in.
+    areaPopUp_ = popUp("Export:",
+                       {{"Entire Document", 4}, {"Current Canvas", 3}, {"All Objects (Current Canvas)", 1},
+                        {"Selection (Current Canvas)", 0}},
+                       "areaChanged:");
+    nonPrintingBox_ = checkbox("Include non-printing layers");
+    artboardsBox_ = checkbox("Export artboards as separate images");
+    {
+        auto b = kit::Button::checkbox({OptionsLeft, 0, LabelWidth, 20}, fnd::localizedString("Margin:"));
+        b->setTarget(this);
+        b->setAction("optionChanged:");
+        marginBox_ = root->addSubview(std::move(b));
+        auto f = std::make_unique<kit::TextField>(draw::Rect{OptionsLeft + LabelWidth, 0, 80, 22});
+        f->setSendsActionOnEndEditing(true);
+        f->setTarget(this);
+        f->setAction("optionChanged:");
+        marginField_ = root->addSubview(std::move(f));
+        rows_.push_back({marginBox_, marginField_});
+    }
+    svgMetadataBox_ = checkbox("Include metadata");
+    {
+        resolutionField_ = field("Resolution:", 80);
+        auto units = std::make_unique<kit::PopUpButton>(draw::Rect{OptionsLeft + LabelWidth + 88, 0, 130, 24});
+        units->addItemWithTitle(fnd::localizedString("pixels/inch"));
+        units->addItemWithTitle(fnd::localizedString("pixels/cm"));
+        units->setTarget(this);
+        units->setAction("optionChanged:");
+        unitsPopUp_ = root->addSubview(std::move(units));
+        rows_.back().push_back(unitsPopUp_);
+    }
+    htmlImagePopUp_ = popUp("Image format:", {{"JPEG", 0}, {"PNG", 1}, {"TIFF", 2}}, "optionChanged:");
+    {
+        kit::View* l = label("Quality:");
+        auto s = std::make_unique<kit::Slider>(draw::Rect{OptionsLeft + LabelWidth, 0, OptionsWidth - LabelWidth, 22}, 0.75, 0, 1);
+        s->setTarget(this);
+        s->setAction("optionChanged:");
+        jpegSlider_ = root->addSubview(std::move(s));
+        rows_.push_back({l, jpegSlider_});
+    }
+    epsPreviewPopUp_ = popUp("Preview:", {{"None", 0}, {"TIFF (DOS)", 1}}, "optionChanged:");
+    sizesField_ = field("Sizes:", OptionsWidth - LabelWidth);
+    transparencyBox_ = checkbox("Transparent background");
+    singlePDFBox_ = checkbox("All canvases in one PDF");
+    notesBox_ = checkbox("Include notes");
+    documentFormatPopUp_ = popUp("Format:", {{"Flat File", 0}, {"Package", 2}, {"Single Zipped File", 4}}, "optionChanged:");
+    fileKindPopUp_ = popUp("Kind:", {{"Document", 0}, {"Stencil", 1}, {"Template", 2}, {"Diagram Style", 3}},
+                           "optionChanged:");
+    compressBox_ = checkbox("Compress");
+    readOnlyBox_ = checkbox("Read only");
+    copyImagesBox_ = checkbox("Copy linked images into the document");
+
+    auto preview = std::make_unique<ExportPreviewView>(draw::Rect{376, 56, ViewWidth - 392, SheetHeight - 136});
+    preview_ = root->addSubview(std::move(preview));
+
+    auto help = std::make_unique<kit::Button>(draw::Rect{16, 14, 30, 30}, "?");
+    help->setTarget(this);
+    help->setAction("exportHelp:");
+    root->addSubview(std::move(help));
+    auto cancelButton = std::make_unique<kit::Button>(draw::Rect{ViewWidth - 220, 14, 90, 30}, fnd::localizedString("Cancel"));
+    cancelButton->setTarget(this);
+    cancelButton->setAction("cancel:");
+    cancelButton->setKeyEquivalent("\x1b");
+    root->addSubview(std::move(cancelButton));
+    auto exportButton = std::make_unique<kit::Button>(draw::Rect{ViewWidth - 120, 14, 100, 30},
+                                                      fnd::localizedString("Export\u2026"));
+    exportButton->setTarget(this);
+    exportButton->setAction("chooseFileAndExport:");
+    exportButton->setKeyEquivalent("\r");
+    exportButton_ = root->addSubview(std::move(exportButton));
+    syncControls();
+    // The first preview follows the sheet's showing.
+    setNeedsRefreshSettings();
+    return root;
+}

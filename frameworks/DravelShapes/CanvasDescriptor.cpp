@@ -1,0 +1,36 @@
+#include "DravelShapes/CanvasDescriptor.h"
+
+#include <algorithm>
+
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
+
+std::vector<CanvasDescriptor> exportDescriptorWithSelectedModels(const ZDPortfolio& portfolio,
+                                                                 const std::vector<ZDModel*>& selectedModels,
+                                                                 const ZDSelection* selection) {
+    std::vector<CanvasDescriptor> out;
+    for (const auto& m : portfolio.models()) {
+        CanvasDescriptor d;
+        d.model = m.get();
+        d.selected = std::find(selectedModels.begin(), selectedModels.end(), m.get()) != selectedModels.end();
+        std::size_t boards = 0;
+        for (const auto& layer : m->artboardLayers())
+            if (layer && layer->isVisible()) boards += layer->graphics().size();
+        d.artboardPlurality = boards == 0 ? 0 : boards == 1 ? 1 : 2;
+        d.objectCount = m->graphics().size();
+        if (d.selected && selection)
+            for (const auto& g : selection->selectedGraphics())
+                if (g && g->model() == m.get()) d.selectedGraphics.push_back(g);
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+std::size_t firstSelectedDescriptorIndex(const std::vector<CanvasDescriptor>& descriptors) {
+    for (std::size_t i = 0; i < descriptors.size(); ++i)
+        if (descriptors[i].selected) return i;
+    return descriptors.size();
+}

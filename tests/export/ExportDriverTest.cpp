@@ -1,0 +1,473 @@
+// The export driver: operations built per type and area from snapshots,
+// page counts, runs on the export queue, and every type read back by
+// another program.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "DravelDocument/GraphDocument.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDExportSettings.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DocumentModel.subproj/ZDGraphic2Image.h"
+#include "draw/ImageEncoders.h"
+#include "export/ExportHelper.h"
+#include "foundation/FileTypes.h"
+#include "foundation/OperationQueue.h"
+#include "foundation/RunLoop.h"
+#include "kit/Application.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[512];
+        while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+bool have(const char* program) { return !run(std::string("command -v ") + program).empty(); }
+
+class ExportDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kit::Application::shared();
+        folder = fs::temp_directory_path() / ("zd-driver-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        document = std::make_shared<GraphDocument>();
+        const char* titles[] = {"Plan", "Site/North", "Third"};
+        while (document->portfolio()->models().size() < 3)
+            document->portfolio()->addModelAtIndex(document->portfolio()->models().size(), nullptr);
+        for (std::size_t i = 0; i < 3; ++i) {
+            auto& m = document->portfolio()->models()[i];
+            m->setSheetTitle(titles[i], nullptr);
+            m->setCanvasSizeIsMeasuredInPages(false, nullptr);
+            m->setCanvasSize({300, 200}, nullptr);
+            m->addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {20, 20, 120, 80}), nullptr);
+        }
+        document->setCurrentModel(document->portfolio()->models()[0].get());
+    }
+    void TearDown() override {
+        ExportHelper::exportQueue().waitUntilAllOperationsAreFinished();
+        fnd::RunLoop::main().runUntil([] { return false; }, fnd::DefaultRunLoopMode, 0.05, 0.05);
+        document->close();
+        fs::remove_all(folder);
+    }
+    ZDExportSettings& settings() { return *document->exportSettings(); }
+    std::vector<ExportSize> twoSizes() { return {ScaledExport{1.0f, std::nullopt}, ScaledExport{2.0f, std::nullopt}}; }
+    fs::path folder;
+    std::shared_ptr<GraphDocument> document;
+};
+
+}  // namespace
+
+TEST_F(ExportDriverTest, PDFPageCountsFollowTheAreaAndSizes) {
+    ExportHelper helper(*document);
+    struct Case {
+        int area;
+        bool multiPage;
+        int type;
+        int total, perSize;
+    } cases[] = {
+        {ZDExportAreaEntireDocument, true, ExportTypePDF, 6, 3},
+        {ZDExportAreaCurrentCanvas, false, ExportTypePDF, 2, 1},
+        {ZDExportAreaEntireDocument, false, ExportTypePNG, 1, 1},
+        {ZDExportAreaCurrentCanvas, false, ExportTypePNG, 1, 1},
+    };
+    for (const Case& c : cases) {
+        settings().setExportAreaType(c.area);
+        settings().setMultiPageExport(c.multiPage);
+        ExportHelper::Run r;
+        r.url = (folder / "Plan.pdf").string();
+        r.type = c.type;
+        r.sizes = twoSizes();
+        auto built = helper.makeExportOperation(r);
+        ASSERT_TRUE(built.ok());
+        EXPECT_EQ(built->totalCount, c.total) << c.area << " " << c.type;
+        EXPECT_EQ(built->perSizeCount, c.perSize) << c.area << " " << c.type;
+    }
+}
+
+TEST_F(ExportDriverTest, EntireDocumentFilesAreNamedAfterCanvasesAndSizes) {
+    settings().setExportAreaType(ZDExportAreaEntireDocument);
+    ExportHelper helper(*document);
+    ExportHelper::Run r;
+    r.url = (folder / "All.png").string();
+    r.type = ExportTypePNG;
+    r.sizes = twoSizes();
+    auto built = helper.makeExportOperation(r);
+    ASSERT_TRUE(built.ok());
+    auto* multi = dynamic_cast<MultiFileExportOperation*>(built->operation.get());
+    ASSERT_NE(multi, nullptr);
+    std::vector<std::string> names;
+    for (const auto& s : multi->exportSpecifiers()) names.push_back(s.filename);
+    EXPECT_EQ(names, (std::vector<std::string>{"Plan.png", "Plan@2x.png", "Site:North.png", "Site:North@2x.png",
+                                               "Third.png", "Third@2x.png"}));
+    built->operation->exportMainOperation();
+    EXPECT_FALSE(built->operation->exportError());
+    EXPECT_TRUE(fs::is_directory(folder / "All"));
+    if (have("identify")) {
+        EXPECT_EQ(run("identify -format '%w %h' '" + (folder / "All" / "Site:North@2x.png").string() + "'"), "600 400");
+    }
+}
+
+TEST_F(ExportDriverTest, TheHeadlessSelectionHasNothingToExport) {
+    settings().setExportAreaType(ZDExportAreaSelection);
+    ExportHelper helper(*document);
+    for (int type : {ExportTypePNG, ExportTypePDF}) {
+        ExportHelper::Run r;
+        r.url = (folder / "sel.png").string();
+        r.type = type;
+        auto built = helper.makeExportOperation(r);
+        ASSERT_TRUE(built.ok());
+        EXPECT_NE(dynamic_cast<EmptyOperation*>(built->operation.get()), nullptr) << type;
+    }
+    ExportHelper::Run svg;
+    svg.url = (folder / "sel.svg").string();
+    svg.type = ExportTypeSVG;
+    EXPECT_FALSE(helper.makeExportOperation(svg).ok());
+    // A foreign-type save of the selection reports that nothing was written.
+    EXPECT_FALSE(helper.headlessExportToURL((folder / "sel.png").string(), fnd::TypePNG).ok());
+}
+
+TEST_F(ExportDriverTest, ASelectionExportDrawsTheSelectedGraphics) {
+    settings().setExportAreaType(ZDExportAreaSelection);
+    auto& canvas = document->portfolio()->models()[0];
+    auto extra = ShapedGraphic::graphicWithShapeName("Rectangle", {200, 100, 40, 30});
+    canvas->addGraphic(extra, nullptr);
+    ExportHelper helper(*document);
+    ExportHelper::Run r;
+    r.url = (folder / "sel.png").string();
+    r.type = ExportTypePNG;
+    r.selection = std::vector<std::shared_ptr<Graphic>>{extra};
+    auto built = helper.makeExportOperation(r);
+    ASSERT_TRUE(built.ok());
+    built->operation->exportMainOperation();
+    ASSERT_TRUE(fs::exists(folder / "sel.png"));
+    if (have("identify")) {
+        const std::string size = run("identify -format '%w %h' '" + (folder / "sel.png").string() + "'");
+        EXPECT_NE(size, "300 200") << size;  // the selection's bounds, not the canvas
+    }
+}
+
+TEST_F(ExportDriverTest, ForcedMainThreadExportsFinishBeforeTheRunReturns) {
+    settings().setForceMainThread(true);
+    settings().setIgnoreDocumentSettings(true);
+    ExportHelper helper(*document);
+    bool completed = false;
+    ExportHelper::Run r;
+    r.url = (folder / "now.png").string();
+    r.type = ExportTypePNG;
+    r.completion = [&](auto&&...) { completed = true; };
+    helper.runExport(r);
+    EXPECT_TRUE(fs::exists(folder / "now.png"));
+    EXPECT_FALSE(completed);
+    EXPECT_TRUE(settings().forceMainThread());
+    EXPECT_TRUE(settings().ignoreDocumentSettings());
+}
+
+TEST_F(ExportDriverTest, QueuedRunsCompleteOnTheMainThreadAndClearTheFlags) {
+    settings().setIgnoreDocumentSettings(true);
+    ExportHelper helper(*document);
+    std::vector<std::string> urls;
+    bool completed = false;
+    const auto mainThread = std::this_thread::get_id();
+    bool onMain = false;
+    ExportHelper::Run r;
+    r.url = (folder / "q.png").string();
+    r.type = ExportTypePNG;
+    r.completion = [&](const std::vector<std::string>& u, const std::optional<std::string>&, int, int,
+                       const std::optional<fnd::Error>&) {
+        urls = u;
+        completed = true;
+        onMain = std::this_thread::get_id() == mainThread;
+    };
+    helper.runExport(r);
+    EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return completed; }, fnd::DefaultRunLoopMode, 10.0, 10.0));
+    EXPECT_TRUE(onMain);
+    EXPECT_EQ(urls, std::vector<std::string>{(folder / "q.png").string()});
+    EXPECT_FALSE(settings().ignoreDocumentSettings());
+}
+
+TEST_F(ExportDriverTest, ASupersededRunNeverCompletesAndOtherOwnersAreLeftAlone) {
+    ExportHelper helper(*document);
+    int sheetA = 0, sheetB = 0;
+    std::vector<std::string> done;
+    // Hold the queue so that the runs wait behind this one.
+    std::atomic<bool> release{false};
+    ExportHelper::exportQueue().addOperation([&](const fnd::Operation&) {
+        while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    auto start = [&](const void* owner, const std::string& name) {
+        ExportHelper::Run r;
+        r.url = (folder / name).string();
+        r.type = ExportTypePNG;
+        r.owner = owner;
+        r.completion = [&done, name](auto&&...) { done.push_back(name); };
+        helper.runExclusiveExport(r);
+    };
+    start(&sheetA, "a1.png");
+    start(&sheetB, "b1.png");  // another document's export
+    start(&sheetA, "a2.png");  // supersedes a1 only
+    release = true;
+    EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return done.size() == 2; }, fnd::DefaultRunLoopMode, 10.0, 10.0));
+    ExportHelper::exportQueue().waitUntilAllOperationsAreFinished();
+    fnd::RunLoop::main().runUntil([] { return false; }, fnd::DefaultRunLoopMode, 0.05, 0.05);
+    EXPECT_EQ(done, (std::vector<std::string>{"b1.png", "a2.png"}));
+    EXPECT_FALSE(fs::exists(folder / "a1.png"));
+    EXPECT_TRUE(fs::exists(folder / "b1.png"));
+}
+
+TEST_F(ExportDriverTest, EditingTheCanvasAfterTheSnapshotLeavesTheExportAsItWas) {
+    ExportHelper helper(*document);
+    ExportHelper::Run r;
+    r.url = (folder / "snap.png").string();
+    r.type = ExportTypePNG;
+    auto built = helper.makeExportOperation(r);
+    ASSERT_TRUE(built.ok());
+    // The canvas loses its graphic and then the document loses the canvas.
+    auto& canvas = document->portfolio()->models()[0];
+    std::vector<Graphic*> all;
+    for (const auto& g : canvas->graphics()) all.push_back(g.get());
+    canvas->removeGraphics(all, nullptr);
+    ExportHelper::Run reference;
+    reference.url = (folder / "empty.png").string();
+    reference.type = ExportTypePNG;
+    auto emptyBuilt = helper.makeExportOperation(reference);
+    ASSERT_TRUE(emptyBuilt.ok());
+    emptyBuilt->operation->exportMainOperation();
+    document->portfolio()->deleteModels({canvas.get()}, {}, nullptr);
+    built->operation->exportMainOperation();
+    ASSERT_TRUE(fs::exists(folder / "snap.png"));
+    if (have("compare")) {
+        // The snapshot still holds the rectangle that the emptied canvas lacks.
+        const std::string ae = run("compare -metric AE '" + (folder / "snap.png").string() + "' '" +
+                                   (folder / "empty.png").string() + "' null: 2>&1");
+        EXPECT_GT(std::atof(ae.c_str()), 100.0) << ae;
+    }
+}
+
+TEST_F(ExportDriverTest, EveryTypeIsReadBackByAnotherProgram) {
+    ExportHelper helper(*document);
+    struct Case {
+        int type;
+        const char* name;
+        const char* program;
+        std::string command;
+        std::string expect;
+    } cases[] = {
+        {ExportTypePNG, "a.png", "identify", "identify -format '%m %w %h' ", "PNG 300 200"},
+        {ExportTypeJPEG, "a.jpg", "identify", "identify -format '%m %w %h' ", "JPEG 300 200"},
+        {ExportTypeGIF, "a.gif", "identify", "identify -format '%m %w %h' ", "GIF 300 200"},
+        {ExportTypeBMP, "a.bmp", "identify", "identify -format '%w %h' ", "300 200"},
+        {ExportTypeTIFF, "a.tiff", "identify", "identify -format '%m %w %h' ", "TIFF 300 200"},
+        {ExportTypePDF, "a.pdf", "pdfinfo", "pdfinfo ", "300 x 200 pts"},
+        {ExportTypeEPS, "a.eps", "gs", "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=bbox 2>&1 ", "%%BoundingBox:"},
+        {ExportTypeSVG, "a.svg", "rsvg-convert", "sh -c 'rsvg-convert -f png \"$0\" >/dev/null && echo drawn' ", "drawn"},
+        {ExportTypeVisioXML, "a.vdx", "xmllint", "sh -c 'xmllint --noout \"$0\" && echo parsed' ", "parsed"},
+        {ExportTypePSD, "a.psd", "identify", "identify -format '%m %w %h\\n' ", "PSD 300 200"},
+    };
+    for (const Case& c : cases) {
+        const fs::path path = folder / c.name;
+        ExportHelper::Run r;
+        r.url = path.string();
+        r.type = c.type;
+        auto built = helper.makeExportOperation(r);
+        ASSERT_TRUE(built.ok()) << c.name;
+        built->operation->exportMainOperation();
+        ASSERT_FALSE(built->operation->exportError()) << c.name << ": " << built->operation->exportError()->localizedDescription;
+        ASSERT_TRUE(fs::is_regular_file(path)) << c.name;
+        if (!have(c.program)) continue;
+        const std::string out = run(c.command + "'" + path.string() + "'");
+        if (c.expect.empty())
+            EXPECT_EQ(out, "") << c.name;
+        else
+            EXPECT_NE(out.find(c.expect), std::string::npos) << c.name << ": " << out;
+    }
+    if (have("xmllint")) {
+        EXPECT_EQ(run("xmllint --noout '" + (folder / "a.svg").string() + "' 2>&1"), "");
+    }
+}
+
+TEST_F(ExportDriverTest, TheOutlinePackageAndTheNativeFileReadBack) {
+    ExportHelper helper(*document);
+    settings().setExportAreaType(ZDExportAreaEntireDocument);
+    for (bool compressed : {false, true}) {
+        settings().setExportDravelCompress(compressed);
+        const fs::path path = folder / (compressed ? "z.xmltyline" : "o.xmltyline");
+        ExportHelper::Run r;
+        r.url = path.string();
+        r.type = ExportTypeTessary;
+        auto built = helper.makeExportOperation(r);
+        ASSERT_TRUE(built.ok());
+        built->operation->exportMainOperation();
+        ASSERT_TRUE(fs::is_regular_file(path / "contents.xml"));
+        if (have("xmllint")) {
+            const std::string xml = run(std::string(compressed ? "gunzip -c " : "cat ") + "'" +
+                                        (path / "contents.xml").string() + "' | xmllint --xpath 'count(/*/*[local-name()=\"root\"]/*)' -");
+            EXPECT_EQ(xml, "3\n") << compressed;
+        }
+    }
+    const fs::path native = folder / "copy.dravel";
+    ExportHelper::Run r;
+    r.url = native.string();
+    r.type = ExportTypeDravel;
+    auto built = helper.makeExportOperation(r);
+    ASSERT_TRUE(built.ok());
+    built->operation->exportMainOperation();
+    ASSERT_TRUE(fs::exists(native));
+    GraphDocument copy;
+    ASSERT_TRUE(copy.readFromURL(native.string(), fnd::TypeDravel).ok());
+    EXPECT_EQ(copy.portfolio()->models().size(), 3u);
+    EXPECT_EQ(copy.portfolio()->models()[1]->sheetTitle(), "Site/North");
+}
+
+TEST_F(ExportDriverTest, PSDLayersMatchTheCanvasLayersDrawnAlone) {
+    auto& canvas = document->portfolio()->models()[0];
+    canvas->setBackgroundColor(draw::Color::calibratedRGB(1, 1, 0.8, 1), nullptr);
+    // Three layers: "Ünder" (the first), a hidden one, and "Top".
+    canvas->layers().front()->setName("\xC3\x9Cnder", nullptr);
+    auto hidden = canvas->addLayerAtCombinedIndex(0, nullptr);
+    hidden->setName("Hidden", nullptr);
+    canvas->addGraphic(ShapedGraphic::graphicWithShapeName("Circle", {100, 60, 60, 60}), 0, nullptr);
+    hidden->setIsVisible(false, nullptr);
+    auto top = canvas->addLayerAtCombinedIndex(0, nullptr);
+    top->setName("Top", nullptr);
+    canvas->addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {150, 10, 100, 50}), 0, nullptr);
+    ExportHelper helper(*document);
+    ExportHelper::Run r;
+    const fs::path path = folder / "layers.psd";
+    r.url = path.string();
+    r.type = ExportTypePSD;
+    r.sizes = {ScaledExport{2.0f, std::string()}};
+    auto built = helper.makeExportOperation(r);
+    ASSERT_TRUE(built.ok());
+    built->operation->exportMainOperation();
+    ASSERT_TRUE(fs::is_regular_file(path));
+    if (!have("identify")) GTEST_SKIP() << "ImageMagick is not installed";
+    // The composite, then a scene per layer: the visible layers and the background.
+    const std::string scenes = run("identify -format '%w %h %l\\n' '" + path.string() + "'");
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, nl; (nl = scenes.find('\n', at)) != std::string::npos; at = nl + 1)
+        lines.push_back(scenes.substr(at, nl - at));
+    ASSERT_EQ(lines.size(), 4u) << scenes;
+    EXPECT_EQ(lines[0].substr(0, 7), "600 400");
+    EXPECT_NE(scenes.find("Top"), std::string::npos) << scenes;
+    EXPECT_NE(scenes.find("\xC3\x9Cnder"), std::string::npos) << scenes;
+    EXPECT_NE(scenes.find("Background"), std::string::npos) << scenes;
+    EXPECT_EQ(scenes.find("Hidden"), std::string::npos) << scenes;
+    // The "Top" layer taken out matches that layer drawn alone.
+    ZDGraphic2Image alone(top->tempArrayOfLayerGraphics(), canvas.get(), true);
+    alone.setScale(2.0);
+    alone.setDrawBackground(false);
+    alone.setBounds(canvas->finiteCanvasRect());
+    draw::Image::Ptr image = alone.image();
+    ASSERT_TRUE(image);
+    auto png = draw::encodeImage(*image, draw::ImageFormat::PNG);
+    ASSERT_TRUE(png.ok());
+    std::ofstream(folder / "top.png", std::ios::binary).write(reinterpret_cast<const char*>(png->data()), png->size());
+    int topIndex = -1;
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        if (lines[i].find("Top") != std::string::npos) topIndex = static_cast<int>(i);
+    ASSERT_GT(topIndex, 0);
+    run("convert '" + path.string() + "[" + std::to_string(topIndex) + "]' -background none -flatten '" +
+        (folder / "top-out.png").string() + "' 2>&1");
+    const std::string ae = run("compare -metric AE -fuzz 1% '" + (folder / "top.png").string() + "' '" +
+                               (folder / "top-out.png").string() + "' null: 2>&1");
+    EXPECT_LT(std::atof(ae.c_str()), 50.0) << ae;
+}
+
+TEST_F(ExportDriverTest, GIMPOpensThePSDWithItsLayerNames) {
+    if (!have("gimp")) GTEST_SKIP() << "GIMP is not installed: the PSD is not checked in GIMP";
+    auto& canvas = document->portfolio()->models()[0];
+    canvas->setBackgroundColor(draw::Color::calibratedRGB(1, 1, 0.8, 1), nullptr);
+    canvas->layers().front()->setName("\xC3\x9Cnder", nullptr);
+    ExportHelper helper(*document);
+    const fs::path path = folder / "gimp.psd";
+    ExportHelper::Run r;
+    r.url = path.string();
+    r.type = ExportTypePSD;
+    auto built = helper.makeExportOperation(r);
+    ASSERT_TRUE(built.ok());
+    built->operation->exportMainOperation();
+    ASSERT_TRUE(fs::is_regular_file(path));
+    const std::string script =
+        "(let* ((image (car (gimp-file-load RUN-NONINTERACTIVE \"" + path.string() + "\" \"" + path.string() +
+        "\"))) (layers (cadr (gimp-image-get-layers image)))) (let loop ((i 0)) (if (< i (vector-length layers)) "
+        "(begin (gimp-message (car (gimp-item-get-name (vector-ref layers i)))) (loop (+ i 1))))))";
+    const std::string out = run("HOME='" + folder.string() + "' timeout 120 gimp -i -d -f --batch-interpreter plug-in-script-fu-eval -b '" +
+                                script + "' -b '(gimp-quit 0)' 2>&1");
+    EXPECT_NE(out.find("\xC3\x9Cnder"), std::string::npos) << out;
+    EXPECT_NE(out.find("Background"), std::string::npos) << out;
+}
+
+TEST_F(ExportDriverTest, ArtboardsBecomePicturesOfTheirOwn) {
+    auto& canvas = document->portfolio()->models()[0];
+    auto boards = canvas->addLayerAtCombinedIndex(0, nullptr);
+    canvas->convertLayerToArtboard(boards.get(), true, nullptr);
+    auto left = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 150, 100});
+    left->setGraphicName("Left/Top", nullptr);
+    auto right = ShapedGraphic::graphicWithShapeName("Rectangle", {150, 100, 100, 80});
+    canvas->addGraphic(left, 0, nullptr);
+    canvas->addGraphic(right, 0, nullptr);
+    settings().setExportAreaType(ZDExportAreaCurrentCanvas);
+    settings().setUseArtboards(true, ZDSaveToOperation);
+    ExportHelper helper(*document);
+    ExportHelper::Run r;
+    r.url = (folder / "boards.png").string();
+    r.type = ExportTypePNG;
+    auto built = helper.makeExportOperation(r);
+    ASSERT_TRUE(built.ok());
+    auto* multi = dynamic_cast<MultiFileExportOperation*>(built->operation.get());
+    ASSERT_NE(multi, nullptr);
+    ASSERT_EQ(multi->exportSpecifiers().size(), 2u);
+    EXPECT_EQ(multi->exportSpecifiers()[0].filename, "Left:Top.png");
+    EXPECT_EQ(multi->exportSpecifiers()[1].filename, "Artboard.png");
+    EXPECT_EQ(multi->exportSpecifiers()[1].clippingGraphic, right);
+    built->operation->exportMainOperation();
+    ASSERT_FALSE(built->operation->exportError());
+    EXPECT_TRUE(fs::is_regular_file(folder / "boards" / "Left:Top.png"));
+    EXPECT_TRUE(fs::is_regular_file(folder / "boards" / "Artboard.png"));
+    if (have("identify")) {
+        EXPECT_EQ(run("identify -format '%w %h' '" + (folder / "boards" / "Artboard.png").string() + "'"), "100 80");
+    }
+    // Without artboards the canvas is one picture again.
+    settings().setUseArtboards(false, ZDSaveToOperation);
+    auto whole = helper.makeExportOperation(r);
+    ASSERT_TRUE(whole.ok());
+    EXPECT_EQ(dynamic_cast<MultiFileExportOperation*>(whole->operation.get())->exportSpecifiers().size(), 1u);
+}
+
+TEST_F(ExportDriverTest, TheDocumentsPDFHasAPageAndAnOutlineEntryPerCanvas) {
+    settings().setExportAreaType(ZDExportAreaEntireDocument);
+    settings().setMultiPageExport(true);
+    ExportHelper helper(*document);
+    const fs::path path = folder / "Plan.pdf";
+    ExportHelper::Run r;
+    r.url = path.string();
+    r.type = ExportTypePDF;
+    auto built = helper.makeExportOperation(r);
+    ASSERT_TRUE(built.ok());
+    built->operation->exportMainOperation();
+    ASSERT_TRUE(fs::is_regular_file(path));
+    if (have("pdfinfo")) {
+        EXPECT_NE(run("pdfinfo '" + path.string() + "'").find("Pages:           3"), std::string::npos);
+    }
+    if (have("qpdf")) {
+        const std::string outline = run("qpdf --json --json-key=outlines '" + path.string() + "'");
+        for (const char* title : {"\"title\": \"Plan\"", "\"title\": \"Site/North\"", "\"title\": \"Third\""})
+            EXPECT_NE(outline.find(title), std::string::npos) << title << "\n" << outline;
+    }
+}

@@ -1,0 +1,533 @@
+// The export sheet's preview loop on the manual clock, the preview pane,
+// the options per type, and the choices kept in the export settings.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "DravelDocument/GraphDocument.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/ZDExportSettings.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
+#include "draw/Image.h"
+#include "draw/ImageDecodersPSD.h"
+#include "export/ExportHelper.h"
+#include "export/ExportPreviewView.h"
+#include "export/ExportViewController.h"
+#include "foundation/FileTypes.h"
+#include "foundation/OperationQueue.h"
+#include "foundation/RunLoop.h"
+#include "kit/Application.h"
+#include "kit/Button.h"
+#include "kit/PopUpButton.h"
+#include "kit/SavePanel.h"
+#include "kit/TestHooks.h"
+#include "kit/TextField.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ExportPreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kit::Application::shared();
+        clock = std::make_shared<fnd::ManualClock>(1000.0);
+        fnd::RunLoop::main().setClock(clock);
+        folder = fs::temp_directory_path() / ("zd-preview-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        document = std::make_shared<GraphDocument>();
+        while (document->portfolio()->models().size() < 3)
+            document->portfolio()->addModelAtIndex(document->portfolio()->models().size(), nullptr);
+        for (auto& m : document->portfolio()->models()) {
+            m->setCanvasSizeIsMeasuredInPages(false, nullptr);
+            m->setCanvasSize({400, 300}, nullptr);
+            m->addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {20, 20, 120, 80}), nullptr);
+        }
+        document->setCurrentModel(document->portfolio()->models()[0].get());
+    }
+    void TearDown() override {
+        sheet.reset();
+        ExportHelper::exportQueue().waitUntilAllOperationsAreFinished();
+        fnd::RunLoop::main().runUntil([] { return false; }, fnd::DefaultRunLoopMode, 0, 0.05);
+        fnd::RunLoop::main().removeAllPending();
+        kit::testing::setSavePanelResponder(nullptr);
+        document->close();
+        fs::remove_all(folder);
+    }
+    ExportViewController& open() {
+        sheet = std::make_unique<ExportViewController>();
+        sheet->setDocument(document.get());
+        sheet->setWithModel(document->portfolio()->models()[0].get(), &selection);
+        sheet->view();
+        return *sheet;
+    }
+    // Advances the clock in steps and runs what became due.
+    void advance(double seconds) {
+        clock->advance(seconds);
+        fnd::RunLoop::main().processPending();
+    }
+    // Waits (bounded) for the preview runs to finish and their completions to arrive.
+    bool settle() {
+        ExportHelper::exportQueue().waitUntilAllOperationsAreFinished();
+        return fnd::RunLoop::main().runUntil([&] { return !sheet->hasPendingPreview(); }, fnd::DefaultRunLoopMode, 0, 5.0);
+    }
+    std::shared_ptr<fnd::ManualClock> clock;
+    fs::path folder;
+    std::shared_ptr<GraphDocument> document;
+    ZDSelection selection;
+    std::unique_ptr<ExportViewController> sheet;
+};
+
+}  // namespace
+
+TEST_F(ExportPreviewTest, ChangesCloserThanTheDelayGiveOneRun) {
+    ExportViewController& s = open();
+    s.differentiateForExportTypeWithType(ExportTypePNG);
+    advance(0.2);
+    ASSERT_TRUE(settle());
+    const int first = s.previewRuns();
+    EXPECT_EQ(first, 1);
+    // 50 ms apart: one run.
+    s.changeChoices([](ExportChoices& c) { c.nonPrintingLayers = true; });
+    advance(0.05);
+    s.changeChoices([](ExportChoices& c) { c.nonPrintingLayers = false; });
+    advance(0.05);
+    EXPECT_EQ(s.previewRuns(), first);
+    advance(0.06);
+    EXPECT_EQ(s.previewRuns(), first + 1);
+    ASSERT_TRUE(settle());
+    // 200 ms apart: two runs.
+    s.changeChoices([](ExportChoices& c) { c.transparent = true; });
+    advance(0.2);
+    s.changeChoices([](ExportChoices& c) { c.transparent = false; });
+    advance(0.2);
+    EXPECT_EQ(s.previewRuns(), first + 3);
+    ASSERT_TRUE(settle());
+}
+
+TEST_F(ExportPreviewTest, APNGPreviewShowsItsSizeAndCounter) {
+    ExportViewController& s = open();
+    s.differentiateForExportTypeWithType(ExportTypePNG);
+    s.changeChoices([](ExportChoices& c) {
+        c.area = ZDExportAreaCurrentCanvas;
+        c.pixelsPerPoint = 2;
+    });
+    advance(0.2);
+    ASSERT_TRUE(settle());
+    ExportPreviewView* pane = s.previewPane();
+    ASSERT_TRUE(pane->imageURLs());
+    ASSERT_EQ(pane->imageURLs()->size(), 1u);
+    EXPECT_TRUE(pane->displayedImage());
+    EXPECT_EQ(pane->sizeText().substr(0, 13), "800 x 600 px ") << pane->sizeText();
+    EXPECT_EQ(pane->countText(), "File 1 of 1");
+    EXPECT_FALSE(pane->previousEnabled());
+    EXPECT_FALSE(pane->nextEnabled());
+    EXPECT_TRUE(s.isExportButtonEnabled());
+    // The preview lives in the sheet's own folder, named after the document.
+    const fs::path preview = *s.exportURL();
+    EXPECT_EQ(preview.filename().string(), document->displayName() + ".png");
+    EXPECT_NE(preview.parent_path(), fs::temp_directory_path());
+
+    // Export moves the previewed file into place; nothing is drawn again.
+    const fs::path out = folder / "moved.png";
+    kit::testing::setSavePanelResponder([&](const kit::SavePanel& panel) {
+        EXPECT_EQ(panel.nameFieldStringValue(), preview.filename().string());
+        return std::optional<std::string>(out.string());
+    });
+    const int runs = s.previewRuns();
+    s.chooseFileAndExport();
+    EXPECT_TRUE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(preview));
+    EXPECT_EQ(s.previewRuns(), runs);
+}
+
+TEST_F(ExportPreviewTest, APDFOfTheDocumentCountsItsPagesAndFilesStepThrough) {
+    ExportViewController& s = open();
+    s.differentiateForExportTypeWithType(ExportTypePDF);
+    s.changeChoices([](ExportChoices& c) {
+        c.area = ZDExportAreaEntireDocument;
+        c.singlePDF = true;
+    });
+    advance(0.2);
+    ASSERT_TRUE(settle());
+    ExportPreviewView* pane = s.previewPane();
+    EXPECT_NE(pane->nameText().find("(3 pages)"), std::string::npos) << pane->nameText();
+    EXPECT_TRUE(pane->displayedImage());
+    // Separate pictures: three files to step through.
+    s.differentiateForExportTypeWithType(ExportTypePNG);
+    advance(0.2);
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(pane->imageURLs()->size(), 3u);
+    EXPECT_EQ(pane->countText(), "File 1 of 3");
+    pane->nextImage();
+    EXPECT_TRUE(pane->previousEnabled());
+    EXPECT_TRUE(pane->nextEnabled());
+    pane->nextImage();
+    EXPECT_EQ(pane->countText(), "File 3 of 3");
+    EXPECT_FALSE(pane->nextEnabled());
+    // A new preview keeps showing the file looked at when it is written again.
+    s.changeChoices([](ExportChoices& c) { c.transparent = true; });
+    advance(0.2);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(pane->displayedImageIndex(), 2u);
+}
+
+TEST_F(ExportPreviewTest, PicturesAndIconsPerType) {
+    struct Case {
+        int type;
+        bool picture;  // the file's own picture (else an icon, or the file's icon on failure)
+    } cases[] = {{ExportTypePSD, true}, {ExportTypeEPS, true}, {ExportTypeSVG, false},
+                 {ExportTypeTessary, false}, {ExportTypeVisioXML, false}, {ExportTypeDravel, false}};
+    ExportViewController& s = open();
+    for (const Case& c : cases) {
+        s.differentiateForExportTypeWithType(c.type);
+        advance(0.2);
+        ASSERT_TRUE(settle()) << c.type;
+        ExportPreviewView* pane = s.previewPane();
+        ASSERT_TRUE(pane->imageURLs()) << c.type;
+        ASSERT_FALSE(pane->imageURLs()->empty()) << c.type << " " << s.lastError();
+        ASSERT_TRUE(pane->displayedImage()) << c.type;
+        if (c.type == ExportTypePSD) {
+            // The merged picture, at the canvas's size.
+            EXPECT_EQ(pane->displayedImage()->pixelWidth(), 400);
+            EXPECT_NE(pane->sizeText().find("400 x 300 px"), std::string::npos) << pane->sizeText();
+        }
+        if (c.type == ExportTypeDravel) {
+            // The native extension is the chosen kind's.
+            EXPECT_EQ(fs::path(*s.exportURL()).extension(), ".dravel");
+        }
+    }
+}
+
+TEST_F(ExportPreviewTest, TheFileInfoOfFoldersAndNames) {
+    fs::create_directories(folder / "set");
+    std::ofstream(folder / "set" / "a") << std::string(1500, 'a');
+    std::ofstream(folder / "set" / "b") << std::string(500, 'b');
+    const auto info = ExportPreviewView::previewFileInfo((folder / "set").string());
+    EXPECT_EQ(info.bytes, 2000u);
+    EXPECT_FALSE(info.pixelSize);
+    testing::internal::CaptureStdout();
+    const auto missing = ExportPreviewView::previewFileInfo((folder / "none").string());
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Error reading image at "), std::string::npos);
+    EXPECT_EQ(missing.bytes, 0u);
+    EXPECT_EQ(ExportPreviewView::abbreviatedStringForBytes(12), "12 bytes");
+    EXPECT_EQ(ExportPreviewView::abbreviatedStringForBytes(2000), "2.0 KB");
+
+    // A name holding ":" shows "/".
+    ExportPreviewView pane({0, 0, 300, 300});
+    std::ofstream(folder / "a:b.txt") << "x";
+    pane.differentiateForExportTypeWithType(ExportTypeVisioXML);
+    pane.didFinishPreviewWithPreviews(std::vector<std::string>{(folder / "a:b.txt").string()});
+    EXPECT_EQ(pane.nameText(), "a/b.txt");
+    EXPECT_FALSE(pane.labelsDimmed());
+    pane.didFinishPreviewWithPreviews(std::vector<std::string>{});
+    EXPECT_TRUE(pane.labelsDimmed());
+    EXPECT_FALSE(pane.displayedImage());
+    EXPECT_EQ(pane.nameText(), "a/b.txt");  // dimmed labels keep their texts
+}
+
+TEST_F(ExportPreviewTest, CancelLeavesNothingBehindAndLeavesOtherExportsAlone) {
+    ExportViewController& s = open();
+    s.differentiateForExportTypeWithType(ExportTypePNG);
+    advance(0.2);
+    ASSERT_TRUE(settle());
+    const fs::path privateFolder = fs::path(*s.exportURL()).parent_path();
+    ASSERT_TRUE(fs::exists(privateFolder));
+    // Another document's export queued behind a held queue survives this sheet's Cancel.
+    std::atomic<bool> release{false};
+    ExportHelper::exportQueue().addOperation([&](const fnd::Operation&) {
+        while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    GraphDocument other;
+    other.portfolio()->models().front()->addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10}), nullptr);
+    ExportHelper otherHelper(other);
+    bool otherDone = false;
+    ExportHelper::Run run;
+    run.url = (folder / "other.png").string();
+    run.type = ExportTypePNG;
+    run.owner = &other;
+    run.completion = [&](auto&&...) { otherDone = true; };
+    otherHelper.runExclusiveExport(run);
+    s.changeChoices([](ExportChoices& c) { c.transparent = true; });
+    advance(0.2);  // this sheet's preview is queued too
+    s.cancel();
+    release = true;
+    ExportHelper::exportQueue().waitUntilAllOperationsAreFinished();
+    EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return otherDone; }, fnd::DefaultRunLoopMode, 0, 5.0));
+    EXPECT_TRUE(fs::exists(folder / "other.png"));
+    EXPECT_FALSE(fs::exists(privateFolder));
+    other.close();
+}
+
+TEST_F(ExportPreviewTest, RowsPerTypeAndArea) {
+    selection.selectGraphics({document->portfolio()->models()[0]->graphics().front()});
+    ExportViewController& s = open();
+    struct Case {
+        int type, area;
+        bool nonPrinting, margin, svgMetadata, resolution, sizes, transparency, singlePDF, documentFormat;
+    } cases[] = {
+        {ExportTypePNG, 0, true, true, false, true, true, true, false, false},
+        {ExportTypePNG, 3, true, false, false, true, true, true, false, false},
+        {ExportTypeTessary, 0, false, false, false, false, false, false, false, false},
+        {ExportTypePDF, 4, true, false, false, false, true, true, true, false},
+        {ExportTypePDF, 3, true, false, false, false, true, true, false, false},
+        {ExportTypeSVG, 1, true, true, true, false, false, true, false, false},
+        {ExportTypeDravel, 4, false, false, false, false, false, false, false, true},
+        {ExportTypeJPEG, 3, true, false, false, true, true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        s.differentiateForExportTypeWithType(c.type);
+        s.changeChoices([&](ExportChoices& ch) { ch.area = c.area; });
+        const auto r = s.visibleRows();
+        EXPECT_EQ(r.nonPrintingLayers, c.nonPrinting) << c.type << "/" << c.area;
+        EXPECT_EQ(r.margin, c.margin) << c.type << "/" << c.area;
+        EXPECT_EQ(r.svgMetadata, c.svgMetadata) << c.type << "/" << c.area;
+        EXPECT_EQ(r.resolution, c.resolution) << c.type << "/" << c.area;
+        EXPECT_EQ(r.sizes, c.sizes) << c.type << "/" << c.area;
+        EXPECT_EQ(r.transparency, c.transparency) << c.type << "/" << c.area;
+        EXPECT_EQ(r.singlePDF, c.singlePDF) << c.type << "/" << c.area;
+        EXPECT_EQ(r.documentFormat, c.documentFormat) << c.type << "/" << c.area;
+    }
+    // Whole-document types: the entire document, and the pop-up locked.
+    for (int type : {ExportTypePSD, ExportTypeDravel, ExportTypeVisioXML}) {
+        s.differentiateForExportTypeWithType(type);
+        EXPECT_TRUE(s.exportsEntireDocument()) << type;
+        EXPECT_FALSE(s.areaPopUpEnabled()) << type;
+    }
+    // Nothing selected (the sheet reads the selection it is opened with): the
+    // selection area is refused and falls back to all objects.
+    selection.clearAndSelectGraphics({});
+    s.setWithModel(document->portfolio()->models()[0].get(), &selection);
+    s.differentiateForExportTypeWithType(ExportTypePNG);
+    EXPECT_FALSE(s.isAreaEnabled(ZDExportAreaSelection));
+    s.changeChoices([](ExportChoices& c) { c.area = ZDExportAreaSelection; });
+    EXPECT_EQ(s.choices().area, ZDExportAreaAllObjects);
+}
+
+TEST_F(ExportPreviewTest, ChoicesAreRestoredAndSaved) {
+    ZDExportSettings& settings = *document->exportSettings();
+    struct Case {
+        fnd::Array stored;
+        std::vector<std::pair<float, std::string>> rows;
+    } cases[] = {
+        {{fnd::Value(1.0), fnd::Value(""), fnd::Value(2.0), fnd::Value("-large")}, {{1.0f, ""}, {2.0f, "-large"}}},
+        {{fnd::Value(2.0)}, {{1.0f, ""}}},
+        {{fnd::Value("@3x"), fnd::Value(3.0)}, {{3.0f, "@3x"}}},
+        {{fnd::Value(1.0), fnd::Value(2.0), fnd::Value(3.0), fnd::Value("x")}, {{3.0f, "x"}}},
+    };
+    for (const Case& c : cases) {
+        settings.setExportSizes(c.stored);
+        ExportViewController s;
+        s.setDocument(document.get());
+        ASSERT_EQ(s.choices().sizes.size(), c.rows.size());
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            EXPECT_FLOAT_EQ(s.choices().sizes[i].scale(), c.rows[i].first);
+            EXPECT_EQ(s.choices().sizes[i].suffix(), c.rows[i].second);
+        }
+    }
+    // An unknown stored type reads as PNG; a stored transparent export opens transparent.
+    settings.setLastExportType(99);
+    settings.setDrawTIFFBackground(false);
+    {
+        ExportViewController s;
+        s.setDocument(document.get());
+        EXPECT_EQ(s.choices().type, ExportTypePNG);
+        EXPECT_TRUE(s.choices().transparent);
+    }
+    // Saving: the margin counts only where it shows; PDF leaves every resolution alone.
+    settings.setPixelsPerPoint(3, ExportTypePNG);
+    ExportViewController s;
+    s.setDocument(document.get());
+    s.differentiateForExportTypeWithType(ExportTypePDF);
+    s.changeChoices([](ExportChoices& c) {
+        c.area = ZDExportAreaCurrentCanvas;
+        c.margin = true;
+        c.marginAmount = 12;
+        c.pixelsPerPoint = 7;
+        c.sizes = {ScaledExport{1.0f, std::nullopt}, ScaledExport{2.0f, std::nullopt}};
+    });
+    EXPECT_FALSE(settings.borderSpace());
+    EXPECT_DOUBLE_EQ(settings.pixelsPerPointForFileType(ExportTypePNG), 3);
+    EXPECT_DOUBLE_EQ(settings.pixelsPerPointForFileType(ExportTypePDF), 0);
+    EXPECT_EQ(settings.exportSizes().size(), 4u);
+    EXPECT_EQ(settings.exportSizes()[3].stringValue(), "@2x");
+    EXPECT_EQ(settings.lastExportType(), ExportTypePDF);
+    // The next sheet keeps the choices.
+    ExportViewController next;
+    next.setDocument(document.get());
+    EXPECT_EQ(next.choices().type, ExportTypePDF);
+    EXPECT_EQ(next.choices().sizes.size(), 2u);
+}
+
+TEST_F(ExportPreviewTest, TypedResolutionsAndSizes) {
+    ExportViewController& s = open();
+    s.differentiateForExportTypeWithType(ExportTypePNG);
+    EXPECT_EQ(ExportViewController::sizesDescription(ExportViewController::sizesFromDescription("100, 200%, 1024x768px")),
+              "100%, 200%, 1024x768px");
+    EXPECT_EQ(ExportViewController::sizesFromDescription("").size(), 1u);
+    EXPECT_EQ(ExportViewController::sizesFromDescription("0, nonsense").size(), 1u);
+    EXPECT_EQ(ExportViewController::sizesFromDescription("200").front().suffix(), "@2x");
+}
+
+TEST_F(ExportPreviewTest, TheTemporaryNameFollowsTheDocument) {
+    ExportViewController& s = open();
+    document->setFileURL((folder / "Plan.dravel").string());
+    EXPECT_EQ(fs::path(s.tempExportURLWithType(ExportTypePNG)).filename(), "Plan.png");
+    EXPECT_EQ(fs::path(s.tempExportURLWithType(ExportTypePDF)).filename(), "Plan.pdf");
+    s.changeChoices([](ExportChoices& c) { c.fileKind = 2; });
+    EXPECT_EQ(fs::path(s.tempExportURLWithType(ExportTypeDravel)).filename(), "Plan.template");
+}
+
+TEST(ExportPSDReader, TheMergedPictureReadsBack) {
+    const std::uint8_t notPSD[] = {'P', 'N', 'G', 0, 0, 0};
+    EXPECT_FALSE(draw::isPSDData(notPSD, sizeof notPSD));
+    EXPECT_FALSE(draw::decodePSDComposite(notPSD, sizeof notPSD).ok());
+    // A truncated file is refused, not read past its end.
+    const std::uint8_t header[] = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 9, 0, 0, 0, 9, 0, 8, 0, 3};
+    EXPECT_FALSE(draw::decodePSDComposite(header, sizeof header).ok());
+}
+
+TEST_F(ExportPreviewTest, SVGFoldersAndImageMapsPreviewTheirFiles) {
+    ExportViewController& s = open();
+    s.differentiateForExportTypeWithType(ExportTypeSVG);
+    s.changeChoices([](ExportChoices& c) { c.area = ZDExportAreaEntireDocument; });
+    advance(0.2);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(s.exportURL());
+    // Three canvases: a folder, proposed under its name without extension.
+    EXPECT_TRUE(fs::is_directory(*s.exportURL()));
+    EXPECT_EQ(s.proposedFileName(), fs::path(*s.exportURL()).filename().string());
+    EXPECT_EQ(s.previewPane()->imageURLs()->size(), 3u);
+    if (std::system("command -v rsvg-convert >/dev/null") == 0) {
+        for (const std::string& svg : *s.previewPane()->imageURLs())
+            EXPECT_EQ(std::system(("rsvg-convert -f png '" + svg + "' >/dev/null 2>&1").c_str()), 0) << svg;
+    }
+
+    // The image map of the current canvas: its picture and its page in a folder.
+    s.differentiateForExportTypeWithType(ExportTypeHTML);
+    s.changeChoices([](ExportChoices& c) { c.area = ZDExportAreaCurrentCanvas; });
+    advance(0.2);
+    ASSERT_TRUE(settle());
+    ExportPreviewView* pane = s.previewPane();
+    ASSERT_EQ(pane->imageURLs()->size(), 2u);
+    EXPECT_EQ(fs::path(pane->imageURLs()->at(0)).extension(), ".png");
+    EXPECT_EQ(fs::path(pane->imageURLs()->at(1)).extension(), ".html");
+    EXPECT_NE(pane->sizeText().find(" px ("), std::string::npos) << pane->sizeText();
+    pane->nextImage();
+    EXPECT_TRUE(pane->displayedImage());  // the page's icon
+    EXPECT_EQ(pane->sizeText().find(" px"), std::string::npos) << pane->sizeText();
+    if (std::system("command -v xmllint >/dev/null") == 0) {
+        EXPECT_EQ(std::system(("xmllint --html --noout '" + pane->imageURLs()->at(1) + "' 2>/dev/null").c_str()), 0);
+    }
+}
+
+TEST_F(ExportPreviewTest, CanvasDescriptorsCarryTheSelectionOfTheirCanvas) {
+    auto& first = document->portfolio()->models()[0];
+    auto& second = document->portfolio()->models()[1];
+    selection.selectGraphics({first->graphics().front(), second->graphics().front()});
+    ExportViewController& s = open();
+    const auto& d = s.portfolioExportDescriptor();
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_TRUE(d[0].selected);
+    EXPECT_FALSE(d[1].selected);
+    EXPECT_EQ(firstSelectedDescriptorIndex(d), 0u);
+    // Only the graphics on the selected canvas count.
+    ASSERT_EQ(d[0].selectedGraphics.size(), 1u);
+    EXPECT_EQ(d[0].selectedGraphics.front(), first->graphics().front());
+    EXPECT_TRUE(d[1].selectedGraphics.empty());
+    EXPECT_EQ(d[0].objectCount, 1u);
+    EXPECT_EQ(d[0].artboardPlurality, 0);
+    EXPECT_EQ(firstSelectedDescriptorIndex({}), 0u);
+}
+
+TEST_F(ExportPreviewTest, TheArtboardsChoiceNeedsArtboards) {
+    ExportViewController& s = open();
+    s.differentiateForExportTypeWithType(ExportTypePNG);
+    s.changeChoices([](ExportChoices& c) {
+        c.area = ZDExportAreaCurrentCanvas;
+        c.useArtboards = true;
+    });
+    EXPECT_TRUE(s.visibleRows().artboards);
+    EXPECT_FALSE(s.canUseArtboardsForArea(ZDExportAreaCurrentCanvas));
+    EXPECT_FALSE(s.usesArtboards());
+    EXPECT_FALSE(document->exportSettings()->useArtboardsForSaveOperation(ZDSaveToOperation));
+    // A canvas with an artboard: the choice counts.
+    auto& canvas = document->portfolio()->models()[0];
+    auto boards = canvas->addLayerAtCombinedIndex(0, nullptr);
+    canvas->convertLayerToArtboard(boards.get(), true, nullptr);
+    canvas->addGraphic(ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 100, 100}), 0, nullptr);
+    s.changeChoices([](ExportChoices&) {});
+    EXPECT_TRUE(s.usesArtboards());
+    EXPECT_TRUE(document->exportSettings()->useArtboardsForSaveOperation(ZDSaveToOperation));
+    // Never for the image map, nor for the PSD of the document.
+    s.differentiateForExportTypeWithType(ExportTypeHTML);
+    EXPECT_FALSE(s.visibleRows().artboards);
+    s.differentiateForExportTypeWithType(ExportTypePSD);
+    EXPECT_FALSE(s.visibleRows().artboards);
+}
+
+// The preview on the real run loop and clock: the timer fires by itself and
+// the picture arrives within a bounded wait.
+TEST_F(ExportPreviewTest, ThePreviewArrivesOnTheRealLoop) {
+    fnd::RunLoop::main().setClock(std::make_shared<fnd::SteadyClock>());
+    ExportViewController& s = open();
+    s.differentiateForExportTypeWithType(ExportTypePNG);
+    const bool arrived = fnd::RunLoop::main().runUntil(
+        [&] { return s.exportURL().has_value() && s.previewPane()->displayedImage() != nullptr; },
+        fnd::DefaultRunLoopMode, 20.0, 1.0);
+    EXPECT_TRUE(arrived);
+    EXPECT_EQ(s.previewPane()->countText(), "File 1 of 1");
+    EXPECT_TRUE(s.isExportButtonEnabled());
+}
+
+TEST_F(ExportPreviewTest, AFailedPreviewSaysWhyAndCannotBeExported) {
+    ExportViewController& s = open();
+    s.differentiateForExportTypeWithType(ExportTypePNG);
+    advance(0.2);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(s.exportURL());
+    // The preview folder disappears: the next preview cannot be written.
+    fs::remove_all(fs::path(*s.exportURL()).parent_path());
+    s.changeChoices([](ExportChoices& c) { c.transparent = true; });
+    advance(0.2);
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(s.exportURL());
+    EXPECT_FALSE(s.isExportButtonEnabled());
+    EXPECT_FALSE(s.previewPane()->displayedImage());
+    EXPECT_FALSE(s.lastError().empty());
+    EXPECT_EQ(s.previewPane()->sizeText(), s.lastError());
+}
+
+TEST_F(ExportPreviewTest, TypedResolutionsAreWholeAndTheMetadataChoiceIsNotReadBack) {
+    ExportViewController& s = open();
+    s.differentiateForExportTypeWithType(ExportTypePNG);
+    struct Case {
+        const char* typed;
+        double ppp;  // pixels per point afterwards
+    } cases[] = {{"144", 2.0}, {"-5", 5.0 / 72}, {"1.5", 1.0 / 72}, {"0", 1.0 / 72}, {"abc", 1.0 / 72}};
+    for (const Case& c : cases) {
+        s.resolutionField()->setStringValue(c.typed);
+        s.optionChanged(s.resolutionField());
+        EXPECT_NEAR(s.choices().pixelsPerPoint, c.ppp, 1e-6) << c.typed;
+        EXPECT_NEAR(document->exportSettings()->pixelsPerPointForFileType(ExportTypePNG), c.ppp, 1e-6) << c.typed;
+    }
+    s.sizesField()->setStringValue("100, 300");
+    s.optionChanged(s.sizesField());
+    ASSERT_EQ(s.choices().sizes.size(), 2u);
+    EXPECT_EQ(s.choices().sizes[1].suffix(), "@3x");
+
+    // SVG metadata: saved, never restored.
+    s.differentiateForExportTypeWithType(ExportTypeSVG);
+    s.changeChoices([](ExportChoices& c) { c.svgMetadata = false; });
+    EXPECT_FALSE(document->exportSettings()->svgExportMetadata());
+    ExportViewController next;
+    next.setDocument(document.get());
+    EXPECT_TRUE(next.choices().svgMetadata);
+}
