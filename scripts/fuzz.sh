@@ -7,7 +7,7 @@
 # the failing input is left in $ZD_FUZZ_DIR/findings/TARGET/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-targets=(plist_xml plist_binary plist_openstep native_file native_package rtf svg url dot pdf visio_vdx visio_cfb visio_vsdx visio_helper visio_metafile objc eomodel nib diagram outliner xml_document library_json)
+targets=(plist_xml plist_binary plist_openstep native_file native_package rtf svg url dot pdf visio_vdx visio_cfb visio_vsdx visio_helper visio_metafile objc eomodel nib diagram outliner xml_document library_json psd)
 
 if [ $# -ne 2 ] || ! [[ $2 =~ ^[0-9]+$ ]]; then
   echo "usage: bash scripts/fuzz.sh TARGET|all SECONDS   (targets: ${targets[*]})" >&2

@@ -76,6 +76,12 @@ fnd::Result<Image::Ptr> decodePSDComposite(const std::uint8_t* data, std::size_t
     if (!r.ok) return damaged();
     const std::size_t w = width, h = height;
     const std::size_t planes = channels >= 4 ? 4 : 3;
+    // The planes are only allocated once the file holds enough bytes to fill
+    // them: raw planes byte for byte; a PackBits row of w bytes needs at least
+    // two bytes per 128, after a table of two bytes per channel row.
+    const std::size_t packedRow = 2 * ((w + 127) / 128);
+    if (compression == 0 && !r.has(w * h * planes)) return damaged();
+    if (compression == 1 && !r.has(2 * channels * h + planes * h * packedRow)) return damaged();
     std::vector<std::vector<std::uint8_t>> plane(planes, std::vector<std::uint8_t>(w * h));
     if (compression == 0) {
         for (std::size_t c = 0; c < planes; ++c) {

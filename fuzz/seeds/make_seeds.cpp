@@ -302,6 +302,43 @@ void outlines() {
     if (auto gz = gzipCompress(nested)) put("outliner", "nested.xml.gz", *gz);
 }
 
+// PSD files as the export writes their merged image: a 2 x 2 RGB picture
+// with alpha, raw and PackBits.
+void psds() {
+    auto be = [](std::string& out, unsigned value, int bytes) {
+        for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+    };
+    auto header = [&](unsigned channels) {
+        std::string h = "8BPS";
+        be(h, 1, 2);
+        h.append(6, '\0');
+        be(h, channels, 2);
+        be(h, 2, 4);  // height
+        be(h, 2, 4);  // width
+        be(h, 8, 2);
+        be(h, 3, 2);  // RGB
+        be(h, 0, 4);  // colour mode data
+        be(h, 0, 4);  // image resources
+        be(h, 0, 4);  // layer and mask information
+        return h;
+    };
+    std::string raw = header(4);
+    be(raw, 0, 2);
+    for (int channel = 0; channel < 4; ++channel)
+        for (int i = 0; i < 4; ++i) raw.push_back(static_cast<char>(channel * 60 + i));
+    put("psd", "raw.psd", raw);
+    std::string packed = header(3);
+    be(packed, 1, 2);
+    for (int row = 0; row < 6; ++row) be(packed, 2, 2);  // two bytes per packed row
+    for (int row = 0; row < 6; ++row) { packed.push_back(static_cast<char>(-1)); packed.push_back(static_cast<char>(row * 40)); }
+    put("psd", "packbits.psd", packed);
+}
+
+void libraryAnswers() {
+    put("library_json", "search.json",
+        R"({"results":[{"name":"Arrows","id":"a1","image":"/i/a1.png","size":1024,"tags":["x",1.5e3,true,null]}]})");
+    put("library_json", "nested.json", R"([[{"a":"\u00e9\n"}],-0.0,{}])");
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -323,6 +360,8 @@ int main(int argc, char** argv) {
     nibs();
     diagrams();
     outlines();
+    psds();
+    libraryAnswers();
     if (failures) std::fprintf(stderr, "fuzz_seeds: %d seeds could not be written\n", failures);
     return failures ? 1 : 0;
 }

@@ -2,6 +2,7 @@
 // the options per type, and the choices kept in the export settings.
 
 #include <gtest/gtest.h>
+#include <vector>
 
 #include <unistd.h>
 
@@ -392,6 +393,15 @@ TEST(ExportPSDReader, TheMergedPictureReadsBack) {
     // A truncated file is refused, not read past its end.
     const std::uint8_t header[] = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 9, 0, 0, 0, 9, 0, 8, 0, 3};
     EXPECT_FALSE(draw::decodePSDComposite(header, sizeof header).ok());
+    // A header claiming 30000 x 30000 over a few bytes is refused before any
+    // plane is made, raw or PackBits.
+    for (std::uint8_t compression : {0, 1}) {
+        std::vector<std::uint8_t> big = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0x75, 0x30,
+                                         0, 0, 0x75, 0x30, 0, 8, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                         0, compression};
+        big.resize(big.size() + 4096, 0x81);
+        EXPECT_FALSE(draw::decodePSDComposite(big.data(), big.size()).ok()) << int(compression);
+    }
 }
 
 TEST_F(ExportPreviewTest, SVGFoldersAndImageMapsPreviewTheirFiles) {
