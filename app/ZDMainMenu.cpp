@@ -469,6 +469,20 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
         add(*diagram, "New Connected Graphic Right", "newConnectedGraphicRight:");
     }
     {
+        // The outline commands on the selected topics (the sidebar's Outline view).
+        auto outline = submenu(*arrange, "Outline");
+        add(*outline, "Add Child", "addChildren:");
+        add(*outline, "Add Sibling", "addSiblings:");
+        add(*outline, "Add Parent", "addParents:");
+        add(*outline, "Add Spouse", "addSpouses:");
+        add(*outline, "Add Aunt", "addAunts:");
+        outline->addSeparator();
+        add(*outline, "New Topic", "newItem:");
+        outline->addSeparator();
+        add(*outline, "Indent", "indentTopics:");
+        add(*outline, "Outdent", "outdentTopics:");
+    }
+    {
         auto shapes = submenu(*arrange, "Shapes");
         add(*shapes, "Unite Shapes", "unionShapes:");
         add(*shapes, "Intersect Shapes", "intersectShapes:");

@@ -15,7 +15,9 @@
 #include "kit/Application.h"
 #include "kit/TextField.h"
 #include "kit/Window.h"
+#include "DravelShapes/layout/ZDOutlineNode.h"
 #include "sidebar/ZDCanvasController.h"
+#include "sidebar/ZDOutlineTopicCellView.h"
 
 void ZDCanvasOutlineView::forceFirstResponder() {
     kit::Window* w = window();
@@ -85,6 +87,12 @@ void ZDCanvasOutlineView::commitName(kit::OutlineItem item, const std::string& t
             um->setActionName(fnd::localizedString("Move Guide", "UndoStrings", nullptr, "Move Guide"));
             um->endUndoGrouping();
         }
+        reloadItem(item);
+        return;
+    }
+    if (kind == ZDSidebarItemKind::Topic) {
+        // A topic's row edits the topic's text (which may be empty).
+        ZDOutlineTopicCellView::setTitleOfNode(*kit::itemAs<ZDOutlineNode>(item), text);
         reloadItem(item);
         return;
     }
