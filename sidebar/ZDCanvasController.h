@@ -338,6 +338,9 @@ public:
     bool writeOutlineItems(const std::vector<kit::OutlineItem>& items, kit::Pasteboard& pasteboard);
     kit::DragOperation validateOutlineDrop(kit::DraggingInfo& info, kit::OutlineItem item, long childIndex);
     bool acceptOutlineDrop(kit::DraggingInfo& info, kit::OutlineItem item, long childIndex);
+    // Lets go of the outline trees the rows no longer show: rows and cells
+    // still naming their nodes find them unknown.
+    void retireOutlineTrees();
 
     // ---- images
     ZDSidebarImageRenderer& imageRenderer();

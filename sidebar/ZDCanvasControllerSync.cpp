@@ -223,14 +223,14 @@ void ZDCanvasController::doAccumulatedReloads() {
     if (outlining_ && viewType_ == 2 && !presentationMode_ && outlining_->hasSelectionToApplyAfterReload() &&
         vm && vm->currentSelection()) {
         outlining_->updateSelectionAfterReload(*vm->currentSelection(), current);
-        outlining_->retireTrees();
+        retireOutlineTrees();
         o->noteSelection();
         updateInterfaceForSelection();
         refreshVisibleCells();
         preparingToReloadSelection_ = false;
         return;
     }
-    if (outlining_) outlining_->retireTrees();
+    retireOutlineTrees();
     if (!preparingToReloadSelection_ && current) {
         const long currentRow = o->rowForItem(current);
         bool decided = false;

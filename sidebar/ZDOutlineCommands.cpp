@@ -7,6 +7,7 @@
 #include "sidebar/ZDOutlineCommands.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -71,6 +72,13 @@ OutliningSidebarLogicProvider& ZDCanvasController::outliningLogicProvider() {
         for (auto& m : p->models()) models.push_back(m.get());
     outlining_->setModels(std::move(models));
     return *outlining_;
+}
+
+void ZDCanvasController::retireOutlineTrees() {
+    if (!outlining_) return;
+    for (const auto& tree : outlining_->takeRetiredTrees())
+        if (outline_)
+            for (ZDOutlineNode* n : tree->rootNode()->subtreeNodes()) outline_->kinds_.erase(n);
 }
 
 std::vector<ZDOutlineNode*> ZDCanvasController::selectedOutlineNodes() {
@@ -219,7 +227,7 @@ void ZDCanvasController::addAunts(kit::Object*) { addForCurrentlySelectedNodes(O
 
 namespace {
 
-void addOneTopic(ZDCanvasController& cc, bool after) {
+void addOneTopic(ZDCanvasController& cc, bool after, const std::function<void()>& flushReloads) {
     DravelViewModel* vm = cc.viewModel();
     ZDPortfolio* p = cc.portfolio();
     if (!vm || !p || !vm->currentModel() || cc.isReadOnly()) return;
@@ -256,6 +264,7 @@ void addOneTopic(ZDCanvasController& cc, bool after) {
         return;
     }
     std::shared_ptr<Graphic> g = made->graphic();
+    flushReloads();  // the pass would end the editing below
     Nodes now = reloadCanvases(cc, {model}, {g.get()});
     if (now.empty()) return;
     cc.expandNode(now.front(), true);
@@ -267,12 +276,12 @@ void addOneTopic(ZDCanvasController& cc, bool after) {
 
 void ZDCanvasController::newItem(kit::Object*) {
     doAccumulatedReloads();
-    addOneTopic(*this, true);
+    addOneTopic(*this, true, [this] { doAccumulatedReloads(); });
 }
 
 void ZDCanvasController::newItemBeforeSelection(kit::Object*) {
     doAccumulatedReloads();
-    addOneTopic(*this, false);
+    addOneTopic(*this, false, [this] { doAccumulatedReloads(); });
 }
 
 // ---- indent and outdent ---------------------------------------------------------------

@@ -59,8 +59,9 @@ public:
     void didDelete(const ZDModel* model);
     // Forgets it and, with an outline view, reloads the canvas's row with its children.
     void structuralChange(ZDModel* model, kit::OutlineView* outlineView);
-    // The trees forgotten since the last call are let go (after a reload).
-    void retireTrees() { retired_.clear(); }
+    // The trees forgotten since the last call, handed over to be let go
+    // (after a reload, once nothing shows their nodes).
+    std::vector<std::shared_ptr<ZDOutlineTree>> takeRetiredTrees() { return std::move(retired_); }
 
     // ---- selection after reload
     bool hasSelectionToApplyAfterReload() const { return itemsToSelectOnNextReload_.has_value(); }

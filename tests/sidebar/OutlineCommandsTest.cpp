@@ -1,0 +1,339 @@
+// The Outline view in a document window: topics as rows, the outline's
+// commands from the sidebar, its keys, its context menu and the canvas view,
+// each one undo step that puts the document back exactly and redoes it.
+#include <algorithm>
+
+#include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/layout/ZDOutlineNode.h"
+#include "canvas/GraphicView.h"
+#include "control.subproj/ControlTestSupport.h"
+#include "kit/Event.h"
+#include "kit/Menu.h"
+#include "kit/Window.h"
+#include "sidebar/ZDCanvasController.h"
+#include "sidebar/ZDOutlineCommands.h"
+#include "sidebar/ZDOutliningSidebarLogicProvider.h"
+#include "ZorvAppKit/ZAOutlineViewExtensions.h"
+
+using namespace controltest;
+
+namespace {
+
+std::string textOf(const Graphic* g) {
+    auto* s = dynamic_cast<const ShapedGraphic*>(g);
+    return s && s->textArea() ? s->textArea()->string() : std::string();
+}
+
+// Canvas 1: R1 -> A; A -> B, A -> C; R2 alone. Canvas 2: X alone.
+class OutlineCommandsTest : public ControlTest {
+public:
+    void SetUp() override {
+        ControlTest::SetUp();
+        wc = open(2);
+        wc->window()->display();
+        m = doc->canvas(0);
+        c = addBox(m, 160, 200, "C");
+        r2 = addBox(m, 400, 0, "R2");
+        b = addBox(m, 0, 200, "B");
+        a = addBox(m, 80, 100, "A");
+        r1 = addBox(m, 80, 0, "R1");
+        join(r1, a);
+        join(a, b);
+        join(a, c);
+        x = addBox(doc->canvas(1), 0, 0, "X");
+        doc->undoManager()->removeAllActions();
+        cc = wc->canvasController();
+        o = cc->canvasOutlineView();
+        cc->setViewType(2);
+        turn();
+        expandAll();
+        wc->window()->display();
+    }
+    void join(const std::shared_ptr<Graphic>& tail, const std::shared_ptr<Graphic>& head) {
+        auto line = LineGraphic::lineWithPoints({tail->center(), head->center()});
+        m->addGraphic(line, nullptr);
+        line->setTail(tail.get(), nullptr);
+        line->setHead(head.get(), nullptr);
+    }
+    void turn() {
+        for (int i = 0; i < 3; ++i) fnd::RunLoop::main().processPending();
+    }
+    void expandAll() {
+        for (ZDModel* canvas : o->canvases()) ::expandItemAndChildren(*o, canvas);
+    }
+    // The outline the rows show: "Canvas 1(R1(A(B C)) R2)".
+    std::string rows(kit::OutlineItem item = nullptr) {
+        std::string out;
+        for (kit::OutlineItem child : o->childrenOfItem(item)) {
+            if (!out.empty()) out += " ";
+            switch (o->kindOfItem(child)) {
+            case ZDSidebarItemKind::Canvas: out += kit::itemAs<ZDModel>(child)->sheetTitle(); break;
+            case ZDSidebarItemKind::Topic: out += textOf(o->graphicOfItem(child)); break;
+            case ZDSidebarItemKind::Placeholder: out += "-"; break;
+            default: out += "?"; break;
+            }
+            if (o->kindOfItem(child) != ZDSidebarItemKind::Placeholder && !o->childrenOfItem(child).empty())
+                out += "(" + rows(child) + ")";
+        }
+        return out;
+    }
+    ZDOutlineNode* topic(const std::shared_ptr<Graphic>& g) {
+        auto nodes = cc->outliningLogicProvider().nodesFor({g.get()});
+        return nodes.empty() ? nullptr : nodes.front();
+    }
+    void selectRows(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+        std::vector<kit::OutlineItem> items;
+        expandAll();
+        for (auto& g : graphics) {
+            const long n = o->numberOfRows();
+            for (long row = 0; row < n; ++row)
+                if (o->kindOfItem(o->itemAtRow(row)) == ZDSidebarItemKind::Topic && o->graphicOfItem(o->itemAtRow(row)) == g.get())
+                    items.push_back(o->itemAtRow(row));
+        }
+        ASSERT_EQ(items.size(), graphics.size());
+        ::setSelectedItems(*o, items);
+    }
+    fnd::Value plist() { return doc->portfolio.propertyListRepresentation(); }
+    // Runs the command, then checks that one undo gives the document back and one redo the result.
+    void doUndoRedo(const std::function<void()>& command, const char* undoName = nullptr) {
+        const fnd::Value before = plist();
+        command();
+        turn();
+        const fnd::Value after = plist();
+        EXPECT_FALSE(after == before);
+        fnd::UndoManager* um = doc->undoManager();
+        if (undoName) {
+            EXPECT_EQ(um->undoActionName(), undoName);
+        }
+        um->undo();
+        turn();
+        EXPECT_TRUE(plist() == before);
+        EXPECT_FALSE(um->canUndo());
+        um->redo();
+        turn();
+        EXPECT_TRUE(plist() == after);
+        turn();
+    }
+    kit::Event key(const std::string& characters, unsigned modifiers = 0) {
+        return kit::Event::key(kit::EventType::KeyDown, characters, characters, modifiers);
+    }
+
+    DravelWindowController* wc = nullptr;
+    ZDCanvasController* cc = nullptr;
+    ZDCanvasOutlineView* o = nullptr;
+    ZDModel* m = nullptr;
+    std::shared_ptr<Graphic> r1, r2, a, b, c, x;
+};
+
+TEST_F(OutlineCommandsTest, RowsShowEveryCanvasAsAnOutlineOfTopics) {
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B C)) R2) Canvas 2(X)");
+    // A canvas without topics shows its placeholder.
+    doc->canvas(1)->removeGraphics({x.get()}, nullptr);
+    turn();
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B C)) R2) Canvas 2(-)");
+    // Selecting topic rows selects their shapes.
+    selectRows({b, c});
+    const auto& selected = wc->viewModel()->currentSelection()->selectedGraphics();
+    EXPECT_EQ(selected.size(), 2u);
+    EXPECT_TRUE(wc->viewModel()->currentSelection()->graphicIsSelected(b.get()));
+    // And the canvas selection selects their rows.
+    wc->viewModel()->currentSelection()->clearAndSelectGraphic(r2);
+    turn();
+    ASSERT_EQ(o->selectedRowIndexes().size(), 1u);
+    EXPECT_EQ(o->graphicOfItem(o->itemAtRow(*o->selectedRowIndexes().begin())), r2.get());
+}
+
+TEST_F(OutlineCommandsTest, RelatedTopicsAreMadeAndUndoneAsOneStep) {
+    struct Case {
+        const char* what;
+        void (ZDCanvasController::*command)(kit::Object*);
+        std::shared_ptr<Graphic> OutlineCommandsTest::*of;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"a child", &ZDCanvasController::addChildren, &OutlineCommandsTest::a,
+         "Canvas 1(R1(A(B C Topic)) R2) Canvas 2(X)"},
+        {"a sibling", &ZDCanvasController::addSiblings, &OutlineCommandsTest::b,
+         "Canvas 1(R1(A(B Topic C)) R2) Canvas 2(X)"},
+        {"a top-level sibling", &ZDCanvasController::addSiblings, &OutlineCommandsTest::r2,
+         "Canvas 1(R1(A(B C)) R2 Topic) Canvas 2(X)"},
+        {"a parent", &ZDCanvasController::addParents, &OutlineCommandsTest::r2,
+         "Canvas 1(R1(A(B C)) Topic(R2)) Canvas 2(X)"},
+        {"a spouse", &ZDCanvasController::addSpouses, &OutlineCommandsTest::b,
+         "Canvas 1(R1(A(B(Topic) C)) R2) Canvas 2(X)"},
+        {"an aunt", &ZDCanvasController::addAunts, &OutlineCommandsTest::b,
+         "Canvas 1(R1(A(B C) Topic) R2) Canvas 2(X)"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        selectRows({this->*k.of});
+        doUndoRedo([&] { (cc->*k.command)(nullptr); });
+        EXPECT_EQ(rows(), k.expected);
+        // The one new topic is selected on the canvas, its row being edited.
+        auto sel = wc->viewModel()->currentSelection();
+        ASSERT_EQ(sel->selectedGraphics().size(), 1u);
+        const std::shared_ptr<Graphic> made = sel->selectedGraphics().front();
+        EXPECT_EQ(textOf(made.get()), "Topic");
+        EXPECT_EQ(made->geometricBounds().size, (draw::Size{100, 50}));
+        if (o->isEditing()) o->endTitleEditing(false);
+        doc->undoManager()->undo();
+        turn();
+        EXPECT_EQ(rows(), "Canvas 1(R1(A(B C)) R2) Canvas 2(X)");
+        doc->undoManager()->removeAllActions();
+    }
+}
+
+TEST_F(OutlineCommandsTest, AnAuntOfATopLevelTopicIsNotMade) {
+    selectRows({r1});
+    const fnd::Value before = plist();
+    EXPECT_TRUE(cc->addRelationship(OutliningSidebarLogicProvider::Aunt, {topic(r1)}).empty());
+    EXPECT_TRUE(plist() == before);
+    EXPECT_FALSE(doc->undoManager()->canUndo());
+    EXPECT_FALSE(cc->validateOutlineCommand("addAunts:"));
+}
+
+TEST_F(OutlineCommandsTest, TopicsOnTwoCanvasesAreOneStep) {
+    doUndoRedo([&] { cc->addRelationship(OutliningSidebarLogicProvider::Child, {topic(r2), topic(x)}); });
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B C)) R2(Topic)) Canvas 2(X(Topic))");
+}
+
+TEST_F(OutlineCommandsTest, NewTopicGoesAfterOrBeforeTheSelection) {
+    selectRows({b});
+    doUndoRedo([&] { cc->newItem(nullptr); });
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B Topic C)) R2) Canvas 2(X)");
+    if (o->isEditing()) o->endTitleEditing(false);
+    doc->undoManager()->removeAllActions();
+    selectRows({b});
+    doUndoRedo([&] { cc->newItemBeforeSelection(nullptr); });
+    // Rows read again from the canvas show siblings in their order of places.
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B Topic C Topic)) R2) Canvas 2(X)");
+    if (o->isEditing()) o->endTitleEditing(false);
+    // With nothing selected: at the end of the current canvas's top level.
+    ::setSelectedItems(*o, {});
+    wc->viewModel()->currentSelection()->clearAndSelectGraphics({});
+    cc->newItem(nullptr);
+    turn();
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B Topic C Topic)) R2 Topic) Canvas 2(X)");
+}
+
+TEST_F(OutlineCommandsTest, IndentAndOutdentMoveTopicsWithTheirChildren) {
+    selectRows({c});
+    doUndoRedo([&] { cc->insertTabAndEdit(false); }, "Indent");
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B(C))) R2) Canvas 2(X)");
+    doc->undoManager()->removeAllActions();
+    // Outdenting B puts it beside A, under R1.
+    selectRows({b});
+    doUndoRedo([&] { cc->insertBacktabAndEdit(false); }, "Outdent");
+    // Siblings come in the canvas's order of places (left to right here).
+    EXPECT_EQ(rows(), "Canvas 1(R1(B(C) A) R2) Canvas 2(X)");
+}
+
+TEST_F(OutlineCommandsTest, OutdentAdoptsTheLaterSiblings) {
+    // B leaves A for R1 and takes its later sibling C with it.
+    selectRows({b});
+    doUndoRedo([&] { cc->insertBacktabAndEdit(false); }, "Outdent");
+    // Siblings come in the canvas's order of places (left to right here).
+    EXPECT_EQ(rows(), "Canvas 1(R1(B(C) A) R2) Canvas 2(X)");
+}
+
+TEST_F(OutlineCommandsTest, TopicsThatCannotMoveStay) {
+    struct Case {
+        const char* what;
+        std::shared_ptr<Graphic> OutlineCommandsTest::*topic;
+        bool indent;
+    };
+    for (const Case& k : {Case{"a first child is not indented", &OutlineCommandsTest::b, true},
+                          Case{"a top-level topic is not outdented", &OutlineCommandsTest::r1, false},
+                          Case{"the first top-level topic is not indented", &OutlineCommandsTest::r1, true}}) {
+        SCOPED_TRACE(k.what);
+        selectRows({this->*k.topic});
+        const fnd::Value before = plist();
+        if (k.indent) cc->insertTabAndEdit(false);
+        else cc->insertBacktabAndEdit(false);
+        turn();
+        EXPECT_TRUE(plist() == before);
+        EXPECT_EQ(rows(), "Canvas 1(R1(A(B C)) R2) Canvas 2(X)");
+    }
+}
+
+TEST_F(OutlineCommandsTest, TheOutlinesKeysAddIndentAndOutdent) {
+    selectRows({c});
+    o->keyDown(key("\t"));
+    turn();
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B(C))) R2) Canvas 2(X)");
+    selectRows({c});
+    o->keyDown(key("\t", kit::EventModifierFlags::Shift));
+    turn();
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B C)) R2) Canvas 2(X)");
+    selectRows({r2});
+    o->keyDown(key("\r"));
+    turn();
+    EXPECT_TRUE(o->isEditing());
+    o->endTitleEditing(false);
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B C)) R2 Topic) Canvas 2(X)");
+    selectRows({r2});
+    o->keyDown(key("\r", kit::EventModifierFlags::Shift));
+    turn();
+    if (o->isEditing()) o->endTitleEditing(false);
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B C)) Topic R2 Topic) Canvas 2(X)");
+}
+
+TEST_F(OutlineCommandsTest, EditingATopicRowSetsItsText) {
+    selectRows({b});
+    const long row = o->rowForItem(topic(b));
+    ASSERT_GE(row, 0);
+    o->commitName(o->itemAtRow(row), "Bee");
+    EXPECT_EQ(textOf(b.get()), "Bee");
+    doc->undoManager()->undo();
+    EXPECT_EQ(textOf(b.get()), "B");
+}
+
+TEST_F(OutlineCommandsTest, TheContextMenuOffersTheOutlineCommands) {
+    selectRows({a});
+    auto menu = cc->menuForRows(o->selectedRowIndexes());
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> titles;
+    for (auto& item : menu->items())
+        if (!item->isSeparatorItem()) titles.push_back(item->title());
+    for (const char* t : {"Add Child", "Add Sibling", "Add Parent", "Add Spouse", "Add Aunt", "New Topic", "Outdent"})
+        EXPECT_NE(std::find(titles.begin(), titles.end(), t), titles.end()) << t;
+    // A is its parent's first child: nothing to indent it under.
+    EXPECT_EQ(std::find(titles.begin(), titles.end(), "Indent"), titles.end());
+    // Choosing an item runs the command.
+    for (auto& item : menu->items())
+        if (item->title() == "Add Child") item->target()->tryToPerform(item->action(), item.get());
+    turn();
+    if (o->isEditing()) o->endTitleEditing(false);
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B C Topic)) R2) Canvas 2(X)");
+}
+
+TEST_F(OutlineCommandsTest, TheCanvasViewHandsTheCommandsToTheSidebar) {
+    installOutlineModeCommands();
+    GraphicView* gv = wc->graphicView();
+    ASSERT_NE(gv, nullptr);
+    wc->viewModel()->currentSelection()->clearAndSelectGraphic(r2);
+    kit::MenuItem item("Add Child", kit::Selector("addChildren:"));
+    EXPECT_TRUE(gv->respondsTo(item.action()));
+    EXPECT_TRUE(gv->validateMenuItem(item));
+    doUndoRedo([&] { gv->perform(kit::Selector("addChildren:"), nullptr); });
+    if (o->isEditing()) o->endTitleEditing(false);
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B C)) R2(Topic)) Canvas 2(X)");
+    // The window sends them to its canvas view whatever has the focus.
+    EXPECT_TRUE(wc->respondsTo(kit::Selector("indentTopics:")));
+}
+
+TEST_F(OutlineCommandsTest, AReadOnlyDocumentChangesNothing) {
+    wc->viewModel()->setReadOnly(true);
+    selectRows({a});
+    const fnd::Value before = plist();
+    EXPECT_FALSE(cc->validateOutlineCommand("addChildren:"));
+    cc->addChildren(nullptr);
+    cc->newItem(nullptr);
+    cc->insertTabAndEdit(false);
+    cc->insertBacktabAndEdit(false);
+    turn();
+    EXPECT_TRUE(plist() == before);
+}
+
+}  // namespace
