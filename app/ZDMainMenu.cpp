@@ -19,6 +19,7 @@
 #include "kit/Menu.h"
 #include "kit/Window.h"
 #include "kit/WindowController.h"
+#include "sidebar/ZDOutlineCommands.h"
 
 namespace {
 
@@ -114,6 +115,8 @@ DocumentWindowList& documentWindowList() {
 std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     using kit::EventModifierFlags::Shift;
     using kit::EventModifierFlags::Option;
+    // Arrange > Outline's commands: canvas views hand them to their sidebar.
+    installOutlineModeCommands();
     auto bar = std::make_shared<kit::Menu>("Main Menu");
 
     // ---- the application
