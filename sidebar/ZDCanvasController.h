@@ -341,6 +341,8 @@ public:
     // Lets go of the outline trees the rows no longer show: rows and cells
     // still naming their nodes find them unknown.
     void retireOutlineTrees();
+    // The in-place editing of a row ended: a pass that waited for it runs.
+    void editingDidEnd();
 
     // ---- images
     ZDSidebarImageRenderer& imageRenderer();
@@ -398,6 +400,7 @@ private:
     bool preparingToReload_ = false;
     bool preparingToReloadSelection_ = false;
     bool passWaitingForWindow_ = false;
+    bool reloadsWaitingForEditing_ = false;
     long passes_ = 0;
     std::map<const ZDModel*, unsigned long> generations_;
     std::map<const ZDModel*, unsigned long> structure_;  // lists of graphics the rows show

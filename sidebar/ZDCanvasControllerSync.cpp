@@ -180,8 +180,17 @@ void ZDCanvasController::doAccumulatedReloads() {
         passWaitingForWindow_ = true;
         return;
     }
+    // A topic's text being typed is not cut off: the pass waits for the end of the editing.
+    if (viewType_ == 2 && !presentationMode_ && outline_->isEditing() &&
+        outline_->kindOfItem(outline_->editedItem()) == ZDSidebarItemKind::Topic) {
+        reloadsWaitingForEditing_ = true;
+        return;
+    }
     ++passes_;
     ZDCanvasOutlineView* o = outline_;
+    // The Outline view's rows are new topics after a reload: their expansion is carried over.
+    const std::vector<std::string> outlineExpansion =
+        viewType_ == 2 && !presentationMode_ ? expansionKeys() : std::vector<std::string>{};
     updatingSelection_ = true;
     ignoreItemExpandNotification_ = true;
     const kit::IndexSet saved = o->selectedRowIndexes();
@@ -208,6 +217,7 @@ void ZDCanvasController::doAccumulatedReloads() {
                         o->reloadItem(l.get(), true);
         }
     }
+    restoreExpansionKeys(outlineExpansion);
     updatingSelection_ = false;
     ignoreItemExpandNotification_ = false;
     noteStructure();
@@ -256,6 +266,12 @@ void ZDCanvasController::doAccumulatedReloads() {
         preparingToReloadSelection_ = false;
         updateInterfaceForSelection();
     }
+}
+
+void ZDCanvasController::editingDidEnd() {
+    if (!reloadsWaitingForEditing_) return;
+    reloadsWaitingForEditing_ = false;
+    queueSelectorOnce(this, "doAccumulatedReloads", [this] { doAccumulatedReloads(); });
 }
 
 void ZDCanvasController::noteStructure() {

@@ -27,7 +27,10 @@ void ZDCanvasOutlineView::forceFirstResponder() {
     setOkayToAcceptFirstResponder(false);
 }
 
-void ZDCanvasOutlineView::restoreFocusAfterEditing() { forceFirstResponder(); }
+void ZDCanvasOutlineView::restoreFocusAfterEditing() {
+    forceFirstResponder();
+    owner_->editingDidEnd();
+}
 
 ZDModel* ZDCanvasOutlineView::editedCanvas() const {
     kit::OutlineItem item = editedItem();
@@ -61,6 +64,7 @@ bool parsePosition(const std::string& text, double& out) {
 }  // namespace
 
 void ZDCanvasOutlineView::commitName(kit::OutlineItem item, const std::string& text) {
+    owner_->editingDidEnd();
     // The object may have left the document while its name was edited.
     if (!item || !isLiveItem(item) || owner_->isReadOnly()) return;
     const ZDSidebarItemKind kind = kindOfItem(item);
@@ -92,7 +96,7 @@ void ZDCanvasOutlineView::commitName(kit::OutlineItem item, const std::string& t
     }
     if (kind == ZDSidebarItemKind::Topic) {
         // A topic's row edits the topic's text (which may be empty).
-        ZDOutlineTopicCellView::setTitleOfNode(*kit::itemAs<ZDOutlineNode>(item), text);
+        ZDOutlineTopicCellView::setTitleOfNode(*const_cast<ZDOutlineNode*>(kit::itemAs<ZDOutlineNode>(item)), text);
         reloadItem(item);
         return;
     }

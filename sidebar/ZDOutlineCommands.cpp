@@ -88,7 +88,8 @@ std::vector<ZDOutlineNode*> ZDCanvasController::selectedOutlineNodes() {
         for (kit::OutlineItem item : ::selectedItems(*o))
             if (o->kindOfItem(item) == ZDSidebarItemKind::Topic && o->isLiveItem(item))
                 graphics.push_back(o->graphicOfItem(item));
-    if (graphics.empty())
+    // In the Outline view the rows say which topics; elsewhere the canvas selection.
+    if (graphics.empty() && (viewType_ != 2 || presentationMode_))
         if (DravelViewModel* vm = viewModel(); vm && vm->currentSelection())
             for (const auto& g : vm->currentSelection()->orderedSelectedGraphics())
                 if (g && !g->isLineGraphic()) graphics.push_back(g.get());
