@@ -18,6 +18,7 @@
 #include "kit/Window.h"
 #include "DravelShapes/layout/ZDOutlineNode.h"
 #include "sidebar/ZDCanvasController.h"
+#include "sidebar/ZDOutlineDrops.h"
 #include "sidebar/ZDOutlineTopicCellView.h"
 #include "sidebar/ZDOutliningSidebarLogicProvider.h"
 #include "sidebar/ZDSidebarCellViews.h"

@@ -71,6 +71,7 @@ SidebarLogicProvider* ZDCanvasController::currentLogicProvider() {
 }
 
 bool ZDCanvasController::writeItems(const std::vector<kit::OutlineItem>& items, kit::Pasteboard& pb) {
+    if (viewType_ == 2 && !presentationMode_) return writeOutlineItems(items, pb);
     if (!portfolio() || items.empty()) return false;
     // Text being edited on the canvas is ended first: its graphic may be dragged.
     ZDCanvasOutlineView* o = canvasOutlineView();
@@ -84,6 +85,7 @@ bool ZDCanvasController::writeItems(const std::vector<kit::OutlineItem>& items, 
 }
 
 kit::DragOperation ZDCanvasController::validateDrop(kit::DraggingInfo& info, kit::OutlineItem item, long childIndex) {
+    if (viewType_ == 2 && !presentationMode_) return validateOutlineDrop(info, item, childIndex);
     ZDCanvasOutlineView* o = canvasOutlineView();
     kit::Pasteboard* pb = info.draggingPasteboard();
     if (!pb || !portfolio() || isReadOnly()) return kit::DragOperationNone;
@@ -115,6 +117,7 @@ kit::DragOperation ZDCanvasController::validateDrop(kit::DraggingInfo& info, kit
 }
 
 bool ZDCanvasController::acceptDrop(kit::DraggingInfo& info, kit::OutlineItem item, long childIndex) {
+    if (viewType_ == 2 && !presentationMode_) return acceptOutlineDrop(info, item, childIndex);
     ZDCanvasOutlineView* o = canvasOutlineView();
     kit::Pasteboard* pb = info.draggingPasteboard();
     DravelViewModel* vm = viewModel();

@@ -8,11 +8,15 @@
 #include "DravelShapes/layout/ZDOutlineNode.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/ControlTestSupport.h"
+#include "kit/DraggingSession.h"
 #include "kit/Event.h"
+#include "kit/Pasteboard.h"
 #include "kit/Menu.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
 #include "sidebar/ZDOutlineCommands.h"
+#include "sidebar/ZDOutlineDrops.h"
+#include "sidebar/ZDSidebarDragAndDrop.h"
 #include "sidebar/ZDOutliningSidebarLogicProvider.h"
 #include "ZorvAppKit/ZAOutlineViewExtensions.h"
 
@@ -114,6 +118,27 @@ public:
         turn();
         EXPECT_TRUE(plist() == after);
         turn();
+    }
+    kit::OutlineItem rowOf(const std::shared_ptr<Graphic>& g) {
+        expandAll();
+        for (long row = 0; row < o->numberOfRows(); ++row)
+            if (o->kindOfItem(o->itemAtRow(row)) == ZDSidebarItemKind::Topic && o->graphicOfItem(o->itemAtRow(row)) == g.get())
+                return o->itemAtRow(row);
+        return nullptr;
+    }
+    // Drags the topics' rows onto the item's row (its middle: onto it).
+    kit::DragOperation drop(const std::vector<std::shared_ptr<Graphic>>& topics, kit::OutlineItem onto,
+                            kit::DragOperation mask = kit::DragOperationEvery) {
+        wc->window()->display();
+        std::vector<kit::OutlineItem> items;
+        for (auto& g : topics) items.push_back(rowOf(g));
+        kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
+        EXPECT_TRUE(cc->writeItems(items, pb));
+        const draw::Rect r = o->rectOfRow(o->rowForItem(onto));
+        const draw::Point at = o->convertPointToView({r.midX(), r.origin.y + r.size.height * 0.5}, nullptr);
+        const auto op = kit::testing::simulateDrop(*wc->window(), at, pb, mask);
+        turn();
+        return op;
     }
     kit::Event key(const std::string& characters, unsigned modifiers = 0) {
         return kit::Event::key(kit::EventType::KeyDown, characters, characters, modifiers);
@@ -333,6 +358,108 @@ TEST_F(OutlineCommandsTest, AReadOnlyDocumentChangesNothing) {
     cc->insertTabAndEdit(false);
     cc->insertBacktabAndEdit(false);
     turn();
+    EXPECT_TRUE(plist() == before);
+}
+
+TEST_F(OutlineCommandsTest, ATopicDroppedOnAnotherMovesWithItsSubtree) {
+    kit::DragOperation op = kit::DragOperationNone;
+    doUndoRedo([&] { op = drop({a}, rowOf(r2)); });
+    EXPECT_EQ(op, kit::DragOperationMove);
+    EXPECT_EQ(rows(), "Canvas 1(R1 R2(A(B C))) Canvas 2(X)");
+    // The old parent's line went, the new parent's came: one line into A, from R2.
+    int intoA = 0;
+    for (Graphic* l : a->connectedLinelikeGraphics())
+        if (l->model() && static_cast<LineGraphic*>(l)->headGraphic() == a.get()) {
+            ++intoA;
+            EXPECT_EQ(static_cast<LineGraphic*>(l)->tailGraphic(), r2.get());
+        }
+    EXPECT_EQ(intoA, 1);
+}
+
+TEST_F(OutlineCommandsTest, ATopicDroppedOnACanvasGoesToItsTopLevel) {
+    doUndoRedo([&] { drop({b}, m); });
+    EXPECT_EQ(rows(), "Canvas 1(B R1(A(C)) R2) Canvas 2(X)");
+}
+
+TEST_F(OutlineCommandsTest, ATopicMovedToAnotherCanvasLeavesItsOwn) {
+    const std::size_t before = m->allGraphics().size();
+    doUndoRedo([&] { drop({a}, rowOf(x)); });
+    // A, B, C and their lines (R1's to A too, which would lead nowhere) left canvas 1; copies hang from X.
+    EXPECT_EQ(m->allGraphics().size(), before - 6);
+    EXPECT_EQ(a->model(), nullptr);
+    EXPECT_EQ(rows().substr(0, std::string("Canvas 1(R1 R2)").size()), "Canvas 1(R1 R2)");
+    EXPECT_NE(rows().find("Canvas 2(X(A(B C)))"), std::string::npos) << rows();
+}
+
+TEST_F(OutlineCommandsTest, DropsThatCannotBeAreRefused) {
+    // A second layer, locked, with a topic of its own.
+    std::shared_ptr<ZDLayer> locked = m->addLayerAtCombinedIndex(0, nullptr);
+    std::shared_ptr<Graphic> l = ShapedGraphic::graphicWithShapeName("Rectangle", {600, 0, 50, 40});
+    static_cast<ShapedGraphic*>(l.get())->textArea()->setTextContents("L", nullptr);
+    locked->addGraphic(l, nullptr);
+    locked->setIsLocked(true, nullptr);
+    turn();
+    doc->undoManager()->removeAllActions();
+    const fnd::Value before = plist();
+    struct Case {
+        const char* what;
+        std::vector<std::shared_ptr<Graphic>> dragged;
+        std::shared_ptr<Graphic> onto;
+    };
+    for (const Case& k : {Case{"onto itself", {a}, a}, Case{"into its own subtree", {a}, b},
+                          Case{"onto a topic of a locked layer", {r2}, l}}) {
+        SCOPED_TRACE(k.what);
+        ASSERT_NE(rowOf(k.onto), nullptr);
+        EXPECT_EQ(drop(k.dragged, rowOf(k.onto)), kit::DragOperationNone);
+        EXPECT_TRUE(plist() == before);
+    }
+}
+
+TEST_F(OutlineCommandsTest, ABadOrStaleDragIsRefused) {
+    wc->window()->display();
+    const draw::Rect r = o->rectOfRow(o->rowForItem(rowOf(r2)));
+    const draw::Point at = o->convertPointToView({r.midX(), r.midY()}, nullptr);
+    const fnd::Value before = plist();
+    // Data of the outline drag type that this process did not write.
+    kit::Pasteboard& forged = kit::Pasteboard::withUniqueName();
+    forged.declareTypes({ZDPrivateOutlineDragType}, nullptr);
+    forged.setString("outline drag 999999", ZDPrivateOutlineDragType);
+    EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at, forged, kit::DragOperationEvery), kit::DragOperationNone);
+    // Plain graphic rows (the Layers view's drag) are refused in the Outline view.
+    kit::Pasteboard& graphics = kit::Pasteboard::withUniqueName();
+    ASSERT_TRUE(SidebarDragHelper::writeItems({SidebarDragRow(static_cast<Graphic*>(b.get()))}, graphics));
+    EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at, graphics, kit::DragOperationEvery), kit::DragOperationNone);
+    // A dragged topic deleted since the drag began is left out: nothing is left to drop.
+    kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
+    ASSERT_TRUE(cc->writeItems({rowOf(c)}, pb));
+    m->removeGraphics({c.get()}, nullptr);
+    c.reset();
+    EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at, pb, kit::DragOperationEvery), kit::DragOperationNone);
+    (void)before;
+}
+
+TEST_F(OutlineCommandsTest, WithoutTheMoveOperationTopicsAreCopied) {
+    kit::DragOperation op = kit::DragOperationNone;
+    doUndoRedo([&] { op = drop({b}, rowOf(r2), kit::DragOperationCopy); });
+    EXPECT_EQ(op, kit::DragOperationCopy);
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B C)) R2(B)) Canvas 2(X)");
+    // The copy is selected after the reload.
+    auto sel = wc->viewModel()->currentSelection();
+    ASSERT_EQ(sel->selectedGraphics().size(), 1u);
+    EXPECT_NE(sel->selectedGraphics().front(), b);
+    EXPECT_EQ(textOf(sel->selectedGraphics().front().get()), "B");
+}
+
+TEST_F(OutlineCommandsTest, AReadOnlyDocumentRefusesEveryDrop) {
+    wc->viewModel()->setReadOnly(true);
+    kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
+    ZDOutlineDrag::write({a}, pb);
+    wc->window()->display();
+    const draw::Rect r = o->rectOfRow(o->rowForItem(rowOf(r2)));
+    const fnd::Value before = plist();
+    EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), o->convertPointToView({r.midX(), r.midY()}, nullptr), pb,
+                                         kit::DragOperationEvery),
+              kit::DragOperationNone);
     EXPECT_TRUE(plist() == before);
 }
 
