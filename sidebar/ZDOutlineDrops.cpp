@@ -14,6 +14,7 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/layout/OutlineStyler.h"
 #include "DravelShapes/layout/ZDOutlineNode.h"
+#include "foundation/Bundle.h"
 #include "foundation/UndoManager.h"
 #include "kit/Application.h"
 #include "kit/DragAndDrop.h"
@@ -67,6 +68,16 @@ bool ZDOutlineDrag::write(const std::vector<std::shared_ptr<Graphic>>& graphics,
 
 void ZDOutlineDrag::cleanup() { lastDrag() = {}; }
 
+bool addGraphicsFromTessaryXML(const std::string& data, ZDModel& model) {
+    if (data.empty()) return false;
+    std::shared_ptr<fnd::Bundle> bundle = fnd::Bundle::bundleWithIdentifier(ZDTessaryImportBundleIdentifier);
+    if (!bundle || !bundle->load()) return true;  // not installed: nothing to add
+    using AddItems = bool (*)(const char*, std::size_t, ZDModel*);
+    auto add = reinterpret_cast<AddItems>(bundle->functionPointerForName("zd_tessary_add_outline_items"));
+    if (!add) return true;
+    return add(data.data(), data.size(), &model);
+}
+
 bool ZDCanvasController::writeOutlineItems(const std::vector<kit::OutlineItem>& items, kit::Pasteboard& pasteboard) {
     ZDCanvasOutlineView* o = canvasOutlineView();
     if (!portfolio() || items.empty() || isReadOnly()) return false;
@@ -84,6 +95,13 @@ kit::DragOperation ZDCanvasController::validateOutlineDrop(kit::DraggingInfo& in
     ZDCanvasOutlineView* o = canvasOutlineView();
     kit::Pasteboard* pb = info.draggingPasteboard();
     if (!p || !pb || isReadOnly() || !item) return kit::DragOperationNone;
+    // Outliner items are copied onto a canvas: a topic row stands for its canvas.
+    if (auto items = pb->dataForType(ZDOutlinerItemsPboardType); items && !items->empty()) {
+        ZDModel* canvas = o->canvasOfItem(item);
+        if (!canvas) return kit::DragOperationNone;
+        if (item != canvas) o->setDropItem(canvas, -1);
+        return kit::DragOperationCopy;
+    }
     // Only topics come here: other rows' drags (plain graphics among them) are refused.
     std::vector<std::shared_ptr<Graphic>> dragged = ZDOutlineDrag::read(*pb);
     if (dragged.empty()) return kit::DragOperationNone;
@@ -125,6 +143,16 @@ bool ZDCanvasController::acceptOutlineDrop(kit::DraggingInfo& info, kit::Outline
     ZDCanvasOutlineView* o = canvasOutlineView();
     kit::Pasteboard* pb = info.draggingPasteboard();
     if (!p || !pb || isReadOnly()) return false;
+    if (auto items = pb->dataForType(ZDOutlinerItemsPboardType)) {
+        ZDModel* canvas = o->canvasOfItem(item);
+        if (!canvas || items->empty()) return false;
+        fnd::UndoManager* um = p->undoManager();
+        if (um) um->beginUndoGrouping();
+        const bool added = addGraphicsFromTessaryXML(*items, *canvas);
+        if (um) um->endUndoGrouping();
+        doAccumulatedReloads();
+        return added;
+    }
     std::vector<std::shared_ptr<Graphic>> dragged = ZDOutlineDrag::read(*pb);
     ZDOutlineDrag::cleanup();
     if (dragged.empty()) return false;

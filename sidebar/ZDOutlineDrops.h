@@ -3,7 +3,10 @@
 // program, it names the topics of the last such drag written.
 
 #include <memory>
+#include <string>
 #include <vector>
+
+#include "sidebar/ZDSidebarDragAndDrop.h"
 
 class Graphic;
 namespace kit {
@@ -11,6 +14,13 @@ class Pasteboard;
 }
 
 inline constexpr const char* ZDPrivateOutlineDragType = "com.zorvworks.ZorvDravel.ZD6PrivateOutlineDrag";
+inline constexpr const char* ZDTessaryImportBundleIdentifier = "com.zorvworks.ZorvDravel.TessaryImport";
+
+class ZDModel;
+// Builds the outliner items' outline as graphics of the canvas through the
+// outliner import plug-in. False when the data holds no readable outline;
+// true, with nothing added, when the plug-in is not installed.
+bool addGraphicsFromTessaryXML(const std::string& data, ZDModel& model);
 
 struct ZDOutlineDrag {
     // Puts the topics' graphics on the pasteboard (false for none).

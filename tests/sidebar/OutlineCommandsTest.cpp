@@ -2,11 +2,13 @@
 // commands from the sidebar, its keys, its context menu and the canvas view,
 // each one undo step that puts the document back exactly and redoes it.
 #include <algorithm>
+#include <filesystem>
 
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/layout/ZDOutlineNode.h"
 #include "canvas/GraphicView.h"
+#include "foundation/Bundle.h"
 #include "control.subproj/ControlTestSupport.h"
 #include "kit/DraggingSession.h"
 #include "kit/Event.h"
@@ -78,7 +80,11 @@ public:
             default: out += "?"; break;
             }
             if (o->kindOfItem(child) != ZDSidebarItemKind::Placeholder && !o->childrenOfItem(child).empty())
-                out += "(" + rows(child) + ")";
+            {
+                out += '(';
+                out += rows(child);
+                out += ')';
+            }
         }
         return out;
     }
@@ -460,6 +466,38 @@ TEST_F(OutlineCommandsTest, AReadOnlyDocumentRefusesEveryDrop) {
     EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), o->convertPointToView({r.midX(), r.midY()}, nullptr), pb,
                                          kit::DragOperationEvery),
               kit::DragOperationNone);
+    EXPECT_TRUE(plist() == before);
+}
+
+TEST_F(OutlineCommandsTest, OutlinerItemsDroppedOnATopicGoOntoItsCanvas) {
+    // The outliner import plug-in of this build.
+    const auto plugin = std::filesystem::read_symlink("/proc/self/exe").parent_path() / ".." / ".." / "app" /
+                        "plug-ins" / "TessaryImport.zdplugin";
+    ASSERT_TRUE(fnd::Bundle::bundleWithPath(plugin.lexically_normal().string()));
+    const std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<outline><columns outline-column=\"t\">"
+        "<column id=\"t\" type=\"text\"><title><text><p><run><lit>Topic</lit></run></p></text></title></column>"
+        "<column id=\"n\" type=\"text\" is-note-column=\"yes\"><title><text><p><run><lit>Notes</lit></run></p></text></title></column>"
+        "</columns><root><item><values><text><p><run><lit>Plan</lit></run></p></text></values><children>"
+        "<item><values><text><p><run><lit>Build</lit></run></p></text></values></item></children></item></root></outline>";
+    wc->window()->display();
+    const draw::Rect r = o->rectOfRow(o->rowForItem(rowOf(x)));
+    const draw::Point at = o->convertPointToView({r.midX(), r.midY()}, nullptr);
+    auto dropItems = [&](const std::string& data) {
+        kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
+        pb.declareTypes({ZDOutlinerItemsPboardType}, nullptr);
+        pb.setString(data, ZDOutlinerItemsPboardType);
+        const auto op = kit::testing::simulateDrop(*wc->window(), at, pb, kit::DragOperationEvery);
+        turn();
+        return op;
+    };
+    kit::DragOperation op = kit::DragOperationNone;
+    doUndoRedo([&] { op = dropItems(xml); });
+    EXPECT_EQ(op, kit::DragOperationCopy);
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B C)) R2) Canvas 2(Plan(Build) X)");
+    // Data that holds no outline adds nothing.
+    const fnd::Value before = plist();
+    dropItems("not an outline");
     EXPECT_TRUE(plist() == before);
 }
 
