@@ -79,8 +79,7 @@ public:
             case ZDSidebarItemKind::Placeholder: out += "-"; break;
             default: out += "?"; break;
             }
-            if (o->kindOfItem(child) != ZDSidebarItemKind::Placeholder && !o->childrenOfItem(child).empty())
-            {
+            if (o->kindOfItem(child) != ZDSidebarItemKind::Placeholder && !o->childrenOfItem(child).empty()) {
                 out += '(';
                 out += rows(child);
                 out += ')';
