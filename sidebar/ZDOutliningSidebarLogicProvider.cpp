@@ -127,10 +127,14 @@ std::vector<std::shared_ptr<ZDOutlineNode>> OutliningSidebarLogicProvider::creat
 
 std::shared_ptr<ZDOutlineNode> OutliningSidebarLogicProvider::createNewItemAsChildAtIndex(
     long index, ZDOutlineNode* parent, ZDModel& model, bool preferSubgraph, fnd::UndoManager* undoManager) {
+    if (undoManager) undoManager->beginUndoGrouping();
+    ensureActiveLayerIsAvailableForOutlining(model, undoManager);
     std::shared_ptr<ZDOutlineTree> tree = parent ? treeOfNode(*parent) : outlineForModel(model);
     ZDOutlineEditing::adoptOutline(model, tree);
-    return ZDOutlineEditing::createNewItemAsChildAtIndex(static_cast<std::size_t>(std::max(0L, index)), parent, model,
-                                                         preferSubgraph, undoManager);
+    auto made = ZDOutlineEditing::createNewItemAsChildAtIndex(static_cast<std::size_t>(std::max(0L, index)), parent,
+                                                              model, preferSubgraph, undoManager);
+    if (undoManager) undoManager->endUndoGrouping();
+    return made;
 }
 
 // ---- moving topics --------------------------------------------------------------------
@@ -145,11 +149,15 @@ void OutliningSidebarLogicProvider::moveWithChildren(const std::vector<ZDOutline
     auto [oldNode, oldModel] = resolve(from);
     auto [newNode, newModel] = resolve(to);
     if (!oldModel || !newModel || nodes.empty() || !nodes.front()) return;
+    fnd::UndoManager* um = oldModel->undoManager();
+    if (um) um->beginUndoGrouping();
+    leaveSharedActiveLayer(*newModel, newModel->undoManager());
     // The trees the given nodes and parents live in are the ones edited.
     ZDOutlineEditing::adoptOutline(*newModel, treeOfNode(*newNode));
     if (oldModel != newModel) ZDOutlineEditing::adoptOutline(*oldModel, treeOfNode(*oldNode));
     ZDOutlineEditing::moveWithChildren(nodes, ZDOutlineEditing::Item{oldNode, oldModel},
                                        ZDOutlineEditing::Item{newNode, newModel}, beforeIndex);
+    if (um) um->endUndoGrouping();
     notePending(nodes);
     forget(newModel);
     forget(oldModel);
@@ -160,6 +168,7 @@ void OutliningSidebarLogicProvider::moveWithChildren(const std::vector<ZDOutline
                                                      ZDOutlineNode* newParent, ZDModel& newModel, long beforeIndex,
                                                      fnd::UndoManager* undoManager) {
     if (nodes.empty() || !nodes.front()) return;
+    leaveSharedActiveLayer(newModel, undoManager);
     ZDOutlineEditing::adoptOutline(newModel, newParent ? treeOfNode(*newParent) : outlineForModel(newModel));
     if (oldModel && oldModel != &newModel && oldParent) ZDOutlineEditing::adoptOutline(*oldModel, treeOfNode(*oldParent));
     ZDOutlineEditing::moveWithChildren(nodes, oldParent && oldParent->graphic() ? oldParent : nullptr, oldModel,

@@ -2,6 +2,8 @@
 // and topics, and the selection handed over after a reload.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/TextArea.h"
@@ -10,9 +12,25 @@
 #include "DravelShapes/ZDPortfolio.h"
 #include "DravelShapes/ZDSelection.h"
 #include "DravelShapes/layout/ZDOutlineNode.h"
+#include "foundation/UndoManager.h"
 #include "sidebar/ZDOutliningSidebarLogicProvider.h"
 
 namespace {
+
+// Where two property lists first differ ("" when equal).
+std::string firstDifference(const fnd::Value& a, const fnd::Value& b, const std::string& path = "") {
+    if (a == b) return "";
+    if (a.isDictionary() && b.isDictionary()) {
+        for (const auto& [k, v] : a.dictionaryValue())
+            if (std::string d = firstDifference(v, b[k], path + "/" + k); !d.empty()) return d;
+        for (const auto& [k, v] : b.dictionaryValue())
+            if (!a.contains(k)) return path + "/" + k + ": only on the right";
+    }
+    if (a.isArray() && b.isArray() && a.size() == b.size())
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (std::string d = firstDifference(a[i], b[i], path + "[" + std::to_string(i) + "]"); !d.empty()) return d;
+    return path + ": " + a.debugDescription().substr(0, 200) + " vs " + b.debugDescription().substr(0, 200);
+}
 
 std::shared_ptr<ShapedGraphic> box(ZDModel* m, double x, double y, const char* text) {
     auto g = ShapedGraphic::graphicWithShapeName("Rectangle", {x, y, 60, 30});
@@ -149,6 +167,48 @@ TEST(OutlineProvider, KnowsTheRelationshipsByTheirValues) {
     for (long v = 0; v <= 4; ++v) EXPECT_EQ(OutliningSidebarLogicProvider::relationshipFromRawValue(v), v);
     EXPECT_FALSE(OutliningSidebarLogicProvider::relationshipFromRawValue(-1));
     EXPECT_FALSE(OutliningSidebarLogicProvider::relationshipFromRawValue(5));
+}
+
+TEST(OutlineProvider, NewTopicsGoOnALayerThatTakesThem) {
+    struct Case {
+        const char* what;
+        std::function<void(Document&, fnd::UndoManager&)> setUp;
+    };
+    const std::vector<Case> cases = {
+        {"the active layer is a shared layer's appearance",
+         [](Document& d, fnd::UndoManager& um) {
+             auto own = d.m0->addLayerAtCombinedIndex(0, nullptr);
+             auto clone = d.m0->convertLayerToShared(own.get(), &um);
+             ASSERT_NE(clone, nullptr);
+             d.m0->setActiveLayer(clone.get());
+         }},
+        {"the neighbours lie on a locked layer, the only one",
+         [](Document& d, fnd::UndoManager&) { d.m0->layers().front()->setIsLocked(true, nullptr); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Document d;
+        fnd::UndoManager um;
+        d.portfolio.setUndoManager(&um);
+        k.setUp(d, um);
+        um.removeAllActions();
+        const fnd::Value before = d.portfolio.propertyListRepresentation();
+        OutliningSidebarLogicProvider provider(d.models());
+        auto made = provider.createWithRelationship(OutliningSidebarLogicProvider::Child, provider.nodesFor({d.p.get()}),
+                                                    *d.m0, &um);
+        ASSERT_EQ(made.size(), 1u);
+        Graphic* g = made.front()->graphic().get();
+        ASSERT_NE(g, nullptr);
+        ASSERT_NE(g->layer(), nullptr);
+        EXPECT_FALSE(g->layer()->isLayerClone());
+        EXPECT_FALSE(g->layer()->isLocked());
+        EXPECT_EQ(g->model(), d.m0);
+        EXPECT_EQ(made.front()->parentNode()->graphic(), d.p);
+        // One step puts the canvas back.
+        um.undo();
+        EXPECT_EQ(firstDifference(d.portfolio.propertyListRepresentation(), before), "");
+        EXPECT_FALSE(um.canUndo());
+    }
 }
 
 }  // namespace
