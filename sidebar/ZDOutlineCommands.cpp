@@ -362,6 +362,8 @@ void ZDCanvasController::insertTabAndEdit(bool edit) {
         doAccumulatedReloads();
         Nodes parents = reloadCanvases(*this, canvases, {newParents.back()});
         if (!parents.empty()) expandNode(parents.front(), true);
+        // The moved topics' rows show the canvas selection again.
+        updateInterfaceForSelection();
     }
     if (edit && !noted.empty() && *noted.begin() < o->numberOfRows()) {
         kit::OutlineItem item = o->itemAtRow(*noted.begin());
@@ -430,6 +432,7 @@ void ZDCanvasController::insertBacktabAndEdit(bool edit) {
     if (!canvases.empty()) {
         doAccumulatedReloads();
         for (ZDOutlineNode* n : reloadCanvases(*this, canvases, movedGraphics)) expandNode(n, true);
+        updateInterfaceForSelection();
     }
     if (edit && !noted.empty() && *noted.begin() < o->numberOfRows()) {
         kit::OutlineItem it = o->itemAtRow(*noted.begin());

@@ -259,6 +259,21 @@ TEST_F(OutlineCommandsTest, IndentAndOutdentMoveTopicsWithTheirChildren) {
     EXPECT_EQ(rows(), "Canvas 1(R1(B(C) A) R2) Canvas 2(X)");
 }
 
+TEST_F(OutlineCommandsTest, MovedTopicsStaySelected) {
+    selectRows({c});
+    cc->insertTabAndEdit(false);
+    turn();
+    auto selectedTopics = [&] {
+        std::vector<Graphic*> out;
+        for (long row : o->selectedRowIndexes()) out.push_back(o->graphicOfItem(o->itemAtRow(row)));
+        return out;
+    };
+    EXPECT_EQ(selectedTopics(), (std::vector<Graphic*>{c.get()}));
+    cc->insertBacktabAndEdit(false);
+    turn();
+    EXPECT_EQ(selectedTopics(), (std::vector<Graphic*>{c.get()}));
+}
+
 TEST_F(OutlineCommandsTest, OutdentAdoptsTheLaterSiblings) {
     // B leaves A for R1 and takes its later sibling C with it.
     selectRows({b});
