@@ -334,6 +334,10 @@ public:
     void selectAndEditItem(ZDOutlineNode* node);
     // Expands the topic's row (with its ancestors').
     void expandNode(ZDOutlineNode* node, bool ancestors);
+    // Reloads the canvases' rows from their outlines taken afresh, keeping
+    // the rows' expansion; the topics now standing for the graphics.
+    std::vector<ZDOutlineNode*> reloadOutlineCanvases(const std::vector<ZDModel*>& canvases,
+                                                      const std::vector<Graphic*>& graphicsToFind);
     // Dragging topic rows (in the Outline view).
     bool writeOutlineItems(const std::vector<kit::OutlineItem>& items, kit::Pasteboard& pasteboard);
     kit::DragOperation validateOutlineDrop(kit::DraggingInfo& info, kit::OutlineItem item, long childIndex);

@@ -74,6 +74,25 @@ OutliningSidebarLogicProvider& ZDCanvasController::outliningLogicProvider() {
     return *outlining_;
 }
 
+std::vector<ZDOutlineNode*> ZDCanvasController::reloadOutlineCanvases(const std::vector<ZDModel*>& canvases,
+                                                                     const std::vector<Graphic*>& graphicsToFind) {
+    // Pending passes first, so that none reloads the rows again after this.
+    doAccumulatedReloads();
+    ZDCanvasOutlineView* o = canvasOutlineView();
+    const std::vector<std::string> keys = expansionKeys();
+    OutliningSidebarLogicProvider& provider = outliningLogicProvider();
+    for (ZDModel* m : canvases) provider.structuralChange(m, o);
+    restoreExpansionKeys(keys);
+    // Topics moved are selected now that their rows exist.
+    DravelViewModel* vm = viewModel();
+    if (provider.hasSelectionToApplyAfterReload() && vm && vm->currentSelection()) {
+        provider.updateSelectionAfterReload(*vm->currentSelection(), vm->currentModel().get());
+        updateInterfaceForSelection();
+    }
+    retireOutlineTrees();
+    return provider.nodesFor(graphicsToFind);
+}
+
 void ZDCanvasController::retireOutlineTrees() {
     if (!outlining_) return;
     for (const auto& tree : outlining_->takeRetiredTrees())
@@ -125,16 +144,9 @@ void ZDCanvasController::selectAndEditItem(ZDOutlineNode* node) {
 
 namespace {
 
-// Reloads the canvases' rows with the outline taken afresh, keeping the
-// rows' expansion, and answers the topics now standing for the graphics.
 Nodes reloadCanvases(ZDCanvasController& cc, const std::vector<ZDModel*>& canvases,
                      const std::vector<Graphic*>& graphicsToFind) {
-    ZDCanvasOutlineView* o = cc.canvasOutlineView();
-    const std::vector<std::string> keys = cc.expansionKeys();
-    OutliningSidebarLogicProvider& provider = cc.outliningLogicProvider();
-    for (ZDModel* m : canvases) provider.structuralChange(m, o);
-    cc.restoreExpansionKeys(keys);
-    return provider.nodesFor(graphicsToFind);
+    return cc.reloadOutlineCanvases(canvases, graphicsToFind);
 }
 
 std::vector<Graphic*> graphicsOf(const Nodes& nodes) {

@@ -259,8 +259,14 @@ bool ZDCanvasController::acceptOutlineDrop(kit::DraggingInfo& info, kit::Outline
     }
     p->setIsAccumulatingGraphicChanges(false);
     if (um) um->endUndoGrouping();
-    // The target topic shows its new children.
-    doAccumulatedReloads();
-    if (ZDOutlineNode* t = targetNode()) expandNode(t, true);
+    // The target topic shows its new children, the moved topics their selection.
+    std::vector<ZDModel*> canvases{target};
+    for (const auto& g : dragged)
+        if (ZDModel* m = canvasOf(g.get()); m && std::find(canvases.begin(), canvases.end(), m) == canvases.end())
+            canvases.push_back(m);
+    std::vector<Graphic*> find;
+    if (targetGraphic) find.push_back(targetGraphic);
+    for (ZDOutlineNode* t : reloadOutlineCanvases(canvases, find)) expandNode(t, true);
+    updateInterfaceForSelection();
     return true;
 }

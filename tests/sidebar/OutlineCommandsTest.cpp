@@ -381,6 +381,22 @@ TEST_F(OutlineCommandsTest, AReadOnlyDocumentChangesNothing) {
     EXPECT_TRUE(plist() == before);
 }
 
+TEST_F(OutlineCommandsTest, TheTargetOfADropShowsItsNewChild) {
+    drop({b}, rowOf(r2));
+    // R2's row is open, B's row selected with its shape.
+    kit::OutlineItem r2Row = nullptr, bRow = nullptr;
+    for (long row = 0; row < o->numberOfRows(); ++row) {
+        Graphic* g = o->graphicOfItem(o->itemAtRow(row));
+        if (g == r2.get()) r2Row = o->itemAtRow(row);
+        if (g == b.get()) bRow = o->itemAtRow(row);
+    }
+    ASSERT_NE(r2Row, nullptr);
+    EXPECT_TRUE(o->isItemExpanded(r2Row));
+    ASSERT_NE(bRow, nullptr);
+    EXPECT_TRUE(o->isRowSelected(o->rowForItem(bRow)));
+    EXPECT_TRUE(wc->viewModel()->currentSelection()->graphicIsSelected(b.get()));
+}
+
 TEST_F(OutlineCommandsTest, ATopicDroppedOnAnotherMovesWithItsSubtree) {
     kit::DragOperation op = kit::DragOperationNone;
     doUndoRedo([&] { op = drop({a}, rowOf(r2)); });
