@@ -274,6 +274,31 @@ TEST_F(OutlineCommandsTest, MovedTopicsStaySelected) {
     EXPECT_EQ(selectedTopics(), (std::vector<Graphic*>{c.get()}));
 }
 
+TEST_F(OutlineCommandsTest, TopicsOfOneParentIndentUnderOneSibling) {
+    // A's children B, C, D, E (left to right): indenting the second and the
+    // fourth makes both children of the first, in their order.
+    auto d = addBox(m, 300, 200, "D");
+    auto e = addBox(m, 400, 200, "E");
+    join(a, d);
+    join(a, e);
+    turn();
+    doc->undoManager()->removeAllActions();
+    ASSERT_EQ(rows(), "Canvas 1(R1(A(B C D E)) R2) Canvas 2(X)");
+    selectRows({c, e});
+    doUndoRedo([&] { cc->insertTabAndEdit(false); }, "Indent");
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B(C E) D)) R2) Canvas 2(X)");
+    doc->undoManager()->removeAllActions();
+    // Outdenting B and D together: both go to R1 beside A (siblings in their order of places).
+    selectRows({b, d});
+    doUndoRedo([&] { cc->insertBacktabAndEdit(false); }, "Outdent");
+    EXPECT_EQ(rows(), "Canvas 1(R1(B(C E) A D) R2) Canvas 2(X)");
+}
+
+TEST_F(OutlineCommandsTest, EveryCanvasAnswersTheDocumentsUndoManager) {
+    // The snapshots of a move and the move itself are recorded in one place.
+    for (ZDModel* canvas : o->canvases()) EXPECT_EQ(canvas->undoManager(), doc->undoManager());
+}
+
 TEST_F(OutlineCommandsTest, OutdentAdoptsTheLaterSiblings) {
     // B leaves A for R1 and takes its later sibling C with it.
     selectRows({b});
