@@ -205,16 +205,12 @@ std::vector<std::shared_ptr<Graphic>> ZDCanvasController::addRelationship(int re
     updatingSelection_ = true;
     for (ZDOutlineNode* n : reloadCanvases(*this, canvases, given)) expandNode(n, true);
     updatingSelection_ = was;
+    // One new topic is selected, its text edited in its row; several select nothing new.
     if (result.size() == 1) {
         Nodes now = outliningLogicProvider().nodesFor(madeGraphics);
-        if (!now.empty()) expandNode(now.front()->parentNode() && now.front()->parentNode()->graphic()
-                                         ? now.front()->parentNode()
-                                         : now.front(),
-                                     true);
+        if (!now.empty()) expandNode(now.front(), true);
         if (auto sel = vm->selectionForModel(result.front()->model())) sel->clearAndSelectGraphic(result.front());
         if (!now.empty()) selectAndEditItem(now.front());
-    } else if (!result.empty()) {
-        if (auto sel = vm->selectionForModel(result.front()->model())) sel->clearAndSelectGraphics(result);
     }
     return result;
 }
