@@ -338,10 +338,6 @@ public:
     // the rows' expansion; the topics now standing for the graphics.
     std::vector<ZDOutlineNode*> reloadOutlineCanvases(const std::vector<ZDModel*>& canvases,
                                                       const std::vector<Graphic*>& graphicsToFind);
-    // Dragging topic rows (in the Outline view).
-    bool writeOutlineItems(const std::vector<kit::OutlineItem>& items, kit::Pasteboard& pasteboard);
-    kit::DragOperation validateOutlineDrop(kit::DraggingInfo& info, kit::OutlineItem item, long childIndex);
-    bool acceptOutlineDrop(kit::DraggingInfo& info, kit::OutlineItem item, long childIndex);
     // Lets go of the outline trees the rows no longer show: rows and cells
     // still naming their nodes find them unknown.
     void retireOutlineTrees();

@@ -11,6 +11,7 @@
 #include "DravelShapes/layout/ZDOutlineNode.h"
 #include "foundation/UndoManager.h"
 #include "kit/OutlineView.h"
+#include "sidebar/ZDCanvasController.h"
 
 std::optional<OutliningSidebarLogicProvider::Relationship> OutliningSidebarLogicProvider::relationshipFromRawValue(
     long value) {
@@ -19,7 +20,7 @@ std::optional<OutliningSidebarLogicProvider::Relationship> OutliningSidebarLogic
 }
 
 OutliningSidebarLogicProvider::OutliningSidebarLogicProvider(std::vector<ZDModel*> models)
-    : models_(std::move(models)) {}
+    : SidebarLogicProvider(std::move(models)) {}
 
 OutliningSidebarLogicProvider::~OutliningSidebarLogicProvider() = default;
 
@@ -49,6 +50,18 @@ void OutliningSidebarLogicProvider::structuralChange(ZDModel* model, kit::Outlin
 }
 
 // ---- rows -----------------------------------------------------------------------------
+
+long OutliningSidebarLogicProvider::numberOfChildrenOfItem(ZDCanvasOutlineView& outline, kit::OutlineItem item) {
+    if (!item) return numberOfChildrenOfRoot();
+    switch (outline.kindOfItem(item)) {
+    case ZDSidebarItemKind::Canvas:
+        return numberOfChildrenOfModel(*const_cast<ZDModel*>(kit::itemAs<ZDModel>(item)));
+    case ZDSidebarItemKind::Topic:
+        return numberOfChildrenOfNode(*kit::itemAs<ZDOutlineNode>(item));
+    default:
+        return 0;
+    }
+}
 
 long OutliningSidebarLogicProvider::numberOfChildrenOfModel(ZDModel& model) {
     const long n = static_cast<long>(outlineForModel(model)->count());

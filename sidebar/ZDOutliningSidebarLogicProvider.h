@@ -16,11 +16,14 @@
 #include <vector>
 
 #include "draw/Geometry.h"
+#include "sidebar/SidebarLogicProvider.h"
 
 class Graphic;
 class ZDModel;
 class ZDOutlineNode;
 class ZDOutlineTree;
+class ZDCanvasOutlineView;
+class ZDPortfolio;
 class ZDSelection;
 namespace fnd {
 class UndoManager;
@@ -29,7 +32,7 @@ namespace kit {
 class OutlineView;
 }
 
-class OutliningSidebarLogicProvider {
+class OutliningSidebarLogicProvider : public SidebarLogicProvider {
 public:
     // Where a new topic goes relative to a given one.
     enum Relationship : int { Child = 0, Sibling = 1, Parent = 2, Spouse = 3, Aunt = 4 };
@@ -37,15 +40,16 @@ public:
     static std::optional<Relationship> relationshipFromRawValue(long value);
 
     explicit OutliningSidebarLogicProvider(std::vector<ZDModel*> models = {});
-    ~OutliningSidebarLogicProvider();
-
-    const std::vector<ZDModel*>& models() const { return models_; }
-    void setModels(std::vector<ZDModel*> models) { models_ = std::move(models); }
+    ~OutliningSidebarLogicProvider() override;
+    std::string description() const override { return "OutliningSidebarLogicProvider"; }
     static constexpr draw::Size defaultNewGraphicSize{100, 50};
 
     // ---- rows
+    // The rows' counts: canvases at the root, a canvas's top-level topics
+    // (its placeholder when none), a topic's children; 0 for anything else.
+    long numberOfChildrenOfItem(ZDCanvasOutlineView& outline, kit::OutlineItem item) override;
     // The root: one row per canvas.
-    long numberOfChildrenOfRoot() const { return static_cast<long>(models_.size()); }
+    long numberOfChildrenOfRoot() const { return static_cast<long>(models().size()); }
     // A canvas: its top-level topics, at least one (the placeholder row).
     long numberOfChildrenOfModel(ZDModel& model);
     static long numberOfChildrenOfNode(const ZDOutlineNode& node);
@@ -107,10 +111,22 @@ public:
     // The tree a node belongs to (a wrapper of its root).
     static std::shared_ptr<ZDOutlineTree> treeOfNode(ZDOutlineNode& node);
 
+    // ---- drops (ZDOutlineDrops.cpp)
+    // Topics onto a topic or canvas (moved within the document when allowed,
+    // else copied; never into their own subtree or onto a locked layer's
+    // topic), canvases between canvases, outliner items onto a canvas.
+    kit::DragOperation validateDrop(ZDCanvasOutlineView& outline, kit::DraggingInfo& info, kit::OutlineItem item,
+                                    long childIndex, ZDPortfolio* targetPortfolio) override;
+    bool acceptDrop(ZDCanvasOutlineView& outline, kit::DraggingInfo& info, kit::OutlineItem item, long childIndex,
+                    ZDPortfolio* targetPortfolio) override;
+    // Moves (or copies) the topics with their subtrees under the item (a
+    // topic or a canvas) before its child at childIndex.
+    bool dropTopics(ZDCanvasOutlineView& outline, const std::vector<ZDOutlineNode*>& nodes, kit::OutlineItem item,
+                    long childIndex, bool move);
+
 private:
     void forget(const ZDModel* model);
     void notePending(const std::vector<ZDOutlineNode*>& nodes);
-    std::vector<ZDModel*> models_;
     std::map<const ZDModel*, std::shared_ptr<ZDOutlineTree>> outlines_;
     std::vector<std::shared_ptr<ZDOutlineTree>> retired_;
     std::optional<std::vector<std::shared_ptr<ZDOutlineNode>>> itemsToSelectOnNextReload_;

@@ -17,6 +17,7 @@
 #include "kit/Window.h"
 #include "sidebar/SidebarLogicProvider.h"
 #include "sidebar/ZDCanvasController.h"
+#include "sidebar/ZDOutliningSidebarLogicProvider.h"
 
 namespace {
 
@@ -66,12 +67,12 @@ SidebarLogicProvider* ZDCanvasController::currentLogicProvider() {
     if (presentationMode_) provider = &presentationModeLogicProvider();
     else if (viewType_ == 0) provider = &layersLogicProvider();
     else if (viewType_ == 1) provider = &guidesLogicProvider();
+    else if (viewType_ == 2) provider = &outliningLogicProvider();
     if (provider) provider->setModels(rawModels(p));
     return provider;
 }
 
 bool ZDCanvasController::writeItems(const std::vector<kit::OutlineItem>& items, kit::Pasteboard& pb) {
-    if (viewType_ == 2 && !presentationMode_) return writeOutlineItems(items, pb);
     if (!portfolio() || items.empty()) return false;
     // Text being edited on the canvas is ended first: its graphic may be dragged.
     ZDCanvasOutlineView* o = canvasOutlineView();
@@ -85,7 +86,6 @@ bool ZDCanvasController::writeItems(const std::vector<kit::OutlineItem>& items, 
 }
 
 kit::DragOperation ZDCanvasController::validateDrop(kit::DraggingInfo& info, kit::OutlineItem item, long childIndex) {
-    if (viewType_ == 2 && !presentationMode_) return validateOutlineDrop(info, item, childIndex);
     ZDCanvasOutlineView* o = canvasOutlineView();
     kit::Pasteboard* pb = info.draggingPasteboard();
     if (!pb || !portfolio() || isReadOnly()) return kit::DragOperationNone;
@@ -117,7 +117,6 @@ kit::DragOperation ZDCanvasController::validateDrop(kit::DraggingInfo& info, kit
 }
 
 bool ZDCanvasController::acceptDrop(kit::DraggingInfo& info, kit::OutlineItem item, long childIndex) {
-    if (viewType_ == 2 && !presentationMode_) return acceptOutlineDrop(info, item, childIndex);
     ZDCanvasOutlineView* o = canvasOutlineView();
     kit::Pasteboard* pb = info.draggingPasteboard();
     DravelViewModel* vm = viewModel();
@@ -150,7 +149,8 @@ bool ZDCanvasController::acceptDrop(kit::DraggingInfo& info, kit::OutlineItem it
         if (canvas && canvas->isMasterModel()) canvas = nullptr;
         if (canvas && vm && canvas->portfolio() == portfolio()) vm->setCurrentModel(canvas->shared_from_this());
         reloadNextTurnOfRunLoop({portfolio()});
-        if (dragged && dragged->type != SidebarDragType::model) {
+        // (The Outline view's provider shows its rows itself.)
+        if (dragged && dragged->type != SidebarDragType::model && (viewType_ != 2 || presentationMode_)) {
             // The rows selected before may name other objects once the rows
             // are reloaded: the rows show the canvas selection again.
             performSelectionAlteringBlock(

@@ -26,6 +26,21 @@ using namespace controltest;
 
 namespace {
 
+// Where two property lists first differ ("" when equal).
+std::string firstDifference(const fnd::Value& a, const fnd::Value& b, const std::string& path = "") {
+    if (a == b) return "";
+    if (a.isDictionary() && b.isDictionary()) {
+        for (const auto& [k, v] : a.dictionaryValue())
+            if (std::string d = firstDifference(v, b[k], path + "/" + k); !d.empty()) return d;
+        for (const auto& [k, v] : b.dictionaryValue())
+            if (!a.contains(k)) return path + "/" + k + ": only on the right";
+    }
+    if (a.isArray() && b.isArray() && a.size() == b.size())
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (std::string d = firstDifference(a[i], b[i], path + "[" + std::to_string(i) + "]"); !d.empty()) return d;
+    return path + ": " + a.debugDescription().substr(0, 200) + " vs " + b.debugDescription().substr(0, 200);
+}
+
 std::string textOf(const Graphic* g) {
     auto* s = dynamic_cast<const ShapedGraphic*>(g);
     return s && s->textArea() ? s->textArea()->string() : std::string();
@@ -103,7 +118,13 @@ public:
         ASSERT_EQ(items.size(), graphics.size());
         ::setSelectedItems(*o, items);
     }
-    fnd::Value plist() { return doc->portfolio.propertyListRepresentation(); }
+    // The document's property list; which canvas is current is left out (a
+    // drop makes its target's canvas current, as navigation, not recorded).
+    fnd::Value plist() {
+        fnd::Value v = doc->portfolio.propertyListRepresentation();
+        if (v.isDictionary()) v.remove("ActiveSheet");
+        return v;
+    }
     // Runs the command, then checks that one undo gives the document back and one redo the result.
     void doUndoRedo(const std::function<void()>& command, const char* undoName = nullptr) {
         const fnd::Value before = plist();
@@ -117,11 +138,11 @@ public:
         }
         um->undo();
         turn();
-        EXPECT_TRUE(plist() == before);
+        EXPECT_EQ(firstDifference(plist(), before), "");
         EXPECT_FALSE(um->canUndo());
         um->redo();
         turn();
-        EXPECT_TRUE(plist() == after);
+        EXPECT_EQ(firstDifference(plist(), after), "");
         turn();
     }
     kit::OutlineItem rowOf(const std::shared_ptr<Graphic>& g) {
@@ -483,8 +504,8 @@ TEST_F(OutlineCommandsTest, ABadOrStaleDragIsRefused) {
     const fnd::Value before = plist();
     // Data of the outline drag type that this process did not write.
     kit::Pasteboard& forged = kit::Pasteboard::withUniqueName();
-    forged.declareTypes({ZDPrivateOutlineDragType}, nullptr);
-    forged.setString("outline drag 999999", ZDPrivateOutlineDragType);
+    forged.declareTypes({ZDPrivateOutlineDragPboardType}, nullptr);
+    forged.setString("outline drag 999999", ZDPrivateOutlineDragPboardType);
     EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at, forged, kit::DragOperationEvery), kit::DragOperationNone);
     // Plain graphic rows (the Layers view's drag) are refused in the Outline view.
     kit::Pasteboard& graphics = kit::Pasteboard::withUniqueName();
@@ -511,10 +532,23 @@ TEST_F(OutlineCommandsTest, WithoutTheMoveOperationTopicsAreCopied) {
     EXPECT_EQ(textOf(sel->selectedGraphics().front().get()), "B");
 }
 
-TEST_F(OutlineCommandsTest, AReadOnlyDocumentRefusesEveryDrop) {
-    wc->viewModel()->setReadOnly(true);
+TEST_F(OutlineCommandsTest, CanvasRowsReorderInTheOutlineViewToo) {
+    ZDModel* second = doc->canvas(1);
+    wc->window()->display();
     kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
-    ZDOutlineDrag::write({a}, pb);
+    ASSERT_TRUE(cc->writeItems({second}, pb));
+    const draw::Rect r = o->rectOfRow(o->rowForItem(m));
+    // Onto the first canvas's row (between canvas rows the Outline view takes nothing).
+    const draw::Point at = o->convertPointToView({r.midX(), r.midY()}, nullptr);
+    doUndoRedo([&] { kit::testing::simulateDrop(*wc->window(), at, pb, kit::DragOperationEvery); }, "Move Canvas");
+    EXPECT_EQ(o->canvases(), (std::vector<ZDModel*>{second, m}));
+    EXPECT_EQ(rows(), "Canvas 2(X) Canvas 1(R1(A(B C)) R2)");
+}
+
+TEST_F(OutlineCommandsTest, AReadOnlyDocumentRefusesEveryDrop) {
+    kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
+    ASSERT_TRUE(cc->writeItems({rowOf(a)}, pb));
+    wc->viewModel()->setReadOnly(true);
     wc->window()->display();
     const draw::Rect r = o->rectOfRow(o->rowForItem(rowOf(r2)));
     const fnd::Value before = plist();
