@@ -306,8 +306,8 @@ public:
     // The provider of the Outline view's topics, made on first use, its
     // canvases set to the document's.
     OutliningSidebarLogicProvider& outliningLogicProvider();
-    // The topics of the selected rows in the Outline view, else those of the
-    // canvas selection.
+    // The topics of the selected rows in the Outline view; in the other
+    // views those of the canvas selection.
     std::vector<ZDOutlineNode*> selectedOutlineNodes();
     // Related topics for each topic (grouped by canvas, one undo step); the
     // new topics' graphics. One new topic is selected and its row edited.

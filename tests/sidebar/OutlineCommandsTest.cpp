@@ -219,7 +219,9 @@ TEST_F(OutlineCommandsTest, RelatedTopicsAreMadeAndUndoneAsOneStep) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         selectRows({this->*k.of});
-        doUndoRedo([&] { (cc->*k.command)(nullptr); });
+        ZDCanvasController* controller = cc;
+        auto command = k.command;
+        doUndoRedo([controller, command] { (controller->*command)(nullptr); });
         EXPECT_EQ(rows(), k.expected);
         // The one new topic is selected on the canvas, its row being edited.
         auto sel = wc->viewModel()->currentSelection();
