@@ -19,6 +19,7 @@
 #include "kit/Menu.h"
 #include "kit/Window.h"
 #include "kit/WindowController.h"
+#include "sidebar/ZDOutlineCommands.h"
 
 namespace {
 
@@ -114,6 +115,8 @@ DocumentWindowList& documentWindowList() {
 std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     using kit::EventModifierFlags::Shift;
     using kit::EventModifierFlags::Option;
+    // Arrange > Outline's commands: canvas views hand them to their sidebar.
+    installOutlineModeCommands();
     auto bar = std::make_shared<kit::Menu>("Main Menu");
 
     // ---- the application
@@ -467,6 +470,20 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
         add(*diagram, "New Connected Graphic Below", "newConnectedGraphicBelow:");
         add(*diagram, "New Connected Graphic Left", "newConnectedGraphicLeft:");
         add(*diagram, "New Connected Graphic Right", "newConnectedGraphicRight:");
+    }
+    {
+        // The outline commands on the selected topics (the sidebar's Outline view).
+        auto outline = submenu(*arrange, "Outline");
+        add(*outline, "Add Child", "addChildren:");
+        add(*outline, "Add Sibling", "addSiblings:");
+        add(*outline, "Add Parent", "addParents:");
+        add(*outline, "Add Spouse", "addSpouses:");
+        add(*outline, "Add Aunt", "addAunts:");
+        outline->addSeparator();
+        add(*outline, "New Topic", "newItem:");
+        outline->addSeparator();
+        add(*outline, "Indent", "indentTopics:");
+        add(*outline, "Outdent", "outdentTopics:");
     }
     {
         auto shapes = submenu(*arrange, "Shapes");

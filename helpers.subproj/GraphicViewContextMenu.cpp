@@ -180,6 +180,14 @@ void buildGraphicMenu(GraphicView& view, kit::Menu& menu, const std::shared_ptr<
     addValidated(view, *layout, "Lay Out Selection", "autoLayoutSelection:");
     addSubmenu(menu, "Diagram Layout", layout);
 
+    auto outline = std::make_shared<kit::Menu>("");
+    for (auto [title, action] : {std::pair{"Add Child", "addChildren:"}, std::pair{"Add Sibling", "addSiblings:"},
+                                 std::pair{"Add Parent", "addParents:"}, std::pair{"Add Spouse", "addSpouses:"},
+                                 std::pair{"Add Aunt", "addAunts:"}, std::pair{"New Topic", "newItem:"},
+                                 std::pair{"Indent", "indentTopics:"}, std::pair{"Outdent", "outdentTopics:"}})
+        addValidated(view, *outline, title, action);
+    addSubmenu(menu, "Outline", outline);
+
     auto size = std::make_shared<kit::Menu>("");
     addValidated(view, *size, "Make Same Width", "makeSameWidth:");
     addValidated(view, *size, "Make Same Height", "makeSameHeight:");

@@ -217,6 +217,9 @@ bool SidebarDragHelper::outlineView(ZDCanvasOutlineView& outline, const std::vec
         case ZDSidebarItemKind::Guide:
             rows.emplace_back(static_cast<ZDGuide*>(kit::itemAs<ZDManualGuide>(item)));
             break;
+        case ZDSidebarItemKind::Topic:
+            rows.emplace_back(const_cast<ZDOutlineNode*>(kit::itemAs<ZDOutlineNode>(item)));
+            break;
         default:
             rows.emplace_back(std::monostate{});
             break;

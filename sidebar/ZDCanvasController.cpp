@@ -1,4 +1,5 @@
 #include "sidebar/ZDCanvasController.h"
+#include "sidebar/ZDOutliningSidebarLogicProvider.h"
 
 #include "sidebar/SidebarLogicProvider.h"
 
@@ -266,6 +267,7 @@ std::vector<std::string> ZDCanvasController::expansionKeys() {
             break;
         case ZDSidebarItemKind::Graphic:
         case ZDSidebarItemKind::SharedLayerGraphic:
+        case ZDSidebarItemKind::Topic:
             keys.push_back("g" + id + ":" + std::to_string(o->graphicOfItem(item)->uniqueID()));
             break;
         default:

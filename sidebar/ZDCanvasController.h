@@ -23,7 +23,9 @@ class ZDModel;
 class ZDLayer;
 class ZDManualGuide;
 class ZDIAllStencils;
+class ZDOutlineNode;
 class ZDPortfolio;
+class OutliningSidebarLogicProvider;
 class ZDSidebarImageRenderer;
 class SidebarLogicProvider;
 class LayersSidebarLogicProvider;
@@ -38,7 +40,7 @@ class TextField;
 }
 
 // What a sidebar row shows.
-enum class ZDSidebarItemKind { None, Canvas, Layer, Graphic, SharedLayerGraphic, Guide, Placeholder };
+enum class ZDSidebarItemKind { None, Canvas, Layer, Graphic, SharedLayerGraphic, Guide, Placeholder, Topic };
 
 // A graphic seen through a shared layer: the same master graphic shows under
 // every canvas that shares the layer, so each canvas's row of it is an item
@@ -300,6 +302,48 @@ public:
     PresentationModeSidebarLogicProvider& presentationModeLogicProvider();
     SidebarLogicProvider* currentLogicProvider();
 
+    // ---- the Outline view (ZDOutlineCommands.cpp)
+    // The provider of the Outline view's topics, made on first use, its
+    // canvases set to the document's.
+    OutliningSidebarLogicProvider& outliningLogicProvider();
+    // The topics of the selected rows in the Outline view; in the other
+    // views those of the canvas selection.
+    std::vector<ZDOutlineNode*> selectedOutlineNodes();
+    // Related topics for each topic (grouped by canvas, one undo step); the
+    // new topics' graphics. One new topic is selected and its row edited.
+    std::vector<std::shared_ptr<Graphic>> addRelationship(int relationship, const std::vector<ZDOutlineNode*>& nodes);
+    void addForCurrentlySelectedNodes(int relationship);
+    void addChildren(kit::Object* sender);
+    void addSiblings(kit::Object* sender);
+    void addParents(kit::Object* sender);
+    void addSpouses(kit::Object* sender);
+    void addAunts(kit::Object* sender);
+    // A new topic after the last (before the first) selected topic, or at
+    // the end (start) of the current canvas's top level.
+    void newItem(kit::Object* sender);
+    void newItemBeforeSelection(kit::Object* sender);
+    // Indent: topics become the last children of the sibling before them.
+    // Outdent: topics move after their parent, adopting their later siblings.
+    void indentItem(kit::Object*) { insertTabAndEdit(false); }
+    void outdentItem(kit::Object*) { insertBacktabAndEdit(false); }
+    void insertTabAndEdit(bool edit);
+    void insertBacktabAndEdit(bool edit);
+    // Whether the outline commands can act now (a canvas, not read-only; with topics for the relations).
+    bool validateOutlineCommand(const std::string& action);
+    // Selects the topic's row and edits its text.
+    void selectAndEditItem(ZDOutlineNode* node);
+    // Expands the topic's row (with its ancestors').
+    void expandNode(ZDOutlineNode* node, bool ancestors);
+    // Reloads the canvases' rows from their outlines taken afresh, keeping
+    // the rows' expansion; the topics now standing for the graphics.
+    std::vector<ZDOutlineNode*> reloadOutlineCanvases(const std::vector<ZDModel*>& canvases,
+                                                      const std::vector<Graphic*>& graphicsToFind);
+    // Lets go of the outline trees the rows no longer show: rows and cells
+    // still naming their nodes find them unknown.
+    void retireOutlineTrees();
+    // The in-place editing of a row ended: a pass that waited for it runs.
+    void editingDidEnd();
+
     // ---- images
     ZDSidebarImageRenderer& imageRenderer();
     // Counts the changes of a canvas (its thumbnail is drawn again when it moves).
@@ -340,6 +384,7 @@ private:
     std::unique_ptr<LayersSidebarLogicProvider> layersProvider_;
     std::unique_ptr<GuidesSidebarLogicProvider> guidesProvider_;
     std::unique_ptr<PresentationModeSidebarLogicProvider> presentationProvider_;
+    std::unique_ptr<OutliningSidebarLogicProvider> outlining_;
     bool smallIcons_ = false;
     int viewType_ = 0;
     bool presentationMode_ = false;
@@ -355,6 +400,7 @@ private:
     bool preparingToReload_ = false;
     bool preparingToReloadSelection_ = false;
     bool passWaitingForWindow_ = false;
+    bool reloadsWaitingForEditing_ = false;
     long passes_ = 0;
     std::map<const ZDModel*, unsigned long> generations_;
     std::map<const ZDModel*, unsigned long> structure_;  // lists of graphics the rows show

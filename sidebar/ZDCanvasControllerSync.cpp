@@ -3,6 +3,7 @@
 // kept in step both ways between rows and canvas.
 
 #include <algorithm>
+#include <map>
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
@@ -15,6 +16,7 @@
 #include "foundation/NotificationCenter.h"
 #include "kit/Window.h"
 #include "sidebar/ZDCanvasController.h"
+#include "sidebar/ZDOutliningSidebarLogicProvider.h"
 #include "sidebar/ZDSidebarCellViews.h"
 #include "sidebar/ZDSidebarImages.h"
 #include "ZorvAppKit/ZAOutlineViewExtensions.h"
@@ -93,7 +95,11 @@ void ZDCanvasController::documentChanged(const fnd::Notification& n) {
             bool present = false;
             for (auto& m : p->models())
                 if (identityValue(m.get()) == id.integerValue(0)) present = true;
-            if (!present) avoid_.insert(reinterpret_cast<const void*>(static_cast<std::intptr_t>(id.integerValue(0))));
+            if (!present) {
+                const void* gone = reinterpret_cast<const void*>(static_cast<std::intptr_t>(id.integerValue(0)));
+                avoid_.insert(gone);
+                if (outlining_) outlining_->didDelete(static_cast<const ZDModel*>(gone));
+            }
         }
     }
     reloadNextTurnOfRunLoop({p});
@@ -174,8 +180,17 @@ void ZDCanvasController::doAccumulatedReloads() {
         passWaitingForWindow_ = true;
         return;
     }
+    // A topic's text being typed is not cut off: the pass waits for the end of the editing.
+    if (viewType_ == 2 && !presentationMode_ && outline_->isEditing() &&
+        outline_->kindOfItem(outline_->editedItem()) == ZDSidebarItemKind::Topic) {
+        reloadsWaitingForEditing_ = true;
+        return;
+    }
     ++passes_;
     ZDCanvasOutlineView* o = outline_;
+    // The Outline view's rows are new topics after a reload: their expansion is carried over.
+    const std::vector<std::string> outlineExpansion =
+        viewType_ == 2 && !presentationMode_ ? expansionKeys() : std::vector<std::string>{};
     updatingSelection_ = true;
     ignoreItemExpandNotification_ = true;
     const kit::IndexSet saved = o->selectedRowIndexes();
@@ -184,11 +199,15 @@ void ZDCanvasController::doAccumulatedReloads() {
     for (const void* item : items) {
         if (avoid_.count(item)) continue;
         if (item == portfolio()) {
+            // The outlines are taken again from the canvases.
+            if (outlining_)
+                for (ZDModel* m : canvases) outlining_->structuralChange(m, nullptr);
             o->reloadData();
             break;
         }
         auto* m = const_cast<ZDModel*>(static_cast<const ZDModel*>(item));
         if (std::find(canvases.begin(), canvases.end(), m) != canvases.end()) {
+            if (outlining_) outlining_->structuralChange(m, nullptr);
             o->reloadItem(m, true);
         } else if (isOurs(item)) {
             // A master canvas: the rows of its shared layer in every canvas showing it.
@@ -198,6 +217,7 @@ void ZDCanvasController::doAccumulatedReloads() {
                         o->reloadItem(l.get(), true);
         }
     }
+    restoreExpansionKeys(outlineExpansion);
     updatingSelection_ = false;
     ignoreItemExpandNotification_ = false;
     noteStructure();
@@ -209,6 +229,18 @@ void ZDCanvasController::doAccumulatedReloads() {
     // The saved rows come back by index while one of them belongs to the current canvas.
     DravelViewModel* vm = viewModel();
     ZDModel* current = vm && vm->currentModel() ? vm->currentModel().get() : nullptr;
+    // Topics moved in the Outline view are selected now that their rows exist.
+    if (outlining_ && viewType_ == 2 && !presentationMode_ && outlining_->hasSelectionToApplyAfterReload() &&
+        vm && vm->currentSelection()) {
+        outlining_->updateSelectionAfterReload(*vm->currentSelection(), current);
+        retireOutlineTrees();
+        o->noteSelection();
+        updateInterfaceForSelection();
+        refreshVisibleCells();
+        preparingToReloadSelection_ = false;
+        return;
+    }
+    retireOutlineTrees();
     if (!preparingToReloadSelection_ && current) {
         const long currentRow = o->rowForItem(current);
         bool decided = false;
@@ -234,6 +266,12 @@ void ZDCanvasController::doAccumulatedReloads() {
         preparingToReloadSelection_ = false;
         updateInterfaceForSelection();
     }
+}
+
+void ZDCanvasController::editingDidEnd() {
+    if (!reloadsWaitingForEditing_) return;
+    reloadsWaitingForEditing_ = false;
+    queueSelectorOnce(this, "doAccumulatedReloads", [this] { doAccumulatedReloads(); });
 }
 
 void ZDCanvasController::noteStructure() {
@@ -354,6 +392,14 @@ void ZDCanvasController::outlineSelectionDidChange() {
         target = o->canvasOfItem(item);
         makeCurrent(target);
         break;
+    case ZDSidebarItemKind::Topic:
+        // Topics select their shapes.
+        target = o->canvasOfItem(item);
+        makeCurrent(target);
+        for (long row : rows)
+            if (kit::OutlineItem topic = o->itemAtRow(row); o->isLiveItem(topic))
+                if (Graphic* g = o->graphicOfItem(topic)) graphics.push_back(g->shared_from_this());
+        break;
     default:
         break;
     }
@@ -382,8 +428,18 @@ kit::IndexSet ZDCanvasController::selectedIndexSetFromGraphicSelection() {
         if (row >= 0) out.insert(row);
         return row >= 0;
     };
+    // The Outline view shows topics: the rows of the selected shapes.
+    std::map<const Graphic*, long> topicRows;
+    if (viewType_ == 2)
+        for (long row = 0; row < o->numberOfRows(); ++row)
+            if (kit::OutlineItem item = o->itemAtRow(row); o->kindOfItem(item) == ZDSidebarItemKind::Topic)
+                topicRows.emplace(o->graphicOfItem(item), row);
     for (auto& sp : vm->currentSelection()->selectedGraphics()) {
         Graphic* g = sp.get();
+        if (viewType_ == 2) {
+            if (auto it = topicRows.find(g); it != topicRows.end()) out.insert(it->second);
+            continue;
+        }
         if (add(g)) continue;
         ZDModel* m = g->model();
         if (m && m->isMasterModel() && current) {

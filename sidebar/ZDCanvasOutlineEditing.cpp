@@ -15,7 +15,9 @@
 #include "kit/Application.h"
 #include "kit/TextField.h"
 #include "kit/Window.h"
+#include "DravelShapes/layout/ZDOutlineNode.h"
 #include "sidebar/ZDCanvasController.h"
+#include "sidebar/ZDOutlineTopicCellView.h"
 
 void ZDCanvasOutlineView::forceFirstResponder() {
     kit::Window* w = window();
@@ -25,7 +27,10 @@ void ZDCanvasOutlineView::forceFirstResponder() {
     setOkayToAcceptFirstResponder(false);
 }
 
-void ZDCanvasOutlineView::restoreFocusAfterEditing() { forceFirstResponder(); }
+void ZDCanvasOutlineView::restoreFocusAfterEditing() {
+    forceFirstResponder();
+    owner_->editingDidEnd();
+}
 
 ZDModel* ZDCanvasOutlineView::editedCanvas() const {
     kit::OutlineItem item = editedItem();
@@ -59,6 +64,7 @@ bool parsePosition(const std::string& text, double& out) {
 }  // namespace
 
 void ZDCanvasOutlineView::commitName(kit::OutlineItem item, const std::string& text) {
+    owner_->editingDidEnd();
     // The object may have left the document while its name was edited.
     if (!item || !isLiveItem(item) || owner_->isReadOnly()) return;
     const ZDSidebarItemKind kind = kindOfItem(item);
@@ -85,6 +91,12 @@ void ZDCanvasOutlineView::commitName(kit::OutlineItem item, const std::string& t
             um->setActionName(fnd::localizedString("Move Guide", "UndoStrings", nullptr, "Move Guide"));
             um->endUndoGrouping();
         }
+        reloadItem(item);
+        return;
+    }
+    if (kind == ZDSidebarItemKind::Topic) {
+        // A topic's row edits the topic's text (which may be empty).
+        ZDOutlineTopicCellView::setTitleOfNode(*const_cast<ZDOutlineNode*>(kit::itemAs<ZDOutlineNode>(item)), text);
         reloadItem(item);
         return;
     }

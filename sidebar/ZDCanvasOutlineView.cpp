@@ -16,7 +16,11 @@
 #include "kit/Menu.h"
 #include "kit/PaletteColors.h"
 #include "kit/Window.h"
+#include "DravelShapes/layout/ZDOutlineNode.h"
 #include "sidebar/ZDCanvasController.h"
+#include "sidebar/ZDOutlineDrops.h"
+#include "sidebar/ZDOutlineTopicCellView.h"
+#include "sidebar/ZDOutliningSidebarLogicProvider.h"
 #include "sidebar/ZDSidebarCellViews.h"
 #include "sidebar/ZDSidebarDragAndDrop.h"
 #include "ZorvAppKit/ZAOutlineViewExtensions.h"
@@ -45,8 +49,11 @@ public:
             auto* m = kit::itemAs<ZDModel>(item);
             if (viewType() == 1) return std::max<long>(1, static_cast<long>(guidesOf(*m).size()));
             if (viewType() == 0) return static_cast<long>(m->combinedLayers().size());
+            if (viewType() == 2) return o_->owner_->outliningLogicProvider().numberOfChildrenOfModel(*m);
             return 0;
         }
+        case ZDSidebarItemKind::Topic:
+            return OutliningSidebarLogicProvider::numberOfChildrenOfNode(*kit::itemAs<ZDOutlineNode>(item));
         case ZDSidebarItemKind::Layer:
             return static_cast<long>(kit::itemAs<ZDLayer>(item)->graphicCount());
         case ZDSidebarItemKind::Graphic:
@@ -80,6 +87,18 @@ public:
                 o_->noteItem(guides.at(i).get(), ZDSidebarItemKind::Guide);
                 return guides.at(i).get();
             }
+            if (viewType() == 2) {
+                // The canvas's topics; a canvas without any shows its placeholder.
+                auto tree = o_->owner_->outliningLogicProvider().outlineForModel(*m);
+                ZDOutlineNode* n = tree->rootNode()->childAt(i);
+                if (!n) {
+                    const ZDSidebarPlaceholder* p = o_->placeholderFor(m);
+                    o_->noteItem(p, ZDSidebarItemKind::Placeholder);
+                    return p;
+                }
+                o_->noteItem(n, ZDSidebarItemKind::Topic);
+                return n;
+            }
             ZDLayer* l = m->combinedLayers().at(i).get();
             o_->noteItem(l, ZDSidebarItemKind::Layer);
             return l;
@@ -105,6 +124,11 @@ public:
             auto* group = static_cast<Group*>(s->graphic);
             return o_->sharedLayerGraphicFor(s->displayModel, s->layer, group->graphics().at(i).get());
         }
+        case ZDSidebarItemKind::Topic: {
+            ZDOutlineNode* n = kit::itemAs<ZDOutlineNode>(item)->childAt(i);
+            o_->noteItem(n, ZDSidebarItemKind::Topic);
+            return n;
+        }
         default:
             return nullptr;
         }
@@ -113,9 +137,11 @@ public:
     bool isItemExpandable(kit::OutlineView& ov, kit::OutlineItem item) override {
         switch (o_->kindOfItem(item)) {
         case ZDSidebarItemKind::Canvas:
-            return viewType() <= 1;
+            return viewType() <= 2;
         case ZDSidebarItemKind::Layer:
             return true;
+        case ZDSidebarItemKind::Topic:
+            return !kit::itemAs<ZDOutlineNode>(item)->children().empty();
         case ZDSidebarItemKind::Graphic:
         case ZDSidebarItemKind::SharedLayerGraphic:
             return numberOfChildrenOfItem(ov, item) > 0;
@@ -136,6 +162,8 @@ public:
         case ZDSidebarItemKind::Graphic:
         case ZDSidebarItemKind::SharedLayerGraphic:
             return fnd::Value(o_->graphicOfItem(item)->graphicName());
+        case ZDSidebarItemKind::Topic:
+            return fnd::Value(ZDOutlineTopicCellView::titleOfNode(*kit::itemAs<ZDOutlineNode>(item)));
         case ZDSidebarItemKind::Guide: {
             char buf[64];
             std::snprintf(buf, sizeof buf, "%g", kit::itemAs<ZDManualGuide>(item)->position());
@@ -158,6 +186,8 @@ public:
             return isLastChild(item, ZDSidebarItemKind::Layer) ? LastGraphicRowHeight : GraphicRowHeight;
         case ZDSidebarItemKind::Guide:
             return isLastChild(item, ZDSidebarItemKind::Canvas) ? LastGuideRowHeight : GuideRowHeight;
+        case ZDSidebarItemKind::Topic:
+            return isLastChild(item, ZDSidebarItemKind::Canvas) ? LastGraphicRowHeight : GraphicRowHeight;
         case ZDSidebarItemKind::Placeholder:
             return viewType() == 2 ? 34 : viewType() == 1 ? GuidePlaceholderHeight : LayerRowHeight;
         default:
@@ -195,8 +225,11 @@ public:
         case ZDSidebarItemKind::Guide:
             id = "CanvasGuideCellView";
             break;
+        case ZDSidebarItemKind::Topic:
+            id = "ZDOutlineTopicView";
+            break;
         case ZDSidebarItemKind::Placeholder:
-            id = "ZDCanvasAddGuideView";
+            id = viewType() == 2 ? "ZDOutlineAddTopicView" : "ZDCanvasAddGuideView";
             break;
         default:
             return nullptr;
@@ -221,6 +254,7 @@ public:
         case ZDSidebarItemKind::Graphic:
         case ZDSidebarItemKind::SharedLayerGraphic:
         case ZDSidebarItemKind::Guide:
+        case ZDSidebarItemKind::Topic:
             return true;
         default:
             return false;
@@ -283,6 +317,8 @@ ZDCanvasOutlineView::ZDCanvasOutlineView(ZDCanvasController* owner)
     reg("ZDLayerObjectView", [](ZDCanvasOutlineView* o) { return std::make_unique<ZDListGraphicCellView>(o); });
     reg("CanvasGuideCellView", [](ZDCanvasOutlineView* o) { return std::make_unique<ZDCanvasGuideCellView>(o); });
     reg("ZDCanvasAddGuideView", [](ZDCanvasOutlineView* o) { return std::make_unique<ZDCanvasPlaceholderCellView>(o); });
+    reg("ZDOutlineTopicView", [](ZDCanvasOutlineView* o) { return std::make_unique<ZDOutlineTopicCellView>(o); });
+    reg("ZDOutlineAddTopicView", [](ZDCanvasOutlineView* o) { return std::make_unique<ZDOutlinePlaceholderCellView>(o); });
 }
 
 ZDCanvasOutlineView::~ZDCanvasOutlineView() = default;
@@ -311,6 +347,8 @@ Graphic* ZDCanvasOutlineView::graphicOfItem(kit::OutlineItem item) const {
         return kit::itemAs<Graphic>(item);
     case ZDSidebarItemKind::SharedLayerGraphic:
         return static_cast<const SharedLayerGraphic*>(item)->graphic;
+    case ZDSidebarItemKind::Topic:
+        return kit::itemAs<ZDOutlineNode>(item)->graphic().get();
     default:
         return nullptr;
     }
@@ -326,6 +364,10 @@ ZDModel* ZDCanvasOutlineView::canvasOfItem(kit::OutlineItem item) const {
         return kit::itemAs<Graphic>(item)->model();
     case ZDSidebarItemKind::SharedLayerGraphic:
         return static_cast<const SharedLayerGraphic*>(item)->displayModel;
+    case ZDSidebarItemKind::Topic: {
+        Graphic* g = kit::itemAs<ZDOutlineNode>(item)->graphic().get();
+        return g ? g->model() : nullptr;
+    }
     case ZDSidebarItemKind::Guide:
     case ZDSidebarItemKind::Placeholder: {
         kit::OutlineItem parent = parentForItem(item);
@@ -369,6 +411,12 @@ bool ZDCanvasOutlineView::isLiveItem(kit::OutlineItem item) const {
     }
     case ZDSidebarItemKind::Placeholder:
         return true;
+    case ZDSidebarItemKind::Topic: {
+        // The provider keeps the node until the rows are reloaded; its
+        // graphic may have left the canvas meanwhile.
+        Graphic* g = kit::itemAs<ZDOutlineNode>(item)->graphic().get();
+        return g && live(g->model()) && (!g->layer() || liveLayer(g->layer()) || g->group());
+    }
     default:
         return false;
     }
@@ -421,6 +469,22 @@ void ZDCanvasOutlineView::mouseDown(const kit::Event& e) {
 }
 
 void ZDCanvasOutlineView::keyDown(const kit::Event& e) {
+    // The Outline view's keys: Return adds a topic after the selection
+    // (Shift: before it), Tab indents, Shift-Tab outdents.
+    if (owner_->viewType() == 2 && !owner_->isPresentationMode() && !isEditing()) {
+        const bool shift = e.has(kit::EventModifierFlags::Shift);
+        const std::string& c = e.charactersIgnoringModifiers.empty() ? e.characters : e.charactersIgnoringModifiers;
+        if (c == "\r" || c == "\n" || c == "\x03") {
+            if (shift) owner_->newItemBeforeSelection(nullptr);
+            else owner_->newItem(nullptr);
+            return;
+        }
+        if (c == "\t" || c == "\x19") {
+            if (shift || c == "\x19") owner_->insertBacktabAndEdit(false);
+            else owner_->insertTabAndEdit(false);
+            return;
+        }
+    }
     // Return renames the selected row.
     if ((e.characters == "\r" || e.characters == "\n" || e.characters == "\x03") && !isEditing() &&
         selectedRowIndexes().size() == 1) {

@@ -17,6 +17,7 @@
 #include "kit/Window.h"
 #include "sidebar/SidebarLogicProvider.h"
 #include "sidebar/ZDCanvasController.h"
+#include "sidebar/ZDOutliningSidebarLogicProvider.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ SidebarLogicProvider* ZDCanvasController::currentLogicProvider() {
     if (presentationMode_) provider = &presentationModeLogicProvider();
     else if (viewType_ == 0) provider = &layersLogicProvider();
     else if (viewType_ == 1) provider = &guidesLogicProvider();
+    else if (viewType_ == 2) provider = &outliningLogicProvider();
     if (provider) provider->setModels(rawModels(p));
     return provider;
 }
@@ -147,7 +149,8 @@ bool ZDCanvasController::acceptDrop(kit::DraggingInfo& info, kit::OutlineItem it
         if (canvas && canvas->isMasterModel()) canvas = nullptr;
         if (canvas && vm && canvas->portfolio() == portfolio()) vm->setCurrentModel(canvas->shared_from_this());
         reloadNextTurnOfRunLoop({portfolio()});
-        if (dragged && dragged->type != SidebarDragType::model) {
+        // (The Outline view's provider shows its rows itself.)
+        if (dragged && dragged->type != SidebarDragType::model && (viewType_ != 2 || presentationMode_)) {
             // The rows selected before may name other objects once the rows
             // are reloaded: the rows show the canvas selection again.
             performSelectionAlteringBlock(

@@ -17,6 +17,7 @@
 #include "kit/Window.h"
 #include "kit/WindowController.h"
 #include "sidebar/ZDCanvasController.h"
+#include "sidebar/ZDOutlineCommands.h"
 
 namespace {
 
@@ -39,7 +40,16 @@ const kit::ActionTable& ZDCanvasController::actionTable() const {
         ZDPaneController::actionTable(), {{"toggleUseSmallIcons:", &ZDCanvasController::toggleUseSmallIcons},
                                           {"toggleShowCanvasPageCount:", &ZDCanvasController::toggleShowCanvasPageCount},
                                           {"addHorizontalGuide:", &ZDCanvasController::addHorizontalGuide},
-                                          {"addVerticalGuide:", &ZDCanvasController::addVerticalGuide}});
+                                          {"addVerticalGuide:", &ZDCanvasController::addVerticalGuide},
+                                          {"addChildren:", &ZDCanvasController::addChildren},
+                                          {"addSiblings:", &ZDCanvasController::addSiblings},
+                                          {"addParents:", &ZDCanvasController::addParents},
+                                          {"addSpouses:", &ZDCanvasController::addSpouses},
+                                          {"addAunts:", &ZDCanvasController::addAunts},
+                                          {"newItem:", &ZDCanvasController::newItem},
+                                          {"newItemBeforeSelection:", &ZDCanvasController::newItemBeforeSelection},
+                                          {"indentTopics:", &ZDCanvasController::indentItem},
+                                          {"outdentTopics:", &ZDCanvasController::outdentItem}});
     return table;
 }
 
@@ -53,6 +63,9 @@ bool ZDCanvasController::validateMenuItem(kit::MenuItem& item) {
         item.setState(showsCanvasPageCount() ? kit::ControlState::On : kit::ControlState::Off);
         return true;
     }
+    for (const ZDOutlineCommand& c : outlineCommands())
+        if (name == c.action) return validateOutlineCommand(name);
+    if (name == "newItemBeforeSelection:") return validateOutlineCommand(name);
     return ZDPaneController::validateMenuItem(item);
 }
 
@@ -87,6 +100,8 @@ std::shared_ptr<kit::Menu> ZDCanvasController::menuForRows(const kit::IndexSet& 
             addUnique(canvases, o->canvasOfItem(item));
             addUnique(graphics, o->graphicOfItem(item));
             break;
+        case ZDSidebarItemKind::Topic:
+            break;  // the outline's commands below
         default:
             addUnique(canvases, o->canvasOfItem(item));
             break;
@@ -196,6 +211,15 @@ std::shared_ptr<kit::Menu> ZDCanvasController::menuForRows(const kit::IndexSet& 
                                      {"Ungroup", "ungroup:"}}) {
             auto item = std::make_shared<kit::MenuItem>(L(title), kit::Selector(action));
             menu->addItem(item);  // through the responder chain: the canvas view
+        }
+    }
+    if (!readOnly && viewType_ == 2 && !presentationMode_) {
+        // The outline's commands on the selected topics.
+        separator(*menu);
+        for (const ZDOutlineCommand& c : outlineCommands()) {
+            auto item = std::make_shared<kit::MenuItem>(L(c.title), kit::Selector(c.action));
+            item->setTarget(this);
+            if (validateMenuItem(*item)) menu->addItem(item);
         }
     }
     if (graphics.empty()) {

@@ -1,7 +1,6 @@
 // The outline of a canvas, derived from its graphics and the lines joining them.
 #include <algorithm>
 #include <deque>
-#include <unordered_map>
 
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Group.h"
@@ -20,39 +19,67 @@ bool isTopic(const Graphic& g) {
 
 std::vector<std::shared_ptr<ZDOutlineNode>> LayoutManager::outlineForGraphics(
     const std::vector<std::shared_ptr<Graphic>>& graphics, ZDModel& model, bool) {
-    std::vector<std::shared_ptr<Graphic>> topics;
-    std::unordered_map<Graphic*, std::size_t> index;
+    // The topics in list order (a graphic listed twice counts once, at its
+    // first place), found by address through a sorted table.
+    std::vector<const Graphic*> listed;
+    listed.reserve(graphics.size());
     for (const auto& g : graphics)
-        if (g && isTopic(*g) && !index.count(g.get())) {
-            index[g.get()] = topics.size();
-            topics.push_back(g);
+        if (g && isTopic(*g)) listed.push_back(g.get());
+    std::vector<std::pair<const Graphic*, std::size_t>> index;
+    index.reserve(listed.size());
+    for (std::size_t i = 0; i < listed.size(); ++i) index.emplace_back(listed[i], i);
+    std::sort(index.begin(), index.end());
+    std::vector<bool> keep(listed.size(), false);
+    for (std::size_t i = 0; i < index.size(); ++i)
+        if (i == 0 || index[i].first != index[i - 1].first) keep[index[i].second] = true;
+    std::vector<std::shared_ptr<Graphic>> topics;
+    topics.reserve(listed.size());
+    std::vector<std::size_t> topicAt(listed.size(), 0);
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        if (keep[i]) {
+            topicAt[i] = topics.size();
+            topics.push_back(const_cast<Graphic*>(listed[i])->shared_from_this());
         }
+    index.erase(std::unique(index.begin(), index.end(), [](auto& x, auto& y) { return x.first == y.first; }),
+                index.end());
+    for (auto& e : index) e.second = topicAt[e.second];
+    auto find = [&](const Graphic* g) -> long {
+        auto it = std::lower_bound(index.begin(), index.end(), g, [](auto& e, const Graphic* k) { return e.first < k; });
+        return it != index.end() && it->first == g ? static_cast<long>(it->second) : -1;
+    };
     auto topicOf = [&](Graphic* g) -> long {
-        for (Graphic* p = g; p; p = p->group()) {
-            auto it = index.find(p);
-            if (it != index.end()) return static_cast<long>(it->second);
-        }
+        for (Graphic* p = g; p; p = p->group())
+            if (long i = find(p); i >= 0) return i;
         return -1;
     };
-    std::vector<std::vector<std::size_t>> out(topics.size());
+    // The lines between topics, tail to head, as lists of children (one array for all).
+    std::vector<std::pair<std::size_t, std::size_t>> edges;
     std::vector<int> incoming(topics.size(), 0);
     for (Graphic* g : model.allGraphics()) {
         if (!g->isLineGraphic()) continue;
         auto* line = static_cast<LineGraphic*>(g);
         long t = topicOf(line->tailGraphic()), h = topicOf(line->headGraphic());
         if (t < 0 || h < 0 || t == h) continue;
-        out[static_cast<std::size_t>(t)].push_back(static_cast<std::size_t>(h));
+        edges.emplace_back(static_cast<std::size_t>(t), static_cast<std::size_t>(h));
         ++incoming[static_cast<std::size_t>(h)];
+    }
+    std::vector<std::size_t> first(topics.size() + 1, 0), heads(edges.size());
+    for (auto& e : edges) ++first[e.first + 1];
+    for (std::size_t i = 0; i < topics.size(); ++i) first[i + 1] += first[i];
+    {
+        std::vector<std::size_t> at(first.begin(), first.end() - 1);
+        for (auto& e : edges) heads[at[e.first]++] = e.second;
     }
 
     const bool vertical = model.layoutInfo().isVertical();
+    // Siblings in the order of their places: across the rank first, then along it.
+    std::vector<std::pair<double, double>> keys(topics.size());
+    for (std::size_t i = 0; i < topics.size(); ++i) {
+        const draw::Point o = topics[i]->geometricBounds().origin;
+        keys[i] = vertical ? std::pair{o.x, o.y} : std::pair{o.y, o.x};
+    }
     auto before = [&](std::size_t a, std::size_t b) {
-        const draw::Rect& ra = topics[a]->geometricBounds();
-        const draw::Rect& rb = topics[b]->geometricBounds();
-        double ka = vertical ? ra.origin.x : ra.origin.y, kb = vertical ? rb.origin.x : rb.origin.y;
-        if (ka != kb) return ka < kb;
-        double la = vertical ? ra.origin.y : ra.origin.x, lb = vertical ? rb.origin.y : rb.origin.x;
-        if (la != lb) return la < lb;
+        if (keys[a] != keys[b]) return keys[a] < keys[b];
         return a < b;
     };
 
@@ -65,12 +92,15 @@ std::vector<std::shared_ptr<ZDOutlineNode>> LayoutManager::outlineForGraphics(
     auto grow = [&](std::vector<std::size_t> starts) {
         std::deque<std::size_t> queue(starts.begin(), starts.end());
         for (std::size_t s : starts) placed[s] = true;
+        std::vector<std::size_t> kids;
         while (!queue.empty()) {
             std::size_t n = queue.front();
             queue.pop_front();
-            std::vector<std::size_t> kids;
-            for (std::size_t c : out[n])
+            kids.clear();
+            for (std::size_t k = first[n]; k < first[n + 1]; ++k) {
+                const std::size_t c = heads[k];
                 if (!placed[c] && std::find(kids.begin(), kids.end(), c) == kids.end()) kids.push_back(c);
+            }
             std::sort(kids.begin(), kids.end(), before);
             for (std::size_t c : kids) {
                 placed[c] = true;

@@ -43,7 +43,7 @@ ZDOutlineEditing::ToolPrototypes toolPrototypes() {
 
 struct CachedOutline {
     std::weak_ptr<ZDModel> model;
-    std::unique_ptr<ZDOutlineTree> tree;
+    std::shared_ptr<ZDOutlineTree> tree;
     unsigned long generation = 0;
 };
 std::map<const ZDModel*, CachedOutline>& outlines() {
@@ -165,7 +165,7 @@ ZDOutlineTree& ZDOutlineEditing::outlineForModel(ZDModel& model) {
     if (!c.tree || stale || c.model.expired()) {
         auto root = std::make_shared<ZDOutlineNode>();
         root->setChildren(LayoutManager::outlineForGraphics(model.graphics(), model, true));
-        c.tree = std::make_unique<ZDOutlineTree>(root);
+        c.tree = std::make_shared<ZDOutlineTree>(root);
         c.model = model.weak_from_this();
     }
     c.generation = model.structureGeneration();
@@ -173,6 +173,17 @@ ZDOutlineTree& ZDOutlineEditing::outlineForModel(ZDModel& model) {
 }
 
 void ZDOutlineEditing::forgetOutline(const ZDModel& model) { outlines().erase(&model); }
+
+void ZDOutlineEditing::adoptOutline(ZDModel& model, std::shared_ptr<ZDOutlineTree> tree) {
+    if (!tree) {
+        forgetOutline(model);
+        return;
+    }
+    CachedOutline& c = outlines()[&model];
+    c.tree = std::move(tree);
+    c.model = model.weak_from_this();
+    c.generation = model.structureGeneration();
+}
 
 std::vector<ZDOutlineNode*> ZDOutlineEditing::nodesForGraphics(ZDModel& model, const std::vector<Graphic*>& graphics) {
     ZDOutlineTree& tree = outlineForModel(model);

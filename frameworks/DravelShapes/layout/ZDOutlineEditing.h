@@ -56,6 +56,9 @@ public:
     // when its list of graphics changed since (outside an edit here).
     static ZDOutlineTree& outlineForModel(ZDModel& model);
     static void forgetOutline(const ZDModel& model);
+    // Makes tree the canvas's outline from now on (a caller that keeps its
+    // own tree edits through it: the nodes it holds are the ones edited).
+    static void adoptOutline(ZDModel& model, std::shared_ptr<ZDOutlineTree> tree);
     // The node of the canvas's outline standing for each graphic (those
     // that are topics), in the order given.
     static std::vector<ZDOutlineNode*> nodesForGraphics(ZDModel& model, const std::vector<Graphic*>& graphics);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "DravelDocument/GraphDocument.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/layout/OutlineStyler.h"
 #include "TessaryReader/DPOutlinerImport.h"
 #include "TessaryReader/ZDOutlinerXMLConverter.h"
 #include "TessaryReader/ZDTessaryFilter.h"
@@ -126,4 +128,20 @@ extern "C" void zd_register_classes(fnd::ClassRegistry& registry) {
     registry.add<ZDTessaryFilter, ZDImportFilter>("ZDTessaryFilter");
     registry.add<ZDOutlinerXMLConverter>("ZDOutlinerXMLConverter");
     registry.add<DPOutlinerImport>("DPOutlinerImport");
+}
+
+// Outliner items dropped on a canvas (the sidebar's Outline view): their
+// outline XML, plain or gzipped, built as graphics of the canvas in its
+// diagram style, as one undo step of the canvas. False when the data holds no
+// readable outline (nothing is added then).
+extern "C" bool zd_tessary_add_outline_items(const char* data, std::size_t length, ZDModel* model) {
+    if (!data || !model) return false;
+    ZDOutlinerXMLConverter converter;
+    std::optional<TYOutline> outline = converter.loadXMLRepresentation(std::string_view(data, length));
+    if (!outline) return false;
+    DPOutlinerImport importer;
+    importer.setModel(model->shared_from_this());
+    importer.setPrototypeStyleTree(OutlineStyler::styleTreeForModel(*model));
+    importer.loadOutlineDictionary(*outline);
+    return true;
 }

@@ -1,0 +1,595 @@
+// The Outline view in a document window: topics as rows, the outline's
+// commands from the sidebar, its keys, its context menu and the canvas view,
+// each one undo step that puts the document back exactly and redoes it.
+#include <algorithm>
+#include <filesystem>
+
+#include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/layout/ZDOutlineNode.h"
+#include "canvas/GraphicView.h"
+#include "foundation/Bundle.h"
+#include "control.subproj/ControlTestSupport.h"
+#include "kit/DraggingSession.h"
+#include "kit/Event.h"
+#include "kit/Pasteboard.h"
+#include "kit/Menu.h"
+#include "kit/Window.h"
+#include "sidebar/ZDCanvasController.h"
+#include "sidebar/ZDOutlineCommands.h"
+#include "sidebar/ZDOutlineDrops.h"
+#include "sidebar/ZDSidebarDragAndDrop.h"
+#include "sidebar/ZDOutliningSidebarLogicProvider.h"
+#include "ZorvAppKit/ZAOutlineViewExtensions.h"
+
+using namespace controltest;
+
+namespace {
+
+// Where two property lists first differ ("" when equal).
+std::string firstDifference(const fnd::Value& a, const fnd::Value& b, const std::string& path = "") {
+    if (a == b) return "";
+    if (a.isDictionary() && b.isDictionary()) {
+        for (const auto& [k, v] : a.dictionaryValue())
+            if (std::string d = firstDifference(v, b[k], path + "/" + k); !d.empty()) return d;
+        for (const auto& [k, v] : b.dictionaryValue())
+            if (!a.contains(k)) return path + "/" + k + ": only on the right";
+    }
+    if (a.isArray() && b.isArray() && a.size() == b.size())
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (std::string d = firstDifference(a[i], b[i], path + "[" + std::to_string(i) + "]"); !d.empty()) return d;
+    return path + ": " + a.debugDescription().substr(0, 200) + " vs " + b.debugDescription().substr(0, 200);
+}
+
+std::string textOf(const Graphic* g) {
+    auto* s = dynamic_cast<const ShapedGraphic*>(g);
+    return s && s->textArea() ? s->textArea()->string() : std::string();
+}
+
+// Canvas 1: R1 -> A; A -> B, A -> C; R2 alone. Canvas 2: X alone.
+class OutlineCommandsTest : public ControlTest {
+public:
+    void SetUp() override {
+        ControlTest::SetUp();
+        wc = open(2);
+        wc->window()->display();
+        m = doc->canvas(0);
+        c = addBox(m, 160, 200, "C");
+        r2 = addBox(m, 400, 0, "R2");
+        b = addBox(m, 0, 200, "B");
+        a = addBox(m, 80, 100, "A");
+        r1 = addBox(m, 80, 0, "R1");
+        join(r1, a);
+        join(a, b);
+        join(a, c);
+        x = addBox(doc->canvas(1), 0, 0, "X");
+        doc->undoManager()->removeAllActions();
+        cc = wc->canvasController();
+        o = cc->canvasOutlineView();
+        cc->setViewType(2);
+        turn();
+        expandAll();
+        wc->window()->display();
+    }
+    void join(const std::shared_ptr<Graphic>& tail, const std::shared_ptr<Graphic>& head) {
+        auto line = LineGraphic::lineWithPoints({tail->center(), head->center()});
+        m->addGraphic(line, nullptr);
+        line->setTail(tail.get(), nullptr);
+        line->setHead(head.get(), nullptr);
+    }
+    void turn() {
+        for (int i = 0; i < 3; ++i) fnd::RunLoop::main().processPending();
+    }
+    void expandAll() {
+        for (ZDModel* canvas : o->canvases()) ::expandItemAndChildren(*o, canvas);
+    }
+    // The outline the rows show: "Canvas 1(R1(A(B C)) R2)".
+    std::string rows(kit::OutlineItem item = nullptr) {
+        std::string out;
+        for (kit::OutlineItem child : o->childrenOfItem(item)) {
+            if (!out.empty()) out += " ";
+            switch (o->kindOfItem(child)) {
+            case ZDSidebarItemKind::Canvas: out += kit::itemAs<ZDModel>(child)->sheetTitle(); break;
+            case ZDSidebarItemKind::Topic: out += textOf(o->graphicOfItem(child)); break;
+            case ZDSidebarItemKind::Placeholder: out += "-"; break;
+            default: out += "?"; break;
+            }
+            if (o->kindOfItem(child) != ZDSidebarItemKind::Placeholder && !o->childrenOfItem(child).empty()) {
+                out += '(';
+                out += rows(child);
+                out += ')';
+            }
+        }
+        return out;
+    }
+    ZDOutlineNode* topic(const std::shared_ptr<Graphic>& g) {
+        auto nodes = cc->outliningLogicProvider().nodesFor({g.get()});
+        return nodes.empty() ? nullptr : nodes.front();
+    }
+    void selectRows(const std::vector<std::shared_ptr<Graphic>>& graphics) {
+        std::vector<kit::OutlineItem> items;
+        expandAll();
+        for (auto& g : graphics) {
+            const long n = o->numberOfRows();
+            for (long row = 0; row < n; ++row)
+                if (o->kindOfItem(o->itemAtRow(row)) == ZDSidebarItemKind::Topic && o->graphicOfItem(o->itemAtRow(row)) == g.get())
+                    items.push_back(o->itemAtRow(row));
+        }
+        ASSERT_EQ(items.size(), graphics.size());
+        ::setSelectedItems(*o, items);
+    }
+    // The document's property list; which canvas is current is left out (a
+    // drop makes its target's canvas current, as navigation, not recorded).
+    fnd::Value plist() {
+        fnd::Value v = doc->portfolio.propertyListRepresentation();
+        if (v.isDictionary()) v.remove("ActiveSheet");
+        return v;
+    }
+    // Runs the command, then checks that one undo gives the document back and one redo the result.
+    void doUndoRedo(const std::function<void()>& command, const char* undoName = nullptr) {
+        const fnd::Value before = plist();
+        command();
+        turn();
+        const fnd::Value after = plist();
+        EXPECT_FALSE(after == before);
+        fnd::UndoManager* um = doc->undoManager();
+        if (undoName) {
+            EXPECT_EQ(um->undoActionName(), undoName);
+        }
+        um->undo();
+        turn();
+        EXPECT_EQ(firstDifference(plist(), before), "");
+        EXPECT_FALSE(um->canUndo());
+        um->redo();
+        turn();
+        EXPECT_EQ(firstDifference(plist(), after), "");
+        turn();
+    }
+    kit::OutlineItem rowOf(const std::shared_ptr<Graphic>& g) {
+        expandAll();
+        for (long row = 0; row < o->numberOfRows(); ++row)
+            if (o->kindOfItem(o->itemAtRow(row)) == ZDSidebarItemKind::Topic && o->graphicOfItem(o->itemAtRow(row)) == g.get())
+                return o->itemAtRow(row);
+        return nullptr;
+    }
+    // Drags the topics' rows onto the item's row (its middle: onto it).
+    kit::DragOperation drop(const std::vector<std::shared_ptr<Graphic>>& topics, kit::OutlineItem onto,
+                            kit::DragOperation mask = kit::DragOperationEvery) {
+        wc->window()->display();
+        std::vector<kit::OutlineItem> items;
+        for (auto& g : topics) items.push_back(rowOf(g));
+        kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
+        EXPECT_TRUE(cc->writeItems(items, pb));
+        const draw::Rect r = o->rectOfRow(o->rowForItem(onto));
+        const draw::Point at = o->convertPointToView({r.midX(), r.origin.y + r.size.height * 0.5}, nullptr);
+        const auto op = kit::testing::simulateDrop(*wc->window(), at, pb, mask);
+        turn();
+        return op;
+    }
+    kit::Event key(const std::string& characters, unsigned modifiers = 0) {
+        return kit::Event::key(kit::EventType::KeyDown, characters, characters, modifiers);
+    }
+
+    DravelWindowController* wc = nullptr;
+    ZDCanvasController* cc = nullptr;
+    ZDCanvasOutlineView* o = nullptr;
+    ZDModel* m = nullptr;
+    std::shared_ptr<Graphic> r1, r2, a, b, c, x;
+};
+
+TEST_F(OutlineCommandsTest, RowsShowEveryCanvasAsAnOutlineOfTopics) {
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B C)) R2) Canvas 2(X)");
+    // A canvas without topics shows its placeholder.
+    doc->canvas(1)->removeGraphics({x.get()}, nullptr);
+    turn();
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B C)) R2) Canvas 2(-)");
+    // Selecting topic rows selects their shapes.
+    selectRows({b, c});
+    const auto& selected = wc->viewModel()->currentSelection()->selectedGraphics();
+    EXPECT_EQ(selected.size(), 2u);
+    EXPECT_TRUE(wc->viewModel()->currentSelection()->graphicIsSelected(b.get()));
+    // And the canvas selection selects their rows.
+    wc->viewModel()->currentSelection()->clearAndSelectGraphic(r2);
+    turn();
+    ASSERT_EQ(o->selectedRowIndexes().size(), 1u);
+    EXPECT_EQ(o->graphicOfItem(o->itemAtRow(*o->selectedRowIndexes().begin())), r2.get());
+}
+
+TEST_F(OutlineCommandsTest, RelatedTopicsAreMadeAndUndoneAsOneStep) {
+    struct Case {
+        const char* what;
+        void (ZDCanvasController::*command)(kit::Object*);
+        std::shared_ptr<Graphic> OutlineCommandsTest::*of;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"a child", &ZDCanvasController::addChildren, &OutlineCommandsTest::a,
+         "Canvas 1(R1(A(B C Topic)) R2) Canvas 2(X)"},
+        {"a sibling", &ZDCanvasController::addSiblings, &OutlineCommandsTest::b,
+         "Canvas 1(R1(A(B Topic C)) R2) Canvas 2(X)"},
+        {"a top-level sibling", &ZDCanvasController::addSiblings, &OutlineCommandsTest::r2,
+         "Canvas 1(R1(A(B C)) R2 Topic) Canvas 2(X)"},
+        {"a parent", &ZDCanvasController::addParents, &OutlineCommandsTest::r2,
+         "Canvas 1(R1(A(B C)) Topic(R2)) Canvas 2(X)"},
+        {"a spouse", &ZDCanvasController::addSpouses, &OutlineCommandsTest::b,
+         "Canvas 1(R1(A(B(Topic) C)) R2) Canvas 2(X)"},
+        {"an aunt", &ZDCanvasController::addAunts, &OutlineCommandsTest::b,
+         "Canvas 1(R1(A(B C) Topic) R2) Canvas 2(X)"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        selectRows({this->*k.of});
+        ZDCanvasController* controller = cc;
+        auto command = k.command;
+        doUndoRedo([controller, command] { (controller->*command)(nullptr); });
+        EXPECT_EQ(rows(), k.expected);
+        // The one new topic is selected on the canvas, its row being edited.
+        auto sel = wc->viewModel()->currentSelection();
+        ASSERT_EQ(sel->selectedGraphics().size(), 1u);
+        const std::shared_ptr<Graphic> made = sel->selectedGraphics().front();
+        EXPECT_EQ(textOf(made.get()), "Topic");
+        EXPECT_EQ(made->geometricBounds().size, (draw::Size{100, 50}));
+        if (o->isEditing()) o->endTitleEditing(false);
+        doc->undoManager()->undo();
+        turn();
+        EXPECT_EQ(rows(), "Canvas 1(R1(A(B C)) R2) Canvas 2(X)");
+        doc->undoManager()->removeAllActions();
+    }
+}
+
+TEST_F(OutlineCommandsTest, AnAuntOfATopLevelTopicIsNotMade) {
+    selectRows({r1});
+    const fnd::Value before = plist();
+    EXPECT_TRUE(cc->addRelationship(OutliningSidebarLogicProvider::Aunt, {topic(r1)}).empty());
+    EXPECT_TRUE(plist() == before);
+    EXPECT_FALSE(doc->undoManager()->canUndo());
+    EXPECT_FALSE(cc->validateOutlineCommand("addAunts:"));
+}
+
+TEST_F(OutlineCommandsTest, TopicsOnTwoCanvasesAreOneStep) {
+    doUndoRedo([&] { cc->addRelationship(OutliningSidebarLogicProvider::Child, {topic(r2), topic(x)}); });
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B C)) R2(Topic)) Canvas 2(X(Topic))");
+}
+
+TEST_F(OutlineCommandsTest, NewTopicGoesAfterOrBeforeTheSelection) {
+    selectRows({b});
+    doUndoRedo([&] { cc->newItem(nullptr); });
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B Topic C)) R2) Canvas 2(X)");
+    if (o->isEditing()) o->endTitleEditing(false);
+    doc->undoManager()->removeAllActions();
+    selectRows({b});
+    doUndoRedo([&] { cc->newItemBeforeSelection(nullptr); });
+    // Rows read again from the canvas show siblings in their order of places.
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B Topic C Topic)) R2) Canvas 2(X)");
+    if (o->isEditing()) o->endTitleEditing(false);
+    // With nothing selected: at the end of the current canvas's top level.
+    ::setSelectedItems(*o, {});
+    wc->viewModel()->currentSelection()->clearAndSelectGraphics({});
+    cc->newItem(nullptr);
+    turn();
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B Topic C Topic)) R2 Topic) Canvas 2(X)");
+}
+
+TEST_F(OutlineCommandsTest, IndentAndOutdentMoveTopicsWithTheirChildren) {
+    selectRows({c});
+    doUndoRedo([&] { cc->insertTabAndEdit(false); }, "Indent");
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B(C))) R2) Canvas 2(X)");
+    doc->undoManager()->removeAllActions();
+    // Outdenting B puts it beside A, under R1.
+    selectRows({b});
+    doUndoRedo([&] { cc->insertBacktabAndEdit(false); }, "Outdent");
+    // Siblings come in the canvas's order of places (left to right here).
+    EXPECT_EQ(rows(), "Canvas 1(R1(B(C) A) R2) Canvas 2(X)");
+}
+
+TEST_F(OutlineCommandsTest, MovedTopicsStaySelected) {
+    selectRows({c});
+    cc->insertTabAndEdit(false);
+    turn();
+    auto selectedTopics = [&] {
+        std::vector<Graphic*> out;
+        for (long row : o->selectedRowIndexes()) out.push_back(o->graphicOfItem(o->itemAtRow(row)));
+        return out;
+    };
+    EXPECT_EQ(selectedTopics(), (std::vector<Graphic*>{c.get()}));
+    cc->insertBacktabAndEdit(false);
+    turn();
+    EXPECT_EQ(selectedTopics(), (std::vector<Graphic*>{c.get()}));
+}
+
+TEST_F(OutlineCommandsTest, TopicsOfOneParentIndentUnderOneSibling) {
+    // A's children B, C, D, E (left to right): indenting the second and the
+    // fourth makes both children of the first, in their order.
+    auto d = addBox(m, 300, 200, "D");
+    auto e = addBox(m, 400, 200, "E");
+    join(a, d);
+    join(a, e);
+    turn();
+    doc->undoManager()->removeAllActions();
+    ASSERT_EQ(rows(), "Canvas 1(R1(A(B C D E)) R2) Canvas 2(X)");
+    selectRows({c, e});
+    doUndoRedo([&] { cc->insertTabAndEdit(false); }, "Indent");
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B(C E) D)) R2) Canvas 2(X)");
+    doc->undoManager()->removeAllActions();
+    // Outdenting B and D together: both go to R1 beside A (siblings in their order of places).
+    selectRows({b, d});
+    doUndoRedo([&] { cc->insertBacktabAndEdit(false); }, "Outdent");
+    EXPECT_EQ(rows(), "Canvas 1(R1(B(C E) A D) R2) Canvas 2(X)");
+}
+
+TEST_F(OutlineCommandsTest, EveryCanvasAnswersTheDocumentsUndoManager) {
+    // The snapshots of a move and the move itself are recorded in one place.
+    for (ZDModel* canvas : o->canvases()) EXPECT_EQ(canvas->undoManager(), doc->undoManager());
+}
+
+TEST_F(OutlineCommandsTest, OutdentAdoptsTheLaterSiblings) {
+    // B leaves A for R1 and takes its later sibling C with it.
+    selectRows({b});
+    doUndoRedo([&] { cc->insertBacktabAndEdit(false); }, "Outdent");
+    // Siblings come in the canvas's order of places (left to right here).
+    EXPECT_EQ(rows(), "Canvas 1(R1(B(C) A) R2) Canvas 2(X)");
+}
+
+TEST_F(OutlineCommandsTest, TopicsThatCannotMoveStay) {
+    struct Case {
+        const char* what;
+        std::shared_ptr<Graphic> OutlineCommandsTest::*topic;
+        bool indent;
+    };
+    for (const Case& k : {Case{"a first child is not indented", &OutlineCommandsTest::b, true},
+                          Case{"a top-level topic is not outdented", &OutlineCommandsTest::r1, false},
+                          Case{"the first top-level topic is not indented", &OutlineCommandsTest::r1, true}}) {
+        SCOPED_TRACE(k.what);
+        selectRows({this->*k.topic});
+        const fnd::Value before = plist();
+        if (k.indent) cc->insertTabAndEdit(false);
+        else cc->insertBacktabAndEdit(false);
+        turn();
+        EXPECT_TRUE(plist() == before);
+        EXPECT_EQ(rows(), "Canvas 1(R1(A(B C)) R2) Canvas 2(X)");
+    }
+}
+
+TEST_F(OutlineCommandsTest, TheOutlinesKeysAddIndentAndOutdent) {
+    selectRows({c});
+    o->keyDown(key("\t"));
+    turn();
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B(C))) R2) Canvas 2(X)");
+    selectRows({c});
+    o->keyDown(key("\t", kit::EventModifierFlags::Shift));
+    turn();
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B C)) R2) Canvas 2(X)");
+    selectRows({r2});
+    o->keyDown(key("\r"));
+    turn();
+    EXPECT_TRUE(o->isEditing());
+    o->endTitleEditing(false);
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B C)) R2 Topic) Canvas 2(X)");
+    selectRows({r2});
+    o->keyDown(key("\r", kit::EventModifierFlags::Shift));
+    turn();
+    if (o->isEditing()) o->endTitleEditing(false);
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B C)) Topic R2 Topic) Canvas 2(X)");
+}
+
+TEST_F(OutlineCommandsTest, EditingATopicRowSetsItsText) {
+    selectRows({b});
+    const long row = o->rowForItem(topic(b));
+    ASSERT_GE(row, 0);
+    o->commitName(o->itemAtRow(row), "Bee");
+    EXPECT_EQ(textOf(b.get()), "Bee");
+    doc->undoManager()->undo();
+    EXPECT_EQ(textOf(b.get()), "B");
+}
+
+TEST_F(OutlineCommandsTest, TheContextMenuOffersTheOutlineCommands) {
+    selectRows({a});
+    auto menu = cc->menuForRows(o->selectedRowIndexes());
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> titles;
+    for (auto& item : menu->items())
+        if (!item->isSeparatorItem()) titles.push_back(item->title());
+    for (const char* t : {"Add Child", "Add Sibling", "Add Parent", "Add Spouse", "Add Aunt", "New Topic", "Outdent"})
+        EXPECT_NE(std::find(titles.begin(), titles.end(), t), titles.end()) << t;
+    // A is its parent's first child: nothing to indent it under.
+    EXPECT_EQ(std::find(titles.begin(), titles.end(), "Indent"), titles.end());
+    // Choosing an item runs the command.
+    for (auto& item : menu->items())
+        if (item->title() == "Add Child") item->target()->tryToPerform(item->action(), item.get());
+    turn();
+    if (o->isEditing()) o->endTitleEditing(false);
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B C Topic)) R2) Canvas 2(X)");
+}
+
+TEST_F(OutlineCommandsTest, TheCanvasViewHandsTheCommandsToTheSidebar) {
+    installOutlineModeCommands();
+    GraphicView* gv = wc->graphicView();
+    ASSERT_NE(gv, nullptr);
+    wc->viewModel()->currentSelection()->clearAndSelectGraphic(r2);
+    kit::MenuItem item("Add Child", kit::Selector("addChildren:"));
+    EXPECT_TRUE(gv->respondsTo(item.action()));
+    EXPECT_TRUE(gv->validateMenuItem(item));
+    doUndoRedo([&] { gv->perform(kit::Selector("addChildren:"), nullptr); });
+    if (o->isEditing()) o->endTitleEditing(false);
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B C)) R2(Topic)) Canvas 2(X)");
+    // The window sends them to its canvas view whatever has the focus.
+    EXPECT_TRUE(wc->respondsTo(kit::Selector("indentTopics:")));
+}
+
+TEST_F(OutlineCommandsTest, AReadOnlyDocumentChangesNothing) {
+    wc->viewModel()->setReadOnly(true);
+    selectRows({a});
+    const fnd::Value before = plist();
+    EXPECT_FALSE(cc->validateOutlineCommand("addChildren:"));
+    cc->addChildren(nullptr);
+    cc->newItem(nullptr);
+    cc->insertTabAndEdit(false);
+    cc->insertBacktabAndEdit(false);
+    turn();
+    EXPECT_TRUE(plist() == before);
+}
+
+TEST_F(OutlineCommandsTest, TheTargetOfADropShowsItsNewChild) {
+    drop({b}, rowOf(r2));
+    // R2's row is open, B's row selected with its shape.
+    kit::OutlineItem r2Row = nullptr, bRow = nullptr;
+    for (long row = 0; row < o->numberOfRows(); ++row) {
+        Graphic* g = o->graphicOfItem(o->itemAtRow(row));
+        if (g == r2.get()) r2Row = o->itemAtRow(row);
+        if (g == b.get()) bRow = o->itemAtRow(row);
+    }
+    ASSERT_NE(r2Row, nullptr);
+    EXPECT_TRUE(o->isItemExpanded(r2Row));
+    ASSERT_NE(bRow, nullptr);
+    EXPECT_TRUE(o->isRowSelected(o->rowForItem(bRow)));
+    EXPECT_TRUE(wc->viewModel()->currentSelection()->graphicIsSelected(b.get()));
+}
+
+TEST_F(OutlineCommandsTest, ATopicDroppedOnAnotherMovesWithItsSubtree) {
+    kit::DragOperation op = kit::DragOperationNone;
+    doUndoRedo([&] { op = drop({a}, rowOf(r2)); });
+    EXPECT_EQ(op, kit::DragOperationMove);
+    EXPECT_EQ(rows(), "Canvas 1(R1 R2(A(B C))) Canvas 2(X)");
+    // The old parent's line went, the new parent's came: one line into A, from R2.
+    int intoA = 0;
+    for (Graphic* l : a->connectedLinelikeGraphics())
+        if (l->model() && static_cast<LineGraphic*>(l)->headGraphic() == a.get()) {
+            ++intoA;
+            EXPECT_EQ(static_cast<LineGraphic*>(l)->tailGraphic(), r2.get());
+        }
+    EXPECT_EQ(intoA, 1);
+}
+
+TEST_F(OutlineCommandsTest, ATopicDroppedOnACanvasGoesToItsTopLevel) {
+    doUndoRedo([&] { drop({b}, m); });
+    EXPECT_EQ(rows(), "Canvas 1(B R1(A(C)) R2) Canvas 2(X)");
+}
+
+TEST_F(OutlineCommandsTest, ATopicMovedToAnotherCanvasLeavesItsOwn) {
+    const std::size_t before = m->allGraphics().size();
+    doUndoRedo([&] { drop({a}, rowOf(x)); });
+    // A, B, C and their lines (R1's to A too, which would lead nowhere) left canvas 1; copies hang from X.
+    EXPECT_EQ(m->allGraphics().size(), before - 6);
+    EXPECT_EQ(a->model(), nullptr);
+    EXPECT_EQ(rows().substr(0, std::string("Canvas 1(R1 R2)").size()), "Canvas 1(R1 R2)");
+    EXPECT_NE(rows().find("Canvas 2(X(A(B C)))"), std::string::npos) << rows();
+}
+
+TEST_F(OutlineCommandsTest, DropsThatCannotBeAreRefused) {
+    // A second layer, locked, with a topic of its own.
+    std::shared_ptr<ZDLayer> locked = m->addLayerAtCombinedIndex(0, nullptr);
+    std::shared_ptr<Graphic> l = ShapedGraphic::graphicWithShapeName("Rectangle", {600, 0, 50, 40});
+    static_cast<ShapedGraphic*>(l.get())->textArea()->setTextContents("L", nullptr);
+    locked->addGraphic(l, nullptr);
+    locked->setIsLocked(true, nullptr);
+    turn();
+    doc->undoManager()->removeAllActions();
+    const fnd::Value before = plist();
+    struct Case {
+        const char* what;
+        std::vector<std::shared_ptr<Graphic>> dragged;
+        std::shared_ptr<Graphic> onto;
+    };
+    for (const Case& k : {Case{"onto itself", {a}, a}, Case{"into its own subtree", {a}, b},
+                          Case{"onto a topic of a locked layer", {r2}, l}}) {
+        SCOPED_TRACE(k.what);
+        ASSERT_NE(rowOf(k.onto), nullptr);
+        EXPECT_EQ(drop(k.dragged, rowOf(k.onto)), kit::DragOperationNone);
+        EXPECT_TRUE(plist() == before);
+    }
+}
+
+TEST_F(OutlineCommandsTest, ABadOrStaleDragIsRefused) {
+    wc->window()->display();
+    const draw::Rect r = o->rectOfRow(o->rowForItem(rowOf(r2)));
+    const draw::Point at = o->convertPointToView({r.midX(), r.midY()}, nullptr);
+    const fnd::Value before = plist();
+    // Data of the outline drag type that this process did not write.
+    kit::Pasteboard& forged = kit::Pasteboard::withUniqueName();
+    forged.declareTypes({ZDPrivateOutlineDragPboardType}, nullptr);
+    forged.setString("outline drag 999999", ZDPrivateOutlineDragPboardType);
+    EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at, forged, kit::DragOperationEvery), kit::DragOperationNone);
+    // Plain graphic rows (the Layers view's drag) are refused in the Outline view.
+    kit::Pasteboard& graphics = kit::Pasteboard::withUniqueName();
+    ASSERT_TRUE(SidebarDragHelper::writeItems({SidebarDragRow(static_cast<Graphic*>(b.get()))}, graphics));
+    EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at, graphics, kit::DragOperationEvery), kit::DragOperationNone);
+    // A dragged topic deleted since the drag began is left out: nothing is left to drop.
+    kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
+    ASSERT_TRUE(cc->writeItems({rowOf(c)}, pb));
+    m->removeGraphics({c.get()}, nullptr);
+    c.reset();
+    EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), at, pb, kit::DragOperationEvery), kit::DragOperationNone);
+    (void)before;
+}
+
+TEST_F(OutlineCommandsTest, WithoutTheMoveOperationTopicsAreCopied) {
+    kit::DragOperation op = kit::DragOperationNone;
+    doUndoRedo([&] { op = drop({b}, rowOf(r2), kit::DragOperationCopy); });
+    EXPECT_EQ(op, kit::DragOperationCopy);
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B C)) R2(B)) Canvas 2(X)");
+    // The copy is selected after the reload.
+    auto sel = wc->viewModel()->currentSelection();
+    ASSERT_EQ(sel->selectedGraphics().size(), 1u);
+    EXPECT_NE(sel->selectedGraphics().front(), b);
+    EXPECT_EQ(textOf(sel->selectedGraphics().front().get()), "B");
+}
+
+TEST_F(OutlineCommandsTest, CanvasRowsReorderInTheOutlineViewToo) {
+    ZDModel* second = doc->canvas(1);
+    wc->window()->display();
+    kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
+    ASSERT_TRUE(cc->writeItems({second}, pb));
+    const draw::Rect r = o->rectOfRow(o->rowForItem(m));
+    // Onto the first canvas's row (between canvas rows the Outline view takes nothing).
+    const draw::Point at = o->convertPointToView({r.midX(), r.midY()}, nullptr);
+    doUndoRedo([&] { kit::testing::simulateDrop(*wc->window(), at, pb, kit::DragOperationEvery); }, "Move Canvas");
+    EXPECT_EQ(o->canvases(), (std::vector<ZDModel*>{second, m}));
+    EXPECT_EQ(rows(), "Canvas 2(X) Canvas 1(R1(A(B C)) R2)");
+}
+
+TEST_F(OutlineCommandsTest, AReadOnlyDocumentRefusesEveryDrop) {
+    kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
+    ASSERT_TRUE(cc->writeItems({rowOf(a)}, pb));
+    wc->viewModel()->setReadOnly(true);
+    wc->window()->display();
+    const draw::Rect r = o->rectOfRow(o->rowForItem(rowOf(r2)));
+    const fnd::Value before = plist();
+    EXPECT_EQ(kit::testing::simulateDrop(*wc->window(), o->convertPointToView({r.midX(), r.midY()}, nullptr), pb,
+                                         kit::DragOperationEvery),
+              kit::DragOperationNone);
+    EXPECT_TRUE(plist() == before);
+}
+
+TEST_F(OutlineCommandsTest, OutlinerItemsDroppedOnATopicGoOntoItsCanvas) {
+    // The outliner import plug-in of this build.
+    const auto plugin = std::filesystem::read_symlink("/proc/self/exe").parent_path() / ".." / ".." / "app" /
+                        "plug-ins" / "TessaryImport.zdplugin";
+    ASSERT_TRUE(fnd::Bundle::bundleWithPath(plugin.lexically_normal().string()));
+    const std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<outline><columns outline-column=\"t\">"
+        "<column id=\"t\" type=\"text\"><title><text><p><run><lit>Topic</lit></run></p></text></title></column>"
+        "<column id=\"n\" type=\"text\" is-note-column=\"yes\"><title><text><p><run><lit>Notes</lit></run></p></text></title></column>"
+        "</columns><root><item><values><text><p><run><lit>Plan</lit></run></p></text></values><children>"
+        "<item><values><text><p><run><lit>Build</lit></run></p></text></values></item></children></item></root></outline>";
+    wc->window()->display();
+    const draw::Rect r = o->rectOfRow(o->rowForItem(rowOf(x)));
+    const draw::Point at = o->convertPointToView({r.midX(), r.midY()}, nullptr);
+    auto dropItems = [&](const std::string& data) {
+        kit::Pasteboard& pb = kit::Pasteboard::withUniqueName();
+        pb.declareTypes({ZDOutlinerItemsPboardType}, nullptr);
+        pb.setString(data, ZDOutlinerItemsPboardType);
+        const auto op = kit::testing::simulateDrop(*wc->window(), at, pb, kit::DragOperationEvery);
+        turn();
+        return op;
+    };
+    kit::DragOperation op = kit::DragOperationNone;
+    doUndoRedo([&] { op = dropItems(xml); });
+    EXPECT_EQ(op, kit::DragOperationCopy);
+    EXPECT_EQ(rows(), "Canvas 1(R1(A(B C)) R2) Canvas 2(Plan(Build) X)");
+    // Data that holds no outline adds nothing.
+    const fnd::Value before = plist();
+    dropItems("not an outline");
+    EXPECT_TRUE(plist() == before);
+}
+
+}  // namespace
