@@ -117,6 +117,27 @@ JSValue JSObject::call(const std::string& method, const JSValue::Array&, std::st
     return {};
 }
 
+namespace {
+// What the next raised error carries besides its message (main thread only).
+struct PendingDetails {
+    bool set = false;
+    long number = 0;
+    JSValue::Dictionary details;
+};
+PendingDetails& pendingDetails() {
+    static PendingDetails p;
+    return p;
+}
+}  // namespace
+
+void JSObject::fail(std::string& error, const std::string& message, long number, const JSValue::Dictionary& details) {
+    error = message.empty() ? std::string("The command failed.") : message;
+    PendingDetails& p = pendingDetails();
+    p.set = true;
+    p.number = number;
+    p.details = details;
+}
+
 std::string JSError::description() const {
     return line > 0 ? message + " (line " + std::to_string(line) + ")" : message;
 }
@@ -213,7 +234,20 @@ struct JSEngine::Impl {
     JSObject* objectForHandle(int handle) const {
         return handle >= 0 && static_cast<std::size_t>(handle) < objects.size() ? objects[handle].object.get() : nullptr;
     }
-    void raise(const std::string& message) { engine->throwError(qs(message)); }
+    void raise(const std::string& message) {
+        PendingDetails& p = pendingDetails();
+        if (!p.set) {
+            engine->throwError(qs(message));
+            return;
+        }
+        QJSValue e = engine->newErrorObject(QJSValue::GenericError, qs(message));
+        e.setProperty("number", QJSValue(static_cast<double>(p.number)));
+        for (const auto& [k, v] : p.details) e.setProperty(qs(k), toScript(v));
+        p = PendingDetails{};
+        engine->throwError(e);
+    }
+    // Details set by a member that then reported no error are dropped.
+    static void clearDetails() { pendingDetails() = PendingDetails{}; }
 
     // The run's result converted within a budget; nothing when not wanted.
     JSResult resultFrom(const QJSValue& v, bool wanted);
@@ -233,6 +267,7 @@ public:
         if (!o) return QJSValue();
         std::string error;
         JSValue v = o->property(ss(name), error);
+        if (error.empty()) JSEngine::Impl::clearDetails();
         if (!error.empty()) {
             impl_->raise(error);
             return QJSValue();
@@ -251,6 +286,7 @@ public:
         std::string error;
         o->setProperty(ss(name), v, error);
         if (!error.empty()) impl_->raise(error);
+        else JSEngine::Impl::clearDetails();
     }
     Q_INVOKABLE QJSValue call(int handle, const QString& name, const QJSValue& arguments) {
         JSObject* o = impl_->objectForHandle(handle);
@@ -263,6 +299,7 @@ public:
         }
         std::string error;
         JSValue v = o->call(ss(name), args.array(), error);
+        if (error.empty()) JSEngine::Impl::clearDetails();
         if (!error.empty()) {
             impl_->raise(error);
             return QJSValue();
@@ -385,6 +422,8 @@ JSError JSEngine::Impl::errorFrom(const QJSValue& thrown, const QStringList& tra
     JSError e;
     e.message = ss(thrown.toString());
     if (thrown.isError()) e.line = thrown.property("lineNumber").toInt();
+    if (thrown.isObject() && thrown.property("number").isNumber())
+        e.number = static_cast<long>(thrown.property("number").toNumber());
     if (e.line <= 0 && !trace.isEmpty()) {
         // "function:line:column:file"
         const QStringList parts = trace.front().split(':');

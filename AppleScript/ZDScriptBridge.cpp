@@ -1,0 +1,939 @@
+#include "AppleScript/ZDScriptBridge.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "AppleScript/ZDScriptDictionary.h"
+#include "DravelShapes/Connection.h"
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/Link.h"
+#include "DravelShapes/Shape.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDLineAdding.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDPropertyTable.h"
+#include "DravelShapes/layout/LayoutManager.h"
+#include "foundation/Log.h"
+#include "foundation/PropertyList.h"
+#include "foundation/UndoManager.h"
+
+namespace {
+
+using kit::JSValue;
+using zjs::Invocation;
+
+ZDScriptBridge::WindowsProvider gWindows;
+ZDScriptBridge::ExportHandler gExport;
+std::function<void()> gCloseAll;
+std::function<std::vector<std::shared_ptr<ZDPortfolio>>()> gDocuments;
+
+// The bridge of the running member (members run on the main thread, one at a time).
+ZDScriptBridge* gBridge = nullptr;
+struct BridgeScope {
+    ZDScriptBridge* previous;
+    explicit BridgeScope(ZDScriptBridge* b) : previous(gBridge) { gBridge = b; }
+    ~BridgeScope() { gBridge = previous; }
+};
+
+// The undo manager of a change, or none with the error set when the
+// document refuses changes.
+fnd::UndoManager* undoFor(Invocation& inv, ZDPortfolio* portfolio, fnd::UndoManager* fallback) {
+    if (portfolio && portfolio->readOnly()) {
+        inv.fail(zjs::WrongKindError, "The document is read-only.");
+        return nullptr;
+    }
+    return portfolio && portfolio->undoManager() ? portfolio->undoManager() : fallback;
+}
+
+fnd::UndoManager* undoFor(Invocation& inv, Graphic& g) {
+    ZDModel* m = g.model();
+    return undoFor(inv, m ? m->portfolio() : nullptr, g.undoManager());
+}
+
+fnd::UndoManager* undoFor(Invocation& inv, ZDModel& m) { return undoFor(inv, m.portfolio(), m.undoManager()); }
+
+JSValue listOf(const std::vector<JSValue>& v) { return JSValue(JSValue::Array(v.begin(), v.end())); }
+
+JSValue graphicValue(const std::shared_ptr<Graphic>& g) { return gBridge && g ? gBridge->graphic(g) : JSValue::null(); }
+JSValue graphicValue(Graphic* g) { return g ? graphicValue(g->shared_from_this()) : JSValue::null(); }
+JSValue canvasValue(ZDModel* m) {
+    return gBridge && m ? gBridge->canvas(std::static_pointer_cast<ZDModel>(m->shared_from_this())) : JSValue::null();
+}
+
+// Model values (property-table form) as scripts see them, by the dictionary's type.
+JSValue fromModel(const fnd::Value& v, const std::string& type) {
+    if (v.isNull()) return JSValue::null();
+    if (type == "color") return v.isDictionary() ? zjs::colorValue(colorFromPropertyList(v)) : JSValue::null();
+    if (type == "point") {
+        fnd::PointValue p;
+        if (v.isString() && fnd::pointFromString(v.stringValue(), p)) return zjs::pointValue({p.x, p.y});
+        return JSValue::null();
+    }
+    if (v.isBoolean()) return JSValue(v.boolValue());
+    if (v.isNumber()) return JSValue(v.realValue());
+    if (v.isString()) return JSValue(v.stringValue());
+    return JSValue::null();
+}
+
+// Checked by the property's type before this runs.
+fnd::Value toModel(const JSValue& v, const std::string& type) {
+    if (v.isNull() || v.isUndefined()) return fnd::Value();
+    if (type == "color") {
+        std::string message;
+        auto c = zjs::colorFromValue(v, message);
+        return c ? colorPropertyList(*c) : fnd::Value();
+    }
+    if (type == "point") {
+        auto p = zjs::pointFromValue(v);
+        return p ? fnd::Value(fnd::stringFromPoint({p->x, p->y})) : fnd::Value();
+    }
+    if (v.isBoolean()) return fnd::Value(v.toBoolean());
+    if (v.isNumber()) return fnd::Value(v.toNumber());
+    return fnd::Value(v.toString());
+}
+
+// Property-table values as they stand, and back.
+JSValue tableValue(const fnd::Value& v) {
+    if (v.isBoolean()) return JSValue(v.boolValue());
+    if (v.isNumber()) return JSValue(v.realValue());
+    if (v.isString()) return JSValue(v.stringValue());
+    if (v.isArray()) {
+        JSValue::Array a;
+        for (const auto& e : v.arrayValue()) a.push_back(tableValue(e));
+        return JSValue(std::move(a));
+    }
+    if (v.isDictionary()) {
+        JSValue::Dictionary d;
+        for (const auto& [k, e] : v.dictionaryValue()) d[k] = tableValue(e);
+        return JSValue(std::move(d));
+    }
+    return JSValue::null();
+}
+
+fnd::Value tableModelValue(const JSValue& v) {
+    switch (v.type()) {
+        case JSValue::Type::Boolean: return fnd::Value(v.toBoolean());
+        case JSValue::Type::Number: return fnd::Value(v.toNumber());
+        case JSValue::Type::String: return fnd::Value(v.toString());
+        case JSValue::Type::Array: {
+            fnd::Array a;
+            for (const auto& e : v.array()) a.push_back(tableModelValue(e));
+            return fnd::Value(std::move(a));
+        }
+        case JSValue::Type::Dictionary: {
+            fnd::Value d{fnd::Dictionary{}};
+            for (const auto& [k, e] : v.dictionary()) d.set(k, tableModelValue(e));
+            return d;
+        }
+        default: return fnd::Value();
+    }
+}
+
+std::vector<std::shared_ptr<Graphic>> graphicsFrom(Invocation& inv, const JSValue& list) {
+    std::vector<std::shared_ptr<Graphic>> out;
+    for (const auto& v : list.array())
+        if (auto g = inv.runtime.target<Graphic>(v, "Graphic")) out.push_back(g);
+    return out;
+}
+
+// Lines whose head (incoming) or tail (outgoing) is on the graphic.
+JSValue attachedLines(Graphic& g, bool incoming) {
+    std::vector<JSValue> out;
+    for (Graphic* l : g.connectedLinelikeGraphics()) {
+        auto* line = dynamic_cast<LineGraphic*>(l);
+        if (!line) continue;
+        const auto& c = incoming ? line->head() : line->tail();
+        if (c && c->targetGraphic() == &g) out.push_back(graphicValue(l));
+    }
+    return listOf(out);
+}
+
+struct Accessors {
+    zjs::Body get, set;
+};
+using KeyTable = std::map<std::string, Accessors>;
+using CommandTable = std::map<std::string, zjs::Body>;
+
+// ---- graphics -----------------------------------------------------------------------------
+
+KeyTable graphicKeys() {
+    KeyTable t;
+    t["scriptID"].get = [](Invocation& inv) { return JSValue(inv.receiver<Graphic>().uniqueID()); };
+    t["canvas"].get = [](Invocation& inv) { return canvasValue(inv.receiver<Graphic>().model()); };
+    t["className"].get = [](Invocation& inv) { return JSValue(inv.receiver<Graphic>().className()); };
+    t["scriptOrigin"] = {
+        [](Invocation& inv) { return zjs::pointValue(inv.receiver<Graphic>().geometricBounds().origin); },
+        [](Invocation& inv) {
+            Graphic& g = inv.receiver<Graphic>();
+            fnd::UndoManager* um = undoFor(inv, g);
+            if (inv.failed()) return JSValue();
+            draw::Rect b = g.geometricBounds();
+            b.origin = *zjs::pointFromValue(inv.value);
+            g.setBounds(b, um);
+            return JSValue();
+        }};
+    t["scriptSize"] = {
+        [](Invocation& inv) { return zjs::sizeValue(inv.receiver<Graphic>().geometricBounds().size); },
+        [](Invocation& inv) {
+            Graphic& g = inv.receiver<Graphic>();
+            draw::Point p = *zjs::pointFromValue(inv.value);
+            if (p.x < 0 || p.y < 0) {
+                inv.fail(zjs::WrongKindError, "A size cannot be negative.");
+                return JSValue();
+            }
+            fnd::UndoManager* um = undoFor(inv, g);
+            if (inv.failed()) return JSValue();
+            draw::Rect b = g.geometricBounds();
+            b.size = {p.x, p.y};
+            g.setBounds(b, um);
+            return JSValue();
+        }};
+    t["scriptCenterPoint"] = {
+        [](Invocation& inv) { return zjs::pointValue(inv.receiver<Graphic>().center()); },
+        [](Invocation& inv) {
+            Graphic& g = inv.receiver<Graphic>();
+            fnd::UndoManager* um = undoFor(inv, g);
+            if (inv.failed()) return JSValue();
+            const draw::Point p = *zjs::pointFromValue(inv.value), c = g.center();
+            draw::Rect b = g.geometricBounds();
+            b.origin.x += p.x - c.x;
+            b.origin.y += p.y - c.y;
+            g.setBounds(b, um);
+            return JSValue();
+        }};
+    t["scriptLocked"] = {
+        [](Invocation& inv) {
+            for (Graphic* g = &inv.receiver<Graphic>(); g; g = g->group())
+                if (g->isLocked()) return JSValue(true);
+            return JSValue(false);
+        },
+        [](Invocation& inv) {
+            Graphic& g = inv.receiver<Graphic>();
+            if (g.group()) return JSValue();  // a member of a group keeps its group's state
+            fnd::UndoManager* um = undoFor(inv, g);
+            if (!inv.failed()) g.setIsLocked(inv.value.toBoolean(), um);
+            return JSValue();
+        }};
+    auto flipped = [](const char* key, bool horizontal) {
+        return Accessors{
+            [key](Invocation& inv) {
+                ZDPropertyValue v = valueForKey(inv.receiver<Graphic>(), key);
+                return JSValue(v.isApplicable() && v.value.boolValue());
+            },
+            [key, horizontal](Invocation& inv) {
+                Graphic& g = inv.receiver<Graphic>();
+                ZDPropertyValue v = valueForKey(g, key);
+                const bool now = v.isApplicable() && v.value.boolValue();
+                if (now == inv.value.toBoolean()) return JSValue();
+                fnd::UndoManager* um = undoFor(inv, g);
+                if (inv.failed()) return JSValue();
+                if (horizontal) g.flipHorizontallyWithUndoManager(um);
+                else g.flipVerticallyWithUndoManager(um);
+                return JSValue();
+            }};
+    };
+    t["scriptHorizontallyFlipped"] = flipped(ZDPropertyKey::FlippedHorizontally, true);
+    t["scriptVerticallyFlipped"] = flipped(ZDPropertyKey::FlippedVertically, false);
+    // Read through a model key and compared, written as one of two values.
+    auto mapped = [](const char* key, std::function<bool(const fnd::Value&)> test, fnd::Value on, fnd::Value off) {
+        return Accessors{
+            [key, test](Invocation& inv) {
+                ZDPropertyValue v = valueForKey(inv.receiver<Graphic>(), key);
+                return v.isApplicable() ? JSValue(test(v.value)) : JSValue::null();
+            },
+            [key, on, off](Invocation& inv) {
+                Graphic& g = inv.receiver<Graphic>();
+                fnd::UndoManager* um = undoFor(inv, g);
+                if (inv.failed()) return JSValue();
+                if (!setValueForKey(g, inv.value.toBoolean() ? on : off, key, um))
+                    inv.fail(zjs::WrongKindError, "This graphic has no " + inv.context.member + ".");
+                return JSValue();
+            }};
+    };
+    t["scriptDoubleStroke"] = mapped(ZDPropertyKey::StrokeGapWidth, [](const fnd::Value& v) { return v.realValue() > 0; },
+                                     fnd::Value(0.5), fnd::Value(0.0));
+    t["scriptShadowBeneath"] = mapped(ZDPropertyKey::ShadowType, [](const fnd::Value& v) { return v.realValue() == 1; },
+                                      fnd::Value(1), fnd::Value(2));
+    auto lines = [](bool incoming) {
+        return [incoming](Invocation& inv) { return attachedLines(inv.receiver<Graphic>(), incoming); };
+    };
+    t["scriptLines"].get = [](Invocation& inv) {
+        std::vector<JSValue> out;
+        for (Graphic* l : inv.receiver<Graphic>().connectedLinelikeGraphics()) out.push_back(graphicValue(l));
+        return listOf(out);
+    };
+    t["scriptIncomingLines"].get = lines(true);
+    t["scriptOutgoingLines"].get = lines(false);
+    auto link = [](bool url) {
+        return Accessors{
+            [url](Invocation& inv) {
+                const auto& l = inv.receiver<Graphic>().link();
+                if (!l) return JSValue::null();
+                const std::string& s = url ? l->url() : l->scriptSource();
+                return s.empty() ? JSValue::null() : JSValue(s);
+            },
+            [url](Invocation& inv) {
+                Graphic& g = inv.receiver<Graphic>();
+                fnd::UndoManager* um = undoFor(inv, g);
+                if (inv.failed()) return JSValue();
+                std::shared_ptr<const Link> l;
+                if (inv.value.isString() && !inv.value.toString().empty())
+                    l = url ? Link::linkWithURLString(inv.value.toString()) : Link::linkWithScriptSource(inv.value.toString());
+                g.setLink(l, um);
+                return JSValue();
+            }};
+    };
+    t["scriptURL"] = link(true);
+    t["scriptScript"] = link(false);
+    t["scriptTag"] = {
+        [](Invocation& inv) {
+            const fnd::Value& tag = inv.receiver<Graphic>().userData()["_tag"];
+            return fromModel(tag, "");
+        },
+        [](Invocation& inv) {
+            Graphic& g = inv.receiver<Graphic>();
+            fnd::UndoManager* um = undoFor(inv, g);
+            if (inv.failed()) return JSValue();
+            fnd::Value data = g.userData().isDictionary() ? g.userData() : fnd::Value(fnd::Dictionary{});
+            data.set("_tag", toModel(inv.value, ""));
+            g.setUserData(data, um);
+            return JSValue();
+        }};
+    t["scriptNotes"] = {
+        [](Invocation& inv) {
+            std::string n = inv.receiver<Graphic>().notesString();
+            return n.empty() ? JSValue::null() : JSValue(n);
+        },
+        [](Invocation& inv) {
+            Graphic& g = inv.receiver<Graphic>();
+            fnd::UndoManager* um = undoFor(inv, g);
+            if (!inv.failed()) g.setNotesString(inv.value.isString() ? inv.value.toString() : std::string(), um);
+            return JSValue();
+        }};
+    t["scriptUserDataItems"] = {
+        [](Invocation& inv) {
+            const fnd::Value& d = inv.receiver<Graphic>().userData();
+            if (!d.isDictionary() || d.dictionaryValue().empty()) return JSValue::null();
+            JSValue::Dictionary out;
+            for (const auto& [k, v] : d.dictionaryValue()) out[k] = fromModel(v, "");
+            return JSValue(std::move(out));
+        },
+        [](Invocation& inv) {
+            Graphic& g = inv.receiver<Graphic>();
+            fnd::Dictionary data;
+            for (const auto& [k, v] : inv.value.dictionary()) {
+                if (v.isNull() || v.isUndefined()) continue;  // a missing value removes the entry
+                if (!v.isString()) {
+                    inv.fail(zjs::WrongKindError, "Attempted to set value to a value of type " + zjs::valueKindName(v) +
+                                                      " (must be text)");
+                    return JSValue();
+                }
+                data[k] = fnd::Value(v.toString());
+            }
+            fnd::UndoManager* um = undoFor(inv, g);
+            if (inv.failed()) return JSValue();
+            // An emptied user data is none, not an empty record.
+            g.setUserData(data.empty() ? fnd::Value() : fnd::Value(std::move(data)), um);
+            return JSValue();
+        }};
+    return t;
+}
+
+std::shared_ptr<LineGraphic> connect(Invocation& inv, Graphic& from, const std::shared_ptr<Graphic>& to,
+                                     const JSValue& properties);
+
+CommandTable graphicCommands() {
+    CommandTable t;
+    t["slide"] = [](Invocation& inv) {
+        Graphic& g = inv.receiver<Graphic>();
+        const draw::Point v = *zjs::pointFromValue(inv.argument(0));
+        fnd::UndoManager* um = undoFor(inv, g);
+        if (!inv.failed()) g.moveBy(v.x, v.y, um);
+        return JSValue();
+    };
+    t["flip"] = [](Invocation& inv) {
+        Graphic& g = inv.receiver<Graphic>();
+        const JSValue& o = inv.argument(0);
+        const bool horizontal = o.toString() == "horizontal" || o.toString() == "ZDO0" ||
+                                (o.isNumber() && o.toNumber() == double(zjs::fourCharCode("ZDO0")));
+        fnd::UndoManager* um = undoFor(inv, g);
+        if (inv.failed()) return JSValue();
+        if (horizontal) g.flipHorizontallyWithUndoManager(um);
+        else g.flipVerticallyWithUndoManager(um);
+        return JSValue();
+    };
+    t["connect"] = [](Invocation& inv) {
+        Graphic& g = inv.receiver<Graphic>();
+        const JSValue& target = inv.argument(0);
+        std::vector<std::shared_ptr<Graphic>> targets;
+        const bool many = target.isArray();
+        for (const JSValue& v : many ? target.array() : JSValue::Array{target}) {
+            auto t = inv.runtime.target<Graphic>(v, "Graphic");
+            if (!t) {
+                inv.context.argument = "to";
+                inv.context.argumentIndex = 0;
+                inv.fail(zjs::WrongKindError, "Attempted to set to to a value of type " + zjs::valueKindName(v) +
+                                                  " (must be Graphic)");
+                return JSValue();
+            }
+            targets.push_back(t);
+        }
+        std::vector<JSValue> made;
+        for (const auto& t : targets) {
+            auto line = connect(inv, g, t, inv.argument(1));
+            if (inv.failed()) return JSValue();
+            if (line) made.push_back(graphicValue(line));
+        }
+        if (many) return listOf(made);
+        return made.empty() ? JSValue::null() : made.front();
+    };
+    t["valueForKey"] = [](Invocation& inv) {
+        Graphic& g = inv.receiver<Graphic>();
+        ZDPropertyValue v = valueForKey(g, inv.argument(0).toString());
+        return v.isApplicable() ? tableValue(v.value) : JSValue::null();
+    };
+    t["setValueForKey"] = [](Invocation& inv) {
+        Graphic& g = inv.receiver<Graphic>();
+        const std::string key = inv.argument(0).toString();
+        if (!ZDGraphicPropertyTable::tableForGraphic(g).descriptorForKey(key)) {
+            inv.fail(zjs::BadArgumentError, "A " + inv.context.className + " has no property \"" + key + "\".");
+            return JSValue();
+        }
+        fnd::UndoManager* um = undoFor(inv, g);
+        if (inv.failed()) return JSValue();
+        if (!setValueForKey(g, tableModelValue(inv.argument(1)), key, um))
+            inv.fail(zjs::WrongKindError, "The " + inv.context.className + "'s " + key + " cannot take that value.");
+        return JSValue();
+    };
+    t["delete"] = [](Invocation& inv) {
+        Graphic& g = inv.receiver<Graphic>();
+        ZDModel* m = g.model();
+        fnd::UndoManager* um = undoFor(inv, g);
+        if (!inv.failed() && m) m->removeGraphics({&g}, um);
+        return JSValue();
+    };
+    return t;
+}
+
+// ---- shapes and lines ---------------------------------------------------------------------
+
+KeyTable shapeKeys() {
+    KeyTable t;
+    t["scriptShapeName"] = {
+        [](Invocation& inv) {
+            const auto& s = inv.receiver<ShapedGraphic>().shape();
+            return s ? JSValue(s->shapeName()) : JSValue::null();
+        },
+        [](Invocation& inv) {
+            auto& g = inv.receiver<ShapedGraphic>();
+            auto shape = Shape::shapeWithShapeName(inv.value.toString());
+            if (!shape) {
+                inv.fail(zjs::BadArgumentError, "No shape named " + inv.value.toString());
+                return JSValue();
+            }
+            fnd::UndoManager* um = undoFor(inv, g);
+            if (!inv.failed()) g.setShape(shape, um);
+            return JSValue();
+        }};
+    return t;
+}
+
+KeyTable lineKeys() {
+    KeyTable t;
+    auto end = [](bool head) {
+        return Accessors{
+            [head](Invocation& inv) {
+                auto& l = inv.receiver<LineGraphic>();
+                const auto& c = head ? l.head() : l.tail();
+                return c ? graphicValue(c->target()) : JSValue::null();
+            },
+            [head](Invocation& inv) {
+                auto& l = inv.receiver<LineGraphic>();
+                auto target = inv.runtime.target<Graphic>(inv.value, "Graphic");
+                if (target && target->model() != l.model()) return JSValue();  // another canvas: ignored
+                fnd::UndoManager* um = undoFor(inv, l);
+                if (inv.failed()) return JSValue();
+                auto c = target ? std::make_shared<Connection>(target, 0) : nullptr;
+                if (head) l.setHead(c, um);
+                else l.setTail(c, um);
+                return JSValue();
+            }};
+    };
+    t["scriptSource"] = end(false);
+    t["scriptDestination"] = end(true);
+    t["scriptLineType"] = {
+        [](Invocation& inv) {
+            static const char* terms[] = {"straight", "curved", "orthogonal", "bezier"};
+            int type = inv.receiver<LineGraphic>().lineType();
+            return type >= 0 && type < 4 ? JSValue(terms[type]) : JSValue::null();
+        },
+        [](Invocation& inv) {
+            auto& l = inv.receiver<LineGraphic>();
+            const auto& e = ZDScriptDictionary::shared().typeNamed("line type").enumerators;
+            const zjs::Enumerator* found = zjs::enumeratorFromValue(inv.value, e);
+            fnd::UndoManager* um = undoFor(inv, l);
+            if (!inv.failed() && found) setValueForKey(l, fnd::Value(found->value), ZDPropertyKey::LineType, um);
+            return JSValue();
+        }};
+    t["scriptPointList"].get = [](Invocation& inv) {
+        std::vector<JSValue> out;
+        for (const auto& p : inv.receiver<LineGraphic>().points()) out.push_back(zjs::pointValue(p));
+        return listOf(out);
+    };
+    return t;
+}
+
+// ---- canvases -----------------------------------------------------------------------------
+
+template <class Test>
+JSValue graphicsOf(ZDModel& m, Test test) {
+    std::vector<JSValue> out;
+    for (const auto& g : m.graphics())
+        if (test(*g)) out.push_back(graphicValue(g));
+    return listOf(out);
+}
+
+// Applies a properties record to a graphic through its proxy (each as a
+// script would set it); the record was checked before anything changed.
+void applyProperties(Invocation& inv, const std::shared_ptr<Graphic>& g, const JSValue& properties,
+                     const std::vector<std::string>& skip) {
+    auto proxy = inv.runtime.wrap(ZDScriptBridge::classForGraphic(*g), g).object();
+    // Origin and size together are one change of the bounds.
+    for (const auto& [k, v] : properties.dictionary()) {
+        if (std::find(skip.begin(), skip.end(), k) != skip.end()) continue;
+        std::string error;
+        proxy->setProperty(k, v, error);
+        if (!error.empty()) {
+            inv.fail(zjs::WrongKindError, error);
+            return;
+        }
+    }
+}
+
+// The first failure the record would give the new object's class, or none.
+bool checkProperties(Invocation& inv, const std::string& className, const JSValue& properties,
+                     const std::vector<std::string>& extra) {
+    const ZDScriptDictionary& d = ZDScriptDictionary::shared();
+    for (const auto& [k, v] : properties.dictionary()) {
+        if (std::find(extra.begin(), extra.end(), k) != extra.end()) continue;
+        const ZDScriptDictionaryProperty* found = nullptr;
+        for (const ZDScriptDictionaryClass* c = d.classNamed(className); c && !found;
+             c = c->inherits.empty() ? nullptr : d.classNamed(c->inherits))
+            for (const auto& p : c->properties)
+                if (ZDScriptDictionary::scriptName(p.term) == k) found = &p;
+        zjs::ErrorContext context = zjs::propertyContext(className, k);
+        if (!found || !found->writable) {
+            inv.error = zjs::ScriptError{zjs::WrongKindError,
+                                         found ? "The property \"" + k + "\" of " + className + " is read-only."
+                                               : className + " has no property \"" + k + "\".",
+                                         context};
+            return false;
+        }
+        if (auto bad = zjs::checkValue(v, d.typeNamed(found->type, found->optional), k, context)) {
+            inv.error = bad;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::shared_ptr<LineGraphic> connect(Invocation& inv, Graphic& from, const std::shared_ptr<Graphic>& to,
+                                     const JSValue& properties) {
+    ZDModel* m = from.model();
+    if (!m || to->model() != m) return nullptr;  // only within one canvas
+    if (!checkProperties(inv, "Line", properties, {})) return nullptr;
+    fnd::UndoManager* um = undoFor(inv, from);
+    if (inv.failed()) return nullptr;
+    auto line = addNewLineFromTail(&from, to.get(), nullptr, um);
+    if (line) applyProperties(inv, line, properties, {});
+    return line;
+}
+
+KeyTable canvasKeys() {
+    KeyTable t;
+    t["name"] = {[](Invocation& inv) { return JSValue(inv.receiver<ZDModel>().sheetTitle()); },
+                 [](Invocation& inv) {
+                     auto& m = inv.receiver<ZDModel>();
+                     fnd::UndoManager* um = undoFor(inv, m);
+                     if (!inv.failed()) m.setSheetTitle(inv.value.toString(), um);
+                     return JSValue();
+                 }};
+    t["scriptID"].get = [](Invocation& inv) {
+        auto& m = inv.receiver<ZDModel>();
+        return JSValue(m.portfolio() ? m.portfolio()->indexOfModel(&m) : -1L);
+    };
+    t["graphics"].get = [](Invocation& inv) { return graphicsOf(inv.receiver<ZDModel>(), [](Graphic&) { return true; }); };
+    t["shapes"].get = [](Invocation& inv) {
+        return graphicsOf(inv.receiver<ZDModel>(), [](Graphic& g) { return dynamic_cast<ShapedGraphic*>(&g) != nullptr; });
+    };
+    t["lines"].get = [](Invocation& inv) {
+        return graphicsOf(inv.receiver<ZDModel>(), [](Graphic& g) { return dynamic_cast<LineGraphic*>(&g) != nullptr; });
+    };
+    t["document"].get = [](Invocation& inv) {
+        ZDPortfolio* p = inv.receiver<ZDModel>().portfolio();
+        auto own = gBridge ? gBridge->portfolio() : nullptr;
+        return own && own.get() == p ? gBridge->document() : JSValue::null();
+    };
+    t["scriptAutomaticLayout"] = {
+        [](Invocation& inv) { return JSValue(inv.receiver<ZDModel>().layoutInfo().autoLayout() == LayoutInfo::AutoLayoutOn); },
+        [](Invocation& inv) {
+            auto& m = inv.receiver<ZDModel>();
+            fnd::UndoManager* um = undoFor(inv, m);
+            if (inv.failed()) return JSValue();
+            LayoutInfo info = m.layoutInfo();
+            info.setAutoLayout(inv.value.toBoolean() ? LayoutInfo::AutoLayoutOn : LayoutInfo::AutoLayoutOff);
+            m.setLayoutInfo(info, um);
+            return JSValue();
+        }};
+    return t;
+}
+
+CommandTable canvasCommands() {
+    CommandTable t;
+    t["makeShape"] = [](Invocation& inv) {
+        auto& m = inv.receiver<ZDModel>();
+        const JSValue& props = inv.argument(0);
+        if (!checkProperties(inv, "Shape", props, {})) return JSValue();
+        std::string shapeName = "Rectangle";
+        auto named = props.dictionary().find("shapeName");
+        if (named != props.dictionary().end()) {
+            shapeName = named->second.toString();
+            if (!Shape::shapeWithShapeName(shapeName)) {
+                inv.fail(zjs::BadArgumentError, "No shape named " + shapeName);
+                return JSValue();
+            }
+        }
+        fnd::UndoManager* um = undoFor(inv, m);
+        if (inv.failed()) return JSValue();
+        draw::Rect bounds{0, 0, 100, 50};
+        const auto& d = props.dictionary();
+        if (auto o = d.find("origin"); o != d.end()) bounds.origin = *zjs::pointFromValue(o->second);
+        if (auto s = d.find("size"); s != d.end()) {
+            draw::Point p = *zjs::pointFromValue(s->second);
+            bounds.size = {std::max(0.0, p.x), std::max(0.0, p.y)};
+        }
+        auto g = ShapedGraphic::graphicWithShapeName(shapeName, bounds);
+        m.addGraphic(g, um);
+        applyProperties(inv, g, props, {"shapeName", "origin", "size"});
+        return graphicValue(std::static_pointer_cast<Graphic>(g));
+    };
+    t["makeLine"] = [](Invocation& inv) {
+        auto& m = inv.receiver<ZDModel>();
+        const JSValue& props = inv.argument(0);
+        if (!checkProperties(inv, "Line", props, {})) return JSValue();
+        const auto& d = props.dictionary();
+        auto source = d.count("source") ? inv.runtime.target<Graphic>(d.at("source"), "Graphic") : nullptr;
+        auto destination = d.count("destination") ? inv.runtime.target<Graphic>(d.at("destination"), "Graphic") : nullptr;
+        if (!source || !destination) {
+            inv.fail(zjs::MissingValueError, std::string("No value provided for '") + (source ? "destination" : "source") + "'");
+            return JSValue();
+        }
+        if (source->model() != &m || destination->model() != &m) {
+            inv.fail(zjs::BadArgumentError, "A line joins graphics of its own canvas.");
+            return JSValue();
+        }
+        fnd::UndoManager* um = undoFor(inv, m);
+        if (inv.failed()) return JSValue();
+        auto line = addNewLineFromTail(source.get(), destination.get(), nullptr, um);
+        if (!line) return JSValue::null();
+        applyProperties(inv, line, props, {"source", "destination"});
+        return graphicValue(std::static_pointer_cast<Graphic>(line));
+    };
+    t["layout"] = [](Invocation& inv) {
+        auto& m = inv.receiver<ZDModel>();
+        if (m.portfolio() && m.portfolio()->readOnly()) {
+            inv.fail(zjs::WrongKindError, "The document is read-only.");
+            return JSValue();
+        }
+        const JSValue& list = inv.argument(0);
+        if (list.isArray()) {
+            auto graphics = graphicsFrom(inv, list);
+            for (const auto& g : graphics)
+                if (g->model() != &m) {
+                    inv.fail(zjs::BadArgumentError, "Only graphics of the canvas can be laid out.");
+                    return JSValue();
+                }
+            LayoutManager::layoutManagerForModel(m)->layoutGraphics(graphics, true);
+        } else {
+            LayoutManager::layoutModel(m);
+        }
+        return JSValue();
+    };
+    t["graphicWithID"] = [](Invocation& inv) {
+        const long id = static_cast<long>(inv.argument(0).toNumber());
+        for (const auto& g : inv.receiver<ZDModel>().graphics())
+            if (g->uniqueID() == id) return graphicValue(g);
+        return JSValue::null();
+    };
+    return t;
+}
+
+// ---- documents, windows, application ------------------------------------------------------
+
+KeyTable documentKeys() {
+    KeyTable t;
+    t["models"].get = [](Invocation& inv) {
+        std::vector<JSValue> out;
+        for (const auto& m : inv.receiver<ZDPortfolio>().models()) out.push_back(canvasValue(m.get()));
+        return listOf(out);
+    };
+    t["windows"].get = [](Invocation& inv) {
+        std::vector<JSValue> out;
+        if (gWindows && gBridge)
+            for (const auto& w : gWindows(inv.receiver<ZDPortfolio>())) out.push_back(gBridge->window(w));
+        return listOf(out);
+    };
+    auto flag = [](const char* key) {
+        return Accessors{[key](Invocation& inv) {
+                             ZDPropertyValue v = valueForKey(inv.receiver<ZDPortfolio>(), key);
+                             return v.isApplicable() ? JSValue(v.value.boolValue()) : JSValue::null();
+                         },
+                         [key](Invocation& inv) {
+                             auto& p = inv.receiver<ZDPortfolio>();
+                             fnd::UndoManager* um = undoFor(inv, &p, nullptr);
+                             if (!inv.failed()) setValueForKey(p, fnd::Value(inv.value.toBoolean()), key, um);
+                             return JSValue();
+                         }};
+    };
+    t["linksVisible"] = flag(ZDPropertyKey::LinksVisible);
+    t["magnetsVisible"] = flag(ZDPropertyKey::MagnetsVisible);
+    return t;
+}
+
+CommandTable documentCommands() {
+    CommandTable t;
+    t["addCanvas"] = [](Invocation& inv) {
+        auto& p = inv.receiver<ZDPortfolio>();
+        fnd::UndoManager* um = undoFor(inv, &p, nullptr);
+        if (inv.failed()) return JSValue();
+        return canvasValue(p.addModelWithUndoManager(um).get());
+    };
+    t["export"] = [](Invocation& inv) {
+        auto& p = inv.receiver<ZDPortfolio>();
+        const auto& d = inv.argument(0).dictionary();
+        ZDScriptExportRequest request;
+        auto to = d.find("to");
+        if (to == d.end() || !to->second.isString() || to->second.toString().empty()) {
+            inv.fail(zjs::MissingValueError, "No value provided for 'to'");
+            return JSValue();
+        }
+        request.path = to->second.toString();
+        auto format = d.find("format");
+        request.format = format != d.end() ? format->second.toString() : std::string();
+        if (request.format.empty()) {
+            const std::size_t dot = request.path.rfind('.');
+            request.format = dot == std::string::npos ? "pdf" : request.path.substr(dot + 1);
+        }
+        auto area = d.find("area");
+        if (area != d.end()) {
+            const auto& e = ZDScriptDictionary::shared().typeNamed("export area").enumerators;
+            const zjs::Enumerator* found = zjs::enumeratorFromValue(area->second, e);
+            if (!found) {
+                inv.fail(zjs::WrongKindError, "Attempted to set area to a value of type " +
+                                                  zjs::valueKindName(area->second) + " (must be an export area)");
+                return JSValue();
+            }
+            request.area = static_cast<int>(found->value);
+        }
+        if (auto c = d.find("canvas"); c != d.end()) request.canvas = inv.runtime.target<ZDModel>(c->second, "Canvas");
+        if (!gExport) {
+            inv.fail(zjs::CommandFailedError, "Exporting is not available.");
+            return JSValue();
+        }
+        std::string failure = gExport(p, request);
+        if (!failure.empty()) inv.fail(zjs::CommandFailedError, failure);
+        return JSValue();
+    };
+    return t;
+}
+
+KeyTable windowKeys() {
+    KeyTable t;
+    t["zoom"] = {[](Invocation& inv) { return JSValue(inv.receiver<ZDScriptWindow>().zoom()); },
+                 [](Invocation& inv) {
+                     const double z = inv.value.toNumber();
+                     if (!(z > 0)) {
+                         inv.fail(zjs::BadArgumentError, "The zoom must be greater than 0.");
+                         return JSValue();
+                     }
+                     inv.receiver<ZDScriptWindow>().setZoom(z);
+                     return JSValue();
+                 }};
+    t["canvas"] = {[](Invocation& inv) { return canvasValue(inv.receiver<ZDScriptWindow>().canvas().get()); },
+                   [](Invocation& inv) {
+                       auto canvas = inv.runtime.target<ZDModel>(inv.value, "Canvas");
+                       if (!canvas || !inv.receiver<ZDScriptWindow>().setCanvas(canvas))
+                           inv.fail(zjs::BadArgumentError, "The window cannot show that canvas.");
+                       return JSValue();
+                   }};
+    t["selection"] = {[](Invocation& inv) {
+                          std::vector<JSValue> out;
+                          for (const auto& g : inv.receiver<ZDScriptWindow>().selection()) out.push_back(graphicValue(g));
+                          return listOf(out);
+                      },
+                      [](Invocation& inv) {
+                          inv.receiver<ZDScriptWindow>().select(graphicsFrom(inv, inv.value), false);
+                          return JSValue();
+                      }};
+    return t;
+}
+
+CommandTable windowCommands() {
+    CommandTable t;
+    t["select"] = [](Invocation& inv) {
+        inv.receiver<ZDScriptWindow>().select(graphicsFrom(inv, inv.argument(0)), inv.argument(1).toBoolean());
+        return JSValue();
+    };
+    return t;
+}
+
+KeyTable applicationKeys() {
+    KeyTable t;
+    t["clickedGraphic"].get = [](Invocation&) {
+        return gBridge && gBridge->clickedGraphic ? graphicValue(gBridge->clickedGraphic()) : JSValue::null();
+    };
+    t["timeSinceLastScriptCommand"].get = [](Invocation& inv) { return JSValue(inv.runtime.secondsSinceLastCommand()); };
+    t["orderedDocuments"].get = [](Invocation&) {
+        std::vector<JSValue> out;
+        if (gDocuments && gBridge)
+            for (const auto& p : gDocuments()) out.push_back(gBridge->document(p));
+        else if (gBridge && gBridge->portfolio())
+            out.push_back(gBridge->document());
+        return listOf(out);
+    };
+    return t;
+}
+
+CommandTable applicationCommands() {
+    CommandTable t;
+    t["closeAll"] = [](Invocation&) {
+        if (gCloseAll) gCloseAll();
+        return JSValue();
+    };
+    return t;
+}
+
+struct ClassImplementation {
+    KeyTable keys;
+    CommandTable commands;
+    std::function<bool(const std::shared_ptr<void>&)> isValid;
+};
+
+const std::map<std::string, ClassImplementation>& implementations() {
+    static const std::map<std::string, ClassImplementation> table = [] {
+        std::map<std::string, ClassImplementation> m;
+        auto graphicValid = [](const std::shared_ptr<void>& p) { return static_cast<Graphic*>(p.get())->model() != nullptr; };
+        m["Application"] = {applicationKeys(), applicationCommands(), nullptr};
+        m["Document"] = {documentKeys(), documentCommands(), nullptr};
+        m["Window"] = {windowKeys(), windowCommands(), nullptr};
+        m["Canvas"] = {canvasKeys(), canvasCommands(),
+                       [](const std::shared_ptr<void>& p) { return static_cast<ZDModel*>(p.get())->portfolio() != nullptr; }};
+        m["Graphic"] = {graphicKeys(), graphicCommands(), graphicValid};
+        m["Shape"] = {shapeKeys(), {}, nullptr};
+        m["Line"] = {lineKeys(), {}, nullptr};
+        return m;
+    }();
+    return table;
+}
+
+// A property read and written through the model's property by key.
+Accessors modelAccessors(const std::string& key, const std::string& type) {
+    return {[key, type](Invocation& inv) {
+                ZDPropertyValue v = valueForKey(inv.receiver<Graphic>(), key);
+                return v.isApplicable() ? fromModel(v.value, type) : JSValue::null();
+            },
+            [key, type](Invocation& inv) {
+                Graphic& g = inv.receiver<Graphic>();
+                fnd::UndoManager* um = undoFor(inv, g);
+                if (inv.failed()) return JSValue();
+                if (!setValueForKey(g, toModel(inv.value, type), key, um))
+                    inv.fail(zjs::WrongKindError, "The " + inv.context.className + "'s " + inv.context.member +
+                                                      " cannot take that value.");
+                return JSValue();
+            }};
+}
+
+// Member bodies run with their bridge current.
+zjs::Body scoped(ZDScriptBridge* bridge, zjs::Body body) {
+    if (!body) return body;
+    return [bridge, body = std::move(body)](Invocation& inv) {
+        BridgeScope scope(bridge);
+        return body(inv);
+    };
+}
+
+}  // namespace
+
+void ZDScriptBridge::setWindowsProvider(WindowsProvider provider) { gWindows = std::move(provider); }
+void ZDScriptBridge::setExportHandler(ExportHandler handler) { gExport = std::move(handler); }
+void ZDScriptBridge::setCloseAllHandler(std::function<void()> handler) { gCloseAll = std::move(handler); }
+void ZDScriptBridge::setDocumentsProvider(std::function<std::vector<std::shared_ptr<ZDPortfolio>>()> provider) {
+    gDocuments = std::move(provider);
+}
+
+std::string ZDScriptBridge::classForGraphic(const Graphic& graphic) {
+    if (dynamic_cast<const ShapedGraphic*>(&graphic)) return "Shape";
+    if (dynamic_cast<const LineGraphic*>(&graphic)) return "Line";
+    return "Graphic";
+}
+
+ZDScriptBridge::ZDScriptBridge(std::weak_ptr<ZDPortfolio> portfolio) : portfolio_(std::move(portfolio)) {
+    const ZDScriptDictionary& dictionary = ZDScriptDictionary::shared();
+    const auto& impl = implementations();
+    for (const auto& c : dictionary.classes()) {
+        zjs::ClassMembers members;
+        members.objectType = c.name;
+        members.superclass = c.inherits;
+        members.documentation = c.description;
+        auto found = impl.find(c.name);
+        if (found != impl.end()) members.isValid = found->second.isValid;
+        for (const auto& p : c.properties) {
+            Accessors a;
+            if (found != impl.end() && found->second.keys.count(p.key)) a = found->second.keys.at(p.key);
+            else if (!p.model.empty()) a = modelAccessors(p.model, p.type);
+            if (!a.get) {
+                fnd::logLine("Scripting: " + c.name + "." + p.key + " has no implementation.");
+                continue;
+            }
+            zjs::Property prop;
+            prop.name = ZDScriptDictionary::scriptName(p.term);
+            prop.type = dictionary.typeNamed(p.type, p.optional);
+            prop.get = scoped(this, a.get);
+            if (p.writable) prop.set = scoped(this, a.set);
+            prop.documentation = p.description;
+            members.properties.push_back(std::move(prop));
+        }
+        for (const auto& m : c.commands) {
+            zjs::Body body;
+            if (found != impl.end() && found->second.commands.count(m.key)) body = found->second.commands.at(m.key);
+            if (!body) {
+                fnd::logLine("Scripting: " + c.name + "." + m.key + "() has no implementation.");
+                continue;
+            }
+            zjs::Function f;
+            f.name = ZDScriptDictionary::scriptName(m.term);
+            for (const auto& a : m.arguments)
+                f.arguments.push_back({ZDScriptDictionary::scriptName(a.term), dictionary.typeNamed(a.type, a.optional)});
+            f.returnType = dictionary.typeNamed(m.result);
+            f.invoke = scoped(this, body);
+            f.documentation = m.description;
+            members.functions.push_back(std::move(f));
+        }
+        runtime_.add(std::move(members));
+    }
+}
+
+ZDScriptBridge::~ZDScriptBridge() = default;
+
+JSValue ZDScriptBridge::application() { return runtime_.wrap("Application", application_); }
+JSValue ZDScriptBridge::document(const std::shared_ptr<ZDPortfolio>& portfolio) { return runtime_.wrap("Document", portfolio); }
+JSValue ZDScriptBridge::canvas(const std::shared_ptr<ZDModel>& canvas) { return runtime_.wrap("Canvas", canvas); }
+JSValue ZDScriptBridge::graphic(const std::shared_ptr<Graphic>& graphic) {
+    return graphic ? runtime_.wrap(classForGraphic(*graphic), graphic) : JSValue::null();
+}
+JSValue ZDScriptBridge::window(const std::shared_ptr<ZDScriptWindow>& window) { return runtime_.wrap("Window", window); }

@@ -1,0 +1,153 @@
+// Graphics, shapes, lines and canvases through their script properties and commands.
+
+#include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/Link.h"
+#include "DravelShapes/TextArea.h"
+#include "ScriptBridgeTestSupport.h"
+
+namespace {
+
+using kit::JSValue;
+
+TEST_F(ScriptBridgeTest, EachPropertyIsReadWrittenAndUndone) {
+    const struct {
+        const char* property;
+        const char* value;
+        const char* readBack;  // the property's value after the write, joined
+    } cases[] = {
+        {"origin", "[40, 60]", "40,60"},
+        {"size", "[30, 20]", "30,20"},
+        {"centerPoint", "[100, 100]", "100,100"},
+        {"allowsConnections", "false", "false"},
+        {"locked", "true", "true"},
+        {"horizontallyFlipped", "true", "true"},
+        {"verticallyFlipped", "true", "true"},
+        {"drawsStroke", "false", "false"},
+        {"strokeColor", "[0, 0, 1]", "0,0,1,1"},
+        {"thickness", "4", "4"},
+        {"doubleStroke", "true", "true"},
+        {"cornerRadius", "6", "6"},
+        {"strokePattern", "2", "2"},
+        {"shadow", "true", "true"},
+        {"shadowColor", "[1, 0, 0, 0.5]", "1,0,0,0.5"},
+        {"shadowVector", "[4, 5]", "4,5"},
+        {"shadowFuzziness", "7", "7"},
+        {"shadowBeneath", "true", "true"},
+        {"name", "'Box'", "Box"},
+        {"url", "'https://example.com'", "https://example.com"},
+        {"script", "'1 + 1'", "1 + 1"},
+        {"tag", "'t'", "t"},
+        {"notes", "'a note'", "a note"},
+        {"userData", "{k: 'v'}", "[object Object]"},
+        {"shapeName", "'Circle'", "Circle"},
+        {"text", "'Hello'", "Hello"},
+        {"textColor", "[0, 1, 0]", "0,1,0,1"},
+        {"textSize", "20", "20"},
+        {"drawsFill", "false", "false"},
+        {"fillColor", "[1, 1, 0]", "1,1,0,1"},
+        {"gradientColor", "[0, 0, 0]", "0,0,0,1"},
+        {"gradientAngle", "45", "45"},
+    };
+    for (const auto& c : cases) {
+        const std::string before = run(std::string("String(a.") + c.property + ")").toString();
+        run(std::string("a.") + c.property + " = " + c.value);
+        EXPECT_EQ(run(std::string("String(a.") + c.property + ")"), JSValue(c.readBack)) << c.property;
+        settle();
+        ASSERT_TRUE(um.canUndo()) << c.property;
+        EXPECT_EQ(um.undoActionName(), "Run Script") << c.property;
+        um.undo();
+        EXPECT_EQ(run(std::string("String(a.") + c.property + ")"), JSValue(before)) << c.property;
+    }
+}
+
+TEST_F(ScriptBridgeTest, ReadOnlyPropertiesRefuseWrites) {
+    EXPECT_EQ(failure("a.id = 4"), "6|The property \"id\" of Shape is read-only.");
+    EXPECT_EQ(failure("a.lines = []"), "6|The property \"lines\" of Shape is read-only.");
+}
+
+TEST_F(ScriptBridgeTest, AGroupMemberReadsItsGroupsLockAndIgnoresItsOwn) {
+    auto group = Group::groupGraphics({a, b}, nullptr);
+    ASSERT_NE(group, nullptr);
+    group->setIsLocked(true, nullptr);
+    kit::JSValue member = context->scriptObjectForGraphic(a);
+    context->engine().setGlobal("member", member);
+    EXPECT_EQ(run("member.locked"), JSValue(true));
+    run("member.locked = false");
+    EXPECT_FALSE(a->isLocked());
+    EXPECT_EQ(run("member.locked"), JSValue(true));
+}
+
+TEST_F(ScriptBridgeTest, ConnectMakesLinesOnlyWithinTheCanvas) {
+    EXPECT_EQ(run("a.connect(far)"), JSValue::null());
+    EXPECT_EQ(first->graphics().size(), 2u);
+    auto c2 = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 200, 10, 10});
+    first->addGraphic(c2, nullptr);
+    context->engine().setGlobal("c2", context->scriptObjectForGraphic(c2));
+    EXPECT_EQ(run("var made = a.connect([b, far, c2], {thickness: 3}); made.length"), JSValue(2));
+    EXPECT_EQ(run("made[0].source === a && made[0].destination === b && made[1].destination === c2"),
+              JSValue(true));
+    EXPECT_EQ(run("made[0].thickness"), JSValue(3));
+    EXPECT_EQ(run("a.outgoingLines.length + ' ' + b.incomingLines.length + ' ' + a.lines.length"), JSValue("2 1 2"));
+    // A bad target changes nothing.
+    EXPECT_EQ(failure("a.connect([b, 7])"), "6|Attempted to set to to a value of type number (must be Graphic)");
+    EXPECT_EQ(first->graphics().size(), 5u);
+}
+
+TEST_F(ScriptBridgeTest, SlideAndFlipMoveAndMirror) {
+    run("a.slide([10, 0])");
+    EXPECT_EQ(a->geometricBounds(), draw::Rect(20, 20, 100, 50));
+    run("a.flip('horizontal'); a.flip('horizontal')");
+    EXPECT_EQ(run("a.horizontallyFlipped"), JSValue(false));
+    run("a.flip('ZDO1')");
+    EXPECT_EQ(run("a.verticallyFlipped"), JSValue(true));
+    EXPECT_EQ(failure("a.slide('far')"), "6|Attempted to set by to a value of type text (must be point)");
+    EXPECT_EQ(failure("a.slide()"), "5|No value provided for 'by'");
+}
+
+TEST_F(ScriptBridgeTest, ErrorsCarryTheirContext) {
+    EXPECT_EQ(run("try { a.origin = 5 } catch (e) { [e.number, e.className, e.member].join('/') }"),
+              JSValue("6/Shape/origin"));
+    EXPECT_EQ(run("try { a.slide(5) } catch (e) { [e.number, e.member, e.argument, e.argumentIndex].join('/') }"),
+              JSValue("6/slide/by/0"));
+    EXPECT_EQ(run("try { a.shapeName = 'Nothing' } catch (e) { e.number + ' ' + e.message }"),
+              JSValue("3 No shape named Nothing"));
+}
+
+TEST_F(ScriptBridgeTest, CanvasesMakeShapesAndLines) {
+    run("var s = c.makeShape({shapeName: 'Circle', origin: [5, 5], size: [40, 40], text: 'new', fillColor: 'red'});"
+        "var l = c.makeLine({source: s, destination: b, headType: 'FilledArrow'});");
+    ASSERT_EQ(first->graphics().size(), 4u);
+    EXPECT_EQ(run("[s.shapeName, s.origin, s.size, s.text, c.shapes.length, c.lines.length].join(' ')"),
+              JSValue("Circle 5,5 40,40 new 3 1"));
+    EXPECT_EQ(run("l.source === s && l.destination === b"), JSValue(true));
+    EXPECT_EQ(run("c.graphicWithID(s.id) === s"), JSValue(true));
+    // A bad record makes nothing.
+    EXPECT_EQ(failure("c.makeShape({fillColor: [1, 2]})"), "6|Not correct number of color elements");
+    EXPECT_EQ(failure("c.makeShape({shapeName: 'Nothing'})"), "3|No shape named Nothing");
+    EXPECT_EQ(failure("c.makeLine({source: s})"), "5|No value provided for 'destination'");
+    EXPECT_EQ(failure("c.makeLine({source: s, destination: far})"), "3|A line joins graphics of its own canvas.");
+    EXPECT_EQ(first->graphics().size(), 4u);
+    run("s.delete()");
+    EXPECT_EQ(failure("s.text"), "-1728|The Shape no longer exists.");
+    // The whole of each run is one undo step.
+    undoAll();
+    EXPECT_EQ(first->graphics().size(), 2u);
+}
+
+TEST_F(ScriptBridgeTest, AReadOnlyDocumentRefusesChanges) {
+    portfolio->setReadOnly(true);
+    EXPECT_EQ(failure("a.text = 'no'"), "6|The document is read-only.");
+    EXPECT_EQ(failure("c.makeShape({})"), "6|The document is read-only.");
+    EXPECT_EQ(first->graphics().size(), 2u);
+}
+
+TEST_F(ScriptBridgeTest, TheCanvasTakesItsLayoutSettings) {
+    run("c.automaticLayout = true");
+    EXPECT_EQ(first->layoutInfo().autoLayout(), LayoutInfo::AutoLayoutOn);
+    undoAll();
+    EXPECT_EQ(first->layoutInfo().autoLayout(), LayoutInfo::AutoLayoutOff);
+    EXPECT_EQ(failure("c.layout([far])"), "3|Only graphics of the canvas can be laid out.");
+}
+
+}  // namespace
