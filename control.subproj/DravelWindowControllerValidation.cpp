@@ -215,6 +215,9 @@ const kit::ActionTable& DravelWindowController::actionTable() const {
              {"toggleToolbarShown:", &C::toggleToolbarShown},
              {"toggleFloatingInspector:", &C::toggleFloatingInspector},
              {"export:", &C::exportDocument},
+             {"showScriptConsole:", &C::showScriptConsole},
+             {"performAutomationPlugInAction:", &C::performAutomationPlugInAction},
+             {"closeAllMainWindows:", &C::closeAllMainWindows},
              {"cancelModalLayout:", &C::cancelModalLayout},
              {"layerIconsDidChange:", static_cast<void (C::*)(kit::Object*)>(&C::layerIconsDidChange)}});
         for (const kit::Selector& sel : forwardedActions()) {
