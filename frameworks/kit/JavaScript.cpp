@@ -182,8 +182,17 @@ const char* const SupportScript = R"JS(
                 });
             });
             Object.defineProperty(o, "toString", { value: function () { return "[object " + className + "]"; } });
-            handles.set(o, handle);
-            return Object.seal(o);
+            Object.seal(o);
+            // Writing a property the object does not have is an error, not a no-op.
+            var face = new Proxy(o, {
+                set: function (target, key, value) {
+                    if (!(key in target)) throw new TypeError(className + ' has no property "' + String(key) + '".');
+                    target[key] = value;
+                    return true;
+                }
+            });
+            handles.set(face, handle);
+            return face;
         },
         handleOf: function (o) {
             var h = handles.get(o);

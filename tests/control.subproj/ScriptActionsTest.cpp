@@ -87,7 +87,8 @@ TEST_F(ScriptActionsTest, ScriptFailuresShowOnTheWindowAndTheGraphicIsStillClear
     } cases[] = {
         {"app.clickedGraphic.text = ;", "SyntaxError"},
         {"\nthrow new Error('the action failed')", "the action failed (line 2)"},
-        {"app.clickedGraphic.width = -1", "at least 0"},
+        {"app.clickedGraphic.size = [-1, 5]", "cannot be negative"},
+        {"app.clickedGraphic.width = 5", "has no property \"width\""},
     };
     for (const auto& c : cases) {
         alerts.clear();
