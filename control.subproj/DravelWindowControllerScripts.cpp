@@ -3,6 +3,7 @@
 // and showing script failures on the window.
 
 #include <cctype>
+#include <filesystem>
 #include <cstdio>
 
 #include <any>
@@ -10,6 +11,7 @@
 
 #include "AppleScript/ZDScriptBridge.h"
 #include "AppleScript/javascript/ZDApplication.h"
+#include "AppleScript/javascript/ZDScriptApproval.h"
 #include "AppleScript/javascript/ZDScriptConsole.h"
 #include "AppleScript/javascript/ZDScriptingContext.h"
 #include "AppleScript/javascript/ZDScriptingEnvironment.h"
@@ -78,6 +80,13 @@ std::optional<fnd::Dictionary> DravelWindowController::runLinkScript(const std::
         return fnd::Dictionary{
             {ScriptErrorMessageKey, fnd::Value(localized("JavaScript automation is not available."))}};
     }
+    // A document's script runs once the user approved it (console and
+    // plug-in scripts never come this way).
+    kit::Document* doc = document();
+    const std::string path = doc ? doc->fileURL() : std::string();
+    if (!ZDScriptApproval::mayRunScript(source, ZDScriptOrigin::Document, path,
+                                        path.empty() ? (doc ? doc->displayName() : std::string()) : path))
+        return std::nullopt;
     if (auto failure = environment->runScriptAction(source, "action"))
         return fnd::Dictionary{{ScriptErrorMessageKey, fnd::Value(failure->localizedDescription)}};
     return std::nullopt;
@@ -117,7 +126,23 @@ void DravelWindowController::openLinkURL(const std::string& url) {
     else answer(alert->runModal());
 }
 
-void DravelWindowController::openLinkFile(const std::string& path) { kit::Workspace::shared().openFile(path); }
+void DravelWindowController::openLinkFile(const std::string& path) {
+    // Opening a program or a desktop launcher runs it: it counts as a script.
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    const bool runs = !ec && std::filesystem::is_regular_file(status) &&
+                      ((status.permissions() & (std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
+                                                std::filesystem::perms::others_exec)) != std::filesystem::perms::none ||
+                       std::filesystem::path(path).extension() == ".desktop");
+    if (runs) {
+        kit::Document* doc = document();
+        const std::string docPath = doc ? doc->fileURL() : std::string();
+        if (!ZDScriptApproval::mayRunScript(localized("Open the program ") + path, ZDScriptOrigin::Document, docPath,
+                                            docPath.empty() ? (doc ? doc->displayName() : std::string()) : docPath))
+            return;
+    }
+    kit::Workspace::shared().openFile(path);
+}
 
 std::string DravelWindowController::linkBaseURL() const { return ZDAbstractWindowController::linkBaseURL(); }
 

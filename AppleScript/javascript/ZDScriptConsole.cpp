@@ -34,7 +34,8 @@ void dropStale() {
 
 std::vector<std::string> openPaths() {
     std::vector<std::string> out;
-    for (const auto& v : fnd::UserDefaults::standardUserDefaults().objectForKey(OpenConsolesKey).arrayValue())
+    const fnd::Value paths = fnd::UserDefaults::standardUserDefaults().objectForKey(OpenConsolesKey);
+    for (const auto& v : paths.arrayValue())
         if (v.isString()) out.push_back(v.stringValue());
     return out;
 }

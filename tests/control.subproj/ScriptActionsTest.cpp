@@ -6,6 +6,7 @@
 
 #include "AppleScript/javascript/ZDApplication.h"
 #include "AppleScript/javascript/ZDJavaScriptPlugIns.h"
+#include "AppleScript/javascript/ZDScriptApproval.h"
 #include "AppleScript/javascript/ZDScriptingContext.h"
 #include "AppleScript/javascript/ZDScriptingEnvironment.h"
 #include "ControlTestSupport.h"
@@ -25,6 +26,11 @@ protected:
     void SetUp() override {
         ControlTest::SetUp();
         ZDScriptingEnvironment::setScriptingContextCreator(&ZDScriptingContext::makeContextWithPortfolio);
+        // The document's scripts are approved unless a test answers otherwise.
+        ZDScriptApproval::setPromptHandler([this](const std::string& script, const std::string&) {
+            prompts.push_back(script);
+            return answer;
+        });
         kit::testing::setAlertResponder([this](const kit::Alert& a) {
             alerts.push_back(a.messageText() + " | " + a.informativeText());
             return kit::AlertFirstButtonReturn;
@@ -32,6 +38,8 @@ protected:
     }
     void TearDown() override {
         kit::testing::setAlertResponder(nullptr);
+        ZDScriptApproval::setPromptHandler(nullptr);
+        ZDScriptApproval::resetSession();
         ZDApplication::shared().setClickedGraphic(nullptr);
         ZDScriptingEnvironment::setScriptingContextCreator(nullptr);
         ZDJavaScriptPlugIns::shared().removeAllPlugIns();
@@ -59,7 +67,44 @@ protected:
 
     std::shared_ptr<GraphDocument> graph;
     std::vector<std::string> alerts;
+    std::vector<std::string> prompts;
+    ZDScriptApproval::Answer answer = ZDScriptApproval::Answer::RunOnce;
 };
+
+TEST_F(ScriptActionsTest, ADocumentsScriptActionAsksFirstAndCancelRunsNothing) {
+    DravelWindowController* wc = openGraph();
+    auto g = boxWithLink(Link::linkWithScriptSource("app.clickedGraphic.text = 'ran'"));
+    answer = ZDScriptApproval::Answer::Cancel;
+    wc->performLinkOfGraphic(g.get());
+    EXPECT_EQ(g->textArea()->string(), "box");
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0], "app.clickedGraphic.text = 'ran'");
+    // Run Once holds for the session: the same script does not ask again.
+    answer = ZDScriptApproval::Answer::RunOnce;
+    wc->performLinkOfGraphic(g.get());
+    EXPECT_EQ(g->textArea()->string(), "ran");
+    wc->performLinkOfGraphic(g.get());
+    EXPECT_EQ(prompts.size(), 2u);
+    // An edited script asks again.
+    g->setLink(Link::linkWithScriptSource("app.clickedGraphic.text = 'edited'"), nullptr);
+    wc->performLinkOfGraphic(g.get());
+    EXPECT_EQ(prompts.size(), 3u);
+    EXPECT_EQ(g->textArea()->string(), "edited");
+}
+
+TEST_F(ScriptActionsTest, WithoutAnAnswerTheAlertsDefaultIsCancel) {
+    ZDScriptApproval::setPromptHandler(nullptr);
+    std::vector<std::string> buttons;
+    kit::testing::setAlertResponder([&](const kit::Alert& a) {
+        buttons = a.buttonTitles();
+        return kit::AlertFirstButtonReturn;  // what Return presses
+    });
+    DravelWindowController* wc = openGraph();
+    auto g = boxWithLink(Link::linkWithScriptSource("app.clickedGraphic.text = 'ran'"));
+    wc->performLinkOfGraphic(g.get());
+    EXPECT_EQ(g->textArea()->string(), "box");
+    EXPECT_EQ(buttons, (std::vector<std::string>{"Cancel", "Run Once", "Always for This Document"}));
+}
 
 TEST_F(ScriptActionsTest, AGraphicsScriptRunsWithTheClickedGraphicSetAndClearedAfter) {
     DravelWindowController* wc = openGraph();
