@@ -431,6 +431,21 @@ JSError JSEngine::Impl::errorFrom(const QJSValue& thrown, const QStringList& tra
     JSError e;
     e.message = ss(thrown.toString());
     if (thrown.isError()) e.line = thrown.property("lineNumber").toInt();
+    // An error raised for a program object: its own message, and the line of
+    // the script that used the object, not of the support code in between.
+    if (thrown.isError() && thrown.property("number").isNumber()) e.message = ss(thrown.property("message").toString());
+    if (thrown.isError() && thrown.property("stack").isString()) {
+        const QStringList frames = thrown.property("stack").toString().split('\n', Qt::SkipEmptyParts);
+        // Frames read "function@file:name:line".
+        auto inSupport = [](const QString& frame) { return frame.contains("@support:") || frame.contains("@file:support:"); };
+        if (!frames.isEmpty() && inSupport(frames.front())) {
+            for (const QString& frame : frames) {
+                if (inSupport(frame)) continue;
+                e.line = frame.section(':', -1).toInt();
+                break;
+            }
+        }
+    }
     if (thrown.isObject() && thrown.property("number").isNumber())
         e.number = static_cast<long>(thrown.property("number").toNumber());
     if (e.line <= 0 && !trace.isEmpty()) {
