@@ -10,6 +10,8 @@
 #include "AppleScript/javascript/ZDScriptingContext.h"
 #include "AppleScript/javascript/ZDScriptingEnvironment.h"
 #include "ControlTestSupport.h"
+#include "canvas/GraphicView.h"
+#include "kit/DocumentController.h"
 #include "DravelDocument/GraphDocument.h"
 #include "DravelShapes/Link.h"
 #include "foundation/UserDefaults.h"
@@ -236,6 +238,48 @@ TEST_F(ScriptActionsTest, AScriptRunCountsAsAScriptCommandForTheWindow) {
     EXPECT_FALSE(DravelWindowController::isScriptCommandRunning());
     // Right after the script the window's redisplay waits for the quiet time.
     EXPECT_LT(DravelWindowController::timeSinceLastScriptCommand(), DravelWindowController::ScriptInspectorUpdateDelay);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptActionsTest, ScriptsDriveTheDocumentsWindow) {
+    DravelWindowController* wc = openGraph();
+    ASSERT_NE(wc->window(), nullptr);
+    // Scripts find the document's windows among the open documents.
+    kit::DocumentController::shared().addDocument(graph);
+    struct Remove {
+        kit::Document* d;
+        ~Remove() { kit::DocumentController::shared().removeDocument(d); }
+    } remove{graph.get()};
+    auto a = addBox(canvas(), 10, 10, "a");
+    auto b = addBox(canvas(), 100, 10, "b");
+    auto env = wc->scriptingEnvironment();
+    ASSERT_NE(env, nullptr);
+    auto run = [&](const std::string& source) {
+        auto r = env->context()->evaluate(source);
+        EXPECT_TRUE(r.ok()) << source << ": " << (r.error ? r.error->description() : "");
+        return r.value;
+    };
+    EXPECT_EQ(run("document.windows.length"), kit::JSValue(1));
+    run("var w = document.windows[0]; w.zoom = 2");
+    EXPECT_DOUBLE_EQ(wc->graphicView()->zoom(), 2.0);
+    EXPECT_EQ(run("w.zoom"), kit::JSValue(2.0));
+    EXPECT_FALSE(env->context()->evaluate("w.zoom = 0").ok());
+    // Selecting replaces the selection unless it extends it.
+    env->context()->engine().setGlobal("a", env->context()->scriptObjectForGraphic(a));
+    env->context()->engine().setGlobal("b", env->context()->scriptObjectForGraphic(b));
+    run("w.select([a])");
+    EXPECT_EQ(run("w.selection.length"), kit::JSValue(1));
+    run("w.select([b], true)");
+    EXPECT_EQ(run("w.selection.length"), kit::JSValue(2));
+    run("w.select([b])");
+    EXPECT_EQ(run("w.selection[0] === b && w.selection.length"), kit::JSValue(1));
+    // The window shows the canvas it is given; one of another document is refused.
+    run("var second = document.addCanvas(); w.canvas = second");
+    EXPECT_EQ(wc->currentModel(), graph->portfolio()->models().back().get());
+    EXPECT_EQ(run("try { w.canvas = 5 } catch (e) { e.number }"), kit::JSValue(6));
 }
 
 }  // namespace
