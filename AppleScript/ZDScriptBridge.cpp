@@ -521,11 +521,7 @@ bool checkProperties(Invocation& inv, const std::string& className, const JSValu
     const ZDScriptDictionary& d = ZDScriptDictionary::shared();
     for (const auto& [k, v] : properties.dictionary()) {
         if (std::find(extra.begin(), extra.end(), k) != extra.end()) continue;
-        const ZDScriptDictionaryProperty* found = nullptr;
-        for (const ZDScriptDictionaryClass* c = d.classNamed(className); c && !found;
-             c = c->inherits.empty() ? nullptr : d.classNamed(c->inherits))
-            for (const auto& p : c->properties)
-                if (ZDScriptDictionary::scriptName(p.term) == k) found = &p;
+        const ZDScriptDictionaryProperty* found = d.propertyNamed(className, k);
         zjs::ErrorContext context = zjs::propertyContext(className, k);
         if (!found || !found->writable) {
             inv.error = zjs::ScriptError{zjs::WrongKindError,

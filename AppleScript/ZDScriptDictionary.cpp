@@ -65,7 +65,21 @@ std::optional<ZDScriptDictionary> ZDScriptDictionary::readFromFile(const std::st
         }
         d.classes_.push_back(std::move(cls));
     }
+    d.index();
     return d;
+}
+
+void ZDScriptDictionary::index() {
+    byName_.clear();
+    for (const auto& c : classes_)
+        for (const ZDScriptDictionaryClass* k = &c; k; k = k->inherits.empty() ? nullptr : classNamed(k->inherits))
+            for (const auto& p : k->properties) byName_.emplace(std::make_pair(c.name, scriptName(p.term)), &p);
+}
+
+const ZDScriptDictionaryProperty* ZDScriptDictionary::propertyNamed(const std::string& className,
+                                                                    const std::string& name) const {
+    auto it = byName_.find({className, name});
+    return it != byName_.end() ? it->second : nullptr;
 }
 
 const ZDScriptDictionary& ZDScriptDictionary::shared() {

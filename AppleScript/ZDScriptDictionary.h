@@ -5,6 +5,7 @@
 // a type; the enumerations with their terms and codes. Scripts name members
 // by their terms in lower camel case.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,19 @@ struct ZDScriptDictionaryEnumeration {
 
 class ZDScriptDictionary {
 public:
+    ZDScriptDictionary() = default;
+    // Copies index their own classes.
+    ZDScriptDictionary(const ZDScriptDictionary& other)
+        : classes_(other.classes_), enumerations_(other.enumerations_) {
+        index();
+    }
+    ZDScriptDictionary& operator=(const ZDScriptDictionary& other) {
+        classes_ = other.classes_;
+        enumerations_ = other.enumerations_;
+        index();
+        return *this;
+    }
+
     // The application's dictionary, read once from the main bundle.
     static const ZDScriptDictionary& shared();
     static std::optional<ZDScriptDictionary> readFromFile(const std::string& path, std::string* error = nullptr);
@@ -48,6 +62,8 @@ public:
     const std::vector<ZDScriptDictionaryClass>& classes() const { return classes_; }
     const std::vector<ZDScriptDictionaryEnumeration>& enumerations() const { return enumerations_; }
     const ZDScriptDictionaryClass* classNamed(const std::string& name) const;
+    // The property scripts name `name` in the class or its superclasses, or none.
+    const ZDScriptDictionaryProperty* propertyNamed(const std::string& className, const std::string& name) const;
 
     // "stroke color" -> "strokeColor".
     static std::string scriptName(const std::string& term);
@@ -59,6 +75,8 @@ public:
     std::string markdown() const;
 
 private:
+    void index();
     std::vector<ZDScriptDictionaryClass> classes_;
+    std::map<std::pair<std::string, std::string>, const ZDScriptDictionaryProperty*> byName_;
     std::vector<ZDScriptDictionaryEnumeration> enumerations_;
 };

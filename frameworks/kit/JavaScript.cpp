@@ -10,6 +10,8 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -159,44 +161,57 @@ constexpr long MaxConversionValues = 1'000'000;
 constexpr std::size_t MaxConversionBytes = 64u << 20;
 
 // Made once per engine. `wrap` makes the script's face of a program object:
-// accessors and functions that call back through the bridge; `handleOf`
-// answers the handle of such an object (kept where scripts cannot forge it);
+// an object holding its handle under a key scripts cannot name, over a
+// prototype per class whose accessors and functions call back through the
+// bridge (made once, so a face costs little); writing a property the object
+// does not have is an error. `handleOf` answers the handle a face holds (the
+// program checks it belongs to that very face, so it cannot be forged);
 // `invoke` calls a function and reports an exception of any kind, which
 // QJSValue::call cannot tell from a result.
 const char* const SupportScript = R"JS(
 (function (bridge) {
-    var handles = new WeakMap();
+    var handleKey = Symbol("handle");
+    var classes = {};
+    function classFor(key, className, properties, methods) {
+        var c = classes[key];
+        if (c) return c;
+        var proto = {};
+        properties.forEach(function (p) {
+            Object.defineProperty(proto, p, {
+                enumerable: true,
+                get: function () { return bridge.get(this[handleKey], p); },
+                set: function (v) { bridge.set(this[handleKey], p, v); }
+            });
+        });
+        methods.forEach(function (m) {
+            Object.defineProperty(proto, m, {
+                value: function () { return bridge.call(this[handleKey], m, Array.prototype.slice.call(arguments)); }
+            });
+        });
+        Object.defineProperty(proto, "toString", { value: function () { return "[object " + className + "]"; } });
+        Object.freeze(proto);
+        var handler = {
+            set: function (target, key, value) {
+                if (!(key in target)) throw new TypeError(className + ' has no property "' + String(key) + '".');
+                target[key] = value;
+                return true;
+            }
+        };
+        c = { proto: proto, handler: handler };
+        classes[key] = c;
+        return c;
+    }
     return {
-        wrap: function (handle, className, properties, methods) {
-            var o = {};
-            properties.forEach(function (p) {
-                Object.defineProperty(o, p, {
-                    enumerable: true,
-                    get: function () { return bridge.get(handle, p); },
-                    set: function (v) { bridge.set(handle, p, v); }
-                });
-            });
-            methods.forEach(function (m) {
-                Object.defineProperty(o, m, {
-                    value: function () { return bridge.call(handle, m, Array.prototype.slice.call(arguments)); }
-                });
-            });
-            Object.defineProperty(o, "toString", { value: function () { return "[object " + className + "]"; } });
+        wrap: function (handle, key, className, properties, methods) {
+            var c = classFor(key, className, properties, methods);
+            var o = Object.create(c.proto);
+            Object.defineProperty(o, handleKey, { value: handle });
             Object.seal(o);
-            // Writing a property the object does not have is an error, not a no-op.
-            var face = new Proxy(o, {
-                set: function (target, key, value) {
-                    if (!(key in target)) throw new TypeError(className + ' has no property "' + String(key) + '".');
-                    target[key] = value;
-                    return true;
-                }
-            });
-            handles.set(face, handle);
-            return face;
+            return new Proxy(o, c.handler);
         },
         handleOf: function (o) {
-            var h = handles.get(o);
-            return h === undefined ? -1 : h;
+            var h = o[handleKey];
+            return typeof h === "number" ? h : -1;
         },
         invoke: function (f, args) {
             try {
@@ -222,6 +237,12 @@ struct JSEngine::Impl {
         QJSValue face;
     };
     std::vector<Entry> objects;  // by handle
+    // The member lists of each class seen, kept as script arrays.
+    struct ClassShape {
+        std::vector<std::string> properties, methods;
+        QJSValue propertyArray, methodArray, key;
+    };
+    std::map<std::string, std::deque<ClassShape>> classShapes;
     std::unordered_map<const JSObject*, int> handles;
     double timeLimit = DefaultTimeLimit;
     int depth = 0;
@@ -324,12 +345,29 @@ QJSValue JSEngine::Impl::faceOf(const std::shared_ptr<JSObject>& object) {
     auto found = handles.find(object.get());
     if (found != handles.end()) return objects[found->second].face;
     const int handle = static_cast<int>(objects.size());
-    QJSValue properties = engine->newArray(), methods = engine->newArray();
-    quint32 i = 0;
-    for (const auto& p : object->propertyNames()) properties.setProperty(i++, qs(p));
-    i = 0;
-    for (const auto& m : object->methodNames()) methods.setProperty(i++, qs(m));
-    QJSValue face = wrapFunction.call({QJSValue(handle), QJSValue(qs(object->className())), properties, methods});
+    // Objects of one class share their member lists (and their prototype).
+    std::string className = object->className();
+    std::vector<std::string> propertyNames = object->propertyNames(), methodNames = object->methodNames();
+    auto& shapes = classShapes[className];
+    ClassShape* shape = nullptr;
+    for (auto& c : shapes)
+        if (c.properties == propertyNames && c.methods == methodNames) shape = &c;
+    if (!shape) {
+        ClassShape c;
+        c.properties = std::move(propertyNames);
+        c.methods = std::move(methodNames);
+        c.propertyArray = engine->newArray();
+        c.methodArray = engine->newArray();
+        quint32 i = 0;
+        for (const auto& p : c.properties) c.propertyArray.setProperty(i++, qs(p));
+        i = 0;
+        for (const auto& m : c.methods) c.methodArray.setProperty(i++, qs(m));
+        c.key = QJSValue(qs(className + "#" + std::to_string(shapes.size())));
+        shapes.push_back(std::move(c));
+        shape = &shapes.back();
+    }
+    QJSValue face = wrapFunction.call(
+        {QJSValue(handle), shape->key, QJSValue(qs(className)), shape->propertyArray, shape->methodArray});
     objects.push_back({object, face});
     handles[object.get()] = handle;
     return face;
@@ -402,7 +440,7 @@ JSValue JSEngine::Impl::fromScript(const QJSValue& v, Conversion& c, int level) 
     }
     if (v.isObject()) {
         int handle = handleOfFunction.call({v}).toInt();
-        if (objectForHandle(handle)) return JSValue(objects[handle].object);
+        if (objectForHandle(handle) && objects[handle].face.strictlyEquals(v)) return JSValue(objects[handle].object);
         JSValue::Dictionary d;
         QJSValueIterator it(v);
         while (it.hasNext() && !c.stopped()) {
@@ -541,6 +579,7 @@ JSEngine::JSEngine() : d_(std::make_unique<Impl>()) {
 JSEngine::~JSEngine() {
     // Script values go before their engine.
     d_->objects.clear();
+    d_->classShapes.clear();
     d_->wrapFunction = d_->handleOfFunction = d_->invokeFunction = QJSValue();
     d_->engine.reset();
 }
