@@ -144,6 +144,11 @@ bool ZDScriptConsole::isVisible() const { return window_->isVisible(); }
 
 void ZDScriptConsole::windowWillClose(kit::Window&) { remember(false); }
 
+fnd::UndoManager* ZDScriptConsole::windowWillReturnUndoManager(kit::Window&) {
+    auto p = portfolio_.lock();
+    return p ? p->undoManager() : nullptr;
+}
+
 void ZDScriptConsole::remember(bool open) {
     if (path_.empty()) return;
     auto paths = openPaths();

@@ -66,6 +66,8 @@ public:
     bool controlTextViewDoCommandBySelector(kit::Control&, kit::Responder*, kit::Selector sel) override;
     // WindowDelegate
     void windowWillClose(kit::Window&) override;
+    // Edit > Undo in the console undoes the document's changes.
+    fnd::UndoManager* windowWillReturnUndoManager(kit::Window&) override;
 
     // The text a result shows as.
     static std::string describe(const kit::JSValue& value, int depth = 0);

@@ -48,6 +48,8 @@ TEST_F(ScriptConsoleTest, EachEntryIsOneUndoStep) {
     EXPECT_EQ(first->graphics().size(), 5u);
     um.undo();
     EXPECT_EQ(first->graphics().size(), 2u);
+    // Edit > Undo in the console window reaches the document's undo manager.
+    EXPECT_EQ(console->window()->undoManager(), &um);
 }
 
 TEST_F(ScriptConsoleTest, TheHistoryRecallsEntries) {
