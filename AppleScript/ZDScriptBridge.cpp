@@ -13,6 +13,7 @@
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
+#include "DravelShapes/ZDAdjustableShapes.h"
 #include "DravelShapes/ZDLineAdding.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -438,6 +439,98 @@ KeyTable shapeKeys() {
             }
             fnd::UndoManager* um = undoFor(inv, g);
             if (!inv.failed()) g.setShape(shape, um);
+            return JSValue();
+        }};
+    // Parameters of adjustable shapes: writing one makes the shape of that
+    // kind (keeping the bounds); each change is one undoable shape change.
+    auto parameter = [](auto read, auto write) {
+        return Accessors{[read](Invocation& inv) { return JSValue(read(inv.receiver<ShapedGraphic>().shape().get())); },
+                         [write](Invocation& inv) {
+                             auto& g = inv.receiver<ShapedGraphic>();
+                             fnd::UndoManager* um = undoFor(inv, g);
+                             if (inv.failed()) return JSValue();
+                             std::shared_ptr<const Shape> shape = write(g.shape().get(), inv.value.toNumber());
+                             if (shape) g.setShape(shape, g.geometricBounds(), um);
+                             return JSValue();
+                         }};
+    };
+    using Star = ZDAdjustableStarShape;
+    using Wedge = ZDAdjustableWedgeShape;
+    using Arrow = ZDAdjustableArrowShape;
+    auto star = [](const Shape* s) {
+        auto* st = dynamic_cast<const Star*>(s);
+        return st ? std::make_shared<Star>(*st) : std::make_shared<Star>();
+    };
+    auto wedge = [](const Shape* s) {
+        auto* w = dynamic_cast<const Wedge*>(s);
+        return w ? std::make_shared<Wedge>(*w) : std::make_shared<Wedge>();
+    };
+    auto arrow = [](const Shape* s) {
+        auto* a = dynamic_cast<const Arrow*>(s);
+        return a ? std::make_shared<Arrow>(*a) : std::make_shared<Arrow>();
+    };
+    t["scriptStarPoints"] = parameter(
+        [](const Shape* s) { auto* st = dynamic_cast<const Star*>(s); return st ? double(st->starPoints()) : 0.0; },
+        [star](const Shape* s, double v) -> std::shared_ptr<const Shape> { return star(s)->shapeWithStarPoints(int(v)); });
+    t["scriptInnerRadius"] = parameter(
+        [](const Shape* s) { auto* st = dynamic_cast<const Star*>(s); return st ? st->innerRadius() : 0.0; },
+        [star](const Shape* s, double v) -> std::shared_ptr<const Shape> { return star(s)->shapeWithInnerRadius(v); });
+    t["scriptStartAngle"] = parameter(
+        [](const Shape* s) { auto* w = dynamic_cast<const Wedge*>(s); return w ? w->startAngle() : 0.0; },
+        [wedge](const Shape* s, double v) -> std::shared_ptr<const Shape> {
+            auto w = wedge(s);
+            return w->shapeWithStartAngle(v, w->endAngle());
+        });
+    t["scriptEndAngle"] = parameter(
+        [](const Shape* s) { auto* w = dynamic_cast<const Wedge*>(s); return w ? w->endAngle() : 0.0; },
+        [wedge](const Shape* s, double v) -> std::shared_ptr<const Shape> {
+            auto w = wedge(s);
+            return w->shapeWithStartAngle(w->startAngle(), v);
+        });
+    t["scriptArrowWidth"] = parameter(
+        [](const Shape* s) { auto* a = dynamic_cast<const Arrow*>(s); return a ? a->arrowWidth() : 0.0; },
+        [arrow](const Shape* s, double v) -> std::shared_ptr<const Shape> {
+            auto a = arrow(s);
+            return a->shapeWithArrowWidth(std::max(0.0, v), a->shaftHeightRatio());
+        });
+    t["scriptShaftHeight"] = parameter(
+        [](const Shape* s) { auto* a = dynamic_cast<const Arrow*>(s); return a ? a->shaftHeightRatio() : 0.0; },
+        [arrow](const Shape* s, double v) -> std::shared_ptr<const Shape> {
+            auto a = arrow(s);
+            return a->shapeWithArrowWidth(a->arrowWidth(), std::clamp(v, 0.0, 1.0));
+        });
+    t["scriptPointList"] = {
+        [](Invocation& inv) {
+            auto& g = inv.receiver<ShapedGraphic>();
+            auto* b = dynamic_cast<const BezierShape*>(g.shape().get());
+            if (!b) return JSValue::null();
+            std::vector<JSValue> out;
+            for (const auto& sub : b->pointSubpathsByApplyingGraphicTransform(g))
+                for (const auto& p : sub) out.push_back(zjs::pointValue(p));
+            return listOf(out);
+        },
+        [](Invocation& inv) {
+            auto& g = inv.receiver<ShapedGraphic>();
+            const auto& list = inv.value.array();
+            if (list.size() < 6 || list.size() % 3 != 0) {
+                inv.fail(zjs::CommandFailedError,
+                         "Points must be in multiples of three (end point plus two bezier control points), and there "
+                         "must be at least 6 points.");
+                return JSValue();
+            }
+            std::vector<draw::Point> p;
+            for (const auto& v : list) p.push_back(*zjs::pointFromValue(v));
+            // Each on-curve point is followed by its outgoing control point
+            // and the incoming one of the next point; the outline closes.
+            draw::BezierPath path;
+            path.moveTo(p[0]);
+            for (std::size_t i = 0; i < p.size(); i += 3) path.curveTo(p[(i + 3) % p.size()], p[i + 1], p[i + 2]);
+            path.closePath();
+            draw::Rect bounds = path.controlPointBounds();
+            bounds.size.width = std::max(bounds.size.width, 1.0);
+            bounds.size.height = std::max(bounds.size.height, 1.0);
+            fnd::UndoManager* um = undoFor(inv, g);
+            if (!inv.failed()) g.setShape(BezierShape::shapeWithPath(path, bounds), bounds, um);
             return JSValue();
         }};
     return t;

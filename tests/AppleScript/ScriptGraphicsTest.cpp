@@ -151,3 +151,50 @@ TEST_F(ScriptBridgeTest, TheCanvasTakesItsLayoutSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScriptBridgeTest, ShapeParametersMakeTheShapeOfTheirKind) {
+    const struct {
+        const char* write;
+        const char* read;
+        const char* expected;
+    } cases[] = {
+        {"a.starPoints = 7", "[a.shapeName, a.starPoints]", "AdjustableStar,7"},
+        {"a.innerRadius = 0.3", "[a.shapeName, a.innerRadius, a.starPoints]", "AdjustableStar,0.3,5"},
+        {"a.startAngle = -90", "[a.shapeName, a.startAngle, a.endAngle]", "AdjustableWedge,270,270"},
+        {"a.endAngle = -30", "[a.shapeName, a.startAngle, a.endAngle]", "AdjustableWedge,0,330"},
+        {"a.arrowWidth = -2", "[a.shapeName, a.arrowWidth]", "AdjustableArrow,0"},
+        {"a.shaftHeight = 4", "[a.shapeName, a.shaftHeight]", "AdjustableArrow,1"},
+    };
+    for (const auto& c : cases) {
+        run(std::string(c.write));
+        EXPECT_EQ(run(std::string(c.read) + ".join()"), JSValue(c.expected)) << c.write;
+        EXPECT_EQ(a->geometricBounds(), draw::Rect(10, 20, 100, 50)) << c.write;
+        undoAll();
+        EXPECT_EQ(run("a.shapeName"), JSValue("Rectangle")) << c.write;
+    }
+    // Other shapes answer 0 and no points.
+    EXPECT_EQ(run("[a.starPoints, a.startAngle, a.arrowWidth, a.bezierPoints].join()"), JSValue("0,0,0,"));
+}
+
+TEST_F(ScriptBridgeTest, BezierPointListsComeInTriples) {
+    for (int n : {0, 3, 5, 7}) {
+        std::string list = "[";
+        for (int i = 0; i < n; ++i) list += std::string(i ? "," : "") + "[" + std::to_string(i * 10) + ", 5]";
+        list += "]";
+        EXPECT_EQ(failure("a.bezierPoints = " + list),
+                  "-10024|Points must be in multiples of three (end point plus two bezier control points), and there "
+                  "must be at least 6 points.")
+            << n;
+        EXPECT_EQ(run("a.shapeName"), JSValue("Rectangle")) << n;
+    }
+    run("a.bezierPoints = [[0, 0], [30, 0], [60, 0], [90, 0], [90, 60], [0, 60]]");
+    EXPECT_EQ(run("a.shapeName"), JSValue("Bezier"));
+    EXPECT_EQ(run("a.bezierPoints.length"), JSValue(6));
+    EXPECT_EQ(run("a.bezierPoints[3].join()"), JSValue("90,0"));
+    undoAll();
+    EXPECT_EQ(run("a.shapeName"), JSValue("Rectangle"));
+}
+
+}  // namespace
