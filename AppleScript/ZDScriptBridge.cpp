@@ -13,6 +13,10 @@
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
+#include "DravelShapes/Subgraph.h"
+#include "DravelShapes/TableGroup.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDSubgraphGrouping.h"
 #include "DravelShapes/ZDAdjustableShapes.h"
 #include "DravelShapes/ZDLineAdding.h"
 #include "DravelShapes/ZDModel.h"
@@ -536,6 +540,23 @@ KeyTable shapeKeys() {
     return t;
 }
 
+KeyTable groupKeys() {
+    KeyTable t;
+    t["members"].get = [](Invocation& inv) {
+        std::vector<JSValue> out;
+        for (const auto& g : inv.receiver<Group>().graphics()) out.push_back(graphicValue(g));
+        return listOf(out);
+    };
+    return t;
+}
+
+KeyTable tableKeys() {
+    KeyTable t;
+    t["numberOfRows"].get = [](Invocation& inv) { return JSValue(inv.receiver<TableGroup>().numberOfRows()); };
+    t["numberOfColumns"].get = [](Invocation& inv) { return JSValue(inv.receiver<TableGroup>().numberOfColumns()); };
+    return t;
+}
+
 KeyTable lineKeys() {
     KeyTable t;
     auto end = [](bool head) {
@@ -753,6 +774,93 @@ CommandTable canvasCommands() {
         }
         return JSValue();
     };
+    t["assemble"] = [](Invocation& inv) {
+        auto& m = inv.receiver<ZDModel>();
+        const auto& list = inv.argument(0).array();
+        std::vector<std::shared_ptr<Graphic>> graphics;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            auto g = inv.runtime.target<Graphic>(list[i], "Graphic");
+            if (!g || g->model() != &m) {
+                inv.fail(zjs::NotAListError, "Item " + std::to_string(i + 1) + " is not a graphic");
+                return JSValue();
+            }
+            graphics.push_back(g);
+        }
+        const std::size_t n = graphics.size();
+        if (n == 0) return JSValue::null();
+        const auto& options = inv.argument(1).dictionary();
+        auto subgraph = options.find("subgraph");
+        auto shape = options.find("tableShape");
+        fnd::UndoManager* um = undoFor(inv, m);
+        if (inv.failed()) return JSValue();
+        if (subgraph != options.end() && subgraph->second.toBoolean())
+            return graphicValue(std::static_pointer_cast<Graphic>(groupGraphicsAsSubgraph(graphics, um)));
+        if (shape == options.end() || (!shape->second.isArray() && !shape->second.toBoolean())) {
+            if (n == 1) return graphicValue(graphics.front());
+            return graphicValue(std::static_pointer_cast<Graphic>(Group::groupGraphics(graphics, um)));
+        }
+        // A table: [rows] or [rows, columns], each positive, matching the count.
+        auto fail = [&](const std::string& message) {
+            inv.fail(zjs::WrongKindError, message);
+            return JSValue();
+        };
+        if (!shape->second.isArray()) return fail("Must fully specify table shape");
+        const auto& dims = shape->second.array();
+        if (dims.empty() || dims.size() > 2) return fail("Table shape argument must be a list of 1 or 2 numbers {rows, columns}");
+        std::vector<std::size_t> d;
+        for (const auto& v : dims) {
+            const double x = v.toNumber();
+            if (!(x > 0)) return fail("Table shape argument must be a list of positive numbers");
+            if (x > double(n)) return fail("Table shape exceeds number of graphics");
+            d.push_back(static_cast<std::size_t>(x));
+        }
+        const std::size_t rows = d[0];
+        if (d.size() == 1 && n % rows != 0) return fail("Must fully specify table shape");
+        const std::size_t columns = d.size() == 2 ? d[1] : n / rows;
+        if (rows * columns != n)
+            return fail("Table shape (" + std::to_string(columns) + " by " + std::to_string(rows) +
+                        ") must match the number of graphics (" + std::to_string(n) + ")");
+        ZDLayer* layer = graphics.front()->layer();
+        for (const auto& g : graphics)
+            if (g->layer() != layer || g->group()) return fail("The graphics of a table must lie on one layer, outside groups.");
+        if (!layer) return JSValue::null();
+        // Each column as wide as its widest graphic, each row as tall as its tallest.
+        std::vector<double> widths(columns, 0), heights(rows, 0);
+        draw::Point origin = graphics.front()->geometricBounds().standardized().origin;
+        long front = -1;
+        for (std::size_t i = 0; i < n; ++i) {
+            const draw::Rect r = graphics[i]->geometricBounds().standardized();
+            widths[i % columns] = std::max(widths[i % columns], r.size.width);
+            heights[i / columns] = std::max(heights[i / columns], r.size.height);
+            origin = {std::min(origin.x, r.origin.x), std::min(origin.y, r.origin.y)};
+            const long at = layer->indexOfGraphic(graphics[i].get());
+            if (front < 0 || (at >= 0 && at < front)) front = at;
+        }
+        double y = origin.y, totalWidth = 0, totalHeight = 0;
+        for (double w : widths) totalWidth += w;
+        for (double h : heights) totalHeight += h;
+        for (std::size_t r = 0; r < rows; ++r) {
+            double x = origin.x;
+            for (std::size_t c = 0; c < columns; ++c) {
+                const draw::Rect to{x, y, widths[c], heights[r]};
+                const auto& g = graphics[r * columns + c];
+                if (!(g->geometricBounds() == to)) g->setBounds(to, um);
+                x += widths[c];
+            }
+            y += heights[r];
+        }
+        for (const auto& g : graphics) layer->takeOutGraphic(*g, um);
+        auto table = TableGroup::tableWithGraphics(graphics, {origin.x, origin.y, totalWidth, totalHeight}, int(rows),
+                                                   heights, int(columns), widths);
+        if (!table) return JSValue::null();
+        // Adopted again with undo, so that redoing gives the table its cells back.
+        auto members = table->graphics();
+        table->setGraphics({}, nullptr);
+        table->setGraphics(members, um);
+        table->setGrid(int(rows), int(columns));
+        layer->insertGraphic(table, std::size_t(std::max(front, 0L)), um);
+        return graphicValue(std::static_pointer_cast<Graphic>(table));
+    };
     t["graphicWithID"] = [](Invocation& inv) {
         const long id = static_cast<long>(inv.argument(0).toNumber());
         for (const auto& g : inv.receiver<ZDModel>().graphics())
@@ -925,6 +1033,9 @@ const std::map<std::string, ClassImplementation>& implementations() {
         m["Graphic"] = {graphicKeys(), graphicCommands(), graphicValid};
         m["Shape"] = {shapeKeys(), {}, nullptr};
         m["Line"] = {lineKeys(), {}, nullptr};
+        m["Group"] = {groupKeys(), {}, nullptr};
+        m["Table"] = {tableKeys(), {}, nullptr};
+        m["Subgraph"] = {{}, {}, nullptr};
         return m;
     }();
     return table;
@@ -968,6 +1079,9 @@ void ZDScriptBridge::setDocumentsProvider(std::function<std::vector<std::shared_
 std::string ZDScriptBridge::classForGraphic(const Graphic& graphic) {
     if (dynamic_cast<const ShapedGraphic*>(&graphic)) return "Shape";
     if (dynamic_cast<const LineGraphic*>(&graphic)) return "Line";
+    if (dynamic_cast<const TableGroup*>(&graphic)) return "Table";
+    if (dynamic_cast<const Subgraph*>(&graphic)) return "Subgraph";
+    if (dynamic_cast<const Group*>(&graphic)) return "Group";
     return "Graphic";
 }
 

@@ -198,3 +198,53 @@ TEST_F(ScriptBridgeTest, BezierPointListsComeInTriples) {
 }
 
 }  // namespace
+
+namespace {
+
+class AssembleTest : public ScriptBridgeTest {
+protected:
+    void SetUp() override {
+        ScriptBridgeTest::SetUp();
+        run("var six = []; for (var i = 0; i < 6; i++) six.push(c.makeShape({origin: [i * 50, 300], size: [40, 20]}));");
+        settle();
+        um.removeAllActions();
+    }
+};
+
+TEST_F(AssembleTest, TableShapesMustMatchTheGraphics) {
+    const struct {
+        const char* shape;
+        const char* outcome;
+    } cases[] = {
+        {"[2]", "Table 2 3"},
+        {"[3, 2]", "Table 3 2"},
+        {"[4]", "6|Must fully specify table shape"},
+        {"[2, 4]", "6|Table shape (4 by 2) must match the number of graphics (6)"},
+        {"[7]", "6|Table shape exceeds number of graphics"},
+        {"[0, 6]", "6|Table shape argument must be a list of positive numbers"},
+        {"[1, 2, 3]", "6|Table shape argument must be a list of 1 or 2 numbers {rows, columns}"},
+        {"true", "6|Must fully specify table shape"},
+    };
+    for (const auto& c : cases) {
+        const std::size_t before = first->graphics().size();
+        std::string f = failure(std::string("var t = c.assemble(six, {tableShape: ") + c.shape + "})");
+        std::string outcome = f == "no error" ? run("[t.className == 'TableGroup' ? 'Table' : t.className, t.rows, t.columns].join(' ')").toString() : f;
+        EXPECT_EQ(outcome, c.outcome) << c.shape;
+        if (f == "no error") {
+            EXPECT_EQ(first->graphics().size(), before - 5) << c.shape;
+            undoAll();
+        }
+        EXPECT_EQ(first->graphics().size(), before) << c.shape;
+    }
+}
+
+TEST_F(AssembleTest, GroupsAndSubgraphs) {
+    EXPECT_EQ(run("c.assemble([six[0]]) === six[0]"), JSValue(true));
+    EXPECT_EQ(run("var g = c.assemble([six[0], six[1]]); [g.className, g.graphics.length].join()"), JSValue("Group,2"));
+    undoAll();
+    EXPECT_EQ(run("c.assemble([six[2], six[3]], {subgraph: true}).className"), JSValue("Subgraph"));
+    EXPECT_EQ(failure("c.assemble([six[4], far])"), "-10001|Item 2 is not a graphic");
+    EXPECT_EQ(failure("c.assemble([six[4], 3])"), "6|Attempted to set graphics to a value of type list (must be list of Graphic)");
+}
+
+}  // namespace
