@@ -14,6 +14,7 @@
 #include "DravelShapes/ShapedGraphic.h"
 #include "DravelShapes/StyleElements.h"
 #include "DravelShapes/Subgraph.h"
+#include "DravelShapes/TextArea.h"
 #include "DravelShapes/TableGroup.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDSubgraphGrouping.h"
@@ -171,6 +172,39 @@ KeyTable graphicKeys() {
     t["scriptID"].get = [](Invocation& inv) { return JSValue(inv.receiver<Graphic>().uniqueID()); };
     t["canvas"].get = [](Invocation& inv) { return canvasValue(inv.receiver<Graphic>().model()); };
     t["className"].get = [](Invocation& inv) { return JSValue(inv.receiver<Graphic>().className()); };
+    t["scriptLayer"] = {
+        [](Invocation& inv) {
+            ZDLayer* l = inv.receiver<Graphic>().layer();
+            return gBridge && l ? gBridge->layer(l->shared_from_this()) : JSValue::null();
+        },
+        [](Invocation& inv) {
+            Graphic& g = inv.receiver<Graphic>();
+            auto layer = inv.runtime.target<ZDLayer>(inv.value, "Layer");
+            // Only a layer of the graphic's own canvas; others are ignored.
+            if (!layer || layer->model() != g.model() || layer.get() == g.layer() || g.group()) return JSValue();
+            fnd::UndoManager* um = undoFor(inv, g);
+            if (!inv.failed()) g.model()->moveGraphicsToLayer({&g}, layer.get(), um);
+            return JSValue();
+        }};
+    t["scriptRankGroup"] = {
+        [](Invocation& inv) {
+            Graphic& g = inv.receiver<Graphic>();
+            ZDModel* m = g.model();
+            const int rank = m ? m->layoutInfo().rankForGraphicID(g.uniqueID()) : LayoutInfo::AnyRank;
+            return rank == LayoutInfo::AnyRank ? JSValue::null() : JSValue(rank);
+        },
+        [](Invocation& inv) {
+            Graphic& g = inv.receiver<Graphic>();
+            ZDModel* m = g.model();
+            fnd::UndoManager* um = undoFor(inv, g);
+            if (inv.failed() || !m) return JSValue();
+            LayoutInfo info = m->layoutInfo();
+            info.ranks.erase(g.uniqueID());
+            const double v = inv.value.isNumber() ? inv.value.toNumber() : LayoutInfo::AnyRank;
+            if (v == LayoutInfo::MaxRank || v == LayoutInfo::MinRank || v >= 0) info.ranks[g.uniqueID()] = int(v);
+            m->setLayoutInfo(info, um);
+            return JSValue();
+        }};
     t["scriptOrigin"] = {
         [](Invocation& inv) { return zjs::pointValue(inv.receiver<Graphic>().geometricBounds().origin); },
         [](Invocation& inv) {
@@ -415,6 +449,23 @@ CommandTable graphicCommands() {
             inv.fail(zjs::WrongKindError, "The " + inv.context.className + "'s " + key + " cannot take that value.");
         return JSValue();
     };
+    t["replace"] = [](Invocation& inv) {
+        Graphic& g = inv.receiver<Graphic>();
+        const std::string search = inv.argument(0).toString(), replacement = inv.argument(1).toString();
+        TextArea* text = g.textArea();
+        if (search.empty() || !text) return JSValue(0);
+        std::string s = text->string();
+        long count = 0;
+        for (std::size_t at = s.find(search); at != std::string::npos; at = s.find(search, at + replacement.size())) {
+            s.replace(at, search.size(), replacement);
+            ++count;
+        }
+        if (!count) return JSValue(0);
+        fnd::UndoManager* um = undoFor(inv, g);
+        if (inv.failed()) return JSValue();
+        text->setTextContents(s, um);
+        return JSValue(count);
+    };
     t["delete"] = [](Invocation& inv) {
         Graphic& g = inv.receiver<Graphic>();
         ZDModel* m = g.model();
@@ -537,6 +588,37 @@ KeyTable shapeKeys() {
             if (!inv.failed()) g.setShape(BezierShape::shapeWithPath(path, bounds), bounds, um);
             return JSValue();
         }};
+    return t;
+}
+
+KeyTable layerKeys() {
+    KeyTable t;
+    auto undo = [](Invocation& inv, ZDLayer& l) { return undoFor(inv, l.model() ? l.model()->portfolio() : nullptr, nullptr); };
+    t["name"] = {[](Invocation& inv) { return JSValue(inv.receiver<ZDLayer>().name()); },
+                 [undo](Invocation& inv) {
+                     auto& l = inv.receiver<ZDLayer>();
+                     fnd::UndoManager* um = undo(inv, l);
+                     if (!inv.failed()) l.setName(inv.value.toString(), um);
+                     return JSValue();
+                 }};
+    auto flag = [undo](bool (ZDLayer::*get)() const, void (ZDLayer::*set)(bool, fnd::UndoManager*)) {
+        return Accessors{[get](Invocation& inv) { return JSValue((inv.receiver<ZDLayer>().*get)()); },
+                         [undo, set](Invocation& inv) {
+                             auto& l = inv.receiver<ZDLayer>();
+                             fnd::UndoManager* um = undo(inv, l);
+                             if (!inv.failed()) (l.*set)(inv.value.toBoolean(), um);
+                             return JSValue();
+                         }};
+    };
+    t["visible"] = flag(&ZDLayer::isVisible, &ZDLayer::setIsVisible);
+    t["printable"] = flag(&ZDLayer::isPrintable, &ZDLayer::setIsPrintable);
+    t["locked"] = flag(&ZDLayer::isLocked, &ZDLayer::setIsLocked);
+    t["graphics"].get = [](Invocation& inv) {
+        std::vector<JSValue> out;
+        for (const auto& g : inv.receiver<ZDLayer>().graphics()) out.push_back(graphicValue(g));
+        return listOf(out);
+    };
+    t["canvas"].get = [](Invocation& inv) { return canvasValue(inv.receiver<ZDLayer>().model()); };
     return t;
 }
 
@@ -688,6 +770,12 @@ KeyTable canvasKeys() {
         ZDPortfolio* p = inv.receiver<ZDModel>().portfolio();
         auto own = gBridge ? gBridge->portfolio() : nullptr;
         return own && own.get() == p ? gBridge->document() : JSValue::null();
+    };
+    t["scriptLayers"].get = [](Invocation& inv) {
+        std::vector<JSValue> out;
+        if (gBridge)
+            for (const auto& l : inv.receiver<ZDModel>().layers()) out.push_back(gBridge->layer(l));
+        return listOf(out);
     };
     t["scriptAutomaticLayout"] = {
         [](Invocation& inv) { return JSValue(inv.receiver<ZDModel>().layoutInfo().autoLayout() == LayoutInfo::AutoLayoutOn); },
@@ -1034,6 +1122,8 @@ const std::map<std::string, ClassImplementation>& implementations() {
         m["Shape"] = {shapeKeys(), {}, nullptr};
         m["Line"] = {lineKeys(), {}, nullptr};
         m["Group"] = {groupKeys(), {}, nullptr};
+        m["Layer"] = {layerKeys(), {},
+                      [](const std::shared_ptr<void>& p) { return static_cast<ZDLayer*>(p.get())->model() != nullptr; }};
         m["Table"] = {tableKeys(), {}, nullptr};
         m["Subgraph"] = {{}, {}, nullptr};
         return m;
@@ -1139,4 +1229,5 @@ JSValue ZDScriptBridge::canvas(const std::shared_ptr<ZDModel>& canvas) { return 
 JSValue ZDScriptBridge::graphic(const std::shared_ptr<Graphic>& graphic) {
     return graphic ? runtime_.wrap(classForGraphic(*graphic), graphic) : JSValue::null();
 }
+JSValue ZDScriptBridge::layer(const std::shared_ptr<ZDLayer>& layer) { return runtime_.wrap("Layer", layer); }
 JSValue ZDScriptBridge::window(const std::shared_ptr<ZDScriptWindow>& window) { return runtime_.wrap("Window", window); }

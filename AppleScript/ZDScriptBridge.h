@@ -18,6 +18,7 @@
 #include "ZorvJS/ZJSRuntime.h"
 
 class Graphic;
+class ZDLayer;
 class ZDModel;
 class ZDPortfolio;
 
@@ -64,6 +65,7 @@ public:
     kit::JSValue canvas(const std::shared_ptr<ZDModel>& canvas);
     kit::JSValue graphic(const std::shared_ptr<Graphic>& graphic);
     kit::JSValue window(const std::shared_ptr<ZDScriptWindow>& window);
+    kit::JSValue layer(const std::shared_ptr<ZDLayer>& layer);
 
     // What the application's clickedGraphic answers.
     std::function<std::shared_ptr<Graphic>()> clickedGraphic;

@@ -248,3 +248,42 @@ TEST_F(AssembleTest, GroupsAndSubgraphs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScriptBridgeTest, RankGroupsLayersAndReplace) {
+    // Rank groups: a number, the maximum (-1) or minimum (-2), or none.
+    const struct {
+        const char* value;
+        const char* read;
+    } ranks[] = {{"5", "5"}, {"-1", "-1"}, {"-2", "-2"}, {"-3", "null"}, {"null", "null"}, {"-7", "null"}};
+    for (const auto& r : ranks) {
+        run(std::string("a.rankGroup = ") + r.value);
+        EXPECT_EQ(run("String(a.rankGroup)"), JSValue(r.read)) << r.value;
+    }
+    run("a.rankGroup = 5");
+    undoAll();
+    EXPECT_EQ(run("a.rankGroup"), JSValue::null());
+
+    // Layers: a layer of the same canvas moves the graphic; another canvas's is ignored.
+    first->addLayerAtCombinedIndex(1, nullptr);
+    EXPECT_EQ(run("c.layers.length"), JSValue(2));
+    run("a.layer = c.layers[1]");
+    EXPECT_EQ(a->layer(), first->layers()[1].get());
+    run("a.layer = document.canvases[1].layers[0]");
+    EXPECT_EQ(a->layer(), first->layers()[1].get());
+    run("c.layers[1].name = 'Top'; c.layers[1].locked = true");
+    EXPECT_EQ(first->layers()[1]->name(), "Top");
+    EXPECT_TRUE(first->layers()[1]->isLocked());
+    EXPECT_EQ(run("c.layers[1].graphics[0] === a"), JSValue(true));
+
+    // Replace changes each occurrence, undoably.
+    a->setTextContents("one two one", nullptr);
+    EXPECT_EQ(run("a.replace('one', '1')"), JSValue(2));
+    EXPECT_EQ(a->textArea()->string(), "1 two 1");
+    EXPECT_EQ(run("a.replace('three', '3')"), JSValue(0));
+    undoAll();
+    EXPECT_EQ(a->textArea()->string(), "one two one");
+}
+
+}  // namespace
