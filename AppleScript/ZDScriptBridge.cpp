@@ -1,6 +1,7 @@
 #include "AppleScript/ZDScriptBridge.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 
@@ -27,6 +28,7 @@
 #include "foundation/Log.h"
 #include "foundation/PropertyList.h"
 #include "foundation/UndoManager.h"
+#include "kit/Workspace.h"
 
 namespace {
 
@@ -1096,6 +1098,25 @@ KeyTable applicationKeys() {
 
 CommandTable applicationCommands() {
     CommandTable t;
+    t["openURL"] = [](Invocation& inv) {
+        const std::string url = inv.argument(0).toString();
+        // An address: a scheme (a letter, then letters, digits, + - .), a
+        // colon and something after it, with no spaces.
+        const std::size_t colon = url.find(':');
+        bool ok = colon != std::string::npos && colon > 0 && colon + 1 < url.size() &&
+                  std::isalpha(static_cast<unsigned char>(url[0])) &&
+                  url.find_first_of(" \t\r\n") == std::string::npos;
+        for (std::size_t i = 0; ok && i < colon; ++i) {
+            const unsigned char c = static_cast<unsigned char>(url[i]);
+            ok = std::isalnum(c) || c == '+' || c == '-' || c == '.';
+        }
+        if (!ok) {
+            inv.fail(zjs::WrongKindError, "Cannot build a URL from the string \"" + url + "\"");
+            return JSValue();
+        }
+        if (!kit::Workspace::shared().openURL(url)) inv.fail(zjs::CommandFailedError, "The address could not be opened.");
+        return JSValue();
+    };
     t["closeAll"] = [](Invocation&) {
         if (gCloseAll) gCloseAll();
         return JSValue();

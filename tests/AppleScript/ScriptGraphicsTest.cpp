@@ -287,3 +287,23 @@ TEST_F(ScriptBridgeTest, RankGroupsLayersAndReplace) {
 }
 
 }  // namespace
+
+#include "kit/Workspace.h"
+
+namespace {
+
+TEST_F(ScriptBridgeTest, OpenLocationTakesOnlyAddresses) {
+    std::vector<std::string> opened;
+    kit::testing::setWorkspaceRecorder([&](const std::string& op, const std::vector<std::string>& args) {
+        if (op == "openURL" && !args.empty()) opened.push_back(args[0]);
+    });
+    run("app.openLocation('https://example.com/a?b=1')");
+    for (const char* bad : {"not a url", "", "://x", "1http://x", "mailto:"})
+        EXPECT_EQ(failure(std::string("app.openLocation('") + bad + "')"),
+                  std::string("6|Cannot build a URL from the string \"") + bad + "\"")
+            << bad;
+    kit::testing::setWorkspaceRecorder(nullptr);
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.com/a?b=1"});
+}
+
+}  // namespace
