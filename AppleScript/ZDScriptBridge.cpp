@@ -951,6 +951,17 @@ CommandTable canvasCommands() {
         layer->insertGraphic(table, std::size_t(std::max(front, 0L)), um);
         return graphicValue(std::static_pointer_cast<Graphic>(table));
     };
+    t["delete"] = [](Invocation& inv) {
+        auto& m = inv.receiver<ZDModel>();
+        ZDPortfolio* p = m.portfolio();
+        if (!p || m.isMasterModel() || p->models().size() < 2) {
+            inv.fail(zjs::CommandFailedError, "A document keeps at least one canvas.");
+            return JSValue();
+        }
+        fnd::UndoManager* um = undoFor(inv, m);
+        if (!inv.failed()) p->deleteModels({&m}, {}, um);
+        return JSValue();
+    };
     t["graphicWithID"] = [](Invocation& inv) {
         const long id = static_cast<long>(inv.argument(0).toNumber());
         for (const auto& g : inv.receiver<ZDModel>().graphics())
@@ -999,6 +1010,32 @@ CommandTable documentCommands() {
         fnd::UndoManager* um = undoFor(inv, &p, nullptr);
         if (inv.failed()) return JSValue();
         return canvasValue(p.addModelWithUndoManager(um).get());
+    };
+    t["insertCanvas"] = [](Invocation& inv) {
+        auto& p = inv.receiver<ZDPortfolio>();
+        auto canvas = inv.runtime.target<ZDModel>(inv.argument(0), "Canvas");
+        if (!canvas) return JSValue::null();
+        const std::size_t count = p.models().size();
+        const double at = inv.argument(1).isNumber() ? inv.argument(1).toNumber() : double(count);
+        if (at < 0 || at > double(count)) {
+            inv.fail(zjs::BadArgumentError, "The index must be from 0 to " + std::to_string(count) + ".");
+            return JSValue();
+        }
+        fnd::UndoManager* um = undoFor(inv, &p, nullptr);
+        if (inv.failed()) return JSValue();
+        if (canvas->portfolio() == &p) {
+            // One of ours moves (the index counts without it).
+            p.moveModel(canvas.get(), std::min(std::size_t(at), count - 1), um);
+            return canvasValue(canvas.get());
+        }
+        // Another document's is copied; that document keeps its own.
+        std::shared_ptr<ZDModel> copy = canvas->duplicate();
+        if (!copy) {
+            inv.fail(zjs::CommandFailedError, "The canvas cannot be copied.");
+            return JSValue();
+        }
+        p.insertModel(copy, std::size_t(at), um);
+        return canvasValue(copy.get());
     };
     t["export"] = [](Invocation& inv) {
         auto& p = inv.receiver<ZDPortfolio>();

@@ -1,5 +1,6 @@
 // Graphics, shapes, lines and canvases through their script properties and commands.
 
+#include "AppleScript/ZDScriptBridge.h"
 #include "DravelShapes/Group.h"
 #include "DravelShapes/LineGraphic.h"
 #include "DravelShapes/Link.h"
@@ -304,6 +305,41 @@ TEST_F(ScriptBridgeTest, OpenLocationTakesOnlyAddresses) {
             << bad;
     kit::testing::setWorkspaceRecorder(nullptr);
     EXPECT_EQ(opened, std::vector<std::string>{"https://example.com/a?b=1"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptBridgeTest, CanvasesOfOtherDocumentsAreCopiedOwnOnesMoved) {
+    first->setSheetTitle("First", nullptr);
+    second->setSheetTitle("Second", nullptr);
+    // An own canvas moves.
+    run("document.insertCanvas(document.canvases[1], 0)");
+    EXPECT_EQ(run("document.canvases.map(function (c) { return c.name; }).join()"), JSValue("Second,First"));
+    // Another document's is copied; that document keeps it.
+    auto other = std::make_shared<ZDPortfolio>();
+    auto theirs = other->addModelWithUndoManager(nullptr);
+    theirs->setSheetTitle("Theirs", nullptr);
+    theirs->addGraphic(ShapedGraphic::graphicWithShapeName("Circle", {0, 0, 30, 30}), nullptr);
+    // Scripts reach the other open documents through app.documents.
+    ZDScriptBridge::setDocumentsProvider([&] { return std::vector<std::shared_ptr<ZDPortfolio>>{portfolio, other}; });
+    run("var copy = document.insertCanvas(app.documents[1].canvases[0])");
+    ZDScriptBridge::setDocumentsProvider(nullptr);
+    ASSERT_EQ(portfolio->models().size(), 3u);
+    EXPECT_EQ(run("[copy.name, copy.graphics.length, copy.document === document].join()"), JSValue("Theirs,1,true"));
+    EXPECT_EQ(other->models().size(), 1u);
+    EXPECT_EQ(other->models()[0], theirs);
+    EXPECT_EQ(theirs->graphics().size(), 1u);
+    undoAll();
+    EXPECT_EQ(portfolio->models().size(), 2u);
+    EXPECT_EQ(failure("document.insertCanvas(document.canvases[0], 9)"), "3|The index must be from 0 to 2.");
+    // The last canvas cannot be deleted; others can, undoably.
+    run("document.canvases[1].delete()");
+    EXPECT_EQ(portfolio->models().size(), 1u);
+    EXPECT_EQ(failure("document.canvases[0].delete()"), "-10024|A document keeps at least one canvas.");
+    undoAll();
+    EXPECT_EQ(portfolio->models().size(), 2u);
 }
 
 }  // namespace
