@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "AppleScript/javascript/ZDApplication.h"
+#include "AppleScript/javascript/ZDAutomationMenu.h"
 #include "AppleScript/javascript/ZDJavaScriptPlugIns.h"
 #include "AppleScript/javascript/ZDScriptApproval.h"
 #include "AppleScript/javascript/ZDScriptingContext.h"
@@ -12,6 +13,7 @@
 #include "ControlTestSupport.h"
 #include "canvas/GraphicView.h"
 #include "kit/DocumentController.h"
+#include "kit/Menu.h"
 #include "DravelDocument/GraphDocument.h"
 #include "DravelShapes/Link.h"
 #include "foundation/UserDefaults.h"
@@ -252,7 +254,8 @@ TEST_F(ScriptActionsTest, ScriptsDriveTheDocumentsWindow) {
     struct Remove {
         kit::Document* d;
         ~Remove() { kit::DocumentController::shared().removeDocument(d); }
-    } remove{graph.get()};
+    };
+    Remove remove{graph.get()};
     auto a = addBox(canvas(), 10, 10, "a");
     auto b = addBox(canvas(), 100, 10, "b");
     auto env = wc->scriptingEnvironment();
@@ -280,6 +283,41 @@ TEST_F(ScriptActionsTest, ScriptsDriveTheDocumentsWindow) {
     run("var second = document.addCanvas(); w.canvas = second");
     EXPECT_EQ(wc->currentModel(), graph->portfolio()->models().back().get());
     EXPECT_EQ(run("try { w.canvas = 5 } catch (e) { e.number }"), kit::JSValue(6));
+    // A canvas of another document is refused.
+    auto other = std::make_shared<GraphDocument>();
+    if (other->portfolio()->models().empty()) other->portfolio()->addModelAtIndex(0, nullptr);
+    kit::DocumentController::shared().addDocument(other);
+    Remove removeOther{other.get()};
+    EXPECT_EQ(run("var theirs = app.documents.filter(function (d) { return d !== document; })[0].canvases[0];"
+                  "try { w.canvas = theirs; 'shown' } catch (e) { e.number + ' ' + e.message }"),
+              kit::JSValue("3 The window cannot show that canvas."));
+    EXPECT_EQ(wc->currentModel(), graph->portfolio()->models().back().get());
+}
+
+TEST_F(ScriptActionsTest, TheAutomationMenuListsThePlugInsAndRunsOnTheSelection) {
+    DravelWindowController* wc = openGraph();
+    ZDJavaScriptPlugIns::shared().registerPlugIn(
+        "com.example.tools", {{"mark", "selection.graphics.forEach(function (g) { g.text = 'marked'; });", ""}});
+    ZDJavaScriptPlugIns::shared().setPlugInTitle("com.example.tools", "Example Tools");
+    auto menu = ZDMakeAutomationMenu("Automation");
+    ASSERT_EQ(menu->items().size(), 3u);  // Show Console, a separator, the plug-in
+    EXPECT_EQ(menu->items()[0]->action(), kit::Selector("showScriptConsole:"));
+    kit::MenuItem* plugIn = menu->items()[2].get();
+    EXPECT_EQ(plugIn->title(), "Example Tools");
+    ASSERT_TRUE(plugIn->submenu());
+    ASSERT_EQ(plugIn->submenu()->items().size(), 1u);
+    kit::MenuItem* action = plugIn->submenu()->items()[0].get();
+    EXPECT_EQ(action->title(), "mark");
+    auto selected = addBox(canvas(), 300, 10, "selected");
+    auto other = addBox(canvas(), 10, 10, "other");
+    wc->viewModel()->currentSelection()->selectGraphic(selected);
+    wc->performAutomationPlugInAction(action);
+    EXPECT_EQ(selected->textArea()->string(), "marked");
+    EXPECT_EQ(other->textArea()->string(), "other");
+    // Rebuilt as the plug-ins change.
+    ZDJavaScriptPlugIns::shared().removeAllPlugIns();
+    ZDUpdateAutomationMenu(*menu);
+    EXPECT_EQ(menu->items().size(), 1u);
 }
 
 }  // namespace
