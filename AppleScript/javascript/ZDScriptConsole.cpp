@@ -5,12 +5,16 @@
 
 #include "AppleScript/javascript/ZDScriptingContext.h"
 #include "AppleScript/javascript/ZDScriptingEnvironment.h"
+#include "DravelDocument/GraphDocument.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "ZorvBase/ZBLoadAction.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/Strings.h"
 #include "foundation/UserDefaults.h"
 #include "kit/Button.h"
 #include "kit/ScrollView.h"
 #include "kit/TextView.h"
+#include "kit/WindowController.h"
 
 namespace {
 
@@ -46,6 +50,15 @@ void setOpenPaths(const std::vector<std::string>& paths) {
     fnd::UserDefaults::standardUserDefaults().setObject(OpenConsolesKey, fnd::Value(std::move(a)));
 }
 
+// The consoles open at the last quit come back with their documents' windows.
+ZB_LOAD_ACTION("restoreScriptConsoles") {
+    static fnd::ObserverToken token = fnd::NotificationCenter::defaultCenter().addObserver(
+        kit::WindowDidBecomeMainNotification, nullptr, [](const fnd::Notification& n) {
+            if (auto* window = static_cast<kit::Window*>(const_cast<void*>(n.object)))
+                ZDScriptConsole::restoreConsoleForWindow(*window);
+        });
+}
+
 }  // namespace
 
 std::shared_ptr<ZDScriptConsole> ZDScriptConsole::consoleForPortfolio(const std::shared_ptr<ZDPortfolio>& portfolio,
@@ -75,6 +88,16 @@ bool ZDScriptConsole::wasOpenForPath(const std::string& path) {
     if (path.empty()) return false;
     auto paths = openPaths();
     return std::find(paths.begin(), paths.end(), path) != paths.end();
+}
+
+std::shared_ptr<ZDScriptConsole> ZDScriptConsole::restoreConsoleForWindow(kit::Window& window) {
+    kit::WindowController* wc = window.windowController();
+    auto* doc = wc ? dynamic_cast<GraphDocument*>(wc->document()) : nullptr;
+    if (!doc || !doc->portfolio() || !wasOpenForPath(doc->fileURL())) return nullptr;
+    if (existingConsole(doc->portfolio().get())) return nullptr;
+    auto console = consoleForPortfolio(doc->portfolio(), doc->displayName(), doc->fileURL());
+    if (console) console->show();
+    return console;
 }
 
 void ZDScriptConsole::closeAllConsoles() {

@@ -35,6 +35,9 @@ public:
     // Whether the document of the file had its console open at the last quit.
     static bool wasOpenForPath(const std::string& path);
     static void closeAllConsoles();
+    // Shows the console of the window's document when it was open at the last
+    // quit and is not open now (what a document window becoming main does).
+    static std::shared_ptr<ZDScriptConsole> restoreConsoleForWindow(kit::Window& window);
 
     ZDScriptConsole(std::weak_ptr<ZDPortfolio> portfolio, std::shared_ptr<ZDScriptingEnvironment> environment,
                     const std::string& title, const std::string& path);

@@ -321,3 +321,30 @@ TEST_F(ScriptActionsTest, TheAutomationMenuListsThePlugInsAndRunsOnTheSelection)
 }
 
 }  // namespace
+
+#include "AppleScript/javascript/ZDScriptConsole.h"
+
+namespace {
+
+TEST_F(ScriptActionsTest, AConsoleOpenAtQuitComesBackWithItsDocument) {
+    DravelWindowController* wc = openGraph();
+    graph->setFileURL("/tmp/zd-console-restore.dravel");
+    ASSERT_NE(wc->window(), nullptr);
+    EXPECT_EQ(ZDScriptConsole::restoreConsoleForWindow(*wc->window()), nullptr);  // not open at the last quit
+    wc->showScriptConsole(nullptr);
+    auto console = ZDScriptConsole::existingConsole(graph->portfolio().get());
+    ASSERT_NE(console, nullptr);
+    EXPECT_TRUE(ZDScriptConsole::wasOpenForPath("/tmp/zd-console-restore.dravel"));
+    // A new session: the console is gone but remembered.
+    ZDScriptConsole::closeAllConsoles();
+    console.reset();
+    auto restored = ZDScriptConsole::restoreConsoleForWindow(*wc->window());
+    ASSERT_NE(restored, nullptr);
+    EXPECT_TRUE(restored->isVisible());
+    // Closing it forgets it.
+    restored->close();
+    EXPECT_FALSE(ZDScriptConsole::wasOpenForPath("/tmp/zd-console-restore.dravel"));
+    ZDScriptConsole::closeAllConsoles();
+}
+
+}  // namespace
