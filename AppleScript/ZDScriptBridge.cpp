@@ -664,6 +664,29 @@ KeyTable lineKeys() {
     };
     t["scriptSource"] = end(false);
     t["scriptDestination"] = end(true);
+    // Magnets: the end's connection to the same target with another magnet (undoable).
+    auto magnet = [](bool head) {
+        return Accessors{
+            [head](Invocation& inv) {
+                auto& l = inv.receiver<LineGraphic>();
+                const auto& c = head ? l.head() : l.tail();
+                return JSValue(c ? c->targetInfo() : 0);
+            },
+            [head](Invocation& inv) {
+                auto& l = inv.receiver<LineGraphic>();
+                const auto& c = head ? l.head() : l.tail();
+                auto target = c ? c->target() : nullptr;
+                if (!target) return JSValue();
+                fnd::UndoManager* um = undoFor(inv, l);
+                if (inv.failed()) return JSValue();
+                auto moved = std::make_shared<Connection>(target, std::max(0, int(inv.value.toNumber())));
+                if (head) l.setHead(moved, um);
+                else l.setTail(moved, um);
+                return JSValue();
+            }};
+    };
+    t["scriptHeadMagnet"] = magnet(true);
+    t["scriptTailMagnet"] = magnet(false);
     t["scriptLineType"] = {
         [](Invocation& inv) {
             static const char* terms[] = {"straight", "curved", "orthogonal", "bezier"};

@@ -343,3 +343,21 @@ TEST_F(ScriptBridgeTest, CanvasesOfOtherDocumentsAreCopiedOwnOnesMoved) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScriptBridgeTest, LineEndsChooseTheirMagnets) {
+    run("var l = a.connect(b)");
+    settle();
+    EXPECT_EQ(run("[l.headMagnet, l.tailMagnet].join()"), JSValue("0,0"));
+    run("l.headMagnet = 2; l.tailMagnet = 1");
+    EXPECT_EQ(run("[l.headMagnet, l.tailMagnet, l.destination === b, l.source === a].join()"), JSValue("2,1,true,true"));
+    settle();
+    um.undo();
+    EXPECT_EQ(run("[l.headMagnet, l.tailMagnet].join()"), JSValue("0,0"));
+    // A free end has no magnet to choose.
+    run("l.destination = null; l.headMagnet = 3");
+    EXPECT_EQ(run("l.headMagnet"), JSValue(0));
+}
+
+}  // namespace
