@@ -20,6 +20,7 @@
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDSubgraphGrouping.h"
 #include "DravelShapes/ZDAdjustableShapes.h"
+#include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDLineAdding.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
@@ -1021,8 +1022,96 @@ KeyTable documentKeys() {
                              return JSValue();
                          }};
     };
+    t["scriptExportSettings"].get = [](Invocation& inv) {
+        return gBridge ? gBridge->runtime().wrap("ExportSettings", inv.target) : JSValue::null();
+    };
     t["linksVisible"] = flag(ZDPropertyKey::LinksVisible);
     t["magnetsVisible"] = flag(ZDPropertyKey::MagnetsVisible);
+    return t;
+}
+
+// Export settings: a new settings object per change, the old one restored by undo.
+void setExportSettings(ZDPortfolio& p, std::shared_ptr<ZDExportSettings> to, std::shared_ptr<ZDExportSettings> from,
+                       fnd::UndoManager* um) {
+    p.setExportSettings(to);
+    if (um) um->registerUndo(&p, [&p, to, from, um] { setExportSettings(p, from, to, um); });
+}
+
+Accessors exportSetting(std::function<JSValue(const ZDExportSettings&)> read,
+                        std::function<bool(ZDExportSettings&, const JSValue&)> write) {
+    return {[read](Invocation& inv) {
+                auto s = inv.receiver<ZDPortfolio>().exportSettings();
+                return read(s ? *s : *ZDExportSettings::defaultExportSettings());
+            },
+            [write](Invocation& inv) {
+                auto& p = inv.receiver<ZDPortfolio>();
+                auto before = p.exportSettings();
+                auto after = before ? before->copy() : ZDExportSettings::defaultExportSettings();
+                if (!write(*after, inv.value)) {
+                    inv.fail(zjs::BadArgumentError, "The export settings cannot take that " + inv.context.member + ".");
+                    return JSValue();
+                }
+                fnd::UndoManager* um = undoFor(inv, &p, nullptr);
+                if (!inv.failed()) setExportSettings(p, after, before, um);
+                return JSValue();
+            }};
+}
+
+KeyTable exportSettingsKeys() {
+    KeyTable t;
+    t["scriptExportAreaType"] = exportSetting(
+        [](const ZDExportSettings& s) {
+            for (const auto& e : ZDScriptDictionary::shared().typeNamed("export area").enumerators)
+                if (e.value == s.exportAreaType()) return JSValue(e.term);
+            return JSValue::null();
+        },
+        [](ZDExportSettings& s, const JSValue& v) {
+            const auto* e = zjs::enumeratorFromValue(v, ZDScriptDictionary::shared().typeNamed("export area").enumerators);
+            if (e) s.setExportAreaType(int(e->value));
+            return e != nullptr;
+        });
+    t["scriptExportScale"] = exportSetting(
+        [](const ZDExportSettings& s) {
+            auto pairs = s.exportSizePairs();
+            return JSValue(pairs.empty() ? 1.0 : pairs.front().first);
+        },
+        [](ZDExportSettings& s, const JSValue& v) {
+            const double scale = v.toNumber();
+            if (!(scale > 0)) return false;
+            fnd::Array sizes = s.exportSizes();
+            if (sizes.size() < 2 || sizes.size() % 2) sizes = {fnd::Value(1.0), fnd::Value(std::string())};
+            sizes[0] = fnd::Value(scale);
+            s.setExportSizes(std::move(sizes));
+            return true;
+        });
+    t["scriptOrigin"] = exportSetting([](const ZDExportSettings& s) { return zjs::pointValue(s.exportRegion().origin); },
+                                      [](ZDExportSettings& s, const JSValue& v) {
+                                          draw::Rect r = s.exportRegion();
+                                          r.origin = *zjs::pointFromValue(v);
+                                          s.setExportRegion(r);
+                                          return true;
+                                      });
+    t["scriptSize"] = exportSetting([](const ZDExportSettings& s) { return zjs::sizeValue(s.exportRegion().size); },
+                                    [](ZDExportSettings& s, const JSValue& v) {
+                                        const draw::Point p = *zjs::pointFromValue(v);
+                                        if (p.x < 0 || p.y < 0) return false;
+                                        draw::Rect r = s.exportRegion();
+                                        r.size = {p.x, p.y};
+                                        s.setExportRegion(r);
+                                        return true;
+                                    });
+    t["borderAmount"] = exportSetting([](const ZDExportSettings& s) { return JSValue(s.borderAmount()); },
+                                      [](ZDExportSettings& s, const JSValue& v) {
+                                          if (v.toNumber() < 0) return false;
+                                          s.setBorderAmount(v.toNumber());
+                                          return true;
+                                      });
+    t["exportNonPrintingLayers"] = exportSetting(
+        [](const ZDExportSettings& s) { return JSValue(s.exportNonPrintingLayers()); },
+        [](ZDExportSettings& s, const JSValue& v) {
+            s.setExportNonPrintingLayers(v.toBoolean());
+            return true;
+        });
     return t;
 }
 
@@ -1203,6 +1292,7 @@ const std::map<std::string, ClassImplementation>& implementations() {
         m["Shape"] = {shapeKeys(), {}, nullptr};
         m["Line"] = {lineKeys(), {}, nullptr};
         m["Group"] = {groupKeys(), {}, nullptr};
+        m["ExportSettings"] = {exportSettingsKeys(), {}, nullptr};
         m["Layer"] = {layerKeys(), {},
                       [](const std::shared_ptr<void>& p) { return static_cast<ZDLayer*>(p.get())->model() != nullptr; }};
         m["Table"] = {tableKeys(), {}, nullptr};

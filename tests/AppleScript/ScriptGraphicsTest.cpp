@@ -361,3 +361,23 @@ TEST_F(ScriptBridgeTest, LineEndsChooseTheirMagnets) {
 }
 
 }  // namespace
+
+#include "DravelShapes/ZDExportSettings.h"
+
+namespace {
+
+TEST_F(ScriptBridgeTest, ExportSettingsChangeUndoably) {
+    run("var s = document.exportSettings; s.area = 'entire document'; s.scale = 2; s.origin = [5, 6]; s.size = [70, 80]");
+    ASSERT_NE(portfolio->exportSettings(), nullptr);
+    EXPECT_EQ(portfolio->exportSettings()->exportAreaType(), 4);
+    EXPECT_EQ(portfolio->exportSettings()->exportRegion(), draw::Rect(5, 6, 70, 80));
+    EXPECT_EQ(run("[s.area, s.scale, s.origin, s.size].join(' ')"), JSValue("entire document 2 5,6 70,80"));
+    EXPECT_EQ(run("s.area = 'ZDe0'; s.area"), JSValue("selection"));
+    EXPECT_EQ(failure("s.scale = 0"), "3|The export settings cannot take that scale.");
+    EXPECT_EQ(failure("s.area = 'everywhere'").substr(0, 2), "6|");
+    undoAll();
+    EXPECT_EQ(run("s.scale"), JSValue(1));
+    EXPECT_NE(run("s.area"), JSValue("entire document"));
+}
+
+}  // namespace
