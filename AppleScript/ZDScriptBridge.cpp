@@ -162,6 +162,20 @@ JSValue attachedLines(Graphic& g, bool incoming) {
     return listOf(out);
 }
 
+// Replaces every occurrence in the graphic's text (undoably); answers how many.
+long replaceText(Graphic& g, const std::string& search, const std::string& replacement, fnd::UndoManager* um) {
+    TextArea* text = g.textArea();
+    if (search.empty() || !text) return 0;
+    std::string s = text->string();
+    long count = 0;
+    for (std::size_t at = s.find(search); at != std::string::npos; at = s.find(search, at + replacement.size())) {
+        s.replace(at, search.size(), replacement);
+        ++count;
+    }
+    if (count) text->setTextContents(s, um);
+    return count;
+}
+
 struct Accessors {
     zjs::Body get, set;
 };
@@ -455,19 +469,10 @@ CommandTable graphicCommands() {
     t["replace"] = [](Invocation& inv) {
         Graphic& g = inv.receiver<Graphic>();
         const std::string search = inv.argument(0).toString(), replacement = inv.argument(1).toString();
-        TextArea* text = g.textArea();
-        if (search.empty() || !text) return JSValue(0);
-        std::string s = text->string();
-        long count = 0;
-        for (std::size_t at = s.find(search); at != std::string::npos; at = s.find(search, at + replacement.size())) {
-            s.replace(at, search.size(), replacement);
-            ++count;
-        }
-        if (!count) return JSValue(0);
+        if (search.empty() || !g.textArea()) return JSValue(0);
         fnd::UndoManager* um = undoFor(inv, g);
         if (inv.failed()) return JSValue();
-        text->setTextContents(s, um);
-        return JSValue(count);
+        return JSValue(replaceText(g, search, replacement, um));
     };
     t["delete"] = [](Invocation& inv) {
         Graphic& g = inv.receiver<Graphic>();
@@ -1122,6 +1127,20 @@ CommandTable documentCommands() {
         fnd::UndoManager* um = undoFor(inv, &p, nullptr);
         if (inv.failed()) return JSValue();
         return canvasValue(p.addModelWithUndoManager(um).get());
+    };
+    t["replace"] = [](Invocation& inv) {
+        auto& p = inv.receiver<ZDPortfolio>();
+        const std::string search = inv.argument(0).toString(), replacement = inv.argument(1).toString();
+        if (search.empty()) return JSValue(0);
+        fnd::UndoManager* um = undoFor(inv, &p, nullptr);
+        if (inv.failed()) return JSValue();
+        long count = 0;
+        for (const auto* list : {&p.models(), &p.masterModels()})
+            for (const auto& m : *list)
+                for (const auto& g : m->allGraphics()) {
+                    count += replaceText(*g, search, replacement, um);
+                }
+        return JSValue(count);
     };
     t["insertCanvas"] = [](Invocation& inv) {
         auto& p = inv.receiver<ZDPortfolio>();

@@ -381,3 +381,23 @@ TEST_F(ScriptBridgeTest, ExportSettingsChangeUndoably) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScriptBridgeTest, ReplaceReachesEveryCanvasAndSharedCanvas) {
+    a->setTextContents("draft plan", nullptr);
+    far->setTextContents("draft", nullptr);
+    auto master = portfolio->addMasterModelWithUndoManager(nullptr);
+    auto shared = ShapedGraphic::graphicWithShapeName("Rectangle", {0, 0, 10, 10});
+    shared->setTextContents("a draft", nullptr);
+    master->addGraphic(shared, nullptr);
+    EXPECT_EQ(run("document.replace('draft', 'final')"), JSValue(3));
+    EXPECT_EQ(a->textArea()->string(), "final plan");
+    EXPECT_EQ(far->textArea()->string(), "final");
+    EXPECT_EQ(shared->textArea()->string(), "a final");
+    undoAll();
+    EXPECT_EQ(shared->textArea()->string(), "a draft");
+    EXPECT_EQ(a->textArea()->string(), "draft plan");
+}
+
+}  // namespace
