@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "AppleScript/javascript/ZDAutomationMenu.h"
 #include "DravelScale/ZDScaleUnitsMenuOptions.h"
 #include "DravelShapes/ZDModel.h"
 #include "app/DravelAppDelegate.h"
@@ -144,6 +145,7 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     }
     file->addSeparator();
     add(*file, "Close", "performClose:", "w");
+    add(*file, "Close All", "closeAllMainWindows:", "w", Option);
     add(*file, "Save", "saveDocument:", "s");
     add(*file, "Save As\u2026", "saveDocumentAs:", "s", Shift);
     add(*file, "Save a Copy\u2026", "saveDocumentTo:", "s", Shift | Option);
@@ -539,6 +541,9 @@ std::shared_ptr<kit::Menu> ZDMakeMainMenu(DravelAppDelegate& controller) {
     canvas->addSeparator();
     add(*canvas, "Next Canvas", "nextWorksheet:", "]");
     add(*canvas, "Previous Canvas", "previousWorksheet:", "[");
+
+    // ---- Automation: the console and the installed plug-ins' actions
+    bar->addItem(L("Automation"), {})->setSubmenu(ZDMakeAutomationMenu(L("Automation")));
 
     // ---- Window
     auto window = submenu(*bar, "Window");

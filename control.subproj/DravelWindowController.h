@@ -540,6 +540,13 @@ public:
     void toolbarDidPerformAction(const std::string& action, const std::optional<fnd::Error>& error);
     // Runs a plug-in action of a toolbar item on the window's selection.
     void performToolbarPlugInAction(const std::string& plugIn, const std::string& action);
+    // Automation: the document's JavaScript console; a plug-in action chosen
+    // in the Automation menu (its item's represented object is the pair of
+    // plug-in and action identifiers), run on the window's selection; File >
+    // Close All.
+    void showScriptConsole(kit::Object* sender);
+    void performAutomationPlugInAction(kit::Object* sender);
+    void closeAllMainWindows(kit::Object* sender);
 
     // ---- toolbar
     static constexpr const char* ToolbarIdentifier = "ZorvDravel5alpha1 Toolbar";

@@ -3,15 +3,30 @@
 // and showing script failures on the window.
 
 #include <cctype>
+#include <filesystem>
 #include <cstdio>
 
+#include <any>
+#include <map>
+
+#include "AppleScript/ZDScriptBridge.h"
 #include "AppleScript/javascript/ZDApplication.h"
+#include "AppleScript/javascript/ZDScriptApproval.h"
+#include "AppleScript/javascript/ZDScriptConsole.h"
 #include "AppleScript/javascript/ZDScriptingContext.h"
 #include "AppleScript/javascript/ZDScriptingEnvironment.h"
 #include "DravelDocument/GraphDocument.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/Link.h"
+#include "DravelShapes/ZDExportSettings.h"
 #include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSelection.h"
+#include "canvas/GraphicView.h"
+#include "export/ExportHelper.h"
+#include "foundation/FileTypes.h"
+#include "kit/DocumentController.h"
+#include "kit/Menu.h"
 #include "control.subproj/DravelWindowController.h"
 #include "control.subproj/ZDShownObjectSet.h"
 #include "foundation/Strings.h"
@@ -65,6 +80,13 @@ std::optional<fnd::Dictionary> DravelWindowController::runLinkScript(const std::
         return fnd::Dictionary{
             {ScriptErrorMessageKey, fnd::Value(localized("JavaScript automation is not available."))}};
     }
+    // A document's script runs once the user approved it (console and
+    // plug-in scripts never come this way).
+    kit::Document* doc = document();
+    const std::string path = doc ? doc->fileURL() : std::string();
+    if (!ZDScriptApproval::mayRunScript(source, ZDScriptOrigin::Document, path,
+                                        path.empty() ? (doc ? doc->displayName() : std::string()) : path))
+        return std::nullopt;
     if (auto failure = environment->runScriptAction(source, "action"))
         return fnd::Dictionary{{ScriptErrorMessageKey, fnd::Value(failure->localizedDescription)}};
     return std::nullopt;
@@ -104,11 +126,32 @@ void DravelWindowController::openLinkURL(const std::string& url) {
     else answer(alert->runModal());
 }
 
-void DravelWindowController::openLinkFile(const std::string& path) { kit::Workspace::shared().openFile(path); }
+void DravelWindowController::openLinkFile(const std::string& path) {
+    // Opening a program or a desktop launcher runs it: it counts as a script.
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    const bool runs = !ec && std::filesystem::is_regular_file(status) &&
+                      ((status.permissions() & (std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
+                                                std::filesystem::perms::others_exec)) != std::filesystem::perms::none ||
+                       std::filesystem::path(path).extension() == ".desktop");
+    if (runs) {
+        kit::Document* doc = document();
+        const std::string docPath = doc ? doc->fileURL() : std::string();
+        if (!ZDScriptApproval::mayRunScript(localized("Open the program ") + path, ZDScriptOrigin::Document, docPath,
+                                            docPath.empty() ? (doc ? doc->displayName() : std::string()) : docPath))
+            return;
+    }
+    kit::Workspace::shared().openFile(path);
+}
 
 std::string DravelWindowController::linkBaseURL() const { return ZDAbstractWindowController::linkBaseURL(); }
 
+namespace {
+void installScriptServices();
+}
+
 std::shared_ptr<ZDScriptingEnvironment> DravelWindowController::scriptingEnvironment() const {
+    installScriptServices();
     auto* doc = dynamic_cast<GraphDocument*>(const_cast<DravelWindowController*>(this)->document());
     return doc ? ZDScriptingEnvironment::environmentForPortfolio(doc->portfolio()) : nullptr;
 }
@@ -154,4 +197,145 @@ void DravelWindowController::performToolbarPlugInAction(const std::string& plugI
     if (!environment) return;
     environment->performAction(plugIn, action, toolbarArgumentsForPlugInAction(plugIn, action),
                                [this, action](std::optional<fnd::Error> error) { toolbarDidPerformAction(action, error); });
+}
+
+// ---- automation: the console, the Automation menu's plug-in actions, Close All,
+//      and the window and export services scripts use
+
+namespace {
+
+GraphDocument* documentOfPortfolio(const ZDPortfolio* portfolio) {
+    for (const auto& d : kit::DocumentController::shared().documents())
+        if (auto* g = dynamic_cast<GraphDocument*>(d.get()); g && g->portfolio().get() == portfolio) return g;
+    return nullptr;
+}
+
+bool isOpenWindowController(const DravelWindowController* wc) {
+    for (const auto& d : kit::DocumentController::shared().documents())
+        for (const auto& c : d->windowControllers())
+            if (c.get() == wc) return true;
+    return false;
+}
+
+// A document window as scripts drive it; checks its window is still open
+// before each use.
+class DravelScriptWindow : public ZDScriptWindow {
+public:
+    explicit DravelScriptWindow(DravelWindowController* wc) : wc_(wc) {}
+    DravelWindowController* controller() const { return isOpenWindowController(wc_) ? wc_ : nullptr; }
+    double zoom() const override {
+        auto* wc = controller();
+        GraphicView* gv = wc && wc->isWindowLoaded() ? wc->graphicView() : nullptr;
+        return gv ? gv->zoom() : 1.0;
+    }
+    void setZoom(double zoom) override {
+        auto* wc = controller();
+        if (GraphicView* gv = wc && wc->isWindowLoaded() ? wc->graphicView() : nullptr) gv->setZoom(zoom);
+    }
+    std::shared_ptr<ZDModel> canvas() const override {
+        auto* wc = controller();
+        ZDModel* m = wc ? wc->currentModel() : nullptr;
+        return m ? std::static_pointer_cast<ZDModel>(m->shared_from_this()) : nullptr;
+    }
+    bool setCanvas(const std::shared_ptr<ZDModel>& canvas) override {
+        auto* wc = controller();
+        auto* doc = wc ? dynamic_cast<GraphDocument*>(wc->document()) : nullptr;
+        if (!doc || !canvas || canvas->portfolio() != doc->portfolio().get()) return false;
+        wc->displayModel(canvas.get());
+        return true;
+    }
+    std::vector<std::shared_ptr<Graphic>> selection() const override {
+        auto* wc = controller();
+        return wc ? wc->selection() : std::vector<std::shared_ptr<Graphic>>{};
+    }
+    void select(const std::vector<std::shared_ptr<Graphic>>& graphics, bool extending) override {
+        auto* wc = controller();
+        GraphicView* gv = wc && wc->isWindowLoaded() ? wc->graphicView() : nullptr;
+        ZDSelection* s = gv ? gv->selection() : nullptr;
+        if (!s) return;
+        std::vector<std::shared_ptr<Graphic>> own;
+        for (const auto& g : graphics)
+            if (g->model() == wc->currentModel()) own.push_back(g);
+        if (extending) s->selectGraphics(own);
+        else s->clearAndSelectGraphics(own);
+    }
+
+private:
+    DravelWindowController* wc_;
+};
+
+std::map<const DravelWindowController*, std::shared_ptr<DravelScriptWindow>>& scriptWindows() {
+    static std::map<const DravelWindowController*, std::shared_ptr<DravelScriptWindow>> map;
+    return map;
+}
+
+void installScriptServices() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    ZDScriptBridge::setWindowsProvider([](ZDPortfolio& portfolio) {
+        std::vector<std::shared_ptr<ZDScriptWindow>> out;
+        auto& map = scriptWindows();
+        for (auto it = map.begin(); it != map.end();)
+            it = it->second->controller() ? std::next(it) : map.erase(it);
+        GraphDocument* doc = documentOfPortfolio(&portfolio);
+        if (!doc) return out;
+        for (const auto& c : doc->windowControllers()) {
+            auto* wc = dynamic_cast<DravelWindowController*>(c.get());
+            if (!wc) continue;
+            auto& w = map[wc];
+            if (!w) w = std::make_shared<DravelScriptWindow>(wc);
+            out.push_back(w);
+        }
+        return out;
+    });
+    // Scripts export through the same entry point as a headless export.
+    ZDScriptBridge::setExportHandler([](ZDPortfolio& portfolio, const ZDScriptExportRequest& request) -> std::string {
+        GraphDocument* doc = documentOfPortfolio(&portfolio);
+        if (!doc) return localized("The document has no window to export from.");
+        const std::string type = fnd::typeForExtension(request.format);
+        if (type.empty()) return "Unknown export format \"" + request.format + "\".";
+        ExportHelper helper(*doc);
+        auto settings = portfolio.exportSettings() ? portfolio.exportSettings()->copy() : ZDExportSettings::defaultExportSettings();
+        settings->setExportAreaType(request.area);
+        helper.setExportSettings(settings);
+        if (request.canvas) helper.setModel(request.canvas.get());
+        fnd::Status status = helper.headlessExportToURL(request.path, type);
+        return status.ok() ? std::string() : status.error().localizedDescription;
+    });
+    ZDScriptBridge::setCloseAllHandler([] { kit::DocumentController::shared().closeAllDocuments([](bool) {}); });
+    ZDScriptBridge::setDocumentsProvider([] {
+        std::vector<std::shared_ptr<ZDPortfolio>> out;
+        for (const auto& d : kit::DocumentController::shared().documents())
+            if (auto* g = dynamic_cast<GraphDocument*>(d.get())) out.push_back(g->portfolio());
+        return out;
+    });
+}
+
+}  // namespace
+
+void DravelWindowController::showScriptConsole(kit::Object*) {
+    installScriptServices();
+    auto* doc = dynamic_cast<GraphDocument*>(document());
+    if (!doc) return;
+    auto console = ZDScriptConsole::consoleForPortfolio(doc->portfolio(), doc->displayName(), doc->fileURL());
+    if (console) {
+        console->show();
+        return;
+    }
+    displayError({{ScriptErrorMessageKey, fnd::Value(localized("JavaScript automation is not available."))}});
+}
+
+void DravelWindowController::performAutomationPlugInAction(kit::Object* sender) {
+    auto* item = dynamic_cast<kit::MenuItem*>(sender);
+    if (!item) return;
+    const auto* ids = std::any_cast<std::pair<std::string, std::string>>(&item->representedObject());
+    if (!ids) return;
+    installScriptServices();
+    performToolbarPlugInAction(ids->first, ids->second);
+}
+
+void DravelWindowController::closeAllMainWindows(kit::Object*) {
+    ZDScriptConsole::closeAllConsoles();
+    kit::DocumentController::shared().closeAllDocuments([](bool) {});
 }

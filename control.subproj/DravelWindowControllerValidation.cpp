@@ -4,6 +4,7 @@
 #include <any>
 #include <functional>
 
+#include "AppleScript/javascript/ZDScriptingEnvironment.h"
 #include "DravelShapes/Graphic.h"
 #include "DravelShapes/ZDLayoutFlags.h"
 #include "DravelShapes/ZDMagneticGraphic.h"
@@ -14,6 +15,7 @@
 #include "DravelShapes/layout/LayoutManager.h"
 #include "canvas/GraphicView.h"
 #include "control.subproj/DravelViewModel.h"
+#include "AppleScript/javascript/ZDScriptingEnvironment.h"
 #include "control.subproj/DravelWindowController.h"
 #include "control.subproj/DravelWindowControllerImpl.h"
 #include "control.subproj/GraphicViewController.h"
@@ -215,6 +217,9 @@ const kit::ActionTable& DravelWindowController::actionTable() const {
              {"toggleToolbarShown:", &C::toggleToolbarShown},
              {"toggleFloatingInspector:", &C::toggleFloatingInspector},
              {"export:", &C::exportDocument},
+             {"showScriptConsole:", &C::showScriptConsole},
+             {"performAutomationPlugInAction:", &C::performAutomationPlugInAction},
+             {"closeAllMainWindows:", &C::closeAllMainWindows},
              {"cancelModalLayout:", &C::cancelModalLayout},
              {"layerIconsDidChange:", static_cast<void (C::*)(kit::Object*)>(&C::layerIconsDidChange)}});
         for (const kit::Selector& sel : forwardedActions()) {
@@ -362,8 +367,9 @@ bool DravelWindowController::validateWindowAction(kit::MenuItem* item, kit::Sele
     if (is("newSharedLayer:") || is("newArtboardLayer:") || is("newWorksheet:") || is("duplicateWorksheet:") ||
         is("pickDiagramStyle:") || is("newCanvas:") || is("showOutline:") || is("showList:") ||
         is("showSelection:") || is("showGuideList:") || is("showStencils:") || is("toggleExtras:") ||
-        is("toggleFontPanel:") || is("toggleFrontColorPanel:") || is("export:"))
+        is("toggleFontPanel:") || is("toggleFrontColorPanel:") || is("export:") || is("closeAllMainWindows:"))
         return true;
+    if (is("showScriptConsole:") || is("performAutomationPlugInAction:")) return ZDScriptingEnvironment::enabled();
     if (is("newLayer:") && item && item->menu()) setupLayerListInMenu(*item->menu());
     if (is("previousWorksheet:") && item && item->menu()) setupCanvasListInMenu(*item->menu());
     if (is("newLayer:") || is("duplicateLayer:")) {

@@ -19,6 +19,8 @@
 #include "DravelShapes/Link.h"
 #include "DravelShapes/Shape.h"
 #include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/Subgraph.h"
+#include "DravelShapes/TableGroup.h"
 #include "DravelShapes/TextArea.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDModel.h"
@@ -59,12 +61,22 @@ std::string format(const char* pattern, unsigned long a, unsigned long b) {
 std::string GraphicViewPasteboard::appleScriptMakeCommand(const Graphic& graphic, const std::string& location,
                                                           int indent) {
     const std::string in = tabs(indent);
+    if (const auto* table = dynamic_cast<const TableGroup*>(&graphic)) {
+        // Cells row by row, then the table of them with its shape.
+        std::string out;
+        const auto& cells = table->graphics();
+        for (const auto& cell : cells) out += appleScriptMakeCommand(*cell, "end of graphics", indent);
+        out += in + "assemble graphics -" + std::to_string(cells.size()) + " through -1 table shape { " +
+               std::to_string(table->numberOfRows()) + ", " + std::to_string(table->numberOfColumns()) + " }\r";
+        return out;
+    }
     if (const auto* group = dynamic_cast<const Group*>(&graphic)) {
         // Members back to front, each the last graphic when made.
         std::string out;
         const auto& members = group->graphics();
         for (auto it = members.rbegin(); it != members.rend(); ++it) out += appleScriptMakeCommand(**it, "end of graphics", indent);
-        out += in + "assemble graphics -" + std::to_string(members.size()) + " through -1\r";
+        out += in + "assemble graphics -" + std::to_string(members.size()) + " through -1" +
+               (dynamic_cast<const Subgraph*>(group) ? " subgraph true" : "") + "\r";
         return out;
     }
     if (const auto* line = dynamic_cast<const LineGraphic*>(&graphic)) {

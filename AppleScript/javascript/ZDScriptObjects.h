@@ -1,20 +1,15 @@
 #pragma once
-// The objects a script sees, made for one scripting context:
-//
-//   document      canvases (list), addCanvas()
-//   canvas        name (writable), index, graphics (list), document
-//   graphic       id, type, name, text, notes, x, y, width, height (the
-//                 writable ones: name, text, notes and the four bounds), canvas
-//   app           clickedGraphic: the graphic whose action is running, or null
-//   selection     graphics (list), canvas: what a plug-in action acts on
+// The objects a script sees, made for one scripting context: the
+// application (`app`), the document and everything reachable from it are
+// the scripting bridge's (ZDScriptBridge, declared from the scripting
+// dictionary; see docs/scripting.md); a plug-in action's `selection`
+// (graphics, canvas) is made here.
 //
 // Script objects hold the model objects weakly: using one whose model object
-// is gone is an error in the script. Changes go through the document's undo
-// manager with an action name; a read-only document refuses them. One model
-// object has one script object per context, so scripts can compare them.
+// is gone is an error in the script. One model object has one script object
+// per context, so scripts can compare them.
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -23,6 +18,7 @@
 class Graphic;
 class ZDModel;
 class ZDPortfolio;
+class ZDScriptBridge;
 
 class ZDScriptObjects {
 public:
@@ -31,7 +27,8 @@ public:
     ZDScriptObjects(const ZDScriptObjects&) = delete;
     ZDScriptObjects& operator=(const ZDScriptObjects&) = delete;
 
-    std::shared_ptr<ZDPortfolio> portfolio() const { return portfolio_.lock(); }
+    std::shared_ptr<ZDPortfolio> portfolio() const;
+    ZDScriptBridge& bridge() { return *bridge_; }
 
     // Null when the context has no document.
     kit::JSValue document();
@@ -44,15 +41,5 @@ public:
                            std::function<std::shared_ptr<ZDModel>()> canvas);
 
 private:
-    std::weak_ptr<ZDPortfolio> portfolio_;
-    std::shared_ptr<kit::JSObject> document_, application_;
-    // Script objects by model object; an entry whose model object went away
-    // (and whose address may be reused) is replaced.
-    struct Entry {
-        std::weak_ptr<void> model;
-        std::shared_ptr<kit::JSObject> object;
-    };
-    std::map<const void*, Entry> objects_;
-    template <class Model, class Object>
-    kit::JSValue objectFor(const std::shared_ptr<Model>& model);
+    std::unique_ptr<ZDScriptBridge> bridge_;
 };

@@ -1,7 +1,10 @@
 #include "AppleScript/javascript/ZDScriptingContext.h"
 
+#include "AppleScript/ZDScriptBridge.h"
 #include "AppleScript/javascript/ZDScriptObjects.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "foundation/Strings.h"
+#include "foundation/UndoManager.h"
 
 namespace {
 ZDScriptingContext::RunObserver gRunObserver;
@@ -29,8 +32,17 @@ std::shared_ptr<ZDPortfolio> ZDScriptingContext::portfolio() const { return obje
 template <class Run>
 kit::JSResult ZDScriptingContext::run(Run&& body) {
     const bool outermost = !engine_->isEvaluating();
+    if (outermost) objects_->bridge().runtime().noteCommand();
     if (outermost && gRunObserver) gRunObserver(true);
+    // One run is one undo step, whatever it changed.
+    auto portfolio = outermost ? objects_->portfolio() : nullptr;
+    fnd::UndoManager* um = portfolio ? portfolio->undoManager() : nullptr;
+    if (um) um->beginUndoGrouping();
     kit::JSResult result = body();
+    if (um) {
+        um->setActionName(fnd::localizedString("Run Script", "UndoStrings", nullptr, "Run Script"));
+        um->endUndoGrouping();
+    }
     if (outermost && gRunObserver) gRunObserver(false);
     return result;
 }

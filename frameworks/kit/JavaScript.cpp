@@ -10,6 +10,8 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -117,6 +119,27 @@ JSValue JSObject::call(const std::string& method, const JSValue::Array&, std::st
     return {};
 }
 
+namespace {
+// What the next raised error carries besides its message (main thread only).
+struct PendingDetails {
+    bool set = false;
+    long number = 0;
+    JSValue::Dictionary details;
+};
+PendingDetails& pendingDetails() {
+    static PendingDetails p;
+    return p;
+}
+}  // namespace
+
+void JSObject::fail(std::string& error, const std::string& message, long number, const JSValue::Dictionary& details) {
+    error = message.empty() ? std::string("The command failed.") : message;
+    PendingDetails& p = pendingDetails();
+    p.set = true;
+    p.number = number;
+    p.details = details;
+}
+
 std::string JSError::description() const {
     return line > 0 ? message + " (line " + std::to_string(line) + ")" : message;
 }
@@ -138,35 +161,57 @@ constexpr long MaxConversionValues = 1'000'000;
 constexpr std::size_t MaxConversionBytes = 64u << 20;
 
 // Made once per engine. `wrap` makes the script's face of a program object:
-// accessors and functions that call back through the bridge; `handleOf`
-// answers the handle of such an object (kept where scripts cannot forge it);
+// an object holding its handle under a key scripts cannot name, over a
+// prototype per class whose accessors and functions call back through the
+// bridge (made once, so a face costs little); writing a property the object
+// does not have is an error. `handleOf` answers the handle a face holds (the
+// program checks it belongs to that very face, so it cannot be forged);
 // `invoke` calls a function and reports an exception of any kind, which
 // QJSValue::call cannot tell from a result.
 const char* const SupportScript = R"JS(
 (function (bridge) {
-    var handles = new WeakMap();
+    var handleKey = Symbol("handle");
+    var classes = {};
+    function classFor(key, className, properties, methods) {
+        var c = classes[key];
+        if (c) return c;
+        var proto = {};
+        properties.forEach(function (p) {
+            Object.defineProperty(proto, p, {
+                enumerable: true,
+                get: function () { return bridge.get(this[handleKey], p); },
+                set: function (v) { bridge.set(this[handleKey], p, v); }
+            });
+        });
+        methods.forEach(function (m) {
+            Object.defineProperty(proto, m, {
+                value: function () { return bridge.call(this[handleKey], m, Array.prototype.slice.call(arguments)); }
+            });
+        });
+        Object.defineProperty(proto, "toString", { value: function () { return "[object " + className + "]"; } });
+        Object.freeze(proto);
+        var handler = {
+            set: function (target, key, value) {
+                if (!(key in target)) throw new TypeError(className + ' has no property "' + String(key) + '".');
+                target[key] = value;
+                return true;
+            }
+        };
+        c = { proto: proto, handler: handler };
+        classes[key] = c;
+        return c;
+    }
     return {
-        wrap: function (handle, className, properties, methods) {
-            var o = {};
-            properties.forEach(function (p) {
-                Object.defineProperty(o, p, {
-                    enumerable: true,
-                    get: function () { return bridge.get(handle, p); },
-                    set: function (v) { bridge.set(handle, p, v); }
-                });
-            });
-            methods.forEach(function (m) {
-                Object.defineProperty(o, m, {
-                    value: function () { return bridge.call(handle, m, Array.prototype.slice.call(arguments)); }
-                });
-            });
-            Object.defineProperty(o, "toString", { value: function () { return "[object " + className + "]"; } });
-            handles.set(o, handle);
-            return Object.seal(o);
+        wrap: function (handle, key, className, properties, methods) {
+            var c = classFor(key, className, properties, methods);
+            var o = Object.create(c.proto);
+            Object.defineProperty(o, handleKey, { value: handle });
+            Object.seal(o);
+            return new Proxy(o, c.handler);
         },
         handleOf: function (o) {
-            var h = handles.get(o);
-            return h === undefined ? -1 : h;
+            var h = o[handleKey];
+            return typeof h === "number" ? h : -1;
         },
         invoke: function (f, args) {
             try {
@@ -192,6 +237,12 @@ struct JSEngine::Impl {
         QJSValue face;
     };
     std::vector<Entry> objects;  // by handle
+    // The member lists of each class seen, kept as script arrays.
+    struct ClassShape {
+        std::vector<std::string> properties, methods;
+        QJSValue propertyArray, methodArray, key;
+    };
+    std::map<std::string, std::deque<ClassShape>> classShapes;
     std::unordered_map<const JSObject*, int> handles;
     double timeLimit = DefaultTimeLimit;
     int depth = 0;
@@ -213,7 +264,20 @@ struct JSEngine::Impl {
     JSObject* objectForHandle(int handle) const {
         return handle >= 0 && static_cast<std::size_t>(handle) < objects.size() ? objects[handle].object.get() : nullptr;
     }
-    void raise(const std::string& message) { engine->throwError(qs(message)); }
+    void raise(const std::string& message) {
+        PendingDetails& p = pendingDetails();
+        if (!p.set) {
+            engine->throwError(qs(message));
+            return;
+        }
+        QJSValue e = engine->newErrorObject(QJSValue::GenericError, qs(message));
+        e.setProperty("number", QJSValue(static_cast<double>(p.number)));
+        for (const auto& [k, v] : p.details) e.setProperty(qs(k), toScript(v));
+        p = PendingDetails{};
+        engine->throwError(e);
+    }
+    // Details set by a member that then reported no error are dropped.
+    static void clearDetails() { pendingDetails() = PendingDetails{}; }
 
     // The run's result converted within a budget; nothing when not wanted.
     JSResult resultFrom(const QJSValue& v, bool wanted);
@@ -233,6 +297,7 @@ public:
         if (!o) return QJSValue();
         std::string error;
         JSValue v = o->property(ss(name), error);
+        if (error.empty()) JSEngine::Impl::clearDetails();
         if (!error.empty()) {
             impl_->raise(error);
             return QJSValue();
@@ -251,6 +316,7 @@ public:
         std::string error;
         o->setProperty(ss(name), v, error);
         if (!error.empty()) impl_->raise(error);
+        else JSEngine::Impl::clearDetails();
     }
     Q_INVOKABLE QJSValue call(int handle, const QString& name, const QJSValue& arguments) {
         JSObject* o = impl_->objectForHandle(handle);
@@ -263,6 +329,7 @@ public:
         }
         std::string error;
         JSValue v = o->call(ss(name), args.array(), error);
+        if (error.empty()) JSEngine::Impl::clearDetails();
         if (!error.empty()) {
             impl_->raise(error);
             return QJSValue();
@@ -278,12 +345,29 @@ QJSValue JSEngine::Impl::faceOf(const std::shared_ptr<JSObject>& object) {
     auto found = handles.find(object.get());
     if (found != handles.end()) return objects[found->second].face;
     const int handle = static_cast<int>(objects.size());
-    QJSValue properties = engine->newArray(), methods = engine->newArray();
-    quint32 i = 0;
-    for (const auto& p : object->propertyNames()) properties.setProperty(i++, qs(p));
-    i = 0;
-    for (const auto& m : object->methodNames()) methods.setProperty(i++, qs(m));
-    QJSValue face = wrapFunction.call({QJSValue(handle), QJSValue(qs(object->className())), properties, methods});
+    // Objects of one class share their member lists (and their prototype).
+    std::string className = object->className();
+    std::vector<std::string> propertyNames = object->propertyNames(), methodNames = object->methodNames();
+    auto& shapes = classShapes[className];
+    ClassShape* shape = nullptr;
+    for (auto& c : shapes)
+        if (c.properties == propertyNames && c.methods == methodNames) shape = &c;
+    if (!shape) {
+        ClassShape c;
+        c.properties = std::move(propertyNames);
+        c.methods = std::move(methodNames);
+        c.propertyArray = engine->newArray();
+        c.methodArray = engine->newArray();
+        quint32 i = 0;
+        for (const auto& p : c.properties) c.propertyArray.setProperty(i++, qs(p));
+        i = 0;
+        for (const auto& m : c.methods) c.methodArray.setProperty(i++, qs(m));
+        c.key = QJSValue(qs(className + "#" + std::to_string(shapes.size())));
+        shapes.push_back(std::move(c));
+        shape = &shapes.back();
+    }
+    QJSValue face = wrapFunction.call(
+        {QJSValue(handle), shape->key, QJSValue(qs(className)), shape->propertyArray, shape->methodArray});
     objects.push_back({object, face});
     handles[object.get()] = handle;
     return face;
@@ -356,7 +440,7 @@ JSValue JSEngine::Impl::fromScript(const QJSValue& v, Conversion& c, int level) 
     }
     if (v.isObject()) {
         int handle = handleOfFunction.call({v}).toInt();
-        if (objectForHandle(handle)) return JSValue(objects[handle].object);
+        if (objectForHandle(handle) && objects[handle].face.strictlyEquals(v)) return JSValue(objects[handle].object);
         JSValue::Dictionary d;
         QJSValueIterator it(v);
         while (it.hasNext() && !c.stopped()) {
@@ -385,6 +469,23 @@ JSError JSEngine::Impl::errorFrom(const QJSValue& thrown, const QStringList& tra
     JSError e;
     e.message = ss(thrown.toString());
     if (thrown.isError()) e.line = thrown.property("lineNumber").toInt();
+    // An error raised for a program object: its own message, and the line of
+    // the script that used the object, not of the support code in between.
+    if (thrown.isError() && thrown.property("number").isNumber()) e.message = ss(thrown.property("message").toString());
+    if (thrown.isError() && thrown.property("stack").isString()) {
+        const QStringList frames = thrown.property("stack").toString().split('\n', Qt::SkipEmptyParts);
+        // Frames read "function@file:name:line".
+        auto inSupport = [](const QString& frame) { return frame.contains("@support:") || frame.contains("@file:support:"); };
+        if (!frames.isEmpty() && inSupport(frames.front())) {
+            for (const QString& frame : frames) {
+                if (inSupport(frame)) continue;
+                e.line = frame.section(':', -1).toInt();
+                break;
+            }
+        }
+    }
+    if (thrown.isObject() && thrown.property("number").isNumber())
+        e.number = static_cast<long>(thrown.property("number").toNumber());
     if (e.line <= 0 && !trace.isEmpty()) {
         // "function:line:column:file"
         const QStringList parts = trace.front().split(':');
@@ -478,6 +579,7 @@ JSEngine::JSEngine() : d_(std::make_unique<Impl>()) {
 JSEngine::~JSEngine() {
     // Script values go before their engine.
     d_->objects.clear();
+    d_->classShapes.clear();
     d_->wrapFunction = d_->handleOfFunction = d_->invokeFunction = QJSValue();
     d_->engine.reset();
 }

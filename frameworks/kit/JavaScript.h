@@ -93,12 +93,19 @@ public:
     // By default every property is read-only.
     virtual void setProperty(const std::string& name, const JSValue& value, std::string& error);
     virtual JSValue call(const std::string& method, const JSValue::Array& arguments, std::string& error);
+
+    // Sets error and gives the Error the script receives a `number` and the
+    // further properties of details (read until the member returns).
+    static void fail(std::string& error, const std::string& message, long number,
+                     const JSValue::Dictionary& details = {});
 };
 
 // Why a run failed: an exception the script did not catch (syntax errors
 // included) or an interruption.
 struct JSError {
     std::string message;
+    // The Error's `number` where the program gave one, else 0.
+    long number = 0;
     // The script's line the error was raised on (1 is the first), 0 when unknown.
     int line = 0;
     bool interrupted = false;

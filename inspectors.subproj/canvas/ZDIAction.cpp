@@ -6,6 +6,7 @@
 
 #include "AppleScript/javascript/ZDApplication.h"
 #include "AppleScript/javascript/ZDJavaScriptPlugIns.h"
+#include "AppleScript/javascript/ZDScriptApproval.h"
 #include "AppleScript/javascript/ZDScriptingEnvironment.h"
 #include "DravelDocument/GraphDocument.h"
 #include "DravelShapes/Graphic.h"
@@ -19,6 +20,7 @@
 #include "inspectors.subproj/controls/ZDURLFormatter.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
 #include "kit/Alert.h"
+#include "kit/DocumentController.h"
 #include "kit/Button.h"
 #include "kit/DragAndDrop.h"
 #include "kit/Menu.h"
@@ -641,9 +643,18 @@ void ZDIAction::textDidEndEditing(kit::TextView&) {
     setScriptLink();
 }
 
+namespace {
+void approveTypedScript(const std::string& text) {
+    kit::Document* doc = kit::DocumentController::shared().currentDocument();
+    ZDScriptApproval::mayRunScript(text, ZDScriptOrigin::ActionInspector, doc ? doc->fileURL() : std::string(), "");
+}
+}  // namespace
+
 void ZDIAction::setScriptLink() {
     const std::string text = source_->string();
     std::shared_ptr<const Link> link = text.empty() ? nullptr : Link::linkWithScriptSource(text);
+    // A script the user types runs unasked in their document.
+    if (link) approveTypedScript(text);
     setLink(link, "Set Script");
     run_->setEnabled(false);
     check_->setEnabled(link != nullptr);
@@ -662,6 +673,7 @@ void ZDIAction::checkScript() {
         return;
     }
     scriptTyping_ = false;
+    approveTypedScript(text);
     setLink(Link::linkWithScript(text), "Set Script");
     lastAssignedScript_ = text;
     hasAssignedScript_ = true;

@@ -5,10 +5,15 @@
 #include <chrono>
 
 #include "AppleScript/javascript/ZDApplication.h"
+#include "AppleScript/javascript/ZDAutomationMenu.h"
 #include "AppleScript/javascript/ZDJavaScriptPlugIns.h"
+#include "AppleScript/javascript/ZDScriptApproval.h"
 #include "AppleScript/javascript/ZDScriptingContext.h"
 #include "AppleScript/javascript/ZDScriptingEnvironment.h"
 #include "ControlTestSupport.h"
+#include "canvas/GraphicView.h"
+#include "kit/DocumentController.h"
+#include "kit/Menu.h"
 #include "DravelDocument/GraphDocument.h"
 #include "DravelShapes/Link.h"
 #include "foundation/UserDefaults.h"
@@ -25,6 +30,11 @@ protected:
     void SetUp() override {
         ControlTest::SetUp();
         ZDScriptingEnvironment::setScriptingContextCreator(&ZDScriptingContext::makeContextWithPortfolio);
+        // The document's scripts are approved unless a test answers otherwise.
+        ZDScriptApproval::setPromptHandler([this](const std::string& script, const std::string&) {
+            prompts.push_back(script);
+            return answer;
+        });
         kit::testing::setAlertResponder([this](const kit::Alert& a) {
             alerts.push_back(a.messageText() + " | " + a.informativeText());
             return kit::AlertFirstButtonReturn;
@@ -32,6 +42,8 @@ protected:
     }
     void TearDown() override {
         kit::testing::setAlertResponder(nullptr);
+        ZDScriptApproval::setPromptHandler(nullptr);
+        ZDScriptApproval::resetSession();
         ZDApplication::shared().setClickedGraphic(nullptr);
         ZDScriptingEnvironment::setScriptingContextCreator(nullptr);
         ZDJavaScriptPlugIns::shared().removeAllPlugIns();
@@ -59,7 +71,44 @@ protected:
 
     std::shared_ptr<GraphDocument> graph;
     std::vector<std::string> alerts;
+    std::vector<std::string> prompts;
+    ZDScriptApproval::Answer answer = ZDScriptApproval::Answer::RunOnce;
 };
+
+TEST_F(ScriptActionsTest, ADocumentsScriptActionAsksFirstAndCancelRunsNothing) {
+    DravelWindowController* wc = openGraph();
+    auto g = boxWithLink(Link::linkWithScriptSource("app.clickedGraphic.text = 'ran'"));
+    answer = ZDScriptApproval::Answer::Cancel;
+    wc->performLinkOfGraphic(g.get());
+    EXPECT_EQ(g->textArea()->string(), "box");
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0], "app.clickedGraphic.text = 'ran'");
+    // Run Once holds for the session: the same script does not ask again.
+    answer = ZDScriptApproval::Answer::RunOnce;
+    wc->performLinkOfGraphic(g.get());
+    EXPECT_EQ(g->textArea()->string(), "ran");
+    wc->performLinkOfGraphic(g.get());
+    EXPECT_EQ(prompts.size(), 2u);
+    // An edited script asks again.
+    g->setLink(Link::linkWithScriptSource("app.clickedGraphic.text = 'edited'"), nullptr);
+    wc->performLinkOfGraphic(g.get());
+    EXPECT_EQ(prompts.size(), 3u);
+    EXPECT_EQ(g->textArea()->string(), "edited");
+}
+
+TEST_F(ScriptActionsTest, WithoutAnAnswerTheAlertsDefaultIsCancel) {
+    ZDScriptApproval::setPromptHandler(nullptr);
+    std::vector<std::string> buttons;
+    kit::testing::setAlertResponder([&](const kit::Alert& a) {
+        buttons = a.buttonTitles();
+        return kit::AlertFirstButtonReturn;  // what Return presses
+    });
+    DravelWindowController* wc = openGraph();
+    auto g = boxWithLink(Link::linkWithScriptSource("app.clickedGraphic.text = 'ran'"));
+    wc->performLinkOfGraphic(g.get());
+    EXPECT_EQ(g->textArea()->string(), "box");
+    EXPECT_EQ(buttons, (std::vector<std::string>{"Cancel", "Run Once", "Always for This Document"}));
+}
 
 TEST_F(ScriptActionsTest, AGraphicsScriptRunsWithTheClickedGraphicSetAndClearedAfter) {
     DravelWindowController* wc = openGraph();
@@ -87,7 +136,8 @@ TEST_F(ScriptActionsTest, ScriptFailuresShowOnTheWindowAndTheGraphicIsStillClear
     } cases[] = {
         {"app.clickedGraphic.text = ;", "SyntaxError"},
         {"\nthrow new Error('the action failed')", "the action failed (line 2)"},
-        {"app.clickedGraphic.width = -1", "at least 0"},
+        {"app.clickedGraphic.size = [-1, 5]", "cannot be negative"},
+        {"app.clickedGraphic.width = 5", "has no property \"width\""},
     };
     for (const auto& c : cases) {
         alerts.clear();
@@ -190,6 +240,111 @@ TEST_F(ScriptActionsTest, AScriptRunCountsAsAScriptCommandForTheWindow) {
     EXPECT_FALSE(DravelWindowController::isScriptCommandRunning());
     // Right after the script the window's redisplay waits for the quiet time.
     EXPECT_LT(DravelWindowController::timeSinceLastScriptCommand(), DravelWindowController::ScriptInspectorUpdateDelay);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptActionsTest, ScriptsDriveTheDocumentsWindow) {
+    DravelWindowController* wc = openGraph();
+    ASSERT_NE(wc->window(), nullptr);
+    // Scripts find the document's windows among the open documents.
+    kit::DocumentController::shared().addDocument(graph);
+    struct Remove {
+        kit::Document* d;
+        ~Remove() { kit::DocumentController::shared().removeDocument(d); }
+    };
+    Remove remove{graph.get()};
+    auto a = addBox(canvas(), 10, 10, "a");
+    auto b = addBox(canvas(), 100, 10, "b");
+    auto env = wc->scriptingEnvironment();
+    ASSERT_NE(env, nullptr);
+    auto run = [&](const std::string& source) {
+        auto r = env->context()->evaluate(source);
+        EXPECT_TRUE(r.ok()) << source << ": " << (r.error ? r.error->description() : "");
+        return r.value;
+    };
+    EXPECT_EQ(run("document.windows.length"), kit::JSValue(1));
+    run("var w = document.windows[0]; w.zoom = 2");
+    EXPECT_DOUBLE_EQ(wc->graphicView()->zoom(), 2.0);
+    EXPECT_EQ(run("w.zoom"), kit::JSValue(2.0));
+    EXPECT_FALSE(env->context()->evaluate("w.zoom = 0").ok());
+    // Selecting replaces the selection unless it extends it.
+    env->context()->engine().setGlobal("a", env->context()->scriptObjectForGraphic(a));
+    env->context()->engine().setGlobal("b", env->context()->scriptObjectForGraphic(b));
+    run("w.select([a])");
+    EXPECT_EQ(run("w.selection.length"), kit::JSValue(1));
+    run("w.select([b], true)");
+    EXPECT_EQ(run("w.selection.length"), kit::JSValue(2));
+    run("w.select([b])");
+    EXPECT_EQ(run("w.selection[0] === b && w.selection.length"), kit::JSValue(1));
+    // The window shows the canvas it is given; one of another document is refused.
+    run("var second = document.addCanvas(); w.canvas = second");
+    EXPECT_EQ(wc->currentModel(), graph->portfolio()->models().back().get());
+    EXPECT_EQ(run("try { w.canvas = 5 } catch (e) { e.number }"), kit::JSValue(6));
+    // A canvas of another document is refused.
+    auto other = std::make_shared<GraphDocument>();
+    if (other->portfolio()->models().empty()) other->portfolio()->addModelAtIndex(0, nullptr);
+    kit::DocumentController::shared().addDocument(other);
+    Remove removeOther{other.get()};
+    EXPECT_EQ(run("var theirs = app.documents.filter(function (d) { return d !== document; })[0].canvases[0];"
+                  "try { w.canvas = theirs; 'shown' } catch (e) { e.number + ' ' + e.message }"),
+              kit::JSValue("3 The window cannot show that canvas."));
+    EXPECT_EQ(wc->currentModel(), graph->portfolio()->models().back().get());
+}
+
+TEST_F(ScriptActionsTest, TheAutomationMenuListsThePlugInsAndRunsOnTheSelection) {
+    DravelWindowController* wc = openGraph();
+    ZDJavaScriptPlugIns::shared().registerPlugIn(
+        "com.example.tools", {{"mark", "selection.graphics.forEach(function (g) { g.text = 'marked'; });", ""}});
+    ZDJavaScriptPlugIns::shared().setPlugInTitle("com.example.tools", "Example Tools");
+    auto menu = ZDMakeAutomationMenu("Automation");
+    ASSERT_EQ(menu->items().size(), 3u);  // Show Console, a separator, the plug-in
+    EXPECT_EQ(menu->items()[0]->action(), kit::Selector("showScriptConsole:"));
+    kit::MenuItem* plugIn = menu->items()[2].get();
+    EXPECT_EQ(plugIn->title(), "Example Tools");
+    ASSERT_TRUE(plugIn->submenu());
+    ASSERT_EQ(plugIn->submenu()->items().size(), 1u);
+    kit::MenuItem* action = plugIn->submenu()->items()[0].get();
+    EXPECT_EQ(action->title(), "mark");
+    auto selected = addBox(canvas(), 300, 10, "selected");
+    auto other = addBox(canvas(), 10, 10, "other");
+    wc->viewModel()->currentSelection()->selectGraphic(selected);
+    wc->performAutomationPlugInAction(action);
+    EXPECT_EQ(selected->textArea()->string(), "marked");
+    EXPECT_EQ(other->textArea()->string(), "other");
+    // Rebuilt as the plug-ins change.
+    ZDJavaScriptPlugIns::shared().removeAllPlugIns();
+    ZDUpdateAutomationMenu(*menu);
+    EXPECT_EQ(menu->items().size(), 1u);
+}
+
+}  // namespace
+
+#include "AppleScript/javascript/ZDScriptConsole.h"
+
+namespace {
+
+TEST_F(ScriptActionsTest, AConsoleOpenAtQuitComesBackWithItsDocument) {
+    DravelWindowController* wc = openGraph();
+    graph->setFileURL("/tmp/zd-console-restore.dravel");
+    ASSERT_NE(wc->window(), nullptr);
+    EXPECT_EQ(ZDScriptConsole::restoreConsoleForWindow(*wc->window()), nullptr);  // not open at the last quit
+    wc->showScriptConsole(nullptr);
+    auto console = ZDScriptConsole::existingConsole(graph->portfolio().get());
+    ASSERT_NE(console, nullptr);
+    EXPECT_TRUE(ZDScriptConsole::wasOpenForPath("/tmp/zd-console-restore.dravel"));
+    // A new session: the console is gone but remembered.
+    ZDScriptConsole::closeAllConsoles();
+    console.reset();
+    auto restored = ZDScriptConsole::restoreConsoleForWindow(*wc->window());
+    ASSERT_NE(restored, nullptr);
+    EXPECT_TRUE(restored->isVisible());
+    // Closing it forgets it.
+    restored->close();
+    EXPECT_FALSE(ZDScriptConsole::wasOpenForPath("/tmp/zd-console-restore.dravel"));
+    ZDScriptConsole::closeAllConsoles();
 }
 
 }  // namespace

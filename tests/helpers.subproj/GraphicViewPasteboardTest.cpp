@@ -601,3 +601,21 @@ TEST_F(PasteboardCommandsTest, HTMLFromABrowserPastesAsStyledText) {
 }
 
 }  // namespace
+
+#include "DravelShapes/TableGroup.h"
+
+namespace {
+
+TEST(CopyAsAppleScript, ATableWritesItsCellsThenItsShape) {
+    std::vector<std::shared_ptr<Graphic>> cells;
+    for (int i = 0; i < 6; ++i) cells.push_back(ShapedGraphic::graphicWithShapeName("Rectangle", {i * 10.0, 0, 10, 10}));
+    auto table = TableGroup::tableWithGraphics(cells, {0, 0, 30, 20}, 2, {10, 10}, 3, {10, 10, 10});
+    ASSERT_NE(table, nullptr);
+    const std::string text = GraphicViewPasteboard::appleScriptMakeCommand(*table, "end of graphics", 1);
+    const std::string last = "\tassemble graphics -6 through -1 table shape { 2, 3 }\r";
+    ASSERT_GE(text.size(), last.size());
+    EXPECT_EQ(text.substr(text.size() - last.size()), last);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 7);
+}
+
+}  // namespace

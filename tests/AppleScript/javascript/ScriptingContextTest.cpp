@@ -55,17 +55,17 @@ protected:
 };
 
 TEST_F(ScriptingContextTest, AScriptSeesTheDocumentsCanvasesAndGraphics) {
-    EXPECT_EQ(eval("document.canvases.map(function (c) { return c.name + '#' + c.index; }).join(',')"),
+    EXPECT_EQ(eval("document.canvases.map(function (c) { return c.name + '#' + c.id; }).join(',')"),
               JSValue("Plan#0,Detail#1"));
-    EXPECT_EQ(eval("var g = document.canvases[0].graphics[0]; [g.type, g.text, g.x, g.y, g.width, g.height].join(' ')"),
-              JSValue("ShapedGraphic Start 10 20 100 50"));
+    EXPECT_EQ(eval("var g = document.canvases[0].graphics[0]; [g.className, g.text, g.origin, g.size].join(' ')"),
+              JSValue("ShapedGraphic Start 10,20 100,50"));
     EXPECT_EQ(eval("g.canvas === document.canvases[0] && g === document.canvases[0].graphics[0]"), JSValue(true));
     EXPECT_EQ(eval("g.id"), JSValue(box->uniqueID()));
 }
 
 TEST_F(ScriptingContextTest, AScriptChangesTheDocumentUndoably) {
     eval("var c = document.canvases[0]; var g = c.graphics[0];"
-         "g.text = 'Changed'; g.x = 200; g.width = 40; g.notes = 'see me'; c.name = 'Overview';"
+         "g.text = 'Changed'; g.origin = [200, 20]; g.size = {x: 40, y: 50}; g.notes = 'see me'; c.name = 'Overview';"
          "document.addCanvas().name = 'Third';");
     EXPECT_EQ(box->textArea()->string(), "Changed");
     EXPECT_EQ(box->bounds(), draw::Rect(200, 20, 40, 50));
@@ -85,17 +85,21 @@ TEST_F(ScriptingContextTest, AScriptChangesTheDocumentUndoably) {
 
 TEST_F(ScriptingContextTest, AScriptReadsAndSetsTheGraphicsStylePropertiesByKey) {
     eval("var g = document.canvases[0].graphics[0];"
-         "g.filterMode = 1; g.blurRadius = 12; g.shadowType = 2; g.strokeType = 2; g.textFlow = 3;"
-         "g.strokeGapColor = {r: 1, g: 0, b: 0, a: 1}; g.textOffset = '{0.5, 0}';");
+         "function set(k, v) { g.setValueForKey(k, v); }"
+         "set('filterMode', 1); set('blurRadius', 12); set('shadowType', 2); set('strokeType', 2); set('textFlow', 3);"
+         "set('strokeGapColor', {r: 1, g: 0, b: 0, a: 1}); set('textOffset', '{0.5, 0}');");
     EXPECT_EQ(box->fillStyle()->filterMode(), 1);
     EXPECT_EQ(box->fillStyle()->blurRadius(), 12);
     EXPECT_EQ(box->strokeStyle()->strokeKind(), 2);
     EXPECT_TRUE(box->strokeStyle()->gapColor().isSimilarTo(draw::Color::calibratedRGB(1, 0, 0, 1), 1e-9));
     EXPECT_EQ(box->textPositionStyle()->textFlow(), 3);
-    EXPECT_EQ(eval("[g.blurRadius, g.shadowType, g.textOffset, g.fitToTextIsPossible].join(' ')"), JSValue("12 2 {0.5, 0} true"));
-    EXPECT_EQ(eval("g.strokeGapColor.r"), JSValue(1.0));
+    EXPECT_EQ(eval("['blurRadius', 'shadowType', 'textOffset', 'fitToTextIsPossible'].map(function (k) {"
+                   " return g.valueForKey(k); }).join(' ')"),
+              JSValue("12 2 {0.5, 0} true"));
+    EXPECT_EQ(eval("g.valueForKey('strokeGapColor').r"), JSValue(1.0));
     // Values that do not fit are errors and change nothing.
-    for (const char* bad : {"g.filterMode = 9", "g.textPaddingTop = -3", "g.fitToTextIsPossible = false", "g.blurRadius = 'much'"}) {
+    for (const char* bad : {"set('filterMode', 9)", "set('textPaddingTop', -3)", "set('fitToTextIsPossible', false)",
+                            "set('blurRadius', 'much')", "set('noSuchKey', 1)"}) {
         auto r = context->evaluate(bad);
         EXPECT_FALSE(r.ok()) << bad;
     }
@@ -113,14 +117,14 @@ TEST_F(ScriptingContextTest, BadChangesAreErrorsAndChangeNothing) {
         const char* source;
         const char* message;
     } cases[] = {
-        {"box.width = -5", "at least 0"},
-        {"box.x = 'left'", "must be a number"},
-        {"line.text = 'x'", "has no text"},
+        {"box.size = [-5, 5]", "cannot be negative"},
+        {"box.origin = 'left'", "must be point"},
+        {"line.source = 5", "must be Graphic"},
         {"box.id = 7", "read-only"},
         {"document.canvases = []", "read-only"},
         {"document.save()", "not a function"},
     };
-    eval("function find(type) { return document.canvases[0].graphics.filter(function (g) { return g.type == type; })[0]; }"
+    eval("function find(type) { return document.canvases[0].graphics.filter(function (g) { return g.className == type; })[0]; }"
          "var box = find('ShapedGraphic'), line = find('LineGraphic');");
     for (const auto& c : cases) {
         auto r = context->evaluate(c.source);
@@ -152,7 +156,7 @@ TEST_F(ScriptingContextTest, ObjectsThatWentAwayAreErrorsNotCrashes) {
     portfolio.reset();
     auto r = context->evaluate("document.canvases");
     ASSERT_FALSE(r.ok());
-    EXPECT_NE(r.error->message.find("document no longer exists"), std::string::npos);
+    EXPECT_NE(r.error->message.find("Document no longer exists"), std::string::npos);
 }
 
 TEST_F(ScriptingContextTest, TheDocumentationContextHasNoDocument) {

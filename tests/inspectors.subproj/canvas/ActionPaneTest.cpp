@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "AppleScript/javascript/ZDApplication.h"
+#include "AppleScript/javascript/ZDScriptApproval.h"
 #include "AppleScript/javascript/ZDJavaScriptPlugIns.h"
 #include "AppleScript/javascript/ZDScriptingContext.h"
 #include "AppleScript/javascript/ZDScriptingEnvironment.h"
@@ -468,6 +469,24 @@ TEST_F(ActionPaneRealLoopTest, CheckShowsTheSheetOnTheWindow) {
     window->orderOut(nullptr);
     // The window goes first: its views tell the group and the panes.
     window.reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ActionPaneTest, AScriptTheUserTypesRunsUnaskedInTheirDocument) {
+    auto g = shape();
+    ZDIAction* p = pane({g});
+    const std::string script = "app.clickedGraphic.name = 'typed';";
+    EXPECT_FALSE(ZDScriptApproval::isApproved(script, ""));
+    p->sourceTextView()->setString(script);
+    p->textDidChange(*p->sourceTextView());
+    step([&] { p->textDidEndEditing(*p->sourceTextView()); });
+    EXPECT_TRUE(ZDScriptApproval::isApproved(script, ""));
+    // Approval is per content: another text is not approved by it.
+    EXPECT_FALSE(ZDScriptApproval::isApproved(script + " ", ""));
+    ZDScriptApproval::resetSession();
 }
 
 }  // namespace

@@ -1,0 +1,1423 @@
+#include "AppleScript/ZDScriptBridge.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <map>
+
+#include "AppleScript/ZDScriptDictionary.h"
+#include "DravelShapes/Connection.h"
+#include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/LineGraphic.h"
+#include "DravelShapes/Link.h"
+#include "DravelShapes/Shape.h"
+#include "DravelShapes/ShapedGraphic.h"
+#include "DravelShapes/StyleElements.h"
+#include "DravelShapes/Subgraph.h"
+#include "DravelShapes/TextArea.h"
+#include "DravelShapes/TableGroup.h"
+#include "DravelShapes/ZDLayer.h"
+#include "DravelShapes/ZDSubgraphGrouping.h"
+#include "DravelShapes/ZDAdjustableShapes.h"
+#include "DravelShapes/ZDExportSettings.h"
+#include "DravelShapes/ZDLineAdding.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDPropertyTable.h"
+#include "DravelShapes/layout/LayoutManager.h"
+#include "foundation/Log.h"
+#include "foundation/PropertyList.h"
+#include "foundation/UndoManager.h"
+#include "kit/Workspace.h"
+
+namespace {
+
+using kit::JSValue;
+using zjs::Invocation;
+
+ZDScriptBridge::WindowsProvider gWindows;
+ZDScriptBridge::ExportHandler gExport;
+std::function<void()> gCloseAll;
+std::function<std::vector<std::shared_ptr<ZDPortfolio>>()> gDocuments;
+
+// The bridge of the running member (members run on the main thread, one at a time).
+ZDScriptBridge* gBridge = nullptr;
+struct BridgeScope {
+    ZDScriptBridge* previous;
+    explicit BridgeScope(ZDScriptBridge* b) : previous(gBridge) { gBridge = b; }
+    ~BridgeScope() { gBridge = previous; }
+};
+
+// The undo manager of a change, or none with the error set when the
+// document refuses changes.
+fnd::UndoManager* undoFor(Invocation& inv, ZDPortfolio* portfolio, fnd::UndoManager* fallback) {
+    if (portfolio && portfolio->readOnly()) {
+        inv.fail(zjs::WrongKindError, "The document is read-only.");
+        return nullptr;
+    }
+    return portfolio && portfolio->undoManager() ? portfolio->undoManager() : fallback;
+}
+
+fnd::UndoManager* undoFor(Invocation& inv, Graphic& g) {
+    ZDModel* m = g.model();
+    return undoFor(inv, m ? m->portfolio() : nullptr, g.undoManager());
+}
+
+fnd::UndoManager* undoFor(Invocation& inv, ZDModel& m) { return undoFor(inv, m.portfolio(), m.undoManager()); }
+
+JSValue listOf(const std::vector<JSValue>& v) { return JSValue(JSValue::Array(v.begin(), v.end())); }
+
+JSValue graphicValue(const std::shared_ptr<Graphic>& g) { return gBridge && g ? gBridge->graphic(g) : JSValue::null(); }
+JSValue graphicValue(Graphic* g) { return g ? graphicValue(g->shared_from_this()) : JSValue::null(); }
+JSValue canvasValue(ZDModel* m) {
+    return gBridge && m ? gBridge->canvas(std::static_pointer_cast<ZDModel>(m->shared_from_this())) : JSValue::null();
+}
+
+// Model values (property-table form) as scripts see them, by the dictionary's type.
+JSValue fromModel(const fnd::Value& v, const std::string& type) {
+    if (v.isNull()) return JSValue::null();
+    if (type == "color") return v.isDictionary() ? zjs::colorValue(colorFromPropertyList(v)) : JSValue::null();
+    if (type == "point") {
+        fnd::PointValue p;
+        if (v.isString() && fnd::pointFromString(v.stringValue(), p)) return zjs::pointValue({p.x, p.y});
+        return JSValue::null();
+    }
+    if (v.isBoolean()) return JSValue(v.boolValue());
+    if (v.isNumber()) return JSValue(v.realValue());
+    if (v.isString()) return JSValue(v.stringValue());
+    return JSValue::null();
+}
+
+// Checked by the property's type before this runs.
+fnd::Value toModel(const JSValue& v, const std::string& type) {
+    if (v.isNull() || v.isUndefined()) return fnd::Value();
+    if (type == "color") {
+        std::string message;
+        auto c = zjs::colorFromValue(v, message);
+        return c ? colorPropertyList(*c) : fnd::Value();
+    }
+    if (type == "point") {
+        auto p = zjs::pointFromValue(v);
+        return p ? fnd::Value(fnd::stringFromPoint({p->x, p->y})) : fnd::Value();
+    }
+    if (v.isBoolean()) return fnd::Value(v.toBoolean());
+    if (v.isNumber()) return fnd::Value(v.toNumber());
+    return fnd::Value(v.toString());
+}
+
+// Property-table values as they stand, and back.
+JSValue tableValue(const fnd::Value& v) {
+    if (v.isBoolean()) return JSValue(v.boolValue());
+    if (v.isNumber()) return JSValue(v.realValue());
+    if (v.isString()) return JSValue(v.stringValue());
+    if (v.isArray()) {
+        JSValue::Array a;
+        for (const auto& e : v.arrayValue()) a.push_back(tableValue(e));
+        return JSValue(std::move(a));
+    }
+    if (v.isDictionary()) {
+        JSValue::Dictionary d;
+        for (const auto& [k, e] : v.dictionaryValue()) d[k] = tableValue(e);
+        return JSValue(std::move(d));
+    }
+    return JSValue::null();
+}
+
+fnd::Value tableModelValue(const JSValue& v) {
+    switch (v.type()) {
+        case JSValue::Type::Boolean: return fnd::Value(v.toBoolean());
+        case JSValue::Type::Number: return fnd::Value(v.toNumber());
+        case JSValue::Type::String: return fnd::Value(v.toString());
+        case JSValue::Type::Array: {
+            fnd::Array a;
+            for (const auto& e : v.array()) a.push_back(tableModelValue(e));
+            return fnd::Value(std::move(a));
+        }
+        case JSValue::Type::Dictionary: {
+            fnd::Value d{fnd::Dictionary{}};
+            for (const auto& [k, e] : v.dictionary()) d.set(k, tableModelValue(e));
+            return d;
+        }
+        default: return fnd::Value();
+    }
+}
+
+std::vector<std::shared_ptr<Graphic>> graphicsFrom(Invocation& inv, const JSValue& list) {
+    std::vector<std::shared_ptr<Graphic>> out;
+    for (const auto& v : list.array())
+        if (auto g = inv.runtime.target<Graphic>(v, "Graphic")) out.push_back(g);
+    return out;
+}
+
+// Lines whose head (incoming) or tail (outgoing) is on the graphic.
+JSValue attachedLines(Graphic& g, bool incoming) {
+    std::vector<JSValue> out;
+    for (Graphic* l : g.connectedLinelikeGraphics()) {
+        auto* line = dynamic_cast<LineGraphic*>(l);
+        if (!line) continue;
+        const auto& c = incoming ? line->head() : line->tail();
+        if (c && c->targetGraphic() == &g) out.push_back(graphicValue(l));
+    }
+    return listOf(out);
+}
+
+// Replaces every occurrence in the graphic's text (undoably); answers how many.
+long replaceText(Graphic& g, const std::string& search, const std::string& replacement, fnd::UndoManager* um) {
+    TextArea* text = g.textArea();
+    if (search.empty() || !text) return 0;
+    std::string s = text->string();
+    long count = 0;
+    for (std::size_t at = s.find(search); at != std::string::npos; at = s.find(search, at + replacement.size())) {
+        s.replace(at, search.size(), replacement);
+        ++count;
+    }
+    if (count) text->setTextContents(s, um);
+    return count;
+}
+
+struct Accessors {
+    zjs::Body get, set;
+};
+using KeyTable = std::map<std::string, Accessors>;
+using CommandTable = std::map<std::string, zjs::Body>;
+
+// ---- graphics -----------------------------------------------------------------------------
+
+KeyTable graphicKeys() {
+    KeyTable t;
+    t["scriptID"].get = [](Invocation& inv) { return JSValue(inv.receiver<Graphic>().uniqueID()); };
+    t["canvas"].get = [](Invocation& inv) { return canvasValue(inv.receiver<Graphic>().model()); };
+    t["className"].get = [](Invocation& inv) { return JSValue(inv.receiver<Graphic>().className()); };
+    t["scriptLayer"] = {
+        [](Invocation& inv) {
+            ZDLayer* l = inv.receiver<Graphic>().layer();
+            return gBridge && l ? gBridge->layer(l->shared_from_this()) : JSValue::null();
+        },
+        [](Invocation& inv) {
+            Graphic& g = inv.receiver<Graphic>();
+            auto layer = inv.runtime.target<ZDLayer>(inv.value, "Layer");
+            // Only a layer of the graphic's own canvas; others are ignored.
+            if (!layer || layer->model() != g.model() || layer.get() == g.layer() || g.group()) return JSValue();
+            fnd::UndoManager* um = undoFor(inv, g);
+            if (!inv.failed()) g.model()->moveGraphicsToLayer({&g}, layer.get(), um);
+            return JSValue();
+        }};
+    t["scriptRankGroup"] = {
+        [](Invocation& inv) {
+            Graphic& g = inv.receiver<Graphic>();
+            ZDModel* m = g.model();
+            const int rank = m ? m->layoutInfo().rankForGraphicID(g.uniqueID()) : LayoutInfo::AnyRank;
+            return rank == LayoutInfo::AnyRank ? JSValue::null() : JSValue(rank);
+        },
+        [](Invocation& inv) {
+            Graphic& g = inv.receiver<Graphic>();
+            ZDModel* m = g.model();
+            fnd::UndoManager* um = undoFor(inv, g);
+            if (inv.failed() || !m) return JSValue();
+            LayoutInfo info = m->layoutInfo();
+            info.ranks.erase(g.uniqueID());
+            const double v = inv.value.isNumber() ? inv.value.toNumber() : LayoutInfo::AnyRank;
+            if (v == LayoutInfo::MaxRank || v == LayoutInfo::MinRank || v >= 0) info.ranks[g.uniqueID()] = int(v);
+            m->setLayoutInfo(info, um);
+            return JSValue();
+        }};
+    t["scriptOrigin"] = {
+        [](Invocation& inv) { return zjs::pointValue(inv.receiver<Graphic>().geometricBounds().origin); },
+        [](Invocation& inv) {
+            Graphic& g = inv.receiver<Graphic>();
+            fnd::UndoManager* um = undoFor(inv, g);
+            if (inv.failed()) return JSValue();
+            draw::Rect b = g.geometricBounds();
+            b.origin = *zjs::pointFromValue(inv.value);
+            g.setBounds(b, um);
+            return JSValue();
+        }};
+    t["scriptSize"] = {
+        [](Invocation& inv) { return zjs::sizeValue(inv.receiver<Graphic>().geometricBounds().size); },
+        [](Invocation& inv) {
+            Graphic& g = inv.receiver<Graphic>();
+            draw::Point p = *zjs::pointFromValue(inv.value);
+            if (p.x < 0 || p.y < 0) {
+                inv.fail(zjs::WrongKindError, "A size cannot be negative.");
+                return JSValue();
+            }
+            fnd::UndoManager* um = undoFor(inv, g);
+            if (inv.failed()) return JSValue();
+            draw::Rect b = g.geometricBounds();
+            b.size = {p.x, p.y};
+            g.setBounds(b, um);
+            return JSValue();
+        }};
+    t["scriptCenterPoint"] = {
+        [](Invocation& inv) { return zjs::pointValue(inv.receiver<Graphic>().center()); },
+        [](Invocation& inv) {
+            Graphic& g = inv.receiver<Graphic>();
+            fnd::UndoManager* um = undoFor(inv, g);
+            if (inv.failed()) return JSValue();
+            const draw::Point p = *zjs::pointFromValue(inv.value), c = g.center();
+            draw::Rect b = g.geometricBounds();
+            b.origin.x += p.x - c.x;
+            b.origin.y += p.y - c.y;
+            g.setBounds(b, um);
+            return JSValue();
+        }};
+    t["scriptLocked"] = {
+        [](Invocation& inv) {
+            for (Graphic* g = &inv.receiver<Graphic>(); g; g = g->group())
+                if (g->isLocked()) return JSValue(true);
+            return JSValue(false);
+        },
+        [](Invocation& inv) {
+            Graphic& g = inv.receiver<Graphic>();
+            if (g.group()) return JSValue();  // a member of a group keeps its group's state
+            fnd::UndoManager* um = undoFor(inv, g);
+            if (!inv.failed()) g.setIsLocked(inv.value.toBoolean(), um);
+            return JSValue();
+        }};
+    auto flipped = [](const char* key, bool horizontal) {
+        return Accessors{
+            [key](Invocation& inv) {
+                ZDPropertyValue v = valueForKey(inv.receiver<Graphic>(), key);
+                return JSValue(v.isApplicable() && v.value.boolValue());
+            },
+            [key, horizontal](Invocation& inv) {
+                Graphic& g = inv.receiver<Graphic>();
+                ZDPropertyValue v = valueForKey(g, key);
+                const bool now = v.isApplicable() && v.value.boolValue();
+                if (now == inv.value.toBoolean()) return JSValue();
+                fnd::UndoManager* um = undoFor(inv, g);
+                if (inv.failed()) return JSValue();
+                if (horizontal) g.flipHorizontallyWithUndoManager(um);
+                else g.flipVerticallyWithUndoManager(um);
+                return JSValue();
+            }};
+    };
+    t["scriptHorizontallyFlipped"] = flipped(ZDPropertyKey::FlippedHorizontally, true);
+    t["scriptVerticallyFlipped"] = flipped(ZDPropertyKey::FlippedVertically, false);
+    // Read through a model key and compared, written as one of two values.
+    auto mapped = [](const char* key, std::function<bool(const fnd::Value&)> test, fnd::Value on, fnd::Value off) {
+        return Accessors{
+            [key, test](Invocation& inv) {
+                ZDPropertyValue v = valueForKey(inv.receiver<Graphic>(), key);
+                return v.isApplicable() ? JSValue(test(v.value)) : JSValue::null();
+            },
+            [key, on, off](Invocation& inv) {
+                Graphic& g = inv.receiver<Graphic>();
+                fnd::UndoManager* um = undoFor(inv, g);
+                if (inv.failed()) return JSValue();
+                if (!setValueForKey(g, inv.value.toBoolean() ? on : off, key, um))
+                    inv.fail(zjs::WrongKindError, "This graphic has no " + inv.context.member + ".");
+                return JSValue();
+            }};
+    };
+    t["scriptDoubleStroke"] = mapped(ZDPropertyKey::StrokeGapWidth, [](const fnd::Value& v) { return v.realValue() > 0; },
+                                     fnd::Value(0.5), fnd::Value(0.0));
+    t["scriptShadowBeneath"] = mapped(ZDPropertyKey::ShadowType, [](const fnd::Value& v) { return v.realValue() == 1; },
+                                      fnd::Value(1), fnd::Value(2));
+    auto lines = [](bool incoming) {
+        return [incoming](Invocation& inv) { return attachedLines(inv.receiver<Graphic>(), incoming); };
+    };
+    t["scriptLines"].get = [](Invocation& inv) {
+        std::vector<JSValue> out;
+        for (Graphic* l : inv.receiver<Graphic>().connectedLinelikeGraphics()) out.push_back(graphicValue(l));
+        return listOf(out);
+    };
+    t["scriptIncomingLines"].get = lines(true);
+    t["scriptOutgoingLines"].get = lines(false);
+    auto link = [](bool url) {
+        return Accessors{
+            [url](Invocation& inv) {
+                const auto& l = inv.receiver<Graphic>().link();
+                if (!l) return JSValue::null();
+                const std::string& s = url ? l->url() : l->scriptSource();
+                return s.empty() ? JSValue::null() : JSValue(s);
+            },
+            [url](Invocation& inv) {
+                Graphic& g = inv.receiver<Graphic>();
+                fnd::UndoManager* um = undoFor(inv, g);
+                if (inv.failed()) return JSValue();
+                std::shared_ptr<const Link> l;
+                if (inv.value.isString() && !inv.value.toString().empty())
+                    l = url ? Link::linkWithURLString(inv.value.toString()) : Link::linkWithScriptSource(inv.value.toString());
+                g.setLink(l, um);
+                return JSValue();
+            }};
+    };
+    t["scriptURL"] = link(true);
+    t["scriptScript"] = link(false);
+    t["scriptTag"] = {
+        [](Invocation& inv) {
+            const fnd::Value& tag = inv.receiver<Graphic>().userData()["_tag"];
+            return fromModel(tag, "");
+        },
+        [](Invocation& inv) {
+            Graphic& g = inv.receiver<Graphic>();
+            fnd::UndoManager* um = undoFor(inv, g);
+            if (inv.failed()) return JSValue();
+            fnd::Value data = g.userData().isDictionary() ? g.userData() : fnd::Value(fnd::Dictionary{});
+            data.set("_tag", toModel(inv.value, ""));
+            g.setUserData(data, um);
+            return JSValue();
+        }};
+    t["scriptNotes"] = {
+        [](Invocation& inv) {
+            std::string n = inv.receiver<Graphic>().notesString();
+            return n.empty() ? JSValue::null() : JSValue(n);
+        },
+        [](Invocation& inv) {
+            Graphic& g = inv.receiver<Graphic>();
+            fnd::UndoManager* um = undoFor(inv, g);
+            if (!inv.failed()) g.setNotesString(inv.value.isString() ? inv.value.toString() : std::string(), um);
+            return JSValue();
+        }};
+    t["scriptUserDataItems"] = {
+        [](Invocation& inv) {
+            const fnd::Value& d = inv.receiver<Graphic>().userData();
+            if (!d.isDictionary() || d.dictionaryValue().empty()) return JSValue::null();
+            JSValue::Dictionary out;
+            for (const auto& [k, v] : d.dictionaryValue()) out[k] = fromModel(v, "");
+            return JSValue(std::move(out));
+        },
+        [](Invocation& inv) {
+            Graphic& g = inv.receiver<Graphic>();
+            fnd::Dictionary data;
+            for (const auto& [k, v] : inv.value.dictionary()) {
+                if (v.isNull() || v.isUndefined()) continue;  // a missing value removes the entry
+                if (!v.isString()) {
+                    inv.fail(zjs::WrongKindError, "Attempted to set value to a value of type " + zjs::valueKindName(v) +
+                                                      " (must be text)");
+                    return JSValue();
+                }
+                data[k] = fnd::Value(v.toString());
+            }
+            fnd::UndoManager* um = undoFor(inv, g);
+            if (inv.failed()) return JSValue();
+            // An emptied user data is none, not an empty record.
+            g.setUserData(data.empty() ? fnd::Value() : fnd::Value(std::move(data)), um);
+            return JSValue();
+        }};
+    return t;
+}
+
+std::shared_ptr<LineGraphic> connect(Invocation& inv, Graphic& from, const std::shared_ptr<Graphic>& to,
+                                     const JSValue& properties);
+
+CommandTable graphicCommands() {
+    CommandTable t;
+    t["slide"] = [](Invocation& inv) {
+        Graphic& g = inv.receiver<Graphic>();
+        const draw::Point v = *zjs::pointFromValue(inv.argument(0));
+        fnd::UndoManager* um = undoFor(inv, g);
+        if (!inv.failed()) g.moveBy(v.x, v.y, um);
+        return JSValue();
+    };
+    t["flip"] = [](Invocation& inv) {
+        Graphic& g = inv.receiver<Graphic>();
+        const JSValue& o = inv.argument(0);
+        const bool horizontal = o.toString() == "horizontal" || o.toString() == "ZDO0" ||
+                                (o.isNumber() && o.toNumber() == double(zjs::fourCharCode("ZDO0")));
+        fnd::UndoManager* um = undoFor(inv, g);
+        if (inv.failed()) return JSValue();
+        if (horizontal) g.flipHorizontallyWithUndoManager(um);
+        else g.flipVerticallyWithUndoManager(um);
+        return JSValue();
+    };
+    t["connect"] = [](Invocation& inv) {
+        Graphic& g = inv.receiver<Graphic>();
+        const JSValue& target = inv.argument(0);
+        std::vector<std::shared_ptr<Graphic>> targets;
+        const bool many = target.isArray();
+        for (const JSValue& v : many ? target.array() : JSValue::Array{target}) {
+            auto t = inv.runtime.target<Graphic>(v, "Graphic");
+            if (!t) {
+                inv.context.argument = "to";
+                inv.context.argumentIndex = 0;
+                inv.fail(zjs::WrongKindError, "Attempted to set to to a value of type " + zjs::valueKindName(v) +
+                                                  " (must be Graphic)");
+                return JSValue();
+            }
+            targets.push_back(t);
+        }
+        std::vector<JSValue> made;
+        for (const auto& t : targets) {
+            auto line = connect(inv, g, t, inv.argument(1));
+            if (inv.failed()) return JSValue();
+            if (line) made.push_back(graphicValue(line));
+        }
+        if (many) return listOf(made);
+        return made.empty() ? JSValue::null() : made.front();
+    };
+    t["valueForKey"] = [](Invocation& inv) {
+        Graphic& g = inv.receiver<Graphic>();
+        ZDPropertyValue v = valueForKey(g, inv.argument(0).toString());
+        return v.isApplicable() ? tableValue(v.value) : JSValue::null();
+    };
+    t["setValueForKey"] = [](Invocation& inv) {
+        Graphic& g = inv.receiver<Graphic>();
+        const std::string key = inv.argument(0).toString();
+        if (!ZDGraphicPropertyTable::tableForGraphic(g).descriptorForKey(key)) {
+            inv.fail(zjs::BadArgumentError, "A " + inv.context.className + " has no property \"" + key + "\".");
+            return JSValue();
+        }
+        fnd::UndoManager* um = undoFor(inv, g);
+        if (inv.failed()) return JSValue();
+        if (!setValueForKey(g, tableModelValue(inv.argument(1)), key, um))
+            inv.fail(zjs::WrongKindError, "The " + inv.context.className + "'s " + key + " cannot take that value.");
+        return JSValue();
+    };
+    t["replace"] = [](Invocation& inv) {
+        Graphic& g = inv.receiver<Graphic>();
+        const std::string search = inv.argument(0).toString(), replacement = inv.argument(1).toString();
+        if (search.empty() || !g.textArea()) return JSValue(0);
+        fnd::UndoManager* um = undoFor(inv, g);
+        if (inv.failed()) return JSValue();
+        return JSValue(replaceText(g, search, replacement, um));
+    };
+    t["delete"] = [](Invocation& inv) {
+        Graphic& g = inv.receiver<Graphic>();
+        ZDModel* m = g.model();
+        fnd::UndoManager* um = undoFor(inv, g);
+        if (!inv.failed() && m) m->removeGraphics({&g}, um);
+        return JSValue();
+    };
+    return t;
+}
+
+// ---- shapes and lines ---------------------------------------------------------------------
+
+KeyTable shapeKeys() {
+    KeyTable t;
+    t["scriptShapeName"] = {
+        [](Invocation& inv) {
+            const auto& s = inv.receiver<ShapedGraphic>().shape();
+            return s ? JSValue(s->shapeName()) : JSValue::null();
+        },
+        [](Invocation& inv) {
+            auto& g = inv.receiver<ShapedGraphic>();
+            auto shape = Shape::shapeWithShapeName(inv.value.toString());
+            if (!shape) {
+                inv.fail(zjs::BadArgumentError, "No shape named " + inv.value.toString());
+                return JSValue();
+            }
+            fnd::UndoManager* um = undoFor(inv, g);
+            if (!inv.failed()) g.setShape(shape, um);
+            return JSValue();
+        }};
+    // Parameters of adjustable shapes: writing one makes the shape of that
+    // kind (keeping the bounds); each change is one undoable shape change.
+    auto parameter = [](auto read, auto write) {
+        return Accessors{[read](Invocation& inv) { return JSValue(read(inv.receiver<ShapedGraphic>().shape().get())); },
+                         [write](Invocation& inv) {
+                             auto& g = inv.receiver<ShapedGraphic>();
+                             fnd::UndoManager* um = undoFor(inv, g);
+                             if (inv.failed()) return JSValue();
+                             std::shared_ptr<const Shape> shape = write(g.shape().get(), inv.value.toNumber());
+                             if (shape) g.setShape(shape, g.geometricBounds(), um);
+                             return JSValue();
+                         }};
+    };
+    using Star = ZDAdjustableStarShape;
+    using Wedge = ZDAdjustableWedgeShape;
+    using Arrow = ZDAdjustableArrowShape;
+    auto star = [](const Shape* s) {
+        auto* st = dynamic_cast<const Star*>(s);
+        return st ? std::make_shared<Star>(*st) : std::make_shared<Star>();
+    };
+    auto wedge = [](const Shape* s) {
+        auto* w = dynamic_cast<const Wedge*>(s);
+        return w ? std::make_shared<Wedge>(*w) : std::make_shared<Wedge>();
+    };
+    auto arrow = [](const Shape* s) {
+        auto* a = dynamic_cast<const Arrow*>(s);
+        return a ? std::make_shared<Arrow>(*a) : std::make_shared<Arrow>();
+    };
+    t["scriptStarPoints"] = parameter(
+        [](const Shape* s) { auto* st = dynamic_cast<const Star*>(s); return st ? double(st->starPoints()) : 0.0; },
+        [star](const Shape* s, double v) -> std::shared_ptr<const Shape> { return star(s)->shapeWithStarPoints(int(v)); });
+    t["scriptInnerRadius"] = parameter(
+        [](const Shape* s) { auto* st = dynamic_cast<const Star*>(s); return st ? st->innerRadius() : 0.0; },
+        [star](const Shape* s, double v) -> std::shared_ptr<const Shape> { return star(s)->shapeWithInnerRadius(v); });
+    t["scriptStartAngle"] = parameter(
+        [](const Shape* s) { auto* w = dynamic_cast<const Wedge*>(s); return w ? w->startAngle() : 0.0; },
+        [wedge](const Shape* s, double v) -> std::shared_ptr<const Shape> {
+            auto w = wedge(s);
+            return w->shapeWithStartAngle(v, w->endAngle());
+        });
+    t["scriptEndAngle"] = parameter(
+        [](const Shape* s) { auto* w = dynamic_cast<const Wedge*>(s); return w ? w->endAngle() : 0.0; },
+        [wedge](const Shape* s, double v) -> std::shared_ptr<const Shape> {
+            auto w = wedge(s);
+            return w->shapeWithStartAngle(w->startAngle(), v);
+        });
+    t["scriptArrowWidth"] = parameter(
+        [](const Shape* s) { auto* a = dynamic_cast<const Arrow*>(s); return a ? a->arrowWidth() : 0.0; },
+        [arrow](const Shape* s, double v) -> std::shared_ptr<const Shape> {
+            auto a = arrow(s);
+            return a->shapeWithArrowWidth(std::max(0.0, v), a->shaftHeightRatio());
+        });
+    t["scriptShaftHeight"] = parameter(
+        [](const Shape* s) { auto* a = dynamic_cast<const Arrow*>(s); return a ? a->shaftHeightRatio() : 0.0; },
+        [arrow](const Shape* s, double v) -> std::shared_ptr<const Shape> {
+            auto a = arrow(s);
+            return a->shapeWithArrowWidth(a->arrowWidth(), std::clamp(v, 0.0, 1.0));
+        });
+    t["scriptPointList"] = {
+        [](Invocation& inv) {
+            auto& g = inv.receiver<ShapedGraphic>();
+            auto* b = dynamic_cast<const BezierShape*>(g.shape().get());
+            if (!b) return JSValue::null();
+            std::vector<JSValue> out;
+            for (const auto& sub : b->pointSubpathsByApplyingGraphicTransform(g))
+                for (const auto& p : sub) out.push_back(zjs::pointValue(p));
+            return listOf(out);
+        },
+        [](Invocation& inv) {
+            auto& g = inv.receiver<ShapedGraphic>();
+            const auto& list = inv.value.array();
+            if (list.size() < 6 || list.size() % 3 != 0) {
+                inv.fail(zjs::CommandFailedError,
+                         "Points must be in multiples of three (end point plus two bezier control points), and there "
+                         "must be at least 6 points.");
+                return JSValue();
+            }
+            std::vector<draw::Point> p;
+            for (const auto& v : list) p.push_back(*zjs::pointFromValue(v));
+            // Each on-curve point is followed by its outgoing control point
+            // and the incoming one of the next point; the outline closes.
+            draw::BezierPath path;
+            path.moveTo(p[0]);
+            for (std::size_t i = 0; i < p.size(); i += 3) path.curveTo(p[(i + 3) % p.size()], p[i + 1], p[i + 2]);
+            path.closePath();
+            draw::Rect bounds = path.controlPointBounds();
+            bounds.size.width = std::max(bounds.size.width, 1.0);
+            bounds.size.height = std::max(bounds.size.height, 1.0);
+            fnd::UndoManager* um = undoFor(inv, g);
+            if (!inv.failed()) g.setShape(BezierShape::shapeWithPath(path, bounds), bounds, um);
+            return JSValue();
+        }};
+    return t;
+}
+
+KeyTable layerKeys() {
+    KeyTable t;
+    auto undo = [](Invocation& inv, ZDLayer& l) { return undoFor(inv, l.model() ? l.model()->portfolio() : nullptr, nullptr); };
+    t["name"] = {[](Invocation& inv) { return JSValue(inv.receiver<ZDLayer>().name()); },
+                 [undo](Invocation& inv) {
+                     auto& l = inv.receiver<ZDLayer>();
+                     fnd::UndoManager* um = undo(inv, l);
+                     if (!inv.failed()) l.setName(inv.value.toString(), um);
+                     return JSValue();
+                 }};
+    auto flag = [undo](bool (ZDLayer::*get)() const, void (ZDLayer::*set)(bool, fnd::UndoManager*)) {
+        return Accessors{[get](Invocation& inv) { return JSValue((inv.receiver<ZDLayer>().*get)()); },
+                         [undo, set](Invocation& inv) {
+                             auto& l = inv.receiver<ZDLayer>();
+                             fnd::UndoManager* um = undo(inv, l);
+                             if (!inv.failed()) (l.*set)(inv.value.toBoolean(), um);
+                             return JSValue();
+                         }};
+    };
+    t["visible"] = flag(&ZDLayer::isVisible, &ZDLayer::setIsVisible);
+    t["printable"] = flag(&ZDLayer::isPrintable, &ZDLayer::setIsPrintable);
+    t["locked"] = flag(&ZDLayer::isLocked, &ZDLayer::setIsLocked);
+    t["graphics"].get = [](Invocation& inv) {
+        std::vector<JSValue> out;
+        for (const auto& g : inv.receiver<ZDLayer>().graphics()) out.push_back(graphicValue(g));
+        return listOf(out);
+    };
+    t["canvas"].get = [](Invocation& inv) { return canvasValue(inv.receiver<ZDLayer>().model()); };
+    return t;
+}
+
+KeyTable groupKeys() {
+    KeyTable t;
+    t["members"].get = [](Invocation& inv) {
+        std::vector<JSValue> out;
+        for (const auto& g : inv.receiver<Group>().graphics()) out.push_back(graphicValue(g));
+        return listOf(out);
+    };
+    return t;
+}
+
+KeyTable tableKeys() {
+    KeyTable t;
+    t["numberOfRows"].get = [](Invocation& inv) { return JSValue(inv.receiver<TableGroup>().numberOfRows()); };
+    t["numberOfColumns"].get = [](Invocation& inv) { return JSValue(inv.receiver<TableGroup>().numberOfColumns()); };
+    return t;
+}
+
+KeyTable lineKeys() {
+    KeyTable t;
+    auto end = [](bool head) {
+        return Accessors{
+            [head](Invocation& inv) {
+                auto& l = inv.receiver<LineGraphic>();
+                const auto& c = head ? l.head() : l.tail();
+                return c ? graphicValue(c->target()) : JSValue::null();
+            },
+            [head](Invocation& inv) {
+                auto& l = inv.receiver<LineGraphic>();
+                auto target = inv.runtime.target<Graphic>(inv.value, "Graphic");
+                if (target && target->model() != l.model()) return JSValue();  // another canvas: ignored
+                fnd::UndoManager* um = undoFor(inv, l);
+                if (inv.failed()) return JSValue();
+                auto c = target ? std::make_shared<Connection>(target, 0) : nullptr;
+                if (head) l.setHead(c, um);
+                else l.setTail(c, um);
+                return JSValue();
+            }};
+    };
+    t["scriptSource"] = end(false);
+    t["scriptDestination"] = end(true);
+    // Magnets: the end's connection to the same target with another magnet (undoable).
+    auto magnet = [](bool head) {
+        return Accessors{
+            [head](Invocation& inv) {
+                auto& l = inv.receiver<LineGraphic>();
+                const auto& c = head ? l.head() : l.tail();
+                return JSValue(c ? c->targetInfo() : 0);
+            },
+            [head](Invocation& inv) {
+                auto& l = inv.receiver<LineGraphic>();
+                const auto& c = head ? l.head() : l.tail();
+                auto target = c ? c->target() : nullptr;
+                if (!target) return JSValue();
+                fnd::UndoManager* um = undoFor(inv, l);
+                if (inv.failed()) return JSValue();
+                auto moved = std::make_shared<Connection>(target, std::max(0, int(inv.value.toNumber())));
+                if (head) l.setHead(moved, um);
+                else l.setTail(moved, um);
+                return JSValue();
+            }};
+    };
+    t["scriptHeadMagnet"] = magnet(true);
+    t["scriptTailMagnet"] = magnet(false);
+    t["scriptLineType"] = {
+        [](Invocation& inv) {
+            static const char* terms[] = {"straight", "curved", "orthogonal", "bezier"};
+            int type = inv.receiver<LineGraphic>().lineType();
+            return type >= 0 && type < 4 ? JSValue(terms[type]) : JSValue::null();
+        },
+        [](Invocation& inv) {
+            auto& l = inv.receiver<LineGraphic>();
+            const auto& e = ZDScriptDictionary::shared().typeNamed("line type").enumerators;
+            const zjs::Enumerator* found = zjs::enumeratorFromValue(inv.value, e);
+            fnd::UndoManager* um = undoFor(inv, l);
+            if (!inv.failed() && found) setValueForKey(l, fnd::Value(found->value), ZDPropertyKey::LineType, um);
+            return JSValue();
+        }};
+    t["scriptPointList"].get = [](Invocation& inv) {
+        std::vector<JSValue> out;
+        for (const auto& p : inv.receiver<LineGraphic>().points()) out.push_back(zjs::pointValue(p));
+        return listOf(out);
+    };
+    return t;
+}
+
+// ---- canvases -----------------------------------------------------------------------------
+
+template <class Test>
+JSValue graphicsOf(ZDModel& m, Test test) {
+    std::vector<JSValue> out;
+    for (const auto& g : m.graphics())
+        if (test(*g)) out.push_back(graphicValue(g));
+    return listOf(out);
+}
+
+// Applies a properties record to a graphic through its proxy (each as a
+// script would set it); the record was checked before anything changed.
+void applyProperties(Invocation& inv, const std::shared_ptr<Graphic>& g, const JSValue& properties,
+                     const std::vector<std::string>& skip) {
+    auto proxy = inv.runtime.wrap(ZDScriptBridge::classForGraphic(*g), g).object();
+    // Origin and size together are one change of the bounds.
+    for (const auto& [k, v] : properties.dictionary()) {
+        if (std::find(skip.begin(), skip.end(), k) != skip.end()) continue;
+        std::string error;
+        proxy->setProperty(k, v, error);
+        if (!error.empty()) {
+            inv.fail(zjs::WrongKindError, error);
+            return;
+        }
+    }
+}
+
+// The first failure the record would give the new object's class, or none.
+bool checkProperties(Invocation& inv, const std::string& className, const JSValue& properties,
+                     const std::vector<std::string>& extra) {
+    const ZDScriptDictionary& d = ZDScriptDictionary::shared();
+    for (const auto& [k, v] : properties.dictionary()) {
+        if (std::find(extra.begin(), extra.end(), k) != extra.end()) continue;
+        const ZDScriptDictionaryProperty* found = d.propertyNamed(className, k);
+        zjs::ErrorContext context = zjs::propertyContext(className, k);
+        if (!found || !found->writable) {
+            inv.error = zjs::ScriptError{zjs::WrongKindError,
+                                         found ? "The property \"" + k + "\" of " + className + " is read-only."
+                                               : className + " has no property \"" + k + "\".",
+                                         context};
+            return false;
+        }
+        if (auto bad = zjs::checkValue(v, d.typeNamed(found->type, found->optional), k, context)) {
+            inv.error = bad;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::shared_ptr<LineGraphic> connect(Invocation& inv, Graphic& from, const std::shared_ptr<Graphic>& to,
+                                     const JSValue& properties) {
+    ZDModel* m = from.model();
+    if (!m || to->model() != m) return nullptr;  // only within one canvas
+    if (!checkProperties(inv, "Line", properties, {})) return nullptr;
+    fnd::UndoManager* um = undoFor(inv, from);
+    if (inv.failed()) return nullptr;
+    auto line = addNewLineFromTail(&from, to.get(), nullptr, um);
+    if (line) applyProperties(inv, line, properties, {});
+    return line;
+}
+
+KeyTable canvasKeys() {
+    KeyTable t;
+    t["name"] = {[](Invocation& inv) { return JSValue(inv.receiver<ZDModel>().sheetTitle()); },
+                 [](Invocation& inv) {
+                     auto& m = inv.receiver<ZDModel>();
+                     fnd::UndoManager* um = undoFor(inv, m);
+                     if (!inv.failed()) m.setSheetTitle(inv.value.toString(), um);
+                     return JSValue();
+                 }};
+    t["scriptID"].get = [](Invocation& inv) {
+        auto& m = inv.receiver<ZDModel>();
+        return JSValue(m.portfolio() ? m.portfolio()->indexOfModel(&m) : -1L);
+    };
+    t["graphics"].get = [](Invocation& inv) { return graphicsOf(inv.receiver<ZDModel>(), [](Graphic&) { return true; }); };
+    t["shapes"].get = [](Invocation& inv) {
+        return graphicsOf(inv.receiver<ZDModel>(), [](Graphic& g) { return dynamic_cast<ShapedGraphic*>(&g) != nullptr; });
+    };
+    t["lines"].get = [](Invocation& inv) {
+        return graphicsOf(inv.receiver<ZDModel>(), [](Graphic& g) { return dynamic_cast<LineGraphic*>(&g) != nullptr; });
+    };
+    t["document"].get = [](Invocation& inv) {
+        ZDPortfolio* p = inv.receiver<ZDModel>().portfolio();
+        auto own = gBridge ? gBridge->portfolio() : nullptr;
+        return own && own.get() == p ? gBridge->document() : JSValue::null();
+    };
+    t["scriptLayers"].get = [](Invocation& inv) {
+        std::vector<JSValue> out;
+        if (gBridge)
+            for (const auto& l : inv.receiver<ZDModel>().layers()) out.push_back(gBridge->layer(l));
+        return listOf(out);
+    };
+    t["scriptAutomaticLayout"] = {
+        [](Invocation& inv) { return JSValue(inv.receiver<ZDModel>().layoutInfo().autoLayout() == LayoutInfo::AutoLayoutOn); },
+        [](Invocation& inv) {
+            auto& m = inv.receiver<ZDModel>();
+            fnd::UndoManager* um = undoFor(inv, m);
+            if (inv.failed()) return JSValue();
+            LayoutInfo info = m.layoutInfo();
+            info.setAutoLayout(inv.value.toBoolean() ? LayoutInfo::AutoLayoutOn : LayoutInfo::AutoLayoutOff);
+            m.setLayoutInfo(info, um);
+            return JSValue();
+        }};
+    return t;
+}
+
+CommandTable canvasCommands() {
+    CommandTable t;
+    t["makeShape"] = [](Invocation& inv) {
+        auto& m = inv.receiver<ZDModel>();
+        const JSValue& props = inv.argument(0);
+        if (!checkProperties(inv, "Shape", props, {})) return JSValue();
+        std::string shapeName = "Rectangle";
+        auto named = props.dictionary().find("shapeName");
+        if (named != props.dictionary().end()) {
+            shapeName = named->second.toString();
+            if (!Shape::shapeWithShapeName(shapeName)) {
+                inv.fail(zjs::BadArgumentError, "No shape named " + shapeName);
+                return JSValue();
+            }
+        }
+        fnd::UndoManager* um = undoFor(inv, m);
+        if (inv.failed()) return JSValue();
+        draw::Rect bounds{0, 0, 100, 50};
+        const auto& d = props.dictionary();
+        if (auto o = d.find("origin"); o != d.end()) bounds.origin = *zjs::pointFromValue(o->second);
+        if (auto s = d.find("size"); s != d.end()) {
+            draw::Point p = *zjs::pointFromValue(s->second);
+            bounds.size = {std::max(0.0, p.x), std::max(0.0, p.y)};
+        }
+        auto g = ShapedGraphic::graphicWithShapeName(shapeName, bounds);
+        m.addGraphic(g, um);
+        applyProperties(inv, g, props, {"shapeName", "origin", "size"});
+        return graphicValue(std::static_pointer_cast<Graphic>(g));
+    };
+    t["makeLine"] = [](Invocation& inv) {
+        auto& m = inv.receiver<ZDModel>();
+        const JSValue& props = inv.argument(0);
+        if (!checkProperties(inv, "Line", props, {})) return JSValue();
+        const auto& d = props.dictionary();
+        auto source = d.count("source") ? inv.runtime.target<Graphic>(d.at("source"), "Graphic") : nullptr;
+        auto destination = d.count("destination") ? inv.runtime.target<Graphic>(d.at("destination"), "Graphic") : nullptr;
+        if (!source || !destination) {
+            inv.fail(zjs::MissingValueError, std::string("No value provided for '") + (source ? "destination" : "source") + "'");
+            return JSValue();
+        }
+        if (source->model() != &m || destination->model() != &m) {
+            inv.fail(zjs::BadArgumentError, "A line joins graphics of its own canvas.");
+            return JSValue();
+        }
+        fnd::UndoManager* um = undoFor(inv, m);
+        if (inv.failed()) return JSValue();
+        auto line = addNewLineFromTail(source.get(), destination.get(), nullptr, um);
+        if (!line) return JSValue::null();
+        applyProperties(inv, line, props, {"source", "destination"});
+        return graphicValue(std::static_pointer_cast<Graphic>(line));
+    };
+    t["layout"] = [](Invocation& inv) {
+        auto& m = inv.receiver<ZDModel>();
+        if (m.portfolio() && m.portfolio()->readOnly()) {
+            inv.fail(zjs::WrongKindError, "The document is read-only.");
+            return JSValue();
+        }
+        const JSValue& list = inv.argument(0);
+        if (list.isArray()) {
+            auto graphics = graphicsFrom(inv, list);
+            for (const auto& g : graphics)
+                if (g->model() != &m) {
+                    inv.fail(zjs::BadArgumentError, "Only graphics of the canvas can be laid out.");
+                    return JSValue();
+                }
+            LayoutManager::layoutManagerForModel(m)->layoutGraphics(graphics, true);
+        } else {
+            LayoutManager::layoutModel(m);
+        }
+        return JSValue();
+    };
+    t["assemble"] = [](Invocation& inv) {
+        auto& m = inv.receiver<ZDModel>();
+        const auto& list = inv.argument(0).array();
+        std::vector<std::shared_ptr<Graphic>> graphics;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            auto g = inv.runtime.target<Graphic>(list[i], "Graphic");
+            if (!g || g->model() != &m) {
+                inv.fail(zjs::NotAListError, "Item " + std::to_string(i + 1) + " is not a graphic");
+                return JSValue();
+            }
+            graphics.push_back(g);
+        }
+        const std::size_t n = graphics.size();
+        if (n == 0) return JSValue::null();
+        const auto& options = inv.argument(1).dictionary();
+        auto subgraph = options.find("subgraph");
+        auto shape = options.find("tableShape");
+        fnd::UndoManager* um = undoFor(inv, m);
+        if (inv.failed()) return JSValue();
+        if (subgraph != options.end() && subgraph->second.toBoolean())
+            return graphicValue(std::static_pointer_cast<Graphic>(groupGraphicsAsSubgraph(graphics, um)));
+        if (shape == options.end() || (!shape->second.isArray() && !shape->second.toBoolean())) {
+            if (n == 1) return graphicValue(graphics.front());
+            return graphicValue(std::static_pointer_cast<Graphic>(Group::groupGraphics(graphics, um)));
+        }
+        // A table: [rows] or [rows, columns], each positive, matching the count.
+        auto fail = [&](const std::string& message) {
+            inv.fail(zjs::WrongKindError, message);
+            return JSValue();
+        };
+        if (!shape->second.isArray()) return fail("Must fully specify table shape");
+        const auto& dims = shape->second.array();
+        if (dims.empty() || dims.size() > 2) return fail("Table shape argument must be a list of 1 or 2 numbers {rows, columns}");
+        std::vector<std::size_t> d;
+        for (const auto& v : dims) {
+            const double x = v.toNumber();
+            if (!(x > 0)) return fail("Table shape argument must be a list of positive numbers");
+            if (x > double(n)) return fail("Table shape exceeds number of graphics");
+            d.push_back(static_cast<std::size_t>(x));
+        }
+        const std::size_t rows = d[0];
+        if (d.size() == 1 && n % rows != 0) return fail("Must fully specify table shape");
+        const std::size_t columns = d.size() == 2 ? d[1] : n / rows;
+        if (rows * columns != n)
+            return fail("Table shape (" + std::to_string(columns) + " by " + std::to_string(rows) +
+                        ") must match the number of graphics (" + std::to_string(n) + ")");
+        ZDLayer* layer = graphics.front()->layer();
+        for (const auto& g : graphics)
+            if (g->layer() != layer || g->group()) return fail("The graphics of a table must lie on one layer, outside groups.");
+        if (!layer) return JSValue::null();
+        // Each column as wide as its widest graphic, each row as tall as its tallest.
+        std::vector<double> widths(columns, 0), heights(rows, 0);
+        draw::Point origin = graphics.front()->geometricBounds().standardized().origin;
+        long front = -1;
+        for (std::size_t i = 0; i < n; ++i) {
+            const draw::Rect r = graphics[i]->geometricBounds().standardized();
+            widths[i % columns] = std::max(widths[i % columns], r.size.width);
+            heights[i / columns] = std::max(heights[i / columns], r.size.height);
+            origin = {std::min(origin.x, r.origin.x), std::min(origin.y, r.origin.y)};
+            const long at = layer->indexOfGraphic(graphics[i].get());
+            if (front < 0 || (at >= 0 && at < front)) front = at;
+        }
+        double y = origin.y, totalWidth = 0, totalHeight = 0;
+        for (double w : widths) totalWidth += w;
+        for (double h : heights) totalHeight += h;
+        for (std::size_t r = 0; r < rows; ++r) {
+            double x = origin.x;
+            for (std::size_t c = 0; c < columns; ++c) {
+                const draw::Rect to{x, y, widths[c], heights[r]};
+                const auto& g = graphics[r * columns + c];
+                if (!(g->geometricBounds() == to)) g->setBounds(to, um);
+                x += widths[c];
+            }
+            y += heights[r];
+        }
+        for (const auto& g : graphics) layer->takeOutGraphic(*g, um);
+        auto table = TableGroup::tableWithGraphics(graphics, {origin.x, origin.y, totalWidth, totalHeight}, int(rows),
+                                                   heights, int(columns), widths);
+        if (!table) return JSValue::null();
+        // Adopted again with undo, so that redoing gives the table its cells back.
+        auto members = table->graphics();
+        table->setGraphics({}, nullptr);
+        table->setGraphics(members, um);
+        table->setGrid(int(rows), int(columns));
+        layer->insertGraphic(table, std::size_t(std::max(front, 0L)), um);
+        return graphicValue(std::static_pointer_cast<Graphic>(table));
+    };
+    t["delete"] = [](Invocation& inv) {
+        auto& m = inv.receiver<ZDModel>();
+        ZDPortfolio* p = m.portfolio();
+        if (!p || m.isMasterModel() || p->models().size() < 2) {
+            inv.fail(zjs::CommandFailedError, "A document keeps at least one canvas.");
+            return JSValue();
+        }
+        fnd::UndoManager* um = undoFor(inv, m);
+        if (!inv.failed()) p->deleteModels({&m}, {}, um);
+        return JSValue();
+    };
+    t["graphicWithID"] = [](Invocation& inv) {
+        const long id = static_cast<long>(inv.argument(0).toNumber());
+        for (const auto& g : inv.receiver<ZDModel>().graphics())
+            if (g->uniqueID() == id) return graphicValue(g);
+        return JSValue::null();
+    };
+    return t;
+}
+
+// ---- documents, windows, application ------------------------------------------------------
+
+KeyTable documentKeys() {
+    KeyTable t;
+    t["models"].get = [](Invocation& inv) {
+        std::vector<JSValue> out;
+        for (const auto& m : inv.receiver<ZDPortfolio>().models()) out.push_back(canvasValue(m.get()));
+        return listOf(out);
+    };
+    t["windows"].get = [](Invocation& inv) {
+        std::vector<JSValue> out;
+        if (gWindows && gBridge)
+            for (const auto& w : gWindows(inv.receiver<ZDPortfolio>())) out.push_back(gBridge->window(w));
+        return listOf(out);
+    };
+    auto flag = [](const char* key) {
+        return Accessors{[key](Invocation& inv) {
+                             ZDPropertyValue v = valueForKey(inv.receiver<ZDPortfolio>(), key);
+                             return v.isApplicable() ? JSValue(v.value.boolValue()) : JSValue::null();
+                         },
+                         [key](Invocation& inv) {
+                             auto& p = inv.receiver<ZDPortfolio>();
+                             fnd::UndoManager* um = undoFor(inv, &p, nullptr);
+                             if (!inv.failed()) setValueForKey(p, fnd::Value(inv.value.toBoolean()), key, um);
+                             return JSValue();
+                         }};
+    };
+    t["scriptExportSettings"].get = [](Invocation& inv) {
+        return gBridge ? gBridge->runtime().wrap("ExportSettings", inv.target) : JSValue::null();
+    };
+    t["linksVisible"] = flag(ZDPropertyKey::LinksVisible);
+    t["magnetsVisible"] = flag(ZDPropertyKey::MagnetsVisible);
+    return t;
+}
+
+// Export settings: a new settings object per change, the old one restored by undo.
+void setExportSettings(ZDPortfolio& p, std::shared_ptr<ZDExportSettings> to, std::shared_ptr<ZDExportSettings> from,
+                       fnd::UndoManager* um) {
+    p.setExportSettings(to);
+    if (um) um->registerUndo(&p, [&p, to, from, um] { setExportSettings(p, from, to, um); });
+}
+
+Accessors exportSetting(std::function<JSValue(const ZDExportSettings&)> read,
+                        std::function<bool(ZDExportSettings&, const JSValue&)> write) {
+    return {[read](Invocation& inv) {
+                auto s = inv.receiver<ZDPortfolio>().exportSettings();
+                return read(s ? *s : *ZDExportSettings::defaultExportSettings());
+            },
+            [write](Invocation& inv) {
+                auto& p = inv.receiver<ZDPortfolio>();
+                auto before = p.exportSettings();
+                auto after = before ? before->copy() : ZDExportSettings::defaultExportSettings();
+                if (!write(*after, inv.value)) {
+                    inv.fail(zjs::BadArgumentError, "The export settings cannot take that " + inv.context.member + ".");
+                    return JSValue();
+                }
+                fnd::UndoManager* um = undoFor(inv, &p, nullptr);
+                if (!inv.failed()) setExportSettings(p, after, before, um);
+                return JSValue();
+            }};
+}
+
+KeyTable exportSettingsKeys() {
+    KeyTable t;
+    t["scriptExportAreaType"] = exportSetting(
+        [](const ZDExportSettings& s) {
+            for (const auto& e : ZDScriptDictionary::shared().typeNamed("export area").enumerators)
+                if (e.value == s.exportAreaType()) return JSValue(e.term);
+            return JSValue::null();
+        },
+        [](ZDExportSettings& s, const JSValue& v) {
+            const auto* e = zjs::enumeratorFromValue(v, ZDScriptDictionary::shared().typeNamed("export area").enumerators);
+            if (e) s.setExportAreaType(int(e->value));
+            return e != nullptr;
+        });
+    t["scriptExportScale"] = exportSetting(
+        [](const ZDExportSettings& s) {
+            auto pairs = s.exportSizePairs();
+            return JSValue(pairs.empty() ? 1.0 : pairs.front().first);
+        },
+        [](ZDExportSettings& s, const JSValue& v) {
+            const double scale = v.toNumber();
+            if (!(scale > 0)) return false;
+            fnd::Array sizes = s.exportSizes();
+            if (sizes.size() < 2 || sizes.size() % 2) sizes = {fnd::Value(1.0), fnd::Value(std::string())};
+            sizes[0] = fnd::Value(scale);
+            s.setExportSizes(std::move(sizes));
+            return true;
+        });
+    t["scriptOrigin"] = exportSetting([](const ZDExportSettings& s) { return zjs::pointValue(s.exportRegion().origin); },
+                                      [](ZDExportSettings& s, const JSValue& v) {
+                                          draw::Rect r = s.exportRegion();
+                                          r.origin = *zjs::pointFromValue(v);
+                                          s.setExportRegion(r);
+                                          return true;
+                                      });
+    t["scriptSize"] = exportSetting([](const ZDExportSettings& s) { return zjs::sizeValue(s.exportRegion().size); },
+                                    [](ZDExportSettings& s, const JSValue& v) {
+                                        const draw::Point p = *zjs::pointFromValue(v);
+                                        if (p.x < 0 || p.y < 0) return false;
+                                        draw::Rect r = s.exportRegion();
+                                        r.size = {p.x, p.y};
+                                        s.setExportRegion(r);
+                                        return true;
+                                    });
+    t["borderAmount"] = exportSetting([](const ZDExportSettings& s) { return JSValue(s.borderAmount()); },
+                                      [](ZDExportSettings& s, const JSValue& v) {
+                                          if (v.toNumber() < 0) return false;
+                                          s.setBorderAmount(v.toNumber());
+                                          return true;
+                                      });
+    t["exportNonPrintingLayers"] = exportSetting(
+        [](const ZDExportSettings& s) { return JSValue(s.exportNonPrintingLayers()); },
+        [](ZDExportSettings& s, const JSValue& v) {
+            s.setExportNonPrintingLayers(v.toBoolean());
+            return true;
+        });
+    return t;
+}
+
+CommandTable documentCommands() {
+    CommandTable t;
+    t["addCanvas"] = [](Invocation& inv) {
+        auto& p = inv.receiver<ZDPortfolio>();
+        fnd::UndoManager* um = undoFor(inv, &p, nullptr);
+        if (inv.failed()) return JSValue();
+        return canvasValue(p.addModelWithUndoManager(um).get());
+    };
+    t["replace"] = [](Invocation& inv) {
+        auto& p = inv.receiver<ZDPortfolio>();
+        const std::string search = inv.argument(0).toString(), replacement = inv.argument(1).toString();
+        if (search.empty()) return JSValue(0);
+        fnd::UndoManager* um = undoFor(inv, &p, nullptr);
+        if (inv.failed()) return JSValue();
+        long count = 0;
+        for (const auto* list : {&p.models(), &p.masterModels()})
+            for (const auto& m : *list)
+                for (const auto& g : m->allGraphics()) {
+                    count += replaceText(*g, search, replacement, um);
+                }
+        return JSValue(count);
+    };
+    t["insertCanvas"] = [](Invocation& inv) {
+        auto& p = inv.receiver<ZDPortfolio>();
+        auto canvas = inv.runtime.target<ZDModel>(inv.argument(0), "Canvas");
+        if (!canvas) return JSValue::null();
+        const std::size_t count = p.models().size();
+        const double at = inv.argument(1).isNumber() ? inv.argument(1).toNumber() : double(count);
+        if (at < 0 || at > double(count)) {
+            inv.fail(zjs::BadArgumentError, "The index must be from 0 to " + std::to_string(count) + ".");
+            return JSValue();
+        }
+        fnd::UndoManager* um = undoFor(inv, &p, nullptr);
+        if (inv.failed()) return JSValue();
+        if (canvas->portfolio() == &p) {
+            // One of ours moves (the index counts without it).
+            p.moveModel(canvas.get(), std::min(std::size_t(at), count - 1), um);
+            return canvasValue(canvas.get());
+        }
+        // Another document's is copied; that document keeps its own.
+        std::shared_ptr<ZDModel> copy = canvas->duplicate();
+        if (!copy) {
+            inv.fail(zjs::CommandFailedError, "The canvas cannot be copied.");
+            return JSValue();
+        }
+        p.insertModel(copy, std::size_t(at), um);
+        return canvasValue(copy.get());
+    };
+    t["export"] = [](Invocation& inv) {
+        auto& p = inv.receiver<ZDPortfolio>();
+        const auto& d = inv.argument(0).dictionary();
+        ZDScriptExportRequest request;
+        auto to = d.find("to");
+        if (to == d.end() || !to->second.isString() || to->second.toString().empty()) {
+            inv.fail(zjs::MissingValueError, "No value provided for 'to'");
+            return JSValue();
+        }
+        request.path = to->second.toString();
+        auto format = d.find("format");
+        request.format = format != d.end() ? format->second.toString() : std::string();
+        if (request.format.empty()) {
+            const std::size_t dot = request.path.rfind('.');
+            request.format = dot == std::string::npos ? "pdf" : request.path.substr(dot + 1);
+        }
+        auto area = d.find("area");
+        if (area != d.end()) {
+            const auto& e = ZDScriptDictionary::shared().typeNamed("export area").enumerators;
+            const zjs::Enumerator* found = zjs::enumeratorFromValue(area->second, e);
+            if (!found) {
+                inv.fail(zjs::WrongKindError, "Attempted to set area to a value of type " +
+                                                  zjs::valueKindName(area->second) + " (must be an export area)");
+                return JSValue();
+            }
+            request.area = static_cast<int>(found->value);
+        }
+        if (auto c = d.find("canvas"); c != d.end()) request.canvas = inv.runtime.target<ZDModel>(c->second, "Canvas");
+        if (!gExport) {
+            inv.fail(zjs::CommandFailedError, "Exporting is not available.");
+            return JSValue();
+        }
+        std::string failure = gExport(p, request);
+        if (!failure.empty()) inv.fail(zjs::CommandFailedError, failure);
+        return JSValue();
+    };
+    return t;
+}
+
+KeyTable windowKeys() {
+    KeyTable t;
+    t["zoom"] = {[](Invocation& inv) { return JSValue(inv.receiver<ZDScriptWindow>().zoom()); },
+                 [](Invocation& inv) {
+                     const double z = inv.value.toNumber();
+                     if (!(z > 0)) {
+                         inv.fail(zjs::BadArgumentError, "The zoom must be greater than 0.");
+                         return JSValue();
+                     }
+                     inv.receiver<ZDScriptWindow>().setZoom(z);
+                     return JSValue();
+                 }};
+    t["canvas"] = {[](Invocation& inv) { return canvasValue(inv.receiver<ZDScriptWindow>().canvas().get()); },
+                   [](Invocation& inv) {
+                       auto canvas = inv.runtime.target<ZDModel>(inv.value, "Canvas");
+                       if (!canvas || !inv.receiver<ZDScriptWindow>().setCanvas(canvas))
+                           inv.fail(zjs::BadArgumentError, "The window cannot show that canvas.");
+                       return JSValue();
+                   }};
+    t["selection"] = {[](Invocation& inv) {
+                          std::vector<JSValue> out;
+                          for (const auto& g : inv.receiver<ZDScriptWindow>().selection()) out.push_back(graphicValue(g));
+                          return listOf(out);
+                      },
+                      [](Invocation& inv) {
+                          inv.receiver<ZDScriptWindow>().select(graphicsFrom(inv, inv.value), false);
+                          return JSValue();
+                      }};
+    return t;
+}
+
+CommandTable windowCommands() {
+    CommandTable t;
+    t["select"] = [](Invocation& inv) {
+        inv.receiver<ZDScriptWindow>().select(graphicsFrom(inv, inv.argument(0)), inv.argument(1).toBoolean());
+        return JSValue();
+    };
+    return t;
+}
+
+KeyTable applicationKeys() {
+    KeyTable t;
+    t["clickedGraphic"].get = [](Invocation&) {
+        return gBridge && gBridge->clickedGraphic ? graphicValue(gBridge->clickedGraphic()) : JSValue::null();
+    };
+    t["timeSinceLastScriptCommand"].get = [](Invocation& inv) { return JSValue(inv.runtime.secondsSinceLastCommand()); };
+    t["orderedDocuments"].get = [](Invocation&) {
+        std::vector<JSValue> out;
+        if (gDocuments && gBridge)
+            for (const auto& p : gDocuments()) out.push_back(gBridge->document(p));
+        else if (gBridge && gBridge->portfolio())
+            out.push_back(gBridge->document());
+        return listOf(out);
+    };
+    return t;
+}
+
+CommandTable applicationCommands() {
+    CommandTable t;
+    t["openURL"] = [](Invocation& inv) {
+        const std::string url = inv.argument(0).toString();
+        // An address: a scheme (a letter, then letters, digits, + - .), a
+        // colon and something after it, with no spaces.
+        const std::size_t colon = url.find(':');
+        bool ok = colon != std::string::npos && colon > 0 && colon + 1 < url.size() &&
+                  std::isalpha(static_cast<unsigned char>(url[0])) &&
+                  url.find_first_of(" \t\r\n") == std::string::npos;
+        for (std::size_t i = 0; ok && i < colon; ++i) {
+            const unsigned char c = static_cast<unsigned char>(url[i]);
+            ok = std::isalnum(c) || c == '+' || c == '-' || c == '.';
+        }
+        if (!ok) {
+            inv.fail(zjs::WrongKindError, "Cannot build a URL from the string \"" + url + "\"");
+            return JSValue();
+        }
+        if (!kit::Workspace::shared().openURL(url)) inv.fail(zjs::CommandFailedError, "The address could not be opened.");
+        return JSValue();
+    };
+    t["closeAll"] = [](Invocation&) {
+        if (gCloseAll) gCloseAll();
+        return JSValue();
+    };
+    return t;
+}
+
+struct ClassImplementation {
+    KeyTable keys;
+    CommandTable commands;
+    std::function<bool(const std::shared_ptr<void>&)> isValid;
+};
+
+const std::map<std::string, ClassImplementation>& implementations() {
+    static const std::map<std::string, ClassImplementation> table = [] {
+        std::map<std::string, ClassImplementation> m;
+        auto graphicValid = [](const std::shared_ptr<void>& p) { return static_cast<Graphic*>(p.get())->model() != nullptr; };
+        m["Application"] = {applicationKeys(), applicationCommands(), nullptr};
+        m["Document"] = {documentKeys(), documentCommands(), nullptr};
+        m["Window"] = {windowKeys(), windowCommands(), nullptr};
+        m["Canvas"] = {canvasKeys(), canvasCommands(),
+                       [](const std::shared_ptr<void>& p) { return static_cast<ZDModel*>(p.get())->portfolio() != nullptr; }};
+        m["Graphic"] = {graphicKeys(), graphicCommands(), graphicValid};
+        m["Shape"] = {shapeKeys(), {}, nullptr};
+        m["Line"] = {lineKeys(), {}, nullptr};
+        m["Group"] = {groupKeys(), {}, nullptr};
+        m["ExportSettings"] = {exportSettingsKeys(), {}, nullptr};
+        m["Layer"] = {layerKeys(), {},
+                      [](const std::shared_ptr<void>& p) { return static_cast<ZDLayer*>(p.get())->model() != nullptr; }};
+        m["Table"] = {tableKeys(), {}, nullptr};
+        m["Subgraph"] = {{}, {}, nullptr};
+        return m;
+    }();
+    return table;
+}
+
+// A property read and written through the model's property by key.
+Accessors modelAccessors(const std::string& key, const std::string& type) {
+    return {[key, type](Invocation& inv) {
+                ZDPropertyValue v = valueForKey(inv.receiver<Graphic>(), key);
+                return v.isApplicable() ? fromModel(v.value, type) : JSValue::null();
+            },
+            [key, type](Invocation& inv) {
+                Graphic& g = inv.receiver<Graphic>();
+                fnd::UndoManager* um = undoFor(inv, g);
+                if (inv.failed()) return JSValue();
+                if (!setValueForKey(g, toModel(inv.value, type), key, um))
+                    inv.fail(zjs::WrongKindError, "The " + inv.context.className + "'s " + inv.context.member +
+                                                      " cannot take that value.");
+                return JSValue();
+            }};
+}
+
+// Member bodies run with their bridge current.
+zjs::Body scoped(ZDScriptBridge* bridge, zjs::Body body) {
+    if (!body) return body;
+    return [bridge, body = std::move(body)](Invocation& inv) {
+        BridgeScope scope(bridge);
+        return body(inv);
+    };
+}
+
+}  // namespace
+
+void ZDScriptBridge::setWindowsProvider(WindowsProvider provider) { gWindows = std::move(provider); }
+void ZDScriptBridge::setExportHandler(ExportHandler handler) { gExport = std::move(handler); }
+void ZDScriptBridge::setCloseAllHandler(std::function<void()> handler) { gCloseAll = std::move(handler); }
+void ZDScriptBridge::setDocumentsProvider(std::function<std::vector<std::shared_ptr<ZDPortfolio>>()> provider) {
+    gDocuments = std::move(provider);
+}
+
+std::string ZDScriptBridge::classForGraphic(const Graphic& graphic) {
+    if (dynamic_cast<const ShapedGraphic*>(&graphic)) return "Shape";
+    if (dynamic_cast<const LineGraphic*>(&graphic)) return "Line";
+    if (dynamic_cast<const TableGroup*>(&graphic)) return "Table";
+    if (dynamic_cast<const Subgraph*>(&graphic)) return "Subgraph";
+    if (dynamic_cast<const Group*>(&graphic)) return "Group";
+    return "Graphic";
+}
+
+ZDScriptBridge::ZDScriptBridge(std::weak_ptr<ZDPortfolio> portfolio) : portfolio_(std::move(portfolio)) {
+    const ZDScriptDictionary& dictionary = ZDScriptDictionary::shared();
+    const auto& impl = implementations();
+    for (const auto& c : dictionary.classes()) {
+        zjs::ClassMembers members;
+        members.objectType = c.name;
+        members.superclass = c.inherits;
+        members.documentation = c.description;
+        auto found = impl.find(c.name);
+        if (found != impl.end()) members.isValid = found->second.isValid;
+        for (const auto& p : c.properties) {
+            Accessors a;
+            if (found != impl.end() && found->second.keys.count(p.key)) a = found->second.keys.at(p.key);
+            else if (!p.model.empty()) a = modelAccessors(p.model, p.type);
+            if (!a.get) {
+                fnd::logLine("Scripting: " + c.name + "." + p.key + " has no implementation.");
+                continue;
+            }
+            zjs::Property prop;
+            prop.name = ZDScriptDictionary::scriptName(p.term);
+            prop.type = dictionary.typeNamed(p.type, p.optional);
+            prop.get = scoped(this, a.get);
+            if (p.writable) prop.set = scoped(this, a.set);
+            prop.documentation = p.description;
+            members.properties.push_back(std::move(prop));
+        }
+        for (const auto& m : c.commands) {
+            zjs::Body body;
+            if (found != impl.end() && found->second.commands.count(m.key)) body = found->second.commands.at(m.key);
+            if (!body) {
+                fnd::logLine("Scripting: " + c.name + "." + m.key + "() has no implementation.");
+                continue;
+            }
+            zjs::Function f;
+            f.name = ZDScriptDictionary::scriptName(m.term);
+            for (const auto& a : m.arguments)
+                f.arguments.push_back({ZDScriptDictionary::scriptName(a.term), dictionary.typeNamed(a.type, a.optional)});
+            f.returnType = dictionary.typeNamed(m.result);
+            f.invoke = scoped(this, body);
+            f.documentation = m.description;
+            members.functions.push_back(std::move(f));
+        }
+        runtime_.add(std::move(members));
+    }
+}
+
+ZDScriptBridge::~ZDScriptBridge() = default;
+
+JSValue ZDScriptBridge::application() { return runtime_.wrap("Application", application_); }
+JSValue ZDScriptBridge::document(const std::shared_ptr<ZDPortfolio>& portfolio) { return runtime_.wrap("Document", portfolio); }
+JSValue ZDScriptBridge::canvas(const std::shared_ptr<ZDModel>& canvas) { return runtime_.wrap("Canvas", canvas); }
+JSValue ZDScriptBridge::graphic(const std::shared_ptr<Graphic>& graphic) {
+    return graphic ? runtime_.wrap(classForGraphic(*graphic), graphic) : JSValue::null();
+}
+JSValue ZDScriptBridge::layer(const std::shared_ptr<ZDLayer>& layer) { return runtime_.wrap("Layer", layer); }
+JSValue ZDScriptBridge::window(const std::shared_ptr<ZDScriptWindow>& window) { return runtime_.wrap("Window", window); }

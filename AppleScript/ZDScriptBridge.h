@@ -1,0 +1,80 @@
+#pragma once
+// ZDScriptBridge: the document model as scripts see it, declared from the
+// scripting dictionary (ZDScriptDictionary) on the ZorvJS runtime: the
+// application, documents, windows, canvases, graphics, shapes and lines,
+// their properties by key and their commands. Properties with a model key
+// read and write the model's properties by key (ZDPropertyTable); the
+// others have bodies here. Every change goes through the document's undo
+// manager; a read-only document refuses changes (error 6).
+//
+// The window and export services belong to the application: it installs
+// them (setWindowsProvider, setExportHandler, setCloseAllHandler).
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ZorvJS/ZJSRuntime.h"
+
+class Graphic;
+class ZDLayer;
+class ZDModel;
+class ZDPortfolio;
+
+// One document window as scripts drive it.
+class ZDScriptWindow {
+public:
+    virtual ~ZDScriptWindow() = default;
+    virtual double zoom() const = 0;
+    virtual void setZoom(double zoom) = 0;
+    virtual std::shared_ptr<ZDModel> canvas() const = 0;
+    // False when the window cannot show the canvas (one of another document).
+    virtual bool setCanvas(const std::shared_ptr<ZDModel>& canvas) = 0;
+    virtual std::vector<std::shared_ptr<Graphic>> selection() const = 0;
+    virtual void select(const std::vector<std::shared_ptr<Graphic>>& graphics, bool extending) = 0;
+};
+
+struct ZDScriptExportRequest {
+    std::string path, format;
+    int area = 3;  // the export area enumeration (3: the current canvas)
+    std::shared_ptr<ZDModel> canvas;
+};
+
+class ZDScriptBridge {
+public:
+    using WindowsProvider = std::function<std::vector<std::shared_ptr<ZDScriptWindow>>(ZDPortfolio&)>;
+    // Answers the failure's message, or "" when the file was written.
+    using ExportHandler = std::function<std::string(ZDPortfolio&, const ZDScriptExportRequest&)>;
+    static void setWindowsProvider(WindowsProvider provider);
+    static void setExportHandler(ExportHandler handler);
+    static void setCloseAllHandler(std::function<void()> handler);
+    static void setDocumentsProvider(std::function<std::vector<std::shared_ptr<ZDPortfolio>>()> provider);
+
+    explicit ZDScriptBridge(std::weak_ptr<ZDPortfolio> portfolio);
+    ~ZDScriptBridge();
+    ZDScriptBridge(const ZDScriptBridge&) = delete;
+    ZDScriptBridge& operator=(const ZDScriptBridge&) = delete;
+
+    zjs::Runtime& runtime() { return runtime_; }
+    std::shared_ptr<ZDPortfolio> portfolio() const { return portfolio_.lock(); }
+
+    kit::JSValue application();
+    kit::JSValue document(const std::shared_ptr<ZDPortfolio>& portfolio);
+    kit::JSValue document() { return document(portfolio()); }
+    kit::JSValue canvas(const std::shared_ptr<ZDModel>& canvas);
+    kit::JSValue graphic(const std::shared_ptr<Graphic>& graphic);
+    kit::JSValue window(const std::shared_ptr<ZDScriptWindow>& window);
+    kit::JSValue layer(const std::shared_ptr<ZDLayer>& layer);
+
+    // What the application's clickedGraphic answers.
+    std::function<std::shared_ptr<Graphic>()> clickedGraphic;
+
+    // The script class of a graphic ("Shape", "Line", "Graphic").
+    static std::string classForGraphic(const Graphic& graphic);
+
+private:
+    std::weak_ptr<ZDPortfolio> portfolio_;
+    zjs::Runtime runtime_;
+    std::shared_ptr<int> application_ = std::make_shared<int>(0);
+};

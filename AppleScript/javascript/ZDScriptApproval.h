@@ -1,0 +1,62 @@
+#pragma once
+// ZDScriptApproval: whether a script may run. Scripts from documents,
+// stencils and addresses run only once the user approved them in a prompt
+// that shows the script and where it comes from (Cancel is the default
+// button); console entries, installed plug-ins and scripts the user typed in
+// the action inspector run unasked.
+//
+// Approval is per content (the SHA-256 digest of the script's text): an
+// edited script asks again. "Always for This Document" keeps the digest in
+// the document file's extended attribute
+// user.com.zorvworks.ZorvDravel.AppleScriptActionsAllowed (one digest a line);
+// where the file system keeps no user attributes, in a store keyed by the
+// file's path in the user's data folder (ScriptApprovals.plist). "Run Once"
+// approves it for the session only; so does every approval of an untitled
+// document.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+enum class ZDScriptOrigin {
+    Console,          // the JavaScript console
+    PlugIn,           // an installed plug-in
+    ActionInspector,  // typed by the user in the action inspector
+    Document,         // a graphic's action in a document
+    Stencil,          // a stencil's graphic
+    URL,              // a zorvdravel: address or a script file
+};
+
+class ZDScriptApproval {
+public:
+    enum class Answer { Cancel, RunOnce, AlwaysForDocument };
+    // What the prompt asks: the script, a description of its source (the
+    // document's name or path, the stencil, the address).
+    using Prompt = std::function<Answer(const std::string& script, const std::string& source)>;
+
+    inline static constexpr const char* AttributeName = "user.com.zorvworks.ZorvDravel.AppleScriptActionsAllowed";
+
+    // Whether the script may run, asking when it must. documentPath is the
+    // file the script belongs to ("" for none); source is shown in the prompt.
+    static bool mayRunScript(const std::string& script, ZDScriptOrigin origin, const std::string& documentPath,
+                             const std::string& source);
+    // Whether the script is approved without asking (for the session or the file).
+    static bool isApproved(const std::string& script, const std::string& documentPath);
+    // Marks the script approved for the document (the action inspector's
+    // scripts, "Always for This Document").
+    static void approveForDocument(const std::string& script, const std::string& documentPath);
+
+    static std::string digest(const std::string& script);  // lower-case hexadecimal
+    // The digests kept for the file (its attribute, else the fallback store).
+    static std::vector<std::string> storedDigests(const std::string& documentPath);
+
+    // Tests answer the prompt through this; null restores the alert.
+    static void setPromptHandler(Prompt prompt);
+    // Forgets the session's approvals.
+    static void resetSession();
+    // Where the fallback store lives (tests point it elsewhere); "" restores the default.
+    static void setFallbackStorePath(const std::string& path);
+    static std::string fallbackStorePath();
+    // Tests take the file system as one without user attributes.
+    static void setUserAttributesDisabled(bool disabled);
+};

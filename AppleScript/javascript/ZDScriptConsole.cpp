@@ -1,0 +1,300 @@
+#include "AppleScript/javascript/ZDScriptConsole.h"
+
+#include <algorithm>
+#include <map>
+
+#include "AppleScript/javascript/ZDScriptingContext.h"
+#include "AppleScript/javascript/ZDScriptingEnvironment.h"
+#include "DravelDocument/GraphDocument.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "ZorvBase/ZBLoadAction.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Strings.h"
+#include "foundation/UserDefaults.h"
+#include "kit/Button.h"
+#include "kit/ScrollView.h"
+#include "kit/TextView.h"
+#include "kit/WindowController.h"
+
+namespace {
+
+constexpr const char* OpenConsolesKey = "ZDOpenScriptConsoles";
+
+std::string L(const char* key) { return fnd::localizedString(key, {}, nullptr, key); }
+
+struct Registered {
+    std::weak_ptr<ZDPortfolio> portfolio;
+    std::shared_ptr<ZDScriptConsole> console;
+};
+std::map<const ZDPortfolio*, Registered>& consoles() {
+    static std::map<const ZDPortfolio*, Registered> map;
+    return map;
+}
+
+void dropStale() {
+    auto& map = consoles();
+    for (auto it = map.begin(); it != map.end();) it = it->second.portfolio.expired() ? map.erase(it) : std::next(it);
+}
+
+std::vector<std::string> openPaths() {
+    std::vector<std::string> out;
+    const fnd::Value paths = fnd::UserDefaults::standardUserDefaults().objectForKey(OpenConsolesKey);
+    for (const auto& v : paths.arrayValue())
+        if (v.isString()) out.push_back(v.stringValue());
+    return out;
+}
+
+void setOpenPaths(const std::vector<std::string>& paths) {
+    fnd::Array a;
+    for (const auto& p : paths) a.push_back(fnd::Value(p));
+    fnd::UserDefaults::standardUserDefaults().setObject(OpenConsolesKey, fnd::Value(std::move(a)));
+}
+
+// The consoles open at the last quit come back with their documents' windows.
+ZB_LOAD_ACTION("restoreScriptConsoles") {
+    static fnd::ObserverToken token = fnd::NotificationCenter::defaultCenter().addObserver(
+        kit::WindowDidBecomeMainNotification, nullptr, [](const fnd::Notification& n) {
+            if (auto* window = static_cast<kit::Window*>(const_cast<void*>(n.object)))
+                ZDScriptConsole::restoreConsoleForWindow(*window);
+        });
+}
+
+}  // namespace
+
+std::shared_ptr<ZDScriptConsole> ZDScriptConsole::consoleForPortfolio(const std::shared_ptr<ZDPortfolio>& portfolio,
+                                                                      const std::string& title, const std::string& path) {
+    if (!portfolio) return nullptr;
+    dropStale();
+    Registered& r = consoles()[portfolio.get()];
+    if (!r.console) {
+        auto environment = ZDScriptingEnvironment::environmentForPortfolio(portfolio);
+        if (!environment) {
+            consoles().erase(portfolio.get());
+            return nullptr;
+        }
+        r.portfolio = portfolio;
+        r.console = std::make_shared<ZDScriptConsole>(portfolio, environment, title, path);
+    }
+    return r.console;
+}
+
+std::shared_ptr<ZDScriptConsole> ZDScriptConsole::existingConsole(const ZDPortfolio* portfolio) {
+    dropStale();
+    auto it = consoles().find(portfolio);
+    return it != consoles().end() ? it->second.console : nullptr;
+}
+
+bool ZDScriptConsole::wasOpenForPath(const std::string& path) {
+    if (path.empty()) return false;
+    auto paths = openPaths();
+    return std::find(paths.begin(), paths.end(), path) != paths.end();
+}
+
+std::shared_ptr<ZDScriptConsole> ZDScriptConsole::restoreConsoleForWindow(kit::Window& window) {
+    kit::WindowController* wc = window.windowController();
+    auto* doc = wc ? dynamic_cast<GraphDocument*>(wc->document()) : nullptr;
+    if (!doc || !doc->portfolio() || !wasOpenForPath(doc->fileURL())) return nullptr;
+    if (existingConsole(doc->portfolio().get())) return nullptr;
+    auto console = consoleForPortfolio(doc->portfolio(), doc->displayName(), doc->fileURL());
+    if (console) console->show();
+    return console;
+}
+
+void ZDScriptConsole::closeAllConsoles() {
+    auto all = consoles();
+    for (auto& [p, r] : all)
+        if (r.console) r.console->window_->orderOut();
+    consoles().clear();
+}
+
+ZDScriptConsole::ZDScriptConsole(std::weak_ptr<ZDPortfolio> portfolio, std::shared_ptr<ZDScriptingEnvironment> environment,
+                                 const std::string& title, const std::string& path)
+    : portfolio_(std::move(portfolio)), environment_(std::move(environment)), path_(path) {
+    build(title);
+}
+
+ZDScriptConsole::~ZDScriptConsole() {
+    if (window_) window_->setDelegate(nullptr);
+}
+
+void ZDScriptConsole::build(const std::string& title) {
+    window_ = std::make_unique<kit::Window>(draw::Rect(0, 0, 560, 380), kit::WindowStyle::Standard);
+    window_->setTitle(title.empty() ? L("JavaScript Console") : title + " \u2014 " + L("JavaScript Console"));
+    window_->setDelegate(this);
+    kit::View* content = window_->contentView();
+    content->setAutoresizesSubviews(true);
+    auto scroll = std::make_unique<kit::ScrollView>(draw::Rect(12, 52, 536, 316));
+    scroll->setHasVerticalScroller(true);
+    scroll->setAutoresizingMask(kit::View::WidthSizable | kit::View::HeightSizable);
+    auto text = std::make_unique<kit::TextView>(draw::Rect(0, 0, 520, 316));
+    text->setEditable(false);
+    text->setRichText(false);
+    output_ = text.get();
+    scroll->setDocumentView(std::move(text));
+    content->addSubview(std::move(scroll));
+    input_ = content->addSubview(std::make_unique<kit::TextField>(draw::Rect(12, 14, 364, 24), ""));
+    input_->setPlaceholderString(L("JavaScript, for example document.canvases[0].makeShape({text: 'Hello'})"));
+    input_->setDelegate(this);
+    input_->setTarget(this);
+    input_->setAction(kit::Selector("runScriptConsoleEntry:"));
+    input_->setAutoresizingMask(kit::View::WidthSizable);
+    run_ = content->addSubview(std::make_unique<kit::Button>(draw::Rect(384, 12, 76, 28), L("Run")));
+    run_->setTarget(this);
+    run_->setAction(kit::Selector("runScriptConsoleEntry:"));
+    stop_ = content->addSubview(std::make_unique<kit::Button>(draw::Rect(468, 12, 80, 28), L("Stop")));
+    stop_->setTarget(this);
+    stop_->setAction(kit::Selector("stopScriptConsoleEntry:"));
+    stop_->setKeyEquivalent(".");
+    stop_->setEnabled(false);
+}
+
+const kit::ActionTable& ZDScriptConsole::actionTable() const {
+    using C = ZDScriptConsole;
+    static const kit::ActionTable table = kit::ActionTable::of<C>(
+        kit::Responder::actionTable(),
+        {{"runScriptConsoleEntry:", &C::runEntry}, {"stopScriptConsoleEntry:", &C::stopEntry}});
+    return table;
+}
+
+void ZDScriptConsole::show() {
+    window_->makeKeyAndOrderFront();
+    window_->makeFirstResponder(input_);
+    remember(true);
+}
+
+void ZDScriptConsole::close() { window_->close(); }
+bool ZDScriptConsole::isVisible() const { return window_->isVisible(); }
+
+void ZDScriptConsole::windowWillClose(kit::Window&) { remember(false); }
+
+fnd::UndoManager* ZDScriptConsole::windowWillReturnUndoManager(kit::Window&) {
+    auto p = portfolio_.lock();
+    return p ? p->undoManager() : nullptr;
+}
+
+void ZDScriptConsole::remember(bool open) {
+    if (path_.empty()) return;
+    auto paths = openPaths();
+    auto it = std::find(paths.begin(), paths.end(), path_);
+    if (open && it == paths.end()) paths.push_back(path_);
+    else if (!open && it != paths.end()) paths.erase(it);
+    else return;
+    setOpenPaths(paths);
+}
+
+void ZDScriptConsole::append(const std::string& text) {
+    transcript_ += text;
+    if (output_) {
+        output_->setString(transcript_);
+        // The caret at the end keeps the last entry in sight.
+        output_->setSelectedRange({output_->string().size(), 0});
+    }
+}
+
+std::string ZDScriptConsole::describe(const kit::JSValue& value, int depth) {
+    using T = kit::JSValue::Type;
+    if (depth > 4) return "\u2026";
+    switch (value.type()) {
+        case T::String: {
+            if (!depth) return value.toString();
+            std::string quoted = "\"";
+            quoted += value.toString();
+            quoted += '"';
+            return quoted;
+        }
+        case T::Array: {
+            std::string out = "[";
+            const auto& a = value.array();
+            for (std::size_t i = 0; i < a.size() && i < 100; ++i) {
+                if (i) out += ", ";
+                out += describe(a[i], depth + 1);
+            }
+            if (a.size() > 100) out += ", \u2026";
+            return out.append("]");
+        }
+        case T::Dictionary: {
+            std::string out = "{";
+            bool first = true;
+            for (const auto& [k, v] : value.dictionary()) {
+                if (!first) out += ", ";
+                out += k;
+                out += ": ";
+                out += describe(v, depth + 1);
+                first = false;
+            }
+            return out.append("}");
+        }
+        default: return value.toString();
+    }
+}
+
+bool ZDScriptConsole::submit(const std::string& source) {
+    if (source.find_first_not_of(" \t\r\n") == std::string::npos || running_) return true;
+    if (history_.empty() || history_.back() != source) history_.push_back(source);
+    historyIndex_ = history_.size();
+    std::string entry = "> ";
+    entry += source;
+    entry += '\n';
+    append(entry);
+    if (portfolio_.expired()) {
+        append(L("The document is closed.").append("\n"));
+        return false;
+    }
+    running_ = true;
+    if (stop_) stop_->setEnabled(true);
+    kit::JSResult r = environment_->context()->evaluate(source, "console");
+    running_ = false;
+    if (stop_) stop_->setEnabled(false);
+    if (r.error) {
+        std::string line = "Error";
+        if (r.error->number) {
+            line += ' ';
+            line += std::to_string(r.error->number);
+        }
+        line += ": ";
+        line += r.error->description();
+        line += '\n';
+        append(line);
+        return false;
+    }
+    if (!r.value.isUndefined()) append(describe(r.value).append("\n"));
+    return true;
+}
+
+void ZDScriptConsole::stop() { environment_->context()->engine().interrupt(); }
+
+void ZDScriptConsole::runEntry(kit::Object*) {
+    const std::string source = input_->stringValue();
+    input_->setStringValue("");
+    submit(source);
+}
+
+void ZDScriptConsole::stopEntry(kit::Object*) { stop(); }
+
+void ZDScriptConsole::previousHistoryEntry() {
+    if (history_.empty()) return;
+    if (historyIndex_ > 0) --historyIndex_;
+    input_->setStringValue(history_[historyIndex_]);
+}
+
+void ZDScriptConsole::nextHistoryEntry() {
+    if (historyIndex_ + 1 < history_.size()) {
+        ++historyIndex_;
+        input_->setStringValue(history_[historyIndex_]);
+    } else {
+        historyIndex_ = history_.size();
+        input_->setStringValue("");
+    }
+}
+
+bool ZDScriptConsole::controlTextViewDoCommandBySelector(kit::Control&, kit::Responder*, kit::Selector sel) {
+    if (sel == kit::Selector("moveUp:")) {
+        previousHistoryEntry();
+        return true;
+    }
+    if (sel == kit::Selector("moveDown:")) {
+        nextHistoryEntry();
+        return true;
+    }
+    return false;
+}

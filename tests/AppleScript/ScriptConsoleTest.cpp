@@ -1,0 +1,77 @@
+// The console: entries, results, errors, history, one undo step per entry.
+
+#include "AppleScript/javascript/ZDScriptConsole.h"
+#include "AppleScript/javascript/ZDScriptingEnvironment.h"
+#include "DravelShapes/TextArea.h"
+#include "ScriptBridgeTestSupport.h"
+
+namespace {
+
+class ScriptConsoleTest : public ScriptBridgeTest {
+protected:
+    void SetUp() override {
+        ScriptBridgeTest::SetUp();
+        ZDScriptingEnvironment::setScriptingContextCreator(&ZDScriptingContext::makeContextWithPortfolio);
+        console = ZDScriptConsole::consoleForPortfolio(portfolio, "Plan", "");
+        ASSERT_NE(console, nullptr);
+    }
+    void TearDown() override {
+        ZDScriptConsole::closeAllConsoles();
+        console.reset();
+        ZDScriptingEnvironment::setScriptingContextCreator(nullptr);
+    }
+    std::shared_ptr<ZDScriptConsole> console;
+};
+
+TEST_F(ScriptConsoleTest, EntriesShowTheirResultsAndErrors) {
+    EXPECT_EQ(ZDScriptConsole::consoleForPortfolio(portfolio, "Plan", ""), console);
+    EXPECT_TRUE(console->submit("document.canvases.length"));
+    EXPECT_TRUE(console->submit("var s = document.canvases[0].makeShape({text: 'Hi'}); [s.text, s.size]"));
+    EXPECT_FALSE(console->submit("s.origin = 'top'"));
+    EXPECT_FALSE(console->submit("nothing()"));
+    EXPECT_EQ(console->transcript(),
+              "> document.canvases.length\n2\n"
+              "> var s = document.canvases[0].makeShape({text: 'Hi'}); [s.text, s.size]\n[\"Hi\", [100, 50]]\n"
+              "> s.origin = 'top'\nError 6: Attempted to set origin to a value of type text (must be point) (line 1)\n"
+              "> nothing()\nError: ReferenceError: nothing is not defined (line 1)\n");
+}
+
+TEST_F(ScriptConsoleTest, EachEntryIsOneUndoStep) {
+    // Each entry comes in an event of its own.
+    console->submit("var c = document.canvases[0]; var x = c.makeShape({}); var y = c.makeShape({}); x.connect(y)");
+    settle();
+    console->submit("x.text = 'changed'");
+    ASSERT_EQ(first->graphics().size(), 5u);
+    settle();
+    EXPECT_EQ(um.undoActionName(), "Run Script");
+    um.undo();
+    EXPECT_EQ(first->graphics().size(), 5u);
+    um.undo();
+    EXPECT_EQ(first->graphics().size(), 2u);
+    // Edit > Undo in the console window reaches the document's undo manager.
+    EXPECT_EQ(console->window()->undoManager(), &um);
+}
+
+TEST_F(ScriptConsoleTest, TheHistoryRecallsEntries) {
+    console->submit("1");
+    console->submit("2");
+    console->submit("2");
+    EXPECT_EQ(console->history(), (std::vector<std::string>{"1", "2"}));
+    console->previousHistoryEntry();
+    EXPECT_EQ(console->inputField()->stringValue(), "2");
+    console->previousHistoryEntry();
+    console->previousHistoryEntry();
+    EXPECT_EQ(console->inputField()->stringValue(), "1");
+    console->nextHistoryEntry();
+    console->nextHistoryEntry();
+    EXPECT_EQ(console->inputField()->stringValue(), "");
+}
+
+TEST_F(ScriptConsoleTest, AClosedDocumentsConsoleRunsNothing) {
+    portfolio.reset();
+    context.reset();
+    EXPECT_FALSE(console->submit("1"));
+    EXPECT_NE(console->transcript().find("The document is closed."), std::string::npos);
+}
+
+}  // namespace

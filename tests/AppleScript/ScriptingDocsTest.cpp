@@ -1,0 +1,77 @@
+// The scripting dictionary: every entry has its implementation, and
+// docs/scripting.md is the page made from it.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "AppleScript/ZDScriptBridge.h"
+#include "AppleScript/ZDScriptDictionary.h"
+
+namespace {
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+const ZDScriptDictionary& dictionary() {
+    static const ZDScriptDictionary d =
+        *ZDScriptDictionary::readFromFile(ZD_SOURCE_DIR "/resources/Scripting/ScriptingDictionary.plist");
+    return d;
+}
+
+TEST(ScriptingDocs, TheReferencePageIsMadeFromTheDictionary) {
+    const std::string page = dictionary().markdown();
+    const std::string path = ZD_SOURCE_DIR "/docs/scripting.md";
+    if (std::getenv("ZD_WRITE_SCRIPTING_DOCS")) std::ofstream(path, std::ios::binary) << page;
+    EXPECT_EQ(readText(path), page) << "regenerate with ZD_WRITE_SCRIPTING_DOCS=1 ./test -R ScriptingDocs";
+}
+
+TEST(ScriptingDocs, ItNamesTheKeysAndCodesTheBridgeBuilds) {
+    const std::string page = readText(ZD_SOURCE_DIR "/docs/scripting.md");
+    for (const char* key :
+         {"scriptID", "scriptCenterPoint", "scriptOrigin", "scriptSize", "scriptAllowsConnections", "scriptLocked",
+          "scriptHorizontallyFlipped", "scriptVerticallyFlipped", "scriptStroke", "scriptStrokeColor", "scriptThickness",
+          "scriptDoubleStroke", "scriptCornerRadius", "scriptLinePattern", "scriptShadow", "scriptShadowColor",
+          "scriptShadowVector", "scriptShadowFuzziness", "scriptShadowBeneath", "scriptGraphicName", "scriptLines",
+          "scriptIncomingLines", "scriptOutgoingLines", "scriptURL", "scriptScript", "scriptTag", "scriptNotes",
+          "scriptUserDataItems", "scriptShapeName", "scriptText", "scriptFillColor", "scriptGradientColor",
+          "scriptGradientAngle", "scriptSource", "scriptDestination", "scriptLineType", "scriptHeadType",
+          "scriptTailType", "scriptHeadScale", "scriptTailScale", "scriptPointList", "scriptAutomaticLayout", "models",
+          "linksVisible", "magnetsVisible", "orderedDocuments", "clickedGraphic", "timeSinceLastScriptCommand",
+          "`ZDO0`", "`ZDe0`", "`ZDe1`", "`ZDe2`", "`ZDe3`", "`ZDe4`", "`slide`", "`flip`", "`connect`"})
+        EXPECT_NE(page.find(key), std::string::npos) << key;
+}
+
+TEST(ScriptingDocs, EveryEntryHasItsImplementation) {
+    // The bridge declares what the application's dictionary lists.
+    ZDScriptBridge bridge{std::weak_ptr<ZDPortfolio>()};
+    const ZDScriptDictionary& d = ZDScriptDictionary::shared();
+    ASSERT_FALSE(d.classes().empty());
+    for (const auto& c : d.classes()) {
+        const zjs::ClassMembers* members = bridge.runtime().classNamed(c.name);
+        ASSERT_NE(members, nullptr) << c.name;
+        EXPECT_EQ(members->properties.size(), c.properties.size()) << c.name;
+        EXPECT_EQ(members->functions.size(), c.commands.size()) << c.name;
+        for (const auto& p : c.properties) {
+            EXPECT_EQ(p.code.size(), 4u) << c.name << "." << p.key;
+            EXPECT_FALSE(p.description.empty()) << c.name << "." << p.key;
+        }
+    }
+}
+
+TEST(ScriptingDocs, TermsBecomeLowerCamelCase) {
+    const struct {
+        const char* term;
+        const char* name;
+    } cases[] = {{"stroke color", "strokeColor"}, {"graphic with ID", "graphicWithID"}, {"url", "url"},
+                 {"time since last script command", "timeSinceLastScriptCommand"}};
+    for (const auto& c : cases) EXPECT_EQ(ZDScriptDictionary::scriptName(c.term), c.name);
+}
+
+}  // namespace
