@@ -246,6 +246,30 @@ TEST_F(Tools, TheStyleBrushPicksWithOptionAndBrushesWithAClickAsOneStep) {
     EXPECT_FALSE(undo->canUndo());
 }
 
+// The brush finds a locked graphic and refuses it with a beep; the hover
+// follows what a click would brush, a group's member included.
+TEST_F(Tools, TheStyleBrushRefusesALockedGraphicAndHoversWhatAClickBrushes) {
+    auto red = std::dynamic_pointer_cast<SolidGraphic>(addBox(canvas, 100, 100));
+    auto locked = std::dynamic_pointer_cast<SolidGraphic>(addBox(canvas, 300, 100));
+    red->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr);
+    locked->setIsLocked(true, nullptr);
+    modes()->switchToTool(modes()->toolWithLabel("Style Brush"), true);
+    auto* brush = dynamic_cast<ZDStyleTool*>(modes()->currentTool());
+    ASSERT_NE(brush, nullptr);
+    click({120, 120}, F::Option);
+    ASSERT_FALSE(brush->pickedStyle().empty());
+    const int beeps = kit::Application::shared().beepCount();
+    click({320, 120});
+    EXPECT_EQ(kit::Application::shared().beepCount(), beeps + 1);
+    EXPECT_NE(locked->fillStyle()->color(), draw::Color::redColor());
+    // Hovering: the graphic under the pointer, none between graphics.
+    brush->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, win({120, 120}), wc->window()), *gv);
+    EXPECT_EQ(brush->hoverGraphic(), red.get());
+    brush->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, win({220, 120}), wc->window()), *gv);
+    EXPECT_EQ(brush->hoverGraphic(), nullptr);
+    EXPECT_EQ(ZDStyleTool::graphicToBrushAtPoint({320, 120}, *gv).get(), locked.get());
+}
+
 // The brush picks up only the kinds its menu leaves on; an empty brush
 // picks up on a plain click; the last kind cannot be switched off.
 TEST_F(Tools, TheStyleBrushsMenuChoosesTheKindsItPicksUp) {
