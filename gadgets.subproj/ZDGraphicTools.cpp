@@ -80,16 +80,22 @@ ZDGraphicTool::~ZDGraphicTool() {
         if (auto g = weak.lock(); g && g->owner() == prototypeOwner_.get()) g->setOwner(nullptr);
 }
 
-std::vector<std::shared_ptr<Graphic>> ZDGraphicTool::inspectableGraphics() const {
-    if (!isInspecting()) return {};
+std::shared_ptr<Graphic> ZDGraphicTool::inspectablePrototype() const {
     const std::shared_ptr<Graphic>& current = prototype();
-    if (!current) return {};
+    if (!current) return nullptr;
     if (!current->owner()) {
         current->setOwner(prototypeOwner_.get());
         marked_.erase(std::remove_if(marked_.begin(), marked_.end(), [](const auto& w) { return w.expired(); }),
                       marked_.end());
         marked_.push_back(current);
     }
+    return current;
+}
+
+std::vector<std::shared_ptr<Graphic>> ZDGraphicTool::inspectableGraphics() const {
+    if (!isInspecting()) return {};
+    std::shared_ptr<Graphic> current = inspectablePrototype();
+    if (!current) return {};
     return {current};
 }
 

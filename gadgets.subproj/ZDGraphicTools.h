@@ -45,6 +45,9 @@ public:
     // While the tool is inspecting: the prototype it creates from, marked as
     // the tool's, so the inspectors' edits of it reach graphicChanged.
     std::vector<std::shared_ptr<Graphic>> inspectableGraphics() const override;
+    // The selected prototype marked as the tool's, whether or not the tool
+    // is inspecting (the Tool popover's inspector edits it).
+    std::shared_ptr<Graphic> inspectablePrototype() const;
     // The selected prototype was edited: its picture is made again, the list
     // stored and ToolPreferencesDidChangeNotification posted (the tool as
     // object). Subclasses adjust the graphic first.
