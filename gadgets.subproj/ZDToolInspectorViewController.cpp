@@ -11,10 +11,12 @@
 #include "DravelShapes/ZDModel.h"
 #include "canvas/GraphicViewKnobImages.h"
 #include "draw/Image.h"
+#include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Strings.h"
 #include "control.subproj/ZDShownObjectSet.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
+#include "inspectors.subproj/framework/ZDInspectorConfiguration.h"
 #include "inspectors.subproj/framework/ZDTabbedInspector.h"
 #include "inspectors.subproj/framework/ZDTabbedInspectorView.h"
 #include "kit/Application.h"
@@ -127,6 +129,29 @@ void ZDToolInspectorTableView::keyDown(const kit::Event& e) {
     }
     kit::TableView::keyDown(e);
 }
+
+namespace {
+
+// The sidebar's shipped Object and Type tabs (their panes as shipped), as a
+// strip of their own.
+std::unique_ptr<ZDTabbedInspector> makeStyleInspector() {
+    const std::vector<std::string> tabs{"Object", "Type"};
+    const fnd::Array shipped = ZDInspectorConfiguration::shippedConfigurations("EmbeddedInspectors");
+    if (!shipped.empty() && shipped.front().isDictionary()) {
+        fnd::Value config = shipped.front();
+        fnd::Array kept;
+        for (const fnd::Value& tab : config["tabs"].arrayValue())
+            if (std::find(tabs.begin(), tabs.end(), tab["identifier"].stringValue()) != tabs.end()) kept.push_back(tab);
+        config.set("tabs", fnd::Value(kept));
+        config.set("identifier", "com.zorvworks.ZorvDravel.inspector.toolStyle");
+        std::string error;
+        if (auto strip = ZDTabbedInspector::makeWithDictionary(config, &error)) return strip;
+        fnd::logf("The tool style inspector could not be made: %s", error.c_str());
+    }
+    return std::make_unique<ZDTabbedInspector>(tabs);
+}
+
+}  // namespace
 
 // The popover's content: the list above the inspector.
 class PopoverContentView : public kit::View {
@@ -517,7 +542,7 @@ std::unique_ptr<kit::View> ZDToolInspectorViewController::loadView() {
     // The list on top, the inspector of the current style below it.
     auto content = std::make_unique<PopoverContentView>(draw::Rect{0, 0, ListWidth, listHeight + InspectorHeight});
     content->addSubview(std::move(scroll));
-    if (!tabbed_) tabbed_ = std::make_unique<ZDTabbedInspector>(std::vector<std::string>{"Object", "Type"});
+    if (!tabbed_) tabbed_ = makeStyleInspector();
     auto inspector =
         std::make_unique<ZDTabbedInspectorView>(draw::Rect{0, listHeight, ListWidth, InspectorHeight}, tabbed_.get());
     inspectorView_ = inspector.get();

@@ -11,6 +11,7 @@
 ZDToolbarShapeButton::ZDToolbarShapeButton(const draw::Rect& frame) : kit::Button(frame) {
     setImagePosition(kit::ImagePosition::ImageOnly);
     setBordered(false);
+    setImageSize(frame.size);  // the picture fills the button
     tintObserver_ = fnd::UserDefaults::standardUserDefaults().addObserver(
         TintDefaultsKey, [this](const std::string&) { tintsDidChange(); });
     colorsObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
