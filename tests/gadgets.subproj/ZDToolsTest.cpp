@@ -24,6 +24,8 @@
 #include "gadgets.subproj/ZDDiagramTool.h"
 #include "gadgets.subproj/ZDMagnetTool.h"
 #include "gadgets.subproj/ZDRubberStampTool.h"
+#include "helpers.subproj/GraphicViewPasteboard.h"
+#include "kit/Pasteboard.h"
 #include "gadgets.subproj/ZDStyleTool.h"
 #include "gadgets.subproj/ZDToolManager.h"
 #include "gadgets.subproj/ZDToolPaletteView.h"
@@ -387,6 +389,52 @@ TEST_F(Tools, TheRubberStampPicksUpWithOptionAndStampsCentredCopiesOneStepEach) 
     EXPECT_EQ(canvas->allGraphics().size(), before + 1);
     EXPECT_EQ(toolLabel(), "Rubber Stamp");
     EXPECT_EQ(a->layer() != nullptr, true);
+}
+
+// A loaded stamp previews its drop as the pointer moves; Option, leaving
+// the visible area or another tool end the preview; the click drops the
+// stamp's pasteboard centred on the pointer.
+TEST_F(Tools, TheRubberStampPreviewsAndDropsThroughTheCanvasDragDestination) {
+    GraphicViewPasteboard::registerCommands();  // the canvas's drag data and drops, as at start-up
+    auto a = addBox(canvas, 100, 100);
+    modes()->switchToTool(modes()->toolWithLabel("Rubber Stamp"), true);
+    auto* stamp = dynamic_cast<ZDRubberStampTool*>(modes()->currentTool());
+    ASSERT_NE(stamp, nullptr);
+    auto moved = [&](draw::Point at, unsigned flags = 0) {
+        stamp->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, win(at), wc->window(), flags), *gv);
+    };
+    moved({300, 300});
+    EXPECT_FALSE(gv->isPreparedToDropGraphics());  // nothing picked up
+    click({120, 120}, F::Option);
+    moved({300, 300});
+    EXPECT_EQ(stamp->draggingPasteboard()->availableTypeFromArray({GraphicsPasteboardType}), GraphicsPasteboardType);
+    EXPECT_TRUE(gv->isPreparedToDropGraphics());
+    moved({300, 300}, F::Option);
+    EXPECT_FALSE(gv->isPreparedToDropGraphics());
+    moved({320, 310});
+    EXPECT_TRUE(gv->isPreparedToDropGraphics());
+    const draw::Rect visible = gv->visibleRect();
+    moved({visible.maxX() + 50, visible.midY()});
+    EXPECT_FALSE(gv->isPreparedToDropGraphics());
+    moved({320, 310});
+    undo->removeAllActions();
+    const std::size_t before = canvas->allGraphics().size();
+    click({320, 310});
+    EXPECT_EQ(canvas->allGraphics().size(), before + 1);
+    EXPECT_FALSE(gv->isPreparedToDropGraphics());
+    ASSERT_EQ(sel->count(), 1u);
+    EXPECT_NE(sel->selectedGraphics().front(), a);
+    EXPECT_EQ(sel->selectedGraphics().front()->frame().center(), (draw::Point{320, 310}));
+    EXPECT_EQ(undo->undoActionName(), "Create");
+    undo->undo();
+    EXPECT_EQ(canvas->allGraphics().size(), before);
+    // Another tool ends the preview; Clear Contents empties the pasteboard.
+    moved({320, 310});
+    EXPECT_TRUE(gv->isPreparedToDropGraphics());
+    modes()->switchToTool(modes()->toolWithLabel("Selection"), true);
+    EXPECT_FALSE(gv->isPreparedToDropGraphics());
+    stamp->clearContents();
+    EXPECT_TRUE(stamp->draggingPasteboard()->availableTypeFromArray({GraphicsPasteboardType}).empty());
 }
 
 TEST_F(Tools, TheFirstArtboardMakesAnArtboardLayerAndItsBorderMovesIt) {
