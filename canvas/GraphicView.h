@@ -447,6 +447,8 @@ public:
     using DragDataWriter = std::function<std::vector<std::pair<std::string, std::string>>(
         GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics)>;
     static void setDragDataWriter(DragDataWriter writer);
+    // The data a drag of the graphics would carry (none before start-up installed the writer).
+    std::vector<std::pair<std::string, std::string>> dragDataForGraphics(const std::vector<std::shared_ptr<Graphic>>& graphics);
     // The half-transparent picture of dragged graphics; installed at start-up.
     using DragImageRenderer = std::function<std::shared_ptr<const draw::Image>(
         GraphicView& view, const std::vector<std::shared_ptr<Graphic>>& graphics)>;

@@ -30,6 +30,12 @@ public:
 
 void GraphicView::setDragDataWriter(DragDataWriter writer) { dragDataWriter() = std::move(writer); }
 
+std::vector<std::pair<std::string, std::string>> GraphicView::dragDataForGraphics(
+    const std::vector<std::shared_ptr<Graphic>>& graphics) {
+    if (graphics.empty() || !dragDataWriter()) return {};
+    return dragDataWriter()(*this, graphics);
+}
+
 bool GraphicView::beginDraggingSelection(const kit::Event& event) {
     ZDSelection* sel = selection();
     if (!sel || sel->isEmpty()) return false;

@@ -12,6 +12,7 @@
 #include "gadgets.subproj/ZDTool.h"
 #include "gadgets.subproj/ZDToolInspectorButton.h"
 #include "gadgets.subproj/ZDToolPaletteView.h"
+#include "gadgets.subproj/ZDToolbarShapeButton.h"
 #include "kit/Event.h"
 #include "kit/ImageRegistry.h"
 #include "kit/Menu.h"
@@ -66,6 +67,8 @@ std::string toolbarImageName(const std::string& identifier) {
         return true;
     }();
     (void)themed;
+    // The combine button's own picture (the button tints it).
+    if (identifier == "CombineShapes") return ZDToolbarShapeButton::PictureName;
     for (const auto& entry : toolbarImages)
         if (identifier == entry.identifier) return std::string("Toolbar") + entry.identifier;
     return {};
@@ -102,7 +105,7 @@ fnd::Value DravelWindowController::defaultToolbarConfiguration() {
         {"Presentation", "Present", "showPresentation:"}, {"Inspectors", "Inspectors", "toggleInspectorVisibility:"},
         {"Search", "Search", "startSearch:"},             {"SnapToGrid", "Snap to Grid", "toggleSnapsToGrid:"},
         {"SmartGuides", "Smart Guides", "toggleSmartAndDistanceGuides:"},
-        {"DrawingMode", "Tools", ""},
+        {"DrawingMode", "Tools", ""},                     {"CombineShapes", "Combine", "combineShapesToolbarAction:"},
         {"Export", "Export", "export:"},
     };
     fnd::Value items{fnd::Dictionary{}};
@@ -118,9 +121,9 @@ fnd::Value DravelWindowController::defaultToolbarConfiguration() {
     config.set("items", items);
     config.set("allowedItemIdentifiers", fnd::Value(allowed));
     config.set("defaultItemIdentifiers",
-               fnd::array({"Sidebar", "DrawingMode", "Tool", "NewCanvas", "NewLayer", "Rulers", "Group", "Lock", "BringToFront",
-                           "SendToBack", "SnapToGrid", "SmartGuides", "ShowStencils", "Presentation", "Inspectors", "Export",
-                           "Search"}));
+               fnd::array({"Sidebar", "DrawingMode", "Tool", "NewCanvas", "NewLayer", "Rulers", "Group", "CombineShapes", "Lock",
+                           "BringToFront", "SendToBack", "SnapToGrid", "SmartGuides", "ShowStencils", "Presentation", "Inspectors",
+                           "Export", "Search"}));
     config.set("displayMode", "iconAndLabel");
     return config;
 }
@@ -143,6 +146,18 @@ std::shared_ptr<kit::ToolbarItem> DravelWindowController::toolbarItemForItemIden
         item->setMinSize({ToolButtonSize, ToolButtonSize});
         item->setMaxSize({ToolButtonSize, ToolButtonSize});
         item->setVisibilityPriority(kit::ToolbarItemVisibilityPriority::Low);
+        if (zaItem) zaItem->setDelegate(toolbarItemDelegate_.get());
+    }
+    if (identifier == "CombineShapes") {
+        // The tinted combine picture; a press pops up the combine menu.
+        auto button = std::make_unique<ZDToolbarShapeButton>(draw::Rect{0, 0, ToolButtonSize, ToolButtonSize});
+        button->setTarget(this);
+        button->setAction(kit::Selector("combineShapesToolbarAction:"));
+        button->setWindow(isWindowLoaded() ? window() : nullptr);
+        button->setSmallSize(toolbar.sizeMode() == kit::ToolbarSizeMode::Small);
+        item->setView(std::move(button));
+        item->setMinSize({ToolButtonSize, ToolButtonSize});
+        item->setMaxSize({ToolButtonSize, ToolButtonSize});
         if (zaItem) zaItem->setDelegate(toolbarItemDelegate_.get());
     }
     if (identifier == "DrawingMode" && modeController_) {
@@ -238,7 +253,23 @@ kit::Menu& DravelWindowController::combineShapesMenu() {
 void DravelWindowController::combineShapesToolbarAction(kit::Object* sender) {
     kit::Menu& menu = combineShapesMenu();
     auto* view = dynamic_cast<kit::View*>(sender);
-    if (!view || !view->window()) return;
+    if (!view) return;
+    if (!view->window()) {
+        // In the tool bar the button has no kit window: the menu opens below
+        // where the bar shows it.
+        kit::Toolbar* toolbar = isWindowLoaded() ? kit::windowToolbar(*window()) : nullptr;
+        kit::View* content = window() ? window()->contentView() : nullptr;
+        std::optional<draw::Rect> at;
+        if (toolbar)
+            for (const auto& item : toolbar->items())
+                if (item->view() == view) at = toolbar->rectOfItemInContentView(*item);
+        if (!at || !content) return;
+        const draw::Point below{at->minX(), content->isFlipped() ? at->maxY() : at->minY()};
+        kit::Event e = kit::Event::mouse(kit::EventType::LeftMouseDown, content->convertPointToView(below, nullptr),
+                                         window());
+        kit::Menu::popUpContextMenu(menu, e, content);
+        return;
+    }
     kit::Event e = kit::Event::mouse(kit::EventType::LeftMouseDown, view->convertPointToView({0, 0}, nullptr),
                                      view->window());
     kit::Menu::popUpContextMenu(menu, e, view);

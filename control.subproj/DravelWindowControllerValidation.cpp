@@ -26,6 +26,7 @@
 #include "gadgets.subproj/ZDModeController.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
 #include "gadgets.subproj/ZDToolInspectorButton.h"
+#include "gadgets.subproj/ZDToolbarShapeButton.h"
 #include "gadgets.subproj/ZDTool.h"
 #include "kit/Button.h"
 #include "kit/Control.h"
@@ -346,7 +347,14 @@ bool DravelWindowController::validateToolbarItem(const kit::UserInterfaceItem& i
                 if (g->group()) return false;
                 if (g->isShapedGraphic()) ++shaped;
             }
-        return shaped >= 2;
+        const bool on = shaped >= 2;
+        // The button in the tool bar shows the state.
+        if (auto* ti = dynamic_cast<const kit::ToolbarItem*>(&item))
+            if (auto* control = dynamic_cast<kit::Control*>(ti->view())) {
+                control->setEnabled(on);
+                if (auto* button = dynamic_cast<ZDToolbarShapeButton*>(control)) button->setWindow(window());
+            }
+        return on;
     }
     if (action == kit::Selector("autoLayout:") || action == kit::Selector("autoLayoutSelection:") ||
         action == kit::Selector("export:"))

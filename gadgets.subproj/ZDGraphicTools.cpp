@@ -48,15 +48,64 @@ bool ZDSelectionTool::mouseDown(const kit::Event& e, GraphicView& view) {
     return true;
 }
 
+// Stands where a canvas graphic has its layer: a prototype on no canvas
+// tells it of its changes, which it passes on as tool-graphic notices.
+class ZDGraphicTool::PrototypeOwner : public GraphicOwner {
+public:
+    ZDLayer* ownerLayer() const override { return nullptr; }
+    ZDModel* ownerModel() const override { return nullptr; }
+    bool takeOutGraphic(Graphic&, fnd::UndoManager*) override { return false; }
+    void graphicDidChange(Graphic& graphic, int, const draw::Rect&) override {
+        fnd::NotificationCenter::defaultCenter().post(ToolGraphicDidChangeNotification, &graphic);
+    }
+};
+
 ZDGraphicTool::ZDGraphicTool(std::string label, std::shared_ptr<Graphic> prototype)
-    : ZDTool(std::move(label)), prototype_(std::move(prototype)) {
+    : ZDTool(std::move(label)), prototype_(std::move(prototype)), prototypeOwner_(std::make_unique<PrototypeOwner>()) {
     if (prototype_) default_ = prototype_->copy();
-    // An inspector edited a tool's prototype: the picture is made again.
+    // An inspector edited a tool's prototype: the picture is made again, and
+    // an edit of this tool's selected prototype is stored.
     toolGraphicObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
-        ToolGraphicDidChangeNotification, nullptr, [this](const fnd::Notification&) { prototypeToolbarImage_.reset(); });
+        ToolGraphicDidChangeNotification, nullptr, [this](const fnd::Notification& note) {
+            prototypeToolbarImage_.reset();
+            if (storing_ || !loaded_) return;
+            const std::shared_ptr<Graphic>& current = this->prototype();
+            if (current && note.object == current.get()) graphicChanged(*current);
+        });
 }
 
-ZDGraphicTool::~ZDGraphicTool() = default;
+ZDGraphicTool::~ZDGraphicTool() {
+    // Graphics the inspectors may still hold must not point at the owner.
+    for (const auto& weak : marked_)
+        if (auto g = weak.lock(); g && g->owner() == prototypeOwner_.get()) g->setOwner(nullptr);
+}
+
+std::shared_ptr<Graphic> ZDGraphicTool::inspectablePrototype() const {
+    const std::shared_ptr<Graphic>& current = prototype();
+    if (!current) return nullptr;
+    if (!current->owner()) {
+        current->setOwner(prototypeOwner_.get());
+        marked_.erase(std::remove_if(marked_.begin(), marked_.end(), [](const auto& w) { return w.expired(); }),
+                      marked_.end());
+        marked_.push_back(current);
+    }
+    return current;
+}
+
+std::vector<std::shared_ptr<Graphic>> ZDGraphicTool::inspectableGraphics() const {
+    if (!isInspecting()) return {};
+    std::shared_ptr<Graphic> current = inspectablePrototype();
+    if (!current) return {};
+    return {current};
+}
+
+void ZDGraphicTool::graphicChanged(Graphic&) {
+    prototypeToolbarImage_.reset();
+    storing_ = true;
+    storeFavorites();
+    storing_ = false;
+    fnd::NotificationCenter::defaultCenter().post(ToolPreferencesDidChangeNotification, this);
+}
 
 void ZDGraphicTool::setPrototype(std::shared_ptr<Graphic> p) {
     loadFavorites();  // a later first read must not put the stored style back over this one

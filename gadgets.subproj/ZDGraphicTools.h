@@ -42,6 +42,16 @@ public:
     ZDGraphicTool(std::string label, std::shared_ptr<Graphic> prototype);
     bool isInspectable() const override { return true; }
     ~ZDGraphicTool() override;
+    // While the tool is inspecting: the prototype it creates from, marked as
+    // the tool's, so the inspectors' edits of it reach graphicChanged.
+    std::vector<std::shared_ptr<Graphic>> inspectableGraphics() const override;
+    // The selected prototype marked as the tool's, whether or not the tool
+    // is inspecting (the Tool popover's inspector edits it).
+    std::shared_ptr<Graphic> inspectablePrototype() const;
+    // The selected prototype was edited: its picture is made again, the list
+    // stored and ToolPreferencesDidChangeNotification posted (the tool as
+    // object). Subclasses adjust the graphic first.
+    virtual void graphicChanged(Graphic& graphic);
     // The prototype the tool creates from: the entry at
     // selectedPrototypeIndex() (the current style, entry 0, unless the
     // stored selection names a favourite).
@@ -134,6 +144,7 @@ protected:
     virtual bool keepsText() const { return false; }
 
 private:
+    class PrototypeOwner;
     void loadFavorites() const;
     // Writes the favourites' new images and deletes the unused ones, then
     // the list; a folder that cannot be made keeps the stored list as it was.
@@ -155,6 +166,11 @@ private:
     std::weak_ptr<Graphic> last_;
     mutable std::vector<std::shared_ptr<Graphic>> favorites_;
     mutable bool loaded_ = false;
+    // The owner of the graphics handed to the inspectors: it posts
+    // ToolGraphicDidChangeNotification (the graphic as object) on their changes.
+    std::unique_ptr<PrototypeOwner> prototypeOwner_;
+    mutable std::vector<std::weak_ptr<Graphic>> marked_;
+    mutable bool storing_ = false;  // the store's own changes to the prototypes are no edits
 };
 
 // A rectangle from its prototype.

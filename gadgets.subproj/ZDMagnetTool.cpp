@@ -10,6 +10,7 @@
 #include "DravelShapes/ZDMagneticGraphic.h"
 #include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDSpatialIndex.h"
 #include "canvas/GraphicView.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Strings.h"
@@ -37,9 +38,14 @@ void addWithMembers(Graphic* g, std::vector<Graphic*>& out) {
 // hit, and the spatial index finds them without a walk over the canvas.
 std::vector<Graphic*> graphicsNear(const ZDModel& canvas, draw::Point p, double knobScale) {
     const double reach = std::max(ZDMagnetTool::NearPadding, 5.0 * knobScale) + 1;
+    const draw::Rect around{p.x - reach, p.y - reach, 2 * reach, 2 * reach};
     std::vector<Graphic*> out;
-    for (const auto& g : canvas.visibleGraphicsInRect({p.x - reach, p.y - reach, 2 * reach, 2 * reach}, false))
-        addWithMembers(g.get(), out);
+    // The canvas's own visible layers. The index's boxes hold each graphic's
+    // drawing bounds, frame and text, so every graphic a test within reach
+    // could hit is among those it finds; the hit tests decide.
+    auto visible = [](const ZDLayer& l) { return l.isVisible() && !l.isLayerClone(); };
+    for (const auto& layer : ZDSpatialIndex::candidatesInRect(canvas, around, visible))
+        for (Graphic* g : layer.graphics) addWithMembers(g, out);
     return out;
 }
 
@@ -62,6 +68,12 @@ Graphic* ZDMagnetTool::connectionUnderPoint(draw::Point p, const std::vector<Gra
         if (!g || !visibleAndUnlocked(*g) || g->isLocked()) continue;
         int info = 0;
         if (!g->canConnectAtPoint(p, info, knobScale, NearPadding)) continue;
+        // A magnet is found within the knob reach whatever the padding: the
+        // exact test would answer the same.
+        if (info >= 1 && g->isMagneticGraphic()) {
+            targetInfo = info;
+            return g;
+        }
         fallback = g;
         fallbackInfo = info;
         int exact = 0;

@@ -1,6 +1,8 @@
 #include "gadgets.subproj/ZDRubberStampTool.h"
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/ModelNotifications.h"
+#include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDLayer.h"
 #include "DravelShapes/ZDSelection.h"
 #include "canvas/GraphicView.h"
@@ -11,6 +13,7 @@
 #include "gadgets.subproj/ZDToolMenuTarget.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
+#include "kit/Pasteboard.h"
 
 ZDRubberStampTool::ZDRubberStampTool()
     : ZDTool("Rubber Stamp"),
@@ -20,8 +23,12 @@ ZDRubberStampTool::ZDRubberStampTool()
 
 ZDRubberStampTool::~ZDRubberStampTool() = default;
 
+kit::Pasteboard* ZDRubberStampTool::draggingPasteboard() const { return &kit::Pasteboard::withName(PasteboardName); }
+
 void ZDRubberStampTool::clearContents() {
     stamp_.clear();
+    written_ = false;
+    draggingPasteboard()->declareTypes({}, nullptr);
     fnd::NotificationCenter::defaultCenter().post(ToolPreferencesDidChangeNotification, this);
 }
 
@@ -40,6 +47,7 @@ kit::Cursor ZDRubberStampTool::stampCursor() { return kit::Cursor::named("Rubber
 
 void ZDRubberStampTool::setStampGraphics(std::vector<std::shared_ptr<Graphic>> graphics) {
     stamp_.clear();
+    written_ = false;  // the pasteboard is written with the next view
     for (const auto& g : graphics)
         if (g)
             if (auto c = g->copy()) stamp_.push_back(std::move(c));
@@ -74,6 +82,60 @@ std::vector<std::shared_ptr<Graphic>> ZDRubberStampTool::stampAtPoint(draw::Poin
     return made;
 }
 
+bool ZDRubberStampTool::writeStamp(GraphicView& view) {
+    if (stamp_.empty()) return false;
+    kit::Pasteboard& board = *draggingPasteboard();
+    for (auto& [type, bytes] : view.dragDataForGraphics(stamp_)) {
+        if (type != GraphicsPasteboardType) continue;
+        board.declareTypes({GraphicsPasteboardType}, nullptr);
+        written_ = board.setData(std::move(bytes), GraphicsPasteboardType);
+        return written_;
+    }
+    return false;
+}
+
+void ZDRubberStampTool::endPreview(GraphicView& view) {
+    if (view.isPreparedToDropGraphics()) view.draggingExited(this);
+}
+
+void ZDRubberStampTool::updateStamp(const kit::Event& e, GraphicView& view) {
+    const draw::Point p = view.convertPointFromView(stampLocation_, nullptr);
+    if (view.editingGraphic() || !draw::pointInRect(p, view.visibleRect()) || view.isReadOnly() ||
+        e.has(kit::EventModifierFlags::Option) || stamp_.empty()) {
+        endPreview(view);
+        return;
+    }
+    if (!written_ && !writeStamp(view)) return;
+    if (view.isPreparedToDropGraphics()) view.draggingUpdated(*this);
+    else view.draggingEntered(*this);
+}
+
+bool ZDRubberStampTool::dropStamp(GraphicView& view) {
+    ZDModel* canvas = view.graphModel();
+    if (!canvas || (!written_ && !writeStamp(view))) return false;
+    if (!view.isPreparedToDropGraphics() && view.draggingEntered(*this) == kit::DragOperationNone) {
+        endPreview(view);
+        return false;
+    }
+    const std::size_t before = canvas->allGraphics().size();
+    view.concludeDragOperation(this);
+    if (canvas->allGraphics().size() == before) return false;
+    if (fnd::UndoManager* undo = view.undoManager())
+        undo->setActionName(fnd::localizedString("Create", "UndoStrings", nullptr, "Create"));
+    return true;
+}
+
+void ZDRubberStampTool::mouseMoved(const kit::Event& e, GraphicView& view) {
+    stampLocation_ = e.locationInWindow;
+    updateStamp(e, view);
+}
+
+void ZDRubberStampTool::flagsChanged(const kit::Event& e, GraphicView& view) { updateStamp(e, view); }
+
+void ZDRubberStampTool::mouseExited(const kit::Event&, GraphicView& view) { endPreview(view); }
+
+void ZDRubberStampTool::resignActiveToolInView(GraphicView& view) { endPreview(view); }
+
 bool ZDRubberStampTool::mouseDown(const kit::Event& e, GraphicView& view) {
     const draw::Point p = view.convertPointFromView(e.locationInWindow, nullptr);
     if (e.has(kit::EventModifierFlags::Option)) {
@@ -84,6 +146,9 @@ bool ZDRubberStampTool::mouseDown(const kit::Event& e, GraphicView& view) {
         else setStampGraphics({hit});
         return true;
     }
-    if (!view.isReadOnly()) stampAtPoint(p, view);
+    if (view.isReadOnly() || stamp_.empty()) return true;
+    // Where the press is; a view that takes no drops gets the copies directly.
+    stampLocation_ = e.locationInWindow;
+    if (!dropStamp(view)) stampAtPoint(p, view);
     return true;
 }

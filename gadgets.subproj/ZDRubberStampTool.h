@@ -1,20 +1,22 @@
 #pragma once
 // ZDRubberStampTool: Option-click picks up the graphic under the pointer
 // (or the selection when it holds it); every click then stamps a copy
-// centred on the pointer, each stamp one "Create" undo step.
+// centred on the pointer, each stamp one "Create" undo step. The stamp is
+// also written to the pasteboard "RubberStampPasteboard", and with a loaded
+// stamp the pointer over the canvas shows the canvas view's drop preview:
+// stamping is a drop of that pasteboard through the canvas view's drag
+// destination, the tool standing in for the drag.
 
 #include <memory>
 #include <vector>
 
+#include "draw/Geometry.h"
 #include "gadgets.subproj/ZDTool.h"
-
-namespace draw {
-struct Point;
-}
+#include "kit/DragAndDrop.h"
 
 class ZDToolMenuTarget;
 
-class ZDRubberStampTool : public ZDTool {
+class ZDRubberStampTool : public ZDTool, public kit::DraggingInfo {
 public:
     ZDRubberStampTool();
     ~ZDRubberStampTool() override;
@@ -35,7 +37,31 @@ public:
     // "Clear Contents", enabled while the stamp holds something.
     void popupMenu(kit::Menu& menu) override;
 
+    static constexpr const char* PasteboardName = "RubberStampPasteboard";
+    // ---- the preview: the drop the next click makes, shown as the pointer moves
+    bool acceptsMouseMovedEvents() const override { return true; }
+    void mouseMoved(const kit::Event& e, GraphicView& view) override;
+    void mouseExited(const kit::Event& e, GraphicView& view) override;
+    void flagsChanged(const kit::Event& e, GraphicView& view) override;
+    void resignActiveToolInView(GraphicView& view) override;
+    // The pointer of the last mouse-moved event (window coordinates).
+    draw::Point stampLocation() const { return stampLocation_; }
+
+    // ---- as the drag's information
+    draw::Point draggingLocation() const override { return stampLocation_; }
+    kit::Pasteboard* draggingPasteboard() const override;
+    kit::DragOperation draggingSourceOperationMask() const override { return kit::DragOperationCopy; }
+    kit::View* draggingSource() const override { return nullptr; }
+
 private:
+    void updateStamp(const kit::Event& e, GraphicView& view);
+    void endPreview(GraphicView& view);
+    // Writes the stamp onto its pasteboard in the canvas's graphics format.
+    bool writeStamp(GraphicView& view);
+    // The drop of the stamp at the location; false when the view takes no drops.
+    bool dropStamp(GraphicView& view);
+    draw::Point stampLocation_{};
+    bool written_ = false;
     std::vector<std::shared_ptr<Graphic>> stamp_;
     std::unique_ptr<ZDToolMenuTarget> menuTarget_;
 };

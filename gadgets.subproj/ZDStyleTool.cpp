@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "DravelShapes/Graphic.h"
+#include "DravelShapes/Group.h"
+#include "DravelShapes/ZDModel.h"
+#include "DravelShapes/ZDPreferenceKeys.h"
 #include "DravelShapes/ModelNotifications.h"
 #include "canvas/GraphicView.h"
 #include "foundation/Log.h"
@@ -164,13 +167,25 @@ bool ZDStyleTool::brushGraphic(Graphic& graphic, fnd::UndoManager* undo) {
     return true;
 }
 
+std::shared_ptr<Graphic> ZDStyleTool::graphicToBrushAtPoint(draw::Point p, GraphicView& view) {
+    ZDModel* canvas = view.graphModel();
+    if (!canvas) return nullptr;
+    const double padding = view.hitPadding();
+    const bool clickThrough = fnd::UserDefaults::standardUserDefaults().boolForKey(ZDClickThroughUnfilledPreferenceKey);
+    // One hit test of the canvas; a padded hit is as good as an exact one here.
+    std::shared_ptr<Graphic> hit = canvas->graphicAtPoint(p, padding, clickThrough, false, false);
+    if (hit && hit->isGroup())
+        if (Graphic* member = static_cast<Group&>(*hit).deepestHitGraphic(p, padding)) return member->shared_from_this();
+    return hit;
+}
+
 void ZDStyleTool::mouseMoved(const kit::Event& e, GraphicView& view) {
-    hover_ = view.graphicUnderPoint(view.convertPointFromView(e.locationInWindow, nullptr), GraphicView::HitDeepestInGroups);
+    hover_ = graphicToBrushAtPoint(view.convertPointFromView(e.locationInWindow, nullptr), view);
 }
 
 bool ZDStyleTool::mouseDown(const kit::Event& e, GraphicView& view) {
     const draw::Point p = view.convertPointFromView(e.locationInWindow, nullptr);
-    auto hit = view.graphicUnderPoint(p, GraphicView::HitDeepestInGroups);
+    auto hit = graphicToBrushAtPoint(p, view);
     // Option, or an empty brush, picks up.
     const bool pickUp = e.has(kit::EventModifierFlags::Option) || !isLoaded();
     if (!hit) {

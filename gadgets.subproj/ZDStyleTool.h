@@ -54,6 +54,10 @@ public:
     // Follows the graphic a click would brush.
     void mouseMoved(const kit::Event& e, GraphicView& view) override;
     Graphic* hoverGraphic() const { return hover_.lock().get(); }
+    // The graphic a click at the canvas point brushes: the front graphic hit
+    // on a visible, unlocked layer (locked graphics too: the click refuses
+    // them), the member hit when that is a group.
+    static std::shared_ptr<Graphic> graphicToBrushAtPoint(draw::Point p, GraphicView& view);
     // The picked style (empty before one was picked).
     StyleDictionary pickedStyle() const;
     void pickStyleFromGraphic(const Graphic& graphic);

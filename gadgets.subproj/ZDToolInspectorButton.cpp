@@ -13,6 +13,7 @@
 
 ZDToolInspectorButton::ZDToolInspectorButton(const draw::Rect& frame) : kit::Button(frame) {
     setImagePosition(kit::ImagePosition::ImageOnly);  // borderless: the tool's picture alone
+    setImageSize({28, 28});                            // the picture with its triangle, whole
 }
 
 void ZDToolInspectorButton::mouseDown(const kit::Event& e) {

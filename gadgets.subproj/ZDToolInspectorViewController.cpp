@@ -11,9 +11,14 @@
 #include "DravelShapes/ZDModel.h"
 #include "canvas/GraphicViewKnobImages.h"
 #include "draw/Image.h"
+#include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Strings.h"
+#include "control.subproj/ZDShownObjectSet.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
+#include "inspectors.subproj/framework/ZDInspectorConfiguration.h"
+#include "inspectors.subproj/framework/ZDTabbedInspector.h"
+#include "inspectors.subproj/framework/ZDTabbedInspectorView.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/ImageView.h"
@@ -125,11 +130,44 @@ void ZDToolInspectorTableView::keyDown(const kit::Event& e) {
     kit::TableView::keyDown(e);
 }
 
+namespace {
+
+// The sidebar's shipped Object and Type tabs (their panes as shipped), as a
+// strip of their own.
+std::unique_ptr<ZDTabbedInspector> makeStyleInspector() {
+    const std::vector<std::string> tabs{"Object", "Type"};
+    const fnd::Array shipped = ZDInspectorConfiguration::shippedConfigurations("EmbeddedInspectors");
+    if (!shipped.empty() && shipped.front().isDictionary()) {
+        fnd::Value config = shipped.front();
+        fnd::Array kept;
+        for (const fnd::Value& tab : config["tabs"].arrayValue())
+            if (std::find(tabs.begin(), tabs.end(), tab["identifier"].stringValue()) != tabs.end()) kept.push_back(tab);
+        config.set("tabs", fnd::Value(kept));
+        config.set("identifier", "com.zorvworks.ZorvDravel.inspector.toolStyle");
+        std::string error;
+        if (auto strip = ZDTabbedInspector::makeWithDictionary(config, &error)) return strip;
+        fnd::logf("The tool style inspector could not be made: %s", error.c_str());
+    }
+    return std::make_unique<ZDTabbedInspector>(tabs);
+}
+
+}  // namespace
+
+// The popover's content: the list above the inspector.
+class PopoverContentView : public kit::View {
+public:
+    using kit::View::View;
+    bool isFlipped() const override { return true; }
+};
+
 // ---- the controller ----------------------------------------------------------------------
 
 ZDToolInspectorViewController::ZDToolInspectorViewController() : observer_(std::make_unique<Observer>()) {}
 
 ZDToolInspectorViewController::~ZDToolInspectorViewController() {
+    // The view may outlive the controller: it lets go of the inspector first.
+    if (tabbed_) tabbed_->onLayout = nullptr;
+    if (inspectorView_) inspectorView_->setTabbedInspector(nullptr);
     if (table_) {
         table_->setDataSource(nullptr);
         table_->setDelegate(nullptr);
@@ -247,7 +285,10 @@ void ZDToolInspectorViewController::trackMouse() {
 void ZDToolInspectorViewController::selectionDidChange(kit::TableView& table) {
     if (selecting_) return;
     ZDGraphicTool* tool = graphicTool();
-    if (std::shared_ptr<Graphic> g = graphicOfRow(table.selectedRow()); tool && g) tool->setCurrentPrototype(*g);
+    if (std::shared_ptr<Graphic> g = graphicOfRow(table.selectedRow()); tool && g) {
+        tool->setCurrentPrototype(*g);
+        inspectCurrentStyle();
+    }
     table.reloadRows({1});
     closePopover();
 }
@@ -483,7 +524,8 @@ std::unique_ptr<kit::View> ZDToolInspectorViewController::loadView() {
     // As tall as the rows, up to the popover's limit.
     double rows = 0;
     for (long r = 0; r < rowCount(); ++r) rows += heightOfRow(*table_, r);
-    scroll->setFrame({0, 0, ListWidth, std::clamp(rows, LabelRowHeight * 3, 420.0)});
+    const double listHeight = std::clamp(rows, LabelRowHeight * 3, 420.0);
+    scroll->setFrame({0, 0, ListWidth, listHeight});
     // A prototype edited elsewhere: the list shows it again.
     observer_->toolGraphics = fnd::NotificationCenter::defaultCenter().addObserver(
         ToolGraphicDidChangeNotification, nullptr, [this](const fnd::Notification& note) {
@@ -497,5 +539,31 @@ std::unique_ptr<kit::View> ZDToolInspectorViewController::loadView() {
             }
         });
     updateSelection();
-    return scroll;
+    // The list on top, the inspector of the current style below it.
+    auto content = std::make_unique<PopoverContentView>(draw::Rect{0, 0, ListWidth, listHeight + InspectorHeight});
+    content->addSubview(std::move(scroll));
+    if (!tabbed_) tabbed_ = makeStyleInspector();
+    auto inspector =
+        std::make_unique<ZDTabbedInspectorView>(draw::Rect{0, listHeight, ListWidth, InspectorHeight}, tabbed_.get());
+    inspectorView_ = inspector.get();
+    tabbed_->onLayout = [this] {
+        if (inspectorView_) inspectorView_->layoutSelectedTabs();
+    };
+    content->addSubview(std::move(inspector));
+    inspectCurrentStyle();
+    return content;
+}
+
+void ZDToolInspectorViewController::inspectCurrentStyle() {
+    ZDGraphicTool* tool = graphicTool();
+    if (!tabbed_) return;
+    std::shared_ptr<Graphic> current = tool ? tool->inspectablePrototype() : nullptr;
+    if (current) {
+        ZDShownObjectSet set;
+        set.addGraphic(current);
+        if (!tabbed_->inspectSet(set)) tabbed_->setNeedsUpdate();
+    } else {
+        tabbed_->inspectNothing();
+    }
+    if (inspectorView_) inspectorView_->layoutSelectedTabs();
 }

@@ -26,6 +26,8 @@
 
 class Graphic;
 class ZDGraphicTool;
+class ZDTabbedInspector;
+class ZDTabbedInspectorView;
 class ZDModel;
 class ZDTool;
 namespace kit {
@@ -59,6 +61,7 @@ public:
     static constexpr double LabelRowHeight = 21;
     static constexpr double StyleRowHeight = 34;
     static constexpr double ListWidth = 340;
+    static constexpr double InspectorHeight = 320;
     // A press dragged further down than this (points) goes on into the list.
     static constexpr double TrackingDistance = 10;
 
@@ -94,6 +97,13 @@ public:
     // Selects the current style's row without picking it.
     void updateSelection();
     ZDToolInspectorTableView* protoTable() const { return table_; }
+    // The inspector below the list: the Object and Type tabs showing the
+    // tool's current style, so it can be edited in place (the tool stores
+    // each edit). Made with the view.
+    ZDTabbedInspector* tabbedInspector() const { return tabbed_.get(); }
+    ZDTabbedInspectorView* inspectorContentView() const { return inspectorView_; }
+    // The embedded inspector shows the tool's current prototype.
+    void inspectCurrentStyle();
 
     // ---- favourites: the row is the list's selected one, or the first
     // index of a menu item's represented index set. Rows they do not apply
@@ -147,4 +157,6 @@ private:
     bool tracking_ = false;
     struct Observer;
     std::unique_ptr<Observer> observer_;
+    std::unique_ptr<ZDTabbedInspector> tabbed_;
+    ZDTabbedInspectorView* inspectorView_ = nullptr;
 };

@@ -91,6 +91,11 @@ void Button::setAlternateImage(std::shared_ptr<const draw::Image> image) {
     alternateImage_ = std::move(image);
     valueChanged();
 }
+void Button::setImageSize(draw::Size size) {
+    imageSize_ = size;
+    valueChanged();
+}
+
 void Button::setImagePosition(ImagePosition p) {
     imagePosition_ = p;
     valueChanged();
@@ -171,6 +176,8 @@ void Button::valueChanged() {
     w->setText(imagePosition_ == ImagePosition::ImageOnly ? QString() : qs(title_));
     auto img = (state() == ControlState::On && alternateImage_) ? alternateImage_ : image_;
     w->setIcon(imagePosition_ == ImagePosition::NoImage ? QIcon() : toQIcon(img));
+    if (imageSize_.width > 0 && imageSize_.height > 0)
+        w->setIconSize(QSize(static_cast<int>(imageSize_.width), static_cast<int>(imageSize_.height)));
     if (auto* c = qobject_cast<QCheckBox*>(w)) {
         c->setCheckState(state() == ControlState::On      ? Qt::Checked
                          : state() == ControlState::Mixed ? Qt::PartiallyChecked

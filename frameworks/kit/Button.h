@@ -44,6 +44,10 @@ public:
     void setAlternateImage(std::shared_ptr<const draw::Image> image);
     ImagePosition imagePosition() const { return imagePosition_; }
     void setImagePosition(ImagePosition p);
+    // The size in points the image is shown at (the platform's small icon
+    // size while unset).
+    draw::Size imageSize() const { return imageSize_; }
+    void setImageSize(draw::Size size);
     bool allowsMixedState() const { return allowsMixed_; }
     void setAllowsMixedState(bool on) { allowsMixed_ = on; }
     // The key equivalent that clicks the button: "\r" makes it the window's
@@ -83,6 +87,7 @@ private:
     std::string title_;
     std::shared_ptr<const draw::Image> image_, alternateImage_;
     ImagePosition imagePosition_ = ImagePosition::NoImage;
+    draw::Size imageSize_{};
     bool bordered_ = true;
     bool allowsMixed_ = false;
     std::string keyEquivalent_;

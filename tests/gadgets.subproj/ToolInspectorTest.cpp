@@ -13,6 +13,9 @@
 #include "gadgets.subproj/ZDArtboardTool.h"
 #include "gadgets.subproj/ZDGraphicTools.h"
 #include "gadgets.subproj/ZDToolInspectorViewController.h"
+#include "inspectors.subproj/framework/ZDTabbedInspector.h"
+#include "inspectors.subproj/framework/ZDTabbedInspectorView.h"
+#include "kit/ScrollView.h"
 #include "kit/Application.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
@@ -329,3 +332,36 @@ TEST(ToolPresets, ToolsWithNothingStoredTakeTheShippedPresets) {
 }
 
 }  // namespace
+
+// The inspector below the list shows the current style, follows a pick,
+// and an edit made in it is the tool's to store.
+TEST_F(ToolInspector, TheEmbeddedInspectorShowsTheCurrentStyleAndItsEditsAreStored) {
+    tool.addPrototypeFromGraphic(*withStroke(box(0), 3), 1);
+    auto c = open();
+    ZDTabbedInspector* inspector = c->tabbedInspector();
+    ASSERT_NE(inspector, nullptr);
+    ASSERT_NE(c->inspectorContentView(), nullptr);
+    EXPECT_EQ(c->inspectorContentView()->superview(), c->view());
+    EXPECT_EQ(inspector->tabIdentifiers(), (std::vector<std::string>{"Object", "Type"}));
+    ASSERT_EQ(inspector->inspectedObjects().size(), 1u);
+    EXPECT_EQ(inspector->inspectedObjects()[0], tool.prototype());
+    EXPECT_FALSE(inspector->shownGroups().empty());
+    // The list sits above the inspector.
+    EXPECT_LE(c->protoTable()->enclosingScrollView()->frame().maxY(), c->inspectorContentView()->frame().minY());
+
+    // Picking the favourite: the inspector shows the new current style.
+    c->protoTable()->selectRowIndexes({3}, false);
+    EXPECT_EQ(closed, 1);
+    ASSERT_EQ(inspector->inspectedObjects().size(), 1u);
+    EXPECT_EQ(inspector->inspectedObjects()[0], tool.prototype());
+    auto* shown = dynamic_cast<SolidGraphic*>(inspector->inspectedObjects()[0].get());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_DOUBLE_EQ(shown->strokeStyle()->lineWidth(), 3);
+
+    // An edit of what it shows reaches the stored list.
+    shown->setStrokeStyle(shown->strokeStyle()->styleWithLineWidth(8), nullptr);
+    const fnd::Value stored = fnd::UserDefaults::standardUserDefaults().objectForKey(tool.prototypesDefaultsKey());
+    ASSERT_TRUE(stored.isArray());
+    ZDShapeTool reader;
+    EXPECT_DOUBLE_EQ(dynamic_cast<SolidGraphic&>(*reader.prototypes().at(0)).strokeStyle()->lineWidth(), 8);
+}

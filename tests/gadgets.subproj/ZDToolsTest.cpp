@@ -24,6 +24,8 @@
 #include "gadgets.subproj/ZDDiagramTool.h"
 #include "gadgets.subproj/ZDMagnetTool.h"
 #include "gadgets.subproj/ZDRubberStampTool.h"
+#include "helpers.subproj/GraphicViewPasteboard.h"
+#include "kit/Pasteboard.h"
 #include "gadgets.subproj/ZDStyleTool.h"
 #include "gadgets.subproj/ZDToolManager.h"
 #include "gadgets.subproj/ZDToolPaletteView.h"
@@ -246,6 +248,30 @@ TEST_F(Tools, TheStyleBrushPicksWithOptionAndBrushesWithAClickAsOneStep) {
     EXPECT_FALSE(undo->canUndo());
 }
 
+// The brush finds a locked graphic and refuses it with a beep; the hover
+// follows what a click would brush, a group's member included.
+TEST_F(Tools, TheStyleBrushRefusesALockedGraphicAndHoversWhatAClickBrushes) {
+    auto red = std::dynamic_pointer_cast<SolidGraphic>(addBox(canvas, 100, 100));
+    auto locked = std::dynamic_pointer_cast<SolidGraphic>(addBox(canvas, 300, 100));
+    red->setFillStyle(FillStyleElement::fillWithColor(draw::Color::redColor()), nullptr);
+    locked->setIsLocked(true, nullptr);
+    modes()->switchToTool(modes()->toolWithLabel("Style Brush"), true);
+    auto* brush = dynamic_cast<ZDStyleTool*>(modes()->currentTool());
+    ASSERT_NE(brush, nullptr);
+    click({120, 120}, F::Option);
+    ASSERT_FALSE(brush->pickedStyle().empty());
+    const int beeps = kit::Application::shared().beepCount();
+    click({320, 120});
+    EXPECT_EQ(kit::Application::shared().beepCount(), beeps + 1);
+    EXPECT_NE(locked->fillStyle()->color(), draw::Color::redColor());
+    // Hovering: the graphic under the pointer, none between graphics.
+    brush->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, win({120, 120}), wc->window()), *gv);
+    EXPECT_EQ(brush->hoverGraphic(), red.get());
+    brush->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, win({220, 120}), wc->window()), *gv);
+    EXPECT_EQ(brush->hoverGraphic(), nullptr);
+    EXPECT_EQ(ZDStyleTool::graphicToBrushAtPoint({320, 120}, *gv).get(), locked.get());
+}
+
 // The brush picks up only the kinds its menu leaves on; an empty brush
 // picks up on a plain click; the last kind cannot be switched off.
 TEST_F(Tools, TheStyleBrushsMenuChoosesTheKindsItPicksUp) {
@@ -363,6 +389,52 @@ TEST_F(Tools, TheRubberStampPicksUpWithOptionAndStampsCentredCopiesOneStepEach) 
     EXPECT_EQ(canvas->allGraphics().size(), before + 1);
     EXPECT_EQ(toolLabel(), "Rubber Stamp");
     EXPECT_EQ(a->layer() != nullptr, true);
+}
+
+// A loaded stamp previews its drop as the pointer moves; Option, leaving
+// the visible area or another tool end the preview; the click drops the
+// stamp's pasteboard centred on the pointer.
+TEST_F(Tools, TheRubberStampPreviewsAndDropsThroughTheCanvasDragDestination) {
+    GraphicViewPasteboard::registerCommands();  // the canvas's drag data and drops, as at start-up
+    auto a = addBox(canvas, 100, 100);
+    modes()->switchToTool(modes()->toolWithLabel("Rubber Stamp"), true);
+    auto* stamp = dynamic_cast<ZDRubberStampTool*>(modes()->currentTool());
+    ASSERT_NE(stamp, nullptr);
+    auto moved = [&](draw::Point at, unsigned flags = 0) {
+        stamp->mouseMoved(kit::Event::mouse(kit::EventType::MouseMoved, win(at), wc->window(), flags), *gv);
+    };
+    moved({300, 300});
+    EXPECT_FALSE(gv->isPreparedToDropGraphics());  // nothing picked up
+    click({120, 120}, F::Option);
+    moved({300, 300});
+    EXPECT_EQ(stamp->draggingPasteboard()->availableTypeFromArray({GraphicsPasteboardType}), GraphicsPasteboardType);
+    EXPECT_TRUE(gv->isPreparedToDropGraphics());
+    moved({300, 300}, F::Option);
+    EXPECT_FALSE(gv->isPreparedToDropGraphics());
+    moved({320, 310});
+    EXPECT_TRUE(gv->isPreparedToDropGraphics());
+    const draw::Rect visible = gv->visibleRect();
+    moved({visible.maxX() + 50, visible.midY()});
+    EXPECT_FALSE(gv->isPreparedToDropGraphics());
+    moved({320, 310});
+    undo->removeAllActions();
+    const std::size_t before = canvas->allGraphics().size();
+    click({320, 310});
+    EXPECT_EQ(canvas->allGraphics().size(), before + 1);
+    EXPECT_FALSE(gv->isPreparedToDropGraphics());
+    ASSERT_EQ(sel->count(), 1u);
+    EXPECT_NE(sel->selectedGraphics().front(), a);
+    EXPECT_EQ(sel->selectedGraphics().front()->frame().center(), (draw::Point{320, 310}));
+    EXPECT_EQ(undo->undoActionName(), "Create");
+    undo->undo();
+    EXPECT_EQ(canvas->allGraphics().size(), before);
+    // Another tool ends the preview; Clear Contents empties the pasteboard.
+    moved({320, 310});
+    EXPECT_TRUE(gv->isPreparedToDropGraphics());
+    modes()->switchToTool(modes()->toolWithLabel("Selection"), true);
+    EXPECT_FALSE(gv->isPreparedToDropGraphics());
+    stamp->clearContents();
+    EXPECT_TRUE(stamp->draggingPasteboard()->availableTypeFromArray({GraphicsPasteboardType}).empty());
 }
 
 TEST_F(Tools, TheFirstArtboardMakesAnArtboardLayerAndItsBorderMovesIt) {
