@@ -242,6 +242,8 @@ void KeyboardShortcutsWindowController::updateFilter() {
         for (const auto& n : controller_->shortcuts()) rows_.push_back(&n);
     }
     reloadOutline();
+    // The matches from the top (the unfiltered position may lie past their end).
+    if (filtered && scroll) scroll->contentView()->scrollToPoint(draw::Point(0, 0));
     if (outline_ && !filtered && wasFiltered_) {
         reloading_ = true;
         collapsed_ = savedCollapsed_;
@@ -330,13 +332,12 @@ std::unique_ptr<kit::View> KeyboardShortcutsWindowController::viewForTableColumn
     const auto* node = static_cast<const KeyboardShortcutNode*>(item);
     const draw::Rect frame(0, 0, column ? column->width : 400, 22);
     if (isFooterItem(item)) {
-        // One line of help across the name column; nothing to record.
+        // A line of help; nothing to record.
         auto cell = std::make_unique<ColoredTextCell>(frame, draw::Color::deviceGray(0.45), 11);
-        if (!column || column->identifier == "name")
-            cell->setObjectValue(fnd::Value(ZDShortcutString(
-                "Click a shortcut and press the new keys (Escape cancels, Backspace clears). "
-                "Commands in grey are not in the menus now.")));
-        cell->setToolTip(cell->stringValue());
+        const bool name = !column || column->identifier == "name";
+        cell->setObjectValue(fnd::Value(name ? ZDShortcutString("Click a shortcut, then press the new keys.")
+                                             : ZDShortcutString("Backspace clears it")));
+        cell->setToolTip(ZDShortcutString("Escape cancels a recording. Commands in grey are not in the menus now."));
         return cell;
     }
     if (node->isLeaf() && column && column->identifier == "shortcut")

@@ -318,9 +318,9 @@ TEST_F(ShortcutsWindowTest, LeavingAFilterRestoresCollapsedGroupsAndScroll) {
     EXPECT_GT(y, 0);
 
     window->setSearchText("item 1");
-    EXPECT_GT(outline->numberOfRows(), 0);
+    EXPECT_GT(outline->numberOfRows(), 1);
     EXPECT_LT(outline->numberOfRows(), rowsBefore);
-    scroll->contentView()->scrollToPoint(draw::Point(0, 0));
+    EXPECT_DOUBLE_EQ(scroll->documentVisibleRect().origin.y, 0);  // the matches are shown from the top
 
     window->setSearchText("");
     EXPECT_EQ(outline->numberOfRows(), rowsBefore);
@@ -397,7 +397,8 @@ TEST_F(ShortcutsWindowTest, TheFooterRowComesLastAndRecordsNothing) {
     ASSERT_NE(textCell, nullptr);
     EXPECT_NE(textCell->stringValue().find("press the new keys"), std::string::npos);
     auto keys = window->viewForTableColumn(*outline, shortcut, footer);
-    EXPECT_EQ(dynamic_cast<kit::TableCellView*>(keys.get())->stringValue(), "");
+    EXPECT_EQ(dynamic_cast<kit::ShortcutRecorder*>(keys.get()), nullptr);
+    EXPECT_NE(dynamic_cast<kit::TableCellView*>(keys.get())->stringValue().find("clears"), std::string::npos);
     EXPECT_EQ(window->recorderForShortcut(footer->shortcut.get()), nullptr);
     // The footer's shortcut is in no context: it never conflicts with a real one.
     EXPECT_EQ(footer->shortcut->shortcutContext(), nullptr);
