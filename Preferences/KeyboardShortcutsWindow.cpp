@@ -10,11 +10,17 @@
 #include "kit/Button.h"
 #include "kit/ContextButton.h"
 #include "kit/Event.h"
+#include "kit/Image.h"
 #include "kit/Menu.h"
 #include "kit/PopUpButton.h"
 #include "kit/ScrollView.h"
 #include "kit/TableView.h"
 #include "kit/Window.h"
+#include "draw/BezierPath.h"
+#include "draw/Context.h"
+#include "draw/Font.h"
+#include "draw/Image.h"
+#include "draw/TextLayout.h"
 
 namespace {
 
@@ -58,6 +64,61 @@ private:
     kit::ShortcutRecorder* recorder_;
 };
 
+// A line of text in a colour of its own (white in a selected row).
+class ColoredTextCell : public kit::TableCellView {
+public:
+    ColoredTextCell(const draw::Rect& frame, draw::Color color, double fontSize = 12)
+        : kit::TableCellView(frame), color_(color), fontSize_(fontSize) {}
+    const draw::Color& textColor() const { return color_; }
+    void drawRect(const draw::Rect&, draw::Context& ctx) override {
+        const std::string text = stringValue();
+        if (text.empty()) return;
+        draw::TextAttributes a = draw::AttributedString::defaultAttributes();
+        a.font = isBold() ? draw::Font::boldSystemFont(fontSize_) : draw::Font::systemFont(fontSize_);
+        a.foregroundColor = isSelected() ? draw::Color::whiteColor() : color_;
+        draw::ParagraphStyle p;
+        p.lineBreakMode = draw::LineBreakMode::TruncatingTail;
+        a.paragraphStyle = p;
+        draw::TextLayout layout(draw::AttributedString(text, a), std::max(1.0, bounds().size.width - 4));
+        const double h = layout.usedRect().size.height;
+        ctx.drawTextLayout(layout, {2, std::max(0.0, (bounds().size.height - h) / 2)});
+    }
+
+private:
+    draw::Color color_;
+    double fontSize_;
+};
+
+// The conflicts toggle's images: a filled warning triangle while shortcuts
+// share keys ("active"), an empty grey one otherwise ("inactive").
+std::shared_ptr<const draw::Image> conflictImage(bool active) {
+    static std::shared_ptr<const draw::Image> images[2];
+    auto& image = images[active ? 1 : 0];
+    if (image) return image;
+    auto drawing = kit::Image::fromDrawing(active ? "active" : "inactive", {16, 16},
+                                           [active](draw::Context& c, const draw::Rect& r) {
+        const double x = r.origin.x, y = r.origin.y, w = r.size.width, h = r.size.height;
+        draw::BezierPath triangle;
+        triangle.moveTo({x + w / 2, y + h - 1.5});
+        triangle.lineTo({x + w - 1, y + 1.5});
+        triangle.lineTo({x + 1, y + 1.5});
+        triangle.closePath();
+        c.setLineWidth(1.2);
+        if (active) {
+            c.fill(triangle, draw::Color::deviceRGB(0.96, 0.66, 0.08));
+            c.stroke(triangle, draw::Color::deviceRGB(0.62, 0.36, 0.0));
+        } else {
+            c.stroke(triangle, draw::Color::deviceGray(0.6));
+        }
+        // The exclamation mark: a bar and a dot.
+        const draw::Color ink = active ? draw::Color::blackColor() : draw::Color::deviceGray(0.6);
+        c.fillRect(draw::Rect(x + w / 2 - 0.9, y + 6, 1.8, 5), ink);
+        c.fillRect(draw::Rect(x + w / 2 - 0.9, y + 3.4, 1.8, 1.6), ink);
+    });
+    image = drawing->renderOwn({16, 16}, 2.0);
+    return image;
+}
+
 }  // namespace
 
 std::unique_ptr<kit::Window> KeyboardShortcutsWindowController::makeWindow() {
@@ -98,6 +159,7 @@ void KeyboardShortcutsWindowController::windowDidLoad() {
     conflicts->setTarget(this);
     conflicts->setAction(kit::Selector("toggleShortcutConflicts:"));
     conflicts->setToolTip(ZDShortcutString("Show only shortcuts that share a key"));
+    conflicts->setImagePosition(kit::ImagePosition::ImageLeft);
     conflictsButton_ = content->addSubview(std::move(conflicts));
 
     auto search = std::make_unique<kit::SearchField>(draw::Rect(416, top + 2, kWidth - 436, 22));
@@ -180,6 +242,8 @@ void KeyboardShortcutsWindowController::updateFilter() {
         for (const auto& n : controller_->shortcuts()) rows_.push_back(&n);
     }
     reloadOutline();
+    // The matches from the top (the unfiltered position may lie past their end).
+    if (filtered && scroll) scroll->contentView()->scrollToPoint(draw::Point(0, 0));
     if (outline_ && !filtered && wasFiltered_) {
         reloading_ = true;
         collapsed_ = savedCollapsed_;
@@ -208,7 +272,19 @@ void KeyboardShortcutsWindowController::updateConflictsButton() {
     const bool exists = controller_->conflictExists();
     conflictsButton_->setEnabled(exists || showingConflictsToggle_);
     conflictsButton_->setState(isShowingConflicts() ? kit::ControlState::On : kit::ControlState::Off);
-    conflictsButton_->setTitle(exists ? "\u26A0\uFE0F " + ZDShortcutString("Conflicts") : ZDShortcutString("Conflicts"));
+    conflictsButton_->setImage(conflictImage(exists));
+}
+
+std::string KeyboardShortcutsWindowController::conflictButtonImageName() const {
+    return controller_->conflictExists() ? "active" : "inactive";
+}
+
+const KeyboardShortcutNode* KeyboardShortcutsWindowController::footerItem() {
+    if (!footer_) {
+        footer_ = std::make_unique<KeyboardShortcutNode>();
+        footer_->shortcut = std::make_shared<KeyboardShortcut>();
+    }
+    return footer_.get();
 }
 
 kit::ShortcutRecorder* KeyboardShortcutsWindowController::recorderForShortcut(const KeyboardShortcut* shortcut) const {
@@ -224,12 +300,12 @@ kit::ShortcutRecorder* KeyboardShortcutsWindowController::recorderForShortcut(co
 // ---- outline --------------------------------------------------------------------------------
 
 long KeyboardShortcutsWindowController::numberOfChildrenOfItem(kit::OutlineView&, kit::OutlineItem item) {
-    if (!item) return long(rows_.size());
+    if (!item) return long(rows_.size()) + 1;  // the footer last
     return long(static_cast<const KeyboardShortcutNode*>(item)->children.size());
 }
 
 kit::OutlineItem KeyboardShortcutsWindowController::childOfItem(kit::OutlineView&, long index, kit::OutlineItem item) {
-    if (!item) return rows_[std::size_t(index)];
+    if (!item) return index < long(rows_.size()) ? rows_[std::size_t(index)] : footerItem();
     return &static_cast<const KeyboardShortcutNode*>(item)->children[std::size_t(index)];
 }
 
@@ -254,14 +330,22 @@ std::unique_ptr<kit::View> KeyboardShortcutsWindowController::viewForTableColumn
                                                                                  const kit::TableColumn* column,
                                                                                  kit::OutlineItem item) {
     const auto* node = static_cast<const KeyboardShortcutNode*>(item);
+    const draw::Rect frame(0, 0, column ? column->width : 400, 22);
+    if (isFooterItem(item)) {
+        // A line of help; nothing to record.
+        auto cell = std::make_unique<ColoredTextCell>(frame, draw::Color::deviceGray(0.45), 11);
+        const bool name = !column || column->identifier == "name";
+        cell->setObjectValue(fnd::Value(name ? ZDShortcutString("Click a shortcut, then press the new keys.")
+                                             : ZDShortcutString("Backspace clears it")));
+        cell->setToolTip(ZDShortcutString("Escape cancels a recording. Commands in grey are not in the menus now."));
+        return cell;
+    }
     if (node->isLeaf() && column && column->identifier == "shortcut")
         return std::make_unique<ShortcutCellView>(node->shortcut.get(), &outline);
-    auto cell = std::make_unique<kit::TableCellView>(draw::Rect(0, 0, column ? column->width : 400, 22));
-    if (!column || column->identifier == "name") {
-        std::string name = node->name;
-        if (node->isLeaf() && !node->shortcut->isAvailable()) name += "  " + ZDShortcutString("(not in the menus)");
-        cell->setObjectValue(fnd::Value(name));
-    }
+    // Commands that are not in the menus now (hidden items) in the disabled colour.
+    auto cell = std::make_unique<ColoredTextCell>(
+        frame, node->isLeaf() ? node->shortcut->textColor() : draw::Color::calibratedGray(0.1, 1));
+    if (!column || column->identifier == "name") cell->setObjectValue(fnd::Value(node->name));
     cell->setBold(!node->isLeaf());
     return cell;
 }

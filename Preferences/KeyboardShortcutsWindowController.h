@@ -122,7 +122,15 @@ public:
     bool isShowingConflicts() const;
     bool hasEffectiveFilter() const { return isShowingConflicts() || !search_.empty(); }
     // The outline's rows at the top level: the tree, or the matching leaves.
+    // The outline shows the footer row after them.
     const std::vector<const KeyboardShortcutNode*>& filteredShortcuts() const { return rows_; }
+    // The last row of the outline, a hint on recording; it holds a plain
+    // shortcut of its own that no context knows.
+    const KeyboardShortcutNode* footerItem();
+    bool isFooterItem(kit::OutlineItem item) const { return footer_ && item == footer_.get(); }
+    // "active" while some shortcut is in conflict, else "inactive": the
+    // image the conflicts toggle shows.
+    std::string conflictButtonImageName() const;
 
     // ---- the window's views (null before the window loaded)
     kit::OutlineView* outlineView() const { return outline_; }
@@ -142,6 +150,7 @@ public:
     std::unique_ptr<kit::View> viewForTableColumn(kit::OutlineView& outline, const kit::TableColumn* column,
                                                   kit::OutlineItem item) override;
     bool isGroupItem(kit::OutlineView&, kit::OutlineItem item) override;
+    bool shouldSelectItem(kit::OutlineView&, kit::OutlineItem item) override { return !isFooterItem(item); }
     bool shouldEditTableColumn(kit::OutlineView&, const kit::TableColumn*, kit::OutlineItem) override { return false; }
     void itemDidExpand(kit::OutlineView&, kit::OutlineItem item) override;
     void itemDidCollapse(kit::OutlineView&, kit::OutlineItem item) override;
@@ -212,6 +221,7 @@ private:
     bool editingOnWindowResign_ = false;
     std::string search_;
     std::vector<const KeyboardShortcutNode*> rows_;
+    std::unique_ptr<KeyboardShortcutNode> footer_;
     // Collapsed groups and the scroll position of the unfiltered outline.
     std::set<const KeyboardShortcutNode*> collapsed_;
     std::set<const KeyboardShortcutNode*> savedCollapsed_;

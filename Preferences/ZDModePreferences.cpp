@@ -1,7 +1,9 @@
-// The Tools pane: the tool order (rows dragged in the tool table), sticky
-// tools, double clicks of lines, and the way to the keyboard shortcuts.
+// The Tools pane: the tool order (rows dragged in the tool table), the tools'
+// hot keys (typed in the table), sticky tools, double clicks of lines, and
+// the way to the keyboard shortcuts.
 
 #include "Preferences/KeyboardShortcutText.h"
+#include "Preferences/KeyboardShortcutsController.h"
 #include "Preferences/ZDPreferencePanes.h"
 #include "ZorvAppKit/ZAFlippedView.h"
 #include "control.subproj/GraphicViewController.h"
@@ -97,6 +99,46 @@ bool ZDModePreferences::moveTool(long source, long dropRow) {
     return true;
 }
 
+std::optional<std::string> ZDModePreferences::hotKeyCharactersForText(const std::string& text) {
+    if (!text.empty() && text.find_first_not_of(' ') == std::string::npos) return std::string(" ");  // the space bar
+    const auto first = text.find_first_not_of(" \t\n");
+    if (first == std::string::npos) return std::string();
+    const std::string key = text.substr(first, text.find_last_not_of(" \t\n") - first + 1);
+    if (ZDLowercaseString(key) == ZDLowercaseString(L("Space")) || ZDLowercaseString(key) == "space")
+        return std::string(" ");
+    std::size_t codePoints = 0;
+    for (unsigned char c : key)
+        if ((c & 0xC0) != 0x80) ++codePoints;
+    if (codePoints != 1 || ZDFirstCodePoint(key) == 0) return std::nullopt;
+    return ZDUppercaseString(key);
+}
+
+bool ZDModePreferences::setHotKeyOfRow(long row, const std::string& text) {
+    const auto characters = hotKeyCharactersForText(text);
+    ZDTool* tool = row >= 0 && row < long(tools().size()) ? tools()[std::size_t(row)].get() : nullptr;
+    if (!characters || !tool || tool->isDivider()) {
+        kit::Application::shared().beep();
+        return false;
+    }
+    // Through the tool's shortcut, so the key is kept with the user's
+    // shortcuts and the shortcuts window shows it.
+    KeyboardShortcutsController& controller = KeyboardShortcutsController::sharedController();
+    auto found = controller.shortcutsMatchingPredicate([tool](const KeyboardShortcut& s) {
+        const auto* t = dynamic_cast<const ToolKeyboardShortcut*>(&s);
+        return t && t->tool() == tool;
+    });
+    if (!found.empty()) {
+        found.front()->setCharacters(*characters);
+        found.front()->setKeyFlags(0);
+        found.front()->save();
+    } else {
+        tool->setHotKey(characters->empty() ? 0 : ZDFirstCodePoint(ZDLowercaseString(*characters)));
+    }
+    if (table_) table_->reloadData();  // the red of shared keys changes on other rows too
+    post(ActiveToolPreferencesDidChangeNotification);
+    return true;
+}
+
 std::string ZDModePreferences::lineCreationText() {
     return defaults().boolForKey("DoubleClickEndsLine") ? L("Double-click to end the line") : L("Option-click to add a point");
 }
@@ -114,7 +156,7 @@ std::unique_ptr<kit::View> ZDModePreferences::makeControlBox() {
     scroll->setHasVerticalScroller(true);
     auto table = std::make_unique<kit::TableView>(draw::Rect(0, 0, kPaneWidth - 48, 150));
     table->addTableColumn({"name", L("Tool"), 300, false});
-    table->addTableColumn({"hotKey", L("Key"), 120, false});
+    table->addTableColumn({"hotKey", L("Key"), 120, true});  // double-click and type a key
     table->setRowHeight(22);
     table->setDataSource(this);
     table->setDelegate(this);
@@ -187,14 +229,23 @@ fnd::Value ZDModePreferences::objectValueForTableColumn(kit::TableView&, const k
     return fnd::Value(t.localizedLabel());
 }
 
-void ZDModePreferences::setObjectValue(kit::TableView& table, const fnd::Value& value, const kit::TableColumn*, long) {
-    // Keys are edited in the keyboard shortcuts window: nothing is stored here.
+void ZDModePreferences::setObjectValue(kit::TableView& table, const fnd::Value& value, const kit::TableColumn* column,
+                                       long row) {
     if (!value.isString()) {
         kit::Application::shared().beep();
         return;
     }
+    if (column && column->identifier == "hotKey") {
+        setHotKeyOfRow(row, value.stringValue());
+        return;
+    }
     table.setNeedsDisplay();
     post(ActiveToolPreferencesDidChangeNotification);
+}
+
+bool ZDModePreferences::shouldEditTableColumn(kit::TableView&, const kit::TableColumn* column, long row) {
+    return column && column->identifier == "hotKey" && row >= 0 && row < long(tools().size()) &&
+           !tools()[std::size_t(row)]->isDivider();
 }
 
 std::unique_ptr<kit::View> ZDModePreferences::viewForTableColumn(kit::TableView& table, const kit::TableColumn* column,

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,14 @@ public:
     // Moves the tool of row source above row dropRow: stores "Tool Ordering",
     // rebuilds the tool manager's list and posts ActiveToolPreferencesDidChangeNotification.
     bool moveTool(long source, long dropRow);
+    // The characters a key typed in the hot-key column stands for: one
+    // character (upper case), " " for the space bar ("Space" or only
+    // spaces), "" for none (blank); nullopt when the text is not one key.
+    static std::optional<std::string> hotKeyCharactersForText(const std::string& text);
+    // Makes the typed key the hot key of the tool of row, through the tool's
+    // keyboard shortcut (stored with the user's shortcuts); false (and a
+    // beep) when the text is not one key or the row holds no tool.
+    bool setHotKeyOfRow(long row, const std::string& text);
 
     std::string lineCreationText();
     std::string lineEditingText();
@@ -159,6 +168,7 @@ public:
     kit::DragOperation validateDrop(kit::TableView&, kit::DraggingInfo&, long row, kit::TableViewDropOperation op) override;
     bool acceptDrop(kit::TableView&, kit::DraggingInfo& info, long row, kit::TableViewDropOperation op) override;
     std::unique_ptr<kit::View> viewForTableColumn(kit::TableView& table, const kit::TableColumn* column, long row) override;
+    bool shouldEditTableColumn(kit::TableView&, const kit::TableColumn* column, long row) override;
 
 protected:
     std::unique_ptr<kit::View> makeControlBox() override;

@@ -1,10 +1,12 @@
 // The Keyboard Shortcuts window: forking a built-in set under the user's
 // name, renaming (taken and blank names), deleting back to Default, import
-// with its name-clash answers and one undo for several files, export, and
-// the outline's filter (search, conflicts, collapsed groups and scroll).
+// with its name-clash answers and one undo for several files, export, the
+// outline's filter (search, conflicts, collapsed groups and scroll), its
+// footer row, commands not in the menus in grey, and the conflicts image.
 
 #include "Preferences/KeyboardShortcutsWindowController.h"
 
+#include <cairo.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,7 +14,9 @@
 
 #include "ShortcutTestSupport.h"
 #include "foundation/PropertyList.h"
+#include "draw/Context.h"
 #include "kit/Alert.h"
+#include "kit/Button.h"
 #include "kit/ContextButton.h"
 #include "kit/Event.h"
 #include "kit/Menu.h"
@@ -314,9 +318,9 @@ TEST_F(ShortcutsWindowTest, LeavingAFilterRestoresCollapsedGroupsAndScroll) {
     EXPECT_GT(y, 0);
 
     window->setSearchText("item 1");
-    EXPECT_GT(outline->numberOfRows(), 0);
+    EXPECT_GT(outline->numberOfRows(), 1);
     EXPECT_LT(outline->numberOfRows(), rowsBefore);
-    scroll->contentView()->scrollToPoint(draw::Point(0, 0));
+    EXPECT_DOUBLE_EQ(scroll->documentVisibleRect().origin.y, 0);  // the matches are shown from the top
 
     window->setSearchText("");
     EXPECT_EQ(outline->numberOfRows(), rowsBefore);
@@ -344,6 +348,105 @@ TEST_F(ShortcutsWindowTest, RecordingInARowChangesTheMenuItem) {
     EXPECT_EQ(item->keyEquivalentModifierMask(), Command | Option);
     runTurns();
     EXPECT_EQ(window->activeSetName(), "Ann Lee's Default");
+}
+
+}  // namespace
+
+namespace {
+
+// The darkest grey level (0 black .. 255 white) a cell paints on white.
+int darkestLevel(kit::View& cell) {
+    const int w = int(cell.bounds().size.width), h = int(cell.bounds().size.height);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    {
+        draw::Context ctx(cr);
+        cell.drawRect(cell.bounds(), ctx);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    int darkest = 255;
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) darkest = std::min<int>(darkest, data[y * stride + x * 4 + 1]);  // green
+    cairo_surface_destroy(surface);
+    return darkest;
+}
+
+TEST_F(ShortcutsWindowTest, TheFooterRowComesLastAndRecordsNothing) {
+    kit::OutlineView* outline = window->outlineView();
+    ASSERT_NE(outline, nullptr);
+    const KeyboardShortcutNode* footer = window->footerItem();
+    for (const char* search : {"", "close", "no such command"}) {
+        window->setSearchText(search);
+        ASSERT_GT(outline->numberOfRows(), 0) << search;
+        EXPECT_EQ(outline->itemAtRow(outline->numberOfRows() - 1), footer) << search;
+    }
+    EXPECT_EQ(outline->numberOfRows(), 1);  // a search that finds nothing: the footer alone
+    EXPECT_TRUE(window->filteredShortcuts().empty());
+    EXPECT_FALSE(window->shouldSelectItem(*outline, footer));
+    EXPECT_FALSE(window->isGroupItem(*outline, footer));
+    // No recorder in the footer; its help text is in the name column.
+    const kit::TableColumn* name = &outline->tableColumns()[0];
+    const kit::TableColumn* shortcut = &outline->tableColumns()[1];
+    auto text = window->viewForTableColumn(*outline, name, footer);
+    auto* textCell = dynamic_cast<kit::TableCellView*>(text.get());
+    ASSERT_NE(textCell, nullptr);
+    EXPECT_NE(textCell->stringValue().find("press the new keys"), std::string::npos);
+    auto keys = window->viewForTableColumn(*outline, shortcut, footer);
+    EXPECT_EQ(dynamic_cast<kit::ShortcutRecorder*>(keys.get()), nullptr);
+    EXPECT_NE(dynamic_cast<kit::TableCellView*>(keys.get())->stringValue().find("clears"), std::string::npos);
+    EXPECT_EQ(window->recorderForShortcut(footer->shortcut.get()), nullptr);
+    // The footer's shortcut is in no context: it never conflicts with a real one.
+    EXPECT_EQ(footer->shortcut->shortcutContext(), nullptr);
+}
+
+TEST_F(ShortcutsWindowTest, CommandsNotInTheMenusAreGrey) {
+    kit::OutlineView* outline = window->outlineView();
+    const kit::TableColumn* name = &outline->tableColumns()[0];
+    const KeyboardShortcutNode& file = controller->shortcuts()[1].children[0];
+    const KeyboardShortcutNode* close = nullptr;
+    for (const auto& n : file.children)
+        if (n.name == "Close") close = &n;
+    ASSERT_NE(close, nullptr);
+    kit::Application::shared().setMainMenu(bar);  // the menu bar's items are in the menus
+    struct ResetMenu {
+        ~ResetMenu() { kit::Application::shared().setMainMenu(nullptr); }
+    } resetMenu;
+    auto shown = window->viewForTableColumn(*outline, name, close);
+    EXPECT_EQ(dynamic_cast<kit::TableCellView*>(shown.get())->stringValue(), "Close");
+    EXPECT_LT(darkestLevel(*shown), 80);
+    bar->itemAt(0)->submenu()->itemWithTitle("Close")->setHidden(true);
+    auto hidden = window->viewForTableColumn(*outline, name, close);
+    EXPECT_EQ(dynamic_cast<kit::TableCellView*>(hidden.get())->stringValue(), "Close");  // no words added
+    const int level = darkestLevel(*hidden);
+    EXPECT_GT(level, 100);
+    EXPECT_LT(level, 200);
+}
+
+TEST_F(ShortcutsWindowTest, TheConflictsToggleShowsWhetherKeysAreShared) {
+    kit::Button* button = window->conflictsButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(window->conflictButtonImageName(), "inactive");
+    const auto inactive = button->image();
+    ASSERT_NE(inactive, nullptr);
+    EXPECT_FALSE(button->isEnabled());
+    KeyboardShortcut* close = controller->menuShortcutWithIdentifier("File \u25B8 Close");
+    close->setArchiveString("\u2318S");  // Save's key
+    close->save();
+    runTurns();
+    EXPECT_EQ(window->conflictButtonImageName(), "active");
+    ASSERT_NE(button->image(), nullptr);
+    EXPECT_NE(button->image(), inactive);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->title(), "Conflicts");
+    close->resetToFactorySettings();
+    runTurns();
+    EXPECT_EQ(window->conflictButtonImageName(), "inactive");
+    EXPECT_EQ(button->image(), inactive);
 }
 
 }  // namespace

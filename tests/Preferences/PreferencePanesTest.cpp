@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include "Preferences/KeyboardShortcutsController.h"
 #include "Preferences/PreferencesController.h"
 #include "Preferences/ZDPreferencePanes.h"
 #include "ShortcutTestSupport.h"
 #include "ZorvAppKit/ZAPreferenceController.h"
 #include "control.subproj/GraphicViewController.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
 #include "gadgets.subproj/ZDToolManager.h"
 #include "kit/Button.h"
@@ -111,6 +113,79 @@ TEST(PreferencePanes, TheTableMarksSharedKeys) {
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(cell->stringValue().rfind("\u26A0", 0) == 0, marked[row]) << row;
     }
+}
+
+TEST(PreferencePanes, TypedTextGivesOneHotKey) {
+    struct Case {
+        const char* text;
+        std::optional<std::string> characters;
+    } cases[] = {
+        {"x", "X"},          {"X", "X"},       {" k ", "K"},     {"7", "7"},     {"\u00e9", "\u00c9"},
+        {" ", " "},          {"Space", " "},   {"space", " "},   {"", ""},       {"   ", " "},
+        {"\t", ""},        {"xy", std::nullopt}, {"Tab", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ZDModePreferences::hotKeyCharactersForText(c.text), c.characters) << c.text;
+}
+
+TEST(PreferencePanes, ATypedKeyBecomesTheToolsHotKey) {
+    KeyboardShortcutsController::resetSharedController();
+    ASSERT_TRUE(kit::KeyboardLayout::setCurrentLayout("us"));
+    std::vector<std::string> names;
+    for (const char* label : {"Selection", "Shape", "Hot Key Tool"}) {
+        names.push_back(std::string("HotKeyEditTool") + label);
+        ZDToolManager::registerToolClass(names.back(), [label] { return std::make_unique<TestTool>(label); });
+    }
+    standard().setObject(ToolOrderingPreferenceKey, fnd::Value(fnd::Array(names.begin(), names.end())));
+    ZDToolManager& manager = ZDToolManager::sharedToolManager();
+    manager.reloadTools(false);
+    ASSERT_EQ(manager.allTools().size(), 3u);
+    KeyboardShortcutsController& controller = KeyboardShortcutsController::sharedController();
+    EXPECT_EQ(manager.allTools()[0]->hotKey(), U'v');
+    EXPECT_EQ(manager.allTools()[1]->hotKey(), U's');
+    EXPECT_EQ(manager.allTools()[2]->hotKey(), 0u);
+
+    ZDModePreferences pane;
+    pane.controlBox();
+    kit::TableView& table = *pane.toolTable();
+    const kit::TableColumn* keys = &table.tableColumns()[1];
+    EXPECT_TRUE(pane.shouldEditTableColumn(table, keys, 2));
+    EXPECT_FALSE(pane.shouldEditTableColumn(table, &table.tableColumns()[0], 2));
+
+    // The key typed into the third row's cell: the tool takes it, the row shows it.
+    int posted = countPosts(ActiveToolPreferencesDidChangeNotification,
+                            [&] { pane.setObjectValue(table, fnd::Value("k"), keys, 2); });
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(manager.allTools()[2]->hotKey(), U'k');
+    EXPECT_EQ(pane.objectValueForTableColumn(table, keys, 2).stringValue(), "k");
+
+    // The key of another tool: both are in conflict, in the pane and among the tool shortcuts.
+    EXPECT_TRUE(pane.setHotKeyOfRow(2, "V"));
+    EXPECT_TRUE(ZDModePreferences::isRowInConflict(manager.allTools(), 0));
+    EXPECT_TRUE(ZDModePreferences::isRowInConflict(manager.allTools(), 2));
+    EXPECT_TRUE(controller.toolContext().contextHasConflict());
+    EXPECT_TRUE(controller.conflictExists());
+
+    // Text that is not one key changes nothing.
+    posted = countPosts(ActiveToolPreferencesDidChangeNotification, [&] { EXPECT_FALSE(pane.setHotKeyOfRow(2, "ab")); });
+    EXPECT_EQ(posted, 0);
+    EXPECT_EQ(manager.allTools()[2]->hotKey(), U'v');
+    EXPECT_FALSE(pane.setHotKeyOfRow(7, "q"));
+
+    // Clearing the first tool's key ends the conflict; the keys are kept with the user's shortcuts.
+    EXPECT_TRUE(pane.setHotKeyOfRow(0, ""));
+    EXPECT_EQ(manager.allTools()[0]->hotKey(), 0u);
+    EXPECT_FALSE(ZDModePreferences::isRowInConflict(manager.allTools(), 2));
+    EXPECT_FALSE(controller.conflictExists());
+    for (int i = 0; i < 5; ++i) fnd::RunLoop::main().processPending();
+    const fnd::Value stored = standard().objectForKey(KeyboardShortcutsController::ArchiveKey);
+    const fnd::Value* toolsArchive = stored.find(KeyboardShortcutsController::ToolsArchiveKey);
+    ASSERT_NE(toolsArchive, nullptr);
+    ASSERT_NE(toolsArchive->find("Hot Key Tool"), nullptr);
+    EXPECT_EQ(toolsArchive->find("Hot Key Tool")->stringValue(), "V");
+    ASSERT_NE(toolsArchive->find("Selection"), nullptr);
+    EXPECT_EQ(toolsArchive->find("Selection")->stringValue(), "");
+    KeyboardShortcutsController::resetSharedController();
+    kit::KeyboardLayout::setCurrentLayout("");
 }
 
 TEST(PreferencePanes, TheControlPointSizeRemovesTheSmallKnobSwitch) {
