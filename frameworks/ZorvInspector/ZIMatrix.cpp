@@ -6,6 +6,7 @@
 #include "draw/Font.h"
 #include "draw/TextLayout.h"
 #include "kit/Button.h"
+#include "kit/DragAndDrop.h"
 #include "kit/Event.h"
 #include "kit/PaletteColors.h"
 
@@ -69,4 +70,61 @@ void ZIMatrix::drawRect(const draw::Rect& dirty, draw::Context& context) {
     context.stroke(draw::BezierPath::roundedRect(r, 4, 4), kit::paletteColor(kit::PaletteRole::Highlight),
                    draw::LineStyleSource::Context);
     context.restoreGState();
+}
+
+// ---- drops of other kinds
+
+void ZIMatrix::setDropHandler(std::vector<std::string> types, DropHandler handler) {
+    drop_ = std::move(handler);
+    if (types.empty()) unregisterDraggedTypes();
+    else registerForDraggedTypes(std::move(types));
+}
+
+int ZIMatrix::columnForDrag(kit::DraggingInfo& info) const {
+    int row = -1, column = -1;
+    if (!getRow(row, column, convertPointFromView(info.draggingLocation(), nullptr))) return numberOfColumns();
+    return column;
+}
+
+kit::DragOperation ZIMatrix::draggingEntered(kit::DraggingInfo& info) {
+    if (!drop_.accepts) return kit::DragOperationNone;
+    if (!dragOver_) {
+        dragOver_ = true;
+        // Drag mode may make room for the slot of a new tab.
+        if (drop_.dragging) drop_.dragging(true);
+    }
+    return draggingUpdated(info);
+}
+
+kit::DragOperation ZIMatrix::draggingUpdated(kit::DraggingInfo& info) {
+    if (!drop_.accepts) return kit::DragOperationNone;
+    const int column = columnForDrag(info);
+    if (!drop_.accepts(info, column)) {
+        setDropTargetColumn(-1);
+        return kit::DragOperationNone;
+    }
+    setDropTargetColumn(column);
+    const kit::DragOperation mask = info.draggingSourceOperationMask();
+    return mask & kit::DragOperationCopy ? kit::DragOperationCopy : mask & kit::DragOperationMove;
+}
+
+void ZIMatrix::endDrag() {
+    setDropTargetColumn(-1);
+    if (!dragOver_) return;
+    dragOver_ = false;
+    if (drop_.dragging) drop_.dragging(false);
+}
+
+void ZIMatrix::draggingExited(kit::DraggingInfo*) { endDrag(); }
+
+bool ZIMatrix::prepareForDragOperation(kit::DraggingInfo& info) {
+    return drop_.accepts && drop_.drop && drop_.accepts(info, columnForDrag(info));
+}
+
+bool ZIMatrix::performDragOperation(kit::DraggingInfo& info) {
+    const int column = columnForDrag(info);
+    const bool ok = drop_.drop && drop_.accepts && drop_.accepts(info, column);
+    // Drag mode ends first: the new tab is laid out without the slot.
+    endDrag();
+    return ok && drop_.drop(info, column);
 }

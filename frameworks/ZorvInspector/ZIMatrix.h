@@ -24,6 +24,27 @@ public:
     int dropTargetColumn() const { return targetColumn_; }
     void drawRect(const draw::Rect& dirty, draw::Context& context) override;
 
+    // Drags of other kinds onto the buttons (a stencil file): the column a
+    // drop would go to is the button under the pointer, or the number of
+    // columns beside them (a new tab). accepts tells whether that place takes
+    // the drag (its button or slot is ringed meanwhile); drop does it;
+    // dragging is told when a drag comes over the buttons and when it leaves.
+    struct DropHandler {
+        std::function<bool(kit::DraggingInfo& info, int column)> accepts;
+        std::function<bool(kit::DraggingInfo& info, int column)> drop;
+        std::function<void(bool over)> dragging;
+    };
+    void setDropHandler(std::vector<std::string> types, DropHandler handler);
+    kit::DragOperation draggingEntered(kit::DraggingInfo& info) override;
+    kit::DragOperation draggingUpdated(kit::DraggingInfo& info) override;
+    void draggingExited(kit::DraggingInfo* info) override;
+    bool prepareForDragOperation(kit::DraggingInfo& info) override;
+    bool performDragOperation(kit::DraggingInfo& info) override;
+
 private:
+    int columnForDrag(kit::DraggingInfo& info) const;
+    void endDrag();
     int targetColumn_ = -1;
+    DropHandler drop_;
+    bool dragOver_ = false;
 };

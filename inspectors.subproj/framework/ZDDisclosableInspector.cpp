@@ -343,11 +343,13 @@ fnd::Value ZDDisclosableInspector::configuration() const {
     d.set("bundle", "mainBundle");
     if (dictionary()["image"].isString()) d.set("image", dictionary()["image"]);
     if (dictionary()["tabImage"].isString()) d.set("tabImage", dictionary()["tabImage"]);
+    addToConfiguration(d);
     return d;
 }
 
 void ZDDisclosableInspector::loadConfiguration(const fnd::Value& c) {
     configuredExpanded_ = ZDInspectorConfiguration::flag(c["visible"], true);
+    configurationLoaded(c);
     if (!isViewLoaded()) {
         expanded_ = configuredExpanded_;
         return;

@@ -131,6 +131,9 @@ public:
     // ---- configuration
     fnd::Value configuration() const;
     void loadConfiguration(const fnd::Value& configuration);
+    // What a pane keeps of its own in its configuration, and takes back from one.
+    virtual void addToConfiguration(fnd::Value& /*configuration*/) const {}
+    virtual void configurationLoaded(const fnd::Value& /*configuration*/) {}
 
     ZDDisclosableView* disclosableView() const;
     kit::View* contentView() const { return content_; }

@@ -13,6 +13,7 @@
 #include "foundation/Strings.h"
 #include "inspectors.subproj/framework/ZDContainingInspector.h"
 #include "inspectors.subproj/framework/ZDInspectorViews.h"
+#include "inspectors.subproj/framework/ZDStencilTab.h"
 #include "inspectors.subproj/framework/ZDTabbedInspector.h"
 #include "kit/Event.h"
 #include "kit/PaletteColors.h"
@@ -47,6 +48,7 @@ ZDTabbedInspectorView::ZDTabbedInspectorView(const draw::Rect& frame, ZDTabbedIn
     auto matrix = std::make_unique<ZIMatrix>(draw::Rect{0, 0, frame.size.width, ButtonRowHeight});
     matrix->onTabClick = [this](int column, unsigned modifiers) { clickTab(column, modifiers); };
     matrix_ = addSubview(std::move(matrix));
+    ZDStencilTab::installDropTarget(*matrix_, *this);
     const double top = ButtonRowHeight + 1;
     auto scroll = std::make_unique<kit::ScrollView>(
         draw::Rect{0, top, frame.size.width, std::max(0.0, frame.size.height - top)});
