@@ -98,6 +98,28 @@ TEST(GeometryOptions, LabelsClipDrawingIsArchivedUndoneAndCutsTheLine) {
     EXPECT_TRUE(darkAtCentre());
 }
 
+TEST(GeometryOptions, OldPathLayoutIsArchivedCopiedAndUndone) {
+    fnd::UndoManager undo;
+    auto line = LineGraphic::lineWithPoints({{0, 0}, {50, 50}});
+    EXPECT_FALSE(line->useOldBezierPathLayout()) << "new lines use the current layout";
+    EXPECT_FALSE(line->propertyListRepresentation(nullptr).contains("UseOldBezierPathLayout"));
+    line->setUseOldBezierPathLayout(true, &undo);
+    undo.endAutomaticGroupIfOpen();
+    const fnd::Value plist = line->propertyListRepresentation(nullptr);
+    EXPECT_TRUE(plist["UseOldBezierPathLayout"].boolValue(false));
+    LineGraphic read;
+    read.loadPropertyListRepresentation(plist, nullptr, true);
+    EXPECT_TRUE(read.useOldBezierPathLayout());
+    EXPECT_TRUE(std::static_pointer_cast<LineGraphic>(line->copy())->useOldBezierPathLayout());
+    // A value of the wrong kind reads as the default.
+    fnd::Dictionary odd = plist.dictionaryValue();
+    odd["UseOldBezierPathLayout"] = fnd::Value(std::string("yes please"));
+    read.loadPropertyListRepresentation(fnd::Value(odd), nullptr, true);
+    EXPECT_FALSE(read.useOldBezierPathLayout());
+    undo.undo();
+    EXPECT_FALSE(line->useOldBezierPathLayout());
+}
+
 TEST(GeometryOptions, ExtraPointsAreFoundBeforeTheyAreRemoved) {
     auto l = LineGraphic::lineWithPoints({{0, 0}, {10, 0}, {20, 0}, {20, 20}});
     EXPECT_TRUE(l->canRemoveExtraPoints());
