@@ -4,6 +4,8 @@
 #include "ModelTestSupport.h"
 
 #include "DravelShapes/DrawingViewProperties.h"
+#include "DravelShapes/ZDPortfolio.h"
+#include "DravelShapes/ZDModel.h"
 #include "DravelShapes/ZDSelectedKnobPoints.h"
 #include "draw/Targets.h"
 #include "foundation/UndoManager.h"
@@ -126,6 +128,41 @@ TEST(GeometryOptions, ExtraPointsAreFoundBeforeTheyAreRemoved) {
     l->removeExtraPoints(nullptr);
     EXPECT_EQ(l->pointCount(), 3u);
     EXPECT_FALSE(l->canRemoveExtraPoints());
+}
+
+
+TEST(GeometryOptions, ACanvasBackgroundCoveringTheCanvasFollowsItsSize) {
+    fnd::UndoManager undo;
+    auto portfolio = std::make_shared<ZDPortfolio>();
+    auto canvas = portfolio->addModelWithUndoManager(nullptr);
+    canvas->setBackgroundColor(draw::Color::calibratedRGB(1, 0, 0, 0.5), nullptr);
+    auto bg = canvas->makeCanvasBackgroundGraphic();
+    EXPECT_EQ(canvas->canvasBackgroundGraphic(), nullptr) << "made, not set";
+    ASSERT_NE(bg->fillStyle(), nullptr);
+    EXPECT_EQ(bg->fillStyle()->color(), draw::Color::calibratedRGB(1, 0, 0, 1)) << "the canvas's colour, opaque";
+    canvas->setCanvasBackgroundGraphic(bg, &undo);
+    undo.endAutomaticGroupIfOpen();
+    EXPECT_EQ(bg->model(), canvas.get()) << "its changes are the canvas's, on the canvas's undo manager";
+    const draw::Rect before = canvas->finiteCanvasRect();
+    EXPECT_EQ(bg->bounds(), before);
+    canvas->setCanvasSize({before.width() + 100, before.height() + 50}, &undo);
+    undo.endAutomaticGroupIfOpen();
+    EXPECT_EQ(bg->bounds(), canvas->finiteCanvasRect());
+    undo.undo();
+    EXPECT_EQ(bg->bounds(), before) << "back with the canvas";
+    // Read back, it still follows.
+    ZDPortfolio read;
+    ASSERT_TRUE(read.loadPropertyListRepresentation(portfolio->propertyListRepresentation()).ok());
+    ZDModel& again = *read.models().front();
+    ASSERT_NE(again.canvasBackgroundGraphic(), nullptr);
+    again.setCanvasSize({300, 200}, nullptr);
+    EXPECT_EQ(again.canvasBackgroundGraphic()->bounds(), again.finiteCanvasRect());
+    // A background of its own bounds stays where it is.
+    auto own = std::make_shared<ShapedGraphic>();
+    own->setBounds({10, 10, 50, 50}, nullptr);
+    canvas->setCanvasBackgroundGraphic(own, nullptr);
+    canvas->setCanvasSize({400, 400}, nullptr);
+    EXPECT_EQ(own->bounds(), (draw::Rect{10, 10, 50, 50}));
 }
 
 }  // namespace
