@@ -20,6 +20,7 @@
 #include "foundation/ObserverToken.h"
 #include "inspectors.subproj/framework/ZDDisclosableInspector.h"
 #include "kit/Responder.h"
+#include "kit/View.h"
 
 class TextArea;
 class ZDTextField;
@@ -188,4 +189,14 @@ private:
 };
 
 // Registers the nib factories of the type panes (ZDTypeInspectorNibs.cpp).
+// The separator lines of the text pane's layout: a vertical line one point
+// wide along the view's left edge, the view's full height, in the
+// separator colour (which follows the appearance).
+class ZDTypeTextSeparator : public kit::View {
+public:
+    using kit::View::View;
+    void drawRect(const draw::Rect& dirty, draw::Context& context) override;
+    static const draw::Color& lineColor();
+};
+
 void registerTypeInspectorNibs();
