@@ -238,7 +238,8 @@ std::unique_ptr<kit::View> imageBody(ZDDisclosableInspector& owner) {
     pane->imageButton = add(*body, std::make_unique<kit::PopUpButton>(draw::Rect{136, h - 10 - 112, 152, 22}, true));
     pane->imageButton->addItemWithTitle(L("Image"));
     for (auto [title, action] : {std::pair{"Choose Image\u2026", "addImageAction:"}, std::pair{"Remove Image", "removeImageAction:"},
-                                 std::pair{"Show Linked File", "aliasReveal:"}, std::pair{"Copy Linked Image into Document", "aliasEmbed:"}}) {
+                                 std::pair{"Show Linked File", "aliasReveal:"}, std::pair{"Copy Linked Image into Document", "aliasEmbed:"},
+                                 std::pair{"Edit Image", "editLinkBack:"}}) {
         pane->imageButton->addItemWithTitle(L(title));
         pane->imageButton->lastItem()->setAction(kit::Selector(action));
         pane->imageButton->lastItem()->setTarget(pane);
