@@ -96,6 +96,11 @@ public:
     void setFontFamilies(const std::vector<std::string>& families);
     // ZUIFontPopUpButtonDelegate
     std::string documentFontsTitle() override;
+    // Every face used in the text of the canvas's shapes (the text being
+    // edited where there is an editor); a run without a font ends a text.
+    std::vector<ZUIFontDescriptor> documentFontDescriptors() override;
+    // One of the canvas's fonts chosen: the family and face, "Set Font".
+    void setDocumentFont(const ZUIFontDescriptor& font);
     std::vector<std::string> documentFontFamilies() override;
 
     // The font update found (the font commands ask for it and convert it).
